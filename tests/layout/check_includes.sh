@@ -1,0 +1,34 @@
+#!/usr/bin/env bash
+# Fails when a source file includes across the layering of the tree.
+set -u
+root=${1:?source root}
+cd "$root" || exit 2
+status=0
+fail() { echo "layering: $*"; status=1; }
+
+src() { find "$@" -type f \( -name '*.h' -o -name '*.hpp' -o -name '*.cpp' -o -name '*.cc' -o -name '*.c' \) 2>/dev/null; }
+
+# Qt never enters the SDK, the shared XML code or the platform stand-ins.
+hits=$(src sdk common platform | xargs -r grep -nE '^\s*#\s*include\s*[<"](Q[A-Za-z]+|Qt[A-Za-z]*/)' 2>/dev/null)
+[ -n "$hits" ] && { echo "$hits" | sed 's/^/layering: Qt in a Qt-free folder: /'; status=1; }
+
+# The client side reaches the SDK through its public header only.
+for d in client embed browser; do
+  hits=$(src "$d" | xargs -r grep -nE '^\s*#\s*include\s*[<"](sdk/(protocol|core|media)/|protocol/|core/|media/)' 2>/dev/null)
+  [ -n "$hits" ] && { echo "$hits" | sed 's/^/layering: SDK internals in client code: /'; status=1; }
+done
+
+# Downward only: common/ and sdk/protocol never include sdk/core or sdk/media; sdk/core never
+# includes sdk/media; nothing in sdk/, common/ or platform/ includes client/.
+check() {  # folder pattern message
+  hits=$(src "$1" | xargs -r grep -nE "^\s*#\s*include\s*[<\"]($2)" 2>/dev/null)
+  [ -n "$hits" ] && { echo "$hits" | sed "s|^|layering: $3: |"; status=1; }
+}
+check common 'sdk/|client/|platform/' "common/ includes upward"
+check sdk/protocol 'sdk/core/|sdk/media/|client/|platform/' "sdk/protocol includes upward"
+check sdk/core 'sdk/media/|client/' "sdk/core includes upward"
+check platform 'sdk/core/|sdk/media/|sdk/protocol/|client/' "platform includes upward"
+check sdk 'client/|embed/|browser/' "sdk includes the client"
+
+[ $status -eq 0 ] && echo "include rules hold"
+exit $status
