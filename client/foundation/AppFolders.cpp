@@ -1,0 +1,66 @@
+#include "client/foundation/AppFolders.h"
+
+#include <sys/stat.h>
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QStandardPaths>
+
+#include <cerrno>
+
+#ifndef SENDRAL_SOURCE_RESOURCES
+#define SENDRAL_SOURCE_RESOURCES ""
+#endif
+
+QString normalizedFolder(const QString& path) {
+    QString folder = path;
+    folder.replace(QLatin1Char('\\'), QLatin1Char('/'));
+    while (folder.size() > 1 && folder.endsWith(QLatin1Char('/'))) {
+        folder.chop(1);
+    }
+    return folder;
+}
+
+bool makePrivateFolder(const QString& path) {
+    const QString folder = normalizedFolder(path);
+    if (folder.isEmpty()) {
+        return false;
+    }
+    const QFileInfo info(folder);
+    if (info.isDir()) {
+        return true;
+    }
+    QDir().mkpath(info.absolutePath());
+    const QByteArray native = QFile::encodeName(folder);
+    if (::mkdir(native.constData(), 0700) != 0 && errno != EEXIST) {
+        return false;
+    }
+    return QFileInfo(folder).isDir();
+}
+
+QString applicationFolder() {
+    QString folder = qEnvironmentVariable(kAppFolderEnv);
+    if (folder.isEmpty()) {
+        folder = QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) +
+                 QStringLiteral("/Sendral");
+    }
+    folder = normalizedFolder(QDir(folder).absolutePath());
+    makePrivateFolder(folder);
+    return folder;
+}
+
+QString resourceFolder() {
+    const QString fromEnv = qEnvironmentVariable(kResourceFolderEnv);
+    if (!fromEnv.isEmpty()) {
+        return normalizedFolder(QDir(fromEnv).absolutePath());
+    }
+    if (QCoreApplication::instance() != nullptr) {
+        const QString besideProgram =
+            QCoreApplication::applicationDirPath() + QStringLiteral("/resources");
+        if (QFileInfo(besideProgram).isDir()) {
+            return normalizedFolder(besideProgram);
+        }
+    }
+    return normalizedFolder(QString::fromUtf8(SENDRAL_SOURCE_RESOURCES));
+}

@@ -1,0 +1,35 @@
+#pragma once
+
+#include <QString>
+
+// Where the client finds its files.
+//
+// Read-only resources (language files, skins, error texts, sounds, the map page) come from the
+// resource folder of the installed or built program. Everything the client writes (settings,
+// layouts, logs, the crash file, downloaded pictures, caches) goes to a per-user application
+// folder that is created with mode 0700. Both can be moved by environment variables, which is
+// how tests and the demo run against temporary folders.
+//
+// Both functions may be called from any thread; they return paths with forward slashes and no
+// trailing slash.
+
+// Environment variable that names the per-user application folder.
+inline constexpr const char* kAppFolderEnv = "SENDRAL_HOME";
+// Environment variable that names the resource folder.
+inline constexpr const char* kResourceFolderEnv = "SENDRAL_RESOURCES";
+
+// The per-user writable folder: $SENDRAL_HOME when set, else "Sendral" under the user's
+// configuration folder. Created (mode 0700) when missing; an existing folder is left as it is.
+QString applicationFolder();
+
+// The read-only resource folder: $SENDRAL_RESOURCES when set, else "resources" beside the
+// program when that folder exists, else the resources of the source tree the program was built
+// from.
+QString resourceFolder();
+
+// Creates the folder with its missing parents; the last component gets mode 0700. True when
+// the folder exists afterwards.
+bool makePrivateFolder(const QString& path);
+
+// Forward slashes, no trailing slash (except for the root itself).
+QString normalizedFolder(const QString& path);

@@ -1,0 +1,60 @@
+#pragma once
+
+#include <QHash>
+#include <QMutex>
+#include <QSettings>
+#include <QString>
+#include <QStringList>
+#include <QVariant>
+
+// A settings store on one INI file, the way every INI file of the client is read and written
+// (Config.ini, sound.ini, errors.ini, the language files).
+//
+// It has the semantics of QSettings(fileName, QSettings::IniFormat) with UTF-8 text, except
+// that keys are matched without regard to case, as the client's files expect: "skin/language"
+// finds a value written under "Skin/Language", and setValue() writes to the spelling already in
+// the file (a new key joins its group as the file spells it). A value with an unquoted comma reads as a list (so toString() gives no text).
+// Pending changes are written when the object is destroyed or sync() is called; a file this
+// store has written is left readable and writable by its owner only.
+//
+// Every operation takes the store's own lock, so one store may be shared by several threads
+// (the language file is read from SDK callback threads too).
+class CIniSettings {
+public:
+    explicit CIniSettings(const QString& fileName);
+    ~CIniSettings();
+
+    CIniSettings(const CIniSettings&) = delete;
+    CIniSettings& operator=(const CIniSettings&) = delete;
+
+    QVariant value(const QString& key, const QVariant& defaultValue = QVariant()) const;
+    void setValue(const QString& key, const QVariant& value);
+    bool contains(const QString& key) const;
+    void remove(const QString& key);
+
+    // Keys in the file's own spelling, "group/key".
+    QStringList allKeys() const;
+    QStringList childGroups() const;
+
+    // Writes pending changes (and re-reads the file).
+    void sync();
+    QSettings::Status status() const;
+    QString fileName() const;
+
+private:
+    void foldKeys() const;
+    // The key as spelt in the file, or the key itself when the file has no such key.
+    QString storedKey(const QString& key) const;
+    // storedKey(), and for a new key its group as spelt in the file.
+    QString keyToWrite(const QString& key) const;
+    void syncLocked();
+
+    mutable QMutex mutex_;
+    mutable QSettings settings_;
+    // Lower-case key -> key as spelt in the file; built on the first case-insensitive lookup.
+    mutable QHash<QString, QString> foldedKeys_;
+    // Lower-case group path -> group path as spelt in the file.
+    mutable QHash<QString, QString> foldedGroups_;
+    mutable bool foldedKeysValid_ = false;
+    bool written_ = false;
+};

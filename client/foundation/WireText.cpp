@@ -1,0 +1,32 @@
+#include "client/foundation/WireText.h"
+
+#include <QTextCodec>
+
+#include <cstring>
+
+namespace {
+
+QTextCodec* gb18030Codec() {
+    static QTextCodec* const codec = QTextCodec::codecForName("GB18030");
+    return codec;
+}
+
+}  // namespace
+
+QByteArray toGb18030(const QString& text) {
+    return gb18030Codec()->fromUnicode(text);
+}
+
+QString fromGb18030(const QByteArray& bytes) {
+    return gb18030Codec()->toUnicode(bytes);
+}
+
+QString fromGb18030(const char* field, int maxBytes) {
+    if (field == nullptr || maxBytes <= 0) {
+        return QString();
+    }
+    const void* end = std::memchr(field, '\0', static_cast<size_t>(maxBytes));
+    const int length =
+        end != nullptr ? static_cast<int>(static_cast<const char*>(end) - field) : maxBytes;
+    return gb18030Codec()->toUnicode(field, length);
+}

@@ -1,0 +1,18 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+
+// The one conversion between Qt text and the legacy 8-bit Chinese text (GB18030 bytes) that the
+// platform's wire messages and stored documents carry. Paths and local files are UTF-8 and do
+// not go through here. Thread-safe.
+
+// Text -> GB18030 bytes.
+QByteArray toGb18030(const QString& text);
+
+// GB18030 bytes -> text.
+QString fromGb18030(const QByteArray& bytes);
+
+// GB18030 bytes of a fixed-size field -> text: reads at most maxBytes bytes and stops at the
+// first zero byte, so a field without a terminator is never read past its end.
+QString fromGb18030(const char* field, int maxBytes);

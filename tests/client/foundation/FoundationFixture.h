@@ -1,0 +1,68 @@
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <QByteArray>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QString>
+#include <QTemporaryDir>
+#include <QVector>
+
+#include "client/foundation/InitLanguage.h"
+#include "client/foundation/ModalBox.h"
+
+// Temporary application and resource folders, a fresh CInitLanguage, and every modal box the
+// foundation opens recorded instead of shown.
+class FoundationFixture : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(temp_.isValid());
+        appDir_ = temp_.path() + QStringLiteral("/home");
+        resDir_ = temp_.path() + QStringLiteral("/res");
+        QDir().mkpath(appDir_);
+        QDir().mkpath(resDir_);
+        previous_ = setModalBoxPresenter([this](const ModalBoxRequest& r) { boxes_.append(r); });
+        CInitLanguage::release();
+    }
+
+    void TearDown() override {
+        CInitLanguage::release();
+        setModalBoxPresenter(previous_);
+    }
+
+    // Writes bytes to a file under the folder, creating missing folders.
+    static void writeFile(const QString& path, const QByteArray& bytes) {
+        QDir().mkpath(QFileInfo(path).absolutePath());
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write(bytes);
+    }
+
+    void writeRes(const QString& relative, const QByteArray& bytes) {
+        writeFile(resDir_ + QLatin1Char('/') + relative, bytes);
+    }
+    void writeApp(const QString& relative, const QByteArray& bytes) {
+        writeFile(appDir_ + QLatin1Char('/') + relative, bytes);
+    }
+
+    // A language file with the given name and [String] body.
+    void writeLanguage(const QString& fileName, const QByteArray& language,
+                       const QByteArray& strings) {
+        writeRes(QStringLiteral("Language/") + fileName,
+                 "[Info]\nLanguage=" + language + "\nAuthor=tests\n[String]\n" + strings);
+    }
+
+    CInitLanguage* initLanguage() {
+        CInitLanguage* service = CInitLanguage::instance();
+        service->init(appDir_, resDir_);
+        return service;
+    }
+
+    QTemporaryDir temp_;
+    QString appDir_;
+    QString resDir_;
+    QVector<ModalBoxRequest> boxes_;
+    ModalBoxPresenter previous_;
+};

@@ -1,0 +1,81 @@
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <QFileInfo>
+#include <QTemporaryDir>
+
+#include "client/foundation/AppFolders.h"
+
+namespace {
+
+// Sets an environment variable for the scope of one test.
+class ScopedEnv {
+public:
+    ScopedEnv(const char* name, const QByteArray& value) : name_(name), old_(qgetenv(name)) {
+        had_ = qEnvironmentVariableIsSet(name);
+        qputenv(name, value);
+    }
+    ~ScopedEnv() {
+        if (had_) {
+            qputenv(name_, old_);
+        } else {
+            qunsetenv(name_);
+        }
+    }
+
+private:
+    const char* name_;
+    QByteArray old_;
+    bool had_ = false;
+};
+
+mode_t modeOf(const QString& path) {
+    struct stat info {};
+    EXPECT_EQ(::stat(QFile::encodeName(path).constData(), &info), 0);
+    return info.st_mode & 0777;
+}
+
+}  // namespace
+
+TEST(AppFolders, NormalizedFolderTable) {
+    const struct {
+        const char* in;
+        const char* out;
+    } cases[] = {
+        {"C:\\Program Files\\Client", "C:/Program Files/Client"},
+        {"/opt/client/", "/opt/client"},
+        {"/opt/client//", "/opt/client"},
+        {"\\\\server\\share\\", "//server/share"},
+        {"/", "/"},
+        {"", ""},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(normalizedFolder(QString::fromUtf8(c.in)), QString::fromUtf8(c.out)) << c.in;
+    }
+}
+
+TEST(AppFolders, ApplicationFolderFromEnvironmentIsCreatedPrivate) {
+    QTemporaryDir temp;
+    ASSERT_TRUE(temp.isValid());
+    const QString wanted = temp.path() + QStringLiteral("/a/b/home/");
+    ScopedEnv env(kAppFolderEnv, QFile::encodeName(wanted));
+
+    const QString folder = applicationFolder();
+    EXPECT_EQ(folder, temp.path() + QStringLiteral("/a/b/home"));
+    ASSERT_TRUE(QFileInfo(folder).isDir());
+    EXPECT_EQ(modeOf(folder), 0700u);
+    // A second call finds the folder as it is.
+    EXPECT_EQ(applicationFolder(), folder);
+}
+
+TEST(AppFolders, ResourceFolderFromEnvironmentElseTheBuiltResources) {
+    {
+        ScopedEnv env(kResourceFolderEnv, "/somewhere/res/");
+        EXPECT_EQ(resourceFolder(), QStringLiteral("/somewhere/res"));
+    }
+    ScopedEnv cleared(kResourceFolderEnv, QByteArray());
+    const QString folder = resourceFolder();
+    EXPECT_TRUE(QFileInfo(folder + QStringLiteral("/Language/English.lang")).isFile())
+        << folder.toStdString();
+    EXPECT_TRUE(QFileInfo(folder + QStringLiteral("/errors.ini")).isFile());
+}
