@@ -1,0 +1,291 @@
+#include "platform/players/PictureOutput.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+
+#include "platform/players/OsdFont.h"
+
+extern "C" {
+#include <libavutil/pixdesc.h>
+#include <libswscale/swscale.h>
+}
+
+namespace sendral::players {
+namespace {
+
+uint8_t Clamp8(int v) { return static_cast<uint8_t>(std::clamp(v, 0, 255)); }
+
+bool IsPlanar420(int format) {
+    return format == AV_PIX_FMT_YUV420P || format == AV_PIX_FMT_YUVJ420P;
+}
+
+// Pixel rectangle of a region of the 8192 x 8192 picture space; even origin and size.
+void RegionToPixels(const PlayerRect& r, int width, int height, int* x, int* y, int* w, int* h) {
+    auto map = [](int v, int size) {
+        return static_cast<int>(std::clamp<int64_t>(int64_t{v} * size / PLAYER_REGION_SPACE, 0, size));
+    };
+    int x0 = map(std::min(r.left, r.right), width) & ~1;
+    int x1 = map(std::max(r.left, r.right), width);
+    int y0 = map(std::min(r.top, r.bottom), height) & ~1;
+    int y1 = map(std::max(r.top, r.bottom), height);
+    if (x1 - x0 < 2 || y1 - y0 < 2) {
+        x0 = y0 = 0;
+        x1 = width;
+        y1 = height;
+    }
+    *x = x0;
+    *y = y0;
+    *w = (x1 - x0) & ~1;
+    *h = (y1 - y0) & ~1;
+}
+
+void FillRect(uint8_t* bgra, int width, int height, int stride, int x, int y, int w, int h,
+              uint32_t colorRef) {
+    int x0 = std::max(0, x), y0 = std::max(0, y);
+    int x1 = std::min(width, x + w), y1 = std::min(height, y + h);
+    for (int row = y0; row < y1; ++row) {
+        uint8_t* p = bgra + static_cast<size_t>(row) * stride + static_cast<size_t>(x0) * 4;
+        for (int col = x0; col < x1; ++col, p += 4) {
+            p[0] = static_cast<uint8_t>(colorRef >> 16);
+            p[1] = static_cast<uint8_t>(colorRef >> 8);
+            p[2] = static_cast<uint8_t>(colorRef);
+            p[3] = 255;
+        }
+    }
+}
+
+void DrawText(uint8_t* bgra, int width, int height, int stride, const PlayerOsdText& t) {
+    int scale = std::max(1, t.size / (2 * kGlyphHeight));
+    size_t length = strnlen(t.text, sizeof t.text);
+    int cell = kGlyphAdvance * scale;
+    if (t.background != 0) {
+        FillRect(bgra, width, height, stride, t.x - scale, t.y - scale,
+                 static_cast<int>(length) * cell + scale, (kGlyphHeight + 2) * scale, 0);
+    }
+    int x = t.x;
+    for (size_t i = 0; i < length; ++i) {
+        auto c = static_cast<unsigned char>(t.text[i]);
+        if (c >= 0x80) {
+            // A two-byte character of the 8-bit text: an outlined box two cells wide.
+            int w = 2 * cell - scale, h = kGlyphHeight * scale;
+            FillRect(bgra, width, height, stride, x, t.y, w, scale, t.color);
+            FillRect(bgra, width, height, stride, x, t.y + h - scale, w, scale, t.color);
+            FillRect(bgra, width, height, stride, x, t.y, scale, h, t.color);
+            FillRect(bgra, width, height, stride, x + w - scale, t.y, scale, h, t.color);
+            x += 2 * cell;
+            i += (i + 1 < length) ? 1 : 0;
+            continue;
+        }
+        const uint8_t* glyph = Glyph(c);
+        for (int col = 0; col < kGlyphWidth; ++col) {
+            for (int row = 0; row < kGlyphHeight; ++row) {
+                if (glyph[col] & (1 << row)) {
+                    FillRect(bgra, width, height, stride, x + col * scale, t.y + row * scale,
+                             scale, scale, t.color);
+                }
+            }
+        }
+        x += cell;
+    }
+}
+
+}  // namespace
+
+PictureOutput::~PictureOutput() {
+    sws_freeContext(toYuv_);
+    sws_freeContext(toBgra_);
+}
+
+bool PictureOutput::EnsureYuv420(const AVFrame* frame) {
+    width_ = frame->width;
+    height_ = frame->height;
+    if (width_ <= 0 || height_ <= 0) {
+        return false;
+    }
+    if (IsPlanar420(frame->format)) {
+        for (int i = 0; i < 3; ++i) {
+            planes_[i] = frame->data[i];
+            strides_[i] = frame->linesize[i];
+        }
+        return true;
+    }
+    int cw = (width_ + 1) / 2, ch = (height_ + 1) / 2;
+    yuv_.resize(static_cast<size_t>(width_) * height_ + 2 * static_cast<size_t>(cw) * ch);
+    uint8_t* dst[3] = {yuv_.data(), yuv_.data() + static_cast<size_t>(width_) * height_,
+                       yuv_.data() + static_cast<size_t>(width_) * height_ +
+                           static_cast<size_t>(cw) * ch};
+    int dstStride[3] = {width_, cw, cw};
+    toYuv_ = sws_getCachedContext(toYuv_, width_, height_, static_cast<AVPixelFormat>(frame->format),
+                                  width_, height_, AV_PIX_FMT_YUV420P, SWS_BILINEAR, nullptr,
+                                  nullptr, nullptr);
+    if (toYuv_ == nullptr) {
+        return false;
+    }
+    sws_scale(toYuv_, frame->data, frame->linesize, 0, height_, dst, dstStride);
+    for (int i = 0; i < 3; ++i) {
+        planes_[i] = dst[i];
+        strides_[i] = dstStride[i];
+    }
+    return true;
+}
+
+bool PictureOutput::Prepare(const AVFrame* frame, const ColorValues& color) {
+    if (!EnsureYuv420(frame)) {
+        return false;
+    }
+    if (!color.Neutral()) {
+        ApplyColor(color);
+    }
+    return true;
+}
+
+// Brightness shifts luma by 2 per step, contrast scales it around mid-grey, saturation scales
+// chroma and hue turns it (64 steps = half a turn).
+void PictureOutput::ApplyColor(const ColorValues& color) {
+    int cw = (width_ + 1) / 2, ch = (height_ + 1) / 2;
+    std::vector<uint8_t> out(static_cast<size_t>(width_) * height_ + 2 * static_cast<size_t>(cw) * ch);
+    uint8_t lut[256];
+    for (int v = 0; v < 256; ++v) {
+        lut[v] = Clamp8((v - 128) * color.contrast / PLAYER_COLOR_NEUTRAL + 128 +
+                        (color.brightness - PLAYER_COLOR_NEUTRAL) * 2);
+    }
+    uint8_t* y = out.data();
+    for (int row = 0; row < height_; ++row) {
+        const uint8_t* src = planes_[0] + static_cast<size_t>(row) * strides_[0];
+        for (int col = 0; col < width_; ++col) {
+            y[static_cast<size_t>(row) * width_ + col] = lut[src[col]];
+        }
+    }
+    double angle = (color.hue - PLAYER_COLOR_NEUTRAL) * M_PI / PLAYER_COLOR_NEUTRAL;
+    double gain = static_cast<double>(color.saturation) / PLAYER_COLOR_NEUTRAL;
+    int cs = static_cast<int>(std::lround(std::cos(angle) * gain * 1024));
+    int sn = static_cast<int>(std::lround(std::sin(angle) * gain * 1024));
+    uint8_t* u = y + static_cast<size_t>(width_) * height_;
+    uint8_t* v = u + static_cast<size_t>(cw) * ch;
+    for (int row = 0; row < ch; ++row) {
+        const uint8_t* su = planes_[1] + static_cast<size_t>(row) * strides_[1];
+        const uint8_t* sv = planes_[2] + static_cast<size_t>(row) * strides_[2];
+        for (int col = 0; col < cw; ++col) {
+            int a = su[col] - 128, b = sv[col] - 128;
+            u[static_cast<size_t>(row) * cw + col] = Clamp8(128 + ((a * cs - b * sn) >> 10));
+            v[static_cast<size_t>(row) * cw + col] = Clamp8(128 + ((a * sn + b * cs) >> 10));
+        }
+    }
+    yuv_.swap(out);
+    planes_[0] = yuv_.data();
+    planes_[1] = yuv_.data() + static_cast<size_t>(width_) * height_;
+    planes_[2] = planes_[1] + static_cast<size_t>(cw) * ch;
+    strides_[0] = width_;
+    strides_[1] = strides_[2] = cw;
+}
+
+render::VideoFrame PictureOutput::Bgra(const PlayerRect* region,
+                                       const std::vector<PlayerOsdText>& texts,
+                                       int64_t timestampMs) {
+    int x = 0, y = 0, w = width_ & ~1, h = height_ & ~1;
+    if (region != nullptr) {
+        RegionToPixels(*region, width_, height_, &x, &y, &w, &h);
+    }
+    if (w < 2 || h < 2) {
+        w = width_;
+        h = height_;
+        x = y = 0;
+    }
+    const uint8_t* src[3] = {planes_[0] + static_cast<size_t>(y) * strides_[0] + x,
+                             planes_[1] + static_cast<size_t>(y / 2) * strides_[1] + x / 2,
+                             planes_[2] + static_cast<size_t>(y / 2) * strides_[2] + x / 2};
+    toBgra_ = sws_getCachedContext(toBgra_, w, h, AV_PIX_FMT_YUV420P, w, h, AV_PIX_FMT_BGRA,
+                                   SWS_BILINEAR, nullptr, nullptr, nullptr);
+    render::VideoFrame frame;
+    if (toBgra_ == nullptr) {
+        return frame;
+    }
+    bgra_.resize(static_cast<size_t>(w) * h * 4);
+    uint8_t* dst[1] = {bgra_.data()};
+    int dstStride[1] = {w * 4};
+    sws_scale(toBgra_, src, strides_, 0, h, dst, dstStride);
+    DrawOsdTexts(bgra_.data(), w, h, w * 4, texts);
+    frame.width = w;
+    frame.height = h;
+    frame.stride = w * 4;
+    frame.data = bgra_.data();
+    frame.timestampMs = timestampMs;
+    return frame;
+}
+
+const std::vector<uint8_t>& PictureOutput::Yv12(int* width, int* height) {
+    int cw = width_ / 2, ch = height_ / 2;
+    yv12_.resize(static_cast<size_t>(width_) * height_ + 2 * static_cast<size_t>(cw) * ch);
+    uint8_t* out = yv12_.data();
+    for (int row = 0; row < height_; ++row, out += width_) {
+        std::memcpy(out, planes_[0] + static_cast<size_t>(row) * strides_[0], width_);
+    }
+    for (int plane : {2, 1}) {  // V before U
+        for (int row = 0; row < ch; ++row, out += cw) {
+            std::memcpy(out, planes_[plane] + static_cast<size_t>(row) * strides_[plane], cw);
+        }
+    }
+    *width = width_;
+    *height = height_;
+    return yv12_;
+}
+
+void DrawOsdTexts(uint8_t* bgra, int width, int height, int stride,
+                  const std::vector<PlayerOsdText>& texts) {
+    for (const PlayerOsdText& t : texts) {
+        if (t.visible != 0) {
+            DrawText(bgra, width, height, stride, t);
+        }
+    }
+}
+
+bool WriteBmp(const AVFrame* frame, const std::string& path) {
+    int w = frame->width, h = frame->height;
+    if (w <= 0 || h <= 0) {
+        return false;
+    }
+    SwsContext* sws = sws_getContext(w, h, static_cast<AVPixelFormat>(frame->format), w, h,
+                                     AV_PIX_FMT_BGR24, SWS_BILINEAR, nullptr, nullptr, nullptr);
+    if (sws == nullptr) {
+        return false;
+    }
+    int rowBytes = (w * 3 + 3) & ~3;
+    std::vector<uint8_t> pixels(static_cast<size_t>(rowBytes) * h);
+    // Bottom-up rows: start at the last row and walk backwards.
+    uint8_t* dst[1] = {pixels.data() + static_cast<size_t>(rowBytes) * (h - 1)};
+    int dstStride[1] = {-rowBytes};
+    sws_scale(sws, frame->data, frame->linesize, 0, h, dst, dstStride);
+    sws_freeContext(sws);
+
+    uint8_t header[54] = {'B', 'M'};
+    auto put32 = [&](int at, uint32_t v) {
+        for (int i = 0; i < 4; ++i) {
+            header[at + i] = static_cast<uint8_t>(v >> (8 * i));
+        }
+    };
+    put32(2, static_cast<uint32_t>(sizeof header + pixels.size()));
+    put32(10, sizeof header);
+    put32(14, 40);
+    put32(18, static_cast<uint32_t>(w));
+    put32(22, static_cast<uint32_t>(h));
+    header[26] = 1;   // planes
+    header[28] = 24;  // bits per pixel
+    put32(34, static_cast<uint32_t>(pixels.size()));
+    put32(38, 2835);  // 72 dpi
+    put32(42, 2835);
+    FILE* file = std::fopen(path.c_str(), "wb");
+    if (file == nullptr) {
+        return false;
+    }
+    bool ok = std::fwrite(header, sizeof header, 1, file) == 1 &&
+              std::fwrite(pixels.data(), pixels.size(), 1, file) == 1;
+    ok = (std::fclose(file) == 0) && ok;
+    if (!ok) {
+        std::remove(path.c_str());
+    }
+    return ok;
+}
+
+}  // namespace sendral::players

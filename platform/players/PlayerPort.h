@@ -1,0 +1,170 @@
+#pragma once
+// One player port: a source buffer or a file, a decoding thread, pacing, and what it shows.
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <cstdint>
+#include <deque>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "platform/players/AudioOutput.h"
+#include "platform/players/PictureOutput.h"
+#include "platform/players/PlayerApi.h"
+#include "platform/players/SourceBuffer.h"
+#include "platform/players/StreamHeader.h"
+#include "platform/players/StreamReader.h"
+#include "platform/players/StreamRecorder.h"
+
+namespace sendral::players {
+
+// Error codes kept for GetLastError.
+enum class PortError : unsigned {
+    None = 0,
+    NotOpen = 1,
+    BadArgument = 2,
+    BufferFull = 3,
+    FileError = 4,
+    NoPicture = 5,
+    AlreadyOpen = 6,
+    BadHeader = 7,
+};
+
+// Callbacks of a port; see PlayerApi.h for their threads and guarantees.
+struct PortCallbacks {
+    PlayerDisplayCallback display = nullptr;
+    void* displayUser = nullptr;
+    PlayerInfoFrameCallback info = nullptr;
+    void* infoUser = nullptr;
+    PlayerFileRefCallback fileRef = nullptr;
+    void* fileRefUser = nullptr;
+    PlayerFileEndCallback fileEnd = nullptr;
+    void* fileEndUser = nullptr;
+};
+
+// Thread: every public operation may be called from any thread. Open/Close/Play/Stop are
+// serialised among themselves; Stop and Close join the decoding thread, after which no callback
+// of the port runs.
+class PlayerPort {
+public:
+    explicit PlayerPort(int number) : number_(number) {}
+    ~PlayerPort();
+    PlayerPort(const PlayerPort&) = delete;
+    PlayerPort& operator=(const PlayerPort&) = delete;
+
+    bool SetStreamOpenMode(int mode);
+    // headerRequired: the header must be PLAYER_HEADER_SIZE bytes (the PlayM4 family).
+    bool OpenStream(const uint8_t* header, int headerLength, int bufferSize, bool headerRequired);
+    bool OpenFile(const std::string& path);
+    bool Close();
+    bool Play(void* window);
+    bool Stop();
+    bool InputData(const uint8_t* data, int length);
+    bool Pause(bool pause);
+    bool Fast();
+    bool Slow();
+    bool StepForward();
+    bool StepBack();
+    bool Refresh();
+    bool SetPlayPos(float position);
+    float PlayPos() const;
+    unsigned PlayedSeconds() const;
+    unsigned CurrentTimeStamp() const;
+    unsigned BufferValue(int kind) const;
+    unsigned SourceRemain() const;
+    bool ResetSource();
+    bool ResetBuffer(int kind);
+    bool SetDisplayBuf(int pictures);
+    bool SetSound(bool on);
+    bool SetVolume(unsigned short volume);
+    unsigned short Volume() const;
+    bool SetColor(const ColorValues& color);
+    bool GetColor(ColorValues* color) const;
+    bool CatchPic(const std::string& path);
+    bool StartRecord(const std::string& path);
+    bool StopRecord();
+    bool SetRegion(const PlayerRect* rect, bool enable);
+    int AddOsd(const PlayerOsdText& text);
+    bool DeleteOsd(int handle);
+    void SetCallbacks(const PortCallbacks& callbacks);
+    PortCallbacks Callbacks() const;
+    unsigned LastError() const { return static_cast<unsigned>(lastError_.load()); }
+
+private:
+    enum class Source { None, Stream, File };
+    enum class Wait { Show, Interrupted };
+    struct Decoder;
+    struct WorkerState;
+
+    bool Fail(PortError e) const;
+    bool IsOpenLocked() const { return source_ != Source::None; }
+    bool StopLocked(std::unique_lock<std::mutex>& lifecycle);
+    void Run();
+    bool OpenReader(WorkerState& w);
+    void Decode(WorkerState& w, const MediaFrame& frame);
+    void Drain(WorkerState& w);
+    void HandleVideoFrame(WorkerState& w, AVFrame* frame);
+    void HandleAudioFrame(WorkerState& w, const AVFrame* frame);
+    Wait WaitToShow(WorkerState& w, int64_t ptsMs);
+    void Show(WorkerState& w, const AVFrame* frame, int64_t ptsMs);
+    void WaitIdle(WorkerState& w);
+    void OnInfo(const uint8_t* data, size_t length);
+
+    const int number_;
+    mutable std::atomic<PortError> lastError_{PortError::None};
+    std::mutex lifecycle_;  // Open/Close/Play/Stop; held while joining the worker
+
+    mutable std::mutex mutex_;  // everything below unless noted
+    std::condition_variable wake_;
+    Source source_ = Source::None;
+    int openMode_ = PLAYER_STREAM_REALTIME;
+    StreamHints hints_;
+    std::string filePath_;
+    std::unique_ptr<SourceBuffer> buffer_;
+    std::thread worker_;
+    bool playing_ = false;
+    bool stopping_ = false;
+    bool resetPending_ = false;
+    bool dropPicture_ = false;
+    float seekTo_ = -1.0f;
+    void* window_ = nullptr;
+    bool paused_ = false;
+    bool stepMode_ = false;
+    int forwardSteps_ = 0;
+    int backSteps_ = 0;
+    bool refreshPending_ = false;
+    int speedStep_ = 0;  // speed = 2^speedStep_
+    bool clockValid_ = false;
+    int displayBuf_ = 0;
+    bool soundOn_ = false;
+    unsigned short volume_ = PLAYER_VOLUME_MAX;
+    ColorValues color_;
+    bool regionEnabled_ = false;
+    PlayerRect region_{0, 0, PLAYER_REGION_SPACE, PLAYER_REGION_SPACE};
+    std::map<int, PlayerOsdText> osd_;
+    int nextOsdHandle_ = 1;
+    PortCallbacks callbacks_;
+    bool havePts_ = false;
+    int64_t firstPtsMs_ = 0;
+    int64_t lastPtsMs_ = 0;
+    int64_t firstEpoch_ = 0;
+    AVFrame* lastFrame_ = nullptr;  // the picture shown last, for snapshots
+
+    std::atomic<bool> pictureWaiting_{false};
+    std::atomic<uint64_t> readerPending_{0};
+    std::atomic<size_t> audioQueued_{0};
+    std::atomic<float> position_{0.0f};
+
+    std::mutex recordMutex_;
+    StreamRecorder recorder_;
+};
+
+// The process-wide port table; ports live until the process ends. Null outside 0..MAX.
+PlayerPort* FindPort(int port);
+
+}  // namespace sendral::players

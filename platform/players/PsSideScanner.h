@@ -1,0 +1,35 @@
+#pragma once
+// Watches the bytes of a program stream for what the demuxer does not report: the elementary
+// stream types of the stream map (G.711 audio) and our info packets.
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <vector>
+
+namespace sendral::players {
+
+// Thread: used only on the decoding thread that reads the stream.
+class PsSideScanner {
+public:
+    using InfoHandler = std::function<void(const uint8_t* data, size_t length)>;
+    explicit PsSideScanner(InfoHandler onInfo) : onInfo_(std::move(onInfo)) {}
+
+    void Feed(const uint8_t* data, size_t length);
+    // Stream type of the stream map for a stream id (0xC0.. / 0xE0..), 0 when not declared.
+    int StreamType(int streamId) const { return streamTypes_[streamId & 0xFF]; }
+
+private:
+    void Dispatch();
+    void ParseStreamMap();
+
+    InfoHandler onInfo_;
+    uint32_t window_ = 0xFFFFFFFF;  // last four bytes seen while searching
+    int code_ = 0;                  // stream id being collected, 0 while searching
+    int lengthBytes_ = 0;
+    size_t length_ = 0;
+    std::vector<uint8_t> payload_;
+    int streamTypes_[256] = {};
+};
+
+}  // namespace sendral::players

@@ -1,0 +1,43 @@
+#pragma once
+// Bounded byte queue between the feeding thread and a port's decoding thread.
+
+#include <condition_variable>
+#include <cstddef>
+#include <cstdint>
+#include <mutex>
+#include <vector>
+
+namespace sendral::players {
+
+// Thread: Write/Clear/Abort from any thread, Read from the one decoding thread.
+class SourceBuffer {
+public:
+    explicit SourceBuffer(size_t capacity);
+
+    // All or nothing: false (nothing stored) when the block does not fit in the free space.
+    bool Write(const uint8_t* data, size_t length);
+    // Blocks until some bytes are there or the buffer is aborted; 0 only when aborted.
+    size_t Read(uint8_t* out, size_t length);
+    // Returns at once: whatever is stored now, at most `length` bytes (0 when empty).
+    size_t TryRead(uint8_t* out, size_t length);
+    void Clear();
+    // Wakes the reader; Read returns 0 until ClearAbort.
+    void Abort();
+    void ClearAbort();
+    size_t Size() const;
+    size_t Capacity() const { return data_.size(); }
+    uint64_t TotalWritten() const;
+
+private:
+    size_t ReadLocked(uint8_t* out, size_t length);
+
+    mutable std::mutex mutex_;
+    std::condition_variable readable_;
+    std::vector<uint8_t> data_;
+    size_t head_ = 0;  // next byte to read
+    size_t size_ = 0;
+    uint64_t written_ = 0;
+    bool aborted_ = false;
+};
+
+}  // namespace sendral::players

@@ -1,0 +1,30 @@
+#pragma once
+// Raw recording of the bytes fed to a port, starting at the first point a player can start
+// from (a pack header, a talk frame, or an H.264 SPS / H.265 VPS), so the file plays alone.
+
+#include <cstdint>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+namespace sendral::players {
+
+// Thread: used under the owning port's record lock.
+class StreamRecorder {
+public:
+    ~StreamRecorder() { Stop(); }
+    bool Start(const std::string& path);
+    bool Stop();
+    bool Active() const { return file_ != nullptr; }
+    void Write(const uint8_t* data, size_t length);
+
+private:
+    FILE* file_ = nullptr;
+    bool synced_ = false;
+    std::vector<uint8_t> tail_;  // last bytes before sync, for a start code split across blocks
+};
+
+// Offset of the first point a recording can start from, or -1.
+long FindRecordStart(const uint8_t* data, size_t length);
+
+}  // namespace sendral::players

@@ -1,0 +1,69 @@
+#include "platform/render/FrameRegistry.h"
+
+namespace sendral::render {
+
+FrameRegistry& FrameRegistry::Instance() {
+    static FrameRegistry registry;
+    return registry;
+}
+
+bool FrameRegistry::Register(WindowHandle window, IFrameSink* sink) {
+    if (window == nullptr || sink == nullptr) {
+        return false;
+    }
+    std::unique_lock<std::mutex> lock(mutex_);
+    auto entry = std::make_shared<Entry>();
+    entry->sink = sink;
+    auto it = entries_.find(window);
+    if (it != entries_.end()) {
+        std::shared_ptr<Entry> old = it->second;
+        it->second = entry;
+        WaitIdle(lock, old);
+    } else {
+        entries_.emplace(window, std::move(entry));
+    }
+    return true;
+}
+
+void FrameRegistry::Unregister(WindowHandle window) {
+    std::unique_lock<std::mutex> lock(mutex_);
+    auto it = entries_.find(window);
+    if (it == entries_.end()) {
+        return;
+    }
+    std::shared_ptr<Entry> old = it->second;
+    entries_.erase(it);
+    WaitIdle(lock, old);
+}
+
+bool FrameRegistry::IsRegistered(WindowHandle window) const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return entries_.count(window) != 0;
+}
+
+bool FrameRegistry::Deliver(WindowHandle window, const VideoFrame& frame) {
+    std::shared_ptr<Entry> entry;
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        auto it = entries_.find(window);
+        if (it == entries_.end()) {
+            return false;
+        }
+        entry = it->second;
+        ++entry->deliveries;
+    }
+    entry->sink->OnFrame(frame);
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        --entry->deliveries;
+    }
+    idle_.notify_all();
+    return true;
+}
+
+void FrameRegistry::WaitIdle(std::unique_lock<std::mutex>& lock,
+                             const std::shared_ptr<Entry>& entry) {
+    idle_.wait(lock, [&] { return entry->deliveries == 0; });
+}
+
+}  // namespace sendral::render
