@@ -13,9 +13,10 @@
 // It has the semantics of QSettings(fileName, QSettings::IniFormat) with UTF-8 text, except
 // that keys are matched without regard to case, as the client's files expect: "skin/language"
 // finds a value written under "Skin/Language", and setValue() writes to the spelling already in
-// the file (a new key joins its group as the file spells it). A value with an unquoted comma reads as a list (so toString() gives no text).
-// Pending changes are written when the object is destroyed or sync() is called; a file this
-// store has written is left readable and writable by its owner only.
+// the file (a new key joins its group as the file spells it). A value with an unquoted comma reads
+// as a list (so toString() gives no text). Pending changes are written when the object is destroyed
+// or sync() is called; a file this store has written is left readable and writable by its owner
+// only.
 //
 // Every operation takes the store's own lock, so one store may be shared by several threads
 // (the language file is read from SDK callback threads too).

@@ -4,6 +4,7 @@
 #include <QRegularExpression>
 
 #include "client/foundation/AppFolders.h"
+#include "client/foundation/FoundationResources.h"
 #include "client/foundation/Skin.h"
 #include "tests/client/foundation/FoundationFixture.h"
 
@@ -229,4 +230,18 @@ TEST(SkinShadow, BlurSpreadsAlphaAndKeepsItsSum) {
     // Symmetric input, symmetric output.
     EXPECT_EQ(qAlpha(image.pixel(7, 10)), qAlpha(image.pixel(13, 10)));
     EXPECT_EQ(qAlpha(image.pixel(10, 7)), qAlpha(image.pixel(10, 13)));
+}
+
+TEST(SkinShipped, IconsAreCompiledInUnderTheFixedResourcePaths) {
+    initFoundationResources();
+    initFoundationResources();
+    for (const char* name : {"close", "minimum", "maximum", "normal", "logos", "convert", "pwd",
+                             "mail", "tour", "play", "1", "3", "4", "5"}) {
+        const QString resource = QStringLiteral(":/release/skin/Rovana/icon/%1.png").arg(name);
+        EXPECT_FALSE(QImage(resource).isNull()) << name;
+        EXPECT_TRUE(
+            QFileInfo(resourceFolder() + QStringLiteral("/skin/Rovana/icon/%1.png").arg(name))
+                .isFile())
+            << name;
+    }
 }

@@ -1,0 +1,69 @@
+#include "client/foundation/ErrorMessager.h"
+
+#include "client/foundation/AppFolders.h"
+#include "client/foundation/IniSettings.h"
+#include "client/foundation/InitLanguage.h"
+#include "client/foundation/ModalBox.h"
+
+CErrorMessager* CErrorMessager::instance_ = nullptr;
+
+CErrorMessager* CErrorMessager::instance() {
+    if (instance_ == nullptr) {
+        instance_ = new CErrorMessager();
+    }
+    return instance_;
+}
+
+void CErrorMessager::release() {
+    delete instance_;
+    instance_ = nullptr;
+}
+
+namespace {
+
+QString errorTablePath() {
+    QString folder = CInitLanguage::instance()->resourcePath();
+    if (folder.isEmpty()) {
+        folder = resourceFolder();
+    }
+    return folder + QStringLiteral("/errors.ini");
+}
+
+}  // namespace
+
+CErrorMessager::CErrorMessager() : errorTable_(new CIniSettings(errorTablePath())) {
+    connect(this, SIGNAL(sig_showMessageBox(QString, QString, int)), this,
+            SLOT(onShowMessageBox(QString, QString, int)));
+    connect(this, SIGNAL(sig_showMessageBox(QString, QString)), this,
+            SLOT(onShowMessageBox(QString, QString)));
+    connect(this, SIGNAL(sig_showError(int)), this, SLOT(onShowError(int)));
+}
+
+CErrorMessager::~CErrorMessager() {
+    delete errorTable_;
+}
+
+void CErrorMessager::showMessageBox(const QString& title, const QString& text, int type) {
+    emit sig_showMessageBox(title, text, type);
+}
+
+QString CErrorMessager::errorText(int code) const {
+    const QString key = QString::number(code);
+    const QString text = errorTable_->value(key).toString();
+    return CInitLanguage::instance()->getString(text.isEmpty() ? key : text);
+}
+
+void CErrorMessager::onShowMessageBox(const QString& title, const QString& text, int type) {
+    const CInitLanguage* language = CInitLanguage::instance();
+    showModalBox(modalBoxKindFromType(type), language->getString(title), language->getString(text));
+}
+
+void CErrorMessager::onShowMessageBox(const QString& title, const QString& text) {
+    onShowMessageBox(title, text, 0);
+}
+
+void CErrorMessager::onShowError(int code) {
+    showModalBox(ModalBoxKind::Critical,
+                 CInitLanguage::instance()->getString(QStringLiteral("System.Prompt")),
+                 errorText(code));
+}

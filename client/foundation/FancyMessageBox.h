@@ -1,0 +1,52 @@
+#pragma once
+
+#include <QLabel>
+#include <QString>
+
+class QGraphicsOpacityEffect;
+class QPropertyAnimation;
+
+// The client's one transient notice: a small frameless label that fades in, stays and fades out
+// by itself (3000 ms in all: in over the first 40 %, out over the last 10 %), then hides.
+//
+// showMessage() may be called from any thread once instance() has first been called on the GUI
+// thread; other threads only emit signal_message, whose queued delivery carries the text. A new
+// notice replaces the text at once and restarts the fade from invisible.
+class FancyMessageBox : public QLabel {
+    Q_OBJECT
+    Q_PROPERTY(qreal opacity READ opacity WRITE setOpacity)
+
+public:
+    static FancyMessageBox* instance();
+    static void release();
+    static void showMessage(const QString& text);
+
+    explicit FancyMessageBox(QWidget* parent = nullptr);
+    explicit FancyMessageBox(const QString& text, QWidget* parent = nullptr);
+
+    qreal opacity() const;
+    void setOpacity(qreal opacity);
+
+    // Fade length in milliseconds.
+    static constexpr int kFadeMs = 3000;
+    static constexpr int kHeight = 50;
+
+signals:
+    void signal_message(const QString& text);
+
+public slots:
+    void slot_message(const QString& text);
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+
+private:
+    void init();
+    void startFade();
+
+    QGraphicsOpacityEffect* opacityEffect_ = nullptr;
+    QPropertyAnimation* fadeAnimation_ = nullptr;
+
+    static FancyMessageBox* instance_;
+};

@@ -1,0 +1,15 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+
+// Makes a device or channel name safe inside the name of a snapshot, recording or download
+// file: each of \ / : * ? < > ! " becomes "%" and its decimal code ("%92", "%47", "%58", "%42",
+// "%63", "%60", "%62", "%33", "%34"); a "%" already in the name stays. The result is UTF-8,
+// the encoding of local file names.
+void escapeFileName(const QString& name, QByteArray& out);
+
+// Appends "<message> : hour = H, minute = M, second = S" (local time) as one line to
+// "ErrorLog.txt" in the application folder. A null message or a file that cannot be opened does
+// nothing. The message is written as it is, never read as a format.
+void writeErrorLog(const char* message);

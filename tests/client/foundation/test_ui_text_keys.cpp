@@ -1,0 +1,105 @@
+// The one place that reports UI text keys used in the code but missing from the English
+// language file. Keys written as a literal inside getString(...) are found in the sources of
+// client/, embed/ and browser/; keys composed at run time are listed in kComposedKeys below.
+#include <gtest/gtest.h>
+
+#include <QDirIterator>
+#include <QFile>
+#include <QRegularExpression>
+#include <QSet>
+
+#include "client/foundation/AppFolders.h"
+#include "client/foundation/IniSettings.h"
+
+namespace {
+
+// UI text keys that the code builds at run time, so that no literal names them whole
+// (for example "Desktop.Split" followed by a window count). Add them here as pages land.
+const QStringList kComposedKeys = {};
+
+QString sourceRoot() {
+    const QString fromTest = qEnvironmentVariable("SENDRAL_SOURCE_DIR");
+    return !fromTest.isEmpty() ? fromTest : resourceFolder() + QStringLiteral("/..");
+}
+
+QString unescapeCLiteral(const QString& literal) {
+    QString text;
+    for (int i = 0; i < literal.size(); ++i) {
+        if (literal[i] == QLatin1Char('\\') && i + 1 < literal.size()) {
+            const QChar next = literal[++i];
+            text += next == QLatin1Char('n')   ? QChar('\n')
+                    : next == QLatin1Char('t') ? QChar('\t')
+                                               : next;
+        } else {
+            text += literal[i];
+        }
+    }
+    return text;
+}
+
+// Every key written as a literal argument of getString(...), with where it was found.
+QMap<QString, QString> keysUsedInCode() {
+    static const QRegularExpression call(QStringLiteral(
+        "getString\\s*\\(\\s*(?:(?:QString|QStringLiteral|QLatin1String|tr)\\s*\\(\\s*)?"
+        "\"((?:[^\"\\\\]|\\\\.)*)\"\\s*\\)?\\s*\\)"));
+    QMap<QString, QString> keys;
+    for (const char* folder : {"client", "embed", "browser"}) {
+        QDirIterator it(sourceRoot() + QLatin1Char('/') + QLatin1String(folder),
+                        {QStringLiteral("*.cpp"), QStringLiteral("*.h")}, QDir::Files,
+                        QDirIterator::Subdirectories);
+        while (it.hasNext()) {
+            QFile file(it.next());
+            if (!file.open(QIODevice::ReadOnly)) {
+                continue;
+            }
+            const QString source = QString::fromUtf8(file.readAll());
+            QRegularExpressionMatchIterator matches = call.globalMatch(source);
+            while (matches.hasNext()) {
+                keys.insert(unescapeCLiteral(matches.next().captured(1)), it.filePath());
+            }
+        }
+    }
+    return keys;
+}
+
+}  // namespace
+
+TEST(UiTextKeys, EveryKeyUsedHasAnEnglishText) {
+    const CIniSettings english(resourceFolder() + QStringLiteral("/Language/English.lang"));
+    ASSERT_EQ(english.value(QStringLiteral("Info/Language")).toString(), QStringLiteral("English"));
+
+    QMap<QString, QString> used = keysUsedInCode();
+    ASSERT_TRUE(used.contains(QStringLiteral("file:%1 load failed!")))
+        << "the source scan found nothing under " << sourceRoot().toStdString();
+    for (const QString& key : kComposedKeys) {
+        used.insert(key, QStringLiteral("kComposedKeys"));
+    }
+    const CIniSettings errors(resourceFolder() + QStringLiteral("/errors.ini"));
+    for (const QString& code : errors.allKeys()) {
+        used.insert(errors.value(code).toString(), QStringLiteral("errors.ini ") + code);
+    }
+
+    QStringList missing;
+    for (auto it = used.constBegin(); it != used.constEnd(); ++it) {
+        if (it.key().isEmpty()) {
+            continue;
+        }
+        if (english.value(QStringLiteral("String/") + it.key()).toString().isEmpty()) {
+            missing << QStringLiteral("  \"%1\" (%2)").arg(it.key(), it.value());
+        }
+    }
+    EXPECT_TRUE(missing.isEmpty()) << "UI text keys without a text in Language/English.lang:\n"
+                                   << missing.join(QLatin1Char('\n')).toStdString();
+}
+
+TEST(UiTextKeys, ChineseFileNamesItsLanguageAndHasEveryErrorText) {
+    const CIniSettings chinese(resourceFolder() + QStringLiteral("/Language/Chinese.lang"));
+    EXPECT_EQ(chinese.value(QStringLiteral("Info/Language")).toString(), QStringLiteral("Chinese"));
+    const CIniSettings errors(resourceFolder() + QStringLiteral("/errors.ini"));
+    ASSERT_GT(errors.allKeys().size(), 50);
+    for (const QString& code : errors.allKeys()) {
+        const QString key = errors.value(code).toString();
+        EXPECT_FALSE(chinese.value(QStringLiteral("String/") + key).toString().isEmpty())
+            << key.toStdString();
+    }
+}
