@@ -113,6 +113,22 @@ QCheckBox, QRadioButton, QLabel {
     background: transparent;
 }
 
+QCheckBox::indicator, QRadioButton::indicator {
+    width: 12px;
+    height: 12px;
+    border: 1px solid #Border;
+    background-color: #Input;
+}
+
+QRadioButton::indicator {
+    border-radius: 7px;
+}
+
+QCheckBox::indicator:checked, QRadioButton::indicator:checked {
+    background-color: #Selection;
+    border-color: #Title;
+}
+
 QGroupBox {
     border: 1px solid #Border;
     margin-top: 8px;
