@@ -7,6 +7,10 @@
 
 #include "platform/render/FrameRegistry.h"
 
+extern "C" {
+#include <libavutil/log.h>
+}
+
 namespace sendral::players {
 namespace {
 
@@ -845,6 +849,13 @@ void PlayerPort::Show(WorkerState& w, const AVFrame* frame, int64_t ptsMs) {
 }
 
 PlayerPort* FindPort(int port) {
+    // Damaged or cut streams are normal for a player fed from the network: keep the codec
+    // libraries' complaints out of the program's output.
+    static const bool quiet = [] {
+        av_log_set_level(AV_LOG_FATAL);
+        return true;
+    }();
+    (void)quiet;
     static std::mutex mutex;
     static std::array<std::unique_ptr<PlayerPort>, PLAYER_MAX_PORT + 1> ports;
     if (port < 0 || port > PLAYER_MAX_PORT) {

@@ -59,12 +59,22 @@ std::string MakeClip(Clip clip) {
             name = "es.265";
             break;
     }
-    std::string path = TempPath(name);
-    std::string command = base + args + " " + path;
+    // Clips are shared by the test programs of one build: made once, under a unique name, and
+    // renamed into place so that programs running side by side never see half a clip.
+    std::filesystem::create_directories(PLAYER_TEST_CLIP_DIR);
+    std::string path = std::string(PLAYER_TEST_CLIP_DIR) + "/" + name;
+    if (std::filesystem::exists(path)) {
+        return path;
+    }
+    std::string partial = path + ".part" + std::to_string(getpid());
+    std::string command = base + args + " " + partial;
     if (std::system(command.c_str()) != 0) {
         ADD_FAILURE() << "could not make clip: " << command;
+        return partial;
     }
-    return path;
+    std::error_code error;
+    std::filesystem::rename(partial, path, error);
+    return error ? partial : path;
 }
 
 }  // namespace

@@ -1,0 +1,360 @@
+// What the decode channels do to a playing port: snapshots, raw recording, colour, display
+// region, on-screen text, pause and steps, file playback, info frames and stream headers.
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <future>
+#include <thread>
+
+#include "tests/platform/players/PlayerTestSupport.h"
+
+using namespace player_test;
+
+namespace {
+
+uint32_t Le32(const std::vector<uint8_t>& b, size_t at) {
+    return b[at] | (b[at + 1] << 8) | (b[at + 2] << 16) | (static_cast<uint32_t>(b[at + 3]) << 24);
+}
+
+class PlayingPort : public WindowFixture {
+protected:
+    // Opens `port` of the H264_PLAY family in realtime mode, draws into the window, feeds the
+    // clip and waits for its pictures.
+    void PlayClip(int port, Clip clip = Clip::Ps264) {
+        ASSERT_TRUE(OpenFamilyStream(kFamilies[0], port, PLAYER_STREAM_REALTIME));
+        ASSERT_EQ(H264_PLAY_Play(port, window()), 1);
+        Feed(port, clip);
+    }
+    void Feed(int port, Clip clip, size_t pictures = kFrames - 2) {
+        size_t before = sink_.Count();
+        FeedAll(kFamilies[0], port, ReadBytes(ClipPath(clip)));
+        ASSERT_TRUE(sink_.WaitFor(before + pictures)) << sink_.Count();
+    }
+    void Close(int port) {
+        EXPECT_EQ(H264_PLAY_Stop(port), 1);
+        EXPECT_EQ(H264_PLAY_CloseStream(port), 1);
+    }
+};
+
+// A snapshot is a 24-bit bottom-up BMP of the picture's size with the picture's colours.
+TEST_F(PlayingPort, SnapshotIsABmpOfThePicture) {
+    const int port = 100;
+    std::string path = TempPath("snap.bmp");
+    ASSERT_EQ(H264_PLAY_OpenStream(port, nullptr, 0, 4096000), 1);
+    EXPECT_EQ(H264_PLAY_CatchPic(port, path.c_str(), 0), 0) << "no picture yet";
+    ASSERT_EQ(H264_PLAY_Play(port, window()), 1);
+    Feed(port, Clip::Ps264);
+    struct Row {
+        const char* name;
+        int (*capture)(int, const char*);
+    } rows[] = {{"H264_PLAY", [](int p, const char* f) { return H264_PLAY_CatchPic(p, f, 0); }},
+                {"PLAY", PLAY_CatchPic}};
+    for (const Row& r : rows) {
+        ASSERT_EQ(r.capture(port, path.c_str()), 1) << r.name;
+        std::vector<uint8_t> bmp = ReadBytes(path);
+        const size_t rowBytes = (kWidth * 3 + 3) & ~3;
+        ASSERT_EQ(bmp.size(), 54 + rowBytes * kHeight) << r.name;
+        EXPECT_EQ(bmp[0], 'B');
+        EXPECT_EQ(bmp[1], 'M');
+        EXPECT_EQ(Le32(bmp, 2), bmp.size());
+        EXPECT_EQ(Le32(bmp, 10), 54u);
+        EXPECT_EQ(Le32(bmp, 18), static_cast<uint32_t>(kWidth));
+        EXPECT_EQ(Le32(bmp, 22), static_cast<uint32_t>(kHeight));
+        EXPECT_EQ(bmp[28], 24);
+        for (int bar = 0; bar < 7; ++bar) {
+            int x = (2 * bar + 1) * kWidth / 14, y = kHeight / 3;
+            const uint8_t* px = &bmp[54 + (kHeight - 1 - y) * rowBytes + x * 3];
+            EXPECT_TRUE(Near(Rgb{px[2], px[1], px[0]}, kBars[bar])) << r.name << " bar " << bar;
+        }
+    }
+    EXPECT_EQ(H264_PLAY_CatchPic(port, "/nonexistent-dir/x.bmp", 0), 0);
+    Close(port);
+}
+
+// A recording started mid-stream begins at a point a player can start from and opens in
+// ffprobe with the stream's codec.
+TEST_F(PlayingPort, RecordingOpensInFfprobeWithTheStreamsCodec) {
+    struct Case {
+        Clip clip;
+        const char* codec;
+        const char* family;
+    } cases[] = {{Clip::Ps264, "h264", "H264_PLAY"}, {Clip::Es265, "hevc", "PLAY"}};
+    for (const Case& c : cases) {
+        bool h264Play = std::strcmp(c.family, "H264_PLAY") == 0;
+        const Family& f = kFamilies[h264Play ? 0 : 1];
+        const int port = 110;
+        std::string path = TempPath(std::string("record-") + c.codec);
+        ASSERT_TRUE(OpenFamilyStream(f, port, PLAYER_STREAM_REALTIME));
+        std::vector<uint8_t> clip = ReadBytes(ClipPath(c.clip));
+        size_t third = clip.size() / 3;
+        ASSERT_EQ(f.inputData(port, clip.data(), static_cast<int>(third)), 1);
+        auto start = h264Play ? H264_PLAY_StartDataRecord : PLAY_StartDataRecord;
+        auto stop = h264Play ? H264_PLAY_StopDataRecord : PLAY_StopDataRecord;
+        ASSERT_EQ(start(port, path.c_str(), 0), 1);
+        ASSERT_EQ(f.inputData(port, clip.data() + third, static_cast<int>(clip.size() - third)), 1);
+        ASSERT_EQ(stop(port), 1);
+        EXPECT_EQ(stop(port), 0) << "nothing left to stop";
+        EXPECT_EQ(f.closeStream(port), 1);
+        std::vector<uint8_t> recorded = ReadBytes(path);
+        ASSERT_GT(recorded.size(), 0u);
+        EXPECT_LT(recorded.size(), clip.size() - third + 1);
+        EXPECT_TRUE(recorded[0] == 0 && recorded[1] == 0 && recorded[2] == 1) << c.codec;
+        std::string probed = RunCommand("ffprobe -v error -show_entries stream=codec_name "
+                                        "-of csv=p=0 '" + path + "' 2>/dev/null");
+        EXPECT_NE(probed.find(c.codec), std::string::npos) << c.codec << ": " << probed;
+    }
+}
+
+// Colour: 64 each leaves the picture alone; each value moves the picture its own way.
+TEST_F(PlayingPort, ColourValuesChangeTheShownPicture) {
+    struct Case {
+        const char* name;
+        int b, c, s, h;
+        bool (*check)(const Rgb& grey, const Rgb& yellow);
+    } cases[] = {
+        {"neutral", 64, 64, 64, 64,
+         [](const Rgb& g, const Rgb& y) { return Near(g, kBars[0]) && Near(y, kBars[1]); }},
+        {"bright", 128, 64, 64, 64, [](const Rgb& g, const Rgb&) { return g.r > 240 && g.b > 240; }},
+        {"dark", 0, 64, 64, 64, [](const Rgb& g, const Rgb&) { return g.r < 80 && g.g < 80; }},
+        {"flat contrast", 64, 0, 64, 64,
+         [](const Rgb& g, const Rgb& y) { return std::abs(g.g - y.g) < 30 && g.r < 150; }},
+        {"grey", 64, 64, 0, 64,
+         [](const Rgb&, const Rgb& y) { return std::abs(y.r - y.b) < 20 && std::abs(y.g - y.b) < 20; }},
+        {"hue half turn", 64, 64, 64, 128, [](const Rgb&, const Rgb& y) { return y.b > y.r + 60; }},
+    };
+    int port = 120;
+    for (const Case& c : cases) {
+        ASSERT_EQ(H264_PLAY_OpenStream(port, nullptr, 0, 4096000), 1);
+        ASSERT_EQ(H264_PLAY_SetColor(port, 0, c.b, c.c, c.s, c.h), 1) << c.name;
+        int b = 0, co = 0, s = 0, h = 0;
+        ASSERT_EQ(H264_PLAY_GetColor(port, 0, &b, &co, &s, &h), 1);
+        EXPECT_EQ(b + co * 1000 + s * 1000000, c.b + c.c * 1000 + c.s * 1000000);
+        EXPECT_EQ(h, c.h);
+        ASSERT_EQ(H264_PLAY_Play(port, window()), 1);
+        Feed(port, Clip::Ps264);
+        CapturingSink::Picture p = sink_.Last();
+        Rgb grey = p.At(kWidth / 14, kHeight / 3), yellow = p.At(3 * kWidth / 14, kHeight / 3);
+        EXPECT_TRUE(c.check(grey, yellow)) << c.name << ": grey " << grey.r << "," << grey.g
+                                           << "," << grey.b << " yellow " << yellow.r << ","
+                                           << yellow.g << "," << yellow.b;
+        Close(port);
+    }
+    ASSERT_EQ(H264_PLAY_OpenStream(port, nullptr, 0, 4096000), 1);
+    EXPECT_EQ(H264_PLAY_SetColor(port, 0, 129, 64, 64, 64), 0);
+    EXPECT_EQ(H264_PLAY_SetColor(port, 0, 64, -1, 64, 64), 0);
+    EXPECT_EQ(H264_PLAY_CloseStream(port), 1);
+}
+
+// The display region shows part of the picture; disabling it shows the whole picture again.
+TEST_F(PlayingPort, DisplayRegionShowsThePartAsked) {
+    const int port = 130;
+    PlayerRect right{PLAYER_REGION_SPACE / 2, 0, PLAYER_REGION_SPACE, PLAYER_REGION_SPACE};
+    ASSERT_EQ(H264_PLAY_OpenStream(port, nullptr, 0, 4096000), 1);
+    ASSERT_EQ(H264_PLAY_SetDisplayRegion(port, 0, &right, nullptr, 1), 1);
+    ASSERT_EQ(H264_PLAY_Play(port, window()), 1);
+    Feed(port, Clip::Ps264);
+    CapturingSink::Picture p = sink_.Last();
+    EXPECT_EQ(p.width, kWidth / 2);
+    EXPECT_EQ(p.height, kHeight);
+    EXPECT_TRUE(Near(p.At(22, kHeight / 3), kBars[4]));  // x 102 of the picture: magenta
+    EXPECT_TRUE(Near(p.At(70, kHeight / 3), kBars[6]));  // x 150: blue
+
+    ASSERT_EQ(H264_PLAY_SetDisplayRegion(port, 0, &right, nullptr, 0), 1);
+    Feed(port, Clip::Ps264);
+    EXPECT_EQ(sink_.Last().width, kWidth);
+    EXPECT_EQ(H264_PLAY_SetDisplayRegion(port, 0, nullptr, nullptr, 1), 0);
+    Close(port);
+}
+
+// On-screen text is drawn on the window's pictures until it is deleted.
+TEST_F(PlayingPort, OnScreenTextIsDrawnUntilDeleted) {
+    auto whitePixels = [](const CapturingSink::Picture& p) {
+        int n = 0;
+        for (int y = 0; y < 30; ++y) {
+            for (int x = 0; x < 80; ++x) {
+                Rgb c = p.At(x, y);
+                n += (c.r == 255 && c.g == 255 && c.b == 255) ? 1 : 0;
+            }
+        }
+        return n;
+    };
+    const int port = 140;
+    PlayerOsdText text{};
+    text.x = 10;
+    text.y = 10;
+    text.color = 0x00FFFFFF;
+    std::strcpy(text.text, "HI:CAM");
+    text.size = 10;
+    text.visible = 1;
+    ASSERT_EQ(H264_PLAY_OpenStream(port, nullptr, 0, 4096000), 1);
+    int handle = H264_PLAY_SetOsdTex(port, &text);
+    ASSERT_GT(handle, 0);
+    ASSERT_EQ(H264_PLAY_Play(port, window()), 1);
+    Feed(port, Clip::Ps264);
+    EXPECT_GT(whitePixels(sink_.Last()), 40);
+    ASSERT_EQ(H264_PLAY_DeleteOsdTex(port, handle), 1);
+    EXPECT_EQ(H264_PLAY_DeleteOsdTex(port, handle), 0);
+    Feed(port, Clip::Ps264);
+    EXPECT_EQ(whitePixels(sink_.Last()), 0);
+    Close(port);
+}
+
+// Paused, each step shows exactly one more picture and holds the next; a step back shows the
+// picture before; resuming plays the rest.
+TEST_F(PlayingPort, PauseAndStepsShowOnePictureAtATime) {
+    for (int family = 0; family < 3; ++family) {
+        const Family& f = kFamilies[family];
+        auto next = family == 0 ? H264_PLAY_NextFrame : family == 1 ? PLAY_OneByOne : PlayM4_OneByOne;
+        auto back = family == 0 ? H264_PLAY_PrevFrame
+                                : family == 1 ? PLAY_OneByOneBack : PlayM4_OneByOneBack;
+        auto waiting = family == 0 ? H264_PLAY_GetBufferValue
+                                   : family == 1 ? PLAY_GetBufferValue : PlayM4_GetBufferValue;
+        const int port = 150;
+        size_t base = sink_.Count();
+        ASSERT_TRUE(OpenFamilyStream(f, port, PLAYER_STREAM_REALTIME));
+        ASSERT_EQ(f.play(port, window()), 1);
+        ASSERT_EQ(f.pause(port, 1), 1);
+        FeedAll(f, port, ReadBytes(ClipPath(Clip::Ps264)));
+        for (int step = 1; step <= 3; ++step) {
+            ASSERT_EQ(next(port), 1);
+            ASSERT_TRUE(sink_.WaitFor(base + step));
+        }
+        while (waiting(port, PLAYER_BUF_VIDEO_FRAMES) == 0) {
+            std::this_thread::yield();  // the fourth picture is decoded and held
+        }
+        EXPECT_EQ(sink_.Count(), base + 3) << f.name;
+        ASSERT_EQ(back(port), 1);
+        ASSERT_TRUE(sink_.WaitFor(base + 4));
+        EXPECT_EQ(sink_.At(base + 3).timestampMs, sink_.At(base + 1).timestampMs) << f.name;
+        EXPECT_EQ(sink_.At(base + 2).timestampMs - sink_.At(base + 1).timestampMs, 40);
+        ASSERT_EQ(f.pause(port, 0), 1);
+        ASSERT_TRUE(sink_.WaitFor(base + 4 + kFrames - 2 - 3)) << f.name;
+        EXPECT_EQ(f.stop(port), 1);
+        EXPECT_EQ(f.closeStream(port), 1);
+    }
+}
+
+// A file plays paced by its timestamps (here sixteen times faster), reports its index and its
+// end, and its position reaches the end.
+TEST_F(PlayingPort, FilePlaysToItsEnd) {
+    struct Calls {
+        std::promise<void> ended;
+        int refs = 0;
+    } calls;
+    const int port = 160;
+    ASSERT_EQ(H264_PLAY_OpenFile(port, "/nonexistent.mpg"), 0);
+    ASSERT_EQ(H264_PLAY_OpenFile(port, ClipPath(Clip::Ps264).c_str()), 1);
+    ASSERT_EQ(H264_PLAY_SetFileRefCallBack(port, [](int, void* u) { ++static_cast<Calls*>(u)->refs; },
+                                           &calls), 1);
+    ASSERT_EQ(H264_PLAY_SetFileEndCallBack(
+                  port, [](int, void* u) { static_cast<Calls*>(u)->ended.set_value(); }, &calls),
+              1);
+    ASSERT_EQ(H264_PLAY_Play(port, window()), 1);
+    for (int i = 0; i < 4; ++i) {
+        ASSERT_EQ(H264_PLAY_Fast(port), 1);
+    }
+    EXPECT_EQ(H264_PLAY_Fast(port), 0) << "sixteen times is the limit";
+    ASSERT_EQ(calls.ended.get_future().wait_for(std::chrono::seconds(30)),
+              std::future_status::ready);
+    EXPECT_EQ(calls.refs, 1);
+    EXPECT_EQ(sink_.Count(), static_cast<size_t>(kFrames));
+    EXPECT_FLOAT_EQ(H264_PLAY_GetPlayPos(port), 1.0f);
+    EXPECT_EQ(H264_PLAY_GetPlayedTime(port), 1u);
+    EXPECT_EQ(H264_PLAY_Stop(port), 1);
+    EXPECT_EQ(H264_PLAY_CloseFile(port), 1);
+}
+
+// Info packets of a program stream reach the info-frame callback; the pictures still play.
+TEST_F(PlayingPort, InfoFramesReachTheirCallback) {
+    std::vector<uint8_t> clip = ReadBytes(ClipPath(Clip::Ps264));
+    const uint8_t pack[4] = {0, 0, 1, 0xBA};
+    auto second = std::search(clip.begin() + 4, clip.end(), pack, pack + 4);
+    ASSERT_NE(second, clip.end());
+    const std::string payload = "INFOGPS:30.5,114.2";
+    std::vector<uint8_t> info = {0, 0, 1, 0xBF, 0, static_cast<uint8_t>(payload.size())};
+    info.insert(info.end(), payload.begin(), payload.end());
+    clip.insert(second, info.begin(), info.end());
+
+    struct Seen {
+        std::promise<std::string> text;
+    } seen;
+    const int port = 170;
+    ASSERT_EQ(H264_PLAY_OpenStream(port, nullptr, 0, 4096000), 1);
+    ASSERT_EQ(H264_PLAY_SetInfoFrameCallBack(
+                  port,
+                  [](int, const char* d, int n, void* u) {
+                      static_cast<Seen*>(u)->text.set_value(std::string(d, static_cast<size_t>(n)));
+                  },
+                  &seen),
+              1);
+    ASSERT_EQ(H264_PLAY_Play(port, window()), 1);
+    FeedAll(kFamilies[0], port, clip);
+    auto text = seen.text.get_future();
+    ASSERT_EQ(text.wait_for(std::chrono::seconds(30)), std::future_status::ready);
+    EXPECT_EQ(text.get(), "GPS:30.5,114.2");
+    EXPECT_TRUE(sink_.WaitFor(kFrames - 2));
+    Close(port);
+}
+
+// The 40-byte header of the PlayM4 family: required, probed when not ours, refused when ours
+// but unknown; our header in front of the data is skipped and its codec used.
+TEST_F(PlayingPort, StreamHeaderOfThePlayM4Family) {
+    PlayerStreamHeader ours{};
+    ASSERT_EQ(PlayerMakeStreamHeader(&ours, PLAYER_CONTAINER_ANNEXB, PLAYER_VIDEO_H265,
+                                     PLAYER_AUDIO_NONE, kWidth, kHeight, 25), 1);
+    EXPECT_EQ(PlayerMakeStreamHeader(&ours, 9, PLAYER_VIDEO_H265, PLAYER_AUDIO_NONE, 0, 0, 0), 0);
+    PlayerStreamHeader unknown = ours;
+    unknown.container = 9;
+    unsigned char opaque[PLAYER_HEADER_SIZE];
+    std::memset(opaque, 0x5A, sizeof opaque);
+    const auto* oursBytes = reinterpret_cast<const unsigned char*>(&ours);
+    struct Case {
+        const char* name;
+        const unsigned char* header;
+        int length;
+        int expected;
+    } cases[] = {{"none", nullptr, 0, 0},
+                 {"short", opaque, PLAYER_HEADER_SIZE - 1, 0},
+                 {"opaque", opaque, PLAYER_HEADER_SIZE, 1},
+                 {"ours", oursBytes, PLAYER_HEADER_SIZE, 1},
+                 {"ours, unknown container", reinterpret_cast<const unsigned char*>(&unknown),
+                  PLAYER_HEADER_SIZE, 0}};
+    const int port = 180;
+    for (const Case& c : cases) {
+        EXPECT_EQ(PlayM4_OpenStream(port, c.header, c.length, 4096000), c.expected) << c.name;
+        PlayM4_CloseStream(port);
+    }
+    EXPECT_EQ(H264_PLAY_OpenStream(port, nullptr, 0, 4096000), 1) << "no header needed";
+    EXPECT_EQ(H264_PLAY_OpenStream(port, nullptr, 0, 4096000), 0) << "already open";
+    EXPECT_EQ(H264_PLAY_CloseStream(port), 1);
+
+    ASSERT_EQ(PlayM4_OpenStream(port, oursBytes, PLAYER_HEADER_SIZE, 4096000), 1);
+    ASSERT_EQ(PlayM4_SetStreamOpenMode(port, PLAYER_STREAM_REALTIME), 1);
+    ASSERT_EQ(PlayM4_Play(port, window()), 1);
+    std::vector<uint8_t> data(oursBytes, oursBytes + PLAYER_HEADER_SIZE);
+    std::vector<uint8_t> clip = ReadBytes(ClipPath(Clip::Es265));
+    data.insert(data.end(), clip.begin(), clip.end());
+    FeedAll(kFamilies[2], port, data);
+    ASSERT_TRUE(sink_.WaitFor(kFrames - 2));
+    EXPECT_TRUE(Near(sink_.Last().At(kWidth / 14, kHeight / 3), kBars[0]));
+    EXPECT_EQ(PlayM4_Stop(port), 1);
+    EXPECT_EQ(PlayM4_CloseStream(port), 1);
+}
+
+TEST(Ports, OutsideTheTableOrClosedFail) {
+    for (int port : {-1, PLAYER_MAX_PORT + 1}) {
+        const unsigned char byte = 0;
+        EXPECT_EQ(H264_PLAY_OpenStream(port, nullptr, 0, 1000), 0);
+        EXPECT_EQ(PLAY_InputData(port, &byte, 1), 0);
+        EXPECT_EQ(PlayM4_Play(port, nullptr), 0);
+        EXPECT_EQ(H264_PLAY_GetPlayedTime(port), 0u);
+    }
+    const int closed = 190;
+    EXPECT_EQ(PLAY_Play(closed, nullptr), 0);
+    EXPECT_EQ(PLAY_Pause(closed, 1), 0);
+    EXPECT_EQ(PLAY_CloseStream(closed), 0);
+    EXPECT_EQ(H264_PLAY_GetLastError(closed), 1u);
+}
+
+}  // namespace
