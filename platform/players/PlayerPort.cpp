@@ -851,8 +851,11 @@ void PlayerPort::Show(WorkerState& w, const AVFrame* frame, int64_t ptsMs) {
 PlayerPort* FindPort(int port) {
     // Damaged or cut streams are normal for a player fed from the network: keep the codec
     // libraries' complaints out of the program's output.
+    // The registry is made first so that it outlives the ports, whose threads may still
+    // deliver while the process ends.
     static const bool quiet = [] {
         av_log_set_level(AV_LOG_FATAL);
+        render::FrameRegistry::Instance();
         return true;
     }();
     (void)quiet;

@@ -1,0 +1,134 @@
+// Decoding cost of the player engine: N ports each fed the same 720p H.264 program stream and
+// drawing into a window with a counting sink, beside `ffmpeg -i clip -f null -` on the same clip
+// (the floor). Reports CPU time per decoded picture and pictures delivered per second.
+
+#include <benchmark/benchmark.h>
+
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "platform/players/PlayerApi.h"
+#include "platform/render/FrameRegistry.h"
+
+namespace {
+
+constexpr int kClipFrames = 100;  // 4 s at 25 pictures per second
+
+const std::string& ClipPath() {
+    static const std::string path = [] {
+        std::string p = "/tmp/bench-player-720p-" + std::to_string(getpid()) + ".mpg";
+        std::string cmd = "ffmpeg -hide_banner -loglevel error -y -f lavfi "
+                          "-i testsrc=size=1280x720:rate=25 -t 4 -g 25 -bf 0 -pix_fmt yuv420p "
+                          "-c:v libx264 -f mpeg " + p;
+        if (std::system(cmd.c_str()) != 0) {
+            std::abort();
+        }
+        return p;
+    }();
+    return path;
+}
+
+std::vector<uint8_t> ClipBytes() {
+    std::ifstream in(ClipPath(), std::ios::binary);
+    return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), {});
+}
+
+double CpuSeconds() {
+    rusage u{};
+    getrusage(RUSAGE_SELF, &u);
+    return u.ru_utime.tv_sec + u.ru_stime.tv_sec + (u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
+}
+
+double ChildCpuSeconds() {
+    rusage u{};
+    getrusage(RUSAGE_CHILDREN, &u);
+    return u.ru_utime.tv_sec + u.ru_stime.tv_sec + (u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
+}
+
+struct CountingSink : sendral::render::IFrameSink {
+    void OnFrame(const sendral::render::VideoFrame&) override {
+        if (++count == target) {
+            std::lock_guard<std::mutex> lock(mutex);
+            done.notify_all();
+        }
+    }
+    std::atomic<int> count{0};
+    int target = 0;
+    std::mutex mutex;
+    std::condition_variable done;
+};
+
+void BM_PlayerPorts(benchmark::State& state) {
+    const int windows = static_cast<int>(state.range(0));
+    const std::vector<uint8_t> clip = ClipBytes();
+    double cpu = 0, wall = 0;
+    long pictures = 0;
+    for (auto _ : state) {
+        CountingSink sink;
+        // Every picture but the last of each stream (held until the next one starts) arrives.
+        sink.target = windows * (kClipFrames - 1);
+        std::vector<void*> handles;
+        for (int i = 0; i < windows; ++i) {
+            void* window = reinterpret_cast<void*>(static_cast<intptr_t>(0x9000 + i));
+            sendral::render::FrameRegistry::Instance().Register(window, &sink);
+            handles.push_back(window);
+            H264_PLAY_SetStreamOpenMode(200 + i, PLAYER_STREAM_REALTIME);
+            H264_PLAY_OpenStream(200 + i, nullptr, 0, 4096000);
+            H264_PLAY_Play(200 + i, window);
+        }
+        double cpu0 = CpuSeconds();
+        auto t0 = std::chrono::steady_clock::now();
+        for (int i = 0; i < windows; ++i) {
+            H264_PLAY_InputData(200 + i, clip.data(), static_cast<int>(clip.size()));
+        }
+        {
+            std::unique_lock<std::mutex> lock(sink.mutex);
+            sink.done.wait(lock, [&] { return sink.count >= sink.target; });
+        }
+        wall += std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+        cpu += CpuSeconds() - cpu0;
+        pictures += sink.count;
+        for (int i = 0; i < windows; ++i) {
+            H264_PLAY_Stop(200 + i);
+            H264_PLAY_CloseStream(200 + i);
+            sendral::render::FrameRegistry::Instance().Unregister(handles[i]);
+        }
+    }
+    state.counters["cpu_us_per_picture"] = cpu / pictures * 1e6;
+    state.counters["pictures_per_s"] = pictures / wall;
+}
+BENCHMARK(BM_PlayerPorts)->Arg(1)->Arg(4)->Arg(16)->Arg(64)->Iterations(1)->UseRealTime();
+
+// The floor: the ffmpeg command decoding the same clip with nothing shown.
+void BM_FfmpegFloor(benchmark::State& state) {
+    const std::string cmd =
+        "ffmpeg -hide_banner -loglevel error -threads 1 -i " + ClipPath() + " -f null -";
+    double cpu = 0;
+    long pictures = 0;
+    for (auto _ : state) {
+        double before = ChildCpuSeconds();
+        if (std::system(cmd.c_str()) != 0) {
+            state.SkipWithError("ffmpeg failed");
+            return;
+        }
+        cpu += ChildCpuSeconds() - before;
+        pictures += kClipFrames;
+    }
+    state.counters["cpu_us_per_picture"] = cpu / pictures * 1e6;
+}
+BENCHMARK(BM_FfmpegFloor)->Iterations(3)->UseRealTime();
+
+}  // namespace
+
+BENCHMARK_MAIN();
