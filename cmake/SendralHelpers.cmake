@@ -25,5 +25,6 @@ function(sendral_add_fuzzer)
   add_executable(${F_NAME} ${F_SOURCES})
   target_link_options(${F_NAME} PRIVATE -fsanitize=fuzzer,address,undefined)
   target_link_libraries(${F_NAME} PRIVATE ${F_LIBS})
+  add_dependencies(fuzzers ${F_NAME})
 endfunction()
 

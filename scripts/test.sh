@@ -29,7 +29,7 @@ if command -v clang++ >/dev/null 2>&1 && [ -d "$here/tests/fuzz" ]; then
   echo "== fuzzing (bounded)"
   CC=clang CXX=clang++ cmake -S "$here" -B "$fuzz" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
       -DSENDRAL_SDK_ONLY=ON -DSENDRAL_FUZZ=ON -DSENDRAL_BENCH=OFF -DSENDRAL_WERROR=OFF
-  cmake --build "$fuzz" -j "$jobs"
+  cmake --build "$fuzz" -j "$jobs" --target fuzzers
   secs=${FUZZ_SECONDS:-30}
   for f in "$fuzz"/bin/fuzz_*; do
     [ -x "$f" ] || continue
