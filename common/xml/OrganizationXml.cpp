@@ -1,0 +1,474 @@
+// "Organization" XML: reading and writing the organisation tree. Each element's attributes are a
+// table: the reader checks the required ones in table order (the first missing one gives its
+// code) before it creates the node; the writer writes them in table order.
+
+#include <tinyxml.h>
+
+#include <cstring>
+#include <memory>
+#include <string>
+#include <type_traits>
+
+#include "common/xml/OrganizationTree.h"
+#include "common/xml/XmlText.h"
+
+namespace {
+
+constexpr int kFailed = -1;  // no root, missing rights, failed device channel, too deep
+constexpr int kMissingNumber = -401;
+constexpr int kMissingText = -402;
+
+constexpr std::size_t kClientIpCut = 63;
+
+// ---- reading ---------------------------------------------------------------------------------
+
+template <class T>
+struct MemberOf;
+template <class C, class F>
+struct MemberOf<F C::*> {
+    using Class = C;
+    using Field = F;
+};
+template <auto M>
+using ClassOf = typename MemberOf<decltype(M)>::Class;
+template <auto M>
+using FieldOf = typename MemberOf<decltype(M)>::Field;
+
+// Stores an attribute's text (empty when absent) into a field of the matching kind.
+template <auto M>
+void Store(ClassOf<M>& node, const char* value, OrgDialect) {
+    using F = FieldOf<M>;
+    auto& field = node.*M;
+    if constexpr (std::is_array_v<F>)
+        xmltext::CopyField(field, value);
+    else if constexpr (std::is_same_v<F, CYQRights>)
+        field.Parse(value);
+    else
+        field = static_cast<F>(xmltext::ReadUInt32(value));
+}
+
+// "num" is 1-based: the index is num - 1 (-1 when it reads as 0).
+template <auto M>
+void StoreIndex(ClassOf<M>& node, const char* value, OrgDialect) {
+    node.*M = static_cast<int>(xmltext::ReadUInt32(value) - 1u);
+}
+
+void StoreDeviceIp(CYQDeviceFields& node, const char* value, OrgDialect dialect) {
+    xmltext::CopyField(node.ip, value, dialect == OrgDialect::kClient ? kClientIpCut : SIZE_MAX);
+}
+
+enum ReadFlags : unsigned {
+    kSdkOptional = 1,  // the SDK's dialect reads it as absent (0) when missing
+};
+
+template <class Fields>
+struct ReadRule {
+    const char* name;
+    int missing;  // result when absent; 0 when optional
+    unsigned flags;
+    void (*store)(Fields&, const char*, OrgDialect);
+};
+
+template <class Fields, std::size_t N>
+int CheckRequired(const TiXmlElement& e, const ReadRule<Fields> (&rules)[N], OrgDialect dialect) {
+    for (const auto& rule : rules) {
+        const bool optional =
+            rule.missing == 0 || (dialect == OrgDialect::kSdk && (rule.flags & kSdkOptional));
+        if (!optional && !e.Attribute(rule.name))
+            return rule.missing;
+    }
+    return 0;
+}
+
+template <class Fields, std::size_t N>
+void StoreAll(const TiXmlElement& e, Fields& node, const ReadRule<Fields> (&rules)[N],
+              OrgDialect dialect) {
+    for (const auto& rule : rules) {
+        const char* value = e.Attribute(rule.name);
+        rule.store(node, value ? value : "", dialect);
+    }
+}
+
+using D = CYQDepartmentFields;
+const ReadRule<D> kReadDepartment[] = {
+    {"id", kMissingNumber, kSdkOptional, Store<&D::id>},
+    {"type", kMissingText, 0, Store<&D::type>},
+    {"name", kMissingText, 0, Store<&D::name>},
+    {"coding", 0, 0, Store<&D::coding>},
+};
+
+using V = CYQDeviceFields;
+const ReadRule<V> kReadDevice[] = {
+    {"id", kMissingText, 0, Store<&V::id>},
+    {"type", kMissingText, 0, Store<&V::type>},
+    {"model", kMissingText, 0, Store<&V::model>},
+    {"manufacturer", kMissingText, 0, Store<&V::manufacturer>},
+    {"ip", kMissingText, 0, StoreDeviceIp},
+    {"title", kMissingText, 0, Store<&V::title>},
+    {"desc", kMissingText, 0, Store<&V::desc>},
+    {"channel", kMissingNumber, kSdkOptional, Store<&V::channelCount>},
+    {"alertout", 0, 0, Store<&V::alarmOutCount>},
+    {"rights", kFailed, 0, Store<&V::rights>},
+    {"port", 0, 0, Store<&V::port>},
+    {"user", 0, 0, Store<&V::user>},
+    {"password", 0, 0, Store<&V::password>},
+    {"alert", 0, 0, Store<&V::alarmInCount>},
+    {"coding", 0, 0, Store<&V::coding>},
+    {"typeid", 0, 0, Store<&V::typeId>},
+};
+
+using C = CYQChannelFields;
+// Any failure of a device's channel ends the read with -1.
+const ReadRule<C> kReadDeviceChannel[] = {
+    {"num", kFailed, kSdkOptional, StoreIndex<&C::index>},
+    {"type", 0, 0, Store<&C::type>},
+    {"id", kFailed, 0, Store<&C::id>},
+    {"camera", kFailed, 0, Store<&C::camera>},
+    {"title", kFailed, 0, Store<&C::title>},
+};
+const ReadRule<C> kReadDecoderChannel[] = {
+    {"num", kMissingNumber, kSdkOptional, StoreIndex<&C::index>},
+    {"title", 0, 0, Store<&C::title>},
+};
+
+using A = CYQAlarmFields;
+const ReadRule<A> kReadAlarm[] = {
+    {"num", kMissingNumber, kSdkOptional, StoreIndex<&A::index>},
+    {"title", kMissingText, 0, Store<&A::title>},
+    {"alertgrade", 0, 0, Store<&A::alertGrade>},
+    {"alerttype", 0, 0, Store<&A::alertType>},
+};
+
+using O = CYQAlarmoutFields;
+const ReadRule<O> kReadAlarmout[] = {
+    {"alertdev", kMissingNumber, kSdkOptional, Store<&O::alertDev>},
+    {"alerttype", kMissingNumber, kSdkOptional, Store<&O::alertType>},
+    {"num", kMissingNumber, kSdkOptional, StoreIndex<&O::index>},
+    {"title", kMissingText, 0, Store<&O::title>},
+};
+
+using R = CYQDecoderFields;
+const ReadRule<R> kReadDecoder[] = {
+    {"id", kMissingText, 0, Store<&R::id>},
+    {"type", kMissingText, 0, Store<&R::type>},
+    {"ip", kMissingText, 0, Store<&R::ip>},
+    {"title", kMissingText, 0, Store<&R::title>},
+    {"channel", kMissingNumber, kSdkOptional, Store<&R::channelCount>},
+    {"rights", kFailed, 0, Store<&R::rights>},
+    {"user", 0, 0, Store<&R::user>},
+    {"password", 0, 0, Store<&R::password>},
+    {"coding", 0, 0, Store<&R::coding>},
+};
+
+using M = CYQDomainFields;
+const ReadRule<M> kReadDomain[] = {
+    {"id", kMissingText, 0, Store<&M::id>},
+    {"title", kMissingText, 0, Store<&M::title>},
+    {"desc", kMissingText, 0, Store<&M::desc>},
+};
+
+bool Named(const TiXmlElement& e, const char* name) {
+    return std::strcmp(e.Value(), name) == 0;
+}
+
+class Reader {
+public:
+    explicit Reader(OrgDialect dialect) : dialect_(dialect) {}
+
+    // Departments, devices, domains and decoders under `parent`, in document order; "Decoders"
+    // and unknown elements are skipped. Stops at the first failure.
+    int Container(const TiXmlElement& e, CYQXmlNode& parent, int departmentDepth) {
+        for (const TiXmlElement* child = e.FirstChildElement(); child;
+             child = child->NextSiblingElement()) {
+            int rc = 0;
+            if (Named(*child, "Department"))
+                rc = Department(*child, parent, departmentDepth + 1);
+            else if (Named(*child, "Device"))
+                rc = Device(*child, parent);
+            else if (Named(*child, "Domain"))
+                rc = Leaf<CYQDomain>(*child, kReadDomain, parent, &CYQXmlNode::AddDomain);
+            else if (Named(*child, "Decoder"))
+                rc = Decoder(*child, parent);
+            if (rc != 0)
+                return rc;
+        }
+        return 0;
+    }
+
+private:
+    int Department(const TiXmlElement& e, CYQXmlNode& parent, int depth) {
+        if (depth > CYQOrganization::kMaxDepartmentDepth)
+            return kFailed;
+        if (const int rc = CheckRequired(e, kReadDepartment, dialect_))
+            return rc;
+        auto node = std::make_unique<CYQDepartment>(&parent);
+        if (const int rc = Container(e, *node, depth))
+            return rc;
+        StoreAll(e, static_cast<CYQDepartmentFields&>(*node), kReadDepartment, dialect_);
+        Adopt(parent.AddDepartment(node->id, node.get()), node);
+        return 0;
+    }
+
+    int Device(const TiXmlElement& e, CYQXmlNode& parent) {
+        if (const int rc = CheckRequired(e, kReadDevice, dialect_))
+            return rc;
+        auto node = std::make_unique<CYQDevice>(&parent);
+        StoreAll(e, static_cast<CYQDeviceFields&>(*node), kReadDevice, dialect_);
+        for (const TiXmlElement* child = e.FirstChildElement(); child;
+             child = child->NextSiblingElement()) {
+            int rc = 0;
+            if (Named(*child, "Channel"))
+                rc = Indexed<CYQChannel>(*child, kReadDeviceChannel, *node, &CYQDevice::AddChannel);
+            else if (Named(*child, "Alarm"))
+                rc = Indexed<CYQAlarm>(*child, kReadAlarm, *node, &CYQDevice::AddAlarm);
+            else if (Named(*child, "Alarmout"))
+                rc = Indexed<CYQAlarmout>(*child, kReadAlarmout, *node, &CYQDevice::AddAlarmout);
+            if (rc != 0)
+                return rc;
+        }
+        Adopt(parent.AddDevice(node->id, node.get()), node);
+        return 0;
+    }
+
+    int Decoder(const TiXmlElement& e, CYQXmlNode& parent) {
+        if (const int rc = CheckRequired(e, kReadDecoder, dialect_))
+            return rc;
+        auto node = std::make_unique<CYQDecoder>(&parent);
+        StoreAll(e, static_cast<CYQDecoderFields&>(*node), kReadDecoder, dialect_);
+        for (const TiXmlElement* child = e.FirstChildElement("Channel"); child;
+             child = child->NextSiblingElement("Channel")) {
+            if (const int rc = Indexed<CYQChannel>(*child, kReadDecoderChannel, *node,
+                                                   &CYQDecoder::AddChannel))
+                return rc;
+        }
+        Adopt(parent.AddDecoder(node->id, node.get()), node);
+        return 0;
+    }
+
+    // A channel, alarm input or alarm output, added under its index.
+    template <class Node, class Fields, std::size_t N, class Owner>
+    int Indexed(const TiXmlElement& e, const ReadRule<Fields> (&rules)[N], Owner& owner,
+                int (Owner::*add)(int, Node*)) {
+        if (const int rc = CheckRequired(e, rules, dialect_))
+            return rc;
+        auto node = std::make_unique<Node>(&owner);
+        StoreAll(e, static_cast<Fields&>(*node), rules, dialect_);
+        Adopt((owner.*add)(node->index, node.get()), node);
+        return 0;
+    }
+
+    template <class Node, class Fields, std::size_t N>
+    int Leaf(const TiXmlElement& e, const ReadRule<Fields> (&rules)[N], CYQXmlNode& parent,
+             int (CYQXmlNode::*add)(const char*, Node*)) {
+        if (const int rc = CheckRequired(e, rules, dialect_))
+            return rc;
+        auto node = std::make_unique<Node>(&parent);
+        StoreAll(e, static_cast<Fields&>(*node), rules, dialect_);
+        Adopt((parent.*add)(node->id, node.get()), node);
+        return 0;
+    }
+
+    // A node whose key is already present is discarded with everything under it.
+    template <class Node>
+    static void Adopt(int addResult, std::unique_ptr<Node>& node) {
+        if (addResult == 0)
+            node.release();
+    }
+
+    OrgDialect dialect_;
+};
+
+// ---- writing ---------------------------------------------------------------------------------
+
+template <auto M>
+std::string Format(const ClassOf<M>& node) {
+    using F = FieldOf<M>;
+    const auto& field = node.*M;
+    if constexpr (std::is_array_v<F>)
+        return field;
+    else if constexpr (std::is_same_v<F, CYQRights>)
+        return field.Format();
+    else
+        return std::to_string(field);
+}
+
+template <auto M>
+std::string FormatNum(const ClassOf<M>& node) {
+    return std::to_string(static_cast<int>(static_cast<unsigned>(node.*M) + 1u));
+}
+
+template <class Fields>
+bool Always(const Fields&) {
+    return true;
+}
+template <auto M>
+bool NonZero(const ClassOf<M>& node) {
+    if constexpr (std::is_array_v<FieldOf<M>>)
+        return (node.*M)[0] != '\0';
+    else
+        return node.*M != 0;
+}
+
+template <class Fields>
+struct WriteRule {
+    const char* name;
+    std::string (*format)(const Fields&);
+    bool (*when)(const Fields&);
+};
+
+template <class Fields, std::size_t N>
+TiXmlElement* Write(TiXmlNode& parent, const char* name, const Fields& node,
+                    const WriteRule<Fields> (&rules)[N]) {
+    auto* e = new TiXmlElement(name);
+    for (const auto& rule : rules) {
+        if (rule.when(node))
+            e->SetAttribute(rule.name, rule.format(node).c_str());
+    }
+    parent.LinkEndChild(e);
+    return e;
+}
+
+const WriteRule<D> kWriteDepartment[] = {
+    {"id", Format<&D::id>, Always<D>},
+    {"name", Format<&D::name>, Always<D>},
+    {"type", Format<&D::type>, Always<D>},
+    {"coding", Format<&D::coding>, NonZero<&D::coding>},
+};
+
+// user and password are written only when user is set.
+const WriteRule<V> kWriteDevice[] = {
+    {"channel", Format<&V::channelCount>, Always<V>},
+    {"desc", Format<&V::desc>, Always<V>},
+    {"id", Format<&V::id>, Always<V>},
+    {"ip", Format<&V::ip>, Always<V>},
+    {"manufacturer", Format<&V::manufacturer>, Always<V>},
+    {"model", Format<&V::model>, Always<V>},
+    {"rights", Format<&V::rights>, Always<V>},
+    {"title", Format<&V::title>, Always<V>},
+    {"type", Format<&V::type>, Always<V>},
+    {"alertout", Format<&V::alarmOutCount>, Always<V>},
+    {"port", Format<&V::port>, NonZero<&V::port>},
+    {"user", Format<&V::user>, NonZero<&V::user>},
+    {"password", Format<&V::password>, NonZero<&V::user>},
+    {"alert", Format<&V::alarmInCount>, Always<V>},
+    {"coding", Format<&V::coding>, NonZero<&V::coding>},
+    {"typeid", Format<&V::typeId>, NonZero<&V::typeId>},
+};
+
+const WriteRule<C> kWriteChannel[] = {
+    {"camera", Format<&C::camera>, Always<C>}, {"id", Format<&C::id>, Always<C>},
+    {"num", FormatNum<&C::index>, Always<C>},  {"title", Format<&C::title>, Always<C>},
+    {"type", Format<&C::type>, Always<C>},
+};
+const WriteRule<C> kWriteServerChannel[] = {
+    {"num", FormatNum<&C::index>, Always<C>},
+};
+
+const WriteRule<A> kWriteAlarm[] = {
+    {"alertgrade", Format<&A::alertGrade>, Always<A>},
+    {"alerttype", Format<&A::alertType>, Always<A>},
+    {"num", FormatNum<&A::index>, Always<A>},
+    {"title", Format<&A::title>, Always<A>},
+};
+
+const WriteRule<O> kWriteAlarmout[] = {
+    {"alertdev", Format<&O::alertDev>, Always<O>},
+    {"alerttype", Format<&O::alertType>, Always<O>},
+    {"num", FormatNum<&O::index>, Always<O>},
+    {"title", Format<&O::title>, Always<O>},
+};
+
+const WriteRule<R> kWriteDecoder[] = {
+    {"channel", Format<&R::channelCount>, Always<R>},
+    {"id", Format<&R::id>, Always<R>},
+    {"ip", Format<&R::ip>, Always<R>},
+    {"rights", Format<&R::rights>, Always<R>},
+    {"title", Format<&R::title>, Always<R>},
+    {"type", Format<&R::type>, Always<R>},
+    {"user", Format<&R::user>, NonZero<&R::user>},
+    {"password", Format<&R::password>, NonZero<&R::user>},
+    {"coding", Format<&R::coding>, NonZero<&R::coding>},
+};
+
+using S = CYQServerFields;
+const WriteRule<S> kWriteServer[] = {
+    {"id", Format<&S::id>, Always<S>},
+    {"type", Format<&S::type>, Always<S>},
+    {"title", Format<&S::title>, Always<S>},
+    {"desc", Format<&S::desc>, Always<S>},
+    {"rights", Format<&S::rights>, Always<S>},
+    {"channel", Format<&S::channelCount>, NonZero<&S::channelCount>},
+    {"typeid", Format<&S::typeId>, NonZero<&S::typeId>},
+    {"coding", Format<&S::coding>, NonZero<&S::coding>},
+};
+
+const WriteRule<M> kWriteDomain[] = {
+    {"id", Format<&M::id>, Always<M>},
+    {"title", Format<&M::title>, Always<M>},
+    {"desc", Format<&M::desc>, Always<M>},
+};
+
+template <class Items, class Fields, std::size_t N>
+void WriteIndexed(TiXmlNode& parent, const char* name, const Items& items,
+                  const WriteRule<Fields> (&rules)[N]) {
+    for (const auto& [index, node] : items)
+        Write(parent, name, static_cast<const Fields&>(*node), rules);
+}
+
+// The children of the root or of a department: departments, devices, decoders, servers (as
+// "Decoders", never read back) and domains, each in key order.
+void WriteContainer(TiXmlNode& parent, const CYQXmlNode& node) {
+    for (const auto& [id, department] : node.Departments()) {
+        TiXmlElement* e =
+            Write(parent, "Department", static_cast<const D&>(*department), kWriteDepartment);
+        WriteContainer(*e, *department);
+    }
+    for (const auto& [id, device] : node.Devices()) {
+        TiXmlElement* e = Write(parent, "Device", static_cast<const V&>(*device), kWriteDevice);
+        WriteIndexed(*e, "Channel", device->Channels(), kWriteChannel);
+        WriteIndexed(*e, "Alarm", device->Alarms(), kWriteAlarm);
+        WriteIndexed(*e, "Alarmout", device->Alarmouts(), kWriteAlarmout);
+    }
+    for (const auto& [id, decoder] : node.Decoders()) {
+        TiXmlElement* e = Write(parent, "Decoder", static_cast<const R&>(*decoder), kWriteDecoder);
+        WriteIndexed(*e, "Channel", decoder->Channels(), kWriteChannel);
+    }
+    for (const auto& [id, server] : node.Servers()) {
+        TiXmlElement* e = Write(parent, "Decoders", static_cast<const S&>(*server), kWriteServer);
+        WriteIndexed(*e, "Channel", server->Channels(), kWriteServerChannel);
+    }
+    for (const auto& [id, domain] : node.Domains())
+        Write(parent, "Domain", static_cast<const M&>(*domain), kWriteDomain);
+}
+
+}  // namespace
+
+int CYQOrganization::FromXml(TiXmlNode* document) {
+    const TiXmlElement* root = document ? document->FirstChildElement("Organization") : nullptr;
+    if (!root)
+        return kFailed;
+    const char* gradeText = root->Attribute("grade");
+    if (!gradeText && dialect_ == OrgDialect::kClient)
+        return kMissingNumber;
+    grade = static_cast<int32_t>(xmltext::ReadUInt32(gradeText));
+    if (const char* modified = root->Attribute("modifiedTime"))
+        modifiedTime = xmltext::ReadUInt64(modified);
+    if (dialect_ == OrgDialect::kSdk)
+        id = xmltext::ReadUInt32(root->Attribute("id"));
+    return Reader(dialect_).Container(*root, *this, 0);
+}
+
+int CYQOrganization::ToXml(TiXmlNode* document) const {
+    if (!document)
+        return kFailed;
+    document->LinkEndChild(new TiXmlDeclaration("1.0", "UTF-8", ""));
+    auto* root = new TiXmlElement("Organization");
+    root->SetAttribute("grade", std::to_string(grade).c_str());
+    if (dialect_ == OrgDialect::kSdk)
+        root->SetAttribute("id", std::to_string(id).c_str());
+    if (modifiedTime != 0)
+        root->SetAttribute("modifiedTime", std::to_string(modifiedTime).c_str());
+    document->LinkEndChild(root);
+    WriteContainer(*root, *this);
+    return 0;
+}

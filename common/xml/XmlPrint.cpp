@@ -1,0 +1,181 @@
+// The bounded print: renders a TinyXML tree piece by piece into a caller's buffer.
+
+#include <tinyxml.h>
+
+#include <climits>
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "common/xml/XmlDocument.h"
+
+namespace {
+
+bool IsHexDigit(char c) {
+    return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
+}
+
+// Length of a well-formed hexadecimal character reference "&#x<hex digits>;" at s, else 0.
+std::size_t HexReferenceLength(const char* s) {
+    if (std::strncmp(s, "&#x", 3) != 0)
+        return 0;
+    std::size_t n = 3;
+    while (IsHexDigit(s[n])) ++n;
+    return n > 3 && s[n] == ';' ? n + 1 : 0;
+}
+
+// Escapes a name, value or text. A hexadecimal character reference that is already there is
+// copied unchanged, as the documents expect; a malformed "&#x" gets its '&' escaped so that the
+// printed text always parses back.
+void AppendEscaped(std::string* out, const char* s) {
+    while (*s) {
+        const unsigned char c = static_cast<unsigned char>(*s);
+        if (const std::size_t ref = HexReferenceLength(s)) {
+            out->append(s, ref);
+            s += ref;
+            continue;
+        }
+        switch (c) {
+            case '&':
+                out->append("&amp;");
+                break;
+            case '<':
+                out->append("&lt;");
+                break;
+            case '>':
+                out->append("&gt;");
+                break;
+            case '"':
+                out->append("&quot;");
+                break;
+            case '\'':
+                out->append("&apos;");
+                break;
+            default:
+                if (c < 32 || c == 127) {
+                    char buf[8];
+                    std::snprintf(buf, sizeof buf, "&#x%02X;", c);
+                    out->append(buf);
+                } else {
+                    out->push_back(static_cast<char>(c));
+                }
+        }
+        ++s;
+    }
+}
+
+// Appends pieces under the counting rule of PrintXmlToBuffer.
+class PieceWriter {
+public:
+    PieceWriter(char* out, int size, int* length) : out_(out), size_(size), length_(length) {}
+
+    bool Put(const std::string& piece) {
+        if (failed_)
+            return false;
+        const long long total =
+            static_cast<long long>(*length_) + static_cast<long long>(piece.size());
+        *length_ = total > INT_MAX ? INT_MAX : static_cast<int>(total);
+        if (total >= size_) {
+            failed_ = true;
+            return false;
+        }
+        std::memcpy(out_ + written_, piece.data(), piece.size());
+        written_ += piece.size();
+        out_[written_] = '\0';
+        return true;
+    }
+
+private:
+    char* out_;
+    long long size_;
+    int* length_;
+    std::size_t written_ = 0;
+    bool failed_ = false;
+};
+
+class Renderer {
+public:
+    explicit Renderer(PieceWriter& w) : w_(w) {}
+
+    bool Node(const TiXmlNode& node, int depth) {
+        if (const TiXmlElement* e = node.ToElement())
+            return Element(*e, depth);
+        if (const TiXmlText* t = node.ToText())
+            return Text(*t);
+        if (const TiXmlDeclaration* d = node.ToDeclaration())
+            return Declaration(*d, depth);
+        if (const TiXmlComment* c = node.ToComment())
+            return w_.Put(Indent(depth) + "<!--" + c->Value() + "-->");
+        if (const TiXmlUnknown* u = node.ToUnknown())
+            return w_.Put(Indent(depth) + "<" + u->Value() + ">");
+        return true;
+    }
+
+private:
+    static std::string Indent(int depth) {
+        return std::string(4 * static_cast<std::size_t>(depth), ' ');
+    }
+
+    bool Text(const TiXmlText& t) {
+        std::string piece;
+        AppendEscaped(&piece, t.Value());
+        return w_.Put(piece);
+    }
+
+    bool Declaration(const TiXmlDeclaration& d, int depth) {
+        std::string piece = Indent(depth) + "<?xml ";
+        const char* fields[][2] = {
+            {"version", d.Version()}, {"encoding", d.Encoding()}, {"standalone", d.Standalone()}};
+        for (const auto& f : fields) {
+            if (f[1] && *f[1])
+                piece.append(f[0]).append("=\"").append(f[1]).append("\" ");
+        }
+        return w_.Put(piece + "?>");
+    }
+
+    bool Element(const TiXmlElement& e, int depth) {
+        const std::string name = e.Value();
+        if (!w_.Put(Indent(depth) + "<" + name))
+            return false;
+        for (const TiXmlAttribute* a = e.FirstAttribute(); a; a = a->Next()) {
+            std::string piece = " ";
+            AppendEscaped(&piece, a->Name());
+            piece += "=\"";
+            AppendEscaped(&piece, a->Value());
+            piece += '"';
+            if (!w_.Put(piece))
+                return false;
+        }
+        const TiXmlNode* first = e.FirstChild();
+        if (!first)
+            return w_.Put(" />");
+        if (first == e.LastChild() && first->ToText())
+            return w_.Put(">") && Text(*first->ToText()) && w_.Put("</" + name + ">");
+        if (!w_.Put(">"))
+            return false;
+        for (const TiXmlNode* child = first; child; child = child->NextSibling()) {
+            if (!child->ToText() && !w_.Put("\n"))
+                return false;
+            if (!Node(*child, depth + 1))
+                return false;
+        }
+        return w_.Put("\n" + Indent(depth) + "</" + name + ">");
+    }
+
+    PieceWriter& w_;
+};
+
+}  // namespace
+
+bool PrintXmlToBuffer(const TiXmlDocument& doc, char* out, int size, int* length) {
+    if (!out || !length || size <= 0)
+        return false;
+    out[0] = '\0';
+    PieceWriter writer(out, size, length);
+    Renderer renderer(writer);
+    for (const TiXmlNode* node = doc.FirstChild(); node; node = node->NextSibling()) {
+        if (!renderer.Node(*node, 0) || !writer.Put("\n"))
+            return false;
+    }
+    return true;
+}

@@ -1,0 +1,83 @@
+#include "common/xml/XmlText.h"
+
+#include <cstring>
+#include <limits>
+
+namespace xmltext {
+namespace {
+
+bool IsBlank(unsigned char c) {
+    return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
+}
+
+// Reads blanks, sign and digits; `overflow` is set when the magnitude exceeds `limit`.
+uint64_t ReadMagnitude(const char* text, uint64_t limit, bool* negative, bool* overflow) {
+    *negative = false;
+    *overflow = false;
+    if (!text)
+        return 0;
+    const unsigned char* p = reinterpret_cast<const unsigned char*>(text);
+    while (IsBlank(*p)) ++p;
+    if (*p == '+' || *p == '-') {
+        *negative = *p == '-';
+        ++p;
+    }
+    uint64_t value = 0;
+    for (; *p >= '0' && *p <= '9'; ++p) {
+        const unsigned digit = *p - '0';
+        if (*overflow || value > (limit - digit) / 10) {
+            *overflow = true;
+            continue;
+        }
+        value = value * 10 + digit;
+    }
+    return value;
+}
+
+}  // namespace
+
+void CopyBounded(char* dst, std::size_t size, const char* src, std::size_t maxLen) {
+    if (!dst || size == 0)
+        return;
+    std::size_t n = 0;
+    if (src) {
+        const std::size_t cap = size - 1 < maxLen ? size - 1 : maxLen;
+        while (n < cap && src[n] != '\0') ++n;
+        std::memcpy(dst, src, n);
+    }
+    dst[n] = '\0';
+}
+
+uint32_t ReadUInt32(const char* text) {
+    bool negative = false;
+    bool overflow = false;
+    const uint64_t v =
+        ReadMagnitude(text, std::numeric_limits<uint32_t>::max(), &negative, &overflow);
+    if (overflow)
+        return std::numeric_limits<uint32_t>::max();
+    const uint32_t u = static_cast<uint32_t>(v);
+    return negative ? 0u - u : u;
+}
+
+uint64_t ReadUInt64(const char* text) {
+    bool negative = false;
+    bool overflow = false;
+    const uint64_t v =
+        ReadMagnitude(text, std::numeric_limits<uint64_t>::max(), &negative, &overflow);
+    if (overflow)
+        return std::numeric_limits<uint64_t>::max();
+    return negative ? 0u - v : v;
+}
+
+int32_t ReadInt32(const char* text) {
+    bool negative = false;
+    bool overflow = false;
+    const uint64_t limit = uint64_t{1} << 31;  // the magnitude of INT32_MIN
+    const uint64_t v = ReadMagnitude(text, limit, &negative, &overflow);
+    if (negative)
+        return overflow || v == limit ? std::numeric_limits<int32_t>::min()
+                                      : -static_cast<int32_t>(v);
+    return overflow || v == limit ? std::numeric_limits<int32_t>::max() : static_cast<int32_t>(v);
+}
+
+}  // namespace xmltext
