@@ -1,0 +1,132 @@
+#pragma once
+// The PTZ cruises of one camera channel and their "CruiseConfig" document. A cruise is a named
+// circuit of preset positions that the camera visits in turn, staying a number of seconds at
+// each. The client lists and edits them; the SDK keeps one list per channel, steps running
+// cruises on its cruise thread and prints the list when it saves or hands it out.
+//
+//   <CruiseConfig>
+//       <Cruise id="1" name="gate" pointId="2">
+//           <PrePoint id="1" code="3" stay="10" />
+//
+// Threads: a cruise's point list is guarded by the cruise's own lock in AddPoint, RemovePoint,
+// ClearPoints, FirstPoint, NextStepPoint and while ToXml writes it, so the SDK's cruise thread may
+// step a cruise while another thread edits or prints it. The enumerations (GetFirst.../GetNext...)
+// hand out raw pointers and are for the one thread that edits.
+
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <vector>
+
+#include "common/xml/XmlDocument.h"
+
+// One stop of a cruise: the preset to go to and the dwell time in seconds.
+class CruisePoint {
+public:
+    CruisePoint(int id, int code, int stay) : id_(id), code_(code), stay_(stay) {}
+
+    int GetId() const { return id_; }
+    int GetCode() const { return code_; }
+    int GetStay() const { return stay_; }
+    void SetId(int id) { id_ = id; }
+    void SetCode(int code) { code_ = code; }
+    void SetStay(int stay) { stay_ = stay; }
+
+private:
+    int id_;
+    int code_;
+    int stay_;
+};
+
+// One cruise: id, name, the point counter (XML "pointId") and the ordered points, plus what the
+// SDK's cruise thread needs to run it (the step cursor and the next-step time).
+class CruiseInfo {
+public:
+    static constexpr int kNameSize = 32;  // at most 31 bytes kept
+
+    CruiseInfo(int id, const char* name);
+    CruiseInfo(const CruiseInfo&) = delete;
+    CruiseInfo& operator=(const CruiseInfo&) = delete;
+
+    int GetId() const { return id_; }
+    const char* GetName() const { return name_; }
+    int GetPointCounter() const { return pointCounter_; }
+    void SetPointCounter(int counter) { pointCounter_ = counter; }
+    int GetPointCount() const;
+
+    // Advances the counter; its new value is the new point's id. Appends and returns the point.
+    CruisePoint* AddPoint(int code, int stay);
+    // Destroys the first point with that id: 0, or -1 when there is none. A step cursor on it
+    // moves to the following point (to the first when it was the last, to the end when the list
+    // becomes empty).
+    int RemovePoint(int id);
+    void ClearPoints();
+
+    // Listing in list order with the cursor semantics of the organisation tree.
+    CruisePoint* GetFirstPoint();
+    CruisePoint* GetNextPoint();
+
+    // For running a cruise. FirstPoint lists the first point and sets the step cursor to the
+    // second; NextStepPoint returns the point at the step cursor and advances it, wrapping from
+    // the last point to the first, or null when the step cursor is at the end (an empty list,
+    // or a cruise of one point after FirstPoint).
+    CruisePoint* FirstPoint();
+    CruisePoint* NextPoint() { return GetNextPoint(); }
+    CruisePoint* NextStepPoint();
+    // Milliseconds on the SDK's tick clock; 0 at creation.
+    int64_t GetNextStepTime() const { return nextStepTime_; }
+    void SetNextStepTime(int64_t ms) { nextStepTime_ = ms; }
+
+private:
+    friend class XMLCruiseConfigParser;  // writes the points under the lock
+    static constexpr std::size_t kEnd = static_cast<std::size_t>(-1);
+
+    int64_t nextStepTime_ = 0;
+    int id_;
+    char name_[kNameSize];
+    int pointCounter_ = 0;
+    std::vector<std::unique_ptr<CruisePoint>> points_;
+    std::size_t listNext_ = kEnd;  // index the next GetNextPoint returns; kEnd at the end
+    std::size_t stepNext_ = kEnd;  // index NextStepPoint returns; kEnd at the end
+    mutable std::mutex lock_;
+};
+
+// The SDK's names for the same records.
+using CruiseRunInfo = CruiseInfo;
+using PrePointInfo = CruisePoint;
+
+// The cruises of one channel, in the order they were added (document order when read).
+class XMLCruiseConfigParser : public XmlDocument<XMLCruiseConfigParser> {
+public:
+    static constexpr bool kEmptiesBeforeRead = true;  // a parsed text replaces the cruises
+
+    XMLCruiseConfigParser();
+    ~XMLCruiseConfigParser();
+    XMLCruiseConfigParser(const XMLCruiseConfigParser&) = delete;
+    XMLCruiseConfigParser& operator=(const XMLCruiseConfigParser&) = delete;
+
+    // 0, -201 (no CruiseConfig root), -202 (a missing attribute), -205 (a cruise that cannot be
+    // added), -206 (a point that cannot be added). The first error ends the read; what was read
+    // before it stays.
+    int FromXml(TiXmlNode* document);
+    // Appends the declaration and the CruiseConfig element; 0.
+    int ToXml(TiXmlNode* document) const;
+
+    bool HasCruise(int id) const;
+    CruiseInfo* FindCruise(int id) const;
+    int GetCruiseCount() const { return static_cast<int>(cruises_.size()); }
+    // Appends a new cruise without checking the id (two cruises may share one). Null when the
+    // name is null or holds '&', '<', '>', '"' or '\'': the form that saves cruises to the
+    // server cannot carry those.
+    CruiseInfo* AddCruise(int id, const char* name);
+    // Destroys the first cruise with that id: 0, or -1 when there is none.
+    int RemoveCruise(int id);
+    void Clear();
+
+    CruiseInfo* GetFirstCruise();
+    CruiseInfo* GetNextCruise();
+
+private:
+    std::vector<std::unique_ptr<CruiseInfo>> cruises_;
+    std::size_t next_ = static_cast<std::size_t>(-1);
+};
