@@ -1,0 +1,160 @@
+#include "tests/tools/platform-sim/media/MediaTestSupport.h"
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <stdlib.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+
+#include "tools/platform-sim/media/SimMediaClip.h"
+
+namespace media_test {
+namespace {
+
+constexpr int kGuardMs = 10000;
+
+struct TempFolder {
+    TempFolder() {
+        char pattern[] = "/tmp/media-test-XXXXXX";
+        const char* made = mkdtemp(pattern);
+        path = made ? made : "";
+    }
+    ~TempFolder() {
+        std::error_code ignored;
+        if (!path.empty()) {
+            std::filesystem::remove_all(path, ignored);
+        }
+    }
+    std::string path;
+};
+
+}  // namespace
+
+const std::string& ClipPath() {
+    static const TempFolder folder;
+    static const std::string path = [] {
+        const std::string p = folder.path + "/clip.mpg";
+        return SimMakeMediaClip(p) ? p : std::string();
+    }();
+    return path;
+}
+
+std::string ReadFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+uint16_t DeadPort() {
+    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof(address);
+    ::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof(address));
+    ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length);
+    ::close(fd);
+    return ntohs(address.sin_port);
+}
+
+RawRtspClient::~RawRtspClient() {
+    Close();
+}
+
+bool RawRtspClient::Connect(uint16_t port) {
+    Close();
+    m_fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    address.sin_port = htons(port);
+    return ::connect(m_fd, reinterpret_cast<sockaddr*>(&address), sizeof(address)) == 0;
+}
+
+void RawRtspClient::Send(const std::string& bytes) {
+    ssize_t ignored = ::send(m_fd, bytes.data(), bytes.size(), MSG_NOSIGNAL);
+    (void)ignored;
+}
+
+bool RawRtspClient::Fill() {
+    pollfd p{m_fd, POLLIN, 0};
+    if (::poll(&p, 1, kGuardMs) != 1) {
+        return false;
+    }
+    char buffer[65536];
+    const ssize_t got = ::recv(m_fd, buffer, sizeof(buffer), 0);
+    if (got <= 0) {
+        return false;
+    }
+    m_in.append(buffer, static_cast<size_t>(got));
+    return true;
+}
+
+bool RawRtspClient::Next(WireItem* item) {
+    for (;;) {
+        if (!m_in.empty() && m_in[0] == '$' && m_in.size() >= 4) {
+            const size_t length = static_cast<size_t>(static_cast<uint8_t>(m_in[2]) << 8 |
+                                                      static_cast<uint8_t>(m_in[3]));
+            if (m_in.size() >= 4 + length) {
+                item->frame = true;
+                item->channel = static_cast<uint8_t>(m_in[1]);
+                item->bytes = m_in.substr(4, length);
+                m_in.erase(0, 4 + length);
+                return true;
+            }
+        } else if (!m_in.empty() && m_in[0] != '$') {
+            const size_t head = m_in.find("\r\n\r\n");
+            if (head != std::string::npos) {
+                size_t body = 0;
+                const size_t field = m_in.find("Content-Length: ");
+                if (field != std::string::npos && field < head) {
+                    body = std::strtoul(m_in.c_str() + field + 16, nullptr, 10);
+                }
+                if (m_in.size() >= head + 4 + body) {
+                    item->frame = false;
+                    item->bytes = m_in.substr(0, head + 4 + body);
+                    m_in.erase(0, head + 4 + body);
+                    return true;
+                }
+            }
+        }
+        if (!Fill()) {
+            return false;
+        }
+    }
+}
+
+std::string RawRtspClient::NextMessage(std::string* frames) {
+    WireItem item;
+    while (Next(&item)) {
+        if (!item.frame) {
+            return item.bytes;
+        }
+        if (frames != nullptr) {
+            frames->append(item.bytes);
+        }
+    }
+    return std::string();
+}
+
+bool RawRtspClient::WaitClosed() {
+    while (Fill()) {
+    }
+    pollfd p{m_fd, POLLIN, 0};
+    char byte;
+    return ::poll(&p, 1, 0) == 1 && ::recv(m_fd, &byte, 1, MSG_DONTWAIT) == 0;
+}
+
+void RawRtspClient::Close() {
+    if (m_fd >= 0) {
+        ::close(m_fd);
+        m_fd = -1;
+    }
+}
+
+}  // namespace media_test

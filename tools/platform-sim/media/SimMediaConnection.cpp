@@ -1,0 +1,301 @@
+// One connection of the simulated media server: reading requests and talk frames, answering,
+// and sending the session's media.
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstring>
+#include <memory>
+
+#include "sdk/protocol/CreateHTTPPacket.h"
+#include "sdk/protocol/HTTPRequest.h"
+#include "sdk/protocol/HTTPResponse.h"
+#include "sdk/protocol/RTSPDialect.h"
+#include "tools/platform-sim/media/SimMediaInternal.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+constexpr size_t kOutHighWater = 256 * 1024;  // media is queued up to this many bytes
+constexpr size_t kMaxUnparsed = 64 * 1024;    // unparsable input beyond this is dropped
+constexpr size_t kReadSize = 64 * 1024;
+constexpr size_t kKilobyte = 1024;
+
+// The path of a request URL: what follows "scheme://host:port" (the whole base when it has no
+// scheme, as in the keep-alive's bare "?token=0").
+std::string PathOf(const std::string& base) {
+    const size_t scheme = base.find("://");
+    if (scheme == std::string::npos) {
+        return base;
+    }
+    const size_t slash = base.find('/', scheme + 3);
+    return slash == std::string::npos ? std::string() : base.substr(slash);
+}
+
+SimRtspRequest Describe(int connection, const char* raw, int length, const HTTPRequest& r) {
+    SimRtspRequest d;
+    d.connection = connection;
+    d.raw.assign(raw, static_cast<size_t>(length));
+    d.method = d.raw.substr(0, d.raw.find(' '));
+    d.url = r.url;
+    char base[sizeof(r.url)];
+    d.hasToken = RTSPTokenUrl::Parse(r.url, base, sizeof(base), &d.token);
+    d.path = PathOf(d.hasToken ? base : r.url);
+    d.cseq = r.cseq;
+    d.session = r.session;
+    d.transport = r.transport;
+    d.range = r.range;
+    d.speed = r.speed;
+    return d;
+}
+
+// The answer to a request: its CSeq, then what the handler sets.
+struct Answer {
+    HTTPResponse response;
+    explicit Answer(const HTTPRequest& request) {
+        response.SetRTSP();
+        CopyString(sizeof(response.cseq), request.cseq, response.cseq);
+    }
+    void Status(int status, const char* reason) {
+        response.statusCode = status;
+        CopyString(sizeof(response.reason), reason, response.reason);
+    }
+};
+
+int64_t MsBetween(Clock::time_point a, Clock::time_point b) {
+    return std::chrono::duration_cast<std::chrono::milliseconds>(b - a).count();
+}
+
+}  // namespace
+
+void CSimMediaServer::HandleRequest(Connection& c, const char* raw, int length,
+                                    HTTPRequest& request) {
+    SimRtspRequest seen = Describe(c.id, raw, length, request);
+    Answer answer(request);
+    HTTPResponse& r = answer.response;
+    const bool sessionMatches = c.stream != nullptr && c.sessionId == seen.session;
+    if (seen.method == "SETUP") {
+        OnSetup(c, seen, request, r);
+    } else if (seen.method == "PLAY" || seen.method == "PAUSE" || seen.method == "TEARDOWN") {
+        if (!sessionMatches) {
+            answer.Status(454, "Session Not Found");
+        } else {
+            CopyString(sizeof(r.session), c.sessionId.c_str(), r.session);
+            if (seen.method == "PLAY") {
+                OnPlay(c, request);
+                CopyString(sizeof(r.range), request.range, r.range);
+                CopyString(sizeof(r.speed), request.speed, r.speed);
+            } else {
+                c.playing = false;
+            }
+            if (seen.method == "TEARDOWN") {
+                c.stream.reset();
+                c.sessionId.clear();
+            }
+        }
+    } else if (seen.method == "GET_PARAMETER") {
+        CopyString(sizeof(r.session), request.session, r.session);
+    } else {
+        answer.Status(501, "Not Implemented");
+    }
+    Record(std::move(seen));
+    if (r.Serialize() != nullptr) {
+        c.out.append(r.GetPacket(), static_cast<size_t>(r.GetPacketLength()));
+    }
+}
+
+void CSimMediaServer::OnSetup(Connection& c, const SimRtspRequest& seen, const HTTPRequest& request,
+                              HTTPResponse& r) {
+    auto found = FindStream(seen.path);
+    int status = 0;
+    std::string reason;
+    if (found == nullptr) {
+        status = 404, reason = "Not Found";
+    } else if (found->spec.token != 0 && (!seen.hasToken || seen.token != found->spec.token)) {
+        status = 401, reason = "Unauthorized";
+    } else if (RTSPTransport::Parse(request.transport).kind != RTSPTransport::kInterleaved) {
+        status = 461, reason = "Unsupported Transport";
+    } else if (!TakeRefusal(&status, &reason)) {
+        {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            c.sessionId = std::to_string(20240000 + (++m_sessionCounter) * 37);
+        }
+        c.stream = found;
+        c.playing = false;
+        c.offset = 0;
+        c.loop = 0;
+        c.end = found->clip->Bytes().size();
+        CopyString(sizeof(r.session), c.sessionId.c_str(), r.session);
+        CopyString(sizeof(r.transport), request.transport, r.transport);
+        return;
+    }
+    r.statusCode = status;
+    CopyString(sizeof(r.reason), reason.c_str(), r.reason);
+}
+
+void CSimMediaServer::OnPlay(Connection& c, const HTTPRequest& request) {
+    const StreamEntry& stream = *c.stream;
+    const CSimMediaClip& clip = *stream.clip;
+    const RTSPRange range = RTSPRange::Parse(request.range);
+    if (stream.spec.kind == SimMediaStream::kRecording) {
+        if (range.kind == RTSPRange::kClock) {
+            const int64_t begin = stream.spec.recordBegin;
+            c.offset = clip.OffsetAt((range.startSeconds - begin) * 1000);
+            c.end = range.endSeconds > range.startSeconds
+                        ? clip.OffsetAt((range.endSeconds - begin) * 1000)
+                        : clip.Bytes().size();
+        } else if (range.kind == RTSPRange::kByte) {
+            c.offset = static_cast<size_t>(
+                std::min<uint64_t>(range.position * kKilobyte, clip.Bytes().size()));
+            c.end = clip.Bytes().size();
+        }
+    } else if (!c.playing && !stream.liveFrames.empty()) {
+        // A live stream resumes with its next frame due now.
+        const double pace = m_options.livePace > 0 ? m_options.livePace : 1.0;
+        const int64_t at = stream.liveFrames[c.offset].timeMs + c.loop * clip.DurationMs();
+        c.liveBase = Clock::now() - std::chrono::milliseconds(static_cast<int64_t>(at / pace));
+    }
+    c.playing = true;
+}
+
+// Queues the media that is due: a recording up to the high-water mark, live frames whose time
+// has come. Returns the wait in ms until the next live frame is due (-1: nothing is timed).
+int CSimMediaServer::QueueMedia(Connection& c) {
+    if (!c.playing || c.stream == nullptr) {
+        return -1;
+    }
+    const StreamEntry& entry = *c.stream;
+    const std::string& bytes = entry.clip->Bytes();
+    const std::string& prefix = entry.spec.framePrefix;
+    if (entry.spec.kind == SimMediaStream::kRecording) {
+        const size_t step = m_options.frameBytes - prefix.size();
+        while (c.Pending() < kOutHighWater && c.offset < c.end && !c.closing) {
+            const size_t n = std::min(step, c.end - c.offset);
+            c.AppendFrame(0, prefix, bytes.data() + c.offset, n);
+            c.offset += n;
+            CountFrame(c);
+        }
+        if (c.offset >= c.end && !c.closing) {
+            if (m_options.endMark) {
+                c.AppendFrame(0, std::string(), nullptr, 0);
+            }
+            c.playing = false;
+        }
+        return -1;
+    }
+    const double pace = m_options.livePace;
+    while (c.Pending() < kOutHighWater && !c.closing && !entry.liveFrames.empty()) {
+        const StreamEntry::LiveFrame& frame = entry.liveFrames[c.offset];
+        const int64_t dueMs = frame.timeMs + c.loop * entry.clip->DurationMs();
+        if (pace > 0) {
+            const int64_t wait =
+                static_cast<int64_t>(dueMs / pace) - MsBetween(c.liveBase, Clock::now());
+            if (wait > 0) {
+                return static_cast<int>(std::min<int64_t>(wait, 1000));
+            }
+        }
+        c.AppendFrame(0, prefix, bytes.data() + frame.offset, frame.length);
+        CountFrame(c);
+        if (++c.offset == entry.liveFrames.size()) {
+            c.offset = 0;
+            ++c.loop;
+        }
+    }
+    return -1;
+}
+
+// Requests and talk frames at the front of the input, in arrival order.
+void CSimMediaServer::ReadInput(Connection& c) {
+    while (!c.in.empty()) {
+        if (c.in[0] == '$') {
+            if (c.in.size() < 4) {
+                return;
+            }
+            const size_t length = static_cast<size_t>(static_cast<uint8_t>(c.in[2]) << 8 |
+                                                      static_cast<uint8_t>(c.in[3]));
+            if (c.in.size() < 4 + length) {
+                return;
+            }
+            RecordFrame({c.id, static_cast<uint8_t>(c.in[1]), c.in.substr(4, length)});
+            c.in.erase(0, 4 + length);
+            continue;
+        }
+        int consumed = 0;
+        std::unique_ptr<HTTPCommon> message(
+            CreateHTTPPacket(c.in.data(), static_cast<int>(c.in.size()), &consumed));
+        if (message != nullptr) {
+            if (message->GetMessageKind() == kMessageRequest) {
+                HandleRequest(c, c.in.data(), consumed, static_cast<HTTPRequest&>(*message));
+            }
+            c.in.erase(0, static_cast<size_t>(consumed));
+            continue;
+        }
+        // A head or body still arriving, or a first line not yet complete.
+        const bool waiting =
+            consumed == -100 || consumed > 0 || c.in.find("\r\n") == std::string::npos;
+        if (waiting && c.in.size() <= kMaxUnparsed) {
+            return;
+        }
+        // Not a request: skip to the next frame or line.
+        const size_t next = c.in.find_first_of("$\n", 1);
+        c.in.erase(0, next == std::string::npos ? c.in.size() : next + (c.in[next] == '\n'));
+    }
+}
+
+// Sends what the socket takes now; false when the connection failed.
+static bool Flush(CSimMediaServer::Connection& c) {
+    if (c.Pending() == 0) {
+        return true;
+    }
+    const ssize_t sent =
+        ::send(c.fd, c.out.data() + c.outSent, c.Pending(), MSG_NOSIGNAL | MSG_DONTWAIT);
+    if (sent < 0) {
+        return errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR;
+    }
+    c.outSent += static_cast<size_t>(sent);
+    if (c.outSent == c.out.size()) {
+        c.out.clear();
+        c.outSent = 0;
+    } else if (c.outSent > kOutHighWater) {
+        c.out.erase(0, c.outSent);
+        c.outSent = 0;
+    }
+    return true;
+}
+
+void CSimMediaServer::Serve(Connection& c) {
+    std::unique_ptr<char[]> buffer(new char[kReadSize]);
+    while (!c.drop && !(c.closing && c.Pending() == 0)) {
+        const int due = QueueMedia(c);
+        pollfd fds[2] = {{c.fd, static_cast<short>(POLLIN | (c.Pending() ? POLLOUT : 0)), 0},
+                         {c.wakeFd, POLLIN, 0}};
+        if (::poll(fds, 2, due) < 0 || c.drop) {
+            break;
+        }
+        if (fds[1].revents & POLLIN) {
+            uint64_t ignored;
+            ssize_t n = ::read(c.wakeFd, &ignored, sizeof(ignored));
+            (void)n;
+        }
+        if (fds[0].revents & (POLLIN | POLLHUP | POLLERR)) {
+            const ssize_t got = ::recv(c.fd, buffer.get(), kReadSize, 0);
+            if (got == 0 || (got < 0 && errno != EAGAIN && errno != EINTR)) {
+                break;
+            }
+            c.in.append(buffer.get(), got > 0 ? static_cast<size_t>(got) : 0);
+            ReadInput(c);
+        }
+        if (!Flush(c)) {
+            break;
+        }
+    }
+    ::shutdown(c.fd, SHUT_RDWR);
+    ::close(c.fd);
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        --m_open;
+    }
+    Changed();
+}

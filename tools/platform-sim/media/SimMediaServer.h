@@ -1,0 +1,158 @@
+// The simulated media server: the peer of the SDK's RTSP media control for tests and the demo.
+// It listens on a loopback port and speaks the platform's RTSP dialect exactly as the SDK does
+// (see sdk/protocol/RTSPDialect.h):
+// - SETUP straight on the stream URL, no DESCRIBE (answered 501 like any other unknown method);
+//   the URL carries "?token=N" and SETUP is refused with 401 when the stream expects another
+//   token. Only "RTP_OVER_RTSP;unicast" is served (other transports: 461). The answer carries a
+//   numeric Session id and echoes the Transport.
+// - PLAY starts or resumes the stream. A recording honours "Range: clock=<local>Z-<local>Z"
+//   (seconds counted from the stream's recordBegin; the "Z" is not UTC) and "Range: byte=K-"
+//   (K kilobytes into the recording). "Speed: n" is recorded and echoed; the same request
+//   carries n as its URL token, which the server does not check after SETUP.
+// - PAUSE stops sending (frames already queued still go out before the answer); TEARDOWN ends
+//   the session and keeps the connection; GET_PARAMETER (the client's keep-alive, possibly with
+//   an empty URL and no Session) is answered 200. PLAY, PAUSE and TEARDOWN with a Session that is
+//   not the connection's are answered 454.
+// - Media goes out as interleaved frames ('$', channel 0, 16-bit big-endian length, payload)
+//   whose payload is the clip's own bytes (an MPEG program stream), not RTP packets: a live
+//   stream loops its clip paced by the packs' clock (in real time by default); a recording goes
+//   out as fast as the client reads, byte for byte, and ends with an empty frame as end mark.
+// It records every request it receives and every interleaved frame the client sends (talk
+// audio), and can be told to refuse SETUPs or drop connections.
+//
+// Threads: one accept thread and one thread per connection. Every public function may be called
+// from any thread.
+#pragma once
+
+#include <atomic>
+#include <condition_variable>
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "tools/platform-sim/media/SimMediaClip.h"
+
+class HTTPRequest;
+class HTTPResponse;
+
+struct SimMediaStream {
+    enum Kind { kLive, kRecording };
+    Kind kind = kLive;
+    std::string path;      // the URL path served, e.g. "/live/1" (matched exactly)
+    std::string clipPath;  // a program-stream file (SimMakeMediaClip)
+    uint32_t token = 0;    // the token SETUP must carry; 0 accepts any
+    // Recordings: calendar seconds of the clip's first pack, for clock ranges.
+    int64_t recordBegin = 0;
+    // Bytes placed before the payload of every frame (a player family's stream header).
+    std::string framePrefix;
+};
+
+// One request as received.
+struct SimRtspRequest {
+    int connection = 0;  // 1, 2, ... in accept order
+    std::string method;  // the first word of the request line
+    std::string url;     // as sent
+    std::string path;    // the URL without scheme, host, port and token
+    bool hasToken = false;
+    uint32_t token = 0;
+    std::string cseq, session, transport, range, speed;
+    std::string raw;  // the request's bytes
+};
+
+// One interleaved frame the client sent.
+struct SimReceivedFrame {
+    int connection = 0;
+    int channel = 0;
+    std::string payload;
+};
+
+class CSimMediaServer {
+public:
+    struct Options {
+        double livePace = 1.0;      // live clock rate: 1 real time, 2 twice as fast, 0 unpaced
+        size_t frameBytes = 16384;  // payload bytes of one frame, prefix included (<= 65535)
+        bool endMark = true;        // the empty frame after the last byte of a recording
+    };
+
+    CSimMediaServer();
+    explicit CSimMediaServer(const Options& options);
+    ~CSimMediaServer();
+    CSimMediaServer(const CSimMediaServer&) = delete;
+    CSimMediaServer& operator=(const CSimMediaServer&) = delete;
+
+    // Listens on 127.0.0.1:port (0: a free port). False when it cannot listen.
+    bool Start(uint16_t port = 0);
+    // Closes every connection and ends every thread.
+    void Stop();
+    uint16_t Port() const { return m_port; }
+    // "rtsp://127.0.0.1:<port><path>".
+    std::string Url(const std::string& path) const;
+
+    // ---- script ----
+    // False when the clip cannot be loaded. A stream of the same path is replaced.
+    bool AddStream(const SimMediaStream& stream);
+    // The next count SETUPs are answered with this status instead of being served.
+    void RefuseSetups(int count, int status = 453,
+                      const std::string& reason = "Not Enough Bandwidth");
+    // Closes every open connection now.
+    void DropConnections();
+    // Every connection closes itself after sending this many media frames (0: never).
+    void DropAfterFrames(size_t frames);
+
+    // ---- records ----
+    std::vector<SimRtspRequest> Requests() const;
+    std::vector<SimReceivedFrame> ReceivedFrames() const;
+    int Connections() const;  // open now
+    int Accepted() const;     // ever accepted
+    size_t FramesSent() const;
+    // Waits until condition holds, checking after every recorded event; false after timeoutMs.
+    bool WaitUntil(const std::function<bool()>& condition, int timeoutMs = 10000) const;
+
+    struct Connection;
+    struct StreamEntry;
+
+private:
+    friend struct Connection;
+    void AcceptLoop();
+    void Serve(Connection& c);
+    // Handles one received request; appends the answer to the connection's output.
+    void HandleRequest(Connection& c, const char* raw, int length, HTTPRequest& request);
+    void OnSetup(Connection& c, const SimRtspRequest& seen, const HTTPRequest& request,
+                 HTTPResponse& answer);
+    void OnPlay(Connection& c, const HTTPRequest& request);
+    int QueueMedia(Connection& c);
+    void ReadInput(Connection& c);
+    void Record(SimRtspRequest request);
+    void RecordFrame(SimReceivedFrame frame);
+    void CountFrame(Connection& c);
+    std::shared_ptr<const StreamEntry> FindStream(const std::string& path) const;
+    // Takes one refusal from the script; false when none is left.
+    bool TakeRefusal(int* status, std::string* reason);
+    void Changed();
+
+    Options m_options;
+    int m_listenFd = -1;
+    int m_wakeFd = -1;
+    uint16_t m_port = 0;
+    std::thread m_acceptThread;
+
+    mutable std::mutex m_mutex;  // everything below
+    mutable std::condition_variable m_changed;
+    std::map<std::string, std::shared_ptr<const StreamEntry>> m_streams;
+    std::vector<std::shared_ptr<Connection>> m_connections;
+    int m_accepted = 0;
+    int m_open = 0;
+    int m_refusals = 0;
+    int m_refusalStatus = 453;
+    std::string m_refusalReason;
+    size_t m_dropAfterFrames = 0;
+    size_t m_framesSent = 0;
+    uint32_t m_sessionCounter = 0;
+    std::vector<SimRtspRequest> m_requests;
+    std::vector<SimReceivedFrame> m_frames;
+};
