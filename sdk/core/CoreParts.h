@@ -1,0 +1,27 @@
+#pragma once
+// The parts of the library that live above the core: media processors, decode channels and
+// direct device access. The shared library installs them once when it is loaded, before
+// P_Client_Init; until then the core runs stand-ins (a participant that answers every request
+// with result 2, and duties that do nothing).
+
+#include <memory>
+
+class CLogicMdl;
+class CProcessorBase;
+
+struct CoreParts {
+    // The processor of module 1 (live video), 2 (playback), 3 (PTZ) or 8 (talk), with the core
+    // as its parent; null asks for the stand-in.
+    std::unique_ptr<CProcessorBase> (*createProcessor)(int module, CLogicMdl* core) = nullptr;
+    // Ends the running voice talk of the talk processor, if any.
+    void (*stopTalkSession)(CProcessorBase* talk) = nullptr;
+    // Starts and cleans up the direct device-access library.
+    void (*startDeviceAccess)() = nullptr;
+    void (*stopDeviceAccess)() = nullptr;
+    // Creates and destroys the shared decode channels.
+    void (*createDecodeChannels)(int count) = nullptr;
+    void (*destroyDecodeChannels)() = nullptr;
+};
+
+void InstallCoreParts(const CoreParts& parts);
+const CoreParts& InstalledCoreParts();

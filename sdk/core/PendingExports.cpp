@@ -1,0 +1,131 @@
+// Exports whose service is not available in this build. Each answers what its family answers
+// when the library holds nothing for it: -50 before P_Client_Init, -51 where a session is needed
+// and nobody is logged in, and otherwise the family's "nothing there" code.
+
+#include <memory>
+
+#include "sdk/core/ApiFrame.h"
+#include "sdk/core/DataStore.h"
+#include "sdk/core/LogicMdl.h"
+#include "sdk/include/Sendral.h"
+
+namespace {
+
+int Pending(ApiNeeds needs, int answer) {
+    if (int r = AcquireCore(needs, nullptr)) {
+        return r;
+    }
+    return answer;
+}
+
+constexpr ApiNeeds kInit = ApiNeeds::kInitialised;
+constexpr ApiNeeds kLogin = ApiNeeds::kLoggedIn;
+
+}  // namespace
+
+// name, parameter types, what it needs, its answer once those hold.
+// clang-format off
+#define SENDRAL_PENDING_EXPORTS(X)                                                               \
+    X(P_Client_LoginServer, (const char*, int, const char*, const char*, int), kInit,            \
+      P_CLIENT_ERR_GENERAL)                                                                      \
+    X(P_Client_ConnectRealPlay, (const P_Client_RealPlayParam*), kLogin, P_CLIENT_ERR_GENERAL)   \
+    X(P_Client_StopRealPlay, (HWND, bool), kInit, P_CLIENT_ERR_NOT_LIVE_WINDOW)                  \
+    X(P_Client_StopRealPlayByID, (int, bool), kInit, P_CLIENT_ERR_NOT_LIVE_WINDOW)               \
+    X(P_Client_Capture, (HWND, const char*), kInit, P_CLIENT_ERR_NOT_LIVE_WINDOW)                \
+    X(P_Client_OpenSound, (HWND), kInit, P_CLIENT_ERR_NOT_LIVE_WINDOW)                           \
+    X(P_Client_CloseSound, (HWND), kInit, P_CLIENT_ERR_NOT_LIVE_WINDOW)                          \
+    X(P_Client_StartLocalRecord, (HWND, const char*), kInit, P_CLIENT_ERR_NOT_LIVE_WINDOW)       \
+    X(P_Client_StopLocalRecord, (HWND), kInit, P_CLIENT_ERR_NOT_LIVE_WINDOW)                     \
+    X(P_Client_AdjustColor, (HWND, int, int, int, int), kInit, P_CLIENT_ERR_NOT_PLAYBACK)        \
+    X(P_Client_GetColor, (HWND, int*, int*, int*, int*), kInit, P_CLIENT_ERR_NOT_PLAYBACK)       \
+    X(P_Client_SetFluency, (HWND, int), kInit, P_CLIENT_ERR_NOT_LIVE_WINDOW)                     \
+    X(P_Client_SelectedRangeVideo, (HWND, int, int, int, int, int, int, int), kInit,             \
+      P_CLIENT_ERR_NOT_LIVE_WINDOW)                                                              \
+    X(P_Clinet_SetOSDEnalble, (HWND, bool), kInit, P_CLIENT_ERR_NOT_LIVE_WINDOW)                 \
+    X(P_Client_SetOSDText, (HWND, const P_CLIENT_OSD_INFO_TXT*), kInit,                          \
+      P_CLIENT_ERR_NOT_LIVE_WINDOW)                                                              \
+    X(P_Client_ClearOSDText, (HWND), kInit, P_CLIENT_ERR_NOT_LIVE_WINDOW)                        \
+    X(P_Client_SetVolume, (HWND, int), kInit, P_CLIENT_ERR_NOT_PLAYBACK)                         \
+    X(P_Client_GetVolume, (HWND, int*), kInit, P_CLIENT_ERR_NOT_PLAYBACK)                        \
+    X(P_Client_GetDeviceUploadData, (HWND, char*, int), kInit, P_CLIENT_ERR_NOT_LIVE_WINDOW)     \
+    X(P_Client_StartTalk, (const char*, int, int), kLogin, P_CLIENT_ERR_GENERAL)                 \
+    X(P_Client_StopTalk, (int), kInit, P_CLIENT_ERR_NO_SUCH_TALK)                                \
+    X(P_Client_StartCenterRecord, (const char*), kLogin, P_CLIENT_ERR_GENERAL)                   \
+    X(P_Client_StopCenterRecord, (const char*), kInit, -204)                                     \
+    X(P_Client_QueryRecord, (const P_Client_QueryRecordParam*), kLogin, P_CLIENT_ERR_GENERAL)    \
+    X(P_Client_GetNextRecord, (int, P_Client_RecordFileInfo*), kInit, 0)                         \
+    X(P_Client_CloseQueryRecord, (int), kInit, 0)                                                \
+    X(P_Client_PlaybackByFile,                                                                   \
+      (const P_Client_PlaybackFileParam*, P_Client_PlayProgressCallBack, void*), kLogin,         \
+      P_CLIENT_ERR_GENERAL)                                                                      \
+    X(P_Client_PlaybackByTime,                                                                   \
+      (const P_Client_PlaybackTimeParam*, P_Client_PlayProgressCallBack, void*), kLogin,         \
+      P_CLIENT_ERR_GENERAL)                                                                      \
+    X(P_Client_DownLoadByFile,                                                                   \
+      (const P_Client_DownloadFileParam*, const char*, const P_Client_RecordFileInfo*), kLogin,  \
+      P_CLIENT_ERR_GENERAL)                                                                      \
+    X(P_Client_DownLoadByTime, (const P_Client_DownloadTimeParam*, const char*, const char*),    \
+      kLogin, P_CLIENT_ERR_GENERAL)                                                              \
+    X(P_Client_StopPlaybackByFile, (HWND), kInit, 0)                                             \
+    X(P_Client_StopPlaybackByFileByID, (int), kInit, 0)                                          \
+    X(P_Client_StopPlaybackByTime, (HWND), kInit, 0)                                             \
+    X(P_Client_StopPlaybackByTimeByID, (int), kInit, 0)                                          \
+    X(P_Client_StopDownloadByFile, (int), kInit, 0)                                              \
+    X(P_Client_SetPlayTimePos, (HWND, int), kInit, 0)                                            \
+    X(P_Client_SetPlayTimePosByID, (int, int), kInit, P_CLIENT_ERR_NOT_PLAYBACK)                 \
+    X(P_Client_PlaybackControl, (HWND, int), kInit, P_CLIENT_ERR_NOT_PLAYBACK)                   \
+    X(P_Client_PlaybackControlByID, (int, int), kInit, P_CLIENT_ERR_NOT_PLAYBACK)                \
+    X(P_Client_GetPlayCurTime, (HWND, P_Client_TIME*), kInit, P_CLIENT_ERR_GENERAL)              \
+    X(P_Client_GetPlayCurTimeByID, (int, P_Client_TIME*), kInit, P_CLIENT_ERR_GENERAL)           \
+    X(P_Client_PTZControl, (const char*, int, int, int, int, bool), kLogin, P_CLIENT_ERR_GENERAL)\
+    X(P_Client_GetPTZTourData, (const char*, char*), kLogin, 0)                                  \
+    X(P_Client_GetDataInfo, (int, char*, int), kLogin, 0)                                        \
+    X(P_Client_SaveDataInfo, (int, const char*, int), kLogin, P_CLIENT_ERR_SAVE_REFUSED)         \
+    X(P_Client_OpenTransport, (const char*, int, int, int, int, int), kLogin,                    \
+      P_CLIENT_ERR_BAD_ARGUMENT)                                                                 \
+    X(P_Client_CloseTransport, (const char*, int), kLogin, P_CLIENT_ERR_NO_DEVICE_SERVER)        \
+    X(P_Client_WriteTransportData, (const char*, int, const char*, int), kLogin,                 \
+      P_CLIENT_ERR_NO_DEVICE_SERVER)                                                             \
+    X(P_Client_SetDeviceUploadData, (const char*, int), kLogin, P_CLIENT_ERR_BAD_ARGUMENT)       \
+    X(P_Client_SetDeviceConfig, (int, const char*, int, const void*, int), kInit,                \
+      P_CLIENT_ERR_NO_DEVICE_SERVER)                                                             \
+    X(P_Client_GetDeviceConfig, (int, const char*, int, void*, int, unsigned int*), kInit,       \
+      P_CLIENT_ERR_NO_DEVICE_SERVER)                                                             \
+    X(P_Client_ModifyPassword, (const char*, const char*), kInit, P_CLIENT_ERR_GENERAL)          \
+    X(P_Client_GetFenceList, (char* const, int* const, unsigned long), kInit,                    \
+      P_CLIENT_ERR_GENERAL)                                                                      \
+    X(P_Client_GetFence, (int, char* const, int* const, unsigned long), kInit,                   \
+      P_CLIENT_ERR_GENERAL)                                                                      \
+    X(P_Client_ModifyFence, (unsigned int*, const char*, const char*, int, int, unsigned long),  \
+      kInit, P_CLIENT_ERR_GENERAL)                                                               \
+    X(P_Client_GetFenceInfo, (int, char* const, int* const, unsigned long), kInit,               \
+      P_CLIENT_ERR_GENERAL)                                                                      \
+    X(P_Client_SetFenceInfo, (int, const char*, int, unsigned long), kInit,                      \
+      P_CLIENT_ERR_GENERAL)                                                                      \
+    X(P_Client_UpdateEmapInfo, (void), kLogin, P_CLIENT_ERR_GENERAL)                          \
+    X(P_Client_GetDevicesLen, (void), kLogin, 0)                                                 \
+    X(P_Client_GetDevices, (char*, int), kLogin, P_CLIENT_ERR_GENERAL)                           \
+    X(P_Client_GetDeviceCount, (int*), kLogin, 0)                                                \
+    X(P_Client_GetDeviceList, (OrvDevice_Info*, int*), kLogin, 0)                                \
+    X(P_Client_GetChannelInfo, (const char*, OrvChannel_Info*), kInit, P_CLIENT_ERR_GENERAL)     \
+    X(P_Client_GetDeviceStatus, (const char*), kInit, P_CLIENT_ERR_NO_SUCH_DEVICE)
+// clang-format on
+
+#define SENDRAL_DEFINE_PENDING(name, params, needs, answer) \
+    int name params { return Pending(needs, answer); }
+SENDRAL_PENDING_EXPORTS(SENDRAL_DEFINE_PENDING)
+#undef SENDRAL_DEFINE_PENDING
+
+int P_Client_StopDownloadByTime(int, int kind) {
+    if (int r = AcquireCore(kInit, nullptr)) {
+        return r;
+    }
+    return (kind == 0 || kind == 1) ? 0 : P_CLIENT_ERR_STOP_PENDING;
+}
+
+int P_Client_GetPrePonitData(const char*, int* out) {
+    if (int r = AcquireCore(kInit, nullptr)) {
+        return r;
+    }
+    return out ? 0 : P_CLIENT_ERR_BAD_ARGUMENT;
+}

@@ -1,0 +1,31 @@
+#include "sdk/core/ProcessorManager.h"
+
+#include <chrono>
+#include <thread>
+
+#include "sdk/core/ProcessorBase.h"
+
+CProcessorManager::~CProcessorManager() { Stop(); }
+
+void CProcessorManager::Register(CProcessorBase* participant) {
+    std::lock_guard<std::mutex> lock(m_lock);
+    m_participants.push_back(participant);
+}
+
+bool CProcessorManager::RunOnce() {
+    std::lock_guard<std::mutex> lock(m_lock);
+    bool allIdle = true;
+    for (CProcessorBase* participant : m_participants) {
+        if (participant->ProcessOne() == 0) {
+            allIdle = false;
+        }
+    }
+    return allIdle;
+}
+
+int CProcessorManager::Run() {
+    if (RunOnce()) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return 0;
+}

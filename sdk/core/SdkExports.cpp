@@ -1,0 +1,97 @@
+// Library start and clear-up, version, callbacks and the configuration setters.
+
+#include <cstdio>
+#include <memory>
+#include <mutex>
+
+#include "sdk/core/ApiFrame.h"
+#include "sdk/core/ApiSink.h"
+#include "sdk/core/CoreParts.h"
+#include "sdk/core/DataStore.h"
+#include "sdk/core/LogicMdl.h"
+#include "sdk/core/SDKContext.h"
+#include "sdk/include/Sendral.h"
+
+namespace {
+constexpr int kDecodeChannels = 4;
+constexpr const char* kVersion = "V1.00.T.20150530";
+
+// Serialises P_Client_Init and P_Client_ClearUp.
+std::mutex g_lifecycleLock;
+}  // namespace
+
+int P_Client_Init(P_Client_StatusCallBack callback, void* user) {
+    std::lock_guard<std::mutex> lock(g_lifecycleLock);
+    printf("P_Client_Init\n");
+    if (IsLibraryInitialised()) {
+        return 0;
+    }
+    CSDKContext& context = CSDKContext::Instance();
+    std::shared_ptr<CLogicMdl> core = context.CreateLogicMdl();
+    if (!core) {
+        core = context.GetLogicMdl();
+    }
+    core->SetApiSink(&OnApiMessage, nullptr);
+    core->Init();
+    context.SetStatusCallback(callback, user);
+    if (InstalledCoreParts().createDecodeChannels) {
+        InstalledCoreParts().createDecodeChannels(kDecodeChannels);
+    }
+    SetLibraryInitialised(true);
+    return 0;
+}
+
+int P_Client_ClearUp(void) {
+    std::lock_guard<std::mutex> lock(g_lifecycleLock);
+    SetLibraryInitialised(false);
+    CSDKContext& context = CSDKContext::Instance();
+    if (std::shared_ptr<CLogicMdl> core = context.GetLogicMdl()) {
+        core->UnInit();
+    }
+    context.Destroy();
+    if (InstalledCoreParts().destroyDecodeChannels) {
+        InstalledCoreParts().destroyDecodeChannels();
+    }
+    return 0;
+}
+
+const char* P_Client_Version(void) { return kVersion; }
+
+int P_Client_SetAlarmCallBack(P_Client_AlarmCallBack callback, void* user) {
+    CSDKContext::Instance().SetAlarmCallback(callback, user);
+    return 0;
+}
+
+int P_Client_SetTransPortCallBack(P_Client_TransPortCallBack callback, void* user) {
+    CSDKContext::Instance().SetTransportCallback(callback, user);
+    return 0;
+}
+
+int P_Client_SetUploadDataCallBack(P_Client_UploadDataCallBack callback, void* user) {
+    CSDKContext::Instance().SetUploadDataCallback(callback, user);
+    return 0;
+}
+
+void P_Client_SetCustomerID(int id) { CSDKContext::Instance().SetCustomerId(id); }
+
+int P_Client_SetVisitType(int visitType) {
+    std::shared_ptr<CLogicMdl> core;
+    if (int r = AcquireCore(ApiNeeds::kInitialised, &core)) {
+        return r;
+    }
+    core->Store().visitType.store(visitType);
+    return 0;
+}
+
+int P_Client_SetMediaProtocol(int protocol) {
+    std::shared_ptr<CLogicMdl> core;
+    if (int r = AcquireCore(ApiNeeds::kInitialised, &core)) {
+        return r;
+    }
+    core->Store().mediaProtocol.store(protocol);
+    return 0;
+}
+
+int P_Client_SetVolumeByID(int, int) { return 0; }
+
+int P_Client_GetVolumeByID(int, int*) { return 0; }

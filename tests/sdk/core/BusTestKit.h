@@ -1,0 +1,176 @@
+#pragma once
+// Scripted bus participants and helpers for the bus and frame tests.
+
+#include <array>
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+#include "sdk/core/CoreParts.h"
+#include "sdk/core/LogicMdl.h"
+#include "sdk/core/ProcessorBase.h"
+
+namespace bustest {
+
+// A participant whose reactions a test scripts; it records everything it handles.
+class ScriptedProcessor : public CProcessorBase {
+public:
+    using RequestScript = std::function<int(ScriptedProcessor&, const LogicMsg&)>;
+    using ResponseScript =
+        std::function<void(ScriptedProcessor&, const LogicMsg&, const LogicMsg&)>;
+
+    explicit ScriptedProcessor(CProcessorBase* parent) : CProcessorBase(parent, kParticipant) {}
+    ~ScriptedProcessor() override { Stop(); }
+
+    int OnRequest(const LogicMsg& msg) override {
+        RequestScript script;
+        {
+            std::lock_guard<std::mutex> lock(m_lock);
+            m_requests.push_back(msg);
+            script = m_onRequest;
+        }
+        return script ? script(*this, msg) : 0;
+    }
+    int OnResponse(const LogicMsg& response, const LogicMsg& request) override {
+        ResponseScript script;
+        {
+            std::lock_guard<std::mutex> lock(m_lock);
+            m_responses.push_back({response, request});
+            script = m_onResponse;
+        }
+        if (script) {
+            script(*this, response, request);
+        }
+        return 0;
+    }
+    int OnNotify(const LogicMsg& msg) override {
+        std::lock_guard<std::mutex> lock(m_lock);
+        m_notifications.push_back(msg);
+        return 0;
+    }
+
+    void SetOnRequest(RequestScript script) {
+        std::lock_guard<std::mutex> lock(m_lock);
+        m_onRequest = std::move(script);
+    }
+    void SetOnResponse(ResponseScript script) {
+        std::lock_guard<std::mutex> lock(m_lock);
+        m_onResponse = std::move(script);
+    }
+    std::vector<LogicMsg> Requests() {
+        std::lock_guard<std::mutex> lock(m_lock);
+        return m_requests;
+    }
+    std::vector<std::pair<LogicMsg, LogicMsg>> Responses() {
+        std::lock_guard<std::mutex> lock(m_lock);
+        return m_responses;
+    }
+    std::vector<LogicMsg> Notifications() {
+        std::lock_guard<std::mutex> lock(m_lock);
+        return m_notifications;
+    }
+    // Answers a received request through the parent, as a module does when its work is done.
+    void Answer(const LogicMsg& request, int32_t result, int32_t w0) {
+        LogicMsg response;
+        MakeResponseMsg(&response, request, result);
+        response.body.w[0] = w0;
+        Send(response);
+    }
+
+private:
+    std::mutex m_lock;
+    RequestScript m_onRequest;
+    ResponseScript m_onResponse;
+    std::vector<LogicMsg> m_requests;
+    std::vector<std::pair<LogicMsg, LogicMsg>> m_responses;
+    std::vector<LogicMsg> m_notifications;
+};
+
+// Installs scripted processors for the media modules (1, 2, 3, 8) of every core created while
+// it lives; Get(module) is the one of the latest core.
+class ScriptedParts {
+public:
+    ScriptedParts() {
+        Slots() = {};
+        CoreParts parts;
+        parts.createProcessor = &Create;
+        InstallCoreParts(parts);
+    }
+    ~ScriptedParts() {
+        InstallCoreParts(CoreParts{});
+        Slots() = {};
+    }
+    ScriptedProcessor* Get(int module) const { return Slots()[module]; }
+
+private:
+    static std::array<ScriptedProcessor*, 10>& Slots() {
+        static std::array<ScriptedProcessor*, 10> slots{};
+        return slots;
+    }
+    static std::unique_ptr<CProcessorBase> Create(int module, CLogicMdl* core) {
+        auto processor = std::make_unique<ScriptedProcessor>(core);
+        Slots()[module] = processor.get();
+        return processor;
+    }
+};
+
+// Collects what reaches module 7.
+struct ApiCapture {
+    std::mutex lock;
+    std::vector<LogicMsg> messages;
+
+    static void Sink(int32_t, const LogicMsg& msg, void* user) {
+        auto* self = static_cast<ApiCapture*>(user);
+        std::lock_guard<std::mutex> guard(self->lock);
+        self->messages.push_back(msg);
+    }
+    std::vector<LogicMsg> Take() {
+        std::lock_guard<std::mutex> guard(lock);
+        std::vector<LogicMsg> out;
+        out.swap(messages);
+        return out;
+    }
+    size_t Count() {
+        std::lock_guard<std::mutex> guard(lock);
+        return messages.size();
+    }
+};
+
+// Runs the queues of a core that was not started until all of them are idle.
+inline void Pump(CLogicMdl& core) {
+    for (int round = 0; round < 1000; ++round) {
+        bool idle = core.ProcessOne() != 0;
+        for (int module : {kModuleLiveVideo, kModulePlayback, kModulePtz, kModuleCms, kModuleTalk,
+                           kModuleAlarmSearch}) {
+            idle = core.Participant(module)->ProcessOne() != 0 && idle;
+        }
+        if (idle) {
+            return;
+        }
+    }
+}
+
+// Polls until the condition holds or the limit passes; the test never waits longer than needed.
+inline bool WaitUntil(const std::function<bool()>& condition, int limitMs = 5000) {
+    auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(limitMs);
+    while (!condition()) {
+        if (std::chrono::steady_clock::now() > end) {
+            return false;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return true;
+}
+
+inline LogicMsgBody Body(int32_t code, int32_t kind = kLogicRequest, int32_t seq = 0) {
+    LogicMsgBody body;
+    body.code = code;
+    body.kind = kind;
+    body.seq = seq;
+    return body;
+}
+
+}  // namespace bustest
