@@ -33,6 +33,13 @@ int AcquireCore(ApiNeeds needs, std::shared_ptr<CLogicMdl>* core) {
     return 0;
 }
 
+int AcquireCore(ApiNeeds needs, bool argumentsValid, std::shared_ptr<CLogicMdl>* core) {
+    if (int r = AcquireCore(needs, core)) {
+        return r;
+    }
+    return argumentsValid ? 0 : P_CLIENT_ERR_BAD_ARGUMENT;
+}
+
 CApiCall::CApiCall(LogicMsgBody* body, int timeoutMs)
     : m_body(body), m_timeoutMs(timeoutMs), m_waiter(std::make_shared<CRequestWaiter>()) {
     body->kind = kLogicRequest;

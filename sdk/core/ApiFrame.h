@@ -21,6 +21,8 @@ enum class ApiNeeds { kInitialised, kLoggedIn };
 // never frees it under the caller); -50 when the library is not initialised; -51 when the call
 // needs a session and the user is not logged in.
 int AcquireCore(ApiNeeds needs, std::shared_ptr<CLogicMdl>* core);
+// The same, then -52 when the call's arguments are not valid.
+int AcquireCore(ApiNeeds needs, bool argumentsValid, std::shared_ptr<CLogicMdl>* core);
 
 // A request posted by an export whose caller waits for the answer. The request is kept in the
 // context's request table under its own sequence number with a waiter of its own, so only its

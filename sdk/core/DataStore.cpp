@@ -2,6 +2,8 @@
 
 #include "sdk/core/DataStore.h"
 
+#include "sdk/core/StoreHelpers.h"
+
 #include <algorithm>
 #include <cstring>
 #include <ctime>
@@ -14,24 +16,6 @@ template <typename Map>
 int LookupWord(const Map& table, const std::string& key, int absent) {
     auto it = table.find(key);
     return it == table.end() ? absent : it->second;
-}
-
-template <typename Map, typename Value>
-int CopyOut(const Map& table, int32_t key, Value* out) {
-    auto it = table.find(key);
-    if (it == table.end()) {
-        return -1;
-    }
-    if (out) {
-        *out = it->second;
-    }
-    return 0;
-}
-
-template <typename Map>
-auto* PointerTo(Map& table, int32_t key) {
-    auto it = table.find(key);
-    return it == table.end() ? nullptr : &it->second;
 }
 
 P_Client_TIME LocalTime(uint32_t seconds) {
@@ -146,14 +130,7 @@ int CDataStore::PutDeviceServer(const std::string& deviceId, const DeviceServerR
 
 int CDataStore::GetDeviceServer(const std::string& deviceId, DeviceServerRecord* out) const {
     std::lock_guard<std::mutex> lock(m_deviceServerLock);
-    auto it = m_deviceServers.find(deviceId);
-    if (it == m_deviceServers.end()) {
-        return -1;
-    }
-    if (out) {
-        *out = it->second;
-    }
-    return 0;
+    return CopyOut(m_deviceServers, deviceId, out);
 }
 
 void CDataStore::TakeDeviceServersByKey(int64_t moduleKey,

@@ -3,16 +3,24 @@
 
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <vector>
 
+#include "common/xml/CruiseConfig.h"
+#include "common/xml/OrganizationTree.h"
 #include "sdk/core/DataStoreRecords.h"
 
+// Answers of the rights checks.
+enum RightCheck { kRightAllowed = 0, kRightRefused = 1, kRightUnknown = 2, kRightOffline = 3 };
+
 // One per core. Every table has a lock of its own; lookups copy records out, except the pointer
-// lookups (Get*Play*, GetTalk), whose result stays valid until the entry is removed (only the
-// answer or stop path that ends a play removes it). Safe from any thread.
+// lookups (Get*Play*, GetTalk, GetCruiseList, GetRunningCruise), whose result stays valid until
+// the entry is removed or replaced. Locks nest in one order only: organisation, pieces, device
+// table, state. Safe from any thread.
 class CDataStore {
 public:
     static constexpr int kMaxServers = 32;
@@ -37,6 +45,58 @@ public:
     int32_t ServerCount() const;
     // The id at index, 0 outside the list.
     uint32_t ServerId(int32_t index) const;
+
+    // ---- organisation ----
+    // The merged tree of all servers' organisations. Hold OrganizationLock() while using it.
+    std::recursive_mutex& OrganizationLock() { return m_orgLock; }
+    CYQOrganization& Organization() { return m_org; }
+    // Takes one server's organisation as read at login: the first is copied into the empty
+    // merged tree and sets the text length; later ones are merged and add theirs. The piece is
+    // kept under key. 0, or -1 for a null piece.
+    int AddServerOrganization(uint32_t key, std::unique_ptr<CYQOrganization> piece,
+                              int textLength);
+    // Keeps a piece under key (an older piece under the key is freed). 0, or -1 for null.
+    int SetOrganizationPiece(uint32_t key, std::unique_ptr<CYQOrganization> piece);
+    int RemoveOrganizationPiece(uint32_t key);
+    void ClearOrganizationPieces();
+    size_t OrganizationPieceCount() const;
+    // Merges every piece, in key order, into the tree; 1 when there is no piece, else 0.
+    int RebuildOrganization();
+    // Empties the index and the tree's children together (the index points into the tree).
+    void ClearOrganization();
+    // Prints the merged tree as "Organization" XML into buffer: the length, or -1 on any
+    // failure (null buffer, error, text longer than the buffer).
+    int PrintOrganization(char* buffer, int size);
+
+    // ---- index built from the organisation ----
+    void BuildIndex();
+    void ClearIndex();
+    int GetDevice(const std::string& id, DeviceRecord* out) const;
+    int GetChannel(const std::string& id, ChannelRecord* out) const;
+    int GetServer(const std::string& id, std::string* out) const;
+    int IsDevice(const std::string& id) const;
+    bool IsDecoder(const std::string& id) const;
+    int GetChannelDeviceId(const std::string& channelId, std::string* out) const;
+    // isDevice 1: the device record of id (index 0); 0: the record of the channel's device and
+    // the channel's index. 0, or -1 when the id or the channel's device is unknown.
+    int ResolveDevice(const std::string& id, int isDevice, DeviceRecord* out, int* index) const;
+    RightCheck CheckLiveRight(const std::string& id, int isDevice) const;
+    RightCheck CheckPlaybackRight(const std::string& id, int isDevice) const;
+    // True when the channel's device has "typeid" 5: it is always served through the servers.
+    bool IsServerOnlyDevice(const std::string& channelId) const;
+    int DeviceCount() const;
+    // Device ids in ascending order.
+    std::vector<std::string> DeviceIds() const;
+    // Calls fill for every device record in ascending id order, at most limit times, holding
+    // the organisation and device-table locks; returns the number of calls.
+    int ForEachDevice(int limit, const std::function<void(const DeviceRecord&)>& fill) const;
+    // Zeroes the caller's entry of every device (inserting it when absent).
+    template <typename Entry>
+    void ResetDeviceEntries(std::map<std::string, Entry>* entries) const {
+        for (const std::string& id : DeviceIds()) {
+            (*entries)[id] = Entry{};
+        }
+    }
 
     // ---- online states ----
     void SetDeviceStatus(const std::string& deviceId, int status);
@@ -105,6 +165,21 @@ public:
     int SetChannelSession(const std::string& channelId, int session);
     int GetChannelSession(const std::string& channelId) const;
 
+    // ---- PTZ cruises, by channel ----
+    // The channel's cruise list (owned here), or null; valid until replaced or cleared.
+    XMLCruiseConfigParser* GetCruiseList(const std::string& channelId);
+    // Replaces the channel's list and frees the old one with its cruises; a running cruise of
+    // the old list stops (its entry is removed). 0.
+    int SetCruiseList(const std::string& channelId, std::unique_ptr<XMLCruiseConfigParser> list);
+    CruiseRunInfo* GetRunningCruise(const std::string& channelId);
+    int SetRunningCruise(const std::string& channelId, CruiseRunInfo* cruise);
+    int RemoveRunningCruise(const std::string& channelId);
+    // Runs fn on every running cruise holding the running-cruise lock (the cruise thread's pass).
+    void ForEachRunningCruise(const std::function<void(const std::string&, CruiseRunInfo*)>& fn);
+    void ClearCruises();
+    int AddPtzChannel(const std::string& channelId);
+    std::vector<std::string> PtzChannels() const;
+
     // ---- upload data carried in streams ----
     // Keeps a copy of length bytes (nothing for length below 1). 0.
     int SetPlaybackUploadData(int32_t playId, const char* data, int length);
@@ -129,6 +204,10 @@ public:
     int TakeConfigAnswer(int32_t requestSeq, ConfigAnswer* out);
 
 private:
+    RightCheck CheckRight(const std::string& id, int isDevice, int code, bool needOnline) const;
+    void IndexNode(const CYQXmlNode& node);
+    void IndexDevice(const CYQDevice& device);
+
     struct UploadData {
         std::vector<char> bytes;
     };
@@ -138,6 +217,17 @@ private:
     template <typename Key>
     static int GetUpload(const std::map<Key, UploadData>& table, const Key& key, char* buffer,
                          int size);
+
+    mutable std::recursive_mutex m_orgLock;
+    CYQOrganization m_org{OrgDialect::kSdk};
+    mutable std::mutex m_pieceLock;
+    std::map<uint32_t, std::unique_ptr<CYQOrganization>> m_pieces;
+    mutable std::mutex m_deviceTableLock;
+    std::map<std::string, DeviceRecord> m_devices;
+    std::map<std::string, ChannelRecord> m_channels;
+    std::map<std::string, std::string> m_servers;
+    std::map<std::string, std::string> m_decoders;
+    std::map<uint32_t, const CYQDepartment*> m_departments;
 
     mutable std::mutex m_serverListLock;
     int32_t m_serverCount = 0;
@@ -175,6 +265,13 @@ private:
     mutable std::mutex m_sessionLock;
     std::map<std::string, int> m_sessions;
 
+    std::mutex m_cruiseListLock;  // taken before m_runningCruiseLock
+    std::map<std::string, std::unique_ptr<XMLCruiseConfigParser>> m_cruiseLists;
+    std::mutex m_runningCruiseLock;
+    std::map<std::string, CruiseRunInfo*> m_runningCruises;
+    mutable std::mutex m_ptzChannelLock;
+    std::vector<std::string> m_ptzChannels;
+
     mutable std::mutex m_uploadLock;
     std::map<int32_t, UploadData> m_playbackUpload;
     mutable std::mutex m_liveUploadLock;
@@ -187,3 +284,9 @@ private:
     std::mutex m_configAnswerLock;
     std::map<int32_t, ConfigAnswer> m_configAnswers;
 };
+
+// The name of a device's channel by index (0..15) into name (always terminated, at most 31
+// characters); the device's own title when its channel count is 0. 0; -1 null id; -2 unknown
+// device; -3 index above 15.
+int GetChannelNameByIndex(char (&name)[32], const char* deviceId, CDataStore& store,
+                          int index);

@@ -102,13 +102,7 @@ constexpr ApiNeeds kLogin = ApiNeeds::kLoggedIn;
       P_CLIENT_ERR_GENERAL)                                                                      \
     X(P_Client_SetFenceInfo, (int, const char*, int, unsigned long), kInit,                      \
       P_CLIENT_ERR_GENERAL)                                                                      \
-    X(P_Client_UpdateEmapInfo, (void), kLogin, P_CLIENT_ERR_GENERAL)                          \
-    X(P_Client_GetDevicesLen, (void), kLogin, 0)                                                 \
-    X(P_Client_GetDevices, (char*, int), kLogin, P_CLIENT_ERR_GENERAL)                           \
-    X(P_Client_GetDeviceCount, (int*), kLogin, 0)                                                \
-    X(P_Client_GetDeviceList, (OrvDevice_Info*, int*), kLogin, 0)                                \
-    X(P_Client_GetChannelInfo, (const char*, OrvChannel_Info*), kInit, P_CLIENT_ERR_GENERAL)     \
-    X(P_Client_GetDeviceStatus, (const char*), kInit, P_CLIENT_ERR_NO_SUCH_DEVICE)
+    X(P_Client_UpdateEmapInfo, (void), kLogin, P_CLIENT_ERR_GENERAL)
 // clang-format on
 
 #define SENDRAL_DEFINE_PENDING(name, params, needs, answer) \
