@@ -6,6 +6,8 @@
 
 #include <tinyxml.h>
 
+#include "common/xml/XmlNesting.h"
+
 namespace {
 
 bool IsSpace(char c) {
@@ -557,6 +559,12 @@ int CYQReadXml(CYQMessage& msg, const CYQFieldList& list, CYQView text) {
     // TinyXML reads NUL-terminated text: parse a terminated copy of exactly the body bytes.
     const std::string copy(text.data, text.size);
     TiXmlDocument doc;
+    // TinyXML recurses once per open element and over-reads unterminated markup: such text from
+    // a peer is refused before it reaches the parser.
+    if (xmlnesting::ScanXmlNesting(copy.c_str()) != xmlnesting::ScanResult::kFine) {
+        printf("Error in : %s\n", "nesting too deep or markup unterminated");
+        return -1;
+    }
     doc.Parse(copy.c_str(), nullptr, TIXML_ENCODING_LEGACY);
     if (doc.Error()) {
         printf("Error in %s: %s\n", doc.Value(), doc.ErrorDesc());

@@ -72,6 +72,7 @@ CCmdStreamParser::CCmdStreamParser(ICmdListener* owner, int engineId, int socket
       m_socket(socket),
       m_owner(owner),
       m_buffer(new char[kBufferSize]),
+      m_capacity(maxLargeBody < kInitialLargeCapacity ? maxLargeBody : kInitialLargeCapacity),
       m_maxLargeBody(maxLargeBody) {
     m_buffer[0] = '\0';
 }

@@ -73,7 +73,7 @@ private:
     std::unique_ptr<char[]> m_buffer;
     int m_pending = 0;
     std::unique_ptr<char[]> m_large;
-    int m_capacity = kInitialLargeCapacity;
+    int m_capacity;  // size of the large buffer, and the size it will be allocated with
     int m_collected = 0;
     CYQMessage* m_largeMsg = nullptr;  // holds one reference
     int m_maxLargeBody;

@@ -375,6 +375,15 @@ TEST(Answers, UnreadableDocumentsFail) {
         {"no body element", Answer("cuLogout", std::string(kXmlHead) + "<other />\n"), -1},
         {"an empty body", Answer("cuLogout", ""), -1},
         {"not well-formed", Answer("cuLogin", "<body id=\"3\""), -1},
+        {"nesting deeper than the guard allows",
+         [] {
+             std::string deep = std::string(kXmlHead) + "<body>";
+             for (int i = 0; i < 2600; ++i) {
+                 deep += "<a>";
+             }
+             return Answer("cuLogout", deep);
+         }(),
+         -1},
         {"rule A: a short body", Answer("cuLogin", Body(" id=\"3\"")).substr(0, 150), -1},
         {"rule B: a short body is waited for",
          Answer("cuQueryFile", Body(" lanUrl=\"a\"")).substr(0, 150), -2},
