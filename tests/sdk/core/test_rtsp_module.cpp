@@ -1,0 +1,307 @@
+// The RTSP media-control module on the bus, against the simulated media server on loopback.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <condition_variable>
+#include <cstdlib>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "sdk/core/RTSPClientCommMdl.h"
+#include "tests/sdk/core/BusTestKit.h"
+#include "tests/tools/platform-sim/media/MediaTestSupport.h"
+#include "tools/platform-sim/media/SimMediaServer.h"
+
+namespace {
+
+constexpr uint32_t kToken = 77;
+constexpr int64_t kRecordBegin = 1700000000;  // 2023-11-15 06:13:20 in CST-8
+constexpr uint32_t kKeyLow = 0x1234, kKeyHigh = 0x5;
+
+// Polls cond every millisecond until it holds; false after a guard time only a failure reaches.
+template <class Cond>
+bool Eventually(Cond cond) {
+    const auto guard = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (!cond()) {
+        if (std::chrono::steady_clock::now() > guard) {
+            return false;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return true;
+}
+
+// The session side: keeps the stream, cut into segments at the end marks.
+class StreamSink : public IRTSPCommListener {
+public:
+    int OnRTSPData(int kind, const char* data, int length, const void* packet) override {
+        std::lock_guard<std::mutex> lock(m_lock);
+        EXPECT_EQ(kind, 0);
+        EXPECT_EQ(packet, nullptr);
+        if (length == 0) {
+            m_segments.push_back(std::move(m_current));
+            m_current.clear();
+        } else {
+            m_current.append(data, static_cast<size_t>(length));
+        }
+        return 0;
+    }
+    std::vector<std::string> Segments() {
+        std::lock_guard<std::mutex> lock(m_lock);
+        return m_segments;
+    }
+    size_t CurrentSize() {
+        std::lock_guard<std::mutex> lock(m_lock);
+        return m_current.size();
+    }
+    std::string Current() {
+        std::lock_guard<std::mutex> lock(m_lock);
+        return m_current;
+    }
+
+private:
+    std::mutex m_lock;
+    std::string m_current;
+    std::vector<std::string> m_segments;
+};
+
+class RTSPModuleTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        setenv("TZ", "CST-8", 1);
+        tzset();
+        ASSERT_FALSE(media_test::ClipPath().empty());
+        clip = media_test::ReadFile(media_test::ClipPath());
+        CSimMediaServer::Options options;
+        options.livePace = 0;
+        server = std::make_unique<CSimMediaServer>(options);
+        ASSERT_TRUE(server->Start());
+        AddStreams(*server);
+        CRTSPClientCommMdl::SetPreferPrimary(true);
+        parent.Start();
+    }
+    void TearDown() override {
+        modules.clear();
+        parent.Stop();
+        CRTSPClientCommMdl::SetPreferPrimary(true);
+    }
+    void AddStreams(CSimMediaServer& s) {
+        SimMediaStream stream;
+        stream.clipPath = media_test::ClipPath();
+        stream.token = kToken;
+        stream.path = "/live/1";
+        ASSERT_TRUE(s.AddStream(stream));
+        stream.kind = SimMediaStream::kRecording;
+        stream.path = "/record/1";
+        stream.recordBegin = kRecordBegin;
+        ASSERT_TRUE(s.AddStream(stream));
+    }
+    CRTSPClientCommMdl& NewModule(const std::string& primary, int primaryPort,
+                                  const std::string& alternate = "", int alternatePort = 0,
+                                  const RTSPModuleTimings& timings = RTSPModuleTimings()) {
+        modules.push_back(std::make_unique<CRTSPClientCommMdl>(kKeyLow, kKeyHigh, &parent));
+        CRTSPClientCommMdl& m = *modules.back();
+        m.SetAddress(primary.c_str(), primaryPort, alternate.c_str(), alternatePort);
+        m.SetListener(&sink);
+        m.SetTimings(timings);
+        m.Start();
+        return m;
+    }
+    CRTSPClientCommMdl& Module() { return NewModule("127.0.0.1", server->Port()); }
+    // Sends a request from the parent to the module and waits for its answer.
+    LogicMsg Ask(CRTSPClientCommMdl& module, int32_t code, const std::string& path,
+                 const std::string& session = "", int32_t w0 = 0, int32_t w1 = kToken,
+                 int64_t w6 = 0, int64_t w8 = 0) {
+        LogicMsg msg;
+        msg.body.code = code;
+        msg.body.w[0] = w0;
+        msg.body.w[1] = w1;
+        msg.body.SetW64(6, w6);
+        msg.body.SetW64(8, w8);
+        msg.body.SetTextA(server->Url(path).c_str());
+        msg.body.SetTextB(session.c_str());
+        const size_t before = parent.Responses().size();
+        parent.Send(msg, &module);
+        EXPECT_TRUE(Eventually([&] { return parent.Responses().size() > before; }));
+        const auto responses = parent.Responses();
+        return responses.size() > before ? responses[before].first : LogicMsg();
+    }
+    std::vector<std::string> Methods() {
+        std::vector<std::string> methods;
+        for (const SimRtspRequest& r : server->Requests()) {
+            methods.push_back(r.method);
+        }
+        return methods;
+    }
+
+    std::string clip;
+    std::unique_ptr<CSimMediaServer> server;
+    bustest::ScriptedProcessor parent{nullptr};
+    StreamSink sink;
+    std::vector<std::unique_ptr<CRTSPClientCommMdl>> modules;
+};
+
+TEST_F(RTSPModuleTest, SetupPlayPauseTeardownWithTheDialectsHeaders) {
+    CRTSPClientCommMdl& module = Module();
+    const CSimMediaClip index(clip);
+    const std::string url = server->Url("/record/1");
+    const std::string head = " RTSP/1.0\r\nContent-Length: 0\r\nCSeq: ";
+
+    const LogicMsg setup = Ask(module, kCodeRtspSetup, "/record/1");
+    EXPECT_EQ(setup.body.result, kBusOk);
+    EXPECT_EQ(setup.body.W64(4), (int64_t{kKeyHigh} << 32) | kKeyLow);
+    EXPECT_STREQ(setup.body.textA, "20240037");
+    EXPECT_STREQ(setup.body.textB, "RTP_OVER_RTSP;unicast");
+    const std::string session = setup.body.textA;
+
+    const LogicMsg play = Ask(module, kCodeRtspPlay, "/record/1", session, kPlayClockRange, kToken,
+                              kRecordBegin + 1, kRecordBegin + 2);
+    EXPECT_EQ(play.body.result, kBusOk);
+    ASSERT_TRUE(Eventually([&] { return sink.Segments().size() == 1; }));
+    EXPECT_TRUE(sink.Segments()[0] ==
+                clip.substr(index.OffsetAt(1000), index.OffsetAt(2000) - index.OffsetAt(1000)))
+        << "the second second of the recording, complete and in order";
+
+    EXPECT_EQ(
+        Ask(module, kCodeRtspPlay, "/record/1", session, kPlayByteRange, kToken, 3).body.result,
+        kBusOk);
+    ASSERT_TRUE(Eventually([&] { return sink.Segments().size() == 2; }));
+    EXPECT_TRUE(sink.Segments()[1] == clip.substr(3 * 1024)) << "from the third kilobyte";
+
+    EXPECT_EQ(Ask(module, kCodeRtspPause, "/record/1", session).body.result, kBusOk);
+    EXPECT_EQ(Ask(module, kCodeRtspPlay, "/record/1", session, kPlaySpeed, -2).body.result, kBusOk);
+    EXPECT_EQ(Ask(module, kCodeRtspPlay, "/record/1", session, kPlayPlain).body.result, kBusOk);
+    EXPECT_EQ(Ask(module, kCodeRtspTeardown, "/record/1", session).body.result, kBusOk);
+
+    const std::vector<std::string> expected = {
+        "SETUP " + url + "?token=77" + head + "1\r\nTransport: RTP_OVER_RTSP;unicast\r\n\r\n",
+        "PLAY " + url + "?token=77" + head +
+            "2\r\nRange: clock=20231115T061321Z-20231115T061322Z\r\nSession: 20240037\r\n\r\n",
+        "PLAY " + url + "?token=77" + head + "3\r\nRange: byte=3-\r\nSession: 20240037\r\n\r\n",
+        "PAUSE " + url + "?token=77" + head + "4\r\nSession: 20240037\r\n\r\n",
+        "PLAY " + url + "?token=4294967294" + head + "5\r\nSession: 20240037\r\nSpeed: -2\r\n\r\n",
+        "PLAY " + url + "?token=77" + head + "6\r\nSession: 20240037\r\n\r\n",
+        "TEARDOWN " + url + "?token=77" + head + "7\r\nSession: 20240037\r\n\r\n",
+    };
+    const std::vector<SimRtspRequest> seen = server->Requests();
+    ASSERT_EQ(seen.size(), expected.size());
+    for (size_t i = 0; i < expected.size(); ++i) {
+        EXPECT_EQ(seen[i].raw, expected[i]);
+    }
+    EXPECT_EQ(server->Accepted(), 1) << "one connection for the whole session";
+}
+
+TEST_F(RTSPModuleTest, AnswersFailuresWithTheirResults) {
+    CRTSPClientCommMdl& module = Module();
+    server->RefuseSetups(1);
+    struct Row {
+        const char* what;
+        int32_t code;
+        std::string path;
+        int32_t result;
+    };
+    const std::vector<Row> rows = {
+        {"a refused SETUP", kCodeRtspSetup, "/live/1", kBusRtspStatus},
+        {"an unknown stream", kCodeRtspSetup, "/live/9", kBusRtspStatus},
+        {"PLAY without a session", kCodeRtspPlay, "/live/1", kBusRtspStatus},
+        {"a code the module does not know", 1909, "/live/1", kBusNotHandled},
+        {"SETUP after the refusal", kCodeRtspSetup, "/live/1", kBusOk},
+    };
+    for (const Row& row : rows) {
+        EXPECT_EQ(Ask(module, row.code, row.path).body.result, row.result) << row.what;
+    }
+    CRTSPClientCommMdl& nowhere = NewModule("127.0.0.1", media_test::DeadPort());
+    EXPECT_EQ(Ask(nowhere, kCodeRtspSetup, "/live/1").body.result, kRtspResultNoConnection);
+    EXPECT_EQ(Ask(nowhere, kCodeRtspSetup, "/live/1").body.result, kRtspResultNoConnection)
+        << "every request, at once";
+}
+
+TEST_F(RTSPModuleTest, LiveFramesReachTheSessionInOrder) {
+    CRTSPClientCommMdl& module = Module();
+    const std::string session = Ask(module, kCodeRtspSetup, "/live/1").body.textA;
+    EXPECT_EQ(Ask(module, kCodeRtspPlay, "/live/1", session, kPlayPlain).body.result, kBusOk);
+    ASSERT_TRUE(Eventually([&] { return sink.CurrentSize() >= 2 * clip.size(); }));
+    const std::string got = sink.Current();
+    EXPECT_TRUE(got.substr(0, clip.size()) == clip);
+    EXPECT_TRUE(got.substr(clip.size(), clip.size()) == clip) << "the loop goes on";
+}
+
+TEST_F(RTSPModuleTest, KeepAliveAfterIdleAndTalkAudioResetsIt) {
+    std::atomic<int64_t> now{1000};
+    RTSPModuleTimings timings;
+    timings.clock = [&now] { return now.load(); };
+    CRTSPClientCommMdl& module = NewModule("127.0.0.1", server->Port(), "", 0, timings);
+    const std::string session = Ask(module, kCodeRtspSetup, "/live/1").body.textA;
+
+    now += 20000;
+    EXPECT_EQ(Ask(module, kCodeRtspPause, "/live/1", session).body.result, kBusOk);
+    now += 1;  // 20001 ms since the first pass
+    ASSERT_TRUE(Eventually([&] { return server->Requests().size() == 3; }));
+    const SimRtspRequest keepAlive = server->Requests()[2];
+    EXPECT_EQ(keepAlive.raw,
+              "GET_PARAMETER ?token=0 RTSP/1.0\r\nContent-Length: 0\r\nCSeq: 3\r\n\r\n");
+
+    const std::string audio(160, 'a');
+    now += 10000;
+    EXPECT_EQ(module.SendInterleaved(audio.data(), 160), 0);
+    now += 10001;  // 20001 ms after the keep-alive, 10001 after the audio
+    EXPECT_EQ(Ask(module, kCodeRtspPause, "/live/1", session).body.result, kBusOk);
+    EXPECT_EQ(Ask(module, kCodeRtspTeardown, "/live/1", session).body.result, kBusOk);
+    EXPECT_EQ(Methods(),
+              (std::vector<std::string>{"SETUP", "PAUSE", "GET_PARAMETER", "PAUSE", "TEARDOWN"}))
+        << "the audio kept the connection busy";
+    now += 10000;  // 20001 ms after the audio
+    ASSERT_TRUE(Eventually([&] { return server->Requests().size() == 6; }));
+    EXPECT_EQ(server->Requests()[5].method, "GET_PARAMETER");
+    ASSERT_EQ(server->ReceivedFrames().size(), 1u);
+    EXPECT_EQ(server->ReceivedFrames()[0].payload, audio);
+    EXPECT_EQ(server->ReceivedFrames()[0].channel, 0);
+}
+
+TEST_F(RTSPModuleTest, TalkFramesGoOutInOrderFromAnotherThread) {
+    CRTSPClientCommMdl& module = Module();
+    Ask(module, kCodeRtspSetup, "/live/1");
+    std::thread talk([&] {
+        for (int i = 0; i < 200; ++i) {
+            const std::string frame(32 + i, static_cast<char>('A' + i % 26));
+            module.SendInterleaved(frame.data(), static_cast<int>(frame.size()));
+        }
+    });
+    talk.join();
+    ASSERT_TRUE(Eventually([&] { return server->ReceivedFrames().size() == 200; }));
+    const auto frames = server->ReceivedFrames();
+    for (int i = 0; i < 200; ++i) {
+        EXPECT_EQ(frames[i].payload, std::string(32 + i, static_cast<char>('A' + i % 26)));
+    }
+    const std::string tooLong(65536, 'x');
+    EXPECT_EQ(module.SendInterleaved(tooLong.data(), 65536), -1);
+    EXPECT_EQ(module.SendInterleaved(tooLong.data(), 65535), 0);
+    ASSERT_TRUE(Eventually([&] { return server->ReceivedFrames().size() == 201; }));
+}
+
+TEST_F(RTSPModuleTest, AlternateAddressWhenThePrimaryIsDeadAndLaterModulesStartThere) {
+    CSimMediaServer other;
+    ASSERT_TRUE(other.Start());
+    AddStreams(other);
+
+    CRTSPClientCommMdl& first =
+        NewModule("127.0.0.1", media_test::DeadPort(), "localhost", server->Port());
+    EXPECT_EQ(Ask(first, kCodeRtspSetup, "/live/1").body.result, kBusOk);
+    EXPECT_EQ(server->Accepted(), 1) << "the alternate, found by name";
+    EXPECT_FALSE(CRTSPClientCommMdl::PreferPrimary());
+
+    CRTSPClientCommMdl& second = NewModule("127.0.0.1", other.Port(), "127.0.0.1", server->Port());
+    EXPECT_EQ(Ask(second, kCodeRtspSetup, "/live/1").body.result, kBusOk);
+    EXPECT_EQ(server->Accepted(), 2) << "a later module starts with the alternate";
+    EXPECT_EQ(other.Accepted(), 0);
+
+    // A dropped connection is made again to the address that worked, on the next request.
+    server->DropConnections();
+    ASSERT_TRUE(Eventually([&] { return !first.IsConnected(); }));
+    EXPECT_EQ(Ask(first, kCodeRtspSetup, "/live/1").body.result, kBusOk);
+    EXPECT_EQ(server->Accepted(), 3);
+}
+
+}  // namespace
