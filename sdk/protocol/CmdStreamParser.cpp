@@ -177,17 +177,26 @@ size_t CCmdStreamParser::SkipToMessage(const char* p, size_t len, bool* ready) {
     if (*ready || i == len) {
         return i;
     }
-    // Not a message: resynchronise on the next line that begins with a start word.
-    Report(ICmdListener::kSkipped);
+    // Not a message: resynchronise on the next line that begins with a start word; without one,
+    // keep only the tail that may hold the beginning of such a line.
     const size_t at = FindLineStart(p + i, len - i);
-    if (at < len - i) {
-        *ready = true;
-        return i + at + 2;
+    *ready = at < len - i;
+    const size_t drop = *ready ? i + at + 2 : (len - i > kStartTail ? len - kStartTail : i);
+    if (drop > i) {
+        Report(ICmdListener::kSkipped);
     }
-    return len - i > kStartTail ? len - kStartTail : i;
+    return drop;
 }
 
 int CCmdStreamParser::Parse(int len, const char* data) {
+    while (len > kBufferSize - 1) {  // the buffer takes at most kBufferSize - 1 bytes per step
+        Parse(kBufferSize - 1, data);
+        data += kBufferSize - 1;
+        len -= kBufferSize - 1;
+    }
+    if (data == nullptr || len <= 0) {
+        return 0;
+    }
     if (m_pending + len >= kBufferSize) {
         Report(ICmdListener::kOverflow);
         m_pending = 0;

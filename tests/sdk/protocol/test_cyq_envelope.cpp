@@ -10,6 +10,7 @@
 
 #include "sdk/protocol/CYQCmsFenceMessages.h"
 #include "sdk/protocol/CYQCmsSessionMessages.h"
+#include "sdk/protocol/CYQCodings.h"
 #include "sdk/protocol/CYQDmsMessages.h"
 #include "sdk/protocol/CYQFieldCodec.h"
 #include "tests/sdk/protocol/MessageTestUtil.h"
@@ -298,4 +299,38 @@ TEST(CreateCYQReply, AnswersWithTheRequestsEnvelope) {
               "\r\n"
               "<?xml version=\"1.0\" encoding=\"UTF-8\" ?>\n"
               "<body useless=\"\" />\n");
+}
+
+namespace {
+
+// A request without fields, as the servers' operations without pairs use it.
+class UselessOnlyRequest : public CYQMessageRequest {
+public:
+    UselessOnlyRequest() : CYQMessageRequest(CYQOP_logoutSvr, kMethodPost) {}
+    int Encode() override { return EncodeUselessRequest(*this); }
+    int Decode(const char* data, int len) override {
+        return DecodeUselessRequest(*this, data, len);
+    }
+};
+
+}  // namespace
+
+TEST(SharedCodings, UselessOnlyRequest) {
+    UselessOnlyRequest m;
+    strcpy(m.host, "h");
+    m.port = 1;
+    strcpy(m.useless, "ab");
+    ASSERT_EQ(m.Encode(), 0);
+    const std::string packet = PacketOf(m);
+    EXPECT_EQ(packet.substr(0, packet.find("\r\n")), "POST http://h:1/logoutSvr HTTP/1.1");
+    EXPECT_EQ(packet.substr(packet.find("\r\n\r\n") + 4), "useless=ab");
+
+    // A received value is trimmed and cut to 3 characters.
+    UselessOnlyRequest back;
+    std::string edited = packet.substr(0, packet.size() - 2) + " xyzw ";
+    edited.replace(edited.find("Content-Length: 10"), 18, "Content-Length: 14");
+    EXPECT_EQ(back.Decode(edited.c_str(), static_cast<int>(edited.size())),
+              static_cast<int>(edited.size()));
+    EXPECT_STREQ(back.useless, "xyz");
+    EXPECT_EQ(back.operation, CYQOP_logoutSvr);
 }
