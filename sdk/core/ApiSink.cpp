@@ -2,6 +2,9 @@
 
 #include <memory>
 
+#include "sdk/core/LiveCodes.h"
+#include "sdk/core/LogicMdl.h"
+#include "sdk/core/RealPlayHandler.h"
 #include "sdk/core/RequestWaiter.h"
 #include "sdk/core/SDKContext.h"
 #include "sdk/protocol/SyncPrimitives.h"
@@ -14,7 +17,20 @@ void ReleaseMessage(const LogicMsgBody& body) {
     }
 }
 
-void OnApiResponse(const LogicMsg& msg) {
+// Answers whose bookkeeping the live handler keeps, whether or not a call still waits.
+bool IsLiveAnswer(int32_t code) {
+    return (code >= kLiveStop && code <= kLiveStopRecord) || code == kCmsCenterRecordStart ||
+           code == kCmsCenterRecordStop;
+}
+
+bool IsLiveEvent(int32_t code) {
+    return code == kLiveEventResult || code == kLiveEventException || code == kLiveEventPlayback;
+}
+
+void OnApiResponse(const LogicMsg& msg, CLogicMdl* core) {
+    if (core && IsLiveAnswer(msg.body.code)) {
+        CRealPlayHandler::Instance().OnResponse(*core, msg.body);
+    }
     LogicMsgBody request;
     std::shared_ptr<CRequestWaiter> waiter;
     if (CSDKContext::Instance().TakeRequest(msg.body.seq, &request, &waiter) != 0) {
@@ -28,10 +44,14 @@ void OnApiResponse(const LogicMsg& msg) {
 
 }  // namespace
 
-void OnApiMessage(int32_t, const LogicMsg& msg, void*) {
+void OnApiMessage(int32_t, const LogicMsg& msg, void* user) {
+    CLogicMdl* core = static_cast<CLogicMdl*>(user);
     if (msg.body.kind == kLogicResponse) {
-        OnApiResponse(msg);
+        OnApiResponse(msg, core);
         return;
+    }
+    if (core && msg.body.kind == kLogicNotify && IsLiveEvent(msg.body.code)) {
+        CRealPlayHandler::Instance().OnNotify(*core, msg.body);
     }
     ReleaseMessage(msg.body);
 }

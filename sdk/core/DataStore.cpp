@@ -174,6 +174,18 @@ const P_Client_RealPlayParam* CDataStore::GetRealPlay(int32_t number) {
     return PointerTo(m_realPlays, number);
 }
 
+int CDataStore::CopyRealPlay(int32_t number, P_Client_RealPlayParam* out) {
+    std::lock_guard<std::mutex> lock(m_liveLock);
+    auto it = m_realPlays.find(number);
+    if (it == m_realPlays.end()) {
+        return -1;
+    }
+    if (out) {
+        *out = it->second;
+    }
+    return 0;
+}
+
 int CDataStore::RemoveRealPlay(int32_t number) {
     std::lock_guard<std::mutex> lock(m_liveLock);
     m_realPlays.erase(number);

@@ -124,6 +124,8 @@ public:
     // ---- live videos and talks, by sequence number ----
     int PutRealPlay(int32_t number, const P_Client_RealPlayParam& request);
     const P_Client_RealPlayParam* GetRealPlay(int32_t number);
+    // Copies the live request of a number (safe while another thread may remove it); 0, or -1.
+    int CopyRealPlay(int32_t number, P_Client_RealPlayParam* out);
     int RemoveRealPlay(int32_t number);
     int PutTalk(int32_t number, const TalkRecord& talk);
     const TalkRecord* GetTalk(int32_t number);

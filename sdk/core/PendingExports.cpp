@@ -28,30 +28,8 @@ constexpr ApiNeeds kLogin = ApiNeeds::kLoggedIn;
 #define SENDRAL_PENDING_EXPORTS(X)                                                               \
     X(P_Client_LoginServer, (const char*, int, const char*, const char*, int), kInit,            \
       P_CLIENT_ERR_GENERAL)                                                                      \
-    X(P_Client_ConnectRealPlay, (const P_Client_RealPlayParam*), kLogin, P_CLIENT_ERR_GENERAL)   \
-    X(P_Client_StopRealPlay, (HWND, bool), kInit, P_CLIENT_ERR_NOT_LIVE_WINDOW)                  \
-    X(P_Client_StopRealPlayByID, (int, bool), kInit, P_CLIENT_ERR_NOT_LIVE_WINDOW)               \
-    X(P_Client_Capture, (HWND, const char*), kInit, P_CLIENT_ERR_NOT_LIVE_WINDOW)                \
-    X(P_Client_OpenSound, (HWND), kInit, P_CLIENT_ERR_NOT_LIVE_WINDOW)                           \
-    X(P_Client_CloseSound, (HWND), kInit, P_CLIENT_ERR_NOT_LIVE_WINDOW)                          \
-    X(P_Client_StartLocalRecord, (HWND, const char*), kInit, P_CLIENT_ERR_NOT_LIVE_WINDOW)       \
-    X(P_Client_StopLocalRecord, (HWND), kInit, P_CLIENT_ERR_NOT_LIVE_WINDOW)                     \
-    X(P_Client_AdjustColor, (HWND, int, int, int, int), kInit, P_CLIENT_ERR_NOT_PLAYBACK)        \
-    X(P_Client_GetColor, (HWND, int*, int*, int*, int*), kInit, P_CLIENT_ERR_NOT_PLAYBACK)       \
-    X(P_Client_SetFluency, (HWND, int), kInit, P_CLIENT_ERR_NOT_LIVE_WINDOW)                     \
-    X(P_Client_SelectedRangeVideo, (HWND, int, int, int, int, int, int, int), kInit,             \
-      P_CLIENT_ERR_NOT_LIVE_WINDOW)                                                              \
-    X(P_Clinet_SetOSDEnalble, (HWND, bool), kInit, P_CLIENT_ERR_NOT_LIVE_WINDOW)                 \
-    X(P_Client_SetOSDText, (HWND, const P_CLIENT_OSD_INFO_TXT*), kInit,                          \
-      P_CLIENT_ERR_NOT_LIVE_WINDOW)                                                              \
-    X(P_Client_ClearOSDText, (HWND), kInit, P_CLIENT_ERR_NOT_LIVE_WINDOW)                        \
-    X(P_Client_SetVolume, (HWND, int), kInit, P_CLIENT_ERR_NOT_PLAYBACK)                         \
-    X(P_Client_GetVolume, (HWND, int*), kInit, P_CLIENT_ERR_NOT_PLAYBACK)                        \
-    X(P_Client_GetDeviceUploadData, (HWND, char*, int), kInit, P_CLIENT_ERR_NOT_LIVE_WINDOW)     \
     X(P_Client_StartTalk, (const char*, int, int), kLogin, P_CLIENT_ERR_GENERAL)                 \
     X(P_Client_StopTalk, (int), kInit, P_CLIENT_ERR_NO_SUCH_TALK)                                \
-    X(P_Client_StartCenterRecord, (const char*), kLogin, P_CLIENT_ERR_GENERAL)                   \
-    X(P_Client_StopCenterRecord, (const char*), kInit, -204)                                     \
     X(P_Client_QueryRecord, (const P_Client_QueryRecordParam*), kLogin, P_CLIENT_ERR_GENERAL)    \
     X(P_Client_GetNextRecord, (int, P_Client_RecordFileInfo*), kInit, 0)                         \
     X(P_Client_CloseQueryRecord, (int), kInit, 0)                                                \

@@ -9,6 +9,7 @@
 #include "sdk/core/CoreParts.h"
 #include "sdk/core/DataStore.h"
 #include "sdk/core/LogicMdl.h"
+#include "sdk/core/RealPlayHandler.h"
 #include "sdk/core/SDKContext.h"
 #include "sdk/include/Sendral.h"
 
@@ -31,7 +32,7 @@ int P_Client_Init(P_Client_StatusCallBack callback, void* user) {
     if (!core) {
         core = context.GetLogicMdl();
     }
-    core->SetApiSink(&OnApiMessage, nullptr);
+    core->SetApiSink(&OnApiMessage, core.get());
     core->Init();
     context.SetStatusCallback(callback, user);
     if (InstalledCoreParts().createDecodeChannels) {
@@ -49,6 +50,7 @@ int P_Client_ClearUp(void) {
         core->UnInit();
     }
     context.Destroy();
+    CRealPlayHandler::Instance().Reset();
     if (InstalledCoreParts().destroyDecodeChannels) {
         InstalledCoreParts().destroyDecodeChannels();
     }

@@ -1,0 +1,206 @@
+// The live-video exports. Each checks that the library is initialised (ConnectRealPlay and
+// the centre recording also that a user is logged in) and hands its arguments to the live
+// handler. Functions shared with playback windows answer for a window that shows no live video
+// what the playback side answers for a window that is not one of its own.
+
+#include <cstdlib>
+#include <memory>
+
+#include "sdk/core/ApiFrame.h"
+#include "sdk/core/LiveCodes.h"
+#include "sdk/core/LogicMdl.h"
+#include "sdk/core/RealPlayHandler.h"
+#include "sdk/include/Sendral.h"
+
+namespace {
+
+CRealPlayHandler& Live() { return CRealPlayHandler::Instance(); }
+
+// The answer of a window that is neither live nor a playback window.
+constexpr int kNotAPlaybackWindow = P_CLIENT_ERR_NOT_PLAYBACK;
+
+// Runs fn with the core when the library is ready for the call; else -50 or -51.
+template <typename F>
+int WithCore(ApiNeeds needs, F&& fn) {
+    std::shared_ptr<CLogicMdl> core;
+    if (int r = AcquireCore(needs, &core)) {
+        return r;
+    }
+    return fn(*core);
+}
+
+constexpr ApiNeeds kInit = ApiNeeds::kInitialised;
+constexpr ApiNeeds kLogin = ApiNeeds::kLoggedIn;
+
+// Posts a per-window code without further words.
+int PostCode(HWND window, int32_t code) {
+    return WithCore(kInit, [&](CLogicMdl& core) -> int {
+        LogicMsgBody body;
+        body.code = code;
+        return Live().PostToWindow(core, window, body);
+    });
+}
+
+}  // namespace
+
+int P_Client_ConnectRealPlay(const P_Client_RealPlayParam* request) {
+    return WithCore(kLogin, [&](CLogicMdl& core) -> int {
+        if (request == nullptr) {
+            return P_CLIENT_ERR_BAD_ARGUMENT;
+        }
+        return Live().ConnectRealPlay(core, *request);
+    });
+}
+
+int P_Client_StopRealPlay(HWND window, bool wait) {
+    return WithCore(kInit, [&](CLogicMdl& core) -> int {
+        return Live().StopRealPlay(core, window, wait);
+    });
+}
+
+int P_Client_StopRealPlayByID(int realPlayId, bool wait) {
+    return WithCore(kInit, [&](CLogicMdl& core) -> int {
+        return Live().StopRealPlayByID(core, realPlayId, wait);
+    });
+}
+
+int P_Client_Capture(HWND window, const char* path) {
+    return WithCore(kInit, [&](CLogicMdl& core) -> int {
+        LogicMsgBody body;
+        body.code = kLiveCapture;
+        body.SetTextB(path);
+        return Live().PostToWindow(core, window, body);
+    });
+}
+
+int P_Client_OpenSound(HWND window) { return PostCode(window, kLiveSoundOn); }
+
+int P_Client_CloseSound(HWND window) { return PostCode(window, kLiveSoundOff); }
+
+int P_Client_StartLocalRecord(HWND window, const char* path) {
+    return WithCore(kInit, [&](CLogicMdl& core) -> int {
+        return Live().LocalRecord(core, window, path, true);
+    });
+}
+
+int P_Client_StopLocalRecord(HWND window) {
+    return WithCore(kInit, [&](CLogicMdl& core) -> int {
+        return Live().LocalRecord(core, window, nullptr, false);
+    });
+}
+
+int P_Client_AdjustColor(HWND window, int brightness, int contrast, int saturation, int hue) {
+    return WithCore(kInit, [&](CLogicMdl& core) -> int {
+        LogicMsgBody body;
+        body.code = kLiveColor;
+        body.w[0] = brightness;
+        body.w[1] = contrast;
+        body.SetW64(4, saturation);
+        body.SetW64(6, hue);
+        int r = Live().PostToWindow(core, window, body);
+        return r == P_CLIENT_ERR_NOT_LIVE_WINDOW ? kNotAPlaybackWindow : r;
+    });
+}
+
+int P_Client_GetColor(HWND window, int*, int*, int*, int*) {
+    return WithCore(kInit, [&](CLogicMdl& core) -> int {
+        // Live colours are not read back.
+        return Live().IsLiveWindow(core, window) ? P_CLIENT_ERR_GENERAL : kNotAPlaybackWindow;
+    });
+}
+
+int P_Client_SetFluency(HWND window, int fluency) {
+    return WithCore(kInit, [&](CLogicMdl& core) -> int {
+        LogicMsgBody body;
+        body.code = kLiveFluency;
+        body.w[0] = fluency;
+        return Live().PostToWindow(core, window, body);
+    });
+}
+
+int P_Client_SelectedRangeVideo(HWND window, int x1, int y1, int x2, int y2, int width,
+                                int height, int flag) {
+    return WithCore(kInit, [&](CLogicMdl& core) -> int {
+        if (!Live().IsLiveWindow(core, window)) {
+            return kNotAPlaybackWindow;
+        }
+        constexpr int kMinimumSide = 15;
+        if (flag != 0 && (std::abs(x2 - x1) < kMinimumSide || std::abs(y2 - y1) < kMinimumSide)) {
+            return kNotAPlaybackWindow;  // refused here (-1): the playback side is asked next
+        }
+        LogicMsgBody body;
+        body.code = kLiveDisplayRegion;
+        body.w[0] = width;
+        body.w[1] = height;
+        body.SetW64(4, flag);
+        body.w[6] = x1 < x2 ? x1 : x2;
+        body.w[7] = y1 < y2 ? y1 : y2;
+        body.w[8] = x1 < x2 ? x2 : x1;
+        body.w[9] = y1 < y2 ? y2 : y1;
+        return Live().PostToWindow(core, window, body);
+    });
+}
+
+int P_Clinet_SetOSDEnalble(HWND window, bool enable) {
+    return WithCore(kInit, [&](CLogicMdl& core) -> int {
+        LogicMsgBody body;
+        body.code = kLiveOsd;
+        body.w[0] = 0;
+        body.SetW64(4, enable ? 1 : 0);
+        return Live().PostToWindow(core, window, body);
+    });
+}
+
+int P_Client_SetOSDText(HWND window, const P_CLIENT_OSD_INFO_TXT* text) {
+    return WithCore(kInit, [&](CLogicMdl& core) -> int {
+        if (text == nullptr) {
+            return P_CLIENT_ERR_BAD_ARGUMENT;
+        }
+        LogicMsgBody body;
+        body.code = kLiveOsd;
+        body.w[0] = 1;
+        body.SetW64(4, 1);
+        body.message = new COsdTextBlock(*text);
+        body.message->AddRef();
+        return Live().PostToWindow(core, window, body);
+    });
+}
+
+int P_Client_ClearOSDText(HWND window) {
+    return WithCore(kInit, [&](CLogicMdl& core) -> int {
+        LogicMsgBody body;
+        body.code = kLiveOsd;
+        body.w[0] = 1;
+        return Live().PostToWindow(core, window, body);
+    });
+}
+
+int P_Client_SetVolume(HWND window, int) {
+    return WithCore(kInit, [&](CLogicMdl& core) -> int {
+        return Live().IsLiveWindow(core, window) ? 0 : kNotAPlaybackWindow;
+    });
+}
+
+int P_Client_GetVolume(HWND window, int*) {
+    return WithCore(kInit, [&](CLogicMdl& core) -> int {
+        return Live().IsLiveWindow(core, window) ? 0 : kNotAPlaybackWindow;
+    });
+}
+
+int P_Client_GetDeviceUploadData(HWND window, char* buffer, int size) {
+    return WithCore(kInit, [&](CLogicMdl& core) -> int {
+        return Live().GetDeviceUploadData(core, window, buffer, size);
+    });
+}
+
+int P_Client_StartCenterRecord(const char* channelId) {
+    return WithCore(kLogin, [&](CLogicMdl& core) -> int {
+        return Live().CenterRecord(core, channelId, true);
+    });
+}
+
+int P_Client_StopCenterRecord(const char* channelId) {
+    return WithCore(kInit, [&](CLogicMdl& core) -> int {
+        return Live().CenterRecord(core, channelId, false);
+    });
+}

@@ -1,0 +1,380 @@
+// The live-video exports over the running bus: what each export posts to the live-video
+// module, what it answers for live and other windows, the stop bookkeeping, and what the live
+// events and answers turn into at the status callback. Module 1 is a scripted participant.
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "sdk/core/ApiFrame.h"
+#include "sdk/core/Clock.h"
+#include "sdk/core/DataStore.h"
+#include "sdk/core/LiveCodes.h"
+#include "sdk/core/RealPlayHandler.h"
+#include "sdk/core/SDKContext.h"
+#include "tests/sdk/core/BusTestKit.h"
+
+using namespace bustest;
+
+namespace {
+
+struct Status {
+    int type, param, value;
+    std::string text;
+    const void* extra;
+};
+
+struct StatusLog {
+    std::mutex lock;
+    std::vector<Status> seen;
+    static void Callback(int type, int param, const char* text, int, int value,
+                         const void* extra, void* user) {
+        auto* self = static_cast<StatusLog*>(user);
+        std::lock_guard<std::mutex> guard(self->lock);
+        self->seen.push_back({type, param, value, text ? text : "", extra});
+    }
+    std::vector<Status> Of(int type) {
+        std::lock_guard<std::mutex> guard(lock);
+        std::vector<Status> out;
+        for (const Status& s : seen) {
+            if (s.type == type) {
+                out.push_back(s);
+            }
+        }
+        return out;
+    }
+};
+
+HWND Window(intptr_t n) { return reinterpret_cast<HWND>(0x7000 + n); }
+
+class LiveExports : public ::testing::Test {
+protected:
+    void SetUp() override {
+        saved_ = Timeouts();
+        Timeouts().liveStopMs = 100;  // answers that never come end quickly
+        ASSERT_EQ(P_Client_Init(&StatusLog::Callback, &status_), 0);
+        core_ = CSDKContext::Instance().GetLogicMdl();
+        core_->Store().loggedIn = 1;
+        live_ = parts_.Get(kModuleLiveVideo);
+    }
+    void TearDown() override {
+        for (const LogicMsg& m : live_->Notifications()) {
+            if (m.body.message) {
+                m.body.message->Release();
+            }
+        }
+        core_.reset();
+        P_Client_ClearUp();
+        Timeouts() = saved_;
+    }
+    int Open(HWND window, const char* channel = "cam-1") {
+        P_Client_RealPlayParam request{};
+        std::strcpy(request.channelId, channel);
+        request.streamType = 1;
+        request.window = window;
+        request.display = 1;
+        return P_Client_ConnectRealPlay(&request);
+    }
+    // The notifications (requests) module 1 received with this code, once `count` arrived.
+    std::vector<LogicMsg> Posted(int32_t code, size_t count = 1) {
+        return Received([this] { return live_->Notifications(); }, code, count);
+    }
+    std::vector<LogicMsg> Requested(int32_t code, size_t count = 1) {
+        return Received([this] { return live_->Requests(); }, code, count);
+    }
+    static std::vector<LogicMsg> Received(const std::function<std::vector<LogicMsg>()>& all,
+                                          int32_t code, size_t count) {
+        std::vector<LogicMsg> found;
+        WaitUntil([&] {
+            found.clear();
+            for (const LogicMsg& m : all()) {
+                if (m.body.code == code) {
+                    found.push_back(m);
+                }
+            }
+            return found.size() >= count;
+        });
+        return found;
+    }
+    // Sends an event of the live-video processor to the interface.
+    void Event(int32_t code, int32_t w0, int32_t w1, int64_t play, const char* text = "") {
+        LogicMsg msg;
+        msg.body.code = code;
+        msg.body.kind = kLogicNotify;
+        msg.body.w[0] = w0;
+        msg.body.w[1] = w1;
+        msg.body.SetW64(4, play);
+        msg.body.SetTextA(text);
+        msg.src.module = kModuleLiveVideo;
+        msg.dst.module = kModuleApi;
+        live_->Send(msg);
+    }
+
+    SdkTimeouts saved_;
+    ScriptedParts parts_;
+    StatusLog status_;
+    std::shared_ptr<CLogicMdl> core_;
+    ScriptedProcessor* live_ = nullptr;
+};
+
+}  // namespace
+
+TEST_F(LiveExports, ConnectRecordsTheRequestAndPostsStartPresetsAndCruises) {
+    core_->Store().mediaProtocol = -3;
+    const int first = Open(Window(1));
+    const int second = Open(nullptr, "cam-2");
+    ASSERT_GE(first, P_CLIENT_LIVE_ID_BASE + 1);
+    EXPECT_NE(first, second);
+
+    std::vector<LogicMsg> starts = Posted(kLiveStart, 2);
+    ASSERT_EQ(starts.size(), 2u);
+    EXPECT_EQ(starts[0].body.w[0], first - P_CLIENT_LIVE_ID_BASE);
+    EXPECT_EQ(starts[0].body.W64(4), -3) << "the protocol word travels sign-extended";
+    EXPECT_EQ(starts[1].body.w[0], second - P_CLIENT_LIVE_ID_BASE);
+    const P_Client_RealPlayParam* kept = core_->Store().GetRealPlay(first - P_CLIENT_LIVE_ID_BASE);
+    ASSERT_NE(kept, nullptr);
+    EXPECT_STREQ(kept->channelId, "cam-1");
+
+    PlayWindowRecord* record = CSDKContext::Instance().FindLiveWindow(Window(1));
+    ASSERT_NE(record, nullptr);
+    EXPECT_EQ(record->kind, 1);
+    EXPECT_EQ(record->playNumber, first - P_CLIENT_LIVE_ID_BASE);
+    EXPECT_EQ(record->channelId, "cam-1");
+
+    // Presets and cruises of each channel are asked for at the PTZ module.
+    ScriptedProcessor* ptz = parts_.Get(kModulePtz);
+    ASSERT_TRUE(WaitUntil([&] { return ptz->Requests().size() >= 4; }));
+    std::vector<std::string> asked;
+    for (const LogicMsg& m : ptz->Requests()) {
+        asked.push_back(std::to_string(m.body.code) + ":" + m.body.textA);
+    }
+    EXPECT_EQ(asked, (std::vector<std::string>{"1402:cam-1", "1403:cam-1", "1402:cam-2",
+                                               "1403:cam-2"}));
+
+    // A second video in the same window: the first is stopped (no wait), the record moves on.
+    const int third = Open(Window(1), "cam-3");
+    std::vector<LogicMsg> stops = Requested(kLiveStop);
+    ASSERT_EQ(stops.size(), 1u);
+    EXPECT_EQ(stops[0].body.w[0], first - P_CLIENT_LIVE_ID_BASE);
+    EXPECT_EQ(stops[0].body.window, Window(1));
+    EXPECT_EQ(record->playNumber, third - P_CLIENT_LIVE_ID_BASE);
+    EXPECT_EQ(record->channelId, "cam-3");
+
+    P_Client_RealPlayParam null{};
+    EXPECT_EQ(P_Client_ConnectRealPlay(nullptr), P_CLIENT_ERR_BAD_ARGUMENT);
+    core_->Store().loggedIn = 0;
+    EXPECT_EQ(P_Client_ConnectRealPlay(&null), P_CLIENT_ERR_NOT_LOGGED_IN);
+}
+
+// Every per-window export posts its code with the window, the window's channel and its words.
+TEST_F(LiveExports, WindowActionsCarryTheirWords) {
+    const HWND w = Window(2);
+    Open(w, "cam-9");
+    P_CLIENT_OSD_INFO_TXT text{};
+    std::strcpy(text.text, "caption");
+    struct Case {
+        const char* name;
+        std::function<int()> call;
+        int32_t code;
+        std::function<void(const LogicMsgBody&)> check;
+    } cases[] = {
+        {"Capture", [&] { return P_Client_Capture(w, "/tmp/snap.bmp"); }, kLiveCapture,
+         [](const LogicMsgBody& b) { EXPECT_STREQ(b.textB, "/tmp/snap.bmp"); }},
+        {"OpenSound", [&] { return P_Client_OpenSound(w); }, kLiveSoundOn, nullptr},
+        {"CloseSound", [&] { return P_Client_CloseSound(w); }, kLiveSoundOff, nullptr},
+        {"AdjustColor", [&] { return P_Client_AdjustColor(w, 1, 2, 3, 4); }, kLiveColor,
+         [](const LogicMsgBody& b) {
+             EXPECT_EQ(b.w[0], 1);
+             EXPECT_EQ(b.w[1], 2);
+             EXPECT_EQ(b.W64(4), 3);
+             EXPECT_EQ(b.W64(6), 4);
+         }},
+        {"SetFluency", [&] { return P_Client_SetFluency(w, 5); }, kLiveFluency,
+         [](const LogicMsgBody& b) { EXPECT_EQ(b.w[0], 5); }},
+        {"SelectedRangeVideo", [&] { return P_Client_SelectedRangeVideo(w, 100, 90, 20, 10, 640, 480, 1); },
+         kLiveDisplayRegion,
+         [](const LogicMsgBody& b) {
+             EXPECT_EQ(b.w[0], 640);
+             EXPECT_EQ(b.w[1], 480);
+             EXPECT_EQ(b.W64(4), 1);
+             EXPECT_EQ((std::vector<int>{b.w[6], b.w[7], b.w[8], b.w[9]}),
+                       (std::vector<int>{20, 10, 100, 90})) << "corners ordered";
+         }},
+        {"SetOSDEnable", [&] { return P_Clinet_SetOSDEnalble(w, true); }, kLiveOsd,
+         [](const LogicMsgBody& b) {
+             EXPECT_EQ(b.w[0], 0);
+             EXPECT_EQ(b.W64(4), 1);
+             EXPECT_EQ(b.message, nullptr);
+         }},
+        {"SetOSDText", [&] { return P_Client_SetOSDText(w, &text); }, kLiveOsd,
+         [](const LogicMsgBody& b) {
+             EXPECT_EQ(b.w[0], 1);
+             auto* block = dynamic_cast<COsdTextBlock*>(b.message);
+             ASSERT_NE(block, nullptr);
+             EXPECT_STREQ(block->record.text, "caption");
+         }},
+        {"ClearOSDText", [&] { return P_Client_ClearOSDText(w); }, kLiveOsd,
+         [](const LogicMsgBody& b) {
+             EXPECT_EQ(b.w[0], 1);
+             EXPECT_EQ(b.message, nullptr);
+         }},
+    };
+    size_t osdSeen = 0;
+    for (const Case& c : cases) {
+        const size_t before = c.code == kLiveOsd ? osdSeen++ : 0;
+        ASSERT_EQ(c.call(), 0) << c.name;
+        std::vector<LogicMsg> posted = Posted(c.code, before + 1);
+        ASSERT_GT(posted.size(), before) << c.name;
+        const LogicMsgBody& b = posted[before].body;
+        EXPECT_EQ(b.kind, kLogicNotify) << c.name;
+        EXPECT_EQ(b.window, w) << c.name;
+        EXPECT_STREQ(b.textA, "cam-9") << c.name;
+        if (c.check) {
+            c.check(b);
+        }
+    }
+}
+
+// What the exports answer for a live window and for a window that shows nothing.
+TEST_F(LiveExports, AnswersForLiveAndOtherWindows) {
+    const HWND live = Window(3), other = Window(4);
+    Open(live);
+    int volume = -9, a = -9;
+    char buffer[8];
+    struct Case {
+        const char* name;
+        std::function<int(HWND)> call;
+        int onLive;
+        int onOther;
+    } cases[] = {
+        {"Capture", [](HWND w) { return P_Client_Capture(w, "/tmp/x.bmp"); }, 0, -111},
+        {"OpenSound", [](HWND w) { return P_Client_OpenSound(w); }, 0, -111},
+        {"SetFluency", [](HWND w) { return P_Client_SetFluency(w, 1); }, 0, -111},
+        {"ClearOSDText", [](HWND w) { return P_Client_ClearOSDText(w); }, 0, -111},
+        {"AdjustColor", [](HWND w) { return P_Client_AdjustColor(w, 64, 64, 64, 64); }, 0, -203},
+        {"GetColor", [&](HWND w) { return P_Client_GetColor(w, &a, &a, &a, &a); }, -1, -203},
+        {"SetVolume", [](HWND w) { return P_Client_SetVolume(w, 10); }, 0, -203},
+        {"GetVolume", [&](HWND w) { return P_Client_GetVolume(w, &volume); }, 0, -203},
+        {"narrow region", [](HWND w) { return P_Client_SelectedRangeVideo(w, 0, 0, 14, 100, 1, 1, 1); },
+         -203, -203},
+        {"narrow region, no minimum",
+         [](HWND w) { return P_Client_SelectedRangeVideo(w, 0, 0, 14, 100, 1, 1, 0); }, 0, -203},
+        {"SetOSDText null", [](HWND w) { return P_Client_SetOSDText(w, nullptr); }, -52, -52},
+        {"GetDeviceUploadData",
+         [&](HWND w) { return P_Client_GetDeviceUploadData(w, buffer, sizeof buffer); }, -1, -111},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(c.call(live), c.onLive) << c.name << " on a live window";
+        EXPECT_EQ(c.call(other), c.onOther) << c.name << " on another window";
+    }
+    EXPECT_EQ(a, -9) << "live colours are not read back";
+    EXPECT_EQ(volume, -9);
+    core_->Store().SetLiveUploadData("cam-1", "GPS", 3);
+    EXPECT_EQ(P_Client_GetDeviceUploadData(live, buffer, sizeof buffer), 3);
+    EXPECT_EQ(std::string(buffer, 3), "GPS");
+    EXPECT_EQ(P_Client_StopRealPlay(other, false), -111);
+}
+
+// Stops: a second stop of the same play while the first is on its way answers -1000; a waiting
+// stop whose answer never comes answers -107 and no longer blocks later stops; the answer
+// reports "closed" and forgets the play.
+TEST_F(LiveExports, StopBookkeeping) {
+    const HWND w = Window(5);
+    const int id = Open(w);
+    const int32_t number = id - P_CLIENT_LIVE_ID_BASE;
+
+    EXPECT_EQ(P_Client_StopRealPlay(w, true), P_CLIENT_ERR_LIVE_STOP_TIMEOUT);
+    EXPECT_FALSE(CRealPlayHandler::Instance().IsStopPending(number)) << "lost answer";
+    EXPECT_EQ(P_Client_StopRealPlay(w, false), -111) << "the window record was reset";
+    EXPECT_EQ(P_Client_StopRealPlayByID(id, false), 0);
+    EXPECT_EQ(P_Client_StopRealPlayByID(id, false), P_CLIENT_ERR_STOP_PENDING);
+    EXPECT_EQ(P_Client_StopRealPlayByID(id, true), P_CLIENT_ERR_STOP_PENDING);
+
+    std::vector<LogicMsg> stops = Requested(kLiveStop, 2);
+    ASSERT_EQ(stops.size(), 2u);
+    live_->Answer(stops[1], 0, number);
+    ASSERT_TRUE(WaitUntil([&] { return !status_.Of(P_CLIENT_STATUS_LIVE).empty(); }));
+    Status closed = status_.Of(P_CLIENT_STATUS_LIVE)[0];
+    EXPECT_EQ(closed.param, 1);
+    EXPECT_EQ(closed.value, id);
+    EXPECT_EQ(closed.extra, w);
+    EXPECT_FALSE(CRealPlayHandler::Instance().IsStopPending(number));
+    EXPECT_EQ(core_->Store().GetRealPlay(number), nullptr);
+    EXPECT_EQ(P_Client_StopRealPlayByID(id, false), -111);
+
+    // A waiting stop gets its answer.
+    const int again = Open(w);
+    live_->SetOnRequest([](ScriptedProcessor& self, const LogicMsg& m) {
+        self.Answer(m, 25, m.body.w[0]);
+        return 0;
+    });
+    Timeouts().liveStopMs = 5000;
+    EXPECT_EQ(P_Client_StopRealPlay(w, true), 0) << "the answer's result is not read";
+    EXPECT_EQ(core_->Store().GetRealPlay(again - P_CLIENT_LIVE_ID_BASE), nullptr);
+}
+
+// Live events: the open result reaches the status callback (failures mapped, the window record
+// and the request dropped); exceptions are mapped to the interface's kinds.
+TEST_F(LiveExports, LiveEventsReachTheStatusCallback) {
+    const HWND ok = Window(6), bad = Window(7);
+    const int okId = Open(ok);
+    const int badId = Open(bad, "cam-2");
+    Event(kLiveEventResult, 0, 0, okId - P_CLIENT_LIVE_ID_BASE);
+    Event(kLiveEventResult, kLiveNoPort, 0, badId - P_CLIENT_LIVE_ID_BASE);
+    Event(kLiveEventResult, 0, 0, 999999);  // no such play: ignored
+    ASSERT_TRUE(WaitUntil([&] { return status_.Of(P_CLIENT_STATUS_LIVE).size() >= 2; }));
+    std::vector<Status> opened = status_.Of(P_CLIENT_STATUS_LIVE);
+    ASSERT_EQ(opened.size(), 2u);
+    EXPECT_EQ(opened[0].param, 0);
+    EXPECT_EQ(opened[0].value, okId);
+    EXPECT_EQ(opened[0].extra, ok);
+    EXPECT_EQ(opened[1].param, -105);
+    EXPECT_EQ(opened[1].value, badId);
+    EXPECT_EQ(opened[1].extra, bad);
+    EXPECT_EQ(CSDKContext::Instance().FindLiveWindow(bad)->playNumber, 0) << "record reset";
+    EXPECT_EQ(core_->Store().GetRealPlay(badId - P_CLIENT_LIVE_ID_BASE), nullptr);
+    EXPECT_NE(core_->Store().GetRealPlay(okId - P_CLIENT_LIVE_ID_BASE), nullptr);
+    EXPECT_EQ(CRealPlayHandler::Instance().LastLiveResult(), -105);
+
+    const int32_t kinds[][2] = {{1, 1}, {6, 1}, {2, 2}, {3, 5}, {4, 3}, {5, 4}, {0, 0}, {9, 0}};
+    for (const auto& k : kinds) {
+        Event(kLiveEventException, k[0], 0, 0, "cam-1");
+    }
+    ASSERT_TRUE(WaitUntil([&] { return status_.Of(P_CLIENT_STATUS_VIDEO_EXCEPTION).size() >= 8; }));
+    std::vector<Status> exceptions = status_.Of(P_CLIENT_STATUS_VIDEO_EXCEPTION);
+    for (size_t i = 0; i < 8; ++i) {
+        EXPECT_EQ(exceptions[i].param, kinds[i][1]) << "kind " << kinds[i][0];
+    }
+}
+
+// Local recording waits for the live-video module's answer and reports its failure.
+TEST_F(LiveExports, LocalRecordingAnswersWhatTheModuleDid) {
+    const HWND w = Window(8);
+    Open(w);
+    EXPECT_EQ(P_Client_StartLocalRecord(w, "/tmp/rec.ps"), P_CLIENT_ERR_LIVE_STOP_TIMEOUT);
+    live_->SetOnRequest([](ScriptedProcessor& self, const LogicMsg& m) {
+        self.Answer(m, std::strcmp(m.body.textB, "/tmp/ok.ps") == 0 ? 0 : 1, 0);
+        return 0;
+    });
+    Timeouts().liveStopMs = 5000;
+    EXPECT_EQ(P_Client_StartLocalRecord(w, "/tmp/ok.ps"), 0);
+    EXPECT_EQ(P_Client_StartLocalRecord(w, "/nonexistent/x.ps"), P_CLIENT_ERR_GENERAL);
+    EXPECT_EQ(P_Client_StopLocalRecord(w), P_CLIENT_ERR_GENERAL);
+    EXPECT_EQ(P_Client_StartLocalRecord(Window(9), "/tmp/ok.ps"), -111);
+    std::vector<LogicMsg> asked = Requested(kLiveStartRecord, 3);
+    ASSERT_GE(asked.size(), 2u);
+    EXPECT_EQ(asked[1].body.window, w);
+    EXPECT_STREQ(asked[1].body.textA, "cam-1");
+}
+
+TEST_F(LiveExports, CentreRecordingNeedsAKnownChannel) {
+    EXPECT_EQ(P_Client_StartCenterRecord(nullptr), P_CLIENT_ERR_BAD_ARGUMENT);
+    EXPECT_EQ(P_Client_StartCenterRecord("nowhere"), -204);
+    EXPECT_EQ(P_Client_StopCenterRecord("nowhere"), -204);
+    P_Client_ClearUp();
+    EXPECT_EQ(P_Client_StopCenterRecord("nowhere"), P_CLIENT_ERR_NOT_INITIALISED);
+    EXPECT_EQ(P_Client_StopRealPlayByID(100222, false), P_CLIENT_ERR_NOT_INITIALISED);
+}
