@@ -127,7 +127,7 @@ int CRTSPClientCommMdl::OnRequest(const LogicMsg& msg) {
     const LogicMsgBody& b = msg.body;
     const RequestRow* row = RowFor(b.code);
     if (row == nullptr) {
-        return kBusNotHandled;
+        return Answer(msg, kBusNotHandled);
     }
     const int32_t seq = NextRequestId();
     CRTSPRequestPdu* pdu = new CRTSPRequestPdu();
@@ -155,7 +155,15 @@ int CRTSPClientCommMdl::OnRequest(const LogicMsg& msg) {
         AddPending(pending);
     }
     pdu->Release();
-    return result;
+    return result == kBusOk ? 0 : Answer(msg, result);
+}
+
+int CRTSPClientCommMdl::Answer(const LogicMsg& request, int32_t result) {
+    LogicMsg answer;
+    MakeResponseMsg(&answer, request, result);
+    answer.body.SetW64(4, m_sessionKey);
+    Send(answer);
+    return 0;
 }
 
 int CRTSPClientCommMdl::Connect() {
@@ -222,12 +230,13 @@ int CRTSPClientCommMdl::onResponse(int engineId, int socket, CRTSPPdu* pdu) {
         PopContext(pending.body.contextId, &request) != 0) {
         return -1;
     }
+    if (response.statusCode < 200 || response.statusCode > 299) {
+        return Answer(request, kBusRtspStatus);
+    }
     LogicMsg answer;
     MakeResponseMsg(&answer, request, kBusOk);
     answer.body.SetW64(4, m_sessionKey);
-    if (response.statusCode < 200 || response.statusCode > 299) {
-        answer.body.result = kBusRtspStatus;
-    } else if (request.body.code == kCodeRtspSetup) {
+    if (request.body.code == kCodeRtspSetup) {
         answer.body.SetTextA(response.session);
         answer.body.SetTextB(response.transport);
     }

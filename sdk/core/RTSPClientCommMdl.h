@@ -14,9 +14,10 @@
 #include "sdk/protocol/RTSPClient.h"
 
 // Bus requests the module answers. Request fields: textA the media URL, w1 the token, textB the
-// RTSP session id (empty before SETUP). Answers (kind 1, to the parent): result 0, 2 (unknown
-// code), 5 (not sent), 10 (no connection) or 11 (RTSP status outside 200-299); w4/w5 the
-// session key; a successful SETUP's textA = the Session header and textB = the Transport header.
+// RTSP session id (empty before SETUP). Every request is answered (kind 1, to the parent) with
+// result 0, 2 (unknown code), 5 (not sent), 10 (no connection) or 11 (RTSP status outside
+// 200-299), and w4/w5 = the session key, failures included; a successful SETUP's textA = the
+// Session header and textB = the Transport header.
 enum RTSPModuleCode : int32_t {
     kCodeRtspGetParameter = 1904,
     kCodeRtspSetup = 1905,  // w0: the client's RTP port; 0 asks for interleaved transport
@@ -81,6 +82,8 @@ public:
     virtual int onStreamEvent(int value);
 
 private:
+    // Answers request to the parent with result and the session key; returns 0.
+    int Answer(const LogicMsg& request, int32_t result);
     int Connect();
     // One connection attempt; resolve allows a host name. 0 or -1.
     int ConnectOne(const char* address, int port, bool resolve);

@@ -209,13 +209,18 @@ TEST_F(RTSPModuleTest, AnswersFailuresWithTheirResults) {
         {"a code the module does not know", 1909, "/live/1", kBusNotHandled},
         {"SETUP after the refusal", kCodeRtspSetup, "/live/1", kBusOk},
     };
+    const int64_t key = (int64_t{kKeyHigh} << 32) | kKeyLow;
     for (const Row& row : rows) {
-        EXPECT_EQ(Ask(module, row.code, row.path).body.result, row.result) << row.what;
+        const LogicMsg answer = Ask(module, row.code, row.path);
+        EXPECT_EQ(answer.body.result, row.result) << row.what;
+        EXPECT_EQ(answer.body.W64(4), key) << row.what << ": the session finds itself by it";
     }
     CRTSPClientCommMdl& nowhere = NewModule("127.0.0.1", media_test::DeadPort());
-    EXPECT_EQ(Ask(nowhere, kCodeRtspSetup, "/live/1").body.result, kRtspResultNoConnection);
-    EXPECT_EQ(Ask(nowhere, kCodeRtspSetup, "/live/1").body.result, kRtspResultNoConnection)
-        << "every request, at once";
+    for (int i = 0; i < 2; ++i) {
+        const LogicMsg answer = Ask(nowhere, kCodeRtspSetup, "/live/1");
+        EXPECT_EQ(answer.body.result, kRtspResultNoConnection) << "every request, at once";
+        EXPECT_EQ(answer.body.W64(4), key);
+    }
 }
 
 TEST_F(RTSPModuleTest, LiveFramesReachTheSessionInOrder) {

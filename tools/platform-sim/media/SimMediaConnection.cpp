@@ -112,11 +112,14 @@ void CSimMediaServer::OnSetup(Connection& c, const SimRtspRequest& seen, const H
     int status = 0;
     std::string reason;
     if (found == nullptr) {
-        status = 404, reason = "Not Found";
+        status = 404;
+        reason = "Not Found";
     } else if (found->spec.token != 0 && (!seen.hasToken || seen.token != found->spec.token)) {
-        status = 401, reason = "Unauthorized";
+        status = 401;
+        reason = "Unauthorized";
     } else if (RTSPTransport::Parse(request.transport).kind != RTSPTransport::kInterleaved) {
-        status = 461, reason = "Unsupported Transport";
+        status = 461;
+        reason = "Unsupported Transport";
     } else if (!TakeRefusal(&status, &reason)) {
         {
             std::lock_guard<std::mutex> lock(m_mutex);
@@ -297,5 +300,6 @@ void CSimMediaServer::Serve(Connection& c) {
         std::lock_guard<std::mutex> lock(m_mutex);
         --m_open;
     }
+    c.finished = true;
     Changed();
 }

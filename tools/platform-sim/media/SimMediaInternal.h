@@ -34,8 +34,9 @@ struct CSimMediaServer::Connection {
     int id = 0;
     int fd = -1;
     int wakeFd = -1;
-    std::atomic<bool> drop{false};  // close now
-    bool closing = false;           // close once the queued bytes are out
+    std::atomic<bool> drop{false};      // close now
+    bool closing = false;               // close once the queued bytes are out
+    std::atomic<bool> finished{false};  // the thread has left (it can be joined at once)
     std::thread thread;
 
     std::string in;

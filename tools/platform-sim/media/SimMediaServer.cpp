@@ -134,6 +134,7 @@ void CSimMediaServer::AcceptLoop() {
         if (fd < 0) {
             continue;
         }
+        ReapFinished();
         auto c = std::make_shared<Connection>();
         c->fd = fd;
         c->wakeFd = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
@@ -145,6 +146,25 @@ void CSimMediaServer::AcceptLoop() {
         }
         Changed();
         c->thread = std::thread([this, c] { Serve(*c); });
+    }
+}
+
+void CSimMediaServer::ReapFinished() {
+    std::vector<std::shared_ptr<Connection>> finished;
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        for (auto it = m_connections.begin(); it != m_connections.end();) {
+            if ((*it)->finished) {
+                finished.push_back(*it);
+                it = m_connections.erase(it);
+            } else {
+                ++it;
+            }
+        }
+    }
+    for (const auto& c : finished) {
+        c->thread.join();
+        ::close(c->wakeFd);
     }
 }
 

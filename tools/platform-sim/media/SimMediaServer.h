@@ -119,6 +119,8 @@ public:
 private:
     friend struct Connection;
     void AcceptLoop();
+    // Joins and forgets connections whose thread has left.
+    void ReapFinished();
     void Serve(Connection& c);
     // Handles one received request; appends the answer to the connection's output.
     void HandleRequest(Connection& c, const char* raw, int length, HTTPRequest& request);
