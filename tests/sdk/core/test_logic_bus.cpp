@@ -360,6 +360,21 @@ TEST(LogicBus, DmsMessagesGoToTheModuleOfTheirKey) {
     EXPECT_EQ(answer.src.key, key);
 }
 
+TEST(LogicBus, StartedCoreRoutesOnItsThreadsAndStopsTwice) {
+    CLogicMdl core;
+    ApiCapture api;
+    core.SetApiSink(&ApiCapture::Sink, &api);
+    ASSERT_EQ(core.Init(), 0);
+    ASSERT_EQ(core.Init(), 0) << "a second start does nothing";
+    PostLogicMsg(Body(1402, kLogicRequest, 3), &core);  // PTZ stand-in, on the manager's thread
+    PostLogicMsg(Body(1202, kLogicRequest, 4), &core);  // playback stand-in, its own thread
+    ASSERT_TRUE(WaitUntil([&] { return api.Count() == 2; }));
+    EXPECT_EQ(core.UnInit(), 0);
+    EXPECT_EQ(core.UnInit(), 0) << "a second stop does nothing";
+    PostLogicMsg(Body(1402, kLogicRequest, 5), &core);
+    EXPECT_EQ(core.QueueLength(), 1u) << "nothing runs after the stop";
+}
+
 // A participant whose requests nobody answers must not keep them for ever.
 TEST(LogicBus, KeptEntriesExpireWithTheirRequester) {
     bustest::ScriptedProcessor sink(nullptr);

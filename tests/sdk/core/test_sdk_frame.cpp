@@ -227,6 +227,24 @@ TEST_F(SdkFrame, ConcurrentCallsOfOneFamilyAreNotCrossed) {
     EXPECT_EQ(second.get(), 200);
 }
 
+TEST_F(SdkFrame, ClearUpWakesACallThatStillWaits) {
+    ScriptedParts parts;
+    ASSERT_EQ(P_Client_Init(nullptr, nullptr), 0);
+    std::shared_ptr<CLogicMdl> core = CSDKContext::Instance().GetLogicMdl();
+    auto waiting = std::async(std::launch::async, [&core] {
+        LogicMsgBody body = Body(1404);
+        CApiCall call(&body, 60000);  // the PTZ stand-in holds it: no answer ever comes
+        call.Post(core.get());
+        LogicMsgBody answer;
+        return call.Wait(&answer);
+    });
+    ASSERT_TRUE(WaitUntil([&] { return parts.Get(kModulePtz)->Requests().size() == 1; }));
+    core.reset();
+    EXPECT_EQ(P_Client_ClearUp(), 0);
+    ASSERT_EQ(waiting.wait_for(std::chrono::seconds(5)), std::future_status::ready);
+    EXPECT_FALSE(waiting.get());
+}
+
 TEST_F(SdkFrame, SettersStoreTheirWordsInTheDataStore) {
     ASSERT_EQ(P_Client_Init(nullptr, nullptr), 0);
     EXPECT_EQ(P_Client_SetVisitType(3), 0);
