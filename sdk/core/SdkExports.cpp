@@ -13,6 +13,14 @@
 #include "sdk/core/SDKContext.h"
 #include "sdk/include/Sendral.h"
 
+// Pointer-free records keep their layout across the interface.
+static_assert(sizeof(P_Client_TIME) == 24, "P_Client_TIME");
+static_assert(sizeof(P_Client_QueryRecordParam) == 124, "P_Client_QueryRecordParam");
+static_assert(sizeof(P_Client_RecordFileInfo) == 392, "P_Client_RecordFileInfo");
+static_assert(sizeof(P_CLIENT_OSD_INFO_TXT) == 288, "P_CLIENT_OSD_INFO_TXT");
+static_assert(sizeof(OrvDevice_Info) == 8504, "OrvDevice_Info");
+static_assert(sizeof(OrvChannel_Info) == 324, "OrvChannel_Info");
+
 namespace {
 constexpr int kDecodeChannels = 4;
 constexpr const char* kVersion = "V1.00.T.20150530";
