@@ -1,0 +1,109 @@
+#include "tools/platform-sim/app/SimPlatform.h"
+
+#include <signal.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "tools/platform-sim/cms/SimSampleOrg.h"
+
+CSimPlatform::CSimPlatform(const SimPlatformOptions& options) : m_options(options) {}
+
+CSimPlatform::~CSimPlatform() {
+    Stop();
+}
+
+bool CSimPlatform::Start() {
+    const int dmsPort = m_dms.Start(m_options.dmsPort);
+    if (dmsPort < 0) {
+        std::fprintf(stderr, "platform-sim: DMS port %d not available\n", m_options.dmsPort);
+        return false;
+    }
+    SimCmsConfig config;
+    config.users.push_back(SimCmsUser{m_options.user, m_options.password, 1001, {1}});
+    config.dms.port = static_cast<uint16_t>(dmsPort);
+    if (m_options.devices > 0) {
+        config.organisations[1] = BuildOrganizationOfSize(m_options.devices, &m_deviceIds);
+    } else if (m_options.orgFile.empty()) {
+        config.organisations[1] = BuildSampleOrganization(SimOrgShape{}, &m_deviceIds);
+    }
+    m_cms = std::make_unique<CSimCms>(config);
+    if (!m_options.orgFile.empty() && !m_cms->LoadOrganisationFile(1, m_options.orgFile)) {
+        std::fprintf(stderr, "platform-sim: cannot read %s\n", m_options.orgFile.c_str());
+        return false;
+    }
+    if (m_cms->Start(m_options.cmsPort) < 0) {
+        std::fprintf(stderr, "platform-sim: CMS port %d not available\n", m_options.cmsPort);
+        return false;
+    }
+    return true;
+}
+
+void CSimPlatform::Stop() {
+    if (m_cms) {
+        m_cms->Stop();
+    }
+    m_dms.Stop();
+}
+
+namespace {
+
+volatile sig_atomic_t g_stop = 0;
+
+void OnSignal(int) {
+    g_stop = 1;
+}
+
+void Usage() {
+    std::fprintf(stderr,
+                 "usage: platform-sim [--cms-port N] [--dms-port N] [--user NAME]"
+                 " [--password TEXT] [--org FILE | --devices N]\n");
+}
+
+}  // namespace
+
+int RunPlatformSim(int argc, char** argv) {
+    SimPlatformOptions options;
+    options.cmsPort = 9000;
+    options.dmsPort = 9001;
+    for (int i = 1; i < argc; ++i) {
+        const char* arg = argv[i];
+        const char* value = i + 1 < argc ? argv[i + 1] : nullptr;
+        if (!value) {
+            Usage();
+            return 2;
+        }
+        ++i;
+        if (!std::strcmp(arg, "--cms-port")) {
+            options.cmsPort = std::atoi(value);
+        } else if (!std::strcmp(arg, "--dms-port")) {
+            options.dmsPort = std::atoi(value);
+        } else if (!std::strcmp(arg, "--user")) {
+            options.user = value;
+        } else if (!std::strcmp(arg, "--password")) {
+            options.password = value;
+        } else if (!std::strcmp(arg, "--org")) {
+            options.orgFile = value;
+        } else if (!std::strcmp(arg, "--devices")) {
+            options.devices = std::atoi(value);
+        } else {
+            Usage();
+            return 2;
+        }
+    }
+    CSimPlatform platform(options);
+    if (!platform.Start()) {
+        return 1;
+    }
+    std::printf("platform-sim: CMS on 127.0.0.1:%d, DMS on 127.0.0.1:%d, user %s\n",
+                platform.Cms().Port(), platform.Dms().Port(), options.user.c_str());
+    std::fflush(stdout);
+    signal(SIGINT, OnSignal);
+    signal(SIGTERM, OnSignal);
+    while (!g_stop) {
+        pause();
+    }
+    platform.Stop();
+    return 0;
+}

@@ -1,0 +1,486 @@
+#include "tools/platform-sim/cms/SimCms.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <ctime>
+#include <fstream>
+#include <sstream>
+
+#include "sdk/protocol/CYQCmsSessionMessages.h"
+#include "sdk/protocol/CYQDmsMessages.h"
+#include "sdk/protocol/CYQOperationTable.h"
+#include "sdk/protocol/TextHelpers.h"
+#include "tools/platform-sim/server/SimForm.h"
+
+namespace {
+
+// A reply built for a request, released when it goes out of scope.
+class Reply {
+public:
+    explicit Reply(CYQMessageRequest& request) : m_msg(CreateCYQReply(request)) {
+        if (m_msg) {
+            m_msg->AddRef();
+            m_msg->unit = CYQUnitBLS;
+        }
+    }
+    ~Reply() {
+        if (m_msg) {
+            m_msg->Release();
+        }
+    }
+    Reply(const Reply&) = delete;
+    Reply& operator=(const Reply&) = delete;
+    CYQMessageResponse* get() const { return m_msg; }
+    template <class T>
+    T* as() const {
+        return dynamic_cast<T*>(m_msg);
+    }
+
+private:
+    CYQMessageResponse* m_msg;
+};
+
+void SetStatus(CYQMessageResponse& reply, int status) {
+    reply.statusCode = status;
+    std::snprintf(reply.reason, sizeof reply.reason, "%s", status / 100 == 2 ? "OK" : "Refused");
+}
+
+template <size_t N>
+void Fill(char (&field)[N], const std::string& text) {
+    std::snprintf(field, N, "%s", text.c_str());
+}
+
+}  // namespace
+
+const CSimCms::HandlerRow CSimCms::kHandlers[] = {
+    {CYQOP_cuLogin, &CSimCms::Login},
+    {CYQOP_cuLogout, &CSimCms::Logout},
+    {CYQOP_cuHeartbeat, &CSimCms::Heartbeat},
+    {CYQOP_cuGetUserGroups, &CSimCms::UserGroups},
+    {CYQOP_cuGetFile, &CSimCms::GetFile},
+    {CYQOP_cuLoadData, &CSimCms::LoadData},
+    {CYQOP_cuSaveData, &CSimCms::SaveData},
+    {CYQOP_cuUploadMonitorPlay, &CSimCms::UploadUserData},
+    {CYQOP_cuDeviceGrant, &CSimCms::DeviceGrant},
+    {CYQOP_cuCancelGrant, &CSimCms::CancelGrant},
+    {CYQOP_cuGetDeviceStatus, &CSimCms::DeviceStatus},
+    {CYQOP_cuQueryFile, &CSimCms::QueryFile},
+    {CYQOP_cuChangePassword, &CSimCms::ChangePassword},
+};
+
+CSimCms::CSimCms(SimCmsConfig config) : CSimServer("sim-cms"), m_config(std::move(config)) {}
+
+CSimCms::~CSimCms() {
+    Stop();
+}
+
+bool CSimCms::LoadOrganisationFile(uint32_t serverId, const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) {
+        return false;
+    }
+    std::ostringstream text;
+    text << in.rdbuf();
+    SetOrganisation(serverId, text.str());
+    return true;
+}
+
+void CSimCms::RefuseNextLogin(int status) {
+    std::lock_guard<std::mutex> lock(m_lock);
+    m_refuseNextLogin = status;
+}
+
+void CSimCms::RefuseGrant(const std::string& deviceId, int status, int count) {
+    std::lock_guard<std::mutex> lock(m_lock);
+    m_grantRefusals[deviceId] = GrantRefusal{status, count};
+}
+
+void CSimCms::SetDeviceStatus(const std::string& deviceId, int status) {
+    std::lock_guard<std::mutex> lock(m_lock);
+    m_config.deviceStatus[deviceId] = status;
+}
+
+void CSimCms::SetOrganisation(uint32_t serverId, const std::string& xml) {
+    std::lock_guard<std::mutex> lock(m_lock);
+    m_config.organisations[serverId] = xml;
+}
+
+void CSimCms::SetDataBlock(const std::string& name, const std::string& content) {
+    std::lock_guard<std::mutex> lock(m_lock);
+    m_config.dataBlocks[name] = content;
+}
+
+void CSimCms::SetExpires(uint32_t seconds) {
+    std::lock_guard<std::mutex> lock(m_lock);
+    m_config.expires = seconds;
+}
+
+std::string CSimCms::Password(const std::string& user) const {
+    std::lock_guard<std::mutex> lock(m_lock);
+    const SimCmsUser* u = FindUserLocked(user);
+    return u ? u->password : std::string();
+}
+
+std::string CSimCms::DataBlock(const std::string& name) const {
+    std::lock_guard<std::mutex> lock(m_lock);
+    auto it = m_config.dataBlocks.find(name);
+    return it == m_config.dataBlocks.end() ? std::string() : it->second;
+}
+
+std::string CSimCms::UserData() const {
+    std::lock_guard<std::mutex> lock(m_lock);
+    return m_config.userData;
+}
+
+std::vector<uint32_t> CSimCms::GrantedSessions() const {
+    std::lock_guard<std::mutex> lock(m_lock);
+    return m_granted;
+}
+
+std::vector<uint32_t> CSimCms::CancelledSessions() const {
+    std::lock_guard<std::mutex> lock(m_lock);
+    return m_cancelled;
+}
+
+std::vector<uint32_t> CSimCms::LoginSessions() const {
+    std::lock_guard<std::mutex> lock(m_lock);
+    return m_loginSessions;
+}
+
+int CSimCms::PushFunMessage(int code, uint32_t param1, uint32_t param2, const std::string& msg1,
+                            const std::string& msg2) {
+    int pushed = 0;
+    Call([&] {
+        std::vector<int> targets;
+        {
+            std::lock_guard<std::mutex> lock(m_lock);
+            for (const auto& entry : m_loggedIn) {
+                targets.push_back(entry.first);
+            }
+        }
+        for (int connection : targets) {
+            auto* push = new CYQCUMessageRequest;
+            push->AddRef();
+            push->unit = CYQUnitBLS;
+            push->sequence = static_cast<uint32_t>(++pushed);
+            Fill(push->host, "127.0.0.1");
+            push->port = static_cast<uint32_t>(Port());
+            push->code = static_cast<int16_t>(code);
+            push->param1 = param1;
+            push->param2 = param2;
+            Fill(push->msg1, msg1);
+            Fill(push->msg2, msg2);
+            if (!SendPush(connection, *push)) {
+                --pushed;
+            }
+            push->Release();
+        }
+    });
+    return pushed;
+}
+
+const SimCmsUser* CSimCms::FindUserLocked(const std::string& name) const {
+    for (const SimCmsUser& u : m_config.users) {
+        if (u.name == name) {
+            return &u;
+        }
+    }
+    return nullptr;
+}
+
+void CSimCms::OnRequest(int connection, CYQMessageRequest& request, const char* body,
+                        int length) {
+    for (const HandlerRow& row : kHandlers) {
+        if (row.operation == request.operation) {
+            (this->*row.handler)(connection, request, body, length);
+            return;
+        }
+    }
+    Answer(connection, request, 501);
+}
+
+void CSimCms::OnClosed(int connection) {
+    std::lock_guard<std::mutex> lock(m_lock);
+    m_loggedIn.erase(connection);
+}
+
+void CSimCms::Answer(int connection, CYQMessageRequest& request, int status) {
+    Reply reply(request);
+    if (reply.get()) {
+        SetStatus(*reply.get(), status);
+        SendAnswer(connection, *reply.get());
+    }
+}
+
+void CSimCms::AnswerRaw(int connection, CYQMessageRequest& request, int status,
+                        const std::string& body) {
+    Reply reply(request);
+    CYQMessageResponse* r = reply.get();
+    if (!r) {
+        return;
+    }
+    SetStatus(*r, status);
+    const int size = static_cast<int>(body.size());
+    const bool large = size >= HTTPCommon::kMaxBodyLength;
+    if (!large) {
+        r->SetBody(body.data(), size);
+    }
+    r->contentLength = size;
+    r->contentTypeCode = size ? kContentTypeTextXml : kContentTypeNone;
+    SendAnswer(connection, *r, large ? body.data() : nullptr);
+}
+
+void CSimCms::Login(int connection, CYQMessageRequest& request, const char*, int) {
+    auto* req = dynamic_cast<CYQCULoginRequest*>(&request);
+    Reply reply(request);
+    auto* answer = reply.as<CYQCULoginResponse>();
+    if (!req || !answer) {
+        return;
+    }
+    int status = kSimLoginOk;
+    uint32_t session = 0;
+    {
+        std::lock_guard<std::mutex> lock(m_lock);
+        const SimCmsUser* user = FindUserLocked(req->username);
+        if (m_refuseNextLogin != 0) {
+            status = m_refuseNextLogin;
+            m_refuseNextLogin = 0;
+        } else if (!user) {
+            status = kSimUserUnknown;
+        } else if (user->password != req->password) {
+            status = kSimWrongPassword;
+        } else {
+            status = user->loginStatus;
+        }
+        if (status == kSimLoginOk) {
+            session = ++m_nextSession;
+            m_loginSessions.push_back(session);
+            m_loggedIn[connection] = user->name;
+            answer->id = user->id;
+            answer->expires = m_config.expires;
+        }
+    }
+    SetStatus(*answer, status);
+    answer->session = session;
+    answer->time = static_cast<int32_t>(time(nullptr));
+    Fill(answer->sessionkey, "simkey");
+    Fill(answer->addr, "127.0.0.1");
+    SendAnswer(connection, *answer);
+}
+
+void CSimCms::Logout(int connection, CYQMessageRequest& request, const char*, int) {
+    {
+        std::lock_guard<std::mutex> lock(m_lock);
+        m_loggedIn.erase(connection);
+    }
+    Answer(connection, request, 200);
+}
+
+void CSimCms::Heartbeat(int connection, CYQMessageRequest& request, const char*, int) {
+    Reply reply(request);
+    auto* answer = reply.as<CYQCUHeartBeatResponse>();
+    if (!answer) {
+        return;
+    }
+    {
+        std::lock_guard<std::mutex> lock(m_lock);
+        answer->expires = m_config.expires;
+    }
+    answer->time = static_cast<uint32_t>(time(nullptr));
+    answer->unit = CYQUnitBLS;
+    SendAnswer(connection, *answer);
+}
+
+void CSimCms::UserGroups(int connection, CYQMessageRequest& request, const char*, int) {
+    Reply reply(request);
+    auto* answer = reply.as<CYQCUGetUsergroupResponse>();
+    if (!answer) {
+        return;
+    }
+    int status = 200;
+    {
+        std::lock_guard<std::mutex> lock(m_lock);
+        auto who = m_loggedIn.find(connection);
+        const SimCmsUser* user = who == m_loggedIn.end() ? nullptr : FindUserLocked(who->second);
+        if (!user) {
+            status = 403;
+        } else {
+            answer->groups = static_cast<uint32_t>(user->servers.size());
+            for (size_t i = 0; i < user->servers.size() && i < 32; ++i) {
+                answer->groupid[i] = user->servers[i];
+            }
+        }
+    }
+    SetStatus(*answer, status);
+    SendAnswer(connection, *answer);
+}
+
+void CSimCms::GetFile(int connection, CYQMessageRequest& request, const char*, int) {
+    auto* req = dynamic_cast<CYQCUGetFileRequest*>(&request);
+    if (!req) {
+        return;
+    }
+    std::string content;
+    bool found = true;
+    {
+        std::lock_guard<std::mutex> lock(m_lock);
+        switch (req->type) {
+            case 0:
+                break;
+            case 1: {
+                auto it = m_config.organisations.find(
+                    static_cast<uint32_t>(std::strtoul(req->filename, nullptr, 10)));
+                found = it != m_config.organisations.end();
+                content = found ? it->second : std::string();
+                break;
+            }
+            case 3:
+                content = m_config.emap;
+                found = !content.empty();
+                break;
+            case 4:
+                content = m_config.userData;
+                found = !content.empty();
+                break;
+            default: {
+                auto it = m_config.dataBlocks.find(req->filename);
+                found = it != m_config.dataBlocks.end();
+                content = found ? it->second : std::string();
+                break;
+            }
+        }
+    }
+    AnswerRaw(connection, request, found ? 200 : kSimNoSuchFile, content);
+}
+
+void CSimCms::LoadData(int connection, CYQMessageRequest& request, const char*, int) {
+    auto* req = dynamic_cast<CYQCULoadDataRequest*>(&request);
+    if (!req) {
+        return;
+    }
+    std::string document;
+    bool found;
+    {
+        std::lock_guard<std::mutex> lock(m_lock);
+        auto it = m_config.dataBlocks.find(req->filename);
+        found = it != m_config.dataBlocks.end();
+        if (found) {
+            document = it->second;
+        }
+    }
+    if (!found) {
+        AnswerRaw(connection, request, kSimNoSuchFile, "");
+        return;
+    }
+    AnswerRaw(connection, request, 200,
+              "size=" + std::to_string(document.size()) + "&xml=" + document);
+}
+
+void CSimCms::SaveData(int connection, CYQMessageRequest& request, const char* body, int length) {
+    SimForm form = ReadLargeForm(body, length, "data", "count");
+    {
+        std::lock_guard<std::mutex> lock(m_lock);
+        m_config.dataBlocks[form.pairs["filename"]] = form.payload;
+    }
+    Answer(connection, request, 200);
+}
+
+void CSimCms::UploadUserData(int connection, CYQMessageRequest& request, const char* body,
+                             int length) {
+    SimForm form = ReadLargeForm(body, length, "xml");
+    {
+        std::lock_guard<std::mutex> lock(m_lock);
+        m_config.userData = form.payload;
+    }
+    Answer(connection, request, 200);
+}
+
+void CSimCms::DeviceGrant(int connection, CYQMessageRequest& request, const char*, int) {
+    auto* req = dynamic_cast<CYQCUDeviceGrantRequest*>(&request);
+    Reply reply(request);
+    auto* answer = reply.as<CYQCUDeviceGrantResponse>();
+    if (!req || !answer) {
+        return;
+    }
+    int status = 200;
+    {
+        std::lock_guard<std::mutex> lock(m_lock);
+        auto refusal = m_grantRefusals.find(req->id);
+        if (refusal != m_grantRefusals.end()) {
+            status = refusal->second.status;
+            if (refusal->second.remaining > 0 && --refusal->second.remaining == 0) {
+                m_grantRefusals.erase(refusal);
+            }
+        } else {
+            auto own = m_config.dmsOfDevice.find(req->id);
+            const SimDmsAddress& dms =
+                own == m_config.dmsOfDevice.end() ? m_config.dms : own->second;
+            answer->session = ++m_nextGrant;
+            m_granted.push_back(answer->session);
+            Fill(answer->ip, dms.ip);
+            answer->port = dms.port;
+            answer->token = dms.token;
+            Fill(answer->devip, dms.altIp);
+            answer->devport = dms.altPort;
+        }
+    }
+    SetStatus(*answer, status);
+    SendAnswer(connection, *answer);
+}
+
+void CSimCms::CancelGrant(int connection, CYQMessageRequest& request, const char*, int) {
+    if (auto* req = dynamic_cast<CYQCUCancelGrantRequest*>(&request)) {
+        std::lock_guard<std::mutex> lock(m_lock);
+        m_cancelled.push_back(req->session);
+    }
+    Answer(connection, request, 200);
+}
+
+void CSimCms::DeviceStatus(int connection, CYQMessageRequest& request, const char*, int) {
+    auto* req = dynamic_cast<CYQCUGetDeviceStatusRequest*>(&request);
+    Reply reply(request);
+    auto* answer = reply.as<CYQCUGetDeviceStatusResponse>();
+    if (!req || !answer) {
+        return;
+    }
+    {
+        std::lock_guard<std::mutex> lock(m_lock);
+        auto it = m_config.deviceStatus.find(req->id);
+        answer->status = static_cast<uint8_t>(it == m_config.deviceStatus.end() ? 1 : it->second);
+    }
+    SendAnswer(connection, *answer);
+}
+
+void CSimCms::QueryFile(int connection, CYQMessageRequest& request, const char*, int) {
+    Reply reply(request);
+    auto* answer = reply.as<CYQCUQueryFileResponse>();
+    if (!answer) {
+        return;
+    }
+    {
+        std::lock_guard<std::mutex> lock(m_lock);
+        Fill(answer->lanUrl, m_config.lanUrl);
+        Fill(answer->wanUrl, m_config.wanUrl);
+    }
+    SendAnswer(connection, *answer);
+}
+
+void CSimCms::ChangePassword(int connection, CYQMessageRequest& request, const char*, int) {
+    auto* req = dynamic_cast<CYQCUChangePasswordRequest*>(&request);
+    if (!req) {
+        return;
+    }
+    int status = kSimWrongPassword;
+    {
+        std::lock_guard<std::mutex> lock(m_lock);
+        auto who = m_loggedIn.find(connection);
+        for (SimCmsUser& u : m_config.users) {
+            if (who != m_loggedIn.end() && u.name == who->second &&
+                u.password == req->oldpassword) {
+                u.password = req->newpassword;
+                status = 200;
+            }
+        }
+    }
+    Answer(connection, request, status);
+}

@@ -1,0 +1,139 @@
+#pragma once
+// The simulated central management server: logs users in (with each of its error answers),
+// hands out their server list, each server's organisation and the stored documents and data
+// blocks, answers heartbeats, device grants (pointing at a simulated DMS), device status,
+// file-server addresses and password changes, and pushes notices when a test asks.
+
+#include <cstdint>
+#include <map>
+#include <mutex>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "tools/platform-sim/server/SimServer.h"
+
+// HTTP statuses the CMS answers a refused login with.
+enum SimLoginStatus {
+    kSimLoginOk = 200,
+    kSimUserUnknown = 423,
+    kSimWrongPassword = 424,
+    kSimInvalidUserId = 425,
+    kSimUserLocked = 426,
+    kSimAlreadyLoggedIn = 427,
+    kSimLoginRefused = 428,
+    kSimNoSuchFile = 531,
+    kSimUserDisabled = 533,
+};
+
+struct SimCmsUser {
+    std::string name;
+    std::string password;
+    uint32_t id = 0;
+    std::vector<uint32_t> servers;  // the servers whose organisation the user sees
+    int loginStatus = kSimLoginOk;  // any other value refuses every login of the user
+};
+
+// Where a device grant sends the client.
+struct SimDmsAddress {
+    std::string ip = "127.0.0.1";
+    uint16_t port = 0;
+    std::string altIp;  // the alternate address ("devip")
+    uint32_t altPort = 0;
+    uint32_t token = 7001;
+};
+
+struct SimCmsConfig {
+    std::vector<SimCmsUser> users;
+    std::map<uint32_t, std::string> organisations;  // server id -> Organization XML
+    uint32_t expires = 60;                           // session lifetime told at login (s)
+    SimDmsAddress dms;                               // grants point here ...
+    std::map<std::string, SimDmsAddress> dmsOfDevice;  // ... unless the device has its own
+    // Data blocks by cuLoadData/cuSaveData name ("1-global.xml"); a missing one answers 531.
+    std::map<std::string, std::string> dataBlocks;
+    std::string userData;  // cuGetFile type 4; empty answers 531
+    std::string emap;      // cuGetFile type 3; empty answers 531
+    std::map<std::string, int> deviceStatus;  // cuGetDeviceStatus; absent devices are online (1)
+    std::string lanUrl = "http://127.0.0.1:8080";
+    std::string wanUrl = "http://127.0.0.1:8080";
+};
+
+// Threads: as CSimServer. The scripting and inspection functions may be called from any
+// thread; they take effect for the next request that the server thread handles.
+class CSimCms : public CSimServer {
+public:
+    explicit CSimCms(SimCmsConfig config);
+    ~CSimCms() override;
+
+    // Reads a server's organisation from an Organization XML file; false when unreadable.
+    bool LoadOrganisationFile(uint32_t serverId, const std::string& path);
+
+    // ---- scripting ----
+    // The next login (of any user) is answered with this status.
+    void RefuseNextLogin(int status);
+    // The next `count` grants of the device are refused with this status (-1: all of them).
+    void RefuseGrant(const std::string& deviceId, int status, int count = 1);
+    // Pushes a cuFunMessage to every connection that logged in; the number of connections.
+    int PushFunMessage(int code, uint32_t param1, uint32_t param2 = 0, const std::string& msg1 = "",
+                       const std::string& msg2 = "");
+    void SetDeviceStatus(const std::string& deviceId, int status);
+    void SetOrganisation(uint32_t serverId, const std::string& xml);
+    void SetDataBlock(const std::string& name, const std::string& content);
+    void SetExpires(uint32_t seconds);
+
+    // ---- inspection ----
+    std::string Password(const std::string& user) const;
+    std::string DataBlock(const std::string& name) const;  // empty when none
+    std::string UserData() const;
+    // Grant sessions handed out and given back.
+    std::vector<uint32_t> GrantedSessions() const;
+    std::vector<uint32_t> CancelledSessions() const;
+    // Sessions numbers given by logins, in order.
+    std::vector<uint32_t> LoginSessions() const;
+
+protected:
+    void OnRequest(int connection, CYQMessageRequest& request, const char* body,
+                   int length) override;
+    void OnClosed(int connection) override;
+
+private:
+    struct GrantRefusal {
+        int status;
+        int remaining;
+    };
+    using Handler = void (CSimCms::*)(int, CYQMessageRequest&, const char*, int);
+    struct HandlerRow {
+        int32_t operation;
+        Handler handler;
+    };
+    static const HandlerRow kHandlers[];
+
+    void Answer(int connection, CYQMessageRequest& request, int status);
+    void AnswerRaw(int connection, CYQMessageRequest& request, int status, const std::string& body);
+    const SimCmsUser* FindUserLocked(const std::string& name) const;
+
+    void Login(int connection, CYQMessageRequest& request, const char*, int);
+    void Logout(int connection, CYQMessageRequest& request, const char*, int);
+    void Heartbeat(int connection, CYQMessageRequest& request, const char*, int);
+    void UserGroups(int connection, CYQMessageRequest& request, const char*, int);
+    void GetFile(int connection, CYQMessageRequest& request, const char*, int);
+    void LoadData(int connection, CYQMessageRequest& request, const char*, int);
+    void SaveData(int connection, CYQMessageRequest& request, const char* body, int length);
+    void UploadUserData(int connection, CYQMessageRequest& request, const char* body, int length);
+    void DeviceGrant(int connection, CYQMessageRequest& request, const char*, int);
+    void CancelGrant(int connection, CYQMessageRequest& request, const char*, int);
+    void DeviceStatus(int connection, CYQMessageRequest& request, const char*, int);
+    void QueryFile(int connection, CYQMessageRequest& request, const char*, int);
+    void ChangePassword(int connection, CYQMessageRequest& request, const char*, int);
+
+    mutable std::mutex m_lock;  // everything below
+    SimCmsConfig m_config;
+    int m_refuseNextLogin = 0;
+    std::map<std::string, GrantRefusal> m_grantRefusals;
+    std::map<int, std::string> m_loggedIn;  // connection -> user name
+    uint32_t m_nextSession = 5000;
+    uint32_t m_nextGrant = 9000;
+    std::vector<uint32_t> m_loginSessions;
+    std::vector<uint32_t> m_granted;
+    std::vector<uint32_t> m_cancelled;
+};

@@ -1,0 +1,451 @@
+#include "tools/platform-sim/server/SimServer.h"
+
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <cstdio>
+#include <future>
+
+#include "sdk/protocol/CYQMessage.h"
+
+int64_t SimNowMs() {
+    return std::chrono::duration_cast<std::chrono::milliseconds>(
+               std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
+namespace {
+
+void SetNonBlocking(int fd) {
+    int flags = fcntl(fd, F_GETFL, 0);
+    fcntl(fd, F_SETFL, flags | O_NONBLOCK);
+}
+
+int OpenListener(int port, int* boundPort) {
+    int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (fd < 0) {
+        return -1;
+    }
+    int one = 1;
+    setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_port = htons(static_cast<uint16_t>(port));
+    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t len = sizeof addr;
+    if (bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 || listen(fd, 64) != 0 ||
+        getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &len) != 0) {
+        close(fd);
+        return -1;
+    }
+    SetNonBlocking(fd);
+    *boundPort = ntohs(addr.sin_port);
+    return fd;
+}
+
+}  // namespace
+
+CSimServer::CSimServer(const char* name) : m_name(name ? name : "sim") {}
+
+CSimServer::~CSimServer() {
+    Stop();
+}
+
+int CSimServer::Start(int port) {
+    if (m_thread.joinable()) {
+        return m_port.load();
+    }
+    int bound = -1;
+    m_listen = OpenListener(port, &bound);
+    if (m_listen < 0) {
+        return -1;
+    }
+    if (pipe2(m_wake, O_CLOEXEC | O_NONBLOCK) != 0) {
+        close(m_listen);
+        m_listen = -1;
+        return -1;
+    }
+    m_port = bound;
+    m_stop = false;
+    m_thread = std::thread([this] { Loop(); });
+    return bound;
+}
+
+void CSimServer::Stop() {
+    if (!m_thread.joinable()) {
+        return;
+    }
+    m_stop = true;
+    char c = 1;
+    (void)!write(m_wake[1], &c, 1);
+    m_thread.join();
+    CloseAll();
+    close(m_listen);
+    close(m_wake[0]);
+    close(m_wake[1]);
+    m_listen = m_wake[0] = m_wake[1] = -1;
+    m_port = -1;
+    std::lock_guard<std::mutex> lock(m_postLock);
+    m_posted.clear();
+}
+
+void CSimServer::Post(std::function<void()> fn) {
+    {
+        std::lock_guard<std::mutex> lock(m_postLock);
+        m_posted.push_back(std::move(fn));
+    }
+    if (m_wake[1] >= 0) {
+        char c = 1;
+        (void)!write(m_wake[1], &c, 1);
+    }
+}
+
+void CSimServer::Call(const std::function<void()>& fn) {
+    if (!m_thread.joinable() || std::this_thread::get_id() == m_thread.get_id()) {
+        fn();
+        return;
+    }
+    auto done = std::make_shared<std::promise<void>>();
+    std::future<void> ran = done->get_future();
+    Post([fn, done] {
+        fn();
+        done->set_value();
+    });
+    ran.wait();
+}
+
+void CSimServer::RunPosted() {
+    std::vector<std::function<void()>> posted;
+    {
+        std::lock_guard<std::mutex> lock(m_postLock);
+        posted.swap(m_posted);
+    }
+    for (auto& fn : posted) {
+        fn();
+    }
+}
+
+void CSimServer::DropConnections() {
+    Call([this] {
+        for (int id : Connections()) {
+            CloseConnection(id);
+        }
+    });
+}
+
+void CSimServer::RefuseConnections(int count) {
+    m_refuse = count;
+}
+
+void CSimServer::DelayAnswers(int32_t operation, int delayMs, int count) {
+    std::lock_guard<std::mutex> lock(m_delayLock);
+    m_rules[operation] = DelayRule{delayMs, count};
+}
+
+void CSimServer::ReleaseAnswers(int32_t operation) {
+    {
+        std::lock_guard<std::mutex> lock(m_delayLock);
+        if (operation == 0) {
+            m_rules.clear();
+        } else {
+            m_rules.erase(operation);
+        }
+    }
+    Call([this, operation] {
+        for (Delayed& d : m_delayed) {
+            if (d.dueMs < 0 && (operation == 0 || d.operation == operation)) {
+                d.dueMs = 0;
+            }
+        }
+        SendDue(SimNowMs());
+    });
+}
+
+int CSimServer::ConnectionCount() const {
+    std::lock_guard<std::mutex> lock(m_connLock);
+    return static_cast<int>(m_conns.size());
+}
+
+bool CSimServer::WaitForAccepted(int count, int timeoutMs) const {
+    std::unique_lock<std::mutex> lock(m_connLock);
+    return m_acceptedCond.wait_for(lock, std::chrono::milliseconds(timeoutMs),
+                                   [&] { return m_accepted.load() >= count; });
+}
+
+std::vector<int> CSimServer::Connections() const {
+    std::vector<int> ids;
+    std::lock_guard<std::mutex> lock(m_connLock);
+    for (const auto& c : m_conns) {
+        ids.push_back(c.first);
+    }
+    return ids;
+}
+
+bool CSimServer::EncodePacket(CYQMessage& msg, const char* largeBody, std::string* out) {
+    if (msg.Encode() != 0) {
+        return false;
+    }
+    const HTTPCommon& http = msg.Http();
+    const int total = http.GetPacketLength();
+    const int body = http.contentLength;
+    if (body < HTTPCommon::kMaxBodyLength) {
+        out->assign(http.GetPacket(), static_cast<size_t>(total));
+        return true;
+    }
+    if (largeBody == nullptr || total < body) {
+        return false;
+    }
+    out->assign(http.GetPacket(), static_cast<size_t>(total - body));
+    out->append(largeBody, static_cast<size_t>(body));
+    return true;
+}
+
+bool CSimServer::SendAnswer(int connection, CYQMessage& answer, const char* largeBody) {
+    std::string bytes;
+    if (!EncodePacket(answer, largeBody, &bytes)) {
+        std::fprintf(stderr, "%s: answer of operation %d not encodable\n", m_name.c_str(),
+                     answer.operation);
+        return false;
+    }
+    int delayMs = 0;
+    {
+        std::lock_guard<std::mutex> lock(m_delayLock);
+        auto rule = m_rules.find(answer.operation);
+        if (rule != m_rules.end()) {
+            delayMs = rule->second.delayMs;
+            if (rule->second.remaining > 0 && --rule->second.remaining == 0) {
+                m_rules.erase(rule);
+            }
+        }
+    }
+    if (delayMs != 0) {
+        int64_t due = delayMs == kHoldForever ? -1 : SimNowMs() + delayMs;
+        m_delayed.push_back(Delayed{due, answer.operation, connection, std::move(bytes)});
+        return true;
+    }
+    Queue(connection, std::move(bytes));
+    return true;
+}
+
+bool CSimServer::SendPush(int connection, CYQMessage& push) {
+    std::string bytes;
+    if (!EncodePacket(push, nullptr, &bytes)) {
+        return false;
+    }
+    Queue(connection, std::move(bytes));
+    return true;
+}
+
+void CSimServer::SendDue(int64_t now) {
+    for (size_t i = 0; i < m_delayed.size();) {
+        Delayed& d = m_delayed[i];
+        if (d.dueMs >= 0 && d.dueMs <= now) {
+            Delayed ready = std::move(d);
+            m_delayed.erase(m_delayed.begin() + static_cast<long>(i));
+            Queue(ready.connection, std::move(ready.bytes));
+        } else {
+            ++i;
+        }
+    }
+}
+
+int CSimServer::PollTimeoutMs(int64_t now) const {
+    int64_t timeout = 100;
+    for (const Delayed& d : m_delayed) {
+        if (d.dueMs >= 0) {
+            timeout = std::min<int64_t>(timeout, std::max<int64_t>(0, d.dueMs - now));
+        }
+    }
+    return static_cast<int>(timeout);
+}
+
+void CSimServer::Queue(int connection, std::string bytes) {
+    {
+        std::lock_guard<std::mutex> lock(m_connLock);
+        auto it = m_conns.find(connection);
+        if (it == m_conns.end()) {
+            return;
+        }
+        it->second.out.append(bytes);
+    }
+    WriteTo(connection);
+}
+
+void CSimServer::WriteTo(int connection) {
+    int fd;
+    std::string* out;
+    {
+        std::lock_guard<std::mutex> lock(m_connLock);
+        auto it = m_conns.find(connection);
+        if (it == m_conns.end()) {
+            return;
+        }
+        fd = it->second.fd;
+        out = &it->second.out;  // entries are touched by this thread only
+    }
+    while (!out->empty()) {
+        ssize_t n = send(fd, out->data(), out->size(), MSG_NOSIGNAL);
+        if (n > 0) {
+            out->erase(0, static_cast<size_t>(n));
+        } else if (n < 0 && errno == EINTR) {
+            continue;
+        } else {
+            if (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK) {
+                CloseConnection(connection);
+            }
+            return;
+        }
+    }
+}
+
+void CSimServer::Accept() {
+    for (;;) {
+        int fd = accept4(m_listen, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
+        if (fd < 0) {
+            return;
+        }
+        int one = 1;
+        setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
+        {
+            std::lock_guard<std::mutex> lock(m_connLock);
+            ++m_accepted;
+        }
+        m_acceptedCond.notify_all();
+        if (m_refuse.load() > 0) {
+            --m_refuse;
+            close(fd);
+            continue;
+        }
+        std::lock_guard<std::mutex> lock(m_connLock);
+        int id = ++m_nextConn;
+        Connection& c = m_conns[id];
+        c.fd = fd;
+        c.parser = std::make_unique<CCmdStreamParser>(static_cast<ICmdListener*>(this), 0, id);
+    }
+}
+
+void CSimServer::ReadFrom(int connection) {
+    char buffer[65536];
+    for (;;) {
+        int fd;
+        CCmdStreamParser* parser;
+        {
+            std::lock_guard<std::mutex> lock(m_connLock);
+            auto it = m_conns.find(connection);
+            if (it == m_conns.end()) {
+                return;
+            }
+            fd = it->second.fd;
+            parser = it->second.parser.get();
+        }
+        ssize_t n = recv(fd, buffer, sizeof buffer, 0);
+        if (n > 0) {
+            parser->OnData(buffer, static_cast<int>(n));  // may close the connection
+            continue;
+        }
+        if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+            return;
+        }
+        if (n < 0 && errno == EINTR) {
+            continue;
+        }
+        CloseConnection(connection);
+        return;
+    }
+}
+
+void CSimServer::CloseConnection(int connection) {
+    Connection gone;
+    {
+        std::lock_guard<std::mutex> lock(m_connLock);
+        auto it = m_conns.find(connection);
+        if (it == m_conns.end()) {
+            return;
+        }
+        gone = std::move(it->second);
+        m_conns.erase(it);
+    }
+    // A handler may close its own connection from inside the parser's callback: the parser is
+    // deleted on the loop's next pass, after that callback has returned.
+    close(gone.fd);
+    if (gone.parser) {
+        CCmdStreamParser* parser = gone.parser.release();
+        Post([parser] { delete parser; });
+    }
+    OnClosed(connection);
+}
+
+void CSimServer::CloseAll() {
+    for (int id : Connections()) {
+        CloseConnection(id);
+    }
+    RunPosted();
+    m_delayed.clear();
+}
+
+int CSimServer::OnCmd(int, int socket, CYQMessage* msg) {
+    int length = 0;
+    const char* body = msg->Http().GetBody(&length);
+    Deliver(socket, msg, body, length);
+    return 0;
+}
+
+int CSimServer::OnLargeCmd(int, int socket, CYQMessage* msg, const char* body) {
+    Deliver(socket, msg, body, msg->Http().contentLength);
+    return 0;
+}
+
+void CSimServer::Deliver(int connection, CYQMessage* msg, const char* body, int length) {
+    m_log.Add(connection, msg, body, length);
+    if (msg->GetKind() == 1) {
+        OnRequest(connection, static_cast<CYQMessageRequest&>(*msg), body, length);
+    } else {
+        OnAnswer(connection, static_cast<CYQMessageResponse&>(*msg));
+    }
+}
+
+void CSimServer::Loop() {
+    std::vector<pollfd> fds;
+    std::vector<int> ids;
+    while (!m_stop.load()) {
+        RunPosted();
+        const int64_t now = SimNowMs();
+        SendDue(now);
+        fds.assign({pollfd{m_wake[0], POLLIN, 0}, pollfd{m_listen, POLLIN, 0}});
+        ids.assign({0, 0});
+        {
+            std::lock_guard<std::mutex> lock(m_connLock);
+            for (const auto& c : m_conns) {
+                short events = POLLIN | (c.second.out.empty() ? 0 : POLLOUT);
+                fds.push_back(pollfd{c.second.fd, events, 0});
+                ids.push_back(c.first);
+            }
+        }
+        if (poll(fds.data(), fds.size(), PollTimeoutMs(now)) <= 0) {
+            continue;
+        }
+        if (fds[0].revents) {
+            char drain[64];
+            while (read(m_wake[0], drain, sizeof drain) > 0) {
+            }
+        }
+        if (fds[1].revents & POLLIN) {
+            Accept();
+        }
+        for (size_t i = 2; i < fds.size(); ++i) {
+            if (fds[i].revents & POLLOUT) {
+                WriteTo(ids[i]);
+            }
+            if (fds[i].revents & (POLLIN | POLLHUP | POLLERR)) {
+                ReadFrom(ids[i]);
+            }
+        }
+    }
+}

@@ -1,0 +1,145 @@
+#pragma once
+// The shared half of every simulated platform server that speaks the platform's message
+// protocol: a loopback listener, its connections, the cutting of each byte stream into CYQ
+// messages, the record of everything decoded, and the scripting that tests use (drop the
+// connections, refuse the next ones, delay or hold answers).
+
+#include <poll.h>
+
+#include <atomic>
+#include <condition_variable>
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "sdk/protocol/CmdStreamParser.h"
+#include "tools/platform-sim/server/SimRequestLog.h"
+
+class CYQMessage;
+class CYQMessageRequest;
+class CYQMessageResponse;
+
+// Threads: one server thread accepts, reads, decodes, calls the derived server's handlers and
+// writes. Everything under "scripting" may be called from any thread; the "server thread"
+// functions only from the handlers or from a function given to Call/Post. After Stop returns no
+// handler runs any more and every connection is closed.
+class CSimServer : private ICmdListener {
+public:
+    static constexpr int kHoldForever = -1;
+
+    explicit CSimServer(const char* name);
+    ~CSimServer() override;
+    CSimServer(const CSimServer&) = delete;
+    CSimServer& operator=(const CSimServer&) = delete;
+
+    // Listens on 127.0.0.1:port (0 = a free port) and starts the thread. The bound port, or -1.
+    int Start(int port = 0);
+    // Closes the listener and every connection and ends the thread. Start may follow again.
+    void Stop();
+    int Port() const { return m_port.load(); }
+    bool IsRunning() const { return m_thread.joinable(); }
+    const char* Name() const { return m_name.c_str(); }
+
+    // ---- scripting ----
+    // Runs fn on the server thread and returns when it ran (at once when not running).
+    void Call(const std::function<void()>& fn);
+    // Queues fn for the server thread without waiting.
+    void Post(std::function<void()> fn);
+    // Closes every client connection (the clients see the peer close).
+    void DropConnections();
+    // The next `count` connections are closed as soon as they are accepted.
+    void RefuseConnections(int count);
+    // The next `count` answers of the operation (-1: all) leave delayMs after they were made;
+    // kHoldForever keeps them until ReleaseAnswers.
+    void DelayAnswers(int32_t operation, int delayMs, int count = 1);
+    // Sends the held answers of the operation (0: of every operation) now and ends its rule.
+    void ReleaseAnswers(int32_t operation = 0);
+    // Open connections and how many were accepted since the start.
+    int ConnectionCount() const;
+    int AcceptedCount() const { return m_accepted.load(); }
+    // Waits until at least `count` connections were accepted in all; true when they were.
+    bool WaitForAccepted(int count, int timeoutMs) const;
+
+    CSimRequestLog& Log() { return m_log; }
+
+protected:
+    // ---- server thread ----
+    // A decoded request; body/length are its body (a large body included).
+    virtual void OnRequest(int connection, CYQMessageRequest& request, const char* body,
+                           int length) = 0;
+    // An answer the client sent to a pushed request.
+    virtual void OnAnswer(int connection, CYQMessageResponse& answer) {}
+    virtual void OnClosed(int connection) {}
+
+    // Encodes and sends an answer; for a body of 8192 bytes or more the head comes from the
+    // message and the body from largeBody (Content-Length must be set to its length). Delay
+    // rules apply. False when it could not be encoded or the connection is gone.
+    bool SendAnswer(int connection, CYQMessage& answer, const char* largeBody = nullptr);
+    // Encodes and sends a request the server pushes (no delay rules).
+    bool SendPush(int connection, CYQMessage& push);
+    void CloseConnection(int connection);
+    std::vector<int> Connections() const;
+
+private:
+    struct Connection {
+        int fd = -1;
+        std::unique_ptr<CCmdStreamParser> parser;
+        std::string out;
+    };
+    struct DelayRule {
+        int delayMs;
+        int remaining;  // -1 = every answer
+    };
+    struct Delayed {
+        int64_t dueMs;  // -1 = held
+        int32_t operation;
+        int connection;
+        std::string bytes;
+    };
+
+    int OnCmd(int engineId, int socket, CYQMessage* msg) override;
+    int OnLargeCmd(int engineId, int socket, CYQMessage* msg, const char* body) override;
+    void Deliver(int connection, CYQMessage* msg, const char* body, int length);
+
+    void Loop();
+    void RunPosted();
+    void SendDue(int64_t now);
+    int PollTimeoutMs(int64_t now) const;
+    void Accept();
+    void ReadFrom(int connection);
+    void WriteTo(int connection);
+    void Queue(int connection, std::string bytes);
+    void CloseAll();
+    static bool EncodePacket(CYQMessage& msg, const char* largeBody, std::string* out);
+
+    const std::string m_name;
+    std::thread m_thread;
+    std::atomic<bool> m_stop{false};
+    std::atomic<int> m_port{-1};
+    int m_listen = -1;
+    int m_wake[2] = {-1, -1};
+
+    mutable std::mutex m_connLock;  // the map's shape; the server thread alone uses the entries
+    std::map<int, Connection> m_conns;
+    int m_nextConn = 0;
+    std::atomic<int> m_accepted{0};
+    mutable std::condition_variable m_acceptedCond;
+    std::atomic<int> m_refuse{0};
+
+    std::mutex m_postLock;
+    std::vector<std::function<void()>> m_posted;
+
+    std::mutex m_delayLock;
+    std::map<int32_t, DelayRule> m_rules;
+    std::vector<Delayed> m_delayed;  // server thread
+
+    CSimRequestLog m_log;
+};
+
+// Steady-clock milliseconds, the simulators' time base.
+int64_t SimNowMs();
