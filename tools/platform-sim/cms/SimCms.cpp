@@ -20,7 +20,7 @@ public:
     explicit Reply(CYQMessageRequest& request) : m_msg(CreateCYQReply(request)) {
         if (m_msg) {
             m_msg->AddRef();
-            m_msg->unit = CYQUnitBLS;
+            m_msg->unit = CYQUnitVMS;
         }
     }
     ~Reply() {
@@ -161,7 +161,7 @@ int CSimCms::PushFunMessage(int code, uint32_t param1, uint32_t param2, const st
         for (int connection : targets) {
             auto* push = new CYQCUMessageRequest;
             push->AddRef();
-            push->unit = CYQUnitBLS;
+            push->unit = CYQUnitVMS;
             push->sequence = static_cast<uint32_t>(++pushed);
             Fill(push->host, "127.0.0.1");
             push->port = static_cast<uint32_t>(Port());
@@ -287,7 +287,7 @@ void CSimCms::Heartbeat(int connection, CYQMessageRequest& request, const char*,
         answer->expires = m_config.expires;
     }
     answer->time = static_cast<uint32_t>(time(nullptr));
-    answer->unit = CYQUnitBLS;
+    answer->unit = CYQUnitVMS;
     SendAnswer(connection, *answer);
 }
 

@@ -1,0 +1,240 @@
+// The simulated CMS spoken to with hand-typed bytes over a plain socket, so that a mistake
+// shared by the simulator and the SDK's message classes cannot pass unnoticed.
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "sdk/protocol/CYQCmsSessionMessages.h"
+#include "sdk/protocol/CYQOperationList.h"
+#include "tools/platform-sim/cms/SimCms.h"
+#include "tools/platform-sim/cms/SimSampleOrg.h"
+
+namespace {
+
+constexpr int kWaitMs = 5000;
+
+class RawClient {
+public:
+    explicit RawClient(int port) {
+        m_fd = socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in addr{};
+        addr.sin_family = AF_INET;
+        addr.sin_port = htons(static_cast<uint16_t>(port));
+        addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        m_connected = connect(m_fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0;
+    }
+    ~RawClient() { close(m_fd); }
+    bool Connected() const { return m_connected; }
+
+    void Send(const std::string& bytes) {
+        ASSERT_EQ(send(m_fd, bytes.data(), bytes.size(), MSG_NOSIGNAL),
+                  static_cast<ssize_t>(bytes.size()));
+    }
+
+    // One whole HTTP message (head and Content-Length body); empty on time-out or close.
+    std::string Read() {
+        for (;;) {
+            size_t head = m_buffer.find("\r\n\r\n");
+            if (head != std::string::npos) {
+                size_t length = 0;
+                size_t at = m_buffer.find("Content-Length: ");
+                if (at != std::string::npos && at < head) {
+                    length = std::strtoul(m_buffer.c_str() + at + 16, nullptr, 10);
+                }
+                if (m_buffer.size() >= head + 4 + length) {
+                    std::string msg = m_buffer.substr(0, head + 4 + length);
+                    m_buffer.erase(0, head + 4 + length);
+                    return msg;
+                }
+            }
+            pollfd p{m_fd, POLLIN, 0};
+            if (poll(&p, 1, kWaitMs) <= 0) {
+                return {};
+            }
+            char chunk[65536];
+            ssize_t n = recv(m_fd, chunk, sizeof chunk, 0);
+            if (n <= 0) {
+                return {};
+            }
+            m_buffer.append(chunk, static_cast<size_t>(n));
+        }
+    }
+
+    static std::string Body(const std::string& msg) {
+        size_t head = msg.find("\r\n\r\n");
+        return head == std::string::npos ? std::string() : msg.substr(head + 4);
+    }
+
+private:
+    int m_fd;
+    bool m_connected = false;
+    std::string m_buffer;
+};
+
+std::string Request(const char* op, const std::string& body, int sequence,
+                    const char* type = "application/octet-stream") {
+    return std::string("POST http://127.0.0.1:9000/") + op + " HTTP/1.1\r\nContent-Length: " +
+           std::to_string(body.size()) + "\r\nContent-Type: " + type +
+           "\r\nData_Param:version=1.0.0.0&operation=" + op +
+           "&session=0&sequence=" + std::to_string(sequence) + "&unit=OP_CLIENT&id=0\r\n\r\n" +
+           body;
+}
+
+// A GET whose pairs travel in the query.
+std::string Get(const char* op, const std::string& query, int sequence) {
+    return std::string("GET http://127.0.0.1:9000/") + op + "?" + query +
+           " HTTP/1.1\r\nContent-Length: 8\r\nContent-Type: application/octet-stream"
+           "\r\nData_Param:version=1.0.0.0&operation=" +
+           op + "&session=0&sequence=" + std::to_string(sequence) +
+           "&unit=OP_CLIENT&id=0\r\n\r\nuseless=";
+}
+
+std::string Login(const char* user, const char* password) {
+    return Request("cuLogin", std::string("id=0&username=") + user + "&password=" + password, 1);
+}
+
+SimCmsConfig Config() {
+    SimCmsConfig config;
+    config.users.push_back(SimCmsUser{"admin", "888888", 1001, {1, 2}});
+    config.users.push_back(SimCmsUser{"locked", "x", 1002, {1}, kSimUserLocked});
+    config.expires = 60;
+    return config;
+}
+
+class SimCmsTest : public ::testing::Test {
+protected:
+    void SetUp() override { ASSERT_GT(m_cms.Start(), 0); }
+    CSimCms m_cms{Config()};
+};
+
+TEST_F(SimCmsTest, LoginAnswersEachStatusByTable) {
+    struct Case {
+        const char* user;
+        const char* password;
+        int refuseNext;
+        const char* statusLine;
+    };
+    const Case cases[] = {
+        {"admin", "888888", 0, "HTTP/1.1 200 OK\r\n"},
+        {"nobody", "888888", 0, "HTTP/1.1 423 "},
+        {"admin", "wrong", 0, "HTTP/1.1 424 "},
+        {"locked", "x", 0, "HTTP/1.1 426 "},
+        {"admin", "888888", kSimAlreadyLoggedIn, "HTTP/1.1 427 "},
+        {"admin", "888888", kSimUserDisabled, "HTTP/1.1 533 "},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.user) + "/" + c.password + "/" + std::to_string(c.refuseNext));
+        if (c.refuseNext) {
+            m_cms.RefuseNextLogin(c.refuseNext);
+        }
+        RawClient client(m_cms.Port());
+        ASSERT_TRUE(client.Connected());
+        client.Send(Login(c.user, c.password));
+        const std::string answer = client.Read();
+        EXPECT_EQ(answer.rfind(c.statusLine, 0), 0u) << answer;
+        EXPECT_NE(answer.find("operation=cuLogin&session="), std::string::npos) << answer;
+        EXPECT_NE(answer.find("&sequence=1&"), std::string::npos) << answer;
+    }
+    const std::string ok = [&] {
+        RawClient client(m_cms.Port());
+        client.Send(Login("admin", "888888"));
+        return client.Read();
+    }();
+    EXPECT_NE(ok.find("id=\"1001\""), std::string::npos) << ok;
+    EXPECT_NE(ok.find("expires=\"60\""), std::string::npos) << ok;
+    ASSERT_EQ(m_cms.Log().Count(CYQOP_cuLogin), 7u);
+    const SimRecord first = m_cms.Log().OfOperation(CYQOP_cuLogin).front();
+    ASSERT_NE(first.As<CYQCULoginRequest>(), nullptr);
+    EXPECT_STREQ(first.As<CYQCULoginRequest>()->username, "admin");
+}
+
+TEST_F(SimCmsTest, LargeOrganisationAndDataBlocksTravelWhole) {
+    const std::string org = BuildOrganizationOfSize(40);
+    ASSERT_GT(org.size(), 8192u);
+    m_cms.SetOrganisation(2, org);
+    RawClient client(m_cms.Port());
+    client.Send(Login("admin", "888888"));
+    ASSERT_EQ(client.Read().rfind("HTTP/1.1 200", 0), 0u);
+
+    client.Send(Get("cuGetFile", "id=1001&type=1&filename=2", 2));
+    const std::string file = client.Read();
+    EXPECT_NE(file.find("Content-Length: " + std::to_string(org.size()) + "\r\n"),
+              std::string::npos);
+    EXPECT_TRUE(RawClient::Body(file) == org) << RawClient::Body(file).size();
+
+    // A block holding '&' goes in through cuSaveData and comes back through cuLoadData.
+    const std::string block = "<a x=\"1&amp;2\"/>";
+    std::string save = "clientid=1001&filename=1-link.xml&count=" +
+                       std::to_string(block.size()) + "&data=" + block;
+    save.append(1024, '\0');
+    client.Send(Request("cuSaveData", save, 3));
+    EXPECT_EQ(client.Read().rfind("HTTP/1.1 200", 0), 0u);
+    EXPECT_EQ(m_cms.DataBlock("1-link.xml"), block);
+    client.Send(Request("cuLoadData", "clientid=1001&filename=1-link.xml", 4));
+    EXPECT_EQ(RawClient::Body(client.Read()), "size=16&xml=" + block);
+    client.Send(Request("cuLoadData", "clientid=1001&filename=1-global.xml", 5));
+    EXPECT_EQ(client.Read().rfind("HTTP/1.1 531", 0), 0u);
+}
+
+TEST_F(SimCmsTest, HeldAnswerLeavesOnlyWhenReleased) {
+    RawClient client(m_cms.Port());
+    client.Send(Login("admin", "888888"));
+    ASSERT_FALSE(client.Read().empty());
+    m_cms.DelayAnswers(CYQOP_cuHeartbeat, CSimServer::kHoldForever);
+    client.Send(Request("cuHeartbeat", "id=1001&expires=5", 7));
+    client.Send(Request("cuQueryFile", "id=1001", 8));
+    const std::string first = client.Read();
+    EXPECT_NE(first.find("operation=cuQueryFile"), std::string::npos) << first;
+    m_cms.ReleaseAnswers(CYQOP_cuHeartbeat);
+    const std::string second = client.Read();
+    EXPECT_NE(second.find("operation=cuHeartbeat"), std::string::npos) << second;
+    EXPECT_NE(second.find("&sequence=7&"), std::string::npos) << second;
+}
+
+TEST_F(SimCmsTest, PushReachesLoggedInClientsAndDropClosesThem) {
+    RawClient client(m_cms.Port());
+    client.Send(Login("admin", "888888"));
+    ASSERT_FALSE(client.Read().empty());
+    EXPECT_EQ(m_cms.PushFunMessage(52, 0, 0, "rtsp://a:1/x|rtsp://b:2/y"), 1);
+    const std::string push = client.Read();
+    EXPECT_EQ(push.rfind("POST http://127.0.0.1:", 0), 0u) << push;
+    EXPECT_NE(push.find("operation=cuFunMessage"), std::string::npos) << push;
+    EXPECT_NE(push.find("code=52"), std::string::npos) << push;
+    EXPECT_NE(push.find("msg1=rtsp://a:1/x|rtsp://b:2/y"), std::string::npos) << push;
+    m_cms.DropConnections();
+    EXPECT_TRUE(client.Read().empty());
+    EXPECT_EQ(m_cms.ConnectionCount(), 0);
+}
+
+TEST_F(SimCmsTest, GrantsPointAtTheDmsAndRefusalsCountDown) {
+    SimDmsAddress dms;
+    dms.port = 9100;
+    dms.token = 77;
+    CSimCms cms([&] {
+        SimCmsConfig c = Config();
+        c.dms = dms;
+        return c;
+    }());
+    ASSERT_GT(cms.Start(), 0);
+    cms.RefuseGrant("d1", 404, 1);
+    RawClient client(cms.Port());
+    const std::string grant = "clientid=1001&id=d1&level=1";
+    client.Send(Request("cuDeviceGrant", grant, 2));
+    EXPECT_EQ(client.Read().rfind("HTTP/1.1 404", 0), 0u);
+    client.Send(Request("cuDeviceGrant", grant, 3));
+    const std::string ok = client.Read();
+    EXPECT_EQ(ok.rfind("HTTP/1.1 200", 0), 0u) << ok;
+    EXPECT_NE(ok.find("port=\"9100\""), std::string::npos) << ok;
+    EXPECT_NE(ok.find("token=\"77\""), std::string::npos) << ok;
+    EXPECT_EQ(cms.GrantedSessions().size(), 1u);
+}
+
+}  // namespace
