@@ -90,6 +90,11 @@ void CSimCms::RefuseNextLogin(int status) {
     m_refuseNextLogin = status;
 }
 
+void CSimCms::RefuseNext(int32_t operation, int status, int count) {
+    std::lock_guard<std::mutex> lock(m_lock);
+    m_refusals[operation] = GrantRefusal{status, count};
+}
+
 void CSimCms::RefuseGrant(const std::string& deviceId, int status, int count) {
     std::lock_guard<std::mutex> lock(m_lock);
     m_grantRefusals[deviceId] = GrantRefusal{status, count};
@@ -190,6 +195,21 @@ const SimCmsUser* CSimCms::FindUserLocked(const std::string& name) const {
 
 void CSimCms::OnRequest(int connection, CYQMessageRequest& request, const char* body,
                         int length) {
+    int refusal = 0;
+    {
+        std::lock_guard<std::mutex> lock(m_lock);
+        auto it = m_refusals.find(request.operation);
+        if (it != m_refusals.end()) {
+            refusal = it->second.status;
+            if (--it->second.remaining == 0) {
+                m_refusals.erase(it);
+            }
+        }
+    }
+    if (refusal != 0) {
+        Answer(connection, request, refusal);
+        return;
+    }
     for (const HandlerRow& row : kHandlers) {
         if (row.operation == request.operation) {
             (this->*row.handler)(connection, request, body, length);

@@ -71,6 +71,9 @@ public:
     // ---- scripting ----
     // The next login (of any user) is answered with this status.
     void RefuseNextLogin(int status);
+    // The next `count` requests of the operation are answered with this status (and nothing
+    // else happens for them).
+    void RefuseNext(int32_t operation, int status, int count = 1);
     // The next `count` grants of the device are refused with this status (-1: all of them).
     void RefuseGrant(const std::string& deviceId, int status, int count = 1);
     // Pushes a cuFunMessage to every connection that logged in; the number of connections.
@@ -129,6 +132,7 @@ private:
     mutable std::mutex m_lock;  // everything below
     SimCmsConfig m_config;
     int m_refuseNextLogin = 0;
+    std::map<int32_t, GrantRefusal> m_refusals;  // by operation
     std::map<std::string, GrantRefusal> m_grantRefusals;
     std::map<int, std::string> m_loggedIn;  // connection -> user name
     uint32_t m_nextSession = 5000;
