@@ -193,8 +193,7 @@ const SimCmsUser* CSimCms::FindUserLocked(const std::string& name) const {
     return nullptr;
 }
 
-void CSimCms::OnRequest(int connection, CYQMessageRequest& request, const char* body,
-                        int length) {
+void CSimCms::OnRequest(int connection, CYQMessageRequest& request, const char* body, int length) {
     int refusal = 0;
     {
         std::lock_guard<std::mutex> lock(m_lock);

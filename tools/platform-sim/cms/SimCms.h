@@ -45,14 +45,14 @@ struct SimDmsAddress {
 
 struct SimCmsConfig {
     std::vector<SimCmsUser> users;
-    std::map<uint32_t, std::string> organisations;  // server id -> Organization XML
-    uint32_t expires = 60;                           // session lifetime told at login (s)
-    SimDmsAddress dms;                               // grants point here ...
+    std::map<uint32_t, std::string> organisations;     // server id -> Organization XML
+    uint32_t expires = 60;                             // session lifetime told at login (s)
+    SimDmsAddress dms;                                 // grants point here ...
     std::map<std::string, SimDmsAddress> dmsOfDevice;  // ... unless the device has its own
     // Data blocks by cuLoadData/cuSaveData name ("1-global.xml"); a missing one answers 531.
     std::map<std::string, std::string> dataBlocks;
-    std::string userData;  // cuGetFile type 4; empty answers 531
-    std::string emap;      // cuGetFile type 3; empty answers 531
+    std::string userData;                     // cuGetFile type 4; empty answers 531
+    std::string emap;                         // cuGetFile type 3; empty answers 531
     std::map<std::string, int> deviceStatus;  // cuGetDeviceStatus; absent devices are online (1)
     std::string lanUrl = "http://127.0.0.1:8080";
     std::string wanUrl = "http://127.0.0.1:8080";

@@ -18,8 +18,8 @@ std::string Rights(int channels) {
     return "9001:" + list + "$9002:" + list + "$9003:" + list + "$9007:" + list + "$9005";
 }
 
-void AppendRecorder(std::string& xml, const std::string& id, const std::string& title,
-                    int channels, int alarms, const std::string& ip) {
+void AppendRecorder(std::string& xml, const std::string& id, const std::string& title, int channels,
+                    int alarms, const std::string& ip) {
     xml += "<Device id=\"" + id + "\" title=\"" + title + "\" desc=\"bus\" ip=\"" + ip +
            "\" type=\"dvr\" manufacturer=\"0\" model=\"sim\" channel=\"" +
            std::to_string(channels) + "\" alertout=\"1\" alert=\"" + std::to_string(alarms) +
@@ -27,13 +27,13 @@ void AppendRecorder(std::string& xml, const std::string& id, const std::string& 
            " typeid=\"1\">";
     for (int c = 1; c <= channels; ++c) {
         const std::string n = std::to_string(c);
-        xml += "<Channel id=\"" + id + "-" + n + "\" num=\"" + n + "\" title=\"" + title +
-               " cam " + n + "\" camera=\"1\" type=\"1\"/>";
+        xml += "<Channel id=\"" + id + "-" + n + "\" num=\"" + n + "\" title=\"" + title + " cam " +
+               n + "\" camera=\"1\" type=\"1\"/>";
     }
     for (int a = 1; a <= alarms; ++a) {
         const std::string n = std::to_string(a);
-        xml += "<Alarm num=\"" + n + "\" title=\"input " + n +
-               "\" alertgrade=\"1\" alerttype=\"2\"/>";
+        xml +=
+            "<Alarm num=\"" + n + "\" title=\"input " + n + "\" alertgrade=\"1\" alerttype=\"2\"/>";
     }
     xml += "<Alarmout num=\"1\" title=\"siren\" alertdev=\"1\" alerttype=\"4\"/>";
     xml += "</Device>";
@@ -69,8 +69,8 @@ std::string BuildSampleOrganization(const SimOrgShape& shape, std::vector<std::s
         for (int r = 1; r <= shape.recordersPerDepartment; ++r, ++recorder) {
             const std::string id = shape.idPrefix + std::to_string(d) + "-" + std::to_string(r);
             const int channels = shape.minChannels + (recorder * 4) % span;
-            AppendRecorder(xml, id, "Bus " + std::to_string(d) + "0" + std::to_string(r),
-                           channels, shape.alarmInputs, shape.dmsIp);
+            AppendRecorder(xml, id, "Bus " + std::to_string(d) + "0" + std::to_string(r), channels,
+                           shape.alarmInputs, shape.dmsIp);
             if (ids) {
                 ids->push_back(id);
             }

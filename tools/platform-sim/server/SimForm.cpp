@@ -4,8 +4,7 @@
 #include <cstdlib>
 #include <cstring>
 
-SimForm ReadLargeForm(const char* body, int length, const char* payloadKey,
-                      const char* lengthKey) {
+SimForm ReadLargeForm(const char* body, int length, const char* payloadKey, const char* lengthKey) {
     SimForm form;
     if (body == nullptr || length <= 0) {
         return form;

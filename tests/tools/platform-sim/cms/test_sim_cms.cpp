@@ -81,9 +81,9 @@ private:
 
 std::string Request(const char* op, const std::string& body, int sequence,
                     const char* type = "application/octet-stream") {
-    return std::string("POST http://127.0.0.1:9000/") + op + " HTTP/1.1\r\nContent-Length: " +
-           std::to_string(body.size()) + "\r\nContent-Type: " + type +
-           "\r\nData_Param:version=1.0.0.0&operation=" + op +
+    return std::string("POST http://127.0.0.1:9000/") + op +
+           " HTTP/1.1\r\nContent-Length: " + std::to_string(body.size()) +
+           "\r\nContent-Type: " + type + "\r\nData_Param:version=1.0.0.0&operation=" + op +
            "&session=0&sequence=" + std::to_string(sequence) + "&unit=OP_CLIENT&id=0\r\n\r\n" +
            body;
 }
@@ -172,8 +172,8 @@ TEST_F(SimCmsTest, LargeOrganisationAndDataBlocksTravelWhole) {
 
     // A block holding '&' goes in through cuSaveData and comes back through cuLoadData.
     const std::string block = "<a x=\"1&amp;2\"/>";
-    std::string save = "clientid=1001&filename=1-link.xml&count=" +
-                       std::to_string(block.size()) + "&data=" + block;
+    std::string save = "clientid=1001&filename=1-link.xml&count=" + std::to_string(block.size()) +
+                       "&data=" + block;
     save.append(1024, '\0');
     client.Send(Request("cuSaveData", save, 3));
     EXPECT_EQ(client.Read().rfind("HTTP/1.1 200", 0), 0u);
