@@ -8,10 +8,12 @@ function(sendral_add_test)
   if(NOT T_TIMEOUT)
     set(T_TIMEOUT 120)
   endif()
+  # Tests find the source tree through SENDRAL_TEST_SOURCE_DIR; Qt tests run offscreen.
+  target_compile_definitions(${T_NAME} PRIVATE SENDRAL_TEST_SOURCE_DIR="${CMAKE_SOURCE_DIR}")
   gtest_discover_tests(${T_NAME}
     DISCOVERY_MODE PRE_TEST
     PROPERTIES LABELS "${T_LABELS}" TIMEOUT ${T_TIMEOUT}
-               ENVIRONMENT "QT_QPA_PLATFORM=offscreen;SENDRAL_SOURCE_DIR=${CMAKE_SOURCE_DIR}")
+               ENVIRONMENT "QT_QPA_PLATFORM=offscreen")
 endfunction()
 
 # sendral_add_fuzzer(NAME <name> SOURCES <files...> LIBS <targets...>)

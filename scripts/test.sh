@@ -34,7 +34,7 @@ run_ctest() {
 echo "== normal build"
 cmake -S "$here" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
 cmake --build "$build" -j "$jobs"
-run_ctest "$build" QT_QPA_PLATFORM=offscreen || status=1
+run_ctest "$build" || status=1
 
 echo "== sanitized SDK build (AddressSanitizer + UBSan)"
 cmake -S "$here" -B "$asan" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DSENDRAL_SDK_ONLY=ON \

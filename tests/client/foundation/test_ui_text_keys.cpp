@@ -18,8 +18,7 @@ namespace {
 const QStringList kComposedKeys = {};
 
 QString sourceRoot() {
-    const QString fromTest = qEnvironmentVariable("SENDRAL_SOURCE_DIR");
-    return !fromTest.isEmpty() ? fromTest : resourceFolder() + QStringLiteral("/..");
+    return QString::fromUtf8(SENDRAL_TEST_SOURCE_DIR);
 }
 
 QString unescapeCLiteral(const QString& literal) {
