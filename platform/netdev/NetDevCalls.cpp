@@ -1,0 +1,428 @@
+// The functions of NetDev.h: argument checks, record conversion and one request each.
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cstring>
+#include <ctime>
+
+#include "platform/netdev/NetDev.h"
+#include "platform/netdev/NetDevLibrary.h"
+
+using namespace netdev;
+
+namespace {
+
+CLibrary& Lib() {
+    return CLibrary::Instance();
+}
+
+bool Fail(int code) {
+    SetLastErrorCode(code);
+    return false;
+}
+
+WireTime ToWire(const NetDevTime& t) {
+    WireTime w;
+    w.year = t.year;
+    w.month = t.month;
+    w.day = t.day;
+    w.hour = t.hour;
+    w.minute = t.minute;
+    w.second = t.second;
+    return w;
+}
+
+// Day of the week (0 = Sunday) of a civil date.
+int Weekday(int year, int month, int day) {
+    static const int offsets[] = {0, 3, 2, 5, 0, 3, 5, 1, 4, 6, 2, 4};
+    if (month < 1 || month > 12)
+        return 0;
+    if (month < 3)
+        year -= 1;
+    const int w = (year + year / 4 - year / 100 + year / 400 + offsets[month - 1] + day) % 7;
+    return w < 0 ? w + 7 : w;
+}
+
+NetDevTime FromWire(const WireTime& w) {
+    return NetDevTime{
+        w.year, w.month, w.day, w.hour, w.minute, w.second, Weekday(w.year, w.month, w.day), -1};
+}
+
+// A text field of a caller's record, up to its terminator or the end of the field.
+template <size_t N>
+std::string FieldText(const char (&field)[N]) {
+    return std::string(field, strnlen(field, N));
+}
+
+// Registers a stream with the library and its connection, sends the opening request and waits
+// for the answer. Returns the handle, or 0 with everything undone.
+template <class M>
+long OpenStream(const std::shared_ptr<CConnection>& c, const std::shared_ptr<Stream>& stream,
+                uint16_t type, M& request) {
+    stream->handle = Lib().NewStream(c->Login());
+    request.stream = static_cast<int32_t>(stream->handle);
+    c->AddStream(stream);
+    if (c->CallForResult(type, request, Lib().WaitMs()))
+        return stream->handle;
+    const int error = LastErrorCode();
+    c->RemoveStream(stream->handle, stream->kind);
+    Lib().ForgetStream(stream->handle);
+    if (stream->fileFd >= 0)
+        close(stream->fileFd);
+    SetLastErrorCode(error);
+    return 0;
+}
+
+// Stops a stream of one kind: the recorder is told first, then the stream is removed once no
+// callback of it runs; none runs after the return.
+bool StopStream(long handle, StreamKind kind) {
+    auto c = Lib().FindStream(handle);
+    if (!c)
+        return false;
+    if (!c->WithStream(handle, kind, [](Stream&) {}))
+        return Fail(NETDEV_ERR_BAD_HANDLE);
+    // A connection that is gone has stopped sending anyway: a failed send is no failure here.
+    c->Send(EncodeFrame(kStopStream, 0, StreamRequest{static_cast<int32_t>(handle)}));
+    std::shared_ptr<Stream> stream = c->RemoveStream(handle, kind);
+    if (!stream)
+        return Fail(NETDEV_ERR_BAD_HANDLE);  // stopped by another thread meanwhile
+    Lib().ForgetStream(handle);
+    if (stream->fileFd >= 0)
+        close(stream->fileFd);
+    return true;
+}
+
+bool ValidSerialKind(int kind) {
+    return kind == 0 || kind == 1;
+}
+
+bool SendPtz(long login, const PtzRequest& request) {
+    auto c = Lib().FindLogin(login);
+    return c && c->CallForResult(kPtz, request, Lib().WaitMs());
+}
+
+}  // namespace
+
+bool NetDev_Init(NetDevDisconnectCallback onDisconnect, void* user) {
+    return Lib().Init(onDisconnect, user);
+}
+
+void NetDev_Cleanup() {
+    Lib().Cleanup();
+}
+
+void NetDev_SetConnectTime(long waitMs, long attempts) {
+    Lib().SetConnectTime(waitMs, attempts);
+}
+
+int NetDev_GetLastError() {
+    return LastErrorCode();
+}
+
+long NetDev_Login(const char* address, uint16_t port, const char* user, const char* password,
+                  NetDevDeviceInfo* info, int* error) {
+    return Lib().Login(address, port, user, password, info, error);
+}
+
+bool NetDev_Logout(long login) {
+    return Lib().Logout(login);
+}
+
+bool NetDev_FindFile(long login, const NetDevFindCondition* condition, NetDevFileInfo* files,
+                     int maxFiles, int* count, int waitMs) {
+    auto c = Lib().FindLogin(login);
+    if (!c)
+        return false;
+    if (!condition || !count || maxFiles < 0 || (maxFiles > 0 && !files)) {
+        return Fail(NETDEV_ERR_BAD_ARGUMENT);
+    }
+    FindRequest request;
+    request.channel = condition->channel;
+    request.fileType = condition->fileType;
+    request.begin = ToWire(condition->begin);
+    request.end = ToWire(condition->end);
+    request.nameFilter.value = FieldText(condition->fileName);
+    std::string body;
+    if (!c->Call(kFindFile, request, waitMs, body))
+        return false;
+    FindAnswer answer;
+    if (!DecodeBody(body, answer) || answer.result != 0)
+        return Fail(NETDEV_ERR_REFUSED);
+    const size_t n = answer.files.size() < static_cast<size_t>(maxFiles)
+                         ? answer.files.size()
+                         : static_cast<size_t>(maxFiles);
+    for (size_t i = 0; i < n; ++i) {
+        const WireFile& w = answer.files[i];
+        NetDevFileInfo& f = files[i];
+        std::memset(&f, 0, sizeof f);
+        f.channel = w.channel;
+        f.sizeKB = w.sizeKB;
+        std::memcpy(f.fileName, w.name.value.data(), w.name.value.size());  // at most 107
+        f.begin = FromWire(w.begin);
+        f.end = FromWire(w.end);
+    }
+    *count = static_cast<int>(n);
+    return true;
+}
+
+long NetDev_PlayByName(long login, const NetDevFileInfo* file, NetDevDataCallback onData,
+                       NetDevPositionCallback onPosition, void* user) {
+    auto c = Lib().FindLogin(login);
+    if (!c)
+        return 0;
+    if (!file)
+        return Fail(NETDEV_ERR_BAD_ARGUMENT);
+    auto stream = std::make_shared<Stream>();
+    stream->kind = StreamKind::kPlayFile;
+    stream->onData = onData;
+    stream->dataUser = stream->positionUser = user;
+    stream->onPosition = onPosition;
+    OpenFileRequest request;
+    request.mode = kModePlay;
+    request.channel = file->channel;
+    request.name.value = FieldText(file->fileName);
+    return OpenStream(c, stream, kOpenFile, request);
+}
+
+long NetDev_PlayByTime(long login, const NetDevFindCondition* condition, NetDevDataCallback onData,
+                       void* dataUser, NetDevPositionCallback onPosition, void* positionUser) {
+    auto c = Lib().FindLogin(login);
+    if (!c)
+        return 0;
+    if (!condition)
+        return Fail(NETDEV_ERR_BAD_ARGUMENT);
+    auto stream = std::make_shared<Stream>();
+    stream->kind = StreamKind::kPlayTime;
+    stream->onData = onData;
+    stream->dataUser = dataUser;
+    stream->onPosition = onPosition;
+    stream->positionUser = positionUser;
+    OpenTimeRequest request;
+    request.channel = condition->channel;
+    request.fileType = condition->fileType;
+    request.begin = ToWire(condition->begin);
+    request.end = ToWire(condition->end);
+    return OpenStream(c, stream, kOpenTime, request);
+}
+
+long NetDev_DownloadByName(long login, const NetDevFileInfo* file, const char* localPath,
+                           NetDevPositionCallback onPosition, void* positionUser,
+                           NetDevDataCallback onData, void* dataUser) {
+    auto c = Lib().FindLogin(login);
+    if (!c)
+        return 0;
+    if (!file || !localPath || !*localPath)
+        return Fail(NETDEV_ERR_BAD_ARGUMENT);
+    const int fd = open(localPath, O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0644);
+    if (fd < 0)
+        return Fail(NETDEV_ERR_LOCAL_FILE);
+    auto stream = std::make_shared<Stream>();
+    stream->kind = StreamKind::kDownload;
+    stream->fileFd = fd;
+    stream->onData = onData;
+    stream->dataUser = dataUser;
+    stream->onPosition = onPosition;
+    stream->positionUser = positionUser;
+    OpenFileRequest request;
+    request.mode = kModeDownload;
+    request.channel = file->channel;
+    request.name.value = FieldText(file->fileName);
+    return OpenStream(c, stream, kOpenFile, request);
+}
+
+bool NetDev_StopDownload(long stream) {
+    return StopStream(stream, StreamKind::kDownload);
+}
+
+bool NetDev_StopPlay(long stream) {
+    auto c = Lib().FindStream(stream);
+    if (!c)
+        return false;
+    const bool byTime = c->WithStream(stream, StreamKind::kPlayTime, [](Stream&) {});
+    return StopStream(stream, byTime ? StreamKind::kPlayTime : StreamKind::kPlayFile);
+}
+
+bool NetDev_PlayControl(long stream, int code, long value) {
+    auto c = Lib().FindStream(stream);
+    if (!c)
+        return false;
+    if (code < NETDEV_PLAY_PAUSE || code > NETDEV_PLAY_SLOWER)
+        return Fail(NETDEV_ERR_BAD_ARGUMENT);
+    const bool byTime = c->WithStream(stream, StreamKind::kPlayTime, [](Stream&) {});
+    if (!byTime && !c->WithStream(stream, StreamKind::kPlayFile, [](Stream&) {})) {
+        return Fail(NETDEV_ERR_BAD_HANDLE);
+    }
+    ControlRequest request;
+    request.stream = static_cast<int32_t>(stream);
+    request.code = code;
+    request.value = static_cast<int32_t>(value);
+    if (code != NETDEV_PLAY_SEEK)
+        return c->CallForResult(kControl, request, Lib().WaitMs());
+    if (byTime) {
+        const time_t at = static_cast<time_t>(value);
+        tm local{};
+        localtime_r(&at, &local);
+        request.code = kSeekTime;
+        request.value = 0;
+        request.time = WireTime{local.tm_year + 1900, local.tm_mon + 1, local.tm_mday,
+                                local.tm_hour,        local.tm_min,     local.tm_sec};
+    }
+    return c->Seek(stream, request, Lib().WaitMs());
+}
+
+long NetDev_StartLive(long login, const NetDevLiveInfo* live, NetDevDataCallback onData,
+                      void* user) {
+    auto c = Lib().FindLogin(login);
+    if (!c)
+        return 0;
+    if (!live)
+        return Fail(NETDEV_ERR_BAD_ARGUMENT);
+    auto stream = std::make_shared<Stream>();
+    stream->kind = StreamKind::kLive;
+    stream->onData = onData;
+    stream->dataUser = user;
+    LiveRequest request;
+    request.channel = live->channel;
+    request.streamKind = live->streamKind;
+    return OpenStream(c, stream, kStartLive, request);
+}
+
+bool NetDev_SetLiveDataCallback(long stream, NetDevDataCallback onData, void* user) {
+    auto c = Lib().FindStream(stream);
+    if (!c)
+        return false;
+    return c->WithStream(stream, StreamKind::kLive, [&](Stream& s) {
+        s.onData = onData;
+        s.dataUser = user;
+    }) || Fail(NETDEV_ERR_BAD_HANDLE);
+}
+
+bool NetDev_RemoveLiveDataCallback(long stream, NetDevDataCallback onData, void* user) {
+    auto c = Lib().FindStream(stream);
+    if (!c)
+        return false;
+    bool matched = false;
+    const bool known = c->WithStream(stream, StreamKind::kLive, [&](Stream& s) {
+        matched = s.onData == onData && s.dataUser == user;
+        if (matched)
+            s.onData = nullptr;
+    });
+    if (!known)
+        return Fail(NETDEV_ERR_BAD_HANDLE);
+    if (!matched)
+        return Fail(NETDEV_ERR_BAD_ARGUMENT);
+    c->WaitStreamIdle(stream);
+    return true;
+}
+
+bool NetDev_StopLive(long stream) {
+    return StopStream(stream, StreamKind::kLive);
+}
+
+bool NetDev_PauseLive(long stream, int pause) {
+    auto c = Lib().FindStream(stream);
+    if (!c)
+        return false;
+    PauseLiveRequest request;
+    request.stream = static_cast<int32_t>(stream);
+    request.pause = pause != 0;
+    return c->CallForResult(kPauseLive, request, Lib().WaitMs());
+}
+
+long NetDev_StartVoice(long login, NetDevVoiceCallback onVoice, void* user) {
+    auto c = Lib().FindLogin(login);
+    if (!c)
+        return -1;
+    auto stream = std::make_shared<Stream>();
+    stream->kind = StreamKind::kVoice;
+    stream->onVoice = onVoice;
+    stream->voiceUser = user;
+    StreamRequest request;
+    const long handle = OpenStream(c, stream, kStartVoice, request);
+    return handle > 0 ? handle : -1;
+}
+
+bool NetDev_SendVoice(long voice, const unsigned char* data, long length) {
+    auto c = Lib().FindStream(voice);
+    if (!c)
+        return false;
+    if (!c->WithStream(voice, StreamKind::kVoice, [](Stream&) {})) {
+        return Fail(NETDEV_ERR_BAD_HANDLE);
+    }
+    if (!data || length <= 0 || static_cast<unsigned long>(length) > kMaxBody) {
+        return Fail(NETDEV_ERR_BAD_ARGUMENT);
+    }
+    VoiceDataMsg msg;
+    msg.data.bytes = std::string_view(reinterpret_cast<const char*>(data), length);
+    return c->Send(EncodeFrame(kVoiceData, static_cast<uint32_t>(voice), msg));
+}
+
+bool NetDev_StopVoice(long voice) {
+    return StopStream(voice, StreamKind::kVoice);
+}
+
+bool NetDev_PtzControl(long login, int channel, int command, bool stop, int speed) {
+    PtzRequest request;
+    request.channel = channel;
+    request.command = command;
+    request.stop = stop ? 1 : 0;
+    request.speed = speed;
+    return SendPtz(login, request);
+}
+
+bool NetDev_PtzControlEx(long login, int channel, int command, int param1, int param2, int param3,
+                         bool stop) {
+    PtzRequest request;
+    request.channel = channel;
+    request.command = command;
+    request.param1 = param1;
+    request.param2 = param2;
+    request.param3 = param3;
+    request.stop = stop ? 1 : 0;
+    return SendPtz(login, request);
+}
+
+bool NetDev_OpenSerial(long login, const NetDevSerialInfo* serial, NetDevSerialCallback onData,
+                       void* user) {
+    auto c = Lib().FindLogin(login);
+    if (!c)
+        return false;
+    if (!serial || !ValidSerialKind(serial->kind))
+        return Fail(NETDEV_ERR_BAD_ARGUMENT);
+    c->SetSerialCallback(serial->kind, onData, user);  // before bytes can arrive
+    SerialOpenRequest request;
+    request.kind = serial->kind;
+    request.baudRate = serial->baudRate;
+    request.dataBits = serial->dataBits;
+    request.parity = serial->parity;
+    request.stopBits = serial->stopBits;
+    if (c->CallForResult(kSerialOpen, request, Lib().WaitMs()))
+        return true;
+    const int error = LastErrorCode();
+    c->ClearSerialCallback(serial->kind);
+    return Fail(error);
+}
+
+bool NetDev_CloseSerial(long login, int kind) {
+    auto c = Lib().FindLogin(login);
+    if (!c)
+        return false;
+    if (!ValidSerialKind(kind))
+        return Fail(NETDEV_ERR_BAD_ARGUMENT);
+    c->ClearSerialCallback(kind);
+    return c->CallForResult(kSerialClose, SerialKindRequest{kind}, Lib().WaitMs());
+}
+
+bool NetDev_WriteSerial(long login, int kind, const unsigned char* data, long length) {
+    auto c = Lib().FindLogin(login);
+    if (!c)
+        return false;
+    if (!ValidSerialKind(kind) || !data || length <= 0 ||
+        static_cast<unsigned long>(length) > kMaxBody - 4) {
+        return Fail(NETDEV_ERR_BAD_ARGUMENT);
+    }
+    SerialBytes request;
+    request.kind = kind;
+    request.data.bytes = std::string_view(reinterpret_cast<const char*>(data), length);
+    return c->CallForResult(kSerialWrite, request, Lib().WaitMs());
+}

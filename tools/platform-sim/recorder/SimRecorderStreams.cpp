@@ -1,0 +1,178 @@
+// The simulated recorder's streams: senders with pacing and positions, and their controls.
+#include <chrono>
+
+#include "tools/platform-sim/recorder/SimRecorderInternal.h"
+
+using namespace netdev;
+
+namespace {
+
+int32_t CeilKB(size_t bytes) {
+    return static_cast<int32_t>((bytes + 1023) / 1024);
+}
+
+// The pause between chunks at the stream's speed step (step n: 2^n times as fast).
+std::chrono::milliseconds Interval(const CSimRecorder::StreamState& s) {
+    int ms = s.intervalMs;
+    if (s.speedStep > 0)
+        ms >>= s.speedStep;
+    if (s.speedStep < 0)
+        ms <<= -s.speedStep;
+    return std::chrono::milliseconds(ms);
+}
+
+}  // namespace
+
+size_t OffsetOfTime(const CSimRecorder::StreamState& s, int64_t seconds) {
+    for (const auto& p : s.pieces) {
+        if (seconds < p.begin)
+            return p.offset;
+        if (seconds < p.end) {
+            const double share = double(seconds - p.begin) / double(p.end - p.begin);
+            return p.offset + static_cast<size_t>(share * double(p.size));
+        }
+    }
+    return s.data.size();
+}
+
+std::string CSimRecorder::StartStream(Connection& c, const std::shared_ptr<StreamState>& s,
+                                      uint32_t tag, uint16_t type) {
+    {
+        std::lock_guard<std::mutex> lock(c.mutex);
+        if (c.streams.count(s->handle))
+            return ResultBody(1);
+        c.streams[s->handle] = s;
+    }
+    // The answer goes out before the first byte of the stream.
+    c.Send(FrameOf(type | kAnswerBit, tag, ResultBody(0)));
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        s->paused = m_holdPlays && s->kind == StreamState::kPlay;
+        ++m_running;
+        ChangedLocked();
+    }
+    Connection* connection = &c;  // outlives the sender: Serve joins it before finishing
+    s->thread = std::thread([this, connection, s] { SendLoop(connection, s); });
+    return "";
+}
+
+void CSimRecorder::SendLoop(Connection* c, const std::shared_ptr<StreamState>& s) {
+    std::string header;
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        header = m_header;
+    }
+    bool ok = true;
+    if (!header.empty() && s->kind != StreamState::kDownload) {
+        ok = c->Send(EncodeFrame(kStreamData, s->handle, StreamDataMsg{1, Rest{header}}));
+    }
+    const size_t total = s->data.size();
+    auto due = std::chrono::steady_clock::now();
+    std::unique_lock<std::mutex> lock(s->mutex);
+    while (ok) {
+        while (!s->stopped && (s->paused || std::chrono::steady_clock::now() < due)) {
+            if (s->paused) {
+                s->cv.wait(lock);
+            } else {
+                s->cv.wait_until(lock, due);
+            }
+        }
+        if (s->stopped)
+            break;
+        if (s->kind == StreamState::kLive && s->offset >= total)
+            s->offset = 0;  // loop the clip
+        if (s->offset >= total) {
+            c->Send(EncodeFrame(kStreamEnd, s->handle, StreamEndMsg{0}));
+            s->finished = true;
+            break;
+        }
+        const size_t n = std::min(m_options.chunkBytes, total - s->offset);
+        StreamDataMsg data{0, Rest{std::string_view(s->data).substr(s->offset, n)}};
+        ok = c->Send(EncodeFrame(kStreamData, s->handle, data));
+        s->offset += n;
+        if (ok && s->kind != StreamState::kLive) {
+            ok = c->Send(
+                EncodeFrame(kStreamPos, s->handle, StreamPosMsg{CeilKB(total), CeilKB(s->offset)}));
+        }
+        due = std::chrono::steady_clock::now() + Interval(*s);
+    }
+    lock.unlock();
+    std::lock_guard<std::mutex> guard(m_mutex);
+    --m_running;
+    ChangedLocked();
+}
+
+std::string CSimRecorder::OnControl(Connection& c, std::string_view body, uint32_t tag) {
+    ControlRequest r;
+    if (!DecodeBody(body, r))
+        return ResultBody(1);
+    Log(SimRequest{"Control", r.stream, -1, r.code, r.value});
+    std::shared_ptr<StreamState> s = c.Find(r.stream, StreamState::kPlay);
+    if (!s)
+        return ResultBody(1);
+    std::lock_guard<std::mutex> lock(s->mutex);  // no chunk goes out between change and answer
+    bool ok = !s->finished;
+    switch (ok ? r.code : -1) {
+        case kPause:
+        case kContinue:
+            s->paused = r.code == kPause;
+            break;
+        case kSeekKB:
+            ok = r.value >= 0 && size_t(r.value) * 1024 <= s->data.size();
+            if (ok)
+                s->offset = size_t(r.value) * 1024;
+            break;
+        case kSeekTime:
+            s->offset = OffsetOfTime(*s, SimSeconds(r.time));
+            break;
+        case kFaster:
+        case kSlower:
+            ok = r.code == kFaster ? r.value >= 0 && r.value <= 3 : r.value >= -3 && r.value <= 0;
+            if (ok)
+                s->speedStep = r.value;
+            break;
+        default:
+            ok = false;
+    }
+    c.Send(FrameOf(kControl | kAnswerBit, tag, ResultBody(ok ? 0 : 1)));
+    s->cv.notify_all();
+    return "";
+}
+
+std::string CSimRecorder::OnPauseLive(Connection& c, std::string_view body, uint32_t tag) {
+    PauseLiveRequest r;
+    if (!DecodeBody(body, r))
+        return ResultBody(1);
+    Log(SimRequest{"PauseLive", r.stream, -1, r.pause});
+    std::shared_ptr<StreamState> s = c.Find(r.stream, StreamState::kLive);
+    if (!s)
+        return ResultBody(1);
+    std::lock_guard<std::mutex> lock(s->mutex);
+    s->paused = r.pause != 0;
+    c.Send(FrameOf(kPauseLive | kAnswerBit, tag, ResultBody(0)));
+    s->cv.notify_all();
+    return "";
+}
+
+std::string CSimRecorder::OnStopStream(Connection& c, std::string_view body, uint32_t) {
+    StreamRequest r;
+    if (!DecodeBody(body, r))
+        return "";
+    Log(SimRequest{"StopStream", r.stream});
+    std::shared_ptr<StreamState> s;
+    {
+        std::lock_guard<std::mutex> lock(c.mutex);
+        auto it = c.streams.find(r.stream);
+        if (it == c.streams.end())
+            return "";
+        s = it->second;
+        c.streams.erase(it);
+        c.ended.push_back(s);
+    }
+    {
+        std::lock_guard<std::mutex> lock(s->mutex);
+        s->stopped = true;
+    }
+    s->cv.notify_all();
+    return "";
+}
