@@ -85,16 +85,19 @@ int CLogicMdl::UnInit() {
         InstalledCoreParts().stopTalkSession(m_talk.get());
     }
     CloseLibraryAmrEncoder();
-    if (InstalledCoreParts().stopDeviceAccess) {
-        InstalledCoreParts().stopDeviceAccess();
-    }
     m_cms->Stop();
     m_liveVideo->Stop();
     m_playback->Stop();
     m_manager.Stop();
-    std::lock_guard<std::mutex> lock(m_dmsLock);
-    for (auto& entry : m_dms) {
-        entry.second.module->Stop();
+    {
+        std::lock_guard<std::mutex> lock(m_dmsLock);
+        for (auto& entry : m_dms) {
+            entry.second.module->Stop();
+        }
+    }
+    // The recorder visitors go only after every processor that uses them has stopped.
+    if (InstalledCoreParts().stopDeviceAccess) {
+        InstalledCoreParts().stopDeviceAccess();
     }
     return 0;
 }

@@ -124,8 +124,7 @@ public:
                        const PlayerFamilyTable& families = EnginePlayerFamilies());
     ~CDecodeSoftChannel() override;
 
-    int OpenStream(int type, int realtime, const unsigned char* header,
-                   int headerLength) override;
+    int OpenStream(int type, int realtime, const unsigned char* header, int headerLength) override;
     int CloseStream() override;
     int OpenFile(int type, const char* path) override;
     int CloseFile() override;

@@ -86,11 +86,14 @@ int CDecodeSoftChannel::OpenFile(int type, const char* path) {
         return 0;
     }
     // The file index callback is not needed; the family still wants one registered.
-    SENDRAL_CALL(setFileRefCallBack, [](int, void*) {}, static_cast<void*>(this));
+    SENDRAL_CALL(
+        setFileRefCallBack, [](int, void*) {}, static_cast<void*>(this));
     return SENDRAL_CALL(openFile, path);
 }
 
-int CDecodeSoftChannel::CloseFile() { return SENDRAL_CALL(closeFile); }
+int CDecodeSoftChannel::CloseFile() {
+    return SENDRAL_CALL(closeFile);
+}
 
 int CDecodeSoftChannel::Play() {
     return SENDRAL_CALL(play, m_displayFlag != 0 ? m_playWnd : nullptr);
@@ -116,8 +119,12 @@ int CDecodeSoftChannel::InputData(const unsigned char* data, int length) {
     return SENDRAL_CALL(inputData, data, length);
 }
 
-int CDecodeSoftChannel::Fast() { return SENDRAL_CALL(fast); }
-int CDecodeSoftChannel::Slow() { return SENDRAL_CALL(slow); }
+int CDecodeSoftChannel::Fast() {
+    return SENDRAL_CALL(fast);
+}
+int CDecodeSoftChannel::Slow() {
+    return SENDRAL_CALL(slow);
+}
 
 int CDecodeSoftChannel::Pause(int flag) {
     const int result = SENDRAL_CALL(pause, flag);
@@ -125,17 +132,27 @@ int CDecodeSoftChannel::Pause(int flag) {
     return f != nullptr && f->pauseAnswersZero ? 0 : result;
 }
 
-int CDecodeSoftChannel::SetPlayPos(float position) { return SENDRAL_CALL(setPlayPos, position); }
-float CDecodeSoftChannel::GetPlayPos() { return SENDRAL_CALL(getPlayPos); }
-int CDecodeSoftChannel::StepForward() { return SENDRAL_CALL(stepForward); }
-int CDecodeSoftChannel::StepBack() { return SENDRAL_CALL(stepBack); }
+int CDecodeSoftChannel::SetPlayPos(float position) {
+    return SENDRAL_CALL(setPlayPos, position);
+}
+float CDecodeSoftChannel::GetPlayPos() {
+    return SENDRAL_CALL(getPlayPos);
+}
+int CDecodeSoftChannel::StepForward() {
+    return SENDRAL_CALL(stepForward);
+}
+int CDecodeSoftChannel::StepBack() {
+    return SENDRAL_CALL(stepBack);
+}
 unsigned int CDecodeSoftChannel::GetBufferValue(int kind) {
     return SENDRAL_CALL(getBufferValue, kind);
 }
 unsigned int CDecodeSoftChannel::GetSourceBufferRemain() {
     return SENDRAL_CALL(getSourceBufferRemain);
 }
-int CDecodeSoftChannel::ResetSourceBuffer() { return SENDRAL_CALL(resetSourceBuffer); }
+int CDecodeSoftChannel::ResetSourceBuffer() {
+    return SENDRAL_CALL(resetSourceBuffer);
+}
 
 int CDecodeSoftChannel::ResetAllBuffers() {
     const PlayerFamily* f = Family();
@@ -150,10 +167,18 @@ int CDecodeSoftChannel::ResetAllBuffers() {
     return result;
 }
 
-int CDecodeSoftChannel::RefreshPlay() { return SENDRAL_CALL(refreshPlay); }
-int CDecodeSoftChannel::OpenSound() { return SENDRAL_CALL(playSoundShare); }
-int CDecodeSoftChannel::CloseSound() { return SENDRAL_CALL(stopSoundShare); }
-int CDecodeSoftChannel::Capture(const char* path) { return SENDRAL_CALL(catchPic, path); }
+int CDecodeSoftChannel::RefreshPlay() {
+    return SENDRAL_CALL(refreshPlay);
+}
+int CDecodeSoftChannel::OpenSound() {
+    return SENDRAL_CALL(playSoundShare);
+}
+int CDecodeSoftChannel::CloseSound() {
+    return SENDRAL_CALL(stopSoundShare);
+}
+int CDecodeSoftChannel::Capture(const char* path) {
+    return SENDRAL_CALL(catchPic, path);
+}
 
 int CDecodeSoftChannel::SetColorValues(int brightness, int contrast, int saturation, int hue) {
     m_brightness = brightness;
@@ -196,7 +221,9 @@ int CDecodeSoftChannel::GetPlayedTime(void* out, int size, int* outSize, int64_t
     return 1;
 }
 
-uint16_t CDecodeSoftChannel::GetVolume() { return SENDRAL_CALL(getVolume); }
+uint16_t CDecodeSoftChannel::GetVolume() {
+    return SENDRAL_CALL(getVolume);
+}
 
 int CDecodeSoftChannel::SetVolume(int volume) {
     return SENDRAL_CALL(setVolume, static_cast<unsigned short>(volume));
@@ -205,7 +232,9 @@ int CDecodeSoftChannel::SetVolume(int volume) {
 int CDecodeSoftChannel::StartDataRecord(const char* path, int kind) {
     return SENDRAL_CALL(startDataRecord, path, kind);
 }
-int CDecodeSoftChannel::StopDataRecord() { return SENDRAL_CALL(stopDataRecord); }
+int CDecodeSoftChannel::StopDataRecord() {
+    return SENDRAL_CALL(stopDataRecord);
+}
 
 int CDecodeSoftChannel::SetFileEndCallBack(PlayerFileEndCallback function, void* user) {
     return SENDRAL_CALL(setFileEndCallBack, function, user);
@@ -285,18 +314,16 @@ int CDecodeSoftChannel::ApplyColor() {
 #undef SENDRAL_CALL
 
 void CDecodeSoftChannel::DisplayFrameCallback(int, const unsigned char* picture, int size,
-                                              int width, int height, int64_t, int,
-                                              void* channel) {
+                                              int width, int height, int64_t, int, void* channel) {
     static_cast<CDecodeSoftChannel*>(channel)->OnPicture(picture, size, width, height);
 }
 
-void CDecodeSoftChannel::OnPicture(const unsigned char* picture, int size, int width,
-                                   int height) {
+void CDecodeSoftChannel::OnPicture(const unsigned char* picture, int size, int width, int height) {
     // Sizes in 64 bits with absolute values: a hostile width or height cannot wrap the checks.
     const int64_t needIn = Yv12Size(width, height);
     const int64_t needOut = Bgr24Size(width, height);
-    if (m_frameBuffer.empty() || picture == nullptr || width < 2 || needIn == 0 ||
-        needIn > size || needOut > static_cast<int64_t>(m_frameBuffer.size())) {
+    if (m_frameBuffer.empty() || picture == nullptr || width < 2 || needIn == 0 || needIn > size ||
+        needOut > static_cast<int64_t>(m_frameBuffer.size())) {
         return;
     }
     std::lock_guard<std::mutex> guard(m_lock);

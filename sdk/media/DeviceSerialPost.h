@@ -1,0 +1,14 @@
+#pragma once
+// Hands bytes that arrived on a recorder's transparent serial port to the SDK's user: the sink
+// processor sends notification 2004 (serial data) to the interface, one per piece of at most
+// 256 bytes. Thread: any (the recorder library's callback thread).
+
+#include <cstdint>
+
+class CProcessorBase;
+
+constexpr int32_t kCodeSerialData = 2004;
+constexpr int kSerialPieceBytes = 256;
+
+void PostTransportData(int64_t length, const char* deviceId, CProcessorBase* processor,
+                       int64_t type, const void* data);
