@@ -10,6 +10,9 @@ function(sendral_add_test)
   endif()
   # Tests find the source tree through SENDRAL_TEST_SOURCE_DIR; Qt tests run offscreen.
   target_compile_definitions(${T_NAME} PRIVATE SENDRAL_TEST_SOURCE_DIR="${CMAKE_SOURCE_DIR}")
+  if(NOT T_LABELS)
+    set(T_LABELS client)
+  endif()
   gtest_discover_tests(${T_NAME}
     DISCOVERY_MODE PRE_TEST
     PROPERTIES LABELS "${T_LABELS}" TIMEOUT ${T_TIMEOUT}
