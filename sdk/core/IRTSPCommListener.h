@@ -1,6 +1,11 @@
 #pragma once
 // The media session that receives the stream of an RTSP media-control module.
 
+// Stream events of a module (OnRTSPEvent).
+enum RTSPCommEvent {
+    kRtspEventConnectionClosed = 1,  // the server closed the connection, or receiving failed
+};
+
 // Threads: both calls come from the module's own thread. data is valid during the call only.
 class IRTSPCommListener {
 public:

@@ -31,7 +31,6 @@
 // and, for SETUP, the RTSP session in textA; the session id travels as the context id.
 
 #include <cstdint>
-#include <cstring>
 
 #include "sdk/include/Sendral.h"
 #include "sdk/protocol/SyncPrimitives.h"
@@ -85,17 +84,3 @@ public:
     P_CLIENT_OSD_INFO_TXT record;
 };
 
-// The automatic caption of a channel: "device:channel", cut to fit the record's text.
-inline void FormatChannelCaption(char (&out)[256], const char (&device)[256],
-                                 const char (&channel)[256]) {
-    size_t n = 0;
-    auto append = [&](const char* text, size_t length) {
-        const size_t take = length < sizeof out - 1 - n ? length : sizeof out - 1 - n;
-        std::memcpy(out + n, text, take);
-        n += take;
-    };
-    append(device, strnlen(device, sizeof device));
-    append(":", 1);
-    append(channel, strnlen(channel, sizeof channel));
-    out[n] = '\0';
-}

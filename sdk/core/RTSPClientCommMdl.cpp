@@ -255,6 +255,7 @@ int CRTSPClientCommMdl::onStreamEvent(int value) {
 
 int CRTSPClientCommMdl::onClose(int engineId, int socket) {
     m_connected = false;
+    onStreamEvent(kRtspEventConnectionClosed);  // a running stream has lost its source
     return 0;
 }
 

@@ -7,6 +7,7 @@
 #include "sdk/core/ApiFrame.h"
 #include "sdk/core/Clock.h"
 #include "sdk/core/DataStore.h"
+#include "sdk/core/LiveCaption.h"
 #include "sdk/core/LiveCodes.h"
 #include "sdk/core/LogicMdl.h"
 #include "sdk/core/SDKContext.h"
@@ -320,23 +321,10 @@ void CRealPlayHandler::OnLiveResult(CLogicMdl& core, const LogicMsgBody& event) 
 }
 
 void CRealPlayHandler::SendCaption(CLogicMdl& core, HWND window, const std::string& channelId) {
-    CDataStore& store = core.Store();
-    P_CLIENT_OSD_INFO_TXT caption{};
-    {
-        std::lock_guard<std::recursive_mutex> org(store.OrganizationLock());
-        ChannelRecord channel;
-        DeviceRecord device;
-        if (store.GetChannel(channelId, &channel) != 0 || channel.node == nullptr ||
-            store.GetDevice(channel.deviceId, &device) != 0 || device.node == nullptr) {
-            return;
-        }
-        FormatChannelCaption(caption.text, device.node->title, channel.node->title);
+    P_CLIENT_OSD_INFO_TXT caption;
+    if (!MakeChannelCaption(core.Store(), channelId, &caption)) {
+        return;
     }
-    caption.x = 10;
-    caption.y = 10;
-    caption.color = 255;
-    caption.fontSize = 10;
-    caption.visible = 1;
     LogicMsgBody body;
     body.code = kLiveOsd;
     body.w[0] = 1;

@@ -16,6 +16,7 @@
 #include "sdk/core/RealPlayHandler.h"
 #include "sdk/core/SDKContext.h"
 #include "tests/sdk/core/BusTestKit.h"
+#include "tests/sdk/core/OrgFixtures.h"
 
 using namespace bustest;
 
@@ -319,8 +320,13 @@ TEST_F(LiveExports, StopBookkeeping) {
 // Live events: the open result reaches the status callback (failures mapped, the window record
 // and the request dropped); exceptions are mapped to the interface's kinds.
 TEST_F(LiveExports, LiveEventsReachTheStatusCallback) {
+    const std::string one = orgfixture::ServerOne();
+    ASSERT_EQ(core_->Store().AddServerOrganization(1, orgfixture::Parse(one),
+                                                   static_cast<int>(one.size())),
+              0);
+    core_->Store().BuildIndex();
     const HWND ok = Window(6), bad = Window(7);
-    const int okId = Open(ok);
+    const int okId = Open(ok, "bus-01-c1");
     const int badId = Open(bad, "cam-2");
     Event(kLiveEventResult, 0, 0, okId - P_CLIENT_LIVE_ID_BASE);
     Event(kLiveEventResult, kLiveNoPort, 0, badId - P_CLIENT_LIVE_ID_BASE);
@@ -338,6 +344,14 @@ TEST_F(LiveExports, LiveEventsReachTheStatusCallback) {
     EXPECT_EQ(core_->Store().GetRealPlay(badId - P_CLIENT_LIVE_ID_BASE), nullptr);
     EXPECT_NE(core_->Store().GetRealPlay(okId - P_CLIENT_LIVE_ID_BASE), nullptr);
     EXPECT_EQ(CRealPlayHandler::Instance().LastLiveResult(), -105);
+    // The opened window gets its channel's caption.
+    std::vector<LogicMsg> osd = Posted(kLiveOsd);
+    ASSERT_EQ(osd.size(), 1u);
+    EXPECT_EQ(osd[0].body.window, ok);
+    auto* caption = dynamic_cast<COsdTextBlock*>(osd[0].body.message);
+    ASSERT_NE(caption, nullptr);
+    EXPECT_STREQ(caption->record.text, "Bus 01:Front");
+    EXPECT_EQ(caption->record.color, 255);
 
     const int32_t kinds[][2] = {{1, 1}, {6, 1}, {2, 2}, {3, 5}, {4, 3}, {5, 4}, {0, 0}, {9, 0}};
     for (const auto& k : kinds) {

@@ -1,0 +1,57 @@
+#pragma once
+// What the live-video processor keeps per camera channel, and how it hears from its sessions.
+
+#include <cstdint>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "sdk/include/Sendral.h"
+
+class CRealMonitorSession;
+
+// Events and data that a live session hands to its processor. Threads: called on the thread
+// that delivers the session's stream (RTSP module or device library).
+class IRealListener {
+public:
+    virtual ~IRealListener() = default;
+    virtual int OnSessionEvent(int code, CRealMonitorSession* session) = 0;
+    virtual int OnUploadData(const char* channelId, const char* data, int length) = 0;
+};
+
+// States of a live channel.
+enum LiveChannelState : int32_t {
+    kChannelAddressRequested = 0,  // 1612 sent to the CMS
+    kChannelSetupSent = 1,
+    kChannelPlaySent = 2,
+    kChannelRunning = 3,
+};
+
+// A caller's callback with its user word and the real-play id it belongs to.
+template <typename Fn>
+struct LiveCallback {
+    Fn function = nullptr;
+    void* user = nullptr;
+    int32_t id = 0;
+    explicit operator bool() const { return function != nullptr; }
+};
+
+// One per camera channel with live video, created by its first request.
+struct LiveChannelRecord {
+    std::string channelId;
+    int32_t state = kChannelAddressRequested;
+    int64_t rtspKey = 0;
+    int32_t sessionId = 0;  // 0: none yet
+    int32_t fluency = 0;    // kept only
+    bool cancelled = false; // the last viewer left while the CMS answer was awaited
+    bool device = false;    // a device-path session
+    // Windows that show the channel, each with the play number that put it there.
+    std::map<HWND, int32_t> windows;
+    int32_t streamType = 1;
+    int32_t playNumber = 0;  // the play that created the record
+    // Plays that wait for their result (the creator and every request that joined before the
+    // stream ran), in arrival order.
+    std::vector<int32_t> waitingPlays;
+    LiveCallback<P_Client_StreamDataCallBack> streamCallback;
+    LiveCallback<P_Client_DecodedFrameCallBack> frameCallback;
+};

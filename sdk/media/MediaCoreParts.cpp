@@ -1,0 +1,35 @@
+#include "sdk/media/MediaCoreParts.h"
+
+#include "sdk/core/LogicMdl.h"
+#include "sdk/media/DecodeChannelPool.h"
+#include "sdk/media/RealMonitorProcessor.h"
+
+namespace {
+
+// The processors of the media layer, by bus module; a module not listed runs the stand-in.
+struct ProcessorRow {
+    int module;
+    std::unique_ptr<CProcessorBase> (*create)(int module, CLogicMdl* core);
+};
+constexpr ProcessorRow kProcessors[] = {
+    {kModuleLiveVideo, &CreateLiveVideoProcessor},
+};
+
+std::unique_ptr<CProcessorBase> CreateProcessor(int module, CLogicMdl* core) {
+    for (const ProcessorRow& row : kProcessors) {
+        if (row.module == module) {
+            return row.create(module, core);
+        }
+    }
+    return nullptr;
+}
+
+}  // namespace
+
+CoreParts MediaCoreParts() {
+    CoreParts parts;
+    parts.createProcessor = &CreateProcessor;
+    parts.createDecodeChannels = [](int count) { CDecodeChannelPool::Instance().Create(count); };
+    parts.destroyDecodeChannels = [] { CDecodeChannelPool::Instance().Destroy(); };
+    return parts;
+}

@@ -1,0 +1,438 @@
+// The live-video processor with real sessions, RTSP modules, decoders and the simulated media
+// server; the CMS and the interface are played by a router. Pictures are checked at a
+// capturing sink per window.
+
+#include <gtest/gtest.h>
+
+#include <list>
+
+#include "sdk/media/DecodePortPool.h"
+#include "tests/platform/players/PlayerTestSupport.h"
+#include "tests/sdk/media/LiveRig.h"
+#include "tests/tools/platform-sim/media/MediaTestSupport.h"
+
+using namespace liverig;
+using player_test::CapturingSink;
+using player_test::Rgb;
+using sendral::render::FrameRegistry;
+
+namespace {
+
+constexpr int kClipWidth = 320, kClipHeight = 240;
+
+struct StatusLog {
+    std::mutex lock;
+    std::vector<std::vector<int>> seen;  // type, param, value
+    std::vector<std::string> paths;
+    static void Callback(int type, int param, const char*, int, int value, const void* extra,
+                         void* user) {
+        auto* self = static_cast<StatusLog*>(user);
+        std::lock_guard<std::mutex> guard(self->lock);
+        self->seen.push_back({type, param, value});
+        self->paths.push_back(type == P_CLIENT_STATUS_SNAPSHOT_EMAP && extra
+                                  ? static_cast<const char*>(extra)
+                                  : "");
+    }
+    std::vector<std::vector<int>> Copy() {
+        std::lock_guard<std::mutex> guard(lock);
+        return seen;
+    }
+};
+
+// A window with its capturing sink.
+struct Window {
+    explicit Window(intptr_t n) : handle(reinterpret_cast<HWND>(0x9000 + n)) {
+        FrameRegistry::Instance().Register(handle, &sink);
+    }
+    ~Window() { FrameRegistry::Instance().Unregister(handle); }
+    // Waits for `more` pictures beyond those already seen.
+    bool More(size_t more) { return sink.WaitFor(sink.Count() + more); }
+    HWND handle;
+    CapturingSink sink;
+};
+
+void ExpectBars(const CapturingSink::Picture& p, const char* what) {
+    ASSERT_EQ(p.width, kClipWidth) << what;
+    ASSERT_EQ(p.height, kClipHeight) << what;
+    for (int bar = 0; bar < 7; ++bar) {
+        EXPECT_TRUE(player_test::Near(p.At((2 * bar + 1) * kClipWidth / 14, kClipHeight / 3 + 20),
+                                      player_test::kBars[bar]))
+            << what << " bar " << bar;
+    }
+}
+
+int Count(const std::vector<SimRtspRequest>& requests, const std::string& method) {
+    int n = 0;
+    for (const SimRtspRequest& r : requests) {
+        n += r.method == method ? 1 : 0;
+    }
+    return n;
+}
+
+class LiveProcessor : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_EQ(DecodePortsInUse(), 0);
+        LoadOrganization(core_.Store());
+        ASSERT_FALSE(media_test::ClipPath().empty());
+        SimMediaStream live;
+        live.path = "/live/bus";
+        live.clipPath = media_test::ClipPath();
+        ASSERT_TRUE(server_.AddStream(live));
+        live.path = "/live/hik";
+        live.framePrefix = std::string(40, 'H');  // that family's per-block header
+        ASSERT_TRUE(server_.AddStream(live));
+        ASSERT_TRUE(server_.Start());
+        router_.SetCms([this](int32_t play) {
+            P_Client_RealPlayParam q;
+            core_.Store().CopyRealPlay(play, &q);
+            BusRouter::VideoAnswer a;
+            a.url = server_.Url(std::string(q.channelId).rfind("hik", 0) == 0 ? "/live/hik"
+                                                                             : "/live/bus");
+            a.session = 700 + play;
+            a.token = 55;
+            return a;
+        });
+        processor_ = std::make_unique<CRealMonitorProcessor>(&core_, &router_);
+        router_.SetLive(processor_.get());
+        router_.Start();
+        processor_->Start();
+        CSDKContext::Instance().SetStatusCallback(&StatusLog::Callback, &status_);
+    }
+    void TearDown() override {
+        processor_.reset();
+        router_.Stop();
+        server_.Stop();
+        CSDKContext::Instance().SetStatusCallback(nullptr, nullptr);
+        EXPECT_EQ(DecodePortsInUse(), 0) << "every port went back";
+    }
+    void Open(int32_t play, const char* channel, HWND window, uint8_t display = 1) {
+        P_Client_RealPlayParam request{};
+        std::strncpy(request.channelId, channel, sizeof request.channelId - 1);
+        request.streamType = 1;
+        request.window = window;
+        request.display = display;
+        core_.Store().PutRealPlay(play, request);
+        Post(kLiveStart, kLogicNotify, [&](LogicMsgBody& b) { b.w[0] = play; });
+    }
+    void Post(int32_t code, int32_t kind, const std::function<void(LogicMsgBody&)>& fill) {
+        LogicMsg msg;
+        msg.body.code = code;
+        msg.body.kind = kind;
+        msg.body.seq = ++seq_;
+        fill(msg.body);
+        msg.src.module = kModuleApi;
+        msg.dst.module = kModuleLiveVideo;
+        processor_->Post(msg);
+    }
+    int32_t Result(int32_t play) {
+        int32_t result = -999;
+        EXPECT_TRUE(router_.ResultOf(play, &result)) << "no result for play " << play;
+        return result;
+    }
+    // Stops a play and returns the answer's result.
+    int32_t Stop(int32_t play) { return Request(kLiveStop, [&](LogicMsgBody& b) { b.w[0] = play; }); }
+    int32_t Request(int32_t code, const std::function<void(LogicMsgBody&)>& fill) {
+        const size_t before = Answers(router_.Api(), code).size();
+        Post(code, kLogicRequest, fill);
+        int32_t result = -999;
+        router_.WaitApi([&](const std::vector<Seen>& api) {
+            std::vector<Seen> answers = Answers(api, code);
+            if (answers.size() > before) {
+                result = answers[before].result;
+                return true;
+            }
+            return false;
+        });
+        return result;
+    }
+    static std::vector<Seen> Answers(const std::vector<Seen>& api, int32_t code) {
+        std::vector<Seen> out;
+        for (const Seen& s : api) {
+            if (s.code == code) {
+                out.push_back(s);
+            }
+        }
+        return out;
+    }
+    bool Stopped(uint32_t cmsVideo) {
+        return router_.WaitCms([&](const std::vector<Seen>& cms) {
+            for (const Seen& s : cms) {
+                if (s.code == kCmsStopVideo && static_cast<uint32_t>(s.w0) == cmsVideo) {
+                    return true;
+                }
+            }
+            return false;
+        });
+    }
+
+    CLogicMdl core_;
+    CSimMediaServer server_;
+    BusRouter router_;
+    std::unique_ptr<CRealMonitorProcessor> processor_;
+    StatusLog status_;
+    int32_t seq_ = 0;
+};
+
+}  // namespace
+
+// Two windows on one channel share one RTSP session; stopping one keeps the other playing and
+// gives its port back at once; stopping the last sends TEARDOWN and tells the CMS.
+TEST_F(LiveProcessor, WindowsShareOneStreamUntilTheLastStops) {
+    Window w1(1), w2(2);
+    Open(1, "bus-01-c1", w1.handle);
+    ASSERT_EQ(Result(1), kLiveOk);
+    ASSERT_TRUE(w1.More(5));
+    ExpectBars(w1.sink.Last(), "first window");
+    std::vector<std::vector<int>> progress;
+    for (const auto& s : status_.Copy()) {
+        if (s[0] == P_CLIENT_STATUS_LIVE) {
+            progress.push_back({s[1], s[2]});
+        }
+    }
+    const int id1 = 1 + P_CLIENT_LIVE_ID_BASE;
+    EXPECT_EQ(progress, (std::vector<std::vector<int>>{{2, id1}, {3, id1}, {4, id1}}));
+
+    Open(2, "bus-01-c1", w2.handle);
+    ASSERT_EQ(Result(2), kLiveOk);
+    ASSERT_TRUE(w2.More(5));
+    ExpectBars(w2.sink.Last(), "second window");
+    EXPECT_EQ(server_.Accepted(), 1);
+    EXPECT_EQ(Count(server_.Requests(), "SETUP"), 1);
+    EXPECT_EQ(Count(server_.Requests(), "PLAY"), 1);
+    EXPECT_EQ(DecodePortsInUse(), 2);
+
+    EXPECT_EQ(Stop(1), kLiveOk);
+    EXPECT_EQ(DecodePortsInUse(), 1) << "the stopped window's port is free at once";
+    ASSERT_TRUE(w2.More(10)) << "the other window keeps playing";
+    EXPECT_EQ(Count(server_.Requests(), "TEARDOWN"), 0);
+
+    EXPECT_EQ(Stop(2), kLiveOk);
+    EXPECT_TRUE(server_.WaitUntil([&] { return Count(server_.Requests(), "TEARDOWN") == 1; }));
+    EXPECT_TRUE(Stopped(701)) << "the CMS is told that the video ended";
+    EXPECT_EQ(Stop(2), kLiveNoSession) << "nothing left to stop";
+    EXPECT_EQ(core_.Store().GetChannelState("bus-01-c1"), 1);
+}
+
+// Windows that join while the channel is still being set up each get their decoder and their
+// own result once PLAY succeeds.
+TEST_F(LiveProcessor, JoinersDuringSetupGetDecodersAndResults) {
+    Window w1(3), w2(4), w3(5);
+    router_.HoldCms(true);
+    Open(10, "bus-01-c2", w1.handle);
+    Open(11, "bus-01-c2", w2.handle);
+    Open(12, "bus-01-c2", w3.handle);
+    ASSERT_TRUE(router_.WaitCms([](const std::vector<Seen>& cms) { return cms.size() == 1; }));
+    router_.HoldCms(false);
+    EXPECT_EQ(Result(10), kLiveOk);
+    EXPECT_EQ(Result(11), kLiveOk);
+    EXPECT_EQ(Result(12), kLiveOk);
+    for (Window* w : {&w1, &w2, &w3}) {
+        ASSERT_TRUE(w->More(5));
+        ExpectBars(w->sink.Last(), "joined window");
+    }
+    EXPECT_EQ(Count(server_.Requests(), "SETUP"), 1);
+    EXPECT_EQ(router_.Cms().size(), 1u) << "one video request for the channel";
+    for (int32_t play : {10, 11, 12}) {
+        EXPECT_EQ(Stop(play), kLiveOk);
+    }
+}
+
+// Failures of a start report their result once and leave nothing behind; a granted video is
+// handed back to the CMS.
+TEST_F(LiveProcessor, StartFailuresReportTheirResults) {
+    Window w(6);
+    struct Case {
+        const char* name;
+        std::function<void()> prepare;
+        const char* channel;
+        int32_t result;
+        bool videoHandedBack;
+    } cases[] = {
+        {"refused SETUP", [&] { server_.RefuseSetups(1); }, "bus-01-c1", kBusRtspStatus, true},
+        {"blank in the CMS address",
+         [&] {
+             router_.SetCms([this](int32_t play) {
+                 BusRouter::VideoAnswer a;
+                 a.url = server_.Url("/live/bus") + " x";
+                 a.session = 700 + play;
+                 return a;
+             });
+         },
+         "bus-01-c1", kLiveMissing, true},
+        {"CMS refusal", [&] { router_.SetCms([](int32_t) { return BusRouter::VideoAnswer::Refused(6); }); },
+         "bus-01-c1", 6, false},
+        {"no such channel", nullptr, "nowhere", kLiveMissing, false},
+        {"device offline", [&] { core_.Store().SetDeviceStatus("bus-01", 0); }, "bus-01-c1",
+         kLiveDeviceOffline, false},
+        {"direct access without a device",
+         [&] {
+             core_.Store().SetDeviceStatus("bus-01", 1);
+             core_.Store().visitType = 1;
+         },
+         "bus-01-c1",
+         kLiveMissing, false},
+    };
+    int32_t play = 20;
+    for (const Case& c : cases) {
+        if (c.prepare) {
+            c.prepare();
+        }
+        ++play;
+        Open(play, c.channel, w.handle);
+        EXPECT_EQ(Result(play), c.result) << c.name;
+        if (c.videoHandedBack) {
+            EXPECT_TRUE(Stopped(700 + play)) << c.name;
+        }
+        EXPECT_EQ(DecodePortsInUse(), 0) << c.name;
+        EXPECT_EQ(Stop(play), kLiveNoSession) << c.name << ": no channel record is left";
+    }
+    for (int32_t p = 21; p <= play; ++p) {
+        int results = 0;
+        for (const Seen& seen : router_.Api()) {
+            results += seen.code == kLiveEventResult && seen.play == p ? 1 : 0;
+        }
+        EXPECT_EQ(results, 1) << "play " << p << " gets one result";
+    }
+
+    // With every port taken the window cannot get a decoder.
+    core_.Store().visitType = 0;
+    core_.Store().SetDeviceStatus("bus-01", 1);
+    router_.SetCms([this](int32_t p) {
+        BusRouter::VideoAnswer a;
+        a.url = server_.Url("/live/bus");
+        a.session = static_cast<uint32_t>(700 + p);
+        return a;
+    });
+    std::list<int> all;
+    for (int port; (port = AllocDecodePort()) >= 0;) {
+        all.push_back(port);
+    }
+    Open(40, "bus-01-c3", w.handle);
+    EXPECT_EQ(Result(40), kLiveNoPort);
+    EXPECT_TRUE(Stopped(740));
+    ReleaseDecodePorts(all);
+    Open(41, "no-request", nullptr);
+    core_.Store().RemoveRealPlay(41);
+    Open(42, "bus-01-c3", w.handle);
+    EXPECT_EQ(Result(42), kLiveOk) << "the channel opens again afterwards";
+    EXPECT_EQ(Stop(42), kLiveOk);
+}
+
+// The last viewer leaves while the CMS answer is awaited: the answer is handed back, and the
+// play gets no result of its own.
+TEST_F(LiveProcessor, StopWhileTheAddressIsAwaited) {
+    router_.HoldCms(true);
+    Open(50, "bus-01-c1", nullptr);
+    ASSERT_TRUE(router_.WaitCms([](const std::vector<Seen>& cms) { return cms.size() == 1; }));
+    EXPECT_EQ(Stop(50), kLiveOk);
+    core_.Store().RemoveRealPlay(50);  // as the interface does with the stop's answer
+    router_.HoldCms(false);
+    EXPECT_TRUE(Stopped(750));
+    for (const Seen& s : router_.Api()) {
+        EXPECT_NE(s.code, kLiveEventResult) << "no result for a stopped play";
+    }
+    EXPECT_EQ(server_.Accepted(), 0);
+}
+
+// A media connection that drops under a running stream is reported as a video exception, and
+// the channel's resources are freed.
+TEST_F(LiveProcessor, DroppedMediaConnectionIsReported) {
+    Window w(7);
+    Open(60, "bus-01-c1", w.handle);
+    ASSERT_EQ(Result(60), kLiveOk);
+    ASSERT_TRUE(w.More(3));
+    server_.DropConnections();
+    ASSERT_TRUE(router_.WaitApi([](const std::vector<Seen>& api) {
+        for (const Seen& s : api) {
+            if (s.code == kLiveEventException && s.text == "bus-01-c1") {
+                return s.w0 == 0;
+            }
+        }
+        return false;
+    }));
+    EXPECT_TRUE(Stopped(760));
+    EXPECT_TRUE(server_.WaitUntil([] { return DecodePortsInUse() == 0; }));
+    EXPECT_EQ(Stop(60), kLiveNoSession);
+}
+
+// Snapshot, local recording, colour and the channel caption of a live window.
+TEST_F(LiveProcessor, WindowActionsActOnTheWindowsDecoder) {
+    Window w(8), other(9);
+    Open(70, "bus-01-c1", w.handle);
+    ASSERT_EQ(Result(70), kLiveOk);
+    ASSERT_TRUE(w.More(3));
+    int red = 0;  // the caption "Bus 01:Cam1" in red at the top left
+    CapturingSink::Picture p = w.sink.Last();
+    for (int y = 8; y < 24; ++y) {
+        for (int x = 8; x < 100; ++x) {
+            Rgb c = p.At(x, y);
+            red += c.r > 200 && c.g < 60 && c.b < 60 ? 1 : 0;
+        }
+    }
+    EXPECT_GT(red, 20);
+
+    const std::string snap = player_test::TempPath("live.bmp");
+    Post(kLiveCapture, kLogicNotify, [&](LogicMsgBody& b) {
+        b.window = w.handle;
+        b.SetTextA("bus-01-c1");
+        b.SetTextB(snap.c_str());
+    });
+    const std::string record = player_test::TempPath("live.ps");
+    auto recordWords = [&](HWND window, const std::string& path) {
+        return [window, path](LogicMsgBody& b) {
+            b.window = window;
+            b.SetTextA("bus-01-c1");
+            b.SetTextB(path.c_str());
+        };
+    };
+    EXPECT_EQ(Request(kLiveStartRecord, recordWords(w.handle, "/nonexistent/x.ps")),
+              kLiveNoSession)
+        << "the recording did not start";
+    EXPECT_EQ(Request(kLiveStartRecord, recordWords(other.handle, record)), kLiveNoSession)
+        << "no decoder for that window";
+    EXPECT_EQ(Request(kLiveStartRecord, recordWords(w.handle, record)), kLiveOk);
+    ASSERT_TRUE(w.More(30));
+    EXPECT_EQ(Request(kLiveStopRecord, recordWords(w.handle, "")), kLiveOk);
+    EXPECT_EQ(Request(kLiveStopRecord, recordWords(w.handle, "")), kLiveNoSession)
+        << "nothing is being recorded";
+
+    std::vector<uint8_t> bmp = player_test::ReadBytes(snap);
+    ASSERT_GT(bmp.size(), 54u);
+    EXPECT_EQ(bmp[0], 'B');
+    EXPECT_EQ(bmp[18] | bmp[19] << 8, kClipWidth);
+    EXPECT_EQ(bmp[22] | bmp[23] << 8, kClipHeight);
+    bool captured = false;
+    for (const auto& s : status_.Copy()) {
+        captured = captured || (s[0] == P_CLIENT_STATUS_SNAPSHOT_EMAP && s[1] == 0 && s[2] == 1);
+    }
+    EXPECT_TRUE(captured) << "status 13 reports the written picture";
+    const std::string codec = player_test::RunCommand(
+        "ffprobe -v error -show_entries stream=codec_name -of csv=p=0 '" + record +
+        "' 2>/dev/null");
+    EXPECT_NE(codec.find("h264"), std::string::npos) << codec;
+
+    Post(kLiveColor, kLogicNotify, [&](LogicMsgBody& b) {
+        b.window = w.handle;
+        b.SetTextA("bus-01-c1");
+        b.w[0] = 0;  // darkest
+        b.w[1] = 64;
+        b.SetW64(4, 64);
+        b.SetW64(6, 64);
+    });
+    ASSERT_TRUE(w.sink.WaitFor(w.sink.Count() + 10));
+    Rgb grey = w.sink.Last().At(kClipWidth / 14, kClipHeight / 2);
+    EXPECT_LT(grey.r, 80) << "the colour took effect with the next data";
+    EXPECT_EQ(Stop(70), kLiveOk);
+}
+
+// A device of the family that opens streams with a header: its blocks lose their leading 40
+// bytes and the pictures are the clip's.
+TEST_F(LiveProcessor, HeaderFamilyStreamsDecode) {
+    Window w(10);
+    Open(80, "hik-01-c1", w.handle);
+    ASSERT_EQ(Result(80), kLiveOk);
+    ASSERT_TRUE(w.More(5));
+    ExpectBars(w.sink.Last(), "hik");
+    EXPECT_EQ(Stop(80), kLiveOk);
+}
