@@ -12,7 +12,9 @@ namespace {
 class SendralLibrary : public ::testing::Test {
 protected:
     void SetUp() override {
-        m_handle = dlopen(SENDRAL_LIBRARY_PATH, RTLD_NOW | RTLD_LOCAL);
+        // Kept mapped after dlclose: the media libraries the SDK links allocate at load time,
+        // which the leak checker reports as leaks once their code is unmapped.
+        m_handle = dlopen(SENDRAL_LIBRARY_PATH, RTLD_NOW | RTLD_LOCAL | RTLD_NODELETE);
         ASSERT_NE(m_handle, nullptr) << dlerror();
     }
     void TearDown() override {

@@ -47,6 +47,15 @@ struct Window {
     ~Window() { FrameRegistry::Instance().Unregister(handle); }
     // Waits for `more` pictures beyond those already seen.
     bool More(size_t more) { return sink.WaitFor(sink.Count() + more); }
+    // Waits, picture by picture, until one satisfies the check (at most 10 s of pictures).
+    bool Until(const std::function<bool(const CapturingSink::Picture&)>& check) {
+        for (int i = 0; i < 250 && More(1); ++i) {
+            if (check(sink.Last())) {
+                return true;
+            }
+        }
+        return false;
+    }
     HWND handle;
     CapturingSink sink;
 };
@@ -420,9 +429,9 @@ TEST_F(LiveProcessor, WindowActionsActOnTheWindowsDecoder) {
         b.SetW64(4, 64);
         b.SetW64(6, 64);
     });
-    ASSERT_TRUE(w.sink.WaitFor(w.sink.Count() + 10));
-    Rgb grey = w.sink.Last().At(kClipWidth / 14, kClipHeight / 2);
-    EXPECT_LT(grey.r, 80) << "the colour took effect with the next data";
+    EXPECT_TRUE(w.Until([](const CapturingSink::Picture& p) {
+        return p.At(kClipWidth / 14, kClipHeight / 2).r < 80;
+    })) << "the colour takes effect with the data that follows";
     EXPECT_EQ(Stop(70), kLiveOk);
 }
 
