@@ -1,23 +1,14 @@
 #pragma once
-// What live video needs of direct device access: the listener through which a recorder's live
-// stream reaches a live session, and the operations that start and stop that stream. Direct
+// What live video needs of direct device access: the operations that start and stop a
+// recorder's live stream into a live session (its IDevMonitorListener). Direct
 // device access installs its implementation with SetDeviceLiveAccess; until then every device
 // answers as missing.
 
 #include <string>
 
-class CDataStore;
+#include "sdk/media/DeviceListeners.h"
 
-// Receives one recorder live stream. Thread: the device library's callback thread. After the
-// stream's stop returns, no call for it runs.
-class IDevMonitorListener {
-public:
-    virtual ~IDevMonitorListener() = default;
-    // One block of the stream (valid during the call only).
-    virtual int OnDevData(int handle, const char* data, int length) = 0;
-    // An event of the stream; 1: the recorder connection dropped.
-    virtual int OnDevEvent(int code) = 0;
-};
+class CDataStore;
 
 // Threads: called on the live-video processor's thread.
 class IDeviceLiveAccess {
