@@ -1,0 +1,40 @@
+#pragma once
+
+#include <QSortFilterProxyModel>
+
+// Text filter over a device model: devices (node types 1 and 3) must match the pattern by their
+// display text; every other row passes, so departments, channels and alarm inputs stay in place
+// (a channel still shows only under a device that passed). Hide-all rejects every row. Rows are
+// filtered as they arrive and whenever the pattern is set, never when existing data changes.
+class CMyFilterProxyModel : public QSortFilterProxyModel {
+    Q_OBJECT
+public:
+    explicit CMyFilterProxyModel(QObject *parent = nullptr);
+
+    // Stores the flag only; the rows are filtered again at the next pattern change.
+    void setAllHidden(bool hidden) { m_allHidden = hidden; }
+    bool isAllHidden() const { return m_allHidden; }
+
+protected:
+    bool filterAcceptsRow(int sourceRow, const QModelIndex &sourceParent) const override;
+
+private:
+    bool m_allHidden = false;
+};
+
+// Device filter that also keeps or drops camera channels (mode bit 0) and alarm inputs
+// (mode bit 1).
+class CMyModeProxyModel : public CMyFilterProxyModel {
+    Q_OBJECT
+public:
+    enum ModeBit { Channels = 1, AlarmInputs = 2 };
+
+    explicit CMyModeProxyModel(int mode, QObject *parent = nullptr);
+    int mode() const { return m_mode; }
+
+protected:
+    bool filterAcceptsRow(int sourceRow, const QModelIndex &sourceParent) const override;
+
+private:
+    int m_mode;
+};

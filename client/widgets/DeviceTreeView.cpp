@@ -1,0 +1,206 @@
+#include "client/widgets/DeviceTreeView.h"
+
+#include <QCursor>
+#include <QHeaderView>
+#include <QMenu>
+#include <QMouseEvent>
+#include <QRegularExpression>
+#include <QScrollBar>
+
+#include "client/foundation/InitLanguage.h"
+#include "client/widgets/DeviceFilterModels.h"
+#include "client/widgets/ItemRoles.h"
+
+CMyFilterTreeView::CMyFilterTreeView(QWidget *parent)
+    : QTreeView(parent), m_proxy(new CMyFilterProxyModel(this)) {
+    header()->hide();
+    setAutoScroll(false);
+    QTreeView::setModel(m_proxy);
+    setEditTriggers(QAbstractItemView::NoEditTriggers);
+    QFont viewFont = font();
+    viewFont.setPointSize(10);
+    setFont(viewFont);
+    connect(this, &QTreeView::collapsed, this, &CMyFilterTreeView::onexpand_collapse);
+    connect(this, &QTreeView::expanded, this, &CMyFilterTreeView::onexpand_collapse);
+}
+
+CMyFilterTreeView::~CMyFilterTreeView() {
+    QTreeView::setModel(nullptr);
+    delete m_proxy;
+}
+
+void CMyFilterTreeView::setModel(QAbstractItemModel *model) { m_proxy->setSourceModel(model); }
+
+QSize CMyFilterTreeView::sizeHint() const {
+    QSize size = QTreeView::sizeHint();
+    size.setWidth(200);
+    return size;
+}
+
+void CMyFilterTreeView::mousePressEvent(QMouseEvent *event) {
+    QTreeView::mousePressEvent(event);
+    if (event->button() == Qt::RightButton && currentIndex().isValid())
+        emit rightClicked(currentIndex());
+}
+
+void CMyFilterTreeView::mouseDoubleClickEvent(QMouseEvent *event) {
+    QTreeView::mouseDoubleClickEvent(event);
+}
+
+void CMyFilterTreeView::expand() {
+    for (int row = 0; row < m_proxy->rowCount(); ++row) {
+        const QModelIndex index = m_proxy->index(row, 0);
+        if (!isExpanded(index))
+            QTreeView::expand(index);
+    }
+}
+
+void CMyFilterTreeView::expand(const QModelIndex &index) {
+    if (index.isValid() && !isExpanded(index))
+        QTreeView::expand(index);
+}
+
+void CMyFilterTreeView::onexpand_collapse() { resizeColumnToContents(0); }
+
+void CMyFilterTreeView::patternChanged(const QString &text) {
+    QString pattern = text;
+    pattern.replace(QLatin1String("."), QLatin1String("\\."));
+    m_proxy->setFilterRegularExpression(
+        QRegularExpression(pattern, QRegularExpression::CaseInsensitiveOption));
+}
+
+void CMyFilterTreeView::searchActived(const QString &text) {
+    patternChanged(text);
+    expand();
+}
+
+void CMyFilterTreeView::setAllHidden(bool hidden) {
+    m_proxy->setAllHidden(hidden);
+    patternChanged(QString());
+    expand();
+}
+
+void CMyFilterTreeView::setCurrentSourceIndex(const QModelIndex &sourceIndex) {
+    const QModelIndex index = m_proxy->mapFromSource(sourceIndex);
+    if (!index.isValid())
+        return;
+    expandParent(index);
+    setCurrentIndex(index);
+    scrollToIndex(index, PositionAtTop);
+}
+
+void CMyFilterTreeView::expandParent(const QModelIndex &index) {
+    const QModelIndex parent = index.parent();
+    if (parent.isValid())
+        QTreeView::expand(parent);
+}
+
+namespace {
+// The rows of the view that are shown, top to bottom (each ancestor expanded).
+QModelIndexList visibleRows(const QTreeView *view) {
+    QModelIndexList rows;
+    const QAbstractItemModel *model = view->model();
+    for (QModelIndex i = model->index(0, 0, view->rootIndex()); i.isValid(); i = view->indexBelow(i))
+        rows.append(i);
+    return rows;
+}
+
+int depthOf(const QModelIndex &index) {
+    int depth = 0;
+    for (QModelIndex p = index.parent(); p.isValid(); p = p.parent())
+        ++depth;
+    return depth;
+}
+}  // namespace
+
+void CMyFilterTreeView::scrollToIndex(const QModelIndex &index, ScrollHint hint) {
+    if (index.row() < 0 || index.column() < 0 || index.model() != model())
+        return;
+    executeDelayedItemsLayout();
+    updateGeometries();
+    if (state() == NoState && itemsExpandable()) {
+        for (QModelIndex p = index.parent(); p.isValid(); p = p.parent()) {
+            if (!isExpanded(p))
+                QTreeView::expand(p);
+        }
+        executeDelayedItemsLayout();
+        updateGeometries();
+    }
+    const QModelIndex row = index.sibling(index.row(), 0);
+    if (!visibleRows(this).contains(row))
+        return;
+    scrollVerticallyTo(index, hint);
+    horizontalScrollBar()->setValue(header()->sectionPosition(index.column()) +
+                                    indentation() * depthOf(index));
+}
+
+void CMyFilterTreeView::scrollVerticallyTo(const QModelIndex &index, ScrollHint hint) {
+    QScrollBar *bar = verticalScrollBar();
+    const QRect area = viewport()->rect();
+    if (verticalScrollMode() == ScrollPerItem) {
+        const QModelIndexList rows = visibleRows(this);
+        int item = rows.indexOf(index.sibling(index.row(), 0));
+        const int top = bar->value();
+        const int bottom = top + bar->pageStep();
+        if (hint == EnsureVisible && item >= top && item < bottom)
+            return;
+        if (hint == PositionAtTop || (hint == EnsureVisible && item < top)) {
+            bar->setValue(item);
+            return;
+        }
+        const int itemHeight = rowHeight(rows.at(item));
+        int y = hint == PositionAtCenter ? area.height() / 2 + itemHeight - 1 : area.height();
+        if (y > itemHeight) {
+            while (item >= 0) {
+                y -= rowHeight(rows.at(item));
+                if (y < 0) {
+                    ++item;
+                    break;
+                }
+                --item;
+            }
+        }
+        bar->setValue(qMax(item, 0));
+        return;
+    }
+    const QRect cell(columnViewportPosition(index.column()), visualRect(index).top(),
+                     columnWidth(index.column()), rowHeight(index));
+    if (cell.isEmpty())
+        return;
+    if (hint == EnsureVisible && area.contains(cell)) {
+        viewport()->update(cell);
+        return;
+    }
+    const bool above =
+        hint == EnsureVisible && (cell.top() < area.top() || area.height() < cell.height());
+    const bool below =
+        hint == EnsureVisible && cell.bottom() > area.bottom() && cell.height() < area.height();
+    int value = bar->value();
+    if (hint == PositionAtTop || above)
+        value += cell.top();
+    else if (hint == PositionAtBottom || below)
+        value += cell.bottom() - area.height();
+    else if (hint == PositionAtCenter)
+        value += cell.top() - (area.height() - cell.height()) / 2;
+    bar->setValue(value);
+}
+
+CTourDeviceTree::CTourDeviceTree(QWidget *parent) : CMyFilterTreeView(parent) {
+    connect(this, &CMyFilterTreeView::rightClicked, this, &CTourDeviceTree::onRightClicked);
+}
+
+void CTourDeviceTree::onRightClicked(const QModelIndex &index) {
+    if (index.data(itemrole::NodeType).toInt() != nodetype::Device)
+        return;
+    m_deviceId = index.data(itemrole::NodeId).toString();
+    QMenu menu(this);
+    QAction *add = menu.addAction(CInitLanguage::instance()->getString(QStringLiteral("Tour.AddDevice")));
+    add->setData(kAddDeviceAction);
+    connect(&menu, &QMenu::triggered, this, &CTourDeviceTree::onMenuTriggered);
+    menu.exec(QCursor::pos());
+}
+
+void CTourDeviceTree::onMenuTriggered(QAction *action) {
+    if (action && action->data().toInt() == kAddDeviceAction)
+        emit addDevice(m_deviceId);
+}

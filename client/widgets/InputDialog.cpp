@@ -1,0 +1,70 @@
+#include "client/widgets/InputDialog.h"
+
+#include <QKeyEvent>
+#include <QMessageBox>
+
+#include "client/foundation/InitLanguage.h"
+#include "ui_InputDialog.h"
+
+namespace {
+bool isForbiddenFileNameKey(int key) {
+    switch (key) {
+        case Qt::Key_QuoteDbl:
+        case Qt::Key_Asterisk:
+        case Qt::Key_Slash:
+        case Qt::Key_Colon:
+        case Qt::Key_Less:
+        case Qt::Key_Greater:
+        case Qt::Key_Question:
+        case Qt::Key_Backslash:
+        case Qt::Key_Bar:
+            return true;
+        default:
+            return false;
+    }
+}
+
+QString uiText(const char *key) {
+    return CInitLanguage::instance()->getString(QLatin1String(key));
+}
+}  // namespace
+
+CInputDialog::CInputDialog(QWidget *parent) : QDialog(parent), m_ui(new Ui::CInputDialog) {
+    m_ui->setupUi(this);
+    m_ui->btnOK->setText(uiText("OK"));
+    m_ui->btnCancel->setText(uiText("Cancel"));
+    m_ui->leText->installEventFilter(this);
+    connect(m_ui->btnOK, &QPushButton::clicked, this, &CInputDialog::accept);
+    connect(m_ui->btnCancel, &QPushButton::clicked, this, &CInputDialog::reject);
+}
+
+CInputDialog::~CInputDialog() { delete m_ui; }
+
+QString CInputDialog::getText(QWidget *parent, const QString &title, const QString &prompt,
+                              QLineEdit::EchoMode mode, const QString &text, bool *accepted) {
+    CInputDialog dialog(parent);
+    dialog.setWindowTitle(title);
+    dialog.m_ui->lbPrompt->setText(prompt);
+    dialog.m_ui->leText->setEchoMode(mode);
+    dialog.m_ui->leText->setText(text);
+    const bool ok = dialog.exec() == QDialog::Accepted;
+    if (accepted)
+        *accepted = ok;
+    return dialog.m_ui->leText->text();
+}
+
+void CInputDialog::accept() {
+    if (m_ui->leText->text().isEmpty()) {
+        QMessageBox::warning(this, uiText("System.Prompt"),
+                             uiText("Tip.Scheme name can't be empty"), QMessageBox::Ok);
+        return;
+    }
+    QDialog::accept();
+}
+
+bool CInputDialog::eventFilter(QObject *watched, QEvent *event) {
+    if (watched == m_ui->leText && event->type() == QEvent::KeyPress &&
+        isForbiddenFileNameKey(static_cast<QKeyEvent *>(event)->key()))
+        return true;
+    return QDialog::eventFilter(watched, event);
+}

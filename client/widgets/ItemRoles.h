@@ -1,0 +1,32 @@
+#pragma once
+
+#include <Qt>
+
+// Item data roles shared by the client's item views.
+namespace itemrole {
+
+// Per-row value given when a row is added (column 0).
+constexpr int RowData = Qt::UserRole + 1;
+// Device tree: the node's id and its node-type code.
+constexpr int NodeId = Qt::UserRole + 2;
+constexpr int NodeType = Qt::UserRole + 4;
+// List rows: non-zero means no close icon, and a click does not make the row current.
+constexpr int FixedRow = Qt::UserRole + 50;
+// Table rows (column 0): non-zero means the row shows the close icon and can be closed.
+constexpr int Closable = Qt::UserRole + 101;
+
+}  // namespace itemrole
+
+// Node-type codes found under itemrole::NodeType in the device trees.
+namespace nodetype {
+constexpr int Department = 0;
+constexpr int Device = 1;
+constexpr int DecoderDeviceA = 2;
+constexpr int SingleNodeDevice = 3;
+constexpr int Channel = 4;
+constexpr int ChannelType1 = 5;
+constexpr int AlarmInput = 6;
+constexpr int DecoderDeviceB = 7;
+// A picture-map row carries this text instead of a code.
+constexpr const char MapRow[] = "Map";
+}  // namespace nodetype

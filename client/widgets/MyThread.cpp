@@ -1,0 +1,22 @@
+#include "client/widgets/MyThread.h"
+
+CMyThread::CMyThread(QObject *parent) : QThread(parent) {}
+
+CMyThread::~CMyThread() {
+    m_function = nullptr;
+    if (isRunning()) {
+        // The function runs no event loop, so exit() alone would not stop it: let it return.
+        exit(0);
+        wait();
+    }
+}
+
+void CMyThread::setFunction(Function function, void *parameter) {
+    m_function = function;
+    m_parameter = parameter;
+}
+
+void CMyThread::run() {
+    if (Function function = m_function.load())
+        function(m_parameter);
+}

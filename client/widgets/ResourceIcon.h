@@ -1,0 +1,8 @@
+#pragma once
+
+#include <QIcon>
+#include <QString>
+
+// Icon of the program's resources: ":/Resources/images/<name>", else
+// ":/Resources/images/win/<name>", else a null icon.
+QIcon resourceIcon(const QString &fileName);

@@ -1,0 +1,179 @@
+#include "client/widgets/TitleBar.h"
+
+#include <QGuiApplication>
+#include <QIcon>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QScreen>
+#include <QToolButton>
+
+#include "client/widgets/WidgetResources.h"
+
+namespace {
+const char kIconMinimum[] = ":/release/skin/Rovana/icon/minimum.png";
+const char kIconMaximum[] = ":/release/skin/Rovana/icon/maximum.png";
+const char kIconNormal[] = ":/release/skin/Rovana/icon/normal.png";
+const char kIconClose[] = ":/release/skin/Rovana/icon/close.png";
+const char kLogo[] = ":/release/skin/Rovana/icon/logos.png";
+
+QToolButton *makeSysButton(QWidget *parent, const char *objectName) {
+    auto *button = new QToolButton(parent);
+    button->setObjectName(QLatin1String(objectName));
+    button->setAutoRaise(true);
+    return button;
+}
+}  // namespace
+
+CTitleBar::CTitleBar(QWidget *window)
+    : QFrame(window),
+      m_window(window),
+      m_minButton(makeSysButton(this, "SysMin")),
+      m_maxButton(makeSysButton(this, "SysMax")),
+      m_closeButton(makeSysButton(this, "SysClose")) {
+    ensureWidgetResources();
+    connect(m_minButton, &QToolButton::clicked, this, &CTitleBar::onMinimal);
+    connect(m_maxButton, &QToolButton::clicked, this, qOverload<bool>(&CTitleBar::onMaxNormal));
+    connect(m_closeButton, &QToolButton::clicked, this, &CTitleBar::onClose);
+}
+
+void CTitleBar::setSkinPath(const QString &) {
+    setObjectName(QStringLiteral("DlgTitleBar"));
+    const struct {
+        QToolButton *button;
+        const char *icon;
+    } buttons[] = {{m_minButton, kIconMinimum}, {m_maxButton, kIconMaximum}, {m_closeButton, kIconClose}};
+    for (const auto &b : buttons) {
+        b.button->setFixedSize(m_buttonSize);
+        b.button->setIcon(QIcon(QLatin1String(b.icon)));
+    }
+    m_maxButton->setCheckable(true);
+}
+
+void CTitleBar::setTitle(const QString &title) {
+    m_title = title;
+    if (m_window)
+        m_window->setWindowTitle(title);
+    update();
+}
+
+void CTitleBar::setTitleColor(const QColor &color) { m_titleColor = color; }
+
+void CTitleBar::setTitleAlignment(Qt::Alignment alignment) { m_titleAlignment = alignment; }
+
+void CTitleBar::setLocked(bool locked) {
+    m_locked = locked;
+    m_minButton->setVisible(!locked);
+}
+
+void CTitleBar::setLinkedTitleBar(CTitleBar *bar) {
+    if (bar)
+        m_linkedBar = bar;
+}
+
+void CTitleBar::moveWindow(int x, int y) {
+    if (m_window)
+        m_window->move(x, y);
+}
+
+void CTitleBar::onMaxNormal() { onMaxNormal(false); }
+
+void CTitleBar::mousePressEvent(QMouseEvent *event) {
+    if (m_locked || event->button() != Qt::LeftButton)
+        return;
+    m_dragging = true;
+    if (m_window)
+        m_windowPosAtPress = m_window->pos();
+    m_cursorPosAtPress = event->globalPos();
+}
+
+void CTitleBar::mouseMoveEvent(QMouseEvent *event) {
+    if (!m_dragging)
+        return;
+    const QPoint delta = event->globalPos() - m_cursorPosAtPress;
+    if (m_maximised)
+        onMaxNormal(true);
+    if (!m_window)
+        return;
+    m_window->move(m_windowPosAtPress + delta);
+    if (m_linkedBar) {
+        const QRect g = m_window->geometry();
+        m_linkedBar->moveWindow(g.right() + 1, g.top());
+    }
+}
+
+void CTitleBar::mouseReleaseEvent(QMouseEvent *event) {
+    if (event->button() == Qt::LeftButton) {
+        m_dragging = false;
+        QFrame::mouseReleaseEvent(event);
+    }
+}
+
+void CTitleBar::mouseDoubleClickEvent(QMouseEvent *event) {
+    if (!m_locked && event->button() == Qt::LeftButton)
+        onMaxNormal(!m_maximised);
+}
+
+void CTitleBar::resizeEvent(QResizeEvent *event) {
+    QFrame::resizeEvent(event);
+    const QSize size = m_closeButton->size();
+    const int y = (height() - size.height()) / 2;
+    int x = width();
+    for (QToolButton *button : {m_closeButton, m_maxButton, m_minButton}) {
+        x -= size.width();
+        button->move(x, y);
+    }
+}
+
+CDialogTitle::CDialogTitle(QWidget *window) : CTitleBar(window) { minimumButton()->hide(); }
+
+void CDialogTitle::setSkinPath(const QString &skinFolder) {
+    m_skinFolder = skinFolder;
+    CTitleBar::setSkinPath(skinFolder);
+}
+
+void CDialogTitle::onMinimal() {
+    if (window())
+        window()->showMinimized();
+}
+
+void CDialogTitle::onMaxNormal(bool) {
+    QWidget *w = window();
+    if (w && m_maximised) {
+        w->setGeometry(m_normalGeometry);
+        maximumButton()->setIcon(QIcon(QLatin1String(kIconMaximum)));
+    } else if (w) {
+        m_normalGeometry = w->geometry();
+        QScreen *screen = w->screen();
+        if (!screen)
+            screen = QGuiApplication::primaryScreen();
+        w->setGeometry(screen->availableGeometry());
+        maximumButton()->setIcon(QIcon(QLatin1String(kIconNormal)));
+    }
+    m_maximised = !m_maximised;
+    maximumButton()->setChecked(m_maximised);
+}
+
+void CDialogTitle::onClose() {
+    if (window())
+        window()->hide();
+    emit closed();
+}
+
+CLogoTitle::CLogoTitle(QWidget *window)
+    : CDialogTitle(window), m_logo(new QLabel(this)), m_caption(new QLabel(this)) {
+    m_logo->setFixedSize(175, 56);
+    m_logo->setPixmap(QPixmap(QLatin1String(kLogo)));
+    m_caption->setFixedSize(100, 20);
+}
+
+void CLogoTitle::setLogoText(const QString &text) { m_caption->setText(text); }
+
+void CLogoTitle::setSkinPath(const QString &skinFolder) { CDialogTitle::setSkinPath(skinFolder); }
+
+void CLogoTitle::resizeEvent(QResizeEvent *event) {
+    const int h = m_logo->height();
+    const int top = (height() - h) / 2;
+    m_logo->move(2, top);
+    m_caption->move(2 + m_logo->width() + 10, top + h / 2);
+    CDialogTitle::resizeEvent(event);
+}

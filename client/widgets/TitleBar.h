@@ -1,0 +1,114 @@
+#pragma once
+
+#include <QColor>
+#include <QFrame>
+#include <QPoint>
+#include <QRect>
+#include <QSize>
+
+class QLabel;
+class QToolButton;
+
+// Title bar of a frameless window: drags the window, maximises and restores it, and carries the
+// minimise, maximise and close buttons flush at its right end. Its look comes entirely from the
+// application style sheet (object names "DlgTitleBar", "SysMin", "SysMax", "SysClose"). The
+// window it controls is its parent; it is not owned by the bar.
+class CTitleBar : public QFrame {
+    Q_OBJECT
+public:
+    explicit CTitleBar(QWidget *window);
+
+    // Fixes the buttons at their size, gives them their (built-in) icons and makes the maximise
+    // button checkable.
+    virtual void setSkinPath(const QString &skinFolder);
+
+    void setTitleColor(const QColor &color);
+    QColor titleColor() const { return m_titleColor; }
+    void setTitleAlignment(Qt::Alignment alignment);
+    Qt::Alignment titleAlignment() const { return m_titleAlignment; }
+    QString title() const { return m_title; }
+    // A locked bar neither drags nor maximises, and hides its minimise button.
+    void setLocked(bool locked);
+    bool isLocked() const { return m_locked; }
+    bool isMaximized() const { return m_maximised; }
+    // While this bar drags its window, the linked bar's window follows at its right edge.
+    void setLinkedTitleBar(CTitleBar *bar);
+    void moveWindow(int x, int y);
+
+    QToolButton *minimumButton() const { return m_minButton; }
+    QToolButton *maximumButton() const { return m_maxButton; }
+    QToolButton *closeButton() const { return m_closeButton; }
+
+public slots:
+    void setTitle(const QString &title);
+    virtual void onMinimal() = 0;
+    virtual void onMaxNormal(bool checked) = 0;
+    void onMaxNormal();
+    virtual void onClose() = 0;
+
+protected:
+    void mousePressEvent(QMouseEvent *event) override;
+    void mouseReleaseEvent(QMouseEvent *event) override;
+    void mouseDoubleClickEvent(QMouseEvent *event) override;
+    void mouseMoveEvent(QMouseEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
+
+    QWidget *window() const { return m_window; }
+
+    bool m_maximised = false;
+    QRect m_normalGeometry;
+
+private:
+    QColor m_titleColor = Qt::black;
+    QString m_title = QStringLiteral("test title");
+    Qt::Alignment m_titleAlignment = Qt::AlignLeft | Qt::AlignVCenter;
+    bool m_dragging = false;
+    QPoint m_windowPosAtPress;
+    QPoint m_cursorPosAtPress;
+    QSize m_buttonSize{23, 23};
+    QWidget *m_window;
+    QToolButton *m_minButton;
+    QToolButton *m_maxButton;
+    QToolButton *m_closeButton;
+    CTitleBar *m_linkedBar = nullptr;
+    bool m_locked = false;
+};
+
+// Title bar of dialogs and secondary windows: no minimise button; close hides the window.
+class CDialogTitle : public CTitleBar {
+    Q_OBJECT
+public:
+    explicit CDialogTitle(QWidget *window);
+    void setSkinPath(const QString &skinFolder) override;
+    QString skinFolder() const { return m_skinFolder; }
+
+signals:
+    void closed();
+
+public slots:
+    void onMinimal() override;
+    // Toggles between the saved normal geometry and the available area of the window's screen.
+    void onMaxNormal(bool checked) override;
+    void onClose() override;
+
+private:
+    QString m_skinFolder;
+};
+
+// Dialog title with the program's logo and a caption at its left end.
+class CLogoTitle : public CDialogTitle {
+    Q_OBJECT
+public:
+    explicit CLogoTitle(QWidget *window);
+    void setLogoText(const QString &text);
+    void setSkinPath(const QString &skinFolder) override;
+    QLabel *logoLabel() const { return m_logo; }
+    QLabel *captionLabel() const { return m_caption; }
+
+protected:
+    void resizeEvent(QResizeEvent *event) override;
+
+private:
+    QLabel *m_logo;
+    QLabel *m_caption;
+};

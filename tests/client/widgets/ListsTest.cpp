@@ -1,0 +1,254 @@
+// List and table widgets: closing rows, moving the current row, grid painting.
+#include <gtest/gtest.h>
+
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QPainter>
+#include <QSignalSpy>
+#include <QTest>
+
+#include "client/widgets/ItemRoles.h"
+#include "client/widgets/ListWidget.h"
+#include "client/widgets/TableTree.h"
+
+namespace {
+
+// Counts the key presses that reach the view itself.
+class ProbeList : public CListWidget {
+public:
+    int keysReached = 0;
+
+protected:
+    void keyPressEvent(QKeyEvent *event) override {
+        ++keysReached;
+        CListWidget::keyPressEvent(event);
+    }
+};
+
+struct Tours {
+    ProbeList list;
+    QSignalSpy closed{&list, &CListWidget::closed};
+    QSignalSpy activated{&list, &CListWidget::activted};
+    QSignalSpy rows{&list, qOverload<int, int>(&CListWidget::currentRowChanged)};
+
+    explicit Tours(int count) {
+        for (int i = 0; i < count; ++i)
+            list.addItem(QStringLiteral("Tour %1").arg(i), i * 10);
+        list.resize(200, 300);
+        list.show();
+    }
+    QPoint cell(int row, int column) {
+        return list.visualRect(list.model()->index(row, column)).center();
+    }
+    QString currentText() const { return list.currentRowIndex().data().toString(); }
+};
+
+std::pair<int, int> lastRows(const QSignalSpy &spy) {
+    return {spy.last().at(0).toInt(), spy.last().at(1).toInt()};
+}
+
+TEST(ListWidget, ClosingRowsMovesTheCurrentRow) {
+    Tours t(5);
+    QTest::mouseClick(t.list.viewport(), Qt::LeftButton, {}, t.cell(3, 0));
+    EXPECT_EQ(t.currentText(), "Tour 3");
+    EXPECT_EQ(lastRows(t.rows), std::make_pair(3, -1));
+    EXPECT_EQ(t.activated.count(), 1);
+    EXPECT_EQ(t.list.header()->sectionSize(1), 16);
+
+    // Clicking a row's close icon only reports it; the owner removes the row.
+    QTest::mouseClick(t.list.viewport(), Qt::LeftButton, {}, t.cell(2, 1));
+    ASSERT_EQ(t.closed.count(), 1);
+    const QModelIndex closed = t.closed.last().at(0).toModelIndex();
+    EXPECT_EQ(closed.row(), 2);
+    EXPECT_EQ(t.list.topLevelItemCount(), 5);
+
+    t.list.removeItem(closed);
+    EXPECT_EQ(t.list.topLevelItemCount(), 4);
+    EXPECT_EQ(t.currentText(), "Tour 3");  // the former row 3 moved up into row 2
+    EXPECT_EQ(t.list.currentRowIndex().row(), 2);
+    EXPECT_EQ(t.list.currentRowIndex().data(itemrole::RowData).toInt(), 30);
+
+    // Removing the last row makes the new last row current.
+    t.list.setCurrentRow(3);
+    t.list.removeItem(t.list.model()->index(3, 0));
+    EXPECT_EQ(t.currentText(), "Tour 3");
+    EXPECT_EQ(t.list.currentRowIndex().row(), 2);
+    EXPECT_EQ(t.list.selectionModel()->selectedRows().value(0).row(), 2);
+
+    // When the owner deletes the stored row itself, nothing refers to it afterwards.
+    delete t.list.topLevelItem(2);
+    t.list.setCurrentItemText("renamed");
+    for (int i = 0; i < t.list.topLevelItemCount(); ++i)
+        EXPECT_NE(t.list.topLevelItem(i)->text(0), "renamed");
+    t.list.setCurrentRow(0);
+    EXPECT_EQ(lastRows(t.rows), std::make_pair(0, -1));
+
+    t.list.removeItem(t.list.model()->index(1, 0));
+    t.list.removeItem(t.list.model()->index(0, 0));
+    EXPECT_EQ(t.list.topLevelItemCount(), 0);
+    EXPECT_EQ(lastRows(t.rows), std::make_pair(-1, -1));
+    EXPECT_EQ(t.rows.last().size(), 2);
+    EXPECT_FALSE(t.list.currentRowIndex().isValid());
+}
+
+TEST(ListWidget, KeysActivateAndClose) {
+    Tours t(3);
+    t.list.setFocus();
+    QTest::mouseClick(t.list.viewport(), Qt::LeftButton, {}, t.cell(1, 0));
+    t.activated.clear();
+    const int reached = t.list.keysReached;
+
+    QTest::keyClick(&t.list, Qt::Key_Return);
+    ASSERT_EQ(t.activated.count(), 1);
+    EXPECT_EQ(t.activated.last().at(0).toModelIndex().row(), 1);
+    EXPECT_EQ(t.list.keysReached, reached);  // consumed
+
+    QTest::keyClick(&t.list, Qt::Key_Delete);
+    ASSERT_EQ(t.closed.count(), 1);
+    EXPECT_EQ(t.closed.last().at(0).toModelIndex().row(), 1);
+    EXPECT_EQ(t.list.keysReached, reached + 1);  // passed on
+
+    QTest::keyClick(&t.list, Qt::Key_Return, Qt::ShiftModifier);
+    EXPECT_EQ(t.activated.count(), 1);
+    EXPECT_EQ(t.closed.count(), 1);
+}
+
+TEST(ListWidget, FixedRowsStayOutOfTheCurrentRowButCanBeClosed) {
+    Tours t(3);
+    t.list.topLevelItem(0)->setData(0, itemrole::FixedRow, 1);
+    t.list.setCurrentRow(2);
+    t.rows.clear();
+    QTest::mouseClick(t.list.viewport(), Qt::LeftButton, {}, t.cell(0, 0));
+    EXPECT_EQ(t.rows.count(), 0);
+    EXPECT_EQ(t.currentText(), "Tour 2");
+    EXPECT_EQ(t.activated.last().at(0).toModelIndex().row(), 0);  // the press still activates
+
+    QTest::mouseClick(t.list.viewport(), Qt::LeftButton, {}, t.cell(0, 1));
+    EXPECT_EQ(t.closed.last().at(0).toModelIndex().row(), 0);
+}
+
+TEST(ListWidget, SetCurrentRowOutsideTheList) {
+    Tours t(3);
+    t.list.setCurrentRow(1);
+    t.rows.clear();
+    t.list.setCurrentRow(7);
+    EXPECT_EQ(t.rows.count(), 0);
+    t.list.setCurrentRow(-1);
+    ASSERT_EQ(t.rows.count(), 1);
+    EXPECT_EQ(lastRows(t.rows), std::make_pair(-1, -1));
+    EXPECT_EQ(t.list.selectionModel()->selectedRows().value(0).row(), 1);
+    EXPECT_EQ(t.currentText(), "Tour 1");
+}
+
+struct Cameras {
+    CTableTree table;
+    QList<QTreeWidgetItem *> closed;
+
+    Cameras() {
+        QObject::connect(&table, &CTableTree::closed, [this](QTreeWidgetItem *i) { closed << i; });
+        table.setColumnCount(6);
+        table.setHeaderLabels({"No.", "Channel", "Device", "Stream", "Time", ""}, 1);
+        for (int i = 0; i < 4; ++i) {
+            QTreeWidgetItem *row = table.addRow(
+                {QString::number(i), QStringLiteral("Camera %1").arg(i), "car 7", "main", "10", ""},
+                100 + i);
+            row->setData(0, itemrole::Closable, i % 2);
+        }
+        table.resize(500, 200);
+        table.show();
+    }
+    QPoint cell(int row, int column) {
+        return table.visualRect(table.model()->index(row, column)).center();
+    }
+};
+
+TEST(TableTree, ClosableRowsReportCloseClicksInColumnFive) {
+    Cameras c;
+    QTest::mouseClick(c.table.viewport(), Qt::LeftButton, {}, c.cell(0, 5));
+    EXPECT_EQ(c.closed.count(), 0);
+    QTest::mouseClick(c.table.viewport(), Qt::LeftButton, {}, c.cell(1, 4));
+    EXPECT_EQ(c.closed.count(), 0);
+    QTest::mouseClick(c.table.viewport(), Qt::LeftButton, {}, c.cell(1, 5));
+    ASSERT_EQ(c.closed.count(), 1);
+    EXPECT_EQ(c.closed.last(), c.table.topLevelItem(1));
+    EXPECT_EQ(c.table.rowCount(), 4);
+}
+
+TEST(TableTree, HeaderStretchAndRowOperations) {
+    Cameras c;
+    QHeaderView *header = c.table.header();
+    EXPECT_EQ(header->sectionResizeMode(1), QHeaderView::Stretch);
+    EXPECT_EQ(header->sectionResizeMode(5), QHeaderView::Fixed);
+    EXPECT_EQ(header->sectionSize(5), 16);
+
+    CTableTree other;
+    other.setColumnCount(3);
+    const QHeaderView::ResizeMode before = other.header()->sectionResizeMode(1);
+    for (int stretch : {3, -1}) {
+        other.setHeaderLabels({"a", "b", "c"}, stretch);
+        EXPECT_EQ(other.headerItem()->text(2), "c");
+        EXPECT_EQ(other.header()->sectionResizeMode(1), before);
+        EXPECT_EQ(other.header()->sectionResizeMode(2), before);
+    }
+
+    EXPECT_EQ(c.table.rowData(2).toInt(), 102);
+    EXPECT_FALSE(c.table.rowData(9).isValid());
+    EXPECT_FALSE(c.table.takeRowData(9, itemrole::RowData).isValid());
+    EXPECT_EQ(c.table.rowCount(), 4);
+    EXPECT_EQ(c.table.takeRowData(1, itemrole::RowData).toInt(), 101);
+    EXPECT_EQ(c.table.rowCount(), 3);
+    EXPECT_EQ(c.table.rowData(1).toInt(), 102);
+
+    c.table.setRowVisible(0, false);
+    EXPECT_TRUE(c.table.topLevelItem(0)->isHidden());
+    c.table.setRowVisible(8, false);
+    c.table.removeAllRows();
+    EXPECT_EQ(c.table.rowCount(), 0);
+}
+
+TEST(TableModel, CellsGrowTheModelAndRowsGo) {
+    TableModel model;
+    EXPECT_TRUE(model.setCellText(2, 3, "rec_0001.mp4"));
+    EXPECT_EQ(model.rowCount(), 3);
+    EXPECT_EQ(model.columnCount(), 4);
+    EXPECT_EQ(model.index(2, 3).data().toString(), "rec_0001.mp4");
+    model.setCellText(2, 3, "rec_0002.mp4");
+    EXPECT_EQ(model.index(2, 3).data().toString(), "rec_0002.mp4");
+    model.setCellText(0, 0, "first");
+    EXPECT_TRUE(model.removeRowAt(0));
+    EXPECT_EQ(model.rowCount(), 2);
+    EXPECT_EQ(model.index(1, 3).data().toString(), "rec_0002.mp4");
+    QSignalSpy removed(&model, &QAbstractItemModel::rowsRemoved);
+    model.removeAllRows();
+    EXPECT_EQ(model.rowCount(), 0);
+    EXPECT_EQ(removed.count(), 1);
+    model.removeAllRows();
+    EXPECT_EQ(removed.count(), 1);
+}
+
+TEST(TreeGridDelegate, PaintsGreyLinesOnTheRightAndBottomOfEveryCell) {
+    QTreeWidget tree;
+    tree.setColumnCount(2);
+    tree.setItemDelegate(new CTreeGridDelegate(&tree));
+    for (int i = 0; i < 3; ++i)
+        new QTreeWidgetItem(&tree, {QStringLiteral("Output %1").arg(i), "1"});
+    tree.resize(300, 200);
+    tree.show();
+    const QImage image = tree.viewport()->grab().toImage();
+    const QRgb gray = QColor(Qt::gray).rgb();
+    for (int row = 0; row < 3; ++row) {
+        for (int column = 0; column < 2; ++column) {
+            const QRect r = tree.visualRect(tree.model()->index(row, column));
+            SCOPED_TRACE(row * 10 + column);
+            EXPECT_EQ(image.pixel(r.right(), r.center().y()), gray);
+            EXPECT_EQ(image.pixel(r.center().x(), r.bottom()), gray);
+            EXPECT_NE(image.pixel(r.center().x(), r.center().y() - 5), gray);
+        }
+    }
+    const QStyleOptionViewItem option;
+    const QModelIndex first = tree.model()->index(0, 0);
+    QStyledItemDelegate plain;
+    EXPECT_EQ(tree.itemDelegate()->sizeHint(option, first), plain.sizeHint(option, first) + QSize(2, 6));
+}
+
+}  // namespace

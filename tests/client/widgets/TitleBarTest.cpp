@@ -1,0 +1,157 @@
+// Title bars drive their frameless windows: drag, maximise and restore, close.
+#include <gtest/gtest.h>
+
+#include <QGuiApplication>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QScreen>
+#include <QSignalSpy>
+#include <QTest>
+#include <QToolButton>
+
+#include "client/widgets/TitleBar.h"
+
+namespace {
+
+// A frameless dialog window with its title bar across the top.
+struct TitledWindow {
+    QWidget window{nullptr, Qt::FramelessWindowHint};
+    CDialogTitle *bar = new CDialogTitle(&window);
+
+    explicit TitledWindow(const QRect &geometry) {
+        bar->setSkinPath(QStringLiteral("skin"));
+        window.setGeometry(geometry);
+        bar->setGeometry(0, 0, geometry.width(), 30);
+        window.show();
+    }
+};
+
+// Presses the left button at `from` on the bar, moves the cursor by `delta` and releases.
+void drag(CTitleBar *bar, const QPoint &from, const QPoint &delta) {
+    const QPoint pressGlobal = bar->mapToGlobal(from);
+    QMouseEvent press(QEvent::MouseButtonPress, from, pressGlobal, Qt::LeftButton, Qt::LeftButton,
+                      Qt::NoModifier);
+    QCoreApplication::sendEvent(bar, &press);
+    const QPoint global = pressGlobal + delta;
+    const QPoint local = bar->mapFromGlobal(global);
+    QMouseEvent move(QEvent::MouseMove, local, global, Qt::NoButton, Qt::LeftButton,
+                     Qt::NoModifier);
+    QCoreApplication::sendEvent(bar, &move);
+    QMouseEvent release(QEvent::MouseButtonRelease, bar->mapFromGlobal(global), global,
+                        Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(bar, &release);
+}
+
+TEST(TitleBar, DragMovesTheWindowAndItsLinkedNeighbour) {
+    TitledWindow main(QRect(100, 80, 300, 200));
+    TitledWindow side(QRect(500, 500, 120, 90));
+    main.bar->setLinkedTitleBar(side.bar);
+    main.bar->setLinkedTitleBar(nullptr);  // a null link leaves the link as it was
+
+    drag(main.bar, QPoint(40, 10), QPoint(25, -30));
+    EXPECT_EQ(main.window.pos(), QPoint(125, 50));
+    const QRect g = main.window.geometry();
+    EXPECT_EQ(side.window.pos(), QPoint(g.right() + 1, g.top()));
+    EXPECT_EQ(side.window.size(), QSize(120, 90));
+
+    // Only the left button drags.
+    QTest::mousePress(main.bar, Qt::RightButton, {}, QPoint(40, 10));
+    QMouseEvent move(QEvent::MouseMove, QPoint(90, 60), main.bar->mapToGlobal(QPoint(90, 60)),
+                     Qt::NoButton, Qt::RightButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(main.bar, &move);
+    EXPECT_EQ(main.window.pos(), QPoint(125, 50));
+}
+
+TEST(TitleBar, DoubleClickMaximisesToTheAvailableAreaAndRestores) {
+    TitledWindow dialog(QRect(60, 70, 320, 240));
+    const QRect available = dialog.window.screen()->availableGeometry();
+    QToolButton *max = dialog.bar->maximumButton();
+
+    QTest::mouseDClick(dialog.bar, Qt::LeftButton, {}, QPoint(50, 12));
+    EXPECT_TRUE(dialog.bar->isMaximized());
+    EXPECT_EQ(dialog.window.geometry(), available);
+    EXPECT_TRUE(max->isChecked());
+
+    QTest::mouseDClick(dialog.bar, Qt::LeftButton, {}, QPoint(50, 12));
+    EXPECT_FALSE(dialog.bar->isMaximized());
+    EXPECT_EQ(dialog.window.geometry(), QRect(60, 70, 320, 240));
+    EXPECT_FALSE(max->isChecked());
+
+    // The maximise button does the same.
+    QTest::mouseClick(max, Qt::LeftButton);
+    EXPECT_EQ(dialog.window.geometry(), available);
+    EXPECT_TRUE(max->isChecked());
+    QTest::mouseClick(max, Qt::LeftButton);
+    EXPECT_EQ(dialog.window.geometry(), QRect(60, 70, 320, 240));
+    EXPECT_FALSE(max->isChecked());
+}
+
+TEST(TitleBar, DraggingAMaximisedWindowRestoresItFirst) {
+    TitledWindow dialog(QRect(60, 70, 320, 240));
+    QTest::mouseDClick(dialog.bar, Qt::LeftButton, {}, QPoint(50, 12));
+    ASSERT_TRUE(dialog.bar->isMaximized());
+    const QPoint maximisedPos = dialog.window.pos();
+
+    drag(dialog.bar, QPoint(50, 12), QPoint(30, 40));
+    EXPECT_FALSE(dialog.bar->isMaximized());
+    EXPECT_EQ(dialog.window.size(), QSize(320, 240));
+    EXPECT_EQ(dialog.window.pos(), maximisedPos + QPoint(30, 40));
+}
+
+TEST(TitleBar, CloseButtonHidesTheWindowAndReportsIt) {
+    TitledWindow dialog(QRect(60, 70, 320, 240));
+    QPointer<QWidget> alive(&dialog.window);
+    QSignalSpy closed(dialog.bar, &CDialogTitle::closed);
+    QTest::mouseClick(dialog.bar->closeButton(), Qt::LeftButton);
+    EXPECT_EQ(closed.count(), 1);
+    EXPECT_FALSE(dialog.window.isVisible());
+    EXPECT_FALSE(alive.isNull());
+}
+
+TEST(TitleBar, LockedBarNeitherDragsNorMaximises) {
+    TitledWindow dialog(QRect(60, 70, 320, 240));
+    dialog.bar->setLocked(true);
+    EXPECT_FALSE(dialog.bar->minimumButton()->isVisible());
+    drag(dialog.bar, QPoint(50, 12), QPoint(30, 40));
+    QTest::mouseDClick(dialog.bar, Qt::LeftButton, {}, QPoint(50, 12));
+    EXPECT_EQ(dialog.window.geometry(), QRect(60, 70, 320, 240));
+    EXPECT_FALSE(dialog.bar->isMaximized());
+}
+
+TEST(TitleBar, ButtonsSitFlushAtTheRightEnd) {
+    TitledWindow dialog(QRect(60, 70, 320, 240));
+    const int w = dialog.bar->width();
+    ASSERT_EQ(dialog.bar->height(), 30);
+    EXPECT_EQ(dialog.bar->closeButton()->geometry(), QRect(w - 23, 3, 23, 23));
+    EXPECT_EQ(dialog.bar->maximumButton()->geometry(), QRect(w - 46, 3, 23, 23));
+    // The hidden minimise button keeps its place.
+    EXPECT_EQ(dialog.bar->minimumButton()->geometry(), QRect(w - 69, 3, 23, 23));
+    EXPECT_FALSE(dialog.bar->minimumButton()->isVisible());
+    for (const char *name : {"SysMin", "SysMax", "SysClose"})
+        EXPECT_NE(dialog.bar->findChild<QToolButton *>(name), nullptr) << name;
+    EXPECT_EQ(dialog.bar->objectName(), "DlgTitleBar");
+}
+
+TEST(TitleBar, TitleBecomesTheWindowTitle) {
+    TitledWindow dialog(QRect(60, 70, 320, 240));
+    EXPECT_EQ(dialog.bar->title(), "test title");
+    dialog.bar->setTitle("Decoder scheme");
+    EXPECT_EQ(dialog.window.windowTitle(), "Decoder scheme");
+}
+
+TEST(TitleBar, LogoTitlePlacesLogoAndCaption) {
+    QWidget window(nullptr, Qt::FramelessWindowHint);
+    auto *bar = new CLogoTitle(&window);
+    bar->setSkinPath("skin");
+    bar->setLogoText("Operator");
+    bar->setGeometry(0, 0, 600, 70);
+    window.resize(600, 400);
+    window.show();
+    EXPECT_EQ(bar->logoLabel()->geometry(), QRect(2, 7, 175, 56));
+    EXPECT_EQ(bar->captionLabel()->pos(), QPoint(2 + 175 + 10, 7 + 28));
+    EXPECT_EQ(bar->captionLabel()->text(), "Operator");
+    EXPECT_FALSE(bar->logoLabel()->pixmap(Qt::ReturnByValue).isNull());
+    EXPECT_EQ(bar->closeButton()->geometry(), QRect(600 - 23, 23, 23, 23));
+}
+
+}  // namespace
