@@ -273,7 +273,7 @@ TEST(DeviceTree, TourTreeOffersAddDeviceOnDevicesOnly) {
     QTest::mouseClick(tree.viewport(), Qt::RightButton, {}, tree.visualRect(car).center());
     ASSERT_EQ(added.count(), 1);
     EXPECT_EQ(added.at(0).at(0).toString(), "D007");
-    EXPECT_EQ(menuTexts.size(), 1);
+    EXPECT_EQ(menuTexts, QStringList{"Add device"});
 
     // No menu on a single-node device.
     bool menuOpened = false;

@@ -124,7 +124,7 @@ TEST(InputDialog, RefusesFileNameCharactersAndEmptyNames) {
     bool accepted = false;
     const QString text =
         CInputDialog::getText(nullptr, "Scheme", "Name:", QLineEdit::Normal, "old", &accepted);
-    EXPECT_FALSE(warning.isEmpty());
+    EXPECT_EQ(warning, "The name cannot be empty.");
     EXPECT_TRUE(stayedOpen);
     EXPECT_TRUE(accepted);
     EXPECT_EQ(text, "planA1");

@@ -1,12 +1,15 @@
 // List and table widgets: closing rows, moving the current row, grid painting.
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QPainter>
 #include <QSignalSpy>
+#include <QStandardItemModel>
 #include <QTest>
 
+#include "client/foundation/InitLanguage.h"
 #include "client/widgets/ItemRoles.h"
 #include "client/widgets/ListWidget.h"
 #include "client/widgets/TableTree.h"
@@ -138,6 +141,40 @@ TEST(ListWidget, SetCurrentRowOutsideTheList) {
     EXPECT_EQ(lastRows(t.rows), std::make_pair(-1, -1));
     EXPECT_EQ(t.list.selectionModel()->selectedRows().value(0).row(), 1);
     EXPECT_EQ(t.currentText(), "Tour 1");
+}
+
+// Paints column 1 of a list row through the delegate; `extraIcon` is then painted where the
+// close icon belongs.
+QImage paintCloseCell(bool fixedRow, QStyle::State state, const QString &extraIcon = QString()) {
+    QStandardItemModel model(1, 2);
+    model.setData(model.index(0, 0), fixedRow ? 1 : 0, itemrole::FixedRow);
+    CListDelegate delegate;
+    QStyleOptionViewItem option;
+    option.rect = QRect(0, 0, 40, 18);
+    option.state = QStyle::State_Enabled | state;
+    option.palette = QApplication::palette();
+    QImage image(40, 18, QImage::Format_ARGB32);
+    image.fill(Qt::white);
+    QPainter painter(&image);
+    delegate.paint(&painter, option, model.index(0, 1));
+    if (!extraIcon.isEmpty()) {
+        QIcon(CInitLanguage::instance()->skinPath() + extraIcon)
+            .paint(&painter, QRect(40 - 1 - 18, 0, 18, 18), Qt::AlignRight | Qt::AlignVCenter);
+    }
+    return image;
+}
+
+TEST(ListWidget, CloseIconIsLightOnSelectedRowsDarkOtherwiseAndOnlyUnderTheMouse) {
+    const QStyle::State hover = QStyle::State_MouseOver;
+    const QStyle::State selected = QStyle::State_Selected;
+    const QString light = "/icon/closebutton.png";
+    const QString dark = "/icon/darkclosebutton.png";
+    EXPECT_EQ(paintCloseCell(false, hover | selected), paintCloseCell(true, hover | selected, light));
+    EXPECT_NE(paintCloseCell(false, hover | selected), paintCloseCell(true, hover | selected, dark));
+    EXPECT_EQ(paintCloseCell(false, hover), paintCloseCell(true, hover, dark));
+    EXPECT_NE(paintCloseCell(false, hover), paintCloseCell(true, hover, light));
+    EXPECT_EQ(paintCloseCell(false, selected), paintCloseCell(true, selected));
+    EXPECT_NE(paintCloseCell(false, hover), paintCloseCell(true, hover));
 }
 
 struct Cameras {

@@ -5,7 +5,6 @@
 #include <QSignalSpy>
 #include <QTest>
 
-#include "client/foundation/InitLanguage.h"
 #include "client/widgets/FilterWidget.h"
 
 namespace {
@@ -107,8 +106,7 @@ TEST(SearchBox, ClearButtonCoversTheTextMarginAtTheRightOrLeftEnd) {
         }
     }
     FilterWidget field;
-    EXPECT_EQ(field.editor()->placeholderText(),
-              CInitLanguage::instance()->getString(QStringLiteral("Filter")));
+    EXPECT_EQ(field.editor()->placeholderText(), "Filter");
     EXPECT_EQ(field.clearButton()->toolTip(), "Clear text");
     EXPECT_FALSE(field.clearButton()->icon().isNull());
 }

@@ -1,13 +1,22 @@
 // GoogleTest entry point for widget tests: one QApplication for the whole program, on the
-// offscreen platform unless the environment names another (the screenshot test runs on xcb).
+// offscreen platform unless the environment names another (the screenshot test runs on xcb),
+// and the UI texts and default skin of the source tree with a temporary application folder.
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QTemporaryDir>
+
+#include "client/foundation/InitLanguage.h"
 
 int main(int argc, char **argv) {
+    ::testing::InitGoogleTest(&argc, argv);
+    // Test discovery runs the program without the test environment: never need a display.
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
-    ::testing::InitGoogleTest(&argc, argv);
     QApplication app(argc, argv);
-    return RUN_ALL_TESTS();
+    QTemporaryDir home;
+    CInitLanguage::instance()->init(home.path());
+    const int result = RUN_ALL_TESTS();
+    CInitLanguage::release();
+    return result;
 }
