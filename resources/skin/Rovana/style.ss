@@ -41,6 +41,11 @@ QToolButton[autoRaise="true"] {
     background: transparent;
 }
 
+/* Drawer headers paint their own raised bar in the button colour. */
+QToolButton#DrawerBoxItem {
+    background-color: #Panel;
+}
+
 QPushButton:hover, QToolButton:hover {
     background-color: #Hover;
     border-color: #Selection;
