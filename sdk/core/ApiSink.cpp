@@ -7,6 +7,7 @@
 #include "sdk/core/RealPlayHandler.h"
 #include "sdk/core/RequestWaiter.h"
 #include "sdk/core/SDKContext.h"
+#include "sdk/core/SessionNotices.h"
 #include "sdk/protocol/SyncPrimitives.h"
 
 namespace {
@@ -37,7 +38,10 @@ void OnApiResponse(const LogicMsg& msg, CLogicMdl* core) {
         ReleaseMessage(msg.body);  // its caller has stopped waiting
         return;
     }
-    if (!waiter || !waiter->Complete(msg.body)) {
+    if (!waiter) {
+        OnUnwaitedAnswer(request, msg.body);
+        ReleaseMessage(msg.body);
+    } else if (!waiter->Complete(msg.body)) {
         ReleaseMessage(msg.body);
     }
 }
@@ -52,6 +56,8 @@ void OnApiMessage(int32_t, const LogicMsg& msg, void* user) {
     }
     if (core && msg.body.kind == kLogicNotify && IsLiveEvent(msg.body.code)) {
         CRealPlayHandler::Instance().OnNotify(*core, msg.body);
+    } else if (msg.body.kind == kLogicNotify) {
+        OnSessionNotice(msg.body);
     }
     ReleaseMessage(msg.body);
 }

@@ -4,13 +4,15 @@
 #include <vector>
 
 #include "sdk/core/AmrState.h"
+#include "sdk/core/CMSCommMdl.h"
+#include "sdk/core/DMSCommMdl.h"
 #include "sdk/core/CoreParts.h"
 #include "sdk/core/DataStore.h"
 #include "sdk/core/StandInProcessor.h"
 
 CLogicMdl::CLogicMdl(int32_t value) : CProcessorBase(nullptr, kRouter), m_value(value) {
     SetParent(this);
-    m_cms = std::make_unique<CStandInProcessor>(this);
+    m_cms = std::make_unique<CCMSCommMdl>(this);
     m_liveVideo = MakeProcessor(kModuleLiveVideo);
     m_playback = MakeProcessor(kModulePlayback);
     m_ptz = MakeProcessor(kModulePtz);
@@ -43,8 +45,9 @@ std::unique_ptr<CProcessorBase> CLogicMdl::MakeProcessor(int32_t module) {
     return processor;
 }
 
-std::unique_ptr<CProcessorBase> CLogicMdl::MakeDmsModule(int64_t, const DeviceServerRecord&) {
-    return std::make_unique<CStandInProcessor>(this);
+std::unique_ptr<CProcessorBase> CLogicMdl::MakeDmsModule(int64_t key,
+                                                        const DeviceServerRecord& server) {
+    return std::make_unique<CDMSCommMdl>(key, this, server);
 }
 
 int CLogicMdl::Init() {

@@ -8,6 +8,7 @@
 #include "sdk/core/ApiSink.h"
 #include "sdk/core/CoreParts.h"
 #include "sdk/core/DataStore.h"
+#include "sdk/core/DealMsgProcessor.h"
 #include "sdk/core/LogicMdl.h"
 #include "sdk/core/RealPlayHandler.h"
 #include "sdk/core/SDKContext.h"
@@ -46,6 +47,7 @@ int P_Client_Init(P_Client_StatusCallBack callback, void* user) {
     if (InstalledCoreParts().createDecodeChannels) {
         InstalledCoreParts().createDecodeChannels(kDecodeChannels);
     }
+    DealMsgProcessor::Instance().Start();
     SetLibraryInitialised(true);
     return 0;
 }
@@ -53,6 +55,7 @@ int P_Client_Init(P_Client_StatusCallBack callback, void* user) {
 int P_Client_ClearUp(void) {
     std::lock_guard<std::mutex> lock(g_lifecycleLock);
     SetLibraryInitialised(false);
+    DealMsgProcessor::Instance().Stop();
     CSDKContext& context = CSDKContext::Instance();
     if (std::shared_ptr<CLogicMdl> core = context.GetLogicMdl()) {
         core->UnInit();

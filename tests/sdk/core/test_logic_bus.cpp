@@ -128,7 +128,7 @@ TEST(LogicBus, UnbuiltParticipantsAnswerEveryRequestWithResult2) {
     CLogicMdl core;
     ApiCapture api;
     core.SetApiSink(&ApiCapture::Sink, &api);
-    for (int32_t code : {1002, 1008, 1202, 1404, 1603, 2102, 2302}) {
+    for (int32_t code : {1002, 1008, 1202, 1404, 2102, 2302}) {
         LogicMsgBody body = Body(code, kLogicRequest, code);
         body.w[0] = 7;
         body.w[1] = 2;

@@ -1,0 +1,329 @@
+// The CMS module's rows of the video, playback, record, talk, alarm, decoder, matrix and fence
+// operations.
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "sdk/core/CMSRows.h"
+#include "sdk/core/DataStore.h"
+#include "sdk/core/FieldText.h"
+#include "sdk/protocol/CYQCmsFenceMessages.h"
+#include "sdk/protocol/CYQCmsMediaMessages.h"
+
+namespace {
+
+// "device$channel": the camera id the CMS knows a channel by.
+template <size_t N>
+void CameraId(char (&field)[N], const char* deviceId, int channel) {
+    char text[64];
+    snprintf(text, sizeof text, "%.31s$%d", deviceId, channel);
+    CopyField(field, text);  // a camera id longer than the field is cut
+}
+
+// The camera id of a channel of the store; false when the channel is unknown.
+template <size_t N>
+bool ChannelCameraId(CCMSCommMdl& cms, const char* channelId, char (&field)[N]) {
+    ChannelRecord channel;
+    if (CmsRows::Store(cms).GetChannel(channelId, &channel) != 0) {
+        return false;
+    }
+    CameraId(field, channel.deviceId, channel.index);
+    return true;
+}
+
+// The presets and cruises of a channel: text B the device, w1 the channel.
+template <class T>
+int BuildPtzQuery(CCMSCommMdl& cms, const LogicMsg& request, CmsOutgoing* out) {
+    auto* query = NewCmsMessage<T>();
+    query->clientid = CmsRows::UserId(cms);
+    query->channelno = static_cast<uint8_t>(request.body.w[1]);
+    CopyField(query->devid, request.body.textB, 31);
+    CameraId(query->cameraid, query->devid, request.body.w[1]);
+    out->msg = query;
+    return 0;
+}
+
+int BuildSaveCruise(CCMSCommMdl& cms, const LogicMsg& request, CmsOutgoing* out) {
+    XMLCruiseConfigParser* cruises = CmsRows::Store(cms).GetCruiseList(request.body.textA);
+    if (!cruises) {
+        return kBusFailed;
+    }
+    auto* save = NewCmsMessage<CYQCUSaveCruiseRequest>();
+    out->msg = save;
+    int length = 0;
+    if (cruises->Print(save->xml, sizeof save->xml, &length) != 0) {
+        return kBusNotEncodable;
+    }
+    save->clientid = CmsRows::UserId(cms);
+    save->channelno = static_cast<uint8_t>(request.body.w[1]);
+    CopyField(save->devid, request.body.textB, 31);
+    CameraId(save->cameraid, save->devid, request.body.w[1]);
+    return 0;
+}
+
+int BuildRequestVideo(CCMSCommMdl& cms, const LogicMsg& request, CmsOutgoing* out) {
+    const P_Client_RealPlayParam* live = CmsRows::Store(cms).GetRealPlay(request.body.w[0]);
+    if (!live) {
+        return kBusFailed;
+    }
+    auto* video = NewCmsMessage<CYQCUVideoRequest>();
+    out->msg = video;
+    if (!ChannelCameraId(cms, live->channelId, video->cameraid)) {
+        return kBusFailed;
+    }
+    video->type = 1;
+    video->streamtype = static_cast<uint32_t>(live->streamType);
+    return 0;
+}
+
+int BuildControlDecoder(CCMSCommMdl& cms, const LogicMsg& request, CmsOutgoing* out) {
+    auto* decode = NewCmsMessage<CYQCUDecodeRequest>();
+    out->msg = decode;
+    CopyField(decode->decodeId, request.body.textA);
+    decode->window = static_cast<uint32_t>(request.body.w[0]);
+    decode->type = 1;
+    decode->streamtype = 1;
+    if (request.body.w[1] != 0) {
+        CameraId(decode->cameraid, request.body.textB, 0);
+    } else if (!ChannelCameraId(cms, request.body.textB, decode->cameraid)) {
+        return kBusFailed;
+    }
+    return 0;
+}
+
+int BuildQueryAlarm(CCMSCommMdl& cms, const LogicMsg& request, CmsOutgoing* out) {
+    AlarmQueryRecord query;
+    if (CmsRows::Store(cms).GetAlarmQuery(request.body.w[0], &query) != 0) {
+        return kBusFailed;
+    }
+    auto* alarms = NewCmsMessage<CYQCUQueryAlarmRequest>();
+    alarms->userId = CmsRows::UserId(cms);
+    CopyField(alarms->devid, query.deviceId);
+    alarms->channelno = static_cast<uint32_t>(query.channel);
+    alarms->startTime = static_cast<uint32_t>(query.start);
+    alarms->endtime = static_cast<uint32_t>(query.end);
+    alarms->type = query.alarmType;
+    out->msg = alarms;
+    return 0;
+}
+
+int AnswerQueryAlarm(CCMSCommMdl& cms, const LogicMsg& request, CYQMessage& answer,
+                     const char* body, int length, LogicMsgBody* reply) {
+    constexpr int kAlarmRecord = 64;
+    const int count = body && length > 0 ? length / kAlarmRecord : 0;
+    std::vector<uint8_t> records(body, body + count * kAlarmRecord);
+    CmsRows::Store(cms).SetAlarmQueryResult(request.body.w[0], std::move(records));
+    return CmsRows::AnswerStatus(cms, request, answer, body, length, reply);
+}
+
+// ---- fences: each answer is kept for the request that asked for it ----
+
+void KeepAnswer(CCMSCommMdl& cms, const LogicMsg& request, ConfigAnswer answer) {
+    CmsRows::Store(cms).SetConfigAnswer(request.body.seq, std::move(answer));
+}
+
+int BuildAllFences(CCMSCommMdl&, const LogicMsg&, CmsOutgoing* out) {
+    out->msg = NewCmsMessage<CYQCUGetAllFencesRequest>();
+    return 0;
+}
+
+int AnswerAllFences(CCMSCommMdl& cms, const LogicMsg& request, CYQMessage& answer, const char* body,
+                    int length, LogicMsgBody* reply) {
+    auto* fences = dynamic_cast<CYQCUGetAllFencesResponse*>(&answer);
+    if (!fences) {
+        return kBusNotParsable;
+    }
+    ConfigAnswer kept;
+    kept.words[0] = static_cast<int32_t>(fences->fences);
+    const char* ids = reinterpret_cast<const char*>(fences->fenceid);
+    kept.bytes.assign(ids, ids + sizeof fences->fenceid);
+    KeepAnswer(cms, request, std::move(kept));
+    return CmsRows::AnswerStatus(cms, request, answer, body, length, reply);
+}
+
+int BuildGetFence(CCMSCommMdl&, const LogicMsg& request, CmsOutgoing* out) {
+    auto* get = NewCmsMessage<CYQCUGetFenceRequest>();
+    get->fenceid = static_cast<uint32_t>(request.body.w[0]);
+    out->msg = get;
+    return 0;
+}
+
+int AnswerGetFence(CCMSCommMdl& cms, const LogicMsg& request, CYQMessage& answer, const char* body,
+                   int length, LogicMsgBody* reply) {
+    auto* fence = dynamic_cast<CYQCUGetFenceResponse*>(&answer);
+    if (!fence) {
+        return kBusNotParsable;
+    }
+    if (body && length > 0) {
+        if (fence->ParseBody(body, length) != 0) {
+            return kBusHttpStatus;
+        }
+        ConfigAnswer kept;
+        kept.words[1] = static_cast<int32_t>(fence->fenceid);
+        kept.words[2] = static_cast<int32_t>(fence->fencetype);
+        kept.bytes.assign(fence->GetData(), fence->GetData() + fence->count);
+        KeepAnswer(cms, request, std::move(kept));
+    }
+    return CmsRows::AnswerStatus(cms, request, answer, body, length, reply);
+}
+
+int BuildModifyFence(CCMSCommMdl&, const LogicMsg& request, CmsOutgoing* out) {
+    const LogicMsgBody& b = request.body;
+    auto* modify = NewCmsMessage<CYQCUModifyFenceRequest>();
+    out->msg = modify;
+    modify->operatetype = static_cast<uint32_t>(b.w[0]);
+    modify->fencetype = static_cast<uint32_t>(b.w[6]);
+    modify->fenceid = static_cast<uint32_t>(b.w[1]);
+    CopyField(modify->fencename, b.textA);
+    const int length = b.data ? b.w[4] : 0;
+    if (length < 0 || modify->SetData(length, static_cast<const char*>(b.data)) != 0 ||
+        modify->BuildBody() != 0) {
+        return kBusNotEncodable;
+    }
+    out->largeBody = modify->GetLargeBody();
+    out->largeLength = modify->GetLargeBodyLength();
+    return 0;
+}
+
+int AnswerModifyFence(CCMSCommMdl& cms, const LogicMsg& request, CYQMessage& answer,
+                      const char* body, int length, LogicMsgBody* reply) {
+    auto* modified = dynamic_cast<CYQCUModifyFenceResponse*>(&answer);
+    if (!modified) {
+        return kBusNotParsable;
+    }
+    ConfigAnswer kept;
+    kept.words[1] = static_cast<int32_t>(modified->fenceid);
+    KeepAnswer(cms, request, std::move(kept));
+    return CmsRows::AnswerStatus(cms, request, answer, body, length, reply);
+}
+
+int BuildFenceInfo(CCMSCommMdl&, const LogicMsg& request, CmsOutgoing* out) {
+    auto* info = NewCmsMessage<CYQCUGetFenceInfoRequest>();
+    info->id = static_cast<uint32_t>(request.body.w[0]);
+    out->msg = info;
+    return 0;
+}
+
+// The fence-info record: id, type, name, device count and the device list, packed.
+#pragma pack(push, 1)
+struct FenceInfoRecord {
+    uint32_t fenceid;
+    int32_t fencetype;
+    char fencename[128];
+    uint32_t devicecount;
+    char devicelist[200][32];
+};
+#pragma pack(pop)
+static_assert(sizeof(FenceInfoRecord) == 6540, "fence-info record");
+
+int AnswerFenceInfo(CCMSCommMdl& cms, const LogicMsg& request, CYQMessage& answer, const char* body,
+                    int length, LogicMsgBody* reply) {
+    auto* info = dynamic_cast<CYQCUGetFenceInfoResponse*>(&answer);
+    if (!info) {
+        return kBusNotParsable;
+    }
+    FenceInfoRecord record{};
+    record.fenceid = info->fenceid;
+    record.fencetype = info->fencetype;
+    memcpy(record.fencename, info->fencename, sizeof record.fencename);
+    record.devicecount = info->devicecount;
+    memcpy(record.devicelist, info->devicelist, sizeof record.devicelist);
+    ConfigAnswer kept;
+    kept.words[0] = static_cast<int32_t>(info->devicecount);
+    kept.words[1] = static_cast<int32_t>(info->fenceid);
+    const char* bytes = reinterpret_cast<const char*>(&record);
+    kept.bytes.assign(bytes, bytes + sizeof record);
+    KeepAnswer(cms, request, std::move(kept));
+    return CmsRows::AnswerStatus(cms, request, answer, body, length, reply);
+}
+
+int BuildSetFenceInfo(CCMSCommMdl&, const LogicMsg& request, CmsOutgoing* out) {
+    auto* set = NewCmsMessage<CYQCUSetFenceInfoRequest>();
+    set->fenceid = static_cast<uint32_t>(request.body.w[0]);
+    if (request.body.data) {
+        const auto* record = static_cast<const FenceInfoRecord*>(request.body.data);
+        set->devicecount = record->devicecount;
+        memcpy(set->devicelist, record->devicelist, sizeof set->devicelist);
+    }
+    out->msg = set;
+    return 0;
+}
+
+int BuildCloseMatrix(CCMSCommMdl& cms, const LogicMsg& request, CmsOutgoing* out) {
+    auto* close = NewCmsMessage<CYQCUMatrixCloseRequest>();
+    close->clientid = CmsRows::UserId(cms);
+    close->matrixId = static_cast<uint32_t>(strtoul(request.body.textA, nullptr, 10));
+    const uint32_t outputs = static_cast<uint32_t>(request.body.w[0]);
+    for (int i = 0; i < 32; ++i) {
+        close->output[i] = (outputs >> i) & 1u;
+    }
+    out->msg = close;
+    return 0;
+}
+
+int BuildStartTalk(CCMSCommMdl&, const LogicMsg& request, CmsOutgoing* out) {
+    auto* talk = NewCmsMessage<CYQCUStartTalkRequest>();
+    CopyField(talk->cameraid, request.body.textA, 31);
+    talk->autiotype = static_cast<uint32_t>(request.body.w[0]);
+    out->msg = talk;
+    return 0;
+}
+
+// Text B "device@status@channel".
+int BuildAlarmUpdate(CCMSCommMdl& cms, const LogicMsg& request, CmsOutgoing* out) {
+    const std::string text = request.body.textB;
+    const size_t first = text.find('@');
+    const size_t second = first == std::string::npos ? first : text.find('@', first + 1);
+    if (second == std::string::npos) {
+        return kBusFailed;
+    }
+    auto* update = NewCmsMessage<CYQCUAlarmUpdateRequest>();
+    CopyField(update->devid, text.substr(0, first).c_str(), 31);
+    update->status = static_cast<uint8_t>(strtoul(text.c_str() + first + 1, nullptr, 10));
+    update->channelno = static_cast<uint8_t>(strtoul(text.c_str() + second + 1, nullptr, 10));
+    update->type = static_cast<uint8_t>(request.body.w[1]);
+    update->alarmLevel = static_cast<uint32_t>(request.body.w[0]);
+    update->alarmTime = static_cast<uint32_t>(request.body.w[4]);
+    update->confirmTime = static_cast<uint32_t>(request.body.w[6]);
+    update->userId = CmsRows::UserId(cms);
+    CopyField(update->username, CmsRows::UserName(cms), 63);
+    snprintf(update->message, sizeof update->message, "%.1023s%s", request.body.textA,
+             CmsRows::UserName(cms));
+    out->msg = update;
+    return 0;
+}
+
+template <class T>
+int BuildCentreRecord(CCMSCommMdl&, const LogicMsg& request, CmsOutgoing* out) {
+    auto* record = NewCmsMessage<T>();
+    CopyField(record->devid, request.body.textA, 31);
+    record->channelno = static_cast<uint32_t>(request.body.w[0]);
+    record->rectype = static_cast<uint32_t>(request.body.w[1]);
+    out->msg = record;
+    return 0;
+}
+
+}  // namespace
+
+const CmsRows::Row CmsRows::kMediaRows[] = {
+    {1402, BuildPtzQuery<CYQCUQueryPointRequest>, AnswerObject},
+    {1403, BuildPtzQuery<CYQCULoadCruiseRequest>, AnswerObject},
+    {1405, BuildSaveCruise, AnswerObject},
+    {1612, BuildRequestVideo, AnswerObject},
+    {1616, BuildControlDecoder, AnswerObject},
+    {1617, BuildCloseMatrix, AnswerOk},
+    {1618, BuildStartTalk, AnswerObject},
+    {1621, BuildAlarmUpdate, AnswerOk},
+    {1630, BuildCentreRecord<CYQCUStartRecordRequest>, AnswerObject},
+    {1631, BuildCentreRecord<CYQCUStopRecordRequest>, AnswerObject},
+    {1628, BuildQueryAlarm, AnswerQueryAlarm},
+    {1632, BuildAllFences, AnswerAllFences},
+    {1633, BuildGetFence, AnswerGetFence},
+    {1634, BuildModifyFence, AnswerModifyFence},
+    {1635, BuildFenceInfo, AnswerFenceInfo},
+    {1636, BuildSetFenceInfo, AnswerStatus},
+};
+const int CmsRows::kMediaRowCount = sizeof kMediaRows / sizeof kMediaRows[0];

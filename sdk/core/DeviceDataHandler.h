@@ -1,0 +1,43 @@
+#pragma once
+// The handler of the device-data family: here, what the login and the server's change notices
+// need of it (device status queries, the file-server query, organisation reloads).
+
+#include <cstdint>
+#include <memory>
+
+#include "sdk/core/LogicMsg.h"
+
+class CLogicMdl;
+
+// Threads: OnNotify and OnDataChanged run on the DealMsgProcessor thread (and OnNotify on the
+// bus thread for a re-login); the queries on any thread. Everything posts on the bus and never
+// holds a lock while waiting.
+class CDeviceDataHandler {
+public:
+    static CDeviceDataHandler& Instance();
+
+    // A notification of the session: 3 with w0 0 (re-login succeeded) restarts the timers and
+    // the status queries; 8 reacts to a change on the server.
+    void OnNotify(const LogicMsgBody& notice);
+    // Starts the CMS timers (1622) and asks for every device's status.
+    void RestartAfterLogin();
+    // Asks the CMS for every device's online status (1610, no wait; the answers become status
+    // messages 2).
+    void QueryDeviceStatus();
+    // Asks for the file-server addresses (1626, no wait); 1.
+    int QueryFileServers();
+    // Notification 8 from the CMS: reload the organisation, end the session or pass it on.
+    void OnDataChanged(const LogicMsgBody& notice);
+    // The user's servers (1604), then each server's organisation (1605); true when all came.
+    bool ReloadOrganization();
+
+private:
+    std::shared_ptr<CLogicMdl> Core() const;
+    // Posts a request that nobody waits for.
+    void PostUnwaited(LogicMsgBody body);
+    void PostNotify(int32_t code);
+    // Posts a request and waits for its answer; true with result 0.
+    bool Ask(LogicMsgBody body, int timeoutMs);
+    void ClearOrganization(bool keepPieces);
+    void AfterReload();
+};

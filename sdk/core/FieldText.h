@@ -1,0 +1,16 @@
+#pragma once
+// Filling fixed-size text fields: the text is cut to fit (at most max characters and one less
+// than the field), never refused, and always terminated.
+
+#include <cstddef>
+#include <cstring>
+
+template <size_t N>
+void CopyField(char (&field)[N], const char* text, size_t max = N - 1) {
+    const size_t limit = max < N - 1 ? max : N - 1;
+    const size_t n = text ? strnlen(text, limit) : 0;
+    if (n) {
+        memcpy(field, text, n);
+    }
+    field[n] = '\0';
+}

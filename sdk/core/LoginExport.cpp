@@ -1,0 +1,55 @@
+// P_Client_LoginServer: runs the login steps on a login run's thread and waits for them.
+
+#include <cstdio>
+#include <memory>
+
+#include "sdk/core/ApiFrame.h"
+#include "sdk/core/ApiSink.h"
+#include "sdk/core/Clock.h"
+#include "sdk/core/DataStore.h"
+#include "sdk/core/DeviceDataHandler.h"
+#include "sdk/core/LogicMdl.h"
+#include "sdk/core/LoginProcessor.h"
+#include "sdk/include/Sendral.h"
+
+namespace {
+constexpr int32_t kCodeStartTimers = 1622;
+}  // namespace
+
+int P_Client_LoginServer(const char* server, int port, const char* user, const char* password,
+                         int /*timeoutMs: the whole login has a wait of its own*/) {
+    printf("P_Client_LoginServer %s:%d\n", server ? server : "", port);
+    std::shared_ptr<CLogicMdl> core;
+    if (int r = AcquireCore(ApiNeeds::kInitialised, &core)) {
+        return r;
+    }
+    if (!server || !user || !password) {
+        return P_CLIENT_ERR_BAD_ARGUMENT;
+    }
+    auto run = std::make_unique<LoginProcessor>(core, server, port, user, password);
+    core->SetApiSink(&LoginSink, run.get());
+    int code = P_CLIENT_ERR_LOGIN_TIMEOUT;
+    if (run->Begin() && run->WaitResult(Timeouts().loginOverallMs)) {
+        code = run->Code();
+    } else {
+        printf("Login timeout, m_SemResult try acquire failed\n");
+    }
+    CDataStore& store = core->Store();
+    if (code >= 0) {
+        store.BuildIndex();
+    }
+    // The login sink goes before the run does: no late answer reaches a freed run.
+    core->SetApiSink(&OnApiMessage, core.get());
+    if (code >= 0) {
+        store.loggedIn = 1;
+        CDeviceDataHandler& handler = CDeviceDataHandler::Instance();
+        handler.QueryFileServers();
+        handler.QueryDeviceStatus();
+        LogicMsgBody start;
+        start.code = kCodeStartTimers;
+        start.kind = kLogicNotify;
+        PostLogicMsg(start, core.get());
+    }
+    run->Stop();
+    return code;
+}

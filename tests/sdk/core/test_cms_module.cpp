@@ -1,0 +1,222 @@
+// Pieces of the CMS session tested on their own: the login codes, the network-quality rules,
+// and the send paths of the server-module base against a plain loopback socket.
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "sdk/core/CMSCommMdl.h"
+#include "sdk/core/DataStore.h"
+#include "sdk/core/FieldText.h"
+#include "sdk/core/LoginProcessor.h"
+#include "sdk/core/ServerCommMdlBase.h"
+#include "sdk/core/SessionTimings.h"
+#include "sdk/protocol/CYQCmsSessionMessages.h"
+#include "sdk/protocol/TPTCPClient.h"
+#include "tests/sdk/core/BusTestKit.h"
+
+namespace {
+
+using namespace bustest;
+
+TEST(LoginCodes, EachOutcomeHasItsCode) {
+    struct Case {
+        int step;
+        bool timedOut;
+        int32_t result;
+        int32_t error;
+        int code;
+    };
+    const Case cases[] = {
+        {LoginProcessor::kStepDone, false, 0, 0, 0},
+        {1, true, 0, 0, -2},
+        {2, true, 0, 0, -7},
+        {3, true, 0, 0, -8},
+        {4, true, 0, 0, -1},
+        {7, true, 0, 0, -1},
+        {1, false, 3, 0, -6},
+        {3, false, 7, 0, -9},
+        {1, false, 6, 423, -3},
+        {1, false, 6, 531, -3},
+        {2, false, 6, 531, -10},
+        {3, false, 6, 531, -1},
+        {1, false, 6, 424, -4},
+        {1, false, 6, 427, -5},
+        {1, false, 6, 533, -10},
+        {1, false, 6, 425, -11},
+        {1, false, 6, 428, -12},
+        {1, false, 6, 426, -13},
+        {2, false, 6, 500, -1},
+        {1, false, 5, 0, -1},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(LoginCodeOf(c.step, c.timedOut, c.result, c.error), c.code)
+            << "step " << c.step << " timed out " << c.timedOut << " result " << c.result
+            << " error " << c.error;
+    }
+}
+
+TEST(NetworkQuality, DelayLevelsAtTheirBounds) {
+    const std::pair<uint64_t, int> cases[] = {
+        {0, 0},   {1, 1},   {20, 1},  {21, 2},   {100, 2},  {101, 3},  {200, 3},  {300, 4},
+        {500, 5}, {501, 6}, {800, 6}, {1200, 7}, {1600, 8}, {1601, 9}, {1700, 9}, {UINT64_MAX, 9}};
+    for (const auto& c : cases) {
+        EXPECT_EQ(EchoLevelOfDelay(c.first), c.second) << c.first;
+    }
+}
+
+// Two poor measurements in a row switch live video to RTP over the RTSP connection; a good one
+// switches back. Each switch is told to the API side.
+TEST(NetworkQuality, PoorLinkSwitchesTheMediaProtocolBackAndForth) {
+    CLogicMdl core;
+    ApiCapture api;
+    core.SetApiSink(&ApiCapture::Sink, &api);
+    auto* cms = static_cast<CCMSCommMdl*>(core.Participant(kModuleCms));
+    struct Step {
+        uint64_t delayMs;
+        int protocol;
+        int quality;
+        int notice;  // w0 of notification 6, -1 for none
+    };
+    const Step steps[] = {{1700, 0, 9, -1}, {1700, 1, 9, 1}, {50, 0, 2, 0}, {1700, 0, 9, -1}};
+    for (const Step& s : steps) {
+        SCOPED_TRACE(s.delayMs);
+        cms->OnEchoResult(0, s.delayMs);
+        Pump(core);
+        EXPECT_EQ(core.Store().mediaProtocol.load(), s.protocol);
+        EXPECT_EQ(core.Store().networkQuality.load(), s.quality);
+        std::vector<LogicMsg> got = api.Take();
+        if (s.notice < 0) {
+            EXPECT_TRUE(got.empty());
+        } else {
+            ASSERT_EQ(got.size(), 1u);
+            EXPECT_EQ(got[0].body.code, 6);
+            EXPECT_EQ(got[0].body.kind, kLogicNotify);
+            EXPECT_EQ(got[0].body.w[0], s.notice);
+        }
+    }
+}
+
+// ---- the send paths of the module base ----
+
+// A login request that tells when it is destroyed.
+class ProbeLogin : public CYQCULoginRequest {
+public:
+    explicit ProbeLogin(std::vector<int>* log, int tag) : m_log(log), m_tag(tag) {}
+    ~ProbeLogin() override { m_log->push_back(m_tag); }
+
+private:
+    std::vector<int>* m_log;
+    int m_tag;
+};
+
+class TestModule : public CServerCommMdlBase {
+public:
+    TestModule() : CServerCommMdlBase(0, nullptr) { CreateClient(); }
+    TPTCPClient& Client() { return *m_client; }
+};
+
+class ModuleBaseTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        m_listen = socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in addr{};
+        addr.sin_family = AF_INET;
+        addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t len = sizeof addr;
+        ASSERT_EQ(bind(m_listen, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
+        ASSERT_EQ(listen(m_listen, 1), 0);
+        getsockname(m_listen, reinterpret_cast<sockaddr*>(&addr), &len);
+        ASSERT_GE(m_module.ConnectTo("127.0.0.1", ntohs(addr.sin_port)), 0);
+        m_peer = accept(m_listen, nullptr, nullptr);
+        ASSERT_GE(m_peer, 0);
+    }
+    void TearDown() override {
+        close(m_peer);
+        close(m_listen);
+    }
+    // Polls the client and reads at the peer until every row is written and `expected` bytes
+    // arrived (or nothing moves for five seconds).
+    std::string Flush(size_t expected) {
+        std::string got;
+        for (int idle = 0; idle < 500 && (m_module.SentCount() > 0 || got.size() < expected);) {
+            m_module.Client().Poll();
+            pollfd p{m_peer, POLLIN, 0};
+            if (poll(&p, 1, 10) <= 0) {
+                ++idle;
+                continue;
+            }
+            char chunk[65536];
+            ssize_t n = recv(m_peer, chunk, sizeof chunk, 0);
+            if (n <= 0) {
+                break;
+            }
+            got.append(chunk, static_cast<size_t>(n));
+            idle = 0;
+        }
+        return got;
+    }
+    int m_listen = -1;
+    int m_peer = -1;
+    TestModule m_module;
+};
+
+TEST_F(ModuleBaseTest, MessagesAreStampedKeptUntilWrittenAndReleasedInOrder) {
+    std::vector<int> destroyed;
+    auto* first = new ProbeLogin(&destroyed, 1);
+    auto* second = new ProbeLogin(&destroyed, 2);
+    for (ProbeLogin* m : {first, second}) {
+        CopyField(m->username, "op");
+        CopyField(m->host, "127.0.0.1");
+        m->port = 9000;
+    }
+    ASSERT_EQ(m_module.SendMessage(first), 0);
+    ASSERT_EQ(m_module.SendMessage(second), 0);
+    EXPECT_EQ(m_module.SentCount(), 2u);
+    EXPECT_TRUE(destroyed.empty());  // the base holds them until their rows are written
+    const std::string got = Flush(1);
+    EXPECT_EQ(m_module.SentCount(), 0u);
+    EXPECT_EQ(destroyed, (std::vector<int>{1, 2}));
+    EXPECT_NE(got.find("unit=OP_CLIENT&id=0"), std::string::npos) << got;
+}
+
+TEST_F(ModuleBaseTest, AMessageThatCannotBeEncodedAnswersFourAndIsFreed) {
+    std::vector<int> destroyed;
+    auto* bad = new ProbeLogin(&destroyed, 7);
+    CopyField(bad->username, "a&b=c");  // would add a pair to the form
+    EXPECT_EQ(m_module.SendMessage(bad), 4);
+    EXPECT_EQ(destroyed, std::vector<int>{7});
+    EXPECT_EQ(m_module.SentCount(), 0u);
+}
+
+// A body under 8192 bytes travels inside the message; from 8192 on it is sent from a packet
+// buffer of its own. Either way the peer receives head and body whole.
+TEST_F(ModuleBaseTest, LargeBodiesAreSentWholeOnBothSidesOfTheLimit) {
+    for (int length : {8191, 8192, 300000}) {
+        SCOPED_TRACE(length);
+        std::string body(static_cast<size_t>(length), 'x');
+        body[0] = '&';  // payloads may hold any byte
+        auto* save = new CYQCUSaveDataRequest;
+        save->AddRef();
+        ASSERT_EQ(m_module.SendLargeMessage(save, body.data(), length), 0);
+        save->Release();
+        const std::string head = "Content-Length: " + std::to_string(length) + "\r\n";
+        const std::string got = Flush(static_cast<size_t>(length) + head.size());
+        const size_t end = got.find("\r\n\r\n");
+        ASSERT_NE(end, std::string::npos);
+        EXPECT_NE(got.substr(0, end).find(head), std::string::npos);
+        EXPECT_NE(got.find("Content-Type: application/octet-stream"), std::string::npos);
+        EXPECT_EQ(got.size(), end + 4 + static_cast<size_t>(length));
+        EXPECT_TRUE(got.compare(end + 4, std::string::npos, body) == 0);
+        EXPECT_EQ(m_module.SentCount(), 0u);
+    }
+}
+
+}  // namespace

@@ -1,0 +1,404 @@
+// The CMS session end to end: the exported functions against the simulated CMS and DMS on
+// loopback, with the library's intervals shortened.
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+
+#include "sdk/core/DataStore.h"
+#include "sdk/core/LogicMdl.h"
+#include "sdk/core/SDKContext.h"
+#include "sdk/protocol/CYQCmsSessionMessages.h"
+#include "sdk/protocol/CYQDmsMessages.h"
+#include "sdk/protocol/CYQOperationTable.h"
+#include "tests/sdk/core/SessionTestKit.h"
+
+namespace sessiontest {
+namespace {
+
+// "cuGetFile 1 2": the operation and what tells its steps apart.
+std::string Describe(const SimRecord& r) {
+    const CYQOperationRow* row = CYQFindOperation(static_cast<uint32_t>(r.operation));
+    std::string text = row ? row->name : "?";
+    if (auto* get = r.As<CYQCUGetFileRequest>()) {
+        text += " " + std::to_string(get->type) + (get->filename[0] ? " " : "") + get->filename;
+    } else if (auto* load = r.As<CYQCULoadDataRequest>()) {
+        text += std::string(" ") + load->filename;
+    }
+    return text;
+}
+
+CDataStore& Store() {
+    return CSDKContext::Instance().GetLogicMdl()->Store();
+}
+
+int FreeClosedPort() {
+    int fd = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t len = sizeof addr;
+    bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
+    getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &len);
+    close(fd);
+    return ntohs(addr.sin_port);
+}
+
+bool IsOp(const SimRecord& r, int32_t op) {
+    return r.operation == op;
+}
+
+class CmsSessionTest : public SessionTest {
+protected:
+    void SetUp() override {
+        // The login writes its file-server list into the working folder.
+        char dir[] = "/tmp/cms_session_XXXXXX";
+        ASSERT_NE(mkdtemp(dir), nullptr);
+        m_dir = dir;
+        ASSERT_EQ(chdir(dir), 0);
+        SessionTest::SetUp();
+    }
+    void TearDown() override {
+        SessionTest::TearDown();
+        std::system(("rm -rf " + m_dir).c_str());
+    }
+    std::string m_dir;
+};
+
+TEST_F(CmsSessionTest, LoginWithTwoServersRunsTheStepsInOrderAndLoadsEverything) {
+    ASSERT_EQ(Login(), 0);
+
+    const std::vector<SimRecord> records = m_cms->Log().Snapshot();
+    ASSERT_GE(records.size(), 9u);
+    const std::vector<std::string> expected = {"cuLogin",
+                                               "cuGetUserGroups",
+                                               "cuGetFile 1 1",
+                                               "cuGetFile 1 2",
+                                               "cuGetFile 4",
+                                               "cuLoadData 1-global.xml",
+                                               "cuLoadData 1-enable.xml",
+                                               "cuLoadData 1-link.xml",
+                                               "cuLoadData 1-nvrscreenLayout.xml"};
+    for (size_t i = 0; i < expected.size(); ++i) {
+        EXPECT_EQ(Describe(records[i]), expected[i]) << "step " << i + 1;
+    }
+    const auto* login = records[0].As<CYQCULoginRequest>();
+    ASSERT_NE(login, nullptr);
+    EXPECT_STREQ(login->username, "op");
+    EXPECT_STREQ(login->password, "secret");
+    EXPECT_EQ(records[0].id, 0u);
+    // Every later request carries the user's id and the session of the login answer.
+    const uint32_t session = m_cms->LoginSessions().at(0);
+    for (size_t i = 1; i < expected.size(); ++i) {
+        EXPECT_EQ(records[i].id, kUserId) << expected[i];
+        EXPECT_EQ(records[i].session, session) << expected[i];
+    }
+
+    // The organisation of both servers, merged.
+    EXPECT_EQ(P_Client_GetDevicesLen(), static_cast<int>(m_org1.size() + m_org2.size()));
+    int count = 0;
+    ASSERT_EQ(P_Client_GetDeviceCount(&count), 0);
+    ASSERT_EQ(count, 3);
+    std::vector<OrvDevice_Info> list(3);
+    ASSERT_EQ(P_Client_GetDeviceList(list.data(), &count), 0);
+    EXPECT_STREQ(list[0].deviceId, "a1-1");
+    EXPECT_STREQ(list[1].deviceId, "a1-2");
+    EXPECT_STREQ(list[2].deviceId, "b1-1");
+    EXPECT_EQ(list[2].channelCount, 4);
+    OrvChannel_Info channel{};
+    ASSERT_EQ(P_Client_GetChannelInfo("a1-2-3", &channel), 0);
+    EXPECT_EQ(channel.index, 2);
+    EXPECT_STREQ(channel.deviceId, "a1-2");
+
+    // The user data and the configuration documents that exist; the missing ones are no failure.
+    EXPECT_EQ(Store().PeekDataBlob(1), "<user/>");
+    EXPECT_EQ(Store().PeekDataBlob(3), "<Global a=\"1\"/>");
+    EXPECT_EQ(Store().PeekDataBlob(4), "");
+    EXPECT_EQ(Store().PeekDataBlob(5), "<Link b=\"2\"/>");
+
+    // After the login: every device's status, and the file-server list.
+    for (const char* id : {"a1-1", "a1-2", "b1-1"}) {
+        EXPECT_TRUE(m_status.WaitFor(StatusLog::Is(P_CLIENT_STATUS_DEVICE, 1, id))) << id;
+    }
+    ASSERT_TRUE(m_cms->Log().WaitForOperation(CYQOP_cuQueryFile, 1, kWaitMs));
+    std::string file;
+    for (int i = 0; i < 200 && file.empty(); ++i) {  // written on the module's thread
+        std::ifstream in("filesvr.xml");
+        std::stringstream text;
+        text << in.rdbuf();
+        file = text.str();
+        if (file.empty()) {
+            usleep(5000);
+        }
+    }
+    EXPECT_EQ(file,
+              "<?xml version=\"1.0\" standalone=\"yes\"?>\n<url>\n\t<lan>http://127.0.0.1:8080/"
+              "</lan>\n\t<wan>http://127.0.0.1:8080/</wan>\n</url>");
+}
+
+TEST_F(CmsSessionTest, EachLoginFailureMapsToItsResultCode) {
+    struct Case {
+        const char* what;
+        std::function<void(CSimCms&)> script;
+        int expected;
+    };
+    const Case cases[] = {
+        {"no such user", [](CSimCms& c) { c.RefuseNext(CYQOP_cuLogin, 423); }, -3},
+        {"wrong password", [](CSimCms& c) { c.RefuseNext(CYQOP_cuLogin, 424); }, -4},
+        {"already logged in", [](CSimCms& c) { c.RefuseNext(CYQOP_cuLogin, 427); }, -5},
+        {"invalid user id", [](CSimCms& c) { c.RefuseNext(CYQOP_cuLogin, 425); }, -11},
+        {"locked", [](CSimCms& c) { c.RefuseNext(CYQOP_cuLogin, 426); }, -13},
+        {"refused", [](CSimCms& c) { c.RefuseNext(CYQOP_cuLogin, 428); }, -12},
+        {"disabled", [](CSimCms& c) { c.RefuseNext(CYQOP_cuLogin, 533); }, -10},
+        {"no user file", [](CSimCms& c) { c.RefuseNext(CYQOP_cuLogin, 531); }, -3},
+        {"no groups", [](CSimCms& c) { c.RefuseNext(CYQOP_cuGetUserGroups, 531); }, -10},
+        {"groups failed", [](CSimCms& c) { c.RefuseNext(CYQOP_cuGetUserGroups, 500); }, -1},
+        {"organisation refused", [](CSimCms& c) { c.RefuseNext(CYQOP_cuGetFile, 404); }, -1},
+        {"organisation unreadable", [](CSimCms& c) { c.SetOrganisation(2, "no xml"); }, -9},
+        {"login unanswered",
+         [](CSimCms& c) { c.DelayAnswers(CYQOP_cuLogin, CSimServer::kHoldForever); }, -2},
+        {"groups unanswered",
+         [](CSimCms& c) { c.DelayAnswers(CYQOP_cuGetUserGroups, CSimServer::kHoldForever); }, -7},
+        {"organisation unanswered",
+         [](CSimCms& c) { c.DelayAnswers(CYQOP_cuGetFile, CSimServer::kHoldForever); }, -8},
+        {"configuration unanswered",
+         [](CSimCms& c) { c.DelayAnswers(CYQOP_cuLoadData, CSimServer::kHoldForever); }, -1},
+    };
+    Timings().loginStepMs = 300;  // the unanswered steps end here
+    Timings().organisationStepMs = 300;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        c.script(*m_cms);
+        EXPECT_EQ(Login(), c.expected);
+        m_cms->ReleaseAnswers();
+        m_cms->SetOrganisation(2, m_org2);
+        int count = 0;
+        EXPECT_EQ(P_Client_GetDeviceCount(&count), P_CLIENT_ERR_NOT_LOGGED_IN);
+    }
+    EXPECT_EQ(P_Client_LoginServer("127.0.0.1", FreeClosedPort(), "op", "secret", 0),
+              P_CLIENT_ERR_CONNECT);
+    EXPECT_EQ(Login("wrong"), P_CLIENT_ERR_WRONG_PASSWORD);
+    // And the same library logs in afterwards.
+    EXPECT_EQ(Login(), 0);
+}
+
+// The CMS drops the connection: the client hears it, calls that need the session answer -51,
+// the module reconnects and logs in again. Re-login answers are scripted per case.
+TEST_F(CmsSessionTest, DroppedConnectionReconnectsAndLogsInAgain) {
+    struct Case {
+        const char* what;
+        int refusal;      // status of the scripted re-login answers (0: none)
+        int refusals;     // how many of them
+        int connections;  // connections the CMS accepts in all
+        int lostReports;  // status messages "connection lost"
+        size_t logins;    // cuLogin requests in all
+    };
+    const Case cases[] = {
+        {"re-login at once", 0, 0, 2, 1, 2},
+        {"re-login refused: the connection is closed and made again", 424, 1, 3, 2, 3},
+        {"already logged in: the same step again", 427, 2, 2, 1, 4},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TearDown();
+        SetUp();
+        ASSERT_EQ(Login(), 0);
+        if (c.refusal) {
+            m_cms->RefuseNext(CYQOP_cuLogin, c.refusal, c.refusals);
+        }
+        m_cms->DropConnections();
+        ASSERT_TRUE(m_status.WaitFor(StatusLog::Is(P_CLIENT_STATUS_CMS_LINK, 0)));
+        ASSERT_TRUE(m_status.WaitFor(StatusLog::Is(P_CLIENT_STATUS_CMS_LINK, 1)));
+        std::vector<int> link;
+        for (const StatusEvent& e : m_status.Events()) {
+            if (e.type == P_CLIENT_STATUS_CMS_LINK) {
+                link.push_back(e.param);
+            }
+        }
+        std::vector<int> expected(static_cast<size_t>(c.lostReports), 0);
+        expected.push_back(1);
+        EXPECT_EQ(link, expected);
+        EXPECT_EQ(m_cms->AcceptedCount(), c.connections);
+        EXPECT_EQ(m_cms->Log().Count(CYQOP_cuLogin), c.logins);
+        int count = 0;
+        EXPECT_EQ(P_Client_GetDeviceCount(&count), 0);
+        EXPECT_EQ(count, 3);
+        // The new session is kept alive and the grants run again.
+        const uint32_t session = m_cms->LoginSessions().back();
+        EXPECT_TRUE(m_cms->Log().WaitFor(
+            [&](const SimRecord& r) { return IsOp(r, CYQOP_cuHeartbeat) && r.session == session; },
+            1, kWaitMs));
+        EXPECT_TRUE(m_cms->Log().WaitFor(
+            [&](const SimRecord& r) {
+                return IsOp(r, CYQOP_cuDeviceGrant) && r.session == session;
+            },
+            3, kWaitMs));
+    }
+}
+
+// Between the loss and the re-login every call that needs the session answers -51.
+TEST_F(CmsSessionTest, CallsNeedingTheSessionAnswerNotLoggedInUntilTheReloginSucceeded) {
+    ASSERT_EQ(Login(), 0);
+    const int port = m_cms->Port();
+    m_cms->Stop();  // the CMS is gone: the reconnect attempts fail meanwhile
+    ASSERT_TRUE(m_status.WaitFor(StatusLog::Is(P_CLIENT_STATUS_CMS_LINK, 0)));
+    int count = 3;
+    std::vector<OrvDevice_Info> list(3);
+    EXPECT_EQ(P_Client_GetDeviceCount(&count), P_CLIENT_ERR_NOT_LOGGED_IN);
+    EXPECT_EQ(P_Client_GetDevicesLen(), P_CLIENT_ERR_NOT_LOGGED_IN);
+    EXPECT_EQ(P_Client_GetDeviceList(list.data(), &count), P_CLIENT_ERR_NOT_LOGGED_IN);
+    // It comes back on the same port: the next attempt connects and the re-login follows.
+    ASSERT_EQ(m_cms->Start(port), port);
+    ASSERT_TRUE(m_status.WaitFor(StatusLog::Is(P_CLIENT_STATUS_CMS_LINK, 1)));
+    EXPECT_EQ(P_Client_GetDeviceCount(&count), 0);
+    EXPECT_EQ(count, 3);
+}
+
+TEST_F(CmsSessionTest, HeartbeatsCarryUserSessionAndSessionAge) {
+    ASSERT_EQ(Login(), 0);
+    const uint32_t session = m_cms->LoginSessions().at(0);
+    FakeWallSeconds() += 125;
+    ASSERT_TRUE(m_cms->Log().WaitFor(
+        [](const SimRecord& r) {
+            auto* beat = r.As<CYQCUHeartBeatRequest>();
+            return beat && beat->expires == 125;
+        },
+        1, kWaitMs));
+    const SimRecord beat = m_cms->Log()
+                               .Matching([](const SimRecord& r) {
+                                   auto* b = r.As<CYQCUHeartBeatRequest>();
+                                   return b && b->expires == 125;
+                               })
+                               .front();
+    const auto* request = beat.As<CYQCUHeartBeatRequest>();
+    EXPECT_EQ(request->id, kUserId);
+    EXPECT_EQ(beat.id, kUserId);
+    EXPECT_EQ(beat.session, session);
+    EXPECT_EQ(request->CYQMessage::unit, CYQUnitOpClient);
+    EXPECT_EQ(std::string(request->url),
+              "http://127.0.0.1:" + std::to_string(m_cms->Port()) + "/cuHeartbeat");
+}
+
+// A session of a second or two must not turn the heartbeat into a message on every poll.
+TEST_F(CmsSessionTest, HeartbeatPeriodHasAFloor) {
+    struct Case {
+        uint32_t expires;
+        int64_t minGapMs;  // the period is 100 ms either way (minus scheduling slack)
+    };
+    for (const Case& c : {Case{60, 80}, Case{1, 80}}) {
+        SCOPED_TRACE(c.expires);
+        m_cms->SetExpires(c.expires);
+        m_cms->Log().Clear();
+        ASSERT_EQ(Login(), 0);
+        ASSERT_TRUE(m_cms->Log().WaitForOperation(CYQOP_cuHeartbeat, 4, kWaitMs));
+        const std::vector<SimRecord> beats = m_cms->Log().OfOperation(CYQOP_cuHeartbeat);
+        for (size_t i = 1; i < beats.size(); ++i) {
+            EXPECT_GE(beats[i].receivedMs - beats[i - 1].receivedMs, c.minGapMs);
+        }
+    }
+}
+
+class GrantTest : public CmsSessionTest {
+protected:
+    void Configure(SimCmsConfig& config) override {
+        ASSERT_GT(m_dms2.Start(), 0);
+        SimDmsAddress second;
+        second.port = static_cast<uint16_t>(m_dms2.Port());
+        config.dmsOfDevice["b1-1"] = second;
+    }
+    void TearDown() override {
+        CmsSessionTest::TearDown();
+        m_dms2.Stop();
+    }
+    CSimDms m_dms2;
+};
+
+TEST_F(GrantTest, EveryDeviceIsGrantedRefusalsAreAskedAgainAndEachDmsConnectsOnce) {
+    m_cms->RefuseGrant("a1-2", 404, 2);
+    ASSERT_EQ(Login(), 0);
+    for (const char* id : {"a1-1", "a1-2", "b1-1"}) {
+        EXPECT_TRUE(m_status.WaitFor(StatusLog::Is(P_CLIENT_STATUS_GRANT, 0, id))) << id;
+    }
+    // Two refusals with the same answer are reported once.
+    EXPECT_EQ(m_status.Count(StatusLog::Is(P_CLIENT_STATUS_GRANT, 6, "a1-2")), 1u);
+    const auto refused = m_status.Events();
+    EXPECT_TRUE(std::any_of(refused.begin(), refused.end(), [](const StatusEvent& e) {
+        return e.type == P_CLIENT_STATUS_GRANT && e.param == 6 && e.value == 404;
+    }));
+
+    auto grantsOf = [&](const std::string& id) {
+        return m_cms->Log()
+            .Matching([&](const SimRecord& r) {
+                auto* g = r.As<CYQCUDeviceGrantRequest>();
+                return g && id == g->id;
+            })
+            .size();
+    };
+    EXPECT_EQ(grantsOf("a1-2"), 3u);  // two refusals, then the grant
+    EXPECT_EQ(grantsOf("a1-1"), 1u);  // granted ones are not asked again
+    EXPECT_EQ(grantsOf("b1-1"), 1u);
+
+    const SimRecord first = m_cms->Log().OfOperation(CYQOP_cuDeviceGrant).front();
+    const auto* grant = first.As<CYQCUDeviceGrantRequest>();
+    EXPECT_EQ(grant->clientid, kUserId);
+    EXPECT_EQ(grant->level, 3);
+    EXPECT_EQ(grant->videoRight, 1);
+    EXPECT_EQ(grant->ptzRight, 1);
+    EXPECT_EQ(grant->videoChannel[3], 1);
+    EXPECT_EQ(grant->videoChannel[4], 0);
+    EXPECT_EQ(grant->statusRight, 1);
+
+    // a1-1 and a1-2 share the first DMS, b1-1 has the second: one connect each.
+    ASSERT_TRUE(m_dms.Log().WaitForOperation(CYQOP_cuConnectToDMS, 1, kWaitMs));
+    ASSERT_TRUE(m_dms2.Log().WaitForOperation(CYQOP_cuConnectToDMS, 1, kWaitMs));
+    EXPECT_EQ(m_dms.AcceptedCount(), 1);
+    EXPECT_EQ(m_dms2.AcceptedCount(), 1);
+    const auto* connect =
+        m_dms.Log().OfOperation(CYQOP_cuConnectToDMS).front().As<CYQCUConnectToDMSRequest>();
+    EXPECT_EQ(connect->clientid, kUserId);
+    EXPECT_EQ(connect->token, 7001u);
+    DeviceServerRecord a1;
+    DeviceServerRecord a2;
+    DeviceServerRecord b1;
+    ASSERT_EQ(Store().GetDeviceServer("a1-1", &a1), 0);
+    ASSERT_EQ(Store().GetDeviceServer("a1-2", &a2), 0);
+    ASSERT_EQ(Store().GetDeviceServer("b1-1", &b1), 0);
+    EXPECT_EQ(a1.moduleKey, a2.moduleKey);
+    EXPECT_NE(a1.moduleKey, b1.moduleKey);
+    EXPECT_EQ(CSDKContext::Instance().GetLogicMdl()->DMSCount(), 2u);
+}
+
+TEST_F(GrantTest, NoticesFromTheCmsReachTheClient) {
+    ASSERT_EQ(Login(), 0);
+    for (const char* id : {"a1-1", "a1-2", "b1-1"}) {
+        ASSERT_TRUE(m_status.WaitFor(StatusLog::Is(P_CLIENT_STATUS_GRANT, 0, id))) << id;
+    }
+    // The organisation changed: the grants are given back, the organisation is read again.
+    const std::vector<uint32_t> granted = m_cms->GrantedSessions();
+    ASSERT_EQ(m_cms->PushFunMessage(1, 0), 1);
+    ASSERT_TRUE(m_status.WaitFor(StatusLog::Is(P_CLIENT_STATUS_DEVICES_CHANGED, 0)));
+    ASSERT_TRUE(m_cms->Log().WaitForOperation(CYQOP_cuCancelGrant, granted.size(), kWaitMs));
+    std::vector<uint32_t> cancelled = m_cms->CancelledSessions();
+    std::sort(cancelled.begin(), cancelled.end());
+    EXPECT_EQ(cancelled, granted);
+    EXPECT_EQ(m_cms->Log().Count(CYQOP_cuGetUserGroups), 2u);
+
+    // Data on the server changed for the user's first department.
+    ASSERT_EQ(m_cms->PushFunMessage(23, 1), 1);
+    EXPECT_TRUE(m_status.WaitFor(StatusLog::Is(P_CLIENT_STATUS_SERVER_DATA, 0)));
+
+    // The server ended the session.
+    ASSERT_EQ(m_cms->PushFunMessage(2, 0), 1);
+    ASSERT_TRUE(m_status.WaitFor(StatusLog::Is(P_CLIENT_STATUS_SESSION_ENDED, 0)));
+    int count = 0;
+    EXPECT_EQ(P_Client_GetDeviceCount(&count), P_CLIENT_ERR_NOT_LOGGED_IN);
+}
+
+}  // namespace
+}  // namespace sessiontest
