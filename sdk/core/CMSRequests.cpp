@@ -11,6 +11,8 @@
 
 #include "sdk/core/CMSRows.h"
 #include "sdk/core/DataStore.h"
+#include "sdk/core/LogicMdl.h"
+#include "sdk/core/ReLoginThread.h"
 #include "sdk/core/FieldText.h"
 #include "sdk/protocol/CYQCmsSessionMessages.h"
 #include "sdk/protocol/CYQOperationTable.h"
@@ -75,6 +77,14 @@ int CCMSCommMdl::HandleLogin(const LogicMsg& msg) {
         m_port = b.w[0];
         CopyField(m_userName, b.textB, 63);
         CopyField(m_password, b.textB + 128, 63);
+        // A new session: what the old one had running goes with it.
+        if (m_relogin) {
+            m_relogin->Stop();
+        }
+        m_pendingGrants.clear();
+        m_sentGrants.clear();
+        Store().ClearDeviceServers();
+        m_logic->ClearDMS();
         CreateClient();  // the old client's timers went with it
         m_heartbeatTimer = m_grantTimer = m_reconnectTimer = -1;
         if (ConnectTo(host, b.w[0]) < 0) {

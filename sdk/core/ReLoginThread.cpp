@@ -41,6 +41,9 @@ bool CReLoginThread::Stop() {
 void CReLoginThread::OnAnswer(const LogicMsg& answer) {
     {
         std::lock_guard<std::mutex> lock(m_lock);
+        if (answer.body.seq != m_expected) {
+            return;  // an answer to a run of an earlier connection
+        }
         m_answer = answer;
         m_answered = true;
     }
@@ -94,8 +97,10 @@ int CReLoginThread::Run() {
     {
         std::lock_guard<std::mutex> lock(m_lock);
         m_answered = false;
+        m_expected = request.body.seq = m_cms->NextRequestId();
     }
-    m_cms->Send(request);
+    m_cms->AddPending(request);
+    m_cms->Parent()->Post(request);  // through the router, as CProcessorBase::Send does
     LogicMsg answer;
     switch (WaitForAnswer(Timings().reloginAnswerMs, &answer)) {
         case Wait::kStopped:

@@ -40,6 +40,7 @@ private:
     bool m_answered = false;
     bool m_stopping = false;
     LogicMsg m_answer;
+    int32_t m_expected = -1;  // sequence number of the request waited for
     int32_t m_step = 1;
     int32_t m_serverIndex = 0;
     int32_t m_retries = 0;

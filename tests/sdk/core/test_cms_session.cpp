@@ -287,19 +287,19 @@ TEST_F(CmsSessionTest, HeartbeatsCarryUserSessionAndSessionAge) {
 
 // A session of a second or two must not turn the heartbeat into a message on every poll.
 TEST_F(CmsSessionTest, HeartbeatPeriodHasAFloor) {
-    struct Case {
-        uint32_t expires;
-        int64_t minGapMs;  // the period is 100 ms either way (minus scheduling slack)
-    };
-    for (const Case& c : {Case{60, 80}, Case{1, 80}}) {
-        SCOPED_TRACE(c.expires);
-        m_cms->SetExpires(c.expires);
+    // A period of 200 ms either way: expires 120 at 5 ms a "second", or the floor. Without the
+    // floor a session of one second would send on every 10 ms poll; the bound below leaves half
+    // the period for scheduling delays.
+    Timings().minHeartbeatMs = 200;
+    for (uint32_t expires : {120u, 1u}) {
+        SCOPED_TRACE(expires);
+        m_cms->SetExpires(expires);
         m_cms->Log().Clear();
         ASSERT_EQ(Login(), 0);
         ASSERT_TRUE(m_cms->Log().WaitForOperation(CYQOP_cuHeartbeat, 4, kWaitMs));
         const std::vector<SimRecord> beats = m_cms->Log().OfOperation(CYQOP_cuHeartbeat);
         for (size_t i = 1; i < beats.size(); ++i) {
-            EXPECT_GE(beats[i].receivedMs - beats[i - 1].receivedMs, c.minGapMs);
+            EXPECT_GE(beats[i].receivedMs - beats[i - 1].receivedMs, 100);
         }
     }
 }
