@@ -74,7 +74,9 @@ protected:
 TEST_F(CmsSessionTest, LoginWithTwoServersRunsTheStepsInOrderAndLoadsEverything) {
     ASSERT_EQ(Login(), 0);
 
-    const std::vector<SimRecord> records = m_cms->Log().Snapshot();
+    // The steps in the order they arrived (heartbeats may run between them on a slow machine).
+    const std::vector<SimRecord> records = m_cms->Log().Matching(
+        [](const SimRecord& r) { return r.operation != CYQOP_cuHeartbeat; });
     ASSERT_GE(records.size(), 9u);
     const std::vector<std::string> expected = {"cuLogin",
                                                "cuGetUserGroups",
