@@ -1,0 +1,323 @@
+// Live windows end to end below the processor: N live sessions, each with its own RTSP module
+// connected to the simulated media server (a 720p live stream paced in real time) and one
+// decoder drawing into a counting window. Reports, per N:
+//   cpu_us_per_frame   process CPU time per picture delivered to a window
+//   frames_per_s       pictures delivered per second over all windows (25 per window keeps up)
+//   delay_ms_mean/p95  time from a picture's first bytes arriving on the socket (the module's
+//                      listener call) to its delivery at the window's sink
+// beside the floor: `ffmpeg -i clip -f null -` decoding the same clip in the same run.
+
+#include <benchmark/benchmark.h>
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <cstdlib>
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "platform/render/FrameRegistry.h"
+#include "sdk/core/RTSPClientCommMdl.h"
+#include "sdk/media/DecodePortPool.h"
+#include "sdk/media/RealMonitorSession.h"
+#include "tools/platform-sim/media/SimMediaServer.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+constexpr int kClipSeconds = 8;
+constexpr int kMeasureMs = 4000;  // shorter than the clip: no picture time repeats
+
+double CpuSeconds(int who) {
+    rusage u{};
+    getrusage(who, &u);
+    return u.ru_utime.tv_sec + u.ru_stime.tv_sec + (u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
+}
+
+struct Clip {
+    Clip() {
+        char pattern[] = "/tmp/bench-live-XXXXXX";
+        const char* made = mkdtemp(pattern);
+        folder = made ? made : "/tmp";
+        path = folder + "/live720.mpg";
+        SimMediaClipSpec spec;
+        spec.seconds = kClipSeconds;
+        spec.width = 1280;
+        spec.height = 720;
+        spec.kbps = 2000;
+        ok = SimMakeMediaClip(path, spec);
+    }
+    ~Clip() {
+        std::error_code ignored;
+        std::filesystem::remove_all(folder, ignored);
+    }
+    std::string folder, path;
+    bool ok = false;
+};
+
+const Clip& TheClip() {
+    static const Clip clip;
+    return clip;
+}
+
+// The PTS (90 kHz) of five marker-coded bytes.
+int64_t ReadPts(const uint8_t* p) {
+    return (static_cast<int64_t>(p[0] & 0x0E) << 29) | (p[1] << 22) | ((p[2] >> 1) << 15) |
+           (p[3] << 7) | (p[4] >> 1);
+}
+
+// Picture times (ms) of the video PES headers with a PTS that start in a block (MPEG-1 or
+// MPEG-2 program stream).
+void VideoPtsIn(const char* data, int length, std::vector<int64_t>* out) {
+    const auto* b = reinterpret_cast<const uint8_t*>(data);
+    for (int i = 0; i + 24 <= length; ++i) {
+        if (b[i] != 0 || b[i + 1] != 0 || b[i + 2] != 1 || (b[i + 3] & 0xF0) != 0xE0) {
+            continue;
+        }
+        const uint8_t* h = b + i + 6;
+        int64_t pts = -1;
+        if ((h[0] & 0xC0) == 0x80) {  // MPEG-2
+            if (h[1] & 0x80) {
+                pts = ReadPts(h + 3);
+            }
+        } else {  // MPEG-1: stuffing, an optional buffer size, then the time stamps
+            int k = 0;
+            while (k < 16 && h[k] == 0xFF) {
+                ++k;
+            }
+            if ((h[k] & 0xC0) == 0x40) {
+                k += 2;
+            }
+            if ((h[k] & 0xE0) == 0x20) {
+                pts = ReadPts(h + k);
+            }
+        }
+        if (pts >= 0) {
+            out->push_back((pts * 1000 + 45000) / 90000);
+        }
+    }
+}
+
+// Times when each picture's first bytes arrived, and the delays measured at delivery.
+struct Timing {
+    std::mutex lock;
+    std::map<int64_t, Clock::time_point> arrived;
+    std::vector<double> delaysMs;
+    void Arrived(const char* data, int length) {
+        std::vector<int64_t> pts;
+        VideoPtsIn(data, length, &pts);
+        const Clock::time_point now = Clock::now();
+        std::lock_guard<std::mutex> guard(lock);
+        for (int64_t t : pts) {
+            arrived.emplace(t, now);
+        }
+    }
+    void Delivered(int64_t ptsMs) {
+        const Clock::time_point now = Clock::now();
+        std::lock_guard<std::mutex> guard(lock);
+        for (int64_t t : {ptsMs, ptsMs - 1, ptsMs + 1}) {
+            auto it = arrived.find(t);
+            if (it != arrived.end()) {
+                delaysMs.push_back(std::chrono::duration<double, std::milli>(now - it->second).count());
+                arrived.erase(it);
+                return;
+            }
+        }
+    }
+};
+
+// Sits between the RTSP module and the session: notes arrivals, passes everything on.
+struct ArrivalTap : IRTSPCommListener {
+    IRTSPCommListener* session = nullptr;
+    Timing* timing = nullptr;
+    int OnRTSPData(int kind, const char* data, int length, const void* packet) override {
+        timing->Arrived(data, length);
+        return session->OnRTSPData(kind, data, length, packet);
+    }
+};
+
+struct CountingSink : sendral::render::IFrameSink {
+    Timing* timing = nullptr;
+    std::atomic<bool> measuring{false};
+    std::atomic<long> frames{0};
+    void OnFrame(const sendral::render::VideoFrame& frame) override {
+        if (measuring) {
+            ++frames;
+            timing->Delivered(frame.timestampMs);
+        }
+    }
+};
+
+// Plays the processor's part for the sessions: SETUP, then PLAY, then counts them running.
+class Starter : public CProcessorBase {
+public:
+    Starter() : CProcessorBase(nullptr, kRouter) { SetParent(this); }
+    ~Starter() override { Stop(); }
+    int Route(const LogicMsg& msg) override {
+        if (msg.body.code == kCodeRtspSetup && msg.body.result == 0) {
+            LogicMsg play;
+            play.body.code = kCodeRtspPlay;
+            play.body.kind = kLogicRequest;
+            play.body.w[0] = kPlayPlain;
+            play.body.SetTextA(url.c_str());
+            play.body.SetTextB(msg.body.textA);
+            Send(play, modules.at(msg.body.W64(4)));
+        } else if (msg.body.code == kCodeRtspPlay) {
+            std::lock_guard<std::mutex> guard(lock);
+            running += msg.body.result == 0 ? 1 : 0;
+            failed += msg.body.result == 0 ? 0 : 1;
+            changed.notify_all();
+        } else if (msg.body.code == kCodeRtspSetup) {
+            std::lock_guard<std::mutex> guard(lock);
+            ++failed;
+            changed.notify_all();
+        }
+        DropMsg(msg);
+        return 0;
+    }
+    void Setup(CRTSPClientCommMdl* module) {
+        LogicMsg setup;
+        setup.body.code = kCodeRtspSetup;
+        setup.body.kind = kLogicRequest;
+        setup.body.SetTextA(url.c_str());
+        Send(setup, module);
+    }
+    bool WaitStarted(int count) {
+        std::unique_lock<std::mutex> guard(lock);
+        changed.wait_for(guard, std::chrono::seconds(30),
+                         [&] { return running + failed >= count; });
+        return running == count;
+    }
+    std::string url;
+    std::map<int64_t, CRTSPClientCommMdl*> modules;
+    std::mutex lock;
+    std::condition_variable changed;
+    int running = 0, failed = 0;
+};
+
+void BM_LiveWindows(benchmark::State& state) {
+    const int windows = static_cast<int>(state.range(0));
+    if (!TheClip().ok) {
+        state.SkipWithError("no clip");
+        return;
+    }
+    double cpu = 0, wall = 0;
+    long frames = 0;
+    std::vector<double> delays;
+    for (auto _ : state) {
+        CSimMediaServer server;
+        SimMediaStream stream;
+        stream.path = "/live/720";
+        stream.clipPath = TheClip().path;
+        server.AddStream(stream);
+        server.Start();
+        Starter starter;
+        starter.url = server.Url(stream.path);
+        starter.Start();
+        Timing timing;
+        std::vector<std::unique_ptr<CountingSink>> sinks;
+        std::vector<std::unique_ptr<ArrivalTap>> taps;
+        std::vector<std::unique_ptr<CRealMonitorSession>> sessions;
+        LiveChannelRecord record;
+        record.channelId = "bench";
+        for (int i = 0; i < windows; ++i) {
+            HWND window = reinterpret_cast<HWND>(static_cast<intptr_t>(0xB000 + i));
+            sinks.push_back(std::make_unique<CountingSink>());
+            sinks.back()->timing = &timing;
+            sendral::render::FrameRegistry::Instance().Register(window, sinks.back().get());
+            const int64_t key = i + 1;
+            auto session = std::make_unique<CRealMonitorSession>(kPlayerH264Play, i + 1, "bench",
+                                                                 key, &starter, nullptr);
+            session->AddWindow(window, AllocDecodePort(), &record, 1);
+            taps.push_back(std::make_unique<ArrivalTap>());
+            taps.back()->session = session.get();
+            taps.back()->timing = &timing;
+            CRTSPClientCommMdl* module = session->RtspModule();
+            module->SetAddress("127.0.0.1", server.Port(), "", 0);
+            module->SetListener(taps.back().get());
+            starter.modules[key] = module;
+            module->Start();
+            sessions.push_back(std::move(session));
+        }
+        for (auto& session : sessions) {
+            starter.Setup(session->RtspModule());
+        }
+        if (!starter.WaitStarted(windows)) {
+            state.SkipWithError("a session did not start");
+            return;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(500));  // past the first pictures
+        const double cpu0 = CpuSeconds(RUSAGE_SELF);
+        const Clock::time_point t0 = Clock::now();
+        for (auto& sink : sinks) {
+            sink->measuring = true;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(kMeasureMs));
+        for (auto& sink : sinks) {
+            sink->measuring = false;
+            frames += sink->frames;
+        }
+        wall += std::chrono::duration<double>(Clock::now() - t0).count();
+        cpu += CpuSeconds(RUSAGE_SELF) - cpu0;
+        {
+            std::lock_guard<std::mutex> guard(timing.lock);
+            delays.insert(delays.end(), timing.delaysMs.begin(), timing.delaysMs.end());
+        }
+        for (auto& session : sessions) {
+            std::list<int> ports = session->GetPorts();
+            ReleaseDecodePorts(ports);
+        }
+        sessions.clear();  // each stops its module, then its decoder
+        for (int i = 0; i < windows; ++i) {
+            sendral::render::FrameRegistry::Instance().Unregister(
+                reinterpret_cast<HWND>(static_cast<intptr_t>(0xB000 + i)));
+        }
+        starter.Stop();
+        server.Stop();
+    }
+    state.counters["cpu_us_per_frame"] = frames ? cpu / frames * 1e6 : 0;
+    state.counters["frames_per_s"] = frames / wall;
+    state.counters["frames_per_s_per_window"] = frames / wall / windows;
+    if (!delays.empty()) {
+        std::sort(delays.begin(), delays.end());
+        double sum = 0;
+        for (double d : delays) {
+            sum += d;
+        }
+        state.counters["delay_ms_mean"] = sum / delays.size();
+        state.counters["delay_ms_p95"] = delays[delays.size() * 95 / 100];
+    }
+}
+BENCHMARK(BM_LiveWindows)->Arg(1)->Arg(4)->Arg(16)->Arg(64)->Iterations(1)->UseRealTime()
+    ->Unit(benchmark::kMillisecond);
+
+// The floor: the ffmpeg command decoding the same clip with nothing shown.
+void BM_FfmpegFloor(benchmark::State& state) {
+    const std::string cmd =
+        "ffmpeg -hide_banner -loglevel error -threads 1 -i " + TheClip().path + " -f null -";
+    double cpu = 0;
+    long pictures = 0;
+    for (auto _ : state) {
+        const double before = CpuSeconds(RUSAGE_CHILDREN);
+        if (std::system(cmd.c_str()) != 0) {
+            state.SkipWithError("ffmpeg failed");
+            return;
+        }
+        cpu += CpuSeconds(RUSAGE_CHILDREN) - before;
+        pictures += kClipSeconds * 25;
+    }
+    state.counters["cpu_us_per_frame"] = cpu / pictures * 1e6;
+}
+BENCHMARK(BM_FfmpegFloor)->Iterations(3)->UseRealTime()->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();
