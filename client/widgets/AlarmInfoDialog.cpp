@@ -11,24 +11,28 @@
 #include "client/widgets/TitleBar.h"
 #include "ui_AlarmInfoDialog.h"
 
-Dialog::Dialog(QWidget *parent)
-    : QDialog(parent), m_ui(new Ui::Dialog), m_title(nullptr) {
+Dialog::Dialog(QWidget* parent) : QDialog(parent), m_ui(new Ui::Dialog), m_title(nullptr) {
     m_ui->setupUi(this);
     m_title = new CDialogTitle(this);
     m_title->setFixedHeight(20);
     m_title->setSkinPath(CInitLanguage::instance()->skinPath());
     m_title->setTitleColor(skinTitleColor());
-    m_title->setTitle(CInitLanguage::instance()->getString(QStringLiteral("Alarm.DeviceAlarmInfo")));
+    m_title->setTitle(
+        CInitLanguage::instance()->getString(QStringLiteral("Alarm.DeviceAlarmInfo")));
     m_ui->verticalLayout->insertWidget(0, m_title);
     setWindowFlags(Qt::Window | Qt::CustomizeWindowHint);
 }
 
-Dialog::~Dialog() { delete m_ui; }
+Dialog::~Dialog() {
+    delete m_ui;
+}
 
-void Dialog::addText(const QString &line) { m_ui->m_rollingFrame->addText(line); }
+void Dialog::addText(const QString& line) {
+    m_ui->m_rollingFrame->addText(line);
+}
 
 QRect Dialog::availableArea() const {
-    QScreen *s = screen();
+    QScreen* s = screen();
     if (!s)
         s = QGuiApplication::primaryScreen();
     return s->availableGeometry();
@@ -44,7 +48,7 @@ QPoint Dialog::hiddenPosition() const {
     return QPoint(area.x() + area.width() - width(), area.y() + area.height());
 }
 
-void Dialog::slide(const QPoint &from, const QPoint &to) {
+void Dialog::slide(const QPoint& from, const QPoint& to) {
     clearAll();
     m_animation = new QPropertyAnimation(this, "pos", this);
     m_animation->setDuration(kSlideMs);
@@ -53,7 +57,7 @@ void Dialog::slide(const QPoint &from, const QPoint &to) {
     m_animation->start();
 }
 
-void Dialog::showEvent(QShowEvent *event) {
+void Dialog::showEvent(QShowEvent* event) {
     QDialog::showEvent(event);
     move(hiddenPosition());
     slide(hiddenPosition(), shownPosition());
@@ -72,7 +76,7 @@ void Dialog::clearAll() {
     }
 }
 
-void Dialog::keyPressEvent(QKeyEvent *event) {
+void Dialog::keyPressEvent(QKeyEvent* event) {
     if (event->key() == Qt::Key_Escape)
         return;
     QDialog::keyPressEvent(event);

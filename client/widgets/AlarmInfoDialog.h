@@ -16,12 +16,12 @@ class Dialog : public QDialog {
 public:
     static constexpr int kSlideMs = 2000;
 
-    explicit Dialog(QWidget *parent = nullptr);
+    explicit Dialog(QWidget* parent = nullptr);
     ~Dialog() override;
 
-    void addText(const QString &line);
-    CDialogTitle *titleBar() const { return m_title; }
-    QPropertyAnimation *slideAnimation() const { return m_animation; }
+    void addText(const QString& line);
+    CDialogTitle* titleBar() const { return m_title; }
+    QPropertyAnimation* slideAnimation() const { return m_animation; }
     // Where the pop-up rests once it has slid in, and where it starts and ends out of sight.
     QPoint shownPosition() const;
     QPoint hiddenPosition() const;
@@ -31,14 +31,14 @@ public slots:
     void clearAll();
 
 protected:
-    void showEvent(QShowEvent *event) override;
-    void keyPressEvent(QKeyEvent *event) override;
+    void showEvent(QShowEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
 
 private:
-    void slide(const QPoint &from, const QPoint &to);
+    void slide(const QPoint& from, const QPoint& to);
     QRect availableArea() const;
 
-    Ui::Dialog *m_ui;
-    CDialogTitle *m_title;
-    QPropertyAnimation *m_animation = nullptr;
+    Ui::Dialog* m_ui;
+    CDialogTitle* m_title;
+    QPropertyAnimation* m_animation = nullptr;
 };

@@ -2,14 +2,14 @@
 
 #include "client/widgets/ItemRoles.h"
 
-CMyFilterProxyModel::CMyFilterProxyModel(QObject *parent) : QSortFilterProxyModel(parent) {
+CMyFilterProxyModel::CMyFilterProxyModel(QObject* parent) : QSortFilterProxyModel(parent) {
     setFilterKeyColumn(0);
     setFilterRole(Qt::DisplayRole);
     // Existing rows are filtered again only when the pattern changes.
     setDynamicSortFilter(false);
 }
 
-bool CMyFilterProxyModel::filterAcceptsRow(int sourceRow, const QModelIndex &sourceParent) const {
+bool CMyFilterProxyModel::filterAcceptsRow(int sourceRow, const QModelIndex& sourceParent) const {
     if (m_allHidden)
         return false;
     const QModelIndex index = sourceModel()->index(sourceRow, 0, sourceParent);
@@ -25,13 +25,14 @@ bool CMyFilterProxyModel::filterAcceptsRow(int sourceRow, const QModelIndex &sou
     return QSortFilterProxyModel::filterAcceptsRow(sourceRow, sourceParent);
 }
 
-CMyModeProxyModel::CMyModeProxyModel(int mode, QObject *parent)
+CMyModeProxyModel::CMyModeProxyModel(int mode, QObject* parent)
     : CMyFilterProxyModel(parent), m_mode(mode) {}
 
-bool CMyModeProxyModel::filterAcceptsRow(int sourceRow, const QModelIndex &sourceParent) const {
+bool CMyModeProxyModel::filterAcceptsRow(int sourceRow, const QModelIndex& sourceParent) const {
     if (!CMyFilterProxyModel::filterAcceptsRow(sourceRow, sourceParent))
         return false;
-    const int code = sourceModel()->index(sourceRow, 0, sourceParent).data(itemrole::NodeType).toInt();
+    const int code =
+        sourceModel()->index(sourceRow, 0, sourceParent).data(itemrole::NodeType).toInt();
     switch (code) {
         case nodetype::Channel:
         case nodetype::ChannelType1:

@@ -9,14 +9,14 @@
 class CMyFilterProxyModel : public QSortFilterProxyModel {
     Q_OBJECT
 public:
-    explicit CMyFilterProxyModel(QObject *parent = nullptr);
+    explicit CMyFilterProxyModel(QObject* parent = nullptr);
 
     // Stores the flag only; the rows are filtered again at the next pattern change.
     void setAllHidden(bool hidden) { m_allHidden = hidden; }
     bool isAllHidden() const { return m_allHidden; }
 
 protected:
-    bool filterAcceptsRow(int sourceRow, const QModelIndex &sourceParent) const override;
+    bool filterAcceptsRow(int sourceRow, const QModelIndex& sourceParent) const override;
 
 private:
     bool m_allHidden = false;
@@ -29,11 +29,11 @@ class CMyModeProxyModel : public CMyFilterProxyModel {
 public:
     enum ModeBit { Channels = 1, AlarmInputs = 2 };
 
-    explicit CMyModeProxyModel(int mode, QObject *parent = nullptr);
+    explicit CMyModeProxyModel(int mode, QObject* parent = nullptr);
     int mode() const { return m_mode; }
 
 protected:
-    bool filterAcceptsRow(int sourceRow, const QModelIndex &sourceParent) const override;
+    bool filterAcceptsRow(int sourceRow, const QModelIndex& sourceParent) const override;
 
 private:
     int m_mode;

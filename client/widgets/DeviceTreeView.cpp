@@ -11,7 +11,7 @@
 #include "client/widgets/DeviceFilterModels.h"
 #include "client/widgets/ItemRoles.h"
 
-CMyFilterTreeView::CMyFilterTreeView(QWidget *parent)
+CMyFilterTreeView::CMyFilterTreeView(QWidget* parent)
     : QTreeView(parent), m_proxy(new CMyFilterProxyModel(this)) {
     header()->hide();
     setAutoScroll(false);
@@ -29,7 +29,9 @@ CMyFilterTreeView::~CMyFilterTreeView() {
     delete m_proxy;
 }
 
-void CMyFilterTreeView::setModel(QAbstractItemModel *model) { m_proxy->setSourceModel(model); }
+void CMyFilterTreeView::setModel(QAbstractItemModel* model) {
+    m_proxy->setSourceModel(model);
+}
 
 QSize CMyFilterTreeView::sizeHint() const {
     QSize size = QTreeView::sizeHint();
@@ -37,13 +39,13 @@ QSize CMyFilterTreeView::sizeHint() const {
     return size;
 }
 
-void CMyFilterTreeView::mousePressEvent(QMouseEvent *event) {
+void CMyFilterTreeView::mousePressEvent(QMouseEvent* event) {
     QTreeView::mousePressEvent(event);
     if (event->button() == Qt::RightButton && currentIndex().isValid())
         emit rightClicked(currentIndex());
 }
 
-void CMyFilterTreeView::mouseDoubleClickEvent(QMouseEvent *event) {
+void CMyFilterTreeView::mouseDoubleClickEvent(QMouseEvent* event) {
     QTreeView::mouseDoubleClickEvent(event);
 }
 
@@ -55,21 +57,23 @@ void CMyFilterTreeView::expand() {
     }
 }
 
-void CMyFilterTreeView::expand(const QModelIndex &index) {
+void CMyFilterTreeView::expand(const QModelIndex& index) {
     if (index.isValid() && !isExpanded(index))
         QTreeView::expand(index);
 }
 
-void CMyFilterTreeView::onexpand_collapse() { resizeColumnToContents(0); }
+void CMyFilterTreeView::onexpand_collapse() {
+    resizeColumnToContents(0);
+}
 
-void CMyFilterTreeView::patternChanged(const QString &text) {
+void CMyFilterTreeView::patternChanged(const QString& text) {
     QString pattern = text;
     pattern.replace(QLatin1String("."), QLatin1String("\\."));
     m_proxy->setFilterRegularExpression(
         QRegularExpression(pattern, QRegularExpression::CaseInsensitiveOption));
 }
 
-void CMyFilterTreeView::searchActived(const QString &text) {
+void CMyFilterTreeView::searchActived(const QString& text) {
     patternChanged(text);
     expand();
 }
@@ -80,7 +84,7 @@ void CMyFilterTreeView::setAllHidden(bool hidden) {
     expand();
 }
 
-void CMyFilterTreeView::setCurrentSourceIndex(const QModelIndex &sourceIndex) {
+void CMyFilterTreeView::setCurrentSourceIndex(const QModelIndex& sourceIndex) {
     const QModelIndex index = m_proxy->mapFromSource(sourceIndex);
     if (!index.isValid())
         return;
@@ -89,7 +93,7 @@ void CMyFilterTreeView::setCurrentSourceIndex(const QModelIndex &sourceIndex) {
     scrollToIndex(index, PositionAtTop);
 }
 
-void CMyFilterTreeView::expandParent(const QModelIndex &index) {
+void CMyFilterTreeView::expandParent(const QModelIndex& index) {
     const QModelIndex parent = index.parent();
     if (parent.isValid())
         QTreeView::expand(parent);
@@ -97,23 +101,23 @@ void CMyFilterTreeView::expandParent(const QModelIndex &index) {
 
 namespace {
 // The rows of the view that are shown, top to bottom (each ancestor expanded).
-QModelIndexList visibleRows(const QTreeView *view) {
+QModelIndexList visibleRows(const QTreeView* view) {
     QModelIndexList rows;
-    const QAbstractItemModel *model = view->model();
-    for (QModelIndex i = model->index(0, 0, view->rootIndex()); i.isValid(); i = view->indexBelow(i))
+    const QAbstractItemModel* model = view->model();
+    for (QModelIndex i = model->index(0, 0, view->rootIndex()); i.isValid();
+         i = view->indexBelow(i))
         rows.append(i);
     return rows;
 }
 
-int depthOf(const QModelIndex &index) {
+int depthOf(const QModelIndex& index) {
     int depth = 0;
-    for (QModelIndex p = index.parent(); p.isValid(); p = p.parent())
-        ++depth;
+    for (QModelIndex p = index.parent(); p.isValid(); p = p.parent()) ++depth;
     return depth;
 }
 }  // namespace
 
-void CMyFilterTreeView::scrollToIndex(const QModelIndex &index, ScrollHint hint) {
+void CMyFilterTreeView::scrollToIndex(const QModelIndex& index, ScrollHint hint) {
     if (index.row() < 0 || index.column() < 0 || index.model() != model())
         return;
     executeDelayedItemsLayout();
@@ -134,8 +138,8 @@ void CMyFilterTreeView::scrollToIndex(const QModelIndex &index, ScrollHint hint)
                                     indentation() * depthOf(index));
 }
 
-void CMyFilterTreeView::scrollVerticallyTo(const QModelIndex &index, ScrollHint hint) {
-    QScrollBar *bar = verticalScrollBar();
+void CMyFilterTreeView::scrollVerticallyTo(const QModelIndex& index, ScrollHint hint) {
+    QScrollBar* bar = verticalScrollBar();
     const QRect area = viewport()->rect();
     if (verticalScrollMode() == ScrollPerItem) {
         const QModelIndexList rows = visibleRows(this);
@@ -185,22 +189,23 @@ void CMyFilterTreeView::scrollVerticallyTo(const QModelIndex &index, ScrollHint 
     bar->setValue(value);
 }
 
-CTourDeviceTree::CTourDeviceTree(QWidget *parent) : CMyFilterTreeView(parent) {
+CTourDeviceTree::CTourDeviceTree(QWidget* parent) : CMyFilterTreeView(parent) {
     connect(this, &CMyFilterTreeView::rightClicked, this, &CTourDeviceTree::onRightClicked);
 }
 
-void CTourDeviceTree::onRightClicked(const QModelIndex &index) {
+void CTourDeviceTree::onRightClicked(const QModelIndex& index) {
     if (index.data(itemrole::NodeType).toInt() != nodetype::Device)
         return;
     m_deviceId = index.data(itemrole::NodeId).toString();
     QMenu menu(this);
-    QAction *add = menu.addAction(CInitLanguage::instance()->getString(QStringLiteral("Tour.AddDevice")));
+    QAction* add =
+        menu.addAction(CInitLanguage::instance()->getString(QStringLiteral("Tour.AddDevice")));
     add->setData(kAddDeviceAction);
     connect(&menu, &QMenu::triggered, this, &CTourDeviceTree::onMenuTriggered);
     menu.exec(QCursor::pos());
 }
 
-void CTourDeviceTree::onMenuTriggered(QAction *action) {
+void CTourDeviceTree::onMenuTriggered(QAction* action) {
     if (action && action->data().toInt() == kAddDeviceAction)
         emit addDevice(m_deviceId);
 }

@@ -11,44 +11,44 @@ class QAction;
 class CMyFilterTreeView : public QTreeView {
     Q_OBJECT
 public:
-    explicit CMyFilterTreeView(QWidget *parent = nullptr);
+    explicit CMyFilterTreeView(QWidget* parent = nullptr);
     ~CMyFilterTreeView() override;
 
     // Makes the model the filter's source; the view keeps showing the filter.
-    void setModel(QAbstractItemModel *model) override;
-    CMyFilterProxyModel *filterModel() const { return m_proxy; }
+    void setModel(QAbstractItemModel* model) override;
+    CMyFilterProxyModel* filterModel() const { return m_proxy; }
     QSize sizeHint() const override;
 
     // Empties (true) or refills (false) the tree at once; clears any typed pattern.
     void setAllHidden(bool hidden);
     // Selects the row of a source-model index, expanding its parent and scrolling it to the top.
-    void setCurrentSourceIndex(const QModelIndex &sourceIndex);
-    void expandParent(const QModelIndex &index);
+    void setCurrentSourceIndex(const QModelIndex& sourceIndex);
+    void expandParent(const QModelIndex& index);
     // Scrolls vertically as QTreeView does and horizontally so that the index's indentation is
     // scrolled away.
-    void scrollToIndex(const QModelIndex &index, ScrollHint hint);
+    void scrollToIndex(const QModelIndex& index, ScrollHint hint);
 
 signals:
-    void rightClicked(const QModelIndex &index);
-    void addDevice(const QString &deviceId);
+    void rightClicked(const QModelIndex& index);
+    void addDevice(const QString& deviceId);
 
 public slots:
     void expand();
-    void expand(const QModelIndex &index);
+    void expand(const QModelIndex& index);
     void onexpand_collapse();
-    void patternChanged(const QString &text);
-    void searchActived(const QString &text);
+    void patternChanged(const QString& text);
+    void searchActived(const QString& text);
 
 protected:
-    void mousePressEvent(QMouseEvent *event) override;
-    void mouseDoubleClickEvent(QMouseEvent *event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
 
     QString m_deviceId;
 
 private:
-    void scrollVerticallyTo(const QModelIndex &index, ScrollHint hint);
+    void scrollVerticallyTo(const QModelIndex& index, ScrollHint hint);
 
-    CMyFilterProxyModel *m_proxy;
+    CMyFilterProxyModel* m_proxy;
 };
 
 // Device tree with a one-entry context menu on devices for adding the device to a tour.
@@ -57,9 +57,9 @@ class CTourDeviceTree : public CMyFilterTreeView {
 public:
     static constexpr int kAddDeviceAction = 13;
 
-    explicit CTourDeviceTree(QWidget *parent = nullptr);
+    explicit CTourDeviceTree(QWidget* parent = nullptr);
 
 public slots:
-    void onRightClicked(const QModelIndex &index);
-    void onMenuTriggered(QAction *action);
+    void onRightClicked(const QModelIndex& index);
+    void onMenuTriggered(QAction* action);
 };

@@ -7,7 +7,7 @@
 
 #include "client/widgets/HeaderBar.h"
 
-CDrawerBoxItem::CDrawerBoxItem(const QString &text, QWidget *page) : CMyToolButton(text) {
+CDrawerBoxItem::CDrawerBoxItem(const QString& text, QWidget* page) : CMyToolButton(text) {
     setCheckable(true);
     setAttribute(Qt::WA_Hover);
     setFixedHeight(25);
@@ -16,12 +16,12 @@ CDrawerBoxItem::CDrawerBoxItem(const QString &text, QWidget *page) : CMyToolButt
     setPopupWidget(page);
 }
 
-void CDrawerBoxItem::mousePressEvent(QMouseEvent *event) {
+void CDrawerBoxItem::mousePressEvent(QMouseEvent* event) {
     if (event->button() == Qt::LeftButton)
         emit pressed(this);
 }
 
-void CDrawerBoxItem::paintEvent(QPaintEvent *) {
+void CDrawerBoxItem::paintEvent(QPaintEvent*) {
     const QColor base = headerbar::baseColor(palette());
     const QRect r = rect();
     QPainter painter(this);
@@ -34,25 +34,25 @@ void CDrawerBoxItem::paintEvent(QPaintEvent *) {
                           text(), QPalette::Text);
 }
 
-CDrawerBox::CDrawerBox(QWidget *parent) : QFrame(parent), m_layout(new QVBoxLayout(this)) {
+CDrawerBox::CDrawerBox(QWidget* parent) : QFrame(parent), m_layout(new QVBoxLayout(this)) {
     m_layout->setContentsMargins(0, 0, 0, 0);
     m_layout->setSpacing(0);
     m_layout->setAlignment(Qt::AlignTop);
 }
 
-CDrawerBoxItem *CDrawerBox::addItem(const QString &text, QWidget *page) {
-    auto *item = new CDrawerBoxItem(text, page);
+CDrawerBoxItem* CDrawerBox::addItem(const QString& text, QWidget* page) {
+    auto* item = new CDrawerBoxItem(text, page);
     item->setTextAlignment(m_itemAlignment);
     addPage(item, page);
     return item;
 }
 
-void CDrawerBox::addItem(CDrawerBoxItem *item) {
+void CDrawerBox::addItem(CDrawerBoxItem* item) {
     if (item)
         addPage(item, item->popupWidget());
 }
 
-void CDrawerBox::addPage(CDrawerBoxItem *item, QWidget *page) {
+void CDrawerBox::addPage(CDrawerBoxItem* item, QWidget* page) {
     m_layout->addWidget(item);
     m_items.append(item);
     ++m_added;
@@ -63,15 +63,15 @@ void CDrawerBox::addPage(CDrawerBoxItem *item, QWidget *page) {
         page->hide();
     }
     connect(item, &CDrawerBoxItem::pressed, this,
-            qOverload<CDrawerBoxItem *>(&CDrawerBox::setCurrentItem));
+            qOverload<CDrawerBoxItem*>(&CDrawerBox::setCurrentItem));
 }
 
-void CDrawerBox::removeItem(CDrawerBoxItem *item) {
+void CDrawerBox::removeItem(CDrawerBoxItem* item) {
     if (!item)
         return;
     m_layout->removeWidget(item);
     m_items.removeOne(item);
-    if (QWidget *page = item->popupWidget()) {
+    if (QWidget* page = item->popupWidget()) {
         m_layout->removeWidget(page);
         for (auto it = m_pages.begin(); it != m_pages.end(); ++it) {
             if (it.value() == page) {
@@ -87,13 +87,15 @@ void CDrawerBox::removeItem(CDrawerBoxItem *item) {
     delete item;
 }
 
-void CDrawerBox::setAlignment(Qt::Alignment alignment) { m_layout->setAlignment(alignment); }
+void CDrawerBox::setAlignment(Qt::Alignment alignment) {
+    m_layout->setAlignment(alignment);
+}
 
 void CDrawerBox::setSizeConstraint(QLayout::SizeConstraint constraint) {
     m_layout->setSizeConstraint(constraint);
 }
 
-void CDrawerBox::setCurrentItem(CDrawerBoxItem *item) {
+void CDrawerBox::setCurrentItem(CDrawerBoxItem* item) {
     if (!item)
         return;
     if (m_multiOpen) {

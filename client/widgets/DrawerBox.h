@@ -14,16 +14,16 @@ class QVBoxLayout;
 class CDrawerBoxItem : public CMyToolButton {
     Q_OBJECT
 public:
-    CDrawerBoxItem(const QString &text, QWidget *page);
+    CDrawerBoxItem(const QString& text, QWidget* page);
     void setTextAlignment(Qt::Alignment alignment) { m_textAlignment = alignment; }
     Qt::Alignment textAlignment() const { return m_textAlignment; }
 
 signals:
-    void pressed(CDrawerBoxItem *item);
+    void pressed(CDrawerBoxItem* item);
 
 protected:
-    void mousePressEvent(QMouseEvent *event) override;
-    void paintEvent(QPaintEvent *event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
 
 private:
     Qt::Alignment m_textAlignment = Qt::AlignHCenter | Qt::AlignVCenter;
@@ -34,41 +34,41 @@ private:
 class CDrawerBox : public QFrame {
     Q_OBJECT
 public:
-    explicit CDrawerBox(QWidget *parent = nullptr);
+    explicit CDrawerBox(QWidget* parent = nullptr);
 
-    CDrawerBoxItem *addItem(const QString &text, QWidget *page);
-    void addItem(CDrawerBoxItem *item);
+    CDrawerBoxItem* addItem(const QString& text, QWidget* page);
+    void addItem(CDrawerBoxItem* item);
     // Deletes the item; its page is taken out of the box but left to its owner.
-    void removeItem(CDrawerBoxItem *item);
+    void removeItem(CDrawerBoxItem* item);
     void setMultiOpen(bool multiOpen) { m_multiOpen = multiOpen; }
     bool isMultiOpen() const { return m_multiOpen; }
     void setAlignment(Qt::Alignment alignment);
     void setItemAlignment(Qt::Alignment alignment) { m_itemAlignment = alignment; }
     void setSizeConstraint(QLayout::SizeConstraint constraint);
     int currentIndex() const { return m_items.indexOf(m_currentItem); }
-    CDrawerBoxItem *currentItem() const { return m_currentItem; }
-    QList<CDrawerBoxItem *> items() const { return m_items; }
+    CDrawerBoxItem* currentItem() const { return m_currentItem; }
+    QList<CDrawerBoxItem*> items() const { return m_items; }
     QSize sizeHint() const override { return QSize(200, 200); }
 
 public slots:
     // A negative index closes the open item (exclusive mode); an index past the end is ignored.
     virtual void setCurrentItem(int index);
-    virtual void setCurrentItem(CDrawerBoxItem *item);
+    virtual void setCurrentItem(CDrawerBoxItem* item);
 
 signals:
-    void currentItemChanging(CDrawerBoxItem *item);
+    void currentItemChanging(CDrawerBoxItem* item);
     void currentItemChanging(int index);
-    void currentItemChanged(CDrawerBoxItem *item);
+    void currentItemChanged(CDrawerBoxItem* item);
     void currentItemChanged(int index);
 
 private:
-    void addPage(CDrawerBoxItem *item, QWidget *page);
+    void addPage(CDrawerBoxItem* item, QWidget* page);
 
-    QVBoxLayout *m_layout;
-    QList<CDrawerBoxItem *> m_items;
-    QMap<int, QWidget *> m_pages;
-    CDrawerBoxItem *m_currentItem = nullptr;
-    QWidget *m_currentPage = nullptr;
+    QVBoxLayout* m_layout;
+    QList<CDrawerBoxItem*> m_items;
+    QMap<int, QWidget*> m_pages;
+    CDrawerBoxItem* m_currentItem = nullptr;
+    QWidget* m_currentPage = nullptr;
     bool m_multiOpen = false;
     Qt::Alignment m_itemAlignment = Qt::AlignHCenter | Qt::AlignVCenter;
     int m_added = 0;

@@ -4,7 +4,7 @@
 #include <QPainter>
 #include <QPropertyAnimation>
 
-CFancyButton::CFancyButton(QWidget *parent) : QToolButton(parent), m_action(new QAction(parent)) {
+CFancyButton::CFancyButton(QWidget* parent) : QToolButton(parent), m_action(new QAction(parent)) {
     setAttribute(Qt::WA_Hover);
     setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
 }
@@ -23,29 +23,31 @@ QSize CFancyButton::sizeHint() const {
     bold.setPointSize(10);
     bold.setBold(true);
     const int line = QFontMetrics(bold).height() + 2;
-    for (const char *name : {"heading", "subtitle"}) {
+    for (const char* name : {"heading", "subtitle"}) {
         if (!m_action->property(name).toString().isEmpty())
             size.rheight() += line;
     }
     return size;
 }
 
-void CFancyButton::paintEvent(QPaintEvent *) {
+void CFancyButton::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     paintBackground(&painter, rect());
     paintContents(&painter, rect());
 }
 
 void CFancyButton::fadeTo(qreal end) {
-    auto *animation = new QPropertyAnimation(this, "fader", this);
+    auto* animation = new QPropertyAnimation(this, "fader", this);
     animation->setDuration(kFadeMs);
     animation->setEndValue(end);
     animation->start(QAbstractAnimation::DeleteWhenStopped);
 }
 
-void CFancyButton::enterEvent(QEvent *) {
+void CFancyButton::enterEvent(QEvent*) {
     emit mouseEntered();
     fadeTo(1.0);
 }
 
-void CFancyButton::leaveEvent(QEvent *) { fadeTo(0.0); }
+void CFancyButton::leaveEvent(QEvent*) {
+    fadeTo(0.0);
+}

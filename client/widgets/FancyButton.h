@@ -14,13 +14,13 @@ class CFancyButton : public QToolButton {
 public:
     static constexpr int kFadeMs = 125;
 
-    explicit CFancyButton(QWidget *parent = nullptr);
+    explicit CFancyButton(QWidget* parent = nullptr);
 
     qreal fader() const { return m_fader; }
     void setFader(qreal fader);
-    void setData(int key, const QVariant &value) { m_values.insert(key, value); }
+    void setData(int key, const QVariant& value) { m_values.insert(key, value); }
     QVariant data(int key) const { return m_values.value(key); }
-    QAction *action() const { return m_action; }
+    QAction* action() const { return m_action; }
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override { return sizeHint(); }
 
@@ -28,16 +28,16 @@ signals:
     void mouseEntered();
 
 protected:
-    virtual void paintBackground(QPainter *painter, const QRect &rect) = 0;
-    virtual void paintContents(QPainter *painter, const QRect &rect) = 0;
-    void paintEvent(QPaintEvent *event) override;
-    void enterEvent(QEvent *event) override;
-    void leaveEvent(QEvent *event) override;
+    virtual void paintBackground(QPainter* painter, const QRect& rect) = 0;
+    virtual void paintContents(QPainter* painter, const QRect& rect) = 0;
+    void paintEvent(QPaintEvent* event) override;
+    void enterEvent(QEvent* event) override;
+    void leaveEvent(QEvent* event) override;
 
 private:
     void fadeTo(qreal end);
 
-    QAction *m_action;
+    QAction* m_action;
     QMap<int, QVariant> m_values;
     qreal m_fader = 0.0;
 };

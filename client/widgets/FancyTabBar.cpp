@@ -10,7 +10,7 @@ const QSize kExpanded(80, 200);
 const QSize kCollapsed(12, 200);
 }  // namespace
 
-CFancyTabBar::CFancyTabBar(QWidget *target)
+CFancyTabBar::CFancyTabBar(QWidget* target)
     : QFrame(target), m_target(target), m_animation(new QPropertyAnimation(this, "fader", this)) {
     ensureWidgetResources();
     setWindowFlags(windowFlags() | Qt::FramelessWindowHint);
@@ -40,17 +40,18 @@ void CFancyTabBar::onAnimationFinished() {
     update();
 }
 
-void CFancyTabBar::paintEvent(QPaintEvent *) {
+void CFancyTabBar::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     painter.setOpacity(m_fader);
     if (m_expanded) {
         painter.fillRect(rect(), QColor(100, 100, 100, int(m_fader * 80)));
     } else {
-        painter.drawPixmap(1, height() / 2, QPixmap(QStringLiteral(":/resources/images/arrow_left.png")));
+        painter.drawPixmap(1, height() / 2,
+                           QPixmap(QStringLiteral(":/resources/images/arrow_left.png")));
     }
 }
 
-void CFancyTabBar::mouseMoveEvent(QMouseEvent *event) {
+void CFancyTabBar::mouseMoveEvent(QMouseEvent* event) {
     m_animation->stop();
     m_fader = 1.0;
     setExpanded(true);
@@ -59,7 +60,7 @@ void CFancyTabBar::mouseMoveEvent(QMouseEvent *event) {
     QFrame::mouseMoveEvent(event);
 }
 
-void CFancyTabBar::leaveEvent(QEvent *event) {
+void CFancyTabBar::leaveEvent(QEvent* event) {
     m_animation->stop();
     m_animation->setStartValue(m_fader);
     m_animation->setEndValue(0.0);

@@ -13,12 +13,12 @@ class CFancyTabBar : public QFrame {
 public:
     static constexpr int kFadeMs = 1000;
 
-    explicit CFancyTabBar(QWidget *target);
+    explicit CFancyTabBar(QWidget* target);
 
     qreal fader() const { return m_fader; }
     void setFader(qreal fader);
     bool isExpanded() const { return m_expanded; }
-    QPropertyAnimation *fadeAnimation() const { return m_animation; }
+    QPropertyAnimation* fadeAnimation() const { return m_animation; }
 
 signals:
     void mouseEnter();
@@ -27,9 +27,9 @@ public slots:
     void onAnimationFinished();
 
 protected:
-    void paintEvent(QPaintEvent *event) override;
-    void mouseMoveEvent(QMouseEvent *event) override;
-    void leaveEvent(QEvent *event) override;
+    void paintEvent(QPaintEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void leaveEvent(QEvent* event) override;
 
 private:
     void setExpanded(bool expanded);
@@ -37,5 +37,5 @@ private:
     QPointer<QWidget> m_target;
     qreal m_fader = 1.0;
     bool m_expanded = true;
-    QPropertyAnimation *m_animation;
+    QPropertyAnimation* m_animation;
 };

@@ -15,13 +15,13 @@ void IconButton::setFader(float value) {
 }
 
 void IconButton::animateShow(bool visible) {
-    auto *animation = new QPropertyAnimation(this, "fader", this);
+    auto* animation = new QPropertyAnimation(this, "fader", this);
     animation->setDuration(kFadeMs);
     animation->setEndValue(visible ? 1.0f : 0.0f);
     animation->start(QAbstractAnimation::DeleteWhenStopped);
 }
 
-void IconButton::paintEvent(QPaintEvent *) {
+void IconButton::paintEvent(QPaintEvent*) {
     const QIcon::Mode mode =
         !isEnabled() ? QIcon::Disabled : (isDown() ? QIcon::Selected : QIcon::Normal);
     const QPixmap pixmap = icon().pixmap(QSize(16, 16), mode, QIcon::Off);
@@ -37,7 +37,7 @@ QIcon clearIcon(Qt::LayoutDirection direction) {
     const QString themed = direction == Qt::LeftToRight
                                ? QStringLiteral("edit-clear-locationbar-rtl")
                                : QStringLiteral("edit-clear-locationbar-ltr");
-    for (const QString &name : {themed, QStringLiteral("edit-clear")}) {
+    for (const QString& name : {themed, QStringLiteral("edit-clear")}) {
         if (QIcon::hasThemeIcon(name))
             return QIcon::fromTheme(name);
     }
@@ -45,7 +45,7 @@ QIcon clearIcon(Qt::LayoutDirection direction) {
 }
 }  // namespace
 
-FilterWidget::FilterWidget(QWidget *parent, int layoutMode)
+FilterWidget::FilterWidget(QWidget* parent, int layoutMode)
     : QWidget(parent), m_editor(new HintLineEdit(this)), m_button(new IconButton(m_editor)) {
     m_button->setCursor(Qt::ArrowCursor);
     m_editor->setPlaceholderText(CInitLanguage::instance()->getString(QStringLiteral("Filter")));
@@ -60,7 +60,7 @@ FilterWidget::FilterWidget(QWidget *parent, int layoutMode)
         margins.setLeft(iconArea.width());
     m_editor->setTextMargins(margins);
 
-    auto *layout = new QHBoxLayout(this);
+    auto* layout = new QHBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
     if (layoutMode == 0)
@@ -82,13 +82,13 @@ void FilterWidget::reset() {
     emit filterChanged(QString());
 }
 
-void FilterWidget::checkButton(const QString &text) {
+void FilterWidget::checkButton(const QString& text) {
     if (m_previousText.isEmpty() || text.isEmpty())
         m_button->animateShow(!m_editor->text().isEmpty());
     m_previousText = text;
 }
 
-void FilterWidget::resizeEvent(QResizeEvent *event) {
+void FilterWidget::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
     const QMargins margins = m_editor->textMargins();
     const int editorHeight = m_editor->height();

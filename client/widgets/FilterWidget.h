@@ -8,7 +8,7 @@
 class HintLineEdit : public QLineEdit {
     Q_OBJECT
 public:
-    explicit HintLineEdit(QWidget *parent = nullptr) : QLineEdit(parent) {}
+    explicit HintLineEdit(QWidget* parent = nullptr) : QLineEdit(parent) {}
 };
 
 // Tool button that paints only its icon, at the opacity of its "fader" property.
@@ -18,14 +18,14 @@ class IconButton : public QToolButton {
 public:
     static constexpr int kFadeMs = 160;
 
-    explicit IconButton(QWidget *parent = nullptr) : QToolButton(parent) {}
+    explicit IconButton(QWidget* parent = nullptr) : QToolButton(parent) {}
     float fader() const { return m_fader; }
     void setFader(float value);
     // Animates the fader to 1 (visible) or 0 (hidden); the animation deletes itself.
     void animateShow(bool visible);
 
 protected:
-    void paintEvent(QPaintEvent *event) override;
+    void paintEvent(QPaintEvent* event) override;
 
 private:
     float m_fader = 0.0f;
@@ -36,24 +36,24 @@ private:
 class FilterWidget : public QWidget {
     Q_OBJECT
 public:
-    explicit FilterWidget(QWidget *parent = nullptr, int layoutMode = 1);
+    explicit FilterWidget(QWidget* parent = nullptr, int layoutMode = 1);
 
     QString text() const { return m_editor->text(); }
-    HintLineEdit *editor() const { return m_editor; }
-    IconButton *clearButton() const { return m_button; }
+    HintLineEdit* editor() const { return m_editor; }
+    IconButton* clearButton() const { return m_button; }
 
 signals:
-    void filterChanged(const QString &text);
+    void filterChanged(const QString& text);
 
 public slots:
     void reset();
-    void checkButton(const QString &text);
+    void checkButton(const QString& text);
 
 protected:
-    void resizeEvent(QResizeEvent *event) override;
+    void resizeEvent(QResizeEvent* event) override;
 
 private:
-    HintLineEdit *m_editor;
-    IconButton *m_button;
+    HintLineEdit* m_editor;
+    IconButton* m_button;
     QString m_previousText;
 };

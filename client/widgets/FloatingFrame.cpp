@@ -6,7 +6,7 @@
 
 #include "client/foundation/Skin.h"
 
-CFloatingFrame::CFloatingFrame(QWidget *parent, int side, const QSize &expandedSize)
+CFloatingFrame::CFloatingFrame(QWidget* parent, int side, const QSize& expandedSize)
     : QFrame(parent), m_side(side), m_expandedSize(expandedSize) {}
 
 void CFloatingFrame::setFloating(bool floating) {
@@ -24,21 +24,23 @@ void CFloatingFrame::setExpanded(bool expanded) {
         setFixedHeight(expanded ? m_expandedSize.height() : 1);
 }
 
-void CFloatingFrame::enterEvent(QEvent *event) {
+void CFloatingFrame::enterEvent(QEvent* event) {
     setExpanded(true);
     QFrame::enterEvent(event);
 }
 
-void CFloatingFrame::leaveEvent(QEvent *event) {
+void CFloatingFrame::leaveEvent(QEvent* event) {
     setExpanded(false);
     QFrame::leaveEvent(event);
 }
 
-void CFloatingFrame::keyPressEvent(QKeyEvent *event) { emit sig_KeyPressEvent(event->key()); }
+void CFloatingFrame::keyPressEvent(QKeyEvent* event) {
+    emit sig_KeyPressEvent(event->key());
+}
 
-CLine::CLine(QWidget *parent) : QWidget(parent) {}
+CLine::CLine(QWidget* parent) : QWidget(parent) {}
 
-void CLine::paintEvent(QPaintEvent *) {
+void CLine::paintEvent(QPaintEvent*) {
     const QRect r = rect();
     const QColor color = skinTextColor();
     QColor transparent = color;

@@ -9,7 +9,7 @@
 class CFloatingFrame : public QFrame {
     Q_OBJECT
 public:
-    CFloatingFrame(QWidget *parent, int side, const QSize &expandedSize);
+    CFloatingFrame(QWidget* parent, int side, const QSize& expandedSize);
     void setFloating(bool floating);
     bool isFloating() const { return m_floating; }
 
@@ -17,9 +17,9 @@ signals:
     void sig_KeyPressEvent(int key);
 
 protected:
-    void enterEvent(QEvent *event) override;
-    void leaveEvent(QEvent *event) override;
-    void keyPressEvent(QKeyEvent *event) override;
+    void enterEvent(QEvent* event) override;
+    void leaveEvent(QEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
 
 private:
     void setExpanded(bool expanded);
@@ -33,8 +33,8 @@ private:
 class CLine : public QWidget {
     Q_OBJECT
 public:
-    explicit CLine(QWidget *parent = nullptr);
+    explicit CLine(QWidget* parent = nullptr);
 
 protected:
-    void paintEvent(QPaintEvent *event) override;
+    void paintEvent(QPaintEvent* event) override;
 };

@@ -4,7 +4,7 @@
 
 #include <algorithm>
 
-FlowLayout::FlowLayout(QWidget *parent, int margin, int hSpacing, int vSpacing)
+FlowLayout::FlowLayout(QWidget* parent, int margin, int hSpacing, int vSpacing)
     : QLayout(parent), m_hSpace(hSpacing), m_vSpace(vSpacing) {
     setContentsMargins(margin, margin, margin, margin);
 }
@@ -15,11 +15,12 @@ FlowLayout::FlowLayout(int margin, int hSpacing, int vSpacing)
 }
 
 FlowLayout::~FlowLayout() {
-    while (QLayoutItem *item = takeAt(0))
-        delete item;
+    while (QLayoutItem* item = takeAt(0)) delete item;
 }
 
-void FlowLayout::addItem(QLayoutItem *item) { m_items.append(item); }
+void FlowLayout::addItem(QLayoutItem* item) {
+    m_items.append(item);
+}
 
 int FlowLayout::horizontalSpacing() const {
     return m_hSpace >= 0 ? m_hSpace : smartSpacing(QStyle::PM_LayoutHorizontalSpacing);
@@ -29,45 +30,46 @@ int FlowLayout::verticalSpacing() const {
     return m_vSpace >= 0 ? m_vSpace : smartSpacing(QStyle::PM_LayoutVerticalSpacing);
 }
 
-QLayoutItem *FlowLayout::takeAt(int index) {
+QLayoutItem* FlowLayout::takeAt(int index) {
     if (index < 0 || index >= m_items.size())
         return nullptr;
     return m_items.takeAt(index);
 }
 
-int FlowLayout::heightForWidth(int width) const { return doLayout(QRect(0, 0, width, 0), true); }
+int FlowLayout::heightForWidth(int width) const {
+    return doLayout(QRect(0, 0, width, 0), true);
+}
 
-void FlowLayout::setGeometry(const QRect &rect) {
+void FlowLayout::setGeometry(const QRect& rect) {
     QLayout::setGeometry(rect);
     doLayout(rect, false);
 }
 
 QSize FlowLayout::minimumSize() const {
     QSize size;
-    for (QLayoutItem *item : m_items)
-        size = size.expandedTo(item->minimumSize());
+    for (QLayoutItem* item : m_items) size = size.expandedTo(item->minimumSize());
     const QMargins m = contentsMargins();
     return size + QSize(m.left() + m.right(), m.top() + m.bottom());
 }
 
-int FlowLayout::itemSpacing(QLayoutItem *item, int ownSpacing, Qt::Orientation orientation) const {
+int FlowLayout::itemSpacing(QLayoutItem* item, int ownSpacing, Qt::Orientation orientation) const {
     if (ownSpacing != -1)
         return ownSpacing;
-    QWidget *widget = item->widget();
+    QWidget* widget = item->widget();
     if (!widget)
         return ownSpacing;
     return widget->style()->layoutSpacing(QSizePolicy::PushButton, QSizePolicy::PushButton,
                                           orientation);
 }
 
-int FlowLayout::doLayout(const QRect &rect, bool testOnly) const {
+int FlowLayout::doLayout(const QRect& rect, bool testOnly) const {
     int left, top, right, bottom;
     getContentsMargins(&left, &top, &right, &bottom);
     const QRect area = rect.adjusted(left, top, -right, -bottom);
     int x = area.x();
     int y = area.y();
     int lineHeight = 0;
-    for (QLayoutItem *item : m_items) {
+    for (QLayoutItem* item : m_items) {
         const int spaceX = itemSpacing(item, horizontalSpacing(), Qt::Horizontal);
         const int spaceY = itemSpacing(item, verticalSpacing(), Qt::Vertical);
         const QSize hint = item->sizeHint();
@@ -87,12 +89,12 @@ int FlowLayout::doLayout(const QRect &rect, bool testOnly) const {
 }
 
 int FlowLayout::smartSpacing(QStyle::PixelMetric metric) const {
-    QObject *parent = this->parent();
+    QObject* parent = this->parent();
     if (!parent)
         return -1;
     if (parent->isWidgetType()) {
-        auto *widget = static_cast<QWidget *>(parent);
+        auto* widget = static_cast<QWidget*>(parent);
         return widget->style()->pixelMetric(metric, nullptr, widget);
     }
-    return static_cast<QLayout *>(parent)->spacing();
+    return static_cast<QLayout*>(parent)->spacing();
 }

@@ -5,14 +5,14 @@
 
 namespace headerbar {
 
-QColor baseColor(const QPalette &palette) {
+QColor baseColor(const QPalette& palette) {
     const QBrush button = palette.brush(QPalette::Button);
     if (button.gradient() || !button.texture().isNull())
         return QColor(230, 230, 230);
     return button.color();
 }
 
-void paintGradient(QPainter &painter, const QRect &rect, const QColor &base) {
+void paintGradient(QPainter& painter, const QRect& rect, const QColor& base) {
     QLinearGradient gradient(rect.topLeft(), rect.bottomLeft());
     gradient.setColorAt(0, base.lighter(102));
     gradient.setColorAt(1, base.darker(106));

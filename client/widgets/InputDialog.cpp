@@ -23,25 +23,24 @@ bool isForbiddenFileNameKey(int key) {
             return false;
     }
 }
-
-QString uiText(const char *key) {
-    return CInitLanguage::instance()->getString(QLatin1String(key));
-}
 }  // namespace
 
-CInputDialog::CInputDialog(QWidget *parent) : QDialog(parent), m_ui(new Ui::CInputDialog) {
+CInputDialog::CInputDialog(QWidget* parent) : QDialog(parent), m_ui(new Ui::CInputDialog) {
     m_ui->setupUi(this);
-    m_ui->btnOK->setText(uiText("OK"));
-    m_ui->btnCancel->setText(uiText("Cancel"));
+    const CInitLanguage* texts = CInitLanguage::instance();
+    m_ui->btnOK->setText(texts->getString(QStringLiteral("OK")));
+    m_ui->btnCancel->setText(texts->getString(QStringLiteral("Cancel")));
     m_ui->leText->installEventFilter(this);
     connect(m_ui->btnOK, &QPushButton::clicked, this, &CInputDialog::accept);
     connect(m_ui->btnCancel, &QPushButton::clicked, this, &CInputDialog::reject);
 }
 
-CInputDialog::~CInputDialog() { delete m_ui; }
+CInputDialog::~CInputDialog() {
+    delete m_ui;
+}
 
-QString CInputDialog::getText(QWidget *parent, const QString &title, const QString &prompt,
-                              QLineEdit::EchoMode mode, const QString &text, bool *accepted) {
+QString CInputDialog::getText(QWidget* parent, const QString& title, const QString& prompt,
+                              QLineEdit::EchoMode mode, const QString& text, bool* accepted) {
     CInputDialog dialog(parent);
     dialog.setWindowTitle(title);
     dialog.m_ui->lbPrompt->setText(prompt);
@@ -55,16 +54,18 @@ QString CInputDialog::getText(QWidget *parent, const QString &title, const QStri
 
 void CInputDialog::accept() {
     if (m_ui->leText->text().isEmpty()) {
-        QMessageBox::warning(this, uiText("System.Prompt"),
-                             uiText("Tip.Scheme name can't be empty"), QMessageBox::Ok);
+        const CInitLanguage* texts = CInitLanguage::instance();
+        QMessageBox::warning(this, texts->getString(QStringLiteral("System.Prompt")),
+                             texts->getString(QStringLiteral("Tip.Scheme name can't be empty")),
+                             QMessageBox::Ok);
         return;
     }
     QDialog::accept();
 }
 
-bool CInputDialog::eventFilter(QObject *watched, QEvent *event) {
+bool CInputDialog::eventFilter(QObject* watched, QEvent* event) {
     if (watched == m_ui->leText && event->type() == QEvent::KeyPress &&
-        isForbiddenFileNameKey(static_cast<QKeyEvent *>(event)->key()))
+        isForbiddenFileNameKey(static_cast<QKeyEvent*>(event)->key()))
         return true;
     return QDialog::eventFilter(watched, event);
 }

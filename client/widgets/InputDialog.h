@@ -12,20 +12,20 @@ class CInputDialog;
 class CInputDialog : public QDialog {
     Q_OBJECT
 public:
-    explicit CInputDialog(QWidget *parent = nullptr);
+    explicit CInputDialog(QWidget* parent = nullptr);
     ~CInputDialog() override;
 
     // Runs the dialog modally; `accepted` tells whether it was accepted. The field's text is
     // returned in either case.
-    static QString getText(QWidget *parent, const QString &title, const QString &prompt,
-                           QLineEdit::EchoMode mode, const QString &text, bool *accepted);
+    static QString getText(QWidget* parent, const QString& title, const QString& prompt,
+                           QLineEdit::EchoMode mode, const QString& text, bool* accepted);
 
 public slots:
     void accept() override;
 
 protected:
-    bool eventFilter(QObject *watched, QEvent *event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    Ui::CInputDialog *m_ui;
+    Ui::CInputDialog* m_ui;
 };

@@ -10,30 +10,31 @@
 #include "client/foundation/InitLanguage.h"
 #include "client/widgets/ItemRoles.h"
 
-void paintCloseIcon(QPainter *painter, const QStyleOptionViewItem &option) {
-    const char *file = (option.state & QStyle::State_Selected) ? "/icon/closebutton.png"
-                                                                : "/icon/darkclosebutton.png";
+void paintCloseIcon(QPainter* painter, const QStyleOptionViewItem& option) {
+    const char* file = (option.state & QStyle::State_Selected) ? "/icon/closebutton.png"
+                                                               : "/icon/darkclosebutton.png";
     const QIcon icon(CInitLanguage::instance()->skinPath() + QLatin1String(file));
     const QRect cell = option.rect;
     const QRect square(cell.right() - cell.height(), cell.top(), cell.height(), cell.height());
     icon.paint(painter, square, Qt::AlignRight | Qt::AlignVCenter, QIcon::Normal, QIcon::Off);
 }
 
-void sendHoverRefresh(QAbstractItemView *view) {
-    QWidget *viewport = view->viewport();
+void sendHoverRefresh(QAbstractItemView* view) {
+    QWidget* viewport = view->viewport();
     QMouseEvent move(QEvent::MouseMove, viewport->mapFromGlobal(QCursor::pos()), Qt::NoButton,
                      Qt::NoButton, Qt::NoModifier);
     QApplication::sendEvent(viewport, &move);
 }
 
-void CListDelegate::paint(QPainter *painter, const QStyleOptionViewItem &option,
-                          const QModelIndex &index) const {
+void CListDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option,
+                          const QModelIndex& index) const {
     const bool hovered = option.state & QStyle::State_MouseOver;
     if (hovered) {
         if (!(QApplication::mouseButtons() & Qt::LeftButton))
             m_pressedIndex = QPersistentModelIndex();
         const bool pressed = m_pressedIndex.isValid() && index == m_pressedIndex;
-        painter->fillRect(option.rect, pressed ? option.palette.dark() : option.palette.alternateBase());
+        painter->fillRect(option.rect,
+                          pressed ? option.palette.dark() : option.palette.alternateBase());
     }
     QStyledItemDelegate::paint(painter, option, index);
     const bool fixedRow = index.sibling(index.row(), 0).data(itemrole::FixedRow).toInt() != 0;
@@ -42,13 +43,13 @@ void CListDelegate::paint(QPainter *painter, const QStyleOptionViewItem &option,
     paintCloseIcon(painter, option);
 }
 
-QSize CListDelegate::sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const {
+QSize CListDelegate::sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const {
     QSize size = QStyledItemDelegate::sizeHint(option, index);
     size.setHeight(18);
     return size;
 }
 
-CListWidget::CListWidget(QWidget *parent) : QTreeWidget(parent), m_delegate(nullptr) {
+CListWidget::CListWidget(QWidget* parent) : QTreeWidget(parent), m_delegate(nullptr) {
     setColumnCount(2);
     viewport()->setAttribute(Qt::WA_Hover);
     m_delegate = new CListDelegate(this);
@@ -73,14 +74,14 @@ CListWidget::CListWidget(QWidget *parent) : QTreeWidget(parent), m_delegate(null
     connect(this, &QAbstractItemView::doubleClicked, this, &CListWidget::handleDoubleClicked);
 }
 
-QTreeWidgetItem *CListWidget::addItem(const QString &text, const QVariant &data) {
-    auto *item = new QTreeWidgetItem(this);
+QTreeWidgetItem* CListWidget::addItem(const QString& text, const QVariant& data) {
+    auto* item = new QTreeWidgetItem(this);
     item->setText(0, text);
     item->setData(0, itemrole::RowData, data);
     return item;
 }
 
-void CListWidget::removeItem(const QModelIndex &index) {
+void CListWidget::removeItem(const QModelIndex& index) {
     const int row = index.row();
     if (row < 0 || row >= topLevelItemCount())
         return;
@@ -89,14 +90,14 @@ void CListWidget::removeItem(const QModelIndex &index) {
     setCurrentRow(row < count ? row : count - 1);
 }
 
-void CListWidget::reportCurrent(const QModelIndex &current, const QModelIndex &previous) {
+void CListWidget::reportCurrent(const QModelIndex& current, const QModelIndex& previous) {
     emit currentRowChanged(current, previous);
     emit currentRowChanged(current.isValid() ? current.row() : -1,
                            previous.isValid() ? previous.row() : -1);
 }
 
 void CListWidget::setCurrentRow(int row) {
-    if (QTreeWidgetItem *item = row >= 0 ? topLevelItem(row) : nullptr) {
+    if (QTreeWidgetItem* item = row >= 0 ? topLevelItem(row) : nullptr) {
         const QModelIndex previous = m_currentIndex;
         clearSelection();
         m_currentIndex = indexFromItem(item, 0);
@@ -109,27 +110,29 @@ void CListWidget::setCurrentRow(int row) {
     }
 }
 
-void CListWidget::setCurrentItemText(const QString &text) {
-    if (QTreeWidgetItem *item = itemFromIndex(m_currentIndex))
+void CListWidget::setCurrentItemText(const QString& text) {
+    if (QTreeWidgetItem* item = itemFromIndex(m_currentIndex))
         item->setText(0, text);
 }
 
-void CListWidget::activateIndex(const QModelIndex &index) {
+void CListWidget::activateIndex(const QModelIndex& index) {
     selectionModel()->select(index,
                              QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
     emit activted(index);
 }
 
-void CListWidget::closeIndex(const QModelIndex &index) { emit closed(index); }
+void CListWidget::closeIndex(const QModelIndex& index) {
+    emit closed(index);
+}
 
-void CListWidget::handlePressed(const QModelIndex &index) {
+void CListWidget::handlePressed(const QModelIndex& index) {
     if (index.column() == 0)
         activateIndex(index);
     else if (index.column() == m_delegate->closeColumn())
         m_delegate->setPressedIndex(index);
 }
 
-void CListWidget::handleClicked(const QModelIndex &index) {
+void CListWidget::handleClicked(const QModelIndex& index) {
     if (index.column() == m_delegate->closeColumn()) {
         closeIndex(index);
         sendHoverRefresh(this);
@@ -142,12 +145,12 @@ void CListWidget::handleClicked(const QModelIndex &index) {
     m_currentIndex = row;
 }
 
-void CListWidget::handleDoubleClicked(const QModelIndex &) {}
+void CListWidget::handleDoubleClicked(const QModelIndex&) {}
 
-bool CListWidget::eventFilter(QObject *watched, QEvent *event) {
+bool CListWidget::eventFilter(QObject* watched, QEvent* event) {
     if (watched != this || event->type() != QEvent::KeyPress || !currentIndex().isValid())
         return QTreeWidget::eventFilter(watched, event);
-    const auto *key = static_cast<QKeyEvent *>(event);
+    const auto* key = static_cast<QKeyEvent*>(event);
     if (key->modifiers() != Qt::NoModifier)
         return false;
     switch (key->key()) {

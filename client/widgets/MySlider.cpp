@@ -3,7 +3,7 @@
 #include "client/widgets/WidgetResources.h"
 #include "ui_MySlider.h"
 
-CMySlider::CMySlider(QWidget *parent) : QWidget(parent), m_ui(new Ui::CMySlider) {
+CMySlider::CMySlider(QWidget* parent) : QWidget(parent), m_ui(new Ui::CMySlider) {
     ensureWidgetResources();
     m_ui->setupUi(this);
     m_ui->m_btnSub->hide();
@@ -12,16 +12,30 @@ CMySlider::CMySlider(QWidget *parent) : QWidget(parent), m_ui(new Ui::CMySlider)
     connect(m_ui->m_slider, &QSlider::valueChanged, this, &CMySlider::valueChanged);
 }
 
-CMySlider::~CMySlider() { delete m_ui; }
+CMySlider::~CMySlider() {
+    delete m_ui;
+}
 
-int CMySlider::value() const { return m_ui->m_slider->value(); }
+int CMySlider::value() const {
+    return m_ui->m_slider->value();
+}
 
-void CMySlider::setRange(int minimum, int maximum) { m_ui->m_slider->setRange(minimum, maximum); }
+void CMySlider::setRange(int minimum, int maximum) {
+    m_ui->m_slider->setRange(minimum, maximum);
+}
 
-void CMySlider::setPageStep(int step) { m_ui->m_slider->setPageStep(step); }
+void CMySlider::setPageStep(int step) {
+    m_ui->m_slider->setPageStep(step);
+}
 
-void CMySlider::setValue(int value) { m_ui->m_slider->setValue(value); }
+void CMySlider::setValue(int value) {
+    m_ui->m_slider->setValue(value);
+}
 
-void CMySlider::on_m_btnPlus_clicked() { setValue(value() + 1); }
+void CMySlider::on_m_btnPlus_clicked() {
+    setValue(value() + 1);
+}
 
-void CMySlider::on_m_btnSub_clicked() { setValue(value() - 1); }
+void CMySlider::on_m_btnSub_clicked() {
+    setValue(value() - 1);
+}

@@ -10,7 +10,7 @@ class CMySlider;
 class CMySlider : public QWidget {
     Q_OBJECT
 public:
-    explicit CMySlider(QWidget *parent = nullptr);
+    explicit CMySlider(QWidget* parent = nullptr);
     ~CMySlider() override;
 
     int value() const;
@@ -26,5 +26,5 @@ public slots:
     void on_m_btnSub_clicked();
 
 private:
-    Ui::CMySlider *m_ui;
+    Ui::CMySlider* m_ui;
 };

@@ -21,7 +21,7 @@ const char kButtonStyle[] =
     "QToolButton:checked{background-color:rgba(228, 84, 64, 255);}";
 }  // namespace
 
-CMyTabWidget::CMyTabWidget(QWidget *parent)
+CMyTabWidget::CMyTabWidget(QWidget* parent)
     : QFrame(parent),
       m_group(new QButtonGroup(this)),
       m_mainLayout(new QVBoxLayout(this)),
@@ -30,7 +30,7 @@ CMyTabWidget::CMyTabWidget(QWidget *parent)
     m_group->setExclusive(true);
     m_mainLayout->setContentsMargins(0, 0, 0, 0);
     m_mainLayout->setSpacing(0);
-    auto *header = new QWidget(this);
+    auto* header = new QWidget(this);
     header->setObjectName(QStringLiteral("widget"));
     header->setStyleSheet(QLatin1String(kHeaderStyle));
     m_headerLayout = new QHBoxLayout(header);
@@ -38,13 +38,12 @@ CMyTabWidget::CMyTabWidget(QWidget *parent)
     m_headerLayout->setSpacing(0);
     m_mainLayout->addWidget(header);
     m_mainLayout->addWidget(m_stack);
-    connect(m_group, &QButtonGroup::idClicked, this,
-            &CMyTabWidget::onSwitchPage);
+    connect(m_group, &QButtonGroup::idClicked, this, &CMyTabWidget::onSwitchPage);
 }
 
-int CMyTabWidget::addPage(QWidget *page, const QString &title) {
+int CMyTabWidget::addPage(QWidget* page, const QString& title) {
     const int index = m_stack->addWidget(page);
-    auto *button = new QToolButton;
+    auto* button = new QToolButton;
     button->setCheckable(true);
     button->setAutoRaise(true);
     button->setText(title);
@@ -57,13 +56,17 @@ int CMyTabWidget::addPage(QWidget *page, const QString &title) {
 }
 
 void CMyTabWidget::setCurrentPage(int index) {
-    QAbstractButton *button = m_group->button(index);
+    QAbstractButton* button = m_group->button(index);
     if (!button)
         return;
     button->setChecked(true);
     onSwitchPage(index);
 }
 
-int CMyTabWidget::currentPage() const { return m_stack->currentIndex(); }
+int CMyTabWidget::currentPage() const {
+    return m_stack->currentIndex();
+}
 
-void CMyTabWidget::onSwitchPage(int index) { m_stack->setCurrentIndex(index); }
+void CMyTabWidget::onSwitchPage(int index) {
+    m_stack->setCurrentIndex(index);
+}

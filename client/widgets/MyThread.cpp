@@ -1,6 +1,6 @@
 #include "client/widgets/MyThread.h"
 
-CMyThread::CMyThread(QObject *parent) : QThread(parent) {}
+CMyThread::CMyThread(QObject* parent) : QThread(parent) {}
 
 CMyThread::~CMyThread() {
     m_function = nullptr;
@@ -11,7 +11,7 @@ CMyThread::~CMyThread() {
     }
 }
 
-void CMyThread::setFunction(Function function, void *parameter) {
+void CMyThread::setFunction(Function function, void* parameter) {
     m_function = function;
     m_parameter = parameter;
 }

@@ -9,13 +9,13 @@
 class CMyThread : public QThread {
     Q_OBJECT
 public:
-    using Function = int (*)(void *);
+    using Function = int (*)(void*);
 
-    explicit CMyThread(QObject *parent = nullptr);
+    explicit CMyThread(QObject* parent = nullptr);
     ~CMyThread() override;
 
     // The function that run() calls, with its parameter; set it before start().
-    void setFunction(Function function, void *parameter);
+    void setFunction(Function function, void* parameter);
     static void msleep(unsigned long milliseconds) { QThread::msleep(milliseconds); }
 
 protected:
@@ -23,5 +23,5 @@ protected:
 
 private:
     std::atomic<Function> m_function{nullptr};
-    void *m_parameter = nullptr;
+    void* m_parameter = nullptr;
 };

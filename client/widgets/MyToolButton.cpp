@@ -5,14 +5,14 @@
 #include <QPainter>
 
 namespace {
-QPixmap loadPart(const QString &file, const QRect &part) {
+QPixmap loadPart(const QString& file, const QRect& part) {
     if (file.isEmpty())
         return QPixmap();
     return QPixmap(file).copy(part);
 }
 }  // namespace
 
-void ToolButtonExtras::bindPopup(QWidget *widget, bool unbindPrevious) {
+void ToolButtonExtras::bindPopup(QWidget* widget, bool unbindPrevious) {
     if (unbindPrevious && m_popup)
         QObject::disconnect(m_button, &QToolButton::clicked, m_popup, &QWidget::setVisible);
     m_popup = widget;
@@ -20,19 +20,19 @@ void ToolButtonExtras::bindPopup(QWidget *widget, bool unbindPrevious) {
         QObject::connect(m_button, &QToolButton::clicked, widget, &QWidget::setVisible);
 }
 
-void ToolButtonExtras::loadPictures(const QString &normal, const QString &pressed,
-                                    const QString &hover, const QString &disabled,
-                                    const QRect &part) {
+void ToolButtonExtras::loadPictures(const QString& normal, const QString& pressed,
+                                    const QString& hover, const QString& disabled,
+                                    const QRect& part) {
     const QPixmap normalPicture = loadPart(normal, part);
     if (normalPicture.isNull())
         return;
     m_normal = normalPicture;
     m_background = QBrush(m_normal);
     const struct {
-        const QString &file;
-        QPixmap &picture;
+        const QString& file;
+        QPixmap& picture;
     } others[] = {{hover, m_hover}, {pressed, m_pressed}, {disabled, m_disabled}};
-    for (const auto &other : others) {
+    for (const auto& other : others) {
         const QPixmap picture = loadPart(other.file, part);
         if (!picture.isNull())
             other.picture = picture;
@@ -42,12 +42,12 @@ void ToolButtonExtras::loadPictures(const QString &normal, const QString &presse
     m_button->setMask(m_normal.mask());
 }
 
-void ToolButtonExtras::useBackground(const QPixmap &picture) {
+void ToolButtonExtras::useBackground(const QPixmap& picture) {
     if (!picture.isNull())
         m_background = QBrush(picture);
 }
 
-void ToolButtonExtras::afterEvent(const QEvent *event) {
+void ToolButtonExtras::afterEvent(const QEvent* event) {
     if (!m_pictureMode)
         return;
     const bool checked = m_button->isChecked();
@@ -93,14 +93,14 @@ bool ToolButtonExtras::paint() {
     const QFontMetrics metrics = m_button->fontMetrics();
     switch (m_button->toolButtonStyle()) {
         case Qt::ToolButtonTextBesideIcon:
-            painter.drawText(QRect(icon.width() + 10, 0, metrics.horizontalAdvance(text),
-                                   m_button->height()),
-                             Qt::AlignLeft | Qt::AlignVCenter, text);
+            painter.drawText(
+                QRect(icon.width() + 10, 0, metrics.horizontalAdvance(text), m_button->height()),
+                Qt::AlignLeft | Qt::AlignVCenter, text);
             break;
         case Qt::ToolButtonTextUnderIcon:
-            painter.drawText(QRect(0, icon.height() + 10, metrics.height(),
-                                   metrics.horizontalAdvance(text)),
-                             Qt::AlignTop | Qt::AlignHCenter, text);
+            painter.drawText(
+                QRect(0, icon.height() + 10, metrics.height(), metrics.horizontalAdvance(text)),
+                Qt::AlignTop | Qt::AlignHCenter, text);
             break;
         default:
             break;
@@ -108,24 +108,24 @@ bool ToolButtonExtras::paint() {
     return true;
 }
 
-CMyToolButton::CMyToolButton(const QString &text, QWidget *parent) : QToolButton(parent) {
+CMyToolButton::CMyToolButton(const QString& text, QWidget* parent) : QToolButton(parent) {
     setText(text);
     setAutoRaise(true);
     setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
 }
 
-void CMyToolButton::setPixmaps(const QString &normal, const QString &pressed, const QString &hover,
-                               const QString &disabled, const QRect &part) {
+void CMyToolButton::setPixmaps(const QString& normal, const QString& pressed, const QString& hover,
+                               const QString& disabled, const QRect& part) {
     m_extras.loadPictures(normal, pressed, hover, disabled, part);
 }
 
-bool CMyToolButton::event(QEvent *event) {
+bool CMyToolButton::event(QEvent* event) {
     const bool handled = QToolButton::event(event);
     m_extras.afterEvent(event);
     return handled;
 }
 
-void CMyToolButton::paintEvent(QPaintEvent *event) {
+void CMyToolButton::paintEvent(QPaintEvent* event) {
     if (!m_extras.paint())
         QToolButton::paintEvent(event);
 }
@@ -135,22 +135,22 @@ void CMyToolButton::checkStateSet() {
     m_extras.checkStateSet();
 }
 
-CBitmapButton::CBitmapButton(const QString &text, QWidget *parent) : QToolButton(parent) {
+CBitmapButton::CBitmapButton(const QString& text, QWidget* parent) : QToolButton(parent) {
     setText(text);
 }
 
-void CBitmapButton::setPixmaps(const QString &normal, const QString &pressed, const QString &hover,
-                               const QString &disabled, const QRect &part) {
+void CBitmapButton::setPixmaps(const QString& normal, const QString& pressed, const QString& hover,
+                               const QString& disabled, const QRect& part) {
     m_extras.loadPictures(normal, pressed, hover, disabled, part);
 }
 
-bool CBitmapButton::event(QEvent *event) {
+bool CBitmapButton::event(QEvent* event) {
     const bool handled = QToolButton::event(event);
     m_extras.afterEvent(event);
     return handled;
 }
 
-void CBitmapButton::paintEvent(QPaintEvent *event) {
+void CBitmapButton::paintEvent(QPaintEvent* event) {
     if (!m_extras.paint())
         QToolButton::paintEvent(event);
 }

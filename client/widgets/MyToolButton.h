@@ -12,27 +12,27 @@
 // four state pictures replace the style's painting. The button forwards its events here.
 class ToolButtonExtras {
 public:
-    explicit ToolButtonExtras(QToolButton *button) : m_button(button) {}
+    explicit ToolButtonExtras(QToolButton* button) : m_button(button) {}
 
     QMap<int, QVariant> values;
 
     // Binds the popup widget; `unbindPrevious` first disconnects the one bound before.
-    void bindPopup(QWidget *widget, bool unbindPrevious);
-    QWidget *popup() const { return m_popup; }
+    void bindPopup(QWidget* widget, bool unbindPrevious);
+    QWidget* popup() const { return m_popup; }
     // Loads the pictures, each cut to `part`; changes nothing when the normal one is missing.
-    void loadPictures(const QString &normal, const QString &pressed, const QString &hover,
-                      const QString &disabled, const QRect &part);
+    void loadPictures(const QString& normal, const QString& pressed, const QString& hover,
+                      const QString& disabled, const QRect& part);
     bool pictureMode() const { return m_pictureMode; }
     // After the button's own handling of a press, release, enter or leave.
-    void afterEvent(const QEvent *event);
+    void afterEvent(const QEvent* event);
     void checkStateSet();
     // True when it painted the button (picture mode).
     bool paint();
 
 private:
-    void useBackground(const QPixmap &picture);
+    void useBackground(const QPixmap& picture);
 
-    QToolButton *m_button;
+    QToolButton* m_button;
     QPointer<QWidget> m_popup;
     bool m_pictureMode = false;
     QPixmap m_normal;
@@ -46,20 +46,20 @@ private:
 class CMyToolButton : public QToolButton {
     Q_OBJECT
 public:
-    explicit CMyToolButton(const QString &text = QString(), QWidget *parent = nullptr);
+    explicit CMyToolButton(const QString& text = QString(), QWidget* parent = nullptr);
 
-    void setData(int key, const QVariant &value) { m_extras.values.insert(key, value); }
+    void setData(int key, const QVariant& value) { m_extras.values.insert(key, value); }
     QVariant data(int key) const { return m_extras.values.value(key); }
     // Binds the popup widget, unbinding the previous one; null leaves nothing bound.
-    void setPopupWidget(QWidget *widget) { m_extras.bindPopup(widget, true); }
-    QWidget *popupWidget() const { return m_extras.popup(); }
-    void setPixmaps(const QString &normal, const QString &pressed, const QString &hover,
-                    const QString &disabled, const QRect &part);
+    void setPopupWidget(QWidget* widget) { m_extras.bindPopup(widget, true); }
+    QWidget* popupWidget() const { return m_extras.popup(); }
+    void setPixmaps(const QString& normal, const QString& pressed, const QString& hover,
+                    const QString& disabled, const QRect& part);
     bool isPictureMode() const { return m_extras.pictureMode(); }
 
 protected:
-    bool event(QEvent *event) override;
-    void paintEvent(QPaintEvent *event) override;
+    bool event(QEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
     void checkStateSet() override;
 
 private:
@@ -71,17 +71,17 @@ private:
 class CBitmapButton : public QToolButton {
     Q_OBJECT
 public:
-    explicit CBitmapButton(const QString &text = QString(), QWidget *parent = nullptr);
+    explicit CBitmapButton(const QString& text = QString(), QWidget* parent = nullptr);
 
-    void setData(int key, const QVariant &value) { m_extras.values.insert(key, value); }
+    void setData(int key, const QVariant& value) { m_extras.values.insert(key, value); }
     QVariant data(int key) const { return m_extras.values.value(key); }
-    void setPopupWidget(QWidget *widget) { m_extras.bindPopup(widget, false); }
-    void setPixmaps(const QString &normal, const QString &pressed, const QString &hover,
-                    const QString &disabled, const QRect &part);
+    void setPopupWidget(QWidget* widget) { m_extras.bindPopup(widget, false); }
+    void setPixmaps(const QString& normal, const QString& pressed, const QString& hover,
+                    const QString& disabled, const QRect& part);
 
 protected:
-    bool event(QEvent *event) override;
-    void paintEvent(QPaintEvent *event) override;
+    bool event(QEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
     void checkStateSet() override;
 
 private:

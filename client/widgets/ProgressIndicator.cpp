@@ -6,7 +6,7 @@
 #include <algorithm>
 #include <cmath>
 
-QProgressIndicator::QProgressIndicator(QWidget *parent) : QWidget(parent) {
+QProgressIndicator::QProgressIndicator(QWidget* parent) : QWidget(parent) {
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     setFocusPolicy(Qt::NoFocus);
 }
@@ -37,17 +37,17 @@ void QProgressIndicator::setDisplayedWhenStopped(bool state) {
     update();
 }
 
-void QProgressIndicator::setColor(const QColor &color) {
+void QProgressIndicator::setColor(const QColor& color) {
     m_color = color;
     update();
 }
 
-void QProgressIndicator::timerEvent(QTimerEvent *) {
+void QProgressIndicator::timerEvent(QTimerEvent*) {
     m_angle = (m_angle + 30) % 360;
     update();
 }
 
-void QProgressIndicator::paintEvent(QPaintEvent *) {
+void QProgressIndicator::paintEvent(QPaintEvent*) {
     if (!m_displayedWhenStopped && !isAnimated())
         return;
     const int side = std::min(width(), height());
@@ -67,9 +67,9 @@ void QProgressIndicator::paintEvent(QPaintEvent *) {
         painter.save();
         painter.translate(rect().center());
         painter.rotate(m_angle - i * 30.0);
-        painter.drawRoundedRect(QRectF(-capsuleWidth / 2, -(inner + capsuleHeight), capsuleWidth,
-                                       capsuleHeight),
-                                radius, radius);
+        painter.drawRoundedRect(
+            QRectF(-capsuleWidth / 2, -(inner + capsuleHeight), capsuleWidth, capsuleHeight),
+            radius, radius);
         painter.restore();
     }
 }

@@ -10,7 +10,7 @@ class QProgressIndicator : public QWidget {
     Q_PROPERTY(bool displayedWhenStopped READ isDisplayedWhenStopped WRITE setDisplayedWhenStopped)
     Q_PROPERTY(QColor color READ color WRITE setColor)
 public:
-    explicit QProgressIndicator(QWidget *parent = nullptr);
+    explicit QProgressIndicator(QWidget* parent = nullptr);
 
     int animationDelay() const { return m_delay; }
     bool isAnimated() const { return m_timerId != -1; }
@@ -25,11 +25,11 @@ public slots:
     void stopAnimation();
     void setAnimationDelay(int delay);
     void setDisplayedWhenStopped(bool state);
-    void setColor(const QColor &color);
+    void setColor(const QColor& color);
 
 protected:
-    void timerEvent(QTimerEvent *event) override;
-    void paintEvent(QPaintEvent *event) override;
+    void timerEvent(QTimerEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
 
 private:
     int m_angle = 0;

@@ -4,9 +4,9 @@
 
 #include "client/widgets/WidgetResources.h"
 
-QIcon resourceIcon(const QString &fileName) {
+QIcon resourceIcon(const QString& fileName) {
     ensureWidgetResources();
-    for (const char *folder : {":/Resources/images/", ":/Resources/images/win/"}) {
+    for (const char* folder : {":/Resources/images/", ":/Resources/images/win/"}) {
         const QString path = QLatin1String(folder) + fileName;
         if (QFile::exists(path))
             return QIcon(path);

@@ -5,4 +5,4 @@
 
 // Icon of the program's resources: ":/Resources/images/<name>", else
 // ":/Resources/images/win/<name>", else a null icon.
-QIcon resourceIcon(const QString &fileName);
+QIcon resourceIcon(const QString& fileName);

@@ -5,18 +5,18 @@
 #include <QPropertyAnimation>
 #include <QTimerEvent>
 
-CRollingFrame::CRollingFrame(QWidget *parent)
+CRollingFrame::CRollingFrame(QWidget* parent)
     : QFrame(parent), m_metrics(font()), m_animation(new QPropertyAnimation(this, "fader", this)) {
     m_animation->setDuration(kStepAnimationMs);
     connect(m_animation, &QPropertyAnimation::finished, this, &CRollingFrame::onAnimationFinished);
 }
 
-void CRollingFrame::addText(const QString &line) {
+void CRollingFrame::addText(const QString& line) {
     m_lines.append(line);
     m_totalHeight = m_lines.size() * m_metrics.height();
 }
 
-void CRollingFrame::removeText(const QString &line) {
+void CRollingFrame::removeText(const QString& line) {
     m_lines.removeOne(line);
     m_totalHeight = m_lines.size() * m_metrics.height();
 }
@@ -26,7 +26,9 @@ void CRollingFrame::setFader(qreal offset) {
     update();
 }
 
-void CRollingFrame::onAnimationFinished() { update(); }
+void CRollingFrame::onAnimationFinished() {
+    update();
+}
 
 void CRollingFrame::step() {
     const int next = m_offset - m_metrics.lineSpacing();
@@ -41,20 +43,20 @@ void CRollingFrame::step() {
     m_animation->start();
 }
 
-bool CRollingFrame::event(QEvent *event) {
+bool CRollingFrame::event(QEvent* event) {
     const bool handled = QFrame::event(event);
     if (event->type() == QEvent::MouseButtonPress)
         emit clicked();
     return handled;
 }
 
-void CRollingFrame::paintEvent(QPaintEvent *event) {
+void CRollingFrame::paintEvent(QPaintEvent* event) {
     QFrame::paintEvent(event);
     QPainter painter(this);
     painter.setPen(QColor(255, 255, 255));
     const int fontHeight = m_metrics.height();
     int y = m_offset;
-    for (const QString &line : qAsConst(m_lines)) {
+    for (const QString& line : qAsConst(m_lines)) {
         if (y >= -fontHeight) {
             if (y > height())
                 break;
@@ -64,13 +66,13 @@ void CRollingFrame::paintEvent(QPaintEvent *event) {
     }
 }
 
-void CRollingFrame::showEvent(QShowEvent *event) {
+void CRollingFrame::showEvent(QShowEvent* event) {
     QFrame::showEvent(event);
     if (!m_timer)
         m_timer = startTimer(kStepIntervalMs);
 }
 
-void CRollingFrame::hideEvent(QHideEvent *event) {
+void CRollingFrame::hideEvent(QHideEvent* event) {
     QFrame::hideEvent(event);
     if (m_timer) {
         killTimer(m_timer);
@@ -78,11 +80,13 @@ void CRollingFrame::hideEvent(QHideEvent *event) {
     }
 }
 
-void CRollingFrame::timerEvent(QTimerEvent *event) {
+void CRollingFrame::timerEvent(QTimerEvent* event) {
     if (event->timerId() == m_timer)
         step();
     else
         QFrame::timerEvent(event);
 }
 
-void CRollingFrame::resizeEvent(QResizeEvent *event) { QFrame::resizeEvent(event); }
+void CRollingFrame::resizeEvent(QResizeEvent* event) {
+    QFrame::resizeEvent(event);
+}

@@ -15,17 +15,17 @@ public:
     static constexpr int kStepIntervalMs = 3000;
     static constexpr int kStepAnimationMs = 700;
 
-    explicit CRollingFrame(QWidget *parent = nullptr);
+    explicit CRollingFrame(QWidget* parent = nullptr);
 
-    void addText(const QString &line);
-    void removeText(const QString &line);
+    void addText(const QString& line);
+    void removeText(const QString& line);
     QStringList lines() const { return m_lines; }
     qreal fader() const { return m_offset; }
     void setFader(qreal offset);
     int offset() const { return m_offset; }
     int totalHeight() const { return m_totalHeight; }
     bool isStepping() const { return m_timer != 0; }
-    QPropertyAnimation *stepAnimation() const { return m_animation; }
+    QPropertyAnimation* stepAnimation() const { return m_animation; }
     // One step of the scrolling, as the step timer runs it.
     void step();
 
@@ -36,12 +36,12 @@ private slots:
     void onAnimationFinished();
 
 protected:
-    bool event(QEvent *event) override;
-    void paintEvent(QPaintEvent *event) override;
-    void showEvent(QShowEvent *event) override;
-    void hideEvent(QHideEvent *event) override;
-    void timerEvent(QTimerEvent *event) override;
-    void resizeEvent(QResizeEvent *event) override;
+    bool event(QEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
+    void timerEvent(QTimerEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
 
 private:
     int m_timer = 0;
@@ -50,5 +50,5 @@ private:
     int m_x = 0;
     QStringList m_lines;
     QFontMetrics m_metrics;
-    QPropertyAnimation *m_animation;
+    QPropertyAnimation* m_animation;
 };

@@ -5,12 +5,12 @@
 
 #include "client/widgets/HeaderBar.h"
 
-SheetDelegate::SheetDelegate(QTreeView *view, QWidget *parent)
+SheetDelegate::SheetDelegate(QTreeView* view, QWidget* parent)
     : QItemDelegate(parent), m_view(view) {}
 
-void SheetDelegate::paint(QPainter *painter, const QStyleOptionViewItem &option,
-                          const QModelIndex &index) const {
-    const QAbstractItemModel *model = index.model();
+void SheetDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option,
+                          const QModelIndex& index) const {
+    const QAbstractItemModel* model = index.model();
     if (!model || index.parent().isValid()) {
         QItemDelegate::paint(painter, option, index);
         return;
@@ -38,6 +38,6 @@ void SheetDelegate::paint(QPainter *painter, const QStyleOptionViewItem &option,
     painter->restore();
 }
 
-QSize SheetDelegate::sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const {
+QSize SheetDelegate::sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const {
     return QItemDelegate::sizeHint(option, index) + QSize(2, 4);
 }

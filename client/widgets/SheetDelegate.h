@@ -9,12 +9,12 @@ class QTreeView;
 class SheetDelegate : public QItemDelegate {
     Q_OBJECT
 public:
-    SheetDelegate(QTreeView *view, QWidget *parent);
+    SheetDelegate(QTreeView* view, QWidget* parent);
 
-    void paint(QPainter *painter, const QStyleOptionViewItem &option,
-               const QModelIndex &index) const override;
-    QSize sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const override;
+    void paint(QPainter* painter, const QStyleOptionViewItem& option,
+               const QModelIndex& index) const override;
+    QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override;
 
 private:
-    QTreeView *m_view;
+    QTreeView* m_view;
 };

@@ -10,11 +10,11 @@
 #include "client/widgets/ListWidget.h"
 
 namespace {
-bool isClosableRow(const QModelIndex &index) {
+bool isClosableRow(const QModelIndex& index) {
     return index.sibling(index.row(), 0).data(itemrole::Closable).toInt() != 0;
 }
 
-void drawGreyLine(QPainter *painter, const QPoint &from, const QPoint &to) {
+void drawGreyLine(QPainter* painter, const QPoint& from, const QPoint& to) {
     painter->save();
     QPen pen = painter->pen();
     pen.setColor(Qt::gray);
@@ -24,8 +24,8 @@ void drawGreyLine(QPainter *painter, const QPoint &from, const QPoint &to) {
 }
 }  // namespace
 
-void CTableTreeDelegate::paint(QPainter *painter, const QStyleOptionViewItem &option,
-                               const QModelIndex &index) const {
+void CTableTreeDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option,
+                               const QModelIndex& index) const {
     const bool hovered = option.state & QStyle::State_MouseOver;
     if (isClosableRow(index)) {
         if (hovered)
@@ -39,14 +39,14 @@ void CTableTreeDelegate::paint(QPainter *painter, const QStyleOptionViewItem &op
     drawGreyLine(painter, option.rect.topRight(), option.rect.bottomRight());
 }
 
-QSize CTableTreeDelegate::sizeHint(const QStyleOptionViewItem &option,
-                                   const QModelIndex &index) const {
+QSize CTableTreeDelegate::sizeHint(const QStyleOptionViewItem& option,
+                                   const QModelIndex& index) const {
     QSize size = QStyledItemDelegate::sizeHint(option, index);
     size.setHeight(18);
     return size;
 }
 
-CTableTree::CTableTree(QWidget *parent) : QTreeWidget(parent) {
+CTableTree::CTableTree(QWidget* parent) : QTreeWidget(parent) {
     QFont tableFont = font();
     tableFont.setPointSize(9);
     setFont(tableFont);
@@ -66,7 +66,7 @@ CTableTree::CTableTree(QWidget *parent) : QTreeWidget(parent) {
     connect(this, &QAbstractItemView::clicked, this, &CTableTree::handleClicked);
 }
 
-void CTableTree::setHeaderLabels(const QStringList &labels, int stretchColumn) {
+void CTableTree::setHeaderLabels(const QStringList& labels, int stretchColumn) {
     QTreeWidget::setHeaderLabels(labels);
     const int last = labels.size() - 1;
     if (stretchColumn < 0 || stretchColumn > last)
@@ -78,8 +78,8 @@ void CTableTree::setHeaderLabels(const QStringList &labels, int stretchColumn) {
     header()->resizeSection(last, 16);
 }
 
-QTreeWidgetItem *CTableTree::addRow(const QStringList &texts, const QVariant &data) {
-    auto *item = new QTreeWidgetItem(this, texts);
+QTreeWidgetItem* CTableTree::addRow(const QStringList& texts, const QVariant& data) {
+    auto* item = new QTreeWidgetItem(this, texts);
     item->setData(0, itemrole::RowData, data);
     return item;
 }
@@ -87,35 +87,35 @@ QTreeWidgetItem *CTableTree::addRow(const QStringList &texts, const QVariant &da
 QVariant CTableTree::takeRowData(int row, int role) {
     if (row < 0 || row >= topLevelItemCount())
         return QVariant();
-    QTreeWidgetItem *item = takeTopLevelItem(row);
+    QTreeWidgetItem* item = takeTopLevelItem(row);
     const QVariant data = item->data(0, role);
     delete item;
     return data;
 }
 
 QVariant CTableTree::rowData(int row) const {
-    const QTreeWidgetItem *item = row >= 0 ? topLevelItem(row) : nullptr;
+    const QTreeWidgetItem* item = row >= 0 ? topLevelItem(row) : nullptr;
     return item ? item->data(0, itemrole::RowData) : QVariant();
 }
 
 void CTableTree::setRowVisible(int row, bool visible) {
-    if (QTreeWidgetItem *item = row >= 0 ? topLevelItem(row) : nullptr)
+    if (QTreeWidgetItem* item = row >= 0 ? topLevelItem(row) : nullptr)
         item->setHidden(!visible);
 }
 
 void CTableTree::setAllExpanded(bool expanded) {
-    for (int row = 0; row < topLevelItemCount(); ++row)
-        topLevelItem(row)->setExpanded(expanded);
+    for (int row = 0; row < topLevelItemCount(); ++row) topLevelItem(row)->setExpanded(expanded);
 }
 
 void CTableTree::removeAllRows() {
-    while (topLevelItemCount() > 0)
-        delete takeTopLevelItem(0);
+    while (topLevelItemCount() > 0) delete takeTopLevelItem(0);
 }
 
-bool CTableTree::remove(QTreeWidgetItem *) { return true; }
+bool CTableTree::remove(QTreeWidgetItem*) {
+    return true;
+}
 
-void CTableTree::handleClicked(const QModelIndex &index) {
+void CTableTree::handleClicked(const QModelIndex& index) {
     if (index.column() != kCloseColumn)
         return;
     if (isClosableRow(index))
@@ -123,18 +123,18 @@ void CTableTree::handleClicked(const QModelIndex &index) {
     sendHoverRefresh(this);
 }
 
-void CTableTree::dragEnterEvent(QDragEnterEvent *event) {
+void CTableTree::dragEnterEvent(QDragEnterEvent* event) {
     event->setDropAction(Qt::MoveAction);
     event->accept();
 }
 
-void CTableTree::dragMoveEvent(QDragMoveEvent *event) {
+void CTableTree::dragMoveEvent(QDragMoveEvent* event) {
     event->setDropAction(Qt::MoveAction);
     event->accept();
 }
 
-void CTableTree::dropEvent(QDropEvent *event) {
-    const QMimeData *data = event->mimeData();
+void CTableTree::dropEvent(QDropEvent* event) {
+    const QMimeData* data = event->mimeData();
     const QStringList types = mimeTypes();
     if (!data || types.isEmpty() || !data->hasFormat(types.first())) {
         event->ignore();
@@ -144,8 +144,8 @@ void CTableTree::dropEvent(QDropEvent *event) {
     event->accept();
 }
 
-void CTableTree::drawRow(QPainter *painter, const QStyleOptionViewItem &option,
-                         const QModelIndex &index) const {
+void CTableTree::drawRow(QPainter* painter, const QStyleOptionViewItem& option,
+                         const QModelIndex& index) const {
     QTreeWidget::drawRow(painter, option, index);
     const QColor grid =
         QColor::fromRgba(uint(style()->styleHint(QStyle::SH_Table_GridLineColor, &option, this)));
@@ -156,7 +156,7 @@ void CTableTree::drawRow(QPainter *painter, const QStyleOptionViewItem &option,
     painter->restore();
 }
 
-bool TableModel::setCellText(int row, int column, const QString &text) {
+bool TableModel::setCellText(int row, int column, const QString& text) {
     setItem(row, column, new QStandardItem(text));
     return true;
 }
@@ -172,15 +172,15 @@ void TableModel::removeAllRows() {
         removeRows(0, count);
 }
 
-void CTreeGridDelegate::paint(QPainter *painter, const QStyleOptionViewItem &option,
-                              const QModelIndex &index) const {
+void CTreeGridDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option,
+                              const QModelIndex& index) const {
     const QRect r = option.rect;
     drawGreyLine(painter, r.topRight(), r.bottomRight());
     drawGreyLine(painter, r.bottomLeft(), r.bottomRight());
     QStyledItemDelegate::paint(painter, option, index);
 }
 
-QSize CTreeGridDelegate::sizeHint(const QStyleOptionViewItem &option,
-                                  const QModelIndex &index) const {
+QSize CTreeGridDelegate::sizeHint(const QStyleOptionViewItem& option,
+                                  const QModelIndex& index) const {
     return QStyledItemDelegate::sizeHint(option, index) + QSize(2, 6);
 }

@@ -9,11 +9,11 @@
 class CTableTreeDelegate : public QStyledItemDelegate {
     Q_OBJECT
 public:
-    explicit CTableTreeDelegate(QObject *parent = nullptr) : QStyledItemDelegate(parent) {}
+    explicit CTableTreeDelegate(QObject* parent = nullptr) : QStyledItemDelegate(parent) {}
 
-    void paint(QPainter *painter, const QStyleOptionViewItem &option,
-               const QModelIndex &index) const override;
-    QSize sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const override;
+    void paint(QPainter* painter, const QStyleOptionViewItem& option,
+               const QModelIndex& index) const override;
+    QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override;
     virtual int closeColumn() const { return 5; }
 };
 
@@ -24,12 +24,12 @@ class CTableTree : public QTreeWidget {
 public:
     static constexpr int kCloseColumn = 5;
 
-    explicit CTableTree(QWidget *parent = nullptr);
+    explicit CTableTree(QWidget* parent = nullptr);
 
     // Sets the labels; a stretch column in range stretches and the last column becomes a fixed
     // 16-pixel column.
-    void setHeaderLabels(const QStringList &labels, int stretchColumn);
-    QTreeWidgetItem *addRow(const QStringList &texts, const QVariant &data = QVariant());
+    void setHeaderLabels(const QStringList& labels, int stretchColumn);
+    QTreeWidgetItem* addRow(const QStringList& texts, const QVariant& data = QVariant());
     QVariant takeRowData(int row, int role);
     QVariant rowData(int row) const;
     void setRowVisible(int row, bool visible);
@@ -38,27 +38,27 @@ public:
     int rowCount() const { return topLevelItemCount(); }
 
 signals:
-    void closed(QTreeWidgetItem *item);
+    void closed(QTreeWidgetItem* item);
 
 public slots:
-    void handleClicked(const QModelIndex &index);
-    virtual bool remove(QTreeWidgetItem *item);
+    void handleClicked(const QModelIndex& index);
+    virtual bool remove(QTreeWidgetItem* item);
 
 protected:
-    void dragEnterEvent(QDragEnterEvent *event) override;
-    void dragMoveEvent(QDragMoveEvent *event) override;
-    void dropEvent(QDropEvent *event) override;
-    void drawRow(QPainter *painter, const QStyleOptionViewItem &option,
-                 const QModelIndex &index) const override;
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dragMoveEvent(QDragMoveEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
+    void drawRow(QPainter* painter, const QStyleOptionViewItem& option,
+                 const QModelIndex& index) const override;
 };
 
 // Standard item model with helpers to put a text into a cell and to remove rows.
 class TableModel : public QStandardItemModel {
     Q_OBJECT
 public:
-    explicit TableModel(QObject *parent = nullptr) : QStandardItemModel(parent) {}
+    explicit TableModel(QObject* parent = nullptr) : QStandardItemModel(parent) {}
 
-    bool setCellText(int row, int column, const QString &text);
+    bool setCellText(int row, int column, const QString& text);
     bool removeRowAt(int row);
     void removeAllRows();
 };
@@ -67,9 +67,9 @@ public:
 class CTreeGridDelegate : public QStyledItemDelegate {
     Q_OBJECT
 public:
-    explicit CTreeGridDelegate(QObject *parent = nullptr) : QStyledItemDelegate(parent) {}
+    explicit CTreeGridDelegate(QObject* parent = nullptr) : QStyledItemDelegate(parent) {}
 
-    void paint(QPainter *painter, const QStyleOptionViewItem &option,
-               const QModelIndex &index) const override;
-    QSize sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const override;
+    void paint(QPainter* painter, const QStyleOptionViewItem& option,
+               const QModelIndex& index) const override;
+    QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override;
 };

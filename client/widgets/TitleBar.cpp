@@ -16,15 +16,15 @@ const char kIconNormal[] = ":/release/skin/Rovana/icon/normal.png";
 const char kIconClose[] = ":/release/skin/Rovana/icon/close.png";
 const char kLogo[] = ":/release/skin/Rovana/icon/logos.png";
 
-QToolButton *makeSysButton(QWidget *parent, const char *objectName) {
-    auto *button = new QToolButton(parent);
+QToolButton* makeSysButton(QWidget* parent, const char* objectName) {
+    auto* button = new QToolButton(parent);
     button->setObjectName(QLatin1String(objectName));
     button->setAutoRaise(true);
     return button;
 }
 }  // namespace
 
-CTitleBar::CTitleBar(QWidget *window)
+CTitleBar::CTitleBar(QWidget* window)
     : QFrame(window),
       m_window(window),
       m_minButton(makeSysButton(this, "SysMin")),
@@ -36,36 +36,41 @@ CTitleBar::CTitleBar(QWidget *window)
     connect(m_closeButton, &QToolButton::clicked, this, &CTitleBar::onClose);
 }
 
-void CTitleBar::setSkinPath(const QString &) {
+void CTitleBar::setSkinPath(const QString&) {
     setObjectName(QStringLiteral("DlgTitleBar"));
     const struct {
-        QToolButton *button;
-        const char *icon;
-    } buttons[] = {{m_minButton, kIconMinimum}, {m_maxButton, kIconMaximum}, {m_closeButton, kIconClose}};
-    for (const auto &b : buttons) {
+        QToolButton* button;
+        const char* icon;
+    } buttons[] = {
+        {m_minButton, kIconMinimum}, {m_maxButton, kIconMaximum}, {m_closeButton, kIconClose}};
+    for (const auto& b : buttons) {
         b.button->setFixedSize(m_buttonSize);
         b.button->setIcon(QIcon(QLatin1String(b.icon)));
     }
     m_maxButton->setCheckable(true);
 }
 
-void CTitleBar::setTitle(const QString &title) {
+void CTitleBar::setTitle(const QString& title) {
     m_title = title;
     if (m_window)
         m_window->setWindowTitle(title);
     update();
 }
 
-void CTitleBar::setTitleColor(const QColor &color) { m_titleColor = color; }
+void CTitleBar::setTitleColor(const QColor& color) {
+    m_titleColor = color;
+}
 
-void CTitleBar::setTitleAlignment(Qt::Alignment alignment) { m_titleAlignment = alignment; }
+void CTitleBar::setTitleAlignment(Qt::Alignment alignment) {
+    m_titleAlignment = alignment;
+}
 
 void CTitleBar::setLocked(bool locked) {
     m_locked = locked;
     m_minButton->setVisible(!locked);
 }
 
-void CTitleBar::setLinkedTitleBar(CTitleBar *bar) {
+void CTitleBar::setLinkedTitleBar(CTitleBar* bar) {
     if (bar)
         m_linkedBar = bar;
 }
@@ -75,9 +80,11 @@ void CTitleBar::moveWindow(int x, int y) {
         m_window->move(x, y);
 }
 
-void CTitleBar::onMaxNormal() { onMaxNormal(false); }
+void CTitleBar::onMaxNormal() {
+    onMaxNormal(false);
+}
 
-void CTitleBar::mousePressEvent(QMouseEvent *event) {
+void CTitleBar::mousePressEvent(QMouseEvent* event) {
     if (m_locked || event->button() != Qt::LeftButton)
         return;
     m_dragging = true;
@@ -86,7 +93,7 @@ void CTitleBar::mousePressEvent(QMouseEvent *event) {
     m_cursorPosAtPress = event->globalPos();
 }
 
-void CTitleBar::mouseMoveEvent(QMouseEvent *event) {
+void CTitleBar::mouseMoveEvent(QMouseEvent* event) {
     if (!m_dragging)
         return;
     const QPoint delta = event->globalPos() - m_cursorPosAtPress;
@@ -101,32 +108,34 @@ void CTitleBar::mouseMoveEvent(QMouseEvent *event) {
     }
 }
 
-void CTitleBar::mouseReleaseEvent(QMouseEvent *event) {
+void CTitleBar::mouseReleaseEvent(QMouseEvent* event) {
     if (event->button() == Qt::LeftButton) {
         m_dragging = false;
         QFrame::mouseReleaseEvent(event);
     }
 }
 
-void CTitleBar::mouseDoubleClickEvent(QMouseEvent *event) {
+void CTitleBar::mouseDoubleClickEvent(QMouseEvent* event) {
     if (!m_locked && event->button() == Qt::LeftButton)
         onMaxNormal(!m_maximised);
 }
 
-void CTitleBar::resizeEvent(QResizeEvent *event) {
+void CTitleBar::resizeEvent(QResizeEvent* event) {
     QFrame::resizeEvent(event);
     const QSize size = m_closeButton->size();
     const int y = (height() - size.height()) / 2;
     int x = width();
-    for (QToolButton *button : {m_closeButton, m_maxButton, m_minButton}) {
+    for (QToolButton* button : {m_closeButton, m_maxButton, m_minButton}) {
         x -= size.width();
         button->move(x, y);
     }
 }
 
-CDialogTitle::CDialogTitle(QWidget *window) : CTitleBar(window) { minimumButton()->hide(); }
+CDialogTitle::CDialogTitle(QWidget* window) : CTitleBar(window) {
+    minimumButton()->hide();
+}
 
-void CDialogTitle::setSkinPath(const QString &skinFolder) {
+void CDialogTitle::setSkinPath(const QString& skinFolder) {
     m_skinFolder = skinFolder;
     CTitleBar::setSkinPath(skinFolder);
 }
@@ -137,13 +146,13 @@ void CDialogTitle::onMinimal() {
 }
 
 void CDialogTitle::onMaxNormal(bool) {
-    QWidget *w = window();
+    QWidget* w = window();
     if (w && m_maximised) {
         w->setGeometry(m_normalGeometry);
         maximumButton()->setIcon(QIcon(QLatin1String(kIconMaximum)));
     } else if (w) {
         m_normalGeometry = w->geometry();
-        QScreen *screen = w->screen();
+        QScreen* screen = w->screen();
         if (!screen)
             screen = QGuiApplication::primaryScreen();
         w->setGeometry(screen->availableGeometry());
@@ -159,18 +168,22 @@ void CDialogTitle::onClose() {
     emit closed();
 }
 
-CLogoTitle::CLogoTitle(QWidget *window)
+CLogoTitle::CLogoTitle(QWidget* window)
     : CDialogTitle(window), m_logo(new QLabel(this)), m_caption(new QLabel(this)) {
     m_logo->setFixedSize(175, 56);
     m_logo->setPixmap(QPixmap(QLatin1String(kLogo)));
     m_caption->setFixedSize(100, 20);
 }
 
-void CLogoTitle::setLogoText(const QString &text) { m_caption->setText(text); }
+void CLogoTitle::setLogoText(const QString& text) {
+    m_caption->setText(text);
+}
 
-void CLogoTitle::setSkinPath(const QString &skinFolder) { CDialogTitle::setSkinPath(skinFolder); }
+void CLogoTitle::setSkinPath(const QString& skinFolder) {
+    CDialogTitle::setSkinPath(skinFolder);
+}
 
-void CLogoTitle::resizeEvent(QResizeEvent *event) {
+void CLogoTitle::resizeEvent(QResizeEvent* event) {
     const int h = m_logo->height();
     const int top = (height() - h) / 2;
     m_logo->move(2, top);

@@ -16,13 +16,13 @@ class QToolButton;
 class CTitleBar : public QFrame {
     Q_OBJECT
 public:
-    explicit CTitleBar(QWidget *window);
+    explicit CTitleBar(QWidget* window);
 
     // Fixes the buttons at their size, gives them their (built-in) icons and makes the maximise
     // button checkable.
-    virtual void setSkinPath(const QString &skinFolder);
+    virtual void setSkinPath(const QString& skinFolder);
 
-    void setTitleColor(const QColor &color);
+    void setTitleColor(const QColor& color);
     QColor titleColor() const { return m_titleColor; }
     void setTitleAlignment(Qt::Alignment alignment);
     Qt::Alignment titleAlignment() const { return m_titleAlignment; }
@@ -32,28 +32,28 @@ public:
     bool isLocked() const { return m_locked; }
     bool isMaximized() const { return m_maximised; }
     // While this bar drags its window, the linked bar's window follows at its right edge.
-    void setLinkedTitleBar(CTitleBar *bar);
+    void setLinkedTitleBar(CTitleBar* bar);
     void moveWindow(int x, int y);
 
-    QToolButton *minimumButton() const { return m_minButton; }
-    QToolButton *maximumButton() const { return m_maxButton; }
-    QToolButton *closeButton() const { return m_closeButton; }
+    QToolButton* minimumButton() const { return m_minButton; }
+    QToolButton* maximumButton() const { return m_maxButton; }
+    QToolButton* closeButton() const { return m_closeButton; }
 
 public slots:
-    void setTitle(const QString &title);
+    void setTitle(const QString& title);
     virtual void onMinimal() = 0;
     virtual void onMaxNormal(bool checked) = 0;
     void onMaxNormal();
     virtual void onClose() = 0;
 
 protected:
-    void mousePressEvent(QMouseEvent *event) override;
-    void mouseReleaseEvent(QMouseEvent *event) override;
-    void mouseDoubleClickEvent(QMouseEvent *event) override;
-    void mouseMoveEvent(QMouseEvent *event) override;
-    void resizeEvent(QResizeEvent *event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
 
-    QWidget *window() const { return m_window; }
+    QWidget* window() const { return m_window; }
 
     bool m_maximised = false;
     QRect m_normalGeometry;
@@ -66,11 +66,11 @@ private:
     QPoint m_windowPosAtPress;
     QPoint m_cursorPosAtPress;
     QSize m_buttonSize{23, 23};
-    QWidget *m_window;
-    QToolButton *m_minButton;
-    QToolButton *m_maxButton;
-    QToolButton *m_closeButton;
-    CTitleBar *m_linkedBar = nullptr;
+    QWidget* m_window;
+    QToolButton* m_minButton;
+    QToolButton* m_maxButton;
+    QToolButton* m_closeButton;
+    CTitleBar* m_linkedBar = nullptr;
     bool m_locked = false;
 };
 
@@ -78,8 +78,8 @@ private:
 class CDialogTitle : public CTitleBar {
     Q_OBJECT
 public:
-    explicit CDialogTitle(QWidget *window);
-    void setSkinPath(const QString &skinFolder) override;
+    explicit CDialogTitle(QWidget* window);
+    void setSkinPath(const QString& skinFolder) override;
     QString skinFolder() const { return m_skinFolder; }
 
 signals:
@@ -99,16 +99,16 @@ private:
 class CLogoTitle : public CDialogTitle {
     Q_OBJECT
 public:
-    explicit CLogoTitle(QWidget *window);
-    void setLogoText(const QString &text);
-    void setSkinPath(const QString &skinFolder) override;
-    QLabel *logoLabel() const { return m_logo; }
-    QLabel *captionLabel() const { return m_caption; }
+    explicit CLogoTitle(QWidget* window);
+    void setLogoText(const QString& text);
+    void setSkinPath(const QString& skinFolder) override;
+    QLabel* logoLabel() const { return m_logo; }
+    QLabel* captionLabel() const { return m_caption; }
 
 protected:
-    void resizeEvent(QResizeEvent *event) override;
+    void resizeEvent(QResizeEvent* event) override;
 
 private:
-    QLabel *m_logo;
-    QLabel *m_caption;
+    QLabel* m_logo;
+    QLabel* m_caption;
 };

@@ -35,12 +35,12 @@ std::unique_ptr<QStandardItemModel> makeDeviceModel() {
     return makeDeviceModel(kOrganisation, int(std::size(kOrganisation)));
 }
 
-std::unique_ptr<QStandardItemModel> makeDeviceModel(const OrgRow *rows, int count) {
+std::unique_ptr<QStandardItemModel> makeDeviceModel(const OrgRow* rows, int count) {
     auto model = std::make_unique<QStandardItemModel>();
-    QVector<QStandardItem *> parents{model->invisibleRootItem()};
+    QVector<QStandardItem*> parents{model->invisibleRootItem()};
     for (int i = 0; i < count; ++i) {
-        const OrgRow &row = rows[i];
-        auto *item = new QStandardItem(QString::fromUtf8(row.name));
+        const OrgRow& row = rows[i];
+        auto* item = new QStandardItem(QString::fromUtf8(row.name));
         item->setEditable(false);
         if (row.type == nodetype::Department)
             item->setData(QString::fromLatin1(row.id).toInt(), itemrole::NodeId);
@@ -57,8 +57,8 @@ std::unique_ptr<QStandardItemModel> makeDeviceModel(const OrgRow *rows, int coun
     return model;
 }
 
-QModelIndex findByName(const QAbstractItemModel *model, const QString &name,
-                       const QModelIndex &parent) {
+QModelIndex findByName(const QAbstractItemModel* model, const QString& name,
+                       const QModelIndex& parent) {
     for (int row = 0; row < model->rowCount(parent); ++row) {
         const QModelIndex index = model->index(row, 0, parent);
         if (index.data().toString() == name)
@@ -70,7 +70,7 @@ QModelIndex findByName(const QAbstractItemModel *model, const QString &name,
     return QModelIndex();
 }
 
-QStringList outline(const QAbstractItemModel *model, const QModelIndex &parent, int depth) {
+QStringList outline(const QAbstractItemModel* model, const QModelIndex& parent, int depth) {
     QStringList lines;
     for (int row = 0; row < model->rowCount(parent); ++row) {
         const QModelIndex index = model->index(row, 0, parent);

@@ -21,18 +21,18 @@
 //     Floor plan (a picture-map row)
 struct OrgRow {
     int depth;
-    const char *name;
-    const char *id;
+    const char* name;
+    const char* id;
     int type;  // node-type code, or -1 for a picture-map row
 };
 
 std::unique_ptr<QStandardItemModel> makeDeviceModel();
 // Builds a model from rows in tree order; each row's depth is at most its predecessor's + 1.
-std::unique_ptr<QStandardItemModel> makeDeviceModel(const OrgRow *rows, int count);
+std::unique_ptr<QStandardItemModel> makeDeviceModel(const OrgRow* rows, int count);
 
 // The first item (depth-first) whose display text is `name`.
-QModelIndex findByName(const QAbstractItemModel *model, const QString &name,
-                       const QModelIndex &parent = QModelIndex());
+QModelIndex findByName(const QAbstractItemModel* model, const QString& name,
+                       const QModelIndex& parent = QModelIndex());
 // Display texts of the rows visible through a model, depth-first, indented two blanks a level.
-QStringList outline(const QAbstractItemModel *model, const QModelIndex &parent = QModelIndex(),
+QStringList outline(const QAbstractItemModel* model, const QModelIndex& parent = QModelIndex(),
                     int depth = 0);

@@ -21,12 +21,12 @@ namespace {
 // A search box above a device tree, wired the way the pages wire them.
 struct SearchPage {
     QWidget window;
-    FilterWidget *search = new FilterWidget(&window);
-    CMyFilterTreeView *tree = new CMyFilterTreeView(&window);
+    FilterWidget* search = new FilterWidget(&window);
+    CMyFilterTreeView* tree = new CMyFilterTreeView(&window);
     std::unique_ptr<QStandardItemModel> devices = makeDeviceModel();
 
     SearchPage() {
-        auto *layout = new QVBoxLayout(&window);
+        auto* layout = new QVBoxLayout(&window);
         layout->addWidget(search);
         layout->addWidget(tree);
         tree->setModel(devices.get());
@@ -36,7 +36,7 @@ struct SearchPage {
         window.resize(300, 700);
         window.show();
     }
-    void type(const QString &text) { QTest::keyClicks(search->editor(), text); }
+    void type(const QString& text) { QTest::keyClicks(search->editor(), text); }
     void clearField() {
         search->editor()->selectAll();
         QTest::keyClick(search->editor(), Qt::Key_Backspace);
@@ -44,11 +44,11 @@ struct SearchPage {
     QStringList shown() const { return outline(tree->model()); }
 };
 
-const QStringList kDepartmentsAndDecoders = {
-    "North Depot", "  Workshop", "South Depot", "  Decoder A", "  Decoder B", "  Floor plan"};
+const QStringList kDepartmentsAndDecoders = {"North Depot", "  Workshop",  "South Depot",
+                                             "  Decoder A", "  Decoder B", "  Floor plan"};
 
 struct PatternCase {
-    const char *typed;
+    const char* typed;
     QStringList shown;
 };
 
@@ -75,7 +75,7 @@ TEST(DeviceTree, TypingInTheSearchBoxFiltersDevicesByName) {
         {"(", kDepartmentsAndDecoders},
         {"no such vehicle", kDepartmentsAndDecoders},
     };
-    for (const PatternCase &c : cases) {
+    for (const PatternCase& c : cases) {
         SCOPED_TRACE(c.typed);
         SearchPage page;
         QSignalSpy edits(page.search, &FilterWidget::filterChanged);
@@ -109,7 +109,7 @@ TEST(DeviceTree, FilterChangeKeepsTheSelectionValid) {
         EXPECT_EQ(current.model(), page.tree->model());
         EXPECT_NE(current.data(itemrole::NodeId).toString(), "B012-2");
     }
-    for (const QModelIndex &index : page.tree->selectionModel()->selectedIndexes()) {
+    for (const QModelIndex& index : page.tree->selectionModel()->selectedIndexes()) {
         EXPECT_TRUE(index.isValid());
         EXPECT_NE(index.data(itemrole::NodeId).toString(), "B012-2");
     }
@@ -140,9 +140,9 @@ TEST(DeviceTree, ExistingRowsAreNotFilteredAgainWhenTheirDataChanges) {
     // A renamed device keeps its place until the pattern changes; new rows are filtered at once.
     page.devices->itemFromIndex(findByName(page.devices.get(), "car 7"))->setText("van 7");
     EXPECT_TRUE(findByName(page.tree->model(), "van 7").isValid());
-    auto *south = page.devices->itemFromIndex(findByName(page.devices.get(), "South Depot"));
-    for (const char *name : {"car 9", "lorry 1"}) {
-        auto *device = new QStandardItem(name);
+    auto* south = page.devices->itemFromIndex(findByName(page.devices.get(), "South Depot"));
+    for (const char* name : {"car 9", "lorry 1"}) {
+        auto* device = new QStandardItem(name);
         device->setData(nodetype::Device, itemrole::NodeType);
         south->appendRow(device);
     }
@@ -163,7 +163,7 @@ TEST(DeviceTree, ModeProxyKeepsChannelsAndAlarmInputsByMask) {
         {3, {"Camera 1", "Camera 2", "Alarm 1"}},
     };
     auto devices = makeDeviceModel();
-    for (const auto &c : cases) {
+    for (const auto& c : cases) {
         SCOPED_TRACE(c.mode);
         CMyModeProxyModel mode(c.mode);
         mode.setSourceModel(devices.get());
@@ -182,7 +182,7 @@ TEST(DeviceTree, ModeProxyKeepsChannelsAndAlarmInputsByMask) {
 TEST(DeviceTree, RightClicksReportTheCurrentRow) {
     SearchPage page;
     QSignalSpy right(page.tree, &CMyFilterTreeView::rightClicked);
-    QWidget *viewport = page.tree->viewport();
+    QWidget* viewport = page.tree->viewport();
     const QPoint below(20, viewport->height() - 3);
     ASSERT_FALSE(page.tree->indexAt(below).isValid());
 
@@ -243,9 +243,9 @@ TEST(DeviceTree, SizeHintIsTwoHundredWide) {
 }
 
 // Runs `check` on the next context menu that opens, then closes it with `key`.
-void onNextMenu(std::function<void(QMenu *)> check, int key) {
+void onNextMenu(std::function<void(QMenu*)> check, int key) {
     QTimer::singleShot(0, [check, key] {
-        auto *menu = qobject_cast<QMenu *>(QApplication::activePopupWidget());
+        auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
         if (!menu)
             return;
         check(menu);
@@ -265,10 +265,11 @@ TEST(DeviceTree, TourTreeOffersAddDeviceOnDevicesOnly) {
     QSignalSpy added(&tree, &CMyFilterTreeView::addDevice);
 
     QStringList menuTexts;
-    onNextMenu([&](QMenu *menu) {
-        for (QAction *a : menu->actions())
-            menuTexts << a->text();
-    }, Qt::Key_Return);
+    onNextMenu(
+        [&](QMenu* menu) {
+            for (QAction* a : menu->actions()) menuTexts << a->text();
+        },
+        Qt::Key_Return);
     const QModelIndex car = findByName(tree.model(), "car 7");
     QTest::mouseClick(tree.viewport(), Qt::RightButton, {}, tree.visualRect(car).center());
     ASSERT_EQ(added.count(), 1);
@@ -277,7 +278,7 @@ TEST(DeviceTree, TourTreeOffersAddDeviceOnDevicesOnly) {
 
     // No menu on a single-node device.
     bool menuOpened = false;
-    onNextMenu([&](QMenu *) { menuOpened = true; }, Qt::Key_Escape);
+    onNextMenu([&](QMenu*) { menuOpened = true; }, Qt::Key_Escape);
     const QModelIndex ipc = findByName(tree.model(), "IPC 3");
     QTest::mouseClick(tree.viewport(), Qt::RightButton, {}, tree.visualRect(ipc).center());
     QCoreApplication::processEvents();

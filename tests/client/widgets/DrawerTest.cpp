@@ -13,8 +13,8 @@ namespace {
 
 struct Drawer {
     CDrawerBox box;
-    QList<QWidget *> pages;
-    QList<CDrawerBoxItem *> items;
+    QList<QWidget*> pages;
+    QList<CDrawerBoxItem*> items;
 
     explicit Drawer(int count) {
         for (int i = 0; i < count; ++i) {
@@ -27,8 +27,7 @@ struct Drawer {
     void press(int i) { QTest::mouseClick(items.at(i), Qt::LeftButton); }
     QList<bool> open() const {
         QList<bool> shown;
-        for (QWidget *page : pages)
-            shown << page->isVisible();
+        for (QWidget* page : pages) shown << page->isVisible();
         return shown;
     }
 };
@@ -40,16 +39,17 @@ TEST(DrawerBox, ExclusiveModeOpensOneItemAtATime) {
     EXPECT_EQ(d.open(), QList<bool>({true, false, false}));
 
     QList<QString> order;
-    QObject::connect(&d.box, qOverload<CDrawerBoxItem *>(&CDrawerBox::currentItemChanging),
-                     [&](CDrawerBoxItem *i) { order << "changing " + (i ? i->text() : "none"); });
+    QObject::connect(&d.box, qOverload<CDrawerBoxItem*>(&CDrawerBox::currentItemChanging),
+                     [&](CDrawerBoxItem* i) { order << "changing " + (i ? i->text() : "none"); });
     QObject::connect(&d.box, qOverload<int>(&CDrawerBox::currentItemChanging),
                      [&](int i) { order << QString("changing %1").arg(i); });
-    QObject::connect(&d.box, qOverload<CDrawerBoxItem *>(&CDrawerBox::currentItemChanged),
-                     [&](CDrawerBoxItem *i) { order << "changed " + i->text(); });
+    QObject::connect(&d.box, qOverload<CDrawerBoxItem*>(&CDrawerBox::currentItemChanged),
+                     [&](CDrawerBoxItem* i) { order << "changed " + i->text(); });
     QObject::connect(&d.box, qOverload<int>(&CDrawerBox::currentItemChanged),
                      [&](int i) { order << QString("changed %1").arg(i); });
     d.press(1);
-    EXPECT_EQ(order, QList<QString>({"changing Item 0", "changing 0", "changed Item 1", "changed 1"}));
+    EXPECT_EQ(order,
+              QList<QString>({"changing Item 0", "changing 0", "changed Item 1", "changed 1"}));
     EXPECT_EQ(d.open(), QList<bool>({false, true, false}));
     EXPECT_FALSE(d.items[0]->isChecked());
     EXPECT_TRUE(d.items[1]->isChecked());
@@ -101,9 +101,9 @@ TEST(DrawerBox, MultiOpenModeTogglesItemsIndependently) {
 
 TEST(MyToolButton, PopupFollowsTheCheckedStateOfTheBoundButtonOnly) {
     QWidget window;
-    auto *button = new CMyToolButton("4", &window);
-    auto *first = new QWidget(&window);
-    auto *second = new QWidget(&window);
+    auto* button = new CMyToolButton("4", &window);
+    auto* first = new QWidget(&window);
+    auto* second = new QWidget(&window);
     button->setCheckable(true);
     window.show();
     first->hide();
@@ -152,8 +152,7 @@ TEST(MyToolButton, PictureModePaintsTheStatePictures) {
 TEST(RollingFrame, StepsUpAndStartsAgainFromBelow) {
     CRollingFrame frame;
     frame.resize(200, 60);
-    for (const char *line : {"Alarm one", "Alarm two", "Alarm three"})
-        frame.addText(line);
+    for (const char* line : {"Alarm one", "Alarm two", "Alarm three"}) frame.addText(line);
     const QFontMetrics metrics(frame.font());
     const int fh = metrics.height();
     const int spacing = metrics.lineSpacing();
@@ -162,7 +161,7 @@ TEST(RollingFrame, StepsUpAndStartsAgainFromBelow) {
     frame.show();
     EXPECT_TRUE(frame.isStepping());
 
-    QPropertyAnimation *animation = frame.stepAnimation();
+    QPropertyAnimation* animation = frame.stepAnimation();
     EXPECT_EQ(animation->duration(), 700);
     int expected = 0;
     int steps = 0;

@@ -23,12 +23,12 @@
 
 namespace {
 
-void sendEnter(QWidget *w) {
+void sendEnter(QWidget* w) {
     QEvent enter(QEvent::Enter);
     QCoreApplication::sendEvent(w, &enter);
 }
 
-void sendLeave(QWidget *w) {
+void sendLeave(QWidget* w) {
     QEvent leave(QEvent::Leave);
     QCoreApplication::sendEvent(w, &leave);
 }
@@ -42,10 +42,10 @@ TEST(FloatingFrame, CollapsesWhileTheMouseIsAway) {
         {1, QSize(200, 400), QSize(1, 400)},
         {3, QSize(400, 400), QSize(400, 1)},
     };
-    for (const auto &c : cases) {
+    for (const auto& c : cases) {
         SCOPED_TRACE(c.side);
         QWidget window;
-        auto *frame = new CFloatingFrame(&window, c.side, QSize(200, 400));
+        auto* frame = new CFloatingFrame(&window, c.side, QSize(200, 400));
         frame->resize(400, 400);
         window.show();
         frame->setFloating(true);
@@ -59,7 +59,7 @@ TEST(FloatingFrame, CollapsesWhileTheMouseIsAway) {
 
 TEST(FloatingFrame, NotFloatingKeepsItsSizeAndKeysAreReported) {
     QWidget window;
-    auto *frame = new CFloatingFrame(&window, 1, QSize(200, 400));
+    auto* frame = new CFloatingFrame(&window, 1, QSize(200, 400));
     frame->resize(300, 300);
     window.show();
     sendLeave(frame);
@@ -73,16 +73,15 @@ TEST(FloatingFrame, NotFloatingKeepsItsSizeAndKeysAreReported) {
 
 TEST(MyTabWidget, HeaderButtonsSwitchPages) {
     CMyTabWidget tabs;
-    QWidget *pages[3];
-    const char *titles[] = {"Search", "Download", "Log"};
+    QWidget* pages[3];
+    const char* titles[] = {"Search", "Download", "Log"};
     for (int i = 0; i < 3; ++i) {
         pages[i] = new QWidget;
         EXPECT_EQ(tabs.addPage(pages[i], titles[i]), i);
     }
     tabs.show();
-    auto *stack = tabs.findChild<QStackedWidget *>();
-    for (int i = 0; i < 3; ++i)
-        EXPECT_EQ(tabs.buttonGroup()->button(i)->text(), titles[i]);
+    auto* stack = tabs.findChild<QStackedWidget*>();
+    for (int i = 0; i < 3; ++i) EXPECT_EQ(tabs.buttonGroup()->button(i)->text(), titles[i]);
 
     QTest::mouseClick(tabs.buttonGroup()->button(2), Qt::LeftButton);
     EXPECT_EQ(stack->currentWidget(), pages[2]);
@@ -98,9 +97,9 @@ TEST(MyTabWidget, HeaderButtonsSwitchPages) {
 
 // Runs `step` once the application's modal dialog of type T is up.
 template <class T>
-void whenModal(std::function<void(T *)> step) {
+void whenModal(std::function<void(T*)> step) {
     QTimer::singleShot(0, [step] {
-        auto *dialog = qobject_cast<T *>(QApplication::activeModalWidget());
+        auto* dialog = qobject_cast<T*>(QApplication::activeModalWidget());
         ASSERT_NE(dialog, nullptr);
         step(dialog);
     });
@@ -109,17 +108,17 @@ void whenModal(std::function<void(T *)> step) {
 TEST(InputDialog, RefusesFileNameCharactersAndEmptyNames) {
     QString warning;
     bool stayedOpen = false;
-    whenModal<CInputDialog>([&](CInputDialog *dialog) {
-        auto *edit = dialog->findChild<QLineEdit *>("leText");
+    whenModal<CInputDialog>([&](CInputDialog* dialog) {
+        auto* edit = dialog->findChild<QLineEdit*>("leText");
         edit->clear();
-        whenModal<QMessageBox>([&](QMessageBox *box) {
+        whenModal<QMessageBox>([&](QMessageBox* box) {
             warning = box->text();
             box->button(QMessageBox::Ok)->click();
         });
-        QTest::mouseClick(dialog->findChild<QPushButton *>("btnOK"), Qt::LeftButton);
+        QTest::mouseClick(dialog->findChild<QPushButton*>("btnOK"), Qt::LeftButton);
         stayedOpen = dialog->isVisible();
         QTest::keyClicks(edit, "pl\"an*/A:<>?\\|1");
-        QTest::mouseClick(dialog->findChild<QPushButton *>("btnOK"), Qt::LeftButton);
+        QTest::mouseClick(dialog->findChild<QPushButton*>("btnOK"), Qt::LeftButton);
     });
     bool accepted = false;
     const QString text =
@@ -132,11 +131,11 @@ TEST(InputDialog, RefusesFileNameCharactersAndEmptyNames) {
 
 TEST(InputDialog, CancelReturnsTheTypedTextUnaccepted) {
     QString title, prompt;
-    whenModal<CInputDialog>([&](CInputDialog *dialog) {
+    whenModal<CInputDialog>([&](CInputDialog* dialog) {
         title = dialog->windowTitle();
-        prompt = dialog->findChild<QLabel *>("lbPrompt")->text();
-        QTest::keyClicks(dialog->findChild<QLineEdit *>("leText"), "x");
-        QTest::mouseClick(dialog->findChild<QPushButton *>("btnCancel"), Qt::LeftButton);
+        prompt = dialog->findChild<QLabel*>("lbPrompt")->text();
+        QTest::keyClicks(dialog->findChild<QLineEdit*>("leText"), "x");
+        QTest::mouseClick(dialog->findChild<QPushButton*>("btnCancel"), Qt::LeftButton);
     });
     bool accepted = true;
     const QString text =
@@ -147,7 +146,7 @@ TEST(InputDialog, CancelReturnsTheTypedTextUnaccepted) {
     EXPECT_EQ(prompt, "Name:");
 }
 
-QRgb centrePixel(const QIcon &icon) {
+QRgb centrePixel(const QIcon& icon) {
     const QImage image = icon.pixmap(4, 4).toImage();
     return image.pixel(2, 2) & 0xffffff;
 }
@@ -166,13 +165,12 @@ struct Gate {
     std::atomic<bool> returned{false};
 };
 
-int blockUntilDestroyed(void *param) {
-    auto *gate = static_cast<Gate *>(param);
+int blockUntilDestroyed(void* param) {
+    auto* gate = static_cast<Gate*>(param);
     gate->entered.release();
     gate->destroying.acquire();
     // Still busy for a moment after the owner started destroying the thread object.
-    for (int i = 0; i < 20000; ++i)
-        QThread::yieldCurrentThread();
+    for (int i = 0; i < 20000; ++i) QThread::yieldCurrentThread();
     gate->returned = true;
     return 0;
 }
@@ -180,16 +178,16 @@ int blockUntilDestroyed(void *param) {
 // Tells the function when the destruction of the thread object has begun.
 class ProbeThread : public CMyThread {
 public:
-    explicit ProbeThread(Gate *gate) : m_gate(gate) {}
+    explicit ProbeThread(Gate* gate) : m_gate(gate) {}
     ~ProbeThread() override { m_gate->destroying.release(); }
 
 private:
-    Gate *m_gate;
+    Gate* m_gate;
 };
 
 TEST(MyThread, RunsItsFunctionAndWaitsForItBeforeDestruction) {
     Gate gate;
-    auto *thread = new ProbeThread(&gate);
+    auto* thread = new ProbeThread(&gate);
     thread->setFunction(&blockUntilDestroyed, &gate);
     thread->start();
     ASSERT_TRUE(gate.entered.tryAcquire(1, 10000));

@@ -24,17 +24,19 @@
 
 namespace {
 
-QRgb rgb(QRgb pixel) { return pixel & 0xffffff; }
+QRgb rgb(QRgb pixel) {
+    return pixel & 0xffffff;
+}
 
 // The colour of a skin variable of skin.xml, such as "#Panel".
-QRgb skinValue(const char *name) {
+QRgb skinValue(const char* name) {
     QColor color;
     parseSkinColor(skinVariables().value(QLatin1String(name)), color);
     return color.rgb() & 0xffffff;
 }
 
 // Where a child widget's rectangle lies in the window.
-QRect inWindow(const QWidget *window, const QWidget *child) {
+QRect inWindow(const QWidget* window, const QWidget* child) {
     return QRect(child->mapTo(window, QPoint(0, 0)), child->size());
 }
 
@@ -46,18 +48,21 @@ TEST(WidgetGallery, ScreenshotWithTheDefaultSkin) {
     gallery.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&gallery));
 
-    QScreen *screen = gallery.screen();
+    QScreen* screen = gallery.screen();
     const QRect titleBar = inWindow(&gallery, gallery.title);
     const QPoint titleProbe = titleBar.topLeft() + QPoint(10, titleBar.height() / 2);
     QImage shot;
     // The X server shows the window once it has been painted.
-    const bool painted = QTest::qWaitFor([&] {
-        shot = screen->grabWindow(gallery.winId()).toImage();
-        return shot.size() == gallery.size() && rgb(shot.pixel(titleProbe)) == skinValue("#Panel");
-    }, 5000);
+    const bool painted = QTest::qWaitFor(
+        [&] {
+            shot = screen->grabWindow(gallery.winId()).toImage();
+            return shot.size() == gallery.size() &&
+                   rgb(shot.pixel(titleProbe)) == skinValue("#Panel");
+        },
+        5000);
 
-    const QString artefact = qEnvironmentVariable("WIDGET_GALLERY_SHOT",
-                                                  QDir::currentPath() + "/widget_gallery.png");
+    const QString artefact =
+        qEnvironmentVariable("WIDGET_GALLERY_SHOT", QDir::currentPath() + "/widget_gallery.png");
     QDir().mkpath(QFileInfo(artefact).absolutePath());
     EXPECT_TRUE(shot.save(artefact)) << artefact.toStdString();
     ASSERT_TRUE(painted) << "title bar pixel " << std::hex << rgb(shot.pixel(titleProbe));

@@ -2,8 +2,10 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QDragEnterEvent>
 #include <QHeaderView>
 #include <QKeyEvent>
+#include <QMimeData>
 #include <QPainter>
 #include <QSignalSpy>
 #include <QStandardItemModel>
@@ -22,7 +24,7 @@ public:
     int keysReached = 0;
 
 protected:
-    void keyPressEvent(QKeyEvent *event) override {
+    void keyPressEvent(QKeyEvent* event) override {
         ++keysReached;
         CListWidget::keyPressEvent(event);
     }
@@ -35,8 +37,7 @@ struct Tours {
     QSignalSpy rows{&list, qOverload<int, int>(&CListWidget::currentRowChanged)};
 
     explicit Tours(int count) {
-        for (int i = 0; i < count; ++i)
-            list.addItem(QStringLiteral("Tour %1").arg(i), i * 10);
+        for (int i = 0; i < count; ++i) list.addItem(QStringLiteral("Tour %1").arg(i), i * 10);
         list.resize(200, 300);
         list.show();
     }
@@ -46,7 +47,7 @@ struct Tours {
     QString currentText() const { return list.currentRowIndex().data().toString(); }
 };
 
-std::pair<int, int> lastRows(const QSignalSpy &spy) {
+std::pair<int, int> lastRows(const QSignalSpy& spy) {
     return {spy.last().at(0).toInt(), spy.last().at(1).toInt()};
 }
 
@@ -145,7 +146,7 @@ TEST(ListWidget, SetCurrentRowOutsideTheList) {
 
 // Paints column 1 of a list row through the delegate; `extraIcon` is then painted where the
 // close icon belongs.
-QImage paintCloseCell(bool fixedRow, QStyle::State state, const QString &extraIcon = QString()) {
+QImage paintCloseCell(bool fixedRow, QStyle::State state, const QString& extraIcon = QString()) {
     QStandardItemModel model(1, 2);
     model.setData(model.index(0, 0), fixedRow ? 1 : 0, itemrole::FixedRow);
     CListDelegate delegate;
@@ -169,8 +170,10 @@ TEST(ListWidget, CloseIconIsLightOnSelectedRowsDarkOtherwiseAndOnlyUnderTheMouse
     const QStyle::State selected = QStyle::State_Selected;
     const QString light = "/icon/closebutton.png";
     const QString dark = "/icon/darkclosebutton.png";
-    EXPECT_EQ(paintCloseCell(false, hover | selected), paintCloseCell(true, hover | selected, light));
-    EXPECT_NE(paintCloseCell(false, hover | selected), paintCloseCell(true, hover | selected, dark));
+    EXPECT_EQ(paintCloseCell(false, hover | selected),
+              paintCloseCell(true, hover | selected, light));
+    EXPECT_NE(paintCloseCell(false, hover | selected),
+              paintCloseCell(true, hover | selected, dark));
     EXPECT_EQ(paintCloseCell(false, hover), paintCloseCell(true, hover, dark));
     EXPECT_NE(paintCloseCell(false, hover), paintCloseCell(true, hover, light));
     EXPECT_EQ(paintCloseCell(false, selected), paintCloseCell(true, selected));
@@ -179,14 +182,14 @@ TEST(ListWidget, CloseIconIsLightOnSelectedRowsDarkOtherwiseAndOnlyUnderTheMouse
 
 struct Cameras {
     CTableTree table;
-    QList<QTreeWidgetItem *> closed;
+    QList<QTreeWidgetItem*> closed;
 
     Cameras() {
-        QObject::connect(&table, &CTableTree::closed, [this](QTreeWidgetItem *i) { closed << i; });
+        QObject::connect(&table, &CTableTree::closed, [this](QTreeWidgetItem* i) { closed << i; });
         table.setColumnCount(6);
         table.setHeaderLabels({"No.", "Channel", "Device", "Stream", "Time", ""}, 1);
         for (int i = 0; i < 4; ++i) {
-            QTreeWidgetItem *row = table.addRow(
+            QTreeWidgetItem* row = table.addRow(
                 {QString::number(i), QStringLiteral("Camera %1").arg(i), "car 7", "main", "10", ""},
                 100 + i);
             row->setData(0, itemrole::Closable, i % 2);
@@ -211,9 +214,34 @@ TEST(TableTree, ClosableRowsReportCloseClicksInColumnFive) {
     EXPECT_EQ(c.table.rowCount(), 4);
 }
 
+TEST(TableTree, AcceptsDropsOfItemModelDataOnly) {
+    Cameras c;
+    c.table.setAcceptDrops(true);
+    c.table.viewport()->setAcceptDrops(true);
+    const QPoint at = c.cell(0, 1);
+    QMimeData items;
+    items.setData(c.table.model()->mimeTypes().first(), QByteArray("rows"));
+    QMimeData text;
+    text.setText("Camera 9");
+
+    // Every drag is welcome as a move; a drop counts only with item-model data.
+    const auto dragThenDrop = [&](const QMimeData *data) {
+        QDragEnterEvent enter(at, Qt::CopyAction | Qt::MoveAction, data, Qt::LeftButton, {});
+        QCoreApplication::sendEvent(c.table.viewport(), &enter);
+        EXPECT_TRUE(enter.isAccepted());
+        EXPECT_EQ(enter.dropAction(), Qt::MoveAction);
+        QDropEvent drop(at, Qt::CopyAction | Qt::MoveAction, data, Qt::LeftButton, {});
+        QCoreApplication::sendEvent(c.table.viewport(), &drop);
+        return drop.isAccepted() && drop.dropAction() == Qt::MoveAction;
+    };
+    EXPECT_FALSE(dragThenDrop(&text));
+    EXPECT_TRUE(dragThenDrop(&items));
+    EXPECT_EQ(c.table.rowCount(), 4);  // nothing is inserted
+}
+
 TEST(TableTree, HeaderStretchAndRowOperations) {
     Cameras c;
-    QHeaderView *header = c.table.header();
+    QHeaderView* header = c.table.header();
     EXPECT_EQ(header->sectionResizeMode(1), QHeaderView::Stretch);
     EXPECT_EQ(header->sectionResizeMode(5), QHeaderView::Fixed);
     EXPECT_EQ(header->sectionSize(5), 16);
@@ -285,7 +313,8 @@ TEST(TreeGridDelegate, PaintsGreyLinesOnTheRightAndBottomOfEveryCell) {
     const QStyleOptionViewItem option;
     const QModelIndex first = tree.model()->index(0, 0);
     QStyledItemDelegate plain;
-    EXPECT_EQ(tree.itemDelegate()->sizeHint(option, first), plain.sizeHint(option, first) + QSize(2, 6));
+    EXPECT_EQ(tree.itemDelegate()->sizeHint(option, first),
+              plain.sizeHint(option, first) + QSize(2, 6));
 }
 
 }  // namespace

@@ -10,13 +10,13 @@
 namespace {
 
 // The fade animation that is running on the clear button, if any.
-QPropertyAnimation *fade(FilterWidget &field) {
-    return field.clearButton()->findChild<QPropertyAnimation *>();
+QPropertyAnimation* fade(FilterWidget& field) {
+    return field.clearButton()->findChild<QPropertyAnimation*>();
 }
 
 // Lets a running fade finish at once.
-void finishFade(FilterWidget &field) {
-    if (QPropertyAnimation *a = fade(field))
+void finishFade(FilterWidget& field) {
+    if (QPropertyAnimation* a = fade(field))
         a->setCurrentTime(a->duration());
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
@@ -91,7 +91,7 @@ TEST(SearchBox, ClearButtonCoversTheTextMarginAtTheRightOrLeftEnd) {
         SCOPED_TRACE(int(direction));
         QWidget window;
         window.setLayoutDirection(direction);
-        auto *field = new FilterWidget(&window);
+        auto* field = new FilterWidget(&window);
         field->resize(200, 24);
         window.show();
         const QMargins margins = field->editor()->textMargins();

@@ -16,9 +16,9 @@ namespace {
 // A frameless dialog window with its title bar across the top.
 struct TitledWindow {
     QWidget window{nullptr, Qt::FramelessWindowHint};
-    CDialogTitle *bar = new CDialogTitle(&window);
+    CDialogTitle* bar = new CDialogTitle(&window);
 
-    explicit TitledWindow(const QRect &geometry) {
+    explicit TitledWindow(const QRect& geometry) {
         bar->setSkinPath(QStringLiteral("skin"));
         window.setGeometry(geometry);
         bar->setGeometry(0, 0, geometry.width(), 30);
@@ -27,7 +27,7 @@ struct TitledWindow {
 };
 
 // Presses the left button at `from` on the bar, moves the cursor by `delta` and releases.
-void drag(CTitleBar *bar, const QPoint &from, const QPoint &delta) {
+void drag(CTitleBar* bar, const QPoint& from, const QPoint& delta) {
     const QPoint pressGlobal = bar->mapToGlobal(from);
     QMouseEvent press(QEvent::MouseButtonPress, from, pressGlobal, Qt::LeftButton, Qt::LeftButton,
                       Qt::NoModifier);
@@ -65,7 +65,7 @@ TEST(TitleBar, DragMovesTheWindowAndItsLinkedNeighbour) {
 TEST(TitleBar, DoubleClickMaximisesToTheAvailableAreaAndRestores) {
     TitledWindow dialog(QRect(60, 70, 320, 240));
     const QRect available = dialog.window.screen()->availableGeometry();
-    QToolButton *max = dialog.bar->maximumButton();
+    QToolButton* max = dialog.bar->maximumButton();
 
     QTest::mouseDClick(dialog.bar, Qt::LeftButton, {}, QPoint(50, 12));
     EXPECT_TRUE(dialog.bar->isMaximized());
@@ -127,8 +127,8 @@ TEST(TitleBar, ButtonsSitFlushAtTheRightEnd) {
     // The hidden minimise button keeps its place.
     EXPECT_EQ(dialog.bar->minimumButton()->geometry(), QRect(w - 69, 3, 23, 23));
     EXPECT_FALSE(dialog.bar->minimumButton()->isVisible());
-    for (const char *name : {"SysMin", "SysMax", "SysClose"})
-        EXPECT_NE(dialog.bar->findChild<QToolButton *>(name), nullptr) << name;
+    for (const char* name : {"SysMin", "SysMax", "SysClose"})
+        EXPECT_NE(dialog.bar->findChild<QToolButton*>(name), nullptr) << name;
     EXPECT_EQ(dialog.bar->objectName(), "DlgTitleBar");
 }
 
@@ -141,7 +141,7 @@ TEST(TitleBar, TitleBecomesTheWindowTitle) {
 
 TEST(TitleBar, LogoTitlePlacesLogoAndCaption) {
     QWidget window(nullptr, Qt::FramelessWindowHint);
-    auto *bar = new CLogoTitle(&window);
+    auto* bar = new CLogoTitle(&window);
     bar->setSkinPath("skin");
     bar->setLogoText("Operator");
     bar->setGeometry(0, 0, 600, 70);

@@ -27,14 +27,14 @@ public:
     WidgetGallery();
     ~WidgetGallery() override;
 
-    CDialogTitle *title = nullptr;
-    FilterWidget *search = nullptr;
-    CMyFilterTreeView *tree = nullptr;
-    CMyTabWidget *tabs = nullptr;
-    CListWidget *list = nullptr;
-    CDrawerBox *drawer = nullptr;
-    CTableTree *table = nullptr;
-    CLine *line = nullptr;
+    CDialogTitle* title = nullptr;
+    FilterWidget* search = nullptr;
+    CMyFilterTreeView* tree = nullptr;
+    CMyTabWidget* tabs = nullptr;
+    CListWidget* list = nullptr;
+    CDrawerBox* drawer = nullptr;
+    CTableTree* table = nullptr;
+    CLine* line = nullptr;
 
 private:
     std::unique_ptr<QStandardItemModel> m_devices;

@@ -8,7 +8,7 @@
 
 #include "client/foundation/InitLanguage.h"
 
-int main(int argc, char **argv) {
+int main(int argc, char** argv) {
     ::testing::InitGoogleTest(&argc, argv);
     // Test discovery runs the program without the test environment: never need a display.
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
