@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QByteArray>
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -38,6 +39,11 @@ protected:
         QFile file(path);
         ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
         file.write(bytes);
+        // Settings files are cached by name, size and time: give every rewrite its own
+        // time so a same-sized rewrite within one clock tick is still seen as new.
+        file.flush();
+        static qint64 stamp = QDateTime::currentSecsSinceEpoch();
+        file.setFileTime(QDateTime::fromSecsSinceEpoch(++stamp), QFileDevice::FileModificationTime);
     }
 
     void writeRes(const QString& relative, const QByteArray& bytes) {

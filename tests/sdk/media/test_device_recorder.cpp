@@ -6,6 +6,9 @@
 #include <cstdio>
 #include <fstream>
 #include <mutex>
+#include <string>
+
+#include <unistd.h>
 
 #include "sdk/core/ProcessorBase.h"
 #include "sdk/media/DHDeviceVisitor.h"
@@ -77,7 +80,8 @@ public:
 class DeviceRecorderTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        clip = ::testing::TempDir() + "device_live_clip.bin";
+        // Each test case runs as its own process beside the others: the clip is per process.
+        clip = ::testing::TempDir() + "device_live_clip_" + std::to_string(getpid()) + ".bin";
         std::ofstream(clip, std::ios::binary) << std::string(30000, 'v') + std::string(100, 'w');
         CSimRecorder::Options options;
         options.liveIntervalMs = 0;
