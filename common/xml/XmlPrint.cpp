@@ -93,6 +93,7 @@ private:
     bool failed_ = false;
 };
 
+// Renders nodes into pieces; one scratch text is reused for every piece.
 class Renderer {
 public:
     explicit Renderer(PieceWriter& w) : w_(w) {}
@@ -104,65 +105,84 @@ public:
             return Text(*t);
         if (const TiXmlDeclaration* d = node.ToDeclaration())
             return Declaration(*d, depth);
-        if (const TiXmlComment* c = node.ToComment())
-            return w_.Put(Indent(depth) + "<!--" + c->Value() + "-->");
-        if (const TiXmlUnknown* u = node.ToUnknown())
-            return w_.Put(Indent(depth) + "<" + u->Value() + ">");
+        if (node.ToComment() || node.ToUnknown()) {
+            const bool comment = node.ToComment() != nullptr;
+            Start(depth).append(comment ? "<!--" : "<").append(node.Value());
+            return Flush(comment ? "-->" : ">");
+        }
         return true;
     }
 
 private:
-    static std::string Indent(int depth) {
-        return std::string(4 * static_cast<std::size_t>(depth), ' ');
+    // Clears the scratch text and indents it for `depth`.
+    std::string& Start(int depth) {
+        piece_.assign(4 * static_cast<std::size_t>(depth), ' ');
+        return piece_;
+    }
+    bool Flush(const char* tail = "") {
+        piece_ += tail;
+        return w_.Put(piece_);
+    }
+    bool Literal(const char* text) {
+        Start(0);
+        return Flush(text);
     }
 
     bool Text(const TiXmlText& t) {
-        std::string piece;
-        AppendEscaped(&piece, t.Value());
-        return w_.Put(piece);
+        AppendEscaped(&Start(0), t.Value());
+        return Flush();
     }
 
     bool Declaration(const TiXmlDeclaration& d, int depth) {
-        std::string piece = Indent(depth) + "<?xml ";
+        std::string& piece = Start(depth).append("<?xml ");
         const char* fields[][2] = {
             {"version", d.Version()}, {"encoding", d.Encoding()}, {"standalone", d.Standalone()}};
         for (const auto& f : fields) {
             if (f[1] && *f[1])
                 piece.append(f[0]).append("=\"").append(f[1]).append("\" ");
         }
-        return w_.Put(piece + "?>");
+        return Flush("?>");
     }
 
     bool Element(const TiXmlElement& e, int depth) {
-        const std::string name = e.Value();
-        if (!w_.Put(Indent(depth) + "<" + name))
+        const char* name = e.Value();
+        Start(depth).append("<").append(name);
+        if (!Flush())
             return false;
         for (const TiXmlAttribute* a = e.FirstAttribute(); a; a = a->Next()) {
-            std::string piece = " ";
-            AppendEscaped(&piece, a->Name());
-            piece += "=\"";
-            AppendEscaped(&piece, a->Value());
-            piece += '"';
-            if (!w_.Put(piece))
+            AppendEscaped(&Start(0).append(" "), a->Name());
+            piece_ += "=\"";
+            AppendEscaped(&piece_, a->Value());
+            if (!Flush("\""))
                 return false;
         }
         const TiXmlNode* first = e.FirstChild();
         if (!first)
-            return w_.Put(" />");
+            return Literal(" />");
         if (first == e.LastChild() && first->ToText())
-            return w_.Put(">") && Text(*first->ToText()) && w_.Put("</" + name + ">");
-        if (!w_.Put(">"))
+            return Literal(">") && Text(*first->ToText()) && EndTag(name, 0, false);
+        if (!Literal(">"))
             return false;
         for (const TiXmlNode* child = first; child; child = child->NextSibling()) {
-            if (!child->ToText() && !w_.Put("\n"))
+            if (!child->ToText() && !Literal("\n"))
                 return false;
             if (!Node(*child, depth + 1))
                 return false;
         }
-        return w_.Put("\n" + Indent(depth) + "</" + name + ">");
+        return EndTag(name, depth, true);
+    }
+
+    // "</name>", after a line break and indentation when the element had element children.
+    bool EndTag(const char* name, int depth, bool onOwnLine) {
+        Start(0);
+        if (onOwnLine)
+            piece_.append("\n").append(4 * static_cast<std::size_t>(depth), ' ');
+        piece_.append("</").append(name);
+        return Flush(">");
     }
 
     PieceWriter& w_;
+    std::string piece_;
 };
 
 }  // namespace

@@ -181,6 +181,12 @@ TEST(XmlDocument, BoundedPrintLayoutAndEscaping) {
         PrintTree(doc));
 }
 
+TEST(XmlDocument, BoundedPrintOfParsedCommentsAndUnknownTags) {
+    TiXmlDocument doc;
+    ASSERT_TRUE(xmldoc::ParseXmlText(doc, "<R><!--note--><!DOCTYPE x><X a='1'/></R>"));
+    EXPECT_EQ("<R>\n    <!--note-->\n    <!DOCTYPE x>\n    <X a=\"1\" />\n</R>\n", PrintTree(doc));
+}
+
 TEST(XmlDocument, BoundedPrintReadsBackToTheSameValues) {
     const std::string value = "a\"b'c<d>&e\x01\x7f\xB2\xE2 end";
     TiXmlDocument doc;

@@ -7,6 +7,7 @@
 
 #include "common/xml/XmlDocument.h"
 #include "common/xml/XmlNesting.h"
+#include "tests/common/xml/TreeDepth.h"
 
 namespace {
 
@@ -18,21 +19,11 @@ std::string Repeat(const std::string& s, int n) {
     return out;
 }
 
-int TreeDepth(const TiXmlNode& node) {
-    int deepest = 0;
-    for (const TiXmlNode* c = node.FirstChild(); c; c = c->NextSibling()) {
-        const int d = TreeDepth(*c) + (c->ToElement() ? 1 : 0);
-        if (d > deepest)
-            deepest = d;
-    }
-    return deepest;
-}
-
 // How deep TinyXML really went (it links every element it started, even when it fails later).
 int TinyXmlDepth(const std::string& text) {
     TiXmlDocument doc;
     doc.Parse(text.c_str(), nullptr, TIXML_ENCODING_LEGACY);
-    return TreeDepth(doc);
+    return TinyXmlTreeDepth(doc);
 }
 
 TEST(XmlNesting, LimitAndBoundOverTinyXmlsOwnReading) {

@@ -1,0 +1,70 @@
+// Server-fed "Organization" text of any shape through the reader of both dialects. Whatever was
+// read must print, the print must read back without error, and a print without character
+// references must reproduce itself. The nesting guard must bound the depth TinyXML reaches.
+#include <tinyxml.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "common/xml/OrganizationTree.h"
+#include "common/xml/XmlNesting.h"
+#include "tests/common/xml/TreeDepth.h"
+
+namespace {
+
+void CheckNestingBound(const char* text) {
+    int bound = 0;
+    if (xmlnesting::ScanXmlNesting(text, xmlnesting::kMaxElementDepth, &bound) !=
+        xmlnesting::ScanResult::kFine)
+        return;
+    TiXmlDocument raw;
+    raw.Parse(text, nullptr, TIXML_ENCODING_LEGACY);
+    if (TinyXmlTreeDepth(raw) > bound)
+        __builtin_trap();
+}
+
+// Prints into a buffer that grows until the text fits; any other result is a fault.
+std::string Print(const CYQOrganization& org) {
+    for (int size = 1 << 16; size <= 1 << 26; size *= 4) {
+        std::vector<char> out(static_cast<std::size_t>(size));
+        int length = 0;
+        const int rc = org.Print(out.data(), size, &length);
+        if (rc == 0)
+            return std::string(out.data(), static_cast<std::size_t>(length));
+        if (rc != -102)
+            break;
+    }
+    __builtin_trap();
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    // An exact-size copy, so that a read past the end is caught.
+    std::unique_ptr<char[]> text(new char[size + 1]);
+    std::memcpy(text.get(), data, size);
+    text[size] = '\0';
+    CheckNestingBound(text.get());
+
+    CYQOrganization trees[] = {CYQOrganization(OrgDialect::kClient),
+                               CYQOrganization(OrgDialect::kSdk)};
+    for (CYQOrganization& org : trees) {
+        org.Parse(text.get());
+        const std::string printed = Print(org);
+        CYQOrganization back(org.GetDialect());
+        if (back.Parse(printed.c_str()) != 0)
+            __builtin_trap();
+        if (printed.find("&#x") == std::string::npos && Print(back) != printed)
+            __builtin_trap();
+    }
+    // The SDK combines trees: copy one, merge the other into it, print the result.
+    CYQOrganization merged(OrgDialect::kSdk);
+    merged.CopyFrom(&trees[1]);
+    mergeOrganization(&merged, &trees[0]);
+    Print(merged);
+    return 0;
+}
