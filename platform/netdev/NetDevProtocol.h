@@ -182,13 +182,19 @@ public:
     void Get(std::vector<T>& list) {
         int32_t count = 0;
         Get(count);
-        // Each item takes at least 4 bytes: a count beyond that is a lie.
+        // Each item takes at least 4 bytes: a count beyond that is a lie. Items are added as
+        // they are read, so memory follows the bytes actually received.
         if (!m_ok || count < 0 || static_cast<size_t>(count) > Left() / 4) {
             m_ok = false;
             return;
         }
-        list.resize(static_cast<size_t>(count));
-        for (T& item : list) item.Fields(*this);
+        list.clear();
+        for (int32_t i = 0; i < count && m_ok; ++i) {
+            T item;
+            item.Fields(*this);
+            if (m_ok)
+                list.push_back(std::move(item));
+        }
     }
     template <class T>
     void operator()(T& field) {
