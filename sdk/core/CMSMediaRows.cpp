@@ -119,6 +119,117 @@ int AnswerQueryAlarm(CCMSCommMdl& cms, const LogicMsg& request, CYQMessage& answ
     return CmsRows::AnswerStatus(cms, request, answer, body, length, reply);
 }
 
+// ---- record queries and playback addresses ----
+
+std::vector<RecordFileEntry> RecordEntries(const char* body, int length) {
+    const size_t count =
+        body && length > 0 ? static_cast<size_t>(length) / sizeof(RecordFileEntry) : 0;
+    std::vector<RecordFileEntry> entries(count);
+    if (count) {
+        memcpy(entries.data(), body, count * sizeof(RecordFileEntry));
+    }
+    return entries;
+}
+
+int BuildQueryRecord(CCMSCommMdl& cms, const LogicMsg& request, CmsOutgoing* out) {
+    RecordQueryRecord query;
+    if (CmsRows::Store(cms).GetRecordQuery(request.body.w[0], &query) != 0) {
+        printf("CCMSCommMdl::HandleQueryRecord ELR_Failed\n");
+        return kBusFailed;
+    }
+    auto* records = NewCmsMessage<CYQCUQueryRecordRequest>();
+    out->msg = records;
+    if (!ChannelCameraId(cms, query.channelId, records->cameraid)) {
+        printf("CCMSCommMdl::HandleQueryRecord ELR_Failed2\n");
+        return kBusFailed;
+    }
+    records->id = CmsRows::UserId(cms);
+    records->begintime = static_cast<uint32_t>(query.start);
+    records->endtime = static_cast<uint32_t>(query.end);
+    records->source = static_cast<uint8_t>(query.source);
+    records->type = static_cast<uint8_t>(query.recordType);
+    CopyField(records->cardinfo, query.extra);
+    printf("Send QueryRecord pdu\n");
+    return 0;
+}
+
+int AnswerQueryRecord(CCMSCommMdl& cms, const LogicMsg& request, CYQMessage& answer,
+                      const char* body, int length, LogicMsgBody* reply) {
+    CDataStore& store = CmsRows::Store(cms);
+    RecordQueryRecord query;
+    if (store.GetRecordQuery(request.body.w[0], &query) != 0) {
+        return CmsRows::kDropAnswer;  // the query was closed meanwhile
+    }
+    store.AppendRecordQueryResult(request.body.w[0], RecordEntries(body, length), query.start,
+                                  query.end);
+    return CmsRows::AnswerStatus(cms, request, answer, body, length, reply);
+}
+
+// Playback of a file (w1 0, 2 or 4) or of a time range (other w1) of play number w0.
+int BuildStartPlayback(CCMSCommMdl& cms, const LogicMsg& request, CmsOutgoing* out) {
+    CDataStore& store = CmsRows::Store(cms);
+    const int32_t number = request.body.w[0];
+    const int32_t kind = request.body.w[1];
+    if (kind == 0 || kind == 2 || kind == 4) {
+        const FilePlaybackRecord* play = store.GetFilePlayback(number);
+        if (!play || play->currentFile < 0 ||
+            static_cast<size_t>(play->currentFile) >= play->files.size()) {
+            return kBusFailed;
+        }
+        const RecordFileEntry& file = play->files[static_cast<size_t>(play->currentFile)];
+        auto* start = NewCmsMessage<CYQCUStartPlayBackRequest>();
+        out->msg = start;
+        if (!ChannelCameraId(cms, play->channelId, start->cameraid)) {
+            return 8;
+        }
+        start->id = CmsRows::UserId(cms);
+        start->source = file.source;
+        start->ssId = static_cast<uint32_t>(file.pass2);
+        CopyField(start->diskid, file.passText1);
+        start->handle = static_cast<uint32_t>(file.pass3);
+        CopyField(start->filename, file.fileName, 255);
+        start->isDownload = static_cast<uint8_t>(play->download);
+        return 0;
+    }
+    const TimePlaybackRecord* play = store.GetTimePlayback(number);
+    if (!play) {
+        return kBusFailed;
+    }
+    auto* start = NewCmsMessage<CYQCUTimePlayRequest>();
+    out->msg = start;
+    if (!ChannelCameraId(cms, play->channelId, start->cameraid)) {
+        return 8;
+    }
+    start->id = CmsRows::UserId(cms);
+    start->source = static_cast<uint8_t>(play->source);
+    start->begintime = static_cast<uint32_t>(play->start);
+    start->endtime = static_cast<uint32_t>(play->end);
+    start->isDownload = static_cast<uint8_t>(play->download);
+    return 0;
+}
+
+int BuildRecordsByAlarm(CCMSCommMdl& cms, const LogicMsg& request, CmsOutgoing* out) {
+    RecordByAlarmRequest query;
+    if (CmsRows::Store(cms).GetRecordByAlarmQuery(request.body.w[0], &query) != 0) {
+        return kBusFailed;
+    }
+    auto* records = NewCmsMessage<CYQCUQueryRecordByAlarmRequest>();
+    records->id = CmsRows::UserId(cms);
+    records->alarmTime = static_cast<uint32_t>(query.alarmTime);
+    records->planId = static_cast<uint32_t>(query.planId);
+    out->msg = records;
+    return 0;
+}
+
+int AnswerRecordsByAlarm(CCMSCommMdl& cms, const LogicMsg& request, CYQMessage& answer,
+                         const char* body, int length, LogicMsgBody* reply) {
+    RecordQueryResult result;
+    result.entries = RecordEntries(body, length);
+    result.total = result.partCount = static_cast<int32_t>(result.entries.size());
+    CmsRows::Store(cms).SetRecordQueryResult(request.body.w[0], std::move(result));
+    return CmsRows::AnswerStatus(cms, request, answer, body, length, reply);
+}
+
 // ---- fences: each answer is kept for the request that asked for it ----
 
 void KeepAnswer(CCMSCommMdl& cms, const LogicMsg& request, ConfigAnswer answer) {
@@ -313,6 +424,8 @@ const CmsRows::Row CmsRows::kMediaRows[] = {
     {1403, BuildPtzQuery<CYQCULoadCruiseRequest>, AnswerObject},
     {1405, BuildSaveCruise, AnswerObject},
     {1612, BuildRequestVideo, AnswerObject},
+    {1613, BuildQueryRecord, AnswerQueryRecord},
+    {1614, BuildStartPlayback, AnswerObject},
     {1616, BuildControlDecoder, AnswerObject},
     {1617, BuildCloseMatrix, AnswerOk},
     {1618, BuildStartTalk, AnswerObject},
@@ -320,6 +433,7 @@ const CmsRows::Row CmsRows::kMediaRows[] = {
     {1630, BuildCentreRecord<CYQCUStartRecordRequest>, AnswerObject},
     {1631, BuildCentreRecord<CYQCUStopRecordRequest>, AnswerObject},
     {1628, BuildQueryAlarm, AnswerQueryAlarm},
+    {1629, BuildRecordsByAlarm, AnswerRecordsByAlarm},
     {1632, BuildAllFences, AnswerAllFences},
     {1633, BuildGetFence, AnswerGetFence},
     {1634, BuildModifyFence, AnswerModifyFence},

@@ -11,9 +11,9 @@
 
 #include "sdk/core/CMSRows.h"
 #include "sdk/core/DataStore.h"
+#include "sdk/core/FieldText.h"
 #include "sdk/core/LogicMdl.h"
 #include "sdk/core/ReLoginThread.h"
-#include "sdk/core/FieldText.h"
 #include "sdk/protocol/CYQCmsSessionMessages.h"
 #include "sdk/protocol/CYQOperationTable.h"
 
@@ -147,6 +147,10 @@ void CCMSCommMdl::HandleAnswer(CYQMessage* msg, const char* body, int length) {
         reply.body.w[0] = status;
     } else if (row) {
         reply.body.result = row->answer(*this, request, *msg, body, length, &reply.body);
+        if (reply.body.result == CmsRows::kDropAnswer) {
+            DropMsg(reply);
+            return;
+        }
     } else if (request.body.code == 1603) {
         auto* answer = dynamic_cast<CYQCULoginResponse*>(msg);
         if (answer) {

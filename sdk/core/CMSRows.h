@@ -18,10 +18,12 @@ struct CmsOutgoing {
 };
 
 struct CmsRows {
+    static constexpr int kDropAnswer = -1;
+
     // 0 with out->msg set, or the result that answers the request at once.
     using Build = int (*)(CCMSCommMdl& cms, const LogicMsg& request, CmsOutgoing* out);
     // A 2xx answer of the operation: fills the bus answer (result 0 is already set) and returns
-    // its result.
+    // its result, or kDropAnswer when nobody is to be answered.
     using Answer = int (*)(CCMSCommMdl& cms, const LogicMsg& request, CYQMessage& answer,
                            const char* body, int length, LogicMsgBody* reply);
     struct Row {

@@ -272,6 +272,27 @@ int CDataStore::SetRecordQueryResult(int32_t number, RecordQueryResult result) {
     return 0;
 }
 
+int CDataStore::AppendRecordQueryResult(int32_t number, std::vector<RecordFileEntry> entries,
+                                        int64_t start, int64_t end) {
+    std::lock_guard<std::mutex> lock(m_queryLock);
+    const int32_t part = static_cast<int32_t>(entries.size());
+    auto it = m_queryResults.find(number);
+    if (it == m_queryResults.end()) {
+        RecordQueryResult& r = m_queryResults[number];
+        r.entries = std::move(entries);
+        r.total = part;
+        r.partCount = part;
+        memcpy(r.range, &start, sizeof start);
+        memcpy(r.range + sizeof start, &end, sizeof end);
+        return 0;
+    }
+    RecordQueryResult& r = it->second;
+    r.entries.insert(r.entries.end(), entries.begin(), entries.end());
+    r.total = static_cast<int32_t>(r.entries.size());
+    r.partCount = part;
+    return 0;
+}
+
 int CDataStore::GetRecordQueryResult(int32_t number, RecordQueryResult* out) const {
     std::lock_guard<std::mutex> lock(m_queryLock);
     auto it = m_queryResults.find(number);

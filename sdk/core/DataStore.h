@@ -145,6 +145,10 @@ public:
     int RemoveRecordQuery(int32_t number);
     void ClearRecordQueries();
     int SetRecordQueryResult(int32_t number, RecordQueryResult result);
+    // One part of a query's answer: the first part makes the result (range = start, end),
+    // a later one appends its entries (total grows, part count = this part's). 0.
+    int AppendRecordQueryResult(int32_t number, std::vector<RecordFileEntry> entries, int64_t start,
+                                int64_t end);
     // Copies the header (total, part count, range, cursor; not the entries).
     int GetRecordQueryResult(int32_t number, RecordQueryResult* out) const;
     // Copies the next file of the query into out (times as local calendar times); 1 when one
@@ -290,5 +294,4 @@ private:
 // The name of a device's channel by index (0..15) into name (always terminated, at most 31
 // characters); the device's own title when its channel count is 0. 0; -1 null id; -2 unknown
 // device; -3 index above 15.
-int GetChannelNameByIndex(char (&name)[32], const char* deviceId, CDataStore& store,
-                          int index);
+int GetChannelNameByIndex(char (&name)[32], const char* deviceId, CDataStore& store, int index);

@@ -2,8 +2,12 @@
 // What the end-to-end session tests share: a simulated CMS and DMS on loopback ports, the SDK
 // initialised with shortened intervals, and a record of the status messages it reports.
 
+#include <stdlib.h>
+#include <unistd.h>
+
 #include <atomic>
 #include <condition_variable>
+#include <cstdlib>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -119,6 +123,11 @@ protected:
     static constexpr uint32_t kUserId = 1001;
 
     void SetUp() override {
+        // The login writes its file-server list into the working folder.
+        char dir[] = "/tmp/cms_session_XXXXXX";
+        ASSERT_NE(mkdtemp(dir), nullptr);
+        m_dir = dir;
+        ASSERT_EQ(chdir(dir), 0);
         ShortenIntervals();
         m_status.Clear();
         ASSERT_GT(m_dms.Start(), 0);
@@ -142,6 +151,7 @@ protected:
         P_Client_ClearUp();
         m_cms->Stop();
         m_dms.Stop();
+        std::system(("rm -rf " + m_dir).c_str());
     }
 
     // A test's own changes to the simulated CMS before it starts.
@@ -163,6 +173,7 @@ protected:
         return BuildSampleOrganization(shape);
     }
 
+    std::string m_dir;
     StatusLog m_status;
     CSimDms m_dms;
     std::unique_ptr<CSimCms> m_cms;

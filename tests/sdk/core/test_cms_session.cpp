@@ -54,29 +54,14 @@ bool IsOp(const SimRecord& r, int32_t op) {
     return r.operation == op;
 }
 
-class CmsSessionTest : public SessionTest {
-protected:
-    void SetUp() override {
-        // The login writes its file-server list into the working folder.
-        char dir[] = "/tmp/cms_session_XXXXXX";
-        ASSERT_NE(mkdtemp(dir), nullptr);
-        m_dir = dir;
-        ASSERT_EQ(chdir(dir), 0);
-        SessionTest::SetUp();
-    }
-    void TearDown() override {
-        SessionTest::TearDown();
-        std::system(("rm -rf " + m_dir).c_str());
-    }
-    std::string m_dir;
-};
+using CmsSessionTest = SessionTest;
 
 TEST_F(CmsSessionTest, LoginWithTwoServersRunsTheStepsInOrderAndLoadsEverything) {
     ASSERT_EQ(Login(), 0);
 
     // The steps in the order they arrived (heartbeats may run between them on a slow machine).
-    const std::vector<SimRecord> records = m_cms->Log().Matching(
-        [](const SimRecord& r) { return r.operation != CYQOP_cuHeartbeat; });
+    const std::vector<SimRecord> records =
+        m_cms->Log().Matching([](const SimRecord& r) { return r.operation != CYQOP_cuHeartbeat; });
     ASSERT_GE(records.size(), 9u);
     const std::vector<std::string> expected = {"cuLogin",
                                                "cuGetUserGroups",

@@ -95,6 +95,11 @@ void CSimCms::RefuseNext(int32_t operation, int status, int count) {
     m_refusals[operation] = GrantRefusal{status, count};
 }
 
+void CSimCms::ScriptAnswer(int32_t operation, const std::string& body, int status) {
+    std::lock_guard<std::mutex> lock(m_lock);
+    m_scripted[operation].emplace_back(status, body);
+}
+
 void CSimCms::RefuseGrant(const std::string& deviceId, int status, int count) {
     std::lock_guard<std::mutex> lock(m_lock);
     m_grantRefusals[deviceId] = GrantRefusal{status, count};
@@ -207,6 +212,19 @@ void CSimCms::OnRequest(int connection, CYQMessageRequest& request, const char* 
     }
     if (refusal != 0) {
         Answer(connection, request, refusal);
+        return;
+    }
+    std::pair<int, std::string> scripted{0, {}};
+    {
+        std::lock_guard<std::mutex> lock(m_lock);
+        auto it = m_scripted.find(request.operation);
+        if (it != m_scripted.end() && !it->second.empty()) {
+            scripted = std::move(it->second.front());
+            it->second.erase(it->second.begin());
+        }
+    }
+    if (scripted.first != 0) {
+        AnswerRaw(connection, request, scripted.first, scripted.second);
         return;
     }
     for (const HandlerRow& row : kHandlers) {

@@ -74,6 +74,9 @@ public:
     // The next `count` requests of the operation are answered with this status (and nothing
     // else happens for them).
     void RefuseNext(int32_t operation, int status, int count = 1);
+    // The next request of the operation is answered with this body (as a raw body) and status;
+    // several calls queue several answers.
+    void ScriptAnswer(int32_t operation, const std::string& body, int status = 200);
     // The next `count` grants of the device are refused with this status (-1: all of them).
     void RefuseGrant(const std::string& deviceId, int status, int count = 1);
     // Pushes a cuFunMessage to every connection that logged in; the number of connections.
@@ -132,7 +135,8 @@ private:
     mutable std::mutex m_lock;  // everything below
     SimCmsConfig m_config;
     int m_refuseNextLogin = 0;
-    std::map<int32_t, GrantRefusal> m_refusals;  // by operation
+    std::map<int32_t, GrantRefusal> m_refusals;                              // by operation
+    std::map<int32_t, std::vector<std::pair<int, std::string>>> m_scripted;  // by operation
     std::map<std::string, GrantRefusal> m_grantRefusals;
     std::map<int, std::string> m_loggedIn;  // connection -> user name
     uint32_t m_nextSession = 5000;

@@ -1,0 +1,265 @@
+// Rows of the CMS module's request table, driven through the bus of a logged-in library against
+// the simulated CMS: what each request puts on the wire and what its answer brings back.
+
+#include <cstring>
+#include <functional>
+#include <memory>
+
+#include "sdk/core/ApiFrame.h"
+#include "sdk/core/DataStore.h"
+#include "sdk/core/FieldText.h"
+#include "sdk/core/LogicMdl.h"
+#include "sdk/core/SDKContext.h"
+#include "sdk/protocol/CYQCmsFenceMessages.h"
+#include "sdk/protocol/CYQCmsMediaMessages.h"
+#include "sdk/protocol/CYQCmsSessionMessages.h"
+#include "sdk/protocol/CYQOperationList.h"
+#include "tests/sdk/core/SessionTestKit.h"
+
+namespace sessiontest {
+namespace {
+
+class CmsRowsTest : public SessionTest {
+protected:
+    void SetUp() override {
+        SessionTest::SetUp();
+        ASSERT_EQ(Login(), 0);
+    }
+    CLogicMdl& Core() { return *CSDKContext::Instance().GetLogicMdl(); }
+    CDataStore& Store() { return Core().Store(); }
+
+    // Posts the request to the CMS module, as an exported function or a processor does, and
+    // waits for its answer.
+    LogicMsgBody Ask(LogicMsgBody body) {
+        CApiCall call(&body, kWaitMs);
+        call.PostTo(&Core(), kModuleCms, 0);
+        LogicMsgBody answer;
+        EXPECT_TRUE(call.Wait(&answer)) << "code " << body.code;
+        if (answer.message) {
+            answer.message->Release();
+            answer.message = nullptr;
+        }
+        return answer;
+    }
+    // The latest request of the operation the CMS decoded.
+    template <class T>
+    const T* Last(int32_t operation, SimRecord* keep) {
+        auto records = m_cms->Log().OfOperation(operation);
+        if (records.empty()) {
+            return nullptr;
+        }
+        *keep = records.back();
+        return keep->As<T>();
+    }
+};
+
+std::string RecordBody(int entries, uint32_t firstStart) {
+    std::string body;
+    for (int i = 0; i < entries; ++i) {
+        RecordFileEntry entry{};
+        entry.source = 3;
+        entry.start = firstStart + static_cast<uint32_t>(i) * 60;
+        entry.end = entry.start + 60;
+        snprintf(entry.fileName, sizeof entry.fileName, "f%u.mp4", entry.start);
+        body.append(reinterpret_cast<const char*>(&entry), sizeof entry);
+    }
+    return body;
+}
+
+TEST_F(CmsRowsTest, RequestsCarryTheirFieldsAndAnswersComeBack) {
+    struct Case {
+        const char* what;
+        std::function<void(LogicMsgBody&)> fill;
+        int32_t operation;
+        std::function<void(const SimRecord&)> check;
+        int32_t result;
+        int32_t w0;
+    };
+    const Case cases[] = {
+        {"close matrix: one flag byte per output bit",
+         [](LogicMsgBody& b) {
+             b.code = 1617;
+             b.SetTextA("12");
+             b.w[0] = 5;
+         },
+         CYQOP_cuCloseMatrix,
+         [](const SimRecord& r) {
+             auto* m = r.As<CYQCUMatrixCloseRequest>();
+             ASSERT_NE(m, nullptr);
+             EXPECT_EQ(m->matrixId, 12u);
+             EXPECT_EQ(m->clientid, kUserId);
+             const uint8_t expected[32] = {1, 0, 1};
+             EXPECT_EQ(memcmp(m->output, expected, sizeof expected), 0);
+         },
+         kBusHttpStatus, 501},  // the simulated CMS does not serve it: status travels in w0
+        {"alarm update: device@status@channel",
+         [](LogicMsgBody& b) {
+             b.code = 1621;
+             b.SetTextB("a1-1@2@3");
+             b.SetTextA("smoke ");
+             b.w[0] = 4;
+             b.w[1] = 7;
+             b.w[4] = 1700000100;
+         },
+         CYQOP_cuAlarmUpdate,
+         [](const SimRecord& r) {
+             auto* m = r.As<CYQCUAlarmUpdateRequest>();
+             ASSERT_NE(m, nullptr);
+             EXPECT_STREQ(m->devid, "a1-1");
+             EXPECT_EQ(m->status, 2);
+             EXPECT_EQ(m->channelno, 3);
+             EXPECT_EQ(m->type, 7);
+             EXPECT_EQ(m->alarmLevel, 4u);
+             EXPECT_EQ(m->alarmTime, 1700000100u);
+             EXPECT_EQ(m->userId, kUserId);
+             EXPECT_STREQ(m->username, "op");
+             EXPECT_STREQ(m->message, "smoke op");
+         },
+         kBusHttpStatus, 501},
+        {"server status",
+         [](LogicMsgBody& b) {
+             b.code = 1610;
+             b.w[0] = 2;
+             b.SetTextA("srv9");
+         },
+         CYQOP_cuGetDeviceStatus,
+         [](const SimRecord& r) {
+             auto* m = r.As<CYQCUGetDeviceStatusRequest>();
+             ASSERT_NE(m, nullptr);
+             EXPECT_STREQ(m->id, "srv9");
+             EXPECT_EQ(m->type, 2u);
+         },
+         kBusOk, 1},
+        {"presets of a channel",
+         [](LogicMsgBody& b) {
+             b.code = 1402;
+             b.SetTextB("a1-2");
+             b.w[1] = 3;
+         },
+         CYQOP_cuQueryPoint,
+         [](const SimRecord& r) {
+             auto* m = r.As<CYQCUQueryPointRequest>();
+             ASSERT_NE(m, nullptr);
+             EXPECT_STREQ(m->devid, "a1-2");
+             EXPECT_STREQ(m->cameraid, "a1-2$3");
+             EXPECT_EQ(m->channelno, 3);
+         },
+         kBusHttpStatus, 501},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        LogicMsgBody body;
+        c.fill(body);
+        const LogicMsgBody answer = Ask(body);
+        EXPECT_EQ(answer.result, c.result);
+        EXPECT_EQ(answer.w[0], c.w0);
+        SimRecord record;
+        ASSERT_TRUE(m_cms->Log().WaitForOperation(c.operation, 1, kWaitMs));
+        Last<CYQMessage>(c.operation, &record);
+        c.check(record);
+    }
+    EXPECT_EQ(Store().GetDeviceStatus("srv9"), 2);  // a server's status is not a device's
+}
+
+TEST_F(CmsRowsTest, ConfigurationDocumentsAreReplacedOnlyByTheirOwnName) {
+    m_cms->SetDataBlock("1-link.xml", "<Link new=\"1\"/>");
+    m_cms->SetDataBlock("1-other.xml", "<Other/>");
+    LogicMsgBody link;
+    link.code = 1608;
+    link.SetTextA("1-link.xml");
+    EXPECT_EQ(Ask(link).result, kBusOk);
+    EXPECT_EQ(Store().PeekDataBlob(5), "<Link new=\"1\"/>");
+    LogicMsgBody other;
+    other.code = 1608;
+    other.SetTextA("1-other.xml");
+    EXPECT_EQ(Ask(other).result, kBusOk);
+    for (int type = 1; type <= 6; ++type) {
+        EXPECT_NE(Store().PeekDataBlob(type), "<Other/>") << type;
+    }
+    // A block the CMS does not have: its status comes back.
+    LogicMsgBody missing;
+    missing.code = 1608;
+    missing.SetTextA("1-none.xml");
+    const LogicMsgBody answer = Ask(missing);
+    EXPECT_EQ(answer.result, kBusHttpStatus);
+    EXPECT_EQ(answer.w[0], 531);
+}
+
+TEST_F(CmsRowsTest, RecordAnswersAppendToTheirQuery) {
+    RecordQueryRecord query;
+    query.queryId = 77;
+    CopyField(query.channelId, "a1-2-2");
+    query.source = 3;
+    query.recordType = 1;
+    query.start = 1700000000;
+    query.end = 1700003600;
+    ASSERT_EQ(Store().PutRecordQuery(77, query), 0);
+    m_cms->ScriptAnswer(CYQOP_cuQueryRecord, RecordBody(2, 1700000000));
+    m_cms->ScriptAnswer(CYQOP_cuQueryRecord, RecordBody(1, 1700000500) + "tail");
+
+    LogicMsgBody ask;
+    ask.code = 1613;
+    ask.w[0] = 77;
+    LogicMsgBody answer = Ask(ask);
+    EXPECT_EQ(answer.result, kBusOk);
+    EXPECT_EQ(answer.w[0], 200);
+    RecordQueryResult result;
+    ASSERT_EQ(Store().GetRecordQueryResult(77, &result), 0);
+    EXPECT_EQ(result.total, 2);
+    EXPECT_EQ(result.partCount, 2);
+    answer = Ask(ask);
+    ASSERT_EQ(Store().GetRecordQueryResult(77, &result), 0);
+    EXPECT_EQ(result.total, 3);  // a remainder shorter than an entry is ignored
+    EXPECT_EQ(result.partCount, 1);
+    P_Client_RecordFileInfo file{};
+    std::vector<std::string> names;
+    while (Store().NextRecordFile(77, &file) == 1) {
+        names.push_back(file.fileName);
+    }
+    EXPECT_EQ(names,
+              (std::vector<std::string>{"f1700000000.mp4", "f1700000060.mp4", "f1700000500.mp4"}));
+
+    SimRecord record;
+    const auto* sent = Last<CYQCUQueryRecordRequest>(CYQOP_cuQueryRecord, &record);
+    ASSERT_NE(sent, nullptr);
+    EXPECT_STREQ(sent->cameraid, "a1-2$1");
+    EXPECT_EQ(sent->begintime, 1700000000u);
+    EXPECT_EQ(sent->endtime, 1700003600u);
+    EXPECT_EQ(sent->source, 3);
+    EXPECT_EQ(sent->id, kUserId);
+
+    // Unknown query or channel: answered at once with 1, nothing sent.
+    const size_t before = m_cms->Log().Count(CYQOP_cuQueryRecord);
+    ask.w[0] = 78;
+    EXPECT_EQ(Ask(ask).result, kBusFailed);
+    query.queryId = 79;
+    CopyField(query.channelId, "nope");
+    Store().PutRecordQuery(79, query);
+    ask.w[0] = 79;
+    EXPECT_EQ(Ask(ask).result, kBusFailed);
+    EXPECT_EQ(m_cms->Log().Count(CYQOP_cuQueryRecord), before);
+}
+
+TEST_F(CmsRowsTest, PasswordChangeAndUserDataUpload) {
+    LogicMsgBody change;
+    change.code = 1615;
+    change.SetTextA("secret");
+    change.SetTextB("n3w");
+    EXPECT_EQ(Ask(change).result, kBusOk);
+    EXPECT_EQ(m_cms->Password("op"), "n3w");
+    change.SetTextA("wrong");
+    const LogicMsgBody refused = Ask(change);
+    EXPECT_EQ(refused.result, kBusHttpStatus);
+    EXPECT_EQ(refused.w[0], kSimWrongPassword);
+
+    // The user data held by the library goes back to the CMS whole, '&' and all.
+    const std::string data = "<user a=\"1&amp;2\">" + std::string(9000, 'x') + "</user>";
+    Store().SetDataBlob(1, data.data(), static_cast<int>(data.size()));
+    LogicMsgBody upload;
+    upload.code = 1607;
+    EXPECT_EQ(Ask(upload).result, kBusOk);
+    EXPECT_TRUE(m_cms->UserData() == data) << m_cms->UserData().size();
+}
+
+}  // namespace
+}  // namespace sessiontest
