@@ -9,16 +9,15 @@
 #include "sdk/media/DecodePortPool.h"
 #include "tests/platform/players/PlayerTestSupport.h"
 #include "tests/sdk/media/LiveRig.h"
+#include "tests/sdk/media/LiveWindow.h"
 #include "tests/tools/platform-sim/media/MediaTestSupport.h"
 
 using namespace liverig;
+using namespace livewindow;
 using player_test::CapturingSink;
 using player_test::Rgb;
-using sendral::render::FrameRegistry;
 
 namespace {
-
-constexpr int kClipWidth = 320, kClipHeight = 240;
 
 struct StatusLog {
     std::mutex lock;
@@ -38,37 +37,6 @@ struct StatusLog {
         return seen;
     }
 };
-
-// A window with its capturing sink.
-struct Window {
-    explicit Window(intptr_t n) : handle(reinterpret_cast<HWND>(0x9000 + n)) {
-        FrameRegistry::Instance().Register(handle, &sink);
-    }
-    ~Window() { FrameRegistry::Instance().Unregister(handle); }
-    // Waits for `more` pictures beyond those already seen.
-    bool More(size_t more) { return sink.WaitFor(sink.Count() + more); }
-    // Waits, picture by picture, until one satisfies the check (at most 10 s of pictures).
-    bool Until(const std::function<bool(const CapturingSink::Picture&)>& check) {
-        for (int i = 0; i < 250 && More(1); ++i) {
-            if (check(sink.Last())) {
-                return true;
-            }
-        }
-        return false;
-    }
-    HWND handle;
-    CapturingSink sink;
-};
-
-void ExpectBars(const CapturingSink::Picture& p, const char* what) {
-    ASSERT_EQ(p.width, kClipWidth) << what;
-    ASSERT_EQ(p.height, kClipHeight) << what;
-    for (int bar = 0; bar < 7; ++bar) {
-        EXPECT_TRUE(player_test::Near(p.At((2 * bar + 1) * kClipWidth / 14, kClipHeight / 3 + 20),
-                                      player_test::kBars[bar]))
-            << what << " bar " << bar;
-    }
-}
 
 int Count(const std::vector<SimRtspRequest>& requests, const std::string& method) {
     int n = 0;

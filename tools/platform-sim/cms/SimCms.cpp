@@ -6,6 +6,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "sdk/protocol/CYQCmsMediaMessages.h"
 #include "sdk/protocol/CYQCmsSessionMessages.h"
 #include "sdk/protocol/CYQDmsMessages.h"
 #include "sdk/protocol/CYQOperationTable.h"
@@ -66,6 +67,8 @@ const CSimCms::HandlerRow CSimCms::kHandlers[] = {
     {CYQOP_cuGetDeviceStatus, &CSimCms::DeviceStatus},
     {CYQOP_cuQueryFile, &CSimCms::QueryFile},
     {CYQOP_cuChangePassword, &CSimCms::ChangePassword},
+    {CYQOP_cuRequestVideo, &CSimCms::RequestVideo},
+    {CYQOP_cuStopVideo, &CSimCms::StopVideo},
 };
 
 CSimCms::CSimCms(SimCmsConfig config) : CSimServer("sim-cms"), m_config(std::move(config)) {}
@@ -155,6 +158,16 @@ std::vector<uint32_t> CSimCms::CancelledSessions() const {
 std::vector<uint32_t> CSimCms::LoginSessions() const {
     std::lock_guard<std::mutex> lock(m_lock);
     return m_loginSessions;
+}
+
+std::vector<uint32_t> CSimCms::VideoSessions() const {
+    std::lock_guard<std::mutex> lock(m_lock);
+    return m_videos;
+}
+
+std::vector<uint32_t> CSimCms::StoppedVideos() const {
+    std::lock_guard<std::mutex> lock(m_lock);
+    return m_stoppedVideos;
 }
 
 int CSimCms::PushFunMessage(int code, uint32_t param1, uint32_t param2, const std::string& msg1,
@@ -520,4 +533,35 @@ void CSimCms::ChangePassword(int connection, CYQMessageRequest& request, const c
         }
     }
     Answer(connection, request, status);
+}
+
+void CSimCms::RequestVideo(int connection, CYQMessageRequest& request, const char*, int) {
+    auto* req = dynamic_cast<CYQCUVideoRequest*>(&request);
+    Reply reply(request);
+    auto* answer = reply.as<CYQCUVideoResponse>();
+    if (!req || !answer) {
+        return;
+    }
+    int status = 404;
+    {
+        std::lock_guard<std::mutex> lock(m_lock);
+        auto url = m_config.videoUrls.find(req->cameraid);
+        if (url != m_config.videoUrls.end()) {
+            answer->session = ++m_nextVideo;
+            m_videos.push_back(answer->session);
+            Fill(answer->url, url->second);
+            answer->token = m_config.videoToken;
+            status = 200;
+        }
+    }
+    SetStatus(*answer, status);
+    SendAnswer(connection, *answer);
+}
+
+void CSimCms::StopVideo(int connection, CYQMessageRequest& request, const char*, int) {
+    if (auto* req = dynamic_cast<CYQCUStopVideoRequest*>(&request)) {
+        std::lock_guard<std::mutex> lock(m_lock);
+        m_stoppedVideos.push_back(req->session);
+    }
+    Answer(connection, request, 200);
 }

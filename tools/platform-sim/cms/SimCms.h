@@ -54,6 +54,10 @@ struct SimCmsConfig {
     std::string userData;                     // cuGetFile type 4; empty answers 531
     std::string emap;                         // cuGetFile type 3; empty answers 531
     std::map<std::string, int> deviceStatus;  // cuGetDeviceStatus; absent devices are online (1)
+    // Live video: the RTSP address handed out per camera ("device$index", index from 0) with
+    // its token; a camera without one is answered 404.
+    std::map<std::string, std::string> videoUrls;
+    uint32_t videoToken = 0;
     std::string lanUrl = "http://127.0.0.1:8080";
     std::string wanUrl = "http://127.0.0.1:8080";
 };
@@ -96,6 +100,9 @@ public:
     std::vector<uint32_t> CancelledSessions() const;
     // Sessions numbers given by logins, in order.
     std::vector<uint32_t> LoginSessions() const;
+    // Live videos handed out (their session numbers) and stopped with cuStopVideo.
+    std::vector<uint32_t> VideoSessions() const;
+    std::vector<uint32_t> StoppedVideos() const;
 
 protected:
     void OnRequest(int connection, CYQMessageRequest& request, const char* body,
@@ -131,6 +138,8 @@ private:
     void DeviceStatus(int connection, CYQMessageRequest& request, const char*, int);
     void QueryFile(int connection, CYQMessageRequest& request, const char*, int);
     void ChangePassword(int connection, CYQMessageRequest& request, const char*, int);
+    void RequestVideo(int connection, CYQMessageRequest& request, const char*, int);
+    void StopVideo(int connection, CYQMessageRequest& request, const char*, int);
 
     mutable std::mutex m_lock;  // everything below
     SimCmsConfig m_config;
@@ -144,4 +153,7 @@ private:
     std::vector<uint32_t> m_loginSessions;
     std::vector<uint32_t> m_granted;
     std::vector<uint32_t> m_cancelled;
+    uint32_t m_nextVideo = 700;
+    std::vector<uint32_t> m_videos;
+    std::vector<uint32_t> m_stoppedVideos;
 };

@@ -1,0 +1,177 @@
+// Live video through the real SDK against the simulated platform: login to the simulated CMS,
+// P_Client_ConnectRealPlay on windows with capturing sinks, the stream from the simulated media
+// server, and what the caller sees: status messages, pictures, snapshots, recordings.
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+#include "sdk/media/DecodePortPool.h"
+#include "sdk/media/MediaCoreParts.h"
+#include "tests/platform/players/PlayerTestSupport.h"
+#include "tests/sdk/core/BusTestKit.h"
+#include "tests/sdk/core/SessionTestKit.h"
+#include "tests/sdk/media/LiveWindow.h"
+#include "tests/tools/platform-sim/media/MediaTestSupport.h"
+#include "tools/platform-sim/media/SimMediaServer.h"
+
+using namespace sessiontest;
+using namespace livewindow;
+using player_test::CapturingSink;
+
+namespace {
+
+int Methods(const CSimMediaServer& server, const std::string& method) {
+    int n = 0;
+    for (const SimRtspRequest& r : server.Requests()) {
+        n += r.method == method ? 1 : 0;
+    }
+    return n;
+}
+
+class LiveE2e : public SessionTest {
+protected:
+    void SetUp() override {
+        ASSERT_FALSE(media_test::ClipPath().empty());
+        SimMediaStream stream;
+        stream.path = "/live/a1";
+        stream.clipPath = media_test::ClipPath();
+        stream.token = 4242;
+        ASSERT_TRUE(m_media.AddStream(stream));
+        ASSERT_TRUE(m_media.Start());
+        InstallCoreParts(MediaCoreParts());
+        SessionTest::SetUp();
+        ASSERT_EQ(Login(), 0);
+        // Live video needs the recorder online: its status follows the login.
+        ASSERT_TRUE(m_status.WaitFor(StatusLog::Is(P_CLIENT_STATUS_DEVICE, 1, "a1-1")));
+    }
+    void TearDown() override {
+        SessionTest::TearDown();
+        InstallCoreParts(CoreParts{});
+        m_media.Stop();
+        EXPECT_EQ(DecodePortsInUse(), 0);
+    }
+    void Configure(SimCmsConfig& config) override {
+        // Both cameras of recorder a1-1 are served by the one stream.
+        config.videoUrls["a1-1$0"] = m_media.Url("/live/a1");
+        config.videoUrls["a1-1$1"] = m_media.Url("/live/a1");
+        config.videoToken = 4242;
+    }
+    int Open(const char* channel, HWND window) {
+        P_Client_RealPlayParam request{};
+        std::strncpy(request.channelId, channel, sizeof request.channelId - 1);
+        request.streamType = 1;
+        request.window = window;
+        request.display = 1;
+        return P_Client_ConnectRealPlay(&request);
+    }
+    static StatusLog::Match Live(int param, int id) {
+        return [=](const StatusEvent& e) {
+            return e.type == P_CLIENT_STATUS_LIVE && e.param == param && e.value == id;
+        };
+    }
+
+    CSimMediaServer m_media;
+};
+
+}  // namespace
+
+// The main road: progress, the open result, the clip's pictures; a second window on the same
+// channel shares the RTSP session; stopping one keeps the other; the last stop sends TEARDOWN
+// and ends the video at the CMS.
+TEST_F(LiveE2e, TwoWindowsShareOneSessionUntilTheLastStops) {
+    Window first(101), second(102);
+    const int id1 = Open("a1-1-1", first.handle);
+    ASSERT_GT(id1, P_CLIENT_LIVE_ID_BASE);
+    ASSERT_TRUE(m_status.WaitFor(Live(0, id1)));
+    for (int progress : {2, 3, 4}) {
+        EXPECT_EQ(m_status.Count(Live(progress, id1)), 1u) << "progress " << progress;
+    }
+    ASSERT_TRUE(first.More(5));
+    ExpectBars(first.sink.Last(), "first window");
+
+    const int id2 = Open("a1-1-1", second.handle);
+    ASSERT_TRUE(m_status.WaitFor(Live(0, id2)));
+    ASSERT_TRUE(second.More(5));
+    ExpectBars(second.sink.Last(), "second window");
+    EXPECT_EQ(m_media.Accepted(), 1);
+    EXPECT_EQ(Methods(m_media, "SETUP"), 1);
+    EXPECT_EQ(m_cms->VideoSessions().size(), 1u);
+    for (const SimRtspRequest& r : m_media.Requests()) {
+        EXPECT_TRUE(r.hasToken && r.token == 4242) << r.method << " carries the token";
+    }
+
+    EXPECT_EQ(P_Client_StopRealPlay(first.handle, true), 0);
+    EXPECT_TRUE(m_status.WaitFor(Live(1, id1)));
+    ASSERT_TRUE(second.More(10)) << "the other window keeps playing";
+    EXPECT_EQ(Methods(m_media, "TEARDOWN"), 0);
+
+    EXPECT_EQ(P_Client_StopRealPlayByID(id2, true), 0);
+    EXPECT_TRUE(m_media.WaitUntil([&] { return Methods(m_media, "TEARDOWN") == 1; }));
+    const uint32_t video = m_cms->VideoSessions().at(0);
+    EXPECT_TRUE(bustest::WaitUntil([&] {
+        std::vector<uint32_t> stopped = m_cms->StoppedVideos();
+        return !stopped.empty() && stopped[0] == video;
+    })) << "the CMS is told that the video ended";
+    EXPECT_EQ(P_Client_StopRealPlay(second.handle, false), P_CLIENT_ERR_NOT_LIVE_WINDOW);
+}
+
+// A snapshot of a live window is a BMP of the picture's size; a local recording of it opens in
+// ffprobe as H.264.
+TEST_F(LiveE2e, SnapshotAndLocalRecording) {
+    Window window(103);
+    const int id = Open("a1-1-2", window.handle);
+    ASSERT_TRUE(m_status.WaitFor(Live(0, id)));
+    ASSERT_TRUE(window.More(3));
+
+    const std::string snap = player_test::TempPath("e2e.bmp");
+    ASSERT_EQ(P_Client_Capture(window.handle, snap.c_str()), 0);
+    ASSERT_TRUE(m_status.WaitFor(StatusLog::Is(P_CLIENT_STATUS_SNAPSHOT_EMAP, 0)));
+    std::vector<uint8_t> bmp = player_test::ReadBytes(snap);
+    ASSERT_GT(bmp.size(), 54u);
+    EXPECT_EQ(bmp[0], 'B');
+    EXPECT_EQ(bmp[1], 'M');
+    EXPECT_EQ(bmp[18] | bmp[19] << 8, kClipWidth);
+    EXPECT_EQ(bmp[22] | bmp[23] << 8, kClipHeight);
+    EXPECT_EQ(bmp.size(), 54u + ((kClipWidth * 3 + 3) & ~3) * kClipHeight);
+    std::string probed = player_test::RunCommand(
+        "ffprobe -v error -show_entries stream=codec_name,width -of csv=p=0 '" + snap +
+        "' 2>/dev/null");
+    EXPECT_NE(probed.find("bmp"), std::string::npos) << probed;
+
+    const std::string record = player_test::TempPath("e2e.ps");
+    ASSERT_EQ(P_Client_StartLocalRecord(window.handle, record.c_str()), 0);
+    ASSERT_TRUE(window.More(25));
+    ASSERT_EQ(P_Client_StopLocalRecord(window.handle), 0);
+    probed = player_test::RunCommand("ffprobe -v error -show_entries stream=codec_name -of csv=p=0 '" +
+                                     record + "' 2>/dev/null");
+    EXPECT_NE(probed.find("h264"), std::string::npos) << probed;
+    EXPECT_EQ(P_Client_StopRealPlay(window.handle, true), 0);
+}
+
+// Failures reach the caller: a refused SETUP as a failed open (status 8 with the mapped
+// result), a dropped media connection as a stream exception (status 3, kind 0).
+TEST_F(LiveE2e, RefusedSetupAndDroppedConnectionAreReported) {
+    Window window(104);
+    m_media.RefuseSetups(1);
+    const int refused = Open("a1-1-1", window.handle);
+    ASSERT_TRUE(m_status.WaitFor([&](const StatusEvent& e) {
+        return e.type == P_CLIENT_STATUS_LIVE && e.value == refused && e.param < 0;
+    }));
+    EXPECT_EQ(m_status.Count(Live(-101, refused)), 1u) << "RTSP status refused";
+    EXPECT_EQ(m_status.Count(Live(0, refused)), 0u);
+    EXPECT_EQ(P_Client_StopRealPlay(window.handle, false), P_CLIENT_ERR_NOT_LIVE_WINDOW)
+        << "the failed open left nothing to stop";
+
+    const int id = Open("a1-1-1", window.handle);
+    ASSERT_TRUE(m_status.WaitFor(Live(0, id)));
+    ASSERT_TRUE(window.More(3));
+    m_media.DropConnections();
+    EXPECT_TRUE(m_status.WaitFor([](const StatusEvent& e) {
+        return e.type == P_CLIENT_STATUS_VIDEO_EXCEPTION && e.param == 0;
+    }));
+    const int unknown = Open("a1-2-1", nullptr);
+    EXPECT_TRUE(m_status.WaitFor([&](const StatusEvent& e) {
+        return e.type == P_CLIENT_STATUS_LIVE && e.value == unknown && e.param < 0;
+    })) << "a camera the CMS has no address for fails its open";
+}

@@ -1,0 +1,47 @@
+#pragma once
+// A play window for the live tests: a native handle with a capturing sink registered for it,
+// and the check that a picture is the simulated media server's clip (colour bars, 320 x 240).
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <functional>
+
+#include "sdk/include/Sendral.h"
+#include "tests/platform/players/PlayerTestSupport.h"
+
+namespace livewindow {
+
+constexpr int kClipWidth = 320, kClipHeight = 240;
+
+struct Window {
+    explicit Window(intptr_t n) : handle(reinterpret_cast<HWND>(0x9000 + n)) {
+        sendral::render::FrameRegistry::Instance().Register(handle, &sink);
+    }
+    ~Window() { sendral::render::FrameRegistry::Instance().Unregister(handle); }
+    // Waits for `more` pictures beyond those already seen.
+    bool More(size_t more) { return sink.WaitFor(sink.Count() + more); }
+    // Waits, picture by picture, until one satisfies the check (at most 10 s of pictures).
+    bool Until(const std::function<bool(const player_test::CapturingSink::Picture&)>& check) {
+        for (int i = 0; i < 250 && More(1); ++i) {
+            if (check(sink.Last())) {
+                return true;
+            }
+        }
+        return false;
+    }
+    HWND handle;
+    player_test::CapturingSink sink;
+};
+
+inline void ExpectBars(const player_test::CapturingSink::Picture& p, const char* what) {
+    ASSERT_EQ(p.width, kClipWidth) << what;
+    ASSERT_EQ(p.height, kClipHeight) << what;
+    for (int bar = 0; bar < 7; ++bar) {
+        EXPECT_TRUE(player_test::Near(p.At((2 * bar + 1) * kClipWidth / 14, kClipHeight / 3 + 20),
+                                      player_test::kBars[bar]))
+            << what << " bar " << bar;
+    }
+}
+
+}  // namespace livewindow
