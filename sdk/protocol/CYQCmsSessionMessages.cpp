@@ -54,6 +54,9 @@ CYQ_REQUEST_ROW(CYQCUDeviceGrantRequest, cuDeviceGrant, kMethodPost, Plain, 1023
                 CYQ_FIELD(statusRight, "statusRight", U8), CYQ_FIELD(videoRight, "videoRight", U8),
                 CYQ_FIELD(videoChannel, "videoChannel", ChanStr))
 
+CYQCUDeviceGrantRequest::CYQCUDeviceGrantRequest(int32_t op)
+    : CYQFormRequest(op, kCYQCUDeviceGrantRequest) {}
+
 CYQ_XML_ROW(CYQCUDeviceGrantResponse, cuDeviceGrant, -1, CYQ_FIELD(session, "session", U32),
             CYQ_SIGNED(port, "port", U16), CYQ_FIELD(token, "token", U32),
             CYQ_FIELD(ip, "ip", Text), CYQ_FIELD(devip, "devip", Text),

@@ -126,6 +126,10 @@ public:
     uint8_t diskspace = 0;
     uint8_t diskfailed = 0;
     uint32_t reserved = 0;
+
+protected:
+    // The same grant body under another operation (the servers' dmsGrantClient).
+    explicit CYQCUDeviceGrantRequest(int32_t op);
 };
 
 class CYQCUDeviceGrantResponse : public CYQXmlResponse {

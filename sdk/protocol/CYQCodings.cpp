@@ -162,10 +162,11 @@ int CYQFormRequest::Encode() {
     std::string body;
     const bool inQuery = m_desc.target == CYQTarget::Query;
     if (inQuery && CYQWriteForm(*this, m_desc.query, query, CYQFormPlace::Query,
-                                m_desc.queryEndsWithAmp) != 0) {
+                                (m_desc.flags & CYQFormQueryAmp) != 0) != 0) {
         return -1;
     }
-    if (CYQWriteForm(*this, m_desc.body, body, CYQFormPlace::Body, false) != 0 ||
+    if (CYQWriteForm(*this, m_desc.body, body, CYQFormPlace::Body,
+                     (m_desc.flags & CYQFormBodyAmp) != 0) != 0 ||
         CYQSetTarget(*this, m_desc.target != CYQTarget::Plain, query) != 0) {
         return -1;
     }
@@ -180,22 +181,27 @@ int CYQFormRequest::Decode(const char* data, int len) {
     }
     if (m_desc.target == CYQTarget::Query) {
         const char* q = strchr(url, '?');
-        if (q == nullptr) {
+        if (q == nullptr && (m_desc.flags & CYQFormQueryOptional) == 0) {
             return -1;
         }
-        CYQReadForm(*this, m_desc.query, {q + 1, strlen(q + 1)}, m_desc.tokenRoom);
+        if (q != nullptr &&
+            CYQReadForm(*this, m_desc.query, {q + 1, strlen(q + 1)}, m_desc.tokenRoom) != 0) {
+            return -1;
+        }
     }
     if (complete) {
         int bodyLength = 0;
         const char* body = GetBody(&bodyLength);
-        CYQReadForm(*this, m_desc.body, {body, static_cast<size_t>(bodyLength)}, m_desc.tokenRoom);
+        if (CYQReadForm(*this, m_desc.body, {body, static_cast<size_t>(bodyLength)},
+                        m_desc.tokenRoom) != 0) {
+            return -1;
+        }
     }
     return n;
 }
 
 int CYQFormRequest::DecodeLargeBody(const char* body, int len) {
-    CYQReadForm(*this, m_desc.body, {body, static_cast<size_t>(len)}, m_desc.tokenRoom);
-    return 0;
+    return CYQReadForm(*this, m_desc.body, {body, static_cast<size_t>(len)}, m_desc.tokenRoom);
 }
 
 int CYQXmlResponse::Encode() {
@@ -260,6 +266,11 @@ int CYQLargeRequest::BuildBody() {
     memcpy(m_body.get(), text.data(), text.size());
     m_bodyCapacity = static_cast<uint32_t>(capacity);
     return 0;
+}
+
+int CYQUselessRequest::GetFieldLists(CYQFieldList* lists) const {
+    lists[0] = kCYQUselessList;
+    return 1;
 }
 
 int CYQUselessResponse::GetFieldLists(CYQFieldList* lists) const {

@@ -1,7 +1,7 @@
 #pragma once
 // The codings that message classes share: the raw body, the "useless"-only and "session"-only XML
-// answers, the "useless"-only request, the placeholders, and the generic form request, XML answer
-// and large-body request, each driven by its class's descriptor row.
+// answers, the "useless"-only and raw requests, the placeholders, and the generic form request, XML
+// answer and large-body request, each driven by its class's descriptor row.
 
 #include <cstdint>
 #include <memory>
@@ -62,17 +62,31 @@ public:
     int Decode(const char* data, int len) override { return DecodeUnknownPacket(*this, data, len); }
 };
 
-// Table rows whose classes are not built yet: the placeholders, carrying the row's id.
-template <int32_t Id>
-class CYQPendingRequest : public CYQUnknownPacketRequest {
+// Requests without fields: the "useless"-only request body.
+class CYQUselessRequest : public CYQMessageRequest {
 public:
-    CYQPendingRequest() { operation = Id; }
+    int Encode() override { return EncodeUselessRequest(*this); }
+    int Decode(const char* data, int len) override {
+        return DecodeUselessRequest(*this, data, len);
+    }
+    int GetFieldLists(CYQFieldList* lists) const override;
+
+protected:
+    explicit CYQUselessRequest(int32_t op) : CYQMessageRequest(op, kMethodPost) {}
 };
 
-template <int32_t Id>
-class CYQPendingResponse : public CYQUnknownPacketResponse {
+// Requests whose body the classes do not interpret; the target stays empty. Decode gives
+// incompleteResult while a body under 8192 bytes is incomplete.
+template <int IncompleteResult>
+class CYQRawRequest : public CYQMessageRequest {
 public:
-    CYQPendingResponse() { operation = Id; }
+    int Encode() override { return EncodeRawBody(*this); }
+    int Decode(const char* data, int len) override {
+        return DecodeRawBody(*this, data, len, IncompleteResult);
+    }
+
+protected:
+    explicit CYQRawRequest(int32_t op) : CYQMessageRequest(op, kMethodPost) {}
 };
 
 // Responses that carry nothing but their status.
@@ -118,18 +132,26 @@ enum class CYQTarget : uint8_t {
     Query,  // "http://h:p/op?<pairs>", the body list (if any) in the body
 };
 
+// Irregular ends of a form request.
+enum CYQFormFlag : uint8_t {
+    CYQFormQueryAmp = 1,       // the query's last pair keeps its '&'
+    CYQFormBodyAmp = 2,        // the body's last pair keeps its '&'
+    CYQFormQueryOptional = 4,  // a received target without '?' reads no query (else: -1)
+};
+
 // Descriptor row of a form request.
 struct CYQRequestDesc {
     int method;
     CYQTarget target;
-    bool queryEndsWithAmp;  // the query's last pair keeps its '&'
-    uint16_t tokenRoom;     // characters a received pair is cut to (unless read whole)
+    uint8_t flags;       // CYQFormFlag
+    uint16_t tokenRoom;  // characters a received pair is cut to (unless read whole)
     CYQFieldList query;
     CYQFieldList body;
 };
 
 // A request whose pairs the descriptor lists. Encode builds the target and body afresh on every
-// call; it fails (-1) when a text value would break the form (see CYQWriteForm).
+// call; it fails (-1) when a value would break the form (see CYQWriteForm). Decode fails (-1)
+// as CYQReadForm says, besides a bad head or an incomplete body.
 class CYQFormRequest : public CYQMessageRequest {
 public:
     int Encode() override;
@@ -218,17 +240,29 @@ private:
 // A form request with every pair in the body (target Plain or QMark).
 #define CYQ_REQUEST_ROW(Class, op, method, target, room, ...)                           \
     CYQ_FIELDS_OF(Class, __VA_ARGS__)                                                   \
-    constexpr CYQRequestDesc k##Class = {method, CYQTarget::target, false,              \
+    constexpr CYQRequestDesc k##Class = {method, CYQTarget::target, 0,                  \
                                          room,   {nullptr, 0},      Class##Row::kList}; \
     Class::Class() : CYQFormRequest(CYQOP_##op, k##Class) {}
 
-// A GET request with its pairs in the query; the body carries the pair "useless" or nothing.
-#define CYQ_QUERY_ROW(Class, op, endsWithAmp, withUseless, room, ...)                             \
-    CYQ_FIELDS_OF(Class, __VA_ARGS__)                                                             \
-    constexpr CYQRequestDesc k##Class = {                                                         \
-        kMethodGet, CYQTarget::Query,  endsWithAmp,                                               \
-        room,       Class##Row::kList, withUseless ? kCYQUselessList : CYQFieldList{nullptr, 0}}; \
+// A POST request with every pair in the body, the last one followed by '&'.
+#define CYQ_AMP_REQUEST_ROW(Class, op, room, ...)                                           \
+    CYQ_FIELDS_OF(Class, __VA_ARGS__)                                                       \
+    constexpr CYQRequestDesc k##Class = {kMethodPost, CYQTarget::Plain, CYQFormBodyAmp,     \
+                                         room,        {nullptr, 0},     Class##Row::kList}; \
     Class::Class() : CYQFormRequest(CYQOP_##op, k##Class) {}
+
+// A request with its pairs in the query; the body carries the pair "useless" or nothing. flags:
+// CYQFormQueryAmp, CYQFormQueryOptional.
+#define CYQ_QUERY_ROW_OF(Class, op, method, flags, withUseless, room, ...)                    \
+    CYQ_FIELDS_OF(Class, __VA_ARGS__)                                                         \
+    constexpr CYQRequestDesc k##Class = {                                                     \
+        method, CYQTarget::Query,  flags,                                                     \
+        room,   Class##Row::kList, withUseless ? kCYQUselessList : CYQFieldList{nullptr, 0}}; \
+    Class::Class() : CYQFormRequest(CYQOP_##op, k##Class) {}
+// A GET request with its pairs in the query.
+#define CYQ_QUERY_ROW(Class, op, endsWithAmp, withUseless, room, ...)                         \
+    CYQ_QUERY_ROW_OF(Class, op, kMethodGet, (endsWithAmp) ? CYQFormQueryAmp : 0, withUseless, \
+                     room, __VA_ARGS__)
 
 #define CYQ_XML_ROW_OF(Class, Base, op, incompleteResult, ...)             \
     CYQ_FIELDS_OF(Class, __VA_ARGS__)                                      \
@@ -258,4 +292,22 @@ private:
     class Class : public CYQRawResponse {       \
     public:                                     \
         Class() : CYQRawResponse(CYQOP_##op) {} \
+    };
+// Form requests whose one own field is the 32-bit number member (their rows give key and form).
+#define CYQ_NUMBER_REQUEST(Class, member) \
+    class Class : public CYQFormRequest { \
+    public:                               \
+        Class();                          \
+        uint32_t member = 0;              \
+    };
+#define CYQ_USELESS_REQUEST(Class, op)             \
+    class Class : public CYQUselessRequest {       \
+    public:                                        \
+        Class() : CYQUselessRequest(CYQOP_##op) {} \
+    };
+// Raw-body requests: incompleteResult -2 (the raw-body coding) or -1.
+#define CYQ_RAW_REQUEST(Class, op, incompleteResult)             \
+    class Class : public CYQRawRequest<incompleteResult> {       \
+    public:                                                      \
+        Class() : CYQRawRequest<incompleteResult>(CYQOP_##op) {} \
     };

@@ -3,6 +3,7 @@
 #include <cinttypes>
 #include <cstdio>
 #include <cstring>
+#include <vector>
 
 #include <tinyxml.h>
 
@@ -94,8 +95,13 @@ bool Is64(CYQFieldType t) {
 
 // Stores a received number in the member's width (the low bits).
 void StoreNumber(void* p, CYQFieldType t, CYQView v) {
-    if (Is64(t)) {
+    if (t == CYQFieldType::I64) {
         const int64_t x = CYQParseI64(v.data, v.size);
+        memcpy(p, &x, sizeof x);
+        return;
+    }
+    if (t == CYQFieldType::U64) {
+        const uint64_t x = CYQParseU64(v.data, v.size);
         memcpy(p, &x, sizeof x);
         return;
     }
@@ -115,16 +121,29 @@ void StoreNumber(void* p, CYQFieldType t, CYQView v) {
     }
 }
 
-// Form print of a number: "%u" of the 32-bit widened value, 64-bit values signed.
-void AppendFormNumber(std::string& out, const void* p, CYQFieldType t) {
+// Form print of a number: "%u" (or "%d" where asked) of the 32-bit widened value, 64-bit values
+// signed.
+void AppendFormNumber(std::string& out, const void* p, CYQFieldType t, bool signedPrint = false) {
     char buf[32];
     const int64_t v = WideValue(p, t);
     if (Is64(t)) {
         snprintf(buf, sizeof buf, "%" PRId64, v);
+    } else if (signedPrint) {
+        snprintf(buf, sizeof buf, "%d", static_cast<int32_t>(static_cast<uint32_t>(v)));
     } else {
         snprintf(buf, sizeof buf, "%u", static_cast<uint32_t>(v));
     }
     out += buf;
+}
+
+// The low 32 bits of a time slot, as they travel.
+void AppendTime(std::string& out, const uint64_t* slot) {
+    const uint32_t low = static_cast<uint32_t>(*slot);
+    AppendFormNumber(out, &low, CYQFieldType::U32);
+}
+
+void StoreTime(uint64_t* slot, CYQView v) {
+    *slot = CYQParseU32(v.data, v.size);  // the high half is cleared
 }
 
 bool HoldsAny(const char* s, size_t n, const char* set) {
@@ -163,12 +182,11 @@ void ReadChanStr(uint8_t* flags, CYQView v) {
     }
 }
 
+// Bit i is the lowest bit of flag i.
 uint32_t MaskOf(const uint8_t* flags) {
     uint32_t mask = 0;
     for (int i = 0; i < 32; ++i) {
-        if (flags[i] != 0) {
-            mask |= 1u << i;
-        }
+        mask |= (flags[i] & 1u) << i;
     }
     return mask;
 }
@@ -203,7 +221,7 @@ int AppendPair(CYQMessage& msg, const CYQFieldDesc& f, std::string& out, CYQForm
     out += f.key;
     out += '=';
     if (IsNumber(f.type)) {
-        AppendFormNumber(out, p, f.type);
+        AppendFormNumber(out, p, f.type, (f.flags & CYQFieldSigned) != 0);
         return 0;
     }
     switch (f.type) {
@@ -228,12 +246,27 @@ int AppendPair(CYQMessage& msg, const CYQFieldDesc& f, std::string& out, CYQForm
         }
         case CYQFieldType::PipeList:
             return JoinIds(msg, f, '|', "|&", out);
-        case CYQFieldType::RawTail: {
+        case CYQFieldType::RawTail:
+        case CYQFieldType::TailBytes: {
             const uint32_t len = AuxWord(msg, f);
-            if (len > f.width) {
+            const char* bytes = static_cast<const char*>(p);
+            if (len > f.width ||
+                (f.type == CYQFieldType::TailBytes && memchr(bytes, '&', len) != nullptr)) {
                 return -1;
             }
-            out.append(static_cast<const char*>(p), len);
+            out.append(bytes, len);
+            return 0;
+        }
+        case CYQFieldType::Time64: {
+            const uint64_t* slots = static_cast<const uint64_t*>(p);
+            for (uint32_t i = 0; i < f.count; ++i) {
+                if (i > 0) {
+                    out += '&';
+                    out += f.key;
+                    out += '=';
+                }
+                AppendTime(out, slots + i);
+            }
             return 0;
         }
         default:
@@ -308,15 +341,33 @@ void StoreValue(CYQMessage& msg, const CYQFieldDesc& f, CYQView v) {
         case CYQFieldType::AmpList:
             ReadAmpList(msg, f, v);
             break;
+        case CYQFieldType::Time64:
+            StoreTime(static_cast<uint64_t*>(p), v);
+            break;
         default:
             break;
     }
 }
 
+// Sets the fields marked Clear to 0 ahead of a read.
+void ClearMarked(CYQMessage& msg, const CYQFieldList& list) {
+    for (size_t i = 0; i < list.count; ++i) {
+        const CYQFieldDesc& f = list.fields[i];
+        if ((f.flags & CYQFieldClear) != 0 && f.type != CYQFieldType::Useless) {
+            memset(f.at(&msg), 0, static_cast<size_t>(f.width));
+        }
+    }
+}
+
+bool Readable(const CYQFieldDesc& f) {
+    return (f.flags & CYQFieldNoRead) == 0;
+}
+
 const CYQFieldDesc* FindField(const CYQFieldList& list, CYQView key) {
     for (size_t i = 0; i < list.count; ++i) {
         const char* k = list.fields[i].key;
-        if (strlen(k) == key.size && memcmp(k, key.data, key.size) == 0) {
+        if (Readable(list.fields[i]) && strlen(k) == key.size &&
+            memcmp(k, key.data, key.size) == 0) {
             return &list.fields[i];
         }
     }
@@ -342,6 +393,24 @@ size_t ReadRawTail(CYQMessage& msg, const CYQFieldDesc& f, CYQView text, size_t 
     return end;
 }
 
+// After a read: each TailBytes field takes exactly the length its length field announces, from
+// the untrimmed value of its pair (none: no bytes). -1 when the length exceeds the field or those
+// bytes.
+int TakeTailBytes(CYQMessage& msg, const CYQFieldList& list, const std::vector<CYQView>& values) {
+    for (size_t i = 0; i < list.count; ++i) {
+        const CYQFieldDesc& f = list.fields[i];
+        if (f.type != CYQFieldType::TailBytes) {
+            continue;
+        }
+        const uint32_t len = AuxWord(msg, f);
+        if (len > f.width || len > values[i].size) {
+            return -1;
+        }
+        memcpy(f.at(&msg), values[i].data, len);
+    }
+    return 0;
+}
+
 }  // namespace
 
 uint32_t CYQParseU32(const char* text, size_t len) {
@@ -354,6 +423,17 @@ uint32_t CYQParseU32(const char* text, size_t len) {
     }
     const uint32_t v = static_cast<uint32_t>(m.value);
     return m.negative ? 0u - v : v;
+}
+
+uint64_t CYQParseU64(const char* text, size_t len) {
+    if (text == nullptr) {
+        return 0;
+    }
+    const Magnitude m = ParseMagnitude(text, len, UINT64_MAX);
+    if (m.overflow) {
+        return UINT64_MAX;
+    }
+    return m.negative ? 0 - m.value : m.value;
 }
 
 uint32_t CYQParseU32(const char* text) {
@@ -388,7 +468,8 @@ int CYQWriteForm(CYQMessage& msg, const CYQFieldList& list, std::string& out, CY
     bool first = true;
     for (size_t i = 0; i < list.count; ++i) {
         const CYQFieldDesc& f = list.fields[i];
-        if (f.type == CYQFieldType::OptText && static_cast<const char*>(f.at(&msg))[0] == '\0') {
+        if ((f.flags & CYQFieldNoWrite) != 0 ||
+            (f.type == CYQFieldType::OptText && static_cast<const char*>(f.at(&msg))[0] == '\0')) {
             continue;
         }
         if (!first) {
@@ -405,7 +486,11 @@ int CYQWriteForm(CYQMessage& msg, const CYQFieldList& list, std::string& out, CY
     return 0;
 }
 
-void CYQReadForm(CYQMessage& msg, const CYQFieldList& list, CYQView text, size_t tokenRoom) {
+int CYQReadForm(CYQMessage& msg, const CYQFieldList& list, CYQView text, size_t tokenRoom) {
+    ClearMarked(msg, list);
+    // Per field of the list: slots of a Time64 array already taken, the value of a TailBytes pair.
+    std::vector<uint32_t> taken(list.count, 0);
+    std::vector<CYQView> tails(list.count, CYQView{text.data, 0});
     size_t pos = 0;
     while (pos < text.size) {
         const char* start = text.data + pos;
@@ -422,15 +507,25 @@ void CYQReadForm(CYQMessage& msg, const CYQFieldList& list, CYQView text, size_t
             pos = ReadRawTail(msg, *f, text, pos + k + 1);
             continue;
         }
-        if (f != nullptr) {
+        if (f != nullptr && f->type == CYQFieldType::TailBytes) {
+            tails[static_cast<size_t>(f - list.fields)] = {start + k + 1, tokenLen - k - 1};
+        } else if (f != nullptr) {
             const bool whole = (f->flags & CYQFieldWhole) != 0;
             const size_t n = whole || tokenLen <= tokenRoom ? tokenLen : tokenRoom;
-            if (k < n) {
-                StoreValue(msg, *f, CYQTrim({start + k + 1, n - k - 1}));
+            const CYQView value = k < n ? CYQTrim({start + k + 1, n - k - 1}) : CYQView{start, 0};
+            if (f->type == CYQFieldType::Time64) {
+                uint32_t& slot = taken[static_cast<size_t>(f - list.fields)];
+                if (k < n && slot < f->count) {
+                    StoreTime(static_cast<uint64_t*>(f->at(&msg)) + slot, value);
+                }
+                ++slot;
+            } else if (k < n) {
+                StoreValue(msg, *f, value);
             }
         }
         pos += tokenLen + 1;
     }
+    return TakeTailBytes(msg, list, tails);
 }
 
 bool CYQRestValue(CYQView text, const char* key, CYQView* value, CYQView* before) {
@@ -492,6 +587,9 @@ void AddChildren(CYQMessage& msg, const CYQFieldDesc& f, TiXmlElement& body) {
 constexpr size_t kAmpListRoom = 6399;
 
 int AddAttribute(CYQMessage& msg, const CYQFieldDesc& f, TiXmlElement& body) {
+    if ((f.flags & CYQFieldNoWrite) != 0) {
+        return 0;
+    }
     if (f.type == CYQFieldType::Useless) {
         body.SetAttribute(f.key, msg.useless);
         return 0;
@@ -574,6 +672,7 @@ int CYQReadXml(CYQMessage& msg, const CYQFieldList& list, CYQView text) {
     if (body == nullptr) {
         return -1;
     }
+    ClearMarked(msg, list);
     for (size_t i = 0; i < list.count; ++i) {
         const CYQFieldDesc& f = list.fields[i];
         if (f.type == CYQFieldType::ChildList) {
@@ -582,7 +681,7 @@ int CYQReadXml(CYQMessage& msg, const CYQFieldList& list, CYQView text) {
     }
     for (size_t i = 0; i < list.count; ++i) {
         const CYQFieldDesc& f = list.fields[i];
-        if (f.type == CYQFieldType::ChildList) {
+        if (f.type == CYQFieldType::ChildList || !Readable(f)) {
             continue;
         }
         const char* value = body->Attribute(f.key);

@@ -25,16 +25,22 @@ enum class CYQFieldType : uint8_t {
     OptText,    // char[N], written only when not empty
     Useless,    // the envelope's useless text (no member of the class)
     ChanStr,    // uint8_t[32] flags as "1001": one digit per channel up to the last set one
-    BitMask,    // uint8_t[32] flags as a 32-bit number, bit i for flag i
+    BitMask,    // uint8_t[32] flags as a 32-bit number, bit i the lowest bit of flag i
     PipeList,   // char[N][W] ids as "id=A|id=B"; aux: the uint32 count of ids
     AmpList,    // char[N][W] ids as "id=A&id=B" inside one XML attribute; aux: the uint32 count
     ChildList,  // uint32_t[N] as child elements of "body"; aux: the uint32 count
     RawTail,    // char[N] of aux bytes (the uint32 length field): the last pair, raw bytes
+    TailBytes,  // uint8_t[N] of aux bytes: the last pair, raw bytes without '&' (see CYQReadForm)
+    Time64,     // uint64_t times (or an array of them) of which the low 32 bits travel; an array
+                // travels as one pair per slot under the same key
 };
 
 enum CYQFieldFlag : uint8_t {
-    CYQFieldSigned = 1,  // XML: printed "%d" (otherwise "%lu")
-    CYQFieldWhole = 2,   // form decoding: the pair is read whole, not cut at the token room
+    CYQFieldSigned = 1,   // printed "%d" (otherwise unsigned), in XML and in forms
+    CYQFieldWhole = 2,    // form decoding: the pair is read whole, not cut at the token room
+    CYQFieldNoRead = 4,   // written, but a received value is not read
+    CYQFieldNoWrite = 8,  // read when received, but never written
+    CYQFieldClear = 16,   // set to 0 before a form or document is read: an absent value reads 0
 };
 
 using CYQFieldAccess = void* (*)(CYQMessage*);
@@ -94,6 +100,10 @@ constexpr bool CYQFieldTypeFits(CYQFieldType t) {
             return std::is_same_v<E, char> && kRank == 2;
         case CYQFieldType::ChildList:
             return std::is_same_v<E, uint32_t> && kRank == 1;
+        case CYQFieldType::TailBytes:
+            return std::is_same_v<E, uint8_t> && kRank == 1;
+        case CYQFieldType::Time64:
+            return std::is_same_v<E, uint64_t> && kRank <= 1;
         case CYQFieldType::Useless:
             return false;
     }
@@ -118,8 +128,9 @@ template <class T>
 constexpr uint32_t CYQFieldCount() {
     if constexpr (std::rank_v<T> == 2) {
         return std::extent_v<T>;
-    } else if constexpr (std::is_same_v<std::remove_all_extents_t<T>, uint32_t> &&
-                         std::rank_v<T> == 1) {
+    } else if constexpr ((std::is_same_v<std::remove_all_extents_t<T>, uint32_t> ||
+                          std::is_same_v<std::remove_all_extents_t<T>, uint64_t>)&&std::rank_v<T> ==
+                         1) {
         return std::extent_v<T>;
     } else {
         return 1;
@@ -143,10 +154,11 @@ constexpr uint32_t CYQFieldCount() {
             CYQFieldWidth<decltype(Self::member)>(), CYQFieldCount<decltype(Self::member)>(), \
             &CYQFieldAt<Self, &Self::member>, &CYQFieldAt<Self, &Self::auxMember>             \
     }
-#define CYQ_USELESS()                                               \
-    CYQFieldDesc {                                                  \
-        "useless", CYQFieldType::Useless, 0, 4, 1, nullptr, nullptr \
+#define CYQ_USELESS_FLAGS(flags)                                        \
+    CYQFieldDesc {                                                      \
+        "useless", CYQFieldType::Useless, flags, 4, 1, nullptr, nullptr \
     }
+#define CYQ_USELESS() CYQ_USELESS_FLAGS(0)
 
 // Numbers as the platform reads them: leading blanks, an optional sign, decimal digits; a value
 // above 32 bits saturates at 4294967295, a negative one wraps ("-1" reads 4294967295); no digits
@@ -155,6 +167,8 @@ uint32_t CYQParseU32(const char* text, size_t len);
 uint32_t CYQParseU32(const char* text);
 // 64-bit numbers with the same rules at 64 bits (signed values keep their sign).
 int64_t CYQParseI64(const char* text, size_t len);
+// Unsigned 64-bit numbers: the rules of CYQParseU32 at 64 bits ("-1" reads 2^64-1).
+uint64_t CYQParseU64(const char* text, size_t len);
 
 // A bounded byte view with the blank set of the platform's trimming (space, TAB, CR, LF, FF, BS).
 struct CYQView {
@@ -167,16 +181,22 @@ inline bool CYQIsBlank(char c) {
 }
 
 // Writes the pairs of the list, joined by '&' (the last without '&' unless trailingAmp), onto
-// out. Returns 0, or -1 when a text value would break the form: a text holding '&', or a '|'
-// inside a '|' list, or (query) a blank or line break.
+// out; fields marked NoWrite are left out. Returns 0, or -1 when a value would break the form: a
+// text or TailBytes value holding '&', a '|' inside a '|' list, (query) a blank or line break, or
+// a raw length beyond its field.
 enum class CYQFormPlace : uint8_t { Body, Query };
 int CYQWriteForm(CYQMessage& msg, const CYQFieldList& list, std::string& out, CYQFormPlace place,
                  bool trailingAmp);
 
 // Reads the pairs of text into the fields of the list: tokens cut at '&' (empty ones skipped),
 // each cut at tokenRoom characters unless its field is read whole, split at the first '=',
-// trimmed, keys compared with case; other keys are skipped.
-void CYQReadForm(CYQMessage& msg, const CYQFieldList& list, CYQView text, size_t tokenRoom);
+// trimmed, keys compared with case; other keys are skipped. A key that occurs twice leaves the
+// later value, except in a Time64 array, whose slots take the values in order (values beyond the
+// last slot are skipped). A TailBytes field takes, once all pairs are read, exactly as many bytes
+// as its length field says from its pair's value, untrimmed (cut at '&' like every value).
+// 0, or -1 when a TailBytes length exceeds its field or the bytes of its value (no pair: none):
+// the message is then not to be used.
+int CYQReadForm(CYQMessage& msg, const CYQFieldList& list, CYQView text, size_t tokenRoom);
 
 // The value of the first pair named key taken as the rest of the text (it may hold '&'): from
 // after its '=' to the end of the text or its first NUL byte, trimmed. *before receives the text

@@ -8,6 +8,10 @@
 #include "sdk/protocol/CYQCmsSessionMessages.h"
 #include "sdk/protocol/CYQCodings.h"
 #include "sdk/protocol/CYQDmsMessages.h"
+#include "sdk/protocol/CYQServerCameraMessages.h"
+#include "sdk/protocol/CYQServerControlMessages.h"
+#include "sdk/protocol/CYQServerRecordMessages.h"
+#include "sdk/protocol/CYQServerSessionMessages.h"
 
 namespace {
 

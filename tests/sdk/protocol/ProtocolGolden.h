@@ -14,6 +14,8 @@
 #include "sdk/protocol/CYQCmsMediaMessages.h"
 #include "sdk/protocol/CYQCmsSessionMessages.h"
 #include "sdk/protocol/CYQDmsMessages.h"
+#include "sdk/protocol/CYQServerRecordMessages.h"
+#include "sdk/protocol/CYQServerSessionMessages.h"
 
 struct GoldenMessage {
     const char* name;  // seed file name
@@ -306,6 +308,118 @@ inline const std::vector<GoldenMessage>& GoldenMessages() {
              auto& m = dynamic_cast<CYQCUCarInfoRequest&>(msg);
              EXPECT_EQ(m.len, 31u);
              EXPECT_EQ(std::string(m.message, m.len), "$GPRMC,083559.00,A,4717.11437,N");
+         }},
+        {"msgnotify_request",
+         BYTES("POST http://10.0.0.5:6000/msgNotify HTTP/1.1\r\n"
+               "Content-Length: 25\r\n"
+               "Content-Type: application/octet-stream\r\n"
+               "Data_Param:version=1.0.0.0&operation=msgNotify&session=8&sequence=21&unit=BLS&id="
+               "4\r\n"
+               "\r\n"
+               "msgtype=2&size=3&data=a\0\r"),
+         [] {
+             auto* m = To(Envelope(new CYQMessageNotifyRequest, 3, 8, 21, 4), "10.0.0.5", 6000);
+             m->msgtype = 2;
+             m->size = 3;
+             memcpy(m->data, "a\0\r", 3);
+             return m;
+         },
+         [](CYQMessage& msg) {
+             auto& m = dynamic_cast<CYQMessageNotifyRequest&>(msg);
+             EXPECT_EQ(m.msgtype, 2u);
+             EXPECT_EQ(m.size, 3u);
+             EXPECT_EQ(std::string(reinterpret_cast<char*>(m.data), 3), std::string("a\0\r", 3));
+         }},
+        {"register_request",
+         "POST http://10.0.0.6:6100/register HTTP/1.1\r\n"
+         "Content-Length: 70\r\n"
+         "Content-Type: application/octet-stream\r\n"
+         "Data_Param:version=1.0.0.0&operation=register&session=0&sequence=1&unit=MTS&id=12\r\n"
+         "\r\n"
+         "type=4&id=12&capability=1&session=300&listenport=7000&clientport=7001&",
+         [] {
+             auto* m = To(Envelope(new CYQRegisterToBlsRequest, 2, 0, 1, 12), "10.0.0.6", 6100);
+             m->type = 4;
+             m->id = 12;
+             m->capability = 1;
+             m->session = 300;
+             m->listenport = 7000;
+             m->clientport = 7001;
+             return m;
+         },
+         [](CYQMessage& msg) {
+             auto& m = dynamic_cast<CYQRegisterToBlsRequest&>(msg);
+             EXPECT_EQ(m.session, 300u);
+             EXPECT_EQ(m.CYQMessage::session, 0u);
+             EXPECT_EQ(m.listenport, 7000u);
+             EXPECT_EQ(m.clientport, 7001u);
+         }},
+        {"funrecordfilenotify_request",
+         "POST http://10.0.0.7:6300/funRecordFileNotify HTTP/1.1\r\n"
+         "Content-Length: 250\r\n"
+         "Content-Type: application/octet-stream\r\n"
+         "Data_Param:version=1.0.0.0&operation=funRecordFileNotify&session=9&sequence=77&unit=SS&"
+         "id=2\r\n"
+         "\r\n"
+         "isPreSSRecord=1&recordDBID=-2&planId=7&cameraid=DEV001$2&rectype=1&recmode=0&"
+         "begintime=1700000000&endtime=1700000600&handle=3&filename=/rec/a.mp4&ssId=2&diskid=d0&"
+         "fileLength=1048576&alarmTime=1700000100&alarmTime=0&alarmTime=0&alarmTime=0&alarmTime=0",
+         [] {
+             auto* m =
+                 To(Envelope(new CYQFunRecordFileNotifyRequest, 1, 9, 77, 2), "10.0.0.7", 6300);
+             m->isPreSSRecord = 1;
+             m->recordDBID = 0xFFFFFFFFFFFFFFFEull;
+             m->planId = 7;
+             SET_TEXT(m->cameraid, "DEV001$2");
+             m->rectype = 1;
+             m->begintime = 1700000000;
+             m->endtime = 1700000600;
+             m->handle = 3;
+             SET_TEXT(m->filename, "/rec/a.mp4");
+             m->ssId = 2;
+             SET_TEXT(m->diskid, "d0");
+             m->fileLength = 1048576;
+             m->alarmTime[0] = 1700000100;
+             return m;
+         },
+         [](CYQMessage& msg) {
+             auto& m = dynamic_cast<CYQFunRecordFileNotifyRequest&>(msg);
+             EXPECT_EQ(m.recordDBID, 0xFFFFFFFFFFFFFFFEull);
+             EXPECT_STREQ(m.cameraid, "DEV001$2");
+             EXPECT_EQ(m.endtime, 1700000600u);
+             EXPECT_STREQ(m.filename, "/rec/a.mp4");
+             EXPECT_EQ(m.alarmTime[0], 1700000100u);
+             EXPECT_EQ(m.alarmTime[1], 0u);
+         }},
+        {"getmtsconfig_request",
+         "GET http://10.0.0.8:6400/getMTSConfig?configtype=-2 HTTP/1.1\r\n"
+         "Content-Length: 8\r\n"
+         "Content-Type: application/octet-stream\r\n"
+         "Data_Param:version=1.0.0.0&operation=getMTSConfig&session=5&sequence=3&unit=VMS&id=1\r\n"
+         "\r\n"
+         "useless=",
+         [] {
+             auto* m = To(Envelope(new CYQGetMtsConfigRequest, 6, 5, 3, 1), "10.0.0.8", 6400);
+             m->configtype = 4294967294u;
+             return m;
+         },
+         [](CYQMessage& msg) {
+             EXPECT_EQ(dynamic_cast<CYQGetMtsConfigRequest&>(msg).configtype, 4294967294u);
+         }},
+        {"getserverversion_answer",
+         "HTTP/1.1 200 OK\r\n"
+         "Content-Length: 19\r\n"
+         "Data_Param:version=1.0.0.0&operation=cuGetServerVersion&session=5&sequence=4&unit=DMS&"
+         "id=2\r\n"
+         "\r\n"
+         "serverVersion=3.1.7",
+         [] {
+             auto* m = Envelope(new CYQGetServerVersionResponse, 4, 5, 4, 2);
+             SET_TEXT(m->serverVersion, "3.1.7");
+             return m;
+         },
+         [](CYQMessage& msg) {
+             EXPECT_STREQ(dynamic_cast<CYQGetServerVersionResponse&>(msg).serverVersion, "3.1.7");
          }},
     };
     return table;

@@ -13,6 +13,7 @@
 #include "sdk/protocol/CYQCodings.h"
 #include "sdk/protocol/CYQDmsMessages.h"
 #include "sdk/protocol/CYQFieldCodec.h"
+#include "sdk/protocol/CYQServerSessionMessages.h"
 #include "tests/sdk/protocol/MessageTestUtil.h"
 
 TEST(CYQNumber, ReadsWithTheServersUnsignedRules) {
@@ -161,8 +162,8 @@ TEST(CYQOperationTable, HoldsTheOperationsInTableOrder) {
     EXPECT_EQ(std::vector<uint32_t>(at107, at107 + 6), middle);
     const std::vector<uint32_t> tail = {134, 137, 135, 136, 138, 139, 140, 141};
     EXPECT_EQ(std::vector<uint32_t>(order.end() - 8, order.end()), tail);
-    // The client's GET operations (the servers' three are placeholders until built).
-    EXPECT_EQ(gets, (std::set<uint32_t>{44, 48, 135, 136, 138}));
+    // The eight GET operations: the client's five and the servers' three.
+    EXPECT_EQ(gets, (std::set<uint32_t>{12, 24, 44, 48, 135, 136, 138, 140}));
     EXPECT_EQ(CYQFindOperation(0), nullptr);
     EXPECT_EQ(CYQFindOperationByName("invalidOperation", 16), nullptr);
     EXPECT_EQ(CYQFindOperationByName("culogin", 7), nullptr);
@@ -254,7 +255,7 @@ TEST(CreateCYQReply, AnswersWithTheRequestsEnvelope) {
         {64, &typeid(CYQCUDeviceStatusResponse), "cuDeviceStatus"},
         {107, &typeid(CYQCUPtzNotifyResponse), "cuPtzNotify"},
         {0, &typeid(CYQUnknownPacketResponse), "invalidOperation"},
-        {1, &typeid(CYQPendingResponse<1>), "loginSvr"},
+        {1, &typeid(CYQLoginFunServerResponse), "loginSvr"},
     };
     for (const Case& c : cases) {
         CYQUnknownPacketRequest req;

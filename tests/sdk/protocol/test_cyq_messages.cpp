@@ -8,6 +8,7 @@
 #include <typeinfo>
 
 #include "sdk/protocol/CYQFieldCodec.h"
+#include "sdk/protocol/CYQServerSessionMessages.h"
 #include "tests/sdk/protocol/MessageTestUtil.h"
 #include "tests/sdk/protocol/ProtocolGolden.h"
 
@@ -59,6 +60,9 @@ namespace {
 
 // Fills every field that a descriptor list names with a value that uses its whole range.
 void FillScalar(CYQMessage& m, const CYQFieldDesc& f) {
+    if ((f.flags & (CYQFieldNoRead | CYQFieldNoWrite)) != 0) {
+        return;  // travels one way only: left empty, so that it reads back as it was
+    }
     void* p = f.type == CYQFieldType::Useless ? nullptr : f.at(&m);
     switch (f.type) {
         case CYQFieldType::U8:
@@ -94,6 +98,11 @@ void FillScalar(CYQMessage& m, const CYQFieldDesc& f) {
         case CYQFieldType::Useless:
             strcpy(m.useless, "u1");
             break;
+        case CYQFieldType::Time64:
+            for (uint32_t i = 0; i < f.count; ++i) {
+                static_cast<uint64_t*>(p)[i] = 3000000000u + i;
+            }
+            break;
         case CYQFieldType::ChanStr:
         case CYQFieldType::BitMask:
             static_cast<uint8_t*>(p)[0] = 1;
@@ -128,6 +137,10 @@ void FillList(CYQMessage& m, const CYQFieldDesc& f) {
         case CYQFieldType::RawTail:
             count = 7;
             memcpy(p, " x\0&y=\r", 7);
+            break;
+        case CYQFieldType::TailBytes:  // raw bytes, but never '&'
+            count = 7;
+            memcpy(p, " x\0|y=\r", 7);
             break;
         default:
             break;
@@ -166,6 +179,10 @@ void FillMessage(CYQMessage& m) {
         points->count = 2;
         points->records[0][0] = 5;
         points->records[1][35] = 9;
+    } else if (auto* ddns = dynamic_cast<CYQDdnsConfigNotifyRequest*>(&m)) {
+        for (size_t i = 0; i < sizeof ddns->records; ++i) {
+            (&ddns->records[0][0])[i] = static_cast<uint8_t>(i * 7);  // NUL, '&' and '=' too
+        }
     } else if (auto* cruise = dynamic_cast<CYQCULoadCruiseResponse*>(&m)) {
         strcpy(cruise->xml, "<CruiseConfig><Cruise id=\"1\" name=\"a&amp;b\" /></CruiseConfig>");
     } else if (n == 0) {  // a raw body: any bytes
@@ -205,5 +222,19 @@ TEST(Registry, EveryRowRoundTripsThroughEncodeAndTheFactory) {
         const CYQOperationRow& row = CYQOperationTable[i];
         ExpectRoundTrip(row.newRequest(), row.name);
         ExpectRoundTrip(row.newResponse(), row.name);
+    }
+}
+
+TEST(Registry, EveryOperationHasClassesOfItsOwn) {
+    for (size_t i = 1; i <= kCYQOperationCount; ++i) {
+        const CYQOperationRow& row = CYQOperationTable[i];
+        std::unique_ptr<CYQMessageRequest> req(row.newRequest());
+        std::unique_ptr<CYQMessageResponse> resp(row.newResponse());
+        // No placeholder: every operation is built and decoded by classes that know its fields.
+        EXPECT_EQ(dynamic_cast<CYQUnknownPacketRequest*>(req.get()), nullptr) << row.name;
+        EXPECT_EQ(dynamic_cast<CYQUnknownPacketResponse*>(resp.get()), nullptr) << row.name;
+        // Two operations answer with the class of another row.
+        const uint32_t answerOp = row.id == 79 ? 78 : row.id == 95 ? 89 : row.id;
+        EXPECT_EQ(resp->operation, static_cast<int32_t>(answerOp)) << row.name;
     }
 }
