@@ -125,10 +125,10 @@ int CCMSCommMdl::OnNotify(const LogicMsg& msg) {
             break;
         }
         case 1627: {
+            WipeCredentials();  // the session ends here; nothing needs the password now
             auto* logout = NewMessage<CYQCULogoutRequest>();
             logout->id = UserId();
             SendUnanswered(logout);
-            WipeCredentials();
             break;
         }
         case kCodeCmsDrop:
@@ -189,11 +189,8 @@ void CCMSCommMdl::SetHeartbeatTimer(uint32_t expires) {
     if (!m_client) {
         return;
     }
-    const SessionTimings& t = Timings();
-    int64_t period = static_cast<int64_t>(expires) * t.heartbeatSecondMs / 3;
-    if (period < t.minHeartbeatMs) {
-        period = t.minHeartbeatMs;  // a short session must not send on every poll
-    }
+    // A short session must not send on every poll: the period has a floor.
+    const int64_t period = HeartbeatPeriodMs(expires, Timings());
     m_heartbeatTimer = m_client->SetTimer(period, period, kHeartbeatTimer);
 }
 

@@ -7,6 +7,11 @@ SessionTimings& Timings() {
     return timings;
 }
 
+int64_t HeartbeatPeriodMs(uint32_t expires, const SessionTimings& timings) {
+    const int64_t period = static_cast<int64_t>(expires) * timings.heartbeatSecondMs / 3;
+    return period < timings.minHeartbeatMs ? timings.minHeartbeatMs : period;
+}
+
 int64_t WallSeconds() {
     const SessionTimings& t = Timings();
     return t.wallSeconds ? t.wallSeconds() : static_cast<int64_t>(time(nullptr));

@@ -24,5 +24,8 @@ struct SessionTimings {
 };
 
 SessionTimings& Timings();
+// The heartbeat period for a session of `expires` seconds: a third of it, at least the floor,
+// computed in 64 bits so that no value the CMS sends can wrap it.
+int64_t HeartbeatPeriodMs(uint32_t expires, const SessionTimings& timings);
 // Calendar seconds through Timings().wallSeconds.
 int64_t WallSeconds();

@@ -63,6 +63,22 @@ TEST(LoginCodes, EachOutcomeHasItsCode) {
     }
 }
 
+// A third of the session, at least the floor; the largest session the CMS can name does not
+// wrap.
+TEST(Heartbeat, PeriodIsAThirdOfTheSessionWithAFloor) {
+    const SessionTimings timings;  // the library's values: 1000 ms a second, floor 1000 ms
+    const std::pair<uint32_t, int64_t> cases[] = {{60, 20000},
+                                                  {4, 1333},
+                                                  {3, 1000},
+                                                  {2, 1000},
+                                                  {1, 1000},
+                                                  {0, 1000},
+                                                  {UINT32_MAX, 1431655765000}};
+    for (const auto& c : cases) {
+        EXPECT_EQ(HeartbeatPeriodMs(c.first, timings), c.second) << c.first;
+    }
+}
+
 TEST(NetworkQuality, DelayLevelsAtTheirBounds) {
     const std::pair<uint64_t, int> cases[] = {
         {0, 0},   {1, 1},   {20, 1},  {21, 2},   {100, 2},  {101, 3},  {200, 3},  {300, 4},

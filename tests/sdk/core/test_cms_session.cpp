@@ -171,8 +171,9 @@ TEST_F(CmsSessionTest, EachLoginFailureMapsToItsResultCode) {
     EXPECT_EQ(P_Client_LoginServer("127.0.0.1", FreeClosedPort(), "op", "secret", 0),
               P_CLIENT_ERR_CONNECT);
     EXPECT_EQ(Login("wrong"), P_CLIENT_ERR_WRONG_PASSWORD);
-    // And the same library logs in afterwards.
+    // And the same library logs in afterwards, by a host name as well.
     EXPECT_EQ(Login(), 0);
+    EXPECT_EQ(P_Client_LoginServer("localhost", m_cms->Port(), "op", "secret", 0), 0);
 }
 
 // The CMS drops the connection: the client hears it, calls that need the session answer -51,
@@ -180,16 +181,23 @@ TEST_F(CmsSessionTest, EachLoginFailureMapsToItsResultCode) {
 TEST_F(CmsSessionTest, DroppedConnectionReconnectsAndLogsInAgain) {
     struct Case {
         const char* what;
-        int refusal;      // status of the scripted re-login answers (0: none)
-        int refusals;     // how many of them
-        int connections;  // connections the CMS accepts in all
-        int lostReports;  // status messages "connection lost"
-        size_t logins;    // cuLogin requests in all
+        int refusal;                           // status of the scripted re-login answers (0: none)
+        int refusals;                          // how many of them
+        int connections;                       // connections the CMS accepts in all
+        int lostReports;                       // status messages "connection lost"
+        size_t logins;                         // cuLogin requests in all
+        std::function<void(CSimCms&)> script;  // further answers of the re-login
     };
     const Case cases[] = {
-        {"re-login at once", 0, 0, 2, 1, 2},
-        {"re-login refused: the connection is closed and made again", 424, 1, 3, 2, 3},
-        {"already logged in: the same step again", 427, 2, 2, 1, 4},
+        {"re-login at once", 0, 0, 2, 1, 2, nullptr},
+        {"re-login refused: the connection is closed and made again", 424, 1, 3, 2, 3, nullptr},
+        {"already logged in: the same step again", 427, 2, 2, 1, 4, nullptr},
+        // The last step decides: a refused last organisation is a failed re-login.
+        {"last organisation refused: the connection is closed and made again", 0, 0, 3, 2, 3,
+         [this](CSimCms& cms) {
+             cms.ScriptAnswer(CYQOP_cuGetFile, m_org1);
+             cms.ScriptAnswer(CYQOP_cuGetFile, "", 404);
+         }},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -198,6 +206,9 @@ TEST_F(CmsSessionTest, DroppedConnectionReconnectsAndLogsInAgain) {
         ASSERT_EQ(Login(), 0);
         if (c.refusal) {
             m_cms->RefuseNext(CYQOP_cuLogin, c.refusal, c.refusals);
+        }
+        if (c.script) {
+            c.script(*m_cms);
         }
         m_cms->DropConnections();
         ASSERT_TRUE(m_status.WaitFor(StatusLog::Is(P_CLIENT_STATUS_CMS_LINK, 0)));
@@ -245,6 +256,48 @@ TEST_F(CmsSessionTest, CallsNeedingTheSessionAnswerNotLoggedInUntilTheReloginSuc
     ASSERT_TRUE(m_status.WaitFor(StatusLog::Is(P_CLIENT_STATUS_CMS_LINK, 1)));
     EXPECT_EQ(P_Client_GetDeviceCount(&count), 0);
     EXPECT_EQ(count, 3);
+}
+
+// A login step that timed out leaves no run behind for its late answer: the sink that took the
+// run's answers is gone before the run is.
+TEST_F(CmsSessionTest, ALateLoginAnswerReachesNoFinishedRun) {
+    Timings().loginStepMs = 200;
+    m_cms->DelayAnswers(CYQOP_cuLogin, CSimServer::kHoldForever);
+    EXPECT_EQ(Login(), P_CLIENT_ERR_LOGIN_TIMEOUT);
+    m_cms->ReleaseAnswers();
+    // The module took the late answer (its session beats) and passed it on to the API side.
+    ASSERT_TRUE(m_cms->Log().WaitForOperation(CYQOP_cuHeartbeat, 1, kWaitMs));
+    int count = 0;
+    EXPECT_EQ(P_Client_GetDeviceCount(&count), P_CLIENT_ERR_NOT_LOGGED_IN);
+    EXPECT_EQ(Login(), 0);
+    EXPECT_EQ(P_Client_GetDeviceCount(&count), 0);
+    EXPECT_EQ(count, 3);
+}
+
+// The password is sent at login and at re-login, never printed, and forgotten at logout: a
+// re-login after the logout has none to send.
+TEST_F(CmsSessionTest, PasswordIsNeverPrintedAndIsForgottenAtLogout) {
+    testing::internal::CaptureStdout();
+    ASSERT_EQ(Login(), 0);
+    m_cms->DropConnections();
+    ASSERT_TRUE(m_status.WaitFor(StatusLog::Is(P_CLIENT_STATUS_CMS_LINK, 1)));
+    const std::string printed = testing::internal::GetCapturedStdout();
+    EXPECT_NE(printed.find("P_Client_LoginServer"), std::string::npos);
+    EXPECT_EQ(printed.find("secret"), std::string::npos) << printed;
+    std::vector<SimRecord> logins = m_cms->Log().OfOperation(CYQOP_cuLogin);
+    ASSERT_EQ(logins.size(), 2u);
+    EXPECT_STREQ(logins[1].As<CYQCULoginRequest>()->password, "secret");
+
+    LogicMsgBody logout;
+    logout.code = 1627;
+    logout.kind = kLogicNotify;
+    PostLogicMsgTo(logout, CSDKContext::Instance().GetLogicMdl().get(), kModuleCms, 0);
+    ASSERT_TRUE(m_cms->Log().WaitForOperation(CYQOP_cuLogout, 1, kWaitMs));
+    m_cms->DropConnections();
+    ASSERT_TRUE(m_cms->Log().WaitForOperation(CYQOP_cuLogin, 3, kWaitMs));
+    logins = m_cms->Log().OfOperation(CYQOP_cuLogin);
+    EXPECT_STREQ(logins[2].As<CYQCULoginRequest>()->username, "op");
+    EXPECT_STREQ(logins[2].As<CYQCULoginRequest>()->password, "");
 }
 
 TEST_F(CmsSessionTest, HeartbeatsCarryUserSessionAndSessionAge) {

@@ -1,0 +1,183 @@
+// The platform-sim program as the demo starts it: on free ports with its sample organisation,
+// logged in to through the exported functions, and stopped by SIGTERM.
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <stdlib.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <condition_variable>
+#include <cstdio>
+#include <mutex>
+#include <set>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "sdk/core/Clock.h"
+#include "sdk/core/SessionTimings.h"
+#include "sdk/include/Sendral.h"
+
+extern char** environ;
+
+namespace {
+
+constexpr int kWaitMs = 10000;
+
+// The program, started with its output on a pipe; killed and reaped when the test ends.
+class SimProgram {
+public:
+    ~SimProgram() {
+        if (m_pid > 0) {
+            kill(m_pid, SIGKILL);
+            waitpid(m_pid, nullptr, 0);
+        }
+        if (m_out >= 0) {
+            close(m_out);
+        }
+    }
+
+    bool Start(std::vector<std::string> args) {
+        int fds[2];
+        if (pipe2(fds, O_CLOEXEC) != 0) {
+            return false;
+        }
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_adddup2(&actions, fds[1], STDOUT_FILENO);
+        args.insert(args.begin(), PLATFORM_SIM_PROGRAM);
+        std::vector<char*> argv;
+        for (std::string& a : args) {
+            argv.push_back(a.data());
+        }
+        argv.push_back(nullptr);
+        const int r =
+            posix_spawn(&m_pid, PLATFORM_SIM_PROGRAM, &actions, nullptr, argv.data(), environ);
+        posix_spawn_file_actions_destroy(&actions);
+        close(fds[1]);
+        m_out = fds[0];
+        if (r != 0) {
+            m_pid = -1;
+        }
+        return r == 0;
+    }
+
+    // The first line the program prints; empty when none came in time.
+    std::string ReadLine(int timeoutMs) {
+        std::string line;
+        char c = 0;
+        while (line.find('\n') == std::string::npos) {
+            pollfd p{m_out, POLLIN, 0};
+            if (poll(&p, 1, timeoutMs) <= 0 || read(m_out, &c, 1) != 1) {
+                return "";
+            }
+            line += c;
+        }
+        return line;
+    }
+
+    // Sends SIGTERM and returns the exit status (-1 when it did not exit normally).
+    int Terminate() {
+        kill(m_pid, SIGTERM);
+        int status = 0;
+        waitpid(m_pid, &status, 0);
+        m_pid = -1;
+        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    }
+
+private:
+    pid_t m_pid = -1;
+    int m_out = -1;
+};
+
+struct Grants {
+    static void Callback(int type, int param, const char* text, int, int, const void*, void* user) {
+        auto* self = static_cast<Grants*>(user);
+        if (type != P_CLIENT_STATUS_GRANT || param != 0 || !text) {
+            return;
+        }
+        std::lock_guard<std::mutex> lock(self->lock);
+        self->granted.insert(text);
+        self->changed.notify_all();
+    }
+    bool WaitFor(size_t count) {
+        std::unique_lock<std::mutex> l(lock);
+        return changed.wait_for(l, std::chrono::milliseconds(kWaitMs),
+                                [&] { return granted.size() >= count; });
+    }
+    std::mutex lock;
+    std::condition_variable changed;
+    std::set<std::string> granted;
+};
+
+TEST(PlatformSimProgram, ServesALoginToTheSampleOrganisationAndStopsOnSigterm) {
+    // The login writes its file-server list into the working folder.
+    char dir[] = "/tmp/platform_sim_XXXXXX";
+    ASSERT_NE(mkdtemp(dir), nullptr);
+    ASSERT_EQ(chdir(dir), 0);
+    Timings().grantIntervalMs = 50;
+
+    SimProgram sim;
+    ASSERT_TRUE(sim.Start({"--cms-port", "0", "--dms-port", "0"}));
+    const std::string line = sim.ReadLine(kWaitMs);
+    int cmsPort = 0;
+    int dmsPort = 0;
+    char user[64] = {};
+    ASSERT_EQ(
+        sscanf(line.c_str(), "platform-sim: CMS on 127.0.0.1:%d, DMS on 127.0.0.1:%d, user %63s",
+               &cmsPort, &dmsPort, user),
+        3)
+        << line;
+    EXPECT_STREQ(user, "admin");
+
+    Grants grants;
+    ASSERT_EQ(P_Client_Init(&Grants::Callback, &grants), 0);
+    ASSERT_EQ(P_Client_LoginServer("127.0.0.1", cmsPort, "admin", "admin", 0), 0);
+
+    // Three departments of three recorders each, with 4 to 16 channels, alarm inputs and a
+    // siren output.
+    int count = 0;
+    ASSERT_EQ(P_Client_GetDeviceCount(&count), 0);
+    ASSERT_EQ(count, 9);
+    std::vector<OrvDevice_Info> list(static_cast<size_t>(count));
+    ASSERT_EQ(P_Client_GetDeviceList(list.data(), &count), 0);
+    std::vector<int> channels;
+    for (const OrvDevice_Info& d : list) {
+        channels.push_back(d.channelCount);
+        EXPECT_EQ(d.alarmInCount, 2) << d.deviceId;
+        EXPECT_EQ(d.alarmOutCount, 1) << d.deviceId;
+    }
+    EXPECT_EQ(*std::min_element(channels.begin(), channels.end()), 4);
+    EXPECT_EQ(*std::max_element(channels.begin(), channels.end()), 16);
+    OrvChannel_Info channel{};
+    ASSERT_EQ(P_Client_GetChannelInfo(list[3].channelIds[15], &channel), 0);
+    EXPECT_EQ(channel.index, 15);
+
+    // The organisation text holds the three departments and their decoders (TV walls).
+    std::vector<char> org(static_cast<size_t>(P_Client_GetDevicesLen()) * 2 + 4096);
+    ASSERT_GT(P_Client_GetDevices(org.data(), static_cast<int>(org.size())), 0);
+    const std::string text(org.data());
+    size_t departments = 0;
+    for (size_t at = text.find("<Department"); at != std::string::npos;
+         at = text.find("<Department", at + 1)) {
+        ++departments;
+    }
+    EXPECT_EQ(departments, 3u);
+    for (const char* id : {"\"dec1-1\"", "\"dec2-1\"", "\"dec3-1\""}) {
+        EXPECT_NE(text.find(id), std::string::npos) << id;
+    }
+
+    // Every recorder is granted on the program's DMS.
+    EXPECT_TRUE(grants.WaitFor(9));
+
+    P_Client_ClearUp();
+    EXPECT_EQ(sim.Terminate(), 0);
+    std::system((std::string("rm -rf ") + dir).c_str());
+}
+
+}  // namespace
