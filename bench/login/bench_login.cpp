@@ -6,6 +6,7 @@
 #include <stdlib.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <memory>
 #include <string>
 
@@ -52,6 +53,9 @@ void BM_Login(benchmark::State& state) {
     state.counters["devices/s"] = benchmark::Counter(static_cast<double>(devices),
                                                      benchmark::Counter::kIsIterationInvariantRate);
     state.counters["org_bytes"] = static_cast<double>(orgBytes);
+    cms.Stop();
+    dms.Stop();
+    std::system((std::string("rm -rf ") + dir).c_str());
 }
 
 BENCHMARK(BM_Login)->Arg(100)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond)->UseRealTime();
