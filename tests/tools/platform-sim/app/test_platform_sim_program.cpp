@@ -84,6 +84,10 @@ public:
     // Sends SIGTERM and returns the exit status (-1 when it did not exit normally).
     int Terminate() {
         kill(m_pid, SIGTERM);
+        return Wait();
+    }
+    // Waits for the program to end by itself; its exit status as above.
+    int Wait() {
         int status = 0;
         waitpid(m_pid, &status, 0);
         m_pid = -1;
@@ -94,6 +98,19 @@ private:
     pid_t m_pid = -1;
     int m_out = -1;
 };
+
+// The user the program's start line names, with its CMS port; empty when the line is missing.
+std::string ReadStartLine(SimProgram& sim, int* cmsPort) {
+    const std::string line = sim.ReadLine(kWaitMs);
+    int dmsPort = 0;
+    char user[64] = {};
+    if (sscanf(line.c_str(), "platform-sim: CMS on 127.0.0.1:%d, DMS on 127.0.0.1:%d, user %63s",
+               cmsPort, &dmsPort, user) != 3 ||
+        dmsPort <= 0) {
+        return "";
+    }
+    return user;
+}
 
 struct Grants {
     static void Callback(int type, int param, const char* text, int, int, const void*, void* user) {
@@ -124,16 +141,8 @@ TEST(PlatformSimProgram, ServesALoginToTheSampleOrganisationAndStopsOnSigterm) {
 
     SimProgram sim;
     ASSERT_TRUE(sim.Start({"--cms-port", "0", "--dms-port", "0"}));
-    const std::string line = sim.ReadLine(kWaitMs);
     int cmsPort = 0;
-    int dmsPort = 0;
-    char user[64] = {};
-    ASSERT_EQ(
-        sscanf(line.c_str(), "platform-sim: CMS on 127.0.0.1:%d, DMS on 127.0.0.1:%d, user %63s",
-               &cmsPort, &dmsPort, user),
-        3)
-        << line;
-    EXPECT_STREQ(user, "admin");
+    ASSERT_EQ(ReadStartLine(sim, &cmsPort), "admin");
 
     Grants grants;
     ASSERT_EQ(P_Client_Init(&Grants::Callback, &grants), 0);
@@ -175,6 +184,53 @@ TEST(PlatformSimProgram, ServesALoginToTheSampleOrganisationAndStopsOnSigterm) {
     // Every recorder is granted on the program's DMS.
     EXPECT_TRUE(grants.WaitFor(9));
 
+    P_Client_ClearUp();
+    EXPECT_EQ(sim.Terminate(), 0);
+    std::system((std::string("rm -rf ") + dir).c_str());
+}
+
+// An organisation of the operator's own, read from a file, with a user of their choosing.
+TEST(PlatformSimProgram, ServesAnOrganisationFileToTheUserGiven) {
+    char dir[] = "/tmp/platform_sim_XXXXXX";
+    ASSERT_NE(mkdtemp(dir), nullptr);
+    ASSERT_EQ(chdir(dir), 0);
+    const std::string path = std::string(dir) + "/depot.xml";
+    FILE* file = fopen(path.c_str(), "wb");
+    ASSERT_NE(file, nullptr);
+    fputs(
+        "<?xml version=\"1.0\" encoding=\"UTF-8\" ?>\n"
+        "<Organization grade=\"1\" id=\"1\" modifiedTime=\"1700000000\">"
+        "<Department id=\"7\" name=\"Depot\" type=\"1\">"
+        "<Device id=\"bus7\" title=\"Bus 7\" ip=\"127.0.0.1\" type=\"dvr\" model=\"m\""
+        " desc=\"\" manufacturer=\"0\""
+        " channel=\"2\" rights=\"9001:1,2\" port=\"34567\" user=\"admin\" password=\"\""
+        " typeid=\"1\">"
+        "<Channel id=\"bus7-1\" num=\"1\" title=\"front\" camera=\"1\" type=\"1\"/>"
+        "<Channel id=\"bus7-2\" num=\"2\" title=\"rear\" camera=\"1\" type=\"1\"/>"
+        "</Device></Department></Organization>",
+        file);
+    fclose(file);
+
+    SimProgram missing;
+    ASSERT_TRUE(missing.Start({"--cms-port", "0", "--dms-port", "0", "--org", path + ".none"}));
+    EXPECT_EQ(missing.Wait(), 1);
+
+    SimProgram sim;
+    ASSERT_TRUE(sim.Start(
+        {"--cms-port", "0", "--dms-port", "0", "--org", path, "--user", "op", "--password", "pw"}));
+    int cmsPort = 0;
+    ASSERT_EQ(ReadStartLine(sim, &cmsPort), "op");
+    ASSERT_EQ(P_Client_Init(nullptr, nullptr), 0);
+    EXPECT_EQ(P_Client_LoginServer("127.0.0.1", cmsPort, "admin", "admin", 0),
+              P_CLIENT_ERR_NO_SUCH_USER);
+    ASSERT_EQ(P_Client_LoginServer("127.0.0.1", cmsPort, "op", "pw", 0), 0);
+    int count = 0;
+    ASSERT_EQ(P_Client_GetDeviceCount(&count), 0);
+    EXPECT_EQ(count, 1);
+    OrvChannel_Info channel{};
+    ASSERT_EQ(P_Client_GetChannelInfo("bus7-2", &channel), 0);
+    EXPECT_EQ(channel.index, 1);
+    EXPECT_STREQ(channel.deviceId, "bus7");
     P_Client_ClearUp();
     EXPECT_EQ(sim.Terminate(), 0);
     std::system((std::string("rm -rf ") + dir).c_str());
