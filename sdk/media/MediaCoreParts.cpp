@@ -2,6 +2,7 @@
 
 #include "sdk/core/LogicMdl.h"
 #include "sdk/media/DecodeChannelPool.h"
+#include "sdk/media/DeviceLiveVisitor.h"
 #include "sdk/media/RealMonitorProcessor.h"
 
 namespace {
@@ -31,5 +32,6 @@ CoreParts MediaCoreParts() {
     parts.createProcessor = &CreateProcessor;
     parts.createDecodeChannels = [](int count) { CDecodeChannelPool::Instance().Create(count); };
     parts.destroyDecodeChannels = [] { CDecodeChannelPool::Instance().Destroy(); };
+    AddDeviceAccessParts(&parts);
     return parts;
 }

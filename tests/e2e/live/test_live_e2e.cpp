@@ -4,8 +4,6 @@
 
 #include <gtest/gtest.h>
 
-#include <cstring>
-
 #include "sdk/media/DecodePortPool.h"
 #include "sdk/media/MediaCoreParts.h"
 #include "tests/platform/players/PlayerTestSupport.h"
@@ -57,14 +55,6 @@ protected:
         config.videoUrls["a1-1$1"] = m_media.Url("/live/a1");
         config.videoToken = 4242;
     }
-    int Open(const char* channel, HWND window) {
-        P_Client_RealPlayParam request{};
-        std::strncpy(request.channelId, channel, sizeof request.channelId - 1);
-        request.streamType = 1;
-        request.window = window;
-        request.display = 1;
-        return P_Client_ConnectRealPlay(&request);
-    }
     static StatusLog::Match Live(int param, int id) {
         return [=](const StatusEvent& e) {
             return e.type == P_CLIENT_STATUS_LIVE && e.param == param && e.value == id;
@@ -81,7 +71,7 @@ protected:
 // and ends the video at the CMS.
 TEST_F(LiveE2e, TwoWindowsShareOneSessionUntilTheLastStops) {
     Window first(101), second(102);
-    const int id1 = Open("a1-1-1", first.handle);
+    const int id1 = OpenLive("a1-1-1", first.handle);
     ASSERT_GT(id1, P_CLIENT_LIVE_ID_BASE);
     ASSERT_TRUE(m_status.WaitFor(Live(0, id1)));
     for (int progress : {2, 3, 4}) {
@@ -90,7 +80,7 @@ TEST_F(LiveE2e, TwoWindowsShareOneSessionUntilTheLastStops) {
     ASSERT_TRUE(first.More(5));
     ExpectBars(first.sink.Last(), "first window");
 
-    const int id2 = Open("a1-1-1", second.handle);
+    const int id2 = OpenLive("a1-1-1", second.handle);
     ASSERT_TRUE(m_status.WaitFor(Live(0, id2)));
     ASSERT_TRUE(second.More(5));
     ExpectBars(second.sink.Last(), "second window");
@@ -120,7 +110,7 @@ TEST_F(LiveE2e, TwoWindowsShareOneSessionUntilTheLastStops) {
 // ffprobe as H.264.
 TEST_F(LiveE2e, SnapshotAndLocalRecording) {
     Window window(103);
-    const int id = Open("a1-1-2", window.handle);
+    const int id = OpenLive("a1-1-2", window.handle);
     ASSERT_TRUE(m_status.WaitFor(Live(0, id)));
     ASSERT_TRUE(window.More(3));
 
@@ -143,8 +133,9 @@ TEST_F(LiveE2e, SnapshotAndLocalRecording) {
     ASSERT_EQ(P_Client_StartLocalRecord(window.handle, record.c_str()), 0);
     ASSERT_TRUE(window.More(25));
     ASSERT_EQ(P_Client_StopLocalRecord(window.handle), 0);
-    probed = player_test::RunCommand("ffprobe -v error -show_entries stream=codec_name -of csv=p=0 '" +
-                                     record + "' 2>/dev/null");
+    probed =
+        player_test::RunCommand("ffprobe -v error -show_entries stream=codec_name -of csv=p=0 '" +
+                                record + "' 2>/dev/null");
     EXPECT_NE(probed.find("h264"), std::string::npos) << probed;
     EXPECT_EQ(P_Client_StopRealPlay(window.handle, true), 0);
 }
@@ -154,7 +145,7 @@ TEST_F(LiveE2e, SnapshotAndLocalRecording) {
 TEST_F(LiveE2e, RefusedSetupAndDroppedConnectionAreReported) {
     Window window(104);
     m_media.RefuseSetups(1);
-    const int refused = Open("a1-1-1", window.handle);
+    const int refused = OpenLive("a1-1-1", window.handle);
     ASSERT_TRUE(m_status.WaitFor([&](const StatusEvent& e) {
         return e.type == P_CLIENT_STATUS_LIVE && e.value == refused && e.param < 0;
     }));
@@ -163,14 +154,14 @@ TEST_F(LiveE2e, RefusedSetupAndDroppedConnectionAreReported) {
     EXPECT_EQ(P_Client_StopRealPlay(window.handle, false), P_CLIENT_ERR_NOT_LIVE_WINDOW)
         << "the failed open left nothing to stop";
 
-    const int id = Open("a1-1-1", window.handle);
+    const int id = OpenLive("a1-1-1", window.handle);
     ASSERT_TRUE(m_status.WaitFor(Live(0, id)));
     ASSERT_TRUE(window.More(3));
     m_media.DropConnections();
     EXPECT_TRUE(m_status.WaitFor([](const StatusEvent& e) {
         return e.type == P_CLIENT_STATUS_VIDEO_EXCEPTION && e.param == 0;
     }));
-    const int unknown = Open("a1-2-1", nullptr);
+    const int unknown = OpenLive("a1-2-1", nullptr);
     EXPECT_TRUE(m_status.WaitFor([&](const StatusEvent& e) {
         return e.type == P_CLIENT_STATUS_LIVE && e.value == unknown && e.param < 0;
     })) << "a camera the CMS has no address for fails its open";

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstring>
 #include <functional>
 
 #include "sdk/include/Sendral.h"
@@ -33,6 +34,16 @@ struct Window {
     HWND handle;
     player_test::CapturingSink sink;
 };
+
+// P_Client_ConnectRealPlay of the channel's main stream into the window, shown.
+inline int OpenLive(const char* channel, HWND window) {
+    P_Client_RealPlayParam request{};
+    std::strncpy(request.channelId, channel, sizeof request.channelId - 1);
+    request.streamType = 1;
+    request.window = window;
+    request.display = 1;
+    return P_Client_ConnectRealPlay(&request);
+}
 
 inline void ExpectBars(const player_test::CapturingSink::Picture& p, const char* what) {
     ASSERT_EQ(p.width, kClipWidth) << what;

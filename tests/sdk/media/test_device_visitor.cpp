@@ -1,6 +1,7 @@
 // Direct device access against an in-process fake of the recorder network library.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstdlib>
 #include <ctime>
 #include <future>
@@ -330,6 +331,84 @@ TEST_F(DeviceVisitorTest, HeaderRuleSplitsPacketsBehindTheKeptHeader) {
         EXPECT_EQ(live ? v->StopRealPlay(handle) : v->StopPlayBack(handle), 0);
     }
     v->Release();
+}
+
+// The largest header that is kept leaves one stream byte per piece.
+TEST_F(DeviceVisitorTest, HeaderOf10239BytesIsKeptWithOneByteBehindIt) {
+    CDHDeviceVisitor* v = LoginDevice("dev-H2");
+    Listener l;
+    int handle = 0;
+    ASSERT_EQ(v->RealPlay(0, 0, &l, &handle), 0);
+    const std::string header = Bytes(10239, 5);
+    EXPECT_EQ(net.EmitData(handle, 1, header), -1);
+    EXPECT_EQ(net.EmitData(handle, 0, "xyz"), 1);
+    ASSERT_EQ(l.pieces.size(), 3u);
+    for (size_t i = 0; i < 3; ++i) {
+        EXPECT_EQ(l.pieces[i], header + "xyz"[i]) << "piece " << i;
+    }
+    EXPECT_EQ(v->StopRealPlay(handle), 0);
+    v->Release();
+}
+
+// A stop on another thread waits for the delivery that is running: the record is freed only
+// after the listener has returned.
+TEST_F(DeviceVisitorTest, StopPlayBackWaitsForARunningDelivery) {
+    CDHDeviceVisitor* v = LoginDevice("dev-W");
+    struct Blocking : IDevPlaybackListener {
+        std::promise<void> entered;
+        std::shared_future<void> gate;
+        std::atomic<bool> returned{false};
+        int OnDevData(int, const char*, int) override {
+            entered.set_value();
+            gate.wait();
+            returned = true;
+            return 0;
+        }
+        void OnDevProgress(int, int, int) override {}
+        void OnDevEvent(int) override {}
+    } listener;
+    std::promise<void> release;
+    listener.gate = release.get_future().share();
+    int handle = 0;
+    ASSERT_EQ(v->PlayBackByTime(0, 0, 10, &listener, &handle), 0);
+    net.EmitData(handle, 1, "head");  // a kept header: the delivery uses the record's buffer
+    auto delivery = std::async(std::launch::async, [&] { return net.EmitData(handle, 0, "x"); });
+    listener.entered.get_future().wait();
+    auto stop = std::async(std::launch::async, [&] {
+        const int result = v->StopPlayBack(handle);
+        return std::make_pair(result, listener.returned.load());
+    });
+    while (net.Count("StopPlay " + std::to_string(handle)) == 0) {
+        std::this_thread::yield();
+    }
+    release.set_value();
+    EXPECT_EQ(delivery.get(), 1);
+    const std::pair<int, bool> stopped = stop.get();
+    EXPECT_EQ(stopped.first, 0);
+    EXPECT_TRUE(stopped.second) << "the stop returned while the delivery still ran";
+    EXPECT_EQ(v->PlaybackFlag(0), 0);
+    v->Release();
+}
+
+// Cleanup lets go of the table's references only: a visitor that a session still holds stays
+// usable until that session releases it, and its last release logs it out.
+TEST_F(DeviceVisitorTest, CleanupKeepsVisitorsThatSessionsStillHold) {
+    CDHDeviceVisitor* held = LoginDevice("dev-held");
+    CDHDeviceVisitor* idle = LoginDevice("dev-idle");
+    idle->Release();
+    Listener l;
+    int handle = 0;
+    ASSERT_EQ(held->RealPlay(2, 0, &l, &handle), 0);
+    EXPECT_EQ(mgr.Cleanup(), 0);
+    EXPECT_EQ(mgr.Size(), 0u);
+    EXPECT_EQ(net.Count("Logout"), 1) << "only the visitor nobody held";
+    EXPECT_EQ(held->GetRefCount(), 1);
+    EXPECT_EQ(held->IsLoggedIn(), 1);
+    EXPECT_EQ(net.EmitData(handle, 0, "late"), 1);
+    EXPECT_EQ(l.pieces.back(), "late");
+    EXPECT_EQ(held->StopRealPlay(handle), 0);
+    EXPECT_EQ(held->Release(), 0);
+    EXPECT_EQ(net.Count("Logout"), 2);
 }
 
 TEST_F(DeviceVisitorTest, ProgressReachesTheListenerAndKeepsTheTotal) {

@@ -18,13 +18,21 @@ std::string Rights(int channels) {
     return "9001:" + list + "$9002:" + list + "$9003:" + list + "$9007:" + list + "$9005";
 }
 
+// Where a recorder of the organisation is logged in to directly.
+struct RecorderLogin {
+    std::string ip = "127.0.0.1";
+    int port = 34567;
+    std::string user = "admin";
+    std::string password;
+};
+
 void AppendRecorder(std::string& xml, const std::string& id, const std::string& title, int channels,
-                    int alarms, const std::string& ip) {
-    xml += "<Device id=\"" + id + "\" title=\"" + title + "\" desc=\"bus\" ip=\"" + ip +
+                    int alarms, const RecorderLogin& login) {
+    xml += "<Device id=\"" + id + "\" title=\"" + title + "\" desc=\"bus\" ip=\"" + login.ip +
            "\" type=\"dvr\" manufacturer=\"0\" model=\"sim\" channel=\"" +
            std::to_string(channels) + "\" alertout=\"1\" alert=\"" + std::to_string(alarms) +
-           "\" rights=\"" + Rights(channels) + "\" port=\"34567\" user=\"admin\" password=\"\"" +
-           " typeid=\"1\">";
+           "\" rights=\"" + Rights(channels) + "\" port=\"" + std::to_string(login.port) +
+           "\" user=\"" + login.user + "\" password=\"" + login.password + "\" typeid=\"1\">";
     for (int c = 1; c <= channels; ++c) {
         const std::string n = std::to_string(c);
         xml += "<Channel id=\"" + id + "-" + n + "\" num=\"" + n + "\" title=\"" + title + " cam " +
@@ -70,7 +78,9 @@ std::string BuildSampleOrganization(const SimOrgShape& shape, std::vector<std::s
             const std::string id = shape.idPrefix + std::to_string(d) + "-" + std::to_string(r);
             const int channels = shape.minChannels + (recorder * 4) % span;
             AppendRecorder(xml, id, "Bus " + std::to_string(d) + "0" + std::to_string(r), channels,
-                           shape.alarmInputs, shape.dmsIp);
+                           shape.alarmInputs,
+                           RecorderLogin{shape.dmsIp, shape.recorderPort, shape.recorderUser,
+                                         shape.recorderPassword});
             if (ids) {
                 ids->push_back(id);
             }
@@ -93,7 +103,7 @@ std::string BuildOrganizationOfSize(int devices, std::vector<std::string>* ids) 
                std::to_string(department) + "\" type=\"1\">";
         for (int i = start; i < std::min(devices, start + 100); ++i) {
             const std::string id = "v" + std::to_string(i);
-            AppendRecorder(xml, id, id, 4, 1, "127.0.0.1");
+            AppendRecorder(xml, id, id, 4, 1, RecorderLogin{});
             if (ids) {
                 ids->push_back(id);
             }

@@ -16,6 +16,10 @@ struct SimOrgShape {
     int decoders = 1;      // per department
     std::string idPrefix = "dev";  // device ids: <prefix><department>-<n>
     std::string dmsIp = "127.0.0.1";
+    // Where direct device access logs in to every recorder (the simulated recorder in tests).
+    int recorderPort = 34567;
+    std::string recorderUser = "admin";
+    std::string recorderPassword;
 };
 
 // Organization XML of the shape; the ids of the recorders (not decoders) go to deviceIds.
