@@ -5,11 +5,15 @@
 #include <cstdlib>
 #include <ctime>
 #include <future>
+#include <memory>
 #include <thread>
 
+#include "common/xml/OrganizationTree.h"
+#include "sdk/core/DataStore.h"
 #include "sdk/core/ProcessorBase.h"
 #include "sdk/media/DHDeviceVisitor.h"
 #include "sdk/media/DeviceSerialPost.h"
+#include "sdk/media/DeviceVisitorLookup.h"
 #include "sdk/media/DeviceVisitorMgr.h"
 #include "tests/sdk/media/FakeDeviceNet.h"
 
@@ -484,6 +488,52 @@ TEST_F(DeviceVisitorTest, DisconnectEndsOnlyThatRecordersVisitor) {
     mgr.Cleanup();
     EXPECT_EQ(mgr.Size(), 0u);
     EXPECT_EQ(net.Count("Logout"), 3);
+}
+
+// The lookup by device id: a found visitor is shared; otherwise only a recorder of maker code 0
+// is logged in to (with its node's address and credentials), unless every maker is asked for.
+TEST_F(DeviceVisitorTest, LookupLogsInToMakerZeroDevicesWithTheirNodesCredentials) {
+    auto device = [](const char* id, const char* login, const char* maker) {
+        return std::string("<Device id=\"") + id +
+               "\" type=\"device.type.NVS\" model=\"m\" desc=\"\" title=\"t\" channel=\"1\" " +
+               login + " manufacturer=\"" + maker + "\" rights=\"9001:1\"/>";
+    };
+    const std::string xml =
+        "<?xml version=\"1.0\" encoding=\"UTF-8\" ?>\n<Organization grade=\"1\" id=\"1\">" +
+        device("xm-1", "ip=\"10.1.1.1\" port=\"3777\" user=\"u1\" password=\"p1\"", "xiongmai") +
+        device("hk-1", "ip=\"10.1.1.2\" port=\"8000\" user=\"u2\" password=\"p2\"", "hik") +
+        "</Organization>";
+    auto org = std::make_unique<CYQOrganization>(OrgDialect::kSdk);
+    ASSERT_EQ(org->Parse(xml.c_str()), 0);
+    CDataStore store;
+    ASSERT_EQ(store.AddServerOrganization(1, std::move(org), static_cast<int>(xml.size())), 0);
+    store.BuildIndex();
+
+    CDeviceVisitor* v = nullptr;
+    EXPECT_EQ(GetDeviceVisitor(&v, "nope", store), kVisitorUnknownDevice);
+    EXPECT_EQ(GetDeviceVisitor(&v, "hk-1", store), kVisitorLoginFailed);
+    EXPECT_EQ(v, nullptr);
+    EXPECT_EQ(net.logins, 0) << "a device of another maker is not logged in to";
+    ASSERT_EQ(GetDeviceVisitor(&v, "xm-1", store), 0);
+    EXPECT_EQ(net.Count("Login u1@10.1.1.1:3777"), 1);
+    CDeviceVisitor* again = nullptr;
+    ASSERT_EQ(GetDeviceVisitor(&again, "xm-1", store), 0);
+    EXPECT_EQ(again, v);
+    CDeviceVisitor* any = nullptr;
+    ASSERT_EQ(GetDeviceVisitor(&any, "hk-1", store, VisitorLogin::kAnyMaker), 0);
+    EXPECT_EQ(net.Count("Login u2@10.1.1.2:8000"), 1);
+    EXPECT_EQ(net.logins, 2);
+    // The lookup uses the process's manager: once the device has left it, a refused login
+    // gives no visitor.
+    CDeviceVisitorMgr* shared = CDeviceVisitorMgr::Instance();
+    net.loginError = 1;
+    EXPECT_EQ(shared->Remove("xm-1"), 0);
+    v->Release();
+    again->Release();
+    EXPECT_EQ(GetDeviceVisitor(&v, "xm-1", store), kVisitorLoginFailed);
+    any->Release();
+    shared->Cleanup();
+    CDeviceVisitorMgr::DestroyInstance();
 }
 
 // A sink that keeps what its child processors send.
