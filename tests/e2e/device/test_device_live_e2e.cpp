@@ -68,7 +68,16 @@ protected:
         shape.idPrefix = "a";
         shape.recorderPort = m_recorder->Port();
         shape.recorderPassword = m_password;
-        config.organisations[1] = BuildSampleOrganization(shape);
+        std::string org = BuildSampleOrganization(shape);
+        // Recorder a1-2 is always served through the servers ("typeid" 5); the CMS hands out
+        // an address for its first camera on which no media server listens.
+        const size_t device = org.find("<Device id=\"a1-2\"");
+        const size_t typeId = org.find("typeid=\"1\"", device);
+        org.replace(typeId, 10, "typeid=\"5\"");
+        config.organisations[1] = org;
+        config.videoUrls["a1-2$0"] =
+            "rtsp://127.0.0.1:" + std::to_string(media_test::DeadPort()) + "/live/a1-2";
+        config.videoToken = 11;
     }
     static StatusLog::Match Live(int param, int id) {
         return [=](const StatusEvent& e) {
@@ -162,6 +171,18 @@ TEST_F(DeviceLiveE2e, ClearUpUnderARunningStream) {
     P_Client_ClearUp();
     EXPECT_TRUE(m_recorder->WaitUntil(
         [&] { return m_recorder->RunningStreams() == 0 && m_recorder->Connections() == 0; }));
+}
+
+// With the visit type set, a recorder that is always served through the servers still takes
+// the server path: the CMS is asked for its video and the recorder is never contacted.
+TEST_F(DeviceLiveE2e, ServerOnlyRecorderTakesTheServerPath) {
+    Window window(207);
+    const int id = OpenLive("a1-2-1", window.handle);
+    ASSERT_TRUE(m_status.WaitFor([&](const StatusEvent& e) {
+        return e.type == P_CLIENT_STATUS_LIVE && e.value == id && e.param < 0;
+    })) << "no media server listens at the address";
+    EXPECT_EQ(m_cms->VideoSessions().size(), 1u);
+    EXPECT_EQ(Logins(), 0);
 }
 
 class DeviceLiveRefusedE2e : public DeviceLiveE2e {

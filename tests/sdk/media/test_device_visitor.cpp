@@ -266,6 +266,33 @@ TEST_F(DeviceVisitorTest, FoundFilesBecomeEntriesWhoseKeysPlayTheSameFile) {
     v->Release();
 }
 
+// A recorder file name that fills its whole 108-byte field without a terminator is read within
+// that field: the key carries its first 107 bytes and plays that name.
+TEST_F(DeviceVisitorTest, FullLengthRecorderFileNameStaysWithinItsField) {
+    FixedZone zone("UTC0");
+    CDHDeviceVisitor* v = LoginDevice("dev-N");
+    NetDevFileInfo file{};
+    file.channel = 1;
+    file.sizeKB = 7;
+    memset(file.fileName, 'n', sizeof file.fileName);
+    file.begin = NetDevTime{2024, 1, 2, 3, 4, 5, 2, 0};
+    file.end = NetDevTime{2024, 1, 2, 3, 4, 6, 2, 0};
+    net.files = {file};
+    RecordFileEntry entries[1] = {};
+    int count = 0;
+    ASSERT_EQ(v->FindFile(1, 10, 1704164000, 1704165000, "", entries, 1, &count), 0);
+    ASSERT_EQ(count, 1);
+    const std::string name(107, 'n');
+    EXPECT_STREQ(entries[0].fileName, ("1#7#" + name + "#1704164645#1704164646").c_str());
+    Listener l;
+    PlayListener play(&l);
+    int handle = 0;
+    ASSERT_EQ(v->PlayBackByName(entries[0], &play, &handle), 0);
+    EXPECT_EQ(std::string(net.streams.at(handle).file.fileName), name);
+    EXPECT_EQ(v->StopPlayBack(handle), 0);
+    v->Release();
+}
+
 TEST_F(DeviceVisitorTest, SearchAndKeyFailures) {
     CDHDeviceVisitor* v = LoginDevice("dev-S");
     RecordFileEntry entries[4] = {};
