@@ -176,6 +176,7 @@ TEST_F(DeviceLiveE2e, ClearUpUnderARunningStream) {
 // With the visit type set, a recorder that is always served through the servers still takes
 // the server path: the CMS is asked for its video and the recorder is never contacted.
 TEST_F(DeviceLiveE2e, ServerOnlyRecorderTakesTheServerPath) {
+    ASSERT_TRUE(m_status.WaitFor(StatusLog::Is(P_CLIENT_STATUS_DEVICE, 1, "a1-2")));
     Window window(207);
     const int id = OpenLive("a1-2-1", window.handle);
     ASSERT_TRUE(m_status.WaitFor([&](const StatusEvent& e) {
