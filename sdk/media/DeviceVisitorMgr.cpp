@@ -81,17 +81,28 @@ CDeviceVisitor* CDeviceVisitorMgr::Login(int onlyFind, const char* deviceId, con
     if (code) {
         *code = result;
     }
-    std::lock_guard<std::mutex> lock(m_lock);
-    m_loggingIn.erase(id);
-    m_loginDone.notify_all();
-    if (result != 0) {
-        delete visitor;
-        return nullptr;
+    bool dropped = false;
+    {
+        std::lock_guard<std::mutex> lock(m_lock);
+        m_loggingIn.erase(id);
+        dropped = result == 0 && m_droppedDuringLogin.erase(visitor->LoginHandle()) > 0;
+        if (m_loggingIn.empty()) {
+            m_droppedDuringLogin.clear();
+        }
+        m_loginDone.notify_all();
+        if (result == 0 && !dropped) {
+            visitor->AddRef();  // the table's
+            visitor->AddRef();  // the caller's
+            m_visitors[id] = visitor;
+            return visitor;
+        }
     }
-    visitor->AddRef();  // the table's
-    visitor->AddRef();  // the caller's
-    m_visitors[id] = visitor;
-    return visitor;
+    // Outside the lock: a dropped login logs out, which waits for its running callbacks.
+    delete visitor;
+    if (dropped && code) {
+        *code = kDevFailed;
+    }
+    return nullptr;
 }
 
 CDeviceVisitor* CDeviceVisitorMgr::Find(const char* deviceId) {
@@ -132,6 +143,9 @@ void CDeviceVisitorMgr::OnDisconnect(long loginHandle) {
                 m_visitors.erase(it);
                 break;
             }
+        }
+        if (!visitor && loginHandle != 0 && !m_loggingIn.empty()) {
+            m_droppedDuringLogin.insert(loginHandle);  // perhaps a login not yet in the table
         }
     }
     if (visitor) {

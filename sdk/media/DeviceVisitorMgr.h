@@ -38,7 +38,8 @@ public:
     // 0 when the device was in the table, -1 otherwise.
     int Remove(const char* deviceId);
     // The connection of a login dropped: its visitor's streams get event 1, it logs out and
-    // leaves the table. Other visitors are untouched.
+    // leaves the table. Other visitors are untouched. A login that drops before it has entered
+    // the table fails (code 1) instead of entering it.
     void OnDisconnect(long loginHandle);
     // Releases the table's references, empties it and cleans up the recorder library. Call
     // after every user of the visitors has stopped. Returns 0.
@@ -54,4 +55,7 @@ private:
     std::condition_variable m_loginDone;
     std::map<std::string, CDeviceVisitor*> m_visitors;
     std::set<std::string> m_loggingIn;  // device ids whose login runs outside the lock
+    // Disconnects that matched no table entry while logins ran: a login whose handle is here
+    // dropped before it entered the table. Emptied whenever no login runs.
+    std::set<long> m_droppedDuringLogin;
 };

@@ -140,6 +140,26 @@ TEST_F(DeviceVisitorTest, ASlowLoginDoesNotHoldBackOtherDevicesAndIsShared) {
     other->Release();
 }
 
+// The connection drops while the login is still on its way into the table: the login fails
+// and logs out instead of leaving a dead visitor in the table; the next login succeeds.
+TEST_F(DeviceVisitorTest, LoginThatDropsBeforeEnteringTheTableFails) {
+    net.duringLogin = [this] {
+        net.Disconnect(net.nextHandle + 1);  // the handle this login is about to get
+    };
+    int code = 0;
+    EXPECT_EQ(mgr.Login(0, "dev-drop", "10.0.0.5", 34567, "admin", "pw", &code), nullptr);
+    net.duringLogin = nullptr;
+    EXPECT_EQ(code, kDevFailed);
+    EXPECT_EQ(mgr.Size(), 0u);
+    EXPECT_EQ(net.Count("Logout"), 1);
+    // A disconnect that matches nothing while no login runs is forgotten.
+    net.Disconnect(net.nextHandle + 1);
+    CDeviceVisitor* v = LoginDevice("dev-drop");
+    ASSERT_NE(v, nullptr);
+    EXPECT_EQ(mgr.Size(), 1u);
+    v->Release();
+}
+
 // Every stream kind: a second open of the same channel is refused until the first is stopped;
 // channels outside 0..31 fail.
 TEST_F(DeviceVisitorTest, ChannelFlagsPerStreamKind) {
