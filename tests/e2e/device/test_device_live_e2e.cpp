@@ -57,8 +57,8 @@ protected:
         EXPECT_EQ(DecodePortsInUse(), 0);
     }
     void Configure(SimCmsConfig& config) override {
-        // Recorder a1-1 (and a1-2) are reached directly at the simulated recorder; the CMS has
-        // no video address for any camera, so a server-path open would fail.
+        // Recorder a1-1 is reached directly at the simulated recorder; the CMS has no video
+        // address for its cameras, so a server-path open of them would fail.
         SimOrgShape shape;
         shape.departments = 1;
         shape.recordersPerDepartment = 2;
