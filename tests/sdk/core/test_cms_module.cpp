@@ -7,6 +7,8 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -19,8 +21,10 @@
 #include "sdk/core/ServerCommMdlBase.h"
 #include "sdk/core/SessionTimings.h"
 #include "sdk/protocol/CYQCmsSessionMessages.h"
+#include "sdk/protocol/CYQDmsMessages.h"
 #include "sdk/protocol/TPTCPClient.h"
 #include "tests/sdk/core/BusTestKit.h"
+#include "tests/sdk/core/OrgFixtures.h"
 
 namespace {
 
@@ -118,6 +122,123 @@ TEST(NetworkQuality, PoorLinkSwitchesTheMediaProtocolBackAndForth) {
             EXPECT_EQ(got[0].body.w[0], s.notice);
         }
     }
+}
+
+// ---- the notices the CMS pushes ----
+
+// What each notice code makes of the module's state and which notifications it posts, and to
+// whom: one row per code, in an order where a row may rely on the rows before it.
+TEST(CmsNotices, EachCodeHasItsEffect) {
+    ScriptedParts parts;
+    CLogicMdl core;
+    ApiCapture api;
+    core.SetApiSink(&ApiCapture::Sink, &api);
+    auto* cms = static_cast<CCMSCommMdl*>(core.Participant(kModuleCms));
+    CDataStore& store = core.Store();
+    const std::string org =
+        "<?xml version=\"1.0\" encoding=\"UTF-8\" ?>\n"
+        "<Organization grade=\"1\" id=\"1\">"
+        "<Department id=\"10\" name=\"Fleet\" type=\"1\">" +
+        orgfixture::Device("bus-01",
+                           "title=\"Bus 01\" channel=\"1\" manufacturer=\"0\" "
+                           "rights=\"9001:1\"",
+                           orgfixture::Channel(1, "bus-01-c1", "Front")) +
+        "</Department>"
+        "<Decoder id=\"77\" type=\"tv\" ip=\"10.0.0.9\" title=\"Wall\" "
+        "channel=\"1\" rights=\"\" />"
+        "</Organization>";
+    ASSERT_EQ(store.AddServerOrganization(1, orgfixture::Parse(org), static_cast<int>(org.size())),
+              0);
+    store.BuildIndex();
+
+    // Every notification of one push, as "module:code w0 w1 textA textB".
+    std::map<int, size_t> taken;
+    auto seen = [&] {
+        std::vector<std::string> out;
+        auto add = [&out](int module, const LogicMsg& m) {
+            out.push_back(std::to_string(module) + ":" + std::to_string(m.body.code) + " " +
+                          std::to_string(m.body.w[0]) + " " + std::to_string(m.body.w[1]) + " " +
+                          m.body.textA + " " + m.body.textB);
+        };
+        for (const LogicMsg& m : api.Take()) {
+            add(kModuleApi, m);
+        }
+        for (int module : {kModuleLiveVideo, kModulePlayback, kModuleTalk}) {
+            const std::vector<LogicMsg> all = parts.Get(module)->Notifications();
+            for (size_t i = taken[module]; i < all.size(); ++i) {
+                add(module, all[i]);
+            }
+            taken[module] = all.size();
+        }
+        return out;
+    };
+    auto served = [&] {
+        DeviceServerRecord record;
+        return store.GetDeviceServer("bus-01", &record) == 0;
+    };
+    using Strings = std::vector<std::string>;
+    struct Case {
+        const char* what;
+        int code;
+        uint32_t param1;
+        uint32_t param2;
+        const char* msg1;
+        Strings expected;
+        bool grantsKept;  // the device-server record of bus-01 is still there afterwards
+    };
+    const Case cases[] = {
+        {"organisation changed: grants given back", 1, 0, 0, "", {"7:8 1 0  "}, false},
+        {"user data changed", 9, 0, 0, "", {"7:8 9 0  "}, false},
+        {"session ended", 2, 0, 0, "", {"7:8 2 0  "}, true},
+        {"a server's organisation changed", 3, 4, 0, "", {"7:8 3 4  "}, false},
+        {"a text for the client", 7, 0, 0, "hello", {"7:8 7 0 hello "}, true},
+        {"the first department's data", 23, 10, 0, "", {"7:8 23 0  "}, true},
+        {"another department's data", 24, 11, 0, "", {}, true},
+        {"all device servers gone", 29, 0, 0, "", {"7:8 29 0  "}, false},
+        {"live video moves",
+         52,
+         0,
+         0,
+         "rtsp://a:1/x|rtsp://b:2/y",
+         {"7:11 1 2 a b", "1:1016 1 2 a b", "8:2105 1 2 a b"},
+         true},
+        {"playback moves", 53, 0, 0, "rtsp://c:3/x", {"7:12 3 0 c ", "2:1210 3 0 c "}, true},
+        {"a device leaves its server", 54, 0, 0, "bus-01", {"7:9 0 0 bus-01 "}, false},
+        {"a device that has no server", 54, 0, 0, "bus-02", {}, true},
+        {"not a server of the user", 55, 12, 0, "", {}, true},
+        {"a decoder's status", 56, 77, 1, "", {"7:5 1 3 77 "}, true},
+        {"the same status again", 56, 77, 1, "", {}, true},
+        {"not a decoder", 56, 78, 1, "", {}, true},
+        {"the server word", 58, 6, 0, "", {}, true},
+        {"live video ends", 171, 5, 0, "", {"1:1017 5 0  "}, true},
+        {"playback ends", 172, 6, 0, "", {"2:1211 6 0  "}, true},
+        {"an unknown code", 99, 0, 0, "", {}, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        DeviceServerRecord record;
+        record.dmsId = 5;
+        ASSERT_EQ(store.PutDeviceServer("bus-01", record), 0);
+        auto* notice = new CYQCUMessageRequest;
+        notice->AddRef();
+        notice->code = static_cast<int16_t>(c.code);
+        notice->param1 = c.param1;
+        notice->param2 = c.param2;
+        CopyField(notice->msg1, c.msg1);
+        cms->OnCmd(0, 0, notice);
+        notice->Release();
+        Pump(core);
+        Strings got = seen();
+        Strings expected = c.expected;
+        std::sort(got.begin(), got.end());
+        std::sort(expected.begin(), expected.end());
+        EXPECT_EQ(got, expected);
+        EXPECT_EQ(served(), c.grantsKept);
+    }
+    EXPECT_EQ(store.GetDecoderStatus("77"), 1);
+    EXPECT_EQ(store.serverWord.load(), 6);
+    // The device that left its server is asked for again at the next grant tick.
+    EXPECT_EQ(cms->PendingGrants().count("bus-01"), 1u);
 }
 
 // ---- the send paths of the module base ----

@@ -54,6 +54,19 @@ bool IsOp(const SimRecord& r, int32_t op) {
     return r.operation == op;
 }
 
+// Grant sessions the simulated CMS keeps, sorted, once there are `count` of them (it logs a
+// request before it handles it, so they follow the log).
+std::vector<uint32_t> SortedSessions(const std::function<std::vector<uint32_t>()>& get,
+                                     size_t count) {
+    std::vector<uint32_t> got = get();
+    for (int i = 0; i < kWaitMs / 5 && got.size() < count; ++i) {
+        usleep(5000);
+        got = get();
+    }
+    std::sort(got.begin(), got.end());
+    return got;
+}
+
 using CmsSessionTest = SessionTest;
 
 TEST_F(CmsSessionTest, LoginWithTwoServersRunsTheStepsInOrderAndLoadsEverything) {
@@ -414,6 +427,24 @@ TEST_F(GrantTest, EveryDeviceIsGrantedRefusalsAreAskedAgainAndEachDmsConnectsOnc
     EXPECT_EQ(CSDKContext::Instance().GetLogicMdl()->DMSCount(), 2u);
 }
 
+// Grants answered only after the CMS told the client to give all its grants back are given
+// back as they arrive.
+TEST_F(GrantTest, GrantsAnsweredAfterTheyWereCancelledAreGivenBack) {
+    m_cms->DelayAnswers(CYQOP_cuDeviceGrant, CSimServer::kHoldForever, 3);
+    ASSERT_EQ(Login(), 0);
+    ASSERT_TRUE(m_cms->Log().WaitForOperation(CYQOP_cuDeviceGrant, 3, kWaitMs));
+    const std::vector<uint32_t> held = SortedSessions([&] { return m_cms->GrantedSessions(); }, 3);
+    ASSERT_EQ(held.size(), 3u);
+    // The notice travels before the held answers on the same connection.
+    ASSERT_EQ(m_cms->PushFunMessage(1, 0), 1);
+    m_cms->ReleaseAnswers();
+    EXPECT_EQ(SortedSessions([&] { return m_cms->CancelledSessions(); }, 3), held);
+    // The reloaded organisation's devices are asked for again and granted.
+    for (const char* id : {"a1-1", "a1-2", "b1-1"}) {
+        EXPECT_TRUE(m_status.WaitFor(StatusLog::Is(P_CLIENT_STATUS_GRANT, 0, id))) << id;
+    }
+}
+
 TEST_F(GrantTest, NoticesFromTheCmsReachTheClient) {
     ASSERT_EQ(Login(), 0);
     for (const char* id : {"a1-1", "a1-2", "b1-1"}) {
@@ -423,10 +454,7 @@ TEST_F(GrantTest, NoticesFromTheCmsReachTheClient) {
     const std::vector<uint32_t> granted = m_cms->GrantedSessions();
     ASSERT_EQ(m_cms->PushFunMessage(1, 0), 1);
     ASSERT_TRUE(m_status.WaitFor(StatusLog::Is(P_CLIENT_STATUS_DEVICES_CHANGED, 0)));
-    ASSERT_TRUE(m_cms->Log().WaitForOperation(CYQOP_cuCancelGrant, granted.size(), kWaitMs));
-    std::vector<uint32_t> cancelled = m_cms->CancelledSessions();
-    std::sort(cancelled.begin(), cancelled.end());
-    EXPECT_EQ(cancelled, granted);
+    EXPECT_EQ(SortedSessions([&] { return m_cms->CancelledSessions(); }, granted.size()), granted);
     EXPECT_EQ(m_cms->Log().Count(CYQOP_cuGetUserGroups), 2u);
 
     // Data on the server changed for the user's first department.
