@@ -313,6 +313,35 @@ TEST_F(CmsSessionTest, PasswordIsNeverPrintedAndIsForgottenAtLogout) {
     EXPECT_STREQ(logins[2].As<CYQCULoginRequest>()->password, "");
 }
 
+// One server's organisation changed: dropped from the merged tree (code 4), or dropped and read
+// again (code 3); the other server's devices stay.
+TEST_F(CmsSessionTest, OneServersOrganisationIsDroppedOrReadAgain) {
+    ASSERT_EQ(Login(), 0);
+    auto devices = [] {
+        std::vector<OrvDevice_Info> list(4);
+        int count = static_cast<int>(list.size());
+        EXPECT_EQ(P_Client_GetDeviceList(list.data(), &count), 0);
+        std::vector<std::string> ids;
+        for (int i = 0; i < count; ++i) {
+            ids.push_back(list[static_cast<size_t>(i)].deviceId);
+        }
+        return ids;
+    };
+    ASSERT_EQ(m_cms->PushFunMessage(4, 2), 1);
+    ASSERT_TRUE(m_status.WaitFor(StatusLog::Is(P_CLIENT_STATUS_DEVICES_CHANGED, 0)));
+    EXPECT_EQ(devices(), (std::vector<std::string>{"a1-1", "a1-2"}));
+
+    const auto server2 = [](const SimRecord& r) {
+        auto* get = r.As<CYQCUGetFileRequest>();
+        return get && get->type == 1 && std::string(get->filename) == "2";
+    };
+    EXPECT_EQ(m_cms->Log().Matching(server2).size(), 1u);
+    ASSERT_EQ(m_cms->PushFunMessage(3, 2), 1);
+    ASSERT_TRUE(m_status.WaitFor(StatusLog::Is(P_CLIENT_STATUS_DEVICES_CHANGED, 0), 2));
+    EXPECT_EQ(devices(), (std::vector<std::string>{"a1-1", "a1-2", "b1-1"}));
+    EXPECT_EQ(m_cms->Log().Matching(server2).size(), 2u);
+}
+
 TEST_F(CmsSessionTest, HeartbeatsCarryUserSessionAndSessionAge) {
     ASSERT_EQ(Login(), 0);
     const uint32_t session = m_cms->LoginSessions().at(0);
