@@ -42,6 +42,10 @@ protected:
         m_recorder->SetLiveClip(0, media_test::ClipPath());
         m_recorder->SetLiveClip(1, media_test::ClipPath());
         ASSERT_TRUE(m_recorder->Start());
+        m_other = std::make_unique<CSimRecorder>(options);
+        m_other->AddUser("admin", kRecorderPassword);
+        m_other->SetLiveClip(0, media_test::ClipPath());
+        ASSERT_TRUE(m_other->Start());
         InstallCoreParts(MediaCoreParts());
         SessionTest::SetUp();
         ASSERT_EQ(P_Client_SetVisitType(1), 0);
@@ -51,9 +55,12 @@ protected:
     void TearDown() override {
         SessionTest::TearDown();
         InstallCoreParts(CoreParts{});
-        EXPECT_TRUE(m_recorder->WaitUntil([&] { return m_recorder->Connections() == 0; }))
-            << "the SDK's end logs out of the recorder";
+        for (CSimRecorder* recorder : {m_recorder.get(), m_other.get()}) {
+            EXPECT_TRUE(recorder->WaitUntil([&] { return recorder->Connections() == 0; }))
+                << "the SDK's end logs out of every recorder";
+        }
         m_recorder->Stop();
+        m_other->Stop();
         EXPECT_EQ(DecodePortsInUse(), 0);
     }
     void Configure(SimCmsConfig& config) override {
@@ -61,7 +68,7 @@ protected:
         // address for its cameras, so a server-path open of them would fail.
         SimOrgShape shape;
         shape.departments = 1;
-        shape.recordersPerDepartment = 2;
+        shape.recordersPerDepartment = 3;
         shape.minChannels = 4;
         shape.maxChannels = 4;
         shape.decoders = 0;
@@ -74,6 +81,11 @@ protected:
         const size_t device = org.find("<Device id=\"a1-2\"");
         const size_t typeId = org.find("typeid=\"1\"", device);
         org.replace(typeId, 10, "typeid=\"5\"");
+        // Recorder a1-3 is a second recorder of its own.
+        const size_t third = org.find("<Device id=\"a1-3\"");
+        const std::string port = "port=\"" + std::to_string(m_recorder->Port()) + "\"";
+        org.replace(org.find(port, third), port.size(),
+                    "port=\"" + std::to_string(m_other->Port()) + "\"");
         config.organisations[1] = org;
         config.videoUrls["a1-2$0"] =
             "rtsp://127.0.0.1:" + std::to_string(media_test::DeadPort()) + "/live/a1-2";
@@ -88,6 +100,7 @@ protected:
 
     std::string m_password = kRecorderPassword;
     std::unique_ptr<CSimRecorder> m_recorder;
+    std::unique_ptr<CSimRecorder> m_other;
 };
 
 // The main road: the recorder's clip reaches the window; a second window on the channel shares
@@ -158,6 +171,33 @@ TEST_F(DeviceLiveE2e, ForcedDisconnectReportsTheStreamException) {
     ExpectBars(window.sink.Last(), "after the new login");
     EXPECT_EQ(Logins(), 2);
     EXPECT_EQ(P_Client_StopRealPlay(window.handle, true), 0);
+}
+
+// A forced disconnect of one recorder breaks only its own streams: the other recorder's camera
+// keeps playing over its own login.
+TEST_F(DeviceLiveE2e, DisconnectOfOneRecorderLeavesTheOtherPlaying) {
+    ASSERT_TRUE(m_status.WaitFor(StatusLog::Is(P_CLIENT_STATUS_DEVICE, 1, "a1-3")));
+    Window dropped(208), kept(209);
+    const int id1 = OpenLive("a1-1-1", dropped.handle);
+    const int id2 = OpenLive("a1-3-1", kept.handle);
+    ASSERT_TRUE(m_status.WaitFor(Live(0, id1)));
+    ASSERT_TRUE(m_status.WaitFor(Live(0, id2)));
+    ASSERT_TRUE(dropped.More(3));
+    ASSERT_TRUE(kept.More(3));
+    EXPECT_EQ(Count(*m_other, "Login"), 1);
+
+    m_recorder->DropConnections();
+    ASSERT_TRUE(m_status.WaitFor(StatusLog::Is(P_CLIENT_STATUS_VIDEO_EXCEPTION, 4)));
+    ASSERT_TRUE(kept.More(10)) << "the other recorder's camera keeps playing";
+    ExpectBars(kept.sink.Last(), "other recorder");
+    EXPECT_EQ(m_status.Count(
+                  [](const StatusEvent& e) { return e.type == P_CLIENT_STATUS_VIDEO_EXCEPTION; }),
+              1u);
+    EXPECT_EQ(m_other->RunningStreams(), 1);
+    EXPECT_EQ(m_other->Connections(), 1);
+    EXPECT_EQ(P_Client_StopRealPlay(dropped.handle, true), 0);
+    EXPECT_EQ(P_Client_StopRealPlay(kept.handle, true), 0);
+    EXPECT_TRUE(m_other->WaitUntil([&] { return m_other->RunningStreams() == 0; }));
 }
 
 // The SDK ends while a recorder stream runs: the stream and the login end with it, and the
