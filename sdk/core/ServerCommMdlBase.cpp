@@ -62,6 +62,9 @@ void CServerCommMdlBase::CreateClient() {
     DeleteClient();
     m_client = std::make_unique<TPTCPClient>(nullptr, this);
     m_client->EnlargeRecvBuffer();
+    if (Timings().timerMs) {
+        m_client->SetClock(Timings().timerMs);
+    }
 }
 
 void CServerCommMdlBase::DeleteClient() {

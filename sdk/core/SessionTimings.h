@@ -21,6 +21,8 @@ struct SessionTimings {
     int sessionEndPauseMs = 2000;  // pause before the modules stop when the server ends a session
     // Calendar seconds (login time and the heartbeat's session age); time(nullptr) by default.
     std::function<int64_t()> wallSeconds;
+    // The millisecond clock of the server connections' timers; the steady clock by default.
+    std::function<int64_t()> timerMs;
 };
 
 SessionTimings& Timings();

@@ -474,6 +474,61 @@ TEST_F(GrantTest, GrantsAnsweredAfterTheyWereCancelledAreGivenBack) {
     }
 }
 
+// A new grant cycle replaces the old one: after a second 1622 the first cycle's timer no longer
+// asks. The module's timers run on a clock the test moves: a grant tick every 10000 ms and a
+// heartbeat every 10000 ms from the login on.
+TEST_F(GrantTest, ARestartedGrantCycleLeavesNoOldTimerBehind) {
+    static std::atomic<int64_t> now{0};
+    now = 0;
+    Timings().timerMs = [] { return now.load(); };
+    Timings().grantIntervalMs = 10000;
+    Timings().heartbeatSecondMs = 1000;
+    m_cms->SetExpires(30);
+    m_cms->RefuseGrant("a1-2", 404, -1);
+    const auto a12 = [](const SimRecord& r) {
+        auto* g = r.As<CYQCUDeviceGrantRequest>();
+        return g && std::string(g->id) == "a1-2";
+    };
+    ASSERT_EQ(Login(), 0);
+    ASSERT_TRUE(m_status.WaitFor(StatusLog::Is(P_CLIENT_STATUS_GRANT, 0, "b1-1")));
+    ASSERT_TRUE(m_status.WaitFor(StatusLog::Is(P_CLIENT_STATUS_GRANT, 6, "a1-2")));
+
+    // Half an interval on, the grants start again: every device is asked at once.
+    now = 5000;
+    LogicMsgBody restart;
+    restart.code = 1622;
+    restart.kind = kLogicNotify;
+    CLogicMdl* core = CSDKContext::Instance().GetLogicMdl().get();
+    PostLogicMsgTo(restart, core, kModuleCms, 0);
+    // Answers come in the order of the requests: b1-1's grant follows a1-2's refusal.
+    ASSERT_TRUE(m_status.WaitFor(StatusLog::Is(P_CLIENT_STATUS_GRANT, 0, "b1-1"), 2));
+    EXPECT_EQ(m_cms->Log().Matching(a12).size(), 2u);
+
+    // The first cycle's next tick would fall together with the first heartbeat; a status request
+    // posted after that heartbeat marks how far the module got.
+    now = 10000;
+    ASSERT_TRUE(m_cms->Log().WaitForOperation(CYQOP_cuHeartbeat, 1, kWaitMs));
+    LogicMsgBody marker;
+    marker.code = 1610;
+    marker.w[0] = 1;
+    marker.SetTextA("marker");
+    PostLogicMsgTo(marker, core, kModuleCms, 0);
+    const auto isMarker = [](const SimRecord& r) {
+        auto* s = r.As<CYQCUGetDeviceStatusRequest>();
+        return s && std::string(s->id) == "marker";
+    };
+    ASSERT_TRUE(m_cms->Log().WaitFor(isMarker, 1, kWaitMs));
+    const int64_t markerIndex = m_cms->Log().Matching(isMarker).front().index;
+    EXPECT_EQ(m_cms->Log()
+                  .Matching([&](const SimRecord& r) { return a12(r) && r.index < markerIndex; })
+                  .size(),
+              2u);
+
+    // The second cycle asks again one interval after it started.
+    now = 15000;
+    EXPECT_TRUE(m_cms->Log().WaitFor(a12, 3, kWaitMs));
+}
+
 TEST_F(GrantTest, NoticesFromTheCmsReachTheClient) {
     ASSERT_EQ(Login(), 0);
     for (const char* id : {"a1-1", "a1-2", "b1-1"}) {
