@@ -1,6 +1,7 @@
 #pragma once
-// Raw recording of the bytes fed to a port, starting at the first point a player can start
-// from (a pack header, a talk frame, or an H.264 SPS / H.265 VPS), so the file plays alone.
+// Raw recording of the bytes fed to a port, starting at the first point a player can decode
+// from (an H.264 SPS / H.265 VPS, or the pack header of the pack that carries it, or a talk
+// frame), so the file plays alone from its first picture.
 
 #include <cstdint>
 #include <cstdio>
@@ -24,7 +25,8 @@ private:
     std::vector<uint8_t> tail_;  // last bytes before sync, for a start code split across blocks
 };
 
-// Offset of the first point a recording can start from, or -1.
+// Offset of the first point a recording can start from, or -1. A program stream without
+// parameter sets in the data (before the first key picture) gives -1.
 long FindRecordStart(const uint8_t* data, size_t length);
 
 }  // namespace sendral::players

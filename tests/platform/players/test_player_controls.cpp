@@ -7,6 +7,7 @@
 #include <future>
 #include <thread>
 
+#include "platform/players/StreamRecorder.h"
 #include "tests/platform/players/PlayerTestSupport.h"
 
 using namespace player_test;
@@ -104,6 +105,47 @@ TEST_F(PlayingPort, RecordingOpensInFfprobeWithTheStreamsCodec) {
                                         "-of csv=p=0 '" + path + "' 2>/dev/null");
         EXPECT_NE(probed.find(c.codec), std::string::npos) << c.codec << ": " << probed;
     }
+}
+
+// Where a recording starts: at the parameter sets (in a program stream at the pack that
+// carries them), so that the file decodes from its first picture; a pack that waits for them
+// in the next block is kept.
+TEST(RecordStart, AtTheParameterSets) {
+    using sendral::players::FindRecordStart;
+    using Bytes = std::vector<uint8_t>;
+    const Bytes pack = {0, 0, 1, 0xBA, 0x44}, video = {0, 0, 1, 0xE0, 0, 9};
+    const Bytes slice = {0, 0, 1, 0x41, 0x9A}, sps = {0, 0, 1, 0x67, 0x42};
+    const Bytes vps = {0, 0, 1, 0x40, 0x01}, audio = {0, 0, 1, 0xC0, 0, 4}, talk = {0, 0, 1, 0xFA};
+    auto join = [](std::initializer_list<Bytes> parts) {
+        Bytes out;
+        for (const Bytes& p : parts) {
+            out.insert(out.end(), p.begin(), p.end());
+        }
+        return out;
+    };
+    struct Case {
+        const char* name;
+        Bytes data;
+        long start;
+    } cases[] = {
+        {"program stream joined mid-picture", join({pack, video, slice, pack, video, sps, slice}), 16},
+        {"elementary H.264", join({slice, sps}), 5},
+        {"elementary H.265", join({slice, vps}), 5},
+        {"packs without parameter sets", join({pack, audio, pack, video, slice}), -1},
+        {"talk frame", join({talk, slice}), 0},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(FindRecordStart(c.data.data(), c.data.size()), c.start) << c.name;
+    }
+
+    const std::string path = TempPath("record-start.ps");
+    sendral::players::StreamRecorder recorder;
+    ASSERT_TRUE(recorder.Start(path));
+    const Bytes first = join({pack, video, slice, pack, video}), second = join({sps, slice});
+    recorder.Write(first.data(), first.size());
+    recorder.Write(second.data(), second.size());
+    ASSERT_TRUE(recorder.Stop());
+    EXPECT_EQ(ReadBytes(path), join({pack, video, sps, slice}));
 }
 
 // Colour: 64 each leaves the picture alone; each value moves the picture its own way.
