@@ -11,6 +11,7 @@
 #include "tests/sdk/core/SessionTestKit.h"
 #include "tests/sdk/media/LiveWindow.h"
 #include "tests/tools/platform-sim/media/MediaTestSupport.h"
+#include "sdk/protocol/CYQOperationList.h"
 #include "tools/platform-sim/media/SimMediaServer.h"
 
 using namespace sessiontest;
@@ -165,4 +166,18 @@ TEST_F(LiveE2e, RefusedSetupAndDroppedConnectionAreReported) {
     EXPECT_TRUE(m_status.WaitFor([&](const StatusEvent& e) {
         return e.type == P_CLIENT_STATUS_LIVE && e.value == unknown && e.param < 0;
     })) << "a camera the CMS has no address for fails its open";
+}
+
+// Centre recording at the CMS: the answer's result, mapped; a channel the CMS does not know of
+// is refused before anything is sent.
+TEST_F(LiveE2e, CentreRecordingAnswersWhatTheCmsSaid) {
+    EXPECT_EQ(P_Client_StartCenterRecord("a1-9-9"), -204);
+    m_cms->ScriptAnswer(CYQOP_cuStartCenterRec, "", 200);
+    EXPECT_EQ(P_Client_StartCenterRecord("a1-1-1"), 0);
+    m_cms->ScriptAnswer(CYQOP_cuStopCenterRec, "", 200);
+    EXPECT_EQ(P_Client_StopCenterRecord("a1-1-1"), 0);
+    m_cms->RefuseNext(CYQOP_cuStartCenterRec, 542);
+    EXPECT_EQ(P_Client_StartCenterRecord("a1-1-1"), -503) << "a refusal the table names";
+    EXPECT_EQ(P_Client_StartCenterRecord("a1-1-2"), P_CLIENT_ERR_GENERAL)
+        << "an operation the CMS does not serve";
 }

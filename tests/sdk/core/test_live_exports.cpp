@@ -5,8 +5,11 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <functional>
 #include <mutex>
 #include <string>
+#include <thread>
+#include <utility>
 #include <vector>
 
 #include "sdk/core/ApiFrame.h"
@@ -391,4 +394,67 @@ TEST_F(LiveExports, CentreRecordingNeedsAKnownChannel) {
     P_Client_ClearUp();
     EXPECT_EQ(P_Client_StopCenterRecord("nowhere"), P_CLIENT_ERR_NOT_INITIALISED);
     EXPECT_EQ(P_Client_StopRealPlayByID(100222, false), P_CLIENT_ERR_NOT_INITIALISED);
+}
+
+// Every live export checks that the library is initialised before it touches anything.
+TEST_F(LiveExports, EveryLiveExportAnswersMinus50WithoutTheLibrary) {
+    const HWND w = Window(10);
+    Open(w);
+    P_Client_ClearUp();
+    P_Client_RealPlayParam request{};
+    P_CLIENT_OSD_INFO_TXT text{};
+    int a = 0;
+    char buffer[8];
+    const std::pair<const char*, std::function<int()>> exports[] = {
+        {"ConnectRealPlay", [&] { return P_Client_ConnectRealPlay(&request); }},
+        {"StopRealPlay", [&] { return P_Client_StopRealPlay(w, true); }},
+        {"StopRealPlayByID", [&] { return P_Client_StopRealPlayByID(100222, false); }},
+        {"Capture", [&] { return P_Client_Capture(w, "/tmp/x.bmp"); }},
+        {"OpenSound", [&] { return P_Client_OpenSound(w); }},
+        {"CloseSound", [&] { return P_Client_CloseSound(w); }},
+        {"StartLocalRecord", [&] { return P_Client_StartLocalRecord(w, "/tmp/x.ps"); }},
+        {"StopLocalRecord", [&] { return P_Client_StopLocalRecord(w); }},
+        {"AdjustColor", [&] { return P_Client_AdjustColor(w, 1, 2, 3, 4); }},
+        {"GetColor", [&] { return P_Client_GetColor(w, &a, &a, &a, &a); }},
+        {"SetVolume", [&] { return P_Client_SetVolume(w, 1); }},
+        {"GetVolume", [&] { return P_Client_GetVolume(w, &a); }},
+        {"SelectedRangeVideo", [&] { return P_Client_SelectedRangeVideo(w, 0, 0, 99, 99, 1, 1, 1); }},
+        {"SetOSDEnable", [&] { return P_Clinet_SetOSDEnalble(w, true); }},
+        {"SetOSDText", [&] { return P_Client_SetOSDText(w, &text); }},
+        {"ClearOSDText", [&] { return P_Client_ClearOSDText(w); }},
+        {"SetFluency", [&] { return P_Client_SetFluency(w, 1); }},
+        {"GetDeviceUploadData", [&] { return P_Client_GetDeviceUploadData(w, buffer, 8); }},
+        {"StartTalk", [&] { return P_Client_StartTalk("bus-01", 0, 0); }},
+        {"StopTalk", [&] { return P_Client_StopTalk(200443); }},
+        {"StartCenterRecord", [&] { return P_Client_StartCenterRecord("cam-1"); }},
+        {"StopCenterRecord", [&] { return P_Client_StopCenterRecord("cam-1"); }},
+    };
+    for (const auto& e : exports) {
+        EXPECT_EQ(e.second(), P_CLIENT_ERR_NOT_INITIALISED) << e.first;
+    }
+}
+
+// Callers on several threads open videos in one window while others act on it: the window's
+// record always describes one whole request (its channel is the one of its play).
+TEST_F(LiveExports, WindowRecordStaysWholeUnderConcurrentCallers) {
+    const HWND w = Window(11);
+    std::vector<std::thread> callers;
+    for (int t = 0; t < 4; ++t) {
+        callers.emplace_back([this, w, t] {
+            const std::string channel = "cam-" + std::to_string(t);
+            for (int i = 0; i < 40; ++i) {
+                Open(w, channel.c_str());
+                P_Client_SetFluency(w, i);
+            }
+        });
+    }
+    for (std::thread& c : callers) {
+        c.join();
+    }
+    PlayWindowRecord* record = CSDKContext::Instance().FindLiveWindow(w);
+    ASSERT_NE(record, nullptr);
+    const P_Client_RealPlayParam* shown = core_->Store().GetRealPlay(record->playNumber);
+    ASSERT_NE(shown, nullptr);
+    EXPECT_EQ(record->channelId, shown->channelId);
+    EXPECT_EQ(record->kind, 1);
 }

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstddef>
 #include <cstring>
 #include <functional>
@@ -362,4 +363,71 @@ TEST(DecodeDispatch, OnScreenTextCopyIsBounded) {
     EXPECT_TRUE(channel.SetOsd(0, nullptr));
     EXPECT_EQ(channel.Osd(), nullptr);
     EXPECT_FALSE(channel.OsdEnabled());
+}
+
+namespace {
+
+PlayerDisplayCallback g_display = nullptr;
+void* g_displayUser = nullptr;
+
+int CatchDisplayCallBack(int, PlayerDisplayCallback callback, void* user) {
+    g_display = callback;
+    g_displayUser = user;
+    return 1;
+}
+
+struct Frames {
+    int calls = 0, width = 0, height = 0;
+    void* user = nullptr;
+    std::vector<uint8_t> first;
+    static void OnFrame(int, const unsigned char* bgr, int w, int h, void* user) {
+        auto* self = static_cast<Frames*>(user);
+        ++self->calls;
+        self->width = w;
+        self->height = h;
+        self->user = user;
+        self->first.assign(bgr, bgr + 3);
+    }
+};
+
+}  // namespace
+
+// The player's decoded pictures reach the frame callback as BGR with the caller's user word;
+// a picture whose size does not fit (checked in 64 bits with absolute values) converts nothing.
+TEST(DecodeDispatch, DisplayCallbackChecksPictureSizes) {
+    static PlayerFamilyTable families = RecordingFamilies();
+    families.rows[kPlayerH264Play].setDisplayCallBack = &CatchDisplayCallBack;
+    CDecodeSoftChannel channel(0, kPort, families);
+    Frames frames;
+    channel.SetFrameCallBack(&Frames::OnFrame, &frames, 100222);
+    ASSERT_EQ(channel.OpenStream(kPlayerH264Play, 1, nullptr, 0), 1);
+    ASSERT_NE(g_display, nullptr);
+    std::vector<unsigned char> picture(1920 * 1080 * 3 / 2, 16);
+    std::fill(picture.begin() + 1920 * 1080, picture.end(), 128);
+    const int whole = static_cast<int>(picture.size());
+    struct Case {
+        int width, height, size;
+        bool converted;
+    } cases[] = {
+        {2, 2, whole, true},          {1920, 1080, whole, true},   {1920, -1080, whole, true},
+        {1920, 1082, whole, false},   {65536, 65536, whole, false}, {-65536, 65536, whole, false},
+        {46341, 46341, whole, false}, {2, 2, 5, false},             {1, 4, whole, false},
+        {0, 0, whole, false},         {INT32_MIN, 2, whole, false},
+    };
+    for (const Case& c : cases) {
+        frames = Frames{};
+        g_display(kPort, picture.data(), c.size, c.width, c.height, 0, 0, g_displayUser);
+        EXPECT_EQ(frames.calls, c.converted ? 1 : 0) << c.width << " x " << c.height;
+        if (c.converted) {
+            EXPECT_EQ(frames.user, &frames) << "the caller's user word";
+            EXPECT_EQ(frames.width, c.width);
+            if (c.width == 1920) {
+                EXPECT_EQ(frames.first, std::vector<uint8_t>(3, 0)) << "black picture";
+            }
+        }
+    }
+    channel.ClearFrameCallBack();
+    frames = Frames{};
+    g_display(kPort, picture.data(), whole, 2, 2, 0, 0, g_displayUser);
+    EXPECT_EQ(frames.calls, 0) << "no callback once cleared";
 }

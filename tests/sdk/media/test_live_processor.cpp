@@ -5,8 +5,10 @@
 #include <gtest/gtest.h>
 
 #include <list>
+#include <map>
 
 #include "sdk/media/DecodePortPool.h"
+#include "sdk/media/DeviceLiveAccess.h"
 #include "tests/platform/players/PlayerTestSupport.h"
 #include "tests/sdk/media/LiveRig.h"
 #include "tests/sdk/media/LiveWindow.h"
@@ -219,6 +221,17 @@ TEST_F(LiveProcessor, JoinersDuringSetupGetDecodersAndResults) {
 // handed back to the CMS.
 TEST_F(LiveProcessor, StartFailuresReportTheirResults) {
     Window w(6);
+    // The CMS hands out the stream's address with these bytes after it.
+    auto addressWith = [this](const std::string& suffix) {
+        return [this, suffix] {
+            router_.SetCms([this, suffix](int32_t play) {
+                BusRouter::VideoAnswer a;
+                a.url = server_.Url("/live/bus") + suffix;
+                a.session = 700 + play;
+                return a;
+            });
+        };
+    };
     struct Case {
         const char* name;
         std::function<void()> prepare;
@@ -227,16 +240,9 @@ TEST_F(LiveProcessor, StartFailuresReportTheirResults) {
         bool videoHandedBack;
     } cases[] = {
         {"refused SETUP", [&] { server_.RefuseSetups(1); }, "bus-01-c1", kBusRtspStatus, true},
-        {"blank in the CMS address",
-         [&] {
-             router_.SetCms([this](int32_t play) {
-                 BusRouter::VideoAnswer a;
-                 a.url = server_.Url("/live/bus") + " x";
-                 a.session = 700 + play;
-                 return a;
-             });
-         },
-         "bus-01-c1", kLiveMissing, true},
+        {"blank in the CMS address", addressWith(" x"), "bus-01-c1", kLiveMissing, true},
+        {"control character in the CMS address", addressWith("\r\nX-Injected: 1"), "bus-01-c1",
+         kLiveMissing, true},
         {"CMS refusal", [&] { router_.SetCms([](int32_t) { return BusRouter::VideoAnswer::Refused(6); }); },
          "bus-01-c1", 6, false},
         {"no such channel", nullptr, "nowhere", kLiveMissing, false},
@@ -412,4 +418,206 @@ TEST_F(LiveProcessor, HeaderFamilyStreamsDecode) {
     ASSERT_TRUE(w.More(5));
     ExpectBars(w.sink.Last(), "hik");
     EXPECT_EQ(Stop(80), kLiveOk);
+}
+
+// A running channel ends when its media server is lost (no TEARDOWN, no stop notice, exception
+// 0), when the CMS stops its video (both sent, exception 4) and when the rights check fails
+// (exception with the check's result; none for a device gone offline).
+TEST_F(LiveProcessor, RunningChannelsEndOnServerEvents) {
+    Window w(13);
+    struct Case {
+        const char* name;
+        const char* channel;
+        std::function<void(int32_t play)> act;
+        int32_t exception;  // -1: none
+        bool teardown;
+    } cases[] = {
+        {"media server lost", "bus-01-c1",
+         [&](int32_t) {
+             Post(kLiveMediaServerLost, kLogicNotify, [&](LogicMsgBody& b) {
+                 b.w[0] = server_.Port();
+                 b.SetTextA("127.0.0.1");
+             });
+         },
+         0, false},
+        {"video stopped by the CMS", "bus-01-c2",
+         [&](int32_t play) {
+             Post(kLiveServerStopVideo, kLogicNotify, [&](LogicMsgBody& b) { b.w[0] = 700 + play; });
+         },
+         4, true},
+        {"rights gone", "hik-01-c1",
+         [&](int32_t) {
+             core_.Store().ClearOrganization();
+             Post(kLiveRecheckRights, kLogicNotify, [](LogicMsgBody&) {});
+         },
+         kRightUnknown, true},
+        {"device offline", "bus-01-c3",
+         [&](int32_t) {
+             core_.Store().SetDeviceStatus("bus-01", 0);
+             Post(kLiveRecheckRights, kLogicNotify, [](LogicMsgBody&) {});
+         },
+         -1, true},
+    };
+    auto exceptions = [](const std::vector<Seen>& api, const std::string& channel) {
+        std::vector<int32_t> codes;
+        for (const Seen& s : api) {
+            if (s.code == kLiveEventException && s.text == channel) {
+                codes.push_back(s.w0);
+            }
+        }
+        return codes;
+    };
+    int32_t play = 100;
+    for (const Case& c : cases) {
+        if (std::string(c.name) == "device offline") {
+            LoadOrganization(core_.Store());  // back after the case before
+        }
+        ++play;
+        Open(play, c.channel, w.handle);
+        ASSERT_EQ(Result(play), kLiveOk) << c.name;
+        ASSERT_TRUE(w.More(2)) << c.name;
+        const int teardowns = Count(server_.Requests(), "TEARDOWN");
+        c.act(play);
+        EXPECT_TRUE(server_.WaitUntil([] { return DecodePortsInUse() == 0; })) << c.name;
+        if (c.exception >= 0) {
+            EXPECT_TRUE(router_.WaitApi([&](const std::vector<Seen>& api) {
+                return !exceptions(api, c.channel).empty();
+            })) << c.name;
+        }
+        if (c.teardown) {
+            EXPECT_TRUE(server_.WaitUntil(
+                [&] { return Count(server_.Requests(), "TEARDOWN") == teardowns + 1; }))
+                << c.name;
+            EXPECT_TRUE(Stopped(700 + play)) << c.name;
+        }
+        EXPECT_EQ(Stop(play), kLiveNoSession) << c.name << ": the channel has ended";
+        EXPECT_EQ(exceptions(router_.Api(), c.channel),
+                  c.exception >= 0 ? std::vector<int32_t>{c.exception} : std::vector<int32_t>{})
+            << c.name;
+        if (!c.teardown) {
+            EXPECT_EQ(Count(server_.Requests(), "TEARDOWN"), teardowns) << c.name;
+            for (const Seen& s : router_.Cms()) {
+                EXPECT_FALSE(s.code == kCmsStopVideo && s.w0 == 700 + play) << c.name;
+            }
+        }
+    }
+}
+
+namespace {
+
+// Direct device access as a recorder that starts and stops streams on request. Its stop hands
+// the session one more block, as a recorder may until the stop returns: a session freed before
+// its stream stopped is then used after being freed.
+class RecorderAccess : public IDeviceLiveAccess {
+public:
+    int StartLive(CDataStore&, const std::string& deviceId, int channel,
+                  IDevMonitorListener* listener, int* handle) override {
+        std::lock_guard<std::mutex> guard(lock);
+        starts.push_back(deviceId + "/" + std::to_string(channel));
+        if (refuse) {
+            return kLiveNoSession;
+        }
+        *handle = ++lastHandle;
+        streams[*handle] = listener;
+        return 0;
+    }
+    int StopLive(const std::string&, int handle) override {
+        IDevMonitorListener* listener = nullptr;
+        {
+            std::lock_guard<std::mutex> guard(lock);
+            stops.push_back(handle);
+            auto it = streams.find(handle);
+            if (it == streams.end()) {
+                return -1;
+            }
+            listener = it->second;
+            streams.erase(it);
+        }
+        const char block[8] = {};
+        listener->OnDevData(handle, block, sizeof block);
+        return 0;
+    }
+    IDevMonitorListener* Stream(int handle) {
+        std::lock_guard<std::mutex> guard(lock);
+        return streams.count(handle) ? streams[handle] : nullptr;
+    }
+    std::vector<int> Stops() {
+        std::lock_guard<std::mutex> guard(lock);
+        return stops;
+    }
+
+    std::mutex lock;
+    bool refuse = false;
+    int lastHandle = 0;
+    std::map<int, IDevMonitorListener*> streams;
+    std::vector<std::string> starts;
+    std::vector<int> stops;
+};
+
+}  // namespace
+
+// The device path: one recorder stream per channel shared by its windows; every way a device
+// session ends stops the recorder's stream before the session is freed.
+TEST_F(LiveProcessor, DevicePathStopsTheRecorderStreamBeforeFreeingTheSession) {
+    RecorderAccess recorder;
+    SetDeviceLiveAccess(&recorder);
+    struct Restore {
+        ~Restore() { SetDeviceLiveAccess(nullptr); }
+    } restore;
+    core_.Store().visitType = 1;
+    Window w1(11), w2(12);
+    auto exceptionFor = [&](const char* channel, int32_t code) {
+        return router_.WaitApi([&](const std::vector<Seen>& api) {
+            for (const Seen& s : api) {
+                if (s.code == kLiveEventException && s.text == channel && s.w0 == code) {
+                    return true;
+                }
+            }
+            return false;
+        });
+    };
+
+    Open(90, "bus-01-c1", w1.handle);
+    EXPECT_EQ(Result(90), kLiveOk);
+    Open(91, "bus-01-c1", w2.handle);
+    EXPECT_EQ(Result(91), kLiveOk);
+    EXPECT_EQ(recorder.starts, std::vector<std::string>{"bus-01/0"}) << "one stream, two windows";
+    EXPECT_EQ(DecodePortsInUse(), 2);
+    EXPECT_EQ(Stop(90), kLiveOk);
+    EXPECT_TRUE(recorder.Stops().empty()) << "the other window still shows the channel";
+
+    // The recorder connection drops: the stream is stopped, the ports go back, the channel
+    // reports the broken stream.
+    ASSERT_NE(recorder.Stream(1), nullptr);
+    recorder.Stream(1)->OnDevEvent(1);
+    ASSERT_TRUE(exceptionFor("bus-01-c1", 5));
+    EXPECT_EQ(recorder.Stops(), std::vector<int>{1});
+    EXPECT_EQ(DecodePortsInUse(), 0);
+    EXPECT_EQ(Stop(91), kLiveNoSession);
+
+    // No free port for the window: the new stream is stopped again.
+    std::list<int> all;
+    for (int port; (port = AllocDecodePort()) >= 0;) {
+        all.push_back(port);
+    }
+    Open(92, "bus-01-c2", w1.handle);
+    EXPECT_EQ(Result(92), kLiveNoPort);
+    EXPECT_EQ(recorder.Stops(), (std::vector<int>{1, 2}));
+    ReleaseDecodePorts(all);
+
+    recorder.refuse = true;
+    Open(93, "bus-01-c2", w1.handle);
+    EXPECT_EQ(Result(93), kLiveNoSession) << "the recorder refused the stream";
+    recorder.refuse = false;
+
+    // The last viewer stops; and the processor ending stops what still runs.
+    Open(94, "bus-01-c2", w1.handle);
+    EXPECT_EQ(Result(94), kLiveOk);
+    EXPECT_EQ(Stop(94), kLiveOk);
+    EXPECT_EQ(recorder.Stops(), (std::vector<int>{1, 2, 3}));
+    Open(95, "bus-01-c3", w2.handle);
+    EXPECT_EQ(Result(95), kLiveOk);
+    processor_.reset();
+    EXPECT_EQ(recorder.Stops(), (std::vector<int>{1, 2, 3, 4}));
+    EXPECT_TRUE(recorder.streams.empty());
 }
