@@ -39,6 +39,19 @@ int ExceptionStatus(int32_t code) {
     }
 }
 
+// Waits for the call's answer; the decoded message that came with it (the CMS's answer object)
+// is released here, the callers read only the result words.
+bool WaitAnswer(CApiCall& call, LogicMsgBody* answer) {
+    if (!call.Wait(answer)) {
+        return false;
+    }
+    if (answer->message) {
+        answer->message->Release();
+        answer->message = nullptr;
+    }
+    return true;
+}
+
 }  // namespace
 
 CRealPlayHandler& CRealPlayHandler::Instance() {
@@ -137,7 +150,7 @@ int CRealPlayHandler::SendStop(CLogicMdl& core, int32_t number, HWND window, boo
     CApiCall call(&stop, Timeouts().liveStopMs);
     call.Post(&core);
     LogicMsgBody answer;
-    if (!call.Wait(&answer)) {
+    if (!WaitAnswer(call, &answer)) {
         // The answer was lost: the number must not stay blocked for every later stop.
         RemovePendingStop(number);
         return P_CLIENT_ERR_LIVE_STOP_TIMEOUT;
@@ -212,7 +225,7 @@ int CRealPlayHandler::LocalRecord(CLogicMdl& core, HWND window, const char* path
     CApiCall call(&body, Timeouts().liveStopMs);
     call.Post(&core);
     LogicMsgBody answer;
-    if (!call.Wait(&answer)) {
+    if (!WaitAnswer(call, &answer)) {
         return P_CLIENT_ERR_LIVE_STOP_TIMEOUT;
     }
     return answer.result == 0 ? 0 : MapAnswerResult(answer);
@@ -255,7 +268,7 @@ int CRealPlayHandler::CenterRecord(CLogicMdl& core, const char* channelId, bool 
     CApiCall call(&body, Timeouts().liveStopMs);
     call.Post(&core);
     LogicMsgBody answer;
-    if (!call.Wait(&answer)) {
+    if (!WaitAnswer(call, &answer)) {
         if (start) {
             LogicMsgBody stop = make(kCmsCenterRecordStop);
             stop.seq = CSDKContext::Instance().NextSeq();
