@@ -395,6 +395,27 @@ TEST_F(LiveProcessor, WindowActionsActOnTheWindowsDecoder) {
         "' 2>/dev/null");
     EXPECT_NE(codec.find("h264"), std::string::npos) << codec;
 
+    // A display region over the first bar fills the window with it; switched off, the whole
+    // picture is shown again.
+    auto region = [&](int64_t enable) {
+        Post(kLiveDisplayRegion, kLogicNotify, [&](LogicMsgBody& b) {
+            b.window = w.handle;
+            b.SetTextA("bus-01-c1");
+            b.SetW64(4, enable);
+            b.w[8] = 8192 / 7 - 200;  // left and top 0
+            b.w[9] = 8192 / 2;
+        });
+    };
+    auto shows = [](int bar) {
+        return [bar](const CapturingSink::Picture& p) {
+            return player_test::Near(p.At(kClipWidth - 4, kClipHeight / 3), player_test::kBars[bar]);
+        };
+    };
+    region(1);
+    EXPECT_TRUE(w.Until(shows(0))) << "the region's bar fills the window";
+    region(0);
+    EXPECT_TRUE(w.Until(shows(6))) << "the last bar is back at the right";
+
     Post(kLiveColor, kLogicNotify, [&](LogicMsgBody& b) {
         b.window = w.handle;
         b.SetTextA("bus-01-c1");
