@@ -133,6 +133,8 @@ TEST_F(LiveE2e, SnapshotAndLocalRecording) {
     const std::string record = player_test::TempPath("e2e.ps");
     ASSERT_EQ(P_Client_StartLocalRecord(window.handle, record.c_str()), 0);
     ASSERT_TRUE(window.More(25));
+    // Pictures shown may still come from data buffered before the start: wait for the file.
+    ASSERT_TRUE(m_media.WaitUntil([&] { return FileBytes(record) >= kRecordedGroupBytes; }));
     ASSERT_EQ(P_Client_StopLocalRecord(window.handle), 0);
     probed =
         player_test::RunCommand("ffprobe -v error -show_entries stream=codec_name -of csv=p=0 '" +

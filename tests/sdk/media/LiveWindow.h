@@ -6,7 +6,9 @@
 
 #include <cstdint>
 #include <cstring>
+#include <filesystem>
 #include <functional>
+#include <string>
 
 #include "sdk/include/Sendral.h"
 #include "tests/platform/players/PlayerTestSupport.h"
@@ -43,6 +45,17 @@ inline int OpenLive(const char* channel, HWND window) {
     request.window = window;
     request.display = 1;
     return P_Client_ConnectRealPlay(&request);
+}
+
+// A recording holds at least one whole group of pictures once it has this many bytes (the clip
+// streams about 125 kB a second with a key picture every second, and a recording starts at one).
+constexpr std::uintmax_t kRecordedGroupBytes = 160 * 1024;
+
+// Size of a file; 0 when there is none yet.
+inline std::uintmax_t FileBytes(const std::string& path) {
+    std::error_code error;
+    const std::uintmax_t size = std::filesystem::file_size(path, error);
+    return error ? 0 : size;
 }
 
 inline void ExpectBars(const player_test::CapturingSink::Picture& p, const char* what) {

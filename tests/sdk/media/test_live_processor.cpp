@@ -376,6 +376,7 @@ TEST_F(LiveProcessor, WindowActionsActOnTheWindowsDecoder) {
         << "no decoder for that window";
     EXPECT_EQ(Request(kLiveStartRecord, recordWords(w.handle, record)), kLiveOk);
     ASSERT_TRUE(w.More(30));
+    ASSERT_TRUE(server_.WaitUntil([&] { return FileBytes(record) >= kRecordedGroupBytes; }));
     EXPECT_EQ(Request(kLiveStopRecord, recordWords(w.handle, "")), kLiveOk);
     EXPECT_EQ(Request(kLiveStopRecord, recordWords(w.handle, "")), kLiveNoSession)
         << "nothing is being recorded";
