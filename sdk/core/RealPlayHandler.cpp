@@ -276,9 +276,7 @@ int CRealPlayHandler::CenterRecord(CLogicMdl& core, const char* channelId, bool 
         }
         return P_CLIENT_ERR_LIVE_STOP_TIMEOUT;
     }
-    if (!start) {
-        return answer.result;
-    }
+    // A failed start or stop answers a negative interface code, never the bus's result word.
     return answer.result == 0 ? 0 : MapAnswerResult(answer);
 }
 

@@ -182,4 +182,5 @@ TEST_F(LiveE2e, CentreRecordingAnswersWhatTheCmsSaid) {
     EXPECT_EQ(P_Client_StartCenterRecord("a1-1-1"), -503) << "a refusal the table names";
     EXPECT_EQ(P_Client_StartCenterRecord("a1-1-2"), P_CLIENT_ERR_GENERAL)
         << "an operation the CMS does not serve";
+    EXPECT_EQ(P_Client_StopCenterRecord("a1-1-2"), P_CLIENT_ERR_GENERAL) << "a failed stop";
 }
