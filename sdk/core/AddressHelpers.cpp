@@ -110,6 +110,18 @@ int32_t DeviceTypeFromText(const char* text) {
     return CodeFromText(text, kTypes, 3, 1, 3);
 }
 
+bool IsCleanMediaUrl(const char* url) {
+    if (url == nullptr || *url == '\0') {
+        return false;
+    }
+    for (const unsigned char* p = reinterpret_cast<const unsigned char*>(url); *p; ++p) {
+        if (*p <= 0x20 || *p == 0x7F) {
+            return false;
+        }
+    }
+    return true;
+}
+
 int32_t PtzApiToDeviceCode(int32_t command) {
     // Commands 9..14: zoom, focus and iris in the interface's order, the recorder's codes.
     static const int32_t kZoomFocusIris[] = {8, 10, 12, 9, 11, 13};

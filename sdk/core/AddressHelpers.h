@@ -20,6 +20,10 @@ int ParseUrlHostPort(char* host, size_t hostSize, const char* url, int* port);
 void SplitAlternateAddress(char* first, size_t firstSize, const char* text, char* second,
                            size_t secondSize);
 
+// Whether a media URL handed out by the CMS may go into RTSP request lines: not empty, no
+// control characters and no blanks.
+bool IsCleanMediaUrl(const char* url);
+
 // Vendor code from a device's manufacturer text: "xiongmai" 0, "hik" 2, "weiqian" 3 (any case);
 // otherwise the text's decimal value when it is 0..3, else 0.
 int32_t VendorCodeFromText(const char* text);

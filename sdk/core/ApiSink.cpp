@@ -8,6 +8,7 @@
 #include "sdk/core/RequestWaiter.h"
 #include "sdk/core/SDKContext.h"
 #include "sdk/core/SessionNotices.h"
+#include "sdk/core/TalkHandler.h"
 #include "sdk/protocol/SyncPrimitives.h"
 
 namespace {
@@ -31,6 +32,9 @@ bool IsLiveEvent(int32_t code) {
 void OnApiResponse(const LogicMsg& msg, CLogicMdl* core) {
     if (core && IsLiveAnswer(msg.body.code)) {
         CRealPlayHandler::Instance().OnResponse(*core, msg.body);
+    }
+    if (core && IsTalkAnswer(msg.body.code)) {
+        OnTalkAnswer(*core, msg.body);
     }
     LogicMsgBody request;
     std::shared_ptr<CRequestWaiter> waiter;

@@ -203,6 +203,16 @@ const TalkRecord* CDataStore::GetTalk(int32_t number) {
     return PointerTo(m_talks, number);
 }
 
+int CDataStore::CopyTalk(int32_t number, TalkRecord* out) {
+    std::lock_guard<std::mutex> lock(m_talkLock);
+    auto it = m_talks.find(number);
+    if (it == m_talks.end()) {
+        return -1;
+    }
+    *out = it->second;
+    return 0;
+}
+
 int CDataStore::RemoveTalk(int32_t number) {
     std::lock_guard<std::mutex> lock(m_talkLock);
     m_talks.erase(number);

@@ -129,6 +129,8 @@ public:
     int RemoveRealPlay(int32_t number);
     int PutTalk(int32_t number, const TalkRecord& talk);
     const TalkRecord* GetTalk(int32_t number);
+    // Copies the talk record of a number (safe while another thread may remove it); 0, or -1.
+    int CopyTalk(int32_t number, TalkRecord* out);
     int RemoveTalk(int32_t number);
 
     // ---- playbacks and downloads, by sequence number ----

@@ -39,11 +39,11 @@ struct DeviceServerRecord {
     int64_t moduleKey = 0;  // key of the DMS module serving the device
 };
 
-// A voice talk started by the caller.
+// A voice talk started by the caller: the target and the callback of the audio it sends back.
 struct TalkRecord {
     char deviceId[48] = {};
-    int32_t a = 0;
-    int32_t b = 0;
+    P_Client_TalkAudioCallBack callback = nullptr;
+    void* user = nullptr;
 };
 
 // One recorded file as the servers deliver it (the wire layout of a record-query answer).

@@ -26,8 +26,6 @@ constexpr ApiNeeds kLogin = ApiNeeds::kLoggedIn;
 // name, parameter types, what it needs, its answer once those hold.
 // clang-format off
 #define SENDRAL_PENDING_EXPORTS(X)                                                               \
-    X(P_Client_StartTalk, (const char*, int, int), kLogin, P_CLIENT_ERR_GENERAL)                 \
-    X(P_Client_StopTalk, (int), kInit, P_CLIENT_ERR_NO_SUCH_TALK)                                \
     X(P_Client_QueryRecord, (const P_Client_QueryRecordParam*), kLogin, P_CLIENT_ERR_GENERAL)    \
     X(P_Client_GetNextRecord, (int, P_Client_RecordFileInfo*), kInit, 0)                         \
     X(P_Client_CloseQueryRecord, (int), kInit, 0)                                                \

@@ -287,6 +287,11 @@ SENDRAL_API int P_CLIENT_CALL P_Client_SetVisitType(int visitType);
 SENDRAL_API int P_CLIENT_CALL P_Client_SetMediaProtocol(int protocol);
 SENDRAL_API void P_CLIENT_CALL P_Client_SetCustomerID(int id);
 
+/* Audio a recorder sends back during a voice talk, as it arrives (one talk frame: the 8-byte
+ * talk header and its encoded payload), on the talk's receiving thread; data valid during the
+ * call only. After P_Client_StopTalk's stop has been carried out, no call follows. */
+typedef void(P_CLIENT_CALL* P_Client_TalkAudioCallBack)(const char* data, int length, void* user);
+
 /* ---- login and organisation ---------------------------------------------------------------- */
 SENDRAL_API int P_CLIENT_CALL P_Client_LoginServer(const char* server, int port, const char* user,
                                                    const char* password, int timeoutMs);
@@ -323,7 +328,9 @@ SENDRAL_API int P_CLIENT_CALL P_Client_GetVolume(HWND window, int* volume);
 SENDRAL_API int P_CLIENT_CALL P_Client_SetVolumeByID(int playId, int volume);
 SENDRAL_API int P_CLIENT_CALL P_Client_GetVolumeByID(int playId, int* volume);
 SENDRAL_API int P_CLIENT_CALL P_Client_GetDeviceUploadData(HWND window, char* buffer, int size);
-SENDRAL_API int P_CLIENT_CALL P_Client_StartTalk(const char* deviceId, int a, int b);
+/* callback (may be null) receives the recorder's audio while the talk runs. */
+SENDRAL_API int P_CLIENT_CALL P_Client_StartTalk(const char* deviceId,
+                                                 P_Client_TalkAudioCallBack callback, void* user);
 SENDRAL_API int P_CLIENT_CALL P_Client_StopTalk(int talkId);
 SENDRAL_API int P_CLIENT_CALL P_Client_StartCenterRecord(const char* channelId);
 SENDRAL_API int P_CLIENT_CALL P_Client_StopCenterRecord(const char* channelId);

@@ -3,6 +3,7 @@
 #include "sdk/core/LogicMdl.h"
 #include "sdk/media/DecodeChannelPool.h"
 #include "sdk/media/DeviceLiveVisitor.h"
+#include "sdk/media/DevTalkProcessor.h"
 #include "sdk/media/RealMonitorProcessor.h"
 
 namespace {
@@ -14,6 +15,7 @@ struct ProcessorRow {
 };
 constexpr ProcessorRow kProcessors[] = {
     {kModuleLiveVideo, &CreateLiveVideoProcessor},
+    {kModuleTalk, &CreateTalkProcessor},
 };
 
 std::unique_ptr<CProcessorBase> CreateProcessor(int module, CLogicMdl* core) {
@@ -30,6 +32,7 @@ std::unique_ptr<CProcessorBase> CreateProcessor(int module, CLogicMdl* core) {
 CoreParts MediaCoreParts() {
     CoreParts parts;
     parts.createProcessor = &CreateProcessor;
+    parts.stopTalkSession = &StopTalkProcessorSession;
     parts.createDecodeChannels = [](int count) { CDecodeChannelPool::Instance().Create(count); };
     parts.destroyDecodeChannels = [] { CDecodeChannelPool::Instance().Destroy(); };
     AddDeviceAccessParts(&parts);

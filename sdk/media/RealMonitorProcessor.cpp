@@ -20,19 +20,6 @@ std::string ChannelOf(const P_Client_RealPlayParam& request) {
     return std::string(request.channelId, strnlen(request.channelId, 31));
 }
 
-// A media URL from the CMS goes into RTSP request lines: no control characters, no blanks.
-bool IsCleanUrl(const char* url) {
-    if (url == nullptr || *url == '\0') {
-        return false;
-    }
-    for (const unsigned char* p = reinterpret_cast<const unsigned char*>(url); *p; ++p) {
-        if (*p <= 0x20 || *p == 0x7F) {
-            return false;
-        }
-    }
-    return true;
-}
-
 std::atomic<int64_t> g_mediaKey{0};
 
 }  // namespace
@@ -384,7 +371,7 @@ void CRealMonitorProcessor::OnVideoUrl(const LogicMsg& answer, const LogicMsg& r
     ChannelRecord channel;
     DeviceRecord device;
     if (Store().GetChannel(record->channelId, &channel) != 0 ||
-        Store().GetDevice(channel.deviceId, &device) != 0 || !IsCleanUrl(video->url)) {
+        Store().GetDevice(channel.deviceId, &device) != 0 || !IsCleanMediaUrl(video->url)) {
         SendStopVideo(video->session);
         ReportWaiting(*record, kLiveMissing, 0);
         m_channels.erase(record->channelId);

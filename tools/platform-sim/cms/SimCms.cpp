@@ -69,6 +69,8 @@ const CSimCms::HandlerRow CSimCms::kHandlers[] = {
     {CYQOP_cuChangePassword, &CSimCms::ChangePassword},
     {CYQOP_cuRequestVideo, &CSimCms::RequestVideo},
     {CYQOP_cuStopVideo, &CSimCms::StopVideo},
+    {CYQOP_cuStartTalk, &CSimCms::StartTalk},
+    {CYQOP_cuStopTalk, &CSimCms::StopTalk},
 };
 
 CSimCms::CSimCms(SimCmsConfig config) : CSimServer("sim-cms"), m_config(std::move(config)) {}
@@ -168,6 +170,16 @@ std::vector<uint32_t> CSimCms::VideoSessions() const {
 std::vector<uint32_t> CSimCms::StoppedVideos() const {
     std::lock_guard<std::mutex> lock(m_lock);
     return m_stoppedVideos;
+}
+
+std::vector<CSimCms::Talk> CSimCms::Talks() const {
+    std::lock_guard<std::mutex> lock(m_lock);
+    return m_talks;
+}
+
+std::vector<CSimCms::Talk> CSimCms::StoppedTalks() const {
+    std::lock_guard<std::mutex> lock(m_lock);
+    return m_stoppedTalks;
 }
 
 int CSimCms::PushFunMessage(int code, uint32_t param1, uint32_t param2, const std::string& msg1,
@@ -562,6 +574,40 @@ void CSimCms::StopVideo(int connection, CYQMessageRequest& request, const char*,
     if (auto* req = dynamic_cast<CYQCUStopVideoRequest*>(&request)) {
         std::lock_guard<std::mutex> lock(m_lock);
         m_stoppedVideos.push_back(req->session);
+    }
+    Answer(connection, request, 200);
+}
+
+void CSimCms::StartTalk(int connection, CYQMessageRequest& request, const char*, int) {
+    auto* req = dynamic_cast<CYQCUStartTalkRequest*>(&request);
+    Reply reply(request);
+    auto* answer = reply.as<CYQCUStartTalkResponse>();
+    if (!req || !answer) {
+        return;
+    }
+    int status = 404;
+    {
+        std::lock_guard<std::mutex> lock(m_lock);
+        auto url = m_config.talkUrls.find(req->cameraid);
+        if (url != m_config.talkUrls.end()) {
+            answer->session = ++m_nextVideo;
+            m_talks.push_back({req->cameraid, answer->session, req->autiotype});
+            Fill(answer->url, url->second);
+            answer->token = m_config.talkToken;
+            answer->autiotype = m_config.talkAudioType;
+            answer->audiobit = m_config.talkAudioBits;
+            answer->auSampleRate = m_config.talkSampleRate;
+            status = 200;
+        }
+    }
+    SetStatus(*answer, status);
+    SendAnswer(connection, *answer);
+}
+
+void CSimCms::StopTalk(int connection, CYQMessageRequest& request, const char*, int) {
+    if (auto* req = dynamic_cast<CYQCUStopTalkRequest*>(&request)) {
+        std::lock_guard<std::mutex> lock(m_lock);
+        m_stoppedTalks.push_back({req->cameraid, req->session, 0});
     }
     Answer(connection, request, 200);
 }

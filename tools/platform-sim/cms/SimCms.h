@@ -58,6 +58,13 @@ struct SimCmsConfig {
     // its token; a camera without one is answered 404.
     std::map<std::string, std::string> videoUrls;
     uint32_t videoToken = 0;
+    // Voice talk: the RTSP address handed out per talk target (device id), its token and the
+    // audio format, bits and rate the answer tells; a target without one is answered 404.
+    std::map<std::string, std::string> talkUrls;
+    uint32_t talkToken = 0;
+    uint32_t talkAudioType = 2;
+    uint32_t talkAudioBits = 16;
+    uint32_t talkSampleRate = 8000;
     std::string lanUrl = "http://127.0.0.1:8080";
     std::string wanUrl = "http://127.0.0.1:8080";
 };
@@ -103,6 +110,14 @@ public:
     // Live videos handed out (their session numbers) and stopped with cuStopVideo.
     std::vector<uint32_t> VideoSessions() const;
     std::vector<uint32_t> StoppedVideos() const;
+    // Talks handed out (their session numbers, with the audio type asked) and stopped.
+    struct Talk {
+        std::string target;
+        uint32_t session = 0;
+        uint32_t askedType = 0;
+    };
+    std::vector<Talk> Talks() const;
+    std::vector<Talk> StoppedTalks() const;
 
 protected:
     void OnRequest(int connection, CYQMessageRequest& request, const char* body,
@@ -140,6 +155,8 @@ private:
     void ChangePassword(int connection, CYQMessageRequest& request, const char*, int);
     void RequestVideo(int connection, CYQMessageRequest& request, const char*, int);
     void StopVideo(int connection, CYQMessageRequest& request, const char*, int);
+    void StartTalk(int connection, CYQMessageRequest& request, const char*, int);
+    void StopTalk(int connection, CYQMessageRequest& request, const char*, int);
 
     mutable std::mutex m_lock;  // everything below
     SimCmsConfig m_config;
@@ -156,4 +173,6 @@ private:
     uint32_t m_nextVideo = 700;
     std::vector<uint32_t> m_videos;
     std::vector<uint32_t> m_stoppedVideos;
+    std::vector<Talk> m_talks;
+    std::vector<Talk> m_stoppedTalks;
 };

@@ -129,7 +129,7 @@ void CSimMediaServer::OnSetup(Connection& c, const SimRtspRequest& seen, const H
         c.playing = false;
         c.offset = 0;
         c.loop = 0;
-        c.end = found->clip->Bytes().size();
+        c.end = found->clip ? found->clip->Bytes().size() : 0;
         CopyString(sizeof(r.session), c.sessionId.c_str(), r.session);
         CopyString(sizeof(r.transport), request.transport, r.transport);
         return;
@@ -140,6 +140,10 @@ void CSimMediaServer::OnSetup(Connection& c, const SimRtspRequest& seen, const H
 
 void CSimMediaServer::OnPlay(Connection& c, const HTTPRequest& request) {
     const StreamEntry& stream = *c.stream;
+    if (stream.spec.kind == SimMediaStream::kTalk) {
+        c.playing = true;  // nothing to send: the client's audio comes back as it arrives
+        return;
+    }
     const CSimMediaClip& clip = *stream.clip;
     const RTSPRange range = RTSPRange::Parse(request.range);
     if (stream.spec.kind == SimMediaStream::kRecording) {
@@ -166,7 +170,7 @@ void CSimMediaServer::OnPlay(Connection& c, const HTTPRequest& request) {
 // Queues the media that is due: a recording up to the high-water mark, live frames whose time
 // has come. Returns the wait in ms until the next live frame is due (-1: nothing is timed).
 int CSimMediaServer::QueueMedia(Connection& c) {
-    if (!c.playing || c.stream == nullptr) {
+    if (!c.playing || c.stream == nullptr || c.stream->spec.kind == SimMediaStream::kTalk) {
         return -1;
     }
     const StreamEntry& entry = *c.stream;
@@ -221,7 +225,13 @@ void CSimMediaServer::ReadInput(Connection& c) {
             if (c.in.size() < 4 + length) {
                 return;
             }
-            RecordFrame({c.id, static_cast<uint8_t>(c.in[1]), c.in.substr(4, length)});
+            SimReceivedFrame frame{c.id, static_cast<uint8_t>(c.in[1]), c.in.substr(4, length),
+                                   c.stream ? c.stream->spec.path : std::string()};
+            if (c.stream && c.stream->spec.kind == SimMediaStream::kTalk && c.stream->spec.echo) {
+                c.AppendFrame(frame.channel, std::string(), frame.payload.data(),
+                              frame.payload.size());
+            }
+            RecordFrame(std::move(frame));
             c.in.erase(0, 4 + length);
             continue;
         }

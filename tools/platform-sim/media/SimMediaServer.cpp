@@ -171,12 +171,14 @@ void CSimMediaServer::ReapFinished() {
 bool CSimMediaServer::AddStream(const SimMediaStream& stream) {
     auto entry = std::make_shared<StreamEntry>();
     entry->spec = stream;
-    entry->clip = CSimMediaClip::Load(stream.clipPath);
-    if (entry->clip == nullptr || stream.framePrefix.size() >= m_options.frameBytes) {
-        return false;
+    if (stream.kind != SimMediaStream::kTalk) {
+        entry->clip = CSimMediaClip::Load(stream.clipPath);
+        if (entry->clip == nullptr || stream.framePrefix.size() >= m_options.frameBytes) {
+            return false;
+        }
+        entry->liveFrames =
+            SimCutLiveFrames(*entry->clip, m_options.frameBytes - stream.framePrefix.size());
     }
-    entry->liveFrames =
-        SimCutLiveFrames(*entry->clip, m_options.frameBytes - stream.framePrefix.size());
     std::lock_guard<std::mutex> lock(m_mutex);
     m_streams[stream.path] = entry;
     return true;

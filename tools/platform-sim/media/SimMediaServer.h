@@ -18,7 +18,7 @@
 //   stream loops its clip paced by the packs' clock (in real time by default); a recording goes
 //   out as fast as the client reads, byte for byte, and ends with an empty frame as end mark.
 // It records every request it receives and every interleaved frame the client sends (talk
-// audio), and can be told to refuse SETUPs or drop connections.
+// audio, echoed back on talk streams), and can be told to refuse SETUPs or drop connections.
 //
 // Threads: one accept thread and one thread per connection. Every public function may be called
 // from any thread.
@@ -41,10 +41,14 @@ class HTTPRequest;
 class HTTPResponse;
 
 struct SimMediaStream {
-    enum Kind { kLive, kRecording };
+    // A talk stream sends no media of its own: once SETUP has made the session, every frame the
+    // client sends on it is recorded and, unless echo is off, sent straight back on the same
+    // channel.
+    enum Kind { kLive, kRecording, kTalk };
     Kind kind = kLive;
     std::string path;      // the URL path served, e.g. "/live/1" (matched exactly)
-    std::string clipPath;  // a program-stream file (SimMakeMediaClip)
+    std::string clipPath;  // a program-stream file (SimMakeMediaClip); none for a talk stream
+    bool echo = true;      // talk streams: send received frames back
     uint32_t token = 0;    // the token SETUP must carry; 0 accepts any
     // Recordings: calendar seconds of the clip's first pack, for clock ranges.
     int64_t recordBegin = 0;
@@ -69,6 +73,7 @@ struct SimReceivedFrame {
     int connection = 0;
     int channel = 0;
     std::string payload;
+    std::string path;  // the stream the connection's session had then (empty without one)
 };
 
 class CSimMediaServer {

@@ -1,0 +1,51 @@
+#pragma once
+// Bus codes of voice talk and where their words travel in a LogicMsgBody. The exported functions
+// and the talk processor both include this header so that the two sides never disagree.
+//
+// Requests and notifications to the talk processor (module 8):
+//   2102 start talk (request)        w0 talk number (the talk record of the store)
+//   2103 stop talk (request)         w0 talk number
+//   2104 stop all (notification)     from the core when every medium is to stop
+//   2105 media server notice         w0 port, w1 alternate port, textA address, textB alternate
+// Events to the interface (notifications to module 7):
+//   10 talk ended                    w0 reason (kTalkEnded*), textA talk target id
+// To the CMS module: request 1618 talk address (w0 audio type, textA target id; the answer
+// carries its CYQCUStartTalkResponse in `message` and the server's status in w0 when it
+// failed); notification 1625 stop talk (w0 CMS talk handle, textA target id).
+
+#include <cstdint>
+
+enum TalkBusCode : int32_t {
+    kTalkEventEnded = 10,
+    kTalkStart = 2102,
+    kTalkStop = 2103,
+    kTalkStopAll = 2104,
+    kTalkServerNotice = 2105,
+    kCmsStartTalk = 1618,
+    kCmsStopTalk = 1625,
+};
+
+// Results of 2102 and 2103 (the interface maps them to its codes).
+enum TalkResult : int32_t {
+    kTalkOk = 0,
+    kTalkFailed = 1,  // the recorder refused the voice channel; 2103: another target
+    kTalkNotHandled = 2,
+    kTalkCmsFailed = 6,  // the CMS refused the talk (its status in w0)
+    kTalkNoDevice = 8,
+    kTalkRunning = 19,
+    kTalkCaptureFailed = 20,
+    kTalkPlayerFailed = 21,
+    kTalkNoRecord = 25,
+    kTalkNoVisitor = 28,
+};
+
+// Reasons of event 10.
+enum TalkEndReason : int32_t {
+    kTalkEndedServerLost = 0,  // the media server of the talk went away
+    kTalkEndedStopAll = 1,
+    kTalkEndedNoDevice = 2,
+    kTalkEndedOffline = 3,
+};
+
+// The talk audio type asked of the CMS (G.711 A-law).
+constexpr int32_t kTalkAskedAudioType = 2;

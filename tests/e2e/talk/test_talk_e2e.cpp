@@ -1,0 +1,237 @@
+// Voice talk through the real SDK against the simulated platform: login to the simulated CMS,
+// P_Client_StartTalk with the operator's voice taken from a WAV file, the talk frames at the
+// simulated media server (which echoes them), and what the caller sees: the talk result, the
+// echoed audio in its callback, the stop at the media server and the CMS.
+
+#include <gtest/gtest.h>
+#include <opencore-amrnb/interf_dec.h>
+#include <stdlib.h>
+
+#include <cmath>
+#include <condition_variable>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "platform/players/WavFile.h"
+#include "sdk/media/MediaCoreParts.h"
+#include "sdk/media/TalkAudio.h"
+#include "tests/platform/players/PlayerTestSupport.h"
+#include "tests/sdk/core/BusTestKit.h"
+#include "tests/sdk/core/SessionTestKit.h"
+#include "tools/platform-sim/media/SimMediaServer.h"
+
+using namespace sessiontest;
+
+namespace {
+
+constexpr uint32_t kTalkToken = 7171;
+constexpr int kWavSamples = 8100;  // 50 whole AMR frames and 100 samples more
+
+// What the caller's talk-audio callback received.
+class TalkAudioLog {
+public:
+    static void Callback(const char* data, int length, void* user) {
+        auto* log = static_cast<TalkAudioLog*>(user);
+        std::lock_guard<std::mutex> lock(log->m_lock);
+        log->m_frames.emplace_back(data, static_cast<size_t>(length));
+        log->m_changed.notify_all();
+    }
+    bool WaitCount(size_t count) {
+        std::unique_lock<std::mutex> lock(m_lock);
+        return m_changed.wait_for(lock, std::chrono::milliseconds(kWaitMs),
+                                  [&] { return m_frames.size() >= count; });
+    }
+    std::vector<std::string> Frames() {
+        std::lock_guard<std::mutex> lock(m_lock);
+        return m_frames;
+    }
+
+private:
+    std::mutex m_lock;
+    std::condition_variable m_changed;
+    std::vector<std::string> m_frames;
+};
+
+std::vector<int16_t> ToneSamples(int count) {
+    std::vector<int16_t> samples(static_cast<size_t>(count));
+    for (int i = 0; i < count; ++i) {
+        samples[static_cast<size_t>(i)] =
+            static_cast<int16_t>(9000.0 * std::sin(2.0 * M_PI * 440.0 * i / 8000.0));
+    }
+    return samples;
+}
+
+class TalkE2e : public SessionTest {
+protected:
+    void SetUp() override {
+        m_samples = ToneSamples(kWavSamples);
+        m_wav = player_test::TempPath("talk_voice.wav");
+        ASSERT_TRUE(sendral::players::WriteWavFile(m_wav, {8000, 1, m_samples}));
+        setenv("SENDRAL_CAPTURE_WAV", m_wav.c_str(), 1);
+        setenv("SENDRAL_CAPTURE_PACE", "0", 1);
+        SimMediaStream talk;
+        talk.kind = SimMediaStream::kTalk;
+        talk.path = "/talk/a1";
+        talk.token = kTalkToken;
+        ASSERT_TRUE(m_media.AddStream(talk));
+        ASSERT_TRUE(m_media.Start());
+        InstallCoreParts(MediaCoreParts());
+        SessionTest::SetUp();
+        ASSERT_EQ(Login(), 0);
+    }
+    void TearDown() override {
+        SessionTest::TearDown();
+        InstallCoreParts(CoreParts{});
+        m_media.Stop();
+    }
+    void Configure(SimCmsConfig& config) override {
+        config.talkUrls["a1-1"] = m_media.Url("/talk/a1");
+        config.talkToken = kTalkToken;
+        config.talkAudioType = m_audioType;
+    }
+    // The talk frames the media server received on the talk stream.
+    std::vector<std::string> Received() const {
+        std::vector<std::string> frames;
+        for (const SimReceivedFrame& f : m_media.ReceivedFrames()) {
+            if (f.path == "/talk/a1") {
+                frames.push_back(f.payload);
+            }
+        }
+        return frames;
+    }
+    bool WaitReceived(size_t count) {
+        return m_media.WaitUntil([&] { return Received().size() >= count; });
+    }
+    static StatusLog::Match TalkResult(int param, int id) {
+        return [=](const StatusEvent& e) {
+            return e.type == P_CLIENT_STATUS_TALK && e.param == param && e.value == id;
+        };
+    }
+    int Methods(const std::string& method) const {
+        int n = 0;
+        for (const SimRtspRequest& r : m_media.Requests()) {
+            n += r.method == method ? 1 : 0;
+        }
+        return n;
+    }
+
+    uint32_t m_audioType = kTalkAmrNb;
+    std::string m_wav;
+    std::vector<int16_t> m_samples;
+    CSimMediaServer m_media;
+    TalkAudioLog m_audio;
+};
+
+class TalkE2eAlaw : public TalkE2e {
+protected:
+    TalkE2eAlaw() { m_audioType = kTalkAlaw; }
+};
+
+std::vector<uint8_t> Bytes(const std::string& s) {
+    return std::vector<uint8_t>(s.begin(), s.end());
+}
+
+}  // namespace
+
+// Every AMR frame of the file reaches the media server, one 35-byte talk frame each, and
+// decodes back to the file's length; every frame comes back to the caller's callback; a second
+// talk is refused; the stop tears the session down at the media server and the CMS.
+TEST_F(TalkE2e, AmrTalkDeliversEveryFrameAndEchoReachesTheCaller) {
+    const int id = P_Client_StartTalk("a1-1", &TalkAudioLog::Callback, &m_audio);
+    ASSERT_GT(id, P_CLIENT_TALK_ID_BASE);
+    ASSERT_TRUE(m_status.WaitFor(TalkResult(0, id)));
+    EXPECT_EQ(P_Client_StartTalk("a1-2", nullptr, nullptr), P_CLIENT_ERR_TALK_RUNNING);
+
+    const size_t expected = kWavSamples / kAmrFrameSamples;
+    ASSERT_TRUE(WaitReceived(expected));
+    const std::vector<std::string> frames = Received();
+    ASSERT_EQ(frames.size(), expected);
+    void* decoder = Decoder_Interface_init();
+    size_t decodedSamples = 0;
+    for (const std::string& frame : frames) {
+        const std::vector<uint8_t> bytes = Bytes(frame);
+        ASSERT_EQ(bytes.size(), 35u);
+        EXPECT_EQ(std::vector<uint8_t>(bytes.begin(), bytes.begin() + 8),
+                  (std::vector<uint8_t>{0x00, 0x00, 0x01, 0xFA, 0x14, 0x02, 0x1B, 0x00}));
+        short pcm[kAmrFrameSamples];
+        Decoder_Interface_Decode(decoder, bytes.data() + 8, pcm, 0);
+        decodedSamples += kAmrFrameSamples;
+    }
+    Decoder_Interface_exit(decoder);
+    EXPECT_EQ(decodedSamples,
+              static_cast<size_t>(kWavSamples / kAmrFrameSamples * kAmrFrameSamples));
+
+    ASSERT_TRUE(m_audio.WaitCount(expected));
+    EXPECT_EQ(m_audio.Frames(), frames) << "the echo reaches the callback frame by frame";
+
+    for (const SimRtspRequest& r : m_media.Requests()) {
+        EXPECT_TRUE(r.method == "GET_PARAMETER" || (r.hasToken && r.token == kTalkToken))
+            << r.method << " carries the token";
+    }
+    ASSERT_EQ(m_cms->Talks().size(), 1u);
+    EXPECT_EQ(m_cms->Talks()[0].target, "a1-1");
+    EXPECT_EQ(m_cms->Talks()[0].askedType, 2u);
+
+    // A stop with a wrong id unblocks the interface; the processor still refuses a second talk.
+    EXPECT_EQ(P_Client_StopTalk(id + 1000), P_CLIENT_ERR_NO_SUCH_TALK);
+    const int second = P_Client_StartTalk("a1-2", nullptr, nullptr);
+    ASSERT_TRUE(m_status.WaitFor(TalkResult(P_CLIENT_ERR_TALK_RUNNING, second)));
+    EXPECT_EQ(Methods("TEARDOWN"), 0) << "the running talk goes on";
+    EXPECT_EQ(m_cms->Talks().size(), 1u);
+
+    EXPECT_EQ(P_Client_StopTalk(id), 0);
+    EXPECT_TRUE(m_media.WaitUntil([&] { return Methods("TEARDOWN") == 1; }));
+    EXPECT_TRUE(bustest::WaitUntil([&] {
+        std::vector<CSimCms::Talk> stopped = m_cms->StoppedTalks();
+        return stopped.size() == 1 && stopped[0].session == m_cms->Talks()[0].session &&
+               stopped[0].target == "a1-1";
+    })) << "the CMS is told that the talk ended";
+    EXPECT_EQ(P_Client_StopTalk(id), P_CLIENT_ERR_NO_SUCH_TALK);
+}
+
+// With A-law the frames carry the file's samples, one byte each, in 640-byte captures.
+TEST_F(TalkE2eAlaw, AlawFramesCarryTheWholeFile) {
+    const int id = P_Client_StartTalk("a1-1", nullptr, nullptr);
+    ASSERT_TRUE(m_status.WaitFor(TalkResult(0, id)));
+    const size_t expected = (kWavSamples + 319) / 320;
+    ASSERT_TRUE(WaitReceived(expected));
+    std::vector<uint8_t> payload;
+    for (const std::string& frame : Received()) {
+        const std::vector<uint8_t> bytes = Bytes(frame);
+        ASSERT_GE(bytes.size(), 8u);
+        const size_t length = bytes[6] | bytes[7] << 8;
+        ASSERT_EQ(bytes.size(), 8 + length);
+        EXPECT_EQ(bytes[4], kTalkCodecG711);
+        payload.insert(payload.end(), bytes.begin() + 8, bytes.end());
+    }
+    ASSERT_EQ(payload.size(), m_samples.size());
+    for (size_t i = 0; i < m_samples.size(); ++i) {
+        ASSERT_EQ(payload[i], LinearToAlaw(m_samples[i])) << "sample " << i;
+    }
+    EXPECT_EQ(P_Client_StopTalk(id), 0);
+}
+
+// Failures reach the caller as the talk result: the CMS has no talk for the device, the media
+// server refuses the SETUP. After a stop (of any id) a new talk may start.
+TEST_F(TalkE2e, RefusedTalksAreReported) {
+    const int noAddress = P_Client_StartTalk("a1-2", nullptr, nullptr);
+    ASSERT_TRUE(m_status.WaitFor([&](const StatusEvent& e) {
+        return e.type == P_CLIENT_STATUS_TALK && e.value == noAddress && e.param < 0;
+    }));
+    EXPECT_EQ(P_Client_StartTalk("a1-1", nullptr, nullptr), P_CLIENT_ERR_TALK_RUNNING);
+    EXPECT_EQ(P_Client_StopTalk(noAddress), 0);
+
+    m_media.RefuseSetups(1);
+    const int refused = P_Client_StartTalk("a1-1", nullptr, nullptr);
+    ASSERT_GT(refused, 0);
+    ASSERT_TRUE(m_status.WaitFor([&](const StatusEvent& e) {
+        return e.type == P_CLIENT_STATUS_TALK && e.value == refused && e.param < 0;
+    }));
+    EXPECT_TRUE(bustest::WaitUntil([&] { return m_cms->StoppedTalks().size() == 1; }))
+        << "the CMS talk of a refused SETUP is ended";
+    EXPECT_EQ(P_Client_StopTalk(12345), P_CLIENT_ERR_NO_SUCH_TALK);
+
+    const int unknown = P_Client_StartTalk("no-such-device", nullptr, nullptr);
+    ASSERT_TRUE(m_status.WaitFor(TalkResult(-303, unknown))) << "device not found";
+}
