@@ -107,14 +107,28 @@ CruisePoint* CruiseInfo::FirstPoint() {
     return FirstOf(points_, &listNext_);
 }
 
-CruisePoint* CruiseInfo::NextStepPoint() {
-    std::lock_guard<std::mutex> lock(lock_);
+CruisePoint* CruiseInfo::TakeStep() {
     if (stepNext_ == kEnd || stepNext_ >= points_.size())
         return nullptr;
     CruisePoint* point = points_[stepNext_].get();
     if (++stepNext_ == points_.size())
         stepNext_ = 0;
     return point;
+}
+
+CruisePoint* CruiseInfo::NextStepPoint() {
+    std::lock_guard<std::mutex> lock(lock_);
+    return TakeStep();
+}
+
+bool CruiseInfo::NextStep(int* code, int* stay) {
+    std::lock_guard<std::mutex> lock(lock_);
+    const CruisePoint* point = TakeStep();
+    if (!point)
+        return false;
+    *code = point->GetCode();
+    *stay = point->GetStay();
+    return true;
 }
 
 // ---- XMLCruiseConfigParser --------------------------------------------------------------------

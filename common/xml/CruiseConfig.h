@@ -73,12 +73,16 @@ public:
     CruisePoint* FirstPoint();
     CruisePoint* NextPoint() { return GetNextPoint(); }
     CruisePoint* NextStepPoint();
+    // NextStepPoint for another thread than the editing one: copies the point's code and stay
+    // under the lock (the point may be removed right after). False when there is no point.
+    bool NextStep(int* code, int* stay);
     // Milliseconds on the SDK's tick clock; 0 at creation.
     int64_t GetNextStepTime() const { return nextStepTime_; }
     void SetNextStepTime(int64_t ms) { nextStepTime_ = ms; }
 
 private:
     friend class XMLCruiseConfigParser;  // writes the points under the lock
+    CruisePoint* TakeStep();  // NextStepPoint without the lock
     static constexpr std::size_t kEnd = static_cast<std::size_t>(-1);
 
     int64_t nextStepTime_ = 0;

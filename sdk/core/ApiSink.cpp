@@ -2,6 +2,9 @@
 
 #include <memory>
 
+#include "sdk/core/AlarmHandler.h"
+#include "sdk/core/DataStore.h"
+#include "sdk/core/DeviceDataHandler.h"
 #include "sdk/core/LiveCodes.h"
 #include "sdk/core/LogicMdl.h"
 #include "sdk/core/RealPlayHandler.h"
@@ -25,6 +28,11 @@ bool IsLiveAnswer(int32_t code) {
            code == kCmsCenterRecordStop;
 }
 
+// Pushed data the alarm handler delivers to the callbacks.
+bool IsPushedData(int32_t code) {
+    return code == 2002 || code == 2004 || code == 2005;
+}
+
 bool IsLiveEvent(int32_t code) {
     return code == kLiveEventResult || code == kLiveEventException || code == kLiveEventPlayback;
 }
@@ -42,6 +50,9 @@ void OnApiResponse(const LogicMsg& msg, CLogicMdl* core) {
         ReleaseMessage(msg.body);  // its caller has stopped waiting
         return;
     }
+    if (core) {
+        CDeviceDataHandler::OnResponse(core->Store(), request, msg.body);
+    }
     if (!waiter) {
         OnUnwaitedAnswer(request, msg.body);
         ReleaseMessage(msg.body);
@@ -57,6 +68,9 @@ void OnApiMessage(int32_t, const LogicMsg& msg, void* user) {
     if (msg.body.kind == kLogicResponse) {
         OnApiResponse(msg, core);
         return;
+    }
+    if (msg.body.kind == kLogicNotify && IsPushedData(msg.body.code)) {
+        CAlarmHandler::Instance().Push(msg.body);
     }
     if (core && msg.body.kind == kLogicNotify && IsLiveEvent(msg.body.code)) {
         CRealPlayHandler::Instance().OnNotify(*core, msg.body);

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "sdk/core/BusPayload.h"
 #include "sdk/core/CMSRows.h"
 #include "sdk/core/DataStore.h"
 #include "sdk/core/FieldText.h"
@@ -289,8 +290,10 @@ int BuildModifyFence(CCMSCommMdl&, const LogicMsg& request, CmsOutgoing* out) {
     modify->fencetype = static_cast<uint32_t>(b.w[6]);
     modify->fenceid = static_cast<uint32_t>(b.w[1]);
     CopyField(modify->fencename, b.textA);
-    const int length = b.data ? b.w[4] : 0;
-    if (length < 0 || modify->SetData(length, static_cast<const char*>(b.data)) != 0 ||
+    const CBusPayload* payload = RequestPayload(b);
+    const int length = payload ? b.w[4] : 0;
+    if (length < 0 || (payload && static_cast<size_t>(length) > payload->Size()) ||
+        modify->SetData(length, payload ? payload->Data() : nullptr) != 0 ||
         modify->BuildBody() != 0) {
         return kBusNotEncodable;
     }
@@ -318,18 +321,6 @@ int BuildFenceInfo(CCMSCommMdl&, const LogicMsg& request, CmsOutgoing* out) {
     return 0;
 }
 
-// The fence-info record: id, type, name, device count and the device list, packed.
-#pragma pack(push, 1)
-struct FenceInfoRecord {
-    uint32_t fenceid;
-    int32_t fencetype;
-    char fencename[128];
-    uint32_t devicecount;
-    char devicelist[200][32];
-};
-#pragma pack(pop)
-static_assert(sizeof(FenceInfoRecord) == 6540, "fence-info record");
-
 int AnswerFenceInfo(CCMSCommMdl& cms, const LogicMsg& request, CYQMessage& answer, const char* body,
                     int length, LogicMsgBody* reply) {
     auto* info = dynamic_cast<CYQCUGetFenceInfoResponse*>(&answer);
@@ -354,8 +345,10 @@ int AnswerFenceInfo(CCMSCommMdl& cms, const LogicMsg& request, CYQMessage& answe
 int BuildSetFenceInfo(CCMSCommMdl&, const LogicMsg& request, CmsOutgoing* out) {
     auto* set = NewCmsMessage<CYQCUSetFenceInfoRequest>();
     set->fenceid = static_cast<uint32_t>(request.body.w[0]);
-    if (request.body.data) {
-        const auto* record = static_cast<const FenceInfoRecord*>(request.body.data);
+    // The record travels in the request's own copy (a whole record).
+    const CBusPayload* payload = RequestPayload(request.body);
+    if (payload && payload->Size() >= sizeof(FenceInfoRecord)) {
+        const auto* record = reinterpret_cast<const FenceInfoRecord*>(payload->Data());
         set->devicecount = record->devicecount;
         memcpy(set->devicelist, record->devicelist, sizeof set->devicelist);
     }

@@ -62,7 +62,9 @@ int CCMSCommMdl::OnRequest(const LogicMsg& msg) {
         DropMsg(msg);
         return kBusNotHandled;
     }
-    return CmsRows::Send(*this, *row, msg);
+    const int result = CmsRows::Send(*this, *row, msg);
+    DropMsg(msg);  // a payload the request carried has been read
+    return result;
 }
 
 int CCMSCommMdl::HandleLogin(const LogicMsg& msg) {
@@ -190,7 +192,10 @@ int CmsRows::Send(CCMSCommMdl& cms, const Row& row, const LogicMsg& request) {
     snprintf(out.msg->host, sizeof out.msg->host, "%s", cms.Host());
     out.msg->port = static_cast<uint32_t>(cms.Port());
     out.msg->sequence = static_cast<uint32_t>(cms.NextRequestId());
-    const int result = SendForRequest(cms, cms, out.msg, request, out.largeBody, out.largeLength);
+    LogicMsg kept = request;  // without the payload, which goes once the request was sent
+    kept.body.message = nullptr;
+    kept.body.data = nullptr;
+    const int result = SendForRequest(cms, cms, out.msg, kept, out.largeBody, out.largeLength);
     out.msg->Release();
     return result;
 }

@@ -21,6 +21,9 @@ struct SdkTimeouts {
     int passwordMs = 1000;        // password change
     int cruiseSaveMs = 10000;     // cruise save
     int loginOverallMs = 25000;   // the whole login
+    int ptzRepeatMs = 100;        // a held PTZ movement is sent again this often
+    int cruisePassMs = 1000;      // the cruise thread looks at the running cruises this often
+    int emapWaitMs = 500;         // one of the E-map fetch's ten waits for its answer
     // How long a bus participant keeps a sent or forwarded request whose requester gave no
     // deadline of its own.
     int busEntryLifetimeMs = 30000;

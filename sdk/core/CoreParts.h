@@ -8,6 +8,7 @@
 
 class CLogicMdl;
 class CProcessorBase;
+struct LogicMsgBody;
 
 struct CoreParts {
     // The processor of module 1 (live video), 2 (playback), 3 (PTZ) or 8 (talk), with the core
@@ -18,6 +19,12 @@ struct CoreParts {
     // Starts and cleans up the direct device-access library.
     void (*startDeviceAccess)() = nullptr;
     void (*stopDeviceAccess)() = nullptr;
+    // A device-server request (serial open 1804, close 1805, write 1806, configuration 1809)
+    // for a device reached directly: finds or logs in the device's visitor and runs the serial
+    // operation on it (1809 only finds it). Serial data the device sends afterwards goes to the
+    // core as notifications 2004. A bus result: 0 done, 1 the device refused, 8 the device is
+    // unknown, 28 the login failed. Runs on the DMS module's thread.
+    int (*directDeviceRequest)(CLogicMdl* core, const LogicMsgBody& request) = nullptr;
     // Creates and destroys the shared decode channels.
     void (*createDecodeChannels)(int count) = nullptr;
     void (*destroyDecodeChannels)() = nullptr;

@@ -53,8 +53,7 @@ public:
     // Takes one server's organisation as read at login: the first is copied into the empty
     // merged tree and sets the text length; later ones are merged and add theirs. The piece is
     // kept under key. 0, or -1 for a null piece.
-    int AddServerOrganization(uint32_t key, std::unique_ptr<CYQOrganization> piece,
-                              int textLength);
+    int AddServerOrganization(uint32_t key, std::unique_ptr<CYQOrganization> piece, int textLength);
     // Keeps a piece under key (an older piece under the key is freed). 0, or -1 for null.
     int SetOrganizationPiece(uint32_t key, std::unique_ptr<CYQOrganization> piece);
     int RemoveOrganizationPiece(uint32_t key);
@@ -82,8 +81,14 @@ public:
     int ResolveDevice(const std::string& id, int isDevice, DeviceRecord* out, int* index) const;
     RightCheck CheckLiveRight(const std::string& id, int isDevice) const;
     RightCheck CheckPlaybackRight(const std::string& id, int isDevice) const;
+    // The right code for the 0-based channel index of a device: allowed, refused (also for an
+    // index outside 0..31) or unknown (no such device).
+    RightCheck CheckDeviceChannelRight(const std::string& deviceId, int code,
+                                       int channelIndex) const;
     // True when the channel's device has "typeid" 5: it is always served through the servers.
     bool IsServerOnlyDevice(const std::string& channelId) const;
+    // The same for a device id.
+    bool IsServerOnlyDeviceId(const std::string& deviceId) const;
     int DeviceCount() const;
     // Device ids in ascending order.
     std::vector<std::string> DeviceIds() const;
@@ -186,6 +191,18 @@ public:
     void ForEachRunningCruise(const std::function<void(const std::string&, CruiseRunInfo*)>& fn);
     void ClearCruises();
     int AddPtzChannel(const std::string& channelId);
+
+    // ---- presets, by channel (each table keyed by preset number) ----
+    // Replaces the channel's table by these records (a table, possibly empty, exists afterwards).
+    void SetPresets(const std::string& channelId, const std::vector<PresetRecord>& presets);
+    // Adds or replaces one preset, creating the channel's table when absent.
+    void PutPreset(const std::string& channelId, const PresetRecord& preset);
+    // Removes one preset of the channel's table, if any.
+    void RemovePreset(const std::string& channelId, int32_t number);
+    // Copies the channel's presets in ascending number, at most limit of them; false (out
+    // untouched) when the channel has no table.
+    bool CopyPresets(const std::string& channelId, size_t limit,
+                     std::vector<PresetRecord>* out) const;
     std::vector<std::string> PtzChannels() const;
 
     // ---- upload data carried in streams ----
@@ -277,6 +294,8 @@ private:
     std::map<std::string, std::unique_ptr<XMLCruiseConfigParser>> m_cruiseLists;
     std::mutex m_runningCruiseLock;
     std::map<std::string, CruiseRunInfo*> m_runningCruises;
+    mutable std::mutex m_presetLock;
+    std::map<std::string, std::map<int32_t, PresetRecord>> m_presets;
     mutable std::mutex m_ptzChannelLock;
     std::vector<std::string> m_ptzChannels;
 

@@ -1,4 +1,4 @@
-// The data store's PTZ tables: cruise lists per channel, running cruises, PTZ channels.
+// The data store's PTZ tables: cruise lists per channel, running cruises, PTZ channels, presets.
 
 #include "sdk/core/DataStore.h"
 
@@ -70,4 +70,43 @@ int CDataStore::AddPtzChannel(const std::string& channelId) {
 std::vector<std::string> CDataStore::PtzChannels() const {
     std::lock_guard<std::mutex> lock(m_ptzChannelLock);
     return m_ptzChannels;
+}
+
+void CDataStore::SetPresets(const std::string& channelId, const std::vector<PresetRecord>& presets) {
+    std::map<int32_t, PresetRecord> table;
+    for (const PresetRecord& preset : presets) {
+        table[preset.number] = preset;
+    }
+    std::lock_guard<std::mutex> lock(m_presetLock);
+    m_presets[channelId] = std::move(table);
+}
+
+void CDataStore::PutPreset(const std::string& channelId, const PresetRecord& preset) {
+    std::lock_guard<std::mutex> lock(m_presetLock);
+    m_presets[channelId][preset.number] = preset;
+}
+
+void CDataStore::RemovePreset(const std::string& channelId, int32_t number) {
+    std::lock_guard<std::mutex> lock(m_presetLock);
+    auto it = m_presets.find(channelId);
+    if (it != m_presets.end()) {
+        it->second.erase(number);
+    }
+}
+
+bool CDataStore::CopyPresets(const std::string& channelId, size_t limit,
+                             std::vector<PresetRecord>* out) const {
+    std::lock_guard<std::mutex> lock(m_presetLock);
+    auto it = m_presets.find(channelId);
+    if (it == m_presets.end()) {
+        return false;
+    }
+    out->clear();
+    for (const auto& entry : it->second) {
+        if (out->size() >= limit) {
+            break;
+        }
+        out->push_back(entry.second);
+    }
+    return true;
 }

@@ -121,7 +121,8 @@ void CDataStore::IndexNode(const CYQXmlNode& node) {
         IndexDevice(*device.second);
     }
     for (const auto& decoder : node.Decoders()) {
-        m_decoders[decoder.first] = std::string(decoder.second->id, strnlen(decoder.second->id, 31));
+        m_decoders[decoder.first] =
+            std::string(decoder.second->id, strnlen(decoder.second->id, 31));
     }
     for (const auto& server : node.Servers()) {
         m_servers[server.first] = std::string(server.second->id, strnlen(server.second->id, 31));
@@ -261,6 +262,21 @@ RightCheck CDataStore::CheckPlaybackRight(const std::string& id, int isDevice) c
     return CheckRight(id, isDevice, kPlaybackRight, false);
 }
 
+RightCheck CDataStore::CheckDeviceChannelRight(const std::string& deviceId, int code,
+                                               int channelIndex) const {
+    std::lock_guard<std::recursive_mutex> orgLock(m_orgLock);
+    std::lock_guard<std::mutex> lock(m_deviceTableLock);
+    auto it = m_devices.find(deviceId);
+    if (it == m_devices.end() || !it->second.node) {
+        return kRightUnknown;
+    }
+    if (channelIndex < 0 || channelIndex >= CYQRights::kChannels) {
+        return kRightRefused;
+    }
+    return it->second.node->rights.HasChannel(code, channelIndex + 1) ? kRightAllowed
+                                                                      : kRightRefused;
+}
+
 bool CDataStore::IsServerOnlyDevice(const std::string& channelId) const {
     std::lock_guard<std::recursive_mutex> orgLock(m_orgLock);
     std::lock_guard<std::mutex> lock(m_deviceTableLock);
@@ -269,6 +285,14 @@ bool CDataStore::IsServerOnlyDevice(const std::string& channelId) const {
         return false;
     }
     auto device = m_devices.find(channel->second.deviceId);
+    return device != m_devices.end() && device->second.node &&
+           device->second.node->typeId == kServerOnlyTypeId;
+}
+
+bool CDataStore::IsServerOnlyDeviceId(const std::string& deviceId) const {
+    std::lock_guard<std::recursive_mutex> orgLock(m_orgLock);
+    std::lock_guard<std::mutex> lock(m_deviceTableLock);
+    auto device = m_devices.find(deviceId);
     return device != m_devices.end() && device->second.node &&
            device->second.node->typeId == kServerOnlyTypeId;
 }
@@ -303,8 +327,7 @@ int CDataStore::ForEachDevice(int limit,
     return calls;
 }
 
-int GetChannelNameByIndex(char (&name)[32], const char* deviceId, CDataStore& store,
-                          int index) {
+int GetChannelNameByIndex(char (&name)[32], const char* deviceId, CDataStore& store, int index) {
     if (!deviceId) {
         return -1;
     }

@@ -15,7 +15,7 @@ struct DeviceRecord {
     int32_t vendor = 0;      // VendorCodeFromText of the manufacturer text
     int32_t deviceType = 0;  // DeviceTypeFromText of the type text
     int32_t channelCount = 0;
-    char channelIds[32][32] = {};  // channel id by index 0..31
+    char channelIds[32][32] = {};     // channel id by index 0..31
     const CYQDevice* node = nullptr;  // inside the merged organisation; not owned
 };
 
@@ -147,6 +147,26 @@ struct RecordByAlarmRequest {
     int32_t planId = 0;
     int32_t word3 = 0;
 };
+
+// One preset of a channel as the caller reads it.
+struct PresetRecord {
+    int32_t number = 0;
+    char name[32] = {};
+};
+static_assert(sizeof(PresetRecord) == 36, "preset record is an interface record");
+
+// The assignment record of one geofence, as the fence functions hand it over and back: id,
+// type, name, the number of devices and their ids.
+#pragma pack(push, 1)
+struct FenceInfoRecord {
+    uint32_t fenceid;
+    int32_t fencetype;
+    char fencename[128];
+    uint32_t devicecount;
+    char devicelist[200][32];
+};
+#pragma pack(pop)
+static_assert(sizeof(FenceInfoRecord) == 6540, "fence-info record is an interface record");
 
 // A device-server answer kept for the call that asked for it.
 struct ConfigAnswer {

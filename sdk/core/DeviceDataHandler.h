@@ -8,6 +8,7 @@
 #include "sdk/core/LogicMsg.h"
 
 class CLogicMdl;
+class CDataStore;
 
 // Threads: OnNotify and OnDataChanged run on the DealMsgProcessor thread (and OnNotify on the
 // bus thread for a re-login); the queries on any thread. Everything posts on the bus and never
@@ -30,6 +31,18 @@ public:
     void OnDataChanged(const LogicMsgBody& notice);
     // The user's servers (1604), then each server's organisation (1605); true when all came.
     bool ReloadOrganization();
+
+    // What an answer of the device-data family changes besides waking its call: the preset
+    // table after a preset was set or cleared (1404), the upload switch of a device (1811).
+    // Called by the API sink on the bus thread for every answer with the request it answers,
+    // whether or not a call still waits for it; other codes are ignored.
+    static void OnResponse(CDataStore& store, const LogicMsgBody& request,
+                           const LogicMsgBody& answer);
+    // The answer to a preset set or clear: the channel's preset table follows a success and
+    // status message 12 reports it; a refusal because another user holds the camera (524) is
+    // reported with -410.
+    static void PresetAnswer(CDataStore& store, const LogicMsgBody& request,
+                             const LogicMsgBody& answer);
 
 private:
     std::shared_ptr<CLogicMdl> Core() const;

@@ -3,6 +3,7 @@
 #include <cstring>
 #include <vector>
 
+#include "sdk/core/AlarmSearchProcessor.h"
 #include "sdk/core/AmrState.h"
 #include "sdk/core/CMSCommMdl.h"
 #include "sdk/core/DMSCommMdl.h"
@@ -18,7 +19,7 @@ CLogicMdl::CLogicMdl(int32_t value) : CProcessorBase(nullptr, kRouter), m_value(
     m_ptz = MakeProcessor(kModulePtz);
     m_talk = MakeProcessor(kModuleTalk);
     m_store = std::make_unique<CDataStore>();
-    m_alarmSearch = std::make_unique<CStandInProcessor>(this);
+    m_alarmSearch = std::make_unique<CAlarmSearchProcessor>(this, *m_store);
 }
 
 CLogicMdl::~CLogicMdl() {

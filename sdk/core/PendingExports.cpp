@@ -50,33 +50,7 @@ constexpr ApiNeeds kLogin = ApiNeeds::kLoggedIn;
     X(P_Client_PlaybackControl, (HWND, int), kInit, P_CLIENT_ERR_NOT_PLAYBACK)                   \
     X(P_Client_PlaybackControlByID, (int, int), kInit, P_CLIENT_ERR_NOT_PLAYBACK)                \
     X(P_Client_GetPlayCurTime, (HWND, P_Client_TIME*), kInit, P_CLIENT_ERR_GENERAL)              \
-    X(P_Client_GetPlayCurTimeByID, (int, P_Client_TIME*), kInit, P_CLIENT_ERR_GENERAL)           \
-    X(P_Client_PTZControl, (const char*, int, int, int, int, bool), kLogin, P_CLIENT_ERR_GENERAL)\
-    X(P_Client_GetPTZTourData, (const char*, char*), kLogin, 0)                                  \
-    X(P_Client_GetDataInfo, (int, char*, int), kLogin, 0)                                        \
-    X(P_Client_SaveDataInfo, (int, const char*, int), kLogin, P_CLIENT_ERR_SAVE_REFUSED)         \
-    X(P_Client_OpenTransport, (const char*, int, int, int, int, int), kLogin,                    \
-      P_CLIENT_ERR_BAD_ARGUMENT)                                                                 \
-    X(P_Client_CloseTransport, (const char*, int), kLogin, P_CLIENT_ERR_NO_DEVICE_SERVER)        \
-    X(P_Client_WriteTransportData, (const char*, int, const char*, int), kLogin,                 \
-      P_CLIENT_ERR_NO_DEVICE_SERVER)                                                             \
-    X(P_Client_SetDeviceUploadData, (const char*, int), kLogin, P_CLIENT_ERR_BAD_ARGUMENT)       \
-    X(P_Client_SetDeviceConfig, (int, const char*, int, const void*, int), kInit,                \
-      P_CLIENT_ERR_NO_DEVICE_SERVER)                                                             \
-    X(P_Client_GetDeviceConfig, (int, const char*, int, void*, int, unsigned int*), kInit,       \
-      P_CLIENT_ERR_NO_DEVICE_SERVER)                                                             \
-    X(P_Client_ModifyPassword, (const char*, const char*), kInit, P_CLIENT_ERR_GENERAL)          \
-    X(P_Client_GetFenceList, (char* const, int* const, unsigned long), kInit,                    \
-      P_CLIENT_ERR_GENERAL)                                                                      \
-    X(P_Client_GetFence, (int, char* const, int* const, unsigned long), kInit,                   \
-      P_CLIENT_ERR_GENERAL)                                                                      \
-    X(P_Client_ModifyFence, (unsigned int*, const char*, const char*, int, int, unsigned long),  \
-      kInit, P_CLIENT_ERR_GENERAL)                                                               \
-    X(P_Client_GetFenceInfo, (int, char* const, int* const, unsigned long), kInit,               \
-      P_CLIENT_ERR_GENERAL)                                                                      \
-    X(P_Client_SetFenceInfo, (int, const char*, int, unsigned long), kInit,                      \
-      P_CLIENT_ERR_GENERAL)                                                                      \
-    X(P_Client_UpdateEmapInfo, (void), kLogin, P_CLIENT_ERR_GENERAL)
+    X(P_Client_GetPlayCurTimeByID, (int, P_Client_TIME*), kInit, P_CLIENT_ERR_GENERAL)
 // clang-format on
 
 #define SENDRAL_DEFINE_PENDING(name, params, needs, answer) \
@@ -89,11 +63,4 @@ int P_Client_StopDownloadByTime(int, int kind) {
         return r;
     }
     return (kind == 0 || kind == 1) ? 0 : P_CLIENT_ERR_STOP_PENDING;
-}
-
-int P_Client_GetPrePonitData(const char*, int* out) {
-    if (int r = AcquireCore(kInit, nullptr)) {
-        return r;
-    }
-    return out ? 0 : P_CLIENT_ERR_BAD_ARGUMENT;
 }

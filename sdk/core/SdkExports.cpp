@@ -4,11 +4,14 @@
 #include <memory>
 #include <mutex>
 
+#include "sdk/core/AlarmHandler.h"
 #include "sdk/core/ApiFrame.h"
+#include "sdk/core/AppPTZProcessor.h"
 #include "sdk/core/ApiSink.h"
 #include "sdk/core/CoreParts.h"
 #include "sdk/core/DataStore.h"
 #include "sdk/core/DealMsgProcessor.h"
+#include "sdk/core/GetEMapXmlThread.h"
 #include "sdk/core/LogicMdl.h"
 #include "sdk/core/RealPlayHandler.h"
 #include "sdk/core/SDKContext.h"
@@ -44,6 +47,7 @@ int P_Client_Init(P_Client_StatusCallBack callback, void* user) {
     core->SetApiSink(&OnApiMessage, core.get());
     core->Init();
     context.SetStatusCallback(callback, user);
+    CAlarmHandler::Instance().Start();
     if (InstalledCoreParts().createDecodeChannels) {
         InstalledCoreParts().createDecodeChannels(kDecodeChannels);
     }
@@ -57,9 +61,13 @@ int P_Client_ClearUp(void) {
     SetLibraryInitialised(false);
     DealMsgProcessor::Instance().Stop();
     CSDKContext& context = CSDKContext::Instance();
+    CGetEMapXmlThread::Instance().Stop();
+    CAppPTZProcessor::Instance().Stop();
+    CAppPTZCruiseProcess::Instance().Stop();
     if (std::shared_ptr<CLogicMdl> core = context.GetLogicMdl()) {
         core->UnInit();
     }
+    CAlarmHandler::Destroy();
     context.Destroy();
     CRealPlayHandler::Instance().Reset();
     if (InstalledCoreParts().destroyDecodeChannels) {

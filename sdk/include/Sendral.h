@@ -252,6 +252,22 @@ typedef struct P_CLIENT_OSD_INFO_TXT {
     int visible;
 } P_CLIENT_OSD_INFO_TXT;
 
+/* One point of a GPS track (degrees; southern latitudes and western longitudes negative). */
+typedef struct P_Client_GpsPoint {
+    double latitude;
+    double longitude;
+} P_Client_GpsPoint;
+
+/* GPS track query: P_Client_GetDeviceConfig with configuration type 11 and this record as the
+ * buffer (size = sizeof(P_Client_GpsTrackQuery)). With points null the SDK stores the number of
+ * points of the track in count; otherwise it fills up to count points. */
+typedef struct P_Client_GpsTrackQuery {
+    P_Client_TIME begin;
+    P_Client_TIME end;
+    int count;
+    P_Client_GpsPoint* points;
+} P_Client_GpsTrackQuery;
+
 /* One device of the logged-in user's organisation. */
 typedef struct OrvDevice_Info {
     char deviceId[36]; /* at most 31 characters */

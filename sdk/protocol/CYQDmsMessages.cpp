@@ -104,3 +104,16 @@ CYQ_XML_ROW_OF(CYQCUPtzArrangeResponse, CYQCUHolderResponse, cuPtzArrange, -1,
 CYQ_XML_ROW_OF(CYQCUControlOutResponse, CYQCUHolder32Response, cuControlOut, -1, CYQ_HOLDER32_PAIRS)
 CYQ_XML_ROW_OF(CYQCUControlCarInfoResponse, CYQCUHolder32Response, cuCtrlCarInfo, -1,
                CYQ_HOLDER32_PAIRS)
+
+bool CYQIsPtzFamily(int32_t operation) {
+    switch (operation) {
+        case CYQOP_cuPtz:
+        case CYQOP_cuCameraOperation:
+        case CYQOP_cuPrePoint:
+        case CYQOP_cuSit:
+        case CYQOP_cuPtzArrange:
+            return true;
+        default:
+            return false;
+    }
+}

@@ -248,3 +248,7 @@ public:
 };
 
 CYQ_USELESS_RESPONSE(CYQCUCarInfoResponse, cuUpCarInfo)
+
+// The PTZ family (cuPtz, cuCameraOperation, cuPrePoint, cuSit, cuPtzArrange): commands whose
+// answers name the user who holds the camera.
+bool CYQIsPtzFamily(int32_t operation);

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "common/xml/CruiseConfig.h"
+#include "sdk/core/BusPayload.h"
 #include "sdk/core/FieldText.h"
 #include "sdk/protocol/CYQCmsFenceMessages.h"
 #include "sdk/protocol/CYQCmsMediaMessages.h"
@@ -345,7 +346,8 @@ TEST_F(CmsRowTableTest, EveryRowSendsItsOperationAndAnswersItsRequest) {
              b.w[1] = 3;
              b.w[6] = 2;
              b.SetTextA("yard");
-             b.data = m_fencePoints.data();
+             // The geometry travels in the request's own copy, as the export attaches it.
+             AttachPayload(&b, new CBusPayload(m_fencePoints.data(), m_fencePoints.size()));
              b.w[4] = static_cast<int32_t>(m_fencePoints.size());
          }),
          CYQOP_cuModifyFence, 200, "",
@@ -370,7 +372,7 @@ TEST_F(CmsRowTableTest, EveryRowSendsItsOperationAndAnswersItsRequest) {
          }},
         {"set the devices of a fence", code(1636, [this](LogicMsgBody& b) {
              b.w[0] = 4;
-             b.data = m_fenceInfo.data();
+             AttachPayload(&b, new CBusPayload(m_fenceInfo.data(), m_fenceInfo.size()));
          }),
          CYQOP_cuSetFenceInfo, 200, "",
          [](const SimRecord& r) {

@@ -97,7 +97,7 @@ TEST_F(CmsRowsTest, RequestsCarryTheirFieldsAndAnswersComeBack) {
              EXPECT_STREQ(m->cameraid, "a1-2$3");
              EXPECT_EQ(m->channelno, 3);
          },
-         kBusHttpStatus, 501},
+         kBusOk, 0},  // the channel has no presets: an empty list
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

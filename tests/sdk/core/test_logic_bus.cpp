@@ -128,7 +128,7 @@ TEST(LogicBus, UnbuiltParticipantsAnswerEveryRequestWithResult2) {
     CLogicMdl core;
     ApiCapture api;
     core.SetApiSink(&ApiCapture::Sink, &api);
-    for (int32_t code : {1002, 1008, 1202, 1404, 2102, 2302}) {
+    for (int32_t code : {1002, 1008, 1202, 1404, 2102}) {
         LogicMsgBody body = Body(code, kLogicRequest, code);
         body.w[0] = 7;
         body.w[1] = 2;
@@ -347,15 +347,18 @@ TEST(LogicBus, DmsMessagesGoToTheModuleOfTheirKey) {
     ASSERT_EQ(core.ProcessOne(), 0);
     EXPECT_EQ(core.QueueLength(), 0u);
     EXPECT_EQ(api.Count(), 0u);
-    // The module of the key answers (its stand-in with result 2) through the core.
-    PostLogicMsgTo(Body(1809, kLogicRequest, 2), &core, kModuleDms, key);
+    // The module of the key answers through the core (an arrange command outside 1..3: at once,
+    // with result 1).
+    LogicMsgBody arrange = Body(1406, kLogicRequest, 2);
+    arrange.w[1] = 4;
+    PostLogicMsgTo(arrange, &core, kModuleDms, key);
     ASSERT_TRUE(WaitUntil([&] {
         core.ProcessOne();
         return api.Count() == 1;
     }));
     LogicMsg answer = api.Take()[0];
     EXPECT_EQ(answer.body.seq, 2);
-    EXPECT_EQ(answer.body.result, kBusNotHandled);
+    EXPECT_EQ(answer.body.result, kBusFailed);
     EXPECT_EQ(answer.src.module, kModuleDms);
     EXPECT_EQ(answer.src.key, key);
 }

@@ -12,38 +12,18 @@
 #include "sdk/protocol/CYQOperationTable.h"
 #include "sdk/protocol/TextHelpers.h"
 #include "tools/platform-sim/server/SimForm.h"
+#include "tools/platform-sim/server/SimReply.h"
 
 namespace {
 
-// A reply built for a request, released when it goes out of scope.
-class Reply {
+// A reply of the CMS built for a request, released when it goes out of scope.
+class Reply : public SimReply {
 public:
-    explicit Reply(CYQMessageRequest& request) : m_msg(CreateCYQReply(request)) {
-        if (m_msg) {
-            m_msg->AddRef();
-            m_msg->unit = CYQUnitVMS;
-        }
-    }
-    ~Reply() {
-        if (m_msg) {
-            m_msg->Release();
-        }
-    }
-    Reply(const Reply&) = delete;
-    Reply& operator=(const Reply&) = delete;
-    CYQMessageResponse* get() const { return m_msg; }
-    template <class T>
-    T* as() const {
-        return dynamic_cast<T*>(m_msg);
-    }
-
-private:
-    CYQMessageResponse* m_msg;
+    explicit Reply(CYQMessageRequest& request) : SimReply(request, CYQUnitVMS) {}
 };
 
 void SetStatus(CYQMessageResponse& reply, int status) {
-    reply.statusCode = status;
-    std::snprintf(reply.reason, sizeof reply.reason, "%s", status / 100 == 2 ? "OK" : "Refused");
+    SetSimStatus(reply, status);
 }
 
 template <size_t N>
@@ -71,6 +51,14 @@ const CSimCms::HandlerRow CSimCms::kHandlers[] = {
     {CYQOP_cuStopVideo, &CSimCms::StopVideo},
     {CYQOP_cuStartTalk, &CSimCms::StartTalk},
     {CYQOP_cuStopTalk, &CSimCms::StopTalk},
+    {CYQOP_cuQueryPoint, &CSimCms::QueryPoint},
+    {CYQOP_cuLoadCruise, &CSimCms::LoadCruise},
+    {CYQOP_cuSaveCruise, &CSimCms::SaveCruise},
+    {CYQOP_cuGetAllFences, &CSimCms::GetAllFences},
+    {CYQOP_cuGetFence, &CSimCms::GetFence},
+    {CYQOP_cuModifyFence, &CSimCms::ModifyFence},
+    {CYQOP_cuGetFenceInfo, &CSimCms::GetFenceInfo},
+    {CYQOP_cuSetFenceInfo, &CSimCms::SetFenceInfo},
 };
 
 CSimCms::CSimCms(SimCmsConfig config) : CSimServer("sim-cms"), m_config(std::move(config)) {}

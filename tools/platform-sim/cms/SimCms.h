@@ -43,6 +43,19 @@ struct SimDmsAddress {
     uint32_t token = 7001;
 };
 
+struct SimPreset {
+    uint8_t number = 0;
+    std::string name;
+};
+
+// A geofence as the CMS keeps it.
+struct SimFence {
+    std::string name;
+    uint32_t type = 0;
+    std::string data;                  // the geometry text
+    std::vector<std::string> devices;  // the devices assigned to it
+};
+
 struct SimCmsConfig {
     std::vector<SimCmsUser> users;
     std::map<uint32_t, std::string> organisations;     // server id -> Organization XML
@@ -97,6 +110,11 @@ public:
     void SetOrganisation(uint32_t serverId, const std::string& xml);
     void SetDataBlock(const std::string& name, const std::string& content);
     void SetExpires(uint32_t seconds);
+    // Presets (number and name) and the cruise document of a camera ("device$channel").
+    void SetPresets(const std::string& cameraId, const std::vector<SimPreset>& presets);
+    void SetCruises(const std::string& cameraId, const std::string& xml);
+    // Adds a fence as the client would create it; its id.
+    uint32_t AddFence(const SimFence& fence);
 
     // ---- inspection ----
     std::string Password(const std::string& user) const;
@@ -105,6 +123,8 @@ public:
     // Grant sessions handed out and given back.
     std::vector<uint32_t> GrantedSessions() const;
     std::vector<uint32_t> CancelledSessions() const;
+    std::string Cruises(const std::string& cameraId) const;  // empty when none
+    std::map<uint32_t, SimFence> Fences() const;
     // Sessions numbers given by logins, in order.
     std::vector<uint32_t> LoginSessions() const;
     // Live videos handed out (their session numbers) and stopped with cuStopVideo.
@@ -157,6 +177,15 @@ private:
     void StopVideo(int connection, CYQMessageRequest& request, const char*, int);
     void StartTalk(int connection, CYQMessageRequest& request, const char*, int);
     void StopTalk(int connection, CYQMessageRequest& request, const char*, int);
+    // Presets, cruises and fences (SimCmsPtzFences.cpp).
+    void QueryPoint(int connection, CYQMessageRequest& request, const char*, int);
+    void LoadCruise(int connection, CYQMessageRequest& request, const char*, int);
+    void SaveCruise(int connection, CYQMessageRequest& request, const char*, int);
+    void GetAllFences(int connection, CYQMessageRequest& request, const char*, int);
+    void GetFence(int connection, CYQMessageRequest& request, const char*, int);
+    void ModifyFence(int connection, CYQMessageRequest& request, const char* body, int length);
+    void GetFenceInfo(int connection, CYQMessageRequest& request, const char*, int);
+    void SetFenceInfo(int connection, CYQMessageRequest& request, const char*, int);
 
     mutable std::mutex m_lock;  // everything below
     SimCmsConfig m_config;
@@ -175,4 +204,8 @@ private:
     std::vector<uint32_t> m_stoppedVideos;
     std::vector<Talk> m_talks;
     std::vector<Talk> m_stoppedTalks;
+    std::map<std::string, std::vector<SimPreset>> m_presets;  // by camera id
+    std::map<std::string, std::string> m_cruises;             // by camera id
+    std::map<uint32_t, SimFence> m_fences;
+    uint32_t m_nextFence = 100;
 };

@@ -1,0 +1,112 @@
+// The alarm-search module between a scripted requester (its parent) and the servers: what it
+// forwards for each request, how the server's answer comes back, and what it answers at once.
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+#include "sdk/core/AlarmSearchProcessor.h"
+#include "sdk/core/DataStore.h"
+#include "tests/sdk/core/BusTestKit.h"
+
+using namespace bustest;
+
+namespace {
+
+class AlarmSearch : public ::testing::Test {
+protected:
+    // The requester sends a request to the module and the module handles it.
+    void Ask(int32_t code, int32_t w0, int32_t w1 = 0, const char* device = "") {
+        LogicMsg msg;
+        msg.body = Body(code);
+        msg.body.w[0] = w0;
+        msg.body.w[1] = w1;
+        msg.body.SetTextA(device);
+        msg.src.module = kModuleApi;
+        msg.dst.module = kModuleAlarmSearch;
+        parent_.Send(msg, &search_);
+        search_.ProcessOne();
+        parent_.ProcessOne();
+    }
+    // Answers what the module forwarded, as the server module would.
+    void ServerAnswers(const LogicMsg& forwarded, int32_t result, int32_t w0) {
+        LogicMsg answer;
+        MakeResponseMsg(&answer, forwarded, result);
+        answer.body.w[0] = w0;
+        search_.Post(answer);
+        search_.ProcessOne();
+        parent_.ProcessOne();
+    }
+
+    CDataStore store_;
+    ScriptedProcessor parent_{nullptr};
+    CAlarmSearchProcessor search_{&parent_, store_};
+};
+
+TEST_F(AlarmSearch, SearchesAreForwardedToTheCmsAndAnsweredBack) {
+    struct Case {
+        int32_t code, forwarded, result, error;
+    } cases[] = {{2302, 1628, 6, 404}, {2303, 1629, 0, 200}};
+    for (const Case& c : cases) {
+        Ask(c.code, 7);
+        std::vector<LogicMsg> sent = parent_.Requests();
+        ASSERT_FALSE(sent.empty());
+        const LogicMsg forwarded = sent.back();
+        EXPECT_EQ(forwarded.body.code, c.forwarded);
+        EXPECT_EQ(forwarded.body.kind, kLogicRequest);
+        EXPECT_EQ(forwarded.body.w[0], 7);
+        EXPECT_EQ(forwarded.src.module, kModuleAlarmSearch);
+        EXPECT_EQ(forwarded.dst.module, kModuleCms);
+        EXPECT_EQ(search_.ContextCount(), 1u);
+
+        ServerAnswers(forwarded, c.result, c.error);
+        std::vector<std::pair<LogicMsg, LogicMsg>> answers = parent_.Responses();
+        ASSERT_FALSE(answers.empty());
+        const LogicMsg& answer = answers.back().first;
+        EXPECT_EQ(answer.body.code, c.code);
+        EXPECT_EQ(answer.body.result, c.result);
+        EXPECT_EQ(answer.body.w[0], c.error);
+        EXPECT_EQ(answer.dst.module, kModuleApi);
+        EXPECT_EQ(search_.ContextCount(), 0u);
+
+        // An answer whose context is gone sends nothing.
+        const size_t before = parent_.Responses().size();
+        search_.AddPending(forwarded);
+        ServerAnswers(forwarded, 0, 0);
+        EXPECT_EQ(parent_.Responses().size(), before);
+    }
+}
+
+TEST_F(AlarmSearch, AlarmOutputGoesToTheDevicesServer) {
+    Ask(2304, 2, 1, "bus-01");  // no device-server record: answered at once
+    ASSERT_EQ(parent_.Responses().size(), 1u);
+    EXPECT_EQ(parent_.Responses()[0].first.body.result, kBusFailed);
+    EXPECT_TRUE(parent_.Requests().empty());
+
+    DeviceServerRecord server;
+    std::strcpy(server.address, "127.0.0.1");
+    server.port = 9000;
+    server.moduleKey = 3;
+    store_.PutDeviceServer("bus-01", server);
+    Ask(2304, 2, 1, "bus-01");
+    ASSERT_EQ(parent_.Requests().size(), 1u);
+    const LogicMsg forwarded = parent_.Requests()[0];
+    EXPECT_EQ(forwarded.body.code, 1803);
+    EXPECT_EQ(forwarded.dst.module, kModuleDms);
+    EXPECT_EQ(forwarded.dst.key, 3);
+    EXPECT_EQ(forwarded.body.w[0], 2);
+    EXPECT_EQ(forwarded.body.w[1], 1);
+    EXPECT_STREQ(forwarded.body.textA, "bus-01");
+    ServerAnswers(forwarded, 0, 0);
+    ASSERT_EQ(parent_.Responses().size(), 2u);
+    EXPECT_EQ(parent_.Responses()[1].first.body.code, 2304);
+    EXPECT_EQ(parent_.Responses()[1].first.body.result, 0);
+}
+
+TEST_F(AlarmSearch, OtherCodesAreNotHandled) {
+    Ask(2305, 0);
+    ASSERT_EQ(parent_.Responses().size(), 1u);
+    EXPECT_EQ(parent_.Responses()[0].first.body.result, kBusNotHandled);
+}
+
+}  // namespace

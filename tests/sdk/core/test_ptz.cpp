@@ -1,0 +1,344 @@
+// PTZ control: the command table, the cruise-edit ranges, the requests each path posts to the
+// PTZ processor (a scripted participant here), held movements, cruise saves and their answers,
+// cruise stepping on a clock the test moves, presets and the cruise document.
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cstring>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "sdk/core/AppPTZProcessor.h"
+#include "sdk/core/DataStore.h"
+#include "sdk/core/PtzCommands.h"
+#include "sdk/core/SDKContext.h"
+#include "tests/sdk/core/BusTestKit.h"
+
+using namespace bustest;
+
+namespace {
+
+TEST(PtzCommands, InterfaceNumbersToInternalCodes) {
+    const int expected[] = {1,  2,  3,  4,  5,  6,  7,  8,  9,  10, 11, 12,
+                            13, 14, 22, 36, 37, 25, 25, 33, 34, 35, 30};
+    for (int command = 0; command <= 22; ++command) {
+        EXPECT_EQ(PtzInternalCode(command), expected[command]) << command;
+    }
+    for (int command : {-1, 23, 100}) {
+        EXPECT_EQ(PtzInternalCode(command), -1) << command;
+    }
+}
+
+TEST(PtzCommands, CruiseEditRanges) {
+    struct Case {
+        int32_t internal;
+        int p1, p2, p3;
+        bool valid;
+    } cases[] = {
+        {kPtzAddPoint, 1, 1, 5, true},      {kPtzAddPoint, 128, 128, 600, true},
+        {kPtzAddPoint, 0, 0, 5, true},      {kPtzAddPoint, 1, 1, 4, false},
+        {kPtzAddPoint, 1, 1, 601, false},   {kPtzAddPoint, 129, 1, 10, false},
+        {kPtzAddPoint, 1, 129, 10, false},  {kPtzAddPoint, -1, 1, 10, false},
+        {kPtzAddPoint, 1, -1, 10, false},   {kPtzRemovePoint, 1, 1, 0, true},
+        {kPtzRemovePoint, 1, 0, 0, false},  {kPtzRemovePoint, 1, 129, 0, false},
+        {kPtzRemovePoint, -5, 1, 0, false}, {kPtzDeleteCruise, 128, 0, 0, true},
+        {kPtzDeleteCruise, 129, 0, 0, false}, {kPtzDeleteCruise, -1, 0, 0, false},
+        {kPtzGotoPreset, -1, -1, -1, true},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(PtzCruiseArgumentsValid(c.internal, c.p1, c.p2, c.p3), c.valid)
+            << c.internal << " " << c.p1 << " " << c.p2 << " " << c.p3;
+    }
+}
+
+struct StatusLog {
+    std::mutex lock;
+    std::vector<std::pair<int, std::string>> presets;  // param, channel text
+    static void Callback(int type, int param, const char*, int, int, const void* extra,
+                         void* user) {
+        if (type != P_CLIENT_STATUS_PRESET) {
+            return;
+        }
+        auto* self = static_cast<StatusLog*>(user);
+        std::lock_guard<std::mutex> guard(self->lock);
+        self->presets.push_back({param, extra ? static_cast<const char*>(extra) : "(null)"});
+    }
+    size_t Count() {
+        std::lock_guard<std::mutex> guard(lock);
+        return presets.size();
+    }
+};
+
+class PtzExports : public ::testing::Test {
+protected:
+    void SetUp() override {
+        saved_ = Timeouts();
+        Timeouts().cruiseSaveMs = 2000;
+        ASSERT_EQ(P_Client_Init(&StatusLog::Callback, &status_), 0);
+        core_ = CSDKContext::Instance().GetLogicMdl();
+        core_->Store().loggedIn = 1;
+        ptz_ = parts_.Get(kModulePtz);
+    }
+    void TearDown() override {
+        CAppPTZCruiseProcess::Instance().SetClock(nullptr);
+        core_.reset();
+        P_Client_ClearUp();
+        Timeouts() = saved_;
+    }
+    // The requests module 3 received with this code.
+    std::vector<LogicMsgBody> Received(int32_t code) {
+        std::vector<LogicMsgBody> out;
+        for (const LogicMsg& m : ptz_->Requests()) {
+            if (m.body.code == code) {
+                out.push_back(m.body);
+            }
+        }
+        return out;
+    }
+    bool WaitReceived(int32_t code, size_t count) {
+        return WaitUntil([&] { return Received(code).size() >= count; });
+    }
+    // Module 3 answers every cruise save with this result.
+    void AnswerSaves(int32_t result) {
+        ptz_->SetOnRequest([result](ScriptedProcessor& self, const LogicMsg& msg) {
+            if (msg.body.code == kCodeSaveCruises) {
+                self.Answer(msg, result, 0);
+            }
+            return 0;
+        });
+    }
+
+    ScriptedParts parts_;
+    SdkTimeouts saved_;
+    StatusLog status_;
+    std::shared_ptr<CLogicMdl> core_;
+    ScriptedProcessor* ptz_ = nullptr;
+};
+
+TEST_F(PtzExports, PresetRequestsOnBothPaths) {
+    for (int visit : {0, 1}) {
+        core_->Store().visitType = visit;
+        const std::string channel = "cam-" + std::to_string(visit);
+        const char* ch = channel.c_str();
+        ASSERT_EQ(P_Client_PTZControl(ch, 14, 5, 0, 0, false), 0);
+        ASSERT_EQ(P_Client_PTZControl(ch, 15, 6, 0, 0, false), 0);
+        ASSERT_EQ(P_Client_PTZControl(ch, 16, 7, 0, 0, false), 0);
+        ASSERT_TRUE(WaitReceived(kCodePresetAction, 2u * (visit + 1)));
+        const LogicMsgBody go = Received(kCodeGotoPreset).back();
+        EXPECT_EQ(go.w[0], 5);
+        EXPECT_EQ(go.w[1], 1);
+        EXPECT_EQ(go.W64(6), 1);
+        EXPECT_STREQ(go.textA, ch);
+        std::vector<LogicMsgBody> presets = Received(kCodePresetAction);
+        const LogicMsgBody& set = presets[presets.size() - 2];
+        const LogicMsgBody& clear = presets.back();
+        EXPECT_EQ(set.w[0], 6);
+        EXPECT_EQ(set.w[1], 2);
+        EXPECT_EQ(set.W64(6), 1);
+        EXPECT_STREQ(set.textB, ch);
+        EXPECT_EQ(clear.w[0], 7);
+        EXPECT_EQ(clear.w[1], 3);
+        EXPECT_EQ(clear.W64(6), 0);
+        EXPECT_STREQ(clear.textA, ch);
+        EXPECT_STREQ(clear.textB, ch);
+    }
+}
+
+TEST_F(PtzExports, DirectPathSendsMovesAndRefusesCruises) {
+    core_->Store().visitType = 1;
+    ASSERT_EQ(P_Client_PTZControl("cam-1", 3, 40, 0, 0, false), 0);
+    ASSERT_EQ(P_Client_PTZControl("cam-1", 11, 20, 0, 0, true), 0);
+    ASSERT_TRUE(WaitReceived(kCodePtzLens, 1));
+    const LogicMsgBody move = Received(kCodePtzMove).at(0);
+    EXPECT_EQ(move.w[0], 3);  // the interface number on this path
+    EXPECT_EQ(move.w[1], 40);
+    EXPECT_EQ(move.W64(4), 0);
+    EXPECT_EQ(move.W64(6), 0);
+    const LogicMsgBody lens = Received(kCodePtzLens).at(0);
+    EXPECT_EQ(lens.w[0], 11);
+    EXPECT_EQ(lens.W64(6), 1);
+    for (int command : {17, 18, 19, 20, 21, 22, 23, -1}) {
+        EXPECT_EQ(P_Client_PTZControl("cam-1", command, 1, 1, 10, false), -400) << command;
+    }
+    EXPECT_FALSE(CAppPTZProcessor::Instance().IsRunning());
+}
+
+TEST_F(PtzExports, HeldMoveRepeatsUntilStopped) {
+    Timeouts().ptzRepeatMs = 1;
+    ASSERT_EQ(P_Client_PTZControl("cam-1", 2, 33, 0, 0, false), 0);
+    ASSERT_TRUE(CAppPTZProcessor::Instance().IsRunning());
+    ASSERT_TRUE(WaitReceived(kCodePtzMove, 3));
+    for (const LogicMsgBody& move : Received(kCodePtzMove)) {
+        EXPECT_EQ(move.w[0], 3);  // the internal code on the server path
+        EXPECT_EQ(move.w[1], 33);
+        EXPECT_EQ(move.W64(6), 0);
+        EXPECT_STREQ(move.textA, "cam-1");
+    }
+    // A new held command replaces the old one in the running thread.
+    ASSERT_EQ(P_Client_PTZControl("cam-1", 8, 9, 0, 0, false), 0);
+    ASSERT_TRUE(WaitReceived(kCodePtzLens, 2));
+    EXPECT_EQ(Received(kCodePtzLens).back().w[0], 9);
+    ASSERT_EQ(P_Client_PTZControl("cam-1", 8, 9, 0, 0, true), 0);
+    EXPECT_FALSE(CAppPTZProcessor::Instance().IsRunning());
+    // Any other server-path command stops a held one too.
+    ASSERT_EQ(P_Client_PTZControl("cam-1", 1, 1, 0, 0, false), 0);
+    ASSERT_EQ(P_Client_PTZControl("cam-1", 14, 1, 0, 0, false), 0);
+    EXPECT_FALSE(CAppPTZProcessor::Instance().IsRunning());
+}
+
+TEST_F(PtzExports, CruiseEditsSaveAndMapTheAnswer) {
+    AnswerSaves(0);
+    EXPECT_EQ(P_Client_PTZControl("cam-1", 19, 3, 7, 4, false), -400);
+    EXPECT_EQ(P_Client_PTZControl("cam-1", 19, 3, 7, 601, false), -400);
+    EXPECT_EQ(Received(kCodeSaveCruises).size(), 0u);
+    ASSERT_EQ(P_Client_PTZControl("cam-1", 19, 3, 7, 5, false), 0);
+    XMLCruiseConfigParser* list = core_->Store().GetCruiseList("cam-1");
+    ASSERT_NE(list, nullptr);
+    CruiseRunInfo* cruise = list->FindCruise(3);
+    ASSERT_NE(cruise, nullptr);
+    EXPECT_STREQ(cruise->GetName(), "1");
+    ASSERT_EQ(cruise->GetPointCount(), 1);
+    EXPECT_EQ(cruise->GetFirstPoint()->GetId(), 1);
+    EXPECT_EQ(cruise->GetFirstPoint()->GetCode(), 7);
+    EXPECT_EQ(cruise->GetFirstPoint()->GetStay(), 5);
+    const LogicMsgBody save = Received(kCodeSaveCruises).at(0);
+    EXPECT_STREQ(save.textA, "cam-1");
+    EXPECT_EQ(save.w[0], 0);
+
+    AnswerSaves(kBusNotHandled);
+    EXPECT_EQ(P_Client_PTZControl("cam-1", 19, 3, 8, 10, false), -409);
+    EXPECT_EQ(cruise->GetPointCount(), 2);  // kept locally even when the server refused
+    ptz_->SetOnRequest(nullptr);             // saves go unanswered
+    Timeouts().cruiseSaveMs = 20;
+    EXPECT_EQ(P_Client_PTZControl("cam-1", 20, 3, 1, 0, false), -408);
+    EXPECT_EQ(cruise->GetPointCount(), 1);
+    // Nothing to remove or delete: no save is sent.
+    const size_t saves = Received(kCodeSaveCruises).size();
+    EXPECT_EQ(P_Client_PTZControl("cam-1", 20, 9, 1, 0, false), 0);
+    EXPECT_EQ(P_Client_PTZControl("cam-2", 21, 9, 0, 0, false), 0);
+    EXPECT_EQ(Received(kCodeSaveCruises).size(), saves);
+}
+
+TEST_F(PtzExports, CruiseStartChecks) {
+    AnswerSaves(0);
+    EXPECT_EQ(P_Client_PTZControl("cam-1", 17, 1, 0, 0, false), -405);  // no list
+    ASSERT_EQ(P_Client_PTZControl("cam-1", 19, 1, 7, 5, false), 0);
+    EXPECT_EQ(P_Client_PTZControl("cam-1", 17, 2, 0, 0, false), -405);  // no such cruise
+    ASSERT_EQ(P_Client_PTZControl("cam-1", 20, 1, 1, 0, false), 0);     // now empty
+    EXPECT_EQ(P_Client_PTZControl("cam-1", 17, 1, 0, 0, false), -406);
+    EXPECT_EQ(core_->Store().GetRunningCruise("cam-1"), nullptr);
+}
+
+TEST_F(PtzExports, RunningCruiseStepsOnTheCruiseClock) {
+    Timeouts().cruisePassMs = 3600000;  // the thread's own passes: only its first one
+    std::atomic<int64_t> now{1000};
+    CAppPTZCruiseProcess::Instance().SetClock([&] { return now.load(); });
+    AnswerSaves(0);
+    // Presets 11, 12, 13 with dwells 2, 3 and 1 seconds.
+    ASSERT_EQ(P_Client_PTZControl("cam-1", 19, 4, 11, 5, false), 0);
+    CruiseRunInfo* cruise = core_->Store().GetCruiseList("cam-1")->FindCruise(4);
+    cruise->GetFirstPoint()->SetStay(2);
+    cruise->AddPoint(12, 3);
+    cruise->AddPoint(13, 1);
+
+    ASSERT_EQ(P_Client_PTZControl("cam-1", 17, 4, 0, 0, false), 0);
+    ASSERT_TRUE(WaitReceived(kCodeGotoPreset, 1));
+    EXPECT_EQ(core_->Store().GetRunningCruise("cam-1"), cruise);
+    struct Step {
+        int64_t at;
+        size_t sent;     // go-to-preset requests in all after this time
+        int32_t preset;  // the last one
+    } steps[] = {
+        {1000, 1, 11}, {2999, 1, 11}, {3000, 2, 12}, {5999, 2, 12},
+        {6000, 3, 13}, {6999, 3, 13}, {7000, 4, 11}, {9000, 5, 12},
+    };
+    for (const Step& step : steps) {
+        now = step.at;
+        CAppPTZCruiseProcess::Pass(core_->Store(), core_.get(), [&] { return now.load(); });
+        ASSERT_TRUE(WaitReceived(kCodeGotoPreset, step.sent)) << step.at;
+        std::vector<LogicMsgBody> sent = Received(kCodeGotoPreset);
+        EXPECT_EQ(sent.size(), step.sent) << step.at;
+        EXPECT_EQ(sent.back().w[0], step.preset) << step.at;
+        EXPECT_EQ(sent.back().w[1], 0);
+        EXPECT_EQ(sent.back().W64(6), 2);
+    }
+    // Stopping leaves the cruise in the list; deleting a running cruise takes it out first.
+    ASSERT_EQ(P_Client_PTZControl("cam-1", 18, 4, 0, 0, true), 0);
+    EXPECT_EQ(core_->Store().GetRunningCruise("cam-1"), nullptr);
+    EXPECT_NE(core_->Store().GetCruiseList("cam-1")->FindCruise(4), nullptr);
+    ASSERT_EQ(P_Client_PTZControl("cam-1", 17, 4, 0, 0, false), 0);
+    ASSERT_EQ(P_Client_PTZControl("cam-1", 21, 4, 0, 0, false), 0);
+    EXPECT_EQ(core_->Store().GetRunningCruise("cam-1"), nullptr);
+    EXPECT_EQ(core_->Store().GetCruiseList("cam-1")->FindCruise(4), nullptr);
+    now = 100000;
+    EXPECT_EQ(CAppPTZCruiseProcess::Pass(core_->Store(), core_.get(), [&] { return now.load(); }),
+              0);
+}
+
+TEST_F(PtzExports, PresetAnswersKeepTheTable) {
+    std::atomic<int32_t> answerResult{0};
+    std::atomic<int32_t> answerWord{0};
+    ptz_->SetOnRequest([&](ScriptedProcessor& self, const LogicMsg& msg) {
+        if (msg.body.code == kCodePresetAction) {
+            self.Answer(msg, answerResult, answerWord);
+        }
+        return 0;
+    });
+    ASSERT_EQ(P_Client_PTZControl("cam-1", 15, 9, 0, 0, false), 0);
+    ASSERT_EQ(P_Client_PTZControl("cam-1", 15, 4, 0, 0, false), 0);
+    ASSERT_TRUE(WaitUntil([&] { return status_.Count() == 2; }));
+    int out[1 + 9 * 3] = {};
+    out[19] = -7;  // after two records
+    ASSERT_EQ(P_Client_GetPrePonitData("cam-1", out), 0);
+    EXPECT_EQ(out[0], 2);
+    EXPECT_EQ(out[1], 4);  // ascending preset numbers
+    EXPECT_STREQ(reinterpret_cast<const char*>(&out[2]), "cam-1");
+    EXPECT_EQ(out[10], 9);
+    EXPECT_EQ(out[19], -7);
+    ASSERT_EQ(P_Client_PTZControl("cam-1", 16, 9, 0, 0, false), 0);
+    ASSERT_TRUE(WaitUntil([&] { return status_.Count() == 3; }));
+    ASSERT_EQ(P_Client_GetPrePonitData("cam-1", out), 0);
+    EXPECT_EQ(out[0], 1);
+    answerResult = 6;
+    answerWord = 524;
+    ASSERT_EQ(P_Client_PTZControl("cam-1", 15, 5, 0, 0, false), 0);
+    ASSERT_TRUE(WaitUntil([&] { return status_.Count() == 4; }));
+    std::lock_guard<std::mutex> guard(status_.lock);
+    EXPECT_EQ(status_.presets[0], (std::pair<int, std::string>{2, "cam-1"}));
+    EXPECT_EQ(status_.presets[2], (std::pair<int, std::string>{3, "cam-1"}));
+    EXPECT_EQ(status_.presets[3], (std::pair<int, std::string>{-410, "(null)"}));
+}
+
+TEST_F(PtzExports, PresetReadsAtMost256) {
+    int untouched[4] = {-1, -1, -1, -1};
+    EXPECT_EQ(P_Client_GetPrePonitData("cam-1", untouched), 0);  // no table: out untouched
+    EXPECT_EQ(untouched[0], -1);
+    EXPECT_EQ(P_Client_GetPrePonitData("cam-1", nullptr), -52);
+    std::vector<PresetRecord> many(300);
+    for (int i = 0; i < 300; ++i) {
+        many[static_cast<size_t>(i)].number = i + 1;
+    }
+    core_->Store().SetPresets("cam-1", many);
+    std::vector<int> out(1 + 9 * 256 + 1, -5);
+    ASSERT_EQ(P_Client_GetPrePonitData("cam-1", out.data()), 0);
+    EXPECT_EQ(out[0], 256);
+    EXPECT_EQ(out[1 + 9 * 255], 256);
+    EXPECT_EQ(out.back(), -5);
+}
+
+TEST_F(PtzExports, TourDataIsTheCruiseDocument) {
+    EXPECT_EQ(P_Client_GetPTZTourData("cam-1", nullptr), 0);
+    AnswerSaves(0);
+    ASSERT_EQ(P_Client_PTZControl("cam-1", 19, 2, 6, 15, false), 0);
+    EXPECT_EQ(P_Client_GetPTZTourData("cam-1", nullptr), 7168);
+    std::vector<char> buffer(7168);
+    const int length = P_Client_GetPTZTourData("cam-1", buffer.data());
+    ASSERT_GT(length, 0);
+    const std::string text(buffer.data(), static_cast<size_t>(length));
+    EXPECT_NE(text.find("<Cruise id=\"2\" name=\"1\" pointId=\"1\""), std::string::npos) << text;
+    EXPECT_NE(text.find("<PrePoint id=\"1\" code=\"6\" stay=\"15\""), std::string::npos) << text;
+}
+
+}  // namespace
