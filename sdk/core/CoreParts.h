@@ -4,6 +4,7 @@
 // P_Client_Init; until then the core runs stand-ins (a participant that answers every request
 // with result 2, and duties that do nothing).
 
+#include <cstdint>
 #include <memory>
 
 class CLogicMdl;
@@ -21,10 +22,12 @@ struct CoreParts {
     void (*stopDeviceAccess)() = nullptr;
     // A device-server request (serial open 1804, close 1805, write 1806, configuration 1809)
     // for a device reached directly: finds or logs in the device's visitor and runs the serial
-    // operation on it (1809 only finds it). Serial data the device sends afterwards goes to the
-    // core as notifications 2004. A bus result: 0 done, 1 the device refused, 8 the device is
-    // unknown, 28 the login failed. Runs on the DMS module's thread.
-    int (*directDeviceRequest)(CLogicMdl* core, const LogicMsgBody& request) = nullptr;
+    // operation on it. Serial data the device sends afterwards goes to the API as notifications
+    // 2004 of the DMS module of dmsKey while that module exists. A bus result: 0 done, 1 the
+    // device refused or took nothing (a configuration block), 8 the device is unknown, 28 the
+    // login failed. Runs on the DMS module's thread.
+    int (*directDeviceRequest)(CLogicMdl* core, int64_t dmsKey,
+                               const LogicMsgBody& request) = nullptr;
     // Creates and destroys the shared decode channels.
     void (*createDecodeChannels)(int count) = nullptr;
     void (*destroyDecodeChannels)() = nullptr;

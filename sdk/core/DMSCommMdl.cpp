@@ -17,7 +17,6 @@
 namespace {
 
 constexpr int32_t kCodeConnect = 1802;
-constexpr int32_t kCodeConfigSet = 1809;
 constexpr int32_t kResultUnknownDevice = 8;
 
 // Pushes and the notifications they become.
@@ -131,12 +130,9 @@ int CDMSCommMdl::SendRow(const DmsRow& row, const LogicMsg& msg) {
 int CDMSCommMdl::Direct(const LogicMsg& msg) {
     const auto access = InstalledCoreParts().directDeviceRequest;
     // Without the device-access library every device is unknown to it.
-    const int result = access ? access(m_logic, msg.body) : kResultUnknownDevice;
+    const int result = access ? access(m_logic, ModuleKey(), msg.body) : kResultUnknownDevice;
     if (result != 0) {
         return result;
-    }
-    if (msg.body.code == kCodeConfigSet) {
-        return kBusFailed;  // a device reached directly takes no configuration block
     }
     LogicMsg reply;
     MakeResponseMsg(&reply, msg, kBusOk);

@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "sdk/core/LiveCodes.h"
+#include "sdk/media/DeviceDirectRequests.h"
 #include "sdk/media/DeviceLiveAccess.h"
 #include "sdk/media/DeviceVisitorLookup.h"
 #include "sdk/media/DeviceVisitorMgr.h"
@@ -72,5 +73,6 @@ void AddDeviceAccessParts(CoreParts* parts) {
     parts->stopDeviceAccess = [] {
         CDeviceVisitorMgr::Instance()->Cleanup();
         CDeviceVisitorMgr::DestroyInstance();
+        ClearDirectSerialSinks();  // no serial callback runs any more
     };
 }

@@ -2,6 +2,7 @@
 
 #include "sdk/core/LogicMdl.h"
 #include "sdk/media/DecodeChannelPool.h"
+#include "sdk/media/DeviceDirectRequests.h"
 #include "sdk/media/DeviceLiveVisitor.h"
 #include "sdk/media/DevTalkProcessor.h"
 #include "sdk/media/RealMonitorProcessor.h"
@@ -36,5 +37,6 @@ CoreParts MediaCoreParts() {
     parts.createDecodeChannels = [](int count) { CDecodeChannelPool::Instance().Create(count); };
     parts.destroyDecodeChannels = [] { CDecodeChannelPool::Instance().Destroy(); };
     AddDeviceAccessParts(&parts);
+    parts.directDeviceRequest = &DirectDeviceRequest;
     return parts;
 }
