@@ -133,18 +133,20 @@ int CDevTalkProcessor::StartDirect(const LogicMsg& msg, const std::string& targe
         return error;
     }
     session->SetVisitor(visitor);  // kept for the session's life
-    if (!session->StartCapture()) {
-        return kTalkCaptureFailed;
-    }
-    if (!session->OpenPlayer()) {
-        return kTalkPlayerFailed;
-    }
+    // The voice channel opens before the capture starts, so that the first buffers are sent.
     long voice = -1;
     if (visitor->StartVoice(session.get(), &voice) != 0 || voice < 0) {
         return kTalkFailed;
     }
     session->SetVoiceHandle(voice);
     m_session = std::move(session);
+    const int32_t started = !m_session->StartCapture() ? kTalkCaptureFailed
+                            : !m_session->OpenPlayer() ? kTalkPlayerFailed
+                                                       : kTalkOk;
+    if (started != kTalkOk) {
+        EndSession(true);
+        return started;
+    }
     Answer(msg, kTalkOk);
     return 0;
 }

@@ -3,8 +3,9 @@
 #include "sdk/core/LogicMdl.h"
 #include "sdk/media/DecodeChannelPool.h"
 #include "sdk/media/DeviceDirectRequests.h"
-#include "sdk/media/DeviceLiveVisitor.h"
 #include "sdk/media/DevTalkProcessor.h"
+#include "sdk/media/DeviceLiveVisitor.h"
+#include "sdk/media/PTZProcessor.h"
 #include "sdk/media/RealMonitorProcessor.h"
 
 namespace {
@@ -16,6 +17,7 @@ struct ProcessorRow {
 };
 constexpr ProcessorRow kProcessors[] = {
     {kModuleLiveVideo, &CreateLiveVideoProcessor},
+    {kModulePtz, &CreatePtzProcessor},
     {kModuleTalk, &CreateTalkProcessor},
 };
 
