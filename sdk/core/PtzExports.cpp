@@ -28,12 +28,12 @@ struct PtzCall {
 
 // The requests both paths send the same way: presets, and movements on the direct path.
 // Returns 0, or -1 when the code has no such request.
-int PostDeviceRequest(const PtzCall& call, int command, int32_t internal, int p1, bool stop) {
+int PostDeviceRequest(const PtzCall& call, int32_t internal, int p1, bool stop) {
     LogicMsgBody body;
     body.SetTextA(call.channel);
     if (IsPtzHeldCode(internal)) {
         body.code = PtzHeldBusCode(internal);
-        body.w[0] = command;
+        body.w[0] = internal;  // the processor maps internal codes to the recorder's
         body.w[1] = p1;
         body.SetW64(6, stop ? 1 : 0);
     } else if (internal == kPtzGotoPreset) {
@@ -134,7 +134,7 @@ int DeleteCruise(const PtzCall& call, int cruiseId) {
     return SaveCruises(call);
 }
 
-int ServerPath(const PtzCall& call, int command, int32_t internal, int p1, int p2, int p3,
+int ServerPath(const PtzCall& call, int32_t internal, int p1, int p2, int p3,
                bool stop) {
     CAppPTZProcessor& repeat = CAppPTZProcessor::Instance();
     if (IsPtzHeldCode(internal)) {
@@ -165,7 +165,7 @@ int ServerPath(const PtzCall& call, int command, int32_t internal, int p1, int p
         case kPtzDeleteCruise:
             return DeleteCruise(call, p1);
         default:
-            return PostDeviceRequest(call, command, internal, p1, stop) == 0
+            return PostDeviceRequest(call, internal, p1, stop) == 0
                        ? 0
                        : P_CLIENT_ERR_PTZ_ARGUMENT;
     }
@@ -185,10 +185,10 @@ int P_Client_PTZControl(const char* channelId, int command, int p1, int p2, int 
     PtzCall call{core.get(), core->Store(), channelId};
     const bool direct = call.store.visitType.load() != 0 && !call.store.IsServerOnlyDevice(channelId);
     if (!direct) {
-        return ServerPath(call, command, internal, p1, p2, p3, stop);
+        return ServerPath(call, internal, p1, p2, p3, stop);
     }
     // Cruises, and the server's own cruise, exist only on the server path.
-    return PostDeviceRequest(call, command, internal, p1, stop) == 0 ? 0
+    return PostDeviceRequest(call, internal, p1, stop) == 0 ? 0
                                                                      : P_CLIENT_ERR_PTZ_ARGUMENT;
 }
 

@@ -137,6 +137,20 @@ TEST_F(DevicePtzTalkE2e, PtzRequestsReachTheRecorderWithItsCodes) {
     }
 }
 
+// Through the export on the direct path: interface command 0 (up) arrives as the recorder's 0,
+// command 11 (zoom out) as its 9.
+TEST_F(DevicePtzTalkE2e, PtzExportSendsTheRecorderCodesOnTheDirectPath) {
+    ASSERT_EQ(P_Client_PTZControl("a1-1-1", 0, 5, 0, 0, false), 0);
+    ASSERT_TRUE(m_recorder.WaitUntil([&] { return m_recorder.PtzLog().size() >= 1; }));
+    ASSERT_EQ(P_Client_PTZControl("a1-1-1", 11, 4, 0, 0, false), 0);
+    ASSERT_TRUE(m_recorder.WaitUntil([&] { return m_recorder.PtzLog().size() >= 2; }));
+    const std::vector<SimPtzCommand> log = m_recorder.PtzLog();
+    EXPECT_EQ(log[0].command, 0);
+    EXPECT_EQ(log[0].speed, 5);
+    EXPECT_EQ(log[1].command, 9);
+    EXPECT_EQ(log[1].speed, 4);
+}
+
 // A direct talk: every captured buffer reaches the recorder's voice channel as one A-law talk
 // frame, and the recorder's echo reaches the caller's callback; the stop ends the voice channel.
 TEST_F(DevicePtzTalkE2e, TalkSendsAlawFramesToTheRecorderAndHearsItsEcho) {

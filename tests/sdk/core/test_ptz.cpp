@@ -152,12 +152,12 @@ TEST_F(PtzExports, DirectPathSendsMovesAndRefusesCruises) {
     ASSERT_EQ(P_Client_PTZControl("cam-1", 11, 20, 0, 0, true), 0);
     ASSERT_TRUE(WaitReceived(kCodePtzLens, 1));
     const LogicMsgBody move = Received(kCodePtzMove).at(0);
-    EXPECT_EQ(move.w[0], 3);  // the interface number on this path
+    EXPECT_EQ(move.w[0], 4);  // the internal code, as on the server path
     EXPECT_EQ(move.w[1], 40);
     EXPECT_EQ(move.W64(4), 0);
     EXPECT_EQ(move.W64(6), 0);
     const LogicMsgBody lens = Received(kCodePtzLens).at(0);
-    EXPECT_EQ(lens.w[0], 11);
+    EXPECT_EQ(lens.w[0], 12);
     EXPECT_EQ(lens.W64(6), 1);
     for (int command : {17, 18, 19, 20, 21, 22, 23, -1}) {
         EXPECT_EQ(P_Client_PTZControl("cam-1", command, 1, 1, 10, false), -400) << command;
