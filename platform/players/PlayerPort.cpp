@@ -343,11 +343,16 @@ unsigned PlayerPort::CurrentTimeStamp() const {
     return havePts_ ? static_cast<unsigned>(firstEpoch_ + played) : 0u;
 }
 
+bool PlayerPort::ReaderStarved() const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return buffer_ && buffer_->ReaderWaiting();
+}
+
 unsigned PlayerPort::BufferValue(int kind) const {
     switch (kind) {
         case PLAYER_BUF_VIDEO_FRAMES: return pictureWaiting_ ? 1u : 0u;
         case PLAYER_BUF_AUDIO_FRAMES: return static_cast<unsigned>(audioQueued_.load());
-        case PLAYER_BUF_DECODER: return static_cast<unsigned>(readerPending_.load());
+        case PLAYER_BUF_DECODER: return ReaderStarved() ? 0u : static_cast<unsigned>(readerPending_.load());
         default: Fail(PortError::BadArgument); return 0;
     }
 }
@@ -355,6 +360,11 @@ unsigned PlayerPort::BufferValue(int kind) const {
 unsigned PlayerPort::SourceRemain() const {
     std::lock_guard<std::mutex> lock(mutex_);
     if (!buffer_) {
+        return 0;
+    }
+    // A reader that waits for more has nothing left it can play: what it holds (a partial
+    // pack) needs the bytes that have not come.
+    if (buffer_->ReaderWaiting()) {
         return 0;
     }
     return static_cast<unsigned>(buffer_->Size() + readerPending_.load());

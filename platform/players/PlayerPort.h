@@ -102,6 +102,8 @@ private:
     struct WorkerState;
 
     bool Fail(PortError e) const;
+    // A stream port whose reader waits on an empty source buffer.
+    bool ReaderStarved() const;
     bool IsOpenLocked() const { return source_ != Source::None; }
     bool StopLocked(std::unique_lock<std::mutex>& lifecycle);
     void Run();

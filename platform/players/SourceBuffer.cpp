@@ -36,7 +36,9 @@ size_t SourceBuffer::ReadLocked(uint8_t* out, size_t length) {
 
 size_t SourceBuffer::Read(uint8_t* out, size_t length) {
     std::unique_lock<std::mutex> lock(mutex_);
+    readerWaiting_ = true;
     readable_.wait(lock, [&] { return aborted_ || size_ > 0; });
+    readerWaiting_ = false;
     if (aborted_) {
         return 0;
     }
@@ -70,6 +72,11 @@ void SourceBuffer::ClearAbort() {
 size_t SourceBuffer::Size() const {
     std::lock_guard<std::mutex> lock(mutex_);
     return size_;
+}
+
+bool SourceBuffer::ReaderWaiting() const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return readerWaiting_ && size_ == 0;
 }
 
 uint64_t SourceBuffer::TotalWritten() const {

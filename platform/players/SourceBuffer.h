@@ -25,6 +25,8 @@ public:
     void Abort();
     void ClearAbort();
     size_t Size() const;
+    // True while Read waits on an empty buffer: the reader has taken every byte it can use.
+    bool ReaderWaiting() const;
     size_t Capacity() const { return data_.size(); }
     uint64_t TotalWritten() const;
 
@@ -38,6 +40,7 @@ private:
     size_t size_ = 0;
     uint64_t written_ = 0;
     bool aborted_ = false;
+    bool readerWaiting_ = false;
 };
 
 }  // namespace sendral::players

@@ -21,6 +21,15 @@ enum class ApiNeeds { kInitialised, kLoggedIn };
 // never frees it under the caller); -50 when the library is not initialised; -51 when the call
 // needs a session and the user is not logged in.
 int AcquireCore(ApiNeeds needs, std::shared_ptr<CLogicMdl>* core);
+// Runs fn(core) when the library is ready for the call; else -50 or -51.
+template <typename F>
+int WithCore(ApiNeeds needs, F&& fn) {
+    std::shared_ptr<CLogicMdl> core;
+    if (int r = AcquireCore(needs, &core)) {
+        return r;
+    }
+    return fn(*core);
+}
 // The same, then -52 when the call's arguments are not valid.
 int AcquireCore(ApiNeeds needs, bool argumentsValid, std::shared_ptr<CLogicMdl>* core);
 

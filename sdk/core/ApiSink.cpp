@@ -7,6 +7,8 @@
 #include "sdk/core/DeviceDataHandler.h"
 #include "sdk/core/LiveCodes.h"
 #include "sdk/core/LogicMdl.h"
+#include "sdk/core/PlaybackCodes.h"
+#include "sdk/core/PlaybackHandler.h"
 #include "sdk/core/RealPlayHandler.h"
 #include "sdk/core/RequestWaiter.h"
 #include "sdk/core/SDKContext.h"
@@ -37,6 +39,20 @@ bool IsLiveEvent(int32_t code) {
     return code == kLiveEventResult || code == kLiveEventException || code == kLiveEventPlayback;
 }
 
+bool IsPlaybackAnswer(int32_t code) {
+    return code >= kPlaybackQueryRecord && code <= kPlaybackSeek;
+}
+
+// A playback answer: the handler keeps its books and decides the result a waiting call gets.
+void OnPlaybackAnswer(CLogicMdl& core, const LogicMsgBody& answer, const LogicMsgBody& request,
+                      const std::shared_ptr<CRequestWaiter>& waiter) {
+    LogicMsgBody result = answer;
+    result.result = CPlaybackHandler::Instance().OnResponse(core, answer, request, waiter != nullptr);
+    if (waiter) {
+        waiter->Complete(result);
+    }
+}
+
 void OnApiResponse(const LogicMsg& msg, CLogicMdl* core) {
     if (core && IsLiveAnswer(msg.body.code)) {
         CRealPlayHandler::Instance().OnResponse(*core, msg.body);
@@ -48,6 +64,11 @@ void OnApiResponse(const LogicMsg& msg, CLogicMdl* core) {
     std::shared_ptr<CRequestWaiter> waiter;
     if (CSDKContext::Instance().TakeRequest(msg.body.seq, &request, &waiter) != 0) {
         ReleaseMessage(msg.body);  // its caller has stopped waiting
+        return;
+    }
+    if (core && IsPlaybackAnswer(request.code)) {
+        OnPlaybackAnswer(*core, msg.body, request, waiter);
+        ReleaseMessage(msg.body);
         return;
     }
     if (core) {
@@ -74,6 +95,8 @@ void OnApiMessage(int32_t, const LogicMsg& msg, void* user) {
     }
     if (core && msg.body.kind == kLogicNotify && IsLiveEvent(msg.body.code)) {
         CRealPlayHandler::Instance().OnNotify(*core, msg.body);
+    } else if (core && msg.body.kind == kLogicNotify && msg.body.code == kPlaybackEvent) {
+        CPlaybackHandler::Instance().OnEvent(*core, msg.body);
     } else if (msg.body.kind == kLogicNotify) {
         OnSessionNotice(msg.body);
     }

@@ -9,25 +9,18 @@
 #include "sdk/core/ApiFrame.h"
 #include "sdk/core/LiveCodes.h"
 #include "sdk/core/LogicMdl.h"
+#include "sdk/core/PlaybackHandler.h"
 #include "sdk/core/RealPlayHandler.h"
 #include "sdk/include/Sendral.h"
 
 namespace {
 
 CRealPlayHandler& Live() { return CRealPlayHandler::Instance(); }
+CPlaybackHandler& Playback() { return CPlaybackHandler::Instance(); }
 
 // The answer of a window that is neither live nor a playback window.
 constexpr int kNotAPlaybackWindow = P_CLIENT_ERR_NOT_PLAYBACK;
 
-// Runs fn with the core when the library is ready for the call; else -50 or -51.
-template <typename F>
-int WithCore(ApiNeeds needs, F&& fn) {
-    std::shared_ptr<CLogicMdl> core;
-    if (int r = AcquireCore(needs, &core)) {
-        return r;
-    }
-    return fn(*core);
-}
 
 constexpr ApiNeeds kInit = ApiNeeds::kInitialised;
 constexpr ApiNeeds kLogin = ApiNeeds::kLoggedIn;
@@ -64,8 +57,12 @@ int P_Client_StopRealPlayByID(int realPlayId, bool wait) {
     });
 }
 
+// Playback windows first, then live ones (also for sound, local recording and upload data).
 int P_Client_Capture(HWND window, const char* path) {
     return WithCore(kInit, [&](CLogicMdl& core) -> int {
+        if (int r = Playback().Capture(core, window, path); r != kNotAPlaybackWindow) {
+            return r;
+        }
         LogicMsgBody body;
         body.code = kLiveCapture;
         body.SetTextB(path);
@@ -73,19 +70,31 @@ int P_Client_Capture(HWND window, const char* path) {
     });
 }
 
-int P_Client_OpenSound(HWND window) { return PostCode(window, kLiveSoundOn); }
+int P_Client_OpenSound(HWND window) {
+    return WithCore(kInit, [&](CLogicMdl& core) -> int {
+        const int r = Playback().Sound(core, window, true);
+        return r != kNotAPlaybackWindow ? r : PostCode(window, kLiveSoundOn);
+    });
+}
 
-int P_Client_CloseSound(HWND window) { return PostCode(window, kLiveSoundOff); }
+int P_Client_CloseSound(HWND window) {
+    return WithCore(kInit, [&](CLogicMdl& core) -> int {
+        const int r = Playback().Sound(core, window, false);
+        return r != kNotAPlaybackWindow ? r : PostCode(window, kLiveSoundOff);
+    });
+}
 
 int P_Client_StartLocalRecord(HWND window, const char* path) {
     return WithCore(kInit, [&](CLogicMdl& core) -> int {
-        return Live().LocalRecord(core, window, path, true);
+        const int r = Playback().LocalRecord(core, window, path, true);
+        return r != kNotAPlaybackWindow ? r : Live().LocalRecord(core, window, path, true);
     });
 }
 
 int P_Client_StopLocalRecord(HWND window) {
     return WithCore(kInit, [&](CLogicMdl& core) -> int {
-        return Live().LocalRecord(core, window, nullptr, false);
+        const int r = Playback().LocalRecord(core, window, nullptr, false);
+        return r != kNotAPlaybackWindow ? r : Live().LocalRecord(core, window, nullptr, false);
     });
 }
 
@@ -97,15 +106,20 @@ int P_Client_AdjustColor(HWND window, int brightness, int contrast, int saturati
         body.w[1] = contrast;
         body.SetW64(4, saturation);
         body.SetW64(6, hue);
-        int r = Live().PostToWindow(core, window, body);
-        return r == P_CLIENT_ERR_NOT_LIVE_WINDOW ? kNotAPlaybackWindow : r;
+        // Live windows first, then playback ones (also for reading colours and the region).
+        const int r = Live().PostToWindow(core, window, body);
+        return r != P_CLIENT_ERR_NOT_LIVE_WINDOW
+                   ? r
+                   : Playback().AdjustColor(core, window, brightness, contrast, saturation, hue);
     });
 }
 
-int P_Client_GetColor(HWND window, int*, int*, int*, int*) {
+int P_Client_GetColor(HWND window, int* brightness, int* contrast, int* saturation, int* hue) {
     return WithCore(kInit, [&](CLogicMdl& core) -> int {
         // Live colours are not read back.
-        return Live().IsLiveWindow(core, window) ? P_CLIENT_ERR_GENERAL : kNotAPlaybackWindow;
+        return Live().IsLiveWindow(core, window)
+                   ? P_CLIENT_ERR_GENERAL
+                   : Playback().GetColor(core, window, brightness, contrast, saturation, hue);
     });
 }
 
@@ -121,13 +135,9 @@ int P_Client_SetFluency(HWND window, int fluency) {
 int P_Client_SelectedRangeVideo(HWND window, int x1, int y1, int x2, int y2, int width,
                                 int height, int flag) {
     return WithCore(kInit, [&](CLogicMdl& core) -> int {
-        if (!Live().IsLiveWindow(core, window)) {
-            return kNotAPlaybackWindow;
-        }
         constexpr int kMinimumSide = 15;
-        if (flag != 0 && (std::abs(x2 - x1) < kMinimumSide || std::abs(y2 - y1) < kMinimumSide)) {
-            return kNotAPlaybackWindow;  // refused here (-1): the playback side is asked next
-        }
+        const bool tooSmall =
+            flag != 0 && (std::abs(x2 - x1) < kMinimumSide || std::abs(y2 - y1) < kMinimumSide);
         LogicMsgBody body;
         body.code = kLiveDisplayRegion;
         body.w[0] = width;
@@ -137,6 +147,10 @@ int P_Client_SelectedRangeVideo(HWND window, int x1, int y1, int x2, int y2, int
         body.w[7] = y1 < y2 ? y1 : y2;
         body.w[8] = x1 < x2 ? x2 : x1;
         body.w[9] = y1 < y2 ? y2 : y1;
+        if (!Live().IsLiveWindow(core, window) || tooSmall) {
+            // Refused here: the playback side is asked next.
+            return Playback().SelectedRangeVideo(core, window, body, tooSmall);
+        }
         return Live().PostToWindow(core, window, body);
     });
 }
@@ -175,21 +189,23 @@ int P_Client_ClearOSDText(HWND window) {
     });
 }
 
-int P_Client_SetVolume(HWND window, int) {
+// Live windows answer 0 without a change; playback windows set the channel's volume.
+int P_Client_SetVolume(HWND window, int volume) {
     return WithCore(kInit, [&](CLogicMdl& core) -> int {
-        return Live().IsLiveWindow(core, window) ? 0 : kNotAPlaybackWindow;
+        return Live().IsLiveWindow(core, window) ? 0 : Playback().SetVolume(core, window, volume);
     });
 }
 
-int P_Client_GetVolume(HWND window, int*) {
+int P_Client_GetVolume(HWND window, int* volume) {
     return WithCore(kInit, [&](CLogicMdl& core) -> int {
-        return Live().IsLiveWindow(core, window) ? 0 : kNotAPlaybackWindow;
+        return Live().IsLiveWindow(core, window) ? 0 : Playback().GetVolume(core, window, volume);
     });
 }
 
 int P_Client_GetDeviceUploadData(HWND window, char* buffer, int size) {
     return WithCore(kInit, [&](CLogicMdl& core) -> int {
-        return Live().GetDeviceUploadData(core, window, buffer, size);
+        const int r = Playback().GetDeviceUploadData(core, window, buffer, size);
+        return r >= 0 ? r : Live().GetDeviceUploadData(core, window, buffer, size);
     });
 }
 

@@ -258,6 +258,10 @@ int CDecodeSoftChannel::SetInfoFrameCallBack(PlayerInfoFrameCallback function, v
 
 int CDecodeSoftChannel::SetDisplayMode(uint8_t flag) {
     m_displayFlag = flag;
+    if (flag == 0 && m_frameBuffer.empty()) {
+        // A channel made to draw now decodes for a frame callback: it needs the picture buffer.
+        m_frameBuffer.assign(static_cast<size_t>(kFrameBufferBytes), 0);
+    }
     return 1;
 }
 

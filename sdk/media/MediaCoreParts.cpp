@@ -6,6 +6,7 @@
 #include "sdk/media/DevTalkProcessor.h"
 #include "sdk/media/DeviceLiveVisitor.h"
 #include "sdk/media/PTZProcessor.h"
+#include "sdk/media/PlaybackProcessor.h"
 #include "sdk/media/RealMonitorProcessor.h"
 
 namespace {
@@ -19,6 +20,7 @@ constexpr ProcessorRow kProcessors[] = {
     {kModuleLiveVideo, &CreateLiveVideoProcessor},
     {kModulePtz, &CreatePtzProcessor},
     {kModuleTalk, &CreateTalkProcessor},
+    {kModulePlayback, &CreatePlaybackProcessor},
 };
 
 std::unique_ptr<CProcessorBase> CreateProcessor(int module, CLogicMdl* core) {
@@ -40,5 +42,6 @@ CoreParts MediaCoreParts() {
     parts.destroyDecodeChannels = [] { CDecodeChannelPool::Instance().Destroy(); };
     AddDeviceAccessParts(&parts);
     parts.directDeviceRequest = &DirectDeviceRequest;
+    parts.playbackChannels = &PoolPlaybackChannels;
     return parts;
 }

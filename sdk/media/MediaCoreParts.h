@@ -6,3 +6,7 @@
 #include "sdk/core/CoreParts.h"
 
 CoreParts MediaCoreParts();
+
+// The shared decode channels as the playback functions use them.
+class IPlaybackChannels;
+IPlaybackChannels* PoolPlaybackChannels();

@@ -262,10 +262,12 @@ TEST_F(LiveExports, AnswersForLiveAndOtherWindows) {
         {"GetColor", [&](HWND w) { return P_Client_GetColor(w, &a, &a, &a, &a); }, -1, -203},
         {"SetVolume", [](HWND w) { return P_Client_SetVolume(w, 10); }, 0, -203},
         {"GetVolume", [&](HWND w) { return P_Client_GetVolume(w, &volume); }, 0, -203},
+        // A region refused by the live side falls back to the playback side, which knows
+        // neither window.
         {"narrow region", [](HWND w) { return P_Client_SelectedRangeVideo(w, 0, 0, 14, 100, 1, 1, 1); },
-         -203, -203},
+         -111, -111},
         {"narrow region, no minimum",
-         [](HWND w) { return P_Client_SelectedRangeVideo(w, 0, 0, 14, 100, 1, 1, 0); }, 0, -203},
+         [](HWND w) { return P_Client_SelectedRangeVideo(w, 0, 0, 14, 100, 1, 1, 0); }, 0, -111},
         {"SetOSDText null", [](HWND w) { return P_Client_SetOSDText(w, nullptr); }, -52, -52},
         {"GetDeviceUploadData",
          [&](HWND w) { return P_Client_GetDeviceUploadData(w, buffer, sizeof buffer); }, -1, -111},

@@ -59,6 +59,10 @@ const CSimCms::HandlerRow CSimCms::kHandlers[] = {
     {CYQOP_cuModifyFence, &CSimCms::ModifyFence},
     {CYQOP_cuGetFenceInfo, &CSimCms::GetFenceInfo},
     {CYQOP_cuSetFenceInfo, &CSimCms::SetFenceInfo},
+    {CYQOP_cuQueryRecord, &CSimCms::QueryRecord},
+    {CYQOP_cuStartPlayBack, &CSimCms::StartPlayBack},
+    {CYQOP_cuStartTimePlayback, &CSimCms::StartTimePlayback},
+    {CYQOP_cuStopPlayBack, &CSimCms::StopPlayBack},
 };
 
 CSimCms::CSimCms(SimCmsConfig config) : CSimServer("sim-cms"), m_config(std::move(config)) {}

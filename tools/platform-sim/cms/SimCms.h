@@ -54,6 +54,28 @@ struct SimFence {
     uint32_t type = 0;
     std::string data;                  // the geometry text
     std::vector<std::string> devices;  // the devices assigned to it
+// A recorded file the CMS lists in record queries and hands out for playback and download.
+struct SimCmsRecording {
+    std::string cameraId;       // "device$index"
+    uint8_t source = 3;         // 3 centre storage, 2 device storage
+    uint32_t start = 0;         // calendar seconds
+    uint32_t end = 0;
+    std::string fileName;       // at most 255 bytes
+    uint32_t sizeKb = 0;
+    std::string url;            // its RTSP address on a media server
+};
+
+// One cuStartPlayBack or cuStartTimePlayback the CMS answered.
+struct SimCmsPlayback {
+    uint32_t session = 0;  // the play handle handed out
+    bool byTime = false;
+    std::string cameraId;
+    std::string fileName;  // by file
+    uint32_t begin = 0;    // by time
+    uint32_t end = 0;
+    uint8_t source = 0;
+    bool download = false;
+    std::string url;  // handed out ("" when refused)
 };
 
 struct SimCmsConfig {
@@ -78,6 +100,11 @@ struct SimCmsConfig {
     uint32_t talkAudioType = 2;
     uint32_t talkAudioBits = 16;
     uint32_t talkSampleRate = 8000;
+    // Recordings of record queries and playbacks, listed in start order per camera and source;
+    // a playback by time gets the URL of the first recording that holds its start, with
+    // "@<begin>-<end>" (calendar seconds) appended for the media server.
+    std::vector<SimCmsRecording> recordings;
+    uint32_t playbackToken = 0;
     std::string lanUrl = "http://127.0.0.1:8080";
     std::string wanUrl = "http://127.0.0.1:8080";
 };
@@ -115,6 +142,7 @@ public:
     void SetCruises(const std::string& cameraId, const std::string& xml);
     // Adds a fence as the client would create it; its id.
     uint32_t AddFence(const SimFence& fence);
+    void AddRecording(const SimCmsRecording& recording);
 
     // ---- inspection ----
     std::string Password(const std::string& user) const;
@@ -138,6 +166,9 @@ public:
     };
     std::vector<Talk> Talks() const;
     std::vector<Talk> StoppedTalks() const;
+    // Playbacks handed out, and the play handles given back with cuStopPlayBack.
+    std::vector<SimCmsPlayback> Playbacks() const;
+    std::vector<uint32_t> StoppedPlaybacks() const;
 
 protected:
     void OnRequest(int connection, CYQMessageRequest& request, const char* body,
@@ -186,6 +217,13 @@ private:
     void ModifyFence(int connection, CYQMessageRequest& request, const char* body, int length);
     void GetFenceInfo(int connection, CYQMessageRequest& request, const char*, int);
     void SetFenceInfo(int connection, CYQMessageRequest& request, const char*, int);
+    // Record queries and playbacks (SimCmsRecords.cpp).
+    void QueryRecord(int connection, CYQMessageRequest& request, const char*, int);
+    void StartPlayBack(int connection, CYQMessageRequest& request, const char*, int);
+    void StartTimePlayback(int connection, CYQMessageRequest& request, const char*, int);
+    void StopPlayBack(int connection, CYQMessageRequest& request, const char*, int);
+    void HandOut(int connection, CYQMessageResponse& reply, char (&url)[256], uint32_t& session,
+                 uint32_t& token, SimCmsPlayback& play);
 
     mutable std::mutex m_lock;  // everything below
     SimCmsConfig m_config;
@@ -208,4 +246,7 @@ private:
     std::map<std::string, std::string> m_cruises;             // by camera id
     std::map<uint32_t, SimFence> m_fences;
     uint32_t m_nextFence = 100;
+    uint32_t m_nextPlayback = 800;
+    std::vector<SimCmsPlayback> m_playbacks;
+    std::vector<uint32_t> m_stoppedPlaybacks;
 };

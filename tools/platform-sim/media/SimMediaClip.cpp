@@ -49,13 +49,19 @@ size_t ReadPackHeader(const std::string& b, size_t i, int64_t* scr) {
 }  // namespace
 
 bool SimMakeMediaClip(const std::string& path, const SimMediaClipSpec& spec) {
+    return SimMakeMediaClip(path, spec, std::string());
+}
+
+bool SimMakeMediaClip(const std::string& path, const SimMediaClipSpec& spec,
+                      const std::string& source) {
     const std::string size = std::to_string(spec.width) + "x" + std::to_string(spec.height);
     std::vector<std::string> args = {
         "ffmpeg",       "-nostdin",
         "-hide_banner", "-loglevel",
         "error",        "-y",
         "-f",           "lavfi",
-        "-i",           "smptebars=size=" + size + ":rate=" + std::to_string(spec.fps)};
+        "-i",
+        source.empty() ? "smptebars=size=" + size + ":rate=" + std::to_string(spec.fps) : source};
     if (spec.audio) {
         args.insert(args.end(), {"-f", "lavfi", "-i", "sine=frequency=440:sample_rate=16000"});
     }

@@ -21,6 +21,10 @@ struct SimMediaClipSpec {
 // Writes the clip to path (replacing it) by running ffmpeg without a shell. False when ffmpeg
 // is missing or fails.
 bool SimMakeMediaClip(const std::string& path, const SimMediaClipSpec& spec = SimMediaClipSpec());
+// The same with a lavfi source graph in place of the colour bars (size and rate of the spec are
+// not applied to it), e.g. two colours one after the other to tell the parts of a clip apart.
+bool SimMakeMediaClip(const std::string& path, const SimMediaClipSpec& spec,
+                      const std::string& source);
 
 // One pack of a program stream: where it starts and its system clock in milliseconds.
 struct SimPack {

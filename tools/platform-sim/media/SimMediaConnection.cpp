@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <memory>
 
@@ -106,9 +107,37 @@ void CSimMediaServer::HandleRequest(Connection& c, const char* raw, int length,
     }
 }
 
+// A recording's path with "@<begin>-<end>" (calendar seconds) appended: the part of the
+// recording that a session on it serves. False when the path has no such suffix.
+static bool SplitTimeWindow(const std::string& path, std::string* base, int64_t* begin,
+                            int64_t* end) {
+    const size_t at = path.rfind('@');
+    long long b = 0, e = 0;
+    int used = 0;
+    if (at == std::string::npos ||
+        std::sscanf(path.c_str() + at + 1, "%lld-%lld%n", &b, &e, &used) != 2 ||
+        at + 1 + static_cast<size_t>(used) != path.size()) {
+        return false;
+    }
+    *base = path.substr(0, at);
+    *begin = b;
+    *end = e;
+    return true;
+}
+
 void CSimMediaServer::OnSetup(Connection& c, const SimRtspRequest& seen, const HTTPRequest& request,
                               HTTPResponse& r) {
     auto found = FindStream(seen.path);
+    std::string base;
+    int64_t windowBegin = 0, windowEnd = 0;
+    bool windowed = false;
+    if (found == nullptr && SplitTimeWindow(seen.path, &base, &windowBegin, &windowEnd)) {
+        found = FindStream(base);
+        windowed = found != nullptr && found->spec.kind == SimMediaStream::kRecording;
+        if (!windowed) {
+            found.reset();
+        }
+    }
     int status = 0;
     std::string reason;
     if (found == nullptr) {
@@ -130,6 +159,11 @@ void CSimMediaServer::OnSetup(Connection& c, const SimRtspRequest& seen, const H
         c.offset = 0;
         c.loop = 0;
         c.end = found->clip ? found->clip->Bytes().size() : 0;
+        if (windowed && found->clip) {
+            const CSimMediaClip& clip = *found->clip;
+            c.offset = clip.OffsetAt((windowBegin - found->spec.recordBegin) * 1000);
+            c.end = std::max(c.offset, clip.OffsetAt((windowEnd - found->spec.recordBegin) * 1000));
+        }
         CopyString(sizeof(r.session), c.sessionId.c_str(), r.session);
         CopyString(sizeof(r.transport), request.transport, r.transport);
         return;

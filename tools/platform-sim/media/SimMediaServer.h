@@ -7,7 +7,9 @@
 //   numeric Session id and echoes the Transport.
 // - PLAY starts or resumes the stream. A recording honours "Range: clock=<local>Z-<local>Z"
 //   (seconds counted from the stream's recordBegin; the "Z" is not UTC) and "Range: byte=K-"
-//   (K kilobytes into the recording). "Speed: n" is recorded and echoed; the same request
+//   (K kilobytes into the recording). A recording's path with "@<begin>-<end>" appended
+//   (calendar seconds) serves only that part of it until a PLAY names another range.
+//   "Speed: n" is recorded and echoed; the same request
 //   carries n as its URL token, which the server does not check after SETUP.
 // - PAUSE stops sending (frames already queued still go out before the answer); TEARDOWN ends
 //   the session and keeps the connection; GET_PARAMETER (the client's keep-alive, possibly with

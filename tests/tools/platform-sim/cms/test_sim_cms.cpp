@@ -238,3 +238,64 @@ TEST_F(SimCmsTest, GrantsPointAtTheDmsAndRefusalsCountDown) {
 }
 
 }  // namespace
+
+// Record queries list the camera's recordings of the asked source that overlap the range, as
+// 352-byte little-endian entries in start order; playbacks hand out the recording's address
+// (by time with the asked window appended) and an unknown file is refused.
+TEST_F(SimCmsTest, RecordQueriesAndPlaybacksAnswerFromTheRecordings) {
+    auto add = [&](uint8_t source, uint32_t start, const char* name, const char* url) {
+        m_cms.AddRecording(SimCmsRecording{"a1-1$0", source, start, start + 600, name, 900, url});
+    };
+    add(3, 1700000600, "late.ps", "rtsp://m/late");
+    add(3, 1700000000, "early.ps", "rtsp://m/early");
+    add(2, 1700000000, "device.ps", "rtsp://m/device");
+    add(3, 1700009000, "outside.ps", "rtsp://m/outside");
+    RawClient client(m_cms.Port());
+    ASSERT_TRUE(client.Connected());
+    client.Send(Request("cuQueryRecord",
+                        "id=1001&cameraid=a1-1$0&begintime=1700000100&endtime=1700001000"
+                        "&source=3&type=30&cardinfo=",
+                        2));
+    const std::string body = RawClient::Body(client.Read());
+    ASSERT_EQ(body.size(), 2u * 352u);
+    auto word = [&](size_t at) {
+        return static_cast<uint32_t>(static_cast<uint8_t>(body[at])) |
+               static_cast<uint32_t>(static_cast<uint8_t>(body[at + 1])) << 8 |
+               static_cast<uint32_t>(static_cast<uint8_t>(body[at + 2])) << 16 |
+               static_cast<uint32_t>(static_cast<uint8_t>(body[at + 3])) << 24;
+    };
+    EXPECT_EQ(body[0], 3);
+    EXPECT_EQ(word(4), 1700000000u);
+    EXPECT_EQ(word(8), 1700000600u);
+    EXPECT_EQ(std::string(body.c_str() + 12), "early.ps");
+    EXPECT_EQ(word(268), 900u);
+    EXPECT_EQ(std::string(body.c_str() + 352 + 12), "late.ps");
+    EXPECT_EQ(word(352 + 4), 1700000600u);
+
+    client.Send(Request("cuStartPlayBack",
+                        "id=1001&cameraid=a1-1$0&filename=late.ps&source=3&ssId=0&diskid="
+                        "&handle=2&isDownload=1",
+                        3));
+    std::string answer = client.Read();
+    EXPECT_EQ(answer.substr(0, 15), "HTTP/1.1 200 OK") << answer;
+    EXPECT_NE(RawClient::Body(answer).find("rtsp://m/late"), std::string::npos) << answer;
+    client.Send(Request("cuStartTimePlayback",
+                        "id=1001&cameraid=a1-1$0&source=2&begintime=1700000100"
+                        "&endtime=1700005000&isDownload=0",
+                        4));
+    answer = client.Read();
+    EXPECT_NE(RawClient::Body(answer).find("rtsp://m/device@1700000100-1700000600"),
+              std::string::npos)
+        << answer;
+    client.Send(Request("cuStartPlayBack",
+                        "id=1001&cameraid=a1-1$0&filename=none.ps&source=3&ssId=0&diskid="
+                        "&handle=2&isDownload=0",
+                        5));
+    EXPECT_EQ(client.Read().substr(0, 13), "HTTP/1.1 404 ");
+    const std::vector<SimCmsPlayback> plays = m_cms.Playbacks();
+    ASSERT_EQ(plays.size(), 3u);
+    EXPECT_TRUE(plays[0].download);
+    EXPECT_TRUE(plays[1].byTime);
+    EXPECT_EQ(plays[1].begin, 1700000100u);
+    EXPECT_EQ(plays[2].session, 0u);
+}

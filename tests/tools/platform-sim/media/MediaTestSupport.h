@@ -10,6 +10,8 @@ namespace media_test {
 // A 2-second 320x240 program stream at 25 pictures per second (H.264, no audio), made with the
 // ffmpeg command in a private temporary folder that is removed when the program ends.
 const std::string& ClipPath();
+// A 4-second clip of the same size that shows red for 2 seconds, then blue for 2 seconds.
+const std::string& TwoColourClipPath();
 std::string ReadFile(const std::string& path);
 // A loopback port on which nothing listens (bound, then closed).
 uint16_t DeadPort();

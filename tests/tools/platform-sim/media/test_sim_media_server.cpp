@@ -185,6 +185,26 @@ TEST_F(SimMediaServerTest, RecordingGoesOutByteForByteFromItsRange) {
     }
 }
 
+// A recording named with a time window serves that part only; a later clock range replaces it;
+// a window on a live stream or an unknown stream is not found.
+TEST_F(SimMediaServerTest, TimeWindowInThePathServesThatPart) {
+    const CSimMediaClip loaded(clip);
+    const std::string windowed =
+        "/record/1@" + std::to_string(kRecordBegin + 1) + "-" + std::to_string(kRecordBegin + 2);
+    const std::string session = Setup(windowed);
+    const std::string headers = "CSeq: 2\r\nSession: " + session + "\r\n";
+    peer.Send(Request("PLAY " + Url(windowed), headers));
+    EXPECT_EQ(peer.NextMessage().substr(0, 15), "RTSP/1.0 200 OK");
+    std::string got = ReadUntilEndMark();
+    EXPECT_TRUE(got == clip.substr(loaded.OffsetAt(1000), loaded.OffsetAt(2000) - loaded.OffsetAt(1000)))
+        << got.size();
+
+    for (const std::string path : {"/live/1@1-2", "/record/2@1-2", "/record/1@1-x"}) {
+        peer.Send(Request("SETUP " + Url(path), "CSeq: 3\r\nTransport: RTP_OVER_RTSP;unicast\r\n"));
+        EXPECT_EQ(peer.NextMessage().substr(0, 12), "RTSP/1.0 404") << path;
+    }
+}
+
 TEST_F(SimMediaServerTest, PausedRecordingResumesWhereItStopped) {
     const std::string session = Setup("/record/1");
     const std::string headers = "CSeq: 2\r\nSession: " + session + "\r\n";

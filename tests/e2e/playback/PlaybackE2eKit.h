@@ -1,0 +1,222 @@
+#pragma once
+// What the playback end-to-end tests share: the simulated platform with recordings on its media
+// server and in its CMS catalogue, local times of the recordings, and a log of the progress
+// callback.
+
+#include <gtest/gtest.h>
+
+#include <time.h>
+
+#include <condition_variable>
+#include <cstring>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "sdk/core/PlaybackCodes.h"
+#include "sdk/core/PlaybackHandler.h"
+#include "sdk/media/DecodePortPool.h"
+#include "sdk/media/MediaCoreParts.h"
+#include "sdk/protocol/CYQOperationTable.h"
+#include "sdk/protocol/RTSPDialect.h"
+#include "tests/platform/players/PlayerTestSupport.h"
+#include "tests/sdk/core/BusTestKit.h"
+#include "tests/sdk/core/SessionTestKit.h"
+#include "tests/sdk/media/LiveWindow.h"
+#include "tests/tools/platform-sim/media/MediaTestSupport.h"
+#include "tools/platform-sim/media/SimMediaClip.h"
+#include "tools/platform-sim/media/SimMediaServer.h"
+
+namespace playbacke2e {
+
+using namespace sessiontest;
+
+// The recordings: file "a.ps" (red 2 s, blue 2 s) from kT0 and "b.ps" (colour bars, 2 s) right
+// after it, both in centre storage of camera a1-1$0 (channel a1-1-1); "d.ps" (red, blue) in the
+// device storage of the same camera.
+constexpr int64_t kT0 = 1700000000;
+constexpr uint32_t kToken = 5151;
+
+inline P_Client_TIME Local(int64_t seconds) {
+    const time_t t = static_cast<time_t>(seconds);
+    struct tm local;
+    localtime_r(&t, &local);
+    return P_Client_TIME{local.tm_year + 1900, local.tm_mon + 1, local.tm_mday,
+                         local.tm_hour,        local.tm_min,     local.tm_sec};
+}
+
+inline bool SameTime(const P_Client_TIME& a, const P_Client_TIME& b) {
+    return std::memcmp(&a, &b, sizeof a) == 0;
+}
+
+// The progress callback's calls, in order (any thread).
+class ProgressLog {
+public:
+    static void Callback(int id, int value, void* user) {
+        auto* log = static_cast<ProgressLog*>(user);
+        {
+            std::lock_guard<std::mutex> lock(log->m_lock);
+            log->m_calls.push_back({id, value});
+        }
+        log->m_changed.notify_all();
+    }
+    struct Call {
+        int id;
+        int value;
+    };
+    // Waits for a call of the id with the value.
+    bool WaitFor(int id, int value) {
+        std::unique_lock<std::mutex> lock(m_lock);
+        return m_changed.wait_for(lock, std::chrono::milliseconds(kWaitMs), [&] {
+            for (const Call& c : m_calls) {
+                if (c.id == id && c.value == value) {
+                    return true;
+                }
+            }
+            return false;
+        });
+    }
+    std::vector<int> Values(int id) {
+        std::lock_guard<std::mutex> lock(m_lock);
+        std::vector<int> values;
+        for (const Call& c : m_calls) {
+            if (c.id == id) {
+                values.push_back(c.value);
+            }
+        }
+        return values;
+    }
+
+private:
+    std::mutex m_lock;
+    std::condition_variable m_changed;
+    std::vector<Call> m_calls;
+};
+
+class PlaybackTest : public SessionTest {
+protected:
+    void SetUp() override {
+        ASSERT_FALSE(media_test::ClipPath().empty());
+        ASSERT_FALSE(media_test::TwoColourClipPath().empty());
+        m_twoColour = media_test::ReadFile(media_test::TwoColourClipPath());
+        m_bars = media_test::ReadFile(media_test::ClipPath());
+        AddRecording("/rec/a", media_test::TwoColourClipPath(), kT0);
+        AddRecording("/rec/b", media_test::ClipPath(), kT0 + 4);
+        AddRecording("/rec/d", media_test::TwoColourClipPath(), kT0);
+        ASSERT_TRUE(m_media.Start());
+        InstallCoreParts(MediaCoreParts());
+        SessionTest::SetUp();
+        ASSERT_EQ(Login(), 0);
+    }
+    void TearDown() override {
+        if (HasFailure()) {
+            for (const StatusEvent& e : m_status.Events()) {
+                printf("status %d param %d value %d\n", e.type, e.param, e.value);
+            }
+            for (const SimRtspRequest& r : m_media.Requests()) {
+                printf("rtsp %s %s range '%s' speed '%s'\n", r.method.c_str(), r.url.c_str(),
+                       r.range.c_str(), r.speed.c_str());
+            }
+        }
+        SessionTest::TearDown();
+        InstallCoreParts(CoreParts{});
+        m_media.Stop();
+        EXPECT_EQ(DecodePortsInUse(), 0);
+    }
+    void Configure(SimCmsConfig& config) override {
+        config.playbackToken = kToken;
+        const auto sizeKb = [](const std::string& bytes) {
+            return static_cast<uint32_t>((bytes.size() + 1023) / 1024);
+        };
+        config.recordings.push_back({"a1-1$0", 3, kT0, kT0 + 4, "a.ps", sizeKb(m_twoColour),
+                                     m_media.Url("/rec/a")});
+        config.recordings.push_back(
+            {"a1-1$0", 3, kT0 + 4, kT0 + 6, "b.ps", sizeKb(m_bars), m_media.Url("/rec/b")});
+        config.recordings.push_back({"a1-1$0", 2, kT0, kT0 + 4, "d.ps", sizeKb(m_twoColour),
+                                     m_media.Url("/rec/d")});
+    }
+    void AddRecording(const std::string& path, const std::string& clip, int64_t begin) {
+        SimMediaStream stream;
+        stream.kind = SimMediaStream::kRecording;
+        stream.path = path;
+        stream.clipPath = clip;
+        stream.token = kToken;
+        stream.recordBegin = begin;
+        ASSERT_TRUE(m_media.AddStream(stream));
+    }
+
+    // A centre query of the channel over the range; the files found (the query is closed).
+    std::vector<P_Client_RecordFileInfo> Query(int64_t from, int64_t to, int source = 0) {
+        P_Client_QueryRecordParam query{};
+        std::strcpy(query.channelId, "a1-1-1");
+        query.source = source;
+        query.start = Local(from);
+        query.end = Local(to);
+        const int id = P_Client_QueryRecord(&query);
+        std::vector<P_Client_RecordFileInfo> files;
+        EXPECT_GT(id, P_CLIENT_PLAY_ID_BASE) << "query answered " << id;
+        P_Client_RecordFileInfo file;
+        while (id > 0 && P_Client_GetNextRecord(id, &file) == 1) {
+            files.push_back(file);
+        }
+        P_Client_CloseQueryRecord(id);
+        return files;
+    }
+
+    int PlayFiles(HWND window, const std::vector<P_Client_RecordFileInfo>& files) {
+        std::vector<const P_Client_RecordFileInfo*> list;
+        for (const P_Client_RecordFileInfo& f : files) {
+            list.push_back(&f);
+        }
+        P_Client_PlaybackFileParam request{};
+        std::strcpy(request.channelId, "a1-1-1");
+        request.window = window;
+        request.files = list.data();
+        request.fileCount = static_cast<int>(list.size());
+        request.flag = 1;
+        return P_Client_PlaybackByFile(&request, &ProgressLog::Callback, &m_progress);
+    }
+
+    P_Client_PlaybackTimeParam TimeRequest(HWND window, int source, int64_t from, int64_t to) {
+        P_Client_PlaybackTimeParam request{};
+        std::strcpy(request.channelId, "a1-1-1");
+        request.window = window;
+        request.source = source;
+        request.start = Local(from);
+        request.end = Local(to);
+        request.flag = 1;
+        return request;
+    }
+
+    // The RTSP requests of a method the media server received.
+    std::vector<SimRtspRequest> Requests(const std::string& method) {
+        std::vector<SimRtspRequest> found;
+        for (const SimRtspRequest& r : m_media.Requests()) {
+            if (r.method == method) {
+                found.push_back(r);
+            }
+        }
+        return found;
+    }
+
+    static StatusLog::Match Status(int type, int param, int id) {
+        return [=](const StatusEvent& e) {
+            return e.type == type && e.param == param && e.value == id;
+        };
+    }
+
+    std::string m_twoColour;
+    std::string m_bars;
+    CSimMediaServer m_media;
+    ProgressLog m_progress;
+};
+
+// Picture colours of the clips.
+inline bool IsRed(const player_test::CapturingSink::Picture& p) {
+    return player_test::Near(p.At(160, 120), {255, 0, 0}, 40);
+}
+inline bool IsBlue(const player_test::CapturingSink::Picture& p) {
+    return player_test::Near(p.At(160, 120), {0, 0, 255}, 40);
+}
+
+}  // namespace playbacke2e

@@ -1,0 +1,126 @@
+// Downloads through the real SDK against the simulated platform: by file and by time, the bytes
+// on disk against the served recording (and ffprobe), progress up to 100, and the failures of a
+// folder that cannot be written.
+
+#include <unistd.h>
+
+#include "sdk/core/PlaybackHandler.h"
+#include "tests/e2e/playback/PlaybackE2eKit.h"
+
+using namespace playbacke2e;
+
+namespace {
+
+class DownloadTest : public PlaybackTest {
+protected:
+    void SetUp() override {
+        PlaybackTest::SetUp();
+        char dir[] = "/tmp/download_e2e_XXXXXX";
+        ASSERT_NE(mkdtemp(dir), nullptr);
+        m_folder = dir;
+    }
+    void TearDown() override {
+        PlaybackTest::TearDown();
+        std::system(("rm -rf " + m_folder).c_str());
+    }
+    P_Client_DownloadFileParam FileRequest() {
+        P_Client_DownloadFileParam request{};
+        std::strcpy(request.channelId, "a1-1-1");
+        request.callback = &ProgressLog::Callback;
+        request.user = &m_progress;
+        return request;
+    }
+    P_Client_DownloadTimeParam TimeDownload(int source, int64_t from, int64_t to) {
+        P_Client_DownloadTimeParam request{};
+        std::strcpy(request.channelId, "a1-1-1");
+        request.source = source;
+        request.start = Local(from);
+        request.end = Local(to);
+        request.callback = &ProgressLog::Callback;
+        request.user = &m_progress;
+        return request;
+    }
+    // The progress values rise and end at 100.
+    void ExpectRisingTo100(int id) {
+        const std::vector<int> values = m_progress.Values(id);
+        ASSERT_FALSE(values.empty());
+        EXPECT_TRUE(std::is_sorted(values.begin(), values.end())) << "progress never falls";
+        EXPECT_EQ(values.back(), 100);
+        EXPECT_GE(values.front(), 0);
+    }
+    static std::string Probe(const std::string& path) {
+        return player_test::RunCommand(
+            "ffprobe -v error -show_entries stream=codec_name -of csv=p=0 '" + path +
+            "' 2>/dev/null");
+    }
+    std::string m_folder;
+};
+
+}  // namespace
+
+TEST_F(DownloadTest, ByFileWritesTheServedRecording) {
+    const std::vector<P_Client_RecordFileInfo> files = Query(kT0, kT0 + 6);
+    ASSERT_EQ(files.size(), 2u);
+    const std::string path = m_folder + "/a.ps";
+    const P_Client_DownloadFileParam request = FileRequest();
+    const int id = P_Client_DownLoadByFile(&request, path.c_str(), &files[0]);
+    ASSERT_GT(id, P_CLIENT_PLAY_ID_BASE);
+    ASSERT_TRUE(m_progress.WaitFor(id, 100));
+    ASSERT_TRUE(m_status.WaitFor(Status(P_CLIENT_STATUS_PLAYBACK_CLOSED, 0, id)));
+    ExpectRisingTo100(id);
+    const std::string written = media_test::ReadFile(path);
+    EXPECT_EQ(written.size(), m_twoColour.size());
+    EXPECT_TRUE(written == m_twoColour) << "the bytes of the served recording";
+    EXPECT_NE(Probe(path).find("h264"), std::string::npos);
+    ASSERT_EQ(m_cms->Playbacks().size(), 1u);
+    EXPECT_TRUE(m_cms->Playbacks()[0].download);
+    EXPECT_EQ(P_Client_StopDownloadByFile(id), 0) << "already finished";
+    EXPECT_EQ(P_Client_DownLoadByFile(&request, path.c_str(), nullptr), P_CLIENT_ERR_NOT_PLAYBACK);
+}
+
+// By time: centre storage seeks into the found file; device storage gets the CMS's time window.
+// Either way the file holds exactly the recording's bytes from the asked start to the asked end.
+TEST_F(DownloadTest, ByTimeWritesTheAskedRange) {
+    const CSimMediaClip clip(m_twoColour);
+    const std::string expected =
+        m_twoColour.substr(clip.OffsetAt(1000), clip.OffsetAt(3000) - clip.OffsetAt(1000));
+    for (int source : {0, 1}) {
+        SCOPED_TRACE(source == 0 ? "centre storage" : "device storage");
+        const std::string path = m_folder + "/range" + std::to_string(source) + ".ps";
+        const P_Client_DownloadTimeParam request = TimeDownload(source, kT0 + 1, kT0 + 3);
+        const int id = P_Client_DownLoadByTime(&request, path.c_str(), "");
+        ASSERT_GT(id, P_CLIENT_PLAY_ID_BASE);
+        ASSERT_TRUE(m_progress.WaitFor(id, 100));
+        ASSERT_TRUE(m_status.WaitFor(Status(P_CLIENT_STATUS_PLAYBACK_CLOSED, 0, id)));
+        ExpectRisingTo100(id);
+        const std::string written = media_test::ReadFile(path);
+        EXPECT_EQ(written.size(), expected.size());
+        EXPECT_TRUE(written == expected);
+        EXPECT_NE(Probe(path).find("h264"), std::string::npos);
+    }
+    const P_Client_DownloadTimeParam none = TimeDownload(0, kT0 + 3600, kT0 + 3700);
+    EXPECT_EQ(P_Client_DownLoadByTime(&none, (m_folder + "/none.ps").c_str(), ""),
+              P_CLIENT_ERR_NOTHING_FOUND);
+    const P_Client_DownloadTimeParam badSource = TimeDownload(2, kT0, kT0 + 3);
+    EXPECT_EQ(P_Client_DownLoadByTime(&badSource, "x", ""), -201);
+    EXPECT_EQ(P_Client_StopDownloadByTime(1, 2), P_CLIENT_ERR_STOP_PENDING);
+}
+
+// A folder that does not exist fails the start (status 9 with the file error); a full disk
+// (/dev/full refuses every write) ends the download with the file error, never with 100.
+TEST_F(DownloadTest, UnwritableOrFullTargetReportsFailure) {
+    const std::vector<P_Client_RecordFileInfo> files = Query(kT0, kT0 + 4);
+    ASSERT_EQ(files.size(), 1u);
+    const P_Client_DownloadFileParam request = FileRequest();
+    const std::string missing = m_folder + "/no/such/folder/a.ps";
+    const int refused = P_Client_DownLoadByFile(&request, missing.c_str(), &files[0]);
+    ASSERT_TRUE(m_status.WaitFor(Status(P_CLIENT_STATUS_PLAYBACK, -212, refused)));
+    EXPECT_TRUE(bustest::WaitUntil([&] { return m_cms->StoppedPlaybacks().size() == 1; }))
+        << "the CMS is told the play is not used";
+
+    const int full = P_Client_DownLoadByFile(&request, "/dev/full", &files[0]);
+    ASSERT_TRUE(m_progress.WaitFor(full, -212));
+    const std::vector<int> values = m_progress.Values(full);
+    EXPECT_EQ(std::count(values.begin(), values.end(), 100), 0) << "never reported complete";
+    EXPECT_TRUE(m_media.WaitUntil([&] { return Requests("TEARDOWN").size() == 1; }));
+}

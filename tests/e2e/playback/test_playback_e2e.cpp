@@ -1,0 +1,203 @@
+// Record queries and playback through the real SDK against the simulated platform: the CMS
+// lists the recordings of its catalogue, the media server streams them, and a capturing sink
+// shows what the caller's window gets.
+
+#include <algorithm>
+
+#include "tests/e2e/playback/PlaybackE2eKit.h"
+
+using namespace playbacke2e;
+using livewindow::Window;
+using player_test::CapturingSink;
+
+namespace {
+
+// The index of the first picture from `from` on that satisfies the check, or -1.
+template <class Check>
+int FirstPicture(CapturingSink& sink, size_t from, Check check) {
+    for (size_t i = from; i < sink.Count(); ++i) {
+        if (check(sink.At(i))) {
+            return static_cast<int>(i);
+        }
+    }
+    return -1;
+}
+
+}  // namespace
+
+// The files come in the order the server sent them, with local calendar times; closing the
+// query forgets them.
+TEST_F(PlaybackTest, CentreQueryListsTheFilesInOrder) {
+    P_Client_QueryRecordParam query{};
+    std::strcpy(query.channelId, "a1-1-1");
+    query.start = Local(kT0 - 60);
+    query.end = Local(kT0 + 600);
+    const int id = P_Client_QueryRecord(&query);
+    ASSERT_GT(id, P_CLIENT_PLAY_ID_BASE);
+    P_Client_RecordFileInfo file{};
+    ASSERT_EQ(P_Client_GetNextRecord(id, &file), 1);
+    EXPECT_STREQ(file.fileName, "a.ps");
+    EXPECT_EQ(file.source, 3);
+    EXPECT_TRUE(SameTime(file.start, Local(kT0)));
+    EXPECT_TRUE(SameTime(file.end, Local(kT0 + 4)));
+    EXPECT_EQ(file.sizeKb, static_cast<int>((m_twoColour.size() + 1023) / 1024));
+    ASSERT_EQ(P_Client_GetNextRecord(id, &file), 1);
+    EXPECT_STREQ(file.fileName, "b.ps");
+    EXPECT_TRUE(SameTime(file.start, Local(kT0 + 4)));
+    EXPECT_EQ(P_Client_GetNextRecord(id, &file), 0) << "two files only";
+    EXPECT_EQ(P_Client_CloseQueryRecord(id), 0);
+    EXPECT_EQ(P_Client_GetNextRecord(id, &file), 0);
+}
+
+// What a query refuses before anything is sent, and a query that finds nothing.
+TEST_F(PlaybackTest, QueryValidationTable) {
+    struct Row {
+        const char* name;
+        const char* channel;
+        int source;
+        int type;
+        int64_t from, to;
+        int result;
+    };
+    const Row rows[] = {
+        {"start equals end", "a1-1-1", 0, 0, kT0, kT0, -200},
+        {"start after end", "a1-1-1", 0, 0, kT0 + 5, kT0, -200},
+        {"source 2", "a1-1-1", 2, 0, kT0, kT0 + 5, -201},
+        {"picture type in centre storage", "a1-1-1", 0, 5, kT0, kT0 + 5, -202},
+        {"unknown type", "a1-1-1", 1, 11, kT0, kT0 + 5, -202},
+        {"unknown channel", "zz-1", 0, 0, kT0, kT0 + 5, -204},
+        {"nothing in the range", "a1-1-1", 0, 1, kT0 + 3600, kT0 + 7200, -210},
+        {"camera without recordings", "a1-1-2", 0, 0, kT0, kT0 + 5, -210},
+    };
+    const size_t sent = m_cms->Log().Count(CYQOP_cuQueryRecord);
+    size_t expectSent = sent;
+    for (const Row& row : rows) {
+        P_Client_QueryRecordParam query{};
+        std::strcpy(query.channelId, row.channel);
+        query.source = row.source;
+        query.recordType = row.type;
+        query.start = Local(row.from);
+        query.end = Local(row.to);
+        EXPECT_EQ(P_Client_QueryRecord(&query), row.result) << row.name;
+        expectSent += row.result == -210 ? 1 : 0;
+    }
+    EXPECT_EQ(m_cms->Log().Count(CYQOP_cuQueryRecord), expectSent)
+        << "refused queries send nothing";
+}
+
+// Two files play in order into the window (red, blue, then the bars), the progress callback
+// reports the end of the last file, and every stop reaches the media server and the CMS.
+TEST_F(PlaybackTest, PlayByFileShowsTheFilesInOrder) {
+    Window window(201);
+    const std::vector<P_Client_RecordFileInfo> files = Query(kT0, kT0 + 6);
+    ASSERT_EQ(files.size(), 2u);
+    const int id = PlayFiles(window.handle, files);
+    ASSERT_GT(id, P_CLIENT_PLAY_ID_BASE);
+    ASSERT_TRUE(m_status.WaitFor(Status(P_CLIENT_STATUS_PLAYBACK, 0, id)));
+    ASSERT_TRUE(m_progress.WaitFor(id, 0)) << "the last file ended";
+    const int red = FirstPicture(window.sink, 0, IsRed);
+    const int blue = FirstPicture(window.sink, 0, IsBlue);
+    const int bars = FirstPicture(window.sink, 0, [](const CapturingSink::Picture& p) {
+        return !IsRed(p) && !IsBlue(p);
+    });
+    EXPECT_EQ(red, 0) << "the first file starts at its beginning";
+    EXPECT_GT(blue, red);
+    EXPECT_GT(bars, blue) << "the second file follows the first";
+    livewindow::ExpectBars(window.sink.Last(), "last picture");
+    EXPECT_EQ(Requests("SETUP").size(), 2u);
+    for (const SimRtspRequest& r : m_media.Requests()) {
+        EXPECT_TRUE(r.hasToken) << r.method;
+    }
+    EXPECT_TRUE(m_media.WaitUntil([&] { return Requests("TEARDOWN").size() == 2; }));
+    EXPECT_TRUE(bustest::WaitUntil([&] { return m_cms->StoppedPlaybacks().size() == 2; }));
+    const std::vector<SimCmsPlayback> plays = m_cms->Playbacks();
+    ASSERT_EQ(plays.size(), 2u);
+    EXPECT_EQ(plays[0].fileName, "a.ps");
+    EXPECT_EQ(plays[1].fileName, "b.ps");
+    EXPECT_EQ(m_status.Count(Status(P_CLIENT_STATUS_PLAYBACK_CLOSED, 0, id)), 2u);
+}
+
+// A seek asks the media server for the recording from the new time: blue pictures follow and
+// the played time moves forward by about the seek.
+TEST_F(PlaybackTest, SeekMovesThePlayedTime) {
+    Window window(202);
+    const std::vector<P_Client_RecordFileInfo> files = Query(kT0, kT0 + 4);
+    ASSERT_EQ(files.size(), 1u);
+    const int id = PlayFiles(window.handle, files);
+    ASSERT_TRUE(window.Until(IsRed));
+    P_Client_TIME before{};
+    ASSERT_EQ(P_Client_GetPlayCurTime(window.handle, &before), 0);
+    EXPECT_EQ(P_Client_SetPlayTimePos(window.handle, 60), P_CLIENT_ERR_NOT_PLAYBACK)
+        << "beyond the end of the file";
+    ASSERT_EQ(P_Client_SetPlayTimePos(window.handle, 2), 0);
+    ASSERT_TRUE(window.Until(IsBlue));
+    P_Client_TIME after{};
+    ASSERT_EQ(P_Client_GetPlayCurTime(window.handle, &after), 0);
+    const int64_t moved = LocalSeconds(after) - LocalSeconds(before);
+    EXPECT_GE(moved, 1);
+    EXPECT_LE(moved, 4);
+    const std::vector<SimRtspRequest> plays = Requests("PLAY");
+    ASSERT_GE(plays.size(), 2u);
+    char clock[32];
+    FormatRTSPClock(kT0 + 2, clock, sizeof clock);
+    EXPECT_EQ(plays.back().range.find(std::string("clock=") + clock), 0u) << plays.back().range;
+    EXPECT_EQ(P_Client_StopPlaybackByFileByID(id), 0);
+    EXPECT_TRUE(m_status.WaitFor(Status(P_CLIENT_STATUS_PLAYBACK_CLOSED, 0, id)));
+    EXPECT_EQ(P_Client_GetPlayCurTime(window.handle, &after), P_CLIENT_ERR_GENERAL);
+}
+
+// By time from centre storage: the first found file plays from the asked start, so no red
+// picture (the first two seconds) is ever shown. From device storage: the CMS's time playback.
+TEST_F(PlaybackTest, PlayByTimeStartsAtTheAskedTime) {
+    for (int source : {0, 1}) {
+        SCOPED_TRACE(source == 0 ? "centre storage" : "device storage");
+        Window window(203 + source);
+        const P_Client_PlaybackTimeParam request =
+            TimeRequest(window.handle, source, kT0 + 2, kT0 + 4);
+        const int id = P_Client_PlaybackByTime(&request, &ProgressLog::Callback, &m_progress);
+        ASSERT_GT(id, P_CLIENT_PLAY_ID_BASE);
+        ASSERT_TRUE(m_progress.WaitFor(id, 0)) << "the range played to its end";
+        ASSERT_GT(window.sink.Count(), 10u);
+        EXPECT_EQ(FirstPicture(window.sink, 0, IsRed), -1);
+        EXPECT_EQ(FirstPicture(window.sink, 0, IsBlue), 0);
+        EXPECT_EQ(P_Client_StopPlaybackByTime(window.handle), 0);
+    }
+    const std::vector<SimCmsPlayback> plays = m_cms->Playbacks();
+    ASSERT_EQ(plays.size(), 2u);
+    EXPECT_FALSE(plays[0].byTime) << "centre storage plays the found file";
+    EXPECT_TRUE(plays[1].byTime);
+    EXPECT_EQ(plays[1].begin, static_cast<uint32_t>(kT0 + 2));
+}
+
+// Pause holds the pictures, a frame step shows one more at a time, resume plays on; a speed
+// change goes to the media server as its Speed header.
+TEST_F(PlaybackTest, PauseStepAndSpeedChangeWhatIsDelivered) {
+    Window window(205);
+    const int id = PlayFiles(window.handle, Query(kT0, kT0 + 4));
+    ASSERT_TRUE(window.More(5));
+    ASSERT_EQ(P_Client_PlaybackControl(window.handle, 3), 0);
+    ASSERT_EQ(P_Client_PlaybackControl(window.handle, 6), 0) << "one frame forward";
+    ASSERT_TRUE(window.More(1));
+    const size_t stepped = window.sink.Count();
+    for (int step = 1; step <= 3; ++step) {
+        ASSERT_EQ(P_Client_PlaybackControl(window.handle, 6), 0);
+        ASSERT_TRUE(window.sink.WaitFor(stepped + step));
+        EXPECT_LE(window.sink.Count(), stepped + step + 1) << "single frames only";
+    }
+    ASSERT_EQ(P_Client_PlaybackControl(window.handle, 4), 0) << "back to normal play";
+    ASSERT_TRUE(window.More(10));
+    ASSERT_EQ(P_Client_PlaybackControl(window.handle, 1), 0) << "faster";
+    EXPECT_TRUE(m_media.WaitUntil([&] {
+        for (const SimRtspRequest& r : Requests("PLAY")) {
+            if (r.speed == "1") {
+                return true;
+            }
+        }
+        return false;
+    }));
+    EXPECT_EQ(P_Client_PlaybackControlByID(id, 0), 0);
+    EXPECT_TRUE(m_media.WaitUntil([&] { return Requests("PLAY").back().speed == "0"; }));
+    EXPECT_EQ(P_Client_PlaybackControl(reinterpret_cast<HWND>(0x7777), 3),
+              P_CLIENT_ERR_NOT_PLAYBACK);
+    EXPECT_EQ(P_Client_StopPlaybackByFile(window.handle), 0);
+}

@@ -1,0 +1,226 @@
+// A playback session on its own: the events it raises while playing into a real decode channel
+// and while saving, the stream header of type 2 in a saved file, seeks, and a full disk.
+
+#include <gtest/gtest.h>
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <condition_variable>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "sdk/core/PlaybackCodes.h"
+#include "sdk/media/DecodeChannelPool.h"
+#include "sdk/media/PlaybackSession.h"
+#include "tests/platform/players/PlayerTestSupport.h"
+#include "tests/tools/platform-sim/media/MediaTestSupport.h"
+
+namespace {
+
+// Records events and answers flow control with "sent".
+class EventLog : public IPlaybackListener {
+public:
+    int OnSessionEvent(int event, CPlaybackSession*, int64_t value) override {
+        {
+            std::lock_guard<std::mutex> lock(m_lock);
+            m_events.push_back({event, value});
+        }
+        m_changed.notify_all();
+        return 0;
+    }
+    int OnFlowControl(CPlaybackSession*, int pause) override {
+        {
+            std::lock_guard<std::mutex> lock(m_lock);
+            m_flow.push_back(pause);
+        }
+        m_changed.notify_all();
+        return 1;
+    }
+    bool WaitFlow(size_t count) {
+        std::unique_lock<std::mutex> lock(m_lock);
+        return m_changed.wait_for(lock, std::chrono::seconds(10),
+                                  [&] { return m_flow.size() >= count; });
+    }
+    int OnUploadData(int32_t, const char*, int) override { return 0; }
+
+    bool WaitFor(int event) {
+        std::unique_lock<std::mutex> lock(m_lock);
+        return m_changed.wait_for(lock, std::chrono::seconds(10), [&] { return HasLocked(event); });
+    }
+    bool Has(int event) {
+        std::lock_guard<std::mutex> lock(m_lock);
+        return HasLocked(event);
+    }
+    std::vector<std::pair<int, int64_t>> Events() {
+        std::lock_guard<std::mutex> lock(m_lock);
+        return m_events;
+    }
+    std::vector<int> Flow() {
+        std::lock_guard<std::mutex> lock(m_lock);
+        return m_flow;
+    }
+
+private:
+    bool HasLocked(int event) const {
+        for (const auto& e : m_events) {
+            if (e.first == event) {
+                return true;
+            }
+        }
+        return false;
+    }
+    std::mutex m_lock;
+    std::condition_variable m_changed;
+    std::vector<std::pair<int, int64_t>> m_events;
+    std::vector<int> m_flow;
+};
+
+class PlaybackSessionTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_FALSE(media_test::ClipPath().empty());
+        clip = media_test::ReadFile(media_test::ClipPath());
+        CDecodeChannelPool::Instance().Create(1);
+        sendral::render::FrameRegistry::Instance().Register(window, &sink);
+        char dir[] = "/tmp/playback_session_XXXXXX";
+        ASSERT_NE(mkdtemp(dir), nullptr);
+        folder = dir;
+    }
+    void TearDown() override {
+        session.reset();
+        sendral::render::FrameRegistry::Instance().Unregister(window);
+        CDecodeChannelPool::Instance().Destroy();
+        PlaybackLimits() = PlaybackSessionLimits{};
+        std::system(("rm -rf " + folder).c_str());
+    }
+    // A playing session on channel 0 of the pool, drawing into the window.
+    void MakePlaying() {
+        session = std::make_unique<CPlaybackSession>("cam", 0, 1, false, 1, nullptr, &events);
+        session->decodeSlot = 0;
+        CDecodeChannelPool::Instance().GetChannel(0)->SetPlayWnd(window);
+    }
+    void Feed(const std::string& bytes, size_t piece = 16384) {
+        for (size_t at = 0; at < bytes.size(); at += piece) {
+            const std::string part = bytes.substr(at, piece);
+            ASSERT_EQ(session->OnData(part.data(), static_cast<int>(part.size())), 0);
+        }
+    }
+
+    std::string clip;
+    std::string folder;
+    HWND window = reinterpret_cast<HWND>(0x5150);
+    player_test::CapturingSink sink;
+    EventLog events;
+    std::unique_ptr<CPlaybackSession> session;
+};
+
+}  // namespace
+
+// The source's end is reported at once (7); completion (3) only once the player has shown what
+// the buffer and the player still held.
+TEST_F(PlaybackSessionTest, EndOfStreamCompletesAfterThePlayerDrains) {
+    MakePlaying();
+    Feed(clip);
+    session->EndOfStream();
+    ASSERT_TRUE(events.Has(kEventSourceEnded));
+    EXPECT_FALSE(events.Has(kEventComplete)) << "the player has not shown the clip yet";
+    EXPECT_LT(sink.Count(), static_cast<size_t>(player_test::kFrames) / 2);
+    ASSERT_TRUE(events.WaitFor(kEventComplete));
+    EXPECT_GE(sink.Count(), 40u) << "most of the 50 pictures were shown before completion";
+    session->EndOfStream();
+    int completions = 0;
+    for (const auto& e : events.Events()) {
+        completions += e.first == kEventComplete ? 1 : 0;
+    }
+    EXPECT_EQ(completions, 1) << "the end is handled once";
+    EXPECT_EQ(session->Reset(0), 2) << "a seek on an ended session";
+    EXPECT_EQ(session->Reset(0), 1) << "a seek on a running one";
+}
+
+// A session without a decode channel refuses data; one with an unknown stream type drops it.
+TEST_F(PlaybackSessionTest, DataWithoutAPlayer) {
+    session = std::make_unique<CPlaybackSession>("cam", 0, 1, false, 1, nullptr, &events);
+    EXPECT_EQ(session->OnData(clip.data(), 100), -1);
+    session = std::make_unique<CPlaybackSession>("cam", 7, 2, false, 1, nullptr, &events);
+    session->decodeSlot = 0;
+    EXPECT_EQ(session->OnData(clip.data(), 100), 0);
+    EXPECT_EQ(session->BytesReceived(), 0);
+}
+
+// A type-2 stream saved to a file: one 40-byte header, then every packet without its own.
+TEST_F(PlaybackSessionTest, SavedType2StreamKeepsOneHeader) {
+    session = std::make_unique<CPlaybackSession>("cam", 2, 1, true, 1, nullptr, &events);
+    const std::string path = folder + "/saved.bin";
+    session->SetFile(::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600));
+    const std::string header(40, 'H');
+    std::string expected = header;
+    for (int i = 0; i < 12; ++i) {
+        const std::string body(100 + i, static_cast<char>('a' + i));
+        const std::string packet = header + body;
+        session->OnData(packet.data(), static_cast<int>(packet.size()));
+        expected += body;
+    }
+    session->EndOfStream();
+    EXPECT_TRUE(events.Has(kEventComplete));
+    EXPECT_EQ(media_test::ReadFile(path), expected);
+    const auto all = events.Events();
+    ASSERT_FALSE(all.empty());
+    EXPECT_EQ(all.front().first, kEventProgress) << "the tenth packet reports progress";
+}
+
+// A disk that refuses the data ends the download with the write failure, never completion.
+TEST_F(PlaybackSessionTest, FullDiskFailsTheDownload) {
+    session = std::make_unique<CPlaybackSession>("cam", 0, 1, true, 1, nullptr, &events);
+    session->SetFile(::open("/dev/full", O_WRONLY));
+    session->OnData(clip.data(), 4096);
+    session->OnData(clip.data(), 4096);
+    session->EndOfStream();
+    EXPECT_TRUE(events.Has(kEventWriteFailed));
+    EXPECT_FALSE(events.Has(kEventComplete));
+    EXPECT_EQ(session->BytesReceived(), 0);
+}
+
+// Recorder progress: every tenth call reports the kilobytes done as bytes; -1 is the end.
+TEST_F(PlaybackSessionTest, RecorderProgress) {
+    session = std::make_unique<CPlaybackSession>("cam", 0, 1, true, 1, nullptr, &events);
+    for (int i = 0; i < 10; ++i) {
+        session->OnDevProgress(0, 100, 5);
+    }
+    const auto all = events.Events();
+    ASSERT_EQ(all.size(), 1u);
+    EXPECT_EQ(all[0].first, kEventProgress);
+    EXPECT_EQ(all[0].second, 5120);
+    session->OnDevProgress(0, 100, -1);
+    EXPECT_TRUE(events.Has(kEventComplete));
+    session->OnDevEvent(1);
+    EXPECT_TRUE(events.Has(kEventRecorderDropped));
+}
+
+// While the player holds back (paused), the buffer fills to the pause level and the source is
+// paused; once the player takes the blocks again it is resumed.
+TEST_F(PlaybackSessionTest, FillLevelPausesAndResumesTheSource) {
+    PlaybackLimits().pauseBlocks = 8;
+    PlaybackLimits().resumeBlocks = 2;
+    MakePlaying();
+    Feed(clip.substr(0, 16384));
+    CDecodeSoftChannel* channel = CDecodeChannelPool::Instance().GetChannel(0);
+    ASSERT_TRUE(channel->IsOpened());
+    channel->Pause(1);
+    // The player's own source buffer (4 MB) takes blocks until it is full; repeat the clip.
+    for (int i = 0; i < 100 && !session->Paused(); ++i) {
+        Feed(clip);
+    }
+    ASSERT_TRUE(session->Paused());
+    // Pauses and resumes alternate (the player may still take blocks after a pause).
+    const std::vector<int> flow = events.Flow();
+    ASSERT_FALSE(flow.empty());
+    for (size_t i = 0; i < flow.size(); ++i) {
+        EXPECT_EQ(flow[i], i % 2 == 0 ? 1 : 0) << i;
+    }
+    ASSERT_EQ(flow.back(), 1);
+    channel->ResetAllBuffers();
+    channel->Pause(0);
+    ASSERT_TRUE(events.WaitFlow(flow.size() + 1));
+    EXPECT_EQ(events.Flow()[flow.size()], 0) << "the emptied buffer resumes the source";
+}
