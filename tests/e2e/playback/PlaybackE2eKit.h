@@ -64,10 +64,10 @@ public:
         int id;
         int value;
     };
-    // Waits for a call of the id with the value.
-    bool WaitFor(int id, int value) {
+    // Waits for a call of the id with the value (a play's end comes after its whole media).
+    bool WaitFor(int id, int value, int timeoutMs = 3 * kWaitMs) {
         std::unique_lock<std::mutex> lock(m_lock);
-        return m_changed.wait_for(lock, std::chrono::milliseconds(kWaitMs), [&] {
+        return m_changed.wait_for(lock, std::chrono::milliseconds(timeoutMs), [&] {
             for (const Call& c : m_calls) {
                 if (c.id == id && c.value == value) {
                     return true;
