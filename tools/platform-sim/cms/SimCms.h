@@ -54,6 +54,8 @@ struct SimFence {
     uint32_t type = 0;
     std::string data;                  // the geometry text
     std::vector<std::string> devices;  // the devices assigned to it
+};
+
 // A recorded file the CMS lists in record queries and hands out for playback and download.
 struct SimCmsRecording {
     std::string cameraId;       // "device$index"
