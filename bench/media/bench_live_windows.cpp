@@ -48,12 +48,12 @@ struct Clip {
         const char* made = mkdtemp(pattern);
         folder = made ? made : "/tmp";
         path = folder + "/live720.mpg";
-        SimMediaClipSpec spec;
-        spec.seconds = kClipSeconds;
-        spec.width = 1280;
-        spec.height = 720;
-        spec.kbps = 2000;
-        ok = SimMakeMediaClip(path, spec);
+        SimMediaClipOptions clip;
+        clip.seconds = kClipSeconds;
+        clip.width = 1280;
+        clip.height = 720;
+        clip.kbps = 2000;
+        ok = SimMakeMediaClip(path, clip);
     }
     ~Clip() {
         std::error_code ignored;

@@ -63,11 +63,11 @@ struct Platform {
         char pattern[] = "/tmp/bench-download-XXXXXX";
         const char* made = mkdtemp(pattern);
         folder = made ? made : "/tmp";
-        SimMediaClipSpec spec;
-        spec.seconds = kClipSeconds;
-        spec.kbps = 8000;
+        SimMediaClipOptions options;
+        options.seconds = kClipSeconds;
+        options.kbps = 8000;
         const std::string clip = folder + "/record.mpg";
-        if (!SimMakeMediaClip(clip, spec)) {
+        if (!SimMakeMediaClip(clip, options)) {
             return;
         }
         bytes = ReadAll(clip);

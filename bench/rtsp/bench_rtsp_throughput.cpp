@@ -29,12 +29,12 @@ struct Recording {
         const char* made = mkdtemp(pattern);
         folder = made ? made : "/tmp";
         path = folder + "/recording.mpg";
-        SimMediaClipSpec spec;
-        spec.seconds = 10;
-        spec.width = 640;
-        spec.height = 480;
-        spec.kbps = 8000;
-        if (SimMakeMediaClip(path, spec)) {
+        SimMediaClipOptions clip;
+        clip.seconds = 10;
+        clip.width = 640;
+        clip.height = 480;
+        clip.kbps = 8000;
+        if (SimMakeMediaClip(path, clip)) {
             std::ifstream in(path, std::ios::binary);
             bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
         }

@@ -14,7 +14,7 @@ namespace {
 
 // Clips are kept between runs in the build tree: made once, by whichever test program needs
 // them first (written under a unique name, then renamed into place).
-std::string CachedClip(const std::string& name, const SimMediaClipSpec& spec) {
+std::string CachedClip(const std::string& name, const SimMediaClipOptions& clip) {
     const std::string dir = NETDEV_TEST_CLIP_DIR;
     const std::string path = dir + "/" + name;
     std::error_code ignored;
@@ -22,7 +22,7 @@ std::string CachedClip(const std::string& name, const SimMediaClipSpec& spec) {
         return ReadAll(path);
     std::filesystem::create_directories(dir, ignored);
     const std::string temporary = path + "." + std::to_string(getpid()) + ".tmp";
-    if (!SimMakeMediaClip(temporary, spec))
+    if (!SimMakeMediaClip(temporary, clip))
         return std::string();
     std::filesystem::rename(temporary, path, ignored);
     return ReadAll(path);
@@ -33,8 +33,10 @@ struct ClipSet {
     ClipSet() {
         clips.clipA = std::string(NETDEV_TEST_CLIP_DIR) + "/a-2s-320x240-400k.mpg";
         clips.clipB = std::string(NETDEV_TEST_CLIP_DIR) + "/b-1s-160x120-200k.mpg";
-        clips.bytesA = CachedClip("a-2s-320x240-400k.mpg", SimMediaClipSpec{2, 320, 240, 25, 400});
-        clips.bytesB = CachedClip("b-1s-160x120-200k.mpg", SimMediaClipSpec{1, 160, 120, 25, 200});
+        clips.bytesA =
+            CachedClip("a-2s-320x240-400k.mpg", SimMediaClipOptions{2, 320, 240, 25, 400});
+        clips.bytesB =
+            CachedClip("b-1s-160x120-200k.mpg", SimMediaClipOptions{1, 160, 120, 25, 200});
     }
 };
 

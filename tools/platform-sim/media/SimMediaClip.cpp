@@ -48,32 +48,32 @@ size_t ReadPackHeader(const std::string& b, size_t i, int64_t* scr) {
 
 }  // namespace
 
-bool SimMakeMediaClip(const std::string& path, const SimMediaClipSpec& spec) {
-    return SimMakeMediaClip(path, spec, std::string());
+bool SimMakeMediaClip(const std::string& path, const SimMediaClipOptions& clip) {
+    return SimMakeMediaClip(path, clip, std::string());
 }
 
-bool SimMakeMediaClip(const std::string& path, const SimMediaClipSpec& spec,
+bool SimMakeMediaClip(const std::string& path, const SimMediaClipOptions& clip,
                       const std::string& source) {
-    const std::string size = std::to_string(spec.width) + "x" + std::to_string(spec.height);
+    const std::string size = std::to_string(clip.width) + "x" + std::to_string(clip.height);
     std::vector<std::string> args = {
         "ffmpeg",       "-nostdin",
         "-hide_banner", "-loglevel",
         "error",        "-y",
         "-f",           "lavfi",
         "-i",
-        source.empty() ? "smptebars=size=" + size + ":rate=" + std::to_string(spec.fps) : source};
-    if (spec.audio) {
+        source.empty() ? "smptebars=size=" + size + ":rate=" + std::to_string(clip.fps) : source};
+    if (clip.audio) {
         args.insert(args.end(), {"-f", "lavfi", "-i", "sine=frequency=440:sample_rate=16000"});
     }
-    args.insert(args.end(), {"-t", std::to_string(spec.seconds), "-c:v", "libx264", "-preset",
+    args.insert(args.end(), {"-t", std::to_string(clip.seconds), "-c:v", "libx264", "-preset",
                              "ultrafast", "-profile:v", "baseline", "-bf", "0", "-pix_fmt",
-                             "yuv420p", "-g", std::to_string(spec.fps)});
+                             "yuv420p", "-g", std::to_string(clip.fps)});
     // A constant rate (with filler) so that the still test pattern makes a stream of a real
     // size and many packs.
-    const std::string rate = std::to_string(spec.kbps) + "k";
+    const std::string rate = std::to_string(clip.kbps) + "k";
     args.insert(args.end(), {"-b:v", rate, "-minrate", rate, "-maxrate", rate, "-bufsize",
-                             std::to_string(spec.kbps / 2) + "k", "-x264-params", "nal-hrd=cbr"});
-    if (spec.audio) {
+                             std::to_string(clip.kbps / 2) + "k", "-x264-params", "nal-hrd=cbr"});
+    if (clip.audio) {
         args.insert(args.end(), {"-c:a", "mp2", "-b:a", "64k"});
     } else {
         args.push_back("-an");

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-struct SimMediaClipSpec {
+struct SimMediaClipOptions {
     int seconds = 2;
     int width = 320;
     int height = 240;
@@ -20,10 +20,11 @@ struct SimMediaClipSpec {
 
 // Writes the clip to path (replacing it) by running ffmpeg without a shell. False when ffmpeg
 // is missing or fails.
-bool SimMakeMediaClip(const std::string& path, const SimMediaClipSpec& spec = SimMediaClipSpec());
-// The same with a lavfi source graph in place of the colour bars (size and rate of the spec are
+bool SimMakeMediaClip(const std::string& path,
+                      const SimMediaClipOptions& clip = SimMediaClipOptions());
+// The same with a lavfi source graph in place of the colour bars (size and rate of the clip are
 // not applied to it), e.g. two colours one after the other to tell the parts of a clip apart.
-bool SimMakeMediaClip(const std::string& path, const SimMediaClipSpec& spec,
+bool SimMakeMediaClip(const std::string& path, const SimMediaClipOptions& clip,
                       const std::string& source);
 
 // One pack of a program stream: where it starts and its system clock in milliseconds.

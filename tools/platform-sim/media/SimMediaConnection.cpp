@@ -133,7 +133,7 @@ void CSimMediaServer::OnSetup(Connection& c, const SimRtspRequest& seen, const H
     bool windowed = false;
     if (found == nullptr && SplitTimeWindow(seen.path, &base, &windowBegin, &windowEnd)) {
         found = FindStream(base);
-        windowed = found != nullptr && found->spec.kind == SimMediaStream::kRecording;
+        windowed = found != nullptr && found->served.kind == SimMediaStream::kRecording;
         if (!windowed) {
             found.reset();
         }
@@ -143,7 +143,7 @@ void CSimMediaServer::OnSetup(Connection& c, const SimRtspRequest& seen, const H
     if (found == nullptr) {
         status = 404;
         reason = "Not Found";
-    } else if (found->spec.token != 0 && (!seen.hasToken || seen.token != found->spec.token)) {
+    } else if (found->served.token != 0 && (!seen.hasToken || seen.token != found->served.token)) {
         status = 401;
         reason = "Unauthorized";
     } else if (RTSPTransport::Parse(request.transport).kind != RTSPTransport::kInterleaved) {
@@ -161,8 +161,9 @@ void CSimMediaServer::OnSetup(Connection& c, const SimRtspRequest& seen, const H
         c.end = found->clip ? found->clip->Bytes().size() : 0;
         if (windowed && found->clip) {
             const CSimMediaClip& clip = *found->clip;
-            c.offset = clip.OffsetAt((windowBegin - found->spec.recordBegin) * 1000);
-            c.end = std::max(c.offset, clip.OffsetAt((windowEnd - found->spec.recordBegin) * 1000));
+            c.offset = clip.OffsetAt((windowBegin - found->served.recordBegin) * 1000);
+            c.end = std::max(c.offset,
+                             clip.OffsetAt((windowEnd - found->served.recordBegin) * 1000));
         }
         CopyString(sizeof(r.session), c.sessionId.c_str(), r.session);
         CopyString(sizeof(r.transport), request.transport, r.transport);
@@ -174,15 +175,15 @@ void CSimMediaServer::OnSetup(Connection& c, const SimRtspRequest& seen, const H
 
 void CSimMediaServer::OnPlay(Connection& c, const HTTPRequest& request) {
     const StreamEntry& stream = *c.stream;
-    if (stream.spec.kind == SimMediaStream::kTalk) {
+    if (stream.served.kind == SimMediaStream::kTalk) {
         c.playing = true;  // nothing to send: the client's audio comes back as it arrives
         return;
     }
     const CSimMediaClip& clip = *stream.clip;
     const RTSPRange range = RTSPRange::Parse(request.range);
-    if (stream.spec.kind == SimMediaStream::kRecording) {
+    if (stream.served.kind == SimMediaStream::kRecording) {
         if (range.kind == RTSPRange::kClock) {
-            const int64_t begin = stream.spec.recordBegin;
+            const int64_t begin = stream.served.recordBegin;
             c.offset = clip.OffsetAt((range.startSeconds - begin) * 1000);
             c.end = range.endSeconds > range.startSeconds
                         ? clip.OffsetAt((range.endSeconds - begin) * 1000)
@@ -204,13 +205,13 @@ void CSimMediaServer::OnPlay(Connection& c, const HTTPRequest& request) {
 // Queues the media that is due: a recording up to the high-water mark, live frames whose time
 // has come. Returns the wait in ms until the next live frame is due (-1: nothing is timed).
 int CSimMediaServer::QueueMedia(Connection& c) {
-    if (!c.playing || c.stream == nullptr || c.stream->spec.kind == SimMediaStream::kTalk) {
+    if (!c.playing || c.stream == nullptr || c.stream->served.kind == SimMediaStream::kTalk) {
         return -1;
     }
     const StreamEntry& entry = *c.stream;
     const std::string& bytes = entry.clip->Bytes();
-    const std::string& prefix = entry.spec.framePrefix;
-    if (entry.spec.kind == SimMediaStream::kRecording) {
+    const std::string& prefix = entry.served.framePrefix;
+    if (entry.served.kind == SimMediaStream::kRecording) {
         const size_t step = m_options.frameBytes - prefix.size();
         while (c.Pending() < kOutHighWater && c.offset < c.end && !c.closing) {
             const size_t n = std::min(step, c.end - c.offset);
@@ -260,8 +261,9 @@ void CSimMediaServer::ReadInput(Connection& c) {
                 return;
             }
             SimReceivedFrame frame{c.id, static_cast<uint8_t>(c.in[1]), c.in.substr(4, length),
-                                   c.stream ? c.stream->spec.path : std::string()};
-            if (c.stream && c.stream->spec.kind == SimMediaStream::kTalk && c.stream->spec.echo) {
+                                   c.stream ? c.stream->served.path : std::string()};
+            if (c.stream && c.stream->served.kind == SimMediaStream::kTalk &&
+                c.stream->served.echo) {
                 c.AppendFrame(frame.channel, std::string(), frame.payload.data(),
                               frame.payload.size());
             }

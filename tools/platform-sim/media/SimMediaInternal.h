@@ -17,7 +17,7 @@ struct CSimMediaServer::StreamEntry {
         size_t length = 0;
         int64_t timeMs = 0;  // from the clip's first pack
     };
-    SimMediaStream spec;
+    SimMediaStream served;
     std::shared_ptr<const CSimMediaClip> clip;
     std::vector<LiveFrame> liveFrames;
 };

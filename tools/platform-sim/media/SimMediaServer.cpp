@@ -170,7 +170,7 @@ void CSimMediaServer::ReapFinished() {
 
 bool CSimMediaServer::AddStream(const SimMediaStream& stream) {
     auto entry = std::make_shared<StreamEntry>();
-    entry->spec = stream;
+    entry->served = stream;
     if (stream.kind != SimMediaStream::kTalk) {
         entry->clip = CSimMediaClip::Load(stream.clipPath);
         if (entry->clip == nullptr || stream.framePrefix.size() >= m_options.frameBytes) {

@@ -48,13 +48,13 @@ const std::string& ClipPath() {
 const std::string& TwoColourClipPath() {
     static const TempFolder folder;
     static const std::string path = [] {
-        SimMediaClipSpec spec;
-        spec.seconds = 4;
+        SimMediaClipOptions clip;
+        clip.seconds = 4;
         const std::string source =
             "color=c=red:size=320x240:rate=25:duration=2[a];"
             "color=c=blue:size=320x240:rate=25:duration=2[b];[a][b]concat=n=2:v=1:a=0[out0]";
         const std::string p = folder.path + "/two-colour.mpg";
-        return SimMakeMediaClip(p, spec, source) ? p : std::string();
+        return SimMakeMediaClip(p, clip, source) ? p : std::string();
     }();
     return path;
 }
