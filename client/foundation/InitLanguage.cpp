@@ -1,7 +1,6 @@
 #include "client/foundation/InitLanguage.h"
 
 #include <QDir>
-#include <QWidget>
 
 #include "client/foundation/AppFolders.h"
 #include "client/foundation/IniSettings.h"
@@ -123,12 +122,6 @@ QString CInitLanguage::getString(const QString& key) const {
     }
     const QString text = textStore_->value(QStringLiteral("String/%1").arg(key)).toString();
     return text.isEmpty() ? key : text;
-}
-
-void CInitLanguage::translateWindowTitle(QWidget* widget) const {
-    if (widget != nullptr && !widget->windowTitle().isEmpty()) {
-        widget->setWindowTitle(getString(widget->windowTitle()));
-    }
 }
 
 void CInitLanguage::setSkinFolderName(const QString& word) {

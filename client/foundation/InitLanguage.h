@@ -64,7 +64,8 @@ public:
     // key itself when no language is selected or the value is absent, empty or a list.
     QString getString(const QString& key) const;
 
-    // Replaces a non-empty window title by its UI text.
+    // Replaces a non-empty window title by its UI text. Defined in the foundation's widget part
+    // (client_foundation_widgets): only code that has windows links it.
     void translateWindowTitle(QWidget* widget) const;
     // Replaces the name of the folder that holds the skins ("skin"); only effective before
     // init().

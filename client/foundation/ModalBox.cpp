@@ -1,21 +1,18 @@
 #include "client/foundation/ModalBox.h"
 
-#include <QMessageBox>
+#include <QtGlobal>
 
 #include <utility>
 
 namespace {
 
-void showMessageBox(const ModalBoxRequest& request) {
-    static const QMessageBox::Icon kIcons[] = {QMessageBox::Information, QMessageBox::Warning,
-                                               QMessageBox::Critical, QMessageBox::Question};
-    QMessageBox box(kIcons[static_cast<int>(request.kind)], request.title, request.text,
-                    QMessageBox::Ok);
-    box.exec();
+// Without a window system part nothing can be shown: the box is written to the log.
+void logModalBox(const ModalBoxRequest& request) {
+    qWarning("%s: %s", qPrintable(request.title), qPrintable(request.text));
 }
 
 ModalBoxPresenter& presenter() {
-    static ModalBoxPresenter current = showMessageBox;
+    static ModalBoxPresenter current = logModalBox;
     return current;
 }
 
@@ -34,6 +31,6 @@ void showModalBox(ModalBoxKind kind, const QString& title, const QString& text) 
 
 ModalBoxPresenter setModalBoxPresenter(ModalBoxPresenter replacement) {
     ModalBoxPresenter previous = std::move(presenter());
-    presenter() = replacement ? std::move(replacement) : ModalBoxPresenter(showMessageBox);
+    presenter() = replacement ? std::move(replacement) : ModalBoxPresenter(logModalBox);
     return previous;
 }

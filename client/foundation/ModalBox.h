@@ -4,8 +4,10 @@
 
 #include <functional>
 
-// The modal message boxes of the client foundation (language scan, skin load, error messager)
-// open through this one function, so that tests can see them without a nested event loop.
+// The modal message boxes of the client (language scan, skin load, error messager, pages) open
+// through this one seam, so that tests can see and answer them without a nested event loop.
+// This part has no widgets: until a presenter is installed a box is only written to the log.
+// The foundation's widget part installs the real message box (startFoundationWidgets()).
 
 // Box kinds by their numbers in the error messager: 0 information, 1 warning, 2 critical,
 // 3 question. Every box has the OK button only, no default button and no parent window.
@@ -25,6 +27,6 @@ using ModalBoxPresenter = std::function<void(const ModalBoxRequest&)>;
 
 void showModalBox(ModalBoxKind kind, const QString& title, const QString& text);
 
-// Replaces the presenter (an empty one restores the real QMessageBox) and returns the previous
-// one. Call on the GUI thread while no box is open.
+// Replaces the presenter (an empty one restores the logging one) and returns the previous one.
+// Call on the GUI thread while no box is open.
 ModalBoxPresenter setModalBoxPresenter(ModalBoxPresenter presenter);

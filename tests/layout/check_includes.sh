@@ -30,5 +30,17 @@ check sdk/core 'sdk/media/|client/' "sdk/core includes upward"
 check platform 'sdk/core/|sdk/media/|sdk/protocol/|client/' "platform includes upward"
 check sdk 'client/|embed/|browser/' "sdk includes the client"
 
+# The widget-free part of the client foundation (client/foundation, without its widgets/
+# folder) includes no widgets: none of Qt's widget headers (the names in the QtWidgets include
+# folder, passed as the second argument, plus "QtWidgets/..." forms) and nothing of the
+# foundation's widget part or the widget kit.
+widget_headers='QWidget|QApplication|QDialog|QMessageBox|QLabel|QFileDialog|QGraphicsOpacityEffect'
+if [ -n "${2:-}" ] && [ -d "$2" ]; then
+  widget_headers=$(find "$2" -maxdepth 1 -type f -name 'Q*' ! -name '*.h' -printf '%f\n' | paste -sd'|')
+fi
+hits=$(src client/foundation | grep -v '^client/foundation/widgets/' |
+  xargs -r grep -nE "^\s*#\s*include\s*[<\"](QtWidgets/|client/foundation/widgets/|client/widgets/|(${widget_headers})[>\"])" 2>/dev/null)
+[ -n "$hits" ] && { echo "$hits" | sed 's/^/layering: widgets in the widget-free foundation: /'; status=1; }
+
 [ $status -eq 0 ] && echo "include rules hold"
 exit $status

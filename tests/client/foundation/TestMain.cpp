@@ -1,7 +1,8 @@
-// GoogleTest main with the application object that widgets, pixmaps and queued signals need.
+// GoogleTest main for the widget-free foundation: a QGuiApplication (pictures and queued
+// signals need one), and no widgets, so that this program proves the part links without them.
 #include <gtest/gtest.h>
 
-#include <QApplication>
+#include <QGuiApplication>
 
 int main(int argc, char** argv) {
     ::testing::InitGoogleTest(&argc, argv);
@@ -9,6 +10,6 @@ int main(int argc, char** argv) {
     if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM")) {
         qputenv("QT_QPA_PLATFORM", "offscreen");
     }
-    QApplication app(argc, argv);
+    QGuiApplication app(argc, argv);
     return RUN_ALL_TESTS();
 }

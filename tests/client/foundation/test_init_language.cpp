@@ -1,5 +1,3 @@
-#include <QWidget>
-
 #include "tests/client/foundation/FoundationFixture.h"
 
 namespace {
@@ -140,7 +138,7 @@ TEST_F(InitLanguageTest, NoLanguageFolderWarnsOnceAndShowsKeys) {
     EXPECT_EQ(service->getString(QStringLiteral("System.Prompt")), QStringLiteral("System.Prompt"));
 }
 
-TEST_F(InitLanguageTest, EmptyFolderMeansThePerUserFolderAndTitlesTranslate) {
+TEST_F(InitLanguageTest, EmptyFolderMeansThePerUserFolder) {
     qputenv("SENDRAL_HOME", QFile::encodeName(appDir_));
     configure("[skin]\nLanguage=English\n");
     CInitLanguage* service = CInitLanguage::instance();
@@ -148,14 +146,6 @@ TEST_F(InitLanguageTest, EmptyFolderMeansThePerUserFolderAndTitlesTranslate) {
     qunsetenv("SENDRAL_HOME");
     EXPECT_EQ(service->appPath(), appDir_);
     EXPECT_EQ(service->currentLanguage(), QStringLiteral("English"));
-
-    QWidget window;
-    window.setWindowTitle(QStringLiteral("Tip.No Record"));
-    service->translateWindowTitle(&window);
-    EXPECT_EQ(window.windowTitle(), QStringLiteral("No record"));
-    QWidget untitled;
-    service->translateWindowTitle(&untitled);
-    EXPECT_TRUE(untitled.windowTitle().isEmpty());
 }
 
 TEST(InitLanguageShipped, BuiltResourcesSelectEnglishOrChinese) {

@@ -1,12 +1,9 @@
 #include <QCoreApplication>
-#include <QFontMetrics>
-#include <QPropertyAnimation>
 #include <QThread>
 
 #include <thread>
 
 #include "client/foundation/ErrorMessager.h"
-#include "client/foundation/FancyMessageBox.h"
 #include "tests/client/foundation/FoundationFixture.h"
 
 namespace {
@@ -117,76 +114,4 @@ TEST_F(ErrorMessagerTest, RequestStillQueuedAtReleaseIsDropped) {
     messager_ = nullptr;
     deliverQueued();
     EXPECT_TRUE(boxes_.isEmpty());
-}
-
-namespace {
-
-class FancyMessageBoxTest : public ::testing::Test {
-protected:
-    void SetUp() override { box_ = FancyMessageBox::instance(); }
-    void TearDown() override { FancyMessageBox::release(); }
-    QPropertyAnimation* fade() const { return box_->findChild<QPropertyAnimation*>(); }
-    static int widthFor(const QString& text) {
-        QFont font;
-        font.setPointSize(10);
-        font.setBold(true);
-        return QFontMetrics(font).horizontalAdvance(text) + 20;
-    }
-    FancyMessageBox* box_ = nullptr;
-};
-
-}  // namespace
-
-TEST_F(FancyMessageBoxTest, NoticeShowsSizedAndFadesFromInvisible) {
-    for (const QString& text : {QStringLiteral("Too many channels are open"), QString(),
-                                QStringLiteral("A much longer notice that widens the box a lot")}) {
-        FancyMessageBox::showMessage(text);
-        EXPECT_EQ(box_->text(), text);
-        EXPECT_TRUE(box_->isVisible());
-        EXPECT_EQ(box_->size(), QSize(widthFor(text), 50)) << text.toStdString();
-        ASSERT_NE(fade(), nullptr);
-        EXPECT_EQ(fade()->state(), QAbstractAnimation::Running);
-        EXPECT_EQ(fade()->currentTime(), 0);
-        EXPECT_DOUBLE_EQ(box_->opacity(), 0.0);
-    }
-    EXPECT_EQ(
-        box_->size(),
-        QSize(widthFor(QStringLiteral("A much longer notice that widens the box a lot")), 50));
-    EXPECT_TRUE(box_->windowFlags() & Qt::FramelessWindowHint);
-    EXPECT_TRUE(box_->windowFlags() & Qt::WindowStaysOnTopHint);
-}
-
-TEST_F(FancyMessageBoxTest, SecondNoticeRestartsTheFadeAndTheEndHidesTheBox) {
-    FancyMessageBox::showMessage(QStringLiteral("first"));
-    QPropertyAnimation* animation = fade();
-    ASSERT_NE(animation, nullptr);
-    const struct {
-        int ms;
-        double opacity;
-    } curve[] = {{600, 0.5}, {1200, 1.0}, {2000, 1.0}, {2700, 1.0}, {2850, 0.5}};
-    for (const auto& point : curve) {
-        animation->setCurrentTime(point.ms);
-        EXPECT_NEAR(box_->opacity(), point.opacity, 1e-6) << point.ms;
-    }
-    animation->setCurrentTime(2000);
-    FancyMessageBox::showMessage(QStringLiteral("second"));
-    EXPECT_EQ(box_->text(), QStringLiteral("second"));
-    EXPECT_EQ(animation->state(), QAbstractAnimation::Running);
-    EXPECT_EQ(animation->currentTime(), 0);
-    EXPECT_DOUBLE_EQ(box_->opacity(), 0.0);
-    EXPECT_TRUE(box_->isVisible());
-
-    animation->setCurrentTime(FancyMessageBox::kFadeMs);
-    EXPECT_EQ(animation->state(), QAbstractAnimation::Stopped);
-    EXPECT_FALSE(box_->isVisible());
-}
-
-TEST_F(FancyMessageBoxTest, NoticeFromAnotherThreadIsShownOnTheGuiThread) {
-    std::thread sdkThread([] { FancyMessageBox::showMessage(QStringLiteral("from a callback")); });
-    sdkThread.join();
-    EXPECT_NE(box_->text(), QStringLiteral("from a callback"));
-    QCoreApplication::sendPostedEvents();
-    EXPECT_EQ(box_->text(), QStringLiteral("from a callback"));
-    EXPECT_EQ(box_->size(), QSize(widthFor(QStringLiteral("from a callback")), 50));
-    EXPECT_EQ(fade()->state(), QAbstractAnimation::Running);
 }

@@ -1,4 +1,4 @@
-#include "client/foundation/FancyMessageBox.h"
+#include "client/foundation/widgets/FancyMessageBox.h"
 
 #include <QFontMetrics>
 #include <QGraphicsOpacityEffect>

@@ -1,0 +1,7 @@
+#include "client/foundation/widgets/FoundationWidgets.h"
+
+#include "client/foundation/widgets/MessageBoxPresenter.h"
+
+void startFoundationWidgets() {
+    setModalBoxPresenter(messageBoxPresenter());
+}

@@ -1,0 +1,6 @@
+#pragma once
+
+#include "client/foundation/ModalBox.h"
+
+// The presenter that shows a modal box as a real message box on the screen. GUI thread only.
+ModalBoxPresenter messageBoxPresenter();
