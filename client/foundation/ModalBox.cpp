@@ -6,9 +6,11 @@
 
 namespace {
 
-// Without a window system part nothing can be shown: the box is written to the log.
-void logModalBox(const ModalBoxRequest& request) {
+// Without a window system part nothing can be shown: the box is written to the log and
+// answered with its default button.
+ModalBoxButton logModalBox(const ModalBoxRequest& request) {
     qWarning("%s: %s", qPrintable(request.title), qPrintable(request.text));
+    return request.defaultButton;
 }
 
 ModalBoxPresenter& presenter() {
@@ -26,7 +28,19 @@ ModalBoxKind modalBoxKindFromType(int type) {
 }
 
 void showModalBox(ModalBoxKind kind, const QString& title, const QString& text) {
-    presenter()(ModalBoxRequest{kind, title, text});
+    ModalBoxRequest request;
+    request.kind = kind;
+    request.title = title;
+    request.text = text;
+    askModalBox(request);
+}
+
+ModalBoxButton askModalBox(const ModalBoxRequest& request) {
+    // Copied: a presenter may replace itself while its box is open.
+    const ModalBoxPresenter current = presenter();
+    const ModalBoxButton answer = current(request);
+    // Only a button the box carried can be the answer.
+    return request.buttons.testFlag(answer) ? answer : ModalBoxButton::NoButton;
 }
 
 ModalBoxPresenter setModalBoxPresenter(ModalBoxPresenter replacement) {

@@ -1,31 +1,57 @@
 #pragma once
 
+#include <QFlags>
 #include <QString>
 
 #include <functional>
 
+class QWidget;
+
 // The modal message boxes of the client (language scan, skin load, error messager, pages) open
 // through this one seam, so that tests can see and answer them without a nested event loop.
-// This part has no widgets: until a presenter is installed a box is only written to the log.
-// The foundation's widget part installs the real message box (startFoundationWidgets()).
+// This part has no widgets: until a presenter is installed a box is only written to the log and
+// answered with its default button. The foundation's widget part installs the real message box
+// (startFoundationWidgets()). Every box shows its title and text as plain text: a name that a
+// server supplied is never read as markup.
 
 // Box kinds by their numbers in the error messager: 0 information, 1 warning, 2 critical,
-// 3 question. Every box has the OK button only, no default button and no parent window.
+// 3 question.
 enum class ModalBoxKind { Information = 0, Warning = 1, Critical = 2, Question = 3 };
 
 // The kind for a box type number; any number outside 0..3 gives Information.
 ModalBoxKind modalBoxKindFromType(int type);
 
+// The buttons a box can carry. NoButton as an answer: the box was closed without a choice.
+enum class ModalBoxButton : unsigned {
+    NoButton = 0x0,
+    Ok = 0x1,
+    Cancel = 0x2,
+    Yes = 0x4,
+    No = 0x8
+};
+Q_DECLARE_FLAGS(ModalBoxButtons, ModalBoxButton)
+Q_DECLARE_OPERATORS_FOR_FLAGS(ModalBoxButtons)
+
 struct ModalBoxRequest {
-    ModalBoxKind kind;
+    ModalBoxKind kind = ModalBoxKind::Information;
     QString title;
     QString text;
+    ModalBoxButtons buttons = ModalBoxButton::Ok;
+    // The button that Enter presses; NoButton: none.
+    ModalBoxButton defaultButton = ModalBoxButton::NoButton;
+    // The window the box is modal to; null: none. Not owned; the presenter only reads it.
+    QWidget* parent = nullptr;
 };
 
-// Opens the box and returns when the operator has closed it. GUI thread only.
-using ModalBoxPresenter = std::function<void(const ModalBoxRequest&)>;
+// Opens the box, returns when the operator has closed it, and answers the button pressed
+// (one of the request's buttons, or NoButton). GUI thread only.
+using ModalBoxPresenter = std::function<ModalBoxButton(const ModalBoxRequest&)>;
 
+// A box with the OK button only, no default button and no parent.
 void showModalBox(ModalBoxKind kind, const QString& title, const QString& text);
+
+// The question form: any kind, buttons, default button and parent; answers the button pressed.
+ModalBoxButton askModalBox(const ModalBoxRequest& request);
 
 // Replaces the presenter (an empty one restores the logging one) and returns the previous one.
 // Call on the GUI thread while no box is open.

@@ -1,9 +1,9 @@
 #include "client/widgets/InputDialog.h"
 
 #include <QKeyEvent>
-#include <QMessageBox>
 
 #include "client/foundation/InitLanguage.h"
+#include "client/foundation/ModalBox.h"
 #include "ui_InputDialog.h"
 
 namespace {
@@ -55,9 +55,12 @@ QString CInputDialog::getText(QWidget* parent, const QString& title, const QStri
 void CInputDialog::accept() {
     if (m_ui->leText->text().isEmpty()) {
         const CInitLanguage* texts = CInitLanguage::instance();
-        QMessageBox::warning(this, texts->getString(QStringLiteral("System.Prompt")),
-                             texts->getString(QStringLiteral("Tip.Scheme name can't be empty")),
-                             QMessageBox::Ok);
+        ModalBoxRequest warning;
+        warning.kind = ModalBoxKind::Warning;
+        warning.title = texts->getString(QStringLiteral("System.Prompt"));
+        warning.text = texts->getString(QStringLiteral("Tip.Scheme name can't be empty"));
+        warning.parent = this;
+        askModalBox(warning);
         return;
     }
     QDialog::accept();

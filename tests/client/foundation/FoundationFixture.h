@@ -15,7 +15,7 @@
 #include "client/foundation/ModalBox.h"
 
 // Temporary application and resource folders, a fresh CInitLanguage, and every modal box the
-// foundation opens recorded instead of shown.
+// foundation opens recorded instead of shown (and answered with answer_).
 class FoundationFixture : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -24,7 +24,10 @@ protected:
         resDir_ = temp_.path() + QStringLiteral("/res");
         QDir().mkpath(appDir_);
         QDir().mkpath(resDir_);
-        previous_ = setModalBoxPresenter([this](const ModalBoxRequest& r) { boxes_.append(r); });
+        previous_ = setModalBoxPresenter([this](const ModalBoxRequest& r) {
+            boxes_.append(r);
+            return answer_;
+        });
         CInitLanguage::release();
     }
 
@@ -70,5 +73,7 @@ protected:
     QString appDir_;
     QString resDir_;
     QVector<ModalBoxRequest> boxes_;
+    // The button the recorded boxes answer with.
+    ModalBoxButton answer_ = ModalBoxButton::Ok;
     ModalBoxPresenter previous_;
 };

@@ -153,6 +153,7 @@ TEST(InitLanguageShipped, BuiltResourcesSelectEnglishOrChinese) {
     ASSERT_TRUE(home.isValid());
     const ModalBoxPresenter previous = setModalBoxPresenter([](const ModalBoxRequest& r) {
         ADD_FAILURE() << "unexpected box: " << r.text.toStdString();
+        return ModalBoxButton::Ok;
     });
     const struct {
         const char* config;

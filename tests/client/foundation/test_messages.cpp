@@ -29,6 +29,7 @@ protected:
         setModalBoxPresenter([this](const ModalBoxRequest& r) {
             boxes_.append(r);
             boxThreads_.append(QThread::currentThread());
+            return ModalBoxButton::Ok;
         });
         messager_ = CErrorMessager::instance();
     }

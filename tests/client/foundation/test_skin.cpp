@@ -140,6 +140,7 @@ TEST(SkinShipped, DefaultSkinIsCompleteAndEveryVariableAndPictureResolves) {
     ASSERT_TRUE(home.isValid());
     const ModalBoxPresenter previous = setModalBoxPresenter([](const ModalBoxRequest& r) {
         ADD_FAILURE() << "unexpected box: " << r.text.toStdString();
+        return ModalBoxButton::Ok;
     });
     CInitLanguage::release();
     CInitLanguage::instance()->init(home.path());  // the built resources, default skin
