@@ -71,8 +71,7 @@ void CTitleBar::setLocked(bool locked) {
 }
 
 void CTitleBar::setLinkedTitleBar(CTitleBar* bar) {
-    if (bar)
-        m_linkedBar = bar;
+    m_linkedBar = bar;
 }
 
 void CTitleBar::moveWindow(int x, int y) {

@@ -3,6 +3,7 @@
 #include <QColor>
 #include <QFrame>
 #include <QPoint>
+#include <QPointer>
 #include <QRect>
 #include <QSize>
 
@@ -31,8 +32,10 @@ public:
     void setLocked(bool locked);
     bool isLocked() const { return m_locked; }
     bool isMaximized() const { return m_maximised; }
-    // While this bar drags its window, the linked bar's window follows at its right edge.
+    // While this bar drags its window, the linked bar's window follows at its right edge. A null
+    // bar unlinks; a linked bar that is destroyed unlinks itself.
     void setLinkedTitleBar(CTitleBar* bar);
+    CTitleBar* linkedTitleBar() const { return m_linkedBar; }
     void moveWindow(int x, int y);
 
     QToolButton* minimumButton() const { return m_minButton; }
@@ -70,7 +73,7 @@ private:
     QToolButton* m_minButton;
     QToolButton* m_maxButton;
     QToolButton* m_closeButton;
-    CTitleBar* m_linkedBar = nullptr;
+    QPointer<CTitleBar> m_linkedBar;
     bool m_locked = false;
 };
 

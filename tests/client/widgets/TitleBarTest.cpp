@@ -46,7 +46,6 @@ TEST(TitleBar, DragMovesTheWindowAndItsLinkedNeighbour) {
     TitledWindow main(QRect(100, 80, 300, 200));
     TitledWindow side(QRect(500, 500, 120, 90));
     main.bar->setLinkedTitleBar(side.bar);
-    main.bar->setLinkedTitleBar(nullptr);  // a null link leaves the link as it was
 
     drag(main.bar, QPoint(40, 10), QPoint(25, -30));
     EXPECT_EQ(main.window.pos(), QPoint(125, 50));
@@ -60,6 +59,26 @@ TEST(TitleBar, DragMovesTheWindowAndItsLinkedNeighbour) {
                      Qt::NoButton, Qt::RightButton, Qt::NoModifier);
     QCoreApplication::sendEvent(main.bar, &move);
     EXPECT_EQ(main.window.pos(), QPoint(125, 50));
+}
+
+TEST(TitleBar, NullOrDestroyedLinkUnlinks) {
+    TitledWindow main(QRect(100, 80, 300, 200));
+    TitledWindow side(QRect(500, 500, 120, 90));
+    main.bar->setLinkedTitleBar(side.bar);
+    main.bar->setLinkedTitleBar(nullptr);
+    EXPECT_EQ(main.bar->linkedTitleBar(), nullptr);
+    drag(main.bar, QPoint(40, 10), QPoint(10, 10));
+    EXPECT_EQ(side.window.pos(), QPoint(500, 500));  // no longer follows
+
+    // The linked window goes away first; a drag afterwards touches nothing of it (the
+    // sanitized build sees any access to the freed bar).
+    auto* gone = new TitledWindow(QRect(500, 500, 120, 90));
+    main.bar->setLinkedTitleBar(gone->bar);
+    ASSERT_EQ(main.bar->linkedTitleBar(), gone->bar);
+    delete gone;
+    EXPECT_EQ(main.bar->linkedTitleBar(), nullptr);
+    drag(main.bar, QPoint(40, 10), QPoint(5, 5));
+    EXPECT_EQ(main.window.pos(), QPoint(115, 95));
 }
 
 TEST(TitleBar, DoubleClickMaximisesToTheAvailableAreaAndRestores) {
