@@ -72,7 +72,10 @@ void CDrawerBox::removeItem(CDrawerBoxItem* item) {
     m_layout->removeWidget(item);
     m_items.removeOne(item);
     if (QWidget* page = item->popupWidget()) {
+        // Out of the layout the page would float over the box: hidden, it is left to its owner.
+        item->setPopupWidget(nullptr);
         m_layout->removeWidget(page);
+        page->hide();
         for (auto it = m_pages.begin(); it != m_pages.end(); ++it) {
             if (it.value() == page) {
                 m_pages.erase(it);
@@ -84,7 +87,10 @@ void CDrawerBox::removeItem(CDrawerBoxItem* item) {
         m_currentItem = nullptr;
         m_currentPage = nullptr;
     }
-    delete item;
+    // The item may be removed from a slot of its own press, while its event handler still runs.
+    disconnect(item, nullptr, this, nullptr);
+    item->hide();
+    item->deleteLater();
 }
 
 void CDrawerBox::setAlignment(Qt::Alignment alignment) {

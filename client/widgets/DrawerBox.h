@@ -4,6 +4,7 @@
 #include <QLayout>
 #include <QList>
 #include <QMap>
+#include <QPointer>
 
 #include "client/widgets/MyToolButton.h"
 
@@ -38,14 +39,16 @@ public:
 
     CDrawerBoxItem* addItem(const QString& text, QWidget* page);
     void addItem(CDrawerBoxItem* item);
-    // Deletes the item; its page is taken out of the box but left to its owner.
+    // Takes the item out and deletes it once control returns to the event loop (so a slot of the
+    // item's own press may remove it); its page is taken out of the box, hidden and left to its
+    // owner.
     void removeItem(CDrawerBoxItem* item);
     void setMultiOpen(bool multiOpen) { m_multiOpen = multiOpen; }
     bool isMultiOpen() const { return m_multiOpen; }
     void setAlignment(Qt::Alignment alignment);
     void setItemAlignment(Qt::Alignment alignment) { m_itemAlignment = alignment; }
     void setSizeConstraint(QLayout::SizeConstraint constraint);
-    int currentIndex() const { return m_items.indexOf(m_currentItem); }
+    int currentIndex() const { return m_items.indexOf(m_currentItem.data()); }
     CDrawerBoxItem* currentItem() const { return m_currentItem; }
     QList<CDrawerBoxItem*> items() const { return m_items; }
     QSize sizeHint() const override { return QSize(200, 200); }
@@ -67,8 +70,8 @@ private:
     QVBoxLayout* m_layout;
     QList<CDrawerBoxItem*> m_items;
     QMap<int, QWidget*> m_pages;
-    CDrawerBoxItem* m_currentItem = nullptr;
-    QWidget* m_currentPage = nullptr;
+    QPointer<CDrawerBoxItem> m_currentItem;
+    QPointer<QWidget> m_currentPage;
     bool m_multiOpen = false;
     Qt::Alignment m_itemAlignment = Qt::AlignHCenter | Qt::AlignVCenter;
     int m_added = 0;

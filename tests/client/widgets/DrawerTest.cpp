@@ -1,6 +1,7 @@
 // Drawer box, its header buttons, the tool button's popup binding and the rolling text.
 #include <gtest/gtest.h>
 
+#include <QPointer>
 #include <QPropertyAnimation>
 #include <QSignalSpy>
 #include <QTest>
@@ -83,6 +84,31 @@ TEST(DrawerBox, RemovingAnItemKeepsTheOthersOpeningTheirOwnPages) {
     EXPECT_EQ(d.box.currentIndex(), 1);
     delete d.pages[0];
     d.pages.removeFirst();
+}
+
+TEST(DrawerBox, ItemRemovedFromItsOwnPressGoesAwayWithItsPage) {
+    Drawer d(3);
+    d.press(1);
+    ASSERT_TRUE(d.pages[1]->isVisible());
+    QPointer<CDrawerBoxItem> removed = d.items[1];
+    // A page's owner removes the item from a slot of the item's own press (the sanitized build
+    // sees any access to a freed item).
+    QObject::connect(d.items[1], &CDrawerBoxItem::pressed, &d.box,
+                     [&](CDrawerBoxItem* item) { d.box.removeItem(item); });
+    d.press(1);
+    EXPECT_EQ(d.box.items().size(), 2);
+    EXPECT_EQ(d.box.currentItem(), nullptr);
+    EXPECT_FALSE(d.pages[1]->isVisible());  // not left floating over the box
+    EXPECT_EQ(d.pages[1]->parent(), &d.box);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(removed.isNull());
+
+    d.press(2);
+    EXPECT_EQ(d.open(), QList<bool>({false, false, true}));
+    EXPECT_EQ(d.box.currentIndex(), 1);
+    delete d.pages[1];
+    d.pages.removeAt(1);
+    d.items.removeAt(1);
 }
 
 TEST(DrawerBox, MultiOpenModeTogglesItemsIndependently) {
