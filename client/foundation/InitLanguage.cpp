@@ -9,6 +9,16 @@
 
 CInitLanguage* CInitLanguage::instance_ = nullptr;
 
+namespace {
+
+// A style names one folder under the skin folder: no separator and no way upwards.
+bool isPlainFolderName(const QString& name) {
+    return !name.contains(QLatin1Char('/')) && !name.contains(QLatin1Char('\\')) &&
+           !name.contains(QLatin1String(".."));
+}
+
+}  // namespace
+
 CInitLanguage* CInitLanguage::instance() {
     if (instance_ == nullptr) {
         instance_ = new CInitLanguage();
@@ -79,7 +89,7 @@ bool CInitLanguage::loadConfig(const QString& configPath) {
         }
     }
     style_ = config.value(QStringLiteral("skin/Style")).toString();
-    if (style_.isEmpty()) {
+    if (style_.isEmpty() || !isPlainFolderName(style_)) {
         style_ = QStringLiteral("Rovana");
     }
     skinPath_ = QStringLiteral("%1/%2/%3").arg(resourcePath_, skinFolderWord_, style_);

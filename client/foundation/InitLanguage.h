@@ -17,9 +17,11 @@ struct LanguageFileInfo {
 // text the user interface shows for a UI text key ("System.Prompt", "Tip.No Record").
 //
 // The language and the skin are chosen once, by init(), from Config.ini in the application
-// folder (keys skin/Language, default "English", and skin/Style, default "Rovana"). Language
-// files and skins are read-only resources and come from the resource folder; Config.ini and the
-// other files the client writes lie in the per-user application folder (see AppFolders.h).
+// folder (keys skin/Language, default "English", and skin/Style, default "Rovana"; a style that
+// holds a slash, a backslash or ".." is refused for the default, so it never leaves the skin
+// folder). Language files and skins are read-only resources and come from the resource folder;
+// Config.ini and the other files the client writes lie in the per-user application folder (see
+// AppFolders.h).
 //
 // instance() is first called on the GUI thread before other threads exist, and init() runs
 // there once; afterwards the object is only read, and getString() may be called from any

@@ -13,6 +13,7 @@
 
 #include "client/foundation/InitLanguage.h"
 #include "client/foundation/ModalBox.h"
+#include "common/xml/XmlDocument.h"
 
 namespace {
 
@@ -39,10 +40,25 @@ constexpr RoleName kRoleOrder[] = {
     {SkinRoleCtrlBack, "#CtrlBack"},
 };
 
+int hexDigit(QChar c) {
+    const char16_t u = c.unicode();
+    if (u >= '0' && u <= '9') {
+        return u - '0';
+    }
+    if (u >= 'a' && u <= 'f') {
+        return u - 'a' + 10;
+    }
+    if (u >= 'A' && u <= 'F') {
+        return u - 'A' + 10;
+    }
+    return -1;
+}
+
+// Exactly two hexadecimal digits; anything else in the pair ("+f", " f") counts as 0.
 int hexPair(const QString& text, int position) {
-    bool ok = false;
-    const int value = text.mid(position, 2).toInt(&ok, 16);
-    return ok ? value : 0;
+    const int high = hexDigit(text.at(position));
+    const int low = hexDigit(text.at(position + 1));
+    return high >= 0 && low >= 0 ? high * 16 + low : 0;
 }
 
 int decimalPart(const QString& part) {
@@ -94,8 +110,11 @@ void loadSkinColors(const QString& path) {
     skin.variables.clear();
     skin.roleColors.clear();
 
+    // Read behind the common nesting guard: a refused file counts as malformed.
+    QFile file(path);
     TiXmlDocument document;
-    if (!document.LoadFile(QFile::encodeName(path).constData(), TIXML_ENCODING_LEGACY)) {
+    if (!file.open(QIODevice::ReadOnly) ||
+        !xmldoc::ParseXmlText(document, file.readAll().constData())) {
         reportLoadFailure(path);
         return;
     }
@@ -106,8 +125,10 @@ void loadSkinColors(const QString& path) {
     }
     for (const TiXmlElement* entry = colors->FirstChildElement(); entry != nullptr;
          entry = entry->NextSiblingElement()) {
-        if (entry->Attribute("name") != nullptr && entry->Attribute("value") != nullptr) {
-            skin.variables.insert(attributeText(entry, "name"), attributeText(entry, "value"));
+        // An empty name would put its value between every character of the style sheet.
+        const QString name = attributeText(entry, "name");
+        if (!name.isEmpty() && entry->Attribute("value") != nullptr) {
+            skin.variables.insert(name, attributeText(entry, "value"));
         }
     }
     QColor color;

@@ -18,8 +18,9 @@ class QPainter;
 
 enum SkinRole { SkinRoleText = 0, SkinRoleTitle = 1, SkinRoleCtrlBack = 2, SkinRoleVideo = 3 };
 
-// Reads skin.xml into the tables (which are emptied first). A file that is missing, empty or
-// not well-formed opens a warning box and leaves both tables empty.
+// Reads skin.xml into the tables (which are emptied first). A file that is missing, empty, not
+// well-formed or nested deeper than the common XML guard allows opens a warning box and leaves
+// both tables empty. An entry without a name or a value, or with an empty name, is skipped.
 void loadSkinColors(const QString& path);
 
 // The role's colour when the skin gave a valid one, else Qt::darkGreen.
@@ -28,7 +29,8 @@ QColor skinTextColor();
 QColor skinTitleColor();
 
 // Sets the colour from a colour text ("#RRGGBB" with blanks around it allowed, or "rgb(r,g,b)"
-// in any case); any other text leaves the colour unchanged. Parsed colours are opaque.
+// in any case); any other text leaves the colour unchanged. Parsed colours are opaque. A pair
+// of the "#" form that is not exactly two hexadecimal digits counts as 0.
 void parseSkinColor(const QString& text, QColor& color);
 
 // Replaces every skin variable in the style sheet by its value (names in ascending order,

@@ -126,6 +126,24 @@ TEST_F(InitLanguageTest, FoldersSkinAndStyleSheetPaths) {
     EXPECT_EQ(renamed->skinPath(), resDir_ + QStringLiteral("/themes/Rovana"));
 }
 
+TEST_F(InitLanguageTest, StyleThatLeavesTheSkinFolderIsRefused) {
+    const struct {
+        const char* style;
+        const char* folder;
+    } cases[] = {
+        {"Rovana", "Rovana"}, {"Blue Sky", "Blue Sky"}, {"../../etc", "Rovana"}, {"a/b", "Rovana"},
+        {"a\\\\b", "Rovana"}, {"..", "Rovana"},         {"/tmp/skin", "Rovana"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.style);
+        configure(QByteArray("[skin]\nStyle=\"") + c.style + "\"\n");
+        CInitLanguage* service = initLanguage();
+        EXPECT_EQ(service->skinName(), QString::fromUtf8(c.folder));
+        EXPECT_EQ(service->skinPath(), resDir_ + QStringLiteral("/skin/") + c.folder);
+        CInitLanguage::release();
+    }
+}
+
 TEST_F(InitLanguageTest, NoLanguageFolderWarnsOnceAndShowsKeys) {
     QDir(resDir_ + QStringLiteral("/Language")).removeRecursively();
     configure("[skin]\nLanguage=English\n");

@@ -41,9 +41,11 @@ TEST(SkinColorText, Table) {
     } cases[] = {
         {"#1A2b3C", QColor(0x1A, 0x2B, 0x3C)},
         {"  #ffffff \t", QColor(255, 255, 255)},
-        {"#12345", untouched},            // six characters: not a colour
-        {"#1234567", untouched},          // eight characters
-        {"#GG0010", QColor(0, 0, 0x10)},  // a pair that is not hexadecimal counts as 0
+        {"#12345", untouched},               // six characters: not a colour
+        {"#1234567", untouched},             // eight characters
+        {"#GG0010", QColor(0, 0, 0x10)},     // a pair that is not hexadecimal counts as 0
+        {"#+f+f+f", QColor(0, 0, 0)},        // a sign is not a digit: each pair counts as 0
+        {"# f0a0b", QColor(0, 0x0A, 0x0B)},  // " f" is not a pair of digits
         {"RGB(10,20,30)", QColor(10, 20, 30)},
         {"rgb(1, 2, 3)", QColor(1, 2, 3)},
         {"rGb 4,x,6", QColor(4, 0, 6)},  // a part that is not a number counts as 0
@@ -80,6 +82,9 @@ TEST_F(SkinTest, RoleFallbacksTable) {
         // An element without a value is skipped; a later entry of a name replaces an earlier.
         {"<c name='#Text'/><x name='#Title' value='#000000'/><y name='#Title' value='#405060'/>",
          green, title, title, title},
+        // An entry with an empty name is skipped.
+        {"<c name='' value='#102030'/><c name='#Title' value='#405060'/>", green, title, title,
+         title},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.entries);
@@ -107,6 +112,28 @@ TEST_F(SkinTest, BrokenSkinFileWarnsAndEmptiesTables) {
     EXPECT_EQ(boxes_[0].text, QStringLiteral("Cannot load %1/skin/Rovana/skin.xml").arg(resDir_));
     EXPECT_TRUE(skinVariables().isEmpty());
     EXPECT_EQ(skinTextColor(), QColor(Qt::darkGreen));
+}
+
+TEST_F(SkinTest, DeeplyNestedSkinFileWarnsWithoutCrashing) {
+    QByteArray nested = "<Skin><Color><c name='#Text' value='#102030'/>";
+    constexpr int kDepth = 50000;
+    nested += QByteArray("<a>").repeated(kDepth) + QByteArray("</a>").repeated(kDepth);
+    nested += "</Color></Skin>";
+    writeRes(QStringLiteral("skin/Rovana/skin.xml"), nested);
+    initLanguage();
+    ASSERT_EQ(boxes_.size(), 1);
+    EXPECT_EQ(boxes_[0].kind, ModalBoxKind::Warning);
+    EXPECT_EQ(boxes_[0].text, QStringLiteral("Cannot load %1/skin/Rovana/skin.xml").arg(resDir_));
+    EXPECT_TRUE(skinVariables().isEmpty());
+    EXPECT_EQ(skinTextColor(), QColor(Qt::darkGreen));
+}
+
+TEST_F(SkinTest, EmptyNameNeverReachesTheStyleSheet) {
+    loadColors("<c name='' value='X'/><c name='#Text' value='#102030'/>");
+    EXPECT_FALSE(skinVariables().contains(QString()));
+    QString sheet = QStringLiteral("QLabel{color:#Text;}");
+    applySkinVariables(sheet);
+    EXPECT_EQ(sheet, QStringLiteral("QLabel{color:#102030;}"));
 }
 
 TEST_F(SkinTest, VariablesSubstitutedShortestFirstThenSkinPath) {
