@@ -1,6 +1,7 @@
 #include "client/foundation/AppFolders.h"
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <QCoreApplication>
 #include <QDir>
@@ -39,6 +40,22 @@ bool makePrivateFolder(const QString& path) {
     return QFileInfo(folder).isDir();
 }
 
+namespace {
+
+// An existing folder that belongs to the user is made private to the user (0700); a folder of
+// another owner is left alone.
+void tightenOwnFolder(const QString& folder) {
+    const QByteArray native = QFile::encodeName(folder);
+    struct stat info {};
+    if (::lstat(native.constData(), &info) != 0 || !S_ISDIR(info.st_mode) ||
+        info.st_uid != ::getuid() || (info.st_mode & 077) == 0) {
+        return;
+    }
+    ::chmod(native.constData(), 0700);
+}
+
+}  // namespace
+
 QString applicationFolder() {
     QString folder = qEnvironmentVariable(kAppFolderEnv);
     if (folder.isEmpty()) {
@@ -47,6 +64,7 @@ QString applicationFolder() {
     }
     folder = normalizedFolder(QDir(folder).absolutePath());
     makePrivateFolder(folder);
+    tightenOwnFolder(folder);
     return folder;
 }
 

@@ -19,7 +19,8 @@ inline constexpr const char* kAppFolderEnv = "SENDRAL_HOME";
 inline constexpr const char* kResourceFolderEnv = "SENDRAL_RESOURCES";
 
 // The per-user writable folder: $SENDRAL_HOME when set, else "Sendral" under the user's
-// configuration folder. Created (mode 0700) when missing; an existing folder is left as it is.
+// configuration folder. Created (mode 0700) when missing; an existing folder that the user owns
+// is tightened to 0700.
 QString applicationFolder();
 
 // The read-only resource folder: $SENDRAL_RESOURCES when set, else "resources" beside the

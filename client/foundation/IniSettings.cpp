@@ -1,7 +1,12 @@
 #include "client/foundation/IniSettings.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <QFile>
 #include <QMutexLocker>
+
+#include <cerrno>
 
 CIniSettings::CIniSettings(const QString& fileName) : settings_(fileName, QSettings::IniFormat) {
     settings_.setIniCodec("UTF-8");
@@ -91,22 +96,51 @@ QStringList CIniSettings::childGroups() const {
     return settings_.childGroups();
 }
 
-void CIniSettings::sync() {
-    QMutexLocker lock(&mutex_);
-    syncLocked();
+namespace {
+
+// Makes sure the file exists and is readable and writable by its owner only, before anything is
+// written into it: a new file is created empty with mode 0600, an existing one is tightened. The
+// writer then replaces it by a file with the same mode, so the text never lies open to others.
+bool preparePrivateFile(const QString& path) {
+    const QByteArray native = QFile::encodeName(path);
+    const int fd = ::open(native.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    if (fd >= 0) {
+        ::close(fd);
+        return true;
+    }
+    if (errno != EEXIST) {
+        return false;
+    }
+    return QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner);
 }
 
-void CIniSettings::syncLocked() {
+}  // namespace
+
+bool CIniSettings::sync() {
+    QMutexLocker lock(&mutex_);
+    return syncLocked();
+}
+
+bool CIniSettings::syncLocked() {
+    bool prepared = true;
+    if (written_) {
+        prepared = preparePrivateFile(settings_.fileName());
+        saveFailed_ = false;
+    }
     settings_.sync();
     foldedKeysValid_ = false;
-    if (written_ && QFile::exists(settings_.fileName())) {
-        QFile::setPermissions(settings_.fileName(), QFile::ReadOwner | QFile::WriteOwner);
+    if (written_) {
+        saveFailed_ = !prepared || settings_.status() != QSettings::NoError;
         written_ = false;
     }
+    return !saveFailed_;
 }
 
 QSettings::Status CIniSettings::status() const {
     QMutexLocker lock(&mutex_);
+    if (saveFailed_ && settings_.status() == QSettings::NoError) {
+        return QSettings::AccessError;
+    }
     return settings_.status();
 }
 

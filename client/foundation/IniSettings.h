@@ -15,8 +15,9 @@
 // finds a value written under "Skin/Language", and setValue() writes to the spelling already in
 // the file (a new key joins its group as the file spells it). A value with an unquoted comma reads
 // as a list (so toString() gives no text). Pending changes are written when the object is destroyed
-// or sync() is called; a file this store has written is left readable and writable by its owner
-// only.
+// or sync() is called; a file this store writes is readable and writable by its owner only, from
+// the moment it is created (it never appears with a wider mode). sync() and status() report a
+// save that failed, so that the pages can say so.
 //
 // Every operation takes the store's own lock, so one store may be shared by several threads
 // (the language file is read from SDK callback threads too).
@@ -37,8 +38,11 @@ public:
     QStringList allKeys() const;
     QStringList childGroups() const;
 
-    // Writes pending changes (and re-reads the file).
-    void sync();
+    // Writes pending changes (and re-reads the file). False when they could not be saved; the
+    // status then tells why.
+    bool sync();
+    // AccessError once a save has failed (until a later save succeeds), FormatError for a file
+    // that could not be read, else NoError.
     QSettings::Status status() const;
     QString fileName() const;
 
@@ -48,7 +52,7 @@ private:
     QString storedKey(const QString& key) const;
     // storedKey(), and for a new key its group as spelt in the file.
     QString keyToWrite(const QString& key) const;
-    void syncLocked();
+    bool syncLocked();
 
     mutable QMutex mutex_;
     mutable QSettings settings_;
@@ -58,4 +62,5 @@ private:
     mutable QHash<QString, QString> foldedGroups_;
     mutable bool foldedKeysValid_ = false;
     bool written_ = false;
+    bool saveFailed_ = false;
 };

@@ -66,6 +66,11 @@ TEST(AppFolders, ApplicationFolderFromEnvironmentIsCreatedPrivate) {
     EXPECT_EQ(modeOf(folder), 0700u);
     // A second call finds the folder as it is.
     EXPECT_EQ(applicationFolder(), folder);
+
+    // A folder of the user's that others may read is made private again.
+    ASSERT_EQ(::chmod(QFile::encodeName(folder).constData(), 0755), 0);
+    EXPECT_EQ(applicationFolder(), folder);
+    EXPECT_EQ(modeOf(folder), 0700u);
 }
 
 TEST(AppFolders, ResourceFolderFromEnvironmentElseTheBuiltResources) {

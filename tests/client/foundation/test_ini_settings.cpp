@@ -1,11 +1,17 @@
 #include <gtest/gtest.h>
+#include <poll.h>
+#include <sys/eventfd.h>
+#include <sys/inotify.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <QFile>
 #include <QSettings>
 #include <QTemporaryDir>
 
 #include <atomic>
+#include <map>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -126,6 +132,131 @@ TEST_F(IniSettingsTest, WrittenFileIsOwnerOnlyAndAReadOnlyOpenChangesNothing) {
     }
     ASSERT_EQ(::stat(QFile::encodeName(fresh).constData(), &info), 0);
     EXPECT_EQ(info.st_mode & 0777, 0600u);
+}
+
+namespace {
+
+// Watches a folder from a thread of its own and notes the mode of every file that appears in it
+// (created or moved in), as soon as it appears.
+class FolderModeWatch {
+public:
+    explicit FolderModeWatch(const QString& folder)
+        : folder_(folder), inotify_(::inotify_init1(IN_CLOEXEC)), stop_(::eventfd(0, EFD_CLOEXEC)) {
+        watch_ = ::inotify_add_watch(inotify_, QFile::encodeName(folder).constData(),
+                                     IN_CREATE | IN_MOVED_TO);
+        thread_ = std::thread([this] { run(); });
+    }
+    ~FolderModeWatch() {
+        finish();
+        ::close(inotify_);
+        ::close(stop_);
+    }
+    bool valid() const { return inotify_ >= 0 && stop_ >= 0 && watch_ >= 0; }
+    // Stops watching; afterwards seen() is complete.
+    void finish() {
+        if (thread_.joinable()) {
+            const uint64_t one = 1;
+            EXPECT_EQ(::write(stop_, &one, sizeof(one)), static_cast<ssize_t>(sizeof(one)));
+            thread_.join();
+        }
+    }
+    // File name -> widest mode seen for it.
+    const std::map<std::string, mode_t>& seen() const { return seen_; }
+
+private:
+    void run() {
+        alignas(inotify_event) char buffer[4096];
+        pollfd fds[] = {{inotify_, POLLIN, 0}, {stop_, POLLIN, 0}};
+        for (;;) {
+            if (::poll(fds, 2, -1) < 0) {
+                return;
+            }
+            if (fds[0].revents & POLLIN) {
+                const ssize_t length = ::read(inotify_, buffer, sizeof(buffer));
+                for (ssize_t at = 0; at < length;) {
+                    const auto* event = reinterpret_cast<const inotify_event*>(buffer + at);
+                    if (event->len > 0) {
+                        note(event->name);
+                    }
+                    at += static_cast<ssize_t>(sizeof(inotify_event) + event->len);
+                }
+                continue;  // drain every event before looking at the stop request
+            }
+            if (fds[1].revents & POLLIN) {
+                return;
+            }
+        }
+    }
+    void note(const std::string& name) {
+        struct stat info {};
+        const QByteArray path = QFile::encodeName(folder_) + '/' + QByteArray(name.c_str());
+        if (::stat(path.constData(), &info) == 0) {
+            seen_[name] |= info.st_mode & 0777;
+        }
+    }
+
+    QString folder_;
+    int inotify_;
+    int stop_;
+    int watch_ = -1;
+    std::thread thread_;
+    std::map<std::string, mode_t> seen_;
+};
+
+// Sets the process's file-creation mask for one scope.
+class ScopedUmask {
+public:
+    explicit ScopedUmask(mode_t mask) : old_(::umask(mask)) {}
+    ~ScopedUmask() { ::umask(old_); }
+
+private:
+    mode_t old_;
+};
+
+}  // namespace
+
+TEST_F(IniSettingsTest, NewSecretFilesNeverAppearWiderThanOwnerOnly) {
+    const ScopedUmask usualMask(022);  // what a plain create would give: 0644
+    for (const char* name : {"Config.ini", "Cipher.ini"}) {
+        SCOPED_TRACE(name);
+        const QString path = temp_.filePath(QString::fromLatin1(name));
+        FolderModeWatch watch(temp_.path());
+        ASSERT_TRUE(watch.valid());
+        {
+            CIniSettings writer(path);
+            writer.setValue(QStringLiteral("Login_Info/Password"), QStringLiteral("0123ABCD"));
+            EXPECT_TRUE(writer.sync());
+            writer.setValue(QStringLiteral("Login_Info/UserName"), QStringLiteral("admin"));
+        }
+        watch.finish();
+        bool sawTheFile = false;
+        for (const auto& [file, mode] : watch.seen()) {
+            const bool lock = QString::fromStdString(file).endsWith(QLatin1String(".lock"));
+            if (file.rfind(name, 0) != 0 || lock) {
+                continue;  // the lock file holds no secret
+            }
+            sawTheFile = sawTheFile || file == name;
+            EXPECT_EQ(mode & 077, 0u) << file << " appeared with mode " << std::oct << mode;
+        }
+        EXPECT_TRUE(sawTheFile);
+        struct stat info {};
+        ASSERT_EQ(::stat(QFile::encodeName(path).constData(), &info), 0);
+        EXPECT_EQ(info.st_mode & 0777, 0600u);
+    }
+}
+
+TEST_F(IniSettingsTest, FailedSaveIsReported) {
+    CIniSettings good(path_);
+    good.setValue(QStringLiteral("skin/Style"), QStringLiteral("Blue"));
+    EXPECT_TRUE(good.sync());
+    EXPECT_EQ(good.status(), QSettings::NoError);
+
+    // A folder that cannot exist: its parent is a file.
+    write(kConfig);
+    CIniSettings bad(path_ + QStringLiteral("/Config.ini"));
+    bad.setValue(QStringLiteral("skin/Style"), QStringLiteral("Blue"));
+    EXPECT_FALSE(bad.sync());
+    EXPECT_EQ(bad.status(), QSettings::AccessError);
 }
 
 TEST_F(IniSettingsTest, OneStoreSharedByReadingThreads) {
