@@ -1,8 +1,8 @@
 #include "client/foundation/PasswordCipher.h"
 
-#include <algorithm>
+#include <QRandomGenerator>
+
 #include <cstring>
-#include <vector>
 
 #include "client/foundation/AppFolders.h"
 #include "client/foundation/Blowfish.h"
@@ -15,6 +15,8 @@ const char kHexDigits[] = "0123456789ABCDEF";
 const char kKeySetting[] = "Password/Key";
 // Deciphered passwords are decoded into a buffer of this size (96 enciphered bytes fit).
 constexpr size_t kDecodeBufferSize = 100;
+// Length of the random key a new installation gets.
+constexpr size_t kNewKeyBytes = 16;
 
 int hexValue(char digit) {
     if (digit >= '0' && digit <= '9') {
@@ -24,14 +26,6 @@ int hexValue(char digit) {
         return digit - 'A' + 10;
     }
     return -1;
-}
-
-CBlowfish passwordCipher() {
-    const QByteArray key = passwordKey();
-    CBlowfish cipher;
-    cipher.setKey(reinterpret_cast<const unsigned char*>(key.constData()),
-                  static_cast<unsigned>(key.size()));
-    return cipher;
 }
 
 }  // namespace
@@ -63,21 +57,79 @@ bool hexDecode(const char* text, unsigned char* out, size_t outSize) {
     return true;
 }
 
+namespace {
+
+// Wipes a buffer that held a password; the compiler may not drop it as a dead store.
+void wipe(void* buffer, size_t size) {
+    ::explicit_bzero(buffer, size);
+}
+
+CBlowfish cipherUnder(const QByteArray& key) {
+    CBlowfish cipher;
+    cipher.setKey(reinterpret_cast<const unsigned char*>(key.constData()),
+                  static_cast<unsigned>(key.size()));
+    return cipher;
+}
+
+// The key setting of Cipher.ini; empty when none is set or the setting is not a usable key.
+QByteArray storedPasswordKey() {
+    const CIniSettings settings(passwordKeyFile());
+    const QByteArray hex = settings.value(QLatin1String(kKeySetting)).toString().toLatin1();
+    if (hex.isEmpty() || hex.size() > 2 * static_cast<int>(CBlowfish::kMaxKeyBytes)) {
+        return QByteArray();
+    }
+    unsigned char key[CBlowfish::kMaxKeyBytes] = {};
+    if (!hexDecode(hex.constData(), key, sizeof(key))) {
+        return QByteArray();
+    }
+    QByteArray result(reinterpret_cast<const char*>(key), hex.size() / 2);
+    wipe(key, sizeof(key));
+    return result;
+}
+
+// Deciphers the m bytes in place under the key and checks the zero padding: the password ends
+// at its first zero byte, which lies in the last block, and only zero bytes follow it. The
+// length of the password, or -1 when the padding is not there (a wrong or changed key).
+int decipherPadded(const QByteArray& key, unsigned char* bytes, size_t m) {
+    cipherUnder(key).decryptInPlace(bytes, static_cast<unsigned>(m), CBlowfish::ModeEcb);
+    const void* terminator = std::memchr(bytes, '\0', m);
+    if (terminator == nullptr) {
+        return -1;
+    }
+    const size_t length =
+        static_cast<size_t>(static_cast<const unsigned char*>(terminator) - bytes);
+    if (length + CBlowfish::kBlockBytes < m) {
+        return -1;
+    }
+    for (size_t i = length; i < m; ++i) {
+        if (bytes[i] != 0) {
+            return -1;
+        }
+    }
+    return static_cast<int>(length);
+}
+
+}  // namespace
+
 bool encryptPassword(const char* plain, char* hexOut, size_t hexOutSize) {
     if (plain == nullptr || hexOut == nullptr) {
         return false;
     }
-    const size_t length = std::strlen(plain);
+    const size_t length = ::strnlen(plain, kPasswordMaxBytes + 1);
     const size_t padded = length / 8 * 8 + 8;
     if (length > static_cast<size_t>(kPasswordMaxBytes) || 2 * padded + 1 > hexOutSize) {
         return false;
     }
-    std::vector<unsigned char> buffer(padded, 0);
-    std::memcpy(buffer.data(), plain, length);
-    passwordCipher().encryptInPlace(buffer.data(), static_cast<unsigned>(padded),
-                                    CBlowfish::ModeEcb);
-    hexEncode(buffer.data(), hexOut, static_cast<int>(padded));
+    const QByteArray key = passwordKey();
+    if (key.isEmpty()) {
+        return false;
+    }
+    unsigned char buffer[kPasswordMaxBytes / 8 * 8 + 8] = {};
+    std::memcpy(buffer, plain, length);
+    cipherUnder(key).encryptInPlace(buffer, static_cast<unsigned>(padded), CBlowfish::ModeEcb);
+    hexEncode(buffer, hexOut, static_cast<int>(padded));
     hexOut[2 * padded] = '\0';
+    wipe(buffer, sizeof(buffer));
     return true;
 }
 
@@ -98,15 +150,58 @@ bool decryptPassword(const char* hex, char* plainOut, size_t plainOutSize) {
     if (count % 8 != 0) {
         return false;
     }
-    passwordCipher().decryptInPlace(decoded, static_cast<unsigned>(count), CBlowfish::ModeEcb);
-    const void* terminator = std::memchr(decoded, '\0', count);
-    size_t copy = terminator != nullptr
-                      ? static_cast<size_t>(static_cast<const unsigned char*>(terminator) - decoded)
-                      : count;
-    copy = std::min(copy, plainOutSize - 1);
-    std::memcpy(plainOut, decoded, copy);
-    plainOut[copy] = '\0';
-    return true;
+    if (count == 0) {
+        plainOut[0] = '\0';
+        return true;
+    }
+    // The installation's key first, then the built-in one that texts stored before the
+    // installation had a key of its own are under.
+    unsigned char work[kDecodeBufferSize] = {};
+    int length = -1;
+    for (const QByteArray& key : {storedPasswordKey(), defaultPasswordKey()}) {
+        if (key.isEmpty()) {
+            continue;
+        }
+        std::memcpy(work, decoded, count);
+        length = decipherPadded(key, work, count);
+        if (length >= 0) {
+            break;
+        }
+    }
+    const bool fits = length >= 0 && static_cast<size_t>(length) < plainOutSize;
+    if (fits) {
+        std::memcpy(plainOut, work, static_cast<size_t>(length) + 1);
+    }
+    wipe(work, sizeof(work));
+    wipe(decoded, sizeof(decoded));
+    return fits;
+}
+
+PasswordResult encryptPassword(const QString& password, QByteArray& storedText) {
+    QByteArray plain = password.toUtf8();
+    PasswordResult result = PasswordResult::Ok;
+    char text[kPasswordBufferSize] = {};
+    if (plain.size() > kPasswordMaxBytes) {
+        result = PasswordResult::TooLong;
+    } else if (plain.contains('\0')) {
+        result = PasswordResult::Unreadable;  // the text would read back cut at the zero
+    } else if (!encryptPassword(plain.constData(), text)) {
+        result = PasswordResult::KeyNotSaved;
+    } else {
+        storedText = QByteArray(text);
+    }
+    wipe(plain.data(), static_cast<size_t>(plain.size()));
+    return result;
+}
+
+PasswordResult decryptPassword(const QByteArray& storedText, QString& password) {
+    char plain[kPasswordBufferSize] = {};
+    if (storedText.contains('\0') || !decryptPassword(storedText.constData(), plain)) {
+        return PasswordResult::Unreadable;
+    }
+    password = QString::fromUtf8(plain);
+    wipe(plain, sizeof(plain));
+    return PasswordResult::Ok;
 }
 
 QByteArray defaultPasswordKey() {
@@ -122,16 +217,16 @@ QString passwordKeyFile() {
 }
 
 QByteArray passwordKey() {
-    const CIniSettings settings(passwordKeyFile());
-    const QByteArray hex = settings.value(QLatin1String(kKeySetting)).toString().toLatin1();
-    if (hex.isEmpty() || hex.size() > 2 * static_cast<int>(CBlowfish::kMaxKeyBytes)) {
-        return defaultPasswordKey();
+    const QByteArray stored = storedPasswordKey();
+    if (!stored.isEmpty()) {
+        return stored;
     }
-    unsigned char key[CBlowfish::kMaxKeyBytes] = {};
-    if (!hexDecode(hex.constData(), key, sizeof(key))) {
-        return defaultPasswordKey();
-    }
-    return QByteArray(reinterpret_cast<const char*>(key), hex.size() / 2);
+    // A new installation: a random key of its own, kept in an owner-only file.
+    quint32 words[kNewKeyBytes / sizeof(quint32)];
+    QRandomGenerator::system()->fillRange(words);
+    const QByteArray key(reinterpret_cast<const char*>(words), sizeof(words));
+    wipe(words, sizeof(words));
+    return setPasswordKey(key) ? key : QByteArray();
 }
 
 bool setPasswordKey(const QByteArray& key) {
@@ -140,6 +235,5 @@ bool setPasswordKey(const QByteArray& key) {
     }
     CIniSettings settings(passwordKeyFile());
     settings.setValue(QLatin1String(kKeySetting), QString::fromLatin1(key.toHex().toUpper()));
-    settings.sync();
-    return settings.status() == QSettings::NoError;
+    return settings.sync();
 }

@@ -25,23 +25,38 @@ bool hexEncode(const unsigned char* in, char* out, int count);
 bool hexDecode(const char* text, unsigned char* out, size_t outSize);
 
 // The stored text of a zero-terminated password, terminated, into `hexOut` of `hexOutSize`
-// bytes. False, with `hexOut` untouched, for a password longer than kPasswordMaxBytes.
+// bytes, enciphered under passwordKey() (which a new installation creates). False, with
+// `hexOut` untouched, for a password longer than kPasswordMaxBytes, a buffer too small for the
+// text, or when no key could be kept.
 bool encryptPassword(const char* plain, char* hexOut, size_t hexOutSize = kPasswordBufferSize);
 
 // The password bytes of a stored text, terminated, into `plainOut` of `plainOutSize` bytes.
-// An empty text gives the empty password. False, with `plainOut` untouched, for a text that is
-// not upper-case hexadecimal, is longer than kStoredPasswordMaxDigits, or does not decode to a
-// whole number of blocks. The copy never runs past `plainOutSize`.
+// An empty text gives the empty password. The installation's key is tried first, then the
+// built-in key (texts stored before the installation had a key of its own). False, with
+// `plainOut` untouched, for a text that is not upper-case hexadecimal, is longer than
+// kStoredPasswordMaxDigits or does not decode to a whole number of blocks; for a text whose
+// deciphered bytes lack the zero padding under both keys (a wrong or changed key); and for a
+// password that does not fit `plainOut` (never truncated). Deciphered bytes are wiped.
 bool decryptPassword(const char* hex, char* plainOut, size_t plainOutSize = kPasswordBufferSize);
 
-// The key of the password cipher. It is a setting kept beside Config.ini, in
-// passwordKeyFile() under "Password/Key" as hexadecimal (1 to 56 bytes); when the file has no
-// usable key, the program's built-in key is used, so texts stored before the setting existed
-// still decipher.
+// The same for the login dialog, on Qt text (the password's UTF-8 bytes are enciphered).
+enum class PasswordResult {
+    Ok,
+    TooLong,      // over kPasswordMaxBytes bytes: too long to remember
+    Unreadable,   // the stored text cannot be read (bad text, other key), or would not read back
+    KeyNotSaved,  // the installation's key file could not be written
+};
+PasswordResult encryptPassword(const QString& password, QByteArray& storedText);
+PasswordResult decryptPassword(const QByteArray& storedText, QString& password);
+
+// The key of the password cipher: "Password/Key" of passwordKeyFile(), hexadecimal (1 to 56
+// bytes). When none is set, a random key is created and written there (owner-only file); empty
+// when it could not be written.
 QByteArray passwordKey();
-// The built-in key.
+// The built-in key, tried second when deciphering.
 QByteArray defaultPasswordKey();
 // Writes the key setting (owner-only file). Texts stored under the old key no longer decipher.
+// False when the key is empty or longer than 56 bytes, or the file could not be written.
 bool setPasswordKey(const QByteArray& key);
 // The file that holds the key: "Cipher.ini" in the application folder.
 QString passwordKeyFile();

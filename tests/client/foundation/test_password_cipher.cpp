@@ -2,6 +2,7 @@
 
 #include <QFile>
 #include <QRegularExpression>
+#include <QTemporaryDir>
 
 #include <cstring>
 #include <string>
@@ -187,9 +188,10 @@ TEST_F(PasswordTest, StoredLengthFollowsThePaddedLength) {
         EXPECT_EQ(text.size(), c.digits) << c.length;
         EXPECT_EQ(text.find_first_not_of("0123456789ABCDEF"), std::string::npos);
     }
-    // The empty password is one block of zeros under the key.
+    // The empty password is one block of zeros under the installation's key.
+    const QByteArray key = passwordKey();
     CBlowfish cipher;
-    cipher.setKey(data(defaultPasswordKey()), 8);
+    cipher.setKey(data(key), static_cast<unsigned>(key.size()));
     EXPECT_EQ(QByteArray::fromStdString(stored("")),
               run(cipher, QByteArray(8, '\0'), CBlowfish::ModeEcb, true).toHex().toUpper());
 }
@@ -254,37 +256,122 @@ TEST_F(PasswordTest, BadOrOverlongTextsAreRefusedAndOutputIsBounded) {
     char exact[17];
     EXPECT_TRUE(encryptPassword("abc", exact, sizeof(exact)));
 
-    // The output copy never runs past its buffer.
-    char small[5];
+    // A password that does not fit the output is refused, never cut.
+    char small[10];
     std::memset(small, 'x', sizeof(small));
-    ASSERT_TRUE(decryptPassword(stored("abcdefghij").c_str(), small, sizeof(small)));
-    EXPECT_STREQ(small, "abcd");
+    EXPECT_FALSE(decryptPassword(stored("abcdefghij").c_str(), small, sizeof(small)));
+    EXPECT_EQ(small[0], 'x');
+    char fits[11];
+    ASSERT_TRUE(decryptPassword(stored("abcdefghij").c_str(), fits, sizeof(fits)));
+    EXPECT_STREQ(fits, "abcdefghij");
 }
 
-TEST_F(PasswordTest, KeyIsASettingWithTheBuiltInDefault) {
-    const std::string underDefault = stored("operator-1");
-    EXPECT_EQ(passwordKey(), defaultPasswordKey());
-    EXPECT_EQ(passwordKeyFile(), appDir_ + QStringLiteral("/Cipher.ini"));
+TEST_F(PasswordTest, TextUnderAnotherKeyIsRefused) {
+    // Fixed keys keep the outcome the same on every run (a text under a random key passes the
+    // padding check under another key about once in 256).
+    ASSERT_TRUE(setPasswordKey(QByteArray("the installation's key")));
+    const std::string underOther = stored("operator-1");
+    // The operator's installation moves on to another key: neither it nor the built-in key
+    // finds the zero padding, so the text is refused instead of read as garbage.
+    const struct {
+        const char* key;
+    } keys[] = {{"a changed key"}, {"k"}, {"another installation's key 1234"}};
+    for (const auto& c : keys) {
+        ASSERT_TRUE(setPasswordKey(QByteArray(c.key)));
+        char plain[kPasswordBufferSize];
+        std::memset(plain, 'x', sizeof(plain));
+        EXPECT_FALSE(decryptPassword(underOther.c_str(), plain)) << c.key;
+        EXPECT_EQ(plain[0], 'x') << c.key;
+        QString text = QStringLiteral("untouched");
+        EXPECT_EQ(decryptPassword(QByteArray::fromStdString(underOther), text),
+                  PasswordResult::Unreadable);
+        EXPECT_EQ(text, QStringLiteral("untouched"));
+    }
+}
 
-    ASSERT_TRUE(setPasswordKey(QByteArray("another key of any length")));
-    EXPECT_EQ(passwordKey(), QByteArray("another key of any length"));
+TEST_F(PasswordTest, NewInstallationWritesARandomKeyAndOldTextsStillRead) {
+    EXPECT_EQ(passwordKeyFile(), appDir_ + QStringLiteral("/Cipher.ini"));
+    ASSERT_FALSE(QFile::exists(passwordKeyFile()));
+    // A text stored by an earlier version, under the built-in key.
+    CBlowfish builtIn;
+    builtIn.setKey(data(defaultPasswordKey()), 8);
+    const QByteArray oldText =
+        run(builtIn, QByteArray("operator-1\0\0\0\0\0\0", 16), CBlowfish::ModeEcb, true)
+            .toHex()
+            .toUpper();
+
+    // The first encipherment creates the installation's own key, owner-only.
+    const std::string first = stored("operator-1");
+    ASSERT_FALSE(first.empty());
+    ASSERT_TRUE(QFile::exists(passwordKeyFile()));
     struct stat info {};
     ASSERT_EQ(::stat(QFile::encodeName(passwordKeyFile()).constData(), &info), 0);
     EXPECT_EQ(info.st_mode & 0777, 0600u);
+    const QByteArray key = passwordKey();
+    EXPECT_EQ(key.size(), 16);
+    EXPECT_NE(key, defaultPasswordKey());
+    EXPECT_NE(QByteArray::fromStdString(first), oldText);
+    EXPECT_EQ(stored("operator-1"), first);  // the key stays
 
-    const std::string underNew = stored("operator-1");
-    EXPECT_NE(underNew, underDefault);
+    // Another installation gets another key.
+    QTemporaryDir otherHome;
+    ASSERT_TRUE(otherHome.isValid());
+    CInitLanguage::release();
+    CInitLanguage::instance()->init(otherHome.path(), resDir_);
+    EXPECT_NE(stored("operator-1"), first);
+    CInitLanguage::release();
+    initLanguage();
+
     char plain[kPasswordBufferSize] = {};
-    ASSERT_TRUE(decryptPassword(underNew.c_str(), plain));
+    ASSERT_TRUE(decryptPassword(first.c_str(), plain));
     EXPECT_STREQ(plain, "operator-1");
-
-    // Writing the default back reads texts stored before the setting existed.
-    ASSERT_TRUE(setPasswordKey(defaultPasswordKey()));
+    // The old text reads through the built-in key, tried second. (A fixed installation key here:
+    // under a random one the old text would, about once in 256, pass the padding check first.)
+    ASSERT_TRUE(setPasswordKey(QByteArray("an installation key")));
     std::memset(plain, 0, sizeof(plain));
-    ASSERT_TRUE(decryptPassword(underDefault.c_str(), plain));
+    ASSERT_TRUE(decryptPassword(oldText.constData(), plain));
     EXPECT_STREQ(plain, "operator-1");
     EXPECT_FALSE(setPasswordKey(QByteArray()));
     EXPECT_FALSE(setPasswordKey(QByteArray(57, 'k')));
+}
+
+TEST_F(PasswordTest, QtFormReportsTooLongAndUnreadableApart) {
+    const QString umlauts = QStringLiteral("p\u00e4ss \u5bc6\u7801");
+    const struct {
+        QString password;
+        PasswordResult result;
+    } cases[] = {
+        {QString(), PasswordResult::Ok},
+        {umlauts, PasswordResult::Ok},
+        {QString(kPasswordMaxBytes, QLatin1Char('q')), PasswordResult::Ok},
+        {QString(kPasswordMaxBytes + 1, QLatin1Char('q')), PasswordResult::TooLong},
+        // 32 three-byte characters: 96 bytes, one more than fits.
+        {QString(32, QChar(0x5bc6)), PasswordResult::TooLong},
+    };
+    for (const auto& c : cases) {
+        QByteArray text = "unchanged";
+        EXPECT_EQ(encryptPassword(c.password, text), c.result) << c.password.size();
+        if (c.result != PasswordResult::Ok) {
+            EXPECT_EQ(text, QByteArray("unchanged"));
+            continue;
+        }
+        QString back;
+        EXPECT_EQ(decryptPassword(text, back), PasswordResult::Ok);
+        EXPECT_EQ(back, c.password);
+    }
+    QString back;
+    for (const QByteArray& bad :
+         {QByteArray("0A1"), QByteArray("zz"), QByteArray("00", 2) + '\0'}) {
+        EXPECT_EQ(decryptPassword(bad, back), PasswordResult::Unreadable) << bad.constData();
+    }
+
+    // Without a place for the key, nothing is enciphered.
+    CInitLanguage::release();
+    CInitLanguage::instance()->init(appDir_ + QStringLiteral("/Config.ini/home"), resDir_);
+    writeApp(QStringLiteral("Config.ini"), "");
+    QByteArray text;
+    EXPECT_EQ(encryptPassword(QStringLiteral("secret"), text), PasswordResult::KeyNotSaved);
+    EXPECT_TRUE(text.isEmpty());
 }
 
 TEST(FileHelpers, EscapeFileNameTable) {
