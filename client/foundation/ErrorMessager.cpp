@@ -1,6 +1,7 @@
 #include "client/foundation/ErrorMessager.h"
 
 #include "client/foundation/AppFolders.h"
+#include "client/foundation/GuiThread.h"
 #include "client/foundation/IniSettings.h"
 #include "client/foundation/InitLanguage.h"
 #include "client/foundation/ModalBox.h"
@@ -9,7 +10,13 @@ CErrorMessager* CErrorMessager::instance_ = nullptr;
 
 CErrorMessager* CErrorMessager::instance() {
     if (instance_ == nullptr) {
+        Q_ASSERT_X(onGuiThread(), "CErrorMessager::instance",
+                   "the messager is created on the GUI thread, at start");
         instance_ = new CErrorMessager();
+        // Created elsewhere all the same: its boxes still open on the GUI thread.
+        if (!onGuiThread() && QCoreApplication::instance() != nullptr) {
+            instance_->moveToThread(QCoreApplication::instance()->thread());
+        }
     }
     return instance_;
 }

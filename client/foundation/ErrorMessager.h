@@ -10,10 +10,11 @@ class CIniSettings;
 // there, so every box opens on the GUI thread. SDK result codes are turned into texts through
 // "errors.ini" (resource folder), whose values may be UI text keys.
 //
-// instance() must first be called on the GUI thread; afterwards any thread may emit the
-// signals or call showMessageBox(). Boxes are modal: requests that arrive while one is open
-// open their boxes on top of it, in arrival order. A request still queued when release()
-// deletes the messager is dropped.
+// The messager is created on the GUI thread at start (startFoundationWidgets(), or the
+// controller's first instance() call there); instance() asserts that its first call comes from
+// the GUI thread. Afterwards any thread may emit the signals or call showMessageBox(). Boxes are
+// modal: requests that arrive while one is open open their boxes on top of it, in arrival order. A
+// request still queued when release() deletes the messager is dropped.
 class CErrorMessager : public QObject {
     Q_OBJECT
 

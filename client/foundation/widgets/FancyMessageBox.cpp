@@ -1,13 +1,15 @@
 #include "client/foundation/widgets/FancyMessageBox.h"
 
+#include <QCoreApplication>
 #include <QFontMetrics>
 #include <QGraphicsOpacityEffect>
 #include <QLinearGradient>
 #include <QPainter>
 #include <QPropertyAnimation>
-#include <QThread>
 
-FancyMessageBox* FancyMessageBox::instance_ = nullptr;
+#include "client/foundation/GuiThread.h"
+
+std::atomic<FancyMessageBox*> FancyMessageBox::instance_{nullptr};
 
 namespace {
 
@@ -21,24 +23,35 @@ QFont noticeFont() {
 }  // namespace
 
 FancyMessageBox* FancyMessageBox::instance() {
-    if (instance_ == nullptr) {
-        instance_ = new FancyMessageBox();
+    FancyMessageBox* box = instance_.load();
+    if (box == nullptr) {
+        // A widget made on another thread would never open.
+        Q_ASSERT_X(onGuiThread(), "FancyMessageBox::instance",
+                   "the notice is created on the GUI thread, at start");
+        box = new FancyMessageBox();
+        instance_.store(box);
     }
-    return instance_;
+    return box;
 }
 
 void FancyMessageBox::release() {
-    delete instance_;
-    instance_ = nullptr;
+    delete instance_.exchange(nullptr);
 }
 
 void FancyMessageBox::showMessage(const QString& text) {
-    FancyMessageBox* box = instance();
-    if (QThread::currentThread() != box->thread()) {
+    if (onGuiThread()) {
+        instance()->slot_message(text);
+        return;
+    }
+    if (FancyMessageBox* box = instance_.load()) {
         emit box->signal_message(text);
         return;
     }
-    box->slot_message(text);
+    // Not created at start: the GUI thread creates the notice and shows the text.
+    if (QCoreApplication* app = QCoreApplication::instance()) {
+        QMetaObject::invokeMethod(
+            app, [text] { showMessage(text); }, Qt::QueuedConnection);
+    }
 }
 
 FancyMessageBox::FancyMessageBox(QWidget* parent) : QLabel(parent) {

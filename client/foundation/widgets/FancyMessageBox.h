@@ -3,15 +3,19 @@
 #include <QLabel>
 #include <QString>
 
+#include <atomic>
+
 class QGraphicsOpacityEffect;
 class QPropertyAnimation;
 
 // The client's one transient notice: a small frameless label that fades in, stays and fades out
 // by itself (3000 ms in all: in over the first 40 %, out over the last 10 %), then hides.
 //
-// showMessage() may be called from any thread once instance() has first been called on the GUI
-// thread; other threads only emit signal_message, whose queued delivery carries the text. A new
-// notice replaces the text at once and restarts the fade from invisible.
+// The notice is created on the GUI thread at start (startFoundationWidgets()); instance()
+// asserts that its first call comes from the GUI thread. showMessage() may be called from any
+// thread: other threads only emit signal_message, whose queued delivery carries the text (before
+// the notice exists, the GUI thread is asked to create it and show the text). A new notice
+// replaces the text at once and restarts the fade from invisible.
 class FancyMessageBox : public QLabel {
     Q_OBJECT
     Q_PROPERTY(qreal opacity READ opacity WRITE setOpacity)
@@ -48,5 +52,5 @@ private:
     QGraphicsOpacityEffect* opacityEffect_ = nullptr;
     QPropertyAnimation* fadeAnimation_ = nullptr;
 
-    static FancyMessageBox* instance_;
+    static std::atomic<FancyMessageBox*> instance_;
 };

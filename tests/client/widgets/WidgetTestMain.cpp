@@ -21,5 +21,6 @@ int main(int argc, char** argv) {
     CInitLanguage::instance()->init(home.path());
     const int result = RUN_ALL_TESTS();
     CInitLanguage::release();
+    stopFoundationWidgets();
     return result;
 }

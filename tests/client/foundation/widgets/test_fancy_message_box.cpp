@@ -6,7 +6,11 @@
 
 #include <thread>
 
+#include "client/foundation/ErrorMessager.h"
+#include "client/foundation/ModalBox.h"
 #include "client/foundation/widgets/FancyMessageBox.h"
+#include "client/foundation/widgets/FoundationWidgets.h"
+#include "tests/support/QtWaitUntil.h"
 
 namespace {
 
@@ -78,4 +82,35 @@ TEST_F(FancyMessageBoxTest, NoticeFromAnotherThreadIsShownOnTheGuiThread) {
     EXPECT_EQ(box_->text(), QStringLiteral("from a callback"));
     EXPECT_EQ(box_->size(), QSize(widthFor(QStringLiteral("from a callback")), 50));
     EXPECT_EQ(fade()->state(), QAbstractAnimation::Running);
+}
+
+TEST(FoundationWidgetsStart, NoticeAndMessagerBelongToTheGuiThread) {
+    FancyMessageBox::release();
+    // A notice asked for on an SDK thread before the start: the GUI thread makes the box and
+    // shows the text once its event loop runs.
+    std::thread early([] { FancyMessageBox::showMessage(QStringLiteral("before the start")); });
+    early.join();
+    ASSERT_TRUE(sendral::test::QtWaitUntil([] {
+        FancyMessageBox* box = FancyMessageBox::instance();
+        return box->text() == QStringLiteral("before the start");
+    }));
+    EXPECT_EQ(FancyMessageBox::instance()->thread(), QCoreApplication::instance()->thread());
+    EXPECT_TRUE(FancyMessageBox::instance()->isVisible());
+    FancyMessageBox::release();
+
+    const ModalBoxPresenter previous = setModalBoxPresenter(nullptr);
+    startFoundationWidgets();
+    FancyMessageBox* notice = nullptr;
+    CErrorMessager* messager = nullptr;
+    std::thread sdkThread([&] {
+        notice = FancyMessageBox::instance();
+        messager = CErrorMessager::instance();
+    });
+    sdkThread.join();
+    ASSERT_NE(notice, nullptr);
+    ASSERT_NE(messager, nullptr);
+    EXPECT_EQ(notice->thread(), QCoreApplication::instance()->thread());
+    EXPECT_EQ(messager->thread(), QCoreApplication::instance()->thread());
+    stopFoundationWidgets();
+    setModalBoxPresenter(previous);
 }

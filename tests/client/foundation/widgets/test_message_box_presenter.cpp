@@ -23,7 +23,10 @@ protected:
         previous_ = setModalBoxPresenter(nullptr);
         startFoundationWidgets();
     }
-    void TearDown() override { setModalBoxPresenter(previous_); }
+    void TearDown() override {
+        stopFoundationWidgets();
+        setModalBoxPresenter(previous_);
+    }
 
     // Runs `step` on the box once it is open (the caller's exec() runs the event loop).
     static void whenBoxOpens(std::function<void(QMessageBox*)> step) {

@@ -1,0 +1,11 @@
+#pragma once
+
+#include <QCoreApplication>
+#include <QThread>
+
+// True on the thread that runs the application object (the GUI thread), where the client's
+// process-wide widgets and messengers must be created. Any thread may ask.
+inline bool onGuiThread() {
+    const QCoreApplication* app = QCoreApplication::instance();
+    return app != nullptr && QThread::currentThread() == app->thread();
+}
