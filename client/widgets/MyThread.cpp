@@ -5,7 +5,8 @@ CMyThread::CMyThread(QObject* parent) : QThread(parent) {}
 CMyThread::~CMyThread() {
     m_function = nullptr;
     if (isRunning()) {
-        // The function runs no event loop, so exit() alone would not stop it: let it return.
+        // The function runs no event loop, so exit() alone would not stop it: ask it to return.
+        requestStop();
         exit(0);
         wait();
     }

@@ -4,8 +4,9 @@
 
 #include <atomic>
 
-// Runs one plain function on a thread of its own, once per start(). The object waits for a
-// running function to return before it is destroyed.
+// Runs one plain function on a thread of its own, once per start(). A function that runs long
+// polls CMyThread::stopRequested() and returns when it turns true; the destructor requests the
+// stop and waits for the function to return (a function that never polls keeps it waiting).
 class CMyThread : public QThread {
     Q_OBJECT
 public:
@@ -17,6 +18,11 @@ public:
     // The function that run() calls, with its parameter; set it before start().
     void setFunction(Function function, void* parameter);
     static void msleep(unsigned long milliseconds) { QThread::msleep(milliseconds); }
+
+    // Asks the running function to return. Any thread.
+    void requestStop() { requestInterruption(); }
+    // For the function: whether the CMyThread it runs on was asked to stop.
+    static bool stopRequested() { return QThread::currentThread()->isInterruptionRequested(); }
 
 protected:
     void run() override;

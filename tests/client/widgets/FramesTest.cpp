@@ -185,6 +185,40 @@ private:
     Gate* m_gate;
 };
 
+struct Loop {
+    QSemaphore entered;
+    std::atomic<bool> returned{false};
+};
+
+int loopUntilStopRequested(void* param) {
+    auto* loop = static_cast<Loop*>(param);
+    loop->entered.release();
+    while (!CMyThread::stopRequested()) QThread::yieldCurrentThread();
+    loop->returned = true;
+    return 0;
+}
+
+TEST(MyThread, LoopingFunctionStopsWhenAskedAndOnDestruction) {
+    Loop loop;
+    CMyThread thread;
+    thread.setFunction(&loopUntilStopRequested, &loop);
+    thread.start();
+    loop.entered.acquire();
+    EXPECT_FALSE(loop.returned);
+    thread.requestStop();
+    EXPECT_TRUE(thread.wait());
+    EXPECT_TRUE(loop.returned);
+
+    // Destroying the object while the function loops: the destructor stops it.
+    Loop again;
+    auto* looping = new CMyThread;
+    looping->setFunction(&loopUntilStopRequested, &again);
+    looping->start();
+    again.entered.acquire();
+    delete looping;
+    EXPECT_TRUE(again.returned);
+}
+
 TEST(MyThread, RunsItsFunctionAndWaitsForItBeforeDestruction) {
     Gate gate;
     auto* thread = new ProbeThread(&gate);
