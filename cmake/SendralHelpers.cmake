@@ -21,13 +21,13 @@ endfunction()
 
 # sendral_add_fuzzer(NAME <name> SOURCES <files...> LIBS <targets...>)
 # Only built in the clang fuzzing configuration (SENDRAL_FUZZ=ON); scripts/test.sh runs every
-# program named fuzz_* for a bounded time.
+# program named fuzz_* for a bounded time. Every driver gets the shared sanitizer settings.
 function(sendral_add_fuzzer)
   cmake_parse_arguments(F "" "NAME" "SOURCES;LIBS" ${ARGN})
   if(NOT SENDRAL_FUZZ)
     return()
   endif()
-  add_executable(${F_NAME} ${F_SOURCES})
+  add_executable(${F_NAME} ${F_SOURCES} ${CMAKE_SOURCE_DIR}/tests/fuzz/SanitizerOptions.cpp)
   target_link_options(${F_NAME} PRIVATE -fsanitize=fuzzer,address,undefined)
   target_link_libraries(${F_NAME} PRIVATE ${F_LIBS})
   add_dependencies(fuzzers ${F_NAME})

@@ -49,6 +49,14 @@ public:
     }
 };
 
+// One parser for the process: its receive block is built once, and a reset between inputs
+// drops what an input left behind, as a new connection does.
+CCmdStreamParser& Parser() {
+    static Listener listener;
+    static CCmdStreamParser* parser = new CCmdStreamParser(&listener, 0, 0, 1 << 20);
+    return *parser;
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -64,8 +72,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         delete msg;
     }
 
-    Listener listener;
-    CCmdStreamParser parser(&listener, 0, 0, 1 << 20);
+    CCmdStreamParser& parser = Parser();
+    parser.Reset();
     const size_t step = size == 0 ? 1 : 1 + (data[0] * 131u) % 9000u;
     for (size_t i = 0; i < size; i += step) {
         const size_t n = size - i < step ? size - i : step;

@@ -1,5 +1,6 @@
 // Received bytes of any shape through the RTSP client's cutting into frames and messages, in
 // pieces whose sizes the first input byte chooses.
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <vector>
@@ -7,6 +8,8 @@
 #include "sdk/protocol/RTSPClient.h"
 
 namespace {
+
+constexpr size_t kMaxReceives = 64;
 
 class CheckingListener : public IRTSPListener {
 public:
@@ -33,21 +36,36 @@ private:
     }
 };
 
+// One client for the process: building one costs far more than trying a short input (its
+// receive block alone is half a megabyte). Each input ends with the connection closing, which
+// empties what the input left unread, so that no input sees another's bytes.
+CRTSPClient& Client() {
+    static CheckingListener listener;
+    static CRTSPClient* client = [] {
+        auto* made = new CRTSPClient(&listener);
+        made->SetDiagnosticSink([](const char*) {});
+        return made;
+    }();
+    return *client;
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size == 0) {
         return 0;
     }
-    const size_t piece = 1 + data[0] * 16;
-    CheckingListener listener;
-    CRTSPClient client(&listener);
-    client.SetDiagnosticSink([](const char*) {});
+    // At most kMaxReceives receives: bytes that are no message are looked through again at each
+    // receive, so that an input cut finer costs its length squared and tries nothing new.
+    const size_t piece =
+        std::max<size_t>(1 + data[0] * 16, (size + kMaxReceives - 1) / kMaxReceives);
+    CRTSPClient& client = Client();
     for (size_t at = 1; at < size; at += piece) {
         const size_t n = size - at < piece ? size - at : piece;
         // An exact-size copy of each receive, so that a read past it is caught.
         std::vector<char> bytes(data + at, data + at + n);
         client.onData(0, 3, bytes.data(), static_cast<int>(n));
     }
+    client.onClose(0, 3);
     return 0;
 }
