@@ -1,24 +1,54 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds everything, and runs the whole test suite twice: a normal
 # build with every test, then the Qt-free SDK code and its tests under AddressSanitizer and
-# UndefinedBehaviorSanitizer. Fuzz drivers run for a bounded time when clang is present.
+# UndefinedBehaviorSanitizer. Fuzz drivers run for a bounded time when clang is present. Each
+# stage's duration is printed at the end.
 set -euo pipefail
 here=$(cd "$(dirname "$0")/.." && pwd)
 cd "$here"
 "$here/scripts/deps.sh"
 
-jobs=${JOBS:-$(nproc)}
+# Builds and fuzz drivers use one job a core; the tests mostly wait on sockets and timers, so
+# twice as many run at once (they must hold under that load anyway).
+cores=$(nproc)
+jobs=${JOBS:-$cores}
+test_jobs=${TEST_JOBS:-$((jobs * 2))}
+# A compiler cache, when there is one, keeps a second run's builds short.
+if command -v ccache >/dev/null 2>&1; then
+  export CMAKE_C_COMPILER_LAUNCHER=${CMAKE_C_COMPILER_LAUNCHER:-ccache}
+  export CMAKE_CXX_COMPILER_LAUNCHER=${CMAKE_CXX_COMPILER_LAUNCHER:-ccache}
+fi
 build=${BUILD_DIR:-$here/build}
 asan=${ASAN_BUILD_DIR:-$here/build-asan}
 fuzz=${FUZZ_BUILD_DIR:-$here/build-fuzz}
 status=0
 passed=0
 failed=0
+# Each stage's name and duration, printed together at the end.
+stages=()
+stage_start=0
+begin_stage() { echo "== $1"; stage_name=$1; stage_start=$SECONDS; }
+end_stage() {
+  local took=$((SECONDS - stage_start))
+  stages+=("$(printf '%-48s %3dm%02ds' "$stage_name" $((took / 60)) $((took % 60)))")
+  stage_name=""
+}
+# Also when a stage fails and the script stops there.
+print_durations() {
+  if [ -n "$stage_name" ]; then end_stage; fi
+  echo "durations ($cores cores; $jobs build jobs, $test_jobs test jobs):"
+  for line in "${stages[@]}"; do
+    echo "  $line"
+  done
+  echo "  $(printf '%-48s %3dm%02ds' "whole run" $((SECONDS / 60)) $((SECONDS % 60)))"
+}
+stage_name=""
+trap print_durations EXIT
 # Runs ctest in a build folder and adds its counts to the totals.
 run_ctest() {
   local dir=$1; shift
   local log="$dir/ctest.log" rc=0
-  (cd "$dir" && env "$@" ctest --output-on-failure -j "$jobs" --timeout 600) 2>&1 | tee "$log" || rc=1
+  (cd "$dir" && env "$@" ctest --output-on-failure -j "$test_jobs" --timeout 600) 2>&1 | tee "$log" || rc=1
   local line total bad
   line=$(grep -E 'tests passed, [0-9]+ tests failed out of [0-9]+' "$log" | tail -1)
   if [ -n "$line" ]; then
@@ -31,37 +61,75 @@ run_ctest() {
   return $rc
 }
 
-echo "== normal build"
+begin_stage "normal build"
 cmake -S "$here" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
 cmake --build "$build" -j "$jobs"
+end_stage
+begin_stage "tests"
 run_ctest "$build" || status=1
+end_stage
 
-echo "== sanitized SDK build (AddressSanitizer + UBSan)"
+begin_stage "sanitized SDK build (AddressSanitizer + UBSan)"
 cmake -S "$here" -B "$asan" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DSENDRAL_SDK_ONLY=ON \
       -DSENDRAL_SANITIZE=ON -DSENDRAL_BENCH=OFF
 cmake --build "$asan" -j "$jobs"
+end_stage
+begin_stage "sanitized tests"
 run_ctest "$asan" ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1 || status=1
+end_stage
+
+# Runs one fuzz driver for the given seconds with its corpus and seeds; a fault is logged.
+run_fuzzer() {
+  local f=$1 secs=$2 name corpus seeds
+  name=$(basename "$f")
+  corpus="$fuzz/corpus/$name"; mkdir -p "$corpus"
+  seeds="$here/tests/fuzz/seeds/${name#fuzz_}"
+  [ -d "$seeds" ] || seeds=""
+  if "$f" -max_total_time="$secs" -timeout=10 -rss_limit_mb=2048 -print_final_stats=1 \
+       "$corpus" $seeds > "$fuzz/$name.log" 2>&1; then
+    echo "-- $name for ${secs}s: $(grep -Eo 'stat::number_of_executed_units: *[0-9]+' "$fuzz/$name.log" | grep -Eo '[0-9]+$') inputs"
+  else
+    echo "fuzzer $name found a fault:"; tail -n 60 "$fuzz/$name.log"; return 1
+  fi
+}
 
 if command -v clang++ >/dev/null 2>&1 && [ -d "$here/tests/fuzz" ]; then
-  echo "== fuzzing (bounded)"
+  begin_stage "fuzzing build"
   CC=clang CXX=clang++ cmake -S "$here" -B "$fuzz" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
       -DSENDRAL_SDK_ONLY=ON -DSENDRAL_FUZZ=ON -DSENDRAL_BENCH=OFF -DSENDRAL_WERROR=OFF
   cmake --build "$fuzz" -j "$jobs" --target fuzzers
-  secs=${FUZZ_SECONDS:-30}
+  end_stage
+  begin_stage "fuzzing (bounded)"
+  drivers=()
   for f in "$fuzz"/bin/fuzz_*; do
-    [ -x "$f" ] || continue
-    name=$(basename "$f")
-    corpus="$fuzz/corpus/$name"; mkdir -p "$corpus"
-    seeds="$here/tests/fuzz/seeds/${name#fuzz_}"
-    [ -d "$seeds" ] || seeds=""
-    echo "-- $name for ${secs}s"
-    if "$f" -max_total_time="$secs" -timeout=10 -rss_limit_mb=2048 -print_final_stats=1 \
-         "$corpus" $seeds > "$fuzz/$name.log" 2>&1; then
-      tail -n 3 "$fuzz/$name.log"
-    else
-      echo "fuzzer $name found a fault:"; tail -n 60 "$fuzz/$name.log"; status=1; failed=$((failed + 1))
+    [ -x "$f" ] && drivers+=("$f")
+  done
+  # The drivers share the cores, each on one: FUZZ_BUDGET seconds of wall time for the stage
+  # (5 minutes unless set) give each driver its share, between 10 and 60 seconds, unless
+  # FUZZ_SECONDS sets it.
+  budget=${FUZZ_BUDGET:-300}
+  secs=${FUZZ_SECONDS:-$(( ${#drivers[@]} > 0 ? budget * jobs / ${#drivers[@]} : 0 ))}
+  if [ -z "${FUZZ_SECONDS:-}" ]; then
+    if [ "$secs" -lt 10 ]; then secs=10; fi
+    if [ "$secs" -gt 60 ]; then secs=60; fi
+  fi
+  faults_dir=$(mktemp -d)
+  running=0
+  for f in "${drivers[@]}"; do
+    ( run_fuzzer "$f" "$secs" || touch "$faults_dir/$(basename "$f")" ) &
+    running=$((running + 1))
+    if [ "$running" -ge "$jobs" ]; then
+      wait -n || true
+      running=$((running - 1))
     fi
   done
+  wait || true
+  faults=$(find "$faults_dir" -type f | wc -l)
+  rm -rf "$faults_dir"
+  if [ "$faults" -gt 0 ]; then
+    status=1; failed=$((failed + faults))
+  fi
+  end_stage
 fi
 
 echo "tests: $passed passed, $failed failed"
