@@ -1,20 +1,23 @@
 // Live windows end to end below the processor: N live sessions, each with its own RTSP module
-// connected to the simulated media server (a 720p live stream paced in real time) and one
-// decoder drawing into a counting window. Reports, per N:
-//   cpu_us_per_frame   process CPU time per picture delivered to a window
+// connected to the simulated media server (a 720p live stream paced in real time, served from a
+// child process so that none of its work is counted here) and one decoder drawing into a
+// counting window. Reports, per N:
+//   cpu_us_per_frame   CPU time of this process (the SDK's side only) per picture delivered
 //   frames_per_s       pictures delivered per second over all windows (25 per window keeps up)
 //   delay_ms_mean/p95  time from a picture's first bytes arriving on the socket (the module's
-//                      listener call) to its delivery at the window's sink
+//                      listener call) to its delivery at the window's sink, per window
 // beside the floor: `ffmpeg -i clip -f null -` decoding the same clip in the same run.
 
 #include <benchmark/benchmark.h>
 #include <sys/resource.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <map>
@@ -24,6 +27,7 @@
 #include <thread>
 #include <vector>
 
+#include "bench/support/FfmpegFloor.h"
 #include "platform/render/FrameRegistry.h"
 #include "sdk/core/RTSPClientCommMdl.h"
 #include "sdk/media/DecodePortPool.h"
@@ -67,6 +71,64 @@ const Clip& TheClip() {
     static const Clip clip;
     return clip;
 }
+
+constexpr const char* kStreamPath = "/live/720";
+
+// The simulated media server in a child process, forked before this process starts any thread.
+// The child serves until the parent closes its end of the stop pipe (or ends).
+class ServerProcess {
+public:
+    explicit ServerProcess(const std::string& clipPath) {
+        int portPipe[2];
+        if (pipe(portPipe) != 0 || pipe(m_stopPipe) != 0) {
+            return;
+        }
+        m_pid = fork();
+        if (m_pid == 0) {
+            close(portPipe[0]);
+            close(m_stopPipe[1]);
+            Serve(clipPath, portPipe[1], m_stopPipe[0]);
+        }
+        close(portPipe[1]);
+        close(m_stopPipe[0]);
+        if (m_pid < 0 || read(portPipe[0], &m_port, sizeof m_port) != sizeof m_port) {
+            m_port = -1;
+        }
+        close(portPipe[0]);
+    }
+    ~ServerProcess() {
+        close(m_stopPipe[1]);
+        if (m_pid > 0) {
+            waitpid(m_pid, nullptr, 0);
+        }
+    }
+    int Port() const { return m_port; }
+    std::string Url() const { return "rtsp://127.0.0.1:" + std::to_string(m_port) + kStreamPath; }
+
+private:
+    [[noreturn]] static void Serve(const std::string& clipPath, int portFd, int stopFd) {
+        CSimMediaServer server;
+        SimMediaStream stream;
+        stream.path = kStreamPath;
+        stream.clipPath = clipPath;
+        int port = -1;
+        if (server.AddStream(stream) && server.Start()) {
+            port = server.Port();
+        }
+        (void)!write(portFd, &port, sizeof port);
+        char byte;
+        while (read(stopFd, &byte, 1) > 0) {
+        }
+        server.Stop();
+        _exit(0);
+    }
+
+    pid_t m_pid = -1;
+    int m_port = -1;
+    int m_stopPipe[2] = {-1, -1};
+};
+
+ServerProcess* g_server = nullptr;
 
 // The PTS (90 kHz) of five marker-coded bytes.
 int64_t ReadPts(const uint8_t* p) {
@@ -126,7 +188,8 @@ struct Timing {
         for (int64_t t : {ptsMs, ptsMs - 1, ptsMs + 1}) {
             auto it = arrived.find(t);
             if (it != arrived.end()) {
-                delaysMs.push_back(std::chrono::duration<double, std::milli>(now - it->second).count());
+                delaysMs.push_back(
+                    std::chrono::duration<double, std::milli>(now - it->second).count());
                 arrived.erase(it);
                 return;
             }
@@ -209,20 +272,19 @@ void BM_LiveWindows(benchmark::State& state) {
         state.SkipWithError("no clip");
         return;
     }
+    if (g_server == nullptr || g_server->Port() < 0) {
+        state.SkipWithError("no media server");
+        return;
+    }
     double cpu = 0, wall = 0;
     long frames = 0;
     std::vector<double> delays;
     for (auto _ : state) {
-        CSimMediaServer server;
-        SimMediaStream stream;
-        stream.path = "/live/720";
-        stream.clipPath = TheClip().path;
-        server.AddStream(stream);
-        server.Start();
         Starter starter;
-        starter.url = server.Url(stream.path);
+        starter.url = g_server->Url();
         starter.Start();
-        Timing timing;
+        // Every window sees the same picture times: each keeps its own arrivals.
+        std::vector<std::unique_ptr<Timing>> timings;
         std::vector<std::unique_ptr<CountingSink>> sinks;
         std::vector<std::unique_ptr<ArrivalTap>> taps;
         std::vector<std::unique_ptr<CRealMonitorSession>> sessions;
@@ -230,8 +292,9 @@ void BM_LiveWindows(benchmark::State& state) {
         record.channelId = "bench";
         for (int i = 0; i < windows; ++i) {
             HWND window = reinterpret_cast<HWND>(static_cast<intptr_t>(0xB000 + i));
+            timings.push_back(std::make_unique<Timing>());
             sinks.push_back(std::make_unique<CountingSink>());
-            sinks.back()->timing = &timing;
+            sinks.back()->timing = timings.back().get();
             sendral::render::FrameRegistry::Instance().Register(window, sinks.back().get());
             const int64_t key = i + 1;
             auto session = std::make_unique<CRealMonitorSession>(kPlayerH264Play, i + 1, "bench",
@@ -239,9 +302,9 @@ void BM_LiveWindows(benchmark::State& state) {
             session->AddWindow(window, AllocDecodePort(), &record, 1);
             taps.push_back(std::make_unique<ArrivalTap>());
             taps.back()->session = session.get();
-            taps.back()->timing = &timing;
+            taps.back()->timing = timings.back().get();
             CRTSPClientCommMdl* module = session->RtspModule();
-            module->SetAddress("127.0.0.1", server.Port(), "", 0);
+            module->SetAddress("127.0.0.1", g_server->Port(), "", 0);
             module->SetListener(taps.back().get());
             starter.modules[key] = module;
             module->Start();
@@ -267,9 +330,9 @@ void BM_LiveWindows(benchmark::State& state) {
         }
         wall += std::chrono::duration<double>(Clock::now() - t0).count();
         cpu += CpuSeconds(RUSAGE_SELF) - cpu0;
-        {
-            std::lock_guard<std::mutex> guard(timing.lock);
-            delays.insert(delays.end(), timing.delaysMs.begin(), timing.delaysMs.end());
+        for (auto& timing : timings) {
+            std::lock_guard<std::mutex> guard(timing->lock);
+            delays.insert(delays.end(), timing->delaysMs.begin(), timing->delaysMs.end());
         }
         for (auto& session : sessions) {
             std::list<int> ports = session->GetPorts();
@@ -281,7 +344,6 @@ void BM_LiveWindows(benchmark::State& state) {
                 reinterpret_cast<HWND>(static_cast<intptr_t>(0xB000 + i)));
         }
         starter.Stop();
-        server.Stop();
     }
     state.counters["cpu_us_per_frame"] = frames ? cpu / frames * 1e6 : 0;
     state.counters["frames_per_s"] = frames / wall;
@@ -296,28 +358,48 @@ void BM_LiveWindows(benchmark::State& state) {
         state.counters["delay_ms_p95"] = delays[delays.size() * 95 / 100];
     }
 }
-BENCHMARK(BM_LiveWindows)->Arg(1)->Arg(4)->Arg(16)->Arg(64)->Iterations(1)->UseRealTime()
+BENCHMARK(BM_LiveWindows)
+    ->Arg(1)
+    ->Arg(4)
+    ->Arg(16)
+    ->Arg(64)
+    ->Iterations(1)
+    ->UseRealTime()
     ->Unit(benchmark::kMillisecond);
 
-// The floor: the ffmpeg command decoding the same clip with nothing shown.
+// The floor: the ffmpeg command decoding the same clip with nothing shown, without its start.
 void BM_FfmpegFloor(benchmark::State& state) {
-    const std::string cmd =
-        "ffmpeg -hide_banner -loglevel error -threads 1 -i " + TheClip().path + " -f null -";
     double cpu = 0;
     long pictures = 0;
     for (auto _ : state) {
-        const double before = CpuSeconds(RUSAGE_CHILDREN);
-        if (std::system(cmd.c_str()) != 0) {
+        const FfmpegFloor floor = MeasureFfmpegFloor(TheClip().path);
+        if (!floor.ok) {
             state.SkipWithError("ffmpeg failed");
             return;
         }
-        cpu += CpuSeconds(RUSAGE_CHILDREN) - before;
-        pictures += kClipSeconds * 25;
+        cpu += floor.cpuSeconds;
+        pictures += floor.pictures;
     }
-    state.counters["cpu_us_per_frame"] = cpu / pictures * 1e6;
+    state.counters["cpu_us_per_frame"] = pictures ? cpu / pictures * 1e6 : 0;
 }
 BENCHMARK(BM_FfmpegFloor)->Iterations(3)->UseRealTime()->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+    // The clip is made and the server forked before any thread of this process exists.
+    if (!TheClip().ok) {
+        std::fprintf(stderr, "bench_live_windows: no clip\n");
+        return 1;
+    }
+    ServerProcess server(TheClip().path);
+    g_server = &server;
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) {
+        return 1;
+    }
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    g_server = nullptr;
+    return 0;
+}

@@ -18,19 +18,25 @@
 #include <thread>
 #include <vector>
 
+#include "bench/support/FfmpegFloor.h"
 #include "platform/players/PlayerApi.h"
 #include "platform/render/FrameRegistry.h"
 
 namespace {
 
 constexpr int kClipFrames = 100;  // 4 s at 25 pictures per second
+// Far beyond what decoding 64 streams of 4 s takes on a slow machine; a stalled port ends the
+// run with an error instead of a hang.
+constexpr std::chrono::minutes kDeliveryLimit{5};
 
 const std::string& ClipPath() {
     static const std::string path = [] {
         std::string p = "/tmp/bench-player-720p-" + std::to_string(getpid()) + ".mpg";
-        std::string cmd = "ffmpeg -hide_banner -loglevel error -y -f lavfi "
-                          "-i testsrc=size=1280x720:rate=25 -t 4 -g 25 -bf 0 -pix_fmt yuv420p "
-                          "-c:v libx264 -f mpeg " + p;
+        std::string cmd =
+            "ffmpeg -hide_banner -loglevel error -y -f lavfi "
+            "-i testsrc=size=1280x720:rate=25 -t 4 -g 25 -bf 0 -pix_fmt yuv420p "
+            "-c:v libx264 -f mpeg " +
+            p;
         if (std::system(cmd.c_str()) != 0) {
             std::abort();
         }
@@ -47,12 +53,6 @@ std::vector<uint8_t> ClipBytes() {
 double CpuSeconds() {
     rusage u{};
     getrusage(RUSAGE_SELF, &u);
-    return u.ru_utime.tv_sec + u.ru_stime.tv_sec + (u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
-}
-
-double ChildCpuSeconds() {
-    rusage u{};
-    getrusage(RUSAGE_CHILDREN, &u);
     return u.ru_utime.tv_sec + u.ru_stime.tv_sec + (u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
 }
 
@@ -89,12 +89,15 @@ void BM_PlayerPorts(benchmark::State& state) {
         }
         double cpu0 = CpuSeconds();
         auto t0 = std::chrono::steady_clock::now();
-        for (int i = 0; i < windows; ++i) {
-            H264_PLAY_InputData(200 + i, clip.data(), static_cast<int>(clip.size()));
+        bool fed = true;
+        for (int i = 0; i < windows && fed; ++i) {
+            fed = H264_PLAY_InputData(200 + i, clip.data(), static_cast<int>(clip.size())) == 1;
         }
-        {
+        bool delivered = false;
+        if (fed) {
             std::unique_lock<std::mutex> lock(sink.mutex);
-            sink.done.wait(lock, [&] { return sink.count >= sink.target; });
+            delivered =
+                sink.done.wait_for(lock, kDeliveryLimit, [&] { return sink.count >= sink.target; });
         }
         wall += std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
         cpu += CpuSeconds() - cpu0;
@@ -104,28 +107,34 @@ void BM_PlayerPorts(benchmark::State& state) {
             H264_PLAY_CloseStream(200 + i);
             sendral::render::FrameRegistry::Instance().Unregister(handles[i]);
         }
+        if (!fed) {
+            state.SkipWithError("a port refused the clip (source buffer too small)");
+            return;
+        }
+        if (!delivered) {
+            state.SkipWithError("the pictures did not all arrive");
+            return;
+        }
     }
     state.counters["cpu_us_per_picture"] = cpu / pictures * 1e6;
     state.counters["pictures_per_s"] = pictures / wall;
 }
 BENCHMARK(BM_PlayerPorts)->Arg(1)->Arg(4)->Arg(16)->Arg(64)->Iterations(1)->UseRealTime();
 
-// The floor: the ffmpeg command decoding the same clip with nothing shown.
+// The floor: the ffmpeg command decoding the same clip with nothing shown, without its start.
 void BM_FfmpegFloor(benchmark::State& state) {
-    const std::string cmd =
-        "ffmpeg -hide_banner -loglevel error -threads 1 -i " + ClipPath() + " -f null -";
     double cpu = 0;
     long pictures = 0;
     for (auto _ : state) {
-        double before = ChildCpuSeconds();
-        if (std::system(cmd.c_str()) != 0) {
+        const FfmpegFloor floor = MeasureFfmpegFloor(ClipPath());
+        if (!floor.ok) {
             state.SkipWithError("ffmpeg failed");
             return;
         }
-        cpu += ChildCpuSeconds() - before;
-        pictures += kClipFrames;
+        cpu += floor.cpuSeconds;
+        pictures += floor.pictures;
     }
-    state.counters["cpu_us_per_picture"] = cpu / pictures * 1e6;
+    state.counters["cpu_us_per_picture"] = pictures ? cpu / pictures * 1e6 : 0;
 }
 BENCHMARK(BM_FfmpegFloor)->Iterations(3)->UseRealTime();
 

@@ -1,0 +1,57 @@
+#include "bench/support/FfmpegFloor.h"
+
+#include <sys/resource.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+namespace {
+
+double ChildCpuSeconds() {
+    rusage u{};
+    getrusage(RUSAGE_CHILDREN, &u);
+    return u.ru_utime.tv_sec + u.ru_stime.tv_sec + (u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
+}
+
+struct Run {
+    bool ok = false;
+    double cpuSeconds = 0;
+    long pictures = 0;
+};
+
+// One ffmpeg run; the pictures are the last "frame=" of its progress report.
+Run Decode(const std::string& clipPath, const std::string& limit) {
+    const std::string cmd = "ffmpeg -hide_banner -loglevel error -nostats -threads 1 -i '" +
+                            clipPath + "' " + limit + " -progress pipe:1 -f null - 2>/dev/null";
+    Run run;
+    const double before = ChildCpuSeconds();
+    FILE* out = popen(cmd.c_str(), "r");
+    if (out == nullptr) {
+        return run;
+    }
+    char line[256];
+    while (std::fgets(line, sizeof line, out) != nullptr) {
+        if (std::strncmp(line, "frame=", 6) == 0) {
+            run.pictures = std::atol(line + 6);
+        }
+    }
+    run.ok = pclose(out) == 0 && run.pictures > 0;
+    run.cpuSeconds = ChildCpuSeconds() - before;
+    return run;
+}
+
+}  // namespace
+
+FfmpegFloor MeasureFfmpegFloor(const std::string& clipPath) {
+    FfmpegFloor floor;
+    const Run all = Decode(clipPath, "");
+    const Run one = Decode(clipPath, "-frames:v 1");
+    if (!all.ok || !one.ok || all.pictures <= one.pictures) {
+        return floor;
+    }
+    floor.ok = true;
+    floor.cpuSeconds = all.cpuSeconds > one.cpuSeconds ? all.cpuSeconds - one.cpuSeconds : 0;
+    floor.pictures = all.pictures - one.pictures;
+    return floor;
+}

@@ -1,0 +1,16 @@
+#pragma once
+// The floor the decoding benchmarks compare with: the ffmpeg command decoding the same clip with
+// nothing shown, on one thread. The cost of starting the program and opening the clip is taken
+// out: a run that decodes one picture is subtracted from a run that decodes them all, and the
+// pictures are those ffmpeg reports it decoded.
+
+#include <string>
+
+struct FfmpegFloor {
+    bool ok = false;
+    double cpuSeconds = 0;  // of the pictures beyond the first
+    long pictures = 0;      // decoded beyond the first
+    double CpuMicrosPerPicture() const { return pictures > 0 ? cpuSeconds / pictures * 1e6 : 0; }
+};
+
+FfmpegFloor MeasureFfmpegFloor(const std::string& clipPath);
