@@ -8,7 +8,8 @@ function(sendral_add_test)
   if(NOT T_TIMEOUT)
     set(T_TIMEOUT 120)
   endif()
-  # Tests find the source tree through SENDRAL_TEST_SOURCE_DIR; Qt tests run offscreen.
+  # Tests find the source tree through SENDRAL_TEST_SOURCE_DIR; Qt tests run offscreen and read
+  # the resources of the source tree (installed programs never do).
   target_compile_definitions(${T_NAME} PRIVATE SENDRAL_TEST_SOURCE_DIR="${CMAKE_SOURCE_DIR}")
   if(NOT T_LABELS)
     set(T_LABELS client)
@@ -16,7 +17,7 @@ function(sendral_add_test)
   gtest_discover_tests(${T_NAME}
     DISCOVERY_MODE PRE_TEST
     PROPERTIES LABELS "${T_LABELS}" TIMEOUT ${T_TIMEOUT}
-               ENVIRONMENT "QT_QPA_PLATFORM=offscreen")
+               ENVIRONMENT "QT_QPA_PLATFORM=offscreen;SENDRAL_TEST_RESOURCES_FROM_SOURCE=1")
 endfunction()
 
 # sendral_add_fuzzer(NAME <name> SOURCES <files...> LIBS <targets...>)

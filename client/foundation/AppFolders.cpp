@@ -73,12 +73,15 @@ QString resourceFolder() {
     if (!fromEnv.isEmpty()) {
         return normalizedFolder(QDir(fromEnv).absolutePath());
     }
+    QString besideProgram;
     if (QCoreApplication::instance() != nullptr) {
-        const QString besideProgram =
-            QCoreApplication::applicationDirPath() + QStringLiteral("/resources");
+        besideProgram = QCoreApplication::applicationDirPath() + QStringLiteral("/resources");
         if (QFileInfo(besideProgram).isDir()) {
             return normalizedFolder(besideProgram);
         }
     }
-    return normalizedFolder(QString::fromUtf8(SENDRAL_SOURCE_RESOURCES));
+    if (qEnvironmentVariable(kSourceResourcesEnv) == QLatin1String("1")) {
+        return normalizedFolder(QString::fromUtf8(SENDRAL_SOURCE_RESOURCES));
+    }
+    return normalizedFolder(besideProgram);
 }

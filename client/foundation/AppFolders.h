@@ -17,6 +17,10 @@
 inline constexpr const char* kAppFolderEnv = "SENDRAL_HOME";
 // Environment variable that names the resource folder.
 inline constexpr const char* kResourceFolderEnv = "SENDRAL_RESOURCES";
+// Environment variable that, set to "1", lets a program without resources beside it read those
+// of the source tree it was built from. Tests set it (sendral_add_test); installed programs do
+// not, so they never read files of a build folder.
+inline constexpr const char* kSourceResourcesEnv = "SENDRAL_TEST_RESOURCES_FROM_SOURCE";
 
 // The per-user writable folder: $SENDRAL_HOME when set, else "Sendral" under the user's
 // configuration folder. Created (mode 0700) when missing; an existing folder that the user owns
@@ -24,8 +28,9 @@ inline constexpr const char* kResourceFolderEnv = "SENDRAL_RESOURCES";
 QString applicationFolder();
 
 // The read-only resource folder: $SENDRAL_RESOURCES when set, else "resources" beside the
-// program when that folder exists, else the resources of the source tree the program was built
-// from.
+// program when that folder exists, else (only when $SENDRAL_TEST_RESOURCES_FROM_SOURCE is "1")
+// the resources of the source tree the program was built from, else "resources" beside the
+// program all the same.
 QString resourceFolder();
 
 // Creates the folder with its missing parents; the last component gets mode 0700. True when

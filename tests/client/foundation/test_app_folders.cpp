@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <QCoreApplication>
 #include <QFileInfo>
 #include <QTemporaryDir>
 
@@ -79,8 +80,19 @@ TEST(AppFolders, ResourceFolderFromEnvironmentElseTheBuiltResources) {
         EXPECT_EQ(resourceFolder(), QStringLiteral("/somewhere/res"));
     }
     ScopedEnv cleared(kResourceFolderEnv, QByteArray());
-    const QString folder = resourceFolder();
-    EXPECT_TRUE(QFileInfo(folder + QStringLiteral("/Language/English.lang")).isFile())
-        << folder.toStdString();
-    EXPECT_TRUE(QFileInfo(folder + QStringLiteral("/errors.ini")).isFile());
+    {
+        // Tests read the resources of the source tree when they say so.
+        ScopedEnv fromSource(kSourceResourcesEnv, "1");
+        const QString folder = resourceFolder();
+        EXPECT_TRUE(QFileInfo(folder + QStringLiteral("/Language/English.lang")).isFile())
+            << folder.toStdString();
+        EXPECT_TRUE(QFileInfo(folder + QStringLiteral("/errors.ini")).isFile());
+    }
+    // Without that setting a program never reads the folder it was built from.
+    for (const QByteArray& value : {QByteArray(), QByteArray("0"), QByteArray("yes")}) {
+        ScopedEnv installed(kSourceResourcesEnv, value);
+        EXPECT_EQ(resourceFolder(),
+                  QCoreApplication::applicationDirPath() + QStringLiteral("/resources"))
+            << value.constData();
+    }
 }

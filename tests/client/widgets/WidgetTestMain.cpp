@@ -9,12 +9,11 @@
 
 #include "client/foundation/InitLanguage.h"
 #include "client/foundation/widgets/FoundationWidgets.h"
+#include "tests/support/QtTestEnvironment.h"
 
 int main(int argc, char** argv) {
     ::testing::InitGoogleTest(&argc, argv);
-    // Test discovery runs the program without the test environment: never need a display.
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
+    sendral::test::PrepareQtTestEnvironment();
     QApplication app(argc, argv);
     startFoundationWidgets();
     QTemporaryDir home;

@@ -3,12 +3,11 @@
 
 #include <QApplication>
 
+#include "tests/support/QtTestEnvironment.h"
+
 int main(int argc, char** argv) {
     ::testing::InitGoogleTest(&argc, argv);
-    // Test discovery runs the program without the test environment: never need a display.
-    if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM")) {
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    }
+    sendral::test::PrepareQtTestEnvironment();
     QApplication app(argc, argv);
     return RUN_ALL_TESTS();
 }
