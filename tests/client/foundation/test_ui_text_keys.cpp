@@ -15,7 +15,37 @@ namespace {
 
 // UI text keys that the code builds at run time, so that no literal names them whole
 // (for example "Desktop.Split" followed by a window count). Add them here as pages land.
-const QStringList kComposedKeys = {};
+const QStringList kComposedKeys = {
+    // The controller's mail labels, device type names and record types (client/controller).
+    QStringLiteral("Device Type:"),
+    QStringLiteral("Device IP:"),
+    QStringLiteral("Device ID:"),
+    QStringLiteral("Device Name:"),
+    QStringLiteral("Channel Num:"),
+    QStringLiteral("Channel ID:"),
+    QStringLiteral("Triggering Time:"),
+    QStringLiteral("Type"),
+    QStringLiteral("Unknown"),
+    QStringLiteral("AutoRegister"),
+    QStringLiteral("Playback.Record"),
+    QStringLiteral("Playback.AlarmRecord"),
+    QStringLiteral("Playback.MotionRecord"),
+    QStringLiteral("Playback.GeneralRecord"),
+    QStringLiteral("Playback.ManualRecord"),
+    QStringLiteral("Playback.Picture"),
+    QStringLiteral("Playback.AlarmPicture"),
+    QStringLiteral("Playback.MotionPicture"),
+    QStringLiteral("Playback.GeneralPicture"),
+    QStringLiteral("Playback.ManualPicture"),
+    QStringLiteral("Tip.ReLogin successfully"),
+    QStringLiteral("Tip.CMS disconnected"),
+    QStringLiteral("Tip.Device[%s] is online"),
+    QStringLiteral("Tip.Device[%s] is offline"),
+    QStringLiteral("Tip.Capture faild!"),
+    QStringLiteral("Tip.Warnning, User has been modifyed!"),
+    QStringLiteral("Tip.User has been locked!"),
+    QStringLiteral("Tip.Will you restart now?"),
+    QStringLiteral("Alarm.Device disconnect")};
 
 QString sourceRoot() {
     return QString::fromUtf8(SENDRAL_TEST_SOURCE_DIR);

@@ -1,0 +1,9 @@
+#include "client/alarm/AlarmManager.h"
+
+#include "client/controller/ObjectRegistry.h"
+
+CAlarmManager::CAlarmManager(QObject* parent) : QObject(parent) {
+    registerObject(QStringLiteral("AlarmManager"), this);
+}
+
+void CAlarmManager::onAlarmEmited(enum_P_Client_AlarmMsg, QString, int, int, int) {}

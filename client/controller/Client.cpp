@@ -1,0 +1,219 @@
+#include "client/controller/Client.h"
+
+#include <QCoreApplication>
+#include <QDebug>
+#include <QFile>
+#include <QTime>
+#include <QTimerEvent>
+
+#include <atomic>
+#include <vector>
+
+#include "client/alarm/EmailPro.h"
+#include "client/controller/ClientPrivate.h"
+#include "client/controller/DeviceManager.h"
+#include "client/controller/PlayWndManager.h"
+#include "client/foundation/ErrorMessager.h"
+#include "client/foundation/InitLanguage.h"
+#include "client/foundation/WireText.h"
+#include "common/xml/OrganizationTree.h"
+
+CClient* CClient::instance_ = nullptr;
+
+namespace {
+
+std::atomic<bool> g_running{false};
+// The controller's poll of downloads and play positions.
+constexpr int kWorkerTimerMs = 500;
+constexpr int kPresetRows = 254;
+// The login wait handed to the SDK (which does not read it).
+constexpr int kLoginWaitMs = 5000;
+// The largest organisation text the controller asks for.
+constexpr size_t kMaxOrganizationBytes = size_t{1} << 30;
+
+}  // namespace
+
+void registerSdkMetaTypes() {
+    qRegisterMetaType<HWND>("HWND");
+    qRegisterMetaType<enum_P_Client_AlarmMsg>("enum_P_Client_AlarmMsg");
+}
+
+CClient* CClient::instance() {
+    if (!instance_) {
+        instance_ = new CClient;
+    }
+    return instance_;
+}
+
+void CClient::release() {
+    delete instance_;
+    instance_ = nullptr;
+}
+
+bool CClient::isRunning() {
+    return g_running;
+}
+
+CClient::CClient(QObject* parent) : QObject(parent) {
+    registerSdkMetaTypes();
+    for (int row = 0; row < kPresetRows; ++row) {
+        presetModel_.setItem(row, new QStandardItem(QString::number(row + 1)));
+    }
+    d_ = new CClientPrivate(this);
+    deviceManager_ = new CDeviceManager;
+    DeviceModelContext& model = deviceManager_->context();
+    model.deviceStatus = [this](const QString& id) { return getDeviceStatus(id); };
+    model.channelDisconnected = [this](const QString& id) { disconnectChannel(id); };
+    model.channelReconnected = [this](const QString& id) { reconnectedChannel(id); };
+    model.deviceWentOffline = [this](CDevice* device) {
+        sendOfflineEmail(
+            CInitLanguage::instance()->getString(QStringLiteral("Alarm.Device disconnect")),
+            device);
+    };
+
+    connect(d_, &CClientPrivate::videoFailed, this, &CClient::onVideoFailed);
+    connect(d_, &CClientPrivate::playBackFiled, this, &CClient::onPlayBackFiled);
+    connect(d_, &CClientPrivate::process, this, &CClient::onSetProces);
+    connect(d_, &CClientPrivate::deviceStatusChanged, deviceManager_,
+            &CDeviceManager::updateDeviceStatus);
+    connect(d_, &CClientPrivate::deviceStatusChanged, this, &CClient::deviceStatusChanged);
+    connect(d_, &CClientPrivate::deviceListChanged, this, &CClient::updateDeviceInfo);
+    connect(this, &CClient::parseGPS, this, &CClient::onParseGPS);
+    connect(d_, &CClientPrivate::updatePrePoint, this, &CClient::GetPrePonitData);
+    connect(d_, &CClientPrivate::captureFinished, this, &CClient::onOpenPicture);
+    loadLocalSettings();
+    deviceManager_->context().defaultFluency = settings_.defaultFluency;
+}
+
+CClient::~CClient() {
+    clearUp();
+}
+
+QString CClient::appPath() const {
+    return CInitLanguage::instance()->appPath();
+}
+
+int CClient::init() {
+    P_Client_Init(&CClientPrivate::statusCallBack, d_);
+    P_Client_SetUploadDataCallBack(&CClientPrivate::uploadDataCallBack, d_);
+    P_Client_SetAlarmCallBack(&CClientPrivate::alarmCallBack, d_);
+    P_Client_SetTransPortCallBack(&CClientPrivate::transPortCallBack, d_);
+    P_Client_SetMediaProtocol(1);
+    P_Client_SetVisitType(settings_.visitor ? 1 : 0);
+    if (timerId_ == 0) {
+        timerId_ = startTimer(kWorkerTimerMs);
+    }
+    g_running = true;
+    alarmSounds_ = localsettings::readAlarmSoundsWithDefaults(
+        appPath(), CInitLanguage::instance()->resourcePath());
+    return 0;
+}
+
+void CClient::clearUp() {
+    g_running = false;
+    qDebug() << "-----------bRuning = false------------";
+    if (timerId_ != 0) {
+        killTimer(timerId_);
+        timerId_ = 0;
+    }
+    P_Client_ClearUp();
+    // No callback runs any more: what the private part still has queued is dropped with it.
+    delete d_;
+    d_ = nullptr;
+    CErrorMessager::release();
+    CPlayWndManager::release();
+    takeTreeRows();
+    delete deviceManager_;
+    deviceManager_ = nullptr;
+    delete settings_.emailPro;
+    settings_.emailPro = nullptr;
+}
+
+int CClient::login(const QString& server, const QString& port, const QString& user,
+                   const QString& password) {
+    bool ok = false;
+    const unsigned portNumber = port.toUInt(&ok, 10);
+    return P_Client_LoginServer(server.toLatin1().constData(), ok ? portNumber : 0,
+                                toGb18030(user).constData(), toGb18030(password).constData(),
+                                kLoginWaitMs);
+}
+
+void CClient::takeTreeRows() {
+    for (QStandardItemModel& model : treeModels_) {
+        while (model.rowCount() > 0) {
+            model.takeRow(model.rowCount() - 1);
+        }
+    }
+}
+
+void CClient::updateDeviceInfo() {
+    const int length = P_Client_GetDevicesLen();
+    if (length <= 0 || !deviceManager_) {
+        return;
+    }
+    // The length the SDK reports is that of the server's text, which its own (indented) print
+    // can exceed: a print that does not fit is asked again with a larger buffer.
+    std::vector<char> text(static_cast<size_t>(length) + 1, '\0');
+    int printed = P_Client_GetDevices(text.data(), static_cast<int>(text.size()));
+    while (printed < 0 && text.size() < kMaxOrganizationBytes / 2) {
+        text.assign(text.size() * 2, '\0');
+        printed = P_Client_GetDevices(text.data(), static_cast<int>(text.size()));
+    }
+    if (printed > 0) {
+        CYQOrganization organization;
+        organization.Parse(text.data());
+        applyOrganization(organization);
+    }
+    emit expand();
+}
+
+void CClient::applyOrganization(const CYQOrganization& organization) {
+    deviceManager_->build(&organization);
+    takeTreeRows();
+    int row = 0;
+    for (CDepartment* department : deviceManager_->subDepartments) {
+        for (int view = 0; view < 3; ++view) {
+            treeModels_[view].setItem(row, department->items[view]);
+        }
+        ++row;
+    }
+}
+
+QString CClient::getDeviceName(const QString& deviceId) const {
+    return ::getDeviceName(deviceId);
+}
+
+QString CClient::getChannelName(const QString& channelId) const {
+    return ::getChannelName(channelId);
+}
+
+QString CClient::getDeviceNameOfChannel(const QString& channelId) const {
+    return ::getDeviceNameOfChannel(channelId);
+}
+
+QString CClient::getDeviceIdOfChannel(const QString& channelId) const {
+    return ::getDeviceIdOfChannel(channelId);
+}
+
+QString CClient::getChannelId(const QString& deviceId, int number) const {
+    return ::getChannelId(deviceId, number);
+}
+
+bool CClient::isSingleChannelDevice(const QString& deviceId) const {
+    CDevice* device = findDevice(deviceId);
+    return device && device->singleNode;
+}
+
+int CClient::getDeviceStatus(const QString& deviceId) const {
+    return P_Client_GetDeviceStatus(toGb18030(deviceId).constData());
+}
+
+void writeClientLog(const QString& text) {
+    QFile file(CInitLanguage::instance()->appPath() + QStringLiteral("/ClientLog.txt"));
+    if (!file.open(QIODevice::ReadWrite | QIODevice::Append)) {
+        return;
+    }
+    file.write((QTime::currentTime().toString(QStringLiteral("hh_mm_ss : ")) + text +
+                QStringLiteral("\r\n"))
+                   .toLocal8Bit());
+}

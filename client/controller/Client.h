@@ -1,0 +1,173 @@
+#pragma once
+
+#include <QDateTime>
+#include <QModelIndex>
+#include <QObject>
+#include <QStandardItemModel>
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+
+#include "client/controller/LocalSettings.h"
+#include "client/controller/SdkMetaTypes.h"
+
+class CClientPrivate;
+class CDeviceManager;
+class CDevice;
+class CYQOrganization;
+
+// The desktop client's one controller between the pages and the SDK: every P_Client_* call of
+// the user interface is made by one of its methods, and every SDK notification reaches the
+// pages as one of its signals, on the GUI thread. It owns the device model and its three tree
+// models, the local settings and the mail sender. Created by the first instance() call on the
+// GUI thread; every method runs there.
+class CClient : public QObject {
+    Q_OBJECT
+
+public:
+    // Exit code of the event loop that asks main to start the program again with "-Auto".
+    static constexpr int kRestartExitCode = 773;
+
+    static CClient* instance();
+    static void release();
+    // True between init() and clearUp().
+    static bool isRunning();
+
+    ~CClient() override;
+
+    // Starts the SDK and registers the callbacks; once, before any other SDK call.
+    int init();
+    // Stops the SDK and frees the controller's state; also run by the destructor.
+    void clearUp();
+
+    QString getVersion() const { return settings_.version; }
+    // P_Client_LoginServer; the SDK's result unchanged.
+    int login(const QString& server, const QString& port, const QString& user,
+              const QString& password);
+
+    // Name lookups on the device model.
+    QString getDeviceName(const QString& deviceId) const;
+    QString getChannelName(const QString& channelId) const;
+    QString getDeviceNameOfChannel(const QString& channelId) const;
+    QString getDeviceIdOfChannel(const QString& channelId) const;
+    QString getChannelId(const QString& deviceId, int number) const;
+    bool isSingleChannelDevice(const QString& deviceId) const;
+    // P_Client_GetDeviceStatus: 1 online, 0 offline, -52, -53.
+    int getDeviceStatus(const QString& deviceId) const;
+
+    CDeviceManager* deviceManager() const { return deviceManager_; }
+    // The three device trees: live (view 0), checkable (view 1), alarm (view 2).
+    QStandardItemModel* getDeviceModel() { return &treeModels_[0]; }
+    QStandardItemModel* getCheckableDeviceModel() { return &treeModels_[1]; }
+    QStandardItemModel* getAlarmDeviceModel() { return &treeModels_[2]; }
+    QStandardItemModel* getPresetModel() { return &presetModel_; }
+    QStandardItemModel* getCruiseModel() { return &cruiseModel_; }
+
+    // Local settings (Config.ini, sound.ini, tempConfig in the application folder).
+    LocalSettings* localSettings() { return &settings_; }
+    bool multiPage() const { return settings_.multiPage; }
+    int loadLocalSettings();
+    int saveLocalSettings();
+    int commitLocalSettings();
+    void loadAlarmSoundPaths();
+    AlarmSoundMap& alarmSoundFiles() { return alarmSounds_; }
+    void setEmailConfig(EmailConfig config, bool alarmEmail, bool offlineEmail);
+    void getEmailConfig(EmailConfig* out) const;
+
+    // Notice mails, queued to the mail sender when their flag is on.
+    void sendAlarmEmail(const QString& alarmText, CDevice* device, const QString& channelId);
+    void sendOfflineEmail(const QString& text, CDevice* device);
+    // The clock of the mails' "Triggering Time" (local time; now by default).
+    void setClock(std::function<QDateTime()> clock);
+
+    // Record-type names: mode 2 maps a platform record-type code first.
+    static QString recordTypeText(int type, int mode);
+    static int recordTypeIndex(int code);
+    QString formatSdkTime(const P_Client_TIME& time) const;
+
+signals:
+    void savePreview(bool);
+    void restorePreview(bool);
+    void videoException(HWND, QString);
+    void videoOpened(QString, HWND);
+    void videoClosed(QString, HWND);
+    void setCenter(QString);
+    void setGPS(QString, void*);
+    void setPlayBackGps(QString, void*);
+    void cleanGps(QString);
+    void cleanPlayBackGps(QString);
+    void parseGPS(QString, QByteArray, long, int);
+    void playbackPath();
+    void expand();
+    void cmsServerStatus(int);
+    void deviceStatusChanged(QString, int);
+    void playbackPlayed(HWND);
+    void playBackFiled(HWND, int);
+    void playBackClosed(QString, HWND);
+    void alarmCfgUpdated();
+    void updateEMap(char*);
+    void alarmEmited(enum_P_Client_AlarmMsg, QString, int, int, int);
+    void sysLog(int, QString);
+
+public slots:
+    // Rebuilds the device model from the SDK's organisation text.
+    void updateDeviceInfo();
+
+    // Filled by live video, window actions, reconnect, GPS and playback.
+    void onOpenVideo(HWND window, QString channelId, int stream, int openType, QString text);
+    int onCloseVideo(HWND window);
+    void onCloseVideo(QString channelId);
+    void onCloseVideo(QModelIndex index);
+    void onCloseVideoAll();
+    void onRestartVideo(QString channelId);
+    void onVideoFailed(int handle);
+    void onVideoClosed(int handle);
+    void disconnectChannel(QString channelId);
+    void reconnectedChannel(QString channelId);
+    void reconnectedChannel(HWND window);
+    void onOfflineReconnection(QString channelId);
+    void onMonitorPlan(int index);
+    void onMonitorPlan(QString name);
+    void GetPrePonitData(QString channelId);
+    void onOpenPicture(QString file);
+    void onParseGPS(QString deviceId, QByteArray data, long length, int kind);
+    void onPlayBackFiled(int handle, int code);
+    void onSetProces(int row, int percent);
+    void onDownLoadChanged();
+    void closeAllPlayback();
+    void onEmailCfgErr(int code, QString text, int port, QString server, QString receiver,
+                       QString sender);
+
+protected:
+    // The 500 ms tick of the download worker and the play-position poll.
+    void timerEvent(QTimerEvent* event) override;
+
+private:
+    explicit CClient(QObject* parent = nullptr);
+    // Takes every row out of the three tree models (the items stay with their nodes).
+    void takeTreeRows();
+    void applyOrganization(const CYQOrganization& organization);
+    QString appPath() const;
+    // The mail pieces that describe a device, and the time, "Type" and text pieces after them.
+    QStringList deviceMailPieces(const CDevice& device) const;
+    QStringList timeAndTypePieces(const QString& text) const;
+
+    friend class CClientPrivate;
+
+    QStandardItemModel presetModel_;
+    QStandardItemModel cruiseModel_;
+    CDeviceManager* deviceManager_ = nullptr;  // owned
+    QStandardItemModel treeModels_[3];
+    AlarmSoundMap alarmSounds_;
+    LocalSettings settings_;
+    QString dateFormat_ = QStringLiteral("yyyy/MM/dd hh:mm:ss");
+    std::function<QDateTime()> clock_;
+    int timerId_ = 0;
+    CClientPrivate* d_ = nullptr;  // owned
+
+    static CClient* instance_;
+};
+
+// Appends one timed trace line to "ClientLog.txt" in the application folder.
+void writeClientLog(const QString& text);

@@ -1,0 +1,112 @@
+// The controller's notice mails and the record-type and SDK-time texts.
+
+#include "client/alarm/EmailPro.h"
+#include "client/controller/Client.h"
+#include "client/controller/DeviceNodes.h"
+#include "client/foundation/InitLanguage.h"
+
+namespace {
+
+QString uiText(const QString& key) {
+    return CInitLanguage::instance()->getString(key);
+}
+
+QString label(const char* key) {
+    return uiText(QLatin1String(key));
+}
+
+const QString kLineEnd = QStringLiteral("\r\n");
+
+// The type name of a device: the third part of a three-part type text ("device.type.X").
+QString deviceTypeName(const CDevice& device) {
+    const QStringList parts =
+        QString::fromLatin1(device.typeText,
+                            static_cast<int>(qstrnlen(device.typeText, sizeof device.typeText)))
+            .split(QLatin1Char('.'), Qt::KeepEmptyParts);
+    return parts.size() == 3 ? uiText(parts.at(2)) : label("Unknown");
+}
+
+// Record types: platform codes -> index 1..9 -> UI text key.
+struct RecordTypeRow {
+    int codes[2];
+    const char* key;
+};
+const RecordTypeRow kRecordTypes[] = {
+    {{11, 31}, "Playback.AlarmRecord"},   {{12, 32}, "Playback.MotionRecord"},
+    {{13, 35}, "Playback.GeneralRecord"}, {{14, 36}, "Playback.ManualRecord"},
+    {{20, 20}, "Playback.Picture"},       {{21, 21}, "Playback.AlarmPicture"},
+    {{22, 22}, "Playback.MotionPicture"}, {{23, 23}, "Playback.GeneralPicture"},
+    {{24, 24}, "Playback.ManualPicture"},
+};
+
+}  // namespace
+
+void CClient::setClock(std::function<QDateTime()> clock) {
+    clock_ = std::move(clock);
+}
+
+void CClient::sendAlarmEmail(const QString& alarmText, CDevice* device, const QString& channelId) {
+    if (!device || !settings_.alarmEmail || !settings_.emailPro) {
+        return;
+    }
+    CChannel* channel = device->channelById(channelId);
+    if (!channel) {
+        return;
+    }
+    QStringList pieces = deviceMailPieces(*device);
+    pieces << label("Channel Num:") + QLatin1Char(' ') + QString::number(channel->number + 1) +
+                  kLineEnd
+           << label("Channel ID:") + QLatin1Char(' ') + channelId + kLineEnd;
+    pieces << timeAndTypePieces(alarmText);
+    settings_.emailPro->addMail(alarmText, pieces);
+}
+
+void CClient::sendOfflineEmail(const QString& text, CDevice* device) {
+    if (!device || !settings_.offlineEmail || !settings_.emailPro) {
+        return;
+    }
+    QStringList pieces = deviceMailPieces(*device);
+    pieces << timeAndTypePieces(text);
+    settings_.emailPro->addMail(text, pieces);
+}
+
+QStringList CClient::deviceMailPieces(const CDevice& device) const {
+    return {label("Device Type:"), QLatin1Char(' ') + deviceTypeName(device) + kLineEnd,
+            label("Device IP:") + QLatin1Char(' ') +
+                QString::fromLatin1(device.ip,
+                                    static_cast<int>(qstrnlen(device.ip, sizeof device.ip))) +
+                kLineEnd,
+            label("Device ID:") + QLatin1Char(' ') + device.id + kLineEnd,
+            label("Device Name:") + QLatin1Char(' ') + device.name + kLineEnd};
+}
+
+QStringList CClient::timeAndTypePieces(const QString& text) const {
+    const QDateTime now = clock_ ? clock_() : QDateTime::currentDateTime();
+    return {label("Triggering Time:") + QLatin1Char(' ') +
+                now.toString(QStringLiteral("yyyy-MM-dd hh:mm:ss")) + kLineEnd,
+            label("Type") + QStringLiteral(": "), text};
+}
+
+int CClient::recordTypeIndex(int code) {
+    for (int i = 0; i < static_cast<int>(std::size(kRecordTypes)); ++i) {
+        for (int c : kRecordTypes[i].codes) {
+            if (c == code) {
+                return i + 1;
+            }
+        }
+    }
+    return 0;
+}
+
+QString CClient::recordTypeText(int type, int mode) {
+    const int index = mode == 2 ? recordTypeIndex(type) : type;
+    if (index < 1 || index > static_cast<int>(std::size(kRecordTypes))) {
+        return label("Playback.Record");
+    }
+    return label(kRecordTypes[index - 1].key);
+}
+
+QString CClient::formatSdkTime(const P_Client_TIME& t) const {
+    const QDateTime time(QDate(t.year, t.month, t.day), QTime(t.hour, t.minute, t.second));
+    return time.toString(dateFormat_);
+}

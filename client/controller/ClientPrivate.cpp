@@ -1,0 +1,275 @@
+#include "client/controller/ClientPrivate.h"
+
+#include <QDebug>
+#include <QFile>
+#include <QGuiApplication>
+#include <QMetaObject>
+#include <QWindow>
+
+#include <cstring>
+
+#include "client/alarm/AlarmManager.h"
+#include "client/controller/Client.h"
+#include "client/controller/DeviceManager.h"
+#include "client/controller/PlayWndManager.h"
+#include "client/foundation/ErrorMessager.h"
+#include "client/foundation/InitLanguage.h"
+#include "client/foundation/ModalBox.h"
+#include "client/foundation/WireText.h"
+
+namespace {
+
+// Longest text read from an SDK text argument (ids, names, file paths).
+constexpr int kMaxSdkText = 4096;
+// Bytes of transparent data shown in the trace.
+constexpr int kTraceDumpBytes = 32;
+
+QByteArray sdkText(const char* text) {
+    return text ? QByteArray(text, static_cast<int>(qstrnlen(text, kMaxSdkText))) : QByteArray();
+}
+
+QString tr8(const QByteArray& bytes) {
+    return fromGb18030(bytes);
+}
+
+QString uiText(const char* key) {
+    return CInitLanguage::instance()->getString(QLatin1String(key));
+}
+
+// Posts the work to the receiver's thread; it is dropped when the receiver is gone first.
+template <typename Work>
+void post(void* user, Work work) {
+    auto* self = static_cast<CClientPrivate*>(user);
+    QMetaObject::invokeMethod(
+        self, [self, work] { work(self); }, Qt::QueuedConnection);
+}
+
+// Status messages whose extra argument is a text.
+bool handleIsText(int type) {
+    return type == P_CLIENT_STATUS_VIDEO_EXCEPTION || type == P_CLIENT_STATUS_PRESET ||
+           type == P_CLIENT_STATUS_SNAPSHOT_EMAP;
+}
+
+}  // namespace
+
+CClientPrivate::CClientPrivate(CClient* owner)
+    : QObject(owner), q_(owner), messager_(CErrorMessager::instance()) {
+    alarmManager_ = new CAlarmManager(this);
+    registerSdkMetaTypes();
+    connect(this, &CClientPrivate::cmsServerStatus, this, &CClientPrivate::onCmsServerStatus);
+    connect(this, &CClientPrivate::deviceStatusChanged, this,
+            &CClientPrivate::onChangeDeviceStatus);
+    connect(this, &CClientPrivate::videoOpened, this, &CClientPrivate::onVideoOpened);
+    connect(this, &CClientPrivate::videoException, this, &CClientPrivate::onVideoException);
+    connect(this, &CClientPrivate::captureResult, this, &CClientPrivate::onCaptureResult);
+    connect(this, &CClientPrivate::playBackClosed, this, &CClientPrivate::onPlayBackClosed);
+    connect(this, &CClientPrivate::grantResult, this, &CClientPrivate::onGrantResult);
+    connect(this, &CClientPrivate::restartApp, this, &CClientPrivate::onRestartApp);
+    connect(owner, &CClient::alarmEmited, alarmManager_, &CAlarmManager::onAlarmEmited);
+}
+
+void CClientPrivate::statusCallBack(int msgType, int param, const char* text, int reserved,
+                                    int value, const void* handle, void* user) {
+    if (!user) {
+        return;
+    }
+    StatusMessage message;
+    message.type = msgType;
+    message.param = param;
+    message.text = sdkText(text);
+    message.reserved = reserved;
+    message.value = value;
+    message.handle = handle;
+    if (handleIsText(msgType)) {
+        message.handleText = sdkText(static_cast<const char*>(handle));
+    }
+    post(user, [message](CClientPrivate* self) { self->dispatchStatus(message); });
+}
+
+void CClientPrivate::uploadDataCallBack(const char* deviceId, int kind, const char* data,
+                                        int length, void* user) {
+    if (!user) {
+        return;
+    }
+    const QByteArray id = sdkText(deviceId);
+    // The text up to its first zero byte, and never more than the length given.
+    const QByteArray bytes = data && length > 0
+                                 ? QByteArray(data, static_cast<int>(qstrnlen(data, length)))
+                                 : QByteArray();
+    post(user, [id, bytes, length, kind](CClientPrivate* self) {
+        emit self->q_->parseGPS(tr8(id), bytes, length, kind);
+    });
+}
+
+void CClientPrivate::alarmCallBack(int alarmType, const char* deviceId, int channel, int param,
+                                   int reserved, void* user) {
+    if (!user) {
+        return;
+    }
+    const QByteArray id = sdkText(deviceId);
+    post(user, [=](CClientPrivate* self) {
+        emit self->q_->alarmEmited(static_cast<enum_P_Client_AlarmMsg>(alarmType), tr8(id), channel,
+                                   param, reserved);
+    });
+}
+
+void CClientPrivate::transPortCallBack(const char* deviceId, const char* data, int length,
+                                       void* user) {
+    if (!user || !data || length <= 0) {
+        return;
+    }
+    const QByteArray head(data, qMin(length, kTraceDumpBytes));
+    qDebug().noquote() << "transparent data of" << tr8(sdkText(deviceId)) << length
+                       << "bytes:" << head.toHex(' ');
+}
+
+void CClientPrivate::dispatchStatus(const StatusMessage& m) {
+    switch (m.type) {
+        case P_CLIENT_STATUS_CMS_LINK:
+            emit cmsServerStatus(m.param);
+            break;
+        case P_CLIENT_STATUS_GRANT:
+            emit grantResult(m.param, tr8(m.text), m.value);
+            break;
+        case P_CLIENT_STATUS_DEVICE:
+            emit deviceStatusChanged(tr8(m.text), m.param);
+            break;
+        case P_CLIENT_STATUS_VIDEO_EXCEPTION:
+            emit videoException(m.param, tr8(m.handleText));
+            break;
+        case P_CLIENT_STATUS_RELOAD_FAILED:
+        case P_CLIENT_STATUS_SESSION_ENDED:
+            emit restartApp(m.type);
+            break;
+        case P_CLIENT_STATUS_DEVICES_CHANGED:
+            emit deviceListChanged();
+            break;
+        case P_CLIENT_STATUS_LIVE:
+            if (m.param == 0) {
+                emit videoOpened(m.value);
+            } else if (m.param == 1) {
+                emit q_->videoClosed(QString(), static_cast<HWND>(const_cast<void*>(m.handle)));
+                emit videoClosed(m.value);
+                onOpenVideoResult(m.value, 1);
+            } else if (m.param >= 2 && m.param <= 4) {
+                onOpenVideoResult(m.value, m.param);
+            } else {
+                onOpenVideoResult(m.value, m.param);
+                emit videoFailed(m.value);
+            }
+            break;
+        case P_CLIENT_STATUS_PLAYBACK:
+            qDebug() << "playback result of" << m.value;
+            if (m.param != 0) {
+                emit playBackFiled(m.value, m.param);
+            } else {
+                emit q_->playbackPlayed(CPlayWndManager::instance()->playbackWindow(m.value));
+            }
+            break;
+        case P_CLIENT_STATUS_PLAYBACK_CLOSED:
+            emit playBackClosed(m.value);
+            break;
+        case P_CLIENT_STATUS_PRESET:
+            if (m.param >= 0) {
+                emit updatePrePoint(tr8(m.handleText));
+            }
+            break;
+        case P_CLIENT_STATUS_SNAPSHOT_EMAP:
+            if (m.param == 0) {
+                emit captureResult(m.value, QFile::decodeName(m.handleText));
+            } else if (m.param == 1) {
+                emit getEmapResult(m.value, QFile::decodeName(m.handleText));
+            }
+            break;
+        default:
+            break;
+    }
+}
+
+void CClientPrivate::announceSystemLog(const QString& sourceId, const QString& text) {
+    LogInfo* info = CPlayWndManager::instance()->newLogInfo();
+    info->channel = -1;
+    info->format = 1;
+    info->released = 0;
+    info->sourceId = sourceId;
+    info->text.clear();
+    info->kind = 0;
+    info->time = QDateTime::currentDateTime();
+    emit q_->sysLog(info->id, text);
+}
+
+void CClientPrivate::onCmsServerStatus(int status) {
+    QString text;
+    if (status != 0) {
+        q_->updateDeviceInfo();
+        emit q_->restorePreview(true);
+        text = uiText("Tip.ReLogin successfully");
+    } else {
+        emit q_->savePreview(true);
+        CPlayWndManager* registry = CPlayWndManager::instance();
+        if (registry->runningPlanState == 1) {
+            q_->onMonitorPlan(registry->runningPlanName);
+        }
+        q_->onCloseVideoAll();
+        q_->closeAllPlayback();
+        text = uiText("Tip.CMS disconnected");
+    }
+    emit q_->cmsServerStatus(status);
+    announceSystemLog(QString(), text);
+}
+
+void CClientPrivate::onChangeDeviceStatus(QString deviceId, int online) {
+    bool known = false;
+    const QString name = getDeviceName(deviceId, &known);
+    if (!known) {
+        return;
+    }
+    QString text =
+        online != 0 ? uiText("Tip.Device[%s] is online") : uiText("Tip.Device[%s] is offline");
+    text.replace(QStringLiteral("%s"), name);
+    announceSystemLog(deviceId, text);
+}
+
+void CClientPrivate::onCaptureResult(int result, QString file) {
+    if (result < 0) {
+        showModalBox(ModalBoxKind::Warning, uiText("System.Prompt"), uiText("Tip.Capture faild!"));
+        return;
+    }
+    emit captureFinished(file);
+}
+
+void CClientPrivate::onVideoOpened(int handle) {
+    if (CPlayWndInfo* info = CPlayWndManager::instance()->liveHandleInfo(handle)) {
+        emit q_->videoOpened(info->channelId, info->window);
+    }
+}
+
+void CClientPrivate::onRestartApp(int code) {
+    const QString reason =
+        code == P_CLIENT_STATUS_RELOAD_FAILED   ? uiText("Tip.Warnning, User has been modifyed!")
+        : code == P_CLIENT_STATUS_SESSION_ENDED ? uiText("Tip.User has been locked!")
+                                                : QString();
+    const QString text = QStringLiteral("%1\n%2").arg(reason, uiText("Tip.Will you restart now?"));
+    ModalBoxRequest prompt;
+    prompt.kind = ModalBoxKind::Information;
+    prompt.title = uiText("System.Prompt");
+    prompt.text = text;
+    prompt.buttons = ModalBoxButton::Ok | ModalBoxButton::Cancel;
+    prompt.defaultButton = ModalBoxButton::Ok;
+    if (askModalBox(prompt) == ModalBoxButton::Ok) {
+        for (QWindow* window : QGuiApplication::topLevelWindows()) {
+            window->close();
+        }
+        QCoreApplication::exit(CClient::kRestartExitCode);
+        return;
+    }
+    q_->takeTreeRows();
+    announceSystemLog(QString(), reason);
+}
+
+// Live video, reconnect and playback restarts fill these.
+void CClientPrivate::onOpenVideoResult(int, int) {}
+void CClientPrivate::onVideoException(int, QString) {}
+void CClientPrivate::onPlayBackClosed(int) {}
+void CClientPrivate::onGetEmapResult(int, QString) {}
+void CClientPrivate::onGrantResult(int, QString, int) {}

@@ -1,0 +1,84 @@
+#pragma once
+
+#include <QByteArray>
+#include <QObject>
+#include <QString>
+
+#include "client/controller/SdkMetaTypes.h"
+
+class CAlarmManager;
+class CClient;
+class CErrorMessager;
+
+// One status message of the SDK as the status callback copied it.
+struct StatusMessage {
+    int type = 0;
+    int param = 0;
+    QByteArray text;  // the text argument, up to its zero byte
+    int reserved = 0;
+    int value = 0;
+    const void* handle = nullptr;  // the extra argument as a value (a window for message 8)
+    QByteArray handleText;         // the extra argument read as text (messages 3, 12 and 13)
+};
+
+// The controller's receiver of SDK callbacks: the user word of every callback. The callbacks
+// run on SDK threads and only copy their arguments and post them to this object, so that the
+// dispatch below runs on the GUI thread in the order the SDK called. GUI thread otherwise.
+class CClientPrivate : public QObject {
+    Q_OBJECT
+
+public:
+    explicit CClientPrivate(CClient* owner);
+
+    // The status dispatch (GUI thread).
+    void dispatchStatus(const StatusMessage& message);
+
+    // The callbacks given to the SDK, with this object as user word.
+    static void P_CLIENT_CALL statusCallBack(int msgType, int param, const char* text, int reserved,
+                                             int value, const void* handle, void* user);
+    static void P_CLIENT_CALL uploadDataCallBack(const char* deviceId, int kind, const char* data,
+                                                 int length, void* user);
+    static void P_CLIENT_CALL alarmCallBack(int alarmType, const char* deviceId, int channel,
+                                            int param, int reserved, void* user);
+    static void P_CLIENT_CALL transPortCallBack(const char* deviceId, const char* data, int length,
+                                                void* user);
+
+signals:
+    void deviceStatusChanged(QString, int);
+    void deviceListChanged();
+    void videoOpened(int);
+    void videoFailed(int);
+    void videoClosed(int);
+    void playBackClosed(int);
+    void playBackFiled(int, int);
+    void updatePrePoint(QString);
+    void process(int, int);
+    void captureResult(int, QString);
+    void captureFinished(QString);
+    void cmsServerStatus(int);
+    void videoException(int, QString);
+    void getEmapResult(int, QString);
+    void grantResult(int, QString, int);
+    void restartApp(int);
+    void talkResult(int, int, int, QString);
+
+public slots:
+    void onCmsServerStatus(int status);
+    void onChangeDeviceStatus(QString deviceId, int online);
+    void onCaptureResult(int result, QString file);
+    void onOpenVideoResult(int handle, int code);
+    void onVideoOpened(int handle);
+    void onVideoException(int kind, QString channelId);
+    void onPlayBackClosed(int handle);
+    void onGetEmapResult(int code, QString text);
+    void onGrantResult(int code, QString deviceId, int value);
+    void onRestartApp(int code);
+
+private:
+    // A system log record announced through CClient::sysLog.
+    void announceSystemLog(const QString& sourceId, const QString& text);
+
+    CClient* q_;
+    CErrorMessager* messager_;
+    CAlarmManager* alarmManager_;
+};

@@ -1,0 +1,488 @@
+#include "client/controller/DeviceManager.h"
+
+#include <QStandardItem>
+#include <QStandardItemModel>
+
+#include <cstdlib>
+#include <cstring>
+
+#include "client/controller/DeviceColors.h"
+#include "client/foundation/InitLanguage.h"
+#include "client/foundation/WireText.h"
+#include "client/widgets/ItemRoles.h"
+#include "common/xml/OrganizationTree.h"
+
+CDeviceManager* CDeviceManager::current_ = nullptr;
+
+namespace {
+
+constexpr int kMaxLevel = 3;
+// Offsets into CYQRights::kFlagCodes of the rights the views test.
+constexpr int kLiveKey = 1;      // 9001: views 0 and 4
+constexpr int kPlaybackKey = 4;  // 9002: view 1
+constexpr int kAlarmKey = 7;     // 9007: alarm inputs in view 2
+
+template <size_t N>
+QString decoded(const char (&field)[N]) {
+    return fromGb18030(field, static_cast<int>(N));
+}
+
+template <size_t N, size_t M>
+void copyBytes(char (&to)[N], const char (&from)[M]) {
+    const size_t n = strnlen(from, M) < N - 1 ? strnlen(from, M) : N - 1;
+    std::memcpy(to, from, n);
+    to[n] = '\0';
+}
+
+// The first item of a node and its clones for the other views.
+void makeItems(CNode* node, QStandardItem* first, std::initializer_list<int> views) {
+    for (int view : views) {
+        node->items[view] = view == 0 ? first : first->clone();
+    }
+}
+
+QStandardItem* newItem(const QString& text, const QIcon& icon, const QVariant& id, int code) {
+    auto* item = new QStandardItem(icon, text);
+    item->setData(id, itemrole::NodeId);
+    item->setData(code, itemrole::NodeType);
+    item->setEditable(false);
+    return item;
+}
+
+void setCheckable(QStandardItem* item) {
+    item->setCheckable(true);
+    item->setCheckState(Qt::Unchecked);
+}
+
+void takeAllRows(QStandardItemModel* model) {
+    while (model->rowCount() > 0) {
+        model->takeRow(model->rowCount() - 1);
+    }
+}
+
+void takeRowsOf(QStandardItem* item) {
+    while (item && item->rowCount() > 0) {
+        item->takeRow(item->rowCount() - 1);
+    }
+}
+
+void append(QStandardItem* parent, QStandardItem* child) {
+    if (parent && child && !child->parent() && !child->model()) {
+        parent->appendRow(child);
+    }
+}
+
+void clearRefreshed(CNode* node) {
+    node->refreshed = false;
+    for (CNode* child : node->children) {
+        clearRefreshed(child);
+    }
+    if (CDepartment* department = node->toDepartment()) {
+        for (CDepartment* sub : department->subDepartments) {
+            clearRefreshed(sub);
+        }
+    }
+}
+
+// Device rights: key 0 the has-rights flag, keys 1..10 the flags in CYQRights order.
+QMap<int, bool> deviceRights(const CYQRights& rights) {
+    QMap<int, bool> map;
+    map.insert(0, rights.hasRights != 0);
+    for (int i = 0; i < 10; ++i) {
+        map.insert(i + 1, rights.flags[i] != 0);
+    }
+    return map;
+}
+
+// Channel rights: the channel's bit in each listed code's mask; keys 5 and 6 are the device's
+// flags 9005 and 9006.
+QMap<int, bool> channelRights(const CYQRights& rights, int number) {
+    QMap<int, bool> map;
+    for (int i = 0; i < 10; ++i) {
+        const int code = CYQRights::kFlagCodes[i];
+        const bool listed = CYQRights::ListSlot(code) >= 0;
+        map.insert(i + 1, listed ? rights.HasChannel(code, number + 1) : rights.Has(code));
+    }
+    return map;
+}
+
+}  // namespace
+
+CDeviceManager::CDeviceManager() : QObject(nullptr), CDepartment(0, &context_, nullptr) {
+    globalModelA();
+    globalModelB();
+    loadIcons();
+    current_ = this;
+}
+
+CDeviceManager::~CDeviceManager() {
+    // The nodes go first, while the context they unregister from still exists.
+    qDeleteAll(subDepartments);
+    subDepartments.clear();
+    qDeleteAll(CNode::children);
+    CNode::children.clear();
+    if (current_ == this) {
+        current_ = nullptr;
+    }
+}
+
+CDeviceManager* CDeviceManager::current() {
+    return current_;
+}
+
+QStandardItemModel* CDeviceManager::globalModelA() {
+    static auto* model = new QStandardItemModel;
+    return model;
+}
+
+QStandardItemModel* CDeviceManager::globalModelB() {
+    static auto* model = new QStandardItemModel;
+    return model;
+}
+
+void CDeviceManager::loadIcons() {
+    const QString folder = CInitLanguage::instance()->skinPath() + QStringLiteral("/icon");
+    const auto load = [&](std::initializer_list<const char*> names) {
+        QVector<QIcon> list;
+        for (const char* name : names) {
+            list.append(QIcon(folder + QLatin1Char('/') + QLatin1String(name)));
+        }
+        return list;
+    };
+    context_.icons.insert(nodetype::Department, load({"skyscraper.png", "multiplayer.png",
+                                                      "foreignfloor.png", "logcabin.png"}));
+    context_.icons.insert(nodetype::Device, load({"DVRDisConnected.png", "DVRConnected.png"}));
+    context_.icons.insert(nodetype::SingleNodeDevice,
+                          load({"IPCDiscon.png", "IPC.png", "ReIPC.png"}));
+    context_.icons.insert(nodetype::Channel, load({"CamearDisconnected.png", "CameraConnected.png",
+                                                   "CameraDisconnected1.png"}));
+    context_.icons.insert(nodetype::AlarmInput,
+                          load({"AlarmCamearDisconnected.png", "AlarmCameraConnected.png"}));
+}
+
+void CDeviceManager::build(const CYQOrganization* organization) {
+    // Both global models are emptied once per build, so they show every top-level department.
+    takeAllRows(globalModelA());
+    takeAllRows(globalModelB());
+    if (!organization) {
+        return;
+    }
+    clearRefreshed(this);
+    for (const auto& entry : organization->Departments()) {
+        const CYQDepartment* source = entry.second.get();
+        const QString name = decoded(source->name);
+        const int departmentId = static_cast<int>(source->id);
+        CDepartment* department = subDepartments.value(departmentId);
+        if (department) {
+            department->setName(name);
+            refreshDepartment(department, source, 1);
+        } else {
+            department = newDepartment(departmentId, name, 0, this);
+            refreshDepartment(department, source, 1);
+            context_.departments.insert(departmentId, department);
+            subDepartments.insert(departmentId, department);
+        }
+        if (department->items[3]->rowCount() > 0) {
+            globalModelA()->appendRow(department->items[3]);
+        }
+        if (department->items[4]->rowCount() > 0) {
+            globalModelB()->appendRow(department->items[4]);
+        }
+    }
+}
+
+CDepartment* CDeviceManager::newDepartment(int departmentId, const QString& name, int level,
+                                           CNode* parentNode) {
+    auto* department = new CDepartment(departmentId, &context_, parentNode);
+    department->name = name;
+    makeItems(department,
+              newItem(name, context_.icon(nodetype::Department, qMin(level, kMaxLevel)),
+                      departmentId, nodetype::Department),
+              {0, 1, 2, 3, 4});
+    return department;
+}
+
+void CDeviceManager::refreshDepartment(CDepartment* department, const CYQXmlNode* source,
+                                       int level) {
+    level = qMin(level, kMaxLevel);
+    department->refreshed = true;
+
+    for (const auto& entry : source->Departments()) {
+        const CYQDepartment* sub = entry.second.get();
+        const int subId = static_cast<int>(sub->id);
+        const QString name = decoded(sub->name);
+        if (CDepartment* held = department->subDepartments.value(subId)) {
+            held->setName(name);
+            refreshDepartment(held, sub, level + 1);
+            if (held->childCount == 0) {
+                department->subDepartments.remove(subId);
+                if (context_.departments.value(subId) == held) {
+                    context_.departments.remove(subId);
+                }
+                delete held;
+                --department->childCount;
+            }
+            continue;
+        }
+        CDepartment* created = newDepartment(subId, name, level, department);
+        refreshDepartment(created, sub, level + 1);
+        if (created->childCount == 0) {
+            delete created;
+            continue;
+        }
+        const int row = department->subDepartments.size();
+        for (int view = 0; view < kViews; ++view) {
+            department->items[view]->insertRow(row, created->items[view]);
+        }
+        context_.departments.insert(subId, created);
+        department->subDepartments.insert(subId, created);
+        ++department->childCount;
+    }
+
+    for (const auto& entry : source->Devices()) {
+        const CYQDevice* sourceDevice = entry.second.get();
+        const QString deviceId = QString::fromLatin1(sourceDevice->id);
+        CNode* held = department->children.value(deviceId);
+        if (held && held->isDevice()) {
+            refreshDevice(held->toDevice(), sourceDevice);
+            continue;
+        }
+        auto* device = new CDevice(&context_, department);
+        device->id = deviceId;
+        QStandardItem* first = newItem(QString(), QIcon(), deviceId, nodetype::Device);
+        makeItems(device, first, {0, 1, 2, 3, 4});
+        device->items[3]->setData(nodetype::DecoderDeviceA, itemrole::NodeType);
+        device->items[4]->setData(nodetype::DecoderDeviceB, itemrole::NodeType);
+        refreshDevice(device, sourceDevice);
+        const bool added = department->addChild(device);
+        if (!added || (device->childCount == 0 && !device->singleNode)) {
+            if (added) {
+                department->removeChild(deviceId);
+            } else {
+                delete device;
+            }
+            continue;
+        }
+        for (int view : {0, 1, 2}) {
+            department->items[view]->appendRow(device->items[view]);
+        }
+        const int maker = device->manufacturer;
+        if (device->type5Count > 0 && (maker == 0 || maker == 30)) {
+            department->items[3]->appendRow(device->items[3]);
+        }
+        if (maker == 0) {
+            department->items[4]->appendRow(device->items[4]);
+        }
+    }
+    sweep(department);
+}
+
+void CDeviceManager::sweep(CNode* node) {
+    const QStringList ids = node->children.keys();
+    for (const QString& childId : ids) {
+        if (!node->children.value(childId)->refreshed) {
+            node->removeChild(childId);
+        }
+    }
+    if (CDepartment* department = node->toDepartment()) {
+        for (auto it = department->subDepartments.begin();
+             it != department->subDepartments.end();) {
+            if (it.value()->refreshed) {
+                ++it;
+                continue;
+            }
+            if (context_.departments.value(it.key()) == it.value()) {
+                context_.departments.remove(it.key());
+            }
+            delete it.value();
+            it = department->subDepartments.erase(it);
+            --department->childCount;
+        }
+    }
+}
+
+void CDeviceManager::refreshDevice(CDevice* device, const CYQDevice* source) {
+    device->refreshed = true;
+    device->id = QString::fromLatin1(source->id);
+    device->setName(decoded(source->title));
+    copyBytes(device->ip, source->ip);
+    device->port = source->port;
+    copyBytes(device->user, source->user);
+    copyBytes(device->password, source->password);
+    copyBytes(device->typeText, source->type);
+    copyBytes(device->title, source->title);
+    device->manufacturer = std::atoi(source->manufacturer);
+    device->channelCount = source->channelCount;
+    device->alarmInCount = source->alarmInCount;
+    device->alarmOutCount = source->alarmOutCount;
+    device->rights = deviceRights(source->rights);
+
+    for (int view : {0, 1, 4}) {
+        takeRowsOf(device->items[view]);
+    }
+    device->videoChannels.clear();
+
+    device->state = context_.deviceStatus ? context_.deviceStatus(device->id) : 0;
+    setNodeColor(device, device->state != 0);
+
+    refreshChannels(device, source);
+
+    int type5 = 0;
+    for (CChannel* channel : device->videoChannels) {
+        type5 += channel->type == nodetype::ChannelType1 ? 1 : 0;
+    }
+    device->type5Count = type5;
+    device->singleNode = (source->typeId == 2 || source->channelCount == 1) && type5 == 0;
+    const bool single = device->singleNode;
+    device->type = single ? nodetype::SingleNodeDevice : nodetype::Device;
+    for (int view : {0, 1}) {
+        device->items[view]->setData(device->type, itemrole::NodeType);
+    }
+    device->items[4]->setData(single ? nodetype::SingleNodeDevice : nodetype::DecoderDeviceB,
+                              itemrole::NodeType);
+    device->items[1]->setCheckable(single);
+    if (single) {
+        device->items[1]->setCheckState(Qt::Unchecked);
+        device->items[1]->setEnabled(device->rights.value(kPlaybackKey));
+        for (int view : {0, 1, 4}) {
+            takeRowsOf(device->items[view]);
+        }
+    }
+
+    const bool online = device->state != 0;
+    const QIcon icon = context_.icon(device->type, online ? nodeicon::Online : nodeicon::Offline);
+    for (int view : {0, 1, 4}) {
+        device->items[view]->setIcon(icon);
+    }
+    if (single && online) {
+        CChannel* first = device->videoChannels.value(0);
+        if (first && first->state == 2) {
+            const QIcon waiting = context_.icon(nodetype::SingleNodeDevice, nodeicon::Waiting);
+            device->items[0]->setIcon(waiting);
+            device->items[4]->setIcon(waiting);
+        }
+    }
+    if (!single) {
+        device->items[1]->setEnabled(device->items[1]->rowCount() > 0);
+    }
+
+    refreshAlarmInputs(device, source);
+    sweep(device);
+}
+
+void CDeviceManager::refreshChannels(CDevice* device, const CYQDevice* source) {
+    const bool online = device->state != 0;
+    for (const auto& entry : source->Channels()) {
+        const CYQChannel* sourceChannel = entry.second.get();
+        const QString channelId = QString::fromLatin1(sourceChannel->id);
+        const int number = sourceChannel->index;
+        const QMap<int, bool> rights = channelRights(source->rights, number);
+        const bool live = rights.value(kLiveKey);
+        const bool playback = rights.value(kPlaybackKey);
+        CNode* heldNode = device->children.value(channelId);
+        CChannel* channel = heldNode && heldNode->isChannel() ? heldNode->toChannel() : nullptr;
+        if (channel) {
+            channel->refreshed = true;
+            channel->number = number;
+            channel->setName(decoded(sourceChannel->title));
+            channel->rights = rights;
+            device->videoChannels.insert(number, channel);
+            if (device->singleNode) {
+                device->items[1]->setEnabled(playback);
+                continue;
+            }
+            if (live) {
+                append(device->items[0], channel->items[0]);
+                append(device->items[4], channel->items[4]);
+            }
+            if (playback) {
+                append(device->items[1], channel->items[1]);
+            }
+            continue;
+        }
+        if (heldNode) {
+            continue;  // the id names an alarm input of this device
+        }
+        const int kind = sourceChannel->type;
+        channel = new CChannel(kind == 1 ? nodetype::ChannelType1 : nodetype::Channel, device->id,
+                               &context_, device);
+        channel->refreshed = true;
+        channel->id = channelId;
+        channel->name = decoded(sourceChannel->title);
+        channel->number = number;
+        channel->kind = kind;
+        const int column = online ? nodeicon::CameraIdle : nodeicon::CameraDeviceOffline;
+        QStandardItem* first = newItem(channel->name, context_.icon(nodetype::Channel, column),
+                                       channelId, nodetype::Channel);
+        if (!online) {
+            first->setForeground(QBrush(kOfflineColor));
+        }
+        makeItems(channel, first, {0, 1, 2, 4});
+        setCheckable(channel->items[1]);
+        channel->rights = rights;
+        if (live && !device->singleNode) {
+            device->items[0]->appendRow(channel->items[0]);
+            device->items[4]->appendRow(channel->items[4]);
+        }
+        if (playback && !device->singleNode) {
+            device->items[1]->appendRow(channel->items[1]);
+        }
+        device->items[2]->appendRow(channel->items[2]);
+        const QIcon deviceIcon = context_.icon(device->type, nodeicon::Online);
+        for (int view : {2, 3, 4}) {
+            device->items[view]->setIcon(deviceIcon);
+        }
+        if (!device->addChild(channel)) {
+            delete channel;
+            continue;
+        }
+        device->videoChannels.insert(number, channel);
+    }
+}
+
+void CDeviceManager::refreshAlarmInputs(CDevice* device, const CYQDevice* source) {
+    for (const auto& entry : source->Alarms()) {
+        const CYQAlarm* alarm = entry.second.get();
+        const int number = alarm->index;
+        const QString alarmId = QStringLiteral("%1A%2").arg(device->id).arg(number);
+        const QMap<int, bool> rights = channelRights(source->rights, number);
+        CNode* heldNode = device->children.value(alarmId);
+        if (heldNode && heldNode->isAlarmChannel()) {
+            heldNode->refreshed = true;
+            heldNode->setName(decoded(alarm->title));
+            heldNode->rights = rights;
+            continue;
+        }
+        if (heldNode) {
+            continue;
+        }
+        auto* input = new CChannel(nodetype::AlarmInput, device->id, &context_, device);
+        input->refreshed = true;
+        input->id = alarmId;
+        input->name = decoded(alarm->title);
+        input->number = number;
+        input->kind = 2;
+        input->items[2] = newItem(input->name, context_.icon(nodetype::AlarmInput, 0), alarmId,
+                                  nodetype::AlarmInput);
+        input->rights = rights;
+        if (rights.value(kAlarmKey)) {
+            device->items[2]->appendRow(input->items[2]);
+        }
+        if (!device->addChild(input)) {
+            delete input;
+            continue;
+        }
+        device->alarmInputs.insert(number, input);
+    }
+}
+
+void CDeviceManager::updateDeviceStatus(QString deviceId, int state) {
+    CDevice* device = context_.devices.value(deviceId);
+    if (!device) {
+        return;
+    }
+    device->setStatus(state);
+    if (state == 0 && context_.deviceWentOffline) {
+        context_.deviceWentOffline(device);
+    }
+}

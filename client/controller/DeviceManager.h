@@ -1,0 +1,75 @@
+#pragma once
+
+#include <QObject>
+#include <QString>
+
+#include "client/controller/DeviceNodes.h"
+
+class CYQOrganization;
+class CYQXmlNode;
+class CYQDevice;
+class QStandardItemModel;
+
+// The client's device model: departments, devices (vehicle recorders), camera channels and
+// alarm inputs, rebuilt from the organisation each time the SDK reports a changed device list.
+// Each node keeps its items in five views (0 live tree, 1 checkable tree, 2 alarm tree, 3 and
+// 4 the decoder page's two trees); rights and node kinds decide where a node shows. A rebuild
+// keeps the nodes the new organisation still names, with their play handles, video parameters
+// and states. The program-wide lookups below read the model constructed last. GUI thread only.
+class CDeviceManager : public QObject, public CDepartment {
+    Q_OBJECT
+
+public:
+    CDeviceManager();
+    ~CDeviceManager() override;
+
+    // Rebuilds the tree from a parsed organisation (mark and sweep below the top level).
+    void build(const CYQOrganization* organization);
+
+    DeviceModelContext& context() { return context_; }
+    QIcon icon(int nodeType, int column) const { return context_.icon(nodeType, column); }
+
+    // The decoder page's two trees (views 3 and 4), one pair per process.
+    static QStandardItemModel* globalModelA();
+    static QStandardItemModel* globalModelB();
+
+    // The model the program-wide lookups read, or null.
+    static CDeviceManager* current();
+
+public slots:
+    // A device's online state from the SDK's notice; state 0 also sends the offline mail.
+    void updateDeviceStatus(QString deviceId, int state);
+
+private:
+    void loadIcons();
+    void refreshDepartment(CDepartment* department, const CYQXmlNode* source, int level);
+    CDepartment* newDepartment(int departmentId, const QString& name, int level, CNode* parent);
+    void refreshDevice(CDevice* device, const CYQDevice* source);
+    void refreshChannels(CDevice* device, const CYQDevice* source);
+    void refreshAlarmInputs(CDevice* device, const CYQDevice* source);
+    void sweep(CNode* node);
+
+    DeviceModelContext context_;
+    static CDeviceManager* current_;
+};
+
+// Program-wide lookups on the current device model; ids are texts.
+CDepartment* findDepartment(int departmentId);
+CDevice* findDevice(const QString& deviceId);
+// The first device in id order whose 8-bit title equals the text.
+CDevice* findDeviceByName(const QByteArray& title);
+CChannel* findChannel(const QString& channelId);
+CDevice* findDeviceOfChannel(const QString& channelId);
+QString getDeviceIdOfChannel(const QString& channelId);
+// Id of the device's camera channel (node type 4) of that number, else empty.
+QString getChannelId(const QString& deviceId, int number);
+// The device's display name (found true), else the id itself (found false); found may be null.
+QString getDeviceName(const QString& deviceId, bool* found = nullptr);
+// The device's state; 0 when no device has that id.
+int getDeviceStatus(const QString& deviceId);
+QString getChannelName(const QString& channelId);
+QString getChannelNameByNo(const QString& deviceId, int number);
+// "device:channel" for a channel id: the whole id is looked up first, then its first 16
+// characters; else the (cut) id with found false. found may be null.
+QString getDeviceChannelName(const QString& channelId, bool* found = nullptr);
+QString getDeviceNameOfChannel(const QString& channelId);

@@ -1,0 +1,245 @@
+#include "client/controller/LocalSettings.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QStandardPaths>
+#include <QTextStream>
+
+#include <algorithm>
+#include <cstring>
+
+#include "client/foundation/IniSettings.h"
+#include "client/foundation/PasswordCipher.h"
+
+namespace localsettings {
+
+namespace {
+
+const QString kEncPrefix = QStringLiteral("enc:");
+
+// QFile::copy never replaces an existing file: the copy that a backup and its restore need.
+void copyKeepingTarget(const QString& from, const QString& to) {
+    if (QFileInfo::exists(from)) {
+        QFile::copy(from, to);
+    }
+}
+
+// Copies text bytes into a fixed field, cut so that a terminating zero remains.
+template <size_t N>
+void copyField(char (&field)[N], const QByteArray& bytes) {
+    const size_t n = std::min(static_cast<size_t>(bytes.size()), N - 1);
+    std::memcpy(field, bytes.constData(), n);
+    field[n] = '\0';
+}
+
+QString fieldText(const char* field, size_t size) {
+    return QString::fromUtf8(field, static_cast<int>(strnlen(field, size)));
+}
+
+QString folderOr(const QString& value, const QString& fallback) {
+    return value.isEmpty() ? fallback : value;
+}
+
+}  // namespace
+
+QString configFile(const QString& appPath) {
+    return appPath + QStringLiteral("/Config.ini");
+}
+
+QString backupFile(const QString& appPath) {
+    return appPath + QStringLiteral("/tempConfig");
+}
+
+QString soundFile(const QString& appPath) {
+    return appPath + QStringLiteral("/sound.ini");
+}
+
+QString encodeEmailPassword(const QByteArray& plain) {
+    if (plain.isEmpty()) {
+        return QString();
+    }
+    char hex[kPasswordBufferSize] = {};
+    if (!encryptPassword(plain.constData(), hex, sizeof hex)) {
+        return QString();
+    }
+    return kEncPrefix + QString::fromLatin1(hex);
+}
+
+QByteArray decodeEmailPassword(const QString& stored) {
+    if (!stored.startsWith(kEncPrefix)) {
+        return stored.toUtf8();
+    }
+    char plain[kPasswordBufferSize] = {};
+    if (!decryptPassword(stored.mid(kEncPrefix.size()).toLatin1().constData(), plain,
+                         sizeof plain)) {
+        return QByteArray();
+    }
+    return QByteArray(plain);
+}
+
+QString autoStartFile() {
+    QString base = qEnvironmentVariable("XDG_CONFIG_HOME");
+    if (base.isEmpty()) {
+        base = QDir::homePath() + QStringLiteral("/.config");
+    }
+    return base + QStringLiteral("/autostart/Client.desktop");
+}
+
+bool autoStartRegistered(const QString& programPath) {
+    QFile file(autoStartFile());
+    if (programPath.isEmpty() || !file.open(QIODevice::ReadOnly | QIODevice::Text)) {
+        return false;
+    }
+    const QString expected = QStringLiteral("Exec=\"%1\"").arg(programPath);
+    QTextStream in(&file);
+    in.setCodec("UTF-8");
+    while (!in.atEnd()) {
+        if (in.readLine().trimmed() == expected) {
+            return true;
+        }
+    }
+    return false;
+}
+
+EmailConfig load(LocalSettings& s, const QString& appPath) {
+    const QString config = configFile(appPath);
+    copyKeepingTarget(backupFile(appPath), config);
+
+    EmailConfig email;
+    {
+        CIniSettings ini(config);
+        const auto flag = [&](const char* key) { return ini.value(QLatin1String(key)).toBool(); };
+        s.visitor = flag("LocalSet/Visitor");
+        s.autoLogin = flag("Login_Info/AutoLogin");
+        s.autoStart = flag("LocalSet_Info/AutoStart");
+        s.resumeLastTask = flag("LocalSet_Info/ResumeLastTask");
+        s.recordSize = ini.value(QStringLiteral("LocalSet_Info/RecordSize")).toUInt();
+        s.alarmReport = flag("LocalSet_Info/AlarmReport");
+        s.alarmVideo = flag("LocalSet_Info/AlarmVideo");
+        s.wndCountType = ini.value(QStringLiteral("LocalSet_Info/WndCountType"), 7).toUInt();
+        s.multiPage = ini.value(QStringLiteral("LocalSet_Info/MultiPage"), false).toBool();
+        s.useAccessory = flag("LocalSet_Info/UseAccessory");
+        s.singleMulty = flag("LocalSet_Info/SingleMulty");
+        s.defaultFluency = ini.value(QStringLiteral("LocalSet_Info/DefaultFluency")).toInt();
+        s.alarmEmail = flag("LocalSet_Info/AlarmEmail");
+        s.offlineEmail = flag("LocalSet_Info/OfflineEmail");
+
+        email.ssl = flag("LocalSet_Info/SSL");
+        const QString storedPassword =
+            ini.value(QStringLiteral("LocalSet_Info/LocalEmailPwd")).toString();
+        const QByteArray password = decodeEmailPassword(storedPassword);
+        if (!storedPassword.isEmpty() && !storedPassword.startsWith(kEncPrefix)) {
+            // A password kept in plain text by an older version: stored enciphered from now on.
+            ini.setValue(QStringLiteral("LocalSet_Info/LocalEmailPwd"),
+                         encodeEmailPassword(password));
+        }
+        copyField(email.password, password);
+        copyField(email.sender,
+                  ini.value(QStringLiteral("LocalSet_Info/LocalEmailAddr")).toString().toUtf8());
+        copyField(email.receiver,
+                  ini.value(QStringLiteral("LocalSet_Info/RecvEmailAddr")).toString().toUtf8());
+        copyField(email.server,
+                  ini.value(QStringLiteral("LocalSet_Info/EmailServerIP")).toString().toUtf8());
+        email.port = ini.value(QStringLiteral("LocalSet_Info/EmailServerPort")).toInt();
+    }
+
+    s.autoStart = autoStartRegistered(QCoreApplication::applicationFilePath());
+    if (s.recordSize == 0) {
+        s.recordSize = 300;
+    }
+    if (s.defaultFluency < 0 || s.defaultFluency > 6) {
+        s.defaultFluency = 1;
+    }
+
+    {
+        CIniSettings ini(config);
+        s.language = folderOr(ini.value(QStringLiteral("skin/Language")).toString(),
+                              QStringLiteral("English"));
+        s.recordPath = folderOr(ini.value(QStringLiteral("LocalSet_Info/RecordPath")).toString(),
+                                appPath + QStringLiteral("/Records"));
+        s.version =
+            ini.value(QStringLiteral("LocalSet_Info/Version"), QStringLiteral("V3.00.T.20150101"))
+                .toString();
+        s.picPath = folderOr(ini.value(QStringLiteral("LocalSet_Info/PicPath")).toString(),
+                             appPath + QStringLiteral("/Pictures"));
+    }
+    QDir().mkpath(s.recordPath);
+    QDir().mkpath(s.picPath);
+    return email;
+}
+
+void save(const LocalSettings& s, const QString& appPath) {
+    const QString config = configFile(appPath);
+    copyKeepingTarget(config, backupFile(appPath));
+    CIniSettings ini(config);
+    ini.setValue(QStringLiteral("Login_Info/AutoLogin"), s.autoLogin);
+    ini.setValue(QStringLiteral("LocalSet_Info/AutoStart"), s.autoStart);
+    ini.setValue(QStringLiteral("LocalSet_Info/ResumeLastTask"), s.resumeLastTask);
+    ini.setValue(QStringLiteral("LocalSet_Info/RecordSize"), s.recordSize);
+    ini.setValue(QStringLiteral("skin/Language"), s.language);
+    ini.setValue(QStringLiteral("LocalSet_Info/RecordPath"), s.recordPath);
+    ini.setValue(QStringLiteral("LocalSet_Info/PicPath"), s.picPath);
+    ini.setValue(QStringLiteral("LocalSet_Info/AlarmReport"), s.alarmReport);
+    ini.setValue(QStringLiteral("LocalSet_Info/AlarmVideo"), s.alarmVideo);
+    ini.setValue(QStringLiteral("LocalSet_Info/UseAccessory"), s.useAccessory);
+    ini.setValue(QStringLiteral("LocalSet_Info/SingleMulty"), s.singleMulty);
+}
+
+void saveEmail(const QString& appPath, const EmailConfig& c, bool alarmEmail, bool offlineEmail) {
+    CIniSettings ini(configFile(appPath));
+    ini.setValue(QStringLiteral("LocalSet_Info/EmailServerPort"), c.port);
+    ini.setValue(QStringLiteral("LocalSet_Info/EmailServerIP"),
+                 fieldText(c.server, sizeof c.server));
+    ini.setValue(QStringLiteral("LocalSet_Info/RecvEmailAddr"),
+                 fieldText(c.receiver, sizeof c.receiver));
+    ini.setValue(QStringLiteral("LocalSet_Info/LocalEmailAddr"),
+                 fieldText(c.sender, sizeof c.sender));
+    ini.setValue(QStringLiteral("LocalSet_Info/LocalEmailPwd"),
+                 encodeEmailPassword(QByteArray(
+                     c.password, static_cast<int>(strnlen(c.password, sizeof c.password)))));
+    ini.setValue(QStringLiteral("LocalSet_Info/SSL"), c.ssl);
+    ini.setValue(QStringLiteral("LocalSet_Info/AlarmEmail"), alarmEmail);
+    ini.setValue(QStringLiteral("LocalSet_Info/OfflineEmail"), offlineEmail);
+}
+
+const AlarmSoundKey kAlarmSoundKeys[5] = {
+    {AlarmKindVideoLost, "VIDEO_LOST/Path", "lost.wav"},
+    {AlarmKindExternal, "EXTERNAL_ALARM/Path", "outAlarm.wav"},
+    {AlarmKindMotion, "MOTION_DETECT/Path", "motion.wav"},
+    {AlarmKindVideoCover, "VIDEO_SHELTER/Path", "cover.wav"},
+    {AlarmKindVideoAnalysis, "VIDEO_ANALYZE/Path", "analyze.wav"},
+};
+
+AlarmSoundMap readAlarmSounds(const QString& appPath) {
+    AlarmSoundMap sounds;
+    CIniSettings ini(soundFile(appPath));
+    for (const AlarmSoundKey& k : kAlarmSoundKeys) {
+        sounds.insert(k.kind, ini.value(QLatin1String(k.key)).toString());
+    }
+    return sounds;
+}
+
+AlarmSoundMap readAlarmSoundsWithDefaults(const QString& appPath, const QString& resourcePath) {
+    AlarmSoundMap sounds = readAlarmSounds(appPath);
+    CIniSettings ini(soundFile(appPath));
+    for (const AlarmSoundKey& k : kAlarmSoundKeys) {
+        if (sounds.value(k.kind).isEmpty()) {
+            const QString path =
+                resourcePath + QStringLiteral("/sound/") + QLatin1String(k.defaultFile);
+            sounds.insert(k.kind, path);
+            ini.setValue(QLatin1String(k.key), path);
+        }
+    }
+    return sounds;
+}
+
+void writeAlarmSounds(const QString& appPath, const AlarmSoundMap& sounds) {
+    CIniSettings ini(soundFile(appPath));
+    for (const AlarmSoundKey& k : kAlarmSoundKeys) {
+        ini.setValue(QLatin1String(k.key), sounds.value(k.kind));
+    }
+}
+
+}  // namespace localsettings

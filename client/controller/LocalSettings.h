@@ -1,0 +1,93 @@
+#pragma once
+
+#include <QMap>
+#include <QString>
+
+#include "client/alarm/EmailConfig.h"
+
+class CEmailPro;
+
+// The operator's local preferences, kept by the controller and filled from "Config.ini" of the
+// application folder. The values below are the record's own before anything is read.
+struct LocalSettings {
+    quint32 recordSize = 5;  // record split interval, seconds
+    bool autoStart = false;
+    bool autoLogin = false;
+    bool alarmVideo = true;
+    bool alarmReport = true;
+    bool resumeLastTask = false;
+    bool useAccessory = false;
+    bool singleMulty = false;
+    bool visitor = false;
+    bool alarmEmail = false;
+    bool offlineEmail = false;
+    int defaultFluency = 1;  // 0..6
+    quint32 wndCountType = 7;
+    bool multiPage = false;
+    QString language = QStringLiteral("English");
+    QString recordPath = QStringLiteral("./Records");
+    QString picPath = QStringLiteral("./Pictures");
+    QString version = QStringLiteral("V3.00.T.20150101");
+    CEmailPro* emailPro = nullptr;  // the mail sender, owned by the controller
+};
+
+// Alarm kinds of the alarm documents and pages.
+enum AlarmKind {
+    AlarmKindVideoLost = 1,
+    AlarmKindExternal = 2,
+    AlarmKindMotion = 3,
+    AlarmKindVideoCover = 4,
+    AlarmKindVideoAnalysis = 7,
+};
+
+// Alarm kind -> path of the sound file played for it.
+using AlarmSoundMap = QMap<int, QString>;
+
+// The files of the local settings, all in the application folder given to each function.
+namespace localsettings {
+
+QString configFile(const QString& appPath);  // "Config.ini"
+QString backupFile(const QString& appPath);  // "tempConfig"
+QString soundFile(const QString& appPath);   // "sound.ini"
+
+// Fills the record from Config.ini (restoring a missing Config.ini from tempConfig first),
+// applies the start-with-the-desktop rule, the defaults and the value limits, creates the two
+// folders, and returns the e-mail settings read from the file. A legacy plain e-mail password
+// is rewritten in its enciphered form.
+EmailConfig load(LocalSettings& settings, const QString& appPath);
+
+// Backs Config.ini up to tempConfig (an older backup stays) and writes the record's keys.
+void save(const LocalSettings& settings, const QString& appPath);
+
+// Writes the e-mail keys and both flags.
+void saveEmail(const QString& appPath, const EmailConfig& config, bool alarmEmail,
+               bool offlineEmail);
+
+// The stored form of an e-mail password: "enc:" and the cipher's text; empty for an empty
+// password or one the cipher does not take.
+QString encodeEmailPassword(const QByteArray& plain);
+// The password of a stored value; a value without "enc:" is legacy plain text.
+QByteArray decodeEmailPassword(const QString& stored);
+
+// Whether the program starts with the desktop session: the autostart entry
+// $XDG_CONFIG_HOME/autostart/Client.desktop (~/.config when unset) exists and its Exec= line is
+// the quoted program path.
+bool autoStartRegistered(const QString& programPath);
+QString autoStartFile();
+
+// The sound.ini key of each alarm kind, in the order kinds are listed.
+struct AlarmSoundKey {
+    int kind;
+    const char* key;
+    const char* defaultFile;  // under the resource folder's "sound" folder
+};
+extern const AlarmSoundKey kAlarmSoundKeys[5];
+
+// Reads the five paths as they are (an absent key gives an empty path).
+AlarmSoundMap readAlarmSounds(const QString& appPath);
+// readAlarmSounds, then each empty path gets its default file, which is written back.
+AlarmSoundMap readAlarmSoundsWithDefaults(const QString& appPath, const QString& resourcePath);
+// Writes all five entries of the map.
+void writeAlarmSounds(const QString& appPath, const AlarmSoundMap& sounds);
+
+}  // namespace localsettings

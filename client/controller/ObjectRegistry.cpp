@@ -1,0 +1,25 @@
+#include "client/controller/ObjectRegistry.h"
+
+#include <QHash>
+#include <QPointer>
+
+namespace {
+
+// Guarded pointers: an object destroyed while registered reads as null instead of dangling.
+QHash<QString, QPointer<QObject>>& objects() {
+    static QHash<QString, QPointer<QObject>> map;
+    return map;
+}
+
+}  // namespace
+
+void registerObject(const QString& name, QObject* object) {
+    if (name.isEmpty() || !object) {
+        return;
+    }
+    objects().insert(name, object);
+}
+
+QObject* findObject(const QString& name) {
+    return objects().value(name);
+}

@@ -1,0 +1,275 @@
+// The controller against the real SDK and the simulated platform: login and the device trees,
+// status and alarm pushes, notice mails, a lost CMS link, a locked user and a changed device
+// list, as the pages see them through CClient's signals and models.
+#include <QEventLoop>
+#include <QSignalSpy>
+#include <QTemporaryFile>
+#include <QTimer>
+
+#include "client/alarm/EmailPro.h"
+#include "client/controller/Client.h"
+#include "client/controller/DeviceManager.h"
+#include "client/controller/PlayWndManager.h"
+#include "client/widgets/ItemRoles.h"
+#include "sdk/protocol/CYQOperationList.h"
+#include "tests/client/controller/ControllerFixture.h"
+#include "tests/client/controller/OrgText.h"
+#include "tests/sdk/core/SessionTestKit.h"
+#include "tests/support/QtWaitUntil.h"
+#include "tools/platform-sim/app/SimPlatform.h"
+
+namespace {
+
+using namespace orgtext;
+using sendral::test::QtWaitUntil;
+
+const std::string kRights = "9001:1,2$9002:1,2$9007:1,2";
+
+// North: car (2 cameras, one alarm input) and a single-node camera; South: van.
+std::string organisation() {
+    return organization(
+        department(1, "North",
+                   device("car-1", "car", 2, kRights, {{1, "front"}, {2, "rear"}}, 1) +
+                       device("ipc-1", "ipc", 1, "9001:1$9002:1", {{1, "lens"}})) +
+        department(2, "South", device("van-1", "van", 2, kRights, {{1, "x", 1}, {2, "y"}})));
+}
+
+void outlineItem(const QStandardItem* item, int depth, QStringList& lines) {
+    lines << QString(depth * 2, QLatin1Char(' ')) + item->text() + QLatin1Char(' ') +
+                 item->data(itemrole::NodeId).toString() +
+                 QStringLiteral(" [%1]").arg(item->data(itemrole::NodeType).toInt());
+    for (int row = 0; row < item->rowCount(); ++row) {
+        outlineItem(item->child(row), depth + 1, lines);
+    }
+}
+
+QStringList outline(QStandardItemModel* model) {
+    QStringList lines;
+    for (int row = 0; row < model->rowCount(); ++row) {
+        outlineItem(model->item(row), 0, lines);
+    }
+    return lines;
+}
+
+class ClientE2e : public ControllerFixture {
+protected:
+    void SetUp() override {
+        ControllerFixture::SetUp();
+        // The login writes its file-server list into the working folder.
+        previousFolder_ = QDir::currentPath();
+        QDir::setCurrent(temp_.path());
+        sessiontest::ShortenIntervals();
+        ASSERT_TRUE(orgFile_.open());
+        orgFile_.write(QByteArray::fromStdString(organisation()));
+        orgFile_.flush();
+        SimPlatformOptions options;
+        options.orgFile = orgFile_.fileName().toStdString();
+        platform_ = std::make_unique<CSimPlatform>(options);
+        ASSERT_TRUE(platform_->Start());
+    }
+    void TearDown() override {
+        CClient::release();
+        platform_->Stop();
+        platform_.reset();
+        QDir::setCurrent(previousFolder_);
+        ControllerFixture::TearDown();
+    }
+
+    // The controller started, logged in, its trees built and every recorder online.
+    CClient* loggedIn() {
+        const size_t connects = platform_->Dms().Log().Count(CYQOP_cuConnectToDMS);
+        CClient* client = CClient::instance();
+        client->setClock([] { return QDateTime(QDate(2026, 5, 4), QTime(3, 2, 1)); });
+        client->init();
+        EXPECT_EQ(
+            client->login(QStringLiteral("127.0.0.1"), QString::number(platform_->Cms().Port()),
+                          QStringLiteral("admin"), QStringLiteral("admin")),
+            0);
+        client->updateDeviceInfo();
+        EXPECT_TRUE(QtWaitUntil([&] {
+            return platform_->Dms().Log().Count(CYQOP_cuConnectToDMS) > connects &&
+                   getDeviceStatus("car-1") == 1 && getDeviceStatus("van-1") == 1 &&
+                   getDeviceStatus("ipc-1") == 1;
+        }));
+        return client;
+    }
+
+    QString previousFolder_;
+    QTemporaryFile orgFile_;
+    std::unique_ptr<CSimPlatform> platform_;
+};
+
+TEST_F(ClientE2e, LoginFillsTheTreesFromTheOrganisation) {
+    CClient* client = CClient::instance();
+    QSignalSpy expanded(client, &CClient::expand);
+    loggedIn();
+    EXPECT_EQ(expanded.count(), 1);
+    EXPECT_EQ(outline(client->getDeviceModel()),
+              (QStringList{"North 1 [0]", "  car car-1 [1]", "    front car-1-1 [4]",
+                           "    rear car-1-2 [4]", "  ipc ipc-1 [3]", "South 2 [0]",
+                           "  van van-1 [1]", "    x van-1-1 [4]", "    y van-1-2 [4]"}));
+    EXPECT_EQ(outline(client->getAlarmDeviceModel()),
+              (QStringList{"North 1 [0]", "  car car-1 [1]", "    front car-1-1 [4]",
+                           "    rear car-1-2 [4]", "    input 1 car-1A0 [6]", "  ipc ipc-1 [1]",
+                           "    lens ipc-1-1 [4]", "South 2 [0]", "  van van-1 [1]",
+                           "    x van-1-1 [4]", "    y van-1-2 [4]"}));
+    EXPECT_EQ(outline(client->getCheckableDeviceModel()).size(), 9);
+    EXPECT_EQ(outline(CDeviceManager::globalModelA()),
+              (QStringList{"South 2 [0]", "  van van-1 [2]"}));
+    EXPECT_EQ(outline(CDeviceManager::globalModelB()).size(), 9);
+    CDeviceManager* model = client->deviceManager();
+    EXPECT_EQ(findDevice("car-1")->items[0]->icon().cacheKey(),
+              model->icon(nodetype::Device, 1).cacheKey());
+    EXPECT_EQ(client->getChannelId("car-1", 1), QStringLiteral("car-1-2"));
+    EXPECT_TRUE(client->isSingleChannelDevice("ipc-1"));
+    EXPECT_EQ(client->getDeviceStatus("nobody"), P_CLIENT_ERR_NO_SUCH_DEVICE);
+}
+
+// A device going offline: icons, a system log naming the device, and with the offline-mail flag
+// on one queued mail equal to the golden pieces (off: none).
+TEST_F(ClientE2e, OfflinePushChangesIconsLogsAndMails) {
+    for (bool mailOn : {true, false}) {
+        SCOPED_TRACE(mailOn ? "offline mail on" : "offline mail off");
+        writeApp(QStringLiteral("Config.ini"),
+                 QByteArray("[LocalSet_Info]\nOfflineEmail=") + (mailOn ? "true" : "false") + "\n");
+        CClient* client = loggedIn();
+        QSignalSpy logs(client, &CClient::sysLog);
+        QSignalSpy changed(client, &CClient::deviceStatusChanged);
+        ASSERT_EQ(platform_->Dms().PushDeviceStatus("car-1", 0), 1);
+        ASSERT_TRUE(QtWaitUntil([&] { return getDeviceStatus("car-1") == 0; }));
+        CDevice* car = findDevice("car-1");
+        EXPECT_EQ(car->items[0]->icon().cacheKey(),
+                  client->deviceManager()->icon(nodetype::Device, 0).cacheKey());
+        EXPECT_EQ(car->videoChannels.value(0)->items[0]->icon().cacheKey(),
+                  client->deviceManager()->icon(nodetype::Channel, 2).cacheKey());
+        ASSERT_EQ(changed.count(), 1);
+        EXPECT_EQ(changed.at(0).at(0).toString(), QStringLiteral("car-1"));
+        ASSERT_EQ(logs.count(), 1);
+        EXPECT_EQ(logs.at(0).at(1).toString(), QStringLiteral("Device car is offline."));
+        LogInfo* info = CPlayWndManager::instance()->findLogInfo(logs.at(0).at(0).toInt());
+        ASSERT_NE(info, nullptr);
+        EXPECT_EQ(info->sourceId, QStringLiteral("car-1"));
+        EXPECT_EQ(info->format, 1);
+
+        const QList<QueuedMail> mails = client->localSettings()->emailPro->queuedMails();
+        if (!mailOn) {
+            EXPECT_TRUE(mails.isEmpty());
+        } else {
+            ASSERT_EQ(mails.size(), 1);
+            EXPECT_EQ(mails.at(0).subject, QStringLiteral("Device disconnected"));
+            EXPECT_EQ(
+                mails.at(0).pieces,
+                (QStringList{"Device type:", " Bus\r\n", "Device IP: 10.0.0.7\r\n",
+                             "Device ID: car-1\r\n", "Device name: car\r\n",
+                             "Time: 2026-05-04 03:02:01\r\n", "Type: ", "Device disconnected"}));
+        }
+        CClient::release();
+    }
+}
+
+// An alarm push reaches alarmEmited with its fields, on the GUI thread.
+TEST_F(ClientE2e, AlarmPushReachesAlarmEmited) {
+    CClient* client = loggedIn();
+    QSignalSpy alarms(client, &CClient::alarmEmited);
+    ASSERT_EQ(platform_->Dms().PushAlarm("car-1", 1, P_CLIENT_ALARM_VIDEO_LOST, 1), 1);
+    ASSERT_TRUE(QtWaitUntil([&] { return alarms.count() == 1; }));
+    const QList<QVariant> args = alarms.at(0);
+    EXPECT_EQ(args.at(0).value<enum_P_Client_AlarmMsg>(), P_CLIENT_ALARM_VIDEO_LOST);
+    EXPECT_EQ(args.at(1).toString(), QStringLiteral("car-1"));
+    EXPECT_EQ(args.at(2).toInt(), 1);
+    EXPECT_EQ(args.at(3).toInt(), 1);
+    EXPECT_EQ(args.at(4).toInt(), 0);
+}
+
+// A dropped CMS link: savePreview and cmsServerStatus(0); the re-login: the trees rebuilt,
+// restorePreview and cmsServerStatus(1), each with a system log.
+TEST_F(ClientE2e, CmsDropAndReloginReachThePages) {
+    CClient* client = loggedIn();
+    QSignalSpy saved(client, &CClient::savePreview);
+    QSignalSpy restored(client, &CClient::restorePreview);
+    QSignalSpy status(client, &CClient::cmsServerStatus);
+    QSignalSpy logs(client, &CClient::sysLog);
+    platform_->Cms().DropConnections();
+    ASSERT_TRUE(QtWaitUntil([&] { return restored.count() == 1; }));
+    ASSERT_EQ(saved.count(), 1);
+    EXPECT_TRUE(saved.at(0).at(0).toBool());
+    EXPECT_TRUE(restored.at(0).at(0).toBool());
+    ASSERT_EQ(status.count(), 2);
+    EXPECT_EQ(status.at(0).at(0).toInt(), 0);
+    EXPECT_EQ(status.at(1).at(0).toInt(), 1);
+    // Device status notices of the re-login may come in between.
+    QStringList link;
+    for (const QList<QVariant>& log : logs) {
+        const QString text = log.at(1).toString();
+        if (!text.startsWith(QStringLiteral("Device "))) {
+            link << text;
+        }
+    }
+    EXPECT_EQ(link, (QStringList{"The connection to the server was lost.",
+                                 "Logged in to the server again."}));
+    EXPECT_EQ(client->getDeviceModel()->rowCount(), 2);
+}
+
+// A locked user: the prompt; OK ends the event loop with 773, Cancel empties the trees.
+TEST_F(ClientE2e, LockedUserPromptsForARestart) {
+    for (bool ok : {false, true}) {
+        SCOPED_TRACE(ok ? "OK" : "Cancel");
+        answer_ = ok ? ModalBoxButton::Ok : ModalBoxButton::Cancel;
+        boxes_.clear();
+        CClient* client = loggedIn();
+        ASSERT_EQ(client->getDeviceModel()->rowCount(), 2);
+        QSignalSpy logs(client, &CClient::sysLog);
+        QEventLoop loop;
+        int code = -1;
+        QTimer::singleShot(0, &loop, [&] {
+            ASSERT_EQ(platform_->Cms().PushFunMessage(2, 0), 1);
+            if (!QtWaitUntil([&] { return !boxes_.isEmpty(); }) || !ok) {
+                loop.exit(-2);
+            }
+        });
+        code = loop.exec();
+        ASSERT_EQ(boxes_.size(), 1);
+        EXPECT_EQ(boxes_.at(0).title, QStringLiteral("Prompt"));
+        EXPECT_EQ(boxes_.at(0).text,
+                  QStringLiteral("The user has been locked!\nDo you want to restart now?"));
+        EXPECT_EQ(boxes_.at(0).buttons, ModalBoxButton::Ok | ModalBoxButton::Cancel);
+        EXPECT_EQ(boxes_.at(0).defaultButton, ModalBoxButton::Ok);
+        if (ok) {
+            EXPECT_EQ(code, CClient::kRestartExitCode);
+        } else {
+            EXPECT_EQ(code, -2);
+            for (QStandardItemModel* model :
+                 {client->getDeviceModel(), client->getCheckableDeviceModel(),
+                  client->getAlarmDeviceModel()}) {
+                EXPECT_EQ(model->rowCount(), 0);
+            }
+            ASSERT_EQ(logs.count(), 1);
+            EXPECT_EQ(logs.at(0).at(1).toString(), QStringLiteral("The user has been locked!"));
+        }
+        CClient::release();
+    }
+}
+
+// "Device list changed": the rebuild keeps a playing channel's handles and colours.
+TEST_F(ClientE2e, DeviceListChangeKeepsPlayingChannels) {
+    CClient* client = loggedIn();
+    CPlayWndManager* registry = CPlayWndManager::instance();
+    const HWND window = reinterpret_cast<HWND>(0x77);
+    CPlayWndInfo* info = registry->getWndInfo(window);
+    registry->addPlayHandle(100500, QStringLiteral("car-1-1"), info);
+    CChannel* channel = findChannel("car-1-1");
+    ASSERT_NE(channel, nullptr);
+    channel->videoParams.contrast = 20;
+    QSignalSpy expanded(client, &CClient::expand);
+    ASSERT_EQ(platform_->Cms().PushFunMessage(1, 0), 1);
+    ASSERT_TRUE(QtWaitUntil([&] { return expanded.count() == 1; }));
+    EXPECT_EQ(findChannel("car-1-1"), channel);
+    EXPECT_EQ(channel->playHandles.value(100500), window);
+    EXPECT_EQ(channel->videoParams.contrast, 20);
+    EXPECT_EQ(info->videoParams, &channel->videoParams);
+    EXPECT_EQ(channel->items[0]->icon().cacheKey(),
+              client->deviceManager()->icon(nodetype::Channel, 1).cacheKey());
+    EXPECT_EQ(client->getDeviceModel()->rowCount(), 2);
+}
+
+}  // namespace

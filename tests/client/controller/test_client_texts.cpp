@@ -1,0 +1,132 @@
+// The controller's small text helpers and its status dispatch, without a server: record types,
+// SDK times, alarm mails, and the order in which status messages reach the pages.
+#include <QSignalSpy>
+
+#include "client/alarm/EmailPro.h"
+#include "client/controller/Client.h"
+#include "client/controller/ClientPrivate.h"
+#include "client/controller/DeviceManager.h"
+#include "common/xml/OrganizationTree.h"
+#include "tests/client/controller/ControllerFixture.h"
+#include "tests/client/controller/OrgText.h"
+#include "tests/support/QtWaitUntil.h"
+
+namespace {
+
+using namespace orgtext;
+
+class ClientTextsTest : public ControllerFixture {
+protected:
+    void TearDown() override {
+        CClient::release();
+        ControllerFixture::TearDown();
+    }
+};
+
+TEST_F(ClientTextsTest, RecordTypesAndTimes) {
+    struct Row {
+        int type;
+        int mode;
+        const char* text;
+    };
+    const Row rows[] = {
+        {35, 2, "General record"}, {35, 0, "Record"},        {31, 2, "Alarm record"},
+        {24, 2, "Manual picture"}, {3, 0, "General record"}, {99, 2, "Record"},
+        {0, 1, "Record"},
+    };
+    for (const Row& row : rows) {
+        EXPECT_EQ(CClient::recordTypeText(row.type, row.mode), QString::fromUtf8(row.text))
+            << row.type << " mode " << row.mode;
+    }
+    EXPECT_EQ(CClient::recordTypeIndex(36), 4);
+    EXPECT_EQ(CClient::recordTypeIndex(15), 0);
+    P_Client_TIME time{2026, 3, 9, 7, 5, 4};
+    EXPECT_EQ(CClient::instance()->formatSdkTime(time), QStringLiteral("2026/03/09 07:05:04"));
+}
+
+// An alarm mail: the golden pieces; none for an unknown channel or with the flag off.
+TEST_F(ClientTextsTest, AlarmMailPieces) {
+    writeApp(QStringLiteral("Config.ini"), "[LocalSet_Info]\nAlarmEmail=true\n");
+    CClient* client = CClient::instance();
+    client->setClock([] { return QDateTime(QDate(2026, 1, 2), QTime(13, 14, 15)); });
+    CYQOrganization org;
+    const std::string text = organization(
+        department(1, "North", device("a1", "car", 2, "9001:1,2", {{1, "front"}, {2, "rear"}})));
+    ASSERT_EQ(org.Parse(text.c_str()), 0);
+    client->deviceManager()->build(&org);
+    CDevice* car = findDevice("a1");
+    ASSERT_NE(car, nullptr);
+    client->sendAlarmEmail(QStringLiteral("Motion"), car, QStringLiteral("a1-9"));
+    client->sendAlarmEmail(QStringLiteral("Motion"), nullptr, QStringLiteral("a1-2"));
+    client->sendAlarmEmail(QStringLiteral("Motion"), car, QStringLiteral("a1-2"));
+    const QList<QueuedMail> mails = client->localSettings()->emailPro->queuedMails();
+    ASSERT_EQ(mails.size(), 1);
+    EXPECT_EQ(mails.at(0).subject, QStringLiteral("Motion"));
+    EXPECT_EQ(
+        mails.at(0).pieces,
+        (QStringList{"Device type:", " Bus\r\n", "Device IP: 10.0.0.7\r\n", "Device ID: a1\r\n",
+                     "Device name: car\r\n", "Channel number: 2\r\n", "Channel ID: a1-2\r\n",
+                     "Time: 2026-01-02 13:14:15\r\n", "Type: ", "Motion"}));
+    client->localSettings()->alarmEmail = false;
+    client->sendAlarmEmail(QStringLiteral("Motion"), car, QStringLiteral("a1-2"));
+    EXPECT_EQ(client->localSettings()->emailPro->queuedMails().size(), 1);
+
+    // The device type names: the third of exactly three parts, else "Unknown".
+    struct TypeRow {
+        const char* type;
+        const char* shown;
+    };
+    for (const TypeRow& row :
+         {TypeRow{"device.type.AutoRegister", " Auto-registered device\r\n"},
+          TypeRow{"dvr", " Unknown\r\n"}, TypeRow{"a.b.c.d", " Unknown\r\n"}}) {
+        qstrncpy(car->typeText, row.type, sizeof car->typeText);
+        client->localSettings()->offlineEmail = true;
+        client->sendOfflineEmail(QStringLiteral("gone"), car);
+        EXPECT_EQ(client->localSettings()->emailPro->queuedMails().last().pieces.at(1),
+                  QString::fromUtf8(row.shown))
+            << row.type;
+    }
+}
+
+// The callbacks post to the GUI thread; message 8 with parameter 1 reaches videoClosed with an
+// empty channel and the window before the private signal; 8 with -1 fails; 12 with a negative
+// parameter emits nothing; a null user word is ignored.
+TEST_F(ClientTextsTest, StatusMessagesReachThePagesInOrder) {
+    CClient* client = CClient::instance();
+    CClientPrivate* d = client->findChild<CClientPrivate*>();
+    ASSERT_NE(d, nullptr);
+    QStringList order;
+    QObject::connect(client, &CClient::videoClosed, [&](QString id, HWND window) {
+        order << QStringLiteral("public %1 %2").arg(id).arg(reinterpret_cast<quintptr>(window));
+    });
+    QObject::connect(d, &CClientPrivate::videoClosed,
+                     [&](int handle) { order << QStringLiteral("private %1").arg(handle); });
+    QObject::connect(d, &CClientPrivate::videoFailed,
+                     [&](int handle) { order << QStringLiteral("failed %1").arg(handle); });
+    QObject::connect(d, &CClientPrivate::updatePrePoint,
+                     [&](QString id) { order << QStringLiteral("preset ") + id; });
+    const char channel[] = "a1-2";
+    CClientPrivate::statusCallBack(P_CLIENT_STATUS_LIVE, 1, nullptr, 0, 100222,
+                                   reinterpret_cast<void*>(0x42), d);
+    CClientPrivate::statusCallBack(P_CLIENT_STATUS_LIVE, -1, nullptr, 0, 100223, nullptr, d);
+    CClientPrivate::statusCallBack(P_CLIENT_STATUS_PRESET, -410, nullptr, 0, 0, channel, d);
+    CClientPrivate::statusCallBack(P_CLIENT_STATUS_PRESET, 2, nullptr, 0, 0, channel, d);
+    CClientPrivate::statusCallBack(P_CLIENT_STATUS_PRESET, 2, nullptr, 0, 0, channel, nullptr);
+    EXPECT_TRUE(order.isEmpty()) << "nothing runs on the calling thread";
+    ASSERT_TRUE(sendral::test::QtWaitUntil([&] { return order.size() >= 4; }));
+    EXPECT_EQ(order, (QStringList{"public  66", "private 100222", "failed 100223", "preset a1-2"}));
+}
+
+// The upload callback reads at most the length it is given.
+TEST_F(ClientTextsTest, UploadDataIsReadWithinItsLength) {
+    CClient* client = CClient::instance();
+    CClientPrivate* d = client->findChild<CClientPrivate*>();
+    QSignalSpy gps(client, &CClient::parseGPS);
+    const char data[8] = {'$', 'G', 'P', 'R', 'M', 'C', 'x', 'y'};  // no terminator
+    CClientPrivate::uploadDataCallBack("a1", 0, data, 6, d);
+    ASSERT_TRUE(sendral::test::QtWaitUntil([&] { return gps.count() == 1; }));
+    EXPECT_EQ(gps.at(0).at(1).toByteArray(), QByteArray("$GPRMC"));
+    EXPECT_EQ(gps.at(0).at(2).value<long>(), 6);
+}
+
+}  // namespace

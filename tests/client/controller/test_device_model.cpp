@@ -1,0 +1,245 @@
+// The device model: organisations -> rows of the five views, states and icons, lookups, and
+// what a rebuild keeps.
+#include <QStandardItem>
+#include <QStandardItemModel>
+
+#include "client/controller/DeviceManager.h"
+#include "client/widgets/ItemRoles.h"
+#include "common/xml/OrganizationTree.h"
+#include "tests/client/controller/ControllerFixture.h"
+#include "tests/client/controller/OrgText.h"
+
+namespace {
+
+using namespace orgtext;
+
+// The rows under an item, depth-first: "name [node type]" indented two blanks a level.
+void outlineItem(const QStandardItem* item, int depth, QStringList& lines) {
+    lines << QString(depth * 2, QLatin1Char(' ')) + item->text() +
+                 QStringLiteral(" [%1]").arg(item->data(itemrole::NodeType).toInt());
+    for (int row = 0; row < item->rowCount(); ++row) {
+        outlineItem(item->child(row), depth + 1, lines);
+    }
+}
+
+class DeviceModelTest : public ControllerFixture {
+protected:
+    void SetUp() override {
+        ControllerFixture::SetUp();
+        manager_ = std::make_unique<CDeviceManager>();
+        manager_->context().deviceStatus = [this](const QString& id) {
+            return online_.value(id, 1);
+        };
+        manager_->context().deviceWentOffline = [this](CDevice* d) { offline_ << d->id; };
+    }
+    void TearDown() override {
+        manager_.reset();
+        ControllerFixture::TearDown();
+    }
+    void build(const std::string& text) {
+        CYQOrganization org;
+        ASSERT_EQ(org.Parse(text.c_str()), 0) << text;
+        manager_->build(&org);
+    }
+    QStringList view(int index) const {
+        QStringList lines;
+        for (CDepartment* d : manager_->subDepartments) {
+            outlineItem(d->items[index], 0, lines);
+        }
+        return lines;
+    }
+
+    std::unique_ptr<CDeviceManager> manager_;
+    QMap<QString, int> online_;
+    QStringList offline_;
+};
+
+const std::string kAll2 = "9001:1,2$9002:1,2$9007:1,2";
+
+// One row per organisation shape: what views 0 to 4 show.
+TEST_F(DeviceModelTest, OrganisationsGiveTheRowsOfEveryView) {
+    struct Row {
+        const char* name;
+        std::string org;
+        QStringList views[5];
+    };
+    const QStringList northOnly = {"North [0]"};
+    const Row rows[] = {
+        {"single node: one channel of type 0",
+         organization(
+             department(1, "North", device("S1", "ipc", 1, "9001:1$9002:1", {{1, "cam"}}))),
+         {{"North [0]", "  ipc [3]"},
+          {"North [0]", "  ipc [3]"},
+          {"North [0]", "  ipc [1]", "    cam [4]"},
+          northOnly,
+          {"North [0]", "  ipc [3]"}}},
+        {"a type-1 channel is never a single node",
+         organization(department(
+             1, "North", device("T1", "bus", 2, kAll2, {{1, "front", 1}, {2, "rear"}}, 0, 2))),
+         {{"North [0]", "  bus [1]", "    front [4]", "    rear [4]"},
+          {"North [0]", "  bus [1]", "    front [4]", "    rear [4]"},
+          {"North [0]", "  bus [1]", "    front [4]", "    rear [4]"},
+          {"North [0]", "  bus [2]"},
+          {"North [0]", "  bus [7]", "    front [4]", "    rear [4]"}}},
+        {"rights 9001, 9002 and 9007 per channel",
+         organization(department(1, "North",
+                                 device("R1", "van", 2, "9001:1$9007:2", {{1, "a"}, {2, "b"}}, 2))),
+         {{"North [0]", "  van [1]", "    a [4]"},
+          {"North [0]", "  van [1]"},
+          {"North [0]", "  van [1]", "    a [4]", "    b [4]", "    input 2 [6]"},
+          northOnly,
+          {"North [0]", "  van [7]", "    a [4]"}}},
+        {"empty sub-department and a device without channels",
+         organization(department(1, "North",
+                                 department(2, "Empty", "") + device("N1", "none", 0, kAll2, {})) +
+                      department(3, "South", "")),
+         {{"North [0]", "South [0]"},
+          {"North [0]", "South [0]"},
+          {"North [0]", "South [0]"},
+          {"North [0]", "South [0]"},
+          {"North [0]", "South [0]"}}},
+        {"a device in two departments",
+         organization(department(1, "North", device("D1", "car", 2, kAll2, {{1, "x"}, {2, "y"}})) +
+                      department(2, "South", device("D1", "car", 2, kAll2, {{1, "x"}, {2, "y"}}))),
+         {{"North [0]", "  car [1]", "    x [4]", "    y [4]", "South [0]", "  car [1]",
+           "    x [4]", "    y [4]"},
+          {"North [0]", "  car [1]", "    x [4]", "    y [4]", "South [0]", "  car [1]",
+           "    x [4]", "    y [4]"},
+          {"North [0]", "  car [1]", "    x [4]", "    y [4]", "South [0]", "  car [1]",
+           "    x [4]", "    y [4]"},
+          {"North [0]", "South [0]"},
+          {"North [0]", "  car [7]", "    x [4]", "    y [4]", "South [0]", "  car [7]",
+           "    x [4]", "    y [4]"}}},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        manager_ = std::make_unique<CDeviceManager>();
+        build(row.org);
+        for (int v = 0; v < 5; ++v) {
+            EXPECT_EQ(view(v), row.views[v]) << "view " << v;
+        }
+    }
+}
+
+// Roles, icons, colours and the check boxes of view 1; the sub-department row and the
+// decoder page's models.
+TEST_F(DeviceModelTest, ItemsCarryIdsTypesAndIcons) {
+    online_["B1"] = 0;
+    build(organization(department(
+        1, "North",
+        department(7, "Depot", device("A1", "bus", 2, kAll2, {{1, "f", 1}, {2, "r"}}, 1)) +
+            device("B1", "van", 2, kAll2, {{1, "f"}, {2, "r"}}))));
+    CDevice* a1 = findDevice("A1");
+    CDevice* b1 = findDevice("B1");
+    ASSERT_TRUE(a1 && b1);
+    EXPECT_EQ(a1->items[0]->data(itemrole::NodeId).toString(), QStringLiteral("A1"));
+    EXPECT_EQ(findDepartment(7)->items[0]->data(itemrole::NodeId).toInt(), 7);
+    EXPECT_EQ(findDepartment(7)->items[0]->icon().cacheKey(),
+              manager_->icon(nodetype::Department, 1).cacheKey());
+    EXPECT_EQ(findDepartment(1)->items[0]->icon().cacheKey(),
+              manager_->icon(nodetype::Department, 0).cacheKey());
+    EXPECT_EQ(a1->items[0]->icon().cacheKey(), manager_->icon(nodetype::Device, 1).cacheKey());
+    EXPECT_EQ(b1->items[0]->icon().cacheKey(), manager_->icon(nodetype::Device, 0).cacheKey());
+    EXPECT_EQ(b1->items[0]->foreground().color(), QColor(111, 111, 111));
+    CChannel* br = findChannel("B1-2");
+    ASSERT_NE(br, nullptr);
+    EXPECT_EQ(br->items[0]->icon().cacheKey(), manager_->icon(nodetype::Channel, 2).cacheKey());
+    EXPECT_TRUE(br->items[1]->isCheckable());
+    EXPECT_EQ(br->items[1]->checkState(), Qt::Unchecked);
+    EXPECT_EQ(findChannel("A1A0")->items[2]->data(itemrole::NodeType).toInt(),
+              nodetype::AlarmInput);
+    // Views 3 and 4 also fill the decoder page's models.
+    ASSERT_EQ(CDeviceManager::globalModelA()->rowCount(), 1);
+    ASSERT_EQ(CDeviceManager::globalModelB()->rowCount(), 1);
+    EXPECT_EQ(CDeviceManager::globalModelA()->item(0)->child(0)->child(0)->text(),
+              QStringLiteral("bus"));
+
+    // Lookups.
+    EXPECT_EQ(getDeviceIdOfChannel("A1-2"), QStringLiteral("A1"));
+    EXPECT_EQ(getChannelId("A1", 1), QStringLiteral("A1-2"));
+    EXPECT_EQ(getChannelId("A1", 0), QString()) << "channel 0 of A1 is of organisation type 1";
+    EXPECT_EQ(getChannelNameByNo("B1", 0), QStringLiteral("f"));
+    EXPECT_EQ(getDeviceName("nope"), QStringLiteral("nope"));
+    EXPECT_EQ(getDeviceStatus("B1"), 0);
+    EXPECT_EQ(findDeviceByName("van"), b1);
+}
+
+// getDeviceChannelName tries the whole id before its first 16 characters.
+TEST_F(DeviceModelTest, DeviceChannelNameTriesTheWholeIdFirst) {
+    const std::string longId = "ABCDEFGHIJKLMNOPQRST";  // 20 characters
+    build(organization(
+        department(1, "North",
+                   device(longId, "long", 1, "9001:1", {{1, "cam"}}) +
+                       device("ABCDEFGHIJKLMN", "short", 2, kAll2, {{1, "c1"}, {2, "c2"}}))));
+    bool found = false;
+    EXPECT_EQ(getDeviceChannelName(QString::fromStdString(longId + "-1"), &found),
+              QStringLiteral("long:cam"));
+    EXPECT_TRUE(found);
+    // "ABCDEFGHIJKLMN-1" is 16 characters: a longer unknown id finds it by its cut.
+    EXPECT_EQ(getDeviceChannelName(QStringLiteral("ABCDEFGHIJKLMN-1xyz"), &found),
+              QStringLiteral("short:c1"));
+    EXPECT_TRUE(found);
+    EXPECT_EQ(getDeviceChannelName(QStringLiteral("unknown-channel-id"), &found),
+              QStringLiteral("unknown-channel-"));
+    EXPECT_FALSE(found);
+}
+
+// Status notices: icons and colours of the device and its channels, hooks, and the node that
+// a status of a device in two departments reaches.
+TEST_F(DeviceModelTest, StatusChangesIconsAndReachesTheLastNode) {
+    const std::string car = device("D1", "car", 2, kAll2, {{1, "x"}, {2, "y"}});
+    build(organization(department(1, "North", car) + department(2, "South", car)));
+    CDevice* last = findDevice("D1");
+    CDevice* first = manager_->subDepartments.value(1)->children.value("D1")->toDevice();
+    ASSERT_NE(last, first);
+    EXPECT_EQ(last, manager_->subDepartments.value(2)->children.value("D1")->toDevice());
+
+    QStringList disconnected;
+    manager_->context().channelDisconnected = [&](const QString& id) { disconnected << id; };
+    manager_->updateDeviceStatus("D1", 0);
+    EXPECT_EQ(last->state, 0);
+    EXPECT_EQ(first->state, 1);
+    EXPECT_EQ(last->items[0]->icon().cacheKey(), manager_->icon(nodetype::Device, 0).cacheKey());
+    EXPECT_EQ(last->videoChannels.value(0)->items[0]->icon().cacheKey(),
+              manager_->icon(nodetype::Channel, 2).cacheKey());
+    EXPECT_EQ(disconnected, (QStringList{"D1-1", "D1-2"}));
+    EXPECT_EQ(offline_, QStringList{"D1"});
+    manager_->updateDeviceStatus("nobody", 0);
+    EXPECT_EQ(offline_, QStringList{"D1"});
+}
+
+// A rebuild keeps a playing channel's handles and colours, sweeps what the organisation no
+// longer names, and leaves a missing top-level department in place.
+TEST_F(DeviceModelTest, RebuildKeepsPlayingChannelsAndSweepsTheRest) {
+    const std::string a = device("A1", "bus", 2, kAll2, {{1, "x"}, {2, "y"}});
+    const std::string b = device("B1", "van", 2, kAll2, {{1, "x"}, {2, "y"}});
+    build(organization(department(1, "North", a + b) + department(2, "South", "")));
+    CChannel* playing = findChannel("A1-1");
+    ASSERT_NE(playing, nullptr);
+    const HWND window = reinterpret_cast<HWND>(0x51);
+    playing->addPlayHandle(100300, window);
+    playing->videoParams.brightness = 90;
+    EXPECT_EQ(playing->state, 2);
+    EXPECT_EQ(playing->device()->playCount, 1);
+
+    build(organization(department(1, "North Depot", a)));
+    EXPECT_EQ(findChannel("A1-1"), playing);
+    EXPECT_EQ(playing->playHandles.value(100300), window);
+    EXPECT_EQ(playing->videoParams.brightness, 90);
+    EXPECT_EQ(findDevice("B1"), nullptr);
+    EXPECT_EQ(findChannel("B1-1"), nullptr);
+    EXPECT_EQ(view(0),
+              (QStringList{"North Depot [0]", "  bus [1]", "    x [4]", "    y [4]", "South [0]"}));
+
+    playing->removePlayHandle(100300);
+    EXPECT_EQ(playing->videoParams.brightness, 64);
+    EXPECT_EQ(playing->videoParams.stream, 0);
+    EXPECT_EQ(playing->state, 1);
+    EXPECT_EQ(playing->device()->playCount, 0);
+    playing->setState(3);
+    EXPECT_EQ(playing->state, 3);
+    EXPECT_EQ(playing->items[0]->icon().cacheKey(),
+              manager_->icon(nodetype::Channel, 0).cacheKey());
+}
+
+}  // namespace
