@@ -7,6 +7,10 @@
 #include <memory>
 #include <mutex>
 
+// The registry lives in one shared library (libSendralRender.so) that the SDK library and the
+// client both load, so both sides see the same registry.
+#define SENDRAL_RENDER_API __attribute__((visibility("default")))
+
 namespace sendral::render {
 
 // The native window handle of a render surface: pointer-sized and opaque, never dereferenced.
@@ -32,7 +36,7 @@ struct VideoFrame {
 // during the call; copy what must be kept. After FrameRegistry::Unregister returns for the
 // window, no call to this sink is running and none follows. Never call Unregister from inside
 // OnFrame.
-class IFrameSink {
+class SENDRAL_RENDER_API IFrameSink {
 public:
     virtual ~IFrameSink() = default;
     virtual void OnFrame(const VideoFrame& frame) = 0;
@@ -40,7 +44,7 @@ public:
 
 // Process-wide map from window handle to sink. Registering a second sink for a window replaces
 // the first (with the same after-return guarantee for the replaced one).
-class FrameRegistry {
+class SENDRAL_RENDER_API FrameRegistry {
 public:
     static FrameRegistry& Instance();
 
