@@ -2,78 +2,21 @@
 // departments, as the SDK prints it for the client and the client reads it back. Reports time,
 // the text size and the peak heap each step needs above what was held before it.
 #include <benchmark/benchmark.h>
-#include <malloc.h>
 
 #include <algorithm>
-#include <atomic>
-#include <cstdlib>
 #include <memory>
-#include <new>
 #include <string>
 #include <vector>
 
+#include "bench/support/HeapWatch.h"
 #include "common/xml/OrganizationTree.h"
 #include "common/xml/XmlText.h"
-
-// ---- heap accounting: every allocation of the process goes through these ----------------------
-
-namespace {
-std::atomic<long long> gHeapNow{0};
-std::atomic<long long> gHeapPeak{0};
-
-void* Allocate(std::size_t n) {
-    void* p = std::malloc(n ? n : 1);
-    if (!p)
-        throw std::bad_alloc();
-    const long long now = gHeapNow += static_cast<long long>(malloc_usable_size(p));
-    long long peak = gHeapPeak.load();
-    while (now > peak && !gHeapPeak.compare_exchange_weak(peak, now)) {
-    }
-    return p;
-}
-
-void Release(void* p) {
-    if (!p)
-        return;
-    gHeapNow -= static_cast<long long>(malloc_usable_size(p));
-    std::free(p);
-}
-}  // namespace
-
-void* operator new(std::size_t n) {
-    return Allocate(n);
-}
-void* operator new[](std::size_t n) {
-    return Allocate(n);
-}
-void operator delete(void* p) noexcept {
-    Release(p);
-}
-void operator delete[](void* p) noexcept {
-    Release(p);
-}
-void operator delete(void* p, std::size_t) noexcept {
-    Release(p);
-}
-void operator delete[](void* p, std::size_t) noexcept {
-    Release(p);
-}
 
 namespace {
 
 constexpr int kDevices = 10000;
 constexpr int kChannels = 16;
 constexpr int kDepartments = 100;
-
-// Marks the start of a measured step; Peak() is the most it allocated above the start.
-class HeapWatch {
-public:
-    HeapWatch() : base_(gHeapNow.load()) { gHeapPeak = base_; }
-    double PeakMiB() const { return static_cast<double>(gHeapPeak.load() - base_) / (1 << 20); }
-
-private:
-    long long base_;
-};
 
 void BuildOrganization(CYQOrganization& org) {
     using xmltext::CopyField;
@@ -152,11 +95,10 @@ void BM_ParseOrganization(benchmark::State& state) {
     CYQOrganization().Parse(text.c_str());  // warm the allocator
     for (auto _ : state) {
         HeapWatch watch;
-        const long long before = gHeapNow.load();
         auto org = std::make_unique<CYQOrganization>();
         if (org->Parse(text.c_str()) != 0 || org->FindDepartment(1000) == nullptr)
             state.SkipWithError("parse failed");
-        tree = static_cast<double>(gHeapNow.load() - before) / (1 << 20);
+        tree = watch.HeldMiB();
         peak = std::max(peak, watch.PeakMiB());
         state.PauseTiming();
         org.reset();  // destroying the tree is not part of the read
