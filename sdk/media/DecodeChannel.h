@@ -37,6 +37,8 @@ constexpr int64_t kFrameBufferBytes = 1920 * 1080 * 3;
 // Source buffer of a live or played stream, and of the sound-only talk port.
 constexpr int kStreamBufferBytes = 4096000;
 constexpr int kAudioStreamBufferBytes = 2048000;
+// The source buffer a stream opens with (kStreamBufferBytes unless a test shrinks it).
+int& StreamBufferBytes();
 
 // Threads: the owner (a live session under its decoder lock, or the playback/talk processor)
 // serialises every operation; only the frame-callback triple is also read on the player's

@@ -37,6 +37,11 @@ CDecodeSoftChannel::CDecodeSoftChannel(uint8_t displayFlag, int port,
 
 CDecodeSoftChannel::~CDecodeSoftChannel() = default;
 
+int& StreamBufferBytes() {
+    static int bytes = kStreamBufferBytes;
+    return bytes;
+}
+
 #define SENDRAL_CALL(column, ...) CallColumn(Family(), &PlayerFamily::column, m_port, ##__VA_ARGS__)
 
 int CDecodeSoftChannel::OpenStream(int type, int realtime, const unsigned char* header,
@@ -49,13 +54,13 @@ int CDecodeSoftChannel::OpenStream(int type, int realtime, const unsigned char* 
     }
     const int mode = realtime != 0 ? PLAYER_STREAM_REALTIME : PLAYER_STREAM_FILE;
     if (f->openOrder == StreamOpenOrder::kOpenWithHeaderThenMode) {
-        if (SENDRAL_CALL(openStream, header, headerLength, kStreamBufferBytes) == 0) {
+        if (SENDRAL_CALL(openStream, header, headerLength, StreamBufferBytes()) == 0) {
             return 0;
         }
         return SENDRAL_CALL(setStreamOpenMode, mode);
     }
     SENDRAL_CALL(setStreamOpenMode, mode);
-    const int opened = SENDRAL_CALL(openStream, nullptr, 0, kStreamBufferBytes);
+    const int opened = SENDRAL_CALL(openStream, nullptr, 0, StreamBufferBytes());
     if (f->setDisplayCallBack != nullptr && m_displayFlag == 0) {
         return f->setDisplayCallBack(m_port, &DisplayFrameCallback, this);
     }

@@ -95,6 +95,9 @@ void CPlaybackProcessor::StopServerSession(SessionPtr session) {
 }
 
 void CPlaybackProcessor::StopDeviceSession(SessionPtr session) {
+    // The stopping flag goes first: the recorder library's stop waits for the stream's callback,
+    // which may be waiting for room in the buffer of a paused play.
+    session->BeginStop();
     // Only the visitor's stream stops: its login stays for the other sessions that use it.
     if (CDeviceVisitor* visitor = CDeviceVisitorMgr::Instance()->Find(session->deviceId.c_str())) {
         if (session->mode == kDownloadByTime) {
@@ -315,6 +318,19 @@ int CPlaybackProcessor::OnSessionEvent(int event, CPlaybackSession* session, int
 }
 
 int CPlaybackProcessor::OnFlowControl(CPlaybackSession* session, int pause) {
+    if (!session->deviceId.empty()) {
+        // A recorder's stream is paused and resumed through its visitor, on the caller's thread
+        // (the recorder library lets its own callbacks make requests).
+        const int handle = session->streamHandle;
+        CDeviceVisitor* visitor =
+            handle != 0 ? CDeviceVisitorMgr::Instance()->Find(session->deviceId.c_str()) : nullptr;
+        if (visitor == nullptr) {
+            return 0;
+        }
+        const int sent = visitor->PausePlayBack(handle, pause);
+        visitor->Release();
+        return sent > 0 ? 1 : 0;
+    }
     LogicMsg context;
     context.body.code = kPlaybackFlowControl;
     LogicMsgBody body;

@@ -13,6 +13,8 @@
 
 namespace {
 
+std::atomic<int> g_waitingWriters{0};
+
 constexpr int kReportEvery = 10;        // progress: every tenth counted call reports
 constexpr int64_t kReportStep = 10240;  // the pump reports a position grown by this much
 
@@ -41,6 +43,10 @@ bool WriteAll(int fd, const char* data, int length) {
 PlaybackSessionLimits& PlaybackLimits() {
     static PlaybackSessionLimits limits;
     return limits;
+}
+
+int PlaybackWritersWaiting() {
+    return g_waitingWriters.load();
 }
 
 bool IsEndPacket(const void* packet) {
@@ -92,11 +98,13 @@ bool CPlaybackSession::Start() {
     return !m_stopping && ThreadBase::Start();
 }
 
+void CPlaybackSession::BeginStop() {
+    std::lock_guard<std::mutex> lock(m_lock);
+    m_stopping = true;
+}
+
 bool CPlaybackSession::Stop() {
-    {
-        std::lock_guard<std::mutex> lock(m_lock);
-        m_stopping = true;
-    }
+    BeginStop();
     {
         std::lock_guard<std::mutex> lock(m_callbackLock);
         streamCallback = nullptr;
@@ -218,11 +226,15 @@ int CPlaybackSession::PlayData(CDecodeSoftChannel& channel, const char* data, in
         data += kStreamHeaderBytes;
         length -= kStreamHeaderBytes;
     }
-    while (m_buffer.Write(data, length) == 0) {
+    if (m_buffer.Write(data, length) == 0) {
+        ++g_waitingWriters;
+        while (!m_stopping && m_buffer.Write(data, length) == 0) {
+            SleepMs(m_limits.writeRetryMs);
+        }
+        --g_waitingWriters;
         if (m_stopping) {
             return 0;
         }
-        SleepMs(m_limits.writeRetryMs);
     }
     m_received += length;
     Start();

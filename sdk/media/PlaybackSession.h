@@ -45,6 +45,9 @@ struct PlaybackSessionLimits {
 };
 PlaybackSessionLimits& PlaybackLimits();
 
+// How many sources wait for room in a full session buffer now (all sessions of the process).
+int PlaybackWritersWaiting();
+
 // True when the stream packet descriptor carries the end mark (bit 7 of its byte 53).
 bool IsEndPacket(const void* packet);
 
@@ -69,6 +72,9 @@ public:
     // Stops the pump, forgets the stream callback and, when the session opened the decode
     // channel's stream, stops and closes it.
     bool Stop() override;
+    // The first step of a stop, before the source is stopped: a writer waiting for room in the
+    // buffer gives up, and data that still arrives is dropped. Any thread.
+    void BeginStop();
     int Run() override;
 
     // Takes the open local file (closed by the session).
@@ -116,7 +122,7 @@ public:
     int64_t end = 0;
     // Recorder path.
     std::string deviceId;
-    int streamHandle = 0;
+    std::atomic<int> streamHandle{0};  // read by flow control on the source's threads
     int deviceChannel = 0;
     RecordFileEntry entry{};
     bool hasEntry = false;

@@ -1,7 +1,15 @@
 // Record query and playback straight from the recorder (direct access) through the real SDK: the
 // simulated recorder's own catalogue answers the search, and its stream reaches the window.
 
+#include <unistd.h>
+
+#include <fstream>
+
+#include "sdk/media/DecodeChannel.h"
+#include "sdk/media/DecodeChannelPool.h"
+#include "sdk/media/PlaybackSession.h"
 #include "tests/e2e/playback/PlaybackE2eKit.h"
+#include "tests/support/WaitUntil.h"
 #include "tools/platform-sim/recorder/SimRecorder.h"
 
 using namespace playbacke2e;
@@ -22,6 +30,8 @@ netdev::WireTime Wire(int64_t seconds) {
 
 class RecorderPlaybackTest : public PlaybackTest {
 protected:
+    explicit RecorderPlaybackTest(const CSimRecorder::Options& options = {})
+        : m_recorder(options) {}
     void SetUp() override {
         m_recorder.AddUser("admin", "");
         SimRecorderFile file;
@@ -30,7 +40,7 @@ protected:
         file.name = "ch0-0001.h264";
         file.begin = Wire(kT0);
         file.end = Wire(kT0 + 4);
-        file.path = media_test::TwoColourClipPath();
+        file.path = RecordingPath();
         m_recorder.AddFile(file);
         ASSERT_TRUE(m_recorder.Start());
         PlaybackTest::SetUp();
@@ -55,7 +65,115 @@ protected:
         shape.recorderPassword = "";
         config.organisations[1] = BuildSampleOrganization(shape);
     }
+    virtual std::string RecordingPath() { return media_test::TwoColourClipPath(); }
+
+    // The one file of the recorder's catalogue, found by a direct query (the query is closed).
+    P_Client_RecordFileInfo FindRecorderFile() {
+        P_Client_QueryRecordParam query{};
+        std::strcpy(query.channelId, "a1-1-1");
+        query.source = 1;
+        query.direct = 1;
+        query.recordType = 1;
+        query.start = Local(kT0 - 60);
+        query.end = Local(kT0 + 60);
+        const int id = P_Client_QueryRecord(&query);
+        P_Client_RecordFileInfo file{};
+        EXPECT_GT(id, P_CLIENT_PLAY_ID_BASE) << "query answered " << id;
+        EXPECT_EQ(P_Client_GetNextRecord(id, &file), 1);
+        P_Client_CloseQueryRecord(id);
+        return file;
+    }
+    int PlayDirect(HWND window, const P_Client_RecordFileInfo& file) {
+        const P_Client_RecordFileInfo* list[] = {&file};
+        P_Client_PlaybackFileParam request{};
+        std::strcpy(request.channelId, "a1-1-1");
+        request.window = window;
+        request.direct = 1;
+        request.files = list;
+        request.fileCount = 1;
+        request.flag = 1;
+        return P_Client_PlaybackByFile(&request, &ProgressLog::Callback, &m_progress);
+    }
+    // How many play controls of `code` the recorder received.
+    size_t Controls(int code) {
+        size_t n = 0;
+        for (const SimRequest& r : m_recorder.Requests()) {
+            n += r.name == "Control" && r.code == code ? 1 : 0;
+        }
+        return n;
+    }
     CSimRecorder m_recorder;
+};
+
+// A recorder with one long recording (the two-colour clip repeated), a small player buffer, and
+// play buffers of a few blocks that ask for a pause only when they are full.
+class SmallBufferRecorderTest : public RecorderPlaybackTest {
+protected:
+    static CSimRecorder::Options Paced(int intervalMs) {
+        CSimRecorder::Options options;
+        options.playIntervalMs = intervalMs;
+        return options;
+    }
+    explicit SmallBufferRecorderTest(int intervalMs) : RecorderPlaybackTest(Paced(intervalMs)) {}
+    void SetUp() override {
+        char path[] = "/tmp/recorder_long_XXXXXX";
+        const int fd = mkstemp(path);
+        ASSERT_GE(fd, 0);
+        ::close(fd);
+        m_long = path;
+        const std::string clip = media_test::ReadFile(media_test::TwoColourClipPath());
+        ASSERT_FALSE(clip.empty());
+        std::ofstream out(m_long, std::ios::binary);
+        for (size_t written = 0; written < kLongBytes; written += clip.size()) {
+            out << clip;
+        }
+        out.close();
+        m_saved = PlaybackLimits();
+        m_savedPlayerBuffer = StreamBufferBytes();
+        StreamBufferBytes() = kPlayerBufferBytes;
+        PlaybackLimits().maxBlocks = kBlocks;
+        PlaybackLimits().pauseBlocks = kBlocks;
+        PlaybackLimits().resumeBlocks = 2;
+        RecorderPlaybackTest::SetUp();
+    }
+    void TearDown() override {
+        RecorderPlaybackTest::TearDown();
+        PlaybackLimits() = m_saved;
+        StreamBufferBytes() = m_savedPlayerBuffer;
+        ::unlink(m_long.c_str());
+    }
+    std::string RecordingPath() override { return m_long; }
+    // A player of the pool holds as much as its buffer takes.
+    static bool PlayerFull() {
+        CDecodeChannelPool& pool = CDecodeChannelPool::Instance();
+        for (int i = 0; i < pool.Count(); ++i) {
+            CDecodeSoftChannel* channel = pool.GetChannel(i);
+            if (channel && channel->GetSourceBufferRemain() + CListBuffer::kBlockBytes >
+                               static_cast<unsigned>(kPlayerBufferBytes)) {
+                return true;
+            }
+        }
+        return false;
+    }
+
+    static constexpr unsigned kBlocks = 16;
+    static constexpr int kPlayerBufferBytes = 256 * 1024;
+    static constexpr size_t kLongBytes = 4u << 20;  // well past both buffers
+    std::string m_long;
+    PlaybackSessionLimits m_saved;
+    int m_savedPlayerBuffer = 0;
+};
+
+// The recorder sends as fast as the SDK reads: data is on its way whenever the buffer is full.
+class FastRecorderTest : public SmallBufferRecorderTest {
+protected:
+    FastRecorderTest() : SmallBufferRecorderTest(0) {}
+};
+
+// The recorder sends a little faster than the picture plays.
+class PacedRecorderTest : public SmallBufferRecorderTest {
+protected:
+    PacedRecorderTest() : SmallBufferRecorderTest(10) {}
 };
 
 }  // namespace
@@ -97,4 +215,48 @@ TEST_F(RecorderPlaybackTest, QueryAndPlayFromTheRecordersCatalogue) {
     EXPECT_EQ(P_Client_StopPlaybackByFile(window.handle), 0);
     EXPECT_TRUE(m_recorder.WaitUntil([&] { return m_recorder.RunningStreams() == 0; }));
     EXPECT_EQ(m_media.Accepted(), 0) << "nothing went through the media server";
+}
+
+// A paused play from a recorder: the full buffer asks the recorder to pause through the
+// recorder library (not the play's idle media connection). This recorder refuses and sends on,
+// so the library's callback waits for room in the buffer; a stop then still ends the play, and
+// the processor answers the next query.
+TEST_F(FastRecorderTest, PausedPlayPausesTheRecorderAndStops) {
+    const P_Client_RecordFileInfo file = FindRecorderFile();
+    m_recorder.RefuseControls(true);
+    livewindow::Window window(302);
+    const int play = PlayDirect(window.handle, file);
+    ASSERT_TRUE(m_status.WaitFor(Status(P_CLIENT_STATUS_PLAYBACK, 0, play)));
+    ASSERT_TRUE(window.Until(IsRed));
+    ASSERT_EQ(P_Client_PlaybackControl(window.handle, 3), 0);  // pause the picture
+    // The recorder sends on, far more than both buffers hold: once the paused player has taken
+    // all it takes, the library's callback waits for room.
+    ASSERT_TRUE(
+        sendral::test::WaitUntil([] { return PlayerFull() && PlaybackWritersWaiting() > 0; }));
+    EXPECT_GE(Controls(netdev::kPause), 1u) << "the full buffer asked the recorder to pause";
+
+    EXPECT_EQ(P_Client_StopPlaybackByFile(window.handle), 0);
+    EXPECT_TRUE(m_status.WaitFor(Status(P_CLIENT_STATUS_PLAYBACK_CLOSED, 0, play)))
+        << "the stop is answered";
+    EXPECT_TRUE(m_recorder.WaitUntil([&] { return m_recorder.RunningStreams() == 0; }));
+    const P_Client_RecordFileInfo again = FindRecorderFile();
+    EXPECT_STREQ(again.fileName, file.fileName) << "the processor answers the next query";
+}
+
+// The recorder's stream follows the buffer: paused while the picture is paused, resumed once
+// the picture plays on and the buffer empties.
+TEST_F(PacedRecorderTest, RecorderFollowsThePausedAndResumedPicture) {
+    const P_Client_RecordFileInfo file = FindRecorderFile();
+    livewindow::Window window(303);
+    const int play = PlayDirect(window.handle, file);
+    ASSERT_TRUE(m_status.WaitFor(Status(P_CLIENT_STATUS_PLAYBACK, 0, play)));
+    ASSERT_TRUE(window.Until(IsRed));
+    ASSERT_EQ(P_Client_PlaybackControl(window.handle, 3), 0);
+    ASSERT_TRUE(sendral::test::WaitUntil([&] { return Controls(netdev::kPause) >= 1; }));
+    const size_t resumed = Controls(netdev::kContinue);
+    ASSERT_EQ(P_Client_PlaybackControl(window.handle, 4), 0);
+    EXPECT_TRUE(sendral::test::WaitUntil([&] { return Controls(netdev::kContinue) > resumed; }))
+        << "the emptied buffer resumes the recorder";
+    EXPECT_EQ(P_Client_StopPlaybackByFile(window.handle), 0);
+    EXPECT_TRUE(m_status.WaitFor(Status(P_CLIENT_STATUS_PLAYBACK_CLOSED, 0, play)));
 }

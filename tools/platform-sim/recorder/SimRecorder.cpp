@@ -204,6 +204,11 @@ void CSimRecorder::RefuseNextLogin(int code) {
     m_refuseNext = code;
 }
 
+void CSimRecorder::RefuseControls(bool refuse) {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_refuseControls = refuse;
+}
+
 void CSimRecorder::SetSilent(uint16_t type, bool silent) {
     std::lock_guard<std::mutex> lock(m_mutex);
     if (silent) {

@@ -107,6 +107,9 @@ public:
     void RefuseNextLogin(int code);
     // Requests of this type are logged but never answered.
     void SetSilent(uint16_t type, bool silent);
+    // Play controls (pause, continue, seek, speed) are logged and answered as failed, and
+    // change nothing.
+    void RefuseControls(bool refuse);
     void AddFile(const SimRecorderFile& file);
     void SetLiveClip(int channel, const std::string& path);
     // Bytes sent as a header packet before the data of every play and live stream ("" = none).
@@ -187,6 +190,7 @@ private:
     bool m_blocked = false;
     int m_refuseNext = 0;
     std::set<uint16_t> m_silent;
+    bool m_refuseControls = false;
     std::vector<SimRecorderFile> m_files;
     std::vector<std::pair<int, std::string>> m_liveClips;
     std::string m_header;

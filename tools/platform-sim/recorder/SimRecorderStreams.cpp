@@ -108,7 +108,12 @@ std::string CSimRecorder::OnControl(Connection& c, std::string_view body, uint32
         return ResultBody(1);
     Log(SimRequest{"Control", r.stream, -1, r.code, r.value});
     std::shared_ptr<StreamState> s = c.Find(r.stream, StreamState::kPlay);
-    if (!s)
+    bool refused = false;
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        refused = m_refuseControls;
+    }
+    if (!s || refused)
         return ResultBody(1);
     std::lock_guard<std::mutex> lock(s->mutex);  // no chunk goes out between change and answer
     bool ok = !s->finished;
