@@ -70,6 +70,13 @@ LogicMsgBody PlayBody(int32_t code, int32_t number, int32_t kind) {
     return body;
 }
 
+// The percent a download reports while it runs: never 100, which only the stream's end reports
+// (the catalogue's size word and the estimate of a download by time are guesses).
+constexpr int64_t kRunningPercentMax = 99;
+int RunningPercent(int64_t bytes, uint32_t totalKb) {
+    return static_cast<int>(std::min((bytes / 1024) * 100 / totalKb, kRunningPercentMax));
+}
+
 void PostStop(CLogicMdl& core, int32_t number, int32_t kind, bool stopAll) {
     LogicMsgBody stop = PlayBody(kPlaybackStop, number, kind);
     stop.SetW64(4, stopAll ? 1 : 0);
@@ -415,8 +422,8 @@ void CPlaybackHandler::OnEvent(CLogicMdl& core, const LogicMsgBody& event) {
     }
     if (code == kEventProgress) {
         if (record->total > 0) {
-            const int64_t percent = (event.W64(6) / 1024) * 100 / record->total;
-            Progress(core, n, false, static_cast<int>(percent));
+            Progress(core, n, false,
+                     RunningPercent(event.W64(6), static_cast<uint32_t>(record->total)));
         }
         return;
     }
@@ -438,12 +445,8 @@ void CPlaybackHandler::OnFileEvent(CLogicMdl& core, const LogicMsgBody& event, i
             if (size == 0) {
                 return;  // no size to measure against: the end reports 100
             }
-            const int64_t percent = (event.W64(6) / 1024) * 100 / size;
-            Progress(core, n, true, static_cast<int>(std::min<int64_t>(percent, 100)));
-            if (percent >= 100) {
-                PostStop(core, n, kDownloadByFile, true);
-            }
-            return;
+            Progress(core, n, true, RunningPercent(event.W64(6), size));
+            return;  // only the stream's end (or a failure) ends the download
         }
         Progress(core, n, true, code == kEventComplete ? 100 : MapAnswerResult(event));
         PostStop(core, n, kDownloadByFile, true);

@@ -78,6 +78,25 @@ TEST_F(DownloadTest, ByFileWritesTheServedRecording) {
     EXPECT_EQ(P_Client_DownLoadByFile(&request, path.c_str(), nullptr), P_CLIENT_ERR_NOT_PLAYBACK);
 }
 
+// The catalogue's size word is a guess: with half the real size the download still writes the
+// whole recording, and only its end reports 100.
+TEST_F(DownloadTest, SizeWordBelowTheRealSizeStillWritesTheWholeFile) {
+    std::vector<P_Client_RecordFileInfo> files = Query(kT0, kT0 + 4);
+    ASSERT_EQ(files.size(), 1u);
+    files[0].sizeKb /= 2;
+    const std::string path = m_folder + "/half.ps";
+    const P_Client_DownloadFileParam request = FileRequest();
+    const int id = P_Client_DownLoadByFile(&request, path.c_str(), &files[0]);
+    ASSERT_GT(id, P_CLIENT_PLAY_ID_BASE);
+    ASSERT_TRUE(m_status.WaitFor(Status(P_CLIENT_STATUS_PLAYBACK_CLOSED, 0, id)));
+    ExpectRisingTo100(id);
+    const std::vector<int> values = m_progress.Values(id);
+    EXPECT_EQ(std::count(values.begin(), values.end(), 100), 1) << "100 once, at the end";
+    EXPECT_NE(std::find(values.begin(), values.end(), 99), values.end())
+        << "the guess is passed long before the end";
+    EXPECT_TRUE(media_test::ReadFile(path) == m_twoColour) << "every byte of the recording";
+}
+
 // By time: centre storage seeks into the found file; device storage gets the CMS's time window.
 // Either way the file holds exactly the recording's bytes from the asked start to the asked end.
 TEST_F(DownloadTest, ByTimeWritesTheAskedRange) {
