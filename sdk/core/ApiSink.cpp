@@ -13,6 +13,7 @@
 #include "sdk/core/RequestWaiter.h"
 #include "sdk/core/SDKContext.h"
 #include "sdk/core/SessionNotices.h"
+#include "sdk/core/TalkCodes.h"
 #include "sdk/core/TalkHandler.h"
 #include "sdk/protocol/SyncPrimitives.h"
 
@@ -93,7 +94,10 @@ void OnApiMessage(int32_t, const LogicMsg& msg, void* user) {
     if (msg.body.kind == kLogicNotify && IsPushedData(msg.body.code)) {
         CAlarmHandler::Instance().Push(msg.body);
     }
-    if (core && msg.body.kind == kLogicNotify && IsLiveEvent(msg.body.code)) {
+    if (core && msg.body.kind == kLogicNotify && msg.body.code == kTalkEventEnded &&
+        msg.src.module == kModuleTalk) {
+        OnTalkEnded(*core, msg.body);
+    } else if (core && msg.body.kind == kLogicNotify && IsLiveEvent(msg.body.code)) {
         CRealPlayHandler::Instance().OnNotify(*core, msg.body);
     } else if (core && msg.body.kind == kLogicNotify && msg.body.code == kPlaybackEvent) {
         CPlaybackHandler::Instance().OnEvent(*core, msg.body);

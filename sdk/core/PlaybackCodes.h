@@ -88,7 +88,7 @@ enum PlaybackEvent : int32_t {
     kEventGone = 6,
     kEventSourceEnded = 7,
     kEventCmsEnded = 8,
-    kEventRecorderDropped = 9,
+    kEventRecorderDropped = 9,  // the source's connection dropped (recorder or media server)
     kEventEndMark = 10,
     kEventProgress = 12,
     kEventInfo = 13,

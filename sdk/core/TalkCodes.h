@@ -7,8 +7,9 @@
 //   2103 stop talk (request)         w0 talk number
 //   2104 stop all (notification)     from the core when every medium is to stop
 //   2105 media server notice         w0 port, w1 alternate port, textA address, textB alternate
+//   2106 media lost (to itself)      contextId the sequence of the 2102 that made the session
 // Events to the interface (notifications to module 7):
-//   10 talk ended                    w0 reason (kTalkEnded*), textA talk target id
+//   10 talk ended                    w0 reason (kTalkEnded*), w1 talk number, textA talk target id
 // To the CMS module: request 1618 talk address (w0 audio type, textA target id; the answer
 // carries its CYQCUStartTalkResponse in `message` and the server's status in w0 when it
 // failed); notification 1625 stop talk (w0 CMS talk handle, textA target id).
@@ -21,6 +22,7 @@ enum TalkBusCode : int32_t {
     kTalkStop = 2103,
     kTalkStopAll = 2104,
     kTalkServerNotice = 2105,
+    kTalkMediaLost = 2106,
     kCmsStartTalk = 1618,
     kCmsStopTalk = 1625,
 };
@@ -46,6 +48,9 @@ enum TalkEndReason : int32_t {
     kTalkEndedNoDevice = 2,
     kTalkEndedOffline = 3,
 };
+
+// The result a talk's start gets when its media connection drops before the talk runs.
+constexpr int32_t kTalkMediaLostResult = 1;
 
 // The talk audio type asked of the CMS (G.711 A-law).
 constexpr int32_t kTalkAskedAudioType = 2;

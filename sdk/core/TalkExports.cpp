@@ -85,3 +85,21 @@ void OnTalkAnswer(CLogicMdl& core, const LogicMsgBody& answer) {
     CSDKContext::Instance().SendStatus(P_CLIENT_STATUS_TALK, result, "",
                                        number + P_CLIENT_TALK_ID_BASE, "");
 }
+
+void OnTalkEnded(CLogicMdl& core, const LogicMsgBody& event) {
+    const int32_t number = event.w[1];
+    TalkRecord record;
+    if (core.Store().CopyTalk(number, &record) != 0) {
+        return;  // stopped meanwhile
+    }
+    core.Store().RemoveTalk(number);
+    {
+        std::lock_guard<std::mutex> lock(g_startLock);
+        CSDKContext& context = CSDKContext::Instance();
+        if (context.CurrentTalk() == record.deviceId) {
+            context.SetCurrentTalk("");
+        }
+    }
+    CSDKContext::Instance().SendStatus(P_CLIENT_STATUS_TALK, MapAnswerResult(event), event.textA,
+                                       number + P_CLIENT_TALK_ID_BASE, "");
+}

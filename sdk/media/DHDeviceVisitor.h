@@ -130,6 +130,10 @@ private:
     int m_liveFlags[kDevChannels] = {};
 
     std::atomic<CProcessorBase*> m_serialListener{nullptr};
+
+    std::mutex m_voiceLock;  // m_voices
+    // The voice listeners by voice handle, told when the login drops.
+    std::map<long, IDevVoiceListener*> m_voices;
 };
 
 // The visitor result for a login error word of the library.

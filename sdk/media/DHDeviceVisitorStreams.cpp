@@ -298,6 +298,12 @@ void CDHDeviceVisitor::StopAllStreams() {
             }
         }
     }
+    {
+        std::lock_guard<std::mutex> lock(m_voiceLock);
+        for (auto& entry : m_voices) {
+            entry.second->OnDevVoiceEvent(1);
+        }
+    }
     Logout();
 }
 
@@ -308,7 +314,14 @@ int CDHDeviceVisitor::StartVoice(IDevVoiceListener* listener, long* handle) {
     if (handle) {
         *handle = voice;
     }
-    return voice < 0 ? kDevFailed : 0;
+    if (voice < 0) {
+        return kDevFailed;
+    }
+    if (listener) {
+        std::lock_guard<std::mutex> lock(m_voiceLock);
+        m_voices[voice] = listener;
+    }
+    return 0;
 }
 
 int CDHDeviceVisitor::SendVoice(long handle, const char* data, int length) {
@@ -317,6 +330,10 @@ int CDHDeviceVisitor::SendVoice(long handle, const char* data, int length) {
 }
 
 int CDHDeviceVisitor::StopVoice(long handle) {
+    {
+        std::lock_guard<std::mutex> lock(m_voiceLock);
+        m_voices.erase(handle);
+    }
     return DeviceNet().StopVoice(handle) ? 1 : 0;
 }
 

@@ -82,6 +82,8 @@ int CDevTalkProcessor::OnNotify(const LogicMsg& msg) {
         OnStopAll();
     } else if (msg.body.code == kTalkServerNotice) {
         OnServerNotice(msg);
+    } else if (msg.body.code == kTalkMediaLost) {
+        OnMediaLost(msg);
     }
     DropMsg(msg);
     return 0;
@@ -110,8 +112,7 @@ int CDevTalkProcessor::StartTalk(const LogicMsg& msg) {
     if (!UsesServerPath(Store(), device)) {
         return StartDirect(msg, target, device, record);
     }
-    m_session = std::make_unique<CDevTalkSession>(target, device.makerCode, kTalkAlaw, msg,
-                                                  record.callback, record.user);
+    m_session = MakeSession(target, device.makerCode, msg, record);
     LogicMsg ask;
     ask.body.code = kCmsStartTalk;
     ask.body.kind = kLogicRequest;
@@ -126,8 +127,7 @@ int CDevTalkProcessor::StartTalk(const LogicMsg& msg) {
 
 int CDevTalkProcessor::StartDirect(const LogicMsg& msg, const std::string& target,
                                    const DeviceTarget& device, const TalkRecord& record) {
-    auto session = std::make_unique<CDevTalkSession>(target, device.makerCode, kTalkAlaw, msg,
-                                                     record.callback, record.user);
+    SessionPtr session = MakeSession(target, device.makerCode, msg, record);
     CDeviceVisitor* visitor = nullptr;
     if (int error = GetDeviceVisitor(&visitor, device.deviceId, Store())) {
         return error;
@@ -147,8 +147,24 @@ int CDevTalkProcessor::StartDirect(const LogicMsg& msg, const std::string& targe
         EndSession(true);
         return started;
     }
+    m_session->talking = true;
     Answer(msg, kTalkOk);
     return 0;
+}
+
+CDevTalkProcessor::SessionPtr CDevTalkProcessor::MakeSession(const std::string& target,
+                                                             int makerCode, const LogicMsg& msg,
+                                                             const TalkRecord& record) {
+    auto session = std::make_unique<CDevTalkSession>(target, makerCode, kTalkAlaw, msg,
+                                                     record.callback, record.user);
+    session->SetLostHandler([this](int32_t requestSeq) {
+        LogicMsg lost;
+        lost.body.code = kTalkMediaLost;
+        lost.body.kind = kLogicNotify;
+        lost.body.contextId = requestSeq;
+        Post(lost);
+    });
+    return session;
 }
 
 void CDevTalkProcessor::OnTalkAddress(const LogicMsg& answer, const LogicMsg& forwarded) {
@@ -221,6 +237,8 @@ void CDevTalkProcessor::OnPlayAnswer(const LogicMsg& answer) {
     const LogicMsg request = m_session->StartRequest();
     if (answer.body.result != 0) {
         EndSession(true);
+    } else {
+        m_session->talking = true;
     }
     Answer(request, answer.body.result);
 }
@@ -255,7 +273,7 @@ void CDevTalkProcessor::OnStopAll() {
     }
     // The organisation carries no word that keeps a talk alive: an online device's talk ends
     // too (reason 1).
-    NotifyEnded(reason, target);
+    NotifyEnded(reason, *m_session);
     EndSession(true);
 }
 
@@ -265,9 +283,29 @@ void CDevTalkProcessor::OnServerNotice(const LogicMsg& msg) {
     }
     const LogicMsgBody& b = msg.body;
     if (m_session->UsesServer(b.textA, b.w[0]) || m_session->UsesServer(b.textB, b.w[1])) {
-        NotifyEnded(kTalkEndedServerLost, m_session->TargetId());
+        NotifyEnded(kTalkEndedServerLost, *m_session);
         EndSession(false);
     }
+}
+
+void CDevTalkProcessor::OnMediaLost(const LogicMsg& msg) {
+    if (!m_session || m_session->RequestSeq() != msg.body.contextId) {
+        return;  // a session that has ended since
+    }
+    if (!m_session->talking) {
+        // Still starting: the start fails; its pending SETUP or PLAY answer finds no session.
+        const LogicMsg request = m_session->StartRequest();
+        EndSession(true);
+        Answer(request, kTalkMediaLostResult);
+        return;
+    }
+    // The caller learns it from event 10; the CMS is told, the dead connection is not.
+    NotifyEnded(kTalkEndedServerLost, *m_session);
+    if (m_session->cmsTalkHandle != 0) {
+        SendStopTalk(m_session->cmsTalkHandle, m_session->TargetId());
+        m_session->cmsTalkHandle = 0;
+    }
+    EndSession(false);
 }
 
 void CDevTalkProcessor::EndSession(bool notifyPeers) {
@@ -331,12 +369,13 @@ void CDevTalkProcessor::SendStopTalk(int32_t cmsHandle, const std::string& targe
     Send(msg);
 }
 
-void CDevTalkProcessor::NotifyEnded(int32_t reason, const std::string& target) {
+void CDevTalkProcessor::NotifyEnded(int32_t reason, const CDevTalkSession& session) {
     LogicMsg msg;
     msg.body.code = kTalkEventEnded;
     msg.body.kind = kLogicNotify;
     msg.body.w[0] = reason;
-    msg.body.SetTextA(target.c_str());
+    msg.body.w[1] = session.StartRequest().body.w[0];  // the talk number
+    msg.body.SetTextA(session.TargetId().c_str());
     msg.src.module = kModuleTalk;
     msg.dst.module = kModuleApi;
     Send(msg);

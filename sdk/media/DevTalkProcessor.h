@@ -59,11 +59,16 @@ private:
     void OnPlayAnswer(const LogicMsg& answer);
     void OnStopAll();
     void OnServerNotice(const LogicMsg& msg);
+    // The session's media or recorder connection dropped (from the session's lost handler).
+    void OnMediaLost(const LogicMsg& msg);
+    // Makes a session whose lost handler posts kTalkMediaLost to this processor.
+    SessionPtr MakeSession(const std::string& target, int makerCode, const LogicMsg& msg,
+                           const TalkRecord& record);
     // Ends the session: TEARDOWN / 1625 (server) or StopVoice (direct) when `notify` is set.
     void EndSession(bool notifyPeers);
     void SendRtsp(CDevTalkSession& session, int32_t code);
     void SendStopTalk(int32_t cmsHandle, const std::string& target);
-    void NotifyEnded(int32_t reason, const std::string& target);
+    void NotifyEnded(int32_t reason, const CDevTalkSession& session);
     void Answer(const LogicMsg& request, int32_t result, const int32_t* errorWord = nullptr);
     // Frees the closing session of a request (seq), or those whose wait is over (seq 0).
     void FreeClosing(int32_t seq);

@@ -141,3 +141,23 @@ void CDevTalkSession::Received(const char* data, int length) {
         m_callback(copy.data(), length, m_user);
     }
 }
+
+int CDevTalkSession::OnRTSPEvent(int value) {
+    if (value == kRtspEventConnectionClosed) {
+        Lost();
+    }
+    return 0;
+}
+
+void CDevTalkSession::OnDevVoiceEvent(int code) {
+    constexpr int kRecorderDropped = 1;
+    if (code == kRecorderDropped) {
+        Lost();
+    }
+}
+
+void CDevTalkSession::Lost() {
+    if (!m_lost.exchange(true) && m_onLost) {
+        m_onLost(RequestSeq());
+    }
+}

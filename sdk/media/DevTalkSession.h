@@ -6,6 +6,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -64,6 +65,17 @@ public:
     // Received audio.
     int OnRTSPData(int kind, const char* data, int length, const void* packet) override;
     int OnDevVoice(int handle, const char* data, int length, int type) override;
+    // The media connection (server path) or the recorder connection (direct path) dropped:
+    // the lost handler runs, once, on the receiving thread.
+    int OnRTSPEvent(int value) override;
+    void OnDevVoiceEvent(int code) override;
+    // Called when the session's media connection drops; set before the source starts. It must
+    // only post: it runs on the module's or the recorder library's thread.
+    void SetLostHandler(std::function<void(int32_t requestSeq)> handler) {
+        m_onLost = std::move(handler);
+    }
+    // Set once the talk runs (its start was answered with success).
+    std::atomic<bool> talking{false};
 
     const std::string& TargetId() const { return m_targetId; }
     int MakerCode() const { return m_makerCode; }
@@ -97,6 +109,11 @@ private:
     std::atomic<long> m_voiceHandle{-1};
     bool m_captureStarted = false;
     int m_playerPort = kTalkPort;
+
+    void Lost();
+
+    std::function<void(int32_t)> m_onLost;
+    std::atomic<bool> m_lost{false};
 
     std::mutex m_receiveLock;  // the port and the callback below
     bool m_playerOpen = false;

@@ -32,4 +32,6 @@ class IDevVoiceListener {
 public:
     virtual ~IDevVoiceListener() = default;
     virtual int OnDevVoice(int handle, const char* data, int length, int type) = 0;
+    // An event of the voice channel; 1: the recorder connection dropped.
+    virtual void OnDevVoiceEvent(int code) {}
 };

@@ -377,8 +377,28 @@ void CPlaybackSession::OnDevProgress(int, int, int done) {
     }
 }
 
+int CPlaybackSession::OnRTSPEvent(int value) {
+    if (value == kRtspEventConnectionClosed) {
+        SourceLost();
+    }
+    return 0;
+}
+
 void CPlaybackSession::OnDevEvent(int code) {
     if (code == 1) {
-        Event(kEventRecorderDropped);
+        SourceLost();
     }
+}
+
+void CPlaybackSession::SourceLost() {
+    std::lock_guard<std::mutex> lock(m_lock);
+    if (m_endHandled || m_stopping) {
+        return;
+    }
+    m_endHandled = true;  // no end follows a loss
+    if (m_fd >= 0) {
+        ::close(m_fd);
+        m_fd = -1;
+    }
+    Event(kEventRecorderDropped);
 }

@@ -87,6 +87,8 @@ public:
 
     // IRTSPCommListener
     int OnRTSPData(int kind, const char* data, int length, const void* packet) override;
+    // A media connection that closes before the stream's end is a failure (event 9).
+    int OnRTSPEvent(int value) override;
     // IDevPlaybackListener
     int OnDevData(int handle, const char* data, int length) override;
     void OnDevProgress(int handle, int total, int done) override;
@@ -133,6 +135,9 @@ private:
     int PlayData(CDecodeSoftChannel& channel, const char* data, int length);
     bool OpenChannelStream(CDecodeSoftChannel& channel, const char* data, int length);
     void Event(int event, int64_t value = 0);
+    // The source's connection dropped before the end: a saved file is closed and the owner gets
+    // event 9, once; nothing after the end or a stop.
+    void SourceLost();
     static void OnInfoFrame(int port, const char* data, int length, void* user);
 
     const std::string m_channelId;

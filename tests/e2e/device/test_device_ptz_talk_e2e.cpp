@@ -184,3 +184,22 @@ TEST_F(DevicePtzTalkE2e, TalkSendsAlawFramesToTheRecorderAndHearsItsEcho) {
         return false;
     }));
 }
+
+// A recorder that drops the connection during a talk ends it: the caller gets a failed talk
+// status, and a new talk starts over a new login.
+TEST_F(DevicePtzTalkE2e, DroppedRecorderEndsTheTalkAndANewOneStarts) {
+    const int id = P_Client_StartTalk("a1-1", nullptr, nullptr);
+    ASSERT_TRUE(m_status.WaitFor([&](const StatusEvent& e) {
+        return e.type == P_CLIENT_STATUS_TALK && e.value == id && e.param == 0;
+    }));
+    m_recorder.DropConnections();
+    ASSERT_TRUE(m_status.WaitFor([&](const StatusEvent& e) {
+        return e.type == P_CLIENT_STATUS_TALK && e.value == id && e.param < 0;
+    })) << "the lost talk is reported";
+    const int next = P_Client_StartTalk("a1-1", nullptr, nullptr);
+    ASSERT_GT(next, P_CLIENT_TALK_ID_BASE) << "no talk is left running";
+    ASSERT_TRUE(m_status.WaitFor([&](const StatusEvent& e) {
+        return e.type == P_CLIENT_STATUS_TALK && e.value == next && e.param == 0;
+    }));
+    EXPECT_EQ(P_Client_StopTalk(next), 0);
+}

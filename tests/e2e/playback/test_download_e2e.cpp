@@ -2,10 +2,13 @@
 // on disk against the served recording (and ffprobe), progress up to 100, and the failures of a
 // folder that cannot be written.
 
+#include <dirent.h>
+#include <limits.h>
 #include <unistd.h>
 
 #include "sdk/core/PlaybackHandler.h"
 #include "tests/e2e/playback/PlaybackE2eKit.h"
+#include "tests/support/WaitUntil.h"
 
 using namespace playbacke2e;
 
@@ -55,6 +58,26 @@ protected:
     }
     std::string m_folder;
 };
+
+// Whether this process holds a descriptor open on the file.
+bool FileIsOpen(const std::string& path) {
+    char wanted[PATH_MAX];
+    if (realpath(path.c_str(), wanted) == nullptr) {
+        return false;
+    }
+    DIR* dir = opendir("/proc/self/fd");
+    bool open = false;
+    while (dirent* entry = dir ? readdir(dir) : nullptr) {
+        char target[PATH_MAX] = {};
+        const std::string link = std::string("/proc/self/fd/") + entry->d_name;
+        const ssize_t n = readlink(link.c_str(), target, sizeof target - 1);
+        open = open || (n > 0 && std::strcmp(target, wanted) == 0);
+    }
+    if (dir) {
+        closedir(dir);
+    }
+    return open;
+}
 
 }  // namespace
 
@@ -142,4 +165,28 @@ TEST_F(DownloadTest, UnwritableOrFullTargetReportsFailure) {
     const std::vector<int> values = m_progress.Values(full);
     EXPECT_EQ(std::count(values.begin(), values.end(), 100), 0) << "never reported complete";
     EXPECT_TRUE(m_media.WaitUntil([&] { return Requests("TEARDOWN").size() == 1; }));
+}
+
+// The media server drops the connection in the middle of a download: the caller gets a failure
+// (never 100), the play is closed and the partial file is closed with what had arrived.
+TEST_F(DownloadTest, DroppedMediaConnectionFailsTheDownload) {
+    const std::vector<P_Client_RecordFileInfo> files = Query(kT0, kT0 + 4);
+    ASSERT_EQ(files.size(), 1u);
+    m_media.DropAfterFrames(4);
+    const std::string path = m_folder + "/dropped.ps";
+    const P_Client_DownloadFileParam request = FileRequest();
+    const int id = P_Client_DownLoadByFile(&request, path.c_str(), &files[0]);
+    ASSERT_GT(id, P_CLIENT_PLAY_ID_BASE);
+    ASSERT_TRUE(sendral::test::WaitUntil([&] {
+        const std::vector<int> values = m_progress.Values(id);
+        return !values.empty() && values.back() < 0;
+    })) << "the loss is reported as a failure";
+    ASSERT_TRUE(m_status.WaitFor(Status(P_CLIENT_STATUS_PLAYBACK_CLOSED, 0, id)));
+    const std::vector<int> values = m_progress.Values(id);
+    EXPECT_EQ(std::count(values.begin(), values.end(), 100), 0) << "never reported complete";
+    EXPECT_TRUE(sendral::test::WaitUntil([&] { return !FileIsOpen(path); }))
+        << "the partial file is closed";
+    const std::string written = media_test::ReadFile(path);
+    EXPECT_LT(written.size(), m_twoColour.size());
+    EXPECT_TRUE(m_twoColour.compare(0, written.size(), written) == 0) << "what arrived, in order";
 }

@@ -19,6 +19,7 @@
 #include "tests/platform/players/PlayerTestSupport.h"
 #include "tests/sdk/core/BusTestKit.h"
 #include "tests/sdk/core/SessionTestKit.h"
+#include "tests/support/WaitUntil.h"
 #include "tools/platform-sim/media/SimMediaServer.h"
 
 using namespace sessiontest;
@@ -234,4 +235,21 @@ TEST_F(TalkE2e, RefusedTalksAreReported) {
 
     const int unknown = P_Client_StartTalk("no-such-device", nullptr, nullptr);
     ASSERT_TRUE(m_status.WaitFor(TalkResult(-303, unknown))) << "device not found";
+}
+
+// A media connection that drops during a talk ends it: the caller gets a failed talk status,
+// the CMS is told, and a new talk starts.
+TEST_F(TalkE2eAlaw, DroppedMediaConnectionEndsTheTalkAndANewOneStarts) {
+    const int id = P_Client_StartTalk("a1-1", nullptr, nullptr);
+    ASSERT_TRUE(m_status.WaitFor(TalkResult(0, id)));
+    m_media.DropConnections();
+    ASSERT_TRUE(m_status.WaitFor([&](const StatusEvent& e) {
+        return e.type == P_CLIENT_STATUS_TALK && e.value == id && e.param < 0;
+    })) << "the lost talk is reported";
+    EXPECT_TRUE(sendral::test::WaitUntil([&] { return m_cms->StoppedTalks().size() == 1; }))
+        << "the CMS is told that the talk ended";
+    const int next = P_Client_StartTalk("a1-1", nullptr, nullptr);
+    ASSERT_GT(next, P_CLIENT_TALK_ID_BASE) << "no talk is left running";
+    ASSERT_TRUE(m_status.WaitFor(TalkResult(0, next)));
+    EXPECT_EQ(P_Client_StopTalk(next), 0);
 }

@@ -181,7 +181,8 @@ TEST_F(PlaybackSessionTest, FullDiskFailsTheDownload) {
     EXPECT_EQ(session->BytesReceived(), 0);
 }
 
-// Recorder progress: every tenth call reports the kilobytes done as bytes; -1 is the end.
+// Recorder progress: every tenth call reports the kilobytes done as bytes; -1 is the end. A
+// dropped recorder ends the stream as a failure, once, and is no failure after the end.
 TEST_F(PlaybackSessionTest, RecorderProgress) {
     session = std::make_unique<CPlaybackSession>("cam", 0, 1, true, 1, nullptr, &events);
     for (int i = 0; i < 10; ++i) {
@@ -194,7 +195,16 @@ TEST_F(PlaybackSessionTest, RecorderProgress) {
     session->OnDevProgress(0, 100, -1);
     EXPECT_TRUE(events.Has(kEventComplete));
     session->OnDevEvent(1);
-    EXPECT_TRUE(events.Has(kEventRecorderDropped));
+    EXPECT_FALSE(events.Has(kEventRecorderDropped)) << "the stream had ended";
+
+    EventLog dropped;
+    CPlaybackSession running("cam", 0, 2, true, 2, nullptr, &dropped);
+    running.OnDevEvent(1);
+    running.OnDevEvent(1);
+    running.OnDevProgress(0, 100, -1);
+    const auto seen = dropped.Events();
+    ASSERT_EQ(seen.size(), 1u) << "one failure, and no end after it";
+    EXPECT_EQ(seen[0].first, kEventRecorderDropped);
 }
 
 // While the player holds back (paused), the buffer fills to the pause level and the source is
