@@ -7,6 +7,7 @@
 #include <memory>
 
 #include "sdk/core/ApiFrame.h"
+#include "sdk/core/FieldText.h"
 #include "sdk/core/LiveCodes.h"
 #include "sdk/core/LogicMdl.h"
 #include "sdk/core/PlaybackHandler.h"
@@ -24,6 +25,16 @@ constexpr int kNotAPlaybackWindow = P_CLIENT_ERR_NOT_PLAYBACK;
 
 constexpr ApiNeeds kInit = ApiNeeds::kInitialised;
 constexpr ApiNeeds kLogin = ApiNeeds::kLoggedIn;
+
+// A snapshot or recording path that cannot be used whole: a playback window answers as the
+// playback exports do, a live window with the bad-argument code, any other window as unknown.
+int RefusePath(CLogicMdl& core, HWND window) {
+    if (Playback().IsPlaybackWindow(core, window)) {
+        return P_CLIENT_ERR_NOT_PLAYBACK;
+    }
+    return Live().IsLiveWindow(core, window) ? P_CLIENT_ERR_BAD_ARGUMENT
+                                             : P_CLIENT_ERR_NOT_LIVE_WINDOW;
+}
 
 // Posts a per-window code without further words.
 int PostCode(HWND window, int32_t code) {
@@ -60,6 +71,9 @@ int P_Client_StopRealPlayByID(int realPlayId, bool wait) {
 // Playback windows first, then live ones (also for sound, local recording and upload data).
 int P_Client_Capture(HWND window, const char* path) {
     return WithCore(kInit, [&](CLogicMdl& core) -> int {
+        if (!IsUsableLocalPath(path)) {
+            return RefusePath(core, window);
+        }
         if (int r = Playback().Capture(core, window, path); r != kNotAPlaybackWindow) {
             return r;
         }
@@ -86,6 +100,9 @@ int P_Client_CloseSound(HWND window) {
 
 int P_Client_StartLocalRecord(HWND window, const char* path) {
     return WithCore(kInit, [&](CLogicMdl& core) -> int {
+        if (!IsUsableLocalPath(path)) {
+            return RefusePath(core, window);
+        }
         const int r = Playback().LocalRecord(core, window, path, true);
         return r != kNotAPlaybackWindow ? r : Live().LocalRecord(core, window, path, true);
     });

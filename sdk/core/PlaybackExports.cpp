@@ -4,6 +4,7 @@
 #include <memory>
 
 #include "sdk/core/ApiFrame.h"
+#include "sdk/core/FieldText.h"
 #include "sdk/core/LogicMdl.h"
 #include "sdk/core/PlaybackHandler.h"
 #include "sdk/include/Sendral.h"
@@ -55,16 +56,18 @@ int P_Client_PlaybackByTime(const P_Client_PlaybackTimeParam* request,
 int P_Client_DownLoadByFile(const P_Client_DownloadFileParam* request, const char* path,
                             const P_Client_RecordFileInfo* file) {
     return WithCore(kLogin, [&](CLogicMdl& core) {
-        return request && file ? Playback().DownLoadByFile(core, *request, path, *file)
-                               : P_CLIENT_ERR_NOT_PLAYBACK;
+        return request && file && IsUsableLocalPath(path)
+                   ? Playback().DownLoadByFile(core, *request, path, *file)
+                   : P_CLIENT_ERR_NOT_PLAYBACK;
     });
 }
 
 int P_Client_DownLoadByTime(const P_Client_DownloadTimeParam* request, const char* path,
                             const char* text) {
     return WithCore(kLogin, [&](CLogicMdl& core) {
-        return request ? Playback().DownLoadByTime(core, *request, path, text)
-                       : P_CLIENT_ERR_NOT_PLAYBACK;
+        return request && IsUsableLocalPath(path)
+                   ? Playback().DownLoadByTime(core, *request, path, text)
+                   : P_CLIENT_ERR_NOT_PLAYBACK;
     });
 }
 

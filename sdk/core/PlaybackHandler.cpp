@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <string>
 
 #include "sdk/core/ApiFrame.h"
 #include "sdk/core/Clock.h"
@@ -161,6 +162,15 @@ int CPlaybackHandler::PlaybackByFile(CLogicMdl& core, const P_Client_PlaybackFil
             return P_CLIENT_ERR_NOT_PLAYBACK;
         }
     }
+    // Pictures are fetched into the private folder; without it there is nowhere to put them.
+    const std::string firstName(
+        request.files[0]->fileName,
+        strnlen(request.files[0]->fileName, sizeof request.files[0]->fileName));
+    const bool pictures = firstName.find("jpg") != std::string::npos;
+    const std::string picturePath = pictures ? PrivateTempPath(kPictureFileName) : std::string();
+    if (pictures && !IsUsableLocalPath(picturePath.c_str())) {
+        return P_CLIENT_ERR_NOT_PLAYBACK;
+    }
     PrepareWindow(core, request.window);
     const int32_t n = CSDKContext::Instance().NextSeq();
     FilePlaybackRecord record = PlayRecord(n, request, callback, user);
@@ -172,7 +182,6 @@ int CPlaybackHandler::PlaybackByFile(CLogicMdl& core, const P_Client_PlaybackFil
     record.end = record.files.front().end;
     const RecordFileEntry& first = record.files.front();
     const RecordFileEntry& last = record.files.back();
-    const bool pictures = strstr(first.fileName, "jpg") != nullptr;
     const uint8_t firstSource = first.source;
     core.Store().PutFilePlayback(n, record);
     ShowInWindow(request.window, record.channelId, n, record.start, record.end,
@@ -188,7 +197,7 @@ int CPlaybackHandler::PlaybackByFile(CLogicMdl& core, const P_Client_PlaybackFil
         }
         start.w[1] = kPlayPicture;
         start.SetW64(4, firstSource == kCentreSource ? 1 : 0);
-        start.SetTextA(PrivateTempPath(kPictureFileName).c_str());
+        start.SetTextA(picturePath.c_str());
     }
     PostPlaybackRequest(core, start);
     return n + P_CLIENT_PLAY_ID_BASE;

@@ -82,6 +82,8 @@ public:
                  int* hue);
     int SelectedRangeVideo(CLogicMdl& core, HWND window, LogicMsgBody& region, bool tooSmall);
     int GetDeviceUploadData(CLogicMdl& core, HWND window, char* buffer, int size);
+    // True when the window shows a play that still has its play record.
+    bool IsPlaybackWindow(CLogicMdl& core, HWND window);
 
     // From the interface sink: the answer to a kept 1202-1205 request (with that request),
     // returning the interface's result for a call that waits; and notification 15.

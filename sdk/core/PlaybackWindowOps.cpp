@@ -54,6 +54,13 @@ bool CPlaybackHandler::WindowRecordPlay(HWND window, int32_t* number) {
     return true;
 }
 
+bool CPlaybackHandler::IsPlaybackWindow(CLogicMdl& core, HWND window) {
+    int32_t number = 0;
+    int index = -1;
+    int64_t base = 0;
+    return WindowRecordPlay(window, &number) && PlayChannel(core, number, &index, &base);
+}
+
 bool CPlaybackHandler::PlayChannel(CLogicMdl& core, int32_t number, int* index, int64_t* base) {
     if (number == 0) {
         return false;

@@ -498,7 +498,8 @@ int CPlaybackProcessor::StartOnRecorder(const LogicMsg& msg, const PlayRecordVie
                                                       saving, NextMediaKey(), this, this);
     const std::string path = Text(msg.body.textA, sizeof msg.body.textA);
     if (saving && mode != kDownloadByTime && !path.empty()) {
-        const int fd = OpenLocalFile(path, mode, true);
+        // As on the server path: the first file of a play starts the local file afresh.
+        const int fd = OpenLocalFile(path, mode, view.fileIndex > 0);
         if (fd < 0) {
             return kPlaybackFileFailed;
         }

@@ -4,7 +4,10 @@
 
 #include <dirent.h>
 #include <limits.h>
+#include <sys/stat.h>
 #include <unistd.h>
+
+#include <functional>
 
 #include "sdk/core/PlaybackHandler.h"
 #include "tests/e2e/playback/PlaybackE2eKit.h"
@@ -189,4 +192,71 @@ TEST_F(DownloadTest, DroppedMediaConnectionFailsTheDownload) {
     const std::string written = media_test::ReadFile(path);
     EXPECT_LT(written.size(), m_twoColour.size());
     EXPECT_TRUE(m_twoColour.compare(0, written.size(), written) == 0) << "what arrived, in order";
+}
+
+// Paths that cannot be used whole are refused, never cut or ignored: downloads without a path
+// or with one of 256 bytes or more, and the same for a playback window's snapshot and local
+// recording; pictures are not fetched when the private folder is refused.
+TEST_F(DownloadTest, UnusablePathsAreRefused) {
+    const std::vector<P_Client_RecordFileInfo> files = Query(kT0, kT0 + 4);
+    ASSERT_EQ(files.size(), 1u);
+    const std::string tooLong = m_folder + "/" + std::string(255 - m_folder.size(), 'p');
+    ASSERT_EQ(tooLong.size(), 256u);
+    const std::string cut = tooLong.substr(0, 255);
+    livewindow::Window window(401);
+    std::vector<const P_Client_RecordFileInfo*> list = {&files[0]};
+    P_Client_PlaybackFileParam play{};
+    std::strcpy(play.channelId, "a1-1-1");
+    play.window = window.handle;
+    play.files = list.data();
+    play.fileCount = 1;
+    const int playing = P_Client_PlaybackByFile(&play, nullptr, nullptr);
+    ASSERT_TRUE(m_status.WaitFor(Status(P_CLIENT_STATUS_PLAYBACK, 0, playing)));
+
+    const P_Client_DownloadFileParam byFile = FileRequest();
+    const P_Client_DownloadTimeParam byTime = TimeDownload(0, kT0 + 1, kT0 + 3);
+    struct Export {
+        const char* name;
+        std::function<int(const char*)> call;
+    } exports[] = {
+        {"DownLoadByFile",
+         [&](const char* p) { return P_Client_DownLoadByFile(&byFile, p, &files[0]); }},
+        {"DownLoadByTime", [&](const char* p) { return P_Client_DownLoadByTime(&byTime, p, ""); }},
+        {"Capture", [&](const char* p) { return P_Client_Capture(window.handle, p); }},
+        {"StartLocalRecord",
+         [&](const char* p) { return P_Client_StartLocalRecord(window.handle, p); }},
+    };
+    const char* paths[] = {nullptr, "", tooLong.c_str()};
+    const size_t asked = m_cms->Playbacks().size();
+    for (const Export& e : exports) {
+        for (const char* path : paths) {
+            EXPECT_EQ(e.call(path), P_CLIENT_ERR_NOT_PLAYBACK)
+                << e.name << " with " << (path ? std::to_string(strlen(path)) + " bytes" : "null");
+        }
+    }
+    EXPECT_EQ(m_cms->Playbacks().size(), asked) << "no download was asked for";
+    EXPECT_NE(access(cut.c_str(), F_OK), 0) << "nothing written under a cut name";
+    EXPECT_EQ(P_Client_StopPlaybackByFile(window.handle), 0);
+
+    // A private folder open to others is refused: a picture has nowhere to go.
+    const std::string base = m_folder + "/tmpdir";
+    const std::string open = base + "/sendral-" + std::to_string(getuid());
+    ASSERT_EQ(mkdir(base.c_str(), 0700), 0);
+    ASSERT_EQ(mkdir(open.c_str(), 0700), 0);
+    ASSERT_EQ(chmod(open.c_str(), 0777), 0);
+    const char* saved = getenv("TMPDIR");
+    const std::string savedTmp = saved ? saved : "";
+    setenv("TMPDIR", base.c_str(), 1);
+    P_Client_RecordFileInfo picture = files[0];
+    std::strcpy(picture.fileName, "snap.jpg");
+    list[0] = &picture;
+    livewindow::Window pictures(402);
+    play.window = pictures.handle;
+    EXPECT_EQ(P_Client_PlaybackByFile(&play, nullptr, nullptr), P_CLIENT_ERR_NOT_PLAYBACK);
+    if (saved) {
+        setenv("TMPDIR", savedTmp.c_str(), 1);
+    } else {
+        unsetenv("TMPDIR");
+    }
+    EXPECT_EQ(m_cms->Playbacks().size(), asked) << "the picture was not asked for";
 }

@@ -260,3 +260,27 @@ TEST_F(PacedRecorderTest, RecorderFollowsThePausedAndResumedPicture) {
     EXPECT_EQ(P_Client_StopPlaybackByFile(window.handle), 0);
     EXPECT_TRUE(m_status.WaitFor(Status(P_CLIENT_STATUS_PLAYBACK_CLOSED, 0, play)));
 }
+
+// A save from the recorder starts its local file afresh, as a save through the server does: a
+// second download into the same path holds the recording once.
+TEST_F(RecorderPlaybackTest, RecorderSaveStartsTheFileAfresh) {
+    const P_Client_RecordFileInfo file = FindRecorderFile();
+    char folder[] = "/tmp/recorder_save_XXXXXX";
+    ASSERT_NE(mkdtemp(folder), nullptr);
+    const std::string path = std::string(folder) + "/saved.h264";
+    P_Client_DownloadFileParam request{};
+    std::strcpy(request.channelId, "a1-1-1");
+    request.direct = 1;
+    request.callback = &ProgressLog::Callback;
+    request.user = &m_progress;
+    for (int round = 1; round <= 2; ++round) {
+        SCOPED_TRACE(round);
+        const int id = P_Client_DownLoadByFile(&request, path.c_str(), &file);
+        ASSERT_GT(id, P_CLIENT_PLAY_ID_BASE);
+        ASSERT_TRUE(m_status.WaitFor(Status(P_CLIENT_STATUS_PLAYBACK_CLOSED, 0, id)));
+        EXPECT_EQ(m_progress.Values(id).back(), 100);
+        EXPECT_TRUE(media_test::ReadFile(path) == m_twoColour) << "the recording, once";
+    }
+    ::unlink(path.c_str());
+    ::rmdir(folder);
+}

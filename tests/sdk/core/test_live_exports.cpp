@@ -389,6 +389,33 @@ TEST_F(LiveExports, LocalRecordingAnswersWhatTheModuleDid) {
     EXPECT_STREQ(asked[1].body.textA, "cam-1");
 }
 
+// A snapshot or recording path that is missing, empty or too long for its 256-byte field is
+// refused with the bad-argument code on a live window (nothing goes to the live-video module)
+// and as an unknown window elsewhere.
+TEST_F(LiveExports, UnusablePathsAreRefused) {
+    const HWND live = Window(10), other = Window(11);
+    Open(live);
+    const std::string tooLong(256, 'p');
+    struct Case {
+        const char* name;
+        std::function<int(HWND, const char*)> call;
+    } cases[] = {
+        {"Capture", [](HWND w, const char* p) { return P_Client_Capture(w, p); }},
+        {"StartLocalRecord", [](HWND w, const char* p) { return P_Client_StartLocalRecord(w, p); }},
+    };
+    for (const Case& c : cases) {
+        for (const char* path : {static_cast<const char*>(nullptr), "", tooLong.c_str()}) {
+            EXPECT_EQ(c.call(live, path), P_CLIENT_ERR_BAD_ARGUMENT) << c.name;
+            EXPECT_EQ(c.call(other, path), P_CLIENT_ERR_NOT_LIVE_WINDOW) << c.name;
+        }
+    }
+    EXPECT_EQ(P_Client_Capture(live, std::string(255, 'p').c_str()), 0) << "255 bytes fit";
+    const std::vector<LogicMsg> captures = Posted(kLiveCapture);
+    ASSERT_EQ(captures.size(), 1u);
+    EXPECT_EQ(strlen(captures[0].body.textB), 255u);
+    EXPECT_TRUE(Requested(kLiveStartRecord, 0).empty());
+}
+
 TEST_F(LiveExports, CentreRecordingNeedsAKnownChannel) {
     EXPECT_EQ(P_Client_StartCenterRecord(nullptr), P_CLIENT_ERR_BAD_ARGUMENT);
     EXPECT_EQ(P_Client_StartCenterRecord("nowhere"), -204);
