@@ -3,6 +3,8 @@
 // does, and the wall relays the shared panels' signals.
 #include <gtest/gtest.h>
 
+#include "tests/client/live/WallChecks.h"
+
 #include <QSignalSpy>
 #include <QTest>
 
@@ -84,7 +86,7 @@ TEST(SideBarHook, TheActiveLiveWindowTakesTheSideBar) {
     wall.SetShowWndNum(4, 0);
     wall.resize(640, 480);
     wall.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&wall));
+    ASSERT_TRUE(walltest::WaitExposed(&wall));
     ASSERT_NE(FakeSideBar::made, nullptr) << "the first surface creates it";
     FakeSideBar& bar = *FakeSideBar::made;
     EXPECT_TRUE(bar.bar.isVisible()) << "the wall shows it";
@@ -114,7 +116,7 @@ TEST(SideBarHook, TheActiveLiveWindowTakesTheSideBar) {
     playback.SetShowWndNum(4, 0);
     playback.resize(640, 480);
     playback.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&playback));
+    ASSERT_TRUE(walltest::WaitExposed(&playback));
     CVideoWidget* other = playback.GetWidget(playback.GetWndHandle(2));
     QTest::mouseClick(other->renderFrame(), Qt::LeftButton);
     EXPECT_EQ(playback.GetActiveWndIndex(), 2);

@@ -17,6 +17,7 @@
 #include "client/live/VideoWidgetKinds.h"
 #include "client/live/WallText.h"
 #include "platform/render/FrameRegistry.h"
+#include "tests/client/live/WallChecks.h"
 #include "tests/support/QtWaitUntil.h"
 
 namespace {
@@ -30,7 +31,7 @@ struct Host : QWidget {
         window = new CMonitorWidget(this, 7);
         window->setGeometry(0, 0, 202, 202);  // a surface of 200 x 200 inside the 1-px margin
         show();
-        EXPECT_TRUE(QTest::qWaitForWindowExposed(this));
+        EXPECT_TRUE(walltest::WaitExposed(this));
     }
     QSubWidget* surface() const { return window->surface(); }
     QWidget* frame() const { return reinterpret_cast<QWidget*>(window->renderFrame()); }

@@ -1,6 +1,8 @@
 // The page tab bar and the command buttons, clicked as a person clicks them.
 #include <gtest/gtest.h>
 
+#include "tests/client/live/WallChecks.h"
+
 #include <QSignalSpy>
 #include <QTest>
 
@@ -13,7 +15,7 @@ struct BarRig {
     explicit BarRig(int width) {
         bar.resize(width, CWndTabBar::kHeight);
         bar.show();
-        EXPECT_TRUE(QTest::qWaitForWindowExposed(&bar));
+        EXPECT_TRUE(walltest::WaitExposed(&bar));
         for (const char* title : {"Main", "1", "2"}) {
             bar.addTab(title);
         }

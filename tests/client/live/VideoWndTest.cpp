@@ -342,7 +342,7 @@ TEST(VideoWnd, HandlesSurvivePageMovesHidingAndFloating) {
                {"show the wall",
                 [](CVideoWnd& w) {
                     w.show();
-                    EXPECT_TRUE(QTest::qWaitForWindowExposed(&w));
+                    EXPECT_TRUE(walltest::WaitExposed(&w));
                 }},
                {"float window 1", [](CVideoWnd& w) { w.setWndFloating(w.GetWndHandle(1), true); }},
                {"next page while floating",

@@ -2,10 +2,12 @@
 
 #include <QSet>
 #include <QTest>
+#include <QWindow>
 
 #include "client/live/RenderFrame.h"
 #include "client/live/VideoWindow.h"
 #include "platform/render/FrameRegistry.h"
+#include "tests/support/QtWaitUntil.h"
 
 namespace walltest {
 
@@ -107,13 +109,20 @@ int SignalLog::Count(const QString& prefix) const {
     return n;
 }
 
+bool WaitExposed(const QWidget* widget) {
+    return sendral::test::QtWaitUntil([widget] {
+        const QWindow* window = widget->window()->windowHandle();
+        return window != nullptr && window->isExposed();
+    });
+}
+
 std::unique_ptr<CVideoWnd> MakeWall(int kind, int maximum, bool multiPage, int count, QSize size) {
     auto wall = std::make_unique<CVideoWnd>();
     wall->InitWnd(kind, maximum, multiPage);
     wall->SetShowWndNum(count, 0);
     wall->resize(size);
     wall->show();
-    EXPECT_TRUE(QTest::qWaitForWindowExposed(wall.get()));
+    EXPECT_TRUE(WaitExposed(wall.get()));
     return wall;
 }
 

@@ -52,6 +52,9 @@ private:
     QStringList m_items;
 };
 
+// Waits (the shared limit) until the widget's window is shown on the screen.
+bool WaitExposed(const QWidget* widget);
+
 // A wall as its owners make it: InitWnd(kind, maximum, multiPage), then `count` windows on page
 // 0, sized and shown (offscreen unless the program runs on another platform).
 std::unique_ptr<CVideoWnd> MakeWall(int kind, int maximum, bool multiPage, int count,

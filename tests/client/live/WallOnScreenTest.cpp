@@ -232,7 +232,7 @@ TEST_F(WallOnScreen, HandlesSurviveMovesAndFloating) {
     wall->setWndFloating(playing, true);
     ASSERT_TRUE(checker.Check());
     CVideoWidget* w = wall->GetWidget(playing);
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(w->surface()));
+    ASSERT_TRUE(walltest::WaitExposed(w->surface()));
     const bool floatingShows = QtWaitUntil([&] {
         const QImage shot = w->screen()
                                 ->grabWindow(0, w->surface()->x(), w->surface()->y(),
@@ -254,7 +254,7 @@ TEST_F(WallOnScreen, HandlesSurviveMovesAndFloating) {
     EXPECT_EQ(wall->GetPage(1)->GetWndHandle(2), playing);
     wall->hide();
     wall->show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(wall.get()));
+    ASSERT_TRUE(walltest::WaitExposed(wall.get()));
     ASSERT_TRUE(checker.Check());
     ExpectBarsOnScreen(playing, "on page 1");
     keep(grabWall(*wall), "wall_page1.png");
