@@ -120,8 +120,11 @@ void CMyToolButton::setPixmaps(const QString& normal, const QString& pressed, co
 }
 
 bool CMyToolButton::event(QEvent* event) {
+    // The base handling may delete the button (a deferred delete, or a slot of its press).
+    const QPointer<CMyToolButton> alive(this);
     const bool handled = QToolButton::event(event);
-    m_extras.afterEvent(event);
+    if (alive)
+        m_extras.afterEvent(event);
     return handled;
 }
 
@@ -145,8 +148,11 @@ void CBitmapButton::setPixmaps(const QString& normal, const QString& pressed, co
 }
 
 bool CBitmapButton::event(QEvent* event) {
+    // The base handling may delete the button (a deferred delete, or a slot of its press).
+    const QPointer<CBitmapButton> alive(this);
     const bool handled = QToolButton::event(event);
-    m_extras.afterEvent(event);
+    if (alive)
+        m_extras.afterEvent(event);
     return handled;
 }
 
