@@ -4,7 +4,11 @@
 #include <QPainter>
 #include <QPropertyAnimation>
 
-CFancyButton::CFancyButton(QWidget* parent) : QToolButton(parent), m_action(new QAction(parent)) {
+// The default action belongs to the button's parent; a button without a parent keeps it itself,
+// so that it is not lost.
+CFancyButton::CFancyButton(QWidget* parent)
+    : QToolButton(parent),
+      m_action(new QAction(parent != nullptr ? static_cast<QObject*>(parent) : this)) {
     setAttribute(Qt::WA_Hover);
     setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
 }
