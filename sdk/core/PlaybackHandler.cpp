@@ -332,7 +332,8 @@ int CPlaybackHandler::OnStartResponse(CLogicMdl& core, const LogicMsgBody& answe
     const int32_t kind = request.w[1];
     const int result = answer.result == 0 ? 0 : MapAnswerResult(answer);
     HWND window = nullptr;
-    int64_t position = 0, end = 0;
+    int64_t position = 0;
+    FileSeekSpan span;
     if (IsFileKind(kind)) {
         FilePlaybackRecord* record = store.GetFilePlayback(n);
         if (record == nullptr) {
@@ -340,7 +341,9 @@ int CPlaybackHandler::OnStartResponse(CLogicMdl& core, const LogicMsgBody& answe
         }
         window = kind == kDownloadByFile ? nullptr : record->window;
         position = record->position;
-        end = record->end;
+        if (!CurrentFileSpan(*record, &span)) {
+            position = 0;
+        }
     } else if (TimePlaybackRecord* record = store.GetTimePlayback(n)) {
         window = kind == kDownloadByTime ? nullptr : record->window;
     }
@@ -358,9 +361,10 @@ int CPlaybackHandler::OnStartResponse(CLogicMdl& core, const LogicMsgBody& answe
             }
         }
     } else if ((kind == kPlayByFile || kind == kDownloadByFile) && position != 0) {
+        // The position (calendar seconds) within the current file, to that file's end.
         LogicMsgBody seek = PlayBody(kPlaybackSeek, n, 1);
-        seek.SetW64(4, position);
-        seek.SetW64(8, end);
+        seek.SetW64(4, SeekTarget(span, position));
+        seek.SetW64(8, span.end);
         seek.kind = kLogicRequest;
         seek.seq = CSDKContext::Instance().NextSeq();
         PostLogicMsg(seek, &core);

@@ -33,6 +33,21 @@ uint32_t EstimateDownloadKb(const std::vector<EstimateFile>& files, int64_t star
 // 3 centre), or -1 when the combination is refused.
 int ServerRecordType(int apiType, int internalSource);
 
+// Where a time seek of a file play may land: inside the file being played, from its start to
+// its end (the record's end for the first file, which a play by time cuts at the asked end).
+// A target travels as calendar seconds for a centre file, else as seconds from the file's start.
+struct FileSeekSpan {
+    int64_t start = 0;
+    int64_t end = 0;
+    bool absolute = false;
+};
+// False when the record's current file is not in its list.
+bool CurrentFileSpan(const FilePlaybackRecord& record, FileSeekSpan* span);
+// The target word of a time seek to `seconds` (calendar) within the span.
+inline int64_t SeekTarget(const FileSeekSpan& span, int64_t seconds) {
+    return span.absolute ? seconds : seconds - span.start;
+}
+
 // Calendar seconds of a local time (month 1-12), as the interface's records carry it.
 int64_t LocalSeconds(const P_Client_TIME& time);
 

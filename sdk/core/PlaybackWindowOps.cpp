@@ -80,27 +80,41 @@ bool CPlaybackHandler::PlayChannel(CLogicMdl& core, int32_t number, int* index, 
 
 // ---- seek ---------------------------------------------------------------------------------
 
+bool CurrentFileSpan(const FilePlaybackRecord& record, FileSeekSpan* span) {
+    if (record.currentFile < 0 || static_cast<size_t>(record.currentFile) >= record.files.size()) {
+        return false;
+    }
+    const RecordFileEntry& file = record.files[static_cast<size_t>(record.currentFile)];
+    span->start = file.start;
+    span->end = record.currentFile == 0 ? record.end : static_cast<int64_t>(file.end);
+    span->absolute = file.source == 3;
+    return true;
+}
+
 namespace {
 
 int Seek(CLogicMdl& core, int32_t number, int offsetSeconds) {
-    int64_t base = 0, end = 0;
-    bool absolute = false;
+    const int64_t offset = static_cast<int64_t>(offsetSeconds);
+    int64_t target = 0, end = 0;
     if (TimePlaybackRecord* time = core.Store().GetTimePlayback(number)) {
-        base = time->start;
         end = time->end;
-        absolute = time->source == 3;
-    } else if (FilePlaybackRecord* file = core.Store().GetFilePlayback(number)) {
-        if (file->files.empty()) {
+        if (time->start + offset >= end) {
             return P_CLIENT_ERR_NOT_PLAYBACK;
         }
-        base = file->files.front().start;
-        end = file->end;
-        absolute = file->files.front().source == 3;
+        target = time->source == 3 ? time->start + offset : offset;
+    } else if (FilePlaybackRecord* file = core.Store().GetFilePlayback(number)) {
+        // Offsets count from the first file's start; the seek stays within the file played now.
+        FileSeekSpan span;
+        if (!CurrentFileSpan(*file, &span)) {
+            return P_CLIENT_ERR_NOT_PLAYBACK;
+        }
+        const int64_t at = static_cast<int64_t>(file->files.front().start) + offset;
+        if (at < span.start || at >= span.end) {
+            return P_CLIENT_ERR_NOT_PLAYBACK;
+        }
+        target = SeekTarget(span, at);
+        end = span.end;
     } else {
-        return P_CLIENT_ERR_NOT_PLAYBACK;
-    }
-    const int64_t offset = static_cast<int64_t>(offsetSeconds);
-    if (base + offset >= end) {
         return P_CLIENT_ERR_NOT_PLAYBACK;
     }
     LogicMsgBody seek;
@@ -109,7 +123,7 @@ int Seek(CLogicMdl& core, int32_t number, int offsetSeconds) {
     seek.seq = CSDKContext::Instance().NextSeq();
     seek.w[0] = number;
     seek.w[1] = 1;
-    seek.SetW64(4, absolute ? base + offset : offset);
+    seek.SetW64(4, target);
     seek.SetW64(8, end);
     PostLogicMsg(seek, &core);
     return 0;

@@ -4,6 +4,8 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
+
 #include "sdk/core/Clock.h"
 #include "sdk/core/DataStore.h"
 #include "sdk/core/LogicMdl.h"
@@ -16,6 +18,18 @@
 namespace {
 
 constexpr int kMaxSpeedStep = 3;
+
+// The kilobyte position of a time target within a recorder file: the recorder's plays of a file
+// seek by position. target: calendar seconds for a centre file, else seconds from its start.
+int64_t FilePositionKb(const RecordFileEntry& file, int64_t target) {
+    const int64_t start = file.start;
+    const int64_t length = static_cast<int64_t>(file.end) - start;
+    if (length <= 0) {
+        return 0;
+    }
+    const int64_t into = std::clamp<int64_t>(file.source == 3 ? target - start : target, 0, length);
+    return static_cast<int64_t>(file.sizeKb) * into / length;
+}
 // Speed codes of the recorder library.
 constexpr int kRecorderFaster = 3;
 constexpr int kRecorderSlower = 4;
@@ -165,7 +179,12 @@ int CPlaybackProcessor::HandleSeek(const LogicMsg& msg) {
     if (session == nullptr) {
         return kPlaybackFailed;
     }
-    const int reset = session->Reset(bytes ? target : 0);
+    // A recorder's play of a file seeks by position: a time target becomes its kilobytes.
+    const bool filePosition = !bytes && info->second.direct && session->hasEntry;
+    const int64_t positionKb = bytes          ? target >> 10
+                               : filePosition ? FilePositionKb(session->entry, target)
+                                              : 0;
+    const int reset = session->Reset(bytes ? target : filePosition ? positionKb << 10 : 0);
     if (!info->second.direct) {
         LogicMsgBody play;
         if (bytes) {
@@ -200,7 +219,7 @@ int CPlaybackProcessor::HandleSeek(const LogicMsg& msg) {
         session->streamHandle = handle;
     }
     if (result == 0) {
-        const int64_t value = bytes ? target >> 10 : target;
+        const int64_t value = bytes || filePosition ? positionKb : target;
         result = visitor->SeekPlayBack(session->streamHandle, static_cast<int>(value), 0);
     }
     visitor->Release();

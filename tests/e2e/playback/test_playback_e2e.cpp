@@ -201,3 +201,35 @@ TEST_F(PlaybackTest, PauseStepAndSpeedChangeWhatIsDelivered) {
               P_CLIENT_ERR_NOT_PLAYBACK);
     EXPECT_EQ(P_Client_StopPlaybackByFile(window.handle), 0);
 }
+
+// A seek while the second file of a play runs lands in that file: offsets count from the first
+// file's start, and the media server is asked for the second file from the new time to its end.
+// Every clock range asked for runs forwards.
+TEST_F(PlaybackTest, SeekIntoTheSecondFile) {
+    Window window(206);
+    const std::vector<P_Client_RecordFileInfo> files = Query(kT0, kT0 + 6);
+    ASSERT_EQ(files.size(), 2u);
+    const int id = PlayFiles(window.handle, files);
+    ASSERT_GT(id, P_CLIENT_PLAY_ID_BASE);
+    ASSERT_TRUE(window.Until([](const CapturingSink::Picture& p) {
+        return !IsRed(p) && !IsBlue(p);
+    })) << "the second file plays";
+    EXPECT_EQ(P_Client_SetPlayTimePos(window.handle, 1), P_CLIENT_ERR_NOT_PLAYBACK)
+        << "a time of the first file is not in the file played now";
+    ASSERT_EQ(P_Client_SetPlayTimePos(window.handle, 5), 0);
+    char from[32], to[32];
+    FormatRTSPClock(kT0 + 5, from, sizeof from);
+    FormatRTSPClock(kT0 + 6, to, sizeof to);
+    const std::string wanted = std::string("clock=") + from + "-" + to;
+    EXPECT_TRUE(m_media.WaitUntil([&] {
+        const std::vector<SimRtspRequest> plays = Requests("PLAY");
+        return !plays.empty() && plays.back().range == wanted;
+    })) << wanted;
+    for (const SimRtspRequest& r : Requests("PLAY")) {
+        const size_t dash = r.range.find('-');
+        if (r.range.rfind("clock=", 0) == 0 && dash != std::string::npos) {
+            EXPECT_LT(r.range.substr(6, dash - 6), r.range.substr(dash + 1)) << r.range;
+        }
+    }
+    EXPECT_EQ(P_Client_StopPlaybackByFileByID(id), 0);
+}

@@ -42,6 +42,17 @@ protected:
         file.end = Wire(kT0 + 4);
         file.path = RecordingPath();
         m_recorder.AddFile(file);
+        // Two files one after the other on channel 1 (camera a1-1-2).
+        for (int i = 0; i < 2; ++i) {
+            SimRecorderFile part;
+            part.channel = 1;
+            part.kind = 1;
+            part.name = "ch1-000" + std::to_string(i + 1) + ".h264";
+            part.begin = Wire(kT0 + 4 * i);
+            part.end = Wire(kT0 + 4 * i + 4);
+            part.path = media_test::TwoColourClipPath();
+            m_recorder.AddFile(part);
+        }
         ASSERT_TRUE(m_recorder.Start());
         PlaybackTest::SetUp();
     }
@@ -67,7 +78,26 @@ protected:
     }
     virtual std::string RecordingPath() { return media_test::TwoColourClipPath(); }
 
-    // The one file of the recorder's catalogue, found by a direct query (the query is closed).
+    // The files of a camera in the recorder's catalogue, found by a direct query.
+    std::vector<P_Client_RecordFileInfo> FindRecorderFiles(const char* channel) {
+        P_Client_QueryRecordParam query{};
+        std::strcpy(query.channelId, channel);
+        query.source = 1;
+        query.direct = 1;
+        query.recordType = 1;
+        query.start = Local(kT0 - 60);
+        query.end = Local(kT0 + 60);
+        const int id = P_Client_QueryRecord(&query);
+        EXPECT_GT(id, P_CLIENT_PLAY_ID_BASE) << "query answered " << id;
+        std::vector<P_Client_RecordFileInfo> files;
+        P_Client_RecordFileInfo file{};
+        while (id > 0 && P_Client_GetNextRecord(id, &file) == 1) {
+            files.push_back(file);
+        }
+        P_Client_CloseQueryRecord(id);
+        return files;
+    }
+    // The one file of camera a1-1-1 (the query is closed).
     P_Client_RecordFileInfo FindRecorderFile() {
         P_Client_QueryRecordParam query{};
         std::strcpy(query.channelId, "a1-1-1");
@@ -94,13 +124,21 @@ protected:
         request.flag = 1;
         return P_Client_PlaybackByFile(&request, &ProgressLog::Callback, &m_progress);
     }
-    // How many play controls of `code` the recorder received.
-    size_t Controls(int code) {
+    // How many play controls of `code` the recorder received (of that value, when given).
+    size_t Controls(int code, int value = -1) {
         size_t n = 0;
         for (const SimRequest& r : m_recorder.Requests()) {
-            n += r.name == "Control" && r.code == code ? 1 : 0;
+            n += r.name == "Control" && r.code == code && (value < 0 || r.value == value) ? 1 : 0;
         }
         return n;
+    }
+    bool Opened(const std::string& name) {
+        for (const SimRequest& r : m_recorder.Requests()) {
+            if (r.name == "OpenFile" && r.text == name) {
+                return true;
+            }
+        }
+        return false;
     }
     CSimRecorder m_recorder;
 };
@@ -283,4 +321,40 @@ TEST_F(RecorderPlaybackTest, RecorderSaveStartsTheFileAfresh) {
     }
     ::unlink(path.c_str());
     ::rmdir(folder);
+}
+
+// Time seeks of a play of recorder files reach the recorder as positions within the file played
+// now: two seconds into a four-second file is half its kilobytes, in the first file and in the
+// second; the second file starts from its beginning, never from a calendar time.
+TEST_F(RecorderPlaybackTest, TimeSeeksBecomePositionsInTheFilePlayedNow) {
+    const std::vector<P_Client_RecordFileInfo> files = FindRecorderFiles("a1-1-2");
+    ASSERT_EQ(files.size(), 2u);
+    livewindow::Window window(304);
+    std::vector<const P_Client_RecordFileInfo*> list = {&files[0], &files[1]};
+    P_Client_PlaybackFileParam request{};
+    std::strcpy(request.channelId, "a1-1-2");
+    request.window = window.handle;
+    request.direct = 1;
+    request.files = list.data();
+    request.fileCount = 2;
+    request.flag = 1;
+    const int play = P_Client_PlaybackByFile(&request, &ProgressLog::Callback, &m_progress);
+    ASSERT_TRUE(m_status.WaitFor(Status(P_CLIENT_STATUS_PLAYBACK, 0, play)));
+    const int half = files[0].sizeKb / 2;
+    ASSERT_EQ(P_Client_SetPlayTimePos(window.handle, 2), 0);
+    ASSERT_TRUE(sendral::test::WaitUntil([&] { return Controls(netdev::kSeekKB, half) == 1; }))
+        << "2 s of 4 is " << half << " KB";
+
+    ASSERT_TRUE(sendral::test::WaitUntil([&] { return Opened("ch1-0002.h264"); }));
+    ASSERT_TRUE(sendral::test::WaitUntil([&] {
+        return P_Client_SetPlayTimePos(window.handle, 6) == 0;
+    })) << "6 s from the first file's start is 2 s into the second file";
+    ASSERT_TRUE(sendral::test::WaitUntil([&] { return Controls(netdev::kSeekKB, half) == 2; }));
+    for (const SimRequest& r : m_recorder.Requests()) {
+        if (r.name == "Control" && r.code == netdev::kSeekKB) {
+            EXPECT_LE(r.value, files[1].sizeKb) << "a position within the file";
+        }
+    }
+    EXPECT_EQ(P_Client_StopPlaybackByFile(window.handle), 0);
+    EXPECT_TRUE(sendral::test::WaitUntil([&] { return m_recorder.RunningStreams() == 0; }));
 }
