@@ -130,3 +130,44 @@ TEST_F(ClientTextsTest, UploadDataIsReadWithinItsLength) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(ClientTextsTest, OneControllerUntilReleased) {
+    CClient* first = CClient::instance();
+    EXPECT_EQ(CClient::instance(), first);
+    EXPECT_FALSE(CClient::isRunning());
+    CClient::release();
+    CClient* second = CClient::instance();
+    ASSERT_NE(second, nullptr);
+    EXPECT_NE(second->deviceManager(), nullptr);
+    EXPECT_EQ(second->getPresetModel()->rowCount(), 254);
+    EXPECT_EQ(second->getPresetModel()->item(253)->text(), QStringLiteral("254"));
+}
+
+// A failed snapshot opens the warning box; a finished one asks for the picture; a playback
+// that started reports its window (none registered: null); a playback failure its code.
+TEST_F(ClientTextsTest, SnapshotAndPlaybackResults) {
+    CClient* client = CClient::instance();
+    CClientPrivate* d = client->findChild<CClientPrivate*>();
+    QSignalSpy finished(d, &CClientPrivate::captureFinished);
+    QSignalSpy played(client, &CClient::playbackPlayed);
+    QSignalSpy failed(d, &CClientPrivate::playBackFiled);
+    const char file[] = "/tmp/shot.bmp";
+    CClientPrivate::statusCallBack(P_CLIENT_STATUS_SNAPSHOT_EMAP, 0, nullptr, 0, -1, file, d);
+    CClientPrivate::statusCallBack(P_CLIENT_STATUS_SNAPSHOT_EMAP, 0, nullptr, 0, 0, file, d);
+    CClientPrivate::statusCallBack(P_CLIENT_STATUS_PLAYBACK, 0, nullptr, 0, 300700, nullptr, d);
+    CClientPrivate::statusCallBack(P_CLIENT_STATUS_PLAYBACK, -219, nullptr, 0, 300701, nullptr, d);
+    ASSERT_TRUE(sendral::test::QtWaitUntil([&] { return failed.count() == 1; }));
+    ASSERT_EQ(boxes_.size(), 1);
+    EXPECT_EQ(boxes_.at(0).kind, ModalBoxKind::Warning);
+    EXPECT_EQ(boxes_.at(0).text, QStringLiteral("The snapshot could not be taken!"));
+    ASSERT_EQ(finished.count(), 1);
+    EXPECT_EQ(finished.at(0).at(0).toString(), QStringLiteral("/tmp/shot.bmp"));
+    ASSERT_EQ(played.count(), 1);
+    EXPECT_EQ(played.at(0).at(0).value<HWND>(), nullptr);
+    EXPECT_EQ(failed.at(0).at(0).toInt(), 300701);
+    EXPECT_EQ(failed.at(0).at(1).toInt(), -219);
+}
+
+}  // namespace
