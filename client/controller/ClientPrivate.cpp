@@ -123,6 +123,27 @@ void CClientPrivate::transPortCallBack(const char* deviceId, const char* data, i
                        << "bytes:" << head.toHex(' ');
 }
 
+void CClientPrivate::playbackCallBack(int handle, int percent, void* user) {
+    if (!user) {
+        return;
+    }
+    post(user,
+         [handle, percent](CClientPrivate* self) { self->onPlaybackProgress(handle, percent); });
+}
+
+void CClientPrivate::onPlaybackProgress(int handle, int percent) {
+    if (percent < 0) {
+        // A broken playback or download: its code, never taken for the end of a range.
+        emit playBackFiled(handle, percent);
+        return;
+    }
+    // Downloads report their rows' progress once the download queue exists; a playback's
+    // callback marks the end of what it played.
+    if (CPlayWndManager::instance()->playbackWindow(handle)) {
+        emit playBackFiled(handle, 0);
+    }
+}
+
 void CClientPrivate::dispatchStatus(const StatusMessage& m) {
     switch (m.type) {
         case P_CLIENT_STATUS_CMS_LINK:

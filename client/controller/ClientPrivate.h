@@ -42,6 +42,12 @@ public:
                                             int param, int reserved, void* user);
     static void P_CLIENT_CALL transPortCallBack(const char* deviceId, const char* data, int length,
                                                 void* user);
+    // Progress of a playback or download started by the controller (percent, or a negative
+    // failure code).
+    static void P_CLIENT_CALL playbackCallBack(int handle, int percent, void* user);
+
+    // The playback progress (GUI thread).
+    void onPlaybackProgress(int handle, int percent);
 
 signals:
     void deviceStatusChanged(QString, int);

@@ -158,7 +158,10 @@ TEST_F(ClientTextsTest, SnapshotAndPlaybackResults) {
     CClientPrivate::statusCallBack(P_CLIENT_STATUS_SNAPSHOT_EMAP, 0, nullptr, 0, 0, file, d);
     CClientPrivate::statusCallBack(P_CLIENT_STATUS_PLAYBACK, 0, nullptr, 0, 300700, nullptr, d);
     CClientPrivate::statusCallBack(P_CLIENT_STATUS_PLAYBACK, -219, nullptr, 0, 300701, nullptr, d);
-    ASSERT_TRUE(sendral::test::QtWaitUntil([&] { return failed.count() == 1; }));
+    // A broken playback's progress passes its code on; progress of an unknown play does nothing.
+    CClientPrivate::playbackCallBack(300702, 40, d);
+    CClientPrivate::playbackCallBack(300703, -5, d);
+    ASSERT_TRUE(sendral::test::QtWaitUntil([&] { return failed.count() == 2; }));
     ASSERT_EQ(boxes_.size(), 1);
     EXPECT_EQ(boxes_.at(0).kind, ModalBoxKind::Warning);
     EXPECT_EQ(boxes_.at(0).text, QStringLiteral("The snapshot could not be taken!"));
@@ -168,6 +171,8 @@ TEST_F(ClientTextsTest, SnapshotAndPlaybackResults) {
     EXPECT_EQ(played.at(0).at(0).value<HWND>(), nullptr);
     EXPECT_EQ(failed.at(0).at(0).toInt(), 300701);
     EXPECT_EQ(failed.at(0).at(1).toInt(), -219);
+    EXPECT_EQ(failed.at(1).at(0).toInt(), 300703);
+    EXPECT_EQ(failed.at(1).at(1).toInt(), -5);
 }
 
 }  // namespace
