@@ -9,31 +9,107 @@
 
 namespace {
 
-// The first words a CYQ message can begin with.
-const char* const kStarts[] = {"HTTP", "POST", "GET"};
-// Longest "\r\n" + start word, less one: what a chunk may end with while a start is arriving.
-constexpr size_t kStartTail = 5;
+// How a message of this stream begins: a status line ("HTTP/1.1 200 OK") or a request line
+// ("POST http://host:port/op HTTP/1.1"). A refused head is followed by bytes of unknown length,
+// so the next message is looked for anywhere in them (at "HTTP/1.", "POST " or "GET "), not
+// only at the start of a line; a candidate counts once its first line has the form of a start
+// line (a method, its target and the version), so that such words inside a body do not
+// swallow what follows.
+const char* const kStartWords[] = {"HTTP/1.", "POST ", "GET "};
+// Longest start word with its target character: the tail kept while a start may be arriving.
+constexpr size_t kStartTail = 7;
+// Longest method word of a request line (requests of other methods are skipped whole).
+constexpr size_t kMaxMethodLength = 16;
+// A first line longer than this is no start line.
+constexpr size_t kMaxStartLine = 1024;
 
-// True when p could be the beginning of a message (a start word, or a prefix of one).
-bool CouldStartMessage(const char* p, size_t len) {
-    for (const char* w : kStarts) {
-        const size_t n = strlen(w);
-        if (memcmp(p, w, len < n ? len : n) == 0) {
+enum class Match { No, Partial, Yes };
+
+bool IsUpper(char c) {
+    return (c >= 'A' && c <= 'Z') || c == '_';
+}
+
+bool IsDigit(char c) {
+    return c >= '0' && c <= '9';
+}
+
+// Bytes of a start line: printable text.
+bool IsLineChar(char c) {
+    return c >= ' ' && c < 0x7f;
+}
+
+// "HTTP/1.<digit>" at p (n bytes of it present).
+bool IsVersion(const char* p, size_t n) {
+    return n == 8 && memcmp(p, "HTTP/1.", 7) == 0 && IsDigit(p[7]);
+}
+
+// A complete first line (without its line end) of a response or a request.
+bool IsStartLine(const char* p, size_t n) {
+    if (n >= 12 && IsVersion(p, 8) && p[8] == ' ' && IsDigit(p[9]) && IsDigit(p[10]) &&
+        IsDigit(p[11])) {
+        return true;
+    }
+    size_t i = 0;
+    while (i < n && i < kMaxMethodLength && IsUpper(p[i])) {
+        ++i;
+    }
+    if (i == 0 || i >= n || p[i] != ' ') {
+        return false;
+    }
+    // The target may be empty ("POST  HTTP/1.1": requests whose body is sent apart).
+    const char* version = static_cast<const char*>(memrchr(p + i, ' ', n - i));
+    return IsVersion(version + 1, static_cast<size_t>(p + n - version - 1));
+}
+
+// Whether the bytes at p could still grow into a start line (a line not ended yet).
+bool CouldGrowIntoStartLine(const char* p, size_t n) {
+    for (const char* w : kStartWords) {
+        const size_t k = strlen(w);
+        if (memcmp(p, w, n < k ? n : k) == 0) {
             return true;
         }
     }
-    return false;
+    size_t i = 0;
+    while (i < n && i < kMaxMethodLength && IsUpper(p[i])) {
+        ++i;
+    }
+    return i == n || (i > 0 && p[i] == ' ');
 }
 
-// Index of the earliest "\r\n" followed by a start word, or len.
-size_t FindLineStart(const char* p, size_t len) {
+// Whether p begins with a start line (Partial: its first line has not ended yet and may still
+// become one).
+Match MatchStartLine(const char* p, size_t len) {
+    const size_t limit = len < kMaxStartLine ? len : kMaxStartLine;
+    size_t n = 0;
+    while (n < limit && p[n] != '\r' && p[n] != '\n') {
+        if (!IsLineChar(p[n])) {
+            return Match::No;
+        }
+        ++n;
+    }
+    if (n == limit) {
+        return len < kMaxStartLine && CouldGrowIntoStartLine(p, n) ? Match::Partial : Match::No;
+    }
+    return IsStartLine(p, n) ? Match::Yes : Match::No;
+}
+
+// Index of the earliest start word anywhere in p that begins a start line (or may still begin
+// one when more bytes arrive), or len.
+size_t FindStart(const char* p, size_t len) {
     size_t best = len;
-    for (const char* w : kStarts) {
-        char needle[8] = "\r\n";
-        strcat(needle, w);
-        const void* hit = memmem(p, len, needle, strlen(needle));
-        if (hit != nullptr && static_cast<size_t>(static_cast<const char*>(hit) - p) < best) {
-            best = static_cast<const char*>(hit) - p;
+    for (const char* w : kStartWords) {
+        const size_t k = strlen(w);
+        for (const char* from = p; from < p + best;) {
+            const void* hit = memmem(from, static_cast<size_t>(p + len - from), w, k);
+            const char* at = static_cast<const char*>(hit);
+            if (at == nullptr || at >= p + best) {
+                break;
+            }
+            if (MatchStartLine(at, static_cast<size_t>(p + len - at)) != Match::No) {
+                best = static_cast<size_t>(at - p);
+                break;
+            }
+            from = at + 1;
         }
     }
     return best;
@@ -42,9 +118,11 @@ size_t FindLineStart(const char* p, size_t len) {
 enum class Frame { Incomplete, Complete };
 
 // The extent of a message that CreateCYQPacket did not decode: its head and, for a well-formed
-// head, its Content-Length. *bytes may exceed len for a body of 8192 bytes or more; for an
-// incomplete message it is the size needed (0 while the head is incomplete).
-Frame MeasureFrame(const char* p, size_t len, size_t* bytes) {
+// head whose body is not above maxBody, its Content-Length. *bytes may exceed len for a body of
+// 8192 bytes or more; for an incomplete message it is the size needed (0 while the head is
+// incomplete). A refused head, or a body above maxBody, is not waited for: only the head counts,
+// and the bytes after it are searched for the next message.
+Frame MeasureFrame(const char* p, size_t len, size_t maxBody, size_t* bytes) {
     *bytes = 0;
     const void* end = len > 1 ? memmem(p + 1, len - 1, "\r\n\r\n", 4) : nullptr;
     if (end == nullptr) {
@@ -60,6 +138,9 @@ Frame MeasureFrame(const char* p, size_t len, size_t* bytes) {
     }
     const size_t body = http->contentLength > 0 ? static_cast<size_t>(http->contentLength) : 0;
     delete http;
+    if (body > maxBody) {
+        return Frame::Complete;
+    }
     *bytes = head + body;
     return body < static_cast<size_t>(kCYQLargeBody) && head + body > len ? Frame::Incomplete
                                                                           : Frame::Complete;
@@ -86,6 +167,7 @@ void CCmdStreamParser::Reset() {
     m_need = 0;
     m_collected = 0;
     m_discard = 0;
+    m_skipping = false;
     if (m_largeMsg != nullptr) {
         m_largeMsg->Release();
         m_largeMsg = nullptr;
@@ -94,6 +176,13 @@ void CCmdStreamParser::Reset() {
 
 void CCmdStreamParser::Report(int status) {
     m_owner->OnCmdError(m_engineId, m_socket, status);
+}
+
+void CCmdStreamParser::ReportSkipped() {
+    if (!m_skipping) {
+        Report(ICmdListener::kSkipped);
+        m_skipping = true;
+    }
 }
 
 int CCmdStreamParser::OnData(const char* data, int len) {
@@ -146,15 +235,13 @@ void CCmdStreamParser::BeginLarge(CYQMessage* msg) {
     const int L = msg->Http().contentLength;
     int held = 0;
     const char* body = msg->Http().GetBody(&held);
-    if (L > m_maxLargeBody) {
-        m_large.reset();  // never collected: skip the body
-    } else if (m_capacity < L || !m_large) {
+    if (m_capacity < L || !m_large) {
         if (m_capacity < L) {
             m_capacity = L;
         }
         m_large.reset(new (std::nothrow) char[static_cast<size_t>(m_capacity)]);
     }
-    if (L > m_maxLargeBody || !m_large) {
+    if (!m_large) {  // no memory for it: skip the body
         Report(ICmdListener::kSkipped);
         m_discard = static_cast<size_t>(L - held);
         msg->Release();
@@ -173,17 +260,17 @@ size_t CCmdStreamParser::SkipToMessage(const char* p, size_t len, bool* ready) {
     while (i < len && CYQIsBlank(p[i])) {
         ++i;
     }
-    *ready = i < len && CouldStartMessage(p + i, len - i);
+    *ready = i < len && MatchStartLine(p + i, len - i) != Match::No;
     if (*ready || i == len) {
         return i;
     }
-    // Not a message: resynchronise on the next line that begins with a start word; without one,
-    // keep only the tail that may hold the beginning of such a line.
-    const size_t at = FindLineStart(p + i, len - i);
+    // Not a message: resynchronise on the next start word wherever it lies; without one, keep
+    // only the tail that may hold the beginning of one.
+    const size_t at = FindStart(p + i, len - i);
     *ready = at < len - i;
-    const size_t drop = *ready ? i + at + 2 : (len - i > kStartTail ? len - kStartTail : i);
+    const size_t drop = *ready ? i + at : (len - i > kStartTail ? len - kStartTail : i);
     if (drop > i) {
-        Report(ICmdListener::kSkipped);
+        ReportSkipped();
     }
     return drop;
 }
@@ -235,19 +322,30 @@ int CCmdStreamParser::Parse(int len, const char* data) {
         CYQMessage* msg = CreateCYQPacket(buf + pos, static_cast<int>(end - pos), &consumed);
         if (msg == nullptr) {
             size_t frame = 0;
-            if (MeasureFrame(buf + pos, end - pos, &frame) == Frame::Incomplete) {
+            if (MeasureFrame(buf + pos, end - pos, static_cast<size_t>(m_maxLargeBody), &frame) ==
+                Frame::Incomplete) {
                 m_need = frame;
                 Report(ICmdListener::kIncomplete);
                 break;
             }
-            Report(ICmdListener::kSkipped);  // complete, but not decodable
+            ReportSkipped();  // complete, but not decodable
             const size_t n = frame < end - pos ? frame : end - pos;
             m_discard = frame - n;
             pos += n;
             continue;
         }
         msg->AddRef();
+        if (msg->Http().contentLength > m_maxLargeBody) {
+            // Not waited for: the bytes after the head are searched for the next message.
+            int held = 0;
+            msg->Http().GetBody(&held);
+            ReportSkipped();
+            msg->Release();
+            pos += static_cast<size_t>(consumed - held);
+            continue;
+        }
         pos += static_cast<size_t>(consumed);
+        m_skipping = false;
         if (msg->Http().contentLength < kCYQLargeBody) {
             m_owner->OnCmd(m_engineId, m_socket, msg);
             msg->Release();

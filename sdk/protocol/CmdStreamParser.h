@@ -36,7 +36,8 @@ class CCmdStreamParser {
 public:
     static constexpr int kBufferSize = 0x20000;
     static constexpr int kInitialLargeCapacity = 2097152;
-    // Bodies above this are skipped instead of being collected.
+    // A body above this is not waited for: the bytes after its head are searched for the next
+    // message, as after a refused head.
     static constexpr int kDefaultMaxLargeBody = 64 * 1024 * 1024;
 
     explicit CCmdStreamParser(ICmdListener* owner, int engineId = 0, int socket = 0,
@@ -63,9 +64,12 @@ private:
     void FinishLarge();
     // Starts collecting the body of a decoded message of Content-Length 8192 or more.
     void BeginLarge(CYQMessage* msg);
-    // Bytes at the front that are no message start; *ready is false when more bytes are needed.
+    // Bytes at the front that are no message start (the next start word is looked for anywhere
+    // in them); *ready is false when more bytes are needed.
     size_t SkipToMessage(const char* p, size_t len, bool* ready);
     void Report(int status);
+    // Reports skipped bytes once for each run of them (until the next message).
+    void ReportSkipped();
 
     int m_engineId;
     int m_socket;
@@ -77,6 +81,7 @@ private:
     int m_collected = 0;
     CYQMessage* m_largeMsg = nullptr;  // holds one reference
     int m_maxLargeBody;
-    size_t m_discard = 0;  // bytes still to skip of a message that is not kept
-    size_t m_need = 0;     // bytes the message at the head needs before it is tried again
+    size_t m_discard = 0;     // bytes still to skip of a message that is not kept
+    size_t m_need = 0;        // bytes the message at the head needs before it is tried again
+    bool m_skipping = false;  // skipped bytes were reported and no message came since
 };

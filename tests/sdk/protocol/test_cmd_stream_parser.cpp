@@ -248,3 +248,99 @@ TEST(CmdStreamParser, AKeptMessageOutlivesTheCallback) {
     EXPECT_STREQ(dynamic_cast<CYQCULoginResponse*>(kept)->sessionkey, "a1b2c3");
     EXPECT_EQ(kept->Release(), 0);
 }
+
+namespace {
+
+// A head whose Content-Length is `length` (as text), with a body that is not what it announced.
+std::string HeadAnnouncing(const std::string& length, const char* op = "cuGetFile") {
+    return "HTTP/1.1 200 OK\r\nContent-Length: " + length +
+           "\r\nContent-Type: application/octet-stream\r\n" + EnvelopeLine(op) + "\r\n";
+}
+
+// Events without the reports of skipped or incomplete bytes, whose number depends on the
+// chunking.
+std::vector<std::string> Delivered(const std::vector<std::string>& events) {
+    std::vector<std::string> out;
+    for (const std::string& e : events) {
+        if (e.compare(0, 4, "err ") != 0) {
+            out.push_back(e);
+        }
+    }
+    return out;
+}
+
+}  // namespace
+
+// After a head that is refused (or whose body is above the ceiling) the length of what follows
+// is unknown; the next message starts right after some bytes of that body, without a line
+// break, and is found wherever it lies and however the stream is cut.
+TEST(CmdStreamParser, ARefusedHeadIsFollowedByTheNextMessageWhereverItStarts) {
+    constexpr int kCeiling = 100000;
+    // Near misses of start words in the body: none of them begins a message.
+    const std::string body =
+        "<?xml?><body a=\"GET\" b=\"HTTP/x\" c=\"POST\tx\" d=\"GET \" e=\"GET /x\"/>\x01\x02";
+    const struct {
+        const char* what;
+        std::string head;
+    } refused[] = {
+        {"an 11-digit Content-Length", HeadAnnouncing("12345678901")},
+        {"a Content-Length of 2147483647", HeadAnnouncing("2147483647")},
+        {"a Content-Length above 1 GiB", HeadAnnouncing("1073741825")},
+        {"a body above the ceiling", HeadAnnouncing(std::to_string(kCeiling + 1))},
+        {"a body above the ceiling (XML answer)",
+         HeadAnnouncing(std::to_string(kCeiling + 1), "cuGetAllFences")},
+    };
+    const struct {
+        const char* what;
+        std::string bytes;
+        std::string event;
+    } next[] = {
+        {"a pushed request", Golden("cualarm_push"), "cmd cuAlarm 300"},
+        {"an answer", Golden("culogin_answer"), "cmd cuLogin 1"},
+    };
+    // Where the stream is cut, as offsets into it (head, body, next message).
+    const struct {
+        const char* what;
+        std::function<std::vector<size_t>(size_t head, size_t body, size_t all)> cuts;
+    } chunkings[] = {
+        {"one chunk", [](size_t, size_t, size_t) { return std::vector<size_t>{}; }},
+        {"the head alone first", [](size_t h, size_t, size_t) { return std::vector<size_t>{h}; }},
+        {"the next message alone last",
+         [](size_t h, size_t b, size_t) { return std::vector<size_t>{h + b}; }},
+        {"cut inside the start word",
+         [](size_t h, size_t b, size_t) { return std::vector<size_t>{h + b + 2}; }},
+        {"cut just before the target",
+         [](size_t h, size_t b, size_t) {
+             return std::vector<size_t>{h / 2, h + b + 5};
+         }},
+        {"one byte at a time",
+         [](size_t, size_t, size_t all) {
+             std::vector<size_t> cuts;
+             for (size_t i = 1; i < all; ++i) {
+                 cuts.push_back(i);
+             }
+             return cuts;
+         }},
+    };
+    for (const auto& r : refused) {
+        for (const auto& n : next) {
+            for (const auto& c : chunkings) {
+                const std::string stream = r.head + body + n.bytes;
+                std::vector<std::string> chunks;
+                size_t from = 0;
+                for (size_t cut : c.cuts(r.head.size(), body.size(), stream.size())) {
+                    chunks.push_back(stream.substr(from, cut - from));
+                    from = cut;
+                }
+                chunks.push_back(stream.substr(from));
+                Recorder rec;
+                CCmdStreamParser parser(&rec, 0, 0, kCeiling);
+                const std::vector<std::string> events = Feed(rec, parser, chunks);
+                EXPECT_EQ(Delivered(events), std::vector<std::string>{n.event})
+                    << r.what << ", " << n.what << ", " << c.what;
+                EXPECT_EQ(events.front(), "err 3") << r.what << ", " << n.what << ", " << c.what;
+                EXPECT_EQ(parser.GetPending(), 0) << r.what << ", " << n.what << ", " << c.what;
+            }
+        }
+    }
+}
