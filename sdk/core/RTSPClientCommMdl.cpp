@@ -94,6 +94,10 @@ CRTSPClientCommMdl::CRTSPClientCommMdl(uint32_t keyLow, uint32_t keyHigh, CProce
       m_sessionKey(static_cast<int64_t>(static_cast<uint64_t>(keyHigh) << 32 | keyLow)),
       m_client(new CRTSPClient(this)) {}
 
+size_t CRTSPClientCommMdl::QueuedSends() const {
+    return m_client->PendingSends();
+}
+
 CRTSPClientCommMdl::~CRTSPClientCommMdl() {
     Stop();
     delete m_client;
@@ -263,13 +267,19 @@ int CRTSPClientCommMdl::SendInterleaved(const char* data, int length) {
     if (length < 0 || length > kMaxInterleavedLength || (data == nullptr && length > 0)) {
         return -1;
     }
+    if (!m_connected) {
+        return -1;  // nothing is kept for a connection that may never come
+    }
     const char header[4] = {'$', 0, static_cast<char>(length >> 8),
                             static_cast<char>(length & 0xFF)};
     CRTSPPdu* pdu = new CRTSPPdu();
     pdu->AddRef();
     pdu->SetRawData(sizeof(header), data, length, header);
-    m_client->SendPdu(m_connectionId, pdu);
+    const int sequence = m_client->SendPdu(m_connectionId, pdu);
     pdu->Release();
+    if (sequence < 0) {
+        return -1;
+    }
     m_lastSendMs = Now();
     return 0;
 }

@@ -60,9 +60,12 @@ public:
     void SetAddress(const char* primary, int primaryPort, const char* alternate, int alternatePort);
     void SetListener(IRTSPCommListener* listener) { m_listener = listener; }
     void SetTimings(const RTSPModuleTimings& timings);
-    // Sends one interleaved frame on channel 0 and stamps the last-send time. Returns 0; a
-    // frame of 65536 bytes or more is not sent.
+    // Sends one interleaved frame on channel 0 and stamps the last-send time. Returns 0, or -1
+    // when the frame is not sent: 65536 bytes or more, not connected, or the client holds as
+    // many raw frames as it keeps.
     int SendInterleaved(const char* data, int length);
+    // Sends whose bytes the RTSP client still holds.
+    size_t QueuedSends() const;
 
     // Whether new connections try the primary address first; shared by every module.
     static bool PreferPrimary();

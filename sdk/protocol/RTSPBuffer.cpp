@@ -55,3 +55,10 @@ int CRTSPBuffer::GetLength() {
     std::lock_guard<CSectionLock> guard(m_lock);
     return m_write - m_read;
 }
+
+void CRTSPBuffer::Clear() {
+    std::lock_guard<CSectionLock> guard(m_lock);
+    m_read = 0;
+    m_write = 0;
+    m_data[0] = '\0';
+}

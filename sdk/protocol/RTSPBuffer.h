@@ -27,6 +27,8 @@ public:
     // The first unread byte (valid until the next Append or Consume).
     const char* GetData();
     int GetLength();
+    // Drops every unread byte.
+    void Clear();
 
 private:
     CSectionLock m_lock;

@@ -32,41 +32,6 @@ private:
     CNewMutex* m_mutex;
 };
 
-// On completion of sequence: frees the entries from the lowest up to it that lie at most
-// kOverrunWindow below it (they were queued earlier and so went out before it), keeps older
-// ones (from before a wrap of the 16-bit counter), then frees the entry itself.
-template <class Table, class Free>
-void CompleteInOrder(Table& table, int sequence, Free free) {
-    for (auto it = table.begin(); it != table.end() && it->first < sequence;) {
-        if (sequence - it->first <= kOverrunWindow) {
-            free(it->second);
-            it = table.erase(it);
-        } else {
-            ++it;
-        }
-    }
-    auto done = table.find(sequence);
-    free(done->second);
-    table.erase(done);
-}
-
-// Frees the entry of sequence (for a completion, with what it overtook); false when the table
-// has no such entry.
-template <class Table, class Free>
-bool ReleaseFrom(Table& table, int sequence, bool completed, Free free) {
-    auto it = table.find(sequence);
-    if (it == table.end()) {
-        return false;
-    }
-    if (completed) {
-        CompleteInOrder(table, sequence, free);
-    } else {
-        free(it->second);
-        table.erase(it);
-    }
-    return true;
-}
-
 // The method code of a received RTSP message -> the owner's operation.
 using RequestHandler = int (IRTSPListener::*)(int, int, CRTSPPdu*);
 struct MethodRoute {
@@ -124,14 +89,13 @@ CRTSPClient::~CRTSPClient() {
     m_tcp = nullptr;
     {
         MutexGuard guard(m_tableLock);
-        for (auto& entry : m_pduTable) {
-            ReleaseEntry(entry.second);
+        for (auto& rows : m_sent) {
+            for (SentEntry& entry : rows.second) {
+                ReleaseEntry(entry);
+            }
         }
-        for (auto& entry : m_rawTable) {
-            ReleaseEntry(entry.second);
-        }
-        m_pduTable.clear();
-        m_rawTable.clear();
+        m_sent.clear();
+        m_rawHeld = 0;
     }
     m_tableLock->Release();
     m_transportLock->Release();
@@ -155,6 +119,9 @@ int CRTSPClient::SendPdu(int messageId, CRTSPPdu* pdu) {
     // The transport lock is held from queueing to entering the table, so that the completion
     // (reported under the same lock on the polling thread) always finds the entry.
     MutexGuard transport(m_transportLock);
+    if (pdu->GetMessage() == nullptr && RawQueueFull()) {
+        return -1;
+    }
     int sequence = m_tcp->Send(messageId, bytes, length);
     if (sequence == -1 && pdu->GetMessage() != nullptr) {
         m_tcp->ClearSendQueue();  // the queue limit was reached: start afresh once
@@ -163,13 +130,11 @@ int CRTSPClient::SendPdu(int messageId, CRTSPPdu* pdu) {
     if (sequence < 0) {
         return sequence;
     }
-    MutexGuard table(m_tableLock);
     pdu->AddRef();
-    auto placed = m_pduTable.emplace(sequence, pdu);
-    if (!placed.second) {  // a stale entry from before a wrap of the counter
-        ReleaseEntry(placed.first->second);
-        placed.first->second = pdu;
-    }
+    SentEntry entry;
+    entry.pdu = pdu;
+    entry.raw = pdu->GetMessage() == nullptr;
+    Keep(sequence, entry);
     return sequence;
 }
 
@@ -178,25 +143,49 @@ int CRTSPClient::SendData(int messageId, char* data, int length) {
         return -1;
     }
     MutexGuard transport(m_transportLock);
+    if (RawQueueFull()) {
+        return -1;  // the caller keeps the block
+    }
     const int sequence = m_tcp->Send(messageId, data, length);
     if (sequence < 0) {
         return sequence;  // the caller keeps the block
     }
-    MutexGuard table(m_tableLock);
-    auto placed = m_rawTable.emplace(sequence, data);
-    if (!placed.second) {
-        ReleaseEntry(placed.first->second);
-        placed.first->second = data;
-    }
+    SentEntry entry;
+    entry.block = data;
+    entry.raw = true;
+    Keep(sequence, entry);
     return sequence;
 }
 
+bool CRTSPClient::RawQueueFull() {
+    MutexGuard table(m_tableLock);
+    return m_rawHeld >= kMaxQueuedRawFrames;
+}
+
+void CRTSPClient::Keep(int sequence, SentEntry entry) {
+    MutexGuard table(m_tableLock);
+    entry.order = ++m_sendOrder;
+    m_rawHeld += entry.raw ? 1 : 0;
+    m_sent[sequence].push_back(entry);
+}
+
+void CRTSPClient::ReleaseEntry(SentEntry& entry) {
+    if (entry.pdu != nullptr) {
+        entry.pdu->Release();
+    }
+    delete[] entry.block;
+    entry = SentEntry{};
+}
+
 int CRTSPClient::Connect(const char* ip, int port) {
+    m_buffer.Clear();  // nothing of an earlier connection belongs to this one
     return m_tcp->Connect(ip, port);
 }
 
 int CRTSPClient::Close() {
-    return m_tcp->Close();
+    const int result = m_tcp->Close();
+    m_buffer.Clear();
+    return result;
 }
 
 int CRTSPClient::Poll() {
@@ -295,6 +284,7 @@ int CRTSPClient::DispatchPacket(int engineId, int socket, HTTPCommon* message, i
 }
 
 int CRTSPClient::onClose(int engineId, int socket) {
+    m_buffer.Clear();  // a half message of this connection never completes
     return m_owner->onClose(engineId, socket);
 }
 
@@ -313,9 +303,36 @@ int CRTSPClient::onSendDropped(int engineId, int messageId, int sequence, int un
 }
 
 bool CRTSPClient::ReleaseSend(int sequence, bool completed) {
-    return ReleaseFrom(m_pduTable, sequence, completed,
-                       [](CRTSPPdu* pdu) { ReleaseEntry(pdu); }) ||
-           ReleaseFrom(m_rawTable, sequence, completed, [](char* block) { ReleaseEntry(block); });
+    auto done = m_sent.find(sequence);
+    if (done == m_sent.end()) {
+        return false;
+    }
+    // Under a number that came round again the oldest entry is the one the report is about.
+    const uint64_t order = done->second.front().order;
+    if (completed) {
+        // Entries queued before it under numbers at most kOverrunWindow below went out before
+        // it; numbers further below are from before a wrap of the counter and stay.
+        for (auto it = m_sent.begin(); it != done;) {
+            std::deque<SentEntry>& rows = it->second;
+            while (sequence - it->first <= kOverrunWindow && !rows.empty() &&
+                   rows.front().order < order) {
+                Forget(rows);
+            }
+            it = rows.empty() ? m_sent.erase(it) : std::next(it);
+        }
+    }
+    Forget(done->second);
+    if (done->second.empty()) {
+        m_sent.erase(done);
+    }
+    return true;
+}
+
+void CRTSPClient::Forget(std::deque<SentEntry>& rows) {
+    SentEntry& entry = rows.front();
+    m_rawHeld -= entry.raw ? 1 : 0;
+    ReleaseEntry(entry);
+    rows.pop_front();
 }
 
 void CRTSPClient::Diagnose(int kind, const char* text) {
@@ -349,5 +366,9 @@ void CRTSPClient::SetClock(Clock clock) {
 
 size_t CRTSPClient::PendingSends() {
     MutexGuard table(m_tableLock);
-    return m_pduTable.size() + m_rawTable.size();
+    size_t n = 0;
+    for (const auto& rows : m_sent) {
+        n += rows.second.size();
+    }
+    return n;
 }

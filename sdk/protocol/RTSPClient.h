@@ -5,6 +5,7 @@
 // owner's onRTPData straight from the receive buffer).
 
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <map>
 
@@ -39,6 +40,9 @@ public:
     static constexpr int kResyncThreshold = 10240;  // unparsable bytes tolerated before resync
     static constexpr int kDiagnosticIntervalMs = 1000;
     static constexpr int kDiagnosticShownBytes = 64;
+    // Raw frames (PDUs without a message, and blocks) held at most; more are refused, so that
+    // frames queued for a connection that does not come cannot pile up.
+    static constexpr size_t kMaxQueuedRawFrames = 8192;
 
     // owner: receives every event; not owned.
     explicit CRTSPClient(IRTSPListener* owner);
@@ -51,13 +55,16 @@ public:
     // serialised, a refused send). On success the client holds a reference until the bytes are
     // sent or dropped; the caller keeps its own reference and may release it at once.
     int SendPdu(int messageId, CRTSPPdu* pdu) override;
+    // A raw PDU is refused (-1) while kMaxQueuedRawFrames raw frames are held.
     // Queues length bytes of a block allocated with new[]. Returns the sequence, after which the
-    // client owns the block (freed with delete[] once sent or dropped); -1 for no data or a
-    // length <= 0, or the transport's negative result, in which case the caller keeps the block.
+    // client owns the block (freed with delete[] once sent or dropped); -1 for no data, a
+    // length <= 0 or kMaxQueuedRawFrames raw frames held, or the transport's negative result, in
+    // which case the caller keeps the block.
     virtual int SendData(int messageId, char* data, int length);
     // The transport's Connect: the socket, or < 0. The owner sets the wait with SetTimeout.
     int Connect(const char* ip, int port) override;
-    // Closes the connection; queued sends are dropped (and their PDUs released) now.
+    // Closes the connection; queued sends are dropped (and their PDUs released) now. Connect,
+    // Close and a peer close empty the receive buffer.
     int Close() override;
     // One pass of the transport: -1 (not connected or failed), 0 (work done) or 1 (idle).
     int Poll() override;
@@ -82,20 +89,33 @@ private:
     bool HandleUnparsed(int length);
     // Prints a diagnostic line at most once per kDiagnosticIntervalMs for its kind.
     void Diagnose(int kind, const char* text);
-    // Removes and frees the entry of sequence and, for a completion, the earlier entries of
-    // its table that it overtook. Table lock held.
+    // What a queued row points into: a PDU (one reference) or a block.
+    struct SentEntry {
+        uint64_t order = 0;  // place in the order of sending
+        CRTSPPdu* pdu = nullptr;
+        char* block = nullptr;
+        bool raw = false;  // a raw frame (counted against kMaxQueuedRawFrames)
+    };
+    // Keeps an entry under its row's sequence, after the entries already there.
+    void Keep(int sequence, SentEntry entry);
+    bool RawQueueFull();
+    // Removes and frees the oldest entry of sequence and, for a completion, the earlier entries
+    // that it overtook. Table lock held.
     bool ReleaseSend(int sequence, bool completed);
-    // Releases what one table entry holds.
-    static void ReleaseEntry(CRTSPPdu* pdu) { pdu->Release(); }
-    static void ReleaseEntry(char* block) { delete[] block; }
+    // Frees the oldest entry of one sequence. Table lock held.
+    void Forget(std::deque<SentEntry>& rows);
+    static void ReleaseEntry(SentEntry& entry);
 
     IRTSPListener* m_owner;
     CThreadMutex* m_transportLock;  // one reference held
     TPTCPClient* m_tcp;
     CRTSPBuffer m_buffer;
     CThreadMutex* m_tableLock;  // one reference held
-    std::map<int, CRTSPPdu*> m_pduTable;
-    std::map<int, char*> m_rawTable;
+    // Entries by the transport's 16-bit sequence; a number that came round again while its
+    // earlier row is still queued keeps both, in the order they were sent.
+    std::map<int, std::deque<SentEntry>> m_sent;
+    uint64_t m_sendOrder = 0;
+    size_t m_rawHeld = 0;
 
     std::mutex m_diagnosticLock;
     DiagnosticSink m_sink;

@@ -129,7 +129,15 @@ int TPTCPClient::Connect(const char* ip, int port) {
             const timespec timeout = PollTimeout();
             int error = 0;
             socklen_t length = sizeof(error);
-            if (::ppoll(&p, 1, &timeout, nullptr) > 0 && (p.revents & POLLOUT) != 0 &&
+            // Other threads may queue rows meanwhile: the wait does not hold the lock.
+            const uint64_t generation = m_generation;
+            guard.Unlock();
+            const int ready = ::ppoll(&p, 1, &timeout, nullptr);
+            guard.Relock();
+            if (m_generation != generation) {
+                return -1;  // closed meanwhile
+            }
+            if (ready > 0 && (p.revents & POLLOUT) != 0 &&
                 ::getsockopt(socket, SOL_SOCKET, SO_ERROR, &error, &length) == 0 && error == 0) {
                 return socket;
             }
@@ -237,9 +245,9 @@ bool TPTCPClient::WriteReady(int* events) {
         } else {
             row->remainingLength -= sent;
             row->cursor += sent;
-            const int answer =
-                m_listener != nullptr ? m_listener->onSendResult(m_engineId, id, sequence, sent)
-                                      : 0;
+            const int answer = m_listener != nullptr
+                                   ? m_listener->onSendResult(m_engineId, id, sequence, sent)
+                                   : 0;
             if (alive->load() && answer == 1) {
                 std::vector<DroppedRow> dropped;
                 DropQueuedRows(&dropped);

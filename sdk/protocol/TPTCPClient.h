@@ -21,7 +21,8 @@ public:
     // Connects to a dotted IPv4 address (no name lookup), waiting at most the select timeout
     // for a connection in progress. Returns the socket, or -1 (bad address text, refused, not
     // done in time: the socket is closed and queued rows dropped), -10 (local bind failed),
-    // -103 (non-blocking mode could not be set).
+    // -103 (non-blocking mode could not be set). The wait does not hold the lock, so other
+    // threads' Send calls go on meanwhile.
     int Connect(const char* ip, int port) override;
     // Queues length bytes at data, which must stay valid until the row's final report
     // (onSendResult with 0 or onSendDropped). Returns the row's 16-bit sequence number, or -1

@@ -11,6 +11,7 @@
 
 #include "sdk/core/RTSPClientCommMdl.h"
 #include "tests/sdk/core/BusTestKit.h"
+#include "tests/sdk/protocol/LoopbackPeer.h"
 #include "tests/tools/platform-sim/media/MediaTestSupport.h"
 #include "tools/platform-sim/media/SimMediaServer.h"
 
@@ -310,3 +311,87 @@ TEST_F(RTSPModuleTest, AlternateAddressWhenThePrimaryIsDeadAndLaterModulesStartT
 }
 
 }  // namespace
+
+namespace {
+
+// The CSeq of a request read from the wire, or -1.
+int CSeqOf(const std::string& request) {
+    const size_t at = request.find("CSeq: ");
+    return at == std::string::npos ? -1 : std::atoi(request.c_str() + at + 6);
+}
+
+// Reads one request head (the module's requests have no body).
+std::string ReadRequest(LoopbackPeer& peer) {
+    std::string got;
+    while (got.find("\r\n\r\n") == std::string::npos) {
+        const std::string more = peer.ReadSome();
+        if (more.empty()) {
+            break;
+        }
+        got += more;
+    }
+    return got;
+}
+
+}  // namespace
+
+// Frames are not kept for a connection that is not there: never made, or closed by the server.
+TEST_F(RTSPModuleTest, InterleavedFramesAreRefusedWhileNotConnected) {
+    CRTSPClientCommMdl& never = NewModule("127.0.0.1", media_test::DeadPort());
+    CRTSPClientCommMdl& closed = Module();
+    ASSERT_EQ(Ask(closed, kCodeRtspSetup, "/live/1").body.result, kBusOk);
+    server->DropConnections();
+    ASSERT_TRUE(Eventually([&] { return !closed.IsConnected(); }));
+    const std::string frame(160, 'a');
+    for (CRTSPClientCommMdl* module : {&never, &closed}) {
+        int refused = 0;
+        for (int i = 0; i < 65537; ++i) {
+            refused += module->SendInterleaved(frame.data(), 160) == -1 ? 1 : 0;
+        }
+        EXPECT_EQ(refused, 65537);
+        EXPECT_EQ(module->QueuedSends(), 0u);
+    }
+}
+
+// The media server closes in the middle of a frame; the next request connects again and is
+// refused: the half frame of the old connection does not swallow the refusal.
+TEST_F(RTSPModuleTest, ARefusalAfterAReconnectIsReported) {
+    const struct {
+        const char* what;
+        std::string stale;  // what the server sends before it closes
+    } cases[] = {
+        {"half a frame", std::string("$\0\x05\x00", 4) + std::string(100, 'v')},
+        {"half an answer's head", "RTSP/1.0 200 OK\r\nCSeq: "},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        LoopbackPeer peer;
+        CRTSPClientCommMdl& module = NewModule("127.0.0.1", peer.Port());
+        LogicMsg setup;
+        setup.body.code = kCodeRtspSetup;
+        setup.body.w[1] = kToken;
+        setup.body.SetTextA("rtsp://127.0.0.1/live/1");
+        const size_t before = parent.Responses().size();
+        parent.Send(setup, &module);
+        ASSERT_TRUE(peer.Accept());
+        const int setupSeq = CSeqOf(ReadRequest(peer));
+        peer.Write("RTSP/1.0 200 OK\r\nCSeq: " + std::to_string(setupSeq) +
+                   "\r\nSession: 42\r\n\r\n" + c.stale);
+        ASSERT_TRUE(Eventually([&] { return parent.Responses().size() > before; }));
+        EXPECT_EQ(parent.Responses()[before].first.body.result, kBusOk);
+        peer.CloseConnection();
+        ASSERT_TRUE(Eventually([&] { return !module.IsConnected(); }));
+
+        LogicMsg play = setup;
+        play.body.code = kCodeRtspPlay;
+        play.body.w[0] = kPlayPlain;
+        play.body.SetTextB("42");
+        parent.Send(play, &module);
+        ASSERT_TRUE(peer.Accept());
+        const int playSeq = CSeqOf(ReadRequest(peer));
+        peer.Write("RTSP/1.0 454 Session Not Found\r\nCSeq: " + std::to_string(playSeq) +
+                   "\r\n\r\n");
+        ASSERT_TRUE(Eventually([&] { return parent.Responses().size() > before + 1; }));
+        EXPECT_EQ(parent.Responses()[before + 1].first.body.result, kBusRtspStatus);
+    }
+}

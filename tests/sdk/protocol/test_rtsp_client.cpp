@@ -286,6 +286,92 @@ TEST(RTSPClientSequences, ACompletionReleasesWhatItOvertookWithinAThousand) {
     pdu->Release();  // the rest goes with the client
 }
 
+// The transport numbers its rows with 16 bits: a number that comes round while its earlier row
+// is still queued keeps both entries, and reports release them oldest first.
+TEST(RTSPClientSequences, ANumberThatCameRoundKeepsBothEntriesInOrder) {
+    RecordingListener listener;
+    CRTSPClient client(&listener);  // never connected: every send stays queued
+    auto* pdu = new CRTSPRequestPdu();
+    pdu->AddRef();
+    HTTPRequest* r = pdu->GetRequest();
+    r->methodCode = kMethodGetParameter;
+    CopyString(sizeof(r->url), "rtsp://127.0.0.1:554/live?token=5", r->url);
+    constexpr int kSends = 65537;  // numbers 1..65535, 0, then 1 again
+    for (int i = 0; i < kSends; ++i) {
+        ASSERT_GE(client.SendPdu(0, pdu), 0);
+    }
+    EXPECT_EQ(client.PendingSends(), static_cast<size_t>(kSends));
+    EXPECT_EQ(pdu->GetRefCount(), kSends + 1);
+    client.onSendResult(0, 0, 1, 0);  // the first row of number 1, and nothing it did not overtake
+    EXPECT_EQ(client.PendingSends(), static_cast<size_t>(kSends - 1));
+    client.onSendDropped(0, 0, 1, 10);  // the later row of number 1
+    EXPECT_EQ(client.PendingSends(), static_cast<size_t>(kSends - 2));
+    client.Close();
+    EXPECT_EQ(client.PendingSends(), 0u);
+    EXPECT_EQ(pdu->GetRefCount(), 1);
+    pdu->Release();
+}
+
+// Raw frames waiting for a connection are bounded; once sent or dropped there is room again.
+TEST(RTSPClientSequences, RawFramesHaveAQueueBound) {
+    RecordingListener listener;
+    CRTSPClient client(&listener);
+    auto* frame = new CRTSPPdu();
+    frame->AddRef();
+    frame->SetRawData(4, "abc", 3, "$\0\0\3");
+    for (size_t i = 0; i < CRTSPClient::kMaxQueuedRawFrames; ++i) {
+        ASSERT_GE(client.SendPdu(0, frame), 0) << i;
+    }
+    EXPECT_EQ(client.SendPdu(0, frame), -1);
+    char* block = new char[2]{'h', 'i'};
+    EXPECT_EQ(client.SendData(0, block, 2), -1) << "the caller keeps the block";
+    delete[] block;
+    EXPECT_EQ(client.PendingSends(), CRTSPClient::kMaxQueuedRawFrames);
+    client.Close();
+    EXPECT_GE(client.SendPdu(0, frame), 0);
+    client.Close();
+    EXPECT_EQ(frame->GetRefCount(), 1);
+    frame->Release();
+}
+
+// Unread bytes of a connection that closed (by the peer or by the owner) are gone when the
+// client connects again: a refusal on the new connection is read as it is.
+TEST_F(RTSPClientTest, ANewConnectionStartsWithAnEmptyReceiveBuffer) {
+    const std::string refusal = "RTSP/1.0 454 Session Not Found\r\nCSeq: 6\r\n\r\n";
+    const struct {
+        const char* what;
+        std::string stale;
+        bool peerCloses;
+    } cases[] = {
+        {"half a frame, closed by the peer", Frame(0, std::string(1000, 'f')).substr(0, 300), true},
+        {"half a head, closed by the peer", "RTSP/1.0 200 OK\r\nCSeq: 5\r\n", true},
+        {"half a frame, closed by the owner", Frame(0, std::string(1000, 'f')).substr(0, 300),
+         false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        listener.events.clear();
+        listener.raws.clear();
+        Deliver(c.stale);
+        if (c.peerCloses) {
+            peer.CloseConnection();
+            ASSERT_TRUE(PollUntil([&] { return !listener.events.empty(); }));
+        } else {
+            client->Close();
+            peer.CloseConnection();
+        }
+        client->SetTimeout(1, 0);
+        socket = client->Connect("127.0.0.1", peer.Port());
+        ASSERT_GE(socket, 0);
+        ASSERT_TRUE(peer.Accept());
+        client->SetTimeout(0, 10000);
+        Deliver(refusal);
+        EXPECT_EQ(listener.events.back(), "response cseq=6");
+        ASSERT_FALSE(listener.raws.empty());
+        EXPECT_EQ(listener.raws.back(), refusal);
+    }
+}
+
 TEST_F(RTSPClientTest, SendsFromAnotherThreadWhilePolling) {
     constexpr int kSends = 2000;
     std::atomic<bool> done{false};

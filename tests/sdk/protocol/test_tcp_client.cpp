@@ -1,6 +1,11 @@
 // TPTCPClient against a real loopback peer.
+#include <arpa/inet.h>
 #include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
+#include <atomic>
 #include <csignal>
 #include <functional>
 #include <memory>
@@ -10,6 +15,7 @@
 
 #include "sdk/protocol/TPTCPClient.h"
 #include "tests/sdk/protocol/LoopbackPeer.h"
+#include "tests/support/WaitUntil.h"
 
 namespace {
 
@@ -131,12 +137,13 @@ TEST(TcpClient, PartialSendsContinueAtTheRightByte) {
 
     std::string atPeer;
     std::thread reader([&] { atPeer = peer.Read(big.size() + tail.size()); });
-    const bool done = PollUntil(client, [&] { return listener.events.size() == 2; }, 100000);
+    const bool done = PollUntil(
+        client, [&] { return listener.events.size() == 2; }, 100000);
     reader.join();
     ASSERT_TRUE(done);
     EXPECT_EQ(atPeer, big + tail);  // no byte repeated or skipped across partial sends
-    EXPECT_EQ(listener.events, (Events{"sent 1 " + std::to_string(bigSeq),
-                                       "sent 2 " + std::to_string(tailSeq)}));
+    EXPECT_EQ(listener.events,
+              (Events{"sent 1 " + std::to_string(bigSeq), "sent 2 " + std::to_string(tailSeq)}));
 }
 
 TEST(TcpClient, AnswerOneToAPartialSendDropsTheQueueReportingEachRowOnce) {
@@ -151,8 +158,7 @@ TEST(TcpClient, AnswerOneToAPartialSendDropsTheQueueReportingEachRowOnce) {
     client->Poll();
     ASSERT_EQ(listener.partialReports, 1);
     const long long unsent = static_cast<long long>(big.size()) - listener.partialBytes;
-    EXPECT_EQ(listener.events,
-              (Events{"dropped 1 1 " + std::to_string(unsent), "dropped 2 2 3"}));
+    EXPECT_EQ(listener.events, (Events{"dropped 1 1 " + std::to_string(unsent), "dropped 2 2 3"}));
     EXPECT_TRUE(client->GetSendQueue()->empty());
 }
 
@@ -311,12 +317,13 @@ TEST(TcpClient, TimersFollowTheInjectedClock) {
     const std::string ten = "timer 1 7";
     const std::string other = "timer 2 8";
     const Step steps[] = {
-        {1000, {ten}},         // first delay 0: the next poll, even unconnected
+        {1000, {ten}},  // first delay 0: the next poll, even unconnected
         {1499, {}},
         {1500, {other}},
         {2499, {}},
         {2500, {other}},
-        {10999, {other}},      // 2500 + 1000 <= 10999: fires once per poll, not per interval
+        {10999, {other}},  // 2500 + 1000 <= 10999: fires once per poll, not per
+                           // interval
         {11000, {ten}},
     };
     for (const Step& step : steps) {
@@ -376,7 +383,8 @@ TEST(TcpClient, QueueLengthIsReportedWhenItMovesByMoreThanTheStep) {
     EXPECT_EQ(listener.events, Events{"queue 4"});
 
     std::thread reader([&] { peer.Read(big.size() + 3); });
-    const bool done = PollUntil(*client, [&] { return listener.events.size() == 6; }, 100000);
+    const bool done = PollUntil(
+        *client, [&] { return listener.events.size() == 6; }, 100000);
     reader.join();
     ASSERT_TRUE(done);
     EXPECT_EQ(listener.events,
@@ -384,3 +392,32 @@ TEST(TcpClient, QueueLengthIsReportedWhenItMovesByMoreThanTheStep) {
 }
 
 }  // namespace
+
+// Another thread's Send goes on while Connect waits for a connection that is slow to come (the
+// peer's accept queue is full until the test makes room in it).
+TEST(TcpClient, TheConnectWaitLetsOtherThreadsSend) {
+    LoopbackPeer peer(0);
+    const int filler = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    address.sin_port = htons(static_cast<uint16_t>(peer.Port()));
+    ASSERT_EQ(::connect(filler, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+
+    RecordingListener listener;
+    TPTCPClient client(new CThreadMutex(), &listener);
+    client.SetSelectTimeout(60, 0);  // only a failing test waits it out
+    std::atomic<bool> returned{false};
+    int result = -2;
+    std::thread connecting([&] {
+        result = client.Connect("127.0.0.1", peer.Port());
+        returned = true;
+    });
+    ASSERT_TRUE(sendral::test::WaitUntil([&] { return client.GetSocket() >= 0; }));
+    EXPECT_GE(client.Send(0, "queued", 6), 0);
+    EXPECT_FALSE(returned.load()) << "the send waited for the connect";
+    ASSERT_TRUE(peer.Accept());  // the filler's place: the waiting connection gets in
+    connecting.join();
+    EXPECT_GE(result, 0);
+    ::close(filler);
+}
