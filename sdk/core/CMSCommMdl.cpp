@@ -131,17 +131,30 @@ int CCMSCommMdl::OnNotify(const LogicMsg& msg) {
             SendUnanswered(logout);
             break;
         }
-        case kCodeCmsDrop:
-            if (m_client && IsConnected()) {
-                m_client->Close();
-                ConnectionLost();
-            }
+        case kCodeReloginResult:
+            OnReloginResult(msg);
             break;
         default:
             break;
     }
     DropMsg(msg);
     return 0;
+}
+
+void CCMSCommMdl::OnReloginResult(const LogicMsg& result) {
+    // A run of an earlier connection, or one whose connection was lost meanwhile, tells
+    // nothing about the present one.
+    if (static_cast<uint32_t>(result.body.w[kReloginConnectionWord]) != m_connection || !m_client ||
+        !IsConnected()) {
+        return;
+    }
+    LogicMsgBody note = result.body;
+    note.w[kReloginConnectionWord] = 0;
+    NotifyApi(3, note);
+    if (result.body.w[0] != 0) {
+        m_client->Close();
+        ConnectionLost();
+    }
 }
 
 void CCMSCommMdl::SendUnanswered(CYQMessageRequest* msg) {
@@ -227,6 +240,7 @@ void CCMSCommMdl::Reconnect() {
     if (!m_relogin) {
         m_relogin = std::make_unique<CReLoginThread>(this);
     }
+    m_relogin->SetConnection(m_connection);
     m_relogin->Start();
 }
 
@@ -238,7 +252,9 @@ void CCMSCommMdl::SendHeartbeat() {
 }
 
 void CCMSCommMdl::GrantTick() {
+    RetryUnansweredGrants();
     const int64_t now = WallSeconds();
+    const int64_t nowMs = Now();
     for (auto& entry : m_pendingGrants) {
         LogicMsg request;
         request.body.code = 1611;
@@ -248,9 +264,37 @@ void CCMSCommMdl::GrantTick() {
         request.dst.module = kModuleCms;
         Send(request);
         entry.second.requestTime = now;
-        m_sentGrants[request.body.seq] = entry.second;
+        entry.second.sentAtMs = nowMs;
+        m_sentGrants[request.body.seq] = CmsSentGrant{entry.first, entry.second};
     }
     m_pendingGrants.clear();
+}
+
+void CCMSCommMdl::RetryUnansweredGrants() {
+    const int64_t nowMs = Now();
+    for (auto it = m_sentGrants.begin(); it != m_sentGrants.end();) {
+        if (nowMs - it->second.entry.sentAtMs < Timeouts().busEntryLifetimeMs) {
+            ++it;
+            continue;
+        }
+        TakePending(it->first, nullptr);  // a late answer matches nothing now
+        m_pendingGrants.emplace(it->second.deviceId, it->second.entry);
+        it = m_sentGrants.erase(it);
+    }
+}
+
+void CCMSCommMdl::GiveBackLateGrant(PQ_IAddRefAble* answer) {
+    auto* grant = dynamic_cast<CYQCUDeviceGrantResponse*>(answer);
+    if (grant && grant->statusCode >= 200 && grant->statusCode <= 299) {
+        CancelGrant(grant->session);
+    }
+}
+
+void CCMSCommMdl::OnUnmatchedResponse(const LogicMsg& response) {
+    if (response.body.code == 1611 && response.body.result == 0) {
+        GiveBackLateGrant(response.body.message);
+    }
+    DropMsg(response);
 }
 
 void CCMSCommMdl::OnGrantAnswer(const LogicMsg& answer, const LogicMsg& request) {
@@ -265,7 +309,7 @@ void CCMSCommMdl::OnGrantAnswer(const LogicMsg& answer, const LogicMsg& request)
         DropMsg(answer);
         return;
     }
-    CmsGrantEntry entry = sent->second;
+    CmsGrantEntry entry = sent->second.entry;
     m_sentGrants.erase(sent);
     LogicMsgBody note;
     note.w[0] = answer.body.result;
@@ -339,9 +383,10 @@ int CCMSCommMdl::onClose(int engineId, int socket) {
 }
 
 void CCMSCommMdl::ConnectionLost() {
+    ++m_connection;
     KillTimer(&m_heartbeatTimer);
     KillTimer(&m_grantTimer);
-    m_parser->Reset();
+    ResetParser();
     m_connected = 0;
     m_userId = 0;
     m_session = 0;

@@ -26,6 +26,13 @@ struct CmsGrantEntry {
     int32_t lastResult = 0;   // bus result of the last answer
     int32_t lastStatus = 0;   // its w0 (the CMS's status when it refused)
     int32_t reserved = 0;
+    int64_t sentAtMs = 0;  // bus clock when the grant request was sent
+};
+
+// A grant request that is not answered yet.
+struct CmsSentGrant {
+    std::string deviceId;
+    CmsGrantEntry entry;
 };
 
 // Receiver of network-quality measurements towards the CMS.
@@ -36,9 +43,12 @@ public:
     virtual int OnEchoState(int state) = 0;
 };
 
-// Bus code of this module's own: the re-login gave up, so the connection is closed and the
+// Bus code of this module's own: the re-login's result (the words of notification 3), with the
+// connection it logged in over in w[kReloginConnectionWord]. While that connection stands, the
+// module passes it on to the API side; a failure then closes the connection so that the
 // re-connect cycle starts again.
-constexpr int32_t kCodeCmsDrop = 1637;
+constexpr int32_t kCodeReloginResult = 1637;
+constexpr int kReloginConnectionWord = 9;
 
 // The level (0..9) of a measured delay.
 int EchoLevelOfDelay(uint64_t delayMs);
@@ -75,7 +85,7 @@ public:
 
     // Module thread only (tests read them through a message run on that thread).
     const std::map<std::string, CmsGrantEntry>& PendingGrants() const { return m_pendingGrants; }
-    const std::map<int32_t, CmsGrantEntry>& SentGrants() const { return m_sentGrants; }
+    const std::map<int32_t, CmsSentGrant>& SentGrants() const { return m_sentGrants; }
     int HeartbeatTimer() const { return m_heartbeatTimer; }
     int GrantTimer() const { return m_grantTimer; }
 
@@ -95,11 +105,17 @@ private:
     void StartGrants();
     void GrantTick();
     void OnGrantAnswer(const LogicMsg& answer, const LogicMsg& request);
+    // Grant requests sent longer ago than the bus keeps them go back to pending.
+    void RetryUnansweredGrants();
+    // A grant answer that came after its request was given up: the grant goes back to the CMS.
+    void GiveBackLateGrant(PQ_IAddRefAble* answer);
+    void OnUnmatchedResponse(const LogicMsg& response) override;
     void OnDmsConnectAnswer(const LogicMsg& answer, const LogicMsg& request);
     void SendHeartbeat();
     // Sends an operation that is not answered on the bus (stop, log-out, cancel, heartbeat).
     void SendUnanswered(CYQMessageRequest* msg);
     void ConnectionLost();
+    void OnReloginResult(const LogicMsg& result);
     void Reconnect();
     void OnPush(CYQMessage* msg);
     void OnFunMessage(const CYQCUMessageRequest& notice);
@@ -112,8 +128,9 @@ private:
     int m_heartbeatTimer = -1;
     int m_grantTimer = -1;
     int m_reconnectTimer = -1;
+    uint32_t m_connection = 0;  // counts connections: a re-login's result names its own
     std::map<std::string, CmsGrantEntry> m_pendingGrants;
-    std::map<int32_t, CmsGrantEntry> m_sentGrants;
+    std::map<int32_t, CmsSentGrant> m_sentGrants;
     std::unique_ptr<CReLoginThread> m_relogin;
     int32_t m_badQualityCount = 0;
 };

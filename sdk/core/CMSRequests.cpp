@@ -34,21 +34,6 @@ bool IsUnansweredOperation(int32_t operation) {
     }
 }
 
-// Operations whose answer bodies may reach 8192 bytes.
-bool MayHaveLargeAnswer(int32_t operation) {
-    switch (operation) {
-        case CYQOP_cuGetFile:
-        case CYQOP_cuQueryRecord:
-        case CYQOP_cuLoadData:
-        case CYQOP_cuQueryAlarm:
-        case CYQOP_cuRecQueryByAlarm:
-        case CYQOP_cuGetFence:
-            return true;
-        default:
-            return false;
-    }
-}
-
 }  // namespace
 
 // ---- the module's entry points ----
@@ -69,6 +54,10 @@ int CCMSCommMdl::OnRequest(const LogicMsg& msg) {
 
 int CCMSCommMdl::HandleLogin(const LogicMsg& msg) {
     const LogicMsgBody& b = msg.body;
+    // cuLogin carries no session and no user id: what an earlier login (or a late answer to
+    // one that gave up) left here belongs to no session of this login.
+    m_userId = 0;
+    m_session = 0;
     if (b.w[1] == 0) {
         char host[64];
         CopyField(host, b.textA);
@@ -83,6 +72,7 @@ int CCMSCommMdl::HandleLogin(const LogicMsg& msg) {
         if (m_relogin) {
             m_relogin->Stop();
         }
+        ++m_connection;
         m_pendingGrants.clear();
         m_sentGrants.clear();
         Store().ClearDeviceServers();
@@ -126,7 +116,8 @@ int CCMSCommMdl::OnCmd(int, int, CYQMessage* msg) {
 }
 
 int CCMSCommMdl::OnLargeCmd(int, int, CYQMessage* msg, const char* body) {
-    if (msg->GetKind() == 2 && MayHaveLargeAnswer(msg->operation)) {
+    // Every answer that decoded with its large body reaches its row.
+    if (msg->GetKind() == 2) {
         HandleAnswer(msg, body, msg->Http().contentLength);
     }
     return 0;
@@ -138,6 +129,7 @@ void CCMSCommMdl::HandleAnswer(CYQMessage* msg, const char* body, int length) {
     }
     LogicMsg request;
     if (!TakeRequestOfAnswer(*this, msg->sequence, &request)) {
+        GiveBackLateGrant(msg);
         return;
     }
     LogicMsg reply;

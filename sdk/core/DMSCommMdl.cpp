@@ -152,7 +152,8 @@ int CDMSCommMdl::OnCmd(int, int, CYQMessage* msg) {
 }
 
 int CDMSCommMdl::OnLargeCmd(int, int, CYQMessage* msg, const char* body) {
-    if (msg->GetKind() == 2 && msg->operation == CYQOP_cuQueryDevSetting) {
+    // Every answer that decoded with its large body reaches its row.
+    if (msg->GetKind() == 2) {
         HandleAnswer(msg, body, msg->Http().contentLength);
     }
     return 0;

@@ -10,6 +10,7 @@
 #include "sdk/core/DeviceDataHandler.h"
 #include "sdk/core/LogicMdl.h"
 #include "sdk/core/LoginProcessor.h"
+#include "sdk/core/SDKContext.h"
 #include "sdk/include/Sendral.h"
 
 namespace {
@@ -26,6 +27,12 @@ int P_Client_LoginServer(const char* server, int port, const char* user, const c
     if (!server || !user || !password) {
         return P_CLIENT_ERR_BAD_ARGUMENT;
     }
+    // After the server ended the session the modules were stopped: a new login starts them
+    // again (nothing happens when they run).
+    core->Init();
+    CDataStore& store = core->Store();
+    // The login ends the session that is running; from here on the library is not logged in.
+    const bool endsSession = store.loggedIn.exchange(0) != 0;
     auto run = std::make_unique<LoginProcessor>(core, server, port, user, password);
     core->SetApiSink(&LoginSink, run.get());
     int code = P_CLIENT_ERR_LOGIN_TIMEOUT;
@@ -34,7 +41,6 @@ int P_Client_LoginServer(const char* server, int port, const char* user, const c
     } else {
         printf("Login timeout, m_SemResult try acquire failed\n");
     }
-    CDataStore& store = core->Store();
     if (code >= 0) {
         store.BuildIndex();
     }
@@ -49,6 +55,9 @@ int P_Client_LoginServer(const char* server, int port, const char* user, const c
         start.code = kCodeStartTimers;
         start.kind = kLogicNotify;
         PostLogicMsg(start, core.get());
+    } else if (endsSession) {
+        // The old session is gone and no new one came: the client hears that the link is lost.
+        CSDKContext::Instance().SendStatus(P_CLIENT_STATUS_CMS_LINK, 0, nullptr, 0, nullptr);
     }
     run->Stop();
     return code;

@@ -80,7 +80,7 @@ int CProcessorBase::ProcessOne() {
             if (TakePending(msg.body.seq, &request) == 0) {
                 OnResponse(msg, request);
             } else {
-                DropMsg(msg);
+                OnUnmatchedResponse(msg);
             }
             break;
         }
@@ -94,16 +94,26 @@ int CProcessorBase::ProcessOne() {
     return 0;
 }
 
-int CProcessorBase::OnRequest(const LogicMsg&) { return 0; }
+int CProcessorBase::OnRequest(const LogicMsg&) {
+    return 0;
+}
 
 int CProcessorBase::OnResponse(const LogicMsg& response, const LogicMsg&) {
     DropMsg(response);
     return 0;
 }
 
-int CProcessorBase::OnNotify(const LogicMsg&) { return 0; }
+int CProcessorBase::OnNotify(const LogicMsg&) {
+    return 0;
+}
 
-int CProcessorBase::Route(const LogicMsg&) { return 0; }
+void CProcessorBase::OnUnmatchedResponse(const LogicMsg& response) {
+    DropMsg(response);
+}
+
+int CProcessorBase::Route(const LogicMsg&) {
+    return 0;
+}
 
 int64_t CProcessorBase::Now() const {
     std::lock_guard<std::mutex> lock(m_clockLock);
@@ -117,8 +127,7 @@ int64_t CProcessorBase::ExpiryOf(const LogicMsg& msg) const {
     return Now() + Timeouts().busEntryLifetimeMs;
 }
 
-void CProcessorBase::Keep(KeptTable& table, int64_t& nextPurge, int32_t key,
-                          const LogicMsg& msg) {
+void CProcessorBase::Keep(KeptTable& table, int64_t& nextPurge, int32_t key, const LogicMsg& msg) {
     int64_t now = Now();
     if (now >= nextPurge) {
         for (auto it = table.begin(); it != table.end();) {

@@ -62,6 +62,11 @@ public:
 
 protected:
     void SetParent(CProcessorBase* parent) { m_parent = parent; }
+    // Milliseconds of the clock that dates kept entries.
+    int64_t Now() const;
+    // An answer that matches no pending request (it came after its entry expired); the base
+    // drops it.
+    virtual void OnUnmatchedResponse(const LogicMsg& response);
     // Releases the decoded message a dropped message carries, if any.
     static void DropMsg(const LogicMsg& msg);
 
@@ -71,7 +76,6 @@ private:
         int64_t expiresAt;
     };
     using KeptTable = std::map<int32_t, KeptEntry>;
-    int64_t Now() const;
     int64_t ExpiryOf(const LogicMsg& msg) const;
     void Keep(KeptTable& table, int64_t& nextPurge, int32_t key, const LogicMsg& msg);
     int Take(KeptTable& table, int32_t key, LogicMsg* out);

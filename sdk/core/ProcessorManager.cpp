@@ -1,15 +1,21 @@
 #include "sdk/core/ProcessorManager.h"
 
+#include <algorithm>
 #include <chrono>
 #include <thread>
 
 #include "sdk/core/ProcessorBase.h"
 
-CProcessorManager::~CProcessorManager() { Stop(); }
+CProcessorManager::~CProcessorManager() {
+    Stop();
+}
 
 void CProcessorManager::Register(CProcessorBase* participant) {
     std::lock_guard<std::mutex> lock(m_lock);
-    m_participants.push_back(participant);
+    if (std::find(m_participants.begin(), m_participants.end(), participant) ==
+        m_participants.end()) {  // a restarted core registers its processors again
+        m_participants.push_back(participant);
+    }
 }
 
 bool CProcessorManager::RunOnce() {

@@ -133,7 +133,7 @@ int CReLoginThread::Run() {
 
 void CReLoginThread::Report(int32_t result, int32_t error, bool gaveUp) {
     LogicMsg note;
-    note.body.code = 3;
+    note.body.code = kCodeReloginResult;
     note.body.kind = kLogicNotify;
     note.body.w[0] = result;
     if (gaveUp) {
@@ -141,15 +141,8 @@ void CReLoginThread::Report(int32_t result, int32_t error, bool gaveUp) {
         note.body.SetW64(4, m_step);
         note.body.SetW64(6, 0);
     }
+    note.body.w[kReloginConnectionWord] = static_cast<int32_t>(m_connection);
     note.src.module = kModuleCms;
-    note.dst.module = kModuleApi;
+    note.dst.module = kModuleCms;
     m_cms->Send(note);
-    if (result != 0) {
-        LogicMsg drop;
-        drop.body.code = kCodeCmsDrop;
-        drop.body.kind = kLogicNotify;
-        drop.src.module = kModuleCms;
-        drop.dst.module = kModuleCms;
-        m_cms->Send(drop);
-    }
 }

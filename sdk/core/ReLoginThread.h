@@ -21,6 +21,8 @@ public:
 
     // Step 1, server index 0, retry count 0; starts the thread when it is not running.
     bool Start() override;
+    // The connection the next run logs in over; its result carries it back to the module.
+    void SetConnection(uint32_t generation) { m_connection = generation; }
     bool Stop() override;
     int Run() override;
     // The answer of the request the thread waits for.
@@ -30,8 +32,9 @@ private:
     enum class Wait { kAnswered, kTimedOut, kStopped };
     Wait WaitForAnswer(int timeoutMs, LogicMsg* answer);
     bool Pause(int ms);  // false when stopped meanwhile
-    // The result notification (code 3 to the API); on failure also closes the connection so
-    // that the re-connect cycle tries again.
+    // The result goes to the CMS module, which tells the API side (code 3) while the connection
+    // the run logged in over still stands, and on failure closes it so that the re-connect
+    // cycle tries again.
     void Report(int32_t result, int32_t error, bool gaveUp);
 
     CCMSCommMdl* const m_cms;
@@ -44,4 +47,5 @@ private:
     int32_t m_step = 1;
     int32_t m_serverIndex = 0;
     int32_t m_retries = 0;
+    uint32_t m_connection = 0;
 };

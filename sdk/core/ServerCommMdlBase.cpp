@@ -71,6 +71,13 @@ void CServerCommMdlBase::DeleteClient() {
     m_client.reset();  // queued rows are released unreported: their messages go with ReleaseSent
     m_connected = 0;
     ReleaseSent();
+    ResetParser();
+}
+
+void CServerCommMdlBase::ResetParser() {
+    if (m_parser) {
+        m_parser->Reset();  // nothing of an old connection may be taken for the new one's
+    }
 }
 
 void CServerCommMdlBase::ReleaseSent() {
@@ -105,6 +112,7 @@ int CServerCommMdlBase::ConnectTo(const char* host, int port) {
     const int result = m_client->Connect(host, port);
     m_client->SetSelectTimeout(0, 0);
     if (result >= 0) {
+        ResetParser();
         m_connected = 1;
         CopyField(m_host, host);
         m_port = port;
@@ -193,7 +201,7 @@ int CServerCommMdlBase::onData(int, int, const char* data, int length) {
 }
 
 int CServerCommMdlBase::onClose(int, int) {
-    m_parser->Reset();
+    ResetParser();
     return 0;
 }
 

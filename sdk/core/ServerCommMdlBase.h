@@ -68,7 +68,10 @@ protected:
     int RunOnce(CProcessorBase& module);
     // Creates a new client (after deleting the old one and clearing the connected flag).
     void CreateClient();
+    // Deletes the client; what the parser held of its connection goes with it.
     void DeleteClient();
+    // Drops the bytes and the message the parser holds (a connection was made or closed).
+    void ResetParser();
     // Releases every kept message and packet.
     void ReleaseSent();
     // Releases the oldest message or packet kept under the row's sequence.

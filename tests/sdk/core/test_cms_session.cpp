@@ -272,7 +272,7 @@ TEST_F(CmsSessionTest, CallsNeedingTheSessionAnswerNotLoggedInUntilTheReloginSuc
 }
 
 // A login step that timed out leaves no run behind for its late answer: the sink that took the
-// run's answers is gone before the run is.
+// run's answers is gone before the run is, and the next login starts without a session.
 TEST_F(CmsSessionTest, ALateLoginAnswerReachesNoFinishedRun) {
     Timings().loginStepMs = 200;
     m_cms->DelayAnswers(CYQOP_cuLogin, CSimServer::kHoldForever);
@@ -285,6 +285,11 @@ TEST_F(CmsSessionTest, ALateLoginAnswerReachesNoFinishedRun) {
     EXPECT_EQ(Login(), 0);
     EXPECT_EQ(P_Client_GetDeviceCount(&count), 0);
     EXPECT_EQ(count, 3);
+    // The late answer's session and user id stayed out of the new login's cuLogin.
+    const std::vector<SimRecord> logins = m_cms->Log().OfOperation(CYQOP_cuLogin);
+    ASSERT_EQ(logins.size(), 2u);
+    EXPECT_EQ(logins[1].session, 0u);
+    EXPECT_EQ(logins[1].id, 0u);
 }
 
 // The password is sent at login and at re-login, never printed, and forgotten at logout: a

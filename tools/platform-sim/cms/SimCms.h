@@ -58,13 +58,13 @@ struct SimFence {
 
 // A recorded file the CMS lists in record queries and hands out for playback and download.
 struct SimCmsRecording {
-    std::string cameraId;       // "device$index"
-    uint8_t source = 3;         // 3 centre storage, 2 device storage
-    uint32_t start = 0;         // calendar seconds
+    std::string cameraId;  // "device$index"
+    uint8_t source = 3;    // 3 centre storage, 2 device storage
+    uint32_t start = 0;    // calendar seconds
     uint32_t end = 0;
-    std::string fileName;       // at most 255 bytes
+    std::string fileName;  // at most 255 bytes
     uint32_t sizeKb = 0;
-    std::string url;            // its RTSP address on a media server
+    std::string url;  // its RTSP address on a media server
 };
 
 // One cuStartPlayBack or cuStartTimePlayback the CMS answered.
@@ -144,6 +144,8 @@ public:
     void SetCruises(const std::string& cameraId, const std::string& xml);
     // Adds a fence as the client would create it; its id.
     uint32_t AddFence(const SimFence& fence);
+    // The next fence added or created gets this id (the ones after it count on from there).
+    void NumberFencesFrom(uint32_t id);
     void AddRecording(const SimCmsRecording& recording);
 
     // ---- inspection ----

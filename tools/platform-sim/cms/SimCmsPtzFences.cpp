@@ -44,6 +44,11 @@ uint32_t CSimCms::AddFence(const SimFence& fence) {
     return id;
 }
 
+void CSimCms::NumberFencesFrom(uint32_t id) {
+    std::lock_guard<std::mutex> lock(m_lock);
+    m_nextFence = id - 1;
+}
+
 std::map<uint32_t, SimFence> CSimCms::Fences() const {
     std::lock_guard<std::mutex> lock(m_lock);
     return m_fences;
@@ -115,7 +120,7 @@ void CSimCms::GetAllFences(int connection, CYQMessageRequest& request, const cha
         }
     }
     SetSimStatus(*answer, 200);
-    SendAnswer(connection, *answer);
+    SendXmlAnswer(connection, *answer);
 }
 
 void CSimCms::GetFence(int connection, CYQMessageRequest& request, const char*, int) {
@@ -199,7 +204,7 @@ void CSimCms::GetFenceInfo(int connection, CYQMessageRequest& request, const cha
         }
     }
     SetSimStatus(*answer, status);
-    SendAnswer(connection, *answer);
+    SendXmlAnswer(connection, *answer);
 }
 
 void CSimCms::SetFenceInfo(int connection, CYQMessageRequest& request, const char*, int) {

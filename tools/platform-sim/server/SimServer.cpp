@@ -13,6 +13,8 @@
 #include <cstdio>
 #include <future>
 
+#include "sdk/protocol/CYQCodings.h"
+#include "sdk/protocol/CYQFieldCodec.h"
 #include "sdk/protocol/CYQMessage.h"
 
 int64_t SimNowMs() {
@@ -140,6 +142,17 @@ void CSimServer::DropConnections() {
     });
 }
 
+int CSimServer::SendRaw(const std::string& bytes) {
+    int reached = 0;
+    Call([&] {
+        for (int id : Connections()) {
+            Queue(id, bytes);
+            ++reached;
+        }
+    });
+    return reached;
+}
+
 void CSimServer::RefuseConnections(int count) {
     m_refuse = count;
 }
@@ -166,6 +179,11 @@ void CSimServer::ReleaseAnswers(int32_t operation) {
         }
         SendDue(SimNowMs());
     });
+}
+
+void CSimServer::CloseAfterAnswers(int32_t operation, int count) {
+    std::lock_guard<std::mutex> lock(m_delayLock);
+    m_closeAfter[operation] = count;
 }
 
 int CSimServer::ConnectionCount() const {
@@ -214,23 +232,56 @@ bool CSimServer::SendAnswer(int connection, CYQMessage& answer, const char* larg
                      answer.operation);
         return false;
     }
+    return QueueAnswer(connection, answer.operation, std::move(bytes));
+}
+
+bool CSimServer::SendXmlAnswer(int connection, CYQMessage& answer) {
+    CYQFieldList lists[2];
+    std::string doc;
+    if (answer.GetFieldLists(lists) != 1 || CYQWriteXml(answer, lists[0], doc) != 0) {
+        return false;
+    }
+    if (doc.size() < static_cast<size_t>(kCYQLargeBody)) {
+        return SendAnswer(connection, answer);
+    }
+    HTTPCommon& http = answer.Http();
+    http.contentTypeCode = kContentTypeTextXml;
+    http.contentLength = static_cast<int>(doc.size());
+    if (http.Serialize() == nullptr || http.GetPacketLength() < http.contentLength) {
+        return false;
+    }
+    std::string bytes(http.GetPacket(), static_cast<size_t>(http.GetPacketLength()) - doc.size());
+    bytes += doc;
+    return QueueAnswer(connection, answer.operation, std::move(bytes));
+}
+
+bool CSimServer::QueueAnswer(int connection, int32_t operation, std::string bytes) {
     int delayMs = 0;
+    bool close = false;
     {
         std::lock_guard<std::mutex> lock(m_delayLock);
-        auto rule = m_rules.find(answer.operation);
+        auto rule = m_rules.find(operation);
         if (rule != m_rules.end()) {
             delayMs = rule->second.delayMs;
             if (rule->second.remaining > 0 && --rule->second.remaining == 0) {
                 m_rules.erase(rule);
             }
         }
+        auto closing = m_closeAfter.find(operation);
+        if (delayMs == 0 && closing != m_closeAfter.end() && --closing->second == 0) {
+            m_closeAfter.erase(closing);
+            close = true;
+        }
     }
     if (delayMs != 0) {
         int64_t due = delayMs == kHoldForever ? -1 : SimNowMs() + delayMs;
-        m_delayed.push_back(Delayed{due, answer.operation, connection, std::move(bytes)});
+        m_delayed.push_back(Delayed{due, operation, connection, std::move(bytes)});
         return true;
     }
     Queue(connection, std::move(bytes));
+    if (close) {
+        CloseConnection(connection);
+    }
     return true;
 }
 

@@ -52,6 +52,9 @@ public:
     void Post(std::function<void()> fn);
     // Closes every client connection (the clients see the peer close).
     void DropConnections();
+    // Writes bytes as they are to every open connection (malformed messages, for instance);
+    // what the server sends afterwards follows them directly. The number of connections.
+    int SendRaw(const std::string& bytes);
     // The next `count` connections are closed as soon as they are accepted.
     void RefuseConnections(int count);
     // The next `count` answers of the operation (-1: all) leave delayMs after they were made;
@@ -59,6 +62,9 @@ public:
     void DelayAnswers(int32_t operation, int delayMs, int count = 1);
     // Sends the held answers of the operation (0: of every operation) now and ends its rule.
     void ReleaseAnswers(int32_t operation = 0);
+    // The count-th next answer of the operation (not delayed) is the last thing its connection
+    // carries: the connection is closed right after it.
+    void CloseAfterAnswers(int32_t operation, int count);
     // Open connections and how many were accepted since the start.
     int ConnectionCount() const;
     int AcceptedCount() const { return m_accepted.load(); }
@@ -80,6 +86,9 @@ protected:
     // message and the body from largeBody (Content-Length must be set to its length). Delay
     // rules apply. False when it could not be encoded or the connection is gone.
     bool SendAnswer(int connection, CYQMessage& answer, const char* largeBody = nullptr);
+    // Sends an XML answer whatever the size of its document: one of 8192 bytes or more travels
+    // as a large body. False when it could not be printed or the connection is gone.
+    bool SendXmlAnswer(int connection, CYQMessage& answer);
     // Encodes and sends a request the server pushes (no delay rules).
     bool SendPush(int connection, CYQMessage& push);
     void CloseConnection(int connection);
@@ -116,6 +125,8 @@ private:
     void Queue(int connection, std::string bytes);
     void CloseAll();
     static bool EncodePacket(CYQMessage& msg, const char* largeBody, std::string* out);
+    // Queues an encoded answer under the delay rules of its operation.
+    bool QueueAnswer(int connection, int32_t operation, std::string bytes);
 
     const std::string m_name;
     std::thread m_thread;
@@ -136,7 +147,8 @@ private:
 
     std::mutex m_delayLock;
     std::map<int32_t, DelayRule> m_rules;
-    std::vector<Delayed> m_delayed;  // server thread
+    std::map<int32_t, int> m_closeAfter;  // answers to go before the connection is closed
+    std::vector<Delayed> m_delayed;       // server thread
 
     CSimRequestLog m_log;
 };
