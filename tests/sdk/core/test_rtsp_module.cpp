@@ -12,6 +12,7 @@
 #include "sdk/core/RTSPClientCommMdl.h"
 #include "tests/sdk/core/BusTestKit.h"
 #include "tests/sdk/protocol/LoopbackPeer.h"
+#include "tests/support/WaitUntil.h"
 #include "tests/tools/platform-sim/media/MediaTestSupport.h"
 #include "tools/platform-sim/media/SimMediaServer.h"
 
@@ -341,7 +342,7 @@ TEST_F(RTSPModuleTest, InterleavedFramesAreRefusedWhileNotConnected) {
     CRTSPClientCommMdl& closed = Module();
     ASSERT_EQ(Ask(closed, kCodeRtspSetup, "/live/1").body.result, kBusOk);
     server->DropConnections();
-    ASSERT_TRUE(Eventually([&] { return !closed.IsConnected(); }));
+    ASSERT_TRUE(sendral::test::WaitUntil([&] { return !closed.IsConnected(); }));
     const std::string frame(160, 'a');
     for (CRTSPClientCommMdl* module : {&never, &closed}) {
         int refused = 0;
@@ -377,10 +378,10 @@ TEST_F(RTSPModuleTest, ARefusalAfterAReconnectIsReported) {
         const int setupSeq = CSeqOf(ReadRequest(peer));
         peer.Write("RTSP/1.0 200 OK\r\nCSeq: " + std::to_string(setupSeq) +
                    "\r\nSession: 42\r\n\r\n" + c.stale);
-        ASSERT_TRUE(Eventually([&] { return parent.Responses().size() > before; }));
+        ASSERT_TRUE(sendral::test::WaitUntil([&] { return parent.Responses().size() > before; }));
         EXPECT_EQ(parent.Responses()[before].first.body.result, kBusOk);
         peer.CloseConnection();
-        ASSERT_TRUE(Eventually([&] { return !module.IsConnected(); }));
+        ASSERT_TRUE(sendral::test::WaitUntil([&] { return !module.IsConnected(); }));
 
         LogicMsg play = setup;
         play.body.code = kCodeRtspPlay;
@@ -391,7 +392,8 @@ TEST_F(RTSPModuleTest, ARefusalAfterAReconnectIsReported) {
         const int playSeq = CSeqOf(ReadRequest(peer));
         peer.Write("RTSP/1.0 454 Session Not Found\r\nCSeq: " + std::to_string(playSeq) +
                    "\r\n\r\n");
-        ASSERT_TRUE(Eventually([&] { return parent.Responses().size() > before + 1; }));
+        ASSERT_TRUE(
+            sendral::test::WaitUntil([&] { return parent.Responses().size() > before + 1; }));
         EXPECT_EQ(parent.Responses()[before + 1].first.body.result, kBusRtspStatus);
     }
 }

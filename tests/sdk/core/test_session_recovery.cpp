@@ -58,6 +58,9 @@ private:
 
 class SessionRecoveryTest : public SessionTest {
 protected:
+    static bool WaitForRequests(CSimServer& server, int32_t operation, size_t count) {
+        return WaitUntil([&] { return server.Log().Count(operation) >= count; });
+    }
     bool WaitForStatus(const StatusLog::Match& match, size_t count = 1) {
         return WaitUntil([&] { return m_status.Count(match) >= count; });
     }
@@ -87,7 +90,7 @@ protected:
 TEST_F(SessionRecoveryTest, ARefusedHeadLosesOnlyItsOwnMessage) {
     ASSERT_EQ(Login(), 0);
     ASSERT_TRUE(WaitForGrants());
-    ASSERT_TRUE(m_dms.Log().WaitForOperation(CYQOP_cuConnectToDMS, 1, kWaitMs));
+    ASSERT_TRUE(WaitForRequests(m_dms, CYQOP_cuConnectToDMS, 1));
     AlarmLog alarms;
     P_Client_SetAlarmCallBack(&AlarmLog::Callback, &alarms);
     const struct {
@@ -143,7 +146,7 @@ TEST_F(SessionRecoveryTest, HalfAnAnswerOfAnOldConnectionSwallowsNothingOfTheNex
     Timings().organisationStepMs = 1000;
     m_cms->DelayAnswers(CYQOP_cuGetFile, CSimServer::kHoldForever, 1);
     auto first = std::async(std::launch::async, [this] { return Login(); });
-    ASSERT_TRUE(m_cms->Log().WaitForOperation(CYQOP_cuGetFile, 1, kWaitMs));
+    ASSERT_TRUE(WaitForRequests(*m_cms, CYQOP_cuGetFile, 1));
     ASSERT_EQ(m_cms->SendRaw(AnswerHead("50000") + std::string(25000, ' ')), 1);
     EXPECT_EQ(first.get(), P_CLIENT_ERR_ORGANIZATION_TIMEOUT);
     EXPECT_EQ(Login(), 0);
@@ -177,11 +180,13 @@ TEST_F(SessionRecoveryTest, ALoginAfterTheServerEndedTheSessionWorks) {
     EXPECT_EQ(P_Client_GetDeviceCount(&count), 0);
     EXPECT_EQ(count, 3);
     const uint32_t session = m_cms->LoginSessions().back();
-    EXPECT_TRUE(m_cms->Log().WaitFor(
-        [&](const SimRecord& r) {
-            return r.operation == CYQOP_cuDeviceGrant && r.session == session;
-        },
-        3, kWaitMs));
+    EXPECT_TRUE(WaitUntil([&] {
+        return m_cms->Log()
+                   .Matching([&](const SimRecord& r) {
+                       return r.operation == CYQOP_cuDeviceGrant && r.session == session;
+                   })
+                   .size() >= 3;
+    }));
 }
 
 // Grants the CMS answers only after the bus has given their requests up (31 s on the bus's
@@ -200,7 +205,7 @@ TEST_F(SessionRecoveryTest, GrantsAnsweredAfterTheBusGaveThemUpAreAskedAgain) {
     });
     m_cms->DelayAnswers(CYQOP_cuDeviceGrant, CSimServer::kHoldForever, 3);
     ASSERT_EQ(Login(), 0);
-    ASSERT_TRUE(m_cms->Log().WaitForOperation(CYQOP_cuDeviceGrant, 3, kWaitMs));
+    ASSERT_TRUE(WaitForRequests(*m_cms, CYQOP_cuDeviceGrant, 3));
     ASSERT_TRUE(WaitUntil([&] { return m_cms->GrantedSessions().size() == 3; }));
     std::vector<uint32_t> late = m_cms->GrantedSessions();
     std::sort(late.begin(), late.end());
@@ -221,7 +226,7 @@ TEST_F(SessionRecoveryTest, GrantsAnsweredAfterTheBusGaveThemUpAreAskedAgain) {
         EXPECT_EQ(Store().GetDeviceServer(id, &server), 0) << id;
     }
     EXPECT_EQ(m_cms->Log().Count(CYQOP_cuDeviceGrant), 6u);
-    EXPECT_TRUE(m_dms.Log().WaitForOperation(CYQOP_cuConnectToDMS, 1, kWaitMs));
+    EXPECT_TRUE(WaitForRequests(m_dms, CYQOP_cuConnectToDMS, 1));
 }
 
 // The re-login's last answer is followed at once by the connection's end: its success is not

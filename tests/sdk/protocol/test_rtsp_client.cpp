@@ -11,6 +11,7 @@
 
 #include "sdk/protocol/RTSPClient.h"
 #include "tests/sdk/protocol/LoopbackPeer.h"
+#include "tests/support/WaitUntil.h"
 
 namespace {
 
@@ -355,7 +356,8 @@ TEST_F(RTSPClientTest, ANewConnectionStartsWithAnEmptyReceiveBuffer) {
         Deliver(c.stale);
         if (c.peerCloses) {
             peer.CloseConnection();
-            ASSERT_TRUE(PollUntil([&] { return !listener.events.empty(); }));
+            ASSERT_TRUE(sendral::test::WaitUntil([&] { return !listener.events.empty(); },
+                                                 [&] { client->Poll(); }));
         } else {
             client->Close();
             peer.CloseConnection();
