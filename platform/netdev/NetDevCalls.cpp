@@ -55,7 +55,8 @@ std::string FieldText(const char (&field)[N]) {
 }
 
 // Registers a stream with the library and its connection, sends the opening request and waits
-// for the answer. Returns the handle, or 0 with everything undone.
+// for the answer. Returns the handle, or 0 with everything undone: once the request went out,
+// the recorder is told to stop the stream, which it may start after a late answer.
 template <class M>
 long OpenStream(const std::shared_ptr<CConnection>& c, const std::shared_ptr<Stream>& stream,
                 uint16_t type, M& request) {
@@ -65,6 +66,9 @@ long OpenStream(const std::shared_ptr<CConnection>& c, const std::shared_ptr<Str
     if (c->CallForResult(type, request, Lib().WaitMs()))
         return stream->handle;
     const int error = LastErrorCode();
+    if (error != NETDEV_ERR_DISCONNECTED) {
+        c->Send(EncodeFrame(kStopStream, 0, StreamRequest{static_cast<int32_t>(stream->handle)}));
+    }
     c->RemoveStream(stream->handle, stream->kind);
     Lib().ForgetStream(stream->handle);
     if (stream->fileFd >= 0)

@@ -109,8 +109,9 @@ public:
     static void OnSerial(long login, int kind, const unsigned char* data, int length, void* user);
 
 private:
-    // Opens a playback or download stream of a free channel through `open` (the library call);
-    // holds the playback-stream lock across the call so the first data finds the record.
+    // Opens a playback or download stream of a free channel through `open` (the library call).
+    // The channel is taken under the playback-stream lock, the call runs without it, and the
+    // record enters the table under it again; data that comes first waits for the entry.
     template <class OpenFn>
     int OpenPlayback(int channel, int64_t begin, int64_t end, int totalSize,
                      IDevPlaybackListener* listener, int* handle, OpenFn open);
@@ -119,8 +120,10 @@ private:
 
     NetDevDeviceInfo m_deviceInfo{};
 
-    mutable std::mutex m_playLock;  // m_play, m_playFlags, records' inUse
+    mutable std::mutex m_playLock;  // m_play, m_playFlags, records' inUse, m_opening
     std::condition_variable m_playIdle;
+    int m_opening = 0;  // opens waiting for the recorder's answer
+    std::condition_variable m_playOpened;
     std::map<int, PlaybackStreamRecord*> m_play;
     int m_playFlags[kDevChannels] = {};
     std::mutex m_callbackLock;

@@ -32,15 +32,25 @@ int CDHDeviceVisitor::OpenPlayback(int channel, int64_t begin, int64_t end, int 
     if (!ChannelInRange(channel)) {
         return kDevFailed;
     }
-    std::lock_guard<std::mutex> lock(m_playLock);
-    if (m_playFlags[channel]) {
-        return kDevPlayBusy;
+    {
+        std::lock_guard<std::mutex> lock(m_playLock);
+        if (m_playFlags[channel]) {
+            return kDevPlayBusy;
+        }
+        m_playFlags[channel] = 1;  // taken while the recorder is asked
+        ++m_opening;
     }
     std::unique_ptr<PlaybackStreamRecord> record(new PlaybackStreamRecord);
     record->listener = listener;
     record->totalSize = totalSize;
+    // Without the table lock: the data of the login's other streams flows while the recorder
+    // answers (up to the library's wait).
     const long stream = open();
+    std::lock_guard<std::mutex> lock(m_playLock);
+    --m_opening;
+    m_playOpened.notify_all();
     if (stream == 0) {
+        m_playFlags[channel] = 0;
         return kDevFailed;
     }
     record->handle = static_cast<int>(stream);
@@ -154,8 +164,13 @@ int CDHDeviceVisitor::OnPlaybackData(long stream, int type, const unsigned char*
     auto* self = static_cast<CDHDeviceVisitor*>(user);
     PlaybackStreamRecord* record = nullptr;
     {
-        std::lock_guard<std::mutex> lock(self->m_playLock);
+        std::unique_lock<std::mutex> lock(self->m_playLock);
         auto it = self->m_play.find(static_cast<int>(stream));
+        // The first data of a stream may come before its opener has entered it.
+        while (it == self->m_play.end() && self->m_opening > 0) {
+            self->m_playOpened.wait(lock);
+            it = self->m_play.find(static_cast<int>(stream));
+        }
         if (it == self->m_play.end() || !it->second->listener) {
             return -1;
         }

@@ -358,3 +358,28 @@ TEST_F(RecorderPlaybackTest, TimeSeeksBecomePositionsInTheFilePlayedNow) {
     EXPECT_EQ(P_Client_StopPlaybackByFile(window.handle), 0);
     EXPECT_TRUE(sendral::test::WaitUntil([&] { return m_recorder.RunningStreams() == 0; }));
 }
+
+// An open the recorder does not answer in time fails the play, and the recorder is told to stop
+// the stream it may start after its late answer; the next open of the channel is not refused.
+TEST_F(RecorderPlaybackTest, UnansweredOpenIsStoppedAtTheRecorder) {
+    const P_Client_RecordFileInfo file = FindRecorderFile();
+    m_recorder.SetSilent(netdev::kOpenFile, true);
+    livewindow::Window window(305);
+    const int play = PlayDirect(window.handle, file);
+    ASSERT_TRUE(m_status.WaitFor([&](const StatusEvent& e) {
+        return e.type == P_CLIENT_STATUS_PLAYBACK && e.value == play && e.param < 0;
+    })) << "the open failed";
+    EXPECT_TRUE(sendral::test::WaitUntil([&] {
+        bool asked = false, stopped = false;
+        for (const SimRequest& r : m_recorder.Requests()) {
+            asked = asked || r.name == "OpenFile";
+            stopped = stopped || (asked && r.name == "StopStream" && r.stream != 0);
+        }
+        return stopped;
+    })) << "the recorder is told to stop the stream it was asked to open";
+
+    m_recorder.SetSilent(netdev::kOpenFile, false);
+    const int again = PlayDirect(window.handle, file);
+    EXPECT_TRUE(m_status.WaitFor(Status(P_CLIENT_STATUS_PLAYBACK, 0, again)));
+    EXPECT_EQ(P_Client_StopPlaybackByFile(window.handle), 0);
+}
