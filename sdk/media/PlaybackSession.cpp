@@ -147,6 +147,7 @@ int CPlaybackSession::OnData(const char* data, int length) {
 }
 
 int CPlaybackSession::SaveData(const char* data, int length) {
+    std::lock_guard<std::mutex> callback(m_callbackLock);
     std::lock_guard<std::mutex> lock(m_lock);
     if (m_writeFailed || m_endHandled) {
         return 0;
@@ -173,11 +174,8 @@ int CPlaybackSession::SaveData(const char* data, int length) {
             Event(kEventWriteFailed);
             return 0;
         }
-    } else {
-        std::lock_guard<std::mutex> callback(m_callbackLock);
-        if (streamCallback) {
-            streamCallback(playNumber + P_CLIENT_PLAY_ID_BASE, 0, data, length, user);
-        }
+    } else if (streamCallback) {
+        streamCallback(playNumber + P_CLIENT_PLAY_ID_BASE, 0, data, length, user);
     }
     m_received += length;
     if (++m_reportCalls % kReportEvery == 0) {
@@ -208,15 +206,20 @@ bool CPlaybackSession::OpenChannelStream(CDecodeSoftChannel& channel, const char
 }
 
 int CPlaybackSession::PlayData(CDecodeSoftChannel& channel, const char* data, int length) {
-    bool hasCallback;
-    {
-        std::lock_guard<std::mutex> callback(m_callbackLock);
-        hasCallback = streamCallback != nullptr;
-    }
-    if (m_firstPacket && (m_streamType == 2 || !hasCallback)) {
-        m_firstPacket = false;
-        if (!OpenChannelStream(channel, data, length)) {
-            Event(kEventDecodeFailed);
+    if (!m_sinkChosen) {
+        // The first packet decides: the stream callback takes the data, or the player does. The
+        // pump has not started yet, so the callback lock is free here.
+        m_sinkChosen = true;
+        bool hasCallback;
+        {
+            std::lock_guard<std::mutex> callback(m_callbackLock);
+            hasCallback = streamCallback != nullptr;
+        }
+        if (m_streamType == 2 || !hasCallback) {
+            m_firstPacket = false;
+            if (!OpenChannelStream(channel, data, length)) {
+                Event(kEventDecodeFailed);
+            }
         }
     }
     if (m_streamType == 2) {
@@ -275,12 +278,15 @@ int CPlaybackSession::Run() {
             Event(kEventProgress, position);
         }
     }
+    // The hand-over holds the callback lock (Stop and Reset wait for it) but not the session
+    // lock: the source goes on writing into the buffer, and pausing it, while a slow stream
+    // callback holds the pump.
     bool taken = false;
+    bool empty = false;
     {
-        std::lock_guard<std::mutex> lock(m_lock);
+        std::lock_guard<std::mutex> callback(m_callbackLock);
         if (const char* block = m_buffer.Peek()) {
             const int length = m_buffer.PeekLength();
-            std::lock_guard<std::mutex> callback(m_callbackLock);
             if (streamCallback) {
                 streamCallback(playNumber + P_CLIENT_PLAY_ID_BASE, 0, block, length, user);
                 taken = true;
@@ -289,12 +295,19 @@ int CPlaybackSession::Run() {
                                            length) != 0;
             }
             if (taken) {
+                std::lock_guard<std::mutex> lock(m_lock);
                 m_handed += length;
                 m_buffer.PopBlock();
             }
-        } else if (m_ended && channel->GetSourceBufferRemain() == 0 &&
-                   channel->GetBufferValue(PLAYER_BUF_DECODER) == 0 &&
-                   channel->GetBufferValue(PLAYER_BUF_VIDEO_FRAMES) == 0) {
+        } else {
+            empty = true;
+        }
+    }
+    if (empty) {
+        std::lock_guard<std::mutex> lock(m_lock);
+        if (m_ended && m_buffer.Peek() == nullptr && channel->GetSourceBufferRemain() == 0 &&
+            channel->GetBufferValue(PLAYER_BUF_DECODER) == 0 &&
+            channel->GetBufferValue(PLAYER_BUF_VIDEO_FRAMES) == 0) {
             Event(kEventComplete);
             return -1;
         }
@@ -335,6 +348,7 @@ void CPlaybackSession::EndOfStream() {
 }
 
 int CPlaybackSession::Reset(int64_t position) {
+    std::lock_guard<std::mutex> callback(m_callbackLock);  // no hand-over runs meanwhile
     std::lock_guard<std::mutex> lock(m_lock);
     if (CDecodeSoftChannel* channel = Channel(); channel && !m_saveToFile) {
         channel->ResetAllBuffers();

@@ -51,10 +51,13 @@ int PlaybackWritersWaiting();
 // True when the stream packet descriptor carries the end mark (bit 7 of its byte 53).
 bool IsEndPacket(const void* packet);
 
-// Threads: data arrives on the source's thread (OnData and the listener operations), the pump
-// runs on the session's own thread, Reset and Stop run on the processor's thread. The session
-// lock makes the pump's hand-over, the end handling and Reset exclusive. After Stop returns,
-// the pump has left and neither the stream-data callback nor the decode channel is called by it.
+// Threads: data arrives on the source's thread (OnData and the listener operations) and only
+// goes into the buffer there; the pump runs on the session's own thread and hands the buffer to
+// the player or to the stream-data callback of a play, so a slow callback holds the pump, never
+// the source. Reset and Stop run on the processor's thread; the callback lock makes the pump's
+// hand-over and Reset exclusive, the session lock guards the books, the end and the file. After
+// Stop returns, the pump has left and neither the stream-data callback nor the decode channel is
+// called by it.
 class CPlaybackSession : public ThreadBase, public IRTSPCommListener, public IDevPlaybackListener {
 public:
     // Bytes of the stream header that leads every packet of stream type 2.
@@ -155,7 +158,8 @@ private:
     int64_t m_lastReported = 0;
     std::atomic<int> m_reportCalls{0};  // shared by every progress report
 
-    bool m_firstPacket = true;
+    bool m_sinkChosen = false;  // the first packet chose the callback or the player
+    bool m_firstPacket = true;  // set until the player's stream is opened
     bool m_headerWritten = false;
     std::atomic<bool> m_ended{false};
     bool m_endHandled = false;
@@ -163,8 +167,11 @@ private:
     std::atomic<bool> m_paused{false};
     std::atomic<bool> m_stopping{false};
 
+    // Locks, taken in this order: the callback lock guards the stream callback while it is called
+    // and the block being handed over; the session lock the hand-over's books, the end and the
+    // file.
+    std::mutex m_callbackLock;
     std::mutex m_lock;
-    std::mutex m_callbackLock;  // the stream callback while it is called
     CListBuffer m_buffer;
     std::unique_ptr<CRTSPClientCommMdl> m_rtsp;
 };

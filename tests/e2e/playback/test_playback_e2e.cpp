@@ -3,8 +3,13 @@
 // shows what the caller's window gets.
 
 #include <algorithm>
+#include <condition_variable>
+#include <mutex>
+#include <string>
 
+#include "sdk/media/PlaybackSession.h"
 #include "tests/e2e/playback/PlaybackE2eKit.h"
+#include "tests/support/WaitUntil.h"
 
 using namespace playbacke2e;
 using livewindow::Window;
@@ -232,4 +237,87 @@ TEST_F(PlaybackTest, SeekIntoTheSecondFile) {
         }
     }
     EXPECT_EQ(P_Client_StopPlaybackByFileByID(id), 0);
+}
+
+namespace {
+
+// A stream-data callback that keeps every byte in order and holds its caller until released.
+class HeldConsumer {
+public:
+    static void Callback(int, int, const char* data, int length, void* user) {
+        auto* self = static_cast<HeldConsumer*>(user);
+        std::unique_lock<std::mutex> lock(self->m_lock);
+        self->m_bytes.append(data, static_cast<size_t>(length));
+        self->m_calls += 1;
+        self->m_changed.wait(lock, [self] { return self->m_released; });
+    }
+    void Release() {
+        {
+            std::lock_guard<std::mutex> lock(m_lock);
+            m_released = true;
+        }
+        m_changed.notify_all();
+    }
+    int Calls() {
+        std::lock_guard<std::mutex> lock(m_lock);
+        return m_calls;
+    }
+    std::string Bytes() {
+        std::lock_guard<std::mutex> lock(m_lock);
+        return m_bytes;
+    }
+
+private:
+    std::mutex m_lock;
+    std::condition_variable m_changed;
+    std::string m_bytes;
+    int m_calls = 0;
+    bool m_released = false;
+};
+
+}  // namespace
+
+// A stream-data callback that takes its time holds only the session's pump: the stream keeps
+// arriving, the full buffer sends PAUSE to the media server while the callback is held, PLAY
+// follows once it is released and the buffer has emptied, and the callback gets every byte of
+// the recording in order.
+TEST_F(PlaybackTest, SlowStreamCallbackPausesTheMediaServer) {
+    const PlaybackSessionLimits saved = PlaybackLimits();
+    PlaybackLimits().pauseBlocks = 8;
+    PlaybackLimits().resumeBlocks = 2;
+    HeldConsumer consumer;
+    struct Restore {
+        const PlaybackSessionLimits& saved;
+        HeldConsumer& consumer;
+        ~Restore() {
+            consumer.Release();
+            PlaybackLimits() = saved;
+        }
+    } restore{saved, consumer};
+
+    Window window(207);
+    const std::vector<P_Client_RecordFileInfo> files = Query(kT0, kT0 + 4);
+    ASSERT_EQ(files.size(), 1u);
+    const P_Client_RecordFileInfo* list[] = {&files[0]};
+    P_Client_PlaybackFileParam request{};
+    std::strcpy(request.channelId, "a1-1-1");
+    request.window = window.handle;
+    request.streamCallback = &HeldConsumer::Callback;
+    request.user = &consumer;
+    request.files = list;
+    request.fileCount = 1;
+    request.flag = 1;
+    const int id = P_Client_PlaybackByFile(&request, &ProgressLog::Callback, &m_progress);
+    ASSERT_GT(id, P_CLIENT_PLAY_ID_BASE);
+    ASSERT_TRUE(sendral::test::WaitUntil([&] { return consumer.Calls() == 1; }));
+    ASSERT_TRUE(sendral::test::WaitUntil([&] { return !Requests("PAUSE").empty(); }))
+        << "PAUSE goes out while the callback is held";
+    EXPECT_EQ(consumer.Calls(), 1);
+    const size_t plays = Requests("PLAY").size();
+    consumer.Release();
+    EXPECT_TRUE(sendral::test::WaitUntil([&] { return Requests("PLAY").size() > plays; }))
+        << "PLAY once the buffer has emptied";
+    ASSERT_TRUE(m_progress.WaitFor(id, 0)) << "the play ended";
+    EXPECT_TRUE(consumer.Bytes() == m_twoColour) << "every byte, in order";
+    EXPECT_EQ(window.sink.Count(), 0u) << "the callback takes the stream instead of the window";
 }
