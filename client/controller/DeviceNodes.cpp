@@ -102,27 +102,26 @@ void CNode::removeChild(const QString& childId) {
 }
 
 void CNode::registerNode() {
-    if (registered_ || !context_) {
+    if (registeredDevice_ || registeredChannel_ || !context_) {
         return;
     }
     if (CDevice* device = toDevice()) {
         context_->devices.insert(id, device);
-        registered_ = true;
+        registeredDevice_ = device;
     } else if (CChannel* channel = toChannel()) {
         context_->channels.insert(id, channel);
-        registered_ = true;
+        registeredChannel_ = channel;
     }
 }
 
 void CNode::unregisterNode() {
-    if (!registered_) {
-        return;
+    if (registeredDevice_) {
+        context_->devices.remove(id, registeredDevice_);
+        registeredDevice_ = nullptr;
     }
-    registered_ = false;
-    if (isDevice()) {
-        context_->devices.remove(id, static_cast<CDevice*>(this));
-    } else {
-        context_->channels.remove(id, static_cast<CChannel*>(this));
+    if (registeredChannel_) {
+        context_->channels.remove(id, registeredChannel_);
+        registeredChannel_ = nullptr;
     }
 }
 

@@ -96,7 +96,9 @@ protected:
     static void takeRows(QStandardItem* item);
 
     DeviceModelContext* context_;
-    bool registered_ = false;
+    // The registry entry, kept from registration: the base destructor must not cast this.
+    CDevice* registeredDevice_ = nullptr;
+    CChannel* registeredChannel_ = nullptr;
 };
 
 class CDepartment : public CNode {
