@@ -172,7 +172,8 @@ int BuildStartPlayback(CCMSCommMdl& cms, const LogicMsg& request, CmsOutgoing* o
     const int32_t number = request.body.w[0];
     const int32_t kind = request.body.w[1];
     if (kind == 0 || kind == 2 || kind == 4) {
-        const FilePlaybackRecord* play = store.GetFilePlayback(number);
+        FilePlaybackRecord copy;
+        const FilePlaybackRecord* play = store.CopyFilePlayback(number, &copy) ? &copy : nullptr;
         if (!play || play->currentFile < 0 ||
             static_cast<size_t>(play->currentFile) >= play->files.size()) {
             return kBusFailed;
@@ -192,7 +193,8 @@ int BuildStartPlayback(CCMSCommMdl& cms, const LogicMsg& request, CmsOutgoing* o
         start->isDownload = static_cast<uint8_t>(play->download);
         return 0;
     }
-    const TimePlaybackRecord* play = store.GetTimePlayback(number);
+    TimePlaybackRecord copy;
+    const TimePlaybackRecord* play = store.CopyTimePlayback(number, &copy) ? &copy : nullptr;
     if (!play) {
         return kBusFailed;
     }

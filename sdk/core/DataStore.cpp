@@ -225,9 +225,22 @@ int CDataStore::PutFilePlayback(int32_t number, const FilePlaybackRecord& record
     return 0;
 }
 
-FilePlaybackRecord* CDataStore::GetFilePlayback(int32_t number) {
+bool CDataStore::CopyFilePlayback(int32_t number, FilePlaybackRecord* out) {
+    return WithFilePlayback(number, [out](FilePlaybackRecord& r) { *out = r; });
+}
+
+bool CDataStore::WithFilePlayback(int32_t number,
+                                  const std::function<void(FilePlaybackRecord&)>& fn) {
     std::lock_guard<std::mutex> lock(m_fileLock);
-    return PointerTo(m_filePlays, number);
+    FilePlaybackRecord* record = PointerTo(m_filePlays, number);
+    if (record) {
+        fn(*record);
+    }
+    return record != nullptr;
+}
+
+bool CDataStore::HasFilePlayback(int32_t number) {
+    return WithFilePlayback(number, [](FilePlaybackRecord&) {});
 }
 
 int CDataStore::RemoveFilePlayback(int32_t number) {
@@ -242,9 +255,22 @@ int CDataStore::PutTimePlayback(int32_t number, const TimePlaybackRecord& record
     return 0;
 }
 
-TimePlaybackRecord* CDataStore::GetTimePlayback(int32_t number) {
+bool CDataStore::CopyTimePlayback(int32_t number, TimePlaybackRecord* out) {
+    return WithTimePlayback(number, [out](TimePlaybackRecord& r) { *out = r; });
+}
+
+bool CDataStore::WithTimePlayback(int32_t number,
+                                  const std::function<void(TimePlaybackRecord&)>& fn) {
     std::lock_guard<std::mutex> lock(m_timeLock);
-    return PointerTo(m_timePlays, number);
+    TimePlaybackRecord* record = PointerTo(m_timePlays, number);
+    if (record) {
+        fn(*record);
+    }
+    return record != nullptr;
+}
+
+bool CDataStore::HasTimePlayback(int32_t number) {
+    return WithTimePlayback(number, [](TimePlaybackRecord&) {});
 }
 
 int CDataStore::RemoveTimePlayback(int32_t number) {

@@ -139,11 +139,18 @@ public:
     int RemoveTalk(int32_t number);
 
     // ---- playbacks and downloads, by sequence number ----
+    // Play records never leave the store: callers, the bus thread and the playback processor
+    // copy them out, or read and change them in place through a function that runs under the
+    // store lock (false when the record is gone).
     int PutFilePlayback(int32_t number, const FilePlaybackRecord& record);
-    FilePlaybackRecord* GetFilePlayback(int32_t number);
+    bool CopyFilePlayback(int32_t number, FilePlaybackRecord* out);
+    bool WithFilePlayback(int32_t number, const std::function<void(FilePlaybackRecord&)>& fn);
+    bool HasFilePlayback(int32_t number);
     int RemoveFilePlayback(int32_t number);
     int PutTimePlayback(int32_t number, const TimePlaybackRecord& record);
-    TimePlaybackRecord* GetTimePlayback(int32_t number);
+    bool CopyTimePlayback(int32_t number, TimePlaybackRecord* out);
+    bool WithTimePlayback(int32_t number, const std::function<void(TimePlaybackRecord&)>& fn);
+    bool HasTimePlayback(int32_t number);
     int RemoveTimePlayback(int32_t number);
 
     // ---- record queries ----

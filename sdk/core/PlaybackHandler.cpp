@@ -335,17 +335,17 @@ int CPlaybackHandler::OnStartResponse(CLogicMdl& core, const LogicMsgBody& answe
     int64_t position = 0;
     FileSeekSpan span;
     if (IsFileKind(kind)) {
-        FilePlaybackRecord* record = store.GetFilePlayback(n);
-        if (record == nullptr) {
+        const bool found = store.WithFilePlayback(n, [&](FilePlaybackRecord& record) {
+            window = kind == kDownloadByFile ? nullptr : record.window;
+            position = CurrentFileSpan(record, &span) ? record.position : 0;
+        });
+        if (!found) {
             return result;  // stopped meanwhile: nothing to report
         }
-        window = kind == kDownloadByFile ? nullptr : record->window;
-        position = record->position;
-        if (!CurrentFileSpan(*record, &span)) {
-            position = 0;
-        }
-    } else if (TimePlaybackRecord* record = store.GetTimePlayback(n)) {
-        window = kind == kDownloadByTime ? nullptr : record->window;
+    } else {
+        store.WithTimePlayback(n, [&](TimePlaybackRecord& record) {
+            window = kind == kDownloadByTime ? nullptr : record.window;
+        });
     }
     if (result != 0) {
         if (IsFileKind(kind)) {
@@ -393,13 +393,15 @@ void CPlaybackHandler::Progress(CLogicMdl& core, int32_t number, bool file, int 
     P_Client_PlayProgressCallBack callback = nullptr;
     void* user = nullptr;
     if (file) {
-        if (FilePlaybackRecord* record = core.Store().GetFilePlayback(number)) {
-            callback = record->callback;
-            user = record->user;
-        }
-    } else if (TimePlaybackRecord* record = core.Store().GetTimePlayback(number)) {
-        callback = record->callback;
-        user = record->user;
+        core.Store().WithFilePlayback(number, [&](FilePlaybackRecord& record) {
+            callback = record.callback;
+            user = record.user;
+        });
+    } else {
+        core.Store().WithTimePlayback(number, [&](TimePlaybackRecord& record) {
+            callback = record.callback;
+            user = record.user;
+        });
     }
     if (callback) {
         callback(number + P_CLIENT_PLAY_ID_BASE, value, user);
@@ -429,14 +431,13 @@ void CPlaybackHandler::OnEvent(CLogicMdl& core, const LogicMsgBody& event) {
     if (kind != kDownloadByTime) {
         return;
     }
-    TimePlaybackRecord* record = core.Store().GetTimePlayback(n);
-    if (record == nullptr) {
+    int32_t total = 0;
+    if (!core.Store().WithTimePlayback(n, [&](TimePlaybackRecord& r) { total = r.total; })) {
         return;
     }
     if (code == kEventProgress) {
-        if (record->total > 0) {
-            Progress(core, n, false,
-                     RunningPercent(event.W64(6), static_cast<uint32_t>(record->total)));
+        if (total > 0) {
+            Progress(core, n, false, RunningPercent(event.W64(6), static_cast<uint32_t>(total)));
         }
         return;
     }
@@ -447,14 +448,18 @@ void CPlaybackHandler::OnEvent(CLogicMdl& core, const LogicMsgBody& event) {
 void CPlaybackHandler::OnFileEvent(CLogicMdl& core, const LogicMsgBody& event, int32_t n) {
     const int32_t code = event.w[0];
     const int32_t kind = event.w[1];
-    FilePlaybackRecord* record = core.Store().GetFilePlayback(n);
-    if (record == nullptr || event.w[4] != record->currentFile) {
+    bool current = false;
+    uint32_t size = 0;  // of the file played now
+    core.Store().WithFilePlayback(n, [&](FilePlaybackRecord& r) {
+        current = event.w[4] == r.currentFile;
+        const size_t index = static_cast<size_t>(r.currentFile);
+        size = current && index < r.files.size() ? r.files[index].sizeKb : 0;
+    });
+    if (!current) {
         return;  // an event of a file that is no longer played
     }
     if (kind == kDownloadByFile) {
         if (code == kEventProgress) {
-            const size_t current = static_cast<size_t>(record->currentFile);
-            const uint32_t size = current < record->files.size() ? record->files[current].sizeKb : 0;
             if (size == 0) {
                 return;  // no size to measure against: the end reports 100
             }
@@ -486,20 +491,27 @@ void CPlaybackHandler::OnFileEvent(CLogicMdl& core, const LogicMsgBody& event, i
 // ---- stops --------------------------------------------------------------------------------
 
 int CPlaybackHandler::StopFilePlayback(CLogicMdl& core, int32_t number, bool stopAll) {
-    FilePlaybackRecord* record = core.Store().GetFilePlayback(number);
-    if (record == nullptr) {
+    bool final = true;
+    int64_t position = 0;
+    // The next file is chosen under the store lock: the record is the bus thread's and the
+    // callers' at once.
+    const bool found = core.Store().WithFilePlayback(number, [&](FilePlaybackRecord& r) {
+        final = stopAll || static_cast<size_t>(r.currentFile) + 1 >= r.files.size();
+        if (!final) {
+            ++r.currentFile;
+            r.position = r.files[static_cast<size_t>(r.currentFile)].start;
+            position = r.position;
+        }
+    });
+    if (!found) {
         return 0;
     }
-    const bool final =
-        stopAll || static_cast<size_t>(record->currentFile) + 1 >= record->files.size();
     PostStop(core, number, kPlayByFile, final);
     if (final) {
         return 0;
     }
-    ++record->currentFile;
-    record->position = record->files[static_cast<size_t>(record->currentFile)].start;
     LogicMsgBody start = PlayBody(kPlaybackStart, number, kPlayByFile);
-    start.SetW64(4, record->position != 0 ? 1 : 0);
+    start.SetW64(4, position != 0 ? 1 : 0);
     PostPlaybackRequest(core, start);
     return number;
 }
@@ -515,16 +527,16 @@ int CPlaybackHandler::StopPlaybackByFile(CLogicMdl& core, HWND window) {
         number = record->playNumber;
         record->Reset();
     }
-    if (number != 0 && core.Store().GetFilePlayback(number)) {
+    if (number != 0 && core.Store().HasFilePlayback(number)) {
         PostStop(core, number, kPlayByFile, true);
     }
     return 0;
 }
 
 int CPlaybackHandler::StopPlaybackByTimeNumber(CLogicMdl& core, int32_t number) {
-    if (core.Store().GetTimePlayback(number)) {
+    if (core.Store().HasTimePlayback(number)) {
         PostStop(core, number, kPlayByTime, true);
-    } else if (core.Store().GetFilePlayback(number)) {
+    } else if (core.Store().HasFilePlayback(number)) {
         PostStop(core, number, kPlayByFile, true);
     }
     return 0;
@@ -546,7 +558,7 @@ int CPlaybackHandler::StopPlaybackByTime(CLogicMdl& core, HWND window) {
 
 int CPlaybackHandler::StopDownloadByFile(CLogicMdl& core, int playId) {
     const int32_t number = playId - P_CLIENT_PLAY_ID_BASE;
-    if (core.Store().GetFilePlayback(number) == nullptr) {
+    if (!core.Store().HasFilePlayback(number)) {
         return 0;
     }
     PostStop(core, number, kDownloadByFile, true);

@@ -65,17 +65,14 @@ bool CPlaybackHandler::PlayChannel(CLogicMdl& core, int32_t number, int* index, 
     if (number == 0) {
         return false;
     }
-    if (TimePlaybackRecord* time = core.Store().GetTimePlayback(number)) {
-        *index = time->decodeIndex;
-        *base = time->base;
-        return true;
-    }
-    if (FilePlaybackRecord* file = core.Store().GetFilePlayback(number)) {
-        *index = file->decodeIndex;
-        *base = file->position;
-        return true;
-    }
-    return false;
+    const bool byTime = core.Store().WithTimePlayback(number, [&](TimePlaybackRecord& time) {
+        *index = time.decodeIndex;
+        *base = time.base;
+    });
+    return byTime || core.Store().WithFilePlayback(number, [&](FilePlaybackRecord& file) {
+        *index = file.decodeIndex;
+        *base = file.position;
+    });
 }
 
 // ---- seek ---------------------------------------------------------------------------------
@@ -96,19 +93,21 @@ namespace {
 int Seek(CLogicMdl& core, int32_t number, int offsetSeconds) {
     const int64_t offset = static_cast<int64_t>(offsetSeconds);
     int64_t target = 0, end = 0;
-    if (TimePlaybackRecord* time = core.Store().GetTimePlayback(number)) {
-        end = time->end;
-        if (time->start + offset >= end) {
+    TimePlaybackRecord time;
+    FilePlaybackRecord file;
+    if (core.Store().CopyTimePlayback(number, &time)) {
+        end = time.end;
+        if (time.start + offset >= end) {
             return P_CLIENT_ERR_NOT_PLAYBACK;
         }
-        target = time->source == 3 ? time->start + offset : offset;
-    } else if (FilePlaybackRecord* file = core.Store().GetFilePlayback(number)) {
+        target = time.source == 3 ? time.start + offset : offset;
+    } else if (core.Store().CopyFilePlayback(number, &file)) {
         // Offsets count from the first file's start; the seek stays within the file played now.
         FileSeekSpan span;
-        if (!CurrentFileSpan(*file, &span)) {
+        if (!CurrentFileSpan(file, &span)) {
             return P_CLIENT_ERR_NOT_PLAYBACK;
         }
-        const int64_t at = static_cast<int64_t>(file->files.front().start) + offset;
+        const int64_t at = static_cast<int64_t>(file.files.front().start) + offset;
         if (at < span.start || at >= span.end) {
             return P_CLIENT_ERR_NOT_PLAYBACK;
         }
@@ -350,11 +349,11 @@ int CPlaybackHandler::SelectedRangeVideo(CLogicMdl& core, HWND window, LogicMsgB
         return P_CLIENT_ERR_NOT_LIVE_WINDOW;
     }
     std::string channelId;
-    if (TimePlaybackRecord* time = core.Store().GetTimePlayback(number)) {
-        channelId.assign(time->channelId, strnlen(time->channelId, 31));
-    } else if (FilePlaybackRecord* file = core.Store().GetFilePlayback(number)) {
-        channelId.assign(file->channelId, strnlen(file->channelId, 31));
-    } else {
+    const auto take = [&](const char* id) { channelId.assign(id, strnlen(id, 31)); };
+    if (!core.Store().WithTimePlayback(number,
+                                       [&](TimePlaybackRecord& time) { take(time.channelId); }) &&
+        !core.Store().WithFilePlayback(number,
+                                       [&](FilePlaybackRecord& file) { take(file.channelId); })) {
         return P_CLIENT_ERR_NOT_PLAYBACK;
     }
     if (tooSmall) {

@@ -380,11 +380,11 @@ bool CPlaybackProcessor::AttachSlot(CPlaybackSession& session, HWND window, uint
     channel->SetDisplayMode(display);
     channel->SetPlayWnd(window);
     if (IsFileKind(mode)) {
-        if (FilePlaybackRecord* record = Store().GetFilePlayback(session.playNumber)) {
-            record->decodeIndex = slot;
-        }
-    } else if (TimePlaybackRecord* record = Store().GetTimePlayback(session.playNumber)) {
-        record->decodeIndex = slot;
+        Store().WithFilePlayback(session.playNumber,
+                                 [slot](FilePlaybackRecord& r) { r.decodeIndex = slot; });
+    } else {
+        Store().WithTimePlayback(session.playNumber,
+                                 [slot](TimePlaybackRecord& r) { r.decodeIndex = slot; });
     }
     return true;
 }

@@ -215,10 +215,11 @@ void CPlaybackProcessor::OnCmsQueryAnswer(const LogicMsg& answer, const LogicMsg
 
 bool CPlaybackProcessor::ReadPlayRecord(int32_t number, int32_t mode, PlayRecordView* view) {
     if (IsFileKind(mode)) {
-        const FilePlaybackRecord* r = Store().GetFilePlayback(number);
-        if (r == nullptr) {
+        FilePlaybackRecord copy;
+        if (!Store().CopyFilePlayback(number, &copy)) {
             return false;
         }
+        const FilePlaybackRecord* r = &copy;
         view->channelId = Text(r->channelId, sizeof r->channelId);
         view->window = r->window;
         view->direct = r->direct;
@@ -230,15 +231,18 @@ bool CPlaybackProcessor::ReadPlayRecord(int32_t number, int32_t mode, PlayRecord
         view->streamCallback = r->streamCallback;
         view->frameCallback = r->frameCallback;
         view->user = r->streamUser;
-        view->entry = r->currentFile >= 0 && static_cast<size_t>(r->currentFile) < r->files.size()
-                          ? &r->files[static_cast<size_t>(r->currentFile)]
-                          : nullptr;
+        view->hasEntry =
+            r->currentFile >= 0 && static_cast<size_t>(r->currentFile) < r->files.size();
+        if (view->hasEntry) {
+            view->entry = r->files[static_cast<size_t>(r->currentFile)];
+        }
         return true;
     }
-    const TimePlaybackRecord* r = Store().GetTimePlayback(number);
-    if (r == nullptr) {
+    TimePlaybackRecord copy;
+    if (!Store().CopyTimePlayback(number, &copy)) {
         return false;
     }
+    const TimePlaybackRecord* r = &copy;
     view->channelId = Text(r->channelId, sizeof r->channelId);
     view->window = r->window;
     view->direct = r->direct;
@@ -263,7 +267,7 @@ int CPlaybackProcessor::HandleStart(const LogicMsg& msg) {
     if (!ReadPlayRecord(number, mode, &view)) {
         return kPlaybackNoRecord;
     }
-    if (IsFileKind(mode) && view.entry == nullptr) {
+    if (IsFileKind(mode) && !view.hasEntry) {
         return kPlaybackIndexPast;
     }
     if (m_plays.count(number) != 0) {
@@ -521,8 +525,8 @@ int CPlaybackProcessor::StartOnRecorder(const LogicMsg& msg, const PlayRecordVie
     session->deviceChannel = index;
     session->begin = view.begin;
     session->end = view.end;
-    if (view.entry) {
-        session->entry = *view.entry;
+    if (view.hasEntry) {
+        session->entry = view.entry;
         session->hasEntry = true;
     }
     const int opened = OpenOnRecorder(*visitor, *session, msg, view);

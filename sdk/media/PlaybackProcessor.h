@@ -81,7 +81,8 @@ private:
         P_Client_StreamDataCallBack streamCallback = nullptr;
         P_Client_DecodedFrameCallBack frameCallback = nullptr;
         void* user = nullptr;
-        const RecordFileEntry* entry = nullptr;  // by file: the current file
+        RecordFileEntry entry{};  // by file: the current file
+        bool hasEntry = false;
     };
 
     CDataStore& Store();

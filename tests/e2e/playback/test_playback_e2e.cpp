@@ -3,9 +3,11 @@
 // shows what the caller's window gets.
 
 #include <algorithm>
+#include <atomic>
 #include <condition_variable>
 #include <mutex>
 #include <string>
+#include <thread>
 
 #include "sdk/media/PlaybackSession.h"
 #include "tests/e2e/playback/PlaybackE2eKit.h"
@@ -320,4 +322,31 @@ TEST_F(PlaybackTest, SlowStreamCallbackPausesTheMediaServer) {
     ASSERT_TRUE(m_progress.WaitFor(id, 0)) << "the play ended";
     EXPECT_TRUE(consumer.Bytes() == m_twoColour) << "every byte, in order";
     EXPECT_EQ(window.sink.Count(), 0u) << "the callback takes the stream instead of the window";
+}
+
+// Callers read a play's record while the bus thread moves it to its next file and removes it at
+// the end: every read is a copy taken under the store lock (run under the address sanitizer).
+TEST_F(PlaybackTest, CallersReadPlayRecordsWhileTheyEnd) {
+    Window window(208);
+    const std::vector<P_Client_RecordFileInfo> files = Query(kT0, kT0 + 6);
+    ASSERT_EQ(files.size(), 2u);
+    const int id = PlayFiles(window.handle, files);
+    ASSERT_GT(id, P_CLIENT_PLAY_ID_BASE);
+    std::atomic<bool> done{false};
+    std::thread reader([&] {
+        P_Client_TIME now{};
+        while (!done) {
+            P_Client_SetPlayTimePosByID(id, 3600);  // refused after reading the record
+            P_Client_GetPlayCurTimeByID(id, &now);
+            P_Client_PlaybackControlByID(id, 4);
+        }
+    });
+    const bool ended = m_progress.WaitFor(id, 0);
+    EXPECT_TRUE(sendral::test::WaitUntil([&] {
+        return m_status.Count(Status(P_CLIENT_STATUS_PLAYBACK_CLOSED, 0, id)) == 2;
+    }));
+    done = true;
+    reader.join();
+    EXPECT_TRUE(ended) << "the last file ended";
+    EXPECT_EQ(P_Client_SetPlayTimePosByID(id, 1), P_CLIENT_ERR_NOT_PLAYBACK) << "the play is gone";
 }
