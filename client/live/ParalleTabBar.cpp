@@ -126,7 +126,13 @@ void CParalleTabBar::removeTab(int index) {
     CParalleButton* tab = m_tabs.takeAt(index);
     const int room = tab->width() - CParalleButton::kSlant;
     m_totalWidth -= room;
-    m_nextX -= room;
+    if (index < m_firstShown) {
+        // A tab scrolled out of sight takes no room among the visible ones; the first shown
+        // tab moves up one place with the tabs after it.
+        --m_firstShown;
+    } else {
+        m_nextX -= room;
+    }
     delete tab;
     // Scroll back while there is room, down to the first tab (the sums can drift when tab
     // widths change after they were counted, and the loop must end all the same).

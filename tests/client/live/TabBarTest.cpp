@@ -117,6 +117,32 @@ TEST(TabBar, RemoveTabEndsWhenTheSumsDrift) {
     EXPECT_EQ(rig.bar.firstShown(), 0);
 }
 
+// A bar so narrow that the arrows scroll every tab out of sight: closing the last page then
+// removes a hidden tab, which took no room among the visible ones; the scroll-back brings the
+// tabs before it into view again.
+TEST(TabBar, RemovingAScrolledOutTab) {
+    BarRig rig(CParalleTabBar::kButtonRoom + 5);
+    ASSERT_FALSE(rig.bar.nextButton()->isHidden());
+    while (rig.bar.firstShown() < rig.bar.count()) {
+        const int before = rig.bar.firstShown();
+        QTest::mouseClick(rig.bar.nextButton(), Qt::LeftButton);
+        ASSERT_EQ(rig.bar.firstShown(), before + 1) << "every tab scrolls out on this bar";
+    }
+    ASSERT_EQ(rig.bar.nextX(), 0);
+    rig.bar.removeTab(rig.bar.count() - 1);
+    ASSERT_EQ(rig.bar.count(), 2);
+    ASSERT_LT(rig.bar.firstShown(), rig.bar.count()) << "a tab is in view again";
+    int visibleRoom = 0;
+    for (int i = 0; i < rig.bar.count(); ++i) {
+        EXPECT_EQ(rig.bar.tab(i)->isHidden(), i < rig.bar.firstShown()) << i;
+        if (i >= rig.bar.firstShown()) {
+            visibleRoom += rig.bar.tab(i)->width() - CParalleButton::kSlant;
+        }
+    }
+    EXPECT_EQ(rig.bar.nextX(), visibleRoom) << "next x counts the visible tabs only";
+    EXPECT_EQ(rig.bar.tab(rig.bar.firstShown())->x(), 0);
+}
+
 TEST(CommandButton, PressReleaseTable) {
     struct Case {
         const char* what;
