@@ -46,14 +46,23 @@ void CRenderFrame::OnFrame(const sendral::render::VideoFrame& frame) {
 void CRenderFrame::takePending() {
     {
         QMutexLocker lock(&m_pendingLock);
+        m_posted = false;
+        if (m_pending.isNull()) {
+            return;  // cleared after it was posted
+        }
         m_shown = std::move(m_pending);
         m_pending = QImage();
-        m_posted = false;
     }
     update();
 }
 
 void CRenderFrame::clearPicture() {
+    {
+        // A picture still on its way to the GUI thread belongs to the video just closed: it
+        // must not come back after the clear.
+        QMutexLocker lock(&m_pendingLock);
+        m_pending = QImage();
+    }
     m_shown = QImage();
     update();
 }

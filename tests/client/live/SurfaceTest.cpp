@@ -250,6 +250,33 @@ TEST(Surface, RenderFramePaintsDeliveredPictures) {
     EXPECT_FALSE(sendral::render::FrameRegistry::Instance().Deliver(handle, frame));
 }
 
+// A picture delivered just before the video is closed is still on its way to the GUI thread
+// when the owner clears the window: it does not come back after the clear.
+TEST(Surface, ClearingDropsAPictureOnItsWay) {
+    Host host;
+    void* handle = host.window->getHWND();
+    std::vector<uint8_t> bgra(8 * 8 * 4, 0xff);
+    sendral::render::VideoFrame frame;
+    frame.width = 8;
+    frame.height = 8;
+    frame.stride = 8 * 4;
+    frame.data = bgra.data();
+    std::thread decoder(
+        [&] { EXPECT_TRUE(sendral::render::FrameRegistry::Instance().Deliver(handle, frame)); });
+    decoder.join();
+    // The last picture has been handed over but not taken yet: the owner closes the video.
+    host.window->repaintSurface();
+    QCoreApplication::sendPostedEvents(host.window->renderFrame(), QEvent::MetaCall);
+    EXPECT_TRUE(host.window->renderFrame()->currentPicture().isNull());
+
+    // The next picture shows again.
+    std::thread next(
+        [&] { EXPECT_TRUE(sendral::render::FrameRegistry::Instance().Deliver(handle, frame)); });
+    next.join();
+    ASSERT_TRUE(
+        QtWaitUntil([&] { return !host.window->renderFrame()->currentPicture().isNull(); }));
+}
+
 TEST(Surface, WallTextStore) {
     QTemporaryDir dir;
     const QString first = dir.filePath("first.lang");
