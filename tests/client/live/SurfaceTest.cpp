@@ -9,6 +9,7 @@
 #include <QTest>
 #include <QToolButton>
 
+#include <atomic>
 #include <thread>
 #include <vector>
 
@@ -275,6 +276,35 @@ TEST(Surface, ClearingDropsAPictureOnItsWay) {
     next.join();
     ASSERT_TRUE(
         QtWaitUntil([&] { return !host.window->renderFrame()->currentPicture().isNull(); }));
+}
+
+// A window deleted while its decoding thread keeps delivering: the registration goes first, no
+// delivery runs into the deleted frame, and no picture handed over before reaches it afterwards.
+TEST(Surface, WindowDeletedWhilePicturesArrive) {
+    Host host;
+    void* handle = host.window->getHWND();
+    std::vector<uint8_t> bgra(8 * 8 * 4, 0x40);
+    sendral::render::VideoFrame frame;
+    frame.width = 8;
+    frame.height = 8;
+    frame.stride = 8 * 4;
+    frame.data = bgra.data();
+    std::atomic<int> delivered{0};
+    std::atomic<bool> refused{false};
+    std::thread decoder([&] {
+        while (sendral::render::FrameRegistry::Instance().Deliver(handle, frame)) {
+            ++delivered;
+        }
+        refused = true;
+    });
+    ASSERT_TRUE(QtWaitUntil([&] { return delivered.load() > 0; }));
+    delete host.window;  // pictures may still wait in the GUI thread's queue
+    host.window = nullptr;
+    EXPECT_FALSE(sendral::render::FrameRegistry::Instance().IsRegistered(handle));
+    decoder.join();
+    EXPECT_TRUE(refused.load());
+    QCoreApplication::sendPostedEvents();
+    QCoreApplication::processEvents();
 }
 
 TEST(Surface, WallTextStore) {
