@@ -240,6 +240,9 @@ void CCMSCommMdl::Reconnect() {
     if (!m_relogin) {
         m_relogin = std::make_unique<CReLoginThread>(this);
     }
+    // A run of the lost connection ends before the new number is set: a result it is about to
+    // send must not carry the new connection's number.
+    m_relogin->Stop();
     m_relogin->SetConnection(m_connection);
     m_relogin->Start();
 }

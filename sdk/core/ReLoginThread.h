@@ -21,7 +21,8 @@ public:
 
     // Step 1, server index 0, retry count 0; starts the thread when it is not running.
     bool Start() override;
-    // The connection the next run logs in over; its result carries it back to the module.
+    // The connection the next run logs in over; its result carries it back to the module. Set
+    // only while the thread is stopped (the running thread reads it when it reports).
     void SetConnection(uint32_t generation) { m_connection = generation; }
     bool Stop() override;
     int Run() override;
