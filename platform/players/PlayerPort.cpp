@@ -173,6 +173,7 @@ bool PlayerPort::Play(void* window) {
     if (!playing_) {
         playing_ = true;
         stopping_ = false;
+        workerBusy_ = true;
         worker_ = std::thread(&PlayerPort::Run, this);
     }
     wake_.notify_all();
@@ -343,18 +344,26 @@ unsigned PlayerPort::CurrentTimeStamp() const {
     return havePts_ ? static_cast<unsigned>(firstEpoch_ + played) : 0u;
 }
 
-bool PlayerPort::ReaderStarved() const {
-    std::lock_guard<std::mutex> lock(mutex_);
-    return buffer_ && buffer_->ReaderWaiting();
-}
-
 unsigned PlayerPort::BufferValue(int kind) const {
     switch (kind) {
         case PLAYER_BUF_VIDEO_FRAMES: return pictureWaiting_ ? 1u : 0u;
         case PLAYER_BUF_AUDIO_FRAMES: return static_cast<unsigned>(audioQueued_.load());
-        case PLAYER_BUF_DECODER: return ReaderStarved() ? 0u : static_cast<unsigned>(readerPending_.load());
+        case PLAYER_BUF_DECODER: return DecoderHeld();
         default: Fail(PortError::BadArgument); return 0;
     }
+}
+
+// Counted from the moment the worker takes bytes out of the source until what they carry has been
+// shown or dropped: while the worker is neither waiting on the empty source nor idle it holds at
+// least one byte. So "source empty, nothing held, no picture waiting", read one after another,
+// is true only once every byte fed has been played: a picture between the reader and the display
+// is always counted here.
+unsigned PlayerPort::DecoderHeld() const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (!workerBusy_ || (buffer_ && buffer_->ReaderWaiting())) {
+        return 0;
+    }
+    return static_cast<unsigned>(std::max<uint64_t>(1, readerPending_.load()));
 }
 
 unsigned PlayerPort::SourceRemain() const {
@@ -544,6 +553,7 @@ void PlayerPort::Run() {
         {
             std::unique_lock<std::mutex> lock(mutex_);
             if (stopping_) {
+                workerBusy_ = false;
                 break;
             }
             if (resetPending_) {
@@ -596,7 +606,9 @@ void PlayerPort::Run() {
 
 void PlayerPort::WaitIdle(WorkerState& w) {
     std::unique_lock<std::mutex> lock(mutex_);
+    workerBusy_ = false;
     wake_.wait(lock, [&] { return stopping_ || resetPending_ || (seekTo_ >= 0.0f && w.reader); });
+    workerBusy_ = !stopping_;
 }
 
 bool PlayerPort::OpenReader(WorkerState& w) {

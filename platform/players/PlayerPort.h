@@ -102,8 +102,8 @@ private:
     struct WorkerState;
 
     bool Fail(PortError e) const;
-    // A stream port whose reader waits on an empty source buffer.
-    bool ReaderStarved() const;
+    // What PLAYER_BUF_DECODER reports.
+    unsigned DecoderHeld() const;
     bool IsOpenLocked() const { return source_ != Source::None; }
     bool StopLocked(std::unique_lock<std::mutex>& lifecycle);
     void Run();
@@ -130,6 +130,7 @@ private:
     std::unique_ptr<SourceBuffer> buffer_;
     std::thread worker_;
     bool playing_ = false;
+    bool workerBusy_ = false;  // the worker is neither idle nor waiting on the empty source
     bool stopping_ = false;
     bool resetPending_ = false;
     bool dropPicture_ = false;

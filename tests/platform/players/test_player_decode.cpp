@@ -9,6 +9,7 @@
 #include <thread>
 
 #include "tests/platform/players/PlayerTestSupport.h"
+#include "tests/support/WaitUntil.h"
 
 using namespace player_test;
 
@@ -177,6 +178,43 @@ TEST(AfterStop, NoCallbackRunsForThePort) {
     EXPECT_EQ(st.log[0], "callback returned");
     EXPECT_EQ(st.log[1], "stop returned");
     EXPECT_EQ(st.afterStop.load(), 0);
+}
+
+// The end of a fed stream as the playback pump judges it: the source empty, nothing held by the
+// reader and decoders, no picture waiting, read one after another.
+bool PumpSeesTheEnd(int port) {
+    return H264_PLAY_GetSourceBufferRemain(port) == 0 &&
+           H264_PLAY_GetBufferValue(port, PLAYER_BUF_DECODER) == 0 &&
+           H264_PLAY_GetBufferValue(port, PLAYER_BUF_VIDEO_FRAMES) == 0;
+}
+
+// That end is never seen while a picture is on its way to the display (not even from inside
+// the display callback of the last one), and no picture follows once it was seen.
+TEST(FedStreamEnd, IsSeenOnlyOnceEveryPictureWasShown) {
+    struct Seen {
+        std::atomic<int> pictures{0};
+        std::atomic<int> endSeenWhileShowing{0};
+    } seen;
+    auto callback = [](int port, const unsigned char*, int, int, int, int64_t, int, void* user) {
+        auto* s = static_cast<Seen*>(user);
+        if (PumpSeesTheEnd(port)) {
+            ++s->endSeenWhileShowing;
+        }
+        ++s->pictures;
+    };
+    const int port = 71;
+    ASSERT_EQ(H264_PLAY_OpenStream(port, nullptr, 0, 4096000), 1);
+    ASSERT_EQ(H264_PLAY_SetDisplayCallBack(port, callback, &seen), 1);
+    ASSERT_EQ(H264_PLAY_Play(port, nullptr), 1);
+    std::vector<uint8_t> clip = ReadBytes(ClipPath(Clip::Ps264));
+    ASSERT_EQ(H264_PLAY_InputData(port, clip.data(), static_cast<int>(clip.size())), 1);
+    ASSERT_TRUE(sendral::test::WaitUntil([&] { return PumpSeesTheEnd(port); }));
+    const int shown = seen.pictures.load();
+    EXPECT_GE(shown, kFrames - 2);
+    EXPECT_EQ(H264_PLAY_Stop(port), 1);
+    EXPECT_EQ(seen.pictures.load(), shown) << "a picture was still on its way";
+    EXPECT_EQ(seen.endSeenWhileShowing.load(), 0);
+    EXPECT_EQ(H264_PLAY_CloseStream(port), 1);
 }
 
 }  // namespace
