@@ -16,6 +16,7 @@
 #include "platform/players/PlayerApi.h"
 #include "platform/players/WavFile.h"
 #include "tests/platform/players/PlayerTestSupport.h"
+#include "tests/support/WaitUntil.h"
 
 namespace {
 
@@ -24,13 +25,22 @@ struct Captured {
     std::vector<int> lengths;
     std::vector<unsigned char> bytes;
     std::atomic<int> calls{0};
+    std::atomic<bool> stopReturned{false};  // set by the test once the stop returned
+    std::atomic<int> callsAfterStop{0};
 
     static void Callback(const unsigned char* data, int length, void* user) {
         auto* self = static_cast<Captured*>(user);
+        if (self->stopReturned) {
+            ++self->callsAfterStop;
+        }
         std::lock_guard<std::mutex> guard(self->lock);
         self->lengths.push_back(length);
         self->bytes.insert(self->bytes.end(), data, data + length);
         ++self->calls;
+    }
+    size_t Size() {
+        std::lock_guard<std::mutex> guard(lock);
+        return bytes.size();
     }
 };
 
@@ -55,16 +65,7 @@ protected:
         return path;
     }
     bool WaitBytes(Captured& c, size_t n) {
-        for (int i = 0; i < 2000; ++i) {
-            {
-                std::lock_guard<std::mutex> guard(c.lock);
-                if (c.bytes.size() >= n) {
-                    return true;
-                }
-            }
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        }
-        return false;
+        return sendral::test::WaitUntil([&] { return c.Size() >= n; });
     }
 };
 
@@ -97,18 +98,30 @@ TEST_F(AudioCapture, ConvertsChannelsRateAndBits) {
     }
 }
 
+// A real-time file is delivered as it would be spoken: a minute of it is far from delivered when
+// the first buffer has come. Nothing is delivered after the stop returned, not even while the
+// next capture runs to its end.
 TEST_F(AudioCapture, RefusesASecondCaptureAMissingFileAndBadArguments) {
-    Wav("capture_long.wav", 8000, 1, 8000);
+    constexpr int kMinute = 60 * 8000;
+    constexpr int kBuffers = kMinute * 2 / 320;
+    Wav("capture_long.wav", 8000, 1, kMinute);
     setenv("SENDRAL_CAPTURE_PACE", "1", 1);
     Captured first, second;
     ASSERT_NE(H264_PLAY_StartAudioCapture(&Captured::Callback, 16, 8000, 320, &first), 0);
     EXPECT_EQ(H264_PLAY_StartAudioCapture(&Captured::Callback, 16, 8000, 320, &second), 0);
+    ASSERT_TRUE(sendral::test::WaitUntil([&] { return first.calls.load() >= 1; }));
     H264_PLAY_StopAudioCapture();
-    const int calls = first.calls.load();
-    EXPECT_LT(calls, 25) << "a real-time file is not delivered at once";
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    EXPECT_EQ(first.calls.load(), calls) << "nothing after the stop returned";
+    first.stopReturned = true;
+    EXPECT_LT(first.calls.load(), kBuffers) << "a real-time file is not delivered at once";
     EXPECT_EQ(second.calls.load(), 0);
+
+    Wav("capture_short.wav", 8000, 1, 1000);
+    setenv("SENDRAL_CAPTURE_PACE", "0", 1);
+    Captured next;
+    ASSERT_NE(H264_PLAY_StartAudioCapture(&Captured::Callback, 16, 8000, 640, &next), 0);
+    ASSERT_TRUE(WaitBytes(next, 2000));
+    H264_PLAY_StopAudioCapture();
+    EXPECT_EQ(first.callsAfterStop.load(), 0) << "nothing after the stop returned";
 
     EXPECT_EQ(H264_PLAY_StartAudioCapture(&Captured::Callback, 12, 8000, 320, &second), 0);
     EXPECT_EQ(H264_PLAY_StartAudioCapture(nullptr, 16, 8000, 320, &second), 0);
