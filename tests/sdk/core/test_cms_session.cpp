@@ -18,6 +18,7 @@
 #include "sdk/protocol/CYQDmsMessages.h"
 #include "sdk/protocol/CYQOperationTable.h"
 #include "tests/sdk/core/SessionTestKit.h"
+#include "tests/support/WaitUntil.h"
 
 namespace sessiontest {
 namespace {
@@ -58,11 +59,11 @@ bool IsOp(const SimRecord& r, int32_t op) {
 // request before it handles it, so they follow the log).
 std::vector<uint32_t> SortedSessions(const std::function<std::vector<uint32_t>()>& get,
                                      size_t count) {
-    std::vector<uint32_t> got = get();
-    for (int i = 0; i < kWaitMs / 5 && got.size() < count; ++i) {
-        usleep(5000);
+    std::vector<uint32_t> got;
+    sendral::test::WaitUntil([&] {
         got = get();
-    }
+        return got.size() >= count;
+    });
     std::sort(got.begin(), got.end());
     return got;
 }
@@ -127,19 +128,18 @@ TEST_F(CmsSessionTest, LoginWithTwoServersRunsTheStepsInOrderAndLoadsEverything)
         EXPECT_TRUE(m_status.WaitFor(StatusLog::Is(P_CLIENT_STATUS_DEVICE, 1, id))) << id;
     }
     ASSERT_TRUE(m_cms->Log().WaitForOperation(CYQOP_cuQueryFile, 1, kWaitMs));
+    // Written on the module's thread: read until the whole list is there.
+    const std::string expectedFile =
+        "<?xml version=\"1.0\" standalone=\"yes\"?>\n<url>\n\t<lan>http://127.0.0.1:8080/"
+        "</lan>\n\t<wan>http://127.0.0.1:8080/</wan>\n</url>";
     std::string file;
-    for (int i = 0; i < 200 && file.empty(); ++i) {  // written on the module's thread
+    EXPECT_TRUE(sendral::test::WaitUntil([&] {
         std::ifstream in("filesvr.xml");
         std::stringstream text;
         text << in.rdbuf();
         file = text.str();
-        if (file.empty()) {
-            usleep(5000);
-        }
-    }
-    EXPECT_EQ(file,
-              "<?xml version=\"1.0\" standalone=\"yes\"?>\n<url>\n\t<lan>http://127.0.0.1:8080/"
-              "</lan>\n\t<wan>http://127.0.0.1:8080/</wan>\n</url>");
+        return file == expectedFile;
+    })) << file;
 }
 
 TEST_F(CmsSessionTest, EachLoginFailureMapsToItsResultCode) {
@@ -372,21 +372,54 @@ TEST_F(CmsSessionTest, HeartbeatsCarryUserSessionAndSessionAge) {
               "http://127.0.0.1:" + std::to_string(m_cms->Port()) + "/cuHeartbeat");
 }
 
-// A session of a second or two must not turn the heartbeat into a message on every poll.
+// The module's timers are checked at the end of each pass of its loop. Returns once a pass that
+// began after this call has ended: a status request posted now reaches the CMS in some pass, and
+// one posted after that can only be handled in a later pass, behind whatever the timers of the
+// earlier pass sent.
+void AwaitModulePass(CSimCms& cms) {
+    static int marks = 0;
+    for (int i = 0; i < 2; ++i) {
+        const std::string text = "pass " + std::to_string(++marks);
+        LogicMsgBody marker;
+        marker.code = 1610;
+        marker.w[0] = 1;
+        marker.SetTextA(text.c_str());
+        PostLogicMsgTo(marker, CSDKContext::Instance().GetLogicMdl().get(), kModuleCms, 0);
+        ASSERT_TRUE(cms.Log().WaitFor(
+            [&](const SimRecord& r) {
+                auto* s = r.As<CYQCUGetDeviceStatusRequest>();
+                return s && text == s->id;
+            },
+            1, kWaitMs));
+    }
+}
+
+// A session of a second or two must not turn the heartbeat into a message on every poll: the
+// period is a third of the session, at least the floor. The module's timers run on a clock the
+// test moves, so each heartbeat is seen to fall due exactly one period after the last.
 TEST_F(CmsSessionTest, HeartbeatPeriodHasAFloor) {
-    // A period of 200 ms either way: expires 120 at 5 ms a "second", or the floor. Without the
-    // floor a session of one second would send on every 10 ms poll; the bound below leaves half
-    // the period for scheduling delays.
-    Timings().minHeartbeatMs = 200;
-    for (uint32_t expires : {120u, 1u}) {
-        SCOPED_TRACE(expires);
-        m_cms->SetExpires(expires);
-        m_cms->Log().Clear();
+    struct Case {
+        uint32_t expires;
+        int64_t periodMs;
+    };
+    // At 5 ms a "second": expires 300 arms 500 ms; expires 1 would arm 1 ms, the floor 200 ms.
+    const Case cases[] = {{300, 500}, {1, 200}};
+    static std::atomic<int64_t> now{0};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.expires);
+        TearDown();
+        SetUp();
+        now = 0;
+        Timings().timerMs = [] { return now.load(); };
+        Timings().minHeartbeatMs = 200;
+        m_cms->SetExpires(c.expires);
         ASSERT_EQ(Login(), 0);
-        ASSERT_TRUE(m_cms->Log().WaitForOperation(CYQOP_cuHeartbeat, 4, kWaitMs));
-        const std::vector<SimRecord> beats = m_cms->Log().OfOperation(CYQOP_cuHeartbeat);
-        for (size_t i = 1; i < beats.size(); ++i) {
-            EXPECT_GE(beats[i].receivedMs - beats[i - 1].receivedMs, 100);
+        for (size_t beat = 1; beat <= 3; ++beat) {
+            now = static_cast<int64_t>(beat) * c.periodMs - 1;
+            AwaitModulePass(*m_cms);
+            EXPECT_EQ(m_cms->Log().Count(CYQOP_cuHeartbeat), beat - 1) << "one ms before it";
+            now = static_cast<int64_t>(beat) * c.periodMs;
+            ASSERT_TRUE(m_cms->Log().WaitForOperation(CYQOP_cuHeartbeat, beat, kWaitMs));
         }
     }
 }
