@@ -7,17 +7,19 @@
 #include <opencore-amrnb/interf_dec.h>
 #include <stdlib.h>
 
+#include <algorithm>
 #include <cmath>
-#include <condition_variable>
 #include <mutex>
 #include <string>
 #include <vector>
 
 #include "platform/players/WavFile.h"
+#include "sdk/core/DataStore.h"
+#include "sdk/core/LogicMdl.h"
+#include "sdk/core/SDKContext.h"
 #include "sdk/media/MediaCoreParts.h"
 #include "sdk/media/TalkAudio.h"
 #include "tests/platform/players/PlayerTestSupport.h"
-#include "tests/sdk/core/BusTestKit.h"
 #include "tests/sdk/core/SessionTestKit.h"
 #include "tests/support/WaitUntil.h"
 #include "tools/platform-sim/media/SimMediaServer.h"
@@ -36,12 +38,9 @@ public:
         auto* log = static_cast<TalkAudioLog*>(user);
         std::lock_guard<std::mutex> lock(log->m_lock);
         log->m_frames.emplace_back(data, static_cast<size_t>(length));
-        log->m_changed.notify_all();
     }
     bool WaitCount(size_t count) {
-        std::unique_lock<std::mutex> lock(m_lock);
-        return m_changed.wait_for(lock, std::chrono::milliseconds(kWaitMs),
-                                  [&] { return m_frames.size() >= count; });
+        return sendral::test::WaitUntil([&] { return Frames().size() >= count; });
     }
     std::vector<std::string> Frames() {
         std::lock_guard<std::mutex> lock(m_lock);
@@ -50,7 +49,6 @@ public:
 
 private:
     std::mutex m_lock;
-    std::condition_variable m_changed;
     std::vector<std::string> m_frames;
 };
 
@@ -102,7 +100,7 @@ protected:
         return frames;
     }
     bool WaitReceived(size_t count) {
-        return m_media.WaitUntil([&] { return Received().size() >= count; });
+        return sendral::test::WaitUntil([&] { return Received().size() >= count; });
     }
     static StatusLog::Match TalkResult(int param, int id) {
         return [=](const StatusEvent& e) {
@@ -129,6 +127,30 @@ protected:
     TalkE2eAlaw() { m_audioType = kTalkAlaw; }
 };
 
+// How well `decoded` reproduces `original` (1: exactly, up to scale): the best normalised
+// correlation over the codec's delay, skipping the decoder's first frames while it settles.
+double ToneMatch(const std::vector<int16_t>& original, const std::vector<int16_t>& decoded) {
+    constexpr size_t kSettle = 2 * kAmrFrameSamples;
+    constexpr size_t kMaxDelay = kAmrFrameSamples;
+    double best = 0.0;
+    for (size_t delay = 0; delay <= kMaxDelay; ++delay) {
+        double cross = 0.0;
+        double energyOriginal = 0.0;
+        double energyDecoded = 0.0;
+        for (size_t i = kSettle; i + delay < decoded.size() && i < original.size(); ++i) {
+            const double a = original[i];
+            const double b = decoded[i + delay];
+            cross += a * b;
+            energyOriginal += a * a;
+            energyDecoded += b * b;
+        }
+        if (energyOriginal > 0.0 && energyDecoded > 0.0) {
+            best = std::max(best, cross / std::sqrt(energyOriginal * energyDecoded));
+        }
+    }
+    return best;
+}
+
 std::vector<uint8_t> Bytes(const std::string& s) {
     return std::vector<uint8_t>(s.begin(), s.end());
 }
@@ -148,8 +170,8 @@ TEST_F(TalkE2e, AmrTalkDeliversEveryFrameAndEchoReachesTheCaller) {
     ASSERT_TRUE(WaitReceived(expected));
     const std::vector<std::string> frames = Received();
     ASSERT_EQ(frames.size(), expected);
+    std::vector<int16_t> decoded;
     void* decoder = Decoder_Interface_init();
-    size_t decodedSamples = 0;
     for (const std::string& frame : frames) {
         const std::vector<uint8_t> bytes = Bytes(frame);
         ASSERT_EQ(bytes.size(), 35u);
@@ -157,12 +179,10 @@ TEST_F(TalkE2e, AmrTalkDeliversEveryFrameAndEchoReachesTheCaller) {
                   (std::vector<uint8_t>{0x00, 0x00, 0x01, 0xFA, 0x14, 0x02, 0x1B, 0x00}));
         short pcm[kAmrFrameSamples];
         Decoder_Interface_Decode(decoder, bytes.data() + 8, pcm, 0);
-        decodedSamples += kAmrFrameSamples;
+        decoded.insert(decoded.end(), pcm, pcm + kAmrFrameSamples);
     }
     Decoder_Interface_exit(decoder);
-    EXPECT_EQ(decodedSamples,
-              static_cast<size_t>(kWavSamples / kAmrFrameSamples * kAmrFrameSamples));
-
+    EXPECT_GT(ToneMatch(m_samples, decoded), 0.9) << "the frames decode back to the file's tone";
     ASSERT_TRUE(m_audio.WaitCount(expected));
     EXPECT_EQ(m_audio.Frames(), frames) << "the echo reaches the callback frame by frame";
 
@@ -182,12 +202,18 @@ TEST_F(TalkE2e, AmrTalkDeliversEveryFrameAndEchoReachesTheCaller) {
     EXPECT_EQ(m_cms->Talks().size(), 1u);
 
     EXPECT_EQ(P_Client_StopTalk(id), 0);
-    EXPECT_TRUE(m_media.WaitUntil([&] { return Methods("TEARDOWN") == 1; }));
-    EXPECT_TRUE(bustest::WaitUntil([&] {
+    EXPECT_TRUE(sendral::test::WaitUntil([&] { return Methods("TEARDOWN") == 1; }));
+    EXPECT_TRUE(sendral::test::WaitUntil([&] {
         std::vector<CSimCms::Talk> stopped = m_cms->StoppedTalks();
         return stopped.size() == 1 && stopped[0].session == m_cms->Talks()[0].session &&
                stopped[0].target == "a1-1";
     })) << "the CMS is told that the talk ended";
+    // The talk's record goes when the stop's answer is handled, which may follow the CMS's stop.
+    EXPECT_TRUE(sendral::test::WaitUntil([&] {
+        TalkRecord record;
+        return CSDKContext::Instance().GetLogicMdl()->Store().CopyTalk(id - P_CLIENT_TALK_ID_BASE,
+                                                                       &record) != 0;
+    }));
     EXPECT_EQ(P_Client_StopTalk(id), P_CLIENT_ERR_NO_SUCH_TALK);
 }
 
@@ -229,7 +255,7 @@ TEST_F(TalkE2e, RefusedTalksAreReported) {
     ASSERT_TRUE(m_status.WaitFor([&](const StatusEvent& e) {
         return e.type == P_CLIENT_STATUS_TALK && e.value == refused && e.param < 0;
     }));
-    EXPECT_TRUE(bustest::WaitUntil([&] { return m_cms->StoppedTalks().size() == 1; }))
+    EXPECT_TRUE(sendral::test::WaitUntil([&] { return m_cms->StoppedTalks().size() == 1; }))
         << "the CMS talk of a refused SETUP is ended";
     EXPECT_EQ(P_Client_StopTalk(12345), P_CLIENT_ERR_NO_SUCH_TALK);
 
