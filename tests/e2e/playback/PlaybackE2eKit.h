@@ -23,6 +23,7 @@
 #include "tests/sdk/core/BusTestKit.h"
 #include "tests/sdk/core/SessionTestKit.h"
 #include "tests/sdk/media/LiveWindow.h"
+#include "tests/support/WaitUntil.h"
 #include "tests/tools/platform-sim/media/MediaTestSupport.h"
 #include "tools/platform-sim/media/SimMediaClip.h"
 #include "tools/platform-sim/media/SimMediaServer.h"
@@ -106,9 +107,16 @@ protected:
         ASSERT_TRUE(m_media.Start());
         InstallCoreParts(MediaCoreParts());
         SessionTest::SetUp();
+        // A loaded machine may answer a record query or a playback start later than the
+        // library's own waits; no test here waits for them to run out.
+        m_savedTimeouts = Timeouts();
+        const int limitMs = static_cast<int>(sendral::test::WaitLimit().count());
+        Timeouts().recordQueryMs = limitMs;
+        Timeouts().playbackStartMs = limitMs;
         ASSERT_EQ(Login(), 0);
     }
     void TearDown() override {
+        Timeouts() = m_savedTimeouts;
         if (HasFailure()) {
             for (const StatusEvent& e : m_status.Events()) {
                 printf("status %d param %d value %d\n", e.type, e.param, e.value);
@@ -205,6 +213,7 @@ protected:
         };
     }
 
+    SdkTimeouts m_savedTimeouts;
     std::string m_twoColour;
     std::string m_bars;
     CSimMediaServer m_media;

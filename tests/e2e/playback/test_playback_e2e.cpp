@@ -115,12 +115,15 @@ TEST_F(PlaybackTest, PlayByFileShowsTheFilesInOrder) {
     for (const SimRtspRequest& r : m_media.Requests()) {
         EXPECT_TRUE(r.hasToken) << r.method;
     }
-    EXPECT_TRUE(m_media.WaitUntil([&] { return Requests("TEARDOWN").size() == 2; }));
-    EXPECT_TRUE(bustest::WaitUntil([&] { return m_cms->StoppedPlaybacks().size() == 2; }));
+    EXPECT_TRUE(sendral::test::WaitUntil([&] { return Requests("TEARDOWN").size() == 2; }));
+    EXPECT_TRUE(sendral::test::WaitUntil([&] { return m_cms->StoppedPlaybacks().size() == 2; }));
     const std::vector<SimCmsPlayback> plays = m_cms->Playbacks();
     ASSERT_EQ(plays.size(), 2u);
     EXPECT_EQ(plays[0].fileName, "a.ps");
     EXPECT_EQ(plays[1].fileName, "b.ps");
+    // Each close is reported when its stop's answer is handled, which may follow the CMS's stop.
+    EXPECT_TRUE(sendral::test::WaitUntil(
+        [&] { return m_status.Count(Status(P_CLIENT_STATUS_PLAYBACK_CLOSED, 0, id)) >= 2; }));
     EXPECT_EQ(m_status.Count(Status(P_CLIENT_STATUS_PLAYBACK_CLOSED, 0, id)), 2u);
 }
 
@@ -194,7 +197,7 @@ TEST_F(PlaybackTest, PauseStepAndSpeedChangeWhatIsDelivered) {
     ASSERT_EQ(P_Client_PlaybackControl(window.handle, 4), 0) << "back to normal play";
     ASSERT_TRUE(window.More(10));
     ASSERT_EQ(P_Client_PlaybackControl(window.handle, 1), 0) << "faster";
-    EXPECT_TRUE(m_media.WaitUntil([&] {
+    EXPECT_TRUE(sendral::test::WaitUntil([&] {
         for (const SimRtspRequest& r : Requests("PLAY")) {
             if (r.speed == "1") {
                 return true;
@@ -203,7 +206,7 @@ TEST_F(PlaybackTest, PauseStepAndSpeedChangeWhatIsDelivered) {
         return false;
     }));
     EXPECT_EQ(P_Client_PlaybackControlByID(id, 0), 0);
-    EXPECT_TRUE(m_media.WaitUntil([&] { return Requests("PLAY").back().speed == "0"; }));
+    EXPECT_TRUE(sendral::test::WaitUntil([&] { return Requests("PLAY").back().speed == "0"; }));
     EXPECT_EQ(P_Client_PlaybackControl(reinterpret_cast<HWND>(0x7777), 3),
               P_CLIENT_ERR_NOT_PLAYBACK);
     EXPECT_EQ(P_Client_StopPlaybackByFile(window.handle), 0);
