@@ -110,7 +110,10 @@ bool CPlaybackSession::Stop() {
         streamCallback = nullptr;
     }
     ThreadBase::Stop();
-    if (!m_saveToFile && !m_firstPacket) {
+    // The channel is closed once: a session kept until the server answers its TEARDOWN is
+    // stopped again when it is destroyed, and by then its slot may serve another play.
+    if (!m_saveToFile && !m_firstPacket && !m_channelClosed) {
+        m_channelClosed = true;
         if (CDecodeSoftChannel* channel = Channel()) {
             channel->Stop();
             channel->CloseStream();

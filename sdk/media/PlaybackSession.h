@@ -158,8 +158,9 @@ private:
     int64_t m_lastReported = 0;
     std::atomic<int> m_reportCalls{0};  // shared by every progress report
 
-    bool m_sinkChosen = false;  // the first packet chose the callback or the player
-    bool m_firstPacket = true;  // set until the player's stream is opened
+    bool m_sinkChosen = false;     // the first packet chose the callback or the player
+    bool m_firstPacket = true;     // set until the player's stream is opened
+    bool m_channelClosed = false;  // Stop has closed the decode channel
     bool m_headerWritten = false;
     std::atomic<bool> m_ended{false};
     bool m_endHandled = false;

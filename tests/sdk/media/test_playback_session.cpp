@@ -138,6 +138,27 @@ TEST_F(PlaybackSessionTest, EndOfStreamCompletesAfterThePlayerDrains) {
     EXPECT_EQ(session->Reset(0), 1) << "a seek on a running one";
 }
 
+// A stopped session waits for its TEARDOWN answer before it is destroyed, and its slot may
+// serve the next play meanwhile: destroying it leaves the next play's channel open and playing.
+TEST_F(PlaybackSessionTest, AStoppedSessionLeavesItsChannelToTheNextPlay) {
+    MakePlaying();
+    Feed(clip.substr(0, 32768));
+    ASSERT_TRUE(session->Stop());
+    auto next = std::make_unique<CPlaybackSession>("cam", 0, 1, false, 2, nullptr, &events);
+    next->decodeSlot = 0;
+    ASSERT_EQ(next->OnData(clip.data(), 16384), 0);
+    session.reset();
+    EXPECT_NE(CDecodeChannelPool::Instance().GetChannel(0)->IsOpened(), 0);
+    for (size_t at = 16384; at < clip.size(); at += 16384) {
+        const std::string part = clip.substr(at, 16384);
+        ASSERT_EQ(next->OnData(part.data(), static_cast<int>(part.size())), 0);
+    }
+    next->EndOfStream();
+    ASSERT_TRUE(events.WaitFor(kEventComplete));
+    EXPECT_GE(sink.Count(), 40u) << "the next play was shown";
+    next.reset();
+}
+
 // A session without a decode channel refuses data; one with an unknown stream type drops it.
 TEST_F(PlaybackSessionTest, DataWithoutAPlayer) {
     session = std::make_unique<CPlaybackSession>("cam", 0, 1, false, 1, nullptr, &events);
