@@ -77,6 +77,10 @@ public:
             return false;
         });
     }
+    std::vector<Call> Calls() {
+        std::lock_guard<std::mutex> lock(m_lock);
+        return m_calls;
+    }
     std::vector<int> Values(int id) {
         std::lock_guard<std::mutex> lock(m_lock);
         std::vector<int> values;
@@ -120,6 +124,9 @@ protected:
         if (HasFailure()) {
             for (const StatusEvent& e : m_status.Events()) {
                 printf("status %d param %d value %d\n", e.type, e.param, e.value);
+            }
+            for (const ProgressLog::Call& c : m_progress.Calls()) {
+                printf("progress %d value %d\n", c.id, c.value);
             }
             for (const SimRtspRequest& r : m_media.Requests()) {
                 printf("rtsp %s %s range '%s' speed '%s'\n", r.method.c_str(), r.url.c_str(),
