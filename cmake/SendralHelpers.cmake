@@ -14,8 +14,11 @@ function(sendral_add_test)
   if(NOT T_LABELS)
     set(T_LABELS client)
   endif()
+  # Listing the cases starts the program; under sanitizers on a loaded machine that can take
+  # far longer than CMake's default of 5 seconds.
   gtest_discover_tests(${T_NAME}
     DISCOVERY_MODE PRE_TEST
+    DISCOVERY_TIMEOUT 120
     PROPERTIES LABELS "${T_LABELS}" TIMEOUT ${T_TIMEOUT}
                ENVIRONMENT "QT_QPA_PLATFORM=offscreen;SENDRAL_TEST_RESOURCES_FROM_SOURCE=1")
 endfunction()
