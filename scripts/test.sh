@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds everything, and runs the whole test suite twice: a normal
-# build with every test, then the Qt-free SDK code and its tests under AddressSanitizer and
+# build with every test, then the Qt-free SDK code with the client's window-free logic
+# (foundation, controller; Qt offscreen) and their tests under AddressSanitizer and
 # UndefinedBehaviorSanitizer. Fuzz drivers run for a bounded time when clang is present. Each
 # stage's duration is printed at the end.
 set -euo pipefail
@@ -69,13 +70,16 @@ begin_stage "tests"
 run_ctest "$build" || status=1
 end_stage
 
-begin_stage "sanitized SDK build (AddressSanitizer + UBSan)"
+begin_stage "sanitized SDK and client logic build (AddressSanitizer + UBSan)"
 cmake -S "$here" -B "$asan" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DSENDRAL_SDK_ONLY=ON \
-      -DSENDRAL_SANITIZE=ON -DSENDRAL_BENCH=OFF
+      -DSENDRAL_CLIENT_LOGIC=ON -DSENDRAL_SANITIZE=ON -DSENDRAL_BENCH=OFF
 cmake --build "$asan" -j "$jobs"
 end_stage
 begin_stage "sanitized tests"
-run_ctest "$asan" ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1 || status=1
+# Leaks are suppressed only where third-party libraries keep memory for the process's life.
+run_ctest "$asan" ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1 \
+  LSAN_OPTIONS=suppressions="$here/scripts/lsan.supp":print_suppressions=0 \
+  QT_QPA_PLATFORM=offscreen || status=1
 end_stage
 
 # Runs one fuzz driver for the given seconds with its corpus and seeds; a fault is logged.
