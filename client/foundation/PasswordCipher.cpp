@@ -1,6 +1,8 @@
 #include "client/foundation/PasswordCipher.h"
 
+#include <QLockFile>
 #include <QRandomGenerator>
+#include <QThread>
 
 #include <cstring>
 
@@ -17,6 +19,8 @@ const char kKeySetting[] = "Password/Key";
 constexpr size_t kDecodeBufferSize = 100;
 // Length of the random key a new installation gets.
 constexpr size_t kNewKeyBytes = 16;
+// How often a client that waits for another one creating the key looks at the lock again.
+constexpr unsigned long kKeyLockPollMs = 10;
 
 int hexValue(char digit) {
     if (digit >= '0' && digit <= '9') {
@@ -221,7 +225,20 @@ QByteArray passwordKey() {
     if (!stored.isEmpty()) {
         return stored;
     }
-    // A new installation: a random key of its own, kept in an owner-only file.
+    // A new installation: a random key of its own, kept in an owner-only file. Two clients
+    // starting together must not each write a key of their own (the text stored under the key
+    // that lost would never read again): the key is created under a lock, after a second look.
+    QLockFile lock(passwordKeyFile() + QStringLiteral(".key.lock"));
+    while (!lock.tryLock(0)) {
+        if (lock.error() != QLockFile::LockFailedError) {
+            return QByteArray();  // no lock can be made there, so no key file either
+        }
+        QThread::msleep(kKeyLockPollMs);
+    }
+    const QByteArray created = storedPasswordKey();
+    if (!created.isEmpty()) {
+        return created;
+    }
     quint32 words[kNewKeyBytes / sizeof(quint32)];
     QRandomGenerator::system()->fillRange(words);
     const QByteArray key(reinterpret_cast<const char*>(words), sizeof(words));

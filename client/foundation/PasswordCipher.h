@@ -51,7 +51,8 @@ PasswordResult decryptPassword(const QByteArray& storedText, QString& password);
 
 // The key of the password cipher: "Password/Key" of passwordKeyFile(), hexadecimal (1 to 56
 // bytes). When none is set, a random key is created and written there (owner-only file); empty
-// when it could not be written.
+// when it could not be written. Creation holds a lock file beside it, so that clients (or
+// threads) asking at the same time all get the one key that was written.
 QByteArray passwordKey();
 // The built-in key, tried second when deciphering.
 QByteArray defaultPasswordKey();

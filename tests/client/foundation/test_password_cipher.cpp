@@ -1,4 +1,6 @@
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <QFile>
 #include <QRegularExpression>
@@ -6,6 +8,8 @@
 
 #include <cstring>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "client/foundation/Blowfish.h"
 #include "client/foundation/FileHelpers.h"
@@ -333,6 +337,54 @@ TEST_F(PasswordTest, NewInstallationWritesARandomKeyAndOldTextsStillRead) {
     EXPECT_STREQ(plain, "operator-1");
     EXPECT_FALSE(setPasswordKey(QByteArray()));
     EXPECT_FALSE(setPasswordKey(QByteArray(57, 'k')));
+}
+
+TEST_F(PasswordTest, ClientsCreatingTheKeyTogetherAllGetTheOneKeyWritten) {
+    ASSERT_FALSE(QFile::exists(passwordKeyFile()));
+    // Several clients start together on a new installation (child processes released at once):
+    // each must get the key that stands in Cipher.ini afterwards, or a text one of them stores
+    // would never read again.
+    constexpr int kClients = 4;
+    int release[2];
+    ASSERT_EQ(::pipe(release), 0);
+    std::vector<std::pair<pid_t, int>> clients;
+    for (int i = 0; i < kClients; ++i) {
+        int answer[2];
+        ASSERT_EQ(::pipe(answer), 0);
+        const pid_t pid = ::fork();
+        ASSERT_GE(pid, 0);
+        if (pid == 0) {
+            ::close(release[1]);
+            ::close(answer[0]);
+            char go = 0;
+            (void)!::read(release[0], &go, 1);  // returns when the parent closes its end
+            const QByteArray key = passwordKey().toHex();
+            (void)!::write(answer[1], key.constData(), static_cast<size_t>(key.size()));
+            ::_exit(0);
+        }
+        ::close(answer[1]);
+        clients.emplace_back(pid, answer[0]);
+    }
+    ::close(release[0]);
+    ::close(release[1]);
+    std::vector<QByteArray> keys;
+    for (const auto& [pid, fd] : clients) {
+        QByteArray key;
+        char buffer[128];
+        for (ssize_t n; (n = ::read(fd, buffer, sizeof(buffer))) > 0;) {
+            key.append(buffer, static_cast<int>(n));
+        }
+        ::close(fd);
+        int status = 0;
+        ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+        keys.push_back(key);
+    }
+    const QByteArray written = passwordKey().toHex();
+    ASSERT_EQ(written.size(), 32);
+    for (const QByteArray& key : keys) {
+        EXPECT_EQ(key, written);
+    }
 }
 
 TEST_F(PasswordTest, QtFormReportsTooLongAndUnreadableApart) {
