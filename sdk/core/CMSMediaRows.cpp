@@ -1,6 +1,7 @@
 // The CMS module's rows of the video, playback, record, talk, alarm, decoder, matrix and fence
 // operations.
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -278,7 +279,9 @@ int AnswerGetFence(CCMSCommMdl& cms, const LogicMsg& request, CYQMessage& answer
         ConfigAnswer kept;
         kept.words[1] = static_cast<int32_t>(fence->fenceid);
         kept.words[2] = static_cast<int32_t>(fence->fencetype);
-        kept.bytes.assign(fence->GetData(), fence->GetData() + fence->count);
+        // The announced count is the peer's word: never more than the bytes that arrived.
+        const uint32_t size = std::min(fence->count, fence->dataLength);
+        kept.bytes.assign(fence->GetData(), fence->GetData() + size);
         KeepAnswer(cms, request, std::move(kept));
     }
     return CmsRows::AnswerStatus(cms, request, answer, body, length, reply);
@@ -333,10 +336,11 @@ int AnswerFenceInfo(CCMSCommMdl& cms, const LogicMsg& request, CYQMessage& answe
     record.fenceid = info->fenceid;
     record.fencetype = info->fencetype;
     memcpy(record.fencename, info->fencename, sizeof record.fencename);
-    record.devicecount = info->devicecount;
+    // The record holds 200 device slots, whatever count the peer announced.
+    record.devicecount = std::min<uint32_t>(info->devicecount, FenceInfoRecord::kDeviceSlots);
     memcpy(record.devicelist, info->devicelist, sizeof record.devicelist);
     ConfigAnswer kept;
-    kept.words[0] = static_cast<int32_t>(info->devicecount);
+    kept.words[0] = static_cast<int32_t>(record.devicecount);
     kept.words[1] = static_cast<int32_t>(info->fenceid);
     const char* bytes = reinterpret_cast<const char*>(&record);
     kept.bytes.assign(bytes, bytes + sizeof record);

@@ -159,11 +159,12 @@ static_assert(sizeof(PresetRecord) == 36, "preset record is an interface record"
 // type, name, the number of devices and their ids.
 #pragma pack(push, 1)
 struct FenceInfoRecord {
+    static constexpr uint32_t kDeviceSlots = 200;
     uint32_t fenceid;
     int32_t fencetype;
     char fencename[128];
-    uint32_t devicecount;
-    char devicelist[200][32];
+    uint32_t devicecount;  // at most kDeviceSlots
+    char devicelist[kDeviceSlots][32];
 };
 #pragma pack(pop)
 static_assert(sizeof(FenceInfoRecord) == 6540, "fence-info record is an interface record");

@@ -121,6 +121,7 @@ int CYQCUGetFenceResponse::ParseBody(const char* body, int length) {
         return -1;
     }
     data.reset(new (std::nothrow) char[static_cast<size_t>(length) + 1]());
+    dataLength = 0;
     if (!data) {
         return -1;
     }
@@ -145,8 +146,9 @@ int CYQCUGetFenceResponse::ParseBody(const char* body, int length) {
                 count = CYQParseU32(value.data, value.size);
             } else if (k == "data") {
                 const size_t room = length > 0 ? static_cast<size_t>(length) - 1 : 0;
-                memcpy(data.get(), value.data,
-                       strnlen(value.data, value.size < room ? value.size : room));
+                dataLength = static_cast<uint32_t>(
+                    strnlen(value.data, value.size < room ? value.size : room));
+                memcpy(data.get(), value.data, dataLength);
             }
         }
         pos = amp < end ? amp + 1 : end;

@@ -122,8 +122,9 @@ public:
 
     uint32_t fenceid = 0;
     uint32_t fencetype = 0;
-    uint32_t count = 0;            // length of the fence data
+    uint32_t count = 0;            // length of the fence data, as the peer announced it
     std::unique_ptr<char[]> data;  // the fence data, NUL-terminated (owned)
+    uint32_t dataLength = 0;       // bytes of fence data that arrived (copied into data)
 };
 
 // Large body: "operatetype", "fencetype", "fenceid", "fencename", "count" and the fence data as

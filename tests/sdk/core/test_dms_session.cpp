@@ -449,6 +449,56 @@ TEST_F(DmsSessionTest, FencesCreatedListedReadChangedAssignedDeleted) {
     m_cms->ReleaseAnswers();
 }
 
+// The length of a fence's data and the device count of its assignment are the peer's words:
+// the caller gets at most the data bytes that arrived and at most the record's 200 devices.
+TEST_F(DmsSessionTest, FenceAnswersNeverReachPastWhatArrived) {
+    const unsigned long timeout = 10UL * kWaitMs;
+    struct DataRow {
+        const char* count;
+        const char* data;
+        std::string delivered;
+    } dataRows[] = {
+        {"4000", "ab", "ab"},
+        {"3000000000", "ab", "ab"},
+        {"1", "abc", "a"},
+        {"3", "a&b", "a&b"},
+    };
+    for (const DataRow& row : dataRows) {
+        const std::string body =
+            std::string("fenceid=5&fencetype=1&count=") + row.count + "&data=" + row.data;
+        m_cms->ScriptAnswer(CYQOP_cuGetFence, body);
+        int length = -1;
+        ASSERT_EQ(P_Client_GetFence(5, nullptr, &length, timeout), 0) << row.count;
+        EXPECT_EQ(length, static_cast<int>(row.delivered.size())) << row.count;
+        m_cms->ScriptAnswer(CYQOP_cuGetFence, body);
+        std::vector<char> geometry(64, 'x');
+        length = static_cast<int>(geometry.size());
+        ASSERT_EQ(P_Client_GetFence(5, geometry.data(), &length, timeout), 0) << row.count;
+        EXPECT_EQ(std::string(geometry.data(), static_cast<size_t>(length)), row.delivered);
+        EXPECT_EQ(geometry[row.delivered.size()], 'x') << row.count;
+    }
+
+    // The CMS counts every device a fence is assigned to and lists the first 200.
+    for (size_t devices : {2, 200, 201, 5000}) {
+        SimFence fence;
+        fence.name = "wide";
+        for (size_t i = 1; i <= devices; ++i) {
+            fence.devices.push_back("d" + std::to_string(i));
+        }
+        const uint32_t id = m_cms->AddFence(fence);
+        FenceInfoRecord info{};
+        int length = 0;
+        ASSERT_EQ(P_Client_GetFenceInfo(static_cast<int>(id), reinterpret_cast<char*>(&info),
+                                        &length, timeout),
+                  0)
+            << devices;
+        EXPECT_EQ(info.devicecount, std::min<size_t>(devices, 200)) << devices;
+        EXPECT_STREQ(info.devicelist[0], "d1");
+        EXPECT_STREQ(info.devicelist[info.devicecount - 1],
+                     ("d" + std::to_string(info.devicecount)).c_str());
+    }
+}
+
 }  // namespace
 
 namespace {

@@ -196,8 +196,9 @@ void CSimCms::GetFenceInfo(int connection, CYQMessageRequest& request, const cha
             answer->fenceid = it->first;
             answer->fencetype = static_cast<int32_t>(it->second.type);
             Put(answer->fencename, it->second.name);
+            // Every assigned device is counted; the answer lists the first 200 of them.
             const size_t n = std::min<size_t>(it->second.devices.size(), 200);
-            answer->devicecount = static_cast<uint32_t>(n);
+            answer->devicecount = static_cast<uint32_t>(it->second.devices.size());
             for (size_t i = 0; i < n; ++i) {
                 Put(answer->devicelist[i], it->second.devices[i]);
             }
