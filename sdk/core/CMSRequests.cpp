@@ -34,6 +34,15 @@ bool IsUnansweredOperation(int32_t operation) {
     }
 }
 
+// Requests whose answers change the module whenever they come, also after their caller gave
+// up: the password change is the only place the stored password (and so every automatic
+// re-login) follows the server. Their kept copies live the bus lifetime, not the caller's wait.
+constexpr int32_t kCodeChangePassword = 1615;
+
+bool AnswerOutlivesTheCall(int32_t code) {
+    return code == kCodeChangePassword;
+}
+
 }  // namespace
 
 // ---- the module's entry points ----
@@ -187,6 +196,9 @@ int CmsRows::Send(CCMSCommMdl& cms, const Row& row, const LogicMsg& request) {
     LogicMsg kept = request;  // without the payload, which goes once the request was sent
     kept.body.message = nullptr;
     kept.body.data = nullptr;
+    if (AnswerOutlivesTheCall(row.code)) {
+        kept.body.deadlineMs = 0;
+    }
     const int result = SendForRequest(cms, cms, out.msg, kept, out.largeBody, out.largeLength);
     out.msg->Release();
     return result;

@@ -318,6 +318,28 @@ TEST_F(CmsSessionTest, PasswordIsNeverPrintedAndIsForgottenAtLogout) {
     EXPECT_STREQ(logins[2].As<CYQCULoginRequest>()->password, "");
 }
 
+// A password change the CMS answers after the caller stopped waiting: the server holds the new
+// password, and so does the library, whose next automatic re-login is accepted with it.
+TEST_F(CmsSessionTest, LatePasswordAnswerStillChangesTheReloginPassword) {
+    ASSERT_EQ(Login(), 0);
+    m_cms->DelayAnswers(CYQOP_cuChangePassword, CSimServer::kHoldForever);
+    EXPECT_EQ(P_Client_ModifyPassword("secret", "n3w"), P_CLIENT_ERR_QUERY_TIMEOUT);
+    ASSERT_TRUE(sendral::test::WaitUntil([&] { return m_cms->Password("op") == "n3w"; }));
+    m_cms->ReleaseAnswers(CYQOP_cuChangePassword);
+    // The released answer is on the wire before this call's answer: once the call returned, the
+    // CMS module has handled both.
+    char fences[2048];
+    int count = 0;
+    ASSERT_EQ(P_Client_GetFenceList(fences, &count, 10UL * kWaitMs), 0);
+
+    m_status.Clear();
+    m_cms->DropConnections();
+    ASSERT_TRUE(m_status.WaitFor(StatusLog::Is(P_CLIENT_STATUS_CMS_LINK, 1)));
+    const std::vector<SimRecord> logins = m_cms->Log().OfOperation(CYQOP_cuLogin);
+    ASSERT_EQ(logins.size(), 2u);
+    EXPECT_STREQ(logins[1].As<CYQCULoginRequest>()->password, "n3w");
+}
+
 // One server's organisation changed: dropped from the merged tree (code 4), or dropped and read
 // again (code 3); the other server's devices stay.
 TEST_F(CmsSessionTest, OneServersOrganisationIsDroppedOrReadAgain) {
