@@ -22,6 +22,15 @@ void AfterRemoval(std::size_t* next, std::size_t removed) {
         --*next;
 }
 
+// The preset and dwell of a step; false without a point.
+bool CopyStep(const CruisePoint* point, int* code, int* stay) {
+    if (!point)
+        return false;
+    *code = point->GetCode();
+    *stay = point->GetStay();
+    return true;
+}
+
 // Enumeration with a "next index" cursor: First returns the first member (null when empty),
 // Next the one after the last returned, null at the end and on further calls.
 template <class T>
@@ -101,10 +110,20 @@ CruisePoint* CruiseInfo::GetNextPoint() {
     return NextOf(points_, &listNext_);
 }
 
+CruisePoint* CruiseInfo::StepFirst() {
+    stepNext_ = points_.size() > 1 ? 1 : kEnd;
+    return points_.empty() ? nullptr : points_.front().get();
+}
+
 CruisePoint* CruiseInfo::FirstPoint() {
     std::lock_guard<std::mutex> lock(lock_);
-    stepNext_ = points_.size() > 1 ? 1 : kEnd;
+    StepFirst();
     return FirstOf(points_, &listNext_);
+}
+
+bool CruiseInfo::FirstStep(int* code, int* stay) {
+    std::lock_guard<std::mutex> lock(lock_);
+    return CopyStep(StepFirst(), code, stay);
 }
 
 CruisePoint* CruiseInfo::TakeStep() {
@@ -123,12 +142,7 @@ CruisePoint* CruiseInfo::NextStepPoint() {
 
 bool CruiseInfo::NextStep(int* code, int* stay) {
     std::lock_guard<std::mutex> lock(lock_);
-    const CruisePoint* point = TakeStep();
-    if (!point)
-        return false;
-    *code = point->GetCode();
-    *stay = point->GetStay();
-    return true;
+    return CopyStep(TakeStep(), code, stay);
 }
 
 // ---- XMLCruiseConfigParser --------------------------------------------------------------------

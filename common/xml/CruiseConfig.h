@@ -13,6 +13,7 @@
 // step a cruise while another thread edits or prints it. The enumerations (GetFirst.../GetNext...)
 // hand out raw pointers and are for the one thread that edits.
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <mutex>
@@ -73,19 +74,22 @@ public:
     CruisePoint* FirstPoint();
     CruisePoint* NextPoint() { return GetNextPoint(); }
     CruisePoint* NextStepPoint();
-    // NextStepPoint for another thread than the editing one: copies the point's code and stay
-    // under the lock (the point may be removed right after). False when there is no point.
+    // FirstPoint and NextStepPoint for another thread than the editing one: they copy the
+    // point's code and stay under the lock (the point may be removed right after). False when
+    // there is no point.
+    bool FirstStep(int* code, int* stay);
     bool NextStep(int* code, int* stay);
-    // Milliseconds on the SDK's tick clock; 0 at creation.
-    int64_t GetNextStepTime() const { return nextStepTime_; }
-    void SetNextStepTime(int64_t ms) { nextStepTime_ = ms; }
+    // Milliseconds on the SDK's tick clock; 0 at creation. Any thread.
+    int64_t GetNextStepTime() const { return nextStepTime_.load(); }
+    void SetNextStepTime(int64_t ms) { nextStepTime_.store(ms); }
 
 private:
     friend class XMLCruiseConfigParser;  // writes the points under the lock
-    CruisePoint* TakeStep();  // NextStepPoint without the lock
+    CruisePoint* TakeStep();             // NextStepPoint without the lock
+    CruisePoint* StepFirst();            // FirstPoint's step cursor move without the lock
     static constexpr std::size_t kEnd = static_cast<std::size_t>(-1);
 
-    int64_t nextStepTime_ = 0;
+    std::atomic<int64_t> nextStepTime_{0};
     int id_;
     char name_[kNameSize];
     int pointCounter_ = 0;

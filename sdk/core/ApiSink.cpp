@@ -9,6 +9,7 @@
 #include "sdk/core/LogicMdl.h"
 #include "sdk/core/PlaybackCodes.h"
 #include "sdk/core/PlaybackHandler.h"
+#include "sdk/core/PtzCommands.h"
 #include "sdk/core/RealPlayHandler.h"
 #include "sdk/core/RequestWaiter.h"
 #include "sdk/core/SDKContext.h"
@@ -48,7 +49,8 @@ bool IsPlaybackAnswer(int32_t code) {
 void OnPlaybackAnswer(CLogicMdl& core, const LogicMsgBody& answer, const LogicMsgBody& request,
                       const std::shared_ptr<CRequestWaiter>& waiter) {
     LogicMsgBody result = answer;
-    result.result = CPlaybackHandler::Instance().OnResponse(core, answer, request, waiter != nullptr);
+    result.result =
+        CPlaybackHandler::Instance().OnResponse(core, answer, request, waiter != nullptr);
     if (waiter) {
         waiter->Complete(result);
     }
@@ -60,6 +62,10 @@ void OnApiResponse(const LogicMsg& msg, CLogicMdl* core) {
     }
     if (core && IsTalkAnswer(msg.body.code)) {
         OnTalkAnswer(*core, msg.body);
+    }
+    if (core && msg.body.code == kCodePresetAction) {
+        // Posted unkept: the answer carries its request back.
+        CDeviceDataHandler::PresetAnswer(core->Store(), msg.body, msg.body);
     }
     LogicMsgBody request;
     std::shared_ptr<CRequestWaiter> waiter;

@@ -37,7 +37,7 @@ int PostPtzRequest(LogicMsgBody body, CLogicMdl* core) {
         return -1;
     }
     body.kind = kLogicRequest;
-    CSDKContext::Instance().PutRequest(&body);
+    body.seq = CSDKContext::Instance().NextSeq();
     return PostLogicMsg(body, core);
 }
 
@@ -48,7 +48,9 @@ CAppPTZProcessor& CAppPTZProcessor::Instance() {
     return processor;
 }
 
-CAppPTZProcessor::~CAppPTZProcessor() { Stop(); }
+CAppPTZProcessor::~CAppPTZProcessor() {
+    Stop();
+}
 
 void CAppPTZProcessor::Hold(int32_t internal, int32_t speed, const char* channelId) {
     {
@@ -89,12 +91,22 @@ LogicMsgBody CruiseStepRequest(const char* channelId, int32_t preset) {
     return body;
 }
 
+LogicMsgBody CruiseLoadRequest(const char* channelId, int32_t ticket) {
+    LogicMsgBody body;
+    body.code = kCodeLoadCruises;
+    body.w[kCruiseLoadTicketWord] = ticket;
+    body.SetTextA(channelId);
+    return body;
+}
+
 CAppPTZCruiseProcess& CAppPTZCruiseProcess::Instance() {
     static CAppPTZCruiseProcess process;
     return process;
 }
 
-CAppPTZCruiseProcess::~CAppPTZCruiseProcess() { Stop(); }
+CAppPTZCruiseProcess::~CAppPTZCruiseProcess() {
+    Stop();
+}
 
 void CAppPTZCruiseProcess::SetClock(TickClock clock) {
     std::lock_guard<std::mutex> lock(m_clockLock);

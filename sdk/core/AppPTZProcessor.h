@@ -29,8 +29,10 @@ private:
     bool m_wake = false;
 };
 
-// Posts a PTZ request of the SDK's workers as the exported functions do: kept in the request
-// table (nobody waits for it) and posted to the PTZ processor. 0, or -1 without a core.
+// Posts a PTZ request that nobody waits for (PTZ commands, cruise steps, the loads of a live
+// open) to the PTZ processor under a fresh sequence number. It is not kept in the request
+// table: its answer needs nothing of it (a preset answer carries its request back), and a
+// request the server never answers would stay there for good. 0, or -1 without a core.
 int PostPtzRequest(LogicMsgBody body, CLogicMdl* core);
 
 // Repeats a held movement or lens command (internal codes 1-14) on the server path.
@@ -80,3 +82,6 @@ private:
 
 // The go-to-preset request a running cruise sends: w0 the preset, w6-w7 = 2, text A channel.
 LogicMsgBody CruiseStepRequest(const char* channelId, int32_t preset);
+// The request that loads a channel's cruises from the server: 1403, text A the channel, w2 the
+// data store's ticket for the load (CDataStore::CruiseLoadNeeded).
+LogicMsgBody CruiseLoadRequest(const char* channelId, int32_t ticket);

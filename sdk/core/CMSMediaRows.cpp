@@ -49,15 +49,20 @@ int BuildPtzQuery(CCMSCommMdl& cms, const LogicMsg& request, CmsOutgoing* out) {
 }
 
 int BuildSaveCruise(CCMSCommMdl& cms, const LogicMsg& request, CmsOutgoing* out) {
-    XMLCruiseConfigParser* cruises = CmsRows::Store(cms).GetCruiseList(request.body.textA);
-    if (!cruises) {
-        return kBusFailed;
-    }
     auto* save = NewCmsMessage<CYQCUSaveCruiseRequest>();
     out->msg = save;
-    int length = 0;
-    if (cruises->Print(save->xml, sizeof save->xml, &length) != 0) {
-        return kBusNotEncodable;
+    // Printed under the list's lock: a caller thread may edit or replace the list meanwhile.
+    const int printed = CmsRows::Store(cms).ReadCruiseList(
+        request.body.textA, [save](XMLCruiseConfigParser* cruises) {
+            int length = 0;
+            if (!cruises) {
+                return kBusFailed;
+            }
+            return cruises->Print(save->xml, sizeof save->xml, &length) == 0 ? kBusOk
+                                                                             : kBusNotEncodable;
+        });
+    if (printed != kBusOk) {
+        return printed;
     }
     save->clientid = CmsRows::UserId(cms);
     save->channelno = static_cast<uint8_t>(request.body.w[1]);

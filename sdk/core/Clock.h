@@ -20,6 +20,7 @@ struct SdkTimeouts {
     int dataSaveMs = 15000;       // data-block save
     int passwordMs = 1000;        // password change
     int cruiseSaveMs = 10000;     // cruise save
+    int cruiseLoadMs = 10000;     // a cruise edit loads the channel's cruises first
     int loginOverallMs = 25000;   // the whole login
     int ptzRepeatMs = 100;        // a held PTZ movement is sent again this often
     int cruisePassMs = 1000;      // the cruise thread looks at the running cruises this often

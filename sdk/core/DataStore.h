@@ -18,9 +18,9 @@
 enum RightCheck { kRightAllowed = 0, kRightRefused = 1, kRightUnknown = 2, kRightOffline = 3 };
 
 // One per core. Every table has a lock of its own; lookups copy records out, except the pointer
-// lookups (Get*Play*, GetTalk, GetCruiseList, GetRunningCruise), whose result stays valid until
-// the entry is removed or replaced. Locks nest in one order only: organisation, pieces, device
-// table, state. Safe from any thread.
+// lookups (Get*Play*, GetTalk, GetRunningCruise), whose result stays valid until the entry is
+// removed or replaced. Cruise lists are used only inside the calls that hold their lock. Locks nest
+// in one order only: organisation, pieces, device table, state. Safe from any thread.
 class CDataStore {
 public:
     static constexpr int kMaxServers = 32;
@@ -186,14 +186,36 @@ public:
     int GetChannelSession(const std::string& channelId) const;
 
     // ---- PTZ cruises, by channel ----
-    // The channel's cruise list (owned here), or null; valid until replaced or cleared.
-    XMLCruiseConfigParser* GetCruiseList(const std::string& channelId);
+    // A channel's cruise list and its cruises are used only inside these calls, under the
+    // cruise-list lock: another thread may replace or free them as soon as a call returns, so
+    // fn keeps no pointer into them. fn may use the running-cruise table (its lock comes after).
+    enum class AbsentList { kSkip, kCreate };
+    // Runs fn on the channel's list (null when it has none); fn's result.
+    int ReadCruiseList(const std::string& channelId,
+                       const std::function<int(XMLCruiseConfigParser*)>& fn);
+    // Runs fn on the channel's list to change it (null when it has none and absent is kSkip;
+    // an empty list is created first with kCreate) and marks the list edited; fn's result.
+    int EditCruiseList(const std::string& channelId, AbsentList absent,
+                       const std::function<int(XMLCruiseConfigParser*)>& fn);
+    bool HasCruiseList(const std::string& channelId);
+    // Loads from the server race with edits: a load's answer may arrive after the list was
+    // created, edited or loaded again. A load takes a ticket when it is asked for and its answer
+    // replaces only a list that has not changed since. CruiseLoadNeeded gives the ticket when
+    // the channel has no list (false when it has one).
+    int32_t CruiseLoadTicket();
+    bool CruiseLoadNeeded(const std::string& channelId, int32_t* ticket);
+    // Installs a loaded list unless the channel's list changed after the ticket; true when
+    // installed. A running cruise of a replaced list stops.
+    bool PutLoadedCruiseList(const std::string& channelId, int32_t ticket,
+                             std::unique_ptr<XMLCruiseConfigParser> list);
     // Replaces the channel's list and frees the old one with its cruises; a running cruise of
     // the old list stops (its entry is removed). 0.
     int SetCruiseList(const std::string& channelId, std::unique_ptr<XMLCruiseConfigParser> list);
     CruiseRunInfo* GetRunningCruise(const std::string& channelId);
     int SetRunningCruise(const std::string& channelId, CruiseRunInfo* cruise);
     int RemoveRunningCruise(const std::string& channelId);
+    // Removes the channel's running entry when it is this cruise (before the cruise is freed).
+    void StopRunningCruise(const std::string& channelId, const CruiseRunInfo* cruise);
     // Runs fn on every running cruise holding the running-cruise lock (the cruise thread's pass).
     void ForEachRunningCruise(const std::function<void(const std::string&, CruiseRunInfo*)>& fn);
     void ClearCruises();
@@ -297,8 +319,16 @@ private:
     mutable std::mutex m_sessionLock;
     std::map<std::string, int> m_sessions;
 
+    struct CruiseListEntry {
+        std::unique_ptr<XMLCruiseConfigParser> list;
+        int32_t changed = 0;  // m_cruiseChanges when it was installed or last edited
+    };
+    // Installs a list in its slot, stopping a running cruise of the one it replaces.
+    void InstallCruiseList(const std::string& channelId, CruiseListEntry& slot,
+                           std::unique_ptr<XMLCruiseConfigParser> list);
     std::mutex m_cruiseListLock;  // taken before m_runningCruiseLock
-    std::map<std::string, std::unique_ptr<XMLCruiseConfigParser>> m_cruiseLists;
+    std::map<std::string, CruiseListEntry> m_cruiseLists;
+    int32_t m_cruiseChanges = 0;  // counts installs and edits of every list
     std::mutex m_runningCruiseLock;
     std::map<std::string, CruiseRunInfo*> m_runningCruises;
     mutable std::mutex m_presetLock;
@@ -320,6 +350,6 @@ private:
 };
 
 // The name of a device's channel by index (0..15) into name (always terminated, at most 31
-// characters); the device's own title when its channel count is 0. 0; -1 null id; -2 unknown
-// device; -3 index above 15.
+// characters; empty when there is none); the device's own title when its channel count is 0.
+// 0; -1 null id; -2 unknown device; -3 index above 15.
 int GetChannelNameByIndex(char (&name)[32], const char* deviceId, CDataStore& store, int index);

@@ -2,28 +2,73 @@
 
 #include "sdk/core/DataStore.h"
 
-XMLCruiseConfigParser* CDataStore::GetCruiseList(const std::string& channelId) {
+int CDataStore::ReadCruiseList(const std::string& channelId,
+                               const std::function<int(XMLCruiseConfigParser*)>& fn) {
     std::lock_guard<std::mutex> lock(m_cruiseListLock);
     auto it = m_cruiseLists.find(channelId);
-    return it == m_cruiseLists.end() ? nullptr : it->second.get();
+    return fn(it == m_cruiseLists.end() ? nullptr : it->second.list.get());
+}
+
+int CDataStore::EditCruiseList(const std::string& channelId, AbsentList absent,
+                               const std::function<int(XMLCruiseConfigParser*)>& fn) {
+    std::lock_guard<std::mutex> lock(m_cruiseListLock);
+    auto it = m_cruiseLists.find(channelId);
+    if (it == m_cruiseLists.end()) {
+        if (absent == AbsentList::kSkip) {
+            return fn(nullptr);
+        }
+        it = m_cruiseLists.emplace(channelId, CruiseListEntry{}).first;
+        it->second.list = std::make_unique<XMLCruiseConfigParser>();
+    }
+    it->second.changed = ++m_cruiseChanges;
+    return fn(it->second.list.get());
+}
+
+bool CDataStore::HasCruiseList(const std::string& channelId) {
+    return ReadCruiseList(channelId, [](XMLCruiseConfigParser* list) { return list ? 1 : 0; }) != 0;
+}
+
+int32_t CDataStore::CruiseLoadTicket() {
+    std::lock_guard<std::mutex> lock(m_cruiseListLock);
+    return m_cruiseChanges;
+}
+
+bool CDataStore::CruiseLoadNeeded(const std::string& channelId, int32_t* ticket) {
+    std::lock_guard<std::mutex> lock(m_cruiseListLock);
+    *ticket = m_cruiseChanges;
+    return m_cruiseLists.count(channelId) == 0;
+}
+
+bool CDataStore::PutLoadedCruiseList(const std::string& channelId, int32_t ticket,
+                                     std::unique_ptr<XMLCruiseConfigParser> list) {
+    std::lock_guard<std::mutex> lock(m_cruiseListLock);
+    auto it = m_cruiseLists.find(channelId);
+    if (it != m_cruiseLists.end() && it->second.changed > ticket) {
+        return false;  // created, edited or loaded after this load was asked for
+    }
+    InstallCruiseList(channelId, m_cruiseLists[channelId], std::move(list));
+    return true;
 }
 
 int CDataStore::SetCruiseList(const std::string& channelId,
                               std::unique_ptr<XMLCruiseConfigParser> list) {
-    std::unique_ptr<XMLCruiseConfigParser> older;
     std::lock_guard<std::mutex> lock(m_cruiseListLock);
-    std::unique_ptr<XMLCruiseConfigParser>& slot = m_cruiseLists[channelId];
-    older = std::move(slot);
-    slot = std::move(list);
-    if (older) {
-        // A running cruise of the old list must not outlive it.
-        std::lock_guard<std::mutex> running(m_runningCruiseLock);
-        auto it = m_runningCruises.find(channelId);
-        if (it != m_runningCruises.end() && older->FindCruise(it->second->GetId()) == it->second) {
-            m_runningCruises.erase(it);
-        }
-    }
+    InstallCruiseList(channelId, m_cruiseLists[channelId], std::move(list));
     return 0;
+}
+
+void CDataStore::InstallCruiseList(const std::string& channelId, CruiseListEntry& slot,
+                                   std::unique_ptr<XMLCruiseConfigParser> list) {
+    std::unique_ptr<XMLCruiseConfigParser> older = std::move(slot.list);
+    slot.list = std::move(list);
+    slot.changed = ++m_cruiseChanges;
+    if (!older) {
+        return;
+    }
+    // A running cruise of the old list must not outlive it.
+    for (CruiseRunInfo* cruise = older->GetFirstCruise(); cruise; cruise = older->GetNextCruise()) {
+        StopRunningCruise(channelId, cruise);
+    }
 }
 
 CruiseRunInfo* CDataStore::GetRunningCruise(const std::string& channelId) {
@@ -42,6 +87,14 @@ int CDataStore::RemoveRunningCruise(const std::string& channelId) {
     std::lock_guard<std::mutex> lock(m_runningCruiseLock);
     m_runningCruises.erase(channelId);
     return 0;
+}
+
+void CDataStore::StopRunningCruise(const std::string& channelId, const CruiseRunInfo* cruise) {
+    std::lock_guard<std::mutex> lock(m_runningCruiseLock);
+    auto it = m_runningCruises.find(channelId);
+    if (it != m_runningCruises.end() && it->second == cruise) {
+        m_runningCruises.erase(it);
+    }
 }
 
 void CDataStore::ForEachRunningCruise(
@@ -72,7 +125,8 @@ std::vector<std::string> CDataStore::PtzChannels() const {
     return m_ptzChannels;
 }
 
-void CDataStore::SetPresets(const std::string& channelId, const std::vector<PresetRecord>& presets) {
+void CDataStore::SetPresets(const std::string& channelId,
+                            const std::vector<PresetRecord>& presets) {
     std::map<int32_t, PresetRecord> table;
     for (const PresetRecord& preset : presets) {
         table[preset.number] = preset;

@@ -328,6 +328,7 @@ int CDataStore::ForEachDevice(int limit,
 }
 
 int GetChannelNameByIndex(char (&name)[32], const char* deviceId, CDataStore& store, int index) {
+    name[0] = '\0';  // also what a caller reads when nothing is found
     if (!deviceId) {
         return -1;
     }

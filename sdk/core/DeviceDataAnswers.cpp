@@ -39,9 +39,6 @@ void CDeviceDataHandler::PresetAnswer(CDataStore& store, const LogicMsgBody& req
 void CDeviceDataHandler::OnResponse(CDataStore& store, const LogicMsgBody& request,
                                     const LogicMsgBody& answer) {
     switch (answer.code) {
-        case kCodePresetAction:
-            PresetAnswer(store, request, answer);
-            break;
         case kCodeUploadSwitch:
             if (request.w[0] == 0 || answer.result == kBusOk) {
                 store.SetUploadEnable(request.textA, request.w[0]);

@@ -32,15 +32,16 @@ public:
     // The user's servers (1604), then each server's organisation (1605); true when all came.
     bool ReloadOrganization();
 
-    // What an answer of the device-data family changes besides waking its call: the preset
-    // table after a preset was set or cleared (1404), the upload switch of a device (1811).
-    // Called by the API sink on the bus thread for every answer with the request it answers,
-    // whether or not a call still waits for it; other codes are ignored.
+    // What an answer of the device-data family changes besides waking its call: the upload
+    // switch of a device (1811). Called by the API sink on the bus thread for every answer with
+    // the kept request it answers, whether or not a call still waits for it; other codes are
+    // ignored.
     static void OnResponse(CDataStore& store, const LogicMsgBody& request,
                            const LogicMsgBody& answer);
-    // The answer to a preset set or clear: the channel's preset table follows a success and
-    // status message 12 reports it; a refusal because another user holds the camera (524) is
-    // reported with -410.
+    // The answer to a preset set or clear (1404): the channel's preset table follows a success
+    // and status message 12 reports it; a refusal because another user holds the camera (524) is
+    // reported with -410. The PTZ requests are not kept, so the API sink passes the answer as
+    // the request too (the PTZ processor answers with the request's words and texts).
     static void PresetAnswer(CDataStore& store, const LogicMsgBody& request,
                              const LogicMsgBody& answer);
 

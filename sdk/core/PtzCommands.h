@@ -6,9 +6,9 @@
 
 // Internal codes (the interface's command numbers map onto them through PtzInternalCode).
 enum PtzInternal : int32_t {
-    kPtzMoveFirst = 1,   // 1-8: pan and tilt in eight directions
+    kPtzMoveFirst = 1,  // 1-8: pan and tilt in eight directions
     kPtzMoveLast = 8,
-    kPtzLensFirst = 9,   // 9-14: zoom in, focus far, iris open, zoom out, focus near, iris close
+    kPtzLensFirst = 9,  // 9-14: zoom in, focus far, iris open, zoom out, focus near, iris close
     kPtzLensLast = 14,
     kPtzGotoPreset = 22,
     kPtzCruiseRun = 25,  // start (stop flag 0) or stop (stop flag 1) a cruise stepped by the SDK
@@ -22,6 +22,8 @@ enum PtzInternal : int32_t {
 
 // Bus codes of the PTZ requests.
 enum PtzCode : int32_t {
+    kCodeLoadPresets = 1402,
+    kCodeLoadCruises = 1403,
     kCodePresetAction = 1404,
     kCodeSaveCruises = 1405,
     kCodePtzMove = 1407,
@@ -29,6 +31,9 @@ enum PtzCode : int32_t {
     kCodeGotoPreset = 1410,
     kCodeServerCruise = 1413,
 };
+
+// The word of a cruise load (1403) that carries the data store's load ticket.
+constexpr int kCruiseLoadTicketWord = 2;
 
 // The internal code of an interface command number, or -1 when there is none.
 int32_t PtzInternalCode(int command);

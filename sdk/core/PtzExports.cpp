@@ -8,6 +8,7 @@
 #include "sdk/core/ApiFrame.h"
 #include "sdk/core/AppPTZProcessor.h"
 #include "sdk/core/DataStore.h"
+#include "sdk/core/DeviceRequests.h"
 #include "sdk/core/LogicMdl.h"
 #include "sdk/core/PtzCommands.h"
 #include "sdk/include/Sendral.h"
@@ -60,82 +61,96 @@ int SaveCruises(const PtzCall& call) {
     LogicMsgBody body;
     body.code = kCodeSaveCruises;
     body.SetTextA(call.channel);
-    CApiCall save(&body, Timeouts().cruiseSaveMs);
-    save.Post(call.core);
-    LogicMsgBody answer;
-    if (!save.Wait(&answer)) {
+    const DeviceAnswer answer = AskBus(call.core, body, Timeouts().cruiseSaveMs);
+    if (!answer.arrived) {
         return P_CLIENT_ERR_SAVE_TIMEOUT;
     }
-    if (answer.message) {
-        answer.message->Release();
-    }
-    return answer.result == 0 ? 0 : P_CLIENT_ERR_CRUISE_REFUSED;
+    return answer.body.result == 0 ? 0 : P_CLIENT_ERR_CRUISE_REFUSED;
 }
 
 int StartCruise(const PtzCall& call, int cruiseId) {
-    XMLCruiseConfigParser* list = call.store.GetCruiseList(call.channel);
-    CruiseRunInfo* cruise = list ? list->FindCruise(cruiseId) : nullptr;
-    if (!cruise) {
-        return P_CLIENT_ERR_NO_CRUISE;
+    int preset = 0;
+    const int r = call.store.ReadCruiseList(call.channel, [&](XMLCruiseConfigParser* list) -> int {
+        CruiseRunInfo* cruise = list ? list->FindCruise(cruiseId) : nullptr;
+        if (!cruise) {
+            return P_CLIENT_ERR_NO_CRUISE;
+        }
+        int stay = 0;
+        if (!cruise->FirstStep(&preset, &stay)) {
+            return P_CLIENT_ERR_EMPTY_CRUISE;
+        }
+        // The cruise is dated before the cruise thread can see it.
+        const int64_t dwellMs = static_cast<int64_t>(stay) * 1000;
+        cruise->SetNextStepTime(CAppPTZCruiseProcess::Instance().Now() + dwellMs);
+        call.store.SetRunningCruise(call.channel, cruise);
+        return 0;
+    });
+    if (r != 0) {
+        return r;
     }
-    const PrePointInfo* first = cruise->FirstPoint();
-    if (!first) {
-        return P_CLIENT_ERR_EMPTY_CRUISE;
-    }
-    const int32_t preset = first->GetCode();
-    const int64_t dwellMs = static_cast<int64_t>(first->GetStay()) * 1000;
-    // The cruise is dated before the cruise thread can see it.
-    cruise->SetNextStepTime(CAppPTZCruiseProcess::Instance().Now() + dwellMs);
-    call.store.SetRunningCruise(call.channel, cruise);
-    LogicMsgBody step = CruiseStepRequest(call.channel, preset);
-    PostPtzRequest(step, call.core);
+    PostPtzRequest(CruiseStepRequest(call.channel, preset), call.core);
     CAppPTZCruiseProcess::Instance().Start();
     return 0;
 }
 
-// Takes a cruise out of the running table when it is the one about to change or go.
-void StopIfRunning(const PtzCall& call, const CruiseRunInfo* cruise) {
-    if (cruise && call.store.GetRunningCruise(call.channel) == cruise) {
-        call.store.RemoveRunningCruise(call.channel);
+// Loads the channel's cruises from the server unless the store has them, so that an edit
+// changes the list the server keeps instead of replacing it. 0, or -405 when the load failed.
+int LoadCruisesFirst(const PtzCall& call) {
+    int32_t ticket = 0;
+    if (!call.store.CruiseLoadNeeded(call.channel, &ticket)) {
+        return 0;
     }
+    const DeviceAnswer answer =
+        AskBus(call.core, CruiseLoadRequest(call.channel, ticket), Timeouts().cruiseLoadMs);
+    return answer.arrived && answer.body.result == 0 ? 0 : P_CLIENT_ERR_NO_CRUISE;
 }
 
 int AddPoint(const PtzCall& call, int cruiseId, int preset, int dwell) {
-    XMLCruiseConfigParser* list = call.store.GetCruiseList(call.channel);
-    if (!list) {
-        call.store.SetCruiseList(call.channel, std::make_unique<XMLCruiseConfigParser>());
-        list = call.store.GetCruiseList(call.channel);
+    if (int r = LoadCruisesFirst(call)) {
+        return r;
     }
-    CruiseRunInfo* cruise = list->FindCruise(cruiseId);
-    if (!cruise) {
-        cruise = list->AddCruise(cruiseId, kNewCruiseName);
-    }
-    cruise->AddPoint(preset, dwell);
-    return SaveCruises(call);
+    const int r = call.store.EditCruiseList(
+        call.channel, CDataStore::AbsentList::kCreate, [&](XMLCruiseConfigParser* list) -> int {
+            CruiseRunInfo* cruise = list->FindCruise(cruiseId);
+            if (!cruise) {
+                cruise = list->AddCruise(cruiseId, kNewCruiseName);
+            }
+            return cruise && cruise->AddPoint(preset, dwell) ? 0 : P_CLIENT_ERR_GENERAL;
+        });
+    return r != 0 ? r : SaveCruises(call);
 }
 
+// Outcome of an edit of an existing cruise list.
+enum EditOutcome { kEdited = 0, kNothingToEdit = 1 };
+
 int RemovePoint(const PtzCall& call, int cruiseId, int pointId) {
-    XMLCruiseConfigParser* list = call.store.GetCruiseList(call.channel);
-    CruiseRunInfo* cruise = list ? list->FindCruise(cruiseId) : nullptr;
-    if (!cruise) {
-        return 0;
-    }
-    cruise->RemovePoint(pointId);
-    return SaveCruises(call);
+    const int r = call.store.EditCruiseList(
+        call.channel, CDataStore::AbsentList::kSkip, [&](XMLCruiseConfigParser* list) {
+            CruiseRunInfo* cruise = list ? list->FindCruise(cruiseId) : nullptr;
+            if (!cruise) {
+                return kNothingToEdit;
+            }
+            cruise->RemovePoint(pointId);
+            return kEdited;
+        });
+    return r == kEdited ? SaveCruises(call) : 0;
 }
 
 int DeleteCruise(const PtzCall& call, int cruiseId) {
-    XMLCruiseConfigParser* list = call.store.GetCruiseList(call.channel);
-    if (!list) {
-        return 0;
-    }
-    StopIfRunning(call, list->FindCruise(cruiseId));
-    list->RemoveCruise(cruiseId);
-    return SaveCruises(call);
+    const int r = call.store.EditCruiseList(
+        call.channel, CDataStore::AbsentList::kSkip, [&](XMLCruiseConfigParser* list) {
+            if (!list) {
+                return kNothingToEdit;
+            }
+            // A running cruise stops before it is freed.
+            call.store.StopRunningCruise(call.channel, list->FindCruise(cruiseId));
+            list->RemoveCruise(cruiseId);
+            return kEdited;
+        });
+    return r == kEdited ? SaveCruises(call) : 0;
 }
 
-int ServerPath(const PtzCall& call, int32_t internal, int p1, int p2, int p3,
-               bool stop) {
+int ServerPath(const PtzCall& call, int32_t internal, int p1, int p2, int p3, bool stop) {
     CAppPTZProcessor& repeat = CAppPTZProcessor::Instance();
     if (IsPtzHeldCode(internal)) {
         if (stop) {
@@ -165,9 +180,7 @@ int ServerPath(const PtzCall& call, int32_t internal, int p1, int p2, int p3,
         case kPtzDeleteCruise:
             return DeleteCruise(call, p1);
         default:
-            return PostDeviceRequest(call, internal, p1, stop) == 0
-                       ? 0
-                       : P_CLIENT_ERR_PTZ_ARGUMENT;
+            return PostDeviceRequest(call, internal, p1, stop) == 0 ? 0 : P_CLIENT_ERR_PTZ_ARGUMENT;
     }
 }
 
@@ -183,13 +196,13 @@ int P_Client_PTZControl(const char* channelId, int command, int p1, int p2, int 
         return P_CLIENT_ERR_PTZ_ARGUMENT;
     }
     PtzCall call{core.get(), core->Store(), channelId};
-    const bool direct = call.store.visitType.load() != 0 && !call.store.IsServerOnlyDevice(channelId);
+    const bool direct =
+        call.store.visitType.load() != 0 && !call.store.IsServerOnlyDevice(channelId);
     if (!direct) {
         return ServerPath(call, internal, p1, p2, p3, stop);
     }
     // Cruises, and the server's own cruise, exist only on the server path.
-    return PostDeviceRequest(call, internal, p1, stop) == 0 ? 0
-                                                                     : P_CLIENT_ERR_PTZ_ARGUMENT;
+    return PostDeviceRequest(call, internal, p1, stop) == 0 ? 0 : P_CLIENT_ERR_PTZ_ARGUMENT;
 }
 
 int P_Client_GetPrePonitData(const char* channelId, int* out) {
@@ -216,16 +229,17 @@ int P_Client_GetPTZTourData(const char* channelId, char* buffer) {
     if (int r = AcquireCore(ApiNeeds::kLoggedIn, &core)) {
         return r;
     }
-    XMLCruiseConfigParser* list = channelId ? core->Store().GetCruiseList(channelId) : nullptr;
-    if (!list) {
+    if (!channelId) {
         return 0;
     }
-    if (!buffer) {
-        return kTourDataSize;
-    }
-    int length = 0;
-    if (list->Print(buffer, kTourDataSize, &length) != 0) {
-        return P_CLIENT_ERR_GENERAL;
-    }
-    return length;
+    return core->Store().ReadCruiseList(channelId, [buffer](XMLCruiseConfigParser* list) -> int {
+        if (!list) {
+            return 0;
+        }
+        if (!buffer) {
+            return kTourDataSize;
+        }
+        int length = 0;
+        return list->Print(buffer, kTourDataSize, &length) == 0 ? length : P_CLIENT_ERR_GENERAL;
+    });
 }

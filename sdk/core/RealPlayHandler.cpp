@@ -1,10 +1,11 @@
 #include "sdk/core/RealPlayHandler.h"
 
 #include <cstdio>
-#include <cstring>
 #include <cstdlib>
+#include <cstring>
 
 #include "sdk/core/ApiFrame.h"
+#include "sdk/core/AppPTZProcessor.h"
 #include "sdk/core/Clock.h"
 #include "sdk/core/DataStore.h"
 #include "sdk/core/LiveCaption.h"
@@ -14,7 +15,9 @@
 
 namespace {
 
-std::string ChannelText(const char (&id)[32]) { return std::string(id, strnlen(id, 31)); }
+std::string ChannelText(const char (&id)[32]) {
+    return std::string(id, strnlen(id, 31));
+}
 
 bool CopyRealPlay(CLogicMdl& core, int32_t number, P_Client_RealPlayParam* out) {
     return core.Store().CopyRealPlay(number, out) == 0;
@@ -89,14 +92,10 @@ int CRealPlayHandler::ConnectRealPlay(CLogicMdl& core, const P_Client_RealPlayPa
     LogicMsgBody presets;
     presets.code = kPtzLoadPresets;
     presets.SetTextA(channel.c_str());
-    context.PutRequest(&presets);
-    PostLogicMsg(presets, &core);
-    if (core.Store().GetCruiseList(channel) == nullptr) {
-        LogicMsgBody cruises;
-        cruises.code = kPtzLoadCruises;
-        cruises.SetTextA(channel.c_str());
-        context.PutRequest(&cruises);
-        PostLogicMsg(cruises, &core);
+    PostPtzRequest(presets, &core);
+    int32_t ticket = 0;
+    if (core.Store().CruiseLoadNeeded(channel, &ticket)) {
+        PostPtzRequest(CruiseLoadRequest(channel.c_str(), ticket), &core);
     }
     return number + P_CLIENT_LIVE_ID_BASE;
 }

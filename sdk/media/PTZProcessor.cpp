@@ -9,6 +9,7 @@
 #include "sdk/core/AddressHelpers.h"
 #include "sdk/core/DataStore.h"
 #include "sdk/core/LogicMdl.h"
+#include "sdk/core/PtzCommands.h"
 #include "sdk/media/DeviceTarget.h"
 #include "sdk/media/DeviceVisitor.h"
 #include "sdk/media/DeviceVisitorLookup.h"
@@ -18,7 +19,8 @@
 namespace {
 
 constexpr int32_t kPresetActionSet = 2;
-constexpr int32_t kHeldByOther = 524;  // the DMS: another user holds the camera
+constexpr int32_t kHeldByOther = 524;    // the DMS: another user holds the camera
+constexpr int32_t kCmsNoSuchFile = 531;  // the CMS keeps no such document
 
 // Whether the request names a device rather than a channel.
 int IsDeviceWord(const LogicMsgBody& b) {
@@ -178,7 +180,7 @@ int CPTZProcessor::OnResponse(const LogicMsg& response, const LogicMsg& request)
 }
 
 void CPTZProcessor::OnCmsAnswer(const LogicMsg& answer, const LogicMsg& origin) {
-    const int32_t result = answer.body.result;
+    int32_t result = answer.body.result;
     const std::string channel = TargetId(origin.body);
     if (result == kBusOk && origin.body.code == kPtzCodeLoadPresets) {
         if (auto* points = dynamic_cast<CYQCUQueryPointResponse*>(answer.body.message)) {
@@ -193,14 +195,8 @@ void CPTZProcessor::OnCmsAnswer(const LogicMsg& answer, const LogicMsg& origin) 
             }
             Store().SetPresets(channel, presets);
         }
-    } else if (result == kBusOk && origin.body.code == kPtzCodeLoadCruises) {
-        if (auto* cruises = dynamic_cast<CYQCULoadCruiseResponse*>(answer.body.message)) {
-            auto list = std::make_unique<XMLCruiseConfigParser>();
-            cruises->xml[sizeof cruises->xml - 1] = '\0';
-            if (list->Parse(cruises->xml) == 0) {
-                Store().SetCruiseList(channel, std::move(list));
-            }
-        }
+    } else if (origin.body.code == kPtzCodeLoadCruises) {
+        result = TakeCruises(answer, origin, channel);
     }
     LogicMsg reply;
     MakeResponseMsg(&reply, origin, result);
@@ -208,6 +204,26 @@ void CPTZProcessor::OnCmsAnswer(const LogicMsg& answer, const LogicMsg& origin) 
         reply.body.w[0] = answer.body.w[0];
     }
     Send(reply);
+}
+
+int32_t CPTZProcessor::TakeCruises(const LogicMsg& answer, const LogicMsg& origin,
+                                   const std::string& channel) {
+    auto list = std::make_unique<XMLCruiseConfigParser>();
+    const LogicMsgBody& b = answer.body;
+    if (b.result == kBusHttpStatus && b.w[0] == kCmsNoSuchFile) {
+        // The camera has no cruise document on the server yet: it has no cruises.
+    } else if (b.result != kBusOk) {
+        return b.result;
+    } else if (auto* cruises = dynamic_cast<CYQCULoadCruiseResponse*>(b.message)) {
+        cruises->xml[sizeof cruises->xml - 1] = '\0';
+        if (cruises->xml[0] != '\0' && list->Parse(cruises->xml) != 0) {
+            return kBusFailed;  // unreadable: the store keeps what it has
+        }
+    } else {
+        return kBusFailed;
+    }
+    Store().PutLoadedCruiseList(channel, origin.body.w[kCruiseLoadTicketWord], std::move(list));
+    return kBusOk;
 }
 
 void CPTZProcessor::OnDmsAnswer(const LogicMsg& answer, const LogicMsg& forwarded,
@@ -223,7 +239,7 @@ void CPTZProcessor::OnDmsAnswer(const LogicMsg& answer, const LogicMsg& forwarde
             reply.body.SetTextB(std::string(holder, strnlen(holder, 63)).c_str());
             reply.body.w[1] = static_cast<int32_t>(level);
             if (origin.body.code == kPtzCodeGotoPreset) {
-                char channelName[32];
+                char channelName[32] = {};
                 if (GetChannelNameByIndex(channelName, forwarded.body.textB, Store(),
                                           static_cast<int>(forwarded.body.W64(6))) == 0) {
                     reply.body.SetTextA(channelName);

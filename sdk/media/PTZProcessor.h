@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <string>
 
 #include "sdk/core/ProcessorBase.h"
 
@@ -16,7 +17,8 @@ struct DeviceTarget;
 
 // Bus codes of the PTZ requests and where their words travel in a LogicMsgBody (the words the
 // exported functions and the PTZ workers fill):
-//   1402 / 1403 load presets / cruises   textA channel id, w0 non-zero when it names a device
+//   1402 / 1403 load presets / cruises   textA channel id, w0 non-zero when it names a device;
+//                                        1403: w2 the data store's load ticket
 //   1405 save cruises                    textA channel id (the store's list is sent)
 //   1404 set or clear a preset           textB channel id, w0 preset, w1 2 set (else clear)
 //   1407 / 1408 move / lens              textA channel id, w0 command (internal code 1-14),
@@ -65,6 +67,10 @@ private:
     int RunOnRecorder(const LogicMsg& msg, const DeviceTarget& target);
     void Forward(const LogicMsg& msg, int32_t module, int64_t key, const DeviceTarget& target);
     void OnCmsAnswer(const LogicMsg& answer, const LogicMsg& origin);
+    // The answer to a cruise load: the loaded list goes to the store (unless the channel's list
+    // changed after the load was asked for). The result the load is answered with: 0 also for a
+    // camera without a cruise document on the server (an empty list), 1 for an unreadable one.
+    int32_t TakeCruises(const LogicMsg& answer, const LogicMsg& origin, const std::string& channel);
     void OnDmsAnswer(const LogicMsg& answer, const LogicMsg& forwarded, const LogicMsg& origin);
     void Answer(const LogicMsg& request, int32_t result);
 

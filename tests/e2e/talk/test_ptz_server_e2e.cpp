@@ -1,16 +1,21 @@
 // PTZ on the server path through the real SDK and the real PTZ processor: logged in to the
 // simulated CMS with the devices granted on the simulated DMS, P_Client_PTZControl sends
 // movements, lens commands, presets and the server's cruise to the DMS with its codes; the
-// preset and cruise lists of a channel load from the CMS and are read back through the exports.
+// preset and cruise lists of a channel load from the CMS and are read back through the exports;
+// cruise edits keep the cruises the CMS holds, and loads racing with readers free nothing in use.
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstring>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "sdk/core/ApiFrame.h"
+#include "sdk/core/AppPTZProcessor.h"
 #include "sdk/core/Clock.h"
+#include "sdk/core/DataStore.h"
 #include "sdk/core/DataStoreRecords.h"
 #include "sdk/core/LiveCodes.h"
 #include "sdk/core/LogicMdl.h"
@@ -19,6 +24,7 @@
 #include "sdk/protocol/CYQDmsMessages.h"
 #include "tests/sdk/core/BusTestKit.h"
 #include "tests/sdk/core/SessionTestKit.h"
+#include "tests/support/WaitUntil.h"
 
 using namespace sessiontest;
 
@@ -41,19 +47,41 @@ protected:
         Timeouts() = SdkTimeouts{};
         InstallCoreParts(CoreParts{});
     }
-    // Asks for a channel's presets or cruises as starting its live view does.
-    void Load(int32_t code, const char* channel) {
+    // Asks for a channel's presets or cruises as starting its live view does (cruises with the
+    // store's ticket of now, whether or not the channel has a list); 0 when posted.
+    static int Load(int32_t code, const char* channel) {
+        std::shared_ptr<CLogicMdl> core = CSDKContext::Instance().GetLogicMdl();
+        if (code == kPtzLoadCruises) {
+            return PostPtzRequest(CruiseLoadRequest(channel, core->Store().CruiseLoadTicket()),
+                                  core.get());
+        }
         LogicMsgBody body;
         body.code = code;
         body.SetTextA(channel);
-        CSDKContext::Instance().PutRequest(&body);
-        ASSERT_EQ(PostLogicMsg(body, CSDKContext::Instance().GetLogicMdl().get()), 0);
+        return PostPtzRequest(body, core.get());
+    }
+    // The channel's cruise document as P_Client_GetPTZTourData prints it; empty without one.
+    static std::string TourData(const char* channel) {
+        std::vector<char> buffer(7168);
+        const int length = P_Client_GetPTZTourData(channel, buffer.data());
+        return length > 0 ? std::string(buffer.data(), static_cast<size_t>(length)) : "";
+    }
+    static bool Has(const std::string& text, const std::string& part) {
+        return text.find(part) != std::string::npos;
+    }
+    // Two cruises the CMS keeps for a camera: "yard" (1) and "gate" (2).
+    static std::string TwoCruises() {
+        return "<CruiseConfig><Cruise id=\"1\" name=\"yard\" pointId=\"2\"><PrePoint id=\"1\" "
+               "code=\"5\" stay=\"10\"/><PrePoint id=\"2\" code=\"6\" stay=\"10\"/></Cruise>"
+               "<Cruise id=\"2\" name=\"gate\" pointId=\"1\"><PrePoint id=\"1\" code=\"7\" "
+               "stay=\"20\"/></Cruise></CruiseConfig>";
     }
 };
 
 // Interface command -> what the DMS receives: moves as cuPtz (direct = internal code, step =
-// speed), zoom out as camera operation 2 with the speed, presets as cuPrePoint (1 go to, 2 set, 3 clear), the
-// server's cruise as cuPtz 21 (start) / 22 (stop); every one on the channel the id names.
+// speed), zoom out as camera operation 2 with the speed, presets as cuPrePoint (1 go to, 2 set, 3
+// clear), the server's cruise as cuPtz 21 (start) / 22 (stop); every one on the channel the id
+// names.
 TEST_F(PtzServerE2e, ExportCommandsReachTheDmsWithTheirCodes) {
     struct Row {
         const char* channel;
@@ -113,8 +141,8 @@ TEST_F(PtzServerE2e, PresetAndCruiseListsLoadFromTheCms) {
                       "<CruiseConfig><Cruise id=\"1\" name=\"yard\" pointId=\"1\"><PrePoint "
                       "id=\"1\" code=\"5\" stay=\"10\"/></Cruise></CruiseConfig>");
     ASSERT_EQ(P_Client_GetPTZTourData("a1-1-2", nullptr), 0);  // nothing loaded yet
-    Load(kPtzLoadPresets, "a1-1-2");
-    Load(kPtzLoadCruises, "a1-1-2");
+    ASSERT_EQ(Load(kPtzLoadPresets, "a1-1-2"), 0);
+    ASSERT_EQ(Load(kPtzLoadCruises, "a1-1-2"), 0);
 
     std::vector<int> out(1 + 256 * sizeof(PresetRecord) / sizeof(int));
     ASSERT_TRUE(bustest::WaitUntil([&] {
@@ -148,6 +176,124 @@ TEST_F(PtzServerE2e, PresetAndCruiseListsLoadFromTheCms) {
     ASSERT_NE(point, nullptr);
     EXPECT_EQ(point->point, 5);
     EXPECT_EQ(point->channelno, 1);
+}
+
+// A point added while a live open's load of the channel's cruises is on its way: the edit waits
+// for the cruises the CMS keeps and saves them with the new point, and the late load answer
+// does not undo the edit.
+TEST_F(PtzServerE2e, AddingAPointBeforeTheLoadAnswerKeepsTheOtherCruises) {
+    m_cms->SetCruises("a1-1$1", TwoCruises());
+    m_cms->DelayAnswers(CYQOP_cuLoadCruise, CSimServer::kHoldForever, -1);
+    ASSERT_EQ(Load(kPtzLoadCruises, "a1-1-2"), 0);
+    ASSERT_TRUE(m_cms->Log().WaitForOperation(CYQOP_cuLoadCruise, 1, kWaitMs));
+    std::atomic<int> added{1};
+    std::thread edit([&] { added = P_Client_PTZControl("a1-1-2", 19, 3, 9, 30, false); });
+    const bool askedAgain = m_cms->Log().WaitForOperation(CYQOP_cuLoadCruise, 2, kWaitMs);
+    m_cms->ReleaseAnswers(CYQOP_cuLoadCruise);
+    edit.join();
+    EXPECT_TRUE(askedAgain) << "the edit loads the cruises before it changes them";
+    ASSERT_EQ(added.load(), 0);
+    const std::string saved = m_cms->Cruises("a1-1$1");
+    EXPECT_TRUE(Has(saved, "<Cruise id=\"1\" name=\"yard\"")) << saved;
+    EXPECT_TRUE(Has(saved, "<Cruise id=\"2\" name=\"gate\"")) << saved;
+    EXPECT_TRUE(Has(saved, "<Cruise id=\"3\" name=\"1\" pointId=\"1\"")) << saved;
+    EXPECT_TRUE(Has(saved, "<PrePoint id=\"1\" code=\"9\" stay=\"30\"")) << saved;
+    // The same document (the form that carries it to the CMS drops the last line break).
+    std::string held = TourData("a1-1-2");
+    while (!held.empty() && held.back() == '\n') {
+        held.pop_back();
+    }
+    EXPECT_EQ(held, saved);
+}
+
+// What the CMS answers to the load an edit asks for first: its cruises are kept; a camera
+// without a cruise document (or with an empty one) starts without cruises; a refused load or an
+// unreadable document refuses the edit (-405) and nothing is saved.
+TEST_F(PtzServerE2e, AddingAPointNeedsTheCruisesTheCmsKeeps) {
+    enum Document { kTwoCruises, kNone, kEmpty, kUnreadable };
+    struct Row {
+        const char* channel;
+        const char* camera;
+        Document document;
+        int refuseStatus;  // 0: the load is answered
+        int result;
+        bool keepsYard;
+    } rows[] = {
+        {"a1-1-1", "a1-1$0", kTwoCruises, 0, 0, true},
+        {"a1-1-3", "a1-1$2", kNone, 0, 0, false},
+        {"a1-1-4", "a1-1$3", kEmpty, 0, 0, false},
+        {"a1-2-1", "a1-2$0", kUnreadable, 0, -405, false},
+        {"a1-2-2", "a1-2$1", kTwoCruises, 500, -405, false},
+    };
+    for (const Row& row : rows) {
+        if (row.document == kTwoCruises) {
+            m_cms->SetCruises(row.camera, TwoCruises());
+        } else if (row.document == kEmpty) {
+            m_cms->SetCruises(row.camera, "");
+        } else if (row.document == kUnreadable) {
+            m_cms->SetCruises(row.camera, "<CruiseConfig><Cruise id=\"1\"");
+        }
+        if (row.refuseStatus) {
+            m_cms->RefuseNext(CYQOP_cuLoadCruise, row.refuseStatus);
+        }
+        const std::string before = m_cms->Cruises(row.camera);
+        const size_t saves = m_cms->Log().Count(CYQOP_cuSaveCruise);
+        EXPECT_EQ(P_Client_PTZControl(row.channel, 19, 3, 9, 30, false), row.result) << row.channel;
+        const std::string after = m_cms->Cruises(row.camera);
+        if (row.result != 0) {
+            EXPECT_EQ(m_cms->Log().Count(CYQOP_cuSaveCruise), saves) << row.channel;
+            EXPECT_EQ(after, before) << row.channel;
+            EXPECT_EQ(P_Client_GetPTZTourData(row.channel, nullptr), 0) << row.channel;
+            continue;
+        }
+        EXPECT_TRUE(Has(after, "<Cruise id=\"3\" name=\"1\"")) << row.channel << " " << after;
+        EXPECT_EQ(Has(after, "name=\"yard\""), row.keepsYard) << row.channel << " " << after;
+        EXPECT_EQ(Has(after, "name=\"gate\""), row.keepsYard) << row.channel << " " << after;
+    }
+}
+
+// One thread loads a channel's cruises again and again (as live opens of it do) while another
+// prints the list, starts and stops a cruise of it and adds points (saved by the CMS module's
+// thread). Each load answer replaces the list; no reader may touch a freed one (sanitized runs).
+TEST_F(PtzServerE2e, TwoThreadsLoadAndReadOneCruiseList) {
+    m_cms->SetCruises("a1-1$1", TwoCruises());
+    ASSERT_EQ(Load(kPtzLoadCruises, "a1-1-2"), 0);
+    ASSERT_TRUE(sendral::test::WaitUntil([] { return Has(TourData("a1-1-2"), "yard"); }));
+
+    constexpr size_t kLoads = 200;
+    const size_t asked = m_cms->Log().Count(CYQOP_cuLoadCruise);
+    std::atomic<bool> loading{true};
+    std::atomic<int> loadFailures{0};
+    std::thread loader([&] {
+        for (size_t i = 1; i <= kLoads; ++i) {
+            const bool sent = Load(kPtzLoadCruises, "a1-1-2") == 0 &&
+                              m_cms->Log().WaitForOperation(CYQOP_cuLoadCruise, asked + i, kWaitMs);
+            loadFailures += sent ? 0 : 1;
+        }
+        loading = false;
+    });
+    int reads = 0;
+    int badReads = 0;
+    int badStarts = 0;
+    int badEdits = 0;
+    while (loading) {
+        const std::string tour = TourData("a1-1-2");
+        badReads += Has(tour, "name=\"yard\"") && Has(tour, "name=\"gate\"") ? 0 : 1;
+        ++reads;
+        if (reads % 10 == 0) {  // each start sends the camera to a preset
+            badStarts += P_Client_PTZControl("a1-1-2", 17, 1, 0, 0, false) == 0 ? 0 : 1;
+            badStarts += P_Client_PTZControl("a1-1-2", 18, 1, 0, 0, true) == 0 ? 0 : 1;
+        }
+        if (reads % 250 == 0) {
+            badEdits += P_Client_PTZControl("a1-1-2", 19, 2, 8, 5, false) == 0 ? 0 : 1;
+        }
+    }
+    loader.join();
+    EXPECT_EQ(loadFailures.load(), 0);
+    EXPECT_GT(reads, 0);
+    EXPECT_EQ(badReads, 0);
+    EXPECT_EQ(badStarts, 0);
+    EXPECT_EQ(badEdits, 0);
 }
 
 }  // namespace

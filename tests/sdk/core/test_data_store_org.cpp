@@ -96,14 +96,14 @@ TEST(DataStoreOrg, LiveAndPlaybackRights) {
         {"bus-01-c1", 0, kRightAllowed, kRightRefused},  // 9001 lists 1 and 3, 9002 lists 2
         {"bus-01-c2", 0, kRightRefused, kRightAllowed},
         {"bus-01-c3", 0, kRightAllowed, kRightRefused},
-        {"bus-01", 1, kRightAllowed, kRightAllowed},      // device-wide flags
+        {"bus-01", 1, kRightAllowed, kRightAllowed},  // device-wide flags
         {"cam-09", 1, kRightAllowed, kRightAllowed},
-        {"wide-1", 0, kRightOffline, kRightRefused},      // 9002 without a list: no channel
+        {"wide-1", 0, kRightOffline, kRightRefused},  // 9002 without a list: no channel
         {"wide", 1, kRightOffline, kRightAllowed},
         {kLongChannel.c_str(), 0, kRightOffline, kRightRefused},  // no status entry: offline
         {"nobody", 0, kRightUnknown, kRightUnknown},
         {"nobody", 1, kRightUnknown, kRightUnknown},
-        {"bus-01-c1", 1, kRightUnknown, kRightUnknown},   // a channel id is no device id
+        {"bus-01-c1", 1, kRightUnknown, kRightUnknown},  // a channel id is no device id
         {"bus-01", 0, kRightUnknown, kRightUnknown},
     };
     for (const Case& c : cases) {
@@ -148,16 +148,16 @@ TEST(DataStoreOrg, ChannelNamesByIndex) {
     const Case cases[] = {
         {"bus-01", 0, 0, "Front"},
         {"bus-01", 2, 0, std::string(31, 'T')},  // cut to 31 and terminated
-        {"bus-01", 3, 0, ""},                    // no channel 4: nothing copied
+        {"bus-01", 3, 0, ""},                    // no channel 4: an empty name
         {"bus-01", 16, -3, ""},
         {"bus-01", -1, -3, ""},
-        {"cam-09", 99, 0, "Gate camera"},        // no channels: the device's title
+        {"cam-09", 99, 0, "Gate camera"},  // no channels: the device's title
         {"nobody", 0, -2, ""},
         {nullptr, 0, -1, ""},
     };
     for (const Case& c : cases) {
         char name[32];
-        memset(name, 0, sizeof name);
+        memset(name, 'x', sizeof name);  // what a caller's stack holds: no terminator
         EXPECT_EQ(GetChannelNameByIndex(name, c.device, store, c.index), c.result)
             << (c.device ? c.device : "null") << " " << c.index;
         EXPECT_EQ(std::string(name), c.name);
@@ -204,9 +204,60 @@ TEST(DataStoreOrg, ReplacingACruiseListStopsItsRunningCruise) {
     EXPECT_EQ(store.GetRunningCruise("ch"), cruise);
     store.SetCruiseList("ch", std::make_unique<XMLCruiseConfigParser>());
     EXPECT_EQ(store.GetRunningCruise("ch"), nullptr) << "no pointer into the freed list";
-    EXPECT_NE(store.GetCruiseList("ch"), nullptr);
+    EXPECT_TRUE(store.HasCruiseList("ch"));
     store.ClearCruises();
-    EXPECT_EQ(store.GetCruiseList("ch"), nullptr);
+    EXPECT_FALSE(store.HasCruiseList("ch"));
+}
+
+// A load's answer replaces a channel's list only when the list has not changed since the load
+// was asked for: two live opens of one channel, or an edit while a load is on its way, keep the
+// newer list (and a cruise running on it).
+TEST(DataStoreOrg, LoadAnswersNeverReplaceANewerList) {
+    enum Between { kNothing, kCreated, kEdited, kLoadedAgain };
+    struct Case {
+        bool listBefore;  // the channel had a list when the load was asked for
+        Between between;  // what happened before the answer came
+        bool installed;
+    } cases[] = {
+        {false, kNothing, true}, {false, kCreated, false}, {false, kLoadedAgain, false},
+        {true, kNothing, true},  {true, kEdited, false},   {true, kLoadedAgain, false},
+    };
+    auto named = [](const char* name) {
+        auto list = std::make_unique<XMLCruiseConfigParser>();
+        list->AddCruise(1, name);
+        return list;
+    };
+    auto nameOf = [](CDataStore& store) {
+        std::string name;
+        store.ReadCruiseList("ch", [&](XMLCruiseConfigParser* list) {
+            CruiseRunInfo* cruise = list ? list->FindCruise(1) : nullptr;
+            name = cruise ? cruise->GetName() : "";
+            return 0;
+        });
+        return name;
+    };
+    for (const Case& c : cases) {
+        CDataStore store;
+        if (c.listBefore) {
+            store.SetCruiseList("ch", named("before"));
+        }
+        int32_t ticket = 0;
+        EXPECT_EQ(store.CruiseLoadNeeded("ch", &ticket), !c.listBefore);
+        ticket = store.CruiseLoadTicket();
+        if (c.between == kCreated || c.between == kEdited) {
+            store.EditCruiseList("ch", CDataStore::AbsentList::kCreate,
+                                 [](XMLCruiseConfigParser* list) {
+                                     list->RemoveCruise(1);
+                                     return list->AddCruise(1, "edited") ? 0 : -1;
+                                 });
+        } else if (c.between == kLoadedAgain) {
+            EXPECT_TRUE(store.PutLoadedCruiseList("ch", store.CruiseLoadTicket(), named("newer")));
+        }
+        const std::string kept = nameOf(store);
+        EXPECT_EQ(store.PutLoadedCruiseList("ch", ticket, named("answer")), c.installed)
+            << c.listBefore << " " << c.between;
+        EXPECT_EQ(nameOf(store), c.installed ? "answer" : kept) << c.listBefore << " " << c.between;
+    }
 }
 
 // The device-list exports over a logged-in store.

@@ -37,13 +37,13 @@ TEST(PtzCommands, CruiseEditRanges) {
         int p1, p2, p3;
         bool valid;
     } cases[] = {
-        {kPtzAddPoint, 1, 1, 5, true},      {kPtzAddPoint, 128, 128, 600, true},
-        {kPtzAddPoint, 0, 0, 5, true},      {kPtzAddPoint, 1, 1, 4, false},
-        {kPtzAddPoint, 1, 1, 601, false},   {kPtzAddPoint, 129, 1, 10, false},
-        {kPtzAddPoint, 1, 129, 10, false},  {kPtzAddPoint, -1, 1, 10, false},
-        {kPtzAddPoint, 1, -1, 10, false},   {kPtzRemovePoint, 1, 1, 0, true},
-        {kPtzRemovePoint, 1, 0, 0, false},  {kPtzRemovePoint, 1, 129, 0, false},
-        {kPtzRemovePoint, -5, 1, 0, false}, {kPtzDeleteCruise, 128, 0, 0, true},
+        {kPtzAddPoint, 1, 1, 5, true},        {kPtzAddPoint, 128, 128, 600, true},
+        {kPtzAddPoint, 0, 0, 5, true},        {kPtzAddPoint, 1, 1, 4, false},
+        {kPtzAddPoint, 1, 1, 601, false},     {kPtzAddPoint, 129, 1, 10, false},
+        {kPtzAddPoint, 1, 129, 10, false},    {kPtzAddPoint, -1, 1, 10, false},
+        {kPtzAddPoint, 1, -1, 10, false},     {kPtzRemovePoint, 1, 1, 0, true},
+        {kPtzRemovePoint, 1, 0, 0, false},    {kPtzRemovePoint, 1, 129, 0, false},
+        {kPtzRemovePoint, -5, 1, 0, false},   {kPtzDeleteCruise, 128, 0, 0, true},
         {kPtzDeleteCruise, 129, 0, 0, false}, {kPtzDeleteCruise, -1, 0, 0, false},
         {kPtzGotoPreset, -1, -1, -1, true},
     };
@@ -100,14 +100,26 @@ protected:
     bool WaitReceived(int32_t code, size_t count) {
         return WaitUntil([&] { return Received(code).size() >= count; });
     }
-    // Module 3 answers every cruise save with this result.
+    // Module 3 answers every cruise save with this result, and every cruise load with 0 (the
+    // server keeps no cruises for the channel).
     void AnswerSaves(int32_t result) {
         ptz_->SetOnRequest([result](ScriptedProcessor& self, const LogicMsg& msg) {
             if (msg.body.code == kCodeSaveCruises) {
                 self.Answer(msg, result, 0);
+            } else if (msg.body.code == kCodeLoadCruises) {
+                self.Answer(msg, kBusOk, 0);
             }
             return 0;
         });
+    }
+    // The channel's cruise of that id, or null (the test's own thread is the only one editing).
+    CruiseRunInfo* Cruise(const char* channel, int id) {
+        CruiseRunInfo* found = nullptr;
+        core_->Store().ReadCruiseList(channel, [&](XMLCruiseConfigParser* list) {
+            found = list ? list->FindCruise(id) : nullptr;
+            return 0;
+        });
+        return found;
     }
 
     ScriptedParts parts_;
@@ -194,9 +206,7 @@ TEST_F(PtzExports, CruiseEditsSaveAndMapTheAnswer) {
     EXPECT_EQ(P_Client_PTZControl("cam-1", 19, 3, 7, 601, false), -400);
     EXPECT_EQ(Received(kCodeSaveCruises).size(), 0u);
     ASSERT_EQ(P_Client_PTZControl("cam-1", 19, 3, 7, 5, false), 0);
-    XMLCruiseConfigParser* list = core_->Store().GetCruiseList("cam-1");
-    ASSERT_NE(list, nullptr);
-    CruiseRunInfo* cruise = list->FindCruise(3);
+    CruiseRunInfo* cruise = Cruise("cam-1", 3);
     ASSERT_NE(cruise, nullptr);
     EXPECT_STREQ(cruise->GetName(), "1");
     ASSERT_EQ(cruise->GetPointCount(), 1);
@@ -210,7 +220,7 @@ TEST_F(PtzExports, CruiseEditsSaveAndMapTheAnswer) {
     AnswerSaves(kBusNotHandled);
     EXPECT_EQ(P_Client_PTZControl("cam-1", 19, 3, 8, 10, false), -409);
     EXPECT_EQ(cruise->GetPointCount(), 2);  // kept locally even when the server refused
-    ptz_->SetOnRequest(nullptr);             // saves go unanswered
+    ptz_->SetOnRequest(nullptr);            // saves go unanswered
     Timeouts().cruiseSaveMs = 20;
     EXPECT_EQ(P_Client_PTZControl("cam-1", 20, 3, 1, 0, false), -408);
     EXPECT_EQ(cruise->GetPointCount(), 1);
@@ -219,6 +229,79 @@ TEST_F(PtzExports, CruiseEditsSaveAndMapTheAnswer) {
     EXPECT_EQ(P_Client_PTZControl("cam-1", 20, 9, 1, 0, false), 0);
     EXPECT_EQ(P_Client_PTZControl("cam-2", 21, 9, 0, 0, false), 0);
     EXPECT_EQ(Received(kCodeSaveCruises).size(), saves);
+}
+
+// An edit of a channel whose cruises never loaded loads them first, so that the save keeps
+// the cruises the server has; without a list the edit is refused and nothing is saved.
+TEST_F(PtzExports, AddingAPointLoadsTheChannelsCruisesFirst) {
+    enum LoadAnswer { kAnswerOk, kAnswerRefused, kNoAnswer, kListHeld };
+    struct Case {
+        LoadAnswer load;
+        int result;
+        size_t loads;
+        size_t saves;
+    } cases[] = {
+        {kAnswerOk, 0, 1, 1},
+        {kAnswerRefused, -405, 1, 0},
+        {kNoAnswer, -405, 1, 0},
+        {kListHeld, 0, 0, 1},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        // Only the unanswered load waits its time-out out; answered ones never meet it.
+        Timeouts().cruiseLoadMs = c.load == kNoAnswer ? 50 : 600000;
+        const std::string channel = "cam-" + std::to_string(++n);
+        ptz_->SetOnRequest([load = c.load](ScriptedProcessor& self, const LogicMsg& msg) {
+            if (msg.body.code == kCodeSaveCruises) {
+                self.Answer(msg, kBusOk, 0);
+            } else if (msg.body.code == kCodeLoadCruises && load != kNoAnswer) {
+                self.Answer(msg, load == kAnswerRefused ? kBusHttpStatus : kBusOk, 0);
+            }
+            return 0;
+        });
+        if (c.load == kListHeld) {
+            auto list = std::make_unique<XMLCruiseConfigParser>();
+            list->AddCruise(7, "kept");
+            core_->Store().SetCruiseList(channel, std::move(list));
+        }
+        const size_t loads = Received(kCodeLoadCruises).size();
+        const size_t saves = Received(kCodeSaveCruises).size();
+        EXPECT_EQ(P_Client_PTZControl(channel.c_str(), 19, 3, 7, 5, false), c.result) << n;
+        EXPECT_EQ(Received(kCodeLoadCruises).size() - loads, c.loads) << n;
+        EXPECT_EQ(Received(kCodeSaveCruises).size() - saves, c.saves) << n;
+        EXPECT_EQ(core_->Store().HasCruiseList(channel), c.result == 0) << n;
+        if (c.loads) {
+            EXPECT_STREQ(Received(kCodeLoadCruises).back().textA, channel.c_str());
+        }
+        if (c.load == kListHeld) {
+            EXPECT_NE(Cruise(channel.c_str(), 7), nullptr) << "the held list was edited";
+            EXPECT_NE(Cruise(channel.c_str(), 3), nullptr);
+        }
+    }
+}
+
+// Requests that no call waits for (movements, presets, cruise steps) are not kept in the
+// library's request table, so a server that never answers them leaves nothing behind.
+TEST_F(PtzExports, UnansweredPtzRequestsLeaveNothingKept) {
+    AnswerSaves(0);
+    ASSERT_EQ(P_Client_PTZControl("cam-1", 19, 1, 7, 5, false), 0);
+    ptz_->SetOnRequest(nullptr);  // from here on module 3 answers nothing
+    const size_t kept = CSDKContext::Instance().RequestCount();
+    for (int visit : {0, 1}) {
+        core_->Store().visitType = visit;
+        for (int command : {14, 15, 16, 22}) {
+            const int expected = visit == 1 && command == 22 ? -400 : 0;  // server path only
+            ASSERT_EQ(P_Client_PTZControl("cam-1", command, 2, 0, 0, false), expected) << command;
+        }
+        ASSERT_EQ(P_Client_PTZControl("cam-1", 3, 9, 0, 0, false), 0);
+        ASSERT_EQ(P_Client_PTZControl("cam-1", 3, 9, 0, 0, true), 0);
+    }
+    core_->Store().visitType = 0;
+    ASSERT_EQ(P_Client_PTZControl("cam-1", 17, 1, 0, 0, false), 0);  // the cruise's first step
+    ASSERT_TRUE(WaitReceived(kCodePresetAction, 4));
+    ASSERT_TRUE(WaitReceived(kCodeGotoPreset, 3));
+    ASSERT_TRUE(WaitReceived(kCodePtzMove, 2));
+    EXPECT_EQ(CSDKContext::Instance().RequestCount(), kept);
 }
 
 TEST_F(PtzExports, CruiseStartChecks) {
@@ -238,7 +321,8 @@ TEST_F(PtzExports, RunningCruiseStepsOnTheCruiseClock) {
     AnswerSaves(0);
     // Presets 11, 12, 13 with dwells 2, 3 and 1 seconds.
     ASSERT_EQ(P_Client_PTZControl("cam-1", 19, 4, 11, 5, false), 0);
-    CruiseRunInfo* cruise = core_->Store().GetCruiseList("cam-1")->FindCruise(4);
+    CruiseRunInfo* cruise = Cruise("cam-1", 4);
+    ASSERT_NE(cruise, nullptr);
     cruise->GetFirstPoint()->SetStay(2);
     cruise->AddPoint(12, 3);
     cruise->AddPoint(13, 1);
@@ -267,11 +351,11 @@ TEST_F(PtzExports, RunningCruiseStepsOnTheCruiseClock) {
     // Stopping leaves the cruise in the list; deleting a running cruise takes it out first.
     ASSERT_EQ(P_Client_PTZControl("cam-1", 18, 4, 0, 0, true), 0);
     EXPECT_EQ(core_->Store().GetRunningCruise("cam-1"), nullptr);
-    EXPECT_NE(core_->Store().GetCruiseList("cam-1")->FindCruise(4), nullptr);
+    EXPECT_NE(Cruise("cam-1", 4), nullptr);
     ASSERT_EQ(P_Client_PTZControl("cam-1", 17, 4, 0, 0, false), 0);
     ASSERT_EQ(P_Client_PTZControl("cam-1", 21, 4, 0, 0, false), 0);
     EXPECT_EQ(core_->Store().GetRunningCruise("cam-1"), nullptr);
-    EXPECT_EQ(core_->Store().GetCruiseList("cam-1")->FindCruise(4), nullptr);
+    EXPECT_EQ(Cruise("cam-1", 4), nullptr);
     now = 100000;
     EXPECT_EQ(CAppPTZCruiseProcess::Pass(core_->Store(), core_.get(), [&] { return now.load(); }),
               0);
@@ -282,7 +366,8 @@ TEST_F(PtzExports, PresetAnswersKeepTheTable) {
     std::atomic<int32_t> answerWord{0};
     ptz_->SetOnRequest([&](ScriptedProcessor& self, const LogicMsg& msg) {
         if (msg.body.code == kCodePresetAction) {
-            self.Answer(msg, answerResult, answerWord);
+            // As the PTZ processor: a success carries the request's words back.
+            self.Answer(msg, answerResult, answerResult == 0 ? msg.body.w[0] : answerWord.load());
         }
         return 0;
     });
