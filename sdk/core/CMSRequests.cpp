@@ -409,6 +409,9 @@ void CopyRightChannels(const CYQRights& rights, int code, uint8_t (&out)[32]) {
 
 int BuildDeviceGrant(CCMSCommMdl& cms, const LogicMsg& request, CmsOutgoing* out) {
     CDataStore& store = CmsRows::Store(cms);
+    // The device record carries a node of the organisation: read both under the organisation
+    // lock, so a reload cannot free the node between the copy and its use.
+    std::lock_guard<std::recursive_mutex> lock(store.OrganizationLock());
     DeviceRecord device;
     if (store.GetDevice(request.body.textA, &device) != 0) {
         return kBusFailed;
@@ -416,20 +419,17 @@ int BuildDeviceGrant(CCMSCommMdl& cms, const LogicMsg& request, CmsOutgoing* out
     auto* grant = NewCmsMessage<CYQCUDeviceGrantRequest>();
     grant->clientid = CmsRows::UserId(cms);
     CopyField(grant->id, device.id);
-    {
-        std::lock_guard<std::recursive_mutex> lock(store.OrganizationLock());
-        grant->level = static_cast<uint8_t>(store.Organization().grade & 0xff);
-        if (device.node) {
-            // Video is the live right, PTZ 9003, configuration 9004, alarms 9007.
-            const CYQRights& rights = device.node->rights;
-            grant->videoRight = rights.Has(9001) ? 1 : 0;
-            grant->ptzRight = rights.Has(9003) ? 1 : 0;
-            grant->configRight = rights.Has(9004) ? 1 : 0;
-            grant->alarmRight = rights.Has(9007) ? 1 : 0;
-            CopyRightChannels(rights, 9001, grant->videoChannel);
-            CopyRightChannels(rights, 9003, grant->ptzChannel);
-            CopyRightChannels(rights, 9007, grant->alarmChannel);
-        }
+    grant->level = static_cast<uint8_t>(store.Organization().grade & 0xff);
+    if (device.node) {
+        // Video is the live right, PTZ 9003, configuration 9004, alarms 9007.
+        const CYQRights& rights = device.node->rights;
+        grant->videoRight = rights.Has(9001) ? 1 : 0;
+        grant->ptzRight = rights.Has(9003) ? 1 : 0;
+        grant->configRight = rights.Has(9004) ? 1 : 0;
+        grant->alarmRight = rights.Has(9007) ? 1 : 0;
+        CopyRightChannels(rights, 9001, grant->videoChannel);
+        CopyRightChannels(rights, 9003, grant->ptzChannel);
+        CopyRightChannels(rights, 9007, grant->alarmChannel);
     }
     grant->statusRight = 1;
     grant->diskspace = 1;
