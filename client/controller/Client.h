@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QDateTime>
+#include <QMap>
 #include <QModelIndex>
 #include <QObject>
 #include <QStandardItemModel>
@@ -9,6 +10,7 @@
 
 #include <functional>
 
+#include "client/controller/ClientGps.h"
 #include "client/controller/LocalSettings.h"
 #include "client/controller/SdkMetaTypes.h"
 
@@ -86,6 +88,32 @@ public:
     static int recordTypeIndex(int code);
     QString formatSdkTime(const P_Client_TIME& time) const;
 
+    // ---- GPS: upload switch, track queries and geofences (ClientGps.cpp) ----
+    // P_Client_SetDeviceUploadData; switching off successfully emits cleanGps.
+    int setDeviceUploadData(const QString& deviceId, int on);
+    // The devices and the span of the next track queries.
+    void addPathDevice(const QString& deviceId);
+    void setPathTime(const QDateTime& begin, const QDateTime& end);
+    // Queries the next device's track: 0 when it has points (playbackPath is emitted and the
+    // query stays busy until queryPath), -1 when none ("Tip.No Path Record!" is shown, unless
+    // no device is left), -2 while busy.
+    int queryNextPath();
+    // Moves on to the devices after the one drawn, up to the first with a track.
+    void queryPath();
+    const QList<P_Client_GpsPoint>& getPathPoints() const;
+    // Fills the fence cache from the server; the list call's result.
+    int loadFences();
+    // A fence's geometry text: 1, or the SDK's negative code (the text unchanged).
+    int getFence(int id, QString& geometry);
+    // With a non-zero id and an empty name deletes the fence; otherwise creates a new one and
+    // writes its id back. The SDK's result.
+    int modifyFence(unsigned& id, const QString& name, const QString& geometry, int type);
+    // The cached fence (an empty record when it is not cached); 0.
+    int getFenceInfo(unsigned id, FenceInfo& record) const;
+    // Assigns the record's devices (at most 200) to the fence; the cache takes the record only
+    // when the SDK accepted it. The SDK's result.
+    int setFenceInfo(unsigned id, const FenceInfo& info);
+
 signals:
     void savePreview(bool);
     void restorePreview(bool);
@@ -131,7 +159,9 @@ public slots:
     void onMonitorPlan(QString name);
     void GetPrePonitData(QString channelId);
     void onOpenPicture(QString file);
-    void onParseGPS(QString deviceId, QByteArray data, long length, int kind);
+    // Kind 1: the position of a played-back recording (setPlayBackGps); else a live upload text
+    // (the device keeps the fix; setGPS).
+    void onParseGPS(QString deviceId, QByteArray data, long length, int kind = 0);
     void onPlayBackFiled(int handle, int code);
     void onSetProces(int row, int percent);
     void onDownLoadChanged();
@@ -164,6 +194,8 @@ private:
     QString dateFormat_ = QStringLiteral("yyyy/MM/dd hh:mm:ss");
     std::function<QDateTime()> clock_;
     int timerId_ = 0;
+    GpsPathQuery path_;
+    QMap<unsigned, FenceInfo> fences_;
     CClientPrivate* d_ = nullptr;  // owned
 
     static CClient* instance_;

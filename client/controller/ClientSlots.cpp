@@ -22,7 +22,6 @@ void CClient::onMonitorPlan(int) {}
 void CClient::onMonitorPlan(QString) {}
 void CClient::GetPrePonitData(QString) {}
 void CClient::onOpenPicture(QString) {}
-void CClient::onParseGPS(QString, QByteArray, long, int) {}
 void CClient::onPlayBackFiled(int, int) {}
 void CClient::onSetProces(int, int) {}
 void CClient::onDownLoadChanged() {}

@@ -135,8 +135,13 @@ int P_Client_GetFenceList(char* const buffer, int* const count, unsigned long ti
     if (int r = AskFence(core.get(), body, timeoutMs, &block)) {
         return r;
     }
-    *count = block.words[0];
-    std::memcpy(buffer, block.bytes.data(), std::min(block.bytes.size(), kFenceListBytes));
+    // The ids that arrived, at most 512, and their number: the server's announced count may
+    // be larger than what the buffer holds or what came.
+    const size_t ids =
+        std::min<size_t>({static_cast<size_t>(static_cast<uint32_t>(block.words[0])),
+                          block.bytes.size() / sizeof(int32_t), kFenceListBytes / sizeof(int32_t)});
+    std::memcpy(buffer, block.bytes.data(), ids * sizeof(int32_t));
+    *count = static_cast<int>(ids);
     return 0;
 }
 

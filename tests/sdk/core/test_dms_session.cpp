@@ -449,8 +449,9 @@ TEST_F(DmsSessionTest, FencesCreatedListedReadChangedAssignedDeleted) {
     m_cms->ReleaseAnswers();
 }
 
-// The length of a fence's data and the device count of its assignment are the peer's words:
-// the caller gets at most the data bytes that arrived and at most the record's 200 devices.
+// The length of a fence's data, the fence count of the list and the device count of an
+// assignment are the peer's words: the caller gets at most the data bytes that arrived, at most
+// 512 fence ids and at most the record's 200 devices.
 TEST_F(DmsSessionTest, FenceAnswersNeverReachPastWhatArrived) {
     const unsigned long timeout = 10UL * kWaitMs;
     struct DataRow {
@@ -477,6 +478,19 @@ TEST_F(DmsSessionTest, FenceAnswersNeverReachPastWhatArrived) {
         EXPECT_EQ(std::string(geometry.data(), static_cast<size_t>(length)), row.delivered);
         EXPECT_EQ(geometry[row.delivered.size()], 'x') << row.count;
     }
+
+    // The CMS announces every fence and lists the first 512: the count is what was written.
+    for (int i = 0; i < 600; ++i) {
+        m_cms->AddFence(SimFence{});
+    }
+    std::vector<char> list(2048 + 16, 'x');
+    int count = 0;
+    ASSERT_EQ(P_Client_GetFenceList(list.data(), &count, timeout), 0);
+    EXPECT_EQ(count, 512);
+    EXPECT_EQ(list[2048], 'x');
+    uint32_t last = 0;
+    std::memcpy(&last, list.data() + 511 * 4, 4);
+    EXPECT_EQ(last, m_cms->Fences().begin()->first + 511);
 
     // The CMS counts every device a fence is assigned to and lists the first 200.
     for (size_t devices : {2, 200, 201, 5000}) {

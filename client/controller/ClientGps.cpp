@@ -1,0 +1,246 @@
+// The controller's GPS part: upload texts to device positions, the upload switch, track queries
+// for track playback, and the cache of the operator's geofences.
+
+#include <QtGlobal>
+
+#include <algorithm>
+#include <cstdint>
+#include <cstring>
+#include <vector>
+
+#include "client/controller/Client.h"
+#include "client/controller/DeviceManager.h"
+#include "client/foundation/InitLanguage.h"
+#include "client/foundation/ModalBox.h"
+#include "client/foundation/WireText.h"
+#include "client/map/GPSRMCParse.h"
+
+namespace {
+
+// Time-outs of the fence calls.
+constexpr unsigned long kFenceQueryMs = 5000;
+constexpr unsigned long kFenceChangeMs = 10000;
+// Configuration type of a GPS track query.
+constexpr int kGpsTrackConfig = 11;
+// The most points of one track taken from the server.
+constexpr int kMaxPathPoints = 1000000;
+constexpr int kMaxFences = 512;
+constexpr int kMaxFenceDevices = 200;
+
+// The fence record that crosses the SDK interface.
+struct FenceRecord {
+    int32_t id;
+    int32_t type;
+    char name[128];
+    int32_t deviceCount;
+    char devices[kMaxFenceDevices][32];
+};
+static_assert(sizeof(FenceRecord) == 6540, "the fence record has 6540 bytes");
+
+P_Client_TIME sdkTime(const QDateTime& time) {
+    const QDate d = time.date();
+    const QTime t = time.time();
+    return P_Client_TIME{d.year(), d.month(), d.day(), t.hour(), t.minute(), t.second()};
+}
+
+QString uiText(const char* key) {
+    return CInitLanguage::instance()->getString(QLatin1String(key));
+}
+
+}  // namespace
+
+void CClient::onParseGPS(QString deviceId, QByteArray data, long length, int kind) {
+    CDevice* device = findDevice(deviceId);
+    if (!device) {
+        device = findDeviceOfChannel(deviceId);
+    }
+    if (!device) {
+        return;
+    }
+    // The upload callback cuts the text at its first zero byte: never more than is there.
+    const long usable = std::min<long>(length, data.size());
+    GpsPosition position{};
+    GSensorVector vector{};
+    char info[CGPSRMCParse::kInfoBytes] = {};
+    GpsStatus status{};
+    if (CGPSRMCParse().parse(data.constData(), static_cast<int>(usable), &position, &vector, info,
+                             &status) < 0) {
+        return;
+    }
+    if (kind == 1) {
+        emit setPlayBackGps(deviceId, &position);
+        return;
+    }
+    unsigned char storedPosition[sizeof device->gpsPosition] = {};
+    char storedStatus[sizeof device->gpsStatus] = {};
+    static_assert(sizeof position <= sizeof storedPosition && sizeof status <= sizeof storedStatus,
+                  "the device keeps a whole fix and status");
+    std::memcpy(storedPosition, &position, sizeof position);
+    std::memcpy(storedStatus, &status, sizeof status);
+    device->setGps(storedPosition, info, storedStatus);
+    // Receivers read the fix during delivery only (direct connections on the GUI thread).
+    emit setGPS(deviceId, &position);
+}
+
+int CClient::setDeviceUploadData(const QString& deviceId, int on) {
+    const int r = P_Client_SetDeviceUploadData(toGb18030(deviceId).constData(), on);
+    if (on == 0 && r >= 0) {
+        emit cleanGps(deviceId);
+    }
+    return r;
+}
+
+void CClient::addPathDevice(const QString& deviceId) {
+    path_.devices.append(deviceId);
+}
+
+void CClient::setPathTime(const QDateTime& begin, const QDateTime& end) {
+    path_.begin = begin;
+    path_.end = end;
+}
+
+int CClient::queryNextPath() {
+    if (path_.busy) {
+        return -2;
+    }
+    if (path_.devices.isEmpty()) {
+        return -1;
+    }
+    path_.busy = true;
+    path_.points.clear();
+    const QByteArray id = toGb18030(path_.devices.takeFirst());
+    P_Client_GpsTrackQuery query{};
+    query.begin = sdkTime(path_.begin);
+    query.end = sdkTime(path_.end);
+    unsigned int unused = 0;
+    int r =
+        P_Client_GetDeviceConfig(kGpsTrackConfig, id.constData(), 0, &query, sizeof query, &unused);
+    if (r >= 0 && query.count > 0) {
+        // The server's count is capped, and the capped count asked for, so that the SDK
+        // writes no more than the buffer holds.
+        query.count = std::min(query.count, kMaxPathPoints);
+        std::vector<P_Client_GpsPoint> buffer(static_cast<size_t>(query.count));
+        query.points = buffer.data();
+        r = P_Client_GetDeviceConfig(kGpsTrackConfig, id.constData(), 0, &query, sizeof query,
+                                     &unused);
+        if (r >= 0) {
+            path_.points.reserve(static_cast<int>(buffer.size()));
+            for (const P_Client_GpsPoint& point : buffer) {
+                path_.points.append(point);
+            }
+        }
+    }
+    if (!path_.points.isEmpty()) {
+        emit playbackPath();
+        return 0;
+    }
+    showModalBox(ModalBoxKind::Warning, uiText("System.Prompt"), uiText("Tip.No Path Record!"));
+    path_.busy = false;
+    return -1;
+}
+
+void CClient::queryPath() {
+    path_.busy = false;
+    while (queryNextPath() < 0 && !path_.devices.isEmpty()) {
+    }
+}
+
+const QList<P_Client_GpsPoint>& CClient::getPathPoints() const {
+    return path_.points;
+}
+
+int CClient::loadFences() {
+    fences_.clear();
+    char list[kMaxFences * sizeof(int32_t)] = {};
+    int count = 0;
+    const int r = P_Client_GetFenceList(list, &count, kFenceQueryMs);
+    if (r < 0) {
+        return r;
+    }
+    count = qBound(0, count, kMaxFences);
+    for (int i = 0; i < count; ++i) {
+        int32_t id = 0;
+        std::memcpy(&id, list + static_cast<size_t>(i) * sizeof id, sizeof id);
+        FenceRecord record{};
+        if (P_Client_GetFenceInfo(id, reinterpret_cast<char*>(&record), nullptr, kFenceQueryMs) <
+            0) {
+            continue;
+        }
+        FenceInfo fence;
+        fence.id = static_cast<unsigned>(record.id);
+        fence.type = record.type;
+        fence.name = fromGb18030(record.name, sizeof record.name);
+        const int devices = qBound(0, record.deviceCount, kMaxFenceDevices);
+        for (int k = 0; k < devices; ++k) {
+            fence.devices.append(fromGb18030(record.devices[k], sizeof record.devices[k]));
+        }
+        fences_.insert(fence.id, fence);
+    }
+    return r;
+}
+
+int CClient::getFence(int id, QString& geometry) {
+    int length = 0;
+    int r = P_Client_GetFence(id, nullptr, &length, kFenceQueryMs);
+    if (r < 0) {
+        return r;
+    }
+    if (length <= 0) {
+        return 1;
+    }
+    std::vector<char> buffer(static_cast<size_t>(length));
+    r = P_Client_GetFence(id, buffer.data(), &length, kFenceQueryMs);
+    if (r < 0) {
+        return r;
+    }
+    geometry = fromGb18030(buffer.data(), std::min(length, static_cast<int>(buffer.size())));
+    return 1;
+}
+
+int CClient::modifyFence(unsigned& id, const QString& name, const QString& geometry, int type) {
+    if (id != 0 && name.isEmpty()) {
+        const int r = P_Client_ModifyFence(&id, nullptr, nullptr, 0, type, kFenceChangeMs);
+        if (r >= 0) {
+            fences_.remove(id);
+        }
+        return r;
+    }
+    // A fence is changed by creating the new one.
+    unsigned created = 0;
+    const QByteArray nameBytes = toGb18030(name);
+    const QByteArray shape = toGb18030(geometry);
+    const int r = P_Client_ModifyFence(&created, nameBytes.constData(), shape.constData(),
+                                       shape.size(), type, kFenceChangeMs);
+    if (r >= 0 && created != 0) {
+        id = created;
+        FenceInfo fence;
+        fence.id = created;
+        fence.type = type;
+        fences_.insert(created, fence);
+    }
+    return r;
+}
+
+int CClient::getFenceInfo(unsigned id, FenceInfo& record) const {
+    record = fences_.value(id);
+    return 0;
+}
+
+int CClient::setFenceInfo(unsigned id, const FenceInfo& info) {
+    FenceRecord record{};
+    record.id = static_cast<int32_t>(info.id);
+    const int devices = std::min(info.devices.size(), kMaxFenceDevices);
+    record.deviceCount = devices;
+    for (int k = 0; k < devices; ++k) {
+        const QByteArray bytes = toGb18030(info.devices.at(k));
+        std::memcpy(
+            record.devices[k], bytes.constData(),
+            std::min<size_t>(static_cast<size_t>(bytes.size()), sizeof record.devices[k] - 1));
+    }
+    const int r = P_Client_SetFenceInfo(
+        static_cast<int>(id), reinterpret_cast<const char*>(&record), sizeof record, kFenceQueryMs);
+    if (r >= 0) {
+        fences_.insert(id, info);
+    }
+    return r;
+}

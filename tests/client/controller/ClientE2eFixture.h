@@ -1,0 +1,84 @@
+#pragma once
+
+// The controller started against the real SDK and the simulated platform, with a small
+// organisation: North holds a car (two cameras, one alarm input) and a single-node camera,
+// South a van.
+#include <QDateTime>
+#include <QDir>
+#include <QTemporaryFile>
+
+#include <memory>
+#include <string>
+
+#include "client/controller/Client.h"
+#include "client/controller/DeviceManager.h"
+#include "sdk/protocol/CYQOperationList.h"
+#include "tests/client/controller/ControllerFixture.h"
+#include "tests/client/controller/OrgText.h"
+#include "tests/sdk/core/SessionTestKit.h"
+#include "tests/support/QtWaitUntil.h"
+#include "tools/platform-sim/app/SimPlatform.h"
+
+namespace cliente2e {
+
+inline const std::string kRights = "9001:1,2$9002:1,2$9007:1,2";
+
+// North: car (2 cameras, one alarm input) and a single-node camera; South: van.
+inline std::string organisation() {
+    using namespace orgtext;
+    return organization(
+        department(1, "North",
+                   device("car-1", "car", 2, kRights, {{1, "front"}, {2, "rear"}}, 1) +
+                       device("ipc-1", "ipc", 1, "9001:1$9002:1", {{1, "lens"}})) +
+        department(2, "South", device("van-1", "van", 2, kRights, {{1, "x", 1}, {2, "y"}})));
+}
+
+class ClientE2e : public ControllerFixture {
+protected:
+    void SetUp() override {
+        ControllerFixture::SetUp();
+        // The login writes its file-server list into the working folder.
+        previousFolder_ = QDir::currentPath();
+        QDir::setCurrent(temp_.path());
+        sessiontest::ShortenIntervals();
+        ASSERT_TRUE(orgFile_.open());
+        orgFile_.write(QByteArray::fromStdString(organisation()));
+        orgFile_.flush();
+        SimPlatformOptions options;
+        options.orgFile = orgFile_.fileName().toStdString();
+        platform_ = std::make_unique<CSimPlatform>(options);
+        ASSERT_TRUE(platform_->Start());
+    }
+    void TearDown() override {
+        CClient::release();
+        platform_->Stop();
+        platform_.reset();
+        QDir::setCurrent(previousFolder_);
+        ControllerFixture::TearDown();
+    }
+
+    // The controller started, logged in, its trees built and every recorder online.
+    CClient* loggedIn() {
+        const size_t connects = platform_->Dms().Log().Count(CYQOP_cuConnectToDMS);
+        CClient* client = CClient::instance();
+        client->setClock([] { return QDateTime(QDate(2026, 5, 4), QTime(3, 2, 1)); });
+        client->init();
+        EXPECT_EQ(
+            client->login(QStringLiteral("127.0.0.1"), QString::number(platform_->Cms().Port()),
+                          QStringLiteral("admin"), QStringLiteral("admin")),
+            0);
+        client->updateDeviceInfo();
+        EXPECT_TRUE(sendral::test::QtWaitUntil([&] {
+            return platform_->Dms().Log().Count(CYQOP_cuConnectToDMS) > connects &&
+                   getDeviceStatus("car-1") == 1 && getDeviceStatus("van-1") == 1 &&
+                   getDeviceStatus("ipc-1") == 1;
+        }));
+        return client;
+    }
+
+    QString previousFolder_;
+    QTemporaryFile orgFile_;
+    std::unique_ptr<CSimPlatform> platform_;
+};
+
+}  // namespace cliente2e

@@ -1,0 +1,271 @@
+// The controller's GPS part against the real SDK and the simulated platform: upload texts to
+// device positions and setGPS, the upload switch, track queries over several devices, and the
+// fence cache with the server's answers and refusals.
+#include <QSignalSpy>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "client/controller/Client.h"
+#include "client/controller/DeviceManager.h"
+#include "client/map/GPSRMCParse.h"
+#include "sdk/protocol/CYQOperationList.h"
+#include "tests/client/controller/ClientE2eFixture.h"
+#include "tests/support/QtWaitUntil.h"
+
+namespace {
+
+using cliente2e::ClientE2e;
+using sendral::test::QtWaitUntil;
+
+// Every setGPS or setPlayBackGps as its receiver sees it: the fix is copied during delivery.
+struct FixLog {
+    struct Entry {
+        QString id;
+        GpsPosition position;
+    };
+    std::vector<Entry> entries;
+
+    void watch(CClient* client, void (CClient::*signal)(QString, void*)) {
+        QObject::connect(client, signal, client, [this](QString id, void* fix) {
+            entries.push_back({id, *static_cast<const GpsPosition*>(fix)});
+        });
+    }
+};
+
+GpsPosition storedFix(const QString& deviceId) {
+    GpsPosition position{};
+    std::memcpy(&position, findDevice(deviceId)->gpsPosition, sizeof position);
+    return position;
+}
+
+using GpsClient = ClientE2e;
+
+// Pushed upload texts reach setGPS with signed degrees, km/h and the device's stored fix; a
+// void fix still reaches it, zeroed.
+TEST_F(GpsClient, UploadPushReachesSetGpsAndTheDevice) {
+    CClient* client = loggedIn();
+    FixLog fixes;
+    fixes.watch(client, &CClient::setGPS);
+    struct Row {
+        const char* what;
+        const char* deviceId;
+        std::string text;
+        double latitude, longitude;
+        float speed;
+    } rows[] = {
+        {"north-east", "car-1",
+         "GPS:$GPRMC,081836,A,3751.65,N,14507.36,E,010.0,360.0,130924,011.3,E;STATUS:01100000;"
+         "INFO:lane 2;",
+         37.860833, 145.122667, 18.52f},
+        {"south-west", "van-1",
+         "GPS:$GPRMC,081836,A,3751.65,S,14507.36,W,000.0,360.0,130924,011.3,E;", -37.860833,
+         -145.122667, 0.0f},
+        {"void fix", "ipc-1", "GPS:$GPRMC,081836,V,3751.65,S,14507.36,W,0,0,130924;", 0.0, 0.0,
+         0.0f},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.what);
+        const size_t before = fixes.entries.size();
+        ASSERT_EQ(platform_->Dms().PushCarInfo(r.deviceId, 0, r.text), 1);
+        ASSERT_TRUE(QtWaitUntil([&] { return fixes.entries.size() > before; }));
+        const FixLog::Entry& e = fixes.entries.back();
+        EXPECT_EQ(e.id, QString(r.deviceId));
+        EXPECT_NEAR(e.position.latitude, r.latitude, 1e-6);
+        EXPECT_NEAR(e.position.longitude, r.longitude, 1e-6);
+        EXPECT_FLOAT_EQ(e.position.speed, r.speed);
+        EXPECT_EQ(std::memcmp(&e.position, findDevice(r.deviceId)->gpsPosition, sizeof e.position),
+                  0);
+    }
+    CDevice* car = findDevice("car-1");
+    EXPECT_STREQ(car->gpsInfo, "lane 2");
+    GpsStatus status{};
+    std::memcpy(&status, car->gpsStatus, sizeof status);
+    EXPECT_EQ(std::vector<int>(status.place, status.place + 8),
+              (std::vector<int>{0, 1, 1, 0, 0, 0, 0, 0}));
+    EXPECT_EQ(storedFix("car-1").year, 2024);
+}
+
+// The slot itself: a length beyond the text parses the text; a channel id finds its device;
+// kind 1 goes to setPlayBackGps and leaves the device; unknown ids and refused texts do nothing.
+TEST_F(GpsClient, ParseSlotTakesOnlyTheTextThatIsThere) {
+    CClient* client = loggedIn();
+    FixLog fixes;
+    FixLog playback;
+    fixes.watch(client, &CClient::setGPS);
+    playback.watch(client, &CClient::setPlayBackGps);
+    const QByteArray text("GPS:$GPRMC,081836,A,3751.65,N,14507.36,E,0,0,130924;");
+
+    client->onParseGPS(QStringLiteral("car-1"), text, 100000);
+    ASSERT_EQ(fixes.entries.size(), 1u);
+    EXPECT_NEAR(fixes.entries[0].position.latitude, 37.860833, 1e-6);
+
+    client->onParseGPS(QStringLiteral("van-1-2"), text, text.size(), 0);
+    ASSERT_EQ(fixes.entries.size(), 2u);
+    EXPECT_EQ(fixes.entries[1].id, QStringLiteral("van-1-2"));
+    EXPECT_NEAR(storedFix("van-1").longitude, 145.122667, 1e-6);
+
+    client->onParseGPS(QStringLiteral("ipc-1"), text, text.size(), 1);
+    ASSERT_EQ(playback.entries.size(), 1u);
+    EXPECT_NEAR(playback.entries[0].position.longitude, 145.122667, 1e-6);
+    EXPECT_EQ(storedFix("ipc-1").latitude, 0.0);
+
+    client->onParseGPS(QStringLiteral("nobody"), text, text.size(), 0);
+    client->onParseGPS(QStringLiteral("car-1"), text, -1, 0);
+    client->onParseGPS(QStringLiteral("car-1"), QByteArray("GPS:no end"), 10, 0);
+    client->onParseGPS(QStringLiteral("car-1"), QByteArray(300, ';'), 300, 0);
+    EXPECT_EQ(fixes.entries.size(), 2u);
+    EXPECT_EQ(playback.entries.size(), 1u);
+}
+
+TEST_F(GpsClient, UploadSwitchOffCleansTheMarker) {
+    CClient* client = loggedIn();
+    QSignalSpy cleaned(client, &CClient::cleanGps);
+    EXPECT_GE(client->setDeviceUploadData(QStringLiteral("car-1"), 1), 0);
+    EXPECT_EQ(platform_->Dms().UploadSwitch("car-1"), 1);
+    EXPECT_EQ(cleaned.count(), 0);
+    EXPECT_GE(client->setDeviceUploadData(QStringLiteral("car-1"), 0), 0);
+    EXPECT_EQ(platform_->Dms().UploadSwitch("car-1"), 0);
+    ASSERT_EQ(cleaned.count(), 1);
+    EXPECT_EQ(cleaned.at(0).at(0).toString(), QStringLiteral("car-1"));
+    EXPECT_LT(client->setDeviceUploadData(QStringLiteral("nobody"), 0), 0);
+    EXPECT_EQ(cleaned.count(), 1);
+}
+
+// A track block as a device server returns it: a header with the degrees and hemispheres, then
+// points with 16-bit thousandths (little-endian).
+std::string trackBlock(unsigned char latitudeDegrees, std::initializer_list<int> thousandths) {
+    std::string block = {'\x84', '\x80', 'E', static_cast<char>(latitudeDegrees), 0, 'N', 114, 0};
+    for (int t : thousandths) {
+        std::string point(14, '\0');
+        point[0] = '\x83';
+        point[1] = '\x80';
+        point[3] = point[5] = static_cast<char>(t & 0xFF);
+        point[4] = point[6] = static_cast<char>(t >> 8);
+        block += point;
+    }
+    return block;
+}
+
+std::vector<double> latitudes(const QList<P_Client_GpsPoint>& points) {
+    std::vector<double> out;
+    for (const P_Client_GpsPoint& p : points) {
+        out.push_back(p.latitude);
+    }
+    return out;
+}
+
+// Two devices with tracks and one without: the first track is drawn, a query while busy asks
+// the SDK nothing, and queryPath moves on past the device without a track (with its prompt).
+TEST_F(GpsClient, TrackQueryWalksTheDevices) {
+    CClient* client = loggedIn();
+    platform_->Dms().SetConfig("car-1", 12, 0, trackBlock(22, {500, 10}));
+    platform_->Dms().SetConfig("van-1", 12, 0, trackBlock(23, {250}));
+    QSignalSpy drawn(client, &CClient::playbackPath);
+    client->setPathTime(QDateTime(QDate(2026, 12, 1), QTime(8, 0)),
+                        QDateTime(QDate(2026, 12, 1), QTime(9, 30)));
+    client->addPathDevice(QStringLiteral("car-1"));
+    client->addPathDevice(QStringLiteral("ipc-1"));
+    client->addPathDevice(QStringLiteral("van-1"));
+
+    ASSERT_EQ(client->queryNextPath(), 0);
+    EXPECT_EQ(drawn.count(), 1);
+    EXPECT_EQ(latitudes(client->getPathPoints()), (std::vector<double>{22.5, 22.01}));
+    const size_t asked = platform_->Dms().Log().Count(CYQOP_cuQueryDevSetting);
+    EXPECT_EQ(client->queryNextPath(), -2);
+    EXPECT_EQ(platform_->Dms().Log().Count(CYQOP_cuQueryDevSetting), asked);
+    EXPECT_TRUE(boxes_.isEmpty());
+
+    client->queryPath();
+    EXPECT_EQ(drawn.count(), 2);
+    EXPECT_EQ(latitudes(client->getPathPoints()), (std::vector<double>{23.25}));
+    ASSERT_EQ(boxes_.size(), 1);
+    EXPECT_EQ(boxes_[0].kind, ModalBoxKind::Warning);
+    EXPECT_EQ(boxes_[0].title, QStringLiteral("Prompt"));
+    EXPECT_EQ(boxes_[0].text, QStringLiteral("No track was recorded in this period!"));
+
+    // Nothing left: the map's next move-on asks nothing and shows nothing.
+    client->queryPath();
+    EXPECT_EQ(client->queryNextPath(), -1);
+    EXPECT_EQ(drawn.count(), 2);
+    EXPECT_EQ(boxes_.size(), 1);
+}
+
+TEST_F(GpsClient, FenceListAndRecordsAreCappedAndDecoded) {
+    CClient* client = loggedIn();
+    SimFence wide;
+    wide.name = "\xb3\xb5\xb6\xd3";  // GB18030
+    wide.type = 1;
+    for (int i = 1; i <= 250; ++i) {
+        wide.devices.push_back("d" + std::to_string(i));
+    }
+    const uint32_t first = platform_->Cms().AddFence(wide);
+    for (int i = 1; i < 600; ++i) {
+        platform_->Cms().AddFence(SimFence{});
+    }
+    ASSERT_EQ(client->loadFences(), 0);
+    FenceInfo info;
+    ASSERT_EQ(client->getFenceInfo(first, info), 0);
+    EXPECT_EQ(info.id, first);
+    EXPECT_EQ(info.type, 1);
+    EXPECT_EQ(info.name, QString::fromUtf8("车队"));
+    ASSERT_EQ(info.devices.size(), 200);
+    EXPECT_EQ(info.devices.last(), QStringLiteral("d200"));
+    client->getFenceInfo(first + 511, info);
+    EXPECT_EQ(info.id, first + 511);
+    client->getFenceInfo(first + 512, info);
+    EXPECT_EQ(info.id, 0u);
+
+    // A refused list empties the cache and returns the SDK's code.
+    platform_->Cms().RefuseNext(CYQOP_cuGetAllFences, 500);
+    EXPECT_LT(client->loadFences(), 0);
+    client->getFenceInfo(first, info);
+    EXPECT_EQ(info.id, 0u);
+}
+
+TEST_F(GpsClient, FenceChangesReachTheCacheOnlyWhenAccepted) {
+    CClient* client = loggedIn();
+    unsigned id = 0;
+    ASSERT_EQ(client->modifyFence(id, QString::fromUtf8("车队"), QStringLiteral("(1,2)(3,4)"), 1),
+              0);
+    ASSERT_NE(id, 0u);
+    EXPECT_EQ(platform_->Cms().Fences()[id].name, "\xb3\xb5\xb6\xd3");
+    FenceInfo info;
+    client->getFenceInfo(id, info);
+    EXPECT_EQ(info.id, id);
+    EXPECT_EQ(info.type, 1);
+    EXPECT_TRUE(info.name.isEmpty());
+    QString geometry = QStringLiteral("old");
+    EXPECT_EQ(client->getFence(static_cast<int>(id), geometry), 1);
+    EXPECT_EQ(geometry, QStringLiteral("(1,2)(3,4)"));
+    EXPECT_LT(client->getFence(static_cast<int>(id) + 100, geometry), 0);
+    EXPECT_EQ(geometry, QStringLiteral("(1,2)(3,4)"));
+
+    FenceInfo assigned;
+    assigned.id = id;
+    assigned.type = 1;
+    assigned.devices = QStringList{QStringLiteral("car-1"), QStringLiteral("van-1")};
+    platform_->Cms().RefuseNext(CYQOP_cuSetFenceInfo, 500);
+    EXPECT_LT(client->setFenceInfo(id, assigned), 0);
+    client->getFenceInfo(id, info);
+    EXPECT_TRUE(info.devices.isEmpty());
+    EXPECT_TRUE(platform_->Cms().Fences()[id].devices.empty());
+    EXPECT_GE(client->setFenceInfo(id, assigned), 0);
+    client->getFenceInfo(id, info);
+    EXPECT_EQ(info.devices, assigned.devices);
+    EXPECT_EQ(platform_->Cms().Fences()[id].devices, (std::vector<std::string>{"car-1", "van-1"}));
+
+    unsigned doomed = id;
+    platform_->Cms().RefuseNext(CYQOP_cuModifyFence, 500);
+    EXPECT_LT(client->modifyFence(doomed, QString(), QString(), 0), 0);
+    client->getFenceInfo(id, info);
+    EXPECT_EQ(info.id, id);
+    EXPECT_EQ(platform_->Cms().Fences().count(id), 1u);
+    EXPECT_GE(client->modifyFence(doomed, QString(), QString(), 0), 0);
+    client->getFenceInfo(id, info);
+    EXPECT_EQ(info.id, 0u);
+    EXPECT_TRUE(platform_->Cms().Fences().empty());
+}
+
+}  // namespace
