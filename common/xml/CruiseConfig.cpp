@@ -5,6 +5,7 @@
 #include <cstring>
 #include <string>
 
+#include "common/xml/ListCursor.h"
 #include "common/xml/XmlText.h"
 
 namespace {
@@ -14,13 +15,10 @@ constexpr int kMissingAttribute = -202;
 constexpr int kCruiseNotAdded = -205;
 constexpr int kPointNotAdded = -206;
 
-constexpr std::size_t kEnd = static_cast<std::size_t>(-1);
-
-// Moves a "next index" cursor after the member at `removed` was erased from a list.
-void AfterRemoval(std::size_t* next, std::size_t removed) {
-    if (*next != kEnd && removed < *next)
-        --*next;
-}
+using listcursor::AfterRemoval;
+using listcursor::FirstOf;
+using listcursor::kEnd;
+using listcursor::NextOf;
 
 // The preset and dwell of a step; false without a point.
 bool CopyStep(const CruisePoint* point, int* code, int* stay) {
@@ -29,27 +27,6 @@ bool CopyStep(const CruisePoint* point, int* code, int* stay) {
     *code = point->GetCode();
     *stay = point->GetStay();
     return true;
-}
-
-// Enumeration with a "next index" cursor: First returns the first member (null when empty),
-// Next the one after the last returned, null at the end and on further calls.
-template <class T>
-T* FirstOf(const std::vector<std::unique_ptr<T>>& items, std::size_t* next) {
-    if (items.empty()) {
-        *next = kEnd;
-        return nullptr;
-    }
-    *next = 1;
-    return items.front().get();
-}
-
-template <class T>
-T* NextOf(const std::vector<std::unique_ptr<T>>& items, std::size_t* next) {
-    if (*next == kEnd || *next >= items.size()) {
-        *next = kEnd;
-        return nullptr;
-    }
-    return items[(*next)++].get();
 }
 
 // The written form of the stored 32-bit values is unsigned.

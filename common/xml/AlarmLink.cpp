@@ -1,0 +1,383 @@
+#include "common/xml/AlarmLink.h"
+
+#include <tinyxml.h>
+
+#include <cstring>
+
+#include "common/xml/XmlText.h"
+
+using alarmxml::ReadByte;
+using alarmxml::SetNumber;
+
+namespace {
+
+constexpr int kNoRoot = -201;
+constexpr int kMissingNumber = -401;
+constexpr int kMissingText = -402;
+
+template <class Entry>
+Entry* FindEntry(std::vector<Entry>& list, const char* cameraId) {
+    for (Entry& e : list) {
+        if (cameraId && std::strcmp(e.cameraId, cameraId) == 0)
+            return &e;
+    }
+    return nullptr;
+}
+
+template <class Entry>
+const Entry* FindEntry(const std::vector<Entry>& list, const char* cameraId) {
+    return FindEntry(const_cast<std::vector<Entry>&>(list), cameraId);
+}
+
+template <class Entry>
+int RemoveEntry(std::vector<Entry>& list, std::size_t* cursor, const char* cameraId) {
+    Entry* e = FindEntry(list, cameraId);
+    if (!e)
+        return -1;
+    const std::size_t i = static_cast<std::size_t>(e - list.data());
+    list.erase(list.begin() + static_cast<std::ptrdiff_t>(i));
+    if (*cursor != static_cast<std::size_t>(-1) && *cursor > i)
+        --*cursor;
+    return 0;
+}
+
+// The cursor walk: First puts it on the first entry, Next moves it on when not at the end.
+template <class Entry>
+int FirstEntry(const std::vector<Entry>& list, std::size_t* cursor, Entry* out) {
+    *cursor = 0;
+    if (list.empty())
+        return -1;
+    *out = list.front();
+    return 0;
+}
+
+template <class Entry>
+int NextEntry(const std::vector<Entry>& list, std::size_t* cursor, Entry* out) {
+    if (*cursor >= list.size())
+        return -1;
+    if (++*cursor >= list.size())
+        return -1;
+    *out = list[*cursor];
+    return 0;
+}
+
+// Byte of a number read as atoi does; the stay is cut to 16 bits.
+uint16_t ReadStay(const char* text) {
+    return static_cast<uint16_t>(xmltext::ReadInt32(text));
+}
+
+}  // namespace
+
+// ---- AlarmLinkType ----------------------------------------------------------------------------
+
+void AlarmLinkType::SetSoundFile(const char* path) {
+    xmltext::CopyField(soundFile, path);
+}
+
+bool AlarmLinkType::HasPolicy(const char* cameraId) const {
+    return FindEntry(policies_, cameraId) != nullptr;
+}
+
+int AlarmLinkType::GetPolicy(const char* cameraId, AlarmLinkPolicy* out) const {
+    const AlarmLinkPolicy* p = FindEntry(policies_, cameraId);
+    if (!p || !out)
+        return -1;
+    *out = *p;
+    return 0;
+}
+
+int AlarmLinkType::AddPolicy(const AlarmLinkPolicy& policy) {
+    policies_.push_back(policy);
+    return 0;
+}
+
+int AlarmLinkType::SetPolicy(const char* cameraId, const AlarmLinkPolicy& policy) {
+    AlarmLinkPolicy* p = FindEntry(policies_, cameraId);
+    if (!p)
+        return -1;
+    *p = policy;
+    return 0;
+}
+
+int AlarmLinkType::RemovePolicy(const char* cameraId) {
+    return RemoveEntry(policies_, &policyCursor_, cameraId);
+}
+
+void AlarmLinkType::ClearPolicies() {
+    policies_.clear();
+    policyCursor_ = 0;
+}
+
+int AlarmLinkType::GetFirstPolicy(AlarmLinkPolicy* out) const {
+    return FirstEntry(policies_, &policyCursor_, out);
+}
+
+int AlarmLinkType::GetNextPolicy(AlarmLinkPolicy* out) const {
+    return NextEntry(policies_, &policyCursor_, out);
+}
+
+bool AlarmLinkType::HasAction(const char* cameraId) const {
+    return FindEntry(actions_, cameraId) != nullptr;
+}
+
+int AlarmLinkType::GetAction(const char* cameraId, AlarmLinkAction* out) const {
+    const AlarmLinkAction* a = FindEntry(actions_, cameraId);
+    if (!a || !out)
+        return -1;
+    *out = *a;
+    return 0;
+}
+
+int AlarmLinkType::AddAction(const AlarmLinkAction& action) {
+    actions_.push_back(action);
+    return 0;
+}
+
+int AlarmLinkType::SetAction(const char* cameraId, const AlarmLinkAction& action) {
+    AlarmLinkAction* a = FindEntry(actions_, cameraId);
+    if (!a)
+        return -1;
+    *a = action;
+    return 0;
+}
+
+int AlarmLinkType::RemoveAction(const char* cameraId) {
+    return RemoveEntry(actions_, &actionCursor_, cameraId);
+}
+
+void AlarmLinkType::ClearActions() {
+    actions_.clear();
+    actionCursor_ = 0;
+}
+
+int AlarmLinkType::GetFirstAction(AlarmLinkAction* out) const {
+    return FirstEntry(actions_, &actionCursor_, out);
+}
+
+int AlarmLinkType::GetNextAction(AlarmLinkAction* out) const {
+    return NextEntry(actions_, &actionCursor_, out);
+}
+
+bool AlarmLinkType::IsEmpty() const {
+    return policies_.empty() && actions_.empty() && !resumeTask && !notice && !view && !popVideo &&
+           soundFile[0] == '\0';
+}
+
+int AlarmLinkType::CopyFrom(const AlarmLinkType* other) {
+    if (!other)
+        return -1;
+    if (other == this)
+        return 0;
+    kind = other->kind;
+    resumeTask = other->resumeTask;
+    notice = other->notice;
+    view = other->view;
+    popVideo = other->popVideo;
+    policies_ = other->policies_;
+    actions_ = other->actions_;
+    policyCursor_ = actionCursor_ = static_cast<std::size_t>(-1);
+    std::memcpy(soundFile, other->soundFile, sizeof soundFile);
+    return 0;
+}
+
+AlarmLinkType* AlarmLinkType::Clone() const {
+    auto* copy = new AlarmLinkType(kind);
+    copy->CopyFrom(this);
+    return copy;
+}
+
+// ---- AlarmLinkDevice --------------------------------------------------------------------------
+
+AlarmLinkDevice::AlarmLinkDevice(const char* id) {
+    xmltext::CopyField(id_, id);
+}
+
+AlarmLinkType* AlarmLinkDevice::AddType(uint8_t kind) {
+    types_.Remove(kind);
+    auto* type = new AlarmLinkType(kind);
+    types_.Add(kind, type);
+    return type;
+}
+
+int AlarmLinkDevice::CopyFrom(const AlarmLinkDevice* other) {
+    if (!other)
+        return -1;
+    if (other == this)
+        return 0;
+    types_.Clear();
+    std::memcpy(id_, other->id_, sizeof id_);
+    for (const auto& [kind, type] : other->types_.items()) types_.Add(kind, type->Clone());
+    return 0;
+}
+
+AlarmLinkDevice* AlarmLinkDevice::Clone() const {
+    auto* copy = new AlarmLinkDevice(id_);
+    copy->CopyFrom(this);
+    return copy;
+}
+
+// ---- XMLAlarmLinkParser -----------------------------------------------------------------------
+
+XMLAlarmLinkParser::XMLAlarmLinkParser() = default;
+XMLAlarmLinkParser::~XMLAlarmLinkParser() = default;
+
+AlarmLinkDevice* XMLAlarmLinkParser::FindDevice(const char* id) const {
+    return id ? devices_.Find(std::string(id)) : nullptr;
+}
+
+AlarmLinkDevice* XMLAlarmLinkParser::AddDevice(const char* id) {
+    if (!id)
+        return nullptr;
+    devices_.Remove(std::string(id));
+    auto* device = new AlarmLinkDevice(id);
+    devices_.Add(std::string(id), device);
+    return device;
+}
+
+int XMLAlarmLinkParser::RemoveDevice(const char* id) {
+    return id ? devices_.Remove(std::string(id)) : -1;
+}
+
+int XMLAlarmLinkParser::CopyFrom(const XMLAlarmLinkParser* other) {
+    if (!other)
+        return -1;
+    if (other == this)
+        return 0;
+    devices_.Clear();
+    for (const auto& [id, device] : other->devices_.items()) devices_.Add(id, device->Clone());
+    return 0;
+}
+
+XMLAlarmLinkParser* XMLAlarmLinkParser::Clone() const {
+    auto* copy = new XMLAlarmLinkParser;
+    copy->CopyFrom(this);
+    return copy;
+}
+
+namespace {
+
+// The values a kind element carries over to the next kind of the same device.
+struct Working {
+    uint8_t resumeTask = 0;
+    uint8_t notice = 0;
+    uint8_t view = 0;
+    uint8_t popVideo = 0;
+};
+
+int ReadPolicies(const TiXmlElement& kindElement, AlarmLinkType* type) {
+    for (const TiXmlElement* e = kindElement.FirstChildElement("Policy"); e;
+         e = e->NextSiblingElement("Policy")) {
+        const char* camera = e->Attribute("cameraId");
+        if (!camera)
+            return kMissingText;
+        AlarmLinkPolicy policy;
+        const char* stay = nullptr;
+        if (!ReadByte(*e, "window", &policy.window) ||
+            !ReadByte(*e, "prePoint", &policy.prePoint) || !(stay = e->Attribute("stay")))
+            return kMissingNumber;
+        xmltext::CopyField(policy.cameraId, camera);
+        policy.stay = ReadStay(stay);
+        type->AddPolicy(policy);
+    }
+    for (const TiXmlElement* e = kindElement.FirstChildElement("Action"); e;
+         e = e->NextSiblingElement("Action")) {
+        const char* camera = e->Attribute("cameraId");
+        if (!camera)
+            return kMissingText;
+        AlarmLinkAction action;
+        const char* stay = nullptr;
+        if (!ReadByte(*e, "auto", &action.autoRun) || !ReadByte(*e, "action", &action.action) ||
+            !(stay = e->Attribute("stay")))
+            return kMissingNumber;
+        xmltext::CopyField(action.cameraId, camera);
+        action.stay = ReadStay(stay);
+        type->AddAction(action);
+    }
+    return 0;
+}
+
+int ReadKind(const TiXmlElement& e, uint8_t kind, Working* w, AlarmLinkDevice* device) {
+    if (!ReadByte(e, "resumeTask", &w->resumeTask) || !ReadByte(e, "notice", &w->notice) ||
+        !ReadByte(e, "view", &w->view))
+        return kMissingNumber;
+    ReadByte(e, "popVideo", &w->popVideo);  // absent: the previous kind's value stays
+    AlarmLinkType* type = device->AddType(kind);
+    type->resumeTask = w->resumeTask;
+    type->notice = w->notice;
+    type->view = w->view;
+    type->popVideo = w->popVideo;
+    if (const char* sound = e.Attribute("soundFile"))
+        type->SetSoundFile(sound);
+    return ReadPolicies(e, type);
+}
+
+}  // namespace
+
+int XMLAlarmLinkParser::FromXml(TiXmlNode* document) {
+    const TiXmlElement* root = document ? document->FirstChildElement("AlarmLink") : nullptr;
+    if (!root)
+        return kNoRoot;
+    for (const TiXmlElement* d = root->FirstChildElement("AlarmDevice"); d;
+         d = d->NextSiblingElement("AlarmDevice")) {
+        const char* id = d->Attribute("id");
+        if (!id)
+            return kMissingText;
+        AlarmLinkDevice* device = AddDevice(id);
+        Working working;
+        for (const AlarmKindName& k : kAlarmKindsInWriteOrder) {
+            const TiXmlElement* e = d->FirstChildElement(k.element);
+            if (!e)
+                continue;
+            if (const int rc = ReadKind(*e, k.kind, &working, device))
+                return rc;
+        }
+    }
+    return 0;
+}
+
+int XMLAlarmLinkParser::ToXml(TiXmlNode* document) const {
+    if (!document)
+        return kNoRoot;
+    document->LinkEndChild(new TiXmlDeclaration("1.0", "UTF-8", ""));
+    auto* root = new TiXmlElement("AlarmLink");
+    document->LinkEndChild(root);
+    for (const auto& [key, device] : devices_.items()) {
+        auto* d = new TiXmlElement("AlarmDevice");
+        d->SetAttribute("id", device->GetId());
+        root->LinkEndChild(d);
+        for (const AlarmKindName& k : kAlarmKindsInWriteOrder) {
+            const AlarmLinkType* type = device->FindType(k.kind);
+            if (!type)
+                continue;
+            auto* e = new TiXmlElement(k.element);
+            SetNumber(e, "resumeTask", type->resumeTask);
+            SetNumber(e, "notice", type->notice);
+            SetNumber(e, "view", type->view);
+            SetNumber(e, "popVideo", type->popVideo);
+            if (type->soundFile[0])
+                e->SetAttribute("soundFile", type->soundFile);
+            d->LinkEndChild(e);
+            AlarmLinkPolicy policy;
+            for (int rc = type->GetFirstPolicy(&policy); rc == 0;
+                 rc = type->GetNextPolicy(&policy)) {
+                auto* p = new TiXmlElement("Policy");
+                p->SetAttribute("cameraId", policy.cameraId);
+                SetNumber(p, "window", policy.window);
+                SetNumber(p, "prePoint", policy.prePoint);
+                SetNumber(p, "stay", policy.stay);
+                e->LinkEndChild(p);
+            }
+            AlarmLinkAction action;
+            for (int rc = type->GetFirstAction(&action); rc == 0;
+                 rc = type->GetNextAction(&action)) {
+                auto* a = new TiXmlElement("Action");
+                a->SetAttribute("cameraId", action.cameraId);
+                SetNumber(a, "action", action.action);
+                SetNumber(a, "auto", action.autoRun);
+                SetNumber(a, "stay", action.stay);
+                e->LinkEndChild(a);
+            }
+        }
+    }
+    return 0;
+}

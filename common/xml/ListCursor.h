@@ -1,0 +1,62 @@
+#pragma once
+// Enumeration of an owning list with a "next index" cursor, as the documents' GetFirst.../
+// GetNext... pairs walk their lists: First returns the first member (null when empty), Next the
+// one after the last returned, null at the end and on every further call.
+
+#include <cstddef>
+#include <memory>
+#include <vector>
+
+namespace listcursor {
+
+constexpr std::size_t kEnd = static_cast<std::size_t>(-1);
+
+template <class T>
+T* FirstOf(const std::vector<std::unique_ptr<T>>& items, std::size_t* next) {
+    if (items.empty()) {
+        *next = kEnd;
+        return nullptr;
+    }
+    *next = 1;
+    return items.front().get();
+}
+
+template <class T>
+T* NextOf(const std::vector<std::unique_ptr<T>>& items, std::size_t* next) {
+    if (*next == kEnd || *next >= items.size()) {
+        *next = kEnd;
+        return nullptr;
+    }
+    return items[(*next)++].get();
+}
+
+// Moves a "next index" cursor after the member at `removed` was erased from its list.
+inline void AfterRemoval(std::size_t* next, std::size_t removed) {
+    if (*next != kEnd && removed < *next)
+        --*next;
+}
+
+// Takes `item` and appends it: 0, or -1 for null.
+template <class T>
+int AppendOwned(std::vector<std::unique_ptr<T>>& items, T* item) {
+    if (!item)
+        return -1;
+    items.emplace_back(item);
+    return 0;
+}
+
+// Destroys the first member that `match` accepts and moves the cursor; the index it had, or
+// kEnd when none matched.
+template <class T, class Match>
+std::size_t EraseFirst(std::vector<std::unique_ptr<T>>& items, std::size_t* next, Match match) {
+    for (std::size_t i = 0; i < items.size(); ++i) {
+        if (match(*items[i])) {
+            items.erase(items.begin() + static_cast<std::ptrdiff_t>(i));
+            AfterRemoval(next, i);
+            return i;
+        }
+    }
+    return kEnd;
+}
+
+}  // namespace listcursor

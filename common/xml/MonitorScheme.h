@@ -1,0 +1,230 @@
+#pragma once
+// The monitor scheme: tour tasks (a window layout and, per window, the channels it shows in
+// turn with a stay time) and time plans (from which minute of the day which task runs), with
+// the on-screen text settings. Kept on the server as the user's data block, as the document
+// "MonitorScheme":
+//
+//   <MonitorScheme>
+//       <OsdTxt enable="1" posX="0" ... />
+//       <Tasks idCreator="2">
+//           <Task id="1" name="gate" windows="4">
+//               <Window wndNO="1">
+//                   <Channel id="c1" subStream="0" timeSpan="10" presetPos="-1" />
+//       <Projects>
+//           <Project name="day">
+//               <ITask id="1" beginTime="480" endTime="0" />
+//
+// Its four wrappers keep the text of their last failure (GetLastError). LoadFile and Parse empty
+// the tasks (with the id counter) and the projects first, also when the text then fails; the
+// OSD settings stay. A task's window slots are at most 64: a count read above that is kept for
+// the round trip but creates no windows; a negative count is refused wherever it would be used.
+// Not thread-safe: one thread at a time.
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+class TiXmlNode;
+
+struct OsdTextConfig {
+    int enable = 0;
+    short posX = 0;
+    short posY = 0;
+    int color = 0;
+    int fontSize = 0;
+    int font = 0;
+    int bold = 0;
+    int transparent = 0;
+    int bkcolor = 0;
+
+    OsdTextConfig* Clone() const { return new OsdTextConfig(*this); }
+};
+
+// One channel entry of a tour window.
+struct MonitorChannel {
+    char id[32] = {};
+    int subStream = 0;
+    int timeSpan = 0;    // seconds
+    int presetPos = -1;  // -1: none
+    char deviceId[32] = {};
+    int no = -1;  // -1: not set
+    int devType = 0;
+    char text[256] = {};
+    char devInfo[256] = {};
+
+    MonitorChannel* Clone() const { return new MonitorChannel(*this); }
+};
+
+// One window of a task with its ordered channel entries.
+class MonitorWindow {
+public:
+    explicit MonitorWindow(int number) : number_(number) {}
+    MonitorWindow(const MonitorWindow&) = delete;
+    MonitorWindow& operator=(const MonitorWindow&) = delete;
+
+    int getNumber() const { return number_; }
+    int GetChannelCount() const { return static_cast<int>(channels_.size()); }
+    // Appends a new entry (id cut to 31 bytes) with the other fields at their defaults.
+    MonitorChannel* AddChannel(const char* id, int subStream, int timeSpan, int presetPos);
+    int AddChannelObject(MonitorChannel* channel);  // takes it; -1 for null
+    // Deletes the first entry with that id; -1 when there is none.
+    int RemoveChannel(const char* id);
+    void ClearChannels();
+    MonitorChannel* GetFirstChannel();
+    MonitorChannel* GetNextChannel();
+    // The tour step: null for an empty window; with a non-empty `current` and the tour cursor on
+    // an entry, the entry after it; otherwise (or past the last) the first entry.
+    MonitorChannel* GetNextTourChannel(const char* current);
+    MonitorWindow* Clone() const;
+
+private:
+    static constexpr std::size_t kEnd = static_cast<std::size_t>(-1);
+    int number_;
+    std::vector<std::unique_ptr<MonitorChannel>> channels_;
+    std::size_t next_ = kEnd;  // the entry GetNextChannel returns
+    std::size_t tour_ = kEnd;  // the entry the tour stands on
+};
+
+// One tour task: a name, a window count and up to 64 window slots.
+class MonitorTask {
+public:
+    static constexpr int kMaxWindows = 64;
+    static constexpr int kNameSize = 64;  // at most 63 bytes kept
+
+    MonitorTask(int id, const char* name, int windowCount);
+    ~MonitorTask();
+    MonitorTask(const MonitorTask&) = delete;
+    MonitorTask& operator=(const MonitorTask&) = delete;
+
+    int getId() const { return id_; }
+    void setId(int id) { id_ = id; }
+    const char* GetName() const { return name_; }
+    void SetName(const char* name);
+    int GetWindowCount() const { return windowCount_; }
+    // The window in slot `index`; null outside 0..63 or for an empty slot.
+    MonitorWindow* GetWindow(int index) const;
+    // -1 above 64 or below 0; else the count becomes n and windows 0..n-1 are created.
+    int InitWindows(int n);
+    // -1 above 64, -202 below 0; else windows from n are deleted, missing ones below n created.
+    int SetWindowCount(int n);
+    // Puts the window into the slot of its number (takes it); -1 for null or a number outside
+    // 0..63 (the window then stays the caller's).
+    int SetWindow(MonitorWindow* window);
+    void ClearWindows();
+    // Deep copy of the source's windows, id, name and count; -1 for null, -202 for a source
+    // with a negative count.
+    int CopyFrom(const MonitorTask* source);
+    MonitorTask* Clone() const;
+
+private:
+    int id_;
+    char name_[kNameSize] = {};
+    int windowCount_;
+    std::unique_ptr<MonitorWindow> windows_[kMaxWindows];
+};
+
+struct MonitorProjectItem {
+    int taskId = 0;
+    int beginTime = 0;  // minute of the day
+    int endTime = 0;
+
+    MonitorProjectItem* Clone() const { return new MonitorProjectItem(*this); }
+};
+
+// One time plan: which task runs from which minute.
+class MonitorProject {
+public:
+    static constexpr int kNameSize = 64;
+
+    explicit MonitorProject(const char* name);
+    MonitorProject(const MonitorProject&) = delete;
+    MonitorProject& operator=(const MonitorProject&) = delete;
+
+    const char* GetName() const { return name_; }
+    void SetName(const char* name);
+    int GetItemCount() const { return static_cast<int>(items_.size()); }
+    MonitorProjectItem* AddItem(int taskId, int beginTime, int endTime);
+    bool HasItem(int taskId, int beginTime) const { return FindItem(taskId, beginTime); }
+    MonitorProjectItem* FindItem(int taskId, int beginTime) const;
+    int RemoveItem(int taskId, int beginTime);  // -1 when there is none
+    void RemoveItemsOfTask(int taskId);
+    void ClearItems();
+    MonitorProjectItem* GetFirstItem();
+    MonitorProjectItem* GetNextItem();
+    int CopyFrom(const MonitorProject* source);  // -1 for null
+    MonitorProject* Clone() const;
+
+private:
+    static constexpr std::size_t kEnd = static_cast<std::size_t>(-1);
+    char name_[kNameSize] = {};
+    std::vector<std::unique_ptr<MonitorProjectItem>> items_;
+    std::size_t next_ = kEnd;
+};
+
+class XMLMonitorSchemeParser {
+public:
+    static constexpr int kErrorSize = 1024;
+
+    XMLMonitorSchemeParser();
+    ~XMLMonitorSchemeParser();
+    XMLMonitorSchemeParser(const XMLMonitorSchemeParser&) = delete;
+    XMLMonitorSchemeParser& operator=(const XMLMonitorSchemeParser&) = delete;
+
+    // -101 null path, -102 not loaded (missing, empty or not well-formed), or FromXml's code.
+    int LoadFile(const char* path);
+    // -101 null path, -102 not written, or ToXml's code.
+    int SaveFile(const char* path);
+    // -101 null text, -102 empty or not well-formed, or FromXml's code.
+    int Parse(const char* text);
+    // The bounded print of the document: -101 null buffer, -102 does not fit, or ToXml's code.
+    int Print(char* out, int size, int* length);
+    // 0; -201 without the MonitorScheme root; -202 for a missing attribute. The first failure
+    // ends the read; what was read before it stays.
+    int FromXml(TiXmlNode* document);
+    // 0, or -202 for a task with a negative window count (nothing is built then).
+    int ToXml(TiXmlNode* document);
+    const char* GetLastError() const { return lastError_; }
+
+    OsdTextConfig& Osd() { return osd_; }
+
+    bool HasProject(const char* name) const { return FindProject(name) != nullptr; }
+    MonitorProject* FindProject(const char* name) const;
+    MonitorProject* AddProject(const char* name);   // null for a null name
+    int AddProjectObject(MonitorProject* project);  // takes it; -1 for null
+    int RemoveProject(const char* name);            // -1 when there is none
+    void ClearProjects();
+    int GetProjectCount() const { return static_cast<int>(projects_.size()); }
+    MonitorProject* GetFirstProject();
+    MonitorProject* GetNextProject();
+
+    bool HasTask(const char* name) const { return FindTaskByName(name) != nullptr; }
+    MonitorTask* FindTaskByName(const char* name) const;
+    MonitorTask* FindTask(int id) const;
+    MonitorTask* CreateTask(const char* name, int windows);  // null for a null name
+    int AddTask(MonitorTask* task);                          // takes it; -1 for null
+    int RemoveTask(int id);                                  // -1 when there is none
+    int RemoveTaskByName(const char* name);
+    void RemoveTaskFromProjects(int id);
+    void ClearTasks();
+    int GetTaskCount() const { return static_cast<int>(tasks_.size()); }
+    MonitorTask* GetFirstTask();
+    MonitorTask* GetNextTask();
+    int NextTaskId();
+    int GetIdCreator() const { return idCreator_; }
+
+private:
+    static constexpr std::size_t kEnd = static_cast<std::size_t>(-1);
+    void SetError(const char* text);
+    void EmptyForRead();
+    int ReadTasks(const class TiXmlElement* tasks);
+    int ReadProjects(const class TiXmlElement* projects);
+    int Missing(const char* attribute);
+
+    std::vector<std::unique_ptr<MonitorProject>> projects_;
+    std::size_t nextProject_ = kEnd;
+    std::vector<std::unique_ptr<MonitorTask>> tasks_;
+    std::size_t nextTask_ = kEnd;
+    int idCreator_ = 0;
+    char lastError_[kErrorSize] = {};
+    OsdTextConfig osd_;
+};
