@@ -2,8 +2,10 @@
 #pragma once
 
 #include <chrono>
+#include <condition_variable>
 #include <cstdlib>
 #include <functional>
+#include <future>
 #include <thread>
 
 namespace sendral::test {
@@ -23,6 +25,23 @@ inline std::chrono::milliseconds WaitLimit() {
         return std::chrono::milliseconds(30000 * scale);
     }();
     return limit;
+}
+
+// The shared limit in milliseconds, for waits that take a count (kits, simulator logs).
+inline int WaitLimitMs() {
+    return static_cast<int>(WaitLimit().count());
+}
+
+// Waits on `changed` (with `lock` held) until `condition` holds or the shared limit passes.
+template <class Lock, class Condition>
+bool WaitOn(std::condition_variable& changed, Lock& lock, Condition condition) {
+    return changed.wait_for(lock, WaitLimit(), condition);
+}
+
+// Waits until `future` is ready or the shared limit passes.
+template <class Future>
+bool WaitReady(const Future& future) {
+    return future.wait_for(WaitLimit()) == std::future_status::ready;
 }
 
 // Polls `condition` every millisecond until it holds (true) or the shared limit passes (false).

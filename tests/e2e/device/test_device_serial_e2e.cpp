@@ -15,6 +15,7 @@
 #include "sdk/media/MediaCoreParts.h"
 #include "sdk/protocol/CYQOperationTable.h"
 #include "tests/sdk/core/SessionTestKit.h"
+#include "tests/support/WaitUntil.h"
 #include "tools/platform-sim/recorder/SimRecorder.h"
 
 using namespace sessiontest;
@@ -39,8 +40,7 @@ public:
     }
     bool WaitCount(size_t n) {
         std::unique_lock<std::mutex> lock(m_lock);
-        return m_changed.wait_for(lock, std::chrono::milliseconds(kWaitMs),
-                                  [&] { return m_seen.size() >= n; });
+        return sendral::test::WaitOn(m_changed, lock, [&] { return m_seen.size() >= n; });
     }
     std::vector<SerialData> Seen() {
         std::lock_guard<std::mutex> lock(m_lock);

@@ -8,6 +8,7 @@
 
 #include <unistd.h>
 
+#include "tests/support/WaitUntil.h"
 #include "tools/platform-sim/media/SimMediaClip.h"
 
 namespace {
@@ -106,9 +107,9 @@ void CCollector::OnSerial(long, int, const unsigned char* data, int length, void
     static_cast<CCollector*>(user)->Add(NETDEV_DATA_STREAM, data, length);
 }
 
-bool CCollector::WaitFor(const std::function<bool()>& condition, int timeoutMs) {
+bool CCollector::WaitFor(const std::function<bool()>& condition) {
     std::unique_lock<std::mutex> lock(m_mutex);
-    return m_cv.wait_for(lock, std::chrono::milliseconds(timeoutMs), condition);
+    return sendral::test::WaitOn(m_cv, lock, condition);
 }
 
 void CCollector::With(const std::function<void()>& fn) {
@@ -143,7 +144,11 @@ void NetDevTest::SetUp() {
     sim = MakeRecorder(FastOptions());
     ASSERT_TRUE(sim);
     ASSERT_TRUE(NetDev_Init(&NetDevTest::OnDisconnect, this));
-    NetDev_SetConnectTime(2000, 1);
+    NetDev_SetConnectTime(AnswerWaitMs(), 1);
+}
+
+int NetDevTest::AnswerWaitMs() {
+    return sendral::test::WaitLimitMs();
 }
 
 void NetDevTest::TearDown() {

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "platform/netdev/NetDev.h"
+#include "tests/support/WaitUntil.h"
 #include "tools/platform-sim/recorder/SimRecorder.h"
 
 // Clips made with the ffmpeg command at test time and kept in the build tree between runs.
@@ -34,8 +35,9 @@ public:
     static void OnVoice(long voice, const unsigned char* data, int length, int type, void* user);
     static void OnSerial(long login, int kind, const unsigned char* data, int length, void* user);
 
-    // Waits until `condition` (run under the collector's lock) holds; false after timeoutMs.
-    bool WaitFor(const std::function<bool()>& condition, int timeoutMs = 10000);
+    // Waits until `condition` (run under the collector's lock) holds; false after the shared
+    // test limit.
+    bool WaitFor(const std::function<bool()>& condition);
     // Runs fn under the lock.
     void With(const std::function<void()>& fn);
 
@@ -68,6 +70,10 @@ protected:
     long LoginAdmin(CSimRecorder& recorder);
 
     static void OnDisconnect(long login, const char* address, long port, void* user);
+
+    // How long the library waits for each answer of a recorder that does answer: the shared
+    // test limit, so that a loaded machine never turns a slow answer into a failure.
+    static int AnswerWaitMs();
 
     std::unique_ptr<CSimRecorder> sim;
     std::mutex disconnectMutex;

@@ -67,7 +67,7 @@ TEST_F(NetDevTest, LoginErrorsReachTheCaller) {
         EXPECT_EQ(NetDev_GetLastError(), c.expected) << c.what;
         // The refused connection is closed on our side too.
         EXPECT_TRUE(recorder->WaitUntil([&] { return recorder->Connections() == 0; })) << c.what;
-        NetDev_SetConnectTime(2000, 1);
+        NetDev_SetConnectTime(AnswerWaitMs(), 1);
     }
 }
 
@@ -174,7 +174,8 @@ TEST_F(NetDevTest, FindFileSelectsByChannelTypeTimeAndName) {
         std::strncpy(condition.fileName, c.filter, sizeof condition.fileName - 1);
         NetDevFileInfo files[10];
         int count = -1;
-        ASSERT_TRUE(NetDev_FindFile(login, &condition, files, c.maxFiles, &count, 2000)) << c.what;
+        ASSERT_TRUE(NetDev_FindFile(login, &condition, files, c.maxFiles, &count, AnswerWaitMs()))
+            << c.what;
         std::vector<std::string> names;
         for (int i = 0; i < count; ++i) names.push_back(files[i].fileName);
         EXPECT_EQ(names, c.names) << c.what;
@@ -184,7 +185,7 @@ TEST_F(NetDevTest, FindFileSelectsByChannelTypeTimeAndName) {
     NetDevFindCondition condition{0, 0, Time(9, 0, 0), Time(11, 0, 0), ""};
     NetDevFileInfo file{};
     int count = 0;
-    ASSERT_TRUE(NetDev_FindFile(login, &condition, &file, 1, &count, 2000));
+    ASSERT_TRUE(NetDev_FindFile(login, &condition, &file, 1, &count, AnswerWaitMs()));
     ASSERT_EQ(count, 1);
     EXPECT_EQ(file.channel, 0);
     EXPECT_EQ(file.sizeKB, static_cast<int>((Clips().bytesA.size() + 1023) / 1024));
@@ -194,7 +195,7 @@ TEST_F(NetDevTest, FindFileSelectsByChannelTypeTimeAndName) {
     EXPECT_EQ(file.begin.isDst, -1);
     // A channel the recorder does not have is refused.
     condition.channel = 9;
-    EXPECT_FALSE(NetDev_FindFile(login, &condition, &file, 1, &count, 2000));
+    EXPECT_FALSE(NetDev_FindFile(login, &condition, &file, 1, &count, AnswerWaitMs()));
     EXPECT_EQ(NetDev_GetLastError(), NETDEV_ERR_REFUSED);
 }
 

@@ -7,6 +7,7 @@
 #include <thread>
 
 #include "tests/platform/netdev/NetDevTestSupport.h"
+#include "tests/support/WaitUntil.h"
 
 namespace {
 
@@ -304,8 +305,8 @@ TEST_F(NetDevTest, DisconnectOfOneRecorderLeavesTheOther) {
     sim->DropConnections();
     {
         std::unique_lock<std::mutex> lock(disconnectMutex);
-        ASSERT_TRUE(disconnectCv.wait_for(lock, std::chrono::seconds(10),
-                                          [&] { return !disconnects.empty(); }));
+        ASSERT_TRUE(
+            sendral::test::WaitOn(disconnectCv, lock, [&] { return !disconnects.empty(); }));
         ASSERT_EQ(disconnects.size(), 1u);
         EXPECT_EQ(disconnects[0], std::make_pair(loginA, long{sim->Port()}));
     }
@@ -337,8 +338,8 @@ TEST_F(NetDevTest, DisconnectCallbackMayLogOutAndNothingFollows) {
     sim->DropConnections();
     {
         std::unique_lock<std::mutex> lock(disconnectMutex);
-        ASSERT_TRUE(disconnectCv.wait_for(lock, std::chrono::seconds(10),
-                                          [&] { return !disconnects.empty(); }));
+        ASSERT_TRUE(
+            sendral::test::WaitOn(disconnectCv, lock, [&] { return !disconnects.empty(); }));
     }
     EXPECT_FALSE(NetDev_Logout(login));  // already gone
     EXPECT_FALSE(NetDev_StopLive(stream));

@@ -10,6 +10,7 @@
 #include <iterator>
 #include <map>
 #include <thread>
+#include "tests/support/WaitUntil.h"
 
 namespace player_test {
 namespace {
@@ -87,7 +88,9 @@ bool Near(const Rgb& a, const Rgb& b, int tolerance) {
            std::abs(a.b - b.b) <= tolerance;
 }
 
-std::string TempPath(const std::string& name) { return TempDir() + "/" + name; }
+std::string TempPath(const std::string& name) {
+    return TempDir() + "/" + name;
+}
 
 const std::string& ClipPath(Clip clip) {
     static std::mutex mutex;
@@ -143,8 +146,7 @@ void CapturingSink::OnFrame(const sendral::render::VideoFrame& frame) {
 bool CapturingSink::WaitFor(size_t count) {
     std::unique_lock<std::mutex> lock(mutex_);
     // A guard against a hang, not a timing expectation.
-    return arrived_.wait_for(lock, std::chrono::seconds(30),
-                             [&] { return pictures_.size() >= count; });
+    return sendral::test::WaitOn(arrived_, lock, [&] { return pictures_.size() >= count; });
 }
 
 size_t CapturingSink::Count() {
@@ -202,6 +204,8 @@ void WindowFixture::SetUp() {
     ASSERT_TRUE(sendral::render::FrameRegistry::Instance().Register(window_, &sink_));
 }
 
-void WindowFixture::TearDown() { sendral::render::FrameRegistry::Instance().Unregister(window_); }
+void WindowFixture::TearDown() {
+    sendral::render::FrameRegistry::Instance().Unregister(window_);
+}
 
 }  // namespace player_test

@@ -9,6 +9,7 @@
 
 #include "platform/players/StreamRecorder.h"
 #include "tests/platform/players/PlayerTestSupport.h"
+#include "tests/support/WaitUntil.h"
 
 using namespace player_test;
 
@@ -101,8 +102,10 @@ TEST_F(PlayingPort, RecordingOpensInFfprobeWithTheStreamsCodec) {
         ASSERT_GT(recorded.size(), 0u);
         EXPECT_LT(recorded.size(), clip.size() - third + 1);
         EXPECT_TRUE(recorded[0] == 0 && recorded[1] == 0 && recorded[2] == 1) << c.codec;
-        std::string probed = RunCommand("ffprobe -v error -show_entries stream=codec_name "
-                                        "-of csv=p=0 '" + path + "' 2>/dev/null");
+        std::string probed = RunCommand(
+            "ffprobe -v error -show_entries stream=codec_name "
+            "-of csv=p=0 '" +
+            path + "' 2>/dev/null");
         EXPECT_NE(probed.find(c.codec), std::string::npos) << c.codec << ": " << probed;
     }
 }
@@ -128,7 +131,8 @@ TEST(RecordStart, AtTheParameterSets) {
         Bytes data;
         long start;
     } cases[] = {
-        {"program stream joined mid-picture", join({pack, video, slice, pack, video, sps, slice}), 16},
+        {"program stream joined mid-picture", join({pack, video, slice, pack, video, sps, slice}),
+         16},
         {"elementary H.264", join({slice, sps}), 5},
         {"elementary H.265", join({slice, vps}), 5},
         {"packs without parameter sets", join({pack, audio, pack, video, slice}), -1},
@@ -157,12 +161,15 @@ TEST_F(PlayingPort, ColourValuesChangeTheShownPicture) {
     } cases[] = {
         {"neutral", 64, 64, 64, 64,
          [](const Rgb& g, const Rgb& y) { return Near(g, kBars[0]) && Near(y, kBars[1]); }},
-        {"bright", 128, 64, 64, 64, [](const Rgb& g, const Rgb&) { return g.r > 240 && g.b > 240; }},
+        {"bright", 128, 64, 64, 64,
+         [](const Rgb& g, const Rgb&) { return g.r > 240 && g.b > 240; }},
         {"dark", 0, 64, 64, 64, [](const Rgb& g, const Rgb&) { return g.r < 80 && g.g < 80; }},
         {"flat contrast", 64, 0, 64, 64,
          [](const Rgb& g, const Rgb& y) { return std::abs(g.g - y.g) < 30 && g.r < 150; }},
         {"grey", 64, 64, 0, 64,
-         [](const Rgb&, const Rgb& y) { return std::abs(y.r - y.b) < 20 && std::abs(y.g - y.b) < 20; }},
+         [](const Rgb&, const Rgb& y) {
+             return std::abs(y.r - y.b) < 20 && std::abs(y.g - y.b) < 20;
+         }},
         {"hue half turn", 64, 64, 64, 128, [](const Rgb&, const Rgb& y) { return y.b > y.r + 60; }},
     };
     int port = 120;
@@ -177,9 +184,9 @@ TEST_F(PlayingPort, ColourValuesChangeTheShownPicture) {
         Feed(port, Clip::Ps264);
         CapturingSink::Picture p = sink_.Last();
         Rgb grey = p.At(kWidth / 14, kHeight / 3), yellow = p.At(3 * kWidth / 14, kHeight / 3);
-        EXPECT_TRUE(c.check(grey, yellow)) << c.name << ": grey " << grey.r << "," << grey.g
-                                           << "," << grey.b << " yellow " << yellow.r << ","
-                                           << yellow.g << "," << yellow.b;
+        EXPECT_TRUE(c.check(grey, yellow))
+            << c.name << ": grey " << grey.r << "," << grey.g << "," << grey.b << " yellow "
+            << yellow.r << "," << yellow.g << "," << yellow.b;
         Close(port);
     }
     ASSERT_EQ(H264_PLAY_OpenStream(port, nullptr, 0, 4096000), 1);
@@ -247,11 +254,15 @@ TEST_F(PlayingPort, OnScreenTextIsDrawnUntilDeleted) {
 TEST_F(PlayingPort, PauseAndStepsShowOnePictureAtATime) {
     for (int family = 0; family < 3; ++family) {
         const Family& f = kFamilies[family];
-        auto next = family == 0 ? H264_PLAY_NextFrame : family == 1 ? PLAY_OneByOne : PlayM4_OneByOne;
-        auto back = family == 0 ? H264_PLAY_PrevFrame
-                                : family == 1 ? PLAY_OneByOneBack : PlayM4_OneByOneBack;
-        auto waiting = family == 0 ? H264_PLAY_GetBufferValue
-                                   : family == 1 ? PLAY_GetBufferValue : PlayM4_GetBufferValue;
+        auto next = family == 0   ? H264_PLAY_NextFrame
+                    : family == 1 ? PLAY_OneByOne
+                                  : PlayM4_OneByOne;
+        auto back = family == 0   ? H264_PLAY_PrevFrame
+                    : family == 1 ? PLAY_OneByOneBack
+                                  : PlayM4_OneByOneBack;
+        auto waiting = family == 0   ? H264_PLAY_GetBufferValue
+                       : family == 1 ? PLAY_GetBufferValue
+                                     : PlayM4_GetBufferValue;
         const int port = 150;
         size_t base = sink_.Count();
         ASSERT_TRUE(OpenFamilyStream(f, port, PLAYER_STREAM_REALTIME));
@@ -287,8 +298,9 @@ TEST_F(PlayingPort, FilePlaysToItsEnd) {
     const int port = 160;
     ASSERT_EQ(H264_PLAY_OpenFile(port, "/nonexistent.mpg"), 0);
     ASSERT_EQ(H264_PLAY_OpenFile(port, ClipPath(Clip::Ps264).c_str()), 1);
-    ASSERT_EQ(H264_PLAY_SetFileRefCallBack(port, [](int, void* u) { ++static_cast<Calls*>(u)->refs; },
-                                           &calls), 1);
+    ASSERT_EQ(H264_PLAY_SetFileRefCallBack(
+                  port, [](int, void* u) { ++static_cast<Calls*>(u)->refs; }, &calls),
+              1);
     ASSERT_EQ(H264_PLAY_SetFileEndCallBack(
                   port, [](int, void* u) { static_cast<Calls*>(u)->ended.set_value(); }, &calls),
               1);
@@ -297,8 +309,7 @@ TEST_F(PlayingPort, FilePlaysToItsEnd) {
         ASSERT_EQ(H264_PLAY_Fast(port), 1);
     }
     EXPECT_EQ(H264_PLAY_Fast(port), 0) << "sixteen times is the limit";
-    ASSERT_EQ(calls.ended.get_future().wait_for(std::chrono::seconds(30)),
-              std::future_status::ready);
+    ASSERT_TRUE(sendral::test::WaitReady(calls.ended.get_future()));
     EXPECT_EQ(calls.refs, 1);
     EXPECT_EQ(sink_.Count(), static_cast<size_t>(kFrames));
     EXPECT_FLOAT_EQ(H264_PLAY_GetPlayPos(port), 1.0f);
@@ -333,7 +344,7 @@ TEST_F(PlayingPort, InfoFramesReachTheirCallback) {
     ASSERT_EQ(H264_PLAY_Play(port, window()), 1);
     FeedAll(kFamilies[0], port, clip);
     auto text = seen.text.get_future();
-    ASSERT_EQ(text.wait_for(std::chrono::seconds(30)), std::future_status::ready);
+    ASSERT_TRUE(sendral::test::WaitReady(text));
     EXPECT_EQ(text.get(), "GPS:30.5,114.2");
     EXPECT_TRUE(sink_.WaitFor(kFrames - 2));
     Close(port);
@@ -344,7 +355,8 @@ TEST_F(PlayingPort, InfoFramesReachTheirCallback) {
 TEST_F(PlayingPort, StreamHeaderOfThePlayM4Family) {
     PlayerStreamHeader ours{};
     ASSERT_EQ(PlayerMakeStreamHeader(&ours, PLAYER_CONTAINER_ANNEXB, PLAYER_VIDEO_H265,
-                                     PLAYER_AUDIO_NONE, kWidth, kHeight, 25), 1);
+                                     PLAYER_AUDIO_NONE, kWidth, kHeight, 25),
+              1);
     EXPECT_EQ(PlayerMakeStreamHeader(&ours, 9, PLAYER_VIDEO_H265, PLAYER_AUDIO_NONE, 0, 0, 0), 0);
     PlayerStreamHeader unknown = ours;
     unknown.container = 9;

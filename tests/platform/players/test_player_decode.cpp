@@ -47,14 +47,13 @@ TEST_P(DecodeTest, ShowsTheColourBarsOfTheClip) {
     EXPECT_EQ(f.closeStream(port), 1);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Kinds, DecodeTest,
-    ::testing::Values(DecodeCase{"PsH264ThroughH264Play", 0, Clip::Ps264},
-                      DecodeCase{"PsH265ThroughPlay", 1, Clip::Ps265},
-                      DecodeCase{"PsH264ThroughPlayM4", 2, Clip::Ps264},
-                      DecodeCase{"AnnexBH264ThroughPlay", 1, Clip::Es264},
-                      DecodeCase{"AnnexBH265ThroughH264Play", 0, Clip::Es265}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Kinds, DecodeTest,
+                         ::testing::Values(DecodeCase{"PsH264ThroughH264Play", 0, Clip::Ps264},
+                                           DecodeCase{"PsH265ThroughPlay", 1, Clip::Ps265},
+                                           DecodeCase{"PsH264ThroughPlayM4", 2, Clip::Ps264},
+                                           DecodeCase{"AnnexBH264ThroughPlay", 1, Clip::Es264},
+                                           DecodeCase{"AnnexBH265ThroughH264Play", 0, Clip::Es265}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 // The display callback gets YV12 pictures of the clip without any window.
 TEST(DisplayCallback, DeliversYv12PicturesWithTheirStamps) {
@@ -88,8 +87,7 @@ TEST(DisplayCallback, DeliversYv12PicturesWithTheirStamps) {
     FeedAll(kFamilies[0], port, ReadBytes(ClipPath(Clip::Ps264)));
     {
         std::unique_lock<std::mutex> lock(seen.mutex);
-        ASSERT_TRUE(seen.cv.wait_for(lock, std::chrono::seconds(30),
-                                     [&] { return seen.stamps.size() >= 10; }));
+        ASSERT_TRUE(sendral::test::WaitOn(seen.cv, lock, [&] { return seen.stamps.size() >= 10; }));
     }
     ASSERT_EQ(H264_PLAY_Stop(port), 1);
     ASSERT_EQ(H264_PLAY_CloseStream(port), 1);

@@ -12,6 +12,7 @@
 #include "sdk/core/CoreParts.h"
 #include "sdk/core/LogicMdl.h"
 #include "sdk/core/ProcessorBase.h"
+#include "tests/support/WaitUntil.h"
 
 namespace bustest {
 
@@ -153,17 +154,8 @@ inline void Pump(CLogicMdl& core) {
     }
 }
 
-// Polls until the condition holds or the limit passes; the test never waits longer than needed.
-inline bool WaitUntil(const std::function<bool()>& condition, int limitMs = 5000) {
-    auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(limitMs);
-    while (!condition()) {
-        if (std::chrono::steady_clock::now() > end) {
-            return false;
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    return true;
-}
+// Tests wait by the shared rule.
+using sendral::test::WaitUntil;
 
 inline LogicMsgBody Body(int32_t code, int32_t kind = kLogicRequest, int32_t seq = 0) {
     LogicMsgBody body;

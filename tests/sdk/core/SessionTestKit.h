@@ -19,6 +19,7 @@
 #include "sdk/core/Clock.h"
 #include "sdk/core/SessionTimings.h"
 #include "sdk/include/Sendral.h"
+#include "tests/support/WaitUntil.h"
 #include "tools/platform-sim/cms/SimCms.h"
 #include "tools/platform-sim/cms/SimSampleOrg.h"
 #include "tools/platform-sim/dms/SimDms.h"
@@ -26,7 +27,7 @@
 namespace sessiontest {
 
 // Every wait of these tests ends as soon as what it waits for is there.
-constexpr int kWaitMs = 10000;
+inline const int kWaitMs = sendral::test::WaitLimitMs();
 
 struct StatusEvent {
     int type;

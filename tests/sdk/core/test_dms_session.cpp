@@ -23,6 +23,7 @@
 #include "sdk/protocol/SyncPrimitives.h"
 #include "tests/sdk/core/BusTestKit.h"
 #include "tests/sdk/core/SessionTestKit.h"
+#include "tests/support/WaitUntil.h"
 
 using namespace sessiontest;
 
@@ -48,8 +49,7 @@ public:
     }
     bool WaitCount(size_t n) {
         std::unique_lock<std::mutex> lock(m_lock);
-        return m_changed.wait_for(lock, std::chrono::milliseconds(kWaitMs),
-                                  [&] { return m_seen.size() >= n; });
+        return sendral::test::WaitOn(m_changed, lock, [&] { return m_seen.size() >= n; });
     }
     std::vector<Delivery> Seen() {
         std::lock_guard<std::mutex> lock(m_lock);

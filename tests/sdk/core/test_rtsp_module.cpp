@@ -22,17 +22,10 @@ constexpr uint32_t kToken = 77;
 constexpr int64_t kRecordBegin = 1700000000;  // 2023-11-15 06:13:20 in CST-8
 constexpr uint32_t kKeyLow = 0x1234, kKeyHigh = 0x5;
 
-// Polls cond every millisecond until it holds; false after a guard time only a failure reaches.
+// Polls cond until it holds; false after the shared limit, which only a failure reaches.
 template <class Cond>
 bool Eventually(Cond cond) {
-    const auto guard = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    while (!cond()) {
-        if (std::chrono::steady_clock::now() > guard) {
-            return false;
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    return true;
+    return sendral::test::WaitUntil(cond);
 }
 
 // The session side: keeps the stream, cut into segments at the end marks.

@@ -12,6 +12,7 @@
 #include "sdk/core/DataStore.h"
 #include "sdk/core/SDKContext.h"
 #include "tests/sdk/core/BusTestKit.h"
+#include "tests/support/WaitUntil.h"
 
 using namespace bustest;
 
@@ -41,7 +42,11 @@ std::vector<ExportCase> CoreExports() {
         {"GetDevicesLen", [] { return P_Client_GetDevicesLen(); }},
         {"GetDevices", [] { return P_Client_GetDevices(buffer, sizeof buffer); }},
         {"GetDeviceCount", [] { return P_Client_GetDeviceCount(&word); }},
-        {"GetDeviceList", [] { word = 1; return P_Client_GetDeviceList(&device, &word); }},
+        {"GetDeviceList",
+         [] {
+             word = 1;
+             return P_Client_GetDeviceList(&device, &word);
+         }},
         {"GetChannelInfo", [] { return P_Client_GetChannelInfo("c", &channel); }},
         {"GetDeviceStatus", [] { return P_Client_GetDeviceStatus("d"); }},
         {"SetVisitType", [] { return P_Client_SetVisitType(1); }},
@@ -241,7 +246,7 @@ TEST_F(SdkFrame, ClearUpWakesACallThatStillWaits) {
     ASSERT_TRUE(WaitUntil([&] { return parts.Get(kModulePtz)->Requests().size() == 1; }));
     core.reset();
     EXPECT_EQ(P_Client_ClearUp(), 0);
-    ASSERT_EQ(waiting.wait_for(std::chrono::seconds(5)), std::future_status::ready);
+    ASSERT_TRUE(sendral::test::WaitReady(waiting));
     EXPECT_FALSE(waiting.get());
 }
 

@@ -20,6 +20,7 @@
 #include "sdk/core/SDKContext.h"
 #include "sdk/media/RealMonitorProcessor.h"
 #include "sdk/protocol/CYQCmsMediaMessages.h"
+#include "tests/support/WaitUntil.h"
 #include "tools/platform-sim/media/SimMediaServer.h"
 
 namespace liverig {
@@ -32,10 +33,12 @@ inline std::string OrganizationXml() {
                std::to_string(n) + "\" title=\"Cam" + std::to_string(n) + "\" camera=\"1\" />";
     };
     return "<?xml version=\"1.0\" encoding=\"UTF-8\" ?>\n<Organization grade=\"1\" id=\"1\">"
-           "<Device id=\"bus-01\" type=\"device.type.NVS\" model=\"m\" desc=\"\" ip=\"127.0.0.1\" title=\"Bus 01\" "
+           "<Device id=\"bus-01\" type=\"device.type.NVS\" model=\"m\" desc=\"\" ip=\"127.0.0.1\" "
+           "title=\"Bus 01\" "
            "channel=\"3\" manufacturer=\"xiongmai\" rights=\"9001:1,2,3\">" +
            channel(1, "bus-01") + channel(2, "bus-01") + channel(3, "bus-01") +
-           "</Device><Device id=\"hik-01\" type=\"device.type.NVS\" model=\"m\" desc=\"\" ip=\"127.0.0.1\" "
+           "</Device><Device id=\"hik-01\" type=\"device.type.NVS\" model=\"m\" desc=\"\" "
+           "ip=\"127.0.0.1\" "
            "title=\"Hik\" channel=\"1\" manufacturer=\"hik\" rights=\"9001:1\">" +
            channel(1, "hik-01") + "</Device></Organization>";
 }
@@ -173,8 +176,8 @@ private:
     void Record(std::vector<Seen>& into, const LogicMsg& msg) {
         {
             std::lock_guard<std::mutex> lock(m_lock);
-            into.push_back({msg.body.code, msg.body.result, msg.body.w[0], msg.body.W64(4),
-                            msg.body.textA});
+            into.push_back(
+                {msg.body.code, msg.body.result, msg.body.w[0], msg.body.W64(4), msg.body.textA});
         }
         m_changed.notify_all();
     }
@@ -185,7 +188,7 @@ private:
     bool WaitFor(const std::function<bool()>& done) {
         std::unique_lock<std::mutex> lock(m_lock);
         // A guard against a hang, not a pace the test waits out.
-        return m_changed.wait_for(lock, std::chrono::seconds(20), done);
+        return sendral::test::WaitOn(m_changed, lock, done);
     }
 
     CProcessorBase* m_live = nullptr;

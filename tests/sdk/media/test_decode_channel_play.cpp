@@ -12,6 +12,7 @@
 #include "sdk/media/DecodeChannel.h"
 #include "sdk/media/DecodeChannelPool.h"
 #include "tests/platform/players/PlayerTestSupport.h"
+#include "tests/support/WaitUntil.h"
 
 using namespace player_test;
 
@@ -67,7 +68,7 @@ struct FrameCollector {
     }
     bool WaitFor(int n) {
         std::unique_lock<std::mutex> lock(mutex);
-        return arrived.wait_for(lock, std::chrono::seconds(30), [&] { return count >= n; });
+        return sendral::test::WaitOn(arrived, lock, [&] { return count >= n; });
     }
 };
 

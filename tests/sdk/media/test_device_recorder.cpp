@@ -14,11 +14,12 @@
 #include "sdk/media/DHDeviceVisitor.h"
 #include "sdk/media/DeviceSerialPost.h"
 #include "sdk/media/DeviceVisitorMgr.h"
+#include "tests/support/WaitUntil.h"
 #include "tools/platform-sim/recorder/SimRecorder.h"
 
 namespace {
 
-constexpr int kWaitMs = 10000;
+const int kWaitMs = sendral::test::WaitLimitMs();
 
 // Waits on a condition that callbacks fulfil; never sleeps a fixed time.
 class Waiter {
@@ -32,7 +33,7 @@ public:
     template <class Pred>
     bool WaitFor(Pred pred) {
         std::unique_lock<std::mutex> lock(m_mutex);
-        return m_cv.wait_for(lock, std::chrono::milliseconds(kWaitMs), pred);
+        return sendral::test::WaitOn(m_cv, lock, pred);
     }
 
 private:

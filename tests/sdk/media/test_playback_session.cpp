@@ -1,8 +1,8 @@
 // A playback session on its own: the events it raises while playing into a real decode channel
 // and while saving, the stream header of type 2 in a saved file, seeks, and a full disk.
 
-#include <gtest/gtest.h>
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <unistd.h>
 
 #include <condition_variable>
@@ -14,6 +14,7 @@
 #include "sdk/media/DecodeChannelPool.h"
 #include "sdk/media/PlaybackSession.h"
 #include "tests/platform/players/PlayerTestSupport.h"
+#include "tests/support/WaitUntil.h"
 #include "tests/tools/platform-sim/media/MediaTestSupport.h"
 
 namespace {
@@ -39,14 +40,13 @@ public:
     }
     bool WaitFlow(size_t count) {
         std::unique_lock<std::mutex> lock(m_lock);
-        return m_changed.wait_for(lock, std::chrono::seconds(10),
-                                  [&] { return m_flow.size() >= count; });
+        return sendral::test::WaitOn(m_changed, lock, [&] { return m_flow.size() >= count; });
     }
     int OnUploadData(int32_t, const char*, int) override { return 0; }
 
     bool WaitFor(int event) {
         std::unique_lock<std::mutex> lock(m_lock);
-        return m_changed.wait_for(lock, std::chrono::seconds(10), [&] { return HasLocked(event); });
+        return sendral::test::WaitOn(m_changed, lock, [&] { return HasLocked(event); });
     }
     bool Has(int event) {
         std::lock_guard<std::mutex> lock(m_lock);

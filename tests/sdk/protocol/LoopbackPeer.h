@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <string>
+#include "tests/support/WaitUntil.h"
 
 class LoopbackPeer {
 public:
@@ -91,7 +92,7 @@ public:
     }
 
 private:
-    static constexpr int kWaitMs = 10000;
+    static inline const int kWaitMs = sendral::test::WaitLimitMs();
     int m_listen = -1;
     int m_conn = -1;
     int m_port = 0;

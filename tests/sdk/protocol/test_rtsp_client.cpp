@@ -79,7 +79,7 @@ protected:
     // Writes one receive's worth of bytes and polls until the client has read them all.
     void Deliver(const std::string& bytes) {
         peer.Write(bytes);
-        const auto guard = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        const auto guard = std::chrono::steady_clock::now() + sendral::test::WaitLimit();
         int queued = 1;
         while (queued > 0 && std::chrono::steady_clock::now() < guard) {
             client->Poll();
@@ -90,7 +90,7 @@ protected:
     // Polls until cond holds (bounded by a guard time that only a failure reaches).
     template <class Cond>
     bool PollUntil(Cond cond) {
-        const auto guard = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        const auto guard = std::chrono::steady_clock::now() + sendral::test::WaitLimit();
         while (!cond() && std::chrono::steady_clock::now() < guard) {
             client->Poll();
         }
@@ -393,7 +393,7 @@ TEST_F(RTSPClientTest, SendsFromAnotherThreadWhilePolling) {
         expected += Frame(0, std::to_string(i % 10));
     }
     std::string got;
-    const auto guard = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    const auto guard = std::chrono::steady_clock::now() + sendral::test::WaitLimit();
     while (got.size() < expected.size() && std::chrono::steady_clock::now() < guard) {
         client->Poll();
         int pending = 0;

@@ -7,6 +7,7 @@
 #include <thread>
 
 #include "sdk/protocol/ThreadBase.h"
+#include "tests/support/WaitUntil.h"
 
 namespace {
 
@@ -45,14 +46,7 @@ public:
 // Waits (bounded) for a condition that another thread makes true.
 template <typename Pred>
 bool Eventually(Pred pred) {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    while (!pred()) {
-        if (std::chrono::steady_clock::now() > deadline) {
-            return false;
-        }
-        std::this_thread::yield();
-    }
-    return true;
+    return sendral::test::WaitUntil(pred);
 }
 
 TEST(ThreadBase, StopOnNeverStartedReturnsAtOnce) {

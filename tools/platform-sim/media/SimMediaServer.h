@@ -118,7 +118,7 @@ public:
     int Accepted() const;     // ever accepted
     size_t FramesSent() const;
     // Waits until condition holds, checking after every recorded event; false after timeoutMs.
-    bool WaitUntil(const std::function<bool()>& condition, int timeoutMs = 10000) const;
+    bool WaitUntil(const std::function<bool()>& condition, int timeoutMs = 30000) const;
 
     struct Connection;
     struct StreamEntry;

@@ -132,7 +132,7 @@ public:
     int RunningStreams() const;
     int Connections() const;  // open client connections
     // Waits until `condition` holds, checking after every logged event; false after timeoutMs.
-    bool WaitUntil(const std::function<bool()>& condition, int timeoutMs = 10000) const;
+    bool WaitUntil(const std::function<bool()>& condition, int timeoutMs = 30000) const;
 
     struct Connection;
     struct StreamState;

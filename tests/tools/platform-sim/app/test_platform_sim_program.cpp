@@ -22,12 +22,13 @@
 #include "sdk/core/Clock.h"
 #include "sdk/core/SessionTimings.h"
 #include "sdk/include/Sendral.h"
+#include "tests/support/WaitUntil.h"
 
 extern char** environ;
 
 namespace {
 
-constexpr int kWaitMs = 10000;
+const int kWaitMs = sendral::test::WaitLimitMs();
 
 // The program, started with its output on a pipe; killed and reaped when the test ends.
 class SimProgram {
@@ -124,8 +125,7 @@ struct Grants {
     }
     bool WaitFor(size_t count) {
         std::unique_lock<std::mutex> l(lock);
-        return changed.wait_for(l, std::chrono::milliseconds(kWaitMs),
-                                [&] { return granted.size() >= count; });
+        return sendral::test::WaitOn(changed, l, [&] { return granted.size() >= count; });
     }
     std::mutex lock;
     std::condition_variable changed;

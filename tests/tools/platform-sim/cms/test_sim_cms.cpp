@@ -14,12 +14,13 @@
 
 #include "sdk/protocol/CYQCmsSessionMessages.h"
 #include "sdk/protocol/CYQOperationList.h"
+#include "tests/support/WaitUntil.h"
 #include "tools/platform-sim/cms/SimCms.h"
 #include "tools/platform-sim/cms/SimSampleOrg.h"
 
 namespace {
 
-constexpr int kWaitMs = 5000;
+const int kWaitMs = sendral::test::WaitLimitMs();
 
 class RawClient {
 public:
