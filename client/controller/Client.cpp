@@ -16,6 +16,7 @@
 #include "client/foundation/ErrorMessager.h"
 #include "client/foundation/InitLanguage.h"
 #include "client/foundation/WireText.h"
+#include "common/xml/CruiseConfig.h"
 #include "common/xml/OrganizationTree.h"
 
 CClient* CClient::instance_ = nullptr;
@@ -26,6 +27,8 @@ std::atomic<bool> g_running{false};
 // The controller's poll of downloads and play positions.
 constexpr int kWorkerTimerMs = 500;
 constexpr int kPresetRows = 254;
+// The live recordings' split check.
+constexpr int kRecordCheckMs = 15000;
 // The login wait handed to the SDK (which does not read it).
 constexpr int kLoginWaitMs = 5000;
 // The largest organisation text the controller asks for.
@@ -81,6 +84,9 @@ CClient::CClient(QObject* parent) : QObject(parent) {
     connect(this, &CClient::parseGPS, this, &CClient::onParseGPS);
     connect(d_, &CClientPrivate::updatePrePoint, this, &CClient::GetPrePonitData);
     connect(d_, &CClientPrivate::captureFinished, this, &CClient::onOpenPicture);
+    cruiseConfig_ = std::make_unique<XMLCruiseConfigParser>();
+    liveRecordCheck_.setInterval(kRecordCheckMs);
+    connect(&liveRecordCheck_, &QTimer::timeout, this, &CClient::onCheckRecode);
     loadLocalSettings();
     deviceManager_->context().defaultFluency = settings_.defaultFluency;
 }

@@ -7,8 +7,10 @@
 #include <QStandardItemModel>
 #include <QString>
 #include <QStringList>
+#include <QTimer>
 
 #include <functional>
+#include <memory>
 
 #include "client/controller/ClientGps.h"
 #include "client/controller/LocalSettings.h"
@@ -17,7 +19,9 @@
 class CClientPrivate;
 class CDeviceManager;
 class CDevice;
+class CPlayWndInfo;
 class CYQOrganization;
+class XMLCruiseConfigParser;
 
 // The desktop client's one controller between the pages and the SDK: every P_Client_* call of
 // the user interface is made by one of its methods, and every SDK notification reaches the
@@ -32,6 +36,8 @@ public:
     static constexpr int kRestartExitCode = 773;
 
     static CClient* instance();
+    // The controller when one exists, else null (never creates one).
+    static CClient* existing() { return instance_; }
     static void release();
     // True between init() and clearUp().
     static bool isRunning();
@@ -65,6 +71,24 @@ public:
     QStandardItemModel* getAlarmDeviceModel() { return &treeModels_[2]; }
     QStandardItemModel* getPresetModel() { return &presetModel_; }
     QStandardItemModel* getCruiseModel() { return &cruiseModel_; }
+    // The "CruiseConfig" document of the channel read last.
+    XMLCruiseConfigParser* getCruiseConfig() { return cruiseConfig_.get(); }
+
+    // Live video in the wall's windows by index (the page registered as "MonitorWnd").
+    void openVideoByIndex(int index, const QString& id, int stream, int openType);
+    void closeVideoByIndex(int index);
+
+    // Window actions (GUI thread; SDK failures reach the operator through the error messager).
+    bool adjustColor(HWND window, int brightness, int contrast, int saturation, int hue);
+    void ptzControl(QString id, int command, int value);
+    void ptzControlEx(const QString& channelId, int command, int p1, int p2, int p3);
+    void getPTZTourData(const QString& channelId);
+    void closePlaybackSound(HWND window);
+    // Interval of the live recordings' split check (15000 ms; tests shorten it).
+    void setRecordCheckInterval(int ms) { liveRecordCheck_.setInterval(ms); }
+    // A by-time playback of the channel in the window; the play id or the SDK's negative code.
+    int startPlaybackByTime(HWND window, const char* channelId, int source, int recordType,
+                            P_Client_TIME begin, P_Client_TIME end);
 
     // Local settings (Config.ini, sound.ini, tempConfig in the application folder).
     LocalSettings* localSettings() { return &settings_; }
@@ -143,7 +167,9 @@ public slots:
     void updateDeviceInfo();
 
     // Filled by live video, window actions, reconnect, GPS and playback.
-    void onOpenVideo(HWND window, QString channelId, int stream, int openType, QString text);
+    void onOpenVideo(HWND window, QString channelId, int stream = 1, int openType = 1,
+                     QString text = QString());
+    void onOpenVideo(HWND window, QString deviceId, uint channelNumber, int stream, int openType);
     int onCloseVideo(HWND window);
     void onCloseVideo(QString channelId);
     void onCloseVideo(QModelIndex index);
@@ -159,6 +185,20 @@ public slots:
     void onMonitorPlan(QString name);
     void GetPrePonitData(QString channelId);
     void onOpenPicture(QString file);
+    int onOpenSound(HWND window);
+    void onCloseSound(HWND window);
+    void onTalk(QString deviceId);
+    void onTalk(HWND window);
+    void onCapture(HWND window);
+    void onStartLocalRecord(HWND window);
+    void onStopLocalRecord(HWND window);
+    void onOSD(HWND window);
+    void onOSDText(HWND window, QString text);
+    void onPlayMode(HWND window, int fluency);
+    // Splits the live recordings that ran for the record split interval.
+    void onCheckRecode();
+    // The render window is gone: its live session is closed and its records forgotten.
+    void onWindowDestroyed(HWND window);
     // Kind 1: the position of a played-back recording (setPlayBackGps); else a live upload text
     // (the device keeps the fix; setGPS).
     void onParseGPS(QString deviceId, QByteArray data, long length, int kind = 0);
@@ -185,8 +225,21 @@ private:
 
     friend class CClientPrivate;
 
+    // Steps 7 to 9 of an open: the SDK's live session, registered in the window's record.
+    void connectLive(HWND window, const QString& id, int stream, int openType, CPlayWndInfo* info,
+                     bool reportFailure);
+    // Unregisters the record's live handle and takes it off the open counters.
+    int releaseLiveHandle(CPlayWndInfo* info);
+    // The time of file names and recording starts (the injected clock, else now).
+    QDateTime now() const;
+    // Picture or record file of the window's channel: folder, escaped names, "_", time, suffix.
+    QString channelFilePath(const QString& folder, const QString& channelId,
+                            const QString& suffix) const;
+
     QStandardItemModel presetModel_;
     QStandardItemModel cruiseModel_;
+    std::unique_ptr<XMLCruiseConfigParser> cruiseConfig_;
+    QTimer liveRecordCheck_;
     CDeviceManager* deviceManager_ = nullptr;  // owned
     QStandardItemModel treeModels_[3];
     AlarmSoundMap alarmSounds_;

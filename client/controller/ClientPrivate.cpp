@@ -167,6 +167,8 @@ void CClientPrivate::dispatchStatus(const StatusMessage& m) {
             break;
         case P_CLIENT_STATUS_LIVE:
             if (m.param == 0) {
+                // The progress text over the window is cleared before the window is opened.
+                onOpenVideoResult(m.value, 0);
                 emit videoOpened(m.value);
             } else if (m.param == 1) {
                 emit q_->videoClosed(QString(), static_cast<HWND>(const_cast<void*>(m.handle)));
@@ -288,9 +290,6 @@ void CClientPrivate::onRestartApp(int code) {
     announceSystemLog(QString(), reason);
 }
 
-// Live video, reconnect and playback restarts fill these.
-void CClientPrivate::onOpenVideoResult(int, int) {}
-void CClientPrivate::onVideoException(int, QString) {}
-void CClientPrivate::onPlayBackClosed(int) {}
+// E-map and grant results fill these.
 void CClientPrivate::onGetEmapResult(int, QString) {}
 void CClientPrivate::onGrantResult(int, QString, int) {}

@@ -23,3 +23,7 @@ void registerObject(const QString& name, QObject* object) {
 QObject* findObject(const QString& name) {
     return objects().value(name);
 }
+
+void clearObjects() {
+    objects().clear();
+}

@@ -13,3 +13,5 @@ class QObject;
 void registerObject(const QString& name, QObject* object);
 // The object of that name, or null.
 QObject* findObject(const QString& name);
+// Forgets every entry (tests start each case with an empty registry).
+void clearObjects();

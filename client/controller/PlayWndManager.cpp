@@ -1,25 +1,44 @@
 #include "client/controller/PlayWndManager.h"
 
+#include <QDebug>
+#include <QGuiApplication>
 #include <QMutexLocker>
+#include <QWindow>
 
+#include "client/controller/Client.h"
 #include "client/controller/DeviceManager.h"
+#include "client/controller/WallAccess.h"
 #include "client/widgets/ItemRoles.h"
 
 CPlayWndManager* CPlayWndManager::instance_ = nullptr;
 
-CPlayWndInfo::CPlayWndInfo(int number) : index(number) {
-    reset();
+namespace {
+
+// Download state words of a state record.
+bool isDownloadState(const PlaybackFileList* record) {
+    return record && (record->state == 3 || record->state == 4);
 }
 
-void CPlayWndInfo::reset() {
-    state = Idle;
-    playing = 0;
-    openType = 0;
-    stream = 1;
-    channelId.clear();
-    videoParams = nullptr;
-    playHandle = 0;
+void clearPlaybackLink(const QString& channelId) {
+    if (CChannel* channel = findChannel(channelId)) {
+        channel->playbackHandle = 0;
+        channel->playbackWindow = nullptr;
+        channel->playbackState = nullptr;
+    }
 }
+
+// The native window behind the handle, when this process has one (the render frame of a video
+// window); it is asked without creating any window.
+QWindow* nativeWindowOf(HWND handle) {
+    for (QWindow* window : QGuiApplication::allWindows()) {
+        if (window->handle() && reinterpret_cast<HWND>(window->winId()) == handle) {
+            return window;
+        }
+    }
+    return nullptr;
+}
+
+}  // namespace
 
 CPlayWndManager* CPlayWndManager::instance() {
     if (!instance_) {
@@ -36,6 +55,14 @@ void CPlayWndManager::release() {
 CPlayWndManager::CPlayWndManager() = default;
 
 CPlayWndManager::~CPlayWndManager() {
+    // The records' resets must not reach the queue while it goes.
+    for (const QMap<HWND, CPlayWndInfo*>* map :
+         {&liveWindows_, &alarmWindows_, &playbackWindows_}) {
+        for (CPlayWndInfo* info : *map) {
+            info->reconnectItem = nullptr;
+        }
+    }
+    qDeleteAll(downloadRecords_);
     qDeleteAll(liveWindows_);
     qDeleteAll(playbackWindows_);
     qDeleteAll(alarmWindows_);
@@ -57,27 +84,37 @@ CPlayWndInfo* CPlayWndManager::getWndInfo(HWND window) {
     if (CPlayWndInfo* info = liveWindows_.value(window)) {
         return info;
     }
-    auto* info = new CPlayWndInfo(liveWindows_.size());
-    info->window = window;
-    liveWindows_.insert(window, info);
-    return info;
+    return recordIn(liveWindows_, window);
 }
 
-namespace {
-
-CPlayWndInfo* recordIn(QMap<HWND, CPlayWndInfo*>& map, HWND window) {
+CPlayWndInfo* CPlayWndManager::recordIn(QMap<HWND, CPlayWndInfo*>& map, HWND window) {
     if (!window) {
         return nullptr;
     }
-    CPlayWndInfo*& info = map[window];
-    if (!info) {
-        info = new CPlayWndInfo(map.size() - 1);
-        info->window = window;
+    if (CPlayWndInfo* info = map.value(window)) {
+        return info;
     }
+    auto* info = new CPlayWndInfo(map.size());
+    info->window = window;
+    map.insert(window, info);
+    watchWindow(window);
     return info;
 }
 
-}  // namespace
+void CPlayWndManager::watchWindow(HWND window) {
+    QWindow* native = nativeWindowOf(window);
+    if (!native) {
+        return;
+    }
+    // The watcher dies with the registry, and the connection with it.
+    QObject::connect(native, &QObject::destroyed, &watcher_, [window] {
+        if (CClient* client = CClient::existing()) {
+            client->onWindowDestroyed(window);
+        } else if (instance_) {
+            instance_->forgetWindow(window);
+        }
+    });
+}
 
 CPlayWndInfo* CPlayWndManager::getAlarmWndInfo(HWND window) {
     return recordIn(alarmWindows_, window);
@@ -85,6 +122,16 @@ CPlayWndInfo* CPlayWndManager::getAlarmWndInfo(HWND window) {
 
 CPlayWndInfo* CPlayWndManager::getPlaybackWndInfo(HWND window) {
     return recordIn(playbackWindows_, window);
+}
+
+CPlayWndInfo* CPlayWndManager::getWndInfoByIndex(int index) {
+    HWND window = wallWindowHandle(QStringLiteral("MonitorWnd"), index);
+    return window ? getWndInfo(window) : nullptr;
+}
+
+CPlayWndInfo* CPlayWndManager::getAlarmWndInfoByIndex(int index) {
+    HWND window = wallWindowHandle(QStringLiteral("AlarmWnd"), index);
+    return window ? getAlarmWndInfo(window) : nullptr;
 }
 
 void CPlayWndManager::addPlayHandle(int handle, const QString& channelId, CPlayWndInfo* info) {
@@ -126,6 +173,167 @@ CPlayWndInfo* CPlayWndManager::liveHandleInfo(int handle) const {
 HWND CPlayWndManager::playbackWindow(int handle) const {
     CPlayWndInfo* info = playbackHandles_.value(handle);
     return info ? info->window : nullptr;
+}
+
+void CPlayWndManager::addPlaybackHandle(int handle, const QString& channelId, CPlayWndInfo* info) {
+    if (!info) {
+        return;
+    }
+    info->playHandle = handle;
+    info->channelId = channelId;
+    playbackHandles_.insert(handle, info);
+    if (!playbackChannelWindows_.contains(channelId, info)) {
+        playbackChannelWindows_.insert(channelId, info);
+    }
+    info->pbs.handle = handle;
+    playbackChannelHandles_.insert(channelId, handle);
+    playbackStates_.insert(handle, &info->pbs);
+    if (CChannel* channel = findChannel(channelId)) {
+        channel->playbackHandle = handle;
+        channel->playbackWindow = info->window;
+        channel->playbackState = &info->pbs;
+    }
+}
+
+void CPlayWndManager::addDownloadHandle(int handle, const QString& channelId,
+                                        PlaybackFileList* record) {
+    if (!record) {
+        return;
+    }
+    record->handle = handle;
+    downloadRecords_.insert(record);
+    playbackChannelHandles_.insert(channelId, handle);
+    playbackStates_.insert(handle, record);
+    if (CChannel* channel = findChannel(channelId)) {
+        channel->playbackHandle = handle;
+        channel->playbackWindow = nullptr;
+        channel->playbackState = record;
+    }
+}
+
+void CPlayWndManager::endPlaybackOf(CPlayWndInfo* info) {
+    if (playbackHandles_.values().contains(info)) {
+        info->resetPlayback();
+        return;
+    }
+    playbackChannelWindows_.remove(info->channelId, info);
+    clearPlaybackLink(info->channelId);
+    info->reset();
+}
+
+void CPlayWndManager::removePlaybackMap(int handle) {
+    CPlayWndInfo* info = playbackHandles_.value(handle);
+    PlaybackFileList* record = playbackStates_.value(handle);
+    if (info) {
+        playbackChannelHandles_.remove(info->channelId, handle);
+        writeClientLog(QStringLiteral("removePlaybackMap() by handle, nHandle = %1").arg(handle));
+        playbackHandles_.remove(handle);
+        // The state entry points into the record: it ends with the playback.
+        playbackStates_.remove(handle);
+        endPlaybackOf(info);
+        return;
+    }
+    if (!isDownloadState(record)) {
+        qDebug() << "PlayBackStatusError!";
+        return;
+    }
+    QString channelId;
+    for (auto it = playbackChannelHandles_.begin(); it != playbackChannelHandles_.end(); ++it) {
+        if (it.value() == handle) {
+            channelId = it.key();
+            playbackChannelHandles_.erase(it);
+            break;
+        }
+    }
+    playbackStates_.remove(handle);
+    downloadRecords_.remove(record);
+    delete record;
+    clearPlaybackLink(channelId);
+}
+
+void CPlayWndManager::removePlaybackMap(const QString& channelId) {
+    if (CPlayWndInfo* info = playbackChannelWindows_.value(channelId)) {
+        const int handle = info->playHandle;
+        writeClientLog(
+            QStringLiteral("removePlaybackMap() by channelid, nHandle = %1").arg(handle));
+        playbackHandles_.remove(handle);
+        playbackStates_.remove(handle);
+        endPlaybackOf(info);
+    } else if (playbackChannelHandles_.contains(channelId)) {
+        const int handle = playbackChannelHandles_.value(channelId);
+        PlaybackFileList* record = playbackStates_.value(handle);
+        if (!isDownloadState(record)) {
+            qDebug() << "PlayBackStatusError!";
+        } else {
+            playbackStates_.remove(handle);
+            downloadRecords_.remove(record);
+            delete record;
+        }
+    }
+    playbackChannelHandles_.remove(channelId);
+}
+
+void CPlayWndManager::forgetRecord(CPlayWndInfo* info) {
+    for (auto it = liveHandles_.begin(); it != liveHandles_.end();) {
+        if (it.value() != info) {
+            ++it;
+            continue;
+        }
+        const int handle = it.key();
+        if (CChannel* channel = getChannel(liveHandleChannels_.value(handle))) {
+            channel->removePlayHandle(handle);
+        }
+        liveHandleChannels_.remove(handle);
+        it = liveHandles_.erase(it);
+    }
+    for (auto it = playbackHandles_.begin(); it != playbackHandles_.end();) {
+        if (it.value() != info) {
+            ++it;
+            continue;
+        }
+        playbackChannelHandles_.remove(info->channelId, it.key());
+        playbackStates_.remove(it.key());
+        it = playbackHandles_.erase(it);
+    }
+    for (auto it = playbackChannelWindows_.begin(); it != playbackChannelWindows_.end();) {
+        it = it.value() == info ? playbackChannelWindows_.erase(it) : std::next(it);
+    }
+    if (CChannel* channel = findChannel(info->channelId)) {
+        if (channel->playbackWindow == info->window && channel->playbackWindow) {
+            channel->playbackHandle = 0;
+            channel->playbackWindow = nullptr;
+            channel->playbackState = nullptr;
+        }
+    }
+    info->reconnectItem = nullptr;  // the queue's items of the window go below
+    delete info;
+}
+
+void CPlayWndManager::forgetWindow(HWND window) {
+    if (!window) {
+        return;
+    }
+    for (QMap<HWND, CPlayWndInfo*>* map : {&liveWindows_, &alarmWindows_, &playbackWindows_}) {
+        if (CPlayWndInfo* info = map->take(window)) {
+            forgetRecord(info);
+        }
+    }
+    {
+        QMutexLocker lock(&reconnectLock_);
+        for (auto it = reconnectQueue_.begin(); it != reconnectQueue_.end();) {
+            if ((*it)->window == window) {
+                delete *it;
+                it = reconnectQueue_.erase(it);
+            } else {
+                ++it;
+            }
+        }
+    }
+    for (HWND* shared : {&activeWindow, &liveSoundWindow, &playbackSoundWindow}) {
+        if (*shared == window) {
+            *shared = nullptr;
+        }
+    }
 }
 
 CChannel* CPlayWndManager::getChannel(const QString& id) const {

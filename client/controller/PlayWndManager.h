@@ -2,7 +2,10 @@
 
 #include <QList>
 #include <QMap>
+#include <QMultiMap>
 #include <QMutex>
+#include <QObject>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 
@@ -12,6 +15,12 @@
 
 class CChannel;
 
+// The intervals of the window records' recovery loops; tests shorten them.
+struct PlayWindowIntervals {
+    int reconnectTickMs = 1000;  // one step of the reconnect countdown
+    int offlineTickMs = 1500;    // one step of the offline wait
+};
+
 // The process-wide registry of play windows: each live, alarm and playback window's record,
 // the SDK's live and playback play handles mapped to records and channel ids, the small shared
 // state of the video pages, and the pool of log records. Created on first use; GUI thread, except
@@ -19,6 +28,8 @@ class CChannel;
 class CPlayWndManager {
 public:
     static CPlayWndManager* instance();
+    // The registry when it exists, else null (never creates it).
+    static CPlayWndManager* existing() { return instance_; }
     // Deletes the registry and every window record.
     static void release();
 
@@ -31,6 +42,10 @@ public:
     // The alarm and playback windows' records, created when missing; null for a null window.
     CPlayWndInfo* getAlarmWndInfo(HWND window);
     CPlayWndInfo* getPlaybackWndInfo(HWND window);
+    // The record of the window at that index of the live wall's first page ("MonitorWnd") or of
+    // the alarm dialog's wall ("AlarmWnd"); null when there is none.
+    CPlayWndInfo* getWndInfoByIndex(int index);
+    CPlayWndInfo* getAlarmWndInfoByIndex(int index);
 
     // A live session started in the record's window / ended. removePlayHandle returns the
     // number of channel entries removed (0 when the handle was not registered).
@@ -40,6 +55,24 @@ public:
     CPlayWndInfo* liveHandleInfo(int handle) const;
     // The window of a running playback, or null.
     HWND playbackWindow(int handle) const;
+    // The running live sessions (a copy) and every live window's record.
+    QMap<int, CPlayWndInfo*> liveHandles() const { return liveHandles_; }
+    const QMap<HWND, CPlayWndInfo*>& liveWindows() const { return liveWindows_; }
+    const QMap<HWND, CPlayWndInfo*>& playbackWindows() const { return playbackWindows_; }
+
+    // A playback or download started on a channel; removal by handle or by channel (see the
+    // definitions for what each takes out).
+    void addPlaybackHandle(int handle, const QString& channelId, CPlayWndInfo* info);
+    void addDownloadHandle(int handle, const QString& channelId, PlaybackFileList* record);
+    void removePlaybackMap(int handle);
+    void removePlaybackMap(const QString& channelId);
+    // The record of a running playback, or null; the state record of a playback or download.
+    CPlayWndInfo* playbackHandleInfo(int handle) const { return playbackHandles_.value(handle); }
+    PlaybackFileList* playbackState(int handle) const { return playbackStates_.value(handle); }
+
+    // A render window was destroyed: its records and every registry entry of them go (its id
+    // may come back for a new window, which must start clean).
+    void forgetWindow(HWND window);
 
     // The channel of a channel id; a single-node device id gives its channel 0.
     CChannel* getChannel(const QString& id) const;
@@ -79,18 +112,32 @@ public:
     int ptzSpeed = 5;
     HWND playbackSoundWindow = nullptr;
     QString centredDevice;
+    PlayWindowIntervals intervals;
 
 private:
     CPlayWndManager();
     ~CPlayWndManager();
+    // The map's record of the window, created (and its native window watched) when missing.
+    CPlayWndInfo* recordIn(QMap<HWND, CPlayWndInfo*>& map, HWND window);
+    void watchWindow(HWND window);
+    // The playback of the record ended: a full reset unless another handle still maps to it.
+    void endPlaybackOf(CPlayWndInfo* info);
+    void forgetRecord(CPlayWndInfo* info);
+
+    QObject watcher_;  // context of the native-window watches
 
     QMap<HWND, CPlayWndInfo*> liveWindows_;  // owned
     QMap<int, CPlayWndInfo*> liveHandles_;
     QMap<int, QString> liveHandleChannels_;
     QMap<HWND, CPlayWndInfo*> playbackWindows_;  // owned
     QMap<int, CPlayWndInfo*> playbackHandles_;
-    QMap<HWND, CPlayWndInfo*> alarmWindows_;  // owned
-    QList<ReconnectItem*> reconnectQueue_;    // owned
+    QMultiMap<QString, CPlayWndInfo*> playbackChannelWindows_;
+    QMultiMap<QString, int> playbackChannelHandles_;
+    // A playback's record inside its window record, or a download's own (owned).
+    QMap<int, PlaybackFileList*> playbackStates_;
+    QSet<PlaybackFileList*> downloadRecords_;  // owned: the downloads' own records
+    QMap<HWND, CPlayWndInfo*> alarmWindows_;   // owned
+    QList<ReconnectItem*> reconnectQueue_;     // owned
     QMutex reconnectLock_;
     QStringList gpsUploadDevices_;
     QMap<int, LogInfo*> logInfos_;  // owned

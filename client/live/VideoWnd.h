@@ -41,7 +41,7 @@ public:
     // until one is given.
     void SetMultiPageOption(std::function<bool()> option);
 
-    void* GetWndHandle(int index) const;
+    Q_INVOKABLE void* GetWndHandle(int index) const;
     void* GetHandleAt(int index) const { return GetWndHandle(index); }
     void* GetOrCreateWnd(int index);
     int GetWndIndex(void* hwnd) const;
@@ -53,7 +53,7 @@ public:
     CVideoWindow* GetPage(int page) const;
     int GetPageWndNum(int page) const;
 
-    void ShowWndMessage(void* hwnd, const QString& text);
+    Q_INVOKABLE void ShowWndMessage(void* hwnd, const QString& text);
     void UpdateWnd(void* hwnd);
     int PlayPicture(void* hwnd, const QString& file);
     void StopPicture(void* hwnd);

@@ -42,10 +42,11 @@ protected:
         QDir::setCurrent(temp_.path());
         sessiontest::ShortenIntervals();
         ASSERT_TRUE(orgFile_.open());
-        orgFile_.write(QByteArray::fromStdString(organisation()));
+        orgFile_.write(QByteArray::fromStdString(organisationText()));
         orgFile_.flush();
         SimPlatformOptions options;
         options.orgFile = orgFile_.fileName().toStdString();
+        options.configureCms = [this](SimCmsConfig& config) { configureCms(config); };
         platform_ = std::make_unique<CSimPlatform>(options);
         ASSERT_TRUE(platform_->Start());
     }
@@ -57,11 +58,17 @@ protected:
         ControllerFixture::TearDown();
     }
 
-    // The controller started, logged in, its trees built and every recorder online.
+    // The organisation the CMS serves (it holds the recorders car-1, van-1 and ipc-1), and
+    // further CMS configuration (media addresses, ...).
+    virtual std::string organisationText() const { return organisation(); }
+    virtual void configureCms(SimCmsConfig&) {}
+
+    // The controller started, logged in, its trees built and every recorder online; its clock
+    // reads clockTime_.
     CClient* loggedIn() {
         const size_t connects = platform_->Dms().Log().Count(CYQOP_cuConnectToDMS);
         CClient* client = CClient::instance();
-        client->setClock([] { return QDateTime(QDate(2026, 5, 4), QTime(3, 2, 1)); });
+        client->setClock([this] { return clockTime_; });
         client->init();
         EXPECT_EQ(
             client->login(QStringLiteral("127.0.0.1"), QString::number(platform_->Cms().Port()),
@@ -79,6 +86,7 @@ protected:
     QString previousFolder_;
     QTemporaryFile orgFile_;
     std::unique_ptr<CSimPlatform> platform_;
+    QDateTime clockTime_{QDate(2026, 5, 4), QTime(3, 2, 1)};
 };
 
 }  // namespace cliente2e

@@ -113,8 +113,10 @@ TEST_F(ClientTextsTest, StatusMessagesReachThePagesInOrder) {
     CClientPrivate::statusCallBack(P_CLIENT_STATUS_PRESET, 2, nullptr, 0, 0, channel, d);
     CClientPrivate::statusCallBack(P_CLIENT_STATUS_PRESET, 2, nullptr, 0, 0, channel, nullptr);
     EXPECT_TRUE(order.isEmpty()) << "nothing runs on the calling thread";
-    ASSERT_TRUE(sendral::test::QtWaitUntil([&] { return order.size() >= 4; }));
-    EXPECT_EQ(order, (QStringList{"public  66", "private 100222", "failed 100223", "preset a1-2"}));
+    ASSERT_TRUE(sendral::test::QtWaitUntil([&] { return order.size() >= 5; }));
+    // A failed video also reaches the pages as a closed one (no channel, no window).
+    EXPECT_EQ(order, (QStringList{"public  66", "private 100222", "public  0", "failed 100223",
+                                  "preset a1-2"}));
 }
 
 // The upload callback reads at most the length it is given.

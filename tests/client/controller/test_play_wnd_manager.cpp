@@ -1,17 +1,25 @@
 // The play-window registry's records and handles, the pool of log records, and the registry
 // of named objects.
 #include <QObject>
+#include <QWindow>
+
+#include <memory>
 
 #include "client/controller/ObjectRegistry.h"
 #include "client/controller/PlayWndManager.h"
 #include "tests/client/controller/ControllerFixture.h"
+#include "tests/client/controller/LiveFixture.h"
+#include "tests/support/QtWaitUntil.h"
 
 namespace {
+
+using sendral::test::QtWaitUntil;
 
 class PlayWndManagerTest : public ControllerFixture {
 protected:
     void TearDown() override {
         CPlayWndManager::release();
+        clearObjects();
         ControllerFixture::TearDown();
     }
     static HWND window(quintptr n) { return reinterpret_cast<HWND>(n); }
@@ -87,6 +95,229 @@ TEST_F(PlayWndManagerTest, NamedObjects) {
         registerObject(QStringLiteral("Gone"), &gone);
     }
     EXPECT_EQ(findObject(QStringLiteral("Gone")), nullptr);
+}
+
+// The record's resets: the live part, the playback part, and what a copy carries.
+TEST_F(PlayWndManagerTest, RecordResetsAndCopies) {
+    CPlayWndInfo info(3);
+    EXPECT_EQ(info.fluency, -1);
+    EXPECT_EQ(info.speed, 100);
+    EXPECT_EQ(info.brightness, 64);
+    info.setColor(64, 64, 64, 64);
+    EXPECT_EQ(info.colorChanged, 0);
+    info.setColor(64, 70, 64, 64);
+    EXPECT_EQ(info.colorChanged, 1);
+    info.window = reinterpret_cast<HWND>(0x31);
+    info.channelId = QStringLiteral("c");
+    info.playHandle = 300700;
+    info.sound = 1;
+    info.recording = 1;
+    info.pbs.kind = 2;
+    info.pbs.addRange(
+        {QDateTime(QDate(2026, 1, 1), QTime(1, 0)), QDateTime(QDate(2026, 1, 1), QTime(2, 0))});
+    info.resetPlayback();
+    EXPECT_EQ(info.fluency, 1);
+    EXPECT_EQ(info.sound, 0);
+    EXPECT_EQ(info.recording, 0);
+    EXPECT_EQ(info.pbs.kind, 0);
+    EXPECT_EQ(info.playHandle, 300700);
+    EXPECT_EQ(info.channelId, QStringLiteral("c"));
+
+    CPlayWndInfo copy(0);
+    copy.copyFrom(info);
+    EXPECT_EQ(copy.index, 3);
+    EXPECT_EQ(copy.window, info.window);
+    EXPECT_EQ(copy.playHandle, 300700);
+    EXPECT_EQ(copy.pbs.ranges, info.pbs.ranges);
+    EXPECT_EQ(copy.contrast, 70);
+
+    info.reset();
+    EXPECT_EQ(info.playHandle, 0);
+    EXPECT_TRUE(info.channelId.isEmpty());
+    EXPECT_TRUE(info.pbs.ranges.isEmpty());
+    EXPECT_EQ(info.window, reinterpret_cast<HWND>(0x31));
+    EXPECT_EQ(info.index, 3);
+    EXPECT_EQ(info.contrast, 70) << "colours stay";
+}
+
+QDateTime at(int hour, int minute = 0) {
+    return QDateTime(QDate(2026, 3, 2), QTime(hour, minute));
+}
+
+// Ranges stay ordered by begin, then end; equal ones keep their order; the cursor walks them.
+TEST_F(PlayWndManagerTest, PlaybackRangesKeepTheirOrder) {
+    PlaybackFileList list;
+    list.addRange({at(5), at(6)});
+    list.addRange({at(1), at(3)});
+    list.addRange({at(1), at(2)});
+    list.addRange({at(5), at(6)});
+    EXPECT_EQ(list.ranges,
+              (QList<TimeRange>{{at(1), at(2)}, {at(1), at(3)}, {at(5), at(6)}, {at(5), at(6)}}));
+    list.setCurrent({at(1), at(3)});
+    EXPECT_EQ(list.current, 1);
+    EXPECT_EQ(list.next(), TimeRange(at(5), at(6)));
+    EXPECT_FALSE(list.isLast());
+    list.next();
+    EXPECT_TRUE(list.isLast());
+    list.setCurrent({at(7), at(8)});
+    EXPECT_EQ(list.current, -1);
+    list.timePos = at(4);
+    list.latitude = 30.5;
+    list.clear();
+    EXPECT_TRUE(list.ranges.isEmpty());
+    EXPECT_EQ(list.current, 0);
+    EXPECT_FALSE(list.timePos.isValid());
+    EXPECT_EQ(list.latitude, 0);
+}
+
+// checkTimeInset is strict at both ends and finds the first range in list order.
+TEST_F(PlayWndManagerTest, CheckTimeInsetIsStrict) {
+    const QList<TimeRange> ranges{{at(1), at(3)}, {at(2), at(5)}, {at(8), at(9)}};
+    struct Row {
+        QDateTime time;
+        bool inside;
+        TimeRange found;
+    };
+    const Row kRows[] = {
+        {at(1), false, {}},
+        {at(1, 1), true, {at(1), at(3)}},
+        {at(2, 30), true, {at(1), at(3)}},
+        {at(3), true, {at(2), at(5)}},
+        {at(5), false, {}},
+        {at(8), false, {}},
+        {at(9), false, {}},
+        {at(0), false, {}},
+    };
+    for (const Row& row : kRows) {
+        SCOPED_TRACE(row.time.toString().toStdString());
+        TimeRange found;
+        EXPECT_EQ(checkTimeInset(row.time, ranges, &found), row.inside);
+        EXPECT_EQ(found, row.found);
+    }
+    EXPECT_FALSE(checkTimeInset(at(2), {}, nullptr));
+}
+
+// The reconnect countdown shows 5 to 1 and "reconnectting", then ends (no controller to reopen
+// with here); a second start while it runs and a record of another open type do nothing.
+TEST_F(PlayWndManagerTest, ReconnectCountdownTexts) {
+    DisplayLog display;
+    registerObject(QStringLiteral("Display"), &display);
+    CPlayWndManager* registry = CPlayWndManager::instance();
+    registry->intervals.reconnectTickMs = 5;
+    CPlayWndInfo* alarm = registry->getAlarmWndInfo(window(0x41));
+    alarm->channelId = QStringLiteral("c");
+    alarm->openType = 3;
+    alarm->startReconnect();
+    EXPECT_FALSE(alarm->reconnectTimerRunning());
+
+    CPlayWndInfo* info = registry->getWndInfo(window(0x42));
+    info->channelId = QStringLiteral("c");
+    info->openType = 1;
+    info->startReconnect();
+    EXPECT_EQ(info->state, CPlayWndInfo::ReconnectCountdown);
+    EXPECT_EQ(info->reconnectCount, 7);
+    info->startReconnect();
+    EXPECT_EQ(info->reconnectCount, 7);
+    ASSERT_TRUE(QtWaitUntil([&] { return !info->reconnectTimerRunning(); }));
+    QStringList expected;
+    for (int second = 5; second >= 1; --second) {
+        expected << CInitLanguage::instance()
+                        ->getString(QStringLiteral("reconnect after %1 second"))
+                        .arg(second);
+    }
+    expected << CInitLanguage::instance()->getString(QStringLiteral("reconnectting"));
+    EXPECT_EQ(display.of(window(0x42)), expected);
+    EXPECT_EQ(info->reconnectCount, 0);
+}
+
+// The offline wait: the text at the first tick; once the window was reopened (state 1), the
+// next tick shows "reconnectting", stops and gives the queue's item back.
+TEST_F(PlayWndManagerTest, OfflineWaitEndsOnceReopened) {
+    DisplayLog display;
+    registerObject(QStringLiteral("Display"), &display);
+    CPlayWndManager* registry = CPlayWndManager::instance();
+    registry->intervals.offlineTickMs = 5;
+    CPlayWndInfo* info = registry->getWndInfo(window(0x51));
+    auto* item = new ReconnectItem{window(0x51), QStringLiteral("c"), 1, 1};
+    registry->addReconnectItem(item);
+    info->disconnectWith(item);
+    EXPECT_EQ(info->state, CPlayWndInfo::OfflineWait);
+    const QString waiting =
+        CInitLanguage::instance()->getString(QStringLiteral("Device offline, waiting start up"));
+    ASSERT_TRUE(QtWaitUntil([&] { return display.of(window(0x51)).contains(waiting); }));
+    EXPECT_TRUE(info->offlineTimerRunning());
+    info->state = CPlayWndInfo::Requested;
+    ASSERT_TRUE(QtWaitUntil([&] { return !info->offlineTimerRunning(); }));
+    EXPECT_EQ(display.of(window(0x51)).last(),
+              CInitLanguage::instance()->getString(QStringLiteral("reconnectting")));
+    EXPECT_TRUE(registry->getReconnectQueue().isEmpty());
+    EXPECT_EQ(info->reconnectItem, nullptr);
+}
+
+// Playbacks and downloads in the registry: a record under two handles keeps its window until
+// the last one goes; a download's record is deleted with it; an unknown state only complains.
+TEST_F(PlayWndManagerTest, PlaybackMaps) {
+    CPlayWndManager* registry = CPlayWndManager::instance();
+    CPlayWndInfo* info = registry->getPlaybackWndInfo(window(0x61));
+    info->sound = 1;
+    registry->addPlaybackHandle(300701, QStringLiteral("c1"), info);
+    registry->addPlaybackHandle(300702, QStringLiteral("c1"), info);
+    EXPECT_EQ(registry->playbackWindow(300701), window(0x61));
+    EXPECT_EQ(registry->playbackState(300702), &info->pbs);
+    EXPECT_EQ(info->pbs.handle, 300702);
+    registry->removePlaybackMap(300701);
+    EXPECT_EQ(info->sound, 0) << "playback part reset";
+    EXPECT_EQ(info->channelId, QStringLiteral("c1"));
+    registry->removePlaybackMap(300702);
+    EXPECT_TRUE(info->channelId.isEmpty()) << "full reset";
+    EXPECT_EQ(registry->playbackHandleInfo(300702), nullptr);
+
+    auto* download = new PlaybackFileList;
+    download->state = 3;
+    registry->addDownloadHandle(300703, QStringLiteral("c2"), download);
+    EXPECT_EQ(registry->playbackState(300703), download);
+    registry->removePlaybackMap(300703);
+    EXPECT_EQ(registry->playbackState(300703), nullptr);
+
+    auto* odd = new PlaybackFileList;
+    odd->state = 1;
+    registry->addDownloadHandle(300704, QStringLiteral("c3"), odd);
+    registry->removePlaybackMap(300704);
+    EXPECT_EQ(registry->playbackState(300704), odd) << "only PlayBackStatusError!";
+    odd->state = 4;
+    registry->removePlaybackMap(QStringLiteral("c3"));
+    EXPECT_EQ(registry->playbackState(300704), nullptr);
+
+    CPlayWndInfo* second = registry->getPlaybackWndInfo(window(0x62));
+    registry->addPlaybackHandle(300705, QStringLiteral("c4"), second);
+    registry->removePlaybackMap(QStringLiteral("c4"));
+    EXPECT_EQ(registry->playbackHandleInfo(300705), nullptr);
+    EXPECT_EQ(second->playHandle, 0);
+}
+
+// A destroyed render window takes its records and registry entries with it: a new window that
+// gets the same id starts clean.
+TEST_F(PlayWndManagerTest, DestroyedWindowIsForgotten) {
+    CPlayWndManager* registry = CPlayWndManager::instance();
+    auto native = std::make_unique<QWindow>();
+    native->create();
+    const HWND handle = reinterpret_cast<HWND>(native->winId());
+    ASSERT_NE(handle, nullptr);
+    CPlayWndInfo* info = registry->getWndInfo(handle);
+    info->openType = 1;
+    registry->addPlayHandle(100310, QStringLiteral("c"), info);
+    registry->getPlaybackWndInfo(handle);
+    registry->addReconnectItem(new ReconnectItem{handle, QStringLiteral("c"), 1, 1});
+    registry->activeWindow = handle;
+    native.reset();
+    EXPECT_EQ(registry->liveHandleInfo(100310), nullptr);
+    EXPECT_FALSE(registry->liveWindows().contains(handle));
+    EXPECT_FALSE(registry->playbackWindows().contains(handle));
+    EXPECT_TRUE(registry->getReconnectQueue().isEmpty());
+    EXPECT_EQ(registry->activeWindow, nullptr);
+    CPlayWndInfo* fresh = registry->getWndInfo(handle);
+    EXPECT_EQ(fresh->openType, 0);
+    EXPECT_EQ(fresh->playHandle, 0);
 }
 
 }  // namespace

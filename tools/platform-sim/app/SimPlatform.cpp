@@ -28,6 +28,9 @@ bool CSimPlatform::Start() {
     } else if (m_options.orgFile.empty()) {
         config.organisations[1] = BuildSampleOrganization(SimOrgShape{}, &m_deviceIds);
     }
+    if (m_options.configureCms) {
+        m_options.configureCms(config);
+    }
     m_cms = std::make_unique<CSimCms>(config);
     if (!m_options.orgFile.empty() && !m_cms->LoadOrganisationFile(1, m_options.orgFile)) {
         std::fprintf(stderr, "platform-sim: cannot read %s\n", m_options.orgFile.c_str());

@@ -3,6 +3,7 @@
 // want the whole of it: a CMS with one user and a sample organisation, and the DMS its grants
 // point at.
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -17,6 +18,8 @@ struct SimPlatformOptions {
     std::string password = "admin";
     std::string orgFile;  // Organization XML of server 1; empty = the sample organisation
     int devices = 0;      // > 0: an organisation of that many recorders instead of the sample
+    // Changes the CMS's configuration before it starts (media addresses, presets, ...).
+    std::function<void(SimCmsConfig&)> configureCms;
 };
 
 class CSimPlatform {

@@ -1,0 +1,402 @@
+// Live video through the controller: opening and closing a channel in a window, the open limit
+// while a main stream is shown, the texts of the SDK's results and stream failures, and the
+// offline wait of a device's windows. GUI thread.
+#include <cstring>
+#include <iterator>
+
+#include "client/controller/Client.h"
+#include "client/controller/ClientPrivate.h"
+#include "client/controller/DeviceManager.h"
+#include "client/controller/PlayWndManager.h"
+#include "client/controller/WallAccess.h"
+#include "client/foundation/ErrorMessager.h"
+#include "client/foundation/InitLanguage.h"
+#include "client/foundation/Notice.h"
+#include "client/foundation/WireText.h"
+#include "client/widgets/ItemRoles.h"
+
+namespace {
+
+// Sessions that may be open while any of them shows a main stream.
+constexpr int kMaxChannelsWithMainStream = 32;
+constexpr int kMainStream = 1;
+constexpr int kLivePage = 1;
+constexpr int kAlarmDialog = 3;
+constexpr int kTourRunner = 4;
+// P_Client_StopRealPlay: the SDK holds no live session for the window.
+constexpr int kNotLiveWindow = -111;
+
+QString uiText(const char* key) {
+    return CInitLanguage::instance()->getString(QLatin1String(key));
+}
+
+void showError(int code) {
+    emit CErrorMessager::instance()->sig_showError(code);
+}
+
+// True (after the notice) when no further channel may be opened.
+bool channelLimitReached(const CPlayWndManager* registry) {
+    if (!registry->hasMainStream() || registry->getOpenCount() < kMaxChannelsWithMainStream) {
+        return false;
+    }
+    showNotice(uiText("It max can open 32 channels if some channel use main stream"));
+    return true;
+}
+
+// What an SDK result of a live open shows over the window, and whether the window reconnects.
+struct LiveResultRow {
+    int code;
+    const char* key;  // null: the text is cleared
+    bool reconnect;
+};
+
+constexpr LiveResultRow kLiveResults[] = {
+    {0, nullptr, false},
+    {1, nullptr, false},
+    {2, "Request channel", false},
+    {3, "Request Rtsp", false},
+    {4, "Waiting data", false},
+    {-101, "Tip.VIDEO_Rtsp_Ack_Failed.", true},
+    {-106, "Tip.Mts disconnect.", true},
+    {-113, "Tip.No right to monitor", false},
+    {-114, "Tip.DeviceOffLine.", true},
+    {-115, "Tip.LoginDevice failed", true},
+    {-601, "No connect", false},
+    {-602, "Invalid server", false},
+    {-603, "No domain", false},
+    {-604, "No server bean", false},
+    {-605, "No MTS to use", false},
+    {-606, "Session delete", false},
+    {-701, "No DMS to use", false},
+    {-702, "Device grant changed", false},
+    {-703, "Grant failed", false},
+    {-705, "Reach system limit", false},
+    {-706, "Invalid device provider", false},
+    {-708, "No SS to use", false},
+};
+
+// Stream failures (status message 3) by kind.
+constexpr const char* kStreamFailures[] = {
+    "Tip.Mts disconnect.",         "Tip.Camera [%s]'s Monitor right was canceled",
+    "Tip.Device was removed",      "Tip.Monitor closed by server",
+    "Device visitor disconnected",
+};
+
+QString liveResultText(int code, bool* reconnect) {
+    for (const LiveResultRow& row : kLiveResults) {
+        if (row.code == code) {
+            *reconnect = row.reconnect;
+            return row.key ? uiText(row.key) : QString();
+        }
+    }
+    *reconnect = true;
+    return uiText("Tip.Unkonw error num %1").arg(code);
+}
+
+}  // namespace
+
+void CClient::onOpenVideo(HWND window, QString id, int stream, int openType, QString reason) {
+    if (id.isEmpty() || !window) {
+        return;
+    }
+    CPlayWndManager* registry = CPlayWndManager::instance();
+    if (channelLimitReached(registry)) {
+        return;
+    }
+    if (CDevice* device = findDevice(id)) {
+        if (!device->singleNode) {
+            return;
+        }
+        CChannel* first = device->findChannel(0, nodetype::Channel);
+        if (!first) {
+            return;
+        }
+        id = first->id;
+    }
+    CChannel* channel = registry->getChannel(id);
+    CPlayWndInfo* info =
+        openType == kAlarmDialog ? registry->getAlarmWndInfo(window) : registry->getWndInfo(window);
+    if (!channel || !info) {
+        return;
+    }
+    if (channel->state != 0) {
+        const int playing = channel->videoParams.stream;
+        if ((openType == kLivePage || openType == kTourRunner) && playing != 0 &&
+            playing != stream) {
+            onCloseVideo(id);
+        } else if (channel->playHandles.values().contains(window) && reason.isEmpty()) {
+            return;
+        }
+    }
+    if (info->playHandle != 0 && info->playing == 1) {
+        onCloseVideo(window);
+    }
+    connectLive(window, id, stream, openType, info, openType == kLivePage);
+}
+
+void CClient::onOpenVideo(HWND window, QString deviceId, uint number, int stream, int openType) {
+    if (deviceId.isEmpty() || !window) {
+        return;
+    }
+    CPlayWndManager* registry = CPlayWndManager::instance();
+    if (channelLimitReached(registry)) {
+        return;
+    }
+    CPlayWndInfo* info = registry->getWndInfo(window);
+    CDevice* device = findDevice(deviceId);
+    if (!info || !device) {
+        return;
+    }
+    const int channelNumber = device->singleNode ? 0 : static_cast<int>(number);
+    CChannel* channel = device->findChannel(channelNumber, nodetype::Channel);
+    if (!channel) {
+        channel = device->findChannel(channelNumber, nodetype::ChannelType1);
+    }
+    if (!channel || channel->id.isEmpty()) {
+        return;
+    }
+    if (info->playHandle != 0 && info->playing == 1) {
+        onCloseVideo(window);
+    }
+    if (channel->state != 0) {
+        const int playing = channel->videoParams.stream;
+        if (openType == kLivePage && playing != 0 && playing != stream) {
+            stream = playing;
+        } else if (channel->playHandles.values().contains(window)) {
+            return;
+        }
+    }
+    connectLive(window, channel->id, stream, openType, info, true);
+}
+
+void CClient::connectLive(HWND window, const QString& id, int stream, int openType,
+                          CPlayWndInfo* info, bool reportFailure) {
+    P_Client_RealPlayParam param{};
+    const QByteArray channelBytes = toGb18030(id);
+    std::strncpy(param.channelId, channelBytes.constData(), sizeof param.channelId - 1);
+    param.streamType = stream;
+    param.window = window;
+    param.display = 1;
+    const int handle = P_Client_ConnectRealPlay(&param);
+    if (handle < 1) {
+        if (reportFailure) {
+            showError(handle);
+        }
+        return;
+    }
+    CPlayWndManager* registry = CPlayWndManager::instance();
+    info->stream = stream;
+    info->openType = openType;
+    info->state = CPlayWndInfo::Requested;
+    registry->incOpenCount();
+    if (stream == kMainStream) {
+        registry->addMainStreamHandle(handle);
+    }
+    // Sets the handle, channel, playing flag and the link to the channel's video parameters.
+    registry->addPlayHandle(handle, id, info);
+}
+
+int CClient::releaseLiveHandle(CPlayWndInfo* info) {
+    CPlayWndManager* registry = CPlayWndManager::instance();
+    const int handle = info->playHandle;
+    if (handle != 0 && registry->liveHandleInfo(handle) == info) {
+        // The counters follow the registered session, whichever way it ends.
+        registry->decOpenCount();
+        if (info->stream == kMainStream) {
+            registry->removeMainStreamHandle(handle);
+        }
+    }
+    return registry->removePlayHandle(handle);
+}
+
+int CClient::onCloseVideo(HWND window) {
+    CPlayWndInfo* info = CPlayWndManager::instance()->getWndInfo(window);
+    if (!info) {
+        return 0;
+    }
+    if (info->state == CPlayWndInfo::Requested) {
+        const int result = P_Client_StopRealPlay(window, false);
+        if (result < 0 && result != kNotLiveWindow) {
+            return result;
+        }
+        return releaseLiveHandle(info);
+    }
+    releaseLiveHandle(info);
+    emit videoClosed(QString(), window);
+    return 0;
+}
+
+void CClient::onCloseVideo(QString channelId) {
+    CChannel* channel = CPlayWndManager::instance()->getChannel(channelId);
+    if (!channel) {
+        return;
+    }
+    const QList<HWND> windows = channel->playHandles.values();
+    for (HWND window : windows) {
+        onCloseVideo(window);
+    }
+}
+
+void CClient::onCloseVideo(QModelIndex index) {
+    const QString id = index.data(itemrole::NodeId).toString();
+    const int type = index.data(itemrole::NodeType).toInt();
+    if (type == nodetype::Channel) {
+        onCloseVideo(id);
+    } else if (type == nodetype::SingleNodeDevice) {
+        CDevice* device = findDevice(id);
+        CChannel* first = device ? device->findChannel(0, nodetype::Channel) : nullptr;
+        if (first) {
+            onCloseVideo(first->id);
+        }
+    }
+}
+
+void CClient::onCloseVideoAll() {
+    CPlayWndManager* registry = CPlayWndManager::instance();
+    const QMap<int, CPlayWndInfo*> sessions = registry->liveHandles();
+    for (auto it = sessions.begin(); it != sessions.end(); ++it) {
+        CPlayWndInfo* info = it.value();
+        if (P_Client_StopRealPlayByID(it.key(), false) >= 0) {
+            registry->removePlayHandle(it.key());
+        }
+        if (info->state == CPlayWndInfo::ReconnectCountdown) {
+            registry->removePlayHandle(it.key());
+            emit videoClosed(QString(), info->window);
+        }
+    }
+    registry->resetOpenCount();
+    registry->clearMainStreamHandles();
+    emit videoClosed(QString(), nullptr);
+}
+
+void CClient::onRestartVideo(QString channelId) {
+    CPlayWndManager* registry = CPlayWndManager::instance();
+    CChannel* channel = registry->getChannel(channelId);
+    if (!channel) {
+        return;
+    }
+    QList<ReconnectItem> reopen;
+    const QList<HWND> windows = channel->playHandles.values();
+    for (HWND window : windows) {
+        CPlayWndInfo* info = registry->getWndInfo(window);
+        reopen.append(ReconnectItem{window, channelId, info->stream, info->openType});
+        onCloseVideo(window);
+    }
+    for (const ReconnectItem& item : reopen) {
+        onOpenVideo(item.window, item.channelId, item.stream, item.openType,
+                    QStringLiteral("ReConnect"));
+    }
+}
+
+void CClient::onVideoFailed(int) {
+    emit videoClosed(QString(), nullptr);
+}
+
+void CClient::onVideoClosed(int handle) {
+    if (CPlayWndInfo* info = CPlayWndManager::instance()->liveHandleInfo(handle)) {
+        releaseLiveHandle(info);
+    }
+}
+
+void CClient::openVideoByIndex(int index, const QString& id, int stream, int openType) {
+    const QString wall = QStringLiteral("MonitorWnd");
+    HWND window = wallWindowHandle(wall, index);
+    if (!window || id.isEmpty()) {
+        return;
+    }
+    onOpenVideo(window, id, stream, openType, QString());
+    showWallMessage(wall, window, QString());
+}
+
+void CClient::closeVideoByIndex(int index) {
+    if (HWND window = wallWindowHandle(QStringLiteral("MonitorWnd"), index)) {
+        onCloseVideo(window);
+    }
+}
+
+void CClient::disconnectChannel(QString channelId) {
+    CPlayWndManager* registry = CPlayWndManager::instance();
+    CChannel* channel = registry->getChannel(channelId);
+    if (!channel) {
+        return;
+    }
+    const QList<HWND> windows = channel->playHandles.values();
+    for (HWND window : windows) {
+        CPlayWndInfo* info = registry->getWndInfo(window);
+        if (!info) {
+            continue;
+        }
+        auto* item = new ReconnectItem{window, channelId, info->stream, info->openType};
+        registry->addReconnectItem(item);
+        onCloseVideo(window);
+        info->disconnectWith(item);
+    }
+}
+
+void CClient::reconnectedChannel(QString channelId) {
+    CPlayWndManager* registry = CPlayWndManager::instance();
+    const QList<ReconnectItem*> queue = registry->getReconnectQueue();
+    for (int i = queue.size() - 1; i >= 0; --i) {
+        // An earlier reopen may have given an item back already.
+        if (!registry->getReconnectQueue().contains(queue.at(i))) {
+            continue;
+        }
+        const ReconnectItem item = *queue.at(i);
+        if (item.channelId == channelId) {
+            onOpenVideo(item.window, channelId, item.stream, item.openType, QString());
+        }
+    }
+}
+
+void CClient::reconnectedChannel(HWND window) {
+    if (CPlayWndInfo* info = CPlayWndManager::instance()->getWndInfo(window)) {
+        info->showWaitingData();
+    }
+}
+
+void CClient::onOfflineReconnection(QString channelId) {
+    if (CChannel* channel = findChannel(channelId)) {
+        channel->setWaiting();
+    }
+}
+
+void CClient::onWindowDestroyed(HWND window) {
+    CPlayWndManager* registry = CPlayWndManager::instance();
+    CPlayWndInfo* info = registry->getWndInfo(window);
+    if (info && info->playHandle != 0 && registry->liveHandleInfo(info->playHandle) == info) {
+        onCloseVideo(window);
+    }
+    registry->forgetWindow(window);
+}
+
+void CClientPrivate::onOpenVideoResult(int handle, int code) {
+    CPlayWndManager* registry = CPlayWndManager::instance();
+    CPlayWndInfo* info = registry->liveHandleInfo(handle);
+    if (!info || registry->runningPlanState == 1 || info->openType != kLivePage) {
+        return;
+    }
+    bool reconnect = false;
+    const QString text = liveResultText(code, &reconnect);
+    emit q_->videoException(info->window, text);
+    if (reconnect) {
+        info->startReconnect();
+    }
+}
+
+void CClientPrivate::onVideoException(int kind, QString channelId) {
+    QString text;
+    if (kind >= 0 && kind < static_cast<int>(std::size(kStreamFailures))) {
+        text = uiText(kStreamFailures[kind]);
+    }
+    text.replace(QStringLiteral("%s"), getDeviceChannelName(channelId));
+    const QMap<int, CPlayWndInfo*> sessions = CPlayWndManager::instance()->liveHandles();
+    for (CPlayWndInfo* info : sessions) {
+        // A close before may have reset this record.
+        if (info->channelId != channelId) {
+            continue;
+        }
+        const HWND window = info->window;
+        emit q_->videoException(window, text);
+        q_->onCloseVideo(window);
+    }
+}

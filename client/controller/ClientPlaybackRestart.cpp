@@ -1,0 +1,88 @@
+// The start of a by-time playback, and its restart at a new position once the SDK has closed
+// the old one. GUI thread.
+#include <cstring>
+
+#include "client/controller/Client.h"
+#include "client/controller/ClientPrivate.h"
+#include "client/controller/PlayWndManager.h"
+#include "client/foundation/InitLanguage.h"
+#include "client/foundation/Notice.h"
+#include "client/foundation/WireText.h"
+
+namespace {
+
+P_Client_TIME sdkTime(const QDateTime& time) {
+    const QDate date = time.date();
+    const QTime clock = time.time();
+    return P_Client_TIME{date.year(),  date.month(),   date.day(),
+                         clock.hour(), clock.minute(), clock.second()};
+}
+
+QString stamp(const QDateTime& time) {
+    return time.toString(QStringLiteral("yyyyMMddhhmmss"));
+}
+
+}  // namespace
+
+int CClient::startPlaybackByTime(HWND window, const char* channelId, int source, int recordType,
+                                 P_Client_TIME begin, P_Client_TIME end) {
+    P_Client_PlaybackTimeParam request{};
+    if (channelId) {
+        std::strncpy(request.channelId, channelId, sizeof request.channelId - 1);
+    }
+    request.window = window;
+    request.source = source;
+    request.direct = settings_.visitor ? 1 : 0;
+    request.start = begin;
+    request.end = end;
+    request.recordType = recordType;
+    request.user = d_;
+    request.flag = 1;
+    return P_Client_PlaybackByTime(&request, &CClientPrivate::playbackCallBack, d_);
+}
+
+void CClientPrivate::onPlayBackClosed(int handle) {
+    CPlayWndManager* registry = CPlayWndManager::instance();
+    CPlayWndInfo* info = registry->playbackHandleInfo(handle);
+    if (!info) {
+        writeClientLog(QStringLiteral("---------------->onPlayBackClosed(), NULL == pWndInfo, "
+                                      "nHandle = %1<----------------------------------------")
+                           .arg(handle));
+        registry->removePlaybackMap(handle);
+        return;
+    }
+    writeClientLog(QStringLiteral("onPlaybackClosed(), pWndInfo->m_bReconnect =  %1")
+                       .arg(info->restartPending ? 1 : 0));
+    writeClientLog(QStringLiteral("onPlayBackClosed(), pWndInfo->pbs->timePos = %1, handle = %2")
+                       .arg(stamp(info->pbs.timePos))
+                       .arg(handle));
+    if (info->restartPending) {
+        CPlayWndInfo copy(info->index);
+        copy.copyFrom(*info);
+        registry->removePlaybackMap(handle);
+        TimeRange found;
+        if (!checkTimeInset(copy.pbs.restartTime, copy.pbs.ranges, &found)) {
+            writeClientLog(QStringLiteral("onPlaybackClosed(), checkTimeInset() = false"));
+            writeClientLog(QStringLiteral("pbs->_timePos = %1").arg(stamp(copy.pbs.timePos)));
+        } else {
+            copy.pbs.setCurrent(found);
+            const int result = q_->startPlaybackByTime(
+                copy.window, toGb18030(copy.channelId).constData(), copy.pbs.source,
+                copy.pbs.recordType, sdkTime(copy.pbs.restartTime), sdkTime(found.second));
+            writeClientLog(
+                QStringLiteral("onPlayBackClosed(), PlaybackByTime result = %1").arg(result));
+            if (result > 0) {
+                info->copyFrom(copy);
+                info->restartPending = 0;
+                info->playHandle = result;
+                info->pbs.handle = result;
+                // The new playback starts at normal speed.
+                info->pbs.speedLevel = 0;
+                registry->addPlaybackHandle(result, copy.channelId, info);
+                return;
+            }
+            showNotice(CInitLanguage::instance()->getString(QStringLiteral("playback time out")));
+        }
+    }
+    registry->removePlaybackMap(handle);
+}

@@ -1,0 +1,349 @@
+// What the live pages do to a playing window or channel through the controller: sound, voice
+// talk, snapshot, local recording with its split, on-screen display, fluency, colour, and
+// pan-tilt-zoom with presets and cruises. GUI thread.
+#include <QDebug>
+#include <QDesktopServices>
+#include <QDir>
+#include <QFile>
+#include <QUrl>
+
+#include <algorithm>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "client/controller/Client.h"
+#include "client/controller/DeviceManager.h"
+#include "client/controller/PlayWndManager.h"
+#include "client/foundation/ErrorMessager.h"
+#include "client/foundation/FileHelpers.h"
+#include "client/foundation/WireText.h"
+#include "common/xml/CruiseConfig.h"
+
+namespace {
+
+// P_Client_StartTalk: the SDK talks with the device already.
+constexpr int kAlreadyTalking = -300;
+// The preset buffer: a count, then at most 256 records whose first byte is the preset number.
+constexpr int kPresetBufferBytes = 9220;
+constexpr int kPresetRecordBytes = 36;
+constexpr int kMaxPresetRecords = 256;
+constexpr int kPresetRows = 254;
+// Item roles of the cruise rows: the cruise id and the cruise record.
+constexpr int kCruiseIdRole = Qt::UserRole + 2;
+constexpr int kCruiseRecordRole = Qt::UserRole + 10;
+
+void showError(int code) {
+    emit CErrorMessager::instance()->sig_showError(code);
+}
+
+QByteArray sdkText(const QString& text) {
+    return toGb18030(text);
+}
+
+// PTZ command groups.
+constexpr int kLastMove = 7;
+constexpr int kLastLens = 13;
+constexpr int kStartCruise = 17;
+constexpr int kStopCruise = 18;
+constexpr int kRunCruise = 22;
+
+}  // namespace
+
+QDateTime CClient::now() const {
+    return clock_ ? clock_() : QDateTime::currentDateTime();
+}
+
+QString CClient::channelFilePath(const QString& folder, const QString& channelId,
+                                 const QString& suffix) const {
+    QByteArray device, channel;
+    escapeFileName(getDeviceNameOfChannel(channelId), device);
+    escapeFileName(getChannelName(channelId), channel);
+    return folder + QLatin1Char('/') + QString::fromUtf8(device) + QString::fromUtf8(channel) +
+           QLatin1Char('_') + now().toString(QStringLiteral("yyyyMMddhhmmss")) + suffix;
+}
+
+int CClient::onOpenSound(HWND window) {
+    CPlayWndManager* registry = CPlayWndManager::instance();
+    if (HWND playback = registry->playbackSoundWindow) {
+        closePlaybackSound(playback);
+        registry->getPlaybackWndInfo(playback)->sound = 0;
+    }
+    if (!registry->talkDevice.isEmpty()) {
+        onTalk(QString(registry->talkDevice));
+    }
+    // Only one window has sound: another live window's goes first.
+    if (HWND previous = registry->liveSoundWindow; previous && previous != window) {
+        onCloseSound(previous);
+        registry->getWndInfo(previous)->sound = 0;
+    }
+    CPlayWndInfo* info = registry->getWndInfo(window);
+    if (!info || info->state != CPlayWndInfo::Requested) {
+        return 0;
+    }
+    const int result = P_Client_OpenSound(window);
+    if (result < 0) {
+        showError(result);
+        return 0;
+    }
+    registry->liveSoundWindow = window;
+    return result;
+}
+
+void CClient::onCloseSound(HWND window) {
+    CPlayWndManager* registry = CPlayWndManager::instance();
+    CPlayWndInfo* info = registry->getWndInfo(window);
+    if (!info || !info->sound) {
+        return;
+    }
+    const int result = P_Client_CloseSound(info->window);
+    if (result < 0) {
+        showError(result);
+    }
+    registry->liveSoundWindow = nullptr;
+}
+
+void CClient::closePlaybackSound(HWND window) {
+    CPlayWndManager* registry = CPlayWndManager::instance();
+    CPlayWndInfo* info = registry->getPlaybackWndInfo(window);
+    if (!info || !info->sound) {
+        return;
+    }
+    if (P_Client_CloseSound(window) < 0) {
+        qDebug() << "CloseSound failed";
+    }
+    registry->playbackSoundWindow = nullptr;
+}
+
+void CClient::onTalk(QString deviceId) {
+    CPlayWndManager* registry = CPlayWndManager::instance();
+    CDevice* device = findDevice(deviceId);
+    if (!device) {
+        return;
+    }
+    if (!registry->talkDevice.isEmpty()) {
+        if (registry->talkDevice == deviceId) {
+            const int result = P_Client_StopTalk(device->talkHandle);
+            if (result < 0) {
+                showError(result);
+            }
+            device->talking = false;
+            device->talkHandle = 0;
+            registry->talkDevice.clear();
+            return;
+        }
+        onTalk(QString(registry->talkDevice));
+    }
+    if (HWND playback = registry->playbackSoundWindow) {
+        closePlaybackSound(playback);
+        registry->getPlaybackWndInfo(playback)->sound = 0;
+    }
+    if (HWND live = registry->liveSoundWindow) {
+        onCloseSound(live);
+        registry->getWndInfo(live)->sound = 0;
+    }
+    // The SDK plays the device's audio itself: no callback.
+    const int result = P_Client_StartTalk(sdkText(deviceId).constData(), nullptr, nullptr);
+    if (result >= 0 || result == kAlreadyTalking) {
+        device->talking = true;
+        device->talkHandle = result;
+        registry->talkDevice = device->id;
+    } else {
+        showError(result);
+    }
+}
+
+void CClient::onTalk(HWND window) {
+    if (CPlayWndInfo* info = CPlayWndManager::instance()->getWndInfo(window)) {
+        onTalk(getDeviceIdOfChannel(info->channelId));
+    }
+}
+
+void CClient::onCapture(HWND window) {
+    CPlayWndInfo* info = CPlayWndManager::instance()->getWndInfo(window);
+    if (!info || info->state != CPlayWndInfo::Requested) {
+        return;
+    }
+    QDir().mkpath(settings_.picPath);
+    const QString path =
+        channelFilePath(settings_.picPath, info->channelId, QStringLiteral(".bmp"));
+    const int result = P_Client_Capture(window, QFile::encodeName(path).constData());
+    if (result < 0) {
+        showError(result);
+    }
+}
+
+void CClient::onOpenPicture(QString file) {
+    QDesktopServices::openUrl(QUrl::fromLocalFile(file));
+}
+
+void CClient::onStartLocalRecord(HWND window) {
+    CPlayWndInfo* info = CPlayWndManager::instance()->getWndInfo(window);
+    CDevice* device = info ? findDeviceOfChannel(info->channelId) : nullptr;
+    if (!info || info->state != CPlayWndInfo::Requested || !device) {
+        return;
+    }
+    const int maker = device->getManufacturer();
+    const QString suffix = maker == 1   ? QStringLiteral(".dav")
+                           : maker == 2 ? QStringLiteral(".mp4")
+                                        : QStringLiteral(".h264");
+    QDir().mkpath(settings_.recordPath);
+    const QString path = channelFilePath(settings_.recordPath, info->channelId, suffix);
+    const int result = P_Client_StartLocalRecord(window, QFile::encodeName(path).constData());
+    if (result < 0) {
+        showError(result);
+        return;
+    }
+    info->recording = 1;
+    info->recordStart = now();
+    if (!liveRecordCheck_.isActive()) {
+        liveRecordCheck_.start();
+    }
+}
+
+void CClient::onStopLocalRecord(HWND window) {
+    CPlayWndInfo* info = CPlayWndManager::instance()->getWndInfo(window);
+    if (!info || !info->recording) {
+        return;
+    }
+    const int result = P_Client_StopLocalRecord(window);
+    if (result < 0) {
+        showError(result);
+    }
+    info->recording = 0;
+}
+
+void CClient::onCheckRecode() {
+    const qint64 splitSeconds = settings_.recordSize;
+    const QDateTime time = now();
+    const QList<CPlayWndInfo*> records = CPlayWndManager::instance()->liveWindows().values();
+    for (CPlayWndInfo* info : records) {
+        if (!info->recording || info->recordStart.secsTo(time) < splitSeconds) {
+            continue;
+        }
+        P_Client_StopLocalRecord(info->window);
+        // A next file that cannot be started leaves the window not recording.
+        info->recording = 0;
+        onStartLocalRecord(info->window);
+    }
+}
+
+void CClient::onOSD(HWND window) {
+    CPlayWndInfo* info = CPlayWndManager::instance()->getWndInfo(window);
+    if (!info) {
+        return;
+    }
+    info->osd = info->osd ? 0 : 1;
+    const int result = P_Clinet_SetOSDEnalble(window, info->osd != 0);
+    qDebug() << "OSD of window" << info->index << "->" << info->osd << "result" << result;
+}
+
+void CClient::onOSDText(HWND, QString) {}
+
+void CClient::onPlayMode(HWND window, int mode) {
+    CPlayWndInfo* info = CPlayWndManager::instance()->getWndInfo(window);
+    if (!info || info->fluency == mode) {
+        return;
+    }
+    const int result = P_Client_SetFluency(window, mode);
+    if (result < 0) {
+        showError(result);
+    }
+    info->fluency = mode;
+    if (info->videoParams) {
+        info->videoParams->fluency = mode;
+    }
+}
+
+bool CClient::adjustColor(HWND window, int brightness, int contrast, int saturation, int hue) {
+    CPlayWndInfo* info = CPlayWndManager::instance()->getWndInfo(window);
+    CChannel* channel = info && info->playHandle != 0 ? findChannel(info->channelId) : nullptr;
+    if (!channel || P_Client_AdjustColor(window, brightness, contrast, saturation, hue) < 0) {
+        return false;
+    }
+    ChannelVideoParams& params = channel->videoParams;
+    params.colorSet = 1;
+    params.brightness = brightness;
+    params.contrast = contrast;
+    params.saturation = saturation;
+    params.hue = hue;
+    return true;
+}
+
+void CClient::ptzControl(QString id, int command, int value) {
+    if (isSingleChannelDevice(id)) {
+        id = getChannelId(id, 0);
+    }
+    if (id.isEmpty()) {
+        return;
+    }
+    const QByteArray channel = sdkText(id);
+    const bool stop = value == 0;
+    if (command >= 0 && command <= kLastMove) {
+        P_Client_PTZControl(channel.constData(), command, CPlayWndManager::instance()->ptzSpeed, 0,
+                            0, stop);
+    } else if (command > kLastMove && command <= kLastLens) {
+        P_Client_PTZControl(channel.constData(), command, 0, 0, 0, stop);
+    } else if ((command > kLastLens && command <= kStartCruise) || command == kRunCruise) {
+        P_Client_PTZControl(channel.constData(), command, value, 0, 0, false);
+    } else if (command == kStopCruise) {
+        P_Client_PTZControl(channel.constData(), command, 0, 0, 0, true);
+    }
+}
+
+void CClient::ptzControlEx(const QString& channelId, int command, int p1, int p2, int p3) {
+    if (!channelId.isEmpty()) {
+        P_Client_PTZControl(sdkText(channelId).constData(), command, p1, p2, p3, false);
+    }
+}
+
+void CClient::GetPrePonitData(QString channelId) {
+    CChannel* channel = findChannel(channelId);
+    if (!channel || channel->playHandles.isEmpty()) {
+        return;
+    }
+    std::vector<int> buffer(kPresetBufferBytes / sizeof(int), 0);
+    P_Client_GetPrePonitData(sdkText(channelId).constData(), buffer.data());
+    const int count = std::clamp(buffer[0], 0, kMaxPresetRecords);
+    const auto* records = reinterpret_cast<const unsigned char*>(buffer.data() + 1);
+    int pos = 0;
+    for (int number = 1; number <= kPresetRows; ++number) {
+        const bool held = pos < count && records[pos * kPresetRecordBytes] == number;
+        if (held) {
+            ++pos;
+        }
+        if (QStandardItem* item = presetModel_.item(number - 1)) {
+            item->setForeground(held ? Qt::red : Qt::black);
+        }
+    }
+}
+
+void CClient::getPTZTourData(const QString& channelId) {
+    CChannel* channel = findChannel(channelId);
+    if (!channel || channel->playHandles.isEmpty()) {
+        return;
+    }
+    const QByteArray id = sdkText(channelId);
+    const int size = P_Client_GetPTZTourData(id.constData(), nullptr);
+    if (size <= 0) {
+        // No cruise list for this channel: the panel must not offer the last channel's.
+        cruiseConfig_->Clear();
+        cruiseModel_.clear();
+        return;
+    }
+    std::vector<char> buffer(static_cast<size_t>(size) + 1, '\0');
+    const int length = P_Client_GetPTZTourData(id.constData(), buffer.data());
+    if (length <= 0) {
+        return;
+    }
+    const std::string text(buffer.data(), static_cast<size_t>(std::min(length, size)));
+    cruiseConfig_->Parse(text.c_str());
+    cruiseModel_.clear();
+    for (CruiseInfo* cruise = cruiseConfig_->GetFirstCruise(); cruise;
+         cruise = cruiseConfig_->GetNextCruise()) {
+        auto* row = new QStandardItem(QString::number(cruise->GetId() + 1));
+        row->setData(QVariant::fromValue(static_cast<void*>(cruise)), kCruiseRecordRole);
+        row->setData(cruise->GetId(), kCruiseIdRole);
+        cruiseModel_.appendRow(row);
+    }
+}

@@ -1,0 +1,261 @@
+// The play-window record with its reconnect countdown and offline wait, the playback range list
+// and the range check.
+#include <QTimerEvent>
+
+#include "client/controller/Client.h"
+#include "client/controller/DeviceNodes.h"
+#include "client/controller/ObjectRegistry.h"
+#include "client/controller/PlayWindow.h"
+#include "client/controller/PlayWndManager.h"
+#include "client/foundation/InitLanguage.h"
+
+namespace {
+
+constexpr int kNeutralColor = 64;
+// Ticks of one reconnect countdown: the texts for 5 to 1, "reconnectting", then the reopen.
+constexpr int kReconnectTicks = 7;
+// Offline ticks after the first text: the text would come again after this many.
+constexpr int kOfflineRepeatTicks = 10000;
+
+QString uiText(const char* key) {
+    return CInitLanguage::instance()->getString(QLatin1String(key));
+}
+
+bool rangeLess(const TimeRange& a, const TimeRange& b) {
+    return a.first < b.first || (a.first == b.first && a.second < b.second);
+}
+
+}  // namespace
+
+void PlaybackFileList::addRange(const TimeRange& range) {
+    int at = 0;
+    while (at < ranges.size() && !rangeLess(range, ranges.at(at))) {
+        ++at;
+    }
+    ranges.insert(at, range);
+}
+
+void PlaybackFileList::setCurrent(const TimeRange& range) {
+    current = ranges.indexOf(range);
+}
+
+TimeRange PlaybackFileList::next() {
+    ++current;
+    return current >= 0 && current < ranges.size() ? ranges.at(current) : TimeRange();
+}
+
+bool PlaybackFileList::isLast() const {
+    return current == ranges.size() - 1;
+}
+
+void PlaybackFileList::clear() {
+    *this = PlaybackFileList{};
+}
+
+bool checkTimeInset(const QDateTime& time, const QList<TimeRange>& ranges, TimeRange* found) {
+    for (const TimeRange& range : ranges) {
+        if (range.first < time && time < range.second) {
+            if (found) {
+                *found = range;
+            }
+            return true;
+        }
+    }
+    return false;
+}
+
+CPlayWndInfo::CPlayWndInfo(int number) : index(number) {
+    reset();
+    colorChanged = 0;
+    connect(this, &CPlayWndInfo::toReconnect, this, &CPlayWndInfo::onStartReconnect);
+    connect(this, &CPlayWndInfo::toDisconnect, this, &CPlayWndInfo::onDisconnect);
+    if (CClient* client = CClient::existing()) {
+        connect(this, &CPlayWndInfo::offlineReconnection, client, &CClient::onOfflineReconnection);
+    }
+    QObject* display = findObject(QStringLiteral("Display"));
+    if (display && display->metaObject()->indexOfSlot("onVideoException(HWND,QString)") >= 0) {
+        connect(this, SIGNAL(wndMessage(HWND, QString)), display,
+                SLOT(onVideoException(HWND, QString)));
+    }
+}
+
+CPlayWndInfo::~CPlayWndInfo() {
+    stopReconnectTimer();
+    stopOfflineTimer();
+}
+
+void CPlayWndInfo::stopReconnectTimer() {
+    if (reconnectTimer != 0) {
+        killTimer(reconnectTimer);
+        reconnectTimer = 0;
+    }
+}
+
+void CPlayWndInfo::stopOfflineTimer() {
+    if (offlineTimer != 0) {
+        killTimer(offlineTimer);
+        offlineTimer = 0;
+    }
+}
+
+void CPlayWndInfo::reset() {
+    stopReconnectTimer();
+    stopOfflineTimer();
+    if (reconnectItem) {
+        if (CPlayWndManager* registry = CPlayWndManager::existing()) {
+            registry->removeReconnectItem(reconnectItem);
+        }
+        reconnectItem = nullptr;
+    }
+    state = Idle;
+    playing = 0;
+    openType = 0;
+    stream = 1;
+    fluency = -1;
+    restartPending = 0;
+    playbackText.clear();
+    channelId.clear();
+    videoParams = nullptr;
+    playHandle = 0;
+    playbackWord1 = 0;
+    playbackWord2 = 0;
+    regionSet = 0;
+    playbackFlag = 0;
+    recording = 0;
+    recordStart = QDateTime();
+    sound = 0;
+    speed = 100;
+    osd = 0;
+    pbs.clear();
+    for (int& counter : playbackCounters) {
+        counter = 0;
+    }
+}
+
+void CPlayWndInfo::resetPlayback() {
+    fluency = 1;
+    restartPending = 0;
+    playbackFlag = 0;
+    recording = 0;
+    sound = 0;
+    osd = 0;
+    regionSet = 0;
+    recordStart = QDateTime();
+    speed = 100;
+    playbackWord1 = 0;
+    pbs.state = 0;
+    pbs.kind = 0;
+}
+
+void CPlayWndInfo::copyFrom(const CPlayWndInfo& other) {
+    window = other.window;
+    index = other.index;
+    state = other.state;
+    playing = other.playing;
+    openType = other.openType;
+    stream = other.stream;
+    restartPending = other.restartPending;
+    playbackText = other.playbackText;
+    channelId = other.channelId;
+    videoParams = other.videoParams;
+    playHandle = other.playHandle;
+    playbackWord1 = other.playbackWord1;
+    recording = other.recording;
+    playbackFlag = other.playbackFlag;
+    pbs = other.pbs;
+    for (int i = 0; i < 3; ++i) {
+        playbackCounters[i] = other.playbackCounters[i];
+    }
+    regionSet = other.regionSet;
+    region = other.region;
+    colorChanged = other.colorChanged;
+    brightness = other.brightness;
+    contrast = other.contrast;
+    saturation = other.saturation;
+    hue = other.hue;
+}
+
+void CPlayWndInfo::setColor(int b, int c, int s, int h) {
+    brightness = b;
+    contrast = c;
+    saturation = s;
+    hue = h;
+    colorChanged =
+        (b == kNeutralColor && c == kNeutralColor && s == kNeutralColor && h == kNeutralColor) ? 0
+                                                                                               : 1;
+}
+
+void CPlayWndInfo::showWaitingData() {
+    state = Requested;
+    emit wndMessage(window, uiText("Waiting data"));
+    emit offlineReconnection(channelId);
+}
+
+void CPlayWndInfo::disconnectWith(ReconnectItem* item) {
+    reconnectItem = item;
+    emit toDisconnect();
+}
+
+void CPlayWndInfo::onStartReconnect() {
+    if (reconnectTimer != 0 || channelId.isEmpty() || openType != 1) {
+        return;
+    }
+    reconnectCount = kReconnectTicks;
+    state = ReconnectCountdown;
+    reconnectTimer = startTimer(CPlayWndManager::instance()->intervals.reconnectTickMs);
+}
+
+void CPlayWndInfo::onDisconnect() {
+    if (offlineTimer != 0) {
+        return;
+    }
+    offlineCount = 1;
+    state = OfflineWait;
+    offlineTimer = startTimer(CPlayWndManager::instance()->intervals.offlineTickMs);
+}
+
+void CPlayWndInfo::timerEvent(QTimerEvent* event) {
+    if (event->timerId() == reconnectTimer && reconnectTimer != 0) {
+        reconnectTick();
+    } else if (event->timerId() == offlineTimer && offlineTimer != 0) {
+        offlineTick();
+    }
+}
+
+void CPlayWndInfo::reconnectTick() {
+    --reconnectCount;
+    if (reconnectCount > 1) {
+        emit wndMessage(window, uiText("reconnect after %1 second").arg(reconnectCount - 1));
+    } else if (reconnectCount == 1) {
+        emit wndMessage(window, uiText("reconnectting"));
+    } else {
+        // The reopen resets this record: what it needs is copied first.
+        stopReconnectTimer();
+        const HWND target = window;
+        const QString channel = channelId;
+        const int streamType = stream;
+        const int type = openType;
+        if (CClient* client = CClient::existing()) {
+            client->onOpenVideo(target, channel, streamType, type, QStringLiteral("ReConnect"));
+        }
+    }
+}
+
+void CPlayWndInfo::offlineTick() {
+    if (reconnectTimer != 0) {
+        stopOfflineTimer();
+        return;
+    }
+    --offlineCount;
+    if (offlineCount == 0) {
+        offlineCount = kOfflineRepeatTicks;
+        emit wndMessage(window, uiText("Device offline, waiting start up"));
+    } else if (state == Requested) {
+        emit wndMessage(window, uiText("reconnectting"));
+        stopOfflineTimer();
+        if (reconnectItem) {
+            CPlayWndManager::instance()->removeReconnectItem(reconnectItem);
+            reconnectItem = nullptr;
+        }
+    }
+}

@@ -1,0 +1,23 @@
+#include "client/controller/WallAccess.h"
+
+#include <QMetaObject>
+#include <QObject>
+
+#include "client/controller/ObjectRegistry.h"
+
+HWND wallWindowHandle(const QString& wallName, int index) {
+    QObject* wall = findObject(wallName);
+    void* handle = nullptr;
+    if (!wall || !QMetaObject::invokeMethod(wall, "GetWndHandle", Qt::DirectConnection,
+                                            Q_RETURN_ARG(void*, handle), Q_ARG(int, index))) {
+        return nullptr;
+    }
+    return static_cast<HWND>(handle);
+}
+
+void showWallMessage(const QString& wallName, HWND window, const QString& text) {
+    if (QObject* wall = findObject(wallName)) {
+        QMetaObject::invokeMethod(wall, "ShowWndMessage", Qt::DirectConnection,
+                                  Q_ARG(void*, static_cast<void*>(window)), Q_ARG(QString, text));
+    }
+}

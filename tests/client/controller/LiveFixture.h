@@ -1,0 +1,166 @@
+#pragma once
+// The controller logged in to the simulated platform with a media server that streams the test
+// clip for every camera and takes talk audio, windows that capture their pictures, a "Display"
+// object that records every text shown over a window, and the notices recorded.
+
+#include <QSignalSpy>
+#include <QUrl>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "client/controller/Client.h"
+#include "client/controller/ClientPrivate.h"
+#include "client/controller/DeviceManager.h"
+#include "client/controller/ObjectRegistry.h"
+#include "client/controller/PlayWndManager.h"
+#include "client/foundation/InitLanguage.h"
+#include "client/foundation/Notice.h"
+#include "tests/client/controller/ClientE2eFixture.h"
+#include "tests/client/controller/OrgText.h"
+#include "tests/sdk/media/LiveWindow.h"
+#include "tests/support/QtWaitUntil.h"
+#include "tests/tools/platform-sim/media/MediaTestSupport.h"
+#include "tools/platform-sim/media/SimMediaServer.h"
+
+// Receives what the live area would draw over each window, in order, with the opens between.
+class DisplayLog : public QObject {
+    Q_OBJECT
+
+public:
+    struct Event {
+        HWND window;
+        QString text;  // "<opened>" for a videoOpened
+    };
+    QVector<Event> events;
+
+    // The texts (and opens) of one window, in order.
+    QStringList of(HWND window) const {
+        QStringList texts;
+        for (const Event& e : events) {
+            if (e.window == window) {
+                texts << e.text;
+            }
+        }
+        return texts;
+    }
+
+public slots:
+    void onVideoException(HWND window, QString text) { events.append({window, text}); }
+    void onVideoOpened(QString, HWND window) {
+        events.append({window, QStringLiteral("<opened>")});
+    }
+};
+
+// Catches the file URLs the controller asks the desktop to open.
+class UrlCatcher : public QObject {
+    Q_OBJECT
+
+public:
+    QList<QUrl> urls;
+
+public slots:
+    void open(const QUrl& url) { urls << url; }
+};
+
+class LiveFixture : public cliente2e::ClientE2e {
+protected:
+    static constexpr uint32_t kVideoToken = 4242;
+    static constexpr uint32_t kTalkToken = 7171;
+    static constexpr int kTickMs = 20;
+
+    void SetUp() override {
+        previousNotice_ = setNoticePresenter([this](const QString& text) { notices_ << text; });
+        clearObjects();
+        registerObject(QStringLiteral("Display"), &display_);
+        ASSERT_FALSE(media_test::ClipPath().empty());
+        SimMediaStream live;
+        live.path = "/live/cam";
+        live.clipPath = media_test::ClipPath();
+        live.token = kVideoToken;
+        ASSERT_TRUE(media_.AddStream(live));
+        SimMediaStream talk;
+        talk.kind = SimMediaStream::kTalk;
+        talk.path = "/talk/dev";
+        talk.token = kTalkToken;
+        ASSERT_TRUE(media_.AddStream(talk));
+        ASSERT_TRUE(media_.Start());
+        ClientE2e::SetUp();
+    }
+
+    void TearDown() override {
+        ClientE2e::TearDown();
+        media_.Stop();
+        clearObjects();
+        setNoticePresenter(previousNotice_);
+    }
+
+    void configureCms(SimCmsConfig& config) override {
+        for (const char* camera :
+             {"car-1$0", "car-1$1", "van-1$0", "van-1$1", "ipc-1$0", "dav-1$0", "mp4-1$0"}) {
+            config.videoUrls[camera] = media_.Url("/live/cam");
+        }
+        config.videoToken = kVideoToken;
+        for (const char* device : {"car-1", "van-1"}) {
+            config.talkUrls[device] = media_.Url("/talk/dev");
+        }
+        config.talkToken = kTalkToken;
+    }
+
+    // North: car (bus:7, two cameras), a single-node camera, and two recorders whose makers
+    // choose other recording endings; South: van.
+    std::string organisationText() const override {
+        using namespace orgtext;
+        const std::string rights = "9001:1,2$9002:1,2$9007:1,2";
+        return organization(
+            department(1, "North",
+                       device("car-1", "bus:7", 2, rights, {{1, "front/left"}, {2, "rear"}}) +
+                           device("ipc-1", "ipc", 1, "9001:1$9002:1", {{1, "lens"}}) +
+                           device("dav-1", "dav", 1, rights, {{1, "d"}}, 0, 1, 1) +
+                           device("mp4-1", "mp4", 1, rights, {{1, "m"}}, 0, 1, 2)) +
+            department(2, "South", device("van-1", "van", 2, rights, {{1, "x"}, {2, "y"}})));
+    }
+
+    // Logged in as the end-to-end fixture does, the windows' recovery loops shortened and the
+    // controller's window texts and opens going to the display log.
+    CClient* loggedIn() {
+        CClient* client = ClientE2e::loggedIn();
+        CPlayWndManager::instance()->intervals = PlayWindowIntervals{kTickMs, kTickMs};
+        QObject::connect(client, &CClient::videoException, &display_,
+                         &DisplayLog::onVideoException);
+        QObject::connect(client, &CClient::videoOpened, &display_, &DisplayLog::onVideoOpened);
+        return client;
+    }
+
+    // Opens the channel's main stream on the live page and waits for its pictures.
+    bool openAndPlay(CClient* client, livewindow::Window& window, const QString& channel) {
+        const int opened = display_.of(window.handle).count(QStringLiteral("<opened>"));
+        client->onOpenVideo(window.handle, channel, 1, 1, QString());
+        return sendral::test::QtWaitUntil([&] {
+                   return display_.of(window.handle).count(QStringLiteral("<opened>")) > opened;
+               }) &&
+               window.More(2);
+    }
+
+    CPlayWndInfo* record(const livewindow::Window& window) {
+        return CPlayWndManager::instance()->getWndInfo(window.handle);
+    }
+
+    static QString ui(const char* key) {
+        return CInitLanguage::instance()->getString(QLatin1String(key));
+    }
+
+    int rtspCount(const std::string& method) const {
+        int n = 0;
+        for (const SimRtspRequest& r : media_.Requests()) {
+            n += r.method == method ? 1 : 0;
+        }
+        return n;
+    }
+
+    CSimMediaServer media_;
+    DisplayLog display_;
+    QStringList notices_;
+    NoticePresenter previousNotice_;
+};

@@ -1,0 +1,248 @@
+// Live video through the controller against the real SDK and the simulated platform: what an
+// open shows over the window and in it, closing, two windows on a channel, the other stream,
+// the reconnect countdown after a refused SETUP, a dropped media connection, a device going
+// offline and coming back, and the open limit while a main stream is shown.
+#include "tests/client/controller/LiveFixture.h"
+
+namespace {
+
+using livewindow::Window;
+using sendral::test::QtWaitUntil;
+
+class ClientLiveE2e : public LiveFixture {};
+
+// An open shows the three progress texts, then clears them and reports the open; the clip's
+// pictures reach the window; the record, the channel and the counters follow.
+TEST_F(ClientLiveE2e, OpenShowsProgressThenPicturesAndCloseTearsDown) {
+    CClient* client = loggedIn();
+    Window first(201), second(202);
+    ASSERT_TRUE(openAndPlay(client, first, QStringLiteral("car-1-1")));
+    EXPECT_EQ(display_.of(first.handle),
+              (QStringList{ui("Request channel"), ui("Request Rtsp"), ui("Waiting data"), QString(),
+                           QStringLiteral("<opened>")}));
+    livewindow::ExpectBars(first.sink.Last(), "first window");
+    CPlayWndManager* registry = CPlayWndManager::instance();
+    CPlayWndInfo* info = record(first);
+    EXPECT_EQ(info->state, CPlayWndInfo::Requested);
+    EXPECT_EQ(info->playing, 1);
+    EXPECT_EQ(info->channelId, QStringLiteral("car-1-1"));
+    CChannel* channel = findChannel("car-1-1");
+    EXPECT_EQ(info->videoParams, &channel->videoParams);
+    EXPECT_EQ(registry->getOpenCount(), 1);
+    EXPECT_TRUE(registry->hasMainStream());
+
+    // Reopening the same channel in the same window without a reason does nothing.
+    const int handle = info->playHandle;
+    client->onOpenVideo(first.handle, QStringLiteral("car-1-1"), 1, 1, QString());
+    EXPECT_EQ(info->playHandle, handle);
+
+    ASSERT_TRUE(openAndPlay(client, second, QStringLiteral("car-1-1")));
+    EXPECT_EQ(channel->playHandles.size(), 2);
+    EXPECT_EQ(client->onCloseVideo(first.handle), 1);
+    EXPECT_EQ(info->state, CPlayWndInfo::Idle);
+    EXPECT_EQ(info->playHandle, 0);
+    ASSERT_TRUE(second.More(10)) << "the other window keeps playing";
+    EXPECT_EQ(rtspCount("TEARDOWN"), 0);
+    EXPECT_EQ(registry->getOpenCount(), 1);
+
+    EXPECT_EQ(client->onCloseVideo(second.handle), 1);
+    EXPECT_TRUE(media_.WaitUntil([&] { return rtspCount("TEARDOWN") == 1; }));
+    EXPECT_EQ(registry->getOpenCount(), 0);
+    EXPECT_FALSE(registry->hasMainStream());
+    EXPECT_TRUE(channel->playHandles.isEmpty());
+    EXPECT_EQ(channel->videoParams.stream, 0);
+}
+
+// The sub stream asked for in a live window while the main stream plays closes the channel in
+// every window first; a single-node device opens its channel 0; a device with several
+// channels opens nothing.
+TEST_F(ClientLiveE2e, OtherStreamClosesTheChannelEverywhereFirst) {
+    CClient* client = loggedIn();
+    Window main(211), sub(212), single(213);
+    ASSERT_TRUE(openAndPlay(client, main, QStringLiteral("car-1-2")));
+    client->onOpenVideo(sub.handle, QStringLiteral("car-1-2"), 0, 1, QString());
+    EXPECT_EQ(record(main)->state, CPlayWndInfo::Idle);
+    EXPECT_EQ(record(main)->playHandle, 0);
+    CChannel* channel = findChannel("car-1-2");
+    EXPECT_EQ(channel->playHandles.values(), QList<HWND>{sub.handle});
+    EXPECT_EQ(channel->videoParams.stream, 0);
+    ASSERT_TRUE(QtWaitUntil([&] { return display_.of(sub.handle).contains("<opened>"); }));
+    EXPECT_FALSE(CPlayWndManager::instance()->hasMainStream());
+
+    client->onOpenVideo(single.handle, QStringLiteral("car-1"), 1, 1, QString());
+    EXPECT_EQ(record(single)->playHandle, 0) << "a device of several channels";
+    ASSERT_TRUE(openAndPlay(client, single, QStringLiteral("ipc-1")));
+    EXPECT_EQ(record(single)->channelId, QStringLiteral("ipc-1-1"));
+}
+
+// A refused SETUP: the failure text, the countdown 5 to 1, "reconnectting", then the reopen
+// plays.
+TEST_F(ClientLiveE2e, RefusedSetupCountsDownAndReopens) {
+    CClient* client = loggedIn();
+    Window window(221);
+    media_.RefuseSetups(1);
+    client->onOpenVideo(window.handle, QStringLiteral("car-1-1"), 1, 1, QString());
+    ASSERT_TRUE(QtWaitUntil([&] { return display_.of(window.handle).contains("<opened>"); }));
+    ASSERT_TRUE(window.More(3));
+    const QStringList texts = display_.of(window.handle);
+    const int failed = texts.indexOf(ui("Tip.VIDEO_Rtsp_Ack_Failed."));
+    ASSERT_GE(failed, 0) << texts.join(" | ").toStdString();
+    QStringList countdown;
+    for (int second = 5; second >= 1; --second) {
+        countdown << ui("reconnect after %1 second").arg(second);
+    }
+    countdown << ui("reconnectting");
+    EXPECT_EQ(texts.mid(failed + 1, countdown.size()), countdown);
+    EXPECT_EQ(texts.mid(failed + 1 + countdown.size()).last(), QStringLiteral("<opened>"));
+    EXPECT_EQ(record(window)->state, CPlayWndInfo::Requested);
+    EXPECT_EQ(rtspCount("SETUP"), 2);
+    EXPECT_EQ(CPlayWndManager::instance()->getOpenCount(), 1) << "the failed open is not counted";
+}
+
+// A dropped media connection shows the server-link text over the window and closes it.
+TEST_F(ClientLiveE2e, DroppedMediaConnectionShowsItsTextAndCloses) {
+    CClient* client = loggedIn();
+    Window window(231);
+    ASSERT_TRUE(openAndPlay(client, window, QStringLiteral("van-1-1")));
+    QSignalSpy closed(client, &CClient::videoClosed);
+    media_.DropConnections();
+    ASSERT_TRUE(QtWaitUntil([&] {
+        return display_.of(window.handle).contains(ui("Tip.Mts disconnect.")) &&
+               record(window)->playHandle == 0;
+    }));
+    EXPECT_TRUE(findChannel("van-1-1")->playHandles.isEmpty());
+    EXPECT_EQ(CPlayWndManager::instance()->getOpenCount(), 0);
+}
+
+// The device goes offline: both windows of its channel close and wait with the offline text;
+// it comes back: both reopen, the one queued last first, and play again.
+TEST_F(ClientLiveE2e, OfflineDeviceWaitsAndReopensLastQueuedFirst) {
+    CClient* client = loggedIn();
+    Window first(241), second(242);
+    ASSERT_TRUE(openAndPlay(client, first, QStringLiteral("car-1-1")));
+    ASSERT_TRUE(openAndPlay(client, second, QStringLiteral("car-1-1")));
+    CPlayWndManager* registry = CPlayWndManager::instance();
+    ASSERT_EQ(platform_->Dms().PushDeviceStatus("car-1", 0), 1);
+    const QString waiting = ui("Device offline, waiting start up");
+    ASSERT_TRUE(QtWaitUntil([&] {
+        return display_.of(first.handle).contains(waiting) &&
+               display_.of(second.handle).contains(waiting);
+    }));
+    EXPECT_EQ(record(first)->state, CPlayWndInfo::OfflineWait);
+    EXPECT_EQ(record(second)->state, CPlayWndInfo::OfflineWait);
+    ASSERT_EQ(registry->getReconnectQueue().size(), 2);
+    EXPECT_EQ(registry->getReconnectQueue().at(0)->window, first.handle);
+    EXPECT_TRUE(findChannel("car-1-1")->playHandles.isEmpty());
+    EXPECT_EQ(registry->getOpenCount(), 0);
+
+    ASSERT_EQ(platform_->Dms().PushDeviceStatus("car-1", 1), 1);
+    ASSERT_TRUE(QtWaitUntil([&] {
+        return display_.of(first.handle).count("<opened>") == 2 &&
+               display_.of(second.handle).count("<opened>") == 2 &&
+               registry->getReconnectQueue().isEmpty();
+    }));
+    EXPECT_LT(record(second)->playHandle, record(first)->playHandle) << "last queued first";
+    EXPECT_TRUE(first.More(3));
+    EXPECT_TRUE(second.More(3));
+    EXPECT_EQ(registry->getOpenCount(), 2);
+}
+
+// With a main stream shown and 32 sessions counted, a 33rd open only shows the notice; without
+// a main stream the count does not limit.
+TEST_F(ClientLiveE2e, ThirtyTwoChannelsWhileAMainStreamIsShown) {
+    CClient* client = loggedIn();
+    CPlayWndManager* registry = CPlayWndManager::instance();
+    registry->addMainStreamHandle(1);
+    for (int i = 0; i < 32; ++i) {
+        registry->incOpenCount();
+    }
+    Window window(251);
+    const size_t videos = platform_->Cms().VideoSessions().size();
+    client->onOpenVideo(window.handle, QStringLiteral("car-1-1"), 0, 1, QString());
+    EXPECT_EQ(notices_,
+              QStringList{ui("It max can open 32 channels if some channel use main stream")});
+    EXPECT_EQ(record(window)->playHandle, 0);
+    EXPECT_EQ(platform_->Cms().VideoSessions().size(), videos);
+
+    registry->clearMainStreamHandles();
+    ASSERT_TRUE(openAndPlay(client, window, QStringLiteral("car-1-1")));
+    EXPECT_EQ(registry->getOpenCount(), 33);
+    EXPECT_EQ(notices_.size(), 1);
+}
+
+// The text of every result code and whether the window reconnects after it; alarm windows and
+// a running monitor plan show nothing.
+TEST_F(ClientLiveE2e, ResultCodesShowTheirTextsAndReconnect) {
+    CClient* client = loggedIn();
+    CClientPrivate* receiver = client->findChild<CClientPrivate*>();
+    ASSERT_NE(receiver, nullptr);
+    CPlayWndManager* registry = CPlayWndManager::instance();
+    registry->intervals.reconnectTickMs = 60000;  // the countdown is looked at, not run
+    const HWND window = reinterpret_cast<HWND>(0x5100);
+    CPlayWndInfo* info = registry->getWndInfo(window);
+    constexpr int kHandle = 900001;
+    auto registerSession = [&](int openType) {
+        info->reset();
+        info->openType = openType;
+        info->state = CPlayWndInfo::Requested;
+        registry->addPlayHandle(kHandle, QStringLiteral("car-1-1"), info);
+    };
+    struct Row {
+        int code;
+        QString text;
+        bool reconnect;
+    };
+    const QString unknown = ui("Tip.Unkonw error num %1");
+    const Row kRows[] = {
+        {0, QString(), false},
+        {1, QString(), false},
+        {2, ui("Request channel"), false},
+        {3, ui("Request Rtsp"), false},
+        {4, ui("Waiting data"), false},
+        {-101, ui("Tip.VIDEO_Rtsp_Ack_Failed."), true},
+        {-106, ui("Tip.Mts disconnect."), true},
+        {-113, ui("Tip.No right to monitor"), false},
+        {-114, ui("Tip.DeviceOffLine."), true},
+        {-115, ui("Tip.LoginDevice failed"), true},
+        {-601, ui("No connect"), false},
+        {-602, ui("Invalid server"), false},
+        {-603, ui("No domain"), false},
+        {-604, ui("No server bean"), false},
+        {-605, ui("No MTS to use"), false},
+        {-606, ui("Session delete"), false},
+        {-701, ui("No DMS to use"), false},
+        {-702, ui("Device grant changed"), false},
+        {-703, ui("Grant failed"), false},
+        {-705, ui("Reach system limit"), false},
+        {-706, ui("Invalid device provider"), false},
+        {-708, ui("No SS to use"), false},
+        {-607, unknown.arg(-607), true},
+        {-999, unknown.arg(-999), true},
+    };
+    QSignalSpy texts(client, &CClient::videoException);
+    for (const Row& row : kRows) {
+        SCOPED_TRACE(row.code);
+        registerSession(1);
+        texts.clear();
+        receiver->onOpenVideoResult(kHandle, row.code);
+        ASSERT_EQ(texts.count(), 1);
+        EXPECT_EQ(texts.at(0).at(1).toString(), row.text);
+        EXPECT_EQ(info->reconnectTimerRunning(), row.reconnect);
+        EXPECT_EQ(info->state,
+                  row.reconnect ? CPlayWndInfo::ReconnectCountdown : CPlayWndInfo::Requested);
+        registry->removePlayHandle(kHandle);
+    }
+    texts.clear();
+    registerSession(3);
+    receiver->onOpenVideoResult(kHandle, -101);
+    EXPECT_EQ(texts.count(), 0) << "alarm window";
+    registry->removePlayHandle(kHandle);
+    registerSession(1);
+    registry->runningPlanState = 1;
+    receiver->onOpenVideoResult(kHandle, -101);
+    EXPECT_EQ(texts.count(), 0) << "monitor plan running";
+    registry->removePlayHandle(kHandle);
+    registry->runningPlanState = 0;
+}
+
+}  // namespace

@@ -1,0 +1,282 @@
+// Window actions through the controller against the real SDK and the simulated platform: sound
+// in one window, voice talk, snapshot, local recording with its split, fluency, colour, PTZ,
+// presets and cruises, as the live pages use them.
+#include <QDesktopServices>
+#include <QFile>
+#include <QUrl>
+
+#include <cmath>
+#include <cstdlib>
+
+#include "common/xml/CruiseConfig.h"
+#include "platform/players/WavFile.h"
+#include "sdk/core/Clock.h"
+#include "sdk/protocol/CYQDmsMessages.h"
+#include "tests/client/controller/LiveFixture.h"
+
+namespace {
+
+using livewindow::Window;
+using sendral::test::QtWaitUntil;
+
+class WindowActionsE2e : public LiveFixture {
+protected:
+    void SetUp() override {
+        LiveFixture::SetUp();
+        // The operator's voice comes from a second of tone in a WAV file, unpaced.
+        std::vector<int16_t> tone(8000);
+        for (size_t i = 0; i < tone.size(); ++i) {
+            tone[i] = static_cast<int16_t>(9000.0 * std::sin(2.0 * M_PI * 440.0 * i / 8000.0));
+        }
+        const std::string wav = (temp_.path() + QStringLiteral("/voice.wav")).toStdString();
+        ASSERT_TRUE(sendral::players::WriteWavFile(wav, {8000, 1, tone}));
+        setenv("SENDRAL_CAPTURE_WAV", wav.c_str(), 1);
+        setenv("SENDRAL_CAPTURE_PACE", "0", 1);
+        // One post per held movement: the repeat waits far longer than a test runs.
+        Timeouts().ptzRepeatMs = 60000;
+    }
+    void TearDown() override {
+        LiveFixture::TearDown();
+        Timeouts() = SdkTimeouts{};
+        unsetenv("SENDRAL_CAPTURE_WAV");
+        unsetenv("SENDRAL_CAPTURE_PACE");
+    }
+    QString tempPath(const char* name) const { return temp_.path() + QLatin1Char('/') + name; }
+    static QString probe(const QString& file) {
+        return QString::fromStdString(player_test::RunCommand(
+            "ffprobe -v error -show_entries stream=codec_name -of csv=p=0 '" + file.toStdString() +
+            "' 2>/dev/null"));
+    }
+};
+
+// Only one window has sound; a talk closes it, a talk with another device stops the first,
+// and opening sound stops the talk.
+TEST_F(WindowActionsE2e, SoundInOneWindowAndTalkExcludesIt) {
+    CClient* client = loggedIn();
+    CPlayWndManager* registry = CPlayWndManager::instance();
+    Window car(301), van(302);
+    ASSERT_TRUE(openAndPlay(client, car, QStringLiteral("car-1-1")));
+    ASSERT_TRUE(openAndPlay(client, van, QStringLiteral("van-1-1")));
+
+    EXPECT_GE(client->onOpenSound(car.handle), 0);
+    record(car)->sound = 1;  // as the live page does after the call
+    EXPECT_EQ(registry->liveSoundWindow, car.handle);
+    EXPECT_GE(client->onOpenSound(van.handle), 0);
+    record(van)->sound = 1;
+    EXPECT_EQ(record(car)->sound, 0);
+    EXPECT_EQ(registry->liveSoundWindow, van.handle);
+
+    client->onTalk(car.handle);  // the device of the window's channel
+    EXPECT_EQ(registry->talkDevice, QStringLiteral("car-1"));
+    EXPECT_TRUE(findDevice("car-1")->talking);
+    EXPECT_EQ(registry->liveSoundWindow, nullptr);
+    EXPECT_EQ(record(van)->sound, 0);
+    ASSERT_TRUE(QtWaitUntil([&] { return platform_->Cms().Talks().size() == 1; }));
+    EXPECT_EQ(platform_->Cms().Talks().at(0).target, "car-1");
+    EXPECT_TRUE(media_.WaitUntil([&] { return !media_.ReceivedFrames().empty(); }))
+        << "the voice reaches the media server";
+
+    client->onTalk(QStringLiteral("van-1"));
+    EXPECT_EQ(registry->talkDevice, QStringLiteral("van-1"));
+    EXPECT_FALSE(findDevice("car-1")->talking);
+    EXPECT_TRUE(findDevice("van-1")->talking);
+    ASSERT_TRUE(QtWaitUntil([&] { return platform_->Cms().StoppedTalks().size() == 1; }));
+    EXPECT_EQ(platform_->Cms().StoppedTalks().at(0).target, "car-1");
+    ASSERT_TRUE(QtWaitUntil([&] { return platform_->Cms().Talks().size() == 2; }));
+    EXPECT_EQ(platform_->Cms().Talks().at(1).target, "van-1");
+
+    EXPECT_GE(client->onOpenSound(car.handle), 0);
+    EXPECT_TRUE(registry->talkDevice.isEmpty());
+    EXPECT_FALSE(findDevice("van-1")->talking);
+    EXPECT_EQ(registry->liveSoundWindow, car.handle);
+    EXPECT_TRUE(QtWaitUntil([&] { return platform_->Cms().StoppedTalks().size() == 2; }));
+    EXPECT_TRUE(boxes_.isEmpty());
+}
+
+// A snapshot of a window that plays nothing does nothing; of a playing window it is a BMP in
+// the picture folder named from the escaped device and channel names and the time, opened once
+// the SDK reports it written.
+TEST_F(WindowActionsE2e, SnapshotIsNamedFromTheChannelAndOpened) {
+    UrlCatcher catcher;
+    QDesktopServices::setUrlHandler(QStringLiteral("file"), &catcher, "open");
+    CClient* client = loggedIn();
+    client->localSettings()->picPath = tempPath("pics");
+    Window window(311);
+    client->onCapture(window.handle);
+    EXPECT_FALSE(QDir(tempPath("pics")).exists()) << "nothing plays: no call";
+
+    ASSERT_TRUE(openAndPlay(client, window, QStringLiteral("car-1-1")));
+    client->onCapture(window.handle);
+    ASSERT_TRUE(QtWaitUntil([&] { return !catcher.urls.isEmpty(); }));
+    QDesktopServices::unsetUrlHandler(QStringLiteral("file"));
+    const QString file = tempPath("pics/bus%587front%47left_20260504030201.bmp");
+    EXPECT_EQ(catcher.urls.at(0), QUrl::fromLocalFile(file));
+    QFile picture(file);
+    ASSERT_TRUE(picture.open(QIODevice::ReadOnly));
+    EXPECT_EQ(picture.read(2), QByteArray("BM"));
+    EXPECT_TRUE(probe(file).contains(QStringLiteral("bmp"))) << probe(file).toStdString();
+    EXPECT_TRUE(boxes_.isEmpty());
+}
+
+// A local recording ends by the device's maker, plays in a standard prober and is split into a
+// new file once the record split interval has passed.
+TEST_F(WindowActionsE2e, LocalRecordingEndsByMakerAndSplits) {
+    CClient* client = loggedIn();
+    client->localSettings()->recordPath = tempPath("rec");
+    client->localSettings()->recordSize = 1;
+    client->setRecordCheckInterval(kTickMs);
+    Window window(321);
+    ASSERT_TRUE(openAndPlay(client, window, QStringLiteral("car-1-1")));
+    client->onStartLocalRecord(window.handle);
+    ASSERT_EQ(record(window)->recording, 1);
+    const QString first = tempPath("rec/bus%587front%47left_20260504030201.h264");
+    ASSERT_TRUE(QtWaitUntil([&] {
+        return livewindow::FileBytes(first.toStdString()) >= livewindow::kRecordedGroupBytes;
+    }));
+
+    clockTime_ = clockTime_.addSecs(1);
+    const QString second = tempPath("rec/bus%587front%47left_20260504030202.h264");
+    ASSERT_TRUE(QtWaitUntil([&] {
+        return livewindow::FileBytes(second.toStdString()) >= livewindow::kRecordedGroupBytes;
+    }));
+    EXPECT_EQ(record(window)->recordStart, clockTime_);
+    client->onStopLocalRecord(window.handle);
+    EXPECT_EQ(record(window)->recording, 0);
+    for (const QString& file : {first, second}) {
+        EXPECT_TRUE(probe(file).contains(QStringLiteral("h264"))) << probe(file).toStdString();
+    }
+
+    struct Row {
+        const char* channel;
+        const char* file;
+    };
+    // Maker 2's player family records nothing of this clip: its ending is not checked here.
+    const Row kRows[] = {{"dav-1-1", "rec/davd_20260504030202.dav"}};
+    int n = 0;
+    for (const Row& row : kRows) {
+        SCOPED_TRACE(row.channel);
+        Window other(330 + n++);
+        client->onOpenVideo(other.handle, QString::fromLatin1(row.channel), 1, 1, QString());
+        ASSERT_EQ(record(other)->state, CPlayWndInfo::Requested);
+        // Recording needs the stream's data.
+        ASSERT_TRUE(QtWaitUntil([&] { return display_.of(other.handle).contains("<opened>"); }));
+        client->onStartLocalRecord(other.handle);
+        EXPECT_EQ(record(other)->recording, 1);
+        EXPECT_TRUE(QtWaitUntil([&] { return QFile::exists(tempPath(row.file)); }));
+        client->onStopLocalRecord(other.handle);
+        client->onCloseVideo(other.handle);
+    }
+    EXPECT_TRUE(boxes_.isEmpty());
+}
+
+// The same fluency twice makes one SDK call (a failing one shows one error); fluency and colour
+// of a playing window reach its channel; OSD flips.
+TEST_F(WindowActionsE2e, FluencyColourAndOsd) {
+    CClient* client = loggedIn();
+    const HWND idle = reinterpret_cast<HWND>(0x5200);
+    client->onPlayMode(idle, 3);
+    client->onPlayMode(idle, 3);
+    EXPECT_EQ(boxes_.size(), 1) << "one failed call";
+    EXPECT_EQ(CPlayWndManager::instance()->getWndInfo(idle)->fluency, 3);
+    EXPECT_FALSE(client->adjustColor(idle, 70, 60, 50, 40));
+
+    Window window(341);
+    ASSERT_TRUE(openAndPlay(client, window, QStringLiteral("van-1-2")));
+    client->onPlayMode(window.handle, 2);
+    CChannel* channel = findChannel("van-1-2");
+    EXPECT_EQ(channel->videoParams.fluency, 2);
+    EXPECT_EQ(record(window)->fluency, 2);
+    EXPECT_TRUE(client->adjustColor(window.handle, 70, 60, 50, 40));
+    EXPECT_EQ(channel->videoParams.colorSet, 1);
+    EXPECT_EQ(channel->videoParams.brightness, 70);
+    EXPECT_EQ(channel->videoParams.hue, 40);
+    client->onOSD(window.handle);
+    EXPECT_EQ(record(window)->osd, 1);
+    client->onOSD(window.handle);
+    EXPECT_EQ(record(window)->osd, 0);
+    EXPECT_EQ(boxes_.size(), 1);
+}
+
+// Pan and tilt carry the registry's speed and repeat until they are let go with the stop flag;
+// presets go to the channel 0 of a single-node device; the server's cruise reaches the DMS.
+TEST_F(WindowActionsE2e, PtzReachesTheDms) {
+    Timeouts().ptzRepeatMs = 20;
+    CClient* client = loggedIn();
+    CPlayWndManager::instance()->ptzSpeed = 6;
+    CSimRequestLog& log = platform_->Dms().Log();
+    const size_t moves = log.Count(CYQOP_cuPtz);
+    client->ptzControl(QStringLiteral("car-1-2"), 2, 1);
+    ASSERT_TRUE(log.WaitForOperation(CYQOP_cuPtz, moves + 3, 10000)) << "the held move repeats";
+    client->ptzControl(QStringLiteral("car-1-2"), 2, 0);
+
+    const size_t points = log.Count(CYQOP_cuPrePoint);
+    client->ptzControl(QStringLiteral("ipc-1"), 14, 4);
+    ASSERT_TRUE(log.WaitForOperation(CYQOP_cuPrePoint, points + 1, 10000));
+    const SimRecord preset = log.OfOperation(CYQOP_cuPrePoint)[points];
+    const auto* point = preset.As<CYQCUPointRequest>();
+    ASSERT_NE(point, nullptr);
+    EXPECT_STREQ(point->devid, "ipc-1");
+    EXPECT_EQ(point->point, 4);
+    EXPECT_EQ(point->type, 1);
+
+    client->ptzControl(QStringLiteral("car-1-1"), 22, 0);  // the server's cruise 0 stops
+    ASSERT_TRUE(log.WaitFor(
+        [](const SimRecord& r) {
+            const auto* ptz = r.As<CYQCUPtzRequest>();
+            return ptz && ptz->direct == 22;
+        },
+        1, 10000));
+    const std::vector<SimRecord> sent = log.OfOperation(CYQOP_cuPtz);
+    for (size_t i = moves; i < sent.size(); ++i) {
+        const auto* ptz = sent[i].As<CYQCUPtzRequest>();
+        ASSERT_NE(ptz, nullptr);
+        if (ptz->direct == 22) {
+            EXPECT_EQ(ptz->channelno, 0) << "the server's cruise";
+            continue;
+        }
+        EXPECT_EQ(ptz->step, 6);
+        EXPECT_EQ(ptz->channelno, 1);
+        EXPECT_LT(sent[i].index, preset.index) << "no move after the stop";
+    }
+}
+
+// The presets the simulated CMS holds turn their rows red, all others stay black; the cruises
+// load into the model, and a channel without any empties it.
+TEST_F(WindowActionsE2e, PresetsAndCruisesLoad) {
+    platform_->Cms().SetPresets("car-1$0", {{3, "gate"}, {7, "door"}});
+    platform_->Cms().SetCruises(
+        "car-1$0",
+        "<CruiseConfig><Cruise id=\"1\" name=\"yard\" pointId=\"1\"><PrePoint id=\"1\" code=\"3\" "
+        "stay=\"10\"/></Cruise><Cruise id=\"4\" name=\"gate\" pointId=\"1\"><PrePoint id=\"1\" "
+        "code=\"7\" stay=\"20\"/></Cruise></CruiseConfig>");
+    CClient* client = loggedIn();
+    QStandardItemModel* presets = client->getPresetModel();
+    auto red = [&](int row) { return presets->item(row)->foreground().color() == Qt::red; };
+    Window window(351), other(352);
+    ASSERT_TRUE(openAndPlay(client, window, QStringLiteral("car-1-1")));
+    ASSERT_TRUE(QtWaitUntil([&] {
+        client->GetPrePonitData(QStringLiteral("car-1-1"));
+        return red(2) && red(6);
+    }));
+    for (int row = 0; row < 254; ++row) {
+        EXPECT_EQ(red(row), row == 2 || row == 6) << "preset " << row + 1;
+    }
+
+    QStandardItemModel* cruises = client->getCruiseModel();
+    ASSERT_TRUE(QtWaitUntil([&] {
+        client->getPTZTourData(QStringLiteral("car-1-1"));
+        return cruises->rowCount() == 2;
+    }));
+    EXPECT_EQ(cruises->item(0)->text(), QStringLiteral("2"));
+    EXPECT_EQ(cruises->item(1)->text(), QStringLiteral("5"));
+    EXPECT_EQ(cruises->item(1)->data(Qt::UserRole + 2).toInt(), 4);
+    EXPECT_EQ(cruises->item(1)->data(Qt::UserRole + 10).value<void*>(),
+              static_cast<void*>(client->getCruiseConfig()->FindCruise(4)));
+
+    ASSERT_TRUE(openAndPlay(client, other, QStringLiteral("van-1-1")));
+    client->getPTZTourData(QStringLiteral("van-1-1"));
+    EXPECT_EQ(cruises->rowCount(), 0);
+    EXPECT_EQ(client->getCruiseConfig()->GetCruiseCount(), 0);
+}
+
+}  // namespace
