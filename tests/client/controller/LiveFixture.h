@@ -53,6 +53,20 @@ public slots:
     }
 };
 
+// A wall page as the controller reaches it: its windows by index and the texts drawn over them.
+class WallStub : public QObject {
+    Q_OBJECT
+
+public:
+    QList<void*> windows;
+    QList<QPair<void*, QString>> messages;
+
+    Q_INVOKABLE void* GetWndHandle(int index) const { return windows.value(index); }
+    Q_INVOKABLE void ShowWndMessage(void* hwnd, const QString& text) {
+        messages.append({hwnd, text});
+    }
+};
+
 // Catches the file URLs the controller asks the desktop to open.
 class UrlCatcher : public QObject {
     Q_OBJECT

@@ -170,6 +170,29 @@ TEST_F(ClientLiveE2e, ThirtyTwoChannelsWhileAMainStreamIsShown) {
     EXPECT_EQ(notices_.size(), 1);
 }
 
+// The wall's windows by index: an open there clears the window's text, a close by index ends it.
+TEST_F(ClientLiveE2e, OpenAndCloseByWallIndex) {
+    CClient* client = loggedIn();
+    Window window(261);
+    WallStub wall;
+    wall.windows = {nullptr, window.handle};
+    registerObject(QStringLiteral("MonitorWnd"), &wall);
+    CPlayWndManager* registry = CPlayWndManager::instance();
+    EXPECT_EQ(registry->getWndInfoByIndex(0), nullptr);
+    EXPECT_EQ(registry->getWndInfoByIndex(5), nullptr);
+    EXPECT_EQ(registry->getWndInfoByIndex(1), record(window));
+    client->openVideoByIndex(0, QStringLiteral("car-1-1"), 1, 1);
+    EXPECT_TRUE(wall.messages.isEmpty()) << "no window at index 0";
+    client->openVideoByIndex(1, QStringLiteral("car-1-1"), 1, 1);
+    ASSERT_EQ(wall.messages.size(), 1);
+    EXPECT_EQ(wall.messages.at(0), qMakePair(static_cast<void*>(window.handle), QString()));
+    ASSERT_TRUE(QtWaitUntil([&] { return display_.of(window.handle).contains("<opened>"); }));
+    ASSERT_TRUE(window.More(2));
+    client->closeVideoByIndex(1);
+    EXPECT_EQ(record(window)->playHandle, 0);
+    EXPECT_TRUE(media_.WaitUntil([&] { return rtspCount("TEARDOWN") == 1; }));
+}
+
 // The text of every result code and whether the window reconnects after it; alarm windows and
 // a running monitor plan show nothing.
 TEST_F(ClientLiveE2e, ResultCodesShowTheirTextsAndReconnect) {

@@ -5,6 +5,8 @@
 
 #include <memory>
 
+#include "client/controller/Client.h"
+#include "client/controller/ClientPrivate.h"
 #include "client/controller/ObjectRegistry.h"
 #include "client/controller/PlayWndManager.h"
 #include "tests/client/controller/ControllerFixture.h"
@@ -318,6 +320,31 @@ TEST_F(PlayWndManagerTest, DestroyedWindowIsForgotten) {
     CPlayWndInfo* fresh = registry->getWndInfo(handle);
     EXPECT_EQ(fresh->openType, 0);
     EXPECT_EQ(fresh->playHandle, 0);
+}
+
+// A moved playback whose new time lies outside its ranges is not restarted: two log lines, and
+// its handle is unregistered; a handle the registry does not know only logs.
+TEST_F(PlayWndManagerTest, PlaybackRestartOutsideTheRangesUnregisters) {
+    CClient* client = CClient::instance();
+    CClientPrivate* d = client->findChild<CClientPrivate*>();
+    ASSERT_NE(d, nullptr);
+    CPlayWndManager* registry = CPlayWndManager::instance();
+    CPlayWndInfo* info = registry->getPlaybackWndInfo(window(0x81));
+    info->pbs.addRange({at(1), at(2)});
+    info->pbs.restartTime = at(2);
+    info->restartPending = 1;
+    registry->addPlaybackHandle(300800, QStringLiteral("c"), info);
+    d->onPlayBackClosed(300800);
+    EXPECT_EQ(registry->playbackHandleInfo(300800), nullptr);
+    EXPECT_EQ(info->playHandle, 0);
+    EXPECT_EQ(info->restartPending, 0);
+    const QByteArray log = readApp(QStringLiteral("ClientLog.txt"));
+    EXPECT_TRUE(log.contains("onPlaybackClosed(), pWndInfo->m_bReconnect =  1"));
+    EXPECT_TRUE(log.contains("onPlaybackClosed(), checkTimeInset() = false"));
+    d->onPlayBackClosed(300801);
+    EXPECT_TRUE(
+        readApp(QStringLiteral("ClientLog.txt")).contains("NULL == pWndInfo, nHandle = 300801"));
+    CClient::release();
 }
 
 }  // namespace
