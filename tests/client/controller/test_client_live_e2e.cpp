@@ -46,7 +46,7 @@ TEST_F(ClientLiveE2e, OpenShowsProgressThenPicturesAndCloseTearsDown) {
     EXPECT_EQ(registry->getOpenCount(), 1);
 
     EXPECT_EQ(client->onCloseVideo(second.handle), 1);
-    EXPECT_TRUE(media_.WaitUntil([&] { return rtspCount("TEARDOWN") == 1; }));
+    EXPECT_TRUE(QtWaitUntil([&] { return rtspCount("TEARDOWN") == 1; }));
     EXPECT_EQ(registry->getOpenCount(), 0);
     EXPECT_FALSE(registry->hasMainStream());
     EXPECT_TRUE(channel->playHandles.isEmpty());
@@ -190,7 +190,7 @@ TEST_F(ClientLiveE2e, OpenAndCloseByWallIndex) {
     ASSERT_TRUE(window.More(2));
     client->closeVideoByIndex(1);
     EXPECT_EQ(record(window)->playHandle, 0);
-    EXPECT_TRUE(media_.WaitUntil([&] { return rtspCount("TEARDOWN") == 1; }));
+    EXPECT_TRUE(QtWaitUntil([&] { return rtspCount("TEARDOWN") == 1; }));
 }
 
 // The text of every result code and whether the window reconnects after it; alarm windows and

@@ -73,7 +73,7 @@ TEST_F(WindowActionsE2e, SoundInOneWindowAndTalkExcludesIt) {
     EXPECT_EQ(record(van)->sound, 0);
     ASSERT_TRUE(QtWaitUntil([&] { return platform_->Cms().Talks().size() == 1; }));
     EXPECT_EQ(platform_->Cms().Talks().at(0).target, "car-1");
-    EXPECT_TRUE(media_.WaitUntil([&] { return !media_.ReceivedFrames().empty(); }))
+    EXPECT_TRUE(QtWaitUntil([&] { return !media_.ReceivedFrames().empty(); }))
         << "the voice reaches the media server";
 
     client->onTalk(QStringLiteral("van-1"));
@@ -206,12 +206,13 @@ TEST_F(WindowActionsE2e, PtzReachesTheDms) {
     CSimRequestLog& log = platform_->Dms().Log();
     const size_t moves = log.Count(CYQOP_cuPtz);
     client->ptzControl(QStringLiteral("car-1-2"), 2, 1);
-    ASSERT_TRUE(log.WaitForOperation(CYQOP_cuPtz, moves + 3, 10000)) << "the held move repeats";
+    ASSERT_TRUE(log.WaitForOperation(CYQOP_cuPtz, moves + 3, sendral::test::WaitLimitMs()))
+        << "the held move repeats";
     client->ptzControl(QStringLiteral("car-1-2"), 2, 0);
 
     const size_t points = log.Count(CYQOP_cuPrePoint);
     client->ptzControl(QStringLiteral("ipc-1"), 14, 4);
-    ASSERT_TRUE(log.WaitForOperation(CYQOP_cuPrePoint, points + 1, 10000));
+    ASSERT_TRUE(log.WaitForOperation(CYQOP_cuPrePoint, points + 1, sendral::test::WaitLimitMs()));
     const SimRecord preset = log.OfOperation(CYQOP_cuPrePoint)[points];
     const auto* point = preset.As<CYQCUPointRequest>();
     ASSERT_NE(point, nullptr);
@@ -225,7 +226,7 @@ TEST_F(WindowActionsE2e, PtzReachesTheDms) {
             const auto* ptz = r.As<CYQCUPtzRequest>();
             return ptz && ptz->direct == 22;
         },
-        1, 10000));
+        1, sendral::test::WaitLimitMs()));
     const std::vector<SimRecord> sent = log.OfOperation(CYQOP_cuPtz);
     for (size_t i = moves; i < sent.size(); ++i) {
         const auto* ptz = sent[i].As<CYQCUPtzRequest>();
