@@ -387,8 +387,12 @@ int CPlaybackSession::OnDevData(int, const char* data, int length) {
 }
 
 void CPlaybackSession::OnDevProgress(int, int, int done) {
-    if (done == -1) {
+    constexpr int kDevStreamEnd = -1;
+    constexpr int kDevStreamBrokenOff = -2;  // the recorder failed, or the library's file write
+    if (done == kDevStreamEnd) {
         EndOfStream();
+    } else if (done == kDevStreamBrokenOff) {
+        SourceLost();  // a failure, never the end: the download is not complete
     } else if (++m_reportCalls % kReportEvery == 0) {
         Event(kEventProgress, static_cast<int64_t>(done) * 1024);
     }

@@ -138,7 +138,7 @@ private:
     int PlayData(CDecodeSoftChannel& channel, const char* data, int length);
     bool OpenChannelStream(CDecodeSoftChannel& channel, const char* data, int length);
     void Event(int event, int64_t value = 0);
-    // The source's connection dropped before the end: a saved file is closed and the owner gets
+    // The source dropped or broke off before the end: a saved file is closed and the owner gets
     // event 9, once; nothing after the end or a stop.
     void SourceLost();
     static void OnInfoFrame(int port, const char* data, int length, void* user);

@@ -383,3 +383,38 @@ TEST_F(RecorderPlaybackTest, UnansweredOpenIsStoppedAtTheRecorder) {
     EXPECT_TRUE(m_status.WaitFor(Status(P_CLIENT_STATUS_PLAYBACK, 0, again)));
     EXPECT_EQ(P_Client_StopPlaybackByFile(window.handle), 0);
 }
+
+// A download by time that the recorder library writes itself breaks off when the target takes
+// no more (/dev/full refuses every write): the caller gets a failure, never 100, and the play is
+// closed; a download into a file that can be written still ends at 100.
+TEST_F(RecorderPlaybackTest, BrokenOffRecorderDownloadReportsFailure) {
+    P_Client_DownloadTimeParam request{};
+    std::strcpy(request.channelId, "a1-1-1");
+    request.source = 1;
+    request.direct = 1;
+    request.recordType = 1;
+    request.start = Local(kT0);
+    request.end = Local(kT0 + 4);
+    request.callback = &ProgressLog::Callback;
+    request.user = &m_progress;
+    const int full = P_Client_DownLoadByTime(&request, "/dev/full", "ch0-0001.h264");
+    ASSERT_GT(full, P_CLIENT_PLAY_ID_BASE);
+    ASSERT_TRUE(sendral::test::WaitUntil([&] {
+        const std::vector<int> values = m_progress.Values(full);
+        return !values.empty() && values.back() < 0;
+    })) << "the broken-off download is reported as a failure";
+    ASSERT_TRUE(m_status.WaitFor(Status(P_CLIENT_STATUS_PLAYBACK_CLOSED, 0, full)));
+    const std::vector<int> values = m_progress.Values(full);
+    EXPECT_EQ(std::count(values.begin(), values.end(), 100), 0) << "never reported complete";
+
+    char folder[] = "/tmp/recorder_download_XXXXXX";
+    ASSERT_NE(mkdtemp(folder), nullptr);
+    const std::string path = std::string(folder) + "/by-time.h264";
+    const int whole = P_Client_DownLoadByTime(&request, path.c_str(), "ch0-0001.h264");
+    ASSERT_GT(whole, P_CLIENT_PLAY_ID_BASE);
+    ASSERT_TRUE(m_status.WaitFor(Status(P_CLIENT_STATUS_PLAYBACK_CLOSED, 0, whole)));
+    EXPECT_EQ(m_progress.Values(whole).back(), 100);
+    EXPECT_TRUE(media_test::ReadFile(path) == m_twoColour) << "the recording, whole";
+    ::unlink(path.c_str());
+    ::rmdir(folder);
+}

@@ -203,7 +203,8 @@ TEST_F(PlaybackSessionTest, FullDiskFailsTheDownload) {
 }
 
 // Recorder progress: every tenth call reports the kilobytes done as bytes; -1 is the end. A
-// dropped recorder ends the stream as a failure, once, and is no failure after the end.
+// dropped recorder or a broken-off stream ends it as a failure, once, and is no failure after
+// the end.
 TEST_F(PlaybackSessionTest, RecorderProgress) {
     session = std::make_unique<CPlaybackSession>("cam", 0, 1, true, 1, nullptr, &events);
     for (int i = 0; i < 10; ++i) {
@@ -226,6 +227,15 @@ TEST_F(PlaybackSessionTest, RecorderProgress) {
     const auto seen = dropped.Events();
     ASSERT_EQ(seen.size(), 1u) << "one failure, and no end after it";
     EXPECT_EQ(seen[0].first, kEventRecorderDropped);
+
+    // -2: the stream broke off (the recorder failed, or the library could not write the file).
+    EventLog broken;
+    CPlaybackSession download("cam", 0, 3, true, 3, nullptr, &broken);
+    download.OnDevProgress(0, 100, -2);
+    download.OnDevProgress(0, 100, -1);
+    const auto ends = broken.Events();
+    ASSERT_EQ(ends.size(), 1u) << "one failure, and no end after it";
+    EXPECT_EQ(ends[0].first, kEventRecorderDropped);
 }
 
 // While the player holds back (paused), the buffer fills to the pause level and the source is
