@@ -10,6 +10,7 @@
 
 #include "client/controller/Client.h"
 #include "client/controller/DeviceManager.h"
+#include "client/controller/PlayWindow.h"
 #include "client/foundation/InitLanguage.h"
 #include "client/foundation/ModalBox.h"
 #include "client/foundation/WireText.h"
@@ -68,6 +69,14 @@ void CClient::onParseGPS(QString deviceId, QByteArray data, long length, int kin
         return;
     }
     if (kind == 1) {
+        // The played channel's playback record keeps the last fix.
+        CChannel* channel = findChannel(deviceId);
+        if (channel && channel->playbackState) {
+            auto* record = static_cast<PlaybackFileList*>(channel->playbackState);
+            record->latitude = position.latitude;
+            record->longitude = position.longitude;
+            record->speedKmh = position.speed;
+        }
         emit setPlayBackGps(deviceId, &position);
         return;
     }

@@ -9,6 +9,7 @@
 
 #include "client/controller/Client.h"
 #include "client/controller/DeviceManager.h"
+#include "client/controller/PlayWindow.h"
 #include "client/map/GPSRMCParse.h"
 #include "sdk/protocol/CYQOperationList.h"
 #include "tests/client/controller/ClientE2eFixture.h"
@@ -88,7 +89,8 @@ TEST_F(GpsClient, UploadPushReachesSetGpsAndTheDevice) {
 }
 
 // The slot itself: a length beyond the text parses the text; a channel id finds its device;
-// kind 1 goes to setPlayBackGps and leaves the device; unknown ids and refused texts do nothing.
+// kind 1 goes to the channel's playback record and setPlayBackGps, not to the device; unknown ids
+// and refused texts do nothing.
 TEST_F(GpsClient, ParseSlotTakesOnlyTheTextThatIsThere) {
     CClient* client = loggedIn();
     FixLog fixes;
@@ -106,9 +108,19 @@ TEST_F(GpsClient, ParseSlotTakesOnlyTheTextThatIsThere) {
     EXPECT_EQ(fixes.entries[1].id, QStringLiteral("van-1-2"));
     EXPECT_NEAR(storedFix("van-1").longitude, 145.122667, 1e-6);
 
-    client->onParseGPS(QStringLiteral("ipc-1"), text, text.size(), 1);
+    // Kind 1: the played channel's playback record keeps the fix; the device does not.
+    PlaybackFileList played;
+    findChannel(QStringLiteral("ipc-1-1"))->playbackState = &played;
+    client->onParseGPS(QStringLiteral("ipc-1-1"),
+                       QByteArray("GPS:$GPRMC,081836,A,3751.65,S,14507.36,W,10.0,0,130924;"), 60,
+                       1);
+    findChannel(QStringLiteral("ipc-1-1"))->playbackState = nullptr;
     ASSERT_EQ(playback.entries.size(), 1u);
-    EXPECT_NEAR(playback.entries[0].position.longitude, 145.122667, 1e-6);
+    EXPECT_EQ(playback.entries[0].id, QStringLiteral("ipc-1-1"));
+    EXPECT_NEAR(playback.entries[0].position.longitude, -145.122667, 1e-6);
+    EXPECT_NEAR(played.latitude, -37.860833, 1e-6);
+    EXPECT_NEAR(played.longitude, -145.122667, 1e-6);
+    EXPECT_FLOAT_EQ(played.speedKmh, 18.52f);
     EXPECT_EQ(storedFix("ipc-1").latitude, 0.0);
 
     client->onParseGPS(QStringLiteral("nobody"), text, text.size(), 0);
