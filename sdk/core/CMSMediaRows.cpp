@@ -72,17 +72,18 @@ int BuildSaveCruise(CCMSCommMdl& cms, const LogicMsg& request, CmsOutgoing* out)
 }
 
 int BuildRequestVideo(CCMSCommMdl& cms, const LogicMsg& request, CmsOutgoing* out) {
-    const P_Client_RealPlayParam* live = CmsRows::Store(cms).GetRealPlay(request.body.w[0]);
-    if (!live) {
+    // A copy: a stop answered on the bus thread removes the live record meanwhile.
+    P_Client_RealPlayParam live;
+    if (CmsRows::Store(cms).CopyRealPlay(request.body.w[0], &live) != 0) {
         return kBusFailed;
     }
     auto* video = NewCmsMessage<CYQCUVideoRequest>();
     out->msg = video;
-    if (!ChannelCameraId(cms, live->channelId, video->cameraid)) {
+    if (!ChannelCameraId(cms, live.channelId, video->cameraid)) {
         return kBusFailed;
     }
     video->type = 1;
-    video->streamtype = static_cast<uint32_t>(live->streamType);
+    video->streamtype = static_cast<uint32_t>(live.streamType);
     return 0;
 }
 
