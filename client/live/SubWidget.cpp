@@ -59,11 +59,9 @@ int ptzDirectionAt(int dx, int dy, int deadZoneX, int deadZoneY) {
 
 QSubWidget::QSubWidget(QWidget* owner, int number) : QFrame(owner), m_number(number) {
     initLiveResources();
+    // The first surface creates the shared side bar; the bar follows the active surface.
     if (!wallSideBarExists()) {
-        if (CWallSideBar* bar = wallSideBar()) {
-            bar->setTarget(owner);
-            bar->widget()->installEventFilter(this);
-        }
+        wallSideBar();
     }
     QApplication::setAttribute(Qt::AA_DontCreateNativeWidgetSiblings);
     m_renderFrame = new CRenderFrame(this);
@@ -78,6 +76,18 @@ QSubWidget::QSubWidget(QWidget* owner, int number) : QFrame(owner), m_number(num
 }
 
 QSubWidget::~QSubWidget() = default;
+
+namespace {
+int g_sideBarHideMs = QSubWidget::kSideBarHideMs;
+}  // namespace
+
+void QSubWidget::setSideBarHideMs(int ms) {
+    g_sideBarHideMs = ms;
+}
+
+int QSubWidget::sideBarHideMs() {
+    return g_sideBarHideMs;
+}
 
 bool QSubWidget::drivesSideBar() const {
     return m_active && m_sideBarEnabled && wallSideBarExists();
@@ -160,11 +170,13 @@ void QSubWidget::setActive(bool active, bool showSideBar) {
     }
     CWallSideBar* bar = wallSideBar();
     bar->setTarget(this);
+    // The active surface watches the bar (an entering mouse keeps it up).
+    bar->widget()->installEventFilter(this);
     bar->setFolded(true, false);
     if (showSideBar) {
         bar->setShown(true);
         bar->updatePosition();
-        m_hideTimer.start(kSideBarHideMs);
+        m_hideTimer.start(sideBarHideMs());
     } else {
         bar->setShown(false);
     }
@@ -355,7 +367,7 @@ bool QSubWidget::eventFilter(QObject* watched, QEvent* event) {
                 bar->setFolded(false, false);
             } else {
                 bar->setFolded(true, true);
-                m_hideTimer.start(kSideBarHideMs);
+                m_hideTimer.start(sideBarHideMs());
             }
         }
     } else if (wallSideBarExists() && watched == wallSideBar()->widget() &&

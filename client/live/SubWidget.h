@@ -25,8 +25,10 @@ enum SurfaceSelectMode { kSelectNormal = 0, kSelectPtz = 1, kSelectRegion = 2 };
 class QSubWidget : public QFrame {
     Q_OBJECT
 public:
-    // Hide-timer period of the side bar.
+    // Hide-timer period of the side bar (settable, for all surfaces).
     static constexpr int kSideBarHideMs = 2000;
+    static void setSideBarHideMs(int ms);
+    static int sideBarHideMs();
     // Period of the rectangle reports of a region drag.
     static constexpr int kDragTickMs = 10;
     // A region smaller than this in both directions is not reported.

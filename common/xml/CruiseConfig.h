@@ -30,8 +30,15 @@ public:
     int GetCode() const { return code_; }
     int GetStay() const { return stay_; }
     void SetId(int id) { id_ = id; }
-    void SetCode(int code) { code_ = code; }
-    void SetStay(int stay) { stay_ = stay; }
+    // Both return the record, so that a point can be set up in one expression.
+    CruisePoint* SetCode(int code) {
+        code_ = code;
+        return this;
+    }
+    CruisePoint* SetStay(int stay) {
+        stay_ = stay;
+        return this;
+    }
 
 private:
     int id_;

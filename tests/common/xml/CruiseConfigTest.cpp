@@ -181,3 +181,11 @@ TEST(CruiseConfig, EditingWhileTheCruiseThreadSteps) {
 }
 
 }  // namespace
+
+TEST(CruiseConfig, PointSettersReturnTheRecord) {
+    CruisePoint point(3, 1, 5);
+    EXPECT_EQ(point.SetCode(7)->SetStay(30), &point);
+    EXPECT_EQ(point.GetCode(), 7);
+    EXPECT_EQ(point.GetStay(), 30);
+    EXPECT_EQ(point.GetId(), 3);
+}
