@@ -203,6 +203,9 @@ void CPtzCtrlPanel::setExtendPanel(QWidget* panel) {
     }
     panel->setParent(this);
     panel->setWindowFlags(Qt::Window | Qt::FramelessWindowHint);
+    // Both at the size their layouts will give them when shown, so that the widths match then.
+    panel->resize(panel->size().expandedTo(panel->minimumSizeHint()));
+    resize(size().expandedTo(minimumSizeHint()));
     if (panel->width() < width()) {
         panel->resize(width(), panel->height());
     } else if (width() < panel->width()) {
