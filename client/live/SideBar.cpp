@@ -48,8 +48,11 @@ SideBar::SideBar(QWidget* parent) : QFrame(parent) {
 }
 
 SideBar::~SideBar() {
-    // The panels filter through the bar; they go before the bar's own members.
+    // The panels go first, unwatched: hiding an open panel while it is destroyed must not
+    // reach back into the bar's items.
     m_fade->stop();
+    m_ptz->removeEventFilter(this);
+    m_colour->removeEventFilter(this);
     delete m_ptz;
     delete m_colour;
 }

@@ -264,6 +264,11 @@ TEST(SideBarPanels, ItemsShowAndHideTheirPanels) {
     QTest::mouseClick(colour->titleBar()->closeButton(), Qt::LeftButton);
     EXPECT_FALSE(colour->isVisible());
     EXPECT_FALSE(bar->items().at(1)->isChecked()) << "hiding the panel unticks its item";
+
+    QTest::mouseClick(bar, Qt::LeftButton, {}, ptzItem);
+    ASSERT_TRUE(ptz->isVisible());
+    releaseWallSideBar();  // an open panel goes with the bar
+    EXPECT_FALSE(wallSideBarExists());
 }
 
 TEST(ExtensionPanel, PresetCruiseAndAutoPanSignals) {
