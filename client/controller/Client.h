@@ -81,7 +81,9 @@ public:
     // Window actions (GUI thread; SDK failures reach the operator through the error messager).
     bool adjustColor(HWND window, int brightness, int contrast, int saturation, int hue);
     void ptzControl(QString id, int command, int value);
-    void ptzControlEx(const QString& channelId, int command, int p1, int p2, int p3);
+    // A cruise edit (add or remove a point, remove a cruise): the SDK's result, or
+    // P_CLIENT_ERR_PTZ_ARGUMENT without a channel. The caller changes its lists only on 0.
+    int ptzControlEx(const QString& channelId, int command, int p1, int p2, int p3);
     void getPTZTourData(const QString& channelId);
     void closePlaybackSound(HWND window);
     // Interval of the live recordings' split check (15000 ms; tests shorten it).

@@ -291,10 +291,11 @@ void CClient::ptzControl(QString id, int command, int value) {
     }
 }
 
-void CClient::ptzControlEx(const QString& channelId, int command, int p1, int p2, int p3) {
-    if (!channelId.isEmpty()) {
-        P_Client_PTZControl(sdkText(channelId).constData(), command, p1, p2, p3, false);
+int CClient::ptzControlEx(const QString& channelId, int command, int p1, int p2, int p3) {
+    if (channelId.isEmpty()) {
+        return P_CLIENT_ERR_PTZ_ARGUMENT;
     }
+    return P_Client_PTZControl(sdkText(channelId).constData(), command, p1, p2, p3, false);
 }
 
 void CClient::GetPrePonitData(QString channelId) {
