@@ -156,10 +156,8 @@ TEST_F(WindowActionsE2e, LocalRecordingEndsByMakerAndSplits) {
     for (const Row& row : kRows) {
         SCOPED_TRACE(row.channel);
         Window other(330 + n++);
-        client->onOpenVideo(other.handle, QString::fromLatin1(row.channel), 1, 1, QString());
-        ASSERT_EQ(record(other)->state, CPlayWndInfo::Requested);
-        // Recording needs the stream's data.
-        ASSERT_TRUE(QtWaitUntil([&] { return display_.of(other.handle).contains("<opened>"); }));
+        // Recording starts once the stream's pictures come.
+        ASSERT_TRUE(openAndPlay(client, other, QString::fromLatin1(row.channel)));
         client->onStartLocalRecord(other.handle);
         EXPECT_EQ(record(other)->recording, 1);
         EXPECT_TRUE(QtWaitUntil([&] { return QFile::exists(tempPath(row.file)); }));
