@@ -171,6 +171,7 @@ void CClient::updateDeviceInfo() {
         applyOrganization(organization);
     }
     emit expand();
+    loadAlarmConfig();
 }
 
 void CClient::applyOrganization(const CYQOrganization& organization) {

@@ -22,6 +22,16 @@ class CDevice;
 class CPlayWndInfo;
 class CYQOrganization;
 class XMLCruiseConfigParser;
+class QAction;
+struct CClientDocuments;
+class XMLMonitorSchemeParser;
+class XMLAlarmGlobalParser;
+class XMLAlarmEnableParser;
+class XMLAlarmLinkParser;
+class XMLAlarmSchemeParser;
+class AlarmLinkType;
+class CXmlDecoderPreProgramManager;
+class CXmlCameraLayoutManager;
 
 // The desktop client's one controller between the pages and the SDK: every P_Client_* call of
 // the user interface is made by one of its methods, and every SDK notification reaches the
@@ -140,6 +150,46 @@ public:
     // when the SDK accepted it. The SDK's result.
     int setFenceInfo(unsigned id, const FenceInfo& info);
 
+    // ---- Server-held documents, data blocks and monitor plans (ClientDocuments.cpp) ----
+    XMLMonitorSchemeParser* monitorScheme();
+    XMLAlarmGlobalParser* alarmGlobal();
+    XMLAlarmEnableParser* alarmEnable();
+    XMLAlarmLinkParser* alarmLink();
+    XMLAlarmSchemeParser* alarmScheme();
+    CXmlDecoderPreProgramManager* preProgramManager();
+    CXmlCameraLayoutManager* cameraLayoutManager();
+    // The size of the buffer every upload prints into (1 MiB unless a test makes it smaller).
+    void setPrintBufferBytes(int bytes);
+    // Blocks 3, 4, 5 into the global, enable and linkage documents, then alarmCfgUpdated(); 0.
+    // A block the SDK does not have leaves its document as it was.
+    int loadAlarmConfig();
+    int loadMonitorScheme();  // block 1; 0
+    void reloadMonitorScheme();
+    int loadScreenLayout();  // block 6; 0
+    int loadNvrScreenLayout();
+    // Prints a document and sends it as its block: the SDK's result (1 success) or negative.
+    int uploadAlarmConfig(int type);
+    // The upload with its message boxes; 1 when it succeeded, else 0.
+    int saveAlarmConfig(int type, bool showSuccess);
+    int saveAllAlarmConfig();
+    int uploadMonitorScheme();  // the SDK's result, -1 when the print failed
+    int saveMonitorScheme();
+    int uploadScreenLayout(int mode);
+    int saveNvrScreenLayout(int mode);
+    // Makes the plan actions match the scheme's plans (tasks), one checkable action each.
+    void updateMonitorPlanMenu();
+    QList<QAction*> monitorPlanActions();
+    // Decoder configuration (type 12): index -1 for all outputs; a buffer smaller than the
+    // block (619,264 or 19,352 bytes) is refused with -52.
+    int getDecoderConfig(QString deviceId, int index, void* buffer, int bufferSize);
+    int setDecoderConfig(QString deviceId, int index, void* buffer, int bufferSize);
+    // The split record {mode, value} (type 13), the mode 1..7 from the window count.
+    int setDecoderConfig13(QString deviceId, int windowCount, int value);
+    static int splitModeOf(int windowCount);
+    int modifyPassword(QString oldPassword, QString newPassword);
+    // The linkage settings of a device's alarm kind, or null.
+    AlarmLinkType* findAlarmLinkType(QString deviceId, int kind);
+
 signals:
     void savePreview(bool);
     void restorePreview(bool);
@@ -237,6 +287,12 @@ private:
     // Picture or record file of the window's channel: folder, escaped names, "_", time, suffix.
     QString channelFilePath(const QString& folder, const QString& channelId,
                             const QString& suffix) const;
+
+    CClientDocuments& docs();
+    void stopMonitorPlan();
+    static void destroyDocuments(CClientDocuments* documents);
+    std::unique_ptr<CClientDocuments, void (*)(CClientDocuments*)> documents_{nullptr,
+                                                                              &destroyDocuments};
 
     QStandardItemModel presetModel_;
     QStandardItemModel cruiseModel_;

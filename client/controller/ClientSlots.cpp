@@ -1,11 +1,9 @@
-// Slots of the controller whose work arrives with monitor plans, GPS and playback. Until then
+// Slots of the controller whose work arrives with GPS and playback. Until then
 // they do nothing.
 
 #include "client/controller/Client.h"
 
 void CClient::timerEvent(QTimerEvent*) {}
-void CClient::onMonitorPlan(int) {}
-void CClient::onMonitorPlan(QString) {}
 void CClient::onPlayBackFiled(int, int) {}
 void CClient::onSetProces(int, int) {}
 void CClient::onDownLoadChanged() {}

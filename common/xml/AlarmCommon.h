@@ -6,8 +6,8 @@
 
 class TiXmlElement;
 
-// The alarm kinds the documents know, by their platform numbers.
-enum AlarmKind : uint8_t {
+// The alarm kinds the documents know, by their platform numbers (the client's AlarmKind).
+enum : uint8_t {
     kAlarmVideoLost = 1,
     kAlarmExternal = 2,
     kAlarmMotion = 3,

@@ -117,6 +117,11 @@ void CSimCms::SetDataBlock(const std::string& name, const std::string& content) 
     m_config.dataBlocks[name] = content;
 }
 
+void CSimCms::SetUserData(const std::string& content) {
+    std::lock_guard<std::mutex> lock(m_lock);
+    m_config.userData = content;
+}
+
 void CSimCms::SetExpires(uint32_t seconds) {
     std::lock_guard<std::mutex> lock(m_lock);
     m_config.expires = seconds;

@@ -138,6 +138,8 @@ public:
     void SetDeviceStatus(const std::string& deviceId, int status);
     void SetOrganisation(uint32_t serverId, const std::string& xml);
     void SetDataBlock(const std::string& name, const std::string& content);
+    // The user's data block (cuGetFile type 4); empty answers 531.
+    void SetUserData(const std::string& content);
     void SetExpires(uint32_t seconds);
     // Presets (number and name) and the cruise document of a camera ("device$channel").
     void SetPresets(const std::string& cameraId, const std::vector<SimPreset>& presets);

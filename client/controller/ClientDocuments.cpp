@@ -1,0 +1,419 @@
+// The controller's side of the server-held documents: reading the user's data blocks into their
+// documents, printing them back with the operator's feedback, the monitor-plan menu and the
+// plans it starts and stops, and the decoder and password pass-throughs.
+
+#include "client/controller/ClientDocuments.h"
+
+#include <QAction>
+#include <QActionGroup>
+#include <QFile>
+#include <QSignalMapper>
+
+#include <vector>
+
+#include "client/controller/Client.h"
+#include "client/controller/ObjectRegistry.h"
+#include "client/controller/PlayWndManager.h"
+#include "client/foundation/InitLanguage.h"
+#include "client/foundation/ModalBox.h"
+#include "client/foundation/WireText.h"
+#include "client/tour/ProjectCommandHandler.h"
+
+namespace {
+
+// Decoder configuration (device configuration type 12): one output, or all 32 at once.
+constexpr int kDecoderOutputBytes = 19352;
+constexpr int kDecoderAllBytes = 32 * kDecoderOutputBytes;
+constexpr int kDecoderConfigType = 12;
+constexpr int kDecoderSplitType = 13;
+
+enum Block {
+    kMonitorSchemeBlock = 1,
+    kGlobalBlock = 3,
+    kEnableBlock = 4,
+    kLinkBlock = 5,
+    kScreenLayoutBlock = 6
+};
+
+void criticalBox(const QString& text) {
+    showModalBox(ModalBoxKind::Critical,
+                 CInitLanguage::instance()->getString(QStringLiteral("System.Prompt")), text);
+}
+
+// Fetches a data block as a zero-terminated text; false when the SDK has none (length 0 or an
+// error such as not logged in), and then nothing is allocated.
+bool readBlock(int type, std::vector<char>* text) {
+    const int length = P_Client_GetDataInfo(type, nullptr, 0);
+    if (length <= 0) {
+        return false;
+    }
+    text->assign(static_cast<size_t>(length) + 1, '\0');
+    return P_Client_GetDataInfo(type, text->data(), length) >= 0;
+}
+
+int decoderBlockBytes(int index) {
+    return index == -1 ? kDecoderAllBytes : kDecoderOutputBytes;
+}
+
+}  // namespace
+
+void CClient::destroyDocuments(CClientDocuments* documents) {
+    delete documents;
+}
+
+CClientDocuments& CClient::docs() {
+    if (!documents_) {
+        documents_.reset(new CClientDocuments);
+    }
+    return *documents_;
+}
+
+XMLMonitorSchemeParser* CClient::monitorScheme() {
+    return &docs().monitorScheme;
+}
+XMLAlarmGlobalParser* CClient::alarmGlobal() {
+    return &docs().alarmGlobal;
+}
+XMLAlarmEnableParser* CClient::alarmEnable() {
+    return &docs().alarmEnable;
+}
+XMLAlarmLinkParser* CClient::alarmLink() {
+    return &docs().alarmLink;
+}
+XMLAlarmSchemeParser* CClient::alarmScheme() {
+    return &docs().alarmScheme;
+}
+CXmlDecoderPreProgramManager* CClient::preProgramManager() {
+    return &docs().preProgram;
+}
+CXmlCameraLayoutManager* CClient::cameraLayoutManager() {
+    return &docs().cameraLayout;
+}
+
+void CClient::setPrintBufferBytes(int bytes) {
+    docs().printBufferBytes = bytes > 0 ? bytes : 1;
+}
+
+// ---- reading ----------------------------------------------------------------------------------
+
+int CClient::loadAlarmConfig() {
+    std::vector<char> text;
+    if (readBlock(kGlobalBlock, &text)) {
+        docs().alarmGlobal.Parse(text.data());
+    }
+    if (readBlock(kEnableBlock, &text)) {
+        docs().alarmEnable.Parse(text.data());
+    }
+    if (readBlock(kLinkBlock, &text)) {
+        docs().alarmLink.Parse(text.data());
+    }
+    emit alarmCfgUpdated();
+    return 0;
+}
+
+int CClient::loadMonitorScheme() {
+    std::vector<char> text;
+    if (readBlock(kMonitorSchemeBlock, &text)) {
+        docs().monitorScheme.Parse(text.data());
+    }
+    return 0;
+}
+
+void CClient::reloadMonitorScheme() {
+    loadMonitorScheme();
+    updateMonitorPlanMenu();
+}
+
+int CClient::loadScreenLayout() {
+    std::vector<char> text;
+    if (readBlock(kScreenLayoutBlock, &text)) {
+        docs().preProgram.loadFromString(text.data());
+    }
+    return 0;
+}
+
+int CClient::loadNvrScreenLayout() {
+    return loadScreenLayout();
+}
+
+// ---- writing ----------------------------------------------------------------------------------
+
+int CClient::uploadAlarmConfig(int type) {
+    const int size = docs().printBufferBytes;
+    std::vector<char> buffer(static_cast<size_t>(size), '\0');
+    int length = 0;
+    int result = -1;
+    switch (type) {
+        case kGlobalBlock:
+            result = docs().alarmGlobal.Print(buffer.data(), size, &length);
+            // The sound paths go to sound.ini whether or not the document printed.
+            localsettings::writeAlarmSounds(appPath(), alarmSounds_);
+            break;
+        case kEnableBlock:
+            result = docs().alarmEnable.Print(buffer.data(), size, &length);
+            break;
+        case kLinkBlock:
+            result = docs().alarmLink.Print(buffer.data(), size, &length);
+            break;
+        default:
+            break;
+    }
+    if (result < 0) {
+        criticalBox(CInitLanguage::instance()->getString(
+            QStringLiteral("Tip.Alarm scheme is too large to serialize!")));
+        return result;
+    }
+    return P_Client_SaveDataInfo(type, buffer.data(), length);
+}
+
+int CClient::saveAlarmConfig(int type, bool showSuccess) {
+    const int result = uploadAlarmConfig(type);
+    if (result < 0) {
+        criticalBox(CInitLanguage::instance()->getString(QStringLiteral("Tip.Upload Failed!")) +
+                    QStringLiteral("error:%1").arg(result));
+        return 0;
+    }
+    if (showSuccess) {
+        showModalBox(
+            ModalBoxKind::Information,
+            CInitLanguage::instance()->getString(QStringLiteral("System.Prompt")),
+            CInitLanguage::instance()->getString(QStringLiteral("Tip.Upload successfully!")));
+    }
+    return 1;
+}
+
+int CClient::saveAllAlarmConfig() {
+    bool failed = false;
+    for (int type : {kGlobalBlock, kEnableBlock, kLinkBlock}) {
+        failed = uploadAlarmConfig(type) < 0 || failed;
+    }
+    if (failed) {
+        criticalBox(CInitLanguage::instance()->getString(QStringLiteral("Tip.Upload Failed!")));
+        return 0;
+    }
+    showModalBox(ModalBoxKind::Information,
+                 CInitLanguage::instance()->getString(QStringLiteral("System.Prompt")),
+                 CInitLanguage::instance()->getString(QStringLiteral("Tip.Upload successfully!")));
+    return 1;
+}
+
+int CClient::uploadMonitorScheme() {
+    const int size = docs().printBufferBytes;
+    std::vector<char> buffer(static_cast<size_t>(size), '\0');
+    int length = 0;
+    if (docs().monitorScheme.Print(buffer.data(), size, &length) < 0) {
+        return -1;
+    }
+    return P_Client_SaveDataInfo(kMonitorSchemeBlock, buffer.data(), length);
+}
+
+int CClient::saveMonitorScheme() {
+    const int result = uploadMonitorScheme();
+    if (result >= 0) {
+        updateMonitorPlanMenu();
+    }
+    return result;
+}
+
+int CClient::uploadScreenLayout(int mode) {
+    const int size = docs().printBufferBytes;
+    std::vector<char> buffer(static_cast<size_t>(size), '\0');
+    int length = 0;
+    int result = -1;
+    if (mode == 1) {
+        result = docs().preProgram.saveToString(buffer.data(), size, &length);
+    } else if (mode == 3) {
+        // The camera layouts have a file of their own and put nothing into the buffer.
+        docs().cameraLayout.saveToFile();
+    }
+    if (result < 0) {
+        criticalBox(CInitLanguage::instance()->getString(
+            QStringLiteral("Tip.Alarm scheme is too large to serialize!")));
+        return result;
+    }
+    // A local copy that nothing reads back.
+    QFile copy(appPath() + QStringLiteral("/decoder.xml"));
+    if (copy.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+        copy.write(buffer.data(), length);
+    }
+    return P_Client_SaveDataInfo(kScreenLayoutBlock, buffer.data(), length);
+}
+
+int CClient::saveNvrScreenLayout(int mode) {
+    return uploadScreenLayout(mode);
+}
+
+// ---- monitor plans ----------------------------------------------------------------------------
+
+void CClient::updateMonitorPlanMenu() {
+    CClientDocuments& d = docs();
+    if (!d.planActions) {
+        d.planActions = new QActionGroup(this);
+        d.planMapper = new QSignalMapper(this);
+        connect(d.planMapper, &QSignalMapper::mappedInt, this,
+                static_cast<void (CClient::*)(int)>(&CClient::onMonitorPlan));
+    }
+    const QList<QAction*> actions = d.planActions->actions();
+    int i = 0;
+    for (MonitorTask* plan = d.monitorScheme.GetFirstTask(); plan;
+         plan = d.monitorScheme.GetNextTask(), ++i) {
+        const QString name = fromGb18030(QByteArray(plan->GetName()));
+        if (i < actions.size()) {
+            actions.at(i)->setText(name);
+            continue;
+        }
+        auto* action = new QAction(name, this);
+        action->setCheckable(true);
+        d.planActions->addAction(action);
+        d.planMapper->setMapping(action, i);
+        connect(action, &QAction::triggered, d.planMapper,
+                static_cast<void (QSignalMapper::*)()>(&QSignalMapper::map));
+    }
+    for (int j = i; j < actions.size(); ++j) {
+        d.planActions->removeAction(actions.at(j));
+        delete actions.at(j);
+    }
+}
+
+QList<QAction*> CClient::monitorPlanActions() {
+    return docs().planActions ? docs().planActions->actions() : QList<QAction*>();
+}
+
+namespace {
+
+// The plan at `index` of the scheme, or null.
+MonitorTask* planAt(XMLMonitorSchemeParser& scheme, int index) {
+    int i = 0;
+    for (MonitorTask* plan = scheme.GetFirstTask(); plan; plan = scheme.GetNextTask(), ++i) {
+        if (i == index) {
+            return plan;
+        }
+    }
+    return nullptr;
+}
+
+}  // namespace
+
+void CClient::stopMonitorPlan() {
+    CPlayWndManager* registry = CPlayWndManager::instance();
+    CProjectCommandHandler::instance()->monitorProject()->stopProject();
+    registry->runningPlanState = 0;
+    registry->runningPlanName.clear();
+    if (docs().planActions) {
+        if (QAction* checked = docs().planActions->checkedAction()) {
+            checked->setChecked(false);
+        }
+    }
+}
+
+void CClient::onMonitorPlan(int index) {
+    MonitorTask* plan = planAt(docs().monitorScheme, index);
+    if (!plan) {
+        return;
+    }
+    CPlayWndManager* registry = CPlayWndManager::instance();
+    const QString name = fromGb18030(QByteArray(plan->GetName()));
+    if (name == registry->runningPlanName) {
+        stopMonitorPlan();
+        return;
+    }
+    if (plan->GetWindowCount() != registry->planWindowCount) {
+        if (QObject* wall = findObject(QStringLiteral("DisplayBox"))) {
+            QMetaObject::invokeMethod(wall, "SetShowWndNum", Q_ARG(int, plan->GetWindowCount()),
+                                      Q_ARG(int, -1), Q_ARG(bool, false));
+        }
+        registry->planWindowCount = plan->GetWindowCount();
+    }
+    CProcessMonitorProject* runner = CProjectCommandHandler::instance()->monitorProject();
+    runner->setTask(plan, 1);
+    runner->startProject();
+    registry->runningPlanState = 1;
+    registry->runningPlanName = name;
+}
+
+void CClient::onMonitorPlan(QString name) {
+    CPlayWndManager* registry = CPlayWndManager::instance();
+    if (name == registry->runningPlanName) {
+        stopMonitorPlan();
+        return;
+    }
+    const QByteArray wanted = toGb18030(name);
+    MonitorTask* plan = docs().monitorScheme.FindTaskByName(wanted.constData());
+    if (!plan) {
+        return;
+    }
+    CProcessMonitorProject* runner = CProjectCommandHandler::instance()->monitorProject();
+    runner->setTask(plan, 0);
+    runner->startProject();
+    registry->runningPlanState = 1;
+    registry->runningPlanName = name;
+    int index = 0;
+    for (MonitorTask* t = docs().monitorScheme.GetFirstTask(); t && t != plan;
+         t = docs().monitorScheme.GetNextTask()) {
+        ++index;
+    }
+    const QList<QAction*> actions = monitorPlanActions();
+    if (index < actions.size()) {
+        actions.at(index)->setChecked(true);
+    }
+}
+
+// ---- pass-throughs ----------------------------------------------------------------------------
+
+int CClient::getDecoderConfig(QString deviceId, int index, void* buffer, int bufferSize) {
+    const int size = decoderBlockBytes(index);
+    if (!buffer || bufferSize < size) {
+        return P_CLIENT_ERR_BAD_ARGUMENT;
+    }
+    unsigned int length = 0;
+    return P_Client_GetDeviceConfig(kDecoderConfigType, toGb18030(deviceId).constData(), index,
+                                    buffer, size, &length);
+}
+
+int CClient::setDecoderConfig(QString deviceId, int index, void* buffer, int bufferSize) {
+    const int size = decoderBlockBytes(index);
+    if (!buffer || bufferSize < size) {
+        return P_CLIENT_ERR_BAD_ARGUMENT;
+    }
+    return P_Client_SetDeviceConfig(kDecoderConfigType, toGb18030(deviceId).constData(), index,
+                                    buffer, size);
+}
+
+int CClient::splitModeOf(int windowCount) {
+    if (windowCount > 25) {
+        return 7;
+    }
+    if (windowCount >= 17) {
+        return 6;
+    }
+    if (windowCount >= 10) {
+        return 5;
+    }
+    if (windowCount == 9) {
+        return 4;
+    }
+    if (windowCount >= 5) {
+        return 3;
+    }
+    return windowCount >= 2 ? 2 : 1;
+}
+
+int CClient::setDecoderConfig13(QString deviceId, int windowCount, int value) {
+    const int32_t record[2] = {splitModeOf(windowCount), value};
+    return P_Client_SetDeviceConfig(kDecoderSplitType, toGb18030(deviceId).constData(), 0, record,
+                                    sizeof record);
+}
+
+int CClient::modifyPassword(QString oldPassword, QString newPassword) {
+    QByteArray oldText = toGb18030(oldPassword);
+    QByteArray newText = toGb18030(newPassword);
+    const int result = P_Client_ModifyPassword(oldText.constData(), newText.constData());
+    oldText.fill('\0');
+    newText.fill('\0');
+    return result;
+}
+
+AlarmLinkType* CClient::findAlarmLinkType(QString deviceId, int kind) {
+    AlarmLinkDevice* device = docs().alarmLink.FindDevice(toGb18030(deviceId).constData());
+    return device ? device->FindType(static_cast<uint8_t>(kind)) : nullptr;
+}

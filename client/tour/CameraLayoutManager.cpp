@@ -1,0 +1,11 @@
+#include "client/tour/CameraLayoutManager.h"
+
+#include "common/xml/XmlDocument.h"
+
+CXmlCameraLayoutManager::CXmlCameraLayoutManager() = default;
+CXmlCameraLayoutManager::~CXmlCameraLayoutManager() = default;
+
+int CXmlCameraLayoutManager::saveToFile() {
+    // No layout document exists, so no path is ever set.
+    return xmldoc::kBadInput;
+}

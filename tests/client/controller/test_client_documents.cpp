@@ -1,0 +1,265 @@
+// The server-held documents through the controller, against the real SDK and the simulated
+// platform: the data blocks read after login, saves with their message boxes, the monitor-plan
+// menu with the live wall and the tour runner, the decoder blocks and the password change.
+#include <QAction>
+#include <QFile>
+#include <QSignalSpy>
+
+#include <cstring>
+#include <vector>
+
+#include "client/controller/Client.h"
+#include "client/controller/ClientDocuments.h"
+#include "client/controller/ObjectRegistry.h"
+#include "client/controller/PlayWndManager.h"
+#include "client/live/VideoWindow.h"
+#include "client/live/VideoWnd.h"
+#include "client/tour/ProjectCommandHandler.h"
+#include "sdk/core/Clock.h"
+#include "sdk/protocol/CYQOperationList.h"
+#include "tests/client/controller/ClientE2eFixture.h"
+
+namespace {
+
+const char kGlobal[] =
+    "<AlarmGlobal><Notice><MotionDetect sound=\"1\" view=\"1\" file=\"/snd/m.wav\" />"
+    "<VideoLost sound=\"0\" view=\"1\" file=\"\" /><VAnalyze sound=\"0\" view=\"0\" file=\"\" />"
+    "<ExternalAlarm sound=\"1\" view=\"0\" file=\"\" /></Notice><Other><VideoStay value=\"30\" />"
+    "<AlarmStay value=\"60\" /></Other><AlarmPeriod><Period begintime=\"07:00\" "
+    "endtime=\"19:00\" schemeId=\"0\" /></AlarmPeriod></AlarmGlobal>";
+const char kEnable[] =
+    "<AlarmEnable><ByType><MotionDetect enable=\"1\" /><VideoLost enable=\"1\" /><VAnalyze "
+    "enable=\"0\" /><ExternalAlarm enable=\"1\" /></ByType><ByDevice><Device id=\"car-1\" "
+    "harddisk=\"0\" outside=\"1\" exTime=\"0\" /></ByDevice></AlarmEnable>";
+const char kLink[] =
+    "<AlarmLink><AlarmDevice id=\"car-1\"><MotionDetect resumeTask=\"0\" notice=\"1\" view=\"1\" "
+    "popVideo=\"1\"><Policy cameraId=\"car-1-1\" window=\"0\" prePoint=\"255\" stay=\"10\" />"
+    "</MotionDetect></AlarmDevice></AlarmLink>";
+
+// A scheme of `count` plans named p0, p1, ... with 1, 4, 9, ... windows.
+std::string scheme(int count) {
+    std::string xml = "<MonitorScheme><Tasks idCreator=\"" + std::to_string(count) + "\">";
+    for (int i = 0; i < count; ++i) {
+        xml += "<Task id=\"" + std::to_string(i + 1) + "\" name=\"p" + std::to_string(i) +
+               "\" windows=\"" + std::to_string((i + 1) * (i + 1)) + "\" />";
+    }
+    return xml + "</Tasks></MonitorScheme>";
+}
+
+template <class Doc>
+std::string printed(Doc& doc) {
+    std::vector<char> out(1 << 20);
+    int length = 0;
+    EXPECT_EQ(doc.Print(out.data(), static_cast<int>(out.size()), &length), 0);
+    return std::string(out.data(), static_cast<size_t>(length));
+}
+
+class ClientDocumentsE2e : public cliente2e::ClientE2e {
+protected:
+    void SetUp() override {
+        ClientE2e::SetUp();
+        savedTimeouts_ = Timeouts();
+        CSimCms& cms = platform_->Cms();
+        cms.SetDataBlock("1-global.xml", kGlobal);
+        cms.SetDataBlock("1-enable.xml", kEnable);
+        cms.SetDataBlock("1-link.xml", kLink);
+        cms.SetUserData(scheme(5));
+    }
+    void TearDown() override {
+        CClient::release();
+        CPlayWndManager::release();
+        CProjectCommandHandler::instance()->monitorProject()->stopProject();
+        Timeouts() = savedTimeouts_;
+        ClientE2e::TearDown();
+    }
+
+    QString ui(const char* key) const {
+        return CInitLanguage::instance()->getString(QLatin1String(key));
+    }
+
+    SdkTimeouts savedTimeouts_;
+};
+
+TEST_F(ClientDocumentsE2e, BlocksFillTheirDocumentsAndSavesReachTheServerAsPrinted) {
+    CClient* client = CClient::instance();
+    QSignalSpy updated(client, &CClient::alarmCfgUpdated);
+    loggedIn();
+    EXPECT_EQ(updated.count(), 1);  // the device list arrived
+    EXPECT_STREQ(client->alarmGlobal()->FindNotice(3)->file, "/snd/m.wav");
+    EXPECT_EQ(client->alarmEnable()->FindDevice("car-1")->GetOutside(0), 1);
+    AlarmLinkType* motion = client->findAlarmLinkType(QStringLiteral("car-1"), 3);
+    ASSERT_NE(motion, nullptr);
+    EXPECT_EQ(motion->popVideo, 1);
+    EXPECT_EQ(client->findAlarmLinkType(QStringLiteral("car-1"), 1), nullptr);
+    EXPECT_EQ(client->findAlarmLinkType(QStringLiteral("van-9"), 3), nullptr);
+    EXPECT_EQ(client->monitorScheme()->GetTaskCount(), 0);  // block 1 waits for its page
+    client->reloadMonitorScheme();
+    EXPECT_EQ(client->monitorScheme()->GetTaskCount(), 5);
+    EXPECT_EQ(client->monitorPlanActions().size(), 5);
+
+    // Edits go back byte-equal to the documents' own print, one success box per apply.
+    client->alarmEnable()->FindDevice("car-1")->SetOutside(3, 1);
+    client->alarmGlobal()->SetVideoStay(45);
+    EXPECT_EQ(client->saveAlarmConfig(4, true), 1);
+    EXPECT_EQ(client->saveAlarmConfig(3, false), 1);
+    EXPECT_EQ(platform_->Cms().DataBlock("1-enable.xml"), printed(*client->alarmEnable()));
+    EXPECT_EQ(platform_->Cms().DataBlock("1-global.xml"), printed(*client->alarmGlobal()));
+    ASSERT_EQ(boxes_.size(), 1);
+    EXPECT_EQ(boxes_[0].kind, ModalBoxKind::Information);
+    EXPECT_EQ(boxes_[0].text, ui("Tip.Upload successfully!"));
+    client->alarmLink()->AddDevice("van-1")->AddType(2)->notice = 1;
+    EXPECT_EQ(client->saveAllAlarmConfig(), 1);
+    EXPECT_EQ(platform_->Cms().DataBlock("1-link.xml"), printed(*client->alarmLink()));
+    EXPECT_EQ(boxes_.size(), 2);
+    client->monitorScheme()->RemoveTask(5);
+    EXPECT_EQ(client->saveMonitorScheme(), 1);
+    EXPECT_EQ(platform_->Cms().UserData(), printed(*client->monitorScheme()));
+    EXPECT_EQ(client->monitorPlanActions().size(), 4);
+    // A later read returns the last upload.
+    client->monitorScheme()->ClearTasks();
+    client->loadMonitorScheme();
+    EXPECT_EQ(client->monitorScheme()->GetTaskCount(), 4);
+}
+
+TEST_F(ClientDocumentsE2e, AnUnansweredSaveShowsTheFailureWithItsCode) {
+    CClient* client = loggedIn();
+    Timeouts().dataSaveMs = 200;
+    platform_->Cms().DelayAnswers(CYQOP_cuSaveData, CSimServer::kHoldForever);
+    EXPECT_EQ(client->saveAlarmConfig(4, true), 0);
+    platform_->Cms().ReleaseAnswers(CYQOP_cuSaveData);
+    ASSERT_EQ(boxes_.size(), 1) << "no success box";
+    EXPECT_EQ(boxes_[0].kind, ModalBoxKind::Critical);
+    EXPECT_EQ(boxes_[0].title, ui("System.Prompt"));
+    EXPECT_EQ(boxes_[0].text, ui("Tip.Upload Failed!") + QStringLiteral("error:-408"));
+    EXPECT_EQ(boxes_[0].parent, nullptr);
+
+    // One failing block of three: one failure box without a code.
+    platform_->Cms().RefuseNext(CYQOP_cuSaveData, 500);
+    EXPECT_EQ(client->saveAllAlarmConfig(), 0);
+    ASSERT_EQ(boxes_.size(), 2);
+    EXPECT_EQ(boxes_[1].text, ui("Tip.Upload Failed!"));
+}
+
+TEST_F(ClientDocumentsE2e, AGlobalDocumentTooLargeToPrintIsNotSentButSoundIniIsWritten) {
+    CClient* client = loggedIn();
+    const size_t saves = platform_->Cms().Log().Count(CYQOP_cuSaveData);
+    client->alarmSoundFiles().insert(AlarmKindMotion, QStringLiteral("/snd/new-motion.wav"));
+    client->setPrintBufferBytes(printed(*client->alarmGlobal()).size());  // one byte short
+    EXPECT_EQ(client->uploadAlarmConfig(3), -102);
+    ASSERT_EQ(boxes_.size(), 1);
+    EXPECT_EQ(boxes_[0].kind, ModalBoxKind::Critical);
+    EXPECT_EQ(boxes_[0].text, ui("Tip.Alarm scheme is too large to serialize!"));
+    EXPECT_EQ(platform_->Cms().Log().Count(CYQOP_cuSaveData), saves);
+    EXPECT_TRUE(readApp(QStringLiteral("sound.ini")).contains("/snd/new-motion.wav"));
+    EXPECT_EQ(client->uploadAlarmConfig(9), -1);
+}
+
+TEST_F(ClientDocumentsE2e, PlanMenuFollowsTheSchemeAndClicksRunAndStopThePlan) {
+    CVideoWnd wall;
+    wall.InitWnd(CVideoWnd::kLiveWindows, 64, false);
+    registerObject(QStringLiteral("DisplayBox"), &wall);
+    CClient* client = loggedIn();
+    client->reloadMonitorScheme();
+    ASSERT_EQ(client->monitorPlanActions().size(), 5);
+    QAction* fifth = client->monitorPlanActions().at(4);
+    ASSERT_EQ(client->monitorScheme()->Parse(scheme(3).c_str()), 0);
+    client->updateMonitorPlanMenu();
+    const QList<QAction*> actions = client->monitorPlanActions();
+    ASSERT_EQ(actions.size(), 3);
+    EXPECT_FALSE(actions.contains(fifth));
+    EXPECT_EQ(actions.at(2)->text(), QStringLiteral("p2"));
+
+    CProcessMonitorProject* runner = CProjectCommandHandler::instance()->monitorProject();
+    CPlayWndManager* registry = CPlayWndManager::instance();
+    actions.at(2)->trigger();  // index 2: nine windows
+    EXPECT_EQ(wall.GetPage(0)->shownCount(), 9);
+    EXPECT_TRUE(runner->isRunning());
+    ASSERT_NE(runner->task(), nullptr);
+    EXPECT_STREQ(runner->task()->GetName(), "p2");
+    EXPECT_EQ(runner->taskFlag(), 1);
+    EXPECT_TRUE(actions.at(2)->isChecked());
+    EXPECT_EQ(registry->runningPlanState, 1);
+    EXPECT_EQ(registry->runningPlanName, QStringLiteral("p2"));
+
+    actions.at(1)->trigger();  // another plan: four windows
+    EXPECT_EQ(wall.GetPage(0)->shownCount(), 4);
+    EXPECT_STREQ(runner->task()->GetName(), "p1");
+    actions.at(1)->trigger();  // the running one again: stops and unchecks
+    EXPECT_FALSE(runner->isRunning());
+    EXPECT_FALSE(actions.at(1)->isChecked());
+    EXPECT_EQ(registry->runningPlanState, 0);
+    EXPECT_TRUE(registry->runningPlanName.isEmpty());
+
+    // By name (a restored layout): flag 0 and the plan's action checked.
+    client->onMonitorPlan(QStringLiteral("p0"));
+    EXPECT_TRUE(runner->isRunning());
+    EXPECT_EQ(runner->taskFlag(), 0);
+    EXPECT_TRUE(actions.at(0)->isChecked());
+    client->onMonitorPlan(QStringLiteral("p0"));
+    EXPECT_FALSE(runner->isRunning());
+    EXPECT_FALSE(actions.at(0)->isChecked());
+    client->onMonitorPlan(7);  // no such plan
+    EXPECT_FALSE(runner->isRunning());
+}
+
+TEST_F(ClientDocumentsE2e, PasswordChangeAnswersTheServersCodes) {
+    CClient* client = loggedIn();
+    Timeouts().passwordMs = 200;
+    EXPECT_EQ(client->modifyPassword(QStringLiteral("wrong"), QStringLiteral("x")), -4);
+    EXPECT_EQ(platform_->Cms().Password("admin"), "admin");
+    platform_->Cms().RefuseNext(CYQOP_cuChangePassword, 530);
+    EXPECT_EQ(client->modifyPassword(QStringLiteral("admin"), QStringLiteral("x")), -5);
+    platform_->Cms().RefuseNext(CYQOP_cuChangePassword, 500);
+    EXPECT_EQ(client->modifyPassword(QStringLiteral("admin"), QStringLiteral("x")), -1);
+    EXPECT_EQ(client->modifyPassword(QStringLiteral("admin"), QStringLiteral("n3w")), 0);
+    EXPECT_EQ(platform_->Cms().Password("admin"), "n3w");
+    platform_->Cms().DelayAnswers(CYQOP_cuChangePassword, CSimServer::kHoldForever);
+    EXPECT_EQ(client->modifyPassword(QStringLiteral("n3w"), QStringLiteral("x")), -206);
+    platform_->Cms().ReleaseAnswers(CYQOP_cuChangePassword);
+}
+
+TEST_F(ClientDocumentsE2e, DecoderBlocksReachTheDeviceServer) {
+    CClient* client = loggedIn();
+    // The split modes by window count, as the device server receives them after the SDK's
+    // rewrite of a type-13 record (mode 1 selects the value; 2..7 their command codes).
+    // The device server numbers the configuration types from 1: type 12 arrives as 13, 13 as 14.
+    struct Case {
+        int windows;
+        int mode;
+        uint32_t sent;
+    } cases[] = {{1, 1, 3},   {4, 2, 48},  {6, 3, 49},  {9, 4, 50},
+                 {16, 5, 51}, {25, 6, 54}, {36, 7, 55}, {0, 1, 3}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.windows);
+        EXPECT_EQ(CClient::splitModeOf(c.windows), c.mode);
+        EXPECT_EQ(client->setDecoderConfig13(QStringLiteral("car-1"), c.windows, 3), 0);
+        const std::string block = platform_->Dms().Config("car-1", 14, 0);
+        ASSERT_EQ(block.size(), 8u);
+        uint32_t words[2];
+        std::memcpy(words, block.data(), sizeof words);
+        EXPECT_EQ(words[0], c.sent);
+        EXPECT_EQ(words[1], 0u);
+    }
+
+    std::vector<char> output(19352);
+    for (size_t i = 0; i < output.size(); ++i) output[i] = static_cast<char>(i % 251);
+    EXPECT_EQ(client->setDecoderConfig(QStringLiteral("car-1"), 2, output.data(), 19352), 0);
+    EXPECT_EQ(platform_->Dms().Config("car-1", 13, 2), std::string(output.begin(), output.end()));
+    platform_->Dms().SetConfig("car-1", 13, 2, std::string(output.rbegin(), output.rend()));
+    std::vector<char> back(19352, '\0');
+    EXPECT_EQ(client->getDecoderConfig(QStringLiteral("car-1"), 2, back.data(), 19352), 1);
+    EXPECT_EQ(back, std::vector<char>(output.rbegin(), output.rend()));
+    // A buffer smaller than the block is refused before the SDK is asked.
+    auto requests = [&] {
+        return platform_->Dms().Log().Count(CYQOP_cuDevSet) +
+               platform_->Dms().Log().Count(CYQOP_cuQueryDevSetting);
+    };
+    const size_t before = requests();
+    std::vector<char> small(19352);
+    EXPECT_EQ(client->getDecoderConfig(QStringLiteral("car-1"), -1, small.data(), 19352), -52);
+    EXPECT_EQ(client->setDecoderConfig(QStringLiteral("car-1"), -1, small.data(), 19352), -52);
+    EXPECT_EQ(client->getDecoderConfig(QStringLiteral("car-1"), 0, nullptr, 19352), -52);
+    EXPECT_EQ(requests(), before);
+}
+
+}  // namespace
