@@ -149,7 +149,8 @@ int H264_PLAY_RefreshPlay(int port);
 int H264_PLAY_SetPlayPos(int port, float position);  // files only, 0..1
 float H264_PLAY_GetPlayPos(int port);                // files: 0..1; streams: 0
 unsigned int H264_PLAY_GetPlayedTime(int port);      // seconds shown since the first picture
-unsigned int H264_PLAY_GetCurTimeStamp(int port);    // epoch seconds of the picture shown
+// Seconds of the shown picture's own time stamp: calendar time only when the stream carries it.
+unsigned int H264_PLAY_GetCurTimeStamp(int port);
 unsigned int H264_PLAY_GetBufferValue(int port, int kind);
 unsigned int H264_PLAY_GetSourceBufferRemain(int port);  // fed bytes not yet read
 int H264_PLAY_ResetSourceBuffer(int port);

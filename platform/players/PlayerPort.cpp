@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
-#include <ctime>
 
 #include "platform/render/FrameRegistry.h"
 
@@ -339,9 +338,8 @@ unsigned PlayerPort::PlayedSeconds() const {
 }
 
 unsigned PlayerPort::CurrentTimeStamp() const {
-    unsigned played = PlayedSeconds();
     std::lock_guard<std::mutex> lock(mutex_);
-    return havePts_ ? static_cast<unsigned>(firstEpoch_ + played) : 0u;
+    return havePts_ && lastPtsMs_ > 0 ? static_cast<unsigned>(lastPtsMs_ / 1000) : 0u;
 }
 
 unsigned PlayerPort::BufferValue(int kind) const {
@@ -841,7 +839,6 @@ void PlayerPort::Show(WorkerState& w, const AVFrame* frame, int64_t ptsMs) {
         if (!havePts_) {
             havePts_ = true;
             firstPtsMs_ = ptsMs;
-            firstEpoch_ = static_cast<int64_t>(std::time(nullptr));
         }
         lastPtsMs_ = ptsMs;
         cb = callbacks_;

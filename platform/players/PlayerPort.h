@@ -74,6 +74,7 @@ public:
     bool SetPlayPos(float position);
     float PlayPos() const;
     unsigned PlayedSeconds() const;
+    // The shown picture's presentation time in seconds (never the wall clock).
     unsigned CurrentTimeStamp() const;
     unsigned BufferValue(int kind) const;
     unsigned SourceRemain() const;
@@ -155,7 +156,6 @@ private:
     bool havePts_ = false;
     int64_t firstPtsMs_ = 0;
     int64_t lastPtsMs_ = 0;
-    int64_t firstEpoch_ = 0;
     AVFrame* lastFrame_ = nullptr;  // the picture shown last, for snapshots
 
     std::atomic<bool> pictureWaiting_{false};

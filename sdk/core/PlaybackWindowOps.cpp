@@ -71,7 +71,13 @@ bool CPlaybackHandler::PlayChannel(CLogicMdl& core, int32_t number, int* index, 
     });
     return byTime || core.Store().WithFilePlayback(number, [&](FilePlaybackRecord& file) {
         *index = file.decodeIndex;
+        // The calendar time the current stream began at: the position it was opened at, or the
+        // start of the file played now when it was opened at its beginning.
+        FileSeekSpan span;
         *base = file.position;
+        if (*base == 0 && CurrentFileSpan(file, &span)) {
+            *base = span.start;
+        }
     });
 }
 

@@ -204,7 +204,8 @@ int CDecodeSoftChannel::GetPlayedTime(void* out, int size, int* outSize, int64_t
         return 0;
     }
     int64_t total = 0;
-    if (f->playedTimeFromStamp) {
+    if (f->playedTimeFromStamp && start == 0) {
+        // No base given: only the stream's own time stamp can say when the picture was taken.
         total = SENDRAL_CALL(getCurTimeStamp);
     } else {
         total = static_cast<int64_t>(SENDRAL_CALL(getPlayedTime)) + start;

@@ -29,8 +29,8 @@ struct PlayerFamily {
     bool pauseAnswersZero;
     // ResetAllBuffers ends with a source-buffer reset.
     bool resetAllResetsSource;
-    // Played time comes from the picture's time stamp (start not added) instead of the played
-    // seconds plus the caller's start.
+    // Without a caller's start, played time comes from the picture's time stamp (the stream's
+    // own time); with one, from the played seconds plus that start, as for the other families.
     bool playedTimeFromStamp;
 
     int (*setStreamOpenMode)(int port, int mode);

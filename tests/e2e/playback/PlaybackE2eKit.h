@@ -227,6 +227,40 @@ protected:
     ProgressLog m_progress;
 };
 
+// A stream-data callback that keeps every byte in order and holds its caller until released.
+class HeldConsumer {
+public:
+    static void Callback(int, int, const char* data, int length, void* user) {
+        auto* self = static_cast<HeldConsumer*>(user);
+        std::unique_lock<std::mutex> lock(self->m_lock);
+        self->m_bytes.append(data, static_cast<size_t>(length));
+        self->m_calls += 1;
+        self->m_changed.wait(lock, [self] { return self->m_released; });
+    }
+    void Release() {
+        {
+            std::lock_guard<std::mutex> lock(m_lock);
+            m_released = true;
+        }
+        m_changed.notify_all();
+    }
+    int Calls() {
+        std::lock_guard<std::mutex> lock(m_lock);
+        return m_calls;
+    }
+    std::string Bytes() {
+        std::lock_guard<std::mutex> lock(m_lock);
+        return m_bytes;
+    }
+
+private:
+    std::mutex m_lock;
+    std::condition_variable m_changed;
+    std::string m_bytes;
+    int m_calls = 0;
+    bool m_released = false;
+};
+
 // Picture colours of the clips.
 inline bool IsRed(const player_test::CapturingSink::Picture& p) {
     return player_test::Near(p.At(160, 120), {255, 0, 0}, 40);

@@ -128,7 +128,8 @@ TEST_F(PlaybackTest, PlayByFileShowsTheFilesInOrder) {
 }
 
 // A seek asks the media server for the recording from the new time: blue pictures follow and
-// the played time moves forward by about the seek.
+// the played time moves forward by about the seek. The played time is the recording's own (red
+// is its first two seconds, blue the next two), never the time of day it is watched at.
 TEST_F(PlaybackTest, SeekMovesThePlayedTime) {
     Window window(202);
     const std::vector<P_Client_RecordFileInfo> files = Query(kT0, kT0 + 4);
@@ -146,6 +147,10 @@ TEST_F(PlaybackTest, SeekMovesThePlayedTime) {
     const int64_t moved = LocalSeconds(after) - LocalSeconds(before);
     EXPECT_GE(moved, 1);
     EXPECT_LE(moved, 4);
+    EXPECT_GE(LocalSeconds(before), kT0) << "a red picture: the first two seconds";
+    EXPECT_LE(LocalSeconds(before), kT0 + 2);
+    EXPECT_GE(LocalSeconds(after), kT0 + 2) << "a blue picture: the next two seconds";
+    EXPECT_LE(LocalSeconds(after), kT0 + 4);
     const std::vector<SimRtspRequest> plays = Requests("PLAY");
     ASSERT_GE(plays.size(), 2u);
     char clock[32];
@@ -243,44 +248,6 @@ TEST_F(PlaybackTest, SeekIntoTheSecondFile) {
     }
     EXPECT_EQ(P_Client_StopPlaybackByFileByID(id), 0);
 }
-
-namespace {
-
-// A stream-data callback that keeps every byte in order and holds its caller until released.
-class HeldConsumer {
-public:
-    static void Callback(int, int, const char* data, int length, void* user) {
-        auto* self = static_cast<HeldConsumer*>(user);
-        std::unique_lock<std::mutex> lock(self->m_lock);
-        self->m_bytes.append(data, static_cast<size_t>(length));
-        self->m_calls += 1;
-        self->m_changed.wait(lock, [self] { return self->m_released; });
-    }
-    void Release() {
-        {
-            std::lock_guard<std::mutex> lock(m_lock);
-            m_released = true;
-        }
-        m_changed.notify_all();
-    }
-    int Calls() {
-        std::lock_guard<std::mutex> lock(m_lock);
-        return m_calls;
-    }
-    std::string Bytes() {
-        std::lock_guard<std::mutex> lock(m_lock);
-        return m_bytes;
-    }
-
-private:
-    std::mutex m_lock;
-    std::condition_variable m_changed;
-    std::string m_bytes;
-    int m_calls = 0;
-    bool m_released = false;
-};
-
-}  // namespace
 
 // A stream-data callback that takes its time holds only the session's pump: the stream keeps
 // arriving, the full buffer sends PAUSE to the media server while the callback is held, PLAY

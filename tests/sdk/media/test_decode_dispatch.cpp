@@ -313,15 +313,17 @@ TEST(DecodeDispatch, AnUnknownPlayerTypeCallsNothing) {
     EXPECT_TRUE(g_calls.empty());
 }
 
-// The played time of a stream: H264_PLAY reads the shown picture's time stamp; the others add
-// the caller's start to their played seconds. Too small a record is refused untouched.
+// The played time of a stream: every family adds the caller's start to its played seconds;
+// without a start H264_PLAY reads the shown picture's own time stamp. Too small a record is
+// refused untouched.
 TEST(DecodeDispatch, PlayedTimeAsLocalCalendarTime) {
     struct Case {
         int type;
         int answer;
         int64_t start;
         const char* call;
-    } cases[] = {{0, 86400 * 365, 5, "H264_PLAY.getCurTimeStamp(10)"},
+    } cases[] = {{0, 86400 * 365, 0, "H264_PLAY.getCurTimeStamp(10)"},
+                 {0, 5, 86400 * 365, "H264_PLAY.getPlayedTime(10)"},
                  {1, 5, 86400 * 365, "PLAY.getPlayedTime(10)"},
                  {2, 5, 86400 * 365, "PlayM4.getPlayedTime(10)"}};
     for (const Case& c : cases) {
@@ -336,7 +338,7 @@ TEST(DecodeDispatch, PlayedTimeAsLocalCalendarTime) {
         EXPECT_TRUE(g_calls.empty());
         ASSERT_EQ(channel.GetPlayedTime(out, 24, &size, c.start), 1);
         EXPECT_EQ(g_calls, std::vector<std::string>{c.call});
-        time_t expected = c.type == 0 ? c.answer : c.answer + c.start;
+        time_t expected = c.answer + c.start;
         struct tm local;
         localtime_r(&expected, &local);
         EXPECT_EQ(size, 24);
