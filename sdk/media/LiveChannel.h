@@ -2,6 +2,7 @@
 // What the live-video processor keeps per camera channel, and how it hears from its sessions.
 
 #include <cstdint>
+#include <iterator>
 #include <map>
 #include <string>
 #include <vector>
@@ -52,6 +53,30 @@ struct LiveChannelRecord {
     // Plays that wait for their result (the creator and every request that joined before the
     // stream ran), in arrival order.
     std::vector<int32_t> waitingPlays;
-    LiveCallback<P_Client_StreamDataCallBack> streamCallback;
+    // Plays that take the stream through a stream-data callback, in arrival order. Each is a
+    // viewer, with a window or without; the session delivers to the latest.
+    std::vector<LiveCallback<P_Client_StreamDataCallBack>> streamViewers;
     LiveCallback<P_Client_DecodedFrameCallBack> frameCallback;
+
+    // Enters a play's stream-data callback as the latest (a play that asks again moves there).
+    void AddStreamViewer(const LiveCallback<P_Client_StreamDataCallBack>& viewer) {
+        RemoveStreamViewer(viewer.id);
+        streamViewers.push_back(viewer);
+    }
+    // Removes the stream-data callback of the play with this id; true when it was the latest.
+    bool RemoveStreamViewer(int32_t id) {
+        for (auto it = streamViewers.begin(); it != streamViewers.end(); ++it) {
+            if (it->id == id) {
+                const bool latest = std::next(it) == streamViewers.end();
+                streamViewers.erase(it);
+                return latest;
+            }
+        }
+        return false;
+    }
+    // The callback the session delivers to (empty when there is none).
+    LiveCallback<P_Client_StreamDataCallBack> LatestStreamViewer() const {
+        return streamViewers.empty() ? LiveCallback<P_Client_StreamDataCallBack>{}
+                                     : streamViewers.back();
+    }
 };

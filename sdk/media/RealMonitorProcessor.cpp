@@ -175,7 +175,7 @@ void CRealMonitorProcessor::JoinChannel(LiveChannelRecord& record,
             record.windows[window] = play;
         }
         if (request.streamCallback) {
-            record.streamCallback = {request.streamCallback, request.user, id};
+            record.AddStreamViewer({request.streamCallback, request.user, id});
         }
         if (request.frameCallback) {
             record.frameCallback = {request.frameCallback, request.user, id};
@@ -200,7 +200,7 @@ void CRealMonitorProcessor::JoinChannel(LiveChannelRecord& record,
         record.windows[window] = play;
     }
     if (request.streamCallback) {
-        record.streamCallback = {request.streamCallback, request.user, id};
+        record.AddStreamViewer({request.streamCallback, request.user, id});
         session->SetStreamCallback(request.streamCallback, request.user, id);
     }
     if (request.frameCallback) {
@@ -283,6 +283,8 @@ void CRealMonitorProcessor::StartDevicePath(const P_Client_RealPlayParam& reques
     }
     const int32_t id = play + P_CLIENT_LIVE_ID_BASE;
     if (request.streamCallback) {
+        // A viewer without a window keeps the stream as a window does.
+        record.AddStreamViewer({request.streamCallback, request.user, id});
         session->SetStreamCallback(request.streamCallback, request.user, id);
     }
     if (request.frameCallback) {
@@ -317,7 +319,7 @@ void CRealMonitorProcessor::StartServerPath(const P_Client_RealPlayParam& reques
         record.windows[request.window] = play;
     }
     if (request.streamCallback) {
-        record.streamCallback = {request.streamCallback, request.user, id};
+        record.AddStreamViewer({request.streamCallback, request.user, id});
     }
     if (request.frameCallback) {
         record.frameCallback = {request.frameCallback, request.user, id};
@@ -432,9 +434,8 @@ void CRealMonitorProcessor::OnSetupAnswer(const LogicMsg& answer) {
     if (FindChannel(channel) == nullptr) {
         return;  // failed for want of a port
     }
-    if (record->streamCallback) {
-        session->SetStreamCallback(record->streamCallback.function, record->streamCallback.user,
-                                   record->streamCallback.id);
+    if (const auto viewer = record->LatestStreamViewer()) {
+        session->SetStreamCallback(viewer.function, viewer.user, viewer.id);
     }
     SendRtsp(*session, kCodeRtspPlay);
     P_Client_RealPlayParam creator;

@@ -25,9 +25,9 @@ int CRealMonitorProcessor::StopPlay(const LogicMsg& msg) {
     if (ownsWindow) {
         record->windows.erase(shown);
     }
-    if (request.streamCallback) {
-        record->streamCallback = {};
-    }
+    // Another viewer's callback takes the stream when this one delivered it.
+    const bool wasDelivered =
+        request.streamCallback && record->RemoveStreamViewer(play + P_CLIENT_LIVE_ID_BASE);
     for (auto it = record->waitingPlays.begin(); it != record->waitingPlays.end(); ++it) {
         if (*it == play) {
             record->waitingPlays.erase(it);
@@ -36,8 +36,12 @@ int CRealMonitorProcessor::StopPlay(const LogicMsg& msg) {
     }
     CRealMonitorSession* session = record->sessionId != 0 ? FindSession(*record) : nullptr;
     if (record->state >= kChannelPlaySent && session != nullptr) {
-        if (request.streamCallback) {
-            session->ClearStreamCallback();
+        if (wasDelivered) {
+            if (const auto next = record->LatestStreamViewer()) {
+                session->SetStreamCallback(next.function, next.user, next.id);
+            } else {
+                session->ClearStreamCallback();
+            }
         }
         if (request.frameCallback && ownsWindow) {
             session->ClearFrameCallback(window);
@@ -46,7 +50,7 @@ int CRealMonitorProcessor::StopPlay(const LogicMsg& msg) {
             session->RemoveWindow(window);
         }
     }
-    if (record->windows.empty() && !record->streamCallback) {
+    if (record->windows.empty() && record->streamViewers.empty()) {
         if (record->device) {
             if (session != nullptr) {
                 DeviceLiveAccess().StopLive(session->deviceId, session->realPlayHandle);

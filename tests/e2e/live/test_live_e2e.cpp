@@ -4,14 +4,18 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <cstring>
+
 #include "sdk/media/DecodePortPool.h"
 #include "sdk/media/MediaCoreParts.h"
+#include "sdk/protocol/CYQOperationList.h"
 #include "tests/platform/players/PlayerTestSupport.h"
 #include "tests/sdk/core/BusTestKit.h"
 #include "tests/sdk/core/SessionTestKit.h"
 #include "tests/sdk/media/LiveWindow.h"
+#include "tests/support/WaitUntil.h"
 #include "tests/tools/platform-sim/media/MediaTestSupport.h"
-#include "sdk/protocol/CYQOperationList.h"
 #include "tools/platform-sim/media/SimMediaServer.h"
 
 using namespace sessiontest;
@@ -105,6 +109,57 @@ TEST_F(LiveE2e, TwoWindowsShareOneSessionUntilTheLastStops) {
         return !stopped.empty() && stopped[0] == video;
     })) << "the CMS is told that the video ended";
     EXPECT_EQ(P_Client_StopRealPlay(second.handle, false), P_CLIENT_ERR_NOT_LIVE_WINDOW);
+}
+
+namespace {
+
+// A caller that takes a live stream through its stream-data callback only, with no window.
+struct StreamTap {
+    static void P_CLIENT_CALL Callback(int, int, const char*, int length, void* user) {
+        static_cast<StreamTap*>(user)->bytes += static_cast<size_t>(length);
+    }
+    // True once `n` more bytes than now have arrived.
+    bool More(size_t n) {
+        const size_t from = bytes;
+        return sendral::test::WaitUntil([&] { return bytes >= from + n; });
+    }
+    int Open(const char* channel) {
+        P_Client_RealPlayParam request{};
+        std::strcpy(request.channelId, channel);
+        request.streamType = 1;
+        request.streamCallback = &StreamTap::Callback;
+        request.user = this;
+        return P_Client_ConnectRealPlay(&request);
+    }
+    std::atomic<size_t> bytes{0};
+};
+
+}  // namespace
+
+// Two callers take one channel through stream-data callbacks, without windows: each counts as a
+// viewer, so whichever leaves first, the other keeps receiving and the stream stays up until
+// the last one leaves.
+TEST_F(LiveE2e, StreamOnlyViewersKeepTheStreamForEachOther) {
+    for (int leaving : {0, 1}) {
+        SCOPED_TRACE(leaving == 0 ? "the first viewer leaves" : "the second viewer leaves");
+        const int teardowns = Methods(m_media, "TEARDOWN");
+        StreamTap taps[2];
+        int ids[2];
+        for (int i = 0; i < 2; ++i) {
+            ids[i] = taps[i].Open("a1-1-1");
+            ASSERT_GT(ids[i], P_CLIENT_LIVE_ID_BASE);
+            ASSERT_TRUE(m_status.WaitFor(Live(0, ids[i])));
+        }
+        const int staying = 1 - leaving;
+        ASSERT_TRUE(taps[1].More(4096)) << "the latest viewer receives";
+        EXPECT_EQ(P_Client_StopRealPlayByID(ids[leaving], true), 0);
+        EXPECT_TRUE(taps[staying].More(64 * 1024)) << "the other viewer keeps receiving";
+        EXPECT_EQ(Methods(m_media, "TEARDOWN"), teardowns) << "the stream stays up";
+        EXPECT_EQ(P_Client_StopRealPlayByID(ids[staying], true), 0);
+        EXPECT_TRUE(m_media.WaitUntil([&] {
+            return Methods(m_media, "TEARDOWN") == teardowns + 1;
+        })) << "the last viewer's stop ends the stream";
+    }
 }
 
 // A snapshot of a live window is a BMP of the picture's size; a local recording of it opens in
