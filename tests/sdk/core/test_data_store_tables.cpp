@@ -6,10 +6,57 @@
 #include <cstring>
 #include <ctime>
 #include <string>
+#include <type_traits>
+#include <utility>
 
 #include "sdk/core/DataStore.h"
 
 namespace {
+
+// Whether the store offers a lookup by play number that hands out a pointer into a play table.
+template <class T, class = void>
+struct HandsOutFilePlay : std::false_type {};
+template <class T>
+struct HandsOutFilePlay<T, std::void_t<decltype(std::declval<T&>().GetFilePlayback(0))>>
+    : std::true_type {};
+template <class T, class = void>
+struct HandsOutTimePlay : std::false_type {};
+template <class T>
+struct HandsOutTimePlay<T, std::void_t<decltype(std::declval<T&>().GetTimePlayback(0))>>
+    : std::true_type {};
+
+// Play records are read and changed only under the store lock: callers get a copy or run a
+// step on the record under the lock, never a pointer that the bus thread's removal of the
+// record (as a play ends) would leave dangling. A step sees the record; a removed record is
+// neither copied nor stepped on; a copy outlives the record.
+TEST(DataStoreTables, PlayRecordsAreReachedOnlyUnderTheLock) {
+    static_assert(!HandsOutFilePlay<CDataStore>::value, "no pointer into the file plays");
+    static_assert(!HandsOutTimePlay<CDataStore>::value, "no pointer into the time plays");
+    CDataStore store;
+    FilePlaybackRecord file;
+    file.files.resize(2);
+    file.files[1].start = 1234;
+    store.PutFilePlayback(7, file);
+    TimePlaybackRecord time;
+    time.start = 99;
+    store.PutTimePlayback(8, time);
+    FilePlaybackRecord fileCopy;
+    TimePlaybackRecord timeCopy;
+    ASSERT_TRUE(store.CopyFilePlayback(7, &fileCopy));
+    ASSERT_TRUE(store.CopyTimePlayback(8, &timeCopy));
+    EXPECT_TRUE(store.WithFilePlayback(7, [](FilePlaybackRecord& r) { r.currentFile = 1; }));
+    EXPECT_EQ(store.RemoveFilePlayback(7), 0);
+    EXPECT_EQ(store.RemoveTimePlayback(8), 0);
+    bool stepped = false;
+    EXPECT_FALSE(store.WithFilePlayback(7, [&](FilePlaybackRecord&) { stepped = true; }));
+    EXPECT_FALSE(store.WithTimePlayback(8, [&](TimePlaybackRecord&) { stepped = true; }));
+    EXPECT_FALSE(stepped);
+    EXPECT_FALSE(store.CopyFilePlayback(7, &fileCopy));
+    const uint32_t kept = fileCopy.files.at(1).start;
+    EXPECT_EQ(kept, 1234u) << "the copy outlives the record";
+    EXPECT_EQ(fileCopy.currentFile, 0) << "taken before the step";
+    EXPECT_EQ(timeCopy.start, 99);
+}
 
 TEST(DataStoreTables, ServerListIsClampedToWhatItHolds) {
     CDataStore store;
