@@ -219,7 +219,9 @@ int CPlaybackProcessor::HandleSeek(const LogicMsg& msg) {
         session->streamHandle = handle;
     }
     if (result == 0) {
-        const int64_t value = bytes || filePosition ? positionKb : target;
+        // The recorder seeks a play by time to a calendar time: an offset counts from its begin.
+        const int64_t time = view.seeksFromBegin ? session->begin + target : target;
+        const int64_t value = bytes || filePosition ? positionKb : time;
         result = visitor->SeekPlayBack(session->streamHandle, static_cast<int>(value), 0);
     }
     visitor->Release();

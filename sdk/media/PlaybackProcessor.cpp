@@ -250,6 +250,7 @@ bool CPlaybackProcessor::ReadPlayRecord(int32_t number, int32_t mode, PlayRecord
     view->begin = r->start;
     view->end = r->end;
     view->totalKb = r->total;
+    view->seeksFromBegin = r->source != 3;  // centre storage seeks by calendar time
     view->streamCallback = r->streamCallback;
     view->frameCallback = r->frameCallback;
     view->user = r->streamUser;

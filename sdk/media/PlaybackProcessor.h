@@ -83,6 +83,8 @@ private:
         void* user = nullptr;
         RecordFileEntry entry{};  // by file: the current file
         bool hasEntry = false;
+        // By time: its time seeks count seconds from `begin` (else they are calendar seconds).
+        bool seeksFromBegin = false;
     };
 
     CDataStore& Store();

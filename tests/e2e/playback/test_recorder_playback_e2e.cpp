@@ -3,8 +3,10 @@
 
 #include <unistd.h>
 
+#include <cstdio>
 #include <fstream>
 
+#include "platform/netdev/NetDev.h"
 #include "sdk/media/DecodeChannel.h"
 #include "sdk/media/DecodeChannelPool.h"
 #include "sdk/media/PlaybackSession.h"
@@ -113,16 +115,31 @@ protected:
         P_Client_CloseQueryRecord(id);
         return file;
     }
-    int PlayDirect(HWND window, const P_Client_RecordFileInfo& file) {
+    // Plays one file from the recorder; a consumer, when given, takes the stream by callback.
+    int PlayDirect(HWND window, const P_Client_RecordFileInfo& file, const char* channel = "a1-1-1",
+                   HeldConsumer* consumer = nullptr) {
         const P_Client_RecordFileInfo* list[] = {&file};
         P_Client_PlaybackFileParam request{};
-        std::strcpy(request.channelId, "a1-1-1");
+        std::strcpy(request.channelId, channel);
         request.window = window;
         request.direct = 1;
         request.files = list;
         request.fileCount = 1;
         request.flag = 1;
+        if (consumer != nullptr) {
+            request.streamCallback = &HeldConsumer::Callback;
+            request.user = consumer;
+        }
         return P_Client_PlaybackByFile(&request, &ProgressLog::Callback, &m_progress);
+    }
+    // A download from the recorder of camera a1-1-1 that reports to m_progress.
+    P_Client_DownloadFileParam DirectDownload() {
+        P_Client_DownloadFileParam request{};
+        std::strcpy(request.channelId, "a1-1-1");
+        request.direct = 1;
+        request.callback = &ProgressLog::Callback;
+        request.user = &m_progress;
+        return request;
     }
     // How many play controls of `code` the recorder received (of that value, when given).
     size_t Controls(int code, int value = -1) {
@@ -141,6 +158,18 @@ protected:
         return false;
     }
     CSimRecorder m_recorder;
+};
+
+// A private folder for one saved file, removed with the file when the test ends.
+struct SaveFolder {
+    SaveFolder() : made(mkdtemp(name) != nullptr), path(std::string(name) + "/saved.h264") {}
+    ~SaveFolder() {
+        ::unlink(path.c_str());
+        ::rmdir(name);
+    }
+    char name[32] = "/tmp/recorder_save_XXXXXX";  // made before the two below
+    const bool made;
+    const std::string path;
 };
 
 // A recorder with one long recording (the two-colour clip repeated), a small player buffer, and
@@ -281,6 +310,35 @@ TEST_F(FastRecorderTest, PausedPlayPausesTheRecorderAndStops) {
     EXPECT_STREQ(again.fileName, file.fileName) << "the processor answers the next query";
 }
 
+// The same stop with the waiting made certain: a stream-data callback that holds the session's
+// pump keeps the buffer full while the recorder sends on (it refuses to pause), so the recorder
+// library's callback waits for room, and nothing but the stop can end that wait. The stop ends
+// it before it stops the recorder's stream (which waits for that callback): the source gives up
+// while the stream callback is still held. Once that is released the stop is answered, and the
+// processor answers the next query.
+TEST_F(FastRecorderTest, StopEndsTheSourcesWaitForRoomFirst) {
+    const P_Client_RecordFileInfo file = FindRecorderFile();
+    m_recorder.RefuseControls(true);
+    HeldConsumer consumer;
+    livewindow::Window window(308);
+    const int play = PlayDirect(window.handle, file, "a1-1-1", &consumer);
+    ASSERT_TRUE(m_status.WaitFor(Status(P_CLIENT_STATUS_PLAYBACK, 0, play)));
+    ASSERT_TRUE(sendral::test::WaitUntil([&] {
+        return consumer.Calls() == 1 && PlaybackWritersWaiting() > 0;
+    })) << "the held callback keeps the buffer full and the source waits for room";
+
+    EXPECT_EQ(P_Client_StopPlaybackByFile(window.handle), 0);
+    EXPECT_TRUE(sendral::test::WaitUntil([] { return PlaybackWritersWaiting() == 0; }))
+        << "the stop ends the source's wait while the stream callback is still held";
+    EXPECT_EQ(consumer.Calls(), 1);
+    consumer.Release();
+    EXPECT_TRUE(m_status.WaitFor(Status(P_CLIENT_STATUS_PLAYBACK_CLOSED, 0, play)))
+        << "the stop is answered";
+    EXPECT_TRUE(m_recorder.WaitUntil([&] { return m_recorder.RunningStreams() == 0; }));
+    const P_Client_RecordFileInfo again = FindRecorderFile();
+    EXPECT_STREQ(again.fileName, file.fileName) << "the processor answers the next query";
+}
+
 // The recorder's stream follows the buffer: paused while the picture is paused, resumed once
 // the picture plays on and the buffer empties.
 TEST_F(PacedRecorderTest, RecorderFollowsThePausedAndResumedPicture) {
@@ -303,24 +361,17 @@ TEST_F(PacedRecorderTest, RecorderFollowsThePausedAndResumedPicture) {
 // second download into the same path holds the recording once.
 TEST_F(RecorderPlaybackTest, RecorderSaveStartsTheFileAfresh) {
     const P_Client_RecordFileInfo file = FindRecorderFile();
-    char folder[] = "/tmp/recorder_save_XXXXXX";
-    ASSERT_NE(mkdtemp(folder), nullptr);
-    const std::string path = std::string(folder) + "/saved.h264";
-    P_Client_DownloadFileParam request{};
-    std::strcpy(request.channelId, "a1-1-1");
-    request.direct = 1;
-    request.callback = &ProgressLog::Callback;
-    request.user = &m_progress;
+    SaveFolder folder;
+    ASSERT_TRUE(folder.made);
+    const P_Client_DownloadFileParam request = DirectDownload();
     for (int round = 1; round <= 2; ++round) {
         SCOPED_TRACE(round);
-        const int id = P_Client_DownLoadByFile(&request, path.c_str(), &file);
+        const int id = P_Client_DownLoadByFile(&request, folder.path.c_str(), &file);
         ASSERT_GT(id, P_CLIENT_PLAY_ID_BASE);
         ASSERT_TRUE(m_status.WaitFor(Status(P_CLIENT_STATUS_PLAYBACK_CLOSED, 0, id)));
         EXPECT_EQ(m_progress.Values(id).back(), 100);
-        EXPECT_TRUE(media_test::ReadFile(path) == m_twoColour) << "the recording, once";
+        EXPECT_TRUE(media_test::ReadFile(folder.path) == m_twoColour) << "the recording, once";
     }
-    ::unlink(path.c_str());
-    ::rmdir(folder);
 }
 
 // Time seeks of a play of recorder files reach the recorder as positions within the file played
@@ -355,6 +406,78 @@ TEST_F(RecorderPlaybackTest, TimeSeeksBecomePositionsInTheFilePlayedNow) {
             EXPECT_LE(r.value, files[1].sizeKb) << "a position within the file";
         }
     }
+    EXPECT_EQ(P_Client_StopPlaybackByFile(window.handle), 0);
+    EXPECT_TRUE(sendral::test::WaitUntil([&] { return m_recorder.RunningStreams() == 0; }));
+}
+
+// A time seek of a play by time from the recorder reaches it as the calendar time it names:
+// two seconds into a play from kT0 is kT0 + 2, not two seconds after 1970.
+TEST_F(RecorderPlaybackTest, TimeSeekOfAPlayByTimeNamesTheCalendarTime) {
+    livewindow::Window window(306);
+    P_Client_PlaybackTimeParam request = TimeRequest(window.handle, 1, kT0, kT0 + 4);
+    request.direct = 1;
+    request.recordType = 1;
+    const int play = P_Client_PlaybackByTime(&request, &ProgressLog::Callback, &m_progress);
+    ASSERT_GT(play, P_CLIENT_PLAY_ID_BASE) << "the play answered " << play;
+    ASSERT_TRUE(window.Until(IsRed));
+    ASSERT_EQ(P_Client_SetPlayTimePos(window.handle, 2), 0);
+    const P_Client_TIME t = Local(kT0 + 2);
+    char wanted[32];
+    std::snprintf(wanted, sizeof wanted, "%04d-%02d-%02d %02d:%02d:%02d", t.year, t.month, t.day,
+                  t.hour, t.minute, t.second);
+    std::string asked;
+    EXPECT_TRUE(sendral::test::WaitUntil([&] {
+        for (const SimRequest& r : m_recorder.Requests()) {
+            if (r.name == "Control" && r.code == netdev::kSeekTime) {
+                asked = r.text;
+                return true;
+            }
+        }
+        return false;
+    })) << "a seek by time reached the recorder";
+    EXPECT_EQ(asked, wanted);
+    EXPECT_EQ(P_Client_StopPlaybackByTime(window.handle), 0);
+    EXPECT_TRUE(sendral::test::WaitUntil([&] { return m_recorder.RunningStreams() == 0; }));
+}
+
+// A download and an open on one recorder: the open holds the recorder's stream table only to
+// enter its record, never while the recorder answers. The recorder keeps the open waiting (and
+// the library would wait for it longer than the test waits) while the download's data is let
+// go: the whole recording arrives with the open still waiting, then the open completes.
+TEST_F(RecorderPlaybackTest, DownloadRunsWhileAnOpenWaitsForTheRecorder) {
+    const P_Client_RecordFileInfo file = FindRecorderFile();
+    const std::vector<P_Client_RecordFileInfo> others = FindRecorderFiles("a1-1-2");
+    ASSERT_FALSE(others.empty());
+    NetDev_SetConnectTime(static_cast<long>(2 * sendral::test::WaitLimit().count()), 1);
+    SaveFolder folder;
+    ASSERT_TRUE(folder.made);
+    const std::string& path = folder.path;
+    const P_Client_DownloadFileParam save = DirectDownload();
+    m_recorder.HoldNewDownloads(true);
+    const int download = P_Client_DownLoadByFile(&save, path.c_str(), &file);
+    ASSERT_GT(download, P_CLIENT_PLAY_ID_BASE);
+    ASSERT_TRUE(m_status.WaitFor(Status(P_CLIENT_STATUS_PLAYBACK, 0, download)));
+    m_recorder.HoldNewDownloads(false);
+
+    m_recorder.HoldRequests(netdev::kOpenFile, true);
+    livewindow::Window window(307);
+    const int play = PlayDirect(window.handle, others[0], "a1-1-2");
+    ASSERT_GT(play, P_CLIENT_PLAY_ID_BASE);
+    ASSERT_TRUE(sendral::test::WaitUntil([&] { return m_recorder.HeldRequests() == 1; }))
+        << "the open waits at the recorder";
+    m_recorder.ContinueStreams();
+    // Each piece of the download comes with a position report that passes the stream table.
+    EXPECT_TRUE(sendral::test::WaitUntil([&] { return media_test::ReadFile(path) == m_twoColour; }))
+        << "the whole recording arrived";
+    EXPECT_EQ(m_recorder.HeldRequests(), 1) << "while the open still waited";
+    m_recorder.HoldRequests(netdev::kOpenFile, false);
+    EXPECT_TRUE(sendral::test::WaitUntil([&] {
+        return m_status.Count(Status(P_CLIENT_STATUS_PLAYBACK, 0, play)) == 1;
+    })) << "the open completes";
+    EXPECT_TRUE(sendral::test::WaitUntil([&] {
+        return m_status.Count(Status(P_CLIENT_STATUS_PLAYBACK_CLOSED, 0, download)) == 1;
+    })) << "the download ends";
+    EXPECT_EQ(m_progress.Values(download).back(), 100);
     EXPECT_EQ(P_Client_StopPlaybackByFile(window.handle), 0);
     EXPECT_TRUE(sendral::test::WaitUntil([&] { return m_recorder.RunningStreams() == 0; }));
 }

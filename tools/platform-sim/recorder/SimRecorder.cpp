@@ -70,6 +70,11 @@ void CSimRecorder::Stop() {
         m_acceptThread.join();
     close(m_listenFd);
     m_listenFd = -1;
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_heldTypes.clear();  // held readers go on, and find their connections closed
+        ChangedLocked();
+    }
     DropConnections();
     std::vector<std::shared_ptr<Connection>> connections;
     {
@@ -157,11 +162,18 @@ bool CSimRecorder::Dispatch(Connection& c, const FrameHeader& h, std::string_vie
         return false;
     }
     {
-        std::lock_guard<std::mutex> lock(m_mutex);
+        std::unique_lock<std::mutex> lock(m_mutex);
         if (m_silent.count(h.type)) {
             m_requests.push_back(SimRequest{MsgName(h.type)});
             ChangedLocked();
             return true;
+        }
+        if (m_heldTypes.count(h.type)) {
+            ++m_heldNow;
+            ChangedLocked();
+            m_changed.wait(lock, [&] { return m_heldTypes.count(h.type) == 0; });
+            --m_heldNow;
+            ChangedLocked();
         }
     }
     for (const SimRoute& route : kRoutes) {
@@ -215,6 +227,51 @@ void CSimRecorder::SetSilent(uint16_t type, bool silent) {
         m_silent.insert(type);
     } else {
         m_silent.erase(type);
+    }
+}
+
+void CSimRecorder::HoldRequests(uint16_t type, bool hold) {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    if (hold) {
+        m_heldTypes.insert(type);
+    } else {
+        m_heldTypes.erase(type);
+    }
+    ChangedLocked();
+}
+
+int CSimRecorder::HeldRequests() const {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return m_heldNow;
+}
+
+void CSimRecorder::HoldNewDownloads(bool hold) {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_holdDownloads = hold;
+}
+
+void CSimRecorder::ContinueStreams() {
+    std::vector<std::shared_ptr<Connection>> connections;
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        connections = m_connections;
+    }
+    std::vector<std::shared_ptr<StreamState>> plays;
+    for (const auto& c : connections) {
+        std::lock_guard<std::mutex> lock(c->mutex);
+        for (const auto& entry : c->streams) {
+            if (entry.second->kind == StreamState::kPlay ||
+                entry.second->kind == StreamState::kDownload) {
+                plays.push_back(entry.second);
+            }
+        }
+    }
+    for (const auto& s : plays) {
+        {
+            std::lock_guard<std::mutex> lock(s->mutex);
+            s->paused = false;
+        }
+        s->cv.notify_all();
     }
 }
 

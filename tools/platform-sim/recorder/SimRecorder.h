@@ -107,6 +107,15 @@ public:
     void RefuseNextLogin(int code);
     // Requests of this type are logged but never answered.
     void SetSilent(uint16_t type, bool silent);
+    // Requests of this type wait, unanswered and unhandled, until the hold is lifted (the
+    // connection reads nothing meanwhile; its streams keep sending). Stop lifts every hold.
+    void HoldRequests(uint16_t type, bool hold);
+    // Requests waiting in a hold now.
+    int HeldRequests() const;
+    // Downloads opened while set start paused, until ContinueStreams.
+    void HoldNewDownloads(bool hold);
+    // Plays and downloads that are held (or paused by their client) send on.
+    void ContinueStreams();
     // Play controls (pause, continue, seek, speed) are logged and answered as failed, and
     // change nothing.
     void RefuseControls(bool refuse);
@@ -190,11 +199,14 @@ private:
     bool m_blocked = false;
     int m_refuseNext = 0;
     std::set<uint16_t> m_silent;
+    std::set<uint16_t> m_heldTypes;
+    int m_heldNow = 0;
     bool m_refuseControls = false;
     std::vector<SimRecorderFile> m_files;
     std::vector<std::pair<int, std::string>> m_liveClips;
     std::string m_header;
     bool m_holdPlays = false;
+    bool m_holdDownloads = false;
     bool m_serialEcho = true;
     bool m_voiceEcho = true;
     std::vector<SimRequest> m_requests;

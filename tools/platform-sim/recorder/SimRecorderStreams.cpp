@@ -1,5 +1,6 @@
 // The simulated recorder's streams: senders with pacing and positions, and their controls.
 #include <chrono>
+#include <cstdio>
 
 #include "tools/platform-sim/recorder/SimRecorderInternal.h"
 
@@ -47,7 +48,8 @@ std::string CSimRecorder::StartStream(Connection& c, const std::shared_ptr<Strea
     c.Send(FrameOf(type | kAnswerBit, tag, ResultBody(0)));
     {
         std::lock_guard<std::mutex> lock(m_mutex);
-        s->paused = m_holdPlays && s->kind == StreamState::kPlay;
+        s->paused = (m_holdPlays && s->kind == StreamState::kPlay) ||
+                    (m_holdDownloads && s->kind == StreamState::kDownload);
         ++m_running;
         ChangedLocked();
     }
@@ -106,7 +108,13 @@ std::string CSimRecorder::OnControl(Connection& c, std::string_view body, uint32
     ControlRequest r;
     if (!DecodeBody(body, r))
         return ResultBody(1);
-    Log(SimRequest{"Control", r.stream, -1, r.code, r.value});
+    // A seek by time names its calendar time in the log's text.
+    char time[32] = "";
+    if (r.code == kSeekTime) {
+        std::snprintf(time, sizeof time, "%04d-%02d-%02d %02d:%02d:%02d", r.time.year, r.time.month,
+                      r.time.day, r.time.hour, r.time.minute, r.time.second);
+    }
+    Log(SimRequest{"Control", r.stream, -1, r.code, r.value, time});
     std::shared_ptr<StreamState> s = c.Find(r.stream, StreamState::kPlay);
     bool refused = false;
     {
