@@ -44,6 +44,14 @@ int ReadDocument(const Hooks& hooks, TiXmlDocument& doc) {
     return hooks.read(hooks.self, &doc);
 }
 
+// Writes the document into `doc` and hands it on: the write's negative code, else `then`'s.
+template <typename Then>
+int WithWrittenDocument(const Hooks& hooks, Then then) {
+    TiXmlDocument doc;
+    const int rc = hooks.write(hooks.self, &doc);
+    return rc < 0 ? rc : then(doc);
+}
+
 }  // namespace
 
 bool ParseXmlText(TiXmlDocument& doc, const char* text) {
@@ -68,11 +76,8 @@ int LoadFile(const Hooks& hooks, const char* path) {
 int SaveFile(const Hooks& hooks, const char* path) {
     if (!path)
         return kBadInput;
-    TiXmlDocument doc;
-    const int rc = hooks.write(hooks.self, &doc);
-    if (rc < 0)
-        return rc;
-    return doc.SaveFile(path) ? kOk : kFileOrPrintFailed;
+    return WithWrittenDocument(
+        hooks, [&](TiXmlDocument& doc) { return doc.SaveFile(path) ? kOk : kFileOrPrintFailed; });
 }
 
 int Parse(const Hooks& hooks, const char* text) {
@@ -85,12 +90,21 @@ int Parse(const Hooks& hooks, const char* text) {
 int Print(const Hooks& hooks, char* out, int size, int* length) {
     if (!out)
         return kBadInput;
-    TiXmlDocument doc;
-    const int rc = hooks.write(hooks.self, &doc);
-    if (rc < 0)
-        return rc;
-    int counter = 0;
-    return PrintXmlToBuffer(doc, out, size, length ? length : &counter) ? kOk : kFileOrPrintFailed;
+    return WithWrittenDocument(hooks, [&](const TiXmlDocument& doc) {
+        int counter = 0;
+        return PrintXmlToBuffer(doc, out, size, length ? length : &counter) ? kOk
+                                                                            : kFileOrPrintFailed;
+    });
+}
+
+int PrintLength(const Hooks& hooks, int* length) {
+    if (!length)
+        return kBadInput;
+    *length = 0;
+    return WithWrittenDocument(hooks, [&](const TiXmlDocument& doc) {
+        *length = PrintedXmlLength(doc);
+        return kOk;
+    });
 }
 
 }  // namespace xmldoc

@@ -37,6 +37,8 @@ int LoadFile(const Hooks& hooks, const char* path);
 int SaveFile(const Hooks& hooks, const char* path);
 int Parse(const Hooks& hooks, const char* text);
 int Print(const Hooks& hooks, char* out, int size, int* length);
+// The length that Print writes (without the terminating zero) in *length; the code of ToXml, or 0.
+int PrintLength(const Hooks& hooks, int* length);
 
 // Parses `text` into the empty `doc` in the legacy encoding, behind the nesting guard. False
 // when the text is null, empty, too deep or not well-formed.
@@ -50,6 +52,9 @@ bool ParseXmlText(TiXmlDocument& doc, const char* text);
 // *length its length. Attribute values are always in double quotes; '&' '<' '>' '"' '\'' and the
 // bytes 1-31 and 127 are escaped, other bytes (GB18030 included) are copied unchanged.
 bool PrintXmlToBuffer(const TiXmlDocument& doc, char* out, int size, int* length);
+// The length of the text that PrintXmlToBuffer writes for the tree, without the terminating zero
+// (INT_MAX when longer): a buffer of this length + 1 holds the print.
+int PrintedXmlLength(const TiXmlDocument& doc);
 
 // The four wrappers over a document class's own FromXml and ToXml. `Doc` declares
 // `static constexpr bool kEmptiesBeforeRead`: when true, a successful XML parse empties the
@@ -63,6 +68,7 @@ public:
     int Print(char* out, int size, int* length) const {
         return xmldoc::Print(MakeHooks(), out, size, length);
     }
+    int PrintLength(int* length) const { return xmldoc::PrintLength(MakeHooks(), length); }
 
 private:
     static int Read(void* self, TiXmlNode* d) { return static_cast<Doc*>(self)->FromXml(d); }

@@ -64,7 +64,8 @@ void AppendEscaped(std::string* out, const char* s) {
     }
 }
 
-// Appends pieces under the counting rule of PrintXmlToBuffer.
+// Appends pieces under the counting rule of PrintXmlToBuffer. Without an output buffer it only
+// counts.
 class PieceWriter {
 public:
     PieceWriter(char* out, int size, int* length) : out_(out), size_(size), length_(length) {}
@@ -75,6 +76,8 @@ public:
         const long long total =
             static_cast<long long>(*length_) + static_cast<long long>(piece.size());
         *length_ = total > INT_MAX ? INT_MAX : static_cast<int>(total);
+        if (!out_)
+            return true;
         if (total >= size_) {
             failed_ = true;
             return false;
@@ -187,15 +190,30 @@ private:
 
 }  // namespace
 
-bool PrintXmlToBuffer(const TiXmlDocument& doc, char* out, int size, int* length) {
-    if (!out || !length || size <= 0)
-        return false;
-    out[0] = '\0';
-    PieceWriter writer(out, size, length);
+namespace {
+
+bool Render(const TiXmlDocument& doc, PieceWriter& writer) {
     Renderer renderer(writer);
     for (const TiXmlNode* node = doc.FirstChild(); node; node = node->NextSibling()) {
         if (!renderer.Node(*node, 0) || !writer.Put("\n"))
             return false;
     }
     return true;
+}
+
+}  // namespace
+
+bool PrintXmlToBuffer(const TiXmlDocument& doc, char* out, int size, int* length) {
+    if (!out || !length || size <= 0)
+        return false;
+    out[0] = '\0';
+    PieceWriter writer(out, size, length);
+    return Render(doc, writer);
+}
+
+int PrintedXmlLength(const TiXmlDocument& doc) {
+    int length = 0;
+    PieceWriter counter(nullptr, 0, &length);
+    Render(doc, counter);
+    return length;
 }

@@ -66,6 +66,10 @@ public:
     // Prints the merged tree as "Organization" XML into buffer: the length, or -1 on any
     // failure (null buffer, error, text longer than the buffer).
     int PrintOrganization(char* buffer, int size);
+    // The buffer length a caller needs for PrintOrganization, less the terminating zero: the
+    // servers' text lengths, or the printed length when the (indented) print is longer; 0 (or
+    // the stored length) while no organisation text has arrived.
+    int OrganizationBufferLength();
 
     // ---- index built from the organisation ----
     void BuildIndex();

@@ -104,6 +104,19 @@ int CDataStore::PrintOrganization(char* buffer, int size) {
     return length;
 }
 
+int CDataStore::OrganizationBufferLength() {
+    std::lock_guard<std::recursive_mutex> lock(m_orgLock);
+    const int received = orgTextLength.load();
+    if (received <= 0) {
+        return received;
+    }
+    int printed = 0;
+    if (m_org.PrintLength(&printed) != 0) {
+        return received;
+    }
+    return std::max(received, printed);
+}
+
 // ---- index ----
 
 void CDataStore::BuildIndex() {

@@ -31,7 +31,7 @@ int P_Client_GetDevicesLen(void) {
     if (int r = AcquireCore(ApiNeeds::kLoggedIn, &core)) {
         return r;
     }
-    return core->Store().orgTextLength.load();
+    return core->Store().OrganizationBufferLength();
 }
 
 int P_Client_GetDevices(char* buffer, int size) {

@@ -311,6 +311,8 @@ typedef void(P_CLIENT_CALL* P_Client_TalkAudioCallBack)(const char* data, int le
 /* ---- login and organisation ---------------------------------------------------------------- */
 SENDRAL_API int P_CLIENT_CALL P_Client_LoginServer(const char* server, int port, const char* user,
                                                    const char* password, int timeoutMs);
+/* The length of the organisation text P_Client_GetDevices prints now (a buffer of this + 1
+ * holds it, unless the organisation changes in between), or a negative code. */
 SENDRAL_API int P_CLIENT_CALL P_Client_GetDevicesLen(void);
 SENDRAL_API int P_CLIENT_CALL P_Client_GetDevices(char* buffer, int size);
 SENDRAL_API int P_CLIENT_CALL P_Client_GetDeviceCount(int* count);

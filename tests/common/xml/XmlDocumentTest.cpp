@@ -147,6 +147,13 @@ std::string PrintTree(const TiXmlDocument& doc) {
     int length = 0;
     EXPECT_TRUE(PrintXmlToBuffer(doc, out.data(), static_cast<int>(out.size()), &length));
     EXPECT_EQ(std::strlen(out.data()), static_cast<std::size_t>(length));
+    // The measured length is the printed one: a buffer one byte longer holds the print.
+    EXPECT_EQ(PrintedXmlLength(doc), length);
+    std::vector<char> exact(static_cast<std::size_t>(length) + 1);
+    int exactLength = 0;
+    EXPECT_TRUE(PrintXmlToBuffer(doc, exact.data(), length + 1, &exactLength));
+    exactLength = 0;
+    EXPECT_FALSE(PrintXmlToBuffer(doc, exact.data(), length, &exactLength));
     return out.data();
 }
 

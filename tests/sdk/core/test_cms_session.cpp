@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <sstream>
 
@@ -101,8 +102,17 @@ TEST_F(CmsSessionTest, LoginWithTwoServersRunsTheStepsInOrderAndLoadsEverything)
         EXPECT_EQ(records[i].session, session) << expected[i];
     }
 
-    // The organisation of both servers, merged.
-    EXPECT_EQ(P_Client_GetDevicesLen(), static_cast<int>(m_org1.size() + m_org2.size()));
+    // The organisation of both servers, merged. The servers' texts are compact and the library
+    // prints the tree indented, so the length it reports is that of its print, which a buffer
+    // of that length + 1 holds.
+    const int received = static_cast<int>(m_org1.size() + m_org2.size());
+    const int length = P_Client_GetDevicesLen();
+    std::vector<char> text(static_cast<size_t>(length) + 1);
+    const int printed = P_Client_GetDevices(text.data(), length + 1);
+    EXPECT_GT(printed, received);
+    EXPECT_EQ(length, printed);
+    EXPECT_EQ(static_cast<size_t>(printed), strlen(text.data()));
+    EXPECT_EQ(P_Client_GetDevices(text.data(), length), -1);
     int count = 0;
     ASSERT_EQ(P_Client_GetDeviceCount(&count), 0);
     ASSERT_EQ(count, 3);
