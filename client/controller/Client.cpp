@@ -6,6 +6,7 @@
 #include <QTime>
 #include <QTimerEvent>
 
+#include <algorithm>
 #include <atomic>
 #include <vector>
 
@@ -31,8 +32,9 @@ constexpr int kPresetRows = 254;
 constexpr int kRecordCheckMs = 15000;
 // The login wait handed to the SDK (which does not read it).
 constexpr int kLoginWaitMs = 5000;
-// The largest organisation text the controller asks for.
+// The largest organisation text the controller asks for, and how often it asks for a print.
 constexpr size_t kMaxOrganizationBytes = size_t{1} << 30;
+constexpr int kOrganizationPrintAttempts = 4;
 
 }  // namespace
 
@@ -68,6 +70,9 @@ CClient::CClient(QObject* parent) : QObject(parent) {
     model.deviceStatus = [this](const QString& id) { return getDeviceStatus(id); };
     model.channelDisconnected = [this](const QString& id) { disconnectChannel(id); };
     model.channelReconnected = [this](const QString& id) { reconnectedChannel(id); };
+    model.channelDestroyed = [](CChannel* channel) {
+        CPlayWndManager::instance()->forgetChannel(channel);
+    };
     model.deviceWentOffline = [this](CDevice* device) {
         sendOfflineEmail(
             CInitLanguage::instance()->getString(QStringLiteral("Alarm.Device disconnect")),
@@ -127,6 +132,10 @@ void CClient::clearUp() {
     delete d_;
     d_ = nullptr;
     CErrorMessager::release();
+    if (deviceManager_) {
+        // The registry goes first; the nodes destroyed after it have no records to tell.
+        deviceManager_->context().channelDestroyed = nullptr;
+    }
     CPlayWndManager::release();
     takeTreeRows();
     delete deviceManager_;
@@ -153,17 +162,23 @@ void CClient::takeTreeRows() {
 }
 
 void CClient::updateDeviceInfo() {
-    const int length = P_Client_GetDevicesLen();
+    int length = P_Client_GetDevicesLen();
     if (length <= 0 || !deviceManager_) {
         return;
     }
-    // The length the SDK reports is that of the server's text, which its own (indented) print
-    // can exceed: a print that does not fit is asked again with a larger buffer.
-    std::vector<char> text(static_cast<size_t>(length) + 1, '\0');
-    int printed = P_Client_GetDevices(text.data(), static_cast<int>(text.size()));
-    while (printed < 0 && text.size() < kMaxOrganizationBytes / 2) {
-        text.assign(text.size() * 2, '\0');
+    // The organisation can grow between the length and the print (a re-login merges another
+    // server's): a print that does not fit (-1) is asked again, a few times, with the length
+    // asked again and at least twice the buffer. Any other failure ends the attempts.
+    std::vector<char> text;
+    int printed = -1;
+    for (int attempt = 0; attempt < kOrganizationPrintAttempts && printed == -1; ++attempt) {
+        const size_t wanted = std::max(static_cast<size_t>(length) + 1, text.size() * 2);
+        if (length <= 0 || wanted > kMaxOrganizationBytes) {
+            break;
+        }
+        text.assign(wanted, '\0');
         printed = P_Client_GetDevices(text.data(), static_cast<int>(text.size()));
+        length = printed == -1 ? P_Client_GetDevicesLen() : length;
     }
     if (printed > 0) {
         CYQOrganization organization;

@@ -3,6 +3,7 @@
 #include <QDateTime>
 #include <QMap>
 #include <QModelIndex>
+#include <QMutex>
 #include <QObject>
 #include <QStandardItemModel>
 #include <QString>
@@ -14,6 +15,7 @@
 
 #include "client/controller/ClientGps.h"
 #include "client/controller/LocalSettings.h"
+#include "client/controller/PlaybackProgress.h"
 #include "client/controller/SdkMetaTypes.h"
 
 class CClientPrivate;
@@ -190,6 +192,11 @@ public:
     // The linkage settings of a device's alarm kind, or null.
     AlarmLinkType* findAlarmLinkType(QString deviceId, int kind);
 
+    // The playback state lock and the download-list lock (both recursive). Wherever both are
+    // held, the state lock is taken first.
+    QRecursiveMutex* playbackStateLock() { return &stateLock_; }
+    QRecursiveMutex* downloadListLock() { return &downloadListLock_; }
+
 signals:
     void savePreview(bool);
     void restorePreview(bool);
@@ -274,6 +281,9 @@ private:
     // The mail pieces that describe a device, and the time, "Type" and text pieces after them.
     QStringList deviceMailPieces(const CDevice& device) const;
     QStringList timeAndTypePieces(const QString& text) const;
+    // The records of a play handle that its playback progress is about: the registry's state
+    // record and the download queue's current item. Under both locks.
+    PlaybackProgressSubject playbackProgressSubject(int handle) const;
 
     friend class CClientPrivate;
 
@@ -307,6 +317,8 @@ private:
     int timerId_ = 0;
     GpsPathQuery path_;
     QMap<unsigned, FenceInfo> fences_;
+    QRecursiveMutex stateLock_;
+    QRecursiveMutex downloadListLock_;
     CClientPrivate* d_ = nullptr;  // owned
 
     static CClient* instance_;

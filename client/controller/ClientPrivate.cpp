@@ -4,6 +4,7 @@
 #include <QFile>
 #include <QGuiApplication>
 #include <QMetaObject>
+#include <QMutexLocker>
 #include <QWindow>
 
 #include <cstring>
@@ -132,15 +133,15 @@ void CClientPrivate::playbackCallBack(int handle, int percent, void* user) {
 }
 
 void CClientPrivate::onPlaybackProgress(int handle, int percent) {
-    if (percent < 0) {
-        // A broken playback or download: its code, never taken for the end of a range.
-        emit playBackFiled(handle, percent);
-        return;
+    QMutexLocker state(q_->playbackStateLock());
+    QMutexLocker list(q_->downloadListLock());
+    const PlaybackProgressNotices notices =
+        playbackProgressNotices(q_->playbackProgressSubject(handle), percent);
+    if (notices.progress) {
+        emit process(notices.row, notices.percent);
     }
-    // Downloads report their rows' progress once the download queue exists; a playback's
-    // callback marks the end of what it played.
-    if (CPlayWndManager::instance()->playbackWindow(handle)) {
-        emit playBackFiled(handle, 0);
+    if (notices.ended) {
+        emit playBackFiled(handle, notices.code);
     }
 }
 

@@ -42,11 +42,12 @@ public:
                                             int param, int reserved, void* user);
     static void P_CLIENT_CALL transPortCallBack(const char* deviceId, const char* data, int length,
                                                 void* user);
-    // Progress of a playback or download started by the controller (percent, or a negative
-    // failure code).
+    // Progress of a playback or download started by the controller: a playback's end (0) or
+    // failure (a negative code), a download's percentage. Given to the playback and download
+    // starts; called on the SDK's bus thread.
     static void P_CLIENT_CALL playbackCallBack(int handle, int percent, void* user);
 
-    // The playback progress (GUI thread).
+    // The playback progress (GUI thread), under the controller's state and download-list locks.
     void onPlaybackProgress(int handle, int percent);
 
 signals:

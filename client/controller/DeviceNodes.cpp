@@ -211,6 +211,12 @@ CChannel::CChannel(int nodeType, const QString& owner, DeviceModelContext* conte
     resetVideoParams();
 }
 
+CChannel::~CChannel() {
+    if (context_ && context_->channelDestroyed) {
+        context_->channelDestroyed(this);
+    }
+}
+
 CDevice* CChannel::device() const {
     return parent ? parent->toDevice() : nullptr;
 }

@@ -35,6 +35,9 @@ struct DeviceModelContext {
     std::function<void(const QString& channelId)> channelReconnected;
     // A device went offline through a status notice (the offline mail).
     std::function<void(CDevice* device)> deviceWentOffline;
+    // A camera channel or alarm input is being destroyed (a rebuild swept it, or the model
+    // ends): nothing may keep pointers into it afterwards.
+    std::function<void(CChannel* channel)> channelDestroyed;
     // Default fluency of the local settings, given to every channel's video parameters.
     int defaultFluency = 1;
 };
@@ -146,6 +149,7 @@ public:
 class CChannel : public CNode {
 public:
     CChannel(int nodeType, const QString& deviceId, DeviceModelContext* context, CNode* parent);
+    ~CChannel() override;
 
     CDevice* device() const;
     void addPlayHandle(int handle, HWND window);

@@ -129,9 +129,12 @@ EmailConfig load(LocalSettings& s, const QString& appPath) {
         email.ssl = flag("LocalSet_Info/SSL");
         const QString storedPassword =
             ini.value(QStringLiteral("LocalSet_Info/LocalEmailPwd")).toString();
-        const QByteArray password = decodeEmailPassword(storedPassword);
+        QByteArray password = decodeEmailPassword(storedPassword);
         if (!storedPassword.isEmpty() && !storedPassword.startsWith(kEncPrefix)) {
             // A password kept in plain text by an older version: stored enciphered from now on.
+            // One longer than the cipher takes is cut as the mail settings cut it, so that what
+            // is stored is what the mail sender uses (never an empty value in its place).
+            password.truncate(EmailConfig::kPasswordBytes - 1);
             ini.setValue(QStringLiteral("LocalSet_Info/LocalEmailPwd"),
                          encodeEmailPassword(password));
         }

@@ -350,6 +350,16 @@ CChannel* CPlayWndManager::getChannel(const QString& id) const {
     return nullptr;
 }
 
+void CPlayWndManager::forgetChannel(const CChannel* channel) {
+    for (const auto* windows : {&liveWindows_, &playbackWindows_, &alarmWindows_}) {
+        for (CPlayWndInfo* info : *windows) {
+            if (info->videoParams == &channel->videoParams) {
+                info->videoParams = nullptr;
+            }
+        }
+    }
+}
+
 void CPlayWndManager::addMainStreamHandle(int handle) {
     mainStreamHandles_.append(handle);
 }

@@ -76,6 +76,8 @@ public:
 
     // The channel of a channel id; a single-node device id gives its channel 0.
     CChannel* getChannel(const QString& id) const;
+    // The channel is being destroyed: no window record keeps a pointer into it.
+    void forgetChannel(const CChannel* channel);
 
     void addMainStreamHandle(int handle);
     bool removeMainStreamHandle(int handle);

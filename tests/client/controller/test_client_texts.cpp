@@ -2,10 +2,14 @@
 // SDK times, alarm mails, and the order in which status messages reach the pages.
 #include <QSignalSpy>
 
+#include <thread>
+
 #include "client/alarm/EmailPro.h"
 #include "client/controller/Client.h"
 #include "client/controller/ClientPrivate.h"
 #include "client/controller/DeviceManager.h"
+#include "client/controller/PlayWndManager.h"
+#include "client/controller/PlaybackProgress.h"
 #include "common/xml/OrganizationTree.h"
 #include "tests/client/controller/ControllerFixture.h"
 #include "tests/client/controller/OrgText.h"
@@ -148,22 +152,29 @@ TEST_F(ClientTextsTest, OneControllerUntilReleased) {
 }
 
 // A failed snapshot opens the warning box; a finished one asks for the picture; a playback
-// that started reports its window (none registered: null); a playback failure its code.
+// that started reports its window (none registered: null); a playback failure its code; the
+// progress of a play that the registry does not hold leads to nothing.
 TEST_F(ClientTextsTest, SnapshotAndPlaybackResults) {
     CClient* client = CClient::instance();
     CClientPrivate* d = client->findChild<CClientPrivate*>();
     QSignalSpy finished(d, &CClientPrivate::captureFinished);
     QSignalSpy played(client, &CClient::playbackPlayed);
     QSignalSpy failed(d, &CClientPrivate::playBackFiled);
+    QSignalSpy progress(d, &CClientPrivate::process);
     const char file[] = "/tmp/shot.bmp";
+    // Progress calls from an SDK thread; they are handled before the messages queued after them.
+    std::thread sdkThread([d] {
+        CClientPrivate::playbackCallBack(300702, 40, d);
+        CClientPrivate::playbackCallBack(300703, -5, d);
+        CClientPrivate::playbackCallBack(300704, 100, nullptr);
+    });
+    sdkThread.join();
     CClientPrivate::statusCallBack(P_CLIENT_STATUS_SNAPSHOT_EMAP, 0, nullptr, 0, -1, file, d);
     CClientPrivate::statusCallBack(P_CLIENT_STATUS_SNAPSHOT_EMAP, 0, nullptr, 0, 0, file, d);
     CClientPrivate::statusCallBack(P_CLIENT_STATUS_PLAYBACK, 0, nullptr, 0, 300700, nullptr, d);
     CClientPrivate::statusCallBack(P_CLIENT_STATUS_PLAYBACK, -219, nullptr, 0, 300701, nullptr, d);
-    // A broken playback's progress passes its code on; progress of an unknown play does nothing.
-    CClientPrivate::playbackCallBack(300702, 40, d);
-    CClientPrivate::playbackCallBack(300703, -5, d);
-    ASSERT_TRUE(sendral::test::QtWaitUntil([&] { return failed.count() == 2; }));
+    ASSERT_TRUE(sendral::test::QtWaitUntil([&] { return failed.count() == 1; }));
+    EXPECT_EQ(progress.count(), 0);
     ASSERT_EQ(boxes_.size(), 1);
     EXPECT_EQ(boxes_.at(0).kind, ModalBoxKind::Warning);
     EXPECT_EQ(boxes_.at(0).text, QStringLiteral("The snapshot could not be taken!"));
@@ -173,8 +184,77 @@ TEST_F(ClientTextsTest, SnapshotAndPlaybackResults) {
     EXPECT_EQ(played.at(0).at(0).value<HWND>(), nullptr);
     EXPECT_EQ(failed.at(0).at(0).toInt(), 300701);
     EXPECT_EQ(failed.at(0).at(1).toInt(), -219);
-    EXPECT_EQ(failed.at(1).at(0).toInt(), 300703);
-    EXPECT_EQ(failed.at(1).at(1).toInt(), -5);
+}
+
+// A channel that a rebuild sweeps while a window plays it leaves no pointer in the window's
+// record; a kept channel's window still points at its parameters; the session still ends.
+TEST_F(ClientTextsTest, SweptChannelLeavesNoPointerInItsWindow) {
+    CClient* client = CClient::instance();
+    const std::string kept = device("a1", "car", 2, "9001:1,2", {{1, "front"}, {2, "rear"}});
+    const std::string gone = device("b1", "van", 2, "9001:1,2", {{1, "front"}, {2, "rear"}});
+    CYQOrganization both;
+    ASSERT_EQ(both.Parse(organization(department(1, "North", kept + gone)).c_str()), 0);
+    client->deviceManager()->build(&both);
+    CPlayWndManager* registry = CPlayWndManager::instance();
+    CPlayWndInfo* keptWindow = registry->getWndInfo(reinterpret_cast<HWND>(0x61));
+    CPlayWndInfo* goneWindow = registry->getWndInfo(reinterpret_cast<HWND>(0x62));
+    registry->addPlayHandle(100600, QStringLiteral("a1-1"), keptWindow);
+    registry->addPlayHandle(100601, QStringLiteral("b1-2"), goneWindow);
+    ASSERT_NE(goneWindow->videoParams, nullptr);
+
+    CYQOrganization one;
+    ASSERT_EQ(one.Parse(organization(department(1, "North", kept)).c_str()), 0);
+    client->deviceManager()->build(&one);
+    EXPECT_EQ(findChannel("b1-2"), nullptr);
+    EXPECT_EQ(goneWindow->videoParams, nullptr);
+    ASSERT_NE(findChannel("a1-1"), nullptr);
+    EXPECT_EQ(keptWindow->videoParams, &findChannel("a1-1")->videoParams);
+    EXPECT_EQ(registry->removePlayHandle(100601), 1);
+}
+
+// What a progress call of a playback or download leads to, by the records of its play handle.
+TEST(PlaybackProgressRule, RecordsGiveTheSignals) {
+    struct Row {
+        const char* what;
+        int recordKind;
+        bool hasItem;
+        bool windowItem;
+        int percent;
+        bool progress;
+        int percentShown;
+        bool ended;
+        int code;
+    };
+    const int none = PlaybackProgressSubject::kNoRecord;
+    const Row rows[] = {
+        {"no record", none, true, false, 100, false, 0, false, 0},
+        {"no record, failure", none, false, false, -5, false, 0, false, 0},
+        {"playback by time ends a range", 2, false, false, 0, false, 0, true, 0},
+        {"picture playback ends", 6, false, false, 100, false, 0, true, 0},
+        {"broken playback passes its code", 2, false, false, -5, false, 0, true, -5},
+        {"list download, 0", 3, true, false, 0, true, 0, false, 0},
+        {"list download, 35", 3, true, false, 35, true, 35, false, 0},
+        {"list download, 100 ends it", 4, true, false, 100, true, 100, true, 0},
+        {"list download, failure shows", 3, true, false, -1, true, -1, false, 0},
+        {"picture for a window, 50", 3, true, true, 50, false, 0, false, 0},
+        {"picture for a window, 100", 3, true, true, 100, false, 0, true, 0},
+        {"download without a current item", 3, false, false, 100, false, 0, false, 0},
+    };
+    for (const Row& r : rows) {
+        PlaybackProgressSubject subject;
+        subject.recordKind = r.recordKind;
+        subject.hasCurrentItem = r.hasItem;
+        subject.windowItem = r.windowItem;
+        subject.row = 7;
+        const PlaybackProgressNotices n = playbackProgressNotices(subject, r.percent);
+        EXPECT_EQ(n.progress, r.progress) << r.what;
+        if (r.progress) {
+            EXPECT_EQ(n.row, 7) << r.what;
+            EXPECT_EQ(n.percent, r.percentShown) << r.what;
+        }
+        EXPECT_EQ(n.ended, r.ended) << r.what;
+        EXPECT_EQ(n.code, r.code) << r.what;
+    }
 }
 
 }  // namespace

@@ -222,7 +222,11 @@ TEST_F(DeviceModelTest, RebuildKeepsPlayingChannelsAndSweepsTheRest) {
     EXPECT_EQ(playing->state, 2);
     EXPECT_EQ(playing->device()->playCount, 1);
 
+    QStringList destroyed;
+    manager_->context().channelDestroyed = [&](CChannel* channel) { destroyed << channel->id; };
     build(organization(department(1, "North Depot", a)));
+    manager_->context().channelDestroyed = nullptr;
+    EXPECT_EQ(destroyed, (QStringList{"B1-1", "B1-2"}));
     EXPECT_EQ(findChannel("A1-1"), playing);
     EXPECT_EQ(playing->playHandles.value(100300), window);
     EXPECT_EQ(playing->videoParams.brightness, 90);

@@ -153,6 +153,23 @@ TEST_F(LocalSettingsTest, EmailPasswordIsStoredEnciphered) {
               QString::fromLatin1(server));
 }
 
+// A plain password longer than the cipher takes is stored enciphered as the mail settings use
+// it (cut), never replaced by an empty value, and never left in clear.
+TEST_F(LocalSettingsTest, OverlongPlainEmailPasswordIsKeptAsUsed) {
+    const QByteArray overlong(EmailConfig::kPasswordBytes + 20, 'q');
+    const QByteArray used = overlong.left(EmailConfig::kPasswordBytes - 1);
+    writeApp(QStringLiteral("Config.ini"), "[LocalSet_Info]\nLocalEmailPwd=" + overlong + "\n");
+    EmailConfig email;
+    loaded(&email);
+    EXPECT_EQ(QByteArray(email.password), used);
+    const QString rewritten = stored(QStringLiteral("LocalSet_Info/LocalEmailPwd")).toString();
+    EXPECT_TRUE(rewritten.startsWith(QStringLiteral("enc:"))) << rewritten.toStdString();
+    EXPECT_FALSE(readApp(QStringLiteral("Config.ini")).contains(used));
+    EmailConfig again;
+    loaded(&again);
+    EXPECT_EQ(QByteArray(again.password), used);
+}
+
 // sound.ini: an empty path gets its default under the resource folder, written back.
 TEST_F(LocalSettingsTest, AlarmSoundDefaultsAreWrittenBack) {
     writeApp(QStringLiteral("sound.ini"),
