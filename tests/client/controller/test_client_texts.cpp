@@ -1,5 +1,6 @@
 // The controller's small text helpers and its status dispatch, without a server: record types,
 // SDK times, alarm mails, and the order in which status messages reach the pages.
+#include <QRegularExpression>
 #include <QSignalSpy>
 
 #include <thread>
@@ -210,6 +211,24 @@ TEST_F(ClientTextsTest, SweptChannelLeavesNoPointerInItsWindow) {
     ASSERT_NE(findChannel("a1-1"), nullptr);
     EXPECT_EQ(keptWindow->videoParams, &findChannel("a1-1")->videoParams);
     EXPECT_EQ(registry->removePlayHandle(100601), 1);
+}
+
+// Trace lines are appended to ClientLog.txt in the application folder, each after its time of
+// day and ending in CR LF.
+TEST_F(ClientTextsTest, TraceLinesAreAppendedToClientLog) {
+    writeClientLog(QStringLiteral("first"));
+    writeClientLog(QStringLiteral("second"));
+    const QList<QByteArray> lines = readApp(QStringLiteral("ClientLog.txt")).split('\n');
+    ASSERT_EQ(lines.size(), 3) << readApp(QStringLiteral("ClientLog.txt")).toStdString();
+    EXPECT_TRUE(lines.at(2).isEmpty());
+    const QRegularExpression timed(QStringLiteral("^\\d\\d_\\d\\d_\\d\\d : (\\w+)\r$"));
+    QStringList texts;
+    for (int i = 0; i < 2; ++i) {
+        const QRegularExpressionMatch m = timed.match(QString::fromLocal8Bit(lines.at(i)));
+        EXPECT_TRUE(m.hasMatch()) << lines.at(i).toStdString();
+        texts << m.captured(1);
+    }
+    EXPECT_EQ(texts, (QStringList{"first", "second"}));
 }
 
 // What a progress call of a playback or download leads to, by the records of its play handle.
