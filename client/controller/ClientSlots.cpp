@@ -4,11 +4,14 @@
 #include "client/controller/Client.h"
 #include "client/controller/PlayWndManager.h"
 
-// The registry knows playbacks by their windows so far; downloads join with the download queue.
+// A state record that a playback window holds is a playback's; one without a window is a
+// download's. The download queue's current item joins with the download queue.
 PlaybackProgressSubject CClient::playbackProgressSubject(int handle) const {
+    using Record = PlaybackProgressSubject::Record;
     PlaybackProgressSubject subject;
-    if (CPlayWndManager::instance()->playbackWindow(handle)) {
-        subject.recordKind = 2;  // a playback by time
+    CPlayWndManager* registry = CPlayWndManager::instance();
+    if (registry->playbackState(handle)) {
+        subject.record = registry->playbackWindow(handle) ? Record::Playback : Record::Download;
     }
     return subject;
 }

@@ -3,10 +3,11 @@
 PlaybackProgressNotices playbackProgressNotices(const PlaybackProgressSubject& subject,
                                                 int percent) {
     PlaybackProgressNotices notices;
-    if (subject.recordKind == PlaybackProgressSubject::kNoRecord) {
+    using Record = PlaybackProgressSubject::Record;
+    if (subject.record == Record::None) {
         return notices;
     }
-    if (!subject.isDownload()) {
+    if (subject.record == Record::Playback) {
         notices.ended = true;
         notices.code = percent < 0 ? percent : 0;
         return notices;

@@ -7,18 +7,16 @@
 
 // The play handle's records as the registry and the download queue hold them.
 struct PlaybackProgressSubject {
-    // Kind word of the handle's playback state record, or kNoRecord when the registry holds
-    // none. kDownloadKinds mark the records of downloads.
-    static constexpr int kNoRecord = -1;
-    int recordKind = kNoRecord;
+    // The handle's playback state record in the registry: none, a playback's (inside its
+    // window's record) or a download's own.
+    enum class Record { None, Playback, Download };
+    Record record = Record::None;
     // Of a download: whether the queue has a current item, and whether that item fetches a
     // picture for a playback window (it has no row in the download list) or is a list download
     // shown in `row`.
     bool hasCurrentItem = false;
     bool windowItem = false;
     int row = -1;
-
-    bool isDownload() const { return recordKind == 3 || recordKind == 4; }
 };
 
 // The signals one progress call gives: `process(row, percent)` and `playBackFiled(handle, code)`.

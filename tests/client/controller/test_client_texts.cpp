@@ -187,6 +187,36 @@ TEST_F(ClientTextsTest, SnapshotAndPlaybackResults) {
     EXPECT_EQ(failed.at(0).at(1).toInt(), -219);
 }
 
+// Progress from an SDK thread for handles the registry holds: a playback's end passes code 0 and
+// its failure its own code; a download's progress leads to nothing while the queue has no item.
+TEST_F(ClientTextsTest, PlaybackProgressOfRegisteredPlays) {
+    CClient* client = CClient::instance();
+    CClientPrivate* d = client->findChild<CClientPrivate*>();
+    CPlayWndManager* registry = CPlayWndManager::instance();
+    registry->addPlaybackHandle(300710, QStringLiteral("a1-1"),
+                                registry->getPlaybackWndInfo(reinterpret_cast<HWND>(0x71)));
+    auto* download = new PlaybackFileList;
+    download->state = 3;
+    registry->addDownloadHandle(300711, QStringLiteral("a1-2"), download);
+    QSignalSpy failed(d, &CClientPrivate::playBackFiled);
+    QSignalSpy progress(d, &CClientPrivate::process);
+    std::thread sdkThread([d] {
+        CClientPrivate::playbackCallBack(300710, -7, d);
+        CClientPrivate::playbackCallBack(300711, 50, d);
+        CClientPrivate::playbackCallBack(300710, 0, d);
+    });
+    sdkThread.join();
+    // Queued after the progress calls: once it is handled, they all were.
+    CClientPrivate::statusCallBack(P_CLIENT_STATUS_PLAYBACK, -219, nullptr, 0, 300799, nullptr, d);
+    ASSERT_TRUE(sendral::test::QtWaitUntil([&] { return failed.count() == 3; }));
+    EXPECT_EQ(progress.count(), 0);
+    QList<QPair<int, int>> got;
+    for (const QList<QVariant>& call : failed) {
+        got << qMakePair(call.at(0).toInt(), call.at(1).toInt());
+    }
+    EXPECT_EQ(got, (QList<QPair<int, int>>{{300710, -7}, {300710, 0}, {300799, -219}}));
+}
+
 // A channel that a rebuild sweeps while a window plays it leaves no pointer in the window's
 // record; a kept channel's window still points at its parameters; the session still ends.
 TEST_F(ClientTextsTest, SweptChannelLeavesNoPointerInItsWindow) {
@@ -233,9 +263,10 @@ TEST_F(ClientTextsTest, TraceLinesAreAppendedToClientLog) {
 
 // What a progress call of a playback or download leads to, by the records of its play handle.
 TEST(PlaybackProgressRule, RecordsGiveTheSignals) {
+    using Record = PlaybackProgressSubject::Record;
     struct Row {
         const char* what;
-        int recordKind;
+        Record record;
         bool hasItem;
         bool windowItem;
         int percent;
@@ -244,24 +275,24 @@ TEST(PlaybackProgressRule, RecordsGiveTheSignals) {
         bool ended;
         int code;
     };
-    const int none = PlaybackProgressSubject::kNoRecord;
     const Row rows[] = {
-        {"no record", none, true, false, 100, false, 0, false, 0},
-        {"no record, failure", none, false, false, -5, false, 0, false, 0},
-        {"playback by time ends a range", 2, false, false, 0, false, 0, true, 0},
-        {"picture playback ends", 6, false, false, 100, false, 0, true, 0},
-        {"broken playback passes its code", 2, false, false, -5, false, 0, true, -5},
-        {"list download, 0", 3, true, false, 0, true, 0, false, 0},
-        {"list download, 35", 3, true, false, 35, true, 35, false, 0},
-        {"list download, 100 ends it", 4, true, false, 100, true, 100, true, 0},
-        {"list download, failure shows", 3, true, false, -1, true, -1, false, 0},
-        {"picture for a window, 50", 3, true, true, 50, false, 0, false, 0},
-        {"picture for a window, 100", 3, true, true, 100, false, 0, true, 0},
-        {"download without a current item", 3, false, false, 100, false, 0, false, 0},
+        {"no record", Record::None, true, false, 100, false, 0, false, 0},
+        {"no record, failure", Record::None, false, false, -5, false, 0, false, 0},
+        {"playback ends a range", Record::Playback, false, false, 0, false, 0, true, 0},
+        {"playback at 100 ends", Record::Playback, false, false, 100, false, 0, true, 0},
+        {"broken playback passes its code", Record::Playback, false, false, -5, false, 0, true, -5},
+        {"list download, 0", Record::Download, true, false, 0, true, 0, false, 0},
+        {"list download, 35", Record::Download, true, false, 35, true, 35, false, 0},
+        {"list download, 100 ends it", Record::Download, true, false, 100, true, 100, true, 0},
+        {"list download, failure shows", Record::Download, true, false, -1, true, -1, false, 0},
+        {"picture for a window, 50", Record::Download, true, true, 50, false, 0, false, 0},
+        {"picture for a window, 100", Record::Download, true, true, 100, false, 0, true, 0},
+        {"download without a current item", Record::Download, false, false, 100, false, 0, false,
+         0},
     };
     for (const Row& r : rows) {
         PlaybackProgressSubject subject;
-        subject.recordKind = r.recordKind;
+        subject.record = r.record;
         subject.hasCurrentItem = r.hasItem;
         subject.windowItem = r.windowItem;
         subject.row = 7;
