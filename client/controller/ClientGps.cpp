@@ -58,7 +58,11 @@ void CClient::onParseGPS(QString deviceId, QByteArray data, long length, int kin
     if (!device) {
         return;
     }
-    // The upload callback cuts the text at its first zero byte: never more than is there.
+    // The upload callback cuts the text at its first zero byte: never more than is there. A
+    // negative length is refused as the parser refuses it, never folded into an int.
+    if (length < 0) {
+        return;
+    }
     const long usable = std::min<long>(length, data.size());
     GpsPosition position{};
     GSensorVector vector{};

@@ -125,6 +125,8 @@ TEST_F(GpsClient, ParseSlotTakesOnlyTheTextThatIsThere) {
 
     client->onParseGPS(QStringLiteral("nobody"), text, text.size(), 0);
     client->onParseGPS(QStringLiteral("car-1"), text, -1, 0);
+    // A negative length whose low 32 bits name the whole text is still negative.
+    client->onParseGPS(QStringLiteral("car-1"), text, long(text.size()) - 0x100000000L, 0);
     client->onParseGPS(QStringLiteral("car-1"), QByteArray("GPS:no end"), 10, 0);
     client->onParseGPS(QStringLiteral("car-1"), QByteArray(300, ';'), 300, 0);
     EXPECT_EQ(fixes.entries.size(), 2u);
