@@ -45,6 +45,11 @@ PlaybackSessionLimits& PlaybackLimits() {
     return limits;
 }
 
+PlaybackOpenHook& PlaybackBeforeOpenHook() {
+    static PlaybackOpenHook hook;
+    return hook;
+}
+
 int PlaybackWritersWaiting() {
     return g_waitingWriters.load();
 }
@@ -105,15 +110,22 @@ void CPlaybackSession::BeginStop() {
 
 bool CPlaybackSession::Stop() {
     BeginStop();
+    // The first packet opens the channel under the callback lock and only while the session is
+    // not stopping: once Stop holds the lock, the channel is either open already (and closed
+    // below) or never opened.
+    bool closeChannel = false;
     {
         std::lock_guard<std::mutex> lock(m_callbackLock);
         streamCallback = nullptr;
+        // The channel is closed once: a session kept until the server answers its TEARDOWN is
+        // stopped again when it is destroyed, and by then its slot may serve another play.
+        closeChannel = !m_saveToFile && !m_firstPacket && !m_channelClosed;
+        if (closeChannel) {
+            m_channelClosed = true;
+        }
     }
     ThreadBase::Stop();
-    // The channel is closed once: a session kept until the server answers its TEARDOWN is
-    // stopped again when it is destroyed, and by then its slot may serve another play.
-    if (!m_saveToFile && !m_firstPacket && !m_channelClosed) {
-        m_channelClosed = true;
+    if (closeChannel) {
         if (CDecodeSoftChannel* channel = Channel()) {
             channel->Stop();
             channel->CloseStream();
@@ -211,18 +223,26 @@ bool CPlaybackSession::OpenChannelStream(CDecodeSoftChannel& channel, const char
 int CPlaybackSession::PlayData(CDecodeSoftChannel& channel, const char* data, int length) {
     if (!m_sinkChosen) {
         // The first packet decides: the stream callback takes the data, or the player does. The
-        // pump has not started yet, so the callback lock is free here.
-        m_sinkChosen = true;
-        bool hasCallback;
+        // pump has not started yet, so the callback lock is free here. The channel is opened
+        // under it, and not at all once a stop has begun, so that Stop (which takes the lock
+        // after marking the stop) never misses a channel opened meanwhile.
+        if (const PlaybackOpenHook& hook = PlaybackBeforeOpenHook()) {
+            hook(*this);
+        }
+        bool failed = false;
         {
             std::lock_guard<std::mutex> callback(m_callbackLock);
-            hasCallback = streamCallback != nullptr;
-        }
-        if (m_streamType == 2 || !hasCallback) {
-            m_firstPacket = false;
-            if (!OpenChannelStream(channel, data, length)) {
-                Event(kEventDecodeFailed);
+            if (m_stopping) {
+                return 0;
             }
+            m_sinkChosen = true;
+            if (m_streamType == 2 || streamCallback == nullptr) {
+                m_firstPacket = false;
+                failed = !OpenChannelStream(channel, data, length);
+            }
+        }
+        if (failed) {
+            Event(kEventDecodeFailed);
         }
     }
     if (m_streamType == 2) {

@@ -7,6 +7,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -45,6 +46,12 @@ struct PlaybackSessionLimits {
 };
 PlaybackSessionLimits& PlaybackLimits();
 
+// Called on the source's thread when a playing session's first packet is about to open the
+// decode channel, before the session looks whether it is stopping; tests stop the session there.
+// Empty unless a test sets it.
+using PlaybackOpenHook = std::function<void(CPlaybackSession&)>;
+PlaybackOpenHook& PlaybackBeforeOpenHook();
+
 // How many sources wait for room in a full session buffer now (all sessions of the process).
 int PlaybackWritersWaiting();
 
@@ -57,7 +64,7 @@ bool IsEndPacket(const void* packet);
 // the source. Reset and Stop run on the processor's thread; the callback lock makes the pump's
 // hand-over and Reset exclusive, the session lock guards the books, the end and the file. After
 // Stop returns, the pump has left and neither the stream-data callback nor the decode channel is
-// called by it.
+// called by it, and no decode channel opened for the session stays open.
 class CPlaybackSession : public ThreadBase, public IRTSPCommListener, public IDevPlaybackListener {
 public:
     // Bytes of the stream header that leads every packet of stream type 2.
@@ -158,6 +165,7 @@ private:
     int64_t m_lastReported = 0;
     std::atomic<int> m_reportCalls{0};  // shared by every progress report
 
+    // The first packet and Stop both use m_firstPacket and m_channelClosed: the callback lock.
     bool m_sinkChosen = false;     // the first packet chose the callback or the player
     bool m_firstPacket = true;     // set until the player's stream is opened
     bool m_channelClosed = false;  // Stop has closed the decode channel
@@ -169,8 +177,8 @@ private:
     std::atomic<bool> m_stopping{false};
 
     // Locks, taken in this order: the callback lock guards the stream callback while it is called
-    // and the block being handed over; the session lock the hand-over's books, the end and the
-    // file.
+    // and the block being handed over, and the first packet's opening of the decode channel; the
+    // session lock the hand-over's books, the end and the file.
     std::mutex m_callbackLock;
     std::mutex m_lock;
     CListBuffer m_buffer;

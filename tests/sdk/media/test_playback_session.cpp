@@ -5,9 +5,11 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <condition_variable>
 #include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "sdk/core/PlaybackCodes.h"
@@ -92,6 +94,7 @@ protected:
         sendral::render::FrameRegistry::Instance().Unregister(window);
         CDecodeChannelPool::Instance().Destroy();
         PlaybackLimits() = PlaybackSessionLimits{};
+        PlaybackBeforeOpenHook() = nullptr;
         std::system(("rm -rf " + folder).c_str());
     }
     // A playing session on channel 0 of the pool, drawing into the window.
@@ -157,6 +160,41 @@ TEST_F(PlaybackSessionTest, AStoppedSessionLeavesItsChannelToTheNextPlay) {
     ASSERT_TRUE(events.WaitFor(kEventComplete));
     EXPECT_GE(sink.Count(), 40u) << "the next play was shown";
     next.reset();
+}
+
+// A play stopped just as its first packet arrives: stopped before the packet opens the decode
+// channel (on the source's thread), or from another thread while it does. Either way no channel
+// is left open once Stop has returned, so none can call into the session after it is freed.
+TEST_F(PlaybackSessionTest, StopAtTheFirstPacketLeavesNoChannelOpen) {
+    CDecodeSoftChannel* channel = CDecodeChannelPool::Instance().GetChannel(0);
+    for (const bool fromAnotherThread : {false, true}) {
+        SCOPED_TRACE(fromAnotherThread ? "stopped from another thread" : "stopped first");
+        MakePlaying();
+        std::thread stopper;
+        std::atomic<int> hookCalls{0};
+        PlaybackBeforeOpenHook() = [&](CPlaybackSession& opening) {
+            ++hookCalls;
+            if (fromAnotherThread) {
+                stopper = std::thread([&opening] { opening.Stop(); });
+            } else {
+                opening.Stop();
+            }
+        };
+        Feed(clip.substr(0, 32768));
+        if (stopper.joinable()) {
+            stopper.join();
+        }
+        PlaybackBeforeOpenHook() = nullptr;
+        EXPECT_EQ(hookCalls.load(), 1);
+        EXPECT_EQ(channel->IsOpened(), 0) << "the channel stays closed after the stop";
+        session.reset();
+    }
+    EXPECT_FALSE(events.Has(kEventDecodeFailed));
+    // The channel serves the next play.
+    MakePlaying();
+    Feed(clip);
+    session->EndOfStream();
+    ASSERT_TRUE(events.WaitFor(kEventComplete));
 }
 
 // A session without a decode channel refuses data; one with an unknown stream type drops it.
