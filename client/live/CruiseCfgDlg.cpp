@@ -1,0 +1,255 @@
+#include "client/live/CruiseCfgDlg.h"
+
+#include <QComboBox>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHeaderView>
+#include <QLabel>
+#include <QSpinBox>
+#include <QTableWidget>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include <algorithm>
+
+#include "client/controller/Client.h"
+#include "client/controller/PlayWndManager.h"
+#include "client/foundation/InitLanguage.h"
+#include "client/foundation/Skin.h"
+#include "client/live/PtzCtrlPanel.h"
+#include "client/widgets/ListWidget.h"
+#include "client/widgets/TitleBar.h"
+#include "common/xml/CruiseConfig.h"
+
+namespace {
+
+QString uiText(const char* key) {
+    return CInitLanguage::instance()->getString(QString::fromLatin1(key));
+}
+
+}  // namespace
+
+CCruiseCfgDlg::CCruiseCfgDlg(CClient* client, HWND window, QWidget* parent)
+    : QDialog(parent), m_client(client), m_window(window) {
+    setWindowFlags(Qt::Window | Qt::FramelessWindowHint | Qt::WindowSystemMenuHint |
+                   Qt::WindowMinMaxButtonsHint);
+    resize(510, 298);
+    auto* mainLayout = new QVBoxLayout(this);
+    mainLayout->setObjectName(QStringLiteral("m_mainLayout"));
+    mainLayout->setSpacing(0);
+    mainLayout->setMargin(1);
+
+    auto* title = new CDialogTitle(this);
+    title->setSkinPath(CInitLanguage::instance()->skinPath());
+    title->setFixedHeight(25);
+    title->maximumButton()->hide();
+    title->setTitleColor(skinTextColor());
+    title->setTitle(uiText("PTZ.Cruise Set"));
+    mainLayout->addWidget(title);
+
+    auto* body = new QFrame(this);
+    body->setObjectName(QStringLiteral("widget"));
+    auto* grid = new QGridLayout(body);
+    mainLayout->addWidget(body);
+
+    auto* cruises = new QGroupBox(QStringLiteral("巡航点"), body);
+    cruises->setObjectName(QStringLiteral("cruises"));
+    cruises->setMaximumWidth(180);
+    auto* cruiseColumn = new QVBoxLayout(cruises);
+    m_cruiseList = new CListWidget(cruises);
+    m_cruiseList->setObjectName(QStringLiteral("m_cruiseList"));
+    m_cruiseList->setColumnCount(2);
+    m_cruiseList->setFocusPolicy(Qt::NoFocus);
+    cruiseColumn->addWidget(m_cruiseList);
+    grid->addWidget(cruises, 0, 0);
+
+    m_prePoints = new QGroupBox(body);
+    m_prePoints->setObjectName(QStringLiteral("prePoints"));
+    m_prePoints->setEnabled(false);
+    auto* points = new QGridLayout(m_prePoints);
+    auto* presetLabel = new QLabel(uiText("PTZ.Prepoint"), m_prePoints);
+    presetLabel->setObjectName(QStringLiteral("label"));
+    points->addWidget(presetLabel, 0, 0);
+    m_comboBox = new QComboBox(m_prePoints);
+    m_comboBox->setObjectName(QStringLiteral("comboBox"));
+    points->addWidget(m_comboBox, 0, 1);
+    m_btnAdd = new QToolButton(m_prePoints);
+    m_btnAdd->setObjectName(QStringLiteral("m_btnAdd"));
+    m_btnAdd->setText(QStringLiteral("添加"));
+    m_btnAdd->setFixedWidth(45);
+    m_btnAdd->setFocusPolicy(Qt::NoFocus);
+    points->addWidget(m_btnAdd, 0, 2);
+    m_btnDel = new QToolButton(m_prePoints);
+    m_btnDel->setObjectName(QStringLiteral("m_btnDel"));
+    m_btnDel->setText(QStringLiteral("删除"));
+    m_btnDel->setFixedWidth(45);
+    m_btnDel->setFocusPolicy(Qt::NoFocus);
+    points->addWidget(m_btnDel, 0, 4);
+    auto* stayLabel = new QLabel(uiText("PTZ.StayTime(s)"), m_prePoints);
+    stayLabel->setObjectName(QStringLiteral("label_2"));
+    points->addWidget(stayLabel, 1, 0);
+    m_leStayTime = new QSpinBox(m_prePoints);
+    m_leStayTime->setObjectName(QStringLiteral("m_leStayTime"));
+    m_leStayTime->setButtonSymbols(QAbstractSpinBox::NoButtons);
+    m_leStayTime->setRange(kMinStay, kMaxStay);
+    m_leStayTime->setSingleStep(1);
+    m_leStayTime->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    points->addWidget(m_leStayTime, 1, 1);
+    m_prePointList = new QTableWidget(0, 3, m_prePoints);
+    m_prePointList->setObjectName(QStringLiteral("m_prePointList"));
+    m_prePointList->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    m_prePointList->setSelectionMode(QAbstractItemView::SingleSelection);
+    m_prePointList->setSelectionBehavior(QAbstractItemView::SelectRows);
+    m_prePointList->setFocusPolicy(Qt::NoFocus);
+    m_prePointList->horizontalHeader()->setHighlightSections(false);
+    m_prePointList->horizontalHeader()->setStretchLastSection(true);
+    m_prePointList->verticalHeader()->hide();
+    m_prePointList->verticalHeader()->setDefaultSectionSize(22);
+    m_prePointList->setHorizontalHeaderLabels(
+        {uiText("PTZ.Prepoint"), uiText("PTZ.StayTime(s)"), QString()});
+    points->addWidget(m_prePointList, 2, 0, 1, 5);
+    grid->addWidget(m_prePoints, 0, 1);
+
+    if (m_client) {
+        m_comboBox->setModel(m_client->getPresetModel());
+    }
+    initConfig();
+    QTreeWidgetItem* placeholder =
+        m_cruiseList->addItem(uiText("Tour.Double clicked to add a new item"));
+    placeholder->setData(0, kPlaceholderRole, 1);
+    placeholder->setForeground(0, Qt::gray);
+
+    connect(m_cruiseList, &QAbstractItemView::doubleClicked, this, &CCruiseCfgDlg::newCruise);
+    connect(m_cruiseList,
+            qOverload<const QModelIndex&, const QModelIndex&>(&CListWidget::currentRowChanged),
+            this, &CCruiseCfgDlg::updateCurrent);
+    connect(m_cruiseList, &CListWidget::closed, this, &CCruiseCfgDlg::removeCruise);
+    connect(m_btnAdd, &QToolButton::clicked, this, &CCruiseCfgDlg::addPrePoint);
+    connect(m_btnDel, &QToolButton::clicked, this, &CCruiseCfgDlg::removePrePoint);
+}
+
+CCruiseCfgDlg::~CCruiseCfgDlg() = default;
+
+void CCruiseCfgDlg::initConfig() {
+    XMLCruiseConfigParser* document = m_client ? m_client->getCruiseConfig() : nullptr;
+    if (!document) {
+        return;
+    }
+    for (CruiseInfo* cruise = document->GetFirstCruise(); cruise;
+         cruise = document->GetNextCruise()) {
+        QTreeWidgetItem* row = m_cruiseList->addItem(QString::number(cruise->GetId() + 1));
+        row->setData(0, kCruiseIdRole, cruise->GetId());
+    }
+}
+
+QString CCruiseCfgDlg::channelId() const {
+    CPlayWndManager* registry = CPlayWndManager::existing();
+    const CPlayWndInfo* record = registry ? registry->getWndInfo(m_window) : nullptr;
+    return record ? record->channelId : QString();
+}
+
+CruiseInfo* CCruiseCfgDlg::currentCruise() const {
+    XMLCruiseConfigParser* document = m_client ? m_client->getCruiseConfig() : nullptr;
+    return document && m_currentCruise >= 0 ? document->FindCruise(m_currentCruise) : nullptr;
+}
+
+void CCruiseCfgDlg::newCruise(const QModelIndex& index) {
+    XMLCruiseConfigParser* document = m_client ? m_client->getCruiseConfig() : nullptr;
+    if (!document || channelId().isEmpty() || index.data(kPlaceholderRole).toInt() == 0) {
+        return;
+    }
+    int id = 0;
+    while (document->HasCruise(id)) {
+        ++id;
+    }
+    if (!document->AddCruise(id, QString::number(id + 1).toLocal8Bit().constData())) {
+        return;
+    }
+    // The new row goes just before the placeholder, which stays last.
+    QTreeWidgetItem* placeholder = m_cruiseList->topLevelItem(index.row());
+    const int placeholderRow = m_cruiseList->indexOfTopLevelItem(placeholder);
+    QTreeWidgetItem* row = m_cruiseList->addItem(QString::number(id + 1));
+    row->setData(0, kCruiseIdRole, id);
+    m_cruiseList->takeTopLevelItem(m_cruiseList->indexOfTopLevelItem(row));
+    m_cruiseList->insertTopLevelItem(placeholderRow, row);
+    m_cruiseList->setCurrentRow(placeholderRow);
+}
+
+void CCruiseCfgDlg::updateCurrent(const QModelIndex& index) {
+    m_prePointList->setRowCount(0);
+    const bool cruiseRow = index.isValid() && index.data(kPlaceholderRole).toInt() == 0;
+    m_currentCruise = cruiseRow ? index.sibling(index.row(), 0).data(kCruiseIdRole).toInt() : -1;
+    CruiseInfo* cruise = currentCruise();
+    if (!cruise) {
+        m_prePoints->setEnabled(false);
+        return;
+    }
+    for (CruisePoint* point = cruise->GetFirstPoint(); point; point = cruise->GetNextPoint()) {
+        appendPointRow(point->GetId(), point->GetCode(), point->GetStay());
+    }
+    m_prePoints->setEnabled(true);
+}
+
+void CCruiseCfgDlg::appendPointRow(int pointId, int preset, int stay) {
+    const int row = m_prePointList->rowCount();
+    m_prePointList->insertRow(row);
+    auto* presetItem = new QTableWidgetItem(QString::number(preset));
+    presetItem->setData(kPointIdRole, pointId);
+    m_prePointList->setItem(row, 0, presetItem);
+    m_prePointList->setItem(row, 1, new QTableWidgetItem(QString::number(stay)));
+    m_prePointList->setItem(row, 2, new QTableWidgetItem());
+}
+
+void CCruiseCfgDlg::addPrePoint() {
+    const QString channel = channelId();
+    CruiseInfo* cruise = currentCruise();
+    if (channel.isEmpty() || !cruise || m_comboBox->currentIndex() < 0) {
+        return;
+    }
+    const int preset = m_comboBox->currentIndex() + 1;
+    bool read = false;
+    int stay = m_leStayTime->text().toInt(&read, 10);
+    stay = std::max(read ? stay : 0, kMinStay);
+    // The SDK gives the new point the id that follows the cruise's point counter, as AddPoint
+    // does here; a refused point changes neither.
+    if (m_client->ptzControlEx(channel, PtzCommand::kAddCruisePoint, cruise->GetId(), preset,
+                               stay) != 0) {
+        return;
+    }
+    if (CruisePoint* point = cruise->AddPoint(preset, stay)) {
+        appendPointRow(point->GetId(), preset, stay);
+    }
+}
+
+void CCruiseCfgDlg::removePrePoint() {
+    const QString channel = channelId();
+    CruiseInfo* cruise = currentCruise();
+    const int row = m_prePointList->currentRow();
+    const QTableWidgetItem* item = row >= 0 ? m_prePointList->item(row, 0) : nullptr;
+    if (channel.isEmpty() || !cruise || !item || !item->data(kPointIdRole).isValid()) {
+        return;
+    }
+    const int pointId = item->data(kPointIdRole).toInt();
+    if (m_client->ptzControlEx(channel, PtzCommand::kRemoveCruisePoint, cruise->GetId(), pointId,
+                               0) != 0) {
+        return;
+    }
+    cruise->RemovePoint(pointId);
+    m_prePointList->removeRow(row);
+}
+
+void CCruiseCfgDlg::removeCruise(const QModelIndex& index) {
+    const QString channel = channelId();
+    XMLCruiseConfigParser* document = m_client ? m_client->getCruiseConfig() : nullptr;
+    if (channel.isEmpty() || !document || !index.isValid() ||
+        index.data(kPlaceholderRole).toInt() != 0) {
+        return;
+    }
+    const int id = index.sibling(index.row(), 0).data(kCruiseIdRole).toInt();
+    if (!document->HasCruise(id) ||
+        m_client->ptzControlEx(channel, PtzCommand::kRemoveCruise, id, 0, 0) != 0) {
+        return;
+    }
+    document->RemoveCruise(id);
+    m_cruiseList->removeItem(index.sibling(index.row(), 0));
+}

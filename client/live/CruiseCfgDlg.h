@@ -1,0 +1,67 @@
+#pragma once
+// The cruise dialog of one live window: lists the cruises of the window's camera and edits them
+// point by point. Every edit goes to the SDK at once through CClient::ptzControlEx and reaches
+// the controller's cruise document and the lists only when the SDK took it; there is nothing to
+// confirm at closing. Rows hold cruise and point ids and look the records up in the controller's
+// document on every use, so a document reloaded while the dialog is open leaves no dangling
+// record behind: a row whose cruise is gone does nothing. GUI thread only.
+
+#include <QDialog>
+
+#include "client/controller/PlayWindow.h"
+
+class CClient;
+class CListWidget;
+class CruiseInfo;
+class QComboBox;
+class QGroupBox;
+class QModelIndex;
+class QSpinBox;
+class QTableWidget;
+class QToolButton;
+
+class CCruiseCfgDlg : public QDialog {
+    Q_OBJECT
+public:
+    static constexpr int kCruiseIdRole = Qt::UserRole;          // cruise rows: the cruise id
+    static constexpr int kPointIdRole = Qt::UserRole + 10;      // point rows: the point id
+    static constexpr int kPlaceholderRole = Qt::UserRole + 50;  // 1 on the "new cruise" row
+    static constexpr int kMinStay = 5;                          // seconds, as the SDK takes them
+    static constexpr int kMaxStay = 600;
+
+    CCruiseCfgDlg(CClient* client, HWND window, QWidget* parent = nullptr);
+    ~CCruiseCfgDlg() override;
+
+    CListWidget* cruiseList() const { return m_cruiseList; }
+    QTableWidget* pointTable() const { return m_prePointList; }
+    QComboBox* presetBox() const { return m_comboBox; }
+    QSpinBox* stayBox() const { return m_leStayTime; }
+    QToolButton* addButton() const { return m_btnAdd; }
+    QToolButton* deleteButton() const { return m_btnDel; }
+    // The id of the cruise whose points are listed; -1 for none.
+    int currentCruiseId() const { return m_currentCruise; }
+
+public slots:
+    void newCruise(const QModelIndex& index);
+    void updateCurrent(const QModelIndex& index);
+    void removeCruise(const QModelIndex& index);
+    void addPrePoint();
+    void removePrePoint();
+
+private:
+    void initConfig();
+    QString channelId() const;
+    CruiseInfo* currentCruise() const;
+    void appendPointRow(int pointId, int preset, int stay);
+
+    CClient* m_client;
+    HWND m_window;
+    int m_currentCruise = -1;
+    CListWidget* m_cruiseList;
+    QGroupBox* m_prePoints;
+    QComboBox* m_comboBox;
+    QToolButton* m_btnAdd;
+    QToolButton* m_btnDel;
+    QSpinBox* m_leStayTime;
+    QTableWidget* m_prePointList;
+};
