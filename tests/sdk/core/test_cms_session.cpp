@@ -153,6 +153,14 @@ TEST_F(CmsSessionTest, LoginWithTwoServersRunsTheStepsInOrderAndLoadsEverything)
 }
 
 TEST_F(CmsSessionTest, EachLoginFailureMapsToItsResultCode) {
+    // The step never answers; the login gives up on it after a short step time.
+    const auto Unanswered = [this](int32_t operation) {
+        return [this, operation](CSimCms& c) {
+            c.DelayAnswers(operation, CSimServer::kHoldForever);
+            Timings().loginStepMs = 300;
+            Timings().organisationStepMs = 300;
+        };
+    };
     struct Case {
         const char* what;
         std::function<void(CSimCms&)> script;
@@ -171,19 +179,18 @@ TEST_F(CmsSessionTest, EachLoginFailureMapsToItsResultCode) {
         {"groups failed", [](CSimCms& c) { c.RefuseNext(CYQOP_cuGetUserGroups, 500); }, -1},
         {"organisation refused", [](CSimCms& c) { c.RefuseNext(CYQOP_cuGetFile, 404); }, -1},
         {"organisation unreadable", [](CSimCms& c) { c.SetOrganisation(2, "no xml"); }, -9},
-        {"login unanswered",
-         [](CSimCms& c) { c.DelayAnswers(CYQOP_cuLogin, CSimServer::kHoldForever); }, -2},
-        {"groups unanswered",
-         [](CSimCms& c) { c.DelayAnswers(CYQOP_cuGetUserGroups, CSimServer::kHoldForever); }, -7},
-        {"organisation unanswered",
-         [](CSimCms& c) { c.DelayAnswers(CYQOP_cuGetFile, CSimServer::kHoldForever); }, -8},
-        {"configuration unanswered",
-         [](CSimCms& c) { c.DelayAnswers(CYQOP_cuLoadData, CSimServer::kHoldForever); }, -1},
+        {"login unanswered", Unanswered(CYQOP_cuLogin), -2},
+        {"groups unanswered", Unanswered(CYQOP_cuGetUserGroups), -7},
+        {"organisation unanswered", Unanswered(CYQOP_cuGetFile), -8},
+        {"configuration unanswered", Unanswered(CYQOP_cuLoadData), -1},
     };
-    Timings().loginStepMs = 300;  // the unanswered steps end here
-    Timings().organisationStepMs = 300;
+    // Answered steps keep the fixture's step times, so a loaded machine never turns an answer
+    // into a timeout; only an unanswered step is cut short.
+    const SessionTimings answered = Timings();
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
+        Timings().loginStepMs = answered.loginStepMs;
+        Timings().organisationStepMs = answered.organisationStepMs;
         c.script(*m_cms);
         EXPECT_EQ(Login(), c.expected);
         m_cms->ReleaseAnswers();
@@ -191,6 +198,8 @@ TEST_F(CmsSessionTest, EachLoginFailureMapsToItsResultCode) {
         int count = 0;
         EXPECT_EQ(P_Client_GetDeviceCount(&count), P_CLIENT_ERR_NOT_LOGGED_IN);
     }
+    Timings().loginStepMs = answered.loginStepMs;
+    Timings().organisationStepMs = answered.organisationStepMs;
     EXPECT_EQ(P_Client_LoginServer("127.0.0.1", FreeClosedPort(), "op", "secret", 0),
               P_CLIENT_ERR_CONNECT);
     EXPECT_EQ(Login("wrong"), P_CLIENT_ERR_WRONG_PASSWORD);
