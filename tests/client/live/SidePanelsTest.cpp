@@ -242,7 +242,7 @@ TEST(SideBarPanels, ItemsShowAndHideTheirPanels) {
     ASSERT_TRUE(walltest::WaitExposed(bar));
     bar->setFolded(false, false);
     ASSERT_EQ(bar->items().size(), 2);
-    EXPECT_EQ(bar->items().at(0)->text(), "Title.PTZ");
+    EXPECT_EQ(bar->items().at(0)->text(), "PTZ");  // the English text of "Title.PTZ"
     const int top = bar->height() / 2 - 60;
     const QPoint ptzItem(20, top + 30);
     const QPoint colourItem(20, top + 90);
