@@ -13,7 +13,9 @@
 #include "client/alarm/EmailPro.h"
 #include "client/controller/ClientPrivate.h"
 #include "client/controller/DeviceManager.h"
+#include "client/controller/DownloadQueue.h"
 #include "client/controller/PlayWndManager.h"
+#include "client/controller/RecordSearch.h"
 #include "client/foundation/ErrorMessager.h"
 #include "client/foundation/InitLanguage.h"
 #include "client/foundation/WireText.h"
@@ -25,8 +27,6 @@ CClient* CClient::instance_ = nullptr;
 namespace {
 
 std::atomic<bool> g_running{false};
-// The controller's poll of downloads and play positions.
-constexpr int kWorkerTimerMs = 500;
 constexpr int kPresetRows = 254;
 // The live recordings' split check.
 constexpr int kRecordCheckMs = 15000;
@@ -90,6 +90,10 @@ CClient::CClient(QObject* parent) : QObject(parent) {
     connect(d_, &CClientPrivate::updatePrePoint, this, &CClient::GetPrePonitData);
     connect(d_, &CClientPrivate::captureFinished, this, &CClient::onOpenPicture);
     cruiseConfig_ = std::make_unique<XMLCruiseConfigParser>();
+    initRecordSearch();
+    initDownloadQueue();
+    playbackRecordCheck_.setInterval(kRecordCheckMs);
+    connect(&playbackRecordCheck_, &QTimer::timeout, this, &CClient::onCheckPlaybackRecord);
     liveRecordCheck_.setInterval(kRecordCheckMs);
     connect(&liveRecordCheck_, &QTimer::timeout, this, &CClient::onCheckRecode);
     loadLocalSettings();
@@ -112,7 +116,7 @@ int CClient::init() {
     P_Client_SetMediaProtocol(1);
     P_Client_SetVisitType(settings_.visitor ? 1 : 0);
     if (timerId_ == 0) {
-        timerId_ = startTimer(kWorkerTimerMs);
+        timerId_ = startTimer(workerIntervalMs_);
     }
     g_running = true;
     alarmSounds_ = localsettings::readAlarmSoundsWithDefaults(
@@ -138,6 +142,7 @@ void CClient::clearUp() {
     }
     CPlayWndManager::release();
     takeTreeRows();
+    resetRecordQuery();
     delete deviceManager_;
     deviceManager_ = nullptr;
     delete settings_.emailPro;

@@ -5,6 +5,9 @@
 #include <QModelIndex>
 #include <QMutex>
 #include <QObject>
+#include <QPair>
+#include <QPoint>
+#include <QRecursiveMutex>
 #include <QStandardItemModel>
 #include <QString>
 #include <QStringList>
@@ -22,6 +25,9 @@ class CClientPrivate;
 class CDeviceManager;
 class CDevice;
 class CPlayWndInfo;
+struct RecordSearchState;
+struct DownloadItem;
+struct DownloadQueueState;
 class CYQOrganization;
 class XMLCruiseConfigParser;
 class QAction;
@@ -126,6 +132,78 @@ public:
     static int recordTypeIndex(int code);
     QString formatSdkTime(const P_Client_TIME& time) const;
 
+    // ---- Record search by file, page by page (ClientRecordSearch.cpp) ----
+    // Lists the first page of the first channel's records (the others are only checked);
+    // the number listed minus one, -1 on failure or when none.
+    int queryRecordByFile(QList<QModelIndex> channels, QDateTime begin, QDateTime end, int source,
+                          int recordType);
+    // The page after / before the one shown: the number listed; -1 / 0 without one, or the
+    // query's negative code.
+    int queryNextPage();
+    int queryPrevPage();
+    // 0 when the span of the channel can be searched, else -1 (with its text shown).
+    int checkRecordByTime(QModelIndex channel, QDateTime begin, QDateTime end, int source,
+                          int recordType);
+    // Emits recordTimes for every record of the span; their number minus one, or the code of
+    // the first failing query.
+    int loadRecordTimes(QString channelId, QDateTime begin, QDateTime end, int source,
+                        int recordType, int windowIndex);
+    void emitRecordTimes(int windowIndex);
+    void resetRecordQuery();
+    void showQueryError(int code, QString channelName);
+    bool addRecordRow(QString channelId, P_Client_RecordFileInfo* entry, int row);
+    // The search result the playback page shows.
+    QStandardItemModel* resultModel();
+
+    // ---- Playback in the playback page's windows (ClientPlayback.cpp) ----
+    // Plays the ranges one after the other (the fourth argument is not used); picture records
+    // are fetched through the download queue instead.
+    void playbackByFile(HWND window, QString channelId, QList<QPair<QDateTime, QDateTime>> ranges,
+                        int, int source, int recordType);
+    // Plays the span (only mode 2 does anything) and loads its record ranges for the time axis.
+    void playbackByTime(HWND window, QString channelId, int mode, int source, int recordType,
+                        QDateTime begin, QDateTime end);
+    // Stops what runs on the channel; downloadFlag goes to the SDK's download stop.
+    void stopPlayback(QString channelId, bool keepTimes, int downloadFlag);
+    void closePlayback(HWND window, bool keepTimes);
+    // Restarts the window's playback at the time when it lies inside one of its ranges.
+    void setPlaybackPos(HWND window, QDateTime time);
+    void movePlaybackPos(QString channelId, QDateTime time);
+    // 0 normal, 1 faster, 2 slower, 3 pause, 4 play on, 5 frame back, 6 frame forward.
+    void playbackControl(HWND window, unsigned command);
+    int openPlaybackSound(HWND window);
+    int setPlaybackVolume(HWND window, int volume);
+    void capturePlayback(HWND window);
+    void startPlaybackRecord(HWND window);
+    void stopPlaybackRecord(HWND window);
+    // Digital zoom of a live or playback window to the dragged rectangle.
+    void selectedRangeVideo(HWND window, QPoint from, QPoint to, int width, int height);
+    void emitClearTimes(int windowIndex);
+    // Emits playProcess for every playing playback window whose position the SDK tells.
+    void pollPlayTime();
+    // Intervals of the 500 ms worker and of the playback recordings' split check (tests
+    // shorten them; the worker's takes effect at init()).
+    void setWorkerInterval(int ms) { workerIntervalMs_ = ms; }
+    void setPlaybackRecordCheckInterval(int ms) { playbackRecordCheck_.setInterval(ms); }
+
+    // ---- Download queue (ClientDownload.cpp) ----
+    // Queues the span: a list download (window null) with a table row, or a picture fetched
+    // for the window. Picture records widen the range by 2 s on each side, in place.
+    void downloadRecord(QString channelId, QPair<QDateTime, QDateTime>* range, int source,
+                        int recordType, HWND window, QString text);
+    // The play id, or the SDK's negative code.
+    int startDownloadByTime(const char* channelId, const char* file, int source, int recordType,
+                            P_Client_TIME begin, P_Client_TIME end, const char* text);
+    // Starts the first waiting item unless a download runs (the 500 ms worker).
+    void runDownloadQueue();
+    // The page's delete of a table row (its row minus rowOffset); false when there is no item.
+    bool removeDownloadItem(QModelIndex index, int rowOffset);
+    bool removeDownloadRecord(DownloadItem* item);
+    bool deleteDownloadItem(DownloadItem* item);
+    QStandardItemModel* downloadModel();
+    // True while the play id is a running download of the queue.
+    bool isDownloadPlay(int playId) const;
+
     // ---- GPS: upload switch, track queries and geofences (ClientGps.cpp) ----
     // P_Client_SetDeviceUploadData; switching off successfully emits cleanGps.
     int setDeviceUploadData(const QString& deviceId, int on);
@@ -220,6 +298,15 @@ signals:
     void updateEMap(char*);
     void alarmEmited(enum_P_Client_AlarmMsg, QString, int, int, int);
     void sysLog(int, QString);
+    // A record range of the window with that index, for its time axis.
+    void recordTimes(QDateTime, QDateTime, int);
+    void recordTimes(QDateTime, QDateTime);
+    void playProcess(int, QDateTime);
+    void playTimes(QDateTime, QDateTime, int);
+    void clearPlayTimes(int);
+    void clearTimes(int);
+    void playPicture(HWND);
+    void stopPicture(HWND);
 
 public slots:
     // Rebuilds the device model from the SDK's organisation text.
@@ -265,6 +352,8 @@ public slots:
     void onSetProces(int row, int percent);
     void onDownLoadChanged();
     void closeAllPlayback();
+    void onCheckPlaybackRecord();
+    void onRecordModelChanged(QStandardItem* item);
     void onEmailCfgErr(int code, QString text, int port, QString server, QString receiver,
                        QString sender);
 
@@ -284,6 +373,21 @@ private:
     // The records of a play handle that its playback progress is about: the registry's state
     // record and the download queue's current item. Under both locks.
     PlaybackProgressSubject playbackProgressSubject(int handle) const;
+    // Record search: the model's header, a tree id as searched (a single-node device gives its
+    // channel 0), and the listing of one page from an open query (which it closes).
+    void initRecordSearch();
+    QString searchChannelId(const QString& id) const;
+    int listRecordPage(int handle);
+    // Playback: stops a playback on the channel before another starts (false when a download
+    // or something unknown holds it), a started playback in the window's record, a playback
+    // recording's next file, the queue's end of a download and an item's local file.
+    bool freeChannelForPlayback(const QString& channelId, bool refuseDownloadLoudly);
+    void attachPlayback(CPlayWndInfo* info, const QString& channelId, int playId, int source,
+                        int recordType);
+    bool openPlaybackRecordFile(CPlayWndInfo* info);
+    void initDownloadQueue();
+    void endDownload(int playId, int code);
+    QString downloadFile(const DownloadItem& item) const;
 
     friend class CClientPrivate;
 
@@ -319,6 +423,10 @@ private:
     QMap<unsigned, FenceInfo> fences_;
     QRecursiveMutex stateLock_;
     QRecursiveMutex downloadListLock_;
+    std::unique_ptr<RecordSearchState> search_;
+    std::unique_ptr<DownloadQueueState> download_;
+    QTimer playbackRecordCheck_;
+    int workerIntervalMs_ = 500;
     CClientPrivate* d_ = nullptr;  // owned
 
     static CClient* instance_;

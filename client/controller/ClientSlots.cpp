@@ -1,11 +1,12 @@
-// Slots of the controller whose work arrives with GPS and playback. Until then
-// they do nothing.
+// What a playback progress call is about: the registry's state record and the download
+// queue's current item.
 
 #include "client/controller/Client.h"
+#include "client/controller/DownloadQueue.h"
 #include "client/controller/PlayWndManager.h"
 
 // A state record that a playback window holds is a playback's; one without a window is a
-// download's. The download queue's current item joins with the download queue.
+// download's, and the queue's current item tells which download it is.
 PlaybackProgressSubject CClient::playbackProgressSubject(int handle) const {
     using Record = PlaybackProgressSubject::Record;
     PlaybackProgressSubject subject;
@@ -13,12 +14,12 @@ PlaybackProgressSubject CClient::playbackProgressSubject(int handle) const {
     if (registry->playbackState(handle)) {
         subject.record = registry->playbackWindow(handle) ? Record::Playback : Record::Download;
     }
+    if (download_ && download_->currentNumber != -1) {
+        if (const DownloadItem* item = download_->items.value(download_->currentNumber)) {
+            subject.hasCurrentItem = true;
+            subject.windowItem = item->forWindow;
+            subject.row = item->rowIndex.isValid() ? item->rowIndex.row() : -1;
+        }
+    }
     return subject;
 }
-
-void CClient::timerEvent(QTimerEvent*) {}
-void CClient::onPlayBackFiled(int, int) {}
-void CClient::onSetProces(int, int) {}
-void CClient::onDownLoadChanged() {}
-void CClient::closeAllPlayback() {}
-void CClient::onEmailCfgErr(int, QString, int, QString, QString, QString) {}

@@ -106,6 +106,8 @@ struct SimCmsConfig {
     // a playback by time gets the URL of the first recording that holds its start, with
     // "@<begin>-<end>" (calendar seconds) appended for the media server.
     std::vector<SimCmsRecording> recordings;
+    // A record query is answered with at most this many of them, the earliest (0: all).
+    uint32_t recordsPerAnswer = 0;
     uint32_t playbackToken = 0;
     std::string lanUrl = "http://127.0.0.1:8080";
     std::string wanUrl = "http://127.0.0.1:8080";

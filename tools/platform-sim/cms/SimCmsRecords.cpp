@@ -98,6 +98,9 @@ void CSimCms::QueryRecord(int connection, CYQMessageRequest& request, const char
                          [](const SimCmsRecording* a, const SimCmsRecording* b) {
                              return a->start < b->start;
                          });
+        if (m_config.recordsPerAnswer != 0 && found.size() > m_config.recordsPerAnswer) {
+            found.resize(m_config.recordsPerAnswer);
+        }
         for (const SimCmsRecording* r : found) {
             body += EntryBytes(*r, static_cast<uint32_t>(r - m_config.recordings.data()) + 1);
         }

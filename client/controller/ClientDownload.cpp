@@ -1,0 +1,334 @@
+// The download queue of the playback page: record spans downloaded to local files and picture
+// records fetched for playback windows, one at a time, with their progress in a table.
+// GUI thread.
+#include <QDebug>
+#include <QDir>
+#include <QFile>
+#include <QMutexLocker>
+
+#include <cstring>
+
+#include "client/controller/Client.h"
+#include "client/controller/ClientPrivate.h"
+#include "client/controller/DeviceManager.h"
+#include "client/controller/DeviceNodes.h"
+#include "client/controller/DownloadQueue.h"
+#include "client/controller/PlayWndManager.h"
+#include "client/controller/RecordSearch.h"
+#include "client/foundation/FileHelpers.h"
+#include "client/foundation/InitLanguage.h"
+#include "client/foundation/PictureFile.h"
+#include "client/foundation/WireText.h"
+
+namespace downloadqueue {
+
+QString compactTime(const P_Client_TIME& t) {
+    return QStringLiteral("%1%2%3%4%5%6")
+        .arg(t.year)
+        .arg(t.month)
+        .arg(t.day)
+        .arg(t.hour)
+        .arg(t.minute)
+        .arg(t.second);
+}
+
+QString fileTime(const P_Client_TIME& t) {
+    return QString::asprintf("%04d%02d%02d%02d%02d%02d", t.year, t.month, t.day, t.hour, t.minute,
+                             t.second);
+}
+
+QString displayName(const QString& device, const QString& channel, const P_Client_TIME& begin,
+                    const P_Client_TIME& end, bool picture) {
+    return QStringLiteral("%1_%2_%3_%4.%5")
+        .arg(device, channel, compactTime(begin), compactTime(end),
+             picture ? QStringLiteral("jpg") : QStringLiteral("h264"));
+}
+
+QString pictureTag(const QString& text) {
+    const int at = text.indexOf(QLatin1Char('@'));
+    if (at < 0) {
+        return QString();
+    }
+    const int close = text.indexOf(QLatin1Char(']'), at + 1);
+    const QString tag = text.mid(at + 1, close < 0 ? -1 : close - at - 1);
+    QByteArray escaped;
+    escapeFileName(tag, escaped);
+    const QString name = QString::fromUtf8(escaped);
+    return name == QLatin1String(".") || name == QLatin1String("..") ? QString() : name;
+}
+
+int progressCell(int percent) {
+    return percent == 0 ? kStartedCell : percent < 0 ? kFailedCell : percent;
+}
+
+}  // namespace downloadqueue
+
+namespace {
+
+constexpr int kStartFailed = -1000;
+constexpr int kDownloading = 1;
+constexpr int kEnded = 3;
+
+QString uiText(const char* key) {
+    return CInitLanguage::instance()->getString(QLatin1String(key));
+}
+
+QString escaped(const QString& name) {
+    QByteArray bytes;
+    escapeFileName(name, bytes);
+    return QString::fromUtf8(bytes);
+}
+
+}  // namespace
+
+void CClient::initDownloadQueue() {
+    download_ = std::make_unique<DownloadQueueState>();
+    download_->model.setHorizontalHeaderLabels(
+        {uiText("Playback.NO."), uiText("Playback.FileName"), uiText("Playback.Progress")});
+    connect(&download_->model, &QAbstractItemModel::rowsInserted, this,
+            &CClient::onDownLoadChanged);
+    connect(&download_->model, &QAbstractItemModel::rowsRemoved, this, &CClient::onDownLoadChanged);
+}
+
+QStandardItemModel* CClient::downloadModel() {
+    return &download_->model;
+}
+
+void CClient::downloadRecord(QString channelId, TimeRange* range, int source, int recordType,
+                             HWND window, QString text) {
+    if (channelId.isEmpty() || !range) {
+        return;
+    }
+    DownloadQueueState& q = *download_;
+    QMutexLocker lock(&downloadListLock_);
+    auto* item = new DownloadItem;
+    item->channelId = channelId;
+    item->recordType = recordType;
+    item->window = window;
+    item->forWindow = window != nullptr;
+    item->text = text;
+    item->source = source;
+    if (recordType >= 5 && recordType <= 9) {
+        item->picture = true;
+        range->first = range->first.addSecs(-2);
+        range->second = range->second.addSecs(2);
+    }
+    item->begin = toSdkTime(range->first);
+    item->end = toSdkTime(range->second);
+    item->number = ++q.counter;
+    q.items.insert(item->number, item);
+    if (item->forWindow) {
+        return;
+    }
+    auto* number = new QStandardItem(QStringLiteral("%1").arg(item->number));
+    number->setData(item->number, Qt::UserRole);
+    auto* name = new QStandardItem(
+        downloadqueue::displayName(getDeviceNameOfChannel(channelId), getChannelName(channelId),
+                                   item->begin, item->end, item->picture));
+    const int row = q.model.rowCount();
+    q.model.appendRow({number, name, new QStandardItem(QStringLiteral("0"))});
+    item->rowIndex = q.model.index(row, 0);
+}
+
+int CClient::startDownloadByTime(const char* channelId, const char* file, int source,
+                                 int recordType, P_Client_TIME begin, P_Client_TIME end,
+                                 const char* text) {
+    P_Client_DownloadTimeParam request{};
+    if (channelId) {
+        std::strncpy(request.channelId, channelId, sizeof request.channelId - 1);
+    }
+    request.source = source;
+    request.direct = settings_.visitor ? 1 : 0;
+    request.start = begin;
+    request.end = end;
+    request.recordType = recordType;
+    request.callback = &CClientPrivate::playbackCallBack;
+    request.processorWord = 0;
+    request.user = d_;
+    return P_Client_DownLoadByTime(&request, file, text);
+}
+
+QString CClient::downloadFile(const DownloadItem& item) const {
+    if (item.forWindow) {
+        return pictureRecordFile();
+    }
+    const QString device = escaped(getDeviceNameOfChannel(item.channelId));
+    const QString channel = escaped(getChannelName(item.channelId));
+    const QString begin = downloadqueue::fileTime(item.begin);
+    const QString end = downloadqueue::fileTime(item.end);
+    if (item.picture) {
+        return QDir(settings_.picPath)
+            .filePath(QStringLiteral("%1_%2_%3_%4_%5.jpg")
+                          .arg(device, channel, begin, end, downloadqueue::pictureTag(item.text)));
+    }
+    // A channel of no known device downloads as plain H.264.
+    CDevice* owner = findDeviceOfChannel(item.channelId);
+    const int maker = owner ? owner->getManufacturer() : 0;
+    const QString extension = maker == 1   ? QStringLiteral("dav")
+                              : maker == 2 ? QStringLiteral("mp4")
+                                           : QStringLiteral("h264");
+    return QDir(settings_.recordPath)
+        .filePath(QStringLiteral("%1_%2_%3_%4.%5").arg(device, channel, begin, end, extension));
+}
+
+void CClient::runDownloadQueue() {
+    DownloadQueueState& q = *download_;
+    QMutexLocker lock(&downloadListLock_);
+    CPlayWndManager* registry = CPlayWndManager::instance();
+    const QList<int> numbers = q.items.keys();
+    for (int number : numbers) {
+        if (q.downloading) {
+            return;
+        }
+        DownloadItem* item = q.items.value(number);
+        if (!item || item->channelId.isEmpty() || item->state != 0) {
+            continue;
+        }
+        if (CChannel* channel = findChannel(item->channelId); channel && channel->playbackHandle) {
+            continue;
+        }
+        const QString file = downloadFile(*item);
+        if (item->forWindow && !file.isEmpty()) {
+            QFile::remove(file);
+        } else if (!item->forWindow) {
+            QDir().mkpath(QFileInfo(file).absolutePath());
+        }
+        const int result = file.isEmpty()
+                               ? kStartFailed
+                               : startDownloadByTime(toGb18030(item->channelId).constData(),
+                                                     QFile::encodeName(file).constData(),
+                                                     item->source, item->recordType, item->begin,
+                                                     item->end, toGb18030(item->text).constData());
+        if (result < 1) {
+            if (item->forWindow) {
+                emit playBackFiled(item->window, kStartFailed);
+                removeDownloadRecord(item);
+            }
+            continue;
+        }
+        q.downloading = true;
+        item->playId = result;
+        item->state = kDownloading;
+        auto* record = new PlaybackFileList;
+        record->kind = 3;
+        record->state = 3;
+        registry->addDownloadHandle(result, item->channelId, record);
+        q.currentPlayId = result;
+        q.currentNumber = item->number;
+        if (item->forWindow) {
+            q.picturePlayId = result;
+        } else {
+            onDownLoadChanged();
+        }
+    }
+}
+
+bool CClient::isDownloadPlay(int playId) const {
+    QMutexLocker lock(&downloadListLock_);
+    for (const DownloadItem* item : download_->items) {
+        if (item->playId == playId && item->state == kDownloading) {
+            return true;
+        }
+    }
+    return false;
+}
+
+void CClient::endDownload(int playId, int code) {
+    DownloadQueueState& q = *download_;
+    QMutexLocker lock(&downloadListLock_);
+    DownloadItem* item = nullptr;
+    for (DownloadItem* candidate : q.items) {
+        if (candidate->playId == playId && candidate->state == kDownloading) {
+            item = candidate;
+        }
+    }
+    if (!item) {
+        return;
+    }
+    CPlayWndManager::instance()->removePlaybackMap(playId);
+    item->state = kEnded;
+    q.downloading = false;
+    if (code < 0 && item->rowIndex.isValid()) {
+        writeClientLog(
+            QStringLiteral("download failed, play id %1, code %2").arg(playId).arg(code));
+        const QModelIndex cell = q.model.index(item->rowIndex.row(), 2);
+        q.model.setData(cell, downloadqueue::kFailedCell, Qt::EditRole);
+        q.model.setData(cell, uiText("download failed"), Qt::ToolTipRole);
+    }
+    if (item->forWindow) {
+        const HWND window = item->window;
+        removeDownloadRecord(item);
+        if (code < 0) {
+            emit playBackFiled(window, code);
+        } else {
+            emit playPicture(window);
+        }
+    }
+}
+
+void CClient::onDownLoadChanged() {
+    DownloadQueueState& q = *download_;
+    if (q.currentNumber == -1) {
+        return;
+    }
+    for (int row = 0; row < q.model.rowCount(); ++row) {
+        if (q.model.index(row, 0).data(Qt::UserRole).toInt() == q.currentNumber) {
+            q.progressCell = q.model.index(row, 2);
+            q.model.setData(q.progressCell, q.currentNumber, Qt::UserRole);
+            return;
+        }
+    }
+}
+
+void CClient::onSetProces(int, int percent) {
+    DownloadQueueState& q = *download_;
+    const int number = q.progressCell.isValid() ? q.progressCell.data(Qt::UserRole).toInt() : 0;
+    if (number <= 0 || number != q.currentNumber) {
+        qDebug("onSetProces() --> m_curModelIndex index = %d, current index = %d", number,
+               q.currentNumber);
+        return;
+    }
+    q.model.setData(q.progressCell, downloadqueue::progressCell(percent), Qt::EditRole);
+}
+
+bool CClient::removeDownloadItem(QModelIndex index, int rowOffset) {
+    if (!index.isValid()) {
+        return false;
+    }
+    DownloadQueueState& q = *download_;
+    const QModelIndex row = q.model.index(index.row() - rowOffset, 0);
+    DownloadItem* item = row.isValid() ? q.items.value(row.data(Qt::UserRole).toInt()) : nullptr;
+    if (!item) {
+        return false;
+    }
+    item->rowIndex = row;
+    if (item->state == kDownloading) {
+        stopPlayback(item->channelId, false, 1);
+        q.downloading = false;
+    }
+    return removeDownloadRecord(item);
+}
+
+bool CClient::removeDownloadRecord(DownloadItem* item) {
+    if (!item) {
+        return false;
+    }
+    DownloadQueueState& q = *download_;
+    QMutexLocker lock(&downloadListLock_);
+    if (item->number == q.currentNumber) {
+        q.currentNumber = -1;
+    }
+    if (item->rowIndex.isValid()) {
+        q.model.removeRow(item->rowIndex.row());
+    }
+    return deleteDownloadItem(item);
+}
+
+bool CClient::deleteDownloadItem(DownloadItem* item) {
+    if (!item) {
+        return false;
+    }
+    download_->items.remove(item->number);
+    delete item;
+    return true;
+}

@@ -1,0 +1,320 @@
+// The record search of the playback page: a channel's records listed page by page, the check
+// of a span before its download, the record ranges of the time axis, and the texts of a failed
+// search. GUI thread.
+#include <cstring>
+
+#include "client/controller/Client.h"
+#include "client/controller/DeviceManager.h"
+#include "client/controller/RecordSearch.h"
+#include "client/foundation/ErrorMessager.h"
+#include "client/foundation/InitLanguage.h"
+#include "client/foundation/ModalBox.h"
+#include "client/foundation/WireText.h"
+#include "client/widgets/ItemRoles.h"
+
+namespace recordsearch {
+
+namespace {
+constexpr int kDevicePageSize = 64;
+constexpr int kPlatformPageSize = 500;
+constexpr int kDeviceSource = 1;
+}  // namespace
+
+int pageSize(int source) {
+    return source == kDeviceSource ? kDevicePageSize : kPlatformPageSize;
+}
+
+QDateTime nextPageBegin(int count, int source, const QDateTime& lastEnd,
+                        const QDateTime& searchEnd) {
+    if (count == pageSize(source) && lastEnd < searchEnd) {
+        return lastEnd;
+    }
+    return QDateTime();
+}
+
+QString sizeText(int sizeKb) {
+    return QString::asprintf("%.2f", sizeKb / 1024.0);
+}
+
+QByteArray fileText(const P_Client_RecordFileInfo& entry) {
+    return QByteArray(entry.fileName,
+                      static_cast<int>(strnlen(entry.fileName, sizeof entry.fileName)));
+}
+
+}  // namespace recordsearch
+
+namespace {
+
+// Records of one pass of the time-axis loading; a pass that fills it asks for more.
+constexpr int kRecordTimesPass = 64;
+// Passes of one loading at most (a server that keeps answering full passes is cut off).
+constexpr int kMaxRecordTimesPasses = 1024;
+
+QString uiText(const char* key) {
+    return CInitLanguage::instance()->getString(QLatin1String(key));
+}
+
+void showModelError() {
+    showModalBox(ModalBoxKind::Critical, uiText("System.Prompt"),
+                 uiText("Tip.playback model error!"));
+}
+
+QStandardItem* centred(const QString& text) {
+    auto* item = new QStandardItem(text);
+    item->setTextAlignment(Qt::AlignCenter);
+    return item;
+}
+
+// Query handle of the span (0 or more) or the SDK's negative code.
+int sendQuery(const QString& channelId, int source, int recordType, const QDateTime& begin,
+              const QDateTime& end, bool visitor) {
+    P_Client_QueryRecordParam request{};
+    const QByteArray id = toGb18030(channelId);
+    std::strncpy(request.channelId, id.constData(), sizeof request.channelId - 1);
+    request.source = source;
+    request.recordType = recordType;
+    request.start = toSdkTime(begin);
+    request.end = toSdkTime(end);
+    request.direct = visitor ? 1 : 0;
+    return P_Client_QueryRecord(&request);
+}
+
+}  // namespace
+
+QString CClient::searchChannelId(const QString& id) const {
+    return isSingleChannelDevice(id) ? getChannelId(id, 0) : id;
+}
+
+void CClient::resetRecordQuery() {
+    search_->page.clear();
+    search_->model.removeRows(0, search_->model.rowCount());
+}
+
+int CClient::listRecordPage(int handle) {
+    RecordSearchState& s = *search_;
+    P_Client_RecordFileInfo entry{};
+    int count = 0;
+    QDateTime lastEnd;
+    while (P_Client_GetNextRecord(handle, &entry) != 0) {
+        s.page.push_back(entry);
+        addRecordRow(s.channelId, &s.page.back(), count);
+        lastEnd = fromSdkTime(entry.end);
+        ++count;
+    }
+    s.nextBegin = recordsearch::nextPageBegin(count, s.source, lastEnd, s.searchEnd);
+    P_Client_CloseQueryRecord(handle);
+    return count;
+}
+
+bool CClient::addRecordRow(QString channelId, P_Client_RecordFileInfo* entry, int row) {
+    if (channelId.isEmpty() || !entry) {
+        return false;
+    }
+    const QDateTime begin = fromSdkTime(entry->start);
+    const QDateTime end = fromSdkTime(entry->end);
+    QStandardItem* number = centred(QString());
+    number->setData(row + 1, Qt::EditRole);
+    number->setCheckable(true);
+    number->setCheckState(Qt::Unchecked);
+    number->setData(begin, recordsearch::kBeginRole);
+    number->setData(end, recordsearch::kEndRole);
+    number->setData(channelId, itemrole::NodeId);
+    const QList<QByteArray> parts = recordsearch::fileText(*entry).split('#');
+    if (parts.size() > 2) {
+        number->setData(fromGb18030(parts.at(2)), recordsearch::kTagRole);
+    }
+    const QString span = QStringLiteral("%1-%2").arg(begin.toString(QStringLiteral("hh:mm:ss")),
+                                                     end.toString(QStringLiteral("hh:mm:ss")));
+    search_->model.appendRow(
+        {number, centred(span), centred(recordsearch::sizeText(entry->sizeKb))});
+    return true;
+}
+
+int CClient::queryRecordByFile(QList<QModelIndex> channels, QDateTime begin, QDateTime end,
+                               int source, int recordType) {
+    RecordSearchState& s = *search_;
+    resetRecordQuery();
+    s.previousBegins.clear();
+    int listed = 0;
+    for (int i = 0; i < channels.size(); ++i) {
+        const QModelIndex& index = channels.at(i);
+        if (!index.isValid()) {
+            showModelError();
+            return -1;
+        }
+        const QString treeId = index.data(itemrole::NodeId).toString();
+        if (treeId.isEmpty()) {
+            return -1;
+        }
+        const QString id = searchChannelId(treeId);
+        if (id.isEmpty()) {
+            return -1;
+        }
+        const int handle = sendQuery(id, source, recordType, begin, end, settings_.visitor);
+        if (handle < 0) {
+            showQueryError(handle, getDeviceChannelName(id));
+            resetRecordQuery();
+            return -1;
+        }
+        if (i > 0) {
+            P_Client_CloseQueryRecord(handle);
+            continue;
+        }
+        s.channelId = id;
+        s.source = source;
+        s.recordType = recordType;
+        s.pageBegin = begin;
+        s.searchEnd = end;
+        listed = listRecordPage(handle);
+    }
+    if (listed == 0) {
+        CErrorMessager::instance()->showMessageBox(uiText("System.Prompt"), uiText("Tip.No Record"),
+                                                   0);
+    }
+    return listed - 1;
+}
+
+int CClient::queryNextPage() {
+    RecordSearchState& s = *search_;
+    if (s.channelId.isEmpty() || s.nextBegin.isNull()) {
+        return -1;
+    }
+    resetRecordQuery();
+    s.previousBegins.push(s.pageBegin);
+    s.pageBegin = s.nextBegin;
+    const int handle =
+        sendQuery(s.channelId, s.source, s.recordType, s.pageBegin, s.searchEnd, settings_.visitor);
+    if (handle < 0) {
+        return handle;
+    }
+    return listRecordPage(handle);
+}
+
+int CClient::queryPrevPage() {
+    RecordSearchState& s = *search_;
+    if (s.channelId.isEmpty() || s.previousBegins.isEmpty()) {
+        return 0;
+    }
+    const QDateTime begin = s.previousBegins.pop();
+    if (begin.isNull()) {
+        return 0;
+    }
+    s.pageBegin = begin;
+    resetRecordQuery();
+    const int handle =
+        sendQuery(s.channelId, s.source, s.recordType, s.pageBegin, s.searchEnd, settings_.visitor);
+    if (handle < 0) {
+        return handle;
+    }
+    return listRecordPage(handle);
+}
+
+int CClient::checkRecordByTime(QModelIndex channel, QDateTime begin, QDateTime end, int source,
+                               int recordType) {
+    resetRecordQuery();
+    if (!channel.isValid()) {
+        showModelError();
+        return -1;
+    }
+    const QString treeId = channel.data(itemrole::NodeId).toString();
+    const QString id = treeId.isEmpty() ? QString() : searchChannelId(treeId);
+    if (id.isEmpty()) {
+        return -1;
+    }
+    search_->channelId = id;
+    const int handle = sendQuery(id, source, recordType, begin, end, settings_.visitor);
+    if (handle < 0) {
+        showQueryError(handle, getDeviceChannelName(id));
+        resetRecordQuery();
+        return -1;
+    }
+    P_Client_CloseQueryRecord(handle);
+    return 0;
+}
+
+int CClient::loadRecordTimes(QString channelId, QDateTime begin, QDateTime end, int source,
+                             int recordType, int windowIndex) {
+    resetRecordQuery();
+    const QString id = channelId.isEmpty() ? QString() : searchChannelId(channelId);
+    if (id.isEmpty()) {
+        return -1;
+    }
+    int total = 0;
+    QDateTime passBegin = begin;
+    for (int pass = 0; pass < kMaxRecordTimesPasses; ++pass) {
+        const int handle = sendQuery(id, source, recordType, passBegin, end, settings_.visitor);
+        if (handle < 0) {
+            return total == 0 ? handle : total - 1;
+        }
+        P_Client_RecordFileInfo entry{};
+        int found = 0;
+        QDateTime lastEnd;
+        while (P_Client_GetNextRecord(handle, &entry) != 0) {
+            lastEnd = fromSdkTime(entry.end);
+            emit recordTimes(fromSdkTime(entry.start), lastEnd, windowIndex);
+            ++found;
+        }
+        P_Client_CloseQueryRecord(handle);
+        total += found;
+        // A further pass only after a full one, and only when it moves forward: a server that
+        // answers records ending at the pass's begin would otherwise be asked forever.
+        if (found == 0 || total % kRecordTimesPass != 0 || !(lastEnd > passBegin)) {
+            break;
+        }
+        passBegin = lastEnd;
+    }
+    return total - 1;
+}
+
+void CClient::emitRecordTimes(int windowIndex) {
+    for (const P_Client_RecordFileInfo& entry : search_->page) {
+        emit recordTimes(fromSdkTime(entry.start), fromSdkTime(entry.end), windowIndex);
+    }
+}
+
+void CClient::showQueryError(int code, QString channelName) {
+    static const struct {
+        int code;
+        const char* key;
+    } kTexts[] = {
+        {-200, "invalid time"},
+        {-201, "invalid source"},
+        {-202, "invalid type"},
+        {-203, "invalid param"},
+        {-204, "no camera"},
+        {-205, "no rights"},
+        {-206, "Query record time out"},
+        {-207, "login device failed"},
+        {-208, "Query record failed"},
+        {-209, "no mtss to user"},
+        {-211, "ss exception"},
+    };
+    QString text;
+    if (code == -210) {
+        text =
+            QStringLiteral("%1:%2 %3").arg(uiText("Channel"), channelName, uiText("Tip.No Record"));
+    } else {
+        text = uiText("unknown failed");
+        for (const auto& row : kTexts) {
+            if (row.code == code) {
+                text = uiText(row.key);
+                break;
+            }
+        }
+    }
+    CErrorMessager::instance()->showMessageBox(uiText("System.Prompt"), text, 0);
+}
+
+QStandardItemModel* CClient::resultModel() {
+    return &search_->model;
+}
+
+void CClient::initRecordSearch() {
+    search_ = std::make_unique<RecordSearchState>();
+    search_->model.setHorizontalHeaderLabels(
+        {uiText("Playback.NO."), uiText("time"), uiText("length(MB)")});
+    if (QStandardItem* header = search_->model.horizontalHeaderItem(0)) {
+        header->setCheckable(true);
+        header->setCheckState(Qt::Unchecked);
+    }
+}

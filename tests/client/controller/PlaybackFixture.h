@@ -1,0 +1,76 @@
+#pragma once
+// The live fixture with recordings: "a" (red 2 s, blue 2 s) from kT0, "b" (colour bars, 2 s)
+// right after it and "c" (red, blue) after that, in the device storage of car-1's first camera
+// (channel car-1-1), served by the media server; the controller's worker ticks every few ms.
+
+#include <QSignalSpy>
+
+#include "client/controller/PlayWndManager.h"
+#include "tests/client/controller/LiveFixture.h"
+#include "tools/platform-sim/media/SimMediaClip.h"
+
+class PlaybackFixture : public LiveFixture {
+protected:
+    static constexpr uint32_t kT0 = 1700000000;
+    static constexpr uint32_t kRecordingToken = 5151;
+    static constexpr int kDeviceSource = 1;
+
+    void SetUp() override {
+        twoColour_ = media_test::ReadFile(media_test::TwoColourClipPath());
+        bars_ = media_test::ReadFile(media_test::ClipPath());
+        addStream("/rec/a", media_test::TwoColourClipPath(), kT0);
+        addStream("/rec/b", media_test::ClipPath(), kT0 + 4);
+        addStream("/rec/c", media_test::TwoColourClipPath(), kT0 + 6);
+        qputenv("TMPDIR", temp_.path().toUtf8());
+        LiveFixture::SetUp();
+    }
+    void TearDown() override {
+        LiveFixture::TearDown();
+        qunsetenv("TMPDIR");
+    }
+
+    void configureCms(SimCmsConfig& config) override {
+        LiveFixture::configureCms(config);
+        config.playbackToken = kRecordingToken;
+        const auto kb = [](const std::string& bytes) {
+            return static_cast<uint32_t>((bytes.size() + 1023) / 1024);
+        };
+        config.recordings.push_back(
+            {"car-1$0", 2, kT0, kT0 + 4, "a.ps", kb(twoColour_), media_.Url("/rec/a")});
+        config.recordings.push_back(
+            {"car-1$0", 2, kT0 + 4, kT0 + 6, "b.ps", kb(bars_), media_.Url("/rec/b")});
+        config.recordings.push_back(
+            {"car-1$0", 2, kT0 + 6, kT0 + 10, "c.ps", kb(twoColour_), media_.Url("/rec/c")});
+    }
+
+    // Logged in with the worker ticking every kTickMs and the files going to the temporary
+    // folder.
+    CClient* loggedIn() {
+        CClient* client = CClient::instance();
+        client->setWorkerInterval(kTickMs);
+        client->localSettings()->recordPath = temp_.path() + QStringLiteral("/Records");
+        client->localSettings()->picPath = temp_.path() + QStringLiteral("/Pictures");
+        return LiveFixture::loggedIn();
+    }
+
+    CPlayWndInfo* playbackRecord(const livewindow::Window& window, int index) {
+        CPlayWndInfo* info = CPlayWndManager::instance()->getPlaybackWndInfo(window.handle);
+        info->index = index;
+        return info;
+    }
+
+    static QDateTime at(uint32_t seconds) { return QDateTime::fromSecsSinceEpoch(seconds); }
+
+    void addStream(const std::string& path, const std::string& clip, int64_t begin) {
+        SimMediaStream stream;
+        stream.kind = SimMediaStream::kRecording;
+        stream.path = path;
+        stream.clipPath = clip;
+        stream.token = kRecordingToken;
+        stream.recordBegin = begin;
+        ASSERT_TRUE(media_.AddStream(stream));
+    }
+
+    std::string twoColour_;
+    std::string bars_;
+};

@@ -1,0 +1,136 @@
+// The controller's download queue against the real SDK and the simulated platform: downloads
+// one after the other with their progress, a failed one, and a picture record fetched for a
+// playback window; and the queue's names and cell values by table.
+#include <QDir>
+
+#include "client/controller/DownloadQueue.h"
+#include "client/controller/RecordSearch.h"
+#include "client/foundation/PictureFile.h"
+#include "tests/client/controller/PlaybackFixture.h"
+
+namespace {
+
+using livewindow::Window;
+using sendral::test::QtWaitUntil;
+
+class DownloadQueueE2e : public PlaybackFixture {
+protected:
+    // The bytes the media server sends for the span of recording "a" (ms from its begin).
+    std::string served(int fromMs, int toMs) const {
+        const CSimMediaClip clip(twoColour_);
+        return twoColour_.substr(clip.OffsetAt(fromMs),
+                                 clip.OffsetAt(toMs) - clip.OffsetAt(fromMs));
+    }
+    int cell(CClient* client, int row) const {
+        return client->downloadModel()->index(row, 2).data().toInt();
+    }
+    QString fileOf(CClient* client, uint32_t from, uint32_t to) const {
+        const auto stamp = [](uint32_t t) {
+            return at(t).toString(QStringLiteral("yyyyMMddhhmmss"));
+        };
+        return client->localSettings()->recordPath + QStringLiteral("/bus%587_front%47left_") +
+               stamp(from) + QLatin1Char('_') + stamp(to) + QStringLiteral(".h264");
+    }
+};
+
+TEST_F(DownloadQueueE2e, DownloadsRunOneAfterTheOther) {
+    CClient* client = loggedIn();
+    QStandardItemModel* model = client->downloadModel();
+    QPair<QDateTime, QDateTime> first{at(kT0 + 1), at(kT0 + 3)};
+    QPair<QDateTime, QDateTime> second{at(kT0), at(kT0 + 2)};
+    client->downloadRecord(QStringLiteral("car-1-1"), &first, kDeviceSource, 0, nullptr, QString());
+    client->downloadRecord(QStringLiteral("car-1-1"), &second, kDeviceSource, 0, nullptr,
+                           QString());
+    ASSERT_EQ(model->rowCount(), 2);
+    EXPECT_EQ(model->index(1, 0).data().toString(), QStringLiteral("2"));
+    EXPECT_EQ(model->index(1, 0).data(Qt::UserRole).toInt(), 2);
+    EXPECT_EQ(model->index(0, 1).data().toString(),
+              QStringLiteral("bus:7_front/left_%1_%2.h264")
+                  .arg(downloadqueue::compactTime(toSdkTime(first.first)),
+                       downloadqueue::compactTime(toSdkTime(first.second))));
+    bool overlapped = false;
+    ASSERT_TRUE(QtWaitUntil([&] {
+        const int a = cell(client, 0);
+        const int b = cell(client, 1);
+        overlapped = overlapped || (b != 0 && a != 100);
+        return a == 100 && b == 100;
+    }));
+    EXPECT_FALSE(overlapped) << "the second started before the first ended";
+    EXPECT_TRUE(media_test::ReadFile(fileOf(client, kT0 + 1, kT0 + 3).toStdString()) ==
+                served(1000, 3000));
+    EXPECT_TRUE(media_test::ReadFile(fileOf(client, kT0, kT0 + 2).toStdString()) ==
+                served(0, 2000));
+    EXPECT_EQ(platform_->Cms().Playbacks().size(), 2u);
+
+    // Removing an ended row takes it out of the table.
+    EXPECT_TRUE(client->removeDownloadItem(model->index(1, 0), 0));
+    EXPECT_EQ(model->rowCount(), 1);
+    EXPECT_FALSE(client->removeDownloadItem(QModelIndex(), 0));
+}
+
+TEST_F(DownloadQueueE2e, AFailedDownloadShowsItAndTheNextStarts) {
+    CClient* client = loggedIn();
+    media_.RefuseSetups(1);
+    QPair<QDateTime, QDateTime> first{at(kT0 + 1), at(kT0 + 3)};
+    QPair<QDateTime, QDateTime> second{at(kT0), at(kT0 + 2)};
+    client->downloadRecord(QStringLiteral("car-1-1"), &first, kDeviceSource, 0, nullptr, QString());
+    client->downloadRecord(QStringLiteral("car-1-1"), &second, kDeviceSource, 0, nullptr,
+                           QString());
+    ASSERT_TRUE(QtWaitUntil([&] { return cell(client, 1) == 100; }));
+    EXPECT_EQ(cell(client, 0), downloadqueue::kFailedCell);
+    EXPECT_FALSE(client->downloadModel()->index(0, 2).data(Qt::ToolTipRole).toString().isEmpty());
+}
+
+TEST_F(DownloadQueueE2e, PictureRecordIsFetchedForTheWindow) {
+    CClient* client = loggedIn();
+    Window window(411);
+    QSignalSpy pictures(client, &CClient::playPicture);
+    const QString file = pictureRecordFile();
+    ASSERT_FALSE(file.isEmpty());
+    ASSERT_TRUE(file.startsWith(temp_.path()));
+    QPair<QDateTime, QDateTime> range{at(kT0 + 1), at(kT0 + 3)};
+    client->downloadRecord(QStringLiteral("car-1-1"), &range, kDeviceSource, 6, window.handle,
+                           QStringLiteral("[a@gate]"));
+    EXPECT_EQ(range.first, at(kT0 - 1)) << "widened by 2 s in place";
+    EXPECT_EQ(range.second, at(kT0 + 5));
+    EXPECT_EQ(client->downloadModel()->rowCount(), 0) << "no table row";
+    ASSERT_TRUE(QtWaitUntil([&] { return pictures.count() == 1; }));
+    EXPECT_EQ(pictures.at(0).at(0).value<HWND>(), window.handle);
+    EXPECT_GT(QFileInfo(file).size(), 0);
+    EXPECT_EQ(QFileInfo(QFileInfo(file).path()).permissions() &
+                  (QFile::ReadGroup | QFile::ReadOther | QFile::WriteGroup | QFile::WriteOther),
+              QFile::Permissions());
+}
+
+TEST(DownloadQueueNames, DisplayNamesFileTimesTagsAndCells) {
+    const P_Client_TIME begin{2015, 3, 5, 8, 7, 9};
+    const P_Client_TIME end{2015, 3, 5, 8, 17, 9};
+    const P_Client_TIME evening{2015, 3, 5, 17, 7, 9};
+    // Digits without zeros: 08:17:09 and 17:07:09 differ only in order.
+    EXPECT_EQ(downloadqueue::displayName(QStringLiteral("Gate"), QStringLiteral("Cam1"), begin,
+                                         evening, false),
+              QStringLiteral("Gate_Cam1_201535879_2015351779.h264"));
+    EXPECT_EQ(downloadqueue::displayName(QStringLiteral("Gate"), QStringLiteral("Cam1"), begin, end,
+                                         false),
+              QStringLiteral("Gate_Cam1_201535879_2015358179.h264"));
+    EXPECT_EQ(downloadqueue::displayName(QStringLiteral("Gate"), QStringLiteral("Cam1"), begin, end,
+                                         true),
+              QStringLiteral("Gate_Cam1_201535879_2015358179.jpg"));
+    EXPECT_EQ(downloadqueue::fileTime(begin), QStringLiteral("20150305080709"));
+    const struct {
+        const char* text;
+        const char* tag;
+    } tags[] = {{"", ""},     {"[no tag]", ""}, {"[a@gate]", "gate"}, {"x@a/b]c", "a%47b"},
+                {"@..]", ""}, {"@.]", ""},      {"@open", "open"}};
+    for (const auto& row : tags) {
+        EXPECT_EQ(downloadqueue::pictureTag(QString::fromUtf8(row.text)),
+                  QString::fromUtf8(row.tag))
+            << row.text;
+    }
+    const int cells[][2] = {{0, -2}, {35, 35}, {100, 100}, {-1, -1}, {-212, -1}};
+    for (const auto& row : cells) {
+        EXPECT_EQ(downloadqueue::progressCell(row[0]), row[1]) << row[0];
+    }
+}
+
+}  // namespace

@@ -1,0 +1,236 @@
+// Playback through the controller against the real SDK and the simulated platform: ranges by
+// file in turn, a dropped playback, seeking, the playback commands, the position poll, snapshot
+// and split recording; and the rules behind them by table.
+#include <QDir>
+
+#include "client/controller/PlaybackLogic.h"
+#include "tests/client/controller/PlaybackFixture.h"
+
+namespace {
+
+using livewindow::Window;
+using sendral::test::QtWaitUntil;
+
+class PlaybackE2e : public PlaybackFixture {};
+
+TEST_F(PlaybackE2e, ThreeRangesByFilePlayInTurn) {
+    CClient* client = loggedIn();
+    Window window(401);
+    CPlayWndInfo* info = playbackRecord(window, 5);
+    QSignalSpy failed(client, &CClient::playBackFiled);
+    QSignalSpy closed(client, &CClient::playBackClosed);
+    QSignalSpy cleared(client, &CClient::clearTimes);
+    QSignalSpy times(client, &CClient::playTimes);
+    client->playbackByFile(
+        window.handle, QStringLiteral("car-1-1"),
+        {{at(kT0), at(kT0 + 4)}, {at(kT0 + 4), at(kT0 + 6)}, {at(kT0 + 6), at(kT0 + 10)}}, 0,
+        kDeviceSource, 0);
+    EXPECT_EQ(times.count(), 3);
+    EXPECT_EQ(info->playing, 2);
+    EXPECT_EQ(info->state, 1);
+    ASSERT_TRUE(QtWaitUntil([&] { return cleared.count() == 1; }));
+    EXPECT_EQ(cleared.at(0).at(0).toInt(), 5);
+    const std::vector<SimCmsPlayback> plays = platform_->Cms().Playbacks();
+    ASSERT_EQ(plays.size(), 3u);
+    EXPECT_EQ(plays[0].begin, kT0);
+    EXPECT_EQ(plays[1].begin, kT0 + 4);
+    EXPECT_EQ(plays[2].begin, kT0 + 6);
+    ASSERT_EQ(failed.count(), 3);
+    for (const QList<QVariant>& call : failed) {
+        EXPECT_EQ(call.at(0).value<HWND>(), window.handle);
+        EXPECT_EQ(call.at(1).toInt(), 0);
+    }
+    EXPECT_EQ(closed.count(), 3);
+    EXPECT_EQ(info->playHandle, 0);
+    EXPECT_EQ(CPlayWndManager::instance()->playbackHandleInfo(plays[2].session), nullptr);
+    EXPECT_GT(window.sink.Count(), 0u);
+}
+
+TEST_F(PlaybackE2e, DroppedPlaybackReportsAndStartsNothingMore) {
+    CClient* client = loggedIn();
+    Window window(402);
+    playbackRecord(window, 1);
+    QSignalSpy failed(client, &CClient::playBackFiled);
+    media_.DropAfterFrames(5);
+    client->playbackByFile(window.handle, QStringLiteral("car-1-1"),
+                           {{at(kT0), at(kT0 + 4)}, {at(kT0 + 4), at(kT0 + 6)}}, 0, kDeviceSource,
+                           0);
+    ASSERT_TRUE(QtWaitUntil([&] { return failed.count() > 0; }));
+    EXPECT_EQ(failed.at(0).at(0).value<HWND>(), window.handle);
+    EXPECT_LT(failed.at(0).at(1).toInt(), 0);
+    EXPECT_EQ(platform_->Cms().Playbacks().size(), 1u) << "the next range does not start";
+}
+
+TEST_F(PlaybackE2e, SeekRestartsAtTheTimeInsideTheRanges) {
+    CClient* client = loggedIn();
+    Window window(403);
+    CPlayWndInfo* info = playbackRecord(window, 2);
+    QSignalSpy cleared(client, &CClient::clearTimes);
+    client->playbackByFile(window.handle, QStringLiteral("car-1-1"), {{at(kT0), at(kT0 + 10)}}, 0,
+                           kDeviceSource, 0);
+    ASSERT_NE(info->playHandle, 0);
+    client->setPlaybackPos(window.handle, at(kT0));  // a range's begin: nothing (strict)
+    client->setPlaybackPos(window.handle, at(kT0 + 20));
+    EXPECT_EQ(platform_->Cms().Playbacks().size(), 1u);
+    const int moved = info->playHandle;
+    client->setPlaybackPos(window.handle, at(kT0 + 2));
+    ASSERT_TRUE(QtWaitUntil([&] { return platform_->Cms().Playbacks().size() == 2; }));
+    const SimCmsPlayback restart = platform_->Cms().Playbacks()[1];
+    EXPECT_TRUE(restart.byTime);
+    EXPECT_EQ(restart.begin, kT0 + 2);
+    EXPECT_NE(info->playHandle, 0);
+    EXPECT_NE(info->playHandle, moved);
+    EXPECT_EQ(cleared.count(), 0) << "the time axis stays";
+}
+
+TEST_F(PlaybackE2e, CommandsPollSoundAndSnapshot) {
+    CClient* client = loggedIn();
+    Window window(404);
+    CPlayWndInfo* info = playbackRecord(window, 7);
+    QSignalSpy process(client, &CClient::playProcess);
+    client->playbackByFile(window.handle, QStringLiteral("car-1-1"), {{at(kT0), at(kT0 + 10)}}, 0,
+                           kDeviceSource, 0);
+    ASSERT_NE(info->playHandle, 0);
+    ASSERT_TRUE(QtWaitUntil([&] { return process.count() > 0; }));
+    EXPECT_EQ(process.last().at(0).toInt(), 7);
+    const QDateTime position = process.last().at(1).toDateTime();
+    EXPECT_TRUE(position.isValid());
+    EXPECT_EQ(info->pbs.timePos, process.last().at(1).toDateTime());
+
+    EXPECT_EQ(client->openPlaybackSound(window.handle), 0);
+    EXPECT_EQ(info->sound, 1);
+    EXPECT_EQ(CPlayWndManager::instance()->playbackSoundWindow, window.handle);
+    client->closePlaybackSound(window.handle);
+    EXPECT_EQ(CPlayWndManager::instance()->playbackSoundWindow, nullptr);
+
+    ASSERT_TRUE(window.More(1));
+    client->capturePlayback(window.handle);
+    const QString picture =
+        client->localSettings()->picPath + QStringLiteral("/bus%587front%47left_") +
+        clockTime_.toString(QStringLiteral("yyyyMMddhhmmss")) + QStringLiteral("B.bmp");
+    EXPECT_TRUE(QtWaitUntil([&] { return QFileInfo(picture).size() > 0; }))
+        << picture.toStdString();
+    client->playbackControl(window.handle, 3);
+    EXPECT_EQ(info->state, 2);
+    EXPECT_EQ(info->pbs.state, 2);
+    client->playbackControl(window.handle, 6);
+    EXPECT_EQ(info->state, 4);
+    EXPECT_TRUE(window.More(1)) << "a step shows one more picture";
+    client->playbackControl(window.handle, 1);
+    EXPECT_EQ(info->pbs.speedLevel, 1);
+    client->playbackControl(window.handle, 4);
+    EXPECT_EQ(info->state, 1);
+    EXPECT_EQ(info->pbs.speedLevel, 0) << "play on after stepping plays at normal speed";
+    client->playbackControl(window.handle, 1);
+    EXPECT_EQ(info->pbs.speedLevel, 1);
+    EXPECT_TRUE(QtWaitUntil([&] {
+        for (const SimRtspRequest& r : media_.Requests()) {
+            if (r.method == "PLAY" && r.speed == "1") {
+                return true;
+            }
+        }
+        return false;
+    })) << "faster reaches the media server";
+}
+
+TEST_F(PlaybackE2e, SplitRecordingWhilePaused) {
+    CClient* client = loggedIn();
+    Window window(405);
+    CPlayWndInfo* info = playbackRecord(window, 3);
+    client->setPlaybackRecordCheckInterval(kTickMs);
+    client->playbackByFile(window.handle, QStringLiteral("car-1-1"), {{at(kT0), at(kT0 + 10)}}, 0,
+                           kDeviceSource, 0);
+    ASSERT_NE(info->playHandle, 0);
+    const auto named = [&](const QString& folder, const QString& suffix) {
+        return folder + QStringLiteral("/bus%587front%47left_") +
+               clockTime_.toString(QStringLiteral("yyyyMMddhhmmss")) + suffix;
+    };
+    client->startPlaybackRecord(window.handle);
+    ASSERT_EQ(info->recording, 1);
+    const QString records = client->localSettings()->recordPath;
+    const QString first = named(records, QStringLiteral("B.h264"));
+    ASSERT_TRUE(QtWaitUntil([&] { return QFileInfo(first).size() > 0; })) << first.toStdString();
+    client->playbackControl(window.handle, 3);
+    // The split interval passes while paused: the next file opens under the playback's name.
+    clockTime_ = clockTime_.addSecs(client->localSettings()->recordSize);
+    const QString second = named(records, QStringLiteral("B.h264"));
+    ASSERT_TRUE(QtWaitUntil([&] { return info->recordStart == clockTime_; }));
+    EXPECT_EQ(info->recording, 1);
+    EXPECT_TRUE(QFileInfo::exists(second)) << second.toStdString();
+    client->stopPlaybackRecord(window.handle);
+    EXPECT_EQ(info->recording, 0);
+}
+
+TEST(PlaybackLogic, ZoomRectangles) {
+    using playbacklogic::zoomRect;
+    const QRect whole(QPoint(0, 0), QPoint(8192, 8192));
+    const struct {
+        const char* name;
+        QRect current;
+        QPoint from, to;
+        int width, height;
+        QRect expected;
+    } rows[] = {
+        {"first drag",
+         QRect(),
+         {100, 50},
+         {300, 150},
+         400,
+         200,
+         QRect(QPoint(2048, 2048), QPoint(6144, 6144))},
+        {"dragged backwards",
+         QRect(),
+         {300, 150},
+         {100, 50},
+         400,
+         200,
+         QRect(QPoint(2048, 2048), QPoint(6144, 6144))},
+        {"click", QRect(), {100, 50}, {100, 50}, 400, 200, whole},
+        {"width 0 unscaled",
+         QRect(),
+         {10, 20},
+         {30, 40},
+         0,
+         200,
+         QRect(QPoint(10, 20), QPoint(30, 40))},
+        {"nested",
+         QRect(QPoint(2048, 2048), QPoint(6144, 6144)),
+         {0, 0},
+         {199, 99},
+         400,
+         200,
+         QRect(QPoint(2048, 2048), QPoint(2048 + 4097 * 200 / 400, 2048 + 4097 * 100 / 200))},
+        {"nested click inside",
+         QRect(QPoint(0, 0), QPoint(99, 99)),
+         {10, 10},
+         {10, 10},
+         400,
+         400,
+         whole},
+    };
+    for (const auto& row : rows) {
+        EXPECT_EQ(zoomRect(row.current, row.from, row.to, row.width, row.height), row.expected)
+            << row.name;
+    }
+}
+
+TEST(PlaybackLogic, CommandStateTable) {
+    using playbacklogic::PlayState;
+    const struct {
+        PlayState before;
+        unsigned command;
+        PlayState after;
+    } rows[] = {
+        {{1, 1, 2}, 0, {1, 1, 0}}, {{1, 1, 0}, 1, {1, 1, 1}}, {{1, 1, 0}, 2, {1, 1, -1}},
+        {{1, 1, 1}, 3, {2, 2, 1}}, {{2, 2, 1}, 4, {1, 1, 1}}, {{4, 4, 1}, 4, {1, 1, 0}},
+        {{1, 1, 1}, 5, {4, 4, 1}}, {{2, 2, 0}, 6, {4, 4, 0}}, {{2, 2, 3}, 7, {2, 2, 3}},
+    };
+    for (const auto& row : rows) {
+        const PlayState after = playbacklogic::applyCommand(row.before, row.command);
+        EXPECT_EQ(after.state, row.after.state) << row.command;
+        EXPECT_EQ(after.listState, row.after.listState) << row.command;
+        EXPECT_EQ(after.speedLevel, row.after.speedLevel) << row.command;
+    }
+}
+
+}  // namespace

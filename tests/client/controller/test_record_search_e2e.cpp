@@ -1,0 +1,272 @@
+// The controller's record search against the real SDK and the simulated CMS: pages of the
+// result model, the time-axis loading in passes, and the texts of failed searches.
+#include <QSignalSpy>
+
+#include <cstring>
+#include <vector>
+
+#include "client/controller/RecordSearch.h"
+#include "client/widgets/ItemRoles.h"
+#include "sdk/protocol/CYQCmsMediaMessages.h"
+#include "tests/client/controller/ClientE2eFixture.h"
+
+namespace {
+
+using namespace cliente2e;
+
+constexpr uint32_t kT0 = 1700000000;
+constexpr uint32_t kMinute = 60;
+constexpr int kDeviceSource = 1;    // device storage: pages of 64
+constexpr int kPlatformSource = 0;  // the platform's storage: pages of 500
+
+QDateTime at(uint32_t seconds) {
+    return QDateTime::fromSecsSinceEpoch(seconds);
+}
+
+// A record answer of the simulated CMS written out as its entries' bytes.
+std::string answerBytes(const std::vector<std::pair<uint32_t, uint32_t>>& spans) {
+    std::string body;
+    for (const auto& span : spans) {
+        std::string entry(kCYQRecordEntrySize, '\0');
+        entry[0] = 2;
+        std::memcpy(&entry[4], &span.first, 4);
+        std::memcpy(&entry[8], &span.second, 4);
+        entry.replace(12, 5, "x.dav");
+        body += entry;
+    }
+    return body;
+}
+
+class RecordSearchE2e : public ClientE2e {
+protected:
+    // The CMS answers a record query with at most a page of device records, as the platform
+    // does.
+    void configureCms(SimCmsConfig& config) override { config.recordsPerAnswer = 64; }
+
+    // car-1's first camera: `count` one-minute records from kT0 in device storage, 1536 KB each;
+    // the first one's file text has four parts.
+    void addRecords(int count) {
+        for (int i = 0; i < count; ++i) {
+            SimCmsRecording r;
+            r.cameraId = "car-1$0";
+            r.source = 2;
+            r.start = kT0 + i * kMinute;
+            r.end = r.start + kMinute;
+            r.fileName = i == 0 ? "disk#7#Gate A#z" : "disk#7";
+            r.sizeKb = 1536;
+            platform_->Cms().AddRecording(r);
+        }
+    }
+
+    QModelIndex treeIndex(CClient* client, const QString& id) {
+        const QModelIndexList found =
+            client->getDeviceModel()->match(client->getDeviceModel()->index(0, 0), itemrole::NodeId,
+                                            id, 1, Qt::MatchExactly | Qt::MatchRecursive);
+        return found.value(0);
+    }
+
+    // Column 0's begin of the row.
+    static QDateTime rowBegin(QStandardItemModel* model, int row) {
+        return model->index(row, 0).data(recordsearch::kBeginRole).toDateTime();
+    }
+
+    size_t queries() const { return platform_->Cms().Log().Count(CYQOP_cuQueryRecord); }
+
+    bool boxShown(const QString& text) {
+        return sendral::test::QtWaitUntil([&] {
+            for (const ModalBoxRequest& box : boxes_) {
+                if (box.text == text) {
+                    return true;
+                }
+            }
+            return false;
+        });
+    }
+
+    static QString ui(const char* key) {
+        return CInitLanguage::instance()->getString(QLatin1String(key));
+    }
+};
+
+TEST_F(RecordSearchE2e, ListsPagesForwardAndBackToTheFirst) {
+    addRecords(130);
+    CClient* client = loggedIn();
+    QStandardItemModel* model = client->resultModel();
+    const QModelIndex car = treeIndex(client, QStringLiteral("car-1-1"));
+    ASSERT_TRUE(car.isValid());
+
+    ASSERT_EQ(client->queryRecordByFile({car}, at(kT0), at(kT0 + 200 * kMinute), kDeviceSource, 0),
+              63);
+    ASSERT_EQ(model->rowCount(), 64);
+    EXPECT_EQ(model->columnCount(), 3);
+    EXPECT_EQ(model->headerData(0, Qt::Horizontal).toString(), ui("Playback.NO."));
+    EXPECT_EQ(model->index(0, 0).data().toInt(), 1);
+    EXPECT_EQ(model->index(63, 0).data().toInt(), 64);
+    EXPECT_EQ(model->index(0, 0).data(Qt::CheckStateRole).toInt(), Qt::Unchecked);
+    EXPECT_EQ(model->index(0, 0).data(itemrole::NodeId).toString(), QStringLiteral("car-1-1"));
+    EXPECT_EQ(model->index(0, 0).data(recordsearch::kTagRole).toString(), QStringLiteral("Gate A"));
+    EXPECT_FALSE(model->index(1, 0).data(recordsearch::kTagRole).isValid());
+    EXPECT_EQ(model->index(0, 1).data().toString(),
+              at(kT0).toString(QStringLiteral("hh:mm:ss")) + QLatin1Char('-') +
+                  at(kT0 + kMinute).toString(QStringLiteral("hh:mm:ss")));
+    EXPECT_EQ(model->index(0, 2).data().toString(), QStringLiteral("1.50"));
+    EXPECT_EQ(rowBegin(model, 0), at(kT0));
+
+    EXPECT_EQ(client->queryNextPage(), 64);
+    EXPECT_EQ(rowBegin(model, 0), at(kT0 + 64 * kMinute));
+    EXPECT_EQ(model->index(0, 0).data().toInt(), 1);
+    EXPECT_EQ(client->queryNextPage(), 2);
+    EXPECT_EQ(rowBegin(model, 1), at(kT0 + 129 * kMinute));
+    const size_t sent = queries();
+    EXPECT_EQ(client->queryNextPage(), -1) << "after the last page";
+    EXPECT_EQ(queries(), sent);
+    EXPECT_EQ(model->rowCount(), 2);
+
+    EXPECT_EQ(client->queryPrevPage(), 64);
+    EXPECT_EQ(rowBegin(model, 0), at(kT0 + 64 * kMinute));
+    EXPECT_EQ(client->queryPrevPage(), 64);
+    EXPECT_EQ(rowBegin(model, 0), at(kT0));
+    EXPECT_EQ(client->queryPrevPage(), 0) << "before the first page";
+    EXPECT_TRUE(boxes_.isEmpty());
+}
+
+TEST_F(RecordSearchE2e, PagesEndByTheirSizeAndTheSearchEnd) {
+    addRecords(64);
+    CClient* client = loggedIn();
+    // The same records in the platform's storage: 64 of them fill no page there.
+    for (int i = 0; i < 64; ++i) {
+        platform_->Cms().AddRecording(
+            {"car-1$0", 3, kT0 + i * kMinute, kT0 + (i + 1) * kMinute, "c.dav", 10, ""});
+    }
+    const QModelIndex car = treeIndex(client, QStringLiteral("car-1-1"));
+    ASSERT_EQ(
+        client->queryRecordByFile({car}, at(kT0), at(kT0 + 100 * kMinute), kPlatformSource, 0), 63);
+    size_t sent = queries();
+    EXPECT_EQ(client->queryNextPage(), -1);
+    EXPECT_EQ(queries(), sent);
+    // A full device page that ends at the search end has no page after it.
+    ASSERT_EQ(client->queryRecordByFile({car}, at(kT0), at(kT0 + 64 * kMinute), kDeviceSource, 0),
+              63);
+    sent = queries();
+    EXPECT_EQ(client->queryNextPage(), -1);
+    EXPECT_EQ(queries(), sent);
+    // One that ends before it has: the next page is asked for (and is empty here: its code).
+    ASSERT_EQ(client->queryRecordByFile({car}, at(kT0), at(kT0 + 65 * kMinute), kDeviceSource, 0),
+              63);
+    EXPECT_EQ(client->queryNextPage(), -210);
+    EXPECT_EQ(queries(), sent + 2);
+    EXPECT_EQ(client->resultModel()->rowCount(), 0);
+    EXPECT_EQ(client->queryPrevPage(), 64) << "back to the first page";
+}
+
+TEST_F(RecordSearchE2e, FailedSearchesShowTheirTexts) {
+    addRecords(3);
+    CClient* client = loggedIn();
+    QStandardItemModel* model = client->resultModel();
+    const QModelIndex car = treeIndex(client, QStringLiteral("car-1-1"));
+    const QModelIndex van = treeIndex(client, QStringLiteral("van-1-1"));
+    ASSERT_TRUE(van.isValid());
+
+    // A server that does not answer in time.
+    platform_->Cms().RefuseNext(CYQOP_cuQueryRecord, 546);
+    EXPECT_EQ(client->queryRecordByFile({car}, at(kT0), at(kT0 + kMinute), kDeviceSource, 0), -1);
+    EXPECT_TRUE(boxShown(ui("Query record time out")));
+    EXPECT_EQ(boxes_.last().title, ui("System.Prompt"));
+
+    // The second channel has nothing: its text, and the first channel's rows go again.
+    boxes_.clear();
+    EXPECT_EQ(
+        client->queryRecordByFile({car, van}, at(kT0), at(kT0 + 10 * kMinute), kDeviceSource, 0),
+        -1);
+    EXPECT_TRUE(boxShown(QStringLiteral("%1:%2 %3")
+                             .arg(ui("Channel"), QStringLiteral("van:x"), ui("Tip.No Record"))));
+    EXPECT_EQ(model->rowCount(), 0);
+
+    // No channel chosen: nothing listed.
+    boxes_.clear();
+    EXPECT_EQ(client->queryRecordByFile({}, at(kT0), at(kT0 + kMinute), kDeviceSource, 0), -1);
+    EXPECT_TRUE(boxShown(ui("Tip.No Record")));
+
+    // An index that is no index.
+    boxes_.clear();
+    EXPECT_EQ(client->queryRecordByFile({QModelIndex()}, at(kT0), at(kT0 + kMinute), 1, 0), -1);
+    ASSERT_EQ(boxes_.size(), 1);
+    EXPECT_EQ(boxes_[0].kind, ModalBoxKind::Critical);
+    EXPECT_EQ(boxes_[0].text, ui("Tip.playback model error!"));
+
+    // The check before a download by time.
+    boxes_.clear();
+    EXPECT_EQ(client->checkRecordByTime(car, at(kT0), at(kT0 + kMinute), kDeviceSource, 0), 0);
+    EXPECT_EQ(client->checkRecordByTime(van, at(kT0), at(kT0 + kMinute), kDeviceSource, 0), -1);
+    EXPECT_TRUE(boxShown(QStringLiteral("%1:%2 %3")
+                             .arg(ui("Channel"), QStringLiteral("van:x"), ui("Tip.No Record"))));
+}
+
+TEST_F(RecordSearchE2e, QueryErrorTexts) {
+    CClient* client = loggedIn();
+    const struct {
+        int code;
+        const char* key;
+    } rows[] = {{-200, "invalid time"},
+                {-201, "invalid source"},
+                {-202, "invalid type"},
+                {-203, "invalid param"},
+                {-204, "no camera"},
+                {-205, "no rights"},
+                {-206, "Query record time out"},
+                {-207, "login device failed"},
+                {-208, "Query record failed"},
+                {-209, "no mtss to user"},
+                {-211, "ss exception"},
+                {-1, "unknown failed"},
+                {-212, "unknown failed"}};
+    for (const auto& row : rows) {
+        boxes_.clear();
+        client->showQueryError(row.code, QStringLiteral("n"));
+        EXPECT_TRUE(boxShown(ui(row.key))) << row.code;
+    }
+    // The name goes in unchanged, however long, and is no argument marker.
+    const QString name = QStringLiteral("a very long channel name %1 beyond sixteen");
+    boxes_.clear();
+    client->showQueryError(-210, name);
+    EXPECT_TRUE(
+        boxShown(ui("Channel") + QLatin1Char(':') + name + QLatin1Char(' ') + ui("Tip.No Record")));
+}
+
+TEST_F(RecordSearchE2e, RecordTimesLoadInPasses) {
+    addRecords(130);
+    CClient* client = loggedIn();
+    QSignalSpy times(client, QOverload<QDateTime, QDateTime, int>::of(&CClient::recordTimes));
+    const size_t before = queries();
+    EXPECT_EQ(client->loadRecordTimes(QStringLiteral("car-1-1"), at(kT0), at(kT0 + 200 * kMinute),
+                                      kDeviceSource, 0, 3),
+              129);
+    EXPECT_EQ(queries() - before, 3u) << "passes of 64, 64 and 2";
+    ASSERT_EQ(times.count(), 130);
+    EXPECT_EQ(times.at(129).at(0).toDateTime(), at(kT0 + 129 * kMinute));
+    EXPECT_EQ(times.at(129).at(1).toDateTime(), at(kT0 + 130 * kMinute));
+    EXPECT_EQ(times.at(129).at(2).toInt(), 3);
+
+    // A channel without records: one query, its code.
+    const size_t again = queries();
+    EXPECT_LT(client->loadRecordTimes(QStringLiteral("van-1-1"), at(kT0), at(kT0 + kMinute),
+                                      kDeviceSource, 0, 3),
+              0);
+    EXPECT_EQ(queries() - again, 1u);
+}
+
+TEST_F(RecordSearchE2e, LoadingEndsWhenAPassDoesNotMoveOn) {
+    CClient* client = loggedIn();
+    // 64 records, every one ending where the request began.
+    std::vector<std::pair<uint32_t, uint32_t>> spans(64, {kT0 - kMinute, kT0});
+    platform_->Cms().ScriptAnswer(CYQOP_cuQueryRecord, answerBytes(spans));
+    QSignalSpy times(client, QOverload<QDateTime, QDateTime, int>::of(&CClient::recordTimes));
+    const size_t before = queries();
+    EXPECT_EQ(client->loadRecordTimes(QStringLiteral("car-1-1"), at(kT0), at(kT0 + kMinute),
+                                      kDeviceSource, 0, 0),
+              63);
+    EXPECT_EQ(queries() - before, 1u);
+    EXPECT_EQ(times.count(), 64);
+}
+
+}  // namespace
