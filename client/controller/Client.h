@@ -201,8 +201,6 @@ public:
     bool removeDownloadRecord(DownloadItem* item);
     bool deleteDownloadItem(DownloadItem* item);
     QStandardItemModel* downloadModel();
-    // True while the play id is a running download of the queue.
-    bool isDownloadPlay(int playId) const;
 
     // ---- GPS: upload switch, track queries and geofences (ClientGps.cpp) ----
     // P_Client_SetDeviceUploadData; switching off successfully emits cleanGps.

@@ -223,16 +223,6 @@ void CClient::runDownloadQueue() {
     }
 }
 
-bool CClient::isDownloadPlay(int playId) const {
-    QMutexLocker lock(&downloadListLock_);
-    for (const DownloadItem* item : download_->items) {
-        if (item->playId == playId && item->state == kDownloading) {
-            return true;
-        }
-    }
-    return false;
-}
-
 void CClient::endDownload(int playId, int code) {
     DownloadQueueState& q = *download_;
     QMutexLocker lock(&downloadListLock_);
