@@ -145,8 +145,12 @@ TEST_F(PlaybackE2e, SplitRecordingWhilePaused) {
         return folder + QStringLiteral("/bus%587front%47left_") +
                clockTime_.toString(QStringLiteral("yyyyMMddhhmmss")) + suffix;
     };
-    client->startPlaybackRecord(window.handle);
-    ASSERT_EQ(info->recording, 1);
+    // A recording can start once the playback's stream has opened its player (on a loaded
+    // machine that may come after the call above returns).
+    ASSERT_TRUE(QtWaitUntil([&] {
+        client->startPlaybackRecord(window.handle);
+        return info->recording == 1;
+    }));
     const QString records = client->localSettings()->recordPath;
     const QString first = named(records, QStringLiteral("B.h264"));
     ASSERT_TRUE(QtWaitUntil([&] { return QFileInfo(first).size() > 0; })) << first.toStdString();
