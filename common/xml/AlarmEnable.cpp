@@ -91,20 +91,20 @@ uint8_t XMLAlarmEnableParser::GetTypeEnable(uint8_t kind) const {
 }
 
 AlarmEnableDevice* XMLAlarmEnableParser::FindDevice(const char* id) const {
-    return id ? devices_.Find(std::string(id)) : nullptr;
+    return id ? devices_.Find(xmltext::FieldText(id, AlarmEnableDevice::kIdSize)) : nullptr;
 }
 
 AlarmEnableDevice* XMLAlarmEnableParser::AddDevice(const char* id) {
     if (!id)
         return nullptr;
-    devices_.Remove(std::string(id));
+    devices_.Remove(xmltext::FieldText(id, AlarmEnableDevice::kIdSize));
     auto* device = new AlarmEnableDevice(id);
-    devices_.Add(std::string(id), device);
+    devices_.Add(xmltext::FieldText(id, AlarmEnableDevice::kIdSize), device);
     return device;
 }
 
 int XMLAlarmEnableParser::RemoveDevice(const char* id) {
-    return id ? devices_.Remove(std::string(id)) : -1;
+    return id ? devices_.Remove(xmltext::FieldText(id, AlarmEnableDevice::kIdSize)) : -1;
 }
 
 int XMLAlarmEnableParser::CopyFrom(const XMLAlarmEnableParser* other) {

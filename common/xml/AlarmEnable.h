@@ -12,6 +12,7 @@
 // Reading deletes the device records first (after the text parsed); the kind enables are
 // overwritten by the kinds the text holds. Not thread-safe.
 
+#include <cstddef>
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -39,6 +40,9 @@ public:
     static constexpr int kInputs = 32;
     static constexpr int kChannels = 32;
 
+    // Ids are kept to 31 bytes; longer ones are cut, and the cut id is the record's key.
+    static constexpr std::size_t kIdSize = 32;
+
     explicit AlarmEnableDevice(const char* id);
 
     const char* GetId() const { return id_; }
@@ -57,7 +61,7 @@ public:
     AlarmEnableDevice* Clone() const;
 
 private:
-    char id_[32] = {};
+    char id_[kIdSize] = {};
     uint8_t harddisk_ = 0;
     uint8_t outside_[kInputs] = {};
     uint8_t exTime_[kInputs] = {};

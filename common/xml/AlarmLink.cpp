@@ -222,20 +222,20 @@ XMLAlarmLinkParser::XMLAlarmLinkParser() = default;
 XMLAlarmLinkParser::~XMLAlarmLinkParser() = default;
 
 AlarmLinkDevice* XMLAlarmLinkParser::FindDevice(const char* id) const {
-    return id ? devices_.Find(std::string(id)) : nullptr;
+    return id ? devices_.Find(xmltext::FieldText(id, AlarmLinkDevice::kIdSize)) : nullptr;
 }
 
 AlarmLinkDevice* XMLAlarmLinkParser::AddDevice(const char* id) {
     if (!id)
         return nullptr;
-    devices_.Remove(std::string(id));
+    devices_.Remove(xmltext::FieldText(id, AlarmLinkDevice::kIdSize));
     auto* device = new AlarmLinkDevice(id);
-    devices_.Add(std::string(id), device);
+    devices_.Add(xmltext::FieldText(id, AlarmLinkDevice::kIdSize), device);
     return device;
 }
 
 int XMLAlarmLinkParser::RemoveDevice(const char* id) {
-    return id ? devices_.Remove(std::string(id)) : -1;
+    return id ? devices_.Remove(xmltext::FieldText(id, AlarmLinkDevice::kIdSize)) : -1;
 }
 
 int XMLAlarmLinkParser::CopyFrom(const XMLAlarmLinkParser* other) {

@@ -11,6 +11,7 @@
 //
 // Reading deletes the device records first (after the text parsed). Not thread-safe.
 
+#include <cstddef>
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -85,6 +86,9 @@ private:
 
 class AlarmLinkDevice {
 public:
+    // Ids are kept to 31 bytes; longer ones are cut, and the cut id is the record's key.
+    static constexpr std::size_t kIdSize = 32;
+
     explicit AlarmLinkDevice(const char* id);
 
     const char* GetId() const { return id_; }
@@ -97,7 +101,7 @@ public:
     AlarmLinkDevice* Clone() const;
 
 private:
-    char id_[32] = {};
+    char id_[kIdSize] = {};
     OwningMap<uint8_t, AlarmLinkType> types_;
 };
 

@@ -36,16 +36,31 @@ uint64_t ReadMagnitude(const char* text, uint64_t limit, bool* negative, bool* o
 
 }  // namespace
 
+namespace {
+
+// How many bytes of `src` a field of `size` bytes keeps.
+std::size_t KeptLength(std::size_t size, const char* src, std::size_t maxLen) {
+    std::size_t n = 0;
+    if (src && size > 0) {
+        const std::size_t cap = size - 1 < maxLen ? size - 1 : maxLen;
+        while (n < cap && src[n] != '\0') ++n;
+    }
+    return n;
+}
+
+}  // namespace
+
 void CopyBounded(char* dst, std::size_t size, const char* src, std::size_t maxLen) {
     if (!dst || size == 0)
         return;
-    std::size_t n = 0;
-    if (src) {
-        const std::size_t cap = size - 1 < maxLen ? size - 1 : maxLen;
-        while (n < cap && src[n] != '\0') ++n;
+    const std::size_t n = KeptLength(size, src, maxLen);
+    if (n > 0)
         std::memcpy(dst, src, n);
-    }
     dst[n] = '\0';
+}
+
+std::string FieldText(const char* src, std::size_t size) {
+    return std::string(src ? src : "", KeptLength(size, src, SIZE_MAX));
 }
 
 uint32_t ReadUInt32(const char* text) {

@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 
 namespace xmltext {
 
@@ -17,6 +18,10 @@ template <std::size_t N>
 void CopyField(char (&dst)[N], const char* src, std::size_t maxLen = SIZE_MAX) {
     CopyBounded(dst, N, src, maxLen);
 }
+
+// What a field of `size` bytes keeps of `src` (CopyBounded's cut), for looking up records by the
+// text they hold; a null `src` gives an empty text.
+std::string FieldText(const char* src, std::size_t size);
 
 // C strtoul(text, 0, 10) with a 32-bit unsigned long: leading blanks, an optional sign (a minus
 // negates modulo 2^32), digits up to the first other byte; 0 without digits; 4294967295 when

@@ -167,6 +167,37 @@ TEST(AlarmEnable, RecordsCopyAndReplace) {
     EXPECT_EQ(nullptr, doc.AddDevice(nullptr));
 }
 
+// Ids are cut to 31 bytes, so two long ids that agree in their first 31 bytes name one record:
+// adding, finding and reading a text that holds both give one device, and the print reads back
+// to the same text.
+TEST(AlarmDevices, IdsEqualOnceCutAreOneRecord) {
+    const std::string a = std::string(31, 'v') + "-first";
+    const std::string b = std::string(31, 'v') + "-second";
+    XMLAlarmEnableParser enable;
+    AlarmEnableDevice* e = enable.AddDevice(a.c_str());
+    EXPECT_EQ(e, enable.FindDevice(b.c_str()));
+    EXPECT_EQ(1, enable.GetDeviceCount());
+    e->GetChannel(1)->motion = 1;
+    EXPECT_EQ(0, enable.AddDevice(b.c_str())->GetChannel(1)->motion);  // a fresh record
+    EXPECT_EQ(1, enable.GetDeviceCount());
+    EXPECT_EQ(0, enable.RemoveDevice(a.c_str()));
+    EXPECT_EQ(0, enable.GetDeviceCount());
+
+    const std::string text = "<AlarmLink><AlarmDevice id=\"" + a +
+                             "\"><VideoLost resumeTask=\"1\" notice=\"0\" view=\"0\" />"
+                             "</AlarmDevice><AlarmDevice id=\"" +
+                             b + "\" /></AlarmLink>";
+    XMLAlarmLinkParser link;
+    ASSERT_EQ(0, link.Parse(text.c_str()));
+    EXPECT_EQ(1, link.GetDeviceCount());
+    ASSERT_NE(nullptr, link.FindDevice(a.c_str()));
+    EXPECT_EQ(nullptr, link.FindDevice(a.c_str())->FindType(kAlarmVideoLost));  // the later wins
+    const std::string printed = PrintDoc(link);
+    XMLAlarmLinkParser back;
+    ASSERT_EQ(0, back.Parse(printed.c_str()));
+    EXPECT_EQ(printed, PrintDoc(back));
+}
+
 // ---- global -----------------------------------------------------------------------------------
 
 const std::string kGlobalGolden =
