@@ -399,6 +399,11 @@ private:
     // Picture or record file of the window's channel: folder, escaped names, "_", time, suffix.
     QString channelFilePath(const QString& folder, const QString& channelId,
                             const QString& suffix) const;
+    // Ends the window's local recording (a failure is shown); the record is no longer
+    // recording either way. Nothing for a null record or one that does not record.
+    void stopWindowRecording(CPlayWndInfo* info);
+    // The recording windows among `windows` whose file has run for the record split interval.
+    QList<CPlayWndInfo*> recordingsDueForSplit(const QMap<HWND, CPlayWndInfo*>& windows) const;
 
     CClientDocuments& docs();
     void stopMonitorPlan();

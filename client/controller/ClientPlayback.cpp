@@ -421,25 +421,12 @@ bool CClient::openPlaybackRecordFile(CPlayWndInfo* info) {
 }
 
 void CClient::stopPlaybackRecord(HWND window) {
-    CPlayWndInfo* info = CPlayWndManager::instance()->getPlaybackWndInfo(window);
-    if (!info || !info->recording) {
-        return;
-    }
-    const int result = P_Client_StopLocalRecord(window);
-    if (result < 0) {
-        showError(result);
-    }
-    info->recording = 0;
+    stopWindowRecording(CPlayWndManager::instance()->getPlaybackWndInfo(window));
 }
 
 void CClient::onCheckPlaybackRecord() {
-    const qint64 splitSeconds = settings_.recordSize;
-    const QDateTime time = now();
-    const QList<CPlayWndInfo*> records = CPlayWndManager::instance()->playbackWindows().values();
-    for (CPlayWndInfo* info : records) {
-        if (!info->recording || info->recordStart.secsTo(time) < splitSeconds) {
-            continue;
-        }
+    for (CPlayWndInfo* info :
+         recordingsDueForSplit(CPlayWndManager::instance()->playbackWindows())) {
         P_Client_StopLocalRecord(info->window);
         // The next file keeps the playback's names, also while paused or stepping; when it
         // cannot be opened the window is no longer recording (the failure was reported).

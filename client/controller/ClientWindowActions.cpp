@@ -202,25 +202,35 @@ void CClient::onStartLocalRecord(HWND window) {
 }
 
 void CClient::onStopLocalRecord(HWND window) {
-    CPlayWndInfo* info = CPlayWndManager::instance()->getWndInfo(window);
+    stopWindowRecording(CPlayWndManager::instance()->getWndInfo(window));
+}
+
+void CClient::stopWindowRecording(CPlayWndInfo* info) {
     if (!info || !info->recording) {
         return;
     }
-    const int result = P_Client_StopLocalRecord(window);
+    const int result = P_Client_StopLocalRecord(info->window);
     if (result < 0) {
         showError(result);
     }
     info->recording = 0;
 }
 
-void CClient::onCheckRecode() {
+QList<CPlayWndInfo*> CClient::recordingsDueForSplit(
+    const QMap<HWND, CPlayWndInfo*>& windows) const {
     const qint64 splitSeconds = settings_.recordSize;
     const QDateTime time = now();
-    const QList<CPlayWndInfo*> records = CPlayWndManager::instance()->liveWindows().values();
-    for (CPlayWndInfo* info : records) {
-        if (!info->recording || info->recordStart.secsTo(time) < splitSeconds) {
-            continue;
+    QList<CPlayWndInfo*> due;
+    for (CPlayWndInfo* info : windows) {
+        if (info->recording && info->recordStart.secsTo(time) >= splitSeconds) {
+            due.append(info);
         }
+    }
+    return due;
+}
+
+void CClient::onCheckRecode() {
+    for (CPlayWndInfo* info : recordingsDueForSplit(CPlayWndManager::instance()->liveWindows())) {
         P_Client_StopLocalRecord(info->window);
         // A next file that cannot be started leaves the window not recording.
         info->recording = 0;
