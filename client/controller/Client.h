@@ -149,6 +149,9 @@ public:
     int loadRecordTimes(QString channelId, QDateTime begin, QDateTime end, int source,
                         int recordType, int windowIndex);
     void emitRecordTimes(int windowIndex);
+    // Emits playTimes for every record range the last record query read (the page listed, or
+    // the ranges loaded for a time axis), in the order read.
+    void emitPlayTimes(int windowIndex);
     void resetRecordQuery();
     void showQueryError(int code, QString channelName);
     bool addRecordRow(QString channelId, P_Client_RecordFileInfo* entry, int row);

@@ -87,6 +87,7 @@ QString CClient::searchChannelId(const QString& id) const {
 
 void CClient::resetRecordQuery() {
     search_->page.clear();
+    search_->queriedRanges.clear();
     search_->model.removeRows(0, search_->model.rowCount());
 }
 
@@ -99,6 +100,7 @@ int CClient::listRecordPage(int handle) {
         s.page.push_back(entry);
         addRecordRow(s.channelId, &s.page.back(), count);
         lastEnd = fromSdkTime(entry.end);
+        s.queriedRanges.append({fromSdkTime(entry.start), lastEnd});
         ++count;
     }
     s.nextBegin = recordsearch::nextPageBegin(count, s.source, lastEnd, s.searchEnd);
@@ -251,7 +253,9 @@ int CClient::loadRecordTimes(QString channelId, QDateTime begin, QDateTime end, 
         QDateTime lastEnd;
         while (P_Client_GetNextRecord(handle, &entry) != 0) {
             lastEnd = fromSdkTime(entry.end);
-            emit recordTimes(fromSdkTime(entry.start), lastEnd, windowIndex);
+            const QDateTime entryBegin = fromSdkTime(entry.start);
+            search_->queriedRanges.append({entryBegin, lastEnd});
+            emit recordTimes(entryBegin, lastEnd, windowIndex);
             ++found;
         }
         P_Client_CloseQueryRecord(handle);
@@ -269,6 +273,14 @@ int CClient::loadRecordTimes(QString channelId, QDateTime begin, QDateTime end, 
 void CClient::emitRecordTimes(int windowIndex) {
     for (const P_Client_RecordFileInfo& entry : search_->page) {
         emit recordTimes(fromSdkTime(entry.start), fromSdkTime(entry.end), windowIndex);
+    }
+}
+
+void CClient::emitPlayTimes(int windowIndex) {
+    // A copy: a receiver may start another query.
+    const QVector<QPair<QDateTime, QDateTime>> ranges = search_->queriedRanges;
+    for (const auto& range : ranges) {
+        emit playTimes(range.first, range.second, windowIndex);
     }
 }
 

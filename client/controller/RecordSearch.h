@@ -4,6 +4,7 @@
 #include <QStack>
 #include <QStandardItemModel>
 #include <QString>
+#include <QVector>
 
 #include <vector>
 
@@ -21,6 +22,9 @@ struct RecordSearchState {
     QDateTime pageBegin;  // begin of the page shown
     QDateTime nextBegin;  // null: no further page
     QStack<QDateTime> previousBegins;
+    // (begin, end) of every record the last query read: the page listed, or every pass of a
+    // time-axis loading.
+    QVector<QPair<QDateTime, QDateTime>> queriedRanges;
 };
 
 namespace recordsearch {

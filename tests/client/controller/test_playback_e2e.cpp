@@ -165,6 +165,32 @@ TEST_F(PlaybackE2e, SplitRecordingWhilePaused) {
     EXPECT_EQ(info->recording, 0);
 }
 
+// The ranges the last record query read go to the time axis as played ranges, on request.
+TEST_F(PlaybackE2e, PlayTimesRepeatTheLastQuerysRanges) {
+    CClient* client = loggedIn();
+    Window window(407);
+    playbackRecord(window, 1);
+    QSignalSpy times(client, &CClient::playTimes);
+    client->emitPlayTimes(3);
+    EXPECT_EQ(times.count(), 0) << "no query yet";
+    client->playbackByTime(window.handle, QStringLiteral("car-1-1"), 2, kDeviceSource, 0, at(kT0),
+                           at(kT0 + 10));
+    ASSERT_EQ(times.count(), 1);
+    times.clear();
+    client->emitPlayTimes(3);
+    const uint32_t bounds[][2] = {{kT0, kT0 + 4}, {kT0 + 4, kT0 + 6}, {kT0 + 6, kT0 + 10}};
+    ASSERT_EQ(times.count(), 3);
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_EQ(times.at(i).at(0).toDateTime(), at(bounds[i][0])) << i;
+        EXPECT_EQ(times.at(i).at(1).toDateTime(), at(bounds[i][1])) << i;
+        EXPECT_EQ(times.at(i).at(2).toInt(), 3) << i;
+    }
+    client->resetRecordQuery();
+    times.clear();
+    client->emitPlayTimes(3);
+    EXPECT_EQ(times.count(), 0);
+}
+
 TEST(PlaybackLogic, ZoomRectangles) {
     using playbacklogic::zoomRect;
     const QRect whole(QPoint(0, 0), QPoint(8192, 8192));
