@@ -124,6 +124,9 @@ void CClient::playbackByFile(HWND window, QString channelId, QList<TimeRange> ra
     if (isPictureType(recordType)) {
         TimeRange first = pictureRange(ranges.first());
         downloadRecord(channelId, &first, source, recordType, window, QString());
+        // The window shows these ranges' pictures from the first: an earlier list goes.
+        info->pbs.ranges.clear();
+        info->pbs.pictureIndex = 0;
         for (const TimeRange& range : ranges) {
             info->pbs.addRange(range);
             emit playTimes(range.first, range.second, info->index);

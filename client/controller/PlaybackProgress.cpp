@@ -20,9 +20,11 @@ PlaybackProgressNotices playbackProgressNotices(const PlaybackProgressSubject& s
         notices.row = subject.row;
         notices.percent = percent;
     }
-    if (percent >= 100) {
+    if (percent >= 100 || percent < 0) {
+        // A negative value is a broken download: it ends the item as failed, so that the
+        // queue moves on even when the SDK sends no result of its own.
         notices.ended = true;
-        notices.code = 0;
+        notices.code = percent < 0 ? percent : 0;
     }
     return notices;
 }

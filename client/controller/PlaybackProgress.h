@@ -28,9 +28,9 @@ struct PlaybackProgressNotices {
     int code = 0;
 };
 
-// A download's list item gets its progress (also a negative one), and 100 or more ends the
-// download; a playback's call ends what it played (code 0), and a negative value, a broken
-// playback, is passed on as the code so that it is never taken for the end of a range.
-// Without a record the call leads to nothing.
+// A download's list item gets its progress (also a negative one); 100 or more ends the
+// download, and a negative value ends it as failed with that code; a playback's call ends what it
+// played (code 0), and a negative value, a broken playback, is passed on as the code so that it is
+// never taken for the end of a range. Without a record the call leads to nothing.
 PlaybackProgressNotices playbackProgressNotices(const PlaybackProgressSubject& subject,
                                                 int percent);

@@ -1,7 +1,10 @@
 #pragma once
 // The live fixture with recordings: "a" (red 2 s, blue 2 s) from kT0, "b" (colour bars, 2 s)
 // right after it and "c" (red, blue) after that, in the device storage of car-1's first camera
-// (channel car-1-1), served by the media server; the controller's worker ticks every few ms.
+// (channel car-1-1), served by the media server; and an hour-long recording "long" of the second
+// camera (car-1-2) that the media server streams at the pace of live video without end, so that
+// its playback or download runs until it is stopped (its size keeps a download's own progress
+// at 0 %). The controller's worker ticks every few ms.
 
 #include <QSignalSpy>
 
@@ -14,6 +17,7 @@ protected:
     static constexpr uint32_t kT0 = 1700000000;
     static constexpr uint32_t kRecordingToken = 5151;
     static constexpr int kDeviceSource = 1;
+    static constexpr uint32_t kLongKb = 4000000;
 
     void SetUp() override {
         twoColour_ = media_test::ReadFile(media_test::TwoColourClipPath());
@@ -21,6 +25,13 @@ protected:
         addStream("/rec/a", media_test::TwoColourClipPath(), kT0);
         addStream("/rec/b", media_test::ClipPath(), kT0 + 4);
         addStream("/rec/c", media_test::TwoColourClipPath(), kT0 + 6);
+        SimMediaStream endless;
+        endless.kind = SimMediaStream::kLive;
+        endless.path = "/rec/long";
+        endless.clipPath = media_test::TwoColourClipPath();
+        endless.token = kRecordingToken;
+        endless.acceptTimeWindow = true;
+        ASSERT_TRUE(media_.AddStream(endless));
         qputenv("TMPDIR", temp_.path().toUtf8());
         LiveFixture::SetUp();
     }
@@ -41,6 +52,8 @@ protected:
             {"car-1$0", 2, kT0 + 4, kT0 + 6, "b.ps", kb(bars_), media_.Url("/rec/b")});
         config.recordings.push_back(
             {"car-1$0", 2, kT0 + 6, kT0 + 10, "c.ps", kb(twoColour_), media_.Url("/rec/c")});
+        config.recordings.push_back(
+            {"car-1$1", 2, kT0, kT0 + 3600, "long.ps", kLongKb, media_.Url("/rec/long")});
     }
 
     // Logged in with the worker ticking every kTickMs and the files going to the temporary
@@ -60,6 +73,22 @@ protected:
     }
 
     static QDateTime at(uint32_t seconds) { return QDateTime::fromSecsSinceEpoch(seconds); }
+    // The whole "long" recording.
+    static QPair<QDateTime, QDateTime> longSpan() { return {at(kT0), at(kT0 + 3600)}; }
+    static QString longChannel() { return QStringLiteral("car-1-2"); }
+    // The play id running on the channel (a playback or a download), 0 when none.
+    static int runningOn(const QString& channelId) {
+        CChannel* channel = findChannel(channelId);
+        return channel ? channel->playbackHandle : 0;
+    }
+    // Downloads the CMS has handed out.
+    size_t downloadsStarted() const {
+        size_t n = 0;
+        for (const SimCmsPlayback& p : platform_->Cms().Playbacks()) {
+            n += p.download ? 1 : 0;
+        }
+        return n;
+    }
 
     void addStream(const std::string& path, const std::string& clip, int64_t begin) {
         SimMediaStream stream;

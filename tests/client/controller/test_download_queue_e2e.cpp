@@ -3,6 +3,8 @@
 // playback window; and the queue's names and cell values by table.
 #include <QDir>
 
+#include <thread>
+
 #include "client/controller/DownloadQueue.h"
 #include "client/controller/RecordSearch.h"
 #include "client/foundation/PictureFile.h"
@@ -100,6 +102,138 @@ TEST_F(DownloadQueueE2e, PictureRecordIsFetchedForTheWindow) {
     EXPECT_EQ(QFileInfo(QFileInfo(file).path()).permissions() &
                   (QFile::ReadGroup | QFile::ReadOther | QFile::WriteGroup | QFile::WriteOther),
               QFile::Permissions());
+}
+
+// The SDK's own 0 % reports, then 35 and 100 through the same callback entry (from a thread
+// of its own, as the SDK calls it) for the running download: each shows in its progress cell
+// as it arrives, and the 100 ends the item and frees the queue.
+TEST_F(DownloadQueueE2e, ProgressCellsFollowTheCallbacks) {
+    CClient* client = loggedIn();
+    CClientPrivate* d = client->findChild<CClientPrivate*>();
+    ASSERT_NE(d, nullptr);
+    QList<QPair<int, int>> shown;  // (percent, its cell right after)
+    QObject::connect(d, &CClientPrivate::process, client, [&](int, int percent) {
+        shown.append({percent, cell(client, 0)});
+    });
+    QPair<QDateTime, QDateTime> span = longSpan();
+    client->downloadRecord(longChannel(), &span, kDeviceSource, 0, nullptr, QString());
+    ASSERT_TRUE(QtWaitUntil([&] { return !shown.isEmpty(); }));
+    EXPECT_EQ(shown.first(), qMakePair(0, downloadqueue::kStartedCell));
+    const int playId = runningOn(longChannel());
+    ASSERT_GT(playId, 0);
+    const auto report = [&](int percent) {
+        std::thread([=] { CClientPrivate::playbackCallBack(playId, percent, d); }).join();
+    };
+    report(35);
+    ASSERT_TRUE(QtWaitUntil([&] { return shown.contains(qMakePair(35, 35)); }));
+    report(100);
+    ASSERT_TRUE(QtWaitUntil([&] { return shown.last() == qMakePair(100, 100); }));
+    for (const auto& pair : shown) {
+        EXPECT_EQ(pair.second, downloadqueue::progressCell(pair.first)) << pair.first;
+    }
+    EXPECT_EQ(runningOn(longChannel()), 0) << "the download is no longer registered";
+    // The queue is free: the next download runs to its end.
+    QPair<QDateTime, QDateTime> next{at(kT0), at(kT0 + 2)};
+    client->downloadRecord(QStringLiteral("car-1-1"), &next, kDeviceSource, 0, nullptr, QString());
+    ASSERT_TRUE(QtWaitUntil([&] { return cell(client, 1) == 100; }));
+    EXPECT_EQ(cell(client, 0), 100) << "an ended row keeps its last value";
+}
+
+// Removing a waiting row only takes it out; removing the running one stops it in the SDK and
+// the next waiting one starts.
+TEST_F(DownloadQueueE2e, RemovingTheRunningDownloadStopsItAndTheNextStarts) {
+    CClient* client = loggedIn();
+    QStandardItemModel* model = client->downloadModel();
+    QPair<QDateTime, QDateTime> span = longSpan();
+    QPair<QDateTime, QDateTime> waiting{at(kT0 + 1), at(kT0 + 3)};
+    QPair<QDateTime, QDateTime> last{at(kT0), at(kT0 + 2)};
+    client->downloadRecord(longChannel(), &span, kDeviceSource, 0, nullptr, QString());
+    client->downloadRecord(QStringLiteral("car-1-1"), &waiting, kDeviceSource, 0, nullptr,
+                           QString());
+    client->downloadRecord(QStringLiteral("car-1-1"), &last, kDeviceSource, 0, nullptr, QString());
+    ASSERT_TRUE(QtWaitUntil([&] { return cell(client, 0) == downloadqueue::kStartedCell; }));
+    const int playId = runningOn(longChannel());
+    ASSERT_GT(playId, 0);
+
+    EXPECT_TRUE(client->removeDownloadItem(model->index(1, 0), 0));
+    ASSERT_EQ(model->rowCount(), 2);
+    EXPECT_EQ(model->index(1, 0).data(Qt::UserRole).toInt(), 3);
+    EXPECT_EQ(runningOn(longChannel()), playId) << "the running one runs on";
+    EXPECT_EQ(downloadsStarted(), 1u);
+
+    // The row after a removed one: the page passes how many rows went before it.
+    EXPECT_TRUE(client->removeDownloadItem(model->index(1, 0), 1));
+    ASSERT_EQ(model->rowCount(), 1);
+    EXPECT_EQ(model->index(0, 0).data(Qt::UserRole).toInt(), 3);
+    EXPECT_EQ(runningOn(longChannel()), 0);
+    ASSERT_TRUE(QtWaitUntil([&] { return cell(client, 0) == 100; }));
+    EXPECT_EQ(downloadsStarted(), 2u);
+    EXPECT_TRUE(media_test::ReadFile(fileOf(client, kT0, kT0 + 2).toStdString()) ==
+                served(0, 2000));
+    EXPECT_TRUE(QtWaitUntil([&] {
+        for (const SimRtspRequest& r : media_.Requests()) {
+            if (r.method == "TEARDOWN" && r.path.rfind("/rec/long", 0) == 0) {
+                return true;
+            }
+        }
+        return false;
+    })) << "the stop reaches the media server";
+}
+
+// A download whose stream breaks off mid-way ends as failed from its progress report alone,
+// and the queue moves on.
+TEST_F(DownloadQueueE2e, ABrokenDownloadEndsAsFailedAndTheNextStarts) {
+    CClient* client = loggedIn();
+    QPair<QDateTime, QDateTime> span = longSpan();
+    QPair<QDateTime, QDateTime> next{at(kT0), at(kT0 + 2)};
+    client->downloadRecord(longChannel(), &span, kDeviceSource, 0, nullptr, QString());
+    client->downloadRecord(QStringLiteral("car-1-1"), &next, kDeviceSource, 0, nullptr, QString());
+    ASSERT_TRUE(QtWaitUntil([&] { return cell(client, 0) == downloadqueue::kStartedCell; }));
+    media_.DropConnections();
+    ASSERT_TRUE(QtWaitUntil([&] { return cell(client, 1) == 100; }));
+    EXPECT_EQ(cell(client, 0), downloadqueue::kFailedCell);
+    EXPECT_FALSE(client->downloadModel()->index(0, 2).data(Qt::ToolTipRole).toString().isEmpty());
+    EXPECT_EQ(runningOn(longChannel()), 0);
+}
+
+// A channel in playback holds a waiting download until the playback stops; a playback asked
+// for while a download runs on the channel is refused with its notice.
+TEST_F(DownloadQueueE2e, PlaybackAndDownloadOfOneChannelWaitForEachOther) {
+    CClient* client = loggedIn();
+    Window window(412);
+    CPlayWndInfo* info = playbackRecord(window, 2);
+    QSignalSpy polled(client, &CClient::playProcess);
+    client->playbackByFile(window.handle, longChannel(), {{at(kT0), at(kT0 + 3600)}}, 0,
+                           kDeviceSource, 0);
+    ASSERT_NE(info->playHandle, 0);
+    QPair<QDateTime, QDateTime> span = longSpan();
+    client->downloadRecord(longChannel(), &span, kDeviceSource, 0, nullptr, QString());
+    // Every tick runs the queue before it polls the position.
+    ASSERT_TRUE(QtWaitUntil([&] { return polled.count() >= 3; }));
+    EXPECT_EQ(downloadsStarted(), 0u) << "the download waits for the playback";
+    EXPECT_EQ(cell(client, 0), 0);
+    client->closePlayback(window.handle, false);
+    ASSERT_TRUE(QtWaitUntil([&] { return downloadsStarted() == 1; }));
+    ASSERT_TRUE(QtWaitUntil([&] { return info->playHandle == 0 && runningOn(longChannel()) > 0; }));
+
+    QSignalSpy failed(client, &CClient::playBackFiled);
+    QSignalSpy times(client, &CClient::playTimes);
+    const size_t plays = platform_->Cms().Playbacks().size();
+    const int download = runningOn(longChannel());
+    boxes_.clear();
+    client->playbackByFile(window.handle, longChannel(), {{at(kT0), at(kT0 + 10)}}, 0,
+                           kDeviceSource, 0);
+    ASSERT_EQ(boxes_.size(), 1);
+    EXPECT_EQ(boxes_.at(0).title, ui("System.Prompt"));
+    EXPECT_EQ(boxes_.at(0).text, ui("Tip.Camera playback or download is under process"));
+    client->playbackByTime(window.handle, longChannel(), 2, kDeviceSource, 0, at(kT0),
+                           at(kT0 + 10));
+    EXPECT_EQ(boxes_.size(), 1) << "a playback by time is refused silently";
+    EXPECT_EQ(platform_->Cms().Playbacks().size(), plays);
+    EXPECT_EQ(info->playHandle, 0);
+    EXPECT_EQ(failed.count(), 0);
+    EXPECT_EQ(times.count(), 0);
+    EXPECT_EQ(runningOn(longChannel()), download) << "the download runs on";
 }
 
 TEST(DownloadQueueNames, DisplayNamesFileTimesTagsAndCells) {

@@ -4,6 +4,7 @@
 #include <QDir>
 
 #include "client/controller/PlaybackLogic.h"
+#include "client/foundation/PictureFile.h"
 #include "tests/client/controller/PlaybackFixture.h"
 
 namespace {
@@ -88,8 +89,8 @@ TEST_F(PlaybackE2e, CommandsPollSoundAndSnapshot) {
     Window window(404);
     CPlayWndInfo* info = playbackRecord(window, 7);
     QSignalSpy process(client, &CClient::playProcess);
-    client->playbackByFile(window.handle, QStringLiteral("car-1-1"), {{at(kT0), at(kT0 + 10)}}, 0,
-                           kDeviceSource, 0);
+    // A playback without end: it is still there to pause and step however slowly this runs.
+    client->playbackByFile(window.handle, longChannel(), {longSpan()}, 0, kDeviceSource, 0);
     ASSERT_NE(info->playHandle, 0);
     ASSERT_TRUE(QtWaitUntil([&] { return process.count() > 0; }));
     EXPECT_EQ(process.last().at(0).toInt(), 7);
@@ -105,9 +106,9 @@ TEST_F(PlaybackE2e, CommandsPollSoundAndSnapshot) {
 
     ASSERT_TRUE(window.More(1));
     client->capturePlayback(window.handle);
-    const QString picture =
-        client->localSettings()->picPath + QStringLiteral("/bus%587front%47left_") +
-        clockTime_.toString(QStringLiteral("yyyyMMddhhmmss")) + QStringLiteral("B.bmp");
+    const QString picture = client->localSettings()->picPath + QStringLiteral("/bus%587rear_") +
+                            clockTime_.toString(QStringLiteral("yyyyMMddhhmmss")) +
+                            QStringLiteral("B.bmp");
     EXPECT_TRUE(QtWaitUntil([&] { return QFileInfo(picture).size() > 0; }))
         << picture.toStdString();
     client->playbackControl(window.handle, 3);
@@ -138,11 +139,10 @@ TEST_F(PlaybackE2e, SplitRecordingWhilePaused) {
     Window window(405);
     CPlayWndInfo* info = playbackRecord(window, 3);
     client->setPlaybackRecordCheckInterval(kTickMs);
-    client->playbackByFile(window.handle, QStringLiteral("car-1-1"), {{at(kT0), at(kT0 + 10)}}, 0,
-                           kDeviceSource, 0);
+    client->playbackByFile(window.handle, longChannel(), {longSpan()}, 0, kDeviceSource, 0);
     ASSERT_NE(info->playHandle, 0);
     const auto named = [&](const QString& folder, const QString& suffix) {
-        return folder + QStringLiteral("/bus%587front%47left_") +
+        return folder + QStringLiteral("/bus%587rear_") +
                clockTime_.toString(QStringLiteral("yyyyMMddhhmmss")) + suffix;
     };
     // A recording can start once the playback's stream has opened its player (on a loaded
@@ -163,6 +163,39 @@ TEST_F(PlaybackE2e, SplitRecordingWhilePaused) {
     EXPECT_TRUE(QFileInfo::exists(second)) << second.toStdString();
     client->stopPlaybackRecord(window.handle);
     EXPECT_EQ(info->recording, 0);
+}
+
+// A picture record type plays nothing: the first range's picture, 4 s before to 4 s after its
+// end, is fetched for the window, the window keeps the ranges of this call, and the picture
+// follows. The span from kT0+4 reaches back into "b", which a 2 s margin would not.
+TEST_F(PlaybackE2e, PictureRecordTypeFetchesThePictureInstead) {
+    const QList<QPair<QDateTime, QDateTime>> ranges{{at(kT0 + 6), at(kT0 + 8)},
+                                                    {at(kT0 + 8), at(kT0 + 9)}};
+    CClient* client = loggedIn();
+    Window window(406);
+    CPlayWndInfo* info = playbackRecord(window, 6);
+    QSignalSpy times(client, &CClient::playTimes);
+    QSignalSpy pictures(client, &CClient::playPicture);
+    client->playbackByFile(window.handle, QStringLiteral("car-1-1"), {{at(kT0), at(kT0 + 1)}}, 0,
+                           kDeviceSource, 7);
+    ASSERT_TRUE(QtWaitUntil([&] { return pictures.count() == 1; }));
+    client->playbackByFile(window.handle, QStringLiteral("car-1-1"), ranges, 0, kDeviceSource, 7);
+    ASSERT_TRUE(QtWaitUntil([&] { return pictures.count() == 2; }));
+    EXPECT_EQ(pictures.at(1).at(0).value<HWND>(), window.handle);
+    EXPECT_EQ(info->playHandle, 0) << "no playback";
+    EXPECT_EQ(info->pbs.ranges, ranges) << "the ranges of the last call only";
+    EXPECT_EQ(info->pbs.pictureIndex, 0);
+    EXPECT_EQ(info->pbs.recordType, 7);
+    EXPECT_EQ(info->channelId, QStringLiteral("car-1-1"));
+    ASSERT_EQ(times.count(), 3);
+    EXPECT_EQ(times.at(2).at(0).toDateTime(), at(kT0 + 8));
+    EXPECT_EQ(times.at(2).at(2).toInt(), 6);
+    const std::vector<SimCmsPlayback> plays = platform_->Cms().Playbacks();
+    ASSERT_EQ(plays.size(), 2u);
+    EXPECT_TRUE(plays[1].download);
+    EXPECT_FALSE(plays[1].byTime);
+    EXPECT_EQ(plays[1].fileName, "b.ps");
+    EXPECT_GT(QFileInfo(pictureRecordFile()).size(), 0);
 }
 
 // The ranges the last record query read go to the time axis as played ranges, on request.

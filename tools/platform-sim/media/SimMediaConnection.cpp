@@ -134,7 +134,9 @@ void CSimMediaServer::OnSetup(Connection& c, const SimRtspRequest& seen, const H
     if (found == nullptr && SplitTimeWindow(seen.path, &base, &windowBegin, &windowEnd)) {
         found = FindStream(base);
         windowed = found != nullptr && found->served.kind == SimMediaStream::kRecording;
-        if (!windowed) {
+        const bool endless = found != nullptr && found->served.kind == SimMediaStream::kLive &&
+                             found->served.acceptTimeWindow;
+        if (!windowed && !endless) {
             found.reset();
         }
     }

@@ -56,6 +56,10 @@ struct SimMediaStream {
     int64_t recordBegin = 0;
     // Bytes placed before the payload of every frame (a player family's stream header).
     std::string framePrefix;
+    // A live stream that also answers for a recording's time window ("<path>@<begin>-<end>"),
+    // which it ignores: a recording without end, for playbacks and downloads that run until
+    // they are stopped.
+    bool acceptTimeWindow = false;
 };
 
 // One request as received.
