@@ -186,7 +186,8 @@ TEST_F(SimMediaServerTest, RecordingGoesOutByteForByteFromItsRange) {
 }
 
 // A recording named with a time window serves that part only; a later clock range replaces it;
-// a window on a live stream or an unknown stream is not found.
+// a window on a live stream or an unknown stream is not found, unless the live stream takes
+// windows.
 TEST_F(SimMediaServerTest, TimeWindowInThePathServesThatPart) {
     const CSimMediaClip loaded(clip);
     const std::string windowed =
@@ -203,6 +204,16 @@ TEST_F(SimMediaServerTest, TimeWindowInThePathServesThatPart) {
         peer.Send(Request("SETUP " + Url(path), "CSeq: 3\r\nTransport: RTP_OVER_RTSP;unicast\r\n"));
         EXPECT_EQ(peer.NextMessage().substr(0, 12), "RTSP/1.0 404") << path;
     }
+    // A live stream that stands for a recording without end takes any window.
+    SimMediaStream endless;
+    endless.path = "/live/2";
+    endless.clipPath = ClipPath();
+    endless.token = kToken;
+    endless.acceptTimeWindow = true;
+    ASSERT_TRUE(server->AddStream(endless));
+    peer.Send(
+        Request("SETUP " + Url("/live/2@1-2"), "CSeq: 4\r\nTransport: RTP_OVER_RTSP;unicast\r\n"));
+    EXPECT_EQ(peer.NextMessage().substr(0, 15), "RTSP/1.0 200 OK");
 }
 
 TEST_F(SimMediaServerTest, PausedRecordingResumesWhereItStopped) {
