@@ -213,7 +213,10 @@ int CClient::queryPrevPage() {
 
 int CClient::checkRecordByTime(QModelIndex channel, QDateTime begin, QDateTime end, int source,
                                int recordType) {
+    // The table is emptied: the search shown before has no pages left.
     resetRecordQuery();
+    search_->nextBegin = QDateTime();
+    search_->previousBegins.clear();
     if (!channel.isValid()) {
         showModelError();
         return -1;

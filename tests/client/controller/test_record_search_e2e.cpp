@@ -130,6 +130,26 @@ TEST_F(RecordSearchE2e, ListsPagesForwardAndBackToTheFirst) {
     EXPECT_TRUE(boxes_.isEmpty());
 }
 
+// A check before a download empties the result table and ends the paging of the search shown
+// before: the next page would otherwise list the checked channel from the old search's page.
+TEST_F(RecordSearchE2e, ACheckEndsThePagingOfTheSearchBefore) {
+    addRecords(130);
+    CClient* client = loggedIn();
+    const QModelIndex car = treeIndex(client, QStringLiteral("car-1-1"));
+    const QModelIndex van = treeIndex(client, QStringLiteral("van-1-1"));
+    ASSERT_TRUE(van.isValid());
+    const QDateTime end = at(kT0 + 200 * kMinute);
+    ASSERT_EQ(client->queryRecordByFile({car}, at(kT0), end, kDeviceSource, 0), 63);
+    ASSERT_EQ(client->queryNextPage(), 64);
+    EXPECT_EQ(client->checkRecordByTime(van, at(kT0), end, kDeviceSource, 0), -1);
+    EXPECT_EQ(client->resultModel()->rowCount(), 0);
+    const size_t sent = queries();
+    EXPECT_EQ(client->queryNextPage(), -1);
+    EXPECT_EQ(client->queryPrevPage(), 0);
+    EXPECT_EQ(queries(), sent);
+    EXPECT_EQ(client->resultModel()->rowCount(), 0);
+}
+
 TEST_F(RecordSearchE2e, PagesEndByTheirSizeAndTheSearchEnd) {
     addRecords(64);
     CClient* client = loggedIn();
