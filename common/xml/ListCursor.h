@@ -59,4 +59,46 @@ std::size_t EraseFirst(std::vector<std::unique_ptr<T>>& items, std::size_t* next
     return kEnd;
 }
 
+// An owning list with its First/Next cursor: the member list of a document record.
+template <class T>
+class CursorList {
+public:
+    using Items = std::vector<std::unique_ptr<T>>;
+
+    T* First() { return FirstOf(items_, &next_); }
+    T* Next() { return NextOf(items_, &next_); }
+    void Clear() {
+        items_.clear();
+        next_ = kEnd;
+    }
+    // Takes `item`: 0, or -1 for null.
+    int Append(T* item) { return AppendOwned(items_, item); }
+    T* Append(std::unique_ptr<T> item) {
+        items_.push_back(std::move(item));
+        return items_.back().get();
+    }
+    // The first member that `match` accepts, or null.
+    template <class Match>
+    T* FindFirst(Match match) const {
+        for (const auto& item : items_) {
+            if (match(*item))
+                return item.get();
+        }
+        return nullptr;
+    }
+    // Destroys the first member that `match` accepts; its index, or kEnd when none did.
+    template <class Match>
+    std::size_t EraseFirst(Match match) {
+        return listcursor::EraseFirst(items_, &next_, match);
+    }
+    std::size_t Size() const { return items_.size(); }
+    bool Empty() const { return items_.empty(); }
+    T* At(std::size_t i) const { return items_[i].get(); }
+    const Items& items() const { return items_; }
+
+private:
+    Items items_;
+    std::size_t next_ = kEnd;
+};
+
 }  // namespace listcursor

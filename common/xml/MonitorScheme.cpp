@@ -12,11 +12,7 @@
 
 namespace {
 
-using listcursor::AppendOwned;
-using listcursor::EraseFirst;
-using listcursor::FirstOf;
 using listcursor::kEnd;
-using listcursor::NextOf;
 
 constexpr int kNoRoot = -201;
 constexpr int kBadAttribute = -202;
@@ -49,17 +45,16 @@ MonitorChannel* MonitorWindow::AddChannel(const char* id, int subStream, int tim
     channel->subStream = subStream;
     channel->timeSpan = timeSpan;
     channel->presetPos = presetPos;
-    channels_.push_back(std::move(channel));
-    return channels_.back().get();
+    return channels_.Append(std::move(channel));
 }
 
 int MonitorWindow::AddChannelObject(MonitorChannel* channel) {
-    return AppendOwned(channels_, channel);
+    return channels_.Append(channel);
 }
 
 int MonitorWindow::RemoveChannel(const char* id) {
     const std::size_t i =
-        EraseFirst(channels_, &next_, [id](const MonitorChannel& c) { return SameName(c.id, id); });
+        channels_.EraseFirst([id](const MonitorChannel& c) { return SameName(c.id, id); });
     if (i == kEnd)
         return -1;
     // A tour standing on the removed entry goes on from the one that took its place.
@@ -69,33 +64,24 @@ int MonitorWindow::RemoveChannel(const char* id) {
 }
 
 void MonitorWindow::ClearChannels() {
-    channels_.clear();
-    next_ = kEnd;
+    channels_.Clear();
     tour_ = kEnd;
 }
 
-MonitorChannel* MonitorWindow::GetFirstChannel() {
-    return FirstOf(channels_, &next_);
-}
-
-MonitorChannel* MonitorWindow::GetNextChannel() {
-    return NextOf(channels_, &next_);
-}
-
 MonitorChannel* MonitorWindow::GetNextTourChannel(const char* current) {
-    if (channels_.empty())
+    if (channels_.Empty())
         return nullptr;
-    if (current && *current && tour_ != kEnd && tour_ < channels_.size()) {
-        if (++tour_ < channels_.size())
-            return channels_[tour_].get();
+    if (current && *current && tour_ != kEnd && tour_ < channels_.Size()) {
+        if (++tour_ < channels_.Size())
+            return channels_.At(tour_);
     }
     tour_ = 0;
-    return channels_.front().get();
+    return channels_.At(0);
 }
 
 MonitorWindow* MonitorWindow::Clone() const {
     auto* copy = new MonitorWindow(number_);
-    for (const auto& c : channels_) copy->channels_.emplace_back(c->Clone());
+    for (const auto& c : channels_.items()) copy->channels_.Append(c->Clone());
     return copy;
 }
 
@@ -192,43 +178,33 @@ void MonitorProject::SetName(const char* name) {
 }
 
 MonitorProjectItem* MonitorProject::AddItem(int taskId, int beginTime, int endTime) {
-    items_.push_back(
+    return items_.Append(
         std::make_unique<MonitorProjectItem>(MonitorProjectItem{taskId, beginTime, endTime}));
-    return items_.back().get();
 }
 
+namespace {
+
+// Matches the project item of a task that begins at a minute.
+auto ItemAt(int taskId, int beginTime) {
+    return [=](const MonitorProjectItem& item) {
+        return item.taskId == taskId && item.beginTime == beginTime;
+    };
+}
+
+}  // namespace
+
 MonitorProjectItem* MonitorProject::FindItem(int taskId, int beginTime) const {
-    for (const auto& item : items_) {
-        if (item->taskId == taskId && item->beginTime == beginTime)
-            return item.get();
-    }
-    return nullptr;
+    return items_.FindFirst(ItemAt(taskId, beginTime));
 }
 
 int MonitorProject::RemoveItem(int taskId, int beginTime) {
-    auto same = [=](const MonitorProjectItem& item) {
-        return item.taskId == taskId && item.beginTime == beginTime;
-    };
-    return EraseFirst(items_, &next_, same) == kEnd ? -1 : 0;
+    return items_.EraseFirst(ItemAt(taskId, beginTime)) == kEnd ? -1 : 0;
 }
 
 void MonitorProject::RemoveItemsOfTask(int taskId) {
     auto ofTask = [=](const MonitorProjectItem& item) { return item.taskId == taskId; };
-    while (EraseFirst(items_, &next_, ofTask) != kEnd) {
+    while (items_.EraseFirst(ofTask) != kEnd) {
     }
-}
-
-void MonitorProject::ClearItems() {
-    items_.clear();
-    next_ = kEnd;
-}
-
-MonitorProjectItem* MonitorProject::GetFirstItem() {
-    return FirstOf(items_, &next_);
-}
-
-MonitorProjectItem* MonitorProject::GetNextItem() {
-    return NextOf(items_, &next_);
 }
 
 int MonitorProject::CopyFrom(const MonitorProject* source) {
@@ -237,7 +213,7 @@ int MonitorProject::CopyFrom(const MonitorProject* source) {
     if (source == this)
         return 0;
     std::memcpy(name_, source->name_, sizeof name_);
-    for (const auto& item : source->items_) items_.emplace_back(item->Clone());
+    for (const auto& item : source->items_.items()) items_.Append(item->Clone());
     return 0;
 }
 
@@ -253,77 +229,60 @@ MonitorProject* MonitorProject::Clone() const {
 XMLMonitorSchemeParser::XMLMonitorSchemeParser() = default;
 XMLMonitorSchemeParser::~XMLMonitorSchemeParser() = default;
 
+namespace {
+
+// Matches a project or a task by its name.
+auto Named(const char* name) {
+    return [name](const auto& member) { return SameName(member.GetName(), name); };
+}
+
+auto WithId(int id) {
+    return [id](const MonitorTask& t) { return t.getId() == id; };
+}
+
+}  // namespace
+
 MonitorProject* XMLMonitorSchemeParser::FindProject(const char* name) const {
-    for (const auto& p : projects_) {
-        if (SameName(p->GetName(), name))
-            return p.get();
-    }
-    return nullptr;
+    return projects_.FindFirst(Named(name));
 }
 
 MonitorProject* XMLMonitorSchemeParser::AddProject(const char* name) {
     if (!name)
         return nullptr;
-    projects_.push_back(std::make_unique<MonitorProject>(name));
-    return projects_.back().get();
+    return projects_.Append(std::make_unique<MonitorProject>(name));
 }
 
 int XMLMonitorSchemeParser::AddProjectObject(MonitorProject* project) {
-    return AppendOwned(projects_, project);
+    return projects_.Append(project);
 }
 
 int XMLMonitorSchemeParser::RemoveProject(const char* name) {
-    auto named = [name](const MonitorProject& p) { return SameName(p.GetName(), name); };
-    return EraseFirst(projects_, &nextProject_, named) == kEnd ? -1 : 0;
-}
-
-void XMLMonitorSchemeParser::ClearProjects() {
-    projects_.clear();
-    nextProject_ = kEnd;
-}
-
-MonitorProject* XMLMonitorSchemeParser::GetFirstProject() {
-    return FirstOf(projects_, &nextProject_);
-}
-
-MonitorProject* XMLMonitorSchemeParser::GetNextProject() {
-    return NextOf(projects_, &nextProject_);
+    return projects_.EraseFirst(Named(name)) == kEnd ? -1 : 0;
 }
 
 MonitorTask* XMLMonitorSchemeParser::FindTaskByName(const char* name) const {
-    for (const auto& t : tasks_) {
-        if (SameName(t->GetName(), name))
-            return t.get();
-    }
-    return nullptr;
+    return tasks_.FindFirst(Named(name));
 }
 
 MonitorTask* XMLMonitorSchemeParser::FindTask(int id) const {
-    for (const auto& t : tasks_) {
-        if (t->getId() == id)
-            return t.get();
-    }
-    return nullptr;
+    return tasks_.FindFirst(WithId(id));
 }
 
 MonitorTask* XMLMonitorSchemeParser::CreateTask(const char* name, int windows) {
     if (!name)
         return nullptr;
-    tasks_.push_back(std::make_unique<MonitorTask>(NextTaskId(), name, windows));
-    return tasks_.back().get();
+    return tasks_.Append(std::make_unique<MonitorTask>(NextTaskId(), name, windows));
 }
 
 int XMLMonitorSchemeParser::AddTask(MonitorTask* task) {
     if (!task)
         return -1;
     task->setId(NextTaskId());
-    tasks_.emplace_back(task);
-    return 0;
+    return tasks_.Append(task);
 }
 
 int XMLMonitorSchemeParser::RemoveTask(int id) {
-    if (EraseFirst(tasks_, &nextTask_, [id](const MonitorTask& t) { return t.getId() == id; }) ==
-        kEnd)
+    if (tasks_.EraseFirst(WithId(id)) == kEnd)
         return -1;
     RemoveTaskFromProjects(id);
     return 0;
@@ -337,21 +296,12 @@ int XMLMonitorSchemeParser::RemoveTaskByName(const char* name) {
 }
 
 void XMLMonitorSchemeParser::RemoveTaskFromProjects(int id) {
-    for (auto& p : projects_) p->RemoveItemsOfTask(id);
+    for (const auto& p : projects_.items()) p->RemoveItemsOfTask(id);
 }
 
 void XMLMonitorSchemeParser::ClearTasks() {
-    tasks_.clear();
-    nextTask_ = kEnd;
+    tasks_.Clear();
     idCreator_ = 0;
-}
-
-MonitorTask* XMLMonitorSchemeParser::GetFirstTask() {
-    return FirstOf(tasks_, &nextTask_);
-}
-
-MonitorTask* XMLMonitorSchemeParser::GetNextTask() {
-    return NextOf(tasks_, &nextTask_);
 }
 
 int XMLMonitorSchemeParser::NextTaskId() {
@@ -370,70 +320,51 @@ void XMLMonitorSchemeParser::EmptyForRead() {
     ClearProjects();
 }
 
-int XMLMonitorSchemeParser::LoadFile(const char* path) {
-    if (!path) {
-        SetError("Invalid Param");
-        return xmldoc::kBadInput;
-    }
-    EmptyForRead();
-    // The base's loader reads the file as TinyXML does; its hooks hand the tree to FromXml.
-    struct Reader {
+xmldoc::Hooks XMLMonitorSchemeParser::Hooks() {
+    struct Access {
         static int Read(void* self, TiXmlNode* d) {
             return static_cast<XMLMonitorSchemeParser*>(self)->FromXml(d);
         }
+        // The writer keeps the text of its refusal, so it is called on the document itself.
+        static int Write(const void* self, TiXmlNode* d) {
+            return static_cast<XMLMonitorSchemeParser*>(const_cast<void*>(self))->ToXml(d);
+        }
     };
-    const xmldoc::Hooks hooks{this, &Reader::Read, nullptr, nullptr};
-    const int rc = xmldoc::LoadFile(hooks, path);
-    if (rc == xmldoc::kFileOrPrintFailed)
-        SetError("Load File Failed");
+    return {this, &Access::Read, &Access::Write, nullptr};
+}
+
+int XMLMonitorSchemeParser::Outcome(int rc, const char* failure) {
+    if (rc == xmldoc::kBadInput)
+        SetError("Invalid Param");
+    else if (rc == xmldoc::kFileOrPrintFailed)
+        SetError(failure);
     return rc;
 }
 
+int XMLMonitorSchemeParser::LoadFile(const char* path) {
+    if (!path)
+        return Outcome(xmldoc::kBadInput, nullptr);
+    EmptyForRead();
+    return Outcome(xmldoc::LoadFile(Hooks(), path), "Load File Failed");
+}
+
 int XMLMonitorSchemeParser::SaveFile(const char* path) {
-    if (!path) {
-        SetError("Invalid Param");
-        return xmldoc::kBadInput;
-    }
-    TiXmlDocument doc;
-    const int rc = ToXml(&doc);
-    if (rc < 0)
-        return rc;
-    if (!doc.SaveFile(path)) {
-        SetError("Save File Failed");
-        return xmldoc::kFileOrPrintFailed;
-    }
-    return 0;
+    return Outcome(xmldoc::SaveFile(Hooks(), path), "Save File Failed");
 }
 
 int XMLMonitorSchemeParser::Parse(const char* text) {
-    if (!text) {
-        SetError("Invalid Param");
-        return xmldoc::kBadInput;
-    }
+    if (!text)
+        return Outcome(xmldoc::kBadInput, nullptr);
     EmptyForRead();
     TiXmlDocument doc;
-    if (!xmldoc::ParseXmlText(doc, text)) {
-        SetError("Document Parse Data Failed, Maybe Invalid XML Format");
-        return xmldoc::kFileOrPrintFailed;
-    }
+    if (!xmldoc::ParseXmlText(doc, text))
+        return Outcome(xmldoc::kFileOrPrintFailed,
+                       "Document Parse Data Failed, Maybe Invalid XML Format");
     return FromXml(&doc);
 }
 
 int XMLMonitorSchemeParser::Print(char* out, int size, int* length) {
-    if (!out) {
-        SetError("Invalid Param");
-        return xmldoc::kBadInput;
-    }
-    TiXmlDocument doc;
-    const int rc = ToXml(&doc);
-    if (rc < 0)
-        return rc;
-    int counter = 0;
-    if (!PrintXmlToBuffer(doc, out, size, length ? length : &counter)) {
-        SetError("Document to String Failed");
-        return xmldoc::kFileOrPrintFailed;
-    }
-    return 0;
+    return Outcome(xmldoc::Print(Hooks(), out, size, length), "Document to String Failed");
 }
 
 // ---- XMLMonitorSchemeParser: reader and writer ------------------------------------------------
@@ -493,79 +424,88 @@ void ReadChannelExtras(const TiXmlElement& e, MonitorChannel* channel) {
 
 }  // namespace
 
+namespace {
+
+// Calls `read` for each child element of `parent` named `name`, in document order; the first
+// non-zero result ends the walk and is returned.
+template <class Read>
+int EachChild(const TiXmlElement& parent, const char* name, Read read) {
+    for (const TiXmlElement* e = parent.FirstChildElement(name); e;
+         e = e->NextSiblingElement(name)) {
+        if (const int rc = read(*e))
+            return rc;
+    }
+    return 0;
+}
+
+}  // namespace
+
+int XMLMonitorSchemeParser::Require(const TiXmlElement& e, std::initializer_list<const char*> names,
+                                    const char** values) {
+    for (const char* name : names) {
+        if (!(*values++ = e.Attribute(name)))
+            return Missing(name);
+    }
+    return 0;
+}
+
 int XMLMonitorSchemeParser::ReadTasks(const TiXmlElement* tasks) {
     if (!tasks)
         return 0;
-    const char* idCreator = tasks->Attribute("idCreator");
-    if (!idCreator)
-        return Missing("idCreator");
+    const char* idCreator = nullptr;
+    if (const int rc = Require(*tasks, {"idCreator"}, &idCreator))
+        return rc;
     idCreator_ = ReadWrittenUnsigned(idCreator);
-    for (const TiXmlElement* t = tasks->FirstChildElement("Task"); t;
-         t = t->NextSiblingElement("Task")) {
-        const char* id = t->Attribute("id");
-        if (!id)
-            return Missing("id");
-        const char* windows = t->Attribute("windows");
-        if (!windows)
-            return Missing("windows");
-        const char* name = t->Attribute("name");
-        if (!name)
-            return Missing("name");
-        const int count = xmltext::ReadInt32(windows);
-        tasks_.push_back(std::make_unique<MonitorTask>(ReadWrittenUnsigned(id), name, count));
-        MonitorTask* task = tasks_.back().get();
+    return EachChild(*tasks, "Task", [this](const TiXmlElement& t) {
+        const char* v[3];  // id, windows, name
+        if (const int rc = Require(t, {"id", "windows", "name"}, v))
+            return rc;
+        const int count = xmltext::ReadInt32(v[1]);
+        MonitorTask* task =
+            tasks_.Append(std::make_unique<MonitorTask>(ReadWrittenUnsigned(v[0]), v[2], count));
         task->InitWindows(count);
-        for (const TiXmlElement* w = t->FirstChildElement("Window"); w;
-             w = w->NextSiblingElement("Window")) {
-            const char* number = w->Attribute("wndNO");
-            if (!number)
-                return Missing("wndNO");
-            MonitorWindow* window = task->GetWindow(xmltext::ReadInt32(number) - 1);
-            if (!window)
-                continue;
-            for (const TiXmlElement* c = w->FirstChildElement("Channel"); c;
-                 c = c->NextSiblingElement("Channel")) {
-                static const char* const kNames[] = {"id", "subStream", "timeSpan", "presetPos"};
-                const char* v[4];
-                for (int i = 0; i < 4; ++i) {
-                    v[i] = c->Attribute(kNames[i]);
-                    if (!v[i])
-                        return Missing(kNames[i]);
-                }
-                MonitorChannel* channel =
-                    window->AddChannel(v[0], xmltext::ReadInt32(v[1]), ReadWrittenUnsigned(v[2]),
-                                       xmltext::ReadInt32(v[3]));
-                ReadChannelExtras(*c, channel);
-            }
-        }
-    }
-    return 0;
+        return EachChild(t, "Window",
+                         [this, task](const TiXmlElement& w) { return ReadWindow(w, task); });
+    });
+}
+
+int XMLMonitorSchemeParser::ReadWindow(const TiXmlElement& w, MonitorTask* task) {
+    const char* number = nullptr;
+    if (const int rc = Require(w, {"wndNO"}, &number))
+        return rc;
+    MonitorWindow* window = task->GetWindow(xmltext::ReadInt32(number) - 1);
+    if (!window)
+        return 0;  // a slot outside the task: skipped with its channels
+    return EachChild(w, "Channel", [this, window](const TiXmlElement& c) {
+        const char* v[4];  // id, subStream, timeSpan, presetPos
+        if (const int rc = Require(c, {"id", "subStream", "timeSpan", "presetPos"}, v))
+            return rc;
+        ReadChannelExtras(
+            c, window->AddChannel(v[0], xmltext::ReadInt32(v[1]), ReadWrittenUnsigned(v[2]),
+                                  xmltext::ReadInt32(v[3])));
+        return 0;
+    });
 }
 
 int XMLMonitorSchemeParser::ReadProjects(const TiXmlElement* projects) {
     if (!projects)
         return 0;
-    for (const TiXmlElement* p = projects->FirstChildElement("Project"); p;
-         p = p->NextSiblingElement("Project")) {
-        const char* name = p->Attribute("name");
-        if (!name)
-            return Missing("name");
+    return EachChild(*projects, "Project", [this](const TiXmlElement& p) {
+        const char* name = nullptr;
+        if (const int rc = Require(p, {"name"}, &name))
+            return rc;
         MonitorProject* project = AddProject(name);
-        for (const TiXmlElement* i = p->FirstChildElement("ITask"); i;
-             i = i->NextSiblingElement("ITask")) {
-            const char* id = i->Attribute("id");
-            if (!id)
-                return Missing("id");
-            const char* begin = i->Attribute("beginTime");
-            if (!begin)
-                return Missing("beginTime");
+        return EachChild(p, "ITask", [this, project](const TiXmlElement& i) {
+            const char* v[2];  // id, beginTime
+            if (const int rc = Require(i, {"id", "beginTime"}, v))
+                return rc;
             // The end time is kept when present, so that a save does not erase it.
-            const char* end = i->Attribute("endTime");
-            project->AddItem(ReadWrittenUnsigned(id), ReadWrittenUnsigned(begin),
+            const char* end = i.Attribute("endTime");
+            project->AddItem(ReadWrittenUnsigned(v[0]), ReadWrittenUnsigned(v[1]),
                              end ? ReadWrittenUnsigned(end) : 0);
-        }
-    }
-    return 0;
+            return 0;
+        });
+    });
 }
 
 namespace {
@@ -610,7 +550,7 @@ int XMLMonitorSchemeParser::ToXml(TiXmlNode* document) {
         SetError("Invalid Param");
         return xmldoc::kBadInput;
     }
-    for (const auto& task : tasks_) {
+    for (const auto& task : tasks_.items()) {
         if (task->GetWindowCount() < 0) {
             char text[kErrorSize];
             std::snprintf(text, sizeof text, "Invalid Attribute=[windows] of Task %s",
@@ -624,11 +564,11 @@ int XMLMonitorSchemeParser::ToXml(TiXmlNode* document) {
     document->LinkEndChild(root);
     if (osd_.enable != 0)
         root->LinkEndChild(OsdElement(osd_));
-    if (!tasks_.empty()) {
+    if (!tasks_.Empty()) {
         auto* list = new TiXmlElement("Tasks");
         list->SetAttribute("idCreator", Unsigned(idCreator_).c_str());
         root->LinkEndChild(list);
-        for (const auto& task : tasks_) {
+        for (const auto& task : tasks_.items()) {
             auto* t = new TiXmlElement("Task");
             t->SetAttribute("id", Unsigned(task->getId()).c_str());
             t->SetAttribute("name", task->GetName());
@@ -649,10 +589,10 @@ int XMLMonitorSchemeParser::ToXml(TiXmlNode* document) {
             }
         }
     }
-    if (!projects_.empty()) {
+    if (!projects_.Empty()) {
         auto* list = new TiXmlElement("Projects");
         root->LinkEndChild(list);
-        for (const auto& project : projects_) {
+        for (const auto& project : projects_.items()) {
             auto* p = new TiXmlElement("Project");
             p->SetAttribute("name", project->GetName());
             list->LinkEndChild(p);

@@ -21,9 +21,14 @@
 // Not thread-safe: one thread at a time.
 
 #include <cstdint>
+#include <initializer_list>
 #include <memory>
 #include <vector>
 
+#include "common/xml/ListCursor.h"
+#include "common/xml/XmlDocument.h"
+
+class TiXmlElement;
 class TiXmlNode;
 
 struct OsdTextConfig {
@@ -63,26 +68,24 @@ public:
     MonitorWindow& operator=(const MonitorWindow&) = delete;
 
     int getNumber() const { return number_; }
-    int GetChannelCount() const { return static_cast<int>(channels_.size()); }
+    int GetChannelCount() const { return static_cast<int>(channels_.Size()); }
     // Appends a new entry (id cut to 31 bytes) with the other fields at their defaults.
     MonitorChannel* AddChannel(const char* id, int subStream, int timeSpan, int presetPos);
     int AddChannelObject(MonitorChannel* channel);  // takes it; -1 for null
     // Deletes the first entry with that id; -1 when there is none.
     int RemoveChannel(const char* id);
     void ClearChannels();
-    MonitorChannel* GetFirstChannel();
-    MonitorChannel* GetNextChannel();
+    MonitorChannel* GetFirstChannel() { return channels_.First(); }
+    MonitorChannel* GetNextChannel() { return channels_.Next(); }
     // The tour step: null for an empty window; with a non-empty `current` and the tour cursor on
     // an entry, the entry after it; otherwise (or past the last) the first entry.
     MonitorChannel* GetNextTourChannel(const char* current);
     MonitorWindow* Clone() const;
 
 private:
-    static constexpr std::size_t kEnd = static_cast<std::size_t>(-1);
     int number_;
-    std::vector<std::unique_ptr<MonitorChannel>> channels_;
-    std::size_t next_ = kEnd;  // the entry GetNextChannel returns
-    std::size_t tour_ = kEnd;  // the entry the tour stands on
+    listcursor::CursorList<MonitorChannel> channels_;
+    std::size_t tour_ = listcursor::kEnd;  // the entry the tour stands on
 };
 
 // One tour task: a name, a window count and up to 64 window slots.
@@ -142,23 +145,21 @@ public:
 
     const char* GetName() const { return name_; }
     void SetName(const char* name);
-    int GetItemCount() const { return static_cast<int>(items_.size()); }
+    int GetItemCount() const { return static_cast<int>(items_.Size()); }
     MonitorProjectItem* AddItem(int taskId, int beginTime, int endTime);
     bool HasItem(int taskId, int beginTime) const { return FindItem(taskId, beginTime); }
     MonitorProjectItem* FindItem(int taskId, int beginTime) const;
     int RemoveItem(int taskId, int beginTime);  // -1 when there is none
     void RemoveItemsOfTask(int taskId);
-    void ClearItems();
-    MonitorProjectItem* GetFirstItem();
-    MonitorProjectItem* GetNextItem();
+    void ClearItems() { items_.Clear(); }
+    MonitorProjectItem* GetFirstItem() { return items_.First(); }
+    MonitorProjectItem* GetNextItem() { return items_.Next(); }
     int CopyFrom(const MonitorProject* source);  // -1 for null
     MonitorProject* Clone() const;
 
 private:
-    static constexpr std::size_t kEnd = static_cast<std::size_t>(-1);
     char name_[kNameSize] = {};
-    std::vector<std::unique_ptr<MonitorProjectItem>> items_;
-    std::size_t next_ = kEnd;
+    listcursor::CursorList<MonitorProjectItem> items_;
 };
 
 class XMLMonitorSchemeParser {
@@ -192,10 +193,10 @@ public:
     MonitorProject* AddProject(const char* name);   // null for a null name
     int AddProjectObject(MonitorProject* project);  // takes it; -1 for null
     int RemoveProject(const char* name);            // -1 when there is none
-    void ClearProjects();
-    int GetProjectCount() const { return static_cast<int>(projects_.size()); }
-    MonitorProject* GetFirstProject();
-    MonitorProject* GetNextProject();
+    void ClearProjects() { projects_.Clear(); }
+    int GetProjectCount() const { return static_cast<int>(projects_.Size()); }
+    MonitorProject* GetFirstProject() { return projects_.First(); }
+    MonitorProject* GetNextProject() { return projects_.Next(); }
 
     bool HasTask(const char* name) const { return FindTaskByName(name) != nullptr; }
     MonitorTask* FindTaskByName(const char* name) const;
@@ -206,24 +207,30 @@ public:
     int RemoveTaskByName(const char* name);
     void RemoveTaskFromProjects(int id);
     void ClearTasks();
-    int GetTaskCount() const { return static_cast<int>(tasks_.size()); }
-    MonitorTask* GetFirstTask();
-    MonitorTask* GetNextTask();
+    int GetTaskCount() const { return static_cast<int>(tasks_.Size()); }
+    MonitorTask* GetFirstTask() { return tasks_.First(); }
+    MonitorTask* GetNextTask() { return tasks_.Next(); }
     int NextTaskId();
     int GetIdCreator() const { return idCreator_; }
 
 private:
-    static constexpr std::size_t kEnd = static_cast<std::size_t>(-1);
     void SetError(const char* text);
+    // The wrappers' access to FromXml and ToXml.
+    xmldoc::Hooks Hooks();
+    // A wrapper's code, keeping its text: "Invalid Param" for -101, `failure` for -102.
+    int Outcome(int rc, const char* failure);
     void EmptyForRead();
-    int ReadTasks(const class TiXmlElement* tasks);
-    int ReadProjects(const class TiXmlElement* projects);
+    // Takes the attributes `names` of `e` in their order into `values`: 0, or Missing() of the
+    // first one that is absent.
+    int Require(const TiXmlElement& e, std::initializer_list<const char*> names,
+                const char** values);
+    int ReadTasks(const TiXmlElement* tasks);
+    int ReadWindow(const TiXmlElement& window, MonitorTask* task);
+    int ReadProjects(const TiXmlElement* projects);
     int Missing(const char* attribute);
 
-    std::vector<std::unique_ptr<MonitorProject>> projects_;
-    std::size_t nextProject_ = kEnd;
-    std::vector<std::unique_ptr<MonitorTask>> tasks_;
-    std::size_t nextTask_ = kEnd;
+    listcursor::CursorList<MonitorProject> projects_;
+    listcursor::CursorList<MonitorTask> tasks_;
     int idCreator_ = 0;
     char lastError_[kErrorSize] = {};
     OsdTextConfig osd_;
