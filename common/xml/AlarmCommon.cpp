@@ -29,7 +29,12 @@ void ReadTime(const char* text, int32_t* hour, int32_t* minute) {
     if (!colon || colon - text > 2)
         return;
     const std::string before(text, static_cast<std::size_t>(colon - text));
-    *hour = xmltext::ReadInt32(before.c_str());
+    const int32_t h = xmltext::ReadInt32(before.c_str());
+    // A negative hour would print as "-01", three characters before the colon, which reads back
+    // as no time at all: it is taken as no time now.
+    if (h < 0)
+        return;
+    *hour = h;
     *minute = xmltext::ReadInt32(colon + 1);
 }
 

@@ -36,9 +36,9 @@ struct AlarmPeriod {
 
 namespace alarmxml {
 
-// Reads a time text "h:mm": split at the first ':'; with no ':' or more than two characters
-// before it the values stay as they are, otherwise hour and minute are the two sides as atoi
-// reads them.
+// Reads a time text "h:mm": split at the first ':'; with no ':', more than two characters
+// before it or a negative hour the values stay as they are, otherwise hour and minute are the
+// two sides as atoi reads them.
 void ReadTime(const char* text, int32_t* hour, int32_t* minute);
 // "%.2d:%.2d".
 void FormatTime(int32_t hour, int32_t minute, char (&out)[32]);

@@ -4,6 +4,7 @@
 
 #include <cstring>
 
+#include "common/xml/ListCursor.h"
 #include "common/xml/XmlText.h"
 
 using alarmxml::ReadByte;
@@ -29,36 +30,39 @@ const Entry* FindEntry(const std::vector<Entry>& list, const char* cameraId) {
     return FindEntry(const_cast<std::vector<Entry>&>(list), cameraId);
 }
 
+using listcursor::kEnd;
+
+// The cursors hold the index of the entry that GetNext... copies next (kEnd once a walk has run
+// past the last entry or found the list empty; entries added later do not revive it). Removing
+// an entry before that index keeps the walk on course.
 template <class Entry>
-int RemoveEntry(std::vector<Entry>& list, std::size_t* cursor, const char* cameraId) {
+int RemoveEntry(std::vector<Entry>& list, std::size_t* next, const char* cameraId) {
     Entry* e = FindEntry(list, cameraId);
     if (!e)
         return -1;
     const std::size_t i = static_cast<std::size_t>(e - list.data());
     list.erase(list.begin() + static_cast<std::ptrdiff_t>(i));
-    if (*cursor != static_cast<std::size_t>(-1) && *cursor > i)
-        --*cursor;
-    return 0;
-}
-
-// The cursor walk: First puts it on the first entry, Next moves it on when not at the end.
-template <class Entry>
-int FirstEntry(const std::vector<Entry>& list, std::size_t* cursor, Entry* out) {
-    *cursor = 0;
-    if (list.empty())
-        return -1;
-    *out = list.front();
+    listcursor::AfterRemoval(next, i);
     return 0;
 }
 
 template <class Entry>
-int NextEntry(const std::vector<Entry>& list, std::size_t* cursor, Entry* out) {
-    if (*cursor >= list.size())
+int NextEntry(const std::vector<Entry>& list, std::size_t* next, Entry* out) {
+    if (*next == kEnd || *next >= list.size()) {
+        *next = kEnd;
         return -1;
-    if (++*cursor >= list.size())
+    }
+    const Entry& entry = list[(*next)++];
+    if (!out)
         return -1;
-    *out = list[*cursor];
+    *out = entry;
     return 0;
+}
+
+template <class Entry>
+int FirstEntry(const std::vector<Entry>& list, std::size_t* next, Entry* out) {
+    *next = list.empty() ? kEnd : 0;
+    return NextEntry(list, next, out);
 }
 
 // Byte of a number read as atoi does; the stay is cut to 16 bits.
@@ -105,7 +109,7 @@ int AlarmLinkType::RemovePolicy(const char* cameraId) {
 
 void AlarmLinkType::ClearPolicies() {
     policies_.clear();
-    policyCursor_ = 0;
+    policyCursor_ = kEnd;
 }
 
 int AlarmLinkType::GetFirstPolicy(AlarmLinkPolicy* out) const {
@@ -147,7 +151,7 @@ int AlarmLinkType::RemoveAction(const char* cameraId) {
 
 void AlarmLinkType::ClearActions() {
     actions_.clear();
-    actionCursor_ = 0;
+    actionCursor_ = kEnd;
 }
 
 int AlarmLinkType::GetFirstAction(AlarmLinkAction* out) const {
@@ -175,7 +179,7 @@ int AlarmLinkType::CopyFrom(const AlarmLinkType* other) {
     popVideo = other->popVideo;
     policies_ = other->policies_;
     actions_ = other->actions_;
-    policyCursor_ = actionCursor_ = static_cast<std::size_t>(-1);
+    policyCursor_ = actionCursor_ = kEnd;
     std::memcpy(soundFile, other->soundFile, sizeof soundFile);
     return 0;
 }

@@ -77,8 +77,8 @@ public:
 
 private:
     std::vector<AlarmLinkPolicy> policies_;
-    // Index of the entry the cursor stands on; the list's size at the end. The writer walks
-    // the lists of a const document, so the cursors are mutable.
+    // Index of the entry the walk copies next; -1 at the end. The writer walks the lists of a
+    // const document, so the cursors are mutable.
     mutable std::size_t policyCursor_ = static_cast<std::size_t>(-1);
     std::vector<AlarmLinkAction> actions_;
     mutable std::size_t actionCursor_ = static_cast<std::size_t>(-1);

@@ -78,7 +78,9 @@ public:
         *length_ = total > INT_MAX ? INT_MAX : static_cast<int>(total);
         if (!out_)
             return true;
-        if (total >= size_) {
+        // The bytes written are checked too: a counter that started below zero must not let a
+        // piece run past the buffer.
+        if (total >= size_ || static_cast<long long>(written_ + piece.size()) >= size_) {
             failed_ = true;
             return false;
         }

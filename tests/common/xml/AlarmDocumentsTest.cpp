@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <memory>
 #include <string>
 #include <vector>
@@ -397,6 +398,28 @@ TEST(AlarmScheme, MalformedInputsTable) {
     }
 }
 
+// Times that could not be read back as written are no times: three characters before the
+// colon, none, or a negative hour (it would print as "-01"). The periods keep their values.
+TEST(AlarmScheme, TimesThatWouldNotReadBackLeaveThePeriod) {
+    for (const char* time : {"123:00", "0700", "-1:30", "-9:00"}) {
+        SCOPED_TRACE(time);
+        XMLAlarmSchemeParser doc;
+        doc.GetPeriod(0)->beginHour = 6;
+        doc.GetPeriod(0)->beginMinute = 15;
+        const std::string text = std::string("<AlarmScheme><AlarmPeriod><Period begintime=\"") +
+                                 time +
+                                 "\" endtime=\"7:05\" schemeId=\"1\" /></AlarmPeriod>"
+                                 "</AlarmScheme>";
+        ASSERT_EQ(0, doc.Parse(text.c_str()));
+        EXPECT_EQ(6, doc.GetPeriod(0)->beginHour);
+        EXPECT_EQ(15, doc.GetPeriod(0)->beginMinute);
+        EXPECT_EQ(7, doc.GetPeriod(0)->endHour);
+        XMLAlarmSchemeParser back;
+        ASSERT_EQ(0, back.Parse(PrintDoc(doc).c_str()));
+        EXPECT_EQ(PrintDoc(doc), PrintDoc(back));
+    }
+}
+
 TEST(AlarmScheme, IdsCountFromTheCreator) {
     XMLAlarmSchemeParser doc;
     EXPECT_EQ(1, doc.AddScheme("a")->id);
@@ -544,6 +567,49 @@ TEST(AlarmLink, PoliciesAndActionsActOnTheFirstMatch) {
     EXPECT_EQ(0, d->RemoveType(kAlarmVideoLost));
     EXPECT_EQ(-1, doc.RemoveDevice("x"));
     EXPECT_EQ(nullptr, doc.AddDevice(nullptr));
+}
+
+// The walk's cursor: a walk that found the list empty or ran past its end stays at the end when
+// entries are added; removing the entry just copied keeps the walk on the entry after it.
+TEST(AlarmLink, WalksStayAtTheEndAndSurviveRemovals) {
+    auto policy = [](const char* id) {
+        AlarmLinkPolicy p;
+        std::snprintf(p.cameraId, sizeof p.cameraId, "%s", id);
+        return p;
+    };
+    auto action = [](const char* id) {
+        AlarmLinkAction a;
+        std::snprintf(a.cameraId, sizeof a.cameraId, "%s", id);
+        return a;
+    };
+    AlarmLinkType type(kAlarmMotion);
+    AlarmLinkPolicy p;
+    AlarmLinkAction a;
+    EXPECT_EQ(-1, type.GetFirstPolicy(&p));
+    EXPECT_EQ(-1, type.GetFirstAction(&a));
+    for (const char* id : {"a", "b", "c"}) {
+        type.AddPolicy(policy(id));
+        type.AddAction(action(id));
+    }
+    EXPECT_EQ(-1, type.GetNextPolicy(&p));
+    EXPECT_EQ(-1, type.GetNextAction(&a));
+
+    ASSERT_EQ(0, type.GetFirstPolicy(&p));
+    ASSERT_EQ(0, type.GetNextPolicy(&p));
+    EXPECT_STREQ("b", p.cameraId);
+    EXPECT_EQ(0, type.RemovePolicy("b"));  // the one just copied
+    ASSERT_EQ(0, type.GetNextPolicy(&p));
+    EXPECT_STREQ("c", p.cameraId);
+    ASSERT_EQ(0, type.GetFirstAction(&a));
+    EXPECT_EQ(0, type.RemoveAction("a"));
+    ASSERT_EQ(0, type.GetNextAction(&a));
+    EXPECT_STREQ("b", a.cameraId);
+
+    type.ClearPolicies();
+    type.AddPolicy(policy("d"));
+    EXPECT_EQ(-1, type.GetNextPolicy(&p));
+    EXPECT_EQ(-1, type.GetFirstPolicy(nullptr));
+    EXPECT_EQ(-1, type.GetNextAction(nullptr));
 }
 
 }  // namespace

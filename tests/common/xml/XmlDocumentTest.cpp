@@ -126,6 +126,15 @@ TEST(XmlDocument, PrintNeedsRoomForTheTerminatingZero) {
     // The rule compares the running total, not the bytes written.
     length = 2;
     EXPECT_EQ(-102, doc.Print(out.data(), static_cast<int>(out.size()), &length));
+
+    // A counter that starts below zero never lets the print write beyond the buffer.
+    std::vector<char> guarded(text.size() + 16, '#');
+    const int size = 8;
+    length = -1000;
+    EXPECT_EQ(-102, doc.Print(guarded.data(), size, &length));
+    EXPECT_LT(std::strlen(guarded.data()), static_cast<std::size_t>(size));
+    EXPECT_EQ(std::string(guarded.size() - size, '#'),
+              std::string(guarded.data() + size, guarded.size() - size));
 }
 
 TEST(XmlDocument, PrintCodesWithoutWriting) {
