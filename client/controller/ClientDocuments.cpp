@@ -41,14 +41,22 @@ void criticalBox(const QString& text) {
 }
 
 // Fetches a data block as a zero-terminated text; false when the SDK has none (length 0 or an
-// error such as not logged in), and then nothing is allocated.
+// error such as not logged in), and then nothing is allocated. The SDK's thread replaces its copy
+// when a login fetches the blocks again, so the block can grow between asking its length and
+// fetching it: a fetch that copies nothing is asked again with the new length, a few times, and
+// never read as an empty text (that would empty the monitor scheme).
 bool readBlock(int type, std::vector<char>* text) {
-    const int length = P_Client_GetDataInfo(type, nullptr, 0);
-    if (length <= 0) {
-        return false;
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        const int length = P_Client_GetDataInfo(type, nullptr, 0);
+        if (length <= 0) {
+            return false;
+        }
+        text->assign(static_cast<size_t>(length) + 1, '\0');
+        if (P_Client_GetDataInfo(type, text->data(), length) > 0) {
+            return true;
+        }
     }
-    text->assign(static_cast<size_t>(length) + 1, '\0');
-    return P_Client_GetDataInfo(type, text->data(), length) >= 0;
+    return false;
 }
 
 int decoderBlockBytes(int index) {
@@ -281,6 +289,12 @@ QList<QAction*> CClient::monitorPlanActions() {
 
 namespace {
 
+// A plan read with a negative window count cannot be copied to the runner: it is not started,
+// and nothing claims that it runs.
+bool runnable(const MonitorTask& plan) {
+    return plan.GetWindowCount() >= 0;
+}
+
 // The plan at `index` of the scheme, or null.
 MonitorTask* planAt(XMLMonitorSchemeParser& scheme, int index) {
     int i = 0;
@@ -290,6 +304,30 @@ MonitorTask* planAt(XMLMonitorSchemeParser& scheme, int index) {
         }
     }
     return nullptr;
+}
+
+// The index of `plan` in the scheme, or -1.
+int indexOfPlan(XMLMonitorSchemeParser& scheme, const MonitorTask* plan) {
+    int i = 0;
+    for (MonitorTask* t = scheme.GetFirstTask(); t; t = scheme.GetNextTask(), ++i) {
+        if (t == plan) {
+            return i;
+        }
+    }
+    return -1;
+}
+
+// Whether the plan of that name is the one running. Only a running plan counts: with none
+// running the empty running name must not match a plan whose name is empty.
+bool isRunningPlan(const CPlayWndManager& registry, const QString& name) {
+    return registry.runningPlanState == 1 && name == registry.runningPlanName;
+}
+
+// Puts the check mark on the action at `index` (none for -1).
+void checkPlanAction(const QList<QAction*>& actions, int index) {
+    for (int i = 0; i < actions.size(); ++i) {
+        actions.at(i)->setChecked(i == index);
+    }
 }
 
 }  // namespace
@@ -312,8 +350,17 @@ void CClient::onMonitorPlan(int index) {
         return;
     }
     CPlayWndManager* registry = CPlayWndManager::instance();
+    if (!runnable(*plan)) {
+        // The click checked the plan's action: the mark goes back to the plan that runs.
+        const QByteArray running = toGb18030(registry->runningPlanName);
+        MonitorTask* runningPlan = registry->runningPlanState == 1
+                                       ? docs().monitorScheme.FindTaskByName(running.constData())
+                                       : nullptr;
+        checkPlanAction(monitorPlanActions(), indexOfPlan(docs().monitorScheme, runningPlan));
+        return;
+    }
     const QString name = fromGb18030(QByteArray(plan->GetName()));
-    if (name == registry->runningPlanName) {
+    if (isRunningPlan(*registry, name)) {
         stopMonitorPlan();
         return;
     }
@@ -333,13 +380,13 @@ void CClient::onMonitorPlan(int index) {
 
 void CClient::onMonitorPlan(QString name) {
     CPlayWndManager* registry = CPlayWndManager::instance();
-    if (name == registry->runningPlanName) {
+    if (isRunningPlan(*registry, name)) {
         stopMonitorPlan();
         return;
     }
     const QByteArray wanted = toGb18030(name);
     MonitorTask* plan = docs().monitorScheme.FindTaskByName(wanted.constData());
-    if (!plan) {
+    if (!plan || !runnable(*plan)) {
         return;
     }
     CProcessMonitorProject* runner = CProjectCommandHandler::instance()->monitorProject();
@@ -347,13 +394,9 @@ void CClient::onMonitorPlan(QString name) {
     runner->startProject();
     registry->runningPlanState = 1;
     registry->runningPlanName = name;
-    int index = 0;
-    for (MonitorTask* t = docs().monitorScheme.GetFirstTask(); t && t != plan;
-         t = docs().monitorScheme.GetNextTask()) {
-        ++index;
-    }
+    const int index = indexOfPlan(docs().monitorScheme, plan);
     const QList<QAction*> actions = monitorPlanActions();
-    if (index < actions.size()) {
+    if (index >= 0 && index < actions.size()) {
         actions.at(index)->setChecked(true);
     }
 }

@@ -200,6 +200,83 @@ TEST_F(ClientDocumentsE2e, PlanMenuFollowsTheSchemeAndClicksRunAndStopThePlan) {
     EXPECT_FALSE(actions.at(0)->isChecked());
     client->onMonitorPlan(7);  // no such plan
     EXPECT_FALSE(runner->isRunning());
+
+    // A plan read with a negative window count is not started, and the check mark stays with
+    // the plan that runs.
+    actions.at(1)->trigger();
+    ASSERT_EQ(client->monitorScheme()->Parse(
+                  "<MonitorScheme><Tasks idCreator=\"3\"><Task id=\"1\" name=\"p0\" "
+                  "windows=\"1\" /><Task id=\"2\" name=\"p1\" windows=\"4\" /><Task id=\"3\" "
+                  "name=\"bad\" windows=\"-4\" /><Task id=\"4\" name=\"\" windows=\"1\" />"
+                  "</Tasks></MonitorScheme>"),
+              0);
+    client->updateMonitorPlanMenu();
+    const QList<QAction*> four = client->monitorPlanActions();
+    ASSERT_EQ(four.size(), 4);
+    ASSERT_EQ(four.mid(0, 3), actions);
+    actions.at(2)->trigger();
+    EXPECT_EQ(wall.GetPage(0)->shownCount(), 4);
+    EXPECT_STREQ(runner->task()->GetName(), "p1");
+    EXPECT_EQ(registry->runningPlanName, QStringLiteral("p1"));
+    EXPECT_TRUE(actions.at(1)->isChecked());
+    EXPECT_FALSE(actions.at(2)->isChecked());
+    client->onMonitorPlan(QStringLiteral("bad"));
+    EXPECT_EQ(registry->runningPlanName, QStringLiteral("p1"));
+    EXPECT_TRUE(runner->isRunning());
+
+    // A plan with an empty name starts like any other, also when none runs.
+    actions.at(1)->trigger();
+    ASSERT_FALSE(runner->isRunning());
+    four.at(3)->trigger();
+    EXPECT_TRUE(runner->isRunning());
+    EXPECT_EQ(registry->runningPlanState, 1);
+    EXPECT_EQ(wall.GetPage(0)->shownCount(), 1);
+    four.at(3)->trigger();
+    EXPECT_FALSE(runner->isRunning());
+    EXPECT_FALSE(four.at(3)->isChecked());
+}
+
+TEST_F(ClientDocumentsE2e, ScreenLayoutBlockIsReadAndUploadedWithItsLocalCopy) {
+    const char kLayout[] = "<PPRPROGRAM><Program id=\"1\" name=\"wall\" /></PPRPROGRAM>";
+    platform_->Cms().SetDataBlock("1-nvrscreenLayout.xml", kLayout);
+    CClient* client = CClient::instance();
+    // Before the login the SDK has no block: every read is skipped and the documents keep
+    // what they hold.
+    client->monitorScheme()->CreateTask("kept", 1);
+    client->alarmGlobal()->SetVideoStay(77);
+    ASSERT_EQ(client->preProgramManager()->loadFromString("<PPRPROGRAM kept=\"1\" />"), 0);
+    EXPECT_EQ(client->loadMonitorScheme(), 0);
+    EXPECT_EQ(client->loadAlarmConfig(), 0);
+    EXPECT_EQ(client->loadNvrScreenLayout(), 0);
+    EXPECT_EQ(client->monitorScheme()->GetTaskCount(), 1);
+    EXPECT_EQ(client->alarmGlobal()->GetVideoStay(), 77);
+    auto layoutText = [&] {
+        std::vector<char> out(1 << 16);
+        int length = 0;
+        EXPECT_EQ(client->preProgramManager()->saveToString(out.data(),
+                                                            static_cast<int>(out.size()), &length),
+                  0);
+        return std::string(out.data(), static_cast<size_t>(length));
+    };
+    EXPECT_NE(layoutText().find("kept"), std::string::npos);
+
+    loggedIn();
+    ASSERT_TRUE(sendral::test::QtWaitUntil([] { return P_Client_GetDataInfo(6, nullptr, 0) > 0; }));
+    EXPECT_EQ(client->loadNvrScreenLayout(), 0);
+    const std::string text = layoutText();
+    EXPECT_NE(text.find("name=\"wall\""), std::string::npos);
+    // Mode 1 sends the store's print as block 6 and keeps it as decoder.xml.
+    EXPECT_EQ(client->saveNvrScreenLayout(1), 1);
+    EXPECT_EQ(platform_->Cms().DataBlock("1-nvrscreenLayout.xml"), text);
+    EXPECT_EQ(readApp(QStringLiteral("decoder.xml")).toStdString(), text);
+    EXPECT_TRUE(boxes_.empty());
+    // Mode 3: the camera layouts have no file, so nothing is printed or sent.
+    const size_t saves = platform_->Cms().Log().Count(CYQOP_cuSaveData);
+    EXPECT_EQ(client->uploadScreenLayout(3), -1);
+    ASSERT_EQ(boxes_.size(), 1u);
+    EXPECT_EQ(boxes_[0].kind, ModalBoxKind::Critical);
+    EXPECT_EQ(boxes_[0].text, ui("Tip.Alarm scheme is too large to serialize!"));
+    EXPECT_EQ(platform_->Cms().Log().Count(CYQOP_cuSaveData), saves);
 }
 
 TEST_F(ClientDocumentsE2e, PasswordChangeAnswersTheServersCodes) {
