@@ -1,9 +1,9 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds everything, and runs the whole test suite twice: a normal
-# build with every test, then the Qt-free SDK code with the client's window-free logic
-# (foundation, controller; Qt offscreen) and their tests under AddressSanitizer and
-# UndefinedBehaviorSanitizer. Fuzz drivers run for a bounded time when clang is present. Each
-# stage's duration is printed at the end.
+# build with every test, then the Qt-free SDK code with the client's window-free logic and
+# widget kit (foundation, widgets, controller; Qt offscreen) and their tests under
+# AddressSanitizer and UndefinedBehaviorSanitizer. Fuzz drivers run for a bounded time when
+# clang is present. Each stage's duration is printed at the end.
 set -euo pipefail
 here=$(cd "$(dirname "$0")/.." && pwd)
 cd "$here"
