@@ -1,0 +1,214 @@
+#include "client/live/DeviceTree.h"
+
+#include <QAction>
+#include <QCursor>
+#include <QMenu>
+#include <QSignalMapper>
+#include <QStandardItem>
+#include <QVBoxLayout>
+
+#include "client/controller/Client.h"
+#include "client/controller/DeviceManager.h"
+#include "client/controller/PlayWndManager.h"
+#include "client/foundation/InitLanguage.h"
+#include "client/widgets/DeviceTreeView.h"
+#include "client/widgets/FilterWidget.h"
+#include "client/widgets/ItemRoles.h"
+
+namespace {
+
+struct ActionRow {
+    int id;
+    const char* key;
+    bool checkable;
+};
+const ActionRow kActions[] = {
+    {CDeviceTree::Major, "Monitor.Major", true},
+    {CDeviceTree::Accessory, "Monitor.Accessory", true},
+    {CDeviceTree::OpenAll, "Monitor.OpenAll", false},
+    {CDeviceTree::CloseAll, "Monitor.CloseAll", false},
+    {CDeviceTree::OpenGroup, "Monitor.OpenGroup", false},
+    {CDeviceTree::CloseGroup, "Monitor.CloseGroup", false},
+    {CDeviceTree::Talk, "Video.Talk", true},
+};
+
+// The department at the top of every organisation gets no group entries.
+const char kTopDepartment[] = "1";
+
+}  // namespace
+
+CDeviceTree::CDeviceTree(QWidget* parent)
+    : QFrame(parent),
+      m_search(new FilterWidget(this, 1)),
+      m_tree(new CMyFilterTreeView(this)),
+      m_mapper(new QSignalMapper(this)) {
+    setObjectName(QStringLiteral("MonitorDeviceTreeFrame"));
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(10);
+    layout->addWidget(m_search);
+    layout->addWidget(m_tree);
+
+    CClient* client = CClient::instance();
+    client->updateDeviceInfo();
+    client->reloadMonitorScheme();
+    m_tree->setModel(client->getDeviceModel());
+    m_tree->expand();
+
+    CInitLanguage* language = CInitLanguage::instance();
+    for (const ActionRow& row : kActions) {
+        auto* action = new QAction(language->getString(QLatin1String(row.key)), this);
+        action->setCheckable(row.checkable);
+        m_actions.insert(row.id, action);
+        m_mapper->setMapping(action, row.id);
+        connect(action, &QAction::triggered, m_mapper,
+                static_cast<void (QSignalMapper::*)()>(&QSignalMapper::map));
+    }
+    setSizePolicy(QSizePolicy::Minimum, QSizePolicy::Expanding);
+
+    connect(m_search, &FilterWidget::filterChanged, m_tree, &CMyFilterTreeView::searchActived);
+    connect(m_tree, &QTreeView::doubleClicked, this, &CDeviceTree::onDoubleClicked);
+    connect(m_tree, &CMyFilterTreeView::rightClicked, this, &CDeviceTree::onRightClicked);
+    connect(m_tree, &QTreeView::clicked, this, &CDeviceTree::onClicked);
+    connect(client, &CClient::expand, m_tree,
+            static_cast<void (CMyFilterTreeView::*)()>(&CMyFilterTreeView::expand));
+    connect(client, &CClient::cmsServerStatus, this, &CDeviceTree::onCmsServerStatus);
+    connect(m_mapper, &QSignalMapper::mappedInt, this,
+            QOverload<int>::of(&CDeviceTree::onMenuTriggered));
+}
+
+CDeviceTree::~CDeviceTree() = default;
+
+void CDeviceTree::onCmsServerStatus(int status) {
+    m_tree->setAllHidden(status == 0);
+    if (status != 0) {
+        m_tree->expand();
+    }
+}
+
+void CDeviceTree::expand() {
+    m_tree->expand();
+}
+
+void CDeviceTree::onClicked(const QModelIndex& index) {
+    const QString id = index.data(itemrole::NodeId).toString();
+    switch (index.data(itemrole::NodeType).toInt()) {
+        case nodetype::Device:
+        case nodetype::SingleNodeDevice:
+            emit currentDev(id);
+            break;
+        case nodetype::Channel:
+            emit currentDev(getDeviceIdOfChannel(id));
+            break;
+        default:
+            break;
+    }
+}
+
+void CDeviceTree::onDoubleClicked(const QModelIndex& index) {
+    m_currentId = index.data(itemrole::NodeId).toString();
+    const int type = index.data(itemrole::NodeType).toInt();
+    if (type != nodetype::Channel && type != nodetype::SingleNodeDevice) {
+        return;
+    }
+    onMenuTriggered(CClient::instance()->localSettings()->useAccessory ? Accessory : Major, true);
+}
+
+std::unique_ptr<QMenu> CDeviceTree::contextMenu(const QModelIndex& index) {
+    m_currentId = index.data(itemrole::NodeId).toString();
+    const int type = index.data(itemrole::NodeType).toInt();
+    if (m_currentId.isEmpty()) {
+        return nullptr;
+    }
+    auto menu = std::make_unique<QMenu>(this);
+    const bool device = type == nodetype::Device;
+    const bool singleNode = type == nodetype::SingleNodeDevice;
+    const bool channel = type == nodetype::Channel || type == nodetype::ChannelType1;
+    bool online = false;
+    if (device) {
+        menu->addAction(m_actions[OpenAll]);
+        menu->addAction(m_actions[CloseAll]);
+        menu->addSeparator();
+    }
+    if (device || singleNode) {
+        CDevice* node = findDevice(m_currentId);
+        m_actions[Talk]->setChecked(node && node->talking);
+        online = node && node->state != 0;
+        if (node && node->getManufacturer() == 0) {
+            menu->addAction(m_actions[Talk]);
+            menu->addSeparator();
+        }
+    }
+    if (channel || singleNode) {
+        CChannel* record = CPlayWndManager::instance()->getChannel(m_currentId);
+        const int stream = record ? record->videoParams.stream : 0;
+        m_actions[Major]->setChecked(stream == 1);
+        m_actions[Accessory]->setChecked(stream == 2);
+        if (record) {
+            CDevice* owner = findDevice(record->deviceId);
+            online = owner && owner->state != 0;
+        }
+        for (int id : {Major, Accessory}) {
+            menu->addAction(m_actions[id]);
+            m_actions[id]->setEnabled(online);
+        }
+    }
+    if (device || singleNode) {
+        for (int id : {OpenAll, CloseAll, Talk}) {
+            m_actions[id]->setEnabled(online);
+        }
+    }
+    if (type == nodetype::Department && m_currentId != QLatin1String(kTopDepartment)) {
+        menu->addAction(m_actions[OpenGroup]);
+        menu->addAction(m_actions[CloseGroup]);
+    }
+    return menu;
+}
+
+void CDeviceTree::onRightClicked(const QModelIndex& index) {
+    std::unique_ptr<QMenu> menu = contextMenu(index);
+    if (menu && !menu->actions().isEmpty()) {
+        menu->exec(QCursor::pos());
+    }
+}
+
+void CDeviceTree::onMenuTriggered(int id, bool ticked) {
+    CClient* client = CClient::instance();
+    switch (id) {
+        case Major:
+            emit playChannel(m_currentId, 1);
+            break;
+        case Accessory: {
+            const bool single = ticked && client->localSettings()->singleMulty &&
+                                CPlayWndManager::instance()->planWindowCount == 1;
+            emit playChannel(m_currentId, single ? 1 : 2);
+            break;
+        }
+        case OpenAll:
+            emit playDevice(m_currentId);
+            m_tree->expand(m_tree->currentIndex());
+            break;
+        case CloseAll:
+            emit closeDevice(m_currentId);
+            break;
+        case OpenGroup:
+            emit playGroup(m_currentId);
+            m_tree->expand(m_tree->currentIndex());
+            break;
+        case CloseGroup:
+            emit closeGroup(m_currentId);
+            break;
+        case Talk:
+            client->onTalk(m_currentId);
+            break;
+        default:
+            break;
+    }
+}
+
+void CDeviceTree::onSelectChannel(const QString& channelId) {
+    CChannel* channel = findChannel(channelId);
+    if (channel && channel->items[0]) {
+        m_tree->setCurrentSourceIndex(channel->items[0]->index());
+    }
+}

@@ -1,0 +1,496 @@
+#include "client/live/DisplayBox.h"
+
+#include <QAction>
+#include <QActionGroup>
+#include <QDebug>
+#include <QGridLayout>
+#include <QMenu>
+#include <QPointer>
+#include <QTimer>
+
+#include "client/alarm/LogInfoDlg.h"
+#include "client/alarm/NoticeBar.h"
+#include "client/controller/Client.h"
+#include "client/controller/DeviceManager.h"
+#include "client/controller/ObjectRegistry.h"
+#include "client/controller/PlayWndManager.h"
+#include "client/foundation/InitLanguage.h"
+#include "client/live/CruiseCfgDlg.h"
+#include "client/live/MonitorToolBar.h"
+#include "client/live/PTZExtendPanel.h"
+#include "client/live/SideBar.h"
+#include "client/live/VideoWindow.h"
+#include "client/live/VideoWnd.h"
+
+namespace {
+
+// The extension panel of the box made last; the PTZ handling reads its preset selector.
+QPointer<CPTZExtendPanel> g_extendPanel;
+
+const char* const kPlayModeKeys[] = {
+    "Video.MostRealtime", "Video.Realtime",       "Video.Fluent",     "Video.RelativelyFluent",
+    "Video.VeryFluent",   "Video.VeryVeryFluent", "Video.MostFluent",
+};
+
+constexpr int kLiveOpen = 1;  // open type of a live window
+constexpr int kMainStream = 1;
+constexpr int kSubStream = 2;
+constexpr int kRightLiveView = 1;
+
+CPlayWndManager* registry() {
+    return CPlayWndManager::instance();
+}
+
+CClient* client() {
+    return CClient::instance();
+}
+
+// A video channel the operator may watch live.
+bool isLiveVideoChannel(CNode* node) {
+    CChannel* channel = node->toChannel();
+    return channel && channel->rights.value(kRightLiveView) &&
+           (channel->type == 4 || channel->type == 5);
+}
+
+}  // namespace
+
+CDisplayBox::CDisplayBox(QWidget* parent) : QFrame(parent), m_grid(new QGridLayout(this)) {
+    setObjectName(QStringLiteral("DisplayBox"));
+    m_grid->setContentsMargins(0, 0, 0, 0);
+    m_grid->setSpacing(0);
+    m_grid->setAlignment(Qt::AlignBottom);
+
+    CInitLanguage* language = CInitLanguage::instance();
+    CVideoWnd::SetLanguageFile(language->languageFilePath());
+    CVideoWnd::SetSkinPath(language->skinPath());
+    installLiveSideBar();
+
+    m_wall = new CVideoWnd(this);
+    m_wall->SetMultiPageOption([] { return client()->multiPage(); });
+    m_wall->InitWnd(CVideoWnd::kLiveWindows, kMaxWindows, true);
+    m_wall->installEventFilter(this);
+    m_wall->SetShowWndNum(4, 0, false);
+    registry()->planWindowCount = 4;
+
+    registerObject(QStringLiteral("Display"), this);
+    registerObject(QStringLiteral("DisplayBox"), m_wall);
+    registerObject(QStringLiteral("MonitorWnd"), m_wall->GetPage(0));
+
+    auto* panel = new CPTZExtendPanel(this);
+    g_extendPanel = panel;
+    panel->setControlsEnabled(false);
+    attachSidePanels();
+    m_wall->SetPtzExtendPanel(panel);
+
+    m_grid->addWidget(m_wall, 0, 0, 1, 2);
+    m_toolBar = new CMonitorToolBar(this);
+    m_noticeBar = new CNoticeBar(this);
+    m_grid->addWidget(m_toolBar, 1, 0);
+    m_grid->addWidget(m_noticeBar, 1, 1);
+    m_logDlg = new CLogInfoDlg(this);
+    m_logDlg->hide();
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
+
+    connect(m_toolBar, &CMonitorToolBar::changeScreenCount, this, &CDisplayBox::changePageNo);
+    connect(m_toolBar, &CMonitorToolBar::fullScreen, this, &CDisplayBox::showFullScreen);
+    connect(m_toolBar, &CMonitorToolBar::sig_KeyPressEvent, this, &CDisplayBox::sig_KeyPressEvent);
+    connect(m_wall, &CVideoWnd::sig_OnRightMouseClick, this, &CDisplayBox::onRightClicked);
+    connect(m_wall, &CVideoWnd::sig_activeWnd, this, &CDisplayBox::onActiveWnd);
+    connect(m_wall, &CVideoWnd::wndClosed, this, &CDisplayBox::onWndClosed);
+    connect(m_wall, &CVideoWnd::sig_SelectRegion, this,
+            QOverload<void*, QPoint, QPoint, int, int>::of(&CDisplayBox::onLocalRange));
+    connect(m_wall, &CVideoWnd::sig_RectanglePoint, this, &CDisplayBox::onRectanglePoint);
+    connect(m_wall, &CVideoWnd::colorChanged, this, &CDisplayBox::onColorChanged);
+    connect(m_wall, &CVideoWnd::ptzContral, this, &CDisplayBox::onPTZCommand);
+    connect(m_wall, &CVideoWnd::colorDefault, this, &CDisplayBox::onColorDefault);
+    connect(m_wall, &CVideoWnd::defaultColor, this, &CDisplayBox::onDefaultColor);
+    connect(m_wall, &CVideoWnd::wndShowModeChanged, this, &CDisplayBox::onShowModeChanged);
+    connect(m_wall, &CVideoWnd::sig_KeyPressEvent, this, &CDisplayBox::sig_KeyPressEvent);
+    connect(m_noticeBar, &CNoticeBar::clicked, this, &CDisplayBox::onShowLogInfoDlg);
+    connect(panel, &CPTZExtendPanel::ptzContral, this, &CDisplayBox::onPTZCommand);
+    connect(client(), &CClient::videoOpened, this, &CDisplayBox::onVideoOpened);
+    connect(client(), &CClient::videoClosed, this, &CDisplayBox::onVideoClosed);
+    connect(client(), &CClient::videoException, this, &CDisplayBox::onVideoException);
+
+    m_playModeMenu = new QMenu(language->getString(QStringLiteral("Video.Fluency")), this);
+    m_playModeGroup = new QActionGroup(this);
+    m_playModeGroup->setExclusive(true);
+    for (const char* key : kPlayModeKeys) {
+        QAction* action = m_playModeMenu->addAction(language->getString(QLatin1String(key)));
+        action->setCheckable(true);
+        action->setData(PlayMode);
+        m_playModeActions << action;
+        m_playModeGroup->addAction(action);
+    }
+    connect(m_logDlg, &CLogInfoDlg::hidePromote, m_noticeBar, &CNoticeBar::onHidePromote);
+}
+
+CDisplayBox::~CDisplayBox() = default;
+
+CPTZExtendPanel* CDisplayBox::extendPanel() {
+    return g_extendPanel;
+}
+
+void CDisplayBox::attachSidePanels() {
+    CPTZExtendPanel* panel = g_extendPanel;
+    panel->setModels(client()->getPresetModel(), client()->getCruiseModel());
+    panel->setCruiseConfigRunner([this] {
+        HWND window = activeWindow();
+        if (!window) {
+            return;
+        }
+        CCruiseCfgDlg dialog(client(), window, this);
+        dialog.exec();
+    });
+}
+
+HWND CDisplayBox::activeWindow() const {
+    return registry()->activeWindow;
+}
+
+int CDisplayBox::getWndCount() const {
+    return m_wall->GetWndCount();
+}
+
+// ---- Opening and closing ----
+
+void CDisplayBox::onOpenVideo(const QString& channelId, int stream) {
+    HWND active = static_cast<HWND>(m_wall->GetActiveWnd());
+    m_wall->ShowWndMessage(active, QString());
+    if (channelId.isEmpty() || registry()->runningPlanState == 1) {
+        return;
+    }
+    CChannel* channel = registry()->getChannel(channelId);
+    if (!channel) {
+        return;
+    }
+    QList<SavedWindow> others;
+    if (channel->videoParams.stream != stream) {
+        others = channelWindows(channelId, stream);
+    }
+    client()->onOpenVideo(active, channelId, stream, kLiveOpen, QString());
+    for (const SavedWindow& other : others) {
+        if (other.window != active) {
+            client()->onOpenVideo(other.window, channelId, stream, kLiveOpen, QString());
+        }
+    }
+    m_wall->ShowWndMessage(active, QString());
+    m_wall->ActiveNext(false);
+}
+
+QList<CDisplayBox::SavedWindow> CDisplayBox::channelWindows(const QString& channelId,
+                                                            int stream) const {
+    QList<SavedWindow> windows;
+    CChannel* channel = registry()->getChannel(channelId);
+    if (!channel) {
+        return windows;
+    }
+    for (HWND window : channel->playHandles) {
+        CPlayWndInfo* record = registry()->getWndInfo(window);
+        if (record && record->playHandle != 0) {
+            windows.append({window, stream ? stream : record->stream, channelId});
+        }
+    }
+    return windows;
+}
+
+bool CDisplayBox::openDeviceChannels(const QString& deviceId, int* next) {
+    CDevice* device = findDevice(deviceId);
+    if (!device || device->state == 0) {
+        return true;
+    }
+    const int stream = client()->localSettings()->useAccessory ? kSubStream : kMainStream;
+    for (CNode* child : device->children) {
+        if (!isLiveVideoChannel(child)) {
+            continue;
+        }
+        HWND free = nullptr;
+        while (*next < kMaxWindows) {
+            HWND window = static_cast<HWND>(m_wall->GetOrCreateWnd(*next));
+            ++*next;
+            CPlayWndInfo* record = window ? registry()->getWndInfo(window) : nullptr;
+            if (!record) {
+                *next = kMaxWindows;
+                return false;
+            }
+            if (record->playHandle == 0) {
+                free = window;
+                break;
+            }
+        }
+        // No free window is left: what the other windows show stays.
+        if (!free) {
+            return false;
+        }
+        client()->onOpenVideo(free, child->id, stream, kLiveOpen, QString());
+        m_wall->ShowWndMessage(free, QString());
+    }
+    return true;
+}
+
+void CDisplayBox::onPlayDevice(const QString& deviceId) {
+    int next = 0;
+    openDeviceChannels(deviceId, &next);
+    qDebug("channelcount:%d", next);
+}
+
+void CDisplayBox::openDepartment(int departmentId, int* next) {
+    CDepartment* department = findDepartment(departmentId);
+    if (!department) {
+        return;
+    }
+    for (CDepartment* sub : department->subDepartments) {
+        openDepartment(sub->departmentId, next);
+    }
+    for (CNode* child : department->children) {
+        if (*next >= kMaxWindows) {
+            return;
+        }
+        if (CDevice* device = child->toDevice()) {
+            openDeviceChannels(device->id, next);
+        }
+    }
+}
+
+void CDisplayBox::onPlayDepart(const QString& departmentId) {
+    bool ok = false;
+    const uint id = departmentId.toUInt(&ok);
+    if (!ok || id == 0) {
+        return;
+    }
+    int next = 0;
+    openDepartment(int(id), &next);
+}
+
+void CDisplayBox::onCloseDevice(const QString& deviceId) {
+    CDevice* device = findDevice(deviceId);
+    if (!device) {
+        return;
+    }
+    for (CNode* child : device->children) {
+        if (isLiveVideoChannel(child)) {
+            client()->onCloseVideo(QString(child->id));
+        }
+    }
+}
+
+void CDisplayBox::onCloseDepart(const QString& departmentId) {
+    bool ok = false;
+    const uint id = departmentId.toUInt(&ok);
+    CDepartment* department = ok && id != 0 ? findDepartment(int(id)) : nullptr;
+    if (!department) {
+        return;
+    }
+    for (CDepartment* sub : department->subDepartments) {
+        onCloseDepart(QString::number(sub->departmentId));
+    }
+    for (CNode* child : department->children) {
+        if (CDevice* device = child->toDevice()) {
+            onCloseDevice(device->id);
+        }
+    }
+}
+
+void CDisplayBox::onCloseVideo(const QModelIndex& index) {
+    client()->onCloseVideo(index);
+}
+
+void CDisplayBox::onCloseVideo(HWND window) {
+    client()->onCloseVideo(window);
+}
+
+void CDisplayBox::onCloseAll() {
+    client()->onCloseVideoAll();
+}
+
+void CDisplayBox::onWndClosed(void* window) {
+    onCloseVideo(HWND(window));
+}
+
+// ---- Split and show mode ----
+
+int CDisplayBox::pageOf(HWND window) const {
+    int page = -1;
+    int pos = -1;
+    m_wall->GetWndPosition(window, &page, &pos);
+    return page;
+}
+
+bool CDisplayBox::onOtherPage(HWND window, int page) const {
+    const int at = pageOf(window);
+    return at < 0 || at != page;
+}
+
+void CDisplayBox::changePageNo(int count) {
+    if (count < 1 || count > CVideoWnd::kMaxPageWindows) {
+        return;
+    }
+    const int activeIndex = m_wall->GetActiveWndIndex();
+    m_wall->SetShowWndNum(count, 0, false);
+    const int before = registry()->planWindowCount;
+    if (client()->localSettings()->singleMulty) {
+        HWND first = HWND(m_wall->GetHandleAt(0));
+        CPlayWndInfo* record = first ? registry()->getWndInfo(first) : nullptr;
+        if (record && record->playHandle != 0 && record->openType == kLiveOpen) {
+            int target = 0;
+            if (before == 1 && count != 1 && record->stream != kSubStream) {
+                target = kSubStream;
+            } else if (before != 1 && count == 1 && record->stream != kMainStream) {
+                target = kMainStream;
+            }
+            if (target) {
+                const QString channelId = record->channelId;
+                const QList<SavedWindow> windows = channelWindows(channelId, 0);
+                client()->onOpenVideo(first, channelId, target, kLiveOpen, QString());
+                const int page = pageOf(first);
+                for (const SavedWindow& other : windows) {
+                    if (other.window != first && onOtherPage(other.window, page)) {
+                        client()->onOpenVideo(other.window, channelId, target, kLiveOpen,
+                                              QString());
+                    }
+                }
+            }
+        }
+    }
+    if (activeIndex >= count) {
+        m_wall->SetActiveWnd(0, false);
+    }
+    registry()->planWindowCount = count;
+}
+
+void CDisplayBox::onShowModeChanged(void* window, int mode) {
+    if (mode != 2 && !(mode == 0 && window)) {
+        return;
+    }
+    HWND hwnd = HWND(window);
+    CPlayWndInfo* record = registry()->getWndInfo(hwnd);
+    if (!record || record->playHandle == 0) {
+        return;
+    }
+    const int wanted = mode == 2 ? kMainStream : kSubStream;
+    m_showModes[hwnd] = mode;
+    if (!client()->localSettings()->singleMulty || record->stream == wanted) {
+        return;
+    }
+    if (mode == 2) {
+        const QString channelId = record->channelId;
+        QList<SavedWindow>& saved = m_saved[hwnd];
+        saved += channelWindows(channelId, 0);
+        client()->onOpenVideo(hwnd, channelId, kMainStream, kLiveOpen, QString());
+        const int page = pageOf(hwnd);
+        for (const SavedWindow& entry : QList<SavedWindow>(saved)) {
+            if (entry.window != hwnd && onOtherPage(entry.window, page)) {
+                client()->onOpenVideo(entry.window, channelId, kMainStream, kLiveOpen, QString());
+            }
+        }
+        return;
+    }
+    const QList<SavedWindow> saved = m_saved.take(hwnd);
+    for (const SavedWindow& entry : saved) {
+        client()->onOpenVideo(entry.window, entry.channelId, entry.stream, kLiveOpen, QString());
+    }
+}
+
+// ---- What the controller reports ----
+
+void CDisplayBox::onVideoOpened(const QString& channelId, HWND window) {
+    CPlayWndInfo* record = registry()->liveWindows().value(window);
+    if (!record) {
+        return;
+    }
+    const int fluency = client()->localSettings()->defaultFluency;
+    if (record->fluency != -1) {
+        const int mode = record->fluency;
+        record->fluency = -1;
+        client()->onPlayMode(window, mode);
+    } else if (fluency != 1 && record->openType == kLiveOpen && record->videoParams &&
+               record->videoParams->fluency == fluency) {
+        client()->onPlayMode(window, fluency);
+    }
+    if (record->colorChanged && client()->adjustColor(window, record->brightness, record->contrast,
+                                                      record->saturation, record->hue)) {
+        m_wall->SetColorValue(record->brightness, record->contrast, record->saturation,
+                              record->hue);
+    }
+    client()->GetPrePonitData(channelId);
+    client()->getPTZTourData(record->channelId);
+}
+
+void CDisplayBox::onVideoClosed(const QString&, HWND window) {
+    QPointer<CVideoWnd> wall = m_wall;
+    QTimer::singleShot(1, this, [wall, window] {
+        if (wall) {
+            wall->ShowWndMessage(window, QString());
+            wall->UpdateWnd(window);
+        }
+    });
+}
+
+void CDisplayBox::onVideoException(HWND window, const QString& text) {
+    m_wall->ShowWndMessage(window, text);
+}
+
+// ---- The active window ----
+
+void CDisplayBox::applySliders(const CPlayWndInfo* record) {
+    if (record) {
+        m_wall->SetColorValue(record->brightness, record->contrast, record->saturation,
+                              record->hue);
+    } else {
+        m_wall->SetColorValue(64, 64, 64, 64);
+    }
+}
+
+void CDisplayBox::onActiveWnd(void* window) {
+    HWND hwnd = HWND(window);
+    registry()->activeWindow = hwnd;
+    CPlayWndInfo* record = registry()->liveWindows().value(hwnd);
+    HWND soundWindow = registry()->liveSoundWindow;
+    if (!record || record->playing != 1) {
+        if (g_extendPanel) {
+            g_extendPanel->setControlsEnabled(false);
+        }
+        applySliders(record);
+        if (soundWindow) {
+            client()->onCloseSound(soundWindow);
+        }
+        return;
+    }
+    client()->GetPrePonitData(record->channelId);
+    client()->getPTZTourData(record->channelId);
+    if (g_extendPanel) {
+        g_extendPanel->setControlsEnabled(true);
+    }
+    if (CChannel* channel = registry()->getChannel(record->channelId)) {
+        const ChannelVideoParams& params = channel->videoParams;
+        m_wall->SetColorValue(params.brightness, params.contrast, params.saturation, params.hue);
+        emit selectChannel(record->channelId);
+    } else {
+        applySliders(record);
+    }
+    if (record->sound) {
+        if (soundWindow == hwnd) {
+            return;
+        }
+        if (soundWindow) {
+            client()->onCloseSound(soundWindow);
+        }
+        client()->onOpenSound(hwnd);
+    } else if (soundWindow) {
+        client()->onCloseSound(soundWindow);
+    }
+}
+
+void CDisplayBox::showEvent(QShowEvent* event) {
+    QFrame::showEvent(event);
+    onActiveWnd(m_wall->GetActiveWnd());
+}
+
+void CDisplayBox::onCtrlPressed() {
+    qDebug() << "CDisplayBox: Ctrl pressed";
+}
+
+void CDisplayBox::onShowLogInfoDlg() {
+    m_logDlg->show();
+    m_logDlg->raise();
+}

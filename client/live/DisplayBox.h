@@ -1,0 +1,148 @@
+#pragma once
+// The video half of the live monitor page: the live wall of up to 256 windows, the split tool
+// bar and the notice bar under it, the hidden log window and the PTZ extension panel that it
+// hands to the shared PTZ side panel. It turns the operator's requests (device-tree commands
+// relayed by the page, the window menu, tool-bar clicks, side-panel signals) into calls on the
+// controller, and what the controller reports (video opened, closed, failed) into what the
+// windows show. It never calls the SDK itself. One per monitor page; GUI thread only.
+
+#include <QFrame>
+#include <QList>
+#include <QMap>
+#include <QModelIndex>
+#include <QPoint>
+
+#include <memory>
+
+#include "client/controller/SdkMetaTypes.h"
+
+class CLogInfoDlg;
+class CMonitorToolBar;
+class CNoticeBar;
+class CPTZExtendPanel;
+class CPlayWndInfo;
+class CVideoWnd;
+class QActionGroup;
+class QAction;
+class QGridLayout;
+class QMenu;
+
+class CDisplayBox : public QFrame {
+    Q_OBJECT
+public:
+    // The most windows of the live wall.
+    static constexpr int kMaxWindows = 256;
+
+    // Window-menu entries: the value each action carries as its data.
+    enum MenuEntry {
+        CloseWindow = 1,
+        CloseAllWindows = 2,
+        Floating = 3,
+        Capture = 4,
+        Record = 5,
+        Audio = 6,
+        Talk = 7,
+        PlayMode = 8,
+        Osd = 9,
+        LocalRange = 10,
+        ExitFullScreen = 11
+    };
+
+    // A window to reopen with a stream when a stream switch is undone or spread.
+    struct SavedWindow {
+        HWND window;
+        int stream;
+        QString channelId;
+    };
+
+    explicit CDisplayBox(QWidget* parent = nullptr);
+    ~CDisplayBox() override;
+
+    // The window menu of the active window, filled as a right click fills it; the caller runs
+    // it (onRightClicked runs it at the cursor).
+    std::unique_ptr<QMenu> windowMenu();
+
+    CVideoWnd* wall() const { return m_wall; }
+    CMonitorToolBar* toolBar() const { return m_toolBar; }
+    CNoticeBar* noticeBar() const { return m_noticeBar; }
+    CLogInfoDlg* logWindow() const { return m_logDlg; }
+    QList<QAction*> playModeActions() const { return m_playModeActions; }
+    // The extension panel the box created (null before the first box).
+    static CPTZExtendPanel* extendPanel();
+    // The windows the record of that window saved when it came to fill its page.
+    QList<SavedWindow> savedWindows(HWND window) const { return m_saved.value(window); }
+
+    // For the main window's multi-screen mode, through the monitor page.
+    void undockForMultiScreen();
+    void dockAfterMultiScreen();
+    void toggleFloatingToolBar();
+    int getWndCount() const;
+
+signals:
+    void selectChannel(const QString& channelId);
+    void sig_KeyPressEvent(int key);
+
+public slots:
+    void onPlayDevice(const QString& deviceId);
+    void onCloseDevice(const QString& deviceId);
+    void onPlayDepart(const QString& departmentId);
+    void onCloseDepart(const QString& departmentId);
+    void onOpenVideo(const QString& channelId, int stream);
+    void onCloseVideo(const QModelIndex& index);
+    void onCloseVideo(HWND window);
+    void onCloseAll();
+    void onCapture();
+    void onRecord(bool on);
+    void onSound(bool on);
+    void onPlayMode(QAction* action);
+    void onLocalRange(HWND window, bool on);
+    void onLocalRange(void* window, QPoint from, QPoint to, int width, int height);
+    void onRectanglePoint(void* window, QPoint first, QPoint second);
+    void onRightClicked(void* window);
+    void onMenuTriggered(QAction* action);
+    void onVideoOpened(const QString& channelId, HWND window);
+    void onVideoClosed(const QString& channelId, HWND window);
+    void showFullScreen(bool on);
+    void changePageNo(int count);
+    void onWndClosed(void* window);
+    void onActiveWnd(void* window);
+    void onCtrlPressed();
+    void onShowLogInfoDlg();
+    void onPTZCommand(int command, int parameter);
+    void onCommanded(int kind, int command, int parameter);
+    void onDefaultColor();
+    void onColorDefault(int brightness, int contrast, int saturation, int hue);
+    void onColorChanged(int brightness, int contrast, int saturation, int hue);
+    void onShowModeChanged(void* window, int mode);
+    void onVideoException(HWND window, const QString& text);
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+
+private:
+    // Opens the device's video channels into the free windows from *next on; false once no
+    // window is left (the counter reached the wall's end).
+    bool openDeviceChannels(const QString& deviceId, int* next);
+    void openDepartment(int departmentId, int* next);
+    // Every window of the channel whose record has a play handle, with that stream (or the
+    // record's own when stream is 0).
+    QList<SavedWindow> channelWindows(const QString& channelId, int stream) const;
+    // Whether the window is on another page than `page` of the wall, or not in the wall at all.
+    bool onOtherPage(HWND window, int page) const;
+    int pageOf(HWND window) const;
+    HWND activeWindow() const;
+    void applySliders(const CPlayWndInfo* record);
+    void attachSidePanels();
+
+    QGridLayout* m_grid;
+    CVideoWnd* m_wall;
+    CMonitorToolBar* m_toolBar;
+    CNoticeBar* m_noticeBar;
+    CLogInfoDlg* m_logDlg;
+    QMenu* m_playModeMenu;
+    QList<QAction*> m_playModeActions;
+    QActionGroup* m_playModeGroup;
+    QMap<HWND, QList<SavedWindow>> m_saved;
+    QMap<HWND, int> m_showModes;
+};

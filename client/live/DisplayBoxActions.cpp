@@ -1,0 +1,346 @@
+// The display box's window menu, window actions, PTZ and colour relays, full screen and the
+// multi-screen mode.
+#include <QAction>
+#include <QApplication>
+#include <QComboBox>
+#include <QCursor>
+#include <QDesktopWidget>
+#include <QGridLayout>
+#include <QKeyEvent>
+#include <QMenu>
+#include <QScreen>
+
+#include "client/alarm/NoticeBar.h"
+#include "client/controller/Client.h"
+#include "client/controller/DeviceManager.h"
+#include "client/controller/ObjectRegistry.h"
+#include "client/controller/PlayWndManager.h"
+#include "client/foundation/InitLanguage.h"
+#include "client/live/DisplayBox.h"
+#include "client/live/MonitorToolBar.h"
+#include "client/live/PTZExtendPanel.h"
+#include "client/live/PtzCtrlPanel.h"
+#include "client/live/VideoWnd.h"
+
+namespace {
+
+CPlayWndManager* registry() {
+    return CPlayWndManager::instance();
+}
+
+CClient* client() {
+    return CClient::instance();
+}
+
+QString text(const char* key) {
+    return CInitLanguage::instance()->getString(QLatin1String(key));
+}
+
+bool isPlaying(const CPlayWndInfo* record) {
+    return record && record->playHandle != 0 && record->playing == 1;
+}
+
+QAction* addEntry(QMenu* menu, const char* key, int data, bool checkable = false,
+                  bool checked = false) {
+    QAction* action = menu->addAction(text(key));
+    action->setData(data);
+    action->setCheckable(checkable);
+    action->setChecked(checked);
+    return action;
+}
+
+}  // namespace
+
+// ---- Window menu ----
+
+std::unique_ptr<QMenu> CDisplayBox::windowMenu() {
+    auto menu = std::make_unique<QMenu>(this);
+    HWND active = activeWindow();
+    CPlayWndInfo* record = active ? registry()->liveWindows().value(active) : nullptr;
+    if (!registry()->liveHandles().isEmpty()) {
+        addEntry(menu.get(), "Video.CloseAllWindows", CloseAllWindows);
+    }
+    if (isPlaying(record)) {
+        CDevice* device = findDeviceOfChannel(record->channelId);
+        const int manufacturer = device ? device->getManufacturer() : -1;
+        addEntry(menu.get(), "Video.CloseWindow", CloseWindow);
+        if (manufacturer != 2) {
+            addEntry(menu.get(), "Video.Audio", Audio, true, record->sound != 0);
+        }
+        if (manufacturer == 0) {
+            addEntry(menu.get(), "Video.Talk", Talk, true, device->talking);
+        }
+        const int mode = record->videoParams ? record->videoParams->fluency : record->fluency;
+        for (int i = 0; i < m_playModeActions.size(); ++i) {
+            m_playModeActions[i]->setChecked(i == mode);
+        }
+        menu->addMenu(m_playModeMenu);
+        addEntry(menu.get(), "Video.OSD", Osd, true, record->osd != 0);
+        menu->addSeparator();
+        if (manufacturer == 0) {
+            addEntry(menu.get(), "Video.LocalRange", LocalRange, true, record->regionSet != 0);
+        }
+        addEntry(menu.get(), "Video.Capture", Capture);
+        addEntry(menu.get(), "Video.Record", Record, true, record->recording != 0);
+        menu->addSeparator();
+    }
+    QAction* floating =
+        menu->addAction(CInitLanguage::instance()->getString(QStringLiteral("Floating")));
+    floating->setData(Floating);
+    floating->setCheckable(true);
+    floating->setChecked(m_wall->IsWndFloating(active));
+    QMenu* tours = menu->addMenu(text("Video.Tour"));
+    tours->addActions(client()->monitorPlanActions());
+    if (m_wall->IsFullScreenMode()) {
+        menu->addSeparator();
+        addEntry(menu.get(), "Video.ExitFullScreen", ExitFullScreen);
+    }
+    return menu;
+}
+
+void CDisplayBox::onRightClicked(void*) {
+    std::unique_ptr<QMenu> menu = windowMenu();
+    connect(menu.get(), &QMenu::triggered, this, &CDisplayBox::onMenuTriggered);
+    menu->exec(QCursor::pos());
+}
+
+void CDisplayBox::onMenuTriggered(QAction* action) {
+    bool ok = false;
+    const int entry = action->data().toInt(&ok);
+    if (!ok) {
+        return;
+    }
+    HWND active = activeWindow();
+    switch (entry) {
+        case CloseWindow:
+            client()->onCloseVideo(active);
+            break;
+        case CloseAllWindows:
+            onCloseAll();
+            break;
+        case Floating:
+            m_wall->setWndFloating(active, action->isChecked());
+            break;
+        case Capture:
+            onCapture();
+            break;
+        case Record:
+            onRecord(action->isChecked());
+            break;
+        case Audio:
+            onSound(action->isChecked());
+            break;
+        case Talk:
+            client()->onTalk(active);
+            break;
+        case PlayMode:
+            onPlayMode(action);
+            break;
+        case Osd:
+            client()->onOSD(active);
+            break;
+        case LocalRange:
+            onLocalRange(active, action->isChecked());
+            break;
+        case ExitFullScreen:
+            showFullScreen(false);
+            m_toolBar->setFullScreenChecked(false);
+            break;
+        default:
+            break;
+    }
+}
+
+// ---- Window actions on the active window ----
+
+void CDisplayBox::onCapture() {
+    client()->onCapture(activeWindow());
+}
+
+void CDisplayBox::onRecord(bool on) {
+    if (on) {
+        client()->onStartLocalRecord(activeWindow());
+    } else {
+        client()->onStopLocalRecord(activeWindow());
+    }
+}
+
+void CDisplayBox::onSound(bool on) {
+    HWND active = activeWindow();
+    CPlayWndInfo* record = active ? registry()->liveWindows().value(active) : nullptr;
+    if (!record) {
+        return;
+    }
+    if (on) {
+        client()->onOpenSound(active);
+        record->sound = 1;
+    } else {
+        client()->onCloseSound(active);
+        record->sound = 0;
+    }
+}
+
+void CDisplayBox::onPlayMode(QAction* action) {
+    const int mode = m_playModeActions.indexOf(action);
+    if (mode >= 0) {
+        client()->onPlayMode(activeWindow(), mode);
+    }
+}
+
+void CDisplayBox::onLocalRange(HWND window, bool on) {
+    m_wall->SetSelectMode(window, on ? 2 : 0);
+    if (CPlayWndInfo* record = registry()->getWndInfo(window)) {
+        record->regionSet = on ? 1 : 0;
+    }
+    if (!on) {
+        client()->selectedRangeVideo(window, QPoint(0, 0), QPoint(0, 0), 0, 0);
+    }
+}
+
+void CDisplayBox::onLocalRange(void* window, QPoint from, QPoint to, int width, int height) {
+    client()->selectedRangeVideo(HWND(window), from, to, width, height);
+}
+
+void CDisplayBox::onRectanglePoint(void* window, QPoint first, QPoint second) {
+    CPlayWndInfo* record = registry()->liveWindows().value(HWND(window));
+    if (record && record->playing == 1) {
+        m_wall->ShowRegionOutline(window, first, second);
+    }
+}
+
+// ---- PTZ ----
+
+void CDisplayBox::onPTZCommand(int command, int parameter) {
+    switch (command) {
+        case PtzCommand::kGotoPreset:
+        case PtzCommand::kSetPreset:
+        case PtzCommand::kDeletePreset:
+            // The panels send presets on release with 0: the chosen preset is the selector's.
+            if (parameter != 0) {
+                return;
+            }
+            parameter = extendPanel() ? extendPanel()->presetList()->currentIndex() + 1 : 0;
+            break;
+        case PtzCommand::kSpeed:
+            registry()->ptzSpeed = parameter;
+            return;
+        default:
+            break;
+    }
+    onCommanded(0, command, parameter);
+}
+
+void CDisplayBox::onCommanded(int kind, int command, int parameter) {
+    if (kind != 0) {
+        return;
+    }
+    CPlayWndInfo* record = registry()->liveWindows().value(activeWindow());
+    if (record && !record->channelId.isEmpty()) {
+        client()->ptzControl(record->channelId, command, parameter);
+    }
+}
+
+// ---- Colours from the shared colour panel ----
+
+void CDisplayBox::onColorChanged(int brightness, int contrast, int saturation, int hue) {
+    if (isVisible()) {
+        client()->adjustColor(activeWindow(), brightness, contrast, saturation, hue);
+    }
+}
+
+void CDisplayBox::onColorDefault(int brightness, int contrast, int saturation, int hue) {
+    if (!isVisible()) {
+        return;
+    }
+    if (CPlayWndInfo* record = registry()->liveWindows().value(activeWindow())) {
+        record->setColor(brightness, contrast, saturation, hue);
+    }
+}
+
+void CDisplayBox::onDefaultColor() {
+    if (!isVisible()) {
+        return;
+    }
+    HWND active = activeWindow();
+    CPlayWndInfo* record = registry()->liveWindows().value(active);
+    if (record && client()->adjustColor(active, record->brightness, record->contrast,
+                                        record->saturation, record->hue)) {
+        m_wall->SetColorValue(record->brightness, record->contrast, record->saturation,
+                              record->hue);
+    }
+}
+
+// ---- Full screen ----
+
+void CDisplayBox::showFullScreen(bool on) {
+    if (on) {
+        // The screen of the main window; the box's own while there is none.
+        QObject* main = findObject(QStringLiteral("MainWindow"));
+        auto* mainWidget = qobject_cast<QWidget*>(main);
+        QScreen* screen = (mainWidget ? mainWidget : static_cast<QWidget*>(this))->screen();
+        m_wall->setWindowFlags(Qt::Window | Qt::FramelessWindowHint);
+        if (screen) {
+            m_wall->setGeometry(screen->geometry());
+        }
+        m_wall->SetFullScreenMode(true);
+        m_wall->raise();
+        m_wall->show();
+        return;
+    }
+    m_wall->setWindowFlags(Qt::FramelessWindowHint);
+    m_wall->SetFullScreenMode(false);
+    m_wall->show();
+    m_grid->invalidate();
+}
+
+bool CDisplayBox::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == m_wall && event->type() == QEvent::KeyPress) {
+        const auto* key = static_cast<QKeyEvent*>(event);
+        if (m_wall->IsFullScreenMode() || key->key() == Qt::Key_Escape) {
+            showFullScreen(false);
+            m_toolBar->setFullScreenChecked(false);
+        }
+    }
+    return QFrame::eventFilter(watched, event);
+}
+
+// ---- Multi-screen mode ----
+
+void CDisplayBox::undockForMultiScreen() {
+    m_grid->removeWidget(m_noticeBar);
+    m_grid->removeWidget(m_toolBar);
+    m_grid->removeWidget(m_wall);
+    m_wall->setParent(nullptr);
+    m_wall->setWindowFlags(Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint);
+    m_wall->setGeometry(QRect(QPoint(0, 0), QApplication::desktop()->size()));
+    m_wall->show();
+    m_noticeBar->hide();
+    m_toolBar->setParent(nullptr);
+    m_toolBar->setFullScreenButtonVisible(false);
+    m_toolBar->setMultiScreenMode(true);
+    m_toolBar->hide();
+}
+
+void CDisplayBox::dockAfterMultiScreen() {
+    m_noticeBar->show();
+    m_toolBar->setParent(this);
+    m_toolBar->setWindowFlags(Qt::Widget);
+    m_toolBar->setFullScreenButtonVisible(true);
+    m_toolBar->setMultiScreenMode(false);
+    m_toolBar->show();
+    m_wall->setParent(this);
+    m_wall->setWindowFlags(Qt::FramelessWindowHint);
+    m_grid->addWidget(m_wall, 0, 0, 1, 2);
+    m_grid->addWidget(m_toolBar, 1, 0);
+    m_grid->addWidget(m_noticeBar, 1, 1);
+    m_wall->show();
+}
+
+void CDisplayBox::toggleFloatingToolBar() {
+    m_toolBar->setWindowFlags(Qt::WindowStaysOnTopHint | Qt::FramelessWindowHint);
+    QScreen* screen = QGuiApplication::screens().value(0);
+    const QRect available = screen ? screen->availableGeometry() : QRect();
+    m_toolBar->move(available.x() + (available.width() - m_toolBar->width()) / 2,
+                    available.y() + available.height() - m_toolBar->height());
+    m_toolBar->show();
+}

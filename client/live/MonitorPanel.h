@@ -1,0 +1,80 @@
+#pragma once
+// The live monitor page: the device tree on the left and the display box in the middle, with
+// the map. In video mode a small map sits under the tree; in map mode the map fills the middle
+// and the display box is hidden (its windows keep playing). The page wires the tree to the box,
+// lets the map follow the chosen device and the active window, and takes its panels out of the
+// main window and back for the multi-screen mode. Created once by the main window; GUI thread.
+
+#include <QFrame>
+
+class CDeviceTree;
+class CDisplayBox;
+class CFenceList;
+class CFloatingFrame;
+class CMapView;
+class QBoxLayout;
+class QHBoxLayout;
+class QLabel;
+class QStackedWidget;
+class QTabBar;
+class QVBoxLayout;
+
+class CMonitorPanel : public QFrame {
+    Q_OBJECT
+public:
+    enum LayoutMode { VideoMode = 0, MapMode = 1 };
+
+    explicit CMonitorPanel(QWidget* parent = nullptr);
+
+    void undockForMultiScreen();
+    void dockAfterMultiScreen();
+    void toggleFloatingDeviceTree();
+    int getWndCount() const;
+
+    LayoutMode layoutMode() const { return m_mode; }
+    CDeviceTree* deviceTree() const { return m_tree; }
+    CDisplayBox* displayBox() const { return m_box; }
+    CMapView* mapView() const { return m_map; }
+    CFenceList* fenceList() const { return m_fences; }
+    CFloatingFrame* leftFrame() const { return m_leftFrame; }
+    QTabBar* tabBar() const { return m_tabBar; }
+    QVBoxLayout* leftColumn() const { return m_leftColumn; }
+    QVBoxLayout* centreColumn() const { return m_centreColumn; }
+
+signals:
+    void mapMode();
+    void sig_KeyPressEvent(int key);
+
+public slots:
+    void onTreePlay(const QString& id, int stream);
+    void onTreePlayDevice(const QString& deviceId);
+    void onTreeCloseDevice(const QString& deviceId);
+    void onTreePlayGroup(const QString& departmentId);
+    void onTreeCloseGroup(const QString& departmentId);
+    void setupLayouts(LayoutMode mode);
+    void setupLayouts() { setupLayouts(m_mode); }
+    void onActiveWnd(void* window);
+    void onCurrentDev(const QString& deviceId);
+    void onMapViewPressed();
+    void onAddFence(int fenceId, const QString& name, int type);
+
+protected:
+    void showEvent(QShowEvent*) override {}
+    void resizeEvent(QResizeEvent*) override {}
+
+private:
+    CDeviceTree* m_tree = nullptr;
+    CDisplayBox* m_box = nullptr;
+    CFenceList* m_fences = nullptr;
+    QTabBar* m_tabBar = nullptr;
+    QStackedWidget* m_stack = nullptr;
+    CMapView* m_map = nullptr;
+    QLabel* m_title = nullptr;
+    LayoutMode m_mode = VideoMode;
+    QHBoxLayout* m_mainRow = nullptr;
+    CFloatingFrame* m_leftFrame = nullptr;
+    QVBoxLayout* m_leftColumn = nullptr;
+    QFrame* m_rightFrame = nullptr;
+    QVBoxLayout* m_rightColumn = nullptr;
+    QVBoxLayout* m_centreColumn = nullptr;
+};

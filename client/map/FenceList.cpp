@@ -1,0 +1,9 @@
+#include "client/map/FenceList.h"
+
+CFenceList::CFenceList(QWidget* parent) : QWidget(parent) {
+    setObjectName(QStringLiteral("FenceList"));
+}
+
+void CFenceList::onAddResult(int fenceId, int result) {
+    m_results.append({fenceId, result});
+}

@@ -1,0 +1,56 @@
+#include "client/map/MapView.h"
+
+#include <QLabel>
+#include <QMouseEvent>
+
+CMapView::CMapView(QWidget* parent) : QFrame(parent), m_osd(new QLabel) {
+    setObjectName(QStringLiteral("MapView"));
+    m_osd->setObjectName(QStringLiteral("MapOsd"));
+    m_osd->setFixedHeight(20);
+    setMinimumHeight(20);
+}
+
+void CMapView::connectLiveGps() {
+    m_live = true;
+}
+
+void CMapView::connectPlaybackGps() {
+    m_live = false;
+}
+
+void CMapView::setAccept(bool accept) {
+    m_accept = accept;
+}
+
+void CMapView::setShowMode(bool topLevel) {
+    setWindowFlags(topLevel ? Qt::Window | Qt::FramelessWindowHint : Qt::Widget);
+}
+
+void CMapView::getBoundary(int fenceId, const QString& name) {
+    m_requests << QStringLiteral("boundary %1 %2").arg(fenceId).arg(name);
+}
+
+void CMapView::getPath(int fenceId, const QString& name) {
+    m_requests << QStringLiteral("path %1 %2").arg(fenceId).arg(name);
+}
+
+QWidget* CMapView::osdWidget() const {
+    return m_osd;
+}
+
+void CMapView::setCenter(const QString& deviceId) {
+    m_centred = deviceId;
+}
+
+void CMapView::setCenter(double latitude, double longitude) {
+    m_centred = QStringLiteral("%1,%2").arg(latitude).arg(longitude);
+}
+
+void CMapView::removeBoundary(int fenceId, const QString& name) {
+    m_requests << QStringLiteral("remove %1 %2").arg(fenceId).arg(name);
+}
+
+void CMapView::mousePressEvent(QMouseEvent* event) {
+    QFrame::mousePressEvent(event);
+    emit mousePressed();
+}

@@ -1,0 +1,180 @@
+#pragma once
+// The live monitor page as the operator meets it: the controller logged in to the simulated
+// platform through the real SDK, the page built and shown, and the ways a person reaches it
+// (rows of the device tree, windows of the wall, the tool bar's buttons).
+
+#include <QMenu>
+#include <QTest>
+#include <QTreeView>
+
+#include <memory>
+
+#include "client/live/DeviceTree.h"
+#include "client/live/DisplayBox.h"
+#include "client/live/MonitorPanel.h"
+#include "client/live/MonitorToolBar.h"
+#include "client/live/RenderFrame.h"
+#include "client/live/VideoWnd.h"
+#include "client/widgets/DeviceTreeView.h"
+#include "client/widgets/ItemRoles.h"
+#include "tests/client/controller/LiveFixture.h"
+
+class LivePage : public LiveFixture {
+protected:
+    void TearDown() override {
+        page_.reset();
+        CPlayWndManager* registry = CPlayWndManager::instance();
+        registry->runningPlanState = 0;
+        registry->activeWindow = nullptr;
+        registry->liveSoundWindow = nullptr;
+        LiveFixture::TearDown();
+    }
+
+    void configureCms(SimCmsConfig& config) override {
+        for (const char* camera : {"car-1$0", "car-1$1", "ipc-1$0", "van-1$0", "van-1$1", "off-1$0",
+                                   "off-1$1", "mp4-1$0", "mp4-1$1"}) {
+            config.videoUrls[camera] = media_.Url("/live/cam");
+        }
+        config.videoToken = kVideoToken;
+        config.deviceStatus["off-1"] = 0;
+    }
+
+    // All (1) holds North (2: car with two cameras, a single-node camera), South (3: van whose
+    // second camera may not be watched live, and an offline recorder) and a recorder of maker 2.
+    std::string organisationText() const override {
+        using namespace orgtext;
+        const std::string rights = "9001:1,2$9002:1,2$9007:1,2";
+        return organization(department(
+            1, "All",
+            department(2, "North",
+                       device("car-1", "car", 2, rights, {{1, "front"}, {2, "rear"}}) +
+                           device("ipc-1", "ipc", 1, rights, {{1, "lens"}})) +
+                department(3, "South",
+                           device("van-1", "van", 2, "9001:1$9002:1,2", {{1, "x"}, {2, "y"}}) +
+                               device("off-1", "off", 2, rights, {{1, "a"}, {2, "b"}})) +
+                device("mp4-1", "mp4", 2, rights, {{1, "m"}, {2, "n"}}, 0, 1, 2)));
+    }
+
+    // Logged in, the page built and shown.
+    CMonitorPanel* openPage(QSize size = QSize(1100, 760)) {
+        client_ = loggedIn();
+        page_ = std::make_unique<CMonitorPanel>();
+        page_->resize(size);
+        page_->show();
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(page_.get()));
+        return page_.get();
+    }
+
+    CDeviceTree* tree() const { return page_->deviceTree(); }
+    CDisplayBox* box() const { return page_->displayBox(); }
+    CVideoWnd* wall() const { return box()->wall(); }
+    CMyFilterTreeView* view() const { return tree()->treeView(); }
+    HWND window(int index) const { return static_cast<HWND>(wall()->GetWndHandle(index)); }
+    CPlayWndInfo* recordAt(int index) const {
+        return CPlayWndManager::instance()->getWndInfo(window(index));
+    }
+
+    // The shown row of that id (searched through every row of the view's model), or invalid.
+    QModelIndex row(const QString& id, const QModelIndex& parent = QModelIndex()) const {
+        QAbstractItemModel* model = view()->model();
+        for (int r = 0; r < model->rowCount(parent); ++r) {
+            const QModelIndex index = model->index(r, 0, parent);
+            if (index.data(itemrole::NodeId).toString() == id) {
+                return index;
+            }
+            const QModelIndex below = row(id, index);
+            if (below.isValid()) {
+                return below;
+            }
+        }
+        return QModelIndex();
+    }
+    // Number of rows shown (expanded or not).
+    int shownRows(const QModelIndex& parent = QModelIndex()) const {
+        QAbstractItemModel* model = view()->model();
+        int n = model->rowCount(parent);
+        for (int r = 0; r < model->rowCount(parent); ++r) {
+            n += shownRows(model->index(r, 0, parent));
+        }
+        return n;
+    }
+
+    QPoint centreOf(const QModelIndex& index) {
+        view()->scrollTo(index);
+        return view()->visualRect(index).center();
+    }
+    void clickRow(const QString& id) {
+        const QModelIndex index = row(id);
+        ASSERT_TRUE(index.isValid()) << id.toStdString();
+        QTest::mouseClick(view()->viewport(), Qt::LeftButton, Qt::NoModifier, centreOf(index));
+    }
+    void doubleClickRow(const QString& id) {
+        const QModelIndex index = row(id);
+        ASSERT_TRUE(index.isValid()) << id.toStdString();
+        const QPoint at = centreOf(index);
+        QTest::mouseClick(view()->viewport(), Qt::LeftButton, Qt::NoModifier, at);
+        QTest::mouseDClick(view()->viewport(), Qt::LeftButton, Qt::NoModifier, at);
+    }
+    // The context menu of the row: "text[ ticked][ off]" per entry ("-" a separator).
+    QStringList treeMenu(const QString& id) {
+        const QModelIndex index = row(id);
+        EXPECT_TRUE(index.isValid()) << id.toStdString();
+        view()->setCurrentIndex(index);
+        return describe(tree()->contextMenu(index).get());
+    }
+    static QStringList describe(QMenu* menu) {
+        QStringList entries;
+        if (!menu) {
+            return entries;
+        }
+        for (QAction* action : menu->actions()) {
+            if (action->isSeparator()) {
+                entries << QStringLiteral("-");
+                continue;
+            }
+            QString text =
+                action->menu() ? QStringLiteral(">") + action->menu()->title() : action->text();
+            if (action->isCheckable() && action->isChecked()) {
+                text += QStringLiteral(" ticked");
+            }
+            if (!action->isEnabled()) {
+                text += QStringLiteral(" off");
+            }
+            entries << text;
+        }
+        return entries;
+    }
+
+    // A left click on the window, as a person makes it active.
+    void clickWindow(int index) {
+        QWidget* frame = wall()->GetWidget(window(index))->renderFrame();
+        QTest::mouseClick(frame, Qt::LeftButton, Qt::NoModifier, frame->rect().center());
+    }
+    // Whether the window shows pictures of the clip (painted after `since` pictures).
+    bool showsVideo(int index, long since = 0) const {
+        CVideoWidget* widget = wall()->GetWidget(window(index));
+        return widget && widget->renderFrame()->paintedPictures() > since &&
+               !widget->renderFrame()->currentPicture().isNull();
+    }
+    bool waitVideo(int index) {
+        return sendral::test::QtWaitUntil([&] { return showsVideo(index); });
+    }
+    // Channel ids of the first windows, "" where nothing plays.
+    QStringList playing(int count) const {
+        QStringList ids;
+        for (int i = 0; i < count; ++i) {
+            CPlayWndInfo* r = CPlayWndManager::instance()->liveWindows().value(window(i));
+            ids << (r && r->playHandle ? r->channelId : QString());
+        }
+        return ids;
+    }
+    bool waitPlaying(const QStringList& ids) {
+        return sendral::test::QtWaitUntil([&] { return playing(ids.size()) == ids; });
+    }
+    QAbstractButton* countButton(int count) const {
+        return box()->toolBar()->countGroup()->button(count);
+    }
+
+    CClient* client_ = nullptr;
+    std::unique_ptr<CMonitorPanel> page_;
+};

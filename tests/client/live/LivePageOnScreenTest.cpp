@@ -1,0 +1,126 @@
+// The live monitor page on a real X server (Xvfb) with video from the simulated platform through
+// the real SDK: four windows of a department opened from the tree, read back from the screen and
+// checked for structure (tree rows, 2 x 2 windows with video, the active border, the tool bar's
+// buttons). The screenshot is kept as a test artefact.
+#include <QAbstractButton>
+#include <QButtonGroup>
+#include <QDir>
+#include <QGuiApplication>
+#include <QScreen>
+
+#include "client/widgets/MyToolButton.h"
+#include "tests/client/live/LivePageFixture.h"
+
+namespace {
+
+using sendral::test::QtWaitUntil;
+
+QRect onScreen(const QWidget* w) {
+    return QRect(w->mapToGlobal(QPoint(0, 0)), w->size());
+}
+
+// How many of an 8 x 8 grid of points over the frame's top two thirds show on the screen what
+// the frame's last picture has there (the colour bars of the clip).
+int matchingPoints(const QImage& shot, const QRect& frame, const QImage& picture) {
+    if (picture.isNull()) {
+        return 0;
+    }
+    const QImage scaled = picture.scaled(frame.size());
+    int matches = 0;
+    for (int i = 0; i < 8; ++i) {
+        for (int j = 0; j < 8; ++j) {
+            const QPoint at(frame.width() * (2 * i + 1) / 16,
+                            frame.height() * 2 * (2 * j + 1) / 48);
+            const QColor want = scaled.pixelColor(at);
+            const QColor got = shot.pixelColor(frame.topLeft() + at);
+            const int distance = qAbs(want.red() - got.red()) + qAbs(want.green() - got.green()) +
+                                 qAbs(want.blue() - got.blue());
+            matches += distance < 90 ? 1 : 0;
+        }
+    }
+    return matches;
+}
+
+class LivePageOnScreen : public LivePage {};
+
+TEST_F(LivePageOnScreen, FourWindowsOfSimulatorVideo) {
+    ASSERT_EQ(QGuiApplication::platformName(), "xcb") << "runs under Xvfb";
+    openPage(QSize(1000, 700));
+    page_->move(0, 0);
+    ASSERT_TRUE(QtWaitUntil([&] { return page_->mapToGlobal(QPoint(0, 0)) == QPoint(); }));
+    wall()->SetActiveWnd(window(0), true);
+    ASSERT_NE(tree()->contextMenu(row(QStringLiteral("1"))), nullptr);
+    box()->onPlayDepart(QStringLiteral("1"));
+    clickWindow(1);
+
+    QImage shot;
+    auto grab = [&] {
+        shot = page_->screen()->grabWindow(0, 0, 0, page_->width(), page_->height()).toImage();
+    };
+    const QColor border = CVideoWidget::activeBorderColor();
+    const bool drawn = QtWaitUntil([&] {
+        grab();
+        for (int i = 0; i < 4; ++i) {
+            const CRenderFrame* frame = wall()->GetWidget(window(i))->renderFrame();
+            if (matchingPoints(shot, onScreen(frame), frame->currentPicture()) < 56) {
+                return false;
+            }
+        }
+        const QRect active = onScreen(wall()->GetWidget(window(1)));
+        return shot.pixelColor(active.left(), active.center().y()) == border;
+    });
+    const QString folder = qEnvironmentVariable("WALL_SHOT_DIR", QDir::currentPath());
+    QDir().mkpath(folder);
+    EXPECT_TRUE(shot.save(folder + "/live_page.png"));
+    ASSERT_TRUE(drawn);
+
+    // The tree on the left with its rows, the wall to its right.
+    const QRect treeArea = onScreen(view()->viewport());
+    EXPECT_LE(treeArea.right(), 200);
+    for (const char* id : {"1", "2", "car-1", "car-1-1", "ipc-1", "3", "mp4-1"}) {
+        const QModelIndex index = row(QLatin1String(id));
+        ASSERT_TRUE(index.isValid()) << id;
+        const QRect r = view()->visualRect(index);
+        EXPECT_TRUE(view()->viewport()->rect().intersects(r)) << id << " shown";
+    }
+    // Some row text is drawn: the rows' band is not one colour.
+    const QRect rows(treeArea.topLeft(),
+                     QSize(treeArea.width(), view()->visualRect(row("mp4-1")).bottom()));
+    QSet<QRgb> colours;
+    for (int y = rows.top(); y < rows.bottom(); y += 2) {
+        for (int x = rows.left(); x < rows.right(); x += 2) {
+            colours.insert(shot.pixel(x, y));
+        }
+    }
+    EXPECT_GT(colours.size(), 4);
+
+    // Two rows of two windows of one size, filling the wall right of the tree.
+    const QRect wallArea = onScreen(wall());
+    EXPECT_GE(wallArea.left(), treeArea.right());
+    const QRect first = onScreen(wall()->GetWidget(window(0)));
+    EXPECT_NEAR(first.width() * 2, wallArea.width(), 4);
+    for (int i = 1; i < 4; ++i) {
+        const QRect r = onScreen(wall()->GetWidget(window(i)));
+        EXPECT_EQ(r.size(), first.size()) << i;
+        EXPECT_NEAR(r.x(), first.x() + (i % 2) * first.width(), 3) << i;
+        EXPECT_NEAR(r.y(), first.y() + (i / 2) * first.height(), 3) << i;
+    }
+    const QRect inactive = onScreen(wall()->GetWidget(window(2)));
+    EXPECT_NE(shot.pixelColor(inactive.left(), inactive.center().y()), border);
+
+    // The tool bar under the wall: seven counts and full screen in one row, 32 x 32 each.
+    QList<QAbstractButton*> buttons = box()->toolBar()->countGroup()->buttons();
+    buttons << box()->toolBar()->fullScreenButton();
+    ASSERT_EQ(buttons.size(), 8);
+    for (int i = 0; i < buttons.size(); ++i) {
+        const QRect r = onScreen(buttons[i]);
+        EXPECT_EQ(r.size(), QSize(32, 32)) << i;
+        EXPECT_GT(r.top(), wallArea.bottom()) << i;
+        EXPECT_EQ(r.top(), onScreen(buttons[0]).top()) << i;
+        if (i > 0) {
+            EXPECT_GT(r.left(), onScreen(buttons[i - 1]).right()) << i;
+        }
+    }
+}
+
+}  // namespace

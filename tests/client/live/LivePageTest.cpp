@@ -1,0 +1,523 @@
+// The live monitor page as an operator uses it, with the real SDK against the simulated
+// platform: the device tree (search, double clicks, context menus, the server link), the display
+// box (opening channels, devices and departments into the wall, the split tool bar, the window
+// menu, audio, tours, full screen), the map mode, and PTZ through the box to the simulated DMS.
+#include <QAbstractButton>
+#include <QButtonGroup>
+#include <QComboBox>
+#include <QGridLayout>
+#include <QSignalSpy>
+
+#include "client/live/PTZExtendPanel.h"
+#include "client/live/PtzCtrlPanel.h"
+#include "client/live/SideBar.h"
+#include "client/live/WallSideBar.h"
+#include "client/map/MapView.h"
+#include "client/widgets/FilterWidget.h"
+#include "client/widgets/MyToolButton.h"
+#include "sdk/core/Clock.h"
+#include "sdk/protocol/CYQDmsMessages.h"
+#include "tests/client/live/LivePageFixture.h"
+
+namespace {
+
+using sendral::test::QtWaitUntil;
+
+// ---- Device tree ----
+
+TEST_F(LivePage, TypingInTheSearchLineFiltersTheTree) {
+    openPage();
+    const int all = shownRows();
+    ASSERT_TRUE(row(QStringLiteral("van-1")).isValid());
+    QTest::keyClicks(tree()->searchBox()->editor(), QStringLiteral("CA"));
+    EXPECT_TRUE(row(QStringLiteral("car-1")).isValid());
+    EXPECT_FALSE(row(QStringLiteral("van-1")).isValid());
+    EXPECT_FALSE(row(QStringLiteral("mp4-1")).isValid());
+    EXPECT_TRUE(row(QStringLiteral("3")).isValid()) << "departments stay";
+    EXPECT_LT(shownRows(), all);
+    QTest::keyClick(tree()->searchBox()->editor(), Qt::Key_Backspace);
+    QTest::keyClick(tree()->searchBox()->editor(), Qt::Key_Backspace);
+    EXPECT_TRUE(QtWaitUntil([&] { return shownRows() == all; }));
+}
+
+// Node type, online state, maker and stream decide the entries.
+TEST_F(LivePage, TreeContextMenuFollowsTheRow) {
+    openPage();
+    const QString major = ui("Monitor.Major"), sub = ui("Monitor.Accessory");
+    const QString openAll = ui("Monitor.OpenAll"), closeAll = ui("Monitor.CloseAll");
+    const QString talk = ui("Video.Talk");
+    const QString openGroup = ui("Monitor.OpenGroup"), closeGroup = ui("Monitor.CloseGroup");
+    // car-1-2 plays with the sub stream.
+    wall()->SetActiveWnd(window(0), true);
+    box()->onOpenVideo(QStringLiteral("car-1-2"), 2);
+    ASSERT_TRUE(waitVideo(0));
+    struct Case {
+        const char* id;
+        QStringList entries;
+    };
+    const Case cases[] = {
+        {"1", {}},  // the top department
+        {"2", {openGroup, closeGroup}},
+        {"car-1", {openAll, closeAll, "-", talk, "-"}},
+        {"off-1", {openAll + " off", closeAll + " off", "-", talk + " off", "-"}},
+        {"mp4-1", {openAll, closeAll, "-"}},
+        {"ipc-1", {talk, "-", major, sub}},
+        {"car-1-1", {major, sub}},
+        {"car-1-2", {major, sub + " ticked"}},
+        {"off-1-1", {major + " off", sub + " off"}},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(treeMenu(QLatin1String(c.id)), c.entries) << c.id;
+    }
+    EXPECT_FALSE(row(QStringLiteral("van-1-2")).isValid()) << "no live right, no row";
+}
+
+// A click on a channel names its device; the map centres there.
+TEST_F(LivePage, ClickingARowCentresTheMapOnItsDevice) {
+    openPage();
+    QSignalSpy devices(tree(), &CDeviceTree::currentDev);
+    clickRow(QStringLiteral("van-1-1"));
+    clickRow(QStringLiteral("ipc-1"));
+    clickRow(QStringLiteral("3"));
+    ASSERT_EQ(devices.count(), 2);
+    EXPECT_EQ(devices.at(0).at(0).toString(), QStringLiteral("van-1"));
+    EXPECT_EQ(page_->mapView()->centredDevice(), QStringLiteral("ipc-1"));
+}
+
+// The CMS drops: every row goes; after the re-login the rows come back, expanded.
+TEST_F(LivePage, CmsDropEmptiesTheTreeUntilTheRelogin) {
+    openPage();
+    QSignalSpy status(client_, &CClient::cmsServerStatus);
+    const int all = shownRows();
+    ASSERT_GT(all, 0);
+    platform_->Cms().DropConnections();
+    ASSERT_TRUE(QtWaitUntil([&] { return status.count() >= 1; }));
+    EXPECT_EQ(status.at(0).at(0).toInt(), 0);
+    EXPECT_EQ(shownRows(), 0);
+    ASSERT_TRUE(QtWaitUntil([&] { return status.count() >= 2; }));
+    EXPECT_TRUE(QtWaitUntil([&] { return shownRows() == all; }));
+    EXPECT_TRUE(view()->isExpanded(row(QStringLiteral("1"))));
+}
+
+// ---- Opening channels ----
+
+// A double click opens the channel in the active window, the mark moves on; opening it with the
+// other stream reopens its other windows with that stream.
+TEST_F(LivePage, DoubleClickOpensTheChannelInTheActiveWindow) {
+    openPage();
+    wall()->SetActiveWnd(window(0), true);
+    doubleClickRow(QStringLiteral("car-1-1"));
+    ASSERT_TRUE(waitVideo(0));
+    EXPECT_EQ(recordAt(0)->channelId, QStringLiteral("car-1-1"));
+    EXPECT_EQ(recordAt(0)->stream, 1);
+    EXPECT_EQ(wall()->GetActiveWndIndex(), 1);
+    EXPECT_TRUE(wall()->GetWidget(window(1))->isActive());
+    doubleClickRow(QStringLiteral("car-1-1"));
+    ASSERT_TRUE(waitVideo(1));
+    EXPECT_EQ(wall()->GetActiveWndIndex(), 2);
+    // A device row opens nothing.
+    doubleClickRow(QStringLiteral("van-1"));
+    EXPECT_EQ(playing(3), (QStringList{"car-1-1", "car-1-1", ""}));
+
+    // The sub stream in window 2 brings windows 0 and 1 to the sub stream.
+    ASSERT_EQ(tree()->contextMenu(row(QStringLiteral("car-1-1"))) != nullptr, true);
+    tree()->action(CDeviceTree::Accessory)->trigger();
+    ASSERT_TRUE(QtWaitUntil([&] {
+        return playing(3) == QStringList{"car-1-1", "car-1-1", "car-1-1"} &&
+               recordAt(0)->stream == 2 && recordAt(1)->stream == 2 && recordAt(2)->stream == 2;
+    }));
+    for (int i = 0; i < 3; ++i) {
+        const long seen = wall()->GetWidget(window(i))->renderFrame()->paintedPictures();
+        EXPECT_TRUE(QtWaitUntil([&] { return showsVideo(i, seen); })) << i;
+    }
+}
+
+// Double click with the sub-stream option: the sub stream, but the main one in a single view
+// when SingleMulty is on.
+TEST_F(LivePage, DoubleClickStreamFollowsTheOptions) {
+    openPage();
+    client_->localSettings()->useAccessory = true;
+    QSignalSpy plays(tree(), &CDeviceTree::playChannel);
+    doubleClickRow(QStringLiteral("van-1-1"));
+    client_->localSettings()->singleMulty = true;
+    QTest::mouseClick(countButton(1), Qt::LeftButton);
+    doubleClickRow(QStringLiteral("van-1-1"));
+    ASSERT_EQ(plays.count(), 2);
+    EXPECT_EQ(plays.at(0).at(1).toInt(), 2);
+    EXPECT_EQ(plays.at(1).at(1).toInt(), 1);
+}
+
+// Devices and departments fill free windows depth first, skipping offline devices and channels
+// without the live right; closing them empties their windows.
+TEST_F(LivePage, OpenAndCloseDeviceAndDepartment) {
+    openPage();
+    wall()->SetActiveWnd(window(0), true);
+    box()->onOpenVideo(QStringLiteral("van-1-1"), 1);
+    ASSERT_TRUE(waitVideo(0));
+
+    ASSERT_NE(tree()->contextMenu(row(QStringLiteral("car-1"))), nullptr);
+    tree()->action(CDeviceTree::OpenAll)->trigger();
+    EXPECT_TRUE(waitPlaying({"van-1-1", "car-1-1", "car-1-2", ""}));
+    ASSERT_NE(tree()->contextMenu(row(QStringLiteral("off-1"))), nullptr);
+    box()->onPlayDevice(QStringLiteral("off-1"));
+    EXPECT_EQ(playing(4), (QStringList{"van-1-1", "car-1-1", "car-1-2", ""}));
+    ASSERT_NE(tree()->contextMenu(row(QStringLiteral("car-1"))), nullptr);
+    tree()->action(CDeviceTree::CloseAll)->trigger();
+    EXPECT_TRUE(waitPlaying({"van-1-1", "", "", ""}));
+
+    ASSERT_NE(tree()->contextMenu(row(QStringLiteral("2"))), nullptr);
+    page_->onTreeCloseGroup(QStringLiteral("3"));
+    EXPECT_TRUE(waitPlaying({"", "", "", ""}));
+    box()->onPlayDepart(QStringLiteral("1"));
+    const QStringList all{"car-1-1", "car-1-2", "ipc-1-1", "van-1-1", "mp4-1-1", "mp4-1-2", ""};
+    EXPECT_TRUE(waitPlaying(all));
+    EXPECT_EQ(wall()->GetPageCount(), 2);
+    for (int i = 0; i < 4; ++i) {
+        EXPECT_TRUE(waitVideo(i)) << i;
+    }
+    ASSERT_NE(tree()->contextMenu(row(QStringLiteral("2"))), nullptr);
+    tree()->action(CDeviceTree::CloseGroup)->trigger();
+    EXPECT_TRUE(waitPlaying({"", "", "", "van-1-1", "mp4-1-1", "mp4-1-2", ""}));
+    box()->onCloseDepart(QStringLiteral("1"));
+    EXPECT_TRUE(waitPlaying({"", "", "", "", "", "", ""}));
+}
+
+// With every window of the wall taken, opening a device replaces no playing window.
+TEST_F(LivePage, OpeningADeviceWithNoFreeWindowReplacesNothing) {
+    openPage();
+    CPlayWndManager* registry = CPlayWndManager::instance();
+    // The last window plays; all before it are held (their records carry a handle).
+    for (int i = 0; i < CDisplayBox::kMaxWindows; ++i) {
+        ASSERT_NE(wall()->GetOrCreateWnd(i), nullptr) << i;
+    }
+    for (int i = 0; i + 1 < CDisplayBox::kMaxWindows; ++i) {
+        registry->getWndInfo(window(i))->playHandle = 900000 + i;
+    }
+    const int last = CDisplayBox::kMaxWindows - 1;
+    client_->onOpenVideo(window(last), QStringLiteral("van-1-1"), 1, 1, QString());
+    ASSERT_TRUE(QtWaitUntil([&] { return recordAt(last)->playing == 1; }));
+    const int handle = recordAt(last)->playHandle;
+    const int rtsp = rtspCount("SETUP");
+    box()->onPlayDevice(QStringLiteral("car-1"));
+    EXPECT_EQ(recordAt(last)->channelId, QStringLiteral("van-1-1"));
+    EXPECT_EQ(recordAt(last)->playHandle, handle);
+    EXPECT_TRUE(findChannel(QStringLiteral("car-1-1"))->playHandles.isEmpty());
+    EXPECT_EQ(rtspCount("SETUP"), rtsp);
+    for (int i = 0; i + 1 < CDisplayBox::kMaxWindows; ++i) {
+        registry->getWndInfo(window(i))->playHandle = 0;
+    }
+}
+
+// A running tour blocks opens from the tree.
+TEST_F(LivePage, RunningTourBlocksOpens) {
+    openPage();
+    CPlayWndManager::instance()->runningPlanState = 1;
+    wall()->SetActiveWnd(window(0), true);
+    doubleClickRow(QStringLiteral("car-1-1"));
+    EXPECT_EQ(playing(1), QStringList{""});
+    EXPECT_EQ(wall()->GetActiveWndIndex(), 0);
+    CPlayWndManager::instance()->runningPlanState = 0;
+    doubleClickRow(QStringLiteral("car-1-1"));
+    EXPECT_TRUE(waitPlaying({"car-1-1"}));
+}
+
+// ---- Split tool bar ----
+
+// The bar's buttons from the option: none below 1, at most the seven of the table.
+TEST_F(LivePage, ToolBarButtonsFollowTheWindowCountOption) {
+    struct Case {
+        quint32 option;
+        QList<int> counts;
+    };
+    const Case cases[] = {
+        {7, {1, 4, 9, 16, 25, 36, 64}},
+        {4, {1, 4, 9, 16}},
+        {0, {}},
+        {9, {1, 4, 9, 16, 25, 36, 64}},
+    };
+    CClient* client = CClient::instance();
+    for (const Case& c : cases) {
+        client->localSettings()->wndCountType = c.option;
+        CMonitorToolBar bar;
+        QList<int> counts;
+        for (QAbstractButton* button : bar.countGroup()->buttons()) {
+            counts << bar.countGroup()->id(button);
+        }
+        EXPECT_EQ(counts, c.counts) << c.option;
+        auto* grid = static_cast<QGridLayout*>(bar.layout());
+        int row = -1, column = -1, rows = 0, columns = 0;
+        grid->getItemPosition(grid->indexOf(bar.fullScreenButton()), &row, &column, &rows,
+                              &columns);
+        EXPECT_EQ(column, c.counts.size()) << c.option;
+        EXPECT_EQ(bar.fullScreenButton()->toolTip(), ui("Desktop.SplitFull"));
+    }
+    client->localSettings()->wndCountType = 7;
+    CMonitorToolBar bar;
+    bar.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&bar));
+    QSignalSpy counts(&bar, &CMonitorToolBar::changeScreenCount);
+    QSignalSpy keys(&bar, &CMonitorToolBar::sig_KeyPressEvent);
+    QTest::mouseClick(bar.countGroup()->button(16), Qt::LeftButton);
+    QTest::mouseClick(bar.countGroup()->button(16), Qt::LeftButton);
+    ASSERT_EQ(counts.count(), 2);
+    EXPECT_EQ(counts.at(1).at(0).toInt(), 16);
+    EXPECT_EQ(bar.countGroup()->button(16)->toolTip(), ui("Desktop.Split16"));
+    bar.setMultiScreenMode(true);
+    EXPECT_FALSE(bar.countGroup()->button(9)->isEnabled());
+    EXPECT_FALSE(bar.countGroup()->button(25)->isEnabled());
+    EXPECT_TRUE(bar.countGroup()->button(16)->isEnabled());
+    bar.setMultiScreenMode(false);
+    EXPECT_TRUE(bar.countGroup()->button(25)->isEnabled());
+    QTest::keyClick(&bar, Qt::Key_D);
+    ASSERT_EQ(keys.count(), 1);
+    EXPECT_EQ(keys.at(0).at(0).toInt(), int(Qt::Key_D));
+}
+
+// SingleMulty: 4 -> 1 reopens window 0 with the main stream, 1 -> 4 with the sub stream; 0, 65
+// and 81 change nothing.
+TEST_F(LivePage, SplitChangeSwitchesTheStreamOfWindowZero) {
+    openPage();
+    client_->localSettings()->singleMulty = true;
+    wall()->SetActiveWnd(window(0), true);
+    box()->onOpenVideo(QStringLiteral("car-1-1"), 2);
+    ASSERT_TRUE(waitVideo(0));
+    wall()->SetActiveWnd(window(3), true);
+    struct Step {
+        int count;
+        int windows;
+        int stream;
+        int active;
+    };
+    const Step steps[] = {
+        {1, 1, 1, 0}, {0, 1, 1, 0}, {65, 1, 1, 0}, {81, 1, 1, 0}, {4, 4, 2, 0}, {4, 4, 2, 0},
+    };
+    CPlayWndManager* registry = CPlayWndManager::instance();
+    for (const Step& s : steps) {
+        if (QAbstractButton* button = countButton(s.count)) {
+            QTest::mouseClick(button, Qt::LeftButton);
+        } else {
+            box()->changePageNo(s.count);
+        }
+        EXPECT_EQ(wall()->GetPageWndNum(0), s.windows) << s.count;
+        EXPECT_EQ(recordAt(0)->stream, s.stream) << s.count;
+        EXPECT_EQ(wall()->GetActiveWndIndex(), s.active) << s.count;
+        EXPECT_EQ(registry->planWindowCount, s.windows) << s.count;
+        ASSERT_TRUE(QtWaitUntil([&] { return recordAt(0)->playing == 1; })) << s.count;
+    }
+    // Without the option nothing is reopened.
+    client_->localSettings()->singleMulty = false;
+    const int handle = recordAt(0)->playHandle;
+    QTest::mouseClick(countButton(1), Qt::LeftButton);
+    EXPECT_EQ(recordAt(0)->playHandle, handle);
+    EXPECT_EQ(recordAt(0)->stream, 2);
+}
+
+// ---- Window menu, audio, full screen ----
+
+TEST_F(LivePage, WindowMenuFollowsTheWindow) {
+    openPage();
+    const QString closeAll = ui("Video.CloseAllWindows"), close = ui("Video.CloseWindow");
+    const QString audio = ui("Video.Audio"), talk = ui("Video.Talk");
+    const QString fluency = ">" + ui("Video.Fluency"), osd = ui("Video.OSD");
+    const QString range = ui("Video.LocalRange"), capture = ui("Video.Capture");
+    const QString recordText = ui("Video.Record"), floating = ui("Floating");
+    const QString tour = ">" + ui("Video.Tour"), exitFull = ui("Video.ExitFullScreen");
+    auto menuOf = [&](int index) {
+        clickWindow(index);
+        return describe(box()->windowMenu().get());
+    };
+    EXPECT_EQ(menuOf(3), (QStringList{floating, tour})) << "nothing open anywhere";
+    wall()->SetActiveWnd(window(0), true);
+    box()->onOpenVideo(QStringLiteral("car-1-1"), 1);
+    box()->onOpenVideo(QStringLiteral("mp4-1-1"), 1);
+    ASSERT_TRUE(waitVideo(0));
+    ASSERT_TRUE(waitVideo(1));
+    ASSERT_TRUE(QtWaitUntil([&] { return recordAt(1)->playing == 1; }));
+    EXPECT_EQ(menuOf(3), (QStringList{closeAll, floating, tour})) << "empty window";
+    EXPECT_EQ(menuOf(0), (QStringList{closeAll, close, audio, talk, fluency, osd, "-", range,
+                                      capture, recordText, "-", floating, tour}))
+        << "maker 0";
+    EXPECT_EQ(menuOf(1), (QStringList{closeAll, close, fluency, osd, "-", capture, recordText, "-",
+                                      floating, tour}))
+        << "maker 2";
+    QTest::mouseClick(box()->toolBar()->fullScreenButton(), Qt::LeftButton);
+    ASSERT_TRUE(wall()->IsFullScreenMode());
+    EXPECT_EQ(describe(box()->windowMenu().get()).mid(8),
+              (QStringList{floating, tour, "-", exitFull}))
+        << "full screen";
+    // The entry ends the full screen.
+    std::unique_ptr<QMenu> menu = box()->windowMenu();
+    box()->onMenuTriggered(menu->actions().last());
+    EXPECT_FALSE(wall()->IsFullScreenMode());
+    EXPECT_FALSE(box()->toolBar()->fullScreenButton()->isChecked());
+    // The close entry closes the active window only.
+    clickWindow(0);
+    menu = box()->windowMenu();
+    box()->onMenuTriggered(menu->actions().at(1));
+    EXPECT_TRUE(waitPlaying({"", "mp4-1-1"}));
+}
+
+// The window with its audio on gets it back each time it becomes active.
+TEST_F(LivePage, AudioFollowsTheActiveWindow) {
+    openPage();
+    CPlayWndManager* registry = CPlayWndManager::instance();
+    wall()->SetActiveWnd(window(0), true);
+    box()->onOpenVideo(QStringLiteral("car-1-1"), 1);
+    box()->onOpenVideo(QStringLiteral("van-1-1"), 1);
+    ASSERT_TRUE(
+        QtWaitUntil([&] { return recordAt(0)->playing == 1 && recordAt(1)->playing == 1; }));
+    clickWindow(0);
+    std::unique_ptr<QMenu> menu = box()->windowMenu();
+    QAction* audio = nullptr;
+    for (QAction* a : menu->actions()) {
+        audio = a->data().toInt() == CDisplayBox::Audio ? a : audio;
+    }
+    ASSERT_NE(audio, nullptr);
+    audio->setChecked(true);
+    box()->onMenuTriggered(audio);
+    EXPECT_EQ(registry->liveSoundWindow, window(0));
+    clickWindow(1);
+    EXPECT_EQ(registry->liveSoundWindow, nullptr);
+    clickWindow(2);
+    EXPECT_EQ(registry->liveSoundWindow, nullptr);
+    clickWindow(0);
+    EXPECT_EQ(registry->liveSoundWindow, window(0));
+}
+
+// Any key on the full-screen wall leaves full screen; the windows stay.
+TEST_F(LivePage, AnyKeyLeavesFullScreen) {
+    openPage();
+    HWND first = window(0);
+    QTest::mouseClick(box()->toolBar()->fullScreenButton(), Qt::LeftButton);
+    ASSERT_TRUE(wall()->IsFullScreenMode());
+    EXPECT_TRUE(wall()->isWindow());
+    QSignalSpy keys(box(), &CDisplayBox::sig_KeyPressEvent);
+    QTest::keyClick(wall(), Qt::Key_A);
+    EXPECT_FALSE(wall()->IsFullScreenMode());
+    EXPECT_FALSE(wall()->isWindow());
+    EXPECT_FALSE(box()->toolBar()->fullScreenButton()->isChecked());
+    EXPECT_EQ(window(0), first);
+    EXPECT_EQ(keys.count(), 1);
+}
+
+// ---- Map mode ----
+
+// A press on the small map switches to map mode; the windows keep playing.
+TEST_F(LivePage, MapPressSwitchesToMapModeAndTheWindowsPlayOn) {
+    openPage();
+    wall()->SetActiveWnd(window(0), true);
+    box()->onOpenVideo(QStringLiteral("car-1-1"), 1);
+    ASSERT_TRUE(waitVideo(0));
+    clickWindow(0);
+    EXPECT_EQ(page_->mapView()->centredDevice(), QStringLiteral("car-1"))
+        << "the active window's device";
+    QSignalSpy mapMode(page_.get(), &CMonitorPanel::mapMode);
+    QObject::connect(page_.get(), &CMonitorPanel::mapMode, page_.get(),
+                     [this] { page_->setupLayouts(CMonitorPanel::MapMode); });
+    const int teardowns = rtspCount("TEARDOWN");
+    QTest::mouseClick(page_->mapView(), Qt::LeftButton);
+    ASSERT_EQ(mapMode.count(), 1);
+    EXPECT_EQ(page_->layoutMode(), CMonitorPanel::MapMode);
+    EXPECT_FALSE(box()->isVisible());
+    EXPECT_TRUE(page_->mapView()->accepts());
+    EXPECT_EQ(page_->centreColumn()->indexOf(page_->mapView()), 1);
+    QTest::mouseClick(page_->mapView(), Qt::LeftButton);
+    EXPECT_EQ(mapMode.count(), 1) << "map mode: the press does nothing";
+    const long seen = wall()->GetWidget(window(0))->renderFrame()->paintedPictures();
+    EXPECT_EQ(recordAt(0)->playing, 1);
+    EXPECT_EQ(rtspCount("TEARDOWN"), teardowns);
+    page_->setupLayouts(CMonitorPanel::VideoMode);
+    EXPECT_TRUE(box()->isVisible());
+    EXPECT_FALSE(page_->mapView()->accepts());
+    EXPECT_EQ(page_->leftColumn()->indexOf(page_->mapView()), 3);
+    EXPECT_TRUE(QtWaitUntil([&] { return showsVideo(0, seen); }));
+    EXPECT_EQ(rtspCount("TEARDOWN"), teardowns);
+}
+
+// ---- PTZ through the box ----
+
+class LivePagePtz : public LivePage {
+protected:
+    void SetUp() override {
+        LivePage::SetUp();
+        Timeouts().ptzRepeatMs = 20;  // a held movement repeats quickly
+    }
+    void TearDown() override {
+        LivePage::TearDown();
+        Timeouts() = SdkTimeouts{};
+    }
+    // The PTZ requests the DMS received, in order: "direct/step/channel@device" (a move's code
+    // on the wire is the panel's command + 1).
+    QStringList ptzSent() const {
+        QStringList out;
+        for (const SimRecord& r : platform_->Dms().Log().OfOperation(CYQOP_cuPtz)) {
+            const auto* ptz = r.As<CYQCUPtzRequest>();
+            out << QStringLiteral("%1/%2/%3@%4")
+                       .arg(ptz->direct)
+                       .arg(ptz->step)
+                       .arg(ptz->channelno)
+                       .arg(QLatin1String(ptz->id));
+        }
+        return out;
+    }
+    bool waitSent(const QString& request, int times) {
+        return QtWaitUntil([&] { return ptzSent().count(request) >= times; });
+    }
+};
+
+// The sectors pressed and let go, the speed, a preset and an idle active window, through the box.
+TEST_F(LivePagePtz, CommandsReachTheDmsForTheActiveWindow) {
+    openPage();
+    CPTZExtendPanel* extend = CDisplayBox::extendPanel();
+    ASSERT_NE(extend, nullptr);
+    EXPECT_FALSE(extend->presetList()->isEnabled()) << "nothing plays";
+    wall()->SetActiveWnd(window(0), true);
+    box()->onOpenVideo(QStringLiteral("car-1-2"), 1);
+    ASSERT_TRUE(QtWaitUntil([&] { return recordAt(0)->playing == 1; }));
+    clickWindow(0);
+    EXPECT_TRUE(extend->presetList()->isEnabled());
+    auto* bar = dynamic_cast<SideBar*>(wallSideBar());
+    ASSERT_NE(bar, nullptr);
+    CPtzCtrlPanel* ptz = bar->ptzControl();
+    const int speed = CPlayWndManager::instance()->ptzSpeed;
+
+    // The up sector held repeats the move at the speed until it is let go.
+    const QString up = QStringLiteral("1/%1/1@car-1").arg(speed);
+    emit ptz->ptzContral(PtzCommand::kUp, 1);
+    ASSERT_TRUE(waitSent(up, 2)) << ptzSent().join(' ').toStdString();
+    emit ptz->ptzContral(PtzCommand::kUp, 0);
+    const int ups = ptzSent().count(up);
+
+    // Speed 8: the next pan runs at 8.
+    emit ptz->ptzContral(PtzCommand::kSpeed, 8);
+    EXPECT_EQ(CPlayWndManager::instance()->ptzSpeed, 8);
+    emit ptz->ptzContral(PtzCommand::kLeft, 1);
+    ASSERT_TRUE(waitSent(QStringLiteral("3/8/1@car-1"), 1)) << ptzSent().join(' ').toStdString();
+    emit ptz->ptzContral(PtzCommand::kLeft, 0);
+    EXPECT_EQ(ptzSent().count(up), ups) << "no move after the stop";
+
+    // A preset "go": one command on release, with the preset chosen in the extension panel.
+    CSimRequestLog& log = platform_->Dms().Log();
+    const size_t points = log.Count(CYQOP_cuPrePoint);
+    extend->presetList()->setCurrentIndex(4);
+    box()->onPTZCommand(PtzCommand::kGotoPreset, 1);
+    box()->onPTZCommand(PtzCommand::kGotoPreset, 0);
+    ASSERT_TRUE(log.WaitForOperation(CYQOP_cuPrePoint, points + 1, sendral::test::WaitLimitMs()));
+    const std::vector<SimRecord> presets = log.OfOperation(CYQOP_cuPrePoint);
+    ASSERT_EQ(presets.size(), points + 1);
+    EXPECT_EQ(presets.back().As<CYQCUPointRequest>()->point, 5);
+    EXPECT_STREQ(presets.back().As<CYQCUPointRequest>()->devid, "car-1");
+
+    // An active window that plays nothing: the panel goes off and no command leaves for it.
+    clickWindow(2);
+    EXPECT_FALSE(extend->presetList()->isEnabled());
+    emit ptz->ptzContral(PtzCommand::kUp, 1);
+    emit ptz->ptzContral(PtzCommand::kUp, 0);
+    clickWindow(0);
+    emit ptz->ptzContral(PtzCommand::kDown, 1);
+    ASSERT_TRUE(waitSent(QStringLiteral("2/8/1@car-1"), 1));
+    emit ptz->ptzContral(PtzCommand::kDown, 0);
+    EXPECT_EQ(ptzSent().count(up), ups);
+}
+
+}  // namespace
