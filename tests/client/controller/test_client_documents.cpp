@@ -190,6 +190,12 @@ TEST_F(ClientDocumentsE2e, PlanMenuFollowsTheSchemeAndClicksRunAndStopThePlan) {
     EXPECT_EQ(registry->runningPlanState, 0);
     EXPECT_TRUE(registry->runningPlanName.isEmpty());
 
+    actions.at(0)->trigger();  // index 0 still triggers the first plan
+    EXPECT_STREQ(runner->task()->GetName(), "p0");
+    EXPECT_EQ(wall.GetPage(0)->shownCount(), 1);
+    actions.at(0)->trigger();
+    EXPECT_FALSE(runner->isRunning());
+
     // By name (a restored layout): flag 0 and the plan's action checked.
     client->onMonitorPlan(QStringLiteral("p0"));
     EXPECT_TRUE(runner->isRunning());
