@@ -6,14 +6,18 @@
 #include <QButtonGroup>
 #include <QComboBox>
 #include <QGridLayout>
+#include <QScreen>
 #include <QSignalSpy>
 
+#include "client/alarm/NoticeBar.h"
+#include "client/controller/ObjectRegistry.h"
 #include "client/live/PTZExtendPanel.h"
 #include "client/live/PtzCtrlPanel.h"
 #include "client/live/SideBar.h"
 #include "client/live/WallSideBar.h"
 #include "client/map/MapView.h"
 #include "client/widgets/FilterWidget.h"
+#include "client/widgets/FloatingFrame.h"
 #include "client/widgets/MyToolButton.h"
 #include "sdk/core/Clock.h"
 #include "sdk/protocol/CYQDmsMessages.h"
@@ -398,6 +402,89 @@ TEST_F(LivePage, AnyKeyLeavesFullScreen) {
     EXPECT_FALSE(box()->toolBar()->fullScreenButton()->isChecked());
     EXPECT_EQ(window(0), first);
     EXPECT_EQ(keys.count(), 1);
+}
+
+// Without a main window full screen takes the box's own screen.
+TEST_F(LivePage, FullScreenFallsBackToTheBoxScreen) {
+    openPage();
+    ASSERT_EQ(findObject(QStringLiteral("MainWindow")), nullptr);
+    box()->showFullScreen(true);
+    EXPECT_TRUE(wall()->isWindow());
+    EXPECT_EQ(wall()->geometry(), box()->screen()->geometry());
+    box()->showFullScreen(false);
+    QWidget main;
+    registerObject(QStringLiteral("MainWindow"), &main);
+    box()->showFullScreen(true);
+    EXPECT_EQ(wall()->geometry(), main.screen()->geometry());
+    QTest::keyClick(wall(), Qt::Key_Escape);
+    EXPECT_FALSE(wall()->IsFullScreenMode());
+}
+
+// A double click on a playing window fills the page with it in the main stream; a second one
+// brings back the sub stream in the windows it saved (SingleMulty).
+TEST_F(LivePage, EnlargedWindowTakesTheMainStreamAndGivesItBack) {
+    openPage();
+    client_->localSettings()->singleMulty = true;
+    wall()->SetActiveWnd(window(0), true);
+    box()->onOpenVideo(QStringLiteral("car-1-1"), 2);
+    box()->onOpenVideo(QStringLiteral("car-1-1"), 2);
+    ASSERT_TRUE(
+        QtWaitUntil([&] { return recordAt(0)->playing == 1 && recordAt(1)->playing == 1; }));
+    auto doubleClick = [&](int index) {
+        QWidget* frame = wall()->GetWidget(window(index))->renderFrame();
+        QTest::mouseClick(frame, Qt::LeftButton, Qt::NoModifier, frame->rect().center());
+        QTest::mouseDClick(frame, Qt::LeftButton, Qt::NoModifier, frame->rect().center());
+    };
+    doubleClick(0);
+    ASSERT_TRUE(QtWaitUntil([&] { return recordAt(0)->stream == 1 && recordAt(0)->playing == 1; }));
+    EXPECT_FALSE(wall()->GetWidget(window(1))->isVisible());
+    EXPECT_EQ(box()->savedWindows(window(0)).size(), 2);
+    // The other window of the channel on the same page is not reopened while hidden.
+    EXPECT_EQ(playing(2), (QStringList{"car-1-1", ""}));
+    doubleClick(0);
+    EXPECT_TRUE(QtWaitUntil([&] {
+        return playing(2) == QStringList{"car-1-1", "car-1-1"} && recordAt(0)->stream == 2 &&
+               recordAt(1)->stream == 2;
+    }));
+    EXPECT_TRUE(box()->savedWindows(window(0)).isEmpty());
+    EXPECT_TRUE(waitVideo(1));
+}
+
+// The multi-screen mode takes the wall and the tree out and puts them back; the windows play on.
+TEST_F(LivePage, MultiScreenUndockAndDock) {
+    openPage();
+    wall()->SetActiveWnd(window(0), true);
+    box()->onOpenVideo(QStringLiteral("van-1-1"), 1);
+    ASSERT_TRUE(waitVideo(0));
+    HWND first = window(0);
+    const int handle = recordAt(0)->playHandle;
+    page_->undockForMultiScreen();
+    EXPECT_EQ(wall()->parentWidget(), nullptr);
+    EXPECT_TRUE(wall()->isVisible());
+    EXPECT_EQ(wall()->geometry().topLeft(), QPoint(0, 0));
+    EXPECT_FALSE(box()->toolBar()->isVisible());
+    EXPECT_FALSE(box()->noticeBar()->isVisible());
+    EXPECT_FALSE(countButton(9)->isEnabled());
+    EXPECT_EQ(page_->leftFrame()->parentWidget(), nullptr);
+    EXPECT_FALSE(page_->leftFrame()->isVisible());
+    page_->toggleFloatingDeviceTree();
+    EXPECT_TRUE(page_->leftFrame()->isVisible());
+    EXPECT_EQ(page_->leftFrame()->x(), 0);
+    page_->dockAfterMultiScreen();
+    EXPECT_EQ(wall()->parentWidget(), box());
+    EXPECT_FALSE(wall()->isWindow());
+    EXPECT_TRUE(box()->toolBar()->isVisible());
+    EXPECT_TRUE(box()->toolBar()->fullScreenButton()->isVisible());
+    EXPECT_TRUE(countButton(9)->isEnabled());
+    EXPECT_EQ(page_->leftFrame()->parentWidget(), page_.get());
+    EXPECT_FALSE(page_->leftFrame()->isFloating());
+    EXPECT_GE(page_->leftFrame()->minimumWidth(), 200);
+    EXPECT_TRUE(page_->leftFrame()->isVisible());
+    EXPECT_EQ(window(0), first);
+    EXPECT_EQ(recordAt(0)->playHandle, handle);
+    const long seen = wall()->GetWidget(first)->renderFrame()->paintedPictures();
+    EXPECT_TRUE(QtWaitUntil([&] { return showsVideo(0, seen); }));
+    EXPECT_EQ(page_->getWndCount(), 4);
 }
 
 // ---- Map mode ----
