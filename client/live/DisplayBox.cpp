@@ -78,6 +78,7 @@ CDisplayBox::CDisplayBox(QWidget* parent) : QFrame(parent), m_grid(new QGridLayo
 
     auto* panel = new CPTZExtendPanel(this);
     g_extendPanel = panel;
+    m_extendPanel = panel;
     panel->setControlsEnabled(false);
     attachSidePanels();
     m_wall->SetPtzExtendPanel(panel);
@@ -125,7 +126,11 @@ CDisplayBox::CDisplayBox(QWidget* parent) : QFrame(parent), m_grid(new QGridLayo
     connect(m_logDlg, &CLogInfoDlg::hidePromote, m_noticeBar, &CNoticeBar::onHidePromote);
 }
 
-CDisplayBox::~CDisplayBox() = default;
+CDisplayBox::~CDisplayBox() {
+    // The shared PTZ panel took the extension panel over; it must not outlive the box whose
+    // active window it commands.
+    delete m_extendPanel;
+}
 
 CPTZExtendPanel* CDisplayBox::extendPanel() {
     return g_extendPanel;

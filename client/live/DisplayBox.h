@@ -11,6 +11,7 @@
 #include <QMap>
 #include <QModelIndex>
 #include <QPoint>
+#include <QPointer>
 
 #include <memory>
 
@@ -67,7 +68,8 @@ public:
     CNoticeBar* noticeBar() const { return m_noticeBar; }
     CLogInfoDlg* logWindow() const { return m_logDlg; }
     QList<QAction*> playModeActions() const { return m_playModeActions; }
-    // The extension panel the box created (null before the first box).
+    // The extension panel of the box made last (null when that box is gone). The panel lives in
+    // the shared PTZ panel; its box deletes it.
     static CPTZExtendPanel* extendPanel();
     // The windows the record of that window saved when it came to fill its page.
     QList<SavedWindow> savedWindows(HWND window) const { return m_saved.value(window); }
@@ -145,4 +147,5 @@ private:
     QActionGroup* m_playModeGroup;
     QMap<HWND, QList<SavedWindow>> m_saved;
     QMap<HWND, int> m_showModes;
+    QPointer<CPTZExtendPanel> m_extendPanel;
 };

@@ -119,6 +119,11 @@ TEST_F(LivePage, DoubleClickOpensTheChannelInTheActiveWindow) {
     doubleClickRow(QStringLiteral("car-1-1"));
     ASSERT_TRUE(waitVideo(1));
     EXPECT_EQ(wall()->GetActiveWndIndex(), 2);
+    // A playing window made active selects its channel in the tree.
+    view()->setCurrentIndex(row(QStringLiteral("van-1")));
+    clickWindow(0);
+    EXPECT_EQ(view()->currentIndex().data(itemrole::NodeId).toString(), QStringLiteral("car-1-1"));
+    wall()->SetActiveWnd(window(2), true);
     // A device row opens nothing.
     doubleClickRow(QStringLiteral("van-1"));
     EXPECT_EQ(playing(3), (QStringList{"car-1-1", "car-1-1", ""}));
@@ -605,6 +610,12 @@ TEST_F(LivePagePtz, CommandsReachTheDmsForTheActiveWindow) {
     ASSERT_TRUE(waitSent(QStringLiteral("2/8/1@car-1"), 1));
     emit ptz->ptzContral(PtzCommand::kDown, 0);
     EXPECT_EQ(ptzSent().count(up), ups);
+
+    // The page goes: its extension panel leaves the shared PTZ panel with it.
+    QPointer<CPTZExtendPanel> panel = extend;
+    page_.reset();
+    EXPECT_TRUE(panel.isNull());
+    EXPECT_EQ(bar->ptzControl()->extendPanel(), nullptr);
 }
 
 }  // namespace
