@@ -42,5 +42,9 @@ hits=$(src client/foundation | grep -v '^client/foundation/widgets/' |
   xargs -r grep -nE "^\s*#\s*include\s*[<\"](QtWidgets/|client/foundation/widgets/|client/widgets/|(${widget_headers})[>\"])" 2>/dev/null)
 [ -n "$hits" ] && { echo "$hits" | sed 's/^/layering: widgets in the widget-free foundation: /'; status=1; }
 
+# The playback page's widgets reach the SDK only through the controller, and stand beside the
+# live wall rather than on it: no SDK header and nothing of client/live in client/playback.
+check client/playback 'sdk/|client/live/' "playback widgets bypass the controller"
+
 [ $status -eq 0 ] && echo "include rules hold"
 exit $status

@@ -13,6 +13,7 @@
 #include "client/map/GPSRMCParse.h"
 #include "sdk/protocol/CYQOperationList.h"
 #include "tests/client/controller/ClientE2eFixture.h"
+#include "tests/client/controller/GpsTrackBlock.h"
 #include "tests/support/QtWaitUntil.h"
 
 namespace {
@@ -147,21 +148,6 @@ TEST_F(GpsClient, UploadSwitchOffCleansTheMarker) {
     EXPECT_EQ(cleaned.count(), 1);
 }
 
-// A track block as a device server returns it: a header with the degrees and hemispheres, then
-// points with 16-bit thousandths (little-endian).
-std::string trackBlock(unsigned char latitudeDegrees, std::initializer_list<int> thousandths) {
-    std::string block = {'\x84', '\x80', 'E', static_cast<char>(latitudeDegrees), 0, 'N', 114, 0};
-    for (int t : thousandths) {
-        std::string point(14, '\0');
-        point[0] = '\x83';
-        point[1] = '\x80';
-        point[3] = point[5] = static_cast<char>(t & 0xFF);
-        point[4] = point[6] = static_cast<char>(t >> 8);
-        block += point;
-    }
-    return block;
-}
-
 std::vector<double> latitudes(const QList<P_Client_GpsPoint>& points) {
     std::vector<double> out;
     for (const P_Client_GpsPoint& p : points) {
@@ -174,8 +160,8 @@ std::vector<double> latitudes(const QList<P_Client_GpsPoint>& points) {
 // the SDK nothing, and queryPath moves on past the device without a track (with its prompt).
 TEST_F(GpsClient, TrackQueryWalksTheDevices) {
     CClient* client = loggedIn();
-    platform_->Dms().SetConfig("car-1", 12, 0, trackBlock(22, {500, 10}));
-    platform_->Dms().SetConfig("van-1", 12, 0, trackBlock(23, {250}));
+    platform_->Dms().SetConfig("car-1", 12, 0, gpstrack::trackBlock(22, {500, 10}));
+    platform_->Dms().SetConfig("van-1", 12, 0, gpstrack::trackBlock(23, {250}));
     QSignalSpy drawn(client, &CClient::playbackPath);
     client->setPathTime(QDateTime(QDate(2026, 12, 1), QTime(8, 0)),
                         QDateTime(QDate(2026, 12, 1), QTime(9, 30)));

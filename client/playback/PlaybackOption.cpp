@@ -1,0 +1,281 @@
+#include "client/playback/PlaybackOption.h"
+
+#include <QApplication>
+#include <QSortFilterProxyModel>
+#include <QStandardItemModel>
+
+#include "client/controller/Client.h"
+#include "client/foundation/InitLanguage.h"
+#include "client/foundation/ModalBox.h"
+#include "client/widgets/DeviceFilterModels.h"
+#include "client/widgets/ItemRoles.h"
+#include "client/widgets/MyTabWidget.h"
+
+using namespace playbackrules;
+
+namespace {
+
+QString uiText(const QString& key) {
+    return CInitLanguage::instance()->getString(key);
+}
+QString uiText(const char* key) {
+    return uiText(QLatin1String(key));
+}
+
+}  // namespace
+
+CPlaybackOption::CPlaybackOption(QWidget* parent) : QFrame(parent) {
+    setupUi(this);
+    // The style sheet addresses both groups, both title strips and both labels by one name.
+    PlayBckGroup->setObjectName(QStringLiteral("PlayBckGroup"));
+    optionsGroup->setObjectName(QStringLiteral("PlayBckGroup"));
+    optionsTip->setObjectName(QStringLiteral("PlayBackTip"));
+    multiPlayLabel->setObjectName(QStringLiteral("PlayBackTipLabel"));
+    PlayBackTipLabel->setContentsMargins(10, 0, 0, 0);
+
+    CClient* client = CClient::instance();
+    QStandardItemModel* model = client->getCheckableDeviceModel();
+    deviceTree->setModel(model);
+    deviceTree->expand();
+    // Rows that leave the device model (a rebuild) take their ticks and list entries along.
+    connect(model, &QAbstractItemModel::rowsAboutToBeRemoved, this,
+            [this](const QModelIndex& parent, int first, int last) {
+                untick(selection_.takeUnder(parent, first, last));
+            });
+    connect(model, &QAbstractItemModel::modelAboutToBeReset, this, [this] { untickAll(); });
+
+    for (int source : {kSourcePlatform, kSourceDevice}) {
+        sourceBox->addItem(uiText(sourceKey(source)), source);
+    }
+    onSourceTypeChanged(0);
+    dateEdit->setDate(QDate::currentDate());
+    endTimeEdit->setTime(QTime(23, 59, 59));
+    setTexts();
+
+    connect(searchButton, &QToolButton::clicked, this, &CPlaybackOption::onSearched);
+    connect(playByTimeButton, &QToolButton::clicked, this, &CPlaybackOption::onSearchedByTime);
+    connect(downloadByTimeButton, &QToolButton::clicked, this, &CPlaybackOption::onDownloadByTime);
+    connect(searchPathButton, &QToolButton::clicked, this, &CPlaybackOption::onSearchPath);
+    connect(deviceTree, &QTreeView::clicked, this, &CPlaybackOption::onClickTree);
+    connect(MultyCheck, &QCheckBox::clicked, this, &CPlaybackOption::OnMultyPlay);
+    connect(sourceBox, qOverload<int>(&QComboBox::currentIndexChanged), this,
+            &CPlaybackOption::onSourceTypeChanged);
+    connect(typeBox, qOverload<int>(&QComboBox::currentIndexChanged), this,
+            &CPlaybackOption::onRecordTypeChanged);
+    connect(filterWidget, &FilterWidget::filterChanged, deviceTree,
+            &CMyFilterTreeView::searchActived);
+    connect(client, &CClient::expand, deviceTree, qOverload<>(&CMyFilterTreeView::expand));
+    connect(client, &CClient::cmsServerStatus, this, &CPlaybackOption::onCmsServerStatus);
+}
+
+void CPlaybackOption::setTexts() {
+    PlayBackTipLabel->setText(uiText("Playback.Device"));
+    multiPlayLabel->setText(uiText("Playback.MultiPlay enable"));
+    sourceLabel->setText(uiText("Playback.Source"));
+    typeLabel->setText(uiText("Playback.Type"));
+    dateLabel->setText(uiText("Playback.Date"));
+    beginLabel->setText(uiText("Playback.begintime"));
+    endLabel->setText(uiText("Playback.endtime"));
+    searchButton->setText(uiText("Playback.Search"));
+    playByTimeButton->setText(uiText("Plaback.TimeSearch"));
+    downloadByTimeButton->setText(uiText("Playback.DownloadByTime"));
+    searchPathButton->setText(uiText("Playback.SearchPath"));
+}
+
+QList<QModelIndex> CPlaybackOption::selectedChannels() {
+    return selection_.indexes();
+}
+
+QDateTime CPlaybackOption::beginTime() const {
+    return QDateTime(dateEdit->date(), beginTimeEdit->time());
+}
+
+QDateTime CPlaybackOption::endTime() const {
+    return QDateTime(dateEdit->date(), endTimeEdit->time());
+}
+
+int CPlaybackOption::sourceCode() const {
+    return sourceBox->currentData(Qt::UserRole).toInt();
+}
+
+int CPlaybackOption::recordTypeCode() const {
+    return typeBox->currentData(Qt::UserRole).toInt();
+}
+
+void CPlaybackOption::warn(const QString& key) {
+    ModalBoxRequest box;
+    box.kind = ModalBoxKind::Warning;
+    box.title = uiText("System.Prompt");
+    box.text = uiText(key);
+    box.parent = this;
+    askModalBox(box);
+}
+
+bool CPlaybackOption::checkAction(YearCheck year) {
+    const InputCheck check = checkInput(selection_.count(), beginTime(), endTime(), year);
+    if (check == InputCheck::Ok) {
+        return true;
+    }
+    if (check == InputCheck::BeforeYear2000) {
+        ModalBoxRequest box;
+        box.kind = ModalBoxKind::Information;
+        box.title = uiText("System.Prompt");
+        box.text = uiText(inputCheckKey(check));
+        box.parent = this;
+        askModalBox(box);
+    } else {
+        warn(QLatin1String(inputCheckKey(check)));
+    }
+    return false;
+}
+
+void CPlaybackOption::onSearched() {
+    if (!checkAction(YearCheck::Apply)) {
+        return;
+    }
+    const QList<QModelIndex> channels = selection_.indexes();
+    const QDateTime begin = beginTime();
+    const QDateTime end = endTime();
+    int result = -1;
+    {
+        setCursor(Qt::WaitCursor);
+        result = CClient::instance()->queryRecordByFile(channels, begin, end, sourceCode(),
+                                                        recordTypeCode());
+        unsetCursor();
+    }
+    const QStringList texts = {
+        channels.value(0).data(itemrole::NodeId).toString(),
+        QStringLiteral("%1-%2").arg(begin.toString(QStringLiteral("yyyy/MM/dd hh:mm:ss")),
+                                    end.toString(QStringLiteral("hh:mm:ss")))};
+    emit searched(dateEdit->date(), sourceCode(), recordTypeCode(), texts, result >= 0);
+}
+
+void CPlaybackOption::onSearchedByTime() {
+    if (!checkAction(YearCheck::Skip)) {
+        return;
+    }
+    emitted_ = selection_.indexes();
+    emit playByTime(emitted_, beginTime(), endTime(), sourceCode(), recordTypeCode());
+}
+
+void CPlaybackOption::onSearchPath() {
+    if (!checkAction(YearCheck::Skip)) {
+        return;
+    }
+    CClient* client = CClient::instance();
+    client->setPathTime(beginTime(), endTime());
+    for (const QModelIndex& item : selection_.indexes()) {
+        QString id = item.data(itemrole::NodeId).toString();
+        if (item.data(itemrole::NodeType).toInt() != nodetype::SingleNodeDevice) {
+            id = client->getDeviceIdOfChannel(id);
+        }
+        if (!id.isEmpty()) {
+            client->addPathDevice(id);
+        }
+    }
+    client->queryNextPath();
+}
+
+void CPlaybackOption::onDownloadByTime() {
+    if (!checkAction(YearCheck::Skip)) {
+        return;
+    }
+    const int source = sourceCode();
+    const int type = recordTypeCode();
+    const QList<QModelIndex> channels = selection_.indexes();
+    if (channels.size() != 1) {
+        return;
+    }
+    if (CClient::instance()->checkRecordByTime(channels[0], beginTime(), endTime(), source, type) <
+        0) {
+        return;
+    }
+    emitted_ = channels;
+    emit downloadByTime(emitted_, beginTime(), endTime(), source, type);
+}
+
+QModelIndex CPlaybackOption::sourceIndex(const QModelIndex& viewIndex) const {
+    const auto* proxy = qobject_cast<const QSortFilterProxyModel*>(viewIndex.model());
+    return proxy ? proxy->mapToSource(viewIndex) : viewIndex;
+}
+
+void CPlaybackOption::onClickTree(const QModelIndex& index) {
+    const ChannelSelection::Result result =
+        selection_.applyTick(sourceIndex(index), MultyCheck->isChecked());
+    if (result.untick.isValid()) {
+        untick({result.untick});
+    }
+    if (result.outcome == ChannelSelection::Outcome::Refused) {
+        ModalBoxRequest box;
+        box.kind = ModalBoxKind::Warning;
+        box.title = uiText("System.Prompt");
+        box.text = uiText("Tip.You can only add 4 channels to the list!");
+        box.parent = this;
+        askModalBox(box);
+    }
+}
+
+void CPlaybackOption::untick(const QList<QPersistentModelIndex>& entries) {
+    for (const QPersistentModelIndex& entry : entries) {
+        if (entry.isValid()) {
+            const_cast<QAbstractItemModel*>(entry.model())
+                ->setData(entry, Qt::Unchecked, Qt::CheckStateRole);
+        }
+    }
+}
+
+void CPlaybackOption::untickAll() {
+    untick(selection_.takeAll());
+}
+
+void CPlaybackOption::OnMultyPlay(bool on) {
+    applyButtonRules();
+    untickAll();
+    emit multyPlay(on);
+}
+
+void CPlaybackOption::onSourceTypeChanged(int index) {
+    const int source = sourceBox->itemData(index, Qt::UserRole).toInt();
+    typeBox->clear();
+    for (int type : recordTypes(source)) {
+        typeBox->addItem(uiText(recordTypeKey(type)), type);
+    }
+    typeBox->setCurrentIndex(0);
+    applyButtonRules();
+}
+
+void CPlaybackOption::onRecordTypeChanged(int) {
+    applyButtonRules();
+}
+
+void CPlaybackOption::applyButtonRules() {
+    const int type = typeBox->currentIndex() < 0 ? 0 : recordTypeCode();
+    const ActionButtons b = actionButtons(sourceCode(), type, MultyCheck->isChecked());
+    searchButton->setEnabled(b.search);
+    playByTimeButton->setEnabled(b.playByTime);
+    downloadByTimeButton->setEnabled(b.downloadByTime);
+    searchPathButton->setEnabled(b.searchPath);
+}
+
+void CPlaybackOption::onCmsServerStatus(int status) {
+    untickAll();
+    deviceTree->setAllHidden(status == 0);
+}
+
+CPlaybackLeftPanel::CPlaybackLeftPanel(QWidget* parent)
+    : QFrame(parent), tabs_(new CMyTabWidget(this)) {
+    setFixedWidth(kWidth);
+}
+
+int CPlaybackLeftPanel::addPage(const QString& title, QWidget* page) {
+    return tabs_->addPage(page, title);
+}
+
+void CPlaybackLeftPanel::setCurrentPage(int index) {
+    tabs_->setCurrentPage(index);
+}
+
+void CPlaybackLeftPanel::resizeEvent(QResizeEvent* event) {
+    QFrame::resizeEvent(event);
+    tabs_->resize(size());
+}

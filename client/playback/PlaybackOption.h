@@ -1,0 +1,82 @@
+#pragma once
+
+#include <QDateTime>
+#include <QFrame>
+#include <QList>
+#include <QModelIndex>
+#include <QStringList>
+
+#include "client/playback/PlaybackRules.h"
+#include "ui_CPlaybackOption.h"
+
+class CMyTabWidget;
+
+// The playback page's search form: ticked channels in a filtered device tree (one, or up to
+// four in multi-channel mode), the source, record type, day and time window, and the four
+// actions: search record files, play by time, download by time, search the devices' track.
+// It asks the controller for what the controller answers itself and hands the rest to the
+// playback page through its signals. GUI thread.
+class CPlaybackOption : public QFrame, public Ui::CPlaybackOption {
+    Q_OBJECT
+public:
+    explicit CPlaybackOption(QWidget* parent = nullptr);
+
+    // The ticked channels in ticking order, as indexes of the device model.
+    QList<QModelIndex> selectedChannels();
+    // The search span of the form: the day with the begin and the end time.
+    QDateTime beginTime() const;
+    QDateTime endTime() const;
+    int sourceCode() const;
+    int recordTypeCode() const;
+
+signals:
+    void multyPlay(bool on);
+    void searched(QDate day, int source, int recordType, QStringList texts, bool found);
+    void playByTime(QList<QModelIndex>& channels, QDateTime begin, QDateTime end, int source,
+                    int recordType);
+    void downloadByTime(QList<QModelIndex>& channels, QDateTime begin, QDateTime end, int source,
+                        int recordType);
+
+public slots:
+    void onCmsServerStatus(int status);
+    void onRecordTypeChanged(int index);
+    void onSourceTypeChanged(int index);
+    void OnMultyPlay(bool on);
+    void onSearched();
+    void onSearchedByTime();
+    void onSearchPath();
+    void onDownloadByTime();
+    void onClickTree(const QModelIndex& index);
+
+private:
+    // Runs the checks of an action; false (with the refusal shown) when the action stops.
+    bool checkAction(playbackrules::YearCheck year);
+    void applyButtonRules();
+    void untick(const QList<QPersistentModelIndex>& entries);
+    void untickAll();
+    void warn(const QString& key);
+    void setTexts();
+    QModelIndex sourceIndex(const QModelIndex& viewIndex) const;
+
+    playbackrules::ChannelSelection selection_;
+    QList<QModelIndex> emitted_;  // the list handed out by reference with the last signal
+};
+
+// The fixed-width frame on the playback page's left that holds the search form, the result
+// list and the download list as pages of one tab widget, kept at the frame's size.
+class CPlaybackLeftPanel : public QFrame {
+    Q_OBJECT
+public:
+    static constexpr int kWidth = 300;
+
+    explicit CPlaybackLeftPanel(QWidget* parent = nullptr);
+    int addPage(const QString& title, QWidget* page);
+    void setCurrentPage(int index);
+    CMyTabWidget* tabWidget() const { return tabs_; }
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    CMyTabWidget* tabs_;
+};

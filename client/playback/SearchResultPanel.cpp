@@ -1,0 +1,169 @@
+#include "client/playback/SearchResultPanel.h"
+
+#include <QApplication>
+#include <QCursor>
+#include <QHeaderView>
+#include <QMenu>
+#include <QMouseEvent>
+#include <QPainter>
+
+#include "client/controller/Client.h"
+#include "client/foundation/InitLanguage.h"
+#include "client/playback/RecordSelection.h"
+#include "ui_CSearchResultPanel.h"
+
+namespace {
+
+QString uiText(const char* key) {
+    return CInitLanguage::instance()->getString(QLatin1String(key));
+}
+
+// Shows the wait cursor for the life of the object.
+struct WaitCursor {
+    WaitCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
+    ~WaitCursor() { QApplication::restoreOverrideCursor(); }
+};
+
+void setUpHeader(QHeaderView* header) {
+    header->setStretchLastSection(true);
+    header->setHighlightSections(false);
+    header->setDefaultSectionSize(40);
+    header->setMinimumSectionSize(40);
+}
+
+}  // namespace
+
+CSearchResultPanel::CSearchResultPanel(QWidget* parent)
+    : QFrame(parent), ui_(new Ui::CSearchResultPanel) {
+    if (objectName().isEmpty()) {
+        setObjectName(QStringLiteral("CSearchResultPanel"));
+    }
+    ui_->setupUi(this);
+    CTableView* t = ui_->m_searchResultTable;
+    t->setAlternatingRowColors(true);
+    t->setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
+    t->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
+    setUpHeader(t->horizontalHeader());
+    t->verticalHeader()->hide();
+    t->verticalHeader()->setDefaultSectionSize(25);
+    t->setTextElideMode(Qt::ElideMiddle);
+    t->setSelectionBehavior(QAbstractItemView::SelectRows);
+    t->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    t->setModel(CClient::instance()->resultModel());
+    t->setColumnWidth(0, 40);
+    t->setColumnWidth(1, 170);
+    t->setColumnWidth(2, 40);
+
+    connect(ui_->m_btnPagePre, &QToolButton::clicked, this, &CSearchResultPanel::onPagePre);
+    connect(ui_->m_btnPageNxt, &QToolButton::clicked, this, &CSearchResultPanel::onPageNext);
+
+    ui_->label_2->setText(uiText("Playback.QueryChannel"));
+    ui_->label_3->setText(uiText("Playback.QueryTime"));
+    ui_->m_btnPagePre->setText(uiText("Playback.PagePre"));
+    ui_->m_btnPageNxt->setText(uiText("Playback.PageNext"));
+}
+
+CSearchResultPanel::~CSearchResultPanel() {
+    delete ui_;
+}
+
+CTableView* CSearchResultPanel::table() const {
+    return ui_->m_searchResultTable;
+}
+QLabel* CSearchResultPanel::channelLabel() const {
+    return ui_->m_lbChannel;
+}
+QLabel* CSearchResultPanel::timeLabel() const {
+    return ui_->m_lbTime;
+}
+QToolButton* CSearchResultPanel::selectAllButton() const {
+    return ui_->m_btnSelAll;
+}
+QToolButton* CSearchResultPanel::playButton() const {
+    return ui_->m_btnPlayAll;
+}
+QToolButton* CSearchResultPanel::downloadButton() const {
+    return ui_->m_btnDownLoad;
+}
+QToolButton* CSearchResultPanel::previousPageButton() const {
+    return ui_->m_btnPagePre;
+}
+QToolButton* CSearchResultPanel::nextPageButton() const {
+    return ui_->m_btnPageNxt;
+}
+
+void CSearchResultPanel::onPagePre() {
+    {
+        WaitCursor wait;
+        CClient::instance()->queryPrevPage();
+    }
+    emit pageChanged();
+}
+
+void CSearchResultPanel::onPageNext() {
+    {
+        WaitCursor wait;
+        CClient::instance()->queryNextPage();
+    }
+    emit pageChanged();
+}
+
+void CDownloadListDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option,
+                                  const QModelIndex& index) const {
+    if (index.column() != 2) {
+        QStyledItemDelegate::paint(painter, option, index);
+        return;
+    }
+    painter->drawText(option.rect, Qt::AlignHCenter | Qt::AlignVCenter,
+                      downloadlist::progressText(index.data().toInt()));
+}
+
+void setUpDownloadList(CTableView* view, QAbstractItemModel* model, const QFont& pageFont) {
+    view->setItemDelegate(new CDownloadListDelegate(view));
+    view->setAlternatingRowColors(true);
+    setUpHeader(view->horizontalHeader());
+    QFont font = pageFont;
+    font.setPixelSize(12);
+    view->horizontalHeader()->setFont(font);
+    view->setTextElideMode(Qt::ElideMiddle);
+    view->setSelectionBehavior(QAbstractItemView::SelectRows);
+    view->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    view->verticalHeader()->hide();
+    view->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    view->setModel(model);
+    view->setColumnWidth(0, 40);
+    view->setColumnWidth(1, 180);
+}
+
+CDownloadListMenu::CDownloadListMenu(CTableView* view, QWidget* page, RemoveRow remove)
+    : QObject(page), view_(view), page_(page), remove_(std::move(remove)) {
+    if (!remove_) {
+        remove_ = [](const QModelIndex& index, int removedBefore) {
+            return CClient::instance()->removeDownloadItem(index, removedBefore);
+        };
+    }
+    view_->viewport()->installEventFilter(this);
+}
+
+bool CDownloadListMenu::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == view_->viewport() && event->type() == QEvent::MouseButtonRelease) {
+        const auto* mouse = static_cast<QMouseEvent*>(event);
+        if (mouse->button() == Qt::RightButton || mouse->button() == Qt::NoButton) {
+            onDownloadRightClicked(mouse->pos(), view_->selectionModel()
+                                                     ? view_->selectionModel()->selectedIndexes()
+                                                     : QModelIndexList());
+        }
+    }
+    return QObject::eventFilter(watched, event);
+}
+
+void CDownloadListMenu::onDownloadRightClicked(const QPoint&, const QModelIndexList& indexes) {
+    QMenu menu(page_);
+    QAction* remove = menu.addAction(uiText("Playback.Delete"));
+    if (menu.exec(QCursor::pos()) != remove) {
+        return;
+    }
+    QList<QModelIndex> sorted;
+    downloadlist::selectedDownloadItemSort(indexes, sorted);
+    downloadlist::removeDownloadItems(sorted, remove_);
+}

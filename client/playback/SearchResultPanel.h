@@ -1,0 +1,87 @@
+#pragma once
+
+#include <QFrame>
+#include <QModelIndexList>
+#include <QStyledItemDelegate>
+#include <QTableView>
+
+#include <functional>
+
+namespace Ui {
+class CSearchResultPanel;
+}
+class QAbstractItemModel;
+class QLabel;
+class QToolButton;
+
+// The item views of the playback page's left panel.
+class CTableView : public QTableView {
+    Q_OBJECT
+public:
+    explicit CTableView(QWidget* parent = nullptr) : QTableView(parent) {}
+};
+
+// The result list of the last search by file, a page at a time, with a tick box per record;
+// the model is the controller's. GUI thread.
+class CSearchResultPanel : public QFrame {
+    Q_OBJECT
+public:
+    explicit CSearchResultPanel(QWidget* parent = nullptr);
+    ~CSearchResultPanel() override;
+
+    CTableView* table() const;
+    QLabel* channelLabel() const;
+    QLabel* timeLabel() const;
+    QToolButton* selectAllButton() const;
+    QToolButton* playButton() const;
+    QToolButton* downloadButton() const;
+    QToolButton* previousPageButton() const;
+    QToolButton* nextPageButton() const;
+
+signals:
+    // After every page turn, also when there was no such page.
+    void pageChanged();
+
+public slots:
+    void onPagePre();
+    void onPageNext();
+
+private:
+    Ui::CSearchResultPanel* ui_;
+};
+
+// Paints the download list's progress column as text: waiting, n %, finished or failed.
+class CDownloadListDelegate : public QStyledItemDelegate {
+    Q_OBJECT
+public:
+    explicit CDownloadListDelegate(QObject* parent = nullptr) : QStyledItemDelegate(parent) {}
+    void paint(QPainter* painter, const QStyleOptionViewItem& option,
+               const QModelIndex& index) const override;
+};
+
+// The download list's settings on the playback page: the delegate, the header, the columns and
+// the controller's download model.
+void setUpDownloadList(CTableView* view, QAbstractItemModel* model, const QFont& pageFont);
+
+// The download list's context menu as the playback page runs it: installed on the list's
+// viewport, a right-button release (or one without button) opens a menu with "Delete" at the
+// cursor, which removes the selected rows in row order. Never consumes an event. GUI thread.
+class CDownloadListMenu : public QObject {
+    Q_OBJECT
+public:
+    // Removes one row (its index, the number of rows removed before it): true when removed.
+    using RemoveRow = std::function<bool(const QModelIndex&, int)>;
+
+    // The remover defaults to the controller's removeDownloadItem.
+    CDownloadListMenu(CTableView* view, QWidget* page, RemoveRow remove = RemoveRow());
+
+    void onDownloadRightClicked(const QPoint& position, const QModelIndexList& indexes);
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    CTableView* view_;
+    QWidget* page_;
+    RemoveRow remove_;
+};

@@ -1,0 +1,357 @@
+// The playback widgets as an operator uses them, with the controller on the real SDK against
+// the simulated platform: ticking channels and searching, paging and picking result rows,
+// the refusals of the form, the track search, and the download list with its progress texts
+// and its Delete menu.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QComboBox>
+#include <QDateEdit>
+#include <QMenu>
+#include <QSignalSpy>
+#include <QStyle>
+#include <QStyleOptionViewItem>
+#include <QTest>
+#include <QTimeEdit>
+#include <QTimer>
+
+#include <cstring>
+
+#include "client/controller/RecordSearch.h"
+#include "client/playback/PlaybackOption.h"
+#include "client/playback/RecordSelection.h"
+#include "client/playback/SearchResultPanel.h"
+#include "client/widgets/DeviceFilterModels.h"
+#include "client/widgets/ItemRoles.h"
+#include "sdk/protocol/CYQOperationList.h"
+#include "tests/client/controller/GpsTrackBlock.h"
+#include "tests/client/controller/PlaybackFixture.h"
+
+namespace {
+
+using sendral::test::QtWaitUntil;
+
+const QDate kDay(2026, 5, 4);
+
+QDateTime at(const QTime& time) {
+    return QDateTime(kDay, time);
+}
+
+// The page around the widgets: the form and the result list shown side by side, the picks kept
+// as the playback page keeps them.
+struct Page {
+    Page() {
+        auto* layout = new QHBoxLayout(&window);
+        layout->addWidget(form = new CPlaybackOption);
+        layout->addWidget(results = new CSearchResultPanel);
+        QObject::connect(
+            results->table(), &QAbstractItemView::clicked, &window,
+            [this](const QModelIndex& i) { recordpick::onResultTableClicked(picks, i); });
+        QObject::connect(results->selectAllButton(), &QToolButton::clicked, &window,
+                         [this] { recordpick::onSelectAll(picks, results->table()->model()); });
+        QObject::connect(results, &CSearchResultPanel::pageChanged, &window,
+                         [this] { recordpick::cleanSelection(picks); });
+        QObject::connect(form, &CPlaybackOption::searched, &window,
+                         [this](QDate, int, int, QStringList texts, bool) {
+                             recordpick::resetSelection(picks);
+                             results->channelLabel()->setText(texts.value(0));
+                             results->timeLabel()->setText(texts.value(1));
+                         });
+        window.resize(800, 700);
+        window.show();
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(&window));
+        form->deviceTree->expandAll();
+    }
+
+    // The tree row of a device-model id, as the tree shows it.
+    QModelIndex treeRow(const QString& id) const {
+        QStandardItemModel* model = CClient::instance()->getCheckableDeviceModel();
+        const QModelIndex source = model
+                                       ->match(model->index(0, 0), itemrole::NodeId, id, 1,
+                                               Qt::MatchExactly | Qt::MatchRecursive)
+                                       .value(0);
+        return form->deviceTree->filterModel()->mapFromSource(source);
+    }
+    static QPoint checkBoxOf(QAbstractItemView* view, const QModelIndex& index) {
+        QStyleOptionViewItem option;
+        option.initFrom(view);
+        option.rect = view->visualRect(index);
+        option.features |= QStyleOptionViewItem::HasCheckIndicator;
+        return view->style()
+            ->subElementRect(QStyle::SE_ItemViewItemCheckIndicator, &option, view)
+            .center();
+    }
+    // Clicks the tick box of the tree row.
+    void tick(const QString& id) {
+        const QModelIndex row = treeRow(id);
+        ASSERT_TRUE(row.isValid()) << id.toStdString();
+        form->deviceTree->scrollTo(row);
+        QTest::mouseClick(form->deviceTree->viewport(), Qt::LeftButton, Qt::NoModifier,
+                          checkBoxOf(form->deviceTree, row));
+    }
+    bool ticked(const QString& id) const {
+        return treeRow(id).data(Qt::CheckStateRole).toInt() == Qt::Checked;
+    }
+    QStringList listed() const {
+        QStringList ids;
+        for (const QModelIndex& i : form->selectedChannels()) {
+            ids << i.data(itemrole::NodeId).toString();
+        }
+        return ids;
+    }
+    void tickResult(int row) {
+        CTableView* t = results->table();
+        const QModelIndex index = t->model()->index(row, 0);
+        t->scrollTo(index);
+        QTest::mouseClick(t->viewport(), Qt::LeftButton, Qt::NoModifier, checkBoxOf(t, index));
+    }
+    QList<QTime> picked() const {
+        QList<QTime> begins;
+        for (const RecordItem& r : picks.selected) {
+            begins << r.begin.time();
+        }
+        return begins;
+    }
+    void setSpan(const QTime& begin, const QTime& end, const QDate& day = kDay) {
+        form->dateEdit->setDate(day);
+        form->beginTimeEdit->setTime(begin);
+        form->endTimeEdit->setTime(end);
+    }
+
+    QWidget window;
+    CPlaybackOption* form;
+    CSearchResultPanel* results;
+    RecordSelection picks;
+};
+
+class PlaybackFormE2e : public cliente2e::ClientE2e {
+protected:
+    void configureCms(SimCmsConfig& config) override { config.recordsPerAnswer = 64; }
+
+    // car-1's first camera: `count` one-minute records from 08:00 in device storage.
+    void addRecords(int count) {
+        const uint32_t t0 = static_cast<uint32_t>(at(QTime(8, 0)).toSecsSinceEpoch());
+        for (int i = 0; i < count; ++i) {
+            platform_->Cms().AddRecording(
+                {"car-1$0", 2, t0 + i * 60u, t0 + (i + 1) * 60u, "disk#7", 1536, ""});
+        }
+    }
+    QStringList boxTexts() const {
+        QStringList texts;
+        for (const ModalBoxRequest& box : boxes_) {
+            texts << box.text;
+        }
+        return texts;
+    }
+    static QString ui(const char* key) {
+        return CInitLanguage::instance()->getString(QLatin1String(key));
+    }
+    size_t queries() const { return platform_->Cms().Log().Count(CYQOP_cuQueryRecord); }
+};
+
+TEST_F(PlaybackFormE2e, SearchPagesAndPicks) {
+    addRecords(70);
+    CClient* client = loggedIn();
+    Page page;
+    QSignalSpy searched(page.form, &CPlaybackOption::searched);
+    QSignalSpy pages(page.results, &CSearchResultPanel::pageChanged);
+
+    page.tick(QStringLiteral("car-1-1"));
+    EXPECT_EQ(page.listed(), QStringList{QStringLiteral("car-1-1")});
+    QTest::keyClick(page.form->sourceBox, Qt::Key_Down);
+    ASSERT_EQ(page.form->sourceCode(), 1);
+    EXPECT_EQ(page.form->typeBox->count(), 10);
+    EXPECT_TRUE(page.form->downloadByTimeButton->isEnabled());
+    EXPECT_FALSE(page.form->searchPathButton->isEnabled());
+    page.setSpan(QTime(0, 0), QTime(23, 59, 59));
+    QTest::mouseClick(page.form->searchButton, Qt::LeftButton);
+
+    QAbstractItemModel* rows = page.results->table()->model();
+    ASSERT_EQ(rows, client->resultModel());
+    EXPECT_EQ(rows->rowCount(), 64);
+    ASSERT_EQ(searched.count(), 1);
+    EXPECT_EQ(searched[0][0].toDate(), kDay);
+    EXPECT_EQ(searched[0][1].toInt(), 1);
+    EXPECT_EQ(searched[0][2].toInt(), 0);
+    EXPECT_EQ(
+        searched[0][3].toStringList(),
+        (QStringList{QStringLiteral("car-1-1"), QStringLiteral("2026/05/04 00:00:00-23:59:59")}));
+    EXPECT_TRUE(searched[0][4].toBool());
+    EXPECT_EQ(page.results->channelLabel()->text(), QStringLiteral("car-1-1"));
+
+    // Ticks in the table pick records in ticking order.
+    page.tickResult(0);
+    page.tickResult(2);
+    EXPECT_EQ(page.picked(), (QList<QTime>{QTime(8, 0), QTime(8, 2)}));
+    page.tickResult(0);
+    EXPECT_EQ(page.picked(), (QList<QTime>{QTime(8, 2)}));
+    // Select all ticks every row and picks them in row order; again unticks all.
+    QTest::mouseClick(page.results->selectAllButton(), Qt::LeftButton);
+    EXPECT_EQ(page.picked().size(), 64);
+    EXPECT_EQ(page.picked().value(63), QTime(9, 3));
+    EXPECT_EQ(rows->index(5, 0).data(Qt::CheckStateRole).toInt(), Qt::Checked);
+    QTest::mouseClick(page.results->selectAllButton(), Qt::LeftButton);
+    EXPECT_TRUE(page.picked().isEmpty());
+    EXPECT_EQ(rows->index(5, 0).data(Qt::CheckStateRole).toInt(), Qt::Unchecked);
+    page.tickResult(1);
+    EXPECT_EQ(page.picked(), (QList<QTime>{QTime(8, 1)}));
+
+    // The next page, and back: the picks are emptied, what was picked stays accepted.
+    QTest::mouseClick(page.results->nextPageButton(), Qt::LeftButton);
+    EXPECT_EQ(pages.count(), 1);
+    EXPECT_EQ(rows->rowCount(), 6);
+    EXPECT_EQ(rows->index(0, 0).data(recordsearch::kBeginRole).toDateTime(), at(QTime(9, 4)));
+    EXPECT_TRUE(page.picked().isEmpty());
+    const size_t sent = queries();
+    QTest::mouseClick(page.results->nextPageButton(), Qt::LeftButton);
+    EXPECT_EQ(pages.count(), 2) << "emitted also without a further page";
+    EXPECT_EQ(queries(), sent);
+    EXPECT_EQ(rows->rowCount(), 6);
+    QTest::mouseClick(page.results->previousPageButton(), Qt::LeftButton);
+    EXPECT_EQ(pages.count(), 3);
+    ASSERT_EQ(rows->rowCount(), 64);
+    EXPECT_EQ(rows->index(1, 0).data(Qt::CheckStateRole).toInt(), Qt::Unchecked);
+    page.tickResult(1);
+    EXPECT_TRUE(page.picked().isEmpty()) << "accepted before the page turn";
+    page.tickResult(3);
+    EXPECT_EQ(page.picked(), (QList<QTime>{QTime(8, 3)}));
+    EXPECT_TRUE(boxes_.isEmpty()) << boxTexts().join(QLatin1Char('|')).toStdString();
+}
+
+TEST_F(PlaybackFormE2e, RefusalsTicksAndARebuild) {
+    addRecords(3);
+    CClient* client = loggedIn();
+    Page page;
+    QSignalSpy searched(page.form, &CPlaybackOption::searched);
+    QSignalSpy plays(page.form, &CPlaybackOption::playByTime);
+    const size_t sent = queries();
+
+    // The checks, in their order.
+    page.setSpan(QTime(10, 0), QTime(10, 0), QDate(1999, 1, 1));
+    QTest::mouseClick(page.form->searchButton, Qt::LeftButton);
+    page.tick(QStringLiteral("car-1-1"));
+    QTest::mouseClick(page.form->searchButton, Qt::LeftButton);
+    QTest::mouseClick(page.form->playByTimeButton, Qt::LeftButton);
+    page.setSpan(QTime(10, 0), QTime(11, 0), QDate(1999, 1, 1));
+    QTest::mouseClick(page.form->searchButton, Qt::LeftButton);
+    QTest::mouseClick(page.form->playByTimeButton, Qt::LeftButton);
+    EXPECT_EQ(boxTexts(), (QStringList{ui("Tip.Playback.Please choose a channel to search."),
+                                       ui("Tip.Playback.Begin time is later than end time."),
+                                       ui("Tip.Playback.Begin time is later than end time."),
+                                       ui("Tip.No Record")}));
+    EXPECT_EQ(boxes_[0].kind, ModalBoxKind::Warning);
+    EXPECT_EQ(boxes_[3].kind, ModalBoxKind::Information);
+    EXPECT_EQ(boxes_[3].title, ui("System.Prompt"));
+    EXPECT_EQ(queries(), sent) << "nothing asked of the server";
+    EXPECT_EQ(searched.count(), 0);
+    ASSERT_EQ(plays.count(), 1) << "play by time has no year check";
+    boxes_.clear();
+
+    // Single mode keeps the last ticked channel; a department row lists nothing.
+    page.tick(QStringLiteral("van-1-1"));
+    EXPECT_EQ(page.listed(), QStringList{QStringLiteral("van-1-1")});
+    EXPECT_FALSE(page.ticked(QStringLiteral("car-1-1")));
+    // Multi-channel mode forgets every tick; the fifth channel is refused.
+    QTest::mouseClick(page.form->MultyCheck, Qt::LeftButton);
+    EXPECT_TRUE(page.listed().isEmpty());
+    EXPECT_FALSE(page.ticked(QStringLiteral("van-1-1")));
+    const QStringList five = {QStringLiteral("car-1-1"), QStringLiteral("car-1-2"),
+                              QStringLiteral("ipc-1"), QStringLiteral("van-1-1"),
+                              QStringLiteral("van-1-2")};
+    for (const QString& id : five) {
+        page.tick(id);
+    }
+    EXPECT_EQ(page.listed(), five.mid(0, 4));
+    EXPECT_FALSE(page.ticked(QStringLiteral("van-1-2")));
+    EXPECT_EQ(boxTexts(), QStringList{ui("Tip.You can only add 4 channels to the list!")});
+    page.tick(QStringLiteral("car-1-2"));
+    EXPECT_EQ(page.listed(), (QStringList{five[0], five[2], five[3]}));
+
+    // A rebuild of the device model takes the ticks and the list along; ticking works again.
+    client->updateDeviceInfo();
+    page.form->deviceTree->expandAll();
+    EXPECT_TRUE(page.listed().isEmpty());
+    EXPECT_FALSE(page.ticked(QStringLiteral("car-1-1")));
+    page.tick(QStringLiteral("car-1-1"));
+    EXPECT_EQ(page.listed(), QStringList{QStringLiteral("car-1-1")});
+}
+
+TEST_F(PlaybackFormE2e, SearchPathAsksTheDevicesOfTheTickedChannels) {
+    CClient* client = loggedIn();
+    platform_->Dms().SetConfig("car-1", 12, 0, gpstrack::trackBlock(22, {500, 10}));
+    Page page;
+    QSignalSpy drawn(client, &CClient::playbackPath);
+    page.tick(QStringLiteral("car-1-2"));
+    page.setSpan(QTime(8, 0), QTime(9, 30));
+    ASSERT_TRUE(page.form->searchPathButton->isEnabled());
+    QTest::mouseClick(page.form->searchPathButton, Qt::LeftButton);
+    ASSERT_EQ(drawn.count(), 1);
+    ASSERT_EQ(client->getPathPoints().size(), 2);
+    EXPECT_EQ(client->getPathPoints()[0].latitude, 22.5);
+    EXPECT_TRUE(boxes_.isEmpty());
+}
+
+// The download list on the page: the delegate's texts as the queue runs, and Delete.
+class DownloadListE2e : public PlaybackFixture {
+protected:
+    QString shown(QAbstractItemModel* model, int row) const {
+        return downloadlist::progressText(model->index(row, 2).data().toInt());
+    }
+    static QString ui(const char* key) {
+        return CInitLanguage::instance()->getString(QLatin1String(key));
+    }
+};
+
+TEST_F(DownloadListE2e, ProgressTextsAndDeleteInRowOrder) {
+    CClient* client = loggedIn();
+    QWidget page;
+    auto* layout = new QVBoxLayout(&page);
+    auto* list = new CTableView;
+    layout->addWidget(list);
+    setUpDownloadList(list, client->downloadModel(), page.font());
+    new CDownloadListMenu(list, &page);
+    page.resize(400, 400);
+    page.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&page));
+    QAbstractItemModel* model = list->model();
+
+    // The first download fails at the media server; the others wait their turn.
+    media_.RefuseSetups(1);
+    for (int i = 0; i < 7; ++i) {
+        QPair<QDateTime, QDateTime> span{at(kT0), at(kT0 + 2)};
+        client->downloadRecord(QStringLiteral("car-1-1"), &span, kDeviceSource, 0, nullptr,
+                               QString());
+    }
+    ASSERT_EQ(model->rowCount(), 7);
+    EXPECT_EQ(shown(model, 6), ui("Playback.Waiting"));
+    ASSERT_TRUE(QtWaitUntil([&] { return shown(model, 1) == ui("Playback.Finished"); }));
+    EXPECT_EQ(shown(model, 0), ui("Playback.download failed"));
+
+    // Rows 2, 5 and 3 selected as a person does, then Delete from the menu.
+    const auto rowCentre = [&](int row) { return list->visualRect(model->index(row, 1)).center(); };
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, Qt::NoModifier, rowCentre(2));
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, Qt::ControlModifier, rowCentre(5));
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, Qt::ControlModifier, rowCentre(3));
+    bool chosen = false;
+    QTimer::singleShot(0, &page, [&] {
+        QtWaitUntil([] { return qobject_cast<QMenu*>(QApplication::activePopupWidget()); });
+        auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+        if (menu && menu->actions().size() == 1 &&
+            menu->actions()[0]->text() == ui("Playback.Delete")) {
+            chosen = true;
+            QTest::keyClick(menu, Qt::Key_Down);
+            QTest::keyClick(menu, Qt::Key_Return);
+        }
+    });
+    QTest::mouseClick(list->viewport(), Qt::RightButton, Qt::NoModifier, rowCentre(3));
+    ASSERT_TRUE(chosen);
+    QStringList numbers;
+    for (int row = 0; row < model->rowCount(); ++row) {
+        numbers << model->index(row, 0).data().toString();
+    }
+    EXPECT_EQ(numbers, (QStringList{"1", "2", "5", "7"}));
+    ASSERT_TRUE(QtWaitUntil([&] { return shown(model, 3) == ui("Playback.Finished"); }));
+    EXPECT_EQ(shown(model, 2), ui("Playback.Finished"));
+}
+
+}  // namespace

@@ -1,0 +1,308 @@
+// The time panel and the control bar as an operator handles them (offscreen): the ruler's
+// mapping at every zoom, zooming at the pointer, clicks that seek, drags that pan, the wheel's
+// limits, the bars drawn; the control bar's commands and sound controls.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QImage>
+#include <QSignalSpy>
+#include <QSlider>
+#include <QTest>
+#include <QToolButton>
+#include <QToolTip>
+#include <QTreeWidget>
+#include <QWheelEvent>
+
+#include <cmath>
+
+#include "client/playback/PlayBackBar.h"
+#include "client/playback/TimeAxle.h"
+#include "client/playback/TimePanel.h"
+#include "tests/support/QtWaitUntil.h"
+
+using sendral::test::QtWaitUntil;
+
+namespace {
+
+const QDate kDay(2026, 5, 4);
+
+QDateTime at(int h, int m, int s = 0) {
+    return QDateTime(kDay, QTime(h, m, s));
+}
+
+// A shown panel of the given size on kDay.
+struct Panel {
+    explicit Panel(int width = 900, int height = 160) {
+        panel.resize(width, height);
+        panel.setDate(kDay);
+        panel.show();
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(&panel));
+        EXPECT_TRUE(QtWaitUntil([&] { return panel.rowStrip(0)->width() > 0; }));
+    }
+    CTimePanelItem* strip(int row) { return panel.rowStrip(row); }
+    CTimeAxle* ruler() { return panel.ruler(); }
+    CTimePanel panel;
+};
+
+void wheel(QWidget* w, int x, int delta) {
+    const QPoint pos(x, 5);
+    QWheelEvent event(pos, w->mapToGlobal(pos), QPoint(), QPoint(0, delta), Qt::NoButton,
+                      Qt::NoModifier, Qt::NoScrollPhase, false);
+    QApplication::sendEvent(w, &event);
+}
+
+TEST(TimeAxle, RoundTripWithinOnePixelAtEveryZoom) {
+    Panel p;
+    CTimeAxle* r = p.ruler();
+    ASSERT_EQ(r->span(), CTimeAxle::kWidestSpan);
+    for (int level = 0; level < 5; ++level) {
+        SCOPED_TRACE(level);
+        EXPECT_EQ(r->span(), CTimeAxle::kWidestSpan / (1 << level));
+        EXPECT_EQ(r->tickSeconds(), r->span() / 12);
+        for (int pan : {0, 37, -211}) {
+            r->pan(pan);
+            for (int s = 0; s < 86400; s += 613) {
+                const QDateTime t = QDateTime(kDay, QTime(0, 0)).addSecs(s);
+                const QDateTime back = r->xToTime(r->timeToX(t));
+                EXPECT_LE(std::abs(back.secsTo(t)), std::ceil(r->secondsPerPixel()))
+                    << t.toString().toStdString();
+            }
+        }
+        r->zoomInAt(300);
+    }
+    EXPECT_EQ(r->span(), CTimeAxle::kNarrowestSpan);
+}
+
+TEST(TimeAxle, TicksAndZoomKeepTheirPlaces) {
+    Panel p;
+    CTimeAxle* r = p.ruler();
+    // The origin tick stands for the base time, each further tick one tick of seconds on.
+    const int origin = static_cast<int>(r->centre() + r->labelHalfWidth() - 1);
+    EXPECT_EQ(r->xToTime(origin), r->baseTime());
+    EXPECT_EQ(r->xToTime(origin + 3 * r->tickStep()), r->baseTime().addSecs(3 * 7200));
+    EXPECT_EQ(r->timeToX(r->baseTime().addSecs(-2 * 7200)), origin - 2 * r->tickStep());
+    // Zooming keeps the time under the pointer, in and out.
+    for (int x : {40, 500, 777}) {
+        const QDateTime before = r->xToTime(x);
+        r->zoomInAt(x);
+        EXPECT_NEAR(r->timeToX(before), x, 1);
+        EXPECT_LE(std::abs(r->xToTime(x).secsTo(before)), std::ceil(r->secondsPerPixel()));
+    }
+    const QDateTime before = r->xToTime(123);
+    r->zoomOutAt(123);
+    EXPECT_LE(std::abs(r->xToTime(123).secsTo(before)), std::ceil(r->secondsPerPixel()));
+}
+
+TEST(TimeAxle, AnAxisOnePixelWidePaints) {
+    CTimeAxle ruler;
+    ruler.resize(1, 30);
+    ruler.show();
+    ASSERT_TRUE(QtWaitUntil([&] { return ruler.width() == 1; }));
+    EXPECT_EQ(ruler.axisWidth(), 1);
+    EXPECT_EQ(ruler.tickStep(), 1);
+    EXPECT_TRUE(std::isfinite(ruler.secondsPerPixel()));
+    QImage image(1, 30, QImage::Format_RGB32);
+    ruler.render(&image);
+    // Far away times saturate instead of overflowing.
+    EXPECT_GT(ruler.timeToX(QDateTime(QDate(9000, 1, 1), QTime(0, 0))), 0);
+    EXPECT_LT(ruler.timeToX(QDateTime(QDate(100, 1, 1), QTime(0, 0))), 0);
+    ruler.pan(-1e12);
+    ruler.render(&image);
+    ruler.pan(2e12);
+    ruler.render(&image);
+}
+
+TEST(TimePanel, RowsTitlesAndSlots) {
+    Panel p;
+    CTimePanel& panel = p.panel;
+    ASSERT_EQ(panel.rowCount(), 4);
+    EXPECT_EQ(panel.currentRow(), 0);
+    EXPECT_EQ(panel.tree()->topLevelItem(2)->text(0), QStringLiteral("Window 3"));
+    panel.setRowText(2, QStringLiteral("car"));
+    EXPECT_EQ(panel.tree()->topLevelItem(2)->text(0), QStringLiteral("Window 3 car"));
+    panel.setRowText(2, QString());
+    EXPECT_EQ(panel.tree()->topLevelItem(2)->text(0), QStringLiteral("Window 3"));
+    QSignalSpy rows(&panel, &CTimePanel::currentRowChanged);
+    panel.setCurrentRow(3);
+    panel.setCurrentRow(3);
+    ASSERT_EQ(rows.count(), 1) << "the current row again emits nothing";
+    EXPECT_EQ(rows[0][0].toInt(), 3);
+
+    panel.addTime(1, at(10, 0), at(11, 0));
+    panel.addTime(7, at(10, 0), at(11, 0));
+    panel.addHighlight(1, at(10, 10), at(10, 20));
+    panel.setCurrentTime(1, at(10, 15));
+    EXPECT_EQ(p.strip(1)->recordRanges().size(), 1);
+    panel.clearHighlight(-1);
+    EXPECT_EQ(p.strip(1)->highlightRanges().size(), 1);
+    panel.clear(7);
+    EXPECT_TRUE(p.strip(1)->recordRanges().isEmpty()) << "an unknown row clears every row";
+    EXPECT_FALSE(p.strip(1)->currentTime().isValid());
+}
+
+TEST(TimePanel, ClicksSeekDragsPanRightDragsDoNothing) {
+    Panel p;
+    QWidget* strip = p.strip(2);
+    QSignalSpy seeks(&p.panel, &CTimePanel::currentTimeChanged);
+    const int offset = p.ruler()->offset();
+
+    // A click seeks the row to the time under the pointer.
+    const QDateTime target = p.panel.timeAt(300);
+    QTest::mouseClick(strip, Qt::LeftButton, Qt::NoModifier, QPoint(300, 10));
+    ASSERT_EQ(seeks.count(), 1);
+    EXPECT_EQ(seeks[0][0].toInt(), 2);
+    EXPECT_EQ(seeks[0][1].toDateTime(), target);
+
+    // Four pixels of left drag still seek; five pan and do not.
+    struct Drag {
+        Qt::MouseButton button;
+        int dx;
+        int seeks;
+        int pans;
+    };
+    const Drag drags[] = {{Qt::LeftButton, 4, 1, 4},
+                          {Qt::LeftButton, 5, 0, 5},
+                          {Qt::LeftButton, -9, 0, -9},
+                          {Qt::RightButton, 12, 0, 0},
+                          {Qt::RightButton, 2, 1, 0}};
+    int expectedOffset = offset;
+    for (const Drag& d : drags) {
+        seeks.clear();
+        QTest::mousePress(strip, d.button, Qt::NoModifier, QPoint(400, 10));
+        for (int step = 1; step <= std::abs(d.dx); ++step) {
+            QTest::mouseMove(strip, QPoint(400 + (d.dx > 0 ? step : -step), 10));
+        }
+        QTest::mouseRelease(strip, d.button, Qt::NoModifier, QPoint(400 + d.dx, 10));
+        expectedOffset += d.pans;
+        EXPECT_EQ(seeks.count(), d.seeks) << d.button << " " << d.dx;
+        EXPECT_EQ(p.ruler()->offset(), expectedOffset) << d.button << " " << d.dx;
+    }
+}
+
+TEST(TimePanel, WheelZoomsBetweenItsLimits) {
+    Panel p;
+    CTimeAxle* r = p.ruler();
+    for (int i = 0; i < 6; ++i) {
+        wheel(p.strip(0), 300, -120);
+    }
+    EXPECT_EQ(r->span(), CTimeAxle::kNarrowestSpan);
+    wheel(p.strip(0), 300, 120);
+    EXPECT_EQ(r->span(), CTimeAxle::kNarrowestSpan * 2);
+    for (int i = 0; i < 6; ++i) {
+        wheel(r, 300, 120);
+    }
+    EXPECT_EQ(r->span(), CTimeAxle::kWidestSpan);
+    wheel(r, 300, 7);
+    EXPECT_EQ(r->span(), CTimeAxle::kWidestSpan / 2) << "a delta under 8 narrows";
+    wheel(r, 300, -7);
+    EXPECT_EQ(r->span(), CTimeAxle::kWidestSpan / 4);
+}
+
+// The x range of pixels of the colour in the middle row of the strip's picture.
+std::pair<int, int> columnsOf(const QImage& image, QRgb colour) {
+    int first = -1;
+    int last = -1;
+    const int y = image.height() / 2;
+    for (int x = 0; x < image.width(); ++x) {
+        if (image.pixel(x, y) == colour) {
+            first = first < 0 ? x : first;
+            last = x;
+        }
+    }
+    return {first, last};
+}
+
+TEST(TimePanel, BarsEndAtTheirDayAndTheLineStandsAtTheTime) {
+    Panel p;
+    CTimePanelItem* strip = p.strip(0);
+    strip->setStyleSheet(QStringLiteral("background:white;border:0px;"));
+    // A range from 10:00 to the midnight after it is drawn to 23:59:59 of its day.
+    p.panel.addTime(0, at(10, 0), QDateTime(kDay.addDays(1), QTime(0, 0)));
+    EXPECT_EQ(CTimePanelItem::drawnEnd(at(10, 0), QDateTime(kDay.addDays(1), QTime(0, 0))),
+              at(23, 59, 59));
+    EXPECT_EQ(CTimePanelItem::drawnEnd(at(0, 0), at(0, 0)), at(23, 59, 59));
+    EXPECT_EQ(CTimePanelItem::drawnEnd(at(1, 0), at(2, 0)), at(2, 0));
+    QImage image(strip->size(), QImage::Format_RGB32);
+    strip->render(&image);
+    // Red at half opacity over white.
+    const auto bar = columnsOf(image, qRgb(255, 128, 128));
+    EXPECT_NEAR(bar.first, p.ruler()->timeToX(at(10, 0)), 1);
+    EXPECT_NEAR(bar.second, p.ruler()->timeToX(at(23, 59, 59)), 1);
+    EXPECT_LT(bar.second, p.ruler()->timeToX(QDateTime(kDay.addDays(1), QTime(12, 0))));
+    // Cleared: the line stands at 00:00:00 of the ruler's day.
+    p.panel.clear();
+    strip->render(&image);
+    const auto line = columnsOf(image, qRgb(255, 0, 0));
+    EXPECT_EQ(line.first, p.ruler()->timeToX(QDateTime(kDay, QTime(0, 0))));
+    EXPECT_EQ(line.first, line.second);
+}
+
+TEST(PlayBackBar, CommandCodesAndSound) {
+    CPlayBackBar bar;
+    bar.show();
+    QSignalSpy codes(&bar, qOverload<int>(&CPlayBackBar::commanded));
+    QSignalSpy sound(&bar, qOverload<int, int>(&CPlayBackBar::commanded));
+    const std::pair<QToolButton*, int> buttons[] = {
+        {bar.playButton(), 0},          {bar.stopButton(), 1}, {bar.pauseButton(), 2},
+        {bar.fastButton(), 3},          {bar.slowButton(), 4}, {bar.nextFrameButton(), 5},
+        {bar.previousFrameButton(), 6}, {bar.mapButton(), 7}};
+    for (const auto& b : buttons) {
+        QTest::mouseClick(b.first, Qt::LeftButton);
+        ASSERT_FALSE(codes.isEmpty());
+        EXPECT_EQ(codes.takeLast()[0].toInt(), b.second);
+    }
+    EXPECT_TRUE(sound.isEmpty());
+    EXPECT_FALSE(bar.soundButton()->isEnabled());
+    EXPECT_FALSE(bar.volumeSlider()->isEnabled());
+
+    bar.setControlsEnabled(true);
+    EXPECT_FALSE(bar.previousFrameButton()->isEnabled());
+    EXPECT_TRUE(bar.playButton()->isEnabled());
+    EXPECT_TRUE(bar.soundButton()->isEnabled());
+    // Clicks on the sound button: on, off, on.
+    for (int expected : {-1, -2, -1}) {
+        QTest::mouseClick(bar.soundButton(), Qt::LeftButton);
+        ASSERT_EQ(sound.count(), 1);
+        EXPECT_EQ(sound.takeFirst(), (QList<QVariant>{8, expected}));
+    }
+    // Volume set from code goes out as a drag would; ticking from code sends nothing.
+    bar.setVoiceState(true, 40);
+    EXPECT_EQ(sound.takeFirst(), (QList<QVariant>{8, 40}));
+    EXPECT_TRUE(sound.isEmpty());
+    EXPECT_TRUE(bar.volumeSlider()->isEnabled());
+    bar.setVoiceEnabled(false);
+    ASSERT_EQ(sound.count(), 1);
+    EXPECT_EQ(sound.takeFirst(), (QList<QVariant>{8, 0}));
+    EXPECT_FALSE(bar.soundButton()->isEnabled());
+    EXPECT_FALSE(bar.volumeSlider()->isEnabled());
+    EXPECT_FALSE(bar.soundButton()->isChecked());
+
+    bar.setSpeedTip(QStringLiteral("x2"));
+    EXPECT_EQ(bar.fastButton()->toolTip(), QStringLiteral("x2"));
+    EXPECT_EQ(bar.slowButton()->toolTip(), QStringLiteral("x2"));
+    bar.setSpeedTip(QString());
+    EXPECT_EQ(bar.fastButton()->toolTip(), QStringLiteral("Fast"));
+    bar.setMapChecked(true);
+    EXPECT_TRUE(bar.mapButton()->isChecked());
+    EXPECT_TRUE(codes.isEmpty());
+}
+
+TEST(PlayBackBar, SpeedTipShowsOnlyWhileFastIsEnabled) {
+    CPlayBackBar bar;
+    bar.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&bar));
+    bar.setSpeedTip(QStringLiteral("1/4"));
+    bar.fastButton()->setEnabled(false);
+    QEvent enter(QEvent::Enter);
+    QApplication::sendEvent(bar.slowButton(), &enter);
+    EXPECT_FALSE(QToolTip::isVisible());
+    bar.fastButton()->setEnabled(true);
+    QApplication::sendEvent(bar.slowButton(), &enter);
+    EXPECT_TRUE(QToolTip::isVisible());
+    EXPECT_EQ(QToolTip::text(), QStringLiteral("1/4"));
+    QEvent leave(QEvent::Leave);
+    QApplication::sendEvent(bar.slowButton(), &leave);
+    EXPECT_TRUE(QtWaitUntil([] { return !QToolTip::isVisible(); }));
+}
+
+}  // namespace
