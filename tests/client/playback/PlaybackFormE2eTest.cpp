@@ -7,6 +7,7 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QDateEdit>
+#include <QLabel>
 #include <QMenu>
 #include <QSignalSpy>
 #include <QStyle>
@@ -23,6 +24,7 @@
 #include "client/playback/SearchResultPanel.h"
 #include "client/widgets/DeviceFilterModels.h"
 #include "client/widgets/ItemRoles.h"
+#include "client/widgets/MyTabWidget.h"
 #include "sdk/protocol/CYQOperationList.h"
 #include "tests/client/controller/GpsTrackBlock.h"
 #include "tests/client/controller/PlaybackFixture.h"
@@ -289,6 +291,45 @@ TEST_F(PlaybackFormE2e, SearchPathAsksTheDevicesOfTheTickedChannels) {
     ASSERT_EQ(client->getPathPoints().size(), 2);
     EXPECT_EQ(client->getPathPoints()[0].latitude, 22.5);
     EXPECT_TRUE(boxes_.isEmpty());
+}
+
+TEST_F(PlaybackFormE2e, DownloadByTimeServerLossAndTheLeftPanel) {
+    addRecords(3);
+    CClient* client = loggedIn();
+    Page page;
+    QSignalSpy downloads(page.form, &CPlaybackOption::downloadByTime);
+    page.tick(QStringLiteral("car-1-1"));
+    page.setSpan(QTime(8, 0), QTime(8, 3));
+    EXPECT_FALSE(page.form->downloadByTimeButton->isEnabled()) << "not from the platform";
+    QTest::keyClick(page.form->sourceBox, Qt::Key_Down);
+    ASSERT_TRUE(page.form->downloadByTimeButton->isEnabled());
+    QTest::mouseClick(page.form->downloadByTimeButton, Qt::LeftButton);
+    ASSERT_EQ(downloads.count(), 1);
+    EXPECT_EQ(downloads[0][1].toDateTime(), at(QTime(8, 0)));
+    EXPECT_EQ(downloads[0][3].toInt(), 1);
+    // A span without records: the controller says so and nothing is handed on.
+    page.setSpan(QTime(20, 0), QTime(21, 0));
+    QTest::mouseClick(page.form->downloadByTimeButton, Qt::LeftButton);
+    EXPECT_EQ(downloads.count(), 1);
+    EXPECT_FALSE(boxes_.isEmpty());
+
+    // The server lost: the ticks go and the tree is emptied; back: the rows return.
+    emit client->cmsServerStatus(0);
+    EXPECT_TRUE(page.listed().isEmpty());
+    EXPECT_EQ(page.form->deviceTree->model()->rowCount(), 0);
+    emit client->cmsServerStatus(1);
+    EXPECT_GT(page.form->deviceTree->model()->rowCount(), 0);
+
+    // The left panel keeps its tab widget at its own size.
+    CPlaybackLeftPanel panel;
+    EXPECT_EQ(panel.addPage(ui("Playback.Search"), new QLabel), 0);
+    EXPECT_EQ(panel.addPage(ui("Playback.Search"), new QLabel), 1);
+    panel.setCurrentPage(1);
+    panel.resize(CPlaybackLeftPanel::kWidth, 480);
+    panel.show();
+    ASSERT_TRUE(QtWaitUntil([&] { return panel.tabWidget()->size() == panel.size(); }));
+    EXPECT_EQ(panel.width(), 300);
+    EXPECT_EQ(panel.tabWidget()->currentPage(), 1);
 }
 
 // The download list on the page: the delegate's texts as the queue runs, and Delete.
