@@ -94,7 +94,8 @@ int StartCruise(const PtzCall& call, int cruiseId) {
 }
 
 // Loads the channel's cruises from the server unless the store has them, so that an edit
-// changes the list the server keeps instead of replacing it. 0, or -405 when the load failed.
+// changes the list the server keeps instead of replacing it (or, for a removal, instead of
+// finding nothing to remove). 0, or -405 when the load failed.
 int LoadCruisesFirst(const PtzCall& call) {
     int32_t ticket = 0;
     if (!call.store.CruiseLoadNeeded(call.channel, &ticket)) {
@@ -124,6 +125,9 @@ int AddPoint(const PtzCall& call, int cruiseId, int preset, int dwell) {
 enum EditOutcome { kEdited = 0, kNothingToEdit = 1 };
 
 int RemovePoint(const PtzCall& call, int cruiseId, int pointId) {
+    if (int r = LoadCruisesFirst(call)) {
+        return r;
+    }
     const int r = call.store.EditCruiseList(
         call.channel, CDataStore::AbsentList::kSkip, [&](XMLCruiseConfigParser* list) {
             CruiseRunInfo* cruise = list ? list->FindCruise(cruiseId) : nullptr;
@@ -137,6 +141,9 @@ int RemovePoint(const PtzCall& call, int cruiseId, int pointId) {
 }
 
 int DeleteCruise(const PtzCall& call, int cruiseId) {
+    if (int r = LoadCruisesFirst(call)) {
+        return r;
+    }
     const int r = call.store.EditCruiseList(
         call.channel, CDataStore::AbsentList::kSkip, [&](XMLCruiseConfigParser* list) {
             if (!list) {

@@ -252,6 +252,48 @@ TEST_F(PtzServerE2e, AddingAPointNeedsTheCruisesTheCmsKeeps) {
     }
 }
 
+// Removing a point (20) or deleting a cruise (21) on a channel whose cruises never loaded: the
+// edit loads the cruises the CMS keeps first and changes them, instead of answering 0 having
+// done nothing; a refused load refuses the edit (-405) and nothing is saved.
+TEST_F(PtzServerE2e, RemovingOnAnUnloadedChannelEditsTheCruisesTheCmsKeeps) {
+    struct Row {
+        const char* channel;
+        const char* camera;
+        int command, p1, p2;
+        int refuseStatus;  // 0: the load is answered
+        int result;
+        const char* kept;  // a part the saved document holds
+        const char* gone;  // a part it no longer holds
+    } rows[] = {
+        {"a1-1-1", "a1-1$0", 20, 1, 1, 0, 0, "<PrePoint id=\"2\" code=\"6\"",
+         "<PrePoint id=\"1\" code=\"5\""},
+        {"a1-1-3", "a1-1$2", 21, 2, 0, 0, 0, "name=\"yard\"", "name=\"gate\""},
+        {"a1-2-1", "a1-2$0", 20, 1, 1, 500, -405, "", ""},
+        {"a1-2-2", "a1-2$1", 21, 2, 0, 500, -405, "", ""},
+    };
+    for (const Row& row : rows) {
+        m_cms->SetCruises(row.camera, TwoCruises());
+        if (row.refuseStatus) {
+            m_cms->RefuseNext(CYQOP_cuLoadCruise, row.refuseStatus);
+        }
+        const size_t saves = m_cms->Log().Count(CYQOP_cuSaveCruise);
+        EXPECT_EQ(P_Client_PTZControl(row.channel, row.command, row.p1, row.p2, 0, false),
+                  row.result)
+            << row.channel;
+        const std::string after = m_cms->Cruises(row.camera);
+        if (row.result != 0) {
+            EXPECT_EQ(m_cms->Log().Count(CYQOP_cuSaveCruise), saves) << row.channel;
+            EXPECT_EQ(after, TwoCruises()) << row.channel;
+            continue;
+        }
+        EXPECT_EQ(m_cms->Log().Count(CYQOP_cuSaveCruise), saves + 1) << row.channel;
+        EXPECT_TRUE(Has(after, row.kept)) << row.channel << " " << after;
+        EXPECT_FALSE(Has(after, row.gone)) << row.channel << " " << after;
+        EXPECT_TRUE(Has(after, "name=\"yard\"")) << row.channel << " " << after;
+        EXPECT_TRUE(Has(TourData(row.channel), row.kept)) << row.channel;
+    }
+}
+
 // One thread loads a channel's cruises again and again (as live opens of it do) while another
 // prints the list, starts and stops a cruise of it and adds points (saved by the CMS module's
 // thread). Each load answer replaces the list; no reader may touch a freed one (sanitized runs).

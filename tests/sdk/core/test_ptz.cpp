@@ -224,10 +224,16 @@ TEST_F(PtzExports, CruiseEditsSaveAndMapTheAnswer) {
     Timeouts().cruiseSaveMs = 20;
     EXPECT_EQ(P_Client_PTZControl("cam-1", 20, 3, 1, 0, false), -408);
     EXPECT_EQ(cruise->GetPointCount(), 1);
-    // Nothing to remove or delete: no save is sent.
+    // Nothing to remove: no save is sent.
     const size_t saves = Received(kCodeSaveCruises).size();
+    const size_t loads = Received(kCodeLoadCruises).size();
     EXPECT_EQ(P_Client_PTZControl("cam-1", 20, 9, 1, 0, false), 0);
-    EXPECT_EQ(P_Client_PTZControl("cam-2", 21, 9, 0, 0, false), 0);
+    EXPECT_EQ(Received(kCodeLoadCruises).size(), loads) << "the held list is edited";
+    // A channel without a list loads it before a removal; unanswered, nothing is removed.
+    Timeouts().cruiseLoadMs = 20;
+    EXPECT_EQ(P_Client_PTZControl("cam-2", 21, 9, 0, 0, false), -405);
+    EXPECT_EQ(P_Client_PTZControl("cam-2", 20, 9, 1, 0, false), -405);
+    EXPECT_EQ(Received(kCodeLoadCruises).size(), loads + 2);
     EXPECT_EQ(Received(kCodeSaveCruises).size(), saves);
 }
 
