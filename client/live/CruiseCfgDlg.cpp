@@ -130,6 +130,22 @@ CCruiseCfgDlg::CCruiseCfgDlg(CClient* client, HWND window, QWidget* parent)
 
 CCruiseCfgDlg::~CCruiseCfgDlg() = default;
 
+void CCruiseCfgDlg::runForActiveWindow(CClient* client, QWidget* parent) {
+    if (!client) {
+        return;
+    }
+    const HWND window = CPlayWndManager::instance()->activeWindow;
+    {
+        CCruiseCfgDlg dialog(client, window, parent);
+        dialog.exec();
+    }
+    // The registry may have changed while the dialog ran.
+    CPlayWndManager* registry = CPlayWndManager::existing();
+    if (const CPlayWndInfo* record = registry ? registry->getWndInfo(window) : nullptr) {
+        client->getPTZTourData(record->channelId);
+    }
+}
+
 void CCruiseCfgDlg::initConfig() {
     XMLCruiseConfigParser* document = m_client ? m_client->getCruiseConfig() : nullptr;
     if (!document) {
@@ -176,18 +192,21 @@ void CCruiseCfgDlg::newCruise(const QModelIndex& index) {
 }
 
 void CCruiseCfgDlg::updateCurrent(const QModelIndex& index) {
-    m_prePointList->setRowCount(0);
     const bool cruiseRow = index.isValid() && index.data(kPlaceholderRole).toInt() == 0;
     m_currentCruise = cruiseRow ? index.sibling(index.row(), 0).data(kCruiseIdRole).toInt() : -1;
+    m_prePoints->setEnabled(listPoints());
+}
+
+bool CCruiseCfgDlg::listPoints() {
+    m_prePointList->setRowCount(0);
     CruiseInfo* cruise = currentCruise();
     if (!cruise) {
-        m_prePoints->setEnabled(false);
-        return;
+        return false;
     }
     for (CruisePoint* point = cruise->GetFirstPoint(); point; point = cruise->GetNextPoint()) {
         appendPointRow(point->GetId(), point->GetCode(), point->GetStay());
     }
-    m_prePoints->setEnabled(true);
+    return true;
 }
 
 void CCruiseCfgDlg::appendPointRow(int pointId, int preset, int stay) {
@@ -218,6 +237,13 @@ void CCruiseCfgDlg::addPrePoint() {
     }
     if (CruisePoint* point = cruise->AddPoint(preset, stay)) {
         appendPointRow(point->GetId(), preset, stay);
+    }
+    // The id the SDK gave the point follows its cruise's counter there, which a document read
+    // back from the SDK has moved on (reading a cruise advances its counter by its points), so
+    // the ids are read back: a later removal by point id must name the SDK's point.
+    m_client->getPTZTourData(channel);
+    if (currentCruise()) {
+        listPoints();
     }
 }
 

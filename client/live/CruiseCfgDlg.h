@@ -4,7 +4,8 @@
 // the controller's cruise document and the lists only when the SDK took it; there is nothing to
 // confirm at closing. Rows hold cruise and point ids and look the records up in the controller's
 // document on every use, so a document reloaded while the dialog is open leaves no dangling
-// record behind: a row whose cruise is gone does nothing. GUI thread only.
+// record behind: a row whose cruise is gone does nothing. After a point is added the cruises are
+// read back from the SDK, so point rows carry the ids the SDK gave. GUI thread only.
 
 #include <QDialog>
 
@@ -32,6 +33,12 @@ public:
     CCruiseCfgDlg(CClient* client, HWND window, QWidget* parent = nullptr);
     ~CCruiseCfgDlg() override;
 
+    // What the extension panel's cruise button runs: the dialog, modal, for the active live
+    // window of the play-window registry; once it closes, the window's cruises are read back
+    // from the SDK (CClient::getPTZTourData), so the controller's cruise list shows what the
+    // SDK holds, not what the dialog showed. Returns when the dialog has closed.
+    static void runForActiveWindow(CClient* client, QWidget* parent);
+
     CListWidget* cruiseList() const { return m_cruiseList; }
     QTableWidget* pointTable() const { return m_prePointList; }
     QComboBox* presetBox() const { return m_comboBox; }
@@ -53,6 +60,8 @@ private:
     QString channelId() const;
     CruiseInfo* currentCruise() const;
     void appendPointRow(int pointId, int preset, int stay);
+    // Lists the current cruise's points from the document; false without a current cruise.
+    bool listPoints();
 
     CClient* m_client;
     HWND m_window;

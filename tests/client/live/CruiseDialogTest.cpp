@@ -4,86 +4,22 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
-#include <QComboBox>
-#include <QSpinBox>
-#include <QTableWidget>
-#include <QTest>
-#include <QToolButton>
 
 #include "client/controller/PlayWndManager.h"
-#include "client/live/CruiseCfgDlg.h"
-#include "client/widgets/ListWidget.h"
-#include "common/xml/CruiseConfig.h"
 #include "sdk/media/MediaCoreParts.h"
 #include "tests/client/controller/ClientE2eFixture.h"
+#include "tests/client/live/CruiseDialogDriver.h"
 
 namespace {
 
+using namespace cruisedriver;
 using sendral::test::QtWaitUntil;
 
 const char kCamera[] = "car-1$0";  // the server's name of channel car-1-1
 
-// "id: preset/stay preset/stay; ..." of every cruise, in order.
-QString describe(XMLCruiseConfigParser& document) {
-    QString text;
-    for (CruiseInfo* cruise = document.GetFirstCruise(); cruise;
-         cruise = document.GetNextCruise()) {
-        text += QString::number(cruise->GetId()) + QLatin1Char(':');
-        for (CruisePoint* point = cruise->GetFirstPoint(); point; point = cruise->GetNextPoint()) {
-            text += QStringLiteral(" %1/%2").arg(point->GetCode()).arg(point->GetStay());
-        }
-        text += QStringLiteral("; ");
-    }
-    return text;
-}
-
 class CruiseDialogE2e : public cliente2e::ClientE2e {
 protected:
-    QString server() const {
-        XMLCruiseConfigParser document;
-        document.Parse(platform_->Cms().Cruises(kCamera).c_str());
-        return describe(document);
-    }
-
-    static void click(QWidget* viewport, const QRect& cell) {
-        QTest::mouseClick(viewport, Qt::LeftButton, Qt::NoModifier, cell.center());
-    }
-    static void clickCruise(CCruiseCfgDlg& dialog, int row) {
-        CListWidget* list = dialog.cruiseList();
-        click(list->viewport(), list->visualItemRect(list->topLevelItem(row)));
-    }
-    static void clickPoint(CCruiseCfgDlg& dialog, int row) {
-        QTableWidget* table = dialog.pointTable();
-        click(table->viewport(), table->visualItemRect(table->item(row, 0)));
-    }
-    // What the dialog shows, read as an operator does: each cruise row clicked, its points read.
-    static QString shown(CCruiseCfgDlg& dialog) {
-        QString text;
-        CListWidget* list = dialog.cruiseList();
-        for (int row = 0; row < list->topLevelItemCount(); ++row) {
-            if (list->topLevelItem(row)->data(0, CCruiseCfgDlg::kPlaceholderRole).toInt()) {
-                continue;
-            }
-            clickCruise(dialog, row);
-            text +=
-                QString::number(list->topLevelItem(row)->text(0).toInt() - 1) + QLatin1Char(':');
-            QTableWidget* table = dialog.pointTable();
-            for (int p = 0; p < table->rowCount(); ++p) {
-                text += QStringLiteral(" %1/%2").arg(table->item(p, 0)->text(),
-                                                     table->item(p, 1)->text());
-            }
-            text += QStringLiteral("; ");
-        }
-        return text;
-    }
-    static void addPoint(CCruiseCfgDlg& dialog, int preset, int stay) {
-        dialog.presetBox()->setCurrentIndex(preset - 1);
-        QSpinBox* box = dialog.stayBox();
-        box->setFocus();
-        QTest::keyClick(box, Qt::Key_A, Qt::ControlModifier);
-        QTest::keyClicks(box, QString::number(stay));
-        QTest::mouseClick(dialog.addButton(), Qt::LeftButton);
-    }
+    QString server() const { return describe(platform_->Cms().Cruises(kCamera)); }
 };
 
 TEST_F(CruiseDialogE2e, EditsReachTheServerAndTheDialogShowsWhatItHolds) {
