@@ -67,8 +67,8 @@ const LensButton kLensButtons[] = {
     {0, 2, PtzCommand::kZoomOut, "PtzControl.ZoomReduce", "/icon/image_narrow.png", false},
     {1, 0, PtzCommand::kIrisOpen, "PtzControl.IrisAdd", "/icon/iris_enlarg.png", true},
     {1, 2, PtzCommand::kIrisClose, "PtzControl.IrisReduce", "/icon/iris_narrow.png", false},
-    {2, 0, PtzCommand::kFocusNear, "PtzControl.FocusAdd", "/icon/focus_enlarg.png", true},
-    {2, 2, PtzCommand::kFocusFar, "PtzControl.FocusReduce", "/icon/focus_narrow.png", false},
+    {2, 0, PtzCommand::kFocusFar, "PtzControl.FocusAdd", "/icon/focus_enlarg.png", true},
+    {2, 2, PtzCommand::kFocusNear, "PtzControl.FocusReduce", "/icon/focus_narrow.png", false},
 };
 
 const char kRoundRight[] =

@@ -9,6 +9,7 @@
 #include <QPolygonF>
 #include <QRadialGradient>
 
+#include <cmath>
 #include <cstdio>
 #include <functional>
 
@@ -273,6 +274,41 @@ void focus(QPainter& p, bool far) {
     far ? plusSign(p, kInk, 0.08) : minusSign(p, kInk, 0.08);
 }
 
+// The PTZ direction pad's picture, in the pad's own pixels (94 x 91, the ring of radius 46 and
+// the centre of radius 20 around (46, 46)): a ring cut into eight sectors, each with an arrow
+// pointing its way, and the centre disc. The sector buttons lie transparent over it.
+void ptzPad(QPainter& p, const QColor& ink) {
+    p.resetTransform();
+    const QPointF centre(46, 46);
+    QRadialGradient ring(centre, 46);
+    ring.setColorAt(0.4, QColor(0x3A, 0x4A, 0x5A));
+    ring.setColorAt(1.0, QColor(0x24, 0x30, 0x3C));
+    p.setPen(pen(QColor(0x55, 0x66, 0x7A), 1.0));
+    p.setBrush(ring);
+    p.drawEllipse(centre, 45.5, 45.5);
+    for (int k = 0; k < 8; ++k) {  // sector edges at 22.5 + k * 45 degrees
+        const double a = (22.5 + 45.0 * k) * M_PI / 180.0;
+        const QPointF dir(std::sin(a), -std::cos(a));
+        p.drawLine(centre + 20 * dir, centre + 45.5 * dir);
+    }
+    p.setPen(Qt::NoPen);
+    p.setBrush(ink);
+    for (int k = 0; k < 8; ++k) {  // an arrow in the middle of each sector, pointing outwards
+        const double a = 45.0 * k * M_PI / 180.0;
+        const QPointF dir(std::sin(a), -std::cos(a));
+        const QPointF side(-dir.y(), dir.x());
+        const QPointF tip = centre + 39 * dir;
+        const QPointF base = centre + 30 * dir;
+        p.drawPolygon(QPolygonF() << tip << base + 5 * side << base - 5 * side);
+    }
+    p.setPen(pen(QColor(0x55, 0x66, 0x7A), 1.0));
+    p.setBrush(QColor(0x1C, 0x26, 0x30));
+    p.drawEllipse(centre, 19.5, 19.5);
+    p.setPen(Qt::NoPen);
+    p.setBrush(ink);
+    p.drawEllipse(centre, 4, 4);
+}
+
 struct Icon {
     const char* name;
     int width;
@@ -399,6 +435,8 @@ const Icon kIcons[] = {
          p.setBrush(kAlarm);
          p.drawRect(QRectF(0.22, 0.22, 0.56, 0.56));
      }},
+    {"ptz_pad", 94, 91, [](QPainter& p, double) { ptzPad(p, kInk); }},
+    {"ptz_pad_off", 94, 91, [](QPainter& p, double) { ptzPad(p, kOffline); }},
     {"arrow_left", 8, 16, [](QPainter& p, double) { triangle(p, kInk, 0.1, 0.9, false); }},
     // Split tool bar.
     {"1s", 20, 20, [](QPainter& p, double) { grid(p, 1); }},

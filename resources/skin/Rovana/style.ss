@@ -56,6 +56,39 @@ QPushButton:pressed, QToolButton:pressed, QPushButton:checked, QToolButton:check
     color: #Title;
 }
 
+/* The PTZ direction pad: its picture shows the ring, the eight sectors and their arrows; the
+   sector buttons (each masked to its sector, all named PtzButtons) lie transparent over it and
+   light up under the mouse and while pressed. The centre button is never enabled. */
+QFrame#PtzButtons {
+    background-color: transparent;
+    background-image: url(@skinpath/icon/ptz_pad.png);
+    background-repeat: no-repeat;
+    background-position: top left;
+    border: none;
+}
+
+QFrame#PtzButtons:disabled {
+    background-image: url(@skinpath/icon/ptz_pad_off.png);
+}
+
+CCommandButton#PtzButtons {
+    background: transparent;
+    border: none;
+    padding: 0px;
+}
+
+CCommandButton#PtzButtons:hover {
+    background-color: rgba(61, 155, 233, 70);
+}
+
+CCommandButton#PtzButtons:pressed {
+    background-color: rgba(61, 155, 233, 150);
+}
+
+CCommandButton#PtzButtons:disabled {
+    background: transparent;
+}
+
 QLineEdit, QSpinBox, QTimeEdit, QDateEdit, QDateTimeEdit, QComboBox, QTextEdit, QPlainTextEdit {
     background-color: #Input;
     border: 1px solid #Border;

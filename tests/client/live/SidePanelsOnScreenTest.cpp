@@ -5,8 +5,10 @@
 #include "tests/client/live/WallChecks.h"
 #include "tests/support/QtWaitUntil.h"
 
+#include <QApplication>
 #include <QComboBox>
 #include <QDir>
+#include <QFile>
 #include <QLabel>
 #include <QScreen>
 #include <QSet>
@@ -14,8 +16,12 @@
 #include <QStandardItemModel>
 #include <QStyle>
 #include <QStyleOptionSlider>
+#include <QTest>
 
+#include "client/foundation/InitLanguage.h"
+#include "client/foundation/Skin.h"
 #include "client/live/ColorControlWidget.h"
+#include "client/live/CommandButton.h"
 #include "client/live/PTZExtendPanel.h"
 #include "client/live/PtzCtrlPanel.h"
 #include "client/widgets/TitleBar.h"
@@ -50,6 +56,19 @@ int Colours(const QImage& image) {
     }
     return seen.size();
 }
+
+// The default skin's style sheet on the application, as the program applies it; cleared again
+// when the scope ends.
+struct SkinSheet {
+    SkinSheet() {
+        QFile file(CInitLanguage::instance()->styleSheetPath());
+        EXPECT_TRUE(file.open(QIODevice::ReadOnly));
+        QString sheet = QString::fromUtf8(file.readAll());
+        applySkinVariables(sheet);
+        qApp->setStyleSheet(sheet);
+    }
+    ~SkinSheet() { qApp->setStyleSheet(QString()); }
+};
 
 }  // namespace
 
@@ -121,4 +140,43 @@ TEST(SidePanelsOnScreen, ColourPanelSlidersAtTheNeutralValue) {
         atTop = grab(&panel, sliderRect);
         return atTop.copy(handle) != atNeutral.copy(handle);
     })) << "the handle leaves the middle";
+}
+
+// The pad's look comes from the skin: its picture shows an arrow in each sector, a pressed
+// sector lights up alone, and the disabled pad shows the muted picture.
+TEST(SidePanelsOnScreen, PadLooksFromTheSkin) {
+    SkinSheet skin;
+    CPtzCtrlPanel panel;
+    panel.move(100, 100);
+    panel.show();
+    ASSERT_TRUE(walltest::WaitExposed(&panel));
+    CPTZButtons* pad = panel.pad();
+    const QRect padRect = onScreen(pad);
+    const QPoint upArrow(46, 12), upRing(46, 24), downRing(46, 68);
+    auto lightness = [](const QImage& shot, QPoint p) { return QColor(shot.pixel(p)).lightness(); };
+    QImage idle;
+    ASSERT_TRUE(QtWaitUntil([&] {
+        idle = grab(&panel, padRect);
+        return lightness(idle, upArrow) > 180;
+    })) << "the up sector's arrow in the skin's ink, over a ring of "
+        << lightness(idle, upRing);
+    EXPECT_LT(lightness(idle, upRing), 100);
+    keep(idle, "ptz_pad.png");
+
+    CCommandButton* up = pad->buttons().at(0);
+    QTest::mousePress(up, Qt::LeftButton, Qt::NoModifier, upRing);
+    QImage pressed;
+    EXPECT_TRUE(QtWaitUntil([&] {
+        pressed = grab(&panel, padRect);
+        return pressed.pixel(upRing) != idle.pixel(upRing);
+    })) << "the pressed sector lights up";
+    EXPECT_EQ(pressed.pixel(downRing), idle.pixel(downRing)) << "the others stay";
+    QTest::mouseRelease(up, Qt::LeftButton, Qt::NoModifier, upRing);
+
+    panel.setControlsEnabled(false);
+    QImage off;
+    EXPECT_TRUE(QtWaitUntil([&] {
+        off = grab(&panel, padRect);
+        return lightness(off, upArrow) < lightness(idle, upArrow) - 40;
+    })) << "the disabled pad's arrows are muted";
 }
