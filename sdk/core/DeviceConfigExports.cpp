@@ -85,7 +85,9 @@ int DeliverConfig(int configType, int channel, const ConfigAnswer& block, void* 
         if (!query->points) {
             query->count = CountGpsTrackPoints(data, block.bytes.size());
         } else {
-            DecodeGpsTrack(data, block.bytes.size(), query->points, query->count);
+            // The track may have changed since it was counted: the caller learns how many of
+            // its points were written.
+            query->count = DecodeGpsTrack(data, block.bytes.size(), query->points, query->count);
         }
         return 1;
     }

@@ -260,7 +260,8 @@ typedef struct P_Client_GpsPoint {
 
 /* GPS track query: P_Client_GetDeviceConfig with configuration type 11 and this record as the
  * buffer (size = sizeof(P_Client_GpsTrackQuery)). With points null the SDK stores the number of
- * points of the track in count; otherwise it fills up to count points. */
+ * points of the track in count; otherwise it fills up to count points and stores in count the
+ * number it filled. */
 typedef struct P_Client_GpsTrackQuery {
     P_Client_TIME begin;
     P_Client_TIME end;

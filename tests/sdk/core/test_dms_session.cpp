@@ -316,6 +316,48 @@ TEST_F(DmsSessionTest, GpsTrackIsCountedAndDecoded) {
     EXPECT_DOUBLE_EQ(points[0].longitude, -114.1);
     EXPECT_DOUBLE_EQ(points[1].latitude, -22.01);
     EXPECT_DOUBLE_EQ(points[1].longitude, -114.02);
+    EXPECT_EQ(query.count, 2);
+}
+
+// The track may change between the call that counts it and the call that fills the buffer: the
+// second call reports the points it wrote, never more than the buffer holds.
+TEST_F(DmsSessionTest, GpsTrackFillReportsThePointsWritten) {
+    const std::string header("\x84\x80W\x16\x00S\x72\x00", 8);
+    const std::string point("\x83\x80\x01\xf4\x01\x64\x00\0\0\0\0\0\0\0", 14);
+    struct Case {
+        int counted;  // points when the track is counted
+        int filled;   // points when the buffer is filled
+        int reported;
+    };
+    const Case cases[] = {{3, 1, 1}, {2, 4, 2}, {2, 0, 0}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.counted * 10 + c.filled);
+        auto track = [&](int n) {
+            std::string block = header;
+            for (int i = 0; i < n; ++i) {
+                block += point;
+            }
+            return block;
+        };
+        m_dms.SetConfig("a1-1", 12, 0, track(c.counted));
+        P_Client_GpsTrackQuery query{};
+        query.begin = {2026, 12, 1, 8, 0, 0};
+        query.end = {2026, 12, 1, 9, 30, 0};
+        ASSERT_EQ(P_Client_GetDeviceConfig(11, "a1-1", 0, &query, sizeof query, nullptr), 1);
+        ASSERT_EQ(query.count, c.counted);
+        m_dms.SetConfig("a1-1", 12, 0, track(c.filled));
+        std::vector<P_Client_GpsPoint> points(static_cast<size_t>(c.counted) + 1,
+                                              P_Client_GpsPoint{7.0, 7.0});
+        query.points = points.data();
+        ASSERT_EQ(P_Client_GetDeviceConfig(11, "a1-1", 0, &query, sizeof query, nullptr), 1);
+        EXPECT_EQ(query.count, c.reported);
+        for (int i = 0; i < c.reported; ++i) {
+            EXPECT_DOUBLE_EQ(points[i].latitude, -22.5) << i;
+        }
+        for (size_t i = static_cast<size_t>(c.reported); i < points.size(); ++i) {
+            EXPECT_DOUBLE_EQ(points[i].latitude, 7.0) << i;  // untouched
+        }
+    }
 }
 
 TEST_F(DmsSessionTest, TransparentChannelEchoesAndUploadSwitch) {
