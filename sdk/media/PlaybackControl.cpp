@@ -100,12 +100,33 @@ void CPlaybackProcessor::StopServerSession(SessionPtr session) {
     if (session->cmsHandle != 0) {
         SendCmsStop(session->cmsHandle);
     }
+    const int64_t key = session->RtspModule()->SessionKey();
     if (session->rtspSession.empty()) {
-        return;  // nothing set up at the media server: freed here
+        if (session->setupContext != 0) {
+            // The SETUP's answer is awaited to tear down what it makes.
+            m_closing[key] = Closing{std::move(session), GetTickCountMs() + m_teardownWaitMs};
+        }
+        return;  // otherwise nothing set up at the media server: freed here
     }
     SendRtsp(*session, kCodeRtspTeardown, LogicMsgBody(), nullptr);
-    const int64_t key = session->RtspModule()->SessionKey();
     m_closing[key] = Closing{std::move(session), GetTickCountMs() + m_teardownWaitMs};
+}
+
+bool CPlaybackProcessor::CloseLateSetup(const LogicMsg& answer, int32_t contextId) {
+    auto it = m_closing.find(answer.body.W64(4));
+    if (it == m_closing.end() || contextId == 0 || it->second.session->setupContext != contextId) {
+        return false;
+    }
+    CPlaybackSession& session = *it->second.session;
+    session.setupContext = 0;
+    if (answer.body.result != 0 || answer.body.textA[0] == '\0') {
+        m_closing.erase(it);  // nothing was set up at the media server
+        return true;
+    }
+    session.rtspSession = answer.body.textA;
+    SendRtsp(session, kCodeRtspTeardown, LogicMsgBody(), nullptr);
+    it->second.deadlineMs = GetTickCountMs() + m_teardownWaitMs;
+    return true;
 }
 
 void CPlaybackProcessor::StopDeviceSession(SessionPtr session) {
@@ -150,7 +171,15 @@ int CPlaybackProcessor::HandleStop(const LogicMsg& msg) {
 void CPlaybackProcessor::FreeClosingSessions(bool all) {
     const int64_t now = GetTickCountMs();
     for (auto it = m_closing.begin(); it != m_closing.end();) {
-        it = all || now >= it->second.deadlineMs ? m_closing.erase(it) : std::next(it);
+        if (!all && now < it->second.deadlineMs) {
+            ++it;
+            continue;
+        }
+        LogicMsg start;
+        if (it->second.session->setupContext != 0) {
+            PopContext(it->second.session->setupContext, &start);  // no answer will come
+        }
+        it = m_closing.erase(it);
     }
 }
 
@@ -445,6 +474,9 @@ void CPlaybackProcessor::SendRtsp(CPlaybackSession& session, int32_t code, Logic
     msg.body.SetTextA(session.url.c_str());
     msg.body.SetTextB(session.rtspSession.c_str());
     msg.body.contextId = context ? PushContext(*context) : 0;
+    if (code == kCodeRtspSetup) {
+        session.setupContext = msg.body.contextId;
+    }
     msg.src.module = kModulePlayback;
     Send(msg, session.RtspModule());
 }

@@ -417,10 +417,14 @@ int CPlaybackProcessor::StartServerSession(const LogicMsg& start, const char* ur
 void CPlaybackProcessor::OnSetupAnswer(const LogicMsg& answer, const LogicMsg& request) {
     LogicMsg start;
     const bool haveStart = PopContext(request.body.contextId, &start) == 0;
+    if (CloseLateSetup(answer, request.body.contextId)) {
+        return;
+    }
     CPlaybackSession* session = SessionOfModule(answer.body.W64(4));
     if (session == nullptr) {
         return;  // the session has gone since
     }
+    session->setupContext = 0;
     auto info = m_plays.find(session->playNumber);
     if (answer.body.result != 0) {
         DropServerPlay(*session);

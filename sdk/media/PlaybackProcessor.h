@@ -119,6 +119,9 @@ private:
     void DropServerPlay(CPlaybackSession& session);
     CPlaybackSession* FindSession(const PlaybackInfo& info);
     void FreeClosingSessions(bool all);
+    // A SETUP answer for a session stopped while it was outstanding: the session it made is
+    // torn down. False when the answer is not for a closing session.
+    bool CloseLateSetup(const LogicMsg& answer, int32_t contextId);
     size_t ServerSessionCount() const;
     // ---- helpers ----
     int TakeSlot();

@@ -128,6 +128,7 @@ public:
     // Server path.
     std::string url;
     std::string rtspSession;
+    int32_t setupContext = 0;  // the context id of the unanswered SETUP; 0: none
     uint32_t token = 0;
     uint32_t cmsHandle = 0;  // 0: none
     int64_t begin = 0;

@@ -412,13 +412,20 @@ void CRealMonitorProcessor::OnVideoUrl(const LogicMsg& answer, const LogicMsg& r
     record->sessionId = sessionId;
     CRealMonitorSession& started = *session;
     m_serverSessions[key][sessionId] = std::move(session);
+    started.setupPending = true;
     SendRtsp(started, kCodeRtspSetup);
     Progress(3, record->playNumber, live.window);
 }
 
 void CRealMonitorProcessor::OnSetupAnswer(const LogicMsg& answer) {
+    if (CloseLateSetup(answer)) {
+        return;
+    }
     CRealMonitorSession* session =
         FindServerSession(answer.body.W64(4), answer.body.contextId);
+    if (session != nullptr) {
+        session->setupPending = false;
+    }
     LiveChannelRecord* record = session ? FindChannel(session->ChannelId()) : nullptr;
     if (record == nullptr) {
         return;  // the session has gone since

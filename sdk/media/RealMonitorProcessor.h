@@ -81,6 +81,9 @@ private:
     void RecheckRights();
     void OnStreamBroken(const LogicMsg& msg);
     void FreeClosingSessions(bool all);
+    // A SETUP answer for a session stopped while it was outstanding: the session it made is
+    // torn down. False when the answer is not for a closing session.
+    bool CloseLateSetup(const LogicMsg& answer);
     // ---- per-window actions ----
     int WindowAction(const LogicMsg& msg);
     // ---- lookups and messages ----

@@ -76,6 +76,7 @@ public:
     std::string url;
     uint32_t token = 0;
     std::string rtspSession;
+    bool setupPending = false;  // SETUP sent, not answered yet
     // Device path.
     int realPlayHandle = 0;
     std::string deviceId;

@@ -106,12 +106,31 @@ void CRealMonitorProcessor::DropServerSession(CRealMonitorSession* session) {
             m_moduleAddresses.erase(key);
         }
         owned->SetOwner(nullptr);  // its events no longer concern the channel
-        if (!owned->rtspSession.empty()) {
-            // Its module must live until the TEARDOWN has gone out.
+        if (!owned->rtspSession.empty() || owned->setupPending) {
+            // Its module must live until the TEARDOWN has gone out; a session whose SETUP is
+            // still unanswered waits for the answer to tear down what it made.
             m_closing[key] = Closing{std::move(owned), GetTickCountMs() + m_teardownWaitMs};
         }
         return;
     }
+}
+
+bool CRealMonitorProcessor::CloseLateSetup(const LogicMsg& answer) {
+    auto it = m_closing.find(answer.body.W64(4));
+    if (it == m_closing.end() || it->second.session->SessionId() != answer.body.contextId ||
+        !it->second.session->setupPending) {
+        return false;
+    }
+    CRealMonitorSession& session = *it->second.session;
+    session.setupPending = false;
+    if (answer.body.result != 0 || answer.body.textA[0] == '\0') {
+        m_closing.erase(it);  // nothing was set up at the media server
+        return true;
+    }
+    session.rtspSession = answer.body.textA;
+    SendRtsp(session, kCodeRtspTeardown);
+    it->second.deadlineMs = GetTickCountMs() + m_teardownWaitMs;
+    return true;
 }
 
 void CRealMonitorProcessor::DropDeviceSession(CRealMonitorSession* session) {

@@ -127,6 +127,27 @@ TEST_F(PlaybackTest, PlayByFileShowsTheFilesInOrder) {
     EXPECT_EQ(m_status.Count(Status(P_CLIENT_STATUS_PLAYBACK_CLOSED, 0, id)), 2u);
 }
 
+// A play stopped while its SETUP is unanswered tears down the session the late answer makes,
+// and its RTSP connection goes once the TEARDOWN is answered.
+TEST_F(PlaybackTest, StopDuringSetupTearsDownTheLateSession) {
+    Window window(209);
+    const std::vector<P_Client_RecordFileInfo> files = Query(kT0, kT0 + 6);
+    ASSERT_EQ(files.size(), 2u);
+    m_media.HoldSetups(true);
+    const int id = PlayFiles(window.handle, files);
+    ASSERT_GT(id, P_CLIENT_PLAY_ID_BASE);
+    ASSERT_TRUE(sendral::test::WaitUntil([&] { return Requests("SETUP").size() == 1; }));
+    EXPECT_EQ(P_Client_StopPlaybackByFileByID(id), 0);
+    EXPECT_TRUE(sendral::test::WaitUntil([&] { return m_cms->StoppedPlaybacks().size() == 1; }));
+    m_media.HoldSetups(false);
+    ASSERT_TRUE(sendral::test::WaitUntil([&] { return Requests("TEARDOWN").size() == 1; }));
+    EXPECT_FALSE(Requests("TEARDOWN")[0].session.empty()) << "the session the SETUP made";
+    EXPECT_TRUE(m_media.WaitUntil([&] { return m_media.Connections() == 0; }))
+        << "the stopped session's module is freed";
+    EXPECT_EQ(Requests("SETUP").size(), 1u) << "the next file never starts";
+    EXPECT_EQ(Requests("PLAY").size(), 0u);
+}
+
 // A seek asks the media server for the recording from the new time: blue pictures follow and
 // the played time moves forward by about the seek. The played time is the recording's own (red
 // is its first two seconds, blue the next two), never the time of day it is watched at.

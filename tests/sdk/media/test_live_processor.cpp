@@ -193,6 +193,47 @@ TEST_F(LiveProcessor, WindowsShareOneStreamUntilTheLastStops) {
     EXPECT_EQ(core_.Store().GetChannelState("bus-01-c1"), 1);
 }
 
+// A play stopped while its SETUP is unanswered tears down the session the late answer makes,
+// and its module goes once the TEARDOWN is answered; a refused late SETUP leaves nothing to
+// tear down.
+TEST_F(LiveProcessor, StopDuringSetupTearsDownTheLateSession) {
+    struct Case {
+        const char* name;
+        bool refuse;
+    };
+    const Case cases[] = {{"answered", false}, {"refused", true}};
+    int32_t play = 60;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Window w(play);
+        const int setups = Count(server_.Requests(), "SETUP");
+        const int teardowns = Count(server_.Requests(), "TEARDOWN");
+        server_.HoldSetups(true);
+        if (c.refuse) {
+            server_.RefuseSetups(1);
+        }
+        Open(play, "bus-01-c1", w.handle);
+        ASSERT_TRUE(server_.WaitUntil([&] { return Count(server_.Requests(), "SETUP") == setups + 1; }));
+        EXPECT_EQ(Stop(play), kLiveOk);
+        EXPECT_TRUE(Stopped(700 + static_cast<uint32_t>(play)));
+        server_.HoldSetups(false);
+        if (!c.refuse) {
+            ASSERT_TRUE(server_.WaitUntil(
+                [&] { return Count(server_.Requests(), "TEARDOWN") == teardowns + 1; }));
+            for (const SimRtspRequest& r : server_.Requests()) {
+                if (r.method == "TEARDOWN") {
+                    EXPECT_FALSE(r.session.empty()) << "the session the SETUP made";
+                }
+            }
+        }
+        EXPECT_TRUE(server_.WaitUntil([&] { return server_.Connections() == 0; }))
+            << "the stopped session's module is freed";
+        EXPECT_EQ(Count(server_.Requests(), "TEARDOWN"), teardowns + (c.refuse ? 0 : 1));
+        EXPECT_EQ(Stop(play), kLiveNoSession);
+        ++play;
+    }
+}
+
 // Windows that join while the channel is still being set up each get their decoder and their
 // own result once PLAY succeeds.
 TEST_F(LiveProcessor, JoinersDuringSetupGetDecodersAndResults) {

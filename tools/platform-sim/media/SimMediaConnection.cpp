@@ -76,6 +76,16 @@ void CSimMediaServer::HandleRequest(Connection& c, const char* raw, int length,
     SimRtspRequest seen = Describe(c.id, raw, length, request);
     Answer answer(request);
     HTTPResponse& r = answer.response;
+    bool recorded = false;
+    if (seen.method == "SETUP") {
+        std::unique_lock<std::mutex> lock(m_mutex);
+        if (m_holdSetups) {
+            m_requests.push_back(seen);
+            recorded = true;
+            m_changed.notify_all();
+            m_changed.wait(lock, [&] { return !m_holdSetups || c.drop; });
+        }
+    }
     const bool sessionMatches = c.stream != nullptr && c.sessionId == seen.session;
     if (seen.method == "SETUP") {
         OnSetup(c, seen, request, r);
@@ -101,7 +111,9 @@ void CSimMediaServer::HandleRequest(Connection& c, const char* raw, int length,
     } else {
         answer.Status(501, "Not Implemented");
     }
-    Record(std::move(seen));
+    if (!recorded) {
+        Record(std::move(seen));
+    }
     if (r.Serialize() != nullptr) {
         c.out.append(r.GetPacket(), static_cast<size_t>(r.GetPacketLength()));
     }

@@ -107,10 +107,15 @@ void CSimMediaServer::Stop() {
         std::lock_guard<std::mutex> lock(m_mutex);
         connections.swap(m_connections);
     }
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_holdSetups = false;
+    }
     for (const auto& c : connections) {
         c->drop = true;
         Wake(c->wakeFd);
     }
+    Changed();
     for (const auto& c : connections) {
         c->thread.join();
         ::close(c->wakeFd);
@@ -209,12 +214,23 @@ bool CSimMediaServer::TakeRefusal(int* status, std::string* reason) {
     return true;
 }
 
-void CSimMediaServer::DropConnections() {
-    std::lock_guard<std::mutex> lock(m_mutex);
-    for (const auto& c : m_connections) {
-        c->drop = true;
-        Wake(c->wakeFd);
+void CSimMediaServer::HoldSetups(bool hold) {
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_holdSetups = hold;
     }
+    Changed();
+}
+
+void CSimMediaServer::DropConnections() {
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        for (const auto& c : m_connections) {
+            c->drop = true;
+            Wake(c->wakeFd);
+        }
+    }
+    Changed();  // a connection holding a SETUP lets go
 }
 
 void CSimMediaServer::DropAfterFrames(size_t frames) {

@@ -20,7 +20,8 @@
 //   stream loops its clip paced by the packs' clock (in real time by default); a recording goes
 //   out as fast as the client reads, byte for byte, and ends with an empty frame as end mark.
 // It records every request it receives and every interleaved frame the client sends (talk
-// audio, echoed back on talk streams), and can be told to refuse SETUPs or drop connections.
+// audio, echoed back on talk streams), and can be told to refuse or hold SETUPs or drop
+// connections.
 //
 // Threads: one accept thread and one thread per connection. Every public function may be called
 // from any thread.
@@ -110,6 +111,9 @@ public:
     // The next count SETUPs are answered with this status instead of being served.
     void RefuseSetups(int count, int status = 453,
                       const std::string& reason = "Not Enough Bandwidth");
+    // While held, a SETUP is recorded when it arrives and answered only once the hold is lifted
+    // (its connection reads nothing else meanwhile); Stop lifts it too.
+    void HoldSetups(bool hold);
     // Closes every open connection now.
     void DropConnections();
     // Every connection closes itself after sending this many media frames (0: never).
@@ -160,6 +164,7 @@ private:
     std::vector<std::shared_ptr<Connection>> m_connections;
     int m_accepted = 0;
     int m_open = 0;
+    bool m_holdSetups = false;
     int m_refusals = 0;
     int m_refusalStatus = 453;
     std::string m_refusalReason;
