@@ -139,13 +139,11 @@ CPTZExtendPanel* CDisplayBox::extendPanel() {
 void CDisplayBox::attachSidePanels() {
     CPTZExtendPanel* panel = g_extendPanel;
     panel->setModels(client()->getPresetModel(), client()->getCruiseModel());
+    // The dialog for the active window; once it closes, the window's cruises are read back.
     panel->setCruiseConfigRunner([this] {
-        HWND window = activeWindow();
-        if (!window) {
-            return;
+        if (activeWindow()) {
+            CCruiseCfgDlg::runForActiveWindow(client(), this);
         }
-        CCruiseCfgDlg dialog(client(), window, this);
-        dialog.exec();
     });
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 // Drives the cruise dialog as an operator does (clicks on rows and buttons, a stay typed in)
 // and reads the simulated CMS's cruises and the dialog's rows in one comparable form.
+#include <QApplication>
 #include <QComboBox>
 #include <QSpinBox>
 #include <QString>
@@ -13,6 +14,7 @@
 #include "client/live/CruiseCfgDlg.h"
 #include "client/widgets/ListWidget.h"
 #include "common/xml/CruiseConfig.h"
+#include "tests/support/QtWaitUntil.h"
 
 namespace cruisedriver {
 
@@ -85,6 +87,16 @@ inline void addPoint(CCruiseCfgDlg& dialog, int preset, int stay) {
     QTest::keyClick(box, Qt::Key_A, Qt::ControlModifier);
     QTest::keyClicks(box, QString::number(stay));
     QTest::mouseClick(dialog.addButton(), Qt::LeftButton);
+}
+
+// The cruise dialog a button runs modally, once it shows; null when none came.
+inline CCruiseCfgDlg* modalDialog() {
+    CCruiseCfgDlg* dialog = nullptr;
+    sendral::test::QtWaitUntil([&] {
+        dialog = qobject_cast<CCruiseCfgDlg*>(QApplication::activeModalWidget());
+        return dialog && dialog->isVisible();
+    });
+    return dialog && dialog->isVisible() ? dialog : nullptr;
 }
 
 }  // namespace cruisedriver

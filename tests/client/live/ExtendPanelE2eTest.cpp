@@ -121,11 +121,8 @@ TEST_F(ExtendPanelE2e, CruiseDialogFromThePanelAndTheListAfterwards) {
 
     bool edited = false;
     QTimer::singleShot(0, [&] {
-        CCruiseCfgDlg* dialog = nullptr;
-        ASSERT_TRUE(QtWaitUntil([&] {
-            dialog = qobject_cast<CCruiseCfgDlg*>(QApplication::activeModalWidget());
-            return dialog && dialog->isVisible();
-        }));
+        CCruiseCfgDlg* dialog = cruisedriver::modalDialog();
+        ASSERT_NE(dialog, nullptr);
         ASSERT_TRUE(QTest::qWaitForWindowExposed(dialog));
         EXPECT_EQ(shown(*dialog), server());
         // A new cruise (the smallest free id, 0) with one point.

@@ -3,14 +3,17 @@
 // box (opening channels, devices and departments into the wall, the split tool bar, the window
 // menu, audio, tours, full screen), the map mode, and PTZ through the box to the simulated DMS.
 #include <QAbstractButton>
+#include <QApplication>
 #include <QButtonGroup>
 #include <QComboBox>
 #include <QGridLayout>
 #include <QScreen>
 #include <QSignalSpy>
+#include <QTimer>
 
 #include "client/alarm/NoticeBar.h"
 #include "client/controller/ObjectRegistry.h"
+#include "client/live/CruiseCfgDlg.h"
 #include "client/live/PTZExtendPanel.h"
 #include "client/live/PtzCtrlPanel.h"
 #include "client/live/SideBar.h"
@@ -21,6 +24,7 @@
 #include "client/widgets/MyToolButton.h"
 #include "sdk/core/Clock.h"
 #include "sdk/protocol/CYQDmsMessages.h"
+#include "tests/client/live/CruiseDialogDriver.h"
 #include "tests/client/live/LivePageFixture.h"
 
 namespace {
@@ -616,6 +620,44 @@ TEST_F(LivePagePtz, CommandsReachTheDmsForTheActiveWindow) {
     page_.reset();
     EXPECT_TRUE(panel.isNull());
     EXPECT_EQ(bar->ptzControl()->extendPanel(), nullptr);
+}
+
+// The extension panel's cruise button runs the dialog for the active window; once it closes,
+// the panel's list is what the SDK holds: a cruise deleted in the dialog is gone from it.
+TEST_F(LivePagePtz, CruiseListReadBackAfterTheDialog) {
+    platform_->Cms().SetCruises(
+        "car-1$1",
+        "<CruiseConfig><Cruise id=\"1\" name=\"yard\" pointId=\"1\"><PrePoint id=\"1\" code=\"3\" "
+        "stay=\"10\"/></Cruise><Cruise id=\"4\" name=\"gate\" pointId=\"1\"><PrePoint id=\"1\" "
+        "code=\"7\" stay=\"20\"/></Cruise></CruiseConfig>");
+    openPage();
+    CPTZExtendPanel* extend = CDisplayBox::extendPanel();
+    ASSERT_NE(extend, nullptr);
+    wall()->SetActiveWnd(window(0), true);
+    box()->onOpenVideo(QStringLiteral("car-1-2"), 1);
+    ASSERT_TRUE(QtWaitUntil([&] { return recordAt(0)->playing == 1; }));
+    ASSERT_TRUE(QtWaitUntil([&] {
+        clickWindow(0);
+        return extend->cruiseList()->count() == 2;
+    }));
+
+    bool deleted = false;
+    QTimer::singleShot(0, [&] {
+        CCruiseCfgDlg* dialog = cruisedriver::modalDialog();
+        ASSERT_NE(dialog, nullptr);
+        cruisedriver::clickCruise(*dialog, 1);
+        ASSERT_EQ(dialog->currentCruiseId(), 4);
+        QTest::keyClick(dialog->cruiseList(), Qt::Key_Delete);
+        deleted = QtWaitUntil([&] {
+            return cruisedriver::describe(platform_->Cms().Cruises("car-1$1")) ==
+                   QStringLiteral("1: 3/10; ");
+        });
+        QTest::keyClick(dialog, Qt::Key_Escape);
+    });
+    extend->onCruiseConfig();
+    ASSERT_TRUE(deleted);
+    ASSERT_EQ(extend->cruiseList()->count(), 1);
+    EXPECT_EQ(extend->cruiseList()->itemText(0), QStringLiteral("2"));
 }
 
 }  // namespace
