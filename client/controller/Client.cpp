@@ -73,6 +73,7 @@ CClient::CClient(QObject* parent) : QObject(parent) {
     model.channelDestroyed = [](CChannel* channel) {
         CPlayWndManager::instance()->forgetChannel(channel);
     };
+    model.deviceDestroyed = [this](CDevice* device) { deviceDestroyed(device); };
     model.deviceWentOffline = [this](CDevice* device) {
         sendOfflineEmail(
             CInitLanguage::instance()->getString(QStringLiteral("Alarm.Device disconnect")),
@@ -139,6 +140,7 @@ void CClient::clearUp() {
     if (deviceManager_) {
         // The registry goes first; the nodes destroyed after it have no records to tell.
         deviceManager_->context().channelDestroyed = nullptr;
+        deviceManager_->context().deviceDestroyed = nullptr;
     }
     CPlayWndManager::release();
     takeTreeRows();

@@ -397,6 +397,12 @@ private:
                      bool reportFailure);
     // Unregisters the record's live handle and takes it off the open counters.
     int releaseLiveHandle(CPlayWndInfo* info);
+    // onCloseVideo(HWND) on that record. The videoClosed it may emit can reach a receiver that
+    // destroys the window, and the record with it: callers hold the record no further.
+    int closeLiveRecord(CPlayWndInfo* info);
+    // The device node is being destroyed: a talk with it ends unless another node of its id
+    // remains to hold it.
+    void deviceDestroyed(CDevice* device);
     // The time of file names and recording starts (the injected clock, else now).
     QDateTime now() const;
     // Picture or record file of the window's channel: folder, escaped names, "_", time, suffix.

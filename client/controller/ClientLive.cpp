@@ -1,6 +1,8 @@
 // Live video through the controller: opening and closing a channel in a window, the open limit
 // while a main stream is shown, the texts of the SDK's results and stream failures, and the
 // offline wait of a device's windows. GUI thread.
+#include <QPointer>
+
 #include <cstring>
 #include <iterator>
 
@@ -114,7 +116,7 @@ void CClient::onOpenVideo(HWND window, QString id, int stream, int openType, QSt
         id = first->id;
     }
     CChannel* channel = registry->getChannel(id);
-    CPlayWndInfo* info =
+    QPointer<CPlayWndInfo> info =
         openType == kAlarmDialog ? registry->getAlarmWndInfo(window) : registry->getWndInfo(window);
     if (!channel || !info) {
         return;
@@ -128,10 +130,13 @@ void CClient::onOpenVideo(HWND window, QString id, int stream, int openType, QSt
             return;
         }
     }
-    if (info->playHandle != 0 && info->playing == 1) {
+    if (info && info->playHandle != 0 && info->playing == 1) {
         onCloseVideo(window);
     }
-    connectLive(window, id, stream, openType, info, openType == kLivePage);
+    // A close may have ended the window (a receiver of videoClosed destroyed it).
+    if (info) {
+        connectLive(window, id, stream, openType, info, openType == kLivePage);
+    }
 }
 
 void CClient::onOpenVideo(HWND window, QString deviceId, uint number, int stream, int openType) {
@@ -142,7 +147,7 @@ void CClient::onOpenVideo(HWND window, QString deviceId, uint number, int stream
     if (channelLimitReached(registry)) {
         return;
     }
-    CPlayWndInfo* info = registry->getWndInfo(window);
+    QPointer<CPlayWndInfo> info = registry->getWndInfo(window);
     CDevice* device = findDevice(deviceId);
     if (!info || !device) {
         return;
@@ -155,8 +160,14 @@ void CClient::onOpenVideo(HWND window, QString deviceId, uint number, int stream
     if (!channel || channel->id.isEmpty()) {
         return;
     }
+    const QString channelId = channel->id;
     if (info->playHandle != 0 && info->playing == 1) {
         onCloseVideo(window);
+        // The close may have ended the window, or a receiver may have rebuilt the model.
+        channel = registry->getChannel(channelId);
+        if (!info || !channel) {
+            return;
+        }
     }
     if (channel->state != 0) {
         const int playing = channel->videoParams.stream;
@@ -166,7 +177,7 @@ void CClient::onOpenVideo(HWND window, QString deviceId, uint number, int stream
             return;
         }
     }
-    connectLive(window, channel->id, stream, openType, info, true);
+    connectLive(window, channelId, stream, openType, info, true);
 }
 
 void CClient::connectLive(HWND window, const QString& id, int stream, int openType,
@@ -211,9 +222,11 @@ int CClient::releaseLiveHandle(CPlayWndInfo* info) {
 
 int CClient::onCloseVideo(HWND window) {
     CPlayWndInfo* info = CPlayWndManager::instance()->getWndInfo(window);
-    if (!info) {
-        return 0;
-    }
+    return info ? closeLiveRecord(info) : 0;
+}
+
+int CClient::closeLiveRecord(CPlayWndInfo* info) {
+    const HWND window = info->window;
     if (info->state == CPlayWndInfo::Requested) {
         const int result = P_Client_StopRealPlay(window, false);
         if (result < 0 && result != kNotLiveWindow) {
@@ -222,9 +235,25 @@ int CClient::onCloseVideo(HWND window) {
         return releaseLiveHandle(info);
     }
     releaseLiveHandle(info);
+    // A closed window neither counts down to a reopen nor waits for its device to come back.
+    if (info->state == CPlayWndInfo::ReconnectCountdown ||
+        info->state == CPlayWndInfo::OfflineWait) {
+        info->reset();
+    }
     emit videoClosed(QString(), window);
     return 0;
 }
+
+namespace {
+
+// True while the channel (looked up again: a receiver of videoClosed may rebuild the model)
+// still shows in the window.
+bool channelShowsIn(const QString& channelId, HWND window) {
+    const CChannel* channel = CPlayWndManager::instance()->getChannel(channelId);
+    return channel && channel->playHandles.values().contains(window);
+}
+
+}  // namespace
 
 void CClient::onCloseVideo(QString channelId) {
     CChannel* channel = CPlayWndManager::instance()->getChannel(channelId);
@@ -233,7 +262,10 @@ void CClient::onCloseVideo(QString channelId) {
     }
     const QList<HWND> windows = channel->playHandles.values();
     for (HWND window : windows) {
-        onCloseVideo(window);
+        // An earlier close may have ended this window (and its record) already.
+        if (channelShowsIn(channelId, window)) {
+            onCloseVideo(window);
+        }
     }
 }
 
@@ -253,15 +285,30 @@ void CClient::onCloseVideo(QModelIndex index) {
 
 void CClient::onCloseVideoAll() {
     CPlayWndManager* registry = CPlayWndManager::instance();
-    const QMap<int, CPlayWndInfo*> sessions = registry->liveHandles();
-    for (auto it = sessions.begin(); it != sessions.end(); ++it) {
-        CPlayWndInfo* info = it.value();
-        if (P_Client_StopRealPlayByID(it.key(), false) >= 0) {
-            registry->removePlayHandle(it.key());
+    const QList<int> handles = registry->liveHandles().keys();
+    for (int handle : handles) {
+        const int result = P_Client_StopRealPlayByID(handle, false);
+        // A receiver of an earlier videoClosed may have destroyed this window and its record.
+        CPlayWndInfo* info = registry->liveHandleInfo(handle);
+        if (!info) {
+            continue;
+        }
+        if (result >= 0) {
+            registry->removePlayHandle(handle);
         }
         if (info->state == CPlayWndInfo::ReconnectCountdown) {
-            registry->removePlayHandle(it.key());
-            emit videoClosed(QString(), info->window);
+            const HWND window = info->window;
+            registry->removePlayHandle(handle);
+            emit videoClosed(QString(), window);
+        }
+    }
+    // Windows waiting for their device do not come back after all were closed.
+    for (const QMap<HWND, CPlayWndInfo*>* map :
+         {&registry->liveWindows(), &registry->alarmWindows()}) {
+        for (CPlayWndInfo* info : *map) {
+            if (info->state == CPlayWndInfo::OfflineWait) {
+                info->reset();
+            }
         }
     }
     registry->resetOpenCount();
@@ -278,13 +325,19 @@ void CClient::onRestartVideo(QString channelId) {
     QList<ReconnectItem> reopen;
     const QList<HWND> windows = channel->playHandles.values();
     for (HWND window : windows) {
-        CPlayWndInfo* info = registry->getWndInfo(window);
+        CPlayWndInfo* info = registry->findWndInfo(window);
+        if (!info || !channelShowsIn(channelId, window)) {
+            continue;
+        }
         reopen.append(ReconnectItem{window, channelId, info->stream, info->openType});
         onCloseVideo(window);
     }
     for (const ReconnectItem& item : reopen) {
-        onOpenVideo(item.window, item.channelId, item.stream, item.openType,
-                    QStringLiteral("ReConnect"));
+        // A window destroyed meanwhile has no record any more: nothing to reopen in.
+        if (registry->findWndInfo(item.window)) {
+            onOpenVideo(item.window, item.channelId, item.stream, item.openType,
+                        QStringLiteral("ReConnect"));
+        }
     }
 }
 
@@ -322,14 +375,18 @@ void CClient::disconnectChannel(QString channelId) {
     }
     const QList<HWND> windows = channel->playHandles.values();
     for (HWND window : windows) {
-        CPlayWndInfo* info = registry->getWndInfo(window);
-        if (!info) {
+        QPointer<CPlayWndInfo> info = registry->findWndInfo(window);
+        if (!info || !channelShowsIn(channelId, window)) {
             continue;
         }
         auto* item = new ReconnectItem{window, channelId, info->stream, info->openType};
         registry->addReconnectItem(item);
         onCloseVideo(window);
-        info->disconnectWith(item);
+        // A receiver of videoClosed may have destroyed the window: its record and its queue
+        // items (this one too) went with it.
+        if (info) {
+            info->disconnectWith(item);
+        }
     }
 }
 
@@ -349,7 +406,7 @@ void CClient::reconnectedChannel(QString channelId) {
 }
 
 void CClient::reconnectedChannel(HWND window) {
-    if (CPlayWndInfo* info = CPlayWndManager::instance()->getWndInfo(window)) {
+    if (CPlayWndInfo* info = CPlayWndManager::instance()->findWndInfo(window)) {
         info->showWaitingData();
     }
 }
@@ -362,9 +419,25 @@ void CClient::onOfflineReconnection(QString channelId) {
 
 void CClient::onWindowDestroyed(HWND window) {
     CPlayWndManager* registry = CPlayWndManager::instance();
-    CPlayWndInfo* info = registry->getWndInfo(window);
-    if (info && info->playHandle != 0 && registry->liveHandleInfo(info->playHandle) == info) {
-        onCloseVideo(window);
+    // Every live session shown in the window ends with it, whichever of its records (live,
+    // alarm, playback) holds it: getWndInfo alone would give the playback or alarm record first.
+    QList<QPointer<CPlayWndInfo>> records;
+    const QMap<int, CPlayWndInfo*> sessions = registry->liveHandles();
+    for (CPlayWndInfo* info : sessions) {
+        if (info->window == window && !records.contains(info)) {
+            records.append(info);
+        }
+    }
+    for (const QPointer<CPlayWndInfo>& info : records) {
+        if (info && info->playHandle != 0 && registry->liveHandleInfo(info->playHandle) == info) {
+            closeLiveRecord(info);
+        }
+    }
+    // So does a playback shown in it: nothing would stop it once the record is gone.
+    CPlayWndInfo* playback = registry->playbackWindows().value(window);
+    if (playback && playback->playHandle != 0 &&
+        registry->playbackHandleInfo(playback->playHandle) == playback) {
+        closePlayback(window, false);
     }
     registry->forgetWindow(window);
 }
@@ -377,9 +450,11 @@ void CClientPrivate::onOpenVideoResult(int handle, int code) {
     }
     bool reconnect = false;
     const QString text = liveResultText(code, &reconnect);
+    QPointer<CPlayWndInfo> guard(info);
     emit q_->videoException(info->window, text);
-    if (reconnect) {
-        info->startReconnect();
+    // A receiver may have destroyed the window, and its record with it.
+    if (reconnect && guard) {
+        guard->startReconnect();
     }
 }
 
@@ -389,14 +464,19 @@ void CClientPrivate::onVideoException(int kind, QString channelId) {
         text = uiText(kStreamFailures[kind]);
     }
     text.replace(QStringLiteral("%s"), getDeviceChannelName(channelId));
-    const QMap<int, CPlayWndInfo*> sessions = CPlayWndManager::instance()->liveHandles();
-    for (CPlayWndInfo* info : sessions) {
-        // A close before may have reset this record.
-        if (info->channelId != channelId) {
+    CPlayWndManager* registry = CPlayWndManager::instance();
+    const QList<int> handles = registry->liveHandles().keys();
+    for (int handle : handles) {
+        // Looked up again each time: a close before may have reset this record, or a receiver
+        // of its signals destroyed the window and the record with it.
+        QPointer<CPlayWndInfo> info = registry->liveHandleInfo(handle);
+        if (!info || info->channelId != channelId) {
             continue;
         }
         const HWND window = info->window;
         emit q_->videoException(window, text);
-        q_->onCloseVideo(window);
+        if (info && registry->liveHandleInfo(handle) == info) {
+            q_->closeLiveRecord(info);
+        }
     }
 }

@@ -153,6 +153,29 @@ void CClient::onTalk(QString deviceId) {
     }
 }
 
+void CClient::deviceDestroyed(CDevice* device) {
+    CPlayWndManager* registry = CPlayWndManager::existing();
+    if (!registry || !device->talking || registry->talkDevice != device->id) {
+        return;
+    }
+    // Another node of the same id (the device listed under another department) holds on.
+    for (CDevice* other : deviceManager_->context().devices.values(device->id)) {
+        if (other != device) {
+            other->talking = true;
+            other->talkHandle = device->talkHandle;
+            return;
+        }
+    }
+    // Nothing could stop this talk any more once the node is gone: it ends now.
+    const int result = P_Client_StopTalk(device->talkHandle);
+    if (result < 0) {
+        qDebug() << "StopTalk of a removed device failed" << result;
+    }
+    device->talking = false;
+    device->talkHandle = 0;
+    registry->talkDevice.clear();
+}
+
 void CClient::onTalk(HWND window) {
     if (CPlayWndInfo* info = CPlayWndManager::instance()->getWndInfo(window)) {
         onTalk(getDeviceIdOfChannel(info->channelId));
@@ -334,22 +357,23 @@ void CClient::getPTZTourData(const QString& channelId) {
     if (!channel || channel->playHandles.isEmpty()) {
         return;
     }
+    // Whatever this channel's list turns out to be, the panel never keeps the last channel's.
+    cruiseConfig_->Clear();
+    cruiseModel_.clear();
     const QByteArray id = sdkText(channelId);
+    // The size asked first bounds what the fill writes (the SDK prints into at most that many
+    // bytes, however the list changes between the two calls); a length past it is refused.
     const int size = P_Client_GetPTZTourData(id.constData(), nullptr);
     if (size <= 0) {
-        // No cruise list for this channel: the panel must not offer the last channel's.
-        cruiseConfig_->Clear();
-        cruiseModel_.clear();
         return;
     }
     std::vector<char> buffer(static_cast<size_t>(size) + 1, '\0');
     const int length = P_Client_GetPTZTourData(id.constData(), buffer.data());
-    if (length <= 0) {
+    if (length <= 0 || length > size) {
         return;
     }
-    const std::string text(buffer.data(), static_cast<size_t>(std::min(length, size)));
+    const std::string text(buffer.data(), static_cast<size_t>(length));
     cruiseConfig_->Parse(text.c_str());
-    cruiseModel_.clear();
     for (CruiseInfo* cruise = cruiseConfig_->GetFirstCruise(); cruise;
          cruise = cruiseConfig_->GetNextCruise()) {
         auto* row = new QStandardItem(QString::number(cruise->GetId() + 1));

@@ -145,6 +145,12 @@ CDepartment::~CDepartment() {
 CDevice::CDevice(DeviceModelContext* context, CNode* parentNode)
     : CNode(nodetype::Device, context, parentNode) {}
 
+CDevice::~CDevice() {
+    if (context_ && context_->deviceDestroyed) {
+        context_->deviceDestroyed(this);
+    }
+}
+
 bool CDevice::isAutoRegister() const {
     return std::strncmp(typeText, "device.type.AutoRegister", 24) == 0;
 }

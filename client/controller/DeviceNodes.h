@@ -38,6 +38,9 @@ struct DeviceModelContext {
     // A camera channel or alarm input is being destroyed (a rebuild swept it, or the model
     // ends): nothing may keep pointers into it afterwards.
     std::function<void(CChannel* channel)> channelDestroyed;
+    // A device is being destroyed (a rebuild swept it, or the model ends); it is still
+    // registered by its id, its channels are not yet gone.
+    std::function<void(CDevice* device)> deviceDestroyed;
     // Default fluency of the local settings, given to every channel's video parameters.
     int defaultFluency = 1;
 };
@@ -116,6 +119,7 @@ public:
 class CDevice : public CNode {
 public:
     CDevice(DeviceModelContext* context, CNode* parent);
+    ~CDevice() override;
 
     int getManufacturer() const { return manufacturer; }
     bool isAutoRegister() const;

@@ -229,7 +229,8 @@ void CPlayWndInfo::reconnectTick() {
     } else if (reconnectCount == 1) {
         emit wndMessage(window, uiText("reconnectting"));
     } else {
-        // The reopen resets this record: what it needs is copied first.
+        // The reopen resets this record, and a close before it may end the window and delete
+        // the record: what the reopen needs is copied first, and nothing here is used after.
         stopReconnectTimer();
         const HWND target = window;
         const QString channel = channelId;
@@ -251,11 +252,12 @@ void CPlayWndInfo::offlineTick() {
         offlineCount = kOfflineRepeatTicks;
         emit wndMessage(window, uiText("Device offline, waiting start up"));
     } else if (state == Requested) {
-        emit wndMessage(window, uiText("reconnectting"));
+        // The wait ends before the text goes out: its receiver may end the window.
         stopOfflineTimer();
         if (reconnectItem) {
             CPlayWndManager::instance()->removeReconnectItem(reconnectItem);
             reconnectItem = nullptr;
         }
+        emit wndMessage(window, uiText("reconnectting"));
     }
 }

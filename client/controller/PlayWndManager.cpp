@@ -84,17 +84,30 @@ CPlayWndInfo* CPlayWndManager::getWndInfo(HWND window) {
     if (CPlayWndInfo* info = liveWindows_.value(window)) {
         return info;
     }
-    return recordIn(liveWindows_, window);
+    return recordIn(liveWindows_, liveCreated_, window);
 }
 
-CPlayWndInfo* CPlayWndManager::recordIn(QMap<HWND, CPlayWndInfo*>& map, HWND window) {
+CPlayWndInfo* CPlayWndManager::findWndInfo(HWND window) const {
+    if (!window) {
+        return liveWindows_.value(activeWindow);
+    }
+    for (const QMap<HWND, CPlayWndInfo*>* map :
+         {&playbackWindows_, &alarmWindows_, &liveWindows_}) {
+        if (CPlayWndInfo* info = map->value(window)) {
+            return info;
+        }
+    }
+    return nullptr;
+}
+
+CPlayWndInfo* CPlayWndManager::recordIn(QMap<HWND, CPlayWndInfo*>& map, int& created, HWND window) {
     if (!window) {
         return nullptr;
     }
     if (CPlayWndInfo* info = map.value(window)) {
         return info;
     }
-    auto* info = new CPlayWndInfo(map.size());
+    auto* info = new CPlayWndInfo(created++);
     info->window = window;
     map.insert(window, info);
     watchWindow(window);
@@ -117,11 +130,11 @@ void CPlayWndManager::watchWindow(HWND window) {
 }
 
 CPlayWndInfo* CPlayWndManager::getAlarmWndInfo(HWND window) {
-    return recordIn(alarmWindows_, window);
+    return recordIn(alarmWindows_, alarmCreated_, window);
 }
 
 CPlayWndInfo* CPlayWndManager::getPlaybackWndInfo(HWND window) {
-    return recordIn(playbackWindows_, window);
+    return recordIn(playbackWindows_, playbackCreated_, window);
 }
 
 CPlayWndInfo* CPlayWndManager::getWndInfoByIndex(int index) {
@@ -284,6 +297,9 @@ void CPlayWndManager::forgetRecord(CPlayWndInfo* info) {
             channel->removePlayHandle(handle);
         }
         liveHandleChannels_.remove(handle);
+        // The session was counted when it opened: it goes from the counters with its record.
+        decOpenCount();
+        removeMainStreamHandle(handle);
         it = liveHandles_.erase(it);
     }
     for (auto it = playbackHandles_.begin(); it != playbackHandles_.end();) {
@@ -381,7 +397,9 @@ void CPlayWndManager::incOpenCount() {
 }
 
 void CPlayWndManager::decOpenCount() {
-    --openCount_;
+    if (openCount_ > 0) {
+        --openCount_;
+    }
 }
 
 int CPlayWndManager::getOpenCount() const {

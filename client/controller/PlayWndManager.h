@@ -39,6 +39,9 @@ public:
     // The record of a window: a null window gives the active window's record (or null); else
     // the playback, alarm or live record, and a new live record when none exists.
     CPlayWndInfo* getWndInfo(HWND window);
+    // The record getWndInfo gives, but never a new one: null when the window has none (or was
+    // destroyed).
+    CPlayWndInfo* findWndInfo(HWND window) const;
     // The alarm and playback windows' records, created when missing; null for a null window.
     CPlayWndInfo* getAlarmWndInfo(HWND window);
     CPlayWndInfo* getPlaybackWndInfo(HWND window);
@@ -59,6 +62,7 @@ public:
     QMap<int, CPlayWndInfo*> liveHandles() const { return liveHandles_; }
     const QMap<HWND, CPlayWndInfo*>& liveWindows() const { return liveWindows_; }
     const QMap<HWND, CPlayWndInfo*>& playbackWindows() const { return playbackWindows_; }
+    const QMap<HWND, CPlayWndInfo*>& alarmWindows() const { return alarmWindows_; }
 
     // A playback or download started on a channel; removal by handle or by channel (see the
     // definitions for what each takes out).
@@ -85,7 +89,7 @@ public:
     bool hasMainStream() const;
 
     void incOpenCount();
-    void decOpenCount();
+    void decOpenCount();  // never below 0
     int getOpenCount() const;
     void resetOpenCount();
 
@@ -119,8 +123,9 @@ public:
 private:
     CPlayWndManager();
     ~CPlayWndManager();
-    // The map's record of the window, created (and its native window watched) when missing.
-    CPlayWndInfo* recordIn(QMap<HWND, CPlayWndInfo*>& map, HWND window);
+    // The map's record of the window, created (and its native window watched) when missing; a
+    // new record takes the map's next number.
+    CPlayWndInfo* recordIn(QMap<HWND, CPlayWndInfo*>& map, int& created, HWND window);
     void watchWindow(HWND window);
     // The playback of the record ended: a full reset unless another handle still maps to it.
     void endPlaybackOf(CPlayWndInfo* info);
@@ -139,7 +144,12 @@ private:
     QMap<int, PlaybackFileList*> playbackStates_;
     QSet<PlaybackFileList*> downloadRecords_;  // owned: the downloads' own records
     QMap<HWND, CPlayWndInfo*> alarmWindows_;   // owned
-    QList<ReconnectItem*> reconnectQueue_;     // owned
+    // Records created per map: a record's number, never reused (a destroyed window's record
+    // goes, so the map's size would hand a number out twice).
+    int liveCreated_ = 0;
+    int playbackCreated_ = 0;
+    int alarmCreated_ = 0;
+    QList<ReconnectItem*> reconnectQueue_;  // owned
     QMutex reconnectLock_;
     QStringList gpsUploadDevices_;
     QMap<int, LogInfo*> logInfos_;  // owned

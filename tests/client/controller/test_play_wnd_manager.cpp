@@ -307,12 +307,16 @@ TEST_F(PlayWndManagerTest, DestroyedWindowIsForgotten) {
     ASSERT_NE(handle, nullptr);
     CPlayWndInfo* info = registry->getWndInfo(handle);
     info->openType = 1;
+    registry->incOpenCount();  // as an open counts its session
+    registry->addMainStreamHandle(100310);
     registry->addPlayHandle(100310, QStringLiteral("c"), info);
     registry->getPlaybackWndInfo(handle);
     registry->addReconnectItem(new ReconnectItem{handle, QStringLiteral("c"), 1, 1});
     registry->activeWindow = handle;
     native.reset();
     EXPECT_EQ(registry->liveHandleInfo(100310), nullptr);
+    EXPECT_EQ(registry->getOpenCount(), 0) << "the session goes from the counters";
+    EXPECT_FALSE(registry->hasMainStream());
     EXPECT_FALSE(registry->liveWindows().contains(handle));
     EXPECT_FALSE(registry->playbackWindows().contains(handle));
     EXPECT_TRUE(registry->getReconnectQueue().isEmpty());
@@ -320,6 +324,23 @@ TEST_F(PlayWndManagerTest, DestroyedWindowIsForgotten) {
     CPlayWndInfo* fresh = registry->getWndInfo(handle);
     EXPECT_EQ(fresh->openType, 0);
     EXPECT_EQ(fresh->playHandle, 0);
+}
+
+// A record's number is never handed out twice, also after a destroyed window's record went.
+TEST_F(PlayWndManagerTest, RecordNumbersAreNotReusedAfterAWindowWent) {
+    CPlayWndManager* registry = CPlayWndManager::instance();
+    auto first = std::make_unique<QWindow>();
+    first->create();
+    const HWND gone = reinterpret_cast<HWND>(first->winId());
+    EXPECT_EQ(registry->getWndInfo(gone)->index, 0);
+    EXPECT_EQ(registry->getWndInfo(window(0x71))->index, 1);
+    EXPECT_EQ(registry->getAlarmWndInfo(gone)->index, 0);
+    first.reset();
+    ASSERT_EQ(registry->findWndInfo(gone), nullptr);
+    EXPECT_EQ(registry->getWndInfo(window(0x72))->index, 2);
+    EXPECT_EQ(registry->getAlarmWndInfo(window(0x72))->index, 1);
+    EXPECT_EQ(registry->findWndInfo(window(0x73)), nullptr) << "found, never made";
+    EXPECT_FALSE(registry->liveWindows().contains(window(0x73)));
 }
 
 // A moved playback whose new time lies outside its ranges is not restarted: two log lines, and

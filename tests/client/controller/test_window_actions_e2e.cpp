@@ -278,4 +278,71 @@ TEST_F(WindowActionsE2e, PresetsAndCruisesLoad) {
     EXPECT_EQ(client->getCruiseConfig()->GetCruiseCount(), 0);
 }
 
+// A cruise list that grew (by edits) past the size the SDK gives for its text is not fetched:
+// the fill is refused within that size, and the panel empties instead of keeping the cruises
+// of the channel shown before.
+TEST_F(WindowActionsE2e, CruiseListGrownPastItsBufferEmptiesThePanel) {
+    platform_->Cms().SetCruises("car-1$0",
+                                "<CruiseConfig><Cruise id=\"2\" name=\"yard\" "
+                                "pointId=\"1\"><PrePoint id=\"1\" code=\"3\" "
+                                "stay=\"10\"/></Cruise></CruiseConfig>");
+    CClient* client = loggedIn();
+    Window car(361), van(362);
+    ASSERT_TRUE(openAndPlay(client, car, QStringLiteral("car-1-1")));
+    ASSERT_TRUE(openAndPlay(client, van, QStringLiteral("van-1-1")));
+    QStandardItemModel* cruises = client->getCruiseModel();
+    ASSERT_TRUE(QtWaitUntil([&] {
+        client->getPTZTourData(QStringLiteral("car-1-1"));
+        return cruises->rowCount() == 1;
+    }));
+
+    // Points are added until the list's text no longer fits the size the SDK gives.
+    int size = 0;
+    int filled = 0;
+    std::vector<char> buffer;
+    for (int i = 0; i < 1000 && filled >= 0; ++i) {
+        client->ptzControlEx(QStringLiteral("van-1-1"), 19, i % 100, 1 + i % 100, 10);
+        size = P_Client_GetPTZTourData("van-1-1", nullptr);
+        ASSERT_GT(size, 0);
+        buffer.assign(static_cast<size_t>(size) + 64, '\x5a');
+        filled = P_Client_GetPTZTourData("van-1-1", buffer.data());
+    }
+    ASSERT_LT(filled, 0) << "the list never outgrew its buffer";
+    for (size_t i = static_cast<size_t>(size); i < buffer.size(); ++i) {
+        ASSERT_EQ(buffer[i], '\x5a') << "written past the size at " << i;
+    }
+    client->getPTZTourData(QStringLiteral("van-1-1"));
+    EXPECT_EQ(cruises->rowCount(), 0);
+    EXPECT_EQ(client->getCruiseConfig()->GetCruiseCount(), 0);
+}
+
+// A device removed from the organisation while the operator talks with it: the talk ends with
+// it (nothing could stop it afterwards), and a talk with another device starts as usual.
+TEST_F(WindowActionsE2e, TalkEndsWhenItsDeviceIsRemoved) {
+    CClient* client = loggedIn();
+    CPlayWndManager* registry = CPlayWndManager::instance();
+    client->onTalk(QStringLiteral("van-1"));
+    ASSERT_EQ(registry->talkDevice, QStringLiteral("van-1"));
+    ASSERT_TRUE(QtWaitUntil([&] { return platform_->Cms().Talks().size() == 1; }));
+
+    using namespace orgtext;
+    const std::string rights = "9001:1,2$9002:1,2$9007:1,2";
+    // South keeps a device of its own; van-1 goes.
+    platform_->Cms().SetOrganisation(
+        1, organization(
+               department(1, "North",
+                          device("car-1", "bus:7", 2, rights, {{1, "front/left"}, {2, "rear"}})) +
+               department(2, "South", device("bus-9", "bus", 1, rights, {{1, "z"}}))));
+    QSignalSpy expanded(client, &CClient::expand);
+    ASSERT_EQ(platform_->Cms().PushFunMessage(1, 0), 1);
+    ASSERT_TRUE(QtWaitUntil([&] { return expanded.count() == 1; }));
+    ASSERT_EQ(findDevice("van-1"), nullptr);
+    EXPECT_TRUE(registry->talkDevice.isEmpty());
+    EXPECT_TRUE(QtWaitUntil([&] { return platform_->Cms().StoppedTalks().size() == 1; }));
+
+    client->onTalk(QStringLiteral("car-1"));
+    EXPECT_EQ(registry->talkDevice, QStringLiteral("car-1"));
+    EXPECT_TRUE(findDevice("car-1")->talking);
+}
+
 }  // namespace
