@@ -137,6 +137,8 @@ int CClient::queryNextPath() {
         r = P_Client_GetDeviceConfig(kGpsTrackConfig, id.constData(), 0, &query, sizeof query,
                                      &unused);
         if (r >= 0) {
+            // Only the points the SDK wrote: the track may have shrunk since it was counted.
+            buffer.resize(static_cast<size_t>(std::clamp(query.count, 0, int(buffer.size()))));
             path_.points.reserve(static_cast<int>(buffer.size()));
             for (const P_Client_GpsPoint& point : buffer) {
                 path_.points.append(point);
