@@ -105,6 +105,10 @@ public:
                               void* user);
     static int OnLiveData(long stream, int type, const unsigned char* data, int length, void* user);
     static void OnPosition(long stream, long total, long done, void* user);
+    // The record of a playback or download stream, or null. The library may report a stream's
+    // first data or position before its opening call has returned: while opens are pending the
+    // caller waits for them. `lock` holds m_playLock.
+    PlaybackStreamRecord* FindPlayback(std::unique_lock<std::mutex>& lock, long stream);
     static void OnVoice(long voice, const unsigned char* data, int length, int type, void* user);
     static void OnSerial(long login, int kind, const unsigned char* data, int length, void* user);
 

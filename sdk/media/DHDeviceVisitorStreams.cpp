@@ -159,22 +159,26 @@ int CDHDeviceVisitor::ControlPlayBack(int handle, int code, int value) {
     return DeviceNet().PlayControl(handle, code, value) ? 0 : -1;
 }
 
+PlaybackStreamRecord* CDHDeviceVisitor::FindPlayback(std::unique_lock<std::mutex>& lock,
+                                                     long stream) {
+    auto it = m_play.find(static_cast<int>(stream));
+    while (it == m_play.end() && m_opening > 0) {
+        m_playOpened.wait(lock);
+        it = m_play.find(static_cast<int>(stream));
+    }
+    return it == m_play.end() ? nullptr : it->second;
+}
+
 int CDHDeviceVisitor::OnPlaybackData(long stream, int type, const unsigned char* data, int length,
                                      void* user) {
     auto* self = static_cast<CDHDeviceVisitor*>(user);
     PlaybackStreamRecord* record = nullptr;
     {
         std::unique_lock<std::mutex> lock(self->m_playLock);
-        auto it = self->m_play.find(static_cast<int>(stream));
-        // The first data of a stream may come before its opener has entered it.
-        while (it == self->m_play.end() && self->m_opening > 0) {
-            self->m_playOpened.wait(lock);
-            it = self->m_play.find(static_cast<int>(stream));
-        }
-        if (it == self->m_play.end() || !it->second->listener) {
+        record = self->FindPlayback(lock, stream);
+        if (!record || !record->listener) {
             return -1;
         }
-        record = it->second;
         ++record->inUse;
         record->deliverer = std::this_thread::get_id();
     }
@@ -196,12 +200,11 @@ void CDHDeviceVisitor::OnPosition(long stream, long total, long done, void* user
     std::lock_guard<std::mutex> cb(self->m_callbackLock);
     PlaybackStreamRecord* record = nullptr;
     {
-        std::lock_guard<std::mutex> lock(self->m_playLock);
-        auto it = self->m_play.find(static_cast<int>(stream));
-        if (it == self->m_play.end()) {
+        std::unique_lock<std::mutex> lock(self->m_playLock);
+        record = self->FindPlayback(lock, stream);
+        if (!record) {
             return;
         }
-        record = it->second;
         record->totalSize = static_cast<int>(total);
     }
     if (record->listener) {
