@@ -136,18 +136,22 @@ void CPlaybackOption::onSearched() {
     const QList<QModelIndex> channels = selection_.indexes();
     const QDateTime begin = beginTime();
     const QDateTime end = endTime();
-    int result = -1;
-    {
-        setCursor(Qt::WaitCursor);
-        result = CClient::instance()->queryRecordByFile(channels, begin, end, sourceCode(),
-                                                        recordTypeCode());
-        unsetCursor();
-    }
+    const QDate day = dateEdit->date();
+    const int source = sourceCode();
+    const int type = recordTypeCode();
+    // Read before the query: the controller's boxes run an event loop in which the device
+    // model may change, and the plain indexes handed to it do not follow a change.
     const QStringList texts = {
         channels.value(0).data(itemrole::NodeId).toString(),
         QStringLiteral("%1-%2").arg(begin.toString(QStringLiteral("yyyy/MM/dd hh:mm:ss")),
                                     end.toString(QStringLiteral("hh:mm:ss")))};
-    emit searched(dateEdit->date(), sourceCode(), recordTypeCode(), texts, result >= 0);
+    int result = -1;
+    {
+        setCursor(Qt::WaitCursor);
+        result = CClient::instance()->queryRecordByFile(channels, begin, end, source, type);
+        unsetCursor();
+    }
+    emit searched(day, source, type, texts, result >= 0);
 }
 
 void CPlaybackOption::onSearchedByTime() {

@@ -278,6 +278,40 @@ TEST_F(PlaybackFormE2e, RefusalsTicksAndARebuild) {
     EXPECT_EQ(page.listed(), QStringList{QStringLiteral("car-1-1")});
 }
 
+// The controller's boxes run an event loop; a row that the device model gains while one is open
+// moves the ticked channel, and the search still names the channel that was searched.
+TEST_F(PlaybackFormE2e, TheDeviceModelChangesWhileTheControllersBoxIsOpen) {
+    loggedIn();
+    Page page;
+    QSignalSpy searched(page.form, &CPlaybackOption::searched);
+    page.tick(QStringLiteral("car-1-1"));
+    page.setSpan(QTime(20, 0), QTime(21, 0));
+    QStandardItemModel* model = CClient::instance()->getCheckableDeviceModel();
+    const QPersistentModelIndex device = page.form->deviceTree->filterModel()
+                                             ->mapToSource(page.treeRow(QStringLiteral("car-1-1")))
+                                             .parent();
+    ASSERT_TRUE(device.isValid());
+    const ModalBoxPresenter recording = setModalBoxPresenter([&](const ModalBoxRequest& r) {
+        boxes_.append(r);
+        if (boxes_.size() == 1) {
+            auto* added = new QStandardItem(QStringLiteral("added"));
+            added->setData(QStringLiteral("added-1"), itemrole::NodeId);
+            model->itemFromIndex(device)->insertRow(0, added);
+        }
+        return ModalBoxButton::Ok;
+    });
+    QTest::mouseClick(page.form->searchButton, Qt::LeftButton);
+    setModalBoxPresenter(recording);
+    ASSERT_FALSE(boxes_.isEmpty()) << "the controller reports the empty span";
+    ASSERT_EQ(searched.count(), 1);
+    EXPECT_FALSE(searched[0][4].toBool());
+    EXPECT_EQ(
+        searched[0][3].toStringList(),
+        (QStringList{QStringLiteral("car-1-1"), QStringLiteral("2026/05/04 20:00:00-21:00:00")}));
+    EXPECT_EQ(page.listed(), QStringList{QStringLiteral("car-1-1")});
+    model->removeRow(0, device);
+}
+
 TEST_F(PlaybackFormE2e, SearchPathAsksTheDevicesOfTheTickedChannels) {
     CClient* client = loggedIn();
     platform_->Dms().SetConfig("car-1", 12, 0, gpstrack::trackBlock(22, {500, 10}));
