@@ -582,7 +582,6 @@ TEST_F(LivePagePtz, CommandsReachTheDmsForTheActiveWindow) {
     emit ptz->ptzContral(PtzCommand::kUp, 1);
     ASSERT_TRUE(waitSent(up, 2)) << ptzSent().join(' ').toStdString();
     emit ptz->ptzContral(PtzCommand::kUp, 0);
-    const int ups = ptzSent().count(up);
 
     // Speed 8: the next pan runs at 8.
     emit ptz->ptzContral(PtzCommand::kSpeed, 8);
@@ -590,7 +589,9 @@ TEST_F(LivePagePtz, CommandsReachTheDmsForTheActiveWindow) {
     emit ptz->ptzContral(PtzCommand::kLeft, 1);
     ASSERT_TRUE(waitSent(QStringLiteral("3/8/1@car-1"), 1)) << ptzSent().join(' ').toStdString();
     emit ptz->ptzContral(PtzCommand::kLeft, 0);
-    EXPECT_EQ(ptzSent().count(up), ups) << "no move after the stop";
+    // The requests reach the DMS in order over one connection: every up sent before the stop
+    // has arrived ahead of the pan. None may follow (checked once more steps have passed).
+    const int ups = ptzSent().count(up);
 
     // A preset "go": one command on release, with the preset chosen in the extension panel.
     CSimRequestLog& log = platform_->Dms().Log();
@@ -613,7 +614,7 @@ TEST_F(LivePagePtz, CommandsReachTheDmsForTheActiveWindow) {
     emit ptz->ptzContral(PtzCommand::kDown, 1);
     ASSERT_TRUE(waitSent(QStringLiteral("2/8/1@car-1"), 1));
     emit ptz->ptzContral(PtzCommand::kDown, 0);
-    EXPECT_EQ(ptzSent().count(up), ups);
+    EXPECT_EQ(ptzSent().count(up), ups) << "no move after the stop";
 
     // The page goes: its extension panel leaves the shared PTZ panel with it.
     QPointer<CPTZExtendPanel> panel = extend;
