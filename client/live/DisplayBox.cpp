@@ -130,6 +130,14 @@ CDisplayBox::~CDisplayBox() {
     // The shared PTZ panel took the extension panel over; it must not outlive the box whose
     // active window it commands.
     delete m_extendPanel;
+    // Taken out for the multi-screen mode, the wall and the tool bar are windows of their own;
+    // the box still owns them, so they go with it instead of staying on the desktop.
+    if (m_toolBar->parent() != this) {
+        delete m_toolBar;
+    }
+    if (m_wall->parent() != this) {
+        delete m_wall;
+    }
 }
 
 CPTZExtendPanel* CDisplayBox::extendPanel() {
@@ -366,6 +374,10 @@ void CDisplayBox::onShowModeChanged(void* window, int mode) {
         return;
     }
     HWND hwnd = HWND(window);
+    // The windows saved when this window came to fill its page belong to that one enlargement:
+    // its return ends them even when there is nothing to give back, so that they never come
+    // back after the operator has moved on.
+    const QList<SavedWindow> saved = mode == 0 ? m_saved.take(hwnd) : QList<SavedWindow>();
     CPlayWndInfo* record = registry()->getWndInfo(hwnd);
     if (!record || record->playHandle == 0) {
         return;
@@ -377,21 +389,33 @@ void CDisplayBox::onShowModeChanged(void* window, int mode) {
     }
     if (mode == 2) {
         const QString channelId = record->channelId;
-        QList<SavedWindow>& saved = m_saved[hwnd];
-        saved += channelWindows(channelId, 0);
+        QList<SavedWindow>& list = m_saved[hwnd];
+        list += channelWindows(channelId, 0);
         client()->onOpenVideo(hwnd, channelId, kMainStream, kLiveOpen, QString());
         const int page = pageOf(hwnd);
-        for (const SavedWindow& entry : QList<SavedWindow>(saved)) {
-            if (entry.window != hwnd && onOtherPage(entry.window, page)) {
+        for (const SavedWindow& entry : QList<SavedWindow>(list)) {
+            if (entry.window != hwnd && onOtherPage(entry.window, page) &&
+                stillFor(entry, channelId)) {
                 client()->onOpenVideo(entry.window, channelId, kMainStream, kLiveOpen, QString());
             }
         }
         return;
     }
-    const QList<SavedWindow> saved = m_saved.take(hwnd);
     for (const SavedWindow& entry : saved) {
-        client()->onOpenVideo(entry.window, entry.channelId, entry.stream, kLiveOpen, QString());
+        if (stillFor(entry, entry.channelId)) {
+            client()->onOpenVideo(entry.window, entry.channelId, entry.stream, kLiveOpen,
+                                  QString());
+        }
     }
+}
+
+bool CDisplayBox::stillFor(const SavedWindow& entry, const QString& channelId) const {
+    // A window that shows another channel now was given to it by the operator: it stays.
+    if (entry.channelId != channelId) {
+        return false;
+    }
+    const CPlayWndInfo* record = registry()->liveWindows().value(entry.window);
+    return !record || record->playHandle == 0 || record->channelId == channelId;
 }
 
 // ---- What the controller reports ----

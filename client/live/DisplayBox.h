@@ -132,6 +132,8 @@ private:
     QList<SavedWindow> channelWindows(const QString& channelId, int stream) const;
     // Whether the window is on another page than `page` of the wall, or not in the wall at all.
     bool onOtherPage(HWND window, int page) const;
+    // Whether a saved window may be reopened with that channel: it is free or still shows it.
+    bool stillFor(const SavedWindow& entry, const QString& channelId) const;
     int pageOf(HWND window) const;
     HWND activeWindow() const;
     void applySliders(const CPlayWndInfo* record);

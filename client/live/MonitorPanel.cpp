@@ -103,6 +103,14 @@ CMonitorPanel::CMonitorPanel(QWidget* parent) : QFrame(parent) {
             &CMonitorPanel::sig_KeyPressEvent);
 }
 
+CMonitorPanel::~CMonitorPanel() {
+    // Taken out for the multi-screen mode, the left frame with the tree is a window of its own;
+    // the page still owns it.
+    if (m_leftFrame->parent() != this) {
+        delete m_leftFrame;
+    }
+}
+
 void CMonitorPanel::onTreePlay(const QString& id, int stream) {
     m_box->onOpenVideo(id, stream);
 }

@@ -25,6 +25,7 @@ public:
     enum LayoutMode { VideoMode = 0, MapMode = 1 };
 
     explicit CMonitorPanel(QWidget* parent = nullptr);
+    ~CMonitorPanel() override;
 
     void undockForMultiScreen();
     void dockAfterMultiScreen();

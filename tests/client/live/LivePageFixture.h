@@ -150,6 +150,22 @@ protected:
         QWidget* frame = wall()->GetWidget(window(index))->renderFrame();
         QTest::mouseClick(frame, Qt::LeftButton, Qt::NoModifier, frame->rect().center());
     }
+    // The page open with SingleMulty on and car-1-1 playing its sub stream in windows 0 and 1.
+    bool playSubStreamInTwoWindows() {
+        openPage();
+        client_->localSettings()->singleMulty = true;
+        wall()->SetActiveWnd(window(0), true);
+        box()->onOpenVideo(QStringLiteral("car-1-1"), 2);
+        box()->onOpenVideo(QStringLiteral("car-1-1"), 2);
+        return sendral::test::QtWaitUntil(
+            [&] { return recordAt(0)->playing == 1 && recordAt(1)->playing == 1; });
+    }
+    // A double click on the window, as a person enlarges it or gives it back to its page.
+    void doubleClickWindow(int index) {
+        QWidget* frame = wall()->GetWidget(window(index))->renderFrame();
+        QTest::mouseClick(frame, Qt::LeftButton, Qt::NoModifier, frame->rect().center());
+        QTest::mouseDClick(frame, Qt::LeftButton, Qt::NoModifier, frame->rect().center());
+    }
     // Whether the window shows pictures of the clip (painted after `since` pictures).
     bool showsVideo(int index, long since = 0) const {
         CVideoWidget* widget = wall()->GetWidget(window(index));

@@ -7,6 +7,7 @@
 #include <QButtonGroup>
 #include <QComboBox>
 #include <QGridLayout>
+#include <QPointer>
 #include <QScreen>
 #include <QSignalSpy>
 #include <QTimer>
@@ -432,31 +433,45 @@ TEST_F(LivePage, FullScreenFallsBackToTheBoxScreen) {
 // A double click on a playing window fills the page with it in the main stream; a second one
 // brings back the sub stream in the windows it saved (SingleMulty).
 TEST_F(LivePage, EnlargedWindowTakesTheMainStreamAndGivesItBack) {
-    openPage();
-    client_->localSettings()->singleMulty = true;
-    wall()->SetActiveWnd(window(0), true);
-    box()->onOpenVideo(QStringLiteral("car-1-1"), 2);
-    box()->onOpenVideo(QStringLiteral("car-1-1"), 2);
-    ASSERT_TRUE(
-        QtWaitUntil([&] { return recordAt(0)->playing == 1 && recordAt(1)->playing == 1; }));
-    auto doubleClick = [&](int index) {
-        QWidget* frame = wall()->GetWidget(window(index))->renderFrame();
-        QTest::mouseClick(frame, Qt::LeftButton, Qt::NoModifier, frame->rect().center());
-        QTest::mouseDClick(frame, Qt::LeftButton, Qt::NoModifier, frame->rect().center());
-    };
-    doubleClick(0);
+    ASSERT_TRUE(playSubStreamInTwoWindows());
+    doubleClickWindow(0);
     ASSERT_TRUE(QtWaitUntil([&] { return recordAt(0)->stream == 1 && recordAt(0)->playing == 1; }));
     EXPECT_FALSE(wall()->GetWidget(window(1))->isVisible());
     EXPECT_EQ(box()->savedWindows(window(0)).size(), 2);
     // The other window of the channel on the same page is not reopened while hidden.
     EXPECT_EQ(playing(2), (QStringList{"car-1-1", ""}));
-    doubleClick(0);
+    doubleClickWindow(0);
     EXPECT_TRUE(QtWaitUntil([&] {
         return playing(2) == QStringList{"car-1-1", "car-1-1"} && recordAt(0)->stream == 2 &&
                recordAt(1)->stream == 2;
     }));
     EXPECT_TRUE(box()->savedWindows(window(0)).isEmpty());
     EXPECT_TRUE(waitVideo(1));
+}
+
+// The windows an enlargement saved end with it: after the enlarged video was closed and the
+// operator filled the windows anew, the next enlargement and return give back only its own.
+TEST_F(LivePage, EnlargementGivesBackOnlyTheWindowsItSaved) {
+    ASSERT_TRUE(playSubStreamInTwoWindows());
+    doubleClickWindow(0);
+    ASSERT_TRUE(QtWaitUntil([&] { return recordAt(0)->stream == 1 && recordAt(0)->playing == 1; }));
+    box()->onCloseVideo(window(0));
+    ASSERT_TRUE(waitPlaying({"", ""}));
+    doubleClickWindow(0);
+    EXPECT_TRUE(box()->savedWindows(window(0)).isEmpty());
+    clickWindow(1);
+    box()->onOpenVideo(QStringLiteral("ipc-1-1"), 1);
+    clickWindow(0);
+    box()->onOpenVideo(QStringLiteral("van-1-1"), 2);
+    ASSERT_TRUE(waitPlaying({"van-1-1", "ipc-1-1"}));
+    doubleClickWindow(0);
+    ASSERT_TRUE(QtWaitUntil([&] { return recordAt(0)->stream == 1 && recordAt(0)->playing == 1; }));
+    doubleClickWindow(0);
+    EXPECT_EQ(playing(2), (QStringList{"van-1-1", "ipc-1-1"}));
+    EXPECT_EQ(recordAt(0)->stream, 2);
+    EXPECT_EQ(recordAt(1)->stream, 1);
+    EXPECT_TRUE(waitVideo(1));
+    EXPECT_TRUE(QtWaitUntil([&] { return recordAt(0)->playing == 1; }));
 }
 
 // The multi-screen mode takes the wall and the tree out and puts them back; the windows play on.
@@ -494,6 +509,26 @@ TEST_F(LivePage, MultiScreenUndockAndDock) {
     const long seen = wall()->GetWidget(first)->renderFrame()->paintedPictures();
     EXPECT_TRUE(QtWaitUntil([&] { return showsVideo(0, seen); }));
     EXPECT_EQ(page_->getWndCount(), 4);
+}
+
+// A page closed in the multi-screen mode takes its wall, tool bar and tree along: nothing of it
+// stays on the desktop.
+TEST_F(LivePage, PageClosedWhileUndockedLeavesNoWindowBehind) {
+    openPage();
+    wall()->SetActiveWnd(window(0), true);
+    box()->onOpenVideo(QStringLiteral("van-1-1"), 1);
+    ASSERT_TRUE(waitVideo(0));
+    page_->undockForMultiScreen();
+    page_->toggleFloatingDeviceTree();
+    box()->toggleFloatingToolBar();
+    QPointer<QWidget> wallLeft = wall();
+    QPointer<QWidget> barLeft = box()->toolBar();
+    QPointer<QWidget> treeLeft = page_->leftFrame();
+    page_.reset();
+    EXPECT_TRUE(wallLeft.isNull());
+    EXPECT_TRUE(barLeft.isNull());
+    EXPECT_TRUE(treeLeft.isNull());
+    EXPECT_TRUE(QtWaitUntil([] { return CPlayWndManager::instance()->liveHandles().isEmpty(); }));
 }
 
 // ---- Map mode ----
