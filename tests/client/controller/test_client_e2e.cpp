@@ -84,11 +84,22 @@ TEST_F(ClientE2e, OfflinePushChangesIconsLogsAndMails) {
                   client->deviceManager()->icon(nodetype::Device, 0).cacheKey());
         EXPECT_EQ(car->videoChannels.value(0)->items[0]->icon().cacheKey(),
                   client->deviceManager()->icon(nodetype::Channel, 2).cacheKey());
-        ASSERT_EQ(changed.count(), 1);
-        EXPECT_EQ(changed.at(0).at(0).toString(), QStringLiteral("car-1"));
-        ASSERT_EQ(logs.count(), 1);
-        EXPECT_EQ(logs.at(0).at(1).toString(), QStringLiteral("Device car is offline."));
-        LogInfo* info = CPlayWndManager::instance()->findLogInfo(logs.at(0).at(0).toInt());
+        // The login's own online notices may still be arriving: only the offline ones count.
+        QList<QVariantList> offline;
+        for (const QVariantList& args : changed) {
+            if (args.at(1).toInt() == 0)
+                offline << args;
+        }
+        ASSERT_EQ(offline.count(), 1);
+        EXPECT_EQ(offline.at(0).at(0).toString(), QStringLiteral("car-1"));
+        QList<QVariantList> offlineLogs;
+        for (const QVariantList& args : logs) {
+            if (!args.at(1).toString().endsWith(QLatin1String(" is online.")))
+                offlineLogs << args;
+        }
+        ASSERT_EQ(offlineLogs.count(), 1);
+        EXPECT_EQ(offlineLogs.at(0).at(1).toString(), QStringLiteral("Device car is offline."));
+        LogInfo* info = CPlayWndManager::instance()->findLogInfo(offlineLogs.at(0).at(0).toInt());
         ASSERT_NE(info, nullptr);
         EXPECT_EQ(info->sourceId, QStringLiteral("car-1"));
         EXPECT_EQ(info->format, 1);
