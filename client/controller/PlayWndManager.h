@@ -117,6 +117,11 @@ public:
     int planWindowCount = 0;
     int ptzSpeed = 5;
     HWND playbackSoundWindow = nullptr;
+    // The playback page: the search form is in multi-channel mode; the last play filled several
+    // windows at once (commands then act on every window); the window the control bar refers to.
+    bool playbackMultiPlay = false;
+    bool playbackMultiPlayed = false;
+    HWND activePlaybackWindow = nullptr;
     QString centredDevice;
     PlayWindowIntervals intervals;
 

@@ -10,8 +10,6 @@
 #include <QLabel>
 #include <QMenu>
 #include <QSignalSpy>
-#include <QStyle>
-#include <QStyleOptionViewItem>
 #include <QTest>
 #include <QTimeEdit>
 #include <QTimer>
@@ -28,9 +26,11 @@
 #include "sdk/protocol/CYQOperationList.h"
 #include "tests/client/controller/GpsTrackBlock.h"
 #include "tests/client/controller/PlaybackFixture.h"
+#include "tests/client/playback/ItemViewClicks.h"
 
 namespace {
 
+using itemclicks::checkBoxOf;
 using sendral::test::QtWaitUntil;
 
 const QDate kDay(2026, 5, 4);
@@ -73,15 +73,6 @@ struct Page {
                                                Qt::MatchExactly | Qt::MatchRecursive)
                                        .value(0);
         return form->deviceTree->filterModel()->mapFromSource(source);
-    }
-    static QPoint checkBoxOf(QAbstractItemView* view, const QModelIndex& index) {
-        QStyleOptionViewItem option;
-        option.initFrom(view);
-        option.rect = view->visualRect(index);
-        option.features |= QStyleOptionViewItem::HasCheckIndicator;
-        return view->style()
-            ->subElementRect(QStyle::SE_ItemViewItemCheckIndicator, &option, view)
-            .center();
     }
     // Clicks the tick box of the tree row.
     void tick(const QString& id) {

@@ -1,0 +1,121 @@
+#pragma once
+// The playback page: a frameless window with the search form, the result list and the download
+// list on the left, four playback windows, the control bar and the time panel. It never calls
+// the SDK: searches, plays, downloads and window controls go to the controller, and the state of
+// each window lives in its record in the play-window registry. GUI thread only.
+
+#include <QDateTime>
+#include <QFrame>
+#include <QList>
+#include <QModelIndex>
+#include <QPoint>
+#include <QString>
+
+#include "client/controller/SdkMetaTypes.h"
+#include "client/playback/RecordSelection.h"
+
+class QAction;
+class CDownloadListMenu;
+class CLogoTitle;
+class CPlayBackBar;
+class CPlaybackLeftPanel;
+class CPlaybackOption;
+class CPlayWndInfo;
+class CSearchResultPanel;
+class CTableView;
+class CTimePanel;
+class CVideoWnd;
+
+namespace playbackpage {
+// The text a playback window shows for a failure code (empty for 0).
+QString failureText(int code);
+// The speed text of a speed level ("x2", "1/4", ...; empty at normal speed).
+QString speedText(int level);
+}  // namespace playbackpage
+
+class CPlayBackPanel : public QFrame {
+    Q_OBJECT
+public:
+    static constexpr int kWindows = 4;
+
+    explicit CPlayBackPanel(QWidget* parent = nullptr);
+    ~CPlayBackPanel() override;
+
+    // Shows the speed text in the row of the window (a negative index: the current row) and as
+    // the bar's speed tooltip.
+    void showSpeedText(int index, int speed);
+
+    CLogoTitle* titleBar() const { return title_; }
+    CPlaybackLeftPanel* leftPanel() const { return left_; }
+    CPlaybackOption* searchForm() const { return option_; }
+    CSearchResultPanel* resultPanel() const { return results_; }
+    CTableView* downloadList() const { return downloads_; }
+    CVideoWnd* wall() const { return wall_; }
+    CPlayBackBar* controlBar() const { return bar_; }
+    CTimePanel* timePanel() const { return timePanel_; }
+    const RecordSelection& selection() const { return selection_; }
+    int searchSource() const { return source_; }
+    int recordType() const { return recordType_; }
+
+public slots:
+    void onSearched(QDate date, int source, int recordType, QStringList texts, bool found);
+    void onPlay();
+    void onPlayByTime(QList<QModelIndex>& channels, QDateTime begin, QDateTime end, int source,
+                      int recordType);
+    void onDownloadByTime(QList<QModelIndex>& channels, QDateTime begin, QDateTime end, int source,
+                          int recordType);
+    void onDownload();
+    void onClosePlay(HWND window);
+    void onClosePlay();
+    void onCloseAll();
+    void onCapture();
+    void onRecord(bool on);
+    void onSound(bool on);
+    void onVolume(int volume);
+    void onSetPlayPos(int index, QDateTime time);
+    void onCommanded(int code);
+    void onCommanded(int code, int value);
+    void onMultyPlay(bool on);
+    void onLocalRange(void* window, QPoint from, QPoint to, int width, int height);
+    void onRectanglePoint(void* window, QPoint first, QPoint second);
+    void onRightClicked(void* window);
+    void onMenuTriggered(QAction* action);
+    void onActiveWnd(void* window);
+    void onSelectAll();
+    void onResultTableClicked(const QModelIndex& index);
+    void cleanSelection();
+    void updateTimes(QDateTime begin, QDateTime end, int index);
+    void clearTimes(int index);
+    void clearTimes();
+    void onPlayTimes(QDateTime begin, QDateTime end, int index);
+    void onPlayPicture(HWND window);
+    void onStopPicture(HWND window);
+    void onPlayPlayed(HWND window);
+    void onPlayFailed(HWND window, int code);
+    void onPlayBackProcess(int index, QDateTime time);
+    void onPlayBackClosed(QString channelId, HWND window);
+
+protected:
+    void hideEvent(QHideEvent* event) override;
+
+private:
+    CPlayWndInfo* recordOf(void* window) const;
+    // The channel id of a device-model entry (a device node gives its channel 0).
+    static QString channelIdOf(const QModelIndex& entry);
+    // The windows in use whose record has a play handle.
+    QList<CPlayWndInfo*> playingRecords() const;
+
+    CLogoTitle* title_;
+    CPlaybackLeftPanel* left_;
+    CPlaybackOption* option_;
+    CSearchResultPanel* results_;
+    CTableView* downloads_;
+    CDownloadListMenu* downloadMenu_;
+    CVideoWnd* wall_;
+    CPlayBackBar* bar_;
+    CTimePanel* timePanel_;
+
+    int source_ = 0;
+    int recordType_ = 0;
+    RecordSelection selection_;
+};

@@ -1,0 +1,266 @@
+// The playback page as an operator uses it, with the controller on the real SDK against the
+// simulated platform: searching and playing recordings into the windows, the mark moving on,
+// the time panel fed, the control bar's speeds, the failure texts of the windows, and hiding
+// the page.
+#include <gtest/gtest.h>
+
+#include <QSignalSpy>
+#include <QTest>
+#include <QTimeEdit>
+#include <QToolButton>
+#include <QTreeWidget>
+
+#include <memory>
+
+#include "client/live/RenderFrame.h"
+#include "client/live/VideoWidget.h"
+#include "client/live/VideoWnd.h"
+#include "client/playback/PlayBackBar.h"
+#include "client/playback/PlayBackPanel.h"
+#include "client/playback/PlaybackOption.h"
+#include "client/playback/SearchResultPanel.h"
+#include "client/playback/TimePanel.h"
+#include "client/widgets/DeviceFilterModels.h"
+#include "client/widgets/ItemRoles.h"
+#include "client/widgets/MyTabWidget.h"
+#include "tests/client/controller/PlaybackFixture.h"
+#include "tests/client/playback/ItemViewClicks.h"
+
+namespace {
+
+using itemclicks::checkBoxOf;
+using sendral::test::QtWaitUntil;
+
+class PlaybackPageE2e : public PlaybackFixture {
+protected:
+    void TearDown() override {
+        page_.reset();
+        CPlayWndManager* registry = CPlayWndManager::instance();
+        registry->playbackMultiPlay = false;
+        registry->playbackMultiPlayed = false;
+        PlaybackFixture::TearDown();
+    }
+
+    CPlayBackPanel* openPage() {
+        client_ = loggedIn();
+        page_ = std::make_unique<CPlayBackPanel>();
+        page_->resize(1200, 800);
+        page_->show();
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(page_.get()));
+        page_->searchForm()->deviceTree->expandAll();
+        for (int row = 0; row < CPlayBackPanel::kWindows; ++row) {
+            titles_ << rowText(row);
+        }
+        return page_.get();
+    }
+
+    CVideoWnd* wall() const { return page_->wall(); }
+    HWND window(int index) const { return static_cast<HWND>(wall()->GetWndHandle(index)); }
+    CPlayWndInfo* recordAt(int index) const {
+        return CPlayWndManager::instance()->playbackWindows().value(window(index));
+    }
+    QString rowText(int row) const {
+        return page_->timePanel()->tree()->topLevelItem(row)->text(0);
+    }
+    // The text after the row's title ("" when only the title shows).
+    QString rowSuffix(int row) const {
+        return rowText(row).mid(titles_.value(row).size()).trimmed();
+    }
+
+    // Ticks the channel in the search form's tree as a person does.
+    void tickChannel(const QString& id) {
+        CPlaybackOption* form = page_->searchForm();
+        QStandardItemModel* model = client_->getCheckableDeviceModel();
+        const QModelIndex source = model
+                                       ->match(model->index(0, 0), itemrole::NodeId, id, 1,
+                                               Qt::MatchExactly | Qt::MatchRecursive)
+                                       .value(0);
+        const QModelIndex row = form->deviceTree->filterModel()->mapFromSource(source);
+        ASSERT_TRUE(row.isValid()) << id.toStdString();
+        form->deviceTree->scrollTo(row);
+        QTest::mouseClick(form->deviceTree->viewport(), Qt::LeftButton, Qt::NoModifier,
+                          checkBoxOf(form->deviceTree, row));
+    }
+    // Searches the whole day of the recordings in the device's storage.
+    void searchDevice() {
+        CPlaybackOption* form = page_->searchForm();
+        if (form->sourceCode() != kDeviceSource) {
+            QTest::keyClick(form->sourceBox, Qt::Key_Down);
+        }
+        ASSERT_EQ(form->sourceCode(), kDeviceSource);
+        form->dateEdit->setDate(at(kT0).date());
+        form->beginTimeEdit->setTime(QTime(0, 0));
+        form->endTimeEdit->setTime(QTime(23, 59, 59));
+        QTest::mouseClick(form->searchButton, Qt::LeftButton);
+    }
+    void tickResult(int row) {
+        CTableView* t = page_->resultPanel()->table();
+        const QModelIndex index = t->model()->index(row, 0);
+        t->scrollTo(index);
+        QTest::mouseClick(t->viewport(), Qt::LeftButton, Qt::NoModifier, checkBoxOf(t, index));
+    }
+    void clickWindow(int index) {
+        QWidget* frame = wall()->GetWidget(window(index))->renderFrame();
+        QTest::mouseClick(frame, Qt::LeftButton, Qt::NoModifier, frame->rect().center());
+    }
+    bool waitVideo(int index) {
+        return QtWaitUntil([&] {
+            CRenderFrame* frame = wall()->GetWidget(window(index))->renderFrame();
+            return frame->paintedPictures() > 0 && !frame->currentPicture().isNull();
+        });
+    }
+    bool waitPlaying(int index) {
+        return QtWaitUntil([&] {
+            CPlayWndInfo* r = recordAt(index);
+            return r && r->playHandle != 0 && r->pbs.state == 1;
+        });
+    }
+    // Plays the ticked rows of the channel's search into the active window.
+    void playRows(const QString& channel, const QList<int>& rows) {
+        tickChannel(channel);
+        searchDevice();
+        ASSERT_EQ(page_->leftPanel()->tabWidget()->currentPage(), 1);
+        for (int row : rows) {
+            tickResult(row);
+        }
+        QTest::mouseClick(page_->resultPanel()->playButton(), Qt::LeftButton);
+    }
+
+    CClient* client_ = nullptr;
+    std::unique_ptr<CPlayBackPanel> page_;
+    QStringList titles_;
+};
+
+TEST_F(PlaybackPageE2e, PlayByFileIntoTheActiveWindowAndTheTimePanel) {
+    CPlayBackPanel* page = openPage();
+    EXPECT_EQ(page->objectName(), QStringLiteral("PlayBackPanel"));
+    EXPECT_TRUE(page->windowFlags() & Qt::FramelessWindowHint);
+    EXPECT_EQ(wall()->GetWndCount(), 4);
+    EXPECT_EQ(page->leftPanel()->tabWidget()->currentPage(), 0);
+    EXPECT_EQ(page->timePanel()->objectName(), QStringLiteral("TimeLine"));
+    for (int i = 0; i < 4; ++i) {
+        ASSERT_NE(recordAt(i), nullptr);
+        EXPECT_EQ(recordAt(i)->index, i);
+    }
+
+    // Nothing ticked: nothing plays.
+    tickChannel(QStringLiteral("car-1-1"));
+    searchDevice();
+    ASSERT_EQ(page->resultPanel()->table()->model()->rowCount(), 3);
+    QTest::mouseClick(page->resultPanel()->playButton(), Qt::LeftButton);
+    EXPECT_EQ(recordAt(0)->state, 0);
+
+    // Window 3 active, three rows ticked, Play: the recording shows there, the mark moves on.
+    clickWindow(3);
+    ASSERT_EQ(wall()->GetActiveWndIndex(), 3);
+    EXPECT_EQ(page->timePanel()->currentRow(), 3);
+    for (int row : {0, 1, 2}) {
+        tickResult(row);
+    }
+    QTest::mouseClick(page->resultPanel()->playButton(), Qt::LeftButton);
+    EXPECT_EQ(wall()->GetActiveWndIndex(), 0);
+    ASSERT_TRUE(waitVideo(3));
+    EXPECT_EQ(recordAt(3)->channelId, QStringLiteral("car-1-1"));
+    EXPECT_EQ(recordAt(0)->state, 0);
+
+    // The time panel: the record bars, the played range and a moving position line.
+    CTimePanelItem* strip = page->timePanel()->rowStrip(3);
+    ASSERT_TRUE(QtWaitUntil([&] { return !strip->highlightRanges().isEmpty(); }));
+    ASSERT_TRUE(QtWaitUntil([&] { return strip->currentTime().isValid(); }));
+    const QDateTime first = strip->currentTime();
+    EXPECT_GE(first, at(kT0));
+    ASSERT_TRUE(QtWaitUntil([&] { return strip->currentTime() > first; }));
+
+    // Closing by the bar's stop: the window goes idle and the bar is disabled.
+    clickWindow(3);
+    QTest::mouseClick(page->controlBar()->stopButton(), Qt::LeftButton);
+    ASSERT_TRUE(QtWaitUntil([&] { return recordAt(3)->playHandle == 0; }));
+    EXPECT_FALSE(page->controlBar()->playButton()->isEnabled());
+}
+
+TEST_F(PlaybackPageE2e, SpeedTextsFollowTheBar) {
+    CPlayBackPanel* page = openPage();
+    playRows(longChannel(), {0});
+    ASSERT_TRUE(waitPlaying(0));
+    ASSERT_TRUE(waitVideo(0));
+    clickWindow(0);
+    CPlayBackBar* bar = page->controlBar();
+    ASSERT_TRUE(bar->fastButton()->isEnabled());
+
+    // Fast four times and slow three times: the row text and the speed tooltip.
+    QStringList fast;
+    QStringList tips;
+    for (int i = 0; i < 4; ++i) {
+        QTest::mouseClick(bar->fastButton(), Qt::LeftButton);
+        fast << rowSuffix(0);
+        tips << bar->fastButton()->toolTip();
+    }
+    EXPECT_EQ(fast, (QStringList{"x2", "x4", "x8", ""}));
+    EXPECT_EQ(tips.mid(0, 3), (QStringList{"x2", "x4", "x8"}));
+    EXPECT_EQ(tips[3], ui("Playback.Fast"));
+    QStringList slow;
+    for (int i = 0; i < 3; ++i) {
+        QTest::mouseClick(bar->slowButton(), Qt::LeftButton);
+        slow << rowSuffix(0);
+    }
+    EXPECT_EQ(slow, (QStringList{"1/2", "1/4", ""}));
+
+    // Play while faster goes back to normal speed; paused, play resumes.
+    QTest::mouseClick(bar->fastButton(), Qt::LeftButton);
+    ASSERT_EQ(recordAt(0)->pbs.speedLevel, 1);
+    QTest::mouseClick(bar->playButton(), Qt::LeftButton);
+    EXPECT_EQ(recordAt(0)->pbs.speedLevel, 0);
+    EXPECT_EQ(rowSuffix(0), QString());
+    QTest::mouseClick(bar->pauseButton(), Qt::LeftButton);
+    EXPECT_EQ(recordAt(0)->pbs.state, 2);
+    QTest::mouseClick(bar->playButton(), Qt::LeftButton);
+    EXPECT_EQ(recordAt(0)->pbs.state, 1);
+
+    // Hiding the page ends the playback.
+    page->hide();
+    ASSERT_TRUE(QtWaitUntil([&] { return recordAt(0)->playHandle == 0; }));
+    EXPECT_EQ(runningOn(longChannel()), 0);
+}
+
+TEST_F(PlaybackPageE2e, FailureCodesShowTheirTextsInTheWindow) {
+    openPage();
+    CVideoWidget* widget = wall()->GetWidget(window(2));
+    QSignalSpy shown(widget, &CVideoWidget::sig_wndMesInfo);
+    const struct {
+        int code;
+        QString text;
+    } cases[] = {
+        {-51, ui("Tip.Not login")},
+        {-206, ui("Tip.Timeout!")},
+        {-207, ui("Tip.Login device failed")},
+        {-208, ui("Tip.Query failed")},
+        {-209, ui("Tip.No VOD")},
+        {-210, ui("Tip.No Record")},
+        {-211, ui("Tip.SS disconnected")},
+        {-212, ui("Tip.Open file error")},
+        {-213, ui("Tip.Write file error")},
+        {-214, ui("Tip.Abnormal finish")},
+        {-215, ui("Tip.SS server port may not mapping")},
+        {-216, ui("Tip.VIDEO_Rtsp_Ack_Failed.")},
+        {-217, ui("Tip.Connect Rtp Error")},
+        {-218, ui("Tip.Camera playback or download is under process")},
+        {-219, ui("Tip.No device")},
+        {-220, ui("Tip.Reach the limit of PU playback")},
+        {-221, ui("Tip.Reach system limit.")},
+        {-222, ui("Tip.Other user is playbacking this camera")},
+        {-1000, ui("Tip.Recorde removed")},
+        {-7, ui("Tip.UnKnow_Error") + QStringLiteral(" code:-7")},
+    };
+    for (const auto& c : cases) {
+        shown.clear();
+        emit client_->playBackFiled(window(2), c.code);
+        ASSERT_EQ(shown.count(), 1) << c.code;
+        EXPECT_EQ(shown[0][2].toString(), c.text) << c.code;
+        EXPECT_FALSE(c.text.isEmpty()) << c.code;
+    }
+    shown.clear();
+    emit client_->playBackFiled(window(2), 0);
+    EXPECT_EQ(shown.count(), 0);
+}
+
+}  // namespace
