@@ -43,8 +43,12 @@ hits=$(src client/foundation | grep -v '^client/foundation/widgets/' |
 [ -n "$hits" ] && { echo "$hits" | sed 's/^/layering: widgets in the widget-free foundation: /'; status=1; }
 
 # The playback page's widgets reach the SDK only through the controller, and stand beside the
-# live wall rather than on it: no SDK header and nothing of client/live in client/playback.
-check client/playback 'sdk/|client/live/' "playback widgets bypass the controller"
+# live wall rather than on it: no SDK header in client/playback, and nothing of client/live
+# except in the page that embeds the wall (PlayBackPanel).
+check client/playback 'sdk/' "playback widgets bypass the controller"
+hits=$(src client/playback | grep -v '^client/playback/PlayBackPanel\.' |
+  xargs -r grep -nE '^\s*#\s*include\s*[<"]client/live/' 2>/dev/null)
+[ -n "$hits" ] && { echo "$hits" | sed 's/^/layering: playback widgets on the live wall: /'; status=1; }
 
 [ $status -eq 0 ] && echo "include rules hold"
 exit $status
