@@ -385,7 +385,6 @@ private:
     bool freeChannelForPlayback(const QString& channelId, bool refuseDownloadLoudly);
     void attachPlayback(CPlayWndInfo* info, const QString& channelId, int playId, int source,
                         int recordType);
-    bool openPlaybackRecordFile(CPlayWndInfo* info);
     void initDownloadQueue();
     void endDownload(int playId, int code);
     QString downloadFile(const DownloadItem& item) const;
@@ -408,6 +407,13 @@ private:
     // Picture or record file of the window's channel: folder, escaped names, "_", time, suffix.
     QString channelFilePath(const QString& folder, const QString& channelId,
                             const QString& suffix) const;
+    // Snapshot of the record's window into the picture folder, named "<marker>.bmp" after its
+    // channel; a failure is shown.
+    void captureWindow(const CPlayWndInfo* info, const QString& marker);
+    // Starts the record's local recording into the record folder ("<marker>.dav", ".mp4" or
+    // ".h264" by the device's maker) and the split check `check`. False when the channel has no
+    // device or the SDK refuses (shown).
+    bool startWindowRecording(CPlayWndInfo* info, const QString& marker, QTimer& check);
     // Ends the window's local recording (a failure is shown); the record is no longer
     // recording either way. Nothing for a null record or one that does not record.
     void stopWindowRecording(CPlayWndInfo* info);

@@ -34,10 +34,6 @@ QString uiText(const char* key) {
     return CInitLanguage::instance()->getString(QLatin1String(key));
 }
 
-void showError(int code) {
-    emit CErrorMessager::instance()->sig_showError(code);
-}
-
 bool isPictureType(int recordType) {
     return recordType >= 5 && recordType <= 9;
 }
@@ -383,44 +379,14 @@ void CClient::capturePlayback(HWND window) {
     if (!info || info->state != kPlaying) {
         return;
     }
-    QDir().mkpath(settings_.picPath);
-    const QString path =
-        channelFilePath(settings_.picPath, info->channelId, QStringLiteral("B.bmp"));
-    const int result = P_Client_Capture(window, QFile::encodeName(path).constData());
-    if (result < 0) {
-        showError(result);
-    }
+    captureWindow(info, QStringLiteral("B"));
 }
 
 void CClient::startPlaybackRecord(HWND window) {
     CPlayWndInfo* info = CPlayWndManager::instance()->getPlaybackWndInfo(window);
     if (info && info->state == kPlaying) {
-        openPlaybackRecordFile(info);
+        startWindowRecording(info, QStringLiteral("B"), playbackRecordCheck_);
     }
-}
-
-bool CClient::openPlaybackRecordFile(CPlayWndInfo* info) {
-    CDevice* device = findDeviceOfChannel(info->channelId);
-    if (!device) {
-        return false;
-    }
-    const int maker = device->getManufacturer();
-    const QString suffix = maker == 1   ? QStringLiteral("B.dav")
-                           : maker == 2 ? QStringLiteral("B.mp4")
-                                        : QStringLiteral("B.h264");
-    QDir().mkpath(settings_.recordPath);
-    const QString path = channelFilePath(settings_.recordPath, info->channelId, suffix);
-    const int result = P_Client_StartLocalRecord(info->window, QFile::encodeName(path).constData());
-    if (result < 0) {
-        showError(result);
-        return false;
-    }
-    if (!playbackRecordCheck_.isActive()) {
-        playbackRecordCheck_.start();
-    }
-    info->recordStart = now();
-    info->recording = 1;
-    return true;
 }
 
 void CClient::stopPlaybackRecord(HWND window) {
@@ -433,7 +399,7 @@ void CClient::onCheckPlaybackRecord() {
         P_Client_StopLocalRecord(info->window);
         // The next file keeps the playback's names, also while paused or stepping; when it
         // cannot be opened the window is no longer recording (the failure was reported).
-        if (!openPlaybackRecordFile(info)) {
+        if (!startWindowRecording(info, QStringLiteral("B"), playbackRecordCheck_)) {
             info->recording = 0;
         }
     }

@@ -187,10 +187,14 @@ void CClient::onCapture(HWND window) {
     if (!info || info->state != CPlayWndInfo::Requested) {
         return;
     }
+    captureWindow(info, QString());
+}
+
+void CClient::captureWindow(const CPlayWndInfo* info, const QString& marker) {
     QDir().mkpath(settings_.picPath);
     const QString path =
-        channelFilePath(settings_.picPath, info->channelId, QStringLiteral(".bmp"));
-    const int result = P_Client_Capture(window, QFile::encodeName(path).constData());
+        channelFilePath(settings_.picPath, info->channelId, marker + QStringLiteral(".bmp"));
+    const int result = P_Client_Capture(info->window, QFile::encodeName(path).constData());
     if (result < 0) {
         showError(result);
     }
@@ -202,26 +206,33 @@ void CClient::onOpenPicture(QString file) {
 
 void CClient::onStartLocalRecord(HWND window) {
     CPlayWndInfo* info = CPlayWndManager::instance()->getWndInfo(window);
-    CDevice* device = info ? findDeviceOfChannel(info->channelId) : nullptr;
-    if (!info || info->state != CPlayWndInfo::Requested || !device) {
-        return;
+    if (info && info->state == CPlayWndInfo::Requested) {
+        startWindowRecording(info, QString(), liveRecordCheck_);
+    }
+}
+
+bool CClient::startWindowRecording(CPlayWndInfo* info, const QString& marker, QTimer& check) {
+    CDevice* device = findDeviceOfChannel(info->channelId);
+    if (!device) {
+        return false;
     }
     const int maker = device->getManufacturer();
-    const QString suffix = maker == 1   ? QStringLiteral(".dav")
+    const QString ending = maker == 1   ? QStringLiteral(".dav")
                            : maker == 2 ? QStringLiteral(".mp4")
                                         : QStringLiteral(".h264");
     QDir().mkpath(settings_.recordPath);
-    const QString path = channelFilePath(settings_.recordPath, info->channelId, suffix);
-    const int result = P_Client_StartLocalRecord(window, QFile::encodeName(path).constData());
+    const QString path = channelFilePath(settings_.recordPath, info->channelId, marker + ending);
+    const int result = P_Client_StartLocalRecord(info->window, QFile::encodeName(path).constData());
     if (result < 0) {
         showError(result);
-        return;
+        return false;
     }
     info->recording = 1;
     info->recordStart = now();
-    if (!liveRecordCheck_.isActive()) {
-        liveRecordCheck_.start();
+    if (!check.isActive()) {
+        check.start();
     }
+    return true;
 }
 
 void CClient::onStopLocalRecord(HWND window) {
