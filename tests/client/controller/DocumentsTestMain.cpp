@@ -1,5 +1,6 @@
-// GoogleTest main with the widget application that the monitor-plan actions and the live wall
-// need, and the SDK's media parts installed as the shared library installs them.
+// GoogleTest main for tests of widgets on the real SDK (monitor-plan actions, the live wall, the
+// cruise dialog): a widget application, offscreen unless a platform is set, and the SDK's media
+// parts installed as the shared library installs them.
 #include <gtest/gtest.h>
 
 #include <QApplication>

@@ -3,10 +3,7 @@
 // what the dialog shows; a point the SDK refuses adds no row.
 #include <gtest/gtest.h>
 
-#include <QApplication>
-
 #include "client/controller/PlayWndManager.h"
-#include "sdk/media/MediaCoreParts.h"
 #include "tests/client/controller/ClientE2eFixture.h"
 #include "tests/client/live/CruiseDialogDriver.h"
 
@@ -82,15 +79,3 @@ TEST_F(CruiseDialogE2e, EditsReachTheServerAndTheDialogShowsWhatItHolds) {
 }
 
 }  // namespace
-
-int main(int argc, char** argv) {
-    ::testing::InitGoogleTest(&argc, argv);
-    if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM")) {
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    }
-    InstallCoreParts(MediaCoreParts());
-    QApplication app(argc, argv);
-    const int result = RUN_ALL_TESTS();
-    InstallCoreParts(CoreParts{});
-    return result;
-}
