@@ -8,13 +8,14 @@
 
 #include <unistd.h>
 
+#include "tests/support/PlaceOnce.h"
 #include "tests/support/WaitUntil.h"
 #include "tools/platform-sim/media/SimMediaClip.h"
 
 namespace {
 
 // Clips are kept between runs in the build tree: made once, by whichever test program needs
-// them first (written under a unique name, then renamed into place).
+// them first (written under a unique name, then put in place unless another program was first).
 std::string CachedClip(const std::string& name, const SimMediaClipOptions& clip) {
     const std::string dir = NETDEV_TEST_CLIP_DIR;
     const std::string path = dir + "/" + name;
@@ -25,7 +26,8 @@ std::string CachedClip(const std::string& name, const SimMediaClipOptions& clip)
     const std::string temporary = path + "." + std::to_string(getpid()) + ".tmp";
     if (!SimMakeMediaClip(temporary, clip))
         return std::string();
-    std::filesystem::rename(temporary, path, ignored);
+    if (!sendral::test::PlaceOnce(temporary, path))
+        return std::string();
     return ReadAll(path);
 }
 

@@ -10,6 +10,8 @@
 #include <iterator>
 #include <map>
 #include <thread>
+
+#include "tests/support/PlaceOnce.h"
 #include "tests/support/WaitUntil.h"
 
 namespace player_test {
@@ -61,7 +63,7 @@ std::string MakeClip(Clip clip) {
             break;
     }
     // Clips are shared by the test programs of one build: made once, under a unique name, and
-    // renamed into place so that programs running side by side never see half a clip.
+    // put in place once, so that programs running side by side never see half a clip or two.
     std::filesystem::create_directories(PLAYER_TEST_CLIP_DIR);
     std::string path = std::string(PLAYER_TEST_CLIP_DIR) + "/" + name;
     if (std::filesystem::exists(path)) {
@@ -73,9 +75,10 @@ std::string MakeClip(Clip clip) {
         ADD_FAILURE() << "could not make clip: " << command;
         return partial;
     }
-    std::error_code error;
-    std::filesystem::rename(partial, path, error);
-    return error ? partial : path;
+    if (!sendral::test::PlaceOnce(partial, path)) {
+        ADD_FAILURE() << "could not place clip: " << path;
+    }
+    return path;
 }
 
 }  // namespace
