@@ -5,8 +5,10 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 
 #include "tools/platform-sim/cms/SimSampleOrg.h"
+#include "tools/platform-sim/media/SimMediaClip.h"
 
 CSimPlatform::CSimPlatform(const SimPlatformOptions& options) : m_options(options) {}
 
@@ -23,6 +25,13 @@ bool CSimPlatform::Start() {
     SimCmsConfig config;
     config.users.push_back(SimCmsUser{m_options.user, m_options.password, 1001, {1}});
     config.dms.port = static_cast<uint16_t>(dmsPort);
+    if (m_options.video && !StartVideo()) {
+        return false;
+    }
+    if (m_hasVideo) {
+        config.defaultVideoUrl = m_media.Url(kSimLivePath);
+        config.videoToken = m_options.videoToken;
+    }
     if (m_options.devices > 0) {
         config.organisations[1] = BuildOrganizationOfSize(m_options.devices, &m_deviceIds);
     } else if (m_options.orgFile.empty()) {
@@ -48,6 +57,50 @@ void CSimPlatform::Stop() {
         m_cms->Stop();
     }
     m_dms.Stop();
+    m_media.Stop();
+    m_hasVideo = false;
+    if (!m_clipFolder.empty()) {
+        std::error_code ignored;
+        std::filesystem::remove_all(m_clipFolder, ignored);
+        m_clipFolder.clear();
+    }
+}
+
+bool CSimPlatform::StartVideo() {
+    std::string clip = m_options.clipPath;
+    if (clip.empty()) {
+        char folder[] = "/tmp/platform-sim-XXXXXX";
+        if (!mkdtemp(folder)) {
+            std::fprintf(stderr, "platform-sim: no folder for the clip; no live video\n");
+            return true;
+        }
+        m_clipFolder = folder;
+        clip = m_clipFolder + "/live.mpg";
+        SimMediaClipOptions options;
+        options.seconds = 4;
+        options.width = 640;
+        options.height = 480;
+        options.kbps = 1500;
+        if (!SimMakeMediaClip(clip, options)) {
+            std::fprintf(stderr, "platform-sim: ffmpeg could not make the clip; no live video\n");
+            return true;
+        }
+    }
+    SimMediaStream stream;
+    stream.path = kSimLivePath;
+    stream.clipPath = clip;
+    stream.token = m_options.videoToken;
+    if (!m_media.AddStream(stream)) {
+        std::fprintf(stderr, "platform-sim: cannot read the clip %s; no live video\n",
+                     clip.c_str());
+        return true;
+    }
+    if (!m_media.Start(static_cast<uint16_t>(m_options.mediaPort))) {
+        std::fprintf(stderr, "platform-sim: media port %d not available\n", m_options.mediaPort);
+        return false;
+    }
+    m_hasVideo = true;
+    return true;
 }
 
 namespace {
@@ -61,7 +114,8 @@ void OnSignal(int) {
 void Usage() {
     std::fprintf(stderr,
                  "usage: platform-sim [--cms-port N] [--dms-port N] [--user NAME]"
-                 " [--password TEXT] [--org FILE | --devices N]\n");
+                 " [--password TEXT] [--org FILE | --devices N] [--media-port N]"
+                 " [--clip FILE | --no-video]\n");
 }
 
 }  // namespace
@@ -70,8 +124,14 @@ int RunPlatformSim(int argc, char** argv) {
     SimPlatformOptions options;
     options.cmsPort = 9000;
     options.dmsPort = 9001;
+    options.mediaPort = 9002;
+    options.video = true;
     for (int i = 1; i < argc; ++i) {
         const char* arg = argv[i];
+        if (!std::strcmp(arg, "--no-video")) {
+            options.video = false;
+            continue;
+        }
         const char* value = i + 1 < argc ? argv[i + 1] : nullptr;
         if (!value) {
             Usage();
@@ -90,6 +150,10 @@ int RunPlatformSim(int argc, char** argv) {
             options.orgFile = value;
         } else if (!std::strcmp(arg, "--devices")) {
             options.devices = std::atoi(value);
+        } else if (!std::strcmp(arg, "--media-port")) {
+            options.mediaPort = std::atoi(value);
+        } else if (!std::strcmp(arg, "--clip")) {
+            options.clipPath = value;
         } else {
             Usage();
             return 2;
@@ -101,6 +165,10 @@ int RunPlatformSim(int argc, char** argv) {
     }
     std::printf("platform-sim: CMS on 127.0.0.1:%d, DMS on 127.0.0.1:%d, user %s\n",
                 platform.Cms().Port(), platform.Dms().Port(), options.user.c_str());
+    if (platform.HasVideo()) {
+        std::printf("platform-sim: media on 127.0.0.1:%d, live video on every camera\n",
+                    platform.Media().Port());
+    }
     std::fflush(stdout);
     signal(SIGINT, OnSignal);
     signal(SIGTERM, OnSignal);

@@ -1,7 +1,8 @@
 #pragma once
 // The simulated platform as one unit, for the demo program and for tests and benchmarks that
-// want the whole of it: a CMS with one user and a sample organisation, and the DMS its grants
-// point at.
+// want the whole of it: a CMS with one user and a sample organisation, the DMS its grants
+// point at, and a media server that streams a generated test-pattern clip as the live video of
+// every camera.
 
 #include <functional>
 #include <memory>
@@ -10,10 +11,17 @@
 
 #include "tools/platform-sim/cms/SimCms.h"
 #include "tools/platform-sim/dms/SimDms.h"
+#include "tools/platform-sim/media/SimMediaServer.h"
 
 struct SimPlatformOptions {
     int cmsPort = 0;  // 0 = a free port
     int dmsPort = 0;
+    int mediaPort = 0;
+    // Live video for every camera (the program turns it on): the clip it streams; empty = one
+    // made with ffmpeg at start in a private temporary folder (without ffmpeg, no video).
+    bool video = false;
+    std::string clipPath;
+    uint32_t videoToken = 5150;  // the token of every live address handed out
     std::string user = "admin";
     std::string password = "admin";
     std::string orgFile;  // Organization XML of server 1; empty = the sample organisation
@@ -33,14 +41,27 @@ public:
 
     CSimCms& Cms() { return *m_cms; }
     CSimDms& Dms() { return m_dms; }
+    // Serves the live video; not started when the platform runs without it.
+    CSimMediaServer& Media() { return m_media; }
+    bool HasVideo() const { return m_hasVideo; }
     const std::vector<std::string>& DeviceIds() const { return m_deviceIds; }
 
 private:
+    // Makes or takes the clip and starts the media server. Without a clip the platform runs
+    // without video (a line on stderr); false only when the media port is not available.
+    bool StartVideo();
+
     SimPlatformOptions m_options;
     CSimDms m_dms;
+    CSimMediaServer m_media;
+    bool m_hasVideo = false;
+    std::string m_clipFolder;  // made by StartVideo, removed by Stop
     std::unique_ptr<CSimCms> m_cms;
     std::vector<std::string> m_deviceIds;
 };
+
+// The URL path of the live stream every camera is handed.
+constexpr const char kSimLivePath[] = "/live/sample";
 
 // The command line of the platform-sim program: options as above, then runs until SIGINT or
 // SIGTERM. Returns the exit code.

@@ -555,10 +555,13 @@ void CSimCms::RequestVideo(int connection, CYQMessageRequest& request, const cha
     {
         std::lock_guard<std::mutex> lock(m_lock);
         auto url = m_config.videoUrls.find(req->cameraid);
-        if (url != m_config.videoUrls.end()) {
+        const std::string* address = url != m_config.videoUrls.end()    ? &url->second
+                                     : m_config.defaultVideoUrl.empty() ? nullptr
+                                                                        : &m_config.defaultVideoUrl;
+        if (address) {
             answer->session = ++m_nextVideo;
             m_videos.push_back(answer->session);
-            Fill(answer->url, url->second);
+            Fill(answer->url, *address);
             answer->token = m_config.videoToken;
             status = 200;
         }

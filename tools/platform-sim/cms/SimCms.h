@@ -94,6 +94,7 @@ struct SimCmsConfig {
     // Live video: the RTSP address handed out per camera ("device$index", index from 0) with
     // its token; a camera without one is answered 404.
     std::map<std::string, std::string> videoUrls;
+    std::string defaultVideoUrl;  // for every camera without its own address; empty: none
     uint32_t videoToken = 0;
     // Voice talk: the RTSP address handed out per talk target (device id), its token and the
     // audio format, bits and rate the answer tells; a target without one is answered 404.

@@ -1,5 +1,5 @@
-// The platform-sim program as the demo starts it: on free ports with its sample organisation,
-// logged in to through the exported functions, and stopped by SIGTERM.
+// The platform-sim program as the demo starts it: on free ports with its sample organisation
+// and live video, logged in to through the exported functions, and stopped by SIGTERM.
 
 #include <fcntl.h>
 #include <poll.h>
@@ -22,6 +22,9 @@
 #include "sdk/core/Clock.h"
 #include "sdk/core/SessionTimings.h"
 #include "sdk/include/Sendral.h"
+#include "sdk/media/MediaCoreParts.h"
+#include "tests/platform/players/PlayerTestSupport.h"
+#include "tests/sdk/media/LiveWindow.h"
 #include "tests/support/WaitUntil.h"
 
 extern char** environ;
@@ -113,23 +116,32 @@ std::string ReadStartLine(SimProgram& sim, int* cmsPort) {
     return user;
 }
 
-struct Grants {
+// The texts (device ids) of the status messages of one type and parameter (any thread):
+// grants (P_CLIENT_STATUS_GRANT, 0) or devices online (P_CLIENT_STATUS_DEVICE, 1).
+struct StatusTexts {
+    StatusTexts(int type, int param) : type(type), param(param) {}
     static void Callback(int type, int param, const char* text, int, int, const void*, void* user) {
-        auto* self = static_cast<Grants*>(user);
-        if (type != P_CLIENT_STATUS_GRANT || param != 0 || !text) {
+        auto* self = static_cast<StatusTexts*>(user);
+        if (type != self->type || param != self->param || !text) {
             return;
         }
         std::lock_guard<std::mutex> lock(self->lock);
-        self->granted.insert(text);
+        self->texts.insert(text);
         self->changed.notify_all();
     }
     bool WaitFor(size_t count) {
         std::unique_lock<std::mutex> l(lock);
-        return sendral::test::WaitOn(changed, l, [&] { return granted.size() >= count; });
+        return sendral::test::WaitOn(changed, l, [&] { return texts.size() >= count; });
     }
+    bool WaitFor(const std::string& text) {
+        std::unique_lock<std::mutex> l(lock);
+        return sendral::test::WaitOn(changed, l, [&] { return texts.count(text) > 0; });
+    }
+    const int type;
+    const int param;
     std::mutex lock;
     std::condition_variable changed;
-    std::set<std::string> granted;
+    std::set<std::string> texts;
 };
 
 TEST(PlatformSimProgram, ServesALoginToTheSampleOrganisationAndStopsOnSigterm) {
@@ -140,12 +152,12 @@ TEST(PlatformSimProgram, ServesALoginToTheSampleOrganisationAndStopsOnSigterm) {
     Timings().grantIntervalMs = 50;
 
     SimProgram sim;
-    ASSERT_TRUE(sim.Start({"--cms-port", "0", "--dms-port", "0"}));
+    ASSERT_TRUE(sim.Start({"--cms-port", "0", "--dms-port", "0", "--no-video"}));
     int cmsPort = 0;
     ASSERT_EQ(ReadStartLine(sim, &cmsPort), "admin");
 
-    Grants grants;
-    ASSERT_EQ(P_Client_Init(&Grants::Callback, &grants), 0);
+    StatusTexts grants(P_CLIENT_STATUS_GRANT, 0);
+    ASSERT_EQ(P_Client_Init(&StatusTexts::Callback, &grants), 0);
     ASSERT_EQ(P_Client_LoginServer("127.0.0.1", cmsPort, "admin", "admin", 0), 0);
 
     // Three departments of three recorders each, with 4 to 16 channels, alarm inputs and a
@@ -212,12 +224,13 @@ TEST(PlatformSimProgram, ServesAnOrganisationFileToTheUserGiven) {
     fclose(file);
 
     SimProgram missing;
-    ASSERT_TRUE(missing.Start({"--cms-port", "0", "--dms-port", "0", "--org", path + ".none"}));
+    ASSERT_TRUE(missing.Start(
+        {"--cms-port", "0", "--dms-port", "0", "--no-video", "--org", path + ".none"}));
     EXPECT_EQ(missing.Wait(), 1);
 
     SimProgram sim;
-    ASSERT_TRUE(sim.Start(
-        {"--cms-port", "0", "--dms-port", "0", "--org", path, "--user", "op", "--password", "pw"}));
+    ASSERT_TRUE(sim.Start({"--cms-port", "0", "--dms-port", "0", "--no-video", "--org", path,
+                           "--user", "op", "--password", "pw"}));
     int cmsPort = 0;
     ASSERT_EQ(ReadStartLine(sim, &cmsPort), "op");
     ASSERT_EQ(P_Client_Init(nullptr, nullptr), 0);
@@ -232,6 +245,65 @@ TEST(PlatformSimProgram, ServesAnOrganisationFileToTheUserGiven) {
     EXPECT_EQ(channel.index, 1);
     EXPECT_STREQ(channel.deviceId, "bus7");
     P_Client_ClearUp();
+    EXPECT_EQ(sim.Terminate(), 0);
+    std::system((std::string("rm -rf ") + dir).c_str());
+}
+
+namespace {
+
+// The colour bars of the test pattern across a picture, a third of the way down.
+bool ShowsBars(const player_test::CapturingSink::Picture& p) {
+    for (int bar = 0; bar < 7; ++bar) {
+        if (!player_test::Near(p.At((2 * bar + 1) * p.width / 14, p.height / 3 + p.height / 12),
+                               player_test::kBars[bar])) {
+            return false;
+        }
+    }
+    return true;
+}
+
+}  // namespace
+
+// The demo's video: every camera of the sample organisation is handed a live address on the
+// program's media server, which streams the test pattern it generated; two cameras of two
+// recorders play through the exported functions at once.
+TEST(PlatformSimProgram, StreamsTheTestPatternAsTheLiveVideoOfEveryCamera) {
+    char dir[] = "/tmp/platform_sim_XXXXXX";
+    ASSERT_NE(mkdtemp(dir), nullptr);
+    ASSERT_EQ(chdir(dir), 0);
+    Timings().grantIntervalMs = 50;
+    InstallCoreParts(MediaCoreParts());
+
+    SimProgram sim;
+    ASSERT_TRUE(sim.Start({"--cms-port", "0", "--dms-port", "0", "--media-port", "0"}));
+    int cmsPort = 0;
+    ASSERT_EQ(ReadStartLine(sim, &cmsPort), "admin");
+    int mediaPort = 0;
+    ASSERT_EQ(sscanf(sim.ReadLine(kWaitMs).c_str(),
+                     "platform-sim: media on 127.0.0.1:%d, live video on every camera", &mediaPort),
+              1);
+    EXPECT_GT(mediaPort, 0);
+
+    StatusTexts online(P_CLIENT_STATUS_DEVICE, 1);
+    ASSERT_EQ(P_Client_Init(&StatusTexts::Callback, &online), 0);
+    ASSERT_EQ(P_Client_LoginServer("127.0.0.1", cmsPort, "admin", "admin", 0), 0);
+    // The first camera of the first recorder and the sixteenth of the fourth.
+    ASSERT_TRUE(online.WaitFor("dev1-1"));
+    ASSERT_TRUE(online.WaitFor("dev2-1"));
+    {
+        livewindow::Window first(1), second(2);
+        ASSERT_GT(livewindow::OpenLive("dev1-1-1", first.handle), P_CLIENT_LIVE_ID_BASE);
+        ASSERT_GT(livewindow::OpenLive("dev2-1-16", second.handle), P_CLIENT_LIVE_ID_BASE);
+        for (livewindow::Window* w : {&first, &second}) {
+            ASSERT_TRUE(w->Until(ShowsBars)) << "window " << w->handle;
+            EXPECT_EQ(w->sink.Last().width, 640);
+            EXPECT_EQ(w->sink.Last().height, 480);
+        }
+        EXPECT_EQ(P_Client_StopRealPlay(first.handle, true), 0);
+        EXPECT_EQ(P_Client_StopRealPlay(second.handle, true), 0);
+    }
+    P_Client_ClearUp();
+    InstallCoreParts(CoreParts{});
     EXPECT_EQ(sim.Terminate(), 0);
     std::system((std::string("rm -rf ") + dir).c_str());
 }
