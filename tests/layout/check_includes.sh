@@ -50,5 +50,14 @@ hits=$(src client/playback | grep -v '^client/playback/PlayBackPanel\.' |
   xargs -r grep -nE '^\s*#\s*include\s*[<"]client/live/' 2>/dev/null)
 [ -n "$hits" ] && { echo "$hits" | sed 's/^/layering: playback widgets on the live wall: /'; status=1; }
 
+# The shell and the program reach the SDK only through the controller, and nothing below them
+# includes them: the program's start-up sits on the shell, the shell on the pages.
+check client/shell 'sdk/|client/app/' "the shell bypasses the controller or includes the program"
+check client/app 'sdk/' "the program bypasses the controller"
+for d in client/foundation client/widgets client/controller client/live client/playback \
+         client/alarm client/map client/tour; do
+  check "$d" 'client/(shell|app)/' "$d includes the shell or the program"
+done
+
 [ $status -eq 0 ] && echo "include rules hold"
 exit $status

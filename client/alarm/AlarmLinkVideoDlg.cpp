@@ -1,0 +1,12 @@
+#include "client/alarm/AlarmLinkVideoDlg.h"
+
+#include "client/controller/ObjectRegistry.h"
+
+CAlarmLinkVideoDlg::CAlarmLinkVideoDlg(QWidget* parent)
+    : QDialog(parent, Qt::Window | Qt::FramelessWindowHint) {
+    setObjectName(QStringLiteral("AlarmLinkVideoDlg"));
+    registerObject(QStringLiteral("AlarmWnd"), this);
+    hide();
+}
+
+CAlarmLinkVideoDlg::~CAlarmLinkVideoDlg() = default;

@@ -1,0 +1,147 @@
+#include "client/app/StartUp.h"
+
+#include <QDebug>
+#include <QDialog>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QIcon>
+#include <QProcess>
+#include <QTextCodec>
+#include <QTranslator>
+
+#include "client/app/CrashHandler.h"
+#include "client/app/MyApplication.h"
+#include "client/app/SingleInstance.h"
+#include "client/controller/Client.h"
+#include "client/foundation/AppFolders.h"
+#include "client/foundation/FoundationResources.h"
+#include "client/foundation/IniSettings.h"
+#include "client/foundation/InitLanguage.h"
+#include "client/foundation/PasswordCipher.h"
+#include "client/foundation/Skin.h"
+#include "client/foundation/widgets/FoundationWidgets.h"
+#include "client/shell/LoginDlg.h"
+#include "client/shell/MainWindow.h"
+
+static_assert(kRestartExitCode == CClient::kRestartExitCode, "one restart code");
+
+int applyRestartPolicy(int loopExitCode, const QString& program,
+                       const std::function<void()>& beforeLaunch, const ProgramLauncher& launch) {
+    if (loopExitCode != kRestartExitCode) {
+        return loopExitCode;
+    }
+    if (beforeLaunch) {
+        beforeLaunch();
+    }
+    launch(program, {QStringLiteral("-Auto")});
+    return 0;
+}
+
+QString programFolder() {
+    const QString exe = QFile::symLinkTarget(QStringLiteral("/proc/self/exe"));
+    return exe.isEmpty() ? QString() : QFileInfo(exe).absolutePath();
+}
+
+bool loginAtStart(CLoginDlg& dialog, bool autoLogin, const QString& configFile,
+                  const ModalRunner& runModal) {
+    if (autoLogin) {
+        QString server, port, user, password;
+        {
+            CIniSettings ini(configFile);
+            server = ini.value(QStringLiteral("Login_Info/ServerIP")).toString();
+            port = ini.value(QStringLiteral("Login_Info/ServerPort")).toString();
+            user = ini.value(QStringLiteral("Login_Info/UserName")).toString();
+            const QByteArray stored =
+                ini.value(QStringLiteral("Login_Info/Password")).toString().toLatin1();
+            if (decryptPassword(stored, password) != PasswordResult::Ok) {
+                password.clear();
+            }
+        }
+        if (dialog.login(server, port, user, password) >= 0) {
+            return true;
+        }
+    }
+    return runModal(dialog) == QDialog::Accepted;
+}
+
+namespace {
+
+void loadStyleSheet(QApplication& app) {
+    QFile file(CInitLanguage::instance()->styleSheetPath());
+    QString sheet;
+    if (file.open(QIODevice::ReadOnly)) {
+        sheet = QString::fromUtf8(file.readAll());
+    }
+    applySkinVariables(sheet);
+    app.setStyleSheet(sheet);
+}
+
+}  // namespace
+
+int runClient(int argc, char** argv) {
+    const QString folder = programFolder();
+    if (!folder.isEmpty()) {
+        QDir::setCurrent(folder);
+    }
+    QTextCodec::setCodecForLocale(QTextCodec::codecForName("UTF-8"));
+
+    auto* app = new CMyApplication(argc, argv);
+    if (endsAfterAnnouncing(app->reachedRunningInstance(), app->arguments())) {
+        delete app;
+        return 0;
+    }
+    installCrashHandler(applicationFolder() + QLatin1Char('/') + QLatin1String(kCrashFileName));
+    initFoundationResources();
+    app->setWindowIcon(QIcon(QStringLiteral(":/icon.ico")));
+    CInitLanguage::instance()->init(QString());
+    startFoundationWidgets();
+
+    QTranslator translator;
+    if (translator.load(QStringLiteral("%1/Language/%2.qm")
+                            .arg(CInitLanguage::instance()->resourcePath(),
+                                 CInitLanguage::instance()->currentLanguage()))) {
+        app->installTranslator(&translator);
+    }
+    loadStyleSheet(*app);
+
+    CClient* client = CClient::instance();
+    client->init();
+
+    int exitCode = 0;
+    {
+        CLoginDlg login(nullptr);
+        const bool loggedIn =
+            loginAtStart(login, client->localSettings()->autoLogin,
+                         CInitLanguage::instance()->appPath() + QStringLiteral("/Config.ini"),
+                         [](QDialog& dialog) { return dialog.exec(); });
+        if (!loggedIn) {
+            CClient::release();
+            stopFoundationWidgets();
+            delete app;
+            CInitLanguage::release();
+            return 0;
+        }
+        QCoreApplication::processEvents();
+
+        auto* mainWindow = new CMainWindow(nullptr);
+        QObject::connect(app, &CMyApplication::resetApp, mainWindow, &CMainWindow::showNormaled);
+        mainWindow->show();
+        mainWindow->restorePreview(false);
+        app->finishSplash(mainWindow);
+
+        exitCode = app->exec();
+        qDebug() << "application end";
+        CClient::release();
+        exitCode = applyRestartPolicy(
+            exitCode, QCoreApplication::applicationFilePath(), [app] { app->closeLocalServer(); },
+            [](const QString& program, const QStringList& arguments) {
+                return QProcess::startDetached(program, arguments);
+            });
+        delete mainWindow;
+    }
+    stopFoundationWidgets();
+    delete app;
+    CInitLanguage::release();
+    return exitCode;
+}

@@ -1,0 +1,214 @@
+#include "client/shell/LoginDlg.h"
+
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QPushButton>
+
+#include "client/controller/Client.h"
+#include "client/foundation/IniSettings.h"
+#include "client/foundation/InitLanguage.h"
+#include "client/foundation/ModalBox.h"
+#include "client/foundation/PasswordCipher.h"
+#include "ui_LoginDlg.h"
+
+namespace {
+QString uiText(const char* key) {
+    return CInitLanguage::instance()->getString(QLatin1String(key));
+}
+
+QString configFile() {
+    return CInitLanguage::instance()->appPath() + QStringLiteral("/Config.ini");
+}
+
+const QString kServerKey = QStringLiteral("Login_Info/ServerIP");
+const QString kPortKey = QStringLiteral("Login_Info/ServerPort");
+const QString kUserKey = QStringLiteral("Login_Info/UserName");
+const QString kCheckKey = QStringLiteral("Login_Info/Check");
+const QString kAutoKey = QStringLiteral("Login_Info/AutoLogin");
+const QString kPasswordKey = QStringLiteral("Login_Info/Password");
+
+// The height (in per cent of the dialog's) of the band at the top that drags the dialog.
+constexpr int kDragBandPercent = 17;
+}  // namespace
+
+CLoginDlg::CLoginDlg(QWidget* parent) : QDialog(parent), ui(new Ui::LoginDlg) {
+    ui->setupUi(this);
+    // Enter logs in once, through keyPressEvent: the button is never the dialog's default.
+    ui->loginBtn->setAutoDefault(false);
+    ui->loginBtn->setDefault(false);
+    initConnections();
+    initText();
+    m_dragging = false;
+    setWindowFlags(Qt::Window | Qt::FramelessWindowHint | Qt::WindowSystemMenuHint |
+                   Qt::WindowMinMaxButtonsHint);
+    resize(428, 308);
+    loadSavedLogin();
+}
+
+CLoginDlg::~CLoginDlg() {
+    delete ui;
+}
+
+void CLoginDlg::initConnections() {
+    connect(ui->loginBtn, &QPushButton::clicked, this, &CLoginDlg::onLoginClicked);
+    connect(ui->cancelBtn, &QToolButton::clicked, this, &CLoginDlg::onCancelClicked);
+    connect(ui->saveCB, &QCheckBox::stateChanged, this, &CLoginDlg::onSaveCBClicked);
+    connect(ui->autoCB, &QCheckBox::stateChanged, this, &CLoginDlg::onAutoLoginClicked);
+}
+
+void CLoginDlg::initText() {
+    const QString blanks = QStringLiteral("    ");
+    setWindowTitle(uiText("Top.Client"));
+    ui->servaddrLE->setPlaceholderText(blanks + uiText("Login.ServerIp"));
+    ui->portLE->setPlaceholderText(blanks + uiText("Login.ServerPort"));
+    ui->usernameLE->setPlaceholderText(blanks + uiText("Login.Username"));
+    ui->passwordLE->setPlaceholderText(blanks + uiText("Login.Password"));
+    ui->loginBtn->setText(uiText("Login.OK"));
+    ui->saveCB->setText(uiText("Login.Save"));
+    ui->autoCB->setText(uiText("Login.AutoLogin"));
+}
+
+void CLoginDlg::loadSavedLogin() {
+    CIniSettings ini(configFile());
+    ui->servaddrLE->setText(ini.value(kServerKey).toString());
+    ui->portLE->setText(ini.value(kPortKey).toString());
+    ui->usernameLE->setText(ini.value(kUserKey).toString());
+    ui->saveCB->setChecked(ini.value(kCheckKey, false).toBool());
+    ui->autoCB->setChecked(ini.value(kAutoKey, false).toBool());
+    if (ui->saveCB->isChecked()) {
+        QString password;
+        if (decryptPassword(ini.value(kPasswordKey).toString().toLatin1(), password) ==
+            PasswordResult::Ok) {
+            ui->passwordLE->setText(password);
+        }
+    }
+}
+
+const char* CLoginDlg::refusalKey(int code) {
+    switch (code) {
+        case -2:
+            return "Tip.LoginServer timeout.";
+        case -3:
+            return "Tip.User no find.";
+        case -4:
+            return "Tip.User password error.";
+        case -5:
+            return "Tip.User has logined.";
+        case -6:
+            return "Tip.Can't connect the server,check the ip address and port!";
+        case -10:
+        case -13:
+            return "Tip.User has locked.";
+        case -11:
+            return "Tip.Invalid user ID!";
+        default:
+            return "Tip.UnKnow_Error";
+    }
+}
+
+void CLoginDlg::warn(const char* key) {
+    ModalBoxRequest box;
+    box.kind = ModalBoxKind::Warning;
+    box.title = uiText("System.Prompt");
+    box.text = uiText(key);
+    box.buttons = ModalBoxButton::Ok;
+    box.defaultButton = ModalBoxButton::NoButton;
+    box.parent = this;
+    askModalBox(box);
+}
+
+int CLoginDlg::login(QString server, QString port, QString user, QString password) {
+    const struct {
+        const QString& text;
+        const char* key;
+    } fields[] = {{server, "Tip.LoginDlg.Empty Host address."},
+                  {port, "Tip.LoginDlg.Empty Port."},
+                  {user, "Tip.LoginDlg.Empty User Name."},
+                  {password, "Tip.LoginDlg.Empty Password."}};
+    for (const auto& field : fields) {
+        if (field.text.isEmpty()) {
+            warn(field.key);
+            return -1;
+        }
+    }
+    const int result = CClient::instance()->login(server, port, user, password);
+    if (result < 0) {
+        warn(refusalKey(result));
+        return result;
+    }
+    rememberLogin(user, password);
+    return result;
+}
+
+// After a successful login. The password is kept (enciphered) only while "save password" is
+// ticked and it can be read back; otherwise no password stays in the file.
+void CLoginDlg::rememberLogin(const QString& user, const QString& password) {
+    CIniSettings ini(configFile());
+    ini.setValue(kUserKey, user);
+    ini.setValue(kCheckKey, ui->saveCB->isChecked());
+    ini.setValue(kAutoKey, ui->autoCB->isChecked());
+    ini.setValue(kServerKey, ui->servaddrLE->text());
+    ini.setValue(kPortKey, ui->portLE->text());
+    QByteArray stored;
+    if (ui->saveCB->isChecked() && encryptPassword(password, stored) == PasswordResult::Ok) {
+        ini.setValue(kPasswordKey, QString::fromLatin1(stored));
+    } else {
+        ini.remove(kPasswordKey);
+    }
+    ini.sync();
+}
+
+void CLoginDlg::onLoginClicked() {
+    setCursor(Qt::WaitCursor);
+    const int result = login(ui->servaddrLE->text(), ui->portLE->text(), ui->usernameLE->text(),
+                             ui->passwordLE->text());
+    if (result >= 0) {
+        accept();
+    }
+    setCursor(Qt::ArrowCursor);
+}
+
+void CLoginDlg::onCancelClicked() {
+    reject();
+}
+
+void CLoginDlg::onSaveCBClicked(int state) {
+    if (state == Qt::Unchecked) {
+        ui->autoCB->setChecked(false);
+    }
+}
+
+void CLoginDlg::onAutoLoginClicked(int state) {
+    const bool on = state == Qt::Checked;
+    if (on) {
+        ui->saveCB->setChecked(true);
+    }
+    CClient::instance()->localSettings()->autoLogin = on;
+}
+
+void CLoginDlg::keyPressEvent(QKeyEvent* event) {
+    if (event->key() == Qt::Key_Enter || event->key() == Qt::Key_Return) {
+        ui->loginBtn->click();
+    }
+    QDialog::keyPressEvent(event);
+}
+
+void CLoginDlg::mousePressEvent(QMouseEvent* event) {
+    if (event->pos().y() <= height() * kDragBandPercent / 100) {
+        m_dragging = true;
+        m_pressPos = event->globalPos();
+        m_windowPos = pos();
+    }
+}
+
+void CLoginDlg::mouseMoveEvent(QMouseEvent* event) {
+    if (m_dragging) {
+        move(m_windowPos + event->globalPos() - m_pressPos);
+    }
+}
+
+void CLoginDlg::mouseReleaseEvent(QMouseEvent* event) {
+    m_dragging = false;
+    m_pressPos = QPoint(0, 0);
+    QDialog::mouseReleaseEvent(event);
+}

@@ -1,0 +1,96 @@
+#pragma once
+// The main window's row of large tabs: a checkable tool button per tab with its icon above its
+// text, exactly one selected. The fixed tabs cannot be closed; configuration pages get closable
+// tabs whose small close button shows while the pointer is over them. Closing only hides a tab.
+// The free area of the bar drags the window. GUI thread.
+
+#include <QFrame>
+#include <QMap>
+#include <QPoint>
+#include <QString>
+
+class QButtonGroup;
+class QHBoxLayout;
+class QToolButton;
+
+// One tab of the bar.
+class CMainTab : public QFrame {
+    Q_OBJECT
+
+public:
+    explicit CMainTab(QWidget* parent = nullptr);
+    ~CMainTab() override;
+
+    // Text, text-under-icon style, and the icon that the text names (none for other texts).
+    void setTitle(const QString& text);
+    void setClosable(bool closable) { m_closable = closable; }
+    bool isClosable() const { return m_closable; }
+    QToolButton* tabButton() const { return m_tabButton; }
+    QToolButton* closeButton() const { return m_closeButton; }
+
+    // The icon resource of a tab text, or empty.
+    static QString iconOf(const QString& text);
+
+signals:
+    void clicked(bool checked);
+    // The tab button (not the close button) of a tab whose close button was clicked.
+    void closed(QToolButton* tabButton);
+
+public slots:
+    void onClosed();
+
+protected:
+    void enterEvent(QEvent* event) override;
+    void leaveEvent(QEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    QToolButton* m_tabButton;
+    QToolButton* m_closeButton;
+    bool m_closable = false;
+};
+
+class CMainTabBar : public QFrame {
+    Q_OBJECT
+
+public:
+    // A child of the window, which a press on the bar's free area drags.
+    explicit CMainTabBar(QWidget* window);
+    ~CMainTabBar() override;
+
+    CMainTab* tab(int id) const { return m_tabs.value(id); }
+    // The selected tab's id, -1 before any was selected.
+    int currentId() const;
+    // The ids of the shown tabs from left to right.
+    QList<int> shownOrder() const;
+
+signals:
+    // A tab button was clicked (also the selected one), or a tab was closed (then 3).
+    void tabChanged(int id);
+
+public slots:
+    // A new tab (id -1: the next free id) and its id; an existing id only selects that tab.
+    int addTab(const QString& title, bool closable = false, int id = -1);
+    // Selects the tab and shows it again, at the end of the row, when it was closed. No signal.
+    void setCurrentIndex(int id);
+    // Hides the tab of the button, then selects and announces the control-panel tab (3).
+    void onClosed(QToolButton* button);
+
+protected:
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+
+private:
+    void moveToEnd(QWidget* widget);
+
+    int m_nextId = 0;
+    QButtonGroup* m_group;
+    QHBoxLayout* m_layout;
+    QWidget* m_spacer;
+    QMap<int, CMainTab*> m_tabs;
+    bool m_dragging = false;
+    QPoint m_pressPos;
+    QPoint m_windowPos;
+    QWidget* m_window;
+};

@@ -1,0 +1,123 @@
+#include "client/shell/MainTitleBar.h"
+
+#include <QApplication>
+#include <QGuiApplication>
+#include <QIcon>
+#include <QMouseEvent>
+#include <QScreen>
+#include <QToolButton>
+
+#include "client/foundation/InitLanguage.h"
+
+namespace {
+const char kIconConvert[] = ":/release/skin/Rovana/icon/convert.png";
+const char kIconMinimum[] = ":/release/skin/Rovana/icon/minimum.png";
+const char kIconMaximum[] = ":/release/skin/Rovana/icon/maximum.png";
+const char kIconNormal[] = ":/release/skin/Rovana/icon/normal.png";
+const char kIconClose[] = ":/release/skin/Rovana/icon/close.png";
+// The title bar's button size.
+const QSize kButtonSize(23, 23);
+}  // namespace
+
+CMainTitleBar::CMainTitleBar(QWidget* window)
+    : CTitleBar(window), m_convertButton(new QToolButton(this)) {
+    m_convertButton->setObjectName(QStringLiteral("SysMin"));
+    m_convertButton->setAutoRaise(true);
+    connect(m_convertButton, &QToolButton::clicked, this, &CMainTitleBar::onConvert);
+    setSkinPath(CInitLanguage::instance()->skinPath());
+    m_maximised = false;
+}
+
+CMainTitleBar::~CMainTitleBar() = default;
+
+void CMainTitleBar::setSkinPath(const QString&) {
+    setObjectName(QStringLiteral("DlgTitleBar"));
+    const struct {
+        QToolButton* button;
+        const char* icon;
+    } buttons[] = {{m_convertButton, kIconConvert},
+                   {minimumButton(), kIconMinimum},
+                   {maximumButton(), kIconMaximum},
+                   {closeButton(), kIconClose}};
+    for (const auto& b : buttons) {
+        b.button->setFixedSize(kButtonSize);
+        b.button->setIcon(QIcon(QLatin1String(b.icon)));
+    }
+    maximumButton()->setCheckable(true);
+}
+
+void CMainTitleBar::setMinButtonEnabled(bool enabled) {
+    minimumButton()->setEnabled(enabled);
+}
+
+void CMainTitleBar::setMaxButtonEnabled(bool enabled) {
+    maximumButton()->setEnabled(enabled);
+}
+
+void CMainTitleBar::resizeEvent(QResizeEvent* event) {
+    QFrame::resizeEvent(event);
+    const int y = (height() - kButtonSize.height()) / 2;
+    int x = width();
+    for (QToolButton* button : {closeButton(), maximumButton(), minimumButton(), m_convertButton}) {
+        x -= kButtonSize.width();
+        button->move(x, y);
+    }
+}
+
+void CMainTitleBar::onMinimal() {
+    if (QWidget* w = window()) {
+        w->showMinimized();
+    }
+}
+
+void CMainTitleBar::onMaxNormal(bool) {
+    QWidget* w = window();
+    if (w) {
+        if (m_maximised) {
+            w->setGeometry(m_normalGeometry);
+            maximumButton()->setIcon(QIcon(QLatin1String(kIconMaximum)));
+        } else {
+            m_normalGeometry = w->geometry();
+            QScreen* screen = QGuiApplication::screenAt(w->geometry().center());
+            if (!screen) {
+                screen = QGuiApplication::primaryScreen();
+            }
+            if (screen) {
+                w->setGeometry(screen->availableGeometry());
+            }
+            maximumButton()->setIcon(QIcon(QLatin1String(kIconNormal)));
+        }
+    }
+    m_maximised = !m_maximised;
+    maximumButton()->setChecked(m_maximised);
+}
+
+void CMainTitleBar::onClose() {
+    QApplication::closeAllWindows();
+}
+
+void CMainTitleBar::onConvert() {
+    emit sig_convert();
+}
+
+CMainLogo::CMainLogo(QWidget* window) : QLabel(nullptr), m_window(window) {}
+
+CMainLogo::~CMainLogo() = default;
+
+void CMainLogo::mousePressEvent(QMouseEvent* event) {
+    m_dragging = true;
+    m_pressPos = event->globalPos();
+    m_windowPos = m_window ? m_window->pos() : QPoint();
+}
+
+void CMainLogo::mouseMoveEvent(QMouseEvent* event) {
+    if (m_dragging && m_window) {
+        m_window->move(m_windowPos + event->globalPos() - m_pressPos);
+    }
+}
+
+void CMainLogo::mouseReleaseEvent(QMouseEvent* event) {
+    m_dragging = false;
+    m_pressPos = QPoint(0, 0);
+    QLabel::mouseReleaseEvent(event);
+}

@@ -1,0 +1,339 @@
+#include "client/shell/MainWindow.h"
+
+#include <QApplication>
+#include <QDebug>
+#include <QEvent>
+#include <QGuiApplication>
+#include <QHBoxLayout>
+#include <QIcon>
+#include <QMoveEvent>
+#include <QPixmap>
+#include <QScreen>
+#include <QStackedLayout>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include "client/alarm/AlarmLinkVideoDlg.h"
+#include "client/alarm/EmailConfigDlg.h"
+#include "client/controller/Client.h"
+#include "client/controller/ObjectRegistry.h"
+#include "client/foundation/InitLanguage.h"
+#include "client/foundation/Notice.h"
+#include "client/foundation/Skin.h"
+#include "client/live/DisplayBox.h"
+#include "client/live/MonitorPanel.h"
+#include "client/playback/PlayBackPanel.h"
+#include "client/shell/MainTabBar.h"
+#include "client/shell/MainTitleBar.h"
+#include "client/widgets/FloatingFrame.h"
+
+namespace {
+const char kLogoIcon[] = ":/release/skin/Rovana/icon/logo.png";
+const char kPasswordIcon[] = ":/release/skin/Rovana/icon/pwd.png";
+const char kMailIcon[] = ":/release/skin/Rovana/icon/mail.png";
+const char kToolButtonSheet[] = "QToolButton{background:transparent;border:0px;}";
+const QSize kInitialSize(990, 700);
+
+QString uiText(const char* key) {
+    return CInitLanguage::instance()->getString(QLatin1String(key));
+}
+
+QToolButton* toolButton(QWidget* parent, const char* textKey, const char* icon) {
+    auto* button = new QToolButton(parent);
+    button->setText(uiText(textKey));
+    button->setIcon(QIcon(QLatin1String(icon)));
+    button->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+    button->setStyleSheet(QLatin1String(kToolButtonSheet));
+    return button;
+}
+}  // namespace
+
+CMainWindow::CMainWindow(QWidget* parent) : QFrame(parent) {
+    registerObject(QStringLiteral("MainWindow"), this);
+    m_mainLayout = new QVBoxLayout(this);
+    m_mainLayout->setContentsMargins(0, 0, 0, 0);
+    m_mainLayout->setSpacing(0);
+    m_multiScreen = false;
+
+    m_titleBar = new CMainTitleBar(this);
+    m_titleBar->setObjectName(QStringLiteral("DlgTitleBar"));
+    m_titleBar->setFixedHeight(25);
+    m_titleBar->setTitleColor(skinTitleColor());
+
+    const QPixmap logo{QString::fromLatin1(kLogoIcon)};
+    if (!logo.isNull()) {
+        m_logo = new CMainLogo(this);
+        m_logo->setPixmap(logo);
+    }
+
+    m_tabBar = new CMainTabBar(this);
+    for (const char* key :
+         {"ViewCtrl.RealPlay", "ViewCtrl.Playback", "ViewCtrl.EMap", "ViewCtrl.ControlPanel"}) {
+        m_tabBar->addTab(uiText(key), false, -1);
+    }
+    registerObject(QStringLiteral("MainTabBar"), m_tabBar);
+
+    m_pageFrame = new QFrame;
+    m_pageFrame->setObjectName(QStringLiteral("MainPageFrame"));
+    m_pageStack = new QStackedLayout(m_pageFrame);
+
+    m_monitorPanel = new CMonitorPanel(this);
+    m_pageStack->addWidget(m_monitorPanel);
+    qDebug() << "Monitor end";
+    m_playBackPanel = new CPlayBackPanel(this);
+    m_contralPanel = createControlPanel();
+    m_pageStack->addWidget(m_contralPanel);
+
+    m_tabBar->setCurrentIndex(RealPlayTab);
+    m_pageStack->setCurrentIndex(0);
+    m_currentTab = RealPlayTab;
+
+    m_pwdButton = toolButton(this, "Tool.Modify Password", kPasswordIcon);
+    m_pwdButton->setObjectName(QStringLiteral("ModifyPasswordButton"));
+    m_emailButton = toolButton(this, "Tool.Email Config", kMailIcon);
+    m_emailButton->setObjectName(QStringLiteral("EmailConfigButton"));
+    buildTopBar();
+
+    resize(kInitialSize);
+    if (QScreen* screen = QGuiApplication::primaryScreen()) {
+        move(centredPosition(screen->availableGeometry(), size()));
+    }
+    setObjectName(QStringLiteral("MainWindow"));
+    setWindowTitle(uiText("Top.Client"));
+    setWindowFlags(Qt::Window | Qt::FramelessWindowHint | Qt::WindowSystemMenuHint |
+                   Qt::WindowMinMaxButtonsHint);
+    m_alarmVideoDlg = new CAlarmLinkVideoDlg(this);
+    connectAll();
+}
+
+CMainWindow::~CMainWindow() = default;
+
+QPoint CMainWindow::centredPosition(const QRect& available, const QSize& size) {
+    const int x = available.left() + (available.width() - size.width()) / 2;
+    const int y = available.top() + (available.height() - size.height()) / 2;
+    return QPoint(qMax(x, available.left()), qMax(y, available.top()));
+}
+
+// Until the control panel exists its place in the page stack (index 1) holds an empty page.
+QWidget* CMainWindow::createControlPanel() {
+    auto* page = new QFrame(this);
+    page->setObjectName(QStringLiteral("ContralPanel"));
+    return page;
+}
+
+void CMainWindow::buildTopBar() {
+    auto* buttonRow = new QHBoxLayout;
+    buttonRow->setContentsMargins(0, 0, 0, 0);
+    buttonRow->addWidget(m_emailButton);
+    buttonRow->addWidget(m_pwdButton);
+    auto* column = new QVBoxLayout;
+    column->setContentsMargins(0, 0, 0, 0);
+    column->addWidget(m_titleBar);
+    column->addLayout(buttonRow);
+
+    m_topBar = new CFloatingFrame(this, 0, QSize(0, 0));
+    m_topBar->setObjectName(QStringLiteral("MainTopBar"));
+    m_topBar->setWindowFlags(Qt::FramelessWindowHint);
+    auto* row = new QHBoxLayout(m_topBar);
+    row->setContentsMargins(0, 0, 0, 0);
+    if (m_logo) {
+        row->addWidget(m_logo);
+    }
+    row->addWidget(m_tabBar);
+    row->addLayout(column);
+    m_mainLayout->addWidget(m_topBar);
+    m_mainLayout->addWidget(m_pageFrame);
+}
+
+void CMainWindow::connectAll() {
+    connect(m_tabBar, &CMainTabBar::tabChanged, this, &CMainWindow::switchPanel);
+    connect(m_pwdButton, &QToolButton::clicked, this, &CMainWindow::onModifyPw);
+    connect(m_emailButton, &QToolButton::clicked, this, &CMainWindow::onEmailConfig);
+    connect(m_monitorPanel, &CMonitorPanel::sig_KeyPressEvent, this,
+            &CMainWindow::slot_KeyPressEvent);
+    connect(m_monitorPanel, &CMonitorPanel::mapMode, this, &CMainWindow::onMapMode);
+    connect(qApp, &QCoreApplication::aboutToQuit, this, qOverload<>(&CMainWindow::SavePreview));
+    if (CClient* client = CClient::existing()) {
+        connect(client, &CClient::savePreview, this, qOverload<bool>(&CMainWindow::SavePreview));
+        connect(client, &CClient::restorePreview, this,
+                qOverload<bool>(&CMainWindow::restorePreview));
+    }
+    if (QObject* alarms = findObject(QStringLiteral("AlarmManager"))) {
+        connect(alarms, SIGNAL(alarmLog(int)), this, SLOT(onAlarm(int)));
+    }
+    connect(m_titleBar, &CMainTitleBar::sig_convert, this, &CMainWindow::slot_convert);
+    connect(m_topBar, &CFloatingFrame::sig_KeyPressEvent, this, &CMainWindow::slot_KeyPressEvent);
+}
+
+int CMainWindow::addPanel(const QString& title, QWidget* page) {
+    if (!page || title.isEmpty()) {
+        return -1;
+    }
+    const int id = m_tabBar->addTab(title, true, -1);
+    m_pageStack->addWidget(page);
+    return id;
+}
+
+void CMainWindow::setCurrentPanel(QWidget* page) {
+    if (!page) {
+        return;
+    }
+    const int index = m_pageStack->indexOf(page);
+    if (index < 0) {
+        return;
+    }
+    m_pageStack->setCurrentIndex(index);
+    m_tabBar->setCurrentIndex(index + 2);
+    m_currentTab = index + 2;
+}
+
+void CMainWindow::onMapMode() {
+    m_tabBar->setCurrentIndex(EMapTab);
+    switchPanel(EMapTab);
+}
+
+void CMainWindow::switchPanel(int id) {
+    if (id == m_currentTab) {
+        return;
+    }
+    switch (id) {
+        case RealPlayTab:
+            m_pageStack->setCurrentIndex(0);
+            m_monitorPanel->setupLayouts(CMonitorPanel::VideoMode);
+            m_currentTab = RealPlayTab;
+            break;
+        case PlaybackTab:
+            if (!m_playBackPanel) {
+                m_playBackPanel = new CPlayBackPanel(this);
+            }
+            m_tabBar->setCurrentIndex(m_currentTab);
+            m_playBackPanel->setGeometry(geometry());
+            m_playBackPanel->show();
+            break;
+        case EMapTab:
+            m_pageStack->setCurrentIndex(0);
+            m_monitorPanel->setupLayouts(CMonitorPanel::MapMode);
+            m_currentTab = EMapTab;
+            break;
+        case ControlPanelTab:
+            if (!m_contralPanel) {
+                m_contralPanel = createControlPanel();
+                m_pageStack->addWidget(m_contralPanel);
+            }
+            m_pageStack->setCurrentIndex(1);
+            m_currentTab = ControlPanelTab;
+            break;
+        default:
+            m_pageStack->setCurrentIndex(id - 2);
+            m_currentTab = id;
+            break;
+    }
+}
+
+void CMainWindow::showNormaled() {
+    setWindowState((windowState() & ~Qt::WindowMinimized) | Qt::WindowActive);
+    show();
+}
+
+// The change-password dialog joins with the control panel.
+void CMainWindow::onModifyPw() {}
+
+void CMainWindow::onEmailConfig() {
+    CEmailConfigDlg dialog(nullptr);
+    dialog.exec();
+}
+
+// The layout file's writing and reading join with the layout-file work.
+void CMainWindow::SavePreview(bool) {}
+void CMainWindow::restorePreview(bool) {}
+
+void CMainWindow::slot_convert() {
+    const bool changed = m_multiScreen ? exitMultiScreen() : enterMultiScreen();
+    if (changed) {
+        m_multiScreen = !m_multiScreen;
+    }
+}
+
+bool CMainWindow::enterMultiScreen() {
+    const int windows = m_monitorPanel->getWndCount();
+    if (windows == 9 || windows == 25) {
+        showNotice(uiText("current window mode can't change to multi screen"));
+        return false;
+    }
+    hide();
+    m_mainLayout->removeWidget(m_topBar);
+    setControlsEnabled(false);
+    m_monitorPanel->undockForMultiScreen();
+    return true;
+}
+
+bool CMainWindow::exitMultiScreen() {
+    show();
+    m_topBar->setMinimumHeight(80);
+    m_topBar->setFloating(false);
+    m_topBar->setParent(this);
+    m_topBar->setWindowFlags(Qt::FramelessWindowHint);
+    m_mainLayout->removeWidget(m_pageFrame);
+    m_mainLayout->addWidget(m_topBar);
+    m_mainLayout->addWidget(m_pageFrame);
+    m_topBar->show();
+    setControlsEnabled(true);
+    m_monitorPanel->dockAfterMultiScreen();
+    return true;
+}
+
+void CMainWindow::setControlsEnabled(bool on) {
+    m_tabBar->setEnabled(on);
+    m_emailButton->setEnabled(on);
+    m_pwdButton->setEnabled(on);
+    m_titleBar->setMinButtonEnabled(on);
+    m_titleBar->setMaxButtonEnabled(on);
+}
+
+void CMainWindow::toggleFloatingTopBar() {
+    m_topBar->setParent(nullptr);
+    m_topBar->setWindowFlags(Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint);
+    const QList<QScreen*> screens = QGuiApplication::screens();
+    const int width = screens.isEmpty() ? 0 : screens.first()->availableGeometry().width();
+    m_topBar->move((width - m_topBar->width()) / 2, 0);
+    m_topBar->show();
+}
+
+void CMainWindow::slot_KeyPressEvent(int key) {
+    if (!m_multiScreen) {
+        return;
+    }
+    switch (key) {
+        case Qt::Key_C:
+            m_monitorPanel->displayBox()->toggleFloatingToolBar();
+            break;
+        case Qt::Key_D:
+            m_monitorPanel->toggleFloatingDeviceTree();
+            break;
+        case Qt::Key_T:
+            toggleFloatingTopBar();
+            break;
+        case Qt::Key_Escape:
+            slot_convert();
+            break;
+        default:
+            break;
+    }
+}
+
+void CMainWindow::moveEvent(QMoveEvent* event) {
+    QFrame::moveEvent(event);
+    emit wndMoved(event->pos());
+}
+
+// The window manager's maximise (its menu, a double click on a frame, a key) reaches the title
+// bar's own maximise, as the window has no system frame of its own.
+void CMainWindow::changeEvent(QEvent* event) {
+    QFrame::changeEvent(event);
+    if (event->type() != QEvent::WindowStateChange || !(windowState() & Qt::WindowMaximized)) {
+        return;
+    }
+    setWindowState(windowState() & ~(Qt::WindowMaximized | Qt::WindowMinimized));
+    m_titleBar->onMaxNormal(false);
+    show();
+}

@@ -1,0 +1,103 @@
+#pragma once
+// The frameless top-level window of the client: a top bar with the logo, the main tab bar, the
+// title bar and the password and e-mail buttons, above a stack of pages (the monitor page, the
+// control panel and the configuration pages the control panel adds). The playback page is a
+// window of its own that the main window owns and shows on demand. It also owns multi-screen
+// mode, in which the live wall covers the desktop and the main window hides.
+// Registered as "MainWindow" (its tab bar as "MainTabBar"). GUI thread.
+
+#include <QFrame>
+#include <QPoint>
+#include <QString>
+
+class CAlarmLinkVideoDlg;
+class CFloatingFrame;
+class CMainLogo;
+class CMainTabBar;
+class CMainTitleBar;
+class CMonitorPanel;
+class CPlayBackPanel;
+class QStackedLayout;
+class QToolButton;
+class QVBoxLayout;
+
+class CMainWindow : public QFrame {
+    Q_OBJECT
+
+public:
+    // Fixed tab ids; pages added by addPanel() get 4, 5, ... at stack index id - 2.
+    enum TabId { RealPlayTab = 0, PlaybackTab = 1, EMapTab = 2, ControlPanelTab = 3 };
+    static constexpr int kFirstAddedTab = 4;
+
+    explicit CMainWindow(QWidget* parent = nullptr);
+    ~CMainWindow() override;
+
+    CMainTitleBar* titleBar() const { return m_titleBar; }
+    CMainTabBar* tabBar() const { return m_tabBar; }
+    CMainLogo* logo() const { return m_logo; }
+    QStackedLayout* pageStack() const { return m_pageStack; }
+    CFloatingFrame* topBar() const { return m_topBar; }
+    CMonitorPanel* monitorPanel() const { return m_monitorPanel; }
+    CPlayBackPanel* playBackPanel() const { return m_playBackPanel; }
+    QWidget* controlPanel() const { return m_contralPanel; }
+    QToolButton* passwordButton() const { return m_pwdButton; }
+    QToolButton* emailButton() const { return m_emailButton; }
+    CAlarmLinkVideoDlg* alarmVideoDialog() const { return m_alarmVideoDlg; }
+    int currentTab() const { return m_currentTab; }
+    bool isMultiScreen() const { return m_multiScreen; }
+
+    // The window's place on a screen's available area: centred, never above or left of it.
+    static QPoint centredPosition(const QRect& available, const QSize& size);
+
+signals:
+    void wndMoved(QPoint position);
+
+public slots:
+    // A closable tab and a page; the tab id, or -1 (nothing added) for an empty title or no page.
+    // The page is not shown; callers follow with setCurrentPanel().
+    int addPanel(const QString& title, QWidget* page);
+    // Shows an added page and selects (and shows again) its tab.
+    void setCurrentPanel(QWidget* page);
+    void onMapMode();
+    void switchPanel(int id);
+    void showNormaled();
+    void onModifyPw();
+    void onAlarm(int) {}
+    void onEmailConfig();
+    // The window-layout file of the live page.
+    void SavePreview(bool reLogin);
+    void SavePreview() { SavePreview(false); }
+    void restorePreview(bool reLogin);
+    void restorePreview() { restorePreview(false); }
+    void slot_convert();
+    void slot_KeyPressEvent(int key);
+
+protected:
+    void moveEvent(QMoveEvent* event) override;
+    void changeEvent(QEvent* event) override;
+
+private:
+    void buildTopBar();
+    void connectAll();
+    QWidget* createControlPanel();
+    bool enterMultiScreen();
+    bool exitMultiScreen();
+    void setControlsEnabled(bool on);
+    void toggleFloatingTopBar();
+
+    CMainTitleBar* m_titleBar = nullptr;
+    CMainTabBar* m_tabBar = nullptr;
+    CMainLogo* m_logo = nullptr;
+    QStackedLayout* m_pageStack = nullptr;
+    QFrame* m_pageFrame = nullptr;
+    CFloatingFrame* m_topBar = nullptr;
+    QVBoxLayout* m_mainLayout = nullptr;
+    CMonitorPanel* m_monitorPanel = nullptr;
+    CPlayBackPanel* m_playBackPanel = nullptr;
+    QWidget* m_contralPanel = nullptr;
+    QToolButton* m_pwdButton = nullptr;
+    QToolButton* m_emailButton = nullptr;
+    CAlarmLinkVideoDlg* m_alarmVideoDlg = nullptr;
+    int m_currentTab = 0;
+    bool m_multiScreen = false;
+};

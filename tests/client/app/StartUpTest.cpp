@@ -1,0 +1,208 @@
+// The start-up steps of the client program: the single-instance handshake between two
+// instances, the restart policy, and the crash report.
+#include <gtest/gtest.h>
+
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <QApplication>
+#include <QFile>
+#include <QLocalServer>
+#include <QLocalSocket>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <QWidget>
+
+#include <csignal>
+#include <cstring>
+
+#include "client/app/CrashHandler.h"
+#include "client/app/SingleInstance.h"
+#include "client/app/StartUp.h"
+#include "tests/support/QtWaitUntil.h"
+
+namespace {
+
+TEST(SingleInstanceMessage, DependsOnTheArguments) {
+    const struct {
+        QStringList arguments;
+        QStringList writes;
+    } rows[] = {
+        {{"Client"}, {QString()}},         {{"Client", "-Auto"}, {"-Auto"}},
+        {{"Client", "-Auto", "x"}, {"x"}}, {{"Client", "-Auto", "x", "-Auto"}, {"-Auto", "-Auto"}},
+        {{"Client", "-auto"}, {}},         {{"Client", "a", "b"}, {}},
+    };
+    for (const auto& row : rows) {
+        EXPECT_EQ(singleInstanceWrites(row.arguments), row.writes)
+            << row.arguments.join(' ').toStdString();
+    }
+}
+
+TEST(SingleInstanceMessage, OnlyAPlainStartEndsAfterReachingAnInstance) {
+    const struct {
+        bool reached;
+        QStringList arguments;
+        bool ends;
+    } rows[] = {
+        {true, {"Client"}, true},
+        {true, {"Client", "x"}, true},
+        {true, {"Client", "-Auto"}, false},
+        {false, {"Client"}, false},
+        {false, {"Client", "-Auto"}, false},
+    };
+    for (const auto& row : rows) {
+        EXPECT_EQ(endsAfterAnnouncing(row.reached, row.arguments), row.ends)
+            << row.reached << " " << row.arguments.join(' ').toStdString();
+    }
+}
+
+class SingleInstanceTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(dir_.isValid());
+        path_ = dir_.path() + QStringLiteral("/Rovana");
+    }
+    // Short time-outs: the later start connects to a server of this process.
+    static CSingleInstance::Timeouts timeouts() { return {2000, 2000, 200}; }
+
+    QTemporaryDir dir_;
+    QString path_;
+};
+
+TEST_F(SingleInstanceTest, ALaterStartReachesTheRunningInstance) {
+    CSingleInstance running(path_, timeouts());
+    EXPECT_FALSE(running.announce({QString()}));  // nobody there yet
+    ASSERT_TRUE(running.listen(false));
+    struct stat st {};
+    ASSERT_EQ(::stat(path_.toLocal8Bit().constData(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0077, 0u);  // the user's own
+
+    const struct {
+        QStringList arguments;
+        int resets;
+        QString word;
+    } rows[] = {
+        {{"Client"}, 1, QString()},
+        {{"Client", "a"}, 1, QString()},
+        {{"Client", "-Auto"}, 0, QString()},
+        {{"Client", "-Auto", "x"}, 1, "x"},
+        {{"Client", "-Auto", "-Auto"}, 1, "-Auto-Auto"},
+    };
+    for (const auto& row : rows) {
+        QSignalSpy reset(&running, &CSingleInstance::resetApp);
+        CSingleInstance later(path_, timeouts());
+        ASSERT_TRUE(later.announce(singleInstanceWrites(row.arguments)));
+        EXPECT_FALSE(later.listen(true));  // the running instance keeps its server
+        // The connection is over once its word was read (or its wait ran out).
+        ASSERT_TRUE(sendral::test::QtWaitUntil([&] {
+            return running.findChildren<QLocalSocket*>().isEmpty() && reset.size() == row.resets;
+        }));
+        QCoreApplication::processEvents();
+        ASSERT_EQ(reset.size(), row.resets) << row.arguments.join(' ').toStdString();
+        if (row.resets) {
+            EXPECT_EQ(reset[0][0].toString(), row.word);
+        }
+    }
+    EXPECT_TRUE(running.isListening());
+}
+
+TEST_F(SingleInstanceTest, AStaleSocketIsReplacedOnlyWhenNobodyAnswered) {
+    // A socket file left behind by an instance that died: bound, never removed.
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    ASSERT_GE(fd, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    const QByteArray name = path_.toLocal8Bit();
+    ASSERT_LT(static_cast<size_t>(name.size()), sizeof address.sun_path);
+    std::memcpy(address.sun_path, name.constData(), static_cast<size_t>(name.size()));
+    ASSERT_EQ(::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    ::close(fd);
+    ASSERT_TRUE(QFile::exists(path_));
+    CSingleInstance start(path_, timeouts());
+    EXPECT_FALSE(start.listen(true));  // an instance answered: its socket stays
+    ASSERT_TRUE(start.listen(false));
+    EXPECT_TRUE(start.isListening());
+    CSingleInstance later(path_, timeouts());
+    EXPECT_TRUE(later.announce({}));
+    start.close();
+    EXPECT_FALSE(start.isListening());
+    CSingleInstance next(path_, timeouts());
+    EXPECT_TRUE(next.listen(false));  // a restarted instance listens again
+}
+
+TEST(RestartPolicy, OnlyCode773Relaunches) {
+    const struct {
+        int loopCode;
+        int exitCode;
+        bool launched;
+    } rows[] = {{773, 0, true}, {0, 0, false}, {1, 1, false}, {772, 772, false}, {-1, -1, false}};
+    for (const auto& row : rows) {
+        QStringList calls;
+        const int code = applyRestartPolicy(
+            row.loopCode, QStringLiteral("/opt/Client"), [&] { calls << QStringLiteral("close"); },
+            [&](const QString& program, const QStringList& arguments) {
+                calls << program + QLatin1Char(' ') + arguments.join(QLatin1Char('|'));
+                return false;  // a failed launch changes nothing
+            });
+        EXPECT_EQ(code, row.exitCode) << row.loopCode;
+        const QStringList expected =
+            row.launched ? QStringList{"close", "/opt/Client -Auto"} : QStringList{};
+        EXPECT_EQ(calls, expected) << row.loopCode;
+    }
+}
+
+TEST(RestartPolicy, ClosingAllWindowsAndExiting773EndsTheLoopWith773) {
+    QWidget window;
+    window.show();
+    QTimer::singleShot(0, [] {
+        QApplication::closeAllWindows();
+        QCoreApplication::exit(kRestartExitCode);
+    });
+    const int loop = QApplication::exec();
+    EXPECT_EQ(loop, 773);
+    EXPECT_FALSE(window.isVisible());
+    QStringList launched;
+    EXPECT_EQ(applyRestartPolicy(loop, QStringLiteral("Client"), nullptr,
+                                 [&](const QString&, const QStringList& a) {
+                                     launched = a;
+                                     return true;
+                                 }),
+              0);
+    EXPECT_EQ(launched, QStringList{"-Auto"});
+}
+
+[[noreturn]] void crashWithHandler(const QString& file) {
+    installCrashHandler(file);
+    volatile int* nowhere = nullptr;
+    *nowhere = 1;
+    std::abort();
+}
+
+TEST(CrashReport, ASegmentationFaultLeavesAPrivateReport) {
+    // The child is forked from this process, so it writes where this test looks; it runs only
+    // the handler's own code and the fault.
+    GTEST_FLAG_SET(death_test_style, "fast");
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString file = dir.path() + QLatin1Char('/') + QLatin1String(kCrashFileName);
+    EXPECT_EXIT(crashWithHandler(file), ::testing::KilledBySignal(SIGSEGV), "");
+    struct stat st {};
+    ASSERT_EQ(::stat(file.toLocal8Bit().constData(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
+    QFile report(file);
+    ASSERT_TRUE(report.open(QIODevice::ReadOnly));
+    const QString text = QString::fromUtf8(report.readAll());
+    EXPECT_TRUE(text.contains(QStringLiteral("signal: SIGSEGV (11)"))) << text.toStdString();
+    EXPECT_TRUE(text.contains(QStringLiteral("address: 0x0"))) << text.toStdString();
+    EXPECT_TRUE(text.contains(QStringLiteral("thread: "))) << text.toStdString();
+    const int backtrace = text.indexOf(QStringLiteral("backtrace:\n"));
+    ASSERT_GE(backtrace, 0);
+    // At least one frame line follows, naming a program or library and an address.
+    const QString frames = text.mid(backtrace + 11);
+    EXPECT_TRUE(frames.contains(QStringLiteral("[0x"))) << text.toStdString();
+}
+
+}  // namespace

@@ -1,0 +1,271 @@
+// The login dialog through the real SDK against the simulated platform, driven as a person
+// drives it.
+#include <sys/stat.h>
+
+#include <functional>
+
+#include "tests/client/shell/LoginFixture.h"
+
+namespace {
+
+mode_t modeOf(const QString& path) {
+    struct stat st {};
+    return ::stat(path.toLocal8Bit().constData(), &st) == 0 ? (st.st_mode & 0777) : 0;
+}
+
+}  // namespace
+
+using LoginDialog = LoginFixture;
+
+TEST_F(LoginDialog, FormAndTextsComeFromTheLanguageFile) {
+    CLoginDlg* dialog = openDialog();
+    EXPECT_EQ(dialog->objectName(), QStringLiteral("LoginDlg"));
+    EXPECT_EQ(dialog->size(), QSize(450, 366));
+    EXPECT_TRUE(dialog->windowFlags() & Qt::FramelessWindowHint);
+    EXPECT_EQ(dialog->windowTitle(), text("Top.Client"));
+    EXPECT_EQ(form()->servaddrLE->placeholderText(),
+              QStringLiteral("    ") + text("Login.ServerIp"));
+    EXPECT_EQ(form()->passwordLE->echoMode(), QLineEdit::Password);
+    EXPECT_EQ(form()->loginBtn->text(), text("Login.OK"));
+    EXPECT_EQ(form()->saveCB->text(), text("Login.Save"));
+    EXPECT_EQ(form()->autoCB->text(), text("Login.AutoLogin"));
+    EXPECT_FALSE(form()->loginBtn->isDefault());
+    EXPECT_FALSE(form()->loginBtn->autoDefault());
+    // Every text the dialog may show exists in the language file.
+    for (const char* key : {"Top.Client",
+                            "Login.ServerIp",
+                            "Login.ServerPort",
+                            "Login.Username",
+                            "Login.Password",
+                            "Login.OK",
+                            "Login.Save",
+                            "Login.AutoLogin",
+                            "Tip.LoginDlg.Empty Host address.",
+                            "Tip.LoginDlg.Empty Port.",
+                            "Tip.LoginDlg.Empty User Name.",
+                            "Tip.LoginDlg.Empty Password.",
+                            "Tip.LoginServer timeout.",
+                            "Tip.User no find.",
+                            "Tip.User password error.",
+                            "Tip.User has logined.",
+                            "Tip.Can't connect the server,check the ip address and port!",
+                            "Tip.User has locked.",
+                            "Tip.Invalid user ID!",
+                            "Tip.UnKnow_Error"}) {
+        EXPECT_NE(text(key), QLatin1String(key)) << key;
+    }
+}
+
+TEST_F(LoginDialog, EnterLogsInOnceAndRemembersTheFields) {
+    CLoginDlg* dialog = openDialog();
+    const size_t before = logins();
+    typeAll(QStringLiteral("127.0.0.1"), port(), QStringLiteral("admin"), QStringLiteral("admin"));
+    clickBox(form()->saveCB);
+    ASSERT_TRUE(form()->saveCB->isChecked());
+    pressEnter();
+
+    EXPECT_EQ(logins(), before + 1);
+    EXPECT_EQ(dialog->result(), QDialog::Accepted);
+    EXPECT_TRUE(boxes_.isEmpty());
+    ASSERT_TRUE(QFileInfo::exists(configPath()));
+    EXPECT_EQ(modeOf(configPath()), 0600u);
+    EXPECT_EQ(config("Login_Info/ServerIP").toString(), QStringLiteral("127.0.0.1"));
+    EXPECT_EQ(config("Login_Info/ServerPort").toString(), port());
+    EXPECT_EQ(config("Login_Info/UserName").toString(), QStringLiteral("admin"));
+    EXPECT_TRUE(config("Login_Info/Check").toBool());
+    EXPECT_FALSE(config("Login_Info/AutoLogin").toBool());
+    // Enciphered, never in clear.
+    EXPECT_NE(config("Login_Info/Password").toString(), QStringLiteral("admin"));
+    EXPECT_EQ(rememberedPassword(), QStringLiteral("admin"));
+}
+
+TEST_F(LoginDialog, WithoutSavePasswordNoPasswordStays) {
+    {
+        CIniSettings ini(configPath());
+        QByteArray stored;
+        ASSERT_EQ(encryptPassword(QStringLiteral("old"), stored), PasswordResult::Ok);
+        ini.setValue(QStringLiteral("Login_Info/Password"), QString::fromLatin1(stored));
+    }
+    openDialog();
+    ASSERT_FALSE(form()->saveCB->isChecked());
+    typeAll(QStringLiteral("127.0.0.1"), port(), QStringLiteral("admin"), QStringLiteral("admin"));
+    pressEnter();
+    EXPECT_EQ(dialog_->result(), QDialog::Accepted);
+    EXPECT_FALSE(config("Login_Info/Check").toBool());
+    EXPECT_FALSE(CIniSettings(configPath()).contains(QStringLiteral("Login_Info/Password")));
+}
+
+struct Refusal {
+    const char* name;
+    const char* user;
+    const char* password;
+    int cmsStatus;    // the CMS's answer to the next login (0: as it comes)
+    bool closedPort;  // the port of a listener that was closed again
+    int code;
+    const char* key;
+};
+
+class LoginRefusals : public LoginFixture, public ::testing::WithParamInterface<Refusal> {};
+
+TEST_P(LoginRefusals, ShowTheirTextAndKeepTheDialogOpen) {
+    const Refusal& r = GetParam();
+    QString usedPort = port();
+    if (r.closedPort) {
+        QTcpServer listener;
+        ASSERT_TRUE(listener.listen(QHostAddress::LocalHost));
+        usedPort = QString::number(listener.serverPort());
+    }
+    if (r.cmsStatus) {
+        platform_->Cms().RefuseNextLogin(r.cmsStatus);
+    }
+    CLoginDlg* dialog = openDialog();
+    typeAll(QStringLiteral("127.0.0.1"), usedPort, QLatin1String(r.user),
+            QLatin1String(r.password));
+    EXPECT_EQ(dialog->login(form()->servaddrLE->text(), form()->portLE->text(),
+                            form()->usernameLE->text(), form()->passwordLE->text()),
+              r.code);
+    ASSERT_EQ(boxes_.size(), 1);
+    EXPECT_EQ(boxes_[0].kind, ModalBoxKind::Warning);
+    EXPECT_EQ(boxes_[0].title, text("System.Prompt"));
+    EXPECT_EQ(boxes_[0].text, text(r.key));
+    EXPECT_EQ(boxes_[0].buttons, ModalBoxButtons(ModalBoxButton::Ok));
+    EXPECT_EQ(boxes_[0].defaultButton, ModalBoxButton::NoButton);
+    EXPECT_EQ(boxes_[0].parent, dialog);
+
+    // The button gives the same refusal; the dialog stays open and nothing is written.
+    boxes_.clear();
+    if (r.cmsStatus) {
+        platform_->Cms().RefuseNextLogin(r.cmsStatus);
+    }
+    QTest::mouseClick(form()->loginBtn, Qt::LeftButton);
+    ASSERT_EQ(boxes_.size(), 1);
+    EXPECT_EQ(boxes_[0].text, text(r.key));
+    EXPECT_TRUE(dialog->isVisible());
+    EXPECT_NE(dialog->result(), QDialog::Accepted);
+    EXPECT_FALSE(QFileInfo::exists(configPath()));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Codes, LoginRefusals,
+    ::testing::Values(
+        Refusal{"WrongPassword", "admin", "wrong", 0, false, -4, "Tip.User password error."},
+        Refusal{"UnknownUser", "nobody", "admin", 0, false, -3, "Tip.User no find."},
+        Refusal{"Locked", "admin", "admin", kSimUserDisabled, false, -10, "Tip.User has locked."},
+        Refusal{"AlreadyLoggedIn", "admin", "admin", kSimAlreadyLoggedIn, false, -5,
+                "Tip.User has logined."},
+        Refusal{"ClosedPort", "admin", "admin", 0, true, -6,
+                "Tip.Can't connect the server,check the ip address and port!"},
+        Refusal{"Refused", "admin", "admin", kSimLoginRefused, false, -12, "Tip.UnKnow_Error"}),
+    [](const ::testing::TestParamInfo<Refusal>& info) { return std::string(info.param.name); });
+
+TEST_F(LoginDialog, RefusalCodesMapToTheirTexts) {
+    const struct {
+        int code;
+        const char* key;
+    } rows[] = {{-2, "Tip.LoginServer timeout."},
+                {-3, "Tip.User no find."},
+                {-4, "Tip.User password error."},
+                {-5, "Tip.User has logined."},
+                {-6, "Tip.Can't connect the server,check the ip address and port!"},
+                {-10, "Tip.User has locked."},
+                {-13, "Tip.User has locked."},
+                {-11, "Tip.Invalid user ID!"},
+                {-1, "Tip.UnKnow_Error"},
+                {-7, "Tip.UnKnow_Error"},
+                {-8, "Tip.UnKnow_Error"},
+                {-9, "Tip.UnKnow_Error"},
+                {-12, "Tip.UnKnow_Error"},
+                {-14, "Tip.UnKnow_Error"}};
+    for (const auto& row : rows) {
+        EXPECT_STREQ(CLoginDlg::refusalKey(row.code), row.key) << row.code;
+    }
+}
+
+TEST_F(LoginDialog, EmptyFieldsAreReportedInOrderAndNothingIsSent) {
+    const QString p = port();
+    const struct {
+        QString server, port, user, password;
+        const char* key;
+    } rows[] = {
+        {"", "", "", "", "Tip.LoginDlg.Empty Host address."},
+        {"", p, "admin", "admin", "Tip.LoginDlg.Empty Host address."},
+        {"127.0.0.1", "", "", "", "Tip.LoginDlg.Empty Port."},
+        {"127.0.0.1", p, "", "", "Tip.LoginDlg.Empty User Name."},
+        {"127.0.0.1", p, "admin", "", "Tip.LoginDlg.Empty Password."},
+    };
+    openDialog();
+    const size_t before = logins();
+    for (const auto& row : rows) {
+        boxes_.clear();
+        typeAll(row.server, row.port, row.user, row.password);
+        pressEnter();
+        ASSERT_EQ(boxes_.size(), 1) << row.key;
+        EXPECT_EQ(boxes_[0].text, text(row.key));
+        EXPECT_TRUE(dialog_->isVisible());
+    }
+    EXPECT_EQ(logins(), before);
+    EXPECT_FALSE(QFileInfo::exists(configPath()));
+}
+
+TEST_F(LoginDialog, CheckBoxesAreCoupled) {
+    openDialog();
+    LocalSettings* settings = client_->localSettings();
+    clickBox(form()->autoCB);
+    EXPECT_TRUE(form()->autoCB->isChecked());
+    EXPECT_TRUE(form()->saveCB->isChecked());
+    EXPECT_TRUE(settings->autoLogin);
+    clickBox(form()->saveCB);
+    EXPECT_FALSE(form()->saveCB->isChecked());
+    EXPECT_FALSE(form()->autoCB->isChecked());
+    EXPECT_FALSE(settings->autoLogin);
+    clickBox(form()->saveCB);
+    EXPECT_TRUE(form()->saveCB->isChecked());
+    EXPECT_FALSE(form()->autoCB->isChecked());
+}
+
+TEST_F(LoginDialog, RememberedFieldsLoadAndAutoLoginTicksSave) {
+    {
+        CIniSettings ini(configPath());
+        ini.setValue(QStringLiteral("Login_Info/ServerIP"), QStringLiteral("10.1.2.3"));
+        ini.setValue(QStringLiteral("Login_Info/ServerPort"), QStringLiteral("9000"));
+        ini.setValue(QStringLiteral("Login_Info/UserName"), QStringLiteral("op"));
+        ini.setValue(QStringLiteral("Login_Info/Check"), false);
+        ini.setValue(QStringLiteral("Login_Info/AutoLogin"), true);
+        QByteArray stored;
+        ASSERT_EQ(encryptPassword(QStringLiteral("secret"), stored), PasswordResult::Ok);
+        ini.setValue(QStringLiteral("Login_Info/Password"), QString::fromLatin1(stored));
+    }
+    openDialog();
+    EXPECT_EQ(form()->servaddrLE->text(), QStringLiteral("10.1.2.3"));
+    EXPECT_EQ(form()->portLE->text(), QStringLiteral("9000"));
+    EXPECT_EQ(form()->usernameLE->text(), QStringLiteral("op"));
+    EXPECT_TRUE(form()->saveCB->isChecked());
+    EXPECT_TRUE(form()->autoCB->isChecked());
+    EXPECT_EQ(form()->passwordLE->text(), QStringLiteral("secret"));
+}
+
+TEST_F(LoginDialog, OnlyTheTopBandDragsTheDialog) {
+    CLoginDlg* dialog = openDialog();
+    const int edge = dialog->height() * 17 / 100;
+    const struct {
+        int y;
+        bool drags;
+    } rows[] = {{edge, true}, {edge + 1, false}, {2, true}};
+    for (const auto& row : rows) {
+        const QPoint start = dialog->pos();
+        QTest::mousePress(dialog, Qt::LeftButton, Qt::NoModifier, QPoint(200, row.y));
+        QTest::mouseMove(dialog, QPoint(230, row.y + 20));
+        // Released where the pointer now is over the moved dialog.
+        QTest::mouseRelease(dialog, Qt::LeftButton, Qt::NoModifier,
+                            QPoint(230, row.y + 20) - (dialog->pos() - start));
+        EXPECT_EQ(dialog->pos() != start, row.drags) << row.y;
+        dialog->move(start);
+    }
+}
+
+TEST_F(LoginDialog, CancelRejects) {
+    CLoginDlg* dialog = openDialog();
+    QTest::mouseClick(form()->cancelBtn, Qt::LeftButton);
+    EXPECT_EQ(dialog->result(), QDialog::Rejected);
+    EXPECT_FALSE(dialog->isVisible());
+}

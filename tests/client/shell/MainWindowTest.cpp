@@ -1,0 +1,259 @@
+// The main window logged in to the simulated platform through the real SDK: its pages by tab,
+// added pages, multi-screen mode with its keys, and its place on the screen.
+#include <QButtonGroup>
+#include <QGuiApplication>
+#include <QScreen>
+#include <QStackedLayout>
+#include <QTimer>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include "client/alarm/AlarmLinkVideoDlg.h"
+#include "client/foundation/FoundationResources.h"
+#include "client/live/MonitorToolBar.h"
+#include "client/playback/PlayBackPanel.h"
+#include "client/shell/MainTabBar.h"
+#include "client/shell/MainTitleBar.h"
+#include "client/shell/MainWindow.h"
+#include "client/widgets/FloatingFrame.h"
+#include "tests/client/live/LivePageFixture.h"
+
+namespace {
+
+class MainWindowTest : public LiveFixture {
+protected:
+    void SetUp() override {
+        initFoundationResources();
+        LiveFixture::SetUp();
+        previousNotices_ = setNoticePresenter([this](const QString& t) { shown_ << t; });
+    }
+    void TearDown() override {
+        window_.reset();
+        setNoticePresenter(previousNotices_);
+        LiveFixture::TearDown();
+    }
+
+    CMainWindow* openWindow() {
+        client_ = loggedIn();
+        window_ = std::make_unique<CMainWindow>();
+        window_->show();
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(window_.get()));
+        return window_.get();
+    }
+    void clickTab(int id) {
+        QTest::mouseClick(window_->tabBar()->tab(id)->tabButton(), Qt::LeftButton);
+    }
+    CDisplayBox* box() const { return window_->monitorPanel()->displayBox(); }
+    void setWindowCount(int count) {
+        QAbstractButton* button = box()->toolBar()->countGroup()->button(count);
+        ASSERT_NE(button, nullptr) << count;
+        QTest::mouseClick(button, Qt::LeftButton);
+        ASSERT_EQ(window_->monitorPanel()->getWndCount(), count);
+    }
+    void key(int k) { window_->slot_KeyPressEvent(k); }
+
+    CClient* client_ = nullptr;
+    std::unique_ptr<CMainWindow> window_;
+    QStringList shown_;
+    NoticePresenter previousNotices_;
+};
+
+TEST_F(MainWindowTest, OpensWithTheLivePageAndItsOrganisation) {
+    CMainWindow* w = openWindow();
+    EXPECT_EQ(findObject(QStringLiteral("MainWindow")), w);
+    EXPECT_EQ(findObject(QStringLiteral("MainTabBar")), w->tabBar());
+    EXPECT_EQ(w->size(), QSize(990, 700));
+    EXPECT_TRUE(w->windowFlags() & Qt::FramelessWindowHint);
+    EXPECT_EQ(w->windowTitle(), CInitLanguage::instance()->getString(QStringLiteral("Top.Client")));
+    EXPECT_EQ(w->tabBar()->currentId(), 0);
+    EXPECT_EQ(w->pageStack()->currentWidget(), w->monitorPanel());
+    EXPECT_TRUE(w->monitorPanel()->isVisible());
+    EXPECT_EQ(w->monitorPanel()->layoutMode(), CMonitorPanel::VideoMode);
+    EXPECT_EQ(w->pageStack()->indexOf(w->controlPanel()), 1);
+    EXPECT_FALSE(w->playBackPanel()->isVisible());
+    EXPECT_FALSE(w->alarmVideoDialog()->isVisible());
+    EXPECT_EQ(findObject(QStringLiteral("AlarmWnd")), w->alarmVideoDialog());
+    EXPECT_EQ(w->titleBar()->height(), 25);
+    EXPECT_EQ(w->passwordButton()->text(),
+              CInitLanguage::instance()->getString(QStringLiteral("Tool.Modify Password")));
+    EXPECT_EQ(w->emailButton()->text(),
+              CInitLanguage::instance()->getString(QStringLiteral("Tool.Email Config")));
+    // The organisation is in the live page's tree.
+    EXPECT_TRUE(sendral::test::QtWaitUntil(
+        [&] { return w->monitorPanel()->deviceTree()->treeView()->model()->rowCount() > 0; }));
+}
+
+TEST_F(MainWindowTest, TabsShowTheirPages) {
+    CMainWindow* w = openWindow();
+    auto* added = new QFrame;
+    ASSERT_EQ(w->addPanel(QStringLiteral("Added"), added), 4);
+    const struct {
+        int tab;
+        QWidget* page;  // shown in the page stack
+        CMonitorPanel::LayoutMode mode;
+        int currentTab;
+        bool playback;
+    } rows[] = {
+        {3, w->controlPanel(), CMonitorPanel::VideoMode, 3, false},
+        {2, w->monitorPanel(), CMonitorPanel::MapMode, 2, false},
+        {0, w->monitorPanel(), CMonitorPanel::VideoMode, 0, false},
+        {4, added, CMonitorPanel::VideoMode, 4, false},
+        {1, added, CMonitorPanel::VideoMode, 4, true},
+        {0, w->monitorPanel(), CMonitorPanel::VideoMode, 0, true},
+    };
+    for (const auto& row : rows) {
+        clickTab(row.tab);
+        EXPECT_EQ(w->pageStack()->currentWidget(), row.page) << row.tab;
+        EXPECT_EQ(w->monitorPanel()->layoutMode(), row.mode) << row.tab;
+        EXPECT_EQ(w->currentTab(), row.currentTab) << row.tab;
+        EXPECT_EQ(w->tabBar()->currentId(), row.currentTab) << row.tab;
+        EXPECT_EQ(w->playBackPanel()->isVisible(), row.playback) << row.tab;
+    }
+    // The playback window covers the main window's area.
+    EXPECT_EQ(w->playBackPanel()->geometry(), w->geometry());
+    // A second click on the shown tab changes nothing.
+    clickTab(0);
+    EXPECT_EQ(w->currentTab(), 0);
+}
+
+TEST_F(MainWindowTest, AddedPagesGetIdsFromFourAndStackIndexesFromTwo) {
+    CMainWindow* w = openWindow();
+    QFrame* pages[] = {new QFrame, new QFrame, new QFrame};
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_EQ(w->addPanel(QStringLiteral("page %1").arg(i), pages[i]), 4 + i);
+        EXPECT_EQ(w->pageStack()->indexOf(pages[i]), 2 + i);
+        EXPECT_TRUE(w->tabBar()->tab(4 + i)->isClosable());
+    }
+    EXPECT_EQ(w->currentTab(), 0);  // added, not shown
+    w->setCurrentPanel(pages[2]);
+    EXPECT_EQ(w->tabBar()->currentId(), 6);
+    EXPECT_EQ(w->currentTab(), 6);
+    EXPECT_EQ(w->pageStack()->currentWidget(), pages[2]);
+
+    QFrame orphan;
+    EXPECT_EQ(w->addPanel(QString(), &orphan), -1);
+    EXPECT_EQ(w->addPanel(QStringLiteral("t"), nullptr), -1);
+    EXPECT_EQ(w->pageStack()->count(), 5);
+    w->setCurrentPanel(nullptr);
+    EXPECT_EQ(w->currentTab(), 6);
+
+    // Closing the tab shows the control panel; showing the page again brings its tab back.
+    CMainTab* tab = w->tabBar()->tab(6);
+    QEvent enter(QEvent::Enter);
+    QApplication::sendEvent(tab, &enter);
+    QTest::mouseClick(tab->closeButton(), Qt::LeftButton);
+    EXPECT_TRUE(tab->isHidden());
+    EXPECT_EQ(w->pageStack()->currentWidget(), w->controlPanel());
+    w->setCurrentPanel(pages[2]);
+    EXPECT_FALSE(tab->isHidden());
+    EXPECT_EQ(w->pageStack()->currentWidget(), pages[2]);
+}
+
+TEST_F(MainWindowTest, MultiScreenIsRefusedAtNineAndTwentyFiveWindows) {
+    CMainWindow* w = openWindow();
+    for (int count : {9, 25}) {
+        shown_.clear();
+        setWindowCount(count);
+        QTest::mouseClick(w->titleBar()->convertButton(), Qt::LeftButton);
+        EXPECT_FALSE(w->isMultiScreen()) << count;
+        EXPECT_TRUE(w->isVisible()) << count;
+        EXPECT_EQ(shown_, QStringList{CInitLanguage::instance()->getString(
+                              QStringLiteral("current window mode can't change to multi screen"))});
+    }
+}
+
+TEST_F(MainWindowTest, MultiScreenKeys) {
+    CMainWindow* w = openWindow();
+    setWindowCount(4);
+    // Keys do nothing outside multi-screen mode.
+    key(Qt::Key_T);
+    EXPECT_FALSE(w->topBar()->isWindow());
+
+    QTest::mouseClick(w->titleBar()->convertButton(), Qt::LeftButton);
+    ASSERT_TRUE(w->isMultiScreen());
+    EXPECT_FALSE(w->isVisible());
+    EXPECT_FALSE(w->tabBar()->isEnabled());
+    EXPECT_FALSE(w->emailButton()->isEnabled());
+    EXPECT_FALSE(w->passwordButton()->isEnabled());
+    EXPECT_FALSE(w->titleBar()->minimumButton()->isEnabled());
+    EXPECT_FALSE(w->titleBar()->maximumButton()->isEnabled());
+    EXPECT_TRUE(w->titleBar()->convertButton()->isEnabled());
+    EXPECT_TRUE(w->titleBar()->closeButton()->isEnabled());
+
+    key(Qt::Key_C);
+    EXPECT_TRUE(box()->toolBar()->isWindow());
+    EXPECT_TRUE(box()->toolBar()->isVisible());
+    QWidget* tree = w->monitorPanel()->deviceTree()->window();
+    key(Qt::Key_D);
+    tree = w->monitorPanel()->deviceTree()->window();
+    EXPECT_NE(tree, w);
+    EXPECT_TRUE(tree->isVisible());
+    for (int i = 0; i < 2; ++i) {
+        key(Qt::Key_T);
+        CFloatingFrame* top = w->topBar();
+        ASSERT_TRUE(top->isWindow());
+        EXPECT_TRUE(top->isVisible());
+        const QRect screen = QGuiApplication::screens().first()->availableGeometry();
+        EXPECT_EQ(top->pos(), QPoint((screen.width() - top->width()) / 2, 0));
+    }
+
+    key(Qt::Key_Escape);
+    EXPECT_FALSE(w->isMultiScreen());
+    EXPECT_TRUE(w->isVisible());
+    EXPECT_FALSE(w->topBar()->isWindow());
+    EXPECT_EQ(w->topBar()->parentWidget(), w);
+    auto* layout = qobject_cast<QVBoxLayout*>(w->layout());
+    ASSERT_NE(layout, nullptr);
+    EXPECT_EQ(layout->indexOf(w->topBar()), 0);
+    EXPECT_TRUE(w->tabBar()->isEnabled());
+    EXPECT_TRUE(w->emailButton()->isEnabled());
+    EXPECT_TRUE(w->titleBar()->maximumButton()->isEnabled());
+    EXPECT_TRUE(w->titleBar()->minimumButton()->isEnabled());
+}
+
+TEST_F(MainWindowTest, TheWindowOpensCentredAndNeverAboveOrLeftOfTheScreen) {
+    const struct {
+        QRect available;
+        QSize size;
+        QPoint at;
+    } rows[] = {
+        {QRect(0, 0, 1024, 768), QSize(990, 700), QPoint(17, 34)},
+        {QRect(0, 30, 1024, 738), QSize(990, 700), QPoint(17, 49)},
+        {QRect(0, 0, 800, 600), QSize(990, 700), QPoint(0, 0)},
+        {QRect(1920, 0, 1280, 1024), QSize(990, 700), QPoint(2065, 162)},
+    };
+    for (const auto& row : rows) {
+        EXPECT_EQ(CMainWindow::centredPosition(row.available, row.size), row.at)
+            << row.available.x() << "," << row.available.y();
+    }
+    // Where the window is placed before the window system has shown (and framed) it.
+    client_ = loggedIn();
+    window_ = std::make_unique<CMainWindow>();
+    const QRect available = QGuiApplication::primaryScreen()->availableGeometry();
+    EXPECT_EQ(window_->pos(), CMainWindow::centredPosition(available, QSize(990, 700)));
+}
+
+TEST_F(MainWindowTest, MaximiseTogglesThroughTheTitleBar) {
+    CMainWindow* w = openWindow();
+    const QRect normal = w->geometry();
+    QTest::mouseClick(w->titleBar()->maximumButton(), Qt::LeftButton);
+    EXPECT_TRUE(w->titleBar()->isMaximized());
+    EXPECT_EQ(w->geometry(), QGuiApplication::primaryScreen()->availableGeometry());
+    EXPECT_TRUE(w->titleBar()->maximumButton()->isChecked());
+    // The window manager's maximise reaches the same toggle.
+    w->setWindowState(Qt::WindowMaximized);
+    EXPECT_FALSE(w->titleBar()->isMaximized());
+    EXPECT_EQ(w->geometry(), normal);
+    EXPECT_FALSE(w->windowState() & Qt::WindowMaximized);
+    EXPECT_FALSE(w->titleBar()->maximumButton()->isChecked());
+}
+
+TEST_F(MainWindowTest, TheTitleBarsCloseEndsTheLoopWithZero) {
+    CMainWindow* w = openWindow();
+    QTimer::singleShot(0, w,
+                       [w] { QTest::mouseClick(w->titleBar()->closeButton(), Qt::LeftButton); });
+    EXPECT_EQ(QApplication::exec(), 0);
+    EXPECT_FALSE(w->isVisible());
+}
+
+}  // namespace
