@@ -1,0 +1,150 @@
+// The login at start through the real SDK against the simulated platform: from the remembered
+// settings without the dialog, or through the dialog when they do not serve; then the main
+// window with the live page and the organisation.
+#include <QDialog>
+#include <QLineEdit>
+#include <QStackedLayout>
+#include <QTest>
+#include <QTreeView>
+
+#include <memory>
+
+#include "client/app/StartUp.h"
+#include "client/foundation/FoundationResources.h"
+#include "client/foundation/IniSettings.h"
+#include "client/foundation/PasswordCipher.h"
+#include "client/live/DeviceTree.h"
+#include "client/live/MonitorPanel.h"
+#include "client/shell/LoginDlg.h"
+#include "client/shell/MainTabBar.h"
+#include "client/shell/MainWindow.h"
+#include "client/widgets/DeviceTreeView.h"
+#include "sdk/protocol/CYQOperationList.h"
+#include "tests/client/controller/ClientE2eFixture.h"
+
+namespace {
+
+class AutoLogin : public cliente2e::ClientE2e {
+protected:
+    void SetUp() override {
+        initFoundationResources();
+        ClientE2e::SetUp();
+    }
+    void TearDown() override {
+        window_.reset();
+        ClientE2e::TearDown();
+    }
+
+    // Config.ini as a login with "auto login" ticked left it (before the controller reads it).
+    void remember(const QString& storedPassword) {
+        CIniSettings ini(configPath());
+        ini.setValue(QStringLiteral("Login_Info/ServerIP"), QStringLiteral("127.0.0.1"));
+        ini.setValue(QStringLiteral("Login_Info/ServerPort"),
+                     QString::number(platform_->Cms().Port()));
+        ini.setValue(QStringLiteral("Login_Info/UserName"), QStringLiteral("admin"));
+        ini.setValue(QStringLiteral("Login_Info/Check"), true);
+        ini.setValue(QStringLiteral("Login_Info/AutoLogin"), true);
+        ini.setValue(QStringLiteral("Login_Info/Password"), storedPassword);
+    }
+    static QString enciphered(const QString& password) {
+        QByteArray stored;
+        EXPECT_EQ(encryptPassword(password, stored), PasswordResult::Ok);
+        return QString::fromLatin1(stored);
+    }
+    QString configPath() const { return appDir_ + QStringLiteral("/Config.ini"); }
+    size_t logins() const { return platform_->Cms().Log().Count(CYQOP_cuLogin); }
+
+    // The controller as main starts it; true when the login at start succeeded. `person` is
+    // what the operator does in the dialog when it opens (nothing: it is closed).
+    bool start(const std::function<void(CLoginDlg&)>& person = nullptr) {
+        CClient* client = CClient::instance();
+        client->init();
+        dialog_ = std::make_unique<CLoginDlg>(nullptr);
+        return loginAtStart(*dialog_, client->localSettings()->autoLogin, configPath(),
+                            [&](QDialog& dialog) {
+                                ++dialogRuns_;
+                                dialog.show();
+                                if (person) {
+                                    person(*dialog_);
+                                }
+                                if (dialog.isVisible()) {
+                                    dialog.reject();
+                                }
+                                return dialog.result();
+                            });
+    }
+
+    CMainWindow* openMainWindow() {
+        window_ = std::make_unique<CMainWindow>(nullptr);
+        window_->show();
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(window_.get()));
+        return window_.get();
+    }
+
+    int dialogRuns_ = 0;
+    std::unique_ptr<CLoginDlg> dialog_;
+    std::unique_ptr<CMainWindow> window_;
+};
+
+TEST_F(AutoLogin, TheRememberedLoginSkipsTheDialogAndTheLivePageShowsTheOrganisation) {
+    remember(enciphered(QStringLiteral("admin")));
+    const size_t before = logins();
+    ASSERT_TRUE(start());
+    EXPECT_EQ(dialogRuns_, 0);
+    EXPECT_EQ(logins(), before + 1);
+    EXPECT_TRUE(boxes_.isEmpty());
+
+    CMainWindow* w = openMainWindow();
+    EXPECT_EQ(w->tabBar()->currentId(), 0);
+    EXPECT_EQ(w->pageStack()->currentWidget(), w->monitorPanel());
+    QAbstractItemModel* model = w->monitorPanel()->deviceTree()->treeView()->model();
+    ASSERT_TRUE(sendral::test::QtWaitUntil([&] { return model->rowCount() > 0; }));
+    QStringList top;
+    for (int r = 0; r < model->rowCount(); ++r) {
+        top << model->index(r, 0).data().toString();
+    }
+    EXPECT_TRUE(top.join(' ').contains(QStringLiteral("North"))) << top.join(' ').toStdString();
+    EXPECT_TRUE(top.join(' ').contains(QStringLiteral("South"))) << top.join(' ').toStdString();
+}
+
+TEST_F(AutoLogin, APasswordThatDoesNotDecipherOpensTheDialog) {
+    remember(QStringLiteral("ZZ"));
+    const size_t before = logins();
+    EXPECT_FALSE(start());
+    EXPECT_EQ(dialogRuns_, 1);
+    EXPECT_EQ(logins(), before);
+    ASSERT_EQ(boxes_.size(), 1);
+    EXPECT_EQ(boxes_[0].text,
+              CInitLanguage::instance()->getString(QStringLiteral("Tip.LoginDlg.Empty Password.")));
+}
+
+TEST_F(AutoLogin, ARefusedAutoLoginLeavesTheDialogToThePerson) {
+    remember(enciphered(QStringLiteral("admin")));
+    platform_->Cms().RefuseNextLogin(kSimWrongPassword);
+    const size_t before = logins();
+    const bool loggedIn = start([](CLoginDlg& dialog) {
+        // The fields are there already; the person types the password again and presses Enter.
+        auto* password = dialog.findChild<QLineEdit*>(QStringLiteral("passwordLE"));
+        ASSERT_NE(password, nullptr);
+        EXPECT_EQ(password->text(), QStringLiteral("admin"));
+        password->clear();
+        QTest::keyClicks(password, QStringLiteral("admin"));
+        QTest::keyClick(password, Qt::Key_Return);
+    });
+    EXPECT_TRUE(loggedIn);
+    EXPECT_EQ(dialogRuns_, 1);
+    EXPECT_EQ(logins(), before + 2);
+    ASSERT_EQ(boxes_.size(), 1);
+    EXPECT_EQ(boxes_[0].text,
+              CInitLanguage::instance()->getString(QStringLiteral("Tip.User password error.")));
+}
+
+TEST_F(AutoLogin, WithoutAutoLoginTheDialogRuns) {
+    const size_t before = logins();
+    EXPECT_FALSE(start());
+    EXPECT_EQ(dialogRuns_, 1);
+    EXPECT_EQ(logins(), before);
+    EXPECT_TRUE(boxes_.isEmpty());
+}
+
+}  // namespace
