@@ -1,0 +1,158 @@
+#include "client/live/PreviewLayout.h"
+
+#include <QFile>
+#include <QSaveFile>
+
+#include "client/controller/Client.h"
+#include "client/controller/ObjectRegistry.h"
+#include "client/controller/PlayWndManager.h"
+#include "client/foundation/InitLanguage.h"
+#include "client/live/DisplayBox.h"
+#include "client/live/PreviewFile.h"
+#include "client/live/VideoWnd.h"
+
+namespace {
+
+constexpr int kLiveOpen = 1;  // a record's open type of the live page
+
+CVideoWnd* liveWall() {
+    return qobject_cast<CVideoWnd*>(findObject(QStringLiteral("DisplayBox")));
+}
+
+CVideoWnd* mapWall() {
+    return qobject_cast<CVideoWnd*>(findObject(QStringLiteral("MapDisplayBox")));
+}
+
+PreviewWindow windowOf(const CPlayWndInfo& record, int index, CVideoWnd* map, int defaultFluency) {
+    PreviewWindow w;
+    w.wndNo = index;
+    if (index == -1 && map) {
+        w.isMap = true;
+        w.wndNo = map->GetWndIndex(record.window);
+    }
+    if (record.openType == kLiveOpen) {
+        w.hasChannel = true;
+        w.stream = record.stream;
+        w.channelId = record.channelId;
+        w.playStatus = record.state;
+    }
+    if (record.colorChanged) {
+        w.hasColor = true;
+        w.brightness = record.brightness;
+        w.contrast = record.contrast;
+        w.saturation = record.saturation;
+        w.hue = record.hue;
+    }
+    // -1 (no mode pending) is not written: a read takes only the modes 0..6.
+    if (record.fluency != defaultFluency && record.fluency >= 0 && record.fluency <= 6) {
+        w.hasFluency = true;
+        w.fluency = record.fluency;
+    }
+    return w;
+}
+
+}  // namespace
+
+QString CPreviewLayout::defaultPath() {
+    return CInitLanguage::instance()->appPath() + QStringLiteral("/preview.xml");
+}
+
+CPreviewLayout::CPreviewLayout(const QString& path) : m_path(path) {}
+
+bool CPreviewLayout::collect(PreviewLayout* layout) {
+    CVideoWnd* live = liveWall();
+    if (!live) {
+        return false;
+    }
+    CVideoWnd* map = mapWall();
+    CPlayWndManager* registry = CPlayWndManager::instance();
+    PreviewLayout out;
+    for (int page = 0; page < live->GetPageCount(); ++page) {
+        out.pageWindows << live->GetPageWndNum(page);
+    }
+    out.plan = registry->runningPlanState == 1 && !registry->runningPlanName.isEmpty();
+    out.planName = out.plan ? registry->runningPlanName : QString();
+    const int defaultFluency = CClient::instance()->localSettings()->defaultFluency;
+    const QMap<HWND, CPlayWndInfo*>& windows = registry->liveWindows();
+    for (auto it = windows.constBegin(); it != windows.constEnd(); ++it) {
+        const CPlayWndInfo* record = it.value();
+        if (record && (record->openType == kLiveOpen || record->colorChanged)) {
+            out.windows << windowOf(*record, live->GetWndIndex(it.key()), map, defaultFluency);
+        }
+    }
+    *layout = out;
+    return true;
+}
+
+bool CPreviewLayout::save() const {
+    PreviewLayout layout;
+    if (!collect(&layout)) {
+        return false;
+    }
+    const QByteArray text = writePreviewLayout(layout);
+    QSaveFile file(m_path);
+    if (text.isEmpty() || !file.open(QIODevice::WriteOnly) || file.write(text) != text.size()) {
+        return false;
+    }
+    return file.commit();
+}
+
+bool CPreviewLayout::restore(bool force) const {
+    CClient* client = CClient::instance();
+    const bool open = force || client->localSettings()->resumeLastTask;
+    if (!liveWall()) {
+        return false;
+    }
+    QFile file(m_path);
+    PreviewLayout layout;
+    if (!file.open(QIODevice::ReadOnly) || !readPreviewLayout(file.readAll(), &layout)) {
+        return false;
+    }
+    apply(layout, open);
+    return true;
+}
+
+void CPreviewLayout::apply(const PreviewLayout& layout, bool openChannels) {
+    CVideoWnd* live = liveWall();
+    if (!live) {
+        return;
+    }
+    CVideoWnd* map = mapWall();
+    CPlayWndManager* registry = CPlayWndManager::instance();
+    CClient* client = CClient::instance();
+    for (int page = 0; page < layout.pageWindows.size(); ++page) {
+        if (layout.pageWindows[page] != 0) {
+            live->SetShowWndNum(layout.pageWindows[page], page, true);
+        }
+    }
+    registry->planWindowCount = live->GetPageWndNum(0);
+    for (const PreviewWindow& w : layout.windows) {
+        CVideoWnd* wall = w.isMap && map ? map : live;
+        const HWND window = static_cast<HWND>(wall->GetWndHandle(w.wndNo));
+        if (!window) {
+            continue;
+        }
+        if (w.hasColor) {
+            if (CPlayWndInfo* record = registry->getWndInfo(window)) {
+                record->setColor(w.brightness, w.contrast, w.saturation, w.hue);
+            }
+        }
+        if (w.hasFluency) {
+            if (CPlayWndInfo* record = registry->getWndInfo(window)) {
+                record->fluency = w.fluency;
+            }
+        }
+        if (openChannels && w.reopens()) {
+            client->onOpenVideo(window, w.channelId, w.stream, kLiveOpen, QString());
+        }
+    }
+    if (!layout.complete) {
+        return;
+    }
+    if (layout.plan) {
+        client->onMonitorPlan(layout.planName);
+    }
+    if (auto* display = qobject_cast<CDisplayBox*>(findObject(QStringLiteral("Display")))) {
+        display->onActiveWnd(registry->activeWindow);
+    }
+}

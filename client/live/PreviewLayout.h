@@ -1,0 +1,38 @@
+#pragma once
+// Keeps the live wall's layout across program starts and server re-logins in the window
+// layout file "preview.xml": save() writes what the live wall (the object registered as
+// "DisplayBox") and the play-window registry hold; restore() gives the wall its pages and
+// window counts back, the windows their colours and play modes, reopens the saved channels
+// when asked to, restarts the tour plan that ran and lets the display box ("Display") follow
+// the active window again. The map box's wall ("MapDisplayBox") is used where it exists. Both
+// do nothing without a live wall. The main window calls them; they need nothing of it.
+// GUI thread only.
+
+#include <QString>
+
+struct PreviewLayout;
+
+class CPreviewLayout {
+public:
+    // The file in the application folder.
+    static QString defaultPath();
+
+    explicit CPreviewLayout(const QString& path = defaultPath());
+
+    // Replaces the file as a whole (through a temporary file, so a failed write leaves the
+    // previous file); false without a live wall or when the file could not be written.
+    bool save() const;
+    // Reads the file and applies it; channels reopen when force is set or the setting
+    // ResumeLastTask is on. False (nothing changed) without a live wall or a usable file.
+    bool restore(bool force) const;
+
+    // What save() writes: false without a live wall.
+    static bool collect(PreviewLayout* layout);
+    // What restore() does with what it read; openChannels as the force/ResumeLastTask choice.
+    static void apply(const PreviewLayout& layout, bool openChannels);
+
+    QString path() const { return m_path; }
+
+private:
+    QString m_path;
+};

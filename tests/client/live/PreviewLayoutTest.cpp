@@ -1,0 +1,161 @@
+// The window layout file against the simulated platform through the real SDK: the live page's
+// pages, playing channels, colours and play modes saved as the program quits and restored at the
+// next start, and saved when the CMS drops and restored by the re-login.
+
+#include <QButtonGroup>
+#include <QFile>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+
+#include "client/live/PreviewLayout.h"
+#include "tests/client/live/LivePageFixture.h"
+
+using sendral::test::QtWaitUntil;
+
+namespace {
+
+class PreviewLayoutE2e : public LivePage {
+protected:
+    QString path() const { return dir_.path() + QStringLiteral("/preview.xml"); }
+    QByteArray fileText() const {
+        QFile file(path());
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    }
+    // The program quits (the page and its windows go) and starts again: a new page, shown.
+    void restart() {
+        page_.reset();
+        page_ = std::make_unique<CMonitorPanel>();
+        page_->resize(1100, 760);
+        page_->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(page_.get()));
+    }
+    QList<int> pageCounts() const {
+        QList<int> counts;
+        for (int p = 0; p < wall()->GetPageCount(); ++p) {
+            counts << wall()->GetPageWndNum(p);
+        }
+        return counts;
+    }
+    QList<int> colours(int index) const {
+        const CPlayWndInfo* r = recordAt(index);
+        return {r->colorChanged, r->brightness, r->contrast, r->saturation, r->hue};
+    }
+    // Pages of 4 and 9 windows; car-1-1 on the main stream in window 0 with its colours set
+    // from the colour panel, van-1-1 on the sub stream in window 6 (page 2) in play mode 4
+    // from the window menu, and colours kept for the idle window 2.
+    void playTwoPages() {
+        openPage();
+        wall()->SetShowWndNum(4, 0, true);
+        wall()->SetShowWndNum(9, 1, true);
+        ASSERT_EQ(pageCounts(), (QList<int>{4, 9}));
+        client_->onOpenVideo(window(0), QStringLiteral("car-1-1"), 1, 1, QString());
+        client_->onOpenVideo(window(6), QStringLiteral("van-1-1"), 2, 1, QString());
+        ASSERT_TRUE(waitVideo(0));
+        wall()->SetCurrentPage(1);
+        ASSERT_TRUE(waitVideo(6));
+        wall()->SetCurrentPage(0);
+        wall()->SetActiveWnd(window(0), true);
+        box()->onColorDefault(80, 70, 60, 50);
+        recordAt(2)->setColor(20, 30, 40, 120);
+        wall()->SetActiveWnd(window(6), true);
+        box()->onPlayMode(box()->playModeActions().at(4));
+        ASSERT_EQ(recordAt(6)->fluency, 4);
+    }
+
+    QTemporaryDir dir_;
+};
+
+}  // namespace
+
+// Saved on quit, restored at the next start: with ResumeLastTask the channels reopen with
+// their streams and play modes; without it only the counts and colours come back, until a
+// forced restore (the re-login's) reopens them.
+TEST_F(PreviewLayoutE2e, TwoPagesSavedOnQuitAndRestoredAtTheNextStart) {
+    playTwoPages();
+    CPreviewLayout layout(path());
+    ASSERT_TRUE(layout.save());
+    const QByteArray text = fileText();
+    EXPECT_TRUE(text.contains("<monitor Page=\"2\" WndCount=\"4,9\" bProj=\"0\" ProjName=\"\">"))
+        << text.data();
+    EXPECT_TRUE(
+        text.contains("WndNo=\"0\" RealPlayType=\"1\" ChannelID=\"car-1-1\" "
+                      "PlayStatus=\"1\" DefaultColor=\"80:70:60:50\""))
+        << text.data();
+    EXPECT_TRUE(
+        text.contains("WndNo=\"6\" RealPlayType=\"2\" ChannelID=\"van-1-1\" "
+                      "PlayStatus=\"1\" Fluency=\"4\""))
+        << text.data();
+    EXPECT_TRUE(text.contains("<Wnd WndNo=\"2\" DefaultColor=\"20:30:40:120\" />")) << text.data();
+
+    client_->localSettings()->resumeLastTask = true;
+    restart();
+    ASSERT_EQ(pageCounts(), (QList<int>{4}));
+    ASSERT_TRUE(layout.restore(false));
+    EXPECT_EQ(pageCounts(), (QList<int>{4, 9}));
+    EXPECT_EQ(CPlayWndManager::instance()->planWindowCount, 4);
+    ASSERT_TRUE(waitVideo(0));
+    wall()->SetCurrentPage(1);
+    ASSERT_TRUE(waitVideo(6));
+    EXPECT_EQ(recordAt(0)->channelId, QStringLiteral("car-1-1"));
+    EXPECT_EQ(recordAt(0)->stream, 1);
+    EXPECT_EQ(recordAt(6)->channelId, QStringLiteral("van-1-1"));
+    EXPECT_EQ(recordAt(6)->stream, 2);
+    EXPECT_TRUE(QtWaitUntil([&] { return recordAt(6)->fluency == 4; })) << "play mode applied";
+    EXPECT_EQ(colours(0), (QList<int>{1, 80, 70, 60, 50}));
+    EXPECT_EQ(colours(2), (QList<int>{1, 20, 30, 40, 120}));
+    EXPECT_EQ(playing(9), (QStringList{"car-1-1", "", "", "", "", "", "van-1-1", "", ""}));
+
+    // Saved again on this quit; the next start without ResumeLastTask opens nothing.
+    ASSERT_TRUE(layout.save());
+    client_->localSettings()->resumeLastTask = false;
+    restart();
+    const size_t videos = platform_->Cms().VideoSessions().size();
+    ASSERT_TRUE(layout.restore(false));
+    EXPECT_EQ(pageCounts(), (QList<int>{4, 9}));
+    EXPECT_EQ(colours(0), (QList<int>{1, 80, 70, 60, 50}));
+    EXPECT_EQ(colours(2), (QList<int>{1, 20, 30, 40, 120}));
+    EXPECT_EQ(recordAt(6)->fluency, 4) << "the pending play mode is kept for the next open";
+    EXPECT_EQ(recordAt(0)->openType, 0);
+    EXPECT_EQ(recordAt(6)->openType, 0);
+    EXPECT_EQ(platform_->Cms().VideoSessions().size(), videos);
+
+    // The re-login's forced restore reopens them.
+    ASSERT_TRUE(layout.restore(true));
+    EXPECT_TRUE(waitPlaying({"car-1-1", "", "", "", "", "", "van-1-1"}));
+    wall()->SetCurrentPage(1);
+    EXPECT_TRUE(waitVideo(6));
+}
+
+// The CMS drops: the controller's savePreview writes the file; the re-login's restorePreview
+// reopens the channels (connected as the main window connects them).
+TEST_F(PreviewLayoutE2e, ACmsDropSavesAndTheReloginRestoresAndReopens) {
+    openPage();
+    CPreviewLayout layout(path());
+    QObject::connect(client_, &CClient::savePreview, page_.get(), [&](bool) { layout.save(); });
+    QObject::connect(client_, &CClient::restorePreview, page_.get(),
+                     [&](bool force) { layout.restore(force); });
+    wall()->SetShowWndNum(9, 0, true);
+    client_->onOpenVideo(window(0), QStringLiteral("car-1-1"), 1, 1, QString());
+    client_->onOpenVideo(window(5), QStringLiteral("car-1-2"), 1, 1, QString());
+    ASSERT_TRUE(waitVideo(0));
+    ASSERT_TRUE(waitVideo(5));
+    ASSERT_FALSE(QFile::exists(path()));
+
+    QSignalSpy status(client_, &CClient::cmsServerStatus);
+    const size_t videos = platform_->Cms().VideoSessions().size();
+    platform_->Cms().DropConnections();
+    ASSERT_TRUE(QtWaitUntil([&] { return status.count() >= 1; }));
+    const QByteArray text = fileText();
+    EXPECT_TRUE(text.contains("WndCount=\"9\"")) << text.data();
+    EXPECT_TRUE(text.contains("WndNo=\"0\" RealPlayType=\"1\" ChannelID=\"car-1-1\""))
+        << text.data();
+    EXPECT_TRUE(text.contains("WndNo=\"5\" RealPlayType=\"1\" ChannelID=\"car-1-2\""))
+        << text.data();
+
+    ASSERT_TRUE(QtWaitUntil([&] { return status.count() >= 2; }));
+    EXPECT_EQ(status.at(1).at(0).toInt(), 1);
+    EXPECT_TRUE(waitPlaying({"car-1-1", "", "", "", "", "car-1-2"}));
+    EXPECT_TRUE(QtWaitUntil([&] { return platform_->Cms().VideoSessions().size() >= videos + 2; }))
+        << "both channels were asked for again";
+    EXPECT_EQ(wall()->GetPageWndNum(0), 9);
+}
