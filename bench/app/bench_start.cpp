@@ -12,6 +12,7 @@
 
 #include <memory>
 
+#include "bench/support/QtRunUntil.h"
 #include "client/app/StartUp.h"
 #include "client/controller/Client.h"
 #include "client/foundation/FoundationResources.h"
@@ -33,15 +34,7 @@ constexpr qint64 kLimitMs = 120000;
 
 template <typename Condition>
 bool runUntil(Condition condition) {
-    QElapsedTimer timer;
-    timer.start();
-    while (!condition()) {
-        if (timer.elapsed() > kLimitMs) {
-            return false;
-        }
-        QApplication::processEvents(QEventLoop::AllEvents, 5);
-    }
-    return true;
+    return benchsupport::runUntil(condition, kLimitMs);
 }
 
 int deviceRows(const QAbstractItemModel* model, const QModelIndex& parent = QModelIndex()) {

@@ -15,6 +15,7 @@
 #include <memory>
 #include <string>
 
+#include "bench/support/QtRunUntil.h"
 #include "client/controller/Client.h"
 #include "client/controller/DeviceManager.h"
 #include "client/controller/PlayWndManager.h"
@@ -35,18 +36,9 @@ constexpr int kChannels = 16;
 constexpr uint32_t kToken = 4242;
 constexpr qint64 kLimitMs = 30000;
 
-// Runs the event loop until the condition holds; false after the limit.
 template <typename Condition>
 bool runUntil(Condition condition) {
-    QElapsedTimer timer;
-    timer.start();
-    while (!condition()) {
-        if (timer.elapsed() > kLimitMs) {
-            return false;
-        }
-        QApplication::processEvents(QEventLoop::AllEvents, 5);
-    }
-    return true;
+    return benchsupport::runUntil(condition, kLimitMs);
 }
 
 std::string recorderOrganisation() {
