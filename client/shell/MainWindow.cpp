@@ -22,6 +22,7 @@
 #include "client/foundation/Skin.h"
 #include "client/live/DisplayBox.h"
 #include "client/live/MonitorPanel.h"
+#include "client/live/PreviewLayout.h"
 #include "client/playback/PlayBackPanel.h"
 #include "client/shell/MainTabBar.h"
 #include "client/shell/MainTitleBar.h"
@@ -243,9 +244,14 @@ void CMainWindow::onEmailConfig() {
     dialog.exec();
 }
 
-// The layout file's writing and reading join with the layout-file work.
-void CMainWindow::SavePreview(bool) {}
-void CMainWindow::restorePreview(bool) {}
+// The argument of the save has no effect; the restore's forces the saved channels to reopen.
+void CMainWindow::SavePreview(bool) {
+    CPreviewLayout().save();
+}
+
+void CMainWindow::restorePreview(bool reLogin) {
+    CPreviewLayout().restore(reLogin);
+}
 
 void CMainWindow::slot_convert() {
     const bool changed = m_multiScreen ? exitMultiScreen() : enterMultiScreen();
