@@ -1,0 +1,166 @@
+// scripts/demo.sh after its build, as an operator meets it on a display (Xvfb): the simulated
+// platform starts, Client logs in by itself and its four windows show the simulator's test
+// pattern beside a filled device tree; closing Client stops the simulator. The screenshot is
+// kept as a test artefact.
+
+#include <errno.h>
+#include <signal.h>
+
+#include <cstdio>
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QGuiApplication>
+#include <QPixmap>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QScreen>
+#include <QTemporaryDir>
+
+#include "tests/e2e/demo/DemoScreen.h"
+#include "tests/support/QtWaitUntil.h"
+
+using sendral::test::QtWaitUntil;
+
+namespace {
+
+QImage screenshot() {
+    QScreen* screen = QGuiApplication::primaryScreen();
+    return screen ? screen->grabWindow(0).toImage() : QImage();
+}
+
+void keep(const QImage& shot, const char* name) {
+    const QByteArray dir = qgetenv("WALL_SHOT_DIR");
+    if (!dir.isEmpty() && QDir().mkpath(QString::fromUtf8(dir))) {
+        shot.save(QString::fromUtf8(dir) + QLatin1Char('/') + QLatin1String(name));
+    }
+}
+
+}  // namespace
+
+TEST(Demo, ClientLogsInByItselfShowsFourWindowsOfVideoAndClosingStopsTheSimulator) {
+    QTemporaryDir temp;
+    ASSERT_TRUE(temp.isValid());
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("BUILD_DIR"), QStringLiteral(SENDRAL_BUILD_DIR));
+    env.insert(QStringLiteral("DEMO_HOME"), temp.path() + QStringLiteral("/home"));
+    for (const char* port : {"DEMO_CMS_PORT", "DEMO_DMS_PORT", "DEMO_MEDIA_PORT"}) {
+        env.insert(QLatin1String(port), QStringLiteral("0"));  // free ones: tests run side by side
+    }
+    env.remove(QStringLiteral("SENDRAL_TEST_RESOURCES_FROM_SOURCE"));
+    // A runtime folder of its own: the single-instance socket of another Client running on this
+    // machine (another test's) must not take this one's start.
+    const QString runtime = temp.path() + QStringLiteral("/run");
+    ASSERT_TRUE(QDir().mkpath(runtime));
+    QFile::setPermissions(runtime,
+                          QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    env.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime);
+    QProcess demo;
+    demo.setProcessEnvironment(env);
+    demo.setProcessChannelMode(QProcess::MergedChannels);
+    // In a process group of its own, so that a failed test ends the script, the simulator and
+    // Client together.
+    demo.start(QStringLiteral("setsid"),
+               {QStringLiteral("bash"), QStringLiteral(SENDRAL_TEST_SOURCE_DIR "/scripts/demo.sh"),
+                QStringLiteral("--no-build")});
+    ASSERT_TRUE(demo.waitForStarted());
+    struct EndGroup {
+        ~EndGroup() {
+            if (demo.state() != QProcess::NotRunning) {
+                kill(-static_cast<pid_t>(demo.processId()), SIGKILL);
+                demo.waitForFinished();
+            }
+        }
+        QProcess& demo;
+    } endGroup{demo};
+    QByteArray output;
+    const auto read = [&] {
+        output += demo.readAll();
+        return output;
+    };
+
+    qint64 simulator = 0;
+    ASSERT_TRUE(QtWaitUntil([&] {
+        const QRegularExpressionMatch m =
+            QRegularExpression(QStringLiteral("demo: platform-sim pid (\\d+)"))
+                .match(QString::fromUtf8(read()));
+        simulator = m.hasMatch() ? m.captured(1).toLongLong() : 0;
+        return simulator > 0 || demo.state() == QProcess::NotRunning;
+    }));
+    ASSERT_GT(simulator, 0) << read().constData();
+
+    // Logged in by itself: the tree shows the online recorders, four windows the test pattern.
+    const QImage online(
+        QStringLiteral(SENDRAL_TEST_SOURCE_DIR "/resources/skin/Rovana/icon/DVRConnected.png"));
+    ASSERT_FALSE(online.isNull());
+    QImage shot;
+    QList<QRect> patterns;
+    QList<QPoint> recorders;
+    const bool shown = QtWaitUntil([&] {
+        read();
+        shot = screenshot();
+        patterns = demotest::findTestPatterns(shot);
+        recorders = patterns.size() >= 4 ? demotest::findIcon(shot, online) : QList<QPoint>();
+        return (patterns.size() >= 4 && recorders.size() >= 3) ||
+               demo.state() == QProcess::NotRunning;
+    });
+    keep(shot, "demo.png");
+    ASSERT_TRUE(shown) << "patterns " << patterns.size() << ", online recorders "
+                       << recorders.size() << "\n"
+                       << read().constData();
+    ASSERT_EQ(demo.state(), QProcess::Running) << read().constData();
+    EXPECT_EQ(patterns.size(), 4);
+    // The four pictures lie in a 2 x 2 grid: two columns, two rows.
+    QList<int> lefts, tops;
+    for (const QRect& p : patterns) {
+        if (!lefts.contains(p.left() / 8)) {
+            lefts << p.left() / 8;
+        }
+        if (!tops.contains(p.top() / 8)) {
+            tops << p.top() / 8;
+        }
+    }
+    EXPECT_EQ(lefts.size(), 2);
+    EXPECT_EQ(tops.size(), 2);
+    // The tree lies left of the video.
+    for (const QPoint& r : recorders) {
+        EXPECT_LT(r.x(), patterns.first().left());
+    }
+
+    // The operator closes Client; the script then stops the simulator.
+    // A close that comes while the program is still busy with its start may go unanswered:
+    // the operator closes again when nothing happened within a few seconds.
+    const size_t windows = demotest::programWindows("Client").size();
+    ASSERT_GT(windows, 0u);
+    QElapsedTimer sinceClose;
+    int closes = 0;
+    ASSERT_TRUE(QtWaitUntil([&] {
+        read();
+        if (demo.state() == QProcess::Running && (closes == 0 || sinceClose.hasExpired(3000))) {
+            demotest::closeProgramWindows("Client");
+            sinceClose.start();
+            ++closes;
+        }
+        return demo.state() == QProcess::NotRunning;
+    })) << "windows "
+        << windows << ", closes " << closes << "\n"
+        << read().constData();
+    std::fprintf(stderr, "closed after %d close request(s) to %zu window(s)\n", closes, windows);
+    read();
+    EXPECT_EQ(demo.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(demo.exitCode(), 0) << output.constData();
+    EXPECT_TRUE(
+        output.contains("demo: platform-sim (pid " + QByteArray::number(simulator) + ") stopped"))
+        << output.constData();
+    EXPECT_EQ(kill(static_cast<pid_t>(simulator), 0), -1);
+    EXPECT_EQ(errno, ESRCH) << "no simulator process is left";
+}
+
+int main(int argc, char** argv) {
+    ::testing::InitGoogleTest(&argc, argv);
+    QGuiApplication app(argc, argv);
+    return RUN_ALL_TESTS();
+}
