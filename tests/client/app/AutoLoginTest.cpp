@@ -4,11 +4,14 @@
 #include <QDialog>
 #include <QLineEdit>
 #include <QStackedLayout>
+#include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 #include <QTreeView>
 
 #include <memory>
 
+#include "client/app/SingleInstance.h"
 #include "client/app/StartUp.h"
 #include "client/foundation/FoundationResources.h"
 #include "client/foundation/IniSettings.h"
@@ -137,6 +140,38 @@ TEST_F(AutoLogin, ARefusedAutoLoginLeavesTheDialogToThePerson) {
     ASSERT_EQ(boxes_.size(), 1);
     EXPECT_EQ(boxes_[0].text,
               CInitLanguage::instance()->getString(QStringLiteral("Tip.User password error.")));
+}
+
+// The platform locks the user while the main window runs; the operator agrees to restart: the
+// event loop ends with 773, the windows are closed, and the program starts again with "-Auto"
+// after its local server has stopped listening (so that the new process can listen).
+TEST_F(AutoLogin, ALockedUserRestartsTheProgram) {
+    remember(enciphered(QStringLiteral("admin")));
+    ASSERT_TRUE(start());
+    CMainWindow* w = openMainWindow();
+    QTemporaryDir runtime;
+    CSingleInstance instance(runtime.path() + QStringLiteral("/Rovana"));
+    ASSERT_TRUE(instance.listen(false));
+
+    answer_ = ModalBoxButton::Ok;
+    QTimer::singleShot(0, w, [this] { platform_->Cms().PushFunMessage(2, 0); });
+    const int loop = QApplication::exec();
+    EXPECT_EQ(loop, 773);
+    EXPECT_FALSE(w->isVisible());
+    ASSERT_EQ(boxes_.size(), 1);
+
+    QStringList launched;
+    bool listeningAtLaunch = true;
+    const int code = applyRestartPolicy(
+        loop, QStringLiteral("/opt/Client"), [&] { instance.close(); },
+        [&](const QString& program, const QStringList& arguments) {
+            listeningAtLaunch = instance.isListening();
+            launched << program << arguments;
+            return true;
+        });
+    EXPECT_EQ(code, 0);
+    EXPECT_EQ(launched, (QStringList{"/opt/Client", "-Auto"}));
+    EXPECT_FALSE(listeningAtLaunch);
 }
 
 TEST_F(AutoLogin, WithoutAutoLoginTheDialogRuns) {

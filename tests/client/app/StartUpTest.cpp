@@ -11,6 +11,7 @@
 #include <QFile>
 #include <QLocalServer>
 #include <QLocalSocket>
+#include <QProcess>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -106,6 +107,29 @@ TEST_F(SingleInstanceTest, ALaterStartReachesTheRunningInstance) {
             EXPECT_EQ(reset[0][0].toString(), row.word);
         }
     }
+    EXPECT_TRUE(running.isListening());
+}
+
+// The program itself: a plain second start tells the running instance and ends with 0.
+TEST_F(SingleInstanceTest, ASecondStartOfTheProgramTellsTheRunningInstanceAndEnds) {
+    ASSERT_TRUE(
+        QFile::setPermissions(dir_.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+    CSingleInstance running(path_, timeouts());
+    ASSERT_TRUE(running.listen(false));
+    QSignalSpy reset(&running, &CSingleInstance::resetApp);
+    QProcess second;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), dir_.path());
+    environment.insert(QStringLiteral("SENDRAL_HOME"), dir_.path() + QStringLiteral("/home"));
+    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    second.setProcessEnvironment(environment);
+    second.start(QStringLiteral(SENDRAL_CLIENT_PROGRAM), QStringList());
+    ASSERT_TRUE(sendral::test::QtWaitUntil([&] {
+        return second.state() == QProcess::NotRunning && reset.size() == 1;
+    })) << second.readAllStandardError().toStdString();
+    EXPECT_EQ(second.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(second.exitCode(), 0);
+    EXPECT_EQ(reset[0][0].toString(), QString());
     EXPECT_TRUE(running.isListening());
 }
 
