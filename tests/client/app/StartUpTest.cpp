@@ -157,6 +157,10 @@ TEST_F(SingleInstanceTest, AStaleSocketIsReplacedOnlyWhenNobodyAnswered) {
     EXPECT_TRUE(next.listen(false));  // a restarted instance listens again
 }
 
+TEST(ProgramFolder, IsTheFolderOfTheRunningProgramFile) {
+    EXPECT_EQ(programFolder(), QCoreApplication::applicationDirPath());
+}
+
 TEST(RestartPolicy, OnlyCode773Relaunches) {
     const struct {
         int loopCode;
