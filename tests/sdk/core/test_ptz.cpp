@@ -224,6 +224,8 @@ TEST_F(PtzExports, CruiseEditsSaveAndMapTheAnswer) {
     Timeouts().cruiseSaveMs = 20;
     EXPECT_EQ(P_Client_PTZControl("cam-1", 20, 3, 1, 0, false), -408);
     EXPECT_EQ(cruise->GetPointCount(), 1);
+    // The call gave up waiting; its save may reach the module only now.
+    ASSERT_TRUE(WaitReceived(kCodeSaveCruises, 3u));
     // Nothing to remove: no save is sent.
     const size_t saves = Received(kCodeSaveCruises).size();
     const size_t loads = Received(kCodeLoadCruises).size();
@@ -233,6 +235,7 @@ TEST_F(PtzExports, CruiseEditsSaveAndMapTheAnswer) {
     Timeouts().cruiseLoadMs = 20;
     EXPECT_EQ(P_Client_PTZControl("cam-2", 21, 9, 0, 0, false), -405);
     EXPECT_EQ(P_Client_PTZControl("cam-2", 20, 9, 1, 0, false), -405);
+    EXPECT_TRUE(WaitReceived(kCodeLoadCruises, loads + 2));  // unanswered loads may come late
     EXPECT_EQ(Received(kCodeLoadCruises).size(), loads + 2);
     EXPECT_EQ(Received(kCodeSaveCruises).size(), saves);
 }
@@ -273,6 +276,9 @@ TEST_F(PtzExports, AddingAPointLoadsTheChannelsCruisesFirst) {
         const size_t loads = Received(kCodeLoadCruises).size();
         const size_t saves = Received(kCodeSaveCruises).size();
         EXPECT_EQ(P_Client_PTZControl(channel.c_str(), 19, 3, 7, 5, false), c.result) << n;
+        // A load the call gave up on may reach the module after the call returned.
+        EXPECT_TRUE(WaitReceived(kCodeLoadCruises, loads + c.loads)) << n;
+        EXPECT_TRUE(WaitReceived(kCodeSaveCruises, saves + c.saves)) << n;
         EXPECT_EQ(Received(kCodeLoadCruises).size() - loads, c.loads) << n;
         EXPECT_EQ(Received(kCodeSaveCruises).size() - saves, c.saves) << n;
         EXPECT_EQ(core_->Store().HasCruiseList(channel), c.result == 0) << n;
