@@ -4,6 +4,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QSaveFile>
 #include <QStandardPaths>
 #include <QTextStream>
 
@@ -101,6 +102,31 @@ bool autoStartRegistered(const QString& programPath) {
         }
     }
     return false;
+}
+
+bool registerAutoStart(const QString& programPath) {
+    const QString path = autoStartFile();
+    if (programPath.isEmpty() || !QDir().mkpath(QFileInfo(path).absolutePath())) {
+        return false;
+    }
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Text)) {
+        return false;
+    }
+    const QString entry = QStringLiteral(
+                              "[Desktop Entry]\n"
+                              "Type=Application\n"
+                              "Name=Client\n"
+                              "Exec=\"%1\"\n"
+                              "X-GNOME-Autostart-enabled=true\n")
+                              .arg(programPath);
+    file.write(entry.toUtf8());
+    return file.commit();
+}
+
+bool unregisterAutoStart() {
+    const QString path = autoStartFile();
+    return !QFileInfo::exists(path) || QFile::remove(path);
 }
 
 EmailConfig load(LocalSettings& s, const QString& appPath) {

@@ -74,6 +74,11 @@ QByteArray decodeEmailPassword(const QString& stored);
 // the quoted program path.
 bool autoStartRegistered(const QString& programPath);
 QString autoStartFile();
+// Writes the autostart entry with Exec= the quoted program path (replacing any earlier entry);
+// false when it cannot be written.
+bool registerAutoStart(const QString& programPath);
+// Removes the autostart entry, whatever program it names; true when none is left.
+bool unregisterAutoStart();
 
 // The sound.ini key of each alarm kind, in the order kinds are listed.
 struct AlarmSoundKey {

@@ -1,0 +1,8 @@
+#include "client/alarm/AlarmConfigPanel.h"
+
+#include "client/widgets/PlaceholderPage.h"
+
+CAlarmConfigPanel::CAlarmConfigPanel(QWidget* parent) : QFrame(parent) {
+    setObjectName(QStringLiteral("AlarmConfigPanel"));
+    fillPlaceholderPage(this, QStringLiteral("Title.AlarmSet"));
+}

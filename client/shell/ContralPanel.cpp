@@ -1,0 +1,113 @@
+#include "client/shell/ContralPanel.h"
+
+#include <QVBoxLayout>
+
+#include "client/alarm/AlarmConfigPanel.h"
+#include "client/controller/ObjectRegistry.h"
+#include "client/foundation/InitLanguage.h"
+#include "client/shell/LocalConfigPanel.h"
+#include "client/shell/ToolPanel.h"
+#include "client/tour/DecCofingPanel.h"
+#include "client/tour/TourTaskManagePanel.h"
+
+namespace {
+
+struct Tile {
+    int id;
+    const char* icon;
+    const char* titleKey;  // also the title of the page's tab
+};
+
+// In row order, left to right.
+constexpr Tile kTiles[] = {
+    {CContralPanel::kAlarmTile, ":/release/skin/Rovana/icon/alarmb.png", "Title.AlarmSet"},
+    {CContralPanel::kTourTile, ":/release/skin/Rovana/icon/tourb.png", "Title.Tour"},
+    {CContralPanel::kDecoderTile, ":/release/skin/Rovana/icon/decorderb.png", "Title.Decoder"},
+    {CContralPanel::kLocalConfigTile, ":/release/skin/Rovana/icon/configb.png",
+     "Title.LocalConfig"},
+};
+
+QString text(const char* key) {
+    return CInitLanguage::instance()->getString(QLatin1String(key));
+}
+
+QString tabTitle(int tileId) {
+    for (const Tile& tile : kTiles) {
+        if (tile.id == tileId) {
+            return text(tile.titleKey);
+        }
+    }
+    return QString();
+}
+
+// The page of the tile: the one created earlier, or a new one without a parent that the main
+// window is given as a closable tab.
+template <typename Page>
+QWidget* pageOf(QPointer<Page>& slot, QObject* mainWindow, int tileId) {
+    if (!slot) {
+        slot = new Page(nullptr);
+        int id = -1;
+        QMetaObject::invokeMethod(mainWindow, "addPanel", Qt::DirectConnection,
+                                  Q_RETURN_ARG(int, id), Q_ARG(QString, tabTitle(tileId)),
+                                  Q_ARG(QWidget*, slot.data()));
+    }
+    return slot.data();
+}
+
+}  // namespace
+
+CContralPanel::CContralPanel(QWidget* parent) : QFrame(parent) {
+    setObjectName(QStringLiteral("ContralPanel"));
+    auto* layout = new QVBoxLayout(this);
+    layout->setSpacing(0);
+    toolPanel_ = new CToolPanel(this);
+    layout->setAlignment(Qt::AlignCenter);
+    layout->addWidget(toolPanel_);
+    for (const Tile& tile : kTiles) {
+        toolPanel_->addItem(QIcon(QLatin1String(tile.icon)), text(tile.titleKey), tile.id);
+    }
+    connect(toolPanel_, &CToolPanel::itemClicked, this, &CContralPanel::onSwitchPanel);
+}
+
+QWidget* CContralPanel::page(int id) const {
+    switch (id) {
+        case kAlarmTile:
+            return alarmConfigPanel_.data();
+        case kTourTile:
+            return tourPanel_.data();
+        case kDecoderTile:
+            return decoderPanel_.data();
+        case kLocalConfigTile:
+            return localConfigPanel_.data();
+        default:
+            return nullptr;
+    }
+}
+
+void CContralPanel::onSwitchPanel(int id) {
+    // The main window is reached by name and by class name, so that this page does not depend
+    // on the window that hosts it.
+    QObject* mainWindow = findObject(QStringLiteral("MainWindow"));
+    if (!mainWindow || !mainWindow->inherits("CMainWindow")) {
+        return;
+    }
+    QWidget* shown = nullptr;
+    switch (id) {
+        case kAlarmTile:
+            shown = pageOf(alarmConfigPanel_, mainWindow, id);
+            break;
+        case kTourTile:
+            shown = pageOf(tourPanel_, mainWindow, id);
+            break;
+        case kDecoderTile:
+            shown = pageOf(decoderPanel_, mainWindow, id);
+            break;
+        case kLocalConfigTile:
+            shown = pageOf(localConfigPanel_, mainWindow, id);
+            break;
+        default:
+            return;
+    }
+    QMetaObject::invokeMethod(mainWindow, "setCurrentPanel", Qt::DirectConnection,
+                              Q_ARG(QWidget*, shown));
+}

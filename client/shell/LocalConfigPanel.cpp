@@ -1,0 +1,209 @@
+#include "client/shell/LocalConfigPanel.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QIntValidator>
+
+#include "client/controller/Client.h"
+#include "client/controller/LocalSettings.h"
+#include "client/foundation/InitLanguage.h"
+#include "client/foundation/ModalBox.h"
+#include "client/foundation/widgets/FileChooser.h"
+
+namespace {
+
+QString text(const char* key) {
+    return CInitLanguage::instance()->getString(QLatin1String(key));
+}
+
+ModalBoxButton inform(QWidget* parent, const QString& message,
+                      ModalBoxButtons buttons = ModalBoxButton::Ok,
+                      ModalBoxButton defaultButton = ModalBoxButton::NoButton) {
+    ModalBoxRequest box;
+    box.kind = ModalBoxKind::Information;
+    box.title = text("System.Prompt");
+    box.text = message;
+    box.buttons = buttons;
+    box.defaultButton = defaultButton;
+    box.parent = parent;
+    return askModalBox(box);
+}
+
+void setWidgetText(QWidget* widget, const QString& value) {
+    if (auto* label = qobject_cast<QLabel*>(widget)) {
+        label->setText(value);
+    } else if (auto* button = qobject_cast<QAbstractButton*>(widget)) {
+        button->setText(value);
+    }
+}
+
+}  // namespace
+
+CLocalConfigPanel::CLocalConfigPanel(QWidget* parent) : QFrame(parent) {
+    setupUi(this);
+    m_leRecordLength->setValidator(new QIntValidator(1, kMaxRecordMinutes, this));
+    mainLayout->setAlignment(Qt::AlignTop);
+    for (const LanguageFileInfo& language : CInitLanguage::instance()->languages()) {
+        m_cmblanguage->addItem(language.language);
+    }
+    m_cmbProtocol->addItem(text("LoccalSet.UDP"));
+    m_cmbProtocol->addItem(text("LoccalSet.TCP"));
+    m_lbProtocol->hide();
+    m_cmbProtocol->hide();
+    initText();
+    initSettings();
+    connect(m_btnApply, &QAbstractButton::clicked, this, &CLocalConfigPanel::applySettings);
+    connect(m_btnDefault, &QAbstractButton::clicked, this, &CLocalConfigPanel::initSettings);
+    connect(m_ckbSingle_Multy, &QAbstractButton::clicked, this, &CLocalConfigPanel::onSingalMulty);
+    m_btnApply->setObjectName(QStringLiteral("BtnBottom"));
+    m_btnDefault->setObjectName(QStringLiteral("BtnBottom"));
+    m_lbSDkVersion->setText(CClient::instance()->getVersion());
+    m_ckbAlarmVideo->hide();
+    m_ckAutoLogin->hide();
+    m_ckbAlarmReport->hide();
+}
+
+CLocalConfigPanel::~CLocalConfigPanel() = default;
+
+void CLocalConfigPanel::initText() {
+    const std::pair<QWidget*, const char*> texts[] = {
+        {m_lbBaseCfg, "LocalSet.NomalSet"},
+        {m_lbLanguage, "LocalSet.Language"},
+        {m_ckbAutoStart, "Sys.Start with the OS"},
+        {m_ckAutoLogin, "Sys.AutoLogin"},
+        {m_ckbAlarmVideo, "Alarm.ShowDialog"},
+        {m_ckbAlarmReport, "Alarm.ShowReport"},
+        {m_lbPreviewTap, "LocalSet.PreviewSet"},
+        {m_ckbRecoveryPreview, "Sys.Restore the preview"},
+        {m_ckbUseSubStream, "Sys.UseAccessoryDefault"},
+        {m_ckbSingle_Multy, "SingleMulty"},
+        {m_lbPathCfg, "LocalSet.PathSet"},
+        {m_lbPicturePath, "Sys.PicturePath:"},
+        {m_lbHandleRdPath, "Sys.HandleRecordingPath:"},
+        {m_lbProtocolCfg, "LocalSet.ProtoclSet"},
+        {m_lbProtocol, "LocalSet.Protocl"},
+        {m_lbRecordLength, "LocalSet.RecordMaxSize:"},
+        {m_lbMinite, "LocalSet.Min"},
+        {m_lbVersion, "Sys.Version"},
+        {m_lbApp, "Sys.AppVersion"},
+        {m_lbSDk, "Sys.SDkVersion"},
+        {m_btnApply, "Apply"},
+        {m_btnDefault, "SetDefault"},
+    };
+    for (const auto& [widget, key] : texts) {
+        setWidgetText(widget, text(key));
+    }
+}
+
+void CLocalConfigPanel::initSettings() {
+    LocalSettings* settings = CClient::instance()->localSettings();
+    const int language = m_cmblanguage->findText(settings->language, Qt::MatchExactly);
+    if (language >= 0) {
+        m_cmblanguage->setCurrentIndex(language);
+    }
+    m_lbAppViersion->setText(settings->version);
+    m_ckbAutoStart->setChecked(settings->autoStart);
+    m_ckAutoLogin->setChecked(settings->autoLogin);
+    m_ckbRecoveryPreview->setChecked(settings->resumeLastTask);
+    m_lePicturePath->setText(settings->picPath);
+    m_leHandleRdPath->setText(settings->recordPath);
+    m_leRecordLength->setText(QString::number(settings->recordSize / 60));
+    m_ckbAlarmVideo->setChecked(settings->alarmVideo);
+    m_ckbAlarmReport->setChecked(settings->alarmReport);
+    if (settings->singleMulty) {
+        settings->useAccessory = true;
+    }
+    m_ckbUseSubStream->setChecked(settings->useAccessory);
+    m_ckbSingle_Multy->setChecked(settings->singleMulty);
+    m_ckbUseSubStream->setEnabled(!settings->singleMulty);
+}
+
+void CLocalConfigPanel::onSingalMulty(bool checked) {
+    if (checked) {
+        m_ckbUseSubStream->setChecked(true);
+        m_ckbUseSubStream->setEnabled(false);
+    } else {
+        m_ckbUseSubStream->setChecked(CClient::instance()->localSettings()->useAccessory);
+        m_ckbUseSubStream->setEnabled(true);
+    }
+}
+
+void CLocalConfigPanel::applySettings() {
+    // Only whole minutes from 1 to 120 are taken: the validator lets longer numbers through as
+    // intermediate input, and they are refused as 0 is.
+    bool isNumber = false;
+    const uint minutes = m_leRecordLength->text().toUInt(&isNumber, 10);
+    if (!isNumber || minutes == 0 || minutes > kMaxRecordMinutes) {
+        inform(this, text("Tip.Record size must be greater than 1 minute,save failed"));
+        m_leRecordLength->setText(QStringLiteral("1"));
+        return;
+    }
+    LocalSettings* settings = CClient::instance()->localSettings();
+    settings->recordSize = minutes * 60;
+    const QString language = m_cmblanguage->currentText();
+    const bool languageChanged = language != settings->language;
+    settings->language = language;
+    settings->autoStart = m_ckbAutoStart->isChecked();
+    settings->autoLogin = m_ckAutoLogin->isChecked();
+    settings->resumeLastTask = m_ckbRecoveryPreview->isChecked();
+    settings->useAccessory = m_ckbUseSubStream->isChecked();
+    settings->singleMulty = m_ckbSingle_Multy->isChecked();
+    settings->picPath = m_lePicturePath->text();
+    settings->recordPath = m_leHandleRdPath->text();
+    settings->alarmVideo = m_ckbAlarmVideo->isChecked();
+    CClient::instance()->commitLocalSettings();
+    updateAutoStart();
+
+    if (!languageChanged) {
+        inform(this, text("Tip.Save success!"));
+        return;
+    }
+    const QString question = QStringLiteral("%1\n%2\n%3")
+                                 .arg(text("Tip.Save success!"),
+                                      text("Tip.Language&some changed will be in effect after "
+                                           "the restart!"),
+                                      text("Tip.Will you restart now?"));
+    if (inform(this, question, ModalBoxButton::Ok | ModalBoxButton::Cancel, ModalBoxButton::Ok) ==
+        ModalBoxButton::Ok) {
+        QApplication::closeAllWindows();
+        QCoreApplication::exit(CClient::kRestartExitCode);
+    }
+}
+
+void CLocalConfigPanel::updateAutoStart() {
+    // A failure to write the entry is not reported: the settings file is already written.
+    if (m_ckbAutoStart->isChecked()) {
+        localsettings::registerAutoStart(QCoreApplication::applicationFilePath());
+    } else {
+        localsettings::unregisterAutoStart();
+    }
+}
+
+void CLocalConfigPanel::browseFolder(QLineEdit* box, const char* tooLongKey) {
+    const QString folder = chooseFolder(this, text("Preview Directory"), QDir::currentPath());
+    if (folder.isEmpty()) {
+        return;
+    }
+    if (folder.length() > kMaxFolderLength) {
+        inform(this, text(tooLongKey));
+        return;
+    }
+    box->setText(folder);
+}
+
+void CLocalConfigPanel::on_m_btnPicturePreview_clicked() {
+    browseFolder(m_lePicturePath, "Picture dir too long, please select new dir");
+}
+
+void CLocalConfigPanel::on_m_btnHandlePreview_clicked() {
+    browseFolder(m_leHandleRdPath, "Record dir too long, please select new dir");
+}
+
+void CLocalConfigPanel::showEvent(QShowEvent* event) {
+    initSettings();
+    QFrame::showEvent(event);
+}
+
+bool CLocalConfigPanel::eventFilter(QObject* watched, QEvent* event) {
+    return QFrame::eventFilter(watched, event);
+}

@@ -1,0 +1,115 @@
+#include "client/shell/ModifyPWDlg.h"
+
+#include <QVBoxLayout>
+
+#include "client/controller/Client.h"
+#include "client/foundation/InitLanguage.h"
+#include "client/foundation/ModalBox.h"
+#include "client/foundation/Skin.h"
+#include "client/widgets/TitleBar.h"
+#include "ui_CModifyPWDlg.h"
+
+namespace {
+
+QString text(const char* key) {
+    return CInitLanguage::instance()->getString(QLatin1String(key));
+}
+
+struct ResultMessage {
+    int code;
+    const char* key;
+};
+
+// The message of each answer of the password change; any other code has the last one.
+constexpr ResultMessage kResults[] = {
+    {0, "Tip.Success to modify password!"},
+    {-4, "Tip.Invalid old password!"},
+    {-5, "Tip.Failed to write new password to database!"},
+    {-206, "Tip.Timeout!"},
+};
+constexpr const char* kOtherResult = "Tip.Failed to modify password!";
+
+const char* resultKey(int code) {
+    for (const ResultMessage& r : kResults) {
+        if (r.code == code) {
+            return r.key;
+        }
+    }
+    return kOtherResult;
+}
+
+}  // namespace
+
+CModifyPWDlg::CModifyPWDlg(QWidget* parent) : QDialog(parent), ui_(new Ui::CModifyPWDlg) {
+    content_ = new QFrame(this);
+    ui_->setupUi(content_);
+
+    titleBar_ = new CDialogTitle(this);
+    titleBar_->maximumButton()->hide();
+    titleBar_->setFixedHeight(20);
+    titleBar_->setTitleColor(skinTitleColor());
+    titleBar_->setSkinPath(CInitLanguage::instance()->skinPath());
+
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    layout->addWidget(titleBar_);
+    layout->addWidget(content_);
+
+    setWindowFlags(Qt::Window | Qt::FramelessWindowHint | Qt::WindowSystemMenuHint |
+                   Qt::WindowMinMaxButtonsHint);
+    const QString title = text("Top.Client") + text("Tool.Modify Password");
+    setWindowTitle(title);
+    titleBar_->setTitle(title);
+
+    ui_->label->setText(text("Tool.Old Password"));
+    ui_->label_2->setText(text("Tool.New Password"));
+    ui_->label_3->setText(text("Tool.Confirm Password"));
+    ui_->m_btnOk->setText(text("Tool.Confirm"));
+    ui_->m_btnCancel->setText(text("Tool.Cancel"));
+
+    connect(ui_->m_btnOk, &QAbstractButton::clicked, this, &CModifyPWDlg::OnBnClickedOk);
+    connect(ui_->m_btnCancel, &QAbstractButton::clicked, this, &QDialog::reject);
+}
+
+CModifyPWDlg::~CModifyPWDlg() = default;
+
+void CModifyPWDlg::warn(const char* key) {
+    ModalBoxRequest box;
+    box.kind = ModalBoxKind::Warning;
+    box.title = text("System.Prompt");
+    box.text = text(key);
+    box.buttons = ModalBoxButton::Ok;
+    box.parent = this;
+    askModalBox(box);
+}
+
+void CModifyPWDlg::OnBnClickedOk() {
+    const QString oldPassword = ui_->m_leOldPsw->text();
+    const QString newPassword = ui_->m_leNewPsw->text();
+    const QString confirm = ui_->m_leConfirmPsw->text();
+    if (newPassword.isEmpty()) {
+        warn("Tip.Password is not allow empty!");
+        return;
+    }
+    if (oldPassword.length() > kMaxPasswordLength || newPassword.length() > kMaxPasswordLength ||
+        confirm.length() > kMaxPasswordLength) {
+        warn("Tip.Input string is overload!");
+        ui_->m_leOldPsw->clear();
+        ui_->m_leNewPsw->clear();
+        ui_->m_leConfirmPsw->clear();
+        ui_->m_leOldPsw->setFocus();
+        return;
+    }
+    if (confirm != newPassword) {
+        warn("Tip.Failed to confirm password!");
+        ui_->m_leConfirmPsw->clear();
+        ui_->m_leConfirmPsw->setFocus();
+        return;
+    }
+    const int code = CClient::instance()->modifyPassword(oldPassword, newPassword);
+    warn(resultKey(code));
+    if (code == 0) {
+        accept();
+    }
+}

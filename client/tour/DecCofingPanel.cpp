@@ -1,0 +1,8 @@
+#include "client/tour/DecCofingPanel.h"
+
+#include "client/widgets/PlaceholderPage.h"
+
+CDecCofingPanel::CDecCofingPanel(QWidget* parent) : QFrame(parent) {
+    setObjectName(QStringLiteral("DecCofingPanel"));
+    fillPlaceholderPage(this, QStringLiteral("Title.Decoder"));
+}

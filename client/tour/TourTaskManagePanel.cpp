@@ -1,0 +1,8 @@
+#include "client/tour/TourTaskManagePanel.h"
+
+#include "client/widgets/PlaceholderPage.h"
+
+CTourTaskManagePanel::CTourTaskManagePanel(QWidget* parent) : QFrame(parent) {
+    setObjectName(QStringLiteral("TourTaskManagePanel"));
+    fillPlaceholderPage(this, QStringLiteral("Title.Tour"));
+}

@@ -1,0 +1,8 @@
+#pragma once
+
+class QFrame;
+class QString;
+
+// Gives a configuration page that is not built yet a centred label with the UI text of its
+// title key, so that its tab shows what it stands for.
+void fillPlaceholderPage(QFrame* page, const QString& titleKey);

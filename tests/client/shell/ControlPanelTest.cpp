@@ -1,0 +1,169 @@
+// The control panel as an operator uses it: each tile opens its configuration page as a
+// closable tab of the main window, once; later clicks show the same page and tab again.
+#include <gtest/gtest.h>
+
+#include <QLabel>
+#include <QStackedLayout>
+#include <QTest>
+
+#include "client/alarm/AlarmConfigPanel.h"
+#include "client/controller/Client.h"
+#include "client/controller/ObjectRegistry.h"
+#include "client/shell/ContralPanel.h"
+#include "client/shell/LocalConfigPanel.h"
+#include "client/shell/ToolPanel.h"
+#include "client/tour/DecCofingPanel.h"
+#include "client/tour/TourTaskManagePanel.h"
+#include "tests/client/controller/ControllerFixture.h"
+#include "tests/client/shell/TestMainWindow.h"
+
+namespace {
+
+QString ui(const char* key) {
+    return CInitLanguage::instance()->getString(QLatin1String(key));
+}
+
+class ControlPanelTest : public ControllerFixture {
+protected:
+    void SetUp() override {
+        ControllerFixture::SetUp();
+        clearObjects();
+    }
+    void TearDown() override {
+        window_.reset();
+        clearObjects();
+        CClient::release();
+        ControllerFixture::TearDown();
+    }
+
+    CContralPanel& panel() {
+        if (!window_) {
+            window_ = std::make_unique<CMainWindow>(nullptr);
+            window_->show();
+            EXPECT_TRUE(QTest::qWaitForWindowExposed(window_.get()));
+        }
+        return *window_->controlPanel();
+    }
+
+    void clickTile(int id) {
+        window_->showControlPanel();
+        CToolPanelItem* tile = panel().toolPanel()->item(id);
+        ASSERT_NE(tile, nullptr) << id;
+        QTest::mouseClick(tile, Qt::LeftButton);
+    }
+
+    std::unique_ptr<CMainWindow> window_;
+};
+
+TEST_F(ControlPanelTest, TilesInRowOrderWithTheirTitlesAndTips) {
+    CContralPanel& p = panel();
+    EXPECT_EQ(p.objectName(), "ContralPanel");
+    struct Row {
+        int id;
+        const char* title;
+        const char* tip;
+    };
+    const Row rows[] = {{1, "Title.AlarmSet", "Tip.AlarmSetTip"},
+                        {2, "Title.Tour", "Tip.TourTip"},
+                        {4, "Title.Decoder", "Tip.DecSetTip"},
+                        {5, "Title.LocalConfig", "Tip.LocalConfigTip"}};
+    int previousX = -1;
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.title);
+        CToolPanelItem* tile = p.toolPanel()->item(row.id);
+        ASSERT_NE(tile, nullptr);
+        EXPECT_EQ(tile->titleLabel()->text(), ui(row.title));
+        EXPECT_EQ(tile->titleLabel()->objectName(), "titleLB");
+        EXPECT_EQ(tile->commentLabel()->text(), ui(row.tip));
+        EXPECT_NE(ui(row.tip), QLatin1String(row.tip));
+        EXPECT_EQ(tile->property("subtitle").toString(), ui(row.title));
+        EXPECT_TRUE(tile->property("titledAction").toBool());
+        EXPECT_EQ(tile->size(), QSize(200, 250));
+        EXPECT_FALSE(tile->icon().isNull());
+        EXPECT_GT(tile->mapTo(&p, QPoint()).x(), previousX);
+        previousX = tile->mapTo(&p, QPoint()).x();
+    }
+    EXPECT_EQ(p.toolPanel()->item(3), nullptr);
+    EXPECT_EQ(p.toolPanel()->item(6), nullptr);
+}
+
+TEST_F(ControlPanelTest, TipOfAnIdIsTheKeyItselfWithoutALanguageFile) {
+    EXPECT_EQ(CToolPanel::tipKey(3), "Tip.EMapTip");
+    EXPECT_EQ(CToolPanel::tipKey(6), "Tip.AnalogWallTip");
+    EXPECT_EQ(CToolPanel::tipKey(7), QString());
+    CInitLanguage::release();
+    CInitLanguage::instance()->init(appDir_, temp_.path() + QStringLiteral("/no-resources"));
+    CToolPanel row(nullptr);
+    row.addItem(QIcon(), QStringLiteral("x"), 4);
+    row.addItem(QIcon(), QStringLiteral("y"), 9);
+    EXPECT_EQ(row.item(4)->commentLabel()->text(), "Tip.DecSetTip");
+    EXPECT_EQ(row.item(9)->commentLabel()->text(), QString());
+    EXPECT_FALSE(row.item(9)->data(Qt::UserRole).isValid());
+    EXPECT_EQ(row.item(9)->data(CToolPanel::kIdRole).toInt(), 9);
+}
+
+// Clicking a tile twice makes one page and one tab; closing the tab and clicking again brings
+// the same page and tab back.
+TEST_F(ControlPanelTest, EachTileOpensOnePageAsAClosableTab) {
+    struct Tile {
+        int id;
+        const char* title;
+        const char* pageClass;
+    };
+    const Tile tiles[] = {{1, "Title.AlarmSet", "CAlarmConfigPanel"},
+                          {2, "Title.Tour", "CTourTaskManagePanel"},
+                          {4, "Title.Decoder", "CDecCofingPanel"},
+                          {5, "Title.LocalConfig", "CLocalConfigPanel"}};
+    panel();
+    int tabs = window_->tabCount();
+    for (const Tile& tile : tiles) {
+        SCOPED_TRACE(tile.title);
+        clickTile(tile.id);
+        QWidget* page = panel().page(tile.id);
+        ASSERT_NE(page, nullptr);
+        EXPECT_TRUE(page->inherits(tile.pageClass));
+        EXPECT_EQ(window_->tabCount(), ++tabs);
+        EXPECT_EQ(window_->currentPage(), page);
+        EXPECT_EQ(window_->currentTabTitle(), ui(tile.title));
+        EXPECT_TRUE(window_->currentTabClosable());
+        EXPECT_TRUE(page->isVisible());
+
+        clickTile(tile.id);
+        EXPECT_EQ(panel().page(tile.id), page);
+        EXPECT_EQ(window_->tabCount(), tabs);
+        EXPECT_EQ(window_->currentPage(), page);
+        EXPECT_EQ(window_->findChildren<QWidget*>().count(page), 1);
+
+        window_->closeCurrentTab();
+        EXPECT_FALSE(window_->isTabShown(page));
+        EXPECT_FALSE(page->isVisible());
+        clickTile(tile.id);
+        EXPECT_EQ(panel().page(tile.id), page);
+        EXPECT_EQ(window_->tabCount(), tabs);
+        EXPECT_TRUE(window_->isTabShown(page));
+        EXPECT_EQ(window_->currentPage(), page);
+        EXPECT_TRUE(page->isVisible());
+    }
+}
+
+TEST_F(ControlPanelTest, WithoutAMainWindowATileCreatesNothing) {
+    CContralPanel alone(nullptr);
+    alone.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&alone));
+    // Another object under the name is not a main window either.
+    QObject stranger;
+    registerObject(QStringLiteral("MainWindow"), &stranger);
+    for (int id : {1, 2, 4, 5}) {
+        QTest::mouseClick(alone.toolPanel()->item(id), Qt::LeftButton);
+        EXPECT_EQ(alone.page(id), nullptr);
+    }
+    clearObjects();
+    QTest::mouseClick(alone.toolPanel()->item(5), Qt::LeftButton);
+    EXPECT_EQ(alone.page(5), nullptr);
+    EXPECT_TRUE(QApplication::topLevelWidgets().contains(&alone));
+    for (QWidget* top : QApplication::topLevelWidgets()) {
+        EXPECT_FALSE(top->inherits("CLocalConfigPanel"));
+    }
+}
+
+}  // namespace

@@ -1,0 +1,337 @@
+// The local configuration page as an operator uses it: what it shows of the controller's local
+// settings, what Apply stores and writes, the record length it refuses, the stream options that
+// depend on each other, the folders it takes, the autostart entry and the restart it offers
+// after a language change.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QFile>
+#include <QTest>
+#include <QTimer>
+
+#include "client/controller/Client.h"
+#include "client/controller/LocalSettings.h"
+#include "client/foundation/IniSettings.h"
+#include "client/foundation/widgets/FileChooser.h"
+#include "client/shell/LocalConfigPanel.h"
+#include "tests/client/controller/ControllerFixture.h"
+
+namespace {
+
+QString ui(const char* key) {
+    return CInitLanguage::instance()->getString(QLatin1String(key));
+}
+
+class LocalConfigPanelTest : public ControllerFixture {
+protected:
+    void SetUp() override {
+        ControllerFixture::SetUp();
+        previousChooser_ = setFileChooserPresenter([this](const FileChooserRequest& r) {
+            chooserRequests_.append(r);
+            return chosen_;
+        });
+        settings()->version = QStringLiteral("V3.00.T.20260101");
+    }
+    void TearDown() override {
+        page_.reset();
+        CClient::release();
+        setFileChooserPresenter(previousChooser_);
+        ControllerFixture::TearDown();
+    }
+
+    static LocalSettings* settings() { return CClient::instance()->localSettings(); }
+
+    CLocalConfigPanel& page() {
+        if (!page_) {
+            page_ = std::make_unique<CLocalConfigPanel>(nullptr);
+            page_->show();
+            EXPECT_TRUE(QTest::qWaitForWindowExposed(page_.get()));
+        }
+        return *page_;
+    }
+
+    // A click on the box's indicator, where a person ticks it.
+    static void tick(QAbstractButton* box) {
+        QTest::mouseClick(box, Qt::LeftButton, Qt::NoModifier, QPoint(6, box->height() / 2));
+    }
+
+    void typeRecordLength(const QString& text) {
+        page().m_leRecordLength->clear();
+        QTest::keyClicks(page().m_leRecordLength, text);
+    }
+
+    // Clicks Apply and answers the texts of the boxes it showed.
+    QStringList apply() {
+        boxes_.clear();
+        QTest::mouseClick(page().m_btnApply, Qt::LeftButton);
+        QStringList texts;
+        for (const ModalBoxRequest& box : boxes_) {
+            EXPECT_EQ(box.title, ui("System.Prompt"));
+            EXPECT_EQ(box.parent, page_.get());
+            texts << box.text;
+        }
+        return texts;
+    }
+
+    QString configValue(const QString& key) const {
+        CIniSettings ini(appDir_ + QStringLiteral("/Config.ini"));
+        return ini.value(key).toString();
+    }
+
+    std::unique_ptr<CLocalConfigPanel> page_;
+    QVector<FileChooserRequest> chooserRequests_;
+    QString chosen_;
+    FileChooserPresenter previousChooser_;
+};
+
+TEST_F(LocalConfigPanelTest, ShowsTheSettingsWithTheUiTexts) {
+    settings()->recordSize = 90;
+    settings()->picPath = QStringLiteral("/data/pictures");
+    settings()->recordPath = QStringLiteral("/data/records");
+    settings()->resumeLastTask = true;
+    CLocalConfigPanel& p = page();
+    EXPECT_EQ(p.m_leRecordLength->text(), "1");
+    EXPECT_EQ(p.m_lePicturePath->text(), "/data/pictures");
+    EXPECT_EQ(p.m_leHandleRdPath->text(), "/data/records");
+    EXPECT_FALSE(p.m_lePicturePath->isEnabled());
+    EXPECT_TRUE(p.m_ckbRecoveryPreview->isChecked());
+    // Both version labels show the stored version text.
+    EXPECT_EQ(p.m_lbAppViersion->text(), "V3.00.T.20260101");
+    EXPECT_EQ(p.m_lbSDkVersion->text(), "V3.00.T.20260101");
+    EXPECT_EQ(p.m_cmblanguage->currentText(), "English");
+    EXPECT_EQ(p.m_cmblanguage->count(), CInitLanguage::instance()->languages().size());
+    EXPECT_GE(p.m_cmblanguage->count(), 2);
+    EXPECT_EQ(p.m_ckbSingle_Multy->text(), ui("SingleMulty"));
+    EXPECT_EQ(p.m_lbRecordLength->text(), ui("LocalSet.RecordMaxSize:"));
+    EXPECT_NE(ui("LocalSet.RecordMaxSize:"), QLatin1String("LocalSet.RecordMaxSize:"));
+    EXPECT_EQ(p.m_btnApply->text(), ui("Apply"));
+    EXPECT_EQ(p.m_btnApply->objectName(), "BtnBottom");
+    EXPECT_EQ(p.m_btnDefault->objectName(), "BtnBottom");
+    for (QWidget* hidden :
+         std::initializer_list<QWidget*>{p.m_ckAutoLogin, p.m_ckbAlarmVideo, p.m_ckbAlarmReport,
+                                         p.m_cmbProtocol, p.m_lbProtocol}) {
+        EXPECT_FALSE(hidden->isVisible()) << hidden->objectName().toStdString();
+    }
+    EXPECT_EQ(p.objectName(), "CLocalConfigPanel");
+}
+
+// The record length typed in minutes, stored in seconds; what the page refuses is neither
+// stored nor written.
+TEST_F(LocalConfigPanelTest, ApplyStoresTheRecordLengthAndRefusesOutOfRange) {
+    struct Case {
+        QString typed;
+        quint32 storedSeconds;  // 0: refused
+    };
+    const Case cases[] = {{"120", 7200}, {"1", 60},  {"45", 2700}, {"0", 0},
+                          {"", 0},       {"121", 0}, {"999", 0}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.typed.toStdString());
+        settings()->recordSize = 300;
+        QFile::remove(appDir_ + QStringLiteral("/Config.ini"));
+        typeRecordLength(c.typed);
+        // The validator lets these through (as intermediate input).
+        ASSERT_EQ(page().m_leRecordLength->text(), c.typed);
+        const QStringList shown = apply();
+        if (c.storedSeconds) {
+            EXPECT_EQ(shown, QStringList{ui("Tip.Save success!")});
+            EXPECT_EQ(settings()->recordSize, c.storedSeconds);
+            EXPECT_EQ(configValue("LocalSet_Info/RecordSize"), QString::number(c.storedSeconds));
+        } else {
+            EXPECT_EQ(shown,
+                      QStringList{ui("Tip.Record size must be greater than 1 minute,save failed")});
+            EXPECT_EQ(page().m_leRecordLength->text(), "1");
+            EXPECT_EQ(settings()->recordSize, 300u);
+            EXPECT_FALSE(QFile::exists(appDir_ + QStringLiteral("/Config.ini")));
+        }
+    }
+}
+
+TEST_F(LocalConfigPanelTest, NinetySecondsShowAsOneMinuteAndApplyAsSixty) {
+    settings()->recordSize = 90;
+    EXPECT_EQ(page().m_leRecordLength->text(), "1");
+    EXPECT_EQ(apply(), QStringList{ui("Tip.Save success!")});
+    EXPECT_EQ(settings()->recordSize, 60u);
+}
+
+TEST_F(LocalConfigPanelTest, ApplyStoresTheBoxesAndLeavesTheAlarmReport) {
+    settings()->alarmReport = false;
+    CLocalConfigPanel& p = page();
+    tick(p.m_ckbRecoveryPreview);
+    tick(p.m_ckbUseSubStream);
+    p.m_ckbAlarmReport->setChecked(true);
+    EXPECT_EQ(apply(), QStringList{ui("Tip.Save success!")});
+    EXPECT_TRUE(settings()->resumeLastTask);
+    EXPECT_TRUE(settings()->useAccessory);
+    EXPECT_FALSE(settings()->alarmReport);
+    EXPECT_EQ(configValue("LocalSet_Info/ResumeLastTask"), "true");
+    EXPECT_EQ(configValue("LocalSet_Info/UseAccessory"), "true");
+    // Edits that were not applied are dropped when the page is shown again ("SetDefault" too).
+    tick(p.m_ckbRecoveryPreview);
+    EXPECT_FALSE(p.m_ckbRecoveryPreview->isChecked());
+    p.hide();
+    p.show();
+    EXPECT_TRUE(p.m_ckbRecoveryPreview->isChecked());
+    tick(p.m_ckbRecoveryPreview);
+    QTest::mouseClick(p.m_btnDefault, Qt::LeftButton);
+    EXPECT_TRUE(p.m_ckbRecoveryPreview->isChecked());
+}
+
+// Main stream for one window and sub stream for several implies the sub stream box.
+TEST_F(LocalConfigPanelTest, SingleMultiCouplesTheSubStreamBox) {
+    settings()->singleMulty = true;
+    settings()->useAccessory = false;
+    CLocalConfigPanel& p = page();
+    // Showing the page sets the sub-stream field in memory only.
+    EXPECT_TRUE(settings()->useAccessory);
+    EXPECT_TRUE(p.m_ckbUseSubStream->isChecked());
+    EXPECT_FALSE(p.m_ckbUseSubStream->isEnabled());
+    EXPECT_TRUE(p.m_ckbSingle_Multy->isChecked());
+    // Unticking single/multi leaves the sub-stream box ticked, now editable.
+    tick(p.m_ckbSingle_Multy);
+    EXPECT_TRUE(p.m_ckbUseSubStream->isChecked());
+    EXPECT_TRUE(p.m_ckbUseSubStream->isEnabled());
+    tick(p.m_ckbUseSubStream);
+    EXPECT_FALSE(p.m_ckbUseSubStream->isChecked());
+    // Ticking it again ticks and locks the sub-stream box.
+    tick(p.m_ckbSingle_Multy);
+    EXPECT_TRUE(p.m_ckbUseSubStream->isChecked());
+    EXPECT_FALSE(p.m_ckbUseSubStream->isEnabled());
+    EXPECT_EQ(apply(), QStringList{ui("Tip.Save success!")});
+    EXPECT_TRUE(settings()->singleMulty);
+    EXPECT_TRUE(settings()->useAccessory);
+}
+
+// 216 characters plus 40 of file name fit in 256; one more is refused.
+TEST_F(LocalConfigPanelTest, FoldersUpTo216CharactersAreTaken) {
+    settings()->picPath = QStringLiteral("/old/pictures");
+    settings()->recordPath = QStringLiteral("/old/records");
+    CLocalConfigPanel& p = page();
+    const QString fits = QLatin1Char('/') + QString(215, QLatin1Char('f'));
+    const QString tooLong = fits + QLatin1Char('g');
+    ASSERT_EQ(fits.size(), 216);
+
+    struct Case {
+        QToolButton* button;
+        QLineEdit* box;
+        const char* tooLongKey;
+        QString old;
+    };
+    const Case cases[] = {
+        {p.m_btnPicturePreview, p.m_lePicturePath, "Picture dir too long, please select new dir",
+         "/old/pictures"},
+        {p.m_btnHandlePreview, p.m_leHandleRdPath, "Record dir too long, please select new dir",
+         "/old/records"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.tooLongKey);
+        boxes_.clear();
+        chosen_ = QString();  // cancelled
+        QTest::mouseClick(c.button, Qt::LeftButton);
+        EXPECT_EQ(c.box->text(), c.old);
+        chosen_ = tooLong;
+        QTest::mouseClick(c.button, Qt::LeftButton);
+        EXPECT_EQ(c.box->text(), c.old);
+        ASSERT_EQ(boxes_.size(), 1);
+        EXPECT_EQ(boxes_[0].text, ui(c.tooLongKey));
+        EXPECT_NE(boxes_[0].text, QLatin1String(c.tooLongKey));
+        chosen_ = fits;
+        QTest::mouseClick(c.button, Qt::LeftButton);
+        EXPECT_EQ(c.box->text(), fits);
+        EXPECT_EQ(boxes_.size(), 1);
+    }
+    ASSERT_EQ(chooserRequests_.size(), 6);
+    EXPECT_EQ(chooserRequests_[0].kind, FileChooserKind::Folder);
+    EXPECT_EQ(chooserRequests_[0].title, ui("Preview Directory"));
+    EXPECT_EQ(chooserRequests_[0].start, QDir::currentPath());
+    EXPECT_EQ(chooserRequests_[0].parent, &p);
+    // Nothing is stored until Apply.
+    EXPECT_EQ(settings()->picPath, "/old/pictures");
+    apply();
+    EXPECT_EQ(settings()->picPath, fits);
+    EXPECT_EQ(settings()->recordPath, fits);
+    EXPECT_EQ(configValue("LocalSet_Info/PicPath"), fits);
+}
+
+// Start with the session is the autostart entry under $XDG_CONFIG_HOME (a temporary folder).
+TEST_F(LocalConfigPanelTest, AutoStartWritesAndRemovesTheAutostartEntry) {
+    const QString entry = temp_.path() + QStringLiteral("/xdg/autostart/Client.desktop");
+    ASSERT_EQ(localsettings::autoStartFile(), entry);
+    const QString program = QCoreApplication::applicationFilePath();
+    CLocalConfigPanel& p = page();
+    EXPECT_FALSE(p.m_ckbAutoStart->isChecked());
+
+    tick(p.m_ckbAutoStart);
+    apply();
+    QFile file(entry);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(file.readAll().contains("\nExec=\"" + program.toUtf8() + "\"\n"));
+    file.close();
+    EXPECT_TRUE(localsettings::autoStartRegistered(program));
+    EXPECT_TRUE(settings()->autoStart);
+    EXPECT_EQ(configValue("LocalSet_Info/AutoStart"), "true");
+
+    // Unticked: the entry goes even when it names another program.
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    file.write("[Desktop Entry]\nType=Application\nExec=\"/opt/other/Client\"\n");
+    file.close();
+    tick(p.m_ckbAutoStart);
+    apply();
+    EXPECT_FALSE(QFile::exists(entry));
+    EXPECT_FALSE(settings()->autoStart);
+}
+
+TEST_F(LocalConfigPanelTest, ApplyWithoutALanguageChangeNeverAsksForARestart) {
+    CLocalConfigPanel& p = page();
+    tick(p.m_ckbRecoveryPreview);
+    typeRecordLength("7");
+    EXPECT_EQ(apply(), QStringList{ui("Tip.Save success!")});
+    ASSERT_EQ(boxes_.size(), 1);
+    EXPECT_EQ(boxes_[0].buttons, ModalBoxButtons(ModalBoxButton::Ok));
+}
+
+// A new language is stored and asks for a restart; Cancel changes nothing further.
+TEST_F(LocalConfigPanelTest, LanguageChangeDeclinedKeepsTheProgramRunning) {
+    CLocalConfigPanel& p = page();
+    const int chinese = p.m_cmblanguage->findText(QStringLiteral("Chinese"));
+    ASSERT_GE(chinese, 0);
+    p.m_cmblanguage->setCurrentIndex(chinese);
+    answer_ = ModalBoxButton::Cancel;
+    const QString question = ui("Tip.Save success!") + QLatin1Char('\n') +
+                             ui("Tip.Language&some changed will be in effect after the restart!") +
+                             QLatin1Char('\n') + ui("Tip.Will you restart now?");
+    EXPECT_EQ(apply(), QStringList{question});
+    EXPECT_EQ(boxes_[0].buttons, ModalBoxButton::Ok | ModalBoxButton::Cancel);
+    EXPECT_EQ(boxes_[0].defaultButton, ModalBoxButton::Ok);
+    EXPECT_EQ(settings()->language, "Chinese");
+    EXPECT_EQ(configValue("skin/Language"), "Chinese");
+    EXPECT_TRUE(p.isVisible());
+}
+
+// OK closes every window and ends the event loop with the restart code.
+TEST_F(LocalConfigPanelTest, LanguageChangeAcceptedEndsTheLoopWithTheRestartCode) {
+    CLocalConfigPanel& p = page();
+    p.m_cmblanguage->setCurrentIndex(p.m_cmblanguage->findText(QStringLiteral("Chinese")));
+    answer_ = ModalBoxButton::Ok;
+    QApplication::setQuitOnLastWindowClosed(false);
+    QTimer::singleShot(0, &p, [&] { QTest::mouseClick(p.m_btnApply, Qt::LeftButton); });
+    EXPECT_EQ(QApplication::exec(), CClient::kRestartExitCode);
+    EXPECT_FALSE(p.isVisible());
+    EXPECT_EQ(boxes_.size(), 1);
+    EXPECT_EQ(configValue("skin/Language"), "Chinese");
+}
+
+// A stored language that no item has leaves the selection as it is; applying stores the shown
+// item and asks for a restart.
+TEST_F(LocalConfigPanelTest, UnknownStoredLanguageCountsAsAChange) {
+    settings()->language = QStringLiteral("Klingon");
+    CLocalConfigPanel& p = page();
+    const QString shown = p.m_cmblanguage->currentText();
+    EXPECT_FALSE(shown.isEmpty());
+    answer_ = ModalBoxButton::Cancel;
+    apply();
+    ASSERT_EQ(boxes_.size(), 1);
+    EXPECT_EQ(boxes_[0].buttons, ModalBoxButton::Ok | ModalBoxButton::Cancel);
+    EXPECT_EQ(settings()->language, shown);
+}
+
+}  // namespace

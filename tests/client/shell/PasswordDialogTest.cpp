@@ -1,0 +1,194 @@
+// The change-password dialog as an operator uses it, against the real SDK and the simulated
+// platform: every refusal of the input with the fields and the focus it leaves, and every
+// answer of the platform with its message.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QLineEdit>
+#include <QTest>
+#include <QToolButton>
+
+#include "client/shell/ModifyPWDlg.h"
+#include "client/widgets/TitleBar.h"
+#include "sdk/core/Clock.h"
+#include "sdk/protocol/CYQOperationList.h"
+#include "tests/client/controller/ClientE2eFixture.h"
+#include "ui_CModifyPWDlg.h"
+
+namespace {
+
+using sendral::test::QtWaitUntil;
+
+QString ui(const char* key) {
+    return CInitLanguage::instance()->getString(QLatin1String(key));
+}
+
+class PasswordDialogE2e : public cliente2e::ClientE2e {
+protected:
+    void SetUp() override {
+        ClientE2e::SetUp();
+        savedPasswordMs_ = Timeouts().passwordMs;
+        Timeouts().passwordMs = 300;
+    }
+    void TearDown() override {
+        platform_->Cms().ReleaseAnswers();
+        Timeouts().passwordMs = savedPasswordMs_;
+        ClientE2e::TearDown();
+    }
+
+    // The dialog shown and active, as the main window's button opens it.
+    void open() {
+        loggedIn();
+        dialog_ = std::make_unique<CModifyPWDlg>(nullptr);
+        dialog_->show();
+        QApplication::setActiveWindow(dialog_.get());
+        ASSERT_TRUE(QTest::qWaitForWindowActive(dialog_.get()));
+    }
+
+    void type(QLineEdit* box, const QString& text) {
+        box->setFocus();
+        QTest::keyClicks(box, text);
+        ASSERT_EQ(box->text(), text);
+    }
+
+    // Types the three fields (empty ones are left alone), clicks OK and answers what the
+    // dialog showed: the text of its only message box.
+    QString submit(const QString& oldPassword, const QString& newPassword, const QString& confirm) {
+        Ui::CModifyPWDlg* form = dialog_->form();
+        for (QLineEdit* box : {form->m_leOldPsw, form->m_leNewPsw, form->m_leConfirmPsw}) {
+            box->clear();
+        }
+        type(form->m_leOldPsw, oldPassword);
+        type(form->m_leNewPsw, newPassword);
+        type(form->m_leConfirmPsw, confirm);
+        boxes_.clear();
+        QTest::mouseClick(form->m_btnOk, Qt::LeftButton);
+        if (boxes_.size() != 1) {
+            return QStringLiteral("<%1 boxes>").arg(boxes_.size());
+        }
+        EXPECT_EQ(boxes_[0].kind, ModalBoxKind::Warning);
+        EXPECT_EQ(boxes_[0].title, ui("System.Prompt"));
+        EXPECT_EQ(boxes_[0].buttons, ModalBoxButtons(ModalBoxButton::Ok));
+        EXPECT_EQ(boxes_[0].defaultButton, ModalBoxButton::NoButton);
+        EXPECT_EQ(boxes_[0].parent, dialog_.get());
+        return boxes_[0].text;
+    }
+
+    size_t requests() { return platform_->Cms().Log().Count(CYQOP_cuChangePassword); }
+    QString fields() const {
+        Ui::CModifyPWDlg* form = dialog_->form();
+        return form->m_leOldPsw->text() + QLatin1Char('|') + form->m_leNewPsw->text() +
+               QLatin1Char('|') + form->m_leConfirmPsw->text();
+    }
+    QWidget* focused() const { return QApplication::focusWidget(); }
+
+    std::unique_ptr<CModifyPWDlg> dialog_;
+    int savedPasswordMs_ = 0;
+};
+
+TEST_F(PasswordDialogE2e, FormTextsAndTitleComeFromTheUiTexts) {
+    open();
+    Ui::CModifyPWDlg* form = dialog_->form();
+    EXPECT_EQ(dialog_->windowTitle(), ui("Top.Client") + ui("Tool.Modify Password"));
+    EXPECT_EQ(dialog_->titleBar()->title(), dialog_->windowTitle());
+    EXPECT_EQ(form->label->text(), ui("Tool.Old Password"));
+    EXPECT_EQ(form->label_2->text(), ui("Tool.New Password"));
+    EXPECT_EQ(form->label_3->text(), ui("Tool.Confirm Password"));
+    EXPECT_EQ(form->m_btnOk->text(), ui("Tool.Confirm"));
+    EXPECT_EQ(form->m_btnCancel->text(), ui("Tool.Cancel"));
+    for (const char* key : {"Tool.Old Password", "Tip.Password is not allow empty!",
+                            "Tip.Failed to write new password to database!"}) {
+        EXPECT_NE(ui(key), QLatin1String(key)) << key;
+    }
+    for (QLineEdit* box : {form->m_leOldPsw, form->m_leNewPsw, form->m_leConfirmPsw}) {
+        EXPECT_EQ(box->echoMode(), QLineEdit::Password);
+    }
+    EXPECT_TRUE(dialog_->windowFlags().testFlag(Qt::FramelessWindowHint));
+}
+
+// The input checks, in the order the dialog makes them; none of them reaches the platform.
+TEST_F(PasswordDialogE2e, RefusedInputLeavesTheFieldsAndFocusAsDescribed) {
+    open();
+    Ui::CModifyPWDlg* form = dialog_->form();
+    const QString twenty(20, QLatin1Char('p'));
+    const QString twentyOne(21, QLatin1Char('q'));
+
+    // Empty new password: nothing is cleared, whatever the other fields hold.
+    EXPECT_EQ(submit("admin", "", "abc"), ui("Tip.Password is not allow empty!"));
+    EXPECT_EQ(fields(), "admin||abc");
+
+    // Any field over 20 characters: all three cleared, the focus on the old password.
+    for (const auto& [oldPassword, newPassword, confirm] :
+         {std::make_tuple(twentyOne, twenty, twenty),
+          std::make_tuple(QString("admin"), twentyOne, twentyOne),
+          std::make_tuple(QString("admin"), QString("n3w"), twentyOne)}) {
+        EXPECT_EQ(submit(oldPassword, newPassword, confirm), ui("Tip.Input string is overload!"));
+        EXPECT_EQ(fields(), "||");
+        EXPECT_EQ(focused(), form->m_leOldPsw);
+    }
+
+    // Confirmation differs: only it is cleared, and it takes the focus.
+    EXPECT_EQ(submit("admin", "n3w", "n3x"), ui("Tip.Failed to confirm password!"));
+    EXPECT_EQ(fields(), "admin|n3w|");
+    EXPECT_EQ(focused(), form->m_leConfirmPsw);
+
+    EXPECT_EQ(requests(), 0u);
+    EXPECT_TRUE(dialog_->isVisible());
+    EXPECT_EQ(platform_->Cms().Password("admin"), "admin");
+}
+
+// Every answer of the platform and its message; only success closes the dialog.
+TEST_F(PasswordDialogE2e, ThePlatformsAnswersAndTheirMessages) {
+    open();
+    const QString twenty(20, QLatin1Char('p'));
+    struct Case {
+        const char* name;
+        std::function<void(CSimCms&)> script;
+        QString oldPassword;
+        const char* message;
+    };
+    const Case cases[] = {
+        // Exactly 20 characters pass the check; an empty old password is sent as it is.
+        {"wrong old password", nullptr, QString(), "Tip.Invalid old password!"},
+        {"database failure", [](CSimCms& cms) { cms.RefuseNext(CYQOP_cuChangePassword, 530); },
+         "admin", "Tip.Failed to write new password to database!"},
+        {"no answer in time",
+         [](CSimCms& cms) { cms.DelayAnswers(CYQOP_cuChangePassword, CSimServer::kHoldForever); },
+         "admin", "Tip.Timeout!"},
+        {"another refusal", [](CSimCms& cms) { cms.RefuseNext(CYQOP_cuChangePassword, 500); },
+         "admin", "Tip.Failed to modify password!"},
+    };
+    size_t sent = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.script) {
+            c.script(platform_->Cms());
+        }
+        EXPECT_EQ(submit(c.oldPassword, twenty, twenty), ui(c.message));
+        EXPECT_EQ(requests(), ++sent);
+        // The dialog stays open with the fields as they were.
+        EXPECT_TRUE(dialog_->isVisible());
+        EXPECT_EQ(fields(), c.oldPassword + "|" + twenty + "|" + twenty);
+        platform_->Cms().ReleaseAnswers();
+    }
+    // The held answer changed the password on the server after the dialog stopped waiting.
+    ASSERT_TRUE(
+        QtWaitUntil([&] { return platform_->Cms().Password("admin") == twenty.toStdString(); }));
+
+    EXPECT_EQ(submit(twenty, "n3w", "n3w"), ui("Tip.Success to modify password!"));
+    EXPECT_EQ(platform_->Cms().Password("admin"), "n3w");
+    EXPECT_FALSE(dialog_->isVisible());
+    EXPECT_EQ(dialog_->result(), QDialog::Accepted);
+}
+
+TEST_F(PasswordDialogE2e, CancelRejectsWithoutAskingThePlatform) {
+    open();
+    type(dialog_->form()->m_leNewPsw, "n3w");
+    QTest::mouseClick(dialog_->form()->m_btnCancel, Qt::LeftButton);
+    EXPECT_FALSE(dialog_->isVisible());
+    EXPECT_EQ(dialog_->result(), QDialog::Rejected);
+    EXPECT_EQ(requests(), 0u);
+    EXPECT_TRUE(boxes_.isEmpty());
+}
+
+}  // namespace
