@@ -2,12 +2,13 @@
 
 #include <arpa/inet.h>
 #include <netdb.h>
+#include <poll.h>
+#include <sys/eventfd.h>
+#include <unistd.h>
 
-#include <chrono>
 #include <cinttypes>
 #include <cstdio>
 #include <cstring>
-#include <thread>
 
 #include "sdk/protocol/RTSPDialect.h"
 
@@ -92,7 +93,8 @@ bool Resolve(const char* host, char* dotted, size_t size) {
 CRTSPClientCommMdl::CRTSPClientCommMdl(uint32_t keyLow, uint32_t keyHigh, CProcessorBase* parent)
     : CProcessorBase(parent, kParticipant),
       m_sessionKey(static_cast<int64_t>(static_cast<uint64_t>(keyHigh) << 32 | keyLow)),
-      m_client(new CRTSPClient(this)) {}
+      m_client(new CRTSPClient(this)),
+      m_wakeFd(eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC)) {}
 
 size_t CRTSPClientCommMdl::QueuedSends() const {
     return m_client->PendingSends();
@@ -101,6 +103,9 @@ size_t CRTSPClientCommMdl::QueuedSends() const {
 CRTSPClientCommMdl::~CRTSPClientCommMdl() {
     Stop();
     delete m_client;
+    if (m_wakeFd >= 0) {
+        close(m_wakeFd);
+    }
 }
 
 void CRTSPClientCommMdl::SetAddress(const char* primary, int primaryPort, const char* alternate,
@@ -281,6 +286,7 @@ int CRTSPClientCommMdl::SendInterleaved(const char* data, int length) {
         return -1;
     }
     m_lastSendMs = Now();
+    Wake();  // the module's thread writes it
     return 0;
 }
 
@@ -301,8 +307,30 @@ int CRTSPClientCommMdl::Run() {
     }
     const bool busIdle = ProcessOne() != 0;
     const bool socketIdle = !m_connected || m_client->Poll() != 0;
-    if (busIdle && socketIdle) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(m_timings.idleSleepMs));
+    if (busIdle && socketIdle && !IsStopped()) {
+        WaitIdle();
     }
     return 0;
+}
+
+int CRTSPClientCommMdl::Post(const LogicMsg& msg) {
+    CProcessorBase::Post(msg);
+    Wake();
+    return 0;
+}
+
+void CRTSPClientCommMdl::Wake() {
+    if (m_wakeFd >= 0) {
+        const uint64_t one = 1;
+        (void)!write(m_wakeFd, &one, sizeof one);
+    }
+}
+
+void CRTSPClientCommMdl::WaitIdle() {
+    // A descriptor below 0 is not waited for; without either the wait is a plain pause.
+    pollfd fds[2] = {{m_wakeFd, POLLIN, 0}, {m_connected ? m_client->Socket() : -1, POLLIN, 0}};
+    if (poll(fds, 2, m_timings.idleSleepMs) > 0 && (fds[0].revents & POLLIN)) {
+        uint64_t drained;
+        (void)!read(m_wakeFd, &drained, sizeof drained);
+    }
 }

@@ -42,7 +42,8 @@ enum RTSPModuleResult : int32_t {
 // What tests shorten; the defaults are the module's own values.
 struct RTSPModuleTimings {
     int keepAliveMs = 20000;     // GET_PARAMETER after this long without a send
-    int idleSleepMs = 10;        // pause of a pass that found nothing to do
+    int idleSleepMs = 10;        // longest wait of a pass that found nothing to do (a posted
+                                 // request, arriving bytes or a frame to send end it at once)
     int connectWaitSeconds = 3;  // wait for a connection to be made
     TickClock clock;             // null: GetTickCountMs
 };
@@ -76,6 +77,7 @@ public:
 
     // CProcessorBase
     int Run() override;
+    int Post(const LogicMsg& msg) override;
     int OnRequest(const LogicMsg& msg) override;
 
     // IRTSPListener
@@ -91,6 +93,10 @@ private:
     // One connection attempt; resolve allows a host name. 0 or -1.
     int ConnectOne(const char* address, int port, bool resolve);
     int64_t Now() const;
+    // Waits at most the idle time for arriving bytes or a wake.
+    void WaitIdle();
+    // Ends the thread's idle wait (any thread).
+    void Wake();
 
     const int64_t m_sessionKey;
     CRTSPClient* m_client;
@@ -105,4 +111,5 @@ private:
     std::atomic<int64_t> m_lastSendMs{0};
     IRTSPCommListener* m_listener = nullptr;
     RTSPModuleTimings m_timings;
+    int m_wakeFd = -1;  // eventfd: a request was posted or a frame queued
 };

@@ -81,6 +81,8 @@ public:
     void SetClock(Clock clock);
     // Sends whose bytes are still held (PDUs and raw blocks).
     size_t PendingSends();
+    // The connection's socket, or -1: for an owner that waits on it between passes.
+    int Socket() const { return m_tcp->GetSocket(); }
 
 private:
     // Calls the owner for one message (which this call owns) and consumes its bytes.
