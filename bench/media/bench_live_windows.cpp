@@ -4,8 +4,9 @@
 // counting window. Reports, per N:
 //   cpu_us_per_frame   CPU time of this process (the SDK's side only) per picture delivered
 //   frames_per_s       pictures delivered per second over all windows (25 per window keeps up)
-//   delay_ms_mean/p95  time from a picture's first bytes arriving on the socket (the module's
-//                      listener call) to its delivery at the window's sink, per window
+//   delay_ms_*         mean, p50, p99 and max of the time from a picture's first bytes arriving
+//                      on the socket (the module's listener call) to its delivery at the
+//                      window's sink, per window
 // beside the floor: `ffmpeg -i clip -f null -` decoding the same clip in the same run.
 
 #include <benchmark/benchmark.h>
@@ -355,7 +356,9 @@ void BM_LiveWindows(benchmark::State& state) {
             sum += d;
         }
         state.counters["delay_ms_mean"] = sum / delays.size();
-        state.counters["delay_ms_p95"] = delays[delays.size() * 95 / 100];
+        state.counters["delay_ms_p50"] = delays[delays.size() * 50 / 100];
+        state.counters["delay_ms_p99"] = delays[delays.size() * 99 / 100];
+        state.counters["delay_ms_max"] = delays.back();
     }
 }
 BENCHMARK(BM_LiveWindows)

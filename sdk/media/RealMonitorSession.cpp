@@ -187,6 +187,12 @@ int CRealMonitorSession::OnRTSPData(int, const char* data, int length, const voi
     return 0;
 }
 
+namespace {
+// Live pictures are shown as soon as they are decoded: the decoders open in real-time mode.
+// Pacing by time stamps (the other mode) is for playback and files, where the source runs ahead.
+constexpr int kLiveRealtime = 1;
+}  // namespace
+
 void CRealMonitorSession::FeedDecoders(const char* data, int length) {
     const auto* bytes = reinterpret_cast<const unsigned char*>(data);
     for (auto& entry : m_decoders) {
@@ -197,9 +203,9 @@ void CRealMonitorSession::FeedDecoders(const char* data, int length) {
                 if (length < PLAYER_HEADER_SIZE) {
                     continue;
                 }
-                decoder.OpenStream(m_playerType, 0, bytes, PLAYER_HEADER_SIZE);
+                decoder.OpenStream(m_playerType, kLiveRealtime, bytes, PLAYER_HEADER_SIZE);
             } else {
-                decoder.OpenStream(m_playerType, 0, nullptr, 0);
+                decoder.OpenStream(m_playerType, kLiveRealtime, nullptr, 0);
             }
             decoder.Play();
         }
