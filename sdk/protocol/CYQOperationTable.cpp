@@ -2,6 +2,8 @@
 
 #include <cstring>
 #include <new>
+#include <string_view>
+#include <unordered_map>
 
 #include "sdk/protocol/CYQCmsFenceMessages.h"
 #include "sdk/protocol/CYQCmsMediaMessages.h"
@@ -41,23 +43,43 @@ const CYQOperationRow CYQOperationTable[] = {
 static_assert(sizeof CYQOperationTable / sizeof CYQOperationTable[0] == kCYQOperationCount + 1,
               "the table holds row 0 and the 135 operations");
 
-const CYQOperationRow* CYQFindOperation(uint32_t id) {
-    for (size_t i = 1; i <= kCYQOperationCount; ++i) {
-        if (CYQOperationTable[i].id == id) {
-            return &CYQOperationTable[i];
+namespace {
+
+// Every message looks its operation up by name when it is decoded and by id when it is encoded:
+// both go through indexes built once. Where two rows share a key the first row wins, as in a
+// scan of the table.
+struct OperationIndex {
+    std::unordered_map<uint32_t, const CYQOperationRow*> byId;
+    std::unordered_map<std::string_view, const CYQOperationRow*> byName;
+    OperationIndex() {
+        for (size_t i = 1; i <= kCYQOperationCount; ++i) {
+            const CYQOperationRow& row = CYQOperationTable[i];
+            byId.emplace(row.id, &row);
+            byName.emplace(std::string_view(row.name), &row);
         }
     }
-    return nullptr;
+};
+
+const OperationIndex& Index() {
+    static const OperationIndex index;
+    return index;
+}
+
+}  // namespace
+
+const CYQOperationRow* CYQFindOperation(uint32_t id) {
+    const auto& byId = Index().byId;
+    const auto it = byId.find(id);
+    return it == byId.end() ? nullptr : it->second;
 }
 
 const CYQOperationRow* CYQFindOperationByName(const char* name, size_t len) {
-    for (size_t i = 1; i <= kCYQOperationCount; ++i) {
-        const char* rowName = CYQOperationTable[i].name;
-        if (strlen(rowName) == len && memcmp(rowName, name, len) == 0) {
-            return &CYQOperationTable[i];
-        }
+    if (name == nullptr) {
+        return nullptr;
     }
-    return nullptr;
+    const auto& byName = Index().byName;
+    const auto it = byName.find(std::string_view(name, len));
+    return it == byName.end() ? nullptr : it->second;
 }
 
 CYQMessage* CreateCYQPacket(const char* data, int len, int* consumed) {

@@ -2,7 +2,9 @@
 #include <cstddef>
 #include <cstdio>
 #include <cstring>
+#include <string_view>
 #include <strings.h>
+#include <unordered_map>
 
 #include "sdk/protocol/HTTPCommon.h"
 
@@ -95,16 +97,24 @@ constexpr int kLineSize = 256;
 constexpr int kNameSize = 128;
 constexpr int kPrintSize = 512;
 
-const HeaderRow* FindRow(const char* name) {
-    for (const HeaderRow& row : kHeaderRows) {
-        // CSeq alone is matched without regard to case.
-        const bool same = std::strcmp(row.name, "CSeq") == 0 ? strcasecmp(row.name, name) == 0
-                                                              : std::strcmp(row.name, name) == 0;
-        if (same) {
-            return &row;
+// The rows by exact name (built once; the first row of a name wins, as in a scan).
+const std::unordered_map<std::string_view, const HeaderRow*>& RowsByName() {
+    static const std::unordered_map<std::string_view, const HeaderRow*> rows = [] {
+        std::unordered_map<std::string_view, const HeaderRow*> map;
+        for (const HeaderRow& row : kHeaderRows) {
+            map.emplace(std::string_view(row.name), &row);
         }
-    }
-    return nullptr;
+        return map;
+    }();
+    return rows;
+}
+
+const HeaderRow* FindRow(const char* name) {
+    // CSeq alone is matched without regard to case.
+    constexpr const char* kCaseFree = "CSeq";
+    const auto& rows = RowsByName();
+    const auto it = rows.find(strcasecmp(name, kCaseFree) == 0 ? kCaseFree : name);
+    return it == rows.end() ? nullptr : it->second;
 }
 
 char* TextField(HTTPHeaderFields& fields, const HeaderRow& row) {
