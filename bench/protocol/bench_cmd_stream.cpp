@@ -1,31 +1,22 @@
 // Throughput of the command stream parser on the traffic of a logged-in client: CMS answers
 // (heartbeats, grants, video addresses, record lists, a document block of 20 KB) and DMS pushes
 // (alarms, device status, PTZ notices and, most of all, vehicle GPS uploads), received in the
-// 96 KB pieces of the transport. Reports bytes and messages per second.
+// 96 KB pieces of the transport. Reports bytes and messages per second, beside the framing
+// floor of the same run (the same pieces copied and cut at each head, nothing decoded).
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
+#include <vector>
 
+#include "bench/support/CountingCmdListener.h"
 #include "sdk/protocol/CYQCmsMediaMessages.h"
 #include "sdk/protocol/CYQCmsSessionMessages.h"
 #include "sdk/protocol/CYQDmsMessages.h"
 #include "sdk/protocol/CmdStreamParser.h"
 
 namespace {
-
-class Counter : public ICmdListener {
-public:
-    int OnCmd(int, int, CYQMessage*) override {
-        ++messages;
-        return 0;
-    }
-    int OnLargeCmd(int, int, CYQMessage*, const char*) override {
-        ++messages;
-        return 0;
-    }
-    long messages = 0;
-};
 
 std::string Packet(CYQMessage& m, uint32_t sequence) {
     m.sequence = sequence;
@@ -85,18 +76,27 @@ std::string Round(uint32_t n) {
     return s;
 }
 
+const std::string& Stream() {
+    static const std::string stream = [] {
+        std::string s;
+        for (uint32_t n = 0; n < 200; ++n) {
+            s += Round(n);
+        }
+        return s;
+    }();
+    return stream;
+}
+
+constexpr size_t kPiece = 98304;
+
 void BM_CmdStreamMix(benchmark::State& state) {
-    std::string stream;
-    for (uint32_t n = 0; n < 200; ++n) {
-        stream += Round(n);
-    }
-    const size_t piece = 98304;
-    long messages = 0;
+    const std::string& stream = Stream();
+    int64_t messages = 0;
     for (auto _ : state) {
-        Counter counter;
+        CountingCmdListener counter;
         CCmdStreamParser parser(&counter);
-        for (size_t i = 0; i < stream.size(); i += piece) {
-            const size_t n = stream.size() - i < piece ? stream.size() - i : piece;
+        for (size_t i = 0; i < stream.size(); i += kPiece) {
+            const size_t n = std::min(kPiece, stream.size() - i);
             parser.OnData(stream.data() + i, static_cast<int>(n));
         }
         messages += counter.messages;
@@ -107,6 +107,31 @@ void BM_CmdStreamMix(benchmark::State& state) {
         benchmark::Counter(static_cast<double>(messages), benchmark::Counter::kIsRate);
 }
 BENCHMARK(BM_CmdStreamMix)->Unit(benchmark::kMillisecond);
+
+// The baseline of the same run: the same pieces copied into a receive buffer and cut at each
+// head's blank line, with no decoding: what framing alone costs.
+void BM_CmdStreamFramingFloor(benchmark::State& state) {
+    const std::string& stream = Stream();
+    std::vector<char> buffer(2 * kPiece);
+    int64_t heads = 0;
+    for (auto _ : state) {
+        for (size_t i = 0; i < stream.size(); i += kPiece) {
+            const size_t n = std::min(kPiece, stream.size() - i);
+            std::memcpy(buffer.data(), stream.data() + i, n);
+            for (const char* p = buffer.data(); p != nullptr;) {
+                const void* end = memmem(p, static_cast<size_t>(buffer.data() + n - p), "\r\n\r\n", 4);
+                p = end ? static_cast<const char*>(end) + 4 : nullptr;
+                heads += end ? 1 : 0;
+            }
+        }
+        benchmark::DoNotOptimize(heads);
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) *
+                            static_cast<int64_t>(stream.size()));
+    state.counters["messages"] =
+        benchmark::Counter(static_cast<double>(heads), benchmark::Counter::kIsRate);
+}
+BENCHMARK(BM_CmdStreamFramingFloor)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
