@@ -2,6 +2,7 @@
 
 #include <QPainter>
 #include <QPointer>
+#include <QPolygon>
 
 #include <cstring>
 
@@ -129,6 +130,9 @@ void CSurfaceOverlay::paintEvent(QPaintEvent*) {
     if (!m_outline.isNull()) {
         painter.setPen(QPen(Qt::red, 1));
         painter.setBrush(Qt::NoBrush);
-        painter.drawRect(m_outline.normalized());
+        // Corner to corner: the lines run through both corners' pixels (a drawn QRect would
+        // put its right and bottom lines one pixel outside).
+        const QRect r = m_outline.normalized();
+        painter.drawPolygon(QPolygon({r.topLeft(), r.bottomLeft(), r.bottomRight(), r.topRight()}));
     }
 }

@@ -3,6 +3,8 @@
 #include <QLabel>
 #include <QMouseEvent>
 
+#include "client/widgets/TitleBar.h"
+
 CMapView::CMapView(QWidget* parent) : QFrame(parent), m_osd(new QLabel) {
     setObjectName(QStringLiteral("MapView"));
     m_osd->setObjectName(QStringLiteral("MapOsd"));
@@ -12,10 +14,12 @@ CMapView::CMapView(QWidget* parent) : QFrame(parent), m_osd(new QLabel) {
 
 void CMapView::connectLiveGps() {
     m_live = true;
+    m_playback = false;
 }
 
 void CMapView::connectPlaybackGps() {
     m_live = false;
+    m_playback = true;
 }
 
 void CMapView::setAccept(bool accept) {
@@ -48,6 +52,26 @@ void CMapView::setCenter(double latitude, double longitude) {
 
 void CMapView::removeBoundary(int fenceId, const QString& name) {
     m_requests << QStringLiteral("remove %1 %2").arg(fenceId).arg(name);
+}
+
+void CMapView::linkTitleBar(CTitleBar* bar) {
+    m_linkedBar = bar;
+}
+
+CTitleBar* CMapView::linkedTitleBar() const {
+    return m_linkedBar.data();
+}
+
+void CMapView::setGpsPath(const QString&, double first, double second) {
+    m_path << QPointF(first, second);
+}
+
+void CMapView::cleanGpsPath(const QString&) {
+    m_path.clear();
+}
+
+void CMapView::cleanGpsLocation(const QString& deviceId) {
+    m_removedLocations << deviceId;
 }
 
 void CMapView::mousePressEvent(QMouseEvent* event) {

@@ -1,12 +1,16 @@
 #pragma once
 // The map frame of the monitor and playback pages with its position strip. For now the least the
-// monitor page needs: the calls and signals it wires, a press reported as mousePressed(), the
-// device it was asked to centre on and the requests it was given, kept for the page to read. The
-// web map itself comes with the map pages. GUI thread only.
+// pages need: the calls and signals they wire, a press reported as mousePressed(), the device it
+// was asked to centre on, the track and markers it was given and the requests it was handed, kept
+// for the pages to read. The web map itself comes with the map pages. GUI thread only.
 
 #include <QFrame>
+#include <QList>
+#include <QPointF>
+#include <QPointer>
 #include <QStringList>
 
+class CTitleBar;
 class QLabel;
 
 class CMapView : public QFrame {
@@ -22,6 +26,11 @@ public:
     void setBtnShow(bool show) { m_btnShow = show; }
     void setShowMode(bool topLevel);
     void setTitle(const QString& title) { setWindowTitle(title); }
+    // While the bar's window is dragged, the map window follows at its right edge.
+    void linkTitleBar(CTitleBar* bar);
+    CTitleBar* linkedTitleBar() const;
+    bool buttonShown() const { return m_btnShow; }
+    bool playbackMode() const { return m_playback; }
     void getBoundary(int fenceId, const QString& name);
     void getPath(int fenceId, const QString& name);
 
@@ -36,12 +45,20 @@ public:
     QString centredDevice() const { return m_centred; }
     // "boundary id name" / "path id name" / "remove id name", in order.
     QStringList requests() const { return m_requests; }
+    // The drawn track (each point as (first, second) coordinate, as given) and the device ids
+    // whose markers were removed, in order.
+    QList<QPointF> gpsPath() const { return m_path; }
+    QStringList removedLocations() const { return m_removedLocations; }
 
 public slots:
     void setShowPathEnable(bool on) { m_showPath = on; }
     void setCenter(const QString& deviceId);
     void setCenter(double latitude, double longitude);
     void removeBoundary(int fenceId, const QString& name);
+    // Appends a point to the drawn track / clears the track / removes the device's marker.
+    void setGpsPath(const QString& deviceId, double first, double second);
+    void cleanGpsPath(const QString& deviceId);
+    void cleanGpsLocation(const QString& deviceId);
 
 signals:
     void mousePressed();
@@ -57,6 +74,10 @@ private:
     bool m_btnShow = true;
     bool m_showPath = true;
     bool m_live = false;
+    bool m_playback = false;
     QString m_centred;
     QStringList m_requests;
+    QPointer<CTitleBar> m_linkedBar;
+    QList<QPointF> m_path;
+    QStringList m_removedLocations;
 };

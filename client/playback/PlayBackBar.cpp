@@ -37,6 +37,8 @@ CPlayBackBar::CPlayBackBar(QWidget* parent) : QFrame(parent) {
     nextFrame_ = transportButton("Playback.NextOneFrame", ":/release/skin/Rovana/icon/nextone.png");
     slow_ = transportButton("Playback.Slow", ":/release/skin/Rovana/icon/slow.png");
     fast_ = transportButton("Playback.Fast", ":/release/skin/Rovana/icon/fast.png");
+    // Held down while the window is paused; a click still only sends the pause command.
+    pause_->setCheckable(true);
 
     sound_ = new QToolButton(this);
     sound_->setCheckable(true);
@@ -121,6 +123,9 @@ void CPlayBackBar::setControlsEnabled(bool on) {
         b->setEnabled(on);
     }
     previousFrame_->setEnabled(false);
+    if (!on) {
+        setPaused(false);
+    }
     setVoiceEnabled(on);
 }
 
@@ -147,6 +152,14 @@ void CPlayBackBar::setSpeedTip(const QString& text) {
     }
     slow_->setToolTip(text);
     fast_->setToolTip(text);
+}
+
+void CPlayBackBar::setPaused(bool paused) {
+    pause_->setChecked(paused);
+}
+
+bool CPlayBackBar::isPaused() const {
+    return pause_->isChecked();
 }
 
 void CPlayBackBar::setMapChecked(bool checked) {

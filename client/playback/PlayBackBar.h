@@ -30,7 +30,7 @@ public:
     explicit CPlayBackBar(QWidget* parent = nullptr);
 
     // Play, pause, stop, next frame, slow and fast follow on; previous frame stays disabled;
-    // then the sound controls follow on.
+    // then the sound controls follow on. Disabled, the bar shows no paused state.
     void setControlsEnabled(bool on);
     // Off unticks the sound button and moves the slider to 0 (which sends volume 0).
     void setVoiceEnabled(bool on);
@@ -39,8 +39,9 @@ public:
     // The speed in force as the speed buttons' tooltip; empty restores their own tooltips.
     void setSpeedTip(const QString& text);
     void setMapChecked(bool checked);
-    // Accepted and ignored: the bar shows no paused state.
-    void setPaused(bool) {}
+    // Shows the paused state (also while stepping) as the pause button held down; no command.
+    void setPaused(bool paused);
+    bool isPaused() const;
 
     QToolButton* playButton() const { return play_; }
     QToolButton* pauseButton() const { return pause_; }

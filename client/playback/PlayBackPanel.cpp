@@ -6,6 +6,8 @@
 #include <QHBoxLayout>
 #include <QHideEvent>
 #include <QMenu>
+#include <QScreen>
+#include <QShowEvent>
 #include <QStandardItemModel>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -19,6 +21,7 @@
 #include "client/foundation/PictureFile.h"
 #include "client/foundation/Skin.h"
 #include "client/live/VideoWnd.h"
+#include "client/map/MapView.h"
 #include "client/playback/PlayBackBar.h"
 #include "client/playback/PlaybackOption.h"
 #include "client/playback/SearchResultPanel.h"
@@ -33,6 +36,7 @@ QString uiText(const char* key) {
 }
 
 constexpr int kChannelNodeType = 3;  // a device node: its channel 0 is played
+constexpr int kMapWidth = 300;       // the map window beside the page
 constexpr int kBeginRole = Qt::UserRole + 8;
 constexpr int kEndRole = Qt::UserRole + 9;
 
@@ -151,6 +155,13 @@ CPlayBackPanel::CPlayBackPanel(QWidget* parent)
     bodyLayout->addWidget(left_);
     auto* column = new QVBoxLayout;
     bodyLayout->addLayout(column);
+    showMap_ = new QToolButton(this);
+    showMap_->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Preferred);
+    showMap_->setFixedWidth(6);
+    showMap_->setToolTip(uiText("show map"));
+    showMap_->setCheckable(true);
+    showMap_->hide();
+    bodyLayout->addWidget(showMap_);
 
     wall_ = new CVideoWnd(this);
     wall_->InitWnd(CVideoWnd::kPlaybackWindows, kWindows, true);
@@ -187,6 +198,16 @@ CPlayBackPanel::CPlayBackPanel(QWidget* parent)
     left_->addPage(uiText("Playback.Downloading"), downloads_);
     left_->setCurrentPage(0);
 
+    map_ = new CMapView(this);
+    map_->connectPlaybackGps();
+    map_->setShowMode(true);
+    map_->linkTitleBar(title_);
+    map_->setTitle(tr("%1-%2").arg(uiText("Title.PlayBack"), uiText("Title.Map")));
+    map_->installEventFilter(this);
+    map_->setBtnShow(false);
+    map_->setAccept(true);
+    map_->hide();
+
     results_->selectAllButton()->setText(uiText("Select All"));
     results_->playButton()->setText(uiText("Playback.Play"));
     results_->downloadButton()->setText(uiText("Playback.Download"));
@@ -196,6 +217,8 @@ CPlayBackPanel::CPlayBackPanel(QWidget* parent)
     }
 
     qRegisterMetaType<HWND>("HWND");
+    connect(showMap_, &QToolButton::clicked, this, &CPlayBackPanel::onShowMapView);
+    connect(client, &CClient::playbackPath, this, &CPlayBackPanel::onPlaybackPath);
     connect(client, &CClient::playProcess, this, &CPlayBackPanel::onPlayBackProcess);
     connect(client, &CClient::clearTimes, this, qOverload<int>(&CPlayBackPanel::clearTimes));
     connect(client, &CClient::playPicture, this, &CPlayBackPanel::onPlayPicture);
@@ -506,7 +529,7 @@ void CPlayBackPanel::onPlayFailed(HWND window, int code) {
     wall_->ShowWndMessage(window, playbackpage::failureText(code));
 }
 
-void CPlayBackPanel::onPlayBackClosed(QString, HWND window) {
+void CPlayBackPanel::onPlayBackClosed(QString channelId, HWND window) {
     const int index = wall_->GetWndIndex(window);
     if (index >= 0) {
         timePanel_->setRowText(index, QString());
@@ -516,7 +539,19 @@ void CPlayBackPanel::onPlayBackClosed(QString, HWND window) {
         bar_->setSpeedTip(QString());
         bar_->setControlsEnabled(false);
     }
+    // The map marks devices, not channels: the marker of the channel's device goes.
+    if (CPlayWndManager::instance()->getChannel(channelId)) {
+        map_->cleanGpsLocation(CClient::instance()->getDeviceIdOfChannel(channelId));
+    }
     update();
+}
+
+void CPlayBackPanel::showEvent(QShowEvent* event) {
+    QFrame::showEvent(event);
+    if (mapWasShown_) {
+        onShowMapView(true);
+        mapWasShown_ = false;
+    }
 }
 
 void CPlayBackPanel::hideEvent(QHideEvent* event) {
@@ -530,6 +565,59 @@ void CPlayBackPanel::hideEvent(QHideEvent* event) {
         }
     }
     client->closePlaybackSound(CPlayWndManager::instance()->playbackSoundWindow);
+    mapWasShown_ = map_->isVisible();
+    if (mapWasShown_) {
+        map_->hide();
+    }
+}
+
+bool CPlayBackPanel::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == map_ && event->type() == QEvent::Hide && !mapWasShown_) {
+        showMap_->setChecked(false);
+        bar_->setMapChecked(false);
+    }
+    return QFrame::eventFilter(watched, event);
+}
+
+// ---- Map window ----
+
+void CPlayBackPanel::onShowMapView(bool show) {
+    showMap_->setChecked(show);
+    if (map_->isHidden()) {
+        // The map window takes the 300 pixels right of the page, moving the page left (even
+        // partly off the screen) when the screen has no room for both.
+        QRect r = geometry();
+        const QRect a = QGuiApplication::primaryScreen()->availableGeometry();
+        const int gap = a.right() - r.right();
+        if (!title_->isMaximized() && gap < kMapWidth) {
+            r.moveLeft(r.left() - (kMapWidth - gap));
+            if (r.left() < 0) {
+                r.moveLeft(0);
+            }
+        }
+        if (a.width() - r.width() < kMapWidth) {
+            r.moveRight(r.right() - kMapWidth);
+        }
+        setGeometry(r);
+        map_->setGeometry(r.right() + 1, r.top(), kMapWidth, r.height());
+    }
+    map_->setVisible(map_->isHidden());
+}
+
+void CPlayBackPanel::onPlaybackPath() {
+    if (map_->isHidden()) {
+        onShowMapView(true);
+    }
+    map_->cleanGpsPath(QString());
+    CClient* client = CClient::instance();
+    const QList<P_Client_GpsPoint> points = client->getPathPoints();
+    if (!points.isEmpty()) {
+        map_->setCenter(points.first().latitude, points.first().longitude);
+    }
+    for (const P_Client_GpsPoint& point : points) {
+        map_->setGpsPath(QString(), point.latitude, point.longitude);
+    }
+    client->queryPath();
 }
 
 // ---- Window controls ----
@@ -545,7 +633,8 @@ void CPlayBackPanel::showSpeedText(int index, int speed) {
 
 void CPlayBackPanel::onCommanded(int code) {
     if (code == CPlayBackBar::ShowMap) {
-        return;  // this page shows no map window
+        onShowMapView(false);
+        return;
     }
     HWND window = static_cast<HWND>(wall_->GetActiveWnd());
     CPlayWndInfo* rec = recordOf(window);

@@ -1,6 +1,7 @@
 #pragma once
 // The playback page: a frameless window with the search form, the result list and the download
-// list on the left, four playback windows, the control bar and the time panel. It never calls
+// list on the left, four playback windows, the control bar and the time panel, and beside it the
+// map window of the vehicle's track. It never calls
 // the SDK: searches, plays, downloads and window controls go to the controller, and the state of
 // each window lives in its record in the play-window registry. GUI thread only.
 
@@ -17,6 +18,7 @@
 class QAction;
 class CDownloadListMenu;
 class CLogoTitle;
+class CMapView;
 class CPlayBackBar;
 class CPlaybackLeftPanel;
 class CPlaybackOption;
@@ -25,6 +27,7 @@ class CSearchResultPanel;
 class CTableView;
 class CTimePanel;
 class CVideoWnd;
+class QToolButton;
 
 namespace playbackpage {
 // The text a playback window shows for a failure code (empty for 0).
@@ -53,6 +56,8 @@ public:
     CVideoWnd* wall() const { return wall_; }
     CPlayBackBar* controlBar() const { return bar_; }
     CTimePanel* timePanel() const { return timePanel_; }
+    CMapView* mapView() const { return map_; }
+    QToolButton* showMapButton() const { return showMap_; }
     const RecordSelection& selection() const { return selection_; }
     int searchSource() const { return source_; }
     int recordType() const { return recordType_; }
@@ -76,6 +81,9 @@ public slots:
     void onCommanded(int code);
     void onCommanded(int code, int value);
     void onMultyPlay(bool on);
+    // Toggles the map window (placing it first when it is hidden), whatever show says.
+    void onShowMapView(bool show);
+    void onPlaybackPath();
     void onLocalRange(void* window, QPoint from, QPoint to, int width, int height);
     void onRectanglePoint(void* window, QPoint first, QPoint second);
     void onRightClicked(void* window);
@@ -96,7 +104,9 @@ public slots:
     void onPlayBackClosed(QString channelId, HWND window);
 
 protected:
+    void showEvent(QShowEvent* event) override;
     void hideEvent(QHideEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     CPlayWndInfo* recordOf(void* window) const;
@@ -114,8 +124,11 @@ private:
     CVideoWnd* wall_;
     CPlayBackBar* bar_;
     CTimePanel* timePanel_;
+    QToolButton* showMap_;
+    CMapView* map_;
 
     int source_ = 0;
     int recordType_ = 0;
     RecordSelection selection_;
+    bool mapWasShown_ = false;
 };

@@ -25,13 +25,7 @@ protected:
         addStream("/rec/a", media_test::TwoColourClipPath(), kT0);
         addStream("/rec/b", media_test::ClipPath(), kT0 + 4);
         addStream("/rec/c", media_test::TwoColourClipPath(), kT0 + 6);
-        SimMediaStream endless;
-        endless.kind = SimMediaStream::kLive;
-        endless.path = "/rec/long";
-        endless.clipPath = media_test::TwoColourClipPath();
-        endless.token = kRecordingToken;
-        endless.acceptTimeWindow = true;
-        ASSERT_TRUE(media_.AddStream(endless));
+        addStream("/rec/long", media_test::TwoColourClipPath(), 0, true);
         qputenv("TMPDIR", temp_.path().toUtf8());
         LiveFixture::SetUp();
     }
@@ -90,13 +84,16 @@ protected:
         return n;
     }
 
-    void addStream(const std::string& path, const std::string& clip, int64_t begin) {
+    // A recording from begin; an endless one is a live stream that answers for any time window.
+    void addStream(const std::string& path, const std::string& clip, int64_t begin,
+                   bool endless = false) {
         SimMediaStream stream;
-        stream.kind = SimMediaStream::kRecording;
+        stream.kind = endless ? SimMediaStream::kLive : SimMediaStream::kRecording;
         stream.path = path;
         stream.clipPath = clip;
         stream.token = kRecordingToken;
         stream.recordBegin = begin;
+        stream.acceptTimeWindow = endless;
         ASSERT_TRUE(media_.AddStream(stream));
     }
 

@@ -2,134 +2,15 @@
 // simulated platform: searching and playing recordings into the windows, the mark moving on,
 // the time panel fed, the control bar's speeds, the failure texts of the windows, and hiding
 // the page.
-#include <gtest/gtest.h>
-
 #include <QSignalSpy>
-#include <QTest>
-#include <QTimeEdit>
-#include <QToolButton>
-#include <QTreeWidget>
 
-#include <memory>
-
-#include "client/live/RenderFrame.h"
-#include "client/live/VideoWidget.h"
-#include "client/live/VideoWnd.h"
-#include "client/playback/PlayBackBar.h"
-#include "client/playback/PlayBackPanel.h"
-#include "client/playback/PlaybackOption.h"
-#include "client/playback/SearchResultPanel.h"
-#include "client/playback/TimePanel.h"
-#include "client/widgets/DeviceFilterModels.h"
-#include "client/widgets/ItemRoles.h"
-#include "client/widgets/MyTabWidget.h"
-#include "tests/client/controller/PlaybackFixture.h"
-#include "tests/client/playback/ItemViewClicks.h"
+#include "tests/client/playback/PlaybackPageFixture.h"
 
 namespace {
 
-using itemclicks::checkBoxOf;
 using sendral::test::QtWaitUntil;
 
-class PlaybackPageE2e : public PlaybackFixture {
-protected:
-    void TearDown() override {
-        page_.reset();
-        CPlayWndManager* registry = CPlayWndManager::instance();
-        registry->playbackMultiPlay = false;
-        registry->playbackMultiPlayed = false;
-        PlaybackFixture::TearDown();
-    }
-
-    CPlayBackPanel* openPage() {
-        client_ = loggedIn();
-        page_ = std::make_unique<CPlayBackPanel>();
-        page_->resize(1200, 800);
-        page_->show();
-        EXPECT_TRUE(QTest::qWaitForWindowExposed(page_.get()));
-        page_->searchForm()->deviceTree->expandAll();
-        for (int row = 0; row < CPlayBackPanel::kWindows; ++row) {
-            titles_ << rowText(row);
-        }
-        return page_.get();
-    }
-
-    CVideoWnd* wall() const { return page_->wall(); }
-    HWND window(int index) const { return static_cast<HWND>(wall()->GetWndHandle(index)); }
-    CPlayWndInfo* recordAt(int index) const {
-        return CPlayWndManager::instance()->playbackWindows().value(window(index));
-    }
-    QString rowText(int row) const {
-        return page_->timePanel()->tree()->topLevelItem(row)->text(0);
-    }
-    // The text after the row's title ("" when only the title shows).
-    QString rowSuffix(int row) const {
-        return rowText(row).mid(titles_.value(row).size()).trimmed();
-    }
-
-    // Ticks the channel in the search form's tree as a person does.
-    void tickChannel(const QString& id) {
-        CPlaybackOption* form = page_->searchForm();
-        QStandardItemModel* model = client_->getCheckableDeviceModel();
-        const QModelIndex source = model
-                                       ->match(model->index(0, 0), itemrole::NodeId, id, 1,
-                                               Qt::MatchExactly | Qt::MatchRecursive)
-                                       .value(0);
-        const QModelIndex row = form->deviceTree->filterModel()->mapFromSource(source);
-        ASSERT_TRUE(row.isValid()) << id.toStdString();
-        form->deviceTree->scrollTo(row);
-        QTest::mouseClick(form->deviceTree->viewport(), Qt::LeftButton, Qt::NoModifier,
-                          checkBoxOf(form->deviceTree, row));
-    }
-    // Searches the whole day of the recordings in the device's storage.
-    void searchDevice() {
-        CPlaybackOption* form = page_->searchForm();
-        if (form->sourceCode() != kDeviceSource) {
-            QTest::keyClick(form->sourceBox, Qt::Key_Down);
-        }
-        ASSERT_EQ(form->sourceCode(), kDeviceSource);
-        form->dateEdit->setDate(at(kT0).date());
-        form->beginTimeEdit->setTime(QTime(0, 0));
-        form->endTimeEdit->setTime(QTime(23, 59, 59));
-        QTest::mouseClick(form->searchButton, Qt::LeftButton);
-    }
-    void tickResult(int row) {
-        CTableView* t = page_->resultPanel()->table();
-        const QModelIndex index = t->model()->index(row, 0);
-        t->scrollTo(index);
-        QTest::mouseClick(t->viewport(), Qt::LeftButton, Qt::NoModifier, checkBoxOf(t, index));
-    }
-    void clickWindow(int index) {
-        QWidget* frame = wall()->GetWidget(window(index))->renderFrame();
-        QTest::mouseClick(frame, Qt::LeftButton, Qt::NoModifier, frame->rect().center());
-    }
-    bool waitVideo(int index) {
-        return QtWaitUntil([&] {
-            CRenderFrame* frame = wall()->GetWidget(window(index))->renderFrame();
-            return frame->paintedPictures() > 0 && !frame->currentPicture().isNull();
-        });
-    }
-    bool waitPlaying(int index) {
-        return QtWaitUntil([&] {
-            CPlayWndInfo* r = recordAt(index);
-            return r && r->playHandle != 0 && r->pbs.state == 1;
-        });
-    }
-    // Plays the ticked rows of the channel's search into the active window.
-    void playRows(const QString& channel, const QList<int>& rows) {
-        tickChannel(channel);
-        searchDevice();
-        ASSERT_EQ(page_->leftPanel()->tabWidget()->currentPage(), 1);
-        for (int row : rows) {
-            tickResult(row);
-        }
-        QTest::mouseClick(page_->resultPanel()->playButton(), Qt::LeftButton);
-    }
-
-    CClient* client_ = nullptr;
-    std::unique_ptr<CPlayBackPanel> page_;
-    QStringList titles_;
-};
+class PlaybackPageE2e : public PlaybackPageFixture {};
 
 TEST_F(PlaybackPageE2e, PlayByFileIntoTheActiveWindowAndTheTimePanel) {
     CPlayBackPanel* page = openPage();

@@ -287,6 +287,28 @@ TEST(PlayBackBar, CommandCodesAndSound) {
     EXPECT_TRUE(codes.isEmpty());
 }
 
+// The paused state shows as the pause button held down; setting it sends nothing, a click on
+// pause still only sends the pause command, and a disabled bar shows no paused state.
+TEST(PlayBackBar, PausedStateShowsOnThePauseButton) {
+    CPlayBackBar bar;
+    bar.show();
+    bar.setControlsEnabled(true);
+    QSignalSpy codes(&bar, qOverload<int>(&CPlayBackBar::commanded));
+    EXPECT_FALSE(bar.isPaused());
+    bar.setPaused(true);
+    EXPECT_TRUE(bar.pauseButton()->isChecked());
+    EXPECT_TRUE(bar.isPaused());
+    EXPECT_TRUE(codes.isEmpty());
+    bar.setPaused(false);
+    EXPECT_FALSE(bar.pauseButton()->isChecked());
+    QTest::mouseClick(bar.pauseButton(), Qt::LeftButton);
+    ASSERT_EQ(codes.count(), 1);
+    EXPECT_EQ(codes[0][0].toInt(), CPlayBackBar::Pause);
+    bar.setPaused(true);
+    bar.setControlsEnabled(false);
+    EXPECT_FALSE(bar.isPaused());
+}
+
 TEST(PlayBackBar, SpeedTipShowsOnlyWhileFastIsEnabled) {
     CPlayBackBar bar;
     bar.show();

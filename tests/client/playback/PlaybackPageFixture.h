@@ -1,0 +1,255 @@
+#pragma once
+// The playback page as an operator sees it, on the controller with the real SDK against the
+// simulated platform (the recordings of the playback fixture), with the gestures a person makes:
+// ticking channels and rows, searching, clicking windows, the bar and the menus. Besides the
+// fixture's recordings: hour-long endless recordings of van-1's first camera (colour bars) and of
+// the mp4 recorder's camera, a picture record of van-1's second camera whose file is a still
+// (a JPEG) and one whose file the media server does not have.
+#include <gtest/gtest.h>
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QBuffer>
+#include <QButtonGroup>
+#include <QFile>
+#include <QImage>
+#include <QMenu>
+#include <QTest>
+#include <QTimeEdit>
+#include <QTimer>
+#include <QToolButton>
+#include <QTreeWidget>
+
+#include <memory>
+
+#include "client/live/RenderFrame.h"
+#include "client/live/SubWidget.h"
+#include "client/live/VideoWidget.h"
+#include "client/live/VideoWnd.h"
+#include "client/playback/PlayBackBar.h"
+#include "client/playback/PlayBackPanel.h"
+#include "client/playback/PlaybackOption.h"
+#include "client/playback/SearchResultPanel.h"
+#include "client/playback/TimePanel.h"
+#include "client/widgets/DeviceFilterModels.h"
+#include "client/widgets/ItemRoles.h"
+#include "client/widgets/MyTabWidget.h"
+#include "tests/client/controller/PlaybackFixture.h"
+#include "tests/client/playback/ItemViewClicks.h"
+
+class PlaybackPageFixture : public PlaybackFixture {
+protected:
+    static constexpr uint32_t kPictureAt = kT0 + 100;  // the still's record: 1 s from here
+
+    void SetUp() override {
+        // The still: a green JPEG with a program-stream clip behind it, which makes it a clip the
+        // media server can serve; a picture viewer reads the JPEG and ignores what follows.
+        QImage still(160, 120, QImage::Format_RGB32);
+        still.fill(QColor(0, 200, 0));
+        QByteArray bytes;
+        QBuffer buffer(&bytes);
+        buffer.open(QIODevice::WriteOnly);
+        ASSERT_TRUE(still.save(&buffer, "JPG"));
+        bytes += QByteArray::fromStdString(media_test::ReadFile(media_test::ClipPath()));
+        stillPath_ = temp_.path() + QStringLiteral("/still.ps");
+        QFile file(stillPath_);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(bytes);
+        file.close();
+        addStream("/rec/still", stillPath_.toStdString(), kPictureAt - 10);
+        addStream("/rec/bars", media_test::ClipPath(), 0, true);
+        PlaybackFixture::SetUp();
+    }
+
+    void TearDown() override {
+        page_.reset();
+        CPlayWndManager* registry = CPlayWndManager::instance();
+        registry->playbackMultiPlay = false;
+        registry->playbackMultiPlayed = false;
+        PlaybackFixture::TearDown();
+    }
+
+    void configureCms(SimCmsConfig& config) override {
+        PlaybackFixture::configureCms(config);
+        config.recordings.push_back(
+            {"van-1$0", 2, kT0, kT0 + 3600, "bars.ps", kLongKb, media_.Url("/rec/bars")});
+        config.recordings.push_back(
+            {"mp4-1$0", 2, kT0, kT0 + 3600, "m.ps", kLongKb, media_.Url("/rec/long")});
+        config.recordings.push_back(
+            {"van-1$1", 2, kPictureAt, kPictureAt + 1, "still.jpg", 8, media_.Url("/rec/still")});
+        config.recordings.push_back({"van-1$1", 2, kPictureAt + 300, kPictureAt + 301, "gone.jpg",
+                                     8, media_.Url("/rec/gone")});
+    }
+
+    CPlayBackPanel* openPage() {
+        client_ = loggedIn();
+        page_ = std::make_unique<CPlayBackPanel>();
+        page_->resize(1200, 800);
+        page_->show();
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(page_.get()));
+        page_->searchForm()->deviceTree->expandAll();
+        for (int row = 0; row < CPlayBackPanel::kWindows; ++row) {
+            titles_ << rowText(row);
+        }
+        return page_.get();
+    }
+
+    CVideoWnd* wall() const { return page_->wall(); }
+    CPlayBackBar* bar() const { return page_->controlBar(); }
+    CPlaybackOption* form() const { return page_->searchForm(); }
+    HWND window(int index) const { return static_cast<HWND>(wall()->GetWndHandle(index)); }
+    CPlayWndInfo* recordAt(int index) const {
+        return CPlayWndManager::instance()->playbackWindows().value(window(index));
+    }
+    CRenderFrame* frameAt(int index) const {
+        return wall()->GetWidget(window(index))->renderFrame();
+    }
+    QSubWidget* surfaceAt(int index) const { return wall()->GetWidget(window(index))->surface(); }
+    QString rowText(int row) const {
+        return page_->timePanel()->tree()->topLevelItem(row)->text(0);
+    }
+    // The text after the row's title ("" when only the title shows).
+    QString rowSuffix(int row) const {
+        return rowText(row).mid(titles_.value(row).size()).trimmed();
+    }
+
+    // Brings a page of the left panel to the front by its tab, as a person does.
+    void showLeftPage(int index) {
+        QAbstractButton* tab = page_->leftPanel()->tabWidget()->buttonGroup()->button(index);
+        ASSERT_NE(tab, nullptr);
+        if (page_->leftPanel()->tabWidget()->currentPage() != index) {
+            QTest::mouseClick(tab, Qt::LeftButton);
+        }
+        ASSERT_EQ(page_->leftPanel()->tabWidget()->currentPage(), index);
+    }
+    // Ticks the channel in the search form's tree as a person does.
+    void tickChannel(const QString& id) {
+        showLeftPage(0);
+        QStandardItemModel* model = client_->getCheckableDeviceModel();
+        const QModelIndex source = model
+                                       ->match(model->index(0, 0), itemrole::NodeId, id, 1,
+                                               Qt::MatchExactly | Qt::MatchRecursive)
+                                       .value(0);
+        const QModelIndex row = form()->deviceTree->filterModel()->mapFromSource(source);
+        ASSERT_TRUE(row.isValid()) << id.toStdString();
+        form()->deviceTree->scrollTo(row);
+        QTest::mouseClick(form()->deviceTree->viewport(), Qt::LeftButton, Qt::NoModifier,
+                          itemclicks::checkBoxOf(form()->deviceTree, row));
+    }
+    void chooseDeviceSource() {
+        showLeftPage(0);
+        if (form()->sourceCode() != kDeviceSource) {
+            QTest::keyClick(form()->sourceBox, Qt::Key_Down);
+        }
+        ASSERT_EQ(form()->sourceCode(), kDeviceSource);
+    }
+    // Picks the record type in the form's type box with the keyboard (after the source, which
+    // refills the box).
+    void chooseRecordType(int type) {
+        showLeftPage(0);
+        for (int i = 0; i < 12 && form()->recordTypeCode() != type; ++i) {
+            QTest::keyClick(form()->typeBox,
+                            type > form()->recordTypeCode() ? Qt::Key_Down : Qt::Key_Up);
+        }
+        ASSERT_EQ(form()->recordTypeCode(), type);
+    }
+    // The span of the form: the day of kT0 from begin to end.
+    void setSpan(uint32_t begin, uint32_t end) {
+        form()->dateEdit->setDate(at(begin).date());
+        form()->beginTimeEdit->setTime(at(begin).time());
+        form()->endTimeEdit->setTime(at(end).time());
+    }
+    // Searches the whole day of the recordings in the device's storage.
+    void searchDevice() {
+        chooseDeviceSource();
+        form()->dateEdit->setDate(at(kT0).date());
+        form()->beginTimeEdit->setTime(QTime(0, 0));
+        form()->endTimeEdit->setTime(QTime(23, 59, 59));
+        QTest::mouseClick(form()->searchButton, Qt::LeftButton);
+    }
+    void tickResult(int row) {
+        CTableView* t = page_->resultPanel()->table();
+        const QModelIndex index = t->model()->index(row, 0);
+        t->scrollTo(index);
+        QTest::mouseClick(t->viewport(), Qt::LeftButton, Qt::NoModifier,
+                          itemclicks::checkBoxOf(t, index));
+    }
+    void clickWindow(int index) {
+        QWidget* frame = frameAt(index);
+        QTest::mouseClick(frame, Qt::LeftButton, Qt::NoModifier, frame->rect().center());
+    }
+    bool waitVideo(int index) {
+        return sendral::test::QtWaitUntil([&] {
+            CRenderFrame* frame = frameAt(index);
+            return frame->paintedPictures() > 0 && !frame->currentPicture().isNull();
+        });
+    }
+    bool waitPlaying(int index) {
+        return sendral::test::QtWaitUntil([&] {
+            CPlayWndInfo* r = recordAt(index);
+            return r && r->playHandle != 0 && r->pbs.state == 1;
+        });
+    }
+    // Plays the ticked rows of the channel's search into the active window.
+    void playRows(const QString& channel, const QList<int>& rows) {
+        tickChannel(channel);
+        searchDevice();
+        ASSERT_EQ(page_->leftPanel()->tabWidget()->currentPage(), 1);
+        for (int row : rows) {
+            tickResult(row);
+        }
+        QTest::mouseClick(page_->resultPanel()->playButton(), Qt::LeftButton);
+        tickChannel(channel);  // unticked again for the next search
+    }
+
+    // The window menu as a right click on the window opens it: "text[ ticked][ off]" per entry
+    // ("-" a separator). The entry whose text is `choose` is run; without one the menu closes.
+    QStringList menuOf(int index, const QString& choose = QString()) {
+        QStringList entries;
+        bool seen = false;
+        auto* inspect = new QTimer(page_.get());
+        inspect->setInterval(5);
+        QObject::connect(inspect, &QTimer::timeout, page_.get(), [&, inspect] {
+            auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+            if (!menu || seen) {
+                return;
+            }
+            seen = true;
+            inspect->stop();
+            QAction* chosen = nullptr;
+            for (QAction* action : menu->actions()) {
+                if (action->isSeparator()) {
+                    entries << QStringLiteral("-");
+                    continue;
+                }
+                QString text = action->text();
+                if (text == choose) {
+                    chosen = action;
+                }
+                if (action->isCheckable() && action->isChecked()) {
+                    text += QStringLiteral(" ticked");
+                }
+                if (!action->isEnabled()) {
+                    text += QStringLiteral(" off");
+                }
+                entries << text;
+            }
+            if (chosen) {
+                menu->setActiveAction(chosen);
+                QTest::keyClick(menu, Qt::Key_Return);
+            } else {
+                menu->close();
+            }
+        });
+        inspect->start();
+        QWidget* frame = frameAt(index);
+        QTest::mouseClick(frame, Qt::RightButton, Qt::NoModifier, frame->rect().center());
+        delete inspect;
+        return entries;
+    }
+
+    CClient* client_ = nullptr;
+    std::unique_ptr<CPlayBackPanel> page_;
+    QStringList titles_;
+    QString stillPath_;
+};
