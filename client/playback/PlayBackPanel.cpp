@@ -35,8 +35,9 @@ QString uiText(const char* key) {
     return CInitLanguage::instance()->getString(QLatin1String(key));
 }
 
-constexpr int kChannelNodeType = 3;  // a device node: its channel 0 is played
-constexpr int kMapWidth = 300;       // the map window beside the page
+constexpr int kChannelNodeType = 3;   // a device node: its channel 0 is played
+constexpr int kMapWidth = 300;        // the map window beside the page
+constexpr int kOpenFileError = -212;  // the failure code of a file that cannot be opened
 constexpr int kBeginRole = Qt::UserRole + 8;
 constexpr int kEndRole = Qt::UserRole + 9;
 
@@ -254,6 +255,7 @@ CPlayBackPanel::CPlayBackPanel(QWidget* parent)
 }
 
 CPlayBackPanel::~CPlayBackPanel() {
+    map_->removeEventFilter(this);  // its hide while the page goes reaches no page
     CPlayWndManager* registry = CPlayWndManager::existing();
     if (registry) {
         registry->activePlaybackWindow = nullptr;
@@ -861,11 +863,15 @@ void CPlayBackPanel::onPlayPicture(HWND window) {
     if (!rec) {
         return;
     }
+    // Only a fetched file that reads as a picture is shown; anything else is the window's
+    // failure to open the file, never an earlier picture.
     const QString file = pictureRecordFile();
-    if (file.isEmpty() || !QFileInfo::exists(file)) {
+    if (file.isEmpty() || !QFileInfo::exists(file) || wall_->PlayPicture(window, file) < 0) {
+        wall_->StopPicture(window);
+        wall_->ShowWndMessage(window, playbackpage::failureText(kOpenFileError));
         return;
     }
-    wall_->PlayPicture(window, file);
+    wall_->ShowWndMessage(window, QString());
     rec->playing = 2;
     rec->state = 1;
     rec->pbs.kind = 6;

@@ -8,6 +8,7 @@
 #include <QSlider>
 
 #include "client/controller/PlaybackLogic.h"
+#include "client/foundation/PictureFile.h"
 #include "client/playback/TimeAxle.h"
 
 #include "tests/client/playback/PlaybackPageFixture.h"
@@ -168,6 +169,9 @@ TEST_F(PlaybackControlsE2e, SoundFollowsTheActiveWindowWithItsVolume) {
     ASSERT_TRUE(waitPlaying(0));
     playRows(QStringLiteral("van-1-1"), {0});
     ASSERT_TRUE(waitPlaying(1));
+    // Sound opens on a decoding player: both windows show pictures first.
+    ASSERT_TRUE(waitVideo(0));
+    ASSERT_TRUE(waitVideo(1));
 
     // Each step: a click on a window (-1 none), then sound switched on and the volume dragged
     // (0 none); then the window whose sound is open (-1 none), the bar's sound tick and slider,
@@ -205,9 +209,33 @@ TEST_F(PlaybackControlsE2e, SoundFollowsTheActiveWindowWithItsVolume) {
         EXPECT_EQ(bar()->volumeSlider()->value(), step.slider) << step.what;
         EXPECT_EQ(recordAt(0)->speed, step.volume0) << step.what;
         EXPECT_EQ(recordAt(1)->speed, step.volume1) << step.what;
+        ASSERT_NE(recordAt(0)->playHandle, 0) << step.what;
+        ASSERT_NE(recordAt(1)->playHandle, 0) << step.what;
     }
     EXPECT_EQ(recordAt(0)->sound, 1) << "the wish for sound stays with the window";
     EXPECT_EQ(recordAt(1)->sound, 1);
+}
+
+TEST_F(PlaybackControlsE2e, HidingThePageEndsEveryPlaybackAndTheSound) {
+    CPlayBackPanel* page = openPage();
+    const QStringList channels{longChannel(), QStringLiteral("van-1-1"), QStringLiteral("mp4-1")};
+    for (int i = 0; i < channels.size(); ++i) {
+        playRows(channels[i], {0});
+        ASSERT_TRUE(waitPlaying(i)) << i;
+    }
+    ASSERT_TRUE(waitVideo(1)) << "sound opens on a decoding player";
+    clickWindow(1);
+    QTest::mouseClick(bar()->soundButton(), Qt::LeftButton);
+    ASSERT_EQ(CPlayWndManager::instance()->playbackSoundWindow, window(1));
+    page->hide();
+    EXPECT_EQ(CPlayWndManager::instance()->playbackSoundWindow, nullptr);
+    ASSERT_TRUE(QtWaitUntil([&] {
+        return recordAt(0)->playHandle == 0 && recordAt(1)->playHandle == 0 &&
+               recordAt(2)->playHandle == 0;
+    }));
+    for (const QString& channel : channels) {
+        EXPECT_EQ(runningOn(channel), 0) << channel.toStdString();
+    }
 }
 
 TEST_F(PlaybackControlsE2e, WindowMenuFollowsTheWindow) {
@@ -245,6 +273,7 @@ TEST_F(PlaybackControlsE2e, WindowMenuFollowsTheWindow) {
         EXPECT_EQ(menuOf(c.window), c.entries) << c.window;
     }
     // The ticks follow the window: sound chosen from the menu shows ticked next time.
+    ASSERT_TRUE(waitVideo(0)) << "sound opens on a decoding player";
     menuOf(0, audio);
     EXPECT_EQ(recordAt(0)->sound, 1);
     EXPECT_TRUE(menuOf(0).contains(audio + " ticked"));
@@ -332,6 +361,33 @@ TEST_F(PlaybackControlsE2e, PictureRecordShowsTheFetchedStillAndAFailedOneItsTex
     EXPECT_EQ(recordAt(1)->pbs.kind, 0);
     const QImage shown = surfaceAt(1)->grab().toImage();
     EXPECT_FALSE(near(shown.pixel(shown.rect().center()), QColor(0, 200, 0)));
+}
+
+// A picture announced as fetched whose file is missing or no picture: the window says the file
+// could not be opened and shows no picture.
+TEST_F(PlaybackControlsE2e, PictureThatCannotBeReadShowsTheOpenFailure) {
+    openPage();
+    CVideoWidget* widget = wall()->GetWidget(window(2));
+    QSignalSpy texts(widget, &CVideoWidget::sig_wndMesInfo);
+    const QString file = pictureRecordFile();
+    const struct {
+        const char* what;
+        QByteArray bytes;  // empty: no file
+    } cases[] = {{"no file", QByteArray()}, {"not a picture", QByteArray("not a picture")}};
+    for (const auto& c : cases) {
+        QFile::remove(file);
+        if (!c.bytes.isEmpty()) {
+            QFile out(file);
+            ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+            out.write(c.bytes);
+        }
+        texts.clear();
+        emit client_->playPicture(window(2));
+        ASSERT_TRUE(QtWaitUntil([&] { return texts.count() > 0; })) << c.what;
+        EXPECT_EQ(texts.last()[2].toString(), ui("Tip.Open file error")) << c.what;
+        EXPECT_EQ(recordAt(2)->pbs.kind, 0) << c.what;
+        EXPECT_EQ(recordAt(2)->playing, 0) << c.what;
+    }
 }
 
 TEST_F(PlaybackControlsE2e, DownloadsOfTheSelectedRowsAndByTime) {

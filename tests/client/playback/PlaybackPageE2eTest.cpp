@@ -42,6 +42,12 @@ TEST_F(PlaybackPageE2e, PlayByFileIntoTheActiveWindowAndTheTimePanel) {
     EXPECT_EQ(wall()->GetActiveWndIndex(), 0);
     ASSERT_TRUE(waitVideo(3));
     EXPECT_EQ(recordAt(3)->channelId, QStringLiteral("car-1-1"));
+    // The picture is the recording's: "a" shows red, then blue.
+    const QImage shown = frameAt(3)->grab().toImage();
+    const QRgb centre = shown.pixel(shown.rect().center());
+    EXPECT_TRUE((qRed(centre) > 180 && qBlue(centre) < 80) ||
+                (qBlue(centre) > 180 && qRed(centre) < 80))
+        << std::hex << centre;
     EXPECT_EQ(recordAt(0)->state, 0);
 
     // The time panel: the record bars, the played range and a moving position line.
