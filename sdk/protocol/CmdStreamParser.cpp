@@ -197,8 +197,13 @@ int CCmdStreamParser::OnData(const char* data, int len) {
             data += n;
             len -= n;
         } else {
-            // The buffer takes at most kBufferSize - 1 bytes per step.
-            const int n = len < kBufferSize - 1 ? len : kBufferSize - 1;
+            // The buffer takes at most kBufferSize - 1 bytes, the part of a message still
+            // held included: a step fills only the room left, so that a long chunk never
+            // overflows a buffer holding the start of a message. A buffer already full holds a
+            // head too long to finish; the step then reports the overflow.
+            const int room = kBufferSize - 1 - m_pending;
+            const int step = room > 0 ? room : kBufferSize - 1;
+            const int n = len < step ? len : step;
             Parse(n, data);
             data += n;
             len -= n;

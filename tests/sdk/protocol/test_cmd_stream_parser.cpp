@@ -151,6 +151,27 @@ TEST(CmdStreamParser, EveryChunkingOfAMixedStreamGivesTheSameMessages) {
     }
 }
 
+// Chunks longer than the buffer while part of a message is held: nothing is dropped.
+TEST(CmdStreamParser, LongChunksOfManySmallMessagesLoseNone) {
+    const std::string alarm = Golden("cualarm_push");
+    std::string stream;
+    for (int i = 0; i < 5000; ++i) {
+        stream += alarm;
+    }
+    for (size_t size : {size_t{0x1FFFF}, size_t{200000}, stream.size()}) {
+        Recorder r;
+        r.keepIncomplete = true;
+        CCmdStreamParser parser(&r);
+        size_t alarms = 0, errors = 0;
+        for (const std::string& e : FeedPieces(r, parser, stream, size)) {
+            (e == "cmd cuAlarm 300" ? alarms : errors) += e != "err 1" ? 1 : 0;
+        }
+        EXPECT_EQ(alarms, 5000u) << "pieces of " << size;
+        EXPECT_EQ(errors, 0u) << "pieces of " << size;
+        EXPECT_EQ(parser.GetPending(), 0) << "pieces of " << size;
+    }
+}
+
 TEST(CmdStreamParser, ChunkingsAndTheirCallbacks) {
     const std::string login = Golden("culogin_answer");
     const std::string alarm = Golden("cualarm_push");
@@ -189,9 +210,10 @@ TEST(CmdStreamParser, ChunkingsAndTheirCallbacks) {
         {"a complete message of another method",
          {put + "\r\n" + login},
          {"err 3", "cmd cuLogin 1"}},
+        // The second chunk first fills the buffer (still incomplete), then overflows it.
         {"overflow, then resynchronisation on the next message",
          {padHead, std::string(39000, 'q') + "\r\n\r\n" + login},
-         {"err 1", "err 2", "err 3", "cmd cuLogin 1"}},
+         {"err 1", "err 1", "err 2", "err 3", "cmd cuLogin 1"}},
     };
     for (const Case& c : cases) {
         Recorder r;
