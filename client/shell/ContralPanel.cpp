@@ -1,5 +1,6 @@
 #include "client/shell/ContralPanel.h"
 
+#include <QScrollArea>
 #include <QVBoxLayout>
 
 #include "client/alarm/AlarmConfigPanel.h"
@@ -62,7 +63,16 @@ CContralPanel::CContralPanel(QWidget* parent) : QFrame(parent) {
     layout->setSpacing(0);
     toolPanel_ = new CToolPanel(this);
     layout->setAlignment(Qt::AlignCenter);
-    layout->addWidget(toolPanel_);
+    // The row of fixed-size tiles scrolls on a screen narrower than the row, rather than
+    // making the main window wider than the screen.
+    auto* scroll = new QScrollArea(this);
+    scroll->setObjectName(QStringLiteral("ContralPanelScroll"));
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setWidgetResizable(true);
+    scroll->setWidget(toolPanel_);
+    toolPanel_->setAutoFillBackground(false);
+    scroll->viewport()->setAutoFillBackground(false);
+    layout->addWidget(scroll);
     for (const Tile& tile : kTiles) {
         toolPanel_->addItem(QIcon(QLatin1String(tile.icon)), text(tile.titleKey), tile.id);
     }

@@ -24,8 +24,10 @@
 #include "client/live/MonitorPanel.h"
 #include "client/live/PreviewLayout.h"
 #include "client/playback/PlayBackPanel.h"
+#include "client/shell/ContralPanel.h"
 #include "client/shell/MainTabBar.h"
 #include "client/shell/MainTitleBar.h"
+#include "client/shell/ModifyPWDlg.h"
 #include "client/widgets/FloatingFrame.h"
 
 namespace {
@@ -115,11 +117,8 @@ QPoint CMainWindow::centredPosition(const QRect& available, const QSize& size) {
     return QPoint(qMax(x, available.left()), qMax(y, available.top()));
 }
 
-// Until the control panel exists its place in the page stack (index 1) holds an empty page.
 QWidget* CMainWindow::createControlPanel() {
-    auto* page = new QFrame(this);
-    page->setObjectName(QStringLiteral("ContralPanel"));
-    return page;
+    return new CContralPanel(this);
 }
 
 void CMainWindow::buildTopBar() {
@@ -237,7 +236,10 @@ void CMainWindow::showNormaled() {
 }
 
 // The change-password dialog joins with the control panel.
-void CMainWindow::onModifyPw() {}
+void CMainWindow::onModifyPw() {
+    CModifyPWDlg dialog(nullptr);
+    dialog.exec();
+}
 
 void CMainWindow::onEmailConfig() {
     CEmailConfigDlg dialog(nullptr);

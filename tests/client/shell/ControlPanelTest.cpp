@@ -1,5 +1,5 @@
-// The control panel as an operator uses it: each tile opens its configuration page as a
-// closable tab of the main window, once; later clicks show the same page and tab again.
+// The control panel's row of tiles, and a panel that has no main window to open pages in (the
+// pages opened through the main window are tested with it).
 #include <gtest/gtest.h>
 
 #include <QLabel>
@@ -15,7 +15,6 @@
 #include "client/tour/DecCofingPanel.h"
 #include "client/tour/TourTaskManagePanel.h"
 #include "tests/client/controller/ControllerFixture.h"
-#include "tests/client/shell/TestMainWindow.h"
 
 namespace {
 
@@ -30,29 +29,23 @@ protected:
         clearObjects();
     }
     void TearDown() override {
-        window_.reset();
+        panel_.reset();
         clearObjects();
         CClient::release();
         ControllerFixture::TearDown();
     }
 
     CContralPanel& panel() {
-        if (!window_) {
-            window_ = std::make_unique<CMainWindow>(nullptr);
-            window_->show();
-            EXPECT_TRUE(QTest::qWaitForWindowExposed(window_.get()));
+        if (!panel_) {
+            panel_ = std::make_unique<CContralPanel>(nullptr);
+            panel_->resize(990, 600);
+            panel_->show();
+            EXPECT_TRUE(QTest::qWaitForWindowExposed(panel_.get()));
         }
-        return *window_->controlPanel();
+        return *panel_;
     }
 
-    void clickTile(int id) {
-        window_->showControlPanel();
-        CToolPanelItem* tile = panel().toolPanel()->item(id);
-        ASSERT_NE(tile, nullptr) << id;
-        QTest::mouseClick(tile, Qt::LeftButton);
-    }
-
-    std::unique_ptr<CMainWindow> window_;
+    std::unique_ptr<CContralPanel> panel_;
 };
 
 TEST_F(ControlPanelTest, TilesInRowOrderWithTheirTitlesAndTips) {
@@ -100,50 +93,6 @@ TEST_F(ControlPanelTest, TipOfAnIdIsTheKeyItselfWithoutALanguageFile) {
     EXPECT_EQ(row.item(9)->commentLabel()->text(), QString());
     EXPECT_FALSE(row.item(9)->data(Qt::UserRole).isValid());
     EXPECT_EQ(row.item(9)->data(CToolPanel::kIdRole).toInt(), 9);
-}
-
-// Clicking a tile twice makes one page and one tab; closing the tab and clicking again brings
-// the same page and tab back.
-TEST_F(ControlPanelTest, EachTileOpensOnePageAsAClosableTab) {
-    struct Tile {
-        int id;
-        const char* title;
-        const char* pageClass;
-    };
-    const Tile tiles[] = {{1, "Title.AlarmSet", "CAlarmConfigPanel"},
-                          {2, "Title.Tour", "CTourTaskManagePanel"},
-                          {4, "Title.Decoder", "CDecCofingPanel"},
-                          {5, "Title.LocalConfig", "CLocalConfigPanel"}};
-    panel();
-    int tabs = window_->tabCount();
-    for (const Tile& tile : tiles) {
-        SCOPED_TRACE(tile.title);
-        clickTile(tile.id);
-        QWidget* page = panel().page(tile.id);
-        ASSERT_NE(page, nullptr);
-        EXPECT_TRUE(page->inherits(tile.pageClass));
-        EXPECT_EQ(window_->tabCount(), ++tabs);
-        EXPECT_EQ(window_->currentPage(), page);
-        EXPECT_EQ(window_->currentTabTitle(), ui(tile.title));
-        EXPECT_TRUE(window_->currentTabClosable());
-        EXPECT_TRUE(page->isVisible());
-
-        clickTile(tile.id);
-        EXPECT_EQ(panel().page(tile.id), page);
-        EXPECT_EQ(window_->tabCount(), tabs);
-        EXPECT_EQ(window_->currentPage(), page);
-        EXPECT_EQ(window_->findChildren<QWidget*>().count(page), 1);
-
-        window_->closeCurrentTab();
-        EXPECT_FALSE(window_->isTabShown(page));
-        EXPECT_FALSE(page->isVisible());
-        clickTile(tile.id);
-        EXPECT_EQ(panel().page(tile.id), page);
-        EXPECT_EQ(window_->tabCount(), tabs);
-        EXPECT_TRUE(window_->isTabShown(page));
-        EXPECT_EQ(window_->currentPage(), page);
-        EXPECT_TRUE(page->isVisible());
-    }
 }
 
 TEST_F(ControlPanelTest, WithoutAMainWindowATileCreatesNothing) {

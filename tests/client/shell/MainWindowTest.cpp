@@ -1,5 +1,7 @@
 // The main window logged in to the simulated platform through the real SDK: its pages by tab,
-// added pages, multi-screen mode with its keys, and its place on the screen.
+// added pages, the control panel's pages and the password button, multi-screen mode with its
+// keys, and its place on the screen.
+#include <QApplication>
 #include <QButtonGroup>
 #include <QGuiApplication>
 #include <QScreen>
@@ -12,11 +14,15 @@
 #include "client/foundation/FoundationResources.h"
 #include "client/live/MonitorToolBar.h"
 #include "client/playback/PlayBackPanel.h"
+#include "client/shell/ContralPanel.h"
 #include "client/shell/MainTabBar.h"
 #include "client/shell/MainTitleBar.h"
 #include "client/shell/MainWindow.h"
+#include "client/shell/ModifyPWDlg.h"
+#include "client/shell/ToolPanel.h"
 #include "client/widgets/FloatingFrame.h"
 #include "tests/client/live/LivePageFixture.h"
+#include "ui_CModifyPWDlg.h"
 
 namespace {
 
@@ -42,6 +48,19 @@ protected:
     }
     void clickTab(int id) {
         QTest::mouseClick(window_->tabBar()->tab(id)->tabButton(), Qt::LeftButton);
+    }
+    CContralPanel* panel() const { return qobject_cast<CContralPanel*>(window_->controlPanel()); }
+    void clickTile(int id) {
+        clickTab(3);
+        ASSERT_TRUE(panel()->isVisible());
+        QTest::mouseClick(panel()->toolPanel()->item(id), Qt::LeftButton);
+    }
+    int tabCount() const {
+        int n = 0;
+        while (window_->tabBar()->tab(n)) {
+            ++n;
+        }
+        return n;
     }
     CDisplayBox* box() const { return window_->monitorPanel()->displayBox(); }
     void setWindowCount(int count) {
@@ -254,6 +273,79 @@ TEST_F(MainWindowTest, TheTitleBarsCloseEndsTheLoopWithZero) {
                        [w] { QTest::mouseClick(w->titleBar()->closeButton(), Qt::LeftButton); });
     EXPECT_EQ(QApplication::exec(), 0);
     EXPECT_FALSE(w->isVisible());
+}
+
+// Clicking a tile twice makes one page and one tab; closing the tab and clicking again brings
+// the same page and tab back.
+TEST_F(MainWindowTest, EachTileOpensOnePageAsAClosableTab) {
+    CMainWindow* w = openWindow();
+    ASSERT_NE(panel(), nullptr);
+    EXPECT_EQ(w->pageStack()->indexOf(panel()), 1);
+    struct Tile {
+        int id;
+        const char* pageClass;
+    };
+    const Tile tiles[] = {{1, "CAlarmConfigPanel"},
+                          {2, "CTourTaskManagePanel"},
+                          {4, "CDecCofingPanel"},
+                          {5, "CLocalConfigPanel"}};
+    int tabs = tabCount();
+    ASSERT_EQ(tabs, 4);
+    for (const Tile& tile : tiles) {
+        SCOPED_TRACE(tile.pageClass);
+        clickTile(tile.id);
+        QWidget* page = panel()->page(tile.id);
+        ASSERT_NE(page, nullptr);
+        EXPECT_TRUE(page->inherits(tile.pageClass));
+        const int id = tabs;
+        EXPECT_EQ(tabCount(), ++tabs);
+        EXPECT_EQ(w->pageStack()->currentWidget(), page);
+        EXPECT_EQ(w->tabBar()->currentId(), id);
+        EXPECT_TRUE(w->tabBar()->tab(id)->isClosable());
+        EXPECT_TRUE(page->isVisible());
+
+        clickTile(tile.id);
+        EXPECT_EQ(panel()->page(tile.id), page);
+        EXPECT_EQ(tabCount(), tabs);
+        EXPECT_EQ(w->pageStack()->currentWidget(), page);
+        EXPECT_EQ(w->tabBar()->currentId(), id);
+
+        QTest::mouseClick(w->tabBar()->tab(id)->closeButton(), Qt::LeftButton);
+        EXPECT_FALSE(w->tabBar()->tab(id)->isVisible());
+        EXPECT_FALSE(page->isVisible());
+        EXPECT_EQ(w->pageStack()->currentWidget(), panel());
+        QTest::mouseClick(panel()->toolPanel()->item(tile.id), Qt::LeftButton);
+        EXPECT_EQ(panel()->page(tile.id), page);
+        EXPECT_EQ(tabCount(), tabs);
+        EXPECT_TRUE(w->tabBar()->tab(id)->isVisible());
+        EXPECT_EQ(w->tabBar()->currentId(), id);
+        EXPECT_EQ(w->pageStack()->currentWidget(), page);
+        EXPECT_TRUE(page->isVisible());
+    }
+}
+
+// The password button runs the dialog modally; a successful change closes it.
+TEST_F(MainWindowTest, PasswordButtonChangesThePasswordOnThePlatform) {
+    CMainWindow* w = openWindow();
+    bool sawDialog = false;
+    QTimer::singleShot(0, w, [&] {
+        auto* dialog = qobject_cast<CModifyPWDlg*>(QApplication::activeModalWidget());
+        ASSERT_NE(dialog, nullptr);
+        sawDialog = true;
+        QTest::keyClicks(dialog->form()->m_leOldPsw, "admin");
+        QTest::keyClicks(dialog->form()->m_leNewPsw, "n3w");
+        QTest::keyClicks(dialog->form()->m_leConfirmPsw, "n3w");
+        QTest::mouseClick(dialog->form()->m_btnOk, Qt::LeftButton);
+        if (dialog->isVisible()) {
+            dialog->reject();
+        }
+    });
+    boxes_.clear();
+    QTest::mouseClick(w->passwordButton(), Qt::LeftButton);
+    EXPECT_TRUE(sawDialog);
+    ASSERT_EQ(boxes_.size(), 1);
+    EXPECT_EQ(boxes_[0].text, ui("Tip.Success to modify password!"));
+    EXPECT_EQ(platform_->Cms().Password("admin"), "n3w");
 }
 
 }  // namespace
