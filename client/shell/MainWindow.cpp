@@ -109,7 +109,13 @@ CMainWindow::CMainWindow(QWidget* parent) : QFrame(parent) {
     connectAll();
 }
 
-CMainWindow::~CMainWindow() = default;
+// After T in multi-screen mode the top bar is a top-level of its own; it goes with the window
+// even when the window closes before Esc brings the bar back.
+CMainWindow::~CMainWindow() {
+    if (m_topBar && m_topBar->parentWidget() != this) {
+        delete m_topBar;
+    }
+}
 
 QPoint CMainWindow::centredPosition(const QRect& available, const QSize& size) {
     const int x = available.left() + (available.width() - size.width()) / 2;

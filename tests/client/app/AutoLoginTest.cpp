@@ -24,6 +24,7 @@
 #include "client/widgets/DeviceTreeView.h"
 #include "sdk/protocol/CYQOperationList.h"
 #include "tests/client/controller/ClientE2eFixture.h"
+#include "tests/support/QtWaitUntil.h"
 
 namespace {
 
@@ -155,7 +156,7 @@ TEST_F(AutoLogin, ALockedUserRestartsTheProgram) {
 
     answer_ = ModalBoxButton::Ok;
     QTimer::singleShot(0, w, [this] { platform_->Cms().PushFunMessage(2, 0); });
-    const int loop = QApplication::exec();
+    const int loop = sendral::test::ExecWithinLimit();
     EXPECT_EQ(loop, 773);
     EXPECT_FALSE(w->isVisible());
     ASSERT_EQ(boxes_.size(), 1);

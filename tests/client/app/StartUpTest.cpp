@@ -189,7 +189,7 @@ TEST(RestartPolicy, ClosingAllWindowsAndExiting773EndsTheLoopWith773) {
         QApplication::closeAllWindows();
         QCoreApplication::exit(kRestartExitCode);
     });
-    const int loop = QApplication::exec();
+    const int loop = sendral::test::ExecWithinLimit();
     EXPECT_EQ(loop, 773);
     EXPECT_FALSE(window.isVisible());
     QStringList launched;

@@ -4,6 +4,7 @@
 #include <QApplication>
 #include <QButtonGroup>
 #include <QGuiApplication>
+#include <QPointer>
 #include <QScreen>
 #include <QStackedLayout>
 #include <QTimer>
@@ -13,6 +14,7 @@
 #include "client/alarm/AlarmLinkVideoDlg.h"
 #include "client/foundation/FoundationResources.h"
 #include "client/live/MonitorToolBar.h"
+#include "client/live/VideoWnd.h"
 #include "client/playback/PlayBackPanel.h"
 #include "client/shell/ContralPanel.h"
 #include "client/shell/MainTabBar.h"
@@ -69,7 +71,6 @@ protected:
         QTest::mouseClick(button, Qt::LeftButton);
         ASSERT_EQ(window_->monitorPanel()->getWndCount(), count);
     }
-    void key(int k) { window_->slot_KeyPressEvent(k); }
 
     CClient* client_ = nullptr;
     std::unique_ptr<CMainWindow> window_;
@@ -185,7 +186,7 @@ TEST_F(MainWindowTest, MultiScreenKeys) {
     CMainWindow* w = openWindow();
     setWindowCount(4);
     // Keys do nothing outside multi-screen mode.
-    key(Qt::Key_T);
+    QTest::keyClick(box()->wall(), Qt::Key_T);
     EXPECT_FALSE(w->topBar()->isWindow());
 
     QTest::mouseClick(w->titleBar()->convertButton(), Qt::LeftButton);
@@ -199,16 +200,17 @@ TEST_F(MainWindowTest, MultiScreenKeys) {
     EXPECT_TRUE(w->titleBar()->convertButton()->isEnabled());
     EXPECT_TRUE(w->titleBar()->closeButton()->isEnabled());
 
-    key(Qt::Key_C);
+    // C, D and T are pressed on the undocked live wall, Esc on the floating top bar.
+    CVideoWnd* wall = box()->wall();
+    QTest::keyClick(wall, Qt::Key_C);
     EXPECT_TRUE(box()->toolBar()->isWindow());
     EXPECT_TRUE(box()->toolBar()->isVisible());
+    QTest::keyClick(wall, Qt::Key_D);
     QWidget* tree = w->monitorPanel()->deviceTree()->window();
-    key(Qt::Key_D);
-    tree = w->monitorPanel()->deviceTree()->window();
     EXPECT_NE(tree, w);
     EXPECT_TRUE(tree->isVisible());
     for (int i = 0; i < 2; ++i) {
-        key(Qt::Key_T);
+        QTest::keyClick(wall, Qt::Key_T);
         CFloatingFrame* top = w->topBar();
         ASSERT_TRUE(top->isWindow());
         EXPECT_TRUE(top->isVisible());
@@ -216,7 +218,7 @@ TEST_F(MainWindowTest, MultiScreenKeys) {
         EXPECT_EQ(top->pos(), QPoint((screen.width() - top->width()) / 2, 0));
     }
 
-    key(Qt::Key_Escape);
+    QTest::keyClick(w->topBar(), Qt::Key_Escape);
     EXPECT_FALSE(w->isMultiScreen());
     EXPECT_TRUE(w->isVisible());
     EXPECT_FALSE(w->topBar()->isWindow());
@@ -228,6 +230,22 @@ TEST_F(MainWindowTest, MultiScreenKeys) {
     EXPECT_TRUE(w->emailButton()->isEnabled());
     EXPECT_TRUE(w->titleBar()->maximumButton()->isEnabled());
     EXPECT_TRUE(w->titleBar()->minimumButton()->isEnabled());
+}
+
+TEST_F(MainWindowTest, TheFloatingTopBarGoesWithTheWindow) {
+    CMainWindow* w = openWindow();
+    setWindowCount(4);
+    QTest::mouseClick(w->titleBar()->convertButton(), Qt::LeftButton);
+    ASSERT_TRUE(w->isMultiScreen());
+    QTest::keyClick(box()->wall(), Qt::Key_T);
+    ASSERT_TRUE(w->topBar()->isWindow());
+    const QPointer<QWidget> top = w->topBar();
+    const QPointer<QWidget> tabs = w->tabBar();
+    const QPointer<QWidget> title = w->titleBar();
+    window_.reset();
+    EXPECT_TRUE(top.isNull());
+    EXPECT_TRUE(tabs.isNull());
+    EXPECT_TRUE(title.isNull());
 }
 
 TEST_F(MainWindowTest, TheWindowOpensCentredAndNeverAboveOrLeftOfTheScreen) {
@@ -271,7 +289,7 @@ TEST_F(MainWindowTest, TheTitleBarsCloseEndsTheLoopWithZero) {
     CMainWindow* w = openWindow();
     QTimer::singleShot(0, w,
                        [w] { QTest::mouseClick(w->titleBar()->closeButton(), Qt::LeftButton); });
-    EXPECT_EQ(QApplication::exec(), 0);
+    EXPECT_EQ(sendral::test::ExecWithinLimit(), 0);
     EXPECT_FALSE(w->isVisible());
 }
 

@@ -143,7 +143,8 @@ TEST_F(ShellOnScreen, LoginDialogThenMainWindow) {
         EXPECT_NE(shot.pixelColor(r.left(), r.center().y()), border) << i;
     }
     // The tree of the live page lists the organisation.
-    EXPECT_GT(w->monitorPanel()->deviceTree()->treeView()->model()->rowCount(), 0);
+    EXPECT_TRUE(QtWaitUntil(
+        [&] { return w->monitorPanel()->deviceTree()->treeView()->model()->rowCount() > 0; }));
     EXPECT_TRUE(boxes_.isEmpty());
     EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
 }
