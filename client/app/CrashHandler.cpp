@@ -7,6 +7,7 @@
 #include <sys/syscall.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cstdlib>
 #include <cstring>
 #include <exception>
@@ -64,8 +65,19 @@ void putNumber(int fd, unsigned long long value, unsigned base) {
     put(fd, digits + i);
 }
 
+// Set by the first thread that reports; a thread that faults while it writes waits for the
+// re-raised signal to end the process instead of writing over the report.
+std::atomic_flag g_reporting = ATOMIC_FLAG_INIT;
+
 void writeReport(const char* cause, int sig, const void* address) {
-    const int fd = open(g_crashFile, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    if (g_reporting.test_and_set()) {
+        for (;;) {
+            pause();
+        }
+    }
+    // Never through a link: the report goes to the file itself or nowhere.
+    const int fd =
+        open(g_crashFile, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0600);
     if (fd < 0) {
         return;
     }

@@ -9,6 +9,8 @@
 #include <QTextStream>
 #include <QTimer>
 
+#include "client/foundation/AppFolders.h"
+
 namespace {
 const QString kAuto = QStringLiteral("-Auto");
 // A later start sends one word; more than this is not read.
@@ -41,10 +43,11 @@ CSingleInstance::CSingleInstance(const QString& serverPath, Timeouts timeouts, Q
 CSingleInstance::~CSingleInstance() = default;
 
 QString CSingleInstance::defaultServerPath() {
-    QString folder = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
-    if (folder.isEmpty()) {
-        folder = QDir::tempPath();
-    }
+    return serverPathIn(QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation));
+}
+
+QString CSingleInstance::serverPathIn(const QString& runtimeFolder) {
+    const QString folder = runtimeFolder.isEmpty() ? applicationFolder() : runtimeFolder;
     return folder + QLatin1Char('/') + QLatin1String(kSingleInstanceName);
 }
 

@@ -44,6 +44,9 @@ public:
 
     // The runtime folder's socket named kSingleInstanceName.
     static QString defaultServerPath();
+    // The socket in runtimeFolder; without one, in the per-user application folder (0700), never
+    // in a folder that other users share.
+    static QString serverPathIn(const QString& runtimeFolder);
 
     // Connects to a running instance and writes the texts; true when one accepted the
     // connection.

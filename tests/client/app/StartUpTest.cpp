@@ -8,7 +8,9 @@
 #include <unistd.h>
 
 #include <QApplication>
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QLocalServer>
 #include <QLocalSocket>
 #include <QProcess>
@@ -23,6 +25,7 @@
 #include "client/app/CrashHandler.h"
 #include "client/app/SingleInstance.h"
 #include "client/app/StartUp.h"
+#include "client/foundation/AppFolders.h"
 #include "tests/support/QtWaitUntil.h"
 
 namespace {
@@ -72,6 +75,16 @@ protected:
     QTemporaryDir dir_;
     QString path_;
 };
+
+TEST(SingleInstancePath, WithoutARuntimeFolderTheSocketIsInTheUsersOwnFolder) {
+    EXPECT_EQ(CSingleInstance::serverPathIn(QStringLiteral("/run/user/1000")),
+              QStringLiteral("/run/user/1000/") + QLatin1String(kSingleInstanceName));
+    const QString own = CSingleInstance::serverPathIn(QString());
+    EXPECT_EQ(own, applicationFolder() + QLatin1Char('/') + QLatin1String(kSingleInstanceName));
+    EXPECT_FALSE(own.startsWith(QDir::tempPath() + QLatin1Char('/') +
+                                QLatin1String(kSingleInstanceName)));
+    EXPECT_EQ(QFileInfo(applicationFolder()).permissions() & 0x0077, 0);
+}
 
 TEST_F(SingleInstanceTest, ALaterStartReachesTheRunningInstance) {
     CSingleInstance running(path_, timeouts());
@@ -231,6 +244,24 @@ TEST(CrashReport, ASegmentationFaultLeavesAPrivateReport) {
     // At least one frame line follows, naming a program or library and an address.
     const QString frames = text.mid(backtrace + 11);
     EXPECT_TRUE(frames.contains(QStringLiteral("[0x"))) << text.toStdString();
+}
+
+TEST(CrashReport, IsNeverWrittenThroughALink) {
+    GTEST_FLAG_SET(death_test_style, "fast");
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString target = dir.path() + QStringLiteral("/other");
+    {
+        QFile other(target);
+        ASSERT_TRUE(other.open(QIODevice::WriteOnly));
+        other.write("kept");
+    }
+    const QString file = dir.path() + QLatin1Char('/') + QLatin1String(kCrashFileName);
+    ASSERT_TRUE(QFile::link(target, file));
+    EXPECT_EXIT(crashWithHandler(file), ::testing::KilledBySignal(SIGSEGV), "");
+    QFile other(target);
+    ASSERT_TRUE(other.open(QIODevice::ReadOnly));
+    EXPECT_EQ(other.readAll(), QByteArray("kept"));
 }
 
 }  // namespace
