@@ -86,11 +86,12 @@ void BM_StartToMainWindow(benchmark::State& state) {
                 CMainWindow window(nullptr);
                 window.show();
                 QAbstractItemModel* tree = window.monitorPanel()->deviceTree()->treeView()->model();
-                shown = runUntil([&] { return window.isVisible() && tree->rowCount() > 0; });
+                // Usable: the whole organisation is listed, not just its first rows.
+                shown = runUntil([&] {
+                    return window.isVisible() && tree->rowCount() > 0 &&
+                           deviceRows(client->getDeviceModel()) == devices;
+                });
                 state.PauseTiming();
-                if (shown && deviceRows(client->getDeviceModel()) != devices) {
-                    state.SkipWithError("the tree does not hold the organisation");
-                }
             } else {
                 state.PauseTiming();
             }

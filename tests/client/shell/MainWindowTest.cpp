@@ -285,6 +285,17 @@ TEST_F(MainWindowTest, MaximiseTogglesThroughTheTitleBar) {
     EXPECT_FALSE(w->titleBar()->maximumButton()->isChecked());
 }
 
+TEST_F(MainWindowTest, ASystemMaximiseWhileMinimisedRestoresTheWindow) {
+    CMainWindow* w = openWindow();
+    const bool maximised = w->titleBar()->isMaximized();
+    w->showMinimized();
+    w->setWindowState(Qt::WindowMinimized | Qt::WindowMaximized);
+    EXPECT_FALSE(w->windowState() & Qt::WindowMinimized);
+    EXPECT_FALSE(w->windowState() & Qt::WindowMaximized);
+    EXPECT_TRUE(w->isVisible());
+    EXPECT_NE(w->titleBar()->isMaximized(), maximised);
+}
+
 TEST_F(MainWindowTest, TheTitleBarsCloseEndsTheLoopWithZero) {
     CMainWindow* w = openWindow();
     QTimer::singleShot(0, w,
