@@ -4,6 +4,7 @@
 #include <QSignalSpy>
 
 #include <cstring>
+#include <initializer_list>
 #include <string>
 #include <vector>
 
@@ -156,6 +157,21 @@ std::vector<double> latitudes(const QList<P_Client_GpsPoint>& points) {
     return out;
 }
 
+// Whether the SDK knows the device server of each device. Every device is granted on its own, and
+// the devices may show online before the last grant has come back.
+bool devicesServed(std::initializer_list<const char*> ids) {
+    for (const char* id : ids) {
+        P_Client_GpsTrackQuery query{};
+        unsigned int length = 0;
+        // A count of track points (block 12) asks the device server for nothing but that.
+        if (P_Client_GetDeviceConfig(12, id, 0, &query, sizeof query, &length) ==
+            P_CLIENT_ERR_NO_DEVICE_SERVER) {
+            return false;
+        }
+    }
+    return true;
+}
+
 // Two devices with tracks and one without: the first track is drawn, a query while busy asks
 // the SDK nothing, and queryPath moves on past the device without a track (with its prompt).
 TEST_F(GpsClient, TrackQueryWalksTheDevices) {
@@ -168,6 +184,7 @@ TEST_F(GpsClient, TrackQueryWalksTheDevices) {
     client->addPathDevice(QStringLiteral("car-1"));
     client->addPathDevice(QStringLiteral("ipc-1"));
     client->addPathDevice(QStringLiteral("van-1"));
+    ASSERT_TRUE(QtWaitUntil([] { return devicesServed({"car-1", "ipc-1", "van-1"}); }));
 
     ASSERT_EQ(client->queryNextPath(), 0);
     EXPECT_EQ(drawn.count(), 1);

@@ -114,9 +114,12 @@ TEST_F(PlaybackE2e, CommandsPollSoundAndSnapshot) {
     client->playbackControl(window.handle, 3);
     EXPECT_EQ(info->state, 2);
     EXPECT_EQ(info->pbs.state, 2);
+    // The stepped picture may be shown before this thread looks again: count from before the
+    // step.
+    const size_t beforeStep = window.sink.Count();
     client->playbackControl(window.handle, 6);
     EXPECT_EQ(info->state, 4);
-    EXPECT_TRUE(window.More(1)) << "a step shows one more picture";
+    EXPECT_TRUE(window.sink.WaitFor(beforeStep + 1)) << "a step shows one more picture";
     client->playbackControl(window.handle, 1);
     EXPECT_EQ(info->pbs.speedLevel, 1);
     client->playbackControl(window.handle, 4);
