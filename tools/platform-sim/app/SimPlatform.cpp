@@ -69,7 +69,13 @@ void CSimPlatform::Stop() {
 bool CSimPlatform::StartVideo() {
     std::string clip = m_options.clipPath;
     if (clip.empty()) {
-        char folder[] = "/tmp/platform-sim-XXXXXX";
+        std::error_code noTemp;
+        std::filesystem::path base = std::filesystem::temp_directory_path(noTemp);
+        if (noTemp) {
+            base = "/tmp";
+        }
+        std::string pattern = (base / "platform-sim-XXXXXX").string();
+        char* folder = pattern.data();
         if (!mkdtemp(folder)) {
             std::fprintf(stderr, "platform-sim: no folder for the clip; no live video\n");
             return true;
@@ -104,12 +110,6 @@ bool CSimPlatform::StartVideo() {
 }
 
 namespace {
-
-volatile sig_atomic_t g_stop = 0;
-
-void OnSignal(int) {
-    g_stop = 1;
-}
 
 void Usage() {
     std::fprintf(stderr,
@@ -159,6 +159,14 @@ int RunPlatformSim(int argc, char** argv) {
             return 2;
         }
     }
+    // INT and TERM are blocked before any server thread starts, so every thread inherits
+    // the mask and a stop request that arrives at any moment after this point is kept
+    // pending until sigwait below takes it; the temporary clip folder is always removed.
+    sigset_t stopSignals;
+    sigemptyset(&stopSignals);
+    sigaddset(&stopSignals, SIGINT);
+    sigaddset(&stopSignals, SIGTERM);
+    pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
     CSimPlatform platform(options);
     if (!platform.Start()) {
         return 1;
@@ -170,10 +178,8 @@ int RunPlatformSim(int argc, char** argv) {
                     platform.Media().Port());
     }
     std::fflush(stdout);
-    signal(SIGINT, OnSignal);
-    signal(SIGTERM, OnSignal);
-    while (!g_stop) {
-        pause();
+    int received = 0;
+    while (sigwait(&stopSignals, &received) != 0) {
     }
     platform.Stop();
     return 0;

@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <condition_variable>
+#include <filesystem>
 #include <cstdio>
 #include <mutex>
 #include <set>
@@ -46,7 +47,7 @@ public:
         }
     }
 
-    bool Start(std::vector<std::string> args) {
+    bool Start(std::vector<std::string> args, const std::string& tempDir = "") {
         int fds[2];
         if (pipe2(fds, O_CLOEXEC) != 0) {
             return false;
@@ -60,8 +61,22 @@ public:
             argv.push_back(a.data());
         }
         argv.push_back(nullptr);
+        std::vector<std::string> env;
+        for (char** e = environ; *e; ++e) {
+            if (tempDir.empty() || std::string(*e).rfind("TMPDIR=", 0) != 0) {
+                env.emplace_back(*e);
+            }
+        }
+        if (!tempDir.empty()) {
+            env.push_back("TMPDIR=" + tempDir);
+        }
+        std::vector<char*> envp;
+        for (std::string& e : env) {
+            envp.push_back(e.data());
+        }
+        envp.push_back(nullptr);
         const int r =
-            posix_spawn(&m_pid, PLATFORM_SIM_PROGRAM, &actions, nullptr, argv.data(), environ);
+            posix_spawn(&m_pid, PLATFORM_SIM_PROGRAM, &actions, nullptr, argv.data(), envp.data());
         posix_spawn_file_actions_destroy(&actions);
         close(fds[1]);
         m_out = fds[0];
@@ -263,6 +278,24 @@ bool ShowsBars(const player_test::CapturingSink::Picture& p) {
 }
 
 }  // namespace
+
+// The demo stops the program by its process id as soon as it has read the start line: a TERM
+// sent at once still ends it normally, and the folder of the clip it generated goes with it.
+TEST(PlatformSimProgram, SigtermRightAfterTheStartLineEndsItAndRemovesItsClipFolder) {
+    char dir[] = "/tmp/platform_sim_XXXXXX";
+    ASSERT_NE(mkdtemp(dir), nullptr);
+    SimProgram sim;
+    ASSERT_TRUE(sim.Start({"--cms-port", "0", "--dms-port", "0", "--media-port", "0"}, dir));
+    int cmsPort = 0;
+    ASSERT_EQ(ReadStartLine(sim, &cmsPort), "admin");
+    EXPECT_EQ(sim.Terminate(), 0);
+    std::vector<std::string> left;
+    for (const auto& entry : std::filesystem::directory_iterator(dir)) {
+        left.push_back(entry.path().filename().string());
+    }
+    EXPECT_TRUE(left.empty()) << left.front();
+    std::filesystem::remove_all(dir);
+}
 
 // The demo's video: every camera of the sample organisation is handed a live address on the
 // program's media server, which streams the test pattern it generated; two cameras of two
