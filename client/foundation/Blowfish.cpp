@@ -43,13 +43,13 @@ CBlowfish::CBlowfish() {
 }
 
 uint32_t CBlowfish::feistel(uint32_t half) const {
-    return ((s_[0][half >> 24] + s_[1][(half >> 16) & 0xFF]) ^ s_[2][(half >> 8) & 0xFF]) +
-           s_[3][half & 0xFF];
+    return ((m_s[0][half >> 24] + m_s[1][(half >> 16) & 0xFF]) ^ m_s[2][(half >> 8) & 0xFF]) +
+           m_s[3][half & 0xFF];
 }
 
 CBlowfish::Block& CBlowfish::runRounds(Block& block, bool decipher) const {
     // Deciphering runs the same rounds with the subkeys in reverse order.
-    const auto subkey = [this, decipher](int index) { return p_[decipher ? 17 - index : index]; };
+    const auto subkey = [this, decipher](int index) { return m_p[decipher ? 17 - index : index]; };
     uint32_t left = block.left;
     uint32_t right = block.right;
     for (int round = 0; round < 16; ++round) {
@@ -73,12 +73,12 @@ CBlowfish::Block& CBlowfish::decryptBlock(Block& block) const {
 }
 
 void CBlowfish::setKey(const unsigned char* key, unsigned keyLength, const Block& initialBlock) {
-    std::memcpy(p_, kPiWords, sizeof(p_));
-    std::memcpy(s_, kPiWords + 18, sizeof(s_));
+    std::memcpy(m_p, kPiWords, sizeof(m_p));
+    std::memcpy(m_s, kPiWords + 18, sizeof(m_s));
     keyLength = key != nullptr ? std::min(keyLength, kMaxKeyBytes) : 0;
     if (keyLength > 0) {
         unsigned position = 0;
-        for (uint32_t& subkey : p_) {
+        for (uint32_t& subkey : m_p) {
             uint32_t word = 0;
             for (int i = 0; i < 4; ++i) {
                 word = (word << 8) | key[position];
@@ -90,18 +90,18 @@ void CBlowfish::setKey(const unsigned char* key, unsigned keyLength, const Block
     Block block;
     for (size_t i = 0; i < 18; i += 2) {
         encryptBlock(block);
-        p_[i] = block.left;
-        p_[i + 1] = block.right;
+        m_p[i] = block.left;
+        m_p[i + 1] = block.right;
     }
-    for (auto& box : s_) {
+    for (auto& box : m_s) {
         for (size_t i = 0; i < 256; i += 2) {
             encryptBlock(block);
             box[i] = block.left;
             box[i + 1] = block.right;
         }
     }
-    initial_ = initialBlock;
-    chain_ = initialBlock;
+    m_initial = initialBlock;
+    m_chain = initialBlock;
 }
 
 void CBlowfish::process(const unsigned char* in, unsigned char* out, unsigned length, int mode,
@@ -110,7 +110,7 @@ void CBlowfish::process(const unsigned char* in, unsigned char* out, unsigned le
         return;
     }
     mode = normalizedMode(mode);
-    Block previous = chain_;  // the last cipher block
+    Block previous = m_chain;  // the last cipher block
     for (unsigned offset = 0; offset < length; offset += kBlockBytes) {
         const Block input = readBlock(in + offset);
         Block output = input;

@@ -48,8 +48,8 @@ private:
     void process(const unsigned char* in, unsigned char* out, unsigned length, int mode,
                  bool decipher) const;
 
-    Block initial_;
-    Block chain_;
-    uint32_t p_[18];
-    uint32_t s_[4][256];
+    Block m_initial;
+    Block m_chain;
+    uint32_t m_p[18];
+    uint32_t m_s[4][256];
 };

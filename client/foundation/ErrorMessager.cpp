@@ -6,24 +6,24 @@
 #include "client/foundation/InitLanguage.h"
 #include "client/foundation/ModalBox.h"
 
-CErrorMessager* CErrorMessager::instance_ = nullptr;
+CErrorMessager* CErrorMessager::m_instance = nullptr;
 
 CErrorMessager* CErrorMessager::instance() {
-    if (instance_ == nullptr) {
+    if (m_instance == nullptr) {
         Q_ASSERT_X(onGuiThread(), "CErrorMessager::instance",
                    "the messager is created on the GUI thread, at start");
-        instance_ = new CErrorMessager();
+        m_instance = new CErrorMessager();
         // Created elsewhere all the same: its boxes still open on the GUI thread.
         if (!onGuiThread() && QCoreApplication::instance() != nullptr) {
-            instance_->moveToThread(QCoreApplication::instance()->thread());
+            m_instance->moveToThread(QCoreApplication::instance()->thread());
         }
     }
-    return instance_;
+    return m_instance;
 }
 
 void CErrorMessager::release() {
-    delete instance_;
-    instance_ = nullptr;
+    delete m_instance;
+    m_instance = nullptr;
 }
 
 namespace {
@@ -38,7 +38,7 @@ QString errorTablePath() {
 
 }  // namespace
 
-CErrorMessager::CErrorMessager() : errorTable_(new CIniSettings(errorTablePath())) {
+CErrorMessager::CErrorMessager() : m_errorTable(new CIniSettings(errorTablePath())) {
     connect(this, SIGNAL(sig_showMessageBox(QString, QString, int)), this,
             SLOT(onShowMessageBox(QString, QString, int)));
     connect(this, SIGNAL(sig_showMessageBox(QString, QString)), this,
@@ -47,7 +47,7 @@ CErrorMessager::CErrorMessager() : errorTable_(new CIniSettings(errorTablePath()
 }
 
 CErrorMessager::~CErrorMessager() {
-    delete errorTable_;
+    delete m_errorTable;
 }
 
 void CErrorMessager::showMessageBox(const QString& title, const QString& text, int type) {
@@ -56,7 +56,7 @@ void CErrorMessager::showMessageBox(const QString& title, const QString& text, i
 
 QString CErrorMessager::errorText(int code) const {
     const QString key = QString::number(code);
-    const QString text = errorTable_->value(key).toString();
+    const QString text = m_errorTable->value(key).toString();
     return CInitLanguage::instance()->getString(text.isEmpty() ? key : text);
 }
 

@@ -46,7 +46,7 @@ public slots:
 private:
     CErrorMessager();
 
-    CIniSettings* errorTable_;  // owned
+    CIniSettings* m_errorTable;  // owned
 
-    static CErrorMessager* instance_;
+    static CErrorMessager* m_instance;
 };

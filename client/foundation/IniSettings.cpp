@@ -8,46 +8,46 @@
 
 #include <cerrno>
 
-CIniSettings::CIniSettings(const QString& fileName) : settings_(fileName, QSettings::IniFormat) {
-    settings_.setIniCodec("UTF-8");
+CIniSettings::CIniSettings(const QString& fileName) : m_settings(fileName, QSettings::IniFormat) {
+    m_settings.setIniCodec("UTF-8");
 }
 
 CIniSettings::~CIniSettings() {
-    QMutexLocker lock(&mutex_);
+    QMutexLocker lock(&m_mutex);
     syncLocked();
 }
 
 void CIniSettings::foldKeys() const {
-    if (foldedKeysValid_) {
+    if (m_foldedKeysValid) {
         return;
     }
-    foldedKeys_.clear();
-    foldedGroups_.clear();
-    const QStringList keys = settings_.allKeys();
+    m_foldedKeys.clear();
+    m_foldedGroups.clear();
+    const QStringList keys = m_settings.allKeys();
     for (const QString& stored : keys) {
         // The first spelling wins when a file holds one key in two spellings.
-        if (!foldedKeys_.contains(stored.toLower())) {
-            foldedKeys_.insert(stored.toLower(), stored);
+        if (!m_foldedKeys.contains(stored.toLower())) {
+            m_foldedKeys.insert(stored.toLower(), stored);
         }
         const int slash = stored.lastIndexOf(QLatin1Char('/'));
-        if (slash > 0 && !foldedGroups_.contains(stored.left(slash).toLower())) {
-            foldedGroups_.insert(stored.left(slash).toLower(), stored.left(slash));
+        if (slash > 0 && !m_foldedGroups.contains(stored.left(slash).toLower())) {
+            m_foldedGroups.insert(stored.left(slash).toLower(), stored.left(slash));
         }
     }
-    foldedKeysValid_ = true;
+    m_foldedKeysValid = true;
 }
 
 QString CIniSettings::storedKey(const QString& key) const {
-    if (settings_.contains(key)) {
+    if (m_settings.contains(key)) {
         return key;
     }
     foldKeys();
-    return foldedKeys_.value(key.toLower(), key);
+    return m_foldedKeys.value(key.toLower(), key);
 }
 
 QString CIniSettings::keyToWrite(const QString& key) const {
     const QString stored = storedKey(key);
-    if (stored != key || settings_.contains(key)) {
+    if (stored != key || m_settings.contains(key)) {
         return stored;
     }
     // A new key joins its group as the file already spells it.
@@ -55,45 +55,45 @@ QString CIniSettings::keyToWrite(const QString& key) const {
     if (slash <= 0) {
         return key;
     }
-    const QString group = foldedGroups_.value(key.left(slash).toLower(), key.left(slash));
+    const QString group = m_foldedGroups.value(key.left(slash).toLower(), key.left(slash));
     return group + key.mid(slash);
 }
 
 QVariant CIniSettings::value(const QString& key, const QVariant& defaultValue) const {
-    QMutexLocker lock(&mutex_);
-    return settings_.value(storedKey(key), defaultValue);
+    QMutexLocker lock(&m_mutex);
+    return m_settings.value(storedKey(key), defaultValue);
 }
 
 void CIniSettings::setValue(const QString& key, const QVariant& value) {
-    QMutexLocker lock(&mutex_);
+    QMutexLocker lock(&m_mutex);
     const QString stored = keyToWrite(key);
-    if (!settings_.contains(stored)) {
-        foldedKeysValid_ = false;
+    if (!m_settings.contains(stored)) {
+        m_foldedKeysValid = false;
     }
-    settings_.setValue(stored, value);
-    written_ = true;
+    m_settings.setValue(stored, value);
+    m_written = true;
 }
 
 bool CIniSettings::contains(const QString& key) const {
-    QMutexLocker lock(&mutex_);
-    return settings_.contains(storedKey(key));
+    QMutexLocker lock(&m_mutex);
+    return m_settings.contains(storedKey(key));
 }
 
 void CIniSettings::remove(const QString& key) {
-    QMutexLocker lock(&mutex_);
-    settings_.remove(storedKey(key));
-    foldedKeysValid_ = false;
-    written_ = true;
+    QMutexLocker lock(&m_mutex);
+    m_settings.remove(storedKey(key));
+    m_foldedKeysValid = false;
+    m_written = true;
 }
 
 QStringList CIniSettings::allKeys() const {
-    QMutexLocker lock(&mutex_);
-    return settings_.allKeys();
+    QMutexLocker lock(&m_mutex);
+    return m_settings.allKeys();
 }
 
 QStringList CIniSettings::childGroups() const {
-    QMutexLocker lock(&mutex_);
-    return settings_.childGroups();
+    QMutexLocker lock(&m_mutex);
+    return m_settings.childGroups();
 }
 
 namespace {
@@ -117,34 +117,34 @@ bool preparePrivateFile(const QString& path) {
 }  // namespace
 
 bool CIniSettings::sync() {
-    QMutexLocker lock(&mutex_);
+    QMutexLocker lock(&m_mutex);
     return syncLocked();
 }
 
 bool CIniSettings::syncLocked() {
     bool prepared = true;
-    if (written_) {
-        prepared = preparePrivateFile(settings_.fileName());
-        saveFailed_ = false;
+    if (m_written) {
+        prepared = preparePrivateFile(m_settings.fileName());
+        m_saveFailed = false;
     }
-    settings_.sync();
-    foldedKeysValid_ = false;
-    if (written_) {
-        saveFailed_ = !prepared || settings_.status() != QSettings::NoError;
-        written_ = false;
+    m_settings.sync();
+    m_foldedKeysValid = false;
+    if (m_written) {
+        m_saveFailed = !prepared || m_settings.status() != QSettings::NoError;
+        m_written = false;
     }
-    return !saveFailed_;
+    return !m_saveFailed;
 }
 
 QSettings::Status CIniSettings::status() const {
-    QMutexLocker lock(&mutex_);
-    if (saveFailed_ && settings_.status() == QSettings::NoError) {
+    QMutexLocker lock(&m_mutex);
+    if (m_saveFailed && m_settings.status() == QSettings::NoError) {
         return QSettings::AccessError;
     }
-    return settings_.status();
+    return m_settings.status();
 }
 
 QString CIniSettings::fileName() const {
-    QMutexLocker lock(&mutex_);
-    return settings_.fileName();
+    QMutexLocker lock(&m_mutex);
+    return m_settings.fileName();
 }

@@ -54,13 +54,13 @@ private:
     QString keyToWrite(const QString& key) const;
     bool syncLocked();
 
-    mutable QMutex mutex_;
-    mutable QSettings settings_;
+    mutable QMutex m_mutex;
+    mutable QSettings m_settings;
     // Lower-case key -> key as spelt in the file; built on the first case-insensitive lookup.
-    mutable QHash<QString, QString> foldedKeys_;
+    mutable QHash<QString, QString> m_foldedKeys;
     // Lower-case group path -> group path as spelt in the file.
-    mutable QHash<QString, QString> foldedGroups_;
-    mutable bool foldedKeysValid_ = false;
-    bool written_ = false;
-    bool saveFailed_ = false;
+    mutable QHash<QString, QString> m_foldedGroups;
+    mutable bool m_foldedKeysValid = false;
+    bool m_written = false;
+    bool m_saveFailed = false;
 };

@@ -7,7 +7,7 @@
 #include "client/foundation/ModalBox.h"
 #include "client/foundation/Skin.h"
 
-CInitLanguage* CInitLanguage::instance_ = nullptr;
+CInitLanguage* CInitLanguage::m_instance = nullptr;
 
 namespace {
 
@@ -20,37 +20,37 @@ bool isPlainFolderName(const QString& name) {
 }  // namespace
 
 CInitLanguage* CInitLanguage::instance() {
-    if (instance_ == nullptr) {
-        instance_ = new CInitLanguage();
+    if (m_instance == nullptr) {
+        m_instance = new CInitLanguage();
     }
-    return instance_;
+    return m_instance;
 }
 
 void CInitLanguage::release() {
-    delete instance_;
-    instance_ = nullptr;
+    delete m_instance;
+    m_instance = nullptr;
 }
 
-CInitLanguage::CInitLanguage() : skinFolderWord_(QStringLiteral("skin")) {}
+CInitLanguage::CInitLanguage() : m_skinFolderWord(QStringLiteral("skin")) {}
 
 CInitLanguage::~CInitLanguage() {
-    qDeleteAll(languages_);
-    delete textStore_;
+    qDeleteAll(m_languages);
+    delete m_textStore;
 }
 
 bool CInitLanguage::init(const QString& appDir, const QString& resourceDir) {
-    appPath_ = normalizedFolder(appDir.isEmpty() ? applicationFolder() : appDir);
-    resourcePath_ = normalizedFolder(resourceDir.isEmpty() ? resourceFolder() : resourceDir);
+    m_appPath = normalizedFolder(appDir.isEmpty() ? applicationFolder() : appDir);
+    m_resourcePath = normalizedFolder(resourceDir.isEmpty() ? resourceFolder() : resourceDir);
     scanLanguages();
-    loadConfig(QStringLiteral("%1%2").arg(appPath_, QStringLiteral("/Config.ini")));
+    loadConfig(QStringLiteral("%1%2").arg(m_appPath, QStringLiteral("/Config.ini")));
     return true;
 }
 
 void CInitLanguage::scanLanguages() {
-    selected_ = nullptr;
-    qDeleteAll(languages_);
-    languages_.clear();
-    QDir folder(resourcePath_);
+    m_selected = nullptr;
+    qDeleteAll(m_languages);
+    m_languages.clear();
+    QDir folder(m_resourcePath);
     if (!folder.cd(QStringLiteral("Language"))) {
         showModalBox(ModalBoxKind::Warning, QStringLiteral("Prompt"),
                      QStringLiteral("Get language infomations failed"));
@@ -65,61 +65,61 @@ void CInitLanguage::scanLanguages() {
 }
 
 void CInitLanguage::addLanguageFile(const QString& fileName) {
-    const QString path = resourcePath_ + QStringLiteral("/Language/%1").arg(fileName);
+    const QString path = m_resourcePath + QStringLiteral("/Language/%1").arg(fileName);
     const CIniSettings file(path);
     const QString language = file.value(QStringLiteral("Info/Language")).toString();
     const QString author = file.value(QStringLiteral("Info/Author")).toString();
     if (!language.isEmpty()) {
-        languages_.append(new LanguageFileInfo{path, language, author});
+        m_languages.append(new LanguageFileInfo{path, language, author});
     }
 }
 
 bool CInitLanguage::loadConfig(const QString& configPath) {
     const CIniSettings config(configPath);
-    language_ = config.value(QStringLiteral("skin/Language")).toString();
-    if (language_.isEmpty()) {
-        language_ = QStringLiteral("English");
+    m_language = config.value(QStringLiteral("skin/Language")).toString();
+    if (m_language.isEmpty()) {
+        m_language = QStringLiteral("English");
     }
-    for (const LanguageFileInfo* entry : qAsConst(languages_)) {
-        if (entry->language == language_) {
-            selected_ = entry;
-            delete textStore_;
-            textStore_ = new CIniSettings(entry->path);
+    for (const LanguageFileInfo* entry : qAsConst(m_languages)) {
+        if (entry->language == m_language) {
+            m_selected = entry;
+            delete m_textStore;
+            m_textStore = new CIniSettings(entry->path);
             break;
         }
     }
-    style_ = config.value(QStringLiteral("skin/Style")).toString();
-    if (style_.isEmpty() || !isPlainFolderName(style_)) {
-        style_ = QStringLiteral("Rovana");
+    m_style = config.value(QStringLiteral("skin/Style")).toString();
+    if (m_style.isEmpty() || !isPlainFolderName(m_style)) {
+        m_style = QStringLiteral("Rovana");
     }
-    skinPath_ = QStringLiteral("%1/%2/%3").arg(resourcePath_, skinFolderWord_, style_);
-    styleSheetPath_ = skinPath_ + QStringLiteral("/style.ss");
-    loadSkinColors(skinPath_ + QStringLiteral("/skin.xml"));
-    return selected_ != nullptr;
+    m_skinPath = QStringLiteral("%1/%2/%3").arg(m_resourcePath, m_skinFolderWord, m_style);
+    m_styleSheetPath = m_skinPath + QStringLiteral("/style.ss");
+    loadSkinColors(m_skinPath + QStringLiteral("/skin.xml"));
+    return m_selected != nullptr;
 }
 
 QString CInitLanguage::languageFilePath() const {
-    return selected_ != nullptr ? selected_->path : QString();
+    return m_selected != nullptr ? m_selected->path : QString();
 }
 
 QList<LanguageFileInfo> CInitLanguage::languages() const {
     QList<LanguageFileInfo> copies;
-    for (const LanguageFileInfo* entry : languages_) {
+    for (const LanguageFileInfo* entry : m_languages) {
         copies.append(*entry);
     }
     return copies;
 }
 
 QString CInitLanguage::languageName(int index) const {
-    if (index < 0 || index >= languages_.size()) {
+    if (index < 0 || index >= m_languages.size()) {
         return QString();
     }
-    return languages_.at(index)->language;
+    return m_languages.at(index)->language;
 }
 
 int CInitLanguage::currentLanguageIndex() const {
-    for (int i = 0; i < languages_.size(); ++i) {
-        if (languages_.at(i)->language == language_) {
+    for (int i = 0; i < m_languages.size(); ++i) {
+        if (m_languages.at(i)->language == m_language) {
             return i;
         }
     }
@@ -127,13 +127,13 @@ int CInitLanguage::currentLanguageIndex() const {
 }
 
 QString CInitLanguage::getString(const QString& key) const {
-    if (textStore_ == nullptr) {
+    if (m_textStore == nullptr) {
         return key;
     }
-    const QString text = textStore_->value(QStringLiteral("String/%1").arg(key)).toString();
+    const QString text = m_textStore->value(QStringLiteral("String/%1").arg(key)).toString();
     return text.isEmpty() ? key : text;
 }
 
 void CInitLanguage::setSkinFolderName(const QString& word) {
-    skinFolderWord_ = word;
+    m_skinFolderWord = word;
 }

@@ -42,17 +42,17 @@ public:
     bool init(const QString& appDir, const QString& resourceDir = QString());
 
     // The per-user application folder; callers append "/Config.ini", "/tempConfig" and others.
-    QString appPath() const { return appPath_; }
+    QString appPath() const { return m_appPath; }
     // The read-only resource folder ("Language", "skin", "errors.ini", sounds, the map page).
-    QString resourcePath() const { return resourcePath_; }
+    QString resourcePath() const { return m_resourcePath; }
     // resource folder + "/skin/" + style; callers append "/icon/..." or "/image/...".
-    QString skinPath() const { return skinPath_; }
-    QString styleSheetPath() const { return styleSheetPath_; }
-    QString skinName() const { return style_; }
+    QString skinPath() const { return m_skinPath; }
+    QString styleSheetPath() const { return m_styleSheetPath; }
+    QString skinName() const { return m_style; }
 
     // The configured language name ("English" when Config.ini names none).
-    QString language() const { return language_; }
-    QString currentLanguage() const { return language_; }
+    QString language() const { return m_language; }
+    QString currentLanguage() const { return m_language; }
     // Path of the selected language file; empty when no file has the configured name.
     QString languageFilePath() const;
     // Usable language files, sorted by file name.
@@ -80,16 +80,16 @@ private:
     void addLanguageFile(const QString& fileName);
     bool loadConfig(const QString& configPath);
 
-    QString appPath_;
-    QString resourcePath_;
-    QString language_;
-    QString skinFolderWord_;
-    QList<LanguageFileInfo*> languages_;  // owned
-    const LanguageFileInfo* selected_ = nullptr;
-    QString styleSheetPath_;
-    QString style_;
-    QString skinPath_;
-    CIniSettings* textStore_ = nullptr;  // owned; the selected language file
+    QString m_appPath;
+    QString m_resourcePath;
+    QString m_language;
+    QString m_skinFolderWord;
+    QList<LanguageFileInfo*> m_languages;  // owned
+    const LanguageFileInfo* m_selected = nullptr;
+    QString m_styleSheetPath;
+    QString m_style;
+    QString m_skinPath;
+    CIniSettings* m_textStore = nullptr;  // owned; the selected language file
 
-    static CInitLanguage* instance_;
+    static CInitLanguage* m_instance;
 };

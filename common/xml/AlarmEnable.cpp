@@ -37,34 +37,34 @@ std::string FlagText(const uint8_t* flags) {
 // ---- AlarmEnableDevice ------------------------------------------------------------------------
 
 AlarmEnableDevice::AlarmEnableDevice(const char* id) {
-    xmltext::CopyField(id_, id);
-    for (int i = 0; i < kChannels; ++i) channels_[i].index = static_cast<uint8_t>(i);
+    xmltext::CopyField(m_id, id);
+    for (int i = 0; i < kChannels; ++i) m_channels[i].index = static_cast<uint8_t>(i);
 }
 
 uint8_t AlarmEnableDevice::GetOutside(int input) const {
-    return input >= 0 && input < kInputs ? outside_[input] : 0;
+    return input >= 0 && input < kInputs ? m_outside[input] : 0;
 }
 
 void AlarmEnableDevice::SetOutside(int input, uint8_t armed) {
     if (input >= 0 && input < kInputs)
-        outside_[input] = armed;
+        m_outside[input] = armed;
 }
 
 uint8_t AlarmEnableDevice::GetExTime(int input) const {
-    return input >= 0 && input < kInputs ? exTime_[input] : 0;
+    return input >= 0 && input < kInputs ? m_exTime[input] : 0;
 }
 
 void AlarmEnableDevice::SetExTime(int input, uint8_t night) {
     if (input >= 0 && input < kInputs)
-        exTime_[input] = night;
+        m_exTime[input] = night;
 }
 
 AlarmEnableChannel* AlarmEnableDevice::GetChannel(int index) {
-    return index >= 0 && index < kChannels ? &channels_[index] : nullptr;
+    return index >= 0 && index < kChannels ? &m_channels[index] : nullptr;
 }
 
 const AlarmEnableChannel* AlarmEnableDevice::GetChannel(int index) const {
-    return index >= 0 && index < kChannels ? &channels_[index] : nullptr;
+    return index >= 0 && index < kChannels ? &m_channels[index] : nullptr;
 }
 
 int AlarmEnableDevice::CopyFrom(const AlarmEnableDevice* source) {
@@ -75,7 +75,7 @@ int AlarmEnableDevice::CopyFrom(const AlarmEnableDevice* source) {
 }
 
 AlarmEnableDevice* AlarmEnableDevice::Clone() const {
-    auto* copy = new AlarmEnableDevice(id_);
+    auto* copy = new AlarmEnableDevice(m_id);
     copy->CopyFrom(this);
     return copy;
 }
@@ -86,25 +86,25 @@ XMLAlarmEnableParser::XMLAlarmEnableParser() = default;
 XMLAlarmEnableParser::~XMLAlarmEnableParser() = default;
 
 uint8_t XMLAlarmEnableParser::GetTypeEnable(uint8_t kind) const {
-    auto it = kinds_.find(kind);
-    return it == kinds_.end() ? 0 : it->second;
+    auto it = m_kinds.find(kind);
+    return it == m_kinds.end() ? 0 : it->second;
 }
 
 AlarmEnableDevice* XMLAlarmEnableParser::FindDevice(const char* id) const {
-    return id ? devices_.Find(xmltext::FieldText(id, AlarmEnableDevice::kIdSize)) : nullptr;
+    return id ? m_devices.Find(xmltext::FieldText(id, AlarmEnableDevice::kIdSize)) : nullptr;
 }
 
 AlarmEnableDevice* XMLAlarmEnableParser::AddDevice(const char* id) {
     if (!id)
         return nullptr;
-    devices_.Remove(xmltext::FieldText(id, AlarmEnableDevice::kIdSize));
+    m_devices.Remove(xmltext::FieldText(id, AlarmEnableDevice::kIdSize));
     auto* device = new AlarmEnableDevice(id);
-    devices_.Add(xmltext::FieldText(id, AlarmEnableDevice::kIdSize), device);
+    m_devices.Add(xmltext::FieldText(id, AlarmEnableDevice::kIdSize), device);
     return device;
 }
 
 int XMLAlarmEnableParser::RemoveDevice(const char* id) {
-    return id ? devices_.Remove(xmltext::FieldText(id, AlarmEnableDevice::kIdSize)) : -1;
+    return id ? m_devices.Remove(xmltext::FieldText(id, AlarmEnableDevice::kIdSize)) : -1;
 }
 
 int XMLAlarmEnableParser::CopyFrom(const XMLAlarmEnableParser* other) {
@@ -112,9 +112,9 @@ int XMLAlarmEnableParser::CopyFrom(const XMLAlarmEnableParser* other) {
         return -1;
     if (other == this)
         return 0;
-    kinds_ = other->kinds_;
-    devices_.Clear();
-    for (const auto& [id, device] : other->devices_.items()) devices_.Add(id, device->Clone());
+    m_kinds = other->m_kinds;
+    m_devices.Clear();
+    for (const auto& [id, device] : other->m_devices.items()) m_devices.Add(id, device->Clone());
     return 0;
 }
 
@@ -168,7 +168,7 @@ int XMLAlarmEnableParser::FromXml(TiXmlNode* document) {
         uint8_t enable = 0;
         if (!ReadByte(*e, "enable", &enable))
             return kMissingNumber;
-        kinds_[k.kind] = enable;
+        m_kinds[k.kind] = enable;
     }
     const TiXmlElement* byDevice = root->FirstChildElement("ByDevice");
     if (!byDevice)
@@ -219,7 +219,7 @@ int XMLAlarmEnableParser::ToXml(TiXmlNode* document) const {
     }
     auto* byDevice = new TiXmlElement("ByDevice");
     root->LinkEndChild(byDevice);
-    for (const auto& [key, device] : devices_.items()) {
+    for (const auto& [key, device] : m_devices.items()) {
         auto* d = new TiXmlElement("Device");
         d->SetAttribute("id", device->GetId());
         SetNumber(d, "harddisk", device->GetHarddisk());

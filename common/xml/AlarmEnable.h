@@ -45,9 +45,9 @@ public:
 
     explicit AlarmEnableDevice(const char* id);
 
-    const char* GetId() const { return id_; }
-    uint8_t GetHarddisk() const { return harddisk_; }
-    void SetHarddisk(uint8_t value) { harddisk_ = value; }
+    const char* GetId() const { return m_id; }
+    uint8_t GetHarddisk() const { return m_harddisk; }
+    void SetHarddisk(uint8_t value) { m_harddisk = value; }
     // Input 0..31: armed (1) or not; its period (0 day, 1 night). Out of range: 0 / nothing.
     uint8_t GetOutside(int input) const;
     void SetOutside(int input, uint8_t armed);
@@ -61,11 +61,11 @@ public:
     AlarmEnableDevice* Clone() const;
 
 private:
-    char id_[kIdSize] = {};
-    uint8_t harddisk_ = 0;
-    uint8_t outside_[kInputs] = {};
-    uint8_t exTime_[kInputs] = {};
-    AlarmEnableChannel channels_[kChannels];
+    char m_id[kIdSize] = {};
+    uint8_t m_harddisk = 0;
+    uint8_t m_outside[kInputs] = {};
+    uint8_t m_exTime[kInputs] = {};
+    AlarmEnableChannel m_channels[kChannels];
 };
 
 class XMLAlarmEnableParser : public XmlDocument<XMLAlarmEnableParser> {
@@ -83,19 +83,19 @@ public:
     int ToXml(TiXmlNode* document) const;  // 0
 
     uint8_t GetTypeEnable(uint8_t kind) const;
-    void SetTypeEnable(uint8_t kind, uint8_t enable) { kinds_[kind] = enable; }
+    void SetTypeEnable(uint8_t kind, uint8_t enable) { m_kinds[kind] = enable; }
     AlarmEnableDevice* FindDevice(const char* id) const;
     // A new record filed under `id`, replacing one filed there; null for a null id.
     AlarmEnableDevice* AddDevice(const char* id);
     int RemoveDevice(const char* id);  // -1 when there is none
-    int GetDeviceCount() const { return devices_.Count(); }
-    AlarmEnableDevice* GetFirstDevice() { return devices_.First(); }
-    AlarmEnableDevice* GetNextDevice() { return devices_.Next(); }
-    void Clear() { devices_.Clear(); }
+    int GetDeviceCount() const { return m_devices.Count(); }
+    AlarmEnableDevice* GetFirstDevice() { return m_devices.First(); }
+    AlarmEnableDevice* GetNextDevice() { return m_devices.Next(); }
+    void Clear() { m_devices.Clear(); }
     int CopyFrom(const XMLAlarmEnableParser* other);  // -1 for null
     XMLAlarmEnableParser* Clone() const;
 
 private:
-    std::map<uint8_t, uint8_t> kinds_;
-    OwningMap<std::string, AlarmEnableDevice> devices_;
+    std::map<uint8_t, uint8_t> m_kinds;
+    OwningMap<std::string, AlarmEnableDevice> m_devices;
 };

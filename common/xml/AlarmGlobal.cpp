@@ -61,27 +61,27 @@ XMLAlarmGlobalParser::XMLAlarmGlobalParser() {
     for (uint8_t kind : kNoticeKinds) {
         auto notice = std::make_unique<AlarmNotice>();
         notice->kind = kind;
-        notices_[kind] = std::move(notice);
+        m_notices[kind] = std::move(notice);
     }
 }
 
 XMLAlarmGlobalParser::~XMLAlarmGlobalParser() = default;
 
 AlarmNotice* XMLAlarmGlobalParser::FindNotice(uint8_t kind) const {
-    auto it = notices_.find(kind);
-    return it == notices_.end() ? nullptr : it->second.get();
+    auto it = m_notices.find(kind);
+    return it == m_notices.end() ? nullptr : it->second.get();
 }
 
 void XMLAlarmGlobalParser::SetShell(const char* text) {
-    xmltext::CopyField(shell_, text);
+    xmltext::CopyField(m_shell, text);
 }
 
 void XMLAlarmGlobalParser::SetCmdline(const char* text) {
-    xmltext::CopyField(cmdline_, text);
+    xmltext::CopyField(m_cmdline, text);
 }
 
 AlarmPeriod* XMLAlarmGlobalParser::GetPeriod(int index) {
-    return index == 0 || index == 1 ? &periods_[index] : nullptr;
+    return index == 0 || index == 1 ? &m_periods[index] : nullptr;
 }
 
 int XMLAlarmGlobalParser::CopyNotices(const XMLAlarmGlobalParser* other) {
@@ -103,17 +103,17 @@ int XMLAlarmGlobalParser::CopyFrom(const XMLAlarmGlobalParser* other) {
     if (!other)
         return -1;
     CopyNotices(other);
-    videoStay_ = other->videoStay_;
-    alarmStay_ = other->alarmStay_;
-    playSoundLoop_ = other->playSoundLoop_;
-    autoSelWnd_ = other->autoSelWnd_;
-    changeWndNum_ = other->changeWndNum_;
-    coverPrevious_ = other->coverPrevious_;
-    shellExecute_ = other->shellExecute_;
-    xmltext::CopyField(shell_, other->shell_);
-    xmltext::CopyField(cmdline_, other->cmdline_);
-    periods_[0] = other->periods_[0];
-    periods_[1] = other->periods_[1];
+    m_videoStay = other->m_videoStay;
+    m_alarmStay = other->m_alarmStay;
+    m_playSoundLoop = other->m_playSoundLoop;
+    m_autoSelWnd = other->m_autoSelWnd;
+    m_changeWndNum = other->m_changeWndNum;
+    m_coverPrevious = other->m_coverPrevious;
+    m_shellExecute = other->m_shellExecute;
+    xmltext::CopyField(m_shell, other->m_shell);
+    xmltext::CopyField(m_cmdline, other->m_cmdline);
+    m_periods[0] = other->m_periods[0];
+    m_periods[1] = other->m_periods[1];
     return 0;
 }
 
@@ -148,9 +148,9 @@ int XMLAlarmGlobalParser::FromXml(TiXmlNode* document) {
         int* target;
         bool required;
     } values[] = {
-        {"VideoStay", &videoStay_, true},          {"AlarmStay", &alarmStay_, true},
-        {"PlaySoundLoop", &playSoundLoop_, false}, {"AutoSelWnd", &autoSelWnd_, false},
-        {"ChangeWndNum", &changeWndNum_, false},   {"CoverPrevious", &coverPrevious_, false},
+        {"VideoStay", &m_videoStay, true},          {"AlarmStay", &m_alarmStay, true},
+        {"PlaySoundLoop", &m_playSoundLoop, false}, {"AutoSelWnd", &m_autoSelWnd, false},
+        {"ChangeWndNum", &m_changeWndNum, false},   {"CoverPrevious", &m_coverPrevious, false},
     };
     for (const Value& v : values) {
         const TiXmlElement* e = other->FirstChildElement(v.element);
@@ -166,7 +166,7 @@ int XMLAlarmGlobalParser::FromXml(TiXmlNode* document) {
         const char* enable = shell->Attribute("enable");
         if (!enable)
             return kMissingNumber;
-        shellExecute_ = xmltext::ReadInt32(enable);
+        m_shellExecute = xmltext::ReadInt32(enable);
         const char* path = shell->Attribute("shell");
         if (!path)
             return kMissingText;
@@ -176,7 +176,7 @@ int XMLAlarmGlobalParser::FromXml(TiXmlNode* document) {
             return kMissingText;
         SetCmdline(cmdline);
     }
-    return alarmxml::ReadPeriods(root->FirstChildElement("AlarmPeriod"), periods_, false);
+    return alarmxml::ReadPeriods(root->FirstChildElement("AlarmPeriod"), m_periods, false);
 }
 
 int XMLAlarmGlobalParser::ToXml(TiXmlNode* document) const {
@@ -201,17 +201,17 @@ int XMLAlarmGlobalParser::ToXml(TiXmlNode* document) const {
     }
     auto* other = new TiXmlElement("Other");
     root->LinkEndChild(other);
-    other->LinkEndChild(ValueElement("VideoStay", videoStay_));
-    other->LinkEndChild(ValueElement("AlarmStay", alarmStay_));
-    other->LinkEndChild(ValueElement("PlaySoundLoop", playSoundLoop_));
-    other->LinkEndChild(ValueElement("AutoSelWnd", autoSelWnd_));
-    other->LinkEndChild(ValueElement("ChangeWndNum", changeWndNum_));
-    other->LinkEndChild(ValueElement("CoverPrevious", coverPrevious_));
+    other->LinkEndChild(ValueElement("VideoStay", m_videoStay));
+    other->LinkEndChild(ValueElement("AlarmStay", m_alarmStay));
+    other->LinkEndChild(ValueElement("PlaySoundLoop", m_playSoundLoop));
+    other->LinkEndChild(ValueElement("AutoSelWnd", m_autoSelWnd));
+    other->LinkEndChild(ValueElement("ChangeWndNum", m_changeWndNum));
+    other->LinkEndChild(ValueElement("CoverPrevious", m_coverPrevious));
     auto* shell = new TiXmlElement("ShellExecute");
-    SetNumber(shell, "enable", shellExecute_);
-    shell->SetAttribute("shell", shell_);
-    shell->SetAttribute("cmdline", cmdline_);
+    SetNumber(shell, "enable", m_shellExecute);
+    shell->SetAttribute("shell", m_shell);
+    shell->SetAttribute("cmdline", m_cmdline);
     other->LinkEndChild(shell);
-    alarmxml::WritePeriods(root, periods_);
+    alarmxml::WritePeriods(root, m_periods);
     return 0;
 }

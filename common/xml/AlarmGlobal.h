@@ -47,23 +47,23 @@ public:
     // The record of kind 1, 2, 3, 4 or 7; null for another kind.
     AlarmNotice* FindNotice(uint8_t kind) const;
 
-    int GetVideoStay() const { return videoStay_; }
-    void SetVideoStay(int v) { videoStay_ = v; }
-    int GetAlarmStay() const { return alarmStay_; }
-    void SetAlarmStay(int v) { alarmStay_ = v; }
-    int GetPlaySoundLoop() const { return playSoundLoop_; }
-    void SetPlaySoundLoop(int v) { playSoundLoop_ = v; }
-    int GetAutoSelWnd() const { return autoSelWnd_; }
-    void SetAutoSelWnd(int v) { autoSelWnd_ = v; }
-    int GetChangeWndNum() const { return changeWndNum_; }
-    void SetChangeWndNum(int v) { changeWndNum_ = v; }
-    int GetCoverPrevious() const { return coverPrevious_; }
-    void SetCoverPrevious(int v) { coverPrevious_ = v; }
-    int GetShellExecute() const { return shellExecute_; }
-    void SetShellExecute(int v) { shellExecute_ = v; }
-    const char* GetShell() const { return shell_; }
+    int GetVideoStay() const { return m_videoStay; }
+    void SetVideoStay(int v) { m_videoStay = v; }
+    int GetAlarmStay() const { return m_alarmStay; }
+    void SetAlarmStay(int v) { m_alarmStay = v; }
+    int GetPlaySoundLoop() const { return m_playSoundLoop; }
+    void SetPlaySoundLoop(int v) { m_playSoundLoop = v; }
+    int GetAutoSelWnd() const { return m_autoSelWnd; }
+    void SetAutoSelWnd(int v) { m_autoSelWnd = v; }
+    int GetChangeWndNum() const { return m_changeWndNum; }
+    void SetChangeWndNum(int v) { m_changeWndNum = v; }
+    int GetCoverPrevious() const { return m_coverPrevious; }
+    void SetCoverPrevious(int v) { m_coverPrevious = v; }
+    int GetShellExecute() const { return m_shellExecute; }
+    void SetShellExecute(int v) { m_shellExecute = v; }
+    const char* GetShell() const { return m_shell; }
     void SetShell(const char* text);  // at most 255 bytes
-    const char* GetCmdline() const { return cmdline_; }
+    const char* GetCmdline() const { return m_cmdline; }
     void SetCmdline(const char* text);
 
     // Period 0 (day) or 1 (night); null otherwise.
@@ -74,15 +74,15 @@ public:
     XMLAlarmGlobalParser* Clone() const;
 
 private:
-    std::map<uint8_t, std::unique_ptr<AlarmNotice>> notices_;
-    int videoStay_ = 0;
-    int alarmStay_ = 0;
-    int playSoundLoop_ = 0;
-    int autoSelWnd_ = 0;
-    int changeWndNum_ = 0;
-    int coverPrevious_ = 0;
-    int shellExecute_ = 0;
-    char shell_[256] = {};
-    char cmdline_[256] = {};
-    AlarmPeriod periods_[2];
+    std::map<uint8_t, std::unique_ptr<AlarmNotice>> m_notices;
+    int m_videoStay = 0;
+    int m_alarmStay = 0;
+    int m_playSoundLoop = 0;
+    int m_autoSelWnd = 0;
+    int m_changeWndNum = 0;
+    int m_coverPrevious = 0;
+    int m_shellExecute = 0;
+    char m_shell[256] = {};
+    char m_cmdline[256] = {};
+    AlarmPeriod m_periods[2];
 };

@@ -79,11 +79,11 @@ void AlarmLinkType::SetSoundFile(const char* path) {
 }
 
 bool AlarmLinkType::HasPolicy(const char* cameraId) const {
-    return FindEntry(policies_, cameraId) != nullptr;
+    return FindEntry(m_policies, cameraId) != nullptr;
 }
 
 int AlarmLinkType::GetPolicy(const char* cameraId, AlarmLinkPolicy* out) const {
-    const AlarmLinkPolicy* p = FindEntry(policies_, cameraId);
+    const AlarmLinkPolicy* p = FindEntry(m_policies, cameraId);
     if (!p || !out)
         return -1;
     *out = *p;
@@ -91,12 +91,12 @@ int AlarmLinkType::GetPolicy(const char* cameraId, AlarmLinkPolicy* out) const {
 }
 
 int AlarmLinkType::AddPolicy(const AlarmLinkPolicy& policy) {
-    policies_.push_back(policy);
+    m_policies.push_back(policy);
     return 0;
 }
 
 int AlarmLinkType::SetPolicy(const char* cameraId, const AlarmLinkPolicy& policy) {
-    AlarmLinkPolicy* p = FindEntry(policies_, cameraId);
+    AlarmLinkPolicy* p = FindEntry(m_policies, cameraId);
     if (!p)
         return -1;
     *p = policy;
@@ -104,28 +104,28 @@ int AlarmLinkType::SetPolicy(const char* cameraId, const AlarmLinkPolicy& policy
 }
 
 int AlarmLinkType::RemovePolicy(const char* cameraId) {
-    return RemoveEntry(policies_, &policyCursor_, cameraId);
+    return RemoveEntry(m_policies, &m_policyCursor, cameraId);
 }
 
 void AlarmLinkType::ClearPolicies() {
-    policies_.clear();
-    policyCursor_ = kEnd;
+    m_policies.clear();
+    m_policyCursor = kEnd;
 }
 
 int AlarmLinkType::GetFirstPolicy(AlarmLinkPolicy* out) const {
-    return FirstEntry(policies_, &policyCursor_, out);
+    return FirstEntry(m_policies, &m_policyCursor, out);
 }
 
 int AlarmLinkType::GetNextPolicy(AlarmLinkPolicy* out) const {
-    return NextEntry(policies_, &policyCursor_, out);
+    return NextEntry(m_policies, &m_policyCursor, out);
 }
 
 bool AlarmLinkType::HasAction(const char* cameraId) const {
-    return FindEntry(actions_, cameraId) != nullptr;
+    return FindEntry(m_actions, cameraId) != nullptr;
 }
 
 int AlarmLinkType::GetAction(const char* cameraId, AlarmLinkAction* out) const {
-    const AlarmLinkAction* a = FindEntry(actions_, cameraId);
+    const AlarmLinkAction* a = FindEntry(m_actions, cameraId);
     if (!a || !out)
         return -1;
     *out = *a;
@@ -133,12 +133,12 @@ int AlarmLinkType::GetAction(const char* cameraId, AlarmLinkAction* out) const {
 }
 
 int AlarmLinkType::AddAction(const AlarmLinkAction& action) {
-    actions_.push_back(action);
+    m_actions.push_back(action);
     return 0;
 }
 
 int AlarmLinkType::SetAction(const char* cameraId, const AlarmLinkAction& action) {
-    AlarmLinkAction* a = FindEntry(actions_, cameraId);
+    AlarmLinkAction* a = FindEntry(m_actions, cameraId);
     if (!a)
         return -1;
     *a = action;
@@ -146,24 +146,24 @@ int AlarmLinkType::SetAction(const char* cameraId, const AlarmLinkAction& action
 }
 
 int AlarmLinkType::RemoveAction(const char* cameraId) {
-    return RemoveEntry(actions_, &actionCursor_, cameraId);
+    return RemoveEntry(m_actions, &m_actionCursor, cameraId);
 }
 
 void AlarmLinkType::ClearActions() {
-    actions_.clear();
-    actionCursor_ = kEnd;
+    m_actions.clear();
+    m_actionCursor = kEnd;
 }
 
 int AlarmLinkType::GetFirstAction(AlarmLinkAction* out) const {
-    return FirstEntry(actions_, &actionCursor_, out);
+    return FirstEntry(m_actions, &m_actionCursor, out);
 }
 
 int AlarmLinkType::GetNextAction(AlarmLinkAction* out) const {
-    return NextEntry(actions_, &actionCursor_, out);
+    return NextEntry(m_actions, &m_actionCursor, out);
 }
 
 bool AlarmLinkType::IsEmpty() const {
-    return policies_.empty() && actions_.empty() && !resumeTask && !notice && !view && !popVideo &&
+    return m_policies.empty() && m_actions.empty() && !resumeTask && !notice && !view && !popVideo &&
            soundFile[0] == '\0';
 }
 
@@ -177,9 +177,9 @@ int AlarmLinkType::CopyFrom(const AlarmLinkType* other) {
     notice = other->notice;
     view = other->view;
     popVideo = other->popVideo;
-    policies_ = other->policies_;
-    actions_ = other->actions_;
-    policyCursor_ = actionCursor_ = kEnd;
+    m_policies = other->m_policies;
+    m_actions = other->m_actions;
+    m_policyCursor = m_actionCursor = kEnd;
     std::memcpy(soundFile, other->soundFile, sizeof soundFile);
     return 0;
 }
@@ -193,13 +193,13 @@ AlarmLinkType* AlarmLinkType::Clone() const {
 // ---- AlarmLinkDevice --------------------------------------------------------------------------
 
 AlarmLinkDevice::AlarmLinkDevice(const char* id) {
-    xmltext::CopyField(id_, id);
+    xmltext::CopyField(m_id, id);
 }
 
 AlarmLinkType* AlarmLinkDevice::AddType(uint8_t kind) {
-    types_.Remove(kind);
+    m_types.Remove(kind);
     auto* type = new AlarmLinkType(kind);
-    types_.Add(kind, type);
+    m_types.Add(kind, type);
     return type;
 }
 
@@ -208,14 +208,14 @@ int AlarmLinkDevice::CopyFrom(const AlarmLinkDevice* other) {
         return -1;
     if (other == this)
         return 0;
-    types_.Clear();
-    std::memcpy(id_, other->id_, sizeof id_);
-    for (const auto& [kind, type] : other->types_.items()) types_.Add(kind, type->Clone());
+    m_types.Clear();
+    std::memcpy(m_id, other->m_id, sizeof m_id);
+    for (const auto& [kind, type] : other->m_types.items()) m_types.Add(kind, type->Clone());
     return 0;
 }
 
 AlarmLinkDevice* AlarmLinkDevice::Clone() const {
-    auto* copy = new AlarmLinkDevice(id_);
+    auto* copy = new AlarmLinkDevice(m_id);
     copy->CopyFrom(this);
     return copy;
 }
@@ -226,20 +226,20 @@ XMLAlarmLinkParser::XMLAlarmLinkParser() = default;
 XMLAlarmLinkParser::~XMLAlarmLinkParser() = default;
 
 AlarmLinkDevice* XMLAlarmLinkParser::FindDevice(const char* id) const {
-    return id ? devices_.Find(xmltext::FieldText(id, AlarmLinkDevice::kIdSize)) : nullptr;
+    return id ? m_devices.Find(xmltext::FieldText(id, AlarmLinkDevice::kIdSize)) : nullptr;
 }
 
 AlarmLinkDevice* XMLAlarmLinkParser::AddDevice(const char* id) {
     if (!id)
         return nullptr;
-    devices_.Remove(xmltext::FieldText(id, AlarmLinkDevice::kIdSize));
+    m_devices.Remove(xmltext::FieldText(id, AlarmLinkDevice::kIdSize));
     auto* device = new AlarmLinkDevice(id);
-    devices_.Add(xmltext::FieldText(id, AlarmLinkDevice::kIdSize), device);
+    m_devices.Add(xmltext::FieldText(id, AlarmLinkDevice::kIdSize), device);
     return device;
 }
 
 int XMLAlarmLinkParser::RemoveDevice(const char* id) {
-    return id ? devices_.Remove(xmltext::FieldText(id, AlarmLinkDevice::kIdSize)) : -1;
+    return id ? m_devices.Remove(xmltext::FieldText(id, AlarmLinkDevice::kIdSize)) : -1;
 }
 
 int XMLAlarmLinkParser::CopyFrom(const XMLAlarmLinkParser* other) {
@@ -247,8 +247,8 @@ int XMLAlarmLinkParser::CopyFrom(const XMLAlarmLinkParser* other) {
         return -1;
     if (other == this)
         return 0;
-    devices_.Clear();
-    for (const auto& [id, device] : other->devices_.items()) devices_.Add(id, device->Clone());
+    m_devices.Clear();
+    for (const auto& [id, device] : other->m_devices.items()) m_devices.Add(id, device->Clone());
     return 0;
 }
 
@@ -345,7 +345,7 @@ int XMLAlarmLinkParser::ToXml(TiXmlNode* document) const {
     document->LinkEndChild(new TiXmlDeclaration("1.0", "UTF-8", ""));
     auto* root = new TiXmlElement("AlarmLink");
     document->LinkEndChild(root);
-    for (const auto& [key, device] : devices_.items()) {
+    for (const auto& [key, device] : m_devices.items()) {
         auto* d = new TiXmlElement("AlarmDevice");
         d->SetAttribute("id", device->GetId());
         root->LinkEndChild(d);

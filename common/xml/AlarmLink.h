@@ -59,7 +59,7 @@ public:
     void ClearPolicies();
     int GetFirstPolicy(AlarmLinkPolicy* out) const;  // -1 when empty
     int GetNextPolicy(AlarmLinkPolicy* out) const;   // -1 at the end
-    int GetPolicyCount() const { return static_cast<int>(policies_.size()); }
+    int GetPolicyCount() const { return static_cast<int>(m_policies.size()); }
 
     bool HasAction(const char* cameraId) const;
     int GetAction(const char* cameraId, AlarmLinkAction* out) const;
@@ -69,19 +69,19 @@ public:
     void ClearActions();
     int GetFirstAction(AlarmLinkAction* out) const;
     int GetNextAction(AlarmLinkAction* out) const;
-    int GetActionCount() const { return static_cast<int>(actions_.size()); }
+    int GetActionCount() const { return static_cast<int>(m_actions.size()); }
 
     bool IsEmpty() const;
     int CopyFrom(const AlarmLinkType* other);  // -1 for null
     AlarmLinkType* Clone() const;
 
 private:
-    std::vector<AlarmLinkPolicy> policies_;
+    std::vector<AlarmLinkPolicy> m_policies;
     // Index of the entry the walk copies next; -1 at the end. The writer walks the lists of a
     // const document, so the cursors are mutable.
-    mutable std::size_t policyCursor_ = static_cast<std::size_t>(-1);
-    std::vector<AlarmLinkAction> actions_;
-    mutable std::size_t actionCursor_ = static_cast<std::size_t>(-1);
+    mutable std::size_t m_policyCursor = static_cast<std::size_t>(-1);
+    std::vector<AlarmLinkAction> m_actions;
+    mutable std::size_t m_actionCursor = static_cast<std::size_t>(-1);
 };
 
 class AlarmLinkDevice {
@@ -91,18 +91,18 @@ public:
 
     explicit AlarmLinkDevice(const char* id);
 
-    const char* GetId() const { return id_; }
-    bool HasType(uint8_t kind) const { return types_.Find(kind) != nullptr; }
-    AlarmLinkType* FindType(uint8_t kind) const { return types_.Find(kind); }
+    const char* GetId() const { return m_id; }
+    bool HasType(uint8_t kind) const { return m_types.Find(kind) != nullptr; }
+    AlarmLinkType* FindType(uint8_t kind) const { return m_types.Find(kind); }
     AlarmLinkType* AddType(uint8_t kind);  // replaces one filed under the kind
-    int RemoveType(uint8_t kind) { return types_.Remove(kind); }
-    void Clear() { types_.Clear(); }
+    int RemoveType(uint8_t kind) { return m_types.Remove(kind); }
+    void Clear() { m_types.Clear(); }
     int CopyFrom(const AlarmLinkDevice* other);  // -1 for null
     AlarmLinkDevice* Clone() const;
 
 private:
-    char id_[kIdSize] = {};
-    OwningMap<uint8_t, AlarmLinkType> types_;
+    char m_id[kIdSize] = {};
+    OwningMap<uint8_t, AlarmLinkType> m_types;
 };
 
 class XMLAlarmLinkParser : public XmlDocument<XMLAlarmLinkParser> {
@@ -124,11 +124,11 @@ public:
     AlarmLinkDevice* FindDevice(const char* id) const;
     AlarmLinkDevice* AddDevice(const char* id);  // null for a null id
     int RemoveDevice(const char* id);            // -1 when there is none
-    void Clear() { devices_.Clear(); }
-    int GetDeviceCount() const { return devices_.Count(); }
+    void Clear() { m_devices.Clear(); }
+    int GetDeviceCount() const { return m_devices.Count(); }
     int CopyFrom(const XMLAlarmLinkParser* other);  // -1 for null
     XMLAlarmLinkParser* Clone() const;
 
 private:
-    OwningMap<std::string, AlarmLinkDevice> devices_;
+    OwningMap<std::string, AlarmLinkDevice> m_devices;
 };

@@ -16,28 +16,28 @@ XMLAlarmSchemeParser::XMLAlarmSchemeParser() = default;
 XMLAlarmSchemeParser::~XMLAlarmSchemeParser() = default;
 
 AlarmPeriod* XMLAlarmSchemeParser::GetPeriod(int index) {
-    return index == 0 || index == 1 ? &periods_[index] : nullptr;
+    return index == 0 || index == 1 ? &m_periods[index] : nullptr;
 }
 
 AlarmSchemeItem* XMLAlarmSchemeParser::FindScheme(uint32_t id) const {
-    return schemes_.Find(id);
+    return m_schemes.Find(id);
 }
 
 void XMLAlarmSchemeParser::File(uint32_t id, const std::string& name) {
-    schemes_.Remove(id);
-    schemes_.Add(id, new AlarmSchemeItem{static_cast<int32_t>(id), name});
+    m_schemes.Remove(id);
+    m_schemes.Add(id, new AlarmSchemeItem{static_cast<int32_t>(id), name});
 }
 
 AlarmSchemeItem* XMLAlarmSchemeParser::AddScheme(const char* name) {
     if (!name)
         return nullptr;
-    ++idCreator_;
-    File(idCreator_, name);
-    return schemes_.Find(idCreator_);
+    ++m_idCreator;
+    File(m_idCreator, name);
+    return m_schemes.Find(m_idCreator);
 }
 
 int XMLAlarmSchemeParser::RemoveScheme(uint32_t id) {
-    return schemes_.Remove(id);
+    return m_schemes.Remove(id);
 }
 
 int XMLAlarmSchemeParser::CopyFrom(const XMLAlarmSchemeParser* other) {
@@ -45,11 +45,11 @@ int XMLAlarmSchemeParser::CopyFrom(const XMLAlarmSchemeParser* other) {
         return -1;
     if (other == this)
         return 0;
-    schemes_.Clear();
-    idCreator_ = other->idCreator_;
-    periods_[0] = other->periods_[0];
-    periods_[1] = other->periods_[1];
-    for (const auto& [id, item] : other->schemes_.items()) File(id, item->name);
+    m_schemes.Clear();
+    m_idCreator = other->m_idCreator;
+    m_periods[0] = other->m_periods[0];
+    m_periods[1] = other->m_periods[1];
+    for (const auto& [id, item] : other->m_schemes.items()) File(id, item->name);
     return 0;
 }
 
@@ -67,7 +67,7 @@ int XMLAlarmSchemeParser::FromXml(TiXmlNode* document) {
     if (!root)
         return kNoRoot;
     if (const int rc =
-            alarmxml::ReadPeriods(root->FirstChildElement("AlarmPeriod"), periods_, true))
+            alarmxml::ReadPeriods(root->FirstChildElement("AlarmPeriod"), m_periods, true))
         return rc;
     const TiXmlElement* schemes = root->FirstChildElement("Schemes");
     if (!schemes)
@@ -75,7 +75,7 @@ int XMLAlarmSchemeParser::FromXml(TiXmlNode* document) {
     const char* idCreator = schemes->Attribute("idCreator");
     if (!idCreator)
         return kMissingNumber;
-    idCreator_ = xmltext::ReadUInt32(idCreator);
+    m_idCreator = xmltext::ReadUInt32(idCreator);
     for (const TiXmlElement* e = schemes->FirstChildElement("Scheme"); e;
          e = e->NextSiblingElement("Scheme")) {
         const char* id = e->Attribute("id");
@@ -95,11 +95,11 @@ int XMLAlarmSchemeParser::ToXml(TiXmlNode* document) const {
     document->LinkEndChild(new TiXmlDeclaration("1.0", "UTF-8", ""));
     auto* root = new TiXmlElement("AlarmScheme");
     document->LinkEndChild(root);
-    alarmxml::WritePeriods(root, periods_);
+    alarmxml::WritePeriods(root, m_periods);
     auto* schemes = new TiXmlElement("Schemes");
-    alarmxml::SetNumber(schemes, "idCreator", idCreator_);
+    alarmxml::SetNumber(schemes, "idCreator", m_idCreator);
     root->LinkEndChild(schemes);
-    for (const auto& [id, item] : schemes_.items()) {
+    for (const auto& [id, item] : m_schemes.items()) {
         auto* e = new TiXmlElement("Scheme");
         alarmxml::SetNumber(e, "id", item->id);
         e->SetAttribute("name", item->name.c_str());

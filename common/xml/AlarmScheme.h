@@ -38,18 +38,18 @@ public:
     // Files a new scheme under idCreator + 1 (replacing one there); null for a null name.
     AlarmSchemeItem* AddScheme(const char* name);
     int RemoveScheme(uint32_t id);  // -1 when there is none
-    void ClearSchemes() { schemes_.Clear(); }
-    int GetSchemeCount() const { return schemes_.Count(); }
-    AlarmSchemeItem* GetFirstScheme() { return schemes_.First(); }
-    AlarmSchemeItem* GetNextScheme() { return schemes_.Next(); }
-    uint32_t GetIdCreator() const { return idCreator_; }
+    void ClearSchemes() { m_schemes.Clear(); }
+    int GetSchemeCount() const { return m_schemes.Count(); }
+    AlarmSchemeItem* GetFirstScheme() { return m_schemes.First(); }
+    AlarmSchemeItem* GetNextScheme() { return m_schemes.Next(); }
+    uint32_t GetIdCreator() const { return m_idCreator; }
     int CopyFrom(const XMLAlarmSchemeParser* other);  // -1 for null
     XMLAlarmSchemeParser* Clone() const;
 
 private:
     void File(uint32_t id, const std::string& name);
 
-    AlarmPeriod periods_[2];
-    OwningMap<uint32_t, AlarmSchemeItem> schemes_;
-    uint32_t idCreator_ = 0;
+    AlarmPeriod m_periods[2];
+    OwningMap<uint32_t, AlarmSchemeItem> m_schemes;
+    uint32_t m_idCreator = 0;
 };

@@ -38,34 +38,34 @@ std::string Unsigned(int value) {
 
 // ---- CruiseInfo -------------------------------------------------------------------------------
 
-CruiseInfo::CruiseInfo(int id, const char* name) : id_(id) {
-    xmltext::CopyField(name_, name);
+CruiseInfo::CruiseInfo(int id, const char* name) : m_id(id) {
+    xmltext::CopyField(m_name, name);
 }
 
 int CruiseInfo::GetPointCount() const {
-    std::lock_guard<std::mutex> lock(lock_);
-    return static_cast<int>(points_.size());
+    std::lock_guard<std::mutex> lock(m_lock);
+    return static_cast<int>(m_points.size());
 }
 
 CruisePoint* CruiseInfo::AddPoint(int code, int stay) {
-    std::lock_guard<std::mutex> lock(lock_);
-    pointCounter_ = static_cast<int>(static_cast<uint32_t>(pointCounter_) + 1u);
-    points_.push_back(std::make_unique<CruisePoint>(pointCounter_, code, stay));
-    return points_.back().get();
+    std::lock_guard<std::mutex> lock(m_lock);
+    m_pointCounter = static_cast<int>(static_cast<uint32_t>(m_pointCounter) + 1u);
+    m_points.push_back(std::make_unique<CruisePoint>(m_pointCounter, code, stay));
+    return m_points.back().get();
 }
 
 int CruiseInfo::RemovePoint(int id) {
-    std::lock_guard<std::mutex> lock(lock_);
-    for (std::size_t i = 0; i < points_.size(); ++i) {
-        if (points_[i]->GetId() != id)
+    std::lock_guard<std::mutex> lock(m_lock);
+    for (std::size_t i = 0; i < m_points.size(); ++i) {
+        if (m_points[i]->GetId() != id)
             continue;
-        points_.erase(points_.begin() + static_cast<std::ptrdiff_t>(i));
-        AfterRemoval(&listNext_, i);
-        if (stepNext_ == i) {
-            if (i >= points_.size())
-                stepNext_ = points_.empty() ? kEnd : 0;
+        m_points.erase(m_points.begin() + static_cast<std::ptrdiff_t>(i));
+        AfterRemoval(&m_listNext, i);
+        if (m_stepNext == i) {
+            if (i >= m_points.size())
+                m_stepNext = m_points.empty() ? kEnd : 0;
         } else {
-            AfterRemoval(&stepNext_, i);
+            AfterRemoval(&m_stepNext, i);
         }
         return 0;
     }
@@ -73,52 +73,52 @@ int CruiseInfo::RemovePoint(int id) {
 }
 
 void CruiseInfo::ClearPoints() {
-    std::lock_guard<std::mutex> lock(lock_);
-    points_.clear();
-    listNext_ = kEnd;
-    stepNext_ = kEnd;
+    std::lock_guard<std::mutex> lock(m_lock);
+    m_points.clear();
+    m_listNext = kEnd;
+    m_stepNext = kEnd;
 }
 
 CruisePoint* CruiseInfo::GetFirstPoint() {
-    return FirstOf(points_, &listNext_);
+    return FirstOf(m_points, &m_listNext);
 }
 
 CruisePoint* CruiseInfo::GetNextPoint() {
-    return NextOf(points_, &listNext_);
+    return NextOf(m_points, &m_listNext);
 }
 
 CruisePoint* CruiseInfo::StepFirst() {
-    stepNext_ = points_.size() > 1 ? 1 : kEnd;
-    return points_.empty() ? nullptr : points_.front().get();
+    m_stepNext = m_points.size() > 1 ? 1 : kEnd;
+    return m_points.empty() ? nullptr : m_points.front().get();
 }
 
 CruisePoint* CruiseInfo::FirstPoint() {
-    std::lock_guard<std::mutex> lock(lock_);
+    std::lock_guard<std::mutex> lock(m_lock);
     StepFirst();
-    return FirstOf(points_, &listNext_);
+    return FirstOf(m_points, &m_listNext);
 }
 
 bool CruiseInfo::FirstStep(int* code, int* stay) {
-    std::lock_guard<std::mutex> lock(lock_);
+    std::lock_guard<std::mutex> lock(m_lock);
     return CopyStep(StepFirst(), code, stay);
 }
 
 CruisePoint* CruiseInfo::TakeStep() {
-    if (stepNext_ == kEnd || stepNext_ >= points_.size())
+    if (m_stepNext == kEnd || m_stepNext >= m_points.size())
         return nullptr;
-    CruisePoint* point = points_[stepNext_].get();
-    if (++stepNext_ == points_.size())
-        stepNext_ = 0;
+    CruisePoint* point = m_points[m_stepNext].get();
+    if (++m_stepNext == m_points.size())
+        m_stepNext = 0;
     return point;
 }
 
 CruisePoint* CruiseInfo::NextStepPoint() {
-    std::lock_guard<std::mutex> lock(lock_);
+    std::lock_guard<std::mutex> lock(m_lock);
     return TakeStep();
 }
 
 bool CruiseInfo::NextStep(int* code, int* stay) {
-    std::lock_guard<std::mutex> lock(lock_);
+    std::lock_guard<std::mutex> lock(m_lock);
     return CopyStep(TakeStep(), code, stay);
 }
 
@@ -132,7 +132,7 @@ bool XMLCruiseConfigParser::HasCruise(int id) const {
 }
 
 CruiseInfo* XMLCruiseConfigParser::FindCruise(int id) const {
-    for (const auto& cruise : cruises_) {
+    for (const auto& cruise : m_cruises) {
         if (cruise->GetId() == id)
             return cruise.get();
     }
@@ -145,15 +145,15 @@ CruiseInfo* XMLCruiseConfigParser::AddCruise(int id, const char* name) {
     auto cruise = std::make_unique<CruiseInfo>(id, name);
     if (std::strpbrk(cruise->GetName(), "&<>\"'"))
         return nullptr;
-    cruises_.push_back(std::move(cruise));
-    return cruises_.back().get();
+    m_cruises.push_back(std::move(cruise));
+    return m_cruises.back().get();
 }
 
 int XMLCruiseConfigParser::RemoveCruise(int id) {
-    for (std::size_t i = 0; i < cruises_.size(); ++i) {
-        if (cruises_[i]->GetId() == id) {
-            cruises_.erase(cruises_.begin() + static_cast<std::ptrdiff_t>(i));
-            AfterRemoval(&next_, i);
+    for (std::size_t i = 0; i < m_cruises.size(); ++i) {
+        if (m_cruises[i]->GetId() == id) {
+            m_cruises.erase(m_cruises.begin() + static_cast<std::ptrdiff_t>(i));
+            AfterRemoval(&m_next, i);
             return 0;
         }
     }
@@ -161,16 +161,16 @@ int XMLCruiseConfigParser::RemoveCruise(int id) {
 }
 
 void XMLCruiseConfigParser::Clear() {
-    cruises_.clear();
-    next_ = kEnd;
+    m_cruises.clear();
+    m_next = kEnd;
 }
 
 CruiseInfo* XMLCruiseConfigParser::GetFirstCruise() {
-    return FirstOf(cruises_, &next_);
+    return FirstOf(m_cruises, &m_next);
 }
 
 CruiseInfo* XMLCruiseConfigParser::GetNextCruise() {
-    return NextOf(cruises_, &next_);
+    return NextOf(m_cruises, &m_next);
 }
 
 namespace {
@@ -231,13 +231,13 @@ int XMLCruiseConfigParser::ToXml(TiXmlNode* document) const {
     document->LinkEndChild(new TiXmlDeclaration("1.0", "UTF-8", ""));
     auto* root = new TiXmlElement("CruiseConfig");
     document->LinkEndChild(root);
-    for (const auto& cruise : cruises_) {
-        std::lock_guard<std::mutex> lock(cruise->lock_);
+    for (const auto& cruise : m_cruises) {
+        std::lock_guard<std::mutex> lock(cruise->m_lock);
         auto* e = new TiXmlElement("Cruise");
-        e->SetAttribute("id", Unsigned(cruise->id_).c_str());
-        e->SetAttribute("name", cruise->name_);
-        e->SetAttribute("pointId", Unsigned(cruise->pointCounter_).c_str());
-        for (const auto& p : cruise->points_) {
+        e->SetAttribute("id", Unsigned(cruise->m_id).c_str());
+        e->SetAttribute("name", cruise->m_name);
+        e->SetAttribute("pointId", Unsigned(cruise->m_pointCounter).c_str());
+        for (const auto& p : cruise->m_points) {
             auto* point = new TiXmlElement("PrePoint");
             point->SetAttribute("id", Unsigned(p->GetId()).c_str());
             point->SetAttribute("code", Unsigned(p->GetCode()).c_str());

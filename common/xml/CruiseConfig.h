@@ -24,26 +24,26 @@
 // One stop of a cruise: the preset to go to and the dwell time in seconds.
 class CruisePoint {
 public:
-    CruisePoint(int id, int code, int stay) : id_(id), code_(code), stay_(stay) {}
+    CruisePoint(int id, int code, int stay) : m_id(id), m_code(code), m_stay(stay) {}
 
-    int GetId() const { return id_; }
-    int GetCode() const { return code_; }
-    int GetStay() const { return stay_; }
-    void SetId(int id) { id_ = id; }
+    int GetId() const { return m_id; }
+    int GetCode() const { return m_code; }
+    int GetStay() const { return m_stay; }
+    void SetId(int id) { m_id = id; }
     // Both return the record, so that a point can be set up in one expression.
     CruisePoint* SetCode(int code) {
-        code_ = code;
+        m_code = code;
         return this;
     }
     CruisePoint* SetStay(int stay) {
-        stay_ = stay;
+        m_stay = stay;
         return this;
     }
 
 private:
-    int id_;
-    int code_;
-    int stay_;
+    int m_id;
+    int m_code;
+    int m_stay;
 };
 
 // One cruise: id, name, the point counter (XML "pointId") and the ordered points, plus what the
@@ -56,10 +56,10 @@ public:
     CruiseInfo(const CruiseInfo&) = delete;
     CruiseInfo& operator=(const CruiseInfo&) = delete;
 
-    int GetId() const { return id_; }
-    const char* GetName() const { return name_; }
-    int GetPointCounter() const { return pointCounter_; }
-    void SetPointCounter(int counter) { pointCounter_ = counter; }
+    int GetId() const { return m_id; }
+    const char* GetName() const { return m_name; }
+    int GetPointCounter() const { return m_pointCounter; }
+    void SetPointCounter(int counter) { m_pointCounter = counter; }
     int GetPointCount() const;
 
     // Advances the counter; its new value is the new point's id. Appends and returns the point.
@@ -87,8 +87,8 @@ public:
     bool FirstStep(int* code, int* stay);
     bool NextStep(int* code, int* stay);
     // Milliseconds on the SDK's tick clock; 0 at creation. Any thread.
-    int64_t GetNextStepTime() const { return nextStepTime_.load(); }
-    void SetNextStepTime(int64_t ms) { nextStepTime_.store(ms); }
+    int64_t GetNextStepTime() const { return m_nextStepTime.load(); }
+    void SetNextStepTime(int64_t ms) { m_nextStepTime.store(ms); }
 
 private:
     friend class XMLCruiseConfigParser;  // writes the points under the lock
@@ -96,14 +96,14 @@ private:
     CruisePoint* StepFirst();            // FirstPoint's step cursor move without the lock
     static constexpr std::size_t kEnd = static_cast<std::size_t>(-1);
 
-    std::atomic<int64_t> nextStepTime_{0};
-    int id_;
-    char name_[kNameSize];
-    int pointCounter_ = 0;
-    std::vector<std::unique_ptr<CruisePoint>> points_;
-    std::size_t listNext_ = kEnd;  // index the next GetNextPoint returns; kEnd at the end
-    std::size_t stepNext_ = kEnd;  // index NextStepPoint returns; kEnd at the end
-    mutable std::mutex lock_;
+    std::atomic<int64_t> m_nextStepTime{0};
+    int m_id;
+    char m_name[kNameSize];
+    int m_pointCounter = 0;
+    std::vector<std::unique_ptr<CruisePoint>> m_points;
+    std::size_t m_listNext = kEnd;  // index the next GetNextPoint returns; kEnd at the end
+    std::size_t m_stepNext = kEnd;  // index NextStepPoint returns; kEnd at the end
+    mutable std::mutex m_lock;
 };
 
 // The SDK's names for the same records.
@@ -129,7 +129,7 @@ public:
 
     bool HasCruise(int id) const;
     CruiseInfo* FindCruise(int id) const;
-    int GetCruiseCount() const { return static_cast<int>(cruises_.size()); }
+    int GetCruiseCount() const { return static_cast<int>(m_cruises.size()); }
     // Appends a new cruise without checking the id (two cruises may share one). Null when the
     // name is null or holds '&', '<', '>', '"' or '\'': the form that saves cruises to the
     // server cannot carry those.
@@ -142,6 +142,6 @@ public:
     CruiseInfo* GetNextCruise();
 
 private:
-    std::vector<std::unique_ptr<CruiseInfo>> cruises_;
-    std::size_t next_ = static_cast<std::size_t>(-1);
+    std::vector<std::unique_ptr<CruiseInfo>> m_cruises;
+    std::size_t m_next = static_cast<std::size_t>(-1);
 };

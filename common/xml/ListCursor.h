@@ -65,22 +65,22 @@ class CursorList {
 public:
     using Items = std::vector<std::unique_ptr<T>>;
 
-    T* First() { return FirstOf(items_, &next_); }
-    T* Next() { return NextOf(items_, &next_); }
+    T* First() { return FirstOf(m_items, &m_next); }
+    T* Next() { return NextOf(m_items, &m_next); }
     void Clear() {
-        items_.clear();
-        next_ = kEnd;
+        m_items.clear();
+        m_next = kEnd;
     }
     // Takes `item`: 0, or -1 for null.
-    int Append(T* item) { return AppendOwned(items_, item); }
+    int Append(T* item) { return AppendOwned(m_items, item); }
     T* Append(std::unique_ptr<T> item) {
-        items_.push_back(std::move(item));
-        return items_.back().get();
+        m_items.push_back(std::move(item));
+        return m_items.back().get();
     }
     // The first member that `match` accepts, or null.
     template <class Match>
     T* FindFirst(Match match) const {
-        for (const auto& item : items_) {
+        for (const auto& item : m_items) {
             if (match(*item))
                 return item.get();
         }
@@ -89,16 +89,16 @@ public:
     // Destroys the first member that `match` accepts; its index, or kEnd when none did.
     template <class Match>
     std::size_t EraseFirst(Match match) {
-        return listcursor::EraseFirst(items_, &next_, match);
+        return listcursor::EraseFirst(m_items, &m_next, match);
     }
-    std::size_t Size() const { return items_.size(); }
-    bool Empty() const { return items_.empty(); }
-    T* At(std::size_t i) const { return items_[i].get(); }
-    const Items& items() const { return items_; }
+    std::size_t Size() const { return m_items.size(); }
+    bool Empty() const { return m_items.empty(); }
+    T* At(std::size_t i) const { return m_items[i].get(); }
+    const Items& items() const { return m_items; }
 
 private:
-    Items items_;
-    std::size_t next_ = kEnd;
+    Items m_items;
+    std::size_t m_next = kEnd;
 };
 
 }  // namespace listcursor

@@ -45,72 +45,72 @@ MonitorChannel* MonitorWindow::AddChannel(const char* id, int subStream, int tim
     channel->subStream = subStream;
     channel->timeSpan = timeSpan;
     channel->presetPos = presetPos;
-    return channels_.Append(std::move(channel));
+    return m_channels.Append(std::move(channel));
 }
 
 int MonitorWindow::AddChannelObject(MonitorChannel* channel) {
-    return channels_.Append(channel);
+    return m_channels.Append(channel);
 }
 
 int MonitorWindow::RemoveChannel(const char* id) {
     const std::size_t i =
-        channels_.EraseFirst([id](const MonitorChannel& c) { return SameName(c.id, id); });
+        m_channels.EraseFirst([id](const MonitorChannel& c) { return SameName(c.id, id); });
     if (i == kEnd)
         return -1;
     // A tour standing on the removed entry goes on from the one that took its place.
-    if (tour_ != kEnd && i <= tour_)
-        tour_ = tour_ == 0 ? kEnd : tour_ - 1;
+    if (m_tour != kEnd && i <= m_tour)
+        m_tour = m_tour == 0 ? kEnd : m_tour - 1;
     return 0;
 }
 
 void MonitorWindow::ClearChannels() {
-    channels_.Clear();
-    tour_ = kEnd;
+    m_channels.Clear();
+    m_tour = kEnd;
 }
 
 MonitorChannel* MonitorWindow::GetNextTourChannel(const char* current) {
-    if (channels_.Empty())
+    if (m_channels.Empty())
         return nullptr;
-    if (current && *current && tour_ != kEnd && tour_ < channels_.Size()) {
-        if (++tour_ < channels_.Size())
-            return channels_.At(tour_);
+    if (current && *current && m_tour != kEnd && m_tour < m_channels.Size()) {
+        if (++m_tour < m_channels.Size())
+            return m_channels.At(m_tour);
     }
-    tour_ = 0;
-    return channels_.At(0);
+    m_tour = 0;
+    return m_channels.At(0);
 }
 
 MonitorWindow* MonitorWindow::Clone() const {
-    auto* copy = new MonitorWindow(number_);
-    for (const auto& c : channels_.items()) copy->channels_.Append(c->Clone());
+    auto* copy = new MonitorWindow(m_number);
+    for (const auto& c : m_channels.items()) copy->m_channels.Append(c->Clone());
     return copy;
 }
 
 // ---- MonitorTask ------------------------------------------------------------------------------
 
 MonitorTask::MonitorTask(int id, const char* name, int windowCount)
-    : id_(id), windowCount_(windowCount) {
+    : m_id(id), m_windowCount(windowCount) {
     SetName(name);
 }
 
 MonitorTask::~MonitorTask() = default;
 
 void MonitorTask::SetName(const char* name) {
-    xmltext::CopyField(name_, name);
+    xmltext::CopyField(m_name, name);
 }
 
 MonitorWindow* MonitorTask::GetWindow(int index) const {
     if (index < 0 || index >= kMaxWindows)
         return nullptr;
-    return windows_[index].get();
+    return m_windows[index].get();
 }
 
 int MonitorTask::InitWindows(int n) {
     if (n > kMaxWindows || n < 0)
         return -1;
-    windowCount_ = n;
+    m_windowCount = n;
     for (int i = 0; i < n; ++i) {
-        if (!windows_[i])
-            windows_[i] = std::make_unique<MonitorWindow>(i);
+        if (!m_windows[i])
+            m_windows[i] = std::make_unique<MonitorWindow>(i);
     }
     return 0;
 }
@@ -120,48 +120,48 @@ int MonitorTask::SetWindowCount(int n) {
         return -1;
     if (n < 0)
         return kBadAttribute;
-    for (int i = n; i < kMaxWindows; ++i) windows_[i].reset();
+    for (int i = n; i < kMaxWindows; ++i) m_windows[i].reset();
     for (int i = 0; i < n; ++i) {
-        if (!windows_[i])
-            windows_[i] = std::make_unique<MonitorWindow>(i);
+        if (!m_windows[i])
+            m_windows[i] = std::make_unique<MonitorWindow>(i);
     }
-    windowCount_ = n;
+    m_windowCount = n;
     return 0;
 }
 
 int MonitorTask::SetWindow(MonitorWindow* window) {
     if (!window || window->getNumber() < 0 || window->getNumber() >= kMaxWindows)
         return -1;
-    windows_[window->getNumber()].reset(window);
+    m_windows[window->getNumber()].reset(window);
     return 0;
 }
 
 void MonitorTask::ClearWindows() {
-    for (auto& w : windows_) w.reset();
-    windowCount_ = 0;
+    for (auto& w : m_windows) w.reset();
+    m_windowCount = 0;
 }
 
 int MonitorTask::CopyFrom(const MonitorTask* source) {
     if (!source)
         return -1;
-    if (source->windowCount_ < 0)
+    if (source->m_windowCount < 0)
         return kBadAttribute;
     if (source == this)
         return 0;
     ClearWindows();
-    const int slots = source->windowCount_ < kMaxWindows ? source->windowCount_ : kMaxWindows;
+    const int slots = source->m_windowCount < kMaxWindows ? source->m_windowCount : kMaxWindows;
     for (int i = 0; i < slots; ++i) {
-        if (source->windows_[i])
-            windows_[i].reset(source->windows_[i]->Clone());
+        if (source->m_windows[i])
+            m_windows[i].reset(source->m_windows[i]->Clone());
     }
-    id_ = source->id_;
-    std::memcpy(name_, source->name_, sizeof name_);
-    windowCount_ = source->windowCount_;
+    m_id = source->m_id;
+    std::memcpy(m_name, source->m_name, sizeof m_name);
+    m_windowCount = source->m_windowCount;
     return 0;
 }
 
 MonitorTask* MonitorTask::Clone() const {
-    auto copy = std::make_unique<MonitorTask>(id_, name_, 0);
+    auto copy = std::make_unique<MonitorTask>(m_id, m_name, 0);
     if (copy->CopyFrom(this) != 0)
         return nullptr;
     return copy.release();
@@ -174,11 +174,11 @@ MonitorProject::MonitorProject(const char* name) {
 }
 
 void MonitorProject::SetName(const char* name) {
-    xmltext::CopyField(name_, name);
+    xmltext::CopyField(m_name, name);
 }
 
 MonitorProjectItem* MonitorProject::AddItem(int taskId, int beginTime, int endTime) {
-    return items_.Append(
+    return m_items.Append(
         std::make_unique<MonitorProjectItem>(MonitorProjectItem{taskId, beginTime, endTime}));
 }
 
@@ -194,16 +194,16 @@ auto ItemAt(int taskId, int beginTime) {
 }  // namespace
 
 MonitorProjectItem* MonitorProject::FindItem(int taskId, int beginTime) const {
-    return items_.FindFirst(ItemAt(taskId, beginTime));
+    return m_items.FindFirst(ItemAt(taskId, beginTime));
 }
 
 int MonitorProject::RemoveItem(int taskId, int beginTime) {
-    return items_.EraseFirst(ItemAt(taskId, beginTime)) == kEnd ? -1 : 0;
+    return m_items.EraseFirst(ItemAt(taskId, beginTime)) == kEnd ? -1 : 0;
 }
 
 void MonitorProject::RemoveItemsOfTask(int taskId) {
     auto ofTask = [=](const MonitorProjectItem& item) { return item.taskId == taskId; };
-    while (items_.EraseFirst(ofTask) != kEnd) {
+    while (m_items.EraseFirst(ofTask) != kEnd) {
     }
 }
 
@@ -212,8 +212,8 @@ int MonitorProject::CopyFrom(const MonitorProject* source) {
         return -1;
     if (source == this)
         return 0;
-    std::memcpy(name_, source->name_, sizeof name_);
-    for (const auto& item : source->items_.items()) items_.Append(item->Clone());
+    std::memcpy(m_name, source->m_name, sizeof m_name);
+    for (const auto& item : source->m_items.items()) m_items.Append(item->Clone());
     return 0;
 }
 
@@ -243,46 +243,46 @@ auto WithId(int id) {
 }  // namespace
 
 MonitorProject* XMLMonitorSchemeParser::FindProject(const char* name) const {
-    return projects_.FindFirst(Named(name));
+    return m_projects.FindFirst(Named(name));
 }
 
 MonitorProject* XMLMonitorSchemeParser::AddProject(const char* name) {
     if (!name)
         return nullptr;
-    return projects_.Append(std::make_unique<MonitorProject>(name));
+    return m_projects.Append(std::make_unique<MonitorProject>(name));
 }
 
 int XMLMonitorSchemeParser::AddProjectObject(MonitorProject* project) {
-    return projects_.Append(project);
+    return m_projects.Append(project);
 }
 
 int XMLMonitorSchemeParser::RemoveProject(const char* name) {
-    return projects_.EraseFirst(Named(name)) == kEnd ? -1 : 0;
+    return m_projects.EraseFirst(Named(name)) == kEnd ? -1 : 0;
 }
 
 MonitorTask* XMLMonitorSchemeParser::FindTaskByName(const char* name) const {
-    return tasks_.FindFirst(Named(name));
+    return m_tasks.FindFirst(Named(name));
 }
 
 MonitorTask* XMLMonitorSchemeParser::FindTask(int id) const {
-    return tasks_.FindFirst(WithId(id));
+    return m_tasks.FindFirst(WithId(id));
 }
 
 MonitorTask* XMLMonitorSchemeParser::CreateTask(const char* name, int windows) {
     if (!name)
         return nullptr;
-    return tasks_.Append(std::make_unique<MonitorTask>(NextTaskId(), name, windows));
+    return m_tasks.Append(std::make_unique<MonitorTask>(NextTaskId(), name, windows));
 }
 
 int XMLMonitorSchemeParser::AddTask(MonitorTask* task) {
     if (!task)
         return -1;
     task->setId(NextTaskId());
-    return tasks_.Append(task);
+    return m_tasks.Append(task);
 }
 
 int XMLMonitorSchemeParser::RemoveTask(int id) {
-    if (tasks_.EraseFirst(WithId(id)) == kEnd)
+    if (m_tasks.EraseFirst(WithId(id)) == kEnd)
         return -1;
     RemoveTaskFromProjects(id);
     return 0;
@@ -296,23 +296,23 @@ int XMLMonitorSchemeParser::RemoveTaskByName(const char* name) {
 }
 
 void XMLMonitorSchemeParser::RemoveTaskFromProjects(int id) {
-    for (const auto& p : projects_.items()) p->RemoveItemsOfTask(id);
+    for (const auto& p : m_projects.items()) p->RemoveItemsOfTask(id);
 }
 
 void XMLMonitorSchemeParser::ClearTasks() {
-    tasks_.Clear();
-    idCreator_ = 0;
+    m_tasks.Clear();
+    m_idCreator = 0;
 }
 
 int XMLMonitorSchemeParser::NextTaskId() {
-    idCreator_ = static_cast<int>(static_cast<uint32_t>(idCreator_) + 1u);
-    return idCreator_;
+    m_idCreator = static_cast<int>(static_cast<uint32_t>(m_idCreator) + 1u);
+    return m_idCreator;
 }
 
 // ---- XMLMonitorSchemeParser: wrappers ---------------------------------------------------------
 
 void XMLMonitorSchemeParser::SetError(const char* text) {
-    xmltext::CopyField(lastError_, text);
+    xmltext::CopyField(m_lastError, text);
 }
 
 void XMLMonitorSchemeParser::EmptyForRead() {
@@ -383,9 +383,9 @@ int XMLMonitorSchemeParser::FromXml(TiXmlNode* document) {
         return kNoRoot;
     }
     if (const TiXmlElement* osd = root->FirstChildElement("OsdTxt")) {
-        int* const ints[] = {&osd_.enable, nullptr,           nullptr,
-                             &osd_.color,  &osd_.fontSize,    &osd_.font,
-                             &osd_.bold,   &osd_.transparent, &osd_.bkcolor};
+        int* const ints[] = {&m_osd.enable, nullptr,           nullptr,
+                             &m_osd.color,  &m_osd.fontSize,    &m_osd.font,
+                             &m_osd.bold,   &m_osd.transparent, &m_osd.bkcolor};
         static const char* const kNames[] = {"enable", "posX", "posY",        "color",  "fontSize",
                                              "font",   "bold", "transparent", "bkcolor"};
         for (int i = 0; i < 9; ++i) {
@@ -393,7 +393,7 @@ int XMLMonitorSchemeParser::FromXml(TiXmlNode* document) {
             if (!text)
                 return Missing(kNames[i]);
             if (i == 1 || i == 2) {
-                (i == 1 ? osd_.posX : osd_.posY) = static_cast<short>(xmltext::ReadInt32(text));
+                (i == 1 ? m_osd.posX : m_osd.posY) = static_cast<short>(xmltext::ReadInt32(text));
             } else if (i == 3 || i == 8) {
                 *ints[i] = ReadWrittenUnsigned(text);
             } else {
@@ -455,14 +455,14 @@ int XMLMonitorSchemeParser::ReadTasks(const TiXmlElement* tasks) {
     const char* idCreator = nullptr;
     if (const int rc = Require(*tasks, {"idCreator"}, &idCreator))
         return rc;
-    idCreator_ = ReadWrittenUnsigned(idCreator);
+    m_idCreator = ReadWrittenUnsigned(idCreator);
     return EachChild(*tasks, "Task", [this](const TiXmlElement& t) {
         const char* v[3];  // id, windows, name
         if (const int rc = Require(t, {"id", "windows", "name"}, v))
             return rc;
         const int count = xmltext::ReadInt32(v[1]);
         MonitorTask* task =
-            tasks_.Append(std::make_unique<MonitorTask>(ReadWrittenUnsigned(v[0]), v[2], count));
+            m_tasks.Append(std::make_unique<MonitorTask>(ReadWrittenUnsigned(v[0]), v[2], count));
         task->InitWindows(count);
         return EachChild(t, "Window",
                          [this, task](const TiXmlElement& w) { return ReadWindow(w, task); });
@@ -550,7 +550,7 @@ int XMLMonitorSchemeParser::ToXml(TiXmlNode* document) {
         SetError("Invalid Param");
         return xmldoc::kBadInput;
     }
-    for (const auto& task : tasks_.items()) {
+    for (const auto& task : m_tasks.items()) {
         if (task->GetWindowCount() < 0) {
             char text[kErrorSize];
             std::snprintf(text, sizeof text, "Invalid Attribute=[windows] of Task %s",
@@ -562,13 +562,13 @@ int XMLMonitorSchemeParser::ToXml(TiXmlNode* document) {
     document->LinkEndChild(new TiXmlDeclaration("1.0", "UTF-8", ""));
     auto* root = new TiXmlElement("MonitorScheme");
     document->LinkEndChild(root);
-    if (osd_.enable != 0)
-        root->LinkEndChild(OsdElement(osd_));
-    if (!tasks_.Empty()) {
+    if (m_osd.enable != 0)
+        root->LinkEndChild(OsdElement(m_osd));
+    if (!m_tasks.Empty()) {
         auto* list = new TiXmlElement("Tasks");
-        list->SetAttribute("idCreator", Unsigned(idCreator_).c_str());
+        list->SetAttribute("idCreator", Unsigned(m_idCreator).c_str());
         root->LinkEndChild(list);
-        for (const auto& task : tasks_.items()) {
+        for (const auto& task : m_tasks.items()) {
             auto* t = new TiXmlElement("Task");
             t->SetAttribute("id", Unsigned(task->getId()).c_str());
             t->SetAttribute("name", task->GetName());
@@ -589,10 +589,10 @@ int XMLMonitorSchemeParser::ToXml(TiXmlNode* document) {
             }
         }
     }
-    if (!projects_.Empty()) {
+    if (!m_projects.Empty()) {
         auto* list = new TiXmlElement("Projects");
         root->LinkEndChild(list);
-        for (const auto& project : projects_.items()) {
+        for (const auto& project : m_projects.items()) {
             auto* p = new TiXmlElement("Project");
             p->SetAttribute("name", project->GetName());
             list->LinkEndChild(p);

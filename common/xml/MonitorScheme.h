@@ -63,29 +63,29 @@ struct MonitorChannel {
 // One window of a task with its ordered channel entries.
 class MonitorWindow {
 public:
-    explicit MonitorWindow(int number) : number_(number) {}
+    explicit MonitorWindow(int number) : m_number(number) {}
     MonitorWindow(const MonitorWindow&) = delete;
     MonitorWindow& operator=(const MonitorWindow&) = delete;
 
-    int getNumber() const { return number_; }
-    int GetChannelCount() const { return static_cast<int>(channels_.Size()); }
+    int getNumber() const { return m_number; }
+    int GetChannelCount() const { return static_cast<int>(m_channels.Size()); }
     // Appends a new entry (id cut to 31 bytes) with the other fields at their defaults.
     MonitorChannel* AddChannel(const char* id, int subStream, int timeSpan, int presetPos);
     int AddChannelObject(MonitorChannel* channel);  // takes it; -1 for null
     // Deletes the first entry with that id; -1 when there is none.
     int RemoveChannel(const char* id);
     void ClearChannels();
-    MonitorChannel* GetFirstChannel() { return channels_.First(); }
-    MonitorChannel* GetNextChannel() { return channels_.Next(); }
+    MonitorChannel* GetFirstChannel() { return m_channels.First(); }
+    MonitorChannel* GetNextChannel() { return m_channels.Next(); }
     // The tour step: null for an empty window; with a non-empty `current` and the tour cursor on
     // an entry, the entry after it; otherwise (or past the last) the first entry.
     MonitorChannel* GetNextTourChannel(const char* current);
     MonitorWindow* Clone() const;
 
 private:
-    int number_;
-    listcursor::CursorList<MonitorChannel> channels_;
-    std::size_t tour_ = listcursor::kEnd;  // the entry the tour stands on
+    int m_number;
+    listcursor::CursorList<MonitorChannel> m_channels;
+    std::size_t m_tour = listcursor::kEnd;  // the entry the tour stands on
 };
 
 // One tour task: a name, a window count and up to 64 window slots.
@@ -99,11 +99,11 @@ public:
     MonitorTask(const MonitorTask&) = delete;
     MonitorTask& operator=(const MonitorTask&) = delete;
 
-    int getId() const { return id_; }
-    void setId(int id) { id_ = id; }
-    const char* GetName() const { return name_; }
+    int getId() const { return m_id; }
+    void setId(int id) { m_id = id; }
+    const char* GetName() const { return m_name; }
     void SetName(const char* name);
-    int GetWindowCount() const { return windowCount_; }
+    int GetWindowCount() const { return m_windowCount; }
     // The window in slot `index`; null outside 0..63 or for an empty slot.
     MonitorWindow* GetWindow(int index) const;
     // -1 above 64 or below 0; else the count becomes n and windows 0..n-1 are created.
@@ -120,10 +120,10 @@ public:
     MonitorTask* Clone() const;
 
 private:
-    int id_;
-    char name_[kNameSize] = {};
-    int windowCount_;
-    std::unique_ptr<MonitorWindow> windows_[kMaxWindows];
+    int m_id;
+    char m_name[kNameSize] = {};
+    int m_windowCount;
+    std::unique_ptr<MonitorWindow> m_windows[kMaxWindows];
 };
 
 struct MonitorProjectItem {
@@ -143,23 +143,23 @@ public:
     MonitorProject(const MonitorProject&) = delete;
     MonitorProject& operator=(const MonitorProject&) = delete;
 
-    const char* GetName() const { return name_; }
+    const char* GetName() const { return m_name; }
     void SetName(const char* name);
-    int GetItemCount() const { return static_cast<int>(items_.Size()); }
+    int GetItemCount() const { return static_cast<int>(m_items.Size()); }
     MonitorProjectItem* AddItem(int taskId, int beginTime, int endTime);
     bool HasItem(int taskId, int beginTime) const { return FindItem(taskId, beginTime); }
     MonitorProjectItem* FindItem(int taskId, int beginTime) const;
     int RemoveItem(int taskId, int beginTime);  // -1 when there is none
     void RemoveItemsOfTask(int taskId);
-    void ClearItems() { items_.Clear(); }
-    MonitorProjectItem* GetFirstItem() { return items_.First(); }
-    MonitorProjectItem* GetNextItem() { return items_.Next(); }
+    void ClearItems() { m_items.Clear(); }
+    MonitorProjectItem* GetFirstItem() { return m_items.First(); }
+    MonitorProjectItem* GetNextItem() { return m_items.Next(); }
     int CopyFrom(const MonitorProject* source);  // -1 for null
     MonitorProject* Clone() const;
 
 private:
-    char name_[kNameSize] = {};
-    listcursor::CursorList<MonitorProjectItem> items_;
+    char m_name[kNameSize] = {};
+    listcursor::CursorList<MonitorProjectItem> m_items;
 };
 
 class XMLMonitorSchemeParser {
@@ -184,19 +184,19 @@ public:
     int FromXml(TiXmlNode* document);
     // 0, or -202 for a task with a negative window count (nothing is built then).
     int ToXml(TiXmlNode* document);
-    const char* GetLastError() const { return lastError_; }
+    const char* GetLastError() const { return m_lastError; }
 
-    OsdTextConfig& Osd() { return osd_; }
+    OsdTextConfig& Osd() { return m_osd; }
 
     bool HasProject(const char* name) const { return FindProject(name) != nullptr; }
     MonitorProject* FindProject(const char* name) const;
     MonitorProject* AddProject(const char* name);   // null for a null name
     int AddProjectObject(MonitorProject* project);  // takes it; -1 for null
     int RemoveProject(const char* name);            // -1 when there is none
-    void ClearProjects() { projects_.Clear(); }
-    int GetProjectCount() const { return static_cast<int>(projects_.Size()); }
-    MonitorProject* GetFirstProject() { return projects_.First(); }
-    MonitorProject* GetNextProject() { return projects_.Next(); }
+    void ClearProjects() { m_projects.Clear(); }
+    int GetProjectCount() const { return static_cast<int>(m_projects.Size()); }
+    MonitorProject* GetFirstProject() { return m_projects.First(); }
+    MonitorProject* GetNextProject() { return m_projects.Next(); }
 
     bool HasTask(const char* name) const { return FindTaskByName(name) != nullptr; }
     MonitorTask* FindTaskByName(const char* name) const;
@@ -207,11 +207,11 @@ public:
     int RemoveTaskByName(const char* name);
     void RemoveTaskFromProjects(int id);
     void ClearTasks();
-    int GetTaskCount() const { return static_cast<int>(tasks_.Size()); }
-    MonitorTask* GetFirstTask() { return tasks_.First(); }
-    MonitorTask* GetNextTask() { return tasks_.Next(); }
+    int GetTaskCount() const { return static_cast<int>(m_tasks.Size()); }
+    MonitorTask* GetFirstTask() { return m_tasks.First(); }
+    MonitorTask* GetNextTask() { return m_tasks.Next(); }
     int NextTaskId();
-    int GetIdCreator() const { return idCreator_; }
+    int GetIdCreator() const { return m_idCreator; }
 
 private:
     void SetError(const char* text);
@@ -229,9 +229,9 @@ private:
     int ReadProjects(const TiXmlElement* projects);
     int Missing(const char* attribute);
 
-    listcursor::CursorList<MonitorProject> projects_;
-    listcursor::CursorList<MonitorTask> tasks_;
-    int idCreator_ = 0;
-    char lastError_[kErrorSize] = {};
-    OsdTextConfig osd_;
+    listcursor::CursorList<MonitorProject> m_projects;
+    listcursor::CursorList<MonitorTask> m_tasks;
+    int m_idCreator = 0;
+    char m_lastError[kErrorSize] = {};
+    OsdTextConfig m_osd;
 };

@@ -26,14 +26,14 @@ void CloneIndexed(const Items& items, Target* target, Adder add) {
 
 }  // namespace
 
-CYQXmlNode::CYQXmlNode(int kind, CYQXmlNode* parent) : kind_(kind), parent_(parent) {}
+CYQXmlNode::CYQXmlNode(int kind, CYQXmlNode* parent) : m_kind(kind), m_parent(parent) {}
 
 CYQXmlNode::~CYQXmlNode() = default;
 
 CYQXmlNode::Children& CYQXmlNode::MutableChildren() {
-    if (!children_)
-        children_ = std::make_unique<Children>();
-    return *children_;
+    if (!m_children)
+        m_children = std::make_unique<Children>();
+    return *m_children;
 }
 
 // Text keys arrive as C strings; a null key is refused like a present one.
@@ -47,22 +47,22 @@ CYQXmlNode::Children& CYQXmlNode::MutableChildren() {
         return 0;                                                                  \
     }                                                                              \
     int CYQXmlNode::Remove##X(KeyArg key) {                                        \
-        return nullKey || !children_ ? -1 : children_->member.Remove(KEY(key));    \
+        return nullKey || !m_children ? -1 : m_children->member.Remove(KEY(key));    \
     }                                                                              \
     CYQ##X* CYQXmlNode::Find##X(KeyArg key) const {                                \
-        return nullKey || !children_ ? nullptr : children_->member.Find(KEY(key)); \
+        return nullKey || !m_children ? nullptr : m_children->member.Find(KEY(key)); \
     }                                                                              \
     int CYQXmlNode::Get##X##Count() const {                                        \
-        return children_ ? children_->member.Count() : 0;                          \
+        return m_children ? m_children->member.Count() : 0;                          \
     }                                                                              \
     CYQ##X* CYQXmlNode::GetFirst##X() {                                            \
-        return children_ ? children_->member.First() : nullptr;                    \
+        return m_children ? m_children->member.First() : nullptr;                    \
     }                                                                              \
     CYQ##X* CYQXmlNode::GetNext##X() {                                             \
-        return children_ ? children_->member.Next() : nullptr;                     \
+        return m_children ? m_children->member.Next() : nullptr;                     \
     }                                                                              \
     const CYQXmlNode::X##Map::Items& CYQXmlNode::View() const {                    \
-        return children_ ? children_->member.items() : empty;                      \
+        return m_children ? m_children->member.items() : empty;                      \
     }
 
 CYQ_CHILD_FAMILY_IMPL(Department, uint32_t, departments, Departments, kNoDepartments, CYQ_NUM_KEY,
@@ -76,19 +76,19 @@ CYQ_CHILD_FAMILY_IMPL(Decoder, const char*, decoders, Decoders, kNoDecoders, CYQ
 #undef CYQ_NUM_KEY
 
 void CYQXmlNode::ClearChildren() {
-    if (!children_)
+    if (!m_children)
         return;
-    children_->departments.Clear();
-    children_->devices.Clear();
-    children_->decoders.Clear();
-    children_->servers.Clear();
-    children_->domains.Clear();
+    m_children->departments.Clear();
+    m_children->devices.Clear();
+    m_children->decoders.Clear();
+    m_children->servers.Clear();
+    m_children->domains.Clear();
 }
 
 bool CYQXmlNode::IsEmpty() const {
-    return !children_ || (children_->departments.Empty() && children_->devices.Empty() &&
-                          children_->servers.Empty() && children_->domains.Empty() &&
-                          children_->decoders.Empty());
+    return !m_children || (m_children->departments.Empty() && m_children->devices.Empty() &&
+                          m_children->servers.Empty() && m_children->domains.Empty() &&
+                          m_children->decoders.Empty());
 }
 
 int CYQXmlNode::CopyChildren(const CYQXmlNode* source) {
@@ -149,7 +149,7 @@ CYQServer* CYQServer::Clone() const {
 }
 
 CYQOrganization::CYQOrganization(OrgDialect dialect)
-    : CYQXmlNode(kOrganization, nullptr), dialect_(dialect) {}
+    : CYQXmlNode(kOrganization, nullptr), m_dialect(dialect) {}
 
 int CYQOrganization::CopyFrom(const CYQOrganization* source) {
     if (!source)

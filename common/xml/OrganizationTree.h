@@ -87,9 +87,9 @@ public:
     CYQXmlNode(const CYQXmlNode&) = delete;
     CYQXmlNode& operator=(const CYQXmlNode&) = delete;
 
-    int GetKind() const { return kind_; }
-    CYQXmlNode* GetParent() const { return parent_; }
-    void SetParent(CYQXmlNode* parent) { parent_ = parent; }
+    int GetKind() const { return m_kind; }
+    CYQXmlNode* GetParent() const { return m_parent; }
+    void SetParent(CYQXmlNode* parent) { m_parent = parent; }
 
     // One family per child map. AddX takes the node and sets its parent (0), or returns -1 for a
     // null node or key or a key already present (the node then stays the caller's). RemoveX
@@ -126,9 +126,9 @@ private:
     struct Children;
     Children& MutableChildren();
 
-    int kind_;
-    CYQXmlNode* parent_;
-    std::unique_ptr<Children> children_;  // made on the first Add: leaf nodes stay small
+    int m_kind;
+    CYQXmlNode* m_parent;
+    std::unique_ptr<Children> m_children;  // made on the first Add: leaf nodes stay small
 };
 
 // Index maps (0-based int keys) of devices, decoders and servers, with the same results as the
@@ -239,14 +239,14 @@ public:
     explicit CYQDevice(CYQXmlNode* parent = nullptr) : CYQXmlNode(kDevice, parent) {}
     CYQDevice* Clone() const;
 
-    CYQ_INDEX_FAMILY(Channel, channels_)
-    CYQ_INDEX_FAMILY(Alarm, alarms_)
-    CYQ_INDEX_FAMILY(Alarmout, alarmouts_)
+    CYQ_INDEX_FAMILY(Channel, m_channels)
+    CYQ_INDEX_FAMILY(Alarm, m_alarms)
+    CYQ_INDEX_FAMILY(Alarmout, m_alarmouts)
 
 private:
-    OwningMap<int, CYQChannel> channels_;
-    OwningMap<int, CYQAlarm> alarms_;
-    OwningMap<int, CYQAlarmout> alarmouts_;
+    OwningMap<int, CYQChannel> m_channels;
+    OwningMap<int, CYQAlarm> m_alarms;
+    OwningMap<int, CYQAlarmout> m_alarmouts;
 };
 
 struct CYQDecoderFields {
@@ -266,10 +266,10 @@ public:
     explicit CYQDecoder(CYQXmlNode* parent = nullptr) : CYQXmlNode(kDevice, parent) {}
     CYQDecoder* Clone() const;
 
-    CYQ_INDEX_FAMILY(Channel, channels_)
+    CYQ_INDEX_FAMILY(Channel, m_channels)
 
 private:
-    OwningMap<int, CYQChannel> channels_;
+    OwningMap<int, CYQChannel> m_channels;
 };
 
 struct CYQServerFields {
@@ -288,10 +288,10 @@ public:
     explicit CYQServer(CYQXmlNode* parent = nullptr) : CYQXmlNode(kServer, parent) {}
     CYQServer* Clone() const;
 
-    CYQ_INDEX_FAMILY(Channel, channels_)
+    CYQ_INDEX_FAMILY(Channel, m_channels)
 
 private:
-    OwningMap<int, CYQChannel> channels_;
+    OwningMap<int, CYQChannel> m_channels;
 };
 
 #undef CYQ_INDEX_FAMILY
@@ -325,7 +325,7 @@ public:
 
     explicit CYQOrganization(OrgDialect dialect = OrgDialect::kClient);
 
-    OrgDialect GetDialect() const { return dialect_; }
+    OrgDialect GetDialect() const { return m_dialect; }
 
     // Copies grade, modifiedTime and id, then CopyChildren; -1 for a null source.
     int CopyFrom(const CYQOrganization* source);
@@ -343,7 +343,7 @@ public:
     uint32_t id = 1;  // the organisation id; read and written by the SDK's dialect only
 
 private:
-    OrgDialect dialect_;
+    OrgDialect m_dialect;
 };
 
 // Merges the source's children into the target: departments present in both (same id) merge

@@ -173,7 +173,7 @@ bool Named(const TiXmlElement& e, const char* name) {
 
 class Reader {
 public:
-    explicit Reader(OrgDialect dialect) : dialect_(dialect) {}
+    explicit Reader(OrgDialect dialect) : m_dialect(dialect) {}
 
     // Departments, devices, domains and decoders under `parent`, in document order; "Decoders"
     // and unknown elements are skipped. Stops at the first failure.
@@ -199,21 +199,21 @@ private:
     int Department(const TiXmlElement& e, CYQXmlNode& parent, int depth) {
         if (depth > CYQOrganization::kMaxDepartmentDepth)
             return kFailed;
-        if (const int rc = CheckRequired(e, kReadDepartment, dialect_))
+        if (const int rc = CheckRequired(e, kReadDepartment, m_dialect))
             return rc;
         auto node = std::make_unique<CYQDepartment>(&parent);
         if (const int rc = Container(e, *node, depth))
             return rc;
-        StoreAll(e, static_cast<CYQDepartmentFields&>(*node), kReadDepartment, dialect_);
+        StoreAll(e, static_cast<CYQDepartmentFields&>(*node), kReadDepartment, m_dialect);
         Adopt(parent.AddDepartment(node->id, node.get()), node);
         return 0;
     }
 
     int Device(const TiXmlElement& e, CYQXmlNode& parent) {
-        if (const int rc = CheckRequired(e, kReadDevice, dialect_))
+        if (const int rc = CheckRequired(e, kReadDevice, m_dialect))
             return rc;
         auto node = std::make_unique<CYQDevice>(&parent);
-        StoreAll(e, static_cast<CYQDeviceFields&>(*node), kReadDevice, dialect_);
+        StoreAll(e, static_cast<CYQDeviceFields&>(*node), kReadDevice, m_dialect);
         for (const TiXmlElement* child = e.FirstChildElement(); child;
              child = child->NextSiblingElement()) {
             int rc = 0;
@@ -231,10 +231,10 @@ private:
     }
 
     int Decoder(const TiXmlElement& e, CYQXmlNode& parent) {
-        if (const int rc = CheckRequired(e, kReadDecoder, dialect_))
+        if (const int rc = CheckRequired(e, kReadDecoder, m_dialect))
             return rc;
         auto node = std::make_unique<CYQDecoder>(&parent);
-        StoreAll(e, static_cast<CYQDecoderFields&>(*node), kReadDecoder, dialect_);
+        StoreAll(e, static_cast<CYQDecoderFields&>(*node), kReadDecoder, m_dialect);
         for (const TiXmlElement* child = e.FirstChildElement("Channel"); child;
              child = child->NextSiblingElement("Channel")) {
             if (const int rc = Indexed<CYQChannel>(*child, kReadDecoderChannel, *node,
@@ -249,10 +249,10 @@ private:
     template <class Node, class Fields, std::size_t N, class Owner>
     int Indexed(const TiXmlElement& e, const ReadRule<Fields> (&rules)[N], Owner& owner,
                 int (Owner::*add)(int, Node*)) {
-        if (const int rc = CheckRequired(e, rules, dialect_))
+        if (const int rc = CheckRequired(e, rules, m_dialect))
             return rc;
         auto node = std::make_unique<Node>(&owner);
-        StoreAll(e, static_cast<Fields&>(*node), rules, dialect_);
+        StoreAll(e, static_cast<Fields&>(*node), rules, m_dialect);
         Adopt((owner.*add)(node->index, node.get()), node);
         return 0;
     }
@@ -260,10 +260,10 @@ private:
     template <class Node, class Fields, std::size_t N>
     int Leaf(const TiXmlElement& e, const ReadRule<Fields> (&rules)[N], CYQXmlNode& parent,
              int (CYQXmlNode::*add)(const char*, Node*)) {
-        if (const int rc = CheckRequired(e, rules, dialect_))
+        if (const int rc = CheckRequired(e, rules, m_dialect))
             return rc;
         auto node = std::make_unique<Node>(&parent);
-        StoreAll(e, static_cast<Fields&>(*node), rules, dialect_);
+        StoreAll(e, static_cast<Fields&>(*node), rules, m_dialect);
         Adopt((parent.*add)(node->id, node.get()), node);
         return 0;
     }
@@ -275,7 +275,7 @@ private:
             node.release();
     }
 
-    OrgDialect dialect_;
+    OrgDialect m_dialect;
 };
 
 // ---- writing ---------------------------------------------------------------------------------
@@ -448,14 +448,14 @@ int CYQOrganization::FromXml(TiXmlNode* document) {
     if (!root)
         return kFailed;
     const char* gradeText = root->Attribute("grade");
-    if (!gradeText && dialect_ == OrgDialect::kClient)
+    if (!gradeText && m_dialect == OrgDialect::kClient)
         return kMissingNumber;
     grade = static_cast<int32_t>(xmltext::ReadUInt32(gradeText));
     if (const char* modified = root->Attribute("modifiedTime"))
         modifiedTime = xmltext::ReadUInt64(modified);
-    if (dialect_ == OrgDialect::kSdk)
+    if (m_dialect == OrgDialect::kSdk)
         id = xmltext::ReadUInt32(root->Attribute("id"));
-    return Reader(dialect_).Container(*root, *this, 0);
+    return Reader(m_dialect).Container(*root, *this, 0);
 }
 
 int CYQOrganization::ToXml(TiXmlNode* document) const {
@@ -464,7 +464,7 @@ int CYQOrganization::ToXml(TiXmlNode* document) const {
     document->LinkEndChild(new TiXmlDeclaration("1.0", "UTF-8", ""));
     auto* root = new TiXmlElement("Organization");
     root->SetAttribute("grade", std::to_string(grade).c_str());
-    if (dialect_ == OrgDialect::kSdk)
+    if (m_dialect == OrgDialect::kSdk)
         root->SetAttribute("id", std::to_string(id).c_str());
     if (modifiedTime != 0)
         root->SetAttribute("modifiedTime", std::to_string(modifiedTime).c_str());

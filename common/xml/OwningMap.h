@@ -18,7 +18,7 @@ public:
     int Add(const K& key, Node* node) {
         if (!node)
             return -1;
-        auto [it, inserted] = items_.try_emplace(Key(key));
+        auto [it, inserted] = m_items.try_emplace(Key(key));
         if (!inserted)
             return -1;
         it->second.reset(node);
@@ -28,54 +28,54 @@ public:
     // Destroys and erases the member under `key`; -1 when absent.
     template <class K>
     int Remove(const K& key) {
-        auto it = items_.find(key);
-        if (it == items_.end())
+        auto it = m_items.find(key);
+        if (it == m_items.end())
             return -1;
-        items_.erase(it);
+        m_items.erase(it);
         return 0;
     }
 
     template <class K>
     Node* Find(const K& key) const {
-        auto it = items_.find(key);
-        return it == items_.end() ? nullptr : it->second.get();
+        auto it = m_items.find(key);
+        return it == m_items.end() ? nullptr : it->second.get();
     }
 
-    int Count() const { return static_cast<int>(items_.size()); }
+    int Count() const { return static_cast<int>(m_items.size()); }
 
     // Moves the cursor to the first member in key order; null when empty.
     Node* First() {
-        if (items_.empty()) {
-            cursor_.reset();
+        if (m_items.empty()) {
+            m_cursor.reset();
             return nullptr;
         }
-        cursor_ = items_.begin()->first;
-        return items_.begin()->second.get();
+        m_cursor = m_items.begin()->first;
+        return m_items.begin()->second.get();
     }
 
     // Null when the cursor already stands at the end; otherwise advances it and returns the
     // member there, or null when it has reached the end.
     Node* Next() {
-        if (!cursor_)
+        if (!m_cursor)
             return nullptr;
-        auto it = items_.upper_bound(*cursor_);
-        if (it == items_.end()) {
-            cursor_.reset();
+        auto it = m_items.upper_bound(*m_cursor);
+        if (it == m_items.end()) {
+            m_cursor.reset();
             return nullptr;
         }
-        cursor_ = it->first;
+        m_cursor = it->first;
         return it->second.get();
     }
 
     void Clear() {
-        items_.clear();
-        cursor_.reset();
+        m_items.clear();
+        m_cursor.reset();
     }
 
-    bool Empty() const { return items_.empty(); }
-    const Items& items() const { return items_; }
+    bool Empty() const { return m_items.empty(); }
+    const Items& items() const { return m_items; }
 
 private:
-    Items items_;
-    std::optional<Key> cursor_;
+    Items m_items;
+    std::optional<Key> m_cursor;
 };

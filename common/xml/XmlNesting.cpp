@@ -42,43 +42,43 @@ const char* SkipSpace(const char* p) {
 
 class Scanner {
 public:
-    Scanner(const char* text, int limit) : p_(text), limit_(limit) {}
+    Scanner(const char* text, int limit) : m_p(text), m_limit(limit) {}
 
     ScanResult Run() {
-        while (*p_) {
-            const unsigned char c = static_cast<unsigned char>(*p_);
+        while (*m_p) {
+            const unsigned char c = static_cast<unsigned char>(*m_p);
             if (c == '<') {
                 const ScanResult r = Markup();
                 if (r != ScanResult::kFine)
                     return r;
-            } else if (depth_ == 0) {
+            } else if (m_depth == 0) {
                 if (!IsSpace(c))
                     return ScanResult::kFine;  // TinyXML ends the document at outer text
-                ++p_;
+                ++m_p;
             } else if (c == '&') {
                 if (!Entity())
                     return ScanResult::kRefused;
             } else {
-                ++p_;
+                ++m_p;
             }
         }
         return ScanResult::kFine;
     }
 
-    int deepest() const { return deepest_; }
+    int deepest() const { return m_deepest; }
 
 private:
-    // One piece of markup at p_ ('<'), in the order TinyXML identifies them.
+    // One piece of markup at m_p ('<'), in the order TinyXML identifies them.
     ScanResult Markup() {
-        if (StartsWithNoCase(p_, "<?xml"))
+        if (StartsWithNoCase(m_p, "<?xml"))
             return Declaration();
-        if (StartsWith(p_, "<!--"))
+        if (StartsWith(m_p, "<!--"))
             return SkipPast(4, "-->") ? ScanResult::kFine : ScanResult::kRefused;
-        if (StartsWith(p_, "<![CDATA["))
+        if (StartsWith(m_p, "<![CDATA["))
             return SkipPast(9, "]]>") ? ScanResult::kFine : ScanResult::kRefused;
-        if (p_[1] == '/' && depth_ > 0)
-            --depth_;  // ends the open element (or fails the parse there)
-        else if (p_[1] != '/' && p_[1] != '!' && IsNameStart(static_cast<unsigned char>(p_[1])))
+        if (m_p[1] == '/' && m_depth > 0)
+            --m_depth;  // ends the open element (or fails the parse there)
+        else if (m_p[1] != '/' && m_p[1] != '!' && IsNameStart(static_cast<unsigned char>(m_p[1])))
             return Element();
         // End tags, "<!" and anything else TinyXML reads as an unknown tag up to '>'.
         SkipPast(1, ">");
@@ -86,24 +86,24 @@ private:
     }
 
     ScanResult Element() {
-        const int level = depth_ + 1;  // TinyXML's recursion while it reads this element
-        if (level > deepest_)
-            deepest_ = level;
-        if (level > limit_)
+        const int level = m_depth + 1;  // TinyXML's recursion while it reads this element
+        if (level > m_deepest)
+            m_deepest = level;
+        if (level > m_limit)
             return ScanResult::kTooDeep;
-        ++p_;
-        while (IsNameChar(static_cast<unsigned char>(*p_))) ++p_;
+        ++m_p;
+        while (IsNameChar(static_cast<unsigned char>(*m_p))) ++m_p;
         for (;;) {
-            p_ = SkipSpace(p_);
-            if (!*p_)
+            m_p = SkipSpace(m_p);
+            if (!*m_p)
                 return ScanResult::kFine;  // TinyXML stops here with an error
-            if (*p_ == '/' || *p_ == '>') {
-                const bool empty = *p_ == '/';
-                if (empty && p_[1] != '>')
+            if (*m_p == '/' || *m_p == '>') {
+                const bool empty = *m_p == '/';
+                if (empty && m_p[1] != '>')
                     return ScanResult::kRefused;
-                p_ += empty ? 2 : 1;
+                m_p += empty ? 2 : 1;
                 if (!empty)
-                    depth_ = level;
+                    m_depth = level;
                 return ScanResult::kFine;
             }
             if (!Attribute())
@@ -114,60 +114,60 @@ private:
     // The declaration: TinyXML reads version, encoding and standalone as attributes and skips
     // other words up to a blank or '>'.
     ScanResult Declaration() {
-        p_ += 5;
+        m_p += 5;
         for (;;) {
-            if (!*p_)
+            if (!*m_p)
                 return ScanResult::kRefused;
-            if (*p_ == '>') {
-                ++p_;
+            if (*m_p == '>') {
+                ++m_p;
                 return ScanResult::kFine;
             }
-            p_ = SkipSpace(p_);
-            if (!*p_)
+            m_p = SkipSpace(m_p);
+            if (!*m_p)
                 return ScanResult::kRefused;
-            if (StartsWithNoCase(p_, "version") || StartsWithNoCase(p_, "encoding") ||
-                StartsWithNoCase(p_, "standalone")) {
+            if (StartsWithNoCase(m_p, "version") || StartsWithNoCase(m_p, "encoding") ||
+                StartsWithNoCase(m_p, "standalone")) {
                 if (!Attribute())
                     return ScanResult::kRefused;
             } else {
-                while (*p_ && *p_ != '>' && !IsSpace(static_cast<unsigned char>(*p_))) ++p_;
+                while (*m_p && *m_p != '>' && !IsSpace(static_cast<unsigned char>(*m_p))) ++m_p;
             }
         }
     }
 
     // name = "value", name = 'value' or name = bare; false where TinyXML fails the attribute.
     bool Attribute() {
-        p_ = SkipSpace(p_);
-        if (!IsNameStart(static_cast<unsigned char>(*p_)))
+        m_p = SkipSpace(m_p);
+        if (!IsNameStart(static_cast<unsigned char>(*m_p)))
             return false;
-        while (IsNameChar(static_cast<unsigned char>(*p_))) ++p_;
-        p_ = SkipSpace(p_);
-        if (*p_ != '=')
+        while (IsNameChar(static_cast<unsigned char>(*m_p))) ++m_p;
+        m_p = SkipSpace(m_p);
+        if (*m_p != '=')
             return false;
-        p_ = SkipSpace(p_ + 1);
-        if (*p_ == '"' || *p_ == '\'') {
-            const char quote = *p_++;
-            while (*p_ != quote) {
-                if (!*p_)
+        m_p = SkipSpace(m_p + 1);
+        if (*m_p == '"' || *m_p == '\'') {
+            const char quote = *m_p++;
+            while (*m_p != quote) {
+                if (!*m_p)
                     return false;  // TinyXML would read past the end of the text
-                if (*p_ == '&') {
+                if (*m_p == '&') {
                     if (!Entity())
                         return false;
                 } else {
-                    ++p_;
+                    ++m_p;
                 }
             }
-            ++p_;
+            ++m_p;
             return true;
         }
-        if (!*p_)
+        if (!*m_p)
             return false;
-        while (*p_ && !IsSpace(static_cast<unsigned char>(*p_)) && *p_ != '/' && *p_ != '>') {
-            if (*p_ == '"' || *p_ == '\'')
+        while (*m_p && !IsSpace(static_cast<unsigned char>(*m_p)) && *m_p != '/' && *m_p != '>') {
+            if (*m_p == '"' || *m_p == '\'')
                 return false;
-            ++p_;
+            ++m_p;
         }
-        return *p_ != '\0';
+        return *m_p != '\0';
     }
 
     // A character reference as TinyXML reads it in text and quoted values: "&#x" or "&#" runs to
@@ -175,14 +175,14 @@ private:
     // '#') before it must be digits, so the reference may swallow markup. False where TinyXML
     // fails the read.
     bool Entity() {
-        if (p_[1] != '#' || !p_[2]) {
-            ++p_;  // a named entity or a lone '&': no markup inside
+        if (m_p[1] != '#' || !m_p[2]) {
+            ++m_p;  // a named entity or a lone '&': no markup inside
             return true;
         }
-        const bool hex = p_[2] == 'x';
-        if (hex && !p_[3])
+        const bool hex = m_p[2] == 'x';
+        if (hex && !m_p[3])
             return false;
-        const char* semicolon = std::strchr(p_ + (hex ? 3 : 2), ';');
+        const char* semicolon = std::strchr(m_p + (hex ? 3 : 2), ';');
         if (!semicolon)
             return false;
         for (const char* q = semicolon - 1; *q != (hex ? 'x' : '#'); --q) {
@@ -192,26 +192,26 @@ private:
             if (!digit && !(hex && hexLetter))
                 return false;
         }
-        p_ = semicolon + 1;
+        m_p = semicolon + 1;
         return true;
     }
 
     // Moves past `skip` bytes and then past the next `end`; false (at the end of the text) when
     // there is none.
     bool SkipPast(std::size_t skip, const char* end) {
-        const char* found = std::strstr(p_ + skip, end);
+        const char* found = std::strstr(m_p + skip, end);
         if (!found) {
-            p_ += std::strlen(p_);
+            m_p += std::strlen(m_p);
             return false;
         }
-        p_ = found + std::strlen(end);
+        m_p = found + std::strlen(end);
         return true;
     }
 
-    const char* p_;
-    int limit_;
-    int depth_ = 0;
-    int deepest_ = 0;
+    const char* m_p;
+    int m_limit;
+    int m_depth = 0;
+    int m_deepest = 0;
 };
 
 }  // namespace

@@ -68,40 +68,40 @@ void AppendEscaped(std::string* out, const char* s) {
 // counts.
 class PieceWriter {
 public:
-    PieceWriter(char* out, int size, int* length) : out_(out), size_(size), length_(length) {}
+    PieceWriter(char* out, int size, int* length) : m_out(out), m_size(size), m_length(length) {}
 
     bool Put(const std::string& piece) {
-        if (failed_)
+        if (m_failed)
             return false;
         const long long total =
-            static_cast<long long>(*length_) + static_cast<long long>(piece.size());
-        *length_ = total > INT_MAX ? INT_MAX : static_cast<int>(total);
-        if (!out_)
+            static_cast<long long>(*m_length) + static_cast<long long>(piece.size());
+        *m_length = total > INT_MAX ? INT_MAX : static_cast<int>(total);
+        if (!m_out)
             return true;
         // The bytes written are checked too: a counter that started below zero must not let a
         // piece run past the buffer.
-        if (total >= size_ || static_cast<long long>(written_ + piece.size()) >= size_) {
-            failed_ = true;
+        if (total >= m_size || static_cast<long long>(m_written + piece.size()) >= m_size) {
+            m_failed = true;
             return false;
         }
-        std::memcpy(out_ + written_, piece.data(), piece.size());
-        written_ += piece.size();
-        out_[written_] = '\0';
+        std::memcpy(m_out + m_written, piece.data(), piece.size());
+        m_written += piece.size();
+        m_out[m_written] = '\0';
         return true;
     }
 
 private:
-    char* out_;
-    long long size_;
-    int* length_;
-    std::size_t written_ = 0;
-    bool failed_ = false;
+    char* m_out;
+    long long m_size;
+    int* m_length;
+    std::size_t m_written = 0;
+    bool m_failed = false;
 };
 
 // Renders nodes into pieces; one scratch text is reused for every piece.
 class Renderer {
 public:
-    explicit Renderer(PieceWriter& w) : w_(w) {}
+    explicit Renderer(PieceWriter& w) : m_w(w) {}
 
     bool Node(const TiXmlNode& node, int depth) {
         if (const TiXmlElement* e = node.ToElement())
@@ -121,12 +121,12 @@ public:
 private:
     // Clears the scratch text and indents it for `depth`.
     std::string& Start(int depth) {
-        piece_.assign(4 * static_cast<std::size_t>(depth), ' ');
-        return piece_;
+        m_piece.assign(4 * static_cast<std::size_t>(depth), ' ');
+        return m_piece;
     }
     bool Flush(const char* tail = "") {
-        piece_ += tail;
-        return w_.Put(piece_);
+        m_piece += tail;
+        return m_w.Put(m_piece);
     }
     bool Literal(const char* text) {
         Start(0);
@@ -156,8 +156,8 @@ private:
             return false;
         for (const TiXmlAttribute* a = e.FirstAttribute(); a; a = a->Next()) {
             AppendEscaped(&Start(0).append(" "), a->Name());
-            piece_ += "=\"";
-            AppendEscaped(&piece_, a->Value());
+            m_piece += "=\"";
+            AppendEscaped(&m_piece, a->Value());
             if (!Flush("\""))
                 return false;
         }
@@ -181,13 +181,13 @@ private:
     bool EndTag(const char* name, int depth, bool onOwnLine) {
         Start(0);
         if (onOwnLine)
-            piece_.append("\n").append(4 * static_cast<std::size_t>(depth), ' ');
-        piece_.append("</").append(name);
+            m_piece.append("\n").append(4 * static_cast<std::size_t>(depth), ' ');
+        m_piece.append("</").append(name);
         return Flush(">");
     }
 
-    PieceWriter& w_;
-    std::string piece_;
+    PieceWriter& m_w;
+    std::string m_piece;
 };
 
 }  // namespace

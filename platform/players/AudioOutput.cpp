@@ -71,7 +71,7 @@ std::vector<int16_t> ToS16Interleaved(const AVFrame* frame) {
 AudioOutput::~AudioOutput() { CloseDevice(); }
 
 bool AudioOutput::OpenDevice(int sampleRate, int channels) {
-    if (stream_ != nullptr && sampleRate == sampleRate_ && channels == channels_) {
+    if (m_stream != nullptr && sampleRate == m_sampleRate && channels == m_channels) {
         return true;
     }
     CloseDevice();
@@ -87,17 +87,17 @@ bool AudioOutput::OpenDevice(int sampleRate, int channels) {
         Pa_CloseStream(stream);
         return false;
     }
-    stream_ = stream;
-    sampleRate_ = sampleRate;
-    channels_ = channels;
+    m_stream = stream;
+    m_sampleRate = sampleRate;
+    m_channels = channels;
     return true;
 }
 
 void AudioOutput::CloseDevice() {
-    if (stream_ != nullptr) {
-        Pa_StopStream(static_cast<PaStream*>(stream_));
-        Pa_CloseStream(static_cast<PaStream*>(stream_));
-        stream_ = nullptr;
+    if (m_stream != nullptr) {
+        Pa_StopStream(static_cast<PaStream*>(m_stream));
+        Pa_CloseStream(static_cast<PaStream*>(m_stream));
+        m_stream = nullptr;
     }
 }
 
@@ -110,41 +110,41 @@ void AudioOutput::Play(const std::vector<int16_t>& samples, int sampleRate, int 
     for (size_t i = 0; i < samples.size(); ++i) {
         scaled[i] = static_cast<int16_t>(int32_t{samples[i]} * volume / 0xFFFF);
     }
-    std::lock_guard<std::mutex> lock(mutex_);
-    if (queue_.size() >= kMaxQueuedBlocks) {
-        queue_.pop_front();
-        readPos_ = 0;
+    std::lock_guard<std::mutex> lock(m_mutex);
+    if (m_queue.size() >= kMaxQueuedBlocks) {
+        m_queue.pop_front();
+        m_readPos = 0;
     }
-    queue_.push_back(std::move(scaled));
+    m_queue.push_back(std::move(scaled));
 }
 
 void AudioOutput::Fill(int16_t* dst, unsigned long frames) {
-    size_t wanted = frames * static_cast<size_t>(channels_);
-    std::lock_guard<std::mutex> lock(mutex_);
-    while (wanted > 0 && !queue_.empty()) {
-        const std::vector<int16_t>& block = queue_.front();
-        size_t n = std::min(wanted, block.size() - readPos_);
-        std::memcpy(dst, block.data() + readPos_, n * sizeof(int16_t));
+    size_t wanted = frames * static_cast<size_t>(m_channels);
+    std::lock_guard<std::mutex> lock(m_mutex);
+    while (wanted > 0 && !m_queue.empty()) {
+        const std::vector<int16_t>& block = m_queue.front();
+        size_t n = std::min(wanted, block.size() - m_readPos);
+        std::memcpy(dst, block.data() + m_readPos, n * sizeof(int16_t));
         dst += n;
         wanted -= n;
-        readPos_ += n;
-        if (readPos_ == block.size()) {
-            queue_.pop_front();
-            readPos_ = 0;
+        m_readPos += n;
+        if (m_readPos == block.size()) {
+            m_queue.pop_front();
+            m_readPos = 0;
         }
     }
     std::fill(dst, dst + wanted, int16_t{0});
 }
 
 void AudioOutput::Reset() {
-    std::lock_guard<std::mutex> lock(mutex_);
-    queue_.clear();
-    readPos_ = 0;
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_queue.clear();
+    m_readPos = 0;
 }
 
 size_t AudioOutput::QueuedBlocks() const {
-    std::lock_guard<std::mutex> lock(mutex_);
-    return queue_.size();
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return m_queue.size();
 }
 
 }  // namespace sendral::players

@@ -36,12 +36,12 @@ private:
     bool OpenDevice(int sampleRate, int channels);
     void CloseDevice();
 
-    void* stream_ = nullptr;  // PaStream
-    int sampleRate_ = 0;
-    int channels_ = 0;
-    mutable std::mutex mutex_;
-    std::deque<std::vector<int16_t>> queue_;
-    size_t readPos_ = 0;
+    void* m_stream = nullptr;  // PaStream
+    int m_sampleRate = 0;
+    int m_channels = 0;
+    mutable std::mutex m_mutex;
+    std::deque<std::vector<int16_t>> m_queue;
+    size_t m_readPos = 0;
 };
 
 }  // namespace sendral::players

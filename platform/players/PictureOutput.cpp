@@ -94,39 +94,39 @@ void DrawText(uint8_t* bgra, int width, int height, int stride, const PlayerOsdT
 }  // namespace
 
 PictureOutput::~PictureOutput() {
-    sws_freeContext(toYuv_);
-    sws_freeContext(toBgra_);
+    sws_freeContext(m_toYuv);
+    sws_freeContext(m_toBgra);
 }
 
 bool PictureOutput::EnsureYuv420(const AVFrame* frame) {
-    width_ = frame->width;
-    height_ = frame->height;
-    if (width_ <= 0 || height_ <= 0) {
+    m_width = frame->width;
+    m_height = frame->height;
+    if (m_width <= 0 || m_height <= 0) {
         return false;
     }
     if (IsPlanar420(frame->format)) {
         for (int i = 0; i < 3; ++i) {
-            planes_[i] = frame->data[i];
-            strides_[i] = frame->linesize[i];
+            m_planes[i] = frame->data[i];
+            m_strides[i] = frame->linesize[i];
         }
         return true;
     }
-    int cw = (width_ + 1) / 2, ch = (height_ + 1) / 2;
-    yuv_.resize(static_cast<size_t>(width_) * height_ + 2 * static_cast<size_t>(cw) * ch);
-    uint8_t* dst[3] = {yuv_.data(), yuv_.data() + static_cast<size_t>(width_) * height_,
-                       yuv_.data() + static_cast<size_t>(width_) * height_ +
+    int cw = (m_width + 1) / 2, ch = (m_height + 1) / 2;
+    m_yuv.resize(static_cast<size_t>(m_width) * m_height + 2 * static_cast<size_t>(cw) * ch);
+    uint8_t* dst[3] = {m_yuv.data(), m_yuv.data() + static_cast<size_t>(m_width) * m_height,
+                       m_yuv.data() + static_cast<size_t>(m_width) * m_height +
                            static_cast<size_t>(cw) * ch};
-    int dstStride[3] = {width_, cw, cw};
-    toYuv_ = sws_getCachedContext(toYuv_, width_, height_, static_cast<AVPixelFormat>(frame->format),
-                                  width_, height_, AV_PIX_FMT_YUV420P, SWS_BILINEAR, nullptr,
+    int dstStride[3] = {m_width, cw, cw};
+    m_toYuv = sws_getCachedContext(m_toYuv, m_width, m_height, static_cast<AVPixelFormat>(frame->format),
+                                  m_width, m_height, AV_PIX_FMT_YUV420P, SWS_BILINEAR, nullptr,
                                   nullptr, nullptr);
-    if (toYuv_ == nullptr) {
+    if (m_toYuv == nullptr) {
         return false;
     }
-    sws_scale(toYuv_, frame->data, frame->linesize, 0, height_, dst, dstStride);
+    sws_scale(m_toYuv, frame->data, frame->linesize, 0, m_height, dst, dstStride);
     for (int i = 0; i < 3; ++i) {
-        planes_[i] = dst[i];
-        strides_[i] = dstStride[i];
+        m_planes[i] = dst[i];
+        m_strides[i] = dstStride[i];
     }
     return true;
 }
@@ -144,92 +144,92 @@ bool PictureOutput::Prepare(const AVFrame* frame, const ColorValues& color) {
 // Brightness shifts luma by 2 per step, contrast scales it around mid-grey, saturation scales
 // chroma and hue turns it (64 steps = half a turn).
 void PictureOutput::ApplyColor(const ColorValues& color) {
-    int cw = (width_ + 1) / 2, ch = (height_ + 1) / 2;
-    std::vector<uint8_t> out(static_cast<size_t>(width_) * height_ + 2 * static_cast<size_t>(cw) * ch);
+    int cw = (m_width + 1) / 2, ch = (m_height + 1) / 2;
+    std::vector<uint8_t> out(static_cast<size_t>(m_width) * m_height + 2 * static_cast<size_t>(cw) * ch);
     uint8_t lut[256];
     for (int v = 0; v < 256; ++v) {
         lut[v] = Clamp8((v - 128) * color.contrast / PLAYER_COLOR_NEUTRAL + 128 +
                         (color.brightness - PLAYER_COLOR_NEUTRAL) * 2);
     }
     uint8_t* y = out.data();
-    for (int row = 0; row < height_; ++row) {
-        const uint8_t* src = planes_[0] + static_cast<size_t>(row) * strides_[0];
-        for (int col = 0; col < width_; ++col) {
-            y[static_cast<size_t>(row) * width_ + col] = lut[src[col]];
+    for (int row = 0; row < m_height; ++row) {
+        const uint8_t* src = m_planes[0] + static_cast<size_t>(row) * m_strides[0];
+        for (int col = 0; col < m_width; ++col) {
+            y[static_cast<size_t>(row) * m_width + col] = lut[src[col]];
         }
     }
     double angle = (color.hue - PLAYER_COLOR_NEUTRAL) * M_PI / PLAYER_COLOR_NEUTRAL;
     double gain = static_cast<double>(color.saturation) / PLAYER_COLOR_NEUTRAL;
     int cs = static_cast<int>(std::lround(std::cos(angle) * gain * 1024));
     int sn = static_cast<int>(std::lround(std::sin(angle) * gain * 1024));
-    uint8_t* u = y + static_cast<size_t>(width_) * height_;
+    uint8_t* u = y + static_cast<size_t>(m_width) * m_height;
     uint8_t* v = u + static_cast<size_t>(cw) * ch;
     for (int row = 0; row < ch; ++row) {
-        const uint8_t* su = planes_[1] + static_cast<size_t>(row) * strides_[1];
-        const uint8_t* sv = planes_[2] + static_cast<size_t>(row) * strides_[2];
+        const uint8_t* su = m_planes[1] + static_cast<size_t>(row) * m_strides[1];
+        const uint8_t* sv = m_planes[2] + static_cast<size_t>(row) * m_strides[2];
         for (int col = 0; col < cw; ++col) {
             int a = su[col] - 128, b = sv[col] - 128;
             u[static_cast<size_t>(row) * cw + col] = Clamp8(128 + ((a * cs - b * sn) >> 10));
             v[static_cast<size_t>(row) * cw + col] = Clamp8(128 + ((a * sn + b * cs) >> 10));
         }
     }
-    yuv_.swap(out);
-    planes_[0] = yuv_.data();
-    planes_[1] = yuv_.data() + static_cast<size_t>(width_) * height_;
-    planes_[2] = planes_[1] + static_cast<size_t>(cw) * ch;
-    strides_[0] = width_;
-    strides_[1] = strides_[2] = cw;
+    m_yuv.swap(out);
+    m_planes[0] = m_yuv.data();
+    m_planes[1] = m_yuv.data() + static_cast<size_t>(m_width) * m_height;
+    m_planes[2] = m_planes[1] + static_cast<size_t>(cw) * ch;
+    m_strides[0] = m_width;
+    m_strides[1] = m_strides[2] = cw;
 }
 
 render::VideoFrame PictureOutput::Bgra(const PlayerRect* region,
                                        const std::vector<PlayerOsdText>& texts,
                                        int64_t timestampMs) {
-    int x = 0, y = 0, w = width_ & ~1, h = height_ & ~1;
+    int x = 0, y = 0, w = m_width & ~1, h = m_height & ~1;
     if (region != nullptr) {
-        RegionToPixels(*region, width_, height_, &x, &y, &w, &h);
+        RegionToPixels(*region, m_width, m_height, &x, &y, &w, &h);
     }
     if (w < 2 || h < 2) {
-        w = width_;
-        h = height_;
+        w = m_width;
+        h = m_height;
         x = y = 0;
     }
-    const uint8_t* src[3] = {planes_[0] + static_cast<size_t>(y) * strides_[0] + x,
-                             planes_[1] + static_cast<size_t>(y / 2) * strides_[1] + x / 2,
-                             planes_[2] + static_cast<size_t>(y / 2) * strides_[2] + x / 2};
-    toBgra_ = sws_getCachedContext(toBgra_, w, h, AV_PIX_FMT_YUV420P, w, h, AV_PIX_FMT_BGRA,
+    const uint8_t* src[3] = {m_planes[0] + static_cast<size_t>(y) * m_strides[0] + x,
+                             m_planes[1] + static_cast<size_t>(y / 2) * m_strides[1] + x / 2,
+                             m_planes[2] + static_cast<size_t>(y / 2) * m_strides[2] + x / 2};
+    m_toBgra = sws_getCachedContext(m_toBgra, w, h, AV_PIX_FMT_YUV420P, w, h, AV_PIX_FMT_BGRA,
                                    SWS_BILINEAR, nullptr, nullptr, nullptr);
     render::VideoFrame frame;
-    if (toBgra_ == nullptr) {
+    if (m_toBgra == nullptr) {
         return frame;
     }
-    bgra_.resize(static_cast<size_t>(w) * h * 4);
-    uint8_t* dst[1] = {bgra_.data()};
+    m_bgra.resize(static_cast<size_t>(w) * h * 4);
+    uint8_t* dst[1] = {m_bgra.data()};
     int dstStride[1] = {w * 4};
-    sws_scale(toBgra_, src, strides_, 0, h, dst, dstStride);
-    DrawOsdTexts(bgra_.data(), w, h, w * 4, texts);
+    sws_scale(m_toBgra, src, m_strides, 0, h, dst, dstStride);
+    DrawOsdTexts(m_bgra.data(), w, h, w * 4, texts);
     frame.width = w;
     frame.height = h;
     frame.stride = w * 4;
-    frame.data = bgra_.data();
+    frame.data = m_bgra.data();
     frame.timestampMs = timestampMs;
     return frame;
 }
 
 const std::vector<uint8_t>& PictureOutput::Yv12(int* width, int* height) {
-    int cw = width_ / 2, ch = height_ / 2;
-    yv12_.resize(static_cast<size_t>(width_) * height_ + 2 * static_cast<size_t>(cw) * ch);
-    uint8_t* out = yv12_.data();
-    for (int row = 0; row < height_; ++row, out += width_) {
-        std::memcpy(out, planes_[0] + static_cast<size_t>(row) * strides_[0], width_);
+    int cw = m_width / 2, ch = m_height / 2;
+    m_yv12.resize(static_cast<size_t>(m_width) * m_height + 2 * static_cast<size_t>(cw) * ch);
+    uint8_t* out = m_yv12.data();
+    for (int row = 0; row < m_height; ++row, out += m_width) {
+        std::memcpy(out, m_planes[0] + static_cast<size_t>(row) * m_strides[0], m_width);
     }
     for (int plane : {2, 1}) {  // V before U
         for (int row = 0; row < ch; ++row, out += cw) {
-            std::memcpy(out, planes_[plane] + static_cast<size_t>(row) * strides_[plane], cw);
+            std::memcpy(out, m_planes[plane] + static_cast<size_t>(row) * m_strides[plane], cw);
         }
     }
-    *width = width_;
-    *height = height_;
-    return yv12_;
+    *width = m_width;
+    *height = m_height;
+    return m_yv12;
 }
 
 void DrawOsdTexts(uint8_t* bgra, int width, int height, int stride,

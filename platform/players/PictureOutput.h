@@ -49,15 +49,15 @@ private:
     bool EnsureYuv420(const AVFrame* frame);
     void ApplyColor(const ColorValues& color);
 
-    int width_ = 0;
-    int height_ = 0;
-    const uint8_t* planes_[3] = {};
-    int strides_[3] = {};
-    std::vector<uint8_t> yuv_;  // scratch 4:2:0 picture when conversion or colour is needed
-    std::vector<uint8_t> bgra_;
-    std::vector<uint8_t> yv12_;
-    SwsContext* toYuv_ = nullptr;
-    SwsContext* toBgra_ = nullptr;
+    int m_width = 0;
+    int m_height = 0;
+    const uint8_t* m_planes[3] = {};
+    int m_strides[3] = {};
+    std::vector<uint8_t> m_yuv;  // scratch 4:2:0 picture when conversion or colour is needed
+    std::vector<uint8_t> m_bgra;
+    std::vector<uint8_t> m_yv12;
+    SwsContext* m_toYuv = nullptr;
+    SwsContext* m_toBgra = nullptr;
 };
 
 // Draws the texts on a BGRA picture.

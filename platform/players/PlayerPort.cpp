@@ -70,7 +70,7 @@ struct PlayerPort::WorkerState {
 PlayerPort::~PlayerPort() { Close(); }
 
 bool PlayerPort::Fail(PortError e) const {
-    lastError_ = e;
+    m_lastError = e;
     return false;
 }
 
@@ -78,17 +78,17 @@ bool PlayerPort::SetStreamOpenMode(int mode) {
     if (mode != PLAYER_STREAM_REALTIME && mode != PLAYER_STREAM_FILE) {
         return Fail(PortError::BadArgument);
     }
-    std::lock_guard<std::mutex> lock(mutex_);
-    openMode_ = mode;
-    clockValid_ = false;
-    wake_.notify_all();
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_openMode = mode;
+    m_clockValid = false;
+    m_wake.notify_all();
     return true;
 }
 
 bool PlayerPort::OpenStream(const uint8_t* header, int headerLength, int bufferSize,
                             bool headerRequired) {
-    std::lock_guard<std::mutex> lifecycle(lifecycle_);
-    std::lock_guard<std::mutex> lock(mutex_);
+    std::lock_guard<std::mutex> lifecycle(m_lifecycle);
+    std::lock_guard<std::mutex> lock(m_mutex);
     if (IsOpenLocked()) {
         return Fail(PortError::AlreadyOpen);
     }
@@ -104,87 +104,87 @@ bool PlayerPort::OpenStream(const uint8_t* header, int headerLength, int bufferS
                            check == HeaderCheck::Invalid)) {
         return Fail(PortError::BadHeader);
     }
-    buffer_ = std::make_unique<SourceBuffer>(static_cast<size_t>(bufferSize));
-    source_ = Source::Stream;
-    hints_ = hints;
+    m_buffer = std::make_unique<SourceBuffer>(static_cast<size_t>(bufferSize));
+    m_source = Source::Stream;
+    m_hints = hints;
     return true;
 }
 
 bool PlayerPort::OpenFile(const std::string& path) {
-    std::lock_guard<std::mutex> lifecycle(lifecycle_);
-    std::lock_guard<std::mutex> lock(mutex_);
+    std::lock_guard<std::mutex> lifecycle(m_lifecycle);
+    std::lock_guard<std::mutex> lock(m_mutex);
     if (IsOpenLocked()) {
         return Fail(PortError::AlreadyOpen);
     }
     if (!MakeFileSource(path)) {
         return Fail(PortError::FileError);
     }
-    source_ = Source::File;
-    filePath_ = path;
-    openMode_ = PLAYER_STREAM_FILE;
+    m_source = Source::File;
+    m_filePath = path;
+    m_openMode = PLAYER_STREAM_FILE;
     return true;
 }
 
 bool PlayerPort::Close() {
-    std::unique_lock<std::mutex> lifecycle(lifecycle_);
+    std::unique_lock<std::mutex> lifecycle(m_lifecycle);
     if (!StopLocked(lifecycle)) {
         return Fail(PortError::BadArgument);
     }
     {
-        std::lock_guard<std::mutex> record(recordMutex_);
-        recorder_.Stop();
+        std::lock_guard<std::mutex> record(m_recordMutex);
+        m_recorder.Stop();
     }
-    std::lock_guard<std::mutex> lock(mutex_);
+    std::lock_guard<std::mutex> lock(m_mutex);
     bool wasOpen = IsOpenLocked();
-    source_ = Source::None;
-    buffer_.reset();
-    filePath_.clear();
-    openMode_ = PLAYER_STREAM_REALTIME;
-    hints_ = StreamHints();
-    paused_ = stepMode_ = refreshPending_ = dropPicture_ = resetPending_ = false;
-    forwardSteps_ = backSteps_ = speedStep_ = displayBuf_ = 0;
-    seekTo_ = -1.0f;
-    soundOn_ = false;
-    volume_ = PLAYER_VOLUME_MAX;
-    color_ = ColorValues();
-    regionEnabled_ = false;
-    osd_.clear();
-    callbacks_ = PortCallbacks();
-    havePts_ = false;
-    av_frame_free(&lastFrame_);
-    readerPending_ = 0;
-    audioQueued_ = 0;
-    position_ = 0.0f;
+    m_source = Source::None;
+    m_buffer.reset();
+    m_filePath.clear();
+    m_openMode = PLAYER_STREAM_REALTIME;
+    m_hints = StreamHints();
+    m_paused = m_stepMode = m_refreshPending = m_dropPicture = m_resetPending = false;
+    m_forwardSteps = m_backSteps = m_speedStep = m_displayBuf = 0;
+    m_seekTo = -1.0f;
+    m_soundOn = false;
+    m_volume = PLAYER_VOLUME_MAX;
+    m_color = ColorValues();
+    m_regionEnabled = false;
+    m_osd.clear();
+    m_callbacks = PortCallbacks();
+    m_havePts = false;
+    av_frame_free(&m_lastFrame);
+    m_readerPending = 0;
+    m_audioQueued = 0;
+    m_position = 0.0f;
     return wasOpen || Fail(PortError::NotOpen);
 }
 
 bool PlayerPort::Play(void* window) {
-    std::lock_guard<std::mutex> lifecycle(lifecycle_);
-    std::lock_guard<std::mutex> lock(mutex_);
+    std::lock_guard<std::mutex> lifecycle(m_lifecycle);
+    std::lock_guard<std::mutex> lock(m_mutex);
     if (!IsOpenLocked()) {
         return Fail(PortError::NotOpen);
     }
-    window_ = window;
-    speedStep_ = 0;
-    paused_ = stepMode_ = false;
-    forwardSteps_ = backSteps_ = 0;
-    clockValid_ = false;
-    if (!playing_) {
-        playing_ = true;
-        stopping_ = false;
-        workerBusy_ = true;
-        worker_ = std::thread(&PlayerPort::Run, this);
+    m_window = window;
+    m_speedStep = 0;
+    m_paused = m_stepMode = false;
+    m_forwardSteps = m_backSteps = 0;
+    m_clockValid = false;
+    if (!m_playing) {
+        m_playing = true;
+        m_stopping = false;
+        m_workerBusy = true;
+        m_worker = std::thread(&PlayerPort::Run, this);
     }
-    wake_.notify_all();
+    m_wake.notify_all();
     return true;
 }
 
 bool PlayerPort::Stop() {
-    std::unique_lock<std::mutex> lifecycle(lifecycle_);
+    std::unique_lock<std::mutex> lifecycle(m_lifecycle);
     if (!StopLocked(lifecycle)) {
         return Fail(PortError::BadArgument);
     }
-    std::lock_guard<std::mutex> lock(mutex_);
+    std::lock_guard<std::mutex> lock(m_mutex);
     return IsOpenLocked() || Fail(PortError::NotOpen);
 }
 
@@ -192,27 +192,27 @@ bool PlayerPort::Stop() {
 // stopping its own port), which could not wait for itself.
 bool PlayerPort::StopLocked(std::unique_lock<std::mutex>&) {
     {
-        std::lock_guard<std::mutex> lock(mutex_);
-        if (!playing_) {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        if (!m_playing) {
             return true;
         }
-        if (worker_.get_id() == std::this_thread::get_id()) {
+        if (m_worker.get_id() == std::this_thread::get_id()) {
             return false;
         }
-        stopping_ = true;
-        if (buffer_) {
-            buffer_->Abort();
+        m_stopping = true;
+        if (m_buffer) {
+            m_buffer->Abort();
         }
     }
-    wake_.notify_all();
-    worker_.join();
-    std::lock_guard<std::mutex> lock(mutex_);
-    stopping_ = false;
-    playing_ = false;
-    window_ = nullptr;
-    pictureWaiting_ = false;
-    if (buffer_ && !resetPending_) {
-        buffer_->ClearAbort();
+    m_wake.notify_all();
+    m_worker.join();
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_stopping = false;
+    m_playing = false;
+    m_window = nullptr;
+    m_pictureWaiting = false;
+    if (m_buffer && !m_resetPending) {
+        m_buffer->ClearAbort();
     }
     return true;
 }
@@ -221,131 +221,131 @@ bool PlayerPort::InputData(const uint8_t* data, int length) {
     if (data == nullptr || length <= 0) {
         return Fail(PortError::BadArgument);
     }
-    std::lock_guard<std::mutex> record(recordMutex_);
+    std::lock_guard<std::mutex> record(m_recordMutex);
     {
-        std::lock_guard<std::mutex> lock(mutex_);
-        if (source_ != Source::Stream) {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        if (m_source != Source::Stream) {
             return Fail(PortError::NotOpen);
         }
-        if (!buffer_->Write(data, static_cast<size_t>(length))) {
+        if (!m_buffer->Write(data, static_cast<size_t>(length))) {
             return Fail(PortError::BufferFull);
         }
     }
-    recorder_.Write(data, static_cast<size_t>(length));
+    m_recorder.Write(data, static_cast<size_t>(length));
     return true;
 }
 
 bool PlayerPort::Pause(bool pause) {
-    std::lock_guard<std::mutex> lock(mutex_);
+    std::lock_guard<std::mutex> lock(m_mutex);
     if (!IsOpenLocked()) {
         return Fail(PortError::NotOpen);
     }
-    paused_ = pause;
+    m_paused = pause;
     if (pause) {
-        stepMode_ = true;
+        m_stepMode = true;
     } else {
-        forwardSteps_ = 0;
-        clockValid_ = false;
+        m_forwardSteps = 0;
+        m_clockValid = false;
     }
-    wake_.notify_all();
+    m_wake.notify_all();
     return true;
 }
 
 bool PlayerPort::Fast() {
-    std::lock_guard<std::mutex> lock(mutex_);
+    std::lock_guard<std::mutex> lock(m_mutex);
     if (!IsOpenLocked()) {
         return Fail(PortError::NotOpen);
     }
-    if (speedStep_ >= kMaxSpeedStep) {
+    if (m_speedStep >= kMaxSpeedStep) {
         return Fail(PortError::BadArgument);
     }
-    ++speedStep_;
-    clockValid_ = false;
-    wake_.notify_all();
+    ++m_speedStep;
+    m_clockValid = false;
+    m_wake.notify_all();
     return true;
 }
 
 bool PlayerPort::Slow() {
-    std::lock_guard<std::mutex> lock(mutex_);
+    std::lock_guard<std::mutex> lock(m_mutex);
     if (!IsOpenLocked()) {
         return Fail(PortError::NotOpen);
     }
-    if (speedStep_ <= -kMaxSpeedStep) {
+    if (m_speedStep <= -kMaxSpeedStep) {
         return Fail(PortError::BadArgument);
     }
-    --speedStep_;
-    clockValid_ = false;
-    wake_.notify_all();
+    --m_speedStep;
+    m_clockValid = false;
+    m_wake.notify_all();
     return true;
 }
 
 bool PlayerPort::StepForward() {
-    std::lock_guard<std::mutex> lock(mutex_);
+    std::lock_guard<std::mutex> lock(m_mutex);
     if (!IsOpenLocked()) {
         return Fail(PortError::NotOpen);
     }
-    paused_ = stepMode_ = true;
-    ++forwardSteps_;
-    wake_.notify_all();
+    m_paused = m_stepMode = true;
+    ++m_forwardSteps;
+    m_wake.notify_all();
     return true;
 }
 
 bool PlayerPort::StepBack() {
-    std::lock_guard<std::mutex> lock(mutex_);
+    std::lock_guard<std::mutex> lock(m_mutex);
     if (!IsOpenLocked()) {
         return Fail(PortError::NotOpen);
     }
-    paused_ = stepMode_ = true;
-    ++backSteps_;
-    wake_.notify_all();
+    m_paused = m_stepMode = true;
+    ++m_backSteps;
+    m_wake.notify_all();
     return true;
 }
 
 bool PlayerPort::Refresh() {
-    std::lock_guard<std::mutex> lock(mutex_);
+    std::lock_guard<std::mutex> lock(m_mutex);
     if (!IsOpenLocked()) {
         return Fail(PortError::NotOpen);
     }
-    refreshPending_ = true;
-    wake_.notify_all();
+    m_refreshPending = true;
+    m_wake.notify_all();
     return true;
 }
 
 bool PlayerPort::SetPlayPos(float position) {
-    std::lock_guard<std::mutex> lock(mutex_);
-    if (source_ != Source::File) {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    if (m_source != Source::File) {
         return Fail(PortError::NotOpen);
     }
     if (!(position >= 0.0f && position <= 1.0f)) {
         return Fail(PortError::BadArgument);
     }
-    seekTo_ = position;
-    wake_.notify_all();
+    m_seekTo = position;
+    m_wake.notify_all();
     return true;
 }
 
 float PlayerPort::PlayPos() const {
-    std::lock_guard<std::mutex> lock(mutex_);
-    return source_ == Source::File ? position_.load() : 0.0f;
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return m_source == Source::File ? m_position.load() : 0.0f;
 }
 
 unsigned PlayerPort::PlayedSeconds() const {
-    std::lock_guard<std::mutex> lock(mutex_);
-    if (!havePts_ || lastPtsMs_ < firstPtsMs_) {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    if (!m_havePts || m_lastPtsMs < m_firstPtsMs) {
         return 0;
     }
-    return static_cast<unsigned>((lastPtsMs_ - firstPtsMs_) / 1000);
+    return static_cast<unsigned>((m_lastPtsMs - m_firstPtsMs) / 1000);
 }
 
 unsigned PlayerPort::CurrentTimeStamp() const {
-    std::lock_guard<std::mutex> lock(mutex_);
-    return havePts_ && lastPtsMs_ > 0 ? static_cast<unsigned>(lastPtsMs_ / 1000) : 0u;
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return m_havePts && m_lastPtsMs > 0 ? static_cast<unsigned>(m_lastPtsMs / 1000) : 0u;
 }
 
 unsigned PlayerPort::BufferValue(int kind) const {
     switch (kind) {
-        case PLAYER_BUF_VIDEO_FRAMES: return pictureWaiting_ ? 1u : 0u;
-        case PLAYER_BUF_AUDIO_FRAMES: return static_cast<unsigned>(audioQueued_.load());
+        case PLAYER_BUF_VIDEO_FRAMES: return m_pictureWaiting ? 1u : 0u;
+        case PLAYER_BUF_AUDIO_FRAMES: return static_cast<unsigned>(m_audioQueued.load());
         case PLAYER_BUF_DECODER: return DecoderHeld();
         default: Fail(PortError::BadArgument); return 0;
     }
@@ -357,91 +357,91 @@ unsigned PlayerPort::BufferValue(int kind) const {
 // is true only once every byte fed has been played: a picture between the reader and the display
 // is always counted here.
 unsigned PlayerPort::DecoderHeld() const {
-    std::lock_guard<std::mutex> lock(mutex_);
-    if (!workerBusy_ || (buffer_ && buffer_->ReaderWaiting())) {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    if (!m_workerBusy || (m_buffer && m_buffer->ReaderWaiting())) {
         return 0;
     }
-    return static_cast<unsigned>(std::max<uint64_t>(1, readerPending_.load()));
+    return static_cast<unsigned>(std::max<uint64_t>(1, m_readerPending.load()));
 }
 
 unsigned PlayerPort::SourceRemain() const {
-    std::lock_guard<std::mutex> lock(mutex_);
-    if (!buffer_) {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    if (!m_buffer) {
         return 0;
     }
     // A reader that waits for more has nothing left it can play: what it holds (a partial
     // pack) needs the bytes that have not come.
-    if (buffer_->ReaderWaiting()) {
+    if (m_buffer->ReaderWaiting()) {
         return 0;
     }
-    return static_cast<unsigned>(buffer_->Size() + readerPending_.load());
+    return static_cast<unsigned>(m_buffer->Size() + m_readerPending.load());
 }
 
 bool PlayerPort::ResetSource() {
-    std::lock_guard<std::mutex> lock(mutex_);
+    std::lock_guard<std::mutex> lock(m_mutex);
     if (!IsOpenLocked()) {
         return Fail(PortError::NotOpen);
     }
-    if (buffer_) {
-        buffer_->Clear();
-        buffer_->Abort();
+    if (m_buffer) {
+        m_buffer->Clear();
+        m_buffer->Abort();
     }
-    resetPending_ = true;
-    readerPending_ = 0;
-    wake_.notify_all();
+    m_resetPending = true;
+    m_readerPending = 0;
+    m_wake.notify_all();
     return true;
 }
 
 bool PlayerPort::ResetBuffer(int kind) {
-    std::lock_guard<std::mutex> lock(mutex_);
+    std::lock_guard<std::mutex> lock(m_mutex);
     if (!IsOpenLocked()) {
         return Fail(PortError::NotOpen);
     }
     switch (kind) {
-        case PLAYER_BUF_VIDEO_FRAMES: dropPicture_ = pictureWaiting_.load(); break;
+        case PLAYER_BUF_VIDEO_FRAMES: m_dropPicture = m_pictureWaiting.load(); break;
         case PLAYER_BUF_AUDIO_FRAMES: break;
         case PLAYER_BUF_DECODER:
-            if (buffer_) {
-                buffer_->Abort();
+            if (m_buffer) {
+                m_buffer->Abort();
             }
-            resetPending_ = true;
+            m_resetPending = true;
             break;
         default: return Fail(PortError::BadArgument);
     }
-    wake_.notify_all();
+    m_wake.notify_all();
     return true;
 }
 
 bool PlayerPort::SetDisplayBuf(int pictures) {
-    std::lock_guard<std::mutex> lock(mutex_);
+    std::lock_guard<std::mutex> lock(m_mutex);
     if (pictures < 0) {
         return Fail(PortError::BadArgument);
     }
-    displayBuf_ = pictures;
+    m_displayBuf = pictures;
     return true;
 }
 
 bool PlayerPort::SetSound(bool on) {
-    std::lock_guard<std::mutex> lock(mutex_);
+    std::lock_guard<std::mutex> lock(m_mutex);
     if (!IsOpenLocked()) {
         return Fail(PortError::NotOpen);
     }
-    soundOn_ = on;
+    m_soundOn = on;
     return true;
 }
 
 bool PlayerPort::SetVolume(unsigned short volume) {
-    std::lock_guard<std::mutex> lock(mutex_);
+    std::lock_guard<std::mutex> lock(m_mutex);
     if (!IsOpenLocked()) {
         return Fail(PortError::NotOpen);
     }
-    volume_ = volume;
+    m_volume = volume;
     return true;
 }
 
 unsigned short PlayerPort::Volume() const {
-    std::lock_guard<std::mutex> lock(mutex_);
-    return volume_;
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return m_volume;
 }
 
 bool PlayerPort::SetColor(const ColorValues& c) {
@@ -450,34 +450,34 @@ bool PlayerPort::SetColor(const ColorValues& c) {
             return Fail(PortError::BadArgument);
         }
     }
-    std::lock_guard<std::mutex> lock(mutex_);
+    std::lock_guard<std::mutex> lock(m_mutex);
     if (!IsOpenLocked()) {
         return Fail(PortError::NotOpen);
     }
-    color_ = c;
+    m_color = c;
     return true;
 }
 
 bool PlayerPort::GetColor(ColorValues* c) const {
-    std::lock_guard<std::mutex> lock(mutex_);
+    std::lock_guard<std::mutex> lock(m_mutex);
     if (!IsOpenLocked()) {
         return Fail(PortError::NotOpen);
     }
-    *c = color_;
+    *c = m_color;
     return true;
 }
 
 bool PlayerPort::CatchPic(const std::string& path) {
     AVFrame* picture = nullptr;
     {
-        std::lock_guard<std::mutex> lock(mutex_);
+        std::lock_guard<std::mutex> lock(m_mutex);
         if (!IsOpenLocked()) {
             return Fail(PortError::NotOpen);
         }
-        if (lastFrame_ == nullptr) {
+        if (m_lastFrame == nullptr) {
             return Fail(PortError::NoPicture);
         }
-        picture = av_frame_clone(lastFrame_);
+        picture = av_frame_clone(m_lastFrame);
     }
     bool ok = picture != nullptr && WriteBmp(picture, path);
     av_frame_free(&picture);
@@ -485,62 +485,62 @@ bool PlayerPort::CatchPic(const std::string& path) {
 }
 
 bool PlayerPort::StartRecord(const std::string& path) {
-    std::lock_guard<std::mutex> record(recordMutex_);
+    std::lock_guard<std::mutex> record(m_recordMutex);
     {
-        std::lock_guard<std::mutex> lock(mutex_);
-        if (source_ != Source::Stream) {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        if (m_source != Source::Stream) {
             return Fail(PortError::NotOpen);
         }
     }
-    return recorder_.Start(path) || Fail(PortError::FileError);
+    return m_recorder.Start(path) || Fail(PortError::FileError);
 }
 
 bool PlayerPort::StopRecord() {
-    std::lock_guard<std::mutex> record(recordMutex_);
-    return recorder_.Stop() || Fail(PortError::NotOpen);
+    std::lock_guard<std::mutex> record(m_recordMutex);
+    return m_recorder.Stop() || Fail(PortError::NotOpen);
 }
 
 bool PlayerPort::SetRegion(const PlayerRect* rect, bool enable) {
-    std::lock_guard<std::mutex> lock(mutex_);
+    std::lock_guard<std::mutex> lock(m_mutex);
     if (!IsOpenLocked()) {
         return Fail(PortError::NotOpen);
     }
     if (enable && rect == nullptr) {
         return Fail(PortError::BadArgument);
     }
-    regionEnabled_ = enable;
+    m_regionEnabled = enable;
     if (enable) {
-        region_ = *rect;
+        m_region = *rect;
     }
     return true;
 }
 
 int PlayerPort::AddOsd(const PlayerOsdText& text) {
-    std::lock_guard<std::mutex> lock(mutex_);
+    std::lock_guard<std::mutex> lock(m_mutex);
     if (!IsOpenLocked()) {
         Fail(PortError::NotOpen);
         return 0;
     }
     PlayerOsdText copy = text;
     copy.text[sizeof copy.text - 1] = '\0';
-    int handle = nextOsdHandle_++;
-    osd_[handle] = copy;
+    int handle = m_nextOsdHandle++;
+    m_osd[handle] = copy;
     return handle;
 }
 
 bool PlayerPort::DeleteOsd(int handle) {
-    std::lock_guard<std::mutex> lock(mutex_);
-    return osd_.erase(handle) > 0 || Fail(PortError::BadArgument);
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return m_osd.erase(handle) > 0 || Fail(PortError::BadArgument);
 }
 
 void PlayerPort::SetCallbacks(const PortCallbacks& callbacks) {
-    std::lock_guard<std::mutex> lock(mutex_);
-    callbacks_ = callbacks;
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_callbacks = callbacks;
 }
 
 PortCallbacks PlayerPort::Callbacks() const {
-    std::lock_guard<std::mutex> lock(mutex_);
-    return callbacks_;
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return m_callbacks;
 }
 
 // ---- decoding thread ---------------------------------------------------------------------
@@ -549,22 +549,22 @@ void PlayerPort::Run() {
     WorkerState w;
     for (;;) {
         {
-            std::unique_lock<std::mutex> lock(mutex_);
-            if (stopping_) {
-                workerBusy_ = false;
+            std::unique_lock<std::mutex> lock(m_mutex);
+            if (m_stopping) {
+                m_workerBusy = false;
                 break;
             }
-            if (resetPending_) {
-                resetPending_ = false;
+            if (m_resetPending) {
+                m_resetPending = false;
                 w.ResetDecoding();
-                if (buffer_) {
-                    buffer_->ClearAbort();
+                if (m_buffer) {
+                    m_buffer->ClearAbort();
                 }
-                clockValid_ = false;
+                m_clockValid = false;
             }
-            if (seekTo_ >= 0.0f && w.reader) {
-                float to = seekTo_;
-                seekTo_ = -1.0f;
+            if (m_seekTo >= 0.0f && w.reader) {
+                float to = m_seekTo;
+                m_seekTo = -1.0f;
                 lock.unlock();
                 w.reader->SeekFraction(to);
                 for (auto& [key, d] : w.decoders) {
@@ -573,7 +573,7 @@ void PlayerPort::Run() {
                 w.ClearSteps();
                 w.endReported = false;
                 lock.lock();
-                clockValid_ = false;
+                m_clockValid = false;
             }
         }
         if (!w.reader && !OpenReader(w)) {
@@ -582,20 +582,20 @@ void PlayerPort::Run() {
         }
         MediaFrame frame;
         StreamReader::Status status = w.reader->Next(&frame);
-        readerPending_ = w.reader->PendingBytes();
+        m_readerPending = w.reader->PendingBytes();
         if (status == StreamReader::Status::Ok) {
             Decode(w, frame);
-            position_ = static_cast<float>(w.reader->PositionFraction());
+            m_position = static_cast<float>(w.reader->PositionFraction());
             continue;
         }
         if (status == StreamReader::Status::Interrupted) {
             continue;
         }
         Drain(w);
-        position_ = static_cast<float>(w.reader->PositionFraction());
+        m_position = static_cast<float>(w.reader->PositionFraction());
         PortCallbacks cb = Callbacks();
         if (!w.endReported && cb.fileEnd != nullptr) {
-            cb.fileEnd(number_, cb.fileEndUser);
+            cb.fileEnd(m_number, cb.fileEndUser);
         }
         w.endReported = true;
         WaitIdle(w);
@@ -603,10 +603,10 @@ void PlayerPort::Run() {
 }
 
 void PlayerPort::WaitIdle(WorkerState& w) {
-    std::unique_lock<std::mutex> lock(mutex_);
-    workerBusy_ = false;
-    wake_.wait(lock, [&] { return stopping_ || resetPending_ || (seekTo_ >= 0.0f && w.reader); });
-    workerBusy_ = !stopping_;
+    std::unique_lock<std::mutex> lock(m_mutex);
+    m_workerBusy = false;
+    m_wake.wait(lock, [&] { return m_stopping || m_resetPending || (m_seekTo >= 0.0f && w.reader); });
+    m_workerBusy = !m_stopping;
 }
 
 bool PlayerPort::OpenReader(WorkerState& w) {
@@ -614,10 +614,10 @@ bool PlayerPort::OpenReader(WorkerState& w) {
     StreamHints hints;
     bool file = false;
     {
-        std::lock_guard<std::mutex> lock(mutex_);
-        hints = w.foundValid ? w.found : hints_;
-        file = source_ == Source::File;
-        source = file ? MakeFileSource(filePath_) : MakeBufferSource(*buffer_);
+        std::lock_guard<std::mutex> lock(m_mutex);
+        hints = w.foundValid ? w.found : m_hints;
+        file = m_source == Source::File;
+        source = file ? MakeFileSource(m_filePath) : MakeBufferSource(*m_buffer);
     }
     if (!source) {
         return false;
@@ -633,7 +633,7 @@ bool PlayerPort::OpenReader(WorkerState& w) {
     w.frameDurationMs = w.found.frameRate > 0 ? 1000 / w.found.frameRate : 40;
     PortCallbacks cb = Callbacks();
     if (file && cb.fileRef != nullptr) {
-        cb.fileRef(number_, cb.fileRefUser);
+        cb.fileRef(m_number, cb.fileRefUser);
     }
     return true;
 }
@@ -641,7 +641,7 @@ bool PlayerPort::OpenReader(WorkerState& w) {
 void PlayerPort::OnInfo(const uint8_t* data, size_t length) {
     PortCallbacks cb = Callbacks();
     if (cb.info != nullptr) {
-        cb.info(number_, reinterpret_cast<const char*>(data), static_cast<int>(length), cb.infoUser);
+        cb.info(m_number, reinterpret_cast<const char*>(data), static_cast<int>(length), cb.infoUser);
     }
 }
 
@@ -718,17 +718,17 @@ void PlayerPort::HandleVideoFrame(WorkerState& w, AVFrame* frame) {
     }
     w.nextPtsMs = pts + w.frameDurationMs;
     frame->pts = pts;
-    pictureWaiting_ = true;
+    m_pictureWaiting = true;
     Wait result = WaitToShow(w, pts);
-    pictureWaiting_ = false;
+    m_pictureWaiting = false;
     if (result != Wait::Show) {
         return;
     }
     Show(w, frame, pts);
     bool keep = false;
     {
-        std::lock_guard<std::mutex> lock(mutex_);
-        keep = stepMode_;
+        std::lock_guard<std::mutex> lock(m_mutex);
+        keep = m_stepMode;
     }
     if (keep) {
         w.history.push_back(av_frame_clone(frame));
@@ -743,40 +743,40 @@ void PlayerPort::HandleAudioFrame(WorkerState& w, const AVFrame* frame) {
     bool on = false;
     int volume = 0;
     {
-        std::lock_guard<std::mutex> lock(mutex_);
-        on = soundOn_;
-        volume = volume_;
+        std::lock_guard<std::mutex> lock(m_mutex);
+        on = m_soundOn;
+        volume = m_volume;
     }
     if (on) {
         w.audio.Play(ToS16Interleaved(frame), frame->sample_rate, frame->ch_layout.nb_channels,
                      volume);
     }
-    audioQueued_ = w.audio.QueuedBlocks();
+    m_audioQueued = w.audio.QueuedBlocks();
 }
 
 PlayerPort::Wait PlayerPort::WaitToShow(WorkerState& w, int64_t ptsMs) {
-    std::unique_lock<std::mutex> lock(mutex_);
+    std::unique_lock<std::mutex> lock(m_mutex);
     for (;;) {
-        if (stopping_ || resetPending_ || seekTo_ >= 0.0f) {
+        if (m_stopping || m_resetPending || m_seekTo >= 0.0f) {
             return Wait::Interrupted;
         }
-        if (dropPicture_) {
-            dropPicture_ = false;
+        if (m_dropPicture) {
+            m_dropPicture = false;
             return Wait::Interrupted;
         }
         AVFrame* again = nullptr;  // a picture shown again: refresh or a step back or forward
-        if (refreshPending_) {
-            refreshPending_ = false;
-            again = lastFrame_ ? av_frame_clone(lastFrame_) : nullptr;
-        } else if (backSteps_ > 0) {
-            --backSteps_;
+        if (m_refreshPending) {
+            m_refreshPending = false;
+            again = m_lastFrame ? av_frame_clone(m_lastFrame) : nullptr;
+        } else if (m_backSteps > 0) {
+            --m_backSteps;
             if (w.history.size() >= 2) {
                 w.forward.push_back(w.history.back());
                 w.history.pop_back();
                 again = av_frame_clone(w.history.back());
             }
-        } else if (paused_ && forwardSteps_ > 0 && !w.forward.empty()) {
-            --forwardSteps_;
+        } else if (m_paused && m_forwardSteps > 0 && !w.forward.empty()) {
+            --m_forwardSteps;
             w.history.push_back(w.forward.back());
             w.forward.pop_back();
             again = av_frame_clone(w.history.back());
@@ -788,35 +788,35 @@ PlayerPort::Wait PlayerPort::WaitToShow(WorkerState& w, int64_t ptsMs) {
             lock.lock();
             continue;
         }
-        if (paused_) {
-            if (forwardSteps_ > 0) {
-                --forwardSteps_;
+        if (m_paused) {
+            if (m_forwardSteps > 0) {
+                --m_forwardSteps;
                 return Wait::Show;
             }
-            wake_.wait(lock);
+            m_wake.wait(lock);
             continue;
         }
-        if (openMode_ == PLAYER_STREAM_REALTIME) {
+        if (m_openMode == PLAYER_STREAM_REALTIME) {
             return Wait::Show;
         }
         auto now = std::chrono::steady_clock::now();
-        if (!clockValid_) {
-            clockValid_ = true;
+        if (!m_clockValid) {
+            m_clockValid = true;
             w.clockBase = now;
             w.ptsBase = ptsMs;
             return Wait::Show;
         }
-        double scale = std::ldexp(1.0, -speedStep_);
+        double scale = std::ldexp(1.0, -m_speedStep);
         auto due = w.clockBase + std::chrono::microseconds(static_cast<int64_t>(
                                      static_cast<double>(ptsMs - w.ptsBase) * 1000.0 * scale));
         if (ptsMs < w.ptsBase || due > now + kMaxEarly || now > due + kMaxLate) {
-            clockValid_ = false;  // a jump in the timestamps: start pacing again from here
+            m_clockValid = false;  // a jump in the timestamps: start pacing again from here
             continue;
         }
         if (now >= due) {
             return Wait::Show;
         }
-        wake_.wait_until(lock, due);
+        m_wake.wait_until(lock, due);
     }
 }
 
@@ -828,25 +828,25 @@ void PlayerPort::Show(WorkerState& w, const AVFrame* frame, int64_t ptsMs) {
     PlayerRect region{};
     std::vector<PlayerOsdText> texts;
     {
-        std::lock_guard<std::mutex> lock(mutex_);
-        if (lastFrame_ == nullptr) {
-            lastFrame_ = av_frame_alloc();
+        std::lock_guard<std::mutex> lock(m_mutex);
+        if (m_lastFrame == nullptr) {
+            m_lastFrame = av_frame_alloc();
         }
-        if (lastFrame_ != frame) {
-            av_frame_unref(lastFrame_);
-            av_frame_ref(lastFrame_, frame);
+        if (m_lastFrame != frame) {
+            av_frame_unref(m_lastFrame);
+            av_frame_ref(m_lastFrame, frame);
         }
-        if (!havePts_) {
-            havePts_ = true;
-            firstPtsMs_ = ptsMs;
+        if (!m_havePts) {
+            m_havePts = true;
+            m_firstPtsMs = ptsMs;
         }
-        lastPtsMs_ = ptsMs;
-        cb = callbacks_;
-        window = window_;
-        color = color_;
-        regionOn = regionEnabled_;
-        region = region_;
-        for (const auto& [handle, text] : osd_) {
+        m_lastPtsMs = ptsMs;
+        cb = m_callbacks;
+        window = m_window;
+        color = m_color;
+        regionOn = m_regionEnabled;
+        region = m_region;
+        for (const auto& [handle, text] : m_osd) {
             texts.push_back(text);
         }
     }
@@ -856,7 +856,7 @@ void PlayerPort::Show(WorkerState& w, const AVFrame* frame, int64_t ptsMs) {
     if (cb.display != nullptr) {
         int width = 0, height = 0;
         const std::vector<uint8_t>& yv12 = w.output.Yv12(&width, &height);
-        cb.display(number_, yv12.data(), static_cast<int>(yv12.size()), width, height, ptsMs,
+        cb.display(m_number, yv12.data(), static_cast<int>(yv12.size()), width, height, ptsMs,
                    PLAYER_PICTURE_YV12, cb.displayUser);
     }
     if (window != nullptr) {

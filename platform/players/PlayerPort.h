@@ -52,7 +52,7 @@ struct PortCallbacks {
 // of the port runs.
 class PlayerPort {
 public:
-    explicit PlayerPort(int number) : number_(number) {}
+    explicit PlayerPort(int number) : m_number(number) {}
     ~PlayerPort();
     PlayerPort(const PlayerPort&) = delete;
     PlayerPort& operator=(const PlayerPort&) = delete;
@@ -94,7 +94,7 @@ public:
     bool DeleteOsd(int handle);
     void SetCallbacks(const PortCallbacks& callbacks);
     PortCallbacks Callbacks() const;
-    unsigned LastError() const { return static_cast<unsigned>(lastError_.load()); }
+    unsigned LastError() const { return static_cast<unsigned>(m_lastError.load()); }
 
 private:
     enum class Source { None, Stream, File };
@@ -105,7 +105,7 @@ private:
     bool Fail(PortError e) const;
     // What PLAYER_BUF_DECODER reports.
     unsigned DecoderHeld() const;
-    bool IsOpenLocked() const { return source_ != Source::None; }
+    bool IsOpenLocked() const { return m_source != Source::None; }
     bool StopLocked(std::unique_lock<std::mutex>& lifecycle);
     void Run();
     bool OpenReader(WorkerState& w);
@@ -118,53 +118,53 @@ private:
     void WaitIdle(WorkerState& w);
     void OnInfo(const uint8_t* data, size_t length);
 
-    const int number_;
-    mutable std::atomic<PortError> lastError_{PortError::None};
-    std::mutex lifecycle_;  // Open/Close/Play/Stop; held while joining the worker
+    const int m_number;
+    mutable std::atomic<PortError> m_lastError{PortError::None};
+    std::mutex m_lifecycle;  // Open/Close/Play/Stop; held while joining the worker
 
-    mutable std::mutex mutex_;  // everything below unless noted
-    std::condition_variable wake_;
-    Source source_ = Source::None;
-    int openMode_ = PLAYER_STREAM_REALTIME;
-    StreamHints hints_;
-    std::string filePath_;
-    std::unique_ptr<SourceBuffer> buffer_;
-    std::thread worker_;
-    bool playing_ = false;
-    bool workerBusy_ = false;  // the worker is neither idle nor waiting on the empty source
-    bool stopping_ = false;
-    bool resetPending_ = false;
-    bool dropPicture_ = false;
-    float seekTo_ = -1.0f;
-    void* window_ = nullptr;
-    bool paused_ = false;
-    bool stepMode_ = false;
-    int forwardSteps_ = 0;
-    int backSteps_ = 0;
-    bool refreshPending_ = false;
-    int speedStep_ = 0;  // speed = 2^speedStep_
-    bool clockValid_ = false;
-    int displayBuf_ = 0;
-    bool soundOn_ = false;
-    unsigned short volume_ = PLAYER_VOLUME_MAX;
-    ColorValues color_;
-    bool regionEnabled_ = false;
-    PlayerRect region_{0, 0, PLAYER_REGION_SPACE, PLAYER_REGION_SPACE};
-    std::map<int, PlayerOsdText> osd_;
-    int nextOsdHandle_ = 1;
-    PortCallbacks callbacks_;
-    bool havePts_ = false;
-    int64_t firstPtsMs_ = 0;
-    int64_t lastPtsMs_ = 0;
-    AVFrame* lastFrame_ = nullptr;  // the picture shown last, for snapshots
+    mutable std::mutex m_mutex;  // everything below unless noted
+    std::condition_variable m_wake;
+    Source m_source = Source::None;
+    int m_openMode = PLAYER_STREAM_REALTIME;
+    StreamHints m_hints;
+    std::string m_filePath;
+    std::unique_ptr<SourceBuffer> m_buffer;
+    std::thread m_worker;
+    bool m_playing = false;
+    bool m_workerBusy = false;  // the worker is neither idle nor waiting on the empty source
+    bool m_stopping = false;
+    bool m_resetPending = false;
+    bool m_dropPicture = false;
+    float m_seekTo = -1.0f;
+    void* m_window = nullptr;
+    bool m_paused = false;
+    bool m_stepMode = false;
+    int m_forwardSteps = 0;
+    int m_backSteps = 0;
+    bool m_refreshPending = false;
+    int m_speedStep = 0;  // speed = 2^m_speedStep
+    bool m_clockValid = false;
+    int m_displayBuf = 0;
+    bool m_soundOn = false;
+    unsigned short m_volume = PLAYER_VOLUME_MAX;
+    ColorValues m_color;
+    bool m_regionEnabled = false;
+    PlayerRect m_region{0, 0, PLAYER_REGION_SPACE, PLAYER_REGION_SPACE};
+    std::map<int, PlayerOsdText> m_osd;
+    int m_nextOsdHandle = 1;
+    PortCallbacks m_callbacks;
+    bool m_havePts = false;
+    int64_t m_firstPtsMs = 0;
+    int64_t m_lastPtsMs = 0;
+    AVFrame* m_lastFrame = nullptr;  // the picture shown last, for snapshots
 
-    std::atomic<bool> pictureWaiting_{false};
-    std::atomic<uint64_t> readerPending_{0};
-    std::atomic<size_t> audioQueued_{0};
-    std::atomic<float> position_{0.0f};
+    std::atomic<bool> m_pictureWaiting{false};
+    std::atomic<uint64_t> m_readerPending{0};
+    std::atomic<size_t> m_audioQueued{0};
+    std::atomic<float> m_position{0.0f};
 
-    std::mutex recordMutex_;
-    StreamRecorder recorder_;
+    std::mutex m_recordMutex;
+    StreamRecorder m_recorder;
 };
 
 // The process-wide port table; ports live until the process ends. Null outside 0..MAX.

@@ -12,24 +12,24 @@ constexpr char kInfoTag[4] = {'I', 'N', 'F', 'O'};
 void PsSideScanner::Feed(const uint8_t* data, size_t length) {
     for (size_t i = 0; i < length; ++i) {
         uint8_t b = data[i];
-        if (code_ == 0) {
-            window_ = (window_ << 8) | b;
-            if ((window_ >> 8) == 0x000001 && (b == kStreamMap || b == kPrivateStream2)) {
-                code_ = b;
-                lengthBytes_ = 0;
-                length_ = 0;
-                payload_.clear();
+        if (m_code == 0) {
+            m_window = (m_window << 8) | b;
+            if ((m_window >> 8) == 0x000001 && (b == kStreamMap || b == kPrivateStream2)) {
+                m_code = b;
+                m_lengthBytes = 0;
+                m_length = 0;
+                m_payload.clear();
             }
-        } else if (lengthBytes_ < 2) {
-            length_ = (length_ << 8) | b;
-            if (++lengthBytes_ == 2 && length_ == 0) {
+        } else if (m_lengthBytes < 2) {
+            m_length = (m_length << 8) | b;
+            if (++m_lengthBytes == 2 && m_length == 0) {
                 Dispatch();
             }
         } else {
-            size_t take = std::min(length_ - payload_.size(), length - i);
-            payload_.insert(payload_.end(), data + i, data + i + take);
+            size_t take = std::min(m_length - m_payload.size(), length - i);
+            m_payload.insert(m_payload.end(), data + i, data + i + take);
             i += take - 1;
-            if (payload_.size() == length_) {
+            if (m_payload.size() == m_length) {
                 Dispatch();
             }
         }
@@ -37,21 +37,21 @@ void PsSideScanner::Feed(const uint8_t* data, size_t length) {
 }
 
 void PsSideScanner::Dispatch() {
-    if (code_ == kStreamMap) {
+    if (m_code == kStreamMap) {
         ParseStreamMap();
-    } else if (payload_.size() >= sizeof kInfoTag &&
-               std::memcmp(payload_.data(), kInfoTag, sizeof kInfoTag) == 0 && onInfo_) {
-        onInfo_(payload_.data() + sizeof kInfoTag, payload_.size() - sizeof kInfoTag);
+    } else if (m_payload.size() >= sizeof kInfoTag &&
+               std::memcmp(m_payload.data(), kInfoTag, sizeof kInfoTag) == 0 && m_onInfo) {
+        m_onInfo(m_payload.data() + sizeof kInfoTag, m_payload.size() - sizeof kInfoTag);
     }
-    code_ = 0;
-    window_ = 0xFFFFFFFF;
+    m_code = 0;
+    m_window = 0xFFFFFFFF;
 }
 
 // Stream map: 2 flag bytes, info length + info, map length, then entries of
 // (stream type, stream id, info length + info); a CRC follows.
 void PsSideScanner::ParseStreamMap() {
-    const uint8_t* p = payload_.data();
-    size_t n = payload_.size();
+    const uint8_t* p = m_payload.data();
+    size_t n = m_payload.size();
     if (n < 6) {
         return;
     }
@@ -68,7 +68,7 @@ void PsSideScanner::ParseStreamMap() {
         int type = p[pos];
         int id = p[pos + 1];
         size_t esInfo = (p[pos + 2] << 8) | p[pos + 3];
-        streamTypes_[id] = type;
+        m_streamTypes[id] = type;
         pos += 4 + esInfo;
     }
 }

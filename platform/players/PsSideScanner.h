@@ -13,23 +13,23 @@ namespace sendral::players {
 class PsSideScanner {
 public:
     using InfoHandler = std::function<void(const uint8_t* data, size_t length)>;
-    explicit PsSideScanner(InfoHandler onInfo) : onInfo_(std::move(onInfo)) {}
+    explicit PsSideScanner(InfoHandler onInfo) : m_onInfo(std::move(onInfo)) {}
 
     void Feed(const uint8_t* data, size_t length);
     // Stream type of the stream map for a stream id (0xC0.. / 0xE0..), 0 when not declared.
-    int StreamType(int streamId) const { return streamTypes_[streamId & 0xFF]; }
+    int StreamType(int streamId) const { return m_streamTypes[streamId & 0xFF]; }
 
 private:
     void Dispatch();
     void ParseStreamMap();
 
-    InfoHandler onInfo_;
-    uint32_t window_ = 0xFFFFFFFF;  // last four bytes seen while searching
-    int code_ = 0;                  // stream id being collected, 0 while searching
-    int lengthBytes_ = 0;
-    size_t length_ = 0;
-    std::vector<uint8_t> payload_;
-    int streamTypes_[256] = {};
+    InfoHandler m_onInfo;
+    uint32_t m_window = 0xFFFFFFFF;  // last four bytes seen while searching
+    int m_code = 0;                  // stream id being collected, 0 while searching
+    int m_lengthBytes = 0;
+    size_t m_length = 0;
+    std::vector<uint8_t> m_payload;
+    int m_streamTypes[256] = {};
 };
 
 }  // namespace sendral::players

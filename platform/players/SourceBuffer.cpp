@@ -5,83 +5,83 @@
 
 namespace sendral::players {
 
-SourceBuffer::SourceBuffer(size_t capacity) : data_(capacity) {}
+SourceBuffer::SourceBuffer(size_t capacity) : m_data(capacity) {}
 
 bool SourceBuffer::Write(const uint8_t* data, size_t length) {
     {
-        std::lock_guard<std::mutex> lock(mutex_);
-        if (length > data_.size() - size_) {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        if (length > m_data.size() - m_size) {
             return false;
         }
-        size_t tail = (head_ + size_) % data_.size();
-        size_t first = std::min(length, data_.size() - tail);
-        std::memcpy(data_.data() + tail, data, first);
-        std::memcpy(data_.data(), data + first, length - first);
-        size_ += length;
-        written_ += length;
+        size_t tail = (m_head + m_size) % m_data.size();
+        size_t first = std::min(length, m_data.size() - tail);
+        std::memcpy(m_data.data() + tail, data, first);
+        std::memcpy(m_data.data(), data + first, length - first);
+        m_size += length;
+        m_written += length;
     }
-    readable_.notify_all();
+    m_readable.notify_all();
     return true;
 }
 
 size_t SourceBuffer::ReadLocked(uint8_t* out, size_t length) {
-    size_t n = std::min(length, size_);
-    size_t first = std::min(n, data_.size() - head_);
-    std::memcpy(out, data_.data() + head_, first);
-    std::memcpy(out + first, data_.data(), n - first);
-    head_ = (head_ + n) % data_.size();
-    size_ -= n;
+    size_t n = std::min(length, m_size);
+    size_t first = std::min(n, m_data.size() - m_head);
+    std::memcpy(out, m_data.data() + m_head, first);
+    std::memcpy(out + first, m_data.data(), n - first);
+    m_head = (m_head + n) % m_data.size();
+    m_size -= n;
     return n;
 }
 
 size_t SourceBuffer::Read(uint8_t* out, size_t length) {
-    std::unique_lock<std::mutex> lock(mutex_);
-    readerWaiting_ = true;
-    readable_.wait(lock, [&] { return aborted_ || size_ > 0; });
-    readerWaiting_ = false;
-    if (aborted_) {
+    std::unique_lock<std::mutex> lock(m_mutex);
+    m_readerWaiting = true;
+    m_readable.wait(lock, [&] { return m_aborted || m_size > 0; });
+    m_readerWaiting = false;
+    if (m_aborted) {
         return 0;
     }
     return ReadLocked(out, length);
 }
 
 size_t SourceBuffer::TryRead(uint8_t* out, size_t length) {
-    std::lock_guard<std::mutex> lock(mutex_);
-    return aborted_ ? 0 : ReadLocked(out, length);
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return m_aborted ? 0 : ReadLocked(out, length);
 }
 
 void SourceBuffer::Clear() {
-    std::lock_guard<std::mutex> lock(mutex_);
-    head_ = 0;
-    size_ = 0;
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_head = 0;
+    m_size = 0;
 }
 
 void SourceBuffer::Abort() {
     {
-        std::lock_guard<std::mutex> lock(mutex_);
-        aborted_ = true;
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_aborted = true;
     }
-    readable_.notify_all();
+    m_readable.notify_all();
 }
 
 void SourceBuffer::ClearAbort() {
-    std::lock_guard<std::mutex> lock(mutex_);
-    aborted_ = false;
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_aborted = false;
 }
 
 size_t SourceBuffer::Size() const {
-    std::lock_guard<std::mutex> lock(mutex_);
-    return size_;
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return m_size;
 }
 
 bool SourceBuffer::ReaderWaiting() const {
-    std::lock_guard<std::mutex> lock(mutex_);
-    return readerWaiting_ && size_ == 0;
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return m_readerWaiting && m_size == 0;
 }
 
 uint64_t SourceBuffer::TotalWritten() const {
-    std::lock_guard<std::mutex> lock(mutex_);
-    return written_;
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return m_written;
 }
 
 }  // namespace sendral::players

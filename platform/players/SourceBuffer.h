@@ -27,20 +27,20 @@ public:
     size_t Size() const;
     // True while Read waits on an empty buffer: the reader has taken every byte it can use.
     bool ReaderWaiting() const;
-    size_t Capacity() const { return data_.size(); }
+    size_t Capacity() const { return m_data.size(); }
     uint64_t TotalWritten() const;
 
 private:
     size_t ReadLocked(uint8_t* out, size_t length);
 
-    mutable std::mutex mutex_;
-    std::condition_variable readable_;
-    std::vector<uint8_t> data_;
-    size_t head_ = 0;  // next byte to read
-    size_t size_ = 0;
-    uint64_t written_ = 0;
-    bool aborted_ = false;
-    bool readerWaiting_ = false;
+    mutable std::mutex m_mutex;
+    std::condition_variable m_readable;
+    std::vector<uint8_t> m_data;
+    size_t m_head = 0;  // next byte to read
+    size_t m_size = 0;
+    uint64_t m_written = 0;
+    bool m_aborted = false;
+    bool m_readerWaiting = false;
 };
 
 }  // namespace sendral::players

@@ -17,39 +17,39 @@ constexpr int kMaxConsecutiveErrors = 1000;
 
 class BufferSource : public ByteSource {
 public:
-    explicit BufferSource(SourceBuffer& buffer) : buffer_(buffer) {}
+    explicit BufferSource(SourceBuffer& buffer) : m_buffer(buffer) {}
     int Read(uint8_t* out, int length) override {
-        return static_cast<int>(buffer_.Read(out, static_cast<size_t>(length)));
+        return static_cast<int>(m_buffer.Read(out, static_cast<size_t>(length)));
     }
 
 private:
-    SourceBuffer& buffer_;
+    SourceBuffer& m_buffer;
 };
 
 class FileSource : public ByteSource {
 public:
-    explicit FileSource(FILE* file) : file_(file) {}
-    ~FileSource() override { std::fclose(file_); }
+    explicit FileSource(FILE* file) : m_file(file) {}
+    ~FileSource() override { std::fclose(m_file); }
     int Read(uint8_t* out, int length) override {
-        size_t n = std::fread(out, 1, static_cast<size_t>(length), file_);
+        size_t n = std::fread(out, 1, static_cast<size_t>(length), m_file);
         return n > 0 ? static_cast<int>(n) : -1;
     }
     int64_t Seek(int64_t offset, int whence) override {
         if (whence == AVSEEK_SIZE) {
-            off_t here = ftello(file_);
-            fseeko(file_, 0, SEEK_END);
-            off_t size = ftello(file_);
-            fseeko(file_, here, SEEK_SET);
+            off_t here = ftello(m_file);
+            fseeko(m_file, 0, SEEK_END);
+            off_t size = ftello(m_file);
+            fseeko(m_file, here, SEEK_SET);
             return size;
         }
-        if (fseeko(file_, offset, whence & ~AVSEEK_FORCE) != 0) {
+        if (fseeko(m_file, offset, whence & ~AVSEEK_FORCE) != 0) {
             return -1;
         }
-        return ftello(file_);
+        return ftello(m_file);
     }
 
 private:
-    FILE* file_;
+    FILE* m_file;
 };
 
 bool StartsWith(const uint8_t* head, int length, std::initializer_list<uint8_t> bytes) {
@@ -88,30 +88,30 @@ std::unique_ptr<ByteSource> MakeFileSource(const std::string& path) {
 
 StreamReader::StreamReader(std::unique_ptr<ByteSource> source, StreamHints hints,
                            PsSideScanner::InfoHandler onInfo)
-    : source_(std::move(source)), hints_(hints), scanner_(std::move(onInfo)) {}
+    : m_source(std::move(source)), m_hints(hints), m_scanner(std::move(onInfo)) {}
 
 StreamReader::~StreamReader() {
     ClearParsers();
-    av_packet_free(&packet_);
-    avformat_close_input(&format_);
-    if (io_ != nullptr) {
-        av_freep(&io_->buffer);
-        avio_context_free(&io_);
+    av_packet_free(&m_packet);
+    avformat_close_input(&m_format);
+    if (m_io != nullptr) {
+        av_freep(&m_io->buffer);
+        avio_context_free(&m_io);
     }
 }
 
 int StreamReader::ReadSome(uint8_t* out, int length) {
-    if (pushbackPos_ < pushback_.size()) {
-        int n = std::min<int>(length, static_cast<int>(pushback_.size() - pushbackPos_));
-        std::memcpy(out, pushback_.data() + pushbackPos_, static_cast<size_t>(n));
-        pushbackPos_ += static_cast<size_t>(n);
+    if (m_pushbackPos < m_pushback.size()) {
+        int n = std::min<int>(length, static_cast<int>(m_pushback.size() - m_pushbackPos));
+        std::memcpy(out, m_pushback.data() + m_pushbackPos, static_cast<size_t>(n));
+        m_pushbackPos += static_cast<size_t>(n);
         return n;
     }
-    int n = source_->Read(out, length);
+    int n = m_source->Read(out, length);
     if (n == 0) {
-        interrupted_ = true;
+        m_interrupted = true;
     } else if (n > 0) {
-        bytesRead_ += static_cast<uint64_t>(n);
+        m_bytesRead += static_cast<uint64_t>(n);
     }
     return n;
 }
@@ -140,15 +140,15 @@ int StreamReader::ReadPacket(void* opaque, uint8_t* buf, int size) {
     if (n < 0) {
         return AVERROR_EOF;
     }
-    if (self->scanPs_) {
-        self->scanner_.Feed(buf, static_cast<size_t>(n));
+    if (self->m_scanPs) {
+        self->m_scanner.Feed(buf, static_cast<size_t>(n));
     }
     return n;
 }
 
 int64_t StreamReader::SeekPacket(void* opaque, int64_t offset, int whence) {
     auto* self = static_cast<StreamReader*>(opaque);
-    return self->source_->Seek(offset, whence);
+    return self->m_source->Seek(offset, whence);
 }
 
 StreamReader::Status StreamReader::Open() {
@@ -163,7 +163,7 @@ StreamReader::Status StreamReader::Open() {
         }
         StreamHints fromStream;
         if (ParseStreamHeader(head, PLAYER_HEADER_SIZE, &fromStream) == HeaderCheck::Valid) {
-            hints_ = fromStream;
+            m_hints = fromStream;
         }
         if ((s = ReadExact(head, 4)) != Status::Ok) {
             return s;
@@ -172,24 +172,24 @@ StreamReader::Status StreamReader::Open() {
     if ((s = ReadExact(head + 4, kHeadSize - 4)) != Status::Ok) {
         return s;
     }
-    pushback_.assign(head, head + kHeadSize);
-    pushbackPos_ = 0;
-    if (hints_.container == kContainerTalkFrames || StartsWith(head, kHeadSize, {0, 0, 1, 0xFA})) {
-        talkFrames_ = true;
+    m_pushback.assign(head, head + kHeadSize);
+    m_pushbackPos = 0;
+    if (m_hints.container == kContainerTalkFrames || StartsWith(head, kHeadSize, {0, 0, 1, 0xFA})) {
+        m_talkFrames = true;
         return Status::Ok;
     }
     return OpenDemuxer(head, kHeadSize);
 }
 
 const AVInputFormat* StreamReader::ChooseFormat(const uint8_t* head, int headLength) {
-    if (hints_.container == PLAYER_CONTAINER_PS || StartsWith(head, headLength, {0, 0, 1, 0xBA})) {
+    if (m_hints.container == PLAYER_CONTAINER_PS || StartsWith(head, headLength, {0, 0, 1, 0xBA})) {
         return av_find_input_format("mpeg");
     }
-    if (hints_.container == PLAYER_CONTAINER_ANNEXB) {
-        return av_find_input_format(hints_.videoCodec == PLAYER_VIDEO_H265 ? "hevc" : "h264");
+    if (m_hints.container == PLAYER_CONTAINER_ANNEXB) {
+        return av_find_input_format(m_hints.videoCodec == PLAYER_VIDEO_H265 ? "hevc" : "h264");
     }
     const AVInputFormat* probed = nullptr;
-    if (av_probe_input_buffer2(io_, &probed, "", nullptr, 0, kMaxProbeSize) >= 0 &&
+    if (av_probe_input_buffer2(m_io, &probed, "", nullptr, 0, kMaxProbeSize) >= 0 &&
         probed != nullptr) {
         for (const char* name : {"mpeg", "h264", "hevc"}) {
             if (std::strcmp(probed->name, name) == 0) {
@@ -197,7 +197,7 @@ const AVInputFormat* StreamReader::ChooseFormat(const uint8_t* head, int headLen
             }
         }
     }
-    if (interrupted_) {
+    if (m_interrupted) {
         return nullptr;
     }
     return av_find_input_format(LooksLikeHevc(head, headLength) ? "hevc" : "h264");
@@ -205,59 +205,59 @@ const AVInputFormat* StreamReader::ChooseFormat(const uint8_t* head, int headLen
 
 StreamReader::Status StreamReader::OpenDemuxer(const uint8_t* head, int headLength) {
     auto* buffer = static_cast<unsigned char*>(av_malloc(kIoBufferSize));
-    io_ = avio_alloc_context(buffer, kIoBufferSize, 0, this, &StreamReader::ReadPacket, nullptr,
+    m_io = avio_alloc_context(buffer, kIoBufferSize, 0, this, &StreamReader::ReadPacket, nullptr,
                              &StreamReader::SeekPacket);
-    if (io_ == nullptr) {
+    if (m_io == nullptr) {
         av_free(buffer);
         return Status::Failed;
     }
-    io_->seekable = source_->Seek(0, AVSEEK_SIZE) >= 0 ? AVIO_SEEKABLE_NORMAL : 0;
+    m_io->seekable = m_source->Seek(0, AVSEEK_SIZE) >= 0 ? AVIO_SEEKABLE_NORMAL : 0;
     const AVInputFormat* format = ChooseFormat(head, headLength);
     if (format == nullptr) {
-        return interrupted_ ? Status::Interrupted : Status::Failed;
+        return m_interrupted ? Status::Interrupted : Status::Failed;
     }
-    scanPs_ = std::strcmp(format->name, "mpeg") == 0;
-    format_ = avformat_alloc_context();
-    format_->pb = io_;
-    format_->flags |= AVFMT_FLAG_CUSTOM_IO | AVFMT_FLAG_NOPARSE;
-    if (avformat_open_input(&format_, "", format, nullptr) < 0) {
-        format_ = nullptr;
-        return interrupted_ ? Status::Interrupted : Status::Failed;
+    m_scanPs = std::strcmp(format->name, "mpeg") == 0;
+    m_format = avformat_alloc_context();
+    m_format->pb = m_io;
+    m_format->flags |= AVFMT_FLAG_CUSTOM_IO | AVFMT_FLAG_NOPARSE;
+    if (avformat_open_input(&m_format, "", format, nullptr) < 0) {
+        m_format = nullptr;
+        return m_interrupted ? Status::Interrupted : Status::Failed;
     }
-    packet_ = av_packet_alloc();
+    m_packet = av_packet_alloc();
     return Status::Ok;
 }
 
 StreamReader::Status StreamReader::Next(MediaFrame* out) {
     int errors = 0;
     for (;;) {
-        if (!ready_.empty()) {
-            *out = std::move(ready_.front());
-            ready_.pop_front();
+        if (!m_ready.empty()) {
+            *out = std::move(m_ready.front());
+            m_ready.pop_front();
             return Status::Ok;
         }
-        if (talkFrames_) {
+        if (m_talkFrames) {
             return NextTalkFrame(out);
         }
-        if (ended_) {
+        if (m_ended) {
             return Status::End;
         }
-        int r = av_read_frame(format_, packet_);
+        int r = av_read_frame(m_format, m_packet);
         if (r >= 0) {
             errors = 0;
-            HandlePacket(packet_);
-            av_packet_unref(packet_);
+            HandlePacket(m_packet);
+            av_packet_unref(m_packet);
             continue;
         }
-        if (interrupted_) {
+        if (m_interrupted) {
             return Status::Interrupted;
         }
-        if (r == AVERROR_EOF || avio_feof(io_)) {
-            if (!flushed_) {
+        if (r == AVERROR_EOF || avio_feof(m_io)) {
+            if (!m_flushed) {
                 FlushParsers();
-                flushed_ = true;
+                m_flushed = true;
             } else {
-                ended_ = true;
+                m_ended = true;
             }
             continue;
         }
@@ -293,7 +293,7 @@ StreamReader::Status StreamReader::NextTalkFrame(MediaFrame* out) {
         case 12: out->codec = AV_CODEC_ID_PCM_S16LE; break;
         case 14:
             out->codec =
-                hints_.audioCodec == PLAYER_AUDIO_MULAW ? AV_CODEC_ID_PCM_MULAW : AV_CODEC_ID_PCM_ALAW;
+                m_hints.audioCodec == PLAYER_AUDIO_MULAW ? AV_CODEC_ID_PCM_MULAW : AV_CODEC_ID_PCM_ALAW;
             break;
         case 20: out->codec = AV_CODEC_ID_AMR_NB; break;
         default: out->codec = AV_CODEC_ID_NONE; break;
@@ -302,14 +302,14 @@ StreamReader::Status StreamReader::NextTalkFrame(MediaFrame* out) {
 }
 
 AVCodecID StreamReader::AudioCodecFor(const AVStream* stream) const {
-    if (hints_.audioCodec == PLAYER_AUDIO_ALAW) {
+    if (m_hints.audioCodec == PLAYER_AUDIO_ALAW) {
         return AV_CODEC_ID_PCM_ALAW;
     }
-    if (hints_.audioCodec == PLAYER_AUDIO_MULAW) {
+    if (m_hints.audioCodec == PLAYER_AUDIO_MULAW) {
         return AV_CODEC_ID_PCM_MULAW;
     }
-    if (scanPs_) {
-        int type = scanner_.StreamType(stream->id);
+    if (m_scanPs) {
+        int type = m_scanner.StreamType(stream->id);
         if (type == 0x90) {
             return AV_CODEC_ID_PCM_ALAW;
         }
@@ -321,7 +321,7 @@ AVCodecID StreamReader::AudioCodecFor(const AVStream* stream) const {
 }
 
 void StreamReader::HandlePacket(AVPacket* packet) {
-    const AVStream* stream = format_->streams[packet->stream_index];
+    const AVStream* stream = m_format->streams[packet->stream_index];
     AVMediaType type = stream->codecpar->codec_type;
     AVCodecID codec = stream->codecpar->codec_id;
     if (type == AVMEDIA_TYPE_AUDIO) {
@@ -338,7 +338,7 @@ void StreamReader::HandlePacket(AVPacket* packet) {
         Emit(stream, codec, packet->data, packet->size, pts);
         return;
     }
-    Parser& p = parsers_[packet->stream_index];
+    Parser& p = m_parsers[packet->stream_index];
     if (p.parser == nullptr) {
         p.parser = av_parser_init(codec);
         p.context = avcodec_alloc_context3(nullptr);
@@ -373,16 +373,16 @@ void StreamReader::Emit(const AVStream* stream, AVCodecID codec, const uint8_t* 
     f.codec = codec;
     f.streamKey = stream->index;
     if (codec == AV_CODEC_ID_PCM_ALAW || codec == AV_CODEC_ID_PCM_MULAW) {
-        f.sampleRate = hints_.audioSampleRate > 0 ? hints_.audioSampleRate : 8000;
-        f.channels = hints_.audioChannels > 0 ? hints_.audioChannels : 1;
+        f.sampleRate = m_hints.audioSampleRate > 0 ? m_hints.audioSampleRate : 8000;
+        f.channels = m_hints.audioChannels > 0 ? m_hints.audioChannels : 1;
     }
     f.ptsMs = pts;
     f.data.assign(data, data + size);
-    ready_.push_back(std::move(f));
+    m_ready.push_back(std::move(f));
 }
 
 void StreamReader::FlushParsers() {
-    for (auto& [index, p] : parsers_) {
+    for (auto& [index, p] : m_parsers) {
         if (p.parser == nullptr) {
             continue;
         }
@@ -391,7 +391,7 @@ void StreamReader::FlushParsers() {
         av_parser_parse2(p.parser, p.context, &frame, &frameSize, nullptr, 0, AV_NOPTS_VALUE,
                          AV_NOPTS_VALUE, 0);
         if (frameSize > 0) {
-            const AVStream* stream = format_->streams[index];
+            const AVStream* stream = m_format->streams[index];
             AVCodecID codec = stream->codecpar->codec_type == AVMEDIA_TYPE_AUDIO
                                   ? AudioCodecFor(stream)
                                   : stream->codecpar->codec_id;
@@ -401,52 +401,52 @@ void StreamReader::FlushParsers() {
 }
 
 void StreamReader::ClearParsers() {
-    for (auto& [index, p] : parsers_) {
+    for (auto& [index, p] : m_parsers) {
         av_parser_close(p.parser);
         avcodec_free_context(&p.context);
     }
-    parsers_.clear();
+    m_parsers.clear();
 }
 
 bool StreamReader::SeekFraction(double fraction) {
-    if (format_ == nullptr || io_ == nullptr || !(io_->seekable & AVIO_SEEKABLE_NORMAL)) {
+    if (m_format == nullptr || m_io == nullptr || !(m_io->seekable & AVIO_SEEKABLE_NORMAL)) {
         return false;
     }
-    int64_t size = avio_size(io_);
+    int64_t size = avio_size(m_io);
     if (size <= 0) {
         return false;
     }
     int64_t target = static_cast<int64_t>(fraction * static_cast<double>(size));
-    if (av_seek_frame(format_, -1, target, AVSEEK_FLAG_BYTE | AVSEEK_FLAG_ANY) < 0) {
+    if (av_seek_frame(m_format, -1, target, AVSEEK_FLAG_BYTE | AVSEEK_FLAG_ANY) < 0) {
         return false;
     }
     ClearParsers();
-    ready_.clear();
-    ended_ = false;
-    flushed_ = false;
+    m_ready.clear();
+    m_ended = false;
+    m_flushed = false;
     return true;
 }
 
 double StreamReader::PositionFraction() const {
-    if (io_ == nullptr || !(io_->seekable & AVIO_SEEKABLE_NORMAL)) {
+    if (m_io == nullptr || !(m_io->seekable & AVIO_SEEKABLE_NORMAL)) {
         return 0.0;
     }
-    int64_t size = avio_size(io_);
+    int64_t size = avio_size(m_io);
     if (size <= 0) {
         return 0.0;
     }
-    if (ended_) {
+    if (m_ended) {
         return 1.0;
     }
-    return static_cast<double>(avio_tell(io_)) / static_cast<double>(size);
+    return static_cast<double>(avio_tell(m_io)) / static_cast<double>(size);
 }
 
 StreamHints StreamReader::Found() const {
-    StreamHints found = hints_;
-    if (talkFrames_) {
+    StreamHints found = m_hints;
+    if (m_talkFrames) {
         found.container = kContainerTalkFrames;
-    } else if (format_ != nullptr) {
-        const char* name = format_->iformat->name;
+    } else if (m_format != nullptr) {
+        const char* name = m_format->iformat->name;
         found.container = std::strcmp(name, "mpeg") == 0 ? PLAYER_CONTAINER_PS : PLAYER_CONTAINER_ANNEXB;
         if (found.container == PLAYER_CONTAINER_ANNEXB) {
             found.videoCodec =
@@ -457,9 +457,9 @@ StreamHints StreamReader::Found() const {
 }
 
 uint64_t StreamReader::PendingBytes() const {
-    uint64_t pending = pushback_.size() - pushbackPos_;
-    if (io_ != nullptr) {
-        pending += static_cast<uint64_t>(io_->buf_end - io_->buf_ptr);
+    uint64_t pending = m_pushback.size() - m_pushbackPos;
+    if (m_io != nullptr) {
+        pending += static_cast<uint64_t>(m_io->buf_end - m_io->buf_ptr);
     }
     return pending;
 }

@@ -59,7 +59,7 @@ public:
     // Files only: byte position as a fraction of the file, and a jump to one.
     bool SeekFraction(double fraction);
     double PositionFraction() const;
-    uint64_t BytesRead() const { return bytesRead_.load(); }
+    uint64_t BytesRead() const { return m_bytesRead.load(); }
     // After Open: what was found, so that a reopen after a reset needs no probing.
     StreamHints Found() const;
     // Bytes read from the source that the demuxer has not consumed yet.
@@ -83,22 +83,22 @@ private:
     void FlushParsers();
     void ClearParsers();
 
-    std::unique_ptr<ByteSource> source_;
-    StreamHints hints_;
-    PsSideScanner scanner_;
-    bool scanPs_ = false;
-    bool talkFrames_ = false;
-    std::vector<uint8_t> pushback_;
-    size_t pushbackPos_ = 0;
-    bool interrupted_ = false;
-    bool ended_ = false;
-    bool flushed_ = false;
-    std::atomic<uint64_t> bytesRead_{0};
-    AVIOContext* io_ = nullptr;
-    AVFormatContext* format_ = nullptr;
-    AVPacket* packet_ = nullptr;
-    std::map<int, Parser> parsers_;
-    std::deque<MediaFrame> ready_;
+    std::unique_ptr<ByteSource> m_source;
+    StreamHints m_hints;
+    PsSideScanner m_scanner;
+    bool m_scanPs = false;
+    bool m_talkFrames = false;
+    std::vector<uint8_t> m_pushback;
+    size_t m_pushbackPos = 0;
+    bool m_interrupted = false;
+    bool m_ended = false;
+    bool m_flushed = false;
+    std::atomic<uint64_t> m_bytesRead{0};
+    AVIOContext* m_io = nullptr;
+    AVFormatContext* m_format = nullptr;
+    AVPacket* m_packet = nullptr;
+    std::map<int, Parser> m_parsers;
+    std::deque<MediaFrame> m_ready;
 };
 
 }  // namespace sendral::players

@@ -55,27 +55,27 @@ long FindRecordStart(const uint8_t* d, size_t n) {
 
 bool StreamRecorder::Start(const std::string& path) {
     Stop();
-    file_ = std::fopen(path.c_str(), "wb");
-    synced_ = false;
-    tail_.clear();
-    return file_ != nullptr;
+    m_file = std::fopen(path.c_str(), "wb");
+    m_synced = false;
+    m_tail.clear();
+    return m_file != nullptr;
 }
 
 bool StreamRecorder::Stop() {
-    if (file_ == nullptr) {
+    if (m_file == nullptr) {
         return false;
     }
-    bool ok = std::fclose(file_) == 0;
-    file_ = nullptr;
+    bool ok = std::fclose(m_file) == 0;
+    m_file = nullptr;
     return ok;
 }
 
 void StreamRecorder::Write(const uint8_t* data, size_t length) {
-    if (file_ == nullptr) {
+    if (m_file == nullptr) {
         return;
     }
-    if (!synced_) {
-        std::vector<uint8_t> joined(tail_);
+    if (!m_synced) {
+        std::vector<uint8_t> joined(m_tail);
         joined.insert(joined.end(), data, data + length);
         long at = FindRecordStart(joined.data(), joined.size());
         if (at < 0) {
@@ -86,15 +86,15 @@ void StreamRecorder::Write(const uint8_t* data, size_t length) {
             if (pack >= 0 && joined.size() - static_cast<size_t>(pack) <= kMaxPending) {
                 keep = joined.size() - static_cast<size_t>(pack);
             }
-            tail_.assign(joined.end() - static_cast<long>(keep), joined.end());
+            m_tail.assign(joined.end() - static_cast<long>(keep), joined.end());
             return;
         }
-        synced_ = true;
-        std::fwrite(joined.data() + at, 1, joined.size() - static_cast<size_t>(at), file_);
-        tail_.clear();
+        m_synced = true;
+        std::fwrite(joined.data() + at, 1, joined.size() - static_cast<size_t>(at), m_file);
+        m_tail.clear();
         return;
     }
-    std::fwrite(data, 1, length, file_);
+    std::fwrite(data, 1, length, m_file);
 }
 
 }  // namespace sendral::players

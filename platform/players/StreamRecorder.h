@@ -16,13 +16,13 @@ public:
     ~StreamRecorder() { Stop(); }
     bool Start(const std::string& path);
     bool Stop();
-    bool Active() const { return file_ != nullptr; }
+    bool Active() const { return m_file != nullptr; }
     void Write(const uint8_t* data, size_t length);
 
 private:
-    FILE* file_ = nullptr;
-    bool synced_ = false;
-    std::vector<uint8_t> tail_;  // last bytes before sync, for a start code split across blocks
+    FILE* m_file = nullptr;
+    bool m_synced = false;
+    std::vector<uint8_t> m_tail;  // last bytes before sync, for a start code split across blocks
 };
 
 // Offset of the first point a recording can start from, or -1. A program stream without

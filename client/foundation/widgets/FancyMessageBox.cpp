@@ -9,7 +9,7 @@
 
 #include "client/foundation/GuiThread.h"
 
-std::atomic<FancyMessageBox*> FancyMessageBox::instance_{nullptr};
+std::atomic<FancyMessageBox*> FancyMessageBox::m_instance{nullptr};
 
 namespace {
 
@@ -23,19 +23,19 @@ QFont noticeFont() {
 }  // namespace
 
 FancyMessageBox* FancyMessageBox::instance() {
-    FancyMessageBox* box = instance_.load();
+    FancyMessageBox* box = m_instance.load();
     if (box == nullptr) {
         // A widget made on another thread would never open.
         Q_ASSERT_X(onGuiThread(), "FancyMessageBox::instance",
                    "the notice is created on the GUI thread, at start");
         box = new FancyMessageBox();
-        instance_.store(box);
+        m_instance.store(box);
     }
     return box;
 }
 
 void FancyMessageBox::release() {
-    delete instance_.exchange(nullptr);
+    delete m_instance.exchange(nullptr);
 }
 
 void FancyMessageBox::showMessage(const QString& text) {
@@ -43,7 +43,7 @@ void FancyMessageBox::showMessage(const QString& text) {
         instance()->slot_message(text);
         return;
     }
-    if (FancyMessageBox* box = instance_.load()) {
+    if (FancyMessageBox* box = m_instance.load()) {
         emit box->signal_message(text);
         return;
     }
@@ -67,26 +67,26 @@ void FancyMessageBox::init() {
     setAttribute(Qt::WA_TranslucentBackground);
     setFixedHeight(kHeight);
 
-    opacityEffect_ = new QGraphicsOpacityEffect(this);
-    setGraphicsEffect(opacityEffect_);
+    m_opacityEffect = new QGraphicsOpacityEffect(this);
+    setGraphicsEffect(m_opacityEffect);
 
-    fadeAnimation_ = new QPropertyAnimation(this, "opacity", this);
-    fadeAnimation_->setDuration(kFadeMs);
-    fadeAnimation_->setKeyValueAt(0.0, 0.0);
-    fadeAnimation_->setKeyValueAt(0.4, 1.0);
-    fadeAnimation_->setKeyValueAt(0.9, 1.0);
-    fadeAnimation_->setKeyValueAt(1.0, 0.0);
-    connect(fadeAnimation_, SIGNAL(finished()), this, SLOT(hide()));
+    m_fadeAnimation = new QPropertyAnimation(this, "opacity", this);
+    m_fadeAnimation->setDuration(kFadeMs);
+    m_fadeAnimation->setKeyValueAt(0.0, 0.0);
+    m_fadeAnimation->setKeyValueAt(0.4, 1.0);
+    m_fadeAnimation->setKeyValueAt(0.9, 1.0);
+    m_fadeAnimation->setKeyValueAt(1.0, 0.0);
+    connect(m_fadeAnimation, SIGNAL(finished()), this, SLOT(hide()));
 
     connect(this, SIGNAL(signal_message(QString)), this, SLOT(slot_message(QString)));
 }
 
 qreal FancyMessageBox::opacity() const {
-    return opacityEffect_->opacity();
+    return m_opacityEffect->opacity();
 }
 
 void FancyMessageBox::setOpacity(qreal opacity) {
-    opacityEffect_->setOpacity(opacity);
+    m_opacityEffect->setOpacity(opacity);
 }
 
 void FancyMessageBox::slot_message(const QString& text) {
@@ -97,12 +97,12 @@ void FancyMessageBox::slot_message(const QString& text) {
 }
 
 void FancyMessageBox::startFade() {
-    if (fadeAnimation_->state() == QAbstractAnimation::Running) {
-        fadeAnimation_->stop();
+    if (m_fadeAnimation->state() == QAbstractAnimation::Running) {
+        m_fadeAnimation->stop();
     }
     show();
-    opacityEffect_->setOpacity(0.0);
-    fadeAnimation_->start();
+    m_opacityEffect->setOpacity(0.0);
+    m_fadeAnimation->start();
 }
 
 void FancyMessageBox::paintEvent(QPaintEvent*) {

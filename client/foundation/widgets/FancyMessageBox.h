@@ -49,8 +49,8 @@ private:
     void init();
     void startFade();
 
-    QGraphicsOpacityEffect* opacityEffect_ = nullptr;
-    QPropertyAnimation* fadeAnimation_ = nullptr;
+    QGraphicsOpacityEffect* m_opacityEffect = nullptr;
+    QPropertyAnimation* m_fadeAnimation = nullptr;
 
-    static std::atomic<FancyMessageBox*> instance_;
+    static std::atomic<FancyMessageBox*> m_instance;
 };
