@@ -1,10 +1,12 @@
 # sendral_add_test(NAME <name> SOURCES <files...> LIBS <targets...> [LABELS <labels...>])
-# Builds one GoogleTest program and registers its cases with CTest. Tests of Qt-free code get
-# the label "sdk" so that the sanitized build can select them.
+# Builds one GoogleTest program, linked with the shared tests/support library, and registers its
+# cases with CTest. Tests of Qt-free code get the label "sdk" so that the sanitized build can
+# select them.
 function(sendral_add_test)
   cmake_parse_arguments(T "" "NAME;TIMEOUT" "SOURCES;LIBS;LABELS" ${ARGN})
   add_executable(${T_NAME} ${T_SOURCES})
-  target_link_libraries(${T_NAME} PRIVATE ${T_LIBS} GTest::gtest GTest::gmock GTest::gtest_main Threads::Threads)
+  target_link_libraries(${T_NAME} PRIVATE ${T_LIBS} test_support GTest::gtest GTest::gmock
+                                           GTest::gtest_main Threads::Threads)
   if(NOT T_TIMEOUT)
     set(T_TIMEOUT 120)
   endif()

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "common/xml/MonitorScheme.h"
-#include "tests/common/xml/TempDir.h"
+#include "tests/support/TempFolder.h"
 
 namespace {
 
@@ -130,7 +130,8 @@ TEST(MonitorScheme, MalformedInputsTable) {
 }
 
 TEST(MonitorScheme, FilesAndTheirCodes) {
-    TempDir dir;
+    const sendral::test::TempFolder dir("xmltest");
+    ASSERT_TRUE(dir.Made());
     XMLMonitorSchemeParser doc;
     ASSERT_EQ(0, doc.Parse(kGolden));
     EXPECT_EQ(0, doc.SaveFile(dir.File("scheme.xml").c_str()));

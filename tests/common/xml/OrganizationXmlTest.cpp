@@ -9,7 +9,7 @@
 
 #include "common/xml/OrganizationTree.h"
 #include "common/xml/XmlText.h"
-#include "tests/common/xml/TempDir.h"
+#include "tests/support/TempFolder.h"
 
 namespace {
 
@@ -375,7 +375,8 @@ TEST(OrganizationXml, WriterLeavesOutEmptyOptionals) {
 }
 
 TEST(OrganizationXml, FileRoundTrip) {
-    TempDir dir;
+    const sendral::test::TempFolder dir("xmltest");
+    ASSERT_TRUE(dir.Made());
     const std::string path = dir.File("org.xml");
     CYQOrganization org;
     FillGoldenTree(org);

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "common/xml/XmlDocument.h"
-#include "tests/common/xml/TempDir.h"
+#include "tests/support/TempFolder.h"
 
 namespace {
 
@@ -66,11 +66,12 @@ TEST(XmlDocument, ParseReadsLegacyBytesUnchanged) {
 }
 
 TEST(XmlDocument, LoadFileCodes) {
-    TempDir dir;
-    TempDir::Write(dir.File("empty.xml"), "");
-    TempDir::Write(dir.File("broken.xml"), "<Doc v=\"1\">");
-    TempDir::Write(dir.File("good.xml"), "<Doc v=\"a\r\nb\rc\" />\r\n");
-    TempDir::Write(dir.File("wrong.xml"), "<Other />");
+    const sendral::test::TempFolder dir("xmltest");
+    ASSERT_TRUE(dir.Made());
+    sendral::test::WriteFile(dir.File("empty.xml"), "");
+    sendral::test::WriteFile(dir.File("broken.xml"), "<Doc v=\"1\">");
+    sendral::test::WriteFile(dir.File("good.xml"), "<Doc v=\"a\r\nb\rc\" />\r\n");
+    sendral::test::WriteFile(dir.File("wrong.xml"), "<Other />");
     struct Case {
         const char* name;
         int rc;
@@ -92,7 +93,8 @@ TEST(XmlDocument, LoadFileCodes) {
 }
 
 TEST(XmlDocument, SaveFileCodesAndText) {
-    TempDir dir;
+    const sendral::test::TempFolder dir("xmltest");
+    ASSERT_TRUE(dir.Made());
     ProbeDocument doc;
     doc.value = "say \"hi\"";
     EXPECT_EQ(-101, doc.SaveFile(nullptr));
@@ -101,12 +103,12 @@ TEST(XmlDocument, SaveFileCodesAndText) {
     const std::string path = dir.File("saved.xml");
     ASSERT_EQ(0, doc.SaveFile(path.c_str()));
     EXPECT_EQ("<?xml version=\"1.0\" encoding=\"UTF-8\" ?>\n<Doc v='say &quot;hi&quot;' />\n",
-              TempDir::Read(path));
+              sendral::test::ReadFile(path));
 
     doc.writeError = -7;
-    TempDir::Write(path, "kept");
+    sendral::test::WriteFile(path, "kept");
     EXPECT_EQ(-7, doc.SaveFile(path.c_str()));
-    EXPECT_EQ("kept", TempDir::Read(path));
+    EXPECT_EQ("kept", sendral::test::ReadFile(path));
 }
 
 TEST(XmlDocument, PrintNeedsRoomForTheTerminatingZero) {

@@ -11,6 +11,7 @@
 
 #include "sdk/core/PlaybackHandler.h"
 #include "tests/e2e/playback/PlaybackE2eKit.h"
+#include "tests/support/TempFolder.h"
 #include "tests/support/WaitUntil.h"
 
 using namespace playbacke2e;
@@ -21,13 +22,8 @@ class DownloadTest : public PlaybackTest {
 protected:
     void SetUp() override {
         PlaybackTest::SetUp();
-        char dir[] = "/tmp/download_e2e_XXXXXX";
-        ASSERT_NE(mkdtemp(dir), nullptr);
-        m_folder = dir;
-    }
-    void TearDown() override {
-        PlaybackTest::TearDown();
-        std::system(("rm -rf " + m_folder).c_str());
+        ASSERT_TRUE(m_temp.Made());
+        m_folder = m_temp.Path();
     }
     P_Client_DownloadFileParam FileRequest() {
         P_Client_DownloadFileParam request{};
@@ -59,6 +55,7 @@ protected:
             "ffprobe -v error -show_entries stream=codec_name -of csv=p=0 '" + path +
             "' 2>/dev/null");
     }
+    const sendral::test::TempFolder m_temp{"download-e2e"};
     std::string m_folder;
 };
 

@@ -11,6 +11,7 @@
 #include "sdk/media/DecodeChannelPool.h"
 #include "sdk/media/PlaybackSession.h"
 #include "tests/e2e/playback/PlaybackE2eKit.h"
+#include "tests/support/TempFolder.h"
 #include "tests/support/WaitUntil.h"
 #include "tools/platform-sim/recorder/SimRecorder.h"
 
@@ -158,18 +159,6 @@ protected:
         return false;
     }
     CSimRecorder m_recorder;
-};
-
-// A private folder for one saved file, removed with the file when the test ends.
-struct SaveFolder {
-    SaveFolder() : made(mkdtemp(name) != nullptr), path(std::string(name) + "/saved.h264") {}
-    ~SaveFolder() {
-        ::unlink(path.c_str());
-        ::rmdir(name);
-    }
-    char name[32] = "/tmp/recorder_save_XXXXXX";  // made before the two below
-    const bool made;
-    const std::string path;
 };
 
 // A recorder with one long recording (the two-colour clip repeated), a small player buffer, and
@@ -361,16 +350,17 @@ TEST_F(PacedRecorderTest, RecorderFollowsThePausedAndResumedPicture) {
 // second download into the same path holds the recording once.
 TEST_F(RecorderPlaybackTest, RecorderSaveStartsTheFileAfresh) {
     const P_Client_RecordFileInfo file = FindRecorderFile();
-    SaveFolder folder;
-    ASSERT_TRUE(folder.made);
+    const sendral::test::TempFolder folder("recorder-save");
+    ASSERT_TRUE(folder.Made());
+    const std::string path = folder.File("saved.h264");
     const P_Client_DownloadFileParam request = DirectDownload();
     for (int round = 1; round <= 2; ++round) {
         SCOPED_TRACE(round);
-        const int id = P_Client_DownLoadByFile(&request, folder.path.c_str(), &file);
+        const int id = P_Client_DownLoadByFile(&request, path.c_str(), &file);
         ASSERT_GT(id, P_CLIENT_PLAY_ID_BASE);
         ASSERT_TRUE(m_status.WaitFor(Status(P_CLIENT_STATUS_PLAYBACK_CLOSED, 0, id)));
         EXPECT_EQ(m_progress.Values(id).back(), 100);
-        EXPECT_TRUE(media_test::ReadFile(folder.path) == m_twoColour) << "the recording, once";
+        EXPECT_TRUE(media_test::ReadFile(path) == m_twoColour) << "the recording, once";
     }
 }
 
@@ -449,9 +439,9 @@ TEST_F(RecorderPlaybackTest, DownloadRunsWhileAnOpenWaitsForTheRecorder) {
     const std::vector<P_Client_RecordFileInfo> others = FindRecorderFiles("a1-1-2");
     ASSERT_FALSE(others.empty());
     NetDev_SetConnectTime(static_cast<long>(2 * sendral::test::WaitLimit().count()), 1);
-    SaveFolder folder;
-    ASSERT_TRUE(folder.made);
-    const std::string& path = folder.path;
+    const sendral::test::TempFolder folder("recorder-save");
+    ASSERT_TRUE(folder.Made());
+    const std::string path = folder.File("saved.h264");
     const P_Client_DownloadFileParam save = DirectDownload();
     m_recorder.HoldNewDownloads(true);
     const int download = P_Client_DownLoadByFile(&save, path.c_str(), &file);
@@ -530,14 +520,12 @@ TEST_F(RecorderPlaybackTest, BrokenOffRecorderDownloadReportsFailure) {
     const std::vector<int> values = m_progress.Values(full);
     EXPECT_EQ(std::count(values.begin(), values.end(), 100), 0) << "never reported complete";
 
-    char folder[] = "/tmp/recorder_download_XXXXXX";
-    ASSERT_NE(mkdtemp(folder), nullptr);
-    const std::string path = std::string(folder) + "/by-time.h264";
+    const sendral::test::TempFolder folder("recorder-download");
+    ASSERT_TRUE(folder.Made());
+    const std::string path = folder.File("by-time.h264");
     const int whole = P_Client_DownLoadByTime(&request, path.c_str(), "ch0-0001.h264");
     ASSERT_GT(whole, P_CLIENT_PLAY_ID_BASE);
     ASSERT_TRUE(m_status.WaitFor(Status(P_CLIENT_STATUS_PLAYBACK_CLOSED, 0, whole)));
     EXPECT_EQ(m_progress.Values(whole).back(), 100);
     EXPECT_TRUE(media_test::ReadFile(path) == m_twoColour) << "the recording, whole";
-    ::unlink(path.c_str());
-    ::rmdir(folder);
 }

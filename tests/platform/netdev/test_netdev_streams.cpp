@@ -7,6 +7,7 @@
 #include <thread>
 
 #include "tests/platform/netdev/NetDevTestSupport.h"
+#include "tests/support/TempFolder.h"
 #include "tests/support/WaitUntil.h"
 
 namespace {
@@ -221,9 +222,9 @@ TEST_F(NetDevTest, PlayByTimeRunsThroughTheFilesAndSeeksByTime) {
 
 TEST_F(NetDevTest, DownloadWritesTheServedBytes) {
     const long login = LoginAdmin(*sim);
-    char folder[] = "/tmp/netdev-download-XXXXXX";
-    ASSERT_TRUE(mkdtemp(folder));
-    const std::string path = std::string(folder) + "/rec.mpg";
+    const sendral::test::TempFolder folder("netdev-download");
+    ASSERT_TRUE(folder.Made());
+    const std::string path = folder.File("rec.mpg");
     CCollector download;
     const NetDevFileInfo file = File(0, "rec_0001.mpg");
     const long stream = NetDev_DownloadByName(login, &file, path.c_str(), &CCollector::OnPosition,
@@ -236,14 +237,14 @@ TEST_F(NetDevTest, DownloadWritesTheServedBytes) {
     EXPECT_FALSE(NetDev_StopPlay(stream));  // not a play
 
     // A folder that does not exist: refused before anything is asked of the recorder.
-    const std::string nowhere = std::string(folder) + "/missing/rec.mpg";
+    const std::string nowhere = folder.File("missing/rec.mpg");
     EXPECT_EQ(
         NetDev_DownloadByName(login, &file, nowhere.c_str(), nullptr, nullptr, nullptr, nullptr),
         0);
     EXPECT_EQ(NetDev_GetLastError(), NETDEV_ERR_LOCAL_FILE);
     // A symbolic link is not followed.
-    const std::string target = std::string(folder) + "/target";
-    const std::string link = std::string(folder) + "/link.mpg";
+    const std::string target = folder.File("target");
+    const std::string link = folder.File("link.mpg");
     ASSERT_EQ(symlink(target.c_str(), link.c_str()), 0);
     EXPECT_EQ(NetDev_DownloadByName(login, &file, link.c_str(), nullptr, nullptr, nullptr, nullptr),
               0);
@@ -253,7 +254,6 @@ TEST_F(NetDevTest, DownloadWritesTheServedBytes) {
     EXPECT_EQ(
         NetDev_DownloadByName(login, &missing, path.c_str(), nullptr, nullptr, nullptr, nullptr),
         0);
-    std::filesystem::remove_all(folder);
 }
 
 TEST_F(NetDevTest, DownloadToAFullDiskReportsFailure) {

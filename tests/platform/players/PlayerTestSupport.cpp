@@ -12,30 +12,16 @@
 #include <thread>
 
 #include "tests/support/PlaceOnce.h"
+#include "tests/support/TempFolder.h"
 #include "tests/support/WaitUntil.h"
 
 namespace player_test {
 namespace {
 
 // A private folder for this test program's clips and outputs, removed when the program ends.
-struct TempFolder {
-    TempFolder() {
-        char pattern[] = "/tmp/player-test-XXXXXX";
-        const char* made = mkdtemp(pattern);
-        path = made ? made : "";
-    }
-    ~TempFolder() {
-        if (!path.empty()) {
-            std::error_code ignored;
-            std::filesystem::remove_all(path, ignored);
-        }
-    }
-    std::string path;
-};
-
 const std::string& TempDir() {
-    static const TempFolder folder;
-    return folder.path;
+    static const sendral::test::TempFolder folder("player-test");
+    return folder.Path();
 }
 
 std::string MakeClip(Clip clip) {

@@ -26,6 +26,7 @@
 #include "sdk/media/MediaCoreParts.h"
 #include "tests/platform/players/PlayerTestSupport.h"
 #include "tests/sdk/media/LiveWindow.h"
+#include "tests/support/TempFolder.h"
 #include "tests/support/WaitUntil.h"
 
 extern char** environ;
@@ -161,9 +162,9 @@ struct StatusTexts {
 
 TEST(PlatformSimProgram, ServesALoginToTheSampleOrganisationAndStopsOnSigterm) {
     // The login writes its file-server list into the working folder.
-    char dir[] = "/tmp/platform_sim_XXXXXX";
-    ASSERT_NE(mkdtemp(dir), nullptr);
-    ASSERT_EQ(chdir(dir), 0);
+    const sendral::test::TempFolder dir("platform-sim");
+    ASSERT_TRUE(dir.Made());
+    ASSERT_EQ(chdir(dir.Path().c_str()), 0);
     Timings().grantIntervalMs = 50;
 
     SimProgram sim;
@@ -213,15 +214,14 @@ TEST(PlatformSimProgram, ServesALoginToTheSampleOrganisationAndStopsOnSigterm) {
 
     P_Client_ClearUp();
     EXPECT_EQ(sim.Terminate(), 0);
-    std::system((std::string("rm -rf ") + dir).c_str());
 }
 
 // An organisation of the operator's own, read from a file, with a user of their choosing.
 TEST(PlatformSimProgram, ServesAnOrganisationFileToTheUserGiven) {
-    char dir[] = "/tmp/platform_sim_XXXXXX";
-    ASSERT_NE(mkdtemp(dir), nullptr);
-    ASSERT_EQ(chdir(dir), 0);
-    const std::string path = std::string(dir) + "/depot.xml";
+    const sendral::test::TempFolder dir("platform-sim");
+    ASSERT_TRUE(dir.Made());
+    ASSERT_EQ(chdir(dir.Path().c_str()), 0);
+    const std::string path = dir.File("depot.xml");
     FILE* file = fopen(path.c_str(), "wb");
     ASSERT_NE(file, nullptr);
     fputs(
@@ -261,7 +261,6 @@ TEST(PlatformSimProgram, ServesAnOrganisationFileToTheUserGiven) {
     EXPECT_STREQ(channel.deviceId, "bus7");
     P_Client_ClearUp();
     EXPECT_EQ(sim.Terminate(), 0);
-    std::system((std::string("rm -rf ") + dir).c_str());
 }
 
 namespace {
@@ -301,9 +300,9 @@ TEST(PlatformSimProgram, SigtermRightAfterTheStartLineEndsItAndRemovesItsClipFol
 // program's media server, which streams the test pattern it generated; two cameras of two
 // recorders play through the exported functions at once.
 TEST(PlatformSimProgram, StreamsTheTestPatternAsTheLiveVideoOfEveryCamera) {
-    char dir[] = "/tmp/platform_sim_XXXXXX";
-    ASSERT_NE(mkdtemp(dir), nullptr);
-    ASSERT_EQ(chdir(dir), 0);
+    const sendral::test::TempFolder dir("platform-sim");
+    ASSERT_TRUE(dir.Made());
+    ASSERT_EQ(chdir(dir.Path().c_str()), 0);
     Timings().grantIntervalMs = 50;
     InstallCoreParts(MediaCoreParts());
 
@@ -338,7 +337,6 @@ TEST(PlatformSimProgram, StreamsTheTestPatternAsTheLiveVideoOfEveryCamera) {
     P_Client_ClearUp();
     InstallCoreParts(CoreParts{});
     EXPECT_EQ(sim.Terminate(), 0);
-    std::system((std::string("rm -rf ") + dir).c_str());
 }
 
 }  // namespace

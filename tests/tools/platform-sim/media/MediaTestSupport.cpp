@@ -12,6 +12,7 @@
 #include <fstream>
 #include <iterator>
 
+#include "tests/support/TempFolder.h"
 #include "tools/platform-sim/media/SimMediaClip.h"
 
 namespace media_test {
@@ -19,41 +20,26 @@ namespace {
 
 constexpr int kGuardMs = 10000;
 
-struct TempFolder {
-    TempFolder() {
-        char pattern[] = "/tmp/media-test-XXXXXX";
-        const char* made = mkdtemp(pattern);
-        path = made ? made : "";
-    }
-    ~TempFolder() {
-        std::error_code ignored;
-        if (!path.empty()) {
-            std::filesystem::remove_all(path, ignored);
-        }
-    }
-    std::string path;
-};
-
 }  // namespace
 
 const std::string& ClipPath() {
-    static const TempFolder folder;
+    static const sendral::test::TempFolder folder("media-test");
     static const std::string path = [] {
-        const std::string p = folder.path + "/clip.mpg";
+        const std::string p = folder.File("clip.mpg");
         return SimMakeMediaClip(p) ? p : std::string();
     }();
     return path;
 }
 
 const std::string& TwoColourClipPath() {
-    static const TempFolder folder;
+    static const sendral::test::TempFolder folder("media-test");
     static const std::string path = [] {
         SimMediaClipOptions clip;
         clip.seconds = 4;
         const std::string source =
             "color=c=red:size=320x240:rate=25:duration=2[a];"
             "color=c=blue:size=320x240:rate=25:duration=2[b];[a][b]concat=n=2:v=1:a=0[out0]";
-        const std::string p = folder.path + "/two-colour.mpg";
+        const std::string p = folder.File("two-colour.mpg");
         return SimMakeMediaClip(p, clip, source) ? p : std::string();
     }();
     return path;
