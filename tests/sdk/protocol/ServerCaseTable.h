@@ -48,6 +48,20 @@ std::function<void(CYQMessage&)> As(std::function<void(T&)> check) {
     };
 }
 
+// Received bytes that must not decode: the decode refuses them (consumes -1).
+inline ServerCase Refused(const char* what, std::string received) {
+    ServerCase c{what, nullptr, std::move(received)};
+    c.failure = -1;
+    return c;
+}
+
+// Received bytes that are not whole yet: the decode asks for more (consumes -2).
+inline ServerCase Waits(const char* what, std::string received) {
+    ServerCase c{what, nullptr, std::move(received)};
+    c.failure = -2;
+    return c;
+}
+
 // bytes without their last n.
 inline std::string Short(std::string bytes, size_t n) {
     bytes.resize(bytes.size() - n);

@@ -71,12 +71,11 @@ TEST(ServerOperations, CamerasAndRecorders) {
         {"a recorder's session answer", nullptr,
          Answer("addDvr", std::string(kXmlHead) + "<body session=\"12\" />\n"), nullptr, nullptr, 0,
          0, As<CYQAddDvrResponse>([](auto& m) { EXPECT_EQ(m.session, 12u); })},
-        {"an answer that is not XML", nullptr, Answer("addCamera", "abc"), nullptr, nullptr, 0, -1},
-        {"an answer whose root is not body", nullptr,
-         Answer("funAddAutoRegCamera", std::string(kXmlHead) + "<other port=\"1\" />\n"), nullptr,
-         nullptr, 0, -1},
-        {"a request body shorter than announced", nullptr,
-         Short(Push("resumeCamera", "cameraSessionId=5&useless="), 5), nullptr, nullptr, 0, -1},
+        Refused("an answer that is not XML", Answer("addCamera", "abc")),
+        Refused("an answer whose root is not body",
+                Answer("funAddAutoRegCamera", std::string(kXmlHead) + "<other port=\"1\" />\n")),
+        Refused("a request body shorter than announced",
+                Short(Push("resumeCamera", "cameraSessionId=5&useless="), 5)),
     });
 }
 
@@ -205,11 +204,10 @@ TEST(ServerOperations, RecordingStoragePlaybackTalkAndSnapshots) {
              EXPECT_EQ(strlen(m.url), 251u);
              EXPECT_EQ(m.token, 4u);
          })},
-        {"a raw answer with 60 of 100 body bytes waits", nullptr,
-         Short(Answer("queryRecord", std::string(100, 'r'), "x"), 40), nullptr, nullptr, 0, -2},
-        {"an XML answer with a short body fails", nullptr,
-         Short(Answer("startPlayback", std::string(kXmlHead) + "<body url=\"u\" />\n"), 5), nullptr,
-         nullptr, 0, -1},
+        Waits("a raw answer with 60 of 100 body bytes waits",
+              Short(Answer("queryRecord", std::string(100, 'r'), "x"), 40)),
+        Refused("an XML answer with a short body fails",
+                Short(Answer("startPlayback", std::string(kXmlHead) + "<body url=\"u\" />\n"), 5)),
     });
 }
 
@@ -295,15 +293,13 @@ TEST(ServerOperations, ServersSessionsClientsAndGrants) {
          nullptr, 0, 0, As<CYQMessageNotifyRequest>([](auto& m) {
              EXPECT_EQ(std::string(reinterpret_cast<char*>(m.data), 3), " \r\n");
          })},
-        {"notice: a size beyond the 256-byte field drops the message", nullptr,
-         Push("msgNotify", "msgtype=1&size=300&data=" + std::string(300, 'd')), nullptr, nullptr, 0,
-         -1},
-        {"notice: a size beyond the bytes present drops the message", nullptr,
-         Push("msgNotify", "msgtype=1&size=10&data=abc"), nullptr, nullptr, 0, -1},
-        {"notice: data holding '&' is cut there, short of its size: dropped", nullptr,
-         Push("msgNotify", "msgtype=1&size=3&data=a&c"), nullptr, nullptr, 0, -1},
-        {"notice: a size without data is dropped", nullptr, Push("msgNotify", "msgtype=1&size=2"),
-         nullptr, nullptr, 0, -1},
+        Refused("notice: a size beyond the 256-byte field drops the message",
+                Push("msgNotify", "msgtype=1&size=300&data=" + std::string(300, 'd'))),
+        Refused("notice: a size beyond the bytes present drops the message",
+                Push("msgNotify", "msgtype=1&size=10&data=abc")),
+        Refused("notice: data holding '&' is cut there, short of its size: dropped",
+                Push("msgNotify", "msgtype=1&size=3&data=a&c")),
+        Refused("notice: a size without data is dropped", Push("msgNotify", "msgtype=1&size=2")),
         {"notice: size 0 without data", nullptr, Push("msgNotify", "msgtype=4&size=0"), nullptr,
          nullptr, 0, 0, As<CYQMessageNotifyRequest>([](auto& m) { EXPECT_EQ(m.msgtype, 4u); })},
         {"DDNS records: 272 bytes and no text", Built<CYQDdnsConfigNotifyRequest>([](auto& m) {
@@ -378,9 +374,9 @@ TEST(ServerOperations, ServersSessionsClientsAndGrants) {
              EXPECT_EQ(strlen(m.serverVersion), 31u);
              EXPECT_STREQ(m.useless, "ab");
          })},
-        {"a short server version answer fails", nullptr,
-         Short(Answer("cuGetServerVersion", "serverVersion=V2", "x"), 3), nullptr, nullptr, 0, -1},
-        {"an answer that is not XML", nullptr, Answer("heartbeat", "abc"), nullptr, nullptr, 0, -1},
+        Refused("a short server version answer fails",
+                Short(Answer("cuGetServerVersion", "serverVersion=V2", "x"), 3)),
+        Refused("an answer that is not XML", Answer("heartbeat", "abc")),
         {"a session-only answer", nullptr, Answer("cuSessPrepare", XmlBody(" session=\"8\"")),
          nullptr, nullptr, 0, 0,
          As<CYQCUSessionPrepareResponse>([](auto& m) { EXPECT_EQ(m.session, 8u); })},
@@ -451,10 +447,9 @@ TEST(ServerOperations, DeviceControlMatricesVehiclesAndFences) {
          Built<CYQFunFenceChangeNotifyRequest>([](auto& m) { m.id = 5; }), "",
          "POST http://h:1/funFenceChangeNotify?id=5 HTTP/1.1", "", 0, 0,
          As<CYQFunFenceChangeNotifyRequest>([](auto& m) { EXPECT_EQ(m.id, 5u); })},
-        {"a fence change without '?' does not decode", nullptr,
-         "POST http://h:1/funFenceChangeNotify HTTP/1.1\r\nContent-Length: 0\r\n" +
-             EnvelopeLine("funFenceChangeNotify") + "\r\n",
-         nullptr, nullptr, 0, -1},
+        Refused("a fence change without '?' does not decode",
+                "POST http://h:1/funFenceChangeNotify HTTP/1.1\r\nContent-Length: 0\r\n" +
+                    EnvelopeLine("funFenceChangeNotify") + "\r\n"),
         {"a fence query: GET, '?' and a body",
          Built<CYQFunGetFenceConfigRequest>([](auto& m) { SET_TEXT(m.devid, "D7"); }), "",
          "GET http://h:1/funGetFenceConfig? HTTP/1.1", "devid=D7&useless=", 0, 0,
@@ -468,19 +463,16 @@ TEST(ServerOperations, DeviceControlMatricesVehiclesAndFences) {
          "<?xml version=\"1.0\" encoding=\"UTF-8\" ?>\n<body rate=\"25\" quality=\"0\" size=\"3\" "
          "stream=\"0\" />\n",
          0, 0, As<CYQQueryDeviceSettingResponse>([](auto& m) { EXPECT_EQ(m.size, 3); })},
-        {"a setting answer with 40 of 100 body bytes waits", nullptr,
-         Short(Answer("DevSet", XmlBody(" useless=\"" + std::string(49, 'u') + "\"")), 60), nullptr,
-         nullptr, 0, -2},
-        {"a stop answer in the same state fails", nullptr,
-         Short(Answer("stopMatrix", XmlBody(" useless=\"" + std::string(49, 'u') + "\"")), 60),
-         nullptr, nullptr, 0, -1},
-        {"a vehicle parameter answer waits too", nullptr,
-         Short(Answer("funsetVehicleParam", XmlBody(" useless=\"\"")), 10), nullptr, nullptr, 0,
-         -2},
-        {"a raw vehicle request must have come whole", nullptr,
-         Short(Push("funUpVehicleInfo", std::string(50, 'v')), 10), nullptr, nullptr, 0, -1},
-        {"a raw matrix request waits", nullptr,
-         Short(Push("startMatrix", std::string(50, 'v')), 10), nullptr, nullptr, 0, -2},
+        Waits("a setting answer with 40 of 100 body bytes waits",
+              Short(Answer("DevSet", XmlBody(" useless=\"" + std::string(49, 'u') + "\"")), 60)),
+        Refused(
+            "a stop answer in the same state fails",
+            Short(Answer("stopMatrix", XmlBody(" useless=\"" + std::string(49, 'u') + "\"")), 60)),
+        Waits("a vehicle parameter answer waits too",
+              Short(Answer("funsetVehicleParam", XmlBody(" useless=\"\"")), 10)),
+        Refused("a raw vehicle request must have come whole",
+                Short(Push("funUpVehicleInfo", std::string(50, 'v')), 10)),
+        Waits("a raw matrix request waits", Short(Push("startMatrix", std::string(50, 'v')), 10)),
         {"a raw vehicle request carries its body", nullptr,
          Push("cuUpVehicle", std::string("a&b=\0c", 6)), nullptr, nullptr, 0, 0,
          As<CYQCUVehicleUpRequest>([](auto& m) {
