@@ -11,6 +11,7 @@
 
 #include "tests/platform/players/PlayerTestSupport.h"
 #include "tests/sdk/core/SessionTestKit.h"
+#include "tests/support/TempFolder.h"
 #include "tests/tools/platform-sim/media/MediaTestSupport.h"
 #include "tools/platform-sim/media/SimMediaServer.h"
 
@@ -21,7 +22,7 @@ struct LiveSimulator::State {
     CSimDms dms;
     std::unique_ptr<CSimCms> cms;
     CSimMediaServer media;
-    std::string dir;
+    const sendral::test::TempFolder dir{"wall-e2e"};
     bool initialised = false;
 };
 
@@ -36,19 +37,14 @@ LiveSimulator::~LiveSimulator() {
     }
     m->dms.Stop();
     m->media.Stop();
-    if (!m->dir.empty()) {
-        std::system(("rm -rf '" + m->dir + "'").c_str());
-    }
 }
 
 bool LiveSimulator::Start() {
     // The login writes its file-server list into the working folder.
-    char dir[] = "/tmp/wall_e2e_XXXXXX";
-    if (mkdtemp(dir) == nullptr || chdir(dir) != 0) {
+    if (!m->dir.Made() || chdir(m->dir.Path().c_str()) != 0) {
         ADD_FAILURE() << "no working folder";
         return false;
     }
-    m->dir = dir;
     const std::string& clip = media_test::ClipPath();
     if (clip.empty()) {
         ADD_FAILURE() << "no clip (ffmpeg)";

@@ -19,6 +19,7 @@
 #include "sdk/core/Clock.h"
 #include "sdk/core/SessionTimings.h"
 #include "sdk/include/Sendral.h"
+#include "tests/support/TempFolder.h"
 #include "tests/support/WaitUntil.h"
 #include "tools/platform-sim/cms/SimCms.h"
 #include "tools/platform-sim/cms/SimSampleOrg.h"
@@ -125,10 +126,8 @@ protected:
 
     void SetUp() override {
         // The login writes its file-server list into the working folder.
-        char dir[] = "/tmp/cms_session_XXXXXX";
-        ASSERT_NE(mkdtemp(dir), nullptr);
-        m_dir = dir;
-        ASSERT_EQ(chdir(dir), 0);
+        ASSERT_TRUE(m_dir.Made());
+        ASSERT_EQ(chdir(m_dir.Path().c_str()), 0);
         ShortenIntervals();
         m_status.Clear();
         ASSERT_GT(m_dms.Start(), 0);
@@ -152,7 +151,6 @@ protected:
         P_Client_ClearUp();
         m_cms->Stop();
         m_dms.Stop();
-        std::system(("rm -rf " + m_dir).c_str());
     }
 
     // A test's own changes to the simulated CMS before it starts.
@@ -174,7 +172,7 @@ protected:
         return BuildSampleOrganization(shape);
     }
 
-    std::string m_dir;
+    const sendral::test::TempFolder m_dir{"cms-session"};
     StatusLog m_status;
     CSimDms m_dms;
     std::unique_ptr<CSimCms> m_cms;

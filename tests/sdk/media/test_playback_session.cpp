@@ -16,6 +16,7 @@
 #include "sdk/media/DecodeChannelPool.h"
 #include "sdk/media/PlaybackSession.h"
 #include "tests/platform/players/PlayerTestSupport.h"
+#include "tests/support/TempFolder.h"
 #include "tests/support/WaitUntil.h"
 #include "tests/tools/platform-sim/media/MediaTestSupport.h"
 
@@ -85,9 +86,8 @@ protected:
         clip = media_test::ReadFile(media_test::ClipPath());
         CDecodeChannelPool::Instance().Create(1);
         sendral::render::FrameRegistry::Instance().Register(window, &sink);
-        char dir[] = "/tmp/playback_session_XXXXXX";
-        ASSERT_NE(mkdtemp(dir), nullptr);
-        folder = dir;
+        ASSERT_TRUE(temp.Made());
+        folder = temp.Path();
     }
     void TearDown() override {
         session.reset();
@@ -95,7 +95,6 @@ protected:
         CDecodeChannelPool::Instance().Destroy();
         PlaybackLimits() = PlaybackSessionLimits{};
         PlaybackBeforeOpenHook() = nullptr;
-        std::system(("rm -rf " + folder).c_str());
     }
     // A playing session on channel 0 of the pool, drawing into the window.
     void MakePlaying() {
@@ -111,6 +110,7 @@ protected:
     }
 
     std::string clip;
+    const sendral::test::TempFolder temp{"playback-session"};
     std::string folder;
     HWND window = reinterpret_cast<HWND>(0x5150);
     player_test::CapturingSink sink;
