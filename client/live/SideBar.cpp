@@ -31,6 +31,8 @@ SideBar::SideBar(QWidget* parent) : QFrame(parent) {
     setMouseTracking(true);
     setAttribute(Qt::WA_TranslucentBackground);
     setWindowFlags(Qt::SubWindow | Qt::FramelessWindowHint);
+    // A window of its own that follows the wall: it never keeps the program running.
+    setAttribute(Qt::WA_QuitOnClose, false);
     setWindowOpacity(0.9);
 
     m_colour = new CColorControlWidget(this);

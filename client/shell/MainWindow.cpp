@@ -1,6 +1,7 @@
 #include "client/shell/MainWindow.h"
 
 #include <QApplication>
+#include <QCloseEvent>
 #include <QDebug>
 #include <QEvent>
 #include <QGuiApplication>
@@ -350,4 +351,17 @@ void CMainWindow::changeEvent(QEvent* event) {
     setWindowState(windowState() & ~(Qt::WindowMaximized | Qt::WindowMinimized));
     m_titleBar->onMaxNormal(false);
     show();
+}
+
+// Closing the main window ends the program, whether through the title bar (which closes every
+// window) or through the window manager (which closes this one only): the other top-level
+// windows (the playback page, the wall's side bar and its panels) close with it, and the loop
+// ends with 0 even when one of them stays up; the layout is saved on the way out (aboutToQuit).
+void CMainWindow::closeEvent(QCloseEvent* event) {
+    QFrame::closeEvent(event);
+    if (!event->isAccepted()) {
+        return;
+    }
+    QApplication::closeAllWindows();
+    QCoreApplication::quit();
 }

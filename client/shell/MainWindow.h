@@ -75,6 +75,7 @@ public slots:
 protected:
     void moveEvent(QMoveEvent* event) override;
     void changeEvent(QEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
 
 private:
     void buildTopBar();

@@ -3,6 +3,7 @@
 // keys, and its place on the screen.
 #include <QApplication>
 #include <QButtonGroup>
+#include <QCloseEvent>
 #include <QGuiApplication>
 #include <QPointer>
 #include <QScreen>
@@ -375,6 +376,33 @@ TEST_F(MainWindowTest, PasswordButtonChangesThePasswordOnThePlatform) {
     ASSERT_EQ(boxes_.size(), 1);
     EXPECT_EQ(boxes_[0].text, ui("Tip.Success to modify password!"));
     EXPECT_EQ(platform_->Cms().Password("admin"), "n3w");
+}
+
+// Closing the main window as the window manager does (a close request to this window alone)
+// ends the loop with zero like the title bar's close, and takes the program's other top-level
+// windows with it: the playback page the operator opened and the wall's side bar.
+TEST_F(MainWindowTest, TheWindowManagersCloseEndsTheLoopAndLeavesNoWindowShown) {
+    CMainWindow* w = openWindow();
+    clickTab(CMainWindow::PlaybackTab);
+    ASSERT_TRUE(w->playBackPanel()->isVisible());
+    const auto shownWindows = [w] {
+        QStringList shown;
+        for (QWidget* top : QApplication::topLevelWidgets()) {
+            if (top != w && top->isVisible()) {
+                shown << QString::fromLatin1(top->metaObject()->className());
+            }
+        }
+        return shown;
+    };
+    EXPECT_TRUE(shownWindows().contains(QStringLiteral("SideBar")))
+        << shownWindows().join(' ').toStdString();
+    QTimer::singleShot(0, w, [w] {
+        QCloseEvent close;  // what the window manager's close request becomes
+        QApplication::sendEvent(w->windowHandle(), &close);
+    });
+    EXPECT_EQ(QApplication::exec(), 0);
+    EXPECT_FALSE(w->isVisible());
+    EXPECT_EQ(shownWindows(), QStringList());
 }
 
 }  // namespace

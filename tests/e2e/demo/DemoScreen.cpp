@@ -219,24 +219,36 @@ std::vector<uint32_t> programWindows(const char* programClass) {
     return x.ok() ? windowsOf(x, programClass) : std::vector<uint32_t>();
 }
 
-bool closeProgramWindows(const char* programClass) {
+bool closeMainWindow(const char* programClass) {
     Connection x;
     if (!x.ok()) {
         return false;
     }
+    xcb_window_t main = XCB_WINDOW_NONE;
+    uint32_t largest = 0;
+    for (uint32_t window : windowsOf(x, programClass)) {
+        std::unique_ptr<xcb_get_geometry_reply_t, decltype(&std::free)> geometry(
+            xcb_get_geometry_reply(x.c, xcb_get_geometry(x.c, window), nullptr), &std::free);
+        const uint32_t area =
+            geometry ? static_cast<uint32_t>(geometry->width) * geometry->height : 0;
+        if (area > largest) {
+            largest = area;
+            main = window;
+        }
+    }
+    if (main == XCB_WINDOW_NONE) {
+        return false;
+    }
     const xcb_atom_t protocols = x.atom("WM_PROTOCOLS");
     const xcb_atom_t deleteWindow = x.atom("WM_DELETE_WINDOW");
-    for (uint32_t window : windowsOf(x, programClass)) {
-        xcb_client_message_event_t event{};
-        event.response_type = XCB_CLIENT_MESSAGE;
-        event.format = 32;
-        event.window = window;
-        event.type = protocols;
-        event.data.data32[0] = deleteWindow;
-        event.data.data32[1] = XCB_CURRENT_TIME;
-        xcb_send_event(x.c, 0, window, XCB_EVENT_MASK_NO_EVENT,
-                       reinterpret_cast<const char*>(&event));
-    }
+    xcb_client_message_event_t event{};
+    event.response_type = XCB_CLIENT_MESSAGE;
+    event.format = 32;
+    event.window = main;
+    event.type = protocols;
+    event.data.data32[0] = deleteWindow;
+    event.data.data32[1] = XCB_CURRENT_TIME;
+    xcb_send_event(x.c, 0, main, XCB_EVENT_MASK_NO_EVENT, reinterpret_cast<const char*>(&event));
     xcb_flush(x.c);
     return true;
 }

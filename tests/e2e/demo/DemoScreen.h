@@ -20,8 +20,9 @@ QList<QPoint> findIcon(const QImage& screen, const QImage& icon);
 
 // The viewable top-level windows whose WM_CLASS names the program.
 std::vector<uint32_t> programWindows(const char* programClass);
-// Asks each of them to close (WM_DELETE_WINDOW), as a person closing it through the window
-// manager; false when the display cannot be reached.
-bool closeProgramWindows(const char* programClass);
+// Asks the program's main window (its largest viewable top-level window) to close
+// (WM_DELETE_WINDOW), as a person closing it through the window manager; false when the display
+// cannot be reached or the program shows no window.
+bool closeMainWindow(const char* programClass);
 
 }  // namespace demotest

@@ -11,7 +11,6 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QGuiApplication>
 #include <QPixmap>
@@ -130,25 +129,14 @@ TEST(Demo, ClientLogsInByItselfShowsFourWindowsOfVideoAndClosingStopsTheSimulato
         EXPECT_LT(r.x(), patterns.first().left());
     }
 
-    // The operator closes Client; the script then stops the simulator.
-    // A close that comes while the program is still busy with its start may go unanswered:
-    // the operator closes again when nothing happened within a few seconds.
-    const size_t windows = demotest::programWindows("Client").size();
-    ASSERT_GT(windows, 0u);
-    QElapsedTimer sinceClose;
-    int closes = 0;
+    // The operator closes Client's main window through the window manager, once; the program
+    // ends and the script then stops the simulator.
+    ASSERT_GT(demotest::programWindows("Client").size(), 0u);
+    ASSERT_TRUE(demotest::closeMainWindow("Client"));
     ASSERT_TRUE(QtWaitUntil([&] {
         read();
-        if (demo.state() == QProcess::Running && (closes == 0 || sinceClose.hasExpired(3000))) {
-            demotest::closeProgramWindows("Client");
-            sinceClose.start();
-            ++closes;
-        }
         return demo.state() == QProcess::NotRunning;
-    })) << "windows "
-        << windows << ", closes " << closes << "\n"
-        << read().constData();
-    std::fprintf(stderr, "closed after %d close request(s) to %zu window(s)\n", closes, windows);
+    })) << read().constData();
     read();
     EXPECT_EQ(demo.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(demo.exitCode(), 0) << output.constData();
