@@ -1,4 +1,4 @@
-// The shared library's own translation unit. Everything it exports lives in sdk_core, linked in
+// The shared library's own translation unit. Everything it exports lives in sdk_api, linked in
 // whole; the layers above the core (media processors, decode channels, direct device access)
 // install themselves here with InstallCoreParts when the library is loaded.
 

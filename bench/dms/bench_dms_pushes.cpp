@@ -20,11 +20,11 @@
 #include <vector>
 
 #include "bench/support/CountingCmdListener.h"
-#include "sdk/core/Clock.h"
-#include "sdk/core/SessionTimings.h"
+#include "sdk/core/bus/Clock.h"
+#include "sdk/core/bus/SessionTimings.h"
 #include "sdk/include/Sendral.h"
-#include "sdk/protocol/CYQDmsMessages.h"
-#include "sdk/protocol/CYQOperationList.h"
+#include "sdk/protocol/messages/CYQDmsMessages.h"
+#include "sdk/protocol/messages/CYQOperationList.h"
 #include "tools/platform-sim/cms/SimCms.h"
 #include "tools/platform-sim/cms/SimSampleOrg.h"
 #include "tools/platform-sim/dms/SimDms.h"

@@ -30,9 +30,9 @@
 
 #include "bench/support/FfmpegFloor.h"
 #include "platform/render/FrameRegistry.h"
-#include "sdk/core/RTSPClientCommMdl.h"
-#include "sdk/media/DecodePortPool.h"
-#include "sdk/media/RealMonitorSession.h"
+#include "sdk/core/servers/RTSPClientCommMdl.h"
+#include "sdk/media/decode/DecodePortPool.h"
+#include "sdk/media/live/RealMonitorSession.h"
 #include "tools/platform-sim/media/SimMediaServer.h"
 
 namespace {

@@ -11,10 +11,10 @@
 #include <vector>
 
 #include "bench/support/CountingCmdListener.h"
-#include "sdk/protocol/CYQCmsMediaMessages.h"
-#include "sdk/protocol/CYQCmsSessionMessages.h"
-#include "sdk/protocol/CYQDmsMessages.h"
-#include "sdk/protocol/CmdStreamParser.h"
+#include "sdk/protocol/messages/CYQCmsMediaMessages.h"
+#include "sdk/protocol/messages/CYQCmsSessionMessages.h"
+#include "sdk/protocol/messages/CYQDmsMessages.h"
+#include "sdk/protocol/messages/CmdStreamParser.h"
 
 namespace {
 

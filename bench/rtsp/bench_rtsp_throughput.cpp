@@ -16,8 +16,8 @@
 #include <string>
 #include <thread>
 
-#include "sdk/protocol/RTSPClient.h"
-#include "sdk/protocol/RTSPDialect.h"
+#include "sdk/protocol/rtsp/RTSPClient.h"
+#include "sdk/protocol/rtsp/RTSPDialect.h"
 #include "tools/platform-sim/media/SimMediaServer.h"
 
 namespace {

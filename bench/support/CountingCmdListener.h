@@ -3,7 +3,7 @@
 
 #include <cstdint>
 
-#include "sdk/protocol/CmdStreamParser.h"
+#include "sdk/protocol/messages/CmdStreamParser.h"
 
 // Threads: called on the thread that feeds the parser; the messages stay the parser's.
 class CountingCmdListener : public ICmdListener {

@@ -1,13 +1,13 @@
 #include "sdk/media/MediaCoreParts.h"
 
-#include "sdk/core/LogicMdl.h"
-#include "sdk/media/DecodeChannelPool.h"
-#include "sdk/media/DeviceDirectRequests.h"
-#include "sdk/media/DevTalkProcessor.h"
-#include "sdk/media/DeviceLiveVisitor.h"
-#include "sdk/media/PTZProcessor.h"
-#include "sdk/media/PlaybackProcessor.h"
-#include "sdk/media/RealMonitorProcessor.h"
+#include "sdk/core/bus/LogicMdl.h"
+#include "sdk/media/decode/DecodeChannelPool.h"
+#include "sdk/media/device/DeviceDirectRequests.h"
+#include "sdk/media/talk/DevTalkProcessor.h"
+#include "sdk/media/device/DeviceLiveVisitor.h"
+#include "sdk/media/device/PTZProcessor.h"
+#include "sdk/media/playback/PlaybackProcessor.h"
+#include "sdk/media/live/RealMonitorProcessor.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 // and direct device access. The shared library installs them when it is loaded; tests that link the
 // static libraries install them themselves.
 
-#include "sdk/core/CoreParts.h"
+#include "sdk/core/bus/CoreParts.h"
 
 CoreParts MediaCoreParts();
 

@@ -14,20 +14,36 @@ hits=$(src sdk common platform | xargs -r grep -nE '^\s*#\s*include\s*[<"](Q[A-Z
 
 # The client side reaches the SDK through its public header only.
 for d in client embed browser; do
-  hits=$(src "$d" | xargs -r grep -nE '^\s*#\s*include\s*[<"](sdk/(protocol|core|media)/|protocol/|core/|media/)' 2>/dev/null)
+  hits=$(src "$d" | xargs -r grep -nE '^\s*#\s*include\s*[<"](sdk/(protocol|core|media|api)/|protocol/|core/|media/|api/)' 2>/dev/null)
   [ -n "$hits" ] && { echo "$hits" | sed 's/^/layering: SDK internals in client code: /'; status=1; }
 done
 
-# Downward only: common/ and sdk/protocol never include sdk/core or sdk/media; sdk/core never
-# includes sdk/media; nothing in sdk/, common/ or platform/ includes client/.
+# Downward only. The SDK's layers, lowest first: protocol, core, media, api. Nothing includes a
+# layer above its own; api may include media; common/ never includes sdk/ or platform/; nothing
+# in sdk/, common/ or platform/ includes client/. The simulated platform builds on the protocol
+# classes, the recorder stand-in's protocol and the shared XML code only.
 check() {  # folder pattern message
   hits=$(src "$1" | xargs -r grep -nE "^\s*#\s*include\s*[<\"]($2)" 2>/dev/null)
   [ -n "$hits" ] && { echo "$hits" | sed "s|^|layering: $3: |"; status=1; }
 }
 check common 'sdk/|client/|platform/' "common/ includes upward"
-check sdk/protocol 'sdk/core/|sdk/media/|client/|platform/' "sdk/protocol includes upward"
-check sdk/core 'sdk/media/|client/' "sdk/core includes upward"
-check platform 'sdk/core/|sdk/media/|sdk/protocol/|client/' "platform includes upward"
+check sdk/protocol 'sdk/core/|sdk/media/|sdk/api/|client/|platform/' "sdk/protocol includes upward"
+check sdk/core 'sdk/media/|sdk/api/|client/' "sdk/core includes upward"
+check sdk/media 'sdk/api/|client/' "sdk/media includes upward"
+check platform 'sdk/core/|sdk/media/|sdk/api/|sdk/protocol/|client/' "platform includes upward"
+# Inside the layers: the protocol's base knows no framing; the TCP client and HTTP framing know
+# only the base; the messages never reach the TCP or RTSP clients. In media, decoding and direct
+# device access know none of the sessions that use them.
+check sdk/protocol/base 'sdk/protocol/(tcp|http|rtsp|messages)/' "protocol base includes upward"
+check sdk/protocol/tcp 'sdk/protocol/(http|rtsp|messages)/' "protocol tcp includes upward"
+check sdk/protocol/http 'sdk/protocol/(tcp|rtsp|messages)/' "protocol http includes upward"
+check sdk/protocol/messages 'sdk/protocol/(tcp|rtsp)/' "protocol messages include upward"
+check sdk/media/decode 'sdk/media/(live|playback|talk|device)/' "media decode includes upward"
+check sdk/media/device 'sdk/media/(live|playback|talk|decode)/' "media device includes upward"
+hits=$(src tools/platform-sim |
+  xargs -r grep -nE '^\s*#\s*include\s*"' 2>/dev/null |
+  grep -vE ':\s*#\s*include\s*"(sdk/protocol/|platform/netdev/|common/|tools/platform-sim/)')
+[ -n "$hits" ] && { echo "$hits" | sed 's/^/layering: the simulated platform reaches past the protocol: /'; status=1; }
 check sdk 'client/|embed/|browser/' "sdk includes the client"
 
 # The widget-free part of the client foundation (client/foundation, without its widgets/

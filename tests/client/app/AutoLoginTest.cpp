@@ -22,7 +22,7 @@
 #include "client/shell/MainTabBar.h"
 #include "client/shell/MainWindow.h"
 #include "client/widgets/DeviceTreeView.h"
-#include "sdk/protocol/CYQOperationList.h"
+#include "sdk/protocol/messages/CYQOperationList.h"
 #include "tests/client/controller/ClientE2eFixture.h"
 #include "tests/support/QtWaitUntil.h"
 

@@ -12,7 +12,7 @@
 
 #include "client/controller/Client.h"
 #include "client/controller/DeviceManager.h"
-#include "sdk/protocol/CYQOperationList.h"
+#include "sdk/protocol/messages/CYQOperationList.h"
 #include "tests/client/controller/ControllerFixture.h"
 #include "tests/client/controller/OrgText.h"
 #include "tests/sdk/core/SessionTestKit.h"

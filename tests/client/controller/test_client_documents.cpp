@@ -15,8 +15,8 @@
 #include "client/live/VideoWindow.h"
 #include "client/live/VideoWnd.h"
 #include "client/tour/ProjectCommandHandler.h"
-#include "sdk/core/Clock.h"
-#include "sdk/protocol/CYQOperationList.h"
+#include "sdk/core/bus/Clock.h"
+#include "sdk/protocol/messages/CYQOperationList.h"
 #include "tests/client/controller/ClientE2eFixture.h"
 
 namespace {

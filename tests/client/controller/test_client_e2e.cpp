@@ -11,7 +11,7 @@
 #include "client/controller/DeviceManager.h"
 #include "client/controller/PlayWndManager.h"
 #include "client/widgets/ItemRoles.h"
-#include "sdk/protocol/CYQOperationList.h"
+#include "sdk/protocol/messages/CYQOperationList.h"
 #include "tests/client/controller/ClientE2eFixture.h"
 #include "tests/client/controller/OrgText.h"
 #include "tests/sdk/core/SessionTestKit.h"

@@ -12,7 +12,7 @@
 #include "client/controller/DeviceManager.h"
 #include "client/controller/PlayWindow.h"
 #include "client/map/GPSRMCParse.h"
-#include "sdk/protocol/CYQOperationList.h"
+#include "sdk/protocol/messages/CYQOperationList.h"
 #include "tests/client/controller/ClientE2eFixture.h"
 #include "tests/client/controller/GpsTrackBlock.h"
 #include "tests/support/QtWaitUntil.h"

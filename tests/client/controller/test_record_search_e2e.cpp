@@ -7,7 +7,7 @@
 
 #include "client/controller/RecordSearch.h"
 #include "client/widgets/ItemRoles.h"
-#include "sdk/protocol/CYQCmsMediaMessages.h"
+#include "sdk/protocol/messages/CYQCmsMediaMessages.h"
 #include "tests/client/controller/ClientE2eFixture.h"
 
 namespace {

@@ -10,8 +10,8 @@
 
 #include "common/xml/CruiseConfig.h"
 #include "platform/players/WavFile.h"
-#include "sdk/core/Clock.h"
-#include "sdk/protocol/CYQDmsMessages.h"
+#include "sdk/core/bus/Clock.h"
+#include "sdk/protocol/messages/CYQDmsMessages.h"
 #include "tests/client/controller/LiveFixture.h"
 
 namespace {

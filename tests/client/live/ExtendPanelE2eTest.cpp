@@ -11,7 +11,7 @@
 
 #include "client/controller/PlayWndManager.h"
 #include "client/live/PTZExtendPanel.h"
-#include "sdk/protocol/CYQOperationList.h"
+#include "sdk/protocol/messages/CYQOperationList.h"
 #include "tests/client/controller/LiveFixture.h"
 #include "tests/client/live/CruiseDialogDriver.h"
 

@@ -23,8 +23,8 @@
 #include "client/widgets/FilterWidget.h"
 #include "client/widgets/FloatingFrame.h"
 #include "client/widgets/MyToolButton.h"
-#include "sdk/core/Clock.h"
-#include "sdk/protocol/CYQDmsMessages.h"
+#include "sdk/core/bus/Clock.h"
+#include "sdk/protocol/messages/CYQDmsMessages.h"
 #include "tests/client/live/CruiseDialogDriver.h"
 #include "tests/client/live/LivePageFixture.h"
 

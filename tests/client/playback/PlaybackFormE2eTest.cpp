@@ -23,7 +23,7 @@
 #include "client/widgets/DeviceFilterModels.h"
 #include "client/widgets/ItemRoles.h"
 #include "client/widgets/MyTabWidget.h"
-#include "sdk/protocol/CYQOperationList.h"
+#include "sdk/protocol/messages/CYQOperationList.h"
 #include "tests/client/controller/GpsTrackBlock.h"
 #include "tests/client/controller/PlaybackFixture.h"
 #include "tests/client/playback/ItemViewClicks.h"

@@ -19,7 +19,7 @@
 #include "client/foundation/IniSettings.h"
 #include "client/foundation/PasswordCipher.h"
 #include "client/shell/LoginDlg.h"
-#include "sdk/protocol/CYQOperationList.h"
+#include "sdk/protocol/messages/CYQOperationList.h"
 #include "tests/client/controller/ClientE2eFixture.h"
 
 // The dialog's controls, found by their object names.

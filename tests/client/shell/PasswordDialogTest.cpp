@@ -10,8 +10,8 @@
 
 #include "client/shell/ModifyPWDlg.h"
 #include "client/widgets/TitleBar.h"
-#include "sdk/core/Clock.h"
-#include "sdk/protocol/CYQOperationList.h"
+#include "sdk/core/bus/Clock.h"
+#include "sdk/protocol/messages/CYQOperationList.h"
 #include "tests/client/controller/ClientE2eFixture.h"
 #include "ui_CModifyPWDlg.h"
 

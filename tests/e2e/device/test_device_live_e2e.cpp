@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "sdk/media/DecodePortPool.h"
+#include "sdk/media/decode/DecodePortPool.h"
 #include "sdk/media/MediaCoreParts.h"
 #include "tests/sdk/core/BusTestKit.h"
 #include "tests/sdk/core/SessionTestKit.h"

@@ -13,7 +13,7 @@
 
 #include "platform/netdev/NetDev.h"
 #include "sdk/media/MediaCoreParts.h"
-#include "sdk/protocol/CYQOperationTable.h"
+#include "sdk/protocol/messages/CYQOperationTable.h"
 #include "tests/sdk/core/SessionTestKit.h"
 #include "tests/support/WaitUntil.h"
 #include "tools/platform-sim/recorder/SimRecorder.h"

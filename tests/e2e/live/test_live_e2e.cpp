@@ -7,9 +7,9 @@
 #include <atomic>
 #include <cstring>
 
-#include "sdk/media/DecodePortPool.h"
+#include "sdk/media/decode/DecodePortPool.h"
 #include "sdk/media/MediaCoreParts.h"
-#include "sdk/protocol/CYQOperationList.h"
+#include "sdk/protocol/messages/CYQOperationList.h"
 #include "tests/platform/players/PlayerTestSupport.h"
 #include "tests/sdk/core/BusTestKit.h"
 #include "tests/sdk/core/SessionTestKit.h"

@@ -13,12 +13,12 @@
 #include <string>
 #include <vector>
 
-#include "sdk/core/PlaybackCodes.h"
-#include "sdk/core/PlaybackHandler.h"
-#include "sdk/media/DecodePortPool.h"
+#include "sdk/core/bus/PlaybackCodes.h"
+#include "sdk/api/PlaybackHandler.h"
+#include "sdk/media/decode/DecodePortPool.h"
 #include "sdk/media/MediaCoreParts.h"
-#include "sdk/protocol/CYQOperationTable.h"
-#include "sdk/protocol/RTSPDialect.h"
+#include "sdk/protocol/messages/CYQOperationTable.h"
+#include "sdk/protocol/rtsp/RTSPDialect.h"
 #include "tests/platform/players/PlayerTestSupport.h"
 #include "tests/sdk/core/BusTestKit.h"
 #include "tests/sdk/core/SessionTestKit.h"

@@ -9,7 +9,7 @@
 
 #include <functional>
 
-#include "sdk/core/PlaybackHandler.h"
+#include "sdk/api/PlaybackHandler.h"
 #include "tests/e2e/playback/PlaybackE2eKit.h"
 #include "tests/support/TempFolder.h"
 #include "tests/support/WaitUntil.h"

@@ -9,7 +9,7 @@
 #include <string>
 #include <thread>
 
-#include "sdk/media/PlaybackSession.h"
+#include "sdk/media/playback/PlaybackSession.h"
 #include "tests/e2e/playback/PlaybackE2eKit.h"
 #include "tests/support/WaitUntil.h"
 

@@ -7,9 +7,9 @@
 #include <fstream>
 
 #include "platform/netdev/NetDev.h"
-#include "sdk/media/DecodeChannel.h"
-#include "sdk/media/DecodeChannelPool.h"
-#include "sdk/media/PlaybackSession.h"
+#include "sdk/media/decode/DecodeChannel.h"
+#include "sdk/media/decode/DecodeChannelPool.h"
+#include "sdk/media/playback/PlaybackSession.h"
 #include "tests/e2e/playback/PlaybackE2eKit.h"
 #include "tests/support/TempFolder.h"
 #include "tests/support/WaitUntil.h"

@@ -14,11 +14,11 @@
 #include <vector>
 
 #include "platform/players/WavFile.h"
-#include "sdk/core/DataStore.h"
-#include "sdk/core/LogicMdl.h"
-#include "sdk/core/SDKContext.h"
+#include "sdk/core/store/DataStore.h"
+#include "sdk/core/bus/LogicMdl.h"
+#include "sdk/core/bus/SDKContext.h"
 #include "sdk/media/MediaCoreParts.h"
-#include "sdk/media/TalkAudio.h"
+#include "sdk/media/talk/TalkAudio.h"
 #include "tests/platform/players/PlayerTestSupport.h"
 #include "tests/sdk/core/SessionTestKit.h"
 #include "tests/support/WaitUntil.h"

@@ -8,7 +8,7 @@
 #include <cstring>
 #include <vector>
 
-#include "sdk/core/DeviceConfig.h"
+#include "sdk/api/DeviceConfig.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "sdk/media/DHDeviceVisitor.h"
+#include "sdk/media/device/DHDeviceVisitor.h"
 
 namespace {
 

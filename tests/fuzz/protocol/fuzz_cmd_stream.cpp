@@ -6,10 +6,10 @@
 #include <cstring>
 #include <vector>
 
-#include "sdk/protocol/CYQCmsFenceMessages.h"
-#include "sdk/protocol/CYQCmsSessionMessages.h"
-#include "sdk/protocol/CYQOperationTable.h"
-#include "sdk/protocol/CmdStreamParser.h"
+#include "sdk/protocol/messages/CYQCmsFenceMessages.h"
+#include "sdk/protocol/messages/CYQCmsSessionMessages.h"
+#include "sdk/protocol/messages/CYQOperationTable.h"
+#include "sdk/protocol/messages/CmdStreamParser.h"
 
 namespace {
 

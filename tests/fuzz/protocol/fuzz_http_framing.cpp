@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "sdk/protocol/CreateHTTPPacket.h"
+#include "sdk/protocol/http/CreateHTTPPacket.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     // An exact-size copy, so that a read past the end is caught.

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "sdk/protocol/RTSPClient.h"
+#include "sdk/protocol/rtsp/RTSPClient.h"
 
 namespace {
 

@@ -9,9 +9,9 @@
 #include <thread>
 #include <vector>
 
-#include "sdk/core/CoreParts.h"
-#include "sdk/core/LogicMdl.h"
-#include "sdk/core/ProcessorBase.h"
+#include "sdk/core/bus/CoreParts.h"
+#include "sdk/core/bus/LogicMdl.h"
+#include "sdk/core/bus/ProcessorBase.h"
 #include "tests/support/WaitUntil.h"
 
 namespace bustest {

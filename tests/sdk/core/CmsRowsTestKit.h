@@ -6,10 +6,10 @@
 #include <string>
 #include <vector>
 
-#include "sdk/core/ApiFrame.h"
-#include "sdk/core/DataStore.h"
-#include "sdk/core/LogicMdl.h"
-#include "sdk/core/SDKContext.h"
+#include "sdk/api/ApiFrame.h"
+#include "sdk/core/store/DataStore.h"
+#include "sdk/core/bus/LogicMdl.h"
+#include "sdk/core/bus/SDKContext.h"
 #include "tests/sdk/core/SessionTestKit.h"
 
 namespace sessiontest {

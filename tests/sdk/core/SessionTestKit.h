@@ -16,8 +16,8 @@
 
 #include <gtest/gtest.h>
 
-#include "sdk/core/Clock.h"
-#include "sdk/core/SessionTimings.h"
+#include "sdk/core/bus/Clock.h"
+#include "sdk/core/bus/SessionTimings.h"
 #include "sdk/include/Sendral.h"
 #include "tests/support/TempFolder.h"
 #include "tests/support/WaitUntil.h"

@@ -9,10 +9,10 @@
 #include <string>
 #include <vector>
 
-#include "sdk/core/AlarmHandler.h"
-#include "sdk/core/DataStore.h"
-#include "sdk/core/LogicMdl.h"
-#include "sdk/core/SDKContext.h"
+#include "sdk/api/AlarmHandler.h"
+#include "sdk/core/store/DataStore.h"
+#include "sdk/core/bus/LogicMdl.h"
+#include "sdk/core/bus/SDKContext.h"
 #include "tests/sdk/core/BusTestKit.h"
 #include "tests/sdk/core/OrgFixtures.h"
 

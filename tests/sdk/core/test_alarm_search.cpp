@@ -5,8 +5,8 @@
 
 #include <cstring>
 
-#include "sdk/core/AlarmSearchProcessor.h"
-#include "sdk/core/DataStore.h"
+#include "sdk/core/servers/AlarmSearchProcessor.h"
+#include "sdk/core/store/DataStore.h"
 #include "tests/sdk/core/BusTestKit.h"
 
 using namespace bustest;

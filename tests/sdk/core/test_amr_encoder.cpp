@@ -7,7 +7,7 @@
 #include <cmath>
 #include <vector>
 
-#include "sdk/core/AmrState.h"
+#include "sdk/core/bus/AmrState.h"
 #include "sdk/include/Sendral.h"
 
 namespace {

@@ -14,15 +14,15 @@
 
 #include <gtest/gtest.h>
 
-#include "sdk/core/CMSCommMdl.h"
-#include "sdk/core/DataStore.h"
-#include "sdk/core/FieldText.h"
-#include "sdk/core/LoginProcessor.h"
-#include "sdk/core/ServerCommMdlBase.h"
-#include "sdk/core/SessionTimings.h"
-#include "sdk/protocol/CYQCmsSessionMessages.h"
-#include "sdk/protocol/CYQDmsMessages.h"
-#include "sdk/protocol/TPTCPClient.h"
+#include "sdk/core/servers/CMSCommMdl.h"
+#include "sdk/core/store/DataStore.h"
+#include "sdk/core/bus/FieldText.h"
+#include "sdk/api/LoginProcessor.h"
+#include "sdk/core/servers/ServerCommMdlBase.h"
+#include "sdk/core/bus/SessionTimings.h"
+#include "sdk/protocol/messages/CYQCmsSessionMessages.h"
+#include "sdk/protocol/messages/CYQDmsMessages.h"
+#include "sdk/protocol/tcp/TPTCPClient.h"
 #include "tests/sdk/core/BusTestKit.h"
 #include "tests/sdk/core/OrgFixtures.h"
 

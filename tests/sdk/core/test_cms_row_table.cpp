@@ -8,12 +8,12 @@
 #include <vector>
 
 #include "common/xml/CruiseConfig.h"
-#include "sdk/core/BusPayload.h"
-#include "sdk/core/FieldText.h"
-#include "sdk/protocol/CYQCmsFenceMessages.h"
-#include "sdk/protocol/CYQCmsMediaMessages.h"
-#include "sdk/protocol/CYQCmsSessionMessages.h"
-#include "sdk/protocol/CYQOperationList.h"
+#include "sdk/core/bus/BusPayload.h"
+#include "sdk/core/bus/FieldText.h"
+#include "sdk/protocol/messages/CYQCmsFenceMessages.h"
+#include "sdk/protocol/messages/CYQCmsMediaMessages.h"
+#include "sdk/protocol/messages/CYQCmsSessionMessages.h"
+#include "sdk/protocol/messages/CYQOperationList.h"
 #include "tests/sdk/core/CmsRowsTestKit.h"
 
 namespace sessiontest {

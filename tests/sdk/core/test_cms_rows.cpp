@@ -5,15 +5,15 @@
 #include <functional>
 #include <memory>
 
-#include "sdk/core/ApiFrame.h"
-#include "sdk/core/DataStore.h"
-#include "sdk/core/FieldText.h"
-#include "sdk/core/LogicMdl.h"
-#include "sdk/core/SDKContext.h"
-#include "sdk/protocol/CYQCmsFenceMessages.h"
-#include "sdk/protocol/CYQCmsMediaMessages.h"
-#include "sdk/protocol/CYQCmsSessionMessages.h"
-#include "sdk/protocol/CYQOperationList.h"
+#include "sdk/api/ApiFrame.h"
+#include "sdk/core/store/DataStore.h"
+#include "sdk/core/bus/FieldText.h"
+#include "sdk/core/bus/LogicMdl.h"
+#include "sdk/core/bus/SDKContext.h"
+#include "sdk/protocol/messages/CYQCmsFenceMessages.h"
+#include "sdk/protocol/messages/CYQCmsMediaMessages.h"
+#include "sdk/protocol/messages/CYQCmsSessionMessages.h"
+#include "sdk/protocol/messages/CYQOperationList.h"
 #include "tests/sdk/core/CmsRowsTestKit.h"
 
 namespace sessiontest {

@@ -12,12 +12,12 @@
 #include <fstream>
 #include <sstream>
 
-#include "sdk/core/DataStore.h"
-#include "sdk/core/LogicMdl.h"
-#include "sdk/core/SDKContext.h"
-#include "sdk/protocol/CYQCmsSessionMessages.h"
-#include "sdk/protocol/CYQDmsMessages.h"
-#include "sdk/protocol/CYQOperationTable.h"
+#include "sdk/core/store/DataStore.h"
+#include "sdk/core/bus/LogicMdl.h"
+#include "sdk/core/bus/SDKContext.h"
+#include "sdk/protocol/messages/CYQCmsSessionMessages.h"
+#include "sdk/protocol/messages/CYQDmsMessages.h"
+#include "sdk/protocol/messages/CYQOperationTable.h"
 #include "tests/sdk/core/SessionTestKit.h"
 #include "tests/support/WaitUntil.h"
 

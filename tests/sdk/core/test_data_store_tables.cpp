@@ -9,7 +9,7 @@
 #include <type_traits>
 #include <utility>
 
-#include "sdk/core/DataStore.h"
+#include "sdk/core/store/DataStore.h"
 
 namespace {
 

@@ -6,10 +6,10 @@
 #include <cstdint>
 #include <vector>
 
-#include "sdk/core/DataStore.h"
-#include "sdk/core/DeviceConfig.h"
-#include "sdk/core/LogicMdl.h"
-#include "sdk/core/SDKContext.h"
+#include "sdk/core/store/DataStore.h"
+#include "sdk/api/DeviceConfig.h"
+#include "sdk/core/bus/LogicMdl.h"
+#include "sdk/core/bus/SDKContext.h"
 #include "tests/sdk/core/OrgFixtures.h"
 
 namespace {

@@ -5,8 +5,8 @@
 #include <cstring>
 #include <string>
 
-#include "sdk/core/AddressHelpers.h"
-#include "sdk/core/ApiFrame.h"
+#include "sdk/core/servers/AddressHelpers.h"
+#include "sdk/api/ApiFrame.h"
 
 namespace {
 

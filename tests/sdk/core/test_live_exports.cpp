@@ -12,12 +12,12 @@
 #include <utility>
 #include <vector>
 
-#include "sdk/core/ApiFrame.h"
-#include "sdk/core/Clock.h"
-#include "sdk/core/DataStore.h"
-#include "sdk/core/LiveCodes.h"
-#include "sdk/core/RealPlayHandler.h"
-#include "sdk/core/SDKContext.h"
+#include "sdk/api/ApiFrame.h"
+#include "sdk/core/bus/Clock.h"
+#include "sdk/core/store/DataStore.h"
+#include "sdk/core/bus/LiveCodes.h"
+#include "sdk/api/RealPlayHandler.h"
+#include "sdk/core/bus/SDKContext.h"
 #include "tests/sdk/core/BusTestKit.h"
 #include "tests/sdk/core/OrgFixtures.h"
 

@@ -6,7 +6,7 @@
 
 #include <cstring>
 
-#include "sdk/core/DataStoreRecords.h"
+#include "sdk/core/store/DataStoreRecords.h"
 #include "tests/sdk/core/BusTestKit.h"
 
 using namespace bustest;

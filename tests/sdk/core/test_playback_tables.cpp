@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "sdk/core/PlaybackHandler.h"
+#include "sdk/api/PlaybackHandler.h"
 
 TEST(PlaybackTables, RecordTypeMapping) {
     struct Row {

@@ -10,10 +10,10 @@
 #include <string>
 #include <vector>
 
-#include "sdk/core/AppPTZProcessor.h"
-#include "sdk/core/DataStore.h"
-#include "sdk/core/PtzCommands.h"
-#include "sdk/core/SDKContext.h"
+#include "sdk/api/AppPTZProcessor.h"
+#include "sdk/core/store/DataStore.h"
+#include "sdk/core/bus/PtzCommands.h"
+#include "sdk/core/bus/SDKContext.h"
 #include "tests/sdk/core/BusTestKit.h"
 
 using namespace bustest;

@@ -9,7 +9,7 @@
 #include <thread>
 #include <vector>
 
-#include "sdk/core/RTSPClientCommMdl.h"
+#include "sdk/core/servers/RTSPClientCommMdl.h"
 #include "tests/sdk/core/BusTestKit.h"
 #include "tests/sdk/protocol/LoopbackPeer.h"
 #include "tests/support/WaitUntil.h"

@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
-#include "sdk/core/ApiFrame.h"
-#include "sdk/core/DataStore.h"
-#include "sdk/core/SDKContext.h"
+#include "sdk/api/ApiFrame.h"
+#include "sdk/core/store/DataStore.h"
+#include "sdk/core/bus/SDKContext.h"
 #include "tests/sdk/core/BusTestKit.h"
 #include "tests/support/WaitUntil.h"
 

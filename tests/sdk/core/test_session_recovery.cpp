@@ -9,12 +9,12 @@
 #include <string>
 #include <vector>
 
-#include "sdk/core/Clock.h"
-#include "sdk/core/DataStore.h"
-#include "sdk/core/DataStoreRecords.h"
-#include "sdk/core/LogicMdl.h"
-#include "sdk/core/SDKContext.h"
-#include "sdk/protocol/CYQOperationTable.h"
+#include "sdk/core/bus/Clock.h"
+#include "sdk/core/store/DataStore.h"
+#include "sdk/core/store/DataStoreRecords.h"
+#include "sdk/core/bus/LogicMdl.h"
+#include "sdk/core/bus/SDKContext.h"
+#include "sdk/protocol/messages/CYQOperationTable.h"
 #include "tests/sdk/core/SessionTestKit.h"
 #include "tests/support/WaitUntil.h"
 

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "sdk/media/DeviceNetApi.h"
+#include "sdk/media/device/DeviceNetApi.h"
 
 struct FakeStream {
     std::string kind;  // "name", "time", "download", "live"

@@ -14,12 +14,12 @@
 #include <vector>
 
 #include "common/xml/OrganizationTree.h"
-#include "sdk/core/DataStore.h"
-#include "sdk/core/LiveCodes.h"
-#include "sdk/core/LogicMdl.h"
-#include "sdk/core/SDKContext.h"
-#include "sdk/media/RealMonitorProcessor.h"
-#include "sdk/protocol/CYQCmsMediaMessages.h"
+#include "sdk/core/store/DataStore.h"
+#include "sdk/core/bus/LiveCodes.h"
+#include "sdk/core/bus/LogicMdl.h"
+#include "sdk/core/bus/SDKContext.h"
+#include "sdk/media/live/RealMonitorProcessor.h"
+#include "sdk/protocol/messages/CYQCmsMediaMessages.h"
 #include "tests/support/WaitUntil.h"
 #include "tools/platform-sim/media/SimMediaServer.h"
 

@@ -9,8 +9,8 @@
 #include <mutex>
 #include <thread>
 
-#include "sdk/media/DecodeChannel.h"
-#include "sdk/media/DecodeChannelPool.h"
+#include "sdk/media/decode/DecodeChannel.h"
+#include "sdk/media/decode/DecodeChannelPool.h"
 #include "tests/platform/players/PlayerTestSupport.h"
 #include "tests/support/WaitUntil.h"
 

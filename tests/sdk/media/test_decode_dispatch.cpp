@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "sdk/media/DecodeChannel.h"
+#include "sdk/media/decode/DecodeChannel.h"
 
 namespace {
 

@@ -5,10 +5,10 @@
 
 #include <cstring>
 
-#include "sdk/core/DataStoreRecords.h"
-#include "sdk/core/LogicMdl.h"
-#include "sdk/media/DeviceDirectRequests.h"
-#include "sdk/media/DeviceVisitorMgr.h"
+#include "sdk/core/store/DataStoreRecords.h"
+#include "sdk/core/bus/LogicMdl.h"
+#include "sdk/media/device/DeviceDirectRequests.h"
+#include "sdk/media/device/DeviceVisitorMgr.h"
 #include "tests/sdk/core/BusTestKit.h"
 #include "tests/sdk/media/FakeDeviceNet.h"
 

@@ -10,10 +10,10 @@
 
 #include <unistd.h>
 
-#include "sdk/core/ProcessorBase.h"
-#include "sdk/media/DHDeviceVisitor.h"
-#include "sdk/media/DeviceSerialPost.h"
-#include "sdk/media/DeviceVisitorMgr.h"
+#include "sdk/core/bus/ProcessorBase.h"
+#include "sdk/media/device/DHDeviceVisitor.h"
+#include "sdk/media/device/DeviceSerialPost.h"
+#include "sdk/media/device/DeviceVisitorMgr.h"
 #include "tests/support/WaitUntil.h"
 #include "tools/platform-sim/recorder/SimRecorder.h"
 

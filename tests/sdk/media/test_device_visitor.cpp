@@ -9,12 +9,12 @@
 #include <thread>
 
 #include "common/xml/OrganizationTree.h"
-#include "sdk/core/DataStore.h"
-#include "sdk/core/ProcessorBase.h"
-#include "sdk/media/DHDeviceVisitor.h"
-#include "sdk/media/DeviceSerialPost.h"
-#include "sdk/media/DeviceVisitorLookup.h"
-#include "sdk/media/DeviceVisitorMgr.h"
+#include "sdk/core/store/DataStore.h"
+#include "sdk/core/bus/ProcessorBase.h"
+#include "sdk/media/device/DHDeviceVisitor.h"
+#include "sdk/media/device/DeviceSerialPost.h"
+#include "sdk/media/device/DeviceVisitorLookup.h"
+#include "sdk/media/device/DeviceVisitorMgr.h"
 #include "tests/sdk/media/FakeDeviceNet.h"
 
 namespace {

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "sdk/media/ListBuffer.h"
+#include "sdk/media/playback/ListBuffer.h"
 
 namespace {
 

@@ -7,8 +7,8 @@
 #include <list>
 #include <map>
 
-#include "sdk/media/DecodePortPool.h"
-#include "sdk/media/DeviceLiveAccess.h"
+#include "sdk/media/decode/DecodePortPool.h"
+#include "sdk/media/device/DeviceLiveAccess.h"
 #include "tests/platform/players/PlayerTestSupport.h"
 #include "tests/sdk/media/LiveRig.h"
 #include "tests/sdk/media/LiveWindow.h"

@@ -10,9 +10,9 @@
 #include <vector>
 
 #include "common/xml/OrganizationTree.h"
-#include "sdk/core/DataStore.h"
-#include "sdk/media/DecodePortPool.h"
-#include "sdk/media/RealMonitorSession.h"
+#include "sdk/core/store/DataStore.h"
+#include "sdk/media/decode/DecodePortPool.h"
+#include "sdk/media/live/RealMonitorSession.h"
 
 namespace {
 

@@ -12,9 +12,9 @@
 #include <thread>
 #include <vector>
 
-#include "sdk/core/PlaybackCodes.h"
-#include "sdk/media/DecodeChannelPool.h"
-#include "sdk/media/PlaybackSession.h"
+#include "sdk/core/bus/PlaybackCodes.h"
+#include "sdk/media/decode/DecodeChannelPool.h"
+#include "sdk/media/playback/PlaybackSession.h"
 #include "tests/platform/players/PlayerTestSupport.h"
 #include "tests/support/TempFolder.h"
 #include "tests/support/WaitUntil.h"

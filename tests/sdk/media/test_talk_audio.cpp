@@ -12,9 +12,9 @@
 #include <string>
 #include <vector>
 
-#include "sdk/core/AmrState.h"
+#include "sdk/core/bus/AmrState.h"
 #include "sdk/include/Sendral.h"
-#include "sdk/media/TalkAudio.h"
+#include "sdk/media/talk/TalkAudio.h"
 #include "tests/platform/players/PlayerTestSupport.h"
 
 namespace {

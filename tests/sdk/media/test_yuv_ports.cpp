@@ -6,8 +6,8 @@
 #include <list>
 #include <vector>
 
-#include "sdk/media/DecodePortPool.h"
-#include "sdk/media/YuvConvert.h"
+#include "sdk/media/decode/DecodePortPool.h"
+#include "sdk/media/decode/YuvConvert.h"
 
 namespace {
 

@@ -4,8 +4,8 @@
 #include <memory>
 #include <string>
 
-#include "sdk/protocol/CYQMessage.h"
-#include "sdk/protocol/CYQOperationTable.h"
+#include "sdk/protocol/messages/CYQMessage.h"
+#include "sdk/protocol/messages/CYQOperationTable.h"
 
 inline std::string PacketOf(CYQMessage& m) {
     const HTTPCommon& h = m.Http();

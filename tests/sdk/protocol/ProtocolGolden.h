@@ -10,12 +10,12 @@
 #include <string>
 #include <vector>
 
-#include "sdk/protocol/CYQCmsFenceMessages.h"
-#include "sdk/protocol/CYQCmsMediaMessages.h"
-#include "sdk/protocol/CYQCmsSessionMessages.h"
-#include "sdk/protocol/CYQDmsMessages.h"
-#include "sdk/protocol/CYQServerRecordMessages.h"
-#include "sdk/protocol/CYQServerSessionMessages.h"
+#include "sdk/protocol/messages/CYQCmsFenceMessages.h"
+#include "sdk/protocol/messages/CYQCmsMediaMessages.h"
+#include "sdk/protocol/messages/CYQCmsSessionMessages.h"
+#include "sdk/protocol/messages/CYQDmsMessages.h"
+#include "sdk/protocol/messages/CYQServerRecordMessages.h"
+#include "sdk/protocol/messages/CYQServerSessionMessages.h"
 
 struct GoldenMessage {
     const char* name;  // seed file name

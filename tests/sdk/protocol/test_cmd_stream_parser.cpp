@@ -6,7 +6,7 @@
 
 #include <functional>
 
-#include "sdk/protocol/CmdStreamParser.h"
+#include "sdk/protocol/messages/CmdStreamParser.h"
 #include "tests/sdk/protocol/MessageTestUtil.h"
 #include "tests/sdk/protocol/ProtocolGolden.h"
 

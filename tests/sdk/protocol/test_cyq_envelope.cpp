@@ -8,12 +8,12 @@
 #include <set>
 #include <typeinfo>
 
-#include "sdk/protocol/CYQCmsFenceMessages.h"
-#include "sdk/protocol/CYQCmsSessionMessages.h"
-#include "sdk/protocol/CYQCodings.h"
-#include "sdk/protocol/CYQDmsMessages.h"
-#include "sdk/protocol/CYQFieldCodec.h"
-#include "sdk/protocol/CYQServerSessionMessages.h"
+#include "sdk/protocol/messages/CYQCmsFenceMessages.h"
+#include "sdk/protocol/messages/CYQCmsSessionMessages.h"
+#include "sdk/protocol/messages/CYQCodings.h"
+#include "sdk/protocol/messages/CYQDmsMessages.h"
+#include "sdk/protocol/messages/CYQFieldCodec.h"
+#include "sdk/protocol/messages/CYQServerSessionMessages.h"
 #include "tests/sdk/protocol/MessageTestUtil.h"
 
 TEST(CYQNumber, ReadsWithTheServersUnsignedRules) {

@@ -7,8 +7,8 @@
 #include <sstream>
 #include <typeinfo>
 
-#include "sdk/protocol/CYQFieldCodec.h"
-#include "sdk/protocol/CYQServerSessionMessages.h"
+#include "sdk/protocol/messages/CYQFieldCodec.h"
+#include "sdk/protocol/messages/CYQServerSessionMessages.h"
 #include "tests/sdk/protocol/MessageTestUtil.h"
 #include "tests/sdk/protocol/ProtocolGolden.h"
 

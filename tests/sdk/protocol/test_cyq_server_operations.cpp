@@ -1,10 +1,10 @@
 // The operations among the platform's servers: the forms each family writes and the bounds of
 // what a received one may set, one table per family.
 
-#include "sdk/protocol/CYQServerCameraMessages.h"
-#include "sdk/protocol/CYQServerControlMessages.h"
-#include "sdk/protocol/CYQServerRecordMessages.h"
-#include "sdk/protocol/CYQServerSessionMessages.h"
+#include "sdk/protocol/messages/CYQServerCameraMessages.h"
+#include "sdk/protocol/messages/CYQServerControlMessages.h"
+#include "sdk/protocol/messages/CYQServerRecordMessages.h"
+#include "sdk/protocol/messages/CYQServerSessionMessages.h"
 #include "tests/sdk/protocol/ServerCaseTable.h"
 
 TEST(ServerOperations, CamerasAndRecorders) {

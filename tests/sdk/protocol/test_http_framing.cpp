@@ -5,9 +5,9 @@
 #include <string>
 #include <vector>
 
-#include "sdk/protocol/CreateHTTPPacket.h"
-#include "sdk/protocol/HTTPRequest.h"
-#include "sdk/protocol/HTTPResponse.h"
+#include "sdk/protocol/http/CreateHTTPPacket.h"
+#include "sdk/protocol/http/HTTPRequest.h"
+#include "sdk/protocol/http/HTTPResponse.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 #include <thread>
 #include <vector>
 
-#include "sdk/protocol/RTSPClient.h"
+#include "sdk/protocol/rtsp/RTSPClient.h"
 #include "tests/sdk/protocol/LoopbackPeer.h"
 #include "tests/support/WaitUntil.h"
 

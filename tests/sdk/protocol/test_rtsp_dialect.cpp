@@ -5,7 +5,7 @@
 #include <ctime>
 #include <string>
 
-#include "sdk/protocol/RTSPDialect.h"
+#include "sdk/protocol/rtsp/RTSPDialect.h"
 
 namespace {
 

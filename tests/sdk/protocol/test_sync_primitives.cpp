@@ -5,8 +5,8 @@
 #include <thread>
 #include <vector>
 
-#include "sdk/protocol/DataRow.h"
-#include "sdk/protocol/SyncPrimitives.h"
+#include "sdk/protocol/base/DataRow.h"
+#include "sdk/protocol/base/SyncPrimitives.h"
 
 namespace {
 

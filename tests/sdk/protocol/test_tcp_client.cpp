@@ -13,7 +13,7 @@
 #include <thread>
 #include <vector>
 
-#include "sdk/protocol/TPTCPClient.h"
+#include "sdk/protocol/tcp/TPTCPClient.h"
 #include "tests/sdk/protocol/LoopbackPeer.h"
 #include "tests/support/WaitUntil.h"
 

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "sdk/protocol/TextHelpers.h"
+#include "sdk/protocol/base/TextHelpers.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include <string>
 #include <thread>
 
-#include "sdk/protocol/ThreadBase.h"
+#include "sdk/protocol/base/ThreadBase.h"
 #include "tests/support/WaitUntil.h"
 
 namespace {

@@ -5,7 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "sdk/protocol/CYQCmsFenceMessages.h"
+#include "sdk/protocol/messages/CYQCmsFenceMessages.h"
 #include "tools/platform-sim/cms/SimCms.h"
 #include "tools/platform-sim/server/SimForm.h"
 #include "tools/platform-sim/server/SimReply.h"

@@ -6,8 +6,8 @@
 #include <cstdio>
 #include <cstring>
 
-#include "sdk/protocol/CYQCmsMediaMessages.h"
-#include "sdk/protocol/CYQOperationTable.h"
+#include "sdk/protocol/messages/CYQCmsMediaMessages.h"
+#include "sdk/protocol/messages/CYQOperationTable.h"
 #include "tools/platform-sim/cms/SimCms.h"
 
 namespace {

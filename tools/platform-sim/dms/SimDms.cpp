@@ -4,8 +4,8 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "sdk/protocol/CYQDmsMessages.h"
-#include "sdk/protocol/CYQOperationTable.h"
+#include "sdk/protocol/messages/CYQDmsMessages.h"
+#include "sdk/protocol/messages/CYQOperationTable.h"
 #include "tools/platform-sim/server/SimForm.h"
 #include "tools/platform-sim/server/SimReply.h"
 

@@ -9,10 +9,10 @@
 #include <cstring>
 #include <memory>
 
-#include "sdk/protocol/CreateHTTPPacket.h"
-#include "sdk/protocol/HTTPRequest.h"
-#include "sdk/protocol/HTTPResponse.h"
-#include "sdk/protocol/RTSPDialect.h"
+#include "sdk/protocol/http/CreateHTTPPacket.h"
+#include "sdk/protocol/http/HTTPRequest.h"
+#include "sdk/protocol/http/HTTPResponse.h"
+#include "sdk/protocol/rtsp/RTSPDialect.h"
 #include "tools/platform-sim/media/SimMediaInternal.h"
 
 namespace {

@@ -1,6 +1,6 @@
 // The simulated media server: the peer of the SDK's RTSP media control for tests and the demo.
 // It listens on a loopback port and speaks the platform's RTSP dialect exactly as the SDK does
-// (see sdk/protocol/RTSPDialect.h):
+// (see sdk/protocol/rtsp/RTSPDialect.h):
 // - SETUP straight on the stream URL, no DESCRIBE (answered 501 like any other unknown method);
 //   the URL carries "?token=N" and SETUP is refused with 401 when the stream expects another
 //   token. Only "RTP_OVER_RTSP;unicast" is served (other transports: 461). The answer carries a

@@ -4,8 +4,8 @@
 
 #include <cstdio>
 
-#include "sdk/protocol/CYQMessage.h"
-#include "sdk/protocol/CYQOperationTable.h"
+#include "sdk/protocol/messages/CYQMessage.h"
+#include "sdk/protocol/messages/CYQOperationTable.h"
 
 class SimReply {
 public:

@@ -2,7 +2,7 @@
 
 #include <chrono>
 
-#include "sdk/protocol/CYQMessage.h"
+#include "sdk/protocol/messages/CYQMessage.h"
 
 namespace {
 

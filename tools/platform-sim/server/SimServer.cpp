@@ -13,9 +13,9 @@
 #include <cstdio>
 #include <future>
 
-#include "sdk/protocol/CYQCodings.h"
-#include "sdk/protocol/CYQFieldCodec.h"
-#include "sdk/protocol/CYQMessage.h"
+#include "sdk/protocol/messages/CYQCodings.h"
+#include "sdk/protocol/messages/CYQFieldCodec.h"
+#include "sdk/protocol/messages/CYQMessage.h"
 
 int64_t SimNowMs() {
     return std::chrono::duration_cast<std::chrono::milliseconds>(

@@ -17,7 +17,7 @@
 #include <thread>
 #include <vector>
 
-#include "sdk/protocol/CmdStreamParser.h"
+#include "sdk/protocol/messages/CmdStreamParser.h"
 #include "tools/platform-sim/server/SimRequestLog.h"
 
 class CYQMessage;

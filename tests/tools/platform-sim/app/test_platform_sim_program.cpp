@@ -20,8 +20,8 @@
 
 #include <gtest/gtest.h>
 
-#include "sdk/core/Clock.h"
-#include "sdk/core/SessionTimings.h"
+#include "sdk/core/bus/Clock.h"
+#include "sdk/core/bus/SessionTimings.h"
 #include "sdk/include/Sendral.h"
 #include "sdk/media/MediaCoreParts.h"
 #include "tests/platform/players/PlayerTestSupport.h"

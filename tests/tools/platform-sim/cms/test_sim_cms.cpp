@@ -12,8 +12,8 @@
 
 #include <gtest/gtest.h>
 
-#include "sdk/protocol/CYQCmsSessionMessages.h"
-#include "sdk/protocol/CYQOperationList.h"
+#include "sdk/protocol/messages/CYQCmsSessionMessages.h"
+#include "sdk/protocol/messages/CYQOperationList.h"
 #include "tests/support/WaitUntil.h"
 #include "tools/platform-sim/cms/SimCms.h"
 #include "tools/platform-sim/cms/SimSampleOrg.h"

@@ -1,0 +1,236 @@
+// The exports that move data between the caller and the CMS: the user's data blocks, the
+// E-map fetch, the password change and the geofences.
+
+#include <algorithm>
+#include <climits>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+
+#include "sdk/api/ApiFrame.h"
+#include "sdk/core/bus/BusPayload.h"
+#include "sdk/core/store/DataStore.h"
+#include "sdk/api/DeviceRequests.h"
+#include "sdk/api/GetEMapXmlThread.h"
+#include "sdk/core/bus/LogicMdl.h"
+#include "sdk/include/Sendral.h"
+#include "sdk/protocol/base/SyncPrimitives.h"
+
+namespace {
+
+enum DataCode : int32_t {
+    kCodeSaveUserData = 1607,
+    kCodeSaveDataFile = 1609,
+    kCodeChangePassword = 1615,
+    kCodeFenceList = 1632,
+    kCodeFenceGet = 1633,
+    kCodeFenceModify = 1634,
+    kCodeFenceInfo = 1635,
+    kCodeFenceAssign = 1636,
+};
+
+constexpr int kUserDataBlock = 1;
+constexpr int kEmapBlock = 2;
+constexpr const char* kBlockFiles[] = {
+    nullptr, nullptr, nullptr, "global.xml", "enable.xml", "link.xml", "nvrscreenLayout.xml"};
+constexpr size_t kFenceListBytes = 2048;  // 512 fence ids
+constexpr size_t kFenceInfoRecord = sizeof(FenceInfoRecord);
+
+bool IsBlockType(int type) {
+    return type >= 1 && type <= CDataStore::kBlobTypes;
+}
+
+// A tenth of the caller's time-out: the fence functions wait that long.
+int FenceWaitMs(unsigned long timeoutMs) {
+    return static_cast<int>(std::min<unsigned long>(timeoutMs / 10, INT_MAX));
+}
+
+// Asks the CMS and takes the block its module kept for this request. The interface result.
+int AskFence(CLogicMdl* core, const LogicMsgBody& body, unsigned long timeoutMs,
+             ConfigAnswer* block) {
+    DeviceAnswer answer = AskBus(core, body, FenceWaitMs(timeoutMs));
+    ConfigAnswer kept;
+    const bool found = core->Store().TakeConfigAnswer(answer.seq, &kept) == 0;
+    if (!answer.arrived) {
+        return P_CLIENT_ERR_QUERY_TIMEOUT;
+    }
+    if (int r = CmsDataResult(answer.body)) {
+        return r;
+    }
+    if (block) {
+        *block = found ? std::move(kept) : ConfigAnswer{};
+    }
+    return 0;
+}
+
+}  // namespace
+
+int P_Client_GetDataInfo(int type, char* buffer, int size) {
+    std::shared_ptr<CLogicMdl> core;
+    if (int r = AcquireCore(ApiNeeds::kLoggedIn, IsBlockType(type), &core)) {
+        return r;
+    }
+    return core->Store().GetDataBlob(buffer ? size : 0, type, buffer);
+}
+
+int P_Client_SaveDataInfo(int type, const char* text, int length) {
+    std::shared_ptr<CLogicMdl> core;
+    if (int r = AcquireCore(ApiNeeds::kLoggedIn, IsBlockType(type), &core)) {
+        return r;
+    }
+    if (text && length > 0) {
+        core->Store().SetDataBlob(type, text, length);
+    }
+    if (type == kEmapBlock) {
+        return P_CLIENT_ERR_BAD_ARGUMENT;  // kept here only
+    }
+    LogicMsgBody body;
+    if (type == kUserDataBlock) {
+        body.code = kCodeSaveUserData;
+    } else {
+        body.code = kCodeSaveDataFile;
+        body.w[0] = type;
+        std::snprintf(body.textA, sizeof body.textA, "%lu-%s", 1ul, kBlockFiles[type]);
+    }
+    DeviceAnswer answer = AskBus(core.get(), body, Timeouts().dataSaveMs);
+    if (!answer.arrived) {
+        return P_CLIENT_ERR_SAVE_TIMEOUT;
+    }
+    return answer.body.result == kBusOk ? 1 : P_CLIENT_ERR_SAVE_REFUSED;
+}
+
+int P_Client_UpdateEmapInfo(void) {
+    if (int r = AcquireCore(ApiNeeds::kLoggedIn, nullptr)) {
+        return r;
+    }
+    CGetEMapXmlThread& thread = CGetEMapXmlThread::Instance();
+    thread.Stop();
+    thread.Start();
+    return 1;
+}
+
+int P_Client_ModifyPassword(const char* oldPassword, const char* newPassword) {
+    std::shared_ptr<CLogicMdl> core;
+    if (int r = AcquireCore(ApiNeeds::kInitialised, &core)) {
+        return r;
+    }
+    LogicMsgBody body;
+    body.code = kCodeChangePassword;
+    body.SetTextA(oldPassword);
+    body.SetTextB(newPassword);
+    DeviceAnswer answer = AskBus(core.get(), body, Timeouts().passwordMs);
+    std::memset(body.textA, 0, sizeof body.textA);
+    std::memset(body.textB, 0, sizeof body.textB);
+    return answer.arrived ? CmsDataResult(answer.body) : P_CLIENT_ERR_QUERY_TIMEOUT;
+}
+
+int P_Client_GetFenceList(char* const buffer, int* const count, unsigned long timeoutMs) {
+    std::shared_ptr<CLogicMdl> core;
+    if (int r = AcquireCore(ApiNeeds::kInitialised, buffer && count, &core)) {
+        return r;
+    }
+    LogicMsgBody body;
+    body.code = kCodeFenceList;
+    ConfigAnswer block;
+    if (int r = AskFence(core.get(), body, timeoutMs, &block)) {
+        return r;
+    }
+    // The ids that arrived, at most 512, and their number: the server's announced count may
+    // be larger than what the buffer holds or what came.
+    const size_t ids =
+        std::min<size_t>({static_cast<size_t>(static_cast<uint32_t>(block.words[0])),
+                          block.bytes.size() / sizeof(int32_t), kFenceListBytes / sizeof(int32_t)});
+    std::memcpy(buffer, block.bytes.data(), ids * sizeof(int32_t));
+    *count = static_cast<int>(ids);
+    return 0;
+}
+
+int P_Client_GetFence(int fenceId, char* const buffer, int* const length, unsigned long timeoutMs) {
+    std::shared_ptr<CLogicMdl> core;
+    if (int r = AcquireCore(ApiNeeds::kInitialised, length != nullptr, &core)) {
+        return r;
+    }
+    const int capacity = buffer ? *length : 0;
+    LogicMsgBody body;
+    body.code = kCodeFenceGet;
+    body.w[0] = fenceId;
+    ConfigAnswer block;
+    if (int r = AskFence(core.get(), body, timeoutMs, &block)) {
+        return r;
+    }
+    const int size = static_cast<int>(block.bytes.size());
+    *length = size;
+    if (!buffer) {
+        return 0;
+    }
+    if (size > capacity) {
+        return P_CLIENT_ERR_BAD_ARGUMENT;  // the caller's buffer is smaller than the fence
+    }
+    std::memcpy(buffer, block.bytes.data(), static_cast<size_t>(size));
+    return 0;
+}
+
+int P_Client_ModifyFence(unsigned int* fenceId, const char* name, const char* geometry,
+                         int geometryLength, int fenceType, unsigned long timeoutMs) {
+    std::shared_ptr<CLogicMdl> core;
+    const bool valid = fenceId && geometryLength >= 0 && (geometry || geometryLength == 0);
+    if (int r = AcquireCore(ApiNeeds::kInitialised, valid, &core)) {
+        return r;
+    }
+    enum { kCreate = 0, kModify = 1, kDelete = 2 };
+    const int action = *fenceId == 0 ? kCreate : (name ? kModify : kDelete);
+    LogicMsgBody body;
+    body.code = kCodeFenceModify;
+    body.w[0] = action;
+    body.w[1] = static_cast<int32_t>(*fenceId);
+    body.SetW64(6, fenceType);
+    if (action != kDelete) {
+        body.SetW64(4, geometryLength);
+        body.SetTextA(name);
+        AttachPayload(&body, new CBusPayload(geometry, static_cast<size_t>(geometryLength)));
+    }
+    ConfigAnswer block;
+    if (int r = AskFence(core.get(), body, timeoutMs, &block)) {
+        return r;
+    }
+    if (action == kCreate) {
+        *fenceId = static_cast<unsigned int>(block.words[1]);
+    }
+    return 0;
+}
+
+int P_Client_GetFenceInfo(int fenceId, char* const buffer, int* const length,
+                          unsigned long timeoutMs) {
+    std::shared_ptr<CLogicMdl> core;
+    if (int r = AcquireCore(ApiNeeds::kInitialised, buffer != nullptr, &core)) {
+        return r;
+    }
+    LogicMsgBody body;
+    body.code = kCodeFenceInfo;
+    body.w[0] = fenceId;
+    ConfigAnswer block;
+    if (int r = AskFence(core.get(), body, timeoutMs, &block)) {
+        return r;
+    }
+    const size_t size = std::min(block.bytes.size(), kFenceInfoRecord);
+    std::memcpy(buffer, block.bytes.data(), size);
+    if (length) {
+        *length = static_cast<int>(size);
+    }
+    return 0;
+}
+
+int P_Client_SetFenceInfo(int fenceId, const char* record, int length, unsigned long timeoutMs) {
+    std::shared_ptr<CLogicMdl> core;
+    if (int r = AcquireCore(ApiNeeds::kInitialised, record && length >= 0, &core)) {
+        return r;
+    }
+    LogicMsgBody body;
+    body.code = kCodeFenceAssign;
+    body.w[0] = fenceId;
+    body.w[1] = length;
+    // The module reads a whole assignment record: a shorter one is padded with zeros.
+    const size_t copied = std::min(static_cast<size_t>(length), kFenceInfoRecord);
+    AttachPayload(&body, new CBusPayload(record, copied, kFenceInfoRecord));
+    return AskFence(core.get(), body, timeoutMs, nullptr);
+}

@@ -1,0 +1,205 @@
+#include "sdk/api/DeviceDataHandler.h"
+
+#include <chrono>
+#include <thread>
+
+#include "sdk/api/ApiFrame.h"
+#include "sdk/core/store/DataStore.h"
+#include "sdk/core/bus/LogicMdl.h"
+#include "sdk/core/bus/SDKContext.h"
+#include "sdk/core/bus/SessionTimings.h"
+#include "sdk/protocol/base/SyncPrimitives.h"
+
+namespace {
+constexpr int32_t kCodeStartTimers = 1622;
+}  // namespace
+
+CDeviceDataHandler& CDeviceDataHandler::Instance() {
+    static CDeviceDataHandler handler;
+    return handler;
+}
+
+std::shared_ptr<CLogicMdl> CDeviceDataHandler::Core() const {
+    return CSDKContext::Instance().GetLogicMdl();
+}
+
+void CDeviceDataHandler::PostUnwaited(LogicMsgBody body) {
+    std::shared_ptr<CLogicMdl> core = Core();
+    if (!core) {
+        return;
+    }
+    body.kind = kLogicRequest;
+    CSDKContext::Instance().PutRequest(&body);
+    PostLogicMsg(body, core.get());
+}
+
+void CDeviceDataHandler::PostNotify(int32_t code) {
+    std::shared_ptr<CLogicMdl> core = Core();
+    if (!core) {
+        return;
+    }
+    LogicMsgBody body;
+    body.code = code;
+    body.kind = kLogicNotify;
+    PostLogicMsg(body, core.get());
+}
+
+bool CDeviceDataHandler::Ask(LogicMsgBody body, int timeoutMs) {
+    std::shared_ptr<CLogicMdl> core = Core();
+    if (!core) {
+        return false;
+    }
+    CApiCall call(&body, timeoutMs);
+    call.Post(core.get());
+    LogicMsgBody answer;
+    if (!call.Wait(&answer)) {
+        return false;
+    }
+    if (answer.message) {
+        answer.message->Release();
+    }
+    return answer.result == 0;
+}
+
+void CDeviceDataHandler::OnNotify(const LogicMsgBody& notice) {
+    if (notice.code == 3 && notice.w[0] == 0) {
+        RestartAfterLogin();
+    } else if (notice.code == 8) {
+        OnDataChanged(notice);
+    }
+}
+
+void CDeviceDataHandler::RestartAfterLogin() {
+    PostNotify(kCodeStartTimers);
+    QueryDeviceStatus();
+}
+
+void CDeviceDataHandler::QueryDeviceStatus() {
+    std::shared_ptr<CLogicMdl> core = Core();
+    if (!core) {
+        return;
+    }
+    for (const std::string& id : core->Store().DeviceIds()) {
+        LogicMsgBody body;
+        body.code = 1610;
+        body.w[0] = 1;
+        body.SetTextA(id.c_str());
+        PostUnwaited(body);
+    }
+}
+
+int CDeviceDataHandler::QueryFileServers() {
+    LogicMsgBody body;
+    body.code = 1626;
+    PostUnwaited(body);
+    return 1;
+}
+
+void CDeviceDataHandler::ClearOrganization(bool keepPieces) {
+    std::shared_ptr<CLogicMdl> core = Core();
+    if (!core) {
+        return;
+    }
+    core->Store().ClearOrganization();
+    if (!keepPieces) {
+        core->Store().ClearOrganizationPieces();
+    }
+}
+
+void CDeviceDataHandler::AfterReload() {
+    if (std::shared_ptr<CLogicMdl> core = Core()) {
+        core->Store().BuildIndex();
+    }
+    PostNotify(kCodeStartTimers);
+    PostNotify(kCodeStopAllMedia);
+}
+
+bool CDeviceDataHandler::ReloadOrganization() {
+    std::shared_ptr<CLogicMdl> core = Core();
+    if (!core) {
+        return false;
+    }
+    const int timeoutMs = Timings().reloadStepMs;
+    LogicMsgBody servers;
+    servers.code = 1604;
+    if (!Ask(servers, timeoutMs)) {
+        return false;
+    }
+    const int32_t count = core->Store().ServerCount();
+    bool ok = false;
+    for (int32_t i = 0; i < count; ++i) {
+        LogicMsgBody piece;
+        piece.code = 1605;
+        piece.w[0] = static_cast<int32_t>(core->Store().ServerId(i));
+        ok = Ask(piece, timeoutMs);
+        if (!ok) {
+            return false;
+        }
+    }
+    return ok;
+}
+
+void CDeviceDataHandler::OnDataChanged(const LogicMsgBody& notice) {
+    std::shared_ptr<CLogicMdl> core = Core();
+    if (!core) {
+        return;
+    }
+    CSDKContext& context = CSDKContext::Instance();
+    CDataStore& store = core->Store();
+    switch (notice.w[0]) {
+        case 1:
+        case 8:
+        case 9:
+        case 10:
+        case 29:
+        case 55:
+        case 57:
+            ClearOrganization(false);
+            if (ReloadOrganization()) {
+                AfterReload();
+                QueryDeviceStatus();
+                context.SendStatus(P_CLIENT_STATUS_DEVICES_CHANGED, 0, nullptr, 0, nullptr);
+            } else {
+                context.SendStatus(P_CLIENT_STATUS_RELOAD_FAILED, 0, nullptr, 0, nullptr);
+            }
+            break;
+        case 2:
+        case 17:
+            store.loggedIn = 0;
+            std::this_thread::sleep_for(std::chrono::milliseconds(Timings().sessionEndPauseMs));
+            core->UnInit();
+            context.SendStatus(P_CLIENT_STATUS_SESSION_ENDED, 0, nullptr, 0, nullptr);
+            break;
+        case 3: {
+            ClearOrganization(true);
+            store.RemoveOrganizationPiece(static_cast<uint32_t>(notice.w[1]));
+            store.RebuildOrganization();
+            LogicMsgBody piece;
+            piece.code = 1605;
+            piece.w[0] = notice.w[1];
+            if (Ask(piece, Timings().loginStepMs)) {
+                AfterReload();
+                QueryDeviceStatus();
+                context.SendStatus(P_CLIENT_STATUS_DEVICES_CHANGED, 0, nullptr, 0, nullptr);
+            } else {
+                context.SendStatus(P_CLIENT_STATUS_RELOAD_FAILED, 0, nullptr, 0, nullptr);
+            }
+            break;
+        }
+        case 4:
+            ClearOrganization(true);
+            store.RemoveOrganizationPiece(static_cast<uint32_t>(notice.w[1]));
+            if (store.RebuildOrganization() == 0) {
+                AfterReload();
+            }
+            context.SendStatus(P_CLIENT_STATUS_DEVICES_CHANGED, 0, nullptr, 0, nullptr);
+            break;
+        case 23:
+        case 24:
+        case 25:
+            context.SendStatus(P_CLIENT_STATUS_SERVER_DATA, 0, nullptr, 0, nullptr);
+            break;
+        default:
+            break;
+    }
+}

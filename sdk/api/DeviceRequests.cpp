@@ -1,0 +1,61 @@
+#include "sdk/api/DeviceRequests.h"
+
+#include "sdk/api/ApiFrame.h"
+#include "sdk/core/store/DataStore.h"
+#include "sdk/core/bus/LogicMdl.h"
+#include "sdk/core/bus/SDKContext.h"
+#include "sdk/protocol/base/SyncPrimitives.h"
+#include "sdk/include/Sendral.h"
+
+DeviceAnswer AskBus(CLogicMdl* core, LogicMsgBody body, int timeoutMs, int64_t dmsKey) {
+    DeviceAnswer answer;
+    CApiCall call(&body, timeoutMs);
+    answer.seq = call.Seq();
+    if (dmsKey != 0) {
+        call.PostTo(core, kModuleDms, dmsKey);
+    } else {
+        call.Post(core);
+    }
+    answer.arrived = call.Wait(&answer.body);
+    if (answer.arrived && answer.body.message) {
+        answer.body.message->Release();
+        answer.body.message = nullptr;
+    }
+    return answer;
+}
+
+void PostUnwaited(CLogicMdl* core, LogicMsgBody body, int64_t dmsKey) {
+    body.kind = kLogicRequest;
+    CSDKContext::Instance().PutRequest(&body);
+    if (dmsKey != 0) {
+        PostLogicMsgTo(body, core, kModuleDms, dmsKey);
+    } else {
+        PostLogicMsg(body, core);
+    }
+}
+
+bool DeviceServerKey(const CDataStore& store, const char* deviceId, int64_t* key) {
+    DeviceServerRecord record;
+    if (!deviceId || store.GetDeviceServer(deviceId, &record) != 0) {
+        return false;
+    }
+    *key = record.moduleKey;
+    return true;
+}
+
+int DeviceResult(const LogicMsgBody& answer) {
+    return answer.result == kBusOk ? 0 : MapAnswerResult(answer);
+}
+
+int CmsDataResult(const LogicMsgBody& answer) {
+    if (answer.result == kBusOk) {
+        return 0;
+    }
+    if (answer.result == kBusHttpStatus && answer.w[0] == 424) {
+        return P_CLIENT_ERR_WRONG_PASSWORD;
+    }
+    if (answer.result == kBusHttpStatus && answer.w[0] == 530) {
+        return P_CLIENT_ERR_ALREADY_LOGGED_IN;
+    }
+    return P_CLIENT_ERR_GENERAL;
+}

@@ -1,0 +1,143 @@
+#pragma once
+// The playback side of the exported interface: record queries, playback and download by file
+// or by time, stops, seeks and playback control, and the window operations on a playback's
+// decode channel. It keeps the play-window records of playback windows and takes the answers
+// and events that come back through the interface sink.
+
+#include <cstdint>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "sdk/core/bus/LogicMsg.h"
+#include "sdk/include/Sendral.h"
+
+class CLogicMdl;
+class CRequestWaiter;
+struct FilePlaybackRecord;
+struct PlayWindowRecord;
+struct RecordFileEntry;
+
+// One found file as the download estimate sees it (calendar seconds).
+struct EstimateFile {
+    int64_t start;
+    int64_t end;
+    uint32_t sizeKb;
+};
+// The kilobytes a download of [start, end) takes from the files in order (partial first and
+// last files by their share of time), stopping at the first file that starts at or after
+// end - 1 second.
+uint32_t EstimateDownloadKb(const std::vector<EstimateFile>& files, int64_t start, int64_t end);
+
+// Record-type mapping: the server's record type for an API type and internal source (2 device,
+// 3 centre), or -1 when the combination is refused.
+int ServerRecordType(int apiType, int internalSource);
+
+// Where a time seek of a file play may land: inside the file being played, from its start to
+// its end (the record's end for the first file, which a play by time cuts at the asked end).
+// A target travels as calendar seconds for a centre file, else as seconds from the file's start.
+struct FileSeekSpan {
+    int64_t start = 0;
+    int64_t end = 0;
+    bool absolute = false;
+};
+// False when the record's current file is not in its list.
+bool CurrentFileSpan(const FilePlaybackRecord& record, FileSeekSpan* span);
+// The target word of a time seek to `seconds` (calendar) within the span.
+inline int64_t SeekTarget(const FileSeekSpan& span, int64_t seconds) {
+    return span.absolute ? seconds : seconds - span.start;
+}
+
+// Calendar seconds of a local time (month 1-12), as the interface's records carry it.
+int64_t LocalSeconds(const P_Client_TIME& time);
+
+// Threads: the exports run on the callers' threads; OnResponse and OnEvent on the core's bus
+// thread. Playback window records are read and written under the handler's window lock. Status
+// and progress callbacks are called without the lock held.
+class CPlaybackHandler {
+public:
+    static CPlaybackHandler& Instance();
+
+    // ---- record queries ----
+    int QueryRecord(CLogicMdl& core, const P_Client_QueryRecordParam& request);
+    int GetNextRecord(CLogicMdl& core, int queryId, P_Client_RecordFileInfo* out);
+    int CloseQueryRecord(CLogicMdl& core, int queryId);
+    // ---- plays and downloads ----
+    int PlaybackByFile(CLogicMdl& core, const P_Client_PlaybackFileParam& request,
+                       P_Client_PlayProgressCallBack callback, void* user);
+    int PlaybackByTime(CLogicMdl& core, const P_Client_PlaybackTimeParam& request,
+                       P_Client_PlayProgressCallBack callback, void* user);
+    int DownLoadByFile(CLogicMdl& core, const P_Client_DownloadFileParam& request,
+                       const char* path, const P_Client_RecordFileInfo& file);
+    int DownLoadByTime(CLogicMdl& core, const P_Client_DownloadTimeParam& request,
+                       const char* path, const char* text);
+    // ---- stops ----
+    int StopPlaybackByFile(CLogicMdl& core, HWND window);
+    int StopFilePlayback(CLogicMdl& core, int32_t number, bool stopAll);
+    int StopPlaybackByTime(CLogicMdl& core, HWND window);
+    int StopPlaybackByTimeNumber(CLogicMdl& core, int32_t number);
+    int StopDownloadByFile(CLogicMdl& core, int playId);
+    int StopDownloadByTime(CLogicMdl& core, int playId, int kind);
+    // ---- seek, control, time ----
+    int SetPlayTimePos(CLogicMdl& core, HWND window, int offsetSeconds);
+    int SetPlayTimePosByID(CLogicMdl& core, int playId, int offsetSeconds);
+    int PlaybackControl(CLogicMdl& core, HWND window, int code);
+    int PlaybackControlByID(CLogicMdl& core, int playId, int code);
+    int GetPlayCurTime(CLogicMdl& core, HWND window, P_Client_TIME* out);
+    int GetPlayCurTimeByID(CLogicMdl& core, int playId, P_Client_TIME* out);
+    // ---- window operations on the play's decode channel ----
+    int Capture(CLogicMdl& core, HWND window, const char* path);
+    int Sound(CLogicMdl& core, HWND window, bool on);
+    int LocalRecord(CLogicMdl& core, HWND window, const char* path, bool start);
+    int SetVolume(CLogicMdl& core, HWND window, int volume);
+    int GetVolume(CLogicMdl& core, HWND window, int* volume);
+    int AdjustColor(CLogicMdl& core, HWND window, int brightness, int contrast, int saturation,
+                    int hue);
+    int GetColor(CLogicMdl& core, HWND window, int* brightness, int* contrast, int* saturation,
+                 int* hue);
+    int SelectedRangeVideo(CLogicMdl& core, HWND window, LogicMsgBody& region, bool tooSmall);
+    int GetDeviceUploadData(CLogicMdl& core, HWND window, char* buffer, int size);
+    // True when the window shows a play that still has its play record.
+    bool IsPlaybackWindow(CLogicMdl& core, HWND window);
+
+    // From the interface sink: the answer to a kept 1202-1205 request (with that request),
+    // returning the interface's result for a call that waits; and notification 15.
+    int OnResponse(CLogicMdl& core, const LogicMsgBody& answer, const LogicMsgBody& request,
+                   bool waited);
+    void OnEvent(CLogicMdl& core, const LogicMsgBody& event);
+
+private:
+    CPlaybackHandler() = default;
+    // The record query shared by the export and the by-time functions: the query number, or
+    // an interface error.
+    int RunQuery(CLogicMdl& core, const P_Client_QueryRecordParam& request, int32_t* number);
+    int OnQueryRecordResponse(CLogicMdl& core, const LogicMsgBody& answer,
+                              const LogicMsgBody& request);
+    int OnStartResponse(CLogicMdl& core, const LogicMsgBody& answer, const LogicMsgBody& request);
+    void OnStopResponse(CLogicMdl& core, const LogicMsgBody& request);
+    void OnFileEvent(CLogicMdl& core, const LogicMsgBody& event, int32_t number);
+    // Stops what the window shows and makes its record ready for a new play.
+    void PrepareWindow(CLogicMdl& core, HWND window);
+    // Fills the window record of a new play.
+    void ShowInWindow(HWND window, const char* channelId, int32_t number, int64_t start,
+                      int64_t end, int32_t sizeKb, uint8_t source, int32_t direct, bool byTime);
+    // Waits for the start answer of a play by time: the play id or an interface error.
+    int WaitForStart(CLogicMdl& core, LogicMsgBody& start, int32_t number, int32_t kind);
+    void DownloadFileRecord(CLogicMdl& core, FilePlaybackRecord* record,
+                            const P_Client_DownloadFileParam& request,
+                            const P_Client_RecordFileInfo& file);
+    // The play number a window shows (0 when none).
+    int32_t WindowPlay(HWND window);
+    // The play number of the window's record, whatever it shows; false without a record.
+    bool WindowRecordPlay(HWND window, int32_t* number);
+    // The decode-channel index of a play and its time base; false when it has no play record.
+    bool PlayChannel(CLogicMdl& core, int32_t number, int* index, int64_t* base);
+    int WindowChannelOp(CLogicMdl& core, HWND window, int op, void* args);
+    void Progress(CLogicMdl& core, int32_t number, bool file, int value);
+
+    std::mutex m_windowLock;  // the playback play-window records
+};
+
+// Posts a playback request kept in the request table without a waiter, so that its answer
+// reaches OnResponse with the request's words.
+void PostPlaybackRequest(CLogicMdl& core, LogicMsgBody body);

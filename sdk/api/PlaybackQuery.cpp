@@ -1,0 +1,266 @@
+// Record queries through the playback handler, the record-type mapping, the download estimate
+// and the download by time that rests on a query.
+
+#include <cstdio>
+#include <cstring>
+#include <ctime>
+
+#include "sdk/api/ApiFrame.h"
+#include "sdk/core/bus/Clock.h"
+#include "sdk/core/store/DataStore.h"
+#include "sdk/core/bus/FieldText.h"
+#include "sdk/core/bus/LogicMdl.h"
+#include "sdk/core/bus/PlaybackCodes.h"
+#include "sdk/api/PlaybackHandler.h"
+#include "sdk/core/bus/SDKContext.h"
+
+namespace {
+
+constexpr int kNoType = -1;
+
+// API record type -> server type for device storage and for centre storage.
+struct TypeRow {
+    int apiType;
+    int device;
+    int centre;
+};
+constexpr TypeRow kTypeRows[] = {
+    {0, 10, 30},      {10, 10, 30},     {1, 11, 31},      {2, 12, 32},      {3, 13, 35},
+    {4, 14, 36},      {5, 20, kNoType}, {6, 21, kNoType}, {7, 22, kNoType}, {8, 23, kNoType},
+    {9, 24, kNoType},
+};
+
+constexpr int kInternalDevice = 2;
+constexpr int kInternalCentre = 3;
+
+// The share of a file's size that [from, to) covers, in 64 bits with an unsigned 32-bit
+// division.
+uint32_t Share(uint32_t sizeKb, int64_t from, int64_t to, const EstimateFile& f) {
+    const uint64_t product = static_cast<uint64_t>(sizeKb) * static_cast<uint32_t>(to - from);
+    return static_cast<uint32_t>(product / static_cast<uint32_t>(f.end - f.start));
+}
+
+}  // namespace
+
+int ServerRecordType(int apiType, int internalSource) {
+    for (const TypeRow& row : kTypeRows) {
+        if (row.apiType == apiType) {
+            return internalSource == kInternalDevice ? row.device : row.centre;
+        }
+    }
+    return kNoType;
+}
+
+int64_t LocalSeconds(const P_Client_TIME& time) {
+    struct tm t {};
+    t.tm_year = time.year - 1900;
+    t.tm_mon = time.month - 1;
+    t.tm_mday = time.day;
+    t.tm_hour = time.hour;
+    t.tm_min = time.minute;
+    t.tm_sec = time.second;
+    t.tm_isdst = -1;
+    return static_cast<int64_t>(mktime(&t));
+}
+
+uint32_t EstimateDownloadKb(const std::vector<EstimateFile>& files, int64_t start, int64_t end) {
+    uint32_t total = 0;
+    for (size_t i = 0; i < files.size(); ++i) {
+        const EstimateFile& f = files[i];
+        if (f.start >= end - 1) {
+            break;
+        }
+        const bool whole = f.start == f.end;
+        if (i == 0) {
+            total += whole || start <= f.start ? f.sizeKb : Share(f.sizeKb, start, f.end, f);
+        } else if (i + 1 == files.size()) {
+            total += whole || end >= f.end ? f.sizeKb : Share(f.sizeKb, f.start, end, f);
+        } else {
+            total += f.sizeKb;
+        }
+    }
+    return total;
+}
+
+int CPlaybackHandler::RunQuery(CLogicMdl& core, const P_Client_QueryRecordParam& request,
+                               int32_t* number) {
+    const int64_t start = LocalSeconds(request.start);
+    const int64_t end = LocalSeconds(request.end);
+    printf("query record start time = %d, end time = %d\n", static_cast<int>(start),
+           static_cast<int>(end));
+    if (start >= end) {
+        return -200;
+    }
+    if (request.source != 0 && request.source != 1) {
+        return -201;
+    }
+    const int source = request.source == 0 ? kInternalCentre : kInternalDevice;
+    const int type = ServerRecordType(request.recordType, source);
+    if (type == kNoType) {
+        return -202;
+    }
+    CDataStore& store = core.Store();
+    const std::string channelId(request.channelId, strnlen(request.channelId, 31));
+    ChannelRecord channel;
+    if (store.GetChannel(channelId, &channel) != 0) {
+        return -204;
+    }
+    if (store.CheckPlaybackRight(channelId, 0) != kRightAllowed) {
+        return -205;
+    }
+    const int32_t q = CSDKContext::Instance().NextSeq();
+    RecordQueryRecord query;
+    query.queryId = q;
+    CopyField(query.channelId, channelId.c_str());
+    query.source = source;
+    query.recordType = type;
+    memcpy(query.extra, request.extra, sizeof query.extra);
+    query.extra[sizeof query.extra - 1] = '\0';
+    query.start = start;
+    query.end = end;
+    query.direct = request.direct;
+    store.PutRecordQuery(q, query);
+
+    LogicMsgBody ask;
+    ask.code = kPlaybackQueryRecord;
+    ask.w[0] = q;
+    ask.w[1] = request.source;
+    CApiCall call(&ask, Timeouts().recordQueryMs);
+    call.Post(&core);
+    LogicMsgBody answer;
+    if (!call.Wait(&answer)) {
+        printf("Query record timeout\n");
+        store.RemoveRecordQuery(q);
+        store.RemoveRecordQueryResult(q);
+        return P_CLIENT_ERR_QUERY_TIMEOUT;
+    }
+    if (answer.result != 0) {
+        printf("Query record falied, result = %d\n", answer.result);
+        return answer.result;
+    }
+    printf("Query record success\n");
+    *number = q;
+    return 0;
+}
+
+int CPlaybackHandler::QueryRecord(CLogicMdl& core, const P_Client_QueryRecordParam& request) {
+    int32_t number = 0;
+    const int r = RunQuery(core, request, &number);
+    return r != 0 ? r : number + P_CLIENT_PLAY_ID_BASE;
+}
+
+int CPlaybackHandler::GetNextRecord(CLogicMdl& core, int queryId, P_Client_RecordFileInfo* out) {
+    return core.Store().NextRecordFile(queryId - P_CLIENT_PLAY_ID_BASE, out);
+}
+
+int CPlaybackHandler::CloseQueryRecord(CLogicMdl& core, int queryId) {
+    core.Store().RemoveRecordQuery(queryId - P_CLIENT_PLAY_ID_BASE);
+    core.Store().RemoveRecordQueryResult(queryId - P_CLIENT_PLAY_ID_BASE);
+    return 0;
+}
+
+// The answer decides the waiting call's result: an error removes the query, as does an
+// answer that found nothing.
+int CPlaybackHandler::OnQueryRecordResponse(CLogicMdl& core, const LogicMsgBody& answer,
+                                            const LogicMsgBody& request) {
+    printf("CPlaybackHandler::OnQueryRecordResponse\n");
+    CDataStore& store = core.Store();
+    const int32_t q = request.w[0];
+    int result = 0;
+    RecordQueryResult header;
+    if (answer.result != 0) {
+        result = MapAnswerResult(answer);
+    } else if (store.GetRecordQueryResult(q, &header) != 0) {
+        result = P_CLIENT_ERR_GENERAL;
+    } else {
+        printf("record count = %d\n", header.total);
+        result = header.total > 0 ? 0 : P_CLIENT_ERR_NOTHING_FOUND;
+    }
+    if (result != 0) {
+        store.RemoveRecordQuery(q);
+        store.RemoveRecordQueryResult(q);
+    }
+    return result;
+}
+
+int CPlaybackHandler::DownLoadByTime(CLogicMdl& core, const P_Client_DownloadTimeParam& request,
+                                     const char* path, const char* text) {
+    if (request.source != 0 && request.source != 1) {
+        return -201;
+    }
+    P_Client_QueryRecordParam ask{};
+    memcpy(ask.channelId, request.channelId, sizeof ask.channelId);
+    ask.channelId[sizeof ask.channelId - 1] = '\0';
+    ask.source = request.source;
+    ask.recordType = request.recordType;
+    ask.start = request.start;
+    ask.end = request.end;
+    ask.direct = request.direct;
+    int32_t q = 0;
+    const int queried = RunQuery(core, ask, &q);
+    if (queried != 0) {
+        return request.source == 0 || queried == P_CLIENT_ERR_NOTHING_FOUND ? queried
+                                                                            : P_CLIENT_ERR_GENERAL;
+    }
+    CDataStore& store = core.Store();
+    std::vector<P_Client_RecordFileInfo> found;
+    P_Client_RecordFileInfo file;
+    while (store.NextRecordFile(q, &file) == 1) {
+        found.push_back(file);
+    }
+    store.RemoveRecordQuery(q);
+    store.RemoveRecordQueryResult(q);
+    if (found.empty()) {
+        return P_CLIENT_ERR_NOTHING_FOUND;
+    }
+    P_Client_DownloadFileParam byFile{};
+    memcpy(byFile.channelId, request.channelId, sizeof byFile.channelId);
+    byFile.direct = request.direct;
+    byFile.callback = request.callback;
+    byFile.processorWord = request.processorWord;
+    byFile.user = request.user;
+    if (request.recordType >= 5 && request.recordType <= 9) {
+        return DownLoadByFile(core, byFile, path, found.front());
+    }
+    const int64_t start = LocalSeconds(request.start);
+    const int64_t end = LocalSeconds(request.end);
+    std::vector<EstimateFile> files;
+    for (const P_Client_RecordFileInfo& f : found) {
+        files.push_back({LocalSeconds(f.start), LocalSeconds(f.end), static_cast<uint32_t>(f.sizeKb)});
+    }
+    const uint32_t estimate = EstimateDownloadKb(files, start, end);
+    const int32_t n = CSDKContext::Instance().NextSeq();
+    LogicMsgBody body;
+    body.code = kPlaybackStart;
+    body.w[0] = n;
+    body.SetTextA(path);
+    if (request.source == 0) {
+        FilePlaybackRecord record;
+        DownloadFileRecord(core, &record, byFile, found.front());
+        record.playNumber = n;
+        record.files[0].sizeKb = estimate;
+        record.start = start;
+        record.end = end;
+        record.position = start;
+        store.PutFilePlayback(n, record);
+        body.w[1] = kDownloadByFile;
+        body.SetW64(4, 1);
+    } else {
+        TimePlaybackRecord record;
+        CopyField(record.channelId, request.channelId, 31);
+        record.recordType = request.recordType;
+        record.start = start;
+        record.end = end;
+        record.base = start;
+        record.total = static_cast<int32_t>(estimate);
+        record.direct = request.direct;
+        record.callback = request.callback;
+        record.user = request.user;
+        record.download = 1;
+        store.PutTimePlayback(n, record);
+        body.w[1] = kDownloadByTime;
+        body.SetTextB(text);
+    }
+    PostPlaybackRequest(core, body);
+    return n + P_CLIENT_PLAY_ID_BASE;
+}

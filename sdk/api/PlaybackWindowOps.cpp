@@ -1,0 +1,383 @@
+// Seek, playback control, the played time and the window operations of a playback window, all
+// on the decode channel of the window's play.
+
+#include <cstring>
+#include <string>
+
+#include "sdk/core/bus/CoreParts.h"
+#include "sdk/core/store/DataStore.h"
+#include "sdk/core/bus/LogicMdl.h"
+#include "sdk/core/bus/PlaybackChannels.h"
+#include "sdk/core/bus/PlaybackCodes.h"
+#include "sdk/api/PlaybackHandler.h"
+#include "sdk/core/bus/SDKContext.h"
+
+namespace {
+
+constexpr int kNormalSpeed = 1024;
+constexpr int kStateNormal = 1;
+constexpr int kStateSingleFrame = 4;
+
+IPlaybackChannels* Channels() {
+    const CoreParts& parts = InstalledCoreParts();
+    return parts.playbackChannels ? parts.playbackChannels() : nullptr;
+}
+
+// Runs an operation on a channel index: -1 when there is no such channel.
+int CallChannel(int index, PlaybackChannelOp op, PlaybackChannelArgs& args) {
+    IPlaybackChannels* channels = Channels();
+    if (channels == nullptr || index < 0 || index >= channels->Count()) {
+        return -1;
+    }
+    return channels->Call(index, op, args);
+}
+
+void PostSpeed(CLogicMdl& core, int32_t number, int code) {
+    LogicMsgBody speed;
+    speed.code = kPlaybackSpeed;
+    speed.kind = kLogicRequest;
+    speed.seq = CSDKContext::Instance().NextSeq();
+    speed.w[0] = number;
+    speed.w[1] = code;
+    PostLogicMsg(speed, &core);
+}
+
+}  // namespace
+
+bool CPlaybackHandler::WindowRecordPlay(HWND window, int32_t* number) {
+    std::lock_guard<std::mutex> lock(m_windowLock);
+    PlayWindowRecord* record = CSDKContext::Instance().FindPlaybackWindow(window);
+    if (record == nullptr) {
+        return false;
+    }
+    *number = record->playNumber;
+    return true;
+}
+
+bool CPlaybackHandler::IsPlaybackWindow(CLogicMdl& core, HWND window) {
+    int32_t number = 0;
+    int index = -1;
+    int64_t base = 0;
+    return WindowRecordPlay(window, &number) && PlayChannel(core, number, &index, &base);
+}
+
+bool CPlaybackHandler::PlayChannel(CLogicMdl& core, int32_t number, int* index, int64_t* base) {
+    if (number == 0) {
+        return false;
+    }
+    const bool byTime = core.Store().WithTimePlayback(number, [&](TimePlaybackRecord& time) {
+        *index = time.decodeIndex;
+        *base = time.base;
+    });
+    return byTime || core.Store().WithFilePlayback(number, [&](FilePlaybackRecord& file) {
+        *index = file.decodeIndex;
+        // The calendar time the current stream began at: the position it was opened at, or the
+        // start of the file played now when it was opened at its beginning.
+        FileSeekSpan span;
+        *base = file.position;
+        if (*base == 0 && CurrentFileSpan(file, &span)) {
+            *base = span.start;
+        }
+    });
+}
+
+// ---- seek ---------------------------------------------------------------------------------
+
+bool CurrentFileSpan(const FilePlaybackRecord& record, FileSeekSpan* span) {
+    if (record.currentFile < 0 || static_cast<size_t>(record.currentFile) >= record.files.size()) {
+        return false;
+    }
+    const RecordFileEntry& file = record.files[static_cast<size_t>(record.currentFile)];
+    span->start = file.start;
+    span->end = record.currentFile == 0 ? record.end : static_cast<int64_t>(file.end);
+    span->absolute = file.source == 3;
+    return true;
+}
+
+namespace {
+
+int Seek(CLogicMdl& core, int32_t number, int offsetSeconds) {
+    const int64_t offset = static_cast<int64_t>(offsetSeconds);
+    int64_t target = 0, end = 0;
+    TimePlaybackRecord time;
+    FilePlaybackRecord file;
+    if (core.Store().CopyTimePlayback(number, &time)) {
+        end = time.end;
+        if (time.start + offset >= end) {
+            return P_CLIENT_ERR_NOT_PLAYBACK;
+        }
+        target = time.source == 3 ? time.start + offset : offset;
+    } else if (core.Store().CopyFilePlayback(number, &file)) {
+        // Offsets count from the first file's start; the seek stays within the file played now.
+        FileSeekSpan span;
+        if (!CurrentFileSpan(file, &span)) {
+            return P_CLIENT_ERR_NOT_PLAYBACK;
+        }
+        const int64_t at = static_cast<int64_t>(file.files.front().start) + offset;
+        if (at < span.start || at >= span.end) {
+            return P_CLIENT_ERR_NOT_PLAYBACK;
+        }
+        target = SeekTarget(span, at);
+        end = span.end;
+    } else {
+        return P_CLIENT_ERR_NOT_PLAYBACK;
+    }
+    LogicMsgBody seek;
+    seek.code = kPlaybackSeek;
+    seek.kind = kLogicRequest;
+    seek.seq = CSDKContext::Instance().NextSeq();
+    seek.w[0] = number;
+    seek.w[1] = 1;
+    seek.SetW64(4, target);
+    seek.SetW64(8, end);
+    PostLogicMsg(seek, &core);
+    return 0;
+}
+
+}  // namespace
+
+int CPlaybackHandler::SetPlayTimePos(CLogicMdl& core, HWND window, int offsetSeconds) {
+    int32_t number = 0;
+    return WindowRecordPlay(window, &number) ? Seek(core, number, offsetSeconds) : 0;
+}
+
+int CPlaybackHandler::SetPlayTimePosByID(CLogicMdl& core, int playId, int offsetSeconds) {
+    return Seek(core, playId - P_CLIENT_PLAY_ID_BASE, offsetSeconds);
+}
+
+// ---- control ------------------------------------------------------------------------------
+
+int CPlaybackHandler::PlaybackControl(CLogicMdl& core, HWND window, int code) {
+    int32_t number = 0;
+    int state = 0;
+    {
+        std::lock_guard<std::mutex> lock(m_windowLock);
+        PlayWindowRecord* record = CSDKContext::Instance().FindPlaybackWindow(window);
+        if (record == nullptr) {
+            return P_CLIENT_ERR_NOT_PLAYBACK;
+        }
+        number = record->playNumber;
+        state = record->state;
+    }
+    int index = -1;
+    int64_t base = 0;
+    if (!PlayChannel(core, number, &index, &base)) {
+        return P_CLIENT_ERR_NOT_PLAYBACK;
+    }
+    if (code >= 0 && code <= 2) {
+        PostSpeed(core, number, code);
+        return 0;
+    }
+    PlaybackChannelArgs args;
+    int newState = 0;
+    if ((code == 3 || code == 4) && state == kStateSingleFrame) {
+        if (CallChannel(index, PlaybackChannelOp::kPlay, args) > 0) {
+            newState = kStateNormal;
+        }
+    } else if (code == 3 || code == 4) {
+        CallChannel(index, code == 3 ? PlaybackChannelOp::kPause : PlaybackChannelOp::kResume,
+                    args);
+    } else if (code == 5 || code == 6) {
+        const auto op = code == 5 ? PlaybackChannelOp::kStepBack : PlaybackChannelOp::kStepForward;
+        if (CallChannel(index, op, args) > 0) {
+            newState = kStateSingleFrame;
+        }
+    }
+    if (newState != 0) {
+        std::lock_guard<std::mutex> lock(m_windowLock);
+        PlayWindowRecord* record = CSDKContext::Instance().FindPlaybackWindow(window);
+        if (record && record->playNumber == number) {
+            record->state = newState;
+            if (newState == kStateNormal) {
+                record->speed = kNormalSpeed;
+            }
+        }
+    }
+    return 0;
+}
+
+int CPlaybackHandler::PlaybackControlByID(CLogicMdl& core, int playId, int code) {
+    const int32_t number = playId - P_CLIENT_PLAY_ID_BASE;
+    int index = -1;
+    int64_t base = 0;
+    if (!PlayChannel(core, number, &index, &base)) {
+        return P_CLIENT_ERR_NOT_PLAYBACK;
+    }
+    if (code >= 0 && code <= 2) {
+        PostSpeed(core, number, code);
+    } else if (code == 3 || code == 4) {
+        PlaybackChannelArgs args;
+        CallChannel(index, code == 3 ? PlaybackChannelOp::kPause : PlaybackChannelOp::kResume,
+                    args);
+    }
+    return 0;
+}
+
+// ---- played time --------------------------------------------------------------------------
+
+namespace {
+
+int PlayedTime(int index, int64_t base, P_Client_TIME* out) {
+    P_Client_TIME time{};
+    PlaybackChannelArgs args;
+    args.base = base;
+    args.time = &time;
+    if (out == nullptr || CallChannel(index, PlaybackChannelOp::kPlayedTime, args) <= 0 ||
+        time.year <= 1970 || time.month == 0 || time.day == 0) {
+        return P_CLIENT_ERR_GENERAL;
+    }
+    *out = time;
+    return 0;
+}
+
+}  // namespace
+
+int CPlaybackHandler::GetPlayCurTime(CLogicMdl& core, HWND window, P_Client_TIME* out) {
+    int index = -1;
+    int64_t base = 0;
+    if (!PlayChannel(core, WindowPlay(window), &index, &base)) {
+        return P_CLIENT_ERR_GENERAL;
+    }
+    return PlayedTime(index, base, out);
+}
+
+int CPlaybackHandler::GetPlayCurTimeByID(CLogicMdl& core, int playId, P_Client_TIME* out) {
+    int index = -1;
+    int64_t base = 0;
+    if (!PlayChannel(core, playId - P_CLIENT_PLAY_ID_BASE, &index, &base)) {
+        return P_CLIENT_ERR_GENERAL;
+    }
+    return PlayedTime(index, 0, out);
+}
+
+// ---- window operations --------------------------------------------------------------------
+
+int CPlaybackHandler::WindowChannelOp(CLogicMdl& core, HWND window, int op, void* args) {
+    int32_t number = 0;
+    if (!WindowRecordPlay(window, &number)) {
+        return P_CLIENT_ERR_NOT_PLAYBACK;
+    }
+    int index = -1;
+    int64_t base = 0;
+    if (!PlayChannel(core, number, &index, &base)) {
+        return P_CLIENT_ERR_NOT_PLAYBACK;
+    }
+    auto& channelArgs = *static_cast<PlaybackChannelArgs*>(args);
+    const int answer = CallChannel(index, static_cast<PlaybackChannelOp>(op), channelArgs);
+    return answer <= 0 ? P_CLIENT_ERR_GENERAL : answer;
+}
+
+int CPlaybackHandler::Capture(CLogicMdl& core, HWND window, const char* path) {
+    PlaybackChannelArgs args;
+    args.path = path;
+    const int answer =
+        WindowChannelOp(core, window, static_cast<int>(PlaybackChannelOp::kCapture), &args);
+    if (answer < 0) {
+        return answer;
+    }
+    CSDKContext::Instance().SendStatus(P_CLIENT_STATUS_SNAPSHOT_EMAP, 0, nullptr, answer, path);
+    return 0;
+}
+
+int CPlaybackHandler::Sound(CLogicMdl& core, HWND window, bool on) {
+    PlaybackChannelArgs args;
+    const auto op = on ? PlaybackChannelOp::kOpenSound : PlaybackChannelOp::kCloseSound;
+    const int answer = WindowChannelOp(core, window, static_cast<int>(op), &args);
+    return answer < 0 ? answer : 0;
+}
+
+int CPlaybackHandler::LocalRecord(CLogicMdl& core, HWND window, const char* path, bool start) {
+    PlaybackChannelArgs args;
+    args.path = path;
+    const auto op = start ? PlaybackChannelOp::kStartRecord : PlaybackChannelOp::kStopRecord;
+    const int answer = WindowChannelOp(core, window, static_cast<int>(op), &args);
+    return answer < 0 ? answer : 0;
+}
+
+int CPlaybackHandler::SetVolume(CLogicMdl& core, HWND window, int volume) {
+    PlaybackChannelArgs args;
+    args.value[0] = volume;
+    const int answer =
+        WindowChannelOp(core, window, static_cast<int>(PlaybackChannelOp::kSetVolume), &args);
+    return answer < 0 ? answer : 0;
+}
+
+int CPlaybackHandler::GetVolume(CLogicMdl& core, HWND window, int* volume) {
+    PlaybackChannelArgs args;
+    const int answer =
+        WindowChannelOp(core, window, static_cast<int>(PlaybackChannelOp::kGetVolume), &args);
+    if (answer < 0) {
+        return answer;
+    }
+    if (volume) {
+        *volume = answer & 0xFFFF;
+    }
+    return 0;
+}
+
+int CPlaybackHandler::AdjustColor(CLogicMdl& core, HWND window, int brightness, int contrast,
+                                  int saturation, int hue) {
+    PlaybackChannelArgs args;
+    args.value[0] = brightness;
+    args.value[1] = contrast;
+    args.value[2] = saturation;
+    args.value[3] = hue;
+    const int answer =
+        WindowChannelOp(core, window, static_cast<int>(PlaybackChannelOp::kSetColor), &args);
+    return answer < 0 ? answer : 0;
+}
+
+int CPlaybackHandler::GetColor(CLogicMdl& core, HWND window, int* brightness, int* contrast,
+                               int* saturation, int* hue) {
+    int values[4] = {};
+    PlaybackChannelArgs args;
+    for (int i = 0; i < 4; ++i) {
+        args.out[i] = &values[i];
+    }
+    const int answer =
+        WindowChannelOp(core, window, static_cast<int>(PlaybackChannelOp::kGetColor), &args);
+    if (answer < 0) {
+        return answer;
+    }
+    int* outs[4] = {brightness, contrast, saturation, hue};
+    for (int i = 0; i < 4; ++i) {
+        if (outs[i]) {
+            *outs[i] = values[i];
+        }
+    }
+    return 0;
+}
+
+int CPlaybackHandler::SelectedRangeVideo(CLogicMdl& core, HWND window, LogicMsgBody& region,
+                                         bool tooSmall) {
+    int32_t number = 0;
+    if (!WindowRecordPlay(window, &number)) {
+        return P_CLIENT_ERR_NOT_LIVE_WINDOW;
+    }
+    std::string channelId;
+    const auto take = [&](const char* id) { channelId.assign(id, strnlen(id, 31)); };
+    if (!core.Store().WithTimePlayback(number,
+                                       [&](TimePlaybackRecord& time) { take(time.channelId); }) &&
+        !core.Store().WithFilePlayback(number,
+                                       [&](FilePlaybackRecord& file) { take(file.channelId); })) {
+        return P_CLIENT_ERR_NOT_PLAYBACK;
+    }
+    if (tooSmall) {
+        return P_CLIENT_ERR_GENERAL;
+    }
+    region.kind = kLogicNotify;
+    region.window = window;
+    region.SetTextA(channelId.c_str());
+    PostLogicMsg(region, &core);
+    return 0;
+}
+
+int CPlaybackHandler::GetDeviceUploadData(CLogicMdl& core, HWND window, char* buffer, int size) {
+    const int32_t number = WindowPlay(window);
+    int index = -1;
+    int64_t base = 0;
+    if (!PlayChannel(core, number, &index, &base)) {
+        return P_CLIENT_ERR_NOT_PLAYBACK;
+    }
+    return core.Store().GetPlaybackUploadData(number + P_CLIENT_PLAY_ID_BASE, buffer, size);
+}

@@ -1,0 +1,63 @@
+#include "sdk/api/SessionNotices.h"
+
+#include <memory>
+
+#include "sdk/core/store/DataStore.h"
+#include "sdk/api/DealMsgProcessor.h"
+#include "sdk/api/DeviceDataHandler.h"
+#include "sdk/core/bus/LogicMdl.h"
+#include "sdk/core/bus/SDKContext.h"
+
+namespace {
+
+void SendStatus(int type, int param, const char* text = nullptr, int value = 0) {
+    CSDKContext::Instance().SendStatus(type, param, text, value, nullptr);
+}
+
+void SetLoggedIn(int value, bool rebuildIndex) {
+    std::shared_ptr<CLogicMdl> core = CSDKContext::Instance().GetLogicMdl();
+    if (!core) {
+        return;
+    }
+    if (rebuildIndex) {
+        core->Store().BuildIndex();
+    }
+    core->Store().loggedIn = value;
+}
+
+}  // namespace
+
+void OnSessionNotice(const LogicMsgBody& notice) {
+    switch (notice.code) {
+        case 1:  // a device grant's result
+            SendStatus(P_CLIENT_STATUS_GRANT, notice.w[0], notice.textA, notice.w[1]);
+            break;
+        case 2:  // the CMS connection
+            if (notice.w[0] == 0) {
+                SetLoggedIn(0, false);
+                SendStatus(P_CLIENT_STATUS_CMS_LINK, 0);
+            }
+            break;
+        case 3:  // the re-login finished
+            if (notice.w[0] == 0) {
+                SetLoggedIn(1, true);
+                CDeviceDataHandler::Instance().OnNotify(notice);
+                SendStatus(P_CLIENT_STATUS_CMS_LINK, 1);
+            }
+            break;
+        case 5:  // a device's or decoder's online status
+            SendStatus(P_CLIENT_STATUS_DEVICE, notice.w[0] == 1 ? 1 : 0, notice.textA);
+            break;
+        case 8:  // data on the server changed
+            DealMsgProcessor::Instance().Push(notice);
+            break;
+        default:
+            break;
+    }
+}
+
+void OnUnwaitedAnswer(const LogicMsgBody& request, const LogicMsgBody& answer) {
+    if (answer.code == 1610) {
+        SendStatus(P_CLIENT_STATUS_DEVICE, answer.w[0] == 1 ? 1 : 0, request.textA);
+    }
+}

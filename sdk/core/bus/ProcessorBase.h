@@ -1,0 +1,104 @@
+#pragma once
+// Base of every bus participant: a queue of messages, the table that matches answers to the
+// requests it sent, and the table of requests it keeps while it forwards their work.
+
+#include <condition_variable>
+#include <cstdint>
+#include <deque>
+#include <map>
+#include <mutex>
+
+#include "sdk/core/bus/Clock.h"
+#include "sdk/core/bus/LogicMsg.h"
+#include "sdk/protocol/base/ThreadBase.h"
+
+// Threads: Post may be called from any thread; ProcessOne runs on the participant's own thread
+// (or the processor manager's), one message at a time, and calls the On* handlers there.
+// The pending and context tables are safe from any thread. A kept entry expires when its
+// requester's deadline (LogicMsgBody::deadlineMs) has passed, or, without a deadline, after
+// Timeouts().busEntryLifetimeMs; an expired entry no longer matches.
+class CProcessorBase : public ThreadBase {
+public:
+    enum Mode { kParticipant = 0, kRouter = 1 };
+
+    // parent: the participant that receives what this one sends without a target (null for the
+    // router, which is its own parent).
+    CProcessorBase(CProcessorBase* parent, Mode mode);
+    ~CProcessorBase() override;
+
+    // One pass: ProcessOne, then a short idle wait (at most 5 ms) when the queue was empty.
+    int Run() override;
+    // Appends a copy of the message to the queue; 0.
+    virtual int Post(const LogicMsg& msg);
+    // Sends to target (null: the parent; -1 when there is none). A request first gets this
+    // participant's next request number and is remembered as pending. 0.
+    virtual int Send(LogicMsg& msg, CProcessorBase* target = nullptr);
+    // Handles the first queued message; 1 when the queue was empty, else 0.
+    virtual int ProcessOne();
+
+    // A non-zero result answers the request at once with that result.
+    virtual int OnRequest(const LogicMsg& msg);
+    // An answer and the pending request it matched.
+    virtual int OnResponse(const LogicMsg& response, const LogicMsg& request);
+    virtual int OnNotify(const LogicMsg& msg);
+    // The router's dispatch (mode 1 only).
+    virtual int Route(const LogicMsg& msg);
+
+    void AddPending(const LogicMsg& msg);
+    int TakePending(int32_t seq, LogicMsg* out);
+    // Keeps a copy of a received request; returns the id its forwarded message carries.
+    int32_t PushContext(const LogicMsg& msg);
+    int PopContext(int32_t id, LogicMsg* out);
+    // The next request number of this participant (1, 2, ...).
+    int32_t NextRequestId();
+
+    CProcessorBase* Parent() const { return m_parent; }
+    Mode GetMode() const { return m_mode; }
+    size_t QueueLength() const;
+    size_t PendingCount() const;
+    size_t ContextCount() const;
+    // Replaces the clock that dates kept entries (tests move it by hand).
+    void SetClock(TickClock clock);
+
+protected:
+    void SetParent(CProcessorBase* parent) { m_parent = parent; }
+    // Milliseconds of the clock that dates kept entries.
+    int64_t Now() const;
+    // An answer that matches no pending request (it came after its entry expired); the base
+    // drops it.
+    virtual void OnUnmatchedResponse(const LogicMsg& response);
+    // Releases the decoded message a dropped message carries, if any.
+    static void DropMsg(const LogicMsg& msg);
+
+private:
+    struct KeptEntry {
+        LogicMsg msg;
+        int64_t expiresAt;
+    };
+    using KeptTable = std::map<int32_t, KeptEntry>;
+    int64_t ExpiryOf(const LogicMsg& msg) const;
+    void Keep(KeptTable& table, int64_t& nextPurge, int32_t key, const LogicMsg& msg);
+    int Take(KeptTable& table, int32_t key, LogicMsg* out);
+
+    CProcessorBase* m_parent;
+    const Mode m_mode;
+
+    mutable std::mutex m_queueLock;
+    std::condition_variable m_queueCond;
+    std::deque<LogicMsg> m_queue;
+
+    mutable std::mutex m_pendingLock;
+    KeptTable m_pending;
+    int64_t m_nextPendingPurge = 0;
+    std::mutex m_requestIdLock;
+    int32_t m_requestId = 0;
+
+    mutable std::mutex m_contextLock;  // taken before m_contextIdLock
+    KeptTable m_contexts;
+    int64_t m_nextContextPurge = 0;
+    std::mutex m_contextIdLock;
+    int32_t m_contextId = 0;
+
+    mutable std::mutex m_clockLock;
+    TickClock m_clock;
+};

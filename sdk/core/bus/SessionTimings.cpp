@@ -1,0 +1,18 @@
+#include "sdk/core/bus/SessionTimings.h"
+
+#include <ctime>
+
+SessionTimings& Timings() {
+    static SessionTimings timings;
+    return timings;
+}
+
+int64_t HeartbeatPeriodMs(uint32_t expires, const SessionTimings& timings) {
+    const int64_t period = static_cast<int64_t>(expires) * timings.heartbeatSecondMs / 3;
+    return period < timings.minHeartbeatMs ? timings.minHeartbeatMs : period;
+}
+
+int64_t WallSeconds() {
+    const SessionTimings& t = Timings();
+    return t.wallSeconds ? t.wallSeconds() : static_cast<int64_t>(time(nullptr));
+}

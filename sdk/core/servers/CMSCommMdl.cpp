@@ -1,0 +1,458 @@
+#include "sdk/core/servers/CMSCommMdl.h"
+
+#include <string.h>
+
+#include <cstdio>
+#include <vector>
+
+#include "sdk/core/store/DataStore.h"
+#include "sdk/core/bus/FieldText.h"
+#include "sdk/core/bus/LogicMdl.h"
+#include "sdk/core/servers/ReLoginThread.h"
+#include "sdk/core/bus/SessionTimings.h"
+#include "sdk/protocol/messages/CYQCmsMediaMessages.h"
+#include "sdk/protocol/messages/CYQCmsSessionMessages.h"
+#include "sdk/protocol/tcp/TPTCPClient.h"
+
+namespace {
+
+// A new request message (one reference, held by the caller).
+template <class T>
+T* NewMessage() {
+    T* msg = new T;
+    msg->AddRef();
+    return msg;
+}
+
+}  // namespace
+
+CCMSCommMdl::CCMSCommMdl(CLogicMdl* logic)
+    : CProcessorBase(logic, kParticipant), CServerCommMdlBase(0, logic) {}
+
+CCMSCommMdl::~CCMSCommMdl() {
+    Stop();
+    m_relogin.reset();
+    m_pendingGrants.clear();
+    m_sentGrants.clear();
+    WipeCredentials();
+}
+
+void CCMSCommMdl::WipeCredentials() {
+    explicit_bzero(m_password, sizeof m_password);
+}
+
+CDataStore& CCMSCommMdl::Store() {
+    return m_logic->Store();
+}
+
+int CCMSCommMdl::Run() {
+    return RunOnce(*this);
+}
+
+int CCMSCommMdl::Post(const LogicMsg& msg) {
+    CProcessorBase::Post(msg);
+    Wake();
+    return 0;
+}
+
+void CCMSCommMdl::Notify(int32_t code, int32_t module, const LogicMsgBody& payload) {
+    LogicMsg msg;
+    msg.body = payload;
+    msg.body.code = code;
+    msg.body.kind = kLogicNotify;
+    msg.src.module = kModuleCms;
+    msg.dst.module = module;
+    Send(msg);
+}
+
+void CCMSCommMdl::NotifyConnection(int value) {
+    LogicMsgBody body;
+    body.w[0] = value;
+    NotifyApi(2, body);
+}
+
+void CCMSCommMdl::NotifyQuality(int value) {
+    LogicMsgBody body;
+    body.w[0] = value;
+    NotifyApi(6, body);
+}
+
+int CCMSCommMdl::OnResponse(const LogicMsg& response, const LogicMsg& request) {
+    switch (response.body.code) {
+        case 1603:
+        case 1604:
+        case 1605:
+            if (m_relogin) {
+                m_relogin->OnAnswer(response);
+            }
+            break;
+        case 1611:
+            OnGrantAnswer(response, request);
+            break;
+        case 1802:
+            OnDmsConnectAnswer(response, request);
+            break;
+        default:
+            DropMsg(response);
+            break;
+    }
+    return 0;
+}
+
+int CCMSCommMdl::OnNotify(const LogicMsg& msg) {
+    const LogicMsgBody& b = msg.body;
+    switch (b.code) {
+        case 1622:
+            StartGrants();
+            break;
+        case 1623: {
+            auto* stop = NewMessage<CYQCUStopVideoRequest>();
+            stop->session = static_cast<uint32_t>(b.w[0]);
+            SendUnanswered(stop);
+            break;
+        }
+        case 1624: {
+            auto* stop = NewMessage<CYQCUStopPlayBackRequest>();
+            stop->session = static_cast<uint32_t>(b.w[0]);
+            SendUnanswered(stop);
+            break;
+        }
+        case 1625: {
+            auto* stop = NewMessage<CYQCUStopTalkRequest>();
+            CopyField(stop->cameraid, b.textA);
+            stop->session = static_cast<uint32_t>(b.w[0]);
+            SendUnanswered(stop);
+            break;
+        }
+        case 1627: {
+            WipeCredentials();  // the session ends here; nothing needs the password now
+            auto* logout = NewMessage<CYQCULogoutRequest>();
+            logout->id = UserId();
+            SendUnanswered(logout);
+            break;
+        }
+        case kCodeReloginResult:
+            OnReloginResult(msg);
+            break;
+        default:
+            break;
+    }
+    DropMsg(msg);
+    return 0;
+}
+
+void CCMSCommMdl::OnReloginResult(const LogicMsg& result) {
+    // A run of an earlier connection, or one whose connection was lost meanwhile, tells
+    // nothing about the present one.
+    if (static_cast<uint32_t>(result.body.w[kReloginConnectionWord]) != m_connection || !m_client ||
+        !IsConnected()) {
+        return;
+    }
+    LogicMsgBody note = result.body;
+    note.w[kReloginConnectionWord] = 0;
+    NotifyApi(3, note);
+    if (result.body.w[0] != 0) {
+        m_client->Close();
+        ConnectionLost();
+    }
+}
+
+void CCMSCommMdl::SendUnanswered(CYQMessageRequest* msg) {
+    CopyField(msg->host, Host());
+    msg->port = static_cast<uint32_t>(Port());
+    msg->sequence = static_cast<uint32_t>(NextRequestId());
+    SendMessage(msg);
+    msg->Release();
+}
+
+void CCMSCommMdl::CancelGrant(uint32_t grantSession) {
+    auto* cancel = NewMessage<CYQCUCancelGrantRequest>();
+    cancel->session = grantSession;
+    SendUnanswered(cancel);
+}
+
+void CCMSCommMdl::CancelAllGrants() {
+    KillTimer(&m_grantTimer);
+    m_sentGrants.clear();
+    m_pendingGrants.clear();
+    std::map<std::string, DeviceServerRecord> all;
+    Store().CopyDeviceServers(&all);
+    Store().ClearDeviceServers();
+    for (const auto& entry : all) {
+        CancelGrant(entry.second.dmsId);
+    }
+}
+
+void CCMSCommMdl::KillTimer(int* id) {
+    if (*id >= 0 && m_client) {
+        m_client->KillTimer(*id);
+    }
+    *id = -1;
+}
+
+void CCMSCommMdl::OnLoginAnswer(uint32_t userId, uint32_t session, uint32_t expires) {
+    m_userId = userId;
+    m_session = session;
+    m_loginTime = WallSeconds();
+    SetHeartbeatTimer(expires);
+}
+
+void CCMSCommMdl::SetHeartbeatTimer(uint32_t expires) {
+    KillTimer(&m_heartbeatTimer);
+    if (!m_client) {
+        return;
+    }
+    // A short session must not send on every poll: the period has a floor.
+    const int64_t period = HeartbeatPeriodMs(expires, Timings());
+    m_heartbeatTimer = m_client->SetTimer(period, period, kHeartbeatTimer);
+}
+
+void CCMSCommMdl::StartGrants() {
+    Store().ResetDeviceEntries(&m_pendingGrants);
+    if (m_client) {
+        KillTimer(&m_grantTimer);
+        m_grantTimer = m_client->SetTimer(Timings().grantIntervalMs, 0, kGrantTimer);
+    }
+}
+
+int CCMSCommMdl::onTimer(int, int userValue) {
+    switch (userValue) {
+        case kReconnectTimer:
+            if (!IsConnected() && ConnectTo(m_host, m_port) < 0) {
+                return 0;  // tried again at the next interval
+            }
+            m_reconnectTimer = -1;
+            Reconnect();
+            return 1;
+        case kHeartbeatTimer:
+            SendHeartbeat();
+            return 0;
+        case kGrantTimer:
+            GrantTick();
+            return 0;
+        default:
+            return 0;
+    }
+}
+
+void CCMSCommMdl::Reconnect() {
+    NotifyConnection(1);
+    if (!m_relogin) {
+        m_relogin = std::make_unique<CReLoginThread>(this);
+    }
+    // A run of the lost connection ends before the new number is set: a result it is about to
+    // send must not carry the new connection's number.
+    m_relogin->Stop();
+    m_relogin->SetConnection(m_connection);
+    m_relogin->Start();
+}
+
+void CCMSCommMdl::SendHeartbeat() {
+    auto* heartbeat = NewMessage<CYQCUHeartBeatRequest>();
+    heartbeat->id = UserId();
+    heartbeat->expires = static_cast<uint32_t>(WallSeconds() - m_loginTime);
+    SendUnanswered(heartbeat);
+}
+
+void CCMSCommMdl::GrantTick() {
+    RetryUnansweredGrants();
+    const int64_t now = WallSeconds();
+    const int64_t nowMs = Now();
+    for (auto& entry : m_pendingGrants) {
+        LogicMsg request;
+        request.body.code = 1611;
+        request.body.kind = kLogicRequest;
+        request.body.SetTextA(entry.first.c_str());
+        request.src.module = kModuleCms;
+        request.dst.module = kModuleCms;
+        Send(request);
+        entry.second.requestTime = now;
+        entry.second.sentAtMs = nowMs;
+        m_sentGrants[request.body.seq] = CmsSentGrant{entry.first, entry.second};
+    }
+    m_pendingGrants.clear();
+}
+
+void CCMSCommMdl::RetryUnansweredGrants() {
+    const int64_t nowMs = Now();
+    for (auto it = m_sentGrants.begin(); it != m_sentGrants.end();) {
+        if (nowMs - it->second.entry.sentAtMs < Timeouts().busEntryLifetimeMs) {
+            ++it;
+            continue;
+        }
+        TakePending(it->first, nullptr);  // a late answer matches nothing now
+        m_pendingGrants.emplace(it->second.deviceId, it->second.entry);
+        it = m_sentGrants.erase(it);
+    }
+}
+
+void CCMSCommMdl::GiveBackLateGrant(PQ_IAddRefAble* answer) {
+    auto* grant = dynamic_cast<CYQCUDeviceGrantResponse*>(answer);
+    if (grant && grant->statusCode >= 200 && grant->statusCode <= 299) {
+        CancelGrant(grant->session);
+    }
+}
+
+void CCMSCommMdl::OnUnmatchedResponse(const LogicMsg& response) {
+    if (response.body.code == 1611 && response.body.result == 0) {
+        GiveBackLateGrant(response.body.message);
+    }
+    DropMsg(response);
+}
+
+void CCMSCommMdl::OnGrantAnswer(const LogicMsg& answer, const LogicMsg& request) {
+    auto* grant = dynamic_cast<CYQCUDeviceGrantResponse*>(answer.body.message);
+    const std::string deviceId = request.body.textA;
+    auto sent = m_sentGrants.find(request.body.seq);
+    if (sent == m_sentGrants.end()) {
+        // The grants were cancelled meanwhile: give this one back.
+        if (answer.body.result == 0 && grant) {
+            CancelGrant(grant->session);
+        }
+        DropMsg(answer);
+        return;
+    }
+    CmsGrantEntry entry = sent->second.entry;
+    m_sentGrants.erase(sent);
+    LogicMsgBody note;
+    note.w[0] = answer.body.result;
+    note.w[1] = answer.body.w[0];
+    note.SetTextA(deviceId.c_str());
+    if (answer.body.result != 0 || !grant) {
+        const bool changed =
+            entry.lastResult != answer.body.result || entry.lastStatus != answer.body.w[0];
+        entry.attempts += 1;
+        entry.lastResult = answer.body.result;
+        entry.lastStatus = answer.body.w[0];
+        m_pendingGrants[deviceId] = entry;
+        if (changed) {
+            NotifyApi(1, note);
+        }
+        DropMsg(answer);
+        return;
+    }
+    DeviceServerRecord server;
+    server.dmsId = grant->session;
+    server.word2 = grant->token;
+    CopyField(server.address, grant->ip);
+    CopyField(server.address2, grant->devip);
+    server.port = grant->port;
+    server.port2 = static_cast<uint16_t>(grant->devport);
+    server.moduleKey = m_logic->FindDMS(server);
+    if (server.moduleKey == 0) {
+        server.moduleKey = m_logic->CreateDMS(server);
+        LogicMsg connect;
+        connect.body.code = 1802;
+        connect.body.kind = kLogicRequest;
+        connect.body.w[0] = server.port;
+        connect.body.w[1] = server.port2;
+        connect.body.SetW64(4, grant->token);
+        connect.body.SetW64(6, UserId());
+        connect.body.SetTextA(server.address);
+        connect.body.SetTextB(server.address2);
+        connect.src.module = kModuleCms;
+        connect.dst.module = kModuleDms;
+        connect.dst.key = server.moduleKey;
+        Send(connect);
+    }
+    Store().PutDeviceServer(deviceId, server);
+    DropMsg(answer);
+    NotifyApi(1, note);
+}
+
+void CCMSCommMdl::OnDmsConnectAnswer(const LogicMsg& answer, const LogicMsg& request) {
+    DropMsg(answer);
+    if (answer.body.result == 0) {
+        return;
+    }
+    const int64_t key = request.dst.key;
+    std::map<std::string, DeviceServerRecord> served;
+    Store().TakeDeviceServersByKey(key, &served);
+    for (const auto& entry : served) {
+        CancelGrant(entry.second.dmsId);
+        m_pendingGrants[entry.first] = CmsGrantEntry{};
+        LogicMsgBody note;
+        note.w[0] = answer.body.result;
+        note.w[1] = answer.body.w[0];
+        note.SetTextA(entry.first.c_str());
+        NotifyApi(1, note);
+    }
+    m_logic->RemoveDMSByKey(key);
+}
+
+int CCMSCommMdl::onClose(int engineId, int socket) {
+    ConnectionLost();
+    return 0;
+}
+
+void CCMSCommMdl::ConnectionLost() {
+    ++m_connection;
+    KillTimer(&m_heartbeatTimer);
+    KillTimer(&m_grantTimer);
+    ResetParser();
+    m_connected = 0;
+    m_userId = 0;
+    m_session = 0;
+    Store().ClearOrganizationPieces();
+    Store().ClearDeviceServers();
+    m_logic->ClearDMS();
+    m_pendingGrants.clear();
+    m_sentGrants.clear();
+    NotifyConnection(0);
+    KillTimer(&m_reconnectTimer);
+    if (m_client) {
+        const int interval = Timings().reconnectMs;
+        m_reconnectTimer = m_client->SetTimer(interval, interval, kReconnectTimer);
+    }
+}
+
+int EchoLevelOfDelay(uint64_t delayMs) {
+    static const uint64_t kBounds[] = {0, 20, 100, 200, 300, 500, 800, 1200, 1600};
+    for (int level = 0; level < 9; ++level) {
+        if (delayMs <= kBounds[level]) {
+            return level;
+        }
+    }
+    return 9;
+}
+
+int CCMSCommMdl::OnEchoResult(int state, uint64_t delayMs) {
+    CDataStore& store = Store();
+    const int level = EchoLevelOfDelay(delayMs);
+    const int mode = store.echoMode.load();
+    const int protocol = store.mediaProtocol.load();
+    if (state == 1) {
+        if (mode == 2 || (mode == 0 && protocol != 0)) {
+            store.networkQuality = level;
+        }
+        return 0;
+    }
+    if (mode == 1) {
+        store.networkQuality = level;
+        return 0;
+    }
+    if (mode != 0) {
+        return 0;
+    }
+    store.networkQuality = level;
+    if (protocol == 0) {
+        if (level == 9) {
+            if (++m_badQualityCount == 2) {
+                store.mediaProtocol = 1;
+                NotifyQuality(1);
+            }
+        } else {
+            m_badQualityCount = 0;
+            store.mediaProtocol = 0;
+        }
+    } else if (level < 9) {
+        m_badQualityCount = 0;
+        store.mediaProtocol = 0;
+        NotifyQuality(0);
+    }
+    return 0;
+}
+
+int CCMSCommMdl::OnEchoState(int) {
+    return 0;
+}

@@ -1,0 +1,529 @@
+// The CMS module's request path: the login request, the common send and answer steps, and the
+// rows of the session, file and data-block operations.
+
+#include <string.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+#include <mutex>
+#include <string>
+
+#include "sdk/core/servers/CMSRows.h"
+#include "sdk/core/store/DataStore.h"
+#include "sdk/core/bus/FieldText.h"
+#include "sdk/core/bus/LogicMdl.h"
+#include "sdk/core/servers/ReLoginThread.h"
+#include "sdk/protocol/messages/CYQCmsSessionMessages.h"
+#include "sdk/protocol/messages/CYQOperationTable.h"
+
+namespace {
+
+// Operations whose answers nobody waits for.
+bool IsUnansweredOperation(int32_t operation) {
+    switch (operation) {
+        case CYQOP_cuLogout:
+        case CYQOP_cuHeartbeat:
+        case CYQOP_cuStopVideo:
+        case CYQOP_cuStopPlayBack:
+        case CYQOP_cuCancelGrant:
+        case CYQOP_cuStopTalk:
+            return true;
+        default:
+            return false;
+    }
+}
+
+// Requests whose answers change the module whenever they come, also after their caller gave
+// up: the password change is the only place the stored password (and so every automatic
+// re-login) follows the server. Their kept copies live the bus lifetime, not the caller's wait.
+constexpr int32_t kCodeChangePassword = 1615;
+
+bool AnswerOutlivesTheCall(int32_t code) {
+    return code == kCodeChangePassword;
+}
+
+}  // namespace
+
+// ---- the module's entry points ----
+
+int CCMSCommMdl::OnRequest(const LogicMsg& msg) {
+    if (msg.body.code == 1603) {
+        return HandleLogin(msg);
+    }
+    const CmsRows::Row* row = CmsRows::Find(msg.body.code);
+    if (!row) {
+        DropMsg(msg);
+        return kBusNotHandled;
+    }
+    const int result = CmsRows::Send(*this, *row, msg);
+    DropMsg(msg);  // a payload the request carried has been read
+    return result;
+}
+
+int CCMSCommMdl::HandleLogin(const LogicMsg& msg) {
+    const LogicMsgBody& b = msg.body;
+    // cuLogin carries no session and no user id: what an earlier login (or a late answer to
+    // one that gave up) left here belongs to no session of this login.
+    m_userId = 0;
+    m_session = 0;
+    if (b.w[1] == 0) {
+        char host[64];
+        CopyField(host, b.textA);
+        if (!ResolveIPv4(host, host, sizeof host)) {
+            return kBusUnreachable;
+        }
+        CopyField(m_host, host);
+        m_port = b.w[0];
+        CopyField(m_userName, b.textB, 63);
+        CopyField(m_password, b.textB + 128, 63);
+        // A new session: what the old one had running goes with it.
+        if (m_relogin) {
+            m_relogin->Stop();
+        }
+        ++m_connection;
+        m_pendingGrants.clear();
+        m_sentGrants.clear();
+        Store().ClearDeviceServers();
+        m_logic->ClearDMS();
+        CreateClient();  // the old client's timers went with it
+        m_heartbeatTimer = m_grantTimer = m_reconnectTimer = -1;
+        if (ConnectTo(host, b.w[0]) < 0) {
+            return kBusUnreachable;
+        }
+    } else if (!m_client || !IsConnected()) {
+        return kBusUnreachable;
+    }
+    CDataStore& store = Store();
+    store.ClearStates();
+    store.ClearOrganization();
+    store.ClearOrganizationPieces();
+
+    auto* login = NewCmsMessage<CYQCULoginRequest>();
+    CopyField(login->username, m_userName);
+    CopyField(login->password, m_password);
+    snprintf(login->host, sizeof login->host, "%s", Host());
+    login->port = static_cast<uint32_t>(Port());
+    login->sequence = static_cast<uint32_t>(NextRequestId());
+    LogicMsg kept = msg;  // the kept copy carries no password
+    explicit_bzero(kept.body.textB + 128, sizeof kept.body.textB - 128);
+    const int result = SendForRequest(*this, *this, login, kept);
+    explicit_bzero(login->password, sizeof login->password);
+    login->Release();
+    return result;
+}
+
+int CCMSCommMdl::OnCmd(int, int, CYQMessage* msg) {
+    if (msg->GetKind() == 1) {
+        OnPush(msg);
+        return 0;
+    }
+    int length = 0;
+    const char* body = msg->Http().GetBody(&length);
+    HandleAnswer(msg, body, length);
+    return 0;
+}
+
+int CCMSCommMdl::OnLargeCmd(int, int, CYQMessage* msg, const char* body) {
+    // Every answer that decoded with its large body reaches its row.
+    if (msg->GetKind() == 2) {
+        HandleAnswer(msg, body, msg->Http().contentLength);
+    }
+    return 0;
+}
+
+void CCMSCommMdl::HandleAnswer(CYQMessage* msg, const char* body, int length) {
+    if (IsUnansweredOperation(msg->operation)) {
+        return;
+    }
+    LogicMsg request;
+    if (!TakeRequestOfAnswer(*this, msg->sequence, &request)) {
+        GiveBackLateGrant(msg);
+        return;
+    }
+    LogicMsg reply;
+    MakeResponseMsg(&reply, request, kBusOk);
+    const int status = static_cast<const CYQMessageResponse*>(msg)->statusCode;
+    const CmsRows::Row* row = CmsRows::Find(request.body.code);
+    if (status < 200 || status > 299) {
+        reply.body.result = kBusHttpStatus;
+        reply.body.w[0] = status;
+    } else if (row) {
+        reply.body.result = row->answer(*this, request, *msg, body, length, &reply.body);
+        if (reply.body.result == CmsRows::kDropAnswer) {
+            DropMsg(reply);
+            return;
+        }
+    } else if (request.body.code == 1603) {
+        auto* answer = dynamic_cast<CYQCULoginResponse*>(msg);
+        if (answer) {
+            OnLoginAnswer(answer->id, answer->session, answer->expires);
+        } else {
+            reply.body.result = kBusNotParsable;
+        }
+    }
+    Send(reply);
+}
+
+// ---- the common steps ----
+
+const CmsRows::Row* CmsRows::Find(int32_t code) {
+    for (int i = 0; i < kSessionRowCount; ++i) {
+        if (kSessionRows[i].code == code) {
+            return &kSessionRows[i];
+        }
+    }
+    for (int i = 0; i < kMediaRowCount; ++i) {
+        if (kMediaRows[i].code == code) {
+            return &kMediaRows[i];
+        }
+    }
+    return nullptr;
+}
+
+int CmsRows::Send(CCMSCommMdl& cms, const Row& row, const LogicMsg& request) {
+    CmsOutgoing out;
+    const int built = row.build(cms, request, &out);
+    if (built != 0 || out.msg == nullptr) {
+        if (out.msg) {
+            out.msg->Release();
+        }
+        return built != 0 ? built : kBusFailed;
+    }
+    snprintf(out.msg->host, sizeof out.msg->host, "%s", cms.Host());
+    out.msg->port = static_cast<uint32_t>(cms.Port());
+    out.msg->sequence = static_cast<uint32_t>(cms.NextRequestId());
+    LogicMsg kept = request;  // without the payload, which goes once the request was sent
+    kept.body.message = nullptr;
+    kept.body.data = nullptr;
+    if (AnswerOutlivesTheCall(row.code)) {
+        kept.body.deadlineMs = 0;
+    }
+    const int result = SendForRequest(cms, cms, out.msg, kept, out.largeBody, out.largeLength);
+    out.msg->Release();
+    return result;
+}
+
+int CmsRows::AnswerObject(CCMSCommMdl&, const LogicMsg&, CYQMessage& answer, const char*, int,
+                          LogicMsgBody* reply) {
+    answer.AddRef();
+    reply->message = &answer;
+    return kBusOk;
+}
+
+int CmsRows::AnswerStatus(CCMSCommMdl&, const LogicMsg&, CYQMessage& answer, const char*, int,
+                          LogicMsgBody* reply) {
+    reply->w[0] = answer.Http().GetMessageKind() == kMessageResponse
+                      ? static_cast<CYQMessageResponse&>(answer).statusCode
+                      : 0;
+    return kBusOk;
+}
+
+void CmsRows::SetPassword(CCMSCommMdl& cms, const char* password) {
+    explicit_bzero(cms.m_password, sizeof cms.m_password);
+    CopyField(cms.m_password, password, 63);
+}
+
+// ---- session, file and data-block rows ----
+
+namespace {
+
+using Row = CmsRows::Row;
+
+CYQCUGetFileRequest* NewGetFile(CCMSCommMdl& cms, uint32_t type, const char* name) {
+    auto* get = NewCmsMessage<CYQCUGetFileRequest>();
+    get->id = CmsRows::UserId(cms);
+    get->type = type;
+    CopyField(get->filename, name);
+    return get;
+}
+
+int BuildGetFile(CCMSCommMdl& cms, const LogicMsg&, CmsOutgoing* out) {
+    out->msg = NewGetFile(cms, 0, "");
+    return 0;
+}
+
+int BuildUserGroups(CCMSCommMdl& cms, const LogicMsg&, CmsOutgoing* out) {
+    auto* get = NewCmsMessage<CYQCUGetUsergroupRequest>();
+    get->id = CmsRows::UserId(cms);
+    out->msg = get;
+    return 0;
+}
+
+int AnswerUserGroups(CCMSCommMdl& cms, const LogicMsg&, CYQMessage& answer, const char*, int,
+                     LogicMsgBody*) {
+    auto* groups = dynamic_cast<CYQCUGetUsergroupResponse*>(&answer);
+    if (!groups) {
+        return kBusNotParsable;
+    }
+    CmsRows::Store(cms).SetServerList(static_cast<int32_t>(groups->groups), groups->groupid);
+    return kBusOk;
+}
+
+int BuildOrganisation(CCMSCommMdl& cms, const LogicMsg& request, CmsOutgoing* out) {
+    char name[16];
+    snprintf(name, sizeof name, "%d", request.body.w[0]);
+    out->msg = NewGetFile(cms, 1, name);
+    return 0;
+}
+
+int AnswerOrganisation(CCMSCommMdl& cms, const LogicMsg& request, CYQMessage&, const char* body,
+                       int length, LogicMsgBody*) {
+    const std::string text(body ? body : "", body ? static_cast<size_t>(length) : 0);
+    auto piece = std::make_unique<CYQOrganization>(OrgDialect::kSdk);
+    if (text.empty() || piece->Parse(text.c_str()) != 0) {
+        return kBusNotParsable;
+    }
+    CmsRows::Store(cms).AddServerOrganization(static_cast<uint32_t>(request.body.w[0]),
+                                              std::move(piece), length);
+    return kBusOk;
+}
+
+int BuildUserData(CCMSCommMdl& cms, const LogicMsg&, CmsOutgoing* out) {
+    out->msg = NewGetFile(cms, 4, "");
+    return 0;
+}
+
+int AnswerUserData(CCMSCommMdl& cms, const LogicMsg&, CYQMessage&, const char* body, int length,
+                   LogicMsgBody*) {
+    CmsRows::Store(cms).SetDataBlob(1, body, length);
+    return kBusOk;
+}
+
+int BuildUploadUserData(CCMSCommMdl& cms, const LogicMsg&, CmsOutgoing* out) {
+    constexpr size_t kMaxUserData = 1048576;
+    std::string data = CmsRows::Store(cms).PeekDataBlob(1);
+    if (data.size() > kMaxUserData) {
+        data.clear();
+    }
+    auto* upload = NewCmsMessage<CYQCUUploadMonitorRequest>();
+    upload->id = CmsRows::UserId(cms);
+    out->msg = upload;
+    if (upload->SetData(static_cast<int>(data.size()), data.data()) != 0 ||
+        upload->BuildBody() != 0) {
+        return kBusNotEncodable;
+    }
+    out->largeBody = upload->GetLargeBody();
+    out->largeLength = upload->GetLargeBodyLength();
+    return 0;
+}
+
+// The configuration block a data-block name selects: the name after the first '-' (within the
+// first 16 characters); 0 for none.
+int BlobTypeOfName(const char* text) {
+    static const struct {
+        const char* name;
+        int type;
+    } kBlobs[] = {
+        {"global.xml", 3}, {"enable.xml", 4}, {"link.xml", 5}, {"nvrscreenLayout.xml", 6}};
+    const char* dash = static_cast<const char*>(memchr(text, '-', strnlen(text, 16)));
+    if (!dash) {
+        return 0;
+    }
+    for (const auto& blob : kBlobs) {
+        if (strcmp(dash + 1, blob.name) == 0) {
+            return blob.type;
+        }
+    }
+    return 0;
+}
+
+int BuildLoadData(CCMSCommMdl& cms, const LogicMsg& request, CmsOutgoing* out) {
+    auto* load = NewCmsMessage<CYQCULoadDataRequest>();
+    load->clientid = CmsRows::UserId(cms);
+    CopyField(load->filename, request.body.textA);
+    out->msg = load;
+    return 0;
+}
+
+int AnswerLoadData(CCMSCommMdl& cms, const LogicMsg& request, CYQMessage& answer, const char* body,
+                   int length, LogicMsgBody*) {
+    auto* data = dynamic_cast<CYQCULoadDataResponse*>(&answer);
+    if (!data || data->ParseBody(body, length) != 0) {
+        return kBusNotParsable;
+    }
+    const int type = BlobTypeOfName(request.body.textA);
+    const char* xml = data->GetXml();
+    if (type != 0 && xml[0] != '\0') {
+        CmsRows::Store(cms).SetDataBlob(type, xml, static_cast<int>(strlen(xml)));
+    }
+    return kBusOk;
+}
+
+int BuildSaveData(CCMSCommMdl& cms, const LogicMsg& request, CmsOutgoing* out) {
+    CDataStore& store = CmsRows::Store(cms);
+    const int type = request.body.w[0];
+    if (store.GetDataBlob(0, type, nullptr) <= 0) {
+        return kBusFailed;
+    }
+    const std::string data = store.PeekDataBlob(type);
+    auto* save = NewCmsMessage<CYQCUSaveDataRequest>();
+    save->clientid = CmsRows::UserId(cms);
+    CopyField(save->filename, request.body.textA);
+    out->msg = save;
+    if (save->SetData(static_cast<int>(data.size()), data.data()) != 0 || save->BuildBody() != 0) {
+        return kBusNotEncodable;
+    }
+    out->largeBody = save->GetLargeBody();
+    out->largeLength = save->GetLargeBodyLength();
+    return 0;
+}
+
+int BuildDeviceStatus(CCMSCommMdl&, const LogicMsg& request, CmsOutgoing* out) {
+    auto* get = NewCmsMessage<CYQCUGetDeviceStatusRequest>();
+    CopyField(get->id, request.body.textA);
+    get->type = static_cast<uint32_t>(request.body.w[0]);
+    out->msg = get;
+    return 0;
+}
+
+int AnswerDeviceStatus(CCMSCommMdl& cms, const LogicMsg& request, CYQMessage& answer, const char*,
+                       int, LogicMsgBody* reply) {
+    auto* status = dynamic_cast<CYQCUGetDeviceStatusResponse*>(&answer);
+    if (!status) {
+        return kBusNotParsable;
+    }
+    CDataStore& store = CmsRows::Store(cms);
+    const std::string id = request.body.textA;
+    switch (request.body.w[0]) {
+        case 2:
+            store.SetServerStatus(id, status->status);
+            break;
+        case 3:
+            store.SetDecoderStatus(id, status->status);
+            break;
+        default:
+            store.SetDeviceStatus(id, status->status);
+            break;
+    }
+    reply->w[0] = status->status;
+    return kBusOk;
+}
+
+// The channel flags of one right code.
+void CopyRightChannels(const CYQRights& rights, int code, uint8_t (&out)[32]) {
+    for (int channel = 1; channel <= 32; ++channel) {
+        out[channel - 1] = rights.HasChannel(code, channel) ? 1 : 0;
+    }
+}
+
+int BuildDeviceGrant(CCMSCommMdl& cms, const LogicMsg& request, CmsOutgoing* out) {
+    CDataStore& store = CmsRows::Store(cms);
+    // The device record carries a node of the organisation: read both under the organisation
+    // lock, so a reload cannot free the node between the copy and its use.
+    std::lock_guard<std::recursive_mutex> lock(store.OrganizationLock());
+    DeviceRecord device;
+    if (store.GetDevice(request.body.textA, &device) != 0) {
+        return kBusFailed;
+    }
+    auto* grant = NewCmsMessage<CYQCUDeviceGrantRequest>();
+    grant->clientid = CmsRows::UserId(cms);
+    CopyField(grant->id, device.id);
+    grant->level = static_cast<uint8_t>(store.Organization().grade & 0xff);
+    if (device.node) {
+        // Video is the live right, PTZ 9003, configuration 9004, alarms 9007.
+        const CYQRights& rights = device.node->rights;
+        grant->videoRight = rights.Has(9001) ? 1 : 0;
+        grant->ptzRight = rights.Has(9003) ? 1 : 0;
+        grant->configRight = rights.Has(9004) ? 1 : 0;
+        grant->alarmRight = rights.Has(9007) ? 1 : 0;
+        CopyRightChannels(rights, 9001, grant->videoChannel);
+        CopyRightChannels(rights, 9003, grant->ptzChannel);
+        CopyRightChannels(rights, 9007, grant->alarmChannel);
+    }
+    grant->statusRight = 1;
+    grant->diskspace = 1;
+    grant->diskfailed = 1;
+    out->msg = grant;
+    return 0;
+}
+
+int BuildChangePassword(CCMSCommMdl& cms, const LogicMsg& request, CmsOutgoing* out) {
+    auto* change = NewCmsMessage<CYQCUChangePasswordRequest>();
+    change->unitId = CmsRows::UserId(cms);
+    CopyField(change->oldpassword, request.body.textA);
+    CopyField(change->newpassword, request.body.textB);
+    out->msg = change;
+    return 0;
+}
+
+int AnswerChangePassword(CCMSCommMdl& cms, const LogicMsg& request, CYQMessage&, const char*, int,
+                         LogicMsgBody*) {
+    CmsRows::SetPassword(cms, request.body.textB);
+    return kBusOk;
+}
+
+int BuildEmap(CCMSCommMdl& cms, const LogicMsg&, CmsOutgoing* out) {
+    CDataStore& store = CmsRows::Store(cms);
+    char name[16];
+    {
+        std::lock_guard<std::recursive_mutex> lock(store.OrganizationLock());
+        const CYQDepartment* first = store.Organization().GetFirstDepartment();
+        if (!first) {
+            return 24;
+        }
+        snprintf(name, sizeof name, "%d", static_cast<int>(first->id));
+    }
+    out->msg = NewGetFile(cms, 3, name);
+    return 0;
+}
+
+int AnswerEmap(CCMSCommMdl& cms, const LogicMsg&, CYQMessage&, const char* body, int length,
+               LogicMsgBody*) {
+    if (body && length > 0) {
+        CmsRows::Store(cms).SetDataBlob(2, body, length);
+    }
+    return kBusOk;
+}
+
+int BuildNamedFile(CCMSCommMdl& cms, const LogicMsg& request, CmsOutgoing* out) {
+    if (request.body.textA[0] == '\0') {
+        return kBusFailed;
+    }
+    out->msg = NewGetFile(cms, 5, request.body.textA);
+    return 0;
+}
+
+int BuildQueryFile(CCMSCommMdl& cms, const LogicMsg&, CmsOutgoing* out) {
+    auto* query = NewCmsMessage<CYQCUQueryFileRequest>();
+    query->id = CmsRows::UserId(cms);
+    out->msg = query;
+    return 0;
+}
+
+int AnswerQueryFile(CCMSCommMdl&, const LogicMsg&, CYQMessage& answer, const char*, int,
+                    LogicMsgBody*) {
+    auto* files = dynamic_cast<CYQCUQueryFileResponse*>(&answer);
+    if (!files) {
+        return kBusNotParsable;
+    }
+    FILE* out = fopen("filesvr.xml", "wb");
+    if (!out) {
+        return 17;
+    }
+    fprintf(out,
+            "<?xml version=\"1.0\" standalone=\"yes\"?>\n<url>\n\t<lan>%s/</lan>\n\t<wan>%s/</wan>"
+            "\n</url>",
+            files->lanUrl, files->wanUrl);
+    fclose(out);
+    return kBusOk;
+}
+
+}  // namespace
+
+const CmsRows::Row CmsRows::kSessionRows[] = {
+    {1602, BuildGetFile, AnswerOk},
+    {1604, BuildUserGroups, AnswerUserGroups},
+    {1605, BuildOrganisation, AnswerOrganisation},
+    {1606, BuildUserData, AnswerUserData},
+    {1607, BuildUploadUserData, AnswerOk},
+    {1608, BuildLoadData, AnswerLoadData},
+    {1609, BuildSaveData, AnswerOk},
+    {1610, BuildDeviceStatus, AnswerDeviceStatus},
+    {1611, BuildDeviceGrant, AnswerObject},
+    {1615, BuildChangePassword, AnswerChangePassword},
+    {1619, BuildEmap, AnswerEmap},
+    {1620, BuildNamedFile, AnswerOk},
+    {1626, BuildQueryFile, AnswerQueryFile},
+};
+const int CmsRows::kSessionRowCount = sizeof kSessionRows / sizeof kSessionRows[0];

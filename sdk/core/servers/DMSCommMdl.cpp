@@ -1,0 +1,250 @@
+#include "sdk/core/servers/DMSCommMdl.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+
+#include "sdk/core/bus/CoreParts.h"
+#include "sdk/core/servers/DMSRows.h"
+#include "sdk/core/store/DataStore.h"
+#include "sdk/core/store/DataStoreRecords.h"
+#include "sdk/core/bus/FieldText.h"
+#include "sdk/core/bus/LogicMdl.h"
+#include "sdk/protocol/messages/CYQDmsMessages.h"
+#include "sdk/protocol/messages/CYQOperationTable.h"
+#include "sdk/protocol/tcp/TPTCPClient.h"
+
+namespace {
+
+constexpr int32_t kCodeConnect = 1802;
+constexpr int32_t kResultUnknownDevice = 8;
+
+// Pushes and the notifications they become.
+enum PushCode : int32_t {
+    kNoticeDeviceStatus = 5,
+    kNoticePtz = 1414,
+    kNoticeAlarm = 2002,
+    kNoticeTransport = 2004,
+    kNoticeUpload = 2005,
+};
+constexpr size_t kMaxPushBytes = 256;  // what text B holds of transparent data
+constexpr size_t kMaxUploadText = 255;
+
+bool IsOk(int status) {
+    return status >= 200 && status <= 299;
+}
+
+}  // namespace
+
+CDMSCommMdl::CDMSCommMdl(int64_t key, CLogicMdl* logic, const DeviceServerRecord& server)
+    : CProcessorBase(logic, kParticipant), CServerCommMdlBase(key, logic) {
+    CreateClient();
+    CopyField(m_host, server.address);
+    m_port = server.port;
+}
+
+CDMSCommMdl::~CDMSCommMdl() {
+    Stop();
+}
+
+CDataStore& CDMSCommMdl::Store() {
+    return m_logic->Store();
+}
+
+int CDMSCommMdl::Run() {
+    return RunOnce(*this);
+}
+
+int CDMSCommMdl::Post(const LogicMsg& msg) {
+    CProcessorBase::Post(msg);
+    Wake();
+    return 0;
+}
+
+int CDMSCommMdl::OnRequest(const LogicMsg& msg) {
+    if (msg.body.code == kCodeConnect) {
+        return Connect(msg);
+    }
+    const DmsRow* row = FindDmsRow(msg.body.code);
+    int result = kBusNotHandled;
+    if (row) {
+        const bool direct = row->hasDirectPath && Store().visitType.load() != 0 &&
+                            !Store().IsServerOnlyDeviceId(msg.body.textA);
+        result = direct ? Direct(msg) : SendRow(*row, msg);
+    }
+    DropMsg(msg);  // the request's payload or ready message
+    return result;
+}
+
+int CDMSCommMdl::Connect(const LogicMsg& msg) {
+    const LogicMsgBody& b = msg.body;
+    m_token = static_cast<uint32_t>(b.W64(4));
+    m_userId = static_cast<uint32_t>(b.W64(6));
+    char address[64];
+    bool connected =
+        ResolveIPv4(b.textA, address, sizeof address) && ConnectTo(address, b.w[0]) >= 0;
+    if (!connected) {
+        connected =
+            ResolveIPv4(b.textB, address, sizeof address) && ConnectTo(address, b.w[1]) >= 0;
+    }
+    if (!connected) {
+        return kBusUnreachable;
+    }
+    auto* connect = new CYQCUConnectToDMSRequest;
+    connect->AddRef();
+    CopyField(connect->host, Host());
+    connect->port = static_cast<uint32_t>(Port());
+    connect->sequence = static_cast<uint32_t>(NextRequestId());
+    connect->clientid = m_userId;
+    connect->token = m_token;
+    const int result = SendForRequest(*this, *this, connect, msg);
+    connect->Release();
+    return result;
+}
+
+int CDMSCommMdl::SendRow(const DmsRow& row, const LogicMsg& msg) {
+    DmsOutgoing out;
+    const int built = row.build(*this, msg.body, &out);
+    if (built != 0 || out.msg == nullptr) {
+        if (out.msg) {
+            out.msg->Release();
+        }
+        return built != 0 ? built : kBusFailed;
+    }
+    if (out.withAddress) {
+        CopyField(out.msg->host, Host());
+        out.msg->port = static_cast<uint32_t>(Port());
+    } else {
+        out.msg->host[0] = '\0';
+        out.msg->port = 0;
+    }
+    out.msg->sequence = static_cast<uint32_t>(NextRequestId());
+    LogicMsg kept = msg;
+    kept.body.message = nullptr;  // released by OnRequest once sent
+    kept.body.data = nullptr;
+    const int result = SendForRequest(*this, *this, out.msg, kept, out.largeBody, out.largeLength);
+    out.msg->Release();
+    return result;
+}
+
+int CDMSCommMdl::Direct(const LogicMsg& msg) {
+    const auto access = InstalledCoreParts().directDeviceRequest;
+    // Without the device-access library every device is unknown to it.
+    const int result = access ? access(m_logic, ModuleKey(), msg.body) : kResultUnknownDevice;
+    if (result != 0) {
+        return result;
+    }
+    LogicMsg reply;
+    MakeResponseMsg(&reply, msg, kBusOk);
+    Send(reply);
+    return 0;
+}
+
+int CDMSCommMdl::OnCmd(int, int, CYQMessage* msg) {
+    if (msg->GetKind() == 1) {
+        HandlePush(static_cast<CYQMessageRequest*>(msg));
+        return 0;
+    }
+    int length = 0;
+    const char* body = msg->Http().GetBody(&length);
+    HandleAnswer(msg, body, length);
+    return 0;
+}
+
+int CDMSCommMdl::OnLargeCmd(int, int, CYQMessage* msg, const char* body) {
+    // Every answer that decoded with its large body reaches its row.
+    if (msg->GetKind() == 2) {
+        HandleAnswer(msg, body, msg->Http().contentLength);
+    }
+    return 0;
+}
+
+void CDMSCommMdl::HandleAnswer(CYQMessage* msg, const char* body, int length) {
+    LogicMsg request;
+    if (!TakeRequestOfAnswer(*this, msg->sequence, &request)) {
+        return;
+    }
+    LogicMsg reply;
+    MakeResponseMsg(&reply, request, kBusOk);
+    const int status = static_cast<const CYQMessageResponse*>(msg)->statusCode;
+    if (!IsOk(status)) {
+        reply.body.result = kBusHttpStatus;
+        reply.body.w[0] = status;
+    } else if (auto* connected = dynamic_cast<CYQCUConnectToDMSResponse*>(msg)) {
+        m_session = connected->session;
+    } else if (msg->operation == CYQOP_cuQueryDevSetting) {
+        ConfigAnswer block;
+        if (body && length > 0) {
+            block.bytes.assign(body, body + length);
+        }
+        Store().SetConfigAnswer(request.body.seq, std::move(block));
+    }
+    if (CYQIsPtzFamily(msg->operation)) {
+        msg->AddRef();  // the receiver's: it names who holds the camera
+        reply.body.message = msg;
+    }
+    Send(reply);
+}
+
+void CDMSCommMdl::Notify(LogicMsg& msg) {
+    msg.body.kind = kLogicNotify;
+    msg.src.module = kModuleDms;
+    msg.src.key = ModuleKey();
+    msg.dst.module = kModuleApi;
+    Send(msg);
+}
+
+void CDMSCommMdl::HandlePush(CYQMessageRequest* push) {
+    LogicMsg notice;
+    LogicMsgBody& b = notice.body;
+    bool reply = false;
+    if (auto* alarm = dynamic_cast<CYQCUAlarmRequest*>(push)) {
+        b.code = kNoticeAlarm;
+        b.w[0] = alarm->channelno;
+        b.w[1] = alarm->type;
+        b.SetW64(4, alarm->status);
+        b.SetW64(6, alarm->alarmTime);
+        b.SetTextA(alarm->id);
+    } else if (auto* status = dynamic_cast<CYQCUDeviceStatusRequest*>(push)) {
+        reply = true;
+        if (status->status != Store().GetDeviceStatus(status->id)) {
+            Store().SetDeviceStatus(status->id, status->status);
+            b.code = kNoticeDeviceStatus;
+            b.w[0] = status->status;
+            b.w[1] = 1;
+            b.SetTextA(status->id);
+        }
+    } else if (auto* ptz = dynamic_cast<CYQCUPtzNotifyRequest*>(push)) {
+        reply = true;
+        b.code = kNoticePtz;
+        b.w[0] = ptz->level;
+        b.w[1] = ptz->channelno;
+        b.SetTextA(ptz->id);
+        b.SetTextB(ptz->clientname);
+    } else if (auto* data = dynamic_cast<CYQCUTransPortInfoRequest*>(push)) {
+        // The length is what text B really holds, never more than arrived.
+        const size_t stored = std::min<size_t>({data->len, sizeof data->message, kMaxPushBytes});
+        b.code = kNoticeTransport;
+        b.SetW64(4, static_cast<int64_t>(stored));
+        b.SetW64(6, data->type);
+        b.SetTextA(data->id);
+        std::memcpy(b.textB, data->message, stored);
+    } else if (auto* car = dynamic_cast<CYQCUCarInfoRequest*>(push)) {
+        const size_t stored = std::min<size_t>({car->len, sizeof car->message, kMaxUploadText});
+        b.code = kNoticeUpload;
+        b.w[0] = static_cast<int32_t>(car->type);
+        b.w[1] = static_cast<int32_t>(stored);
+        b.SetTextA(car->id);
+        std::memcpy(b.textB, car->message, stored);
+    }
+    if (b.code != 0) {
+        Notify(notice);
+    }
+    if (reply) {
+        if (CYQMessageResponse* answer = CreateCYQReply(*push)) {
+            answer->AddRef();
+            SendMessage(answer);
+            answer->Release();
+        }
+    }
+}

@@ -1,0 +1,274 @@
+// The DMS module's request table: for every bus code the DMS operation it sends, built from the
+// request, and whether a directly reached device takes the request instead.
+
+#include <algorithm>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+
+#include "sdk/core/bus/BusPayload.h"
+#include "sdk/core/servers/DMSCommMdl.h"
+#include "sdk/core/servers/DMSRows.h"
+#include "sdk/core/bus/FieldText.h"
+#include "sdk/protocol/messages/CYQDmsMessages.h"
+
+namespace {
+
+constexpr int kMaxSerialBytes = 256;
+constexpr uint32_t kSerialWriteType = 0;
+
+template <class T>
+T* NewDmsMessage() {
+    T* msg = new T;
+    msg->AddRef();
+    return msg;
+}
+
+// "device$channel": the camera id of a channel of the device.
+template <size_t N>
+void CameraId(char (&field)[N], const char* deviceId, int channel) {
+    char text[300];
+    snprintf(text, sizeof text, "%s$%d", deviceId, channel);
+    CopyField(field, text);
+}
+
+uint8_t U8(int32_t word) {
+    return static_cast<uint8_t>(word);
+}
+
+int BuildPreset(CDMSCommMdl& dms, const LogicMsgBody& b, DmsOutgoing* out) {
+    auto* m = NewDmsMessage<CYQCUPointRequest>();
+    CopyField(m->devid, b.textB);
+    CopyField(m->filename, b.textA, 31);
+    m->channelno = U8(b.w[6]);
+    m->type = U8(b.w[1]);
+    m->point = U8(b.w[0]);
+    m->clientid = dms.UserId();
+    out->msg = m;
+    return 0;
+}
+
+int BuildArrange(CDMSCommMdl& dms, const LogicMsgBody& b, DmsOutgoing* out) {
+    if (b.w[1] < 1 || b.w[1] > 3) {
+        return kBusFailed;
+    }
+    auto* m = NewDmsMessage<CYQCUPtzArrangeRequest>();
+    CopyField(m->id, b.textB);
+    m->channelno = U8(b.w[6]);
+    m->command = static_cast<uint32_t>(b.w[1]);
+    m->clientid = dms.UserId();
+    out->msg = m;
+    return 0;
+}
+
+// cuPtz with a direction code and a step.
+int PtzMessage(CDMSCommMdl& dms, const LogicMsgBody& b, int direct, int step, DmsOutgoing* out) {
+    auto* m = NewDmsMessage<CYQCUPtzRequest>();
+    CopyField(m->id, b.textB);
+    m->direct = U8(direct);
+    m->step = U8(step);
+    m->channelno = U8(b.w[6]);
+    m->clientid = dms.UserId();
+    out->msg = m;
+    return 0;
+}
+
+int BuildPtz(CDMSCommMdl& dms, const LogicMsgBody& b, DmsOutgoing* out) {
+    return PtzMessage(dms, b, b.w[0], b.w[1], out);
+}
+
+int BuildPtzStep19(CDMSCommMdl& dms, const LogicMsgBody& b, DmsOutgoing* out) {
+    return PtzMessage(dms, b, 19, b.w[0], out);
+}
+
+int BuildPtzStep20(CDMSCommMdl& dms, const LogicMsgBody& b, DmsOutgoing* out) {
+    return PtzMessage(dms, b, 20, b.w[0], out);
+}
+
+int BuildServerCruise(CDMSCommMdl& dms, const LogicMsgBody& b, DmsOutgoing* out) {
+    return PtzMessage(dms, b, b.w[0] == 1 ? 21 : 22, 0, out);
+}
+
+int BuildCameraOperation(CDMSCommMdl& dms, const LogicMsgBody& b, DmsOutgoing* out) {
+    // Lens codes 9-14 (zoom in, focus far, iris open, zoom out, focus near, iris close).
+    static const uint8_t kOperations[] = {1, 3, 5, 2, 4, 6};
+    auto* m = NewDmsMessage<CYQCUCameraOperationRequest>();
+    CopyField(m->id, b.textB);
+    CameraId(m->cameraid, b.textB, b.w[6]);
+    m->channelno = U8(b.w[6]);
+    m->type = U8(b.w[1]);
+    m->operation = b.w[0] >= 9 && b.w[0] <= 14 ? kOperations[b.w[0] - 9] : 0;
+    m->clientid = dms.UserId();
+    out->msg = m;
+    return 0;
+}
+
+int BuildSit(CDMSCommMdl& dms, const LogicMsgBody& b, DmsOutgoing* out) {
+    auto* m = NewDmsMessage<CYQCUSitRequest>();
+    CopyField(m->devid, b.textB);
+    CameraId(m->cameraid, b.textB, b.w[4]);
+    m->channelno = U8(b.w[4]);
+    m->pointX = static_cast<uint32_t>(b.w[0]);
+    m->pointY = static_cast<uint32_t>(b.w[1]);
+    m->pointZ = static_cast<uint32_t>(b.w[6]);
+    m->clientid = dms.UserId();
+    out->msg = m;
+    return 0;
+}
+
+int BuildGotoPreset(CDMSCommMdl& dms, const LogicMsgBody& b, DmsOutgoing* out) {
+    auto* m = NewDmsMessage<CYQCUPointRequest>();
+    CopyField(m->devid, b.textB);
+    m->channelno = U8(b.w[6]);
+    m->point = U8(b.w[0]);
+    m->type = 1;
+    m->clientid = dms.UserId();
+    out->msg = m;
+    return 0;
+}
+
+// A request object the sender built itself: one reference comes with the request.
+int BuildReady(CDMSCommMdl&, const LogicMsgBody& b, DmsOutgoing* out) {
+    auto* ready = dynamic_cast<CYQMessageRequest*>(b.message);
+    if (!ready) {
+        return kBusFailed;
+    }
+    ready->AddRef();
+    out->msg = ready;
+    return 0;
+}
+
+int BuildAlarmOutput(CDMSCommMdl& dms, const LogicMsgBody& b, DmsOutgoing* out) {
+    auto* m = NewDmsMessage<CYQCUControlOutRequest>();
+    CopyField(m->id, b.textA, 31);
+    m->channelno = static_cast<uint32_t>(b.w[0]);
+    m->command = static_cast<uint32_t>(b.w[1]);
+    m->clientid = dms.UserId();
+    out->msg = m;
+    return 0;
+}
+
+int SerialControl(const LogicMsgBody& b, uint8_t status, DmsOutgoing* out) {
+    auto* m = NewDmsMessage<CYQCUTransPortCtrlRequest>();
+    CopyField(m->id, b.textA, 31);
+    m->status = status;
+    m->type = U8(b.w[0]);
+    m->baudrate = static_cast<uint32_t>(b.w[1]);
+    m->databits = static_cast<uint32_t>(b.W64(4));
+    m->stopbits = static_cast<uint32_t>(b.W64(6));
+    m->parity = static_cast<uint32_t>(b.W64(8));
+    out->msg = m;
+    return 0;
+}
+
+int BuildSerialOpen(CDMSCommMdl&, const LogicMsgBody& b, DmsOutgoing* out) {
+    return SerialControl(b, 1, out);
+}
+
+int BuildSerialClose(CDMSCommMdl&, const LogicMsgBody& b, DmsOutgoing* out) {
+    return SerialControl(b, 0, out);
+}
+
+// cuDevSet with its block as a large body.
+int DeviceSet(CDMSCommMdl& dms, const LogicMsgBody& b, uint32_t type, uint32_t subtype,
+              const char* data, int64_t length, DmsOutgoing* out) {
+    if (length < 0 || length > INT32_MAX - 2048 || (length > 0 && !data)) {
+        return kBusNotEncodable;
+    }
+    auto* m = NewDmsMessage<CYQCUDeviceSetRequest>();
+    out->msg = m;
+    out->withAddress = true;
+    m->clientid = dms.UserId();
+    CopyField(m->devid, b.textA);
+    m->type = type;
+    m->subtype = subtype;
+    m->channelno = static_cast<int8_t>(b.w[1]);
+    m->dataLength = static_cast<uint32_t>(length);
+    if (m->SetData(static_cast<int>(length), data) != 0 || m->BuildBody() != 0) {
+        return kBusNotEncodable;
+    }
+    out->largeBody = m->GetLargeBody();
+    out->largeLength = m->GetLargeBodyLength();
+    return 0;
+}
+
+int BuildSerialWrite(CDMSCommMdl& dms, const LogicMsgBody& b, DmsOutgoing* out) {
+    const int64_t length = std::min<int64_t>(std::max<int64_t>(b.W64(4), 0), kMaxSerialBytes);
+    return DeviceSet(dms, b, kSerialWriteType, static_cast<uint32_t>(b.w[0]), b.textB, length, out);
+}
+
+int BuildConfigSet(CDMSCommMdl& dms, const LogicMsgBody& b, DmsOutgoing* out) {
+    const CBusPayload* payload = RequestPayload(b);
+    const int64_t length = b.W64(4);
+    if (!payload || length < 0 || static_cast<uint64_t>(length) > payload->Size()) {
+        return kBusNotEncodable;  // the block must travel in the request's own copy
+    }
+    return DeviceSet(dms, b, static_cast<uint32_t>(b.w[0] + 1), 0, payload->Data(), length, out);
+}
+
+int BuildTransportInfo(CDMSCommMdl&, const LogicMsgBody& b, DmsOutgoing* out) {
+    auto* m = NewDmsMessage<CYQCUTransPortInfoRequest>();
+    CopyField(m->id, b.textA);
+    m->type = static_cast<uint32_t>(b.w[0]);
+    m->len = static_cast<uint32_t>(std::min(std::max(b.w[1], 0), kMaxSerialBytes));
+    std::memcpy(m->message, b.textB, m->len);
+    out->msg = m;
+    return 0;
+}
+
+int BuildQuerySetting(CDMSCommMdl&, const LogicMsgBody& b, DmsOutgoing* out) {
+    constexpr int kGpsTrack = 11;
+    auto* m = NewDmsMessage<CYQCUQueryDeviceSettingRequest>();
+    CopyField(m->devid, b.textA);
+    m->type = static_cast<uint32_t>(b.w[0] + 1);
+    m->channelno = static_cast<int8_t>(b.w[1]);
+    if (b.w[0] == kGpsTrack) {
+        m->begintime = static_cast<uint32_t>(b.W64(4));
+        m->endtime = static_cast<uint32_t>(b.W64(6));
+    }
+    out->msg = m;
+    return 0;
+}
+
+int BuildUploadSwitch(CDMSCommMdl&, const LogicMsgBody& b, DmsOutgoing* out) {
+    auto* m = NewDmsMessage<CYQCUControlCarInfoRequest>();
+    CopyField(m->id, b.textA, 31);
+    m->command = static_cast<uint32_t>(b.w[0]);
+    out->msg = m;
+    return 0;
+}
+
+// clang-format off
+const DmsRow kDmsRows[] = {
+    {1404, BuildPreset, false},
+    {1406, BuildArrange, false},
+    {1407, BuildPtz, false},
+    {1408, BuildCameraOperation, false},
+    {1409, BuildSit, false},
+    {1410, BuildGotoPreset, false},
+    {1411, BuildPtzStep19, false},
+    {1412, BuildPtzStep20, false},
+    {1413, BuildServerCruise, false},
+    {1415, BuildReady, false},
+    {1803, BuildAlarmOutput, false},
+    {1804, BuildSerialOpen, true},
+    {1805, BuildSerialClose, true},
+    {1806, BuildSerialWrite, true},
+    {1807, BuildTransportInfo, false},
+    {1808, BuildTransportInfo, false},
+    {1809, BuildConfigSet, true},
+    {1810, BuildQuerySetting, false},
+    {1811, BuildUploadSwitch, false},
+};
+// clang-format on
+
+}  // namespace
+
+const DmsRow* FindDmsRow(int32_t code) {
+    for (const DmsRow& row : kDmsRows) {
+        if (row.code == code) {
+            return &row;
+        }
+    }
+    return nullptr;
+}

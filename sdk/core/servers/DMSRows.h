@@ -1,0 +1,26 @@
+#pragma once
+// The DMS module's request table (private to the module).
+
+#include <cstdint>
+
+#include "sdk/core/bus/LogicMsg.h"
+
+class CDMSCommMdl;
+class CYQMessageRequest;
+
+// An operation built for a request; the module numbers, sends and releases it.
+struct DmsOutgoing {
+    CYQMessageRequest* msg = nullptr;  // one reference, released after sending
+    const char* largeBody = nullptr;   // with largeLength >= 0: sent as a large body
+    int largeLength = -1;
+    bool withAddress = false;  // the URL carries the server's host and port
+};
+
+struct DmsRow {
+    using Build = int (*)(CDMSCommMdl& dms, const LogicMsgBody& request, DmsOutgoing* out);
+    int32_t code;
+    Build build;         // 0 with out->msg set, or the result that answers the request at once
+    bool hasDirectPath;  // a directly reached device takes it when the visit type is not 0
+};
+
+const DmsRow* FindDmsRow(int32_t code);

@@ -1,0 +1,336 @@
+#include "sdk/core/servers/RTSPClientCommMdl.h"
+
+#include <arpa/inet.h>
+#include <netdb.h>
+#include <poll.h>
+#include <sys/eventfd.h>
+#include <unistd.h>
+
+#include <cinttypes>
+#include <cstdio>
+#include <cstring>
+
+#include "sdk/protocol/rtsp/RTSPDialect.h"
+
+namespace {
+
+// Whether new connections try the primary address first. Every module's thread reads and
+// writes it; a lost update only changes which address the next module tries first.
+std::atomic<int> g_preferPrimary{1};
+
+constexpr int kMaxInterleavedLength = 65535;
+
+void NoHeader(const LogicMsgBody&, HTTPRequest&) {}
+
+void SetupTransport(const LogicMsgBody& b, HTTPRequest& r) {
+    RTSPTransport::ForClientPort(b.w[0]).Format(r.transport, sizeof(r.transport));
+}
+
+void PlayRange(const LogicMsgBody& b, HTTPRequest& r) {
+    switch (b.w[0]) {
+        case kPlayClockRange:
+            if (b.W64(6) != 0 && b.W64(8) != 0) {
+                RTSPRange::Clock(b.W64(6), b.W64(8)).Format(r.range, sizeof(r.range));
+            }
+            break;
+        case kPlayPlain:
+            break;
+        case kPlaySpeed:
+            RTSPSpeed{b.w[1]}.Format(r.speed, sizeof(r.speed));
+            break;
+        default:
+            RTSPRange::Byte(static_cast<uint64_t>(b.W64(6))).Format(r.range, sizeof(r.range));
+            break;
+    }
+}
+
+// The request of each bus code: its method and the header it adds.
+struct RequestRow {
+    int32_t code;
+    int methodCode;
+    void (*addHeader)(const LogicMsgBody&, HTTPRequest&);
+};
+const RequestRow kRequestRows[] = {
+    {kCodeRtspGetParameter, kMethodGetParameter, NoHeader},
+    {kCodeRtspSetup, kMethodSetup, SetupTransport},
+    {kCodeRtspPlay, kMethodPlay, PlayRange},
+    {kCodeRtspPause, kMethodPause, NoHeader},
+    {kCodeRtspTeardown, kMethodTeardown, NoHeader},
+};
+
+const RequestRow* RowFor(int32_t code) {
+    for (const RequestRow& row : kRequestRows) {
+        if (row.code == code) {
+            return &row;
+        }
+    }
+    return nullptr;
+}
+
+// The dotted IPv4 address of a host (a dotted address is taken as it is); false when the name
+// cannot be resolved.
+bool Resolve(const char* host, char* dotted, size_t size) {
+    in_addr address{};
+    if (inet_pton(AF_INET, host, &address) == 1) {
+        std::snprintf(dotted, size, "%s", host);
+        return true;
+    }
+    addrinfo hints{};
+    hints.ai_family = AF_INET;
+    hints.ai_socktype = SOCK_STREAM;
+    addrinfo* found = nullptr;
+    if (getaddrinfo(host, nullptr, &hints, &found) != 0 || found == nullptr) {
+        return false;
+    }
+    const auto* in = reinterpret_cast<const sockaddr_in*>(found->ai_addr);
+    const bool ok = inet_ntop(AF_INET, &in->sin_addr, dotted, static_cast<socklen_t>(size));
+    freeaddrinfo(found);
+    return ok;
+}
+
+}  // namespace
+
+CRTSPClientCommMdl::CRTSPClientCommMdl(uint32_t keyLow, uint32_t keyHigh, CProcessorBase* parent)
+    : CProcessorBase(parent, kParticipant),
+      m_sessionKey(static_cast<int64_t>(static_cast<uint64_t>(keyHigh) << 32 | keyLow)),
+      m_client(new CRTSPClient(this)),
+      m_wakeFd(eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC)) {}
+
+size_t CRTSPClientCommMdl::QueuedSends() const {
+    return m_client->PendingSends();
+}
+
+CRTSPClientCommMdl::~CRTSPClientCommMdl() {
+    Stop();
+    delete m_client;
+    if (m_wakeFd >= 0) {
+        close(m_wakeFd);
+    }
+}
+
+void CRTSPClientCommMdl::SetAddress(const char* primary, int primaryPort, const char* alternate,
+                                    int alternatePort) {
+    CopyString(sizeof(m_primaryAddress), primary, m_primaryAddress);
+    m_primaryPort = primaryPort;
+    CopyString(sizeof(m_alternateAddress), alternate, m_alternateAddress);
+    m_alternatePort = alternatePort;
+}
+
+void CRTSPClientCommMdl::SetTimings(const RTSPModuleTimings& timings) {
+    m_timings = timings;
+}
+
+bool CRTSPClientCommMdl::PreferPrimary() {
+    return g_preferPrimary.load() != 0;
+}
+
+void CRTSPClientCommMdl::SetPreferPrimary(bool prefer) {
+    g_preferPrimary.store(prefer ? 1 : 0);
+}
+
+int64_t CRTSPClientCommMdl::Now() const {
+    return m_timings.clock ? m_timings.clock() : GetTickCountMs();
+}
+
+int CRTSPClientCommMdl::OnRequest(const LogicMsg& msg) {
+    const LogicMsgBody& b = msg.body;
+    const RequestRow* row = RowFor(b.code);
+    if (row == nullptr) {
+        return Answer(msg, kBusNotHandled);
+    }
+    const int32_t seq = NextRequestId();
+    CRTSPRequestPdu* pdu = new CRTSPRequestPdu();
+    pdu->AddRef();
+    HTTPRequest& request = *pdu->GetRequest();
+    request.methodCode = row->methodCode;
+    CopyString(sizeof(request.session), b.textB, request.session);
+    std::snprintf(request.cseq, sizeof(request.cseq), "%" PRIu32, static_cast<uint32_t>(seq));
+    RTSPTokenUrl url;
+    url.base = b.textA;
+    url.token = static_cast<uint32_t>(b.w[1]);
+    url.Format(request.url, sizeof(request.url));
+    row->addHeader(b, request);
+
+    int result = kBusOk;
+    if (Connect() != 0) {
+        result = kRtspResultNoConnection;
+    } else if (m_client->SendPdu(0, pdu) < 0) {
+        result = kBusNotSent;
+    } else {
+        LogicMsg pending;
+        pending.body.seq = seq;
+        pending.body.contextId = PushContext(msg);
+        pending.body.deadlineMs = b.deadlineMs;
+        AddPending(pending);
+    }
+    pdu->Release();
+    return result == kBusOk ? 0 : Answer(msg, result);
+}
+
+int CRTSPClientCommMdl::Answer(const LogicMsg& request, int32_t result) {
+    LogicMsg answer;
+    MakeResponseMsg(&answer, request, result);
+    answer.body.SetW64(4, m_sessionKey);
+    Send(answer);
+    return 0;
+}
+
+int CRTSPClientCommMdl::Connect() {
+    if (m_connected) {
+        return 0;
+    }
+    if (m_connectedPort != 0) {
+        return ConnectOne(m_connectedAddress, m_connectedPort, true);
+    }
+    // The primary address is used as given; the alternate may be a host name. The address
+    // that connects second becomes the one every module tries first.
+    struct Candidate {
+        const char* address;
+        int port;
+        bool isPrimary;
+    };
+    const Candidate primary{m_primaryAddress, m_primaryPort, true};
+    const Candidate alternate{m_alternateAddress, m_alternatePort, false};
+    const bool preferPrimary = PreferPrimary();
+    const Candidate& first = preferPrimary ? primary : alternate;
+    const Candidate& second = preferPrimary ? alternate : primary;
+    if (ConnectOne(first.address, first.port, !first.isPrimary) == 0) {
+        return 0;
+    }
+    if (ConnectOne(second.address, second.port, !second.isPrimary) != 0) {
+        return -1;
+    }
+    SetPreferPrimary(second.isPrimary);
+    return 0;
+}
+
+int CRTSPClientCommMdl::ConnectOne(const char* address, int port, bool resolve) {
+    char dotted[64];
+    if (port == 0 || address[0] == '\0') {
+        return -1;
+    }
+    if (resolve && !Resolve(address, dotted, sizeof(dotted))) {
+        return -1;
+    }
+    m_client->SetTimeout(m_timings.connectWaitSeconds, 0);
+    const int id = m_client->Connect(resolve ? dotted : address, port);
+    m_client->SetTimeout(0, 0);
+    if (id < 0) {
+        return -1;
+    }
+    m_connectionId = id;
+    m_connected = true;
+    if (address != m_connectedAddress) {
+        CopyString(sizeof(m_connectedAddress), address, m_connectedAddress);
+    }
+    m_connectedPort = port;
+    return 0;
+}
+
+int CRTSPClientCommMdl::onResponse(int engineId, int socket, CRTSPPdu* pdu) {
+    const HTTPCommon* message = pdu->GetMessage();
+    if (message->GetMessageKind() != kMessageResponse) {
+        return -1;  // a server request such as REDIRECT: nothing waits for it
+    }
+    const auto& response = static_cast<const HTTPResponse&>(*message);
+    LogicMsg pending;
+    LogicMsg request;
+    if (TakePending(ParseDecimal(response.cseq), &pending) != 0 ||
+        PopContext(pending.body.contextId, &request) != 0) {
+        return -1;
+    }
+    if (response.statusCode < 200 || response.statusCode > 299) {
+        return Answer(request, kBusRtspStatus);
+    }
+    LogicMsg answer;
+    MakeResponseMsg(&answer, request, kBusOk);
+    answer.body.SetW64(4, m_sessionKey);
+    if (request.body.code == kCodeRtspSetup) {
+        answer.body.SetTextA(response.session);
+        answer.body.SetTextB(response.transport);
+    }
+    Send(answer);
+    return 0;
+}
+
+int CRTSPClientCommMdl::onRTPData(int engineId, int socket, const char* payload, int length,
+                                  int channel) {
+    return m_listener != nullptr ? m_listener->OnRTSPData(0, payload, length, nullptr) : 0;
+}
+
+int CRTSPClientCommMdl::onStreamEvent(int value) {
+    return m_listener != nullptr ? m_listener->OnRTSPEvent(value) : 0;
+}
+
+int CRTSPClientCommMdl::onClose(int engineId, int socket) {
+    m_connected = false;
+    onStreamEvent(kRtspEventConnectionClosed);  // a running stream has lost its source
+    return 0;
+}
+
+int CRTSPClientCommMdl::SendInterleaved(const char* data, int length) {
+    if (length < 0 || length > kMaxInterleavedLength || (data == nullptr && length > 0)) {
+        return -1;
+    }
+    if (!m_connected) {
+        return -1;  // nothing is kept for a connection that may never come
+    }
+    const char header[4] = {'$', 0, static_cast<char>(length >> 8),
+                            static_cast<char>(length & 0xFF)};
+    CRTSPPdu* pdu = new CRTSPPdu();
+    pdu->AddRef();
+    pdu->SetRawData(sizeof(header), data, length, header);
+    const int sequence = m_client->SendPdu(m_connectionId, pdu);
+    pdu->Release();
+    if (sequence < 0) {
+        return -1;
+    }
+    m_lastSendMs = Now();
+    Wake();  // the module's thread writes it
+    return 0;
+}
+
+int CRTSPClientCommMdl::Run() {
+    // The idle check comes first, so that the first pass dates the module before it handles
+    // anything.
+    const int64_t now = Now();
+    const int64_t last = m_lastSendMs.load();
+    if (last == 0) {
+        m_lastSendMs = now;
+    } else if (m_connected && now - last > m_timings.keepAliveMs) {
+        // Only code and kind: the URL is "?token=0" and there is no Session header.
+        LogicMsg keepAlive;
+        keepAlive.body.code = kCodeRtspGetParameter;
+        keepAlive.body.kind = kLogicRequest;
+        Post(keepAlive);
+        m_lastSendMs = now;
+    }
+    const bool busIdle = ProcessOne() != 0;
+    const bool socketIdle = !m_connected || m_client->Poll() != 0;
+    if (busIdle && socketIdle && !IsStopped()) {
+        WaitIdle();
+    }
+    return 0;
+}
+
+int CRTSPClientCommMdl::Post(const LogicMsg& msg) {
+    CProcessorBase::Post(msg);
+    Wake();
+    return 0;
+}
+
+void CRTSPClientCommMdl::Wake() {
+    if (m_wakeFd >= 0) {
+        const uint64_t one = 1;
+        (void)!write(m_wakeFd, &one, sizeof one);
+    }
+}
+
+void CRTSPClientCommMdl::WaitIdle() {
+    // A descriptor below 0 is not waited for; without either the wait is a plain pause.
+    pollfd fds[2] = {{m_wakeFd, POLLIN, 0}, {m_connected ? m_client->Socket() : -1, POLLIN, 0}};
+    if (poll(fds, 2, m_timings.idleSleepMs) > 0 && (fds[0].revents & POLLIN)) {
+        uint64_t drained;
+        (void)!read(m_wakeFd, &drained, sizeof drained);
+    }
+}

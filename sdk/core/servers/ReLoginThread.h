@@ -1,0 +1,52 @@
+#pragma once
+// Logs in again over a regained CMS connection: the login itself, the user's servers and each
+// server's organisation, then tells the API side how it went.
+
+#include <condition_variable>
+#include <cstdint>
+#include <mutex>
+
+#include "sdk/core/bus/LogicMsg.h"
+#include "sdk/protocol/base/ThreadBase.h"
+
+class CCMSCommMdl;
+
+// Threads: Start and Stop run on the CMS module's thread (which owns the object); Run on the
+// thread's own; OnAnswer on the CMS module's thread. The thread talks to the module only by
+// bus messages. Stop interrupts a wait, so it returns at once.
+class CReLoginThread : public ThreadBase {
+public:
+    explicit CReLoginThread(CCMSCommMdl* cms);
+    ~CReLoginThread() override;
+
+    // Step 1, server index 0, retry count 0; starts the thread when it is not running.
+    bool Start() override;
+    // The connection the next run logs in over; its result carries it back to the module. Set
+    // only while the thread is stopped (the running thread reads it when it reports).
+    void SetConnection(uint32_t generation) { m_connection = generation; }
+    bool Stop() override;
+    int Run() override;
+    // The answer of the request the thread waits for.
+    void OnAnswer(const LogicMsg& answer);
+
+private:
+    enum class Wait { kAnswered, kTimedOut, kStopped };
+    Wait WaitForAnswer(int timeoutMs, LogicMsg* answer);
+    bool Pause(int ms);  // false when stopped meanwhile
+    // The result goes to the CMS module, which tells the API side (code 3) while the connection
+    // the run logged in over still stands, and on failure closes it so that the re-connect
+    // cycle tries again.
+    void Report(int32_t result, int32_t error, bool gaveUp);
+
+    CCMSCommMdl* const m_cms;
+    std::mutex m_lock;
+    std::condition_variable m_cond;
+    bool m_answered = false;
+    bool m_stopping = false;
+    LogicMsg m_answer;
+    int32_t m_expected = -1;  // sequence number of the request waited for
+    int32_t m_step = 1;
+    int32_t m_serverIndex = 0;
+    int32_t m_retries = 0;
+    uint32_t m_connection = 0;
+};

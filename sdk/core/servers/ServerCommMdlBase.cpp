@@ -1,0 +1,285 @@
+#include "sdk/core/servers/ServerCommMdlBase.h"
+
+#include <arpa/inet.h>
+#include <netdb.h>
+#include <poll.h>
+#include <sys/eventfd.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstring>
+
+#include "sdk/core/bus/FieldText.h"
+#include "sdk/core/bus/ProcessorBase.h"
+#include "sdk/core/bus/SessionTimings.h"
+#include "sdk/protocol/messages/CYQMessage.h"
+#include "sdk/protocol/tcp/TPTCPClient.h"
+
+CServerCommMdlBase::CServerCommMdlBase(int64_t moduleKey, CLogicMdl* logic)
+    : m_moduleKey(moduleKey),
+      m_logic(logic),
+      m_parser(std::make_unique<CCmdStreamParser>(static_cast<ICmdListener*>(this))),
+      m_wakeFd(eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC)) {}
+
+CServerCommMdlBase::~CServerCommMdlBase() {
+    m_parser.reset();
+    DeleteClient();
+    ReleaseSent();
+    if (m_wakeFd >= 0) {
+        close(m_wakeFd);
+    }
+}
+
+void CServerCommMdlBase::Wake() {
+    if (m_wakeFd >= 0) {
+        uint64_t one = 1;
+        (void)!write(m_wakeFd, &one, sizeof one);
+    }
+}
+
+int CServerCommMdlBase::RunOnce(CProcessorBase& module) {
+    constexpr int kIdleWaitMs = 10;
+    const bool queueIdle = module.ProcessOne() != 0;
+    // Poll answers 1 when the socket had nothing, -1 without a socket (timers still fire).
+    const bool socketIdle = !m_client || m_client->Poll() != 0;
+    if (!queueIdle || !socketIdle || module.IsStopped()) {
+        return 0;
+    }
+    pollfd fds[2] = {{m_wakeFd, POLLIN, 0}, {-1, POLLIN, 0}};
+    nfds_t count = 1;
+    if (m_client && m_client->GetSocket() >= 0) {
+        fds[1].fd = m_client->GetSocket();
+        count = 2;
+    }
+    if (poll(fds, count, kIdleWaitMs) > 0 && (fds[0].revents & POLLIN)) {
+        uint64_t drained;
+        (void)!read(m_wakeFd, &drained, sizeof drained);
+    }
+    return 0;
+}
+
+void CServerCommMdlBase::CreateClient() {
+    DeleteClient();
+    m_client = std::make_unique<TPTCPClient>(nullptr, this);
+    m_client->EnlargeRecvBuffer();
+    if (Timings().timerMs) {
+        m_client->SetClock(Timings().timerMs);
+    }
+}
+
+void CServerCommMdlBase::DeleteClient() {
+    m_client.reset();  // queued rows are released unreported: their messages go with ReleaseSent
+    m_connected = 0;
+    ReleaseSent();
+    ResetParser();
+}
+
+void CServerCommMdlBase::ResetParser() {
+    if (m_parser) {
+        m_parser->Reset();  // nothing of an old connection may be taken for the new one's
+    }
+}
+
+void CServerCommMdlBase::ReleaseSent() {
+    for (auto& rows : m_sent) {
+        for (SentEntry& entry : rows.second) {
+            if (entry.message) {
+                entry.message->Release();
+            }
+        }
+    }
+    m_sent.clear();
+}
+
+size_t CServerCommMdlBase::SentCount() const {
+    size_t n = 0;
+    for (const auto& rows : m_sent) {
+        n += rows.second.size();
+    }
+    return n;
+}
+
+void CServerCommMdlBase::Keep(int sequence, SentEntry entry) {
+    m_sent[sequence].push_back(std::move(entry));
+}
+
+int CServerCommMdlBase::ConnectTo(const char* host, int port) {
+    if (!m_client || host == nullptr) {
+        return -1;
+    }
+    const int waitMs = Timings().connectWaitMs;
+    m_client->SetSelectTimeout(waitMs / 1000, (waitMs % 1000) * 1000);
+    const int result = m_client->Connect(host, port);
+    m_client->SetSelectTimeout(0, 0);
+    if (result >= 0) {
+        ResetParser();
+        m_connected = 1;
+        CopyField(m_host, host);
+        m_port = port;
+    }
+    return result;
+}
+
+int CServerCommMdlBase::SendMessage(CYQMessage* msg) {
+    if (msg == nullptr) {
+        return 4;
+    }
+    msg->AddRef();
+    msg->id = m_userId;
+    msg->unit = CYQUnitOpClient;
+    msg->session = m_session;
+    if (msg->Encode() < 0) {
+        msg->Release();
+        return 4;
+    }
+    const HTTPCommon& http = msg->Http();
+    const int sequence =
+        m_client ? m_client->Send(0, http.GetPacket(), http.GetPacketLength()) : -1;
+    if (sequence < 0) {
+        msg->Release();
+        return 5;
+    }
+    SentEntry entry;
+    entry.message = msg;
+    Keep(sequence, std::move(entry));
+    return 0;
+}
+
+int CServerCommMdlBase::SendLargeMessage(CYQMessage* msg, const char* body, int length) {
+    if (msg == nullptr || length < 0 || (length > 0 && body == nullptr)) {
+        return 4;
+    }
+    HTTPCommon& http = msg->Http();
+    http.contentTypeCode = kContentTypeOctetStream;
+    http.contentLength = length;
+    if (length < HTTPCommon::kMaxBodyLength) {
+        if (http.SetBody(body ? body : "", length) != 0) {
+            return 4;
+        }
+        return SendMessage(msg);
+    }
+    msg->id = m_userId;
+    msg->unit = CYQUnitOpClient;
+    msg->session = m_session;
+    if (msg->Encode() < 0 || http.GetPacketLength() < length) {
+        return 4;
+    }
+    const int headLength = http.GetPacketLength() - length;
+    std::unique_ptr<char[]> packet(new (std::nothrow) char[static_cast<size_t>(length) + 1024]);
+    if (!packet || headLength > 1024) {
+        return 4;
+    }
+    std::memcpy(packet.get(), http.GetPacket(), static_cast<size_t>(headLength));
+    std::memcpy(packet.get() + headLength, body, static_cast<size_t>(length));
+    const int sequence = m_client ? m_client->Send(0, packet.get(), headLength + length) : -1;
+    if (sequence < 0) {
+        return 5;
+    }
+    SentEntry entry;
+    entry.packet = std::move(packet);
+    Keep(sequence, std::move(entry));
+    return 0;
+}
+
+void CServerCommMdlBase::Forget(int sequence) {
+    auto rows = m_sent.find(sequence);
+    if (rows == m_sent.end()) {
+        return;
+    }
+    SentEntry oldest = std::move(rows->second.front());
+    rows->second.pop_front();
+    if (rows->second.empty()) {
+        m_sent.erase(rows);
+    }
+    if (oldest.message) {
+        oldest.message->Release();
+    }
+}
+
+int CServerCommMdlBase::onData(int, int, const char* data, int length) {
+    return m_parser->OnData(data, length);
+}
+
+int CServerCommMdlBase::onClose(int, int) {
+    ResetParser();
+    return 0;
+}
+
+int CServerCommMdlBase::onSendResult(int, int, int sequence, int bytes) {
+    if (bytes == 0) {
+        Forget(sequence);
+    }
+    return 0;
+}
+
+int CServerCommMdlBase::onSendDropped(int, int, int sequence, int) {
+    Forget(sequence);  // the row will never be written: its message or packet is done with
+    return 0;
+}
+
+int CServerCommMdlBase::onSendQueue(int, int, int, int) {
+    return 0;
+}
+
+int CServerCommMdlBase::onTimer(int, int) {
+    return 0;
+}
+
+int CServerCommMdlBase::OnCmd(int, int, CYQMessage*) {
+    return 0;
+}
+
+int CServerCommMdlBase::OnLargeCmd(int, int, CYQMessage*, const char*) {
+    return 0;
+}
+
+int SendForRequest(CProcessorBase& module, CServerCommMdlBase& base, CYQMessage* msg,
+                   const LogicMsg& request, const char* largeBody, int largeLength) {
+    const int result = largeLength >= 0 ? base.SendLargeMessage(msg, largeBody, largeLength)
+                                        : base.SendMessage(msg);
+    if (result != 0) {
+        return result;
+    }
+    LogicMsg pending;
+    pending.body.seq = static_cast<int32_t>(msg->sequence);
+    pending.body.contextId = module.PushContext(request);
+    pending.body.deadlineMs = request.body.deadlineMs;
+    module.AddPending(pending);
+    return 0;
+}
+
+bool TakeRequestOfAnswer(CProcessorBase& module, uint32_t sequence, LogicMsg* request) {
+    LogicMsg pending;
+    if (module.TakePending(static_cast<int32_t>(sequence), &pending) != 0) {
+        return false;
+    }
+    return module.PopContext(pending.body.contextId, request) == 0;
+}
+
+bool ResolveIPv4(const char* name, char* out, size_t size) {
+    if (name == nullptr || name[0] == '\0' || size == 0) {
+        return false;
+    }
+    in_addr address{};
+    if (inet_pton(AF_INET, name, &address) == 1) {
+        if (out != name) {
+            std::snprintf(out, size, "%s", name);
+        }
+        return true;
+    }
+    addrinfo hints{};
+    hints.ai_family = AF_INET;
+    hints.ai_socktype = SOCK_STREAM;
+    addrinfo* found = nullptr;
+    if (getaddrinfo(name, nullptr, &hints, &found) != 0 || found == nullptr) {
+        return false;
+    }
+    const auto* ipv4 = reinterpret_cast<const sockaddr_in*>(found->ai_addr);
+    char text[INET_ADDRSTRLEN] = {};
+    const bool ok = inet_ntop(AF_INET, &ipv4->sin_addr, text, sizeof text) != nullptr;
+    freeaddrinfo(found);
+    if (ok) {
+        std::snprintf(out, size, "%s", text);
+    }
+    return ok;
+}

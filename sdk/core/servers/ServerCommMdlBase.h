@@ -1,0 +1,116 @@
+#pragma once
+// The connection half shared by the CMS and DMS modules: the module's TCP client and command
+// parser, the envelope values stamped into every outgoing message, and the messages kept alive
+// until the transport has written them.
+
+#include <cstdint>
+#include <deque>
+#include <map>
+#include <memory>
+
+#include "sdk/protocol/messages/CmdStreamParser.h"
+#include "sdk/protocol/tcp/ITPListener.h"
+
+class CLogicMdl;
+class CProcessorBase;
+class CYQMessage;
+class TPTCPClient;
+
+// Threads: everything runs on the owning module's thread (its Run polls the client, which calls
+// the listener slots, and handles the bus queue, which calls the send paths); the client has no
+// lock of its own. The base lives as long as its module; the module stops its thread before the
+// base is destroyed.
+class CServerCommMdlBase : public ITPListener, public ICmdListener {
+public:
+    CServerCommMdlBase(int64_t moduleKey, CLogicMdl* logic);
+    ~CServerCommMdlBase() override;
+    CServerCommMdlBase(const CServerCommMdlBase&) = delete;
+    CServerCommMdlBase& operator=(const CServerCommMdlBase&) = delete;
+
+    // Connects the client to a dotted IPv4 address, waiting at most the connect wait. On
+    // success the connected flag is set and host and port are kept. The client's result.
+    int ConnectTo(const char* host, int port);
+    // Stamps the envelope (id, unit 7, session), encodes and queues the message; the message is
+    // kept (one reference) until its row is written. 0, 4 (not encodable) or 5 (not queued).
+    int SendMessage(CYQMessage* msg);
+    // The same for a message whose body was built apart: a body under 8192 bytes travels inside
+    // the message, a longer one is sent from a packet buffer kept until written. The caller keeps
+    // its own reference. 0, 4 or 5.
+    int SendLargeMessage(CYQMessage* msg, const char* body, int length);
+
+    int64_t ModuleKey() const { return m_moduleKey; }
+    const char* Host() const { return m_host; }
+    int Port() const { return m_port; }
+    bool IsConnected() const { return m_connected != 0; }
+    uint32_t UserId() const { return m_userId; }
+    uint32_t Session() const { return m_session; }
+    // Messages and packets waiting for their rows to be written.
+    size_t SentCount() const;
+
+    // ITPListener
+    int onData(int engineId, int socket, const char* data, int length) override;
+    int onClose(int engineId, int socket) override;
+    int onSendResult(int engineId, int messageId, int sequence, int bytes) override;
+    int onSendDropped(int engineId, int messageId, int sequence, int unsentBytes) override;
+    int onSendQueue(int engineId, int reserved1, int reserved2, int queuedRows) override;
+    int onTimer(int timerId, int userValue) override;
+
+    // ICmdListener (answers and pushes: the derived module's)
+    int OnCmd(int engineId, int socket, CYQMessage* msg) override;
+    int OnLargeCmd(int engineId, int socket, CYQMessage* msg, const char* body) override;
+
+    // Wakes the module's idle wait (any thread; the module's Post calls it).
+    void Wake();
+
+protected:
+    // One pass of a module's thread: handles one bus message, polls the client and, when
+    // neither had work, waits at most 10 ms for the socket or a posted message.
+    int RunOnce(CProcessorBase& module);
+    // Creates a new client (after deleting the old one and clearing the connected flag).
+    void CreateClient();
+    // Deletes the client; what the parser held of its connection goes with it.
+    void DeleteClient();
+    // Drops the bytes and the message the parser holds (a connection was made or closed).
+    void ResetParser();
+    // Releases every kept message and packet.
+    void ReleaseSent();
+    // Releases the oldest message or packet kept under the row's sequence.
+    void Forget(int sequence);
+
+    const int64_t m_moduleKey;
+    CLogicMdl* const m_logic;
+    std::unique_ptr<TPTCPClient> m_client;
+    std::unique_ptr<CCmdStreamParser> m_parser;
+    // What a queued row points into: a message (one reference) or a packet buffer. Rows are
+    // written in order, so under a 16-bit sequence that came round again the oldest entry is
+    // the one a report is about.
+    struct SentEntry {
+        CYQMessage* message = nullptr;
+        std::unique_ptr<char[]> packet;
+    };
+    void Keep(int sequence, SentEntry entry);
+    std::map<int, std::deque<SentEntry>> m_sent;
+    int m_connected = 0;
+    char m_host[64] = {};
+    int m_port = 0;
+    uint32_t m_userId = 0;
+    uint32_t m_session = 0;
+
+private:
+    int m_wakeFd = -1;  // eventfd: a message was posted
+};
+
+struct LogicMsg;
+
+// Sends an operation for a bus request (largeLength >= 0: through SendLargeMessage with that
+// body) and keeps the request as a context, with a pending record under the operation's
+// sequence, until the answer comes. 0, or the send result (4, 5).
+int SendForRequest(CProcessorBase& module, CServerCommMdlBase& base, CYQMessage* msg,
+                   const LogicMsg& request, const char* largeBody = nullptr, int largeLength = -1);
+// Takes back the bus request that the answer with this sequence belongs to; false when no
+// pending record or kept request is there (the answer is then dropped).
+bool TakeRequestOfAnswer(CProcessorBase& module, uint32_t sequence, LogicMsg* request);
+
+// A dotted IPv4 address for a server given by address or name (the first address of the name's
+// lookup); false when the name does not resolve.
+bool ResolveIPv4(const char* name, char* out, size_t size);

@@ -1,0 +1,364 @@
+// The data store's organisation: server pieces, the merged tree, its index and the rights checks.
+
+#include <algorithm>
+#include <cstring>
+
+#include "sdk/core/servers/AddressHelpers.h"
+#include "sdk/core/store/DataStore.h"
+#include "sdk/core/store/StoreHelpers.h"
+
+namespace {
+
+constexpr int kLiveRight = 9001;
+constexpr int kPlaybackRight = 9002;
+constexpr int kServerOnlyTypeId = 5;
+constexpr int kIndexedChannels = 32;
+constexpr int kNamedChannels = 16;
+
+uint8_t CameraKind(const char* camera) {
+    if (strcmp(camera, "2") == 0) {
+        return 1;
+    }
+    if (strcmp(camera, "3") == 0) {
+        return 2;
+    }
+    return 0;
+}
+
+}  // namespace
+
+// ---- pieces and the merged tree ----
+
+int CDataStore::AddServerOrganization(uint32_t key, std::unique_ptr<CYQOrganization> piece,
+                                      int textLength) {
+    if (!piece) {
+        return -1;
+    }
+    {
+        std::lock_guard<std::recursive_mutex> lock(m_orgLock);
+        if (m_org.IsEmpty()) {
+            m_org.CopyFrom(piece.get());
+            orgTextLength.store(textLength);
+        } else {
+            mergeOrganization(&m_org, piece.get());
+            orgTextLength.fetch_add(textLength);
+        }
+    }
+    return SetOrganizationPiece(key, std::move(piece));
+}
+
+int CDataStore::SetOrganizationPiece(uint32_t key, std::unique_ptr<CYQOrganization> piece) {
+    if (!piece) {
+        return -1;
+    }
+    std::unique_ptr<CYQOrganization> older;
+    std::lock_guard<std::mutex> lock(m_pieceLock);
+    older = std::move(m_pieces[key]);
+    m_pieces[key] = std::move(piece);
+    return 0;
+}
+
+int CDataStore::RemoveOrganizationPiece(uint32_t key) {
+    std::lock_guard<std::mutex> lock(m_pieceLock);
+    return m_pieces.erase(key) ? 0 : -1;
+}
+
+void CDataStore::ClearOrganizationPieces() {
+    std::lock_guard<std::mutex> lock(m_pieceLock);
+    m_pieces.clear();
+}
+
+size_t CDataStore::OrganizationPieceCount() const {
+    std::lock_guard<std::mutex> lock(m_pieceLock);
+    return m_pieces.size();
+}
+
+int CDataStore::RebuildOrganization() {
+    std::lock_guard<std::recursive_mutex> orgLock(m_orgLock);
+    std::lock_guard<std::mutex> lock(m_pieceLock);
+    if (m_pieces.empty()) {
+        return 1;
+    }
+    for (const auto& entry : m_pieces) {
+        if (m_org.IsEmpty()) {
+            m_org.CopyFrom(entry.second.get());
+        } else {
+            mergeOrganization(&m_org, entry.second.get());
+        }
+    }
+    return 0;
+}
+
+void CDataStore::ClearOrganization() {
+    std::lock_guard<std::recursive_mutex> orgLock(m_orgLock);
+    ClearIndex();
+    m_org.ClearChildren();
+}
+
+int CDataStore::PrintOrganization(char* buffer, int size) {
+    std::lock_guard<std::recursive_mutex> lock(m_orgLock);
+    int length = 0;
+    if (m_org.Print(buffer, size, &length) != 0) {
+        return -1;
+    }
+    return length;
+}
+
+int CDataStore::OrganizationBufferLength() {
+    std::lock_guard<std::recursive_mutex> lock(m_orgLock);
+    const int received = orgTextLength.load();
+    if (received <= 0) {
+        return received;
+    }
+    int printed = 0;
+    if (m_org.PrintLength(&printed) != 0) {
+        return received;
+    }
+    return std::max(received, printed);
+}
+
+// ---- index ----
+
+void CDataStore::BuildIndex() {
+    std::lock_guard<std::recursive_mutex> orgLock(m_orgLock);
+    std::lock_guard<std::mutex> lock(m_deviceTableLock);
+    IndexNode(m_org);
+}
+
+void CDataStore::IndexNode(const CYQXmlNode& node) {
+    for (const auto& department : node.Departments()) {
+        IndexNode(*department.second);
+        m_departments[department.first] = department.second.get();
+    }
+    for (const auto& device : node.Devices()) {
+        IndexDevice(*device.second);
+    }
+    for (const auto& decoder : node.Decoders()) {
+        m_decoders[decoder.first] =
+            std::string(decoder.second->id, strnlen(decoder.second->id, 31));
+    }
+    for (const auto& server : node.Servers()) {
+        m_servers[server.first] = std::string(server.second->id, strnlen(server.second->id, 31));
+    }
+}
+
+void CDataStore::IndexDevice(const CYQDevice& device) {
+    DeviceRecord record;
+    CopyField(record.id, device.id);
+    record.vendor = VendorCodeFromText(device.manufacturer);
+    record.deviceType = DeviceTypeFromText(device.type);
+    record.channelCount = device.channelCount;
+    record.node = &device;
+    for (const auto& entry : device.Channels()) {
+        const CYQChannel& channel = *entry.second;
+        if (channel.index < 0 || channel.index >= kIndexedChannels) {
+            continue;
+        }
+        CopyField(record.channelIds[channel.index], channel.id);
+        ChannelRecord ch;
+        CopyField(ch.id, channel.id);
+        ch.cameraKind = CameraKind(channel.camera);
+        ch.index = channel.index;
+        CopyField(ch.deviceId, device.id);
+        ch.node = &channel;
+        m_channels[ch.id] = ch;
+    }
+    m_devices[record.id] = record;
+}
+
+void CDataStore::ClearIndex() {
+    std::lock_guard<std::mutex> lock(m_deviceTableLock);
+    m_devices.clear();
+    m_channels.clear();
+    m_servers.clear();
+    m_decoders.clear();
+    m_departments.clear();
+}
+
+int CDataStore::GetDevice(const std::string& id, DeviceRecord* out) const {
+    std::lock_guard<std::mutex> lock(m_deviceTableLock);
+    return CopyOut(m_devices, id, out);
+}
+
+int CDataStore::GetChannel(const std::string& id, ChannelRecord* out) const {
+    std::lock_guard<std::mutex> lock(m_deviceTableLock);
+    return CopyOut(m_channels, id, out);
+}
+
+int CDataStore::GetServer(const std::string& id, std::string* out) const {
+    std::lock_guard<std::mutex> lock(m_deviceTableLock);
+    return CopyOut(m_servers, id, out);
+}
+
+int CDataStore::IsDevice(const std::string& id) const {
+    std::lock_guard<std::mutex> lock(m_deviceTableLock);
+    return m_devices.count(id) ? 1 : 0;
+}
+
+bool CDataStore::IsDecoder(const std::string& id) const {
+    std::lock_guard<std::mutex> lock(m_deviceTableLock);
+    return m_decoders.count(id) != 0;
+}
+
+int CDataStore::GetChannelDeviceId(const std::string& channelId, std::string* out) const {
+    ChannelRecord channel;
+    if (GetChannel(channelId, &channel) != 0) {
+        return -1;
+    }
+    if (out) {
+        *out = channel.deviceId;
+    }
+    return 0;
+}
+
+int CDataStore::ResolveDevice(const std::string& id, int isDevice, DeviceRecord* out,
+                              int* index) const {
+    std::lock_guard<std::mutex> lock(m_deviceTableLock);
+    if (index) {
+        *index = 0;
+    }
+    std::string deviceId = id;
+    if (!isDevice) {
+        auto channel = m_channels.find(id);
+        if (channel == m_channels.end()) {
+            return -1;
+        }
+        deviceId = channel->second.deviceId;
+        if (index) {
+            *index = channel->second.index;
+        }
+    }
+    auto device = m_devices.find(deviceId);
+    if (device == m_devices.end()) {
+        return -1;
+    }
+    if (out) {
+        *out = device->second;
+    }
+    return 0;
+}
+
+RightCheck CDataStore::CheckRight(const std::string& id, int isDevice, int code,
+                                  bool needOnline) const {
+    // The nodes' rights belong to the tree: read them under its lock.
+    std::lock_guard<std::recursive_mutex> orgLock(m_orgLock);
+    std::lock_guard<std::mutex> lock(m_deviceTableLock);
+    const DeviceRecord* device = nullptr;
+    const ChannelRecord* channel = nullptr;
+    if (isDevice) {
+        auto it = m_devices.find(id);
+        device = it == m_devices.end() ? nullptr : &it->second;
+    } else {
+        auto ch = m_channels.find(id);
+        if (ch != m_channels.end() && ch->second.node) {
+            channel = &ch->second;
+            auto it = m_devices.find(channel->deviceId);
+            device = it == m_devices.end() ? nullptr : &it->second;
+        }
+    }
+    if (!device || !device->node) {
+        return kRightUnknown;
+    }
+    if (needOnline && GetDeviceStatus(device->id) != 1) {
+        return kRightOffline;
+    }
+    const CYQRights& rights = device->node->rights;
+    bool allowed = channel ? rights.HasChannel(code, channel->index + 1) : rights.Has(code);
+    return allowed ? kRightAllowed : kRightRefused;
+}
+
+RightCheck CDataStore::CheckLiveRight(const std::string& id, int isDevice) const {
+    return CheckRight(id, isDevice, kLiveRight, true);
+}
+
+RightCheck CDataStore::CheckPlaybackRight(const std::string& id, int isDevice) const {
+    return CheckRight(id, isDevice, kPlaybackRight, false);
+}
+
+RightCheck CDataStore::CheckDeviceChannelRight(const std::string& deviceId, int code,
+                                               int channelIndex) const {
+    std::lock_guard<std::recursive_mutex> orgLock(m_orgLock);
+    std::lock_guard<std::mutex> lock(m_deviceTableLock);
+    auto it = m_devices.find(deviceId);
+    if (it == m_devices.end() || !it->second.node) {
+        return kRightUnknown;
+    }
+    if (channelIndex < 0 || channelIndex >= CYQRights::kChannels) {
+        return kRightRefused;
+    }
+    return it->second.node->rights.HasChannel(code, channelIndex + 1) ? kRightAllowed
+                                                                      : kRightRefused;
+}
+
+bool CDataStore::IsServerOnlyDevice(const std::string& channelId) const {
+    std::lock_guard<std::recursive_mutex> orgLock(m_orgLock);
+    std::lock_guard<std::mutex> lock(m_deviceTableLock);
+    auto channel = m_channels.find(channelId);
+    if (channel == m_channels.end() || !channel->second.node) {
+        return false;
+    }
+    auto device = m_devices.find(channel->second.deviceId);
+    return device != m_devices.end() && device->second.node &&
+           device->second.node->typeId == kServerOnlyTypeId;
+}
+
+bool CDataStore::IsServerOnlyDeviceId(const std::string& deviceId) const {
+    std::lock_guard<std::recursive_mutex> orgLock(m_orgLock);
+    std::lock_guard<std::mutex> lock(m_deviceTableLock);
+    auto device = m_devices.find(deviceId);
+    return device != m_devices.end() && device->second.node &&
+           device->second.node->typeId == kServerOnlyTypeId;
+}
+
+int CDataStore::DeviceCount() const {
+    std::lock_guard<std::mutex> lock(m_deviceTableLock);
+    return static_cast<int>(m_devices.size());
+}
+
+std::vector<std::string> CDataStore::DeviceIds() const {
+    std::lock_guard<std::mutex> lock(m_deviceTableLock);
+    std::vector<std::string> ids;
+    ids.reserve(m_devices.size());
+    for (const auto& entry : m_devices) {
+        ids.push_back(entry.first);
+    }
+    return ids;
+}
+
+int CDataStore::ForEachDevice(int limit,
+                              const std::function<void(const DeviceRecord&)>& fill) const {
+    std::lock_guard<std::recursive_mutex> orgLock(m_orgLock);
+    std::lock_guard<std::mutex> lock(m_deviceTableLock);
+    int calls = 0;
+    for (const auto& entry : m_devices) {
+        if (calls >= limit) {
+            break;
+        }
+        fill(entry.second);
+        ++calls;
+    }
+    return calls;
+}
+
+int GetChannelNameByIndex(char (&name)[32], const char* deviceId, CDataStore& store, int index) {
+    name[0] = '\0';  // also what a caller reads when nothing is found
+    if (!deviceId) {
+        return -1;
+    }
+    std::lock_guard<std::recursive_mutex> lock(store.OrganizationLock());
+    DeviceRecord device;
+    if (store.GetDevice(deviceId, &device) != 0 || !device.node) {
+        return -2;
+    }
+    if (device.channelCount == 0) {
+        CopyField(name, device.node->title);
+        return 0;
+    }
+    if (static_cast<unsigned>(index) >= kNamedChannels) {
+        return -3;
+    }
+    if (const CYQChannel* channel = device.node->FindChannel(index)) {
+        CopyField(name, channel->title);
+    }
+    return 0;
+}

@@ -1,0 +1,28 @@
+#include "sdk/media/device/DeviceLiveAccess.h"
+
+#include <atomic>
+
+#include "sdk/core/bus/LiveCodes.h"
+
+namespace {
+
+// Answers as if no device were known.
+class CMissingDeviceAccess : public IDeviceLiveAccess {
+public:
+    int StartLive(CDataStore&, const std::string&, int, IDevMonitorListener*, int*) override {
+        return kLiveMissing;
+    }
+    int StopLive(const std::string&, int) override { return -1; }
+};
+
+CMissingDeviceAccess g_missing;
+std::atomic<IDeviceLiveAccess*> g_access{nullptr};
+
+}  // namespace
+
+IDeviceLiveAccess& DeviceLiveAccess() {
+    IDeviceLiveAccess* access = g_access.load();
+    return access ? *access : g_missing;
+}
+
+void SetDeviceLiveAccess(IDeviceLiveAccess* access) { g_access.store(access); }

@@ -1,0 +1,28 @@
+#include "sdk/media/device/DeviceNetApi.h"
+
+#include <atomic>
+
+namespace {
+
+const DeviceNetApi kReal = {
+#define SENDRAL_DEVICE_NET_REAL(field, fn) &fn,
+    SENDRAL_DEVICE_NET_CALLS(SENDRAL_DEVICE_NET_REAL)
+#undef SENDRAL_DEVICE_NET_REAL
+};
+
+std::atomic<const DeviceNetApi*> g_api{nullptr};
+
+}  // namespace
+
+const DeviceNetApi& RealDeviceNetApi() {
+    return kReal;
+}
+
+const DeviceNetApi& DeviceNet() {
+    const DeviceNetApi* api = g_api.load();
+    return api ? *api : kReal;
+}
+
+void SetDeviceNetApi(const DeviceNetApi* api) {
+    g_api.store(api);
+}

@@ -1,0 +1,264 @@
+#include "sdk/media/device/PTZProcessor.h"
+
+#include <algorithm>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "common/xml/CruiseConfig.h"
+#include "sdk/core/servers/AddressHelpers.h"
+#include "sdk/core/store/DataStore.h"
+#include "sdk/core/bus/LogicMdl.h"
+#include "sdk/core/bus/PtzCommands.h"
+#include "sdk/media/device/DeviceTarget.h"
+#include "sdk/media/device/DeviceVisitor.h"
+#include "sdk/media/device/DeviceVisitorLookup.h"
+#include "sdk/protocol/messages/CYQCmsFenceMessages.h"
+#include "sdk/protocol/messages/CYQDmsMessages.h"
+
+namespace {
+
+constexpr int32_t kPresetActionSet = 2;
+constexpr int32_t kHeldByOther = 524;    // the DMS: another user holds the camera
+constexpr int32_t kCmsNoSuchFile = 531;  // the CMS keeps no such document
+
+// Whether the request names a device rather than a channel.
+int IsDeviceWord(const LogicMsgBody& b) {
+    switch (b.code) {
+        case kPtzCodeLoadPresets:
+        case kPtzCodeLoadCruises:
+        case kPtzCodeSaveCruises:
+            return b.w[0] != 0;
+        default:
+            return b.W64(4) != 0;
+    }
+}
+
+// The id a request names (1404 carries it in text B).
+const char* TargetId(const LogicMsgBody& b) {
+    return b.code == kPtzCodePreset ? b.textB : b.textA;
+}
+
+// The holder's name and level of a refused PTZ-family answer.
+bool Holder(const LogicMsgBody& answer, const char** name, uint32_t* level) {
+    if (auto* h = dynamic_cast<CYQCUHolderResponse*>(answer.message)) {
+        *name = h->clientname;
+        *level = h->level;
+        return true;
+    }
+    if (auto* h = dynamic_cast<CYQCUHolder32Response*>(answer.message)) {
+        *name = h->clientname;
+        *level = h->level;
+        return true;
+    }
+    return false;
+}
+
+}  // namespace
+
+CPTZProcessor::CPTZProcessor(CLogicMdl* owner, CProcessorBase* parent)
+    : CProcessorBase(parent ? parent : owner, kParticipant), m_owner(owner) {}
+
+CPTZProcessor::~CPTZProcessor() {
+    Stop();
+}
+
+CDataStore& CPTZProcessor::Store() {
+    return m_owner->Store();
+}
+
+int CPTZProcessor::OnRequest(const LogicMsg& msg) {
+    switch (msg.body.code) {
+        case kPtzCodeLoadPresets:
+        case kPtzCodeLoadCruises:
+        case kPtzCodeSaveCruises:
+            return CmsRequest(msg);
+        case kPtzCodePreset:
+        case kPtzCodeMove:
+        case kPtzCodeLens:
+        case kPtzCodeGotoPreset:
+        case kPtzCodeSwitch:
+            return DeviceRequest(msg);
+        default:
+            return kBusNotHandled;
+    }
+}
+
+int CPTZProcessor::CmsRequest(const LogicMsg& msg) {
+    DeviceTarget target;
+    if (!ResolveDeviceTarget(Store(), TargetId(msg.body), IsDeviceWord(msg.body), &target)) {
+        return kBusFailed;
+    }
+    if (!UsesServerPath(Store(), target)) {
+        Answer(msg, kBusOk);  // a recorder reached directly keeps no presets or cruises for us
+        return 0;
+    }
+    Forward(msg, kModuleCms, 0, target);
+    return 0;
+}
+
+int CPTZProcessor::DeviceRequest(const LogicMsg& msg) {
+    DeviceTarget target;
+    if (!ResolveDeviceTarget(Store(), TargetId(msg.body), IsDeviceWord(msg.body), &target)) {
+        return kBusFailed;
+    }
+    DeviceServerRecord server;
+    if (Store().GetDeviceServer(target.deviceId, &server) != 0) {
+        return kBusFailed;
+    }
+    if (UsesServerPath(Store(), target)) {
+        Forward(msg, kModuleDms, server.moduleKey, target);
+        return 0;
+    }
+    const int result = RunOnRecorder(msg, target);
+    Answer(msg, result);
+    return 0;
+}
+
+int CPTZProcessor::RunOnRecorder(const LogicMsg& msg, const DeviceTarget& target) {
+    const LogicMsgBody& b = msg.body;
+    CDeviceVisitor* visitor = nullptr;
+    if (int error = GetDeviceVisitor(&visitor, target.deviceId, Store())) {
+        return error;
+    }
+    int done = 0;
+    switch (b.code) {
+        case kPtzCodeMove:
+        case kPtzCodeLens:
+            done = visitor->PTZControl(target.channel, PtzApiToDeviceCode(b.w[0]),
+                                       static_cast<int>(b.W64(6)), b.w[1]);
+            break;
+        case kPtzCodeGotoPreset:
+            done = visitor->PTZControlEx(target.channel, kRecorderGotoPreset, b.w[0], 0, 0, 0);
+            break;
+        case kPtzCodePreset:
+            done = visitor->PTZControlEx(
+                target.channel,
+                b.w[1] == kPresetActionSet ? kRecorderSetPreset : kRecorderClearPreset, b.w[0], 0,
+                0, 0);
+            break;
+        case kPtzCodeSwitch:
+            done = visitor->PTZControl(target.channel,
+                                       b.w[0] != 0 ? kRecorderSwitchOn : kRecorderSwitchOff, 0, 0);
+            break;
+        default:
+            break;
+    }
+    visitor->Release();
+    return done ? kBusOk : kBusFailed;
+}
+
+void CPTZProcessor::Forward(const LogicMsg& msg, int32_t module, int64_t key,
+                            const DeviceTarget& target) {
+    LogicMsg forward = msg;
+    forward.body.kind = kLogicRequest;
+    forward.body.SetTextB(target.deviceId.c_str());
+    if (module == kModuleCms) {
+        forward.body.w[1] = target.channel;
+    } else {
+        forward.body.SetW64(6, target.channel);
+    }
+    forward.body.contextId = PushContext(msg);
+    forward.src.module = kModulePtz;
+    forward.src.key = 0;
+    forward.dst.module = module;
+    forward.dst.key = key;
+    Send(forward);
+}
+
+int CPTZProcessor::OnResponse(const LogicMsg& response, const LogicMsg& request) {
+    LogicMsg origin;
+    if (PopContext(response.body.contextId, &origin) == 0) {
+        if (response.src.module == kModuleCms) {
+            OnCmsAnswer(response, origin);
+        } else {
+            OnDmsAnswer(response, request, origin);
+        }
+    }
+    DropMsg(response);  // releases the server's answer object
+    return 0;
+}
+
+void CPTZProcessor::OnCmsAnswer(const LogicMsg& answer, const LogicMsg& origin) {
+    int32_t result = answer.body.result;
+    const std::string channel = TargetId(origin.body);
+    if (result == kBusOk && origin.body.code == kPtzCodeLoadPresets) {
+        if (auto* points = dynamic_cast<CYQCUQueryPointResponse*>(answer.body.message)) {
+            std::vector<PresetRecord> presets;
+            const int count = std::min<int>(points->count, CYQCUQueryPointResponse::kMaxRecords);
+            for (int i = 0; i < count; ++i) {
+                PresetRecord preset;
+                memcpy(&preset, points->records[i], sizeof preset);
+                preset.number = points->records[i][0];  // keyed by the first byte
+                preset.name[sizeof preset.name - 1] = '\0';
+                presets.push_back(preset);
+            }
+            Store().SetPresets(channel, presets);
+        }
+    } else if (origin.body.code == kPtzCodeLoadCruises) {
+        result = TakeCruises(answer, origin, channel);
+    }
+    LogicMsg reply;
+    MakeResponseMsg(&reply, origin, result);
+    if (result != kBusOk) {
+        reply.body.w[0] = answer.body.w[0];
+    }
+    Send(reply);
+}
+
+int32_t CPTZProcessor::TakeCruises(const LogicMsg& answer, const LogicMsg& origin,
+                                   const std::string& channel) {
+    auto list = std::make_unique<XMLCruiseConfigParser>();
+    const LogicMsgBody& b = answer.body;
+    if (b.result == kBusHttpStatus && b.w[0] == kCmsNoSuchFile) {
+        // The camera has no cruise document on the server yet: it has no cruises.
+    } else if (b.result != kBusOk) {
+        return b.result;
+    } else if (auto* cruises = dynamic_cast<CYQCULoadCruiseResponse*>(b.message)) {
+        cruises->xml[sizeof cruises->xml - 1] = '\0';
+        if (cruises->xml[0] != '\0' && list->Parse(cruises->xml) != 0) {
+            return kBusFailed;  // unreadable: the store keeps what it has
+        }
+    } else {
+        return kBusFailed;
+    }
+    Store().PutLoadedCruiseList(channel, origin.body.w[kCruiseLoadTicketWord], std::move(list));
+    return kBusOk;
+}
+
+void CPTZProcessor::OnDmsAnswer(const LogicMsg& answer, const LogicMsg& forwarded,
+                                const LogicMsg& origin) {
+    const int32_t result = answer.body.result;
+    LogicMsg reply;
+    MakeResponseMsg(&reply, origin, result);
+    const char* holder = nullptr;
+    uint32_t level = 0;
+    if (result != kBusOk) {
+        reply.body.w[0] = answer.body.w[0];
+        if (answer.body.w[0] == kHeldByOther && Holder(answer.body, &holder, &level)) {
+            reply.body.SetTextB(std::string(holder, strnlen(holder, 63)).c_str());
+            reply.body.w[1] = static_cast<int32_t>(level);
+            if (origin.body.code == kPtzCodeGotoPreset) {
+                char channelName[32] = {};
+                if (GetChannelNameByIndex(channelName, forwarded.body.textB, Store(),
+                                          static_cast<int>(forwarded.body.W64(6))) == 0) {
+                    reply.body.SetTextA(channelName);
+                }
+            }
+        }
+    }
+    Send(reply);
+}
+
+void CPTZProcessor::Answer(const LogicMsg& request, int32_t result) {
+    LogicMsg response;
+    MakeResponseMsg(&response, request, result);
+    Send(response);
+}
+
+std::unique_ptr<CProcessorBase> CreatePtzProcessor(int module, CLogicMdl* core) {
+    if (module != kModulePtz) {
+        return nullptr;
+    }
+    return std::make_unique<CPTZProcessor>(core);
+}

@@ -1,0 +1,255 @@
+// The end of live streams: a viewer's stop, a lost media server, a video the CMS stopped, a
+// rights check that fails, a broken stream.
+
+#include "sdk/core/bus/Clock.h"
+#include "sdk/core/store/DataStore.h"
+#include "sdk/core/bus/LiveCodes.h"
+#include "sdk/media/decode/DecodePortPool.h"
+#include "sdk/media/live/RealMonitorProcessor.h"
+
+int CRealMonitorProcessor::StopPlay(const LogicMsg& msg) {
+    const int32_t play = msg.body.w[0];
+    P_Client_RealPlayParam request;
+    if (Store().CopyRealPlay(play, &request) != 0) {
+        return kLiveNoRequest;
+    }
+    LiveChannelRecord* record =
+        FindChannel(std::string(request.channelId, strnlen(request.channelId, 31)));
+    if (record == nullptr) {
+        return kLiveNoSession;
+    }
+    const std::string channel = record->channelId;
+    const HWND window = request.window;
+    auto shown = record->windows.find(window);
+    const bool ownsWindow = window && shown != record->windows.end() && shown->second == play;
+    if (ownsWindow) {
+        record->windows.erase(shown);
+    }
+    // Another viewer's callback takes the stream when this one delivered it.
+    const bool wasDelivered =
+        request.streamCallback && record->RemoveStreamViewer(play + P_CLIENT_LIVE_ID_BASE);
+    for (auto it = record->waitingPlays.begin(); it != record->waitingPlays.end(); ++it) {
+        if (*it == play) {
+            record->waitingPlays.erase(it);
+            break;
+        }
+    }
+    CRealMonitorSession* session = record->sessionId != 0 ? FindSession(*record) : nullptr;
+    if (record->state >= kChannelPlaySent && session != nullptr) {
+        if (wasDelivered) {
+            if (const auto next = record->LatestStreamViewer()) {
+                session->SetStreamCallback(next.function, next.user, next.id);
+            } else {
+                session->ClearStreamCallback();
+            }
+        }
+        if (request.frameCallback && ownsWindow) {
+            session->ClearFrameCallback(window);
+        }
+        if (ownsWindow) {
+            session->RemoveWindow(window);
+        }
+    }
+    if (record->windows.empty() && record->streamViewers.empty()) {
+        if (record->device) {
+            if (session != nullptr) {
+                DeviceLiveAccess().StopLive(session->deviceId, session->realPlayHandle);
+                DropDeviceSession(session);
+            }
+            m_channels.erase(channel);
+        } else {
+            if (session != nullptr) {
+                StopServerSession(*session);
+                DropServerSession(session);
+            }
+            if (record->state == kChannelAddressRequested && Store().loggedIn.load() != 0) {
+                record->cancelled = true;  // the awaited address is handed back when it comes
+            } else {
+                m_channels.erase(channel);
+            }
+        }
+        ChannelStopped(channel, true);
+    }
+    Answer(msg, kLiveOk);
+    return 0;
+}
+
+void CRealMonitorProcessor::ReleaseSessionDecoders(CRealMonitorSession& session) {
+    std::list<int> ports = session.GetPorts();
+    ReleaseDecodePorts(ports);
+    session.RemoveAllWindows();
+}
+
+void CRealMonitorProcessor::StopServerSession(CRealMonitorSession& session) {
+    ReleaseSessionDecoders(session);
+    session.ClearStreamCallback();
+    if (!session.rtspSession.empty()) {
+        SendRtsp(session, kCodeRtspTeardown);
+    }
+    if (session.cmsVideoNumber != 0) {
+        SendStopVideo(session.cmsVideoNumber);
+    }
+}
+
+void CRealMonitorProcessor::DropServerSession(CRealMonitorSession* session) {
+    for (auto module = m_serverSessions.begin(); module != m_serverSessions.end(); ++module) {
+        auto it = module->second.find(session->SessionId());
+        if (it == module->second.end() || it->second.get() != session) {
+            continue;
+        }
+        SessionPtr owned = std::move(it->second);
+        const int64_t key = module->first;
+        module->second.erase(it);
+        if (module->second.empty()) {
+            m_serverSessions.erase(module);
+            m_rtspModules.erase(key);
+            m_moduleAddresses.erase(key);
+        }
+        owned->SetOwner(nullptr);  // its events no longer concern the channel
+        if (!owned->rtspSession.empty() || owned->setupPending) {
+            // Its module must live until the TEARDOWN has gone out; a session whose SETUP is
+            // still unanswered waits for the answer to tear down what it made.
+            m_closing[key] = Closing{std::move(owned), GetTickCountMs() + m_teardownWaitMs};
+        }
+        return;
+    }
+}
+
+bool CRealMonitorProcessor::CloseLateSetup(const LogicMsg& answer) {
+    auto it = m_closing.find(answer.body.W64(4));
+    if (it == m_closing.end() || it->second.session->SessionId() != answer.body.contextId ||
+        !it->second.session->setupPending) {
+        return false;
+    }
+    CRealMonitorSession& session = *it->second.session;
+    session.setupPending = false;
+    if (answer.body.result != 0 || answer.body.textA[0] == '\0') {
+        m_closing.erase(it);  // nothing was set up at the media server
+        return true;
+    }
+    session.rtspSession = answer.body.textA;
+    SendRtsp(session, kCodeRtspTeardown);
+    it->second.deadlineMs = GetTickCountMs() + m_teardownWaitMs;
+    return true;
+}
+
+void CRealMonitorProcessor::DropDeviceSession(CRealMonitorSession* session) {
+    ReleaseSessionDecoders(*session);
+    m_deviceSessions.erase(session->SessionId());
+}
+
+void CRealMonitorProcessor::FreeClosingSessions(bool all) {
+    const int64_t now = GetTickCountMs();
+    for (auto it = m_closing.begin(); it != m_closing.end();) {
+        it = all || it->second.deadlineMs <= now ? m_closing.erase(it) : std::next(it);
+    }
+}
+
+void CRealMonitorProcessor::ChannelStopped(const std::string& channelId, bool clearPlayFlag) {
+    Store().SetChannelState(channelId, 1);
+    if (clearPlayFlag && Store().GetChannelPlayFlag(channelId) != 0) {
+        Store().SetChannelPlayFlag(channelId, 0);
+    }
+}
+
+void CRealMonitorProcessor::OnMediaServerLost(const LogicMsg& msg) {
+    int64_t key = 0;
+    for (const auto& entry : m_moduleAddresses) {
+        const ModuleAddress& a = entry.second;
+        if (a.host == msg.body.textA && a.port == msg.body.w[0] &&
+            a.alternateHost == msg.body.textB && a.alternatePort == msg.body.w[1]) {
+            key = entry.first;
+            break;
+        }
+    }
+    auto module = m_serverSessions.find(key);
+    if (key == 0 || module == m_serverSessions.end()) {
+        return;
+    }
+    for (auto& entry : module->second) {
+        CRealMonitorSession& session = *entry.second;
+        ReleaseSessionDecoders(session);
+        m_channels.erase(session.ChannelId());
+        ChannelStopped(session.ChannelId(), false);
+        ReportException(0, session.ChannelId());
+    }
+    m_serverSessions.erase(module);  // no TEARDOWN, no stop notice: the server is gone
+    m_rtspModules.erase(key);
+    m_moduleAddresses.erase(key);
+}
+
+void CRealMonitorProcessor::OnServerStopVideo(const LogicMsg& msg) {
+    const uint32_t number = static_cast<uint32_t>(msg.body.w[0]);
+    for (auto& module : m_serverSessions) {
+        for (auto& entry : module.second) {
+            CRealMonitorSession* session = entry.second.get();
+            if (session->cmsVideoNumber != number) {
+                continue;
+            }
+            const std::string channel = session->ChannelId();
+            StopServerSession(*session);
+            m_channels.erase(channel);
+            ChannelStopped(channel, true);
+            ReportException(4, channel);
+            DropServerSession(session);
+            return;
+        }
+    }
+}
+
+void CRealMonitorProcessor::RecheckRights() {
+    std::vector<CRealMonitorSession*> revoked;
+    std::vector<std::pair<CRealMonitorSession*, int>> checks;
+    for (auto& module : m_serverSessions) {
+        for (auto& entry : module.second) {
+            checks.emplace_back(entry.second.get(), 0);
+        }
+    }
+    for (auto& entry : m_deviceSessions) {
+        checks.emplace_back(entry.second.get(), 1);
+    }
+    for (auto& check : checks) {
+        CRealMonitorSession* session = check.first;
+        const std::string channel = session->ChannelId();
+        const RightCheck right = Store().CheckLiveRight(channel, Store().IsDevice(channel));
+        if (right == kRightAllowed) {
+            continue;
+        }
+        if (check.second == 1) {
+            if (DeviceLiveAccess().StopLive(session->deviceId, session->realPlayHandle) != 0) {
+                continue;  // the device has no visitor: left as it is
+            }
+            DropDeviceSession(session);
+        } else {
+            StopServerSession(*session);
+            DropServerSession(session);
+        }
+        m_channels.erase(channel);
+        Store().SetChannelState(channel, 1);
+        if (right == kRightRefused || right == kRightUnknown) {
+            ReportException(right, channel);
+        }
+    }
+}
+
+void CRealMonitorProcessor::OnStreamBroken(const LogicMsg& msg) {
+    const std::string channel = msg.body.textA;
+    LiveChannelRecord* record = FindChannel(channel);
+    if (record == nullptr || (msg.body.w[1] != 0 && msg.body.w[1] != record->sessionId)) {
+        return;  // no stream, or the event of a session that has been replaced
+    }
+    if (CRealMonitorSession* session = record->sessionId ? FindSession(*record) : nullptr) {
+        if (UsesDeviceTable(*record)) {
+            // The recorder's stream is stopped too before its session is freed.
+            DeviceLiveAccess().StopLive(session->deviceId, session->realPlayHandle);
+            DropDeviceSession(session);
+        } else {
+            StopServerSession(*session);
+            DropServerSession(session);
+        }
+    }
+    ReportWaiting(*record, kLiveNoSession, 0);
+    m_channels.erase(channel);
+    ChannelStopped(channel, true);
+    ReportException(msg.body.w[0], channel);
+}

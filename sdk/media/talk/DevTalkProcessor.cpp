@@ -1,0 +1,404 @@
+// Start and stop of voice talk: the server path (CMS talk address, SETUP, PLAY) and the direct
+// path (the recorder's voice channel), and the ends a talk can come to.
+
+#include "sdk/media/talk/DevTalkProcessor.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "sdk/core/servers/AddressHelpers.h"
+#include "sdk/core/store/DataStore.h"
+#include "sdk/core/bus/LogicMdl.h"
+#include "sdk/core/bus/TalkCodes.h"
+#include "sdk/media/device/DeviceVisitor.h"
+#include "sdk/media/device/DeviceTarget.h"
+#include "sdk/media/device/DeviceVisitorLookup.h"
+#include "sdk/protocol/messages/CYQCmsMediaMessages.h"
+
+CDevTalkProcessor::CDevTalkProcessor(CLogicMdl* owner, CProcessorBase* parent)
+    : CProcessorBase(parent ? parent : owner, kParticipant), m_owner(owner) {}
+
+CDevTalkProcessor::~CDevTalkProcessor() {
+    Stop();
+    std::lock_guard<std::recursive_mutex> lock(m_sessionLock);
+    EndSession(false);
+    m_closing.clear();
+}
+
+CDataStore& CDevTalkProcessor::Store() {
+    return m_owner->Store();
+}
+
+int64_t CDevTalkProcessor::Now() const {
+    return m_clock ? m_clock() : GetTickCountMs();
+}
+
+int CDevTalkProcessor::ProcessOne() {
+    std::lock_guard<std::recursive_mutex> lock(m_sessionLock);
+    const int idle = CProcessorBase::ProcessOne();
+    FreeClosing(0);
+    return idle;
+}
+
+bool CDevTalkProcessor::HasSession() {
+    std::lock_guard<std::recursive_mutex> lock(m_sessionLock);
+    return m_session != nullptr;
+}
+
+int CDevTalkProcessor::OnRequest(const LogicMsg& msg) {
+    switch (msg.body.code) {
+        case kTalkStart:
+            return StartTalk(msg);
+        case kTalkStop:
+            return StopTalk(msg);
+        default:
+            return kTalkNotHandled;
+    }
+}
+
+int CDevTalkProcessor::OnResponse(const LogicMsg& response, const LogicMsg& request) {
+    switch (response.body.code) {
+        case kCmsStartTalk:
+            OnTalkAddress(response, request);
+            break;
+        case kCodeRtspSetup:
+            OnSetupAnswer(response);
+            break;
+        case kCodeRtspPlay:
+            OnPlayAnswer(response);
+            break;
+        case kCodeRtspTeardown:
+            FreeClosing(response.body.contextId);  // the request went out
+            break;
+        default:
+            break;
+    }
+    DropMsg(response);  // releases the CMS answer object
+    return 0;
+}
+
+int CDevTalkProcessor::OnNotify(const LogicMsg& msg) {
+    if (msg.body.code == kTalkStopAll) {
+        OnStopAll();
+    } else if (msg.body.code == kTalkServerNotice) {
+        OnServerNotice(msg);
+    } else if (msg.body.code == kTalkMediaLost) {
+        OnMediaLost(msg);
+    }
+    DropMsg(msg);
+    return 0;
+}
+
+void CDevTalkProcessor::StopSession() {
+    std::lock_guard<std::recursive_mutex> lock(m_sessionLock);
+    EndSession(true);
+}
+
+// ---- start ----------------------------------------------------------------------------------
+
+int CDevTalkProcessor::StartTalk(const LogicMsg& msg) {
+    TalkRecord record;
+    if (Store().CopyTalk(msg.body.w[0], &record) != 0) {
+        return kTalkNoRecord;
+    }
+    if (m_session) {
+        return kTalkRunning;
+    }
+    const std::string target(record.deviceId, strnlen(record.deviceId, sizeof record.deviceId));
+    DeviceTarget device;
+    if (!ResolveDeviceTarget(Store(), target, Store().IsDevice(target), &device)) {
+        return kTalkNoDevice;
+    }
+    if (!UsesServerPath(Store(), device)) {
+        return StartDirect(msg, target, device, record);
+    }
+    m_session = MakeSession(target, device.makerCode, msg, record);
+    LogicMsg ask;
+    ask.body.code = kCmsStartTalk;
+    ask.body.kind = kLogicRequest;
+    ask.body.w[0] = kTalkAskedAudioType;
+    ask.body.SetTextA(target.c_str());
+    ask.body.contextId = msg.body.seq;
+    ask.src.module = kModuleTalk;
+    ask.dst.module = kModuleCms;
+    Send(ask);
+    return 0;  // answered when the talk runs or fails
+}
+
+int CDevTalkProcessor::StartDirect(const LogicMsg& msg, const std::string& target,
+                                   const DeviceTarget& device, const TalkRecord& record) {
+    SessionPtr session = MakeSession(target, device.makerCode, msg, record);
+    CDeviceVisitor* visitor = nullptr;
+    if (int error = GetDeviceVisitor(&visitor, device.deviceId, Store())) {
+        return error;
+    }
+    session->SetVisitor(visitor);  // kept for the session's life
+    // The voice channel opens before the capture starts, so that the first buffers are sent.
+    long voice = -1;
+    if (visitor->StartVoice(session.get(), &voice) != 0 || voice < 0) {
+        return kTalkFailed;
+    }
+    session->SetVoiceHandle(voice);
+    m_session = std::move(session);
+    const int32_t started = !m_session->StartCapture() ? kTalkCaptureFailed
+                            : !m_session->OpenPlayer() ? kTalkPlayerFailed
+                                                       : kTalkOk;
+    if (started != kTalkOk) {
+        EndSession(true);
+        return started;
+    }
+    m_session->talking = true;
+    Answer(msg, kTalkOk);
+    return 0;
+}
+
+CDevTalkProcessor::SessionPtr CDevTalkProcessor::MakeSession(const std::string& target,
+                                                             int makerCode, const LogicMsg& msg,
+                                                             const TalkRecord& record) {
+    auto session = std::make_unique<CDevTalkSession>(target, makerCode, kTalkAlaw, msg,
+                                                     record.callback, record.user);
+    session->SetLostHandler([this](int32_t requestSeq) {
+        LogicMsg lost;
+        lost.body.code = kTalkMediaLost;
+        lost.body.kind = kLogicNotify;
+        lost.body.contextId = requestSeq;
+        Post(lost);
+    });
+    return session;
+}
+
+void CDevTalkProcessor::OnTalkAddress(const LogicMsg& answer, const LogicMsg& forwarded) {
+    auto* talk = dynamic_cast<CYQCUStartTalkResponse*>(answer.body.message);
+    const bool granted = answer.body.result == 0 && talk != nullptr;
+    const bool ours =
+        m_session && !m_session->Module() && m_session->RequestSeq() == forwarded.body.contextId;
+    if (!granted) {
+        if (ours) {
+            const int32_t word = answer.body.w[0];
+            Answer(m_session->StartRequest(), kTalkCmsFailed, &word);
+            m_session.reset();
+        }
+    } else if (!ours || !IsCleanMediaUrl(talk->url)) {
+        SendStopTalk(static_cast<int32_t>(talk->session), forwarded.body.textA);
+        if (ours) {
+            Answer(m_session->StartRequest(), kTalkNoDevice);
+            m_session.reset();
+        }
+    } else {
+        char primary[256] = {}, alternate[256] = {}, host[kUrlHostMax + 1] = {};
+        std::string primaryHost, alternateHost;
+        int port = 0, alternatePort = 0;
+        SplitAlternateAddress(primary, sizeof primary, talk->url, alternate, sizeof alternate);
+        if (ParseUrlHostPort(host, sizeof host, primary, &port) == 0) {
+            primaryHost = host;
+        }
+        if (alternate[0] && ParseUrlHostPort(host, sizeof host, alternate, &alternatePort) == 0) {
+            alternateHost = host;
+        }
+        CDevTalkSession& session = *m_session;
+        session.StartModule(this, primaryHost, port, alternateHost, alternatePort);
+        session.cmsTalkHandle = static_cast<int32_t>(talk->session);
+        session.format = static_cast<int>(talk->autiotype);
+        session.bitsPerSample = static_cast<int>(talk->audiobit);
+        session.sampleRate = static_cast<int>(talk->auSampleRate);
+        session.url = primary;
+        session.token = talk->token;
+        SendRtsp(session, kCodeRtspSetup);
+    }
+}
+
+void CDevTalkProcessor::OnSetupAnswer(const LogicMsg& answer) {
+    if (!m_session || m_session->RequestSeq() != answer.body.contextId) {
+        return;  // the session has gone since
+    }
+    CDevTalkSession& session = *m_session;
+    int32_t result = answer.body.result;
+    if (result == 0) {
+        session.rtspSession = answer.body.textA;
+        if (!session.StartCapture()) {
+            result = kTalkCaptureFailed;
+        } else if (!session.OpenPlayer()) {
+            result = kTalkPlayerFailed;
+        }
+    }
+    if (result != 0) {
+        const LogicMsg request = session.StartRequest();
+        EndSession(true);
+        Answer(request, result);
+        return;
+    }
+    SendRtsp(session, kCodeRtspPlay);
+}
+
+void CDevTalkProcessor::OnPlayAnswer(const LogicMsg& answer) {
+    if (!m_session || m_session->RequestSeq() != answer.body.contextId) {
+        return;
+    }
+    const LogicMsg request = m_session->StartRequest();
+    if (answer.body.result != 0) {
+        EndSession(true);
+    } else {
+        m_session->talking = true;
+    }
+    Answer(request, answer.body.result);
+}
+
+// ---- stop -----------------------------------------------------------------------------------
+
+int CDevTalkProcessor::StopTalk(const LogicMsg& msg) {
+    TalkRecord record;
+    if (Store().CopyTalk(msg.body.w[0], &record) != 0) {
+        return kTalkNoRecord;
+    }
+    const std::string target(record.deviceId, strnlen(record.deviceId, sizeof record.deviceId));
+    if (m_session && m_session->TargetId() != target) {
+        return kTalkFailed;
+    }
+    EndSession(true);
+    Answer(msg, kTalkOk);
+    return 0;
+}
+
+void CDevTalkProcessor::OnStopAll() {
+    if (!m_session) {
+        return;
+    }
+    const std::string target = m_session->TargetId();
+    DeviceTarget device;
+    int32_t reason = kTalkEndedStopAll;
+    if (!ResolveDeviceTarget(Store(), target, Store().IsDevice(target), &device)) {
+        reason = kTalkEndedNoDevice;
+    } else if (Store().GetDeviceStatus(device.deviceId) != 1) {
+        reason = kTalkEndedOffline;
+    }
+    // The organisation carries no word that keeps a talk alive: an online device's talk ends
+    // too (reason 1).
+    NotifyEnded(reason, *m_session);
+    EndSession(true);
+}
+
+void CDevTalkProcessor::OnServerNotice(const LogicMsg& msg) {
+    if (!m_session) {
+        return;
+    }
+    const LogicMsgBody& b = msg.body;
+    if (m_session->UsesServer(b.textA, b.w[0]) || m_session->UsesServer(b.textB, b.w[1])) {
+        NotifyEnded(kTalkEndedServerLost, *m_session);
+        EndSession(false);
+    }
+}
+
+void CDevTalkProcessor::OnMediaLost(const LogicMsg& msg) {
+    if (!m_session || m_session->RequestSeq() != msg.body.contextId) {
+        return;  // a session that has ended since
+    }
+    if (!m_session->talking) {
+        // Still starting: the start fails; its pending SETUP or PLAY answer finds no session.
+        const LogicMsg request = m_session->StartRequest();
+        EndSession(true);
+        Answer(request, kTalkMediaLostResult);
+        return;
+    }
+    // The caller learns it from event 10; the CMS is told, the dead connection is not.
+    NotifyEnded(kTalkEndedServerLost, *m_session);
+    if (m_session->cmsTalkHandle != 0) {
+        SendStopTalk(m_session->cmsTalkHandle, m_session->TargetId());
+        m_session->cmsTalkHandle = 0;
+    }
+    EndSession(false);
+}
+
+void CDevTalkProcessor::EndSession(bool notifyPeers) {
+    if (!m_session) {
+        return;
+    }
+    SessionPtr session = std::move(m_session);
+    session->EndReceiving();  // capture and the talk port stop here, whatever follows
+    if (session->Visitor() != nullptr) {
+        const long voice = session->VoiceHandle();
+        if (voice >= 0) {
+            session->Visitor()->StopVoice(voice);
+            session->SetVoiceHandle(-1);
+        }
+        return;  // the session and its visitor reference go now
+    }
+    if (!notifyPeers) {
+        return;
+    }
+    if (session->cmsTalkHandle != 0) {
+        SendStopTalk(session->cmsTalkHandle, session->TargetId());
+    }
+    if (session->Module() && !session->rtspSession.empty()) {
+        SendRtsp(*session, kCodeRtspTeardown);
+        m_closing.push_back({Now() + m_teardownWaitMs, std::move(session)});
+    }
+}
+
+void CDevTalkProcessor::FreeClosing(int32_t seq) {
+    const int64_t now = Now();
+    m_closing.erase(std::remove_if(m_closing.begin(), m_closing.end(),
+                                   [&](const Closing& c) {
+                                       return seq != 0 ? c.session->RequestSeq() == seq
+                                                       : c.deadlineMs <= now;
+                                   }),
+                    m_closing.end());
+}
+
+// ---- messages -------------------------------------------------------------------------------
+
+void CDevTalkProcessor::SendRtsp(CDevTalkSession& session, int32_t code) {
+    LogicMsg msg;
+    msg.body.code = code;
+    msg.body.kind = kLogicRequest;
+    msg.body.w[1] = static_cast<int32_t>(session.token);
+    msg.body.SetTextA(session.url.c_str());
+    msg.body.SetTextB(session.rtspSession.c_str());
+    msg.body.contextId = session.RequestSeq();
+    msg.src.module = kModuleTalk;
+    Send(msg, session.Module());
+}
+
+void CDevTalkProcessor::SendStopTalk(int32_t cmsHandle, const std::string& target) {
+    LogicMsg msg;
+    msg.body.code = kCmsStopTalk;
+    msg.body.kind = kLogicNotify;
+    msg.body.w[0] = cmsHandle;
+    msg.body.SetTextA(target.c_str());
+    msg.src.module = kModuleTalk;
+    msg.dst.module = kModuleCms;
+    Send(msg);
+}
+
+void CDevTalkProcessor::NotifyEnded(int32_t reason, const CDevTalkSession& session) {
+    LogicMsg msg;
+    msg.body.code = kTalkEventEnded;
+    msg.body.kind = kLogicNotify;
+    msg.body.w[0] = reason;
+    msg.body.w[1] = session.StartRequest().body.w[0];  // the talk number
+    msg.body.SetTextA(session.TargetId().c_str());
+    msg.src.module = kModuleTalk;
+    msg.dst.module = kModuleApi;
+    Send(msg);
+}
+
+void CDevTalkProcessor::Answer(const LogicMsg& request, int32_t result, const int32_t* errorWord) {
+    LogicMsg response;
+    MakeResponseMsg(&response, request, result);
+    if (errorWord) {
+        response.body.w[0] = *errorWord;
+    }
+    Send(response);
+}
+
+std::unique_ptr<CProcessorBase> CreateTalkProcessor(int module, CLogicMdl* core) {
+    if (module != kModuleTalk) {
+        return nullptr;
+    }
+    return std::make_unique<CDevTalkProcessor>(core);
+}
+
+void StopTalkProcessorSession(CProcessorBase* talk) {
+    if (auto* processor = dynamic_cast<CDevTalkProcessor*>(talk)) {
+        processor->StopSession();
+    }
+}

@@ -1,0 +1,241 @@
+// The known headers of HTTPCommon: one table, read in both directions.
+#include <cstddef>
+#include <cstdio>
+#include <cstring>
+#include <string_view>
+#include <strings.h>
+#include <unordered_map>
+
+#include "sdk/protocol/http/HTTPCommon.h"
+
+namespace {
+
+enum class HeaderKind {
+    Text,           // printed when present
+    Int,            // printed when above 0
+    ContentLength,  // always printed; a received value must be a plain decimal number
+    ContentType,    // code and text
+};
+
+struct HeaderRow {
+    const char* name;
+    HeaderKind kind;
+    size_t offset;  // of the field inside HTTPHeaderFields
+    size_t width;   // of a text field
+};
+
+#define TEXT_ROW(name, field) \
+    { name, HeaderKind::Text, offsetof(HTTPHeaderFields, field), sizeof(HTTPHeaderFields::field) }
+#define INT_ROW(name, field) \
+    { name, HeaderKind::Int, offsetof(HTTPHeaderFields, field), sizeof(int) }
+
+// In serialisation order.
+const HeaderRow kHeaderRows[] = {
+    {"Content-Length", HeaderKind::ContentLength, offsetof(HTTPHeaderFields, contentLength),
+     sizeof(int)},
+    {"Content-Type", HeaderKind::ContentType, offsetof(HTTPHeaderFields, contentType),
+     sizeof(HTTPHeaderFields::contentType)},
+    TEXT_ROW("From", from),
+    TEXT_ROW("To", to),
+    TEXT_ROW("Call-ID", callId),
+    TEXT_ROW("Contact", contact),
+    TEXT_ROW("CSeq", cseq),
+    INT_ROW("Max-Forwards", maxForwards),
+    TEXT_ROW("Date", date),
+    TEXT_ROW("X-Client-Address", xClientAddress),
+    TEXT_ROW("X-Transaction-ID", xTransactionId),
+    TEXT_ROW("Via", via),
+    TEXT_ROW("Server", server),
+    TEXT_ROW("Set-Cookie", setCookie),
+    TEXT_ROW("Cookie", cookie),
+    TEXT_ROW("Host", host),
+    TEXT_ROW("Accept", accept),
+    TEXT_ROW("User-Agent", userAgent),
+    TEXT_ROW("Accept-Encoding", acceptEncoding),
+    TEXT_ROW("Accept-Language", acceptLanguage),
+    TEXT_ROW("Allow", allow),
+    TEXT_ROW("Conference", conference),
+    TEXT_ROW("Connection", connection),
+    TEXT_ROW("Content-Base", contentBase),
+    TEXT_ROW("Content-Encoding", contentEncoding),
+    TEXT_ROW("Content-Language", contentLanguage),
+    TEXT_ROW("Range", range),
+    TEXT_ROW("RTP-Info", rtpInfo),
+    TEXT_ROW("Session", session),
+    TEXT_ROW("Timestamp", timestamp),
+    TEXT_ROW("Transport", transport),
+    TEXT_ROW("WWW-Authenticate", wwwAuthenticate),
+    TEXT_ROW("Authorization", authorization),
+    TEXT_ROW("Scale", scale),
+    TEXT_ROW("Speed", speed),
+    TEXT_ROW("Unsupported", unsupported),
+    TEXT_ROW("Last-Modified", lastModified),
+    TEXT_ROW("Vary", vary),
+    TEXT_ROW("Expires", expires),
+    INT_ROW("Bandwidth", bandwidth),
+    INT_ROW("Blocksize", blocksize),
+    TEXT_ROW("Cache-Control", cacheControl),
+    TEXT_ROW("x-Accept-Retransmit", xAcceptRetransmit),
+    TEXT_ROW("x-Accept-Dynamic-Rate", xAcceptDynamicRate),
+    TEXT_ROW("x-Dynamic-Rate", xDynamicRate),
+    TEXT_ROW("Public", publicMethods),
+    INT_ROW("Token", token),
+};
+
+#undef TEXT_ROW
+#undef INT_ROW
+
+// Recognised content types by code; code 6 is printed only.
+const char* const kContentTypeNames[] = {
+    nullptr, "text/xml", "application/sdp", "application/http", "text/html",
+    "application/octet-stream", "application/json",
+};
+constexpr int kLastRecognisedContentType = kContentTypeOctetStream;
+constexpr int kLastPrintedContentType = kContentTypeJson;
+
+constexpr int kLineSize = 256;
+constexpr int kNameSize = 128;
+constexpr int kPrintSize = 512;
+
+// The rows by exact name (built once; the first row of a name wins, as in a scan).
+const std::unordered_map<std::string_view, const HeaderRow*>& RowsByName() {
+    static const std::unordered_map<std::string_view, const HeaderRow*> rows = [] {
+        std::unordered_map<std::string_view, const HeaderRow*> map;
+        for (const HeaderRow& row : kHeaderRows) {
+            map.emplace(std::string_view(row.name), &row);
+        }
+        return map;
+    }();
+    return rows;
+}
+
+const HeaderRow* FindRow(const char* name) {
+    // CSeq alone is matched without regard to case.
+    constexpr const char* kCaseFree = "CSeq";
+    const auto& rows = RowsByName();
+    const auto it = rows.find(strcasecmp(name, kCaseFree) == 0 ? kCaseFree : name);
+    return it == rows.end() ? nullptr : it->second;
+}
+
+char* TextField(HTTPHeaderFields& fields, const HeaderRow& row) {
+    return reinterpret_cast<char*>(&fields) + row.offset;
+}
+
+int& IntField(HTTPHeaderFields& fields, const HeaderRow& row) {
+    return *reinterpret_cast<int*>(reinterpret_cast<char*>(&fields) + row.offset);
+}
+
+// A received Content-Length: digits only, not above the ceiling.
+bool ParseContentLength(const char* value, int* out) {
+    if (value[0] == '\0' || std::strspn(value, "0123456789") != std::strlen(value)) {
+        return false;
+    }
+    const int parsed = ParseDecimal(value);
+    if (parsed < 0 || parsed > HTTPCommon::kMaxContentLength) {
+        return false;
+    }
+    *out = parsed;
+    return true;
+}
+
+int ContentTypeCode(const char* value) {
+    for (int code = kContentTypeTextXml; code <= kLastRecognisedContentType; ++code) {
+        if (std::strcmp(value, kContentTypeNames[code]) == 0) {
+            return code;
+        }
+    }
+    return kContentTypeNone;
+}
+
+// Stores one header value; false when the value is malformed.
+bool StoreHeader(HTTPHeaderFields& fields, const HeaderRow& row, const char* value) {
+    switch (row.kind) {
+        case HeaderKind::Text:
+            CopyString(static_cast<int>(row.width), value, TextField(fields, row));
+            return true;
+        case HeaderKind::Int:
+            IntField(fields, row) = ParseDecimal(value);
+            return true;
+        case HeaderKind::ContentLength:
+            return ParseContentLength(value, &IntField(fields, row));
+        case HeaderKind::ContentType:
+            fields.contentTypeCode = ContentTypeCode(value);
+            CopyString(static_cast<int>(row.width), value, TextField(fields, row));
+            return true;
+    }
+    return true;
+}
+
+// Prints one header line into line; false when the header is not printed.
+bool PrintHeader(HTTPHeaderFields& fields, const HeaderRow& row, char* line) {
+    switch (row.kind) {
+        case HeaderKind::Text: {
+            const char* text = TextField(fields, row);
+            return text[0] != '\0' && std::snprintf(line, kPrintSize, "%s: %s\r\n", row.name,
+                                                    text) > 0;
+        }
+        case HeaderKind::Int: {
+            const int value = IntField(fields, row);
+            return value > 0 && std::snprintf(line, kPrintSize, "%s: %d\r\n", row.name, value) > 0;
+        }
+        case HeaderKind::ContentLength:
+            std::snprintf(line, kPrintSize, "%s: %d\r\n", row.name, fields.contentLength);
+            return true;
+        case HeaderKind::ContentType: {
+            const int code = fields.contentTypeCode;
+            const char* text = fields.contentType;
+            if (code >= kContentTypeTextXml && code <= kLastPrintedContentType) {
+                text = kContentTypeNames[code];
+            } else if (code < 0 && text[0] == '\0') {
+                return false;
+            }
+            std::snprintf(line, kPrintSize, "%s: %s\r\n", row.name, text);
+            return true;
+        }
+    }
+    return false;
+}
+
+}  // namespace
+
+int HTTPCommon::ParseHeaders(const char* head) {
+    int end = FindString("\r\n\r\n", head);
+    if (end < 0) {
+        end = static_cast<int>(std::strlen(head));
+    }
+    int pos = FindString("\r\n", head);
+    while (pos >= 0 && pos != end) {
+        const char* lineStart = head + pos + 2;
+        char line[kLineSize];
+        CopyStringN(FindChar('\r', lineStart) >= 0 ? FindChar('\r', lineStart) : kLineSize,
+                    kLineSize, lineStart, line);
+        TrimString(line);
+        char name[kNameSize] = "";
+        char value[kNameSize] = "";
+        if (GetHeaderName(line, name) == 0) {
+            TrimString(name);
+            CopyAfter(line, ':', value, kNameSize);
+            TrimString(value);
+        }
+        const HeaderRow* row = FindRow(name);
+        if (row == nullptr) {
+            OnExtHeader(line);
+        } else if (!StoreHeader(*this, *row, value)) {
+            return -1;
+        }
+        const int next = FindString("\r\n", lineStart);
+        pos = next < 0 ? -1 : pos + 2 + next;
+    }
+    return 0;
+}
+
+int HTTPCommon::BuildHeaders() {
+    char line[kPrintSize];
+    for (const HeaderRow& row : kHeaderRows) {
+        if (PrintHeader(*this, row, line)) {
+            AppendToPacket(line);
+        }
+    }
+    AddExtHeaders();
+    return 0;
+}
