@@ -5,6 +5,7 @@
 // and events that come back through the interface sink.
 
 #include <cstdint>
+#include <functional>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -12,6 +13,7 @@
 #include "sdk/core/bus/LogicMsg.h"
 #include "sdk/include/Sendral.h"
 
+class CDecodeSoftChannel;
 class CLogicMdl;
 class CRequestWaiter;
 struct FilePlaybackRecord;
@@ -132,7 +134,10 @@ private:
     bool WindowRecordPlay(HWND window, int32_t* number);
     // The decode-channel index of a play and its time base; false when it has no play record.
     bool PlayChannel(CLogicMdl& core, int32_t number, int* index, int64_t* base);
-    int WindowChannelOp(CLogicMdl& core, HWND window, int op, void* args);
+    // Runs an action on the decode channel of the window's play: its answer, or an interface
+    // error when the window plays nothing or the channel refused (answer 0 or less).
+    int WindowChannel(CLogicMdl& core, HWND window,
+                      const std::function<int(CDecodeSoftChannel&)>& action);
     void Progress(CLogicMdl& core, int32_t number, bool file, int value);
 
     std::mutex m_windowLock;  // the playback play-window records

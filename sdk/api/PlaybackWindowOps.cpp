@@ -2,15 +2,15 @@
 // on the decode channel of the window's play.
 
 #include <cstring>
+#include <functional>
 #include <string>
 
-#include "sdk/core/bus/CoreParts.h"
 #include "sdk/core/store/DataStore.h"
 #include "sdk/core/bus/LogicMdl.h"
-#include "sdk/core/bus/PlaybackChannels.h"
 #include "sdk/core/bus/PlaybackCodes.h"
 #include "sdk/api/PlaybackHandler.h"
 #include "sdk/core/bus/SDKContext.h"
+#include "sdk/media/decode/DecodeChannelPool.h"
 
 namespace {
 
@@ -18,18 +18,11 @@ constexpr int kNormalSpeed = 1024;
 constexpr int kStateNormal = 1;
 constexpr int kStateSingleFrame = 4;
 
-IPlaybackChannels* Channels() {
-    const CoreParts& parts = InstalledCoreParts();
-    return parts.playbackChannels ? parts.playbackChannels() : nullptr;
-}
-
-// Runs an operation on a channel index: -1 when there is no such channel.
-int CallChannel(int index, PlaybackChannelOp op, PlaybackChannelArgs& args) {
-    IPlaybackChannels* channels = Channels();
-    if (channels == nullptr || index < 0 || index >= channels->Count()) {
-        return -1;
-    }
-    return channels->Call(index, op, args);
+// Runs an action on the shared decode channel of an index: -1 when there is no such channel
+// (none exist until the media parts have made them).
+int CallChannel(int index, const std::function<int(CDecodeSoftChannel&)>& action) {
+    CDecodeSoftChannel* channel = CDecodeChannelPool::Instance().GetChannel(index);
+    return channel == nullptr ? -1 : action(*channel);
 }
 
 void PostSpeed(CLogicMdl& core, int32_t number, int code) {
@@ -168,18 +161,18 @@ int CPlaybackHandler::PlaybackControl(CLogicMdl& core, HWND window, int code) {
         PostSpeed(core, number, code);
         return 0;
     }
-    PlaybackChannelArgs args;
     int newState = 0;
     if ((code == 3 || code == 4) && state == kStateSingleFrame) {
-        if (CallChannel(index, PlaybackChannelOp::kPlay, args) > 0) {
+        if (CallChannel(index, [](CDecodeSoftChannel& c) { return c.Play(); }) > 0) {
             newState = kStateNormal;
         }
     } else if (code == 3 || code == 4) {
-        CallChannel(index, code == 3 ? PlaybackChannelOp::kPause : PlaybackChannelOp::kResume,
-                    args);
+        CallChannel(index, [code](CDecodeSoftChannel& c) { return c.Pause(code == 3 ? 1 : 0); });
     } else if (code == 5 || code == 6) {
-        const auto op = code == 5 ? PlaybackChannelOp::kStepBack : PlaybackChannelOp::kStepForward;
-        if (CallChannel(index, op, args) > 0) {
+        const auto step = [code](CDecodeSoftChannel& c) {
+            return code == 5 ? c.StepBack() : c.StepForward();
+        };
+        if (CallChannel(index, step) > 0) {
             newState = kStateSingleFrame;
         }
     }
@@ -206,9 +199,7 @@ int CPlaybackHandler::PlaybackControlByID(CLogicMdl& core, int playId, int code)
     if (code >= 0 && code <= 2) {
         PostSpeed(core, number, code);
     } else if (code == 3 || code == 4) {
-        PlaybackChannelArgs args;
-        CallChannel(index, code == 3 ? PlaybackChannelOp::kPause : PlaybackChannelOp::kResume,
-                    args);
+        CallChannel(index, [code](CDecodeSoftChannel& c) { return c.Pause(code == 3 ? 1 : 0); });
     }
     return 0;
 }
@@ -219,10 +210,10 @@ namespace {
 
 int PlayedTime(int index, int64_t base, P_Client_TIME* out) {
     P_Client_TIME time{};
-    PlaybackChannelArgs args;
-    args.base = base;
-    args.time = &time;
-    if (out == nullptr || CallChannel(index, PlaybackChannelOp::kPlayedTime, args) <= 0 ||
+    const auto played = [&](CDecodeSoftChannel& c) {
+        return c.IsOpened() != 0 ? c.GetPlayedTime(&time, sizeof time, nullptr, base) : 0;
+    };
+    if (out == nullptr || CallChannel(index, played) <= 0 ||
         time.year <= 1970 || time.month == 0 || time.day == 0) {
         return P_CLIENT_ERR_GENERAL;
     }
@@ -252,7 +243,8 @@ int CPlaybackHandler::GetPlayCurTimeByID(CLogicMdl& core, int playId, P_Client_T
 
 // ---- window operations --------------------------------------------------------------------
 
-int CPlaybackHandler::WindowChannelOp(CLogicMdl& core, HWND window, int op, void* args) {
+int CPlaybackHandler::WindowChannel(CLogicMdl& core, HWND window,
+                                    const std::function<int(CDecodeSoftChannel&)>& action) {
     int32_t number = 0;
     if (!WindowRecordPlay(window, &number)) {
         return P_CLIENT_ERR_NOT_PLAYBACK;
@@ -262,16 +254,13 @@ int CPlaybackHandler::WindowChannelOp(CLogicMdl& core, HWND window, int op, void
     if (!PlayChannel(core, number, &index, &base)) {
         return P_CLIENT_ERR_NOT_PLAYBACK;
     }
-    auto& channelArgs = *static_cast<PlaybackChannelArgs*>(args);
-    const int answer = CallChannel(index, static_cast<PlaybackChannelOp>(op), channelArgs);
+    const int answer = CallChannel(index, action);
     return answer <= 0 ? P_CLIENT_ERR_GENERAL : answer;
 }
 
 int CPlaybackHandler::Capture(CLogicMdl& core, HWND window, const char* path) {
-    PlaybackChannelArgs args;
-    args.path = path;
     const int answer =
-        WindowChannelOp(core, window, static_cast<int>(PlaybackChannelOp::kCapture), &args);
+        WindowChannel(core, window, [path](CDecodeSoftChannel& c) { return c.Capture(path); });
     if (answer < 0) {
         return answer;
     }
@@ -280,32 +269,28 @@ int CPlaybackHandler::Capture(CLogicMdl& core, HWND window, const char* path) {
 }
 
 int CPlaybackHandler::Sound(CLogicMdl& core, HWND window, bool on) {
-    PlaybackChannelArgs args;
-    const auto op = on ? PlaybackChannelOp::kOpenSound : PlaybackChannelOp::kCloseSound;
-    const int answer = WindowChannelOp(core, window, static_cast<int>(op), &args);
+    const int answer = WindowChannel(core, window, [on](CDecodeSoftChannel& c) {
+        return on ? c.OpenSound() : c.CloseSound();
+    });
     return answer < 0 ? answer : 0;
 }
 
 int CPlaybackHandler::LocalRecord(CLogicMdl& core, HWND window, const char* path, bool start) {
-    PlaybackChannelArgs args;
-    args.path = path;
-    const auto op = start ? PlaybackChannelOp::kStartRecord : PlaybackChannelOp::kStopRecord;
-    const int answer = WindowChannelOp(core, window, static_cast<int>(op), &args);
+    const int answer = WindowChannel(core, window, [path, start](CDecodeSoftChannel& c) {
+        return start ? c.StartDataRecord(path, 0) : c.StopDataRecord();
+    });
     return answer < 0 ? answer : 0;
 }
 
 int CPlaybackHandler::SetVolume(CLogicMdl& core, HWND window, int volume) {
-    PlaybackChannelArgs args;
-    args.value[0] = volume;
     const int answer =
-        WindowChannelOp(core, window, static_cast<int>(PlaybackChannelOp::kSetVolume), &args);
+        WindowChannel(core, window, [volume](CDecodeSoftChannel& c) { return c.SetVolume(volume); });
     return answer < 0 ? answer : 0;
 }
 
 int CPlaybackHandler::GetVolume(CLogicMdl& core, HWND window, int* volume) {
-    PlaybackChannelArgs args;
     const int answer =
-        WindowChannelOp(core, window, static_cast<int>(PlaybackChannelOp::kGetVolume), &args);
+        WindowChannel(core, window, [](CDecodeSoftChannel& c) { return c.GetVolume(); });
     if (answer < 0) {
         return answer;
     }
@@ -317,25 +302,18 @@ int CPlaybackHandler::GetVolume(CLogicMdl& core, HWND window, int* volume) {
 
 int CPlaybackHandler::AdjustColor(CLogicMdl& core, HWND window, int brightness, int contrast,
                                   int saturation, int hue) {
-    PlaybackChannelArgs args;
-    args.value[0] = brightness;
-    args.value[1] = contrast;
-    args.value[2] = saturation;
-    args.value[3] = hue;
-    const int answer =
-        WindowChannelOp(core, window, static_cast<int>(PlaybackChannelOp::kSetColor), &args);
+    const int answer = WindowChannel(core, window, [&](CDecodeSoftChannel& c) {
+        return c.SetColorValues(brightness, contrast, saturation, hue);
+    });
     return answer < 0 ? answer : 0;
 }
 
 int CPlaybackHandler::GetColor(CLogicMdl& core, HWND window, int* brightness, int* contrast,
                                int* saturation, int* hue) {
     int values[4] = {};
-    PlaybackChannelArgs args;
-    for (int i = 0; i < 4; ++i) {
-        args.out[i] = &values[i];
-    }
-    const int answer =
-        WindowChannelOp(core, window, static_cast<int>(PlaybackChannelOp::kGetColor), &args);
+    const int answer = WindowChannel(core, window, [&values](CDecodeSoftChannel& c) {
+        return c.GetColor(&values[0], &values[1], &values[2], &values[3]);
+    });
     if (answer < 0) {
         return answer;
     }

@@ -42,6 +42,5 @@ CoreParts MediaCoreParts() {
     parts.destroyDecodeChannels = [] { CDecodeChannelPool::Instance().Destroy(); };
     AddDeviceAccessParts(&parts);
     parts.directDeviceRequest = &DirectDeviceRequest;
-    parts.playbackChannels = &PoolPlaybackChannels;
     return parts;
 }

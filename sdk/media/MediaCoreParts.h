@@ -6,7 +6,3 @@
 #include "sdk/core/bus/CoreParts.h"
 
 CoreParts MediaCoreParts();
-
-// The shared decode channels as the playback functions use them.
-class IPlaybackChannels;
-IPlaybackChannels* PoolPlaybackChannels();

@@ -10,7 +10,6 @@
 class CLogicMdl;
 class CProcessorBase;
 struct LogicMsgBody;
-class IPlaybackChannels;
 
 struct CoreParts {
     // The processor of module 1 (live video), 2 (playback), 3 (PTZ) or 8 (talk), with the core
@@ -32,8 +31,6 @@ struct CoreParts {
     // Creates and destroys the shared decode channels.
     void (*createDecodeChannels)(int count) = nullptr;
     void (*destroyDecodeChannels)() = nullptr;
-    // The shared decode channels as the playback functions use them (null: none).
-    IPlaybackChannels* (*playbackChannels)() = nullptr;
 };
 
 void InstallCoreParts(const CoreParts& parts);
