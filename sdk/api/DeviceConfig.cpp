@@ -1,6 +1,6 @@
 #include "sdk/api/DeviceConfig.h"
 
-#include <ctime>
+#include "sdk/protocol/base/CalendarTime.h"
 
 namespace {
 
@@ -103,13 +103,6 @@ int DecodeGpsTrack(const uint8_t* data, size_t length, P_Client_GpsPoint* out, i
 }
 
 int64_t LocalTimeToSeconds(const P_Client_TIME& time) {
-    std::tm tm{};
-    tm.tm_year = time.year - 1900;
-    tm.tm_mon = time.month - 1;
-    tm.tm_mday = time.day;
-    tm.tm_hour = time.hour;
-    tm.tm_min = time.minute;
-    tm.tm_sec = time.second;
-    tm.tm_isdst = 0;
-    return static_cast<int64_t>(std::mktime(&tm));
+    return LocalCalendarSeconds(time.year, time.month, time.day, time.hour, time.minute,
+                                time.second, DaylightRule::kStandardTime);
 }

@@ -13,6 +13,7 @@
 #include "sdk/core/bus/PlaybackCodes.h"
 #include "sdk/api/PlaybackHandler.h"
 #include "sdk/core/bus/SDKContext.h"
+#include "sdk/protocol/base/CalendarTime.h"
 
 namespace {
 
@@ -52,15 +53,8 @@ int ServerRecordType(int apiType, int internalSource) {
 }
 
 int64_t LocalSeconds(const P_Client_TIME& time) {
-    struct tm t {};
-    t.tm_year = time.year - 1900;
-    t.tm_mon = time.month - 1;
-    t.tm_mday = time.day;
-    t.tm_hour = time.hour;
-    t.tm_min = time.minute;
-    t.tm_sec = time.second;
-    t.tm_isdst = -1;
-    return static_cast<int64_t>(mktime(&t));
+    return LocalCalendarSeconds(time.year, time.month, time.day, time.hour, time.minute,
+                                time.second, DaylightRule::kAsTheZoneSays);
 }
 
 uint32_t EstimateDownloadKb(const std::vector<EstimateFile>& files, int64_t start, int64_t end) {

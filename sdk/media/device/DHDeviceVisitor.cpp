@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "sdk/media/device/DeviceNetApi.h"
+#include "sdk/protocol/base/CalendarTime.h"
 
 namespace {
 
@@ -69,16 +70,8 @@ bool DeviceLocalTime(int64_t seconds, NetDevTime* out) {
 }
 
 int64_t DeviceSeconds(const NetDevTime& time) {
-    struct tm tm {};
-    tm.tm_year = time.year - 1900;
-    tm.tm_mon = time.month - 1;
-    tm.tm_mday = time.day;
-    tm.tm_hour = time.hour;
-    tm.tm_min = time.minute;
-    tm.tm_sec = time.second;
-    tm.tm_wday = time.weekday;
-    tm.tm_isdst = time.isDst;
-    return static_cast<int64_t>(mktime(&tm));
+    return LocalCalendarSeconds(time.year, time.month, time.day, time.hour, time.minute,
+                                time.second, DaylightRuleOfFlag(time.isDst));
 }
 
 void FormatDeviceFileKey(char (&key)[256], int channel, int size, const char* name, int32_t begin,

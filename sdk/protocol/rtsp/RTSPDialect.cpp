@@ -6,6 +6,8 @@
 #include <cstring>
 #include <ctime>
 
+#include "sdk/protocol/base/CalendarTime.h"
+
 namespace {
 
 constexpr char kTokenMark[] = "?token=";
@@ -128,19 +130,12 @@ bool ParseRTSPClock(const char* text, size_t length, int64_t* seconds) {
         month > 12 || day < 1 || day > 31 || hour > 23 || minute > 59 || second > 60) {
         return false;
     }
-    struct tm local {};
-    local.tm_year = year - 1900;
-    local.tm_mon = month - 1;
-    local.tm_mday = day;
-    local.tm_hour = hour;
-    local.tm_min = minute;
-    local.tm_sec = second;
-    local.tm_isdst = -1;
-    const time_t t = mktime(&local);
-    if (t == static_cast<time_t>(-1)) {
+    const int64_t t =
+        LocalCalendarSeconds(year, month, day, hour, minute, second, DaylightRule::kAsTheZoneSays);
+    if (t == -1) {
         return false;
     }
-    *seconds = static_cast<int64_t>(t);
+    *seconds = t;
     return true;
 }
 
