@@ -12,7 +12,9 @@ constexpr uint8_t kPointFirst = 0x83;
 constexpr uint32_t kControlCodes[] = {0, 47, 48, 49, 50, 51, 54, 55};
 constexpr uint32_t kControlSelectMax = 16;
 
-uint16_t Le16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | (p[1] << 8)); }
+uint16_t Le16(const uint8_t* p) {
+    return static_cast<uint16_t>(p[0] | (p[1] << 8));
+}
 
 bool IsMarker(const uint8_t* data, size_t at, size_t length, uint8_t first) {
     return at + 1 < length && data[at] == first && data[at + 1] == kMarkerSecond;

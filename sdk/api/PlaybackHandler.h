@@ -69,10 +69,10 @@ public:
                        P_Client_PlayProgressCallBack callback, void* user);
     int PlaybackByTime(CLogicMdl& core, const P_Client_PlaybackTimeParam& request,
                        P_Client_PlayProgressCallBack callback, void* user);
-    int DownLoadByFile(CLogicMdl& core, const P_Client_DownloadFileParam& request,
-                       const char* path, const P_Client_RecordFileInfo& file);
-    int DownLoadByTime(CLogicMdl& core, const P_Client_DownloadTimeParam& request,
-                       const char* path, const char* text);
+    int DownLoadByFile(CLogicMdl& core, const P_Client_DownloadFileParam& request, const char* path,
+                       const P_Client_RecordFileInfo& file);
+    int DownLoadByTime(CLogicMdl& core, const P_Client_DownloadTimeParam& request, const char* path,
+                       const char* text);
     // ---- stops ----
     int StopPlaybackByFile(CLogicMdl& core, HWND window);
     int StopFilePlayback(CLogicMdl& core, int32_t number, bool stopAll);

@@ -6,13 +6,13 @@
 #include <ctime>
 
 #include "sdk/api/ApiFrame.h"
+#include "sdk/api/PlaybackHandler.h"
 #include "sdk/core/bus/Clock.h"
-#include "sdk/core/store/DataStore.h"
 #include "sdk/core/bus/FieldText.h"
 #include "sdk/core/bus/LogicMdl.h"
 #include "sdk/core/bus/PlaybackCodes.h"
-#include "sdk/api/PlaybackHandler.h"
 #include "sdk/core/bus/SDKContext.h"
+#include "sdk/core/store/DataStore.h"
 #include "sdk/protocol/base/CalendarTime.h"
 
 namespace {
@@ -26,9 +26,9 @@ struct TypeRow {
     int centre;
 };
 constexpr TypeRow kTypeRows[] = {
-    {0, 10, 30},      {10, 10, 30},     {1, 11, 31},      {2, 12, 32},      {3, 13, 35},
-    {4, 14, 36},      {5, 20, kNoType}, {6, 21, kNoType}, {7, 22, kNoType}, {8, 23, kNoType},
-    {9, 24, kNoType},
+    {0, 10, 30},      {10, 10, 30},     {1, 11, 31},      {2, 12, 32},
+    {3, 13, 35},      {4, 14, 36},      {5, 20, kNoType}, {6, 21, kNoType},
+    {7, 22, kNoType}, {8, 23, kNoType}, {9, 24, kNoType},
 };
 
 constexpr int kInternalDevice = 2;
@@ -220,7 +220,8 @@ int CPlaybackHandler::DownLoadByTime(CLogicMdl& core, const P_Client_DownloadTim
     const int64_t end = LocalSeconds(request.end);
     std::vector<EstimateFile> files;
     for (const P_Client_RecordFileInfo& f : found) {
-        files.push_back({LocalSeconds(f.start), LocalSeconds(f.end), static_cast<uint32_t>(f.sizeKb)});
+        files.push_back(
+            {LocalSeconds(f.start), LocalSeconds(f.end), static_cast<uint32_t>(f.sizeKb)});
     }
     const uint32_t estimate = EstimateDownloadKb(files, start, end);
     const int32_t n = CSDKContext::Instance().NextSeq();

@@ -5,11 +5,11 @@
 #include <functional>
 #include <string>
 
-#include "sdk/core/store/DataStore.h"
+#include "sdk/api/PlaybackHandler.h"
 #include "sdk/core/bus/LogicMdl.h"
 #include "sdk/core/bus/PlaybackCodes.h"
-#include "sdk/api/PlaybackHandler.h"
 #include "sdk/core/bus/SDKContext.h"
+#include "sdk/core/store/DataStore.h"
 #include "sdk/media/decode/DecodeChannelPool.h"
 
 namespace {
@@ -213,8 +213,8 @@ int PlayedTime(int index, int64_t base, P_Client_TIME* out) {
     const auto played = [&](CDecodeSoftChannel& c) {
         return c.IsOpened() != 0 ? c.GetPlayedTime(&time, sizeof time, nullptr, base) : 0;
     };
-    if (out == nullptr || CallChannel(index, played) <= 0 ||
-        time.year <= 1970 || time.month == 0 || time.day == 0) {
+    if (out == nullptr || CallChannel(index, played) <= 0 || time.year <= 1970 || time.month == 0 ||
+        time.day == 0) {
         return P_CLIENT_ERR_GENERAL;
     }
     *out = time;
@@ -269,9 +269,8 @@ int CPlaybackHandler::Capture(CLogicMdl& core, HWND window, const char* path) {
 }
 
 int CPlaybackHandler::Sound(CLogicMdl& core, HWND window, bool on) {
-    const int answer = WindowChannel(core, window, [on](CDecodeSoftChannel& c) {
-        return on ? c.OpenSound() : c.CloseSound();
-    });
+    const int answer = WindowChannel(
+        core, window, [on](CDecodeSoftChannel& c) { return on ? c.OpenSound() : c.CloseSound(); });
     return answer < 0 ? answer : 0;
 }
 
@@ -283,8 +282,8 @@ int CPlaybackHandler::LocalRecord(CLogicMdl& core, HWND window, const char* path
 }
 
 int CPlaybackHandler::SetVolume(CLogicMdl& core, HWND window, int volume) {
-    const int answer =
-        WindowChannel(core, window, [volume](CDecodeSoftChannel& c) { return c.SetVolume(volume); });
+    const auto set = [volume](CDecodeSoftChannel& c) { return c.SetVolume(volume); };
+    const int answer = WindowChannel(core, window, set);
     return answer < 0 ? answer : 0;
 }
 

@@ -3,11 +3,11 @@
 #include "sdk/core/bus/LogicMdl.h"
 #include "sdk/media/decode/DecodeChannelPool.h"
 #include "sdk/media/device/DeviceDirectRequests.h"
-#include "sdk/media/talk/DevTalkProcessor.h"
 #include "sdk/media/device/DeviceLiveVisitor.h"
 #include "sdk/media/device/PTZProcessor.h"
-#include "sdk/media/playback/PlaybackProcessor.h"
 #include "sdk/media/live/RealMonitorProcessor.h"
+#include "sdk/media/playback/PlaybackProcessor.h"
+#include "sdk/media/talk/DevTalkProcessor.h"
 
 namespace {
 
