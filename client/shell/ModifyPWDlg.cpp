@@ -3,8 +3,10 @@
 #include <QVBoxLayout>
 
 #include "client/controller/Client.h"
+#include "client/foundation/IniSettings.h"
 #include "client/foundation/InitLanguage.h"
 #include "client/foundation/ModalBox.h"
+#include "client/foundation/PasswordCipher.h"
 #include "client/foundation/Skin.h"
 #include "client/widgets/TitleBar.h"
 #include "ui_CModifyPWDlg.h"
@@ -110,6 +112,23 @@ void CModifyPWDlg::OnBnClickedOk() {
     const int code = CClient::instance()->modifyPassword(oldPassword, newPassword);
     warn(resultKey(code));
     if (code == 0) {
+        rememberNewPassword(newPassword);
         accept();
     }
+}
+
+// The password remembered for the next automatic login follows the change, so that login does
+// not fail with the old one; nothing is stored when the operator did not ask to keep it.
+void CModifyPWDlg::rememberNewPassword(const QString& newPassword) {
+    CIniSettings ini(CInitLanguage::instance()->appPath() + QStringLiteral("/Config.ini"));
+    if (!ini.value(QStringLiteral("Login_Info/Check")).toBool()) {
+        return;
+    }
+    QByteArray stored;
+    if (encryptPassword(newPassword, stored) == PasswordResult::Ok) {
+        ini.setValue(QStringLiteral("Login_Info/Password"), QString::fromLatin1(stored));
+    } else {
+        ini.remove(QStringLiteral("Login_Info/Password"));
+    }
+    ini.sync();
 }

@@ -30,6 +30,7 @@ public slots:
 
 private:
     void warn(const char* key);
+    void rememberNewPassword(const QString& newPassword);
 
     std::unique_ptr<Ui::CModifyPWDlg> ui_;
     CDialogTitle* titleBar_;

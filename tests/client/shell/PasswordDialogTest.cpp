@@ -8,6 +8,8 @@
 #include <QTest>
 #include <QToolButton>
 
+#include "client/foundation/IniSettings.h"
+#include "client/foundation/PasswordCipher.h"
 #include "client/shell/ModifyPWDlg.h"
 #include "client/widgets/TitleBar.h"
 #include "sdk/core/bus/Clock.h"
@@ -179,6 +181,47 @@ TEST_F(PasswordDialogE2e, ThePlatformsAnswersAndTheirMessages) {
     EXPECT_EQ(platform_->Cms().Password("admin"), "n3w");
     EXPECT_FALSE(dialog_->isVisible());
     EXPECT_EQ(dialog_->result(), QDialog::Accepted);
+}
+
+// A changed password replaces the one remembered for the automatic login only while the
+// operator keeps it; otherwise Config.ini holds no password afterwards either.
+TEST_F(PasswordDialogE2e, ASuccessfulChangeUpdatesTheRememberedPasswordWhenItIsKept) {
+    open();
+    const QString config = appDir_ + QStringLiteral("/Config.ini");
+    QString password = "admin";
+    for (bool keep : {false, true}) {
+        SCOPED_TRACE(keep ? "kept" : "not kept");
+        {
+            CIniSettings ini(config);
+            ini.remove(QStringLiteral("Login_Info/Password"));
+            ini.setValue(QStringLiteral("Login_Info/Check"), keep);
+            ini.sync();
+        }
+        const QString next = password + QStringLiteral("1");
+        dialog_->show();
+        EXPECT_EQ(submit(password, next, next), ui("Tip.Success to modify password!"));
+        ASSERT_EQ(platform_->Cms().Password("admin"), next.toStdString());
+        password = next;
+        CIniSettings ini(config);
+        const QVariant stored = ini.value(QStringLiteral("Login_Info/Password"));
+        QString remembered;
+        if (keep) {
+            ASSERT_EQ(decryptPassword(stored.toString().toLatin1(), remembered),
+                      PasswordResult::Ok);
+            EXPECT_EQ(remembered, next);
+        } else {
+            EXPECT_FALSE(stored.isValid());
+        }
+    }
+    // A failed change leaves the remembered password as it was.
+    platform_->Cms().RefuseNext(CYQOP_cuChangePassword, 500);
+    EXPECT_EQ(submit(password, "other", "other"), ui("Tip.Failed to modify password!"));
+    CIniSettings ini(config);
+    QString remembered;
+    ASSERT_EQ(decryptPassword(ini.value(QStringLiteral("Login_Info/Password")).toString().toLatin1(),
+                              remembered),
+              PasswordResult::Ok);
+    EXPECT_EQ(remembered, password);
 }
 
 TEST_F(PasswordDialogE2e, CancelRejectsWithoutAskingThePlatform) {
