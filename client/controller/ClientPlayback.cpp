@@ -359,7 +359,7 @@ int CClient::openPlaybackSound(HWND window) {
     }
     CPlayWndInfo* info = registry->getPlaybackWndInfo(window);
     if (!info || info->state != kPlaying) {
-        return 0;
+        return -1;  // nothing plays there: no sound was opened
     }
     const int result = P_Client_OpenSound(window);
     if (result < 0) {

@@ -225,6 +225,10 @@ void CPlayWndManager::addDownloadHandle(int handle, const QString& channelId,
 }
 
 void CPlayWndManager::endPlaybackOf(CPlayWndInfo* info) {
+    // The sound of a playback goes with it: no sound window is left pointing at an idle window.
+    if (info->window && info->window == playbackSoundWindow) {
+        playbackSoundWindow = nullptr;
+    }
     if (playbackHandles_.values().contains(info)) {
         info->resetPlayback();
         return;

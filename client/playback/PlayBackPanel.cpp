@@ -867,7 +867,8 @@ void CPlayBackPanel::onPlayPicture(HWND window) {
     // failure to open the file, never an earlier picture.
     const QString file = pictureRecordFile();
     if (file.isEmpty() || !QFileInfo::exists(file) || wall_->PlayPicture(window, file) < 0) {
-        wall_->StopPicture(window);
+        // A window that showed an earlier picture no longer does: reset its record and row too.
+        onStopPicture(window);
         wall_->ShowWndMessage(window, playbackpage::failureText(kOpenFileError));
         return;
     }

@@ -137,6 +137,28 @@ TEST_F(PlaybackE2e, CommandsPollSoundAndSnapshot) {
     })) << "faster reaches the media server";
 }
 
+// Sound opens only where a playback plays, and the sound window goes with the playback.
+TEST_F(PlaybackE2e, PlaybackSoundNeedsAPlaybackAndEndsWithIt) {
+    CClient* client = loggedIn();
+    CPlayWndManager* registry = CPlayWndManager::instance();
+    Window window(406);
+    CPlayWndInfo* info = playbackRecord(window, 4);
+    QSignalSpy process(client, &CClient::playProcess);
+    EXPECT_LT(client->openPlaybackSound(window.handle), 0) << "nothing plays there";
+    EXPECT_EQ(info->sound, 0);
+    EXPECT_EQ(registry->playbackSoundWindow, nullptr);
+
+    client->playbackByFile(window.handle, longChannel(), {longSpan()}, 0, kDeviceSource, 0);
+    ASSERT_NE(info->playHandle, 0);
+    ASSERT_TRUE(QtWaitUntil([&] { return process.count() > 0; }));
+    ASSERT_EQ(client->openPlaybackSound(window.handle), 0);
+    ASSERT_EQ(registry->playbackSoundWindow, window.handle);
+    client->closePlayback(window.handle, false);
+    ASSERT_TRUE(QtWaitUntil([&] { return info->playHandle == 0; }));
+    EXPECT_EQ(info->sound, 0);
+    EXPECT_EQ(registry->playbackSoundWindow, nullptr) << "no sound window without a playback";
+}
+
 TEST_F(PlaybackE2e, SplitRecordingWhilePaused) {
     CClient* client = loggedIn();
     Window window(405);

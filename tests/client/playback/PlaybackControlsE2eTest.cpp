@@ -370,11 +370,29 @@ TEST_F(PlaybackControlsE2e, PictureThatCannotBeReadShowsTheOpenFailure) {
     CVideoWidget* widget = wall()->GetWidget(window(2));
     QSignalSpy texts(widget, &CVideoWidget::sig_wndMesInfo);
     const QString file = pictureRecordFile();
+    QSignalSpy cleared(client_, &CClient::clearTimes);
     const struct {
         const char* what;
         QByteArray bytes;  // empty: no file
-    } cases[] = {{"no file", QByteArray()}, {"not a picture", QByteArray("not a picture")}};
+        bool stillFirst;   // the window shows a good still before the failed one
+    } cases[] = {{"no file", QByteArray(), false},
+                 {"not a picture", QByteArray("not a picture"), false},
+                 {"after a good still", QByteArray("not a picture"), true}};
     for (const auto& c : cases) {
+        if (c.stillFirst) {
+            QImage still(64, 48, QImage::Format_RGB32);
+            still.fill(QColor(0, 200, 0));
+            QFile::remove(file);
+            ASSERT_TRUE(still.save(file, "JPG"));
+            emit client_->playPicture(window(2));
+            ASSERT_EQ(recordAt(2)->pbs.kind, 6) << c.what;
+            ASSERT_EQ(recordAt(2)->playing, 2) << c.what;
+            ASSERT_TRUE(QtWaitUntil([&] {
+                const QImage shown = surfaceAt(2)->grab().toImage();
+                return near(shown.pixel(shown.rect().center()), QColor(0, 200, 0));
+            })) << c.what;
+        }
+        cleared.clear();
         QFile::remove(file);
         if (!c.bytes.isEmpty()) {
             QFile out(file);
@@ -387,6 +405,13 @@ TEST_F(PlaybackControlsE2e, PictureThatCannotBeReadShowsTheOpenFailure) {
         EXPECT_EQ(texts.last()[2].toString(), ui("Tip.Open file error")) << c.what;
         EXPECT_EQ(recordAt(2)->pbs.kind, 0) << c.what;
         EXPECT_EQ(recordAt(2)->playing, 0) << c.what;
+        EXPECT_EQ(recordAt(2)->state, 0) << c.what;
+        EXPECT_EQ(recordAt(2)->pbs.state, 0) << c.what;
+        // The window's time row is cleared like after a stopped picture.
+        ASSERT_FALSE(cleared.isEmpty()) << c.what;
+        EXPECT_EQ(cleared.last()[0].toInt(), recordAt(2)->index) << c.what;
+        const QImage shown = surfaceAt(2)->grab().toImage();
+        EXPECT_FALSE(near(shown.pixel(shown.rect().center()), QColor(0, 200, 0))) << c.what;
     }
 }
 
