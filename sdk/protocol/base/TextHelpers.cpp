@@ -159,6 +159,37 @@ int CopyHead(const char* data, char* destination, int size, int length) {
     return 0;
 }
 
+const char* FindLineBreak(const char* data, size_t len) {
+    // Hops from CR to CR: cheaper than a general search for the two-byte needle.
+    const char* end = data + len;
+    for (const char* p = data; p < end;) {
+        const char* cr = static_cast<const char*>(std::memchr(p, '\r', static_cast<size_t>(end - p)));
+        if (cr == nullptr || cr + 1 >= end) {
+            return nullptr;
+        }
+        if (cr[1] == '\n') {
+            return cr;
+        }
+        p = cr + 1;
+    }
+    return nullptr;
+}
+
+const char* FindBlankLine(const char* data, size_t len) {
+    const char* end = data + len;
+    for (const char* p = data; p < end;) {
+        const char* at = FindLineBreak(p, static_cast<size_t>(end - p));
+        if (at == nullptr || at + 4 > end) {
+            return nullptr;
+        }
+        if (at[2] == '\r' && at[3] == '\n') {
+            return at;
+        }
+        p = at + 2;
+    }
+    return nullptr;
+}
+
 char* TrimString(char* text) {
     if (text == nullptr) {
         return text;

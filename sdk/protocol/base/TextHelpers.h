@@ -2,6 +2,7 @@
 // Bounded routines on 8-bit, NUL-terminated text. Positions are byte indexes; "not found" is -1.
 // Every routine that writes takes the destination size and never writes past it.
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 
@@ -41,6 +42,10 @@ int GetHeaderName(const char* line, char* destination);
 // (bounded by size) and returns 0; otherwise -1. length bounds the search for data that is not
 // NUL-terminated; a negative length means data is NUL-terminated.
 int CopyHead(const char* data, char* destination, int size, int length = -1);
+// The first CR LF in the len bytes at data, or null.
+const char* FindLineBreak(const char* data, size_t len);
+// The first CR LF CR LF in the len bytes at data, or null.
+const char* FindBlankLine(const char* data, size_t len);
 // Strips, in place, trailing and then leading space, TAB, CR, LF, FF and BS (not VT).
 // Returns text.
 char* TrimString(char* text);

@@ -16,8 +16,11 @@ void HTTPCommon::Init() {
     bandwidth = -1;
     blocksize = -1;
     token = 0;
-    std::memset(m_body, 0, sizeof(m_body));
-    std::memset(m_packet, 0, sizeof(m_packet));
+    // The body and packet buffers are not cleared: only their written parts are ever read
+    // (see NoteBodyWritten; the packet is cleared when it is built).
+    m_body[0] = '\0';
+    m_bodyUsed = 1;
+    m_packet[0] = '\0';
     m_bodyLength = 0;
     m_packetLength = 0;
     m_protocol = kProtocolHttp;
@@ -31,8 +34,22 @@ int HTTPCommon::SetBody(const char* data, int length) {
         return -1;
     }
     std::memcpy(m_body, data, static_cast<size_t>(length));
+    NoteBodyWritten(length);
     m_bodyLength = length;
     return 0;
+}
+
+void HTTPCommon::NoteBodyWritten(int length) {
+    // A write beyond the used part ends where the buffer would have held zeros: terminate it
+    // there. A shorter write leaves the terminator of the longer one in place.
+    if (length >= m_bodyUsed) {
+        if (length < kMaxBodyLength) {
+            m_body[length] = '\0';
+            m_bodyUsed = length + 1;
+        } else {
+            m_bodyUsed = kMaxBodyLength;
+        }
+    }
 }
 
 const char* HTTPCommon::GetBody(int* length) const {
@@ -46,16 +63,19 @@ int HTTPCommon::Parse(const char* data, int length) {
     if (data == nullptr || length <= 0) {
         return -100;
     }
-    char head[kHeadWorkSize];
-    if (CopyHead(data, head, sizeof(head), length) != 0) {
+    // The head ends at the first CR LF CR LF after its first byte; it is searched once.
+    const char* end = FindBlankLine(data, static_cast<size_t>(length));
+    if (end == nullptr || end == data) {
         return -100;
     }
+    const int headLength = static_cast<int>(end - data) + 4;
+    char head[kHeadWorkSize];
+    const int copied = headLength < kHeadWorkSize - 1 ? headLength : kHeadWorkSize - 1;
+    std::memcpy(head, data, static_cast<size_t>(copied));
+    head[copied] = '\0';
     if (ParseHead(head) != 0) {
         return -1;
     }
-    const char* end = static_cast<const char*>(memmem(data, static_cast<size_t>(length),
-                                                      "\r\n\r\n", 4));
-    const int headLength = static_cast<int>(end - data) + 4;
     m_bodyLength = 0;
     if (contentLength < 1) {
         return headLength;
@@ -65,6 +85,7 @@ int HTTPCommon::Parse(const char* data, int length) {
         bodyLength = kMaxBodyLength;
     }
     std::memcpy(m_body, data + headLength, static_cast<size_t>(bodyLength));
+    NoteBodyWritten(bodyLength);
     m_bodyLength = bodyLength;
     return headLength + bodyLength;
 }

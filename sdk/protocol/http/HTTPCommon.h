@@ -169,10 +169,16 @@ protected:
     int m_protocol = kProtocolHttp;
 
 private:
+    // Records that the first length bytes of the body buffer were written.
+    void NoteBodyWritten(int length);
+
     char m_body[kMaxBodyLength];
     char m_packet[kPacketSize];
     int m_bodyLength = 0;
     int m_packetLength = 0;
+    // Bytes of the body buffer that hold what a cleared buffer would hold (written bytes and a
+    // terminator after the longest write): reads as text end inside them.
+    int m_bodyUsed = 1;
 };
 
 // Reads the first line of data (up to the first CR, LF or NUL, at most size-1 characters and

@@ -109,12 +109,37 @@ const std::unordered_map<std::string_view, const HeaderRow*>& RowsByName() {
     return rows;
 }
 
-const HeaderRow* FindRow(const char* name) {
+const HeaderRow* FindRow(std::string_view name) {
     // CSeq alone is matched without regard to case.
-    constexpr const char* kCaseFree = "CSeq";
+    constexpr std::string_view kCaseFree = "CSeq";
     const auto& rows = RowsByName();
-    const auto it = rows.find(strcasecmp(name, kCaseFree) == 0 ? kCaseFree : name);
+    const bool caseFree = name.size() == kCaseFree.size() &&
+                          strncasecmp(name.data(), kCaseFree.data(), kCaseFree.size()) == 0;
+    const auto it = rows.find(caseFree ? kCaseFree : name);
     return it == rows.end() ? nullptr : it->second;
+}
+
+bool IsBlank(char c) {
+    return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\f' || c == '\b';
+}
+
+// The text between begin and end without the blanks at either end.
+std::string_view Trimmed(const char* begin, const char* end) {
+    while (end > begin && IsBlank(end[-1])) {
+        --end;
+    }
+    while (begin < end && IsBlank(*begin)) {
+        ++begin;
+    }
+    return std::string_view(begin, static_cast<size_t>(end - begin));
+}
+
+// Copies text into out (size bytes) as NUL-terminated text; returns out.
+char* Terminated(std::string_view text, char* out, size_t size) {
+    const size_t n = text.size() < size - 1 ? text.size() : size - 1;
+    std::memcpy(out, text.data(), n);
+    out[n] = '\0';
+    return out;
 }
 
 char* TextField(HTTPHeaderFields& fields, const HeaderRow& row) {
@@ -199,32 +224,41 @@ bool PrintHeader(HTTPHeaderFields& fields, const HeaderRow& row, char* line) {
 }  // namespace
 
 int HTTPCommon::ParseHeaders(const char* head) {
-    int end = FindString("\r\n\r\n", head);
-    if (end < 0) {
-        end = static_cast<int>(std::strlen(head));
-    }
-    int pos = FindString("\r\n", head);
-    while (pos >= 0 && pos != end) {
-        const char* lineStart = head + pos + 2;
-        char line[kLineSize];
-        CopyStringN(FindChar('\r', lineStart) >= 0 ? FindChar('\r', lineStart) : kLineSize,
-                    kLineSize, lineStart, line);
-        TrimString(line);
-        char name[kNameSize] = "";
-        char value[kNameSize] = "";
-        if (GetHeaderName(line, name) == 0) {
-            TrimString(name);
-            CopyAfter(line, ':', value, kNameSize);
-            TrimString(value);
+    // Each line after the start line up to the blank line: the line is read up to its CR (at
+    // most kLineSize - 1 characters) and trimmed; a name before its first colon (at most
+    // kNameSize - 1 characters) and the value after it (as many) are trimmed too. The lines are
+    // read in place; only a line or value handed on is copied.
+    const size_t length = std::strlen(head);
+    const char* limit = head + length;
+    // The lines end at the first CR LF CR LF (or at the end of the text without one).
+    for (const char* at = FindLineBreak(head, length);
+         at != nullptr && !(limit - at >= 4 && at[2] == '\r' && at[3] == '\n');
+         at = FindLineBreak(at + 2, static_cast<size_t>(limit - at - 2))) {
+        const char* lineStart = at + 2;
+        const char* lineEnd = lineStart;
+        while (lineEnd < limit && lineEnd - lineStart < kLineSize - 1 && *lineEnd != '\r') {
+            ++lineEnd;
         }
-        const HeaderRow* row = FindRow(name);
+        const std::string_view line = Trimmed(lineStart, lineEnd);
+        std::string_view name;
+        std::string_view value;
+        const size_t colon = line.find(':');
+        if (colon != std::string_view::npos) {
+            const char* after = line.data() + colon + 1;
+            const size_t rest = static_cast<size_t>(line.data() + line.size() - after);
+            name = Trimmed(line.data(), line.data() + (colon < kNameSize - 1 ? colon : kNameSize - 1));
+            value = Trimmed(after, after + (rest < kNameSize - 1 ? rest : kNameSize - 1));
+        }
+        const HeaderRow* row = name.empty() ? nullptr : FindRow(name);
         if (row == nullptr) {
-            OnExtHeader(line);
-        } else if (!StoreHeader(*this, *row, value)) {
-            return -1;
+            char text[kLineSize];
+            OnExtHeader(Terminated(line, text, sizeof text));
+        } else {
+            char text[kNameSize];
+            if (!StoreHeader(*this, *row, Terminated(value, text, sizeof text))) {
+                return -1;
+            }
         }
-        const int next = FindString("\r\n", lineStart);
-        pos = next < 0 ? -1 : pos + 2 + next;
     }
     return 0;
 }

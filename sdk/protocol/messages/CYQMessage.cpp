@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <string_view>
 
 #include "sdk/protocol/messages/CYQFieldCodec.h"
 #include "sdk/protocol/messages/CYQOperationTable.h"
@@ -109,7 +110,7 @@ int CYQMessage::ParseDataParam(const char* line) {
             const CYQView val = CYQTrim({eq + 1, n - static_cast<size_t>(eq - p) - 1});
             char value[kTokenRoom + 1];
             CopyBounded(value, sizeof value, val.data, val.size);
-            const std::string k(key.data, key.size);
+            const std::string_view k(key.data, key.size);
             if (k == "unit") {
                 ParseUnit(value);
             } else if (k == "version") {

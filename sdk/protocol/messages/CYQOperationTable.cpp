@@ -88,12 +88,11 @@ CYQMessage* CreateCYQPacket(const char* data, int len, int* consumed) {
     }
     // The head, up to and including the first CR LF CR LF after the first byte, cut to the
     // work copy's size.
-    const void* end =
-        len > 1 ? memmem(data + 1, static_cast<size_t>(len) - 1, "\r\n\r\n", 4) : nullptr;
+    const char* end = len > 1 ? FindBlankLine(data + 1, static_cast<size_t>(len) - 1) : nullptr;
     if (end == nullptr) {
         return nullptr;
     }
-    size_t headLen = static_cast<const char*>(end) - data + 4;
+    size_t headLen = static_cast<size_t>(end - data) + 4;
     if (headLen > kHeadWork - 1) {
         headLen = kHeadWork - 1;
     }
