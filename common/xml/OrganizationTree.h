@@ -333,7 +333,8 @@ public:
     // Reads the first "Organization" element under the document node into this tree (which is
     // not emptied first): 0, -1 (no root, a missing rights attribute, a failed device Channel,
     // Departments nested too deep), -401 (a missing number), -402 (a missing text). What was read
-    // before the failing element stays; the failing element's node is destroyed.
+    // before the failing element stays; the failing element's node is destroyed. The Department
+    // and Device elements read are removed from the document as they are read.
     int FromXml(TiXmlNode* document);
     // Appends the declaration and the Organization element; 0.
     int ToXml(TiXmlNode* document) const;

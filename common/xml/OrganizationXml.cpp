@@ -176,27 +176,36 @@ public:
     explicit Reader(OrgDialect dialect) : m_dialect(dialect) {}
 
     // Departments, devices, domains and decoders under `parent`, in document order; "Decoders"
-    // and unknown elements are skipped. Stops at the first failure.
-    int Container(const TiXmlElement& e, CYQXmlNode& parent, int departmentDepth) {
-        for (const TiXmlElement* child = e.FirstChildElement(); child;
-             child = child->NextSiblingElement()) {
+    // and unknown elements are skipped. Stops at the first failure. Each department and device
+    // element is taken out of the document once it has been read, so that a large organisation
+    // is never held twice (as elements and as nodes) while it is read.
+    int Container(TiXmlElement& e, CYQXmlNode& parent, int departmentDepth) {
+        for (TiXmlElement* child = e.FirstChildElement(); child;) {
+            TiXmlElement* next = child->NextSiblingElement();
             int rc = 0;
-            if (Named(*child, "Department"))
+            bool read = false;
+            if (Named(*child, "Department")) {
                 rc = Department(*child, parent, departmentDepth + 1);
-            else if (Named(*child, "Device"))
+                read = true;
+            } else if (Named(*child, "Device")) {
                 rc = Device(*child, parent);
-            else if (Named(*child, "Domain"))
+                read = true;
+            } else if (Named(*child, "Domain")) {
                 rc = Leaf<CYQDomain>(*child, kReadDomain, parent, &CYQXmlNode::AddDomain);
-            else if (Named(*child, "Decoder"))
+            } else if (Named(*child, "Decoder")) {
                 rc = Decoder(*child, parent);
+            }
             if (rc != 0)
                 return rc;
+            if (read)
+                e.RemoveChild(child);
+            child = next;
         }
         return 0;
     }
 
 private:
-    int Department(const TiXmlElement& e, CYQXmlNode& parent, int depth) {
+    int Department(TiXmlElement& e, CYQXmlNode& parent, int depth) {
         if (depth > CYQOrganization::kMaxDepartmentDepth)
             return kFailed;
         if (const int rc = CheckRequired(e, kReadDepartment, m_dialect))
@@ -444,7 +453,7 @@ void WriteContainer(TiXmlNode& parent, const CYQXmlNode& node) {
 }  // namespace
 
 int CYQOrganization::FromXml(TiXmlNode* document) {
-    const TiXmlElement* root = document ? document->FirstChildElement("Organization") : nullptr;
+    TiXmlElement* root = document ? document->FirstChildElement("Organization") : nullptr;
     if (!root)
         return kFailed;
     const char* gradeText = root->Attribute("grade");
