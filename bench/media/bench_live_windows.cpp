@@ -7,7 +7,9 @@
 //   delay_ms_*         mean, p50, p99 and max of the time from a picture's first bytes arriving
 //                      on the socket (the module's listener call) to its delivery at the
 //                      window's sink, per window
-// beside the floor: `ffmpeg -i clip -f null -` decoding the same clip in the same run.
+// beside two floors of the same run: `ffmpeg -i clip -f null -` decoding the same clip, and the
+// same command also converting every picture to BGRA (`-pix_fmt bgra`), the form a window's sink
+// is given: the fair floor for a picture delivered to a window.
 
 #include <benchmark/benchmark.h>
 #include <sys/resource.h>
@@ -370,12 +372,15 @@ BENCHMARK(BM_LiveWindows)
     ->UseRealTime()
     ->Unit(benchmark::kMillisecond);
 
-// The floor: the ffmpeg command decoding the same clip with nothing shown, without its start.
+// The floors: the ffmpeg command decoding the same clip with nothing shown, without its start;
+// with argument 1 it also converts every picture to BGRA as the player does for a window.
 void BM_FfmpegFloor(benchmark::State& state) {
+    const bool bgra = state.range(0) != 0;
+    state.SetLabel(bgra ? "decode+bgra" : "decode");
     double cpu = 0;
     long pictures = 0;
     for (auto _ : state) {
-        const FfmpegFloor floor = MeasureFfmpegFloor(TheClip().path);
+        const FfmpegFloor floor = MeasureFfmpegFloor(TheClip().path, bgra ? "bgra" : "");
         if (!floor.ok) {
             state.SkipWithError("ffmpeg failed");
             return;
@@ -385,7 +390,12 @@ void BM_FfmpegFloor(benchmark::State& state) {
     }
     state.counters["cpu_us_per_frame"] = pictures ? cpu / pictures * 1e6 : 0;
 }
-BENCHMARK(BM_FfmpegFloor)->Iterations(3)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FfmpegFloor)
+    ->Arg(0)
+    ->Arg(1)
+    ->Iterations(3)
+    ->UseRealTime()
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

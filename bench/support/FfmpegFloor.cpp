@@ -21,9 +21,13 @@ struct Run {
 };
 
 // One ffmpeg run; the pictures are the last "frame=" of its progress report.
-Run Decode(const std::string& clipPath, const std::string& limit) {
+Run Decode(const std::string& clipPath, const std::string& limit, const std::string& pixelFormat) {
+    const std::string convert =
+        pixelFormat.empty() ? ""
+                            : " -filter_threads 1 -sws_flags bilinear -pix_fmt " + pixelFormat;
     const std::string cmd = "ffmpeg -hide_banner -loglevel error -nostats -threads 1 -i '" +
-                            clipPath + "' " + limit + " -progress pipe:1 -f null - 2>/dev/null";
+                            clipPath + "' " + limit + convert +
+                            " -progress pipe:1 -f null - 2>/dev/null";
     Run run;
     const double before = ChildCpuSeconds();
     FILE* out = popen(cmd.c_str(), "r");
@@ -43,10 +47,10 @@ Run Decode(const std::string& clipPath, const std::string& limit) {
 
 }  // namespace
 
-FfmpegFloor MeasureFfmpegFloor(const std::string& clipPath) {
+FfmpegFloor MeasureFfmpegFloor(const std::string& clipPath, const std::string& pixelFormat) {
     FfmpegFloor floor;
-    const Run all = Decode(clipPath, "");
-    const Run one = Decode(clipPath, "-frames:v 1");
+    const Run all = Decode(clipPath, "", pixelFormat);
+    const Run one = Decode(clipPath, "-frames:v 1", pixelFormat);
     if (!all.ok || !one.ok || all.pictures <= one.pictures) {
         return floor;
     }

@@ -1,6 +1,7 @@
 #pragma once
 // The floor the decoding benchmarks compare with: the ffmpeg command decoding the same clip with
-// nothing shown, on one thread. The cost of starting the program and opening the clip is taken
+// nothing shown, on one thread; optionally also converting every picture to the pixel format a
+// window is given (the work the player does for each picture it shows). The cost of starting the program and opening the clip is taken
 // out: a run that decodes one picture is subtracted from a run that decodes them all, and the
 // pictures are those ffmpeg reports it decoded.
 
@@ -13,4 +14,6 @@ struct FfmpegFloor {
     double CpuMicrosPerPicture() const { return pictures > 0 ? cpuSeconds / pictures * 1e6 : 0; }
 };
 
-FfmpegFloor MeasureFfmpegFloor(const std::string& clipPath);
+// pixelFormat: empty for decoding alone, or an ffmpeg pixel format name ("bgra") that every
+// picture is converted to with the bilinear scaler on one thread.
+FfmpegFloor MeasureFfmpegFloor(const std::string& clipPath, const std::string& pixelFormat = "");
