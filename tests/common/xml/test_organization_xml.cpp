@@ -1,6 +1,7 @@
 // "Organization" XML: golden texts, the reader's codes and the two dialects.
 
 #include <gtest/gtest.h>
+#include <tinyxml.h>
 
 #include <cstring>
 #include <functional>
@@ -172,6 +173,24 @@ TEST(OrganizationXml, GoldenParseAndRoundTrip) {
     const std::size_t from = expected.find("    <Decoders");
     expected.erase(from, expected.find("    <Domain") - from);
     EXPECT_EQ(expected, PrintOrg(org));
+}
+
+TEST(OrganizationXml, ReadingTakesTheReadDepartmentsAndDevicesOutOfTheDocument) {
+    TiXmlDocument doc;
+    doc.Parse(kGolden, nullptr, TIXML_ENCODING_LEGACY);
+    ASSERT_FALSE(doc.Error());
+    CYQOrganization org;
+    ASSERT_EQ(0, org.FromXml(&doc));
+    ASSERT_NE(nullptr, org.FindDepartment(7));
+    ASSERT_NE(nullptr, org.FindDepartment(7)->FindDevice("d1"));
+    ASSERT_NE(nullptr, org.FindDevice("d2"));
+    const TiXmlElement* root = doc.FirstChildElement("Organization");
+    ASSERT_NE(nullptr, root);
+    EXPECT_EQ(nullptr, root->FirstChildElement("Department"));
+    EXPECT_EQ(nullptr, root->FirstChildElement("Device"));
+    // Decoders and domains are left where they were.
+    EXPECT_NE(nullptr, root->FirstChildElement("Decoder"));
+    EXPECT_NE(nullptr, root->FirstChildElement("Domain"));
 }
 
 TEST(OrganizationXml, PrintIntoABufferOneByteShort) {

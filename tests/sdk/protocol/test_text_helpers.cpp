@@ -28,6 +28,12 @@ std::string IntoBuffer(const std::function<int(char*)>& write) {
     return Out(result, dst);
 }
 
+// Index of what a finder of CR LF sequences found in text (its whole length searched), or -1.
+std::string At(const char* (*find)(const char*, size_t), const char* text) {
+    const char* hit = find(text, std::strlen(text));
+    return std::to_string(hit != nullptr ? hit - text : -1);
+}
+
 TEST(TextHelpers, Table) {
     const std::string twenty(20, 'a');
     const std::vector<Case> cases = {
@@ -40,6 +46,14 @@ TEST(TextHelpers, Table) {
         {"FindString", [] { return std::to_string(FindString("\r\n\r\n", "ab\r\nc\r\n\r\n")); },
          "5"},
         {"FindString none", [] { return std::to_string(FindString("xy", "abc")); }, "-1"},
+        {"FindLineBreak past a lone CR", [] { return At(FindLineBreak, "a\rb\r\nc"); }, "3"},
+        {"FindLineBreak CR at the end", [] { return At(FindLineBreak, "ab\r"); }, "-1"},
+        {"FindLineBreak within length",
+         [] { return std::to_string(FindLineBreak("ab\r\n", 3) == nullptr); }, "1"},
+        {"FindBlankLine after lines", [] { return At(FindBlankLine, "a\r\nb\r\r\n\r\nc"); }, "5"},
+        {"FindBlankLine at the start", [] { return At(FindBlankLine, "\r\n\r\n"); }, "0"},
+        {"FindBlankLine cut short", [] { return At(FindBlankLine, "a\r\n\r"); }, "-1"},
+        {"FindBlankLine none", [] { return At(FindBlankLine, "a\n\nb\r\nc"); }, "-1"},
         {"ParseDecimal 0042", [] { return std::to_string(ParseDecimal("0042")); }, "42"},
         {"ParseDecimal empty", [] { return std::to_string(ParseDecimal("")); }, "0"},
         {"ParseDecimal INT32_MAX",
