@@ -281,11 +281,6 @@ size_t CCmdStreamParser::SkipToMessage(const char* p, size_t len, bool* ready) {
 }
 
 int CCmdStreamParser::Parse(int len, const char* data) {
-    while (len > kBufferSize - 1) {  // the buffer takes at most kBufferSize - 1 bytes per step
-        Parse(kBufferSize - 1, data);
-        data += kBufferSize - 1;
-        len -= kBufferSize - 1;
-    }
     if (data == nullptr || len <= 0) {
         return 0;
     }

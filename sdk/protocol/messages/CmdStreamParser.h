@@ -48,8 +48,6 @@ public:
 
     // Feeds received bytes; returns 0.
     int OnData(const char* data, int len);
-    // The buffering and cutting step of OnData (bytes outside a large body).
-    int Parse(int len, const char* data);
     // For a closed connection: drops buffered bytes and any message being collected, without a
     // callback. The buffers stay.
     void Reset();
@@ -58,6 +56,9 @@ public:
     int GetLargeCapacity() const { return m_capacity; }
 
 private:
+    // The buffering and cutting step of OnData (bytes outside a large body): len is at most
+    // kBufferSize - 1, the most the buffer takes in one step.
+    int Parse(int len, const char* data);
     // Copies body bytes of the large message; calls OnLargeCmd when it is complete. Returns the
     // bytes taken.
     int TakeLargeBody(const char* data, int len);
