@@ -5,12 +5,11 @@
 
 #include <cstring>
 
-#include "sdk/core/servers/AddressHelpers.h"
-#include "sdk/core/bus/Clock.h"
-#include "sdk/core/store/DataStore.h"
 #include "sdk/core/bus/LiveCodes.h"
 #include "sdk/core/bus/LogicMdl.h"
 #include "sdk/core/bus/SDKContext.h"
+#include "sdk/core/servers/AddressHelpers.h"
+#include "sdk/core/store/DataStore.h"
 #include "sdk/media/decode/DecodePortPool.h"
 #include "sdk/protocol/messages/CYQCmsMediaMessages.h"
 
@@ -45,14 +44,14 @@ CRealMonitorProcessor::~CRealMonitorProcessor() {
     m_deviceSessions.clear();
     m_serverSessions.clear();
     m_rtspModules.clear();
-    FreeClosingSessions(true);
+    m_closing.FreeExpired(true);
 }
 
 CDataStore& CRealMonitorProcessor::Store() { return m_owner->Store(); }
 
 int CRealMonitorProcessor::Run() {
     int result = CProcessorBase::Run();
-    FreeClosingSessions(false);
+    m_closing.FreeExpired(false);
     return result;
 }
 
@@ -69,22 +68,11 @@ int CRealMonitorProcessor::OnRequest(const LogicMsg& msg) {
 }
 
 int CRealMonitorProcessor::OnResponse(const LogicMsg& response, const LogicMsg& request) {
-    switch (response.body.code) {
-        case kCmsRequestVideo:
-            OnVideoUrl(response, request);
-            return 0;
-        case kCodeRtspSetup:
-            OnSetupAnswer(response);
-            break;
-        case kCodeRtspPlay:
-            OnPlayAnswer(response);
-            break;
-        case kCodeRtspTeardown:
-            m_closing.erase(response.body.W64(4));  // the request went out: free the session
-            break;
-        default:
-            break;
+    if (response.body.code == kCmsRequestVideo) {
+        OnVideoUrl(response, request);
+        return 0;
     }
+    RouteRtspAnswer(response, request, *this);
     DropMsg(response);
     return 0;
 }
@@ -417,7 +405,7 @@ void CRealMonitorProcessor::OnVideoUrl(const LogicMsg& answer, const LogicMsg& r
     Progress(3, record->playNumber, live.window);
 }
 
-void CRealMonitorProcessor::OnSetupAnswer(const LogicMsg& answer) {
+void CRealMonitorProcessor::OnSetupAnswer(const LogicMsg& answer, const LogicMsg&) {
     if (CloseLateSetup(answer)) {
         return;
     }
@@ -485,7 +473,7 @@ void CRealMonitorProcessor::AttachWaitingWindows(CRealMonitorSession& session,
     }
 }
 
-void CRealMonitorProcessor::OnPlayAnswer(const LogicMsg& answer) {
+void CRealMonitorProcessor::OnPlayAnswer(const LogicMsg& answer, const LogicMsg&) {
     CRealMonitorSession* session =
         FindServerSession(answer.body.W64(4), answer.body.contextId);
     LiveChannelRecord* record = session ? FindChannel(session->ChannelId()) : nullptr;

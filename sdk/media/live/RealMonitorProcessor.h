@@ -12,6 +12,7 @@
 #include <string>
 
 #include "sdk/core/bus/ProcessorBase.h"
+#include "sdk/media/RtspSessionParts.h"
 #include "sdk/media/live/LiveChannel.h"
 #include "sdk/media/live/RealMonitorSession.h"
 
@@ -25,7 +26,9 @@ int64_t NextMediaKey();
 // Sessions are shared with the threads that deliver their data and lock inside. OnSessionEvent
 // and OnUploadData run on those threads and only post or store. Status callbacks 8 (progress)
 // and 13 (snapshot) are called on the processor's thread.
-class CRealMonitorProcessor : public CProcessorBase, public IRealListener {
+class CRealMonitorProcessor : public CProcessorBase,
+                              public IRealListener,
+                              private IRtspAnswerHandler {
 public:
     // owner: the core whose store the processor reads; parent: where it sends (the owner unless
     // given, as for a test's own router).
@@ -42,17 +45,13 @@ public:
 
     // How long a stopped server session waits for its TEARDOWN answer before it is freed
     // anyway (its RTSP module must live until the request has gone out).
-    void SetTeardownWaitMs(int ms) { m_teardownWaitMs = ms; }
+    void SetTeardownWaitMs(int ms) { m_closing.SetWaitMs(ms); }
 
 private:
     using SessionPtr = std::unique_ptr<CRealMonitorSession>;
     struct ModuleAddress {
         std::string host, alternateHost;
         int port = 0, alternatePort = 0;
-    };
-    struct Closing {
-        SessionPtr session;
-        int64_t deadlineMs;
     };
 
     CDataStore& Store();
@@ -64,8 +63,10 @@ private:
     void StartDevicePath(const P_Client_RealPlayParam& request, int32_t play);
     void StartServerPath(const P_Client_RealPlayParam& request, int32_t play, int64_t protocol);
     void OnVideoUrl(const LogicMsg& answer, const LogicMsg& request);
-    void OnSetupAnswer(const LogicMsg& answer);
-    void OnPlayAnswer(const LogicMsg& answer);
+    // IRtspAnswerHandler
+    void OnSetupAnswer(const LogicMsg& answer, const LogicMsg& request) override;
+    void OnPlayAnswer(const LogicMsg& answer, const LogicMsg& request) override;
+    void OnTeardownAnswer(const LogicMsg& answer) override;
     void AttachWaitingWindows(CRealMonitorSession& session, LiveChannelRecord& record);
     void FailServerSession(CRealMonitorSession* session, int32_t result);
     // ---- stopping ----
@@ -80,7 +81,6 @@ private:
     void OnServerStopVideo(const LogicMsg& msg);
     void RecheckRights();
     void OnStreamBroken(const LogicMsg& msg);
-    void FreeClosingSessions(bool all);
     // A SETUP answer for a session stopped while it was outstanding: the session it made is
     // torn down. False when the answer is not for a closing session.
     bool CloseLateSetup(const LogicMsg& answer);
@@ -106,8 +106,7 @@ private:
     std::atomic<int32_t> m_sessionCounter{0};
     std::map<std::string, LiveChannelRecord> m_channels;
     std::map<int32_t, SessionPtr> m_deviceSessions;
-    std::map<int64_t, Closing> m_closing;  // by RTSP module key
-    int m_teardownWaitMs = 3000;
+    CClosingSessions<CRealMonitorSession> m_closing;  // by RTSP module key
 };
 
 // The processor of module 1 for the core (CoreParts::createProcessor); null for other modules.

@@ -1,7 +1,6 @@
 // The end of live streams: a viewer's stop, a lost media server, a video the CMS stopped, a
 // rights check that fails, a broken stream.
 
-#include "sdk/core/bus/Clock.h"
 #include "sdk/core/store/DataStore.h"
 #include "sdk/core/bus/LiveCodes.h"
 #include "sdk/media/decode/DecodePortPool.h"
@@ -106,43 +105,32 @@ void CRealMonitorProcessor::DropServerSession(CRealMonitorSession* session) {
             m_moduleAddresses.erase(key);
         }
         owned->SetOwner(nullptr);  // its events no longer concern the channel
-        if (!owned->rtspSession.empty() || owned->setupPending) {
-            // Its module must live until the TEARDOWN has gone out; a session whose SETUP is
-            // still unanswered waits for the answer to tear down what it made.
-            m_closing[key] = Closing{std::move(owned), GetTickCountMs() + m_teardownWaitMs};
-        }
+        const bool setupUnanswered = owned->setupPending;
+        m_closing.Close(key, std::move(owned), setupUnanswered);
         return;
     }
 }
 
 bool CRealMonitorProcessor::CloseLateSetup(const LogicMsg& answer) {
-    auto it = m_closing.find(answer.body.W64(4));
-    if (it == m_closing.end() || it->second.session->SessionId() != answer.body.contextId ||
-        !it->second.session->setupPending) {
-        return false;
-    }
-    CRealMonitorSession& session = *it->second.session;
-    session.setupPending = false;
-    if (answer.body.result != 0 || answer.body.textA[0] == '\0') {
-        m_closing.erase(it);  // nothing was set up at the media server
-        return true;
-    }
-    session.rtspSession = answer.body.textA;
-    SendRtsp(session, kCodeRtspTeardown);
-    it->second.deadlineMs = GetTickCountMs() + m_teardownWaitMs;
-    return true;
+    return m_closing.CloseLateSetup(
+        answer.body.W64(4), answer,
+        [&answer](CRealMonitorSession& session) {
+            if (session.SessionId() != answer.body.contextId || !session.setupPending) {
+                return false;
+            }
+            session.setupPending = false;
+            return true;
+        },
+        [this](CRealMonitorSession& session) { SendRtsp(session, kCodeRtspTeardown); });
+}
+
+void CRealMonitorProcessor::OnTeardownAnswer(const LogicMsg& answer) {
+    m_closing.Release(answer.body.W64(4));  // the request went out: free the session
 }
 
 void CRealMonitorProcessor::DropDeviceSession(CRealMonitorSession* session) {
     ReleaseSessionDecoders(*session);
     m_deviceSessions.erase(session->SessionId());
-}
-
-void CRealMonitorProcessor::FreeClosingSessions(bool all) {
-    const int64_t now = GetTickCountMs();
-    for (auto it = m_closing.begin(); it != m_closing.end();) {
-        it = all || it->second.deadlineMs <= now ? m_closing.erase(it) : std::next(it);
-    }
 }
 
 void CRealMonitorProcessor::ChannelStopped(const std::string& channelId, bool clearPlayFlag) {

@@ -6,7 +6,6 @@
 
 #include <algorithm>
 
-#include "sdk/core/bus/Clock.h"
 #include "sdk/core/store/DataStore.h"
 #include "sdk/core/bus/LogicMdl.h"
 #include "sdk/core/bus/PlaybackCodes.h"
@@ -101,32 +100,30 @@ void CPlaybackProcessor::StopServerSession(SessionPtr session) {
         SendCmsStop(session->cmsHandle);
     }
     const int64_t key = session->RtspModule()->SessionKey();
-    if (session->rtspSession.empty()) {
-        if (session->setupContext != 0) {
-            // The SETUP's answer is awaited to tear down what it makes.
-            m_closing[key] = Closing{std::move(session), GetTickCountMs() + m_teardownWaitMs};
-        }
-        return;  // otherwise nothing set up at the media server: freed here
+    if (!session->rtspSession.empty()) {
+        SendRtsp(*session, kCodeRtspTeardown, LogicMsgBody(), nullptr);
     }
-    SendRtsp(*session, kCodeRtspTeardown, LogicMsgBody(), nullptr);
-    m_closing[key] = Closing{std::move(session), GetTickCountMs() + m_teardownWaitMs};
+    const bool setupUnanswered = session->setupContext != 0;
+    m_closing.Close(key, std::move(session), setupUnanswered);
 }
 
 bool CPlaybackProcessor::CloseLateSetup(const LogicMsg& answer, int32_t contextId) {
-    auto it = m_closing.find(answer.body.W64(4));
-    if (it == m_closing.end() || contextId == 0 || it->second.session->setupContext != contextId) {
-        return false;
-    }
-    CPlaybackSession& session = *it->second.session;
-    session.setupContext = 0;
-    if (answer.body.result != 0 || answer.body.textA[0] == '\0') {
-        m_closing.erase(it);  // nothing was set up at the media server
-        return true;
-    }
-    session.rtspSession = answer.body.textA;
-    SendRtsp(session, kCodeRtspTeardown, LogicMsgBody(), nullptr);
-    it->second.deadlineMs = GetTickCountMs() + m_teardownWaitMs;
-    return true;
+    return m_closing.CloseLateSetup(
+        answer.body.W64(4), answer,
+        [contextId](CPlaybackSession& session) {
+            if (contextId == 0 || session.setupContext != contextId) {
+                return false;
+            }
+            session.setupContext = 0;
+            return true;
+        },
+        [this](CPlaybackSession& session) {
+            SendRtsp(session, kCodeRtspTeardown, LogicMsgBody(), nullptr);
+        });
+}
+
+void CPlaybackProcessor::OnTeardownAnswer(const LogicMsg& answer) {
+    m_closing.Release(answer.body.W64(4));  // the request went out: free the session
 }
 
 void CPlaybackProcessor::StopDeviceSession(SessionPtr session) {
@@ -169,18 +166,12 @@ int CPlaybackProcessor::HandleStop(const LogicMsg& msg) {
 }
 
 void CPlaybackProcessor::FreeClosingSessions(bool all) {
-    const int64_t now = GetTickCountMs();
-    for (auto it = m_closing.begin(); it != m_closing.end();) {
-        if (!all && now < it->second.deadlineMs) {
-            ++it;
-            continue;
-        }
+    m_closing.FreeExpired(all, [this](CPlaybackSession& session) {
         LogicMsg start;
-        if (it->second.session->setupContext != 0) {
-            PopContext(it->second.session->setupContext, &start);  // no answer will come
+        if (session.setupContext != 0) {
+            PopContext(session.setupContext, &start);  // no answer will come
         }
-        it = m_closing.erase(it);
-    }
+    });
 }
 
 size_t CPlaybackProcessor::ServerSessionCount() const {

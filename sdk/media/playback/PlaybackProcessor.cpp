@@ -117,12 +117,6 @@ int CPlaybackProcessor::OnResponse(const LogicMsg& response, const LogicMsg& req
         case kCmsStartPlayback:
             OnCmsStartAnswer(response, request);  // releases the answer's message
             return 0;
-        case kCodeRtspSetup:
-            OnSetupAnswer(response, request);
-            break;
-        case kCodeRtspPlay:
-            OnPlayAnswer(response, request);
-            break;
         case kCodeRtspPause: {
             LogicMsg context;
             PopContext(request.body.contextId, &context);
@@ -132,10 +126,8 @@ int CPlaybackProcessor::OnResponse(const LogicMsg& response, const LogicMsg& req
             }
             break;
         }
-        case kCodeRtspTeardown:
-            m_closing.erase(response.body.W64(4));  // the request went out: free the session
-            break;
         default:
+            RouteRtspAnswer(response, request, *this);
             break;
     }
     DropMsg(response);

@@ -12,6 +12,7 @@
 #include <string>
 
 #include "sdk/core/bus/ProcessorBase.h"
+#include "sdk/media/RtspSessionParts.h"
 #include "sdk/media/playback/PlaybackSession.h"
 
 class CLogicMdl;
@@ -38,7 +39,9 @@ struct PlaybackInfo {
 // Threads: every request, answer and notification runs on the processor's own thread, and so
 // do the tables. Sessions call OnSessionEvent and OnFlowControl on their threads; both only
 // post. The decode slots have a lock of their own.
-class CPlaybackProcessor : public CProcessorBase, public IPlaybackListener {
+class CPlaybackProcessor : public CProcessorBase,
+                           public IPlaybackListener,
+                           private IRtspAnswerHandler {
 public:
     static constexpr int kDecodeSlots = 10;
     static constexpr int kMaxFoundFiles = 2000;
@@ -58,15 +61,11 @@ public:
     int OnUploadData(int32_t playNumber, const char* data, int length) override;
 
     // How long a stopped server session waits for its TEARDOWN to go out before it is freed.
-    void SetTeardownWaitMs(int ms) { m_teardownWaitMs = ms; }
+    void SetTeardownWaitMs(int ms) { m_closing.SetWaitMs(ms); }
     size_t SessionCount() const { return m_deviceSessions.size() + ServerSessionCount(); }
 
 private:
     using SessionPtr = std::unique_ptr<CPlaybackSession>;
-    struct Closing {
-        SessionPtr session;
-        int64_t deadlineMs;
-    };
     // What a start needs of the stored play record, whichever kind it is.
     struct PlayRecordView {
         std::string channelId;
@@ -100,8 +99,10 @@ private:
     void OnCmsStartAnswer(const LogicMsg& answer, const LogicMsg& request);
     int StartServerSession(const LogicMsg& start, const char* url, uint32_t token,
                            uint32_t cmsHandle, SessionPtr* made);
-    void OnSetupAnswer(const LogicMsg& answer, const LogicMsg& request);
-    void OnPlayAnswer(const LogicMsg& answer, const LogicMsg& request);
+    // IRtspAnswerHandler
+    void OnSetupAnswer(const LogicMsg& answer, const LogicMsg& request) override;
+    void OnPlayAnswer(const LogicMsg& answer, const LogicMsg& request) override;
+    void OnTeardownAnswer(const LogicMsg& answer) override;
     // ---- stops, seeks, speed and notices (PlaybackControl.cpp) ----
     int HandleStop(const LogicMsg& msg);
     int HandleSeek(const LogicMsg& msg);
@@ -118,6 +119,7 @@ private:
     // A server play that failed on its way: its record goes and its session stops.
     void DropServerPlay(CPlaybackSession& session);
     CPlaybackSession* FindSession(const PlaybackInfo& info);
+    // Frees the closing sessions whose wait is over, or all; no SETUP answer comes for them.
     void FreeClosingSessions(bool all);
     // A SETUP answer for a session stopped while it was outstanding: the session it made is
     // torn down. False when the answer is not for a closing session.
@@ -143,11 +145,10 @@ private:
     std::map<int64_t, std::map<int32_t, SessionPtr>> m_serverSessions;  // by module key
     std::map<int32_t, SessionPtr> m_deviceSessions;                     // by session key
     std::map<int32_t, PlaybackInfo> m_plays;                            // by play number
-    std::map<int64_t, Closing> m_closing;                               // by module key
+    CClosingSessions<CPlaybackSession> m_closing;                       // by module key
     std::atomic<int32_t> m_sessionCounter{0};
     std::mutex m_slotLock;
     bool m_slots[kDecodeSlots] = {};
-    int m_teardownWaitMs = 3000;
 };
 
 // The processor of module 2 for the core (CoreParts::createProcessor); null for other modules.

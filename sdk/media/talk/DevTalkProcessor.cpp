@@ -3,7 +3,6 @@
 
 #include "sdk/media/talk/DevTalkProcessor.h"
 
-#include <algorithm>
 #include <cstring>
 
 #include "sdk/core/servers/AddressHelpers.h"
@@ -22,21 +21,17 @@ CDevTalkProcessor::~CDevTalkProcessor() {
     Stop();
     std::lock_guard<std::recursive_mutex> lock(m_sessionLock);
     EndSession(false);
-    m_closing.clear();
+    m_closing.FreeExpired(true);
 }
 
 CDataStore& CDevTalkProcessor::Store() {
     return m_owner->Store();
 }
 
-int64_t CDevTalkProcessor::Now() const {
-    return m_clock ? m_clock() : GetTickCountMs();
-}
-
 int CDevTalkProcessor::ProcessOne() {
     std::lock_guard<std::recursive_mutex> lock(m_sessionLock);
     const int idle = CProcessorBase::ProcessOne();
-    FreeClosing(0);
+    m_closing.FreeExpired(false);
     return idle;
 }
 
@@ -57,21 +52,10 @@ int CDevTalkProcessor::OnRequest(const LogicMsg& msg) {
 }
 
 int CDevTalkProcessor::OnResponse(const LogicMsg& response, const LogicMsg& request) {
-    switch (response.body.code) {
-        case kCmsStartTalk:
-            OnTalkAddress(response, request);
-            break;
-        case kCodeRtspSetup:
-            OnSetupAnswer(response);
-            break;
-        case kCodeRtspPlay:
-            OnPlayAnswer(response);
-            break;
-        case kCodeRtspTeardown:
-            FreeClosing(response.body.contextId);  // the request went out
-            break;
-        default:
-            break;
+    if (response.body.code == kCmsStartTalk) {
+        OnTalkAddress(response, request);
+    } else {
+        RouteRtspAnswer(response, request, *this);
     }
     DropMsg(response);  // releases the CMS answer object
     return 0;
@@ -207,7 +191,7 @@ void CDevTalkProcessor::OnTalkAddress(const LogicMsg& answer, const LogicMsg& fo
     }
 }
 
-void CDevTalkProcessor::OnSetupAnswer(const LogicMsg& answer) {
+void CDevTalkProcessor::OnSetupAnswer(const LogicMsg& answer, const LogicMsg&) {
     if (!m_session || m_session->RequestSeq() != answer.body.contextId) {
         return;  // the session has gone since
     }
@@ -230,7 +214,7 @@ void CDevTalkProcessor::OnSetupAnswer(const LogicMsg& answer) {
     SendRtsp(session, kCodeRtspPlay);
 }
 
-void CDevTalkProcessor::OnPlayAnswer(const LogicMsg& answer) {
+void CDevTalkProcessor::OnPlayAnswer(const LogicMsg& answer, const LogicMsg&) {
     if (!m_session || m_session->RequestSeq() != answer.body.contextId) {
         return;
     }
@@ -330,18 +314,13 @@ void CDevTalkProcessor::EndSession(bool notifyPeers) {
     }
     if (session->Module() && !session->rtspSession.empty()) {
         SendRtsp(*session, kCodeRtspTeardown);
-        m_closing.push_back({Now() + m_teardownWaitMs, std::move(session)});
+        const int32_t seq = session->RequestSeq();
+        m_closing.Close(seq, std::move(session), false);
     }
 }
 
-void CDevTalkProcessor::FreeClosing(int32_t seq) {
-    const int64_t now = Now();
-    m_closing.erase(std::remove_if(m_closing.begin(), m_closing.end(),
-                                   [&](const Closing& c) {
-                                       return seq != 0 ? c.session->RequestSeq() == seq
-                                                       : c.deadlineMs <= now;
-                                   }),
-                    m_closing.end());
+void CDevTalkProcessor::OnTeardownAnswer(const LogicMsg& answer) {
+    m_closing.Release(answer.body.contextId);  // the request went out
 }
 
 // ---- messages -------------------------------------------------------------------------------

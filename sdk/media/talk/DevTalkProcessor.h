@@ -7,20 +7,20 @@
 #include <memory>
 #include <mutex>
 #include <string>
-#include <vector>
 
 #include "sdk/core/bus/Clock.h"
-#include "sdk/core/store/DataStoreRecords.h"
 #include "sdk/core/bus/ProcessorBase.h"
-#include "sdk/media/talk/DevTalkSession.h"
+#include "sdk/core/store/DataStoreRecords.h"
+#include "sdk/media/RtspSessionParts.h"
 #include "sdk/media/device/DeviceTarget.h"
+#include "sdk/media/talk/DevTalkSession.h"
 
 class CLogicMdl;
 class CDataStore;
 
 // Threads: messages are handled on the processor manager's thread; StopSession may also be
 // called from the thread that stops the library. The session lock makes the two one at a time.
-class CDevTalkProcessor : public CProcessorBase {
+class CDevTalkProcessor : public CProcessorBase, private IRtspAnswerHandler {
 public:
     // owner: the core whose store the processor reads; parent: where it sends (the owner unless
     // given, as for a test's own router).
@@ -39,15 +39,11 @@ public:
 
     bool HasSession();
     // How long an ended server session waits for its TEARDOWN to go out before it is freed.
-    void SetTeardownWaitMs(int ms) { m_teardownWaitMs = ms; }
-    void SetClock(TickClock clock) { m_clock = std::move(clock); }
+    void SetTeardownWaitMs(int ms) { m_closing.SetWaitMs(ms); }
+    void SetClock(TickClock clock) { m_closing.SetClock(std::move(clock)); }
 
 private:
     using SessionPtr = std::unique_ptr<CDevTalkSession>;
-    struct Closing {
-        int64_t deadlineMs;
-        SessionPtr session;
-    };
 
     CDataStore& Store();
     int StartTalk(const LogicMsg& msg);
@@ -55,8 +51,10 @@ private:
                     const TalkRecord& record);
     int StopTalk(const LogicMsg& msg);
     void OnTalkAddress(const LogicMsg& answer, const LogicMsg& forwarded);
-    void OnSetupAnswer(const LogicMsg& answer);
-    void OnPlayAnswer(const LogicMsg& answer);
+    // IRtspAnswerHandler
+    void OnSetupAnswer(const LogicMsg& answer, const LogicMsg& request) override;
+    void OnPlayAnswer(const LogicMsg& answer, const LogicMsg& request) override;
+    void OnTeardownAnswer(const LogicMsg& answer) override;
     void OnStopAll();
     void OnServerNotice(const LogicMsg& msg);
     // The session's media or recorder connection dropped (from the session's lost handler).
@@ -70,16 +68,12 @@ private:
     void SendStopTalk(int32_t cmsHandle, const std::string& target);
     void NotifyEnded(int32_t reason, const CDevTalkSession& session);
     void Answer(const LogicMsg& request, int32_t result, const int32_t* errorWord = nullptr);
-    // Frees the closing session of a request (seq), or those whose wait is over (seq 0).
-    void FreeClosing(int32_t seq);
-    int64_t Now() const;
 
     CLogicMdl* m_owner;
     std::recursive_mutex m_sessionLock;
     SessionPtr m_session;
-    std::vector<Closing> m_closing;  // ended server sessions until their TEARDOWN went out
-    int m_teardownWaitMs = 3000;
-    TickClock m_clock;
+    // Ended server sessions until their TEARDOWN went out, by the sequence of their 2102.
+    CClosingSessions<CDevTalkSession> m_closing;
 };
 
 // The processor of module 8 for the core (CoreParts::createProcessor); null for other modules.

@@ -1,0 +1,121 @@
+#pragma once
+// The parts live video, playback and voice talk share for their media-server sessions: the
+// routing of the SETUP, PLAY and TEARDOWN answers of a session's RTSP module, and the stopped
+// sessions kept until their TEARDOWN has gone out.
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <utility>
+
+#include "sdk/core/bus/Clock.h"
+#include "sdk/core/bus/LogicMsg.h"
+#include "sdk/core/servers/RTSPClientCommMdl.h"
+
+// What a media processor does with the answers its sessions' RTSP modules give. Called on the
+// processor's thread; `request` is the request the answer completes.
+class IRtspAnswerHandler {
+public:
+    virtual ~IRtspAnswerHandler() = default;
+    virtual void OnSetupAnswer(const LogicMsg& answer, const LogicMsg& request) = 0;
+    virtual void OnPlayAnswer(const LogicMsg& answer, const LogicMsg& request) = 0;
+    // The TEARDOWN has gone out (or could not): the session it was sent for may go.
+    virtual void OnTeardownAnswer(const LogicMsg& answer) = 0;
+};
+
+// Hands a SETUP, PLAY or TEARDOWN answer to the handler; false for any other code (the answer
+// is the caller's).
+inline bool RouteRtspAnswer(const LogicMsg& answer, const LogicMsg& request,
+                            IRtspAnswerHandler& handler) {
+    switch (answer.body.code) {
+        case kCodeRtspSetup:
+            handler.OnSetupAnswer(answer, request);
+            return true;
+        case kCodeRtspPlay:
+            handler.OnPlayAnswer(answer, request);
+            return true;
+        case kCodeRtspTeardown:
+            handler.OnTeardownAnswer(answer);
+            return true;
+        default:
+            return false;
+    }
+}
+
+// Stopped media-server sessions of one processor, each kept under a key (its RTSP module's key,
+// or the sequence of the request that made it) until the TEARDOWN sent for it has gone out, for
+// its RTSP module must live until then, or until its wait is over. A session stopped while its
+// SETUP was unanswered waits here for that answer, to tear down what the SETUP makes.
+// Session: a session type with a `std::string rtspSession` (empty before SETUP is answered).
+// Threads: the processor's own (the talk processor's session lock held).
+template <class Session>
+class CClosingSessions {
+public:
+    using SessionPtr = std::unique_ptr<Session>;
+
+    // How long a session is kept at most; null clock: GetTickCountMs.
+    void SetWaitMs(int ms) { m_waitMs = ms; }
+    void SetClock(TickClock clock) { m_clock = std::move(clock); }
+
+    // Keeps a stopped session whose TEARDOWN has been sent (it has an RTSP session) or whose
+    // SETUP is unanswered; any other is freed here, for nothing was set up at the media server.
+    // A session kept under the same key before is freed.
+    void Close(int64_t key, SessionPtr session, bool setupUnanswered) {
+        if (!session->rtspSession.empty() || setupUnanswered) {
+            m_sessions[key] = Entry{std::move(session), Now() + m_waitMs};
+        }
+    }
+
+    // The TEARDOWN sent under key has gone out: its session is freed.
+    void Release(int64_t key) { m_sessions.erase(key); }
+
+    // A SETUP answer for the session kept under key. awaited(session) says whether the session
+    // waited for this answer and marks its SETUP answered. What the SETUP made is torn down
+    // (teardown(session) sends the TEARDOWN; the session then waits for it anew); when it made
+    // nothing, the session is freed. False when no kept session waited for the answer.
+    template <class Awaited, class Teardown>
+    bool CloseLateSetup(int64_t key, const LogicMsg& answer, Awaited awaited, Teardown teardown) {
+        auto it = m_sessions.find(key);
+        if (it == m_sessions.end() || !awaited(*it->second.session)) {
+            return false;
+        }
+        if (answer.body.result != 0 || answer.body.textA[0] == '\0') {
+            m_sessions.erase(it);  // nothing was set up at the media server
+            return true;
+        }
+        Session& session = *it->second.session;
+        session.rtspSession = answer.body.textA;
+        teardown(session);
+        it->second.deadlineMs = Now() + m_waitMs;
+        return true;
+    }
+
+    // Frees the sessions whose wait is over, or all of them; gone(session) sees each first.
+    template <class Gone>
+    void FreeExpired(bool all, Gone gone) {
+        const int64_t now = Now();
+        for (auto it = m_sessions.begin(); it != m_sessions.end();) {
+            if (!all && now < it->second.deadlineMs) {
+                ++it;
+                continue;
+            }
+            gone(*it->second.session);
+            it = m_sessions.erase(it);
+        }
+    }
+    void FreeExpired(bool all) {
+        FreeExpired(all, [](Session&) {});
+    }
+
+private:
+    struct Entry {
+        SessionPtr session;
+        int64_t deadlineMs;
+    };
+
+    int64_t Now() const { return m_clock ? m_clock() : GetTickCountMs(); }
+
+    std::map<int64_t, Entry> m_sessions;
+    int m_waitMs = 3000;
+    TickClock m_clock;
+};
