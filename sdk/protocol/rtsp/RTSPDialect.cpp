@@ -112,13 +112,29 @@ RTSPTransport RTSPTransport::Parse(const char* text) {
 }
 
 size_t FormatRTSPClock(int64_t seconds, char* out, size_t size) {
+    if (size == 0) {
+        return 0;
+    }
+    out[0] = '\0';
     const time_t t = static_cast<time_t>(seconds);
     struct tm local {};
-    localtime_r(&t, &local);
-    return Written(
-        std::snprintf(out, size, "%04d%02d%02dT%02d%02d%02dZ", local.tm_year + 1900,
-                      local.tm_mon + 1, local.tm_mday, local.tm_hour, local.tm_min, local.tm_sec),
-        size);
+    if (localtime_r(&t, &local) == nullptr) {
+        return 0;
+    }
+    // A year without four digits has no form here. The fields of a broken-down time are in
+    // range: the remainders only tell the compiler how wide each one is.
+    const int year = local.tm_year + 1900;
+    if (year < 0 || year > 9999) {
+        return 0;
+    }
+    const auto field = [](int value, unsigned limit) {
+        return static_cast<unsigned>(value) % limit;
+    };
+    return Written(std::snprintf(out, size, "%04u%02u%02uT%02u%02u%02uZ", field(year, 10000),
+                                 field(local.tm_mon + 1, 100), field(local.tm_mday, 100),
+                                 field(local.tm_hour, 100), field(local.tm_min, 100),
+                                 field(local.tm_sec, 100)),
+                   size);
 }
 
 bool ParseRTSPClock(const char* text, size_t length, int64_t* seconds) {

@@ -64,7 +64,8 @@ struct RTSPRange {
     static RTSPRange Parse(const char* text);
 };
 
-// One local time in the dialect's form "%04d%02d%02dT%02d%02d%02dZ" (15 characters and "Z").
+// One local time in the dialect's form "%04d%02d%02dT%02d%02d%02dZ" (15 characters and "Z");
+// an empty text for a time whose local year has no four digits.
 size_t FormatRTSPClock(int64_t seconds, char* out, size_t size);
 bool ParseRTSPClock(const char* text, size_t length, int64_t* seconds);
 

@@ -59,6 +59,12 @@ TEST_F(RTSPDialectTest, CutsLongValuesToTheirBounds) {
     char none[1] = {'x'};
     EXPECT_EQ(RTSPRange::Byte(5).Format(none, 1), 0u);
     EXPECT_EQ(none[0], '\0');
+    // 10000-01-01 00:00:00 local has no four-digit year: no clock at all, not a cut one.
+    char clock[32] = "x";
+    EXPECT_EQ(FormatRTSPClock(253402300800 - 8 * 3600, clock, sizeof clock), 0u);
+    EXPECT_STREQ(clock, "");
+    EXPECT_EQ(FormatRTSPClock(253402300799 - 8 * 3600, clock, sizeof clock), 16u);
+    EXPECT_STREQ(clock, "99991231T235959Z");
 }
 
 TEST_F(RTSPDialectTest, ParsesWhatTheClientSends) {
