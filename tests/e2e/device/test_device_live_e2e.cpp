@@ -10,12 +10,10 @@
 #include <vector>
 
 #include "sdk/media/decode/DecodePortPool.h"
-#include "sdk/media/MediaCoreParts.h"
 #include "tests/sdk/core/BusTestKit.h"
-#include "tests/sdk/core/SessionTestKit.h"
 #include "tests/sdk/media/LiveWindow.h"
+#include "tests/support/RecorderSessionFixture.h"
 #include "tests/tools/platform-sim/media/MediaTestSupport.h"
-#include "tools/platform-sim/recorder/SimRecorder.h"
 
 using namespace sessiontest;
 using namespace livewindow;
@@ -31,51 +29,44 @@ int Count(const CSimRecorder& recorder, const std::string& name) {
                                           [&](const SimRequest& r) { return r.name == name; }));
 }
 
-class DeviceLiveE2e : public SessionTest {
+CSimRecorder::Options LiveOptions() {
+    CSimRecorder::Options options;
+    options.liveIntervalMs = 10;
+    return options;
+}
+
+class DeviceLiveE2e
+    : public sendral::test::RecorderSessionFixture<sendral::test::DirectSessionTest> {
 protected:
+    DeviceLiveE2e() : RecorderSessionFixture(3, kRecorderPassword, LiveOptions()) {}
+    void PrepareRecorder(CSimRecorder& recorder) override {
+        recorder.SetLiveClip(0, media_test::ClipPath());
+        recorder.SetLiveClip(1, media_test::ClipPath());
+    }
     void SetUp() override {
         ASSERT_FALSE(media_test::ClipPath().empty());
-        CSimRecorder::Options options;
-        options.liveIntervalMs = 10;
-        m_recorder = std::make_unique<CSimRecorder>(options);
-        m_recorder->AddUser("admin", kRecorderPassword);
-        m_recorder->SetLiveClip(0, media_test::ClipPath());
-        m_recorder->SetLiveClip(1, media_test::ClipPath());
-        ASSERT_TRUE(m_recorder->Start());
-        m_other = std::make_unique<CSimRecorder>(options);
+        m_other = std::make_unique<CSimRecorder>(LiveOptions());
         m_other->AddUser("admin", kRecorderPassword);
         m_other->SetLiveClip(0, media_test::ClipPath());
         ASSERT_TRUE(m_other->Start());
-        InstallCoreParts(MediaCoreParts());
-        SessionTest::SetUp();
-        ASSERT_EQ(P_Client_SetVisitType(1), 0);
-        ASSERT_EQ(Login(), 0);
+        RecorderSessionFixture::SetUp();
+        if (HasFatalFailure()) {
+            return;
+        }
         ASSERT_TRUE(m_status.WaitFor(StatusLog::Is(P_CLIENT_STATUS_DEVICE, 1, "a1-1")));
     }
     void TearDown() override {
-        SessionTest::TearDown();
-        InstallCoreParts(CoreParts{});
-        for (CSimRecorder* recorder : {m_recorder.get(), m_other.get()}) {
-            EXPECT_TRUE(recorder->WaitUntil([&] { return recorder->Connections() == 0; }))
-                << "the SDK's end logs out of every recorder";
-        }
-        m_recorder->Stop();
+        RecorderSessionFixture::TearDown();
+        EXPECT_TRUE(m_other->WaitUntil([&] { return m_other->Connections() == 0; }))
+            << "the SDK's end logs out of every recorder";
         m_other->Stop();
         EXPECT_EQ(DecodePortsInUse(), 0);
     }
     void Configure(SimCmsConfig& config) override {
         // Recorder a1-1 is reached directly at the simulated recorder; the CMS has no video
         // address for its cameras, so a server-path open of them would fail.
-        SimOrgShape shape;
-        shape.departments = 1;
-        shape.recordersPerDepartment = 3;
-        shape.minChannels = 4;
-        shape.maxChannels = 4;
-        shape.decoders = 0;
-        shape.idPrefix = "a";
-        shape.recorderPort = m_recorder->Port();
-        shape.recorderPassword = m_password;
-        std::string org = BuildSampleOrganization(shape);
+        RecorderSessionFixture::Configure(config);
+        std::string org = config.organisations[1];
         // Recorder a1-2 is always served through the servers ("typeid" 5); the CMS hands out
         // an address for its first camera on which no media server listens.
         const size_t device = org.find("<Device id=\"a1-2\"");
@@ -83,7 +74,7 @@ protected:
         org.replace(typeId, 10, "typeid=\"5\"");
         // Recorder a1-3 is a second recorder of its own.
         const size_t third = org.find("<Device id=\"a1-3\"");
-        const std::string port = "port=\"" + std::to_string(m_recorder->Port()) + "\"";
+        const std::string port = "port=\"" + std::to_string(m_recorder.Port()) + "\"";
         org.replace(org.find(port, third), port.size(),
                     "port=\"" + std::to_string(m_other->Port()) + "\"");
         config.organisations[1] = org;
@@ -96,10 +87,8 @@ protected:
             return e.type == P_CLIENT_STATUS_LIVE && e.param == param && e.value == id;
         };
     }
-    int Logins() const { return Count(*m_recorder, "Login"); }
+    int Logins() const { return Count(m_recorder, "Login"); }
 
-    std::string m_password = kRecorderPassword;
-    std::unique_ptr<CSimRecorder> m_recorder;
     std::unique_ptr<CSimRecorder> m_other;
 };
 
@@ -124,10 +113,10 @@ TEST_F(DeviceLiveE2e, RecorderVideoReachesTheWindowsOverOneLogin) {
     ExpectBars(other.sink.Last(), "second camera");
 
     EXPECT_EQ(Logins(), 1) << "one recorder login shared by every stream";
-    EXPECT_EQ(Count(*m_recorder, "StartLive"), 2) << "one stream per channel";
+    EXPECT_EQ(Count(m_recorder, "StartLive"), 2) << "one stream per channel";
     std::vector<int> channels;
     std::string user;
-    for (const SimRequest& r : m_recorder->Requests()) {
+    for (const SimRequest& r : m_recorder.Requests()) {
         if (r.name == "StartLive") {
             channels.push_back(r.channel);
         } else if (r.name == "Login") {
@@ -141,14 +130,14 @@ TEST_F(DeviceLiveE2e, RecorderVideoReachesTheWindowsOverOneLogin) {
     EXPECT_EQ(P_Client_StopRealPlay(first.handle, true), 0);
     EXPECT_TRUE(m_status.WaitFor(Live(1, id1)));
     ASSERT_TRUE(second.More(10)) << "the other window keeps playing";
-    EXPECT_EQ(Count(*m_recorder, "StopStream"), 0);
+    EXPECT_EQ(Count(m_recorder, "StopStream"), 0);
     EXPECT_EQ(P_Client_StopRealPlayByID(id2, true), 0);
-    EXPECT_TRUE(m_recorder->WaitUntil([&] {
-        return Count(*m_recorder, "StopStream") == 1 && m_recorder->RunningStreams() == 1;
+    EXPECT_TRUE(m_recorder.WaitUntil([&] {
+        return Count(m_recorder, "StopStream") == 1 && m_recorder.RunningStreams() == 1;
     })) << "the first camera's stream stops, the second camera's goes on";
     ASSERT_TRUE(other.More(5));
     EXPECT_EQ(P_Client_StopRealPlayByID(id3, true), 0);
-    EXPECT_TRUE(m_recorder->WaitUntil([&] { return m_recorder->RunningStreams() == 0; }));
+    EXPECT_TRUE(m_recorder.WaitUntil([&] { return m_recorder.RunningStreams() == 0; }));
 }
 
 // A forced disconnect of the recorder reaches the caller as a stream exception (broken stream,
@@ -159,11 +148,11 @@ TEST_F(DeviceLiveE2e, ForcedDisconnectReportsTheStreamException) {
     ASSERT_TRUE(m_status.WaitFor(Live(0, id)));
     ASSERT_TRUE(window.More(3));
 
-    m_recorder->DropConnections();
+    m_recorder.DropConnections();
     ASSERT_TRUE(m_status.WaitFor(StatusLog::Is(P_CLIENT_STATUS_VIDEO_EXCEPTION, 4)));
     // The caller closes the window as it does on any exception, and opens it again.
     EXPECT_EQ(P_Client_StopRealPlay(window.handle, true), 0);
-    EXPECT_TRUE(m_recorder->WaitUntil([&] { return m_recorder->Connections() == 0; }));
+    EXPECT_TRUE(m_recorder.WaitUntil([&] { return m_recorder.Connections() == 0; }));
 
     const int again = OpenLive("a1-1-1", window.handle);
     ASSERT_TRUE(m_status.WaitFor(Live(0, again)));
@@ -186,7 +175,7 @@ TEST_F(DeviceLiveE2e, DisconnectOfOneRecorderLeavesTheOtherPlaying) {
     ASSERT_TRUE(kept.More(3));
     EXPECT_EQ(Count(*m_other, "Login"), 1);
 
-    m_recorder->DropConnections();
+    m_recorder.DropConnections();
     ASSERT_TRUE(m_status.WaitFor(StatusLog::Is(P_CLIENT_STATUS_VIDEO_EXCEPTION, 4)));
     ASSERT_TRUE(kept.More(10)) << "the other recorder's camera keeps playing";
     ExpectBars(kept.sink.Last(), "other recorder");
@@ -207,10 +196,10 @@ TEST_F(DeviceLiveE2e, ClearUpUnderARunningStream) {
     const int id = OpenLive("a1-1-1", window.handle);
     ASSERT_TRUE(m_status.WaitFor(Live(0, id)));
     ASSERT_TRUE(window.More(3));
-    ASSERT_EQ(m_recorder->RunningStreams(), 1);
+    ASSERT_EQ(m_recorder.RunningStreams(), 1);
     P_Client_ClearUp();
-    EXPECT_TRUE(m_recorder->WaitUntil(
-        [&] { return m_recorder->RunningStreams() == 0 && m_recorder->Connections() == 0; }));
+    EXPECT_TRUE(m_recorder.WaitUntil(
+        [&] { return m_recorder.RunningStreams() == 0 && m_recorder.Connections() == 0; }));
 }
 
 // With the visit type set, a recorder that is always served through the servers still takes
@@ -229,7 +218,7 @@ TEST_F(DeviceLiveE2e, ServerOnlyRecorderTakesTheServerPath) {
 class DeviceLiveRefusedE2e : public DeviceLiveE2e {
 protected:
     void SetUp() override {
-        m_password = "not-the-password";
+        m_organisationPassword = "not-the-password";
         DeviceLiveE2e::SetUp();
     }
 };
@@ -244,7 +233,7 @@ TEST_F(DeviceLiveRefusedE2e, RefusedRecorderLoginFailsTheOpen) {
     }));
     EXPECT_EQ(m_status.Count(Live(-115, id)), 1u) << "device login failed";
     EXPECT_EQ(Logins(), 1);
-    EXPECT_EQ(m_recorder->RunningStreams(), 0);
+    EXPECT_EQ(m_recorder.RunningStreams(), 0);
     EXPECT_EQ(P_Client_StopRealPlay(window.handle, false), P_CLIENT_ERR_NOT_LIVE_WINDOW);
     EXPECT_EQ(window.sink.Count(), 0u);
 }

@@ -16,13 +16,11 @@
 #include "platform/players/WavFile.h"
 #include "sdk/core/bus/LogicMdl.h"
 #include "sdk/core/bus/SDKContext.h"
-#include "sdk/media/MediaCoreParts.h"
 #include "sdk/media/device/PTZProcessor.h"
 #include "sdk/media/talk/TalkAudio.h"
 #include "tests/platform/players/PlayerTestSupport.h"
 #include "tests/sdk/core/BusTestKit.h"
-#include "tests/sdk/core/SessionTestKit.h"
-#include "tools/platform-sim/recorder/SimRecorder.h"
+#include "tests/support/RecorderSessionFixture.h"
 
 using namespace sessiontest;
 
@@ -30,11 +28,11 @@ namespace {
 
 constexpr char kRecorderPassword[] = "rec-pass";
 
-class DevicePtzTalkE2e : public SessionTest {
+class DevicePtzTalkE2e
+    : public sendral::test::RecorderSessionFixture<sendral::test::DirectSessionTest> {
 protected:
+    DevicePtzTalkE2e() : RecorderSessionFixture(1, kRecorderPassword) {}
     void SetUp() override {
-        ASSERT_TRUE(m_recorder.Start());
-        m_recorder.AddUser("admin", kRecorderPassword);
         std::vector<int16_t> samples(1600);
         for (size_t i = 0; i < samples.size(); ++i) {
             samples[i] = static_cast<int16_t>(8000.0 * std::sin(0.3 * static_cast<double>(i)));
@@ -44,29 +42,12 @@ protected:
         ASSERT_TRUE(sendral::players::WriteWavFile(wav, {8000, 1, samples}));
         setenv("SENDRAL_CAPTURE_WAV", wav.c_str(), 1);
         setenv("SENDRAL_CAPTURE_PACE", "0", 1);
-        InstallCoreParts(MediaCoreParts());
-        SessionTest::SetUp();
-        ASSERT_EQ(P_Client_SetVisitType(1), 0);
-        ASSERT_EQ(Login(), 0);
+        RecorderSessionFixture::SetUp();
+        if (HasFatalFailure()) {
+            return;
+        }
         // Direct PTZ needs the device's server record, which its grant brings.
         ASSERT_TRUE(m_status.WaitFor(StatusLog::Is(P_CLIENT_STATUS_GRANT, 0, "a1-1")));
-    }
-    void TearDown() override {
-        SessionTest::TearDown();
-        InstallCoreParts(CoreParts{});
-        m_recorder.Stop();
-    }
-    void Configure(SimCmsConfig& config) override {
-        SimOrgShape shape;
-        shape.departments = 1;
-        shape.recordersPerDepartment = 1;
-        shape.minChannels = 4;
-        shape.maxChannels = 4;
-        shape.decoders = 0;
-        shape.idPrefix = "a";
-        shape.recorderPort = m_recorder.Port();
-        shape.recorderPassword = kRecorderPassword;
-        config.organisations[1] = BuildSampleOrganization(shape);
     }
     // Posts a PTZ request as the exports do (kept in the request table, nobody waits).
     void PostPtz(int32_t code, int32_t w0, int32_t w1, int64_t stop, const char* channel) {
@@ -81,7 +62,6 @@ protected:
         ASSERT_EQ(PostLogicMsg(body, CSDKContext::Instance().GetLogicMdl().get()), 0);
     }
 
-    CSimRecorder m_recorder;
     std::vector<int16_t> m_samples;
 };
 

@@ -11,9 +11,9 @@
 #include "sdk/media/decode/DecodeChannelPool.h"
 #include "sdk/media/playback/PlaybackSession.h"
 #include "tests/e2e/playback/PlaybackE2eKit.h"
+#include "tests/support/RecorderSessionFixture.h"
 #include "tests/support/TempFolder.h"
 #include "tests/support/WaitUntil.h"
-#include "tools/platform-sim/recorder/SimRecorder.h"
 
 using namespace playbacke2e;
 
@@ -31,12 +31,11 @@ netdev::WireTime Wire(int64_t seconds) {
     return w;
 }
 
-class RecorderPlaybackTest : public PlaybackTest {
+class RecorderPlaybackTest : public sendral::test::RecorderSessionFixture<PlaybackTest> {
 protected:
     explicit RecorderPlaybackTest(const CSimRecorder::Options& options = {})
-        : m_recorder(options) {}
-    void SetUp() override {
-        m_recorder.AddUser("admin", "");
+        : RecorderSessionFixture(2, "", options) {}
+    void PrepareRecorder(CSimRecorder& recorder) override {
         SimRecorderFile file;
         file.channel = 0;
         file.kind = 1;
@@ -44,7 +43,7 @@ protected:
         file.begin = Wire(kT0);
         file.end = Wire(kT0 + 4);
         file.path = RecordingPath();
-        m_recorder.AddFile(file);
+        recorder.AddFile(file);
         // Two files one after the other on channel 1 (camera a1-1-2).
         for (int i = 0; i < 2; ++i) {
             SimRecorderFile part;
@@ -54,30 +53,8 @@ protected:
             part.begin = Wire(kT0 + 4 * i);
             part.end = Wire(kT0 + 4 * i + 4);
             part.path = media_test::TwoColourClipPath();
-            m_recorder.AddFile(part);
+            recorder.AddFile(part);
         }
-        ASSERT_TRUE(m_recorder.Start());
-        PlaybackTest::SetUp();
-    }
-    void TearDown() override {
-        PlaybackTest::TearDown();
-        EXPECT_TRUE(m_recorder.WaitUntil([&] { return m_recorder.Connections() == 0; }))
-            << "the SDK's end logs out of the recorder";
-        m_recorder.Stop();
-    }
-    void Configure(SimCmsConfig& config) override {
-        PlaybackTest::Configure(config);
-        // Recorder a1-1 is reached directly at the simulated recorder.
-        SimOrgShape shape;
-        shape.departments = 1;
-        shape.recordersPerDepartment = 2;
-        shape.minChannels = 4;
-        shape.maxChannels = 4;
-        shape.decoders = 0;
-        shape.idPrefix = "a";
-        shape.recorderPort = m_recorder.Port();
-        shape.recorderPassword = "";
-        config.organisations[1] = BuildSampleOrganization(shape);
     }
     virtual std::string RecordingPath() { return media_test::TwoColourClipPath(); }
 
@@ -158,7 +135,6 @@ protected:
         }
         return false;
     }
-    CSimRecorder m_recorder;
 };
 
 // A recorder with one long recording (the two-colour clip repeated), a small player buffer, and

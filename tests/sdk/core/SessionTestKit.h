@@ -161,7 +161,7 @@ protected:
     }
 
     // Recorders <prefix>1-1 .. <prefix>1-<count> with 4 channels each, in one department.
-    static std::string Org(const std::string& prefix, int count) {
+    static SimOrgShape OrgShape(const std::string& prefix, int count) {
         SimOrgShape shape;
         shape.departments = 1;
         shape.recordersPerDepartment = count;
@@ -169,7 +169,10 @@ protected:
         shape.maxChannels = 4;
         shape.decoders = 0;
         shape.idPrefix = prefix;
-        return BuildSampleOrganization(shape);
+        return shape;
+    }
+    static std::string Org(const std::string& prefix, int count) {
+        return BuildSampleOrganization(OrgShape(prefix, count));
     }
 
     const sendral::test::TempFolder m_dir{"cms-session"};
