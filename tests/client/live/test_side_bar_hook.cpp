@@ -123,4 +123,4 @@ TEST(SideBarHook, TheActiveLiveWindowTakesTheSideBar) {
     EXPECT_NE(bar.target, other->surface()) << "a playback-type window never takes it";
 }
 
-#include "SideBarHookTest.moc"
+#include "test_side_bar_hook.moc"
