@@ -2,8 +2,6 @@
 
 #include "sdk/core/store/DataStore.h"
 
-#include "sdk/core/store/StoreHelpers.h"
-
 #include <algorithm>
 #include <cstring>
 #include <ctime>
@@ -44,7 +42,14 @@ void FillRecordFileInfo(const RecordFileEntry& e, P_Client_RecordFileInfo* out) 
     out->pass4 = e.pass4;
 }
 
-bool ValidBlobType(int type) { return type >= 1 && type <= CDataStore::kBlobTypes; }
+// 0 when the table had the entry, else -1 (the store's answer for an absent one).
+int Found(bool found) {
+    return found ? 0 : -1;
+}
+
+bool ValidBlobType(int type) {
+    return type >= 1 && type <= CDataStore::kBlobTypes;
+}
 
 }  // namespace
 
@@ -113,361 +118,304 @@ void CDataStore::ClearStates() {
 }
 
 void CDataStore::SetUploadEnable(const std::string& deviceId, int enabled) {
-    std::lock_guard<std::mutex> lock(m_uploadEnableLock);
-    m_uploadEnable[deviceId] = enabled;
+    m_uploadEnable.Put(deviceId, enabled);
 }
 
 int CDataStore::GetUploadEnable(const std::string& deviceId) const {
-    std::lock_guard<std::mutex> lock(m_uploadEnableLock);
-    return LookupWord(m_uploadEnable, deviceId, 0);
+    return m_uploadEnable.GetOr(deviceId, 0);
 }
 
 int CDataStore::PutDeviceServer(const std::string& deviceId, const DeviceServerRecord& record) {
-    std::lock_guard<std::mutex> lock(m_deviceServerLock);
-    m_deviceServers[deviceId] = record;
+    m_deviceServers.Put(deviceId, record);
     return 0;
 }
 
 int CDataStore::GetDeviceServer(const std::string& deviceId, DeviceServerRecord* out) const {
-    std::lock_guard<std::mutex> lock(m_deviceServerLock);
-    return CopyOut(m_deviceServers, deviceId, out);
+    return Found(m_deviceServers.Get(deviceId, out));
 }
 
 void CDataStore::TakeDeviceServersByKey(int64_t moduleKey,
                                         std::map<std::string, DeviceServerRecord>* out) {
-    std::lock_guard<std::mutex> lock(m_deviceServerLock);
-    for (auto it = m_deviceServers.begin(); it != m_deviceServers.end();) {
-        if (it->second.moduleKey == moduleKey) {
-            (*out)[it->first] = it->second;
-            it = m_deviceServers.erase(it);
-        } else {
-            ++it;
+    m_deviceServers.WithMap([moduleKey, out](std::map<std::string, DeviceServerRecord>& table) {
+        for (auto it = table.begin(); it != table.end();) {
+            if (it->second.moduleKey == moduleKey) {
+                (*out)[it->first] = it->second;
+                it = table.erase(it);
+            } else {
+                ++it;
+            }
         }
-    }
+    });
 }
 
 void CDataStore::CopyDeviceServers(std::map<std::string, DeviceServerRecord>* out) const {
-    std::lock_guard<std::mutex> lock(m_deviceServerLock);
-    for (const auto& entry : m_deviceServers) {
-        (*out)[entry.first] = entry.second;
-    }
+    m_deviceServers.ForEach([out](const std::string& deviceId, const DeviceServerRecord& record) {
+        (*out)[deviceId] = record;
+    });
 }
 
 int CDataStore::RemoveDeviceServer(const std::string& deviceId) {
-    std::lock_guard<std::mutex> lock(m_deviceServerLock);
-    return m_deviceServers.erase(deviceId) ? 0 : -1;
+    return Found(m_deviceServers.Remove(deviceId));
 }
 
 void CDataStore::ClearDeviceServers() {
-    std::lock_guard<std::mutex> lock(m_deviceServerLock);
-    m_deviceServers.clear();
+    m_deviceServers.Clear();
 }
 
 int CDataStore::PutRealPlay(int32_t number, const P_Client_RealPlayParam& request) {
-    std::lock_guard<std::mutex> lock(m_liveLock);
-    m_realPlays[number] = request;
+    m_realPlays.Put(number, request);
     return 0;
 }
 
 const P_Client_RealPlayParam* CDataStore::GetRealPlay(int32_t number) {
-    std::lock_guard<std::mutex> lock(m_liveLock);
-    return PointerTo(m_realPlays, number);
+    return m_realPlays.Find(number);
 }
 
 int CDataStore::CopyRealPlay(int32_t number, P_Client_RealPlayParam* out) {
-    std::lock_guard<std::mutex> lock(m_liveLock);
-    auto it = m_realPlays.find(number);
-    if (it == m_realPlays.end()) {
-        return -1;
-    }
-    if (out) {
-        *out = it->second;
-    }
-    return 0;
+    return Found(m_realPlays.Get(number, out));
 }
 
 int CDataStore::RemoveRealPlay(int32_t number) {
-    std::lock_guard<std::mutex> lock(m_liveLock);
-    m_realPlays.erase(number);
+    m_realPlays.Remove(number);
     return 0;
 }
 
 int CDataStore::PutTalk(int32_t number, const TalkRecord& talk) {
-    std::lock_guard<std::mutex> lock(m_talkLock);
-    m_talks[number] = talk;
+    m_talks.Put(number, talk);
     return 0;
 }
 
 const TalkRecord* CDataStore::GetTalk(int32_t number) {
-    std::lock_guard<std::mutex> lock(m_talkLock);
-    return PointerTo(m_talks, number);
+    return m_talks.Find(number);
 }
 
 int CDataStore::CopyTalk(int32_t number, TalkRecord* out) {
-    std::lock_guard<std::mutex> lock(m_talkLock);
-    auto it = m_talks.find(number);
-    if (it == m_talks.end()) {
-        return -1;
-    }
-    *out = it->second;
-    return 0;
+    return Found(m_talks.Get(number, out));
 }
 
 int CDataStore::RemoveTalk(int32_t number) {
-    std::lock_guard<std::mutex> lock(m_talkLock);
-    m_talks.erase(number);
+    m_talks.Remove(number);
     return 0;
 }
 
 int CDataStore::PutFilePlayback(int32_t number, const FilePlaybackRecord& record) {
-    std::lock_guard<std::mutex> lock(m_fileLock);
-    m_filePlays[number] = record;
+    m_filePlays.Put(number, record);
     return 0;
 }
 
 bool CDataStore::CopyFilePlayback(int32_t number, FilePlaybackRecord* out) {
-    return WithFilePlayback(number, [out](FilePlaybackRecord& r) { *out = r; });
+    return m_filePlays.Get(number, out);
 }
 
 bool CDataStore::WithFilePlayback(int32_t number,
                                   const std::function<void(FilePlaybackRecord&)>& fn) {
-    std::lock_guard<std::mutex> lock(m_fileLock);
-    FilePlaybackRecord* record = PointerTo(m_filePlays, number);
-    if (record) {
-        fn(*record);
-    }
-    return record != nullptr;
+    return m_filePlays.With(number, fn);
 }
 
 bool CDataStore::HasFilePlayback(int32_t number) {
-    return WithFilePlayback(number, [](FilePlaybackRecord&) {});
+    return m_filePlays.Get(number, nullptr);
 }
 
 int CDataStore::RemoveFilePlayback(int32_t number) {
-    std::lock_guard<std::mutex> lock(m_fileLock);
-    m_filePlays.erase(number);
+    m_filePlays.Remove(number);
     return 0;
 }
 
 int CDataStore::PutTimePlayback(int32_t number, const TimePlaybackRecord& record) {
-    std::lock_guard<std::mutex> lock(m_timeLock);
-    m_timePlays[number] = record;
+    m_timePlays.Put(number, record);
     return 0;
 }
 
 bool CDataStore::CopyTimePlayback(int32_t number, TimePlaybackRecord* out) {
-    return WithTimePlayback(number, [out](TimePlaybackRecord& r) { *out = r; });
+    return m_timePlays.Get(number, out);
 }
 
 bool CDataStore::WithTimePlayback(int32_t number,
                                   const std::function<void(TimePlaybackRecord&)>& fn) {
-    std::lock_guard<std::mutex> lock(m_timeLock);
-    TimePlaybackRecord* record = PointerTo(m_timePlays, number);
-    if (record) {
-        fn(*record);
-    }
-    return record != nullptr;
+    return m_timePlays.With(number, fn);
 }
 
 bool CDataStore::HasTimePlayback(int32_t number) {
-    return WithTimePlayback(number, [](TimePlaybackRecord&) {});
+    return m_timePlays.Get(number, nullptr);
 }
 
 int CDataStore::RemoveTimePlayback(int32_t number) {
-    std::lock_guard<std::mutex> lock(m_timeLock);
-    m_timePlays.erase(number);
+    m_timePlays.Remove(number);
     return 0;
 }
 
 int CDataStore::PutRecordQuery(int32_t number, const RecordQueryRecord& record) {
-    std::lock_guard<std::mutex> lock(m_queryLock);
-    m_queries[number] = record;
+    m_queries.Put(number, record);
     return 0;
 }
 
 int CDataStore::GetRecordQuery(int32_t number, RecordQueryRecord* out) const {
-    std::lock_guard<std::mutex> lock(m_queryLock);
-    return CopyOut(m_queries, number, out);
+    return Found(m_queries.Get(number, out));
 }
 
 int CDataStore::RemoveRecordQuery(int32_t number) {
-    std::lock_guard<std::mutex> lock(m_queryLock);
-    return m_queries.erase(number) ? 0 : -1;
+    return Found(m_queries.Remove(number));
 }
 
 void CDataStore::ClearRecordQueries() {
-    std::lock_guard<std::mutex> lock(m_queryLock);
-    m_queries.clear();
+    m_queries.Clear();
 }
 
 int CDataStore::SetRecordQueryResult(int32_t number, RecordQueryResult result) {
-    std::lock_guard<std::mutex> lock(m_queryLock);
     result.total = static_cast<int32_t>(
         std::min<size_t>(static_cast<size_t>(std::max(result.total, 0)), result.entries.size()));
-    m_queryResults[number] = std::move(result);
+    m_queryResults.Put(number, std::move(result));
     return 0;
 }
 
 int CDataStore::AppendRecordQueryResult(int32_t number, std::vector<RecordFileEntry> entries,
                                         int64_t start, int64_t end) {
-    std::lock_guard<std::mutex> lock(m_queryLock);
     const int32_t part = static_cast<int32_t>(entries.size());
-    auto it = m_queryResults.find(number);
-    if (it == m_queryResults.end()) {
-        RecordQueryResult& r = m_queryResults[number];
-        r.entries = std::move(entries);
-        r.total = part;
+    m_queryResults.WithMap([&](std::map<int32_t, RecordQueryResult>& table) {
+        auto it = table.find(number);
+        if (it == table.end()) {
+            RecordQueryResult& r = table[number];
+            r.entries = std::move(entries);
+            r.total = part;
+            r.partCount = part;
+            memcpy(r.range, &start, sizeof start);
+            memcpy(r.range + sizeof start, &end, sizeof end);
+            return;
+        }
+        RecordQueryResult& r = it->second;
+        r.entries.insert(r.entries.end(), entries.begin(), entries.end());
+        r.total = static_cast<int32_t>(r.entries.size());
         r.partCount = part;
-        memcpy(r.range, &start, sizeof start);
-        memcpy(r.range + sizeof start, &end, sizeof end);
-        return 0;
-    }
-    RecordQueryResult& r = it->second;
-    r.entries.insert(r.entries.end(), entries.begin(), entries.end());
-    r.total = static_cast<int32_t>(r.entries.size());
-    r.partCount = part;
+    });
     return 0;
 }
 
 int CDataStore::GetRecordQueryResult(int32_t number, RecordQueryResult* out) const {
-    std::lock_guard<std::mutex> lock(m_queryLock);
-    auto it = m_queryResults.find(number);
-    if (it == m_queryResults.end()) {
-        return -1;
-    }
-    if (out) {
-        const RecordQueryResult& r = it->second;
-        out->total = r.total;
-        out->partCount = r.partCount;
-        memcpy(out->range, r.range, sizeof(out->range));
-        out->cursor = r.cursor;
-        out->entries.clear();
-    }
-    return 0;
+    return Found(m_queryResults.WithMap([&](const std::map<int32_t, RecordQueryResult>& table) {
+        auto it = table.find(number);
+        if (it == table.end()) {
+            return false;
+        }
+        if (out) {
+            const RecordQueryResult& r = it->second;
+            out->total = r.total;
+            out->partCount = r.partCount;
+            memcpy(out->range, r.range, sizeof(out->range));
+            out->cursor = r.cursor;
+            out->entries.clear();
+        }
+        return true;
+    }));
 }
 
 int CDataStore::NextRecordFile(int32_t number, P_Client_RecordFileInfo* out) {
-    std::lock_guard<std::mutex> lock(m_queryLock);
-    auto it = m_queryResults.find(number);
-    if (it == m_queryResults.end() || !out) {
+    if (!out) {
         return 0;
     }
-    RecordQueryResult& r = it->second;
-    if (r.cursor < 0 || r.cursor >= r.total) {
-        return 0;
-    }
-    FillRecordFileInfo(r.entries[static_cast<size_t>(r.cursor)], out);
-    ++r.cursor;
-    return 1;
+    int copied = 0;
+    m_queryResults.With(number, [&](RecordQueryResult& r) {
+        if (r.cursor < 0 || r.cursor >= r.total) {
+            return;
+        }
+        FillRecordFileInfo(r.entries[static_cast<size_t>(r.cursor)], out);
+        ++r.cursor;
+        copied = 1;
+    });
+    return copied;
 }
 
 int CDataStore::RemoveRecordQueryResult(int32_t number) {
-    std::lock_guard<std::mutex> lock(m_queryLock);
-    return m_queryResults.erase(number) ? 0 : -1;
+    return Found(m_queryResults.Remove(number));
 }
 
 void CDataStore::ClearRecordQueryResults() {
-    std::lock_guard<std::mutex> lock(m_queryLock);
-    m_queryResults.clear();
+    m_queryResults.Clear();
 }
 
 int CDataStore::PutAlarmQuery(int32_t number, const AlarmQueryRecord& record) {
-    std::lock_guard<std::mutex> lock(m_alarmLock);
-    m_alarmQueries[number] = record;
+    m_alarmQueries.Put(number, record);
     return 0;
 }
 
 int CDataStore::GetAlarmQuery(int32_t number, AlarmQueryRecord* out) const {
-    std::lock_guard<std::mutex> lock(m_alarmLock);
-    return CopyOut(m_alarmQueries, number, out);
+    return Found(m_alarmQueries.Get(number, out));
 }
 
 int CDataStore::SetAlarmQueryResult(int32_t number, std::vector<uint8_t> records) {
-    std::lock_guard<std::mutex> lock(m_alarmResultLock);
-    m_alarmResults[number] = std::move(records);
+    m_alarmResults.Put(number, std::move(records));
     return 0;
 }
 
 int CDataStore::GetAlarmQueryResult(int32_t number, std::vector<uint8_t>* out) const {
-    std::lock_guard<std::mutex> lock(m_alarmResultLock);
-    return CopyOut(m_alarmResults, number, out);
+    return Found(m_alarmResults.Get(number, out));
 }
 
 int CDataStore::PutRecordByAlarmQuery(int32_t number, const RecordByAlarmRequest& request) {
-    std::lock_guard<std::mutex> lock(m_recordByAlarmLock);
-    m_recordByAlarm[number] = request;
+    m_recordByAlarm.Put(number, request);
     return 0;
 }
 
 int CDataStore::GetRecordByAlarmQuery(int32_t number, RecordByAlarmRequest* out) const {
-    std::lock_guard<std::mutex> lock(m_recordByAlarmLock);
-    return CopyOut(m_recordByAlarm, number, out);
+    return Found(m_recordByAlarm.Get(number, out));
 }
 
 int CDataStore::GetChannelPlayFlag(const std::string& channelId) const {
-    std::lock_guard<std::mutex> lock(m_playFlagLock);
-    return LookupWord(m_playFlags, channelId, 0);
+    return m_playFlags.GetOr(channelId, 0);
 }
 
 void CDataStore::SetChannelPlayFlag(const std::string& channelId, int flag) {
-    std::lock_guard<std::mutex> lock(m_playFlagLock);
-    m_playFlags[channelId] = flag;
+    m_playFlags.Put(channelId, flag);
 }
 
 int CDataStore::SetChannelSession(const std::string& channelId, int session) {
-    std::lock_guard<std::mutex> lock(m_sessionLock);
-    m_sessions[channelId] = session;
+    m_sessions.Put(channelId, session);
     return 0;
 }
 
 int CDataStore::GetChannelSession(const std::string& channelId) const {
-    std::lock_guard<std::mutex> lock(m_sessionLock);
-    return LookupWord(m_sessions, channelId, 0);
+    return m_sessions.GetOr(channelId, 0);
 }
 
 template <typename Key>
-int CDataStore::PutUpload(std::map<Key, UploadData>& table, const Key& key, const char* data,
+int CDataStore::PutUpload(CLockedTable<Key, UploadBytes>& table, const Key& key, const char* data,
                           int length) {
-    UploadData& entry = table[key];
-    if (!data || length < 1) {
-        entry.bytes.clear();
-        return 0;
+    UploadBytes bytes;
+    if (data && length >= 1) {
+        bytes.assign(data, data + length);
     }
-    entry.bytes.assign(data, data + length);
+    table.Put(key, std::move(bytes));
     return 0;
 }
 
 template <typename Key>
-int CDataStore::GetUpload(const std::map<Key, UploadData>& table, const Key& key, char* buffer,
+int CDataStore::GetUpload(const CLockedTable<Key, UploadBytes>& table, const Key& key, char* buffer,
                           int size) {
-    auto it = table.find(key);
-    if (it == table.end()) {
-        return -1;
-    }
-    int length = static_cast<int>(it->second.bytes.size());
-    if (buffer && length > 0 && size >= length) {
-        memcpy(buffer, it->second.bytes.data(), static_cast<size_t>(length));
-    }
-    return length;
+    return table.WithMap([&](const std::map<Key, UploadBytes>& map) {
+        auto it = map.find(key);
+        if (it == map.end()) {
+            return -1;
+        }
+        const int length = static_cast<int>(it->second.size());
+        if (buffer && length > 0 && size >= length) {
+            memcpy(buffer, it->second.data(), static_cast<size_t>(length));
+        }
+        return length;
+    });
 }
 
 int CDataStore::SetPlaybackUploadData(int32_t playId, const char* data, int length) {
-    std::lock_guard<std::mutex> lock(m_uploadLock);
     return PutUpload(m_playbackUpload, playId, data, length);
 }
 
 int CDataStore::GetPlaybackUploadData(int32_t playId, char* buffer, int size) const {
-    std::lock_guard<std::mutex> lock(m_uploadLock);
     return GetUpload(m_playbackUpload, playId, buffer, size);
 }
 
 int CDataStore::SetLiveUploadData(const std::string& channelId, const char* data, int length) {
-    std::lock_guard<std::mutex> lock(m_liveUploadLock);
     return PutUpload(m_liveUpload, channelId, data, length);
 }
 
 int CDataStore::GetLiveUploadData(const std::string& channelId, char* buffer, int size) const {
-    std::lock_guard<std::mutex> lock(m_liveUploadLock);
     return GetUpload(m_liveUpload, channelId, buffer, size);
 }
 
@@ -507,23 +455,15 @@ std::string CDataStore::PeekDataBlob(int type) const {
 }
 
 void CDataStore::SetConfigAnswer(int32_t requestSeq, ConfigAnswer answer) {
-    std::lock_guard<std::mutex> lock(m_configAnswerLock);
-    m_configAnswers[requestSeq] = std::move(answer);
-    // Answers nobody takes (their call timed out) must not pile up: drop the oldest.
-    while (m_configAnswers.size() > kMaxConfigAnswers) {
-        m_configAnswers.erase(m_configAnswers.begin());
-    }
+    m_configAnswers.WithMap([&](std::map<int32_t, ConfigAnswer>& table) {
+        table[requestSeq] = std::move(answer);
+        // Answers nobody takes (their call timed out) must not pile up: drop the oldest.
+        while (table.size() > kMaxConfigAnswers) {
+            table.erase(table.begin());
+        }
+    });
 }
 
 int CDataStore::TakeConfigAnswer(int32_t requestSeq, ConfigAnswer* out) {
-    std::lock_guard<std::mutex> lock(m_configAnswerLock);
-    auto it = m_configAnswers.find(requestSeq);
-    if (it == m_configAnswers.end()) {
-        return -1;
-    }
-    if (out) {
-        *out = std::move(it->second);
-    }
-    m_configAnswers.erase(it);
-    return 0;
+    return Found(m_configAnswers.Take(requestSeq, out));
 }

@@ -13,6 +13,7 @@
 #include "common/xml/CruiseConfig.h"
 #include "common/xml/OrganizationTree.h"
 #include "sdk/core/store/DataStoreRecords.h"
+#include "sdk/core/store/LockedTable.h"
 
 // Answers of the rights checks.
 enum RightCheck { kRightAllowed = 0, kRightRefused = 1, kRightUnknown = 2, kRightOffline = 3 };
@@ -266,14 +267,13 @@ private:
     void IndexNode(const CYQXmlNode& node);
     void IndexDevice(const CYQDevice& device);
 
-    struct UploadData {
-        std::vector<char> bytes;
-    };
+    // Upload data carried in streams: the bytes kept per play or channel.
+    using UploadBytes = std::vector<char>;
     template <typename Key>
-    static int PutUpload(std::map<Key, UploadData>& table, const Key& key, const char* data,
+    static int PutUpload(CLockedTable<Key, UploadBytes>& table, const Key& key, const char* data,
                          int length);
     template <typename Key>
-    static int GetUpload(const std::map<Key, UploadData>& table, const Key& key, char* buffer,
+    static int GetUpload(const CLockedTable<Key, UploadBytes>& table, const Key& key, char* buffer,
                          int size);
 
     mutable std::recursive_mutex m_orgLock;
@@ -293,35 +293,23 @@ private:
 
     mutable std::mutex m_stateLock;
     std::map<std::string, int> m_deviceStatus, m_serverStatus, m_channelState, m_decoderStatus;
-    mutable std::mutex m_uploadEnableLock;
-    std::map<std::string, int> m_uploadEnable;
-    mutable std::mutex m_deviceServerLock;
-    std::map<std::string, DeviceServerRecord> m_deviceServers;
+    CLockedTable<std::string, int> m_uploadEnable;
+    CLockedTable<std::string, DeviceServerRecord> m_deviceServers;
 
-    std::mutex m_liveLock;
-    std::map<int32_t, P_Client_RealPlayParam> m_realPlays;
-    std::mutex m_talkLock;
-    std::map<int32_t, TalkRecord> m_talks;
-    std::mutex m_fileLock;
-    std::map<int32_t, FilePlaybackRecord> m_filePlays;
-    std::mutex m_timeLock;
-    std::map<int32_t, TimePlaybackRecord> m_timePlays;
+    CLockedTable<int32_t, P_Client_RealPlayParam> m_realPlays;
+    CLockedTable<int32_t, TalkRecord> m_talks;
+    CLockedTable<int32_t, FilePlaybackRecord> m_filePlays;
+    CLockedTable<int32_t, TimePlaybackRecord> m_timePlays;
 
-    mutable std::mutex m_queryLock;
-    std::map<int32_t, RecordQueryRecord> m_queries;
-    std::map<int32_t, RecordQueryResult> m_queryResults;
+    CLockedTable<int32_t, RecordQueryRecord> m_queries;
+    CLockedTable<int32_t, RecordQueryResult> m_queryResults;
 
-    mutable std::mutex m_alarmLock;
-    std::map<int32_t, AlarmQueryRecord> m_alarmQueries;
-    mutable std::mutex m_alarmResultLock;
-    std::map<int32_t, std::vector<uint8_t>> m_alarmResults;
-    mutable std::mutex m_recordByAlarmLock;
-    std::map<int32_t, RecordByAlarmRequest> m_recordByAlarm;
+    CLockedTable<int32_t, AlarmQueryRecord> m_alarmQueries;
+    CLockedTable<int32_t, std::vector<uint8_t>> m_alarmResults;
+    CLockedTable<int32_t, RecordByAlarmRequest> m_recordByAlarm;
 
-    mutable std::mutex m_playFlagLock;
-    std::map<std::string, int> m_playFlags;
-    mutable std::mutex m_sessionLock;
-    std::map<std::string, int> m_sessions;
+    CLockedTable<std::string, int> m_playFlags;
+    CLockedTable<std::string, int> m_sessions;
 
     struct CruiseListEntry {
         std::unique_ptr<XMLCruiseConfigParser> list;
@@ -340,17 +328,14 @@ private:
     mutable std::mutex m_ptzChannelLock;
     std::vector<std::string> m_ptzChannels;
 
-    mutable std::mutex m_uploadLock;
-    std::map<int32_t, UploadData> m_playbackUpload;
-    mutable std::mutex m_liveUploadLock;
-    std::map<std::string, UploadData> m_liveUpload;
+    CLockedTable<int32_t, UploadBytes> m_playbackUpload;
+    CLockedTable<std::string, UploadBytes> m_liveUpload;
 
     mutable std::mutex m_blobLock;
     std::string m_blobs[kBlobTypes];
     bool m_blobSet[kBlobTypes] = {};
 
-    std::mutex m_configAnswerLock;
-    std::map<int32_t, ConfigAnswer> m_configAnswers;
+    CLockedTable<int32_t, ConfigAnswer> m_configAnswers;
 };
 
 // The name of a device's channel by index (0..15) into name (always terminated, at most 31

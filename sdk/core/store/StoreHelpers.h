@@ -24,10 +24,3 @@ int CopyOut(const Map& table, const Key& key, Value* out) {
     }
     return 0;
 }
-
-// The address of the value under key, or null.
-template <typename Map, typename Key>
-auto* PointerTo(Map& table, const Key& key) {
-    auto it = table.find(key);
-    return it == table.end() ? nullptr : &it->second;
-}
