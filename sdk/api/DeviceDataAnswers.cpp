@@ -2,10 +2,10 @@
 
 #include "sdk/api/DeviceDataHandler.h"
 
-#include "sdk/core/store/DataStore.h"
+#include "sdk/core/bus/FieldText.h"
 #include "sdk/core/bus/PtzCommands.h"
 #include "sdk/core/bus/SDKContext.h"
-#include "sdk/core/store/StoreHelpers.h"
+#include "sdk/core/store/DataStore.h"
 
 namespace {
 constexpr int32_t kCodeUploadSwitch = 1811;
@@ -30,7 +30,7 @@ void CDeviceDataHandler::PresetAnswer(CDataStore& store, const LogicMsgBody& req
     } else if (action == kPresetSet && request.W64(6) == 1) {
         PresetRecord preset;
         preset.number = request.w[0];
-        CopyField(preset.name, request.textA);
+        fieldtext::CutToFitZeroed(preset.name, request.textA);
         store.PutPreset(request.textB, preset);
     }
     context.SendStatus(P_CLIENT_STATUS_PRESET, action, nullptr, 0, request.textB);

@@ -4,23 +4,23 @@
 #include <memory>
 
 #include "sdk/api/ApiFrame.h"
-#include "sdk/core/store/DataStore.h"
+#include "sdk/core/bus/FieldText.h"
 #include "sdk/core/bus/LogicMdl.h"
-#include "sdk/core/store/StoreHelpers.h"
+#include "sdk/core/store/DataStore.h"
 #include "sdk/include/Sendral.h"
 
 namespace {
 
 void FillDeviceInfo(const DeviceRecord& record, OrvDevice_Info* info) {
-    CopyField(info->deviceId, record.id);
+    fieldtext::CutToFitZeroed(info->deviceId, record.id);
     info->vendor = record.vendor;
     info->deviceType = record.deviceType;
     info->channelCount = record.channelCount;
     info->alarmInCount = record.node ? record.node->GetAlarmCount() : 0;
     info->alarmOutCount = record.node ? record.node->GetAlarmoutCount() : 0;
-    CopyField(info->title, record.node ? record.node->title : "");
+    fieldtext::CutToFitZeroed(info->title, record.node ? record.node->title : "");
     for (int i = 0; i < 32; ++i) {
-        CopyField(info->channelIds[i], record.channelIds[i]);
+        fieldtext::CutToFitZeroed(info->channelIds[i], record.channelIds[i]);
     }
 }
 
@@ -78,10 +78,10 @@ int P_Client_GetChannelInfo(const char* channelId, OrvChannel_Info* info) {
     if (store.GetChannel(channelId, &channel) != 0) {
         return P_CLIENT_ERR_GENERAL;
     }
-    CopyField(info->channelId, channel.id);
+    fieldtext::CutToFitZeroed(info->channelId, channel.id);
     info->index = channel.index;
-    CopyField(info->deviceId, channel.deviceId);
-    CopyField(info->title, channel.node ? channel.node->title : "");
+    fieldtext::CutToFitZeroed(info->deviceId, channel.deviceId);
+    fieldtext::CutToFitZeroed(info->title, channel.node ? channel.node->title : "");
     return 0;
 }
 

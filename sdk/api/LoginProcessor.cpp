@@ -72,9 +72,9 @@ int LoginCodeOf(int step, bool timedOut, int32_t result, int32_t error) {
 LoginProcessor::LoginProcessor(std::shared_ptr<CLogicMdl> core, const char* server, int port,
                                const char* user, const char* password)
     : m_core(std::move(core)), m_port(port) {
-    CopyField(m_server, server);
-    CopyField(m_user, user);
-    CopyField(m_password, password);
+    fieldtext::CutToFit(m_server, server);
+    fieldtext::CutToFit(m_user, user);
+    fieldtext::CutToFit(m_password, password);
 }
 
 LoginProcessor::~LoginProcessor() {

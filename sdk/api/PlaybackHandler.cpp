@@ -47,7 +47,7 @@ FilePlaybackRecord PlayRecord(int32_t number, const Request& request,
                               P_Client_PlayProgressCallBack callback, void* user) {
     FilePlaybackRecord record;
     record.playNumber = number;
-    CopyField(record.channelId, request.channelId, 31);
+    fieldtext::CutToFit(record.channelId, request.channelId, 31);
     record.window = request.window;
     record.direct = request.direct;
     record.streamCallback = request.streamCallback;
@@ -230,7 +230,7 @@ int CPlaybackHandler::PlaybackByTime(CLogicMdl& core, const P_Client_PlaybackTim
     if (request.source == 1) {
         const int32_t n = CSDKContext::Instance().NextSeq();
         TimePlaybackRecord record;
-        CopyField(record.channelId, request.channelId, 31);
+        fieldtext::CutToFit(record.channelId, request.channelId, 31);
         record.recordType = request.recordType;
         record.start = record.base = start;
         record.end = end;
@@ -284,7 +284,7 @@ int CPlaybackHandler::PlaybackByTime(CLogicMdl& core, const P_Client_PlaybackTim
 void CPlaybackHandler::DownloadFileRecord(CLogicMdl&, FilePlaybackRecord* record,
                                           const P_Client_DownloadFileParam& request,
                                           const P_Client_RecordFileInfo& file) {
-    CopyField(record->channelId, request.channelId, 31);
+    fieldtext::CutToFit(record->channelId, request.channelId, 31);
     record->direct = request.direct;
     record->callback = request.callback;
     record->user = request.user;

@@ -105,7 +105,7 @@ int CPlaybackHandler::RunQuery(CLogicMdl& core, const P_Client_QueryRecordParam&
     const int32_t q = CSDKContext::Instance().NextSeq();
     RecordQueryRecord query;
     query.queryId = q;
-    CopyField(query.channelId, channelId.c_str());
+    fieldtext::CutToFit(query.channelId, channelId.c_str());
     query.source = source;
     query.recordType = type;
     memcpy(query.extra, request.extra, sizeof query.extra);
@@ -242,7 +242,7 @@ int CPlaybackHandler::DownLoadByTime(CLogicMdl& core, const P_Client_DownloadTim
         body.SetW64(4, 1);
     } else {
         TimePlaybackRecord record;
-        CopyField(record.channelId, request.channelId, 31);
+        fieldtext::CutToFit(record.channelId, request.channelId, 31);
         record.recordType = request.recordType;
         record.start = start;
         record.end = end;

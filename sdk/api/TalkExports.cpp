@@ -6,11 +6,12 @@
 #include <mutex>
 
 #include "sdk/api/ApiFrame.h"
-#include "sdk/core/store/DataStore.h"
+#include "sdk/api/TalkHandler.h"
+#include "sdk/core/bus/FieldText.h"
 #include "sdk/core/bus/LogicMdl.h"
 #include "sdk/core/bus/SDKContext.h"
 #include "sdk/core/bus/TalkCodes.h"
-#include "sdk/api/TalkHandler.h"
+#include "sdk/core/store/DataStore.h"
 #include "sdk/include/Sendral.h"
 
 namespace {
@@ -29,9 +30,7 @@ int P_Client_StartTalk(const char* deviceId, P_Client_TalkAudioCallBack callback
         return P_CLIENT_ERR_TALK_RUNNING;
     }
     TalkRecord record;
-    if (deviceId) {
-        strncpy(record.deviceId, deviceId, sizeof record.deviceId - 1);
-    }
+    fieldtext::CutToFitZeroed(record.deviceId, deviceId);
     record.callback = callback;
     record.user = user;
     LogicMsgBody body;

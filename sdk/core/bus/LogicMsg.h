@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <cstring>
 
+#include "sdk/core/bus/FieldText.h"
 #include "sdk/include/Sendral.h"
 
 class PQ_IAddRefAble;
@@ -95,13 +96,7 @@ struct LogicMsgBody {
     void SetTextB(const char* text) { SetText(textB, text); }
 
 private:
-    static void SetText(char (&field)[256], const char* text) {
-        size_t n = text ? strnlen(text, sizeof(field) - 1) : 0;
-        if (n) {
-            memcpy(field, text, n);
-        }
-        field[n] = '\0';
-    }
+    static void SetText(char (&field)[256], const char* text) { fieldtext::CutToFit(field, text); }
 };
 
 // A whole bus message: the body and its two routes, copied by value everywhere.

@@ -119,7 +119,7 @@ int CCMSCommMdl::OnNotify(const LogicMsg& msg) {
         }
         case 1625: {
             auto* stop = NewMessage<CYQCUStopTalkRequest>();
-            CopyField(stop->cameraid, b.textA);
+            fieldtext::CutToFit(stop->cameraid, b.textA);
             stop->session = static_cast<uint32_t>(b.w[0]);
             SendUnanswered(stop);
             break;
@@ -158,7 +158,7 @@ void CCMSCommMdl::OnReloginResult(const LogicMsg& result) {
 }
 
 void CCMSCommMdl::SendUnanswered(CYQMessageRequest* msg) {
-    CopyField(msg->host, Host());
+    fieldtext::CutToFit(msg->host, Host());
     msg->port = static_cast<uint32_t>(Port());
     msg->sequence = static_cast<uint32_t>(NextRequestId());
     SendMessage(msg);
@@ -334,8 +334,8 @@ void CCMSCommMdl::OnGrantAnswer(const LogicMsg& answer, const LogicMsg& request)
     DeviceServerRecord server;
     server.dmsId = grant->session;
     server.word2 = grant->token;
-    CopyField(server.address, grant->ip);
-    CopyField(server.address2, grant->devip);
+    fieldtext::CutToFit(server.address, grant->ip);
+    fieldtext::CutToFit(server.address2, grant->devip);
     server.port = grant->port;
     server.port2 = static_cast<uint16_t>(grant->devport);
     server.moduleKey = m_logic->FindDMS(server);

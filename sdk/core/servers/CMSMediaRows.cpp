@@ -22,7 +22,7 @@ template <size_t N>
 void CameraId(char (&field)[N], const char* deviceId, int channel) {
     char text[64];
     snprintf(text, sizeof text, "%.31s$%d", deviceId, channel);
-    CopyField(field, text);  // a camera id longer than the field is cut
+    fieldtext::CutToFit(field, text);  // a camera id longer than the field is cut
 }
 
 // The camera id of a channel of the store; false when the channel is unknown.
@@ -42,7 +42,7 @@ int BuildPtzQuery(CCMSCommMdl& cms, const LogicMsg& request, CmsOutgoing* out) {
     auto* query = NewCmsMessage<T>();
     query->clientid = CmsRows::UserId(cms);
     query->channelno = static_cast<uint8_t>(request.body.w[1]);
-    CopyField(query->devid, request.body.textB, 31);
+    fieldtext::CutToFit(query->devid, request.body.textB, 31);
     CameraId(query->cameraid, query->devid, request.body.w[1]);
     out->msg = query;
     return 0;
@@ -66,7 +66,7 @@ int BuildSaveCruise(CCMSCommMdl& cms, const LogicMsg& request, CmsOutgoing* out)
     }
     save->clientid = CmsRows::UserId(cms);
     save->channelno = static_cast<uint8_t>(request.body.w[1]);
-    CopyField(save->devid, request.body.textB, 31);
+    fieldtext::CutToFit(save->devid, request.body.textB, 31);
     CameraId(save->cameraid, save->devid, request.body.w[1]);
     return 0;
 }
@@ -90,7 +90,7 @@ int BuildRequestVideo(CCMSCommMdl& cms, const LogicMsg& request, CmsOutgoing* ou
 int BuildControlDecoder(CCMSCommMdl& cms, const LogicMsg& request, CmsOutgoing* out) {
     auto* decode = NewCmsMessage<CYQCUDecodeRequest>();
     out->msg = decode;
-    CopyField(decode->decodeId, request.body.textA);
+    fieldtext::CutToFit(decode->decodeId, request.body.textA);
     decode->window = static_cast<uint32_t>(request.body.w[0]);
     decode->type = 1;
     decode->streamtype = 1;
@@ -109,7 +109,7 @@ int BuildQueryAlarm(CCMSCommMdl& cms, const LogicMsg& request, CmsOutgoing* out)
     }
     auto* alarms = NewCmsMessage<CYQCUQueryAlarmRequest>();
     alarms->userId = CmsRows::UserId(cms);
-    CopyField(alarms->devid, query.deviceId);
+    fieldtext::CutToFit(alarms->devid, query.deviceId);
     alarms->channelno = static_cast<uint32_t>(query.channel);
     alarms->startTime = static_cast<uint32_t>(query.start);
     alarms->endtime = static_cast<uint32_t>(query.end);
@@ -156,7 +156,7 @@ int BuildQueryRecord(CCMSCommMdl& cms, const LogicMsg& request, CmsOutgoing* out
     records->endtime = static_cast<uint32_t>(query.end);
     records->source = static_cast<uint8_t>(query.source);
     records->type = static_cast<uint8_t>(query.recordType);
-    CopyField(records->cardinfo, query.extra);
+    fieldtext::CutToFit(records->cardinfo, query.extra);
     printf("Send QueryRecord pdu\n");
     return 0;
 }
@@ -194,9 +194,9 @@ int BuildStartPlayback(CCMSCommMdl& cms, const LogicMsg& request, CmsOutgoing* o
         start->id = CmsRows::UserId(cms);
         start->source = file.source;
         start->ssId = static_cast<uint32_t>(file.pass2);
-        CopyField(start->diskid, file.passText1);
+        fieldtext::CutToFit(start->diskid, file.passText1);
         start->handle = static_cast<uint32_t>(file.pass3);
-        CopyField(start->filename, file.fileName, 255);
+        fieldtext::CutToFit(start->filename, file.fileName, 255);
         start->isDownload = static_cast<uint8_t>(play->download);
         return 0;
     }
@@ -300,7 +300,7 @@ int BuildModifyFence(CCMSCommMdl&, const LogicMsg& request, CmsOutgoing* out) {
     modify->operatetype = static_cast<uint32_t>(b.w[0]);
     modify->fencetype = static_cast<uint32_t>(b.w[6]);
     modify->fenceid = static_cast<uint32_t>(b.w[1]);
-    CopyField(modify->fencename, b.textA);
+    fieldtext::CutToFit(modify->fencename, b.textA);
     const CBusPayload* payload = RequestPayload(b);
     const int length = payload ? b.w[4] : 0;
     if (length < 0 || (payload && static_cast<size_t>(length) > payload->Size()) ||
@@ -382,7 +382,7 @@ int BuildCloseMatrix(CCMSCommMdl& cms, const LogicMsg& request, CmsOutgoing* out
 
 int BuildStartTalk(CCMSCommMdl&, const LogicMsg& request, CmsOutgoing* out) {
     auto* talk = NewCmsMessage<CYQCUStartTalkRequest>();
-    CopyField(talk->cameraid, request.body.textA, 31);
+    fieldtext::CutToFit(talk->cameraid, request.body.textA, 31);
     talk->autiotype = static_cast<uint32_t>(request.body.w[0]);
     out->msg = talk;
     return 0;
@@ -397,7 +397,7 @@ int BuildAlarmUpdate(CCMSCommMdl& cms, const LogicMsg& request, CmsOutgoing* out
         return kBusFailed;
     }
     auto* update = NewCmsMessage<CYQCUAlarmUpdateRequest>();
-    CopyField(update->devid, text.substr(0, first).c_str(), 31);
+    fieldtext::CutToFit(update->devid, text.substr(0, first).c_str(), 31);
     update->status = static_cast<uint8_t>(strtoul(text.c_str() + first + 1, nullptr, 10));
     update->channelno = static_cast<uint8_t>(strtoul(text.c_str() + second + 1, nullptr, 10));
     update->type = static_cast<uint8_t>(request.body.w[1]);
@@ -405,7 +405,7 @@ int BuildAlarmUpdate(CCMSCommMdl& cms, const LogicMsg& request, CmsOutgoing* out
     update->alarmTime = static_cast<uint32_t>(request.body.w[4]);
     update->confirmTime = static_cast<uint32_t>(request.body.w[6]);
     update->userId = CmsRows::UserId(cms);
-    CopyField(update->username, CmsRows::UserName(cms), 63);
+    fieldtext::CutToFit(update->username, CmsRows::UserName(cms), 63);
     snprintf(update->message, sizeof update->message, "%.1023s%s", request.body.textA,
              CmsRows::UserName(cms));
     out->msg = update;
@@ -415,7 +415,7 @@ int BuildAlarmUpdate(CCMSCommMdl& cms, const LogicMsg& request, CmsOutgoing* out
 template <class T>
 int BuildCentreRecord(CCMSCommMdl&, const LogicMsg& request, CmsOutgoing* out) {
     auto* record = NewCmsMessage<T>();
-    CopyField(record->devid, request.body.textA, 31);
+    fieldtext::CutToFit(record->devid, request.body.textA, 31);
     record->channelno = static_cast<uint32_t>(request.body.w[0]);
     record->rectype = static_cast<uint32_t>(request.body.w[1]);
     out->msg = record;

@@ -69,14 +69,14 @@ int CCMSCommMdl::HandleLogin(const LogicMsg& msg) {
     m_session = 0;
     if (b.w[1] == 0) {
         char host[64];
-        CopyField(host, b.textA);
+        fieldtext::CutToFit(host, b.textA);
         if (!ResolveIPv4(host, host, sizeof host)) {
             return kBusUnreachable;
         }
-        CopyField(m_host, host);
+        fieldtext::CutToFit(m_host, host);
         m_port = b.w[0];
-        CopyField(m_userName, b.textB, 63);
-        CopyField(m_password, b.textB + 128, 63);
+        fieldtext::CutToFit(m_userName, b.textB, 63);
+        fieldtext::CutToFit(m_password, b.textB + 128, 63);
         // A new session: what the old one had running goes with it.
         if (m_relogin) {
             m_relogin->Stop();
@@ -100,9 +100,9 @@ int CCMSCommMdl::HandleLogin(const LogicMsg& msg) {
     store.ClearOrganizationPieces();
 
     auto* login = NewCmsMessage<CYQCULoginRequest>();
-    CopyField(login->username, m_userName);
-    CopyField(login->password, m_password);
-    snprintf(login->host, sizeof login->host, "%s", Host());
+    fieldtext::CutToFit(login->username, m_userName);
+    fieldtext::CutToFit(login->password, m_password);
+    fieldtext::CutToFit(login->host, Host());
     login->port = static_cast<uint32_t>(Port());
     login->sequence = static_cast<uint32_t>(NextRequestId());
     LogicMsg kept = msg;  // the kept copy carries no password
@@ -190,7 +190,7 @@ int CmsRows::Send(CCMSCommMdl& cms, const Row& row, const LogicMsg& request) {
         }
         return built != 0 ? built : kBusFailed;
     }
-    snprintf(out.msg->host, sizeof out.msg->host, "%s", cms.Host());
+    fieldtext::CutToFit(out.msg->host, cms.Host());
     out.msg->port = static_cast<uint32_t>(cms.Port());
     out.msg->sequence = static_cast<uint32_t>(cms.NextRequestId());
     LogicMsg kept = request;  // without the payload, which goes once the request was sent
@@ -221,7 +221,7 @@ int CmsRows::AnswerStatus(CCMSCommMdl&, const LogicMsg&, CYQMessage& answer, con
 
 void CmsRows::SetPassword(CCMSCommMdl& cms, const char* password) {
     explicit_bzero(cms.m_password, sizeof cms.m_password);
-    CopyField(cms.m_password, password, 63);
+    fieldtext::CutToFit(cms.m_password, password, 63);
 }
 
 // ---- session, file and data-block rows ----
@@ -234,7 +234,7 @@ CYQCUGetFileRequest* NewGetFile(CCMSCommMdl& cms, uint32_t type, const char* nam
     auto* get = NewCmsMessage<CYQCUGetFileRequest>();
     get->id = CmsRows::UserId(cms);
     get->type = type;
-    CopyField(get->filename, name);
+    fieldtext::CutToFit(get->filename, name);
     return get;
 }
 
@@ -331,7 +331,7 @@ int BlobTypeOfName(const char* text) {
 int BuildLoadData(CCMSCommMdl& cms, const LogicMsg& request, CmsOutgoing* out) {
     auto* load = NewCmsMessage<CYQCULoadDataRequest>();
     load->clientid = CmsRows::UserId(cms);
-    CopyField(load->filename, request.body.textA);
+    fieldtext::CutToFit(load->filename, request.body.textA);
     out->msg = load;
     return 0;
 }
@@ -359,7 +359,7 @@ int BuildSaveData(CCMSCommMdl& cms, const LogicMsg& request, CmsOutgoing* out) {
     const std::string data = store.PeekDataBlob(type);
     auto* save = NewCmsMessage<CYQCUSaveDataRequest>();
     save->clientid = CmsRows::UserId(cms);
-    CopyField(save->filename, request.body.textA);
+    fieldtext::CutToFit(save->filename, request.body.textA);
     out->msg = save;
     if (save->SetData(static_cast<int>(data.size()), data.data()) != 0 || save->BuildBody() != 0) {
         return kBusNotEncodable;
@@ -371,7 +371,7 @@ int BuildSaveData(CCMSCommMdl& cms, const LogicMsg& request, CmsOutgoing* out) {
 
 int BuildDeviceStatus(CCMSCommMdl&, const LogicMsg& request, CmsOutgoing* out) {
     auto* get = NewCmsMessage<CYQCUGetDeviceStatusRequest>();
-    CopyField(get->id, request.body.textA);
+    fieldtext::CutToFit(get->id, request.body.textA);
     get->type = static_cast<uint32_t>(request.body.w[0]);
     out->msg = get;
     return 0;
@@ -418,7 +418,7 @@ int BuildDeviceGrant(CCMSCommMdl& cms, const LogicMsg& request, CmsOutgoing* out
     }
     auto* grant = NewCmsMessage<CYQCUDeviceGrantRequest>();
     grant->clientid = CmsRows::UserId(cms);
-    CopyField(grant->id, device.id);
+    fieldtext::CutToFit(grant->id, device.id);
     grant->level = static_cast<uint8_t>(store.Organization().grade & 0xff);
     if (device.node) {
         // Video is the live right, PTZ 9003, configuration 9004, alarms 9007.
@@ -441,8 +441,8 @@ int BuildDeviceGrant(CCMSCommMdl& cms, const LogicMsg& request, CmsOutgoing* out
 int BuildChangePassword(CCMSCommMdl& cms, const LogicMsg& request, CmsOutgoing* out) {
     auto* change = NewCmsMessage<CYQCUChangePasswordRequest>();
     change->unitId = CmsRows::UserId(cms);
-    CopyField(change->oldpassword, request.body.textA);
-    CopyField(change->newpassword, request.body.textB);
+    fieldtext::CutToFit(change->oldpassword, request.body.textA);
+    fieldtext::CutToFit(change->newpassword, request.body.textB);
     out->msg = change;
     return 0;
 }

@@ -39,7 +39,7 @@ bool IsOk(int status) {
 CDMSCommMdl::CDMSCommMdl(int64_t key, CLogicMdl* logic, const DeviceServerRecord& server)
     : CProcessorBase(logic, kParticipant), CServerCommMdlBase(key, logic) {
     CreateClient();
-    CopyField(m_host, server.address);
+    fieldtext::CutToFit(m_host, server.address);
     m_port = server.port;
 }
 
@@ -92,7 +92,7 @@ int CDMSCommMdl::Connect(const LogicMsg& msg) {
     }
     auto* connect = new CYQCUConnectToDMSRequest;
     connect->AddRef();
-    CopyField(connect->host, Host());
+    fieldtext::CutToFit(connect->host, Host());
     connect->port = static_cast<uint32_t>(Port());
     connect->sequence = static_cast<uint32_t>(NextRequestId());
     connect->clientid = m_userId;
@@ -112,7 +112,7 @@ int CDMSCommMdl::SendRow(const DmsRow& row, const LogicMsg& msg) {
         return built != 0 ? built : kBusFailed;
     }
     if (out.withAddress) {
-        CopyField(out.msg->host, Host());
+        fieldtext::CutToFit(out.msg->host, Host());
         out.msg->port = static_cast<uint32_t>(Port());
     } else {
         out.msg->host[0] = '\0';

@@ -29,7 +29,7 @@ template <size_t N>
 void CameraId(char (&field)[N], const char* deviceId, int channel) {
     char text[300];
     snprintf(text, sizeof text, "%s$%d", deviceId, channel);
-    CopyField(field, text);
+    fieldtext::CutToFit(field, text);
 }
 
 uint8_t U8(int32_t word) {
@@ -38,8 +38,8 @@ uint8_t U8(int32_t word) {
 
 int BuildPreset(CDMSCommMdl& dms, const LogicMsgBody& b, DmsOutgoing* out) {
     auto* m = NewDmsMessage<CYQCUPointRequest>();
-    CopyField(m->devid, b.textB);
-    CopyField(m->filename, b.textA, 31);
+    fieldtext::CutToFit(m->devid, b.textB);
+    fieldtext::CutToFit(m->filename, b.textA, 31);
     m->channelno = U8(b.w[6]);
     m->type = U8(b.w[1]);
     m->point = U8(b.w[0]);
@@ -53,7 +53,7 @@ int BuildArrange(CDMSCommMdl& dms, const LogicMsgBody& b, DmsOutgoing* out) {
         return kBusFailed;
     }
     auto* m = NewDmsMessage<CYQCUPtzArrangeRequest>();
-    CopyField(m->id, b.textB);
+    fieldtext::CutToFit(m->id, b.textB);
     m->channelno = U8(b.w[6]);
     m->command = static_cast<uint32_t>(b.w[1]);
     m->clientid = dms.UserId();
@@ -64,7 +64,7 @@ int BuildArrange(CDMSCommMdl& dms, const LogicMsgBody& b, DmsOutgoing* out) {
 // cuPtz with a direction code and a step.
 int PtzMessage(CDMSCommMdl& dms, const LogicMsgBody& b, int direct, int step, DmsOutgoing* out) {
     auto* m = NewDmsMessage<CYQCUPtzRequest>();
-    CopyField(m->id, b.textB);
+    fieldtext::CutToFit(m->id, b.textB);
     m->direct = U8(direct);
     m->step = U8(step);
     m->channelno = U8(b.w[6]);
@@ -93,7 +93,7 @@ int BuildCameraOperation(CDMSCommMdl& dms, const LogicMsgBody& b, DmsOutgoing* o
     // Lens codes 9-14 (zoom in, focus far, iris open, zoom out, focus near, iris close).
     static const uint8_t kOperations[] = {1, 3, 5, 2, 4, 6};
     auto* m = NewDmsMessage<CYQCUCameraOperationRequest>();
-    CopyField(m->id, b.textB);
+    fieldtext::CutToFit(m->id, b.textB);
     CameraId(m->cameraid, b.textB, b.w[6]);
     m->channelno = U8(b.w[6]);
     m->type = U8(b.w[1]);
@@ -105,7 +105,7 @@ int BuildCameraOperation(CDMSCommMdl& dms, const LogicMsgBody& b, DmsOutgoing* o
 
 int BuildSit(CDMSCommMdl& dms, const LogicMsgBody& b, DmsOutgoing* out) {
     auto* m = NewDmsMessage<CYQCUSitRequest>();
-    CopyField(m->devid, b.textB);
+    fieldtext::CutToFit(m->devid, b.textB);
     CameraId(m->cameraid, b.textB, b.w[4]);
     m->channelno = U8(b.w[4]);
     m->pointX = static_cast<uint32_t>(b.w[0]);
@@ -118,7 +118,7 @@ int BuildSit(CDMSCommMdl& dms, const LogicMsgBody& b, DmsOutgoing* out) {
 
 int BuildGotoPreset(CDMSCommMdl& dms, const LogicMsgBody& b, DmsOutgoing* out) {
     auto* m = NewDmsMessage<CYQCUPointRequest>();
-    CopyField(m->devid, b.textB);
+    fieldtext::CutToFit(m->devid, b.textB);
     m->channelno = U8(b.w[6]);
     m->point = U8(b.w[0]);
     m->type = 1;
@@ -140,7 +140,7 @@ int BuildReady(CDMSCommMdl&, const LogicMsgBody& b, DmsOutgoing* out) {
 
 int BuildAlarmOutput(CDMSCommMdl& dms, const LogicMsgBody& b, DmsOutgoing* out) {
     auto* m = NewDmsMessage<CYQCUControlOutRequest>();
-    CopyField(m->id, b.textA, 31);
+    fieldtext::CutToFit(m->id, b.textA, 31);
     m->channelno = static_cast<uint32_t>(b.w[0]);
     m->command = static_cast<uint32_t>(b.w[1]);
     m->clientid = dms.UserId();
@@ -150,7 +150,7 @@ int BuildAlarmOutput(CDMSCommMdl& dms, const LogicMsgBody& b, DmsOutgoing* out) 
 
 int SerialControl(const LogicMsgBody& b, uint8_t status, DmsOutgoing* out) {
     auto* m = NewDmsMessage<CYQCUTransPortCtrlRequest>();
-    CopyField(m->id, b.textA, 31);
+    fieldtext::CutToFit(m->id, b.textA, 31);
     m->status = status;
     m->type = U8(b.w[0]);
     m->baudrate = static_cast<uint32_t>(b.w[1]);
@@ -179,7 +179,7 @@ int DeviceSet(CDMSCommMdl& dms, const LogicMsgBody& b, uint32_t type, uint32_t s
     out->msg = m;
     out->withAddress = true;
     m->clientid = dms.UserId();
-    CopyField(m->devid, b.textA);
+    fieldtext::CutToFit(m->devid, b.textA);
     m->type = type;
     m->subtype = subtype;
     m->channelno = static_cast<int8_t>(b.w[1]);
@@ -208,7 +208,7 @@ int BuildConfigSet(CDMSCommMdl& dms, const LogicMsgBody& b, DmsOutgoing* out) {
 
 int BuildTransportInfo(CDMSCommMdl&, const LogicMsgBody& b, DmsOutgoing* out) {
     auto* m = NewDmsMessage<CYQCUTransPortInfoRequest>();
-    CopyField(m->id, b.textA);
+    fieldtext::CutToFit(m->id, b.textA);
     m->type = static_cast<uint32_t>(b.w[0]);
     m->len = static_cast<uint32_t>(std::min(std::max(b.w[1], 0), kMaxSerialBytes));
     std::memcpy(m->message, b.textB, m->len);
@@ -219,7 +219,7 @@ int BuildTransportInfo(CDMSCommMdl&, const LogicMsgBody& b, DmsOutgoing* out) {
 int BuildQuerySetting(CDMSCommMdl&, const LogicMsgBody& b, DmsOutgoing* out) {
     constexpr int kGpsTrack = 11;
     auto* m = NewDmsMessage<CYQCUQueryDeviceSettingRequest>();
-    CopyField(m->devid, b.textA);
+    fieldtext::CutToFit(m->devid, b.textA);
     m->type = static_cast<uint32_t>(b.w[0] + 1);
     m->channelno = static_cast<int8_t>(b.w[1]);
     if (b.w[0] == kGpsTrack) {
@@ -232,7 +232,7 @@ int BuildQuerySetting(CDMSCommMdl&, const LogicMsgBody& b, DmsOutgoing* out) {
 
 int BuildUploadSwitch(CDMSCommMdl&, const LogicMsgBody& b, DmsOutgoing* out) {
     auto* m = NewDmsMessage<CYQCUControlCarInfoRequest>();
-    CopyField(m->id, b.textA, 31);
+    fieldtext::CutToFit(m->id, b.textA, 31);
     m->command = static_cast<uint32_t>(b.w[0]);
     out->msg = m;
     return 0;

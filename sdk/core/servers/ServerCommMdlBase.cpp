@@ -114,7 +114,7 @@ int CServerCommMdlBase::ConnectTo(const char* host, int port) {
     if (result >= 0) {
         ResetParser();
         m_connected = 1;
-        CopyField(m_host, host);
+        fieldtext::CutToFit(m_host, host);
         m_port = port;
     }
     return result;

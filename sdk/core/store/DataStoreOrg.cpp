@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <cstring>
 
+#include "sdk/core/bus/FieldText.h"
 #include "sdk/core/servers/AddressHelpers.h"
 #include "sdk/core/store/DataStore.h"
-#include "sdk/core/store/StoreHelpers.h"
 
 namespace {
 
@@ -21,6 +21,19 @@ uint8_t CameraKind(const char* camera) {
     }
     if (strcmp(camera, "3") == 0) {
         return 2;
+    }
+    return 0;
+}
+
+// Copies the value under key into *out (when out is not null); 0, or -1 when absent.
+template <typename Map, typename Key, typename Value>
+int CopyOut(const Map& table, const Key& key, Value* out) {
+    auto it = table.find(key);
+    if (it == table.end()) {
+        return -1;
+    }
+    if (out) {
+        *out = it->second;
     }
     return 0;
 }
@@ -144,7 +157,7 @@ void CDataStore::IndexNode(const CYQXmlNode& node) {
 
 void CDataStore::IndexDevice(const CYQDevice& device) {
     DeviceRecord record;
-    CopyField(record.id, device.id);
+    fieldtext::CutToFitZeroed(record.id, device.id);
     record.vendor = VendorCodeFromText(device.manufacturer);
     record.deviceType = DeviceTypeFromText(device.type);
     record.channelCount = device.channelCount;
@@ -154,12 +167,12 @@ void CDataStore::IndexDevice(const CYQDevice& device) {
         if (channel.index < 0 || channel.index >= kIndexedChannels) {
             continue;
         }
-        CopyField(record.channelIds[channel.index], channel.id);
+        fieldtext::CutToFitZeroed(record.channelIds[channel.index], channel.id);
         ChannelRecord ch;
-        CopyField(ch.id, channel.id);
+        fieldtext::CutToFitZeroed(ch.id, channel.id);
         ch.cameraKind = CameraKind(channel.camera);
         ch.index = channel.index;
-        CopyField(ch.deviceId, device.id);
+        fieldtext::CutToFitZeroed(ch.deviceId, device.id);
         ch.node = &channel;
         m_channels[ch.id] = ch;
     }
@@ -351,14 +364,14 @@ int GetChannelNameByIndex(char (&name)[32], const char* deviceId, CDataStore& st
         return -2;
     }
     if (device.channelCount == 0) {
-        CopyField(name, device.node->title);
+        fieldtext::CutToFitZeroed(name, device.node->title);
         return 0;
     }
     if (static_cast<unsigned>(index) >= kNamedChannels) {
         return -3;
     }
     if (const CYQChannel* channel = device.node->FindChannel(index)) {
-        CopyField(name, channel->title);
+        fieldtext::CutToFitZeroed(name, channel->title);
     }
     return 0;
 }

@@ -5,17 +5,11 @@
 #include <ctime>
 #include <vector>
 
+#include "sdk/core/bus/FieldText.h"
 #include "sdk/media/device/DeviceNetApi.h"
 #include "sdk/protocol/base/CalendarTime.h"
 
 namespace {
-
-template <size_t N>
-void CopyText(char (&field)[N], const char* text) {
-    const size_t n = text ? strnlen(text, N - 1) : 0;
-    memcpy(field, text ? text : "", n);
-    field[n] = '\0';
-}
 
 // Login error word of the library -> visitor result; any other word gives 1.
 constexpr int kLoginErrorMap[][2] = {
@@ -25,17 +19,6 @@ constexpr int kLoginErrorMap[][2] = {
 };
 
 constexpr int kSearchWaitMs = 5000;
-
-// Copies at most `limit` characters of [begin, end) into out; false when the field is longer.
-bool TakeField(const char* begin, const char* end, size_t limit, char* out) {
-    const size_t n = static_cast<size_t>(end - begin);
-    if (n > limit) {
-        return false;
-    }
-    memcpy(out, begin, n);
-    out[n] = '\0';
-    return true;
-}
 
 }  // namespace
 
@@ -86,14 +69,14 @@ bool ParseDeviceFileKey(const char* key, DeviceFileKey* out) {
     const char* p = key;
     for (int i = 0; i < 4; ++i) {
         const char* sep = strchr(p, '#');
-        if (!sep || !TakeField(p, sep, kLimits[i], fields[i])) {
+        if (!sep || !fieldtext::CopyWhole(fields[i], p, static_cast<size_t>(sep - p), kLimits[i])) {
             return false;
         }
         p = sep + 1;
     }
     out->channel = atoi(fields[0]);
     out->size = atoi(fields[1]);
-    CopyText(out->name, fields[2]);
+    fieldtext::CutToFit(out->name, fields[2]);
     out->begin = static_cast<int32_t>(strtol(fields[3], nullptr, 10));
     out->end = static_cast<int32_t>(strtol(p, nullptr, 10));
     return true;
@@ -118,11 +101,11 @@ void CDeviceVisitor::SetParams(const char* deviceId, const char* address, int po
     if (!deviceId || !address || port == 0 || !user || !password) {
         return;
     }
-    CopyText(m_deviceId, deviceId);
-    CopyText(m_address, address);
+    fieldtext::CutToFit(m_deviceId, deviceId);
+    fieldtext::CutToFit(m_address, address);
     m_port = port;
-    CopyText(m_user, user);
-    CopyText(m_password, password);
+    fieldtext::CutToFit(m_user, user);
+    fieldtext::CutToFit(m_password, password);
 }
 
 // ---- CDHDeviceVisitor: login and search -------------------------------------------------------
@@ -183,7 +166,7 @@ int CDHDeviceVisitor::FindFile(int channel, int recordType, int64_t begin, int64
     }
     condition.channel = channel;
     condition.fileType = fileType;
-    CopyText(condition.fileName, nameFilter);
+    fieldtext::CutToFit(condition.fileName, nameFilter);
     std::vector<NetDevFileInfo> files(static_cast<size_t>(maxEntries));
     int found = 0;
     if (!DeviceNet().FindFile(m_loginHandle.load(), &condition, files.data(), maxEntries, &found,
@@ -195,7 +178,7 @@ int CDHDeviceVisitor::FindFile(int channel, int recordType, int64_t begin, int64
         const NetDevFileInfo& file = files[static_cast<size_t>(i)];
         RecordFileEntry& entry = entries[i];
         char name[kDevFileNameBytes];
-        CopyText(name, file.fileName);  // the recorder's field is read within its bound
+        fieldtext::CutToFit(name, file.fileName);  // the recorder's field is read within its bound
         entry.source = 2;
         entry.kind2 = static_cast<uint8_t>(recordType);
         entry.start = static_cast<uint32_t>(DeviceSeconds(file.begin));

@@ -1,6 +1,7 @@
 // Streams, voice, PTZ and the serial channel of a directly reached recorder.
 #include <cstring>
 
+#include "sdk/core/bus/FieldText.h"
 #include "sdk/media/device/DHDeviceVisitor.h"
 #include "sdk/media/device/DeviceNetApi.h"
 #include "sdk/media/device/DeviceSerialPost.h"
@@ -15,8 +16,7 @@ NetDevFileInfo FileRecord(int channel, int size, const char* name, int64_t begin
     NetDevFileInfo file{};
     file.channel = channel;
     file.sizeKB = size;
-    const size_t n = name ? strnlen(name, kDevFileNameBytes - 1) : 0;
-    memcpy(file.fileName, name ? name : "", n);
+    fieldtext::CutToFit(file.fileName, name);
     DeviceLocalTime(begin, &file.begin);
     DeviceLocalTime(end, &file.end);
     return file;

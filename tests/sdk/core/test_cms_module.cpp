@@ -224,7 +224,7 @@ TEST(CmsNotices, EachCodeHasItsEffect) {
         notice->code = static_cast<int16_t>(c.code);
         notice->param1 = c.param1;
         notice->param2 = c.param2;
-        CopyField(notice->msg1, c.msg1);
+        fieldtext::CutToFit(notice->msg1, c.msg1);
         cms->OnCmd(0, 0, notice);
         notice->Release();
         Pump(core);
@@ -310,8 +310,8 @@ TEST_F(ModuleBaseTest, MessagesAreStampedKeptUntilWrittenAndReleasedInOrder) {
     auto* first = new ProbeLogin(&destroyed, 1);
     auto* second = new ProbeLogin(&destroyed, 2);
     for (ProbeLogin* m : {first, second}) {
-        CopyField(m->username, "op");
-        CopyField(m->host, "127.0.0.1");
+        fieldtext::CutToFit(m->username, "op");
+        fieldtext::CutToFit(m->host, "127.0.0.1");
         m->port = 9000;
     }
     ASSERT_EQ(m_module.SendMessage(first), 0);
@@ -327,7 +327,7 @@ TEST_F(ModuleBaseTest, MessagesAreStampedKeptUntilWrittenAndReleasedInOrder) {
 TEST_F(ModuleBaseTest, AMessageThatCannotBeEncodedAnswersFourAndIsFreed) {
     std::vector<int> destroyed;
     auto* bad = new ProbeLogin(&destroyed, 7);
-    CopyField(bad->username, "a&b=c");  // would add a pair to the form
+    fieldtext::CutToFit(bad->username, "a&b=c");  // would add a pair to the form
     EXPECT_EQ(m_module.SendMessage(bad), 4);
     EXPECT_EQ(destroyed, std::vector<int>{7});
     EXPECT_EQ(m_module.SentCount(), 0u);

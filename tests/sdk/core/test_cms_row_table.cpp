@@ -34,13 +34,13 @@ protected:
         ASSERT_EQ(store.SetCruiseList("a1-2-3", std::move(cruises)), 0);
 
         FilePlaybackRecord file;
-        CopyField(file.channelId, "a1-2-2");
+        fieldtext::CutToFit(file.channelId, "a1-2-2");
         RecordFileEntry entry{};
         entry.source = 3;
         entry.pass2 = 11;
-        CopyField(entry.passText1, "disk1");
+        fieldtext::CutToFit(entry.passText1, "disk1");
         entry.pass3 = 12;
-        CopyField(entry.fileName, "f1.mp4");
+        fieldtext::CutToFit(entry.fileName, "f1.mp4");
         file.files.push_back(entry);
         file.download = 1;
         ASSERT_EQ(store.PutFilePlayback(5, file), 0);
@@ -48,15 +48,15 @@ protected:
         ASSERT_EQ(store.PutFilePlayback(7, file), 0);
 
         TimePlaybackRecord range;
-        CopyField(range.channelId, "a1-1-1");
+        fieldtext::CutToFit(range.channelId, "a1-1-1");
         range.start = 1700000000;
         range.end = 1700000600;
         ASSERT_EQ(store.PutTimePlayback(6, range), 0);
-        CopyField(range.channelId, "nope");
+        fieldtext::CutToFit(range.channelId, "nope");
         ASSERT_EQ(store.PutTimePlayback(8, range), 0);
 
         AlarmQueryRecord alarms;
-        CopyField(alarms.deviceId, "a1-1");
+        fieldtext::CutToFit(alarms.deviceId, "a1-1");
         alarms.channel = 2;
         alarms.start = 1700000000;
         alarms.end = 1700086400;
@@ -70,8 +70,9 @@ protected:
         m_fenceInfo.assign(kFenceInfoSize, '\0');
         const uint32_t devices = 2;
         memcpy(&m_fenceInfo[kFenceCountAt], &devices, sizeof devices);
-        CopyField(*reinterpret_cast<char(*)[32]>(&m_fenceInfo[kFenceDevicesAt]), "a1-1");
-        CopyField(*reinterpret_cast<char(*)[32]>(&m_fenceInfo[kFenceDevicesAt + 32]), "b1-1");
+        fieldtext::CutToFit(*reinterpret_cast<char(*)[32]>(&m_fenceInfo[kFenceDevicesAt]), "a1-1");
+        fieldtext::CutToFit(*reinterpret_cast<char(*)[32]>(&m_fenceInfo[kFenceDevicesAt + 32]),
+                            "b1-1");
     }
     std::string m_fencePoints = "1,2;3,4";
     std::vector<char> m_fenceInfo;

@@ -141,7 +141,7 @@ TEST_F(CmsRowsTest, ConfigurationDocumentsAreReplacedOnlyByTheirOwnName) {
 TEST_F(CmsRowsTest, RecordAnswersAppendToTheirQuery) {
     RecordQueryRecord query;
     query.queryId = 77;
-    CopyField(query.channelId, "a1-2-2");
+    fieldtext::CutToFit(query.channelId, "a1-2-2");
     query.source = 3;
     query.recordType = 1;
     query.start = 1700000000;
@@ -186,7 +186,7 @@ TEST_F(CmsRowsTest, RecordAnswersAppendToTheirQuery) {
     ask.w[0] = 78;
     EXPECT_EQ(Ask(ask).result, kBusFailed);
     query.queryId = 79;
-    CopyField(query.channelId, "nope");
+    fieldtext::CutToFit(query.channelId, "nope");
     Store().PutRecordQuery(79, query);
     ask.w[0] = 79;
     EXPECT_EQ(Ask(ask).result, kBusFailed);
