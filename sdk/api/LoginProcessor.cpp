@@ -5,19 +5,23 @@
 #include <chrono>
 #include <cstdio>
 
-#include "sdk/core/store/DataStore.h"
 #include "sdk/core/bus/FieldText.h"
 #include "sdk/core/bus/LogicMdl.h"
 #include "sdk/core/bus/SDKContext.h"
 #include "sdk/core/bus/SessionTimings.h"
+#include "sdk/core/store/DataStore.h"
 #include "sdk/protocol/base/SyncPrimitives.h"
 
 namespace {
 
-// The configuration documents of steps 5 to 8.
-const char* const kDocuments[] = {"global.xml", "enable.xml", "link.xml", "nvrscreenLayout.xml"};
-
 constexpr int32_t kErrorNoSuchFile = 531;
+
+// The login's own time-outs: step 3 reads the organisations, which may be large.
+int LoginStepTimeoutMs(int step) {
+    const SessionTimings& timings = Timings();
+    return step == CLoginStepRunner::kStepOrganisations ? timings.organisationStepMs
+                                                        : timings.loginStepMs;
+}
 
 struct LoginCodeRow {
     int32_t result;
@@ -71,10 +75,25 @@ int LoginCodeOf(int step, bool timedOut, int32_t result, int32_t error) {
 
 LoginProcessor::LoginProcessor(std::shared_ptr<CLogicMdl> core, const char* server, int port,
                                const char* user, const char* password)
-    : m_core(std::move(core)), m_port(port) {
+    : m_core(std::move(core)), m_port(port), m_steps(m_core->Store(), Plan()) {
     fieldtext::CutToFit(m_server, server);
     fieldtext::CutToFit(m_user, user);
     fieldtext::CutToFit(m_password, password);
+}
+
+LoginStepPlan LoginProcessor::Plan() {
+    LoginStepPlan plan;
+    plan.lastStep = kStepDone - 1;
+    plan.timeoutMs = &LoginStepTimeoutMs;
+    plan.fillLogin = [this](LogicMsgBody* request) {
+        request->w[0] = m_port;
+        request->SetTextA(m_server);
+        memcpy(request->textB, m_user, 64);
+        memcpy(request->textB + 128, m_password, 64);
+    };
+    plan.nextSeq = [] { return CSDKContext::Instance().NextSeq(); };
+    plan.post = [this](const LogicMsgBody& request) { PostLogicMsg(request, m_core.get()); };
+    return plan;
 }
 
 LoginProcessor::~LoginProcessor() {
@@ -83,52 +102,22 @@ LoginProcessor::~LoginProcessor() {
 }
 
 bool LoginProcessor::Begin() {
+    m_steps.Begin();
     {
         std::lock_guard<std::mutex> lock(m_lock);
-        m_step = 1;
-        m_serverIndex = 0;
-        m_timedOut = 0;
-        m_answered = false;
+        m_timedOut = false;
         m_finished = false;
-        m_stopping = false;
     }
     return Start();
 }
 
 bool LoginProcessor::Stop() {
-    {
-        std::lock_guard<std::mutex> lock(m_lock);
-        m_stopping = true;
-    }
-    m_cond.notify_all();
+    m_steps.Stop();
     return ThreadBase::Stop();
 }
 
 void LoginProcessor::OnAnswer(const LogicMsgBody& answer) {
-    {
-        std::lock_guard<std::mutex> lock(m_lock);
-        if (answer.seq != m_expected) {
-            return;  // a late answer to a step of an earlier run
-        }
-        m_answer = answer;
-        m_answer.message = nullptr;
-        m_answered = true;
-    }
-    m_cond.notify_all();
-}
-
-LoginProcessor::Wait LoginProcessor::WaitForAnswer(int timeoutMs) {
-    std::unique_lock<std::mutex> lock(m_lock);
-    m_cond.wait_for(lock, std::chrono::milliseconds(timeoutMs),
-                    [this] { return m_answered || m_stopping; });
-    if (m_stopping) {
-        return Wait::kStopped;
-    }
-    if (!m_answered) {
-        return Wait::kTimedOut;
-    }
-    m_answered = false;
-    return Wait::kAnswered;
+    m_steps.OnAnswer(answer);  // a late answer to a step of an earlier run is dropped
 }
 
 void LoginProcessor::Finish() {
@@ -146,99 +135,37 @@ bool LoginProcessor::WaitResult(int timeoutMs) {
 }
 
 int LoginProcessor::Step() const {
-    std::lock_guard<std::mutex> lock(m_lock);
-    return m_step;
+    return m_steps.Step();
 }
 
 int LoginProcessor::Code() const {
+    const LogicMsgBody answer = m_steps.Answer();
     std::lock_guard<std::mutex> lock(m_lock);
-    return LoginCodeOf(m_step, m_timedOut != 0, m_answer.result, m_answer.w[0]);
+    return LoginCodeOf(m_steps.Step(), m_timedOut, answer.result, answer.w[0]);
 }
 
 int LoginProcessor::Run() {
-    CDataStore& store = m_core->Store();
-    const SessionTimings& timings = Timings();
-    LogicMsgBody body;
-    body.kind = kLogicRequest;
-    int timeoutMs = timings.loginStepMs;
-    bool lastServer = false;
-    const int step = Step();
-    switch (step) {
-        case 1:
-            body.code = 1603;
-            body.w[0] = m_port;
-            body.SetTextA(m_server);
-            memcpy(body.textB, m_user, 64);
-            memcpy(body.textB + 128, m_password, 64);
-            break;
-        case 2:
-            body.code = 1604;
-            break;
-        case 3:
-            body.code = 1605;
-            body.w[0] = static_cast<int32_t>(store.ServerId(m_serverIndex));
-            ++m_serverIndex;
-            lastServer = m_serverIndex >= store.ServerCount();
-            timeoutMs = timings.organisationStepMs;
-            break;
-        case 5:
-        case 6:
-        case 7:
-        case 8:
-            body.code = 1608;
-            snprintf(body.textA, sizeof body.textA, "%lu-%s", 1UL, kDocuments[step - 5]);
-            break;
-        case 4:
-            body.code = 1606;
-            break;
-        default:
+    switch (m_steps.RunStep()) {
+        case CLoginStepRunner::StepOutcome::kNext:
+            return 0;
+        case CLoginStepRunner::StepOutcome::kDone:
+            Finish();
             return -1;
-    }
-    body.seq = CSDKContext::Instance().NextSeq();
-    {
-        std::lock_guard<std::mutex> lock(m_lock);
-        m_expected = body.seq;
-        m_answered = false;
-    }
-    PostLogicMsg(body, m_core.get());
-    explicit_bzero(body.textB, sizeof body.textB);
-    switch (WaitForAnswer(timeoutMs)) {
-        case Wait::kStopped:
+        case CLoginStepRunner::StepOutcome::kStopped:
             return -1;
-        case Wait::kTimedOut: {
+        case CLoginStepRunner::StepOutcome::kTimedOut: {
             std::lock_guard<std::mutex> lock(m_lock);
-            m_timedOut = 1;
+            m_timedOut = true;
         }
             printf("login process, m_SemAck tye acquire timeout\n");
             Finish();
             return -1;
-        case Wait::kAnswered:
-            break;
+        case CLoginStepRunner::StepOutcome::kRefused:
+            printf("login process, response failed\n");
+            Finish();
+            return -1;
     }
-    int32_t result;
-    int32_t error;
-    {
-        std::lock_guard<std::mutex> lock(m_lock);
-        result = m_answer.result;
-        error = m_answer.w[0];
-    }
-    // A configuration file or data block that does not exist on the server is no failure.
-    const bool missingFile = error == kErrorNoSuchFile && step >= 4 && step <= 8;
-    if (result != 0 && !missingFile) {
-        printf("login process, response failed\n");
-        Finish();
-        return -1;
-    }
-    if (step == 3 && !lastServer) {
-        return 0;  // the next server's organisation
-    }
-    std::lock_guard<std::mutex> lock(m_lock);
-    if (++m_step == kStepDone) {
-        m_finished = true;
-        m_cond.notify_all();
-        return -1;
-    }
-    return 0;
+    return -1;
 }
 
 void LoginSink(int32_t, const LogicMsg& msg, void* user) {

@@ -1,7 +1,7 @@
 #pragma once
 // One login run of P_Client_LoginServer: the login steps (log in, the user's servers, each
 // server's organisation, the user data and the four configuration documents), one per pass of
-// its thread, each posted on the bus and waited for with its own time-out.
+// its thread, walked by the login step runner with the login's own time-outs.
 
 #include <condition_variable>
 #include <cstdint>
@@ -9,6 +9,7 @@
 #include <mutex>
 
 #include "sdk/core/bus/LogicMsg.h"
+#include "sdk/core/servers/LoginSteps.h"
 #include "sdk/protocol/base/ThreadBase.h"
 
 class CLogicMdl;
@@ -24,7 +25,8 @@ public:
                    const char* password);
     ~LoginProcessor() override;
 
-    // Step 1, not timed out, fresh semaphores, starts the thread; false when it cannot start.
+    // Step 1, not timed out, a fresh result semaphore, starts the thread; false when it cannot
+    // start.
     bool Begin();
     bool Stop() override;
     int Run() override;
@@ -38,26 +40,21 @@ public:
     int Step() const;
 
 private:
-    enum class Wait { kAnswered, kTimedOut, kStopped };
-    Wait WaitForAnswer(int timeoutMs);
-    void Finish();  // releases both semaphores
+    // The login's steps: its credentials, time-outs and way onto the bus.
+    LoginStepPlan Plan();
+    void Finish();  // releases the result semaphore
 
     std::shared_ptr<CLogicMdl> m_core;
     char m_user[256] = {};
     char m_password[256] = {};
     char m_server[256] = {};
     int32_t m_port = 0;
+    CLoginStepRunner m_steps;
 
     mutable std::mutex m_lock;
     std::condition_variable m_cond;
-    int32_t m_step = 1;
-    int32_t m_serverIndex = 0;
-    bool m_answered = false;  // the answer semaphore
     bool m_finished = false;  // the result semaphore
-    bool m_stopping = false;
-    int32_t m_timedOut = 0;
-    int32_t m_expected = -1;  // sequence number of the step's request
-    LogicMsgBody m_answer;
+    bool m_timedOut = false;
 };
 
 // The login code for a run that ended at `step`: table of the result and error word of the

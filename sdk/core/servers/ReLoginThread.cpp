@@ -1,16 +1,34 @@
 #include "sdk/core/servers/ReLoginThread.h"
 
-#include <chrono>
-
+#include "sdk/core/bus/SessionTimings.h"
 #include "sdk/core/servers/CMSCommMdl.h"
 #include "sdk/core/store/DataStore.h"
-#include "sdk/core/bus/SessionTimings.h"
 
 namespace {
 constexpr int32_t kErrorAlreadyLoggedIn = 427;
+
+// The re-login's steps: up to the organisations, with the login the CMS module keeps, sent
+// through the module.
+LoginStepPlan Plan(CCMSCommMdl* cms) {
+    LoginStepPlan plan;
+    plan.lastStep = CLoginStepRunner::kStepOrganisations;
+    plan.timeoutMs = [](int) { return Timings().reloginAnswerMs; };
+    plan.fillLogin = [](LogicMsgBody* request) { request->w[1] = 1; };
+    plan.nextSeq = [cms] { return cms->NextRequestId(); };
+    plan.post = [cms](const LogicMsgBody& body) {
+        LogicMsg request;
+        request.body = body;
+        request.src.module = kModuleCms;
+        request.dst.module = kModuleCms;
+        cms->AddPending(request);
+        cms->Parent()->Post(request);  // through the router, as CProcessorBase::Send does
+    };
+    return plan;
+}
+
 }  // namespace
 
-CReLoginThread::CReLoginThread(CCMSCommMdl* cms) : m_cms(cms) {}
+CReLoginThread::CReLoginThread(CCMSCommMdl* cms) : m_cms(cms), m_steps(cms->Store(), Plan(cms)) {}
 
 CReLoginThread::~CReLoginThread() {
     Stop();
@@ -18,117 +36,42 @@ CReLoginThread::~CReLoginThread() {
 
 bool CReLoginThread::Start() {
     Stop();  // a run of the previous connection ends here
-    {
-        std::lock_guard<std::mutex> lock(m_lock);
-        m_stopping = false;
-        m_answered = false;
-    }
-    m_step = 1;
-    m_serverIndex = 0;
+    m_steps.Begin();
     m_retries = 0;
     return ThreadBase::Start();
 }
 
 bool CReLoginThread::Stop() {
-    {
-        std::lock_guard<std::mutex> lock(m_lock);
-        m_stopping = true;
-    }
-    m_cond.notify_all();
+    m_steps.Stop();
     return ThreadBase::Stop();
 }
 
 void CReLoginThread::OnAnswer(const LogicMsg& answer) {
-    {
-        std::lock_guard<std::mutex> lock(m_lock);
-        if (answer.body.seq != m_expected) {
-            return;  // an answer to a run of an earlier connection
-        }
-        m_answer = answer;
-        m_answered = true;
-    }
-    m_cond.notify_all();
-}
-
-CReLoginThread::Wait CReLoginThread::WaitForAnswer(int timeoutMs, LogicMsg* answer) {
-    std::unique_lock<std::mutex> lock(m_lock);
-    m_cond.wait_for(lock, std::chrono::milliseconds(timeoutMs),
-                    [this] { return m_answered || m_stopping; });
-    if (m_stopping) {
-        return Wait::kStopped;
-    }
-    if (!m_answered) {
-        return Wait::kTimedOut;
-    }
-    m_answered = false;
-    *answer = m_answer;
-    return Wait::kAnswered;
-}
-
-bool CReLoginThread::Pause(int ms) {
-    std::unique_lock<std::mutex> lock(m_lock);
-    return !m_cond.wait_for(lock, std::chrono::milliseconds(ms), [this] { return m_stopping; });
+    m_steps.OnAnswer(answer.body);  // an answer to a run of an earlier connection is dropped
 }
 
 int CReLoginThread::Run() {
-    CDataStore& store = m_cms->Store();
-    LogicMsg request;
-    request.body.kind = kLogicRequest;
-    request.src.module = kModuleCms;
-    request.dst.module = kModuleCms;
-    bool lastServer = false;
-    switch (m_step) {
-        case 1:
-            request.body.code = 1603;
-            request.body.w[1] = 1;
-            break;
-        case 2:
-            request.body.code = 1604;
-            break;
-        case 3:
-            request.body.code = 1605;
-            request.body.w[0] = static_cast<int32_t>(store.ServerId(m_serverIndex));
-            ++m_serverIndex;
-            lastServer = m_serverIndex >= store.ServerCount();
-            break;
-        default:
+    switch (m_steps.RunStep()) {
+        case CLoginStepRunner::StepOutcome::kNext:
+            return 0;
+        case CLoginStepRunner::StepOutcome::kDone:
+            Report(0, 0, false);
             return -1;
-    }
-    {
-        std::lock_guard<std::mutex> lock(m_lock);
-        m_answered = false;
-        m_expected = request.body.seq = m_cms->NextRequestId();
-    }
-    m_cms->AddPending(request);
-    m_cms->Parent()->Post(request);  // through the router, as CProcessorBase::Send does
-    LogicMsg answer;
-    switch (WaitForAnswer(Timings().reloginAnswerMs, &answer)) {
-        case Wait::kStopped:
+        case CLoginStepRunner::StepOutcome::kStopped:
             return -1;
-        case Wait::kTimedOut:
+        case CLoginStepRunner::StepOutcome::kTimedOut:
             Report(kBusFailed, 0, true);
             return -2;
-        case Wait::kAnswered:
+        case CLoginStepRunner::StepOutcome::kRefused:
             break;
     }
-    const int32_t result = answer.body.result;
-    const int32_t error = answer.body.w[0];
-    if (result != 0) {
-        if (m_step == 1 && error == kErrorAlreadyLoggedIn &&
-            ++m_retries < Timings().reloginRetries) {
-            return Pause(Timings().reloginRetryMs) ? 0 : -1;
-        }
-        Report(result, error, true);
-        return -1;
+    const LogicMsgBody answer = m_steps.Answer();
+    if (m_steps.Step() == CLoginStepRunner::kStepLogin && answer.w[0] == kErrorAlreadyLoggedIn &&
+        ++m_retries < Timings().reloginRetries) {
+        return m_steps.Pause(Timings().reloginRetryMs) ? 0 : -1;
     }
-    if (m_step == 3 && lastServer) {
-        Report(0, 0, false);
-        return -1;
-    }
-    if (m_step != 3) {
-        ++m_step;
-    }
-    return 0;
+    Report(answer.result, answer.w[0], true);
+    return -1;
 }
 
 void CReLoginThread::Report(int32_t result, int32_t error, bool gaveUp) {
@@ -138,7 +81,7 @@ void CReLoginThread::Report(int32_t result, int32_t error, bool gaveUp) {
     note.body.w[0] = result;
     if (gaveUp) {
         note.body.w[1] = error;
-        note.body.SetW64(4, m_step);
+        note.body.SetW64(4, m_steps.Step());
         note.body.SetW64(6, 0);
     }
     note.body.w[kReloginConnectionWord] = static_cast<int32_t>(m_connection);

@@ -2,11 +2,10 @@
 // Logs in again over a regained CMS connection: the login itself, the user's servers and each
 // server's organisation, then tells the API side how it went.
 
-#include <condition_variable>
 #include <cstdint>
-#include <mutex>
 
 #include "sdk/core/bus/LogicMsg.h"
+#include "sdk/core/servers/LoginSteps.h"
 #include "sdk/protocol/base/ThreadBase.h"
 
 class CCMSCommMdl;
@@ -30,23 +29,13 @@ public:
     void OnAnswer(const LogicMsg& answer);
 
 private:
-    enum class Wait { kAnswered, kTimedOut, kStopped };
-    Wait WaitForAnswer(int timeoutMs, LogicMsg* answer);
-    bool Pause(int ms);  // false when stopped meanwhile
     // The result goes to the CMS module, which tells the API side (code 3) while the connection
     // the run logged in over still stands, and on failure closes it so that the re-connect
     // cycle tries again.
     void Report(int32_t result, int32_t error, bool gaveUp);
 
     CCMSCommMdl* const m_cms;
-    std::mutex m_lock;
-    std::condition_variable m_cond;
-    bool m_answered = false;
-    bool m_stopping = false;
-    LogicMsg m_answer;
-    int32_t m_expected = -1;  // sequence number of the request waited for
-    int32_t m_step = 1;
-    int32_t m_serverIndex = 0;
+    CLoginStepRunner m_steps;
     int32_t m_retries = 0;
     uint32_t m_connection = 0;
 };
