@@ -39,6 +39,11 @@ int HTTPCommon::SetBody(const char* data, int length) {
     return 0;
 }
 
+void HTTPCommon::ClearBody() {
+    m_body[0] = '\0';
+    m_bodyLength = 0;
+}
+
 void HTTPCommon::NoteBodyWritten(int length) {
     // A write beyond the used part ends where the buffer would have held zeros: terminate it
     // there. A shorter write leaves the terminator of the longer one in place.
@@ -113,7 +118,10 @@ char* HTTPCommon::Serialize() {
             std::memset(m_packet, 0, sizeof(m_packet));
             return nullptr;
         }
-        std::memcpy(m_packet + headLength, m_body, static_cast<size_t>(contentLength));
+        // Past the written part of the body a cleared buffer held zeros, and so does the
+        // cleared packet: only written bytes are copied.
+        const int written = contentLength < m_bodyUsed ? contentLength : m_bodyUsed;
+        std::memcpy(m_packet + headLength, m_body, static_cast<size_t>(written));
     } else if (contentLength > kMaxContentLength) {
         std::memset(m_packet, 0, sizeof(m_packet));
         return nullptr;

@@ -12,8 +12,8 @@ enum HTTPMethodCode {
     kMethodPut = 1,
     kMethodPost = 2,
     kMethodOptions = 5,
-    kMethodUnknown = 7,        // parsing failed
-    kMethodUnprintable = 9,    // DELETE, CONNECT or TRACE: parsed, never printed
+    kMethodUnknown = 7,      // parsing failed
+    kMethodUnprintable = 9,  // DELETE, CONNECT or TRACE: parsed, never printed
     kMethodInvite = 11,
     kMethodAck = 12,
     kMethodBye = 13,
@@ -126,7 +126,11 @@ public:
     // -2 for null data, -1 when length is above kMaxBodyLength; else copies the bytes and
     // returns 0. Content-Length is not changed.
     int SetBody(const char* data, int length);
-    char* GetBodyBuffer() { return m_body; }
+    // Empties the body: no bytes, and an empty text for a Content-Length taken from it.
+    void ClearBody();
+    // The body is written only through SetBody, ClearBody and Parse, which keep track of how
+    // much of the buffer holds this message's bytes.
+    const char* GetBodyBuffer() const { return m_body; }
     int GetBodyLength() const { return m_bodyLength; }
     const char* GetBody(int* length) const;
 

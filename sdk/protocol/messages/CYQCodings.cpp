@@ -57,7 +57,7 @@ int CYQSerializeBody(CYQMessage& msg, const std::string& body, int contentType) 
         return -1;
     }
     if (body.empty()) {
-        http.GetBodyBuffer()[0] = '\0';
+        http.ClearBody();
     }
     http.contentTypeCode = contentType;
     http.contentLength = static_cast<int>(body.size());

@@ -45,8 +45,8 @@ using MessagePtr = std::unique_ptr<HTTPCommon, Owned>;
 
 MessagePtr Create(const std::vector<char>& bytes, int* consumed,
                   HTTPPacketMode mode = HTTPPacketMode::CompleteOnly) {
-    return MessagePtr(CreateHTTPPacket(bytes.data(), static_cast<int>(bytes.size()), consumed,
-                                       mode));
+    return MessagePtr(
+        CreateHTTPPacket(bytes.data(), static_cast<int>(bytes.size()), consumed, mode));
 }
 
 const std::string kPlatformRequest =
@@ -166,7 +166,8 @@ TEST(HttpFraming, StatusLines) {
     CopyString(sizeof(out.reason), "Session Not Found", out.reason);
     CopyString(sizeof(out.cseq), "3", out.cseq);
     ASSERT_NE(out.Serialize(), nullptr);
-    EXPECT_EQ(Packet(out), "RTSP/1.0 454 Session Not Found\r\nContent-Length: 0\r\nCSeq: 3\r\n\r\n");
+    EXPECT_EQ(Packet(out),
+              "RTSP/1.0 454 Session Not Found\r\nContent-Length: 0\r\nCSeq: 3\r\n\r\n");
 }
 
 TEST(HttpFraming, RequestLines) {
@@ -280,6 +281,50 @@ TEST(HttpFraming, PartialBodiesAndIncompleteHeads) {
     EXPECT_EQ(Create(Bytes(bigHead + std::string(10000, 'b')), &consumed), nullptr);
 }
 
+TEST(HttpFraming, LongLinesNamesAndValuesAreCutAndLinesEndAtTheirCr) {
+    EnvelopeMessage<HTTPRequest> in;
+    const std::string longName(200, 'n');
+    const auto bytes = Bytes(
+        "PLAY rtsp://h/x RTSP/1.0\r\n"
+        "X-Long: " +
+        std::string(300, 'a') + "\r\n" +               // line cut
+        "Via:  " + std::string(200, 'v') + "  \r\n" +  // value cut
+        longName + ": x\r\n" +                         // name cut
+        "Server: ab\rcd\r\n"                           // lone CR
+        "Session: s1\nVia2: b\r\n"                     // LF only
+        "CSeq: 3\r\n"
+        "\r\n");
+    ASSERT_GT(in.Parse(bytes.data(), static_cast<int>(bytes.size())), 0);
+    // A line is read up to 255 characters and trimmed; a value is cut to 127 characters after
+    // its colon, then trimmed.
+    ASSERT_EQ(in.extLines.size(), 2u);
+    EXPECT_EQ(in.extLines[0], "X-Long: " + std::string(255 - 8, 'a'));
+    EXPECT_STREQ(in.via, std::string(125, 'v').c_str());  // 2 spaces + 125 within 127
+    EXPECT_EQ(in.extLines[1], longName + ": x");
+    // A line ends at its first CR; what follows a lone CR up to the next CR LF is not a line.
+    EXPECT_STREQ(in.server, "ab");
+    // A LF alone does not end a line: it stays inside the value.
+    EXPECT_STREQ(in.session, "s1\nVia2: b");
+    EXPECT_STREQ(in.cseq, "3");
+}
+
+TEST(HttpFraming, ContentLengthBeyondTheWrittenBodyCarriesZeros) {
+    HTTPResponse out;
+    out.SetBody("abcdef", 6);
+    out.SetBody("xy", 2);
+    out.contentLength = 10;
+    ASSERT_NE(out.Serialize(), nullptr);
+    const std::string packet = Packet(out);
+    ASSERT_GE(packet.size(), 10u);
+    EXPECT_EQ(packet.substr(packet.size() - 10), std::string("xycdef") + std::string(4, '\0'));
+
+    // An emptied body serialises as an empty one.
+    out.ClearBody();
+    out.contentLength = 0;
+    ASSERT_NE(out.Serialize(), nullptr);
+    EXPECT_EQ(Packet(out), "HTTP/1.1 200 OK\r\nContent-Length: 0\r\n\r\n");
+}
+
 TEST(HttpFraming, LongHeadIsParsedAsFarAsTheWorkBufferHolds) {
     std::string head = "HTTP/1.1 200 OK\r\nCSeq: 4\r\n";
     while (head.size() < 2100) {
@@ -323,8 +368,7 @@ TEST(HttpFraming, SerializeRefusesWhatDoesNotFitThePacket) {
     HTTPRequest request;
     request.methodCode = kMethodPost;
     CopyString(sizeof(request.url), std::string(255, 'u').c_str(), request.url);
-    CopyString(sizeof(request.authorization), std::string(255, 'a').c_str(),
-               request.authorization);
+    CopyString(sizeof(request.authorization), std::string(255, 'a').c_str(), request.authorization);
     CopyString(sizeof(request.transport), std::string(127, 't').c_str(), request.transport);
     CopyString(sizeof(request.accept), std::string(127, 'c').c_str(), request.accept);
     CopyString(sizeof(request.via), std::string(127, 'v').c_str(), request.via);
