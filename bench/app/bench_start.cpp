@@ -25,7 +25,6 @@
 #include "client/shell/MainWindow.h"
 #include "client/widgets/DeviceTreeView.h"
 #include "client/widgets/ItemRoles.h"
-#include "sdk/media/MediaCoreParts.h"
 #include "tools/platform-sim/app/SimPlatform.h"
 
 namespace {
@@ -120,12 +119,10 @@ int main(int argc, char** argv) {
     if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM")) {
         qputenv("QT_QPA_PLATFORM", "offscreen");
     }
-    InstallCoreParts(MediaCoreParts());
     QApplication app(argc, argv);
     initFoundationResources();
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     CInitLanguage::release();
-    InstallCoreParts(CoreParts{});
     return 0;
 }

@@ -25,7 +25,6 @@
 #include "client/live/VideoWnd.h"
 #include "client/widgets/DeviceTreeView.h"
 #include "client/widgets/ItemRoles.h"
-#include "sdk/media/MediaCoreParts.h"
 #include "tests/tools/platform-sim/media/MediaTestSupport.h"
 #include "tools/platform-sim/app/SimPlatform.h"
 #include "tools/platform-sim/media/SimMediaServer.h"
@@ -186,10 +185,8 @@ int main(int argc, char** argv) {
     if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM")) {
         qputenv("QT_QPA_PLATFORM", "offscreen");
     }
-    InstallCoreParts(MediaCoreParts());
     QApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
-    InstallCoreParts(CoreParts{});
     return 0;
 }

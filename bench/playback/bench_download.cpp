@@ -21,7 +21,6 @@
 #include <thread>
 
 #include "sdk/include/Sendral.h"
-#include "sdk/media/MediaCoreParts.h"
 #include "tools/platform-sim/cms/SimCms.h"
 #include "tools/platform-sim/cms/SimSampleOrg.h"
 #include "tools/platform-sim/dms/SimDms.h"
@@ -94,7 +93,6 @@ struct Platform {
                                      media.Url("/rec/1")});
         cms = std::make_unique<CSimCms>(config);
         cms->Start();
-        InstallCoreParts(MediaCoreParts());
         ok = P_Client_Init(nullptr, nullptr) == 0 &&
              P_Client_LoginServer("127.0.0.1", cms->Port(), "op", "secret", 0) == 0;
     }

@@ -8,9 +8,9 @@
 #include "sdk/api/ApiFrame.h"
 #include "sdk/api/AppPTZProcessor.h"
 #include "sdk/api/ApiSink.h"
-#include "sdk/core/bus/CoreParts.h"
 #include "sdk/core/store/DataStore.h"
 #include "sdk/api/DealMsgProcessor.h"
+#include "sdk/api/MediaLayer.h"
 #include "sdk/api/GetEMapXmlThread.h"
 #include "sdk/core/bus/LogicMdl.h"
 #include "sdk/api/RealPlayHandler.h"
@@ -26,7 +26,6 @@ static_assert(sizeof(OrvDevice_Info) == 8504, "OrvDevice_Info");
 static_assert(sizeof(OrvChannel_Info) == 324, "OrvChannel_Info");
 
 namespace {
-constexpr int kDecodeChannels = 4;
 constexpr const char* kVersion = "V1.00.T.20150530";
 
 // Serialises P_Client_Init and P_Client_ClearUp.
@@ -40,7 +39,7 @@ int P_Client_Init(P_Client_StatusCallBack callback, void* user) {
         return 0;
     }
     CSDKContext& context = CSDKContext::Instance();
-    std::shared_ptr<CLogicMdl> core = context.CreateLogicMdl();
+    std::shared_ptr<CLogicMdl> core = context.CreateLogicMdl(medialayer::Start());
     if (!core) {
         core = context.GetLogicMdl();
     }
@@ -48,9 +47,7 @@ int P_Client_Init(P_Client_StatusCallBack callback, void* user) {
     core->Init();
     context.SetStatusCallback(callback, user);
     CAlarmHandler::Instance().Start();
-    if (InstalledCoreParts().createDecodeChannels) {
-        InstalledCoreParts().createDecodeChannels(kDecodeChannels);
-    }
+    medialayer::StartDecoding();
     DealMsgProcessor::Instance().Start();
     SetLibraryInitialised(true);
     return 0;
@@ -67,12 +64,11 @@ int P_Client_ClearUp(void) {
     if (std::shared_ptr<CLogicMdl> core = context.GetLogicMdl()) {
         core->UnInit();
     }
+    medialayer::StopDeviceAccess();  // every processor that uses a recorder has stopped
     CAlarmHandler::Destroy();
     context.Destroy();
     CRealPlayHandler::Instance().Reset();
-    if (InstalledCoreParts().destroyDecodeChannels) {
-        InstalledCoreParts().destroyDecodeChannels();
-    }
+    medialayer::StopDecoding();
     return 0;
 }
 

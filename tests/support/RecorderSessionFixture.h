@@ -7,7 +7,6 @@
 
 #include <string>
 
-#include "sdk/media/MediaCoreParts.h"
 #include "tests/sdk/core/SessionTestKit.h"
 #include "tools/platform-sim/recorder/SimRecorder.h"
 
@@ -17,7 +16,6 @@ namespace sendral::test {
 class DirectSessionTest : public sessiontest::SessionTest {
 protected:
     void SetUp() override {
-        InstallCoreParts(MediaCoreParts());
         SessionTest::SetUp();
         if (HasFatalFailure()) {
             return;
@@ -25,14 +23,10 @@ protected:
         ASSERT_EQ(P_Client_SetVisitType(1), 0);
         ASSERT_EQ(Login(), 0);
     }
-    void TearDown() override {
-        SessionTest::TearDown();
-        InstallCoreParts(CoreParts{});
-    }
 };
 
-// Session: the session fixture the suite builds on (DirectSessionTest, or one that installs
-// the media parts and logs in by itself). The recorder starts before the session with user
+// Session: the session fixture the suite builds on (DirectSessionTest, or one that logs in by
+// itself). The recorder starts before the session with user
 // "admin" of the given password; organisation 1 of the CMS is department "a" with recorders
 // a1-1 .. a1-<recorders> of four channels each, all at the recorder with the organisation's
 // password (the recorder's unless a test changes it before SetUp). After the session the

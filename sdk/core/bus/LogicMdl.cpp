@@ -7,11 +7,12 @@
 #include "sdk/core/bus/AmrState.h"
 #include "sdk/core/servers/CMSCommMdl.h"
 #include "sdk/core/servers/DMSCommMdl.h"
-#include "sdk/core/bus/CoreParts.h"
+#include "sdk/core/bus/MediaParts.h"
 #include "sdk/core/store/DataStore.h"
 #include "sdk/core/bus/StandInProcessor.h"
 
-CLogicMdl::CLogicMdl(int32_t value) : CProcessorBase(nullptr, kRouter), m_value(value) {
+CLogicMdl::CLogicMdl(int32_t value, IMediaParts* media)
+    : CProcessorBase(nullptr, kRouter), m_value(value), m_media(media) {
     SetParent(this);
     m_cms = std::make_unique<CCMSCommMdl>(this);
     m_liveVideo = MakeProcessor(kModuleLiveVideo);
@@ -35,10 +36,9 @@ CLogicMdl::~CLogicMdl() {
 }
 
 std::unique_ptr<CProcessorBase> CLogicMdl::MakeProcessor(int32_t module) {
-    const CoreParts& parts = InstalledCoreParts();
     std::unique_ptr<CProcessorBase> processor;
-    if (parts.createProcessor) {
-        processor = parts.createProcessor(module, this);
+    if (m_media) {
+        processor = m_media->CreateProcessor(module, this);
     }
     if (!processor) {
         processor = std::make_unique<CStandInProcessor>(this);
@@ -71,9 +71,6 @@ int CLogicMdl::Init() {
             entry.second.module->Start();
         }
     }
-    if (InstalledCoreParts().startDeviceAccess) {
-        InstalledCoreParts().startDeviceAccess();
-    }
     Start();
     return 0;
 }
@@ -85,8 +82,8 @@ int CLogicMdl::UnInit() {
     }
     m_started = false;
     Stop();
-    if (InstalledCoreParts().stopTalkSession) {
-        InstalledCoreParts().stopTalkSession(m_talk.get());
+    for (CProcessorBase* media : {m_liveVideo.get(), m_playback.get(), m_ptz.get(), m_talk.get()}) {
+        media->OnCoreStopping();
     }
     CloseLibraryAmrEncoder();
     m_cms->Stop();
@@ -98,10 +95,6 @@ int CLogicMdl::UnInit() {
         for (auto& entry : m_dms) {
             entry.second.module->Stop();
         }
-    }
-    // The recorder visitors go only after every processor that uses them has stopped.
-    if (InstalledCoreParts().stopDeviceAccess) {
-        InstalledCoreParts().stopDeviceAccess();
     }
     return 0;
 }

@@ -12,6 +12,7 @@
 #include "sdk/core/bus/ProcessorManager.h"
 
 class CDataStore;
+class IMediaParts;
 struct DeviceServerRecord;
 
 // Threads: Route runs on the core's own thread; the API sink is called there with the sink lock
@@ -23,7 +24,9 @@ public:
     // The API sink: module 7's receiver (value word, message, user word).
     using ApiSink = void (*)(int32_t value, const LogicMsg& msg, void* user);
 
-    explicit CLogicMdl(int32_t value = 0);
+    // media: the media layer's processors and direct device access (bus/MediaParts.h); it must
+    // outlive the core. Without it the media modules run stand-ins.
+    explicit CLogicMdl(int32_t value = 0, IMediaParts* media = nullptr);
     ~CLogicMdl() override;
 
     int Init();
@@ -50,6 +53,8 @@ public:
     // The participant of a module number (1, 2, 3, 5, 8, 9), or null.
     CProcessorBase* Participant(int32_t module) const;
     CDataStore& Store() { return *m_store; }
+    // The media layer's parts given at construction, or null.
+    IMediaParts* Media() const { return m_media; }
     CProcessorManager& Manager() { return m_manager; }
 
 private:
@@ -65,6 +70,7 @@ private:
     void RouteUnknown(const LogicMsg& msg);
 
     const int32_t m_value;
+    IMediaParts* const m_media;
     std::unique_ptr<CProcessorBase> m_cms;
     std::unique_ptr<CProcessorBase> m_liveVideo;
     std::unique_ptr<CProcessorBase> m_playback;

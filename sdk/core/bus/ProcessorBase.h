@@ -43,6 +43,10 @@ public:
     virtual int OnNotify(const LogicMsg& msg);
     // The router's dispatch (mode 1 only).
     virtual int Route(const LogicMsg& msg);
+    // Called by the core's UnInit once its router has stopped and before any participant stops:
+    // a media processor ends what it runs over other participants (the talk processor its voice
+    // talk). The base does nothing.
+    virtual void OnCoreStopping() {}
 
     void AddPending(const LogicMsg& msg);
     int TakePending(int32_t seq, LogicMsg* out);

@@ -94,12 +94,12 @@ std::string CSDKContext::CurrentTalk() const {
     return m_currentTalk;
 }
 
-std::shared_ptr<CLogicMdl> CSDKContext::CreateLogicMdl() {
+std::shared_ptr<CLogicMdl> CSDKContext::CreateLogicMdl(IMediaParts* media) {
     std::lock_guard<std::mutex> lock(m_coreLock);
     if (m_logicMdls.count(m_currentId)) {
         return nullptr;
     }
-    auto core = std::make_shared<CLogicMdl>(0);
+    auto core = std::make_shared<CLogicMdl>(0, media);
     m_logicMdls[m_currentId] = core;
     return core;
 }

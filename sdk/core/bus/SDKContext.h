@@ -12,6 +12,7 @@
 
 class CLogicMdl;
 class CRequestWaiter;
+class IMediaParts;
 
 // What the SDK keeps per play window (live or playback). Created on first use of a window and
 // kept for the life of the library; the live and playback functions fill and read it.
@@ -71,8 +72,9 @@ public:
     void SetCurrentTalk(const std::string& channel);
     std::string CurrentTalk() const;
 
-    // The core under the current id: created once, null when one exists already.
-    std::shared_ptr<CLogicMdl> CreateLogicMdl();
+    // The core under the current id: created once (with the media layer's parts, see
+    // CLogicMdl), null when one exists already.
+    std::shared_ptr<CLogicMdl> CreateLogicMdl(IMediaParts* media = nullptr);
     std::shared_ptr<CLogicMdl> GetLogicMdl() const;
 
     // Request table. PutRequest takes the next sequence number, writes it into the body and keeps

@@ -4,7 +4,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "sdk/core/bus/CoreParts.h"
+#include "sdk/core/bus/MediaParts.h"
 #include "sdk/core/servers/DMSRows.h"
 #include "sdk/core/store/DataStore.h"
 #include "sdk/core/store/DataStoreRecords.h"
@@ -128,9 +128,10 @@ int CDMSCommMdl::SendRow(const DmsRow& row, const LogicMsg& msg) {
 }
 
 int CDMSCommMdl::Direct(const LogicMsg& msg) {
-    const auto access = InstalledCoreParts().directDeviceRequest;
-    // Without the device-access library every device is unknown to it.
-    const int result = access ? access(m_logic, ModuleKey(), msg.body) : kResultUnknownDevice;
+    IMediaParts* media = m_logic->Media();
+    // Without the media layer every device is unknown to it.
+    const int result =
+        media ? media->DirectDeviceRequest(m_logic, ModuleKey(), msg.body) : kResultUnknownDevice;
     if (result != 0) {
         return result;
     }

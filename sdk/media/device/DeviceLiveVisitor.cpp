@@ -67,12 +67,13 @@ CVisitorLiveAccess g_liveAccess;
 
 }  // namespace
 
-void AddDeviceAccessParts(CoreParts* parts) {
+void StartDeviceAccess() {
     SetDeviceLiveAccess(&g_liveAccess);
-    parts->startDeviceAccess = [] { CDeviceVisitorMgr::Instance()->StartLibrary(); };
-    parts->stopDeviceAccess = [] {
-        CDeviceVisitorMgr::Instance()->Cleanup();
-        CDeviceVisitorMgr::DestroyInstance();
-        ClearDirectSerialSinks();  // no serial callback runs any more
-    };
+    CDeviceVisitorMgr::Instance()->StartLibrary();
+}
+
+void StopDeviceAccess() {
+    CDeviceVisitorMgr::Instance()->Cleanup();
+    CDeviceVisitorMgr::DestroyInstance();
+    ClearDirectSerialSinks();  // no serial callback runs any more
 }

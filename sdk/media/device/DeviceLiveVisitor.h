@@ -1,10 +1,11 @@
 #pragma once
-// Direct device access in the core's parts: the device path of live video (IDeviceLiveAccess
-// over the recorder visitors) and the start and stop of the recorder library with the bus.
+// Direct device access as the library starts and clears it up: the device path of live video
+// (IDeviceLiveAccess over the recorder visitors) and the recorder library.
 
-#include "sdk/core/bus/CoreParts.h"
-
-// Installs the live device path and sets the start and stop of direct device access in `parts`
-// (the library starts with CLogicMdl::Init; the visitor table is cleaned up and the manager
-// deleted at the end of CLogicMdl::UnInit, after every processor has stopped).
-void AddDeviceAccessParts(CoreParts* parts);
+// Installs the live device path and starts the recorder library (P_Client_Init).
+void StartDeviceAccess();
+// Cleans up the visitor table and deletes the manager; no serial callback runs afterwards. Call
+// once every processor that uses the visitors has stopped (P_Client_ClearUp, after the core's
+// UnInit). The live device path stays installed: a live processor that is deleted later still
+// stops its streams through it.
+void StopDeviceAccess();

@@ -77,5 +77,5 @@ private:
     CLogicMdl* m_owner;
 };
 
-// The processor of module 3 for the core (CoreParts::createProcessor); null for other modules.
+// The processor of module 3 for the core (IMediaParts::CreateProcessor); null for other modules.
 std::unique_ptr<CProcessorBase> CreatePtzProcessor(int module, CLogicMdl* core);

@@ -109,5 +109,5 @@ private:
     CClosingSessions<CRealMonitorSession> m_closing;  // by RTSP module key
 };
 
-// The processor of module 1 for the core (CoreParts::createProcessor); null for other modules.
+// The processor of module 1 for the core (IMediaParts::CreateProcessor); null for other modules.
 std::unique_ptr<CProcessorBase> CreateLiveVideoProcessor(int module, CLogicMdl* core);

@@ -151,5 +151,5 @@ private:
     bool m_slots[kDecodeSlots] = {};
 };
 
-// The processor of module 2 for the core (CoreParts::createProcessor); null for other modules.
+// The processor of module 2 for the core (IMediaParts::CreateProcessor); null for other modules.
 std::unique_ptr<CProcessorBase> CreatePlaybackProcessor(int module, CLogicMdl* core);

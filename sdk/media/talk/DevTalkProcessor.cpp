@@ -73,7 +73,7 @@ int CDevTalkProcessor::OnNotify(const LogicMsg& msg) {
     return 0;
 }
 
-void CDevTalkProcessor::StopSession() {
+void CDevTalkProcessor::OnCoreStopping() {
     std::lock_guard<std::recursive_mutex> lock(m_sessionLock);
     EndSession(true);
 }
@@ -374,10 +374,4 @@ std::unique_ptr<CProcessorBase> CreateTalkProcessor(int module, CLogicMdl* core)
         return nullptr;
     }
     return std::make_unique<CDevTalkProcessor>(core);
-}
-
-void StopTalkProcessorSession(CProcessorBase* talk) {
-    if (auto* processor = dynamic_cast<CDevTalkProcessor*>(talk)) {
-        processor->StopSession();
-    }
 }

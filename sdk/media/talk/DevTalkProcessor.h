@@ -18,8 +18,8 @@
 class CLogicMdl;
 class CDataStore;
 
-// Threads: messages are handled on the processor manager's thread; StopSession may also be
-// called from the thread that stops the library. The session lock makes the two one at a time.
+// Threads: messages are handled on the processor manager's thread; OnCoreStopping runs on the
+// thread that stops the library. The session lock makes the two one at a time.
 class CDevTalkProcessor : public CProcessorBase, private IRtspAnswerHandler {
 public:
     // owner: the core whose store the processor reads; parent: where it sends (the owner unless
@@ -35,7 +35,7 @@ public:
     // Ends the current session, if any: TEARDOWN and the CMS stop notice on the server path,
     // the voice channel stopped on the direct path. Capture and the talk port are stopped before
     // it returns.
-    void StopSession();
+    void OnCoreStopping() override;
 
     bool HasSession();
     // How long an ended server session waits for its TEARDOWN to go out before it is freed.
@@ -76,7 +76,5 @@ private:
     CClosingSessions<CDevTalkSession> m_closing;
 };
 
-// The processor of module 8 for the core (CoreParts::createProcessor); null for other modules.
+// The processor of module 8 for the core (IMediaParts::CreateProcessor); null for other modules.
 std::unique_ptr<CProcessorBase> CreateTalkProcessor(int module, CLogicMdl* core);
-// CoreParts::stopTalkSession.
-void StopTalkProcessorSession(CProcessorBase* talk);

@@ -12,7 +12,6 @@
 #include <vector>
 
 #include "platform/netdev/NetDev.h"
-#include "sdk/media/MediaCoreParts.h"
 #include "sdk/protocol/messages/CYQOperationTable.h"
 #include "tests/sdk/core/SessionTestKit.h"
 #include "tests/support/WaitUntil.h"
@@ -67,7 +66,6 @@ protected:
     void SetUp() override {
         m_recorder.AddUser("admin", "");
         ASSERT_TRUE(m_recorder.Start());
-        InstallCoreParts(MediaCoreParts());
         SessionTest::SetUp();
         ASSERT_EQ(Login(), 0);
         ASSERT_TRUE(m_status.WaitFor(StatusLog::Is(P_CLIENT_STATUS_GRANT, 0, "a1-1")));
@@ -76,7 +74,6 @@ protected:
     }
     void TearDown() override {
         SessionTest::TearDown();
-        InstallCoreParts(CoreParts{});
         m_recorder.Stop();
     }
     void Configure(SimCmsConfig& config) override {

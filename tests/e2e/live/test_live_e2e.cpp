@@ -8,7 +8,6 @@
 #include <cstring>
 
 #include "sdk/media/decode/DecodePortPool.h"
-#include "sdk/media/MediaCoreParts.h"
 #include "sdk/protocol/messages/CYQOperationList.h"
 #include "tests/platform/players/PlayerTestSupport.h"
 #include "tests/sdk/core/BusTestKit.h"
@@ -42,7 +41,6 @@ protected:
         stream.token = 4242;
         ASSERT_TRUE(m_media.AddStream(stream));
         ASSERT_TRUE(m_media.Start());
-        InstallCoreParts(MediaCoreParts());
         SessionTest::SetUp();
         ASSERT_EQ(Login(), 0);
         // Live video needs the recorder online: its status follows the login.
@@ -50,7 +48,6 @@ protected:
     }
     void TearDown() override {
         SessionTest::TearDown();
-        InstallCoreParts(CoreParts{});
         m_media.Stop();
         EXPECT_EQ(DecodePortsInUse(), 0);
     }

@@ -16,7 +16,6 @@
 #include "sdk/core/bus/PlaybackCodes.h"
 #include "sdk/api/PlaybackHandler.h"
 #include "sdk/media/decode/DecodePortPool.h"
-#include "sdk/media/MediaCoreParts.h"
 #include "sdk/protocol/messages/CYQOperationTable.h"
 #include "sdk/protocol/rtsp/RTSPDialect.h"
 #include "tests/platform/players/PlayerTestSupport.h"
@@ -109,7 +108,6 @@ protected:
         AddRecording("/rec/b", media_test::ClipPath(), kT0 + 4);
         AddRecording("/rec/d", media_test::TwoColourClipPath(), kT0);
         ASSERT_TRUE(m_media.Start());
-        InstallCoreParts(MediaCoreParts());
         SessionTest::SetUp();
         // A loaded machine may answer a record query or a playback start later than the
         // library's own waits; no test here waits for them to run out.
@@ -134,7 +132,6 @@ protected:
             }
         }
         SessionTest::TearDown();
-        InstallCoreParts(CoreParts{});
         m_media.Stop();
         EXPECT_EQ(DecodePortsInUse(), 0);
     }

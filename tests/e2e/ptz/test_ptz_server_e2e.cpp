@@ -20,7 +20,6 @@
 #include "sdk/core/bus/LiveCodes.h"
 #include "sdk/core/bus/LogicMdl.h"
 #include "sdk/core/bus/SDKContext.h"
-#include "sdk/media/MediaCoreParts.h"
 #include "sdk/protocol/messages/CYQDmsMessages.h"
 #include "tests/sdk/core/BusTestKit.h"
 #include "tests/sdk/core/SessionTestKit.h"
@@ -33,7 +32,6 @@ namespace {
 class PtzServerE2e : public SessionTest {
 protected:
     void SetUp() override {
-        InstallCoreParts(MediaCoreParts());
         SessionTest::SetUp();
         // One post per held movement: the repeat waits far longer than a test runs.
         Timeouts().ptzRepeatMs = 60000;
@@ -45,7 +43,6 @@ protected:
     void TearDown() override {
         SessionTest::TearDown();
         Timeouts() = SdkTimeouts{};
-        InstallCoreParts(CoreParts{});
     }
     // Asks for a channel's presets or cruises as starting its live view does (cruises with the
     // store's ticket of now, whether or not the channel has a list); 0 when posted.

@@ -17,7 +17,6 @@
 #include "sdk/core/store/DataStore.h"
 #include "sdk/core/bus/LogicMdl.h"
 #include "sdk/core/bus/SDKContext.h"
-#include "sdk/media/MediaCoreParts.h"
 #include "sdk/media/talk/TalkAudio.h"
 #include "tests/platform/players/PlayerTestSupport.h"
 #include "tests/sdk/core/SessionTestKit.h"
@@ -75,13 +74,11 @@ protected:
         talk.token = kTalkToken;
         ASSERT_TRUE(m_media.AddStream(talk));
         ASSERT_TRUE(m_media.Start());
-        InstallCoreParts(MediaCoreParts());
         SessionTest::SetUp();
         ASSERT_EQ(Login(), 0);
     }
     void TearDown() override {
         SessionTest::TearDown();
-        InstallCoreParts(CoreParts{});
         m_media.Stop();
     }
     void Configure(SimCmsConfig& config) override {

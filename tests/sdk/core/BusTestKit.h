@@ -9,8 +9,9 @@
 #include <thread>
 #include <vector>
 
-#include "sdk/core/bus/CoreParts.h"
+#include "sdk/api/MediaLayer.h"
 #include "sdk/core/bus/LogicMdl.h"
+#include "sdk/core/bus/MediaParts.h"
 #include "sdk/core/bus/ProcessorBase.h"
 #include "tests/support/WaitUntil.h"
 
@@ -90,32 +91,26 @@ private:
     std::vector<LogicMsg> m_notifications;
 };
 
-// Installs scripted processors for the media modules (1, 2, 3, 8) of every core created while
-// it lives; Get(module) is the one of the latest core.
-class ScriptedParts {
+// Scripted processors in place of the media layer: every core given these parts (directly, or
+// by P_Client_Init while they live) gets a scripted processor for each media module (1, 2, 3,
+// 8); Get(module) is the one of the latest core. Directly reached devices are all unknown.
+class ScriptedParts : public IMediaParts {
 public:
-    ScriptedParts() {
-        Slots() = {};
-        CoreParts parts;
-        parts.createProcessor = &Create;
-        InstallCoreParts(parts);
-    }
-    ~ScriptedParts() {
-        InstallCoreParts(CoreParts{});
-        Slots() = {};
-    }
-    ScriptedProcessor* Get(int module) const { return Slots()[module]; }
+    ScriptedParts() { medialayer::UseStandIns(this); }
+    ~ScriptedParts() override { medialayer::UseStandIns(nullptr); }
+    ScriptedProcessor* Get(int module) const { return m_slots[module]; }
 
-private:
-    static std::array<ScriptedProcessor*, 10>& Slots() {
-        static std::array<ScriptedProcessor*, 10> slots{};
-        return slots;
-    }
-    static std::unique_ptr<CProcessorBase> Create(int module, CLogicMdl* core) {
+    std::unique_ptr<CProcessorBase> CreateProcessor(int module, CLogicMdl* core) override {
         auto processor = std::make_unique<ScriptedProcessor>(core);
-        Slots()[module] = processor.get();
+        m_slots[module] = processor.get();
         return processor;
     }
+    int DirectDeviceRequest(CLogicMdl*, int64_t, const LogicMsgBody&) override {
+        return 8;
+    }
+
+private:
+    std::array<ScriptedProcessor*, 10> m_slots{};
 };
 
 // Collects what reaches module 7.

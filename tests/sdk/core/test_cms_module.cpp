@@ -130,7 +130,7 @@ TEST(NetworkQuality, PoorLinkSwitchesTheMediaProtocolBackAndForth) {
 // whom: one row per code, in an order where a row may rely on the rows before it.
 TEST(CmsNotices, EachCodeHasItsEffect) {
     ScriptedParts parts;
-    CLogicMdl core;
+    CLogicMdl core(0, &parts);
     ApiCapture api;
     core.SetApiSink(&ApiCapture::Sink, &api);
     auto* cms = static_cast<CCMSCommMdl*>(core.Participant(kModuleCms));

@@ -159,7 +159,7 @@ TEST(LogicBus, UnbuiltParticipantsAnswerEveryRequestWithResult2) {
 // request as a context, and answers it when the forwarded request is answered.
 TEST(LogicBus, ForwardedRequestIsAnsweredToItsRequester) {
     ScriptedParts parts;
-    CLogicMdl core;
+    CLogicMdl core(0, &parts);
     ApiCapture api;
     core.SetApiSink(&ApiCapture::Sink, &api);
     ScriptedProcessor* live = parts.Get(kModuleLiveVideo);
@@ -207,7 +207,7 @@ TEST(LogicBus, ForwardedRequestIsAnsweredToItsRequester) {
 
 TEST(LogicBus, AnswersMatchTheirPendingRequestsBySequence) {
     ScriptedParts parts;
-    CLogicMdl core;
+    CLogicMdl core(0, &parts);
     ScriptedProcessor* playback = parts.Get(kModulePlayback);
     ScriptedProcessor* talk = parts.Get(kModuleTalk);
     for (int32_t marker : {11, 22}) {
@@ -261,7 +261,7 @@ TEST(LogicBus, StopAllMediaOnlyFor951ThatNoModuleTakes) {
                           {951, 42, true}};
     for (const Case& c : cases) {
         ScriptedParts parts;
-        CLogicMdl core;
+        CLogicMdl core(0, &parts);
         LogicMsg msg;
         msg.body = Body(c.code, kLogicNotify);
         msg.dst.module = c.dst;

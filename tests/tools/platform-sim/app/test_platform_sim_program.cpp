@@ -23,7 +23,6 @@
 #include "sdk/core/bus/Clock.h"
 #include "sdk/core/bus/SessionTimings.h"
 #include "sdk/include/Sendral.h"
-#include "sdk/media/MediaCoreParts.h"
 #include "tests/platform/players/PlayerTestSupport.h"
 #include "tests/sdk/media/LiveWindow.h"
 #include "tests/support/TempFolder.h"
@@ -304,7 +303,6 @@ TEST(PlatformSimProgram, StreamsTheTestPatternAsTheLiveVideoOfEveryCamera) {
     ASSERT_TRUE(dir.Made());
     ASSERT_EQ(chdir(dir.Path().c_str()), 0);
     Timings().grantIntervalMs = 50;
-    InstallCoreParts(MediaCoreParts());
 
     SimProgram sim;
     ASSERT_TRUE(sim.Start({"--cms-port", "0", "--dms-port", "0", "--media-port", "0"}));
@@ -335,7 +333,6 @@ TEST(PlatformSimProgram, StreamsTheTestPatternAsTheLiveVideoOfEveryCamera) {
         EXPECT_EQ(P_Client_StopRealPlay(second.handle, true), 0);
     }
     P_Client_ClearUp();
-    InstallCoreParts(CoreParts{});
     EXPECT_EQ(sim.Terminate(), 0);
 }
 
