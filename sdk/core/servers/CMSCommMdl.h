@@ -72,8 +72,6 @@ public:
 
     int onClose(int engineId, int socket) override;
     int onTimer(int timerId, int userValue) override;
-    int OnCmd(int engineId, int socket, CYQMessage* msg) override;
-    int OnLargeCmd(int engineId, int socket, CYQMessage* msg, const char* body) override;
 
     int OnEchoResult(int state, uint64_t delayMs) override;
     int OnEchoState(int state) override;
@@ -117,9 +115,9 @@ private:
     void ConnectionLost();
     void OnReloginResult(const LogicMsg& result);
     void Reconnect();
-    void OnPush(CYQMessage* msg);
+    void OnPush(CYQMessage* msg) override;
     void OnFunMessage(const CYQCUMessageRequest& notice);
-    void HandleAnswer(CYQMessage* msg, const char* body, int length);
+    void HandleAnswer(CYQMessage* msg, const char* body, int length) override;
     void WipeCredentials();
 
     char m_userName[64] = {};

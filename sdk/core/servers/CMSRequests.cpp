@@ -113,25 +113,6 @@ int CCMSCommMdl::HandleLogin(const LogicMsg& msg) {
     return result;
 }
 
-int CCMSCommMdl::OnCmd(int, int, CYQMessage* msg) {
-    if (msg->GetKind() == 1) {
-        OnPush(msg);
-        return 0;
-    }
-    int length = 0;
-    const char* body = msg->Http().GetBody(&length);
-    HandleAnswer(msg, body, length);
-    return 0;
-}
-
-int CCMSCommMdl::OnLargeCmd(int, int, CYQMessage* msg, const char* body) {
-    // Every answer that decoded with its large body reaches its row.
-    if (msg->GetKind() == 2) {
-        HandleAnswer(msg, body, msg->Http().contentLength);
-    }
-    return 0;
-}
-
 void CCMSCommMdl::HandleAnswer(CYQMessage* msg, const char* body, int length) {
     if (IsUnansweredOperation(msg->operation)) {
         return;
@@ -184,24 +165,12 @@ const CmsRows::Row* CmsRows::Find(int32_t code) {
 int CmsRows::Send(CCMSCommMdl& cms, const Row& row, const LogicMsg& request) {
     CmsOutgoing out;
     const int built = row.build(cms, request, &out);
-    if (built != 0 || out.msg == nullptr) {
-        if (out.msg) {
-            out.msg->Release();
-        }
-        return built != 0 ? built : kBusFailed;
-    }
-    fieldtext::CutToFit(out.msg->host, cms.Host());
-    out.msg->port = static_cast<uint32_t>(cms.Port());
-    out.msg->sequence = static_cast<uint32_t>(cms.NextRequestId());
-    LogicMsg kept = request;  // without the payload, which goes once the request was sent
-    kept.body.message = nullptr;
-    kept.body.data = nullptr;
+    out.withAddress = true;
+    LogicMsg kept = request;
     if (AnswerOutlivesTheCall(row.code)) {
         kept.body.deadlineMs = 0;
     }
-    const int result = SendForRequest(cms, cms, out.msg, kept, out.largeBody, out.largeLength);
-    out.msg->Release();
-    return result;
+    return SendRowOperation(cms, cms, built, out, kept);
 }
 
 int CmsRows::AnswerObject(CCMSCommMdl&, const LogicMsg&, CYQMessage& answer, const char*, int,

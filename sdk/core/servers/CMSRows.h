@@ -10,12 +10,8 @@
 class CYQMessage;
 class CYQMessageRequest;
 
-// An operation built for a request. The module fills host, port and sequence and sends it.
-struct CmsOutgoing {
-    CYQMessageRequest* msg = nullptr;  // one reference, released after sending
-    const char* largeBody = nullptr;   // with largeLength >= 0: sent as a large body
-    int largeLength = -1;
-};
+// An operation built for a request (always with the server's address).
+using CmsOutgoing = ServerOutgoing;
 
 struct CmsRows {
     static constexpr int kDropAnswer = -1;

@@ -105,26 +105,7 @@ int CDMSCommMdl::Connect(const LogicMsg& msg) {
 int CDMSCommMdl::SendRow(const DmsRow& row, const LogicMsg& msg) {
     DmsOutgoing out;
     const int built = row.build(*this, msg.body, &out);
-    if (built != 0 || out.msg == nullptr) {
-        if (out.msg) {
-            out.msg->Release();
-        }
-        return built != 0 ? built : kBusFailed;
-    }
-    if (out.withAddress) {
-        fieldtext::CutToFit(out.msg->host, Host());
-        out.msg->port = static_cast<uint32_t>(Port());
-    } else {
-        out.msg->host[0] = '\0';
-        out.msg->port = 0;
-    }
-    out.msg->sequence = static_cast<uint32_t>(NextRequestId());
-    LogicMsg kept = msg;
-    kept.body.message = nullptr;  // released by OnRequest once sent
-    kept.body.data = nullptr;
-    const int result = SendForRequest(*this, *this, out.msg, kept, out.largeBody, out.largeLength);
-    out.msg->Release();
-    return result;
+    return SendRowOperation(*this, *this, built, out, msg);  // the payload goes in OnRequest
 }
 
 int CDMSCommMdl::Direct(const LogicMsg& msg) {
@@ -138,25 +119,6 @@ int CDMSCommMdl::Direct(const LogicMsg& msg) {
     LogicMsg reply;
     MakeResponseMsg(&reply, msg, kBusOk);
     Send(reply);
-    return 0;
-}
-
-int CDMSCommMdl::OnCmd(int, int, CYQMessage* msg) {
-    if (msg->GetKind() == 1) {
-        HandlePush(static_cast<CYQMessageRequest*>(msg));
-        return 0;
-    }
-    int length = 0;
-    const char* body = msg->Http().GetBody(&length);
-    HandleAnswer(msg, body, length);
-    return 0;
-}
-
-int CDMSCommMdl::OnLargeCmd(int, int, CYQMessage* msg, const char* body) {
-    // Every answer that decoded with its large body reaches its row.
-    if (msg->GetKind() == 2) {
-        HandleAnswer(msg, body, msg->Http().contentLength);
-    }
     return 0;
 }
 
@@ -195,7 +157,8 @@ void CDMSCommMdl::Notify(LogicMsg& msg) {
     Send(msg);
 }
 
-void CDMSCommMdl::HandlePush(CYQMessageRequest* push) {
+void CDMSCommMdl::OnPush(CYQMessage* msg) {
+    auto* push = static_cast<CYQMessageRequest*>(msg);
     LogicMsg notice;
     LogicMsgBody& b = notice.body;
     bool reply = false;

@@ -27,8 +27,6 @@ public:
     int Run() override;
     int Post(const LogicMsg& msg) override;
     int OnRequest(const LogicMsg& msg) override;
-    int OnCmd(int engineId, int socket, CYQMessage* msg) override;
-    int OnLargeCmd(int engineId, int socket, CYQMessage* msg, const char* body) override;
 
     uint32_t Token() const { return m_token; }
 
@@ -37,8 +35,8 @@ private:
     int SendRow(const DmsRow& row, const LogicMsg& msg);
     // A request for a device reached without the platform (visit type not 0).
     int Direct(const LogicMsg& msg);
-    void HandleAnswer(CYQMessage* msg, const char* body, int length);
-    void HandlePush(CYQMessageRequest* push);
+    void HandleAnswer(CYQMessage* msg, const char* body, int length) override;
+    void OnPush(CYQMessage* msg) override;
     // Posts a notification of a push to the API.
     void Notify(LogicMsg& msg);
     CDataStore& Store();

@@ -4,17 +4,13 @@
 #include <cstdint>
 
 #include "sdk/core/bus/LogicMsg.h"
+#include "sdk/core/servers/ServerCommMdlBase.h"
 
 class CDMSCommMdl;
 class CYQMessageRequest;
 
-// An operation built for a request; the module numbers, sends and releases it.
-struct DmsOutgoing {
-    CYQMessageRequest* msg = nullptr;  // one reference, released after sending
-    const char* largeBody = nullptr;   // with largeLength >= 0: sent as a large body
-    int largeLength = -1;
-    bool withAddress = false;  // the URL carries the server's host and port
-};
+// An operation built for a request.
+using DmsOutgoing = ServerOutgoing;
 
 struct DmsRow {
     using Build = int (*)(CDMSCommMdl& dms, const LogicMsgBody& request, DmsOutgoing* out);

@@ -225,12 +225,52 @@ int CServerCommMdlBase::onTimer(int, int) {
     return 0;
 }
 
-int CServerCommMdlBase::OnCmd(int, int, CYQMessage*) {
+int CServerCommMdlBase::OnCmd(int, int, CYQMessage* msg) {
+    if (msg->GetKind() == 1) {
+        OnPush(msg);
+        return 0;
+    }
+    int length = 0;
+    const char* body = msg->Http().GetBody(&length);
+    HandleAnswer(msg, body, length);
     return 0;
 }
 
-int CServerCommMdlBase::OnLargeCmd(int, int, CYQMessage*, const char*) {
+int CServerCommMdlBase::OnLargeCmd(int, int, CYQMessage* msg, const char* body) {
+    // Every answer that decoded with its large body reaches its row.
+    if (msg->GetKind() == 2) {
+        HandleAnswer(msg, body, msg->Http().contentLength);
+    }
     return 0;
+}
+
+void CServerCommMdlBase::OnPush(CYQMessage*) {}
+
+void CServerCommMdlBase::HandleAnswer(CYQMessage*, const char*, int) {}
+
+int SendRowOperation(CProcessorBase& module, CServerCommMdlBase& base, int built,
+                     const ServerOutgoing& out, const LogicMsg& request) {
+    if (built != 0 || out.msg == nullptr) {
+        if (out.msg) {
+            out.msg->Release();
+        }
+        return built != 0 ? built : kBusFailed;
+    }
+    if (out.withAddress) {
+        fieldtext::CutToFit(out.msg->host, base.Host());
+        out.msg->port = static_cast<uint32_t>(base.Port());
+    } else {
+        out.msg->host[0] = '\0';
+        out.msg->port = 0;
+    }
+    out.msg->sequence = static_cast<uint32_t>(module.NextRequestId());
+    LogicMsg kept = request;  // without the payload, which goes once the request was sent
+    kept.body.message = nullptr;
+    kept.body.data = nullptr;
+    const int result =
+        SendForRequest(module, base, out.msg, kept, out.largeBody, out.largeLength);
+    out.msg->Release();
+    return result;
 }
 
 int SendForRequest(CProcessorBase& module, CServerCommMdlBase& base, CYQMessage* msg,

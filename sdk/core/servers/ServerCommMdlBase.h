@@ -14,7 +14,18 @@
 class CLogicMdl;
 class CProcessorBase;
 class CYQMessage;
+class CYQMessageRequest;
 class TPTCPClient;
+struct LogicMsg;
+
+// An operation a module's row built for a bus request; SendRowOperation numbers, sends and
+// releases it.
+struct ServerOutgoing {
+    CYQMessageRequest* msg = nullptr;  // one reference, released after sending
+    const char* largeBody = nullptr;   // with largeLength >= 0: sent as a large body
+    int largeLength = -1;
+    bool withAddress = false;  // the URL carries the server's host and port
+};
 
 // Threads: everything runs on the owning module's thread (its Run polls the client, which calls
 // the listener slots, and handles the bus queue, which calls the send paths); the client has no
@@ -55,7 +66,7 @@ public:
     int onSendQueue(int engineId, int reserved1, int reserved2, int queuedRows) override;
     int onTimer(int timerId, int userValue) override;
 
-    // ICmdListener (answers and pushes: the derived module's)
+    // ICmdListener: a push goes to OnPush, an answer (with its body) to HandleAnswer.
     int OnCmd(int engineId, int socket, CYQMessage* msg) override;
     int OnLargeCmd(int engineId, int socket, CYQMessage* msg, const char* body) override;
 
@@ -63,6 +74,10 @@ public:
     void Wake();
 
 protected:
+    // What the server pushed (a request message), and an answer with its body; the base drops
+    // both.
+    virtual void OnPush(CYQMessage* msg);
+    virtual void HandleAnswer(CYQMessage* msg, const char* body, int length);
     // One pass of a module's thread: handles one bus message, polls the client and, when
     // neither had work, waits at most 10 ms for the socket or a posted message.
     int RunOnce(CProcessorBase& module);
@@ -100,8 +115,6 @@ private:
     int m_wakeFd = -1;  // eventfd: a message was posted
 };
 
-struct LogicMsg;
-
 // Sends an operation for a bus request (largeLength >= 0: through SendLargeMessage with that
 // body) and keeps the request as a context, with a pending record under the operation's
 // sequence, until the answer comes. 0, or the send result (4, 5).
@@ -110,6 +123,12 @@ int SendForRequest(CProcessorBase& module, CServerCommMdlBase& base, CYQMessage*
 // Takes back the bus request that the answer with this sequence belongs to; false when no
 // pending record or kept request is there (the answer is then dropped).
 bool TakeRequestOfAnswer(CProcessorBase& module, uint32_t sequence, LogicMsg* request);
+// Sends what a row built for a bus request (built: the row's result): the server's host and port
+// go into the URL when out.withAddress (else none), the module's next request number into the
+// envelope, and the request is kept (without its payload) until the answer comes; the operation's
+// reference is released. 0, the row's result, kBusFailed when it built nothing, or the send's.
+int SendRowOperation(CProcessorBase& module, CServerCommMdlBase& base, int built,
+                     const ServerOutgoing& out, const LogicMsg& request);
 
 // A dotted IPv4 address for a server given by address or name (the first address of the name's
 // lookup); false when the name does not resolve.
