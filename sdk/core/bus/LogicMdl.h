@@ -55,7 +55,6 @@ public:
     CDataStore& Store() { return *m_store; }
     // The media layer's parts given at construction, or null.
     IMediaParts* Media() const { return m_media; }
-    CProcessorManager& Manager() { return m_manager; }
 
 private:
     struct DmsEntry {

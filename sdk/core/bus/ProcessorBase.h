@@ -57,7 +57,6 @@ public:
     int32_t NextRequestId();
 
     CProcessorBase* Parent() const { return m_parent; }
-    Mode GetMode() const { return m_mode; }
     size_t QueueLength() const;
     size_t PendingCount() const;
     size_t ContextCount() const;

@@ -83,9 +83,6 @@ public:
 
     // Module thread only (tests read them through a message run on that thread).
     const std::map<std::string, CmsGrantEntry>& PendingGrants() const { return m_pendingGrants; }
-    const std::map<int32_t, CmsSentGrant>& SentGrants() const { return m_sentGrants; }
-    int HeartbeatTimer() const { return m_heartbeatTimer; }
-    int GrantTimer() const { return m_grantTimer; }
 
     CDataStore& Store();
 

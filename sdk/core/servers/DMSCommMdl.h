@@ -28,7 +28,6 @@ public:
     int Post(const LogicMsg& msg) override;
     int OnRequest(const LogicMsg& msg) override;
 
-    uint32_t Token() const { return m_token; }
 
 private:
     int Connect(const LogicMsg& msg);

@@ -98,7 +98,6 @@ public:
     int IsOpened() const { return m_opened; }
     int Port() const { return m_port; }
     int Type() const { return m_playerType; }
-    void* PlayWnd() const { return m_playWnd; }
     uint8_t DisplayFlag() const { return m_displayFlag; }
 
 protected:

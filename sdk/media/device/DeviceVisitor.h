@@ -32,7 +32,6 @@ public:
     CDeviceVisitor();
     ~CDeviceVisitor() override;
 
-    virtual int Reserved(int, int) { return 0; }
     virtual int IsLoggedIn() const = 0;
     virtual int Login() = 0;
     virtual int Logout() = 0;

@@ -67,7 +67,6 @@ public:
 
     void SetOwner(IRealListener* owner) { m_owner.store(owner); }
     int SessionId() const { return m_sessionId; }
-    int PlayerType() const { return m_playerType; }
     const std::string& ChannelId() const { return m_channelId; }
     CRTSPClientCommMdl* RtspModule() { return m_rtsp.get(); }
 

@@ -174,14 +174,6 @@ void CPlaybackProcessor::FreeClosingSessions(bool all) {
     });
 }
 
-size_t CPlaybackProcessor::ServerSessionCount() const {
-    size_t n = 0;
-    for (const auto& module : m_serverSessions) {
-        n += module.second.size();
-    }
-    return n;
-}
-
 // ---- seek and speed -----------------------------------------------------------------------
 
 int CPlaybackProcessor::HandleSeek(const LogicMsg& msg) {

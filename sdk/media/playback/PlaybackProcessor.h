@@ -62,7 +62,6 @@ public:
 
     // How long a stopped server session waits for its TEARDOWN to go out before it is freed.
     void SetTeardownWaitMs(int ms) { m_closing.SetWaitMs(ms); }
-    size_t SessionCount() const { return m_deviceSessions.size() + ServerSessionCount(); }
 
 private:
     using SessionPtr = std::unique_ptr<CPlaybackSession>;
@@ -124,7 +123,6 @@ private:
     // A SETUP answer for a session stopped while it was outstanding: the session it made is
     // torn down. False when the answer is not for a closing session.
     bool CloseLateSetup(const LogicMsg& answer, int32_t contextId);
-    size_t ServerSessionCount() const;
     // ---- helpers ----
     int TakeSlot();
     void FreeSlot(int slot);

@@ -105,11 +105,8 @@ public:
     void OnDevEvent(int code) override;
 
     int32_t Key() const { return m_key; }
-    int StreamType() const { return m_streamType; }
-    bool SavesToFile() const { return m_saveToFile; }
     const std::string& ChannelId() const { return m_channelId; }
     CRTSPClientCommMdl* RtspModule() { return m_rtsp.get(); }
-    CListBuffer& Buffer() { return m_buffer; }
     bool Paused() const { return m_paused.load(); }
     void SetPaused(bool paused) { m_paused = paused; }
     bool Ended() const { return m_ended.load(); }

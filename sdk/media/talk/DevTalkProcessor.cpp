@@ -35,11 +35,6 @@ int CDevTalkProcessor::ProcessOne() {
     return idle;
 }
 
-bool CDevTalkProcessor::HasSession() {
-    std::lock_guard<std::recursive_mutex> lock(m_sessionLock);
-    return m_session != nullptr;
-}
-
 int CDevTalkProcessor::OnRequest(const LogicMsg& msg) {
     switch (msg.body.code) {
         case kTalkStart:

@@ -78,12 +78,8 @@ public:
     std::atomic<bool> talking{false};
 
     const std::string& TargetId() const { return m_targetId; }
-    int MakerCode() const { return m_makerCode; }
     const LogicMsg& StartRequest() const { return m_startRequest; }
     int32_t RequestSeq() const { return m_startRequest.body.seq; }
-    int PlayerPort() const { return m_playerPort; }
-    bool PlayerOpen() const { return m_playerOpen; }
-    bool CaptureStarted() const { return m_captureStarted; }
 
     // What the server path's CMS answer and SETUP give.
     int32_t cmsTalkHandle = 0;

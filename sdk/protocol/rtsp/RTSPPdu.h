@@ -46,5 +46,4 @@ public:
 class CRTSPResponsePdu : public CRTSPPdu {
 public:
     explicit CRTSPResponsePdu(HTTPResponse* response = nullptr);
-    HTTPResponse* GetResponse() const { return static_cast<HTTPResponse*>(GetMessage()); }
 };

@@ -92,33 +92,6 @@ int ITPObject::ClearSendQueue() {
     return 0;
 }
 
-int ITPObject::FillFdSets(std::vector<pollfd>& fds) {
-    const int socket = m_socket.load();
-    if (socket < 0) {
-        return 0;
-    }
-    const bool present = std::any_of(fds.begin(), fds.end(),
-                                     [socket](const pollfd& p) { return p.fd == socket; });
-    if (!present) {
-        fds.push_back({socket, static_cast<short>(POLLIN | POLLOUT), 0});
-    }
-    return 0;
-}
-
-int ITPObject::HandleFdSets(int* readyCount, const std::vector<pollfd>& fds, int* closed) {
-    const int socket = m_socket.load();
-    if (socket < 0 || readyCount == nullptr || *readyCount <= 0) {
-        return 0;
-    }
-    for (const pollfd& p : fds) {
-        if (p.fd == socket) {
-            *readyCount -= ((p.revents & (POLLIN | POLLHUP | POLLERR)) != 0) +
-                           ((p.revents & POLLOUT) != 0);
-        }
-    }
-    return 0;
-}
-
 int ITPObject::SetSelectTimeout(int seconds, int microseconds) {
     if (seconds < 0 || microseconds < 0) {
         return -1;
@@ -206,11 +179,6 @@ void ITPObject::SetClock(Clock clock) {
 
 int64_t ITPObject::Now() const {
     return m_clock();
-}
-
-void ITPObject::SetNoDelay(int noDelay) {
-    ScopedObjectLock guard(m_lock);
-    m_noDelay = noDelay;
 }
 
 void ITPObject::SetSocketBufferSizes(int recvBytes, int sendBytes) {

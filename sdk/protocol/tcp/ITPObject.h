@@ -51,10 +51,6 @@ public:
     // Drops every queued row (each reported through onSendDropped); returns 0.
     virtual int ClearSendQueue();
     virtual int SendRaw(int unused, const char* data, int length) = 0;
-    // Adds the socket (read and write interest) to a shared poll set unless already there.
-    virtual int FillFdSets(std::vector<pollfd>& fds);
-    // Base form: for each event of the socket in fds, decrements readyCount; returns 0.
-    virtual int HandleFdSets(int* readyCount, const std::vector<pollfd>& fds, int* closed);
 
     // -1 when either value is negative; else 0.
     int SetSelectTimeout(int seconds, int microseconds);
@@ -65,7 +61,6 @@ public:
     }
     // Replaces the receive buffer by one of kLargeRecvBufferSize bytes: 0, or -2 (old kept).
     int EnlargeRecvBuffer();
-    DataRow* GetDataRow() { return m_pool.Get(); }
 
     // A repeating timer: due first after firstDelayMs, then every intervalMs, checked at the
     // end of every Poll (so its precision is the owner's polling period). Returns its id
@@ -77,13 +72,11 @@ public:
     void CheckTimers();
     void SetClock(Clock clock);
 
-    void SetNoDelay(int noDelay);
     void SetSocketBufferSizes(int recvBytes, int sendBytes);
     // Reports the queue length through onSendQueue when it moved by more than step (0 = off).
     void SetQueueReportStep(int step);
 
     int GetSocket() const { return m_socket.load(); }
-    int GetEngineId() const { return m_engineId; }
     int GetRecvBufferSize() const { return m_recvSize; }
 
 protected:

@@ -324,25 +324,3 @@ int TPTCPClient::Poll() {
     }
     return result;
 }
-
-int TPTCPClient::HandleFdSets(int* readyCount, const std::vector<pollfd>& fds, int* closed) {
-    const auto alive = AliveToken();
-    ScopedObjectLock guard(m_lock);
-    const int socket = m_socket.load();
-    short revents = 0;
-    for (const pollfd& p : fds) {
-        if (socket >= 0 && p.fd == socket) {
-            revents = static_cast<short>(revents | p.revents);
-        }
-    }
-    if (revents == 0) {
-        return 0;
-    }
-    ITPObject::HandleFdSets(readyCount, fds, closed);
-    int localClosed = 0;
-    const int events = HandleEvents(revents, guard, &localClosed);
-    if (closed != nullptr) {
-        *closed = localClosed;
-    }
-    return events < 0 ? 0 : events;
-}

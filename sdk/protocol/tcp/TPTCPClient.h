@@ -37,8 +37,6 @@ public:
     // One send on the socket (never raises SIGPIPE). 0 for empty data; -1 without a socket
     // (prints "socket invalid") or when the socket would block or failed; else bytes sent.
     int SendRaw(int unused, const char* data, int length) override;
-    // The work of Poll for a socket that was in a poll set someone else ran.
-    int HandleFdSets(int* readyCount, const std::vector<pollfd>& fds, int* closed) override;
 
     // 0 = no limit. Returns 0.
     int SetSendQueueLimit(int limit);
