@@ -13,11 +13,11 @@ namespace {
 
 // A YV12 picture of one colour.
 std::vector<uint8_t> Flat(int w, int h, uint8_t y, uint8_t cb, uint8_t cr) {
-    std::vector<uint8_t> p(static_cast<size_t>(Yv12Size(w, h)));
     const size_t luma = static_cast<size_t>(w) * h, chroma = static_cast<size_t>(w / 2) * (h / 2);
-    std::fill(p.begin(), p.begin() + luma, y);
-    std::fill(p.begin() + luma, p.begin() + luma + chroma, cr);  // V plane first
-    std::fill(p.begin() + luma + chroma, p.end(), cb);
+    std::vector<uint8_t> p(static_cast<size_t>(Yv12Size(w, h)));
+    for (size_t i = 0; i < p.size(); ++i) {
+        p[i] = i < luma ? y : i < luma + chroma ? cr : cb;  // V plane first
+    }
     return p;
 }
 
@@ -42,8 +42,8 @@ TEST(YuvConvert, ReferenceVectors) {
     } cases[] = {
         {16, 128, 128, 0, 0, 0},        {235, 128, 128, 254, 254, 254},
         {236, 128, 128, 255, 255, 255}, {255, 128, 128, 255, 255, 255},
-        {0, 128, 128, 0, 0, 0},         {81, 90, 240, 0, 0, 254},    // red
-        {145, 54, 34, 0, 254, 0},       {41, 240, 110, 254, 0, 0},   // green, blue
+        {0, 128, 128, 0, 0, 0},         {81, 90, 240, 0, 0, 254},   // red
+        {145, 54, 34, 0, 254, 0},       {41, 240, 110, 254, 0, 0},  // green, blue
         {126, 128, 128, 128, 128, 128},
     };
     for (const Case& c : cases) {
@@ -51,9 +51,12 @@ TEST(YuvConvert, ReferenceVectors) {
         Yv12ToBgr24(in.data(), 2, 2, out.data());
         for (int px = 0; px < 4; ++px) {
             // The table's integer result, and within one step of the exact formula.
-            EXPECT_NEAR(out[px * 3 + 0], c.b, 1) << int(c.y) << "," << int(c.cb) << "," << int(c.cr);
-            EXPECT_NEAR(out[px * 3 + 1], c.g, 1) << int(c.y) << "," << int(c.cb) << "," << int(c.cr);
-            EXPECT_NEAR(out[px * 3 + 2], c.r, 1) << int(c.y) << "," << int(c.cb) << "," << int(c.cr);
+            EXPECT_NEAR(out[px * 3 + 0], c.b, 1)
+                << int(c.y) << "," << int(c.cb) << "," << int(c.cr);
+            EXPECT_NEAR(out[px * 3 + 1], c.g, 1)
+                << int(c.y) << "," << int(c.cb) << "," << int(c.cr);
+            EXPECT_NEAR(out[px * 3 + 2], c.r, 1)
+                << int(c.y) << "," << int(c.cb) << "," << int(c.cr);
         }
         const double yy = 1.164 * (c.y - 16);
         const double exact[3] = {yy + 2.018 * (c.cb - 128),
