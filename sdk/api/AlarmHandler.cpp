@@ -4,15 +4,13 @@
 #include <chrono>
 #include <memory>
 
-#include "sdk/core/store/DataStore.h"
+#include "sdk/core/bus/DmsCodes.h"
 #include "sdk/core/bus/LogicMdl.h"
 #include "sdk/core/bus/SDKContext.h"
+#include "sdk/core/store/DataStore.h"
 
 namespace {
 
-constexpr int32_t kCodeAlarm = 2002;
-constexpr int32_t kCodeTransport = 2004;
-constexpr int32_t kCodeUpload = 2005;
 // The alarm type whose delivery depends on the user's right 9007 on the alarm's channel.
 constexpr int32_t kRightCheckedAlarmType = 2;
 constexpr int kAlarmRight = 9007;
@@ -46,7 +44,9 @@ void CAlarmHandler::Destroy() {
     delete handler;  // stops the thread first
 }
 
-CAlarmHandler::~CAlarmHandler() { Stop(); }
+CAlarmHandler::~CAlarmHandler() {
+    Stop();
+}
 
 int CAlarmHandler::Push(const LogicMsgBody& body) {
     {
@@ -82,15 +82,15 @@ int CAlarmHandler::Run() {
 
 void CAlarmHandler::Deliver(const LogicMsgBody& body, const CDataStore* store) {
     switch (body.code) {
-        case kCodeAlarm:
+        case kNoticeAlarm:
             DeliverAlarm(body, store);
             break;
-        case kCodeTransport:
+        case kNoticeSerialData:
             if (body.textA[0] != '\0') {
                 DeliverTransport(body);
             }
             break;
-        case kCodeUpload:
+        case kNoticeUploadData:
             DeliverUpload(body);
             break;
         default:
@@ -126,8 +126,7 @@ void CAlarmHandler::DeliverTransport(const LogicMsgBody& body) {
 }
 
 void CAlarmHandler::DeliverUpload(const LogicMsgBody& body) {
-    CallbackSlot<P_Client_UploadDataCallBack> upload =
-        CSDKContext::Instance().UploadDataCallback();
+    CallbackSlot<P_Client_UploadDataCallBack> upload = CSDKContext::Instance().UploadDataCallback();
     if (!upload.fn) {
         return;
     }

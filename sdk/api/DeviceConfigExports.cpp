@@ -7,24 +7,17 @@
 #include <memory>
 
 #include "sdk/api/ApiFrame.h"
-#include "sdk/core/bus/BusPayload.h"
-#include "sdk/core/store/DataStore.h"
 #include "sdk/api/DeviceConfig.h"
 #include "sdk/api/DeviceRequests.h"
+#include "sdk/core/bus/BusPayload.h"
+#include "sdk/core/bus/DmsCodes.h"
 #include "sdk/core/bus/LogicMdl.h"
+#include "sdk/core/store/DataStore.h"
 #include "sdk/include/Sendral.h"
 #include "sdk/protocol/base/SyncPrimitives.h"
 
 namespace {
 
-enum DeviceCode : int32_t {
-    kCodeSerialOpen = 1804,
-    kCodeSerialClose = 1805,
-    kCodeSerialWrite = 1806,
-    kCodeConfigSet = 1809,
-    kCodeConfigGet = 1810,
-    kCodeUploadSwitch = 1811,
-};
 constexpr int kMaxConfigType = 15;
 constexpr int kMaxSerialBytes = 255;
 constexpr int kBaudRates[] = {1200, 2400, 4800, 9600, 19200, 38400, 57600, 115200};
@@ -111,8 +104,8 @@ int P_Client_SetDeviceConfig(int configType, const char* deviceId, int channel, 
     int64_t key = 0;
     const bool valid = ConfigArgumentsValid(configType, deviceId, data, channel) && length >= 0 &&
                        (configType != kConfigControl || length >= 8);
-    if (int r = AcquireDevice(ApiNeeds::kInitialised, valid, P_CLIENT_ERR_CONFIG_ARGUMENT,
-                              deviceId, &core, &key)) {
+    if (int r = AcquireDevice(ApiNeeds::kInitialised, valid, P_CLIENT_ERR_CONFIG_ARGUMENT, deviceId,
+                              &core, &key)) {
         return r;
     }
     // The bytes travel in a copy of our own; a type-13 block is rewritten there.
@@ -127,7 +120,7 @@ int P_Client_SetDeviceConfig(int configType, const char* deviceId, int channel, 
         std::memcpy(payload->Data(), words, sizeof words);
     }
     LogicMsgBody body;
-    body.code = kCodeConfigSet;
+    body.code = kDmsConfigSet;
     body.w[0] = configType;
     body.w[1] = channel;
     body.SetW64(4, length);
@@ -142,12 +135,12 @@ int P_Client_GetDeviceConfig(int configType, const char* deviceId, int channel, 
     int64_t key = 0;
     const bool valid = ConfigArgumentsValid(configType, deviceId, buffer, channel) &&
                        !(configType == kConfigChannels && channel >= 32);
-    if (int r = AcquireDevice(ApiNeeds::kInitialised, valid, P_CLIENT_ERR_CONFIG_ARGUMENT,
-                              deviceId, &core, &key)) {
+    if (int r = AcquireDevice(ApiNeeds::kInitialised, valid, P_CLIENT_ERR_CONFIG_ARGUMENT, deviceId,
+                              &core, &key)) {
         return r;
     }
     LogicMsgBody body;
-    body.code = kCodeConfigGet;
+    body.code = kDmsConfigGet;
     body.w[0] = configType;
     body.w[1] = configType == kConfigChannels ? -1 : channel;
     body.SetTextA(deviceId);
@@ -157,8 +150,7 @@ int P_Client_GetDeviceConfig(int configType, const char* deviceId, int channel, 
         body.SetW64(6, LocalTimeToSeconds(query->end));
     }
     DeviceAnswer answer;
-    const int result =
-        AskDevice(core.get(), body, key, P_CLIENT_ERR_DEVICE_TIMEOUT, &answer);
+    const int result = AskDevice(core.get(), body, key, P_CLIENT_ERR_DEVICE_TIMEOUT, &answer);
     ConfigAnswer block;
     const bool kept = core->Store().TakeConfigAnswer(answer.seq, &block) == 0;
     if (result != 0) {
@@ -183,7 +175,7 @@ int P_Client_OpenTransport(const char* deviceId, int mode, int baud, int dataBit
         return r;
     }
     LogicMsgBody body;
-    body.code = kCodeSerialOpen;
+    body.code = kDmsSerialOpen;
     body.w[0] = mode;
     body.w[1] = baud;
     body.SetW64(4, dataBits);
@@ -201,7 +193,7 @@ int P_Client_CloseTransport(const char* deviceId, int mode) {
         return r;
     }
     LogicMsgBody body;
-    body.code = kCodeSerialClose;
+    body.code = kDmsSerialClose;
     body.w[0] = mode;
     body.SetTextA(deviceId);
     PostUnwaited(core.get(), body, key);
@@ -218,7 +210,7 @@ int P_Client_WriteTransportData(const char* deviceId, int mode, const char* data
         return r;
     }
     LogicMsgBody body;
-    body.code = kCodeSerialWrite;
+    body.code = kDmsSerialWrite;
     body.w[0] = mode;
     body.SetW64(4, length);
     body.SetTextA(deviceId);
@@ -240,7 +232,7 @@ int P_Client_SetDeviceUploadData(const char* deviceId, int flag) {
         return r;
     }
     LogicMsgBody body;
-    body.code = kCodeUploadSwitch;
+    body.code = kDmsUploadSwitch;
     body.w[0] = flag;
     body.SetTextA(deviceId);
     DeviceAnswer answer = AskBus(core.get(), body, Timeouts().deviceMs, key);

@@ -2,13 +2,13 @@
 
 #include "sdk/api/DeviceDataHandler.h"
 
+#include "sdk/core/bus/DmsCodes.h"
 #include "sdk/core/bus/FieldText.h"
 #include "sdk/core/bus/PtzCommands.h"
 #include "sdk/core/bus/SDKContext.h"
 #include "sdk/core/store/DataStore.h"
 
 namespace {
-constexpr int32_t kCodeUploadSwitch = 1811;
 constexpr int32_t kPresetSet = 2;
 constexpr int32_t kPresetClear = 3;
 constexpr int32_t kErrorHeldByOther = 524;
@@ -39,7 +39,7 @@ void CDeviceDataHandler::PresetAnswer(CDataStore& store, const LogicMsgBody& req
 void CDeviceDataHandler::OnResponse(CDataStore& store, const LogicMsgBody& request,
                                     const LogicMsgBody& answer) {
     switch (answer.code) {
-        case kCodeUploadSwitch:
+        case kDmsUploadSwitch:
             if (request.w[0] == 0 || answer.result == kBusOk) {
                 store.SetUploadEnable(request.textA, request.w[0]);
             }

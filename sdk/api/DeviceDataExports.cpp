@@ -8,26 +8,16 @@
 #include <memory>
 
 #include "sdk/api/ApiFrame.h"
-#include "sdk/core/bus/BusPayload.h"
-#include "sdk/core/store/DataStore.h"
 #include "sdk/api/DeviceRequests.h"
 #include "sdk/api/GetEMapXmlThread.h"
+#include "sdk/core/bus/BusPayload.h"
+#include "sdk/core/bus/CmsCodes.h"
 #include "sdk/core/bus/LogicMdl.h"
+#include "sdk/core/store/DataStore.h"
 #include "sdk/include/Sendral.h"
 #include "sdk/protocol/base/SyncPrimitives.h"
 
 namespace {
-
-enum DataCode : int32_t {
-    kCodeSaveUserData = 1607,
-    kCodeSaveDataFile = 1609,
-    kCodeChangePassword = 1615,
-    kCodeFenceList = 1632,
-    kCodeFenceGet = 1633,
-    kCodeFenceModify = 1634,
-    kCodeFenceInfo = 1635,
-    kCodeFenceAssign = 1636,
-};
 
 constexpr int kUserDataBlock = 1;
 constexpr int kEmapBlock = 2;
@@ -86,9 +76,9 @@ int P_Client_SaveDataInfo(int type, const char* text, int length) {
     }
     LogicMsgBody body;
     if (type == kUserDataBlock) {
-        body.code = kCodeSaveUserData;
+        body.code = kCmsSaveUserData;
     } else {
-        body.code = kCodeSaveDataFile;
+        body.code = kCmsSaveDataFile;
         body.w[0] = type;
         std::snprintf(body.textA, sizeof body.textA, "%lu-%s", 1ul, kBlockFiles[type]);
     }
@@ -115,7 +105,7 @@ int P_Client_ModifyPassword(const char* oldPassword, const char* newPassword) {
         return r;
     }
     LogicMsgBody body;
-    body.code = kCodeChangePassword;
+    body.code = kCmsChangePassword;
     body.SetTextA(oldPassword);
     body.SetTextB(newPassword);
     DeviceAnswer answer = AskBus(core.get(), body, Timeouts().passwordMs);
@@ -130,7 +120,7 @@ int P_Client_GetFenceList(char* const buffer, int* const count, unsigned long ti
         return r;
     }
     LogicMsgBody body;
-    body.code = kCodeFenceList;
+    body.code = kCmsFenceList;
     ConfigAnswer block;
     if (int r = AskFence(core.get(), body, timeoutMs, &block)) {
         return r;
@@ -152,7 +142,7 @@ int P_Client_GetFence(int fenceId, char* const buffer, int* const length, unsign
     }
     const int capacity = buffer ? *length : 0;
     LogicMsgBody body;
-    body.code = kCodeFenceGet;
+    body.code = kCmsFenceGet;
     body.w[0] = fenceId;
     ConfigAnswer block;
     if (int r = AskFence(core.get(), body, timeoutMs, &block)) {
@@ -180,7 +170,7 @@ int P_Client_ModifyFence(unsigned int* fenceId, const char* name, const char* ge
     enum { kCreate = 0, kModify = 1, kDelete = 2 };
     const int action = *fenceId == 0 ? kCreate : (name ? kModify : kDelete);
     LogicMsgBody body;
-    body.code = kCodeFenceModify;
+    body.code = kCmsFenceModify;
     body.w[0] = action;
     body.w[1] = static_cast<int32_t>(*fenceId);
     body.SetW64(6, fenceType);
@@ -206,7 +196,7 @@ int P_Client_GetFenceInfo(int fenceId, char* const buffer, int* const length,
         return r;
     }
     LogicMsgBody body;
-    body.code = kCodeFenceInfo;
+    body.code = kCmsFenceInfo;
     body.w[0] = fenceId;
     ConfigAnswer block;
     if (int r = AskFence(core.get(), body, timeoutMs, &block)) {
@@ -226,7 +216,7 @@ int P_Client_SetFenceInfo(int fenceId, const char* record, int length, unsigned 
         return r;
     }
     LogicMsgBody body;
-    body.code = kCodeFenceAssign;
+    body.code = kCmsFenceAssign;
     body.w[0] = fenceId;
     body.w[1] = length;
     // The module reads a whole assignment record: a shorter one is padded with zeros.

@@ -1,13 +1,13 @@
 #include "sdk/api/GetEMapXmlThread.h"
 
 #include "sdk/core/bus/Clock.h"
+#include "sdk/core/bus/CmsCodes.h"
 #include "sdk/core/bus/LogicMdl.h"
 #include "sdk/core/bus/RequestWaiter.h"
 #include "sdk/core/bus/SDKContext.h"
 #include "sdk/protocol/base/SyncPrimitives.h"
 
 namespace {
-constexpr int32_t kCodeGetEmap = 1619;
 constexpr int kEmapWaits = 10;
 constexpr int kErrorDatabase = 530;
 constexpr int kErrorNoMap = 531;
@@ -19,7 +19,9 @@ CGetEMapXmlThread& CGetEMapXmlThread::Instance() {
     return thread;
 }
 
-CGetEMapXmlThread::~CGetEMapXmlThread() { Stop(); }
+CGetEMapXmlThread::~CGetEMapXmlThread() {
+    Stop();
+}
 
 bool CGetEMapXmlThread::Start() {
     {
@@ -67,7 +69,7 @@ int CGetEMapXmlThread::Run() {
         return -1;
     }
     LogicMsgBody body;
-    body.code = kCodeGetEmap;
+    body.code = kCmsGetEmap;
     body.kind = kLogicRequest;
     const int waitMs = kEmapWaits * Timeouts().emapWaitMs;
     body.deadlineMs = GetTickCountMs() + waitMs;

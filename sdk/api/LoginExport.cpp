@@ -5,17 +5,14 @@
 
 #include "sdk/api/ApiFrame.h"
 #include "sdk/api/ApiSink.h"
-#include "sdk/core/bus/Clock.h"
-#include "sdk/core/store/DataStore.h"
 #include "sdk/api/DeviceDataHandler.h"
-#include "sdk/core/bus/LogicMdl.h"
 #include "sdk/api/LoginProcessor.h"
+#include "sdk/core/bus/Clock.h"
+#include "sdk/core/bus/LogicMdl.h"
+#include "sdk/core/bus/LoginCodes.h"
 #include "sdk/core/bus/SDKContext.h"
+#include "sdk/core/store/DataStore.h"
 #include "sdk/include/Sendral.h"
-
-namespace {
-constexpr int32_t kCodeStartTimers = 1622;
-}  // namespace
 
 int P_Client_LoginServer(const char* server, int port, const char* user, const char* password,
                          int /*timeoutMs: the whole login has a wait of its own*/) {
@@ -52,7 +49,7 @@ int P_Client_LoginServer(const char* server, int port, const char* user, const c
         handler.QueryFileServers();
         handler.QueryDeviceStatus();
         LogicMsgBody start;
-        start.code = kCodeStartTimers;
+        start.code = kCmsStartTimers;
         start.kind = kLogicNotify;
         PostLogicMsg(start, core.get());
     } else if (endsSession) {

@@ -1,20 +1,17 @@
 #include "sdk/api/LoginProcessor.h"
 
-#include <string.h>
-
 #include <chrono>
 #include <cstdio>
 
 #include "sdk/core/bus/FieldText.h"
 #include "sdk/core/bus/LogicMdl.h"
+#include "sdk/core/bus/LoginCodes.h"
 #include "sdk/core/bus/SDKContext.h"
 #include "sdk/core/bus/SessionTimings.h"
 #include "sdk/core/store/DataStore.h"
 #include "sdk/protocol/base/SyncPrimitives.h"
 
 namespace {
-
-constexpr int32_t kErrorNoSuchFile = 531;
 
 // The login's own time-outs: step 3 reads the organisations, which may be large.
 int LoginStepTimeoutMs(int step) {
@@ -32,17 +29,17 @@ struct LoginCodeRow {
 
 // Failed answers and their login codes, first match wins.
 const LoginCodeRow kLoginCodes[] = {
-    {3, -1, 0, -6},   // the CMS could not be resolved or reached
-    {7, -1, 0, -9},   // an organisation could not be parsed
-    {6, 423, 0, -3},  // no such user
-    {6, kErrorNoSuchFile, 1, -3},
-    {6, 424, 0, -4},   // wrong password
-    {6, 427, 0, -5},   // already logged in
-    {6, 533, 0, -10},  // locked
-    {6, kErrorNoSuchFile, 2, -10},
-    {6, 425, 0, -11},  // invalid user id
-    {6, 428, 0, -12},
-    {6, 426, 0, -13},  // locked
+    {kBusUnreachable, -1, 0, -6},  // the CMS could not be resolved or reached
+    {kBusNotParsable, -1, 0, -9},  // an organisation could not be parsed
+    {kBusHttpStatus, kLoginErrorNoUser, 0, -3},
+    {kBusHttpStatus, kLoginErrorNoSuchFile, 1, -3},
+    {kBusHttpStatus, kLoginErrorWrongPassword, 0, -4},
+    {kBusHttpStatus, kLoginErrorAlreadyLoggedIn, 0, -5},
+    {kBusHttpStatus, kLoginErrorLocked, 0, -10},
+    {kBusHttpStatus, kLoginErrorNoSuchFile, 2, -10},
+    {kBusHttpStatus, kLoginErrorBadUserId, 0, -11},
+    {kBusHttpStatus, kLoginErrorRefused, 0, -12},
+    {kBusHttpStatus, kLoginErrorLockedUser, 0, -13},
 };
 
 }  // namespace
@@ -75,10 +72,11 @@ int LoginCodeOf(int step, bool timedOut, int32_t result, int32_t error) {
 
 LoginProcessor::LoginProcessor(std::shared_ptr<CLogicMdl> core, const char* server, int port,
                                const char* user, const char* password)
-    : m_core(std::move(core)), m_port(port), m_steps(m_core->Store(), Plan()) {
+    : m_core(std::move(core)),
+      m_credentials(user, password),
+      m_port(port),
+      m_steps(m_core->Store(), Plan()) {
     fieldtext::CutToFit(m_server, server);
-    fieldtext::CutToFit(m_user, user);
-    fieldtext::CutToFit(m_password, password);
 }
 
 LoginStepPlan LoginProcessor::Plan() {
@@ -87,9 +85,11 @@ LoginStepPlan LoginProcessor::Plan() {
     plan.timeoutMs = &LoginStepTimeoutMs;
     plan.fillLogin = [this](LogicMsgBody* request) {
         request->w[0] = m_port;
+        request->w[1] = kLoginNew;
         request->SetTextA(m_server);
-        memcpy(request->textB, m_user, 64);
-        memcpy(request->textB + 128, m_password, 64);
+        // The credentials travel in a block of their own; from here on only the block holds them.
+        request->message = new CLoginCredentialsBlock(std::move(m_credentials));
+        request->message->AddRef();
     };
     plan.nextSeq = [] { return CSDKContext::Instance().NextSeq(); };
     plan.post = [this](const LogicMsgBody& request) { PostLogicMsg(request, m_core.get()); };
@@ -98,7 +98,6 @@ LoginStepPlan LoginProcessor::Plan() {
 
 LoginProcessor::~LoginProcessor() {
     Stop();
-    explicit_bzero(m_password, sizeof m_password);
 }
 
 bool LoginProcessor::Begin() {
@@ -171,11 +170,11 @@ int LoginProcessor::Run() {
 void LoginSink(int32_t, const LogicMsg& msg, void* user) {
     auto* run = static_cast<LoginProcessor*>(user);
     switch (msg.body.code) {
-        case 1603:
-        case 1604:
-        case 1605:
-        case 1606:
-        case 1608:
+        case kCmsLogin:
+        case kCmsGetUserData:
+        case kCmsGetOrganization:
+        case kCmsGetUserBlock:
+        case kCmsGetConfigFile:
             if (run) {
                 run->OnAnswer(msg.body);
             }

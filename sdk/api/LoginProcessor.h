@@ -9,6 +9,7 @@
 #include <mutex>
 
 #include "sdk/core/bus/LogicMsg.h"
+#include "sdk/core/bus/LoginCredentials.h"
 #include "sdk/core/servers/LoginSteps.h"
 #include "sdk/protocol/base/ThreadBase.h"
 
@@ -45,8 +46,7 @@ private:
     void Finish();  // releases the result semaphore
 
     std::shared_ptr<CLogicMdl> m_core;
-    char m_user[256] = {};
-    char m_password[256] = {};
+    LoginCredentials m_credentials;  // handed on with step 1, so wiped here from then on
     char m_server[256] = {};
     int32_t m_port = 0;
     CLoginStepRunner m_steps;

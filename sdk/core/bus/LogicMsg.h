@@ -34,13 +34,14 @@ enum LogicModule : int32_t {
 enum BusResult : int32_t {
     kBusOk = 0,
     kBusFailed = 1,
-    kBusNotHandled = 2,       // code not handled by the module, or not routable
-    kBusUnreachable = 3,      // the server could not be reached
-    kBusNotEncodable = 4,     // the protocol message could not be encoded
-    kBusNotSent = 5,          // it could not be sent
-    kBusHttpStatus = 6,       // the server answered outside 200-299 (status or error in w0)
-    kBusNotParsable = 7,      // the answer could not be parsed
-    kBusRtspStatus = 11,      // an RTSP status outside 200-299
+    kBusNotHandled = 2,     // code not handled by the module, or not routable
+    kBusUnreachable = 3,    // the server could not be reached
+    kBusNotEncodable = 4,   // the protocol message could not be encoded
+    kBusNotSent = 5,        // it could not be sent
+    kBusHttpStatus = 6,     // the server answered outside 200-299 (status or error in w0)
+    kBusNotParsable = 7,    // the answer could not be parsed
+    kBusUnknownDevice = 8,  // the device or channel is not in the organisation
+    kBusRtspStatus = 11,    // an RTSP status outside 200-299
 };
 
 // Codes the bus itself sends or handles.

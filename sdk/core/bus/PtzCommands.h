@@ -26,10 +26,15 @@ enum PtzCode : int32_t {
     kCodeLoadCruises = 1403,
     kCodePresetAction = 1404,
     kCodeSaveCruises = 1405,
+    kCodePtzArrange = 1406,
     kCodePtzMove = 1407,
     kCodePtzLens = 1408,
+    kCodePtzSit = 1409,
     kCodeGotoPreset = 1410,
+    kCodePtzStep19 = 1411,
+    kCodePtzStep20 = 1412,
     kCodeServerCruise = 1413,
+    kCodePtzReady = 1415,
 };
 
 // The word of a cruise load (1403) that carries the data store's load ticket.

@@ -5,11 +5,18 @@
 #include <cstdio>
 #include <vector>
 
-#include "sdk/core/store/DataStore.h"
+#include "sdk/core/bus/CmsCodes.h"
+#include "sdk/core/bus/DmsCodes.h"
 #include "sdk/core/bus/FieldText.h"
+#include "sdk/core/bus/LiveCodes.h"
 #include "sdk/core/bus/LogicMdl.h"
-#include "sdk/core/servers/ReLoginThread.h"
+#include "sdk/core/bus/LoginCodes.h"
+#include "sdk/core/bus/NoticeCodes.h"
+#include "sdk/core/bus/PlaybackCodes.h"
 #include "sdk/core/bus/SessionTimings.h"
+#include "sdk/core/bus/TalkCodes.h"
+#include "sdk/core/servers/ReLoginThread.h"
+#include "sdk/core/store/DataStore.h"
 #include "sdk/protocol/messages/CYQCmsMediaMessages.h"
 #include "sdk/protocol/messages/CYQCmsSessionMessages.h"
 #include "sdk/protocol/tcp/TPTCPClient.h"
@@ -34,11 +41,6 @@ CCMSCommMdl::~CCMSCommMdl() {
     m_relogin.reset();
     m_pendingGrants.clear();
     m_sentGrants.clear();
-    WipeCredentials();
-}
-
-void CCMSCommMdl::WipeCredentials() {
-    explicit_bzero(m_password, sizeof m_password);
 }
 
 CDataStore& CCMSCommMdl::Store() {
@@ -68,28 +70,28 @@ void CCMSCommMdl::Notify(int32_t code, int32_t module, const LogicMsgBody& paylo
 void CCMSCommMdl::NotifyConnection(int value) {
     LogicMsgBody body;
     body.w[0] = value;
-    NotifyApi(2, body);
+    NotifyApi(kNoticeCmsConnection, body);
 }
 
 void CCMSCommMdl::NotifyQuality(int value) {
     LogicMsgBody body;
     body.w[0] = value;
-    NotifyApi(6, body);
+    NotifyApi(kNoticeNetworkQuality, body);
 }
 
 int CCMSCommMdl::OnResponse(const LogicMsg& response, const LogicMsg& request) {
     switch (response.body.code) {
-        case 1603:
-        case 1604:
-        case 1605:
+        case kCmsLogin:
+        case kCmsGetUserData:
+        case kCmsGetOrganization:
             if (m_relogin) {
                 m_relogin->OnAnswer(response);
             }
             break;
-        case 1611:
+        case kCmsDeviceGrant:
             OnGrantAnswer(response, request);
             break;
-        case 1802:
+        case kDmsConnect:
             OnDmsConnectAnswer(response, request);
             break;
         default:
@@ -102,30 +104,30 @@ int CCMSCommMdl::OnResponse(const LogicMsg& response, const LogicMsg& request) {
 int CCMSCommMdl::OnNotify(const LogicMsg& msg) {
     const LogicMsgBody& b = msg.body;
     switch (b.code) {
-        case 1622:
+        case kCmsStartTimers:
             StartGrants();
             break;
-        case 1623: {
+        case kCmsStopVideo: {
             auto* stop = NewMessage<CYQCUStopVideoRequest>();
             stop->session = static_cast<uint32_t>(b.w[0]);
             SendUnanswered(stop);
             break;
         }
-        case 1624: {
+        case kCmsStopPlayback: {
             auto* stop = NewMessage<CYQCUStopPlayBackRequest>();
             stop->session = static_cast<uint32_t>(b.w[0]);
             SendUnanswered(stop);
             break;
         }
-        case 1625: {
+        case kCmsStopTalk: {
             auto* stop = NewMessage<CYQCUStopTalkRequest>();
             fieldtext::CutToFit(stop->cameraid, b.textA);
             stop->session = static_cast<uint32_t>(b.w[0]);
             SendUnanswered(stop);
             break;
         }
-        case 1627: {
-            WipeCredentials();  // the session ends here; nothing needs the password now
+        case kCmsLogout: {
+            m_credentials.WipePassword();  // the session ends here; nothing needs it now
             auto* logout = NewMessage<CYQCULogoutRequest>();
             logout->id = UserId();
             SendUnanswered(logout);
@@ -150,8 +152,8 @@ void CCMSCommMdl::OnReloginResult(const LogicMsg& result) {
     }
     LogicMsgBody note = result.body;
     note.w[kReloginConnectionWord] = 0;
-    NotifyApi(3, note);
-    if (result.body.w[0] != 0) {
+    NotifyApi(kNoticeReloginResult, note);
+    if (result.body.w[0] != kBusOk) {  // w0 carries the re-login's bus result
         m_client->Close();
         ConnectionLost();
     }
@@ -260,7 +262,7 @@ void CCMSCommMdl::GrantTick() {
     const int64_t nowMs = Now();
     for (auto& entry : m_pendingGrants) {
         LogicMsg request;
-        request.body.code = 1611;
+        request.body.code = kCmsDeviceGrant;
         request.body.kind = kLogicRequest;
         request.body.SetTextA(entry.first.c_str());
         request.src.module = kModuleCms;
@@ -294,7 +296,7 @@ void CCMSCommMdl::GiveBackLateGrant(PQ_IAddRefAble* answer) {
 }
 
 void CCMSCommMdl::OnUnmatchedResponse(const LogicMsg& response) {
-    if (response.body.code == 1611 && response.body.result == 0) {
+    if (response.body.code == kCmsDeviceGrant && response.body.result == kBusOk) {
         GiveBackLateGrant(response.body.message);
     }
     DropMsg(response);
@@ -306,7 +308,7 @@ void CCMSCommMdl::OnGrantAnswer(const LogicMsg& answer, const LogicMsg& request)
     auto sent = m_sentGrants.find(request.body.seq);
     if (sent == m_sentGrants.end()) {
         // The grants were cancelled meanwhile: give this one back.
-        if (answer.body.result == 0 && grant) {
+        if (answer.body.result == kBusOk && grant) {
             CancelGrant(grant->session);
         }
         DropMsg(answer);
@@ -318,7 +320,7 @@ void CCMSCommMdl::OnGrantAnswer(const LogicMsg& answer, const LogicMsg& request)
     note.w[0] = answer.body.result;
     note.w[1] = answer.body.w[0];
     note.SetTextA(deviceId.c_str());
-    if (answer.body.result != 0 || !grant) {
+    if (answer.body.result != kBusOk || !grant) {
         const bool changed =
             entry.lastResult != answer.body.result || entry.lastStatus != answer.body.w[0];
         entry.attempts += 1;
@@ -326,7 +328,7 @@ void CCMSCommMdl::OnGrantAnswer(const LogicMsg& answer, const LogicMsg& request)
         entry.lastStatus = answer.body.w[0];
         m_pendingGrants[deviceId] = entry;
         if (changed) {
-            NotifyApi(1, note);
+            NotifyApi(kNoticeGrantResult, note);
         }
         DropMsg(answer);
         return;
@@ -342,7 +344,7 @@ void CCMSCommMdl::OnGrantAnswer(const LogicMsg& answer, const LogicMsg& request)
     if (server.moduleKey == 0) {
         server.moduleKey = m_logic->CreateDMS(server);
         LogicMsg connect;
-        connect.body.code = 1802;
+        connect.body.code = kDmsConnect;
         connect.body.kind = kLogicRequest;
         connect.body.w[0] = server.port;
         connect.body.w[1] = server.port2;
@@ -357,12 +359,12 @@ void CCMSCommMdl::OnGrantAnswer(const LogicMsg& answer, const LogicMsg& request)
     }
     Store().PutDeviceServer(deviceId, server);
     DropMsg(answer);
-    NotifyApi(1, note);
+    NotifyApi(kNoticeGrantResult, note);
 }
 
 void CCMSCommMdl::OnDmsConnectAnswer(const LogicMsg& answer, const LogicMsg& request) {
     DropMsg(answer);
-    if (answer.body.result == 0) {
+    if (answer.body.result == kBusOk) {
         return;
     }
     const int64_t key = request.dst.key;
@@ -375,7 +377,7 @@ void CCMSCommMdl::OnDmsConnectAnswer(const LogicMsg& answer, const LogicMsg& req
         note.w[0] = answer.body.result;
         note.w[1] = answer.body.w[0];
         note.SetTextA(entry.first.c_str());
-        NotifyApi(1, note);
+        NotifyApi(kNoticeGrantResult, note);
     }
     m_logic->RemoveDMSByKey(key);
 }

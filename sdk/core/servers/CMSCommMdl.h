@@ -10,6 +10,7 @@
 #include <memory>
 #include <string>
 
+#include "sdk/core/bus/LoginCredentials.h"
 #include "sdk/core/bus/ProcessorBase.h"
 #include "sdk/core/servers/ServerCommMdlBase.h"
 
@@ -17,6 +18,7 @@ class CDataStore;
 class CReLoginThread;
 class CYQMessageRequest;
 class CYQCUMessageRequest;
+struct CmsNotices;
 struct CmsRows;
 
 // A device whose grant is to be asked for, or was asked for and is not answered yet.
@@ -87,6 +89,7 @@ public:
     CDataStore& Store();
 
 private:
+    friend struct CmsNotices;
     friend struct CmsRows;
 
     // Posts a notification (kind 2, source 5) to a module.
@@ -115,10 +118,8 @@ private:
     void OnPush(CYQMessage* msg) override;
     void OnFunMessage(const CYQCUMessageRequest& notice);
     void HandleAnswer(CYQMessage* msg, const char* body, int length) override;
-    void WipeCredentials();
 
-    char m_userName[64] = {};
-    char m_password[64] = {};
+    LoginCredentials m_credentials;  // of the last login, for every automatic re-login
     int64_t m_loginTime = 0;
     int m_heartbeatTimer = -1;
     int m_grantTimer = -1;

@@ -9,9 +9,14 @@
 #include <vector>
 
 #include "sdk/core/bus/BusPayload.h"
+#include "sdk/core/bus/CmsCodes.h"
+#include "sdk/core/bus/FieldText.h"
+#include "sdk/core/bus/LiveCodes.h"
+#include "sdk/core/bus/PlaybackCodes.h"
+#include "sdk/core/bus/PtzCommands.h"
+#include "sdk/core/bus/TalkCodes.h"
 #include "sdk/core/servers/CMSRows.h"
 #include "sdk/core/store/DataStore.h"
-#include "sdk/core/bus/FieldText.h"
 #include "sdk/protocol/messages/CYQCmsFenceMessages.h"
 #include "sdk/protocol/messages/CYQCmsMediaMessages.h"
 
@@ -425,24 +430,24 @@ int BuildCentreRecord(CCMSCommMdl&, const LogicMsg& request, CmsOutgoing* out) {
 }  // namespace
 
 const CmsRows::Row CmsRows::kMediaRows[] = {
-    {1402, BuildPtzQuery<CYQCUQueryPointRequest>, AnswerObject},
-    {1403, BuildPtzQuery<CYQCULoadCruiseRequest>, AnswerObject},
-    {1405, BuildSaveCruise, AnswerObject},
-    {1612, BuildRequestVideo, AnswerObject},
-    {1613, BuildQueryRecord, AnswerQueryRecord},
-    {1614, BuildStartPlayback, AnswerObject},
-    {1616, BuildControlDecoder, AnswerObject},
-    {1617, BuildCloseMatrix, AnswerOk},
-    {1618, BuildStartTalk, AnswerObject},
-    {1621, BuildAlarmUpdate, AnswerOk},
-    {1630, BuildCentreRecord<CYQCUStartRecordRequest>, AnswerObject},
-    {1631, BuildCentreRecord<CYQCUStopRecordRequest>, AnswerObject},
-    {1628, BuildQueryAlarm, AnswerQueryAlarm},
-    {1629, BuildRecordsByAlarm, AnswerRecordsByAlarm},
-    {1632, BuildAllFences, AnswerAllFences},
-    {1633, BuildGetFence, AnswerGetFence},
-    {1634, BuildModifyFence, AnswerModifyFence},
-    {1635, BuildFenceInfo, AnswerFenceInfo},
-    {1636, BuildSetFenceInfo, AnswerStatus},
+    {kCodeLoadPresets, BuildPtzQuery<CYQCUQueryPointRequest>, AnswerObject},
+    {kCodeLoadCruises, BuildPtzQuery<CYQCULoadCruiseRequest>, AnswerObject},
+    {kCodeSaveCruises, BuildSaveCruise, AnswerObject},
+    {kCmsRequestVideo, BuildRequestVideo, AnswerObject},
+    {kCmsQueryRecord, BuildQueryRecord, AnswerQueryRecord},
+    {kCmsStartPlayback, BuildStartPlayback, AnswerObject},
+    {kCmsControlDecoder, BuildControlDecoder, AnswerObject},
+    {kCmsCloseMatrix, BuildCloseMatrix, AnswerOk},
+    {kCmsStartTalk, BuildStartTalk, AnswerObject},
+    {kCmsAlarmUpdate, BuildAlarmUpdate, AnswerOk},
+    {kCmsCenterRecordStart, BuildCentreRecord<CYQCUStartRecordRequest>, AnswerObject},
+    {kCmsCenterRecordStop, BuildCentreRecord<CYQCUStopRecordRequest>, AnswerObject},
+    {kCmsQueryAlarm, BuildQueryAlarm, AnswerQueryAlarm},
+    {kCmsRecordsByAlarm, BuildRecordsByAlarm, AnswerRecordsByAlarm},
+    {kCmsFenceList, BuildAllFences, AnswerAllFences},
+    {kCmsFenceGet, BuildGetFence, AnswerGetFence},
+    {kCmsFenceModify, BuildModifyFence, AnswerModifyFence},
+    {kCmsFenceInfo, BuildFenceInfo, AnswerFenceInfo},
+    {kCmsFenceAssign, BuildSetFenceInfo, AnswerStatus},
 };
 const int CmsRows::kMediaRowCount = sizeof kMediaRows / sizeof kMediaRows[0];

@@ -1,20 +1,25 @@
 // What the CMS module does with the notices the CMS pushes (cuFunMessage): one row per notice
-// code. Pushes are never answered.
+// code in CmsNotices::kRows. Pushes are never answered.
 
 #include <cstdio>
 #include <map>
 #include <mutex>
 #include <string>
 
+#include "sdk/core/bus/DmsCodes.h"
+#include "sdk/core/bus/LiveCodes.h"
+#include "sdk/core/bus/LogicMdl.h"
+#include "sdk/core/bus/NoticeCodes.h"
+#include "sdk/core/bus/PlaybackCodes.h"
+#include "sdk/core/bus/TalkCodes.h"
 #include "sdk/core/servers/AddressHelpers.h"
 #include "sdk/core/servers/CMSCommMdl.h"
 #include "sdk/core/store/DataStore.h"
-#include "sdk/core/bus/LogicMdl.h"
 #include "sdk/protocol/messages/CYQDmsMessages.h"
 
 namespace {
 
-// The API notification 8 that carries a notice's code.
+// The payload of API notification 8 that carries a notice's code.
 LogicMsgBody DataChanged(const CYQCUMessageRequest& notice) {
     LogicMsgBody body;
     body.w[0] = notice.code;
@@ -46,6 +51,148 @@ LogicMsgBody StreamAddresses(const CYQCUMessageRequest& notice) {
 
 }  // namespace
 
+// The module's handling of the pushed notices, one function per kind of notice; the table below
+// names the codes each one takes.
+struct CmsNotices {
+    using Handle = void (*)(CCMSCommMdl& cms, const CYQCUMessageRequest& notice);
+    struct Row {
+        int32_t code;
+        Handle handle;
+    };
+    static const Row kRows[];
+
+    static void TellApi(CCMSCommMdl& cms, const CYQCUMessageRequest& notice) {
+        cms.NotifyApi(kNoticeDataChanged, DataChanged(notice));
+    }
+    static void CancelGrantsAndTell(CCMSCommMdl& cms, const CYQCUMessageRequest& notice) {
+        cms.CancelAllGrants();
+        TellApi(cms, notice);
+    }
+    static void PieceChanged(CCMSCommMdl& cms, const CYQCUMessageRequest& notice) {
+        cms.CancelAllGrants();
+        LogicMsgBody api = DataChanged(notice);
+        api.w[1] = static_cast<int32_t>(notice.param1);
+        cms.NotifyApi(kNoticeDataChanged, api);
+    }
+    static void Text(CCMSCommMdl& cms, const CYQCUMessageRequest& notice) {
+        LogicMsgBody api = DataChanged(notice);
+        api.SetTextA(notice.msg1);
+        cms.NotifyApi(kNoticeDataChanged, api);
+    }
+    static void DepartmentChanged(CCMSCommMdl& cms, const CYQCUMessageRequest& notice) {
+        CDataStore& store = cms.Store();
+        std::lock_guard<std::recursive_mutex> lock(store.OrganizationLock());
+        const CYQDepartment* first = store.Organization().GetFirstDepartment();
+        if (first && first->id == notice.param1) {
+            TellApi(cms, notice);
+        }
+    }
+    static void DeviceServersChanged(CCMSCommMdl& cms, const CYQCUMessageRequest& notice) {
+        cms.CancelAllGrants();
+        cms.m_logic->ClearDMS();
+        TellApi(cms, notice);
+    }
+    static void DmsRemoved(CCMSCommMdl& cms, const CYQCUMessageRequest& notice) {
+        const int64_t key =
+            cms.m_logic->RemoveDMS(notice.msg1, static_cast<uint16_t>(notice.param1), notice.msg2,
+                                   static_cast<uint16_t>(notice.param2));
+        if (key == 0) {
+            return;
+        }
+        std::map<std::string, DeviceServerRecord> served;
+        cms.Store().TakeDeviceServersByKey(key, &served);
+        for (const auto& entry : served) {
+            cms.m_pendingGrants[entry.first] = CmsGrantEntry{};
+            LogicMsgBody removed;
+            removed.w[0] = 1;
+            removed.SetTextA(entry.first.c_str());
+            cms.NotifyApi(kNoticeDeviceServerRemoved, removed);
+        }
+    }
+    static void MediaServer(CCMSCommMdl& cms, const CYQCUMessageRequest& notice) {
+        const LogicMsgBody addresses = StreamAddresses(notice);
+        cms.Notify(kLiveMediaServerLost, kModuleLiveVideo, addresses);
+        cms.Notify(kNoticeMediaServerCopy, kModuleApi, addresses);
+        cms.Notify(kTalkServerNotice, kModuleTalk, addresses);
+    }
+    static void PlaybackServer(CCMSCommMdl& cms, const CYQCUMessageRequest& notice) {
+        const LogicMsgBody addresses = StreamAddresses(notice);
+        cms.Notify(kPlaybackCmsLost, kModulePlayback, addresses);
+        cms.Notify(kNoticePlaybackServerCopy, kModuleApi, addresses);
+    }
+    static void DeviceServerRemoved(CCMSCommMdl& cms, const CYQCUMessageRequest& notice) {
+        if (cms.Store().RemoveDeviceServer(notice.msg1) == 0) {
+            cms.m_pendingGrants[notice.msg1] = CmsGrantEntry{};
+            LogicMsgBody removed;
+            removed.SetTextA(notice.msg1);
+            cms.NotifyApi(kNoticeDeviceServerRemoved, removed);
+        }
+    }
+    static void ServerChanged(CCMSCommMdl& cms, const CYQCUMessageRequest& notice) {
+        std::string server;
+        if (cms.Store().GetServer(NumberText(notice.param1), &server) == 0) {
+            CancelGrantsAndTell(cms, notice);
+        }
+    }
+    static void DecoderStatus(CCMSCommMdl& cms, const CYQCUMessageRequest& notice) {
+        CDataStore& store = cms.Store();
+        const std::string id = NumberText(notice.param1);
+        const int status = static_cast<int>(notice.param2);
+        if (!store.IsDecoder(id) || store.GetDecoderStatus(id) == status) {
+            return;
+        }
+        store.SetDecoderStatus(id, status);
+        LogicMsg changed;
+        changed.body.code = kNoticeDeviceStatus;
+        changed.body.kind = kLogicNotify;
+        changed.body.w[0] = status;
+        changed.body.w[1] = kDeviceStatusOfDecoder;
+        changed.body.SetTextA(id.c_str());
+        changed.src.module = kModuleDms;
+        changed.dst.module = kModuleApi;
+        cms.Send(changed);
+    }
+    static void ServerWord(CCMSCommMdl& cms, const CYQCUMessageRequest& notice) {
+        cms.Store().serverWord = static_cast<int>(notice.param1);
+    }
+    static void VideoStopped(CCMSCommMdl& cms, const CYQCUMessageRequest& notice) {
+        LogicMsgBody body;
+        body.w[0] = static_cast<int32_t>(notice.param1);
+        cms.Notify(kLiveServerStopVideo, kModuleLiveVideo, body);
+    }
+    static void PlaybackStopped(CCMSCommMdl& cms, const CYQCUMessageRequest& notice) {
+        LogicMsgBody body;
+        body.w[0] = static_cast<int32_t>(notice.param1);
+        cms.Notify(kPlaybackCmsEnded, kModulePlayback, body);
+    }
+};
+
+const CmsNotices::Row CmsNotices::kRows[] = {
+    {kCmsNoticeUserChanged, CancelGrantsAndTell},
+    {kCmsNoticeSessionEnded, TellApi},
+    {kCmsNoticePieceChanged, PieceChanged},
+    {kCmsNoticePieceRemoved, PieceChanged},
+    {kCmsNoticeText, Text},
+    {kCmsNoticeGroupChanged, CancelGrantsAndTell},
+    {kCmsNoticeRightsChanged, CancelGrantsAndTell},
+    {kCmsNoticeDevicesChanged, CancelGrantsAndTell},
+    {kCmsNoticeUserRemoved, TellApi},
+    {kCmsNoticeDepartmentAdded, DepartmentChanged},
+    {kCmsNoticeDepartmentChanged, DepartmentChanged},
+    {kCmsNoticeDepartmentRemoved, DepartmentChanged},
+    {kCmsNoticeDeviceServersChanged, DeviceServersChanged},
+    {kCmsNoticeDmsRemoved, DmsRemoved},
+    {kCmsNoticeMediaServer, MediaServer},
+    {kCmsNoticePlaybackServer, PlaybackServer},
+    {kCmsNoticeDeviceServerRemoved, DeviceServerRemoved},
+    {kCmsNoticeServerChanged, ServerChanged},
+    {kCmsNoticeDecoderStatus, DecoderStatus},
+    {kCmsNoticeServerStateChanged, ServerChanged},
+    {kCmsNoticeServerWord, ServerWord},
+    {kCmsNoticeVideoStopped, VideoStopped},
+    {kCmsNoticePlaybackStopped, PlaybackStopped},
+};
+
 void CCMSCommMdl::OnPush(CYQMessage* msg) {
     if (auto* notice = dynamic_cast<CYQCUMessageRequest*>(msg)) {
         OnFunMessage(*notice);
@@ -53,126 +200,11 @@ void CCMSCommMdl::OnPush(CYQMessage* msg) {
 }
 
 void CCMSCommMdl::OnFunMessage(const CYQCUMessageRequest& notice) {
-    CDataStore& store = Store();
-    LogicMsgBody api = DataChanged(notice);
-    switch (notice.code) {
-        case 1:
-        case 8:
-        case 9:
-        case 10:
-            CancelAllGrants();
-            NotifyApi(8, api);
-            break;
-        case 2:
-        case 17:
-            NotifyApi(8, api);
-            break;
-        case 3:
-        case 4:
-            CancelAllGrants();
-            api.w[1] = static_cast<int32_t>(notice.param1);
-            NotifyApi(8, api);
-            break;
-        case 7:
-            api.SetTextA(notice.msg1);
-            NotifyApi(8, api);
-            break;
-        case 23:
-        case 24:
-        case 25: {
-            std::lock_guard<std::recursive_mutex> lock(store.OrganizationLock());
-            const CYQDepartment* first = store.Organization().GetFirstDepartment();
-            if (first && first->id == notice.param1) {
-                NotifyApi(8, api);
-            }
-            break;
+    for (const CmsNotices::Row& row : CmsNotices::kRows) {
+        if (row.code == notice.code) {
+            row.handle(*this, notice);
+            return;
         }
-        case 29:
-            CancelAllGrants();
-            m_logic->ClearDMS();
-            NotifyApi(8, api);
-            break;
-        case 51: {
-            const int64_t key =
-                m_logic->RemoveDMS(notice.msg1, static_cast<uint16_t>(notice.param1), notice.msg2,
-                                   static_cast<uint16_t>(notice.param2));
-            if (key == 0) {
-                break;
-            }
-            std::map<std::string, DeviceServerRecord> served;
-            store.TakeDeviceServersByKey(key, &served);
-            for (const auto& entry : served) {
-                m_pendingGrants[entry.first] = CmsGrantEntry{};
-                LogicMsgBody removed;
-                removed.w[0] = 1;
-                removed.SetTextA(entry.first.c_str());
-                NotifyApi(9, removed);
-            }
-            break;
-        }
-        case 52: {
-            const LogicMsgBody addresses = StreamAddresses(notice);
-            Notify(1016, kModuleLiveVideo, addresses);
-            Notify(11, kModuleApi, addresses);
-            Notify(2105, kModuleTalk, addresses);
-            break;
-        }
-        case 53: {
-            const LogicMsgBody addresses = StreamAddresses(notice);
-            Notify(1210, kModulePlayback, addresses);
-            Notify(12, kModuleApi, addresses);
-            break;
-        }
-        case 54:
-            if (store.RemoveDeviceServer(notice.msg1) == 0) {
-                m_pendingGrants[notice.msg1] = CmsGrantEntry{};
-                LogicMsgBody removed;
-                removed.SetTextA(notice.msg1);
-                NotifyApi(9, removed);
-            }
-            break;
-        case 55:
-        case 57: {
-            std::string server;
-            if (store.GetServer(NumberText(notice.param1), &server) == 0) {
-                CancelAllGrants();
-                NotifyApi(8, api);
-            }
-            break;
-        }
-        case 56: {
-            const std::string id = NumberText(notice.param1);
-            const int status = static_cast<int>(notice.param2);
-            if (store.IsDecoder(id) && store.GetDecoderStatus(id) != status) {
-                store.SetDecoderStatus(id, status);
-                LogicMsg changed;
-                changed.body.code = 5;
-                changed.body.kind = kLogicNotify;
-                changed.body.w[0] = status;
-                changed.body.w[1] = 3;
-                changed.body.SetTextA(id.c_str());
-                changed.src.module = kModuleDms;
-                changed.dst.module = kModuleApi;
-                Send(changed);
-            }
-            break;
-        }
-        case 58:
-            store.serverWord = static_cast<int>(notice.param1);
-            break;
-        case 171: {
-            LogicMsgBody body;
-            body.w[0] = static_cast<int32_t>(notice.param1);
-            Notify(1017, kModuleLiveVideo, body);
-            break;
-        }
-        case 172: {
-            LogicMsgBody body;
-            body.w[0] = static_cast<int32_t>(notice.param1);
-            Notify(1211, kModulePlayback, body);
-            break;
-        }
-        default:
-            break;
     }
+    // A code the client does not know: pushes are never answered, so nothing happens.
 }

@@ -9,11 +9,13 @@
 #include <mutex>
 #include <string>
 
-#include "sdk/core/servers/CMSRows.h"
-#include "sdk/core/store/DataStore.h"
+#include "sdk/core/bus/CmsCodes.h"
 #include "sdk/core/bus/FieldText.h"
 #include "sdk/core/bus/LogicMdl.h"
+#include "sdk/core/bus/LoginCodes.h"
+#include "sdk/core/servers/CMSRows.h"
 #include "sdk/core/servers/ReLoginThread.h"
+#include "sdk/core/store/DataStore.h"
 #include "sdk/protocol/messages/CYQCmsSessionMessages.h"
 #include "sdk/protocol/messages/CYQOperationTable.h"
 
@@ -37,10 +39,8 @@ bool IsUnansweredOperation(int32_t operation) {
 // Requests whose answers change the module whenever they come, also after their caller gave
 // up: the password change is the only place the stored password (and so every automatic
 // re-login) follows the server. Their kept copies live the bus lifetime, not the caller's wait.
-constexpr int32_t kCodeChangePassword = 1615;
-
 bool AnswerOutlivesTheCall(int32_t code) {
-    return code == kCodeChangePassword;
+    return code == kCmsChangePassword;
 }
 
 }  // namespace
@@ -48,8 +48,10 @@ bool AnswerOutlivesTheCall(int32_t code) {
 // ---- the module's entry points ----
 
 int CCMSCommMdl::OnRequest(const LogicMsg& msg) {
-    if (msg.body.code == 1603) {
-        return HandleLogin(msg);
+    if (msg.body.code == kCmsLogin) {
+        const int result = HandleLogin(msg);
+        DropMsg(msg);  // the credentials it carried are wiped with their block
+        return result;
     }
     const CmsRows::Row* row = CmsRows::Find(msg.body.code);
     if (!row) {
@@ -67,7 +69,7 @@ int CCMSCommMdl::HandleLogin(const LogicMsg& msg) {
     // one that gave up) left here belongs to no session of this login.
     m_userId = 0;
     m_session = 0;
-    if (b.w[1] == 0) {
+    if (b.w[1] == kLoginNew) {
         char host[64];
         fieldtext::CutToFit(host, b.textA);
         if (!ResolveIPv4(host, host, sizeof host)) {
@@ -75,8 +77,8 @@ int CCMSCommMdl::HandleLogin(const LogicMsg& msg) {
         }
         fieldtext::CutToFit(m_host, host);
         m_port = b.w[0];
-        fieldtext::CutToFit(m_userName, b.textB, 63);
-        fieldtext::CutToFit(m_password, b.textB + 128, 63);
+        auto* given = dynamic_cast<CLoginCredentialsBlock*>(b.message);
+        m_credentials = given ? std::move(given->credentials) : LoginCredentials();
         // A new session: what the old one had running goes with it.
         if (m_relogin) {
             m_relogin->Stop();
@@ -100,13 +102,13 @@ int CCMSCommMdl::HandleLogin(const LogicMsg& msg) {
     store.ClearOrganizationPieces();
 
     auto* login = NewCmsMessage<CYQCULoginRequest>();
-    fieldtext::CutToFit(login->username, m_userName);
-    fieldtext::CutToFit(login->password, m_password);
+    fieldtext::CutToFit(login->username, m_credentials.User());
+    fieldtext::CutToFit(login->password, m_credentials.Password());
     fieldtext::CutToFit(login->host, Host());
     login->port = static_cast<uint32_t>(Port());
     login->sequence = static_cast<uint32_t>(NextRequestId());
-    LogicMsg kept = msg;  // the kept copy carries no password
-    explicit_bzero(kept.body.textB + 128, sizeof kept.body.textB - 128);
+    LogicMsg kept = msg;  // without the credentials, which go when the request is dropped
+    kept.body.message = nullptr;
     const int result = SendForRequest(*this, *this, login, kept);
     explicit_bzero(login->password, sizeof login->password);
     login->Release();
@@ -135,7 +137,7 @@ void CCMSCommMdl::HandleAnswer(CYQMessage* msg, const char* body, int length) {
             DropMsg(reply);
             return;
         }
-    } else if (request.body.code == 1603) {
+    } else if (request.body.code == kCmsLogin) {
         auto* answer = dynamic_cast<CYQCULoginResponse*>(msg);
         if (answer) {
             OnLoginAnswer(answer->id, answer->session, answer->expires);
@@ -189,8 +191,7 @@ int CmsRows::AnswerStatus(CCMSCommMdl&, const LogicMsg&, CYQMessage& answer, con
 }
 
 void CmsRows::SetPassword(CCMSCommMdl& cms, const char* password) {
-    explicit_bzero(cms.m_password, sizeof cms.m_password);
-    fieldtext::CutToFit(cms.m_password, password, 63);
+    cms.m_credentials.SetPassword(password);
 }
 
 // ---- session, file and data-block rows ----
@@ -481,18 +482,18 @@ int AnswerQueryFile(CCMSCommMdl&, const LogicMsg&, CYQMessage& answer, const cha
 }  // namespace
 
 const CmsRows::Row CmsRows::kSessionRows[] = {
-    {1602, BuildGetFile, AnswerOk},
-    {1604, BuildUserGroups, AnswerUserGroups},
-    {1605, BuildOrganisation, AnswerOrganisation},
-    {1606, BuildUserData, AnswerUserData},
-    {1607, BuildUploadUserData, AnswerOk},
-    {1608, BuildLoadData, AnswerLoadData},
-    {1609, BuildSaveData, AnswerOk},
-    {1610, BuildDeviceStatus, AnswerDeviceStatus},
-    {1611, BuildDeviceGrant, AnswerObject},
-    {1615, BuildChangePassword, AnswerChangePassword},
-    {1619, BuildEmap, AnswerEmap},
-    {1620, BuildNamedFile, AnswerOk},
-    {1626, BuildQueryFile, AnswerQueryFile},
+    {kCmsGetFile, BuildGetFile, AnswerOk},
+    {kCmsGetUserData, BuildUserGroups, AnswerUserGroups},
+    {kCmsGetOrganization, BuildOrganisation, AnswerOrganisation},
+    {kCmsGetUserBlock, BuildUserData, AnswerUserData},
+    {kCmsSaveUserData, BuildUploadUserData, AnswerOk},
+    {kCmsGetConfigFile, BuildLoadData, AnswerLoadData},
+    {kCmsSaveDataFile, BuildSaveData, AnswerOk},
+    {kCmsDeviceStatus, BuildDeviceStatus, AnswerDeviceStatus},
+    {kCmsDeviceGrant, BuildDeviceGrant, AnswerObject},
+    {kCmsChangePassword, BuildChangePassword, AnswerChangePassword},
+    {kCmsGetEmap, BuildEmap, AnswerEmap},
+    {kCmsGetNamedFile, BuildNamedFile, AnswerOk},
+    {kCmsQueryFileServers, BuildQueryFile, AnswerQueryFile},
 };
 const int CmsRows::kSessionRowCount = sizeof kSessionRows / sizeof kSessionRows[0];

@@ -4,8 +4,8 @@
 
 #include <cstdint>
 
-#include "sdk/core/servers/CMSCommMdl.h"
 #include "sdk/core/bus/LogicMsg.h"
+#include "sdk/core/servers/CMSCommMdl.h"
 
 class CYQMessage;
 class CYQMessageRequest;
@@ -44,7 +44,7 @@ struct CmsRows {
     // Access to the module for the rows.
     static CDataStore& Store(CCMSCommMdl& cms) { return cms.Store(); }
     static uint32_t UserId(const CCMSCommMdl& cms) { return cms.UserId(); }
-    static const char* UserName(const CCMSCommMdl& cms) { return cms.m_userName; }
+    static const char* UserName(const CCMSCommMdl& cms) { return cms.m_credentials.User(); }
     static void SetPassword(CCMSCommMdl& cms, const char* password);
     static void OnLoginAnswer(CCMSCommMdl& cms, uint32_t id, uint32_t session, uint32_t expires) {
         cms.OnLoginAnswer(id, session, expires);

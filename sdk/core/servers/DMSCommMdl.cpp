@@ -4,29 +4,19 @@
 #include <cstdio>
 #include <cstring>
 
+#include "sdk/core/bus/DmsCodes.h"
+#include "sdk/core/bus/FieldText.h"
+#include "sdk/core/bus/LogicMdl.h"
 #include "sdk/core/bus/MediaParts.h"
 #include "sdk/core/servers/DMSRows.h"
 #include "sdk/core/store/DataStore.h"
 #include "sdk/core/store/DataStoreRecords.h"
-#include "sdk/core/bus/FieldText.h"
-#include "sdk/core/bus/LogicMdl.h"
 #include "sdk/protocol/messages/CYQDmsMessages.h"
 #include "sdk/protocol/messages/CYQOperationTable.h"
 #include "sdk/protocol/tcp/TPTCPClient.h"
 
 namespace {
 
-constexpr int32_t kCodeConnect = 1802;
-constexpr int32_t kResultUnknownDevice = 8;
-
-// Pushes and the notifications they become.
-enum PushCode : int32_t {
-    kNoticeDeviceStatus = 5,
-    kNoticePtz = 1414,
-    kNoticeAlarm = 2002,
-    kNoticeTransport = 2004,
-    kNoticeUpload = 2005,
-};
 constexpr size_t kMaxPushBytes = 256;  // what text B holds of transparent data
 constexpr size_t kMaxUploadText = 255;
 
@@ -62,7 +52,7 @@ int CDMSCommMdl::Post(const LogicMsg& msg) {
 }
 
 int CDMSCommMdl::OnRequest(const LogicMsg& msg) {
-    if (msg.body.code == kCodeConnect) {
+    if (msg.body.code == kDmsConnect) {
         return Connect(msg);
     }
     const DmsRow* row = FindDmsRow(msg.body.code);
@@ -112,7 +102,7 @@ int CDMSCommMdl::Direct(const LogicMsg& msg) {
     IMediaParts* media = m_logic->Media();
     // Without the media layer every device is unknown to it.
     const int result =
-        media ? media->DirectDeviceRequest(m_logic, ModuleKey(), msg.body) : kResultUnknownDevice;
+        media ? media->DirectDeviceRequest(m_logic, ModuleKey(), msg.body) : kBusUnknownDevice;
     if (result != 0) {
         return result;
     }
@@ -188,14 +178,14 @@ void CDMSCommMdl::OnPush(CYQMessage* msg) {
     } else if (auto* data = dynamic_cast<CYQCUTransPortInfoRequest*>(push)) {
         // The length is what text B really holds, never more than arrived.
         const size_t stored = std::min<size_t>({data->len, sizeof data->message, kMaxPushBytes});
-        b.code = kNoticeTransport;
+        b.code = kNoticeSerialData;
         b.SetW64(4, static_cast<int64_t>(stored));
         b.SetW64(6, data->type);
         b.SetTextA(data->id);
         std::memcpy(b.textB, data->message, stored);
     } else if (auto* car = dynamic_cast<CYQCUCarInfoRequest*>(push)) {
         const size_t stored = std::min<size_t>({car->len, sizeof car->message, kMaxUploadText});
-        b.code = kNoticeUpload;
+        b.code = kNoticeUploadData;
         b.w[0] = static_cast<int32_t>(car->type);
         b.w[1] = static_cast<int32_t>(stored);
         b.SetTextA(car->id);

@@ -7,9 +7,11 @@
 #include <cstring>
 
 #include "sdk/core/bus/BusPayload.h"
+#include "sdk/core/bus/DmsCodes.h"
+#include "sdk/core/bus/FieldText.h"
+#include "sdk/core/bus/PtzCommands.h"
 #include "sdk/core/servers/DMSCommMdl.h"
 #include "sdk/core/servers/DMSRows.h"
-#include "sdk/core/bus/FieldText.h"
 #include "sdk/protocol/messages/CYQDmsMessages.h"
 
 namespace {
@@ -240,25 +242,25 @@ int BuildUploadSwitch(CDMSCommMdl&, const LogicMsgBody& b, DmsOutgoing* out) {
 
 // clang-format off
 const DmsRow kDmsRows[] = {
-    {1404, BuildPreset, false},
-    {1406, BuildArrange, false},
-    {1407, BuildPtz, false},
-    {1408, BuildCameraOperation, false},
-    {1409, BuildSit, false},
-    {1410, BuildGotoPreset, false},
-    {1411, BuildPtzStep19, false},
-    {1412, BuildPtzStep20, false},
-    {1413, BuildServerCruise, false},
-    {1415, BuildReady, false},
-    {1803, BuildAlarmOutput, false},
-    {1804, BuildSerialOpen, true},
-    {1805, BuildSerialClose, true},
-    {1806, BuildSerialWrite, true},
-    {1807, BuildTransportInfo, false},
-    {1808, BuildTransportInfo, false},
-    {1809, BuildConfigSet, true},
-    {1810, BuildQuerySetting, false},
-    {1811, BuildUploadSwitch, false},
+    {kCodePresetAction, BuildPreset, false},
+    {kCodePtzArrange, BuildArrange, false},
+    {kCodePtzMove, BuildPtz, false},
+    {kCodePtzLens, BuildCameraOperation, false},
+    {kCodePtzSit, BuildSit, false},
+    {kCodeGotoPreset, BuildGotoPreset, false},
+    {kCodePtzStep19, BuildPtzStep19, false},
+    {kCodePtzStep20, BuildPtzStep20, false},
+    {kCodeServerCruise, BuildServerCruise, false},
+    {kCodePtzReady, BuildReady, false},
+    {kDmsAlarmOutput, BuildAlarmOutput, false},
+    {kDmsSerialOpen, BuildSerialOpen, true},
+    {kDmsSerialClose, BuildSerialClose, true},
+    {kDmsSerialWrite, BuildSerialWrite, true},
+    {kDmsTransportData, BuildTransportInfo, false},
+    {kDmsTransportDataSecond, BuildTransportInfo, false},
+    {kDmsConfigSet, BuildConfigSet, true},
+    {kDmsConfigGet, BuildQuerySetting, false},
+    {kDmsUploadSwitch, BuildUploadSwitch, false},
 };
 // clang-format on
 

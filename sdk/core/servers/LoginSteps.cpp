@@ -2,13 +2,13 @@
 
 #include "sdk/core/servers/LoginSteps.h"
 
-#include <string.h>
-
 #include <chrono>
 #include <cstdio>
 
+#include "sdk/core/bus/LoginCodes.h"
 #include "sdk/core/bus/RequestWaiter.h"
 #include "sdk/core/store/DataStore.h"
+#include "sdk/protocol/base/SyncPrimitives.h"
 
 namespace {
 
@@ -16,8 +16,6 @@ namespace {
 const char* const kDocuments[] = {"global.xml", "enable.xml", "link.xml", "nvrscreenLayout.xml"};
 constexpr int kFirstDocumentStep = 5;
 constexpr int kUserDataStep = 4;
-
-constexpr int32_t kErrorNoSuchFile = 531;
 
 }  // namespace
 
@@ -43,26 +41,26 @@ bool CLoginStepRunner::BuildRequest(LogicMsgBody* request, bool* lastServer) {
     }
     switch (step) {
         case kStepLogin:
-            request->code = 1603;
+            request->code = kCmsLogin;
             m_plan.fillLogin(request);
             return true;
         case kStepServers:
-            request->code = 1604;
+            request->code = kCmsGetUserData;
             return true;
         case kStepOrganisations:
-            request->code = 1605;
+            request->code = kCmsGetOrganization;
             request->w[0] = static_cast<int32_t>(m_store.ServerId(m_serverIndex));
             ++m_serverIndex;
             *lastServer = m_serverIndex >= m_store.ServerCount();
             return true;
         case kUserDataStep:
-            request->code = 1606;
+            request->code = kCmsGetUserBlock;
             return true;
         default:
             if (step < kFirstDocumentStep || step >= kFirstDocumentStep + 4) {
                 return false;
             }
-            request->code = 1608;
+            request->code = kCmsGetConfigFile;
             snprintf(request->textA, sizeof request->textA, "%lu-%s", 1UL,
                      kDocuments[step - kFirstDocumentStep]);
             return true;
@@ -80,13 +78,15 @@ CLoginStepRunner::StepOutcome CLoginStepRunner::RunStep() {
     {
         std::lock_guard<std::mutex> lock(m_lock);
         if (m_stopping) {
+            if (request.message) {
+                request.message->Release();  // the login's credentials, wiped as they go
+            }
             return StepOutcome::kStopped;
         }
         m_expected = request.seq = m_plan.nextSeq();
         m_waiter = waiter;
     }
     m_plan.post(request);
-    explicit_bzero(request.textB, sizeof request.textB);  // the login's credentials
     LogicMsgBody answer;
     const bool answered = waiter->Wait(m_plan.timeoutMs(step), &answer);
     {
@@ -100,8 +100,8 @@ CLoginStepRunner::StepOutcome CLoginStepRunner::RunStep() {
         return StepOutcome::kTimedOut;
     }
     // A configuration file or data block that does not exist on the server is no failure.
-    const bool missingFile = answer.w[0] == kErrorNoSuchFile && step >= kUserDataStep;
-    if (answer.result != 0 && !missingFile) {
+    const bool missingFile = answer.w[0] == kLoginErrorNoSuchFile && step >= kUserDataStep;
+    if (answer.result != kBusOk && !missingFile) {
         return StepOutcome::kRefused;
     }
     if (step == kStepOrganisations && !lastServer) {

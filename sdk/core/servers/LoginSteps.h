@@ -19,8 +19,8 @@ struct LoginStepPlan {
     int lastStep = 3;
     // How long each step waits for its answer.
     std::function<int(int step)> timeoutMs;
-    // Step 1's request words beyond its code (the credentials, or the word that asks for the
-    // kept ones).
+    // Step 1's request words beyond its code (the credentials block, or the word that asks for
+    // the kept ones). A `message` it attaches holds one reference, which post hands on.
     std::function<void(LogicMsgBody* request)> fillLogin;
     // A fresh sequence number for a request.
     std::function<int32_t()> nextSeq;

@@ -1,19 +1,18 @@
 #include "sdk/core/servers/ReLoginThread.h"
 
+#include "sdk/core/bus/LoginCodes.h"
 #include "sdk/core/bus/SessionTimings.h"
 #include "sdk/core/servers/CMSCommMdl.h"
 #include "sdk/core/store/DataStore.h"
 
 namespace {
-constexpr int32_t kErrorAlreadyLoggedIn = 427;
-
 // The re-login's steps: up to the organisations, with the login the CMS module keeps, sent
 // through the module.
 LoginStepPlan Plan(CCMSCommMdl* cms) {
     LoginStepPlan plan;
     plan.lastStep = CLoginStepRunner::kStepOrganisations;
     plan.timeoutMs = [](int) { return Timings().reloginAnswerMs; };
-    plan.fillLogin = [](LogicMsgBody* request) { request->w[1] = 1; };
+    plan.fillLogin = [](LogicMsgBody* request) { request->w[1] = kLoginAgain; };
     plan.nextSeq = [cms] { return cms->NextRequestId(); };
     plan.post = [cms](const LogicMsgBody& body) {
         LogicMsg request;
@@ -66,8 +65,8 @@ int CReLoginThread::Run() {
             break;
     }
     const LogicMsgBody answer = m_steps.Answer();
-    if (m_steps.Step() == CLoginStepRunner::kStepLogin && answer.w[0] == kErrorAlreadyLoggedIn &&
-        ++m_retries < Timings().reloginRetries) {
+    if (m_steps.Step() == CLoginStepRunner::kStepLogin &&
+        answer.w[0] == kLoginErrorAlreadyLoggedIn && ++m_retries < Timings().reloginRetries) {
         return m_steps.Pause(Timings().reloginRetryMs) ? 0 : -1;
     }
     Report(answer.result, answer.w[0], true);

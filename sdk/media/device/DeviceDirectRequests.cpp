@@ -5,21 +5,16 @@
 #include <mutex>
 #include <utility>
 
-#include "sdk/core/store/DataStore.h"
+#include "sdk/core/bus/DmsCodes.h"
 #include "sdk/core/bus/LogicMdl.h"
 #include "sdk/core/bus/LogicMsg.h"
 #include "sdk/core/bus/ProcessorBase.h"
+#include "sdk/core/store/DataStore.h"
 #include "sdk/media/device/DeviceVisitor.h"
 #include "sdk/media/device/DeviceVisitorLookup.h"
 
 namespace {
 
-enum DirectCode : int32_t {
-    kCodeSerialOpen = 1804,
-    kCodeSerialClose = 1805,
-    kCodeSerialWrite = 1806,
-    kCodeConfigSet = 1809,
-};
 constexpr int kMaxSerialWrite = 256;  // what text B holds
 
 // Where a recorder's serial data goes: the DMS module is looked up by its key for every piece,
@@ -57,20 +52,20 @@ CSerialDataSink* SerialSink(CLogicMdl* core, int64_t key) {
 
 int RunOnVisitor(CDeviceVisitor& visitor, CLogicMdl* core, int64_t key, const LogicMsgBody& b) {
     switch (b.code) {
-        case kCodeSerialOpen:
+        case kDmsSerialOpen:
             return visitor.OpenSerial(b.w[1], static_cast<int>(b.W64(4)),
                                       static_cast<int>(b.W64(6)), static_cast<int>(b.W64(8)),
                                       b.w[0], SerialSink(core, key));
-        case kCodeSerialClose:
+        case kDmsSerialClose:
             return visitor.CloseSerial(b.w[0]);
-        case kCodeSerialWrite: {
+        case kDmsSerialWrite: {
             const int64_t length = b.W64(4);
             if (length < 0 || length > kMaxSerialWrite) {
                 return kBusFailed;
             }
             return visitor.WriteSerial(b.w[0], b.textB, static_cast<int>(length));
         }
-        case kCodeConfigSet:
+        case kDmsConfigSet:
             return kBusFailed;  // a recorder takes no configuration block: nothing is sent
         default:
             return kBusNotHandled;

@@ -15,7 +15,7 @@ void PostTransportData(int64_t length, const char* deviceId, CProcessorBase* pro
     for (int64_t offset = 0; offset < length; offset += kSerialPieceBytes) {
         const int64_t piece = std::min<int64_t>(kSerialPieceBytes, length - offset);
         LogicMsg msg;
-        msg.body.code = kCodeSerialData;
+        msg.body.code = kNoticeSerialData;
         msg.body.kind = kLogicNotify;
         msg.body.SetW64(4, piece);
         msg.body.SetW64(6, type);

@@ -5,9 +5,10 @@
 
 #include <cstdint>
 
+#include "sdk/core/bus/DmsCodes.h"
+
 class CProcessorBase;
 
-constexpr int32_t kCodeSerialData = 2004;
 constexpr int kSerialPieceBytes = 256;
 
 void PostTransportData(int64_t length, const char* deviceId, CProcessorBase* processor,

@@ -64,7 +64,7 @@ public:
     CaptureBus() : CProcessorBase(nullptr, kRouter) {}
     int Post(const LogicMsg& msg) override {
         waiter.Change([&] {
-            if (msg.body.code == kCodeSerialData) {
+            if (msg.body.code == kNoticeSerialData) {
                 serial.append(msg.body.textB, static_cast<size_t>(msg.body.W64(4)));
                 deviceIds.push_back(msg.body.textA);
                 sizes.push_back(msg.body.W64(4));

@@ -9,8 +9,8 @@
 #include <thread>
 
 #include "common/xml/OrganizationTree.h"
-#include "sdk/core/store/DataStore.h"
 #include "sdk/core/bus/ProcessorBase.h"
+#include "sdk/core/store/DataStore.h"
 #include "sdk/media/device/DHDeviceVisitor.h"
 #include "sdk/media/device/DeviceSerialPost.h"
 #include "sdk/media/device/DeviceVisitorLookup.h"
@@ -606,7 +606,7 @@ TEST_F(DeviceVisitorTest, SerialBytesArePostedInPiecesOf256) {
     const size_t sizes[] = {256, 256, 88};
     for (size_t i = 0; i < 3; ++i) {
         const LogicMsgBody& b = bus.got[i].body;
-        EXPECT_EQ(b.code, kCodeSerialData);
+        EXPECT_EQ(b.code, kNoticeSerialData);
         EXPECT_EQ(b.kind, kLogicNotify);
         EXPECT_EQ(bus.got[i].dst.module, kModuleApi);
         EXPECT_EQ(b.W64(4), static_cast<int64_t>(sizes[i]));
