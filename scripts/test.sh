@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds everything, and runs the whole test suite twice: a normal
+# Installs what is missing, checks that every source file is laid out as .clang-format says,
+# builds everything, and runs the whole test suite twice: a normal
 # build with every test, then the Qt-free SDK code with the client's window-free logic and
 # widget kit (foundation, widgets, controller; Qt offscreen) and their tests under
 # AddressSanitizer and UndefinedBehaviorSanitizer. Fuzz drivers run for a bounded time when
@@ -61,6 +62,13 @@ run_ctest() {
   fi
   return $rc
 }
+
+begin_stage "format check"
+# Every project source file must be laid out as .clang-format says; scripts/format.sh mends them.
+if ! "$here/scripts/check_format.sh"; then
+  status=1; failed=$((failed + 1))
+fi
+end_stage
 
 begin_stage "normal build"
 cmake -S "$here" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo

@@ -179,14 +179,22 @@ void RunPushes(benchmark::State& state, const std::string& bytes, Counter& count
 void BM_AlarmPushes(benchmark::State& state) {
     RunPushes(state, AlarmBytes(static_cast<int>(state.range(0))), ThePlatform().alarms);
 }
-BENCHMARK(BM_AlarmPushes)->Arg(100)->Arg(1000)->Arg(10000)->UseRealTime()->Unit(
-    benchmark::kMillisecond);
+BENCHMARK(BM_AlarmPushes)
+    ->Arg(100)
+    ->Arg(1000)
+    ->Arg(10000)
+    ->UseRealTime()
+    ->Unit(benchmark::kMillisecond);
 
 void BM_GpsPushes(benchmark::State& state) {
     RunPushes(state, GpsBytes(static_cast<int>(state.range(0))), ThePlatform().uploads);
 }
-BENCHMARK(BM_GpsPushes)->Arg(100)->Arg(1000)->Arg(10000)->UseRealTime()->Unit(
-    benchmark::kMillisecond);
+BENCHMARK(BM_GpsPushes)
+    ->Arg(100)
+    ->Arg(1000)
+    ->Arg(10000)
+    ->UseRealTime()
+    ->Unit(benchmark::kMillisecond);
 
 constexpr size_t kTransportPiece = 98304;
 

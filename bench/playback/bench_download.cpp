@@ -179,8 +179,9 @@ void BM_LoopbackCopy(benchmark::State& state) {
         std::thread sender([&] {
             const int fd = ::accept(listener, nullptr, nullptr);
             for (size_t at = 0; at < p.bytes.size();) {
-                const ssize_t n = ::send(fd, p.bytes.data() + at,
-                                         std::min<size_t>(16384, p.bytes.size() - at), MSG_NOSIGNAL);
+                const ssize_t n =
+                    ::send(fd, p.bytes.data() + at, std::min<size_t>(16384, p.bytes.size() - at),
+                           MSG_NOSIGNAL);
                 if (n <= 0) {
                     break;
                 }

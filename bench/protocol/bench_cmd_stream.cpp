@@ -119,7 +119,8 @@ void BM_CmdStreamFramingFloor(benchmark::State& state) {
             const size_t n = std::min(kPiece, stream.size() - i);
             std::memcpy(buffer.data(), stream.data() + i, n);
             for (const char* p = buffer.data(); p != nullptr;) {
-                const void* end = memmem(p, static_cast<size_t>(buffer.data() + n - p), "\r\n\r\n", 4);
+                const void* end =
+                    memmem(p, static_cast<size_t>(buffer.data() + n - p), "\r\n\r\n", 4);
                 p = end ? static_cast<const char*>(end) + 4 : nullptr;
                 heads += end ? 1 : 0;
             }

@@ -35,7 +35,8 @@ std::string RequestBody() {
 }
 
 std::string AnswerBody() {
-    std::string xml = "<?xml version=\"1.0\" encoding=\"GB2312\"?>\r\n<RecordList count=\"16\">\r\n";
+    std::string xml =
+        "<?xml version=\"1.0\" encoding=\"GB2312\"?>\r\n<RecordList count=\"16\">\r\n";
     for (int i = 0; i < 16; ++i) {
         xml += "<Record filename=\"/rec/2023/11/15/ch01_" + std::to_string(i) +
                ".ps\" begintime=\"1700000000\" endtime=\"1700003600\" fileLength=\"52428800\" "
@@ -125,8 +126,8 @@ void BM_CreatePacketAnswer(benchmark::State& state) {
     const std::string wire = Wire(source);
     for (auto _ : state) {
         int consumed = 0;
-        HTTPCommon* message = CreateHTTPPacket(wire.data(), static_cast<int>(wire.size()),
-                                               &consumed);
+        HTTPCommon* message =
+            CreateHTTPPacket(wire.data(), static_cast<int>(wire.size()), &consumed);
         if (message == nullptr) {
             state.SkipWithError("answer not recognised");
             break;

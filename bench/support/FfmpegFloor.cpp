@@ -23,8 +23,7 @@ struct Run {
 // One ffmpeg run; the pictures are the last "frame=" of its progress report.
 Run Decode(const std::string& clipPath, const std::string& limit, const std::string& pixelFormat) {
     const std::string convert =
-        pixelFormat.empty() ? ""
-                            : " -filter_threads 1 -sws_flags bilinear -pix_fmt " + pixelFormat;
+        pixelFormat.empty() ? "" : " -filter_threads 1 -sws_flags bilinear -pix_fmt " + pixelFormat;
     const std::string cmd = "ffmpeg -hide_banner -loglevel error -nostats -threads 1 -i '" +
                             clipPath + "' " + limit + convert +
                             " -progress pipe:1 -f null - 2>/dev/null";

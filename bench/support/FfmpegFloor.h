@@ -1,9 +1,9 @@
 #pragma once
 // The floor the decoding benchmarks compare with: the ffmpeg command decoding the same clip with
 // nothing shown, on one thread; optionally also converting every picture to the pixel format a
-// window is given (the work the player does for each picture it shows). The cost of starting the program and opening the clip is taken
-// out: a run that decodes one picture is subtracted from a run that decodes them all, and the
-// pictures are those ffmpeg reports it decoded.
+// window is given (the work the player does for each picture it shows). The cost of starting the
+// program and opening the clip is taken out: a run that decodes one picture is subtracted from a
+// run that decodes them all, and the pictures are those ffmpeg reports it decoded.
 
 #include <string>
 

@@ -76,8 +76,7 @@ void writeReport(const char* cause, int sig, const void* address) {
         }
     }
     // Never through a link: the report goes to the file itself or nowhere.
-    const int fd =
-        open(g_crashFile, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0600);
+    const int fd = open(g_crashFile, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0600);
     if (fd < 0) {
         return;
     }

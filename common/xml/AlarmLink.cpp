@@ -163,8 +163,8 @@ int AlarmLinkType::GetNextAction(AlarmLinkAction* out) const {
 }
 
 bool AlarmLinkType::IsEmpty() const {
-    return m_policies.empty() && m_actions.empty() && !resumeTask && !notice && !view && !popVideo &&
-           soundFile[0] == '\0';
+    return m_policies.empty() && m_actions.empty() && !resumeTask && !notice && !view &&
+           !popVideo && soundFile[0] == '\0';
 }
 
 int AlarmLinkType::CopyFrom(const AlarmLinkType* other) {

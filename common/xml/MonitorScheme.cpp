@@ -383,9 +383,9 @@ int XMLMonitorSchemeParser::FromXml(TiXmlNode* document) {
         return kNoRoot;
     }
     if (const TiXmlElement* osd = root->FirstChildElement("OsdTxt")) {
-        int* const ints[] = {&m_osd.enable, nullptr,           nullptr,
-                             &m_osd.color,  &m_osd.fontSize,    &m_osd.font,
-                             &m_osd.bold,   &m_osd.transparent, &m_osd.bkcolor};
+        int* const ints[] = {&m_osd.enable,   nullptr,     nullptr,     &m_osd.color,
+                             &m_osd.fontSize, &m_osd.font, &m_osd.bold, &m_osd.transparent,
+                             &m_osd.bkcolor};
         static const char* const kNames[] = {"enable", "posX", "posY",        "color",  "fontSize",
                                              "font",   "bold", "transparent", "bkcolor"};
         for (int i = 0; i < 9; ++i) {

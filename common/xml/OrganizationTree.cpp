@@ -39,29 +39,29 @@ CYQXmlNode::Children& CYQXmlNode::MutableChildren() {
 // Text keys arrive as C strings; a null key is refused like a present one.
 #define CYQ_TEXT_KEY(key) std::string_view(key)
 #define CYQ_NUM_KEY(key) (key)
-#define CYQ_CHILD_FAMILY_IMPL(X, KeyArg, member, View, empty, KEY, nullKey)        \
-    int CYQXmlNode::Add##X(KeyArg key, CYQ##X* node) {                             \
-        if (nullKey || MutableChildren().member.Add(KEY(key), node) != 0)          \
-            return -1;                                                             \
-        node->SetParent(this);                                                     \
-        return 0;                                                                  \
-    }                                                                              \
-    int CYQXmlNode::Remove##X(KeyArg key) {                                        \
+#define CYQ_CHILD_FAMILY_IMPL(X, KeyArg, member, View, empty, KEY, nullKey)          \
+    int CYQXmlNode::Add##X(KeyArg key, CYQ##X* node) {                               \
+        if (nullKey || MutableChildren().member.Add(KEY(key), node) != 0)            \
+            return -1;                                                               \
+        node->SetParent(this);                                                       \
+        return 0;                                                                    \
+    }                                                                                \
+    int CYQXmlNode::Remove##X(KeyArg key) {                                          \
         return nullKey || !m_children ? -1 : m_children->member.Remove(KEY(key));    \
-    }                                                                              \
-    CYQ##X* CYQXmlNode::Find##X(KeyArg key) const {                                \
+    }                                                                                \
+    CYQ##X* CYQXmlNode::Find##X(KeyArg key) const {                                  \
         return nullKey || !m_children ? nullptr : m_children->member.Find(KEY(key)); \
-    }                                                                              \
-    int CYQXmlNode::Get##X##Count() const {                                        \
+    }                                                                                \
+    int CYQXmlNode::Get##X##Count() const {                                          \
         return m_children ? m_children->member.Count() : 0;                          \
-    }                                                                              \
-    CYQ##X* CYQXmlNode::GetFirst##X() {                                            \
+    }                                                                                \
+    CYQ##X* CYQXmlNode::GetFirst##X() {                                              \
         return m_children ? m_children->member.First() : nullptr;                    \
-    }                                                                              \
-    CYQ##X* CYQXmlNode::GetNext##X() {                                             \
+    }                                                                                \
+    CYQ##X* CYQXmlNode::GetNext##X() {                                               \
         return m_children ? m_children->member.Next() : nullptr;                     \
-    }                                                                              \
-    const CYQXmlNode::X##Map::Items& CYQXmlNode::View() const {                    \
+    }                                                                                \
+    const CYQXmlNode::X##Map::Items& CYQXmlNode::View() const {                      \
         return m_children ? m_children->member.items() : empty;                      \
     }
 
@@ -87,8 +87,8 @@ void CYQXmlNode::ClearChildren() {
 
 bool CYQXmlNode::IsEmpty() const {
     return !m_children || (m_children->departments.Empty() && m_children->devices.Empty() &&
-                          m_children->servers.Empty() && m_children->domains.Empty() &&
-                          m_children->decoders.Empty());
+                           m_children->servers.Empty() && m_children->domains.Empty() &&
+                           m_children->decoders.Empty());
 }
 
 int CYQXmlNode::CopyChildren(const CYQXmlNode* source) {

@@ -33,9 +33,12 @@ int16_t Sample(const AVFrame* f, int channel, int index) {
     int at = planar ? index : index * channels + channel;
     const uint8_t* d = f->extended_data[plane];
     switch (av_get_packed_sample_fmt(format)) {
-        case AV_SAMPLE_FMT_U8: return static_cast<int16_t>((d[at] - 128) << 8);
-        case AV_SAMPLE_FMT_S16: return reinterpret_cast<const int16_t*>(d)[at];
-        case AV_SAMPLE_FMT_S32: return static_cast<int16_t>(reinterpret_cast<const int32_t*>(d)[at] >> 16);
+        case AV_SAMPLE_FMT_U8:
+            return static_cast<int16_t>((d[at] - 128) << 8);
+        case AV_SAMPLE_FMT_S16:
+            return reinterpret_cast<const int16_t*>(d)[at];
+        case AV_SAMPLE_FMT_S32:
+            return static_cast<int16_t>(reinterpret_cast<const int32_t*>(d)[at] >> 16);
         case AV_SAMPLE_FMT_FLT: {
             float v = std::clamp(reinterpret_cast<const float*>(d)[at], -1.0f, 1.0f);
             return static_cast<int16_t>(v * 32767.0f);
@@ -44,7 +47,8 @@ int16_t Sample(const AVFrame* f, int channel, int index) {
             double v = std::clamp(reinterpret_cast<const double*>(d)[at], -1.0, 1.0);
             return static_cast<int16_t>(v * 32767.0);
         }
-        default: return 0;
+        default:
+            return 0;
     }
 }
 
@@ -68,7 +72,9 @@ std::vector<int16_t> ToS16Interleaved(const AVFrame* frame) {
     return out;
 }
 
-AudioOutput::~AudioOutput() { CloseDevice(); }
+AudioOutput::~AudioOutput() {
+    CloseDevice();
+}
 
 bool AudioOutput::OpenDevice(int sampleRate, int channels) {
     if (m_stream != nullptr && sampleRate == m_sampleRate && channels == m_channels) {
@@ -79,8 +85,8 @@ bool AudioOutput::OpenDevice(int sampleRate, int channels) {
         return false;
     }
     PaStream* stream = nullptr;
-    if (Pa_OpenDefaultStream(&stream, 0, channels, paInt16, sampleRate, paFramesPerBufferUnspecified,
-                             &Pull, this) != paNoError) {
+    if (Pa_OpenDefaultStream(&stream, 0, channels, paInt16, sampleRate,
+                             paFramesPerBufferUnspecified, &Pull, this) != paNoError) {
         return false;
     }
     if (Pa_StartStream(stream) != paNoError) {

@@ -15,7 +15,9 @@ extern "C" {
 namespace sendral::players {
 namespace {
 
-uint8_t Clamp8(int v) { return static_cast<uint8_t>(std::clamp(v, 0, 255)); }
+uint8_t Clamp8(int v) {
+    return static_cast<uint8_t>(std::clamp(v, 0, 255));
+}
 
 bool IsPlanar420(int format) {
     return format == AV_PIX_FMT_YUV420P || format == AV_PIX_FMT_YUVJ420P;
@@ -24,7 +26,8 @@ bool IsPlanar420(int format) {
 // Pixel rectangle of a region of the 8192 x 8192 picture space; even origin and size.
 void RegionToPixels(const PlayerRect& r, int width, int height, int* x, int* y, int* w, int* h) {
     auto map = [](int v, int size) {
-        return static_cast<int>(std::clamp<int64_t>(int64_t{v} * size / PLAYER_REGION_SPACE, 0, size));
+        return static_cast<int>(
+            std::clamp<int64_t>(int64_t{v} * size / PLAYER_REGION_SPACE, 0, size));
     };
     int x0 = map(std::min(r.left, r.right), width) & ~1;
     int x1 = map(std::max(r.left, r.right), width);
@@ -82,8 +85,8 @@ void DrawText(uint8_t* bgra, int width, int height, int stride, const PlayerOsdT
         for (int col = 0; col < kGlyphWidth; ++col) {
             for (int row = 0; row < kGlyphHeight; ++row) {
                 if (glyph[col] & (1 << row)) {
-                    FillRect(bgra, width, height, stride, x + col * scale, t.y + row * scale,
-                             scale, scale, t.color);
+                    FillRect(bgra, width, height, stride, x + col * scale, t.y + row * scale, scale,
+                             scale, t.color);
                 }
             }
         }
@@ -113,13 +116,13 @@ bool PictureOutput::EnsureYuv420(const AVFrame* frame) {
     }
     int cw = (m_width + 1) / 2, ch = (m_height + 1) / 2;
     m_yuv.resize(static_cast<size_t>(m_width) * m_height + 2 * static_cast<size_t>(cw) * ch);
-    uint8_t* dst[3] = {m_yuv.data(), m_yuv.data() + static_cast<size_t>(m_width) * m_height,
-                       m_yuv.data() + static_cast<size_t>(m_width) * m_height +
-                           static_cast<size_t>(cw) * ch};
+    uint8_t* dst[3] = {
+        m_yuv.data(), m_yuv.data() + static_cast<size_t>(m_width) * m_height,
+        m_yuv.data() + static_cast<size_t>(m_width) * m_height + static_cast<size_t>(cw) * ch};
     int dstStride[3] = {m_width, cw, cw};
-    m_toYuv = sws_getCachedContext(m_toYuv, m_width, m_height, static_cast<AVPixelFormat>(frame->format),
-                                  m_width, m_height, AV_PIX_FMT_YUV420P, SWS_BILINEAR, nullptr,
-                                  nullptr, nullptr);
+    m_toYuv = sws_getCachedContext(m_toYuv, m_width, m_height,
+                                   static_cast<AVPixelFormat>(frame->format), m_width, m_height,
+                                   AV_PIX_FMT_YUV420P, SWS_BILINEAR, nullptr, nullptr, nullptr);
     if (m_toYuv == nullptr) {
         return false;
     }
@@ -145,7 +148,8 @@ bool PictureOutput::Prepare(const AVFrame* frame, const ColorValues& color) {
 // chroma and hue turns it (64 steps = half a turn).
 void PictureOutput::ApplyColor(const ColorValues& color) {
     int cw = (m_width + 1) / 2, ch = (m_height + 1) / 2;
-    std::vector<uint8_t> out(static_cast<size_t>(m_width) * m_height + 2 * static_cast<size_t>(cw) * ch);
+    std::vector<uint8_t> out(static_cast<size_t>(m_width) * m_height +
+                             2 * static_cast<size_t>(cw) * ch);
     uint8_t lut[256];
     for (int v = 0; v < 256; ++v) {
         lut[v] = Clamp8((v - 128) * color.contrast / PLAYER_COLOR_NEUTRAL + 128 +
@@ -197,7 +201,7 @@ render::VideoFrame PictureOutput::Bgra(const PlayerRect* region,
                              m_planes[1] + static_cast<size_t>(y / 2) * m_strides[1] + x / 2,
                              m_planes[2] + static_cast<size_t>(y / 2) * m_strides[2] + x / 2};
     m_toBgra = sws_getCachedContext(m_toBgra, w, h, AV_PIX_FMT_YUV420P, w, h, AV_PIX_FMT_BGRA,
-                                   SWS_BILINEAR, nullptr, nullptr, nullptr);
+                                    SWS_BILINEAR, nullptr, nullptr, nullptr);
     render::VideoFrame frame;
     if (m_toBgra == nullptr) {
         return frame;

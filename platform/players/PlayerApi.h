@@ -78,7 +78,7 @@ typedef struct PlayerOsdText {
     int32_t background;  // non-zero: black box behind the text
     int32_t size;        // glyph height in pixels (7 per scale step; below 14 draws at scale 1)
     int32_t reserved1[2];
-    int32_t visible;     // 0: kept but not drawn
+    int32_t visible;  // 0: kept but not drawn
     int32_t reserved2;
 } PlayerOsdText;
 
@@ -97,22 +97,22 @@ typedef struct PlayerOsdText {
 #define PLAYER_AUDIO_ALAW 2
 #define PLAYER_AUDIO_MULAW 3
 typedef struct PlayerStreamHeader {
-    char magic[4];            // "SNDH"
-    uint16_t version;         // 1
-    uint16_t container;       // PLAYER_CONTAINER_*
-    uint16_t videoCodec;      // PLAYER_VIDEO_*
-    uint16_t audioCodec;      // PLAYER_AUDIO_*
-    uint32_t audioSampleRate; // Hz, 0 when unknown
+    char magic[4];             // "SNDH"
+    uint16_t version;          // 1
+    uint16_t container;        // PLAYER_CONTAINER_*
+    uint16_t videoCodec;       // PLAYER_VIDEO_*
+    uint16_t audioCodec;       // PLAYER_AUDIO_*
+    uint32_t audioSampleRate;  // Hz, 0 when unknown
     uint16_t audioChannels;
-    uint16_t width;           // 0 when unknown
+    uint16_t width;  // 0 when unknown
     uint16_t height;
-    uint16_t frameRate;       // pictures per second, 0 when unknown
+    uint16_t frameRate;  // pictures per second, 0 when unknown
     uint8_t reserved[16];
 } PlayerStreamHeader;
 
 // Fills a header in our layout; false for an unknown container or codec.
-int PlayerMakeStreamHeader(PlayerStreamHeader* out, int container, int videoCodec,
-                           int audioCodec, int width, int height, int frameRate);
+int PlayerMakeStreamHeader(PlayerStreamHeader* out, int container, int videoCodec, int audioCodec,
+                           int width, int height, int frameRate);
 
 // Callbacks.
 // Display: one decoded picture as YV12 (Y plane width*height, then V and U planes of
@@ -141,8 +141,8 @@ int H264_PLAY_Play(int port, void* window);  // also: back to normal speed, leav
 int H264_PLAY_Stop(int port);
 int H264_PLAY_InputData(int port, const unsigned char* data, int length);
 int H264_PLAY_Pause(int port, int pause);
-int H264_PLAY_Fast(int port);  // speed x2 per call, up to x16
-int H264_PLAY_Slow(int port);  // speed /2 per call, down to /16
+int H264_PLAY_Fast(int port);       // speed x2 per call, up to x16
+int H264_PLAY_Slow(int port);       // speed /2 per call, down to /16
 int H264_PLAY_NextFrame(int port);  // step mode: shows the next picture and holds
 int H264_PLAY_PrevFrame(int port);  // step mode: shows the picture before the current one
 int H264_PLAY_RefreshPlay(int port);
@@ -163,7 +163,7 @@ unsigned short H264_PLAY_GetVolume(int port);
 int H264_PLAY_SetColor(int port, int region, int brightness, int contrast, int saturation, int hue);
 int H264_PLAY_GetColor(int port, int region, int* brightness, int* contrast, int* saturation,
                        int* hue);
-int H264_PLAY_CatchPic(int port, const char* path, int kind);  // 24-bit BMP; kind 0
+int H264_PLAY_CatchPic(int port, const char* path, int kind);         // 24-bit BMP; kind 0
 int H264_PLAY_StartDataRecord(int port, const char* path, int kind);  // raw stream; kind 0
 int H264_PLAY_StopDataRecord(int port);
 int H264_PLAY_SetDisplayRegion(int port, int region, const PlayerRect* rect, void* window,
@@ -204,8 +204,7 @@ int PLAY_StopSoundShare(int port);
 int PLAY_SetVolume(int port, unsigned short volume);
 unsigned short PLAY_GetVolume(int port);
 int PLAY_SetColor(int port, int region, int brightness, int contrast, int saturation, int hue);
-int PLAY_GetColor(int port, int region, int* brightness, int* contrast, int* saturation,
-                  int* hue);
+int PLAY_GetColor(int port, int region, int* brightness, int* contrast, int* saturation, int* hue);
 int PLAY_CatchPic(int port, const char* path);
 int PLAY_StartDataRecord(int port, const char* path, int kind);
 int PLAY_StopDataRecord(int port);

@@ -39,7 +39,7 @@ struct PlayerPort::WorkerState {
     int64_t frameDurationMs = 40;
     std::chrono::steady_clock::time_point clockBase;
     int64_t ptsBase = 0;
-    std::deque<AVFrame*> history;  // pictures shown in step mode, oldest first
+    std::deque<AVFrame*> history;   // pictures shown in step mode, oldest first
     std::vector<AVFrame*> forward;  // pictures stepped back over
     bool endReported = false;
 
@@ -67,7 +67,9 @@ struct PlayerPort::WorkerState {
     }
 };
 
-PlayerPort::~PlayerPort() { Close(); }
+PlayerPort::~PlayerPort() {
+    Close();
+}
 
 bool PlayerPort::Fail(PortError e) const {
     m_lastError = e;
@@ -344,10 +346,15 @@ unsigned PlayerPort::CurrentTimeStamp() const {
 
 unsigned PlayerPort::BufferValue(int kind) const {
     switch (kind) {
-        case PLAYER_BUF_VIDEO_FRAMES: return m_pictureWaiting ? 1u : 0u;
-        case PLAYER_BUF_AUDIO_FRAMES: return static_cast<unsigned>(m_audioQueued.load());
-        case PLAYER_BUF_DECODER: return DecoderHeld();
-        default: Fail(PortError::BadArgument); return 0;
+        case PLAYER_BUF_VIDEO_FRAMES:
+            return m_pictureWaiting ? 1u : 0u;
+        case PLAYER_BUF_AUDIO_FRAMES:
+            return static_cast<unsigned>(m_audioQueued.load());
+        case PLAYER_BUF_DECODER:
+            return DecoderHeld();
+        default:
+            Fail(PortError::BadArgument);
+            return 0;
     }
 }
 
@@ -398,15 +405,19 @@ bool PlayerPort::ResetBuffer(int kind) {
         return Fail(PortError::NotOpen);
     }
     switch (kind) {
-        case PLAYER_BUF_VIDEO_FRAMES: m_dropPicture = m_pictureWaiting.load(); break;
-        case PLAYER_BUF_AUDIO_FRAMES: break;
+        case PLAYER_BUF_VIDEO_FRAMES:
+            m_dropPicture = m_pictureWaiting.load();
+            break;
+        case PLAYER_BUF_AUDIO_FRAMES:
+            break;
         case PLAYER_BUF_DECODER:
             if (m_buffer) {
                 m_buffer->Abort();
             }
             m_resetPending = true;
             break;
-        default: return Fail(PortError::BadArgument);
+        default:
+            return Fail(PortError::BadArgument);
     }
     m_wake.notify_all();
     return true;
@@ -605,7 +616,8 @@ void PlayerPort::Run() {
 void PlayerPort::WaitIdle(WorkerState& w) {
     std::unique_lock<std::mutex> lock(m_mutex);
     m_workerBusy = false;
-    m_wake.wait(lock, [&] { return m_stopping || m_resetPending || (m_seekTo >= 0.0f && w.reader); });
+    m_wake.wait(lock,
+                [&] { return m_stopping || m_resetPending || (m_seekTo >= 0.0f && w.reader); });
     m_workerBusy = !m_stopping;
 }
 
@@ -622,8 +634,8 @@ bool PlayerPort::OpenReader(WorkerState& w) {
     if (!source) {
         return false;
     }
-    w.reader = std::make_unique<StreamReader>(
-        std::move(source), hints, [this](const uint8_t* d, size_t n) { OnInfo(d, n); });
+    w.reader = std::make_unique<StreamReader>(std::move(source), hints,
+                                              [this](const uint8_t* d, size_t n) { OnInfo(d, n); });
     if (w.reader->Open() != StreamReader::Status::Ok) {
         w.reader.reset();
         return false;
@@ -641,7 +653,8 @@ bool PlayerPort::OpenReader(WorkerState& w) {
 void PlayerPort::OnInfo(const uint8_t* data, size_t length) {
     PortCallbacks cb = Callbacks();
     if (cb.info != nullptr) {
-        cb.info(m_number, reinterpret_cast<const char*>(data), static_cast<int>(length), cb.infoUser);
+        cb.info(m_number, reinterpret_cast<const char*>(data), static_cast<int>(length),
+                cb.infoUser);
     }
 }
 

@@ -5,7 +5,9 @@
 namespace sendral::players {
 namespace {
 
-uint16_t Le16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | (p[1] << 8)); }
+uint16_t Le16(const uint8_t* p) {
+    return static_cast<uint16_t>(p[0] | (p[1] << 8));
+}
 uint32_t Le32(const uint8_t* p) {
     return static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8) |
            (static_cast<uint32_t>(p[2]) << 16) | (static_cast<uint32_t>(p[3]) << 24);
@@ -19,9 +21,15 @@ void PutLe32(uint8_t* p, uint32_t v) {
     PutLe16(p + 2, v >> 16);
 }
 
-bool KnownContainer(int c) { return c == PLAYER_CONTAINER_PS || c == PLAYER_CONTAINER_ANNEXB; }
-bool KnownVideo(int v) { return v >= PLAYER_VIDEO_NONE && v <= PLAYER_VIDEO_H265; }
-bool KnownAudio(int a) { return a >= PLAYER_AUDIO_NONE && a <= PLAYER_AUDIO_MULAW; }
+bool KnownContainer(int c) {
+    return c == PLAYER_CONTAINER_PS || c == PLAYER_CONTAINER_ANNEXB;
+}
+bool KnownVideo(int v) {
+    return v >= PLAYER_VIDEO_NONE && v <= PLAYER_VIDEO_H265;
+}
+bool KnownAudio(int a) {
+    return a >= PLAYER_AUDIO_NONE && a <= PLAYER_AUDIO_MULAW;
+}
 
 }  // namespace
 

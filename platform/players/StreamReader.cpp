@@ -62,7 +62,9 @@ bool StartsWith(const uint8_t* head, int length, std::initializer_list<uint8_t> 
 // H.265 NAL headers carry layer/temporal id 1 in their second byte and use the types below at
 // the start of a stream; anything else starting with a start code is taken for H.264.
 bool LooksLikeHevc(const uint8_t* head, int length) {
-    int at = StartsWith(head, length, {0, 0, 0, 1}) ? 4 : StartsWith(head, length, {0, 0, 1}) ? 3 : -1;
+    int at = StartsWith(head, length, {0, 0, 0, 1}) ? 4
+             : StartsWith(head, length, {0, 0, 1})  ? 3
+                                                    : -1;
     if (at < 0 || at + 1 >= length) {
         return false;
     }
@@ -206,7 +208,7 @@ const AVInputFormat* StreamReader::ChooseFormat(const uint8_t* head, int headLen
 StreamReader::Status StreamReader::OpenDemuxer(const uint8_t* head, int headLength) {
     auto* buffer = static_cast<unsigned char*>(av_malloc(kIoBufferSize));
     m_io = avio_alloc_context(buffer, kIoBufferSize, 0, this, &StreamReader::ReadPacket, nullptr,
-                             &StreamReader::SeekPacket);
+                              &StreamReader::SeekPacket);
     if (m_io == nullptr) {
         av_free(buffer);
         return Status::Failed;
@@ -289,14 +291,22 @@ StreamReader::Status StreamReader::NextTalkFrame(MediaFrame* out) {
     out->channels = 1;
     out->ptsMs = AV_NOPTS_VALUE;
     switch (header[4]) {
-        case 7: out->codec = AV_CODEC_ID_PCM_U8; break;
-        case 12: out->codec = AV_CODEC_ID_PCM_S16LE; break;
-        case 14:
-            out->codec =
-                m_hints.audioCodec == PLAYER_AUDIO_MULAW ? AV_CODEC_ID_PCM_MULAW : AV_CODEC_ID_PCM_ALAW;
+        case 7:
+            out->codec = AV_CODEC_ID_PCM_U8;
             break;
-        case 20: out->codec = AV_CODEC_ID_AMR_NB; break;
-        default: out->codec = AV_CODEC_ID_NONE; break;
+        case 12:
+            out->codec = AV_CODEC_ID_PCM_S16LE;
+            break;
+        case 14:
+            out->codec = m_hints.audioCodec == PLAYER_AUDIO_MULAW ? AV_CODEC_ID_PCM_MULAW
+                                                                  : AV_CODEC_ID_PCM_ALAW;
+            break;
+        case 20:
+            out->codec = AV_CODEC_ID_AMR_NB;
+            break;
+        default:
+            out->codec = AV_CODEC_ID_NONE;
+            break;
     }
     return Status::Ok;
 }
@@ -352,8 +362,8 @@ void StreamReader::HandlePacket(AVPacket* packet) {
     while (size > 0) {
         uint8_t* frame = nullptr;
         int frameSize = 0;
-        int used = av_parser_parse2(p.parser, p.context, &frame, &frameSize, data, size, pts, pts,
-                                    0);
+        int used =
+            av_parser_parse2(p.parser, p.context, &frame, &frameSize, data, size, pts, pts, 0);
         if (used < 0) {
             break;
         }
@@ -447,7 +457,8 @@ StreamHints StreamReader::Found() const {
         found.container = kContainerTalkFrames;
     } else if (m_format != nullptr) {
         const char* name = m_format->iformat->name;
-        found.container = std::strcmp(name, "mpeg") == 0 ? PLAYER_CONTAINER_PS : PLAYER_CONTAINER_ANNEXB;
+        found.container =
+            std::strcmp(name, "mpeg") == 0 ? PLAYER_CONTAINER_PS : PLAYER_CONTAINER_ANNEXB;
         if (found.container == PLAYER_CONTAINER_ANNEXB) {
             found.videoCodec =
                 std::strcmp(name, "hevc") == 0 ? PLAYER_VIDEO_H265 : PLAYER_VIDEO_H264;

@@ -3,18 +3,22 @@
 #include <atomic>
 
 #include "sdk/core/bus/Clock.h"
-#include "sdk/core/store/DataStore.h"
 #include "sdk/core/bus/LogicMdl.h"
 #include "sdk/core/bus/RequestWaiter.h"
 #include "sdk/core/bus/SDKContext.h"
+#include "sdk/core/store/DataStore.h"
 
 namespace {
 std::atomic<bool> g_initialised{false};
 }  // namespace
 
-bool IsLibraryInitialised() { return g_initialised.load(); }
+bool IsLibraryInitialised() {
+    return g_initialised.load();
+}
 
-void SetLibraryInitialised(bool initialised) { g_initialised.store(initialised); }
+void SetLibraryInitialised(bool initialised) {
+    g_initialised.store(initialised);
+}
 
 int AcquireCore(ApiNeeds needs, std::shared_ptr<CLogicMdl>* core) {
     if (!IsLibraryInitialised()) {
@@ -47,9 +51,13 @@ CApiCall::CApiCall(LogicMsgBody* body, int timeoutMs)
     m_seq = CSDKContext::Instance().PutRequest(body, m_waiter);
 }
 
-CApiCall::~CApiCall() { CSDKContext::Instance().DropRequest(m_seq); }
+CApiCall::~CApiCall() {
+    CSDKContext::Instance().DropRequest(m_seq);
+}
 
-int CApiCall::Post(CLogicMdl* core) { return PostLogicMsg(*m_body, core); }
+int CApiCall::Post(CLogicMdl* core) {
+    return PostLogicMsg(*m_body, core);
+}
 
 int CApiCall::PostTo(CLogicMdl* core, int32_t module, int64_t key) {
     return PostLogicMsgTo(*m_body, core, module, key);

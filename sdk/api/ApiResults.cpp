@@ -55,9 +55,13 @@ constexpr ResultRow kResultRows[] = {
 };
 // clang-format on
 
-bool IsEvent(int32_t code) { return code == 4 || code == 7 || code == 10 || code == 15; }
+bool IsEvent(int32_t code) {
+    return code == 4 || code == 7 || code == 10 || code == 15;
+}
 
-bool Matches(int32_t key, int32_t value) { return key == kAny || key == value; }
+bool Matches(int32_t key, int32_t value) {
+    return key == kAny || key == value;
+}
 
 }  // namespace
 

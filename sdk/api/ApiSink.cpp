@@ -3,19 +3,19 @@
 #include <memory>
 
 #include "sdk/api/AlarmHandler.h"
-#include "sdk/core/store/DataStore.h"
 #include "sdk/api/DeviceDataHandler.h"
+#include "sdk/api/PlaybackHandler.h"
+#include "sdk/api/RealPlayHandler.h"
+#include "sdk/api/SessionNotices.h"
+#include "sdk/api/TalkHandler.h"
 #include "sdk/core/bus/LiveCodes.h"
 #include "sdk/core/bus/LogicMdl.h"
 #include "sdk/core/bus/PlaybackCodes.h"
-#include "sdk/api/PlaybackHandler.h"
 #include "sdk/core/bus/PtzCommands.h"
-#include "sdk/api/RealPlayHandler.h"
 #include "sdk/core/bus/RequestWaiter.h"
 #include "sdk/core/bus/SDKContext.h"
-#include "sdk/api/SessionNotices.h"
 #include "sdk/core/bus/TalkCodes.h"
-#include "sdk/api/TalkHandler.h"
+#include "sdk/core/store/DataStore.h"
 #include "sdk/protocol/base/SyncPrimitives.h"
 
 namespace {

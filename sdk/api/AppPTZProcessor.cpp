@@ -3,10 +3,10 @@
 #include <chrono>
 #include <memory>
 
-#include "sdk/core/store/DataStore.h"
 #include "sdk/core/bus/LogicMdl.h"
 #include "sdk/core/bus/PtzCommands.h"
 #include "sdk/core/bus/SDKContext.h"
+#include "sdk/core/store/DataStore.h"
 
 bool CIntervalThread::Start() {
     {

@@ -4,10 +4,10 @@
 #include <thread>
 
 #include "sdk/api/ApiFrame.h"
-#include "sdk/core/store/DataStore.h"
 #include "sdk/core/bus/LogicMdl.h"
 #include "sdk/core/bus/SDKContext.h"
 #include "sdk/core/bus/SessionTimings.h"
+#include "sdk/core/store/DataStore.h"
 #include "sdk/protocol/base/SyncPrimitives.h"
 
 namespace {

@@ -60,9 +60,8 @@ int P_Client_GetDeviceList(OrvDevice_Info* list, int* count) {
     }
     int capacity = *count > 0 ? *count : 0;
     int filled = 0;
-    core->Store().ForEachDevice(capacity, [&](const DeviceRecord& record) {
-        FillDeviceInfo(record, &list[filled++]);
-    });
+    core->Store().ForEachDevice(
+        capacity, [&](const DeviceRecord& record) { FillDeviceInfo(record, &list[filled++]); });
     *count = filled;
     return 0;
 }

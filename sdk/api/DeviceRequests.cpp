@@ -1,11 +1,11 @@
 #include "sdk/api/DeviceRequests.h"
 
 #include "sdk/api/ApiFrame.h"
-#include "sdk/core/store/DataStore.h"
 #include "sdk/core/bus/LogicMdl.h"
 #include "sdk/core/bus/SDKContext.h"
-#include "sdk/protocol/base/SyncPrimitives.h"
+#include "sdk/core/store/DataStore.h"
 #include "sdk/include/Sendral.h"
+#include "sdk/protocol/base/SyncPrimitives.h"
 
 DeviceAnswer AskBus(CLogicMdl* core, LogicMsgBody body, int timeoutMs, int64_t dmsKey) {
     DeviceAnswer answer;

@@ -7,21 +7,24 @@
 #include <memory>
 
 #include "sdk/api/ApiFrame.h"
+#include "sdk/api/PlaybackHandler.h"
+#include "sdk/api/RealPlayHandler.h"
 #include "sdk/core/bus/FieldText.h"
 #include "sdk/core/bus/LiveCodes.h"
 #include "sdk/core/bus/LogicMdl.h"
-#include "sdk/api/PlaybackHandler.h"
-#include "sdk/api/RealPlayHandler.h"
 #include "sdk/include/Sendral.h"
 
 namespace {
 
-CRealPlayHandler& Live() { return CRealPlayHandler::Instance(); }
-CPlaybackHandler& Playback() { return CPlaybackHandler::Instance(); }
+CRealPlayHandler& Live() {
+    return CRealPlayHandler::Instance();
+}
+CPlaybackHandler& Playback() {
+    return CPlaybackHandler::Instance();
+}
 
 // The answer of a window that is neither live nor a playback window.
 constexpr int kNotAPlaybackWindow = P_CLIENT_ERR_NOT_PLAYBACK;
-
 
 constexpr ApiNeeds kInit = ApiNeeds::kInitialised;
 constexpr ApiNeeds kLogin = ApiNeeds::kLoggedIn;
@@ -57,9 +60,8 @@ int P_Client_ConnectRealPlay(const P_Client_RealPlayParam* request) {
 }
 
 int P_Client_StopRealPlay(HWND window, bool wait) {
-    return WithCore(kInit, [&](CLogicMdl& core) -> int {
-        return Live().StopRealPlay(core, window, wait);
-    });
+    return WithCore(
+        kInit, [&](CLogicMdl& core) -> int { return Live().StopRealPlay(core, window, wait); });
 }
 
 int P_Client_StopRealPlayByID(int realPlayId, bool wait) {
@@ -149,8 +151,8 @@ int P_Client_SetFluency(HWND window, int fluency) {
     });
 }
 
-int P_Client_SelectedRangeVideo(HWND window, int x1, int y1, int x2, int y2, int width,
-                                int height, int flag) {
+int P_Client_SelectedRangeVideo(HWND window, int x1, int y1, int x2, int y2, int width, int height,
+                                int flag) {
     return WithCore(kInit, [&](CLogicMdl& core) -> int {
         constexpr int kMinimumSide = 15;
         const bool tooSmall =
@@ -227,13 +229,11 @@ int P_Client_GetDeviceUploadData(HWND window, char* buffer, int size) {
 }
 
 int P_Client_StartCenterRecord(const char* channelId) {
-    return WithCore(kLogin, [&](CLogicMdl& core) -> int {
-        return Live().CenterRecord(core, channelId, true);
-    });
+    return WithCore(
+        kLogin, [&](CLogicMdl& core) -> int { return Live().CenterRecord(core, channelId, true); });
 }
 
 int P_Client_StopCenterRecord(const char* channelId) {
-    return WithCore(kInit, [&](CLogicMdl& core) -> int {
-        return Live().CenterRecord(core, channelId, false);
-    });
+    return WithCore(
+        kInit, [&](CLogicMdl& core) -> int { return Live().CenterRecord(core, channelId, false); });
 }

@@ -4,15 +4,16 @@
 #include <memory>
 
 #include "sdk/api/ApiFrame.h"
+#include "sdk/api/PlaybackHandler.h"
 #include "sdk/core/bus/FieldText.h"
 #include "sdk/core/bus/LogicMdl.h"
-#include "sdk/api/PlaybackHandler.h"
 #include "sdk/include/Sendral.h"
 
 namespace {
 
-CPlaybackHandler& Playback() { return CPlaybackHandler::Instance(); }
-
+CPlaybackHandler& Playback() {
+    return CPlaybackHandler::Instance();
+}
 
 constexpr ApiNeeds kInit = ApiNeeds::kInitialised;
 constexpr ApiNeeds kLogin = ApiNeeds::kLoggedIn;
@@ -26,15 +27,13 @@ int P_Client_QueryRecord(const P_Client_QueryRecordParam* request) {
 }
 
 int P_Client_GetNextRecord(int queryId, P_Client_RecordFileInfo* out) {
-    return WithCore(kInit, [&](CLogicMdl& core) {
-        return Playback().GetNextRecord(core, queryId, out);
-    });
+    return WithCore(kInit,
+                    [&](CLogicMdl& core) { return Playback().GetNextRecord(core, queryId, out); });
 }
 
 int P_Client_CloseQueryRecord(int queryId) {
-    return WithCore(kInit, [&](CLogicMdl& core) {
-        return Playback().CloseQueryRecord(core, queryId);
-    });
+    return WithCore(kInit,
+                    [&](CLogicMdl& core) { return Playback().CloseQueryRecord(core, queryId); });
 }
 
 int P_Client_PlaybackByFile(const P_Client_PlaybackFileParam* request,
@@ -72,9 +71,8 @@ int P_Client_DownLoadByTime(const P_Client_DownloadTimeParam* request, const cha
 }
 
 int P_Client_StopPlaybackByFile(HWND window) {
-    return WithCore(kInit, [&](CLogicMdl& core) {
-        return Playback().StopPlaybackByFile(core, window);
-    });
+    return WithCore(kInit,
+                    [&](CLogicMdl& core) { return Playback().StopPlaybackByFile(core, window); });
 }
 
 int P_Client_StopPlaybackByFileByID(int playId) {
@@ -85,9 +83,8 @@ int P_Client_StopPlaybackByFileByID(int playId) {
 }
 
 int P_Client_StopPlaybackByTime(HWND window) {
-    return WithCore(kInit, [&](CLogicMdl& core) {
-        return Playback().StopPlaybackByTime(core, window);
-    });
+    return WithCore(kInit,
+                    [&](CLogicMdl& core) { return Playback().StopPlaybackByTime(core, window); });
 }
 
 int P_Client_StopPlaybackByTimeByID(int playId) {
@@ -97,15 +94,13 @@ int P_Client_StopPlaybackByTimeByID(int playId) {
 }
 
 int P_Client_StopDownloadByFile(int playId) {
-    return WithCore(kInit, [&](CLogicMdl& core) {
-        return Playback().StopDownloadByFile(core, playId);
-    });
+    return WithCore(kInit,
+                    [&](CLogicMdl& core) { return Playback().StopDownloadByFile(core, playId); });
 }
 
 int P_Client_StopDownloadByTime(int playId, int kind) {
-    return WithCore(kInit, [&](CLogicMdl& core) {
-        return Playback().StopDownloadByTime(core, playId, kind);
-    });
+    return WithCore(
+        kInit, [&](CLogicMdl& core) { return Playback().StopDownloadByTime(core, playId, kind); });
 }
 
 int P_Client_SetPlayTimePos(HWND window, int offsetSeconds) {
@@ -121,25 +116,21 @@ int P_Client_SetPlayTimePosByID(int playId, int offsetSeconds) {
 }
 
 int P_Client_PlaybackControl(HWND window, int code) {
-    return WithCore(kInit, [&](CLogicMdl& core) {
-        return Playback().PlaybackControl(core, window, code);
-    });
+    return WithCore(
+        kInit, [&](CLogicMdl& core) { return Playback().PlaybackControl(core, window, code); });
 }
 
 int P_Client_PlaybackControlByID(int playId, int code) {
-    return WithCore(kInit, [&](CLogicMdl& core) {
-        return Playback().PlaybackControlByID(core, playId, code);
-    });
+    return WithCore(
+        kInit, [&](CLogicMdl& core) { return Playback().PlaybackControlByID(core, playId, code); });
 }
 
 int P_Client_GetPlayCurTime(HWND window, P_Client_TIME* out) {
-    return WithCore(kInit, [&](CLogicMdl& core) {
-        return Playback().GetPlayCurTime(core, window, out);
-    });
+    return WithCore(kInit,
+                    [&](CLogicMdl& core) { return Playback().GetPlayCurTime(core, window, out); });
 }
 
 int P_Client_GetPlayCurTimeByID(int playId, P_Client_TIME* out) {
-    return WithCore(kInit, [&](CLogicMdl& core) {
-        return Playback().GetPlayCurTimeByID(core, playId, out);
-    });
+    return WithCore(
+        kInit, [&](CLogicMdl& core) { return Playback().GetPlayCurTimeByID(core, playId, out); });
 }

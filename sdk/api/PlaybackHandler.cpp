@@ -9,12 +9,12 @@
 
 #include "sdk/api/ApiFrame.h"
 #include "sdk/core/bus/Clock.h"
-#include "sdk/core/store/DataStore.h"
 #include "sdk/core/bus/FieldText.h"
 #include "sdk/core/bus/LogicMdl.h"
 #include "sdk/core/bus/PlaybackCodes.h"
-#include "sdk/core/store/PrivateTemp.h"
 #include "sdk/core/bus/SDKContext.h"
+#include "sdk/core/store/DataStore.h"
+#include "sdk/core/store/PrivateTemp.h"
 
 namespace {
 
@@ -274,8 +274,7 @@ int CPlaybackHandler::PlaybackByTime(CLogicMdl& core, const P_Client_PlaybackTim
     record.position = start;
     store.PutFilePlayback(n, record);
     ShowInWindow(request.window, record.channelId, n, start, end,
-                 static_cast<int32_t>(record.files[0].sizeKb), kCentreSource, request.direct,
-                 true);
+                 static_cast<int32_t>(record.files[0].sizeKb), kCentreSource, request.direct, true);
     LogicMsgBody body = PlayBody(kPlaybackStart, n, kPlayByFile);
     body.SetW64(4, 1);
     return WaitForStart(core, body, n, kPlayByFile);

@@ -7,10 +7,10 @@
 
 #include "sdk/api/ApiFrame.h"
 #include "sdk/api/AppPTZProcessor.h"
-#include "sdk/core/store/DataStore.h"
 #include "sdk/api/DeviceRequests.h"
 #include "sdk/core/bus/LogicMdl.h"
 #include "sdk/core/bus/PtzCommands.h"
+#include "sdk/core/store/DataStore.h"
 #include "sdk/include/Sendral.h"
 #include "sdk/protocol/base/SyncPrimitives.h"
 

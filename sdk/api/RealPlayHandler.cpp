@@ -7,11 +7,11 @@
 #include "sdk/api/ApiFrame.h"
 #include "sdk/api/AppPTZProcessor.h"
 #include "sdk/core/bus/Clock.h"
-#include "sdk/core/store/DataStore.h"
-#include "sdk/core/store/LiveCaption.h"
 #include "sdk/core/bus/LiveCodes.h"
 #include "sdk/core/bus/LogicMdl.h"
 #include "sdk/core/bus/SDKContext.h"
+#include "sdk/core/store/DataStore.h"
+#include "sdk/core/store/LiveCaption.h"
 
 namespace {
 

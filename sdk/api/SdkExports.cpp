@@ -6,15 +6,15 @@
 
 #include "sdk/api/AlarmHandler.h"
 #include "sdk/api/ApiFrame.h"
-#include "sdk/api/AppPTZProcessor.h"
 #include "sdk/api/ApiSink.h"
-#include "sdk/core/store/DataStore.h"
+#include "sdk/api/AppPTZProcessor.h"
 #include "sdk/api/DealMsgProcessor.h"
-#include "sdk/api/MediaLayer.h"
 #include "sdk/api/GetEMapXmlThread.h"
-#include "sdk/core/bus/LogicMdl.h"
+#include "sdk/api/MediaLayer.h"
 #include "sdk/api/RealPlayHandler.h"
+#include "sdk/core/bus/LogicMdl.h"
 #include "sdk/core/bus/SDKContext.h"
+#include "sdk/core/store/DataStore.h"
 #include "sdk/include/Sendral.h"
 
 // Pointer-free records keep their layout across the interface.
@@ -72,7 +72,9 @@ int P_Client_ClearUp(void) {
     return 0;
 }
 
-const char* P_Client_Version(void) { return kVersion; }
+const char* P_Client_Version(void) {
+    return kVersion;
+}
 
 int P_Client_SetAlarmCallBack(P_Client_AlarmCallBack callback, void* user) {
     CSDKContext::Instance().SetAlarmCallback(callback, user);
@@ -89,7 +91,9 @@ int P_Client_SetUploadDataCallBack(P_Client_UploadDataCallBack callback, void* u
     return 0;
 }
 
-void P_Client_SetCustomerID(int id) { CSDKContext::Instance().SetCustomerId(id); }
+void P_Client_SetCustomerID(int id) {
+    CSDKContext::Instance().SetCustomerId(id);
+}
 
 int P_Client_SetVisitType(int visitType) {
     std::shared_ptr<CLogicMdl> core;
@@ -109,6 +113,10 @@ int P_Client_SetMediaProtocol(int protocol) {
     return 0;
 }
 
-int P_Client_SetVolumeByID(int, int) { return 0; }
+int P_Client_SetVolumeByID(int, int) {
+    return 0;
+}
 
-int P_Client_GetVolumeByID(int, int*) { return 0; }
+int P_Client_GetVolumeByID(int, int*) {
+    return 0;
+}

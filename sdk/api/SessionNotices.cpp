@@ -2,11 +2,11 @@
 
 #include <memory>
 
-#include "sdk/core/store/DataStore.h"
 #include "sdk/api/DealMsgProcessor.h"
 #include "sdk/api/DeviceDataHandler.h"
 #include "sdk/core/bus/LogicMdl.h"
 #include "sdk/core/bus/SDKContext.h"
+#include "sdk/core/store/DataStore.h"
 
 namespace {
 

@@ -80,20 +80,20 @@ enum P_Client_IdBase {
 
 /* ---- status messages (msgType of P_Client_StatusCallBack) -------------------------------- */
 enum P_Client_StatusMsg {
-    P_CLIENT_STATUS_CMS_LINK = 0,          /* param 0 lost, 1 restored by re-login */
-    P_CLIENT_STATUS_GRANT = 1,             /* param, text = device id, value */
-    P_CLIENT_STATUS_DEVICE = 2,            /* param 1 online / 0, text = device id */
-    P_CLIENT_STATUS_VIDEO_EXCEPTION = 3,   /* param event 1-5 or 0, extra = channel text */
-    P_CLIENT_STATUS_RELOAD_FAILED = 4,     /* organisation could not be reloaded: restart */
-    P_CLIENT_STATUS_SESSION_ENDED = 5,     /* the server ended the session */
-    P_CLIENT_STATUS_DEVICES_CHANGED = 6,   /* organisation reloaded */
-    P_CLIENT_STATUS_SERVER_DATA = 7,       /* data held on the server changed */
-    P_CLIENT_STATUS_LIVE = 8,              /* param event, value real-play id, extra window */
-    P_CLIENT_STATUS_PLAYBACK = 9,          /* param event, value play id, extra event data */
-    P_CLIENT_STATUS_PLAYBACK_CLOSED = 10,  /* value play id */
-    P_CLIENT_STATUS_TALK = 11,             /* param result, value talk id */
-    P_CLIENT_STATUS_PRESET = 12,           /* param 2 set, 3 cleared, -410 refused */
-    P_CLIENT_STATUS_SNAPSHOT_EMAP = 13     /* param 0 snapshot / 1 E-map */
+    P_CLIENT_STATUS_CMS_LINK = 0,         /* param 0 lost, 1 restored by re-login */
+    P_CLIENT_STATUS_GRANT = 1,            /* param, text = device id, value */
+    P_CLIENT_STATUS_DEVICE = 2,           /* param 1 online / 0, text = device id */
+    P_CLIENT_STATUS_VIDEO_EXCEPTION = 3,  /* param event 1-5 or 0, extra = channel text */
+    P_CLIENT_STATUS_RELOAD_FAILED = 4,    /* organisation could not be reloaded: restart */
+    P_CLIENT_STATUS_SESSION_ENDED = 5,    /* the server ended the session */
+    P_CLIENT_STATUS_DEVICES_CHANGED = 6,  /* organisation reloaded */
+    P_CLIENT_STATUS_SERVER_DATA = 7,      /* data held on the server changed */
+    P_CLIENT_STATUS_LIVE = 8,             /* param event, value real-play id, extra window */
+    P_CLIENT_STATUS_PLAYBACK = 9,         /* param event, value play id, extra event data */
+    P_CLIENT_STATUS_PLAYBACK_CLOSED = 10, /* value play id */
+    P_CLIENT_STATUS_TALK = 11,            /* param result, value talk id */
+    P_CLIENT_STATUS_PRESET = 12,          /* param 2 set, 3 cleared, -410 refused */
+    P_CLIENT_STATUS_SNAPSHOT_EMAP = 13    /* param 0 snapshot / 1 E-map */
 };
 
 /* Alarm types delivered by P_Client_AlarmCallBack; any other value is passed through. */
@@ -112,28 +112,28 @@ typedef enum enum_P_Client_AlarmMsg {
 /* Status messages. Called on the SDK's bus thread, a processor thread or its notice thread;
  * text and extra point at SDK memory valid during the call only (either may be null). */
 typedef void(P_CLIENT_CALL* P_Client_StatusCallBack)(int msgType, int param, const char* text,
-                                                    int reserved, int value, const void* extra,
-                                                    void* user);
+                                                     int reserved, int value, const void* extra,
+                                                     void* user);
 /* Pushed alarms, on the SDK's alarm-handler thread; deviceId valid during the call only. */
 typedef void(P_CLIENT_CALL* P_Client_AlarmCallBack)(int alarmType, const char* deviceId,
-                                                   int channel, int param, int reserved,
-                                                   void* user);
+                                                    int channel, int param, int reserved,
+                                                    void* user);
 /* Transparent serial data of a device, on the alarm-handler thread; buffers valid during the
  * call only. */
 typedef void(P_CLIENT_CALL* P_Client_TransPortCallBack)(const char* deviceId, const char* data,
-                                                       int length, void* user);
+                                                        int length, void* user);
 /* Device upload data (GPS text), on the alarm-handler thread or a playback thread; buffers valid
  * during the call only. */
 typedef void(P_CLIENT_CALL* P_Client_UploadDataCallBack)(const char* deviceId, int reserved,
-                                                        const char* data, int length, void* user);
+                                                         const char* data, int length, void* user);
 /* Raw stream data of a live or played stream, on the stream's receiving thread; data valid during
  * the call only. While set, the stream is not decoded for the window. */
 typedef void(P_CLIENT_CALL* P_Client_StreamDataCallBack)(int id, int kind, const char* data,
-                                                        int length, void* user);
+                                                         int length, void* user);
 /* Decoded pictures (BGR24, rows top first) of a channel opened without display, on the player's
  * decoding thread; the picture is valid during the call only. */
 typedef void(P_CLIENT_CALL* P_Client_DecodedFrameCallBack)(int reserved, const unsigned char* bgr,
-                                                          int width, int height, void* channel);
+                                                           int width, int height, void* channel);
 /* Playback end or failure (value 0 or an error code) and download progress in percent, on the
  * SDK's bus thread. */
 typedef void(P_CLIENT_CALL* P_Client_PlayProgressCallBack)(int playId, int value, void* user);
@@ -156,7 +156,7 @@ typedef struct P_Client_RealPlayParam {
     HWND window;    /* may be null */
     P_Client_StreamDataCallBack streamCallback;
     P_Client_DecodedFrameCallBack frameCallback;
-    void* user; /* given to both callbacks */
+    void* user;            /* given to both callbacks */
     unsigned char display; /* kept in the window's play record; 1 draws into the window */
 } P_Client_RealPlayParam;
 
@@ -407,8 +407,8 @@ SENDRAL_API int P_CLIENT_CALL P_Client_ModifyPassword(const char* oldPassword,
                                                       const char* newPassword);
 SENDRAL_API int P_CLIENT_CALL P_Client_GetFenceList(char* const buffer, int* const count,
                                                     unsigned long timeoutMs);
-SENDRAL_API int P_CLIENT_CALL P_Client_GetFence(int fenceId, char* const buffer,
-                                                int* const length, unsigned long timeoutMs);
+SENDRAL_API int P_CLIENT_CALL P_Client_GetFence(int fenceId, char* const buffer, int* const length,
+                                                unsigned long timeoutMs);
 SENDRAL_API int P_CLIENT_CALL P_Client_ModifyFence(unsigned int* fenceId, const char* name,
                                                    const char* geometry, int geometryLength,
                                                    int fenceType, unsigned long timeoutMs);

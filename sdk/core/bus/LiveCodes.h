@@ -83,4 +83,3 @@ public:
     explicit COsdTextBlock(const P_CLIENT_OSD_INFO_TXT& text) : record(text) {}
     P_CLIENT_OSD_INFO_TXT record;
 };
-

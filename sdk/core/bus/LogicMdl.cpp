@@ -3,13 +3,13 @@
 #include <cstring>
 #include <vector>
 
-#include "sdk/core/servers/AlarmSearchProcessor.h"
 #include "sdk/core/bus/AmrState.h"
+#include "sdk/core/bus/MediaParts.h"
+#include "sdk/core/bus/StandInProcessor.h"
+#include "sdk/core/servers/AlarmSearchProcessor.h"
 #include "sdk/core/servers/CMSCommMdl.h"
 #include "sdk/core/servers/DMSCommMdl.h"
-#include "sdk/core/bus/MediaParts.h"
 #include "sdk/core/store/DataStore.h"
-#include "sdk/core/bus/StandInProcessor.h"
 
 CLogicMdl::CLogicMdl(int32_t value, IMediaParts* media)
     : CProcessorBase(nullptr, kRouter), m_value(value), m_media(media) {
@@ -47,7 +47,7 @@ std::unique_ptr<CProcessorBase> CLogicMdl::MakeProcessor(int32_t module) {
 }
 
 std::unique_ptr<CProcessorBase> CLogicMdl::MakeDmsModule(int64_t key,
-                                                        const DeviceServerRecord& server) {
+                                                         const DeviceServerRecord& server) {
     return std::make_unique<CDMSCommMdl>(key, this, server);
 }
 

@@ -10,9 +10,8 @@ struct CodeRange {
 };
 
 constexpr CodeRange kCodeRanges[] = {
-    {1002, 1199, kModuleLiveVideo}, {1202, 1399, kModulePlayback},
-    {1402, 1599, kModulePtz},       {1602, 1799, kModuleCms},
-    {1802, 1899, kModuleDms},       {2102, 2199, kModuleTalk},
+    {1002, 1199, kModuleLiveVideo},   {1202, 1399, kModulePlayback}, {1402, 1599, kModulePtz},
+    {1602, 1799, kModuleCms},         {1802, 1899, kModuleDms},      {2102, 2199, kModuleTalk},
     {2302, 2399, kModuleAlarmSearch},
 };
 

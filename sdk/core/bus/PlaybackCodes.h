@@ -44,7 +44,7 @@ enum PlaybackBusCode : int32_t {
 // Kinds of a play (w1 of 1203 and 1204).
 enum PlayKind : int32_t {
     kPlayByFile = 0,
-    kPlayByTime = 1,      // device storage
+    kPlayByTime = 1,  // device storage
     kDownloadByFile = 2,
     kDownloadByTime = 3,  // device storage
     kPlayPicture = 4,

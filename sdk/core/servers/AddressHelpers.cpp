@@ -39,8 +39,7 @@ struct NamedCode {
     int32_t code;
 };
 
-int32_t CodeFromText(const char* text, const NamedCode* names, size_t count, long low,
-                     long high) {
+int32_t CodeFromText(const char* text, const NamedCode* names, size_t count, long low, long high) {
     if (!text) {
         return 0;
     }

@@ -30,7 +30,9 @@ const ForwardRow* FindRow(int32_t code, bool byForwarded) {
 CAlarmSearchProcessor::CAlarmSearchProcessor(CProcessorBase* parent, CDataStore& store)
     : CProcessorBase(parent, kParticipant), m_store(store) {}
 
-CAlarmSearchProcessor::~CAlarmSearchProcessor() { Stop(); }
+CAlarmSearchProcessor::~CAlarmSearchProcessor() {
+    Stop();
+}
 
 int CAlarmSearchProcessor::OnRequest(const LogicMsg& msg) {
     const ForwardRow* row = FindRow(msg.body.code, false);

@@ -28,7 +28,6 @@ public:
     int Post(const LogicMsg& msg) override;
     int OnRequest(const LogicMsg& msg) override;
 
-
 private:
     int Connect(const LogicMsg& msg);
     int SendRow(const DmsRow& row, const LogicMsg& msg);

@@ -9,8 +9,8 @@
 #include <cstdint>
 
 #include "sdk/core/bus/Clock.h"
-#include "sdk/core/servers/IRTSPCommListener.h"
 #include "sdk/core/bus/ProcessorBase.h"
+#include "sdk/core/servers/IRTSPCommListener.h"
 #include "sdk/protocol/rtsp/RTSPClient.h"
 
 // Bus requests the module answers. Request fields: textA the media URL, w1 the token, textB the

@@ -267,8 +267,7 @@ int SendRowOperation(CProcessorBase& module, CServerCommMdlBase& base, int built
     LogicMsg kept = request;  // without the payload, which goes once the request was sent
     kept.body.message = nullptr;
     kept.body.data = nullptr;
-    const int result =
-        SendForRequest(module, base, out.msg, kept, out.largeBody, out.largeLength);
+    const int result = SendForRequest(module, base, out.msg, kept, out.largeBody, out.largeLength);
     out.msg->Release();
     return result;
 }

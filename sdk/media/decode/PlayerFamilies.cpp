@@ -3,29 +3,29 @@
 namespace {
 
 // Columns whose function has the same name in every family that has it.
-#define SENDRAL_FAMILY_COMMON(f, P)                  \
-    f.setStreamOpenMode = P##SetStreamOpenMode;      \
-    f.openStream = P##OpenStream;                    \
-    f.closeStream = P##CloseStream;                  \
-    f.openFile = P##OpenFile;                        \
-    f.closeFile = P##CloseFile;                      \
-    f.play = P##Play;                                \
-    f.stop = P##Stop;                                \
-    f.inputData = P##InputData;                      \
-    f.fast = P##Fast;                                \
-    f.slow = P##Slow;                                \
-    f.pause = P##Pause;                              \
-    f.setPlayPos = P##SetPlayPos;                    \
-    f.getPlayPos = P##GetPlayPos;                    \
-    f.getBufferValue = P##GetBufferValue;            \
+#define SENDRAL_FAMILY_COMMON(f, P)                     \
+    f.setStreamOpenMode = P##SetStreamOpenMode;         \
+    f.openStream = P##OpenStream;                       \
+    f.closeStream = P##CloseStream;                     \
+    f.openFile = P##OpenFile;                           \
+    f.closeFile = P##CloseFile;                         \
+    f.play = P##Play;                                   \
+    f.stop = P##Stop;                                   \
+    f.inputData = P##InputData;                         \
+    f.fast = P##Fast;                                   \
+    f.slow = P##Slow;                                   \
+    f.pause = P##Pause;                                 \
+    f.setPlayPos = P##SetPlayPos;                       \
+    f.getPlayPos = P##GetPlayPos;                       \
+    f.getBufferValue = P##GetBufferValue;               \
     f.getSourceBufferRemain = P##GetSourceBufferRemain; \
-    f.resetSourceBuffer = P##ResetSourceBuffer;      \
-    f.resetBuffer = P##ResetBuffer;                  \
-    f.refreshPlay = P##RefreshPlay;                  \
-    f.stopSoundShare = P##StopSoundShare;            \
-    f.setColor = P##SetColor;                        \
-    f.getColor = P##GetColor;                        \
-    f.getPlayedTime = P##GetPlayedTime;              \
+    f.resetSourceBuffer = P##ResetSourceBuffer;         \
+    f.resetBuffer = P##ResetBuffer;                     \
+    f.refreshPlay = P##RefreshPlay;                     \
+    f.stopSoundShare = P##StopSoundShare;               \
+    f.setColor = P##SetColor;                           \
+    f.getColor = P##GetColor;                           \
+    f.getPlayedTime = P##GetPlayedTime;                 \
     f.getVolume = P##GetVolume
 
 PlayerFamily H264PlayRow() {

@@ -16,7 +16,7 @@ enum PlayerType : int32_t {
 
 // How a family's stream is opened.
 enum class StreamOpenOrder {
-    kModeThenOpen,        // SetStreamOpenMode, then OpenStream without a header
+    kModeThenOpen,            // SetStreamOpenMode, then OpenStream without a header
     kOpenWithHeaderThenMode,  // OpenStream with the caller's header; on success SetStreamOpenMode
 };
 
@@ -67,8 +67,7 @@ struct PlayerFamily {
     int (*startDataRecord)(int port, const char* path, int kind);
     int (*stopDataRecord)(int port);
     int (*setFileEndCallBack)(int port, PlayerFileEndCallback callback, void* user);
-    int (*setDisplayRegion)(int port, int region, const PlayerRect* rect, void* window,
-                            int enable);
+    int (*setDisplayRegion)(int port, int region, const PlayerRect* rect, void* window, int enable);
     int (*setInfoFrameCallBack)(int port, PlayerInfoFrameCallback callback, void* user);
     int (*setDisplayCallBack)(int port, PlayerDisplayCallback callback, void* user);
     int (*setOsdTex)(int port, const PlayerOsdText* text);

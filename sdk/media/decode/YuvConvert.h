@@ -7,11 +7,11 @@
 
 // The five tables in 13-bit fixed point (scale 8192), indexed by the 8-bit sample.
 struct YuvTables {
-    int32_t y[256];        // 9535 * (Y - 16)
-    int32_t cbToBlue[256]; // 16531 * (Cb - 128)
-    int32_t cbToGreen[256];// 3203 * (Cb - 128)
-    int32_t crToGreen[256];// 6660 * (Cr - 128)
-    int32_t crToRed[256];  // 13074 * (Cr - 128)
+    int32_t y[256];          // 9535 * (Y - 16)
+    int32_t cbToBlue[256];   // 16531 * (Cb - 128)
+    int32_t cbToGreen[256];  // 3203 * (Cb - 128)
+    int32_t crToGreen[256];  // 6660 * (Cr - 128)
+    int32_t crToRed[256];    // 13074 * (Cr - 128)
 };
 
 // The process-wide tables, built on the first call (thread-safe).

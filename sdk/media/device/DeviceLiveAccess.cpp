@@ -25,4 +25,6 @@ IDeviceLiveAccess& DeviceLiveAccess() {
     return access ? *access : g_missing;
 }
 
-void SetDeviceLiveAccess(IDeviceLiveAccess* access) { g_access.store(access); }
+void SetDeviceLiveAccess(IDeviceLiveAccess* access) {
+    g_access.store(access);
+}

@@ -16,8 +16,7 @@ struct DeviceTarget {
 
 // Resolves an id (a device when isDevice is non-zero, else a camera channel) to its device;
 // false when the store does not know it.
-bool ResolveDeviceTarget(CDataStore& store, const std::string& id, int isDevice,
-                         DeviceTarget* out);
+bool ResolveDeviceTarget(CDataStore& store, const std::string& id, int isDevice, DeviceTarget* out);
 // Whether a target's requests go through the platform: the visit type asks for it (0) or the
 // device is served by the platform only.
 bool UsesServerPath(CDataStore& store, const DeviceTarget& target);

@@ -6,10 +6,10 @@
 #include <vector>
 
 #include "common/xml/CruiseConfig.h"
-#include "sdk/core/servers/AddressHelpers.h"
-#include "sdk/core/store/DataStore.h"
 #include "sdk/core/bus/LogicMdl.h"
 #include "sdk/core/bus/PtzCommands.h"
+#include "sdk/core/servers/AddressHelpers.h"
+#include "sdk/core/store/DataStore.h"
 #include "sdk/media/device/DeviceTarget.h"
 #include "sdk/media/device/DeviceVisitor.h"
 #include "sdk/media/device/DeviceVisitorLookup.h"

@@ -42,10 +42,10 @@ struct LiveChannelRecord {
     std::string channelId;
     int32_t state = kChannelAddressRequested;
     int64_t rtspKey = 0;
-    int32_t sessionId = 0;  // 0: none yet
-    int32_t fluency = 0;    // kept only
-    bool cancelled = false; // the last viewer left while the CMS answer was awaited
-    bool device = false;    // a device-path session
+    int32_t sessionId = 0;   // 0: none yet
+    int32_t fluency = 0;     // kept only
+    bool cancelled = false;  // the last viewer left while the CMS answer was awaited
+    bool device = false;     // a device-path session
     // Windows that show the channel, each with the play number that put it there.
     std::map<HWND, int32_t> windows;
     int32_t streamType = 1;

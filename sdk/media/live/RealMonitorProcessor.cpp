@@ -23,7 +23,9 @@ std::atomic<int64_t> g_mediaKey{0};
 
 }  // namespace
 
-int64_t NextMediaKey() { return ++g_mediaKey; }
+int64_t NextMediaKey() {
+    return ++g_mediaKey;
+}
 
 CRealMonitorProcessor::CRealMonitorProcessor(CLogicMdl* owner, CProcessorBase* parent)
     : CProcessorBase(parent ? parent : owner, kParticipant), m_owner(owner) {}
@@ -47,7 +49,9 @@ CRealMonitorProcessor::~CRealMonitorProcessor() {
     m_closing.FreeExpired(true);
 }
 
-CDataStore& CRealMonitorProcessor::Store() { return m_owner->Store(); }
+CDataStore& CRealMonitorProcessor::Store() {
+    return m_owner->Store();
+}
 
 int CRealMonitorProcessor::Run() {
     int result = CProcessorBase::Run();
@@ -241,9 +245,9 @@ void CRealMonitorProcessor::StartDevicePath(const P_Client_RealPlayParam& reques
     const int started = DeviceLiveAccess().StartLive(Store(), deviceId, channelRecord.index,
                                                      session.get(), &handle);
     if (started != 0) {
-        Report(started == kLiveMissing || started == kLiveDeviceLoginFailed ? started
-                                                                            : kLiveNoSession,
-               0, play);
+        Report(
+            started == kLiveMissing || started == kLiveDeviceLoginFailed ? started : kLiveNoSession,
+            0, play);
         return;
     }
     session->realPlayHandle = handle;
@@ -376,7 +380,8 @@ void CRealMonitorProcessor::OnVideoUrl(const LogicMsg& answer, const LogicMsg& r
     } else {
         address.port = 0;
     }
-    if (alternate[0] && ParseUrlHostPort(host, sizeof host, alternate, &address.alternatePort) == 0) {
+    if (alternate[0] &&
+        ParseUrlHostPort(host, sizeof host, alternate, &address.alternatePort) == 0) {
         address.alternateHost = host;
     } else {
         address.alternatePort = 0;
@@ -409,8 +414,7 @@ void CRealMonitorProcessor::OnSetupAnswer(const LogicMsg& answer, const LogicMsg
     if (CloseLateSetup(answer)) {
         return;
     }
-    CRealMonitorSession* session =
-        FindServerSession(answer.body.W64(4), answer.body.contextId);
+    CRealMonitorSession* session = FindServerSession(answer.body.W64(4), answer.body.contextId);
     if (session != nullptr) {
         session->setupPending = false;
     }
@@ -474,8 +478,7 @@ void CRealMonitorProcessor::AttachWaitingWindows(CRealMonitorSession& session,
 }
 
 void CRealMonitorProcessor::OnPlayAnswer(const LogicMsg& answer, const LogicMsg&) {
-    CRealMonitorSession* session =
-        FindServerSession(answer.body.W64(4), answer.body.contextId);
+    CRealMonitorSession* session = FindServerSession(answer.body.W64(4), answer.body.contextId);
     LiveChannelRecord* record = session ? FindChannel(session->ChannelId()) : nullptr;
     if (record == nullptr) {
         return;

@@ -21,7 +21,7 @@ CRealMonitorSession::CRealMonitorSession(int playerType, int sessionId,
 
 CRealMonitorSession::~CRealMonitorSession() {
     m_owner.store(nullptr);  // what the module reports while it stops concerns nobody
-    m_rtsp.reset();  // joins the module's thread: no more data
+    m_rtsp.reset();          // joins the module's thread: no more data
     std::lock_guard<std::mutex> lock(m_decoderLock);
     for (auto& entry : m_decoders) {
         entry.second->Stop();
@@ -132,9 +132,8 @@ int CRealMonitorSession::ClearStreamCallback() {
 
 int CRealMonitorSession::SetFrameCallback(P_Client_DecodedFrameCallBack function, void* user,
                                           int id, HWND window) {
-    return CallWindowDecoder(window, [&](CDecodeSoftChannel& d) {
-        return d.SetFrameCallBack(function, user, id);
-    });
+    return CallWindowDecoder(
+        window, [&](CDecodeSoftChannel& d) { return d.SetFrameCallBack(function, user, id); });
 }
 
 int CRealMonitorSession::ClearFrameCallback(HWND window) {
@@ -149,9 +148,8 @@ bool CRealMonitorSession::SetWindowOsd(HWND window, const OsdTextRecord* record,
 
 bool CRealMonitorSession::SetWindowDisplayRegion(HWND window, uint8_t enable,
                                                  const PlayerRect& rect) {
-    return CallWindowDecoder(window, [&](CDecodeSoftChannel& d) {
-               return d.SetDisplayRegion(rect, enable);
-           }) > 0;
+    return CallWindowDecoder(
+               window, [&](CDecodeSoftChannel& d) { return d.SetDisplayRegion(rect, enable); }) > 0;
 }
 
 int CRealMonitorSession::OnRTSPData(int, const char* data, int length, const void*) {

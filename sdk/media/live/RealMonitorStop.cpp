@@ -1,8 +1,8 @@
 // The end of live streams: a viewer's stop, a lost media server, a video the CMS stopped, a
 // rights check that fails, a broken stream.
 
-#include "sdk/core/store/DataStore.h"
 #include "sdk/core/bus/LiveCodes.h"
+#include "sdk/core/store/DataStore.h"
 #include "sdk/media/decode/DecodePortPool.h"
 #include "sdk/media/live/RealMonitorProcessor.h"
 

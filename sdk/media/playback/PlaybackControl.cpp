@@ -6,9 +6,9 @@
 
 #include <algorithm>
 
-#include "sdk/core/store/DataStore.h"
 #include "sdk/core/bus/LogicMdl.h"
 #include "sdk/core/bus/PlaybackCodes.h"
+#include "sdk/core/store/DataStore.h"
 #include "sdk/media/decode/DecodeChannelPool.h"
 #include "sdk/media/device/DeviceVisitor.h"
 #include "sdk/media/device/DeviceVisitorMgr.h"
@@ -224,10 +224,9 @@ int CPlaybackProcessor::HandleSeek(const LogicMsg& msg) {
         int handle = 0;
         result = bytes || session->hasEntry
                      ? visitor->PlayBackByName(session->entry, session, &handle)
-                     : visitor->PlayBackByTime(session->deviceChannel,
-                                               static_cast<int32_t>(session->begin),
-                                               static_cast<int32_t>(session->end), session,
-                                               &handle);
+                     : visitor->PlayBackByTime(
+                           session->deviceChannel, static_cast<int32_t>(session->begin),
+                           static_cast<int32_t>(session->end), session, &handle);
         session->streamHandle = handle;
     }
     if (result == 0) {

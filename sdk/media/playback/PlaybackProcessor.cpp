@@ -11,10 +11,10 @@
 #include <cstring>
 #include <vector>
 
-#include "sdk/core/servers/AddressHelpers.h"
-#include "sdk/core/store/DataStore.h"
 #include "sdk/core/bus/LogicMdl.h"
 #include "sdk/core/bus/PlaybackCodes.h"
+#include "sdk/core/servers/AddressHelpers.h"
+#include "sdk/core/store/DataStore.h"
 #include "sdk/media/decode/DecodeChannelPool.h"
 #include "sdk/media/device/DeviceVisitor.h"
 #include "sdk/media/device/DeviceVisitorLookup.h"
@@ -84,7 +84,9 @@ CPlaybackProcessor::~CPlaybackProcessor() {
     FreeClosingSessions(true);
 }
 
-CDataStore& CPlaybackProcessor::Store() { return m_owner->Store(); }
+CDataStore& CPlaybackProcessor::Store() {
+    return m_owner->Store();
+}
 
 int CPlaybackProcessor::Run() {
     const int result = CProcessorBase::Run();
@@ -333,8 +335,8 @@ void CPlaybackProcessor::OnCmsStartAnswer(const LogicMsg& answer, const LogicMsg
         return;
     }
     SessionPtr session;
-    const int result = StartServerSession(start, address.url, address.token, address.session,
-                                          &session);
+    const int result =
+        StartServerSession(start, address.url, address.token, address.session, &session);
     if (result != 0) {
         SendCmsStop(address.session);
         Answer(start, result);
@@ -374,9 +376,9 @@ int CPlaybackProcessor::StartServerSession(const LogicMsg& start, const char* ur
     if (alternate[0] && ParseUrlHostPort(host, sizeof host, alternate, &alternatePort) == 0) {
         alternateHost = host;
     }
-    auto session = std::make_unique<CPlaybackSession>(info.channelId, device.vendor,
-                                                      ++m_sessionCounter, IsSavingKind(mode),
-                                                      NextMediaKey(), this, this);
+    auto session =
+        std::make_unique<CPlaybackSession>(info.channelId, device.vendor, ++m_sessionCounter,
+                                           IsSavingKind(mode), NextMediaKey(), this, this);
     session->RtspModule()->SetAddress(primaryHost.c_str(), port, alternateHost.c_str(),
                                       alternatePort);
     session->RtspModule()->Start();
@@ -495,8 +497,8 @@ int CPlaybackProcessor::StartOnRecorder(const LogicMsg& msg, const PlayRecordVie
         ~Release() { visitor->Release(); }
     } release{visitor};
     const bool saving = IsSavingKind(mode);
-    auto session = std::make_unique<CPlaybackSession>(view.channelId, 0, ++m_sessionCounter,
-                                                      saving, NextMediaKey(), this, this);
+    auto session = std::make_unique<CPlaybackSession>(view.channelId, 0, ++m_sessionCounter, saving,
+                                                      NextMediaKey(), this, this);
     const std::string path = Text(msg.body.textA, sizeof msg.body.textA);
     if (saving && mode != kDownloadByTime && !path.empty()) {
         // As on the server path: the first file of a play starts the local file afresh.
@@ -556,10 +558,10 @@ int CPlaybackProcessor::OpenOnRecorder(CDeviceVisitor& visitor, CPlaybackSession
         case kDownloadByTime: {
             const std::string name = Text(msg.body.textB, kDevFileNameBytes - 1);
             const std::string path = Text(msg.body.textA, sizeof msg.body.textA);
-            result = visitor.DownloadByName(
-                session.deviceChannel, static_cast<int32_t>(view.begin),
-                static_cast<int32_t>(view.end), view.totalKb, name.c_str(),
-                path.empty() ? nullptr : path.c_str(), &session, &handle);
+            result =
+                visitor.DownloadByName(session.deviceChannel, static_cast<int32_t>(view.begin),
+                                       static_cast<int32_t>(view.end), view.totalKb, name.c_str(),
+                                       path.empty() ? nullptr : path.c_str(), &session, &handle);
             break;
         }
         case kPlayByTime:

@@ -203,8 +203,7 @@ bool CPlaybackSession::OpenChannelStream(CDecodeSoftChannel& channel, const char
                                          int length) {
     channel.SetDisplayMode(display);
     if (frameCallback) {
-        channel.SetFrameCallBack(frameCallback, user,
-                                 playNumber + P_CLIENT_PLAY_ID_BASE);
+        channel.SetFrameCallBack(frameCallback, user, playNumber + P_CLIENT_PLAY_ID_BASE);
     }
     const unsigned char* header = nullptr;
     int headerLength = 0;
@@ -212,8 +211,8 @@ bool CPlaybackSession::OpenChannelStream(CDecodeSoftChannel& channel, const char
         header = reinterpret_cast<const unsigned char*>(data);
         headerLength = kStreamHeaderBytes;
     }
-    const bool opened = channel.OpenStream(m_streamType, 0, header, headerLength) != 0 &&
-                        channel.Play() != 0;
+    const bool opened =
+        channel.OpenStream(m_streamType, 0, header, headerLength) != 0 && channel.Play() != 0;
     if (opened) {
         channel.SetInfoFrameCallBack(&OnInfoFrame, this);
     }
@@ -314,8 +313,8 @@ int CPlaybackSession::Run() {
                 streamCallback(playNumber + P_CLIENT_PLAY_ID_BASE, 0, block, length, user);
                 taken = true;
             } else {
-                taken = channel->InputData(reinterpret_cast<const unsigned char*>(block),
-                                           length) != 0;
+                taken =
+                    channel->InputData(reinterpret_cast<const unsigned char*>(block), length) != 0;
             }
             if (taken) {
                 std::lock_guard<std::mutex> lock(m_lock);

@@ -12,9 +12,9 @@
 #include <mutex>
 #include <string>
 
-#include "sdk/core/store/DataStoreRecords.h"
 #include "sdk/core/servers/IRTSPCommListener.h"
 #include "sdk/core/servers/RTSPClientCommMdl.h"
+#include "sdk/core/store/DataStoreRecords.h"
 #include "sdk/include/Sendral.h"
 #include "sdk/media/device/DeviceListeners.h"
 #include "sdk/media/playback/ListBuffer.h"

@@ -5,12 +5,12 @@
 
 #include <cstring>
 
-#include "sdk/core/servers/AddressHelpers.h"
-#include "sdk/core/store/DataStore.h"
 #include "sdk/core/bus/LogicMdl.h"
 #include "sdk/core/bus/TalkCodes.h"
-#include "sdk/media/device/DeviceVisitor.h"
+#include "sdk/core/servers/AddressHelpers.h"
+#include "sdk/core/store/DataStore.h"
 #include "sdk/media/device/DeviceTarget.h"
+#include "sdk/media/device/DeviceVisitor.h"
 #include "sdk/media/device/DeviceVisitorLookup.h"
 #include "sdk/protocol/messages/CYQCmsMediaMessages.h"
 

@@ -20,12 +20,12 @@ public:
     // Sets the count back to 0 (the pool does this when the row returns to it).
     void ResetCount() { ResetRef(); }
 
-    int remainingLength = 0;      // bytes still to send
-    int id = 0;                   // the caller's message id, reported back with every result
-    int socket = -1;              // the socket the row was queued for
-    uint32_t sequence = 0;        // the 16-bit send sequence given at queueing
-    const char* cursor = nullptr; // next byte to send inside the caller's buffer
-    DataRowPool* pool = nullptr;  // the pool that made the row, or none
+    int remainingLength = 0;       // bytes still to send
+    int id = 0;                    // the caller's message id, reported back with every result
+    int socket = -1;               // the socket the row was queued for
+    uint32_t sequence = 0;         // the 16-bit send sequence given at queueing
+    const char* cursor = nullptr;  // next byte to send inside the caller's buffer
+    DataRowPool* pool = nullptr;   // the pool that made the row, or none
 };
 
 // Free list of rows, so that steady traffic allocates none. Get and Put may be called from

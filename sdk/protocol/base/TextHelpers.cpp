@@ -163,7 +163,8 @@ const char* FindLineBreak(const char* data, size_t len) {
     // Hops from CR to CR: cheaper than a general search for the two-byte needle.
     const char* end = data + len;
     for (const char* p = data; p < end;) {
-        const char* cr = static_cast<const char*>(std::memchr(p, '\r', static_cast<size_t>(end - p)));
+        const char* cr =
+            static_cast<const char*>(std::memchr(p, '\r', static_cast<size_t>(end - p)));
         if (cr == nullptr || cr + 1 >= end) {
             return nullptr;
         }

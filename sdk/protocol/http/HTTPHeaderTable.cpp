@@ -1,9 +1,9 @@
 // The known headers of HTTPCommon: one table, read in both directions.
+#include <strings.h>
 #include <cstddef>
 #include <cstdio>
 #include <cstring>
 #include <string_view>
-#include <strings.h>
 #include <unordered_map>
 
 #include "sdk/protocol/http/HTTPCommon.h"
@@ -87,8 +87,13 @@ const HeaderRow kHeaderRows[] = {
 
 // Recognised content types by code; code 6 is printed only.
 const char* const kContentTypeNames[] = {
-    nullptr, "text/xml", "application/sdp", "application/http", "text/html",
-    "application/octet-stream", "application/json",
+    nullptr,
+    "text/xml",
+    "application/sdp",
+    "application/http",
+    "text/html",
+    "application/octet-stream",
+    "application/json",
 };
 constexpr int kLastRecognisedContentType = kContentTypeOctetStream;
 constexpr int kLastPrintedContentType = kContentTypeJson;
@@ -196,8 +201,8 @@ bool PrintHeader(HTTPHeaderFields& fields, const HeaderRow& row, char* line) {
     switch (row.kind) {
         case HeaderKind::Text: {
             const char* text = TextField(fields, row);
-            return text[0] != '\0' && std::snprintf(line, kPrintSize, "%s: %s\r\n", row.name,
-                                                    text) > 0;
+            return text[0] != '\0' &&
+                   std::snprintf(line, kPrintSize, "%s: %s\r\n", row.name, text) > 0;
         }
         case HeaderKind::Int: {
             const int value = IntField(fields, row);
@@ -246,7 +251,8 @@ int HTTPCommon::ParseHeaders(const char* head) {
         if (colon != std::string_view::npos) {
             const char* after = line.data() + colon + 1;
             const size_t rest = static_cast<size_t>(line.data() + line.size() - after);
-            name = Trimmed(line.data(), line.data() + (colon < kNameSize - 1 ? colon : kNameSize - 1));
+            name =
+                Trimmed(line.data(), line.data() + (colon < kNameSize - 1 ? colon : kNameSize - 1));
             value = Trimmed(after, after + (rest < kNameSize - 1 ? rest : kNameSize - 1));
         }
         const HeaderRow* row = name.empty() ? nullptr : FindRow(name);

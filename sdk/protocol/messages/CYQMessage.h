@@ -5,9 +5,9 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "sdk/protocol/base/SyncPrimitives.h"
 #include "sdk/protocol/http/HTTPRequest.h"
 #include "sdk/protocol/http/HTTPResponse.h"
-#include "sdk/protocol/base/SyncPrimitives.h"
 
 struct CYQFieldList;
 

@@ -3,9 +3,9 @@
 #include <cstring>
 #include <new>
 
+#include "sdk/protocol/http/CreateHTTPPacket.h"
 #include "sdk/protocol/messages/CYQCodings.h"
 #include "sdk/protocol/messages/CYQOperationTable.h"
-#include "sdk/protocol/http/CreateHTTPPacket.h"
 
 namespace {
 

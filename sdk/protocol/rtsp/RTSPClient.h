@@ -10,9 +10,9 @@
 #include <map>
 
 #include "sdk/protocol/rtsp/IRTSPListener.h"
-#include "sdk/protocol/tcp/ITPListener.h"
 #include "sdk/protocol/rtsp/RTSPBuffer.h"
 #include "sdk/protocol/rtsp/RTSPPdu.h"
+#include "sdk/protocol/tcp/ITPListener.h"
 #include "sdk/protocol/tcp/TPTCPClient.h"
 
 // The operations of an RTSP connection.

@@ -13,8 +13,8 @@
 #include <vector>
 
 #include "sdk/protocol/base/DataRow.h"
-#include "sdk/protocol/tcp/ITPListener.h"
 #include "sdk/protocol/base/SyncPrimitives.h"
+#include "sdk/protocol/tcp/ITPListener.h"
 
 class ITPObject {
 public:

@@ -81,8 +81,8 @@ TEST(SingleInstancePath, WithoutARuntimeFolderTheSocketIsInTheUsersOwnFolder) {
               QStringLiteral("/run/user/1000/") + QLatin1String(kSingleInstanceName));
     const QString own = CSingleInstance::serverPathIn(QString());
     EXPECT_EQ(own, applicationFolder() + QLatin1Char('/') + QLatin1String(kSingleInstanceName));
-    EXPECT_FALSE(own.startsWith(QDir::tempPath() + QLatin1Char('/') +
-                                QLatin1String(kSingleInstanceName)));
+    EXPECT_FALSE(
+        own.startsWith(QDir::tempPath() + QLatin1Char('/') + QLatin1String(kSingleInstanceName)));
     EXPECT_EQ(QFileInfo(applicationFolder()).permissions() & 0x0077, 0);
 }
 

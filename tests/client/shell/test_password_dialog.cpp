@@ -218,9 +218,10 @@ TEST_F(PasswordDialogE2e, ASuccessfulChangeUpdatesTheRememberedPasswordWhenItIsK
     EXPECT_EQ(submit(password, "other", "other"), ui("Tip.Failed to modify password!"));
     CIniSettings ini(config);
     QString remembered;
-    ASSERT_EQ(decryptPassword(ini.value(QStringLiteral("Login_Info/Password")).toString().toLatin1(),
-                              remembered),
-              PasswordResult::Ok);
+    ASSERT_EQ(
+        decryptPassword(ini.value(QStringLiteral("Login_Info/Password")).toString().toLatin1(),
+                        remembered),
+        PasswordResult::Ok);
     EXPECT_EQ(remembered, password);
 }
 

@@ -225,7 +225,7 @@ TEST(TableTree, AcceptsDropsOfItemModelDataOnly) {
     text.setText("Camera 9");
 
     // Every drag is welcome as a move; a drop counts only with item-model data.
-    const auto dragThenDrop = [&](const QMimeData *data) {
+    const auto dragThenDrop = [&](const QMimeData* data) {
         QDragEnterEvent enter(at, Qt::CopyAction | Qt::MoveAction, data, Qt::LeftButton, {});
         QCoreApplication::sendEvent(c.table.viewport(), &enter);
         EXPECT_TRUE(enter.isAccepted());

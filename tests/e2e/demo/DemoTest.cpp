@@ -149,7 +149,8 @@ TEST(Demo, ClientLogsInByItselfShowsFourWindowsOfVideoAndClosingStopsTheSimulato
             sinceClose.restart();
         }
         return false;
-    })) << closes << " closes\n"
+    })) << closes
+        << " closes\n"
         << read().constData();
     read();
     EXPECT_EQ(demo.exitStatus(), QProcess::NormalExit);

@@ -13,8 +13,8 @@
 #include <string>
 #include <vector>
 
-#include "sdk/core/bus/PlaybackCodes.h"
 #include "sdk/api/PlaybackHandler.h"
+#include "sdk/core/bus/PlaybackCodes.h"
 #include "sdk/media/decode/DecodePortPool.h"
 #include "sdk/protocol/messages/CYQOperationTable.h"
 #include "sdk/protocol/rtsp/RTSPDialect.h"
@@ -140,12 +140,12 @@ protected:
         const auto sizeKb = [](const std::string& bytes) {
             return static_cast<uint32_t>((bytes.size() + 1023) / 1024);
         };
-        config.recordings.push_back({"a1-1$0", 3, kT0, kT0 + 4, "a.ps", sizeKb(m_twoColour),
-                                     m_media.Url("/rec/a")});
+        config.recordings.push_back(
+            {"a1-1$0", 3, kT0, kT0 + 4, "a.ps", sizeKb(m_twoColour), m_media.Url("/rec/a")});
         config.recordings.push_back(
             {"a1-1$0", 3, kT0 + 4, kT0 + 6, "b.ps", sizeKb(m_bars), m_media.Url("/rec/b")});
-        config.recordings.push_back({"a1-1$0", 2, kT0, kT0 + 4, "d.ps", sizeKb(m_twoColour),
-                                     m_media.Url("/rec/d")});
+        config.recordings.push_back(
+            {"a1-1$0", 2, kT0, kT0 + 4, "d.ps", sizeKb(m_twoColour), m_media.Url("/rec/d")});
     }
     void AddRecording(const std::string& path, const std::string& clip, int64_t begin) {
         SimMediaStream stream;

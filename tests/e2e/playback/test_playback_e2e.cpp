@@ -104,9 +104,8 @@ TEST_F(PlaybackTest, PlayByFileShowsTheFilesInOrder) {
     ASSERT_TRUE(m_progress.WaitFor(id, 0)) << "the last file ended";
     const int red = FirstPicture(window.sink, 0, IsRed);
     const int blue = FirstPicture(window.sink, 0, IsBlue);
-    const int bars = FirstPicture(window.sink, 0, [](const CapturingSink::Picture& p) {
-        return !IsRed(p) && !IsBlue(p);
-    });
+    const int bars = FirstPicture(
+        window.sink, 0, [](const CapturingSink::Picture& p) { return !IsRed(p) && !IsBlue(p); });
     EXPECT_EQ(red, 0) << "the first file starts at its beginning";
     EXPECT_GT(blue, red);
     EXPECT_GT(bars, blue) << "the second file follows the first";
@@ -333,9 +332,8 @@ TEST_F(PlaybackTest, CallersReadPlayRecordsWhileTheyEnd) {
         }
     });
     const bool ended = m_progress.WaitFor(id, 0);
-    EXPECT_TRUE(sendral::test::WaitUntil([&] {
-        return m_status.Count(Status(P_CLIENT_STATUS_PLAYBACK_CLOSED, 0, id)) == 2;
-    }));
+    EXPECT_TRUE(sendral::test::WaitUntil(
+        [&] { return m_status.Count(Status(P_CLIENT_STATUS_PLAYBACK_CLOSED, 0, id)) == 2; }));
     done = true;
     reader.join();
     EXPECT_TRUE(ended) << "the last file ended";

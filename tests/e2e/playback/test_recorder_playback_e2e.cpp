@@ -222,8 +222,7 @@ TEST_F(RecorderPlaybackTest, QueryAndPlayFromTheRecordersCatalogue) {
     ASSERT_GT(id, P_CLIENT_PLAY_ID_BASE);
     P_Client_RecordFileInfo file{};
     ASSERT_EQ(P_Client_GetNextRecord(id, &file), 1);
-    EXPECT_NE(std::string(file.fileName).find("ch0-0001.h264"), std::string::npos)
-        << file.fileName;
+    EXPECT_NE(std::string(file.fileName).find("ch0-0001.h264"), std::string::npos) << file.fileName;
     EXPECT_TRUE(SameTime(file.start, Local(kT0)));
     EXPECT_TRUE(SameTime(file.end, Local(kT0 + 4)));
     EXPECT_EQ(file.sizeKb, static_cast<int>((m_twoColour.size() + 1023) / 1024));

@@ -14,9 +14,9 @@
 #include <vector>
 
 #include "platform/players/WavFile.h"
-#include "sdk/core/store/DataStore.h"
 #include "sdk/core/bus/LogicMdl.h"
 #include "sdk/core/bus/SDKContext.h"
+#include "sdk/core/store/DataStore.h"
 #include "sdk/media/talk/TalkAudio.h"
 #include "tests/platform/players/PlayerTestSupport.h"
 #include "tests/sdk/core/SessionTestKit.h"

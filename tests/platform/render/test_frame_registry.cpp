@@ -27,7 +27,9 @@ struct CapturingSink : IFrameSink {
     std::vector<int> firstBytes;
 };
 
-WindowHandle Window(intptr_t n) { return reinterpret_cast<WindowHandle>(n); }
+WindowHandle Window(intptr_t n) {
+    return reinterpret_cast<WindowHandle>(n);
+}
 
 VideoFrame Frame(int width, const uint8_t* pixels) {
     VideoFrame f;

@@ -105,9 +105,7 @@ public:
         m_slots[module] = processor.get();
         return processor;
     }
-    int DirectDeviceRequest(CLogicMdl*, int64_t, const LogicMsgBody&) override {
-        return 8;
-    }
+    int DirectDeviceRequest(CLogicMdl*, int64_t, const LogicMsgBody&) override { return 8; }
 
 private:
     std::array<ScriptedProcessor*, 10> m_slots{};

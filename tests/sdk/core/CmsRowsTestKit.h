@@ -7,9 +7,9 @@
 #include <vector>
 
 #include "sdk/api/ApiFrame.h"
-#include "sdk/core/store/DataStore.h"
 #include "sdk/core/bus/LogicMdl.h"
 #include "sdk/core/bus/SDKContext.h"
+#include "sdk/core/store/DataStore.h"
 #include "tests/sdk/core/SessionTestKit.h"
 
 namespace sessiontest {

@@ -14,8 +14,9 @@ inline const std::string kLongChannel = "C234567890123456789012345678901";
 
 inline std::string Device(const std::string& id, const std::string& attrs,
                           const std::string& children) {
-    return "<Device id=\"" + id + "\" type=\"device.type.NVS\" model=\"m\" ip=\"10.1.0.1\" desc=\"\" " +
-           attrs + ">" + children + "</Device>";
+    return "<Device id=\"" + id +
+           "\" type=\"device.type.NVS\" model=\"m\" ip=\"10.1.0.1\" desc=\"\" " + attrs + ">" +
+           children + "</Device>";
 }
 
 inline std::string Channel(int num, const std::string& id, const std::string& title,
@@ -46,12 +47,14 @@ inline std::string ServerOne() {
                       "<Alarm num=\"1\" title=\"a1\" /><Alarm num=\"2\" title=\"a2\" />"
                       "<Alarmout num=\"1\" title=\"o1\" />") +
            "</Department>" +
-           Device("wide", "title=\"Wide\" channel=\"40\" manufacturer=\"1\" typeid=\"5\" "
-                          "rights=\"9001:1,40$9002\"",
+           Device("wide",
+                  "title=\"Wide\" channel=\"40\" manufacturer=\"1\" typeid=\"5\" "
+                  "rights=\"9001:1,40$9002\"",
                   wide) +
            "</Department>" +
-           Device("cam-09", "title=\"Gate camera\" channel=\"0\" manufacturer=\"weiqian\" "
-                            "rights=\"9001$9002\"",
+           Device("cam-09",
+                  "title=\"Gate camera\" channel=\"0\" manufacturer=\"weiqian\" "
+                  "rights=\"9001$9002\"",
                   "") +
            Device(kLongDevice, "title=\"Long\" channel=\"1\" manufacturer=\"xiongmai\" rights=\"\"",
                   Channel(1, kLongChannel, "L1")) +

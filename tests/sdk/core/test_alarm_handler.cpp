@@ -10,9 +10,9 @@
 #include <vector>
 
 #include "sdk/api/AlarmHandler.h"
-#include "sdk/core/store/DataStore.h"
 #include "sdk/core/bus/LogicMdl.h"
 #include "sdk/core/bus/SDKContext.h"
+#include "sdk/core/store/DataStore.h"
 #include "tests/sdk/core/BusTestKit.h"
 #include "tests/sdk/core/OrgFixtures.h"
 
@@ -52,8 +52,7 @@ struct CallbackLog {
         static_cast<CallbackLog*>(user)->Add(
             {"transport", device, length, 0, 0, std::string(data, static_cast<size_t>(length))});
     }
-    static void Upload(const char* device, int reserved, const char* data, int length,
-                       void* user) {
+    static void Upload(const char* device, int reserved, const char* data, int length, void* user) {
         EXPECT_EQ(reserved, 0);
         static_cast<CallbackLog*>(user)->Add(
             {"upload", device, length, 0, 0, std::string(data, static_cast<size_t>(length))});
@@ -106,15 +105,14 @@ TEST_F(AlarmHandlerTest, TypeTwoAlarmsNeedRight9007OnTheirChannel) {
         int type;
         bool delivered;
     } cases[] = {
-        {"bus-01", 0, 2, true},    // 9007 on channel 1
-        {"bus-01", 1, 2, false},   // not on channel 2
-        {"bus-01", 31, 2, false},  // last index, not granted
-        {"bus-01", 40, 2, false},  // outside the mask
-        {"wide", 0, 2, false},     // no 9007 entry at all
-        {"ghost", 3, 2, true},     // a device the store does not know
-        {"wide", 5, 1, true},      // other types are not checked
-        {"wide", 5, 8, true},
-        {"", 0, 1, false},         // no device id
+        {"bus-01", 0, 2, true},                       // 9007 on channel 1
+        {"bus-01", 1, 2, false},                      // not on channel 2
+        {"bus-01", 31, 2, false},                     // last index, not granted
+        {"bus-01", 40, 2, false},                     // outside the mask
+        {"wide", 0, 2, false},                        // no 9007 entry at all
+        {"ghost", 3, 2, true},                        // a device the store does not know
+        {"wide", 5, 1, true},                         // other types are not checked
+        {"wide", 5, 8, true},     {"", 0, 1, false},  // no device id
     };
     for (const Case& c : cases) {
         CAlarmHandler::Deliver(AlarmBody(c.device, c.channel, c.type, 77), &store_);
@@ -140,13 +138,13 @@ TEST_F(AlarmHandlerTest, DataLengthsAreWhatTextBHolds) {
     } cases[] = {
         {2004, "bus-01", 10, 10},
         {2004, "bus-01", 256, 256},
-        {2004, "bus-01", 5000, 256},        // a peer's length beyond what was stored
+        {2004, "bus-01", 5000, 256},  // a peer's length beyond what was stored
         {2004, "bus-01", int64_t{1} << 40, 256},
         {2004, "bus-01", -3, 0},
-        {2004, "", 10, -1},                 // transport data needs a device id
+        {2004, "", 10, -1},  // transport data needs a device id
         {2005, "bus-01", 12, 12},
-        {2005, "bus-01", 600, 255},         // upload text keeps its terminator
-        {2005, "", 4, 4},                   // delivered with an empty device id
+        {2005, "bus-01", 600, 255},  // upload text keeps its terminator
+        {2005, "", 4, 4},            // delivered with an empty device id
     };
     for (const Case& c : cases) {
         CAlarmHandler::Deliver(DataBody(c.code, c.device, bytes, c.length), &store_);

@@ -17,7 +17,8 @@ constexpr int kFrameSamples = 160;
 std::vector<short> Tone(int frames, double hz) {
     std::vector<short> pcm(static_cast<size_t>(frames * kFrameSamples));
     for (size_t i = 0; i < pcm.size(); ++i) {
-        pcm[i] = static_cast<short>(8000.0 * std::sin(2.0 * M_PI * hz * static_cast<double>(i) / 8000.0));
+        pcm[i] = static_cast<short>(8000.0 *
+                                    std::sin(2.0 * M_PI * hz * static_cast<double>(i) / 8000.0));
     }
     return pcm;
 }

@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
-#include "sdk/core/store/DataStore.h"
 #include "sdk/core/bus/LogicMdl.h"
 #include "sdk/core/bus/SDKContext.h"
+#include "sdk/core/store/DataStore.h"
 #include "tests/sdk/core/OrgFixtures.h"
 
 using namespace orgfixture;

@@ -113,7 +113,7 @@ TEST(DataStoreTables, DataBlobsAnswerSizeQueriesAndNeverCopyShort) {
     const int length = static_cast<int>(strlen(text));
     EXPECT_EQ(store.GetDataBlob(0, 3, nullptr), 0) << "nothing held";
     store.SetDataBlob(3, text, length);
-    store.SetDataBlob(4, nullptr, 5);  // ignored
+    store.SetDataBlob(4, nullptr, 5);    // ignored
     store.SetDataBlob(7, text, length);  // no such type
     char buffer[64];
     memset(buffer, '#', sizeof buffer);
@@ -180,10 +180,10 @@ uint32_t LocalSeconds(int y, int mo, int d, int h, int mi, int s) {
 TEST(DataStoreTables, RecordQueryHandsOutFilesInOrderThenNothing) {
     CDataStore store;
     RecordQueryResult result;
-    result.entries = {Entry(LocalSeconds(2024, 3, 1, 10, 0, 0), LocalSeconds(2024, 3, 1, 10, 10, 0),
-                            "a#1", 600),
-                      Entry(LocalSeconds(2024, 3, 1, 10, 10, 0),
-                            LocalSeconds(2024, 3, 1, 10, 40, 30), "b#2", 900)};
+    result.entries = {
+        Entry(LocalSeconds(2024, 3, 1, 10, 0, 0), LocalSeconds(2024, 3, 1, 10, 10, 0), "a#1", 600),
+        Entry(LocalSeconds(2024, 3, 1, 10, 10, 0), LocalSeconds(2024, 3, 1, 10, 40, 30), "b#2",
+              900)};
     result.total = 5;  // more than it carries: only what is there is handed out
     store.SetRecordQueryResult(7, result);
     P_Client_RecordFileInfo info;

@@ -6,10 +6,10 @@
 #include <cstdint>
 #include <vector>
 
-#include "sdk/core/store/DataStore.h"
 #include "sdk/api/DeviceConfig.h"
 #include "sdk/core/bus/LogicMdl.h"
 #include "sdk/core/bus/SDKContext.h"
+#include "sdk/core/store/DataStore.h"
 #include "tests/sdk/core/OrgFixtures.h"
 
 namespace {
@@ -20,9 +20,13 @@ TEST(DeviceConfig, ControlBlockRewrite) {
         int result;
         uint32_t code;
     } cases[] = {
-        {1, 1, 0, 1},   {1, 16, 0, 16}, {1, 0, 0, 47},  {1, 17, 0, 47}, {1, 20, 0, 47},
-        {2, 9, 0, 48},  {3, 0, 0, 49},  {4, 0, 0, 50},  {5, 0, 0, 51},  {6, 0, 0, 54},
-        {7, 5, 0, 55},  {0, 3, -401, 0}, {8, 3, -401, 8}, {0xffffffffu, 1, -401, 0xffffffffu},
+        {1, 1, 0, 1},    {1, 16, 0, 16},
+        {1, 0, 0, 47},   {1, 17, 0, 47},
+        {1, 20, 0, 47},  {2, 9, 0, 48},
+        {3, 0, 0, 49},   {4, 0, 0, 50},
+        {5, 0, 0, 51},   {6, 0, 0, 54},
+        {7, 5, 0, 55},   {0, 3, -401, 0},
+        {8, 3, -401, 8}, {0xffffffffu, 1, -401, 0xffffffffu},
     };
     for (const Case& c : cases) {
         uint32_t words[2] = {c.command, c.select};
@@ -39,18 +43,32 @@ TEST(DeviceConfig, ControlBlockRewrite) {
 
 // Track bytes built by hand.
 void Header(std::vector<uint8_t>& out, char eastWest, uint16_t lat, char northSouth, uint16_t lon) {
-    const uint8_t bytes[] = {0x84, 0x80, static_cast<uint8_t>(eastWest),
-                             static_cast<uint8_t>(lat & 0xff), static_cast<uint8_t>(lat >> 8),
-                             static_cast<uint8_t>(northSouth), static_cast<uint8_t>(lon & 0xff),
+    const uint8_t bytes[] = {0x84,
+                             0x80,
+                             static_cast<uint8_t>(eastWest),
+                             static_cast<uint8_t>(lat & 0xff),
+                             static_cast<uint8_t>(lat >> 8),
+                             static_cast<uint8_t>(northSouth),
+                             static_cast<uint8_t>(lon & 0xff),
                              static_cast<uint8_t>(lon >> 8)};
     out.insert(out.end(), bytes, bytes + sizeof bytes);
 }
 
 void Point(std::vector<uint8_t>& out, uint16_t lat, uint16_t lon) {
-    const uint8_t bytes[14] = {0x83, 0x80, 0x01,
-                               static_cast<uint8_t>(lat & 0xff), static_cast<uint8_t>(lat >> 8),
-                               static_cast<uint8_t>(lon & 0xff), static_cast<uint8_t>(lon >> 8),
-                               0xaa, 0xbb, 0xcc, 0xdd, 0xee, 0xff, 0x11};
+    const uint8_t bytes[14] = {0x83,
+                               0x80,
+                               0x01,
+                               static_cast<uint8_t>(lat & 0xff),
+                               static_cast<uint8_t>(lat >> 8),
+                               static_cast<uint8_t>(lon & 0xff),
+                               static_cast<uint8_t>(lon >> 8),
+                               0xaa,
+                               0xbb,
+                               0xcc,
+                               0xdd,
+                               0xee,
+                               0xff,
+                               0x11};
     out.insert(out.end(), bytes, bytes + sizeof bytes);
 }
 
@@ -71,8 +89,8 @@ TEST(DeviceConfig, GpsTrackBothHemispheres) {
     EXPECT_DOUBLE_EQ(points[0].longitude, 114.057);
     EXPECT_DOUBLE_EQ(points[1].latitude, 22.999);
     EXPECT_DOUBLE_EQ(points[1].longitude, 114.001);
-    EXPECT_DOUBLE_EQ(points[2].latitude, -33.25);   // south
-    EXPECT_DOUBLE_EQ(points[2].longitude, -70.5);   // west
+    EXPECT_DOUBLE_EQ(points[2].latitude, -33.25);  // south
+    EXPECT_DOUBLE_EQ(points[2].longitude, -70.5);  // west
     // Fewer places than points: only that many are written.
     P_Client_GpsPoint two[3] = {};
     EXPECT_EQ(DecodeGpsTrack(track.data(), track.size(), two, 2), 2);

@@ -12,15 +12,15 @@
 #include <vector>
 
 #include "sdk/api/ApiFrame.h"
-#include "sdk/core/store/DataStore.h"
-#include "sdk/core/store/DataStoreRecords.h"
 #include "sdk/api/DeviceRequests.h"
 #include "sdk/core/bus/LogicMdl.h"
 #include "sdk/core/bus/SDKContext.h"
+#include "sdk/core/store/DataStore.h"
+#include "sdk/core/store/DataStoreRecords.h"
+#include "sdk/protocol/base/SyncPrimitives.h"
 #include "sdk/protocol/messages/CYQCmsFenceMessages.h"
 #include "sdk/protocol/messages/CYQCmsSessionMessages.h"
 #include "sdk/protocol/messages/CYQDmsMessages.h"
-#include "sdk/protocol/base/SyncPrimitives.h"
 #include "tests/sdk/core/BusTestKit.h"
 #include "tests/sdk/core/SessionTestKit.h"
 #include "tests/support/WaitUntil.h"

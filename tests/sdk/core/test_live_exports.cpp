@@ -13,11 +13,11 @@
 #include <vector>
 
 #include "sdk/api/ApiFrame.h"
-#include "sdk/core/bus/Clock.h"
-#include "sdk/core/store/DataStore.h"
-#include "sdk/core/bus/LiveCodes.h"
 #include "sdk/api/RealPlayHandler.h"
+#include "sdk/core/bus/Clock.h"
+#include "sdk/core/bus/LiveCodes.h"
 #include "sdk/core/bus/SDKContext.h"
+#include "sdk/core/store/DataStore.h"
 #include "tests/sdk/core/BusTestKit.h"
 #include "tests/sdk/core/OrgFixtures.h"
 
@@ -34,8 +34,8 @@ struct Status {
 struct StatusLog {
     std::mutex lock;
     std::vector<Status> seen;
-    static void Callback(int type, int param, const char* text, int, int value,
-                         const void* extra, void* user) {
+    static void Callback(int type, int param, const char* text, int, int value, const void* extra,
+                         void* user) {
         auto* self = static_cast<StatusLog*>(user);
         std::lock_guard<std::mutex> guard(self->lock);
         self->seen.push_back({type, param, value, text ? text : "", extra});
@@ -52,7 +52,9 @@ struct StatusLog {
     }
 };
 
-HWND Window(intptr_t n) { return reinterpret_cast<HWND>(0x7000 + n); }
+HWND Window(intptr_t n) {
+    return reinterpret_cast<HWND>(0x7000 + n);
+}
 
 class LiveExports : public ::testing::Test {
 protected:
@@ -155,8 +157,8 @@ TEST_F(LiveExports, ConnectRecordsTheRequestAndPostsStartPresetsAndCruises) {
     for (const LogicMsg& m : ptz->Requests()) {
         asked.push_back(std::to_string(m.body.code) + ":" + m.body.textA);
     }
-    EXPECT_EQ(asked, (std::vector<std::string>{"1402:cam-1", "1403:cam-1", "1402:cam-2",
-                                               "1403:cam-2"}));
+    EXPECT_EQ(asked,
+              (std::vector<std::string>{"1402:cam-1", "1403:cam-1", "1402:cam-2", "1403:cam-2"}));
 
     // A second video in the same window: the first is stopped (no wait), the record moves on.
     const int third = Open(Window(1), "cam-3");
@@ -198,14 +200,16 @@ TEST_F(LiveExports, WindowActionsCarryTheirWords) {
          }},
         {"SetFluency", [&] { return P_Client_SetFluency(w, 5); }, kLiveFluency,
          [](const LogicMsgBody& b) { EXPECT_EQ(b.w[0], 5); }},
-        {"SelectedRangeVideo", [&] { return P_Client_SelectedRangeVideo(w, 100, 90, 20, 10, 640, 480, 1); },
+        {"SelectedRangeVideo",
+         [&] { return P_Client_SelectedRangeVideo(w, 100, 90, 20, 10, 640, 480, 1); },
          kLiveDisplayRegion,
          [](const LogicMsgBody& b) {
              EXPECT_EQ(b.w[0], 640);
              EXPECT_EQ(b.w[1], 480);
              EXPECT_EQ(b.W64(4), 1);
              EXPECT_EQ((std::vector<int>{b.w[6], b.w[7], b.w[8], b.w[9]}),
-                       (std::vector<int>{20, 10, 100, 90})) << "corners ordered";
+                       (std::vector<int>{20, 10, 100, 90}))
+                 << "corners ordered";
          }},
         {"SetOSDEnable", [&] { return P_Clinet_SetOSDEnalble(w, true); }, kLiveOsd,
          [](const LogicMsgBody& b) {
@@ -264,8 +268,8 @@ TEST_F(LiveExports, AnswersForLiveAndOtherWindows) {
         {"GetVolume", [&](HWND w) { return P_Client_GetVolume(w, &volume); }, 0, -203},
         // A region refused by the live side falls back to the playback side, which knows
         // neither window.
-        {"narrow region", [](HWND w) { return P_Client_SelectedRangeVideo(w, 0, 0, 14, 100, 1, 1, 1); },
-         -111, -111},
+        {"narrow region",
+         [](HWND w) { return P_Client_SelectedRangeVideo(w, 0, 0, 14, 100, 1, 1, 1); }, -111, -111},
         {"narrow region, no minimum",
          [](HWND w) { return P_Client_SelectedRangeVideo(w, 0, 0, 14, 100, 1, 1, 0); }, 0, -111},
         {"SetOSDText null", [](HWND w) { return P_Client_SetOSDText(w, nullptr); }, -52, -52},
@@ -447,7 +451,8 @@ TEST_F(LiveExports, EveryLiveExportAnswersMinus50WithoutTheLibrary) {
         {"GetColor", [&] { return P_Client_GetColor(w, &a, &a, &a, &a); }},
         {"SetVolume", [&] { return P_Client_SetVolume(w, 1); }},
         {"GetVolume", [&] { return P_Client_GetVolume(w, &a); }},
-        {"SelectedRangeVideo", [&] { return P_Client_SelectedRangeVideo(w, 0, 0, 99, 99, 1, 1, 1); }},
+        {"SelectedRangeVideo",
+         [&] { return P_Client_SelectedRangeVideo(w, 0, 0, 99, 99, 1, 1, 1); }},
         {"SetOSDEnable", [&] { return P_Clinet_SetOSDEnalble(w, true); }},
         {"SetOSDText", [&] { return P_Client_SetOSDText(w, &text); }},
         {"ClearOSDText", [&] { return P_Client_ClearOSDText(w); }},

@@ -19,15 +19,15 @@ TEST(LogicBus, CodeRangesChooseTheirModuleAtEveryBoundary) {
         LogicModule module;
     };
     const Case cases[] = {
-        {0, kModuleNone},         {951, kModuleNone},        {1001, kModuleNone},
-        {1002, kModuleLiveVideo}, {1199, kModuleLiveVideo},  {1200, kModuleNone},
-        {1201, kModuleNone},      {1202, kModulePlayback},   {1399, kModulePlayback},
-        {1400, kModuleNone},      {1401, kModuleNone},       {1402, kModulePtz},
-        {1599, kModulePtz},       {1600, kModuleNone},       {1601, kModuleNone},
-        {1602, kModuleCms},       {1799, kModuleCms},        {1800, kModuleNone},
-        {1801, kModuleNone},      {1802, kModuleDms},        {1899, kModuleDms},
-        {1900, kModuleNone},      {2101, kModuleNone},       {2102, kModuleTalk},
-        {2199, kModuleTalk},      {2200, kModuleNone},       {2301, kModuleNone},
+        {0, kModuleNone},           {951, kModuleNone},         {1001, kModuleNone},
+        {1002, kModuleLiveVideo},   {1199, kModuleLiveVideo},   {1200, kModuleNone},
+        {1201, kModuleNone},        {1202, kModulePlayback},    {1399, kModulePlayback},
+        {1400, kModuleNone},        {1401, kModuleNone},        {1402, kModulePtz},
+        {1599, kModulePtz},         {1600, kModuleNone},        {1601, kModuleNone},
+        {1602, kModuleCms},         {1799, kModuleCms},         {1800, kModuleNone},
+        {1801, kModuleNone},        {1802, kModuleDms},         {1899, kModuleDms},
+        {1900, kModuleNone},        {2101, kModuleNone},        {2102, kModuleTalk},
+        {2199, kModuleTalk},        {2200, kModuleNone},        {2301, kModuleNone},
         {2302, kModuleAlarmSearch}, {2399, kModuleAlarmSearch}, {2400, kModuleNone},
         {-1002, kModuleNone},
     };

@@ -10,9 +10,9 @@ TEST(PlaybackTables, RecordTypeMapping) {
         int device;  // server type for device storage (internal source 2)
         int centre;  // for centre storage (3); -1 refused
     };
-    const Row rows[] = {{0, 10, 30},  {10, 10, 30}, {1, 11, 31},  {2, 12, 32},  {3, 13, 35},
-                        {4, 14, 36},  {5, 20, -1},  {6, 21, -1},  {7, 22, -1},  {8, 23, -1},
-                        {9, 24, -1},  {11, -1, -1}, {-1, -1, -1}, {30, -1, -1}};
+    const Row rows[] = {{0, 10, 30}, {10, 10, 30}, {1, 11, 31},  {2, 12, 32}, {3, 13, 35},
+                        {4, 14, 36}, {5, 20, -1},  {6, 21, -1},  {7, 22, -1}, {8, 23, -1},
+                        {9, 24, -1}, {11, -1, -1}, {-1, -1, -1}, {30, -1, -1}};
     for (const Row& row : rows) {
         EXPECT_EQ(ServerRecordType(row.apiType, 2), row.device) << "type " << row.apiType;
         EXPECT_EQ(ServerRecordType(row.apiType, 3), row.centre) << "type " << row.apiType;
@@ -33,19 +33,29 @@ TEST(PlaybackTables, DownloadEstimate) {
          {{k10 - 10 * kMin, k10 + 10 * kMin, 600},
           {k10 + 10 * kMin, k10 + 40 * kMin, 900},
           {k10 + 40 * kMin, k10 + 80 * kMin, 1200}},
-         k10, k10 + 60 * kMin, 300 + 900 + 600},
+         k10,
+         k10 + 60 * kMin,
+         300 + 900 + 600},
         {"files inside the range count whole",
          {{k10 + kMin, k10 + 2 * kMin, 50}, {k10 + 3 * kMin, k10 + 4 * kMin, 70}},
-         k10, k10 + 60 * kMin, 120},
+         k10,
+         k10 + 60 * kMin,
+         120},
         {"a file of no length counts whole", {{k10 - kMin, k10 - kMin, 40}}, k10, k10 + kMin, 40},
         {"files from the end on are not counted",
-         {{k10, k10 + kMin, 10}, {k10 + kMin, k10 + 2 * kMin, 20}, {k10 + 2 * kMin - 1, k10 + 3 * kMin, 999}},
-         k10, k10 + 2 * kMin, 30},
-        {"one file cut at its start only",
-         {{k10 - 30, k10 + 30, 100}}, k10, k10 + 3600, 50},
+         {{k10, k10 + kMin, 10},
+          {k10 + kMin, k10 + 2 * kMin, 20},
+          {k10 + 2 * kMin - 1, k10 + 3 * kMin, 999}},
+         k10,
+         k10 + 2 * kMin,
+         30},
+        {"one file cut at its start only", {{k10 - 30, k10 + 30, 100}}, k10, k10 + 3600, 50},
         {"no files", {}, k10, k10 + 60, 0},
         {"sizes above 2^31 / 100 do not overflow",
-         {{k10 - 100, k10 + 100, 4000000000u}}, k10, k10 + 3600, 2000000000u},
+         {{k10 - 100, k10 + 100, 4000000000u}},
+         k10,
+         k10 + 3600,
+         2000000000u},
     };
     for (const Row& row : rows) {
         EXPECT_EQ(EstimateDownloadKb(row.files, row.start, row.end), row.kb) << row.name;

@@ -11,9 +11,9 @@
 #include <vector>
 
 #include "sdk/api/AppPTZProcessor.h"
-#include "sdk/core/store/DataStore.h"
 #include "sdk/core/bus/PtzCommands.h"
 #include "sdk/core/bus/SDKContext.h"
+#include "sdk/core/store/DataStore.h"
 #include "tests/sdk/core/BusTestKit.h"
 
 using namespace bustest;

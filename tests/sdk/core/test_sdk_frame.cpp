@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "sdk/api/ApiFrame.h"
-#include "sdk/core/store/DataStore.h"
 #include "sdk/core/bus/SDKContext.h"
+#include "sdk/core/store/DataStore.h"
 #include "tests/sdk/core/BusTestKit.h"
 #include "tests/support/WaitUntil.h"
 

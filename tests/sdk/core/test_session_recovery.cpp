@@ -10,10 +10,10 @@
 #include <vector>
 
 #include "sdk/core/bus/Clock.h"
-#include "sdk/core/store/DataStore.h"
-#include "sdk/core/store/DataStoreRecords.h"
 #include "sdk/core/bus/LogicMdl.h"
 #include "sdk/core/bus/SDKContext.h"
+#include "sdk/core/store/DataStore.h"
+#include "sdk/core/store/DataStoreRecords.h"
 #include "sdk/protocol/messages/CYQOperationTable.h"
 #include "tests/sdk/core/SessionTestKit.h"
 #include "tests/support/WaitUntil.h"

@@ -14,10 +14,10 @@
 #include <vector>
 
 #include "common/xml/OrganizationTree.h"
-#include "sdk/core/store/DataStore.h"
 #include "sdk/core/bus/LiveCodes.h"
 #include "sdk/core/bus/LogicMdl.h"
 #include "sdk/core/bus/SDKContext.h"
+#include "sdk/core/store/DataStore.h"
 #include "sdk/media/live/RealMonitorProcessor.h"
 #include "sdk/protocol/messages/CYQCmsMediaMessages.h"
 #include "tests/support/WaitUntil.h"

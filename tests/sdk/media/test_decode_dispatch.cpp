@@ -19,15 +19,23 @@ namespace {
 std::vector<std::string> g_calls;
 int g_answer = 7;
 
-std::string Arg(int v) { return std::to_string(v); }
-std::string Arg(unsigned short v) { return std::to_string(v); }
-std::string Arg(float v) { return std::to_string(static_cast<int>(v * 100)); }
+std::string Arg(int v) {
+    return std::to_string(v);
+}
+std::string Arg(unsigned short v) {
+    return std::to_string(v);
+}
+std::string Arg(float v) {
+    return std::to_string(static_cast<int>(v * 100));
+}
 std::string Arg(const PlayerRect* r) {
-    return r ? "{" + Arg(r->left) + "," + Arg(r->top) + "," + Arg(r->right) + "," +
-                   Arg(r->bottom) + "}"
+    return r ? "{" + Arg(r->left) + "," + Arg(r->top) + "," + Arg(r->right) + "," + Arg(r->bottom) +
+                   "}"
              : "0";
 }
-std::string Arg(const PlayerOsdText* t) { return t ? std::string("'") + t->text + "'" : "0"; }
+std::string Arg(const PlayerOsdText* t) {
+    return t ? std::string("'") + t->text + "'" : "0";
+}
 template <typename T>
 std::string Arg(T* p) {
     return p ? "p" : "0";
@@ -52,12 +60,12 @@ struct Rec<F, Column, R (*)(int, P...)> {
     }
 };
 
-#define SENDRAL_RECORD_COLUMN(col)                                        \
-    if (row.col != nullptr) {                                             \
-        using R = Rec<F, &PlayerFamily::col, decltype(row.col)>;          \
-        R::family = row.name;                                             \
-        R::column = #col;                                                 \
-        row.col = &R::Fn;                                                 \
+#define SENDRAL_RECORD_COLUMN(col)                               \
+    if (row.col != nullptr) {                                    \
+        using R = Rec<F, &PlayerFamily::col, decltype(row.col)>; \
+        R::family = row.name;                                    \
+        R::column = #col;                                        \
+        row.col = &R::Fn;                                        \
     }
 
 template <int F>
@@ -122,10 +130,10 @@ struct Expect {
 
 struct Case {
     const char* name;
-    uint8_t display;   // display flag of the channel
-    bool open;         // OpenStream(type, 0, header, 40) first (calls not checked)
-    bool osd;          // an on-screen text is kept before anything else
-    int answer;        // what every family function answers
+    uint8_t display;  // display flag of the channel
+    bool open;        // OpenStream(type, 0, header, 40) first (calls not checked)
+    bool osd;         // an on-screen text is kept before anything else
+    int answer;       // what every family function answers
     std::function<int(CDecodeSoftChannel&)> op;
     Expect byType[3];  // H264_PLAY, PLAY, PlayM4
 };
@@ -135,42 +143,83 @@ int Open(CDecodeSoftChannel& c, int type, int realtime) {
 }
 
 const Case kCases[] = {
-    {"OpenStream, drawing, with text", 1, false, true, 7,
+    {"OpenStream, drawing, with text",
+     1,
+     false,
+     true,
+     7,
      [](CDecodeSoftChannel& c) { return Open(c, c.Type(), 0); },
      {{{"H264_PLAY.setStreamOpenMode(10,1)", "H264_PLAY.openStream(10,0,0,4096000)",
-        "H264_PLAY.setOsdTex(10,'cam:one')"}, 7},
+        "H264_PLAY.setOsdTex(10,'cam:one')"},
+       7},
       {{"PLAY.setStreamOpenMode(10,1)", "PLAY.openStream(10,0,0,4096000)"}, 7},
       {{"PlayM4.openStream(10,p,40,4096000)", "PlayM4.setStreamOpenMode(10,1)"}, 7}}},
-    {"OpenStream realtime, decoding for the frame callback", 0, false, false, 7,
+    {"OpenStream realtime, decoding for the frame callback",
+     0,
+     false,
+     false,
+     7,
      [](CDecodeSoftChannel& c) { return Open(c, c.Type(), 1); },
      {{{"H264_PLAY.setStreamOpenMode(10,0)", "H264_PLAY.openStream(10,0,0,4096000)",
-        "H264_PLAY.setDisplayCallBack(10,p,p)"}, 7},
+        "H264_PLAY.setDisplayCallBack(10,p,p)"},
+       7},
       {{"PLAY.setStreamOpenMode(10,0)", "PLAY.openStream(10,0,0,4096000)"}, 7},
       {{"PlayM4.openStream(10,p,40,4096000)", "PlayM4.setStreamOpenMode(10,0)"}, 7}}},
-    {"OpenStream refused", 1, false, false, 0,
+    {"OpenStream refused",
+     1,
+     false,
+     false,
+     0,
      [](CDecodeSoftChannel& c) { return Open(c, c.Type(), 0); },
      {{{"H264_PLAY.setStreamOpenMode(10,1)", "H264_PLAY.openStream(10,0,0,4096000)"}, 0},
       {{"PLAY.setStreamOpenMode(10,1)", "PLAY.openStream(10,0,0,4096000)"}, 0},
       {{"PlayM4.openStream(10,p,40,4096000)"}, 0}}},
-    {"CloseStream with text", 1, true, true, 7,
+    {"CloseStream with text",
+     1,
+     true,
+     true,
+     7,
      [](CDecodeSoftChannel& c) { return c.CloseStream(); },
      {{{"H264_PLAY.deleteOsdTex(10,7)", "H264_PLAY.closeStream(10)"}, 7},
       {{"PLAY.closeStream(10)"}, 7},
       {{"PlayM4.closeStream(10)"}, 7}}},
-    {"OpenFile", 1, false, false, 7,
+    {"OpenFile",
+     1,
+     false,
+     false,
+     7,
      [](CDecodeSoftChannel& c) { return c.OpenFile(c.Type(), "/tmp/x"); },
      {{{"H264_PLAY.setFileRefCallBack(10,p,p)", "H264_PLAY.openFile(10,p)"}, 7},
       {{"PLAY.setFileRefCallBack(10,p,p)", "PLAY.openFile(10,p)"}, 7},
       {{"PlayM4.setFileRefCallBack(10,p,p)", "PlayM4.openFile(10,p)"}, 7}}},
-    {"Play into the window", 1, true, false, 7, [](CDecodeSoftChannel& c) { return c.Play(); },
+    {"Play into the window",
+     1,
+     true,
+     false,
+     7,
+     [](CDecodeSoftChannel& c) { return c.Play(); },
      {{{"H264_PLAY.play(10,p)"}, 7}, {{"PLAY.play(10,p)"}, 7}, {{"PlayM4.play(10,p)"}, 7}}},
-    {"Play without display", 0, true, false, 7, [](CDecodeSoftChannel& c) { return c.Play(); },
+    {"Play without display",
+     0,
+     true,
+     false,
+     7,
+     [](CDecodeSoftChannel& c) { return c.Play(); },
      {{{"H264_PLAY.play(10,0)"}, 7}, {{"PLAY.play(10,0)"}, 7}, {{"PlayM4.play(10,0)"}, 7}}},
-    {"Stop", 1, true, false, 7, [](CDecodeSoftChannel& c) { return c.Stop(); },
+    {"Stop",
+     1,
+     true,
+     false,
+     7,
+     [](CDecodeSoftChannel& c) { return c.Stop(); },
      {{{"H264_PLAY.stop(10)", "H264_PLAY.setDisplayCallBack(10,0,p)"}, 7},
       {{"PLAY.stop(10)"}, 7},
       {{"PlayM4.stop(10)"}, 7}}},
-    {"colour waits for the next data block, once", 1, true, false, 7,
+    {"colour waits for the next data block, once",
+     1,
+     true,
+     false,
+     7,
      [](CDecodeSoftChannel& c) {
          EXPECT_EQ(c.SetColorValues(10, 20, 30, 40), 1);
          EXPECT_TRUE(g_calls.empty()) << "stored only";
@@ -179,48 +228,96 @@ const Case kCases[] = {
          return c.InputData(data, 5);
      },
      {{{"H264_PLAY.setColor(10,0,10,20,30,40)", "H264_PLAY.inputData(10,p,5)",
-        "H264_PLAY.inputData(10,p,5)"}, 7},
-      {{"PLAY.setColor(10,0,10,20,30,40)", "PLAY.inputData(10,p,5)", "PLAY.inputData(10,p,5)"},
+        "H264_PLAY.inputData(10,p,5)"},
        7},
+      {{"PLAY.setColor(10,0,10,20,30,40)", "PLAY.inputData(10,p,5)", "PLAY.inputData(10,p,5)"}, 7},
       {{"PlayM4.setColor(10,0,10,20,30,40)", "PlayM4.inputData(10,p,5)",
-        "PlayM4.inputData(10,p,5)"}, 7}}},
-    {"ApplyColor refused", 1, true, false, 0, [](CDecodeSoftChannel& c) { return c.ApplyColor(); },
+        "PlayM4.inputData(10,p,5)"},
+       7}}},
+    {"ApplyColor refused",
+     1,
+     true,
+     false,
+     0,
+     [](CDecodeSoftChannel& c) { return c.ApplyColor(); },
      {{{"H264_PLAY.setColor(10,0,64,64,64,64)", "H264_PLAY.getLastError(10)"}, 0},
       {{"PLAY.setColor(10,0,64,64,64,64)"}, 0},
       {{"PlayM4.setColor(10,0,64,64,64,64)"}, 0}}},
-    {"Pause", 1, true, false, 7, [](CDecodeSoftChannel& c) { return c.Pause(1); },
+    {"Pause",
+     1,
+     true,
+     false,
+     7,
+     [](CDecodeSoftChannel& c) { return c.Pause(1); },
      {{{"H264_PLAY.pause(10,1)"}, 7}, {{"PLAY.pause(10,1)"}, 0}, {{"PlayM4.pause(10,1)"}, 7}}},
-    {"steps", 1, true, false, 7,
+    {"steps",
+     1,
+     true,
+     false,
+     7,
      [](CDecodeSoftChannel& c) { return c.StepForward() + c.StepBack(); },
      {{{"H264_PLAY.stepForward(10)", "H264_PLAY.stepBack(10)"}, 14},
       {{"PLAY.stepForward(10)", "PLAY.stepBack(10)"}, 14},
       {{"PlayM4.stepForward(10)", "PlayM4.stepBack(10)"}, 14}}},
-    {"ResetAllBuffers", 1, true, false, 7, [](CDecodeSoftChannel& c) { return c.ResetAllBuffers(); },
+    {"ResetAllBuffers",
+     1,
+     true,
+     false,
+     7,
+     [](CDecodeSoftChannel& c) { return c.ResetAllBuffers(); },
      {{{"H264_PLAY.resetBuffer(10,3)", "H264_PLAY.resetBuffer(10,1)",
-        "H264_PLAY.resetSourceBuffer(10)"}, 7},
+        "H264_PLAY.resetSourceBuffer(10)"},
+       7},
       {{"PLAY.resetBuffer(10,3)", "PLAY.resetBuffer(10,1)", "PLAY.resetSourceBuffer(10)"}, 7},
       {{"PlayM4.resetBuffer(10,3)", "PlayM4.resetBuffer(10,1)"}, 7}}},
-    {"sound on and off", 1, true, false, 7,
+    {"sound on and off",
+     1,
+     true,
+     false,
+     7,
      [](CDecodeSoftChannel& c) { return c.OpenSound() * 10 + c.CloseSound(); },
      {{{"H264_PLAY.playSoundShare(10)", "H264_PLAY.stopSoundShare(10)"}, 77},
       {{"PLAY.playSoundShare(10)", "PLAY.stopSoundShare(10)"}, 77},
       {{"PlayM4.stopSoundShare(10)"}, 7}}},
-    {"Capture", 1, true, false, 7, [](CDecodeSoftChannel& c) { return c.Capture("/tmp/a.bmp"); },
+    {"Capture",
+     1,
+     true,
+     false,
+     7,
+     [](CDecodeSoftChannel& c) { return c.Capture("/tmp/a.bmp"); },
      {{{"H264_PLAY.catchPic(10,p)"}, 7}, {{"PLAY.catchPic(10,p)"}, 7}, {{}, 0}}},
-    {"volume", 1, true, false, 7,
+    {"volume",
+     1,
+     true,
+     false,
+     7,
      [](CDecodeSoftChannel& c) { return c.SetVolume(300) * 10 + c.GetVolume(); },
      {{{"H264_PLAY.setVolume(10,300)", "H264_PLAY.getVolume(10)"}, 77},
       {{"PLAY.setVolume(10,300)", "PLAY.getVolume(10)"}, 77},
       {{"PlayM4.getVolume(10)"}, 7}}},
-    {"data record", 1, true, false, 7,
+    {"data record",
+     1,
+     true,
+     false,
+     7,
      [](CDecodeSoftChannel& c) { return c.StartDataRecord("/tmp/r", 0) * 10 + c.StopDataRecord(); },
      {{{"H264_PLAY.startDataRecord(10,p,0)", "H264_PLAY.stopDataRecord(10)"}, 77},
       {{"PLAY.startDataRecord(10,p,0)", "PLAY.stopDataRecord(10)"}, 77},
       {{}, 0}}},
-    {"display region", 1, true, false, 7,
-     [](CDecodeSoftChannel& c) { return c.SetDisplayRegion(PlayerRect{1, 2, 3, 4}, 1); },
+    {"display region",
+     1,
+     true,
+     false,
+     7,
+     [](CDecodeSoftChannel& c) {
+         return c.SetDisplayRegion(PlayerRect{1, 2, 3, 4}, 1);
+     },
      {{{"H264_PLAY.setDisplayRegion(10,0,{1,2,3,4},0,1)"}, 7}, {{}, 0}, {{}, 0}}},
-    {"file-end and info-frame callbacks", 1, true, false, 7,
+    {"file-end and info-frame callbacks",
+     1,
+     true,
+     false,
+     7,
      [](CDecodeSoftChannel& c) {
          return c.SetFileEndCallBack([](int, void*) {}, nullptr) * 10 +
                 c.SetInfoFrameCallBack([](int, const char*, int, void*) {}, nullptr);
@@ -228,12 +325,20 @@ const Case kCases[] = {
      {{{"H264_PLAY.setFileEndCallBack(10,p,0)", "H264_PLAY.setInfoFrameCallBack(10,p,0)"}, 77},
       {{}, 0},
       {{}, 0}}},
-    {"played seconds always from H264_PLAY", 1, true, false, 7,
+    {"played seconds always from H264_PLAY",
+     1,
+     true,
+     false,
+     7,
      [](CDecodeSoftChannel& c) { return static_cast<int>(c.GetPlayedSeconds()); },
      {{{"H264_PLAY.getPlayedTime(10)"}, 7},
       {{"H264_PLAY.getPlayedTime(10)"}, 7},
       {{"H264_PLAY.getPlayedTime(10)"}, 7}}},
-    {"positions, buffers, speed, colour read", 1, true, false, 7,
+    {"positions, buffers, speed, colour read",
+     1,
+     true,
+     false,
+     7,
      [](CDecodeSoftChannel& c) {
          int b, ct, s, h;
          return static_cast<int>(c.GetPlayPos()) + c.SetPlayPos(0.5f) +
@@ -244,14 +349,17 @@ const Case kCases[] = {
      {{{"H264_PLAY.getPlayPos(10)", "H264_PLAY.setPlayPos(10,50)", "H264_PLAY.getBufferValue(10,1)",
         "H264_PLAY.getSourceBufferRemain(10)", "H264_PLAY.resetSourceBuffer(10)",
         "H264_PLAY.refreshPlay(10)", "H264_PLAY.fast(10)", "H264_PLAY.slow(10)",
-        "H264_PLAY.getColor(10,0,p,p,p,p)", "H264_PLAY.closeFile(10)"}, 70},
+        "H264_PLAY.getColor(10,0,p,p,p,p)", "H264_PLAY.closeFile(10)"},
+       70},
       {{"PLAY.getPlayPos(10)", "PLAY.setPlayPos(10,50)", "PLAY.getBufferValue(10,1)",
         "PLAY.getSourceBufferRemain(10)", "PLAY.resetSourceBuffer(10)", "PLAY.refreshPlay(10)",
-        "PLAY.fast(10)", "PLAY.slow(10)", "PLAY.getColor(10,0,p,p,p,p)", "PLAY.closeFile(10)"}, 70},
+        "PLAY.fast(10)", "PLAY.slow(10)", "PLAY.getColor(10,0,p,p,p,p)", "PLAY.closeFile(10)"},
+       70},
       {{"PlayM4.getPlayPos(10)", "PlayM4.setPlayPos(10,50)", "PlayM4.getBufferValue(10,1)",
         "PlayM4.getSourceBufferRemain(10)", "PlayM4.resetSourceBuffer(10)",
         "PlayM4.refreshPlay(10)", "PlayM4.fast(10)", "PlayM4.slow(10)",
-        "PlayM4.getColor(10,0,p,p,p,p)", "PlayM4.closeFile(10)"}, 70}}},
+        "PlayM4.getColor(10,0,p,p,p,p)", "PlayM4.closeFile(10)"},
+       70}}},
 };
 
 OsdTextRecord Caption() {
@@ -411,10 +519,12 @@ TEST(DecodeDispatch, DisplayCallbackChecksPictureSizes) {
         int width, height, size;
         bool converted;
     } cases[] = {
-        {2, 2, whole, true},          {1920, 1080, whole, true},   {1920, -1080, whole, true},
-        {1920, 1082, whole, false},   {65536, 65536, whole, false}, {-65536, 65536, whole, false},
-        {46341, 46341, whole, false}, {2, 2, 5, false},             {1, 4, whole, false},
-        {0, 0, whole, false},         {INT32_MIN, 2, whole, false},
+        {2, 2, whole, true},          {1920, 1080, whole, true},
+        {1920, -1080, whole, true},   {1920, 1082, whole, false},
+        {65536, 65536, whole, false}, {-65536, 65536, whole, false},
+        {46341, 46341, whole, false}, {2, 2, 5, false},
+        {1, 4, whole, false},         {0, 0, whole, false},
+        {INT32_MIN, 2, whole, false},
     };
     for (const Case& c : cases) {
         frames = Frames{};

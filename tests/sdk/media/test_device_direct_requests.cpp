@@ -5,8 +5,8 @@
 
 #include <cstring>
 
-#include "sdk/core/store/DataStoreRecords.h"
 #include "sdk/core/bus/LogicMdl.h"
+#include "sdk/core/store/DataStoreRecords.h"
 #include "sdk/media/device/DeviceDirectRequests.h"
 #include "sdk/media/device/DeviceVisitorMgr.h"
 #include "tests/sdk/core/BusTestKit.h"

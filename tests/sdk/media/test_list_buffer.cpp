@@ -56,7 +56,7 @@ TEST(ListBuffer, FillLevelsFollowTheBlockCount) {
         int blocks;
         int level;
     };
-    const Row rows[] = {{0, CListBuffer::kFillLow},     {200, CListBuffer::kFillLow},
+    const Row rows[] = {{0, CListBuffer::kFillLow},      {200, CListBuffer::kFillLow},
                         {201, CListBuffer::kFillMiddle}, {1499, CListBuffer::kFillMiddle},
                         {1500, CListBuffer::kFillHigh},  {1600, CListBuffer::kFillHigh}};
     const std::string block = Bytes(CListBuffer::kBlockBytes);

@@ -30,9 +30,8 @@ struct StatusLog {
         auto* self = static_cast<StatusLog*>(user);
         std::lock_guard<std::mutex> guard(self->lock);
         self->seen.push_back({type, param, value});
-        self->paths.push_back(type == P_CLIENT_STATUS_SNAPSHOT_EMAP && extra
-                                  ? static_cast<const char*>(extra)
-                                  : "");
+        self->paths.push_back(
+            type == P_CLIENT_STATUS_SNAPSHOT_EMAP && extra ? static_cast<const char*>(extra) : "");
     }
     std::vector<std::vector<int>> Copy() {
         std::lock_guard<std::mutex> guard(lock);
@@ -67,7 +66,7 @@ protected:
             core_.Store().CopyRealPlay(play, &q);
             BusRouter::VideoAnswer a;
             a.url = server_.Url(std::string(q.channelId).rfind("hik", 0) == 0 ? "/live/hik"
-                                                                             : "/live/bus");
+                                                                              : "/live/bus");
             a.session = 700 + play;
             a.token = 55;
             return a;
@@ -110,7 +109,9 @@ protected:
         return result;
     }
     // Stops a play and returns the answer's result.
-    int32_t Stop(int32_t play) { return Request(kLiveStop, [&](LogicMsgBody& b) { b.w[0] = play; }); }
+    int32_t Stop(int32_t play) {
+        return Request(kLiveStop, [&](LogicMsgBody& b) { b.w[0] = play; });
+    }
     int32_t Request(int32_t code, const std::function<void(LogicMsgBody&)>& fill) {
         const size_t before = Answers(router_.Api(), code).size();
         Post(code, kLogicRequest, fill);
@@ -213,7 +214,8 @@ TEST_F(LiveProcessor, StopDuringSetupTearsDownTheLateSession) {
             server_.RefuseSetups(1);
         }
         Open(play, "bus-01-c1", w.handle);
-        ASSERT_TRUE(server_.WaitUntil([&] { return Count(server_.Requests(), "SETUP") == setups + 1; }));
+        ASSERT_TRUE(
+            server_.WaitUntil([&] { return Count(server_.Requests(), "SETUP") == setups + 1; }));
         EXPECT_EQ(Stop(play), kLiveOk);
         EXPECT_TRUE(Stopped(700 + static_cast<uint32_t>(play)));
         server_.HoldSetups(false);
@@ -284,7 +286,8 @@ TEST_F(LiveProcessor, StartFailuresReportTheirResults) {
         {"blank in the CMS address", addressWith(" x"), "bus-01-c1", kLiveMissing, true},
         {"control character in the CMS address", addressWith("\r\nX-Injected: 1"), "bus-01-c1",
          kLiveMissing, true},
-        {"CMS refusal", [&] { router_.SetCms([](int32_t) { return BusRouter::VideoAnswer::Refused(6); }); },
+        {"CMS refusal",
+         [&] { router_.SetCms([](int32_t) { return BusRouter::VideoAnswer::Refused(6); }); },
          "bus-01-c1", 6, false},
         {"no such channel", nullptr, "nowhere", kLiveMissing, false},
         {"device offline", [&] { core_.Store().SetDeviceStatus("bus-01", 0); }, "bus-01-c1",
@@ -294,8 +297,7 @@ TEST_F(LiveProcessor, StartFailuresReportTheirResults) {
              core_.Store().SetDeviceStatus("bus-01", 1);
              core_.Store().visitType = 1;
          },
-         "bus-01-c1",
-         kLiveMissing, false},
+         "bus-01-c1", kLiveMissing, false},
     };
     int32_t play = 20;
     for (const Case& c : cases) {
@@ -410,8 +412,7 @@ TEST_F(LiveProcessor, WindowActionsActOnTheWindowsDecoder) {
             b.SetTextB(path.c_str());
         };
     };
-    EXPECT_EQ(Request(kLiveStartRecord, recordWords(w.handle, "/nonexistent/x.ps")),
-              kLiveNoSession)
+    EXPECT_EQ(Request(kLiveStartRecord, recordWords(w.handle, "/nonexistent/x.ps")), kLiveNoSession)
         << "the recording did not start";
     EXPECT_EQ(Request(kLiveStartRecord, recordWords(other.handle, record)), kLiveNoSession)
         << "no decoder for that window";
@@ -432,9 +433,9 @@ TEST_F(LiveProcessor, WindowActionsActOnTheWindowsDecoder) {
         captured = captured || (s[0] == P_CLIENT_STATUS_SNAPSHOT_EMAP && s[1] == 0 && s[2] == 1);
     }
     EXPECT_TRUE(captured) << "status 13 reports the written picture";
-    const std::string codec = player_test::RunCommand(
-        "ffprobe -v error -show_entries stream=codec_name -of csv=p=0 '" + record +
-        "' 2>/dev/null");
+    const std::string codec =
+        player_test::RunCommand("ffprobe -v error -show_entries stream=codec_name -of csv=p=0 '" +
+                                record + "' 2>/dev/null");
     EXPECT_NE(codec.find("h264"), std::string::npos) << codec;
 
     // A display region over the first bar fills the window with it; switched off, the whole
@@ -450,7 +451,8 @@ TEST_F(LiveProcessor, WindowActionsActOnTheWindowsDecoder) {
     };
     auto shows = [](int bar) {
         return [bar](const CapturingSink::Picture& p) {
-            return player_test::Near(p.At(kClipWidth - 4, kClipHeight / 3), player_test::kBars[bar]);
+            return player_test::Near(p.At(kClipWidth - 4, kClipHeight / 3),
+                                     player_test::kBars[bar]);
         };
     };
     region(1);
@@ -505,7 +507,8 @@ TEST_F(LiveProcessor, RunningChannelsEndOnServerEvents) {
          0, false},
         {"video stopped by the CMS", "bus-01-c2",
          [&](int32_t play) {
-             Post(kLiveServerStopVideo, kLogicNotify, [&](LogicMsgBody& b) { b.w[0] = 700 + play; });
+             Post(kLiveServerStopVideo, kLogicNotify,
+                  [&](LogicMsgBody& b) { b.w[0] = 700 + play; });
          },
          4, true},
         {"rights gone", "hik-01-c1",
@@ -548,9 +551,9 @@ TEST_F(LiveProcessor, RunningChannelsEndOnServerEvents) {
             })) << c.name;
         }
         if (c.teardown) {
-            EXPECT_TRUE(server_.WaitUntil(
-                [&] { return Count(server_.Requests(), "TEARDOWN") == teardowns + 1; }))
-                << c.name;
+            EXPECT_TRUE(server_.WaitUntil([&] {
+                return Count(server_.Requests(), "TEARDOWN") == teardowns + 1;
+            })) << c.name;
             EXPECT_TRUE(Stopped(700 + play)) << c.name;
         }
         EXPECT_EQ(Stop(play), kLiveNoSession) << c.name << ": the channel has ended";

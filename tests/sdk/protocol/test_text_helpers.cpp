@@ -56,10 +56,9 @@ TEST(TextHelpers, Table) {
         {"FindBlankLine none", [] { return At(FindBlankLine, "a\n\nb\r\nc"); }, "-1"},
         {"ParseDecimal 0042", [] { return std::to_string(ParseDecimal("0042")); }, "42"},
         {"ParseDecimal empty", [] { return std::to_string(ParseDecimal("")); }, "0"},
-        {"ParseDecimal INT32_MAX",
-         [] { return std::to_string(ParseDecimal("2147483647")); }, "2147483647"},
-        {"ParseDecimal overflow",
-         [] { return std::to_string(ParseDecimal("2147483648")); }, "-1"},
+        {"ParseDecimal INT32_MAX", [] { return std::to_string(ParseDecimal("2147483647")); },
+         "2147483647"},
+        {"ParseDecimal overflow", [] { return std::to_string(ParseDecimal("2147483648")); }, "-1"},
         {"ParseDecimal many digits",
          [] { return std::to_string(ParseDecimal("99999999999999999999999")); }, "-1"},
         {"ParseDecimal stops at non-digit", [] { return std::to_string(ParseDecimal("12ab")); },
@@ -75,8 +74,7 @@ TEST(TextHelpers, Table) {
          [] { return IntoBuffer([](char* d) { return CopyStringN(3, 64, "abcdef", d); }); },
          "3|abc"},
         {"CopyStringN size 1",
-         [] { return IntoBuffer([](char* d) { return CopyStringN(3, 1, "abcdef", d); }); },
-         "0|"},
+         [] { return IntoBuffer([](char* d) { return CopyStringN(3, 1, "abcdef", d); }); }, "0|"},
         {"CopyStringN size bound",
          [] { return IntoBuffer([](char* d) { return CopyStringN(10, 4, "abcdef", d); }); },
          "3|abc"},
@@ -87,16 +85,24 @@ TEST(TextHelpers, Table) {
          [] { return IntoBuffer([](char* d) { return CopyUntil("ab\r\ncd:", ':', d, 64); }); },
          "0|ab"},
         {"CopyUntil neither",
-         [] { return IntoBuffer([](char* d) { return CopyUntil("abcd", ':', d, 3); }); },
-         "0|ab"},
+         [] { return IntoBuffer([](char* d) { return CopyUntil("abcd", ':', d, 3); }); }, "0|ab"},
         {"GetToken 2nd",
-         [] { return IntoBuffer([](char* d) { return GetToken(64, 2, d, "GET /x HTTP/1.1\r\n", ' '); }); },
+         [] {
+             return IntoBuffer(
+                 [](char* d) { return GetToken(64, 2, d, "GET /x HTTP/1.1\r\n", ' '); });
+         },
          "0|/x"},
         {"GetToken 3rd ends at CR LF",
-         [] { return IntoBuffer([](char* d) { return GetToken(64, 3, d, "GET /x HTTP/1.1\r\nA: b", ' '); }); },
+         [] {
+             return IntoBuffer(
+                 [](char* d) { return GetToken(64, 3, d, "GET /x HTTP/1.1\r\nA: b", ' '); });
+         },
          "0|HTTP/1.1"},
         {"GetToken too few separators gives first",
-         [] { return IntoBuffer([](char* d) { return GetToken(64, 4, d, "GET /x\r\nA b c d", ' '); }); },
+         [] {
+             return IntoBuffer(
+                 [](char* d) { return GetToken(64, 4, d, "GET /x\r\nA b c d", ' '); });
+         },
          "0|GET"},
         {"CopyAfter",
          [] { return IntoBuffer([](char* d) { return CopyAfter("Name: value", ':', d, 64); }); },
@@ -105,8 +111,7 @@ TEST(TextHelpers, Table) {
          [] { return IntoBuffer([](char* d) { return CopyAfter("Name value", ':', d, 64); }); },
          "0|untouched"},
         {"GetHeaderName",
-         [] { return IntoBuffer([](char* d) { return GetHeaderName("CSeq: 7", d); }); },
-         "0|CSeq"},
+         [] { return IntoBuffer([](char* d) { return GetHeaderName("CSeq: 7", d); }); }, "0|CSeq"},
         {"GetHeaderName no colon",
          [] { return IntoBuffer([](char* d) { return GetHeaderName("CSeq 7", d); }); },
          "-1|untouched"},
@@ -123,11 +128,23 @@ TEST(TextHelpers, Table) {
          [] { return IntoBuffer([](char* d) { return CopyHead("ABCDEF\r\n\r\n", d, 4); }); },
          "0|ABC"},
         {"TrimString blanks",
-         [] { char t[] = "  \tx y\r\n"; return std::string(TrimString(t)); }, "x y"},
-        {"TrimString all blank", [] { char t[] = "   "; return std::string(TrimString(t)); },
+         [] {
+             char t[] = "  \tx y\r\n";
+             return std::string(TrimString(t));
+         },
+         "x y"},
+        {"TrimString all blank",
+         [] {
+             char t[] = "   ";
+             return std::string(TrimString(t));
+         },
          ""},
         {"TrimString keeps VT",
-         [] { char t[] = "\vx\f\b"; return std::string(TrimString(t)); }, "\vx"},
+         [] {
+             char t[] = "\vx\f\b";
+             return std::string(TrimString(t));
+         },
+         "\vx"},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(c.run(), c.expected) << c.what;

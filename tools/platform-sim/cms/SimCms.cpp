@@ -6,11 +6,11 @@
 #include <fstream>
 #include <sstream>
 
+#include "sdk/protocol/base/TextHelpers.h"
 #include "sdk/protocol/messages/CYQCmsMediaMessages.h"
 #include "sdk/protocol/messages/CYQCmsSessionMessages.h"
 #include "sdk/protocol/messages/CYQDmsMessages.h"
 #include "sdk/protocol/messages/CYQOperationTable.h"
-#include "sdk/protocol/base/TextHelpers.h"
 #include "tools/platform-sim/server/SimForm.h"
 #include "tools/platform-sim/server/SimReply.h"
 

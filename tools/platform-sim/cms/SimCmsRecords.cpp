@@ -94,10 +94,9 @@ void CSimCms::QueryRecord(int connection, CYQMessageRequest& request, const char
                 found.push_back(&r);
             }
         }
-        std::stable_sort(found.begin(), found.end(),
-                         [](const SimCmsRecording* a, const SimCmsRecording* b) {
-                             return a->start < b->start;
-                         });
+        std::stable_sort(
+            found.begin(), found.end(),
+            [](const SimCmsRecording* a, const SimCmsRecording* b) { return a->start < b->start; });
         if (m_config.recordsPerAnswer != 0 && found.size() > m_config.recordsPerAnswer) {
             found.resize(m_config.recordsPerAnswer);
         }

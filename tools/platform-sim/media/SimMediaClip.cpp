@@ -56,10 +56,14 @@ bool SimMakeMediaClip(const std::string& path, const SimMediaClipOptions& clip,
                       const std::string& source) {
     const std::string size = std::to_string(clip.width) + "x" + std::to_string(clip.height);
     std::vector<std::string> args = {
-        "ffmpeg",       "-nostdin",
-        "-hide_banner", "-loglevel",
-        "error",        "-y",
-        "-f",           "lavfi",
+        "ffmpeg",
+        "-nostdin",
+        "-hide_banner",
+        "-loglevel",
+        "error",
+        "-y",
+        "-f",
+        "lavfi",
         "-i",
         source.empty() ? "smptebars=size=" + size + ":rate=" + std::to_string(clip.fps) : source};
     if (clip.audio) {

@@ -176,8 +176,8 @@ void CSimMediaServer::OnSetup(Connection& c, const SimRtspRequest& seen, const H
         if (windowed && found->clip) {
             const CSimMediaClip& clip = *found->clip;
             c.offset = clip.OffsetAt((windowBegin - found->served.recordBegin) * 1000);
-            c.end = std::max(c.offset,
-                             clip.OffsetAt((windowEnd - found->served.recordBegin) * 1000));
+            c.end =
+                std::max(c.offset, clip.OffsetAt((windowEnd - found->served.recordBegin) * 1000));
         }
         CopyString(sizeof(r.session), c.sessionId.c_str(), r.session);
         CopyString(sizeof(r.transport), request.transport, r.transport);

@@ -197,7 +197,8 @@ TEST_F(SimMediaServerTest, TimeWindowInThePathServesThatPart) {
     peer.Send(Request("PLAY " + Url(windowed), headers));
     EXPECT_EQ(peer.NextMessage().substr(0, 15), "RTSP/1.0 200 OK");
     std::string got = ReadUntilEndMark();
-    EXPECT_TRUE(got == clip.substr(loaded.OffsetAt(1000), loaded.OffsetAt(2000) - loaded.OffsetAt(1000)))
+    EXPECT_TRUE(got ==
+                clip.substr(loaded.OffsetAt(1000), loaded.OffsetAt(2000) - loaded.OffsetAt(1000)))
         << got.size();
 
     for (const std::string path : {"/live/1@1-2", "/record/2@1-2", "/record/1@1-x"}) {
