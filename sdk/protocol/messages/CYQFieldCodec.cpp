@@ -396,7 +396,7 @@ size_t ReadRawTail(CYQMessage& msg, const CYQFieldDesc& f, CYQView text, size_t 
 // After a read: each TailBytes field takes exactly the length its length field announces, from
 // the untrimmed value of its pair (none: no bytes). -1 when the length exceeds the field or those
 // bytes.
-int TakeTailBytes(CYQMessage& msg, const CYQFieldList& list, const std::vector<CYQView>& values) {
+int TakeTailBytes(CYQMessage& msg, const CYQFieldList& list, const CYQView* values) {
     for (size_t i = 0; i < list.count; ++i) {
         const CYQFieldDesc& f = list.fields[i];
         if (f.type != CYQFieldType::TailBytes) {
@@ -488,9 +488,25 @@ int CYQWriteForm(CYQMessage& msg, const CYQFieldList& list, std::string& out, CY
 
 int CYQReadForm(CYQMessage& msg, const CYQFieldList& list, CYQView text, size_t tokenRoom) {
     ClearMarked(msg, list);
-    // Per field of the list: slots of a Time64 array already taken, the value of a TailBytes pair.
-    std::vector<uint32_t> taken(list.count, 0);
-    std::vector<CYQView> tails(list.count, CYQView{text.data, 0});
+    // Per field of the list: slots of a Time64 array already taken, the value of a TailBytes pair
+    // (on the stack for the lists of this protocol, on the heap for a longer one).
+    constexpr size_t kOnStack = 64;
+    uint32_t takenOnStack[kOnStack];
+    CYQView tailsOnStack[kOnStack];
+    std::vector<uint32_t> takenOnHeap;
+    std::vector<CYQView> tailsOnHeap;
+    uint32_t* taken = takenOnStack;
+    CYQView* tails = tailsOnStack;
+    if (list.count > kOnStack) {
+        takenOnHeap.resize(list.count);
+        tailsOnHeap.resize(list.count);
+        taken = takenOnHeap.data();
+        tails = tailsOnHeap.data();
+    }
+    for (size_t i = 0; i < list.count; ++i) {
+        taken[i] = 0;
+        tails[i] = {text.data, 0};
+    }
     size_t pos = 0;
     while (pos < text.size) {
         const char* start = text.data + pos;
@@ -653,7 +669,162 @@ int CYQWriteXml(CYQMessage& msg, const CYQFieldList& list, std::string& out) {
     return 0;
 }
 
+namespace {
+
+// The attributes of a short answer read without a document tree.
+struct FlatAttribute {
+    CYQView name;
+    CYQView value;
+};
+constexpr size_t kMaxFlatAttributes = 16;
+
+bool IsXmlSpace(char c) {
+    return c == ' ' || c == '\t' || c == '\r' || c == '\n';
+}
+
+bool IsNameStart(char c) {
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_';
+}
+
+bool IsNameChar(char c) {
+    return IsNameStart(c) || (c >= '0' && c <= '9') || c == '-' || c == '.' || c == ':';
+}
+
+// Characters of an attribute value taken as they stand: printable ASCII without markup or
+// entities.
+bool IsPlainValueChar(char c) {
+    return c >= ' ' && c < 0x7f && c != '&' && c != '<' && c != '"';
+}
+
+const char* SkipXmlSpace(const char* p, const char* end) {
+    while (p < end && IsXmlSpace(*p)) {
+        ++p;
+    }
+    return p;
+}
+
+// Reads the answers as printed here, in the one form that needs no tree: the declaration, then
+// a "body" element closed by "/>" whose attributes are name="plain value" pairs with distinct
+// names, then only blanks. Anything else (children, entities, other quoting, other characters,
+// more attributes than kMaxFlatAttributes) is left to the full parser; what this form yields is
+// what the full parser yields for it. text ends at its first NUL, as the parser reads it.
+bool ReadFlatBody(CYQView text, FlatAttribute* attributes, size_t* count) {
+    static constexpr char kDeclaration[] = "<?xml version=\"1.0\" encoding=\"UTF-8\" ?>";
+    static constexpr size_t kDeclarationSize = sizeof kDeclaration - 1;
+    const char* p = text.data;
+    const char* end = text.data + strnlen(text.data, text.size);
+    p = SkipXmlSpace(p, end);
+    if (static_cast<size_t>(end - p) < kDeclarationSize ||
+        memcmp(p, kDeclaration, kDeclarationSize) != 0) {
+        return false;
+    }
+    p = SkipXmlSpace(p + kDeclarationSize, end);
+    if (end - p < 6 || memcmp(p, "<body", 5) != 0) {
+        return false;
+    }
+    p += 5;
+    size_t n = 0;
+    for (;;) {
+        const char* name = p;
+        p = SkipXmlSpace(p, end);
+        if (p == end) {
+            return false;
+        }
+        if (*p == '/') {
+            break;
+        }
+        if (p == name || !IsNameStart(*p) || n == kMaxFlatAttributes) {
+            return false;  // no blank before the name, or no name
+        }
+        name = p;
+        while (p < end && IsNameChar(*p)) {
+            ++p;
+        }
+        const CYQView key{name, static_cast<size_t>(p - name)};
+        if (end - p < 2 || p[0] != '=' || p[1] != '"') {
+            return false;
+        }
+        p += 2;
+        const char* value = p;
+        while (p < end && IsPlainValueChar(*p)) {
+            ++p;
+        }
+        if (p == end || *p != '"') {
+            return false;
+        }
+        for (size_t i = 0; i < n; ++i) {
+            if (attributes[i].name.size == key.size &&
+                memcmp(attributes[i].name.data, key.data, key.size) == 0) {
+                return false;  // a repeated name is an error of the full parser
+            }
+        }
+        attributes[n++] = {key, {value, static_cast<size_t>(p - value)}};
+        ++p;
+    }
+    if (end - p < 2 || p[1] != '>') {
+        return false;
+    }
+    if (SkipXmlSpace(p + 2, end) != end) {
+        return false;
+    }
+    *count = n;
+    return true;
+}
+
+bool HasChildList(const CYQFieldList& list) {
+    for (size_t i = 0; i < list.count; ++i) {
+        if (list.fields[i].type == CYQFieldType::ChildList) {
+            return true;
+        }
+    }
+    return false;
+}
+
+// Stores the attributes of the "body" element; value(key) gives an attribute's text or null.
+// The element's children are read apart.
+template <class Lookup>
+void StoreAttributes(CYQMessage& msg, const CYQFieldList& list, Lookup value) {
+    ClearMarked(msg, list);
+    for (size_t i = 0; i < list.count; ++i) {
+        const CYQFieldDesc& f = list.fields[i];
+        if (f.type == CYQFieldType::ChildList) {
+            AuxWord(msg, f) = 0;  // the count is announced by its own attribute
+        }
+    }
+    for (size_t i = 0; i < list.count; ++i) {
+        const CYQFieldDesc& f = list.fields[i];
+        if (f.type == CYQFieldType::ChildList || !Readable(f)) {
+            continue;
+        }
+        CYQView v{nullptr, 0};
+        if (!value(f.key, &v)) {
+            continue;
+        }
+        if (f.type == CYQFieldType::AmpList && v.size > kAmpListRoom) {
+            v.size = kAmpListRoom;
+        }
+        StoreValue(msg, f, v);
+    }
+}
+
+}  // namespace
+
 int CYQReadXml(CYQMessage& msg, const CYQFieldList& list, CYQView text) {
+    FlatAttribute flat[kMaxFlatAttributes];
+    size_t flatCount = 0;
+    if (!HasChildList(list) && ReadFlatBody(text, flat, &flatCount)) {
+        StoreAttributes(msg, list, [&](const char* key, CYQView* v) {
+            const size_t keyLen = strlen(key);
+            for (size_t i = 0; i < flatCount; ++i) {
+                if (flat[i].name.size == keyLen && memcmp(flat[i].name.data, key, keyLen) == 0) {
+                    *v = flat[i].value;
+                    return true;
+                }
+            }
+            return false;
+        });
+        return 0;
+    }
     // TinyXML reads NUL-terminated text: parse a terminated copy of exactly the body bytes.
     const std::string copy(text.data, text.size);
     TiXmlDocument doc;
@@ -672,26 +843,14 @@ int CYQReadXml(CYQMessage& msg, const CYQFieldList& list, CYQView text) {
     if (body == nullptr) {
         return -1;
     }
-    ClearMarked(msg, list);
-    for (size_t i = 0; i < list.count; ++i) {
-        const CYQFieldDesc& f = list.fields[i];
-        if (f.type == CYQFieldType::ChildList) {
-            AuxWord(msg, f) = 0;  // the count is announced by its own attribute
-        }
-    }
-    for (size_t i = 0; i < list.count; ++i) {
-        const CYQFieldDesc& f = list.fields[i];
-        if (f.type == CYQFieldType::ChildList || !Readable(f)) {
-            continue;
-        }
-        const char* value = body->Attribute(f.key);
+    StoreAttributes(msg, list, [&](const char* key, CYQView* v) {
+        const char* value = body->Attribute(key);
         if (value == nullptr) {
-            continue;
+            return false;
         }
-        const size_t len =
-            f.type == CYQFieldType::AmpList ? strnlen(value, kAmpListRoom) : strlen(value);
-        StoreValue(msg, f, {value, len});
-    }
+        *v = {value, strlen(value)};
+        return true;
+    });
     for (size_t i = 0; i < list.count; ++i) {
         if (list.fields[i].type == CYQFieldType::ChildList) {
             ReadChildren(msg, list.fields[i], *body);

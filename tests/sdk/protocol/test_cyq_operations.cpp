@@ -395,6 +395,58 @@ TEST(Answers, UnreadableDocumentsFail) {
     }
 }
 
+// Answers in the printed form are read without a document tree; every other spelling of the
+// same document goes through the tree and reads the same, and the tree's errors stay errors.
+TEST(Answers, EverySpellingOfADocumentReadsAlike) {
+    const std::string head = kXmlHead;
+    struct Case {
+        const char* what;
+        std::string document;
+        int16_t port;
+        const char* url;
+    } cases[] = {
+        {"as printed", head + "<body port=\"40000\" session=\"9\" url=\"rtsp://m/1\" />\n", -25536,
+         "rtsp://m/1"},
+        {"no declaration", "<body port=\"40000\" session=\"9\" url=\"rtsp://m/1\"/>", -25536,
+         "rtsp://m/1"},
+        {"single quotes", head + "<body port='40000' session='9' url='rtsp://m/1' />\n", -25536,
+         "rtsp://m/1"},
+        {"blanks around '='", head + "<body port = \"40000\" session=\"9\" url=\"rtsp://m/1\"/>",
+         -25536, "rtsp://m/1"},
+        {"an entity", head + "<body port=\"40000\" session=\"9\" url=\"rtsp://m/1?a&amp;b\" />",
+         -25536, "rtsp://m/1?a&b"},
+        {"a child element",
+         head + "<body port=\"40000\" session=\"9\" url=\"rtsp://m/1\">\n<x />\n</body>\n", -25536,
+         "rtsp://m/1"},
+        {"'<' inside a value", head + "<body port=\"1\" session=\"9\" url=\"a<b\" />\n", 1, "a<b"},
+        {"text after the element", head + "<body port=\"1\" session=\"9\" url=\"u\" />\nrest", 1,
+         "u"},
+        {"a NUL ends the text",
+         head + "<body port=\"2\" session=\"9\" url=\"u\" />" + std::string(1, '\0') + "<x", 2,
+         "u"},
+    };
+    for (const Case& c : cases) {
+        const std::string bytes = Answer("cuRequestVideo", c.document);
+        int consumed = 0;
+        std::unique_ptr<CYQMessage> m = Decode(bytes, &consumed);
+        ASSERT_NE(m, nullptr) << c.what;
+        EXPECT_EQ(consumed, static_cast<int>(bytes.size())) << c.what;
+        auto& video = dynamic_cast<CYQCUVideoResponse&>(*m);
+        EXPECT_EQ(video.port, c.port) << c.what;
+        EXPECT_EQ(video.session, 9u) << c.what;
+        EXPECT_STREQ(video.url, c.url) << c.what;
+    }
+    const std::string refused[] = {
+        head + "<body port=\"1\" port=\"2\" />\n",      // a repeated attribute
+        head + "<body port=\"1\" url=\"rtsp://m/1 />",  // an unterminated value
+    };
+    for (const std::string& document : refused) {
+        int consumed = 0;
+        EXPECT_EQ(Decode(Answer("cuRequestVideo", document), &consumed), nullptr) << document;
+        EXPECT_EQ(consumed, -1) << document;
+    }
+}
+
 TEST(Pushes, ReadTheirPairsWithinBounds) {
     struct Case {
         const char* what;
