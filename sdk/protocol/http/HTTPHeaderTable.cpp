@@ -4,7 +4,6 @@
 #include <cstdio>
 #include <cstring>
 #include <string_view>
-#include <unordered_map>
 
 #include "sdk/protocol/http/HTTPCommon.h"
 
@@ -30,7 +29,7 @@ struct HeaderRow {
     { name, HeaderKind::Int, offsetof(HTTPHeaderFields, field), sizeof(int) }
 
 // In serialisation order.
-const HeaderRow kHeaderRows[] = {
+constexpr HeaderRow kHeaderRows[] = {
     {"Content-Length", HeaderKind::ContentLength, offsetof(HTTPHeaderFields, contentLength),
      sizeof(int)},
     {"Content-Type", HeaderKind::ContentType, offsetof(HTTPHeaderFields, contentType),
@@ -102,26 +101,52 @@ constexpr int kLineSize = 256;
 constexpr int kNameSize = 128;
 constexpr int kPrintSize = 512;
 
-// The rows by exact name (built once; the first row of a name wins, as in a scan).
-const std::unordered_map<std::string_view, const HeaderRow*>& RowsByName() {
-    static const std::unordered_map<std::string_view, const HeaderRow*> rows = [] {
-        std::unordered_map<std::string_view, const HeaderRow*> map;
+// The rows by the length of their name (built once; within a length in table order, so that
+// the first row of a name wins, as in a scan). A name is compared only with rows of its length.
+constexpr size_t kRowCount = sizeof kHeaderRows / sizeof kHeaderRows[0];
+constexpr size_t kLongestName = [] {
+    size_t longest = 0;
+    for (const HeaderRow& row : kHeaderRows) {
+        const size_t n = std::char_traits<char>::length(row.name);
+        longest = n > longest ? n : longest;
+    }
+    return longest;
+}();
+struct RowsOfLength {
+    const HeaderRow* rows[kRowCount];
+    size_t count;
+};
+
+const RowsOfLength* RowsByLength() {
+    static const auto table = [] {
+        struct Table {
+            RowsOfLength byLength[kLongestName + 1] = {};
+        } t;
         for (const HeaderRow& row : kHeaderRows) {
-            map.emplace(std::string_view(row.name), &row);
+            RowsOfLength& bucket = t.byLength[std::strlen(row.name)];
+            bucket.rows[bucket.count++] = &row;
         }
-        return map;
+        return t;
     }();
-    return rows;
+    return table.byLength;
 }
 
 const HeaderRow* FindRow(std::string_view name) {
     // CSeq alone is matched without regard to case.
     constexpr std::string_view kCaseFree = "CSeq";
-    const auto& rows = RowsByName();
+    if (name.size() > kLongestName) {
+        return nullptr;
+    }
     const bool caseFree = name.size() == kCaseFree.size() &&
                           strncasecmp(name.data(), kCaseFree.data(), kCaseFree.size()) == 0;
-    const auto it = rows.find(caseFree ? kCaseFree : name);
-    return it == rows.end() ? nullptr : it->second;
+    const std::string_view key = caseFree ? kCaseFree : name;
+    const RowsOfLength& bucket = RowsByLength()[key.size()];
+    for (size_t i = 0; i < bucket.count; ++i) {
+        if (std::memcmp(bucket.rows[i]->name, key.data(), key.size()) == 0) {
+            return bucket.rows[i];
+        }
+    }
+    return nullptr;
 }
 
 bool IsBlank(char c) {
@@ -236,14 +261,18 @@ int HTTPCommon::ParseHeaders(const char* head) {
     const size_t length = std::strlen(head);
     const char* limit = head + length;
     // The lines end at the first CR LF CR LF (or at the end of the text without one).
-    for (const char* at = FindLineBreak(head, length);
-         at != nullptr && !(limit - at >= 4 && at[2] == '\r' && at[3] == '\n');
-         at = FindLineBreak(at + 2, static_cast<size_t>(limit - at - 2))) {
+    const char* next = FindLineBreak(head, length);
+    for (const char* at = next;
+         at != nullptr && !(limit - at >= 4 && at[2] == '\r' && at[3] == '\n'); at = next) {
         const char* lineStart = at + 2;
-        const char* lineEnd = lineStart;
-        while (lineEnd < limit && lineEnd - lineStart < kLineSize - 1 && *lineEnd != '\r') {
-            ++lineEnd;
-        }
+        const size_t room = static_cast<size_t>(limit - lineStart);
+        const size_t scan = room < size_t{kLineSize - 1} ? room : size_t{kLineSize - 1};
+        const char* cr = static_cast<const char*>(std::memchr(lineStart, '\r', scan));
+        const char* lineEnd = cr != nullptr ? cr : lineStart + scan;
+        // The CR that ends the line begins the next line break when LF follows it; otherwise the
+        // break is searched for after the line's start.
+        next =
+            cr != nullptr && limit - cr >= 2 && cr[1] == '\n' ? cr : FindLineBreak(lineStart, room);
         const std::string_view line = Trimmed(lineStart, lineEnd);
         std::string_view name;
         std::string_view value;

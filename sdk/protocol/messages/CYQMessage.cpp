@@ -107,22 +107,24 @@ int CYQMessage::ParseDataParam(const char* line) {
         const char* eq = static_cast<const char*>(memchr(p, '=', n));
         if (eq != nullptr) {
             const CYQView key = CYQTrim({p, static_cast<size_t>(eq - p)});
+            // The value is read in place: the token holds no NUL and at most kTokenRoom bytes.
             const CYQView val = CYQTrim({eq + 1, n - static_cast<size_t>(eq - p) - 1});
-            char value[kTokenRoom + 1];
-            CopyBounded(value, sizeof value, val.data, val.size);
             const std::string_view k(key.data, key.size);
             if (k == "unit") {
+                char value[kTokenRoom + 1];
+                CopyBounded(value, sizeof value, val.data, val.size);
                 ParseUnit(value);
             } else if (k == "version") {
                 CopyBounded(version, sizeof version, val.data, val.size);
             } else if (k == "session") {
-                session = CYQParseU32(value);
+                session = CYQParseU32(val.data, val.size);
             } else if (k == "sequence") {
-                sequence = CYQParseU32(value);
+                sequence = CYQParseU32(val.data, val.size);
             } else if (k == "id") {
-                id = CYQParseU32(value);
+                id = CYQParseU32(val.data, val.size);
             } else if (k == "operation") {
-                SetOperationByName(value);
+                const CYQOperationRow* row = CYQFindOperationByName(val.data, val.size);
+                operation = row ? static_cast<int32_t>(row->id) : 0;
             }
         }
         p = next;

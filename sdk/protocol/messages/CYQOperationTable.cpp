@@ -48,9 +48,21 @@ namespace {
 // Every message looks its operation up by name when it is decoded and by id when it is encoded:
 // both go through indexes built once. Where two rows share a key the first row wins, as in a
 // scan of the table.
+// Names are short words: a byte-wise FNV-1a hash spreads them well and costs less than the
+// library's general string hash.
+struct NameHash {
+    size_t operator()(std::string_view name) const {
+        uint64_t h = 14695981039346656037ull;
+        for (const char c : name) {
+            h = (h ^ static_cast<unsigned char>(c)) * 1099511628211ull;
+        }
+        return static_cast<size_t>(h);
+    }
+};
+
 struct OperationIndex {
     std::unordered_map<uint32_t, const CYQOperationRow*> byId;
-    std::unordered_map<std::string_view, const CYQOperationRow*> byName;
+    std::unordered_map<std::string_view, const CYQOperationRow*, NameHash> byName;
     OperationIndex() {
         for (size_t i = 1; i <= kCYQOperationCount; ++i) {
             const CYQOperationRow& row = CYQOperationTable[i];
