@@ -4,6 +4,7 @@
 #include <chrono>
 #include <memory>
 
+#include "sdk/core/bus/DevicePushView.h"
 #include "sdk/core/bus/DmsCodes.h"
 #include "sdk/core/bus/LogicMdl.h"
 #include "sdk/core/bus/SDKContext.h"
@@ -53,7 +54,7 @@ int CAlarmHandler::Push(const LogicMsgBody& body) {
         std::lock_guard<std::mutex> lock(m_lock);
         m_list.push_back(body);
         m_list.back().message = nullptr;  // pushes carry no decoded message
-        m_list.back().textA[sizeof body.textA - 1] = '\0';
+        DevicePushView(m_list.back()).TerminateDeviceId();
     }
     m_cond.notify_one();
     return 0;
@@ -86,7 +87,7 @@ void CAlarmHandler::Deliver(const LogicMsgBody& body, const CDataStore* store) {
             DeliverAlarm(body, store);
             break;
         case kNoticeSerialData:
-            if (body.textA[0] != '\0') {
+            if (DevicePushView(body).DeviceId()[0] != '\0') {
                 DeliverTransport(body);
             }
             break;
@@ -99,20 +100,21 @@ void CAlarmHandler::Deliver(const LogicMsgBody& body, const CDataStore* store) {
 }
 
 void CAlarmHandler::DeliverAlarm(const LogicMsgBody& body, const CDataStore* store) {
-    if (body.textA[0] == '\0') {
+    const DevicePushView push(body);
+    if (push.DeviceId()[0] == '\0') {
         return;
     }
     CallbackSlot<P_Client_AlarmCallBack> alarm = CSDKContext::Instance().AlarmCallback();
     if (!alarm.fn) {
         return;
     }
-    const int32_t type = body.w[1];
-    const int32_t channel = body.w[0];
+    const int32_t type = push.AlarmType();
+    const int32_t channel = push.AlarmChannel();
     if (type == kRightCheckedAlarmType && store &&
-        store->CheckDeviceChannelRight(body.textA, kAlarmRight, channel) == kRightRefused) {
+        store->CheckDeviceChannelRight(push.DeviceId(), kAlarmRight, channel) == kRightRefused) {
         return;
     }
-    alarm.fn(type, body.textA, channel, body.w[4], 0, alarm.user);
+    alarm.fn(type, push.DeviceId(), channel, push.AlarmStatus(), 0, alarm.user);
 }
 
 void CAlarmHandler::DeliverTransport(const LogicMsgBody& body) {
@@ -121,8 +123,9 @@ void CAlarmHandler::DeliverTransport(const LogicMsgBody& body) {
     if (!transport.fn) {
         return;
     }
-    transport.fn(body.textA, body.textB, StoredLength(body.W64(4), kMaxTransportBytes),
-                 transport.user);
+    const DevicePushView push(body);
+    transport.fn(push.DeviceId(), push.Data(),
+                 StoredLength(push.TransportLength(), kMaxTransportBytes), transport.user);
 }
 
 void CAlarmHandler::DeliverUpload(const LogicMsgBody& body) {
@@ -130,5 +133,7 @@ void CAlarmHandler::DeliverUpload(const LogicMsgBody& body) {
     if (!upload.fn) {
         return;
     }
-    upload.fn(body.textA, 0, body.textB, StoredLength(body.w[1], kMaxUploadBytes), upload.user);
+    const DevicePushView push(body);
+    upload.fn(push.DeviceId(), 0, push.Data(), StoredLength(push.UploadLength(), kMaxUploadBytes),
+              upload.user);
 }

@@ -66,9 +66,9 @@ LogicMsgBody CAppPTZProcessor::HeldRequest() const {
     std::lock_guard<std::mutex> lock(m_lock);
     LogicMsgBody body;
     body.code = PtzHeldBusCode(m_command);
-    body.w[0] = m_command;
-    body.w[1] = m_speed;
-    body.SetTextA(m_channelId.c_str());
+    PtzView words(body);
+    words.SetMove(m_command, m_speed);
+    words.SetChannelId(m_channelId.c_str());
     return body;
 }
 
@@ -85,17 +85,19 @@ int CAppPTZProcessor::Run() {
 LogicMsgBody CruiseStepRequest(const char* channelId, int32_t preset) {
     LogicMsgBody body;
     body.code = kCodeGotoPreset;
-    body.w[0] = preset;
-    body.SetW64(6, 2);
-    body.SetTextA(channelId);
+    PtzView words(body);
+    words.SetPreset(preset);
+    words.SetStopFlag(2);
+    words.SetChannelId(channelId);
     return body;
 }
 
 LogicMsgBody CruiseLoadRequest(const char* channelId, int32_t ticket) {
     LogicMsgBody body;
     body.code = kCodeLoadCruises;
-    body.w[kCruiseLoadTicketWord] = ticket;
-    body.SetTextA(channelId);
+    PtzView words(body);
+    words.SetCruiseTicket(ticket);
+    words.SetChannelId(channelId);
     return body;
 }
 

@@ -81,7 +81,7 @@ int P_Client_Capture(HWND window, const char* path) {
         }
         LogicMsgBody body;
         body.code = kLiveCapture;
-        body.SetTextB(path);
+        LiveView(body).SetFilePath(path);
         return Live().PostToWindow(core, window, body);
     });
 }
@@ -121,10 +121,7 @@ int P_Client_AdjustColor(HWND window, int brightness, int contrast, int saturati
     return WithCore(kInit, [&](CLogicMdl& core) -> int {
         LogicMsgBody body;
         body.code = kLiveColor;
-        body.w[0] = brightness;
-        body.w[1] = contrast;
-        body.SetW64(4, saturation);
-        body.SetW64(6, hue);
+        LiveView(body).SetColor(brightness, contrast, saturation, hue);
         // Live windows first, then playback ones (also for reading colours and the region).
         const int r = Live().PostToWindow(core, window, body);
         return r != P_CLIENT_ERR_NOT_LIVE_WINDOW
@@ -146,7 +143,7 @@ int P_Client_SetFluency(HWND window, int fluency) {
     return WithCore(kInit, [&](CLogicMdl& core) -> int {
         LogicMsgBody body;
         body.code = kLiveFluency;
-        body.w[0] = fluency;
+        LiveView(body).SetFluency(fluency);
         return Live().PostToWindow(core, window, body);
     });
 }
@@ -159,13 +156,8 @@ int P_Client_SelectedRangeVideo(HWND window, int x1, int y1, int x2, int y2, int
             flag != 0 && (std::abs(x2 - x1) < kMinimumSide || std::abs(y2 - y1) < kMinimumSide);
         LogicMsgBody body;
         body.code = kLiveDisplayRegion;
-        body.w[0] = width;
-        body.w[1] = height;
-        body.SetW64(4, flag);
-        body.w[6] = x1 < x2 ? x1 : x2;
-        body.w[7] = y1 < y2 ? y1 : y2;
-        body.w[8] = x1 < x2 ? x2 : x1;
-        body.w[9] = y1 < y2 ? y2 : y1;
+        LiveView(body).SetRegion(width, height, flag, x1 < x2 ? x1 : x2, y1 < y2 ? y1 : y2,
+                                 x1 < x2 ? x2 : x1, y1 < y2 ? y2 : y1);
         if (!Live().IsLiveWindow(core, window) || tooSmall) {
             // Refused here: the playback side is asked next.
             return Playback().SelectedRangeVideo(core, window, body, tooSmall);
@@ -178,8 +170,7 @@ int P_Clinet_SetOSDEnalble(HWND window, bool enable) {
     return WithCore(kInit, [&](CLogicMdl& core) -> int {
         LogicMsgBody body;
         body.code = kLiveOsd;
-        body.w[0] = 0;
-        body.SetW64(4, enable ? 1 : 0);
+        LiveView(body).SetOsd(kOsdEnable, enable ? 1 : 0);
         return Live().PostToWindow(core, window, body);
     });
 }
@@ -191,8 +182,7 @@ int P_Client_SetOSDText(HWND window, const P_CLIENT_OSD_INFO_TXT* text) {
         }
         LogicMsgBody body;
         body.code = kLiveOsd;
-        body.w[0] = 1;
-        body.SetW64(4, 1);
+        LiveView(body).SetOsd(kOsdText, 1);
         body.message = new COsdTextBlock(*text);
         body.message->AddRef();
         return Live().PostToWindow(core, window, body);
@@ -203,7 +193,7 @@ int P_Client_ClearOSDText(HWND window) {
     return WithCore(kInit, [&](CLogicMdl& core) -> int {
         LogicMsgBody body;
         body.code = kLiveOsd;
-        body.w[0] = 1;
+        LiveView(body).SetOsdAction(kOsdText);
         return Live().PostToWindow(core, window, body);
     });
 }

@@ -66,8 +66,7 @@ bool IsInformational(int32_t event) {
 LogicMsgBody PlayBody(int32_t code, int32_t number, int32_t kind) {
     LogicMsgBody body;
     body.code = code;
-    body.w[0] = number;
-    body.w[1] = kind;
+    PlaybackView(body).SetPlay(number, kind);
     return body;
 }
 
@@ -80,7 +79,7 @@ int RunningPercent(int64_t bytes, uint32_t totalKb) {
 
 void PostStop(CLogicMdl& core, int32_t number, int32_t kind, bool stopAll) {
     LogicMsgBody stop = PlayBody(kPlaybackStop, number, kind);
-    stop.SetW64(4, stopAll ? 1 : 0);
+    PlaybackView(stop).SetStopAll(stopAll ? 1 : 0);
     PostPlaybackRequest(core, stop);
 }
 
@@ -195,9 +194,10 @@ int CPlaybackHandler::PlaybackByFile(CLogicMdl& core, const P_Client_PlaybackFil
             window->end = request.fileCount;
             window->fileName = kPictureFileName;
         }
-        start.w[1] = kPlayPicture;
-        start.SetW64(4, firstSource == kCentreSource ? 1 : 0);
-        start.SetTextA(picturePath.c_str());
+        PlaybackView picture(start);
+        picture.SetKind(kPlayPicture);
+        picture.SetSetupOnly(firstSource == kCentreSource ? 1 : 0);
+        picture.SetLocalPath(picturePath.c_str());
     }
     PostPlaybackRequest(core, start);
     return n + P_CLIENT_PLAY_ID_BASE;
@@ -276,7 +276,7 @@ int CPlaybackHandler::PlaybackByTime(CLogicMdl& core, const P_Client_PlaybackTim
     ShowInWindow(request.window, record.channelId, n, start, end,
                  static_cast<int32_t>(record.files[0].sizeKb), kCentreSource, request.direct, true);
     LogicMsgBody body = PlayBody(kPlaybackStart, n, kPlayByFile);
-    body.SetW64(4, 1);
+    PlaybackView(body).SetSetupOnly(1);
     return WaitForStart(core, body, n, kPlayByFile);
 }
 
@@ -302,7 +302,7 @@ int CPlaybackHandler::DownLoadByFile(CLogicMdl& core, const P_Client_DownloadFil
     DownloadFileRecord(core, &record, request, file);
     core.Store().PutFilePlayback(n, record);
     LogicMsgBody start = PlayBody(kPlaybackStart, n, kDownloadByFile);
-    start.SetTextA(path);
+    PlaybackView(start).SetLocalPath(path);
     PostPlaybackRequest(core, start);
     return n + P_CLIENT_PLAY_ID_BASE;
 }
@@ -327,8 +327,9 @@ int CPlaybackHandler::OnResponse(CLogicMdl& core, const LogicMsgBody& answer,
 int CPlaybackHandler::OnStartResponse(CLogicMdl& core, const LogicMsgBody& answer,
                                       const LogicMsgBody& request) {
     CDataStore& store = core.Store();
-    const int32_t n = request.w[0];
-    const int32_t kind = request.w[1];
+    const PlaybackView started(request);
+    const int32_t n = started.PlayNumber();
+    const int32_t kind = started.Kind();
     const int result = answer.result == 0 ? 0 : MapAnswerResult(answer);
     HWND window = nullptr;
     int64_t position = 0;
@@ -362,8 +363,7 @@ int CPlaybackHandler::OnStartResponse(CLogicMdl& core, const LogicMsgBody& answe
     } else if ((kind == kPlayByFile || kind == kDownloadByFile) && position != 0) {
         // The position (calendar seconds) within the current file, to that file's end.
         LogicMsgBody seek = PlayBody(kPlaybackSeek, n, 1);
-        seek.SetW64(4, SeekTarget(span, position));
-        seek.SetW64(8, span.end);
+        PlaybackView(seek).SetSeek(1, SeekTarget(span, position), span.end);
         seek.kind = kLogicRequest;
         seek.seq = CSDKContext::Instance().NextSeq();
         PostLogicMsg(seek, &core);
@@ -375,11 +375,12 @@ int CPlaybackHandler::OnStartResponse(CLogicMdl& core, const LogicMsgBody& answe
 
 void CPlaybackHandler::OnStopResponse(CLogicMdl& core, const LogicMsgBody& request) {
     CDataStore& store = core.Store();
-    const int32_t n = request.w[0];
-    const int32_t kind = request.w[1];
+    const PlaybackView stopped(request);
+    const int32_t n = stopped.PlayNumber();
+    const int32_t kind = stopped.Kind();
     if (kind == kPlayByTime || kind == kDownloadByTime) {
         store.RemoveTimePlayback(n);
-    } else if (request.W64(4) != 0) {
+    } else if (stopped.StopAll() != 0) {
         store.RemoveFilePlayback(n);
     }
     CSDKContext::Instance().SendStatus(P_CLIENT_STATUS_PLAYBACK_CLOSED, 0, nullptr,
@@ -408,9 +409,10 @@ void CPlaybackHandler::Progress(CLogicMdl& core, int32_t number, bool file, int 
 }
 
 void CPlaybackHandler::OnEvent(CLogicMdl& core, const LogicMsgBody& event) {
-    const int32_t code = event.w[0];
-    const int32_t kind = event.w[1];
-    const int32_t n = event.w[5];
+    const PlaybackView words(event);
+    const int32_t code = words.Event();
+    const int32_t kind = words.EventKind();
+    const int32_t n = words.EventPlayNumber();
     if (code == kEventInfo || code == kEventSourceEnded) {
         return;  // informational
     }
@@ -436,7 +438,8 @@ void CPlaybackHandler::OnEvent(CLogicMdl& core, const LogicMsgBody& event) {
     }
     if (code == kEventProgress) {
         if (total > 0) {
-            Progress(core, n, false, RunningPercent(event.W64(6), static_cast<uint32_t>(total)));
+            Progress(core, n, false,
+                     RunningPercent(words.EventPosition(), static_cast<uint32_t>(total)));
         }
         return;
     }
@@ -445,12 +448,13 @@ void CPlaybackHandler::OnEvent(CLogicMdl& core, const LogicMsgBody& event) {
 }
 
 void CPlaybackHandler::OnFileEvent(CLogicMdl& core, const LogicMsgBody& event, int32_t n) {
-    const int32_t code = event.w[0];
-    const int32_t kind = event.w[1];
+    const PlaybackView words(event);
+    const int32_t code = words.Event();
+    const int32_t kind = words.EventKind();
     bool current = false;
     uint32_t size = 0;  // of the file played now
     core.Store().WithFilePlayback(n, [&](FilePlaybackRecord& r) {
-        current = event.w[4] == r.currentFile;
+        current = words.EventFileIndex() == r.currentFile;
         const size_t index = static_cast<size_t>(r.currentFile);
         size = current && index < r.files.size() ? r.files[index].sizeKb : 0;
     });
@@ -462,7 +466,7 @@ void CPlaybackHandler::OnFileEvent(CLogicMdl& core, const LogicMsgBody& event, i
             if (size == 0) {
                 return;  // no size to measure against: the end reports 100
             }
-            Progress(core, n, true, RunningPercent(event.W64(6), size));
+            Progress(core, n, true, RunningPercent(words.EventPosition(), size));
             return;  // only the stream's end (or a failure) ends the download
         }
         Progress(core, n, true, code == kEventComplete ? 100 : MapAnswerResult(event));
@@ -510,7 +514,7 @@ int CPlaybackHandler::StopFilePlayback(CLogicMdl& core, int32_t number, bool sto
         return 0;
     }
     LogicMsgBody start = PlayBody(kPlaybackStart, number, kPlayByFile);
-    start.SetW64(4, position != 0 ? 1 : 0);
+    PlaybackView(start).SetSetupOnly(position != 0 ? 1 : 0);
     PostPlaybackRequest(core, start);
     return number;
 }

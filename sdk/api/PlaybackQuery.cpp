@@ -117,8 +117,7 @@ int CPlaybackHandler::RunQuery(CLogicMdl& core, const P_Client_QueryRecordParam&
 
     LogicMsgBody ask;
     ask.code = kPlaybackQueryRecord;
-    ask.w[0] = q;
-    ask.w[1] = request.source;
+    PlaybackView(ask).SetQuery(q, request.source);
     CApiCall call(&ask, Timeouts().recordQueryMs);
     call.Post(&core);
     LogicMsgBody answer;
@@ -159,7 +158,7 @@ int CPlaybackHandler::OnQueryRecordResponse(CLogicMdl& core, const LogicMsgBody&
                                             const LogicMsgBody& request) {
     printf("CPlaybackHandler::OnQueryRecordResponse\n");
     CDataStore& store = core.Store();
-    const int32_t q = request.w[0];
+    const int32_t q = PlaybackView(request).QueryNumber();
     int result = 0;
     RecordQueryResult header;
     if (answer.result != 0) {
@@ -227,8 +226,9 @@ int CPlaybackHandler::DownLoadByTime(CLogicMdl& core, const P_Client_DownloadTim
     const int32_t n = CSDKContext::Instance().NextSeq();
     LogicMsgBody body;
     body.code = kPlaybackStart;
-    body.w[0] = n;
-    body.SetTextA(path);
+    PlaybackView download(body);
+    download.SetPlayNumber(n);
+    download.SetLocalPath(path);
     if (request.source == 0) {
         FilePlaybackRecord record;
         DownloadFileRecord(core, &record, byFile, found.front());
@@ -238,8 +238,8 @@ int CPlaybackHandler::DownLoadByTime(CLogicMdl& core, const P_Client_DownloadTim
         record.end = end;
         record.position = start;
         store.PutFilePlayback(n, record);
-        body.w[1] = kDownloadByFile;
-        body.SetW64(4, 1);
+        download.SetKind(kDownloadByFile);
+        download.SetSetupOnly(1);
     } else {
         TimePlaybackRecord record;
         fieldtext::CutToFit(record.channelId, request.channelId, 31);
@@ -253,8 +253,8 @@ int CPlaybackHandler::DownLoadByTime(CLogicMdl& core, const P_Client_DownloadTim
         record.user = request.user;
         record.download = 1;
         store.PutTimePlayback(n, record);
-        body.w[1] = kDownloadByTime;
-        body.SetTextB(text);
+        download.SetKind(kDownloadByTime);
+        download.SetRecorderFileName(text);
     }
     PostPlaybackRequest(core, body);
     return n + P_CLIENT_PLAY_ID_BASE;

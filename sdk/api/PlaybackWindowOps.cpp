@@ -6,6 +6,7 @@
 #include <string>
 
 #include "sdk/api/PlaybackHandler.h"
+#include "sdk/core/bus/LiveCodes.h"
 #include "sdk/core/bus/LogicMdl.h"
 #include "sdk/core/bus/PlaybackCodes.h"
 #include "sdk/core/bus/SDKContext.h"
@@ -30,8 +31,7 @@ void PostSpeed(CLogicMdl& core, int32_t number, int code) {
     speed.code = kPlaybackSpeed;
     speed.kind = kLogicRequest;
     speed.seq = CSDKContext::Instance().NextSeq();
-    speed.w[0] = number;
-    speed.w[1] = code;
+    PlaybackView(speed).SetSpeed(number, code);
     PostLogicMsg(speed, &core);
 }
 
@@ -119,10 +119,9 @@ int Seek(CLogicMdl& core, int32_t number, int offsetSeconds) {
     seek.code = kPlaybackSeek;
     seek.kind = kLogicRequest;
     seek.seq = CSDKContext::Instance().NextSeq();
-    seek.w[0] = number;
-    seek.w[1] = 1;
-    seek.SetW64(4, target);
-    seek.SetW64(8, end);
+    PlaybackView sought(seek);
+    sought.SetPlayNumber(number);
+    sought.SetSeek(1, target, end);
     PostLogicMsg(seek, &core);
     return 0;
 }
@@ -344,7 +343,7 @@ int CPlaybackHandler::SelectedRangeVideo(CLogicMdl& core, HWND window, LogicMsgB
     }
     region.kind = kLogicNotify;
     region.window = window;
-    region.SetTextA(channelId.c_str());
+    LiveView(region).SetChannelId(channelId.c_str());
     PostLogicMsg(region, &core);
     return 0;
 }

@@ -31,24 +31,24 @@ struct PtzCall {
 // Returns 0, or -1 when the code has no such request.
 int PostDeviceRequest(const PtzCall& call, int32_t internal, int p1, bool stop) {
     LogicMsgBody body;
-    body.SetTextA(call.channel);
+    PtzView words(body);
+    words.SetChannelId(call.channel);
     if (IsPtzHeldCode(internal)) {
         body.code = PtzHeldBusCode(internal);
-        body.w[0] = internal;  // the processor maps internal codes to the recorder's
-        body.w[1] = p1;
-        body.SetW64(6, stop ? 1 : 0);
+        words.SetMove(internal, p1);  // the processor maps internal codes to the recorder's
+        words.SetStopFlag(stop ? 1 : 0);
     } else if (internal == kPtzGotoPreset) {
         body.code = kCodeGotoPreset;
-        body.w[0] = p1;
-        body.w[1] = 1;
-        body.SetW64(6, 1);
+        words.SetPreset(p1);
+        words.SetPresetAction(1);
+        words.SetStopFlag(1);
     } else if (internal == kPtzSetPreset || internal == kPtzClearPreset) {
         const bool set = internal == kPtzSetPreset;
         body.code = kCodePresetAction;
-        body.w[0] = p1;
-        body.w[1] = set ? 2 : 3;
-        body.SetW64(6, set ? 1 : 0);
-        body.SetTextB(call.channel);
+        words.SetPreset(p1);
+        words.SetPresetAction(set ? 2 : 3);
+        words.SetStopFlag(set ? 1 : 0);
+        words.SetPresetChannelId(call.channel);
     } else {
         return -1;
     }
@@ -60,7 +60,7 @@ int PostDeviceRequest(const PtzCall& call, int32_t internal, int p1, bool stop) 
 int SaveCruises(const PtzCall& call) {
     LogicMsgBody body;
     body.code = kCodeSaveCruises;
-    body.SetTextA(call.channel);
+    PtzView(body).SetChannelId(call.channel);
     const DeviceAnswer answer = AskBus(call.core, body, Timeouts().cruiseSaveMs);
     if (!answer.arrived) {
         return P_CLIENT_ERR_SAVE_TIMEOUT;
@@ -175,8 +175,9 @@ int ServerPath(const PtzCall& call, int32_t internal, int p1, int p2, int p3, bo
         case kPtzServerCruise: {
             LogicMsgBody body;
             body.code = kCodeServerCruise;
-            body.w[0] = p1;
-            body.SetTextA(call.channel);
+            PtzView words(body);
+            words.SetSwitchWord(p1);
+            words.SetChannelId(call.channel);
             PostPtzRequest(body, call.core);
             return 0;
         }

@@ -9,6 +9,7 @@
 #include "sdk/core/bus/Clock.h"
 #include "sdk/core/bus/LiveCodes.h"
 #include "sdk/core/bus/LogicMdl.h"
+#include "sdk/core/bus/PtzCommands.h"
 #include "sdk/core/bus/SDKContext.h"
 #include "sdk/core/store/DataStore.h"
 #include "sdk/core/store/LiveCaption.h"
@@ -85,13 +86,14 @@ int CRealPlayHandler::ConnectRealPlay(CLogicMdl& core, const P_Client_RealPlayPa
     LogicMsgBody start;
     start.code = kLiveStart;
     start.kind = kLogicNotify;
-    start.w[0] = number;
-    start.SetW64(4, core.Store().mediaProtocol.load());
+    LiveView started(start);
+    started.SetPlayNumber(number);
+    started.SetMediaProtocol(core.Store().mediaProtocol.load());
     PostLogicMsg(start, &core);
 
     LogicMsgBody presets;
     presets.code = kPtzLoadPresets;
-    presets.SetTextA(channel.c_str());
+    PtzView(presets).SetChannelId(channel.c_str());
     PostPtzRequest(presets, &core);
     int32_t ticket = 0;
     if (core.Store().CruiseLoadNeeded(channel, &ticket)) {
@@ -138,7 +140,7 @@ int CRealPlayHandler::SendStop(CLogicMdl& core, int32_t number, HWND window, boo
     }
     LogicMsgBody stop;
     stop.code = kLiveStop;
-    stop.w[0] = number;
+    LiveView(stop).SetPlayNumber(number);
     stop.window = window;
     if (!wait) {
         stop.kind = kLogicRequest;
@@ -203,7 +205,7 @@ int CRealPlayHandler::PostToWindow(CLogicMdl& core, HWND window, LogicMsgBody& b
     }
     body.kind = kLogicNotify;
     body.window = window;
-    body.SetTextA(channel.c_str());
+    LiveView(body).SetChannelId(channel.c_str());
     PostLogicMsg(body, &core);
     return 0;
 }
@@ -217,9 +219,10 @@ int CRealPlayHandler::LocalRecord(CLogicMdl& core, HWND window, const char* path
     LogicMsgBody body;
     body.code = start ? kLiveStartRecord : kLiveStopRecord;
     body.window = window;
-    body.SetTextA(channel.c_str());
+    LiveView words(body);
+    words.SetChannelId(channel.c_str());
     if (start) {
-        body.SetTextB(path);
+        words.SetFilePath(path);
     }
     CApiCall call(&body, Timeouts().liveStopMs);
     call.Post(&core);
@@ -259,8 +262,7 @@ int CRealPlayHandler::CenterRecord(CLogicMdl& core, const char* channelId, bool 
     auto make = [&](int32_t code) {
         LogicMsgBody body;
         body.code = code;
-        body.w[0] = channel.index;
-        body.SetTextA(channel.deviceId);
+        LiveView(body).SetCenterRecord(channel.index, channel.deviceId);
         return body;
     };
     LogicMsgBody body = make(start ? kCmsCenterRecordStart : kCmsCenterRecordStop);
@@ -283,7 +285,7 @@ void CRealPlayHandler::OnResponse(CLogicMdl& core, const LogicMsgBody& answer) {
     if (answer.code != kLiveStop) {
         return;  // local and centre recording: the waiting call takes the result
     }
-    const int32_t number = answer.w[0];
+    const int32_t number = LiveView(answer).PlayNumber();
     RemovePendingStop(number);
     core.Store().RemoveRealPlay(number);
     CSDKContext::Instance().SendStatus(P_CLIENT_STATUS_LIVE, 1, nullptr,
@@ -295,12 +297,14 @@ void CRealPlayHandler::OnNotify(CLogicMdl& core, const LogicMsgBody& event) {
         OnLiveResult(core, event);
     } else if (event.code == kLiveEventException) {
         CSDKContext::Instance().SendStatus(P_CLIENT_STATUS_VIDEO_EXCEPTION,
-                                           ExceptionStatus(event.w[0]), nullptr, 0, event.textA);
+                                           ExceptionStatus(LiveView(event).ExceptionCode()),
+                                           nullptr, 0, LiveView(event).ChannelId());
     }
 }
 
 void CRealPlayHandler::OnLiveResult(CLogicMdl& core, const LogicMsgBody& event) {
-    const int32_t number = static_cast<int32_t>(event.W64(4));
+    const LiveView result(event);
+    const int32_t number = static_cast<int32_t>(result.ResultPlayNumber());
     P_Client_RealPlayParam request;
     if (!CopyRealPlay(core, number, &request)) {
         return;
@@ -312,12 +316,12 @@ void CRealPlayHandler::OnLiveResult(CLogicMdl& core, const LogicMsgBody& event) 
         if (PlayWindowRecord* record = CSDKContext::Instance().FindLiveWindow(request.window)) {
             window = record->window;
             shown = record->playNumber == number;
-            if (event.w[0] != 0 && shown) {
+            if (result.Result() != 0 && shown) {
                 record->Reset();
             }
         }
     }
-    if (event.w[0] != 0) {
+    if (result.Result() != 0) {
         m_lastLiveResult = MapAnswerResult(event);
         core.Store().RemoveRealPlay(number);
     } else {
@@ -337,7 +341,7 @@ void CRealPlayHandler::SendCaption(CLogicMdl& core, HWND window, const std::stri
     }
     LogicMsgBody body;
     body.code = kLiveOsd;
-    body.w[0] = 1;
+    LiveView(body).SetOsdAction(kOsdText);
     body.message = new COsdTextBlock(caption);
     body.message->AddRef();
     PostToWindow(core, window, body);

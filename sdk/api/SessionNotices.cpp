@@ -4,6 +4,7 @@
 
 #include "sdk/api/DealMsgProcessor.h"
 #include "sdk/api/DeviceDataHandler.h"
+#include "sdk/core/bus/DevicePushView.h"
 #include "sdk/core/bus/LogicMdl.h"
 #include "sdk/core/bus/SDKContext.h"
 #include "sdk/core/store/DataStore.h"
@@ -46,7 +47,8 @@ void OnSessionNotice(const LogicMsgBody& notice) {
             }
             break;
         case 5:  // a device's or decoder's online status
-            SendStatus(P_CLIENT_STATUS_DEVICE, notice.w[0] == 1 ? 1 : 0, notice.textA);
+            SendStatus(P_CLIENT_STATUS_DEVICE, DevicePushView(notice).Status() == 1 ? 1 : 0,
+                       DevicePushView(notice).DeviceId());
             break;
         case 8:  // data on the server changed
             DealMsgProcessor::Instance().Push(notice);

@@ -36,7 +36,7 @@ int P_Client_StartTalk(const char* deviceId, P_Client_TalkAudioCallBack callback
     LogicMsgBody body;
     body.code = kTalkStart;
     const int32_t number = context.PutRequest(&body);
-    body.w[0] = number;
+    TalkView(body).SetNumber(number);
     core->Store().PutTalk(number, record);
     context.SetCurrentTalk(record.deviceId);
     PostLogicMsg(body, core.get());
@@ -56,7 +56,7 @@ int P_Client_StopTalk(int talkId) {
         LogicMsgBody body;
         body.code = kTalkStop;
         context.PutRequest(&body);
-        body.w[0] = number;
+        TalkView(body).SetNumber(number);
         PostLogicMsg(body, core.get());
         result = 0;
     }
@@ -71,7 +71,7 @@ bool IsTalkAnswer(int32_t code) {
 
 void OnTalkAnswer(CLogicMdl& core, const LogicMsgBody& answer) {
     if (answer.code == kTalkStop) {
-        core.Store().RemoveTalk(answer.w[0]);
+        core.Store().RemoveTalk(TalkView(answer).Number());
         return;
     }
     // A start's talk number is its sequence number (w0 may carry a CMS status by now).
@@ -86,7 +86,8 @@ void OnTalkAnswer(CLogicMdl& core, const LogicMsgBody& answer) {
 }
 
 void OnTalkEnded(CLogicMdl& core, const LogicMsgBody& event) {
-    const int32_t number = event.w[1];
+    const TalkView ended(event);
+    const int32_t number = ended.EndedNumber();
     TalkRecord record;
     if (core.Store().CopyTalk(number, &record) != 0) {
         return;  // stopped meanwhile
@@ -99,6 +100,6 @@ void OnTalkEnded(CLogicMdl& core, const LogicMsgBody& event) {
             context.SetCurrentTalk("");
         }
     }
-    CSDKContext::Instance().SendStatus(P_CLIENT_STATUS_TALK, MapAnswerResult(event), event.textA,
-                                       number + P_CLIENT_TALK_ID_BASE, "");
+    CSDKContext::Instance().SendStatus(P_CLIENT_STATUS_TALK, MapAnswerResult(event),
+                                       ended.TargetId(), number + P_CLIENT_TALK_ID_BASE, "");
 }

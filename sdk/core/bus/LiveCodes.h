@@ -32,6 +32,8 @@
 
 #include <cstdint>
 
+#include "sdk/core/bus/LogicMsg.h"
+#include "sdk/core/bus/MediaServerNotice.h"
 #include "sdk/include/Sendral.h"
 #include "sdk/protocol/base/SyncPrimitives.h"
 
@@ -82,4 +84,121 @@ class COsdTextBlock : public PQ_IAddRefAble {
 public:
     explicit COsdTextBlock(const P_CLIENT_OSD_INFO_TXT& text) : record(text) {}
     P_CLIENT_OSD_INFO_TXT record;
+};
+
+// Named words of the live family's messages over one body (the table at the top of this file);
+// setters need a writable body. 1016 reads through MediaServerNoticeView.
+template <class Body>
+class LiveView {
+public:
+    explicit LiveView(Body& body) : m_body(body) {}
+
+    // Per-window codes and event 7: the channel id.
+    const char* ChannelId() const { return m_body.textA; }
+    void SetChannelId(const char* id) { m_body.SetTextA(id); }
+
+    // 1002, 1008, 1612: the play number; 1008, 1612: the media protocol word.
+    int32_t PlayNumber() const { return m_body.w[0]; }
+    void SetPlayNumber(int32_t number) { m_body.w[0] = number; }
+    int64_t MediaProtocol() const { return m_body.W64(4); }
+    void SetMediaProtocol(int64_t protocol) { m_body.SetW64(4, protocol); }
+
+    // 1006, 1010: the local file path; 1006: the record kind.
+    const char* FilePath() const { return m_body.textB; }
+    void SetFilePath(const char* path) { m_body.SetTextB(path); }
+    int32_t RecordKind() const { return m_body.w[0]; }
+
+    // 1009: the fluency mode.
+    int32_t Fluency() const { return m_body.w[0]; }
+    void SetFluency(int32_t mode) { m_body.w[0] = mode; }
+
+    // 1015: the colour values.
+    int32_t Brightness() const { return m_body.w[0]; }
+    int32_t Contrast() const { return m_body.w[1]; }
+    int64_t Saturation() const { return m_body.W64(4); }
+    int64_t Hue() const { return m_body.W64(6); }
+    void SetColor(int32_t brightness, int32_t contrast, int64_t saturation, int64_t hue) {
+        m_body.w[0] = brightness;
+        m_body.w[1] = contrast;
+        m_body.SetW64(4, saturation);
+        m_body.SetW64(6, hue);
+    }
+
+    // 1017, 1623: the CMS video number.
+    int32_t CmsVideoNumber() const { return m_body.w[0]; }
+    void SetCmsVideoNumber(int32_t number) { m_body.w[0] = number; }
+
+    // 1019: the stream event and the session it concerns (0 = whichever shows the channel).
+    int32_t StreamEvent() const { return m_body.w[0]; }
+    int32_t StreamSessionId() const { return m_body.w[1]; }
+    void SetStreamBroken(int32_t event, int32_t sessionId) {
+        m_body.w[0] = event;
+        m_body.w[1] = sessionId;
+    }
+
+    // 1020: the window size, the enable word and the region (left, top, right, bottom).
+    int32_t WindowWidth() const { return m_body.w[0]; }
+    int32_t WindowHeight() const { return m_body.w[1]; }
+    int64_t RegionEnable() const { return m_body.W64(4); }
+    int32_t RegionLeft() const { return m_body.w[6]; }
+    int32_t RegionTop() const { return m_body.w[7]; }
+    int32_t RegionRight() const { return m_body.w[8]; }
+    int32_t RegionBottom() const { return m_body.w[9]; }
+    void SetRegion(int32_t width, int32_t height, int64_t enable, int32_t left, int32_t top,
+                   int32_t right, int32_t bottom) {
+        m_body.w[0] = width;
+        m_body.w[1] = height;
+        m_body.SetW64(4, enable);
+        m_body.w[6] = left;
+        m_body.w[7] = top;
+        m_body.w[8] = right;
+        m_body.w[9] = bottom;
+    }
+
+    // 1021: the action (kOsdEnable or kOsdText) and the enable word.
+    int32_t OsdAction() const { return m_body.w[0]; }
+    int64_t OsdEnable() const { return m_body.W64(4); }
+    void SetOsd(int32_t action, int64_t enable) {
+        m_body.w[0] = action;
+        m_body.SetW64(4, enable);
+    }
+    void SetOsdAction(int32_t action) { m_body.w[0] = action; }
+
+    // Event 4: the result, its extra value and the play number.
+    int32_t Result() const { return m_body.w[0]; }
+    int32_t ResultExtra() const { return m_body.w[1]; }
+    int64_t ResultPlayNumber() const { return m_body.W64(4); }
+    void SetResult(int32_t result, int32_t extra, int64_t play) {
+        m_body.w[0] = result;
+        m_body.w[1] = extra;
+        m_body.SetW64(4, play);
+    }
+
+    // Event 7: the exception code.
+    int32_t ExceptionCode() const { return m_body.w[0]; }
+    void SetException(int32_t code, const char* channelId) {
+        m_body.w[0] = code;
+        m_body.SetTextA(channelId);
+    }
+
+    // The answer to 1612: its extra value.
+    int32_t AnswerExtra() const { return m_body.w[0]; }
+
+    // 1630, 1631: the channel index and the device id (w1 stays 0).
+    int32_t CenterChannelIndex() const { return m_body.w[0]; }
+    int32_t CenterRecordKind() const { return m_body.w[1]; }
+    const char* CenterDeviceId() const { return m_body.textA; }
+    void SetCenterRecord(int32_t channelIndex, const char* deviceId) {
+        m_body.w[0] = channelIndex;
+        m_body.SetTextA(deviceId);
+    }
+
+private:
+    Body& m_body;
+};
+
+// Actions of 1021 (w0).
+enum LiveOsdAction : int32_t {
+    kOsdEnable = 0,
+    kOsdText = 1,  // set the text carried in `message`, or clear it when there is none
 };

@@ -25,6 +25,8 @@
 
 #include <cstdint>
 
+#include "sdk/core/bus/LogicMsg.h"
+
 enum PlaybackBusCode : int32_t {
     kPlaybackEvent = 15,
     kPlaybackQueryRecord = 1202,
@@ -96,3 +98,91 @@ enum PlaybackEvent : int32_t {
 
 // Picture records are fetched into this file of the caller's private temporary folder.
 constexpr const char* kPictureFileName = "tmp.jpg";
+
+// Named words of the playback family's messages over one body (the table at the top of this
+// file); setters need a writable body.
+template <class Body>
+class PlaybackView {
+public:
+    explicit PlaybackView(Body& body) : m_body(body) {}
+
+    // 1203, 1204, 1205, 1207, 1614: the play number and (1203, 1204, 1614) the play kind.
+    int32_t PlayNumber() const { return m_body.w[0]; }
+    int32_t Kind() const { return m_body.w[1]; }
+    void SetPlay(int32_t number, int32_t kind) {
+        m_body.w[0] = number;
+        m_body.w[1] = kind;
+    }
+    void SetPlayNumber(int32_t number) { m_body.w[0] = number; }
+    void SetKind(int32_t kind) { m_body.w[1] = kind; }
+
+    // 1203: the set-up-only word, the local file path and the recorder's file name.
+    int64_t SetupOnly() const { return m_body.W64(4); }
+    void SetSetupOnly(int64_t word) { m_body.SetW64(4, word); }
+    const char* LocalPath() const { return m_body.textA; }
+    void SetLocalPath(const char* path) { m_body.SetTextA(path); }
+    const char* RecorderFileName() const { return m_body.textB; }
+    void SetRecorderFileName(const char* name) { m_body.SetTextB(name); }
+    // The answer to 1203: the session key.
+    void SetSessionKey(int32_t key) { m_body.w[4] = key; }
+
+    // 1204: whether the whole play ends.
+    int64_t StopAll() const { return m_body.W64(4); }
+    void SetStopAll(int64_t word) { m_body.SetW64(4, word); }
+
+    // 1205: the seek mode (0 or 2 = position seek), the target and the end seconds.
+    int32_t SeekMode() const { return m_body.w[1]; }
+    int64_t SeekTarget() const { return m_body.W64(4); }
+    int64_t SeekEnd() const { return m_body.W64(8); }
+    void SetSeek(int32_t mode, int64_t target, int64_t end) {
+        m_body.w[1] = mode;
+        m_body.SetW64(4, target);
+        m_body.SetW64(8, end);
+    }
+
+    // 1207: the speed step (0 normal, 1 faster, 2 slower).
+    int32_t SpeedStep() const { return m_body.w[1]; }
+    void SetSpeed(int32_t number, int32_t step) {
+        m_body.w[0] = number;
+        m_body.w[1] = step;
+    }
+
+    // 1202: the query number and API source; 1613: the query number.
+    int32_t QueryNumber() const { return m_body.w[0]; }
+    int32_t QuerySource() const { return m_body.w[1]; }
+    void SetQuery(int32_t number, int32_t source) {
+        m_body.w[0] = number;
+        m_body.w[1] = source;
+    }
+    void SetQueryNumber(int32_t number) { m_body.w[0] = number; }
+
+    // 1614: the set-up-only word.
+    int64_t CmsSetupOnly() const { return m_body.W64(6); }
+    void SetCmsSetupOnly(int64_t word) { m_body.SetW64(6, word); }
+
+    // 1211, 1624: the CMS play handle.
+    int32_t CmsHandle() const { return m_body.w[0]; }
+    void SetCmsHandle(int32_t handle) { m_body.w[0] = handle; }
+
+    // An answer of the CMS module (1613, 1614) or the processor: the status word.
+    int32_t StatusWord() const { return m_body.w[0]; }
+    void SetStatusWord(int32_t word) { m_body.w[0] = word; }
+
+    // Event 15: the event, play kind, file index, play number and position in bytes.
+    int32_t Event() const { return m_body.w[0]; }
+    int32_t EventKind() const { return m_body.w[1]; }
+    int32_t EventFileIndex() const { return m_body.w[4]; }
+    int32_t EventPlayNumber() const { return m_body.w[5]; }
+    int64_t EventPosition() const { return m_body.W64(6); }
+    void SetEvent(int32_t event, int32_t kind, int32_t fileIndex, int32_t playNumber,
+                  int64_t position) {
+        m_body.w[0] = event;
+        m_body.w[1] = kind;
+        m_body.w[4] = fileIndex;
+        m_body.w[5] = playNumber;
+        m_body.SetW64(6, position);
+    }
+
+private:
+    Body& m_body;
+};

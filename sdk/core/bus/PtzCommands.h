@@ -4,6 +4,8 @@
 
 #include <cstdint>
 
+#include "sdk/core/bus/LogicMsg.h"
+
 // Internal codes (the interface's command numbers map onto them through PtzInternalCode).
 enum PtzInternal : int32_t {
     kPtzMoveFirst = 1,  // 1-8: pan and tilt in eight directions
@@ -37,9 +39,6 @@ enum PtzCode : int32_t {
     kCodePtzReady = 1415,
 };
 
-// The word of a cruise load (1403) that carries the data store's load ticket.
-constexpr int kCruiseLoadTicketWord = 2;
-
 // The internal code of an interface command number, or -1 when there is none.
 int32_t PtzInternalCode(int command);
 // True for the movement and lens codes (1-14), which the SDK repeats while they are held.
@@ -50,3 +49,79 @@ int32_t PtzHeldBusCode(int32_t internal);
 // cruise ids and preset numbers up to 128 (compared unsigned, so negative values are refused),
 // a point id from 1, a dwell of 5 to 600 seconds. True for any other code.
 bool PtzCruiseArgumentsValid(int32_t internal, int p1, int p2, int p3);
+
+// Named words of the PTZ requests over one body (where each travels: sdk/media/device/
+// PTZProcessor.h); setters need a writable body.
+template <class Body>
+class PtzView {
+public:
+    explicit PtzView(Body& body) : m_body(body) {}
+
+    // The id a request names: the channel's, or the device's when NamesDevice (1404 carries it
+    // in text B, every other code in text A).
+    const char* TargetId() const {
+        return m_body.code == kCodePresetAction ? m_body.textB : m_body.textA;
+    }
+    const char* ChannelId() const { return m_body.textA; }
+    void SetChannelId(const char* id) { m_body.SetTextA(id); }
+    void SetPresetChannelId(const char* id) { m_body.SetTextB(id); }
+    // Whether the request names a device rather than a channel (1402, 1403 and 1405 in w0, the
+    // others in W64(4)).
+    bool NamesDevice() const {
+        switch (m_body.code) {
+            case kCodeLoadPresets:
+            case kCodeLoadCruises:
+            case kCodeSaveCruises:
+                return m_body.w[0] != 0;
+            default:
+                return m_body.W64(4) != 0;
+        }
+    }
+
+    // 1407, 1408: the internal command and speed; the stop flag (1404, 1410: the interface's
+    // set flag or 2 for a cruise step, replaced by the channel when forwarded to the DMS).
+    int32_t Command() const { return m_body.w[0]; }
+    int32_t Speed() const { return m_body.w[1]; }
+    int64_t StopFlag() const { return m_body.W64(6); }
+    void SetMove(int32_t command, int32_t speed) {
+        m_body.w[0] = command;
+        m_body.w[1] = speed;
+    }
+    void SetStopFlag(int64_t flag) { m_body.SetW64(6, flag); }
+
+    // 1404, 1410: the preset number; 1404: the action (2 set, 3 clear; 1410 carries 1).
+    int32_t Preset() const { return m_body.w[0]; }
+    int32_t PresetAction() const { return m_body.w[1]; }
+    void SetPreset(int32_t preset) { m_body.w[0] = preset; }
+    void SetPresetAction(int32_t action) { m_body.w[1] = action; }
+
+    // 1413: on (non-zero) or off.
+    int32_t SwitchWord() const { return m_body.w[0]; }
+    void SetSwitchWord(int32_t on) { m_body.w[0] = on; }
+
+    // 1403: the data store's load ticket.
+    int32_t CruiseTicket() const { return m_body.w[2]; }
+    void SetCruiseTicket(int32_t ticket) { m_body.w[2] = ticket; }
+
+    // A forwarded request: the device id, and the channel number for the CMS (w1) or the DMS
+    // (W64(6), read as its low word).
+    const char* DeviceId() const { return m_body.textB; }
+    void SetDeviceId(const char* id) { m_body.SetTextB(id); }
+    int32_t CmsChannel() const { return m_body.w[1]; }
+    void SetCmsChannel(int32_t channel) { m_body.w[1] = channel; }
+    int32_t DmsChannel() const { return m_body.w[6]; }
+    void SetDmsChannel(int64_t channel) { m_body.SetW64(6, channel); }
+
+    // A failed answer: the server's word; a refusal by a holder also its name and level, and
+    // for 1410 the channel's name.
+    int32_t ServerWord() const { return m_body.w[0]; }
+    void SetServerWord(int32_t word) { m_body.w[0] = word; }
+    void SetHolder(const char* name, int32_t level) {
+        m_body.SetTextB(name);
+        m_body.w[1] = level;
+    }
+    void SetHolderChannelName(const char* name) { m_body.SetTextA(name); }
+
+private:
+    Body& m_body;
+};

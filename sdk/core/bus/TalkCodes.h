@@ -16,6 +16,9 @@
 
 #include <cstdint>
 
+#include "sdk/core/bus/LogicMsg.h"
+#include "sdk/core/bus/MediaServerNotice.h"
+
 enum TalkBusCode : int32_t {
     kTalkEventEnded = 10,
     kTalkStart = 2102,
@@ -54,3 +57,42 @@ constexpr int32_t kTalkMediaLostResult = 1;
 
 // The talk audio type asked of the CMS (G.711 A-law).
 constexpr int32_t kTalkAskedAudioType = 2;
+
+// Named words of the talk family's messages over one body (the table at the top of this file);
+// setters need a writable body. 2105 reads through MediaServerNoticeView.
+template <class Body>
+class TalkView {
+public:
+    explicit TalkView(Body& body) : m_body(body) {}
+
+    // 2102, 2103: the talk number.
+    int32_t Number() const { return m_body.w[0]; }
+    void SetNumber(int32_t number) { m_body.w[0] = number; }
+
+    // 10: why the talk ended, its talk number and target id.
+    int32_t EndReason() const { return m_body.w[0]; }
+    int32_t EndedNumber() const { return m_body.w[1]; }
+    void SetEnded(int32_t reason, int32_t number) {
+        m_body.w[0] = reason;
+        m_body.w[1] = number;
+    }
+
+    // 10, 1618, 1625: the talk target id.
+    const char* TargetId() const { return m_body.textA; }
+    void SetTargetId(const char* id) { m_body.SetTextA(id); }
+
+    // 1618: the audio type asked of the CMS.
+    int32_t AudioType() const { return m_body.w[0]; }
+    void SetAudioType(int32_t type) { m_body.w[0] = type; }
+
+    // 1625: the CMS talk handle.
+    int32_t CmsHandle() const { return m_body.w[0]; }
+    void SetCmsHandle(int32_t handle) { m_body.w[0] = handle; }
+
+    // A failed answer to 1618 or 2102: the server's status word.
+    int32_t StatusWord() const { return m_body.w[0]; }
+    void SetStatusWord(int32_t word) { m_body.w[0] = word; }
+
+private:
+    Body& m_body;
+};

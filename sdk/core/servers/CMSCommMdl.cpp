@@ -109,20 +109,21 @@ int CCMSCommMdl::OnNotify(const LogicMsg& msg) {
             break;
         case kCmsStopVideo: {
             auto* stop = NewMessage<CYQCUStopVideoRequest>();
-            stop->session = static_cast<uint32_t>(b.w[0]);
+            stop->session = static_cast<uint32_t>(LiveView(b).CmsVideoNumber());
             SendUnanswered(stop);
             break;
         }
         case kCmsStopPlayback: {
             auto* stop = NewMessage<CYQCUStopPlayBackRequest>();
-            stop->session = static_cast<uint32_t>(b.w[0]);
+            stop->session = static_cast<uint32_t>(PlaybackView(b).CmsHandle());
             SendUnanswered(stop);
             break;
         }
         case kCmsStopTalk: {
             auto* stop = NewMessage<CYQCUStopTalkRequest>();
-            fieldtext::CutToFit(stop->cameraid, b.textA);
-            stop->session = static_cast<uint32_t>(b.w[0]);
+            const TalkView words(b);
+            fieldtext::CutToFit(stop->cameraid, words.TargetId());
+            stop->session = static_cast<uint32_t>(words.CmsHandle());
             SendUnanswered(stop);
             break;
         }

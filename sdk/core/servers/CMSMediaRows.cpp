@@ -41,14 +41,15 @@ bool ChannelCameraId(CCMSCommMdl& cms, const char* channelId, char (&field)[N]) 
     return true;
 }
 
-// The presets and cruises of a channel: text B the device, w1 the channel.
+// The presets and cruises of a channel: the device and channel the PTZ processor forwarded.
 template <class T>
 int BuildPtzQuery(CCMSCommMdl& cms, const LogicMsg& request, CmsOutgoing* out) {
+    const PtzView words(request.body);
     auto* query = NewCmsMessage<T>();
     query->clientid = CmsRows::UserId(cms);
-    query->channelno = static_cast<uint8_t>(request.body.w[1]);
-    fieldtext::CutToFit(query->devid, request.body.textB, 31);
-    CameraId(query->cameraid, query->devid, request.body.w[1]);
+    query->channelno = static_cast<uint8_t>(words.CmsChannel());
+    fieldtext::CutToFit(query->devid, words.DeviceId(), 31);
+    CameraId(query->cameraid, query->devid, words.CmsChannel());
     out->msg = query;
     return 0;
 }
@@ -58,7 +59,7 @@ int BuildSaveCruise(CCMSCommMdl& cms, const LogicMsg& request, CmsOutgoing* out)
     out->msg = save;
     // Printed under the list's lock: a caller thread may edit or replace the list meanwhile.
     const int printed = CmsRows::Store(cms).ReadCruiseList(
-        request.body.textA, [save](XMLCruiseConfigParser* cruises) {
+        PtzView(request.body).ChannelId(), [save](XMLCruiseConfigParser* cruises) {
             int length = 0;
             if (!cruises) {
                 return kBusFailed;
@@ -70,16 +71,17 @@ int BuildSaveCruise(CCMSCommMdl& cms, const LogicMsg& request, CmsOutgoing* out)
         return printed;
     }
     save->clientid = CmsRows::UserId(cms);
-    save->channelno = static_cast<uint8_t>(request.body.w[1]);
-    fieldtext::CutToFit(save->devid, request.body.textB, 31);
-    CameraId(save->cameraid, save->devid, request.body.w[1]);
+    const PtzView words(request.body);
+    save->channelno = static_cast<uint8_t>(words.CmsChannel());
+    fieldtext::CutToFit(save->devid, words.DeviceId(), 31);
+    CameraId(save->cameraid, save->devid, words.CmsChannel());
     return 0;
 }
 
 int BuildRequestVideo(CCMSCommMdl& cms, const LogicMsg& request, CmsOutgoing* out) {
     // A copy: a stop answered on the bus thread removes the live record meanwhile.
     P_Client_RealPlayParam live;
-    if (CmsRows::Store(cms).CopyRealPlay(request.body.w[0], &live) != 0) {
+    if (CmsRows::Store(cms).CopyRealPlay(LiveView(request.body).PlayNumber(), &live) != 0) {
         return kBusFailed;
     }
     auto* video = NewCmsMessage<CYQCUVideoRequest>();
@@ -146,7 +148,8 @@ std::vector<RecordFileEntry> RecordEntries(const char* body, int length) {
 
 int BuildQueryRecord(CCMSCommMdl& cms, const LogicMsg& request, CmsOutgoing* out) {
     RecordQueryRecord query;
-    if (CmsRows::Store(cms).GetRecordQuery(request.body.w[0], &query) != 0) {
+    const int32_t number = PlaybackView(request.body).QueryNumber();
+    if (CmsRows::Store(cms).GetRecordQuery(number, &query) != 0) {
         printf("CCMSCommMdl::HandleQueryRecord ELR_Failed\n");
         return kBusFailed;
     }
@@ -170,19 +173,20 @@ int AnswerQueryRecord(CCMSCommMdl& cms, const LogicMsg& request, CYQMessage& ans
                       const char* body, int length, LogicMsgBody* reply) {
     CDataStore& store = CmsRows::Store(cms);
     RecordQueryRecord query;
-    if (store.GetRecordQuery(request.body.w[0], &query) != 0) {
+    const int32_t number = PlaybackView(request.body).QueryNumber();
+    if (store.GetRecordQuery(number, &query) != 0) {
         return CmsRows::kDropAnswer;  // the query was closed meanwhile
     }
-    store.AppendRecordQueryResult(request.body.w[0], RecordEntries(body, length), query.start,
-                                  query.end);
+    store.AppendRecordQueryResult(number, RecordEntries(body, length), query.start, query.end);
     return CmsRows::AnswerStatus(cms, request, answer, body, length, reply);
 }
 
-// Playback of a file (w1 0, 2 or 4) or of a time range (other w1) of play number w0.
+// Playback of a file (kinds 0, 2 or 4) or of a time range (other kinds) of a play number.
 int BuildStartPlayback(CCMSCommMdl& cms, const LogicMsg& request, CmsOutgoing* out) {
     CDataStore& store = CmsRows::Store(cms);
-    const int32_t number = request.body.w[0];
-    const int32_t kind = request.body.w[1];
+    const PlaybackView asked(request.body);
+    const int32_t number = asked.PlayNumber();
+    const int32_t kind = asked.Kind();
     if (kind == 0 || kind == 2 || kind == 4) {
         FilePlaybackRecord copy;
         const FilePlaybackRecord* play = store.CopyFilePlayback(number, &copy) ? &copy : nullptr;
@@ -387,8 +391,9 @@ int BuildCloseMatrix(CCMSCommMdl& cms, const LogicMsg& request, CmsOutgoing* out
 
 int BuildStartTalk(CCMSCommMdl&, const LogicMsg& request, CmsOutgoing* out) {
     auto* talk = NewCmsMessage<CYQCUStartTalkRequest>();
-    fieldtext::CutToFit(talk->cameraid, request.body.textA, 31);
-    talk->autiotype = static_cast<uint32_t>(request.body.w[0]);
+    const TalkView asked(request.body);
+    fieldtext::CutToFit(talk->cameraid, asked.TargetId(), 31);
+    talk->autiotype = static_cast<uint32_t>(asked.AudioType());
     out->msg = talk;
     return 0;
 }
@@ -420,9 +425,10 @@ int BuildAlarmUpdate(CCMSCommMdl& cms, const LogicMsg& request, CmsOutgoing* out
 template <class T>
 int BuildCentreRecord(CCMSCommMdl&, const LogicMsg& request, CmsOutgoing* out) {
     auto* record = NewCmsMessage<T>();
-    fieldtext::CutToFit(record->devid, request.body.textA, 31);
-    record->channelno = static_cast<uint32_t>(request.body.w[0]);
-    record->rectype = static_cast<uint32_t>(request.body.w[1]);
+    const LiveView words(request.body);
+    fieldtext::CutToFit(record->devid, words.CenterDeviceId(), 31);
+    record->channelno = static_cast<uint32_t>(words.CenterChannelIndex());
+    record->rectype = static_cast<uint32_t>(words.CenterRecordKind());
     out->msg = record;
     return 0;
 }

@@ -6,9 +6,11 @@
 #include <mutex>
 #include <string>
 
+#include "sdk/core/bus/DevicePushView.h"
 #include "sdk/core/bus/DmsCodes.h"
 #include "sdk/core/bus/LiveCodes.h"
 #include "sdk/core/bus/LogicMdl.h"
+#include "sdk/core/bus/MediaServerNotice.h"
 #include "sdk/core/bus/NoticeCodes.h"
 #include "sdk/core/bus/PlaybackCodes.h"
 #include "sdk/core/bus/TalkCodes.h"
@@ -35,17 +37,22 @@ std::string NumberText(uint32_t value) {
 // Host and port of both URLs of "url1|url2" into text A, w0 and text B, w1.
 LogicMsgBody StreamAddresses(const CYQCUMessageRequest& notice) {
     LogicMsgBody body;
+    MediaServerNoticeView addresses(body);
     char first[256] = {};
     char second[256] = {};
     SplitAlternateAddress(first, sizeof first, notice.msg1, second, sizeof second);
+    char host[kUrlHostMax + 1] = {};
     int port = 0;
-    if (ParseUrlHostPort(body.textA, kUrlHostMax + 1, first, &port) == 0) {
-        body.w[0] = port;
+    if (ParseUrlHostPort(host, sizeof host, first, &port) == 0) {
+        addresses.SetPort(port);
     }
+    addresses.SetHost(host);
+    char alternateHost[kUrlHostMax + 1] = {};
     port = 0;
-    if (ParseUrlHostPort(body.textB, kUrlHostMax + 1, second, &port) == 0) {
-        body.w[1] = port;
+    if (ParseUrlHostPort(alternateHost, sizeof alternateHost, second, &port) == 0) {
+        addresses.SetAlternatePort(port);
     }
+    addresses.SetAlternateHost(alternateHost);
     return body;
 }
 
@@ -145,9 +152,9 @@ struct CmsNotices {
         LogicMsg changed;
         changed.body.code = kNoticeDeviceStatus;
         changed.body.kind = kLogicNotify;
-        changed.body.w[0] = status;
-        changed.body.w[1] = kDeviceStatusOfDecoder;
-        changed.body.SetTextA(id.c_str());
+        DevicePushView decoder(changed.body);
+        decoder.SetStatus(status, kDeviceStatusOfDecoder);
+        decoder.SetDeviceId(id.c_str());
         changed.src.module = kModuleDms;
         changed.dst.module = kModuleApi;
         cms.Send(changed);
@@ -157,12 +164,12 @@ struct CmsNotices {
     }
     static void VideoStopped(CCMSCommMdl& cms, const CYQCUMessageRequest& notice) {
         LogicMsgBody body;
-        body.w[0] = static_cast<int32_t>(notice.param1);
+        LiveView(body).SetCmsVideoNumber(static_cast<int32_t>(notice.param1));
         cms.Notify(kLiveServerStopVideo, kModuleLiveVideo, body);
     }
     static void PlaybackStopped(CCMSCommMdl& cms, const CYQCUMessageRequest& notice) {
         LogicMsgBody body;
-        body.w[0] = static_cast<int32_t>(notice.param1);
+        PlaybackView(body).SetCmsHandle(static_cast<int32_t>(notice.param1));
         cms.Notify(kPlaybackCmsEnded, kModulePlayback, body);
     }
 };

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "sdk/core/bus/DevicePushView.h"
 #include "sdk/core/bus/DmsCodes.h"
 #include "sdk/core/bus/FieldText.h"
 #include "sdk/core/bus/LogicMdl.h"
@@ -16,9 +17,6 @@
 #include "sdk/protocol/tcp/TPTCPClient.h"
 
 namespace {
-
-constexpr size_t kMaxPushBytes = 256;  // what text B holds of transparent data
-constexpr size_t kMaxUploadText = 255;
 
 bool IsOk(int status) {
     return status >= 200 && status <= 299;
@@ -151,45 +149,36 @@ void CDMSCommMdl::OnPush(CYQMessage* msg) {
     auto* push = static_cast<CYQMessageRequest*>(msg);
     LogicMsg notice;
     LogicMsgBody& b = notice.body;
+    DevicePushView words(b);
     bool reply = false;
     if (auto* alarm = dynamic_cast<CYQCUAlarmRequest*>(push)) {
         b.code = kNoticeAlarm;
-        b.w[0] = alarm->channelno;
-        b.w[1] = alarm->type;
-        b.SetW64(4, alarm->status);
-        b.SetW64(6, alarm->alarmTime);
-        b.SetTextA(alarm->id);
+        words.SetAlarm(alarm->channelno, alarm->type, alarm->status, alarm->alarmTime);
+        words.SetDeviceId(alarm->id);
     } else if (auto* status = dynamic_cast<CYQCUDeviceStatusRequest*>(push)) {
         reply = true;
         if (status->status != Store().GetDeviceStatus(status->id)) {
             Store().SetDeviceStatus(status->id, status->status);
             b.code = kNoticeDeviceStatus;
-            b.w[0] = status->status;
-            b.w[1] = 1;
-            b.SetTextA(status->id);
+            words.SetStatus(status->status, kDeviceStatusOfDevice);
+            words.SetDeviceId(status->id);
         }
     } else if (auto* ptz = dynamic_cast<CYQCUPtzNotifyRequest*>(push)) {
         reply = true;
         b.code = kNoticePtz;
-        b.w[0] = ptz->level;
-        b.w[1] = ptz->channelno;
-        b.SetTextA(ptz->id);
-        b.SetTextB(ptz->clientname);
+        words.SetPtzHolder(ptz->level, ptz->channelno, ptz->clientname);
+        words.SetDeviceId(ptz->id);
     } else if (auto* data = dynamic_cast<CYQCUTransPortInfoRequest*>(push)) {
         // The length is what text B really holds, never more than arrived.
-        const size_t stored = std::min<size_t>({data->len, sizeof data->message, kMaxPushBytes});
         b.code = kNoticeSerialData;
-        b.SetW64(4, static_cast<int64_t>(stored));
-        b.SetW64(6, data->type);
-        b.SetTextA(data->id);
-        std::memcpy(b.textB, data->message, stored);
+        words.SetTransport(data->type, data->message,
+                           std::min<size_t>(data->len, sizeof data->message));
+        words.SetDeviceId(data->id);
     } else if (auto* car = dynamic_cast<CYQCUCarInfoRequest*>(push)) {
-        const size_t stored = std::min<size_t>({car->len, sizeof car->message, kMaxUploadText});
         b.code = kNoticeUploadData;
-        b.w[0] = static_cast<int32_t>(car->type);
-        b.w[1] = static_cast<int32_t>(stored);
-        b.SetTextA(car->id);
-        std::memcpy(b.textB, car->message, stored);
+        words.SetUpload(static_cast<int32_t>(car->type), car->message,
+                        std::min<size_t>(car->len, sizeof car->message));
+        words.SetDeviceId(car->id);
     }
     if (b.code != 0) {
         Notify(notice);

@@ -39,12 +39,13 @@ uint8_t U8(int32_t word) {
 }
 
 int BuildPreset(CDMSCommMdl& dms, const LogicMsgBody& b, DmsOutgoing* out) {
+    const PtzView words(b);
     auto* m = NewDmsMessage<CYQCUPointRequest>();
-    fieldtext::CutToFit(m->devid, b.textB);
-    fieldtext::CutToFit(m->filename, b.textA, 31);
-    m->channelno = U8(b.w[6]);
-    m->type = U8(b.w[1]);
-    m->point = U8(b.w[0]);
+    fieldtext::CutToFit(m->devid, words.DeviceId());
+    fieldtext::CutToFit(m->filename, words.ChannelId(), 31);
+    m->channelno = U8(words.DmsChannel());
+    m->type = U8(words.PresetAction());
+    m->point = U8(words.Preset());
     m->clientid = dms.UserId();
     out->msg = m;
     return 0;
@@ -76,7 +77,7 @@ int PtzMessage(CDMSCommMdl& dms, const LogicMsgBody& b, int direct, int step, Dm
 }
 
 int BuildPtz(CDMSCommMdl& dms, const LogicMsgBody& b, DmsOutgoing* out) {
-    return PtzMessage(dms, b, b.w[0], b.w[1], out);
+    return PtzMessage(dms, b, PtzView(b).Command(), PtzView(b).Speed(), out);
 }
 
 int BuildPtzStep19(CDMSCommMdl& dms, const LogicMsgBody& b, DmsOutgoing* out) {
@@ -88,18 +89,20 @@ int BuildPtzStep20(CDMSCommMdl& dms, const LogicMsgBody& b, DmsOutgoing* out) {
 }
 
 int BuildServerCruise(CDMSCommMdl& dms, const LogicMsgBody& b, DmsOutgoing* out) {
-    return PtzMessage(dms, b, b.w[0] == 1 ? 21 : 22, 0, out);
+    return PtzMessage(dms, b, PtzView(b).SwitchWord() == 1 ? 21 : 22, 0, out);
 }
 
 int BuildCameraOperation(CDMSCommMdl& dms, const LogicMsgBody& b, DmsOutgoing* out) {
     // Lens codes 9-14 (zoom in, focus far, iris open, zoom out, focus near, iris close).
     static const uint8_t kOperations[] = {1, 3, 5, 2, 4, 6};
+    const PtzView words(b);
+    const int32_t command = words.Command();
     auto* m = NewDmsMessage<CYQCUCameraOperationRequest>();
-    fieldtext::CutToFit(m->id, b.textB);
-    CameraId(m->cameraid, b.textB, b.w[6]);
-    m->channelno = U8(b.w[6]);
-    m->type = U8(b.w[1]);
-    m->operation = b.w[0] >= 9 && b.w[0] <= 14 ? kOperations[b.w[0] - 9] : 0;
+    fieldtext::CutToFit(m->id, words.DeviceId());
+    CameraId(m->cameraid, words.DeviceId(), words.DmsChannel());
+    m->channelno = U8(words.DmsChannel());
+    m->type = U8(words.Speed());
+    m->operation = command >= 9 && command <= 14 ? kOperations[command - 9] : 0;
     m->clientid = dms.UserId();
     out->msg = m;
     return 0;
@@ -119,10 +122,11 @@ int BuildSit(CDMSCommMdl& dms, const LogicMsgBody& b, DmsOutgoing* out) {
 }
 
 int BuildGotoPreset(CDMSCommMdl& dms, const LogicMsgBody& b, DmsOutgoing* out) {
+    const PtzView words(b);
     auto* m = NewDmsMessage<CYQCUPointRequest>();
-    fieldtext::CutToFit(m->devid, b.textB);
-    m->channelno = U8(b.w[6]);
-    m->point = U8(b.w[0]);
+    fieldtext::CutToFit(m->devid, words.DeviceId());
+    m->channelno = U8(words.DmsChannel());
+    m->point = U8(words.Preset());
     m->type = 1;
     m->clientid = dms.UserId();
     out->msg = m;

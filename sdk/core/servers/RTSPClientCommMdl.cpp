@@ -23,23 +23,26 @@ constexpr int kMaxInterleavedLength = 65535;
 void NoHeader(const LogicMsgBody&, HTTPRequest&) {}
 
 void SetupTransport(const LogicMsgBody& b, HTTPRequest& r) {
-    RTSPTransport::ForClientPort(b.w[0]).Format(r.transport, sizeof(r.transport));
+    RTSPTransport::ForClientPort(RtspView(b).ClientPort()).Format(r.transport, sizeof(r.transport));
 }
 
 void PlayRange(const LogicMsgBody& b, HTTPRequest& r) {
-    switch (b.w[0]) {
+    const RtspView play(b);
+    switch (play.PlayKind()) {
         case kPlayClockRange:
-            if (b.W64(6) != 0 && b.W64(8) != 0) {
-                RTSPRange::Clock(b.W64(6), b.W64(8)).Format(r.range, sizeof(r.range));
+            if (play.RangeStart() != 0 && play.RangeEnd() != 0) {
+                RTSPRange::Clock(play.RangeStart(), play.RangeEnd())
+                    .Format(r.range, sizeof(r.range));
             }
             break;
         case kPlayPlain:
             break;
         case kPlaySpeed:
-            RTSPSpeed{b.w[1]}.Format(r.speed, sizeof(r.speed));
+            RTSPSpeed{play.Token()}.Format(r.speed, sizeof(r.speed));
             break;
         default:
-            RTSPRange::Byte(static_cast<uint64_t>(b.W64(6))).Format(r.range, sizeof(r.range));
+            RTSPRange::Byte(static_cast<uint64_t>(play.RangeStart()))
+                .Format(r.range, sizeof(r.range));
             break;
     }
 }
@@ -143,11 +146,12 @@ int CRTSPClientCommMdl::OnRequest(const LogicMsg& msg) {
     pdu->AddRef();
     HTTPRequest& request = *pdu->GetRequest();
     request.methodCode = row->methodCode;
-    CopyString(sizeof(request.session), b.textB, request.session);
+    const RtspView words(b);
+    CopyString(sizeof(request.session), words.Session(), request.session);
     std::snprintf(request.cseq, sizeof(request.cseq), "%" PRIu32, static_cast<uint32_t>(seq));
     RTSPTokenUrl url;
-    url.base = b.textA;
-    url.token = static_cast<uint32_t>(b.w[1]);
+    url.base = words.Url();
+    url.token = static_cast<uint32_t>(words.Token());
     url.Format(request.url, sizeof(request.url));
     row->addHeader(b, request);
 
@@ -170,7 +174,7 @@ int CRTSPClientCommMdl::OnRequest(const LogicMsg& msg) {
 int CRTSPClientCommMdl::Answer(const LogicMsg& request, int32_t result) {
     LogicMsg answer;
     MakeResponseMsg(&answer, request, result);
-    answer.body.SetW64(4, m_sessionKey);
+    RtspView(answer.body).SetModuleKey(m_sessionKey);
     Send(answer);
     return 0;
 }
@@ -244,10 +248,10 @@ int CRTSPClientCommMdl::onResponse(int engineId, int socket, CRTSPPdu* pdu) {
     }
     LogicMsg answer;
     MakeResponseMsg(&answer, request, kBusOk);
-    answer.body.SetW64(4, m_sessionKey);
+    RtspView words(answer.body);
+    words.SetModuleKey(m_sessionKey);
     if (request.body.code == kCodeRtspSetup) {
-        answer.body.SetTextA(response.session);
-        answer.body.SetTextB(response.transport);
+        words.SetSetupHeaders(response.session, response.transport);
     }
     Send(answer);
     return 0;

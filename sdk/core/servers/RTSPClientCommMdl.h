@@ -39,6 +39,57 @@ enum RTSPModuleResult : int32_t {
     kRtspResultNoConnection = 10,
 };
 
+// Named words of the module's requests and answers over one body; setters need a writable body.
+template <class Body>
+class RtspView {
+public:
+    explicit RtspView(Body& body) : m_body(body) {}
+
+    // Every request: the media URL, the token and the RTSP session id.
+    const char* Url() const { return m_body.textA; }
+    int32_t Token() const { return m_body.w[1]; }
+    const char* Session() const { return m_body.textB; }
+    void SetTarget(const char* url, int32_t token, const char* session) {
+        m_body.SetTextA(url);
+        m_body.w[1] = token;
+        m_body.SetTextB(session);
+    }
+    // PLAY kPlaySpeed prints the step where the token goes.
+    void SetToken(int32_t token) { m_body.w[1] = token; }
+
+    // SETUP: the client's RTP port (0 = interleaved) and the live play number it serves.
+    int32_t ClientPort() const { return m_body.w[0]; }
+    void SetClientPort(int32_t port) { m_body.w[0] = port; }
+    void SetPlayNumber(int64_t number) { m_body.SetW64(8, number); }
+
+    // PLAY: the range kind and its start and end (kilobytes, or seconds for a clock range).
+    int32_t PlayKind() const { return m_body.w[0]; }
+    int64_t RangeStart() const { return m_body.W64(6); }
+    int64_t RangeEnd() const { return m_body.W64(8); }
+    void SetPlayKind(int32_t kind) { m_body.w[0] = kind; }
+    void SetByteRange(int64_t startKb) {
+        m_body.w[0] = kPlayByteRange;
+        m_body.SetW64(6, startKb);
+    }
+    void SetClockRange(int64_t start, int64_t end) {
+        m_body.w[0] = kPlayClockRange;
+        m_body.SetW64(6, start);
+        m_body.SetW64(8, end);
+    }
+
+    // Every answer: the key of the answering module; a successful SETUP's headers.
+    int64_t ModuleKey() const { return m_body.W64(4); }
+    void SetModuleKey(int64_t key) { m_body.SetW64(4, key); }
+    const char* AnsweredSession() const { return m_body.textA; }
+    void SetSetupHeaders(const char* session, const char* transport) {
+        m_body.SetTextA(session);
+        m_body.SetTextB(transport);
+    }
+
+private:
+    Body& m_body;
+};
+
 // What tests shorten; the defaults are the module's own values.
 struct RTSPModuleTimings {
     int keepAliveMs = 20000;     // GET_PARAMETER after this long without a send

@@ -22,23 +22,6 @@ constexpr int32_t kPresetActionSet = 2;
 constexpr int32_t kHeldByOther = 524;    // the DMS: another user holds the camera
 constexpr int32_t kCmsNoSuchFile = 531;  // the CMS keeps no such document
 
-// Whether the request names a device rather than a channel.
-int IsDeviceWord(const LogicMsgBody& b) {
-    switch (b.code) {
-        case kPtzCodeLoadPresets:
-        case kPtzCodeLoadCruises:
-        case kPtzCodeSaveCruises:
-            return b.w[0] != 0;
-        default:
-            return b.W64(4) != 0;
-    }
-}
-
-// The id a request names (1404 carries it in text B).
-const char* TargetId(const LogicMsgBody& b) {
-    return b.code == kPtzCodePreset ? b.textB : b.textA;
-}
-
 // The holder's name and level of a refused PTZ-family answer.
 bool Holder(const LogicMsgBody& answer, const char** name, uint32_t* level) {
     if (auto* h = dynamic_cast<CYQCUHolderResponse*>(answer.message)) {
@@ -86,7 +69,8 @@ int CPTZProcessor::OnRequest(const LogicMsg& msg) {
 
 int CPTZProcessor::CmsRequest(const LogicMsg& msg) {
     DeviceTarget target;
-    if (!ResolveDeviceTarget(Store(), TargetId(msg.body), IsDeviceWord(msg.body), &target)) {
+    if (!ResolveDeviceTarget(Store(), PtzView(msg.body).TargetId(), PtzView(msg.body).NamesDevice(),
+                             &target)) {
         return kBusFailed;
     }
     if (!UsesServerPath(Store(), target)) {
@@ -99,7 +83,8 @@ int CPTZProcessor::CmsRequest(const LogicMsg& msg) {
 
 int CPTZProcessor::DeviceRequest(const LogicMsg& msg) {
     DeviceTarget target;
-    if (!ResolveDeviceTarget(Store(), TargetId(msg.body), IsDeviceWord(msg.body), &target)) {
+    if (!ResolveDeviceTarget(Store(), PtzView(msg.body).TargetId(), PtzView(msg.body).NamesDevice(),
+                             &target)) {
         return kBusFailed;
     }
     DeviceServerRecord server;
@@ -117,6 +102,7 @@ int CPTZProcessor::DeviceRequest(const LogicMsg& msg) {
 
 int CPTZProcessor::RunOnRecorder(const LogicMsg& msg, const DeviceTarget& target) {
     const LogicMsgBody& b = msg.body;
+    const PtzView words(b);
     CDeviceVisitor* visitor = nullptr;
     if (int error = GetDeviceVisitor(&visitor, target.deviceId, Store())) {
         return error;
@@ -125,21 +111,24 @@ int CPTZProcessor::RunOnRecorder(const LogicMsg& msg, const DeviceTarget& target
     switch (b.code) {
         case kPtzCodeMove:
         case kPtzCodeLens:
-            done = visitor->PTZControl(target.channel, PtzApiToDeviceCode(b.w[0]),
-                                       static_cast<int>(b.W64(6)), b.w[1]);
+            done = visitor->PTZControl(target.channel, PtzApiToDeviceCode(words.Command()),
+                                       static_cast<int>(words.StopFlag()), words.Speed());
             break;
         case kPtzCodeGotoPreset:
-            done = visitor->PTZControlEx(target.channel, kRecorderGotoPreset, b.w[0], 0, 0, 0);
+            done =
+                visitor->PTZControlEx(target.channel, kRecorderGotoPreset, words.Preset(), 0, 0, 0);
             break;
         case kPtzCodePreset:
-            done = visitor->PTZControlEx(
-                target.channel,
-                b.w[1] == kPresetActionSet ? kRecorderSetPreset : kRecorderClearPreset, b.w[0], 0,
-                0, 0);
+            done = visitor->PTZControlEx(target.channel,
+                                         words.PresetAction() == kPresetActionSet
+                                             ? kRecorderSetPreset
+                                             : kRecorderClearPreset,
+                                         words.Preset(), 0, 0, 0);
             break;
         case kPtzCodeSwitch:
-            done = visitor->PTZControl(target.channel,
-                                       b.w[0] != 0 ? kRecorderSwitchOn : kRecorderSwitchOff, 0, 0);
+            done = visitor->PTZControl(
+                target.channel, words.SwitchWord() != 0 ? kRecorderSwitchOn : kRecorderSwitchOff, 0,
+                0);
             break;
         default:
             break;
@@ -152,11 +141,12 @@ void CPTZProcessor::Forward(const LogicMsg& msg, int32_t module, int64_t key,
                             const DeviceTarget& target) {
     LogicMsg forward = msg;
     forward.body.kind = kLogicRequest;
-    forward.body.SetTextB(target.deviceId.c_str());
+    PtzView words(forward.body);
+    words.SetDeviceId(target.deviceId.c_str());
     if (module == kModuleCms) {
-        forward.body.w[1] = target.channel;
+        words.SetCmsChannel(target.channel);
     } else {
-        forward.body.SetW64(6, target.channel);
+        words.SetDmsChannel(target.channel);
     }
     forward.body.contextId = PushContext(msg);
     forward.src.module = kModulePtz;
@@ -181,7 +171,7 @@ int CPTZProcessor::OnResponse(const LogicMsg& response, const LogicMsg& request)
 
 void CPTZProcessor::OnCmsAnswer(const LogicMsg& answer, const LogicMsg& origin) {
     int32_t result = answer.body.result;
-    const std::string channel = TargetId(origin.body);
+    const std::string channel = PtzView(origin.body).TargetId();
     if (result == kBusOk && origin.body.code == kPtzCodeLoadPresets) {
         if (auto* points = dynamic_cast<CYQCUQueryPointResponse*>(answer.body.message)) {
             std::vector<PresetRecord> presets;
@@ -201,7 +191,7 @@ void CPTZProcessor::OnCmsAnswer(const LogicMsg& answer, const LogicMsg& origin) 
     LogicMsg reply;
     MakeResponseMsg(&reply, origin, result);
     if (result != kBusOk) {
-        reply.body.w[0] = answer.body.w[0];
+        PtzView(reply.body).SetServerWord(PtzView(answer.body).ServerWord());
     }
     Send(reply);
 }
@@ -210,7 +200,7 @@ int32_t CPTZProcessor::TakeCruises(const LogicMsg& answer, const LogicMsg& origi
                                    const std::string& channel) {
     auto list = std::make_unique<XMLCruiseConfigParser>();
     const LogicMsgBody& b = answer.body;
-    if (b.result == kBusHttpStatus && b.w[0] == kCmsNoSuchFile) {
+    if (b.result == kBusHttpStatus && PtzView(b).ServerWord() == kCmsNoSuchFile) {
         // The camera has no cruise document on the server yet: it has no cruises.
     } else if (b.result != kBusOk) {
         return b.result;
@@ -222,7 +212,7 @@ int32_t CPTZProcessor::TakeCruises(const LogicMsg& answer, const LogicMsg& origi
     } else {
         return kBusFailed;
     }
-    Store().PutLoadedCruiseList(channel, origin.body.w[kCruiseLoadTicketWord], std::move(list));
+    Store().PutLoadedCruiseList(channel, PtzView(origin.body).CruiseTicket(), std::move(list));
     return kBusOk;
 }
 
@@ -234,15 +224,18 @@ void CPTZProcessor::OnDmsAnswer(const LogicMsg& answer, const LogicMsg& forwarde
     const char* holder = nullptr;
     uint32_t level = 0;
     if (result != kBusOk) {
-        reply.body.w[0] = answer.body.w[0];
-        if (answer.body.w[0] == kHeldByOther && Holder(answer.body, &holder, &level)) {
-            reply.body.SetTextB(std::string(holder, strnlen(holder, 63)).c_str());
-            reply.body.w[1] = static_cast<int32_t>(level);
+        PtzView words(reply.body);
+        const int32_t word = PtzView(answer.body).ServerWord();
+        words.SetServerWord(word);
+        if (word == kHeldByOther && Holder(answer.body, &holder, &level)) {
+            words.SetHolder(std::string(holder, strnlen(holder, 63)).c_str(),
+                            static_cast<int32_t>(level));
             if (origin.body.code == kPtzCodeGotoPreset) {
+                const PtzView sent(forwarded.body);
                 char channelName[32] = {};
-                if (GetChannelNameByIndex(channelName, forwarded.body.textB, Store(),
-                                          static_cast<int>(forwarded.body.W64(6))) == 0) {
-                    reply.body.SetTextA(channelName);
+                if (GetChannelNameByIndex(channelName, sent.DeviceId(), Store(),
+                                          sent.DmsChannel()) == 0) {
+                    words.SetHolderChannelName(channelName);
                 }
             }
         }

@@ -118,9 +118,9 @@ int CRealMonitorProcessor::OnSessionEvent(int code, CRealMonitorSession* session
     LogicMsg msg;
     msg.body.code = kLiveStreamBroken;
     msg.body.kind = kLogicNotify;
-    msg.body.w[0] = code;
-    msg.body.w[1] = session->SessionId();
-    msg.body.SetTextA(session->ChannelId().c_str());
+    LiveView broken(msg.body);
+    broken.SetStreamBroken(code, session->SessionId());
+    broken.SetChannelId(session->ChannelId().c_str());
     msg.src.module = kModuleLiveVideo;
     msg.dst.module = kModuleLiveVideo;
     Post(msg);
@@ -135,7 +135,8 @@ int CRealMonitorProcessor::OnUploadData(const char* channelId, const char* data,
 // ---- start ----------------------------------------------------------------------------------
 
 void CRealMonitorProcessor::StartPlay(const LogicMsg& msg) {
-    const int32_t play = msg.body.w[0];
+    const LiveView start(msg.body);
+    const int32_t play = start.PlayNumber();
     P_Client_RealPlayParam request;
     if (Store().CopyRealPlay(play, &request) != 0) {
         Report(kLiveNoRequest, 0, play);
@@ -152,7 +153,7 @@ void CRealMonitorProcessor::StartPlay(const LogicMsg& msg) {
     if (record != nullptr) {
         JoinChannel(*record, request, play);
     } else {
-        StartNewChannel(request, play, msg.body.W64(4));
+        StartNewChannel(request, play, start.MediaProtocol());
     }
 }
 
@@ -294,8 +295,9 @@ void CRealMonitorProcessor::StartServerPath(const P_Client_RealPlayParam& reques
     LogicMsg ask;
     ask.body.code = kCmsRequestVideo;
     ask.body.kind = kLogicRequest;
-    ask.body.w[0] = play;
-    ask.body.SetW64(4, protocol);
+    LiveView asked(ask.body);
+    asked.SetPlayNumber(play);
+    asked.SetMediaProtocol(protocol);
     ask.src.module = kModuleLiveVideo;
     ask.dst.module = kModuleCms;
     Send(ask);
@@ -332,7 +334,7 @@ void CRealMonitorProcessor::OnVideoUrl(const LogicMsg& answer, const LogicMsg& r
     } release{answer.body.message};
     const int32_t result = answer.body.result;
     const bool granted = result == 0 && video != nullptr;
-    const int32_t play = request.body.w[0];
+    const int32_t play = LiveView(request.body).PlayNumber();
 
     P_Client_RealPlayParam live;
     if (Store().CopyRealPlay(play, &live) != 0) {
@@ -353,7 +355,8 @@ void CRealMonitorProcessor::OnVideoUrl(const LogicMsg& answer, const LogicMsg& r
     }
     if (!granted) {
         if (record->state == kChannelAddressRequested) {
-            ReportWaiting(*record, result != 0 ? result : kLiveMissing, answer.body.w[0]);
+            ReportWaiting(*record, result != 0 ? result : kLiveMissing,
+                          LiveView(answer.body).AnswerExtra());
             m_channels.erase(record->channelId);
         }
         return;
@@ -414,7 +417,8 @@ void CRealMonitorProcessor::OnSetupAnswer(const LogicMsg& answer, const LogicMsg
     if (CloseLateSetup(answer)) {
         return;
     }
-    CRealMonitorSession* session = FindServerSession(answer.body.W64(4), answer.body.contextId);
+    CRealMonitorSession* session =
+        FindServerSession(RtspView(answer.body).ModuleKey(), answer.body.contextId);
     if (session != nullptr) {
         session->setupPending = false;
     }
@@ -427,7 +431,7 @@ void CRealMonitorProcessor::OnSetupAnswer(const LogicMsg& answer, const LogicMsg
         return;
     }
     const std::string channel = session->ChannelId();
-    session->rtspSession = answer.body.textA;
+    session->rtspSession = RtspView(answer.body).AnsweredSession();
     record->state = kChannelPlaySent;
     AttachWaitingWindows(*session, *record);
     if (FindChannel(channel) == nullptr) {
@@ -478,7 +482,8 @@ void CRealMonitorProcessor::AttachWaitingWindows(CRealMonitorSession& session,
 }
 
 void CRealMonitorProcessor::OnPlayAnswer(const LogicMsg& answer, const LogicMsg&) {
-    CRealMonitorSession* session = FindServerSession(answer.body.W64(4), answer.body.contextId);
+    CRealMonitorSession* session =
+        FindServerSession(RtspView(answer.body).ModuleKey(), answer.body.contextId);
     LiveChannelRecord* record = session ? FindChannel(session->ChannelId()) : nullptr;
     if (record == nullptr) {
         return;
@@ -535,9 +540,7 @@ void CRealMonitorProcessor::Report(int32_t result, int32_t extra, int32_t play) 
     LogicMsg msg;
     msg.body.code = kLiveEventResult;
     msg.body.kind = kLogicNotify;
-    msg.body.w[0] = result;
-    msg.body.w[1] = extra;
-    msg.body.SetW64(4, play);
+    LiveView(msg.body).SetResult(result, extra, play);
     msg.src.module = kModuleLiveVideo;
     msg.dst.module = kModuleApi;
     Send(msg);
@@ -555,8 +558,7 @@ void CRealMonitorProcessor::ReportException(int32_t code, const std::string& cha
     LogicMsg msg;
     msg.body.code = kLiveEventException;
     msg.body.kind = kLogicNotify;
-    msg.body.w[0] = code;
-    msg.body.SetTextA(channelId.c_str());
+    LiveView(msg.body).SetException(code, channelId.c_str());
     msg.src.module = kModuleLiveVideo;
     msg.dst.module = kModuleApi;
     Send(msg);
@@ -571,7 +573,7 @@ void CRealMonitorProcessor::SendStopVideo(uint32_t cmsVideoNumber) {
     LogicMsg msg;
     msg.body.code = kCmsStopVideo;
     msg.body.kind = kLogicNotify;
-    msg.body.w[0] = static_cast<int32_t>(cmsVideoNumber);
+    LiveView(msg.body).SetCmsVideoNumber(static_cast<int32_t>(cmsVideoNumber));
     msg.src.module = kModuleLiveVideo;
     msg.dst.module = kModuleCms;
     Send(msg);
@@ -581,13 +583,13 @@ void CRealMonitorProcessor::SendRtsp(CRealMonitorSession& session, int32_t code)
     LogicMsg msg;
     msg.body.code = code;
     msg.body.kind = kLogicRequest;
-    msg.body.w[1] = static_cast<int32_t>(session.token);
-    msg.body.SetTextA(session.url.c_str());
-    msg.body.SetTextB(session.rtspSession.c_str());
+    RtspView words(msg.body);
+    words.SetTarget(session.url.c_str(), static_cast<int32_t>(session.token),
+                    session.rtspSession.c_str());
     msg.body.contextId = session.SessionId();
     if (code == kCodeRtspSetup) {
         if (LiveChannelRecord* record = FindChannel(session.ChannelId())) {
-            msg.body.SetW64(8, record->playNumber);
+            words.SetPlayNumber(record->playNumber);
         }
     }
     msg.src.module = kModuleLiveVideo;

@@ -2,12 +2,13 @@
 // rights check that fails, a broken stream.
 
 #include "sdk/core/bus/LiveCodes.h"
+#include "sdk/core/bus/MediaServerNotice.h"
 #include "sdk/core/store/DataStore.h"
 #include "sdk/media/decode/DecodePortPool.h"
 #include "sdk/media/live/RealMonitorProcessor.h"
 
 int CRealMonitorProcessor::StopPlay(const LogicMsg& msg) {
-    const int32_t play = msg.body.w[0];
+    const int32_t play = LiveView(msg.body).PlayNumber();
     P_Client_RealPlayParam request;
     if (Store().CopyRealPlay(play, &request) != 0) {
         return kLiveNoRequest;
@@ -141,11 +142,13 @@ void CRealMonitorProcessor::ChannelStopped(const std::string& channelId, bool cl
 }
 
 void CRealMonitorProcessor::OnMediaServerLost(const LogicMsg& msg) {
+    const MediaServerNoticeView notice(msg.body);
     int64_t key = 0;
     for (const auto& entry : m_moduleAddresses) {
         const ModuleAddress& a = entry.second;
-        if (a.host == msg.body.textA && a.port == msg.body.w[0] &&
-            a.alternateHost == msg.body.textB && a.alternatePort == msg.body.w[1]) {
+        if (a.host == notice.Host() && a.port == notice.Port() &&
+            a.alternateHost == notice.AlternateHost() &&
+            a.alternatePort == notice.AlternatePort()) {
             key = entry.first;
             break;
         }
@@ -167,7 +170,7 @@ void CRealMonitorProcessor::OnMediaServerLost(const LogicMsg& msg) {
 }
 
 void CRealMonitorProcessor::OnServerStopVideo(const LogicMsg& msg) {
-    const uint32_t number = static_cast<uint32_t>(msg.body.w[0]);
+    const uint32_t number = static_cast<uint32_t>(LiveView(msg.body).CmsVideoNumber());
     for (auto& module : m_serverSessions) {
         for (auto& entry : module.second) {
             CRealMonitorSession* session = entry.second.get();
@@ -221,9 +224,11 @@ void CRealMonitorProcessor::RecheckRights() {
 }
 
 void CRealMonitorProcessor::OnStreamBroken(const LogicMsg& msg) {
-    const std::string channel = msg.body.textA;
+    const LiveView broken(msg.body);
+    const std::string channel = broken.ChannelId();
     LiveChannelRecord* record = FindChannel(channel);
-    if (record == nullptr || (msg.body.w[1] != 0 && msg.body.w[1] != record->sessionId)) {
+    const int32_t sessionId = broken.StreamSessionId();
+    if (record == nullptr || (sessionId != 0 && sessionId != record->sessionId)) {
         return;  // no stream, or the event of a session that has been replaced
     }
     if (CRealMonitorSession* session = record->sessionId ? FindSession(*record) : nullptr) {
@@ -239,5 +244,5 @@ void CRealMonitorProcessor::OnStreamBroken(const LogicMsg& msg) {
     ReportWaiting(*record, kLiveNoSession, 0);
     m_channels.erase(channel);
     ChannelStopped(channel, true);
-    ReportException(msg.body.w[0], channel);
+    ReportException(broken.StreamEvent(), channel);
 }

@@ -22,13 +22,14 @@ OsdTextRecord OsdFrom(const P_CLIENT_OSD_INFO_TXT& text) {
 
 int CRealMonitorProcessor::WindowAction(const LogicMsg& msg) {
     const LogicMsgBody& body = msg.body;
+    const LiveView words(body);
     const bool request = body.kind == kLogicRequest;
-    LiveChannelRecord* record = FindChannel(body.textA);
+    LiveChannelRecord* record = FindChannel(words.ChannelId());
     if (record == nullptr) {
         return request ? kLiveNoSession : 0;
     }
     if (body.code == kLiveFluency) {
-        record->fluency = body.w[0];  // kept only
+        record->fluency = words.Fluency();  // kept only
         return 0;
     }
     CRealMonitorSession* session = record->sessionId != 0 ? FindSession(*record) : nullptr;
@@ -41,9 +42,10 @@ int CRealMonitorProcessor::WindowAction(const LogicMsg& msg) {
     };
     switch (body.code) {
         case kLiveCapture: {
-            const int written = call([&](CDecodeSoftChannel& d) { return d.Capture(body.textB); });
+            const int written =
+                call([&](CDecodeSoftChannel& d) { return d.Capture(words.FilePath()); });
             CSDKContext::Instance().SendStatus(P_CLIENT_STATUS_SNAPSHOT_EMAP, 0, nullptr,
-                                               written > 0 ? 1 : 0, body.textB);
+                                               written > 0 ? 1 : 0, words.FilePath());
             break;
         }
         case kLiveSoundOn:
@@ -54,13 +56,15 @@ int CRealMonitorProcessor::WindowAction(const LogicMsg& msg) {
             break;
         case kLiveColor:
             call([&](CDecodeSoftChannel& d) {
-                return d.SetColorValues(body.w[0], body.w[1], static_cast<int>(body.W64(4)),
-                                        static_cast<int>(body.W64(6)));
+                return d.SetColorValues(words.Brightness(), words.Contrast(),
+                                        static_cast<int>(words.Saturation()),
+                                        static_cast<int>(words.Hue()));
             });
             break;
         case kLiveDisplayRegion: {
-            const uint8_t enable = body.W64(4) != 0 ? 1 : 0;
-            const PlayerRect rect = enable ? PlayerRect{body.w[6], body.w[7], body.w[8], body.w[9]}
+            const uint8_t enable = words.RegionEnable() != 0 ? 1 : 0;
+            const PlayerRect rect = enable ? PlayerRect{words.RegionLeft(), words.RegionTop(),
+                                                        words.RegionRight(), words.RegionBottom()}
                                            : PlayerRect{0, 0, 1, 1};
             session->SetWindowDisplayRegion(window, enable, rect);
             break;
@@ -70,10 +74,10 @@ int CRealMonitorProcessor::WindowAction(const LogicMsg& msg) {
                 break;
             }
             auto* text = dynamic_cast<COsdTextBlock*>(body.message);
-            if (body.w[0] == 1 && text != nullptr) {
+            if (words.OsdAction() == kOsdText && text != nullptr) {
                 const OsdTextRecord osd = OsdFrom(text->record);
                 session->SetWindowOsd(window, &osd, 1);
-            } else if (body.w[0] == 0 && body.W64(4) != 0) {
+            } else if (words.OsdAction() == kOsdEnable && words.OsdEnable() != 0) {
                 session->SetWindowOsd(window, nullptr, 1);  // shown again: the text kept
             } else {
                 session->SetWindowOsd(window, nullptr, 0);
@@ -84,8 +88,9 @@ int CRealMonitorProcessor::WindowAction(const LogicMsg& msg) {
         case kLiveStopRecord: {
             // Failure is answered as such: no decoder, or the player did not start (stop).
             const int done = call([&](CDecodeSoftChannel& d) {
-                return body.code == kLiveStartRecord ? d.StartDataRecord(body.textB, body.w[0])
-                                                     : d.StopDataRecord();
+                return body.code == kLiveStartRecord
+                           ? d.StartDataRecord(words.FilePath(), words.RecordKind())
+                           : d.StopDataRecord();
             });
             Answer(msg, done > 0 ? kLiveOk : kLiveNoSession);
             return 0;

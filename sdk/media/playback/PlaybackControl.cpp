@@ -144,9 +144,10 @@ void CPlaybackProcessor::StopDeviceSession(SessionPtr session) {
 }
 
 int CPlaybackProcessor::HandleStop(const LogicMsg& msg) {
-    const int32_t number = msg.body.w[0];
+    const PlaybackView stop(msg.body);
+    const int32_t number = stop.PlayNumber();
     PlayRecordView view;
-    if (!ReadPlayRecord(number, msg.body.w[1], &view)) {
+    if (!ReadPlayRecord(number, stop.Kind(), &view)) {
         return kPlaybackNoRecord;
     }
     auto info = m_plays.find(number);
@@ -177,9 +178,10 @@ void CPlaybackProcessor::FreeClosingSessions(bool all) {
 // ---- seek and speed -----------------------------------------------------------------------
 
 int CPlaybackProcessor::HandleSeek(const LogicMsg& msg) {
-    const int32_t number = msg.body.w[0];
-    const bool bytes = msg.body.w[1] == 0 || msg.body.w[1] == 2;
-    const int64_t target = msg.body.W64(4);
+    const PlaybackView seek(msg.body);
+    const int32_t number = seek.PlayNumber();
+    const bool bytes = seek.SeekMode() == 0 || seek.SeekMode() == 2;
+    const int64_t target = seek.SeekTarget();
     PlayRecordView view;
     if (bytes ? !ReadPlayRecord(number, kPlayByFile, &view)
               : !ReadPlayRecord(number, kPlayByTime, &view) &&
@@ -200,12 +202,9 @@ int CPlaybackProcessor::HandleSeek(const LogicMsg& msg) {
     if (!info->second.direct) {
         LogicMsgBody play;
         if (bytes) {
-            play.w[0] = kPlayByteRange;
-            play.SetW64(6, target >> 10);
+            RtspView(play).SetByteRange(target >> 10);
         } else {
-            play.w[0] = kPlayClockRange;
-            play.SetW64(6, target);
-            play.SetW64(8, msg.body.W64(8));
+            RtspView(play).SetClockRange(target, seek.SeekEnd());
         }
         SendRtsp(*session, kCodeRtspPlay, play, &msg);
         return 0;
@@ -244,11 +243,12 @@ int CPlaybackProcessor::HandleSeek(const LogicMsg& msg) {
 }
 
 int CPlaybackProcessor::HandleSpeed(const LogicMsg& msg) {
-    auto info = m_plays.find(msg.body.w[0]);
+    const PlaybackView speed(msg.body);
+    auto info = m_plays.find(speed.PlayNumber());
     if (info == m_plays.end()) {
         return kPlaybackFailed;
     }
-    const int32_t code = msg.body.w[1];
+    const int32_t code = speed.SpeedStep();
     int32_t step = info->second.speedStep;
     if ((code == 1 && step >= kMaxSpeedStep) || (code == 2 && step <= -kMaxSpeedStep)) {
         return kPlaybackFailed;
@@ -279,7 +279,7 @@ int CPlaybackProcessor::HandleSpeed(const LogicMsg& msg) {
     if (!info->second.direct) {
         info->second.speedStep = step;
         LogicMsgBody speed;
-        speed.w[0] = kPlaySpeed;
+        RtspView(speed).SetPlayKind(kPlaySpeed);
         SendRtsp(*session, kCodeRtspPlay, speed, nullptr);
         return 0;
     }
@@ -326,7 +326,7 @@ void CPlaybackProcessor::RecheckRights() {
 }
 
 void CPlaybackProcessor::OnCmsEnded(const LogicMsg& msg) {
-    const uint32_t handle = static_cast<uint32_t>(msg.body.w[0]);
+    const uint32_t handle = static_cast<uint32_t>(PlaybackView(msg.body).CmsHandle());
     for (auto info = m_plays.begin(); info != m_plays.end(); ++info) {
         CPlaybackSession* session = info->second.direct ? nullptr : FindSession(info->second);
         if (session == nullptr || session->cmsHandle != handle) {
@@ -366,7 +366,7 @@ int CPlaybackProcessor::OnFlowControl(CPlaybackSession* session, int pause) {
     LogicMsg context;
     context.body.code = kPlaybackFlowControl;
     LogicMsgBody body;
-    body.w[0] = kPlayPlain;
+    RtspView(body).SetPlayKind(kPlayPlain);
     SendRtsp(*session, pause == 1 ? kCodeRtspPause : kCodeRtspPlay, body, &context);
     return 1;
 }
@@ -433,11 +433,12 @@ void CPlaybackProcessor::Answer(const LogicMsg& request, int32_t result, int32_t
                                 int32_t w0) {
     LogicMsg response;
     MakeResponseMsg(&response, request, result);
+    PlaybackView answer(response.body);
     if (w0 != 0) {
-        response.body.w[0] = w0;
+        answer.SetStatusWord(w0);
     }
     if (sessionKey != 0) {
-        response.body.w[4] = sessionKey;
+        answer.SetSessionKey(sessionKey);
     }
     Send(response);
 }
@@ -448,13 +449,15 @@ void CPlaybackProcessor::SendRtsp(CPlaybackSession& session, int32_t code, Logic
     msg.body = body;
     msg.body.code = code;
     msg.body.kind = kLogicRequest;
-    if (code != kCodeRtspPlay || body.w[0] != kPlaySpeed) {
-        msg.body.w[1] = static_cast<int32_t>(session.token);
-    } else if (auto info = m_plays.find(session.playNumber); info != m_plays.end()) {
-        msg.body.w[1] = info->second.speedStep;  // the dialect prints the step as the token
+    RtspView words(msg.body);
+    words.SetTarget(session.url.c_str(), static_cast<int32_t>(session.token),
+                    session.rtspSession.c_str());
+    const RtspView asked(body);
+    if (code == kCodeRtspPlay && asked.PlayKind() == kPlaySpeed) {
+        const auto info = m_plays.find(session.playNumber);
+        // The dialect prints the step as the token; a play no longer known keeps the given word.
+        words.SetToken(info != m_plays.end() ? info->second.speedStep : asked.Token());
     }
-    msg.body.SetTextA(session.url.c_str());
-    msg.body.SetTextB(session.rtspSession.c_str());
     msg.body.contextId = context ? PushContext(*context) : 0;
     if (code == kCodeRtspSetup) {
         session.setupContext = msg.body.contextId;
@@ -467,7 +470,7 @@ void CPlaybackProcessor::SendCmsStop(uint32_t cmsHandle) {
     LogicMsg msg;
     msg.body.code = kCmsStopPlayback;
     msg.body.kind = kLogicNotify;
-    msg.body.w[0] = static_cast<int32_t>(cmsHandle);
+    PlaybackView(msg.body).SetCmsHandle(static_cast<int32_t>(cmsHandle));
     msg.src.module = kModulePlayback;
     msg.dst.module = kModuleCms;
     Send(msg);
@@ -478,11 +481,7 @@ void CPlaybackProcessor::PostEvent(int32_t event, int32_t mode, int32_t fileInde
     LogicMsg msg;
     msg.body.code = kPlaybackEvent;
     msg.body.kind = kLogicNotify;
-    msg.body.w[0] = event;
-    msg.body.w[1] = mode;
-    msg.body.w[4] = fileIndex;
-    msg.body.w[5] = playNumber;
-    msg.body.SetW64(6, value);
+    PlaybackView(msg.body).SetEvent(event, mode, fileIndex, playNumber, value);
     msg.src.module = kModulePlayback;
     msg.dst.module = kModuleApi;
     Send(msg);

@@ -11,6 +11,7 @@
 #include <cstring>
 #include <vector>
 
+#include "sdk/core/bus/FieldText.h"
 #include "sdk/core/bus/LogicMdl.h"
 #include "sdk/core/bus/PlaybackCodes.h"
 #include "sdk/core/servers/AddressHelpers.h"
@@ -122,7 +123,7 @@ int CPlaybackProcessor::OnResponse(const LogicMsg& response, const LogicMsg& req
         case kCodeRtspPause: {
             LogicMsg context;
             PopContext(request.body.contextId, &context);
-            CPlaybackSession* session = SessionOfModule(response.body.W64(4));
+            CPlaybackSession* session = SessionOfModule(RtspView(response.body).ModuleKey());
             if (response.body.result != 0 && session) {
                 session->SetPaused(!session->Paused());
             }
@@ -154,17 +155,18 @@ int CPlaybackProcessor::OnNotify(const LogicMsg& msg) {
 // ---- record query -------------------------------------------------------------------------
 
 int CPlaybackProcessor::HandleQueryRecord(const LogicMsg& msg) {
+    const PlaybackView asked(msg.body);
     RecordQueryRecord query;
-    if (Store().GetRecordQuery(msg.body.w[0], &query) != 0) {
+    if (Store().GetRecordQuery(asked.QueryNumber(), &query) != 0) {
         printf("HandleQueryRecord ELR_Failed\n");
         return kPlaybackFailed;
     }
     const std::string channelId = Text(query.channelId, sizeof query.channelId);
-    if (msg.body.w[1] == 0 || query.direct == 0 || Store().IsServerOnlyDevice(channelId)) {
+    if (asked.QuerySource() == 0 || query.direct == 0 || Store().IsServerOnlyDevice(channelId)) {
         LogicMsg ask;
         ask.body.code = kCmsQueryRecord;
         ask.body.kind = kLogicRequest;
-        ask.body.w[0] = msg.body.w[0];
+        PlaybackView(ask.body).SetQueryNumber(asked.QueryNumber());
         ask.body.deadlineMs = msg.body.deadlineMs;
         ask.body.contextId = PushContext(msg);
         ask.src.module = kModulePlayback;
@@ -193,7 +195,7 @@ int CPlaybackProcessor::HandleQueryRecord(const LogicMsg& msg) {
     }
     result.entries.resize(static_cast<size_t>(std::clamp(count, 0, kMaxFoundFiles)));
     result.total = result.partCount = static_cast<int32_t>(result.entries.size());
-    Store().SetRecordQueryResult(msg.body.w[0], std::move(result));
+    Store().SetRecordQueryResult(asked.QueryNumber(), std::move(result));
     Answer(msg, kBusOk);
     return 0;
 }
@@ -201,7 +203,7 @@ int CPlaybackProcessor::HandleQueryRecord(const LogicMsg& msg) {
 void CPlaybackProcessor::OnCmsQueryAnswer(const LogicMsg& answer, const LogicMsg& request) {
     LogicMsg query;
     if (PopContext(request.body.contextId, &query) == 0) {
-        Answer(query, answer.body.result, 0, answer.body.w[0]);
+        Answer(query, answer.body.result, 0, PlaybackView(answer.body).StatusWord());
     }
 }
 
@@ -256,8 +258,9 @@ bool CPlaybackProcessor::UsesServer(const std::string& channelId, int32_t direct
 }
 
 int CPlaybackProcessor::HandleStart(const LogicMsg& msg) {
-    const int32_t number = msg.body.w[0];
-    const int32_t mode = msg.body.w[1];
+    const PlaybackView start(msg.body);
+    const int32_t number = start.PlayNumber();
+    const int32_t mode = start.Kind();
     PlayRecordView view;
     if (!ReadPlayRecord(number, mode, &view)) {
         return kPlaybackNoRecord;
@@ -284,7 +287,7 @@ int CPlaybackProcessor::HandleStart(const LogicMsg& msg) {
     info.direct = UsesServer(view.channelId, view.direct) ? 0 : 1;
     info.display = view.display;
     if (IsSavingKind(mode)) {
-        info.localPath = Text(msg.body.textA, sizeof msg.body.textA);
+        info.localPath = Text(start.LocalPath(), kLocalPathBytes);
     }
     if (info.direct) {
         return StartOnRecorder(msg, view);
@@ -293,10 +296,10 @@ int CPlaybackProcessor::HandleStart(const LogicMsg& msg) {
     LogicMsg ask;
     ask.body.code = kCmsStartPlayback;
     ask.body.kind = kLogicRequest;
-    ask.body.w[0] = number;
-    ask.body.w[1] = mode;
+    PlaybackView asked(ask.body);
+    asked.SetPlay(number, mode);
     ask.body.window = view.window;
-    ask.body.SetW64(6, msg.body.W64(4));
+    asked.SetCmsSetupOnly(start.SetupOnly());
     ask.body.contextId = PushContext(msg);
     ask.src.module = kModulePlayback;
     ask.dst.module = kModuleCms;
@@ -319,10 +322,11 @@ void CPlaybackProcessor::OnCmsStartAnswer(const LogicMsg& answer, const LogicMsg
     }
     CmsPlayAddress address;
     const bool granted = answer.body.result == 0 && ReadPlayAddress(answer.body.message, &address);
-    const int32_t number = start.body.w[0];
+    const PlaybackView asked(start.body);
+    const int32_t number = asked.PlayNumber();
     PlayRecordView view;
     auto info = m_plays.find(number);
-    if (info == m_plays.end() || !ReadPlayRecord(number, start.body.w[1], &view)) {
+    if (info == m_plays.end() || !ReadPlayRecord(number, asked.Kind(), &view)) {
         if (granted) {
             SendCmsStop(address.session);
         }
@@ -330,7 +334,7 @@ void CPlaybackProcessor::OnCmsStartAnswer(const LogicMsg& answer, const LogicMsg
     }
     if (!granted) {
         const int32_t result = answer.body.result != 0 ? answer.body.result : kPlaybackFailed;
-        Answer(start, result, 0, answer.body.w[0]);
+        Answer(start, result, 0, PlaybackView(answer.body).StatusWord());
         m_plays.erase(info);
         return;
     }
@@ -349,14 +353,15 @@ void CPlaybackProcessor::OnCmsStartAnswer(const LogicMsg& answer, const LogicMsg
     CPlaybackSession& started = *session;
     m_serverSessions[info->second.moduleKey][session->Key()] = std::move(session);
     LogicMsgBody setup;
-    setup.w[0] = 0;  // interleaved transport
+    RtspView(setup).SetClientPort(0);  // interleaved transport
     SendRtsp(started, kCodeRtspSetup, setup, &start);
 }
 
 int CPlaybackProcessor::StartServerSession(const LogicMsg& start, const char* url, uint32_t token,
                                            uint32_t cmsHandle, SessionPtr* made) {
-    const int32_t number = start.body.w[0];
-    const int32_t mode = start.body.w[1];
+    const PlaybackView started(start.body);
+    const int32_t number = started.PlayNumber();
+    const int32_t mode = started.Kind();
     const PlaybackInfo& info = m_plays[number];
     PlayRecordView view;
     DeviceRecord device;
@@ -414,7 +419,7 @@ void CPlaybackProcessor::OnSetupAnswer(const LogicMsg& answer, const LogicMsg& r
     if (CloseLateSetup(answer, request.body.contextId)) {
         return;
     }
-    CPlaybackSession* session = SessionOfModule(answer.body.W64(4));
+    CPlaybackSession* session = SessionOfModule(RtspView(answer.body).ModuleKey());
     if (session == nullptr) {
         return;  // the session has gone since
     }
@@ -427,26 +432,26 @@ void CPlaybackProcessor::OnSetupAnswer(const LogicMsg& answer, const LogicMsg& r
         }
         return;
     }
-    session->rtspSession = answer.body.textA;
+    session->rtspSession = RtspView(answer.body).AnsweredSession();
     if (info != m_plays.end()) {
         info->second.state = 2;
     }
     if (!haveStart) {
         return;
     }
-    if (start.body.W64(4) != 0) {
+    if (PlaybackView(start.body).SetupOnly() != 0) {
         Answer(start, kBusOk, session->Key());  // set up only: a seek starts it
         return;
     }
     LogicMsgBody play;
-    play.w[0] = kPlayPlain;
+    RtspView(play).SetPlayKind(kPlayPlain);
     SendRtsp(*session, kCodeRtspPlay, play, &start);
 }
 
 void CPlaybackProcessor::OnPlayAnswer(const LogicMsg& answer, const LogicMsg& request) {
     LogicMsg context;
     const bool haveContext = PopContext(request.body.contextId, &context) == 0;
-    CPlaybackSession* session = SessionOfModule(answer.body.W64(4));
+    CPlaybackSession* session = SessionOfModule(RtspView(answer.body).ModuleKey());
     const int32_t code = haveContext ? context.body.code : 0;
     if (answer.body.result != 0) {
         if (code == kPlaybackFlowControl) {
@@ -481,8 +486,9 @@ void CPlaybackProcessor::OnPlayAnswer(const LogicMsg& answer, const LogicMsg& re
 // ---- the recorder path --------------------------------------------------------------------
 
 int CPlaybackProcessor::StartOnRecorder(const LogicMsg& msg, const PlayRecordView& view) {
-    const int32_t number = msg.body.w[0];
-    const int32_t mode = msg.body.w[1];
+    const PlaybackView start(msg.body);
+    const int32_t number = start.PlayNumber();
+    const int32_t mode = start.Kind();
     DeviceRecord device;
     int index = 0;
     if (Store().ResolveDevice(view.channelId, view.isDevice, &device, &index) != 0) {
@@ -499,7 +505,7 @@ int CPlaybackProcessor::StartOnRecorder(const LogicMsg& msg, const PlayRecordVie
     const bool saving = IsSavingKind(mode);
     auto session = std::make_unique<CPlaybackSession>(view.channelId, 0, ++m_sessionCounter, saving,
                                                       NextMediaKey(), this, this);
-    const std::string path = Text(msg.body.textA, sizeof msg.body.textA);
+    const std::string path = Text(start.LocalPath(), kLocalPathBytes);
     if (saving && mode != kDownloadByTime && !path.empty()) {
         // As on the server path: the first file of a play starts the local file afresh.
         const int fd = OpenLocalFile(path, mode, view.fileIndex > 0);
@@ -556,8 +562,9 @@ int CPlaybackProcessor::OpenOnRecorder(CDeviceVisitor& visitor, CPlaybackSession
     int result = 0;
     switch (session.mode) {
         case kDownloadByTime: {
-            const std::string name = Text(msg.body.textB, kDevFileNameBytes - 1);
-            const std::string path = Text(msg.body.textA, sizeof msg.body.textA);
+            const PlaybackView start(msg.body);
+            const std::string name = Text(start.RecorderFileName(), kDevFileNameBytes - 1);
+            const std::string path = Text(start.LocalPath(), kLocalPathBytes);
             result =
                 visitor.DownloadByName(session.deviceChannel, static_cast<int32_t>(view.begin),
                                        static_cast<int32_t>(view.end), view.totalKb, name.c_str(),

@@ -77,7 +77,7 @@ void CDevTalkProcessor::OnCoreStopping() {
 
 int CDevTalkProcessor::StartTalk(const LogicMsg& msg) {
     TalkRecord record;
-    if (Store().CopyTalk(msg.body.w[0], &record) != 0) {
+    if (Store().CopyTalk(TalkView(msg.body).Number(), &record) != 0) {
         return kTalkNoRecord;
     }
     if (m_session) {
@@ -95,8 +95,9 @@ int CDevTalkProcessor::StartTalk(const LogicMsg& msg) {
     LogicMsg ask;
     ask.body.code = kCmsStartTalk;
     ask.body.kind = kLogicRequest;
-    ask.body.w[0] = kTalkAskedAudioType;
-    ask.body.SetTextA(target.c_str());
+    TalkView asked(ask.body);
+    asked.SetAudioType(kTalkAskedAudioType);
+    asked.SetTargetId(target.c_str());
     ask.body.contextId = msg.body.seq;
     ask.src.module = kModuleTalk;
     ask.dst.module = kModuleCms;
@@ -153,12 +154,12 @@ void CDevTalkProcessor::OnTalkAddress(const LogicMsg& answer, const LogicMsg& fo
         m_session && !m_session->Module() && m_session->RequestSeq() == forwarded.body.contextId;
     if (!granted) {
         if (ours) {
-            const int32_t word = answer.body.w[0];
+            const int32_t word = TalkView(answer.body).StatusWord();
             Answer(m_session->StartRequest(), kTalkCmsFailed, &word);
             m_session.reset();
         }
     } else if (!ours || !IsCleanMediaUrl(talk->url)) {
-        SendStopTalk(static_cast<int32_t>(talk->session), forwarded.body.textA);
+        SendStopTalk(static_cast<int32_t>(talk->session), TalkView(forwarded.body).TargetId());
         if (ours) {
             Answer(m_session->StartRequest(), kTalkNoDevice);
             m_session.reset();
@@ -193,7 +194,7 @@ void CDevTalkProcessor::OnSetupAnswer(const LogicMsg& answer, const LogicMsg&) {
     CDevTalkSession& session = *m_session;
     int32_t result = answer.body.result;
     if (result == 0) {
-        session.rtspSession = answer.body.textA;
+        session.rtspSession = RtspView(answer.body).AnsweredSession();
         if (!session.StartCapture()) {
             result = kTalkCaptureFailed;
         } else if (!session.OpenPlayer()) {
@@ -226,7 +227,7 @@ void CDevTalkProcessor::OnPlayAnswer(const LogicMsg& answer, const LogicMsg&) {
 
 int CDevTalkProcessor::StopTalk(const LogicMsg& msg) {
     TalkRecord record;
-    if (Store().CopyTalk(msg.body.w[0], &record) != 0) {
+    if (Store().CopyTalk(TalkView(msg.body).Number(), &record) != 0) {
         return kTalkNoRecord;
     }
     const std::string target(record.deviceId, strnlen(record.deviceId, sizeof record.deviceId));
@@ -260,8 +261,9 @@ void CDevTalkProcessor::OnServerNotice(const LogicMsg& msg) {
     if (!m_session) {
         return;
     }
-    const LogicMsgBody& b = msg.body;
-    if (m_session->UsesServer(b.textA, b.w[0]) || m_session->UsesServer(b.textB, b.w[1])) {
+    const MediaServerNoticeView notice(msg.body);
+    if (m_session->UsesServer(notice.Host(), notice.Port()) ||
+        m_session->UsesServer(notice.AlternateHost(), notice.AlternatePort())) {
         NotifyEnded(kTalkEndedServerLost, *m_session);
         EndSession(false);
     }
@@ -324,9 +326,8 @@ void CDevTalkProcessor::SendRtsp(CDevTalkSession& session, int32_t code) {
     LogicMsg msg;
     msg.body.code = code;
     msg.body.kind = kLogicRequest;
-    msg.body.w[1] = static_cast<int32_t>(session.token);
-    msg.body.SetTextA(session.url.c_str());
-    msg.body.SetTextB(session.rtspSession.c_str());
+    RtspView(msg.body).SetTarget(session.url.c_str(), static_cast<int32_t>(session.token),
+                                 session.rtspSession.c_str());
     msg.body.contextId = session.RequestSeq();
     msg.src.module = kModuleTalk;
     Send(msg, session.Module());
@@ -336,8 +337,9 @@ void CDevTalkProcessor::SendStopTalk(int32_t cmsHandle, const std::string& targe
     LogicMsg msg;
     msg.body.code = kCmsStopTalk;
     msg.body.kind = kLogicNotify;
-    msg.body.w[0] = cmsHandle;
-    msg.body.SetTextA(target.c_str());
+    TalkView stop(msg.body);
+    stop.SetCmsHandle(cmsHandle);
+    stop.SetTargetId(target.c_str());
     msg.src.module = kModuleTalk;
     msg.dst.module = kModuleCms;
     Send(msg);
@@ -347,9 +349,9 @@ void CDevTalkProcessor::NotifyEnded(int32_t reason, const CDevTalkSession& sessi
     LogicMsg msg;
     msg.body.code = kTalkEventEnded;
     msg.body.kind = kLogicNotify;
-    msg.body.w[0] = reason;
-    msg.body.w[1] = session.StartRequest().body.w[0];  // the talk number
-    msg.body.SetTextA(session.TargetId().c_str());
+    TalkView ended(msg.body);
+    ended.SetEnded(reason, TalkView(session.StartRequest().body).Number());
+    ended.SetTargetId(session.TargetId().c_str());
     msg.src.module = kModuleTalk;
     msg.dst.module = kModuleApi;
     Send(msg);
@@ -359,7 +361,7 @@ void CDevTalkProcessor::Answer(const LogicMsg& request, int32_t result, const in
     LogicMsg response;
     MakeResponseMsg(&response, request, result);
     if (errorWord) {
-        response.body.w[0] = *errorWord;
+        TalkView(response.body).SetStatusWord(*errorWord);
     }
     Send(response);
 }

@@ -5,7 +5,9 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <vector>
 
+#include "sdk/core/bus/DevicePushView.h"
 #include "sdk/core/store/DataStoreRecords.h"
 #include "tests/sdk/core/BusTestKit.h"
 
@@ -74,6 +76,29 @@ TEST(LogicBus, TextFieldsAreCutAndTerminated) {
     EXPECT_EQ(strlen(body.textA), 255u);
     body.SetTextB(nullptr);
     EXPECT_STREQ(body.textB, "");
+}
+
+TEST(LogicBus, DevicePushDataIsCutToWhatTextBHolds) {
+    struct Case {
+        size_t given;
+        size_t transportStored;  // raw bytes: all of text B
+        size_t uploadStored;     // text: one byte less, for its terminator
+    };
+    const Case cases[] = {
+        {0, 0, 0}, {10, 10, 10}, {255, 255, 255}, {256, 256, 255}, {400, 256, 255}};
+    std::vector<char> bytes(400, 'x');
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.given);
+        LogicMsgBody transport;
+        DevicePushView(transport).SetTransport(7, bytes.data(), c.given);
+        EXPECT_EQ(DevicePushView(transport).TransportLength(),
+                  static_cast<int64_t>(c.transportStored));
+        EXPECT_EQ(transport.W64(6), 7);
+        LogicMsgBody upload;
+        DevicePushView(upload).SetUpload(3, bytes.data(), c.given);
+        EXPECT_EQ(DevicePushView(upload).UploadLength(), static_cast<int32_t>(c.uploadStored));
+        EXPECT_EQ(strnlen(upload.textB, sizeof upload.textB), c.uploadStored);
+    }
 }
 
 TEST(LogicBus, RouterDeliversByDestination) {
