@@ -330,6 +330,12 @@ public:
     // Copies grade, modifiedTime and id, then CopyChildren; -1 for a null source.
     int CopyFrom(const CYQOrganization* source);
 
+    // The text wrapper of FromXml with the same results. Into an empty tree, a text in the plain
+    // form (see XmlPullReader.h) is read straight into the nodes without building a TinyXML
+    // document, which a large organisation would need several times its text for; any other
+    // text, and every text read into a tree that holds nodes, goes through TinyXML and FromXml.
+    int Parse(const char* text);
+
     // Reads the first "Organization" element under the document node into this tree (which is
     // not emptied first): 0, -1 (no root, a missing rights attribute, a failed device Channel,
     // Departments nested too deep), -401 (a missing number), -402 (a missing text). What was read
@@ -354,3 +360,9 @@ private:
 int mergeNode(CYQXmlNode* target, const CYQXmlNode* source);
 // The target takes the larger grade (signed) and modifiedTime, then mergeNode of the roots.
 int mergeOrganization(CYQOrganization* target, const CYQOrganization* source);
+
+// Reads a text in the plain form (see XmlPullReader.h) into the empty tree `org` without a TinyXML
+// document, with the results FromXml would give; false, with part of the text read, where the
+// text leaves the plain form or FromXml would answer with a failure code. CYQOrganization::Parse
+// then empties the tree and reads the text through TinyXML.
+bool readPlainOrganization(CYQOrganization& org, const char* text);

@@ -10,6 +10,7 @@
 #include <type_traits>
 
 #include "common/xml/OrganizationTree.h"
+#include "common/xml/XmlPullReader.h"
 #include "common/xml/XmlText.h"
 
 namespace {
@@ -69,22 +70,30 @@ struct ReadRule {
     void (*store)(Fields&, const char*, OrgDialect);
 };
 
-template <class Fields, std::size_t N>
-int CheckRequired(const TiXmlElement& e, const ReadRule<Fields> (&rules)[N], OrgDialect dialect) {
+// An element's attribute, from the TinyXML tree or from the pull reader standing on its start.
+const char* AttributeOf(const TiXmlElement& e, const char* name) {
+    return e.Attribute(name);
+}
+const char* AttributeOf(const xmlpull::PullReader& e, const char* name) {
+    return e.Attribute(name);
+}
+
+template <class Element, class Fields, std::size_t N>
+int CheckRequired(const Element& e, const ReadRule<Fields> (&rules)[N], OrgDialect dialect) {
     for (const auto& rule : rules) {
         const bool optional =
             rule.missing == 0 || (dialect == OrgDialect::kSdk && (rule.flags & kSdkOptional));
-        if (!optional && !e.Attribute(rule.name))
+        if (!optional && !AttributeOf(e, rule.name))
             return rule.missing;
     }
     return 0;
 }
 
-template <class Fields, std::size_t N>
-void StoreAll(const TiXmlElement& e, Fields& node, const ReadRule<Fields> (&rules)[N],
+template <class Element, class Fields, std::size_t N>
+void StoreAll(const Element& e, Fields& node, const ReadRule<Fields> (&rules)[N],
               OrgDialect dialect) {
     for (const auto& rule : rules) {
-        const char* value = e.Attribute(rule.name);
+        const char* value = AttributeOf(e, rule.name);
         rule.store(node, value ? value : "", dialect);
     }
 }
@@ -166,6 +175,13 @@ const ReadRule<M> kReadDomain[] = {
     {"title", kMissingText, 0, Store<&M::title>},
     {"desc", kMissingText, 0, Store<&M::desc>},
 };
+
+// A node whose key is already present is discarded with everything under it.
+template <class Node>
+void Adopt(int addResult, std::unique_ptr<Node>& node) {
+    if (addResult == 0)
+        node.release();
+}
 
 bool Named(const TiXmlElement& e, const char* name) {
     return std::strcmp(e.Value(), name) == 0;
@@ -277,13 +293,112 @@ private:
         return 0;
     }
 
-    // A node whose key is already present is discarded with everything under it.
-    template <class Node>
-    static void Adopt(int addResult, std::unique_ptr<Node>& node) {
-        if (addResult == 0)
-            node.release();
+    OrgDialect m_dialect;
+};
+
+// The same reading over the pull reader, for texts in the plain form. It gives up (false) on
+// anything that the tree reader would answer with a code or that leaves the plain form; the
+// caller then reads the text through the tree reader, which decides the outcome.
+class PullOrgReader {
+public:
+    PullOrgReader(xmlpull::PullReader& reader, OrgDialect dialect)
+        : m_r(reader), m_dialect(dialect) {}
+
+    // The children of the element whose start was just read, through its end.
+    bool Container(CYQXmlNode& parent, int departmentDepth) {
+        for (;;) {
+            const xmlpull::Event e = m_r.Next();
+            if (e == xmlpull::Event::kEnd)
+                return true;
+            if (e != xmlpull::Event::kStart)
+                return false;
+            const std::string_view name = m_r.Name();
+            bool ok;
+            if (name == "Department")
+                ok = Department(parent, departmentDepth + 1);
+            else if (name == "Device")
+                ok = Device(parent);
+            else if (name == "Domain")
+                ok = WithChildren(kReadDomain, parent, &CYQXmlNode::AddDomain,
+                                  [](std::string_view, CYQDomain&) { return true; });
+            else if (name == "Decoder")
+                ok = Decoder(parent);
+            else
+                ok = m_r.SkipElement();
+            if (!ok)
+                return false;
+        }
     }
 
+private:
+    bool Department(CYQXmlNode& parent, int depth) {
+        if (depth > CYQOrganization::kMaxDepartmentDepth ||
+            CheckRequired(m_r, kReadDepartment, m_dialect) != 0)
+            return false;
+        auto node = std::make_unique<CYQDepartment>(&parent);
+        StoreAll(m_r, static_cast<CYQDepartmentFields&>(*node), kReadDepartment, m_dialect);
+        if (!Container(*node, depth))
+            return false;
+        Adopt(parent.AddDepartment(node->id, node.get()), node);
+        return true;
+    }
+
+    bool Device(CYQXmlNode& parent) {
+        return WithChildren(
+            kReadDevice, parent, &CYQXmlNode::AddDevice,
+            [this](std::string_view name, CYQDevice& node) {
+                if (name == "Channel")
+                    return Indexed<CYQChannel>(kReadDeviceChannel, node, &CYQDevice::AddChannel);
+                if (name == "Alarm")
+                    return Indexed<CYQAlarm>(kReadAlarm, node, &CYQDevice::AddAlarm);
+                if (name == "Alarmout")
+                    return Indexed<CYQAlarmout>(kReadAlarmout, node, &CYQDevice::AddAlarmout);
+                return true;
+            });
+    }
+
+    bool Decoder(CYQXmlNode& parent) {
+        return WithChildren(kReadDecoder, parent, &CYQXmlNode::AddDecoder,
+                            [this](std::string_view name, CYQDecoder& node) {
+                                return name != "Channel" ||
+                                       Indexed<CYQChannel>(kReadDecoderChannel, node,
+                                                           &CYQDecoder::AddChannel);
+                            });
+    }
+
+    // A device, decoder or domain: its fields, then each child element's start through `child`
+    // (false stops the read) with the child's content skipped, then the node is adopted.
+    template <class Node, class Fields, std::size_t N, class Child>
+    bool WithChildren(const ReadRule<Fields> (&rules)[N], CYQXmlNode& parent,
+                      int (CYQXmlNode::*add)(const char*, Node*), Child child) {
+        if (CheckRequired(m_r, rules, m_dialect) != 0)
+            return false;
+        auto node = std::make_unique<Node>(&parent);
+        StoreAll(m_r, static_cast<Fields&>(*node), rules, m_dialect);
+        for (;;) {
+            const xmlpull::Event e = m_r.Next();
+            if (e == xmlpull::Event::kEnd)
+                break;
+            if (e != xmlpull::Event::kStart || !child(m_r.Name(), *node) || !m_r.SkipElement())
+                return false;
+        }
+        Adopt((parent.*add)(node->id, node.get()), node);
+        return true;
+    }
+
+    // A channel, alarm input or alarm output, added under its index; its content is skipped by
+    // the caller.
+    template <class Node, class Fields, std::size_t N, class Owner>
+    bool Indexed(const ReadRule<Fields> (&rules)[N], Owner& owner, int (Owner::*add)(int, Node*)) {
+        if (CheckRequired(m_r, rules, m_dialect) != 0)
+            return false;
+        auto node = std::make_unique<Node>(&owner);
+        StoreAll(m_r, static_cast<Fields&>(*node), rules, m_dialect);
+        Adopt((owner.*add)(node->index, node.get()), node);
+        return true;
+    }
+
+    xmlpull::PullReader& m_r;
     OrgDialect m_dialect;
 };
 
@@ -451,6 +566,37 @@ void WriteContainer(TiXmlNode& parent, const CYQXmlNode& node) {
 }
 
 }  // namespace
+
+bool readPlainOrganization(CYQOrganization& org, const char* text) {
+    xmlpull::PullReader reader(text);
+    if (reader.Next() != xmlpull::Event::kStart || reader.Name() != "Organization")
+        return false;
+    const char* gradeText = reader.Attribute("grade");
+    if (!gradeText && org.GetDialect() == OrgDialect::kClient)
+        return false;
+    org.grade = static_cast<int32_t>(xmltext::ReadUInt32(gradeText));
+    if (const char* modified = reader.Attribute("modifiedTime"))
+        org.modifiedTime = xmltext::ReadUInt64(modified);
+    if (org.GetDialect() == OrgDialect::kSdk)
+        org.id = xmltext::ReadUInt32(reader.Attribute("id"));
+    return PullOrgReader(reader, org.GetDialect()).Container(org, 0) &&
+           reader.Next() == xmlpull::Event::kDone;
+}
+
+int CYQOrganization::Parse(const char* text) {
+    if (text && *text && IsEmpty()) {
+        const int32_t oldGrade = grade;
+        const uint64_t oldModifiedTime = modifiedTime;
+        const uint32_t oldId = id;
+        if (readPlainOrganization(*this, text))
+            return 0;
+        ClearChildren();
+        grade = oldGrade;
+        modifiedTime = oldModifiedTime;
+        id = oldId;
+    }
+    return XmlDocument<CYQOrganization>::Parse(text);
+}
 
 int CYQOrganization::FromXml(TiXmlNode* document) {
     TiXmlElement* root = document ? document->FirstChildElement("Organization") : nullptr;

@@ -1,6 +1,8 @@
 // Server-fed "Organization" text of any shape through the reader of both dialects. Whatever was
 // read must print, the print must read back without error, and a print without character
-// references must reproduce itself. The nesting guard must bound the depth TinyXML reaches.
+// references must reproduce itself. The nesting guard must bound the depth TinyXML reaches. Parse
+// must give the code and the tree that TinyXML's document and FromXml give, and whatever the
+// reader without a document accepts must be read as that tree reads it.
 #include <tinyxml.h>
 
 #include <cstddef>
@@ -11,7 +13,9 @@
 #include <vector>
 
 #include "common/xml/OrganizationTree.h"
+#include "common/xml/XmlDocument.h"
 #include "common/xml/XmlNesting.h"
+#include "tests/common/xml/OrgTreeCompare.h"
 #include "tests/common/xml/TreeDepth.h"
 
 namespace {
@@ -41,6 +45,17 @@ std::string Print(const CYQOrganization& org) {
     __builtin_trap();
 }
 
+void CheckSameAsTreeReader(const CYQOrganization& parsed, int parsedRc, const char* text) {
+    CYQOrganization viaTree(parsed.GetDialect());
+    TiXmlDocument doc;
+    const int treeRc = xmldoc::ParseXmlText(doc, text) ? viaTree.FromXml(&doc) : xmldoc::kBadInput;
+    if (treeRc != parsedRc || !SameOrganization(viaTree, parsed))
+        __builtin_trap();
+    CYQOrganization plain(parsed.GetDialect());
+    if (readPlainOrganization(plain, text) && (treeRc != 0 || !SameOrganization(viaTree, plain)))
+        __builtin_trap();
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -53,7 +68,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     CYQOrganization trees[] = {CYQOrganization(OrgDialect::kClient),
                                CYQOrganization(OrgDialect::kSdk)};
     for (CYQOrganization& org : trees) {
-        org.Parse(text.get());
+        CheckSameAsTreeReader(org, org.Parse(text.get()), text.get());
         const std::string printed = Print(org);
         CYQOrganization back(org.GetDialect());
         if (back.Parse(printed.c_str()) != 0)

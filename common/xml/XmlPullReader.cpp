@@ -1,0 +1,291 @@
+#include "common/xml/XmlPullReader.h"
+
+#include <cstring>
+
+namespace xmlpull {
+namespace {
+
+// TinyXML's character classes in its legacy encoding: every byte from 127 up counts as a letter.
+bool IsBlank(char c) {
+    return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
+}
+bool IsAsciiAlpha(unsigned char c) {
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+}
+bool IsNameStart(char ch) {
+    const unsigned char c = static_cast<unsigned char>(ch);
+    return c >= 127 || IsAsciiAlpha(c) || c == '_';
+}
+bool IsNameChar(char ch) {
+    const unsigned char c = static_cast<unsigned char>(ch);
+    return IsNameStart(ch) || (c >= '0' && c <= '9') || c == '-' || c == '.' || c == ':';
+}
+
+const char* SkipBlanks(const char* p) {
+    while (IsBlank(*p)) ++p;
+    return p;
+}
+
+// Reads a name at p (which starts one); returns the byte after it.
+const char* NameEnd(const char* p) {
+    ++p;
+    while (IsNameChar(*p)) ++p;
+    return p;
+}
+
+struct NamedEntity {
+    const char* text;
+    std::size_t length;
+    char value;
+};
+constexpr NamedEntity kEntities[] = {
+    {"&amp;", 5, '&'}, {"&lt;", 4, '<'}, {"&gt;", 4, '>'}, {"&quot;", 6, '"'}, {"&apos;", 6, '\''},
+};
+
+}  // namespace
+
+PullReader::PullReader(const char* text, int maxDepth)
+    : m_p(text ? text : ""), m_maxDepth(maxDepth) {
+    m_open.reserve(16);
+    m_attrs.reserve(32);
+    m_values.reserve(1024);
+}
+
+Event PullReader::Fail() {
+    m_failed = true;
+    return Event::kUnsupported;
+}
+
+Event PullReader::Next() {
+    if (m_failed)
+        return Event::kUnsupported;
+    if (m_pendingEnd) {
+        m_pendingEnd = false;
+        m_attrs.clear();
+        if (m_open.empty())
+            m_rootDone = true;
+        return Event::kEnd;
+    }
+    if (m_rootDone) {
+        m_p = SkipBlanks(m_p);
+        return *m_p == '\0' ? Event::kDone : Fail();
+    }
+    return m_open.empty() ? Prolog() : Content();
+}
+
+// Before the root: blanks, a declaration first of all, comments.
+Event PullReader::Prolog() {
+    bool first = true;
+    for (;;) {
+        m_p = SkipBlanks(m_p);
+        if (m_p[0] != '<')
+            return Fail();
+        if (first && std::strncmp(m_p, "<?xml", 5) == 0) {
+            if (!Declaration())
+                return Fail();
+        } else if (const std::optional<Event> e = CommentOrElement()) {
+            return *e;
+        }
+        first = false;
+    }
+}
+
+// Inside an element: blanks, comments, child elements and the element's own end tag.
+Event PullReader::Content() {
+    for (;;) {
+        m_p = SkipBlanks(m_p);
+        if (m_p[0] != '<')
+            return Fail();  // text content or a truncated text
+        if (m_p[1] == '/') {
+            const std::string_view open = m_open.back();
+            const char* name = m_p + 2;
+            if (std::strncmp(name, open.data(), open.size()) != 0 || name[open.size()] != '>')
+                return Fail();
+            m_p = name + open.size() + 1;
+            m_name = open;
+            m_open.pop_back();
+            m_attrs.clear();
+            if (m_open.empty())
+                m_rootDone = true;
+            return Event::kEnd;
+        }
+        if (const std::optional<Event> e = CommentOrElement())
+            return *e;
+    }
+}
+
+// At '<': skips a comment (nothing to report) or reads an element's start.
+std::optional<Event> PullReader::CommentOrElement() {
+    if (std::strncmp(m_p, "<!--", 4) == 0) {
+        if (Comment())
+            return std::nullopt;
+        return Fail();
+    }
+    return IsNameStart(m_p[1]) ? StartElement() : Fail();
+}
+
+Event PullReader::StartElement() {
+    if (static_cast<int>(m_open.size()) >= m_maxDepth)
+        return Fail();
+    const char* name = m_p + 1;
+    m_p = NameEnd(name);
+    m_name = std::string_view(name, static_cast<std::size_t>(m_p - name));
+    m_attrs.clear();
+    m_values.clear();
+    for (;;) {
+        m_p = SkipBlanks(m_p);
+        if (m_p[0] == '/') {
+            if (m_p[1] != '>')
+                return Fail();
+            m_p += 2;
+            m_pendingEnd = true;
+            return Event::kStart;
+        }
+        if (m_p[0] == '>') {
+            ++m_p;
+            m_open.push_back(m_name);
+            return Event::kStart;
+        }
+        if (!ReadAttribute())
+            return Fail();
+    }
+}
+
+// name = "value" or name = 'value'; a repeated name leaves the plain form.
+bool PullReader::ReadAttribute() {
+    if (!IsNameStart(*m_p))
+        return false;
+    const char* name = m_p;
+    m_p = NameEnd(name);
+    const std::string_view attrName(name, static_cast<std::size_t>(m_p - name));
+    m_p = SkipBlanks(m_p);
+    if (*m_p != '=')
+        return false;
+    m_p = SkipBlanks(m_p + 1);
+    if (*m_p != '"' && *m_p != '\'')
+        return false;
+    for (const Attr& a : m_attrs) {
+        if (a.name == attrName)
+            return false;
+    }
+    m_attrs.push_back({attrName, m_values.size()});
+    return ReadValue(*m_p++);
+}
+
+// Copies the value up to the closing quote into m_values, decoding the named entities.
+bool PullReader::ReadValue(char quote) {
+    for (;;) {
+        const char* start = m_p;
+        while (*m_p != quote && *m_p != '&' && *m_p != '\0') ++m_p;
+        m_values.append(start, static_cast<std::size_t>(m_p - start));
+        if (*m_p == quote) {
+            ++m_p;
+            m_values.push_back('\0');
+            return true;
+        }
+        if (*m_p == '\0')
+            return false;
+        if (m_p[1] == '#') {
+            if (!CharacterReference())
+                return false;
+            continue;
+        }
+        const NamedEntity* found = nullptr;
+        for (const NamedEntity& e : kEntities) {
+            if (std::strncmp(m_p, e.text, e.length) == 0) {
+                found = &e;
+                break;
+            }
+        }
+        if (!found)
+            return false;  // a stray '&' goes the full path
+        m_values.push_back(found->value);
+        m_p += found->length;
+    }
+}
+
+// "&#x" hex digits ";" or "&#" decimal digits ";": one byte, the number's lowest 8 bits (the
+// legacy encoding keeps one byte of a reference; 0 ends the value for every reader). Other forms
+// go the full path.
+bool PullReader::CharacterReference() {
+    const bool hex = m_p[2] == 'x';
+    const char* p = m_p + (hex ? 3 : 2);
+    unsigned value = 0;
+    const char* digits = p;
+    for (;; ++p) {
+        const unsigned char c = static_cast<unsigned char>(*p);
+        if (c >= '0' && c <= '9')
+            value = value * (hex ? 16u : 10u) + (c - '0');
+        else if (hex && c >= 'a' && c <= 'f')
+            value = value * 16u + (c - 'a' + 10u);
+        else if (hex && c >= 'A' && c <= 'F')
+            value = value * 16u + (c - 'A' + 10u);
+        else
+            break;
+    }
+    if (p == digits || *p != ';')
+        return false;
+    m_values.push_back(static_cast<char>(value & 0xFFu));
+    m_p = p + 1;
+    return true;
+}
+
+// "<?xml" then name="value" pairs (values without blanks, quotes, '&' or '>') and "?>" or ">".
+bool PullReader::Declaration() {
+    m_p += 5;
+    for (;;) {
+        m_p = SkipBlanks(m_p);
+        if (m_p[0] == '>') {
+            ++m_p;
+            return true;
+        }
+        if (m_p[0] == '?' && m_p[1] == '>') {
+            m_p += 2;
+            return true;
+        }
+        if (!IsNameStart(*m_p))
+            return false;
+        m_p = NameEnd(m_p);
+        if (m_p[0] != '=' || m_p[1] != '"')
+            return false;
+        m_p += 2;
+        while (*m_p != '"') {
+            if (*m_p == '\0' || *m_p == '\'' || *m_p == '&' || *m_p == '>' || IsBlank(*m_p))
+                return false;
+            ++m_p;
+        }
+        ++m_p;
+    }
+}
+
+bool PullReader::Comment() {
+    const char* end = std::strstr(m_p + 4, "-->");
+    if (!end)
+        return false;
+    m_p = end + 3;
+    return true;
+}
+
+bool PullReader::SkipElement() {
+    int level = 1;
+    while (level > 0) {
+        const Event e = Next();
+        if (e == Event::kStart)
+            ++level;
+        else if (e == Event::kEnd)
+            --level;
+        else
+            return false;
+    }
+    return true;
+}
+
+const char* PullReader::Attribute(std::string_view name) const {
+    for (const Attr& a : m_attrs) {
+        if (a.name == name)
+            return m_values.data() + a.value;
+    }
+    return nullptr;
+}
+
+}  // namespace xmlpull

@@ -1,0 +1,77 @@
+#pragma once
+// A pull reader for XML texts in the plain form that this system and its servers write: an
+// optional declaration, comments, elements with quoted attributes (the five named entities and
+// plain character references in them), and blanks between elements. Anything beyond that form
+// (text content, CDATA, other references, unquoted or repeated attributes, a mismatched end tag,
+// markup after the root, a truncated text, nesting deeper than the limit) stops the reader with
+// kUnsupported, so that a caller can hand such a text to the full TinyXML path, which decides what
+// it means. Within the plain form every name and attribute value reads as TinyXML in its legacy
+// encoding reads it.
+//
+// Nothing is allocated per element once the first elements have been read: names point into the
+// text, attribute values are decoded into one reused buffer. The text must stay unchanged and
+// alive while the reader is used. One thread at a time.
+
+#include <cstddef>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "common/xml/XmlNesting.h"
+
+namespace xmlpull {
+
+enum class Event {
+    kStart,        // an element begins: Name() and the attributes are its own
+    kEnd,          // an element ends (an empty element gives kStart then kEnd)
+    kDone,         // the root has ended and only blanks follow
+    kUnsupported,  // the text leaves the plain form here (sticky)
+};
+
+class PullReader {
+public:
+    explicit PullReader(const char* text, int maxDepth = xmlnesting::kMaxElementDepth);
+
+    Event Next();
+    // Reads up to and including the end of the element whose kStart was just returned; false
+    // when the text leaves the plain form on the way.
+    bool SkipElement();
+
+    // The name of the element of the last kStart or kEnd.
+    std::string_view Name() const { return m_name; }
+    // Elements open after the last event (the root's kStart makes it 1).
+    int Depth() const { return static_cast<int>(m_open.size()); }
+    // The decoded, zero-terminated value of the last kStart's attribute `name`; null when the
+    // element has no such attribute. Valid until the next call of Next.
+    const char* Attribute(std::string_view name) const;
+
+private:
+    struct Attr {
+        std::string_view name;
+        std::size_t value;  // offset into m_values
+    };
+
+    Event Fail();
+    Event Prolog();
+    Event Content();
+    std::optional<Event> CommentOrElement();
+    Event StartElement();
+    bool ReadAttribute();
+    bool ReadValue(char quote);
+    bool CharacterReference();
+    bool Declaration();
+    bool Comment();
+
+    const char* m_p;
+    int m_maxDepth;
+    bool m_rootDone = false;
+    bool m_pendingEnd = false;  // the last kStart was an empty element
+    bool m_failed = false;
+    std::string_view m_name;
+    std::vector<std::string_view> m_open;
+    std::vector<Attr> m_attrs;
+    std::string m_values;
+};
+
+}  // namespace xmlpull
