@@ -105,6 +105,22 @@ int CYQXmlNode::CopyChildren(const CYQXmlNode* source) {
     return 0;
 }
 
+void CYQXmlNode::TakeChildren(CYQXmlNode& source) {
+    if (&source == this)
+        return;
+    m_children = std::move(source.m_children);
+    if (!m_children)
+        return;
+    const auto adopt = [this](const auto& items) {
+        for (const auto& entry : items) entry.second->SetParent(this);
+    };
+    adopt(m_children->departments.items());
+    adopt(m_children->devices.items());
+    adopt(m_children->servers.items());
+    adopt(m_children->domains.items());
+    adopt(m_children->decoders.items());
+}
+
 // Clone: the same class without a parent, every field copied, the index maps cloned under the
 // same indexes (by `cloneIndexed`), then clones of the five base maps.
 namespace {
@@ -158,6 +174,13 @@ int CYQOrganization::CopyFrom(const CYQOrganization* source) {
     modifiedTime = source->modifiedTime;
     id = source->id;
     return CopyChildren(source);
+}
+
+void CYQOrganization::TakeFrom(CYQOrganization& source) {
+    grade = source.grade;
+    modifiedTime = source.modifiedTime;
+    id = source.id;
+    TakeChildren(source);
 }
 
 namespace {

@@ -114,6 +114,9 @@ public:
     bool IsEmpty() const;
     // Replaces the children by clones of the source's children; -1 for a null source.
     int CopyChildren(const CYQXmlNode* source);
+    // Replaces the children by the source's own children, which the source no longer holds;
+    // their parent becomes this node. Nothing is copied.
+    void TakeChildren(CYQXmlNode& source);
 
     // Read-only views for walkers that must not move the cursors.
     const DepartmentMap::Items& Departments() const;
@@ -329,6 +332,8 @@ public:
 
     // Copies grade, modifiedTime and id, then CopyChildren; -1 for a null source.
     int CopyFrom(const CYQOrganization* source);
+    // CopyFrom without copying nodes: the numbers are copied, the children taken (TakeChildren).
+    void TakeFrom(CYQOrganization& source);
 
     // The text wrapper of FromXml with the same results. Into an empty tree, a text in the plain
     // form (see XmlPullReader.h) is read straight into the nodes without building a TinyXML

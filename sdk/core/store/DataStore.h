@@ -7,6 +7,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -51,9 +52,9 @@ public:
     // The merged tree of all servers' organisations. Hold OrganizationLock() while using it.
     std::recursive_mutex& OrganizationLock() { return m_orgLock; }
     CYQOrganization& Organization() { return m_org; }
-    // Takes one server's organisation as read at login: the first is copied into the empty
-    // merged tree and sets the text length; later ones are merged and add theirs. The piece is
-    // kept under key. 0, or -1 for a null piece.
+    // Takes one server's organisation as read at login: the first becomes the empty merged tree
+    // and sets the text length; later ones are merged and add theirs. The piece is kept under
+    // key. 0, or -1 for a null piece.
     int AddServerOrganization(uint32_t key, std::unique_ptr<CYQOrganization> piece, int textLength);
     // Keeps a piece under key (an older piece under the key is freed). 0, or -1 for null.
     int SetOrganizationPiece(uint32_t key, std::unique_ptr<CYQOrganization> piece);
@@ -265,6 +266,8 @@ public:
 private:
     RightCheck CheckRight(const std::string& id, int isDevice, int code, bool needOnline) const;
     void IndexNode(const CYQXmlNode& node);
+    // Ends m_treeHoldsPiece: the piece gets clones of the tree's nodes. Both locks held.
+    void CopyHeldPiece();
     void IndexDevice(const CYQDevice& device);
 
     // Upload data carried in streams: the bytes kept per play or channel.
@@ -280,6 +283,9 @@ private:
     CYQOrganization m_org{OrgDialect::kSdk};
     mutable std::mutex m_pieceLock;
     std::map<uint32_t, std::unique_ptr<CYQOrganization>> m_pieces;
+    // The key of the piece whose nodes the merged tree holds as its own: that piece is kept with
+    // its numbers but without nodes until the tree changes. Under m_orgLock and m_pieceLock.
+    std::optional<uint32_t> m_treeHoldsPiece;
     mutable std::mutex m_deviceTableLock;
     std::map<std::string, DeviceRecord> m_devices;
     std::map<std::string, ChannelRecord> m_channels;

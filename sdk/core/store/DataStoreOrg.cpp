@@ -42,22 +42,36 @@ int CopyOut(const Map& table, const Key& key, Value* out) {
 
 // ---- pieces and the merged tree ----
 
+// The first piece's nodes become the merged tree's own, so that a login from one server copies
+// nothing; the piece keeps only its numbers (m_treeHoldsPiece) until the tree is about to change
+// (a merge or a rebuild clones the nodes back into it) or is emptied (the nodes go back to it).
 int CDataStore::AddServerOrganization(uint32_t key, std::unique_ptr<CYQOrganization> piece,
                                       int textLength) {
     if (!piece) {
         return -1;
     }
-    {
-        std::lock_guard<std::recursive_mutex> lock(m_orgLock);
-        if (m_org.IsEmpty()) {
-            m_org.CopyFrom(piece.get());
-            orgTextLength.store(textLength);
-        } else {
-            mergeOrganization(&m_org, piece.get());
-            orgTextLength.fetch_add(textLength);
-        }
+    std::unique_ptr<CYQOrganization> older;
+    std::lock_guard<std::recursive_mutex> orgLock(m_orgLock);
+    std::lock_guard<std::mutex> lock(m_pieceLock);
+    CopyHeldPiece();
+    if (m_org.IsEmpty()) {
+        m_org.TakeFrom(*piece);
+        m_treeHoldsPiece = key;
+        orgTextLength.store(textLength);
+    } else {
+        mergeOrganization(&m_org, piece.get());
+        orgTextLength.fetch_add(textLength);
     }
-    return SetOrganizationPiece(key, std::move(piece));
+    older = std::move(m_pieces[key]);
+    m_pieces[key] = std::move(piece);
+    return 0;
+}
+
+void CDataStore::CopyHeldPiece() {
+    if (m_treeHoldsPiece) {
+        m_pieces[*m_treeHoldsPiece]->CopyChildren(&m_org);
+        m_treeHoldsPiece.reset();
+    }
 }
 
 int CDataStore::SetOrganizationPiece(uint32_t key, std::unique_ptr<CYQOrganization> piece) {
@@ -65,19 +79,29 @@ int CDataStore::SetOrganizationPiece(uint32_t key, std::unique_ptr<CYQOrganizati
         return -1;
     }
     std::unique_ptr<CYQOrganization> older;
+    std::lock_guard<std::recursive_mutex> orgLock(m_orgLock);
     std::lock_guard<std::mutex> lock(m_pieceLock);
+    if (m_treeHoldsPiece == key) {
+        m_treeHoldsPiece.reset();  // the tree keeps the nodes; the old piece goes
+    }
     older = std::move(m_pieces[key]);
     m_pieces[key] = std::move(piece);
     return 0;
 }
 
 int CDataStore::RemoveOrganizationPiece(uint32_t key) {
+    std::lock_guard<std::recursive_mutex> orgLock(m_orgLock);
     std::lock_guard<std::mutex> lock(m_pieceLock);
+    if (m_treeHoldsPiece == key) {
+        m_treeHoldsPiece.reset();
+    }
     return m_pieces.erase(key) ? 0 : -1;
 }
 
 void CDataStore::ClearOrganizationPieces() {
+    std::lock_guard<std::recursive_mutex> orgLock(m_orgLock);
     std::lock_guard<std::mutex> lock(m_pieceLock);
+    m_treeHoldsPiece.reset();
     m_pieces.clear();
 }
 
@@ -92,6 +116,7 @@ int CDataStore::RebuildOrganization() {
     if (m_pieces.empty()) {
         return 1;
     }
+    CopyHeldPiece();
     for (const auto& entry : m_pieces) {
         if (m_org.IsEmpty()) {
             m_org.CopyFrom(entry.second.get());
@@ -105,7 +130,13 @@ int CDataStore::RebuildOrganization() {
 void CDataStore::ClearOrganization() {
     std::lock_guard<std::recursive_mutex> orgLock(m_orgLock);
     ClearIndex();
-    m_org.ClearChildren();
+    std::lock_guard<std::mutex> lock(m_pieceLock);
+    if (m_treeHoldsPiece) {
+        m_pieces[*m_treeHoldsPiece]->TakeChildren(m_org);
+        m_treeHoldsPiece.reset();
+    } else {
+        m_org.ClearChildren();
+    }
 }
 
 int CDataStore::PrintOrganization(char* buffer, int size) {
@@ -155,28 +186,36 @@ void CDataStore::IndexNode(const CYQXmlNode& node) {
     }
 }
 
+// Records are filled where the index keeps them (a device record is over a kilobyte); a repeated
+// id replaces the record that is there.
 void CDataStore::IndexDevice(const CYQDevice& device) {
-    DeviceRecord record;
+    auto [entry, added] = m_devices.try_emplace(std::string(device.id, strnlen(device.id, 31)));
+    DeviceRecord& record = entry->second;
+    if (!added) {
+        record = DeviceRecord();
+    }
     fieldtext::CutToFitZeroed(record.id, device.id);
     record.vendor = VendorCodeFromText(device.manufacturer);
     record.deviceType = DeviceTypeFromText(device.type);
     record.channelCount = device.channelCount;
     record.node = &device;
-    for (const auto& entry : device.Channels()) {
-        const CYQChannel& channel = *entry.second;
+    for (const auto& item : device.Channels()) {
+        const CYQChannel& channel = *item.second;
         if (channel.index < 0 || channel.index >= kIndexedChannels) {
             continue;
         }
         fieldtext::CutToFitZeroed(record.channelIds[channel.index], channel.id);
-        ChannelRecord ch;
+        auto [at, fresh] = m_channels.try_emplace(std::string(channel.id, strnlen(channel.id, 31)));
+        ChannelRecord& ch = at->second;
+        if (!fresh) {
+            ch = ChannelRecord();
+        }
         fieldtext::CutToFitZeroed(ch.id, channel.id);
         ch.cameraKind = CameraKind(channel.camera);
         ch.index = channel.index;
         fieldtext::CutToFitZeroed(ch.deviceId, device.id);
         ch.node = &channel;
-        m_channels[ch.id] = ch;
     }
-    m_devices[record.id] = record;
 }
 
 void CDataStore::ClearIndex() {

@@ -195,6 +195,54 @@ TEST(DataStoreOrg, TwoServersMergeIntoOneTreeWithUnionRights) {
     EXPECT_EQ(store.RebuildOrganization(), 1);
 }
 
+// One server's tree becomes the merged tree itself; emptying the tree gives the nodes back to
+// the kept piece, and every later use of the piece sees it as it was read.
+TEST(DataStoreOrg, OneServersTreeIsTakenWithoutACopyAndStaysItsPiece) {
+    CDataStore store;
+    std::string one = ServerOne();
+    auto first = Parse(one);
+    ASSERT_NE(first, nullptr);
+    const CYQDevice* bus = first->FindDepartment(10)->FindDepartment(11)->FindDevice("bus-01");
+    ASSERT_NE(bus, nullptr);
+    ASSERT_EQ(store.AddServerOrganization(1, std::move(first), static_cast<int>(one.size())), 0);
+    store.BuildIndex();
+    DeviceRecord record;
+    ASSERT_EQ(store.GetDevice("bus-01", &record), 0);
+    EXPECT_EQ(record.node, bus);
+    EXPECT_EQ(store.OrganizationPieceCount(), 1u);
+
+    const auto reloaded = [&store] {
+        store.ClearOrganization();
+        EXPECT_EQ(store.DeviceCount(), 0);
+        EXPECT_EQ(store.RebuildOrganization(), 0);
+        store.BuildIndex();
+        return store.DeviceIds();
+    };
+    const std::vector<std::string> ids = {kLongDevice, "bus-01", "cam-09", "wide"};
+    EXPECT_EQ(reloaded(), ids);
+    EXPECT_EQ(reloaded(), ids);
+    {
+        std::lock_guard<std::recursive_mutex> lock(store.OrganizationLock());
+        EXPECT_EQ(store.Organization().grade, 2);
+    }
+
+    // A second server merges into the tree; the first piece keeps its own rights.
+    std::string two = ServerTwo();
+    ASSERT_EQ(store.AddServerOrganization(2, Parse(two), static_cast<int>(two.size())), 0);
+    store.BuildIndex();
+    store.SetDeviceStatus("bus-01", 1);
+    EXPECT_EQ(store.CheckLiveRight("bus-01-c2", 0), kRightAllowed);
+    EXPECT_EQ(store.RemoveOrganizationPiece(2), 0);
+    EXPECT_EQ(reloaded(), ids);
+    EXPECT_EQ(store.CheckLiveRight("bus-01-c2", 0), kRightRefused);
+
+    // Without its piece the tree keeps its nodes until it is emptied.
+    EXPECT_EQ(store.RemoveOrganizationPiece(1), 0);
+    EXPECT_EQ(store.DeviceCount(), 4);
+    store.ClearOrganization();
+    EXPECT_EQ(store.RebuildOrganization(), 1);
+}
+
 TEST(DataStoreOrg, ReplacingACruiseListStopsItsRunningCruise) {
     CDataStore store;
     auto list = std::make_unique<XMLCruiseConfigParser>();
