@@ -2,6 +2,7 @@
 // departments, as the SDK prints it for the client and the client reads it back. Reports time,
 // the text size and the peak heap each step needs above what was held before it.
 #include <benchmark/benchmark.h>
+#include <tinyxml.h>
 
 #include <algorithm>
 #include <memory>
@@ -10,6 +11,7 @@
 
 #include "bench/support/HeapWatch.h"
 #include "common/xml/OrganizationTree.h"
+#include "common/xml/XmlDocument.h"
 #include "common/xml/XmlText.h"
 
 namespace {
@@ -83,7 +85,10 @@ void BM_PrintOrganization(benchmark::State& state) {
     state.counters["peak_heap_MiB"] = peak;
 }
 
-void BM_ParseOrganization(benchmark::State& state) {
+// Reads the printed organisation with `read` into a new tree per iteration: time, the tree and
+// the peak heap of the read.
+template <class Read>
+void MeasureRead(benchmark::State& state, Read read) {
     std::string text;
     {
         CYQOrganization org;
@@ -92,11 +97,14 @@ void BM_ParseOrganization(benchmark::State& state) {
     }
     double peak = 0;
     double tree = 0;
-    CYQOrganization().Parse(text.c_str());  // warm the allocator
+    {
+        CYQOrganization warm;  // warm the allocator
+        read(warm, text);
+    }
     for (auto _ : state) {
         HeapWatch watch;
         auto org = std::make_unique<CYQOrganization>();
-        if (org->Parse(text.c_str()) != 0 || org->FindDepartment(1000) == nullptr)
+        if (!read(*org, text) || org->FindDepartment(1000) == nullptr)
             state.SkipWithError("parse failed");
         tree = watch.HeldMiB();
         peak = std::max(peak, watch.PeakMiB());
@@ -110,9 +118,25 @@ void BM_ParseOrganization(benchmark::State& state) {
     state.counters["peak_heap_MiB"] = peak;
 }
 
+void BM_ParseOrganization(benchmark::State& state) {
+    MeasureRead(state, [](CYQOrganization& org, const std::string& text) {
+        return org.Parse(text.c_str()) == 0;
+    });
+}
+
+// The same text through a TinyXML document and FromXml, the reading that Parse leaves to texts
+// outside the plain form: the baseline of BM_ParseOrganization in the same run.
+void BM_ParseOrganizationThroughTree(benchmark::State& state) {
+    MeasureRead(state, [](CYQOrganization& org, const std::string& text) {
+        TiXmlDocument doc;
+        return xmldoc::ParseXmlText(doc, text.c_str()) && org.FromXml(&doc) == 0;
+    });
+}
+
 }  // namespace
 
 BENCHMARK(BM_PrintOrganization)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ParseOrganization)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ParseOrganizationThroughTree)->Unit(benchmark::kMillisecond);
 
 BENCHMARK_MAIN();
