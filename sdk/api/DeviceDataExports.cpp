@@ -13,6 +13,7 @@
 #include "sdk/core/bus/BusPayload.h"
 #include "sdk/core/bus/CmsCodes.h"
 #include "sdk/core/bus/LogicMdl.h"
+#include "sdk/core/bus/LoginCredentials.h"
 #include "sdk/core/store/DataStore.h"
 #include "sdk/include/Sendral.h"
 #include "sdk/protocol/base/SyncPrimitives.h"
@@ -106,11 +107,11 @@ int P_Client_ModifyPassword(const char* oldPassword, const char* newPassword) {
     }
     LogicMsgBody body;
     body.code = kCmsChangePassword;
-    body.SetTextA(oldPassword);
-    body.SetTextB(newPassword);
+    // The passwords travel in a block of their own (the receiver's reference), never in the
+    // words or texts that queues, kept requests and answers copy.
+    body.message = new CLoginCredentialsBlock(passwordchange::Make(oldPassword, newPassword));
+    body.message->AddRef();
     DeviceAnswer answer = AskBus(core.get(), body, Timeouts().passwordMs);
-    std::memset(body.textA, 0, sizeof body.textA);
-    std::memset(body.textB, 0, sizeof body.textB);
     return answer.arrived ? CmsDataResult(answer.body) : P_CLIENT_ERR_QUERY_TIMEOUT;
 }
 

@@ -10,7 +10,7 @@
 //   1609 save a configuration file   w0 block type, textA "%lu-%s" of 1 and the file name
 //   1610 a device's online status    textA device id (answer: w0 1 online)
 //   1611 renew a device grant        textA device id (sent by the module to itself)
-//   1615 change the password         textA old, textB new
+//   1615 change the password         message: the old and new passwords' block
 //   1616 / 1617 decoder control, close matrix
 //   1619 the e-map document
 //   1620 a named file

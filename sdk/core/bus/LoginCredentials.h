@@ -39,8 +39,22 @@ private:
     char m_password[kFieldBytes] = {};
 };
 
-// Credentials travelling in a bus message (`message` of request 1603): the message owns one
-// reference, so a message dropped on its way wipes them as surely as the receiver does.
+// A password change travels as the same wiped pair: the old password where a login has the
+// user name, the new one where it has the password.
+namespace passwordchange {
+inline LoginCredentials Make(const char* oldPassword, const char* newPassword) {
+    return LoginCredentials(oldPassword, newPassword);
+}
+inline const char* OldPassword(const LoginCredentials& change) {
+    return change.User();
+}
+inline const char* NewPassword(const LoginCredentials& change) {
+    return change.Password();
+}
+}  // namespace passwordchange
+
+// Credentials travelling in a bus message (`message` of requests 1603 and 1615): the message owns
+// one reference, so a message dropped on its way wipes them as surely as the receiver does.
 class CLoginCredentialsBlock : public PQ_IAddRefAble {
 public:
     explicit CLoginCredentialsBlock(LoginCredentials&& value) : credentials(std::move(value)) {}

@@ -17,6 +17,11 @@ CProcessorBase::~CProcessorBase() {
     for (const LogicMsg& msg : m_queue) {
         DropMsg(msg);
     }
+    for (const KeptTable* table : {&m_pending, &m_contexts}) {
+        for (const auto& kept : *table) {
+            Forget(kept.second);
+        }
+    }
 }
 
 int CProcessorBase::Run() {
@@ -127,15 +132,25 @@ int64_t CProcessorBase::ExpiryOf(const LogicMsg& msg) const {
     return Now() + Timeouts().busEntryLifetimeMs;
 }
 
-void CProcessorBase::Keep(KeptTable& table, int64_t& nextPurge, int32_t key, const LogicMsg& msg) {
+void CProcessorBase::Keep(KeptTable& table, int64_t& nextPurge, int32_t key, const LogicMsg& msg,
+                          KeptMessage keep) {
     int64_t now = Now();
     if (now >= nextPurge) {
         for (auto it = table.begin(); it != table.end();) {
-            it = it->second.expiresAt <= now ? table.erase(it) : std::next(it);
+            if (it->second.expiresAt <= now) {
+                Forget(it->second);
+                it = table.erase(it);
+            } else {
+                ++it;
+            }
         }
         nextPurge = now + kPurgeIntervalMs;
     }
-    table[key] = KeptEntry{msg, ExpiryOf(msg)};
+    auto it = table.find(key);
+    if (it != table.end()) {
+        Forget(it->second);
+    }
+    table[key] = KeptEntry{msg, ExpiryOf(msg), keep};
 }
 
 int CProcessorBase::Take(KeptTable& table, int32_t key, LogicMsg* out) {
@@ -145,7 +160,9 @@ int CProcessorBase::Take(KeptTable& table, int32_t key, LogicMsg* out) {
     }
     bool expired = it->second.expiresAt <= Now();
     if (!expired && out) {
-        *out = it->second.msg;
+        *out = it->second.msg;  // an owned message's reference goes with it
+    } else {
+        Forget(it->second);
     }
     table.erase(it);
     return expired ? -1 : 0;
@@ -161,14 +178,14 @@ int CProcessorBase::TakePending(int32_t seq, LogicMsg* out) {
     return Take(m_pending, seq, out);
 }
 
-int32_t CProcessorBase::PushContext(const LogicMsg& msg) {
+int32_t CProcessorBase::PushContext(const LogicMsg& msg, KeptMessage keep) {
     std::lock_guard<std::mutex> lock(m_contextLock);
     int32_t id;
     {
         std::lock_guard<std::mutex> idLock(m_contextIdLock);
         id = ++m_contextId;
     }
-    Keep(m_contexts, m_nextContextPurge, id, msg);
+    Keep(m_contexts, m_nextContextPurge, id, msg, keep);
     return id;
 }
 
@@ -200,6 +217,12 @@ size_t CProcessorBase::ContextCount() const {
 void CProcessorBase::SetClock(TickClock clock) {
     std::lock_guard<std::mutex> lock(m_clockLock);
     m_clock = std::move(clock);
+}
+
+void CProcessorBase::Forget(const KeptEntry& entry) {
+    if (entry.keep == KeptMessage::kOwned) {
+        DropMsg(entry.msg);
+    }
 }
 
 void CProcessorBase::DropMsg(const LogicMsg& msg) {

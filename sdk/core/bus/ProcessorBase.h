@@ -50,8 +50,12 @@ public:
 
     void AddPending(const LogicMsg& msg);
     int TakePending(int32_t seq, LogicMsg* out);
-    // Keeps a copy of a received request; returns the id its forwarded message carries.
-    int32_t PushContext(const LogicMsg& msg);
+    // Whether a kept request owns the reference its `message` names.
+    enum class KeptMessage { kBorrowed, kOwned };
+    // Keeps a copy of a received request; returns the id its forwarded message carries. An owned
+    // message is released when the entry expires or the participant goes; PopContext hands it
+    // (with its reference) to the caller, who releases it.
+    int32_t PushContext(const LogicMsg& msg, KeptMessage keep = KeptMessage::kBorrowed);
     int PopContext(int32_t id, LogicMsg* out);
     // The next request number of this participant (1, 2, ...).
     int32_t NextRequestId();
@@ -77,11 +81,15 @@ private:
     struct KeptEntry {
         LogicMsg msg;
         int64_t expiresAt;
+        KeptMessage keep;
     };
     using KeptTable = std::map<int32_t, KeptEntry>;
     int64_t ExpiryOf(const LogicMsg& msg) const;
-    void Keep(KeptTable& table, int64_t& nextPurge, int32_t key, const LogicMsg& msg);
+    void Keep(KeptTable& table, int64_t& nextPurge, int32_t key, const LogicMsg& msg,
+              KeptMessage keep = KeptMessage::kBorrowed);
     int Take(KeptTable& table, int32_t key, LogicMsg* out);
+    // Releases the message an entry owns (nothing for a borrowed one).
+    static void Forget(const KeptEntry& entry);
 
     CProcessorBase* m_parent;
     const Mode m_mode;

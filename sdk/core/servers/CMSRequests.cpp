@@ -13,6 +13,7 @@
 #include "sdk/core/bus/FieldText.h"
 #include "sdk/core/bus/LogicMdl.h"
 #include "sdk/core/bus/LoginCodes.h"
+#include "sdk/core/bus/LoginCredentials.h"
 #include "sdk/core/servers/CMSRows.h"
 #include "sdk/core/servers/ReLoginThread.h"
 #include "sdk/core/store/DataStore.h"
@@ -135,6 +136,7 @@ void CCMSCommMdl::HandleAnswer(CYQMessage* msg, const char* body, int length) {
         reply.body.result = row->answer(*this, request, *msg, body, length, &reply.body);
         if (reply.body.result == CmsRows::kDropAnswer) {
             DropMsg(reply);
+            DropMsg(request);
             return;
         }
     } else if (request.body.code == kCmsLogin) {
@@ -145,6 +147,7 @@ void CCMSCommMdl::HandleAnswer(CYQMessage* msg, const char* body, int length) {
             reply.body.result = kBusNotParsable;
         }
     }
+    DropMsg(request);  // what the request was kept with (the new password of a change)
     Send(reply);
 }
 
@@ -408,18 +411,31 @@ int BuildDeviceGrant(CCMSCommMdl& cms, const LogicMsg& request, CmsOutgoing* out
     return 0;
 }
 
+// The passwords of a change request's block (empty ones when it carries none).
+const LoginCredentials& PasswordsOf(const LogicMsg& request) {
+    static const LoginCredentials kNone;
+    const auto* block = dynamic_cast<const CLoginCredentialsBlock*>(request.body.message);
+    return block ? block->credentials : kNone;
+}
+
+// The wire message holds both passwords until its row is written and it is released (it wipes
+// them then); the request is kept with a block of the new password alone, for the answer.
 int BuildChangePassword(CCMSCommMdl& cms, const LogicMsg& request, CmsOutgoing* out) {
+    const LoginCredentials& given = PasswordsOf(request);
     auto* change = NewCmsMessage<CYQCUChangePasswordRequest>();
     change->unitId = CmsRows::UserId(cms);
-    fieldtext::CutToFit(change->oldpassword, request.body.textA);
-    fieldtext::CutToFit(change->newpassword, request.body.textB);
+    fieldtext::CutToFit(change->oldpassword, passwordchange::OldPassword(given));
+    fieldtext::CutToFit(change->newpassword, passwordchange::NewPassword(given));
     out->msg = change;
+    out->keep = new CLoginCredentialsBlock(
+        passwordchange::Make(nullptr, passwordchange::NewPassword(given)));
+    out->keep->AddRef();
     return 0;
 }
 
 int AnswerChangePassword(CCMSCommMdl& cms, const LogicMsg& request, CYQMessage&, const char*, int,
                          LogicMsgBody*) {
-    CmsRows::SetPassword(cms, request.body.textB);
+    CmsRows::SetPassword(cms, passwordchange::NewPassword(PasswordsOf(request)));
     return kBusOk;
 }
 

@@ -254,6 +254,9 @@ int SendRowOperation(CProcessorBase& module, CServerCommMdlBase& base, int built
         if (out.msg) {
             out.msg->Release();
         }
+        if (out.keep) {
+            out.keep->Release();
+        }
         return built != 0 ? built : kBusFailed;
     }
     if (out.withAddress) {
@@ -265,10 +268,13 @@ int SendRowOperation(CProcessorBase& module, CServerCommMdlBase& base, int built
     }
     out.msg->sequence = static_cast<uint32_t>(module.NextRequestId());
     LogicMsg kept = request;  // without the payload, which goes once the request was sent
-    kept.body.message = nullptr;
+    kept.body.message = out.keep;
     kept.body.data = nullptr;
     const int result = SendForRequest(module, base, out.msg, kept, out.largeBody, out.largeLength);
     out.msg->Release();
+    if (result != 0 && out.keep) {
+        out.keep->Release();
+    }
     return result;
 }
 
@@ -281,7 +287,9 @@ int SendForRequest(CProcessorBase& module, CServerCommMdlBase& base, CYQMessage*
     }
     LogicMsg pending;
     pending.body.seq = static_cast<int32_t>(msg->sequence);
-    pending.body.contextId = module.PushContext(request);
+    pending.body.contextId =
+        module.PushContext(request, request.body.message ? CProcessorBase::KeptMessage::kOwned
+                                                         : CProcessorBase::KeptMessage::kBorrowed);
     pending.body.deadlineMs = request.body.deadlineMs;
     module.AddPending(pending);
     return 0;

@@ -13,6 +13,7 @@
 
 class CLogicMdl;
 class CProcessorBase;
+class PQ_IAddRefAble;
 class CYQMessage;
 class CYQMessageRequest;
 class TPTCPClient;
@@ -25,6 +26,9 @@ struct ServerOutgoing {
     const char* largeBody = nullptr;   // with largeLength >= 0: sent as a large body
     int largeLength = -1;
     bool withAddress = false;  // the URL carries the server's host and port
+    // What the answer will need of the request beyond its words (one reference): kept with the
+    // request until the answer comes or the kept request expires, then released.
+    PQ_IAddRefAble* keep = nullptr;
 };
 
 // Threads: everything runs on the owning module's thread (its Run polls the client, which calls
@@ -117,16 +121,19 @@ private:
 
 // Sends an operation for a bus request (largeLength >= 0: through SendLargeMessage with that
 // body) and keeps the request as a context, with a pending record under the operation's
-// sequence, until the answer comes. 0, or the send result (4, 5).
+// sequence, until the answer comes; a `message` the request carries is kept with it and is the
+// kept request's to release. 0, or the send result (4, 5).
 int SendForRequest(CProcessorBase& module, CServerCommMdlBase& base, CYQMessage* msg,
                    const LogicMsg& request, const char* largeBody = nullptr, int largeLength = -1);
 // Takes back the bus request that the answer with this sequence belongs to; false when no
-// pending record or kept request is there (the answer is then dropped).
+// pending record or kept request is there (the answer is then dropped). A `message` the
+// request was kept with is the caller's to release.
 bool TakeRequestOfAnswer(CProcessorBase& module, uint32_t sequence, LogicMsg* request);
 // Sends what a row built for a bus request (built: the row's result): the server's host and port
 // go into the URL when out.withAddress (else none), the module's next request number into the
-// envelope, and the request is kept (without its payload) until the answer comes; the operation's
-// reference is released. 0, the row's result, kBusFailed when it built nothing, or the send's.
+// envelope, and the request is kept (without its payload, with out.keep) until the answer
+// comes; the operation's reference is released, and out.keep's when nothing was sent. 0, the
+// row's result, kBusFailed when it built nothing, or the send's.
 int SendRowOperation(CProcessorBase& module, CServerCommMdlBase& base, int built,
                      const ServerOutgoing& out, const LogicMsg& request);
 

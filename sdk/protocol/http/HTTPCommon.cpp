@@ -1,5 +1,7 @@
 #include "sdk/protocol/http/HTTPCommon.h"
 
+#include <string.h>
+
 #include <cstring>
 
 HTTPCommon::HTTPCommon() {
@@ -142,4 +144,9 @@ void CopyFirstLine(const char* data, int length, char* destination, int size) {
     }
     destination[n] = '\0';
     TrimString(destination);
+}
+
+void HTTPCommon::WipeBuffers() {
+    explicit_bzero(m_body, sizeof m_body);
+    explicit_bzero(m_packet, sizeof m_packet);
 }

@@ -136,6 +136,9 @@ public:
 
     const char* GetPacket() const { return m_packet; }
     int GetPacketLength() const { return m_packetLength; }
+    // Overwrites the body and packet buffers with zeros (a message that carried a secret, before
+    // its memory is given back).
+    void WipeBuffers();
 
     int GetMessageKind() const { return m_messageKind; }
     int GetProtocol() const { return m_protocol; }

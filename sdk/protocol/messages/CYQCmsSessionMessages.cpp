@@ -1,5 +1,7 @@
 #include "sdk/protocol/messages/CYQCmsSessionMessages.h"
 
+#include <string.h>
+
 #include <cstring>
 #include <new>
 
@@ -27,6 +29,12 @@ CYQ_QUERY_ROW(CYQCUGetFileRequest, cuGetFile, false, true, 383, CYQ_FIELD(id, "i
 CYQ_REQUEST_ROW(CYQCUChangePasswordRequest, cuChangePassword, kMethodPost, Plain, 1023,
                 CYQ_FIELD(unitId, "unitId", U32), CYQ_FIELD(newpassword, "newpassword", Text),
                 CYQ_FIELD(oldpassword, "oldpassword", Text))
+
+CYQCUChangePasswordRequest::~CYQCUChangePasswordRequest() {
+    explicit_bzero(oldpassword, sizeof oldpassword);
+    explicit_bzero(newpassword, sizeof newpassword);
+    Http().WipeBuffers();
+}
 
 CYQ_QUERY_ROW(CYQCUGetUsergroupRequest, cuGetUserGroups, false, false, 127,
               CYQ_FIELD(id, "id", U32))

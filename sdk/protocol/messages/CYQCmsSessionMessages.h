@@ -61,9 +61,11 @@ public:
 // The body is the file's content.
 CYQ_RAW_RESPONSE(CYQCUGetFileResponse, cuGetFile)
 
+// Both passwords, in the fields and in the encoded text, are wiped when the message goes.
 class CYQCUChangePasswordRequest : public CYQFormRequest {
 public:
     CYQCUChangePasswordRequest();
+    ~CYQCUChangePasswordRequest() override;
     uint32_t unitId = 0;
     char oldpassword[64] = {};
     char newpassword[64] = {};

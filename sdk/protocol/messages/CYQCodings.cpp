@@ -1,5 +1,7 @@
 #include "sdk/protocol/messages/CYQCodings.h"
 
+#include <string.h>
+
 #include <cstdio>
 #include <cstring>
 #include <new>
@@ -33,6 +35,18 @@ int DecodeXml(CYQMessage& msg, const CYQFieldList& list, const char* data, int l
     const char* body = msg.Http().GetBody(&bodyLength);
     return CYQReadXml(msg, list, {body, static_cast<size_t>(bodyLength)}) == 0 ? n : -1;
 }
+
+// Overwrites a text's bytes with zeros when it leaves the scope.
+class WipedOnExit {
+public:
+    explicit WipedOnExit(std::string& text) : m_text(text) {}
+    WipedOnExit(const WipedOnExit&) = delete;
+    WipedOnExit& operator=(const WipedOnExit&) = delete;
+    ~WipedOnExit() { explicit_bzero(&m_text[0], m_text.size()); }
+
+private:
+    std::string& m_text;
+};
 
 }  // namespace
 
@@ -158,8 +172,14 @@ int CYQSessionResponse::DecodeLargeBody(const char* body, int len) {
 }
 
 int CYQFormRequest::Encode() {
+    // The form text may hold a password: room for the largest body a packet takes is reserved,
+    // so that it is written once, and it is wiped before it is given back.
     std::string query;
     std::string body;
+    query.reserve(HTTPCommon::kMaxBodyLength);
+    body.reserve(HTTPCommon::kMaxBodyLength);
+    const WipedOnExit wipeQuery(query);
+    const WipedOnExit wipeBody(body);
     const bool inQuery = m_desc.target == CYQTarget::Query;
     if (inQuery && CYQWriteForm(*this, m_desc.query, query, CYQFormPlace::Query,
                                 (m_desc.flags & CYQFormQueryAmp) != 0) != 0) {

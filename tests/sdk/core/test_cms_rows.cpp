@@ -6,8 +6,10 @@
 #include <memory>
 
 #include "sdk/api/ApiFrame.h"
+#include "sdk/core/bus/CmsCodes.h"
 #include "sdk/core/bus/FieldText.h"
 #include "sdk/core/bus/LogicMdl.h"
+#include "sdk/core/bus/LoginCredentials.h"
 #include "sdk/core/bus/SDKContext.h"
 #include "sdk/core/store/DataStore.h"
 #include "sdk/protocol/messages/CYQCmsFenceMessages.h"
@@ -15,6 +17,7 @@
 #include "sdk/protocol/messages/CYQCmsSessionMessages.h"
 #include "sdk/protocol/messages/CYQOperationList.h"
 #include "tests/sdk/core/CmsRowsTestKit.h"
+#include "tests/support/WaitUntil.h"
 
 namespace sessiontest {
 namespace {
@@ -193,18 +196,60 @@ TEST_F(CmsRowsTest, RecordAnswersAppendToTheirQuery) {
     EXPECT_EQ(m_cms->Log().Count(CYQOP_cuQueryRecord), before);
 }
 
-TEST_F(CmsRowsTest, PasswordChangeAndUserDataUpload) {
-    LogicMsgBody change;
-    change.code = 1615;
-    change.SetTextA("secret");
-    change.SetTextB("n3w");
-    EXPECT_EQ(Ask(change).result, kBusOk);
-    EXPECT_EQ(m_cms->Password("op"), "n3w");
-    change.SetTextA("wrong");
-    const LogicMsgBody refused = Ask(change);
-    EXPECT_EQ(refused.result, kBusHttpStatus);
-    EXPECT_EQ(refused.w[0], kSimWrongPassword);
+// True when `needle` occurs anywhere in the bytes of `object`.
+template <class T>
+bool BytesHold(const T& object, const char* needle) {
+    const std::string bytes(reinterpret_cast<const char*>(&object), sizeof object);
+    return bytes.find(needle) != std::string::npos;
+}
 
+// The passwords travel in their block alone: the wire request carries them as before, and
+// neither the answer (accepted or refused) nor anything the module keeps holds them once the
+// answer came: the module let go of the request's block and kept none of its own.
+struct PasswordChangeCase {
+    const char* oldPassword;
+    const char* newPassword;
+    int32_t result;
+    int32_t w0;                 // the refused status
+    const char* passwordAfter;  // what the CMS holds afterwards
+};
+
+TEST_F(CmsRowsTest, PasswordChangeCarriesThePasswordsOnlyInItsBlock) {
+    const PasswordChangeCase cases[] = {
+        {"secret", "n3w-pass", kBusOk, 0, "n3w-pass"},
+        {"wrong-old", "other-new", kBusHttpStatus, kSimWrongPassword, "n3w-pass"},
+    };
+    auto* cms = Core().Participant(kModuleCms);
+    for (const PasswordChangeCase& c : cases) {
+        SCOPED_TRACE(c.oldPassword);
+        auto* block =
+            new CLoginCredentialsBlock(passwordchange::Make(c.oldPassword, c.newPassword));
+        block->AddRef();  // the test's, to watch the module let go of it
+        LogicMsgBody change;
+        change.code = kCmsChangePassword;
+        change.message = block;
+        block->AddRef();  // the receiver's
+        const LogicMsgBody answer = Ask(change);
+        EXPECT_EQ(answer.result, c.result);
+        EXPECT_EQ(answer.w[0], c.w0);
+        EXPECT_EQ(m_cms->Password("op"), c.passwordAfter);
+        SimRecord record;
+        const auto* wire = Last<CYQCUChangePasswordRequest>(CYQOP_cuChangePassword, &record);
+        ASSERT_NE(wire, nullptr);
+        EXPECT_STREQ(wire->oldpassword, c.oldPassword);
+        EXPECT_STREQ(wire->newpassword, c.newPassword);
+
+        for (const char* secret : {c.oldPassword, c.newPassword}) {
+            EXPECT_FALSE(BytesHold(answer, secret));
+            EXPECT_FALSE(BytesHold(change, secret));
+        }
+        EXPECT_TRUE(sendral::test::WaitUntil(
+            [&] { return block->GetRefCount() == 1 && cms->ContextCount() == 0; }));
+        EXPECT_EQ(block->Release(), 0);
+    }
+}
+
+TEST_F(CmsRowsTest, UserDataUploadGoesBackWhole) {
     // The user data held by the library goes back to the CMS whole, '&' and all.
     const std::string data = "<user a=\"1&amp;2\">" + std::string(9000, 'x') + "</user>";
     Store().SetDataBlob(1, data.data(), static_cast<int>(data.size()));

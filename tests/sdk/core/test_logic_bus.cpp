@@ -9,6 +9,7 @@
 
 #include "sdk/core/bus/DevicePushView.h"
 #include "sdk/core/store/DataStoreRecords.h"
+#include "sdk/protocol/base/SyncPrimitives.h"
 #include "tests/sdk/core/BusTestKit.h"
 
 using namespace bustest;
@@ -436,6 +437,53 @@ TEST(LogicBus, KeptEntriesExpireWithTheirRequester) {
 
     now += Timeouts().busEntryLifetimeMs + 1;
     EXPECT_EQ(sender.TakePending(502, &out), -1);
+}
+
+// A kept request that owns its message hands the reference to whoever pops it, and releases it
+// itself when it expires, is purged or goes with its participant; a borrowed one never does.
+TEST(LogicBus, OwnedContextMessagesAreHandedOnOrReleasedOnce) {
+    struct Counted : PQ_IAddRefAble {
+        explicit Counted(int* gone) : gone(gone) { AddRef(); }
+        ~Counted() override { ++*gone; }
+        int* gone;
+    };
+    using Keep = CProcessorBase::KeptMessage;
+    int gone = 0;
+    int64_t now = 1000000;
+    auto withMessage = [&](int64_t deadlineMs) {
+        LogicMsg msg;
+        msg.body = Body(1615);
+        msg.body.deadlineMs = deadlineMs;
+        msg.body.message = new Counted(&gone);
+        return msg;
+    };
+    LogicMsg borrowed = withMessage(0);
+    {
+        bustest::ScriptedProcessor sender(nullptr);
+        sender.SetClock([&now] { return now; });
+        const int32_t popped = sender.PushContext(withMessage(now + 100), Keep::kOwned);
+        const int32_t expired = sender.PushContext(withMessage(now + 10), Keep::kOwned);
+        sender.PushContext(withMessage(now + 10), Keep::kOwned);  // purged
+        sender.PushContext(withMessage(0), Keep::kOwned);         // goes with the participant
+        sender.PushContext(borrowed);
+
+        now += 11;
+        LogicMsg out;
+        ASSERT_EQ(sender.PopContext(popped, &out), 0);
+        EXPECT_EQ(gone, 0) << "the popped reference is the caller's";
+        out.body.message->Release();
+        EXPECT_EQ(gone, 1);
+        EXPECT_EQ(sender.PopContext(expired, &out), -1);
+        EXPECT_EQ(gone, 2);
+        now += 1000;  // a purge is due at the next insert
+        LogicMsg plain;
+        plain.body = Body(1407);
+        sender.PushContext(plain);
+        EXPECT_EQ(gone, 3);
+    }
+    EXPECT_EQ(gone, 4);
+    EXPECT_EQ(borrowed.body.message->Release(), 0);
+    EXPECT_EQ(gone, 5);
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include <sstream>
 #include <typeinfo>
 
+#include "sdk/protocol/messages/CYQCmsSessionMessages.h"
 #include "sdk/protocol/messages/CYQFieldCodec.h"
 #include "sdk/protocol/messages/CYQServerSessionMessages.h"
 #include "tests/sdk/protocol/MessageTestUtil.h"
@@ -25,6 +26,21 @@ void CopyTarget(const CYQMessage& from, CYQMessage& to) {
 }
 
 }  // namespace
+
+// A password change leaves neither password behind in its fields or its encoded text.
+TEST(PasswordChangeMessage, WipesBothPasswordsWhenItGoes) {
+    alignas(CYQCUChangePasswordRequest) unsigned char storage[sizeof(CYQCUChangePasswordRequest)];
+    auto* change = new (storage) CYQCUChangePasswordRequest();
+    strcpy(change->oldpassword, "old-secret");
+    strcpy(change->newpassword, "new-secret");
+    const std::string wire = Encoded(*change);
+    EXPECT_NE(wire.find("oldpassword=old-secret"), std::string::npos) << wire;
+    EXPECT_NE(wire.find("newpassword=new-secret"), std::string::npos) << wire;
+    change->~CYQCUChangePasswordRequest();
+    const std::string left(reinterpret_cast<const char*>(storage), sizeof storage);
+    EXPECT_EQ(left.find("old-secret"), std::string::npos);
+    EXPECT_EQ(left.find("new-secret"), std::string::npos);
+}
 
 TEST(Golden, EncodesEachMessageToItsBytes) {
     for (const GoldenMessage& g : GoldenMessages()) {
