@@ -3,6 +3,7 @@
 #include <chrono>
 #include <cstdio>
 
+#include "sdk/core/bus/AnswerWords.h"
 #include "sdk/core/bus/FieldText.h"
 #include "sdk/core/bus/LogicMdl.h"
 #include "sdk/core/bus/LoginCodes.h"
@@ -84,9 +85,7 @@ LoginStepPlan LoginProcessor::Plan() {
     plan.lastStep = kStepDone - 1;
     plan.timeoutMs = &LoginStepTimeoutMs;
     plan.fillLogin = [this](LogicMsgBody* request) {
-        request->w[0] = m_port;
-        request->w[1] = kLoginNew;
-        request->SetTextA(m_server);
+        LoginView(*request).SetNewLogin(m_server, m_port);
         // The credentials travel in a block of their own; from here on only the block holds them.
         request->message = new CLoginCredentialsBlock(std::move(m_credentials));
         request->message->AddRef();
@@ -140,7 +139,7 @@ int LoginProcessor::Step() const {
 int LoginProcessor::Code() const {
     const LogicMsgBody answer = m_steps.Answer();
     std::lock_guard<std::mutex> lock(m_lock);
-    return LoginCodeOf(m_steps.Step(), m_timedOut, answer.result, answer.w[0]);
+    return LoginCodeOf(m_steps.Step(), m_timedOut, answer.result, AnswerView(answer).StatusWord());
 }
 
 int LoginProcessor::Run() {

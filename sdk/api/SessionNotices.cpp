@@ -6,6 +6,7 @@
 #include "sdk/api/DeviceDataHandler.h"
 #include "sdk/core/bus/DevicePushView.h"
 #include "sdk/core/bus/LogicMdl.h"
+#include "sdk/core/bus/LoginCodes.h"
 #include "sdk/core/bus/SDKContext.h"
 #include "sdk/core/store/DataStore.h"
 
@@ -40,7 +41,7 @@ void OnSessionNotice(const LogicMsgBody& notice) {
             }
             break;
         case 3:  // the re-login finished
-            if (notice.w[0] == 0) {
+            if (ReloginResultView(notice).Result() == 0) {
                 SetLoggedIn(1, true);
                 CDeviceDataHandler::Instance().OnNotify(notice);
                 SendStatus(P_CLIENT_STATUS_CMS_LINK, 1);

@@ -13,9 +13,14 @@
 //   1608 configuration     textA "%lu-%s" of 1 and the file name
 // Notifications to the CMS module: 1622 start the heartbeat and grant timers, 1627 log out.
 // The answers of the login steps carry the CMS's error word in w0 when the result is
-// kBusHttpStatus.
+// kBusHttpStatus (AnswerView's status word).
+// The re-login's result travels as notification 3 to the interface and, first, as the CMS
+// module's own code 1637 with the connection it logged in over (ReloginResultView).
 
 #include <cstdint>
+#include <cstdio>
+
+#include "sdk/core/bus/LogicMsg.h"
 
 enum LoginBusCode : int32_t {
     kCmsLogin = 1603,
@@ -43,4 +48,60 @@ enum LoginError : int32_t {
     kLoginErrorRefused = 428,
     kLoginErrorNoSuchFile = 531,
     kLoginErrorLocked = 533,
+};
+
+// Named words of the login steps' requests over one body; setters need a writable body.
+template <class Body>
+class LoginView {
+public:
+    explicit LoginView(Body& body) : m_body(body) {}
+
+    // 1603: the port, new login or re-login, and the server address of a new login.
+    int32_t Port() const { return m_body.w[0]; }
+    int32_t Kind() const { return m_body.w[1]; }
+    const char* ServerAddress() const { return m_body.textA; }
+    void SetNewLogin(const char* server, int32_t port) {
+        m_body.w[0] = port;
+        m_body.w[1] = kLoginNew;
+        m_body.SetTextA(server);
+    }
+    void SetLoginAgain() { m_body.w[1] = kLoginAgain; }
+
+    // 1605: the server whose organisation is asked for.
+    int32_t ServerId() const { return m_body.w[0]; }
+    void SetServerId(int32_t id) { m_body.w[0] = id; }
+
+    // 1608: "%lu-%s" of 1 and the file name, cut to what textA holds.
+    void SetConfigFile(const char* name) {
+        snprintf(m_body.textA, sizeof m_body.textA, "%lu-%s", 1UL, name);
+    }
+
+private:
+    Body& m_body;
+};
+
+// Named words of the re-login's result (notification 3 and code 1637) over one body: w0 the bus
+// result (0 success); when the run gave up, w1 the error word, W64(4) the step and W64(6) 0;
+// w9 the connection (1637 only; 0 in notification 3).
+template <class Body>
+class ReloginResultView {
+public:
+    explicit ReloginResultView(Body& body) : m_body(body) {}
+
+    int32_t Result() const { return m_body.w[0]; }
+    uint32_t Connection() const { return static_cast<uint32_t>(m_body.w[kConnectionWord]); }
+
+    void SetResult(int32_t result) { m_body.w[0] = result; }
+    void SetGaveUp(int32_t error, int64_t step) {
+        m_body.w[1] = error;
+        m_body.SetW64(4, step);
+        m_body.SetW64(6, 0);
+    }
+    void SetConnection(uint32_t connection) {
+        m_body.w[kConnectionWord] = static_cast<int32_t>(connection);
+    }
+
+private:
+    static constexpr int kConnectionWord = 9;
+    Body& m_body;
 };

@@ -1,5 +1,9 @@
 #include "sdk/core/servers/AlarmSearchProcessor.h"
 
+#include "sdk/core/bus/AlarmSearchCodes.h"
+#include "sdk/core/bus/AnswerWords.h"
+#include "sdk/core/bus/CmsCodes.h"
+#include "sdk/core/bus/DmsCodes.h"
 #include "sdk/core/store/DataStore.h"
 
 namespace {
@@ -11,9 +15,9 @@ struct ForwardRow {
     int32_t module;
 };
 constexpr ForwardRow kForwardRows[] = {
-    {2302, 1628, kModuleCms},  // alarm search at the CMS (w0: search id)
-    {2303, 1629, kModuleCms},  // record search by alarm (w0: search id)
-    {2304, 1803, kModuleDms},  // alarm output of a device (w0 output, w1 command, text A device)
+    {kAlarmSearchQuery, kCmsQueryAlarm, kModuleCms},
+    {kAlarmSearchRecords, kCmsRecordsByAlarm, kModuleCms},
+    {kAlarmSearchOutput, kDmsAlarmOutput, kModuleDms},
 };
 
 const ForwardRow* FindRow(int32_t code, bool byForwarded) {
@@ -46,16 +50,18 @@ int CAlarmSearchProcessor::OnRequest(const LogicMsg& msg) {
     forward.body.deadlineMs = msg.body.deadlineMs;
     forward.src.module = kModuleAlarmSearch;
     forward.dst.module = row->module;
+    const AlarmSearchView asked(msg.body);
+    AlarmSearchView forwarded(forward.body);
     if (row->module == kModuleDms) {
         DeviceServerRecord server;
-        if (m_store.GetDeviceServer(msg.body.textA, &server) != 0) {
+        if (m_store.GetDeviceServer(asked.DeviceId(), &server) != 0) {
             return kBusFailed;
         }
         forward.dst.key = server.moduleKey;
-        forward.body.w[1] = msg.body.w[1];
-        forward.body.SetTextA(msg.body.textA);
+        forwarded.SetOutput(asked.DeviceId(), asked.Output(), asked.Command());
+    } else {
+        forwarded.SetSearchNumber(asked.SearchNumber());
     }
-    forward.body.w[0] = msg.body.w[0];
     forward.body.contextId = PushContext(msg);
     Send(forward);
     return 0;
@@ -81,7 +87,7 @@ int CAlarmSearchProcessor::AnswerOrigin(const LogicMsg& response, const LogicMsg
     }
     LogicMsg answer;
     MakeResponseMsg(&answer, origin, response.body.result);
-    answer.body.w[0] = response.body.w[0];
+    AnswerView(answer.body).SetStatusWord(AnswerView(response.body).StatusWord());
     Send(answer);
     return 0;
 }

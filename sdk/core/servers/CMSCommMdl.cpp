@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <vector>
 
+#include "sdk/core/bus/AnswerWords.h"
 #include "sdk/core/bus/CmsCodes.h"
 #include "sdk/core/bus/DmsCodes.h"
 #include "sdk/core/bus/FieldText.h"
@@ -147,14 +148,14 @@ int CCMSCommMdl::OnNotify(const LogicMsg& msg) {
 void CCMSCommMdl::OnReloginResult(const LogicMsg& result) {
     // A run of an earlier connection, or one whose connection was lost meanwhile, tells
     // nothing about the present one.
-    if (static_cast<uint32_t>(result.body.w[kReloginConnectionWord]) != m_connection || !m_client ||
-        !IsConnected()) {
+    const ReloginResultView relogin(result.body);
+    if (relogin.Connection() != m_connection || !m_client || !IsConnected()) {
         return;
     }
     LogicMsgBody note = result.body;
-    note.w[kReloginConnectionWord] = 0;
+    ReloginResultView(note).SetConnection(0);
     NotifyApi(kNoticeReloginResult, note);
-    if (result.body.w[0] != kBusOk) {  // w0 carries the re-login's bus result
+    if (relogin.Result() != kBusOk) {
         m_client->Close();
         ConnectionLost();
     }
@@ -319,14 +320,14 @@ void CCMSCommMdl::OnGrantAnswer(const LogicMsg& answer, const LogicMsg& request)
     m_sentGrants.erase(sent);
     LogicMsgBody note;
     note.w[0] = answer.body.result;
-    note.w[1] = answer.body.w[0];
+    note.w[1] = AnswerView(answer.body).StatusWord();
     note.SetTextA(deviceId.c_str());
     if (answer.body.result != kBusOk || !grant) {
-        const bool changed =
-            entry.lastResult != answer.body.result || entry.lastStatus != answer.body.w[0];
+        const bool changed = entry.lastResult != answer.body.result ||
+                             entry.lastStatus != AnswerView(answer.body).StatusWord();
         entry.attempts += 1;
         entry.lastResult = answer.body.result;
-        entry.lastStatus = answer.body.w[0];
+        entry.lastStatus = AnswerView(answer.body).StatusWord();
         m_pendingGrants[deviceId] = entry;
         if (changed) {
             NotifyApi(kNoticeGrantResult, note);
@@ -376,7 +377,7 @@ void CCMSCommMdl::OnDmsConnectAnswer(const LogicMsg& answer, const LogicMsg& req
         m_pendingGrants[entry.first] = CmsGrantEntry{};
         LogicMsgBody note;
         note.w[0] = answer.body.result;
-        note.w[1] = answer.body.w[0];
+        note.w[1] = AnswerView(answer.body).StatusWord();
         note.SetTextA(entry.first.c_str());
         NotifyApi(kNoticeGrantResult, note);
     }

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "sdk/core/bus/AlarmSearchCodes.h"
 #include "sdk/core/bus/BusPayload.h"
 #include "sdk/core/bus/CmsCodes.h"
 #include "sdk/core/bus/FieldText.h"
@@ -111,7 +112,8 @@ int BuildControlDecoder(CCMSCommMdl& cms, const LogicMsg& request, CmsOutgoing* 
 
 int BuildQueryAlarm(CCMSCommMdl& cms, const LogicMsg& request, CmsOutgoing* out) {
     AlarmQueryRecord query;
-    if (CmsRows::Store(cms).GetAlarmQuery(request.body.w[0], &query) != 0) {
+    if (CmsRows::Store(cms).GetAlarmQuery(AlarmSearchView(request.body).SearchNumber(), &query) !=
+        0) {
         return kBusFailed;
     }
     auto* alarms = NewCmsMessage<CYQCUQueryAlarmRequest>();
@@ -130,7 +132,8 @@ int AnswerQueryAlarm(CCMSCommMdl& cms, const LogicMsg& request, CYQMessage& answ
     constexpr int kAlarmRecord = 64;
     const int count = body && length > 0 ? length / kAlarmRecord : 0;
     std::vector<uint8_t> records(body, body + count * kAlarmRecord);
-    CmsRows::Store(cms).SetAlarmQueryResult(request.body.w[0], std::move(records));
+    CmsRows::Store(cms).SetAlarmQueryResult(AlarmSearchView(request.body).SearchNumber(),
+                                            std::move(records));
     return CmsRows::AnswerStatus(cms, request, answer, body, length, reply);
 }
 
@@ -229,7 +232,8 @@ int BuildStartPlayback(CCMSCommMdl& cms, const LogicMsg& request, CmsOutgoing* o
 
 int BuildRecordsByAlarm(CCMSCommMdl& cms, const LogicMsg& request, CmsOutgoing* out) {
     RecordByAlarmRequest query;
-    if (CmsRows::Store(cms).GetRecordByAlarmQuery(request.body.w[0], &query) != 0) {
+    const int32_t number = AlarmSearchView(request.body).SearchNumber();
+    if (CmsRows::Store(cms).GetRecordByAlarmQuery(number, &query) != 0) {
         return kBusFailed;
     }
     auto* records = NewCmsMessage<CYQCUQueryRecordByAlarmRequest>();
@@ -245,7 +249,8 @@ int AnswerRecordsByAlarm(CCMSCommMdl& cms, const LogicMsg& request, CYQMessage& 
     RecordQueryResult result;
     result.entries = RecordEntries(body, length);
     result.total = result.partCount = static_cast<int32_t>(result.entries.size());
-    CmsRows::Store(cms).SetRecordQueryResult(request.body.w[0], std::move(result));
+    CmsRows::Store(cms).SetRecordQueryResult(AlarmSearchView(request.body).SearchNumber(),
+                                             std::move(result));
     return CmsRows::AnswerStatus(cms, request, answer, body, length, reply);
 }
 

@@ -9,6 +9,7 @@
 #include <mutex>
 #include <string>
 
+#include "sdk/core/bus/AnswerWords.h"
 #include "sdk/core/bus/CmsCodes.h"
 #include "sdk/core/bus/FieldText.h"
 #include "sdk/core/bus/LogicMdl.h"
@@ -65,20 +66,20 @@ int CCMSCommMdl::OnRequest(const LogicMsg& msg) {
 }
 
 int CCMSCommMdl::HandleLogin(const LogicMsg& msg) {
-    const LogicMsgBody& b = msg.body;
+    const LoginView asked(msg.body);
     // cuLogin carries no session and no user id: what an earlier login (or a late answer to
     // one that gave up) left here belongs to no session of this login.
     m_userId = 0;
     m_session = 0;
-    if (b.w[1] == kLoginNew) {
+    if (asked.Kind() == kLoginNew) {
         char host[64];
-        fieldtext::CutToFit(host, b.textA);
+        fieldtext::CutToFit(host, asked.ServerAddress());
         if (!ResolveIPv4(host, host, sizeof host)) {
             return kBusUnreachable;
         }
         fieldtext::CutToFit(m_host, host);
-        m_port = b.w[0];
-        auto* given = dynamic_cast<CLoginCredentialsBlock*>(b.message);
+        m_port = asked.Port();
+        auto* given = dynamic_cast<CLoginCredentialsBlock*>(msg.body.message);
         m_credentials = given ? std::move(given->credentials) : LoginCredentials();
         // A new session: what the old one had running goes with it.
         if (m_relogin) {
@@ -91,7 +92,7 @@ int CCMSCommMdl::HandleLogin(const LogicMsg& msg) {
         m_logic->ClearDMS();
         CreateClient();  // the old client's timers went with it
         m_heartbeatTimer = m_grantTimer = m_reconnectTimer = -1;
-        if (ConnectTo(host, b.w[0]) < 0) {
+        if (ConnectTo(host, asked.Port()) < 0) {
             return kBusUnreachable;
         }
     } else if (!m_client || !IsConnected()) {
@@ -131,7 +132,7 @@ void CCMSCommMdl::HandleAnswer(CYQMessage* msg, const char* body, int length) {
     const CmsRows::Row* row = CmsRows::Find(request.body.code);
     if (status < 200 || status > 299) {
         reply.body.result = kBusHttpStatus;
-        reply.body.w[0] = status;
+        AnswerView(reply.body).SetStatusWord(status);
     } else if (row) {
         reply.body.result = row->answer(*this, request, *msg, body, length, &reply.body);
         if (reply.body.result == CmsRows::kDropAnswer) {
@@ -187,9 +188,9 @@ int CmsRows::AnswerObject(CCMSCommMdl&, const LogicMsg&, CYQMessage& answer, con
 
 int CmsRows::AnswerStatus(CCMSCommMdl&, const LogicMsg&, CYQMessage& answer, const char*, int,
                           LogicMsgBody* reply) {
-    reply->w[0] = answer.Http().GetMessageKind() == kMessageResponse
-                      ? static_cast<CYQMessageResponse&>(answer).statusCode
-                      : 0;
+    AnswerView(*reply).SetStatusWord(answer.Http().GetMessageKind() == kMessageResponse
+                                         ? static_cast<CYQMessageResponse&>(answer).statusCode
+                                         : 0);
     return kBusOk;
 }
 
@@ -235,7 +236,7 @@ int AnswerUserGroups(CCMSCommMdl& cms, const LogicMsg&, CYQMessage& answer, cons
 
 int BuildOrganisation(CCMSCommMdl& cms, const LogicMsg& request, CmsOutgoing* out) {
     char name[16];
-    snprintf(name, sizeof name, "%d", request.body.w[0]);
+    snprintf(name, sizeof name, "%d", LoginView(request.body).ServerId());
     out->msg = NewGetFile(cms, 1, name);
     return 0;
 }
@@ -247,8 +248,8 @@ int AnswerOrganisation(CCMSCommMdl& cms, const LogicMsg& request, CYQMessage&, c
     if (text.empty() || piece->Parse(text.c_str()) != 0) {
         return kBusNotParsable;
     }
-    CmsRows::Store(cms).AddServerOrganization(static_cast<uint32_t>(request.body.w[0]),
-                                              std::move(piece), length);
+    CmsRows::Store(cms).AddServerOrganization(
+        static_cast<uint32_t>(LoginView(request.body).ServerId()), std::move(piece), length);
     return kBusOk;
 }
 

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "sdk/core/bus/AlarmSearchCodes.h"
 #include "sdk/core/bus/BusPayload.h"
 #include "sdk/core/bus/DmsCodes.h"
 #include "sdk/core/bus/FieldText.h"
@@ -145,10 +146,11 @@ int BuildReady(CDMSCommMdl&, const LogicMsgBody& b, DmsOutgoing* out) {
 }
 
 int BuildAlarmOutput(CDMSCommMdl& dms, const LogicMsgBody& b, DmsOutgoing* out) {
+    const AlarmSearchView output(b);
     auto* m = NewDmsMessage<CYQCUControlOutRequest>();
-    fieldtext::CutToFit(m->id, b.textA, 31);
-    m->channelno = static_cast<uint32_t>(b.w[0]);
-    m->command = static_cast<uint32_t>(b.w[1]);
+    fieldtext::CutToFit(m->id, output.DeviceId(), 31);
+    m->channelno = static_cast<uint32_t>(output.Output());
+    m->command = static_cast<uint32_t>(output.Command());
     m->clientid = dms.UserId();
     out->msg = m;
     return 0;

@@ -5,6 +5,7 @@
 #include <chrono>
 #include <cstdio>
 
+#include "sdk/core/bus/AnswerWords.h"
 #include "sdk/core/bus/LoginCodes.h"
 #include "sdk/core/bus/RequestWaiter.h"
 #include "sdk/core/store/DataStore.h"
@@ -49,7 +50,7 @@ bool CLoginStepRunner::BuildRequest(LogicMsgBody* request, bool* lastServer) {
             return true;
         case kStepOrganisations:
             request->code = kCmsGetOrganization;
-            request->w[0] = static_cast<int32_t>(m_store.ServerId(m_serverIndex));
+            LoginView(*request).SetServerId(static_cast<int32_t>(m_store.ServerId(m_serverIndex)));
             ++m_serverIndex;
             *lastServer = m_serverIndex >= m_store.ServerCount();
             return true;
@@ -61,8 +62,7 @@ bool CLoginStepRunner::BuildRequest(LogicMsgBody* request, bool* lastServer) {
                 return false;
             }
             request->code = kCmsGetConfigFile;
-            snprintf(request->textA, sizeof request->textA, "%lu-%s", 1UL,
-                     kDocuments[step - kFirstDocumentStep]);
+            LoginView(*request).SetConfigFile(kDocuments[step - kFirstDocumentStep]);
             return true;
     }
 }
@@ -100,7 +100,8 @@ CLoginStepRunner::StepOutcome CLoginStepRunner::RunStep() {
         return StepOutcome::kTimedOut;
     }
     // A configuration file or data block that does not exist on the server is no failure.
-    const bool missingFile = answer.w[0] == kLoginErrorNoSuchFile && step >= kUserDataStep;
+    const bool missingFile =
+        AnswerView(answer).StatusWord() == kLoginErrorNoSuchFile && step >= kUserDataStep;
     if (answer.result != kBusOk && !missingFile) {
         return StepOutcome::kRefused;
     }

@@ -1,5 +1,6 @@
 #include "sdk/core/servers/ReLoginThread.h"
 
+#include "sdk/core/bus/AnswerWords.h"
 #include "sdk/core/bus/LoginCodes.h"
 #include "sdk/core/bus/SessionTimings.h"
 #include "sdk/core/servers/CMSCommMdl.h"
@@ -12,7 +13,7 @@ LoginStepPlan Plan(CCMSCommMdl* cms) {
     LoginStepPlan plan;
     plan.lastStep = CLoginStepRunner::kStepOrganisations;
     plan.timeoutMs = [](int) { return Timings().reloginAnswerMs; };
-    plan.fillLogin = [](LogicMsgBody* request) { request->w[1] = kLoginAgain; };
+    plan.fillLogin = [](LogicMsgBody* request) { LoginView(*request).SetLoginAgain(); };
     plan.nextSeq = [cms] { return cms->NextRequestId(); };
     plan.post = [cms](const LogicMsgBody& body) {
         LogicMsg request;
@@ -65,11 +66,13 @@ int CReLoginThread::Run() {
             break;
     }
     const LogicMsgBody answer = m_steps.Answer();
+    const AnswerView words(answer);
     if (m_steps.Step() == CLoginStepRunner::kStepLogin &&
-        answer.w[0] == kLoginErrorAlreadyLoggedIn && ++m_retries < Timings().reloginRetries) {
+        words.StatusWord() == kLoginErrorAlreadyLoggedIn &&
+        ++m_retries < Timings().reloginRetries) {
         return m_steps.Pause(Timings().reloginRetryMs) ? 0 : -1;
     }
-    Report(answer.result, answer.w[0], true);
+    Report(words.Result(), words.StatusWord(), true);
     return -1;
 }
 
@@ -77,13 +80,12 @@ void CReLoginThread::Report(int32_t result, int32_t error, bool gaveUp) {
     LogicMsg note;
     note.body.code = kCodeReloginResult;
     note.body.kind = kLogicNotify;
-    note.body.w[0] = result;
+    ReloginResultView words(note.body);
+    words.SetResult(result);
     if (gaveUp) {
-        note.body.w[1] = error;
-        note.body.SetW64(4, m_steps.Step());
-        note.body.SetW64(6, 0);
+        words.SetGaveUp(error, m_steps.Step());
     }
-    note.body.w[kReloginConnectionWord] = static_cast<int32_t>(m_connection);
+    words.SetConnection(m_connection);
     note.src.module = kModuleCms;
     note.dst.module = kModuleCms;
     m_cms->Send(note);
