@@ -5,6 +5,7 @@
 
 #include <functional>
 
+#include "sdk/protocol/messages/CYQServerRecordMessages.h"
 #include "tests/sdk/protocol/MessageTestUtil.h"
 #include "tests/sdk/protocol/ProtocolGolden.h"
 
@@ -399,6 +400,14 @@ TEST(Answers, UnreadableDocumentsFail) {
 // same document goes through the tree and reads the same, and the tree's errors stay errors.
 TEST(Answers, EverySpellingOfADocumentReadsAlike) {
     const std::string head = kXmlHead;
+    // port, session and url, then unknown attributes up to `count` in all.
+    const auto attributes = [](int count) {
+        std::string text = " port=\"3\" session=\"9\" url=\"u\"";
+        for (int i = 3; i < count; ++i) {
+            text += " a" + std::to_string(i) + "=\"x\"";
+        }
+        return text;
+    };
     struct Case {
         const char* what;
         std::string document;
@@ -424,6 +433,26 @@ TEST(Answers, EverySpellingOfADocumentReadsAlike) {
         {"a NUL ends the text",
          head + "<body port=\"2\" session=\"9\" url=\"u\" />" + std::string(1, '\0') + "<x", 2,
          "u"},
+        {"16 attributes", head + "<body" + attributes(16) + " />\n", 3, "u"},
+        {"17 attributes", head + "<body" + attributes(17) + " />\n", 3, "u"},
+        {"a tab inside a value", head + "<body port=\"1\" session=\"9\" url=\"a\tb\" />\n", 1,
+         "a\tb"},
+        {"a vertical tab inside a value", head + "<body port=\"1\" session=\"9\" url=\"a\vb\" />\n",
+         1, "a\vb"},
+        {"bytes from 0x80 up inside a value",
+         head + "<body port=\"1\" session=\"9\" url=\"a\xc3\xa9\x80\xff"
+                "b\" />\n",
+         1,
+         "a\xc3\xa9\x80\xff"
+         "b"},
+        {"an apostrophe inside a value", head + "<body port=\"1\" session=\"9\" url=\"it's\" />\n",
+         1, "it's"},
+        {"'>' inside a value", head + "<body port=\"1\" session=\"9\" url=\"a>b\" />\n", 1, "a>b"},
+        {"no blank between attributes", head + "<body port=\"1\"session=\"9\"url=\"u\" />\n", 1,
+         "u"},
+        {"a declaration closed without a blank",
+         "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<body port=\"1\" session=\"9\" url=\"u\"/>",
+         1, "u"},
     };
     for (const Case& c : cases) {
         const std::string bytes = Answer("cuRequestVideo", c.document);
@@ -439,11 +468,23 @@ TEST(Answers, EverySpellingOfADocumentReadsAlike) {
     const std::string refused[] = {
         head + "<body port=\"1\" port=\"2\" />\n",      // a repeated attribute
         head + "<body port=\"1\" url=\"rtsp://m/1 />",  // an unterminated value
+        head + "<body port=\"1\" url=\"a" + std::string(1, '\0') + "b\" />",  // a NUL in a value
+        head + "<Body port=\"1\" session=\"9\" url=\"u\" />\n",               // another element
     };
     for (const std::string& document : refused) {
         int consumed = 0;
         EXPECT_EQ(Decode(Answer("cuRequestVideo", document), &consumed), nullptr) << document;
         EXPECT_EQ(consumed, -1) << document;
+    }
+    // An element without attributes clears the fields marked so, read in place or by the tree.
+    for (const std::string& document : {head + "<body/>", std::string("<body></body>")}) {
+        CYQFunRecordFileNotifyResponse answer;
+        answer.isPreSSRecord = 4;
+        answer.recordDBID = 77;
+        EXPECT_EQ(answer.DecodeLargeBody(document.data(), static_cast<int>(document.size())), 0)
+            << document;
+        EXPECT_EQ(answer.recordDBID, 0u) << document;
+        EXPECT_EQ(answer.isPreSSRecord, 4u) << document;
     }
 }
 
