@@ -208,8 +208,13 @@ TEST_F(LivePage, OpeningADeviceWithNoFreeWindowReplacesNothing) {
         registry->getWndInfo(window(i))->playHandle = 900000 + i;
     }
     const int last = CDisplayBox::kMaxWindows - 1;
+    const int plays = rtspCount("PLAY");
     client_->onOpenVideo(window(last), QStringLiteral("van-1-1"), 1, 1, QString());
-    ASSERT_TRUE(QtWaitUntil([&] { return recordAt(last)->playing == 1; }));
+    // The record is marked playing as the open is asked for; its session reaches the media
+    // server later, on the SDK's threads. Counted before that, its own SETUP would land after
+    // the baseline below.
+    ASSERT_EQ(recordAt(last)->playing, 1);
+    ASSERT_TRUE(QtWaitUntil([&] { return rtspCount("PLAY") > plays; }));
     const int handle = recordAt(last)->playHandle;
     const int rtsp = rtspCount("SETUP");
     box()->onPlayDevice(QStringLiteral("car-1"));
