@@ -3,7 +3,6 @@
 
 #include <algorithm>
 #include <climits>
-#include <cstdio>
 #include <cstring>
 #include <memory>
 
@@ -12,6 +11,7 @@
 #include "sdk/api/GetEMapXmlThread.h"
 #include "sdk/core/bus/BusPayload.h"
 #include "sdk/core/bus/CmsCodes.h"
+#include "sdk/core/bus/CmsDataView.h"
 #include "sdk/core/bus/LogicMdl.h"
 #include "sdk/core/bus/LoginCredentials.h"
 #include "sdk/core/store/DataStore.h"
@@ -80,8 +80,7 @@ int P_Client_SaveDataInfo(int type, const char* text, int length) {
         body.code = kCmsSaveUserData;
     } else {
         body.code = kCmsSaveDataFile;
-        body.w[0] = type;
-        std::snprintf(body.textA, sizeof body.textA, "%lu-%s", 1ul, kBlockFiles[type]);
+        CmsDataView(body).SetDataFile(type, kBlockFiles[type]);
     }
     DeviceAnswer answer = AskBus(core.get(), body, Timeouts().dataSaveMs);
     if (!answer.arrived) {
@@ -144,7 +143,7 @@ int P_Client_GetFence(int fenceId, char* const buffer, int* const length, unsign
     const int capacity = buffer ? *length : 0;
     LogicMsgBody body;
     body.code = kCmsFenceGet;
-    body.w[0] = fenceId;
+    CmsDataView(body).SetFenceId(fenceId);
     ConfigAnswer block;
     if (int r = AskFence(core.get(), body, timeoutMs, &block)) {
         return r;
@@ -172,12 +171,10 @@ int P_Client_ModifyFence(unsigned int* fenceId, const char* name, const char* ge
     const int action = *fenceId == 0 ? kCreate : (name ? kModify : kDelete);
     LogicMsgBody body;
     body.code = kCmsFenceModify;
-    body.w[0] = action;
-    body.w[1] = static_cast<int32_t>(*fenceId);
-    body.SetW64(6, fenceType);
+    CmsDataView fence(body);
+    fence.SetFenceModify(action, static_cast<int32_t>(*fenceId), fenceType);
     if (action != kDelete) {
-        body.SetW64(4, geometryLength);
-        body.SetTextA(name);
+        fence.SetFenceGeometry(geometryLength, name);
         AttachPayload(&body, new CBusPayload(geometry, static_cast<size_t>(geometryLength)));
     }
     ConfigAnswer block;
@@ -198,7 +195,7 @@ int P_Client_GetFenceInfo(int fenceId, char* const buffer, int* const length,
     }
     LogicMsgBody body;
     body.code = kCmsFenceInfo;
-    body.w[0] = fenceId;
+    CmsDataView(body).SetFenceId(fenceId);
     ConfigAnswer block;
     if (int r = AskFence(core.get(), body, timeoutMs, &block)) {
         return r;
@@ -218,8 +215,7 @@ int P_Client_SetFenceInfo(int fenceId, const char* record, int length, unsigned 
     }
     LogicMsgBody body;
     body.code = kCmsFenceAssign;
-    body.w[0] = fenceId;
-    body.w[1] = length;
+    CmsDataView(body).SetFenceAssign(fenceId, length);
     // The module reads a whole assignment record: a shorter one is padded with zeros.
     const size_t copied = std::min(static_cast<size_t>(length), kFenceInfoRecord);
     AttachPayload(&body, new CBusPayload(record, copied, kFenceInfoRecord));

@@ -11,6 +11,7 @@
 #include "sdk/core/bus/AlarmSearchCodes.h"
 #include "sdk/core/bus/BusPayload.h"
 #include "sdk/core/bus/CmsCodes.h"
+#include "sdk/core/bus/CmsDataView.h"
 #include "sdk/core/bus/FieldText.h"
 #include "sdk/core/bus/LiveCodes.h"
 #include "sdk/core/bus/PlaybackCodes.h"
@@ -281,7 +282,7 @@ int AnswerAllFences(CCMSCommMdl& cms, const LogicMsg& request, CYQMessage& answe
 
 int BuildGetFence(CCMSCommMdl&, const LogicMsg& request, CmsOutgoing* out) {
     auto* get = NewCmsMessage<CYQCUGetFenceRequest>();
-    get->fenceid = static_cast<uint32_t>(request.body.w[0]);
+    get->fenceid = static_cast<uint32_t>(CmsDataView(request.body).FenceId());
     out->msg = get;
     return 0;
 }
@@ -308,15 +309,15 @@ int AnswerGetFence(CCMSCommMdl& cms, const LogicMsg& request, CYQMessage& answer
 }
 
 int BuildModifyFence(CCMSCommMdl&, const LogicMsg& request, CmsOutgoing* out) {
-    const LogicMsgBody& b = request.body;
+    const CmsDataView fence(request.body);
     auto* modify = NewCmsMessage<CYQCUModifyFenceRequest>();
     out->msg = modify;
-    modify->operatetype = static_cast<uint32_t>(b.w[0]);
-    modify->fencetype = static_cast<uint32_t>(b.w[6]);
-    modify->fenceid = static_cast<uint32_t>(b.w[1]);
-    fieldtext::CutToFit(modify->fencename, b.textA);
-    const CBusPayload* payload = RequestPayload(b);
-    const int length = payload ? b.w[4] : 0;
+    modify->operatetype = static_cast<uint32_t>(fence.ModifyAction());
+    modify->fencetype = static_cast<uint32_t>(fence.FenceType());
+    modify->fenceid = static_cast<uint32_t>(fence.ModifiedFenceId());
+    fieldtext::CutToFit(modify->fencename, fence.FenceName());
+    const CBusPayload* payload = RequestPayload(request.body);
+    const int length = payload ? fence.GeometryLength() : 0;
     if (length < 0 || (payload && static_cast<size_t>(length) > payload->Size()) ||
         modify->SetData(length, payload ? payload->Data() : nullptr) != 0 ||
         modify->BuildBody() != 0) {
@@ -341,7 +342,7 @@ int AnswerModifyFence(CCMSCommMdl& cms, const LogicMsg& request, CYQMessage& ans
 
 int BuildFenceInfo(CCMSCommMdl&, const LogicMsg& request, CmsOutgoing* out) {
     auto* info = NewCmsMessage<CYQCUGetFenceInfoRequest>();
-    info->id = static_cast<uint32_t>(request.body.w[0]);
+    info->id = static_cast<uint32_t>(CmsDataView(request.body).FenceId());
     out->msg = info;
     return 0;
 }
@@ -370,7 +371,7 @@ int AnswerFenceInfo(CCMSCommMdl& cms, const LogicMsg& request, CYQMessage& answe
 
 int BuildSetFenceInfo(CCMSCommMdl&, const LogicMsg& request, CmsOutgoing* out) {
     auto* set = NewCmsMessage<CYQCUSetFenceInfoRequest>();
-    set->fenceid = static_cast<uint32_t>(request.body.w[0]);
+    set->fenceid = static_cast<uint32_t>(CmsDataView(request.body).FenceId());
     // The record travels in the request's own copy (a whole record).
     const CBusPayload* payload = RequestPayload(request.body);
     if (payload && payload->Size() >= sizeof(FenceInfoRecord)) {

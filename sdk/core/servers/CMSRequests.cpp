@@ -11,6 +11,7 @@
 
 #include "sdk/core/bus/AnswerWords.h"
 #include "sdk/core/bus/CmsCodes.h"
+#include "sdk/core/bus/CmsDataView.h"
 #include "sdk/core/bus/FieldText.h"
 #include "sdk/core/bus/LogicMdl.h"
 #include "sdk/core/bus/LoginCodes.h"
@@ -326,14 +327,15 @@ int AnswerLoadData(CCMSCommMdl& cms, const LogicMsg& request, CYQMessage& answer
 
 int BuildSaveData(CCMSCommMdl& cms, const LogicMsg& request, CmsOutgoing* out) {
     CDataStore& store = CmsRows::Store(cms);
-    const int type = request.body.w[0];
+    const CmsDataView file(request.body);
+    const int type = file.BlockType();
     if (store.GetDataBlob(0, type, nullptr) <= 0) {
         return kBusFailed;
     }
     const std::string data = store.PeekDataBlob(type);
     auto* save = NewCmsMessage<CYQCUSaveDataRequest>();
     save->clientid = CmsRows::UserId(cms);
-    fieldtext::CutToFit(save->filename, request.body.textA);
+    fieldtext::CutToFit(save->filename, file.FileName());
     out->msg = save;
     if (save->SetData(static_cast<int>(data.size()), data.data()) != 0 || save->BuildBody() != 0) {
         return kBusNotEncodable;
