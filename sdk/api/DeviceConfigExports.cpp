@@ -10,6 +10,7 @@
 #include "sdk/api/DeviceConfig.h"
 #include "sdk/api/DeviceRequests.h"
 #include "sdk/core/bus/BusPayload.h"
+#include "sdk/core/bus/DeviceRequestView.h"
 #include "sdk/core/bus/DmsCodes.h"
 #include "sdk/core/bus/LogicMdl.h"
 #include "sdk/core/store/DataStore.h"
@@ -121,10 +122,10 @@ int P_Client_SetDeviceConfig(int configType, const char* deviceId, int channel, 
     }
     LogicMsgBody body;
     body.code = kDmsConfigSet;
-    body.w[0] = configType;
-    body.w[1] = channel;
-    body.SetW64(4, length);
-    body.SetTextA(deviceId);
+    DeviceRequestView config(body);
+    config.SetConfig(configType, channel);
+    config.SetConfigLength(length);
+    config.SetDeviceId(deviceId);
     AttachPayload(&body, payload);
     return AskDevice(core.get(), body, key, P_CLIENT_ERR_DEVICE_TIMEOUT);
 }
@@ -141,13 +142,12 @@ int P_Client_GetDeviceConfig(int configType, const char* deviceId, int channel, 
     }
     LogicMsgBody body;
     body.code = kDmsConfigGet;
-    body.w[0] = configType;
-    body.w[1] = configType == kConfigChannels ? -1 : channel;
-    body.SetTextA(deviceId);
+    DeviceRequestView config(body);
+    config.SetConfig(configType, configType == kConfigChannels ? -1 : channel);
+    config.SetDeviceId(deviceId);
     if (configType == kConfigGpsTrack && size == static_cast<int>(sizeof(P_Client_GpsTrackQuery))) {
         const auto* query = static_cast<const P_Client_GpsTrackQuery*>(buffer);
-        body.SetW64(4, LocalTimeToSeconds(query->begin));
-        body.SetW64(6, LocalTimeToSeconds(query->end));
+        config.SetSpan(LocalTimeToSeconds(query->begin), LocalTimeToSeconds(query->end));
     }
     DeviceAnswer answer;
     const int result = AskDevice(core.get(), body, key, P_CLIENT_ERR_DEVICE_TIMEOUT, &answer);
@@ -176,12 +176,9 @@ int P_Client_OpenTransport(const char* deviceId, int mode, int baud, int dataBit
     }
     LogicMsgBody body;
     body.code = kDmsSerialOpen;
-    body.w[0] = mode;
-    body.w[1] = baud;
-    body.SetW64(4, dataBits);
-    body.SetW64(6, stopBits);
-    body.SetW64(8, parity);
-    body.SetTextA(deviceId);
+    DeviceRequestView serial(body);
+    serial.SetSerialLine(mode, baud, dataBits, stopBits, parity);
+    serial.SetDeviceId(deviceId);
     return AskDevice(core.get(), body, key, P_CLIENT_ERR_DEVICE_TIMEOUT);
 }
 
@@ -194,8 +191,9 @@ int P_Client_CloseTransport(const char* deviceId, int mode) {
     }
     LogicMsgBody body;
     body.code = kDmsSerialClose;
-    body.w[0] = mode;
-    body.SetTextA(deviceId);
+    DeviceRequestView serial(body);
+    serial.SetSerialMode(mode);
+    serial.SetDeviceId(deviceId);
     PostUnwaited(core.get(), body, key);
     return 0;
 }
@@ -211,12 +209,9 @@ int P_Client_WriteTransportData(const char* deviceId, int mode, const char* data
     }
     LogicMsgBody body;
     body.code = kDmsSerialWrite;
-    body.w[0] = mode;
-    body.SetW64(4, length);
-    body.SetTextA(deviceId);
-    if (length > 0) {
-        std::memcpy(body.textB, data, static_cast<size_t>(length));
-    }
+    DeviceRequestView serial(body);
+    serial.SetSerialWrite(mode, data, static_cast<size_t>(length));
+    serial.SetDeviceId(deviceId);
     return AskDevice(core.get(), body, key, P_CLIENT_ERR_DEVICE_TIMEOUT);
 }
 
@@ -233,8 +228,9 @@ int P_Client_SetDeviceUploadData(const char* deviceId, int flag) {
     }
     LogicMsgBody body;
     body.code = kDmsUploadSwitch;
-    body.w[0] = flag;
-    body.SetTextA(deviceId);
+    DeviceRequestView upload(body);
+    upload.SetUploadFlag(flag);
+    upload.SetDeviceId(deviceId);
     DeviceAnswer answer = AskBus(core.get(), body, Timeouts().deviceMs, key);
     if (!answer.arrived) {
         return P_CLIENT_ERR_DEVICE_TIMEOUT;

@@ -2,6 +2,7 @@
 
 #include "sdk/api/DeviceDataHandler.h"
 
+#include "sdk/core/bus/DeviceRequestView.h"
 #include "sdk/core/bus/DmsCodes.h"
 #include "sdk/core/bus/FieldText.h"
 #include "sdk/core/bus/PtzCommands.h"
@@ -18,30 +19,32 @@ void CDeviceDataHandler::PresetAnswer(CDataStore& store, const LogicMsgBody& req
                                       const LogicMsgBody& answer) {
     CSDKContext& context = CSDKContext::Instance();
     if (answer.result != kBusOk) {
-        if (answer.w[0] == kErrorHeldByOther) {
+        if (PtzView(answer).ServerWord() == kErrorHeldByOther) {
             context.SendStatus(P_CLIENT_STATUS_PRESET, P_CLIENT_ERR_PRESET_REFUSED, nullptr, 0,
                                nullptr);
         }
         return;
     }
-    const int32_t action = request.w[1];
+    const PtzView asked(request);
+    const int32_t action = asked.PresetAction();
     if (action == kPresetClear) {
-        store.RemovePreset(request.textB, request.w[0]);
-    } else if (action == kPresetSet && request.W64(6) == 1) {
+        store.RemovePreset(asked.PresetChannelId(), asked.Preset());
+    } else if (action == kPresetSet && asked.StopFlag() == 1) {
         PresetRecord preset;
-        preset.number = request.w[0];
-        fieldtext::CutToFitZeroed(preset.name, request.textA);
-        store.PutPreset(request.textB, preset);
+        preset.number = asked.Preset();
+        fieldtext::CutToFitZeroed(preset.name, asked.PresetName());
+        store.PutPreset(asked.PresetChannelId(), preset);
     }
-    context.SendStatus(P_CLIENT_STATUS_PRESET, action, nullptr, 0, request.textB);
+    context.SendStatus(P_CLIENT_STATUS_PRESET, action, nullptr, 0, asked.PresetChannelId());
 }
 
 void CDeviceDataHandler::OnResponse(CDataStore& store, const LogicMsgBody& request,
                                     const LogicMsgBody& answer) {
     switch (answer.code) {
         case kDmsUploadSwitch:
-            if (request.w[0] == 0 || answer.result == kBusOk) {
-                store.SetUploadEnable(request.textA, request.w[0]);
+            if (const DeviceRequestView upload(request);
+                upload.UploadFlag() == 0 || answer.result == kBusOk) {
+                store.SetUploadEnable(upload.DeviceId(), upload.UploadFlag());
             }
             break;
         default:

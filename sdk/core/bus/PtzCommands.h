@@ -64,7 +64,10 @@ public:
     }
     const char* ChannelId() const { return m_body.textA; }
     void SetChannelId(const char* id) { m_body.SetTextA(id); }
+    const char* PresetChannelId() const { return m_body.textB; }
     void SetPresetChannelId(const char* id) { m_body.SetTextB(id); }
+    // 1404, as answered: the preset's name.
+    const char* PresetName() const { return m_body.textA; }
     // Whether the request names a device rather than a channel (1402, 1403 and 1405 in w0, the
     // others in W64(4)).
     bool NamesDevice() const {

@@ -8,6 +8,7 @@
 
 #include "sdk/core/bus/AlarmSearchCodes.h"
 #include "sdk/core/bus/BusPayload.h"
+#include "sdk/core/bus/DeviceRequestView.h"
 #include "sdk/core/bus/DmsCodes.h"
 #include "sdk/core/bus/FieldText.h"
 #include "sdk/core/bus/PtzCommands.h"
@@ -157,14 +158,15 @@ int BuildAlarmOutput(CDMSCommMdl& dms, const LogicMsgBody& b, DmsOutgoing* out) 
 }
 
 int SerialControl(const LogicMsgBody& b, uint8_t status, DmsOutgoing* out) {
+    const DeviceRequestView serial(b);
     auto* m = NewDmsMessage<CYQCUTransPortCtrlRequest>();
-    fieldtext::CutToFit(m->id, b.textA, 31);
+    fieldtext::CutToFit(m->id, serial.DeviceId(), 31);
     m->status = status;
-    m->type = U8(b.w[0]);
-    m->baudrate = static_cast<uint32_t>(b.w[1]);
-    m->databits = static_cast<uint32_t>(b.W64(4));
-    m->stopbits = static_cast<uint32_t>(b.W64(6));
-    m->parity = static_cast<uint32_t>(b.W64(8));
+    m->type = U8(serial.SerialMode());
+    m->baudrate = static_cast<uint32_t>(serial.BaudRate());
+    m->databits = static_cast<uint32_t>(serial.DataBits());
+    m->stopbits = static_cast<uint32_t>(serial.StopBits());
+    m->parity = static_cast<uint32_t>(serial.Parity());
     out->msg = m;
     return 0;
 }
@@ -187,10 +189,11 @@ int DeviceSet(CDMSCommMdl& dms, const LogicMsgBody& b, uint32_t type, uint32_t s
     out->msg = m;
     out->withAddress = true;
     m->clientid = dms.UserId();
-    fieldtext::CutToFit(m->devid, b.textA);
+    const DeviceRequestView set(b);
+    fieldtext::CutToFit(m->devid, set.DeviceId());
     m->type = type;
     m->subtype = subtype;
-    m->channelno = static_cast<int8_t>(b.w[1]);
+    m->channelno = static_cast<int8_t>(set.Channel());
     m->dataLength = static_cast<uint32_t>(length);
     if (m->SetData(static_cast<int>(length), data) != 0 || m->BuildBody() != 0) {
         return kBusNotEncodable;
@@ -201,47 +204,55 @@ int DeviceSet(CDMSCommMdl& dms, const LogicMsgBody& b, uint32_t type, uint32_t s
 }
 
 int BuildSerialWrite(CDMSCommMdl& dms, const LogicMsgBody& b, DmsOutgoing* out) {
-    const int64_t length = std::min<int64_t>(std::max<int64_t>(b.W64(4), 0), kMaxSerialBytes);
-    return DeviceSet(dms, b, kSerialWriteType, static_cast<uint32_t>(b.w[0]), b.textB, length, out);
+    const DeviceRequestView serial(b);
+    const int64_t length =
+        std::min<int64_t>(std::max<int64_t>(serial.SerialLength(), 0), kMaxSerialBytes);
+    return DeviceSet(dms, b, kSerialWriteType, static_cast<uint32_t>(serial.SerialMode()),
+                     serial.SerialData(), length, out);
 }
 
 int BuildConfigSet(CDMSCommMdl& dms, const LogicMsgBody& b, DmsOutgoing* out) {
     const CBusPayload* payload = RequestPayload(b);
-    const int64_t length = b.W64(4);
+    const DeviceRequestView config(b);
+    const int64_t length = config.ConfigLength();
     if (!payload || length < 0 || static_cast<uint64_t>(length) > payload->Size()) {
         return kBusNotEncodable;  // the block must travel in the request's own copy
     }
-    return DeviceSet(dms, b, static_cast<uint32_t>(b.w[0] + 1), 0, payload->Data(), length, out);
+    return DeviceSet(dms, b, static_cast<uint32_t>(config.ConfigType() + 1), 0, payload->Data(),
+                     length, out);
 }
 
 int BuildTransportInfo(CDMSCommMdl&, const LogicMsgBody& b, DmsOutgoing* out) {
+    const DeviceRequestView data(b);
     auto* m = NewDmsMessage<CYQCUTransPortInfoRequest>();
-    fieldtext::CutToFit(m->id, b.textA);
-    m->type = static_cast<uint32_t>(b.w[0]);
-    m->len = static_cast<uint32_t>(std::min(std::max(b.w[1], 0), kMaxSerialBytes));
-    std::memcpy(m->message, b.textB, m->len);
+    fieldtext::CutToFit(m->id, data.DeviceId());
+    m->type = static_cast<uint32_t>(data.DataType());
+    m->len = static_cast<uint32_t>(std::min(std::max(data.DataLength(), 0), kMaxSerialBytes));
+    std::memcpy(m->message, data.Data(), m->len);
     out->msg = m;
     return 0;
 }
 
 int BuildQuerySetting(CDMSCommMdl&, const LogicMsgBody& b, DmsOutgoing* out) {
     constexpr int kGpsTrack = 11;
+    const DeviceRequestView config(b);
     auto* m = NewDmsMessage<CYQCUQueryDeviceSettingRequest>();
-    fieldtext::CutToFit(m->devid, b.textA);
-    m->type = static_cast<uint32_t>(b.w[0] + 1);
-    m->channelno = static_cast<int8_t>(b.w[1]);
-    if (b.w[0] == kGpsTrack) {
-        m->begintime = static_cast<uint32_t>(b.W64(4));
-        m->endtime = static_cast<uint32_t>(b.W64(6));
+    fieldtext::CutToFit(m->devid, config.DeviceId());
+    m->type = static_cast<uint32_t>(config.ConfigType() + 1);
+    m->channelno = static_cast<int8_t>(config.Channel());
+    if (config.ConfigType() == kGpsTrack) {
+        m->begintime = static_cast<uint32_t>(config.SpanBegin());
+        m->endtime = static_cast<uint32_t>(config.SpanEnd());
     }
     out->msg = m;
     return 0;
 }
 
 int BuildUploadSwitch(CDMSCommMdl&, const LogicMsgBody& b, DmsOutgoing* out) {
+    const DeviceRequestView upload(b);
     auto* m = NewDmsMessage<CYQCUControlCarInfoRequest>();
-    fieldtext::CutToFit(m->id, b.textA, 31);
-    m->command = static_cast<uint32_t>(b.w[0]);
+    fieldtext::CutToFit(m->id, upload.DeviceId(), 31);
+    m->command = static_cast<uint32_t>(upload.UploadFlag());
     out->msg = m;
     return 0;
 }

@@ -5,6 +5,7 @@
 #include <mutex>
 #include <utility>
 
+#include "sdk/core/bus/DeviceRequestView.h"
 #include "sdk/core/bus/DmsCodes.h"
 #include "sdk/core/bus/LogicMdl.h"
 #include "sdk/core/bus/LogicMsg.h"
@@ -15,7 +16,8 @@
 
 namespace {
 
-constexpr int kMaxSerialWrite = 256;  // what text B holds
+constexpr int kMaxSerialWrite =
+    static_cast<int>(DeviceRequestView<const LogicMsgBody>::kMaxSerialBytes);
 
 // Where a recorder's serial data goes: the DMS module is looked up by its key for every piece,
 // so data arriving after a lost CMS connection removed the module is dropped, never sent
@@ -51,19 +53,22 @@ CSerialDataSink* SerialSink(CLogicMdl* core, int64_t key) {
 }
 
 int RunOnVisitor(CDeviceVisitor& visitor, CLogicMdl* core, int64_t key, const LogicMsgBody& b) {
+    const DeviceRequestView serial(b);
     switch (b.code) {
         case kDmsSerialOpen:
-            return visitor.OpenSerial(b.w[1], static_cast<int>(b.W64(4)),
-                                      static_cast<int>(b.W64(6)), static_cast<int>(b.W64(8)),
-                                      b.w[0], SerialSink(core, key));
+            return visitor.OpenSerial(serial.BaudRate(), static_cast<int>(serial.DataBits()),
+                                      static_cast<int>(serial.StopBits()),
+                                      static_cast<int>(serial.Parity()), serial.SerialMode(),
+                                      SerialSink(core, key));
         case kDmsSerialClose:
-            return visitor.CloseSerial(b.w[0]);
+            return visitor.CloseSerial(serial.SerialMode());
         case kDmsSerialWrite: {
-            const int64_t length = b.W64(4);
+            const int64_t length = serial.SerialLength();
             if (length < 0 || length > kMaxSerialWrite) {
                 return kBusFailed;
             }
-            return visitor.WriteSerial(b.w[0], b.textB, static_cast<int>(length));
+            return visitor.WriteSerial(serial.SerialMode(), serial.SerialData(),
+                                       static_cast<int>(length));
         }
         case kDmsConfigSet:
             return kBusFailed;  // a recorder takes no configuration block: nothing is sent
@@ -79,7 +84,7 @@ int DirectDeviceRequest(CLogicMdl* core, int64_t dmsKey, const LogicMsgBody& req
         return kBusNotHandled;
     }
     CDeviceVisitor* visitor = nullptr;
-    if (int r = GetDeviceVisitor(&visitor, request.textA, core->Store())) {
+    if (int r = GetDeviceVisitor(&visitor, DeviceRequestView(request).DeviceId(), core->Store())) {
         return r;
     }
     const int result = RunOnVisitor(*visitor, core, dmsKey, request);

@@ -1,8 +1,8 @@
 #include "sdk/media/device/DeviceSerialPost.h"
 
 #include <algorithm>
-#include <cstring>
 
+#include "sdk/core/bus/DevicePushView.h"
 #include "sdk/core/bus/LogicMsg.h"
 #include "sdk/core/bus/ProcessorBase.h"
 
@@ -17,10 +17,9 @@ void PostTransportData(int64_t length, const char* deviceId, CProcessorBase* pro
         LogicMsg msg;
         msg.body.code = kNoticeSerialData;
         msg.body.kind = kLogicNotify;
-        msg.body.SetW64(4, piece);
-        msg.body.SetW64(6, type);
-        msg.body.SetTextA(deviceId);
-        memcpy(msg.body.textB, bytes + offset, static_cast<size_t>(piece));
+        DevicePushView push(msg.body);
+        push.SetTransport(type, bytes + offset, static_cast<size_t>(piece));
+        push.SetDeviceId(deviceId);
         msg.src.module = kModuleDms;
         msg.dst.module = kModuleApi;
         processor->Send(msg);
