@@ -324,7 +324,19 @@ void CSimServer::Queue(int connection, std::string bytes) {
         if (it == m_conns.end()) {
             return;
         }
-        it->second.out.append(bytes);
+        Connection& c = it->second;
+        if (c.out.empty()) {
+            c.out = std::move(bytes);
+            c.outSent = 0;
+        } else {
+            // Sent bytes are dropped once they are half the buffer: one copy per doubling
+            // instead of moving the unsent rest after every send.
+            if (c.outSent > c.out.size() / 2) {
+                c.out.erase(0, c.outSent);
+                c.outSent = 0;
+            }
+            c.out.append(bytes);
+        }
     }
     WriteTo(connection);
 }
@@ -332,6 +344,7 @@ void CSimServer::Queue(int connection, std::string bytes) {
 void CSimServer::WriteTo(int connection) {
     int fd;
     std::string* out;
+    size_t* sent;
     {
         std::lock_guard<std::mutex> lock(m_connLock);
         auto it = m_conns.find(connection);
@@ -340,11 +353,17 @@ void CSimServer::WriteTo(int connection) {
         }
         fd = it->second.fd;
         out = &it->second.out;  // entries are touched by this thread only
+        sent = &it->second.outSent;
     }
     while (!out->empty()) {
-        ssize_t n = send(fd, out->data(), out->size(), MSG_NOSIGNAL);
+        ssize_t n = send(fd, out->data() + *sent, out->size() - *sent, MSG_NOSIGNAL);
         if (n > 0) {
-            out->erase(0, static_cast<size_t>(n));
+            // The unsent rest stays in place: a large answer is not moved after every send.
+            *sent += static_cast<size_t>(n);
+            if (*sent == out->size()) {
+                out->clear();
+                *sent = 0;
+            }
         } else if (n < 0 && errno == EINTR) {
             continue;
         } else {

@@ -98,7 +98,8 @@ private:
     struct Connection {
         int fd = -1;
         std::unique_ptr<CCmdStreamParser> parser;
-        std::string out;
+        std::string out;  // bytes to send from outSent on; empty when all were sent
+        size_t outSent = 0;
     };
     struct DelayRule {
         int delayMs;
