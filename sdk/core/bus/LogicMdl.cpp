@@ -176,6 +176,9 @@ int CLogicMdl::RejectRequest(const LogicMsg& msg) {
     LogicMsg response;
     MakeResponseMsg(&response, msg, kBusNotHandled);
     Send(response, this);
+    // The answer carries no message; the request's own reference ends here, as it would have in
+    // the participant that took it.
+    DropMsg(msg);
     return kBusNotHandled;
 }
 

@@ -16,6 +16,13 @@ using namespace bustest;
 
 namespace {
 
+// A message a request carries; counts how many went.
+struct Counted : PQ_IAddRefAble {
+    explicit Counted(int* gone) : gone(gone) { AddRef(); }
+    ~Counted() override { ++*gone; }
+    int* gone;
+};
+
 TEST(LogicBus, CodeRangesChooseTheirModuleAtEveryBoundary) {
     struct Case {
         int32_t code;
@@ -142,12 +149,18 @@ TEST(LogicBus, RequestsWithoutAModuleAreAnsweredWithResult2) {
         EXPECT_EQ(got[0].body.w[3], 33);
         EXPECT_EQ(got[0].dst.module, kModuleApi);
     }
-    // Module 4 has no participant either.
-    ASSERT_EQ(PostLogicMsgTo(Body(1402, kLogicRequest, 8), &core, kModuleUnused4, 0), 0);
+    // Module 4 has no participant either; the message the request carries goes with it (the
+    // answer carries none).
+    int gone = 0;
+    LogicMsgBody carrying = Body(1402, kLogicRequest, 8);
+    carrying.message = new Counted(&gone);
+    ASSERT_EQ(PostLogicMsgTo(carrying, &core, kModuleUnused4, 0), 0);
     Pump(core);
     std::vector<LogicMsg> got = api.Take();
     ASSERT_EQ(got.size(), 1u);
     EXPECT_EQ(got[0].body.result, kBusNotHandled);
+    EXPECT_EQ(got[0].body.message, nullptr);
+    EXPECT_EQ(gone, 1);
 }
 
 TEST(LogicBus, UnbuiltParticipantsAnswerEveryRequestWithResult2) {
@@ -442,11 +455,6 @@ TEST(LogicBus, KeptEntriesExpireWithTheirRequester) {
 // A kept request that owns its message hands the reference to whoever pops it, and releases it
 // itself when it expires, is purged or goes with its participant; a borrowed one never does.
 TEST(LogicBus, OwnedContextMessagesAreHandedOnOrReleasedOnce) {
-    struct Counted : PQ_IAddRefAble {
-        explicit Counted(int* gone) : gone(gone) { AddRef(); }
-        ~Counted() override { ++*gone; }
-        int* gone;
-    };
     using Keep = CProcessorBase::KeptMessage;
     int gone = 0;
     int64_t now = 1000000;
