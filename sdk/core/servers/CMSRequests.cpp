@@ -422,8 +422,13 @@ const LoginCredentials& PasswordsOf(const LogicMsg& request) {
 }
 
 // The wire message holds both passwords until its row is written and it is released (it wipes
-// them then); the request is kept with a block of the new password alone, for the answer.
+// them then); the request is kept with a block of the new password alone, for the answer. A
+// change without its block is refused: sent, it would set an empty password on the server and
+// for every re-login.
 int BuildChangePassword(CCMSCommMdl& cms, const LogicMsg& request, CmsOutgoing* out) {
+    if (dynamic_cast<const CLoginCredentialsBlock*>(request.body.message) == nullptr) {
+        return kBusFailed;
+    }
     const LoginCredentials& given = PasswordsOf(request);
     auto* change = NewCmsMessage<CYQCUChangePasswordRequest>();
     change->unitId = CmsRows::UserId(cms);

@@ -249,6 +249,19 @@ TEST_F(CmsRowsTest, PasswordChangeCarriesThePasswordsOnlyInItsBlock) {
     }
 }
 
+// A change that carries its passwords anywhere but in their block (none, or in the texts) is
+// refused before anything goes to the server: the password stays as it was.
+TEST_F(CmsRowsTest, PasswordChangeWithoutItsBlockIsRefusedUnsent) {
+    const size_t before = m_cms->Log().Count(CYQOP_cuChangePassword);
+    LogicMsgBody change;
+    change.code = kCmsChangePassword;
+    change.SetTextA("secret");
+    change.SetTextB("n3w-pass");
+    EXPECT_EQ(Ask(change).result, kBusFailed);
+    EXPECT_EQ(m_cms->Log().Count(CYQOP_cuChangePassword), before);
+    EXPECT_EQ(m_cms->Password("op"), "secret");
+}
+
 TEST_F(CmsRowsTest, UserDataUploadGoesBackWhole) {
     // The user data held by the library goes back to the CMS whole, '&' and all.
     const std::string data = "<user a=\"1&amp;2\">" + std::string(9000, 'x') + "</user>";
