@@ -1,6 +1,10 @@
 // The one mapping from failed bus answers and failure events to the interface's result codes.
 
 #include "sdk/api/ApiFrame.h"
+#include "sdk/core/bus/DmsCodes.h"
+#include "sdk/core/bus/LiveCodes.h"
+#include "sdk/core/bus/PlaybackCodes.h"
+#include "sdk/core/bus/TalkCodes.h"
 
 namespace {
 
@@ -17,46 +21,74 @@ struct ResultRow {
 
 // clang-format off
 constexpr ResultRow kResultRows[] = {
-    {4, 8, kAny, -108}, {4, 9, kAny, -103}, {4, 10, kAny, -100}, {4, 11, kAny, -101},
-    {4, 13, kAny, -104}, {4, 14, kAny, -105}, {4, 18, kAny, -113}, {4, 23, kAny, -114},
-    {4, 28, kAny, -115},
-    {4, 6, 521, -601}, {4, 6, 522, -602}, {4, 6, 523, -603}, {4, 6, 524, -604},
-    {4, 6, 525, -605}, {4, 6, 526, -606}, {4, 6, 527, -607}, {4, 6, 528, -101},
-    {4, 6, 537, -701}, {4, 6, 538, -702}, {4, 6, 540, -703}, {4, 6, 541, -704},
-    {4, 6, 542, -705}, {4, 6, 543, -706}, {4, 6, 544, -707}, {4, 6, 545, -708},
-    {6, 6, 521, -601}, {6, 6, 522, -602}, {6, 6, 523, -603}, {6, 6, 524, -604},
-    {6, 6, 526, -606},
-    {6, 6, 537, -701}, {6, 6, 538, -702}, {6, 6, 540, -703}, {6, 6, 541, -704},
-    {6, 6, 542, -705}, {6, 6, 543, -706}, {6, 6, 544, -707}, {6, 6, 545, -708},
-    {7, 3, kAny, -105}, {7, 4, kAny, -112},
-    {10, 2, kAny, -301},
-    {15, 0, kAny, -212}, {15, 1, kAny, -105}, {15, 2, kAny, -213}, {15, 8, kAny, -211},
-    {15, 10, kAny, -214},
-    {1016, kAny, kAny, -106},
-    {1202, 28, kAny, -207}, {1202, 29, kAny, -206}, {1202, 30, kAny, -208},
-    {1202, 6, 432, -204}, {1202, 6, 528, -207}, {1202, 6, 545, -209}, {1202, 6, 546, -206},
-    {1202, 6, 547, -208},
-    {1203, 8, kAny, -219}, {1203, 10, kAny, -215}, {1203, 11, kAny, -216},
-    {1203, 13, kAny, -217}, {1203, 16, kAny, -218}, {1203, 17, kAny, -212},
-    {1203, 18, kAny, -205}, {1203, 31, kAny, -207}, {1203, 32, kAny, -205},
-    {1203, 6, 427, -218}, {1203, 6, 430, -211}, {1203, 6, 432, -219}, {1203, 6, 435, -219},
-    {1203, 6, 527, -211}, {1203, 6, 528, -207}, {1203, 6, 535, -222}, {1203, 6, 536, -220},
-    {1203, 6, 541, -223}, {1203, 6, 542, -221}, {1203, 6, 545, -211},
-    {1210, kAny, kAny, -211},
-    {1630, 6, 432, -500}, {1630, 6, 542, -503}, {1630, 6, 557, -501}, {1630, 6, 562, -502},
-    {1630, 6, 563, -504}, {1630, 6, 564, -505}, {1630, 6, 565, -505},
-    {1809, 29, kAny, -403},
-    {1809, 6, 521, -601}, {1809, 6, 522, -602}, {1809, 6, 523, -603}, {1809, 6, 524, -604},
-    {1810, 6, 521, -601}, {1810, 6, 522, -602}, {1810, 6, 523, -603}, {1810, 6, 524, -604},
-    {1810, 29, kAny, -206},
-    {2102, 8, kAny, -303}, {2102, 10, kAny, -306}, {2102, 13, kAny, -104},
-    {2102, 19, kAny, -300}, {2102, 20, kAny, -304}, {2102, 21, kAny, -305},
-    {2102, 28, kAny, -307},
+    {kLiveEventResult, 8, kAny, -108}, {kLiveEventResult, 9, kAny, -103},
+    {kLiveEventResult, 10, kAny, -100}, {kLiveEventResult, 11, kAny, -101},
+    {kLiveEventResult, 13, kAny, -104}, {kLiveEventResult, 14, kAny, -105},
+    {kLiveEventResult, 18, kAny, -113}, {kLiveEventResult, 23, kAny, -114},
+    {kLiveEventResult, 28, kAny, -115},
+    {kLiveEventResult, kBusHttpStatus, 521, -601}, {kLiveEventResult, kBusHttpStatus, 522, -602},
+    {kLiveEventResult, kBusHttpStatus, 523, -603}, {kLiveEventResult, kBusHttpStatus, 524, -604},
+    {kLiveEventResult, kBusHttpStatus, 525, -605}, {kLiveEventResult, kBusHttpStatus, 526, -606},
+    {kLiveEventResult, kBusHttpStatus, 527, -607}, {kLiveEventResult, kBusHttpStatus, 528, -101},
+    {kLiveEventResult, kBusHttpStatus, 537, -701}, {kLiveEventResult, kBusHttpStatus, 538, -702},
+    {kLiveEventResult, kBusHttpStatus, 540, -703}, {kLiveEventResult, kBusHttpStatus, 541, -704},
+    {kLiveEventResult, kBusHttpStatus, 542, -705}, {kLiveEventResult, kBusHttpStatus, 543, -706},
+    {kLiveEventResult, kBusHttpStatus, 544, -707}, {kLiveEventResult, kBusHttpStatus, 545, -708},
+    {6, kBusHttpStatus, 521, -601}, {6, kBusHttpStatus, 522, -602}, {6, kBusHttpStatus, 523, -603},
+    {6, kBusHttpStatus, 524, -604},
+    {6, kBusHttpStatus, 526, -606},
+    {6, kBusHttpStatus, 537, -701}, {6, kBusHttpStatus, 538, -702}, {6, kBusHttpStatus, 540, -703},
+    {6, kBusHttpStatus, 541, -704},
+    {6, kBusHttpStatus, 542, -705}, {6, kBusHttpStatus, 543, -706}, {6, kBusHttpStatus, 544, -707},
+    {6, kBusHttpStatus, 545, -708},
+    {kLiveEventException, 3, kAny, -105}, {kLiveEventException, 4, kAny, -112},
+    {kTalkEventEnded, 2, kAny, -301},
+    {kPlaybackEvent, 0, kAny, -212}, {kPlaybackEvent, 1, kAny, -105},
+    {kPlaybackEvent, 2, kAny, -213}, {kPlaybackEvent, 8, kAny, -211},
+    {kPlaybackEvent, 10, kAny, -214},
+    {kLiveMediaServerLost, kAny, kAny, -106},
+    {kPlaybackQueryRecord, 28, kAny, -207}, {kPlaybackQueryRecord, 29, kAny, -206},
+    {kPlaybackQueryRecord, 30, kAny, -208},
+    {kPlaybackQueryRecord, kBusHttpStatus, 432, -204},
+    {kPlaybackQueryRecord, kBusHttpStatus, 528, -207},
+    {kPlaybackQueryRecord, kBusHttpStatus, 545, -209},
+    {kPlaybackQueryRecord, kBusHttpStatus, 546, -206},
+    {kPlaybackQueryRecord, kBusHttpStatus, 547, -208},
+    {kPlaybackStart, 8, kAny, -219}, {kPlaybackStart, 10, kAny, -215},
+    {kPlaybackStart, 11, kAny, -216},
+    {kPlaybackStart, 13, kAny, -217}, {kPlaybackStart, 16, kAny, -218},
+    {kPlaybackStart, 17, kAny, -212},
+    {kPlaybackStart, 18, kAny, -205}, {kPlaybackStart, 31, kAny, -207},
+    {kPlaybackStart, 32, kAny, -205},
+    {kPlaybackStart, kBusHttpStatus, 427, -218}, {kPlaybackStart, kBusHttpStatus, 430, -211},
+    {kPlaybackStart, kBusHttpStatus, 432, -219}, {kPlaybackStart, kBusHttpStatus, 435, -219},
+    {kPlaybackStart, kBusHttpStatus, 527, -211}, {kPlaybackStart, kBusHttpStatus, 528, -207},
+    {kPlaybackStart, kBusHttpStatus, 535, -222}, {kPlaybackStart, kBusHttpStatus, 536, -220},
+    {kPlaybackStart, kBusHttpStatus, 541, -223}, {kPlaybackStart, kBusHttpStatus, 542, -221},
+    {kPlaybackStart, kBusHttpStatus, 545, -211},
+    {kPlaybackCmsLost, kAny, kAny, -211},
+    {kCmsCenterRecordStart, kBusHttpStatus, 432, -500},
+    {kCmsCenterRecordStart, kBusHttpStatus, 542, -503},
+    {kCmsCenterRecordStart, kBusHttpStatus, 557, -501},
+    {kCmsCenterRecordStart, kBusHttpStatus, 562, -502},
+    {kCmsCenterRecordStart, kBusHttpStatus, 563, -504},
+    {kCmsCenterRecordStart, kBusHttpStatus, 564, -505},
+    {kCmsCenterRecordStart, kBusHttpStatus, 565, -505},
+    {kDmsConfigSet, 29, kAny, -403},
+    {kDmsConfigSet, kBusHttpStatus, 521, -601}, {kDmsConfigSet, kBusHttpStatus, 522, -602},
+    {kDmsConfigSet, kBusHttpStatus, 523, -603}, {kDmsConfigSet, kBusHttpStatus, 524, -604},
+    {kDmsConfigGet, kBusHttpStatus, 521, -601}, {kDmsConfigGet, kBusHttpStatus, 522, -602},
+    {kDmsConfigGet, kBusHttpStatus, 523, -603}, {kDmsConfigGet, kBusHttpStatus, 524, -604},
+    {kDmsConfigGet, 29, kAny, -206},
+    {kTalkStart, 8, kAny, -303}, {kTalkStart, 10, kAny, -306}, {kTalkStart, 13, kAny, -104},
+    {kTalkStart, 19, kAny, -300}, {kTalkStart, 20, kAny, -304}, {kTalkStart, 21, kAny, -305},
+    {kTalkStart, 28, kAny, -307},
 };
 // clang-format on
 
 bool IsEvent(int32_t code) {
-    return code == 4 || code == 7 || code == 10 || code == 15;
+    return code == kLiveEventResult || code == kLiveEventException || code == kLiveEventPlayback ||
+           code == kPlaybackEvent;
 }
 
 bool Matches(int32_t key, int32_t value) {

@@ -8,6 +8,7 @@
 #include "sdk/api/RealPlayHandler.h"
 #include "sdk/api/SessionNotices.h"
 #include "sdk/api/TalkHandler.h"
+#include "sdk/core/bus/DmsCodes.h"
 #include "sdk/core/bus/LiveCodes.h"
 #include "sdk/core/bus/LogicMdl.h"
 #include "sdk/core/bus/PlaybackCodes.h"
@@ -26,24 +27,32 @@ void ReleaseMessage(const LogicMsgBody& body) {
     }
 }
 
-// Answers whose bookkeeping the live handler keeps, whether or not a call still waits.
-bool IsLiveAnswer(int32_t code) {
-    return (code >= kLiveStop && code <= kLiveStopRecord) || code == kCmsCenterRecordStart ||
-           code == kCmsCenterRecordStop;
-}
+// One row of the sink: the messages of a kind whose code lies in [first, last] go to the
+// handler of `route`. Answers reach their handler before the call that waits for them (the
+// handler keeps its books whether or not a call still waits); notifications that no row takes
+// are the session's.
+struct SinkRow {
+    int32_t kind;
+    int32_t first;
+    int32_t last;
+    ApiSinkRoute route;
+};
 
-// Pushed data the alarm handler delivers to the callbacks.
-bool IsPushedData(int32_t code) {
-    return code == 2002 || code == 2004 || code == 2005;
-}
-
-bool IsLiveEvent(int32_t code) {
-    return code == kLiveEventResult || code == kLiveEventException || code == kLiveEventPlayback;
-}
-
-bool IsPlaybackAnswer(int32_t code) {
-    return code >= kPlaybackQueryRecord && code <= kPlaybackSeek;
-}
+const SinkRow kSinkRows[] = {
+    {kLogicResponse, kLiveStop, kLiveStopRecord, ApiSinkRoute::kLiveAnswer},
+    {kLogicResponse, kCmsCenterRecordStart, kCmsCenterRecordStop, ApiSinkRoute::kLiveAnswer},
+    {kLogicResponse, kTalkStart, kTalkStop, ApiSinkRoute::kTalkAnswer},
+    {kLogicResponse, kCodePresetAction, kCodePresetAction, ApiSinkRoute::kPresetAnswer},
+    {kLogicNotify, kLiveEventResult, kLiveEventResult, ApiSinkRoute::kLiveEvent},
+    {kLogicNotify, kLiveEventException, kLiveEventException, ApiSinkRoute::kLiveEvent},
+    // Live's playback event and the talk's end share code 10: the source module tells them apart.
+    {kLogicNotify, kTalkEventEnded, kTalkEventEnded, ApiSinkRoute::kTalkOrLiveEvent},
+    {kLogicNotify, kPlaybackEvent, kPlaybackEvent, ApiSinkRoute::kPlaybackEvent},
+    {kLogicNotify, kNoticeAlarm, kNoticeAlarm, ApiSinkRoute::kPushedData},
+    {kLogicNotify, kNoticeSerialData, kNoticeUploadData, ApiSinkRoute::kPushedData},
+};
+static_assert(static_cast<int32_t>(kTalkEventEnded) == static_cast<int32_t>(kLiveEventPlayback),
+              "the row of code 10 serves both");
 
 // A playback answer: the handler keeps its books and decides the result a waiting call gets.
 void OnPlaybackAnswer(CLogicMdl& core, const LogicMsgBody& answer, const LogicMsgBody& request,
@@ -56,16 +65,28 @@ void OnPlaybackAnswer(CLogicMdl& core, const LogicMsgBody& answer, const LogicMs
     }
 }
 
+// The handler of a row's answer; the answer then goes on to its waiting call.
+void ObserveAnswer(ApiSinkRoute route, CLogicMdl& core, const LogicMsgBody& answer) {
+    switch (route) {
+        case ApiSinkRoute::kLiveAnswer:
+            CRealPlayHandler::Instance().OnResponse(core, answer);
+            break;
+        case ApiSinkRoute::kTalkAnswer:
+            OnTalkAnswer(core, answer);
+            break;
+        case ApiSinkRoute::kPresetAnswer:
+            // Posted unkept: the answer carries its request back.
+            CDeviceDataHandler::PresetAnswer(core.Store(), answer, answer);
+            break;
+        default:
+            break;
+    }
+}
+
 void OnApiResponse(const LogicMsg& msg, CLogicMdl* core) {
-    if (core && IsLiveAnswer(msg.body.code)) {
-        CRealPlayHandler::Instance().OnResponse(*core, msg.body);
-    }
-    if (core && IsTalkAnswer(msg.body.code)) {
-        OnTalkAnswer(*core, msg.body);
-    }
-    if (core && msg.body.code == kCodePresetAction) {
-        // Posted unkept: the answer carries its request back.
-        CDeviceDataHandler::PresetAnswer(core->Store(), msg.body, msg.body);
+    if (core) {
+        ObserveAnswer(ApiSinkRouteOf(kLogicResponse, msg.body.code, msg.src.module), *core,
+                      msg.body);
     }
     LogicMsgBody request;
     std::shared_ptr<CRequestWaiter> waiter;
@@ -73,7 +94,7 @@ void OnApiResponse(const LogicMsg& msg, CLogicMdl* core) {
         ReleaseMessage(msg.body);  // its caller has stopped waiting
         return;
     }
-    if (core && IsPlaybackAnswer(request.code)) {
+    if (core && request.code >= kPlaybackQueryRecord && request.code <= kPlaybackSeek) {
         OnPlaybackAnswer(*core, msg.body, request, waiter);
         ReleaseMessage(msg.body);
         return;
@@ -89,7 +110,47 @@ void OnApiResponse(const LogicMsg& msg, CLogicMdl* core) {
     }
 }
 
+void OnApiNotice(const LogicMsg& msg, CLogicMdl* core) {
+    const ApiSinkRoute route = ApiSinkRouteOf(kLogicNotify, msg.body.code, msg.src.module);
+    switch (route) {
+        case ApiSinkRoute::kPushedData:
+            CAlarmHandler::Instance().Push(msg.body);
+            break;
+        case ApiSinkRoute::kTalkEnded:
+            if (core) {
+                OnTalkEnded(*core, msg.body);
+            }
+            break;
+        case ApiSinkRoute::kLiveEvent:
+            if (core) {
+                CRealPlayHandler::Instance().OnNotify(*core, msg.body);
+            }
+            break;
+        case ApiSinkRoute::kPlaybackEvent:
+            if (core) {
+                CPlaybackHandler::Instance().OnEvent(*core, msg.body);
+            }
+            break;
+        default:
+            OnSessionNotice(msg.body);
+            break;
+    }
+}
+
 }  // namespace
+
+ApiSinkRoute ApiSinkRouteOf(int32_t kind, int32_t code, int32_t source) {
+    for (const SinkRow& row : kSinkRows) {
+        if (row.kind != kind || code < row.first || code > row.last) {
+            continue;
+        }
+        if (row.route == ApiSinkRoute::kTalkOrLiveEvent) {
+            return source == kModuleTalk ? ApiSinkRoute::kTalkEnded : ApiSinkRoute::kLiveEvent;
+        }
+        return row.route;
+    }
+    return kind == kLogicNotify ? ApiSinkRoute::kSession : ApiSinkRoute::kNone;
+}
 
 void OnApiMessage(int32_t, const LogicMsg& msg, void* user) {
     CLogicMdl* core = static_cast<CLogicMdl*>(user);
@@ -97,18 +158,8 @@ void OnApiMessage(int32_t, const LogicMsg& msg, void* user) {
         OnApiResponse(msg, core);
         return;
     }
-    if (msg.body.kind == kLogicNotify && IsPushedData(msg.body.code)) {
-        CAlarmHandler::Instance().Push(msg.body);
-    }
-    if (core && msg.body.kind == kLogicNotify && msg.body.code == kTalkEventEnded &&
-        msg.src.module == kModuleTalk) {
-        OnTalkEnded(*core, msg.body);
-    } else if (core && msg.body.kind == kLogicNotify && IsLiveEvent(msg.body.code)) {
-        CRealPlayHandler::Instance().OnNotify(*core, msg.body);
-    } else if (core && msg.body.kind == kLogicNotify && msg.body.code == kPlaybackEvent) {
-        CPlaybackHandler::Instance().OnEvent(*core, msg.body);
-    } else if (msg.body.kind == kLogicNotify) {
-        OnSessionNotice(msg.body);
+    if (msg.body.kind == kLogicNotify) {
+        OnApiNotice(msg, core);
     }
     ReleaseMessage(msg.body);
 }

@@ -3,6 +3,7 @@
 #include <chrono>
 
 #include "sdk/api/DeviceDataHandler.h"
+#include "sdk/core/bus/NoticeCodes.h"
 
 DealMsgProcessor& DealMsgProcessor::Instance() {
     static DealMsgProcessor processor;
@@ -41,7 +42,7 @@ int DealMsgProcessor::Run() {
         body = m_bodies.front();
         m_bodies.pop_front();
     }
-    if (body.kind == kLogicNotify && body.code == 8) {
+    if (body.kind == kLogicNotify && body.code == kNoticeDataChanged) {
         CDeviceDataHandler::Instance().OnNotify(body);
     }
     return 0;

@@ -4,15 +4,14 @@
 #include <thread>
 
 #include "sdk/api/ApiFrame.h"
+#include "sdk/core/bus/CmsCodes.h"
 #include "sdk/core/bus/LogicMdl.h"
+#include "sdk/core/bus/LoginCodes.h"
+#include "sdk/core/bus/NoticeCodes.h"
 #include "sdk/core/bus/SDKContext.h"
 #include "sdk/core/bus/SessionTimings.h"
 #include "sdk/core/store/DataStore.h"
 #include "sdk/protocol/base/SyncPrimitives.h"
-
-namespace {
-constexpr int32_t kCodeStartTimers = 1622;
-}  // namespace
 
 CDeviceDataHandler& CDeviceDataHandler::Instance() {
     static CDeviceDataHandler handler;
@@ -58,19 +57,19 @@ bool CDeviceDataHandler::Ask(LogicMsgBody body, int timeoutMs) {
     if (answer.message) {
         answer.message->Release();
     }
-    return answer.result == 0;
+    return answer.result == kBusOk;
 }
 
 void CDeviceDataHandler::OnNotify(const LogicMsgBody& notice) {
-    if (notice.code == 3 && notice.w[0] == 0) {
+    if (notice.code == kNoticeReloginResult && notice.w[0] == kBusOk) {
         RestartAfterLogin();
-    } else if (notice.code == 8) {
+    } else if (notice.code == kNoticeDataChanged) {
         OnDataChanged(notice);
     }
 }
 
 void CDeviceDataHandler::RestartAfterLogin() {
-    PostNotify(kCodeStartTimers);
+    PostNotify(kCmsStartTimers);
     QueryDeviceStatus();
 }
 
@@ -81,7 +80,7 @@ void CDeviceDataHandler::QueryDeviceStatus() {
     }
     for (const std::string& id : core->Store().DeviceIds()) {
         LogicMsgBody body;
-        body.code = 1610;
+        body.code = kCmsDeviceStatus;
         body.w[0] = 1;
         body.SetTextA(id.c_str());
         PostUnwaited(body);
@@ -90,7 +89,7 @@ void CDeviceDataHandler::QueryDeviceStatus() {
 
 int CDeviceDataHandler::QueryFileServers() {
     LogicMsgBody body;
-    body.code = 1626;
+    body.code = kCmsQueryFileServers;
     PostUnwaited(body);
     return 1;
 }
@@ -110,7 +109,7 @@ void CDeviceDataHandler::AfterReload() {
     if (std::shared_ptr<CLogicMdl> core = Core()) {
         core->Store().BuildIndex();
     }
-    PostNotify(kCodeStartTimers);
+    PostNotify(kCmsStartTimers);
     PostNotify(kCodeStopAllMedia);
 }
 
@@ -121,7 +120,7 @@ bool CDeviceDataHandler::ReloadOrganization() {
     }
     const int timeoutMs = Timings().reloadStepMs;
     LogicMsgBody servers;
-    servers.code = 1604;
+    servers.code = kCmsGetUserData;
     if (!Ask(servers, timeoutMs)) {
         return false;
     }
@@ -129,7 +128,7 @@ bool CDeviceDataHandler::ReloadOrganization() {
     bool ok = false;
     for (int32_t i = 0; i < count; ++i) {
         LogicMsgBody piece;
-        piece.code = 1605;
+        piece.code = kCmsGetOrganization;
         piece.w[0] = static_cast<int32_t>(core->Store().ServerId(i));
         ok = Ask(piece, timeoutMs);
         if (!ok) {
@@ -147,13 +146,13 @@ void CDeviceDataHandler::OnDataChanged(const LogicMsgBody& notice) {
     CSDKContext& context = CSDKContext::Instance();
     CDataStore& store = core->Store();
     switch (notice.w[0]) {
-        case 1:
-        case 8:
-        case 9:
-        case 10:
-        case 29:
-        case 55:
-        case 57:
+        case kCmsNoticeUserChanged:
+        case kCmsNoticeGroupChanged:
+        case kCmsNoticeRightsChanged:
+        case kCmsNoticeDevicesChanged:
+        case kCmsNoticeDeviceServersChanged:
+        case kCmsNoticeServerChanged:
+        case kCmsNoticeServerStateChanged:
             ClearOrganization(false);
             if (ReloadOrganization()) {
                 AfterReload();
@@ -163,19 +162,19 @@ void CDeviceDataHandler::OnDataChanged(const LogicMsgBody& notice) {
                 context.SendStatus(P_CLIENT_STATUS_RELOAD_FAILED, 0, nullptr, 0, nullptr);
             }
             break;
-        case 2:
-        case 17:
+        case kCmsNoticeSessionEnded:
+        case kCmsNoticeUserRemoved:
             store.loggedIn = 0;
             std::this_thread::sleep_for(std::chrono::milliseconds(Timings().sessionEndPauseMs));
             core->UnInit();
             context.SendStatus(P_CLIENT_STATUS_SESSION_ENDED, 0, nullptr, 0, nullptr);
             break;
-        case 3: {
+        case kCmsNoticePieceChanged: {
             ClearOrganization(true);
             store.RemoveOrganizationPiece(static_cast<uint32_t>(notice.w[1]));
             store.RebuildOrganization();
             LogicMsgBody piece;
-            piece.code = 1605;
+            piece.code = kCmsGetOrganization;
             piece.w[0] = notice.w[1];
             if (Ask(piece, Timings().loginStepMs)) {
                 AfterReload();
@@ -186,7 +185,7 @@ void CDeviceDataHandler::OnDataChanged(const LogicMsgBody& notice) {
             }
             break;
         }
-        case 4:
+        case kCmsNoticePieceRemoved:
             ClearOrganization(true);
             store.RemoveOrganizationPiece(static_cast<uint32_t>(notice.w[1]));
             if (store.RebuildOrganization() == 0) {
@@ -194,9 +193,9 @@ void CDeviceDataHandler::OnDataChanged(const LogicMsgBody& notice) {
             }
             context.SendStatus(P_CLIENT_STATUS_DEVICES_CHANGED, 0, nullptr, 0, nullptr);
             break;
-        case 23:
-        case 24:
-        case 25:
+        case kCmsNoticeDepartmentAdded:
+        case kCmsNoticeDepartmentChanged:
+        case kCmsNoticeDepartmentRemoved:
             context.SendStatus(P_CLIENT_STATUS_SERVER_DATA, 0, nullptr, 0, nullptr);
             break;
         default:

@@ -11,7 +11,6 @@ namespace {
 constexpr int kEmapWaits = 10;
 constexpr int kErrorDatabase = 530;
 constexpr int kErrorNoMap = 531;
-constexpr int kResultNoOrganization = 24;
 }  // namespace
 
 CGetEMapXmlThread& CGetEMapXmlThread::Instance() {
@@ -57,7 +56,7 @@ const char* CGetEMapXmlThread::OutcomeKey(bool timedOut, int result, int error) 
     if (result == kBusHttpStatus && error == kErrorNoMap) {
         return "Tip.No map is allocated";
     }
-    if (result == kResultNoOrganization) {
+    if (result == kCmsNoOrganization) {
         return "Tip.No organization";
     }
     return "Tip.UnKnow_Error.";

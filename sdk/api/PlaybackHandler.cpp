@@ -212,7 +212,7 @@ int CPlaybackHandler::WaitForStart(CLogicMdl& core, LogicMsgBody& start, int32_t
         PostStop(core, number, kind, true);
         return P_CLIENT_ERR_QUERY_TIMEOUT;
     }
-    return answer.result == 0 ? number + P_CLIENT_PLAY_ID_BASE : answer.result;
+    return answer.result == kBusOk ? number + P_CLIENT_PLAY_ID_BASE : answer.result;
 }
 
 int CPlaybackHandler::PlaybackByTime(CLogicMdl& core, const P_Client_PlaybackTimeParam& request,
@@ -330,7 +330,7 @@ int CPlaybackHandler::OnStartResponse(CLogicMdl& core, const LogicMsgBody& answe
     const PlaybackView started(request);
     const int32_t n = started.PlayNumber();
     const int32_t kind = started.Kind();
-    const int result = answer.result == 0 ? 0 : MapAnswerResult(answer);
+    const int result = answer.result == kBusOk ? 0 : MapAnswerResult(answer);
     HWND window = nullptr;
     int64_t position = 0;
     FileSeekSpan span;

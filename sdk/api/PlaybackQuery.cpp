@@ -127,7 +127,7 @@ int CPlaybackHandler::RunQuery(CLogicMdl& core, const P_Client_QueryRecordParam&
         store.RemoveRecordQueryResult(q);
         return P_CLIENT_ERR_QUERY_TIMEOUT;
     }
-    if (answer.result != 0) {
+    if (answer.result != kBusOk) {
         printf("Query record falied, result = %d\n", answer.result);
         return answer.result;
     }
@@ -161,7 +161,7 @@ int CPlaybackHandler::OnQueryRecordResponse(CLogicMdl& core, const LogicMsgBody&
     const int32_t q = PlaybackView(request).QueryNumber();
     int result = 0;
     RecordQueryResult header;
-    if (answer.result != 0) {
+    if (answer.result != kBusOk) {
         result = MapAnswerResult(answer);
     } else if (store.GetRecordQueryResult(q, &header) != 0) {
         result = P_CLIENT_ERR_GENERAL;

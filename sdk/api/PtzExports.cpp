@@ -65,7 +65,7 @@ int SaveCruises(const PtzCall& call) {
     if (!answer.arrived) {
         return P_CLIENT_ERR_SAVE_TIMEOUT;
     }
-    return answer.body.result == 0 ? 0 : P_CLIENT_ERR_CRUISE_REFUSED;
+    return answer.body.result == kBusOk ? 0 : P_CLIENT_ERR_CRUISE_REFUSED;
 }
 
 int StartCruise(const PtzCall& call, int cruiseId) {
@@ -103,7 +103,7 @@ int LoadCruisesFirst(const PtzCall& call) {
     }
     const DeviceAnswer answer =
         AskBus(call.core, CruiseLoadRequest(call.channel, ticket), Timeouts().cruiseLoadMs);
-    return answer.arrived && answer.body.result == 0 ? 0 : P_CLIENT_ERR_NO_CRUISE;
+    return answer.arrived && answer.body.result == kBusOk ? 0 : P_CLIENT_ERR_NO_CRUISE;
 }
 
 int AddPoint(const PtzCall& call, int cruiseId, int preset, int dwell) {

@@ -230,7 +230,7 @@ int CRealPlayHandler::LocalRecord(CLogicMdl& core, HWND window, const char* path
     if (!WaitAnswer(call, &answer)) {
         return P_CLIENT_ERR_LIVE_STOP_TIMEOUT;
     }
-    return answer.result == 0 ? 0 : MapAnswerResult(answer);
+    return answer.result == kBusOk ? 0 : MapAnswerResult(answer);
 }
 
 bool CRealPlayHandler::IsLiveWindow(CLogicMdl& core, HWND window) {
@@ -278,7 +278,7 @@ int CRealPlayHandler::CenterRecord(CLogicMdl& core, const char* channelId, bool 
         return P_CLIENT_ERR_LIVE_STOP_TIMEOUT;
     }
     // A failed start or stop answers a negative interface code, never the bus's result word.
-    return answer.result == 0 ? 0 : MapAnswerResult(answer);
+    return answer.result == kBusOk ? 0 : MapAnswerResult(answer);
 }
 
 void CRealPlayHandler::OnResponse(CLogicMdl& core, const LogicMsgBody& answer) {

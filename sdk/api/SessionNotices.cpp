@@ -4,9 +4,12 @@
 
 #include "sdk/api/DealMsgProcessor.h"
 #include "sdk/api/DeviceDataHandler.h"
+#include "sdk/core/bus/CmsCodes.h"
 #include "sdk/core/bus/DevicePushView.h"
+#include "sdk/core/bus/DmsCodes.h"
 #include "sdk/core/bus/LogicMdl.h"
 #include "sdk/core/bus/LoginCodes.h"
+#include "sdk/core/bus/NoticeCodes.h"
 #include "sdk/core/bus/SDKContext.h"
 #include "sdk/core/store/DataStore.h"
 
@@ -31,27 +34,27 @@ void SetLoggedIn(int value, bool rebuildIndex) {
 
 void OnSessionNotice(const LogicMsgBody& notice) {
     switch (notice.code) {
-        case 1:  // a device grant's result
+        case kNoticeGrantResult:
             SendStatus(P_CLIENT_STATUS_GRANT, notice.w[0], notice.textA, notice.w[1]);
             break;
-        case 2:  // the CMS connection
+        case kNoticeCmsConnection:
             if (notice.w[0] == 0) {
                 SetLoggedIn(0, false);
                 SendStatus(P_CLIENT_STATUS_CMS_LINK, 0);
             }
             break;
-        case 3:  // the re-login finished
-            if (ReloginResultView(notice).Result() == 0) {
+        case kNoticeReloginResult:
+            if (ReloginResultView(notice).Result() == kBusOk) {
                 SetLoggedIn(1, true);
                 CDeviceDataHandler::Instance().OnNotify(notice);
                 SendStatus(P_CLIENT_STATUS_CMS_LINK, 1);
             }
             break;
-        case 5:  // a device's or decoder's online status
+        case kNoticeDeviceStatus:  // a device's or decoder's online status
             SendStatus(P_CLIENT_STATUS_DEVICE, DevicePushView(notice).Status() == 1 ? 1 : 0,
                        DevicePushView(notice).DeviceId());
             break;
-        case 8:  // data on the server changed
+        case kNoticeDataChanged:
             DealMsgProcessor::Instance().Push(notice);
             break;
         default:
@@ -60,7 +63,7 @@ void OnSessionNotice(const LogicMsgBody& notice) {
 }
 
 void OnUnwaitedAnswer(const LogicMsgBody& request, const LogicMsgBody& answer) {
-    if (answer.code == 1610) {
+    if (answer.code == kCmsDeviceStatus) {
         SendStatus(P_CLIENT_STATUS_DEVICE, answer.w[0] == 1 ? 1 : 0, request.textA);
     }
 }

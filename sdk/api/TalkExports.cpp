@@ -80,7 +80,7 @@ void OnTalkAnswer(CLogicMdl& core, const LogicMsgBody& answer) {
     if (answer.code != kTalkStart || core.Store().CopyTalk(number, &record) != 0) {
         return;
     }
-    const int result = answer.result == 0 ? 0 : MapAnswerResult(answer);
+    const int result = answer.result == kBusOk ? 0 : MapAnswerResult(answer);
     CSDKContext::Instance().SendStatus(P_CLIENT_STATUS_TALK, result, "",
                                        number + P_CLIENT_TALK_ID_BASE, "");
 }

@@ -79,7 +79,7 @@ public:
         if (it == m_sessions.end() || !awaited(*it->second.session)) {
             return false;
         }
-        if (answer.body.result != 0 || answer.body.textA[0] == '\0') {
+        if (answer.body.result != kBusOk || answer.body.textA[0] == '\0') {
             m_sessions.erase(it);  // nothing was set up at the media server
             return true;
         }

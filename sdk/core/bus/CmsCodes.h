@@ -43,3 +43,9 @@ enum CmsBusCode : int32_t {
     kCmsFenceInfo = 1635,
     kCmsFenceAssign = 1636,
 };
+
+// Results of the CMS module's own (besides the shared bus results).
+enum CmsResult : int32_t {
+    kCmsFileFailed = 17,      // a local file for the answer could not be written
+    kCmsNoOrganization = 24,  // the request needs the organisation, and none is loaded
+};

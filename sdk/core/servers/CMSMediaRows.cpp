@@ -53,7 +53,7 @@ int BuildPtzQuery(CCMSCommMdl& cms, const LogicMsg& request, CmsOutgoing* out) {
     fieldtext::CutToFit(query->devid, words.DeviceId(), 31);
     CameraId(query->cameraid, query->devid, words.CmsChannel());
     out->msg = query;
-    return 0;
+    return kBusOk;
 }
 
 int BuildSaveCruise(CCMSCommMdl& cms, const LogicMsg& request, CmsOutgoing* out) {
@@ -77,7 +77,7 @@ int BuildSaveCruise(CCMSCommMdl& cms, const LogicMsg& request, CmsOutgoing* out)
     save->channelno = static_cast<uint8_t>(words.CmsChannel());
     fieldtext::CutToFit(save->devid, words.DeviceId(), 31);
     CameraId(save->cameraid, save->devid, words.CmsChannel());
-    return 0;
+    return kBusOk;
 }
 
 int BuildRequestVideo(CCMSCommMdl& cms, const LogicMsg& request, CmsOutgoing* out) {
@@ -93,7 +93,7 @@ int BuildRequestVideo(CCMSCommMdl& cms, const LogicMsg& request, CmsOutgoing* ou
     }
     video->type = 1;
     video->streamtype = static_cast<uint32_t>(live.streamType);
-    return 0;
+    return kBusOk;
 }
 
 int BuildControlDecoder(CCMSCommMdl& cms, const LogicMsg& request, CmsOutgoing* out) {
@@ -108,7 +108,7 @@ int BuildControlDecoder(CCMSCommMdl& cms, const LogicMsg& request, CmsOutgoing* 
     } else if (!ChannelCameraId(cms, request.body.textB, decode->cameraid)) {
         return kBusFailed;
     }
-    return 0;
+    return kBusOk;
 }
 
 int BuildQueryAlarm(CCMSCommMdl& cms, const LogicMsg& request, CmsOutgoing* out) {
@@ -125,7 +125,7 @@ int BuildQueryAlarm(CCMSCommMdl& cms, const LogicMsg& request, CmsOutgoing* out)
     alarms->endtime = static_cast<uint32_t>(query.end);
     alarms->type = query.alarmType;
     out->msg = alarms;
-    return 0;
+    return kBusOk;
 }
 
 int AnswerQueryAlarm(CCMSCommMdl& cms, const LogicMsg& request, CYQMessage& answer,
@@ -170,7 +170,7 @@ int BuildQueryRecord(CCMSCommMdl& cms, const LogicMsg& request, CmsOutgoing* out
     records->type = static_cast<uint8_t>(query.recordType);
     fieldtext::CutToFit(records->cardinfo, query.extra);
     printf("Send QueryRecord pdu\n");
-    return 0;
+    return kBusOk;
 }
 
 int AnswerQueryRecord(CCMSCommMdl& cms, const LogicMsg& request, CYQMessage& answer,
@@ -202,7 +202,7 @@ int BuildStartPlayback(CCMSCommMdl& cms, const LogicMsg& request, CmsOutgoing* o
         auto* start = NewCmsMessage<CYQCUStartPlayBackRequest>();
         out->msg = start;
         if (!ChannelCameraId(cms, play->channelId, start->cameraid)) {
-            return 8;
+            return kBusUnknownDevice;
         }
         start->id = CmsRows::UserId(cms);
         start->source = file.source;
@@ -211,7 +211,7 @@ int BuildStartPlayback(CCMSCommMdl& cms, const LogicMsg& request, CmsOutgoing* o
         start->handle = static_cast<uint32_t>(file.pass3);
         fieldtext::CutToFit(start->filename, file.fileName, 255);
         start->isDownload = static_cast<uint8_t>(play->download);
-        return 0;
+        return kBusOk;
     }
     TimePlaybackRecord copy;
     const TimePlaybackRecord* play = store.CopyTimePlayback(number, &copy) ? &copy : nullptr;
@@ -221,14 +221,14 @@ int BuildStartPlayback(CCMSCommMdl& cms, const LogicMsg& request, CmsOutgoing* o
     auto* start = NewCmsMessage<CYQCUTimePlayRequest>();
     out->msg = start;
     if (!ChannelCameraId(cms, play->channelId, start->cameraid)) {
-        return 8;
+        return kBusUnknownDevice;
     }
     start->id = CmsRows::UserId(cms);
     start->source = static_cast<uint8_t>(play->source);
     start->begintime = static_cast<uint32_t>(play->start);
     start->endtime = static_cast<uint32_t>(play->end);
     start->isDownload = static_cast<uint8_t>(play->download);
-    return 0;
+    return kBusOk;
 }
 
 int BuildRecordsByAlarm(CCMSCommMdl& cms, const LogicMsg& request, CmsOutgoing* out) {
@@ -242,7 +242,7 @@ int BuildRecordsByAlarm(CCMSCommMdl& cms, const LogicMsg& request, CmsOutgoing* 
     records->alarmTime = static_cast<uint32_t>(query.alarmTime);
     records->planId = static_cast<uint32_t>(query.planId);
     out->msg = records;
-    return 0;
+    return kBusOk;
 }
 
 int AnswerRecordsByAlarm(CCMSCommMdl& cms, const LogicMsg& request, CYQMessage& answer,
@@ -263,7 +263,7 @@ void KeepAnswer(CCMSCommMdl& cms, const LogicMsg& request, ConfigAnswer answer) 
 
 int BuildAllFences(CCMSCommMdl&, const LogicMsg&, CmsOutgoing* out) {
     out->msg = NewCmsMessage<CYQCUGetAllFencesRequest>();
-    return 0;
+    return kBusOk;
 }
 
 int AnswerAllFences(CCMSCommMdl& cms, const LogicMsg& request, CYQMessage& answer, const char* body,
@@ -284,7 +284,7 @@ int BuildGetFence(CCMSCommMdl&, const LogicMsg& request, CmsOutgoing* out) {
     auto* get = NewCmsMessage<CYQCUGetFenceRequest>();
     get->fenceid = static_cast<uint32_t>(CmsDataView(request.body).FenceId());
     out->msg = get;
-    return 0;
+    return kBusOk;
 }
 
 int AnswerGetFence(CCMSCommMdl& cms, const LogicMsg& request, CYQMessage& answer, const char* body,
@@ -325,7 +325,7 @@ int BuildModifyFence(CCMSCommMdl&, const LogicMsg& request, CmsOutgoing* out) {
     }
     out->largeBody = modify->GetLargeBody();
     out->largeLength = modify->GetLargeBodyLength();
-    return 0;
+    return kBusOk;
 }
 
 int AnswerModifyFence(CCMSCommMdl& cms, const LogicMsg& request, CYQMessage& answer,
@@ -344,7 +344,7 @@ int BuildFenceInfo(CCMSCommMdl&, const LogicMsg& request, CmsOutgoing* out) {
     auto* info = NewCmsMessage<CYQCUGetFenceInfoRequest>();
     info->id = static_cast<uint32_t>(CmsDataView(request.body).FenceId());
     out->msg = info;
-    return 0;
+    return kBusOk;
 }
 
 int AnswerFenceInfo(CCMSCommMdl& cms, const LogicMsg& request, CYQMessage& answer, const char* body,
@@ -380,7 +380,7 @@ int BuildSetFenceInfo(CCMSCommMdl&, const LogicMsg& request, CmsOutgoing* out) {
         memcpy(set->devicelist, record->devicelist, sizeof set->devicelist);
     }
     out->msg = set;
-    return 0;
+    return kBusOk;
 }
 
 int BuildCloseMatrix(CCMSCommMdl& cms, const LogicMsg& request, CmsOutgoing* out) {
@@ -392,7 +392,7 @@ int BuildCloseMatrix(CCMSCommMdl& cms, const LogicMsg& request, CmsOutgoing* out
         close->output[i] = (outputs >> i) & 1u;
     }
     out->msg = close;
-    return 0;
+    return kBusOk;
 }
 
 int BuildStartTalk(CCMSCommMdl&, const LogicMsg& request, CmsOutgoing* out) {
@@ -401,7 +401,7 @@ int BuildStartTalk(CCMSCommMdl&, const LogicMsg& request, CmsOutgoing* out) {
     fieldtext::CutToFit(talk->cameraid, asked.TargetId(), 31);
     talk->autiotype = static_cast<uint32_t>(asked.AudioType());
     out->msg = talk;
-    return 0;
+    return kBusOk;
 }
 
 // Text B "device@status@channel".
@@ -425,7 +425,7 @@ int BuildAlarmUpdate(CCMSCommMdl& cms, const LogicMsg& request, CmsOutgoing* out
     snprintf(update->message, sizeof update->message, "%.1023s%s", request.body.textA,
              CmsRows::UserName(cms));
     out->msg = update;
-    return 0;
+    return kBusOk;
 }
 
 template <class T>
@@ -436,7 +436,7 @@ int BuildCentreRecord(CCMSCommMdl&, const LogicMsg& request, CmsOutgoing* out) {
     record->channelno = static_cast<uint32_t>(words.CenterChannelIndex());
     record->rectype = static_cast<uint32_t>(words.CenterRecordKind());
     out->msg = record;
-    return 0;
+    return kBusOk;
 }
 
 }  // namespace

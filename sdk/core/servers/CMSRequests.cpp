@@ -215,14 +215,14 @@ CYQCUGetFileRequest* NewGetFile(CCMSCommMdl& cms, uint32_t type, const char* nam
 
 int BuildGetFile(CCMSCommMdl& cms, const LogicMsg&, CmsOutgoing* out) {
     out->msg = NewGetFile(cms, 0, "");
-    return 0;
+    return kBusOk;
 }
 
 int BuildUserGroups(CCMSCommMdl& cms, const LogicMsg&, CmsOutgoing* out) {
     auto* get = NewCmsMessage<CYQCUGetUsergroupRequest>();
     get->id = CmsRows::UserId(cms);
     out->msg = get;
-    return 0;
+    return kBusOk;
 }
 
 int AnswerUserGroups(CCMSCommMdl& cms, const LogicMsg&, CYQMessage& answer, const char*, int,
@@ -239,7 +239,7 @@ int BuildOrganisation(CCMSCommMdl& cms, const LogicMsg& request, CmsOutgoing* ou
     char name[16];
     snprintf(name, sizeof name, "%d", LoginView(request.body).ServerId());
     out->msg = NewGetFile(cms, 1, name);
-    return 0;
+    return kBusOk;
 }
 
 int AnswerOrganisation(CCMSCommMdl& cms, const LogicMsg& request, CYQMessage&, const char* body,
@@ -256,7 +256,7 @@ int AnswerOrganisation(CCMSCommMdl& cms, const LogicMsg& request, CYQMessage&, c
 
 int BuildUserData(CCMSCommMdl& cms, const LogicMsg&, CmsOutgoing* out) {
     out->msg = NewGetFile(cms, 4, "");
-    return 0;
+    return kBusOk;
 }
 
 int AnswerUserData(CCMSCommMdl& cms, const LogicMsg&, CYQMessage&, const char* body, int length,
@@ -280,7 +280,7 @@ int BuildUploadUserData(CCMSCommMdl& cms, const LogicMsg&, CmsOutgoing* out) {
     }
     out->largeBody = upload->GetLargeBody();
     out->largeLength = upload->GetLargeBodyLength();
-    return 0;
+    return kBusOk;
 }
 
 // The configuration block a data-block name selects: the name after the first '-' (within the
@@ -308,7 +308,7 @@ int BuildLoadData(CCMSCommMdl& cms, const LogicMsg& request, CmsOutgoing* out) {
     load->clientid = CmsRows::UserId(cms);
     fieldtext::CutToFit(load->filename, request.body.textA);
     out->msg = load;
-    return 0;
+    return kBusOk;
 }
 
 int AnswerLoadData(CCMSCommMdl& cms, const LogicMsg& request, CYQMessage& answer, const char* body,
@@ -342,7 +342,7 @@ int BuildSaveData(CCMSCommMdl& cms, const LogicMsg& request, CmsOutgoing* out) {
     }
     out->largeBody = save->GetLargeBody();
     out->largeLength = save->GetLargeBodyLength();
-    return 0;
+    return kBusOk;
 }
 
 int BuildDeviceStatus(CCMSCommMdl&, const LogicMsg& request, CmsOutgoing* out) {
@@ -350,7 +350,7 @@ int BuildDeviceStatus(CCMSCommMdl&, const LogicMsg& request, CmsOutgoing* out) {
     fieldtext::CutToFit(get->id, request.body.textA);
     get->type = static_cast<uint32_t>(request.body.w[0]);
     out->msg = get;
-    return 0;
+    return kBusOk;
 }
 
 int AnswerDeviceStatus(CCMSCommMdl& cms, const LogicMsg& request, CYQMessage& answer, const char*,
@@ -411,7 +411,7 @@ int BuildDeviceGrant(CCMSCommMdl& cms, const LogicMsg& request, CmsOutgoing* out
     grant->diskspace = 1;
     grant->diskfailed = 1;
     out->msg = grant;
-    return 0;
+    return kBusOk;
 }
 
 // The passwords of a change request's block (empty ones when it carries none).
@@ -438,7 +438,7 @@ int BuildChangePassword(CCMSCommMdl& cms, const LogicMsg& request, CmsOutgoing* 
     out->keep = new CLoginCredentialsBlock(
         passwordchange::Make(nullptr, passwordchange::NewPassword(given)));
     out->keep->AddRef();
-    return 0;
+    return kBusOk;
 }
 
 int AnswerChangePassword(CCMSCommMdl& cms, const LogicMsg& request, CYQMessage&, const char*, int,
@@ -454,12 +454,12 @@ int BuildEmap(CCMSCommMdl& cms, const LogicMsg&, CmsOutgoing* out) {
         std::lock_guard<std::recursive_mutex> lock(store.OrganizationLock());
         const CYQDepartment* first = store.Organization().GetFirstDepartment();
         if (!first) {
-            return 24;
+            return kCmsNoOrganization;
         }
         snprintf(name, sizeof name, "%d", static_cast<int>(first->id));
     }
     out->msg = NewGetFile(cms, 3, name);
-    return 0;
+    return kBusOk;
 }
 
 int AnswerEmap(CCMSCommMdl& cms, const LogicMsg&, CYQMessage&, const char* body, int length,
@@ -475,14 +475,14 @@ int BuildNamedFile(CCMSCommMdl& cms, const LogicMsg& request, CmsOutgoing* out) 
         return kBusFailed;
     }
     out->msg = NewGetFile(cms, 5, request.body.textA);
-    return 0;
+    return kBusOk;
 }
 
 int BuildQueryFile(CCMSCommMdl& cms, const LogicMsg&, CmsOutgoing* out) {
     auto* query = NewCmsMessage<CYQCUQueryFileRequest>();
     query->id = CmsRows::UserId(cms);
     out->msg = query;
-    return 0;
+    return kBusOk;
 }
 
 int AnswerQueryFile(CCMSCommMdl&, const LogicMsg&, CYQMessage& answer, const char*, int,
@@ -493,7 +493,7 @@ int AnswerQueryFile(CCMSCommMdl&, const LogicMsg&, CYQMessage& answer, const cha
     }
     FILE* out = fopen("filesvr.xml", "wb");
     if (!out) {
-        return 17;
+        return kCmsFileFailed;
     }
     fprintf(out,
             "<?xml version=\"1.0\" standalone=\"yes\"?>\n<url>\n\t<lan>%s/</lan>\n\t<wan>%s/</wan>"

@@ -50,7 +50,7 @@ int BuildPreset(CDMSCommMdl& dms, const LogicMsgBody& b, DmsOutgoing* out) {
     m->point = U8(words.Preset());
     m->clientid = dms.UserId();
     out->msg = m;
-    return 0;
+    return kBusOk;
 }
 
 int BuildArrange(CDMSCommMdl& dms, const LogicMsgBody& b, DmsOutgoing* out) {
@@ -63,7 +63,7 @@ int BuildArrange(CDMSCommMdl& dms, const LogicMsgBody& b, DmsOutgoing* out) {
     m->command = static_cast<uint32_t>(b.w[1]);
     m->clientid = dms.UserId();
     out->msg = m;
-    return 0;
+    return kBusOk;
 }
 
 // cuPtz with a direction code and a step.
@@ -75,7 +75,7 @@ int PtzMessage(CDMSCommMdl& dms, const LogicMsgBody& b, int direct, int step, Dm
     m->channelno = U8(b.w[6]);
     m->clientid = dms.UserId();
     out->msg = m;
-    return 0;
+    return kBusOk;
 }
 
 int BuildPtz(CDMSCommMdl& dms, const LogicMsgBody& b, DmsOutgoing* out) {
@@ -107,7 +107,7 @@ int BuildCameraOperation(CDMSCommMdl& dms, const LogicMsgBody& b, DmsOutgoing* o
     m->operation = command >= 9 && command <= 14 ? kOperations[command - 9] : 0;
     m->clientid = dms.UserId();
     out->msg = m;
-    return 0;
+    return kBusOk;
 }
 
 int BuildSit(CDMSCommMdl& dms, const LogicMsgBody& b, DmsOutgoing* out) {
@@ -120,7 +120,7 @@ int BuildSit(CDMSCommMdl& dms, const LogicMsgBody& b, DmsOutgoing* out) {
     m->pointZ = static_cast<uint32_t>(b.w[6]);
     m->clientid = dms.UserId();
     out->msg = m;
-    return 0;
+    return kBusOk;
 }
 
 int BuildGotoPreset(CDMSCommMdl& dms, const LogicMsgBody& b, DmsOutgoing* out) {
@@ -132,7 +132,7 @@ int BuildGotoPreset(CDMSCommMdl& dms, const LogicMsgBody& b, DmsOutgoing* out) {
     m->type = 1;
     m->clientid = dms.UserId();
     out->msg = m;
-    return 0;
+    return kBusOk;
 }
 
 // A request object the sender built itself: one reference comes with the request.
@@ -143,7 +143,7 @@ int BuildReady(CDMSCommMdl&, const LogicMsgBody& b, DmsOutgoing* out) {
     }
     ready->AddRef();
     out->msg = ready;
-    return 0;
+    return kBusOk;
 }
 
 int BuildAlarmOutput(CDMSCommMdl& dms, const LogicMsgBody& b, DmsOutgoing* out) {
@@ -154,7 +154,7 @@ int BuildAlarmOutput(CDMSCommMdl& dms, const LogicMsgBody& b, DmsOutgoing* out) 
     m->command = static_cast<uint32_t>(output.Command());
     m->clientid = dms.UserId();
     out->msg = m;
-    return 0;
+    return kBusOk;
 }
 
 int SerialControl(const LogicMsgBody& b, uint8_t status, DmsOutgoing* out) {
@@ -168,7 +168,7 @@ int SerialControl(const LogicMsgBody& b, uint8_t status, DmsOutgoing* out) {
     m->stopbits = static_cast<uint32_t>(serial.StopBits());
     m->parity = static_cast<uint32_t>(serial.Parity());
     out->msg = m;
-    return 0;
+    return kBusOk;
 }
 
 int BuildSerialOpen(CDMSCommMdl&, const LogicMsgBody& b, DmsOutgoing* out) {
@@ -200,7 +200,7 @@ int DeviceSet(CDMSCommMdl& dms, const LogicMsgBody& b, uint32_t type, uint32_t s
     }
     out->largeBody = m->GetLargeBody();
     out->largeLength = m->GetLargeBodyLength();
-    return 0;
+    return kBusOk;
 }
 
 int BuildSerialWrite(CDMSCommMdl& dms, const LogicMsgBody& b, DmsOutgoing* out) {
@@ -230,7 +230,7 @@ int BuildTransportInfo(CDMSCommMdl&, const LogicMsgBody& b, DmsOutgoing* out) {
     m->len = static_cast<uint32_t>(std::min(std::max(data.DataLength(), 0), kMaxSerialBytes));
     std::memcpy(m->message, data.Data(), m->len);
     out->msg = m;
-    return 0;
+    return kBusOk;
 }
 
 int BuildQuerySetting(CDMSCommMdl&, const LogicMsgBody& b, DmsOutgoing* out) {
@@ -245,7 +245,7 @@ int BuildQuerySetting(CDMSCommMdl&, const LogicMsgBody& b, DmsOutgoing* out) {
         m->endtime = static_cast<uint32_t>(config.SpanEnd());
     }
     out->msg = m;
-    return 0;
+    return kBusOk;
 }
 
 int BuildUploadSwitch(CDMSCommMdl&, const LogicMsgBody& b, DmsOutgoing* out) {
@@ -254,7 +254,7 @@ int BuildUploadSwitch(CDMSCommMdl&, const LogicMsgBody& b, DmsOutgoing* out) {
     fieldtext::CutToFit(m->id, upload.DeviceId(), 31);
     m->command = static_cast<uint32_t>(upload.UploadFlag());
     out->msg = m;
-    return 0;
+    return kBusOk;
 }
 
 // clang-format off

@@ -426,7 +426,7 @@ void CRealMonitorProcessor::OnSetupAnswer(const LogicMsg& answer, const LogicMsg
     if (record == nullptr) {
         return;  // the session has gone since
     }
-    if (answer.body.result != 0) {
+    if (answer.body.result != kBusOk) {
         FailServerSession(session, answer.body.result);
         return;
     }
@@ -488,7 +488,7 @@ void CRealMonitorProcessor::OnPlayAnswer(const LogicMsg& answer, const LogicMsg&
     if (record == nullptr) {
         return;
     }
-    if (answer.body.result != 0) {
+    if (answer.body.result != kBusOk) {
         FailServerSession(session, answer.body.result);
         return;
     }

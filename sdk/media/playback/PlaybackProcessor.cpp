@@ -124,7 +124,7 @@ int CPlaybackProcessor::OnResponse(const LogicMsg& response, const LogicMsg& req
             LogicMsg context;
             PopContext(request.body.contextId, &context);
             CPlaybackSession* session = SessionOfModule(RtspView(response.body).ModuleKey());
-            if (response.body.result != 0 && session) {
+            if (response.body.result != kBusOk && session) {
                 session->SetPaused(!session->Paused());
             }
             break;
@@ -321,7 +321,8 @@ void CPlaybackProcessor::OnCmsStartAnswer(const LogicMsg& answer, const LogicMsg
         return;
     }
     CmsPlayAddress address;
-    const bool granted = answer.body.result == 0 && ReadPlayAddress(answer.body.message, &address);
+    const bool granted =
+        answer.body.result == kBusOk && ReadPlayAddress(answer.body.message, &address);
     const PlaybackView asked(start.body);
     const int32_t number = asked.PlayNumber();
     PlayRecordView view;
@@ -333,7 +334,7 @@ void CPlaybackProcessor::OnCmsStartAnswer(const LogicMsg& answer, const LogicMsg
         return;
     }
     if (!granted) {
-        const int32_t result = answer.body.result != 0 ? answer.body.result : kPlaybackFailed;
+        const int32_t result = answer.body.result != kBusOk ? answer.body.result : kPlaybackFailed;
         Answer(start, result, 0, PlaybackView(answer.body).StatusWord());
         m_plays.erase(info);
         return;
@@ -425,7 +426,7 @@ void CPlaybackProcessor::OnSetupAnswer(const LogicMsg& answer, const LogicMsg& r
     }
     session->setupContext = 0;
     auto info = m_plays.find(session->playNumber);
-    if (answer.body.result != 0) {
+    if (answer.body.result != kBusOk) {
         DropServerPlay(*session);
         if (haveStart) {
             Answer(start, answer.body.result);
@@ -453,7 +454,7 @@ void CPlaybackProcessor::OnPlayAnswer(const LogicMsg& answer, const LogicMsg& re
     const bool haveContext = PopContext(request.body.contextId, &context) == 0;
     CPlaybackSession* session = SessionOfModule(RtspView(answer.body).ModuleKey());
     const int32_t code = haveContext ? context.body.code : 0;
-    if (answer.body.result != 0) {
+    if (answer.body.result != kBusOk) {
         if (code == kPlaybackFlowControl) {
             if (session) {
                 session->SetPaused(!session->Paused());

@@ -149,7 +149,7 @@ CDevTalkProcessor::SessionPtr CDevTalkProcessor::MakeSession(const std::string& 
 
 void CDevTalkProcessor::OnTalkAddress(const LogicMsg& answer, const LogicMsg& forwarded) {
     auto* talk = dynamic_cast<CYQCUStartTalkResponse*>(answer.body.message);
-    const bool granted = answer.body.result == 0 && talk != nullptr;
+    const bool granted = answer.body.result == kBusOk && talk != nullptr;
     const bool ours =
         m_session && !m_session->Module() && m_session->RequestSeq() == forwarded.body.contextId;
     if (!granted) {
@@ -215,7 +215,7 @@ void CDevTalkProcessor::OnPlayAnswer(const LogicMsg& answer, const LogicMsg&) {
         return;
     }
     const LogicMsg request = m_session->StartRequest();
-    if (answer.body.result != 0) {
+    if (answer.body.result != kBusOk) {
         EndSession(true);
     } else {
         m_session->talking = true;
