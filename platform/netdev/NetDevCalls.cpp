@@ -8,21 +8,21 @@
 #include "platform/netdev/NetDev.h"
 #include "platform/netdev/NetDevLibrary.h"
 
-using namespace netdev;
+namespace netdev = sendral::netdev;
 
 namespace {
 
-CLibrary& Lib() {
-    return CLibrary::Instance();
+netdev::CLibrary& Lib() {
+    return netdev::CLibrary::Instance();
 }
 
 bool Fail(int code) {
-    SetLastErrorCode(code);
+    netdev::SetLastErrorCode(code);
     return false;
 }
 
-WireTime ToWire(const NetDevTime& t) {
-    WireTime w;
+netdev::WireTime ToWire(const NetDevTime& t) {
+    netdev::WireTime w;
     w.year = t.year;
     w.month = t.month;
     w.day = t.day;
@@ -43,7 +43,7 @@ int Weekday(int year, int month, int day) {
     return w < 0 ? w + 7 : w;
 }
 
-NetDevTime FromWire(const WireTime& w) {
+NetDevTime FromWire(const netdev::WireTime& w) {
     return NetDevTime{
         w.year, w.month, w.day, w.hour, w.minute, w.second, Weekday(w.year, w.month, w.day), -1};
 }
@@ -58,36 +58,38 @@ std::string FieldText(const char (&field)[N]) {
 // for the answer. Returns the handle, or 0 with everything undone: once the request went out,
 // the recorder is told to stop the stream, which it may start after a late answer.
 template <class M>
-long OpenStream(const std::shared_ptr<CConnection>& c, const std::shared_ptr<Stream>& stream,
-                uint16_t type, M& request) {
+long OpenStream(const std::shared_ptr<netdev::CConnection>& c,
+                const std::shared_ptr<netdev::Stream>& stream, uint16_t type, M& request) {
     stream->handle = Lib().NewStream(c->Login());
     request.stream = static_cast<int32_t>(stream->handle);
     c->AddStream(stream);
     if (c->CallForResult(type, request, Lib().WaitMs()))
         return stream->handle;
-    const int error = LastErrorCode();
+    const int error = netdev::LastErrorCode();
     if (error != NETDEV_ERR_DISCONNECTED) {
-        c->Send(EncodeFrame(kStopStream, 0, StreamRequest{static_cast<int32_t>(stream->handle)}));
+        c->Send(netdev::EncodeFrame(netdev::kStopStream, 0,
+                                    netdev::StreamRequest{static_cast<int32_t>(stream->handle)}));
     }
     c->RemoveStream(stream->handle, stream->kind);
     Lib().ForgetStream(stream->handle);
     if (stream->fileFd >= 0)
         close(stream->fileFd);
-    SetLastErrorCode(error);
+    netdev::SetLastErrorCode(error);
     return 0;
 }
 
 // Stops a stream of one kind: the recorder is told first, then the stream is removed once no
 // callback of it runs; none runs after the return.
-bool StopStream(long handle, StreamKind kind) {
+bool StopStream(long handle, netdev::StreamKind kind) {
     auto c = Lib().FindStream(handle);
     if (!c)
         return false;
-    if (!c->WithStream(handle, kind, [](Stream&) {}))
+    if (!c->WithStream(handle, kind, [](netdev::Stream&) {}))
         return Fail(NETDEV_ERR_BAD_HANDLE);
     // A connection that is gone has stopped sending anyway: a failed send is no failure here.
-    c->Send(EncodeFrame(kStopStream, 0, StreamRequest{static_cast<int32_t>(handle)}));
-    std::shared_ptr<Stream> stream = c->RemoveStream(handle, kind);
+    c->Send(netdev::EncodeFrame(netdev::kStopStream, 0,
+                                netdev::StreamRequest{static_cast<int32_t>(handle)}));
+    std::shared_ptr<netdev::Stream> stream = c->RemoveStream(handle, kind);
     if (!stream)
         return Fail(NETDEV_ERR_BAD_HANDLE);  // stopped by another thread meanwhile
     Lib().ForgetStream(handle);
@@ -100,9 +102,9 @@ bool ValidSerialKind(int kind) {
     return kind == 0 || kind == 1;
 }
 
-bool SendPtz(long login, const PtzRequest& request) {
+bool SendPtz(long login, const netdev::PtzRequest& request) {
     auto c = Lib().FindLogin(login);
-    return c && c->CallForResult(kPtz, request, Lib().WaitMs());
+    return c && c->CallForResult(netdev::kPtz, request, Lib().WaitMs());
 }
 
 }  // namespace
@@ -120,7 +122,7 @@ void NetDev_SetConnectTime(long waitMs, long attempts) {
 }
 
 int NetDev_GetLastError() {
-    return LastErrorCode();
+    return netdev::LastErrorCode();
 }
 
 long NetDev_Login(const char* address, uint16_t port, const char* user, const char* password,
@@ -140,23 +142,23 @@ bool NetDev_FindFile(long login, const NetDevFindCondition* condition, NetDevFil
     if (!condition || !count || maxFiles < 0 || (maxFiles > 0 && !files)) {
         return Fail(NETDEV_ERR_BAD_ARGUMENT);
     }
-    FindRequest request;
+    netdev::FindRequest request;
     request.channel = condition->channel;
     request.fileType = condition->fileType;
     request.begin = ToWire(condition->begin);
     request.end = ToWire(condition->end);
     request.nameFilter.value = FieldText(condition->fileName);
     std::string body;
-    if (!c->Call(kFindFile, request, waitMs, body))
+    if (!c->Call(netdev::kFindFile, request, waitMs, body))
         return false;
-    FindAnswer answer;
-    if (!DecodeBody(body, answer) || answer.result != 0)
+    netdev::FindAnswer answer;
+    if (!netdev::DecodeBody(body, answer) || answer.result != 0)
         return Fail(NETDEV_ERR_REFUSED);
     const size_t n = answer.files.size() < static_cast<size_t>(maxFiles)
                          ? answer.files.size()
                          : static_cast<size_t>(maxFiles);
     for (size_t i = 0; i < n; ++i) {
-        const WireFile& w = answer.files[i];
+        const netdev::WireFile& w = answer.files[i];
         NetDevFileInfo& f = files[i];
         std::memset(&f, 0, sizeof f);
         f.channel = w.channel;
@@ -176,16 +178,16 @@ long NetDev_PlayByName(long login, const NetDevFileInfo* file, NetDevDataCallbac
         return 0;
     if (!file)
         return Fail(NETDEV_ERR_BAD_ARGUMENT);
-    auto stream = std::make_shared<Stream>();
-    stream->kind = StreamKind::kPlayFile;
+    auto stream = std::make_shared<netdev::Stream>();
+    stream->kind = netdev::StreamKind::kPlayFile;
     stream->onData = onData;
     stream->dataUser = stream->positionUser = user;
     stream->onPosition = onPosition;
-    OpenFileRequest request;
-    request.mode = kModePlay;
+    netdev::OpenFileRequest request;
+    request.mode = netdev::kModePlay;
     request.channel = file->channel;
     request.name.value = FieldText(file->fileName);
-    return OpenStream(c, stream, kOpenFile, request);
+    return OpenStream(c, stream, netdev::kOpenFile, request);
 }
 
 long NetDev_PlayByTime(long login, const NetDevFindCondition* condition, NetDevDataCallback onData,
@@ -195,18 +197,18 @@ long NetDev_PlayByTime(long login, const NetDevFindCondition* condition, NetDevD
         return 0;
     if (!condition)
         return Fail(NETDEV_ERR_BAD_ARGUMENT);
-    auto stream = std::make_shared<Stream>();
-    stream->kind = StreamKind::kPlayTime;
+    auto stream = std::make_shared<netdev::Stream>();
+    stream->kind = netdev::StreamKind::kPlayTime;
     stream->onData = onData;
     stream->dataUser = dataUser;
     stream->onPosition = onPosition;
     stream->positionUser = positionUser;
-    OpenTimeRequest request;
+    netdev::OpenTimeRequest request;
     request.channel = condition->channel;
     request.fileType = condition->fileType;
     request.begin = ToWire(condition->begin);
     request.end = ToWire(condition->end);
-    return OpenStream(c, stream, kOpenTime, request);
+    return OpenStream(c, stream, netdev::kOpenTime, request);
 }
 
 long NetDev_DownloadByName(long login, const NetDevFileInfo* file, const char* localPath,
@@ -220,30 +222,32 @@ long NetDev_DownloadByName(long login, const NetDevFileInfo* file, const char* l
     const int fd = open(localPath, O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0644);
     if (fd < 0)
         return Fail(NETDEV_ERR_LOCAL_FILE);
-    auto stream = std::make_shared<Stream>();
-    stream->kind = StreamKind::kDownload;
+    auto stream = std::make_shared<netdev::Stream>();
+    stream->kind = netdev::StreamKind::kDownload;
     stream->fileFd = fd;
     stream->onData = onData;
     stream->dataUser = dataUser;
     stream->onPosition = onPosition;
     stream->positionUser = positionUser;
-    OpenFileRequest request;
-    request.mode = kModeDownload;
+    netdev::OpenFileRequest request;
+    request.mode = netdev::kModeDownload;
     request.channel = file->channel;
     request.name.value = FieldText(file->fileName);
-    return OpenStream(c, stream, kOpenFile, request);
+    return OpenStream(c, stream, netdev::kOpenFile, request);
 }
 
 bool NetDev_StopDownload(long stream) {
-    return StopStream(stream, StreamKind::kDownload);
+    return StopStream(stream, netdev::StreamKind::kDownload);
 }
 
 bool NetDev_StopPlay(long stream) {
     auto c = Lib().FindStream(stream);
     if (!c)
         return false;
-    const bool byTime = c->WithStream(stream, StreamKind::kPlayTime, [](Stream&) {});
-    return StopStream(stream, byTime ? StreamKind::kPlayTime : StreamKind::kPlayFile);
+    const bool byTime =
+        c->WithStream(stream, netdev::StreamKind::kPlayTime, [](netdev::Stream&) {});
+    return StopStream(stream,
+                      byTime ? netdev::StreamKind::kPlayTime : netdev::StreamKind::kPlayFile);
 }
 
 bool NetDev_PlayControl(long stream, int code, long value) {
@@ -252,24 +256,25 @@ bool NetDev_PlayControl(long stream, int code, long value) {
         return false;
     if (code < NETDEV_PLAY_PAUSE || code > NETDEV_PLAY_SLOWER)
         return Fail(NETDEV_ERR_BAD_ARGUMENT);
-    const bool byTime = c->WithStream(stream, StreamKind::kPlayTime, [](Stream&) {});
-    if (!byTime && !c->WithStream(stream, StreamKind::kPlayFile, [](Stream&) {})) {
+    const bool byTime =
+        c->WithStream(stream, netdev::StreamKind::kPlayTime, [](netdev::Stream&) {});
+    if (!byTime && !c->WithStream(stream, netdev::StreamKind::kPlayFile, [](netdev::Stream&) {})) {
         return Fail(NETDEV_ERR_BAD_HANDLE);
     }
-    ControlRequest request;
+    netdev::ControlRequest request;
     request.stream = static_cast<int32_t>(stream);
     request.code = code;
     request.value = static_cast<int32_t>(value);
     if (code != NETDEV_PLAY_SEEK)
-        return c->CallForResult(kControl, request, Lib().WaitMs());
+        return c->CallForResult(netdev::kControl, request, Lib().WaitMs());
     if (byTime) {
         const time_t at = static_cast<time_t>(value);
         tm local{};
         localtime_r(&at, &local);
-        request.code = kSeekTime;
+        request.code = netdev::kSeekTime;
         request.value = 0;
-        request.time = WireTime{local.tm_year + 1900, local.tm_mon + 1, local.tm_mday,
-                                local.tm_hour,        local.tm_min,     local.tm_sec};
+        request.time = netdev::WireTime{local.tm_year + 1900, local.tm_mon + 1, local.tm_mday,
+                                        local.tm_hour,        local.tm_min,     local.tm_sec};
     }
     return c->Seek(stream, request, Lib().WaitMs());
 }
@@ -281,21 +286,21 @@ long NetDev_StartLive(long login, const NetDevLiveInfo* live, NetDevDataCallback
         return 0;
     if (!live)
         return Fail(NETDEV_ERR_BAD_ARGUMENT);
-    auto stream = std::make_shared<Stream>();
-    stream->kind = StreamKind::kLive;
+    auto stream = std::make_shared<netdev::Stream>();
+    stream->kind = netdev::StreamKind::kLive;
     stream->onData = onData;
     stream->dataUser = user;
-    LiveRequest request;
+    netdev::LiveRequest request;
     request.channel = live->channel;
     request.streamKind = live->streamKind;
-    return OpenStream(c, stream, kStartLive, request);
+    return OpenStream(c, stream, netdev::kStartLive, request);
 }
 
 bool NetDev_SetLiveDataCallback(long stream, NetDevDataCallback onData, void* user) {
     auto c = Lib().FindStream(stream);
     if (!c)
         return false;
-    return c->WithStream(stream, StreamKind::kLive, [&](Stream& s) {
+    return c->WithStream(stream, netdev::StreamKind::kLive, [&](netdev::Stream& s) {
         s.onData = onData;
         s.dataUser = user;
     }) || Fail(NETDEV_ERR_BAD_HANDLE);
@@ -306,7 +311,7 @@ bool NetDev_RemoveLiveDataCallback(long stream, NetDevDataCallback onData, void*
     if (!c)
         return false;
     bool matched = false;
-    const bool known = c->WithStream(stream, StreamKind::kLive, [&](Stream& s) {
+    const bool known = c->WithStream(stream, netdev::StreamKind::kLive, [&](netdev::Stream& s) {
         matched = s.onData == onData && s.dataUser == user;
         if (matched)
             s.onData = nullptr;
@@ -320,29 +325,29 @@ bool NetDev_RemoveLiveDataCallback(long stream, NetDevDataCallback onData, void*
 }
 
 bool NetDev_StopLive(long stream) {
-    return StopStream(stream, StreamKind::kLive);
+    return StopStream(stream, netdev::StreamKind::kLive);
 }
 
 bool NetDev_PauseLive(long stream, int pause) {
     auto c = Lib().FindStream(stream);
     if (!c)
         return false;
-    PauseLiveRequest request;
+    netdev::PauseLiveRequest request;
     request.stream = static_cast<int32_t>(stream);
     request.pause = pause != 0;
-    return c->CallForResult(kPauseLive, request, Lib().WaitMs());
+    return c->CallForResult(netdev::kPauseLive, request, Lib().WaitMs());
 }
 
 long NetDev_StartVoice(long login, NetDevVoiceCallback onVoice, void* user) {
     auto c = Lib().FindLogin(login);
     if (!c)
         return -1;
-    auto stream = std::make_shared<Stream>();
-    stream->kind = StreamKind::kVoice;
+    auto stream = std::make_shared<netdev::Stream>();
+    stream->kind = netdev::StreamKind::kVoice;
     stream->onVoice = onVoice;
     stream->voiceUser = user;
-    StreamRequest request;
-    const long handle = OpenStream(c, stream, kStartVoice, request);
+    netdev::StreamRequest request;
+    const long handle = OpenStream(c, stream, netdev::kStartVoice, request);
     return handle > 0 ? handle : -1;
 }
 
@@ -350,23 +355,23 @@ bool NetDev_SendVoice(long voice, const unsigned char* data, long length) {
     auto c = Lib().FindStream(voice);
     if (!c)
         return false;
-    if (!c->WithStream(voice, StreamKind::kVoice, [](Stream&) {})) {
+    if (!c->WithStream(voice, netdev::StreamKind::kVoice, [](netdev::Stream&) {})) {
         return Fail(NETDEV_ERR_BAD_HANDLE);
     }
-    if (!data || length <= 0 || static_cast<unsigned long>(length) > kMaxBody) {
+    if (!data || length <= 0 || static_cast<unsigned long>(length) > netdev::kMaxBody) {
         return Fail(NETDEV_ERR_BAD_ARGUMENT);
     }
-    VoiceDataMsg msg;
+    netdev::VoiceDataMsg msg;
     msg.data.bytes = std::string_view(reinterpret_cast<const char*>(data), length);
-    return c->Send(EncodeFrame(kVoiceData, static_cast<uint32_t>(voice), msg));
+    return c->Send(netdev::EncodeFrame(netdev::kVoiceData, static_cast<uint32_t>(voice), msg));
 }
 
 bool NetDev_StopVoice(long voice) {
-    return StopStream(voice, StreamKind::kVoice);
+    return StopStream(voice, netdev::StreamKind::kVoice);
 }
 
 bool NetDev_PtzControl(long login, int channel, int command, bool stop, int speed) {
-    PtzRequest request;
+    netdev::PtzRequest request;
     request.channel = channel;
     request.command = command;
     request.stop = stop ? 1 : 0;
@@ -376,7 +381,7 @@ bool NetDev_PtzControl(long login, int channel, int command, bool stop, int spee
 
 bool NetDev_PtzControlEx(long login, int channel, int command, int param1, int param2, int param3,
                          bool stop) {
-    PtzRequest request;
+    netdev::PtzRequest request;
     request.channel = channel;
     request.command = command;
     request.param1 = param1;
@@ -394,15 +399,15 @@ bool NetDev_OpenSerial(long login, const NetDevSerialInfo* serial, NetDevSerialC
     if (!serial || !ValidSerialKind(serial->kind))
         return Fail(NETDEV_ERR_BAD_ARGUMENT);
     c->SetSerialCallback(serial->kind, onData, user);  // before bytes can arrive
-    SerialOpenRequest request;
+    netdev::SerialOpenRequest request;
     request.kind = serial->kind;
     request.baudRate = serial->baudRate;
     request.dataBits = serial->dataBits;
     request.parity = serial->parity;
     request.stopBits = serial->stopBits;
-    if (c->CallForResult(kSerialOpen, request, Lib().WaitMs()))
+    if (c->CallForResult(netdev::kSerialOpen, request, Lib().WaitMs()))
         return true;
-    const int error = LastErrorCode();
+    const int error = netdev::LastErrorCode();
     c->ClearSerialCallback(serial->kind);
     return Fail(error);
 }
@@ -414,7 +419,7 @@ bool NetDev_CloseSerial(long login, int kind) {
     if (!ValidSerialKind(kind))
         return Fail(NETDEV_ERR_BAD_ARGUMENT);
     c->ClearSerialCallback(kind);
-    return c->CallForResult(kSerialClose, SerialKindRequest{kind}, Lib().WaitMs());
+    return c->CallForResult(netdev::kSerialClose, netdev::SerialKindRequest{kind}, Lib().WaitMs());
 }
 
 bool NetDev_WriteSerial(long login, int kind, const unsigned char* data, long length) {
@@ -422,11 +427,11 @@ bool NetDev_WriteSerial(long login, int kind, const unsigned char* data, long le
     if (!c)
         return false;
     if (!ValidSerialKind(kind) || !data || length <= 0 ||
-        static_cast<unsigned long>(length) > kMaxBody - 4) {
+        static_cast<unsigned long>(length) > netdev::kMaxBody - 4) {
         return Fail(NETDEV_ERR_BAD_ARGUMENT);
     }
-    SerialBytes request;
+    netdev::SerialBytes request;
     request.kind = kind;
     request.data.bytes = std::string_view(reinterpret_cast<const char*>(data), length);
-    return c->CallForResult(kSerialWrite, request, Lib().WaitMs());
+    return c->CallForResult(netdev::kSerialWrite, request, Lib().WaitMs());
 }

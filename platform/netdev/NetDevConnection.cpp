@@ -6,7 +6,7 @@
 #include <cerrno>
 #include <chrono>
 
-namespace netdev {
+namespace sendral::netdev {
 
 namespace {
 
@@ -385,4 +385,4 @@ void CConnection::DeliverEnd(Stream& s, bool ok) {
     }
 }
 
-}  // namespace netdev
+}  // namespace sendral::netdev

@@ -24,7 +24,7 @@
 #include "platform/netdev/NetDevProtocol.h"
 #include "platform/netdev/NetDevSocket.h"
 
-namespace netdev {
+namespace sendral::netdev {
 
 // Sets the calling thread's last error (NetDev_GetLastError).
 void SetLastErrorCode(int code);
@@ -163,4 +163,4 @@ private:
     int64_t m_activeKey = 0;       // the callback in flight, 0 when none
 };
 
-}  // namespace netdev
+}  // namespace sendral::netdev

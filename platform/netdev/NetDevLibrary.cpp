@@ -9,7 +9,7 @@
 #include <cstdint>
 #include <cstring>
 
-namespace netdev {
+namespace sendral::netdev {
 
 namespace {
 
@@ -268,4 +268,4 @@ void CLibrary::ForgetStream(long stream) {
     m_streams.erase(stream);
 }
 
-}  // namespace netdev
+}  // namespace sendral::netdev

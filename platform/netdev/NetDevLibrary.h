@@ -10,7 +10,7 @@
 #include "platform/netdev/NetDev.h"
 #include "platform/netdev/NetDevConnection.h"
 
-namespace netdev {
+namespace sendral::netdev {
 
 int LastErrorCode();
 
@@ -58,4 +58,4 @@ private:
     std::atomic<long> m_nextLogin{1};
 };
 
-}  // namespace netdev
+}  // namespace sendral::netdev

@@ -1,6 +1,6 @@
 #include "platform/netdev/NetDevProtocol.h"
 
-namespace netdev {
+namespace sendral::netdev {
 
 namespace {
 
@@ -122,4 +122,4 @@ void CWireReader::GetText(std::string& s, size_t max) {
     m_pos += 2 + n;
 }
 
-}  // namespace netdev
+}  // namespace sendral::netdev

@@ -62,7 +62,7 @@
 #include <string_view>
 #include <vector>
 
-namespace netdev {
+namespace sendral::netdev {
 
 constexpr size_t kHeaderSize = 12;
 constexpr uint32_t kMaxBody = 4u << 20;
@@ -384,4 +384,4 @@ bool DecodeBody(std::string_view body, M& message) {
     return r.Done();
 }
 
-}  // namespace netdev
+}  // namespace sendral::netdev

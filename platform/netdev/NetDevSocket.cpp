@@ -14,7 +14,7 @@
 #include <cstring>
 #include <string>
 
-namespace netdev {
+namespace sendral::netdev {
 
 int64_t NowMs() {
     using namespace std::chrono;
@@ -168,4 +168,4 @@ CFrameReader::Status CFrameReader::Next(FrameHeader& header, std::string_view& b
     return kFrame;
 }
 
-}  // namespace netdev
+}  // namespace sendral::netdev

@@ -9,7 +9,7 @@
 
 #include "platform/netdev/NetDevProtocol.h"
 
-namespace netdev {
+namespace sendral::netdev {
 
 // Connects to address:port (numeric address or host name); each of `attempts` tries waits at most
 // waitMs for the connection. Returns the connected blocking socket, or -1.
@@ -47,4 +47,4 @@ private:
 // Milliseconds of the steady clock, for deadlines.
 int64_t NowMs();
 
-}  // namespace netdev
+}  // namespace sendral::netdev

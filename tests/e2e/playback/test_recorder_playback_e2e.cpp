@@ -15,6 +15,8 @@
 #include "tests/support/TempFolder.h"
 #include "tests/support/WaitUntil.h"
 
+namespace netdev = sendral::netdev;
+
 using namespace playbacke2e;
 
 namespace {

@@ -6,7 +6,7 @@
 
 #include "platform/netdev/NetDevProtocol.h"
 
-using namespace netdev;
+namespace netdev = sendral::netdev;
 
 namespace {
 
@@ -16,7 +16,7 @@ void Touch(std::string_view bytes) {
 }
 
 template <size_t Max>
-void Check(const Text<Max>& text) {
+void Check(const netdev::Text<Max>& text) {
     if (text.value.size() > Max)
         __builtin_trap();
 }
@@ -24,38 +24,39 @@ void Check(const Text<Max>& text) {
 template <class M>
 M Decode(std::string_view body) {
     M message;
-    DecodeBody(body, message);
+    netdev::DecodeBody(body, message);
     return message;
 }
 
 void DecodeEvery(std::string_view body) {
-    Check(Decode<LoginRequest>(body).user);
-    Check(Decode<LoginAnswer>(body).model);
-    Check(Decode<FindRequest>(body).nameFilter);
-    const FindAnswer found = Decode<FindAnswer>(body);
+    Check(Decode<netdev::LoginRequest>(body).user);
+    Check(Decode<netdev::LoginAnswer>(body).model);
+    Check(Decode<netdev::FindRequest>(body).nameFilter);
+    const netdev::FindAnswer found = Decode<netdev::FindAnswer>(body);
     if (found.files.size() > body.size() / 4)
         __builtin_trap();
-    for (const WireFile& f : found.files) Check(f.name);
-    Check(Decode<OpenFileRequest>(body).name);
-    Decode<OpenTimeRequest>(body);
-    Decode<ControlRequest>(body);
-    Decode<LiveRequest>(body);
-    Decode<PtzRequest>(body);
-    Decode<SerialOpenRequest>(body);
-    Touch(Decode<SerialBytes>(body).data.bytes);
-    Touch(Decode<StreamDataMsg>(body).data.bytes);
-    Decode<StreamPosMsg>(body);
-    Decode<StreamEndMsg>(body);
+    for (const netdev::WireFile& f : found.files) Check(f.name);
+    Check(Decode<netdev::OpenFileRequest>(body).name);
+    Decode<netdev::OpenTimeRequest>(body);
+    Decode<netdev::ControlRequest>(body);
+    Decode<netdev::LiveRequest>(body);
+    Decode<netdev::PtzRequest>(body);
+    Decode<netdev::SerialOpenRequest>(body);
+    Touch(Decode<netdev::SerialBytes>(body).data.bytes);
+    Touch(Decode<netdev::StreamDataMsg>(body).data.bytes);
+    Decode<netdev::StreamPosMsg>(body);
+    Decode<netdev::StreamEndMsg>(body);
 }
 
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::string_view rest(reinterpret_cast<const char*>(data), size);
-    while (rest.size() >= kHeaderSize) {
-        const FrameHeader h = DecodeHeader(reinterpret_cast<const unsigned char*>(rest.data()));
-        rest.remove_prefix(kHeaderSize);
-        if (h.bodyLength > kMaxBody)
+    while (rest.size() >= netdev::kHeaderSize) {
+        const netdev::FrameHeader h =
+            netdev::DecodeHeader(reinterpret_cast<const unsigned char*>(rest.data()));
+        rest.remove_prefix(netdev::kHeaderSize);
+        if (h.bodyLength > netdev::kMaxBody)
             break;  // the frame reader refuses it
         const size_t n = h.bodyLength < rest.size() ? h.bodyLength : rest.size();
         DecodeEvery(rest.substr(0, n));

@@ -12,6 +12,8 @@
 #include "tests/support/WaitUntil.h"
 #include "tools/platform-sim/media/SimMediaClip.h"
 
+namespace netdev = sendral::netdev;
+
 namespace {
 
 // Clips are kept between runs in the build tree: made once, by whichever test program needs

@@ -10,7 +10,7 @@
 #include "platform/netdev/NetDevProtocol.h"
 #include "platform/netdev/NetDevSocket.h"
 
-using namespace netdev;
+namespace netdev = sendral::netdev;
 
 namespace {
 
@@ -55,45 +55,47 @@ const std::string kFindAnswerBody = Bytes({
 });
 
 TEST(NetDevProtocol, EncodesHandTypedFrames) {
-    LoginRequest login;
+    netdev::LoginRequest login;
     login.user.value = "admin";
     login.password.value = "12345";
-    EXPECT_EQ(EncodeFrame(kLogin, 1, login), kLoginFrame);
+    EXPECT_EQ(netdev::EncodeFrame(netdev::kLogin, 1, login), kLoginFrame);
 
     const std::string packStart = Bytes({0x00, 0x00, 0x01, 0xBA});
-    StreamDataMsg data{0, Rest{packStart}};
-    EXPECT_EQ(EncodeFrame(kStreamData, 7, data), kStreamDataFrame);
+    netdev::StreamDataMsg data{0, netdev::Rest{packStart}};
+    EXPECT_EQ(netdev::EncodeFrame(netdev::kStreamData, 7, data), kStreamDataFrame);
 
-    ControlRequest seek;
+    netdev::ControlRequest seek;
     seek.stream = 3;
-    seek.code = kSeekTime;
-    seek.time = WireTime{2024, 5, 1, 10, 30, 59};
-    EXPECT_EQ(EncodeFrame(kControl, 9, seek), kControlSeekTimeFrame);
+    seek.code = netdev::kSeekTime;
+    seek.time = netdev::WireTime{2024, 5, 1, 10, 30, 59};
+    EXPECT_EQ(netdev::EncodeFrame(netdev::kControl, 9, seek), kControlSeekTimeFrame);
 }
 
 TEST(NetDevProtocol, DecodesHandTypedFrames) {
-    const FrameHeader h =
-        DecodeHeader(reinterpret_cast<const unsigned char*>(kControlSeekTimeFrame.data()));
+    const netdev::FrameHeader h =
+        netdev::DecodeHeader(reinterpret_cast<const unsigned char*>(kControlSeekTimeFrame.data()));
     EXPECT_EQ(h.bodyLength, 0x24u);
-    EXPECT_EQ(h.type, kControl);
+    EXPECT_EQ(h.type, netdev::kControl);
     EXPECT_EQ(h.tag, 9u);
-    ControlRequest seek;
-    ASSERT_TRUE(DecodeBody(std::string_view(kControlSeekTimeFrame).substr(kHeaderSize), seek));
+    netdev::ControlRequest seek;
+    ASSERT_TRUE(netdev::DecodeBody(
+        std::string_view(kControlSeekTimeFrame).substr(netdev::kHeaderSize), seek));
     EXPECT_EQ(seek.stream, 3);
-    EXPECT_EQ(seek.code, kSeekTime);
-    EXPECT_EQ(seek.time, (WireTime{2024, 5, 1, 10, 30, 59}));
+    EXPECT_EQ(seek.code, netdev::kSeekTime);
+    EXPECT_EQ(seek.time, (netdev::WireTime{2024, 5, 1, 10, 30, 59}));
 
-    FindAnswer answer;
-    ASSERT_TRUE(DecodeBody(kFindAnswerBody, answer));
+    netdev::FindAnswer answer;
+    ASSERT_TRUE(netdev::DecodeBody(kFindAnswerBody, answer));
     ASSERT_EQ(answer.files.size(), 1u);
     EXPECT_EQ(answer.files[0].channel, 1);
     EXPECT_EQ(answer.files[0].sizeKB, 40);
     EXPECT_EQ(answer.files[0].name.value, "ch1.mpg");
-    EXPECT_EQ(answer.files[0].begin, (WireTime{2024, 5, 1, 10, 0, 0}));
-    EXPECT_EQ(answer.files[0].end, (WireTime{2024, 5, 1, 10, 0, 2}));
+    EXPECT_EQ(answer.files[0].begin, (netdev::WireTime{2024, 5, 1, 10, 0, 0}));
+    EXPECT_EQ(answer.files[0].end, (netdev::WireTime{2024, 5, 1, 10, 0, 2}));
 
-    StreamDataMsg data;
-    ASSERT_TRUE(DecodeBody(std::string_view(kStreamDataFrame).substr(kHeaderSize), data));
+    netdev::StreamDataMsg data;
+    ASSERT_TRUE(
+        netdev::DecodeBody(std::string_view(kStreamDataFrame).substr(netdev::kHeaderSize), data));
     EXPECT_EQ(data.data.bytes, Bytes({0x00, 0x00, 0x01, 0xBA}));
 }
 
@@ -110,18 +112,21 @@ TEST(NetDevProtocol, RefusesMalformedBodies) {
         {"bytes left over", Bytes({0, 0, 0, 1, 0, 0, 0, 0, 0x55})},
     };
     for (const Case& c : cases) {
-        LoginRequest login;
-        EXPECT_FALSE(DecodeBody(c.body, login)) << c.what;
+        netdev::LoginRequest login;
+        EXPECT_FALSE(netdev::DecodeBody(c.body, login)) << c.what;
     }
     // A list whose count promises more items than the body can hold.
-    FindAnswer answer;
-    EXPECT_FALSE(DecodeBody(Bytes({0, 0, 0, 0, 0x7F, 0xFF, 0xFF, 0xFF, 0, 0, 0, 0}), answer));
+    netdev::FindAnswer answer;
+    EXPECT_FALSE(
+        netdev::DecodeBody(Bytes({0, 0, 0, 0, 0x7F, 0xFF, 0xFF, 0xFF, 0, 0, 0, 0}), answer));
     // Writers cut a text to its maximum instead of producing an invalid body.
-    LoginRequest longUser;
+    netdev::LoginRequest longUser;
     longUser.user.value = std::string(100, 'x');
-    LoginRequest back;
+    netdev::LoginRequest back;
     ASSERT_TRUE(
-        DecodeBody(std::string_view(EncodeFrame(kLogin, 1, longUser)).substr(kHeaderSize), back));
+        netdev::DecodeBody(std::string_view(netdev::EncodeFrame(netdev::kLogin, 1, longUser))
+                               .substr(netdev::kHeaderSize),
+                           back));
     EXPECT_EQ(back.user.value, std::string(63, 'x'));
 }
 
@@ -130,24 +135,24 @@ TEST(NetDevProtocol, FrameReaderSplitsAStreamAndRefusesGiantBodies) {
     ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM, 0, fds), 0);
     // Two frames written byte by byte arrive whole.
     const std::string both = kLoginFrame + kStreamDataFrame;
-    for (char ch : both) ASSERT_TRUE(SendAll(fds[1], &ch, 1));
-    CFrameReader reader(fds[0]);
-    FrameHeader h;
+    for (char ch : both) ASSERT_TRUE(netdev::SendAll(fds[1], &ch, 1));
+    netdev::CFrameReader reader(fds[0]);
+    netdev::FrameHeader h;
     std::string_view body;
-    ASSERT_EQ(reader.Next(h, body, 1000), CFrameReader::kFrame);
-    EXPECT_EQ(h.type, kLogin);
-    EXPECT_EQ(body, std::string_view(kLoginFrame).substr(kHeaderSize));
-    ASSERT_EQ(reader.Next(h, body, 1000), CFrameReader::kFrame);
+    ASSERT_EQ(reader.Next(h, body, 1000), netdev::CFrameReader::kFrame);
+    EXPECT_EQ(h.type, netdev::kLogin);
+    EXPECT_EQ(body, std::string_view(kLoginFrame).substr(netdev::kHeaderSize));
+    ASSERT_EQ(reader.Next(h, body, 1000), netdev::CFrameReader::kFrame);
     EXPECT_EQ(h.tag, 7u);
     // Nothing more: the wait ends at its time-out.
-    EXPECT_EQ(reader.Next(h, body, 1), CFrameReader::kTimeout);
+    EXPECT_EQ(reader.Next(h, body, 1), netdev::CFrameReader::kTimeout);
     // A header announcing more than the maximum body is refused before anything is read.
     const std::string giant = Bytes({0x00, 0x40, 0x00, 0x01, 0x01, 0x01, 0, 0, 0, 0, 0, 1});
-    ASSERT_TRUE(SendAll(fds[1], giant.data(), giant.size()));
-    EXPECT_EQ(reader.Next(h, body, 1000), CFrameReader::kInvalid);
+    ASSERT_TRUE(netdev::SendAll(fds[1], giant.data(), giant.size()));
+    EXPECT_EQ(reader.Next(h, body, 1000), netdev::CFrameReader::kInvalid);
     close(fds[1]);
-    CFrameReader other(fds[0]);
-    EXPECT_EQ(other.Next(h, body, 1000), CFrameReader::kClosed);
+    netdev::CFrameReader other(fds[0]);
+    EXPECT_EQ(other.Next(h, body, 1000), netdev::CFrameReader::kClosed);
     close(fds[0]);
 }
 

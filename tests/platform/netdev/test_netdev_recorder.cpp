@@ -9,6 +9,8 @@
 #include "platform/netdev/NetDevSocket.h"
 #include "tests/platform/netdev/NetDevTestSupport.h"
 
+namespace netdev = sendral::netdev;
+
 namespace {
 
 NetDevTime Time(int hour, int minute, int second) {

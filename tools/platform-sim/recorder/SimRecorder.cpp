@@ -9,7 +9,7 @@
 #include "platform/netdev/NetDevSocket.h"
 #include "tools/platform-sim/recorder/SimRecorderInternal.h"
 
-using namespace netdev;
+namespace netdev = sendral::netdev;
 
 namespace {
 
@@ -27,7 +27,7 @@ struct SimRoute {
 
 bool CSimRecorder::Connection::Send(const std::string& frame) {
     std::lock_guard<std::mutex> lock(sendMutex);
-    return SendAll(fd, frame.data(), frame.size());
+    return netdev::SendAll(fd, frame.data(), frame.size());
 }
 
 std::shared_ptr<CSimRecorder::StreamState> CSimRecorder::Connection::Find(int32_t handle,
@@ -55,7 +55,7 @@ CSimRecorder::~CSimRecorder() {
 bool CSimRecorder::Start(uint16_t port) {
     if (m_listenFd >= 0)
         return true;
-    m_listenFd = ListenLoopback(port, &m_port);
+    m_listenFd = netdev::ListenLoopback(port, &m_port);
     if (m_listenFd < 0)
         return false;
     m_acceptThread = std::thread([this] { AcceptLoop(); });
@@ -113,10 +113,11 @@ void CSimRecorder::AcceptLoop() {
 
 void CSimRecorder::Serve(Connection& connection) {
     Connection* c = &connection;
-    CFrameReader reader(c->fd);
-    FrameHeader header;
+    netdev::CFrameReader reader(c->fd);
+    netdev::FrameHeader header;
     std::string_view body;
-    while (reader.Next(header, body) == CFrameReader::kFrame && Dispatch(*c, header, body)) {
+    while (reader.Next(header, body) == netdev::CFrameReader::kFrame &&
+           Dispatch(*c, header, body)) {
     }
     shutdown(c->fd, SHUT_RDWR);  // unblocks senders
     std::vector<std::shared_ptr<StreamState>> streams;
@@ -140,31 +141,31 @@ void CSimRecorder::Serve(Connection& connection) {
     Notify();
 }
 
-bool CSimRecorder::Dispatch(Connection& c, const FrameHeader& h, std::string_view body) {
+bool CSimRecorder::Dispatch(Connection& c, const netdev::FrameHeader& h, std::string_view body) {
     static const SimRoute kRoutes[] = {
-        {kLogin, &CSimRecorder::OnLogin},
-        {kFindFile, &CSimRecorder::OnFindFile},
-        {kOpenFile, &CSimRecorder::OnOpenFile},
-        {kOpenTime, &CSimRecorder::OnOpenTime},
-        {kControl, &CSimRecorder::OnControl},
-        {kStopStream, &CSimRecorder::OnStopStream},
-        {kStartLive, &CSimRecorder::OnStartLive},
-        {kPauseLive, &CSimRecorder::OnPauseLive},
-        {kStartVoice, &CSimRecorder::OnStartVoice},
-        {kVoiceData, &CSimRecorder::OnVoiceData},
-        {kPtz, &CSimRecorder::OnPtz},
-        {kSerialOpen, &CSimRecorder::OnSerialOpen},
-        {kSerialClose, &CSimRecorder::OnSerialClose},
-        {kSerialWrite, &CSimRecorder::OnSerialWrite},
+        {netdev::kLogin, &CSimRecorder::OnLogin},
+        {netdev::kFindFile, &CSimRecorder::OnFindFile},
+        {netdev::kOpenFile, &CSimRecorder::OnOpenFile},
+        {netdev::kOpenTime, &CSimRecorder::OnOpenTime},
+        {netdev::kControl, &CSimRecorder::OnControl},
+        {netdev::kStopStream, &CSimRecorder::OnStopStream},
+        {netdev::kStartLive, &CSimRecorder::OnStartLive},
+        {netdev::kPauseLive, &CSimRecorder::OnPauseLive},
+        {netdev::kStartVoice, &CSimRecorder::OnStartVoice},
+        {netdev::kVoiceData, &CSimRecorder::OnVoiceData},
+        {netdev::kPtz, &CSimRecorder::OnPtz},
+        {netdev::kSerialOpen, &CSimRecorder::OnSerialOpen},
+        {netdev::kSerialClose, &CSimRecorder::OnSerialClose},
+        {netdev::kSerialWrite, &CSimRecorder::OnSerialWrite},
     };
-    if (h.type == kLogout) {
+    if (h.type == netdev::kLogout) {
         Log(SimRequest{"Logout"});
         return false;
     }
     {
         std::unique_lock<std::mutex> lock(m_mutex);
         if (m_silent.count(h.type)) {
-            m_requests.push_back(SimRequest{MsgName(h.type)});
+            m_requests.push_back(SimRequest{netdev::MsgName(h.type)});
             ChangedLocked();
             return true;
         }
@@ -180,17 +181,17 @@ bool CSimRecorder::Dispatch(Connection& c, const FrameHeader& h, std::string_vie
         if (route.type != h.type)
             continue;
         std::string answer;
-        if (!c.loggedIn && h.type != kLogin) {
-            Log(SimRequest{MsgName(h.type), 0, -1, 0, 0, "refused: not logged in"});
+        if (!c.loggedIn && h.type != netdev::kLogin) {
+            Log(SimRequest{netdev::MsgName(h.type), 0, -1, 0, 0, "refused: not logged in"});
             answer = ResultBody(1);
         } else {
             answer = (this->*route.handler)(c, body, h.tag);
         }
         if (!answer.empty())
-            c.Send(FrameOf(h.type | kAnswerBit, h.tag, answer));
+            c.Send(FrameOf(h.type | netdev::kAnswerBit, h.tag, answer));
         return true;
     }
-    Log(SimRequest{MsgName(h.type)});
+    Log(SimRequest{netdev::MsgName(h.type)});
     return true;
 }
 
@@ -311,10 +312,10 @@ void CSimRecorder::PushSerial(int kind, const std::string& bytes) {
         std::lock_guard<std::mutex> lock(m_mutex);
         connections = m_connections;
     }
-    SerialBytes msg;
+    netdev::SerialBytes msg;
     msg.kind = kind;
     msg.data.bytes = bytes;
-    const std::string frame = EncodeFrame(kSerialData, 0, msg);
+    const std::string frame = netdev::EncodeFrame(netdev::kSerialData, 0, msg);
     for (auto& c : connections) {
         bool open;
         {

@@ -26,7 +26,7 @@ struct SimRecorderFile {
     int channel = 0;
     int kind = 1;      // 1..4 recordings, 11..14 pictures (NetDevFileType)
     std::string name;  // at most 107 bytes, unique within the channel
-    netdev::WireTime begin, end;
+    sendral::netdev::WireTime begin, end;
     std::string path;
 };
 
@@ -150,7 +150,7 @@ private:
     friend struct Connection;
     void AcceptLoop();
     void Serve(Connection& c);
-    bool Dispatch(Connection& c, const netdev::FrameHeader& h, std::string_view body);
+    bool Dispatch(Connection& c, const sendral::netdev::FrameHeader& h, std::string_view body);
     void Log(const SimRequest& request);
     void Notify();
     void ChangedLocked();  // m_mutex held
@@ -181,8 +181,8 @@ private:
     // Files of a channel and file type that overlap [begin, end] and whose name contains
     // `filter`, in time order. m_mutex held.
     std::vector<SimRecorderFile> MatchLocked(int channel, int fileType,
-                                             const netdev::WireTime& begin,
-                                             const netdev::WireTime& end,
+                                             const sendral::netdev::WireTime& begin,
+                                             const sendral::netdev::WireTime& end,
                                              const std::string& filter) const;
 
     Options m_options;

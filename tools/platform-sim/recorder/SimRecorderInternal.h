@@ -18,13 +18,13 @@ std::string FrameOf(uint16_t type, uint32_t tag, const std::string& body);
 // The body of a message.
 template <class M>
 std::string BodyOf(const M& message) {
-    netdev::CWireWriter w;
+    sendral::netdev::CWireWriter w;
     const_cast<M&>(message).Fields(w);
     return w.Body();
 }
 
 // Seconds of a wall-clock time counted from 1970-01-01 00:00 of the same clock (no time zone).
-int64_t SimSeconds(const netdev::WireTime& t);
+int64_t SimSeconds(const sendral::netdev::WireTime& t);
 
 // One play, download, live stream or voice channel of a connection.
 struct CSimRecorder::StreamState {

@@ -7,7 +7,7 @@
 
 #include "tools/platform-sim/recorder/SimRecorderInternal.h"
 
-using namespace netdev;
+namespace netdev = sendral::netdev;
 
 namespace {
 
@@ -32,16 +32,16 @@ bool KindMatches(int fileType, int kind) {
 }  // namespace
 
 std::string ResultBody(int32_t result) {
-    return BodyOf(ResultAnswer{result});
+    return BodyOf(netdev::ResultAnswer{result});
 }
 
 std::string FrameOf(uint16_t type, uint32_t tag, const std::string& body) {
-    CWireWriter w;
-    w.Put(Rest{body});
+    netdev::CWireWriter w;
+    w.Put(netdev::Rest{body});
     return w.Frame(type, tag);
 }
 
-int64_t SimSeconds(const WireTime& t) {
+int64_t SimSeconds(const netdev::WireTime& t) {
     // Days from 1970-01-01 of a civil date (proleptic Gregorian calendar).
     const int64_t y = t.year - (t.month <= 2 ? 1 : 0);
     const int64_t era = (y >= 0 ? y : y - 399) / 400;
@@ -54,7 +54,8 @@ int64_t SimSeconds(const WireTime& t) {
 }
 
 std::vector<SimRecorderFile> CSimRecorder::MatchLocked(int channel, int fileType,
-                                                       const WireTime& begin, const WireTime& end,
+                                                       const netdev::WireTime& begin,
+                                                       const netdev::WireTime& end,
                                                        const std::string& filter) const {
     std::vector<SimRecorderFile> found;
     for (const SimRecorderFile& f : m_files) {
@@ -71,9 +72,9 @@ std::vector<SimRecorderFile> CSimRecorder::MatchLocked(int channel, int fileType
 }
 
 std::string CSimRecorder::OnLogin(Connection& c, std::string_view body, uint32_t) {
-    LoginRequest request;
-    LoginAnswer answer;
-    if (!DecodeBody(body, request) || request.version != kVersion) {
+    netdev::LoginRequest request;
+    netdev::LoginAnswer answer;
+    if (!netdev::DecodeBody(body, request) || request.version != netdev::kVersion) {
         answer.result = 8;  // not this protocol
         Log(SimRequest{"Login", 0, -1, answer.result});
         return BodyOf(answer);
@@ -109,11 +110,11 @@ std::string CSimRecorder::OnLogin(Connection& c, std::string_view body, uint32_t
 }
 
 std::string CSimRecorder::OnFindFile(Connection&, std::string_view body, uint32_t) {
-    FindRequest request;
-    if (!DecodeBody(body, request))
+    netdev::FindRequest request;
+    if (!netdev::DecodeBody(body, request))
         return ResultBody(1);
     Log(SimRequest{"FindFile", 0, request.channel, request.fileType, 0, request.nameFilter.value});
-    FindAnswer answer;
+    netdev::FindAnswer answer;
     if (request.channel < 0 || request.channel >= m_options.channels) {
         answer.result = 1;
         return BodyOf(answer);
@@ -121,7 +122,7 @@ std::string CSimRecorder::OnFindFile(Connection&, std::string_view body, uint32_
     std::lock_guard<std::mutex> lock(m_mutex);
     for (const SimRecorderFile& f : MatchLocked(request.channel, request.fileType, request.begin,
                                                 request.end, request.nameFilter.value)) {
-        WireFile w;
+        netdev::WireFile w;
         w.channel = f.channel;
         std::error_code error;
         const auto size = std::filesystem::file_size(f.path, error);
@@ -135,12 +136,12 @@ std::string CSimRecorder::OnFindFile(Connection&, std::string_view body, uint32_
 }
 
 std::string CSimRecorder::OnOpenFile(Connection& c, std::string_view body, uint32_t tag) {
-    OpenFileRequest request;
-    if (!DecodeBody(body, request))
+    netdev::OpenFileRequest request;
+    if (!netdev::DecodeBody(body, request))
         return ResultBody(1);
     Log(SimRequest{"OpenFile", request.stream, request.channel, request.mode, 0,
                    request.name.value});
-    const bool download = request.mode == kModeDownload;
+    const bool download = request.mode == netdev::kModeDownload;
     auto s = std::make_shared<StreamState>(download ? StreamState::kDownload : StreamState::kPlay,
                                            request.stream, request.channel,
                                            download ? 0 : m_options.playIntervalMs);
@@ -153,12 +154,12 @@ std::string CSimRecorder::OnOpenFile(Connection& c, std::string_view body, uint3
             return ResultBody(1);
         s->pieces.push_back({0, s->data.size(), SimSeconds(f->begin), SimSeconds(f->end)});
     }
-    return StartStream(c, s, tag, kOpenFile);
+    return StartStream(c, s, tag, netdev::kOpenFile);
 }
 
 std::string CSimRecorder::OnOpenTime(Connection& c, std::string_view body, uint32_t tag) {
-    OpenTimeRequest request;
-    if (!DecodeBody(body, request))
+    netdev::OpenTimeRequest request;
+    if (!netdev::DecodeBody(body, request))
         return ResultBody(1);
     Log(SimRequest{"OpenTime", request.stream, request.channel, request.fileType});
     auto s = std::make_shared<StreamState>(StreamState::kPlay, request.stream, request.channel,
@@ -178,12 +179,12 @@ std::string CSimRecorder::OnOpenTime(Connection& c, std::string_view body, uint3
     if (s->pieces.empty())
         return ResultBody(1);
     s->offset = OffsetOfTime(*s, SimSeconds(request.begin));
-    return StartStream(c, s, tag, kOpenTime);
+    return StartStream(c, s, tag, netdev::kOpenTime);
 }
 
 std::string CSimRecorder::OnStartLive(Connection& c, std::string_view body, uint32_t tag) {
-    LiveRequest request;
-    if (!DecodeBody(body, request))
+    netdev::LiveRequest request;
+    if (!netdev::DecodeBody(body, request))
         return ResultBody(1);
     Log(SimRequest{"StartLive", request.stream, request.channel, request.streamKind});
     auto s = std::make_shared<StreamState>(StreamState::kLive, request.stream, request.channel,
@@ -196,12 +197,12 @@ std::string CSimRecorder::OnStartLive(Connection& c, std::string_view body, uint
             return ResultBody(1);
         }
     }
-    return StartStream(c, s, tag, kStartLive);
+    return StartStream(c, s, tag, netdev::kStartLive);
 }
 
 std::string CSimRecorder::OnStartVoice(Connection& c, std::string_view body, uint32_t) {
-    StreamRequest request;
-    if (!DecodeBody(body, request))
+    netdev::StreamRequest request;
+    if (!netdev::DecodeBody(body, request))
         return ResultBody(1);
     Log(SimRequest{"StartVoice", request.stream});
     auto s = std::make_shared<StreamState>(StreamState::kVoice, request.stream, -1, 0);
@@ -223,13 +224,13 @@ std::string CSimRecorder::OnVoiceData(Connection& c, std::string_view body, uint
         ChangedLocked();
     }
     if (echo)
-        c.Send(FrameOf(kVoiceData, tag, std::string(body)));
+        c.Send(FrameOf(netdev::kVoiceData, tag, std::string(body)));
     return "";
 }
 
 std::string CSimRecorder::OnPtz(Connection&, std::string_view body, uint32_t) {
-    PtzRequest r;
-    if (!DecodeBody(body, r))
+    netdev::PtzRequest r;
+    if (!netdev::DecodeBody(body, r))
         return ResultBody(1);
     Log(SimRequest{"Ptz", 0, r.channel, r.command, r.param1});
     if (r.channel < 0 || r.channel >= m_options.channels)
@@ -242,8 +243,8 @@ std::string CSimRecorder::OnPtz(Connection&, std::string_view body, uint32_t) {
 }
 
 std::string CSimRecorder::OnSerialOpen(Connection& c, std::string_view body, uint32_t) {
-    SerialOpenRequest r;
-    if (!DecodeBody(body, r) || r.kind < 0 || r.kind > 1)
+    netdev::SerialOpenRequest r;
+    if (!netdev::DecodeBody(body, r) || r.kind < 0 || r.kind > 1)
         return ResultBody(1);
     Log(SimRequest{"SerialOpen", 0, -1, r.kind, r.baudRate});
     {
@@ -258,8 +259,8 @@ std::string CSimRecorder::OnSerialOpen(Connection& c, std::string_view body, uin
 }
 
 std::string CSimRecorder::OnSerialClose(Connection& c, std::string_view body, uint32_t) {
-    SerialKindRequest r;
-    if (!DecodeBody(body, r) || r.kind < 0 || r.kind > 1)
+    netdev::SerialKindRequest r;
+    if (!netdev::DecodeBody(body, r) || r.kind < 0 || r.kind > 1)
         return ResultBody(1);
     Log(SimRequest{"SerialClose", 0, -1, r.kind});
     {
@@ -275,8 +276,8 @@ std::string CSimRecorder::OnSerialClose(Connection& c, std::string_view body, ui
 }
 
 std::string CSimRecorder::OnSerialWrite(Connection& c, std::string_view body, uint32_t tag) {
-    SerialBytes r;
-    if (!DecodeBody(body, r) || r.kind < 0 || r.kind > 1)
+    netdev::SerialBytes r;
+    if (!netdev::DecodeBody(body, r) || r.kind < 0 || r.kind > 1)
         return ResultBody(1);
     Log(SimRequest{"SerialWrite", 0, -1, r.kind, static_cast<int>(r.data.bytes.size())});
     {
@@ -291,8 +292,8 @@ std::string CSimRecorder::OnSerialWrite(Connection& c, std::string_view body, ui
         echo = m_serialEcho;
         ChangedLocked();
     }
-    c.Send(FrameOf(kSerialWrite | kAnswerBit, tag, ResultBody(0)));
+    c.Send(FrameOf(netdev::kSerialWrite | netdev::kAnswerBit, tag, ResultBody(0)));
     if (echo)
-        c.Send(EncodeFrame(kSerialData, 0, r));
+        c.Send(netdev::EncodeFrame(netdev::kSerialData, 0, r));
     return "";
 }

@@ -4,7 +4,7 @@
 
 #include "tools/platform-sim/recorder/SimRecorderInternal.h"
 
-using namespace netdev;
+namespace netdev = sendral::netdev;
 
 namespace {
 
@@ -45,7 +45,7 @@ std::string CSimRecorder::StartStream(Connection& c, const std::shared_ptr<Strea
         c.streams[s->handle] = s;
     }
     // The answer goes out before the first byte of the stream.
-    c.Send(FrameOf(type | kAnswerBit, tag, ResultBody(0)));
+    c.Send(FrameOf(type | netdev::kAnswerBit, tag, ResultBody(0)));
     {
         std::lock_guard<std::mutex> lock(m_mutex);
         s->paused = (m_holdPlays && s->kind == StreamState::kPlay) ||
@@ -66,7 +66,8 @@ void CSimRecorder::SendLoop(Connection* c, const std::shared_ptr<StreamState>& s
     }
     bool ok = true;
     if (!header.empty() && s->kind != StreamState::kDownload) {
-        ok = c->Send(EncodeFrame(kStreamData, s->handle, StreamDataMsg{1, Rest{header}}));
+        ok = c->Send(netdev::EncodeFrame(netdev::kStreamData, s->handle,
+                                         netdev::StreamDataMsg{1, netdev::Rest{header}}));
     }
     const size_t total = s->data.size();
     auto due = std::chrono::steady_clock::now();
@@ -84,17 +85,18 @@ void CSimRecorder::SendLoop(Connection* c, const std::shared_ptr<StreamState>& s
         if (s->kind == StreamState::kLive && s->offset >= total)
             s->offset = 0;  // loop the clip
         if (s->offset >= total) {
-            c->Send(EncodeFrame(kStreamEnd, s->handle, StreamEndMsg{0}));
+            c->Send(netdev::EncodeFrame(netdev::kStreamEnd, s->handle, netdev::StreamEndMsg{0}));
             s->finished = true;
             break;
         }
         const size_t n = std::min(m_options.chunkBytes, total - s->offset);
-        StreamDataMsg data{0, Rest{std::string_view(s->data).substr(s->offset, n)}};
-        ok = c->Send(EncodeFrame(kStreamData, s->handle, data));
+        netdev::StreamDataMsg data{0, netdev::Rest{std::string_view(s->data).substr(s->offset, n)}};
+        ok = c->Send(netdev::EncodeFrame(netdev::kStreamData, s->handle, data));
         s->offset += n;
         if (ok && s->kind != StreamState::kLive) {
             ok = c->Send(
-                EncodeFrame(kStreamPos, s->handle, StreamPosMsg{CeilKB(total), CeilKB(s->offset)}));
+                netdev::EncodeFrame(netdev::kStreamPos, s->handle,
+                                    netdev::StreamPosMsg{CeilKB(total), CeilKB(s->offset)}));
         }
         due = std::chrono::steady_clock::now() + Interval(*s);
     }
@@ -105,12 +107,12 @@ void CSimRecorder::SendLoop(Connection* c, const std::shared_ptr<StreamState>& s
 }
 
 std::string CSimRecorder::OnControl(Connection& c, std::string_view body, uint32_t tag) {
-    ControlRequest r;
-    if (!DecodeBody(body, r))
+    netdev::ControlRequest r;
+    if (!netdev::DecodeBody(body, r))
         return ResultBody(1);
     // A seek by time names its calendar time in the log's text.
     char time[32] = "";
-    if (r.code == kSeekTime) {
+    if (r.code == netdev::kSeekTime) {
         std::snprintf(time, sizeof time, "%04d-%02d-%02d %02d:%02d:%02d", r.time.year, r.time.month,
                       r.time.day, r.time.hour, r.time.minute, r.time.second);
     }
@@ -126,35 +128,36 @@ std::string CSimRecorder::OnControl(Connection& c, std::string_view body, uint32
     std::lock_guard<std::mutex> lock(s->mutex);  // no chunk goes out between change and answer
     bool ok = !s->finished;
     switch (ok ? r.code : -1) {
-        case kPause:
-        case kContinue:
-            s->paused = r.code == kPause;
+        case netdev::kPause:
+        case netdev::kContinue:
+            s->paused = r.code == netdev::kPause;
             break;
-        case kSeekKB:
+        case netdev::kSeekKB:
             ok = r.value >= 0 && size_t(r.value) * 1024 <= s->data.size();
             if (ok)
                 s->offset = size_t(r.value) * 1024;
             break;
-        case kSeekTime:
+        case netdev::kSeekTime:
             s->offset = OffsetOfTime(*s, SimSeconds(r.time));
             break;
-        case kFaster:
-        case kSlower:
-            ok = r.code == kFaster ? r.value >= 0 && r.value <= 3 : r.value >= -3 && r.value <= 0;
+        case netdev::kFaster:
+        case netdev::kSlower:
+            ok = r.code == netdev::kFaster ? r.value >= 0 && r.value <= 3
+                                           : r.value >= -3 && r.value <= 0;
             if (ok)
                 s->speedStep = r.value;
             break;
         default:
             ok = false;
     }
-    c.Send(FrameOf(kControl | kAnswerBit, tag, ResultBody(ok ? 0 : 1)));
+    c.Send(FrameOf(netdev::kControl | netdev::kAnswerBit, tag, ResultBody(ok ? 0 : 1)));
     s->cv.notify_all();
     return "";
 }
 
 std::string CSimRecorder::OnPauseLive(Connection& c, std::string_view body, uint32_t tag) {
-    PauseLiveRequest r;
-    if (!DecodeBody(body, r))
+    netdev::PauseLiveRequest r;
+    if (!netdev::DecodeBody(body, r))
         return ResultBody(1);
     Log(SimRequest{"PauseLive", r.stream, -1, r.pause});
     std::shared_ptr<StreamState> s = c.Find(r.stream, StreamState::kLive);
@@ -162,14 +165,14 @@ std::string CSimRecorder::OnPauseLive(Connection& c, std::string_view body, uint
         return ResultBody(1);
     std::lock_guard<std::mutex> lock(s->mutex);
     s->paused = r.pause != 0;
-    c.Send(FrameOf(kPauseLive | kAnswerBit, tag, ResultBody(0)));
+    c.Send(FrameOf(netdev::kPauseLive | netdev::kAnswerBit, tag, ResultBody(0)));
     s->cv.notify_all();
     return "";
 }
 
 std::string CSimRecorder::OnStopStream(Connection& c, std::string_view body, uint32_t) {
-    StreamRequest r;
-    if (!DecodeBody(body, r))
+    netdev::StreamRequest r;
+    if (!netdev::DecodeBody(body, r))
         return "";
     Log(SimRequest{"StopStream", r.stream});
     std::shared_ptr<StreamState> s;
