@@ -257,10 +257,6 @@ int CDataStore::RemoveRecordQuery(int32_t number) {
     return Found(m_queries.Remove(number));
 }
 
-void CDataStore::ClearRecordQueries() {
-    m_queries.Clear();
-}
-
 int CDataStore::SetRecordQueryResult(int32_t number, RecordQueryResult result) {
     result.total = static_cast<int32_t>(
         std::min<size_t>(static_cast<size_t>(std::max(result.total, 0)), result.entries.size()));
@@ -328,10 +324,6 @@ int CDataStore::RemoveRecordQueryResult(int32_t number) {
     return Found(m_queryResults.Remove(number));
 }
 
-void CDataStore::ClearRecordQueryResults() {
-    m_queryResults.Clear();
-}
-
 int CDataStore::PutAlarmQuery(int32_t number, const AlarmQueryRecord& record) {
     m_alarmQueries.Put(number, record);
     return 0;
@@ -370,10 +362,6 @@ void CDataStore::SetChannelPlayFlag(const std::string& channelId, int flag) {
 int CDataStore::SetChannelSession(const std::string& channelId, int session) {
     m_sessions.Put(channelId, session);
     return 0;
-}
-
-int CDataStore::GetChannelSession(const std::string& channelId) const {
-    return m_sessions.GetOr(channelId, 0);
 }
 
 template <typename Key>

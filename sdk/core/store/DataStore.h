@@ -163,7 +163,6 @@ public:
     int PutRecordQuery(int32_t number, const RecordQueryRecord& record);
     int GetRecordQuery(int32_t number, RecordQueryRecord* out) const;
     int RemoveRecordQuery(int32_t number);
-    void ClearRecordQueries();
     int SetRecordQueryResult(int32_t number, RecordQueryResult result);
     // One part of a query's answer: the first part makes the result (range = start, end),
     // a later one appends its entries (total grows, part count = this part's). 0.
@@ -175,7 +174,6 @@ public:
     // was copied, 0 when the query is unknown or exhausted.
     int NextRecordFile(int32_t number, P_Client_RecordFileInfo* out);
     int RemoveRecordQueryResult(int32_t number);
-    void ClearRecordQueryResults();
 
     // ---- alarm searches ----
     int PutAlarmQuery(int32_t number, const AlarmQueryRecord& record);
@@ -189,7 +187,6 @@ public:
     int GetChannelPlayFlag(const std::string& channelId) const;
     void SetChannelPlayFlag(const std::string& channelId, int flag);
     int SetChannelSession(const std::string& channelId, int session);
-    int GetChannelSession(const std::string& channelId) const;
 
     // ---- PTZ cruises, by channel ----
     // A channel's cruise list and its cruises are used only inside these calls, under the
@@ -225,7 +222,6 @@ public:
     // Runs fn on every running cruise holding the running-cruise lock (the cruise thread's pass).
     void ForEachRunningCruise(const std::function<void(const std::string&, CruiseRunInfo*)>& fn);
     void ClearCruises();
-    int AddPtzChannel(const std::string& channelId);
 
     // ---- presets, by channel (each table keyed by preset number) ----
     // Replaces the channel's table by these records (a table, possibly empty, exists afterwards).
@@ -238,7 +234,6 @@ public:
     // untouched) when the channel has no table.
     bool CopyPresets(const std::string& channelId, size_t limit,
                      std::vector<PresetRecord>* out) const;
-    std::vector<std::string> PtzChannels() const;
 
     // ---- upload data carried in streams ----
     // Keeps a copy of length bytes (nothing for length below 1). 0.
@@ -331,8 +326,6 @@ private:
     std::map<std::string, CruiseRunInfo*> m_runningCruises;
     mutable std::mutex m_presetLock;
     std::map<std::string, std::map<int32_t, PresetRecord>> m_presets;
-    mutable std::mutex m_ptzChannelLock;
-    std::vector<std::string> m_ptzChannels;
 
     CLockedTable<int32_t, UploadBytes> m_playbackUpload;
     CLockedTable<std::string, UploadBytes> m_liveUpload;

@@ -114,17 +114,6 @@ void CDataStore::ClearCruises() {
     m_cruiseLists.clear();
 }
 
-int CDataStore::AddPtzChannel(const std::string& channelId) {
-    std::lock_guard<std::mutex> lock(m_ptzChannelLock);
-    m_ptzChannels.push_back(channelId);
-    return 0;
-}
-
-std::vector<std::string> CDataStore::PtzChannels() const {
-    std::lock_guard<std::mutex> lock(m_ptzChannelLock);
-    return m_ptzChannels;
-}
-
 void CDataStore::SetPresets(const std::string& channelId,
                             const std::vector<PresetRecord>& presets) {
     std::map<int32_t, PresetRecord> table;
