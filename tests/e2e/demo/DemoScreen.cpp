@@ -248,9 +248,13 @@ bool closeMainWindow(const char* programClass) {
     event.type = protocols;
     event.data.data32[0] = deleteWindow;
     event.data.data32[1] = XCB_CURRENT_TIME;
-    xcb_send_event(x.c, 0, main, XCB_EVENT_MASK_NO_EVENT, reinterpret_cast<const char*>(&event));
-    xcb_flush(x.c);
-    return true;
+    // Checked, so that this waits for the server's answer: a request still unread when the
+    // connection goes is dropped with it, and the server may read the hang-up first.
+    std::unique_ptr<xcb_generic_error_t, decltype(&std::free)> error(
+        xcb_request_check(x.c, xcb_send_event_checked(x.c, 0, main, XCB_EVENT_MASK_NO_EVENT,
+                                                      reinterpret_cast<const char*>(&event))),
+        &std::free);
+    return !error && x.ok();
 }
 
 }  // namespace demotest

@@ -21,8 +21,9 @@ QList<QPoint> findIcon(const QImage& screen, const QImage& icon);
 // The viewable top-level windows whose WM_CLASS names the program.
 std::vector<uint32_t> programWindows(const char* programClass);
 // Asks the program's main window (its largest viewable top-level window) to close
-// (WM_DELETE_WINDOW), as a person closing it through the window manager; false when the display
-// cannot be reached or the program shows no window.
+// (WM_DELETE_WINDOW), as a person closing it through the window manager. Returns once the
+// display has passed the request on; false when the display cannot be reached, refuses the
+// request or the program shows no window.
 bool closeMainWindow(const char* programClass);
 
 }  // namespace demotest

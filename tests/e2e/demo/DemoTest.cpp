@@ -11,7 +11,6 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QGuiApplication>
 #include <QPixmap>
@@ -134,24 +133,10 @@ TEST(Demo, ClientLogsInByItselfShowsFourWindowsOfVideoAndClosingStopsTheSimulato
     // ends and the script then stops the simulator.
     ASSERT_GT(demotest::programWindows("Client").size(), 0u);
     ASSERT_TRUE(demotest::closeMainWindow("Client"));
-    // Now and then the window manager's first close does not reach Client (not yet explained);
-    // an operator then clicks close again, and so does the test, once a second at most.
-    QElapsedTimer sinceClose;
-    sinceClose.start();
-    int closes = 1;
     ASSERT_TRUE(QtWaitUntil([&] {
         read();
-        if (demo.state() == QProcess::NotRunning) {
-            return true;
-        }
-        if (sinceClose.elapsed() >= 1000 && demotest::closeMainWindow("Client")) {
-            ++closes;
-            sinceClose.restart();
-        }
-        return false;
-    })) << closes
-        << " closes\n"
-        << read().constData();
+        return demo.state() == QProcess::NotRunning;
+    })) << read().constData();
     read();
     EXPECT_EQ(demo.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(demo.exitCode(), 0) << output.constData();
