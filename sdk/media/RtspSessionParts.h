@@ -3,6 +3,7 @@
 // routing of the SETUP, PLAY and TEARDOWN answers of a session's RTSP module, and the stopped
 // sessions kept until their TEARDOWN has gone out.
 
+#include <algorithm>
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -107,6 +108,21 @@ public:
         FreeExpired(all, [](Session&) {});
     }
 
+    // Milliseconds until the first kept session's wait is over (0: over already; below 0: no
+    // session is kept). A clock set by hand is looked at again after at most kHandClockLookMs,
+    // for it moves without the wait's knowledge.
+    int DueInMs() const {
+        if (m_sessions.empty()) {
+            return -1;
+        }
+        int64_t first = m_sessions.begin()->second.deadlineMs;
+        for (const auto& entry : m_sessions) {
+            first = std::min(first, entry.second.deadlineMs);
+        }
+        const int64_t due = std::max<int64_t>(0, first - Now());
+        return static_cast<int>(m_clock ? std::min<int64_t>(due, kHandClockLookMs) : due);
+    }
+
 private:
     struct Entry {
         SessionPtr session;
@@ -114,6 +130,8 @@ private:
     };
 
     int64_t Now() const { return m_clock ? m_clock() : GetTickCountMs(); }
+
+    static constexpr int64_t kHandClockLookMs = 5;
 
     std::map<int64_t, Entry> m_sessions;
     int m_waitMs = 3000;

@@ -5,7 +5,6 @@
 #include "sdk/protocol/base/SyncPrimitives.h"
 
 namespace {
-constexpr int kIdleWaitMs = 5;
 constexpr int64_t kPurgeIntervalMs = 1000;
 }  // namespace
 
@@ -25,21 +24,52 @@ CProcessorBase::~CProcessorBase() {
 }
 
 int CProcessorBase::Run() {
-    if (ProcessOne() != 0) {
-        std::unique_lock<std::mutex> lock(m_queueLock);
-        m_queueCond.wait_for(lock, std::chrono::milliseconds(kIdleWaitMs),
-                             [this] { return !m_queue.empty() || IsStopped(); });
+    if (ProcessOne() == 0) {
+        return 0;
+    }
+    const int dutyMs = NextDutyInMs();
+    std::unique_lock<std::mutex> lock(m_queueLock);
+    const auto woken = [this] { return !m_queue.empty() || IsStopped(); };
+    if (dutyMs < 0) {
+        m_queueCond.wait(lock, woken);
+    } else {
+        m_queueCond.wait_for(lock, std::chrono::milliseconds(dutyMs), woken);
     }
     return 0;
 }
 
+bool CProcessorBase::Stop() {
+    Kill();
+    return ThreadBase::Stop();
+}
+
+bool CProcessorBase::Kill(int unused) {
+    ThreadBase::Kill(unused);
+    {
+        // Taken once the flag is set: a waiter has either seen it or is waiting and is woken.
+        std::lock_guard<std::mutex> lock(m_queueLock);
+    }
+    m_queueCond.notify_all();
+    return true;
+}
+
 int CProcessorBase::Post(const LogicMsg& msg) {
+    IPostWaker* waker;
     {
         std::lock_guard<std::mutex> lock(m_queueLock);
         m_queue.push_back(msg);
+        waker = m_postWaker;
     }
     m_queueCond.notify_one();
+    if (waker) {
+        waker->OnPosted();
+    }
     return 0;
+}
+
+void CProcessorBase::SetPostWaker(IPostWaker* waker) {
+    std::lock_guard<std::mutex> lock(m_queueLock);
+    m_postWaker = waker;
 }
 
 int CProcessorBase::Send(LogicMsg& msg, CProcessorBase* target) {

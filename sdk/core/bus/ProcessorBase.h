@@ -26,8 +26,12 @@ public:
     CProcessorBase(CProcessorBase* parent, Mode mode);
     ~CProcessorBase() override;
 
-    // One pass: ProcessOne, then a short idle wait (at most 5 ms) when the queue was empty.
+    // One pass: ProcessOne, then, when the queue was empty, a wait that ends with the next posted
+    // message, a stop, or when the participant's next timed duty is due (NextDutyInMs).
     int Run() override;
+    // Both also end the idle wait at once.
+    bool Stop() override;
+    bool Kill(int unused = 0) override;
     // Appends a copy of the message to the queue; 0.
     virtual int Post(const LogicMsg& msg);
     // Sends to target (null: the parent; -1 when there is none). A request first gets this
@@ -67,6 +71,19 @@ public:
     // Replaces the clock that dates kept entries (tests move it by hand).
     void SetClock(TickClock clock);
 
+    // Told of every message posted to this participant (any thread): the thread that runs a
+    // participant without a thread of its own. Null: nobody.
+    class IPostWaker {
+    public:
+        virtual ~IPostWaker() = default;
+        virtual void OnPosted() = 0;
+    };
+    void SetPostWaker(IPostWaker* waker);
+    // Milliseconds until this participant's next timed duty, which the pass after the wait
+    // carries out; below 0: none (an idle participant then waits for a message or a stop).
+    // Called on the thread that runs the participant.
+    virtual int NextDutyInMs() { return -1; }
+
 protected:
     void SetParent(CProcessorBase* parent) { m_parent = parent; }
     // Milliseconds of the clock that dates kept entries.
@@ -97,6 +114,7 @@ private:
     mutable std::mutex m_queueLock;
     std::condition_variable m_queueCond;
     std::deque<LogicMsg> m_queue;
+    IPostWaker* m_postWaker = nullptr;  // under m_queueLock
 
     mutable std::mutex m_pendingLock;
     KeptTable m_pending;

@@ -6,9 +6,11 @@
 #include <sys/eventfd.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cinttypes>
 #include <cstdio>
 #include <cstring>
+#include <limits>
 
 #include "sdk/protocol/rtsp/RTSPDialect.h"
 
@@ -330,10 +332,29 @@ void CRTSPClientCommMdl::Wake() {
     }
 }
 
+bool CRTSPClientCommMdl::Kill(int unused) {
+    CProcessorBase::Kill(unused);
+    Wake();
+    return true;
+}
+
+int CRTSPClientCommMdl::IdleWaitMs() const {
+    int64_t wait = -1;
+    if (m_connected) {  // the pass after the wait sends the keep-alive
+        wait = std::max<int64_t>(0, m_lastSendMs.load() + m_timings.keepAliveMs + 1 - Now());
+    }
+    if (m_timings.clock) {
+        wait = wait < 0 ? m_timings.idleSleepMs : std::min<int64_t>(wait, m_timings.idleSleepMs);
+    }
+    return static_cast<int>(std::min<int64_t>(wait, std::numeric_limits<int>::max()));
+}
+
 void CRTSPClientCommMdl::WaitIdle() {
     // A descriptor below 0 is not waited for; without either the wait is a plain pause.
-    pollfd fds[2] = {{m_wakeFd, POLLIN, 0}, {m_connected ? m_client->Socket() : -1, POLLIN, 0}};
-    if (poll(fds, 2, m_timings.idleSleepMs) > 0 && (fds[0].revents & POLLIN)) {
+    const short socketEvents = POLLIN | (QueuedSends() > 0 ? POLLOUT : 0);
+    pollfd fds[2] = {{m_wakeFd, POLLIN, 0},
+                     {m_connected ? m_client->Socket() : -1, socketEvents, 0}};
+    if (poll(fds, 2, IdleWaitMs()) > 0 && (fds[0].revents & POLLIN)) {
         uint64_t drained;
         (void)!read(m_wakeFd, &drained, sizeof drained);
     }

@@ -92,9 +92,11 @@ private:
 
 // What tests shorten; the defaults are the module's own values.
 struct RTSPModuleTimings {
-    int keepAliveMs = 20000;     // GET_PARAMETER after this long without a send
-    int idleSleepMs = 10;        // longest wait of a pass that found nothing to do (a posted
-                                 // request, arriving bytes or a frame to send end it at once)
+    int keepAliveMs = 20000;  // GET_PARAMETER after this long without a send
+    // A pass that found nothing to do waits until the keep-alive is due; a posted request,
+    // arriving bytes, a frame to send, room for queued bytes or a stop end it at once. With a
+    // clock of its own (which moves without waking the wait) it waits at most this long.
+    int idleSleepMs = 10;
     int connectWaitSeconds = 3;  // wait for a connection to be made
     TickClock clock;             // null: GetTickCountMs
 };
@@ -129,6 +131,7 @@ public:
     // CProcessorBase
     int Run() override;
     int Post(const LogicMsg& msg) override;
+    bool Kill(int unused = 0) override;  // also ends the idle wait (Stop calls it)
     int OnRequest(const LogicMsg& msg) override;
 
     // IRTSPListener
@@ -144,8 +147,10 @@ private:
     // One connection attempt; resolve allows a host name. 0 or -1.
     int ConnectOne(const char* address, int port, bool resolve);
     int64_t Now() const;
-    // Waits at most the idle time for arriving bytes or a wake.
+    // Waits for arriving bytes, room for queued ones, a wake, or the keep-alive's time.
     void WaitIdle();
+    // How long an idle pass may wait, in ms (below 0: without end).
+    int IdleWaitMs() const;
     // Ends the thread's idle wait (any thread).
     void Wake();
 

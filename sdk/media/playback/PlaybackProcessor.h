@@ -52,6 +52,8 @@ public:
     ~CPlaybackProcessor() override;
 
     int Run() override;
+    // When the next stopped session's wait for its TEARDOWN is over.
+    int NextDutyInMs() override { return m_closing.DueInMs(); }
     int OnRequest(const LogicMsg& msg) override;
     int OnResponse(const LogicMsg& response, const LogicMsg& request) override;
     int OnNotify(const LogicMsg& msg) override;

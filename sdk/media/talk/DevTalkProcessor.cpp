@@ -35,6 +35,11 @@ int CDevTalkProcessor::ProcessOne() {
     return idle;
 }
 
+int CDevTalkProcessor::NextDutyInMs() {
+    std::lock_guard<std::recursive_mutex> lock(m_sessionLock);
+    return m_closing.DueInMs();
+}
+
 int CDevTalkProcessor::OnRequest(const LogicMsg& msg) {
     switch (msg.body.code) {
         case kTalkStart:

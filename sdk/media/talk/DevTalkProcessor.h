@@ -28,6 +28,8 @@ public:
     ~CDevTalkProcessor() override;
 
     int ProcessOne() override;
+    // When the next ended session's wait for its TEARDOWN is over.
+    int NextDutyInMs() override;
     int OnRequest(const LogicMsg& msg) override;
     int OnResponse(const LogicMsg& response, const LogicMsg& request) override;
     int OnNotify(const LogicMsg& msg) override;

@@ -4,10 +4,12 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstring>
 #include <vector>
 
 #include "sdk/core/bus/DevicePushView.h"
+#include "sdk/core/bus/ProcessorManager.h"
 #include "sdk/core/store/DataStoreRecords.h"
 #include "sdk/protocol/base/SyncPrimitives.h"
 #include "tests/sdk/core/BusTestKit.h"
@@ -415,6 +417,44 @@ TEST(LogicBus, StartedCoreRoutesOnItsThreadsAndStopsTwice) {
     EXPECT_EQ(core.UnInit(), 0) << "a second stop does nothing";
     PostLogicMsg(Body(1402, kLogicRequest, 5), &core);
     EXPECT_EQ(core.QueueLength(), 1u) << "nothing runs after the stop";
+}
+
+// An idle participant sleeps until a message, a stop or its next timed duty: the duty is carried
+// out without any message, on the participant's own thread as on the manager's, and a message
+// posted afterwards still wakes it.
+TEST(LogicBus, IdleParticipantsWakeForTheirDutiesAndMessages) {
+    class WithDuties : public ScriptedProcessor {
+    public:
+        using ScriptedProcessor::ScriptedProcessor;
+        ~WithDuties() override { Stop(); }
+        int ProcessOne() override {
+            const int idle = ScriptedProcessor::ProcessOne();
+            if (idle != 0 && duties > 0) {
+                --duties;  // done on a pass that found no message
+            }
+            return idle;
+        }
+        int NextDutyInMs() override { return duties > 0 ? 1 : -1; }
+        std::atomic<int> duties{3};
+    };
+    for (const bool onManager : {false, true}) {
+        SCOPED_TRACE(onManager ? "on the manager's thread" : "on its own thread");
+        WithDuties participant(nullptr);
+        CProcessorManager manager;
+        if (onManager) {
+            manager.Register(&participant);
+            manager.Start();
+        } else {
+            participant.Start();
+        }
+        ASSERT_TRUE(WaitUntil([&] { return participant.duties == 0; }));
+        LogicMsg notice;
+        notice.body = Body(1402, kLogicNotify);
+        participant.Post(notice);
+        ASSERT_TRUE(WaitUntil([&] { return participant.Notifications().size() == 1; }));
+        manager.Stop();
+        participant.Stop();
+    }
 }
 
 // A participant whose requests nobody answers must not keep them for ever.
