@@ -6,7 +6,16 @@
 //   frames_per_s       pictures delivered per second over all windows (25 per window keeps up)
 //   delay_ms_*         mean, p50, p99 and max of the time from a picture's first bytes arriving
 //                      on the socket (the module's listener call) to its delivery at the
-//                      window's sink, per window
+//                      window's sink, per window, over every picture delivered while measuring
+//   delay_ms_*_steady  p99 and max of the same over the pictures whose first bytes arrived
+//                      while measuring: without the stream's start
+//   first_picture_ms   the longest time over the windows from the PLAY answer to the first
+//                      picture at the window's sink
+// The stream's start: the server sends the clip's first half second at once (its packs are
+// stamped that far ahead of the pictures), then one picture per frame interval. A picture is
+// known to be complete only when the next one starts (nothing on the wire marks its end), so
+// the last picture of that opening burst waits for the next picture, about half a second later;
+// it is delivered about when the measurement starts and is counted in delay_ms_max.
 // beside two floors of the same run: `ffmpeg -i clip -f null -` decoding the same clip, and the
 // same command also converting every picture to BGRA (`-pix_fmt bgra`), the form a window's sink
 // is given: the fair floor for a picture delivered to a window.
@@ -176,6 +185,8 @@ struct Timing {
     std::mutex lock;
     std::map<int64_t, Clock::time_point> arrived;
     std::vector<double> delaysMs;
+    std::vector<double> steadyMs;  // pictures that arrived after `measuredFrom`
+    Clock::time_point measuredFrom = Clock::time_point::max();
     void Arrived(const char* data, int length) {
         std::vector<int64_t> pts;
         VideoPtsIn(data, length, &pts);
@@ -193,6 +204,9 @@ struct Timing {
             if (it != arrived.end()) {
                 delaysMs.push_back(
                     std::chrono::duration<double, std::milli>(now - it->second).count());
+                if (it->second >= measuredFrom) {
+                    steadyMs.push_back(delaysMs.back());
+                }
                 arrived.erase(it);
                 return;
             }
@@ -214,7 +228,12 @@ struct CountingSink : sendral::render::IFrameSink {
     Timing* timing = nullptr;
     std::atomic<bool> measuring{false};
     std::atomic<long> frames{0};
+    std::atomic<bool> shown{false};
+    std::atomic<Clock::rep> firstAt{0};  // the first picture's delivery
     void OnFrame(const sendral::render::VideoFrame& frame) override {
+        if (!shown.exchange(true)) {
+            firstAt = Clock::now().time_since_epoch().count();
+        }
         if (measuring) {
             ++frames;
             timing->Delivered(frame.timestampMs);
@@ -238,6 +257,7 @@ public:
             Send(play, modules.at(msg.body.W64(4)));
         } else if (msg.body.code == kCodeRtspPlay) {
             std::lock_guard<std::mutex> guard(lock);
+            playAnswered[msg.body.W64(4)] = Clock::now();
             running += msg.body.result == 0 ? 1 : 0;
             failed += msg.body.result == 0 ? 0 : 1;
             changed.notify_all();
@@ -264,6 +284,7 @@ public:
     }
     std::string url;
     std::map<int64_t, CRTSPClientCommMdl*> modules;
+    std::map<int64_t, Clock::time_point> playAnswered;  // by module key
     std::mutex lock;
     std::condition_variable changed;
     int running = 0, failed = 0;
@@ -281,7 +302,8 @@ void BM_LiveWindows(benchmark::State& state) {
     }
     double cpu = 0, wall = 0;
     long frames = 0;
-    std::vector<double> delays;
+    std::vector<double> delays, steady;
+    double firstPictureMs = 0;
     for (auto _ : state) {
         Starter starter;
         starter.url = g_server->Url();
@@ -323,6 +345,10 @@ void BM_LiveWindows(benchmark::State& state) {
         std::this_thread::sleep_for(std::chrono::milliseconds(500));  // past the first pictures
         const double cpu0 = CpuSeconds(RUSAGE_SELF);
         const Clock::time_point t0 = Clock::now();
+        for (auto& timing : timings) {
+            std::lock_guard<std::mutex> guard(timing->lock);
+            timing->measuredFrom = t0;
+        }
         for (auto& sink : sinks) {
             sink->measuring = true;
         }
@@ -336,6 +362,17 @@ void BM_LiveWindows(benchmark::State& state) {
         for (auto& timing : timings) {
             std::lock_guard<std::mutex> guard(timing->lock);
             delays.insert(delays.end(), timing->delaysMs.begin(), timing->delaysMs.end());
+            steady.insert(steady.end(), timing->steadyMs.begin(), timing->steadyMs.end());
+        }
+        for (int i = 0; i < windows; ++i) {
+            const Clock::time_point first{Clock::duration(sinks[i]->firstAt.load())};
+            std::lock_guard<std::mutex> guard(starter.lock);
+            const auto play = starter.playAnswered.find(i + 1);
+            if (sinks[i]->shown && play != starter.playAnswered.end()) {
+                firstPictureMs = std::max(
+                    firstPictureMs,
+                    std::chrono::duration<double, std::milli>(first - play->second).count());
+            }
         }
         for (auto& session : sessions) {
             std::list<int> ports = session->GetPorts();
@@ -362,6 +399,12 @@ void BM_LiveWindows(benchmark::State& state) {
         state.counters["delay_ms_p99"] = delays[delays.size() * 99 / 100];
         state.counters["delay_ms_max"] = delays.back();
     }
+    if (!steady.empty()) {
+        std::sort(steady.begin(), steady.end());
+        state.counters["delay_ms_p99_steady"] = steady[steady.size() * 99 / 100];
+        state.counters["delay_ms_max_steady"] = steady.back();
+    }
+    state.counters["first_picture_ms"] = firstPictureMs;
 }
 BENCHMARK(BM_LiveWindows)
     ->Arg(1)
