@@ -10,11 +10,13 @@
 // fixed arrays, cut when longer, never refused. Every child map enumerates in key order: text
 // keys byte by byte, department ids and indexes numerically.
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <string>
 #include <string_view>
 
+#include "common/xml/NodeArena.h"
 #include "common/xml/OwningMap.h"
 #include "common/xml/XmlDocument.h"
 
@@ -86,6 +88,11 @@ public:
     virtual ~CYQXmlNode();
     CYQXmlNode(const CYQXmlNode&) = delete;
     CYQXmlNode& operator=(const CYQXmlNode&) = delete;
+
+    // Nodes made while a text is read come from the reading's blocks (see NodeArena.h); every
+    // node is still freed on its own with delete.
+    static void* operator new(std::size_t size) { return nodearena::Allocate(size); }
+    static void operator delete(void* node) noexcept { nodearena::Release(node); }
 
     int GetKind() const { return m_kind; }
     CYQXmlNode* GetParent() const { return m_parent; }
@@ -339,6 +346,7 @@ public:
     // form (see XmlPullReader.h) is read straight into the nodes without building a TinyXML
     // document, which a large organisation would need several times its text for; any other
     // text, and every text read into a tree that holds nodes, goes through TinyXML and FromXml.
+    // The nodes read come from blocks of their own (a nodearena::Batch).
     int Parse(const char* text);
 
     // Reads the first "Organization" element under the document node into this tree (which is

@@ -584,6 +584,7 @@ bool readPlainOrganization(CYQOrganization& org, const char* text) {
 }
 
 int CYQOrganization::Parse(const char* text) {
+    const nodearena::Batch batch;
     if (text && *text && IsEmpty()) {
         const int32_t oldGrade = grade;
         const uint64_t oldModifiedTime = modifiedTime;
