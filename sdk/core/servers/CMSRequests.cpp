@@ -242,11 +242,21 @@ int BuildOrganisation(CCMSCommMdl& cms, const LogicMsg& request, CmsOutgoing* ou
     return kBusOk;
 }
 
+// The text is read where it arrived when a zero ends it there (every large answer), else from a
+// terminated copy.
 int AnswerOrganisation(CCMSCommMdl& cms, const LogicMsg& request, CYQMessage&, const char* body,
                        int length, LogicMsgBody*) {
-    const std::string text(body ? body : "", body ? static_cast<size_t>(length) : 0);
+    if (!body || length <= 0) {
+        return kBusNotParsable;
+    }
+    std::string copy;
+    const char* text = body;
+    if (body[length] != '\0') {
+        copy.assign(body, static_cast<size_t>(length));
+        text = copy.c_str();
+    }
     auto piece = std::make_unique<CYQOrganization>(OrgDialect::kSdk);
-    if (text.empty() || piece->Parse(text.c_str()) != 0) {
+    if (piece->Parse(text) != 0) {
         return kBusNotParsable;
     }
     CmsRows::Store(cms).AddServerOrganization(

@@ -79,7 +79,8 @@ public:
 
 protected:
     // What the server pushed (a request message), and an answer with its body; the base drops
-    // both.
+    // both. body[length] may be read: a body under 8192 bytes lies in the message's body buffer,
+    // a larger one is followed by a zero byte.
     virtual void OnPush(CYQMessage* msg);
     virtual void HandleAnswer(CYQMessage* msg, const char* body, int length);
     // One pass of a module's thread: handles one bus message, polls the client and, when

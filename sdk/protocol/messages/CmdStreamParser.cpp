@@ -228,6 +228,7 @@ void CCmdStreamParser::FinishLarge() {
     m_largeMsg = nullptr;
     m_collected = 0;
     const int L = msg->Http().contentLength;
+    m_large[static_cast<size_t>(L)] = '\0';
     if (msg->DecodeLargeBody(m_large.get(), L) == 0) {
         m_owner->OnLargeCmd(m_engineId, m_socket, msg, m_large.get());
     } else {
@@ -244,7 +245,8 @@ void CCmdStreamParser::BeginLarge(CYQMessage* msg) {
         if (m_capacity < L) {
             m_capacity = L;
         }
-        m_large.reset(new (std::nothrow) char[static_cast<size_t>(m_capacity)]);
+        // One byte more than the capacity, for the zero that ends a finished body.
+        m_large.reset(new (std::nothrow) char[static_cast<size_t>(m_capacity) + 1]);
     }
     if (!m_large) {  // no memory for it: skip the body
         Report(ICmdListener::kSkipped);

@@ -24,9 +24,9 @@ public:
     virtual ~ICmdListener() = default;
     // A complete message whose body (under 8192 bytes) is inside it.
     virtual int OnCmd(int engineId, int socket, CYQMessage* msg) = 0;
-    // A complete message whose body of Content-Length bytes (8192 or more) lies in body (not
-    // NUL-terminated, owned by the parser, valid during the call). The message has read its
-    // fields from it.
+    // A complete message whose body of Content-Length bytes (8192 or more) lies in body
+    // (followed by a zero byte, owned by the parser, valid during the call). The message has
+    // read its fields from it.
     virtual int OnLargeCmd(int engineId, int socket, CYQMessage* msg, const char* body) = 0;
     virtual int OnCmdError(int engineId, int socket, int status) { return 0; }
 };

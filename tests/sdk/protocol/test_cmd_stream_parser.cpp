@@ -33,6 +33,7 @@ public:
         for (int i = 0; i < len; ++i) {
             sum = sum * 31 + static_cast<unsigned char>(body[i]);
         }
+        EXPECT_EQ('\0', body[len]);
         events.push_back("large " + std::string(name) + " " + std::to_string(len) + " " +
                          std::to_string(sum));
         if (onCmd) {
