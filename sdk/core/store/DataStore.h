@@ -15,6 +15,7 @@
 #include "common/xml/OrganizationTree.h"
 #include "sdk/core/store/DataStoreRecords.h"
 #include "sdk/core/store/LockedTable.h"
+#include "sdk/core/store/RecordIndex.h"
 
 // Answers of the rights checks.
 enum RightCheck { kRightAllowed = 0, kRightRefused = 1, kRightUnknown = 2, kRightOffline = 3 };
@@ -261,6 +262,8 @@ public:
 private:
     RightCheck CheckRight(const std::string& id, int isDevice, int code, bool needOnline) const;
     void IndexNode(const CYQXmlNode& node);
+    // Counts the devices and channels under node (for the index's room).
+    static void CountNode(const CYQXmlNode& node, size_t* devices, size_t* channels);
     // Ends m_treeHoldsPiece: the piece gets clones of the tree's nodes. Both locks held.
     void CopyHeldPiece();
     void IndexDevice(const CYQDevice& device);
@@ -282,8 +285,8 @@ private:
     // its numbers but without nodes until the tree changes. Under m_orgLock and m_pieceLock.
     std::optional<uint32_t> m_treeHoldsPiece;
     mutable std::mutex m_deviceTableLock;
-    std::map<std::string, DeviceRecord> m_devices;
-    std::map<std::string, ChannelRecord> m_channels;
+    CRecordIndex<DeviceRecord> m_devices;
+    CRecordIndex<ChannelRecord> m_channels;
     std::map<std::string, std::string> m_servers;
     std::map<std::string, std::string> m_decoders;
     std::map<uint32_t, const CYQDepartment*> m_departments;

@@ -25,6 +25,22 @@ uint8_t CameraKind(const char* camera) {
     return 0;
 }
 
+// Copies a found record into *out (when out is not null); 0, or -1 for none.
+template <typename Record>
+int CopyRecord(const Record* record, Record* out) {
+    if (!record) {
+        return -1;
+    }
+    if (out) {
+        *out = *record;
+    }
+    return 0;
+}
+
+bool IsServerOnly(const DeviceRecord* device) {
+    return device && device->node && device->node->typeId == kServerOnlyTypeId;
+}
+
 // Copies the value under key into *out (when out is not null); 0, or -1 when absent.
 template <typename Map, typename Key, typename Value>
 int CopyOut(const Map& table, const Key& key, Value* out) {
@@ -166,7 +182,26 @@ int CDataStore::OrganizationBufferLength() {
 void CDataStore::BuildIndex() {
     std::lock_guard<std::recursive_mutex> orgLock(m_orgLock);
     std::lock_guard<std::mutex> lock(m_deviceTableLock);
+    size_t devices = 0;
+    size_t channels = 0;
+    CountNode(m_org, &devices, &channels);
+    const size_t heldDevices = m_devices.Held();
+    const size_t heldChannels = m_channels.Held();
+    m_devices.Reserve(devices);
+    m_channels.Reserve(channels);
     IndexNode(m_org);
+    m_devices.Order(heldDevices);
+    m_channels.Order(heldChannels);
+}
+
+void CDataStore::CountNode(const CYQXmlNode& node, size_t* devices, size_t* channels) {
+    for (const auto& department : node.Departments()) {
+        CountNode(*department.second, devices, channels);
+    }
+    *devices += node.Devices().size();
+    for (const auto& device : node.Devices()) {
+        *channels += device.second->Channels().size();
+    }
 }
 
 void CDataStore::IndexNode(const CYQXmlNode& node) {
@@ -187,13 +222,9 @@ void CDataStore::IndexNode(const CYQXmlNode& node) {
 }
 
 // Records are filled where the index keeps them (a device record is over a kilobyte); a repeated
-// id replaces the record that is there.
+// id replaces the record that is there (the one added last answers).
 void CDataStore::IndexDevice(const CYQDevice& device) {
-    auto [entry, added] = m_devices.try_emplace(std::string(device.id, strnlen(device.id, 31)));
-    DeviceRecord& record = entry->second;
-    if (!added) {
-        record = DeviceRecord();
-    }
+    DeviceRecord& record = m_devices.Add();
     fieldtext::CutToFitZeroed(record.id, device.id);
     record.vendor = VendorCodeFromText(device.manufacturer);
     record.deviceType = DeviceTypeFromText(device.type);
@@ -205,11 +236,7 @@ void CDataStore::IndexDevice(const CYQDevice& device) {
             continue;
         }
         fieldtext::CutToFitZeroed(record.channelIds[channel.index], channel.id);
-        auto [at, fresh] = m_channels.try_emplace(std::string(channel.id, strnlen(channel.id, 31)));
-        ChannelRecord& ch = at->second;
-        if (!fresh) {
-            ch = ChannelRecord();
-        }
+        ChannelRecord& ch = m_channels.Add();
         fieldtext::CutToFitZeroed(ch.id, channel.id);
         ch.cameraKind = CameraKind(channel.camera);
         ch.index = channel.index;
@@ -220,8 +247,8 @@ void CDataStore::IndexDevice(const CYQDevice& device) {
 
 void CDataStore::ClearIndex() {
     std::lock_guard<std::mutex> lock(m_deviceTableLock);
-    m_devices.clear();
-    m_channels.clear();
+    m_devices.Clear();
+    m_channels.Clear();
     m_servers.clear();
     m_decoders.clear();
     m_departments.clear();
@@ -229,12 +256,12 @@ void CDataStore::ClearIndex() {
 
 int CDataStore::GetDevice(const std::string& id, DeviceRecord* out) const {
     std::lock_guard<std::mutex> lock(m_deviceTableLock);
-    return CopyOut(m_devices, id, out);
+    return CopyRecord(m_devices.Find(id), out);
 }
 
 int CDataStore::GetChannel(const std::string& id, ChannelRecord* out) const {
     std::lock_guard<std::mutex> lock(m_deviceTableLock);
-    return CopyOut(m_channels, id, out);
+    return CopyRecord(m_channels.Find(id), out);
 }
 
 int CDataStore::GetServer(const std::string& id, std::string* out) const {
@@ -244,7 +271,7 @@ int CDataStore::GetServer(const std::string& id, std::string* out) const {
 
 int CDataStore::IsDevice(const std::string& id) const {
     std::lock_guard<std::mutex> lock(m_deviceTableLock);
-    return m_devices.count(id) ? 1 : 0;
+    return m_devices.Find(id) ? 1 : 0;
 }
 
 bool CDataStore::IsDecoder(const std::string& id) const {
@@ -271,23 +298,16 @@ int CDataStore::ResolveDevice(const std::string& id, int isDevice, DeviceRecord*
     }
     std::string deviceId = id;
     if (!isDevice) {
-        auto channel = m_channels.find(id);
-        if (channel == m_channels.end()) {
+        const ChannelRecord* channel = m_channels.Find(id);
+        if (!channel) {
             return -1;
         }
-        deviceId = channel->second.deviceId;
+        deviceId = channel->deviceId;
         if (index) {
-            *index = channel->second.index;
+            *index = channel->index;
         }
     }
-    auto device = m_devices.find(deviceId);
-    if (device == m_devices.end()) {
-        return -1;
-    }
-    if (out) {
-        *out = device->second;
-    }
-    return 0;
+    return CopyRecord(m_devices.Find(deviceId), out);
 }
 
 RightCheck CDataStore::CheckRight(const std::string& id, int isDevice, int code,
@@ -298,14 +318,12 @@ RightCheck CDataStore::CheckRight(const std::string& id, int isDevice, int code,
     const DeviceRecord* device = nullptr;
     const ChannelRecord* channel = nullptr;
     if (isDevice) {
-        auto it = m_devices.find(id);
-        device = it == m_devices.end() ? nullptr : &it->second;
+        device = m_devices.Find(id);
     } else {
-        auto ch = m_channels.find(id);
-        if (ch != m_channels.end() && ch->second.node) {
-            channel = &ch->second;
-            auto it = m_devices.find(channel->deviceId);
-            device = it == m_devices.end() ? nullptr : &it->second;
+        const ChannelRecord* ch = m_channels.Find(id);
+        if (ch && ch->node) {
+            channel = ch;
+            device = m_devices.Find(channel->deviceId);
         }
     }
     if (!device || !device->node) {
@@ -331,49 +349,45 @@ RightCheck CDataStore::CheckDeviceChannelRight(const std::string& deviceId, int 
                                                int channelIndex) const {
     std::lock_guard<std::recursive_mutex> orgLock(m_orgLock);
     std::lock_guard<std::mutex> lock(m_deviceTableLock);
-    auto it = m_devices.find(deviceId);
-    if (it == m_devices.end() || !it->second.node) {
+    const DeviceRecord* device = m_devices.Find(deviceId);
+    if (!device || !device->node) {
         return kRightUnknown;
     }
     if (channelIndex < 0 || channelIndex >= CYQRights::kChannels) {
         return kRightRefused;
     }
-    return it->second.node->rights.HasChannel(code, channelIndex + 1) ? kRightAllowed
-                                                                      : kRightRefused;
+    return device->node->rights.HasChannel(code, channelIndex + 1) ? kRightAllowed : kRightRefused;
 }
 
 bool CDataStore::IsServerOnlyDevice(const std::string& channelId) const {
     std::lock_guard<std::recursive_mutex> orgLock(m_orgLock);
     std::lock_guard<std::mutex> lock(m_deviceTableLock);
-    auto channel = m_channels.find(channelId);
-    if (channel == m_channels.end() || !channel->second.node) {
+    const ChannelRecord* channel = m_channels.Find(channelId);
+    if (!channel || !channel->node) {
         return false;
     }
-    auto device = m_devices.find(channel->second.deviceId);
-    return device != m_devices.end() && device->second.node &&
-           device->second.node->typeId == kServerOnlyTypeId;
+    return IsServerOnly(m_devices.Find(channel->deviceId));
 }
 
 bool CDataStore::IsServerOnlyDeviceId(const std::string& deviceId) const {
     std::lock_guard<std::recursive_mutex> orgLock(m_orgLock);
     std::lock_guard<std::mutex> lock(m_deviceTableLock);
-    auto device = m_devices.find(deviceId);
-    return device != m_devices.end() && device->second.node &&
-           device->second.node->typeId == kServerOnlyTypeId;
+    return IsServerOnly(m_devices.Find(deviceId));
 }
 
 int CDataStore::DeviceCount() const {
     std::lock_guard<std::mutex> lock(m_deviceTableLock);
-    return static_cast<int>(m_devices.size());
+    return static_cast<int>(m_devices.Size());
 }
 
 std::vector<std::string> CDataStore::DeviceIds() const {
     std::lock_guard<std::mutex> lock(m_deviceTableLock);
     std::vector<std::string> ids;
-    ids.reserve(m_devices.size());
-    for (const auto& entry : m_devices) {
-        ids.push_back(entry.first);
-    }
+    ids.reserve(m_devices.Size());
+    m_devices.ForEach([&ids](const DeviceRecord& record) {
+        ids.emplace_back(record.id, strnlen(record.id, sizeof record.id));
+        return true;
+    });
     return ids;
 }
 
@@ -382,13 +396,14 @@ int CDataStore::ForEachDevice(int limit,
     std::lock_guard<std::recursive_mutex> orgLock(m_orgLock);
     std::lock_guard<std::mutex> lock(m_deviceTableLock);
     int calls = 0;
-    for (const auto& entry : m_devices) {
+    m_devices.ForEach([&](const DeviceRecord& record) {
         if (calls >= limit) {
-            break;
+            return false;
         }
-        fill(entry.second);
+        fill(record);
         ++calls;
-    }
+        return true;
+    });
     return calls;
 }
 

@@ -81,6 +81,43 @@ TEST(DataStoreOrg, IndexHoldsDevicesAndChannelsUpToIndex31) {
     EXPECT_EQ(store.IsDevice("dec-1"), 0);
 }
 
+// The same device or channel id in two departments: the one indexed last (the later department)
+// answers, and indexing again over a held index gives the same answers.
+TEST(DataStoreOrg, AnIdFoundTwiceAnswersWithTheOneIndexedLast) {
+    const std::string text =
+        "<Organization grade=\"1\" id=\"1\">"
+        "<Department id=\"1\" name=\"A\" type=\"1\">" +
+        Device("twin", "title=\"first\" channel=\"2\" manufacturer=\"1\" rights=\"\"",
+               Channel(1, "twin-c1", "one") + Channel(2, "shared", "first's")) +
+        "</Department><Department id=\"2\" name=\"B\" type=\"1\">" +
+        Device("twin", "title=\"second\" channel=\"3\" manufacturer=\"2\" rights=\"\"",
+               Channel(3, "shared", "second's")) +
+        Device("other", "title=\"o\" channel=\"1\" manufacturer=\"1\" rights=\"\"",
+               Channel(1, "twin-c1", "other's")) +
+        "</Department></Organization>";
+    CDataStore store;
+    ASSERT_EQ(store.AddServerOrganization(1, Parse(text), static_cast<int>(text.size())), 0);
+    for (int round = 0; round < 2; ++round) {
+        store.BuildIndex();
+        EXPECT_EQ(store.DeviceIds(), (std::vector<std::string>{"other", "twin"}));
+        DeviceRecord twin;
+        ASSERT_EQ(store.GetDevice("twin", &twin), 0);
+        EXPECT_EQ(twin.channelCount, 3);
+        EXPECT_STREQ(twin.channelIds[0], "");
+        EXPECT_STREQ(twin.channelIds[2], "shared");
+        ASSERT_NE(twin.node, nullptr);
+        EXPECT_STREQ(twin.node->title, "second");
+        ChannelRecord channel;
+        ASSERT_EQ(store.GetChannel("shared", &channel), 0);
+        EXPECT_STREQ(channel.deviceId, "twin");
+        EXPECT_EQ(channel.index, 2);
+        ASSERT_EQ(store.GetChannel("twin-c1", &channel), 0);
+        EXPECT_STREQ(channel.deviceId, "other");
+        EXPECT_EQ(store.GetDevice("twin" + std::string(40, 'x'), nullptr), -1);
+        EXPECT_EQ(store.GetDevice(std::string("twin\0", 5), nullptr), -1);
+    }
+}
+
 TEST(DataStoreOrg, LiveAndPlaybackRights) {
     CDataStore store;
     Load(store, false);
