@@ -5,6 +5,7 @@
 
 #include "sdk/api/ApiFrame.h"
 #include "sdk/core/bus/CmsCodes.h"
+#include "sdk/core/bus/CmsDeviceView.h"
 #include "sdk/core/bus/LogicMdl.h"
 #include "sdk/core/bus/LoginCodes.h"
 #include "sdk/core/bus/NoticeCodes.h"
@@ -61,7 +62,7 @@ bool CDeviceDataHandler::Ask(LogicMsgBody body, int timeoutMs) {
 }
 
 void CDeviceDataHandler::OnNotify(const LogicMsgBody& notice) {
-    if (notice.code == kNoticeReloginResult && notice.w[0] == kBusOk) {
+    if (notice.code == kNoticeReloginResult && ReloginResultView(notice).Result() == kBusOk) {
         RestartAfterLogin();
     } else if (notice.code == kNoticeDataChanged) {
         OnDataChanged(notice);
@@ -81,8 +82,7 @@ void CDeviceDataHandler::QueryDeviceStatus() {
     for (const std::string& id : core->Store().DeviceIds()) {
         LogicMsgBody body;
         body.code = kCmsDeviceStatus;
-        body.w[0] = 1;
-        body.SetTextA(id.c_str());
+        CmsDeviceView(body).SetStatusQuery(kCmsStatusOfDevice, id.c_str());
         PostUnwaited(body);
     }
 }
@@ -129,7 +129,7 @@ bool CDeviceDataHandler::ReloadOrganization() {
     for (int32_t i = 0; i < count; ++i) {
         LogicMsgBody piece;
         piece.code = kCmsGetOrganization;
-        piece.w[0] = static_cast<int32_t>(core->Store().ServerId(i));
+        LoginView(piece).SetServerId(static_cast<int32_t>(core->Store().ServerId(i)));
         ok = Ask(piece, timeoutMs);
         if (!ok) {
             return false;
@@ -145,7 +145,8 @@ void CDeviceDataHandler::OnDataChanged(const LogicMsgBody& notice) {
     }
     CSDKContext& context = CSDKContext::Instance();
     CDataStore& store = core->Store();
-    switch (notice.w[0]) {
+    const SessionNoticeView changed(notice);
+    switch (changed.NoticeCode()) {
         case kCmsNoticeUserChanged:
         case kCmsNoticeGroupChanged:
         case kCmsNoticeRightsChanged:
@@ -171,11 +172,11 @@ void CDeviceDataHandler::OnDataChanged(const LogicMsgBody& notice) {
             break;
         case kCmsNoticePieceChanged: {
             ClearOrganization(true);
-            store.RemoveOrganizationPiece(static_cast<uint32_t>(notice.w[1]));
+            store.RemoveOrganizationPiece(static_cast<uint32_t>(changed.NoticeDetail()));
             store.RebuildOrganization();
             LogicMsgBody piece;
             piece.code = kCmsGetOrganization;
-            piece.w[0] = notice.w[1];
+            LoginView(piece).SetServerId(changed.NoticeDetail());
             if (Ask(piece, Timings().loginStepMs)) {
                 AfterReload();
                 QueryDeviceStatus();
@@ -187,7 +188,7 @@ void CDeviceDataHandler::OnDataChanged(const LogicMsgBody& notice) {
         }
         case kCmsNoticePieceRemoved:
             ClearOrganization(true);
-            store.RemoveOrganizationPiece(static_cast<uint32_t>(notice.w[1]));
+            store.RemoveOrganizationPiece(static_cast<uint32_t>(changed.NoticeDetail()));
             if (store.RebuildOrganization() == 0) {
                 AfterReload();
             }

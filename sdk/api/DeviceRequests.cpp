@@ -1,7 +1,10 @@
 #include "sdk/api/DeviceRequests.h"
 
 #include "sdk/api/ApiFrame.h"
+#include "sdk/core/bus/AnswerWords.h"
+#include "sdk/core/bus/CmsCodes.h"
 #include "sdk/core/bus/LogicMdl.h"
+#include "sdk/core/bus/LoginCodes.h"
 #include "sdk/core/bus/SDKContext.h"
 #include "sdk/core/store/DataStore.h"
 #include "sdk/include/Sendral.h"
@@ -44,17 +47,18 @@ bool DeviceServerKey(const CDataStore& store, const char* deviceId, int64_t* key
 }
 
 int DeviceResult(const LogicMsgBody& answer) {
-    return answer.result == kBusOk ? 0 : MapAnswerResult(answer);
+    return answer.result == kBusOk ? P_CLIENT_OK : MapAnswerResult(answer);
 }
 
 int CmsDataResult(const LogicMsgBody& answer) {
     if (answer.result == kBusOk) {
-        return 0;
+        return P_CLIENT_OK;
     }
-    if (answer.result == kBusHttpStatus && answer.w[0] == 424) {
+    const int32_t error = AnswerView(answer).StatusWord();
+    if (answer.result == kBusHttpStatus && error == kLoginErrorWrongPassword) {
         return P_CLIENT_ERR_WRONG_PASSWORD;
     }
-    if (answer.result == kBusHttpStatus && answer.w[0] == 530) {
+    if (answer.result == kBusHttpStatus && error == kCmsErrorDatabase) {
         return P_CLIENT_ERR_ALREADY_LOGGED_IN;
     }
     return P_CLIENT_ERR_GENERAL;

@@ -1,5 +1,6 @@
 #include "sdk/api/GetEMapXmlThread.h"
 
+#include "sdk/core/bus/AnswerWords.h"
 #include "sdk/core/bus/Clock.h"
 #include "sdk/core/bus/CmsCodes.h"
 #include "sdk/core/bus/LogicMdl.h"
@@ -9,8 +10,6 @@
 
 namespace {
 constexpr int kEmapWaits = 10;
-constexpr int kErrorDatabase = 530;
-constexpr int kErrorNoMap = 531;
 }  // namespace
 
 CGetEMapXmlThread& CGetEMapXmlThread::Instance() {
@@ -50,10 +49,10 @@ const char* CGetEMapXmlThread::OutcomeKey(bool timedOut, int result, int error) 
     if (result == kBusOk) {
         return "";
     }
-    if (result == kBusHttpStatus && error == kErrorDatabase) {
+    if (result == kBusHttpStatus && error == kCmsErrorDatabase) {
         return "Tip.Access database failed";
     }
-    if (result == kBusHttpStatus && error == kErrorNoMap) {
+    if (result == kBusHttpStatus && error == kCmsErrorNoMap) {
         return "Tip.No map is allocated";
     }
     if (result == kCmsNoOrganization) {
@@ -96,9 +95,10 @@ int CGetEMapXmlThread::Run() {
             return -1;
         }
     }
+    const int32_t error = AnswerView(answer).StatusWord();
     const bool found = arrived && (answer.result == kBusOk ||
-                                   (answer.result == kBusHttpStatus && answer.w[0] == kErrorNoMap));
-    const char* key = OutcomeKey(!arrived, answer.result, answer.w[0]);
+                                   (answer.result == kBusHttpStatus && error == kCmsErrorNoMap));
+    const char* key = OutcomeKey(!arrived, answer.result, error);
     CSDKContext::Instance().SendStatus(P_CLIENT_STATUS_SNAPSHOT_EMAP, 1, nullptr, found ? 1 : 0,
                                        key);
     return -1;

@@ -4,7 +4,9 @@
 
 #include "sdk/api/DealMsgProcessor.h"
 #include "sdk/api/DeviceDataHandler.h"
+#include "sdk/core/bus/AnswerWords.h"
 #include "sdk/core/bus/CmsCodes.h"
+#include "sdk/core/bus/CmsDeviceView.h"
 #include "sdk/core/bus/DevicePushView.h"
 #include "sdk/core/bus/DmsCodes.h"
 #include "sdk/core/bus/LogicMdl.h"
@@ -34,11 +36,14 @@ void SetLoggedIn(int value, bool rebuildIndex) {
 
 void OnSessionNotice(const LogicMsgBody& notice) {
     switch (notice.code) {
-        case kNoticeGrantResult:
-            SendStatus(P_CLIENT_STATUS_GRANT, notice.w[0], notice.textA, notice.w[1]);
+        case kNoticeGrantResult: {
+            const SessionNoticeView grant(notice);
+            SendStatus(P_CLIENT_STATUS_GRANT, grant.GrantResult(), grant.DeviceId(),
+                       grant.GrantStatus());
             break;
+        }
         case kNoticeCmsConnection:
-            if (notice.w[0] == 0) {
+            if (SessionNoticeView(notice).Connected() == 0) {
                 SetLoggedIn(0, false);
                 SendStatus(P_CLIENT_STATUS_CMS_LINK, 0);
             }
@@ -64,6 +69,7 @@ void OnSessionNotice(const LogicMsgBody& notice) {
 
 void OnUnwaitedAnswer(const LogicMsgBody& request, const LogicMsgBody& answer) {
     if (answer.code == kCmsDeviceStatus) {
-        SendStatus(P_CLIENT_STATUS_DEVICE, answer.w[0] == 1 ? 1 : 0, request.textA);
+        SendStatus(P_CLIENT_STATUS_DEVICE, AnswerView(answer).StatusWord() == 1 ? 1 : 0,
+                   CmsDeviceView(request).Id());
     }
 }

@@ -49,3 +49,10 @@ enum CmsResult : int32_t {
     kCmsFileFailed = 17,      // a local file for the answer could not be written
     kCmsNoOrganization = 24,  // the request needs the organisation, and none is loaded
 };
+
+// Error words of the CMS (an answer's status word with kBusHttpStatus) that the interface tells
+// apart, besides those of the login (LoginCodes.h).
+enum CmsErrorWord : int32_t {
+    kCmsErrorDatabase = 530,  // the server could not access its database
+    kCmsErrorNoMap = 531,     // no map is allocated (the word the login reads as no such file)
+};

@@ -72,6 +72,7 @@ public:
     void SetServerId(int32_t id) { m_body.w[0] = id; }
 
     // 1608: "%lu-%s" of 1 and the file name, cut to what textA holds.
+    const char* ConfigFile() const { return m_body.textA; }
     void SetConfigFile(const char* name) {
         snprintf(m_body.textA, sizeof m_body.textA, "%lu-%s", 1UL, name);
     }

@@ -8,12 +8,15 @@
 //   2 CMS connection              w0 1 regained, 0 lost
 //   3 re-login result             w0 result (0 success), w1 error, W64(4) step
 //   6 network quality             w0 1 poor, 0 good
-//   8 data changed on the server  w0 the notice code (CmsNoticeCode), w1 its detail
+//   8 data changed on the server  w0 the notice code (CmsNoticeCode), w1 its detail, textA its
+//                                 text
 //   9 device server removed       w0 1 its module went, 0 one device's record; textA device id
 //   11 / 12 copies of the media-server notices 1016 and 1210 (ignored by the interface)
 // Device status (5) and the device pushes come from the DMS modules (DmsCodes.h).
 
 #include <cstdint>
+
+#include "sdk/core/bus/LogicMsg.h"
 
 enum SessionNoticeCode : int32_t {
     kNoticeGrantResult = 1,
@@ -53,4 +56,47 @@ enum CmsNoticeCode : int32_t {
     kCmsNoticeServerWord = 58,            // the store's server word becomes param1
     kCmsNoticeVideoStopped = 171,         // the CMS stopped video param1
     kCmsNoticePlaybackStopped = 172,      // the CMS stopped playback param1
+};
+
+// Named words of the session notifications 1, 2, 6, 8 and 9 over one body (the table at the top
+// of this file); setters need a writable body. 3 reads through ReloginResultView (LoginCodes.h).
+template <class Body>
+class SessionNoticeView {
+public:
+    explicit SessionNoticeView(Body& body) : m_body(body) {}
+
+    // 1, 9: the device id.
+    const char* DeviceId() const { return m_body.textA; }
+
+    // 1: the bus result of the grant and the CMS status word of its answer.
+    int32_t GrantResult() const { return m_body.w[0]; }
+    int32_t GrantStatus() const { return m_body.w[1]; }
+    void SetGrant(int32_t result, int32_t status, const char* deviceId) {
+        m_body.w[0] = result;
+        m_body.w[1] = status;
+        m_body.SetTextA(deviceId);
+    }
+
+    // 2: 1 the connection is back, 0 it is lost.
+    int32_t Connected() const { return m_body.w[0]; }
+    void SetConnected(int32_t connected) { m_body.w[0] = connected; }
+
+    // 6: 1 poor, 0 good.
+    void SetPoorNetwork(int32_t poor) { m_body.w[0] = poor; }
+
+    // 8: the CMS notice code, its detail and its text.
+    int32_t NoticeCode() const { return m_body.w[0]; }
+    int32_t NoticeDetail() const { return m_body.w[1]; }
+    void SetNoticeCode(int32_t code) { m_body.w[0] = code; }
+    void SetNoticeDetail(int32_t detail) { m_body.w[1] = detail; }
+    void SetNoticeText(const char* text) { m_body.SetTextA(text); }
+
+    // 9: 1 when the device's whole module went, 0 when one device's record went.
+    void SetServerRemoved(int32_t wholeModule, const char* deviceId) {
+        m_body.w[0] = wholeModule;
+        m_body.SetTextA(deviceId);
+    }
+
+private:
+    Body& m_body;
 };

@@ -7,6 +7,7 @@
 
 #include "sdk/core/bus/AnswerWords.h"
 #include "sdk/core/bus/CmsCodes.h"
+#include "sdk/core/bus/CmsDeviceView.h"
 #include "sdk/core/bus/DmsCodes.h"
 #include "sdk/core/bus/FieldText.h"
 #include "sdk/core/bus/LiveCodes.h"
@@ -70,13 +71,13 @@ void CCMSCommMdl::Notify(int32_t code, int32_t module, const LogicMsgBody& paylo
 
 void CCMSCommMdl::NotifyConnection(int value) {
     LogicMsgBody body;
-    body.w[0] = value;
+    SessionNoticeView(body).SetConnected(value);
     NotifyApi(kNoticeCmsConnection, body);
 }
 
 void CCMSCommMdl::NotifyQuality(int value) {
     LogicMsgBody body;
-    body.w[0] = value;
+    SessionNoticeView(body).SetPoorNetwork(value);
     NotifyApi(kNoticeNetworkQuality, body);
 }
 
@@ -266,7 +267,7 @@ void CCMSCommMdl::GrantTick() {
         LogicMsg request;
         request.body.code = kCmsDeviceGrant;
         request.body.kind = kLogicRequest;
-        request.body.SetTextA(entry.first.c_str());
+        CmsDeviceView(request.body).SetId(entry.first.c_str());
         request.src.module = kModuleCms;
         request.dst.module = kModuleCms;
         Send(request);
@@ -306,7 +307,7 @@ void CCMSCommMdl::OnUnmatchedResponse(const LogicMsg& response) {
 
 void CCMSCommMdl::OnGrantAnswer(const LogicMsg& answer, const LogicMsg& request) {
     auto* grant = dynamic_cast<CYQCUDeviceGrantResponse*>(answer.body.message);
-    const std::string deviceId = request.body.textA;
+    const std::string deviceId = CmsDeviceView(request.body).Id();
     auto sent = m_sentGrants.find(request.body.seq);
     if (sent == m_sentGrants.end()) {
         // The grants were cancelled meanwhile: give this one back.
@@ -319,9 +320,8 @@ void CCMSCommMdl::OnGrantAnswer(const LogicMsg& answer, const LogicMsg& request)
     CmsGrantEntry entry = sent->second.entry;
     m_sentGrants.erase(sent);
     LogicMsgBody note;
-    note.w[0] = answer.body.result;
-    note.w[1] = AnswerView(answer.body).StatusWord();
-    note.SetTextA(deviceId.c_str());
+    SessionNoticeView(note).SetGrant(answer.body.result, AnswerView(answer.body).StatusWord(),
+                                     deviceId.c_str());
     if (answer.body.result != kBusOk || !grant) {
         const bool changed = entry.lastResult != answer.body.result ||
                              entry.lastStatus != AnswerView(answer.body).StatusWord();
@@ -376,9 +376,8 @@ void CCMSCommMdl::OnDmsConnectAnswer(const LogicMsg& answer, const LogicMsg& req
         CancelGrant(entry.second.dmsId);
         m_pendingGrants[entry.first] = CmsGrantEntry{};
         LogicMsgBody note;
-        note.w[0] = answer.body.result;
-        note.w[1] = AnswerView(answer.body).StatusWord();
-        note.SetTextA(entry.first.c_str());
+        SessionNoticeView(note).SetGrant(answer.body.result, AnswerView(answer.body).StatusWord(),
+                                         entry.first.c_str());
         NotifyApi(kNoticeGrantResult, note);
     }
     m_logic->RemoveDMSByKey(key);

@@ -12,6 +12,7 @@
 #include "sdk/core/bus/BusPayload.h"
 #include "sdk/core/bus/CmsCodes.h"
 #include "sdk/core/bus/CmsDataView.h"
+#include "sdk/core/bus/CmsDeviceView.h"
 #include "sdk/core/bus/FieldText.h"
 #include "sdk/core/bus/LiveCodes.h"
 #include "sdk/core/bus/PlaybackCodes.h"
@@ -99,13 +100,14 @@ int BuildRequestVideo(CCMSCommMdl& cms, const LogicMsg& request, CmsOutgoing* ou
 int BuildControlDecoder(CCMSCommMdl& cms, const LogicMsg& request, CmsOutgoing* out) {
     auto* decode = NewCmsMessage<CYQCUDecodeRequest>();
     out->msg = decode;
-    fieldtext::CutToFit(decode->decodeId, request.body.textA);
-    decode->window = static_cast<uint32_t>(request.body.w[0]);
+    const CmsDeviceView asked(request.body);
+    fieldtext::CutToFit(decode->decodeId, asked.DecoderId());
+    decode->window = static_cast<uint32_t>(asked.DecoderWindow());
     decode->type = 1;
     decode->streamtype = 1;
-    if (request.body.w[1] != 0) {
-        CameraId(decode->cameraid, request.body.textB, 0);
-    } else if (!ChannelCameraId(cms, request.body.textB, decode->cameraid)) {
+    if (asked.ShowsCameraId() != 0) {
+        CameraId(decode->cameraid, asked.DecoderSource(), 0);
+    } else if (!ChannelCameraId(cms, asked.DecoderSource(), decode->cameraid)) {
         return kBusFailed;
     }
     return kBusOk;
@@ -386,8 +388,9 @@ int BuildSetFenceInfo(CCMSCommMdl&, const LogicMsg& request, CmsOutgoing* out) {
 int BuildCloseMatrix(CCMSCommMdl& cms, const LogicMsg& request, CmsOutgoing* out) {
     auto* close = NewCmsMessage<CYQCUMatrixCloseRequest>();
     close->clientid = CmsRows::UserId(cms);
-    close->matrixId = static_cast<uint32_t>(strtoul(request.body.textA, nullptr, 10));
-    const uint32_t outputs = static_cast<uint32_t>(request.body.w[0]);
+    const CmsDeviceView asked(request.body);
+    close->matrixId = static_cast<uint32_t>(strtoul(asked.MatrixId(), nullptr, 10));
+    const uint32_t outputs = static_cast<uint32_t>(asked.MatrixOutputs());
     for (int i = 0; i < 32; ++i) {
         close->output[i] = (outputs >> i) & 1u;
     }
@@ -406,7 +409,8 @@ int BuildStartTalk(CCMSCommMdl&, const LogicMsg& request, CmsOutgoing* out) {
 
 // Text B "device@status@channel".
 int BuildAlarmUpdate(CCMSCommMdl& cms, const LogicMsg& request, CmsOutgoing* out) {
-    const std::string text = request.body.textB;
+    const CmsDeviceView asked(request.body);
+    const std::string text = asked.AlarmText();
     const size_t first = text.find('@');
     const size_t second = first == std::string::npos ? first : text.find('@', first + 1);
     if (second == std::string::npos) {
@@ -416,13 +420,13 @@ int BuildAlarmUpdate(CCMSCommMdl& cms, const LogicMsg& request, CmsOutgoing* out
     fieldtext::CutToFit(update->devid, text.substr(0, first).c_str(), 31);
     update->status = static_cast<uint8_t>(strtoul(text.c_str() + first + 1, nullptr, 10));
     update->channelno = static_cast<uint8_t>(strtoul(text.c_str() + second + 1, nullptr, 10));
-    update->type = static_cast<uint8_t>(request.body.w[1]);
-    update->alarmLevel = static_cast<uint32_t>(request.body.w[0]);
-    update->alarmTime = static_cast<uint32_t>(request.body.w[4]);
-    update->confirmTime = static_cast<uint32_t>(request.body.w[6]);
+    update->type = static_cast<uint8_t>(asked.AlarmType());
+    update->alarmLevel = static_cast<uint32_t>(asked.AlarmLevel());
+    update->alarmTime = static_cast<uint32_t>(asked.AlarmTime());
+    update->confirmTime = static_cast<uint32_t>(asked.ConfirmTime());
     update->userId = CmsRows::UserId(cms);
     fieldtext::CutToFit(update->username, CmsRows::UserName(cms), 63);
-    snprintf(update->message, sizeof update->message, "%.1023s%s", request.body.textA,
+    snprintf(update->message, sizeof update->message, "%.1023s%s", asked.AlarmMessage(),
              CmsRows::UserName(cms));
     out->msg = update;
     return kBusOk;

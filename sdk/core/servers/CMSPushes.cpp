@@ -24,7 +24,7 @@ namespace {
 // The payload of API notification 8 that carries a notice's code.
 LogicMsgBody DataChanged(const CYQCUMessageRequest& notice) {
     LogicMsgBody body;
-    body.w[0] = notice.code;
+    SessionNoticeView(body).SetNoticeCode(notice.code);
     return body;
 }
 
@@ -78,12 +78,12 @@ struct CmsNotices {
     static void PieceChanged(CCMSCommMdl& cms, const CYQCUMessageRequest& notice) {
         cms.CancelAllGrants();
         LogicMsgBody api = DataChanged(notice);
-        api.w[1] = static_cast<int32_t>(notice.param1);
+        SessionNoticeView(api).SetNoticeDetail(static_cast<int32_t>(notice.param1));
         cms.NotifyApi(kNoticeDataChanged, api);
     }
     static void Text(CCMSCommMdl& cms, const CYQCUMessageRequest& notice) {
         LogicMsgBody api = DataChanged(notice);
-        api.SetTextA(notice.msg1);
+        SessionNoticeView(api).SetNoticeText(notice.msg1);
         cms.NotifyApi(kNoticeDataChanged, api);
     }
     static void DepartmentChanged(CCMSCommMdl& cms, const CYQCUMessageRequest& notice) {
@@ -111,8 +111,7 @@ struct CmsNotices {
         for (const auto& entry : served) {
             cms.m_pendingGrants[entry.first] = CmsGrantEntry{};
             LogicMsgBody removed;
-            removed.w[0] = 1;
-            removed.SetTextA(entry.first.c_str());
+            SessionNoticeView(removed).SetServerRemoved(1, entry.first.c_str());
             cms.NotifyApi(kNoticeDeviceServerRemoved, removed);
         }
     }
@@ -131,7 +130,7 @@ struct CmsNotices {
         if (cms.Store().RemoveDeviceServer(notice.msg1) == 0) {
             cms.m_pendingGrants[notice.msg1] = CmsGrantEntry{};
             LogicMsgBody removed;
-            removed.SetTextA(notice.msg1);
+            SessionNoticeView(removed).SetServerRemoved(0, notice.msg1);
             cms.NotifyApi(kNoticeDeviceServerRemoved, removed);
         }
     }

@@ -12,6 +12,7 @@
 #include "sdk/core/bus/AnswerWords.h"
 #include "sdk/core/bus/CmsCodes.h"
 #include "sdk/core/bus/CmsDataView.h"
+#include "sdk/core/bus/CmsDeviceView.h"
 #include "sdk/core/bus/FieldText.h"
 #include "sdk/core/bus/LogicMdl.h"
 #include "sdk/core/bus/LoginCodes.h"
@@ -316,7 +317,7 @@ int BlobTypeOfName(const char* text) {
 int BuildLoadData(CCMSCommMdl& cms, const LogicMsg& request, CmsOutgoing* out) {
     auto* load = NewCmsMessage<CYQCULoadDataRequest>();
     load->clientid = CmsRows::UserId(cms);
-    fieldtext::CutToFit(load->filename, request.body.textA);
+    fieldtext::CutToFit(load->filename, LoginView(request.body).ConfigFile());
     out->msg = load;
     return kBusOk;
 }
@@ -327,7 +328,7 @@ int AnswerLoadData(CCMSCommMdl& cms, const LogicMsg& request, CYQMessage& answer
     if (!data || data->ParseBody(body, length) != 0) {
         return kBusNotParsable;
     }
-    const int type = BlobTypeOfName(request.body.textA);
+    const int type = BlobTypeOfName(LoginView(request.body).ConfigFile());
     const char* xml = data->GetXml();
     if (type != 0 && xml[0] != '\0') {
         CmsRows::Store(cms).SetDataBlob(type, xml, static_cast<int>(strlen(xml)));
@@ -356,9 +357,10 @@ int BuildSaveData(CCMSCommMdl& cms, const LogicMsg& request, CmsOutgoing* out) {
 }
 
 int BuildDeviceStatus(CCMSCommMdl&, const LogicMsg& request, CmsOutgoing* out) {
+    const CmsDeviceView asked(request.body);
     auto* get = NewCmsMessage<CYQCUGetDeviceStatusRequest>();
-    fieldtext::CutToFit(get->id, request.body.textA);
-    get->type = static_cast<uint32_t>(request.body.w[0]);
+    fieldtext::CutToFit(get->id, asked.Id());
+    get->type = static_cast<uint32_t>(asked.StatusKind());
     out->msg = get;
     return kBusOk;
 }
@@ -370,19 +372,20 @@ int AnswerDeviceStatus(CCMSCommMdl& cms, const LogicMsg& request, CYQMessage& an
         return kBusNotParsable;
     }
     CDataStore& store = CmsRows::Store(cms);
-    const std::string id = request.body.textA;
-    switch (request.body.w[0]) {
-        case 2:
+    const CmsDeviceView asked(request.body);
+    const std::string id = asked.Id();
+    switch (asked.StatusKind()) {
+        case kCmsStatusOfServer:
             store.SetServerStatus(id, status->status);
             break;
-        case 3:
+        case kCmsStatusOfDecoder:
             store.SetDecoderStatus(id, status->status);
             break;
         default:
             store.SetDeviceStatus(id, status->status);
             break;
     }
-    reply->w[0] = status->status;
+    AnswerView(*reply).SetStatusWord(status->status);
     return kBusOk;
 }
 
@@ -399,7 +402,7 @@ int BuildDeviceGrant(CCMSCommMdl& cms, const LogicMsg& request, CmsOutgoing* out
     // lock, so a reload cannot free the node between the copy and its use.
     std::lock_guard<std::recursive_mutex> lock(store.OrganizationLock());
     DeviceRecord device;
-    if (store.GetDevice(request.body.textA, &device) != 0) {
+    if (store.GetDevice(CmsDeviceView(request.body).Id(), &device) != 0) {
         return kBusFailed;
     }
     auto* grant = NewCmsMessage<CYQCUDeviceGrantRequest>();
@@ -481,10 +484,11 @@ int AnswerEmap(CCMSCommMdl& cms, const LogicMsg&, CYQMessage&, const char* body,
 }
 
 int BuildNamedFile(CCMSCommMdl& cms, const LogicMsg& request, CmsOutgoing* out) {
-    if (request.body.textA[0] == '\0') {
+    const char* name = CmsDeviceView(request.body).FileName();
+    if (name[0] == '\0') {
         return kBusFailed;
     }
-    out->msg = NewGetFile(cms, 5, request.body.textA);
+    out->msg = NewGetFile(cms, 5, name);
     return kBusOk;
 }
 
