@@ -1,17 +1,20 @@
 // The one mapping from failed bus answers and failure events to the interface's result codes.
 
 #include "sdk/api/ApiFrame.h"
+#include "sdk/core/bus/AnswerWords.h"
 #include "sdk/core/bus/DmsCodes.h"
 #include "sdk/core/bus/LiveCodes.h"
 #include "sdk/core/bus/PlaybackCodes.h"
 #include "sdk/core/bus/TalkCodes.h"
+#include "sdk/core/servers/RTSPClientCommMdl.h"
 
 namespace {
 
 constexpr int32_t kAny = INT32_MIN;
 
-// For messages: first = the answer's result word, second = its error word (w0).
-// For the events 4, 7, 10 and 15: first = the event's first word (w0), second = its second (w1).
+// For messages: first = the answer's result word, second = its status word (the server's error
+// word with kBusHttpStatus). For the events 4, 7, 10 and 15: first = the event's first word
+// (w0), second = its second (w1).
 struct ResultRow {
     int32_t code;
     int32_t first;
@@ -19,76 +22,134 @@ struct ResultRow {
     int result;
 };
 
+// No message with code 6 reaches the mapping (no request has that code, and notification 6 goes
+// to the session notices): its rows are kept as they were.
+constexpr int32_t kCodeSix = 6;
+
 // clang-format off
 constexpr ResultRow kResultRows[] = {
-    {kLiveEventResult, 8, kAny, -108}, {kLiveEventResult, 9, kAny, -103},
-    {kLiveEventResult, 10, kAny, -100}, {kLiveEventResult, 11, kAny, -101},
-    {kLiveEventResult, 13, kAny, -104}, {kLiveEventResult, 14, kAny, -105},
-    {kLiveEventResult, 18, kAny, -113}, {kLiveEventResult, 23, kAny, -114},
-    {kLiveEventResult, 28, kAny, -115},
-    {kLiveEventResult, kBusHttpStatus, 521, -601}, {kLiveEventResult, kBusHttpStatus, 522, -602},
-    {kLiveEventResult, kBusHttpStatus, 523, -603}, {kLiveEventResult, kBusHttpStatus, 524, -604},
-    {kLiveEventResult, kBusHttpStatus, 525, -605}, {kLiveEventResult, kBusHttpStatus, 526, -606},
-    {kLiveEventResult, kBusHttpStatus, 527, -607}, {kLiveEventResult, kBusHttpStatus, 528, -101},
-    {kLiveEventResult, kBusHttpStatus, 537, -701}, {kLiveEventResult, kBusHttpStatus, 538, -702},
-    {kLiveEventResult, kBusHttpStatus, 540, -703}, {kLiveEventResult, kBusHttpStatus, 541, -704},
-    {kLiveEventResult, kBusHttpStatus, 542, -705}, {kLiveEventResult, kBusHttpStatus, 543, -706},
-    {kLiveEventResult, kBusHttpStatus, 544, -707}, {kLiveEventResult, kBusHttpStatus, 545, -708},
-    {6, kBusHttpStatus, 521, -601}, {6, kBusHttpStatus, 522, -602}, {6, kBusHttpStatus, 523, -603},
-    {6, kBusHttpStatus, 524, -604},
-    {6, kBusHttpStatus, 526, -606},
-    {6, kBusHttpStatus, 537, -701}, {6, kBusHttpStatus, 538, -702}, {6, kBusHttpStatus, 540, -703},
-    {6, kBusHttpStatus, 541, -704},
-    {6, kBusHttpStatus, 542, -705}, {6, kBusHttpStatus, 543, -706}, {6, kBusHttpStatus, 544, -707},
-    {6, kBusHttpStatus, 545, -708},
-    {kLiveEventException, 3, kAny, -105}, {kLiveEventException, 4, kAny, -112},
-    {kTalkEventEnded, 2, kAny, -301},
-    {kPlaybackEvent, 0, kAny, -212}, {kPlaybackEvent, 1, kAny, -105},
-    {kPlaybackEvent, 2, kAny, -213}, {kPlaybackEvent, 8, kAny, -211},
-    {kPlaybackEvent, 10, kAny, -214},
-    {kLiveMediaServerLost, kAny, kAny, -106},
-    {kPlaybackQueryRecord, 28, kAny, -207}, {kPlaybackQueryRecord, 29, kAny, -206},
-    {kPlaybackQueryRecord, 30, kAny, -208},
-    {kPlaybackQueryRecord, kBusHttpStatus, 432, -204},
-    {kPlaybackQueryRecord, kBusHttpStatus, 528, -207},
-    {kPlaybackQueryRecord, kBusHttpStatus, 545, -209},
-    {kPlaybackQueryRecord, kBusHttpStatus, 546, -206},
-    {kPlaybackQueryRecord, kBusHttpStatus, 547, -208},
-    {kPlaybackStart, 8, kAny, -219}, {kPlaybackStart, 10, kAny, -215},
-    {kPlaybackStart, 11, kAny, -216},
-    {kPlaybackStart, 13, kAny, -217}, {kPlaybackStart, 16, kAny, -218},
-    {kPlaybackStart, 17, kAny, -212},
-    {kPlaybackStart, 18, kAny, -205}, {kPlaybackStart, 31, kAny, -207},
-    {kPlaybackStart, 32, kAny, -205},
-    {kPlaybackStart, kBusHttpStatus, 427, -218}, {kPlaybackStart, kBusHttpStatus, 430, -211},
-    {kPlaybackStart, kBusHttpStatus, 432, -219}, {kPlaybackStart, kBusHttpStatus, 435, -219},
-    {kPlaybackStart, kBusHttpStatus, 527, -211}, {kPlaybackStart, kBusHttpStatus, 528, -207},
-    {kPlaybackStart, kBusHttpStatus, 535, -222}, {kPlaybackStart, kBusHttpStatus, 536, -220},
-    {kPlaybackStart, kBusHttpStatus, 541, -223}, {kPlaybackStart, kBusHttpStatus, 542, -221},
-    {kPlaybackStart, kBusHttpStatus, 545, -211},
-    {kPlaybackCmsLost, kAny, kAny, -211},
-    {kCmsCenterRecordStart, kBusHttpStatus, 432, -500},
-    {kCmsCenterRecordStart, kBusHttpStatus, 542, -503},
-    {kCmsCenterRecordStart, kBusHttpStatus, 557, -501},
-    {kCmsCenterRecordStart, kBusHttpStatus, 562, -502},
-    {kCmsCenterRecordStart, kBusHttpStatus, 563, -504},
-    {kCmsCenterRecordStart, kBusHttpStatus, 564, -505},
-    {kCmsCenterRecordStart, kBusHttpStatus, 565, -505},
-    {kDmsConfigSet, 29, kAny, -403},
-    {kDmsConfigSet, kBusHttpStatus, 521, -601}, {kDmsConfigSet, kBusHttpStatus, 522, -602},
-    {kDmsConfigSet, kBusHttpStatus, 523, -603}, {kDmsConfigSet, kBusHttpStatus, 524, -604},
-    {kDmsConfigGet, kBusHttpStatus, 521, -601}, {kDmsConfigGet, kBusHttpStatus, 522, -602},
-    {kDmsConfigGet, kBusHttpStatus, 523, -603}, {kDmsConfigGet, kBusHttpStatus, 524, -604},
-    {kDmsConfigGet, 29, kAny, -206},
-    {kTalkStart, 8, kAny, -303}, {kTalkStart, 10, kAny, -306}, {kTalkStart, 13, kAny, -104},
-    {kTalkStart, 19, kAny, -300}, {kTalkStart, 20, kAny, -304}, {kTalkStart, 21, kAny, -305},
-    {kTalkStart, 28, kAny, -307},
+    {kLiveEventResult, kLiveMissing, kAny, P_CLIENT_ERR_LIVE_MISSING},
+    {kLiveEventResult, kLiveUnused9, kAny, P_CLIENT_ERR_LIVE_RESULT_9},
+    {kLiveEventResult, kRtspResultNoConnection, kAny, P_CLIENT_ERR_LIVE_NO_CONNECTION},
+    {kLiveEventResult, kBusRtspStatus, kAny, P_CLIENT_ERR_LIVE_REFUSED},
+    {kLiveEventResult, kLiveUnused13, kAny, P_CLIENT_ERR_MEDIA_RESULT_13},
+    {kLiveEventResult, kLiveNoPort, kAny, P_CLIENT_ERR_NO_PICTURE},
+    {kLiveEventResult, kLiveNoRight, kAny, P_CLIENT_ERR_LIVE_NO_RIGHT},
+    {kLiveEventResult, kLiveDeviceOffline, kAny, P_CLIENT_ERR_DEVICE_OFFLINE},
+    {kLiveEventResult, kLiveDeviceLoginFailed, kAny, P_CLIENT_ERR_DEVICE_LOGIN_FAILED},
+    {kLiveEventResult, kBusHttpStatus, 521, P_CLIENT_ERR_SERVER_NO_CONNECT},
+    {kLiveEventResult, kBusHttpStatus, 522, P_CLIENT_ERR_SERVER_INVALID},
+    {kLiveEventResult, kBusHttpStatus, 523, P_CLIENT_ERR_SERVER_NO_DOMAIN},
+    {kLiveEventResult, kBusHttpStatus, 524, P_CLIENT_ERR_SERVER_NO_OBJECT},
+    {kLiveEventResult, kBusHttpStatus, 525, P_CLIENT_ERR_NO_MEDIA_SERVER},
+    {kLiveEventResult, kBusHttpStatus, 526, P_CLIENT_ERR_SESSION_DELETED},
+    {kLiveEventResult, kBusHttpStatus, 527, P_CLIENT_ERR_SERVER_527},
+    {kLiveEventResult, kBusHttpStatus, 528, P_CLIENT_ERR_LIVE_REFUSED},
+    {kLiveEventResult, kBusHttpStatus, 537, P_CLIENT_ERR_NO_DEVICE_SERVER_FREE},
+    {kLiveEventResult, kBusHttpStatus, 538, P_CLIENT_ERR_GRANT_CHANGED},
+    {kLiveEventResult, kBusHttpStatus, 540, P_CLIENT_ERR_GRANT_FAILED},
+    {kLiveEventResult, kBusHttpStatus, 541, P_CLIENT_ERR_SERVER_541},
+    {kLiveEventResult, kBusHttpStatus, 542, P_CLIENT_ERR_SYSTEM_LIMIT},
+    {kLiveEventResult, kBusHttpStatus, 543, P_CLIENT_ERR_INVALID_PROVIDER},
+    {kLiveEventResult, kBusHttpStatus, 544, P_CLIENT_ERR_SERVER_544},
+    {kLiveEventResult, kBusHttpStatus, 545, P_CLIENT_ERR_NO_STORAGE_SERVER_FREE},
+    {kCodeSix, kBusHttpStatus, 521, P_CLIENT_ERR_SERVER_NO_CONNECT},
+    {kCodeSix, kBusHttpStatus, 522, P_CLIENT_ERR_SERVER_INVALID},
+    {kCodeSix, kBusHttpStatus, 523, P_CLIENT_ERR_SERVER_NO_DOMAIN},
+    {kCodeSix, kBusHttpStatus, 524, P_CLIENT_ERR_SERVER_NO_OBJECT},
+    {kCodeSix, kBusHttpStatus, 526, P_CLIENT_ERR_SESSION_DELETED},
+    {kCodeSix, kBusHttpStatus, 537, P_CLIENT_ERR_NO_DEVICE_SERVER_FREE},
+    {kCodeSix, kBusHttpStatus, 538, P_CLIENT_ERR_GRANT_CHANGED},
+    {kCodeSix, kBusHttpStatus, 540, P_CLIENT_ERR_GRANT_FAILED},
+    {kCodeSix, kBusHttpStatus, 541, P_CLIENT_ERR_SERVER_541},
+    {kCodeSix, kBusHttpStatus, 542, P_CLIENT_ERR_SYSTEM_LIMIT},
+    {kCodeSix, kBusHttpStatus, 543, P_CLIENT_ERR_INVALID_PROVIDER},
+    {kCodeSix, kBusHttpStatus, 544, P_CLIENT_ERR_SERVER_544},
+    {kCodeSix, kBusHttpStatus, 545, P_CLIENT_ERR_NO_STORAGE_SERVER_FREE},
+    {kLiveEventException, kLiveExceptionUnused3, kAny, P_CLIENT_ERR_NO_PICTURE},
+    {kLiveEventException, kLiveExceptionCmsStopped, kAny, P_CLIENT_ERR_LIVE_STOPPED_BY_SERVER},
+    {kTalkEventEnded, kTalkEndedNoDevice, kAny, P_CLIENT_ERR_TALK_DEVICE_GONE},
+    {kPlaybackEvent, kEventWriteFailed, kAny, P_CLIENT_ERR_LOCAL_FILE},
+    {kPlaybackEvent, kEventDecodeFailed, kAny, P_CLIENT_ERR_NO_PICTURE},
+    {kPlaybackEvent, kEventUnused2, kAny, P_CLIENT_ERR_PLAYBACK_EVENT_2},
+    {kPlaybackEvent, kEventCmsEnded, kAny, P_CLIENT_ERR_PLAYBACK_ENDED},
+    {kPlaybackEvent, kEventEndMark, kAny, P_CLIENT_ERR_PLAYBACK_END_MARK},
+    {kLiveMediaServerLost, kAny, kAny, P_CLIENT_ERR_MEDIA_SERVER_LOST},
+    {kPlaybackQueryRecord, kPlaybackNoVisitor, kAny, P_CLIENT_ERR_RECORDER_UNREACHABLE},
+    {kPlaybackQueryRecord, kPlaybackSearchTimeout, kAny, P_CLIENT_ERR_QUERY_TIMEOUT},
+    {kPlaybackQueryRecord, kPlaybackSearchFailed, kAny, P_CLIENT_ERR_RECORD_SEARCH_FAILED},
+    {kPlaybackQueryRecord, kBusHttpStatus, 432, P_CLIENT_ERR_UNKNOWN_CHANNEL},
+    {kPlaybackQueryRecord, kBusHttpStatus, 528, P_CLIENT_ERR_RECORDER_UNREACHABLE},
+    {kPlaybackQueryRecord, kBusHttpStatus, 545, P_CLIENT_ERR_NO_STORAGE_SERVER},
+    {kPlaybackQueryRecord, kBusHttpStatus, 546, P_CLIENT_ERR_QUERY_TIMEOUT},
+    {kPlaybackQueryRecord, kBusHttpStatus, 547, P_CLIENT_ERR_RECORD_SEARCH_FAILED},
+    {kPlaybackStart, kPlaybackMissing, kAny, P_CLIENT_ERR_PLAYBACK_MISSING},
+    {kPlaybackStart, kRtspResultNoConnection, kAny, P_CLIENT_ERR_PLAYBACK_NO_CONNECTION},
+    {kPlaybackStart, kPlaybackRtspFailed, kAny, P_CLIENT_ERR_PLAYBACK_REFUSED},
+    {kPlaybackStart, kPlaybackUnused13, kAny, P_CLIENT_ERR_PLAYBACK_RESULT_13},
+    {kPlaybackStart, kPlaybackBusy, kAny, P_CLIENT_ERR_PLAYBACK_BUSY},
+    {kPlaybackStart, kPlaybackFileFailed, kAny, P_CLIENT_ERR_LOCAL_FILE},
+    {kPlaybackStart, kPlaybackNoRight, kAny, P_CLIENT_ERR_PLAYBACK_NO_RIGHT},
+    {kPlaybackStart, kPlaybackNoControlVisitor, kAny, P_CLIENT_ERR_RECORDER_UNREACHABLE},
+    {kPlaybackStart, kPlaybackUnused32, kAny, P_CLIENT_ERR_PLAYBACK_NO_RIGHT},
+    {kPlaybackStart, kBusHttpStatus, 427, P_CLIENT_ERR_PLAYBACK_BUSY},
+    {kPlaybackStart, kBusHttpStatus, 430, P_CLIENT_ERR_PLAYBACK_ENDED},
+    {kPlaybackStart, kBusHttpStatus, 432, P_CLIENT_ERR_PLAYBACK_MISSING},
+    {kPlaybackStart, kBusHttpStatus, 435, P_CLIENT_ERR_PLAYBACK_MISSING},
+    {kPlaybackStart, kBusHttpStatus, 527, P_CLIENT_ERR_PLAYBACK_ENDED},
+    {kPlaybackStart, kBusHttpStatus, 528, P_CLIENT_ERR_RECORDER_UNREACHABLE},
+    {kPlaybackStart, kBusHttpStatus, 535, P_CLIENT_ERR_PLAYBACK_SERVER_535},
+    {kPlaybackStart, kBusHttpStatus, 536, P_CLIENT_ERR_PLAYBACK_SERVER_536},
+    {kPlaybackStart, kBusHttpStatus, 541, P_CLIENT_ERR_PLAYBACK_SERVER_541},
+    {kPlaybackStart, kBusHttpStatus, 542, P_CLIENT_ERR_PLAYBACK_LIMIT},
+    {kPlaybackStart, kBusHttpStatus, 545, P_CLIENT_ERR_PLAYBACK_ENDED},
+    {kPlaybackCmsLost, kAny, kAny, P_CLIENT_ERR_PLAYBACK_ENDED},
+    {kCmsCenterRecordStart, kBusHttpStatus, 432, P_CLIENT_ERR_CENTER_RECORD_NO_CHANNEL},
+    {kCmsCenterRecordStart, kBusHttpStatus, 542, P_CLIENT_ERR_CENTER_RECORD_LIMIT},
+    {kCmsCenterRecordStart, kBusHttpStatus, 557, P_CLIENT_ERR_CENTER_RECORD_SERVER_557},
+    {kCmsCenterRecordStart, kBusHttpStatus, 562, P_CLIENT_ERR_CENTER_RECORD_SERVER_562},
+    {kCmsCenterRecordStart, kBusHttpStatus, 563, P_CLIENT_ERR_CENTER_RECORD_SERVER_563},
+    {kCmsCenterRecordStart, kBusHttpStatus, 564, P_CLIENT_ERR_CENTER_RECORD_SERVER_564},
+    {kCmsCenterRecordStart, kBusHttpStatus, 565, P_CLIENT_ERR_CENTER_RECORD_SERVER_564},
+    {kDmsConfigSet, kDmsDeviceTimeout, kAny, P_CLIENT_ERR_DEVICE_TIMEOUT},
+    {kDmsConfigSet, kBusHttpStatus, 521, P_CLIENT_ERR_SERVER_NO_CONNECT},
+    {kDmsConfigSet, kBusHttpStatus, 522, P_CLIENT_ERR_SERVER_INVALID},
+    {kDmsConfigSet, kBusHttpStatus, 523, P_CLIENT_ERR_SERVER_NO_DOMAIN},
+    {kDmsConfigSet, kBusHttpStatus, 524, P_CLIENT_ERR_SERVER_NO_OBJECT},
+    {kDmsConfigGet, kBusHttpStatus, 521, P_CLIENT_ERR_SERVER_NO_CONNECT},
+    {kDmsConfigGet, kBusHttpStatus, 522, P_CLIENT_ERR_SERVER_INVALID},
+    {kDmsConfigGet, kBusHttpStatus, 523, P_CLIENT_ERR_SERVER_NO_DOMAIN},
+    {kDmsConfigGet, kBusHttpStatus, 524, P_CLIENT_ERR_SERVER_NO_OBJECT},
+    {kDmsConfigGet, kDmsDeviceTimeout, kAny, P_CLIENT_ERR_QUERY_TIMEOUT},
+    {kTalkStart, kTalkNoDevice, kAny, P_CLIENT_ERR_TALK_NO_DEVICE},
+    {kTalkStart, kRtspResultNoConnection, kAny, P_CLIENT_ERR_TALK_NO_CONNECTION},
+    {kTalkStart, kTalkUnused13, kAny, P_CLIENT_ERR_MEDIA_RESULT_13},
+    {kTalkStart, kTalkRunning, kAny, P_CLIENT_ERR_TALK_RUNNING},
+    {kTalkStart, kTalkCaptureFailed, kAny, P_CLIENT_ERR_TALK_CAPTURE_FAILED},
+    {kTalkStart, kTalkPlayerFailed, kAny, P_CLIENT_ERR_TALK_PLAYER_FAILED},
+    {kTalkStart, kTalkNoVisitor, kAny, P_CLIENT_ERR_TALK_RECORDER_UNREACHABLE},
 };
 // clang-format on
 
-bool IsEvent(int32_t code) {
-    return code == kLiveEventResult || code == kLiveEventException || code == kLiveEventPlayback ||
-           code == kPlaybackEvent;
+// The two words an event or a failed answer is mapped by, read through its family's view.
+struct MapKey {
+    int32_t first;
+    int32_t second;
+};
+
+MapKey KeyOf(const LogicMsgBody& m) {
+    switch (m.code) {
+        case kLiveEventResult:
+            return {LiveView(m).Result(), LiveView(m).ResultExtra()};
+        case kLiveEventException:  // its rows match any second word
+            return {LiveView(m).ExceptionCode(), 0};
+        case kTalkEventEnded:  // also kLiveEventPlayback
+            return {TalkView(m).EndReason(), TalkView(m).EndedNumber()};
+        case kPlaybackEvent:
+            return {PlaybackView(m).Event(), PlaybackView(m).EventKind()};
+        default:
+            return {m.result, AnswerView(m).StatusWord()};
+    }
 }
 
 bool Matches(int32_t key, int32_t value) {
@@ -98,10 +159,10 @@ bool Matches(int32_t key, int32_t value) {
 }  // namespace
 
 int MapAnswerResult(const LogicMsgBody& answer) {
-    int32_t first = IsEvent(answer.code) ? answer.w[0] : answer.result;
-    int32_t second = IsEvent(answer.code) ? answer.w[1] : answer.w[0];
+    const MapKey key = KeyOf(answer);
     for (const ResultRow& row : kResultRows) {
-        if (row.code == answer.code && Matches(row.first, first) && Matches(row.second, second)) {
+        if (row.code == answer.code && Matches(row.first, key.first) &&
+            Matches(row.second, key.second)) {
             return row.result;
         }
     }

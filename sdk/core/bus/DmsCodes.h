@@ -39,6 +39,12 @@ enum DmsNoticeCode : int32_t {
     kNoticeUploadData = 2005,
 };
 
+// Results of the DMS module's answers besides the shared bus results.
+enum DmsResult : int32_t {
+    kDmsDeviceTimeout = 29,  // the device did not answer (mapped by the interface; no module
+                             // here answers it)
+};
+
 // w1 of the device-status notification 5: what the id in textA names.
 enum DeviceStatusKind : int32_t {
     kDeviceStatusOfDevice = 1,

@@ -71,11 +71,19 @@ enum LiveResult : int32_t {
     kLiveNoSession = 1,
     kLiveNotHandled = 2,
     kLiveMissing = 8,
+    kLiveUnused9 = 9,    // mapped by the interface; no module here reports it
+    kLiveUnused13 = 13,  // mapped by the interface; no module here reports it
     kLiveNoPort = 14,
     kLiveNoRight = 18,
     kLiveDeviceOffline = 23,
     kLiveNoRequest = 25,
     kLiveDeviceLoginFailed = 28,
+};
+
+// Kinds of event 7 (w0) that the interface maps to a result of its own.
+enum LiveExceptionKind : int32_t {
+    kLiveExceptionUnused3 = 3,     // no module here reports it
+    kLiveExceptionCmsStopped = 4,  // the CMS stopped the video (1017)
 };
 
 // The on-screen text carried by 1021: the interface's record, owned through its reference

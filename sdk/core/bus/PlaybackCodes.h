@@ -68,6 +68,7 @@ enum PlaybackResult : int32_t {
     kPlaybackCmsFailed = 6,  // the CMS word in w0
     kPlaybackMissing = 8,
     kPlaybackRtspFailed = 11,
+    kPlaybackUnused13 = 13,  // mapped by the interface; no module here answers it
     kPlaybackNoSlot = 14,
     kPlaybackBusy = 16,
     kPlaybackFileFailed = 17,
@@ -79,12 +80,14 @@ enum PlaybackResult : int32_t {
     kPlaybackSearchTimeout = 29,
     kPlaybackSearchFailed = 30,
     kPlaybackNoControlVisitor = 31,
+    kPlaybackUnused32 = 32,  // mapped by the interface; no module here answers it
 };
 
 // Events of a playback session (w0 of notification 15).
 enum PlaybackEvent : int32_t {
     kEventWriteFailed = 0,  // the local file refused data (a full or broken disk)
     kEventDecodeFailed = 1,
+    kEventUnused2 = 2,  // mapped by the interface; no session here reports it
     kEventComplete = 3,
     kEventNoRight = 5,
     kEventGone = 6,

@@ -37,6 +37,7 @@ enum TalkResult : int32_t {
     kTalkNotHandled = 2,
     kTalkCmsFailed = 6,  // the CMS refused the talk (its status in w0)
     kTalkNoDevice = 8,
+    kTalkUnused13 = 13,  // mapped by the interface; no module here answers it
     kTalkRunning = 19,
     kTalkCaptureFailed = 20,
     kTalkPlayerFailed = 21,
