@@ -22,7 +22,7 @@
 #include "common/xml/CruiseConfig.h"
 #include "common/xml/OrganizationTree.h"
 
-CClient* CClient::instance_ = nullptr;
+CClient* CClient::m_instance = nullptr;
 
 namespace {
 
@@ -44,15 +44,15 @@ void registerSdkMetaTypes() {
 }
 
 CClient* CClient::instance() {
-    if (!instance_) {
-        instance_ = new CClient;
+    if (!m_instance) {
+        m_instance = new CClient;
     }
-    return instance_;
+    return m_instance;
 }
 
 void CClient::release() {
-    delete instance_;
-    instance_ = nullptr;
+    delete m_instance;
+    m_instance = nullptr;
 }
 
 bool CClient::isRunning() {
@@ -62,11 +62,11 @@ bool CClient::isRunning() {
 CClient::CClient(QObject* parent) : QObject(parent) {
     registerSdkMetaTypes();
     for (int row = 0; row < kPresetRows; ++row) {
-        presetModel_.setItem(row, new QStandardItem(QString::number(row + 1)));
+        m_presetModel.setItem(row, new QStandardItem(QString::number(row + 1)));
     }
-    d_ = new CClientPrivate(this);
-    deviceManager_ = new CDeviceManager;
-    DeviceModelContext& model = deviceManager_->context();
+    m_private = new CClientPrivate(this);
+    m_deviceManager = new CDeviceManager;
+    DeviceModelContext& model = m_deviceManager->context();
     model.deviceStatus = [this](const QString& id) { return getDeviceStatus(id); };
     model.channelDisconnected = [this](const QString& id) { disconnectChannel(id); };
     model.channelReconnected = [this](const QString& id) { reconnectedChannel(id); };
@@ -80,25 +80,25 @@ CClient::CClient(QObject* parent) : QObject(parent) {
             device);
     };
 
-    connect(d_, &CClientPrivate::videoFailed, this, &CClient::onVideoFailed);
-    connect(d_, &CClientPrivate::playBackFiled, this, &CClient::onPlayBackFiled);
-    connect(d_, &CClientPrivate::process, this, &CClient::onSetProces);
-    connect(d_, &CClientPrivate::deviceStatusChanged, deviceManager_,
+    connect(m_private, &CClientPrivate::videoFailed, this, &CClient::onVideoFailed);
+    connect(m_private, &CClientPrivate::playBackFiled, this, &CClient::onPlayBackFiled);
+    connect(m_private, &CClientPrivate::process, this, &CClient::onSetProces);
+    connect(m_private, &CClientPrivate::deviceStatusChanged, m_deviceManager,
             &CDeviceManager::updateDeviceStatus);
-    connect(d_, &CClientPrivate::deviceStatusChanged, this, &CClient::deviceStatusChanged);
-    connect(d_, &CClientPrivate::deviceListChanged, this, &CClient::updateDeviceInfo);
+    connect(m_private, &CClientPrivate::deviceStatusChanged, this, &CClient::deviceStatusChanged);
+    connect(m_private, &CClientPrivate::deviceListChanged, this, &CClient::updateDeviceInfo);
     connect(this, &CClient::parseGPS, this, &CClient::onParseGPS);
-    connect(d_, &CClientPrivate::updatePrePoint, this, &CClient::GetPrePonitData);
-    connect(d_, &CClientPrivate::captureFinished, this, &CClient::onOpenPicture);
-    cruiseConfig_ = std::make_unique<XMLCruiseConfigParser>();
+    connect(m_private, &CClientPrivate::updatePrePoint, this, &CClient::GetPrePonitData);
+    connect(m_private, &CClientPrivate::captureFinished, this, &CClient::onOpenPicture);
+    m_cruiseConfig = std::make_unique<XMLCruiseConfigParser>();
     initRecordSearch();
     initDownloadQueue();
-    playbackRecordCheck_.setInterval(kRecordCheckMs);
-    connect(&playbackRecordCheck_, &QTimer::timeout, this, &CClient::onCheckPlaybackRecord);
-    liveRecordCheck_.setInterval(kRecordCheckMs);
-    connect(&liveRecordCheck_, &QTimer::timeout, this, &CClient::onCheckRecode);
+    m_playbackRecordCheck.setInterval(kRecordCheckMs);
+    connect(&m_playbackRecordCheck, &QTimer::timeout, this, &CClient::onCheckPlaybackRecord);
+    m_liveRecordCheck.setInterval(kRecordCheckMs);
+    connect(&m_liveRecordCheck, &QTimer::timeout, this, &CClient::onCheckRecode);
     loadLocalSettings();
-    deviceManager_->context().defaultFluency = settings_.defaultFluency;
+    m_deviceManager->context().defaultFluency = m_settings.defaultFluency;
 }
 
 CClient::~CClient() {
@@ -110,17 +110,17 @@ QString CClient::appPath() const {
 }
 
 int CClient::init() {
-    P_Client_Init(&CClientPrivate::statusCallBack, d_);
-    P_Client_SetUploadDataCallBack(&CClientPrivate::uploadDataCallBack, d_);
-    P_Client_SetAlarmCallBack(&CClientPrivate::alarmCallBack, d_);
-    P_Client_SetTransPortCallBack(&CClientPrivate::transPortCallBack, d_);
+    P_Client_Init(&CClientPrivate::statusCallBack, m_private);
+    P_Client_SetUploadDataCallBack(&CClientPrivate::uploadDataCallBack, m_private);
+    P_Client_SetAlarmCallBack(&CClientPrivate::alarmCallBack, m_private);
+    P_Client_SetTransPortCallBack(&CClientPrivate::transPortCallBack, m_private);
     P_Client_SetMediaProtocol(1);
-    P_Client_SetVisitType(settings_.visitor ? 1 : 0);
-    if (timerId_ == 0) {
-        timerId_ = startTimer(workerIntervalMs_);
+    P_Client_SetVisitType(m_settings.visitor ? 1 : 0);
+    if (m_timerId == 0) {
+        m_timerId = startTimer(m_workerIntervalMs);
     }
     g_running = true;
-    alarmSounds_ = localsettings::readAlarmSoundsWithDefaults(
+    m_alarmSounds = localsettings::readAlarmSoundsWithDefaults(
         appPath(), CInitLanguage::instance()->resourcePath());
     return 0;
 }
@@ -128,27 +128,27 @@ int CClient::init() {
 void CClient::clearUp() {
     g_running = false;
     qDebug() << "-----------bRuning = false------------";
-    if (timerId_ != 0) {
-        killTimer(timerId_);
-        timerId_ = 0;
+    if (m_timerId != 0) {
+        killTimer(m_timerId);
+        m_timerId = 0;
     }
     P_Client_ClearUp();
     // No callback runs any more: what the private part still has queued is dropped with it.
-    delete d_;
-    d_ = nullptr;
+    delete m_private;
+    m_private = nullptr;
     CErrorMessager::release();
-    if (deviceManager_) {
+    if (m_deviceManager) {
         // The registry goes first; the nodes destroyed after it have no records to tell.
-        deviceManager_->context().channelDestroyed = nullptr;
-        deviceManager_->context().deviceDestroyed = nullptr;
+        m_deviceManager->context().channelDestroyed = nullptr;
+        m_deviceManager->context().deviceDestroyed = nullptr;
     }
     CPlayWndManager::release();
     takeTreeRows();
     resetRecordQuery();
-    delete deviceManager_;
-    deviceManager_ = nullptr;
-    delete settings_.emailPro;
-    settings_.emailPro = nullptr;
+    delete m_deviceManager;
+    m_deviceManager = nullptr;
+    delete m_settings.emailPro;
+    m_settings.emailPro = nullptr;
 }
 
 int CClient::login(const QString& server, const QString& port, const QString& user,
@@ -161,7 +161,7 @@ int CClient::login(const QString& server, const QString& port, const QString& us
 }
 
 void CClient::takeTreeRows() {
-    for (QStandardItemModel& model : treeModels_) {
+    for (QStandardItemModel& model : m_treeModels) {
         while (model.rowCount() > 0) {
             model.takeRow(model.rowCount() - 1);
         }
@@ -170,7 +170,7 @@ void CClient::takeTreeRows() {
 
 void CClient::updateDeviceInfo() {
     int length = P_Client_GetDevicesLen();
-    if (length <= 0 || !deviceManager_) {
+    if (length <= 0 || !m_deviceManager) {
         return;
     }
     // The organisation can grow between the length and the print (a re-login merges another
@@ -197,12 +197,12 @@ void CClient::updateDeviceInfo() {
 }
 
 void CClient::applyOrganization(const CYQOrganization& organization) {
-    deviceManager_->build(&organization);
+    m_deviceManager->build(&organization);
     takeTreeRows();
     int row = 0;
-    for (CDepartment* department : deviceManager_->subDepartments) {
+    for (CDepartment* department : m_deviceManager->subDepartments) {
         for (int view = 0; view < 3; ++view) {
-            treeModels_[view].setItem(row, department->items[view]);
+            m_treeModels[view].setItem(row, department->items[view]);
         }
         ++row;
     }

@@ -1,4 +1,5 @@
 #pragma once
+// CClient: the one controller between the client's pages and the SDK.
 
 #include <QDateTime>
 #include <QMap>
@@ -55,7 +56,7 @@ public:
 
     static CClient* instance();
     // The controller when one exists, else null (never creates one).
-    static CClient* existing() { return instance_; }
+    static CClient* existing() { return m_instance; }
     static void release();
     // True between init() and clearUp().
     static bool isRunning();
@@ -67,7 +68,7 @@ public:
     // Stops the SDK and frees the controller's state; also run by the destructor.
     void clearUp();
 
-    QString getVersion() const { return settings_.version; }
+    QString getVersion() const { return m_settings.version; }
     // P_Client_LoginServer; the SDK's result unchanged.
     int login(const QString& server, const QString& port, const QString& user,
               const QString& password);
@@ -82,15 +83,15 @@ public:
     // P_Client_GetDeviceStatus: 1 online, 0 offline, -52, -53.
     int getDeviceStatus(const QString& deviceId) const;
 
-    CDeviceManager* deviceManager() const { return deviceManager_; }
+    CDeviceManager* deviceManager() const { return m_deviceManager; }
     // The three device trees: live (view 0), checkable (view 1), alarm (view 2).
-    QStandardItemModel* getDeviceModel() { return &treeModels_[0]; }
-    QStandardItemModel* getCheckableDeviceModel() { return &treeModels_[1]; }
-    QStandardItemModel* getAlarmDeviceModel() { return &treeModels_[2]; }
-    QStandardItemModel* getPresetModel() { return &presetModel_; }
-    QStandardItemModel* getCruiseModel() { return &cruiseModel_; }
+    QStandardItemModel* getDeviceModel() { return &m_treeModels[0]; }
+    QStandardItemModel* getCheckableDeviceModel() { return &m_treeModels[1]; }
+    QStandardItemModel* getAlarmDeviceModel() { return &m_treeModels[2]; }
+    QStandardItemModel* getPresetModel() { return &m_presetModel; }
+    QStandardItemModel* getCruiseModel() { return &m_cruiseModel; }
     // The "CruiseConfig" document of the channel read last.
-    XMLCruiseConfigParser* getCruiseConfig() { return cruiseConfig_.get(); }
+    XMLCruiseConfigParser* getCruiseConfig() { return m_cruiseConfig.get(); }
 
     // Live video in the wall's windows by index (the page registered as "MonitorWnd").
     void openVideoByIndex(int index, const QString& id, int stream, int openType);
@@ -105,19 +106,19 @@ public:
     void getPTZTourData(const QString& channelId);
     void closePlaybackSound(HWND window);
     // Interval of the live recordings' split check (15000 ms; tests shorten it).
-    void setRecordCheckInterval(int ms) { liveRecordCheck_.setInterval(ms); }
+    void setRecordCheckInterval(int ms) { m_liveRecordCheck.setInterval(ms); }
     // A by-time playback of the channel in the window; the play id or the SDK's negative code.
     int startPlaybackByTime(HWND window, const char* channelId, int source, int recordType,
                             P_Client_TIME begin, P_Client_TIME end);
 
     // Local settings (Config.ini, sound.ini, tempConfig in the application folder).
-    LocalSettings* localSettings() { return &settings_; }
-    bool multiPage() const { return settings_.multiPage; }
+    LocalSettings* localSettings() { return &m_settings; }
+    bool multiPage() const { return m_settings.multiPage; }
     int loadLocalSettings();
     int saveLocalSettings();
     int commitLocalSettings();
     void loadAlarmSoundPaths();
-    AlarmSoundMap& alarmSoundFiles() { return alarmSounds_; }
+    AlarmSoundMap& alarmSoundFiles() { return m_alarmSounds; }
     void setEmailConfig(EmailConfig config, bool alarmEmail, bool offlineEmail);
     void getEmailConfig(EmailConfig* out) const;
 
@@ -186,8 +187,8 @@ public:
     void pollPlayTime();
     // Intervals of the 500 ms worker and of the playback recordings' split check (tests
     // shorten them; the worker's takes effect at init()).
-    void setWorkerInterval(int ms) { workerIntervalMs_ = ms; }
-    void setPlaybackRecordCheckInterval(int ms) { playbackRecordCheck_.setInterval(ms); }
+    void setWorkerInterval(int ms) { m_workerIntervalMs = ms; }
+    void setPlaybackRecordCheckInterval(int ms) { m_playbackRecordCheck.setInterval(ms); }
 
     // ---- Download queue (ClientDownload.cpp) ----
     // Queues the span: a list download (window null) with a table row, or a picture fetched
@@ -273,8 +274,8 @@ public:
 
     // The playback state lock and the download-list lock (both recursive). Wherever both are
     // held, the state lock is taken first.
-    QRecursiveMutex* playbackStateLock() { return &stateLock_; }
-    QRecursiveMutex* downloadListLock() { return &downloadListLock_; }
+    QRecursiveMutex* playbackStateLock() { return &m_stateLock; }
+    QRecursiveMutex* downloadListLock() { return &m_downloadListLock; }
 
 signals:
     void savePreview(bool);
@@ -423,31 +424,31 @@ private:
     CClientDocuments& docs();
     void stopMonitorPlan();
     static void destroyDocuments(CClientDocuments* documents);
-    std::unique_ptr<CClientDocuments, void (*)(CClientDocuments*)> documents_{nullptr,
-                                                                              &destroyDocuments};
+    std::unique_ptr<CClientDocuments, void (*)(CClientDocuments*)> m_documents{nullptr,
+                                                                               &destroyDocuments};
 
-    QStandardItemModel presetModel_;
-    QStandardItemModel cruiseModel_;
-    std::unique_ptr<XMLCruiseConfigParser> cruiseConfig_;
-    QTimer liveRecordCheck_;
-    CDeviceManager* deviceManager_ = nullptr;  // owned
-    QStandardItemModel treeModels_[3];
-    AlarmSoundMap alarmSounds_;
-    LocalSettings settings_;
-    QString dateFormat_ = QStringLiteral("yyyy/MM/dd hh:mm:ss");
-    std::function<QDateTime()> clock_;
-    int timerId_ = 0;
-    GpsPathQuery path_;
-    QMap<unsigned, FenceInfo> fences_;
-    QRecursiveMutex stateLock_;
-    QRecursiveMutex downloadListLock_;
-    std::unique_ptr<RecordSearchState> search_;
-    std::unique_ptr<DownloadQueueState> download_;
-    QTimer playbackRecordCheck_;
-    int workerIntervalMs_ = 500;
-    CClientPrivate* d_ = nullptr;  // owned
+    QStandardItemModel m_presetModel;
+    QStandardItemModel m_cruiseModel;
+    std::unique_ptr<XMLCruiseConfigParser> m_cruiseConfig;
+    QTimer m_liveRecordCheck;
+    CDeviceManager* m_deviceManager = nullptr;  // owned
+    QStandardItemModel m_treeModels[3];
+    AlarmSoundMap m_alarmSounds;
+    LocalSettings m_settings;
+    QString m_dateFormat = QStringLiteral("yyyy/MM/dd hh:mm:ss");
+    std::function<QDateTime()> m_clock;
+    int m_timerId = 0;
+    GpsPathQuery m_path;
+    QMap<unsigned, FenceInfo> m_fences;
+    QRecursiveMutex m_stateLock;
+    QRecursiveMutex m_downloadListLock;
+    std::unique_ptr<RecordSearchState> m_search;
+    std::unique_ptr<DownloadQueueState> m_download;
+    QTimer m_playbackRecordCheck;
+    int m_workerIntervalMs = 500;
+    CClientPrivate* m_private = nullptr;  // owned
 
-    static CClient* instance_;
+    static CClient* m_instance;
 };
 
 // Appends one timed trace line to "ClientLog.txt" in the application folder.

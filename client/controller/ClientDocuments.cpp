@@ -70,10 +70,10 @@ void CClient::destroyDocuments(CClientDocuments* documents) {
 }
 
 CClientDocuments& CClient::docs() {
-    if (!documents_) {
-        documents_.reset(new CClientDocuments);
+    if (!m_documents) {
+        m_documents.reset(new CClientDocuments);
     }
-    return *documents_;
+    return *m_documents;
 }
 
 XMLMonitorSchemeParser* CClient::monitorScheme() {
@@ -155,7 +155,7 @@ int CClient::uploadAlarmConfig(int type) {
         case kGlobalBlock:
             result = docs().alarmGlobal.Print(buffer.data(), size, &length);
             // The sound paths go to sound.ini whether or not the document printed.
-            localsettings::writeAlarmSounds(appPath(), alarmSounds_);
+            localsettings::writeAlarmSounds(appPath(), m_alarmSounds);
             break;
         case kEnableBlock:
             result = docs().alarmEnable.Print(buffer.data(), size, &length);

@@ -82,16 +82,17 @@ QString escaped(const QString& name) {
 }  // namespace
 
 void CClient::initDownloadQueue() {
-    download_ = std::make_unique<DownloadQueueState>();
-    download_->model.setHorizontalHeaderLabels(
+    m_download = std::make_unique<DownloadQueueState>();
+    m_download->model.setHorizontalHeaderLabels(
         {uiText("Playback.NO."), uiText("Playback.FileName"), uiText("Playback.Progress")});
-    connect(&download_->model, &QAbstractItemModel::rowsInserted, this,
+    connect(&m_download->model, &QAbstractItemModel::rowsInserted, this,
             &CClient::onDownLoadChanged);
-    connect(&download_->model, &QAbstractItemModel::rowsRemoved, this, &CClient::onDownLoadChanged);
+    connect(&m_download->model, &QAbstractItemModel::rowsRemoved, this,
+            &CClient::onDownLoadChanged);
 }
 
 QStandardItemModel* CClient::downloadModel() {
-    return &download_->model;
+    return &m_download->model;
 }
 
 void CClient::downloadRecord(QString channelId, TimeRange* range, int source, int recordType,
@@ -99,8 +100,8 @@ void CClient::downloadRecord(QString channelId, TimeRange* range, int source, in
     if (channelId.isEmpty() || !range) {
         return;
     }
-    DownloadQueueState& q = *download_;
-    QMutexLocker lock(&downloadListLock_);
+    DownloadQueueState& q = *m_download;
+    QMutexLocker lock(&m_downloadListLock);
     auto* item = new DownloadItem;
     item->channelId = channelId;
     item->recordType = recordType;
@@ -138,13 +139,13 @@ int CClient::startDownloadByTime(const char* channelId, const char* file, int so
         std::strncpy(request.channelId, channelId, sizeof request.channelId - 1);
     }
     request.source = source;
-    request.direct = settings_.visitor ? 1 : 0;
+    request.direct = m_settings.visitor ? 1 : 0;
     request.start = begin;
     request.end = end;
     request.recordType = recordType;
     request.callback = &CClientPrivate::playbackCallBack;
     request.processorWord = 0;
-    request.user = d_;
+    request.user = m_private;
     return P_Client_DownLoadByTime(&request, file, text);
 }
 
@@ -157,7 +158,7 @@ QString CClient::downloadFile(const DownloadItem& item) const {
     const QString begin = downloadqueue::fileTime(item.begin);
     const QString end = downloadqueue::fileTime(item.end);
     if (item.picture) {
-        return QDir(settings_.picPath)
+        return QDir(m_settings.picPath)
             .filePath(QStringLiteral("%1_%2_%3_%4_%5.jpg")
                           .arg(device, channel, begin, end, downloadqueue::pictureTag(item.text)));
     }
@@ -167,13 +168,13 @@ QString CClient::downloadFile(const DownloadItem& item) const {
     const QString extension = maker == 1   ? QStringLiteral("dav")
                               : maker == 2 ? QStringLiteral("mp4")
                                            : QStringLiteral("h264");
-    return QDir(settings_.recordPath)
+    return QDir(m_settings.recordPath)
         .filePath(QStringLiteral("%1_%2_%3_%4.%5").arg(device, channel, begin, end, extension));
 }
 
 void CClient::runDownloadQueue() {
-    DownloadQueueState& q = *download_;
-    QMutexLocker lock(&downloadListLock_);
+    DownloadQueueState& q = *m_download;
+    QMutexLocker lock(&m_downloadListLock);
     CPlayWndManager* registry = CPlayWndManager::instance();
     const QList<int> numbers = q.items.keys();
     for (int number : numbers) {
@@ -224,8 +225,8 @@ void CClient::runDownloadQueue() {
 }
 
 void CClient::endDownload(int playId, int code) {
-    DownloadQueueState& q = *download_;
-    QMutexLocker lock(&downloadListLock_);
+    DownloadQueueState& q = *m_download;
+    QMutexLocker lock(&m_downloadListLock);
     DownloadItem* item = nullptr;
     for (DownloadItem* candidate : q.items) {
         if (candidate->playId == playId && candidate->state == kDownloading) {
@@ -257,7 +258,7 @@ void CClient::endDownload(int playId, int code) {
 }
 
 void CClient::onDownLoadChanged() {
-    DownloadQueueState& q = *download_;
+    DownloadQueueState& q = *m_download;
     if (q.currentNumber == -1) {
         return;
     }
@@ -271,7 +272,7 @@ void CClient::onDownLoadChanged() {
 }
 
 void CClient::onSetProces(int, int percent) {
-    DownloadQueueState& q = *download_;
+    DownloadQueueState& q = *m_download;
     const int number = q.progressCell.isValid() ? q.progressCell.data(Qt::UserRole).toInt() : 0;
     if (number <= 0 || number != q.currentNumber) {
         qDebug("onSetProces() --> m_curModelIndex index = %d, current index = %d", number,
@@ -285,7 +286,7 @@ bool CClient::removeDownloadItem(QModelIndex index, int rowOffset) {
     if (!index.isValid()) {
         return false;
     }
-    DownloadQueueState& q = *download_;
+    DownloadQueueState& q = *m_download;
     const QModelIndex row = q.model.index(index.row() - rowOffset, 0);
     DownloadItem* item = row.isValid() ? q.items.value(row.data(Qt::UserRole).toInt()) : nullptr;
     if (!item) {
@@ -303,8 +304,8 @@ bool CClient::removeDownloadRecord(DownloadItem* item) {
     if (!item) {
         return false;
     }
-    DownloadQueueState& q = *download_;
-    QMutexLocker lock(&downloadListLock_);
+    DownloadQueueState& q = *m_download;
+    QMutexLocker lock(&m_downloadListLock);
     if (item->number == q.currentNumber) {
         q.currentNumber = -1;
     }
@@ -318,7 +319,7 @@ bool CClient::deleteDownloadItem(DownloadItem* item) {
     if (!item) {
         return false;
     }
-    download_->items.remove(item->number);
+    m_download->items.remove(item->number);
     delete item;
     return true;
 }

@@ -104,27 +104,27 @@ int CClient::setDeviceUploadData(const QString& deviceId, int on) {
 }
 
 void CClient::addPathDevice(const QString& deviceId) {
-    path_.devices.append(deviceId);
+    m_path.devices.append(deviceId);
 }
 
 void CClient::setPathTime(const QDateTime& begin, const QDateTime& end) {
-    path_.begin = begin;
-    path_.end = end;
+    m_path.begin = begin;
+    m_path.end = end;
 }
 
 int CClient::queryNextPath() {
-    if (path_.busy) {
+    if (m_path.busy) {
         return -2;
     }
-    if (path_.devices.isEmpty()) {
+    if (m_path.devices.isEmpty()) {
         return -1;
     }
-    path_.busy = true;
-    path_.points.clear();
-    const QByteArray id = toGb18030(path_.devices.takeFirst());
+    m_path.busy = true;
+    m_path.points.clear();
+    const QByteArray id = toGb18030(m_path.devices.takeFirst());
     P_Client_GpsTrackQuery query{};
-    query.begin = sdkTime(path_.begin);
-    query.end = sdkTime(path_.end);
+    query.begin = sdkTime(m_path.begin);
+    query.end = sdkTime(m_path.end);
     unsigned int unused = 0;
     int r =
         P_Client_GetDeviceConfig(kGpsTrackConfig, id.constData(), 0, &query, sizeof query, &unused);
@@ -139,33 +139,33 @@ int CClient::queryNextPath() {
         if (r >= 0) {
             // Only the points the SDK wrote: the track may have shrunk since it was counted.
             buffer.resize(static_cast<size_t>(std::clamp(query.count, 0, int(buffer.size()))));
-            path_.points.reserve(static_cast<int>(buffer.size()));
+            m_path.points.reserve(static_cast<int>(buffer.size()));
             for (const P_Client_GpsPoint& point : buffer) {
-                path_.points.append(point);
+                m_path.points.append(point);
             }
         }
     }
-    if (!path_.points.isEmpty()) {
+    if (!m_path.points.isEmpty()) {
         emit playbackPath();
         return 0;
     }
     showModalBox(ModalBoxKind::Warning, uiText("System.Prompt"), uiText("Tip.No Path Record!"));
-    path_.busy = false;
+    m_path.busy = false;
     return -1;
 }
 
 void CClient::queryPath() {
-    path_.busy = false;
-    while (queryNextPath() < 0 && !path_.devices.isEmpty()) {
+    m_path.busy = false;
+    while (queryNextPath() < 0 && !m_path.devices.isEmpty()) {
     }
 }
 
 const QList<P_Client_GpsPoint>& CClient::getPathPoints() const {
-    return path_.points;
+    return m_path.points;
 }
 
 int CClient::loadFences() {
-    fences_.clear();
+    m_fences.clear();
     char list[kMaxFences * sizeof(int32_t)] = {};
     int count = 0;
     const int r = P_Client_GetFenceList(list, &count, kFenceQueryMs);
@@ -189,7 +189,7 @@ int CClient::loadFences() {
         for (int k = 0; k < devices; ++k) {
             fence.devices.append(fromGb18030(record.devices[k], sizeof record.devices[k]));
         }
-        fences_.insert(fence.id, fence);
+        m_fences.insert(fence.id, fence);
     }
     return r;
 }
@@ -216,7 +216,7 @@ int CClient::modifyFence(unsigned& id, const QString& name, const QString& geome
     if (id != 0 && name.isEmpty()) {
         const int r = P_Client_ModifyFence(&id, nullptr, nullptr, 0, type, kFenceChangeMs);
         if (r >= 0) {
-            fences_.remove(id);
+            m_fences.remove(id);
         }
         return r;
     }
@@ -231,13 +231,13 @@ int CClient::modifyFence(unsigned& id, const QString& name, const QString& geome
         FenceInfo fence;
         fence.id = created;
         fence.type = type;
-        fences_.insert(created, fence);
+        m_fences.insert(created, fence);
     }
     return r;
 }
 
 int CClient::getFenceInfo(unsigned id, FenceInfo& record) const {
-    record = fences_.value(id);
+    record = m_fences.value(id);
     return 0;
 }
 
@@ -255,7 +255,7 @@ int CClient::setFenceInfo(unsigned id, const FenceInfo& info) {
     const int r = P_Client_SetFenceInfo(
         static_cast<int>(id), reinterpret_cast<const char*>(&record), sizeof record, kFenceQueryMs);
     if (r >= 0) {
-        fences_.insert(id, info);
+        m_fences.insert(id, info);
     }
     return r;
 }

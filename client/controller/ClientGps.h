@@ -1,4 +1,5 @@
 #pragma once
+// The geofence and GPS track-query records the controller keeps.
 
 #include <QDateTime>
 #include <QList>

@@ -451,7 +451,7 @@ void CClientPrivate::onOpenVideoResult(int handle, int code) {
     bool reconnect = false;
     const QString text = liveResultText(code, &reconnect);
     QPointer<CPlayWndInfo> guard(info);
-    emit q_->videoException(info->window, text);
+    emit m_client->videoException(info->window, text);
     // A receiver may have destroyed the window, and its record with it.
     if (reconnect && guard) {
         guard->startReconnect();
@@ -474,9 +474,9 @@ void CClientPrivate::onVideoException(int kind, QString channelId) {
             continue;
         }
         const HWND window = info->window;
-        emit q_->videoException(window, text);
+        emit m_client->videoException(window, text);
         if (info && registry->liveHandleInfo(handle) == info) {
-            q_->closeLiveRecord(info);
+            m_client->closeLiveRecord(info);
         }
     }
 }

@@ -42,11 +42,11 @@ const RecordTypeRow kRecordTypes[] = {
 }  // namespace
 
 void CClient::setClock(std::function<QDateTime()> clock) {
-    clock_ = std::move(clock);
+    m_clock = std::move(clock);
 }
 
 void CClient::sendAlarmEmail(const QString& alarmText, CDevice* device, const QString& channelId) {
-    if (!device || !settings_.alarmEmail || !settings_.emailPro) {
+    if (!device || !m_settings.alarmEmail || !m_settings.emailPro) {
         return;
     }
     CChannel* channel = device->channelById(channelId);
@@ -58,16 +58,16 @@ void CClient::sendAlarmEmail(const QString& alarmText, CDevice* device, const QS
                   kLineEnd
            << label("Channel ID:") + QLatin1Char(' ') + channelId + kLineEnd;
     pieces << timeAndTypePieces(alarmText);
-    settings_.emailPro->addMail(alarmText, pieces);
+    m_settings.emailPro->addMail(alarmText, pieces);
 }
 
 void CClient::sendOfflineEmail(const QString& text, CDevice* device) {
-    if (!device || !settings_.offlineEmail || !settings_.emailPro) {
+    if (!device || !m_settings.offlineEmail || !m_settings.emailPro) {
         return;
     }
     QStringList pieces = deviceMailPieces(*device);
     pieces << timeAndTypePieces(text);
-    settings_.emailPro->addMail(text, pieces);
+    m_settings.emailPro->addMail(text, pieces);
 }
 
 QStringList CClient::deviceMailPieces(const CDevice& device) const {
@@ -81,7 +81,7 @@ QStringList CClient::deviceMailPieces(const CDevice& device) const {
 }
 
 QStringList CClient::timeAndTypePieces(const QString& text) const {
-    const QDateTime now = clock_ ? clock_() : QDateTime::currentDateTime();
+    const QDateTime now = m_clock ? m_clock() : QDateTime::currentDateTime();
     return {label("Triggering Time:") + QLatin1Char(' ') +
                 now.toString(QStringLiteral("yyyy-MM-dd hh:mm:ss")) + kLineEnd,
             label("Type") + QStringLiteral(": "), text};
@@ -108,5 +108,5 @@ QString CClient::recordTypeText(int type, int mode) {
 
 QString CClient::formatSdkTime(const P_Client_TIME& t) const {
     const QDateTime time(QDate(t.year, t.month, t.day), QTime(t.hour, t.minute, t.second));
-    return time.toString(dateFormat_);
+    return time.toString(m_dateFormat);
 }

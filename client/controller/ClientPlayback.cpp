@@ -108,7 +108,7 @@ void CClient::playbackByFile(HWND window, QString channelId, QList<TimeRange> ra
     if (ranges.isEmpty()) {
         return;
     }
-    QMutexLocker lock(&stateLock_);
+    QMutexLocker lock(&m_stateLock);
     CPlayWndInfo* info = CPlayWndManager::instance()->getPlaybackWndInfo(window);
     if (!info || !info->window || channelId.isEmpty()) {
         return;
@@ -151,7 +151,7 @@ void CClient::playbackByFile(HWND window, QString channelId, QList<TimeRange> ra
 
 void CClient::playbackByTime(HWND window, QString channelId, int mode, int source, int recordType,
                              QDateTime begin, QDateTime end) {
-    QMutexLocker lock(&stateLock_);
+    QMutexLocker lock(&m_stateLock);
     CPlayWndInfo* info = CPlayWndManager::instance()->getPlaybackWndInfo(window);
     if (!info || !info->window || channelId.isEmpty()) {
         return;
@@ -185,7 +185,7 @@ void CClient::playbackByTime(HWND window, QString channelId, int mode, int sourc
 }
 
 void CClient::onPlayBackFiled(int handle, int code) {
-    QMutexLocker lock(&stateLock_);
+    QMutexLocker lock(&m_stateLock);
     CPlayWndManager* registry = CPlayWndManager::instance();
     CPlayWndInfo* info = registry->playbackHandleInfo(handle);
     if (!info) {
@@ -253,7 +253,7 @@ void CClient::stopPlayback(QString channelId, bool keepTimes, int downloadFlag) 
         return;
     }
     if (P_Client_StopDownloadByTime(playId, downloadFlag) >= 0) {
-        download_->downloading = false;
+        m_download->downloading = false;
         registry->removePlaybackMap(playId);
     }
 }
@@ -338,10 +338,10 @@ void CClient::pollPlayTime() {
 }
 
 void CClient::timerEvent(QTimerEvent* event) {
-    if (event->timerId() != timerId_ || !isRunning()) {
+    if (event->timerId() != m_timerId || !isRunning()) {
         return;
     }
-    QMutexLocker lock(&stateLock_);
+    QMutexLocker lock(&m_stateLock);
     runDownloadQueue();
     pollPlayTime();
 }
@@ -385,7 +385,7 @@ void CClient::capturePlayback(HWND window) {
 void CClient::startPlaybackRecord(HWND window) {
     CPlayWndInfo* info = CPlayWndManager::instance()->getPlaybackWndInfo(window);
     if (info && info->state == kPlaying) {
-        startWindowRecording(info, QStringLiteral("B"), playbackRecordCheck_);
+        startWindowRecording(info, QStringLiteral("B"), m_playbackRecordCheck);
     }
 }
 
@@ -399,7 +399,7 @@ void CClient::onCheckPlaybackRecord() {
         P_Client_StopLocalRecord(info->window);
         // The next file keeps the playback's names, also while paused or stepping; when it
         // cannot be opened the window is no longer recording (the failure was reported).
-        if (!startWindowRecording(info, QStringLiteral("B"), playbackRecordCheck_)) {
+        if (!startWindowRecording(info, QStringLiteral("B"), m_playbackRecordCheck)) {
             info->recording = 0;
         }
     }

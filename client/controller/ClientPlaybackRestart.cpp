@@ -32,13 +32,13 @@ int CClient::startPlaybackByTime(HWND window, const char* channelId, int source,
     }
     request.window = window;
     request.source = source;
-    request.direct = settings_.visitor ? 1 : 0;
+    request.direct = m_settings.visitor ? 1 : 0;
     request.start = begin;
     request.end = end;
     request.recordType = recordType;
-    request.user = d_;
+    request.user = m_private;
     request.flag = 1;
-    return P_Client_PlaybackByTime(&request, &CClientPrivate::playbackCallBack, d_);
+    return P_Client_PlaybackByTime(&request, &CClientPrivate::playbackCallBack, m_private);
 }
 
 void CClientPrivate::onPlayBackClosed(int handle) {
@@ -66,7 +66,7 @@ void CClientPrivate::onPlayBackClosed(int handle) {
             writeClientLog(QStringLiteral("pbs->_timePos = %1").arg(stamp(copy.pbs.timePos)));
         } else {
             copy.pbs.setCurrent(found);
-            const int result = q_->startPlaybackByTime(
+            const int result = m_client->startPlaybackByTime(
                 copy.window, toGb18030(copy.channelId).constData(), copy.pbs.source,
                 copy.pbs.recordType, sdkTime(copy.pbs.restartTime), sdkTime(found.second));
             writeClientLog(

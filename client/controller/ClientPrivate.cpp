@@ -54,8 +54,8 @@ bool handleIsText(int type) {
 }  // namespace
 
 CClientPrivate::CClientPrivate(CClient* owner)
-    : QObject(owner), q_(owner), messager_(CErrorMessager::instance()) {
-    alarmManager_ = new CAlarmManager(this);
+    : QObject(owner), m_client(owner), m_messager(CErrorMessager::instance()) {
+    m_alarmManager = new CAlarmManager(this);
     registerSdkMetaTypes();
     connect(this, &CClientPrivate::cmsServerStatus, this, &CClientPrivate::onCmsServerStatus);
     connect(this, &CClientPrivate::deviceStatusChanged, this,
@@ -66,7 +66,7 @@ CClientPrivate::CClientPrivate(CClient* owner)
     connect(this, &CClientPrivate::playBackClosed, this, &CClientPrivate::onPlayBackClosed);
     connect(this, &CClientPrivate::grantResult, this, &CClientPrivate::onGrantResult);
     connect(this, &CClientPrivate::restartApp, this, &CClientPrivate::onRestartApp);
-    connect(owner, &CClient::alarmEmited, alarmManager_, &CAlarmManager::onAlarmEmited);
+    connect(owner, &CClient::alarmEmited, m_alarmManager, &CAlarmManager::onAlarmEmited);
 }
 
 void CClientPrivate::statusCallBack(int msgType, int param, const char* text, int reserved,
@@ -98,7 +98,7 @@ void CClientPrivate::uploadDataCallBack(const char* deviceId, int kind, const ch
                                  ? QByteArray(data, static_cast<int>(qstrnlen(data, length)))
                                  : QByteArray();
     post(user, [id, bytes, length, kind](CClientPrivate* self) {
-        emit self->q_->parseGPS(tr8(id), bytes, length, kind);
+        emit self->m_client->parseGPS(tr8(id), bytes, length, kind);
     });
 }
 
@@ -109,8 +109,8 @@ void CClientPrivate::alarmCallBack(int alarmType, const char* deviceId, int chan
     }
     const QByteArray id = sdkText(deviceId);
     post(user, [=](CClientPrivate* self) {
-        emit self->q_->alarmEmited(static_cast<enum_P_Client_AlarmMsg>(alarmType), tr8(id), channel,
-                                   param, reserved);
+        emit self->m_client->alarmEmited(static_cast<enum_P_Client_AlarmMsg>(alarmType), tr8(id),
+                                         channel, param, reserved);
     });
 }
 
@@ -133,10 +133,10 @@ void CClientPrivate::playbackCallBack(int handle, int percent, void* user) {
 }
 
 void CClientPrivate::onPlaybackProgress(int handle, int percent) {
-    QMutexLocker state(q_->playbackStateLock());
-    QMutexLocker list(q_->downloadListLock());
+    QMutexLocker state(m_client->playbackStateLock());
+    QMutexLocker list(m_client->downloadListLock());
     const PlaybackProgressNotices notices =
-        playbackProgressNotices(q_->playbackProgressSubject(handle), percent);
+        playbackProgressNotices(m_client->playbackProgressSubject(handle), percent);
     if (notices.progress) {
         emit process(notices.row, notices.percent);
     }
@@ -172,7 +172,8 @@ void CClientPrivate::dispatchStatus(const StatusMessage& m) {
                 onOpenVideoResult(m.value, 0);
                 emit videoOpened(m.value);
             } else if (m.param == 1) {
-                emit q_->videoClosed(QString(), static_cast<HWND>(const_cast<void*>(m.handle)));
+                emit m_client->videoClosed(QString(),
+                                           static_cast<HWND>(const_cast<void*>(m.handle)));
                 emit videoClosed(m.value);
                 onOpenVideoResult(m.value, 1);
             } else if (m.param >= 2 && m.param <= 4) {
@@ -187,7 +188,7 @@ void CClientPrivate::dispatchStatus(const StatusMessage& m) {
             if (m.param != 0) {
                 emit playBackFiled(m.value, m.param);
             } else {
-                emit q_->playbackPlayed(CPlayWndManager::instance()->playbackWindow(m.value));
+                emit m_client->playbackPlayed(CPlayWndManager::instance()->playbackWindow(m.value));
             }
             break;
         case P_CLIENT_STATUS_PLAYBACK_CLOSED:
@@ -219,26 +220,26 @@ void CClientPrivate::announceSystemLog(const QString& sourceId, const QString& t
     info->text.clear();
     info->kind = 0;
     info->time = QDateTime::currentDateTime();
-    emit q_->sysLog(info->id, text);
+    emit m_client->sysLog(info->id, text);
 }
 
 void CClientPrivate::onCmsServerStatus(int status) {
     QString text;
     if (status != 0) {
-        q_->updateDeviceInfo();
-        emit q_->restorePreview(true);
+        m_client->updateDeviceInfo();
+        emit m_client->restorePreview(true);
         text = uiText("Tip.ReLogin successfully");
     } else {
-        emit q_->savePreview(true);
+        emit m_client->savePreview(true);
         CPlayWndManager* registry = CPlayWndManager::instance();
         if (registry->runningPlanState == 1) {
-            q_->onMonitorPlan(registry->runningPlanName);
+            m_client->onMonitorPlan(registry->runningPlanName);
         }
-        q_->onCloseVideoAll();
-        q_->closeAllPlayback();
+        m_client->onCloseVideoAll();
+        m_client->closeAllPlayback();
         text = uiText("Tip.CMS disconnected");
     }
-    emit q_->cmsServerStatus(status);
+    emit m_client->cmsServerStatus(status);
     announceSystemLog(QString(), text);
 }
 
@@ -264,7 +265,7 @@ void CClientPrivate::onCaptureResult(int result, QString file) {
 
 void CClientPrivate::onVideoOpened(int handle) {
     if (CPlayWndInfo* info = CPlayWndManager::instance()->liveHandleInfo(handle)) {
-        emit q_->videoOpened(info->channelId, info->window);
+        emit m_client->videoOpened(info->channelId, info->window);
     }
 }
 
@@ -287,7 +288,7 @@ void CClientPrivate::onRestartApp(int code) {
         QCoreApplication::exit(CClient::kRestartExitCode);
         return;
     }
-    q_->takeTreeRows();
+    m_client->takeTreeRows();
     announceSystemLog(QString(), reason);
 }
 

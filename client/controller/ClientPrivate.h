@@ -1,4 +1,5 @@
 #pragma once
+// The controller's receiver of SDK callbacks, which moves them onto the GUI thread.
 
 #include <QByteArray>
 #include <QObject>
@@ -85,7 +86,7 @@ private:
     // A system log record announced through CClient::sysLog.
     void announceSystemLog(const QString& sourceId, const QString& text);
 
-    CClient* q_;
-    CErrorMessager* messager_;
-    CAlarmManager* alarmManager_;
+    CClient* m_client;
+    CErrorMessager* m_messager;
+    CAlarmManager* m_alarmManager;
 };

@@ -86,13 +86,13 @@ QString CClient::searchChannelId(const QString& id) const {
 }
 
 void CClient::resetRecordQuery() {
-    search_->page.clear();
-    search_->queriedRanges.clear();
-    search_->model.removeRows(0, search_->model.rowCount());
+    m_search->page.clear();
+    m_search->queriedRanges.clear();
+    m_search->model.removeRows(0, m_search->model.rowCount());
 }
 
 int CClient::listRecordPage(int handle) {
-    RecordSearchState& s = *search_;
+    RecordSearchState& s = *m_search;
     P_Client_RecordFileInfo entry{};
     int count = 0;
     QDateTime lastEnd;
@@ -127,14 +127,14 @@ bool CClient::addRecordRow(QString channelId, P_Client_RecordFileInfo* entry, in
     }
     const QString span = QStringLiteral("%1-%2").arg(begin.toString(QStringLiteral("hh:mm:ss")),
                                                      end.toString(QStringLiteral("hh:mm:ss")));
-    search_->model.appendRow(
+    m_search->model.appendRow(
         {number, centred(span), centred(recordsearch::sizeText(entry->sizeKb))});
     return true;
 }
 
 int CClient::queryRecordByFile(QList<QModelIndex> channels, QDateTime begin, QDateTime end,
                                int source, int recordType) {
-    RecordSearchState& s = *search_;
+    RecordSearchState& s = *m_search;
     resetRecordQuery();
     s.previousBegins.clear();
     int listed = 0;
@@ -152,7 +152,7 @@ int CClient::queryRecordByFile(QList<QModelIndex> channels, QDateTime begin, QDa
         if (id.isEmpty()) {
             return -1;
         }
-        const int handle = sendQuery(id, source, recordType, begin, end, settings_.visitor);
+        const int handle = sendQuery(id, source, recordType, begin, end, m_settings.visitor);
         if (handle < 0) {
             showQueryError(handle, getDeviceChannelName(id));
             resetRecordQuery();
@@ -177,15 +177,15 @@ int CClient::queryRecordByFile(QList<QModelIndex> channels, QDateTime begin, QDa
 }
 
 int CClient::queryNextPage() {
-    RecordSearchState& s = *search_;
+    RecordSearchState& s = *m_search;
     if (s.channelId.isEmpty() || s.nextBegin.isNull()) {
         return -1;
     }
     resetRecordQuery();
     s.previousBegins.push(s.pageBegin);
     s.pageBegin = s.nextBegin;
-    const int handle =
-        sendQuery(s.channelId, s.source, s.recordType, s.pageBegin, s.searchEnd, settings_.visitor);
+    const int handle = sendQuery(s.channelId, s.source, s.recordType, s.pageBegin, s.searchEnd,
+                                 m_settings.visitor);
     if (handle < 0) {
         return handle;
     }
@@ -193,7 +193,7 @@ int CClient::queryNextPage() {
 }
 
 int CClient::queryPrevPage() {
-    RecordSearchState& s = *search_;
+    RecordSearchState& s = *m_search;
     if (s.channelId.isEmpty() || s.previousBegins.isEmpty()) {
         return 0;
     }
@@ -203,8 +203,8 @@ int CClient::queryPrevPage() {
     }
     s.pageBegin = begin;
     resetRecordQuery();
-    const int handle =
-        sendQuery(s.channelId, s.source, s.recordType, s.pageBegin, s.searchEnd, settings_.visitor);
+    const int handle = sendQuery(s.channelId, s.source, s.recordType, s.pageBegin, s.searchEnd,
+                                 m_settings.visitor);
     if (handle < 0) {
         return handle;
     }
@@ -215,8 +215,8 @@ int CClient::checkRecordByTime(QModelIndex channel, QDateTime begin, QDateTime e
                                int recordType) {
     // The table is emptied: the search shown before has no pages left.
     resetRecordQuery();
-    search_->nextBegin = QDateTime();
-    search_->previousBegins.clear();
+    m_search->nextBegin = QDateTime();
+    m_search->previousBegins.clear();
     if (!channel.isValid()) {
         showModelError();
         return -1;
@@ -226,8 +226,8 @@ int CClient::checkRecordByTime(QModelIndex channel, QDateTime begin, QDateTime e
     if (id.isEmpty()) {
         return -1;
     }
-    search_->channelId = id;
-    const int handle = sendQuery(id, source, recordType, begin, end, settings_.visitor);
+    m_search->channelId = id;
+    const int handle = sendQuery(id, source, recordType, begin, end, m_settings.visitor);
     if (handle < 0) {
         showQueryError(handle, getDeviceChannelName(id));
         resetRecordQuery();
@@ -247,7 +247,7 @@ int CClient::loadRecordTimes(QString channelId, QDateTime begin, QDateTime end, 
     int total = 0;
     QDateTime passBegin = begin;
     for (int pass = 0; pass < kMaxRecordTimesPasses; ++pass) {
-        const int handle = sendQuery(id, source, recordType, passBegin, end, settings_.visitor);
+        const int handle = sendQuery(id, source, recordType, passBegin, end, m_settings.visitor);
         if (handle < 0) {
             return total == 0 ? handle : total - 1;
         }
@@ -257,7 +257,7 @@ int CClient::loadRecordTimes(QString channelId, QDateTime begin, QDateTime end, 
         while (P_Client_GetNextRecord(handle, &entry) != 0) {
             lastEnd = fromSdkTime(entry.end);
             const QDateTime entryBegin = fromSdkTime(entry.start);
-            search_->queriedRanges.append({entryBegin, lastEnd});
+            m_search->queriedRanges.append({entryBegin, lastEnd});
             emit recordTimes(entryBegin, lastEnd, windowIndex);
             ++found;
         }
@@ -274,14 +274,14 @@ int CClient::loadRecordTimes(QString channelId, QDateTime begin, QDateTime end, 
 }
 
 void CClient::emitRecordTimes(int windowIndex) {
-    for (const P_Client_RecordFileInfo& entry : search_->page) {
+    for (const P_Client_RecordFileInfo& entry : m_search->page) {
         emit recordTimes(fromSdkTime(entry.start), fromSdkTime(entry.end), windowIndex);
     }
 }
 
 void CClient::emitPlayTimes(int windowIndex) {
     // A copy: a receiver may start another query.
-    const QVector<QPair<QDateTime, QDateTime>> ranges = search_->queriedRanges;
+    const QVector<QPair<QDateTime, QDateTime>> ranges = m_search->queriedRanges;
     for (const auto& range : ranges) {
         emit playTimes(range.first, range.second, windowIndex);
     }
@@ -321,14 +321,14 @@ void CClient::showQueryError(int code, QString channelName) {
 }
 
 QStandardItemModel* CClient::resultModel() {
-    return &search_->model;
+    return &m_search->model;
 }
 
 void CClient::initRecordSearch() {
-    search_ = std::make_unique<RecordSearchState>();
-    search_->model.setHorizontalHeaderLabels(
+    m_search = std::make_unique<RecordSearchState>();
+    m_search->model.setHorizontalHeaderLabels(
         {uiText("Playback.NO."), uiText("time"), uiText("length(MB)")});
-    if (QStandardItem* header = search_->model.horizontalHeaderItem(0)) {
+    if (QStandardItem* header = m_search->model.horizontalHeaderItem(0)) {
         header->setCheckable(true);
         header->setCheckState(Qt::Unchecked);
     }

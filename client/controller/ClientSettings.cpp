@@ -7,16 +7,16 @@
 #include "client/foundation/InitLanguage.h"
 
 int CClient::loadLocalSettings() {
-    const EmailConfig email = localsettings::load(settings_, appPath());
-    if (!settings_.emailPro) {
-        settings_.emailPro = new CEmailPro(email);
-        connect(settings_.emailPro, &CEmailPro::EmailConfigErr, this, &CClient::onEmailCfgErr);
+    const EmailConfig email = localsettings::load(m_settings, appPath());
+    if (!m_settings.emailPro) {
+        m_settings.emailPro = new CEmailPro(email);
+        connect(m_settings.emailPro, &CEmailPro::EmailConfigErr, this, &CClient::onEmailCfgErr);
     }
     return 0;
 }
 
 int CClient::saveLocalSettings() {
-    localsettings::save(settings_, appPath());
+    localsettings::save(m_settings, appPath());
     P_Client_SetMediaProtocol(1);
     return 0;
 }
@@ -28,20 +28,20 @@ int CClient::commitLocalSettings() {
 }
 
 void CClient::loadAlarmSoundPaths() {
-    alarmSounds_ = localsettings::readAlarmSounds(appPath());
+    m_alarmSounds = localsettings::readAlarmSounds(appPath());
 }
 
 void CClient::setEmailConfig(EmailConfig config, bool alarmEmail, bool offlineEmail) {
     localsettings::saveEmail(appPath(), config, alarmEmail, offlineEmail);
-    settings_.alarmEmail = alarmEmail;
-    settings_.offlineEmail = offlineEmail;
-    if (settings_.emailPro) {
-        settings_.emailPro->setConfig(config);
+    m_settings.alarmEmail = alarmEmail;
+    m_settings.offlineEmail = offlineEmail;
+    if (m_settings.emailPro) {
+        m_settings.emailPro->setConfig(config);
     }
 }
 
 void CClient::getEmailConfig(EmailConfig* out) const {
-    if (settings_.emailPro) {
-        settings_.emailPro->getConfig(out);
+    if (m_settings.emailPro) {
+        m_settings.emailPro->getConfig(out);
     }
 }

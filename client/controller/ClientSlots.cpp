@@ -14,8 +14,8 @@ PlaybackProgressSubject CClient::playbackProgressSubject(int handle) const {
     if (registry->playbackState(handle)) {
         subject.record = registry->playbackWindow(handle) ? Record::Playback : Record::Download;
     }
-    if (download_ && download_->currentNumber != -1) {
-        if (const DownloadItem* item = download_->items.value(download_->currentNumber)) {
+    if (m_download && m_download->currentNumber != -1) {
+        if (const DownloadItem* item = m_download->items.value(m_download->currentNumber)) {
             subject.hasCurrentItem = true;
             subject.windowItem = item->forWindow;
             subject.row = item->rowIndex.isValid() ? item->rowIndex.row() : -1;

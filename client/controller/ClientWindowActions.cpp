@@ -51,7 +51,7 @@ constexpr int kRunCruise = 22;
 }  // namespace
 
 QDateTime CClient::now() const {
-    return clock_ ? clock_() : QDateTime::currentDateTime();
+    return m_clock ? m_clock() : QDateTime::currentDateTime();
 }
 
 QString CClient::channelFilePath(const QString& folder, const QString& channelId,
@@ -159,7 +159,7 @@ void CClient::deviceDestroyed(CDevice* device) {
         return;
     }
     // Another node of the same id (the device listed under another department) holds on.
-    for (CDevice* other : deviceManager_->context().devices.values(device->id)) {
+    for (CDevice* other : m_deviceManager->context().devices.values(device->id)) {
         if (other != device) {
             other->talking = true;
             other->talkHandle = device->talkHandle;
@@ -191,9 +191,9 @@ void CClient::onCapture(HWND window) {
 }
 
 void CClient::captureWindow(const CPlayWndInfo* info, const QString& marker) {
-    QDir().mkpath(settings_.picPath);
+    QDir().mkpath(m_settings.picPath);
     const QString path =
-        channelFilePath(settings_.picPath, info->channelId, marker + QStringLiteral(".bmp"));
+        channelFilePath(m_settings.picPath, info->channelId, marker + QStringLiteral(".bmp"));
     const int result = P_Client_Capture(info->window, QFile::encodeName(path).constData());
     if (result < 0) {
         showError(result);
@@ -207,7 +207,7 @@ void CClient::onOpenPicture(QString file) {
 void CClient::onStartLocalRecord(HWND window) {
     CPlayWndInfo* info = CPlayWndManager::instance()->getWndInfo(window);
     if (info && info->state == CPlayWndInfo::Requested) {
-        startWindowRecording(info, QString(), liveRecordCheck_);
+        startWindowRecording(info, QString(), m_liveRecordCheck);
     }
 }
 
@@ -220,8 +220,8 @@ bool CClient::startWindowRecording(CPlayWndInfo* info, const QString& marker, QT
     const QString ending = maker == 1   ? QStringLiteral(".dav")
                            : maker == 2 ? QStringLiteral(".mp4")
                                         : QStringLiteral(".h264");
-    QDir().mkpath(settings_.recordPath);
-    const QString path = channelFilePath(settings_.recordPath, info->channelId, marker + ending);
+    QDir().mkpath(m_settings.recordPath);
+    const QString path = channelFilePath(m_settings.recordPath, info->channelId, marker + ending);
     const int result = P_Client_StartLocalRecord(info->window, QFile::encodeName(path).constData());
     if (result < 0) {
         showError(result);
@@ -252,7 +252,7 @@ void CClient::stopWindowRecording(CPlayWndInfo* info) {
 
 QList<CPlayWndInfo*> CClient::recordingsDueForSplit(
     const QMap<HWND, CPlayWndInfo*>& windows) const {
-    const qint64 splitSeconds = settings_.recordSize;
+    const qint64 splitSeconds = m_settings.recordSize;
     const QDateTime time = now();
     QList<CPlayWndInfo*> due;
     for (CPlayWndInfo* info : windows) {
@@ -357,7 +357,7 @@ void CClient::GetPrePonitData(QString channelId) {
         if (held) {
             ++pos;
         }
-        if (QStandardItem* item = presetModel_.item(number - 1)) {
+        if (QStandardItem* item = m_presetModel.item(number - 1)) {
             item->setForeground(held ? Qt::red : Qt::black);
         }
     }
@@ -369,8 +369,8 @@ void CClient::getPTZTourData(const QString& channelId) {
         return;
     }
     // Whatever this channel's list turns out to be, the panel never keeps the last channel's.
-    cruiseConfig_->Clear();
-    cruiseModel_.clear();
+    m_cruiseConfig->Clear();
+    m_cruiseModel.clear();
     const QByteArray id = sdkText(channelId);
     // The size asked first bounds what the fill writes (the SDK prints into at most that many
     // bytes, however the list changes between the two calls); a length past it is refused.
@@ -384,12 +384,12 @@ void CClient::getPTZTourData(const QString& channelId) {
         return;
     }
     const std::string text(buffer.data(), static_cast<size_t>(length));
-    cruiseConfig_->Parse(text.c_str());
-    for (CruiseInfo* cruise = cruiseConfig_->GetFirstCruise(); cruise;
-         cruise = cruiseConfig_->GetNextCruise()) {
+    m_cruiseConfig->Parse(text.c_str());
+    for (CruiseInfo* cruise = m_cruiseConfig->GetFirstCruise(); cruise;
+         cruise = m_cruiseConfig->GetNextCruise()) {
         auto* row = new QStandardItem(QString::number(cruise->GetId() + 1));
         row->setData(QVariant::fromValue(static_cast<void*>(cruise)), kCruiseRecordRole);
         row->setData(cruise->GetId(), kCruiseIdRole);
-        cruiseModel_.appendRow(row);
+        m_cruiseModel.appendRow(row);
     }
 }

@@ -1,4 +1,5 @@
 #pragma once
+// The text colours of online and offline devices and channels in the device trees.
 
 #include <QBrush>
 #include <QColor>

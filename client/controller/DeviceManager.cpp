@@ -12,7 +12,7 @@
 #include "client/widgets/ItemRoles.h"
 #include "common/xml/OrganizationTree.h"
 
-CDeviceManager* CDeviceManager::current_ = nullptr;
+CDeviceManager* CDeviceManager::m_current = nullptr;
 
 namespace {
 
@@ -108,11 +108,11 @@ QMap<int, bool> channelRights(const CYQRights& rights, int number) {
 
 }  // namespace
 
-CDeviceManager::CDeviceManager() : QObject(nullptr), CDepartment(0, &context_, nullptr) {
+CDeviceManager::CDeviceManager() : QObject(nullptr), CDepartment(0, &m_context, nullptr) {
     globalModelA();
     globalModelB();
     loadIcons();
-    current_ = this;
+    m_current = this;
 }
 
 CDeviceManager::~CDeviceManager() {
@@ -121,13 +121,13 @@ CDeviceManager::~CDeviceManager() {
     subDepartments.clear();
     qDeleteAll(CNode::children);
     CNode::children.clear();
-    if (current_ == this) {
-        current_ = nullptr;
+    if (m_current == this) {
+        m_current = nullptr;
     }
 }
 
 CDeviceManager* CDeviceManager::current() {
-    return current_;
+    return m_current;
 }
 
 QStandardItemModel* CDeviceManager::globalModelA() {
@@ -149,15 +149,15 @@ void CDeviceManager::loadIcons() {
         }
         return list;
     };
-    context_.icons.insert(nodetype::Department, load({"skyscraper.png", "multiplayer.png",
-                                                      "foreignfloor.png", "logcabin.png"}));
-    context_.icons.insert(nodetype::Device, load({"DVRDisConnected.png", "DVRConnected.png"}));
-    context_.icons.insert(nodetype::SingleNodeDevice,
-                          load({"IPCDiscon.png", "IPC.png", "ReIPC.png"}));
-    context_.icons.insert(nodetype::Channel, load({"CamearDisconnected.png", "CameraConnected.png",
-                                                   "CameraDisconnected1.png"}));
-    context_.icons.insert(nodetype::AlarmInput,
-                          load({"AlarmCamearDisconnected.png", "AlarmCameraConnected.png"}));
+    m_context.icons.insert(nodetype::Department, load({"skyscraper.png", "multiplayer.png",
+                                                       "foreignfloor.png", "logcabin.png"}));
+    m_context.icons.insert(nodetype::Device, load({"DVRDisConnected.png", "DVRConnected.png"}));
+    m_context.icons.insert(nodetype::SingleNodeDevice,
+                           load({"IPCDiscon.png", "IPC.png", "ReIPC.png"}));
+    m_context.icons.insert(nodetype::Channel, load({"CamearDisconnected.png", "CameraConnected.png",
+                                                    "CameraDisconnected1.png"}));
+    m_context.icons.insert(nodetype::AlarmInput,
+                           load({"AlarmCamearDisconnected.png", "AlarmCameraConnected.png"}));
 }
 
 void CDeviceManager::build(const CYQOrganization* organization) {
@@ -179,7 +179,7 @@ void CDeviceManager::build(const CYQOrganization* organization) {
         } else {
             department = newDepartment(departmentId, name, 0, this);
             refreshDepartment(department, source, 1);
-            context_.departments.insert(departmentId, department);
+            m_context.departments.insert(departmentId, department);
             subDepartments.insert(departmentId, department);
         }
         if (department->items[3]->rowCount() > 0) {
@@ -193,10 +193,10 @@ void CDeviceManager::build(const CYQOrganization* organization) {
 
 CDepartment* CDeviceManager::newDepartment(int departmentId, const QString& name, int level,
                                            CNode* parentNode) {
-    auto* department = new CDepartment(departmentId, &context_, parentNode);
+    auto* department = new CDepartment(departmentId, &m_context, parentNode);
     department->name = name;
     makeItems(department,
-              newItem(name, context_.icon(nodetype::Department, qMin(level, kMaxLevel)),
+              newItem(name, m_context.icon(nodetype::Department, qMin(level, kMaxLevel)),
                       departmentId, nodetype::Department),
               {0, 1, 2, 3, 4});
     return department;
@@ -216,8 +216,8 @@ void CDeviceManager::refreshDepartment(CDepartment* department, const CYQXmlNode
             refreshDepartment(held, sub, level + 1);
             if (held->childCount == 0) {
                 department->subDepartments.remove(subId);
-                if (context_.departments.value(subId) == held) {
-                    context_.departments.remove(subId);
+                if (m_context.departments.value(subId) == held) {
+                    m_context.departments.remove(subId);
                 }
                 delete held;
                 --department->childCount;
@@ -234,7 +234,7 @@ void CDeviceManager::refreshDepartment(CDepartment* department, const CYQXmlNode
         for (int view = 0; view < kViews; ++view) {
             department->items[view]->insertRow(row, created->items[view]);
         }
-        context_.departments.insert(subId, created);
+        m_context.departments.insert(subId, created);
         department->subDepartments.insert(subId, created);
         ++department->childCount;
     }
@@ -247,7 +247,7 @@ void CDeviceManager::refreshDepartment(CDepartment* department, const CYQXmlNode
             refreshDevice(held->toDevice(), sourceDevice);
             continue;
         }
-        auto* device = new CDevice(&context_, department);
+        auto* device = new CDevice(&m_context, department);
         device->id = deviceId;
         QStandardItem* first = newItem(QString(), QIcon(), deviceId, nodetype::Device);
         makeItems(device, first, {0, 1, 2, 3, 4});
@@ -291,8 +291,8 @@ void CDeviceManager::sweep(CNode* node) {
                 ++it;
                 continue;
             }
-            if (context_.departments.value(it.key()) == it.value()) {
-                context_.departments.remove(it.key());
+            if (m_context.departments.value(it.key()) == it.value()) {
+                m_context.departments.remove(it.key());
             }
             delete it.value();
             it = department->subDepartments.erase(it);
@@ -322,7 +322,7 @@ void CDeviceManager::refreshDevice(CDevice* device, const CYQDevice* source) {
     }
     device->videoChannels.clear();
 
-    device->state = context_.deviceStatus ? context_.deviceStatus(device->id) : 0;
+    device->state = m_context.deviceStatus ? m_context.deviceStatus(device->id) : 0;
     setNodeColor(device, device->state != 0);
 
     refreshChannels(device, source);
@@ -350,14 +350,14 @@ void CDeviceManager::refreshDevice(CDevice* device, const CYQDevice* source) {
     }
 
     const bool online = device->state != 0;
-    const QIcon icon = context_.icon(device->type, online ? nodeicon::Online : nodeicon::Offline);
+    const QIcon icon = m_context.icon(device->type, online ? nodeicon::Online : nodeicon::Offline);
     for (int view : {0, 1, 4}) {
         device->items[view]->setIcon(icon);
     }
     if (single && online) {
         CChannel* first = device->videoChannels.value(0);
         if (first && first->state == 2) {
-            const QIcon waiting = context_.icon(nodetype::SingleNodeDevice, nodeicon::Waiting);
+            const QIcon waiting = m_context.icon(nodetype::SingleNodeDevice, nodeicon::Waiting);
             device->items[0]->setIcon(waiting);
             device->items[4]->setIcon(waiting);
         }
@@ -405,14 +405,14 @@ void CDeviceManager::refreshChannels(CDevice* device, const CYQDevice* source) {
         }
         const int kind = sourceChannel->type;
         channel = new CChannel(kind == 1 ? nodetype::ChannelType1 : nodetype::Channel, device->id,
-                               &context_, device);
+                               &m_context, device);
         channel->refreshed = true;
         channel->id = channelId;
         channel->name = decoded(sourceChannel->title);
         channel->number = number;
         channel->kind = kind;
         const int column = online ? nodeicon::CameraIdle : nodeicon::CameraDeviceOffline;
-        QStandardItem* first = newItem(channel->name, context_.icon(nodetype::Channel, column),
+        QStandardItem* first = newItem(channel->name, m_context.icon(nodetype::Channel, column),
                                        channelId, nodetype::Channel);
         if (!online) {
             first->setForeground(QBrush(kOfflineColor));
@@ -428,7 +428,7 @@ void CDeviceManager::refreshChannels(CDevice* device, const CYQDevice* source) {
             device->items[1]->appendRow(channel->items[1]);
         }
         device->items[2]->appendRow(channel->items[2]);
-        const QIcon deviceIcon = context_.icon(device->type, nodeicon::Online);
+        const QIcon deviceIcon = m_context.icon(device->type, nodeicon::Online);
         for (int view : {2, 3, 4}) {
             device->items[view]->setIcon(deviceIcon);
         }
@@ -456,13 +456,13 @@ void CDeviceManager::refreshAlarmInputs(CDevice* device, const CYQDevice* source
         if (heldNode) {
             continue;
         }
-        auto* input = new CChannel(nodetype::AlarmInput, device->id, &context_, device);
+        auto* input = new CChannel(nodetype::AlarmInput, device->id, &m_context, device);
         input->refreshed = true;
         input->id = alarmId;
         input->name = decoded(alarm->title);
         input->number = number;
         input->kind = 2;
-        input->items[2] = newItem(input->name, context_.icon(nodetype::AlarmInput, 0), alarmId,
+        input->items[2] = newItem(input->name, m_context.icon(nodetype::AlarmInput, 0), alarmId,
                                   nodetype::AlarmInput);
         input->rights = rights;
         if (rights.value(kAlarmKey)) {
@@ -477,12 +477,12 @@ void CDeviceManager::refreshAlarmInputs(CDevice* device, const CYQDevice* source
 }
 
 void CDeviceManager::updateDeviceStatus(QString deviceId, int state) {
-    CDevice* device = context_.devices.value(deviceId);
+    CDevice* device = m_context.devices.value(deviceId);
     if (!device) {
         return;
     }
     device->setStatus(state);
-    if (state == 0 && context_.deviceWentOffline) {
-        context_.deviceWentOffline(device);
+    if (state == 0 && m_context.deviceWentOffline) {
+        m_context.deviceWentOffline(device);
     }
 }

@@ -1,4 +1,5 @@
 #pragma once
+// CDeviceManager: the device model rebuilt from the organisation, and its program-wide lookups.
 
 #include <QObject>
 #include <QString>
@@ -26,8 +27,8 @@ public:
     // Rebuilds the tree from a parsed organisation (mark and sweep below the top level).
     void build(const CYQOrganization* organization);
 
-    DeviceModelContext& context() { return context_; }
-    QIcon icon(int nodeType, int column) const { return context_.icon(nodeType, column); }
+    DeviceModelContext& context() { return m_context; }
+    QIcon icon(int nodeType, int column) const { return m_context.icon(nodeType, column); }
 
     // The decoder page's two trees (views 3 and 4), one pair per process.
     static QStandardItemModel* globalModelA();
@@ -49,8 +50,8 @@ private:
     void refreshAlarmInputs(CDevice* device, const CYQDevice* source);
     void sweep(CNode* node);
 
-    DeviceModelContext context_;
-    static CDeviceManager* current_;
+    DeviceModelContext m_context;
+    static CDeviceManager* m_current;
 };
 
 // Program-wide lookups on the current device model; ids are texts.

@@ -18,7 +18,7 @@ QIcon DeviceModelContext::icon(int nodeType, int column) const {
 }
 
 CNode::CNode(int nodeType, DeviceModelContext* context, CNode* parentNode)
-    : type(nodeType), parent(parentNode), context_(context) {}
+    : type(nodeType), parent(parentNode), m_context(context) {}
 
 CNode::~CNode() {
     unregisterNode();
@@ -102,26 +102,26 @@ void CNode::removeChild(const QString& childId) {
 }
 
 void CNode::registerNode() {
-    if (registeredDevice_ || registeredChannel_ || !context_) {
+    if (m_registeredDevice || m_registeredChannel || !m_context) {
         return;
     }
     if (CDevice* device = toDevice()) {
-        context_->devices.insert(id, device);
-        registeredDevice_ = device;
+        m_context->devices.insert(id, device);
+        m_registeredDevice = device;
     } else if (CChannel* channel = toChannel()) {
-        context_->channels.insert(id, channel);
-        registeredChannel_ = channel;
+        m_context->channels.insert(id, channel);
+        m_registeredChannel = channel;
     }
 }
 
 void CNode::unregisterNode() {
-    if (registeredDevice_) {
-        context_->devices.remove(id, registeredDevice_);
-        registeredDevice_ = nullptr;
+    if (m_registeredDevice) {
+        m_context->devices.remove(id, m_registeredDevice);
+        m_registeredDevice = nullptr;
     }
-    if (registeredChannel_) {
-        context_->channels.remove(id, registeredChannel_);
-        registeredChannel_ = nullptr;
+    if (m_registeredChannel) {
+        m_context->channels.remove(id, m_registeredChannel);
+        m_registeredChannel = nullptr;
     }
 }
 
@@ -134,8 +134,8 @@ void CNode::takeRows(QStandardItem* item) {
     }
 }
 
-CDepartment::CDepartment(int id_, DeviceModelContext* context, CNode* parentNode)
-    : CNode(nodetype::Department, context, parentNode), departmentId(id_) {}
+CDepartment::CDepartment(int number, DeviceModelContext* context, CNode* parentNode)
+    : CNode(nodetype::Department, context, parentNode), departmentId(number) {}
 
 CDepartment::~CDepartment() {
     qDeleteAll(subDepartments);
@@ -146,8 +146,8 @@ CDevice::CDevice(DeviceModelContext* context, CNode* parentNode)
     : CNode(nodetype::Device, context, parentNode) {}
 
 CDevice::~CDevice() {
-    if (context_ && context_->deviceDestroyed) {
-        context_->deviceDestroyed(this);
+    if (m_context && m_context->deviceDestroyed) {
+        m_context->deviceDestroyed(this);
     }
 }
 
@@ -175,7 +175,7 @@ void CDevice::setStatus(int newState) {
         return;
     }
     state = newState;
-    const QIcon icon = context_->icon(type, newState);
+    const QIcon icon = m_context->icon(type, newState);
     for (int view : {0, 1, 3, 4}) {
         if (items[view]) {
             items[view]->setIcon(icon);
@@ -184,7 +184,7 @@ void CDevice::setStatus(int newState) {
     const bool online = newState != 0;
     setNodeColor(this, online);
     for (CChannel* channel : videoChannels) {
-        const QIcon cameraIcon = context_->icon(
+        const QIcon cameraIcon = m_context->icon(
             nodetype::Channel, online ? nodeicon::CameraIdle : nodeicon::CameraDeviceOffline);
         for (int view : {0, 1}) {
             if (channel->items[view]) {
@@ -192,7 +192,7 @@ void CDevice::setStatus(int newState) {
             }
         }
         setNodeColor(channel, online);
-        const auto& hook = online ? context_->channelReconnected : context_->channelDisconnected;
+        const auto& hook = online ? m_context->channelReconnected : m_context->channelDisconnected;
         if (hook) {
             hook(channel->id);
         }
@@ -218,8 +218,8 @@ CChannel::CChannel(int nodeType, const QString& owner, DeviceModelContext* conte
 }
 
 CChannel::~CChannel() {
-    if (context_ && context_->channelDestroyed) {
-        context_->channelDestroyed(this);
+    if (m_context && m_context->channelDestroyed) {
+        m_context->channelDestroyed(this);
     }
 }
 
@@ -229,7 +229,7 @@ CDevice* CChannel::device() const {
 
 void CChannel::resetVideoParams() {
     videoParams = ChannelVideoParams{};
-    videoParams.fluency = context_ ? context_->defaultFluency : 1;
+    videoParams.fluency = m_context ? m_context->defaultFluency : 1;
 }
 
 void CChannel::setState(int newState) {
@@ -246,13 +246,13 @@ void CChannel::setState(int newState) {
                            : newState == 2   ? nodeicon::Waiting
                                              : nodeicon::Online;
         if (owner->items[0]) {
-            owner->items[0]->setIcon(context_->icon(nodetype::SingleNodeDevice, column));
+            owner->items[0]->setIcon(m_context->icon(nodetype::SingleNodeDevice, column));
         }
     } else if (items[0]) {
         const int column = owner->state == 0 ? nodeicon::CameraDeviceOffline
                            : newState == 2   ? nodeicon::CameraPlaying
                                              : nodeicon::CameraIdle;
-        items[0]->setIcon(context_->icon(nodetype::Channel, column));
+        items[0]->setIcon(m_context->icon(nodetype::Channel, column));
     }
 }
 
@@ -279,13 +279,14 @@ void CChannel::removePlayHandle(int handle) {
 void CChannel::setWaiting() {
     state = 2;
     if (items[0]) {
-        items[0]->setIcon(context_->icon(nodetype::Channel, nodeicon::CameraPlaying));
+        items[0]->setIcon(m_context->icon(nodetype::Channel, nodeicon::CameraPlaying));
     }
     CDevice* owner = device();
     if (owner && owner->singleNode) {
         owner->state = 2;
         if (owner->items[0]) {
-            owner->items[0]->setIcon(context_->icon(nodetype::SingleNodeDevice, nodeicon::Waiting));
+            owner->items[0]->setIcon(
+                m_context->icon(nodetype::SingleNodeDevice, nodeicon::Waiting));
         }
     }
 }

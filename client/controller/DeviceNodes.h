@@ -1,4 +1,5 @@
 #pragma once
+// The nodes of the device model (departments, devices, channels) and what they share.
 
 #include <QIcon>
 #include <QMap>
@@ -101,10 +102,10 @@ protected:
     // Takes the rows out from under the item (they stay with their nodes).
     static void takeRows(QStandardItem* item);
 
-    DeviceModelContext* context_;
+    DeviceModelContext* m_context;
     // The registry entry, kept from registration: the base destructor must not cast this.
-    CDevice* registeredDevice_ = nullptr;
-    CChannel* registeredChannel_ = nullptr;
+    CDevice* m_registeredDevice = nullptr;
+    CChannel* m_registeredChannel = nullptr;
 };
 
 class CDepartment : public CNode {

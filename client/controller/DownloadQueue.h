@@ -1,4 +1,5 @@
 #pragma once
+// The controller's download queue: its requests, its table and the one running download.
 
 #include <QDateTime>
 #include <QMap>

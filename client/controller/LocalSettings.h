@@ -1,4 +1,5 @@
 #pragma once
+// The operator's local preferences record, read from and written to "Config.ini".
 
 #include <QMap>
 #include <QString>

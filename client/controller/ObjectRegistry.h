@@ -1,4 +1,5 @@
 #pragma once
+// Named objects through which the pages find each other without holding pointers.
 
 #include <QString>
 

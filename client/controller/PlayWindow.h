@@ -1,4 +1,5 @@
 #pragma once
+// The per-window records of live, alarm and playback windows and their playback state.
 
 #include <QDateTime>
 #include <QList>

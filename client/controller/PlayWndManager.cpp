@@ -10,7 +10,7 @@
 #include "client/controller/WallAccess.h"
 #include "client/widgets/ItemRoles.h"
 
-CPlayWndManager* CPlayWndManager::instance_ = nullptr;
+CPlayWndManager* CPlayWndManager::m_instance = nullptr;
 
 namespace {
 
@@ -41,15 +41,15 @@ QWindow* nativeWindowOf(HWND handle) {
 }  // namespace
 
 CPlayWndManager* CPlayWndManager::instance() {
-    if (!instance_) {
-        instance_ = new CPlayWndManager;
+    if (!m_instance) {
+        m_instance = new CPlayWndManager;
     }
-    return instance_;
+    return m_instance;
 }
 
 void CPlayWndManager::release() {
-    delete instance_;
-    instance_ = nullptr;
+    delete m_instance;
+    m_instance = nullptr;
 }
 
 CPlayWndManager::CPlayWndManager() = default;
@@ -57,42 +57,42 @@ CPlayWndManager::CPlayWndManager() = default;
 CPlayWndManager::~CPlayWndManager() {
     // The records' resets must not reach the queue while it goes.
     for (const QMap<HWND, CPlayWndInfo*>* map :
-         {&liveWindows_, &alarmWindows_, &playbackWindows_}) {
+         {&m_liveWindows, &m_alarmWindows, &m_playbackWindows}) {
         for (CPlayWndInfo* info : *map) {
             info->reconnectItem = nullptr;
         }
     }
-    qDeleteAll(downloadRecords_);
-    qDeleteAll(liveWindows_);
-    qDeleteAll(playbackWindows_);
-    qDeleteAll(alarmWindows_);
-    qDeleteAll(reconnectQueue_);
-    qDeleteAll(logInfos_);
-    qDeleteAll(logPool_);
+    qDeleteAll(m_downloadRecords);
+    qDeleteAll(m_liveWindows);
+    qDeleteAll(m_playbackWindows);
+    qDeleteAll(m_alarmWindows);
+    qDeleteAll(m_reconnectQueue);
+    qDeleteAll(m_logInfos);
+    qDeleteAll(m_logPool);
 }
 
 CPlayWndInfo* CPlayWndManager::getWndInfo(HWND window) {
     if (!window) {
-        return liveWindows_.value(activeWindow);
+        return m_liveWindows.value(activeWindow);
     }
-    if (CPlayWndInfo* info = playbackWindows_.value(window)) {
+    if (CPlayWndInfo* info = m_playbackWindows.value(window)) {
         return info;
     }
-    if (CPlayWndInfo* info = alarmWindows_.value(window)) {
+    if (CPlayWndInfo* info = m_alarmWindows.value(window)) {
         return info;
     }
-    if (CPlayWndInfo* info = liveWindows_.value(window)) {
+    if (CPlayWndInfo* info = m_liveWindows.value(window)) {
         return info;
     }
-    return recordIn(liveWindows_, liveCreated_, window);
+    return recordIn(m_liveWindows, m_liveCreated, window);
 }
 
 CPlayWndInfo* CPlayWndManager::findWndInfo(HWND window) const {
     if (!window) {
-        return liveWindows_.value(activeWindow);
+        return m_liveWindows.value(activeWindow);
     }
     for (const QMap<HWND, CPlayWndInfo*>* map :
-         {&playbackWindows_, &alarmWindows_, &liveWindows_}) {
+         {&m_playbackWindows, &m_alarmWindows, &m_liveWindows}) {
         if (CPlayWndInfo* info = map->value(window)) {
             return info;
         }
@@ -120,21 +120,21 @@ void CPlayWndManager::watchWindow(HWND window) {
         return;
     }
     // The watcher dies with the registry, and the connection with it.
-    QObject::connect(native, &QObject::destroyed, &watcher_, [window] {
+    QObject::connect(native, &QObject::destroyed, &m_watcher, [window] {
         if (CClient* client = CClient::existing()) {
             client->onWindowDestroyed(window);
-        } else if (instance_) {
-            instance_->forgetWindow(window);
+        } else if (m_instance) {
+            m_instance->forgetWindow(window);
         }
     });
 }
 
 CPlayWndInfo* CPlayWndManager::getAlarmWndInfo(HWND window) {
-    return recordIn(alarmWindows_, alarmCreated_, window);
+    return recordIn(m_alarmWindows, m_alarmCreated, window);
 }
 
 CPlayWndInfo* CPlayWndManager::getPlaybackWndInfo(HWND window) {
-    return recordIn(playbackWindows_, playbackCreated_, window);
+    return recordIn(m_playbackWindows, m_playbackCreated, window);
 }
 
 CPlayWndInfo* CPlayWndManager::getWndInfoByIndex(int index) {
@@ -159,32 +159,32 @@ void CPlayWndManager::addPlayHandle(int handle, const QString& channelId, CPlayW
         channel->videoParams.stream = info->stream;
         info->videoParams = &channel->videoParams;
     }
-    liveHandles_.insert(handle, info);
-    liveHandleChannels_.insert(handle, channelId);
+    m_liveHandles.insert(handle, info);
+    m_liveHandleChannels.insert(handle, channelId);
 }
 
 int CPlayWndManager::removePlayHandle(int handle) {
-    CPlayWndInfo* info = liveHandles_.value(handle);
+    CPlayWndInfo* info = m_liveHandles.value(handle);
     if (!info) {
         return 0;
     }
-    const QString channelId = liveHandleChannels_.value(handle);
+    const QString channelId = m_liveHandleChannels.value(handle);
     if (CChannel* channel = getChannel(channelId)) {
         channel->removePlayHandle(handle);
     }
     if (info->playHandle == handle) {
         info->reset();
     }
-    liveHandles_.remove(handle);
-    return liveHandleChannels_.remove(handle);
+    m_liveHandles.remove(handle);
+    return m_liveHandleChannels.remove(handle);
 }
 
 CPlayWndInfo* CPlayWndManager::liveHandleInfo(int handle) const {
-    return liveHandles_.value(handle);
+    return m_liveHandles.value(handle);
 }
 
 HWND CPlayWndManager::playbackWindow(int handle) const {
-    CPlayWndInfo* info = playbackHandles_.value(handle);
+    CPlayWndInfo* info = m_playbackHandles.value(handle);
     return info ? info->window : nullptr;
 }
 
@@ -194,13 +194,13 @@ void CPlayWndManager::addPlaybackHandle(int handle, const QString& channelId, CP
     }
     info->playHandle = handle;
     info->channelId = channelId;
-    playbackHandles_.insert(handle, info);
-    if (!playbackChannelWindows_.contains(channelId, info)) {
-        playbackChannelWindows_.insert(channelId, info);
+    m_playbackHandles.insert(handle, info);
+    if (!m_playbackChannelWindows.contains(channelId, info)) {
+        m_playbackChannelWindows.insert(channelId, info);
     }
     info->pbs.handle = handle;
-    playbackChannelHandles_.insert(channelId, handle);
-    playbackStates_.insert(handle, &info->pbs);
+    m_playbackChannelHandles.insert(channelId, handle);
+    m_playbackStates.insert(handle, &info->pbs);
     if (CChannel* channel = findChannel(channelId)) {
         channel->playbackHandle = handle;
         channel->playbackWindow = info->window;
@@ -214,9 +214,9 @@ void CPlayWndManager::addDownloadHandle(int handle, const QString& channelId,
         return;
     }
     record->handle = handle;
-    downloadRecords_.insert(record);
-    playbackChannelHandles_.insert(channelId, handle);
-    playbackStates_.insert(handle, record);
+    m_downloadRecords.insert(record);
+    m_playbackChannelHandles.insert(channelId, handle);
+    m_playbackStates.insert(handle, record);
     if (CChannel* channel = findChannel(channelId)) {
         channel->playbackHandle = handle;
         channel->playbackWindow = nullptr;
@@ -229,24 +229,24 @@ void CPlayWndManager::endPlaybackOf(CPlayWndInfo* info) {
     if (info->window && info->window == playbackSoundWindow) {
         playbackSoundWindow = nullptr;
     }
-    if (playbackHandles_.values().contains(info)) {
+    if (m_playbackHandles.values().contains(info)) {
         info->resetPlayback();
         return;
     }
-    playbackChannelWindows_.remove(info->channelId, info);
+    m_playbackChannelWindows.remove(info->channelId, info);
     clearPlaybackLink(info->channelId);
     info->reset();
 }
 
 void CPlayWndManager::removePlaybackMap(int handle) {
-    CPlayWndInfo* info = playbackHandles_.value(handle);
-    PlaybackFileList* record = playbackStates_.value(handle);
+    CPlayWndInfo* info = m_playbackHandles.value(handle);
+    PlaybackFileList* record = m_playbackStates.value(handle);
     if (info) {
-        playbackChannelHandles_.remove(info->channelId, handle);
+        m_playbackChannelHandles.remove(info->channelId, handle);
         writeClientLog(QStringLiteral("removePlaybackMap() by handle, nHandle = %1").arg(handle));
-        playbackHandles_.remove(handle);
+        m_playbackHandles.remove(handle);
         // The state entry points into the record: it ends with the playback.
-        playbackStates_.remove(handle);
+        m_playbackStates.remove(handle);
         endPlaybackOf(info);
         return;
     }
@@ -255,68 +255,68 @@ void CPlayWndManager::removePlaybackMap(int handle) {
         return;
     }
     QString channelId;
-    for (auto it = playbackChannelHandles_.begin(); it != playbackChannelHandles_.end(); ++it) {
+    for (auto it = m_playbackChannelHandles.begin(); it != m_playbackChannelHandles.end(); ++it) {
         if (it.value() == handle) {
             channelId = it.key();
-            playbackChannelHandles_.erase(it);
+            m_playbackChannelHandles.erase(it);
             break;
         }
     }
-    playbackStates_.remove(handle);
-    downloadRecords_.remove(record);
+    m_playbackStates.remove(handle);
+    m_downloadRecords.remove(record);
     delete record;
     clearPlaybackLink(channelId);
 }
 
 void CPlayWndManager::removePlaybackMap(const QString& channelId) {
-    if (CPlayWndInfo* info = playbackChannelWindows_.value(channelId)) {
+    if (CPlayWndInfo* info = m_playbackChannelWindows.value(channelId)) {
         const int handle = info->playHandle;
         writeClientLog(
             QStringLiteral("removePlaybackMap() by channelid, nHandle = %1").arg(handle));
-        playbackHandles_.remove(handle);
-        playbackStates_.remove(handle);
+        m_playbackHandles.remove(handle);
+        m_playbackStates.remove(handle);
         endPlaybackOf(info);
-    } else if (playbackChannelHandles_.contains(channelId)) {
-        const int handle = playbackChannelHandles_.value(channelId);
-        PlaybackFileList* record = playbackStates_.value(handle);
+    } else if (m_playbackChannelHandles.contains(channelId)) {
+        const int handle = m_playbackChannelHandles.value(channelId);
+        PlaybackFileList* record = m_playbackStates.value(handle);
         if (!isDownloadState(record)) {
             qDebug() << "PlayBackStatusError!";
         } else {
-            playbackStates_.remove(handle);
-            downloadRecords_.remove(record);
+            m_playbackStates.remove(handle);
+            m_downloadRecords.remove(record);
             delete record;
         }
     }
-    playbackChannelHandles_.remove(channelId);
+    m_playbackChannelHandles.remove(channelId);
 }
 
 void CPlayWndManager::forgetRecord(CPlayWndInfo* info) {
-    for (auto it = liveHandles_.begin(); it != liveHandles_.end();) {
+    for (auto it = m_liveHandles.begin(); it != m_liveHandles.end();) {
         if (it.value() != info) {
             ++it;
             continue;
         }
         const int handle = it.key();
-        if (CChannel* channel = getChannel(liveHandleChannels_.value(handle))) {
+        if (CChannel* channel = getChannel(m_liveHandleChannels.value(handle))) {
             channel->removePlayHandle(handle);
         }
-        liveHandleChannels_.remove(handle);
+        m_liveHandleChannels.remove(handle);
         // The session was counted when it opened: it goes from the counters with its record.
         decOpenCount();
         removeMainStreamHandle(handle);
-        it = liveHandles_.erase(it);
+        it = m_liveHandles.erase(it);
     }
-    for (auto it = playbackHandles_.begin(); it != playbackHandles_.end();) {
+    for (auto it = m_playbackHandles.begin(); it != m_playbackHandles.end();) {
         if (it.value() != info) {
             ++it;
             continue;
         }
-        playbackChannelHandles_.remove(info->channelId, it.key());
-        playbackStates_.remove(it.key());
-        it = playbackHandles_.erase(it);
+        m_playbackChannelHandles.remove(info->channelId, it.key());
+        m_playbackStates.remove(it.key());
+        it = m_playbackHandles.erase(it);
     }
-    for (auto it = playbackChannelWindows_.begin(); it != playbackChannelWindows_.end();) {
-        it = it.value() == info ? playbackChannelWindows_.erase(it) : std::next(it);
+    for (auto it = m_playbackChannelWindows.begin(); it != m_playbackChannelWindows.end();) {
+        it = it.value() == info ? m_playbackChannelWindows.erase(it) : std::next(it);
     }
     if (CChannel* channel = findChannel(info->channelId)) {
         if (channel->playbackWindow == info->window && channel->playbackWindow) {
@@ -333,17 +333,17 @@ void CPlayWndManager::forgetWindow(HWND window) {
     if (!window) {
         return;
     }
-    for (QMap<HWND, CPlayWndInfo*>* map : {&liveWindows_, &alarmWindows_, &playbackWindows_}) {
+    for (QMap<HWND, CPlayWndInfo*>* map : {&m_liveWindows, &m_alarmWindows, &m_playbackWindows}) {
         if (CPlayWndInfo* info = map->take(window)) {
             forgetRecord(info);
         }
     }
     {
-        QMutexLocker lock(&reconnectLock_);
-        for (auto it = reconnectQueue_.begin(); it != reconnectQueue_.end();) {
+        QMutexLocker lock(&m_reconnectLock);
+        for (auto it = m_reconnectQueue.begin(); it != m_reconnectQueue.end();) {
             if ((*it)->window == window) {
                 delete *it;
-                it = reconnectQueue_.erase(it);
+                it = m_reconnectQueue.erase(it);
             } else {
                 ++it;
             }
@@ -371,7 +371,7 @@ CChannel* CPlayWndManager::getChannel(const QString& id) const {
 }
 
 void CPlayWndManager::forgetChannel(const CChannel* channel) {
-    for (const auto* windows : {&liveWindows_, &playbackWindows_, &alarmWindows_}) {
+    for (const auto* windows : {&m_liveWindows, &m_playbackWindows, &m_alarmWindows}) {
         for (CPlayWndInfo* info : *windows) {
             if (info->videoParams == &channel->videoParams) {
                 info->videoParams = nullptr;
@@ -381,85 +381,85 @@ void CPlayWndManager::forgetChannel(const CChannel* channel) {
 }
 
 void CPlayWndManager::addMainStreamHandle(int handle) {
-    mainStreamHandles_.append(handle);
+    m_mainStreamHandles.append(handle);
 }
 
 bool CPlayWndManager::removeMainStreamHandle(int handle) {
-    return mainStreamHandles_.removeOne(handle);
+    return m_mainStreamHandles.removeOne(handle);
 }
 
 void CPlayWndManager::clearMainStreamHandles() {
-    mainStreamHandles_.clear();
+    m_mainStreamHandles.clear();
 }
 
 bool CPlayWndManager::hasMainStream() const {
-    return !mainStreamHandles_.isEmpty();
+    return !m_mainStreamHandles.isEmpty();
 }
 
 void CPlayWndManager::incOpenCount() {
-    ++openCount_;
+    ++m_openCount;
 }
 
 void CPlayWndManager::decOpenCount() {
-    if (openCount_ > 0) {
-        --openCount_;
+    if (m_openCount > 0) {
+        --m_openCount;
     }
 }
 
 int CPlayWndManager::getOpenCount() const {
-    return openCount_;
+    return m_openCount;
 }
 
 void CPlayWndManager::resetOpenCount() {
-    openCount_ = 0;
+    m_openCount = 0;
 }
 
 void CPlayWndManager::addGpsUploadDevice(const QString& deviceId) {
-    gpsUploadDevices_.append(deviceId);
+    m_gpsUploadDevices.append(deviceId);
 }
 
 void CPlayWndManager::removeGpsUploadDevice(const QString& deviceId) {
-    gpsUploadDevices_.removeAll(deviceId);
+    m_gpsUploadDevices.removeAll(deviceId);
 }
 
 bool CPlayWndManager::isGpsUploadDevice(const QString& deviceId) const {
-    return gpsUploadDevices_.contains(deviceId);
+    return m_gpsUploadDevices.contains(deviceId);
 }
 
 void CPlayWndManager::addReconnectItem(ReconnectItem* item) {
     if (item) {
-        QMutexLocker lock(&reconnectLock_);
-        reconnectQueue_.append(item);
+        QMutexLocker lock(&m_reconnectLock);
+        m_reconnectQueue.append(item);
     }
 }
 
 void CPlayWndManager::removeReconnectItem(ReconnectItem* item) {
-    QMutexLocker lock(&reconnectLock_);
-    if (reconnectQueue_.removeOne(item)) {
+    QMutexLocker lock(&m_reconnectLock);
+    if (m_reconnectQueue.removeOne(item)) {
         delete item;
     }
 }
 
 LogInfo* CPlayWndManager::newLogInfo() {
     LogInfo* info = nullptr;
-    if (logPool_.isEmpty()) {
+    if (m_logPool.isEmpty()) {
         info = new LogInfo;
-        info->id = ++logIdCounter_;
+        info->id = ++m_logIdCounter;
     } else {
-        info = logPool_.takeFirst();
+        info = m_logPool.takeFirst();
     }
-    logInfos_.insert(info->id, info);
+    m_logInfos.insert(info->id, info);
     return info;
 }
 
 LogInfo* CPlayWndManager::findLogInfo(int id) const {
-    return logInfos_.value(id);
+    return m_logInfos.value(id);
 }
 
 void CPlayWndManager::releaseLogInfo(int id) {
-    LogInfo* info = logInfos_.take(id);
+    LogInfo* info = m_logInfos.take(id);
     if (info) {
         info->released = 1;
-        logPool_.append(info);
+        m_logPool.append(info);
     }
 }

@@ -1,4 +1,5 @@
 #pragma once
+// The process-wide registry of play windows, play handles and log records.
 
 #include <QList>
 #include <QMap>
@@ -29,7 +30,7 @@ class CPlayWndManager {
 public:
     static CPlayWndManager* instance();
     // The registry when it exists, else null (never creates it).
-    static CPlayWndManager* existing() { return instance_; }
+    static CPlayWndManager* existing() { return m_instance; }
     // Deletes the registry and every window record.
     static void release();
 
@@ -59,10 +60,10 @@ public:
     // The window of a running playback, or null.
     HWND playbackWindow(int handle) const;
     // The running live sessions (a copy) and every live window's record.
-    QMap<int, CPlayWndInfo*> liveHandles() const { return liveHandles_; }
-    const QMap<HWND, CPlayWndInfo*>& liveWindows() const { return liveWindows_; }
-    const QMap<HWND, CPlayWndInfo*>& playbackWindows() const { return playbackWindows_; }
-    const QMap<HWND, CPlayWndInfo*>& alarmWindows() const { return alarmWindows_; }
+    QMap<int, CPlayWndInfo*> liveHandles() const { return m_liveHandles; }
+    const QMap<HWND, CPlayWndInfo*>& liveWindows() const { return m_liveWindows; }
+    const QMap<HWND, CPlayWndInfo*>& playbackWindows() const { return m_playbackWindows; }
+    const QMap<HWND, CPlayWndInfo*>& alarmWindows() const { return m_alarmWindows; }
 
     // A playback or download started on a channel; removal by handle or by channel (see the
     // definitions for what each takes out).
@@ -71,8 +72,8 @@ public:
     void removePlaybackMap(int handle);
     void removePlaybackMap(const QString& channelId);
     // The record of a running playback, or null; the state record of a playback or download.
-    CPlayWndInfo* playbackHandleInfo(int handle) const { return playbackHandles_.value(handle); }
-    PlaybackFileList* playbackState(int handle) const { return playbackStates_.value(handle); }
+    CPlayWndInfo* playbackHandleInfo(int handle) const { return m_playbackHandles.value(handle); }
+    PlaybackFileList* playbackState(int handle) const { return m_playbackStates.value(handle); }
 
     // A render window was destroyed: its records and every registry entry of them go (its id
     // may come back for a new window, which must start clean).
@@ -100,7 +101,7 @@ public:
     void addReconnectItem(ReconnectItem* item);
     // Removes and deletes the item when the queue holds it.
     void removeReconnectItem(ReconnectItem* item);
-    QList<ReconnectItem*>& getReconnectQueue() { return reconnectQueue_; }
+    QList<ReconnectItem*>& getReconnectQueue() { return m_reconnectQueue; }
 
     // A log record: a released one (keeping its id) or a new one with the next id (from 1).
     LogInfo* newLogInfo();
@@ -136,32 +137,32 @@ private:
     void endPlaybackOf(CPlayWndInfo* info);
     void forgetRecord(CPlayWndInfo* info);
 
-    QObject watcher_;  // context of the native-window watches
+    QObject m_watcher;  // context of the native-window watches
 
-    QMap<HWND, CPlayWndInfo*> liveWindows_;  // owned
-    QMap<int, CPlayWndInfo*> liveHandles_;
-    QMap<int, QString> liveHandleChannels_;
-    QMap<HWND, CPlayWndInfo*> playbackWindows_;  // owned
-    QMap<int, CPlayWndInfo*> playbackHandles_;
-    QMultiMap<QString, CPlayWndInfo*> playbackChannelWindows_;
-    QMultiMap<QString, int> playbackChannelHandles_;
+    QMap<HWND, CPlayWndInfo*> m_liveWindows;  // owned
+    QMap<int, CPlayWndInfo*> m_liveHandles;
+    QMap<int, QString> m_liveHandleChannels;
+    QMap<HWND, CPlayWndInfo*> m_playbackWindows;  // owned
+    QMap<int, CPlayWndInfo*> m_playbackHandles;
+    QMultiMap<QString, CPlayWndInfo*> m_playbackChannelWindows;
+    QMultiMap<QString, int> m_playbackChannelHandles;
     // A playback's record inside its window record, or a download's own (owned).
-    QMap<int, PlaybackFileList*> playbackStates_;
-    QSet<PlaybackFileList*> downloadRecords_;  // owned: the downloads' own records
-    QMap<HWND, CPlayWndInfo*> alarmWindows_;   // owned
+    QMap<int, PlaybackFileList*> m_playbackStates;
+    QSet<PlaybackFileList*> m_downloadRecords;  // owned: the downloads' own records
+    QMap<HWND, CPlayWndInfo*> m_alarmWindows;   // owned
     // Records created per map: a record's number, never reused (a destroyed window's record
     // goes, so the map's size would hand a number out twice).
-    int liveCreated_ = 0;
-    int playbackCreated_ = 0;
-    int alarmCreated_ = 0;
-    QList<ReconnectItem*> reconnectQueue_;  // owned
-    QMutex reconnectLock_;
-    QStringList gpsUploadDevices_;
-    QMap<int, LogInfo*> logInfos_;  // owned
-    QList<LogInfo*> logPool_;       // owned
-    std::atomic<int> logIdCounter_{0};
-    QList<int> mainStreamHandles_;
-    int openCount_ = 0;
+    int m_liveCreated = 0;
+    int m_playbackCreated = 0;
+    int m_alarmCreated = 0;
+    QList<ReconnectItem*> m_reconnectQueue;  // owned
+    QMutex m_reconnectLock;
+    QStringList m_gpsUploadDevices;
+    QMap<int, LogInfo*> m_logInfos;  // owned
+    QList<LogInfo*> m_logPool;       // owned
+    std::atomic<int> m_logIdCounter{0};
+    QList<int> m_mainStreamHandles;
+    int m_openCount = 0;
 
-    static CPlayWndManager* instance_;
+    static CPlayWndManager* m_instance;
 };

@@ -1,4 +1,5 @@
 #pragma once
+// Playback window rules that need no SDK: the zoom rectangle and the command state words.
 
 #include <QPoint>
 #include <QRect>

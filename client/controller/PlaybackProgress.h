@@ -1,5 +1,4 @@
 #pragma once
-
 // What one progress call of the SDK's playback and download callback leads to. The callback
 // only queues its arguments; the controller reads the play handle's record in the registry and
 // the download queue on the GUI thread, under its playback state lock and then its download-list

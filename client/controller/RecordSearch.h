@@ -1,4 +1,5 @@
 #pragma once
+// The controller's paged record search by file and the model of its results.
 
 #include <QDateTime>
 #include <QStack>

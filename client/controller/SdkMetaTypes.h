@@ -1,4 +1,5 @@
 #pragma once
+// The SDK types that queued signals carry, declared to Qt's meta-type system.
 
 #include <QDateTime>
 #include <QMetaType>

@@ -1,4 +1,5 @@
 #pragma once
+// How the controller reaches the video walls without linking their widgets.
 
 #include <QString>
 
