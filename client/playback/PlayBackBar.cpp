@@ -29,60 +29,61 @@ QToolButton* CPlayBackBar::transportButton(const char* tipKey, const char* icon)
 }
 
 CPlayBackBar::CPlayBackBar(QWidget* parent) : QFrame(parent) {
-    play_ = transportButton("Playback.Play", ":/release/skin/Rovana/icon/play.png");
-    pause_ = transportButton("Playback.Pause", ":/release/skin/Rovana/icon/pause.png");
-    stop_ = transportButton("Playback.Stop", ":/release/skin/Rovana/icon/stop.png");
-    previousFrame_ =
+    m_play = transportButton("Playback.Play", ":/release/skin/Rovana/icon/play.png");
+    m_pause = transportButton("Playback.Pause", ":/release/skin/Rovana/icon/pause.png");
+    m_stop = transportButton("Playback.Stop", ":/release/skin/Rovana/icon/stop.png");
+    m_previousFrame =
         transportButton("Playback.PreOneFrame", ":/release/skin/Rovana/icon/preone.png");
-    nextFrame_ = transportButton("Playback.NextOneFrame", ":/release/skin/Rovana/icon/nextone.png");
-    slow_ = transportButton("Playback.Slow", ":/release/skin/Rovana/icon/slow.png");
-    fast_ = transportButton("Playback.Fast", ":/release/skin/Rovana/icon/fast.png");
+    m_nextFrame =
+        transportButton("Playback.NextOneFrame", ":/release/skin/Rovana/icon/nextone.png");
+    m_slow = transportButton("Playback.Slow", ":/release/skin/Rovana/icon/slow.png");
+    m_fast = transportButton("Playback.Fast", ":/release/skin/Rovana/icon/fast.png");
     // Held down while the window is paused; a click still only sends the pause command.
-    pause_->setCheckable(true);
+    m_pause->setCheckable(true);
 
-    sound_ = new QToolButton(this);
-    sound_->setCheckable(true);
-    sound_->setMinimumSize(32, 32);
-    sound_->setStyleSheet(QStringLiteral(
+    m_sound = new QToolButton(this);
+    m_sound->setCheckable(true);
+    m_sound->setMinimumSize(32, 32);
+    m_sound->setStyleSheet(QStringLiteral(
         "QToolButton{background:url(':/release/skin/Rovana/icon/novoice.png');border:0px;}"
         "QToolButton:checked{background:url(':/release/skin/Rovana/icon/voice.png');}"));
-    sound_->setEnabled(false);
-    volume_ = new QSlider(Qt::Horizontal, this);
-    volume_->setRange(0, 100);
-    volume_->setEnabled(false);
+    m_sound->setEnabled(false);
+    m_volume = new QSlider(Qt::Horizontal, this);
+    m_volume->setRange(0, 100);
+    m_volume->setEnabled(false);
 
-    map_ = new QToolButton(this);
-    map_->setCheckable(true);
-    map_->setToolTip(uiText("show map"));
-    map_->setIcon(QIcon(CInitLanguage::instance()->skinPath() + QStringLiteral("/icon/map.png")));
-    map_->setIconSize(QSize(20, 20));
-    map_->setMinimumSize(32, 30);
+    m_map = new QToolButton(this);
+    m_map->setCheckable(true);
+    m_map->setToolTip(uiText("show map"));
+    m_map->setIcon(QIcon(CInitLanguage::instance()->skinPath() + QStringLiteral("/icon/map.png")));
+    m_map->setIconSize(QSize(20, 20));
+    m_map->setMinimumSize(32, 30);
     setFixedHeight(42);
 
     auto* layout = new QHBoxLayout(this);
     layout->setAlignment(Qt::AlignHCenter | Qt::AlignVCenter);
     layout->setContentsMargins(8, 0, 0, 0);
     layout->addStretch(3);
-    for (QToolButton* b : {previousFrame_, slow_, play_, pause_, stop_, fast_, nextFrame_}) {
+    for (QToolButton* b : {m_previousFrame, m_slow, m_play, m_pause, m_stop, m_fast, m_nextFrame}) {
         layout->addWidget(b);
     }
     layout->addStretch(1);
-    layout->addWidget(sound_);
-    layout->addWidget(volume_);
-    layout->addWidget(map_);
+    layout->addWidget(m_sound);
+    layout->addWidget(m_volume);
+    layout->addWidget(m_map);
 
-    connect(play_, &QToolButton::clicked, this, &CPlayBackBar::onPlay);
-    connect(pause_, &QToolButton::clicked, this, &CPlayBackBar::onPause);
-    connect(stop_, &QToolButton::clicked, this, &CPlayBackBar::onStop);
-    connect(fast_, &QToolButton::clicked, this, &CPlayBackBar::onSpeed);
-    connect(slow_, &QToolButton::clicked, this, &CPlayBackBar::onSlow);
-    connect(nextFrame_, &QToolButton::clicked, this, &CPlayBackBar::onForward);
-    connect(previousFrame_, &QToolButton::clicked, this, &CPlayBackBar::onRewind);
-    connect(map_, &QToolButton::clicked, this, &CPlayBackBar::onEmap);
-    connect(sound_, &QToolButton::clicked, this, qOverload<bool>(&CPlayBackBar::onVoice));
-    connect(volume_, &QSlider::valueChanged, this, qOverload<>(&CPlayBackBar::onVoice));
-    slow_->installEventFilter(this);
-    fast_->installEventFilter(this);
+    connect(m_play, &QToolButton::clicked, this, &CPlayBackBar::onPlay);
+    connect(m_pause, &QToolButton::clicked, this, &CPlayBackBar::onPause);
+    connect(m_stop, &QToolButton::clicked, this, &CPlayBackBar::onStop);
+    connect(m_fast, &QToolButton::clicked, this, &CPlayBackBar::onSpeed);
+    connect(m_slow, &QToolButton::clicked, this, &CPlayBackBar::onSlow);
+    connect(m_nextFrame, &QToolButton::clicked, this, &CPlayBackBar::onForward);
+    connect(m_previousFrame, &QToolButton::clicked, this, &CPlayBackBar::onRewind);
+    connect(m_map, &QToolButton::clicked, this, &CPlayBackBar::onEmap);
+    connect(m_sound, &QToolButton::clicked, this, qOverload<bool>(&CPlayBackBar::onVoice));
+    connect(m_volume, &QSlider::valueChanged, this, qOverload<>(&CPlayBackBar::onVoice));
+    m_slow->installEventFilter(this);
+    m_fast->installEventFilter(this);
 }
 
 void CPlayBackBar::onPlay() {
@@ -115,14 +116,14 @@ void CPlayBackBar::onVoice(bool on) {
 }
 
 void CPlayBackBar::onVoice() {
-    emit commanded(Sound, volume_->value());
+    emit commanded(Sound, m_volume->value());
 }
 
 void CPlayBackBar::setControlsEnabled(bool on) {
-    for (QToolButton* b : {play_, pause_, stop_, nextFrame_, slow_, fast_}) {
+    for (QToolButton* b : {m_play, m_pause, m_stop, m_nextFrame, m_slow, m_fast}) {
         b->setEnabled(on);
     }
-    previousFrame_->setEnabled(false);
+    m_previousFrame->setEnabled(false);
     if (!on) {
         setPaused(false);
     }
@@ -131,44 +132,44 @@ void CPlayBackBar::setControlsEnabled(bool on) {
 
 void CPlayBackBar::setVoiceEnabled(bool on) {
     if (!on) {
-        sound_->setChecked(false);
-        volume_->setValue(0);
+        m_sound->setChecked(false);
+        m_volume->setValue(0);
     }
-    sound_->setEnabled(on);
-    volume_->setEnabled(on && sound_->isChecked());
+    m_sound->setEnabled(on);
+    m_volume->setEnabled(on && m_sound->isChecked());
 }
 
 void CPlayBackBar::setVoiceState(bool on, int volume) {
-    sound_->setChecked(on);
-    volume_->setEnabled(on);
-    volume_->setValue(on ? volume : 0);
+    m_sound->setChecked(on);
+    m_volume->setEnabled(on);
+    m_volume->setValue(on ? volume : 0);
 }
 
 void CPlayBackBar::setSpeedTip(const QString& text) {
     if (text.isEmpty()) {
-        slow_->setToolTip(uiText("Playback.Slow"));
-        fast_->setToolTip(uiText("Playback.Fast"));
+        m_slow->setToolTip(uiText("Playback.Slow"));
+        m_fast->setToolTip(uiText("Playback.Fast"));
         return;
     }
-    slow_->setToolTip(text);
-    fast_->setToolTip(text);
+    m_slow->setToolTip(text);
+    m_fast->setToolTip(text);
 }
 
 void CPlayBackBar::setPaused(bool paused) {
-    pause_->setChecked(paused);
+    m_pause->setChecked(paused);
 }
 
 bool CPlayBackBar::isPaused() const {
-    return pause_->isChecked();
+    return m_pause->isChecked();
 }
 
 void CPlayBackBar::setMapChecked(bool checked) {
-    map_->setChecked(checked);
+    m_map->setChecked(checked);
 }
 
 bool CPlayBackBar::eventFilter(QObject* watched, QEvent* event) {
     auto* button = qobject_cast<QToolButton*>(watched);
-    if (button && (button == slow_ || button == fast_) && fast_->isEnabled()) {
+    if (button && (button == m_slow || button == m_fast) && m_fast->isEnabled()) {
         if (event->type() == QEvent::Enter) {
             QToolTip::showText(QCursor::pos(), button->toolTip(), button);
         } else if (event->type() == QEvent::Leave) {

@@ -1,4 +1,5 @@
 #pragma once
+// CPlayBackBar: the playback page's transport bar, which turns presses into commands.
 
 #include <QFrame>
 
@@ -43,16 +44,16 @@ public:
     void setPaused(bool paused);
     bool isPaused() const;
 
-    QToolButton* playButton() const { return play_; }
-    QToolButton* pauseButton() const { return pause_; }
-    QToolButton* stopButton() const { return stop_; }
-    QToolButton* previousFrameButton() const { return previousFrame_; }
-    QToolButton* nextFrameButton() const { return nextFrame_; }
-    QToolButton* slowButton() const { return slow_; }
-    QToolButton* fastButton() const { return fast_; }
-    QToolButton* soundButton() const { return sound_; }
-    QSlider* volumeSlider() const { return volume_; }
-    QToolButton* mapButton() const { return map_; }
+    QToolButton* playButton() const { return m_play; }
+    QToolButton* pauseButton() const { return m_pause; }
+    QToolButton* stopButton() const { return m_stop; }
+    QToolButton* previousFrameButton() const { return m_previousFrame; }
+    QToolButton* nextFrameButton() const { return m_nextFrame; }
+    QToolButton* slowButton() const { return m_slow; }
+    QToolButton* fastButton() const { return m_fast; }
+    QToolButton* soundButton() const { return m_sound; }
+    QSlider* volumeSlider() const { return m_volume; }
+    QToolButton* mapButton() const { return m_map; }
 
 signals:
     void commanded(int command);
@@ -76,14 +77,14 @@ protected:
 private:
     QToolButton* transportButton(const char* tipKey, const char* icon);
 
-    QToolButton* play_;
-    QToolButton* pause_;
-    QToolButton* stop_;
-    QToolButton* previousFrame_;
-    QToolButton* nextFrame_;
-    QToolButton* slow_;
-    QToolButton* fast_;
-    QToolButton* sound_;
-    QSlider* volume_;
-    QToolButton* map_;
+    QToolButton* m_play;
+    QToolButton* m_pause;
+    QToolButton* m_stop;
+    QToolButton* m_previousFrame;
+    QToolButton* m_nextFrame;
+    QToolButton* m_slow;
+    QToolButton* m_fast;
+    QToolButton* m_sound;
+    QSlider* m_volume;
+    QToolButton* m_map;
 };

@@ -139,12 +139,12 @@ CPlayBackPanel::CPlayBackPanel(QWidget* parent)
     mainLayout->setContentsMargins(0, 0, 0, 0);
     mainLayout->setSpacing(0);
 
-    title_ = new CLogoTitle(this);
-    title_->setSkinPath(CInitLanguage::instance()->skinPath());
-    title_->setFixedHeight(56);
-    title_->setTitleColor(skinTitleColor());
-    title_->setLogoText(tr("%1-%2").arg(uiText("Top.Client"), uiText("Title.PlayBack")));
-    mainLayout->addWidget(title_);
+    m_title = new CLogoTitle(this);
+    m_title->setSkinPath(CInitLanguage::instance()->skinPath());
+    m_title->setFixedHeight(56);
+    m_title->setTitleColor(skinTitleColor());
+    m_title->setLogoText(tr("%1-%2").arg(uiText("Top.Client"), uiText("Title.PlayBack")));
+    mainLayout->addWidget(m_title);
 
     auto* body = new QFrame(this);
     auto* bodyLayout = new QHBoxLayout(body);
@@ -152,73 +152,73 @@ CPlayBackPanel::CPlayBackPanel(QWidget* parent)
     bodyLayout->setSpacing(0);
     bodyLayout->setAlignment(Qt::AlignLeft);
     mainLayout->addWidget(body, 1);
-    left_ = new CPlaybackLeftPanel(body);
-    bodyLayout->addWidget(left_);
+    m_left = new CPlaybackLeftPanel(body);
+    bodyLayout->addWidget(m_left);
     auto* column = new QVBoxLayout;
     bodyLayout->addLayout(column);
-    showMap_ = new QToolButton(this);
-    showMap_->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Preferred);
-    showMap_->setFixedWidth(6);
-    showMap_->setToolTip(uiText("show map"));
-    showMap_->setCheckable(true);
-    showMap_->hide();
-    bodyLayout->addWidget(showMap_);
+    m_showMap = new QToolButton(this);
+    m_showMap->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Preferred);
+    m_showMap->setFixedWidth(6);
+    m_showMap->setToolTip(uiText("show map"));
+    m_showMap->setCheckable(true);
+    m_showMap->hide();
+    bodyLayout->addWidget(m_showMap);
 
-    wall_ = new CVideoWnd(this);
-    wall_->InitWnd(CVideoWnd::kPlaybackWindows, kWindows, true);
-    wall_->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
-    wall_->SetShowWndNum(kWindows, 0, false);
-    column->addWidget(wall_);
+    m_wall = new CVideoWnd(this);
+    m_wall->InitWnd(CVideoWnd::kPlaybackWindows, kWindows, true);
+    m_wall->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
+    m_wall->SetShowWndNum(kWindows, 0, false);
+    column->addWidget(m_wall);
     CPlayWndManager* registry = CPlayWndManager::instance();
     for (int i = 0; i < kWindows; ++i) {
         CPlayWndInfo* info =
-            registry->getPlaybackWndInfo(static_cast<HWND>(wall_->GetWndHandle(i)));
+            registry->getPlaybackWndInfo(static_cast<HWND>(m_wall->GetWndHandle(i)));
         info->index = i;
     }
 
-    bar_ = new CPlayBackBar(this);
-    column->addWidget(bar_);
-    timePanel_ = new CTimePanel(this);
-    timePanel_->setObjectName(QStringLiteral("TimeLine"));
-    timePanel_->setMinimumHeight(130);
-    column->addWidget(timePanel_);
+    m_bar = new CPlayBackBar(this);
+    column->addWidget(m_bar);
+    m_timePanel = new CTimePanel(this);
+    m_timePanel->setObjectName(QStringLiteral("TimeLine"));
+    m_timePanel->setMinimumHeight(130);
+    column->addWidget(m_timePanel);
     auto* bottom = new QFrame(this);
     bottom->setObjectName(QStringLiteral("PlayBackBottomTabBar"));
     bottom->setFixedHeight(25);
     mainLayout->addWidget(bottom);
 
     CClient* client = CClient::instance();
-    downloads_ = new CTableView(this);
-    setUpDownloadList(downloads_, client->downloadModel(), font());
-    downloadMenu_ = new CDownloadListMenu(downloads_, this);
+    m_downloads = new CTableView(this);
+    setUpDownloadList(m_downloads, client->downloadModel(), font());
+    m_downloadMenu = new CDownloadListMenu(m_downloads, this);
 
-    option_ = new CPlaybackOption(this);
-    results_ = new CSearchResultPanel(this);
-    left_->addPage(uiText("Playback.Search"), option_);
-    left_->addPage(uiText("Playback.Result"), results_);
-    left_->addPage(uiText("Playback.Downloading"), downloads_);
-    left_->setCurrentPage(0);
+    m_option = new CPlaybackOption(this);
+    m_results = new CSearchResultPanel(this);
+    m_left->addPage(uiText("Playback.Search"), m_option);
+    m_left->addPage(uiText("Playback.Result"), m_results);
+    m_left->addPage(uiText("Playback.Downloading"), m_downloads);
+    m_left->setCurrentPage(0);
 
-    map_ = new CMapView(this);
-    map_->connectPlaybackGps();
-    map_->setShowMode(true);
-    map_->linkTitleBar(title_);
-    map_->setTitle(tr("%1-%2").arg(uiText("Title.PlayBack"), uiText("Title.Map")));
-    map_->installEventFilter(this);
-    map_->setBtnShow(false);
-    map_->setAccept(true);
-    map_->hide();
+    m_map = new CMapView(this);
+    m_map->connectPlaybackGps();
+    m_map->setShowMode(true);
+    m_map->linkTitleBar(m_title);
+    m_map->setTitle(tr("%1-%2").arg(uiText("Title.PlayBack"), uiText("Title.Map")));
+    m_map->installEventFilter(this);
+    m_map->setBtnShow(false);
+    m_map->setAccept(true);
+    m_map->hide();
 
-    results_->selectAllButton()->setText(uiText("Select All"));
-    results_->playButton()->setText(uiText("Playback.Play"));
-    results_->downloadButton()->setText(uiText("Playback.Download"));
+    m_results->selectAllButton()->setText(uiText("Select All"));
+    m_results->playButton()->setText(uiText("Playback.Play"));
+    m_results->downloadButton()->setText(uiText("Playback.Download"));
     for (QToolButton* b :
-         {results_->selectAllButton(), results_->playButton(), results_->downloadButton()}) {
+         {m_results->selectAllButton(), m_results->playButton(), m_results->downloadButton()}) {
         b->setAutoRaise(true);
     }
 
     qRegisterMetaType<HWND>("HWND");
-    connect(showMap_, &QToolButton::clicked, this, &CPlayBackPanel::onShowMapView);
+    connect(m_showMap, &QToolButton::clicked, this, &CPlayBackPanel::onShowMapView);
     connect(client, &CClient::playbackPath, this, &CPlayBackPanel::onPlaybackPath);
     connect(client, &CClient::playProcess, this, &CPlayBackPanel::onPlayBackProcess);
     connect(client, &CClient::clearTimes, this, qOverload<int>(&CPlayBackPanel::clearTimes));
@@ -227,35 +227,35 @@ CPlayBackPanel::CPlayBackPanel(QWidget* parent)
     connect(client, &CClient::playbackPlayed, this, &CPlayBackPanel::onPlayPlayed);
     connect(client, &CClient::playBackClosed, this, &CPlayBackPanel::onPlayBackClosed);
     connect(client, &CClient::playBackFiled, this, &CPlayBackPanel::onPlayFailed);
-    connect(bar_, qOverload<int>(&CPlayBackBar::commanded), this,
+    connect(m_bar, qOverload<int>(&CPlayBackBar::commanded), this,
             qOverload<int>(&CPlayBackPanel::onCommanded));
-    connect(bar_, qOverload<int, int>(&CPlayBackBar::commanded), this,
+    connect(m_bar, qOverload<int, int>(&CPlayBackBar::commanded), this,
             qOverload<int, int>(&CPlayBackPanel::onCommanded));
-    connect(wall_, &CVideoWnd::sig_activeWnd, this, &CPlayBackPanel::onActiveWnd);
-    connect(wall_, &CVideoWnd::sig_OnRightMouseClick, this, &CPlayBackPanel::onRightClicked);
-    connect(wall_, &CVideoWnd::sig_SelectRegion, this, &CPlayBackPanel::onLocalRange);
-    connect(wall_, &CVideoWnd::sig_RectanglePoint, this, &CPlayBackPanel::onRectanglePoint);
-    connect(wall_, &CVideoWnd::activeWnd, timePanel_, &CTimePanel::setCurrentRow);
-    connect(timePanel_, &CTimePanel::currentRowChanged, wall_,
+    connect(m_wall, &CVideoWnd::sig_activeWnd, this, &CPlayBackPanel::onActiveWnd);
+    connect(m_wall, &CVideoWnd::sig_OnRightMouseClick, this, &CPlayBackPanel::onRightClicked);
+    connect(m_wall, &CVideoWnd::sig_SelectRegion, this, &CPlayBackPanel::onLocalRange);
+    connect(m_wall, &CVideoWnd::sig_RectanglePoint, this, &CPlayBackPanel::onRectanglePoint);
+    connect(m_wall, &CVideoWnd::activeWnd, m_timePanel, &CTimePanel::setCurrentRow);
+    connect(m_timePanel, &CTimePanel::currentRowChanged, m_wall,
             qOverload<int, bool>(&CVideoWnd::SetActiveWnd));
-    connect(timePanel_, &CTimePanel::currentTimeChanged, this, &CPlayBackPanel::onSetPlayPos);
-    connect(option_, &CPlaybackOption::searched, this, &CPlayBackPanel::onSearched);
-    connect(option_, &CPlaybackOption::multyPlay, this, &CPlayBackPanel::onMultyPlay);
-    connect(option_, &CPlaybackOption::playByTime, this, &CPlayBackPanel::onPlayByTime);
-    connect(option_, &CPlaybackOption::downloadByTime, this, &CPlayBackPanel::onDownloadByTime);
-    connect(results_->table(), &QAbstractItemView::clicked, this,
+    connect(m_timePanel, &CTimePanel::currentTimeChanged, this, &CPlayBackPanel::onSetPlayPos);
+    connect(m_option, &CPlaybackOption::searched, this, &CPlayBackPanel::onSearched);
+    connect(m_option, &CPlaybackOption::multyPlay, this, &CPlayBackPanel::onMultyPlay);
+    connect(m_option, &CPlaybackOption::playByTime, this, &CPlayBackPanel::onPlayByTime);
+    connect(m_option, &CPlaybackOption::downloadByTime, this, &CPlayBackPanel::onDownloadByTime);
+    connect(m_results->table(), &QAbstractItemView::clicked, this,
             &CPlayBackPanel::onResultTableClicked);
-    connect(results_->playButton(), &QToolButton::clicked, this, [this] { onPlay(); });
-    connect(results_->downloadButton(), &QToolButton::clicked, this, [this] { onDownload(); });
-    connect(results_->selectAllButton(), &QToolButton::clicked, this, [this] { onSelectAll(); });
-    connect(results_, &CSearchResultPanel::pageChanged, this, &CPlayBackPanel::cleanSelection);
+    connect(m_results->playButton(), &QToolButton::clicked, this, [this] { onPlay(); });
+    connect(m_results->downloadButton(), &QToolButton::clicked, this, [this] { onDownload(); });
+    connect(m_results->selectAllButton(), &QToolButton::clicked, this, [this] { onSelectAll(); });
+    connect(m_results, &CSearchResultPanel::pageChanged, this, &CPlayBackPanel::cleanSelection);
     connect(client, qOverload<QDateTime, QDateTime, int>(&CClient::recordTimes), this,
             &CPlayBackPanel::updateTimes);
     connect(client, &CClient::playTimes, this, &CPlayBackPanel::onPlayTimes);
 }
 
 CPlayBackPanel::~CPlayBackPanel() {
-    map_->removeEventFilter(this);  // its hide while the page goes reaches no page
+    m_map->removeEventFilter(this);  // its hide while the page goes reaches no page
     CPlayWndManager* registry = CPlayWndManager::existing();
     if (registry) {
         registry->activePlaybackWindow = nullptr;
@@ -280,9 +280,9 @@ QString CPlayBackPanel::channelIdOf(const QModelIndex& entry) {
 
 QList<CPlayWndInfo*> CPlayBackPanel::playingRecords() const {
     QList<CPlayWndInfo*> records;
-    const int count = qMin(wall_->GetWndCount(), kWindows);
+    const int count = qMin(m_wall->GetWndCount(), kWindows);
     for (int i = 0; i < count; ++i) {
-        CPlayWndInfo* info = recordOf(wall_->GetWndHandle(i));
+        CPlayWndInfo* info = recordOf(m_wall->GetWndHandle(i));
         if (info && info->playHandle != 0) {
             records << info;
         }
@@ -294,19 +294,19 @@ QList<CPlayWndInfo*> CPlayBackPanel::playingRecords() const {
 
 void CPlayBackPanel::onSearched(QDate date, int source, int recordType, QStringList texts,
                                 bool found) {
-    source_ = source;
-    recordType_ = recordType;
+    m_source = source;
+    m_recordType = recordType;
     if (found) {
-        left_->setCurrentPage(1);
+        m_left->setCurrentPage(1);
     }
-    results_->channelLabel()->setText(texts.value(0));
-    results_->timeLabel()->setText(texts.value(1));
-    timePanel_->setDate(date);
-    recordpick::resetSelection(selection_);
+    m_results->channelLabel()->setText(texts.value(0));
+    m_results->timeLabel()->setText(texts.value(1));
+    m_timePanel->setDate(date);
+    recordpick::resetSelection(m_selection);
 }
 
 void CPlayBackPanel::onPlay() {
-    auto* model = qobject_cast<QStandardItemModel*>(results_->table()->model());
+    auto* model = qobject_cast<QStandardItemModel*>(m_results->table()->model());
     if (!model) {
         return;
     }
@@ -328,15 +328,15 @@ void CPlayBackPanel::onPlay() {
     if (registry->playbackMultiPlay) {
         onCloseAll();
         int n = 0;
-        for (const QModelIndex& entry : option_->selectedChannels()) {
+        for (const QModelIndex& entry : m_option->selectedChannels()) {
             const QString id = channelIdOf(entry);
             if (id.isEmpty() || n >= kWindows) {
                 continue;
             }
-            HWND window = static_cast<HWND>(wall_->GetWndHandle(n));
-            wall_->ShowWndMessage(window, QString());
+            HWND window = static_cast<HWND>(m_wall->GetWndHandle(n));
+            m_wall->ShowWndMessage(window, QString());
             // Every channel plays the ticked ranges as recordings.
-            client->playbackByFile(window, id, ranges, 5, source_, 0);
+            client->playbackByFile(window, id, ranges, 5, m_source, 0);
             ++n;
         }
         if (n > 0) {
@@ -347,21 +347,21 @@ void CPlayBackPanel::onPlay() {
     if (channel.isEmpty()) {
         return;
     }
-    HWND window = static_cast<HWND>(wall_->GetActiveWnd());
-    wall_->ShowWndMessage(window, QString());
+    HWND window = static_cast<HWND>(m_wall->GetActiveWnd());
+    m_wall->ShowWndMessage(window, QString());
     if (registry->playbackMultiPlayed) {
         onCloseAll();
         registry->playbackMultiPlayed = false;
     }
     CPlayWndInfo* info = registry->getPlaybackWndInfo(window);
     if (info) {
-        info->index = wall_->GetWndIndex(window);
+        info->index = m_wall->GetWndIndex(window);
         if (info->state != 0) {
             onClosePlay(window);
         }
     }
-    client->playbackByFile(window, channel, ranges, 1, source_, recordType_);
-    wall_->ActiveNext(true);
+    client->playbackByFile(window, channel, ranges, 1, m_source, m_recordType);
+    m_wall->ActiveNext(true);
 }
 
 void CPlayBackPanel::onPlayByTime(QList<QModelIndex>& channels, QDateTime begin, QDateTime end,
@@ -370,8 +370,8 @@ void CPlayBackPanel::onPlayByTime(QList<QModelIndex>& channels, QDateTime begin,
         return;
     }
     WaitCursor wait;
-    source_ = source;
-    timePanel_->setDate(begin.date());
+    m_source = source;
+    m_timePanel->setDate(begin.date());
     CClient* client = CClient::instance();
     CPlayWndManager* registry = CPlayWndManager::instance();
     if (registry->playbackMultiPlay) {
@@ -381,8 +381,8 @@ void CPlayBackPanel::onPlayByTime(QList<QModelIndex>& channels, QDateTime begin,
             if (n >= kWindows) {
                 break;
             }
-            HWND window = static_cast<HWND>(wall_->GetWndHandle(n));
-            wall_->ShowWndMessage(window, QString());
+            HWND window = static_cast<HWND>(m_wall->GetWndHandle(n));
+            m_wall->ShowWndMessage(window, QString());
             const QString id = channelIdOf(entry);
             if (id.isEmpty()) {
                 return;
@@ -396,8 +396,8 @@ void CPlayBackPanel::onPlayByTime(QList<QModelIndex>& channels, QDateTime begin,
         }
         return;
     }
-    HWND window = static_cast<HWND>(wall_->GetActiveWnd());
-    wall_->ShowWndMessage(window, QString());
+    HWND window = static_cast<HWND>(m_wall->GetActiveWnd());
+    m_wall->ShowWndMessage(window, QString());
     CPlayWndInfo* info = recordOf(window);
     if (info && info->state != 0) {
         onClosePlay(window);
@@ -407,8 +407,8 @@ void CPlayBackPanel::onPlayByTime(QList<QModelIndex>& channels, QDateTime begin,
         return;
     }
     client->playbackByTime(window, id, 2, source, recordType, begin, end);
-    client->emitPlayTimes(info ? info->index : wall_->GetWndIndex(window));
-    wall_->ActiveNext(true);
+    client->emitPlayTimes(info ? info->index : m_wall->GetWndIndex(window));
+    m_wall->ActiveNext(true);
 }
 
 void CPlayBackPanel::onDownloadByTime(QList<QModelIndex>& channels, QDateTime begin, QDateTime end,
@@ -428,28 +428,29 @@ void CPlayBackPanel::onDownloadByTime(QList<QModelIndex>& channels, QDateTime be
     }
     QPair<QDateTime, QDateTime> span{begin, end};
     CClient::instance()->downloadRecord(id, &span, source, recordType, nullptr, QString());
-    left_->setCurrentPage(2);
+    m_left->setCurrentPage(2);
 }
 
 void CPlayBackPanel::onDownload() {
     CClient* client = CClient::instance();
-    for (const RecordItem& record : selection_.selected) {
+    for (const RecordItem& record : m_selection.selected) {
         QPair<QDateTime, QDateTime> span{record.begin, record.end};
-        client->downloadRecord(record.channelId, &span, source_, recordType_, nullptr, record.name);
+        client->downloadRecord(record.channelId, &span, m_source, m_recordType, nullptr,
+                               record.name);
     }
-    left_->setCurrentPage(2);
+    m_left->setCurrentPage(2);
 }
 
 void CPlayBackPanel::onSelectAll() {
-    recordpick::onSelectAll(selection_, results_->table()->model());
+    recordpick::onSelectAll(m_selection, m_results->table()->model());
 }
 
 void CPlayBackPanel::onResultTableClicked(const QModelIndex& index) {
-    recordpick::onResultTableClicked(selection_, index);
+    recordpick::onResultTableClicked(m_selection, index);
 }
 
 void CPlayBackPanel::cleanSelection() {
-    recordpick::cleanSelection(selection_);
+    recordpick::cleanSelection(m_selection);
 }
 
 void CPlayBackPanel::onMultyPlay(bool on) {
@@ -460,7 +461,7 @@ void CPlayBackPanel::onMultyPlay(bool on) {
 
 void CPlayBackPanel::onClosePlay(HWND window) {
     if (!window) {
-        window = static_cast<HWND>(wall_->GetActiveWnd());
+        window = static_cast<HWND>(m_wall->GetActiveWnd());
     }
     CClient::instance()->closePlayback(window, false);
 }
@@ -471,7 +472,7 @@ void CPlayBackPanel::onClosePlay() {
 
 void CPlayBackPanel::onCloseAll() {
     for (int i = 0; i < kWindows; ++i) {
-        onClosePlay(static_cast<HWND>(wall_->GetWndHandle(i)));
+        onClosePlay(static_cast<HWND>(m_wall->GetWndHandle(i)));
     }
 }
 
@@ -480,21 +481,21 @@ void CPlayBackPanel::onCloseAll() {
 void CPlayBackPanel::onSetPlayPos(int index, QDateTime time) {
     CClient* client = CClient::instance();
     if (CPlayWndManager::instance()->playbackMultiPlayed) {
-        const int count = qMin(wall_->GetWndCount(), kWindows);
+        const int count = qMin(m_wall->GetWndCount(), kWindows);
         for (int i = 0; i < count; ++i) {
-            client->setPlaybackPos(static_cast<HWND>(wall_->GetWndHandle(i)), time);
+            client->setPlaybackPos(static_cast<HWND>(m_wall->GetWndHandle(i)), time);
         }
     } else if (index >= 0 && index < kWindows) {
-        client->setPlaybackPos(static_cast<HWND>(wall_->GetWndHandle(index)), time);
+        client->setPlaybackPos(static_cast<HWND>(m_wall->GetWndHandle(index)), time);
     }
 }
 
 void CPlayBackPanel::updateTimes(QDateTime begin, QDateTime end, int index) {
-    timePanel_->addTime(index, begin, end);
+    m_timePanel->addTime(index, begin, end);
 }
 
 void CPlayBackPanel::clearTimes(int index) {
-    timePanel_->clear(index);
+    m_timePanel->clear(index);
 }
 
 void CPlayBackPanel::clearTimes() {
@@ -502,81 +503,81 @@ void CPlayBackPanel::clearTimes() {
 }
 
 void CPlayBackPanel::onPlayTimes(QDateTime begin, QDateTime end, int index) {
-    timePanel_->addHighlight(index, begin, end);
+    m_timePanel->addHighlight(index, begin, end);
 }
 
 void CPlayBackPanel::onPlayBackProcess(int index, QDateTime time) {
-    timePanel_->setCurrentTime(index, time);
+    m_timePanel->setCurrentTime(index, time);
 }
 
 // ---- Playback events ----
 
 void CPlayBackPanel::onPlayPlayed(HWND) {
-    CPlayWndInfo* info = recordOf(wall_->GetActiveWnd());
+    CPlayWndInfo* info = recordOf(m_wall->GetActiveWnd());
     if (info && info->playHandle != 0) {
-        bar_->setControlsEnabled(true);
-        bar_->setVoiceState(info->sound != 0, info->speed);
+        m_bar->setControlsEnabled(true);
+        m_bar->setVoiceState(info->sound != 0, info->speed);
     } else {
-        bar_->setControlsEnabled(false);
+        m_bar->setControlsEnabled(false);
     }
 }
 
 void CPlayBackPanel::onPlayFailed(HWND window, int code) {
     if (!window) {
-        window = static_cast<HWND>(wall_->GetActiveWnd());
+        window = static_cast<HWND>(m_wall->GetActiveWnd());
     }
     if (code == 0) {
         return;
     }
-    wall_->ShowWndMessage(window, playbackpage::failureText(code));
+    m_wall->ShowWndMessage(window, playbackpage::failureText(code));
 }
 
 void CPlayBackPanel::onPlayBackClosed(QString channelId, HWND window) {
-    const int index = wall_->GetWndIndex(window);
+    const int index = m_wall->GetWndIndex(window);
     if (index >= 0) {
-        timePanel_->setRowText(index, QString());
+        m_timePanel->setRowText(index, QString());
     }
-    wall_->ShowWndMessage(window, QString());
+    m_wall->ShowWndMessage(window, QString());
     if (window && window == CPlayWndManager::instance()->activePlaybackWindow) {
-        bar_->setSpeedTip(QString());
-        bar_->setControlsEnabled(false);
+        m_bar->setSpeedTip(QString());
+        m_bar->setControlsEnabled(false);
     }
     // The map marks devices, not channels: the marker of the channel's device goes.
     if (CPlayWndManager::instance()->getChannel(channelId)) {
-        map_->cleanGpsLocation(CClient::instance()->getDeviceIdOfChannel(channelId));
+        m_map->cleanGpsLocation(CClient::instance()->getDeviceIdOfChannel(channelId));
     }
     update();
 }
 
 void CPlayBackPanel::showEvent(QShowEvent* event) {
     QFrame::showEvent(event);
-    if (mapWasShown_) {
+    if (m_mapWasShown) {
         onShowMapView(true);
-        mapWasShown_ = false;
+        m_mapWasShown = false;
     }
 }
 
 void CPlayBackPanel::hideEvent(QHideEvent* event) {
     QFrame::hideEvent(event);
     CClient* client = CClient::instance();
-    const int count = qMin(wall_->GetWndCount(), kWindows);
+    const int count = qMin(m_wall->GetWndCount(), kWindows);
     for (int i = 0; i < count; ++i) {
-        CPlayWndInfo* info = recordOf(wall_->GetWndHandle(i));
+        CPlayWndInfo* info = recordOf(m_wall->GetWndHandle(i));
         if (info && info->playing != 0) {
             client->closePlayback(info->window, false);
         }
     }
     client->closePlaybackSound(CPlayWndManager::instance()->playbackSoundWindow);
-    mapWasShown_ = map_->isVisible();
-    if (mapWasShown_) {
-        map_->hide();
+    m_mapWasShown = m_map->isVisible();
+    if (m_mapWasShown) {
+        m_map->hide();
     }
 }
 
 bool CPlayBackPanel::eventFilter(QObject* watched, QEvent* event) {
-    if (watched == map_ && event->type() == QEvent::Hide && !mapWasShown_) {
-        showMap_->setChecked(false);
-        bar_->setMapChecked(false);
+    if (watched == m_map && event->type() == QEvent::Hide && !m_mapWasShown) {
+        m_showMap->setChecked(false);
+        m_bar->setMapChecked(false);
     }
     return QFrame::eventFilter(watched, event);
 }
@@ -584,14 +585,14 @@ bool CPlayBackPanel::eventFilter(QObject* watched, QEvent* event) {
 // ---- Map window ----
 
 void CPlayBackPanel::onShowMapView(bool show) {
-    showMap_->setChecked(show);
-    if (map_->isHidden()) {
+    m_showMap->setChecked(show);
+    if (m_map->isHidden()) {
         // The map window takes the 300 pixels right of the page, moving the page left (even
         // partly off the screen) when the screen has no room for both.
         QRect r = geometry();
         const QRect a = QGuiApplication::primaryScreen()->availableGeometry();
         const int gap = a.right() - r.right();
-        if (!title_->isMaximized() && gap < kMapWidth) {
+        if (!m_title->isMaximized() && gap < kMapWidth) {
             r.moveLeft(r.left() - (kMapWidth - gap));
             if (r.left() < 0) {
                 r.moveLeft(0);
@@ -601,23 +602,23 @@ void CPlayBackPanel::onShowMapView(bool show) {
             r.moveRight(r.right() - kMapWidth);
         }
         setGeometry(r);
-        map_->setGeometry(r.right() + 1, r.top(), kMapWidth, r.height());
+        m_map->setGeometry(r.right() + 1, r.top(), kMapWidth, r.height());
     }
-    map_->setVisible(map_->isHidden());
+    m_map->setVisible(m_map->isHidden());
 }
 
 void CPlayBackPanel::onPlaybackPath() {
-    if (map_->isHidden()) {
+    if (m_map->isHidden()) {
         onShowMapView(true);
     }
-    map_->cleanGpsPath(QString());
+    m_map->cleanGpsPath(QString());
     CClient* client = CClient::instance();
     const QList<P_Client_GpsPoint> points = client->getPathPoints();
     if (!points.isEmpty()) {
-        map_->setCenter(points.first().latitude, points.first().longitude);
+        m_map->setCenter(points.first().latitude, points.first().longitude);
     }
     for (const P_Client_GpsPoint& point : points) {
-        map_->setGpsPath(QString(), point.latitude, point.longitude);
+        m_map->setGpsPath(QString(), point.latitude, point.longitude);
     }
     client->queryPath();
 }
@@ -626,11 +627,11 @@ void CPlayBackPanel::onPlaybackPath() {
 
 void CPlayBackPanel::showSpeedText(int index, int speed) {
     if (index < 0) {
-        index = timePanel_->currentRow();
+        index = m_timePanel->currentRow();
     }
     const QString text = playbackpage::speedText(speed);
-    timePanel_->setRowText(index, text);
-    bar_->setSpeedTip(text);
+    m_timePanel->setRowText(index, text);
+    m_bar->setSpeedTip(text);
 }
 
 void CPlayBackPanel::onCommanded(int code) {
@@ -638,10 +639,10 @@ void CPlayBackPanel::onCommanded(int code) {
         onShowMapView(false);
         return;
     }
-    HWND window = static_cast<HWND>(wall_->GetActiveWnd());
+    HWND window = static_cast<HWND>(m_wall->GetActiveWnd());
     CPlayWndInfo* rec = recordOf(window);
     if (!rec || rec->pbs.state == 0) {
-        bar_->setControlsEnabled(false);
+        m_bar->setControlsEnabled(false);
         return;
     }
     CPlayWndManager* registry = CPlayWndManager::instance();
@@ -684,7 +685,7 @@ void CPlayBackPanel::onCommanded(int code) {
     } else {
         client->playbackControl(window, command);
     }
-    bar_->setPaused(pausedState(rec->pbs.state));
+    m_bar->setPaused(pausedState(rec->pbs.state));
     if (registry->playbackMultiPlayed) {
         for (CPlayWndInfo* info : playingRecords()) {
             showSpeedText(info->index, info->pbs.speedLevel);
@@ -708,7 +709,7 @@ void CPlayBackPanel::onCommanded(int code, int value) {
 }
 
 void CPlayBackPanel::onSound(bool on) {
-    HWND window = static_cast<HWND>(wall_->GetActiveWnd());
+    HWND window = static_cast<HWND>(m_wall->GetActiveWnd());
     CPlayWndInfo* rec = recordOf(window);
     if (!rec) {
         return;
@@ -724,11 +725,11 @@ void CPlayBackPanel::onSound(bool on) {
         rec->sound = 0;
         rec->speed = 100;
     }
-    bar_->setVoiceState(rec->sound != 0, rec->speed);
+    m_bar->setVoiceState(rec->sound != 0, rec->speed);
 }
 
 void CPlayBackPanel::onVolume(int volume) {
-    HWND window = static_cast<HWND>(wall_->GetActiveWnd());
+    HWND window = static_cast<HWND>(m_wall->GetActiveWnd());
     CPlayWndInfo* rec = recordOf(window);
     if (rec && rec->sound && volume != rec->speed &&
         CClient::instance()->setPlaybackVolume(window, volume) >= 0) {
@@ -737,11 +738,11 @@ void CPlayBackPanel::onVolume(int volume) {
 }
 
 void CPlayBackPanel::onCapture() {
-    CClient::instance()->capturePlayback(static_cast<HWND>(wall_->GetActiveWnd()));
+    CClient::instance()->capturePlayback(static_cast<HWND>(m_wall->GetActiveWnd()));
 }
 
 void CPlayBackPanel::onRecord(bool on) {
-    HWND window = static_cast<HWND>(wall_->GetActiveWnd());
+    HWND window = static_cast<HWND>(m_wall->GetActiveWnd());
     if (on) {
         CClient::instance()->startPlaybackRecord(window);
     } else {
@@ -757,12 +758,12 @@ void CPlayBackPanel::onActiveWnd(void* hwnd) {
     CPlayWndInfo* rec = recordOf(window);
     if (!rec || rec->playing == 0) {
         client->closePlaybackSound(registry->playbackSoundWindow);
-        bar_->setVoiceState(false, 0);
-        bar_->setControlsEnabled(false);
+        m_bar->setVoiceState(false, 0);
+        m_bar->setControlsEnabled(false);
         return;
     }
-    bar_->setPaused(pausedState(rec->pbs.state));
-    bar_->setControlsEnabled(true);
+    m_bar->setPaused(pausedState(rec->pbs.state));
+    m_bar->setControlsEnabled(true);
     showSpeedText(rec->index, rec->pbs.speedLevel);
     if (rec->sound) {
         if (registry->playbackSoundWindow != window) {
@@ -775,7 +776,7 @@ void CPlayBackPanel::onActiveWnd(void* hwnd) {
     } else if (registry->playbackSoundWindow) {
         client->closePlaybackSound(registry->playbackSoundWindow);
     }
-    bar_->setVoiceState(rec->sound != 0, rec->speed);
+    m_bar->setVoiceState(rec->sound != 0, rec->speed);
 }
 
 void CPlayBackPanel::onRightClicked(void* hwnd) {
@@ -808,7 +809,7 @@ void CPlayBackPanel::onRightClicked(void* hwnd) {
     }
     QAction* floating = add("Floating", kFloating);
     floating->setCheckable(true);
-    floating->setChecked(wall_->IsWndFloating(hwnd));
+    floating->setChecked(m_wall->IsWndFloating(hwnd));
     connect(&menu, &QMenu::triggered, this, &CPlayBackPanel::onMenuTriggered);
     menu.exec(QCursor::pos());
     disconnect(&menu, &QMenu::triggered, this, &CPlayBackPanel::onMenuTriggered);
@@ -829,7 +830,7 @@ void CPlayBackPanel::onMenuTriggered(QAction* action) {
             onCloseAll();
             break;
         case kFloating:
-            wall_->setWndFloating(wall_->GetActiveWnd(), action->isChecked());
+            m_wall->setWndFloating(m_wall->GetActiveWnd(), action->isChecked());
             break;
         case kCapture:
             onCapture();
@@ -852,7 +853,7 @@ void CPlayBackPanel::onLocalRange(void* window, QPoint from, QPoint to, int widt
 void CPlayBackPanel::onRectanglePoint(void* window, QPoint first, QPoint second) {
     CPlayWndInfo* rec = recordOf(window);
     if (rec && rec->playing != 0) {
-        wall_->ShowRegionOutline(window, first, second);
+        m_wall->ShowRegionOutline(window, first, second);
     }
 }
 
@@ -866,13 +867,13 @@ void CPlayBackPanel::onPlayPicture(HWND window) {
     // Only a fetched file that reads as a picture is shown; anything else is the window's
     // failure to open the file, never an earlier picture.
     const QString file = pictureRecordFile();
-    if (file.isEmpty() || !QFileInfo::exists(file) || wall_->PlayPicture(window, file) < 0) {
+    if (file.isEmpty() || !QFileInfo::exists(file) || m_wall->PlayPicture(window, file) < 0) {
         // A window that showed an earlier picture no longer does: reset its record and row too.
         onStopPicture(window);
-        wall_->ShowWndMessage(window, playbackpage::failureText(kOpenFileError));
+        m_wall->ShowWndMessage(window, playbackpage::failureText(kOpenFileError));
         return;
     }
-    wall_->ShowWndMessage(window, QString());
+    m_wall->ShowWndMessage(window, QString());
     rec->playing = 2;
     rec->state = 1;
     rec->pbs.kind = 6;
@@ -884,7 +885,7 @@ void CPlayBackPanel::onStopPicture(HWND window) {
     if (!rec) {
         return;
     }
-    wall_->StopPicture(window);
+    m_wall->StopPicture(window);
     rec->playing = 0;
     rec->state = 0;
     rec->pbs.kind = 0;

@@ -48,19 +48,19 @@ public:
     // the bar's speed tooltip.
     void showSpeedText(int index, int speed);
 
-    CLogoTitle* titleBar() const { return title_; }
-    CPlaybackLeftPanel* leftPanel() const { return left_; }
-    CPlaybackOption* searchForm() const { return option_; }
-    CSearchResultPanel* resultPanel() const { return results_; }
-    CTableView* downloadList() const { return downloads_; }
-    CVideoWnd* wall() const { return wall_; }
-    CPlayBackBar* controlBar() const { return bar_; }
-    CTimePanel* timePanel() const { return timePanel_; }
-    CMapView* mapView() const { return map_; }
-    QToolButton* showMapButton() const { return showMap_; }
-    const RecordSelection& selection() const { return selection_; }
-    int searchSource() const { return source_; }
-    int recordType() const { return recordType_; }
+    CLogoTitle* titleBar() const { return m_title; }
+    CPlaybackLeftPanel* leftPanel() const { return m_left; }
+    CPlaybackOption* searchForm() const { return m_option; }
+    CSearchResultPanel* resultPanel() const { return m_results; }
+    CTableView* downloadList() const { return m_downloads; }
+    CVideoWnd* wall() const { return m_wall; }
+    CPlayBackBar* controlBar() const { return m_bar; }
+    CTimePanel* timePanel() const { return m_timePanel; }
+    CMapView* mapView() const { return m_map; }
+    QToolButton* showMapButton() const { return m_showMap; }
+    const RecordSelection& selection() const { return m_selection; }
+    int searchSource() const { return m_source; }
+    int recordType() const { return m_recordType; }
 
 public slots:
     void onSearched(QDate date, int source, int recordType, QStringList texts, bool found);
@@ -115,20 +115,20 @@ private:
     // The windows in use whose record has a play handle.
     QList<CPlayWndInfo*> playingRecords() const;
 
-    CLogoTitle* title_;
-    CPlaybackLeftPanel* left_;
-    CPlaybackOption* option_;
-    CSearchResultPanel* results_;
-    CTableView* downloads_;
-    CDownloadListMenu* downloadMenu_;
-    CVideoWnd* wall_;
-    CPlayBackBar* bar_;
-    CTimePanel* timePanel_;
-    QToolButton* showMap_;
-    CMapView* map_;
+    CLogoTitle* m_title;
+    CPlaybackLeftPanel* m_left;
+    CPlaybackOption* m_option;
+    CSearchResultPanel* m_results;
+    CTableView* m_downloads;
+    CDownloadListMenu* m_downloadMenu;
+    CVideoWnd* m_wall;
+    CPlayBackBar* m_bar;
+    CTimePanel* m_timePanel;
+    QToolButton* m_showMap;
+    CMapView* m_map;
 
-    int source_ = 0;
-    int recordType_ = 0;
-    RecordSelection selection_;
-    bool mapWasShown_ = false;
+    int m_source = 0;
+    int m_recordType = 0;
+    RecordSelection m_selection;
+    bool m_mapWasShown = false;
 };

@@ -40,7 +40,7 @@ CPlaybackOption::CPlaybackOption(QWidget* parent) : QFrame(parent) {
     // Rows that leave the device model (a rebuild) take their ticks and list entries along.
     connect(model, &QAbstractItemModel::rowsAboutToBeRemoved, this,
             [this](const QModelIndex& parent, int first, int last) {
-                untick(selection_.takeUnder(parent, first, last));
+                untick(m_selection.takeUnder(parent, first, last));
             });
     connect(model, &QAbstractItemModel::modelAboutToBeReset, this, [this] { untickAll(); });
 
@@ -83,7 +83,7 @@ void CPlaybackOption::setTexts() {
 }
 
 QList<QModelIndex> CPlaybackOption::selectedChannels() {
-    return selection_.indexes();
+    return m_selection.indexes();
 }
 
 QDateTime CPlaybackOption::beginTime() const {
@@ -112,7 +112,7 @@ void CPlaybackOption::warn(const QString& key) {
 }
 
 bool CPlaybackOption::checkAction(YearCheck year) {
-    const InputCheck check = checkInput(selection_.count(), beginTime(), endTime(), year);
+    const InputCheck check = checkInput(m_selection.count(), beginTime(), endTime(), year);
     if (check == InputCheck::Ok) {
         return true;
     }
@@ -133,7 +133,7 @@ void CPlaybackOption::onSearched() {
     if (!checkAction(YearCheck::Apply)) {
         return;
     }
-    const QList<QModelIndex> channels = selection_.indexes();
+    const QList<QModelIndex> channels = m_selection.indexes();
     const QDateTime begin = beginTime();
     const QDateTime end = endTime();
     const QDate day = dateEdit->date();
@@ -158,8 +158,8 @@ void CPlaybackOption::onSearchedByTime() {
     if (!checkAction(YearCheck::Skip)) {
         return;
     }
-    emitted_ = selection_.indexes();
-    emit playByTime(emitted_, beginTime(), endTime(), sourceCode(), recordTypeCode());
+    m_emitted = m_selection.indexes();
+    emit playByTime(m_emitted, beginTime(), endTime(), sourceCode(), recordTypeCode());
 }
 
 void CPlaybackOption::onSearchPath() {
@@ -168,7 +168,7 @@ void CPlaybackOption::onSearchPath() {
     }
     CClient* client = CClient::instance();
     client->setPathTime(beginTime(), endTime());
-    for (const QModelIndex& item : selection_.indexes()) {
+    for (const QModelIndex& item : m_selection.indexes()) {
         QString id = item.data(itemrole::NodeId).toString();
         if (item.data(itemrole::NodeType).toInt() != nodetype::SingleNodeDevice) {
             id = client->getDeviceIdOfChannel(id);
@@ -186,7 +186,7 @@ void CPlaybackOption::onDownloadByTime() {
     }
     const int source = sourceCode();
     const int type = recordTypeCode();
-    const QList<QModelIndex> channels = selection_.indexes();
+    const QList<QModelIndex> channels = m_selection.indexes();
     if (channels.size() != 1) {
         return;
     }
@@ -194,8 +194,8 @@ void CPlaybackOption::onDownloadByTime() {
         0) {
         return;
     }
-    emitted_ = channels;
-    emit downloadByTime(emitted_, beginTime(), endTime(), source, type);
+    m_emitted = channels;
+    emit downloadByTime(m_emitted, beginTime(), endTime(), source, type);
 }
 
 QModelIndex CPlaybackOption::sourceIndex(const QModelIndex& viewIndex) const {
@@ -205,7 +205,7 @@ QModelIndex CPlaybackOption::sourceIndex(const QModelIndex& viewIndex) const {
 
 void CPlaybackOption::onClickTree(const QModelIndex& index) {
     const ChannelSelection::Result result =
-        selection_.applyTick(sourceIndex(index), MultyCheck->isChecked());
+        m_selection.applyTick(sourceIndex(index), MultyCheck->isChecked());
     if (result.untick.isValid()) {
         untick({result.untick});
     }
@@ -229,7 +229,7 @@ void CPlaybackOption::untick(const QList<QPersistentModelIndex>& entries) {
 }
 
 void CPlaybackOption::untickAll() {
-    untick(selection_.takeAll());
+    untick(m_selection.takeAll());
 }
 
 void CPlaybackOption::OnMultyPlay(bool on) {
@@ -267,19 +267,19 @@ void CPlaybackOption::onCmsServerStatus(int status) {
 }
 
 CPlaybackLeftPanel::CPlaybackLeftPanel(QWidget* parent)
-    : QFrame(parent), tabs_(new CMyTabWidget(this)) {
+    : QFrame(parent), m_tabs(new CMyTabWidget(this)) {
     setFixedWidth(kWidth);
 }
 
 int CPlaybackLeftPanel::addPage(const QString& title, QWidget* page) {
-    return tabs_->addPage(page, title);
+    return m_tabs->addPage(page, title);
 }
 
 void CPlaybackLeftPanel::setCurrentPage(int index) {
-    tabs_->setCurrentPage(index);
+    m_tabs->setCurrentPage(index);
 }
 
 void CPlaybackLeftPanel::resizeEvent(QResizeEvent* event) {
     QFrame::resizeEvent(event);
-    tabs_->resize(size());
+    m_tabs->resize(size());
 }

@@ -1,4 +1,5 @@
 #pragma once
+// The playback page's search form and the left panel that holds it.
 
 #include <QDateTime>
 #include <QFrame>
@@ -58,8 +59,8 @@ private:
     void setTexts();
     QModelIndex sourceIndex(const QModelIndex& viewIndex) const;
 
-    playbackrules::ChannelSelection selection_;
-    QList<QModelIndex> emitted_;  // the list handed out by reference with the last signal
+    playbackrules::ChannelSelection m_selection;
+    QList<QModelIndex> m_emitted;  // the list handed out by reference with the last signal
 };
 
 // The fixed-width frame on the playback page's left that holds the search form, the result
@@ -72,11 +73,11 @@ public:
     explicit CPlaybackLeftPanel(QWidget* parent = nullptr);
     int addPage(const QString& title, QWidget* page);
     void setCurrentPage(int index);
-    CMyTabWidget* tabWidget() const { return tabs_; }
+    CMyTabWidget* tabWidget() const { return m_tabs; }
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
 
 private:
-    CMyTabWidget* tabs_;
+    CMyTabWidget* m_tabs;
 };

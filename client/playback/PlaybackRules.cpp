@@ -97,10 +97,10 @@ ChannelSelection::Result ChannelSelection::applyTick(const QModelIndex& item, bo
         return result;
     }
     const int state = item.data(Qt::CheckStateRole).toInt();
-    const int at = list_.indexOf(QPersistentModelIndex(item));
+    const int at = m_list.indexOf(QPersistentModelIndex(item));
     if (at >= 0) {
         if (state == Qt::Unchecked) {
-            list_.removeAt(at);
+            m_list.removeAt(at);
             result.outcome = Outcome::Removed;
         }
         return result;
@@ -109,12 +109,12 @@ ChannelSelection::Result ChannelSelection::applyTick(const QModelIndex& item, bo
         return result;
     }
     const int limit = multiChannel ? kMultiChannelLimit : 1;
-    if (list_.size() < limit) {
-        list_.append(QPersistentModelIndex(item));
+    if (m_list.size() < limit) {
+        m_list.append(QPersistentModelIndex(item));
         result.outcome = Outcome::Appended;
     } else if (limit == 1) {
-        result.untick = list_.takeFirst();
-        list_.append(QPersistentModelIndex(item));
+        result.untick = m_list.takeFirst();
+        m_list.append(QPersistentModelIndex(item));
         result.outcome = Outcome::Replaced;
     } else {
         result.untick = QPersistentModelIndex(item);
@@ -125,7 +125,7 @@ ChannelSelection::Result ChannelSelection::applyTick(const QModelIndex& item, bo
 
 QList<QPersistentModelIndex> ChannelSelection::entries() {
     prune();
-    return list_;
+    return m_list;
 }
 
 QList<QModelIndex> ChannelSelection::indexes() {
@@ -138,17 +138,17 @@ QList<QModelIndex> ChannelSelection::indexes() {
 
 QList<QPersistentModelIndex> ChannelSelection::takeAll() {
     QList<QPersistentModelIndex> taken = entries();
-    list_.clear();
+    m_list.clear();
     return taken;
 }
 
 QList<QPersistentModelIndex> ChannelSelection::takeUnder(const QModelIndex& parent, int first,
                                                          int last) {
     QList<QPersistentModelIndex> taken;
-    for (int i = list_.size() - 1; i >= 0; --i) {
-        for (QModelIndex at = list_[i]; at.isValid(); at = at.parent()) {
+    for (int i = m_list.size() - 1; i >= 0; --i) {
+        for (QModelIndex at = m_list[i]; at.isValid(); at = at.parent()) {
             if (at.parent() == parent && at.row() >= first && at.row() <= last) {
-                taken.prepend(list_.takeAt(i));
+                taken.prepend(m_list.takeAt(i));
                 break;
             }
         }
@@ -157,9 +157,9 @@ QList<QPersistentModelIndex> ChannelSelection::takeUnder(const QModelIndex& pare
 }
 
 void ChannelSelection::prune() {
-    for (int i = list_.size() - 1; i >= 0; --i) {
-        if (!list_[i].isValid()) {
-            list_.removeAt(i);
+    for (int i = m_list.size() - 1; i >= 0; --i) {
+        if (!m_list[i].isValid()) {
+            m_list.removeAt(i);
         }
     }
 }

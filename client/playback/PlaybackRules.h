@@ -1,4 +1,5 @@
 #pragma once
+// The playback search form's rules, kept apart from its widgets.
 
 #include <QDateTime>
 #include <QList>
@@ -71,7 +72,7 @@ public:
 
 private:
     void prune();
-    QList<QPersistentModelIndex> list_;
+    QList<QPersistentModelIndex> m_list;
 };
 
 // True for tree items that a search can list: video channels and single-node devices.

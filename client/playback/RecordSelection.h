@@ -1,4 +1,5 @@
 #pragma once
+// The records the operator picked from the playback search result.
 
 #include <QDateTime>
 #include <QList>

@@ -34,12 +34,12 @@ void setUpHeader(QHeaderView* header) {
 }  // namespace
 
 CSearchResultPanel::CSearchResultPanel(QWidget* parent)
-    : QFrame(parent), ui_(new Ui::CSearchResultPanel) {
+    : QFrame(parent), m_ui(new Ui::CSearchResultPanel) {
     if (objectName().isEmpty()) {
         setObjectName(QStringLiteral("CSearchResultPanel"));
     }
-    ui_->setupUi(this);
-    CTableView* t = ui_->m_searchResultTable;
+    m_ui->setupUi(this);
+    CTableView* t = m_ui->m_searchResultTable;
     t->setAlternatingRowColors(true);
     t->setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
     t->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
@@ -54,42 +54,42 @@ CSearchResultPanel::CSearchResultPanel(QWidget* parent)
     t->setColumnWidth(1, 170);
     t->setColumnWidth(2, 40);
 
-    connect(ui_->m_btnPagePre, &QToolButton::clicked, this, &CSearchResultPanel::onPagePre);
-    connect(ui_->m_btnPageNxt, &QToolButton::clicked, this, &CSearchResultPanel::onPageNext);
+    connect(m_ui->m_btnPagePre, &QToolButton::clicked, this, &CSearchResultPanel::onPagePre);
+    connect(m_ui->m_btnPageNxt, &QToolButton::clicked, this, &CSearchResultPanel::onPageNext);
 
-    ui_->label_2->setText(uiText("Playback.QueryChannel"));
-    ui_->label_3->setText(uiText("Playback.QueryTime"));
-    ui_->m_btnPagePre->setText(uiText("Playback.PagePre"));
-    ui_->m_btnPageNxt->setText(uiText("Playback.PageNext"));
+    m_ui->label_2->setText(uiText("Playback.QueryChannel"));
+    m_ui->label_3->setText(uiText("Playback.QueryTime"));
+    m_ui->m_btnPagePre->setText(uiText("Playback.PagePre"));
+    m_ui->m_btnPageNxt->setText(uiText("Playback.PageNext"));
 }
 
 CSearchResultPanel::~CSearchResultPanel() {
-    delete ui_;
+    delete m_ui;
 }
 
 CTableView* CSearchResultPanel::table() const {
-    return ui_->m_searchResultTable;
+    return m_ui->m_searchResultTable;
 }
 QLabel* CSearchResultPanel::channelLabel() const {
-    return ui_->m_lbChannel;
+    return m_ui->m_lbChannel;
 }
 QLabel* CSearchResultPanel::timeLabel() const {
-    return ui_->m_lbTime;
+    return m_ui->m_lbTime;
 }
 QToolButton* CSearchResultPanel::selectAllButton() const {
-    return ui_->m_btnSelAll;
+    return m_ui->m_btnSelAll;
 }
 QToolButton* CSearchResultPanel::playButton() const {
-    return ui_->m_btnPlayAll;
+    return m_ui->m_btnPlayAll;
 }
 QToolButton* CSearchResultPanel::downloadButton() const {
-    return ui_->m_btnDownLoad;
+    return m_ui->m_btnDownLoad;
 }
 QToolButton* CSearchResultPanel::previousPageButton() const {
-    return ui_->m_btnPagePre;
+    return m_ui->m_btnPagePre;
 }
 QToolButton* CSearchResultPanel::nextPageButton() const {
-    return ui_->m_btnPageNxt;
+    return m_ui->m_btnPageNxt;
 }
 
 void CSearchResultPanel::onPagePre() {
@@ -136,21 +136,21 @@ void setUpDownloadList(CTableView* view, QAbstractItemModel* model, const QFont&
 }
 
 CDownloadListMenu::CDownloadListMenu(CTableView* view, QWidget* page, RemoveRow remove)
-    : QObject(page), view_(view), page_(page), remove_(std::move(remove)) {
-    if (!remove_) {
-        remove_ = [](const QModelIndex& index, int removedBefore) {
+    : QObject(page), m_view(view), m_page(page), m_remove(std::move(remove)) {
+    if (!m_remove) {
+        m_remove = [](const QModelIndex& index, int removedBefore) {
             return CClient::instance()->removeDownloadItem(index, removedBefore);
         };
     }
-    view_->viewport()->installEventFilter(this);
+    m_view->viewport()->installEventFilter(this);
 }
 
 bool CDownloadListMenu::eventFilter(QObject* watched, QEvent* event) {
-    if (watched == view_->viewport() && event->type() == QEvent::MouseButtonRelease) {
+    if (watched == m_view->viewport() && event->type() == QEvent::MouseButtonRelease) {
         const auto* mouse = static_cast<QMouseEvent*>(event);
         if (mouse->button() == Qt::RightButton || mouse->button() == Qt::NoButton) {
-            onDownloadRightClicked(mouse->pos(), view_->selectionModel()
-                                                     ? view_->selectionModel()->selectedIndexes()
+            onDownloadRightClicked(mouse->pos(), m_view->selectionModel()
+                                                     ? m_view->selectionModel()->selectedIndexes()
                                                      : QModelIndexList());
         }
     }
@@ -158,12 +158,12 @@ bool CDownloadListMenu::eventFilter(QObject* watched, QEvent* event) {
 }
 
 void CDownloadListMenu::onDownloadRightClicked(const QPoint&, const QModelIndexList& indexes) {
-    QMenu menu(page_);
+    QMenu menu(m_page);
     QAction* remove = menu.addAction(uiText("Playback.Delete"));
     if (menu.exec(QCursor::pos()) != remove) {
         return;
     }
     QList<QModelIndex> sorted;
     downloadlist::selectedDownloadItemSort(indexes, sorted);
-    downloadlist::removeDownloadItems(sorted, remove_);
+    downloadlist::removeDownloadItems(sorted, m_remove);
 }

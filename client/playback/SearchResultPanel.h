@@ -1,4 +1,5 @@
 #pragma once
+// The playback page's record-result list and the download list's painting and menu.
 
 #include <QFrame>
 #include <QModelIndexList>
@@ -47,7 +48,7 @@ public slots:
     void onPageNext();
 
 private:
-    Ui::CSearchResultPanel* ui_;
+    Ui::CSearchResultPanel* m_ui;
 };
 
 // Paints the download list's progress column as text: waiting, n %, finished or failed.
@@ -81,7 +82,7 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    CTableView* view_;
-    QWidget* page_;
-    RemoveRow remove_;
+    CTableView* m_view;
+    QWidget* m_page;
+    RemoveRow m_remove;
 };

@@ -32,30 +32,30 @@ qint64 saturatedSeconds(double value) {
 CTimeAxle::CTimeAxle(QWidget* parent) : QFrame(parent) {
     setObjectName(QStringLiteral("TimeAxle"));
     setMouseTracking(true);
-    base_ = QDateTime(QDate::currentDate(), QTime(12, 0, 0));
-    centreTime_ = base_;
+    m_base = QDateTime(QDate::currentDate(), QTime(12, 0, 0));
+    m_centreTime = m_base;
     measureLabels();
-    axisWidth_ = std::max(1.0, width() - 2 * labelHalf_);
+    m_axisWidth = std::max(1.0, width() - 2 * m_labelHalf);
     updateScale(false);
 }
 
 void CTimeAxle::measureLabels() {
-    labelHalf_ = fontMetrics().horizontalAdvance(QStringLiteral("00:00")) / 2;
+    m_labelHalf = fontMetrics().horizontalAdvance(QStringLiteral("00:00")) / 2;
 }
 
 double CTimeAxle::tickCorrection(double pixels) const {
-    if (pixels == 0 || tickStep_ == 0) {
+    if (pixels == 0 || m_tickStep == 0) {
         return 0;
     }
-    const double k = std::floor(pixels / tickStep_);
-    return tickSeconds_ * k - secondsPerPixel_ * k * tickStep_;
+    const double k = std::floor(pixels / m_tickStep);
+    return m_tickSeconds * k - m_secondsPerPixel * k * m_tickStep;
 }
 
 void CTimeAxle::updateScale(bool repaint) {
-    axisWidth_ = std::max(1.0, axisWidth_);
-    centre_ = std::floor(axisWidth_ / 2 + 0.5);
-    tickStep_ = std::max(1, static_cast<int>(axisWidth_ / kTickCount + 0.5));
-    secondsPerPixel_ = span_ / axisWidth_;
+    m_axisWidth = std::max(1.0, m_axisWidth);
+    m_centre = std::floor(m_axisWidth / 2 + 0.5);
+    m_tickStep = std::max(1, static_cast<int>(m_axisWidth / kTickCount + 0.5));
+    m_secondsPerPixel = m_span / m_axisWidth;
     if (repaint) {
         update();
     }
@@ -63,39 +63,39 @@ void CTimeAxle::updateScale(bool repaint) {
 
 int CTimeAxle::timeToX(QDateTime t) const {
     if (!t.isValid()) {
-        t = QDateTime(centreTime_.date(), QTime(0, 0));
+        t = QDateTime(m_centreTime.date(), QTime(0, 0));
     }
     // Whole ticks from the base time take whole tick steps; the rest is at the plain scale.
-    const double seconds = static_cast<double>(base_.secsTo(t));
-    const double ticks = std::floor(seconds / tickSeconds_);
-    const double v = ticks * tickStep_ + (seconds - ticks * tickSeconds_) / secondsPerPixel_;
-    return saturatedPixel(v + centre_ + offset_ + labelHalf_ - 1);
+    const double seconds = static_cast<double>(m_base.secsTo(t));
+    const double ticks = std::floor(seconds / m_tickSeconds);
+    const double v = ticks * m_tickStep + (seconds - ticks * m_tickSeconds) / m_secondsPerPixel;
+    return saturatedPixel(v + m_centre + m_offset + m_labelHalf - 1);
 }
 
 QDateTime CTimeAxle::xToTime(int x) const {
-    const double v = x - centre_ - offset_ - labelHalf_ + 1;
-    return base_.addSecs(saturatedSeconds(v * secondsPerPixel_ + tickCorrection(v)));
+    const double v = x - m_centre - m_offset - m_labelHalf + 1;
+    return m_base.addSecs(saturatedSeconds(v * m_secondsPerPixel + tickCorrection(v)));
 }
 
 void CTimeAxle::pan(double dx) {
-    offset_ = saturatedPixel(offset_ + dx);
-    centreTime_ =
-        base_.addSecs(saturatedSeconds(-(secondsPerPixel_ * offset_) - tickCorrection(offset_)));
+    m_offset = saturatedPixel(m_offset + dx);
+    m_centreTime = m_base.addSecs(
+        saturatedSeconds(-(m_secondsPerPixel * m_offset) - tickCorrection(m_offset)));
     update();
 }
 
 void CTimeAxle::setDate(const QDate& date) {
-    base_.setDate(date);
-    centreTime_.setDate(date);
+    m_base.setDate(date);
+    m_centreTime.setDate(date);
     update();
 }
 
 void CTimeAxle::zoomIn(QWheelEvent* event) {
-    zoomInAt(event ? saturatedPixel(event->position().x()) : saturatedPixel(centre_));
+    zoomInAt(event ? saturatedPixel(event->position().x()) : saturatedPixel(m_centre));
 }
 
 void CTimeAxle::zoomOut(QWheelEvent* event) {
-    zoomOutAt(event ? saturatedPixel(event->position().x()) : saturatedPixel(centre_));
+    zoomOutAt(event ? saturatedPixel(event->position().x()) : saturatedPixel(m_centre));
 }
 
 void CTimeAxle::zoomInAt(int x) {
@@ -107,27 +107,27 @@ void CTimeAxle::zoomOutAt(int x) {
 }
 
 void CTimeAxle::zoomAt(int x, bool out) {
-    if ((out && span_ >= kWidestSpan) || (!out && span_ <= kNarrowestSpan)) {
+    if ((out && m_span >= kWidestSpan) || (!out && m_span <= kNarrowestSpan)) {
         return;
     }
     const QDateTime t = xToTime(x);
     if (out) {
-        span_ *= 2;
-        tickSeconds_ *= 2;
+        m_span *= 2;
+        m_tickSeconds *= 2;
         updateScale(true);
-        offset_ = offset_ / 2;
+        m_offset = m_offset / 2;
     } else {
-        span_ /= 2;
-        tickSeconds_ /= 2;
+        m_span /= 2;
+        m_tickSeconds /= 2;
         updateScale(true);
-        offset_ = saturatedPixel(offset_ * 2.0);
+        m_offset = saturatedPixel(m_offset * 2.0);
     }
     pan(x - timeToX(t));
 }
 
 void CTimeAxle::resizeEvent(QResizeEvent* event) {
     QFrame::resizeEvent(event);
-    axisWidth_ = std::max(1.0, width() - 2 * labelHalf_);
+    m_axisWidth = std::max(1.0, width() - 2 * m_labelHalf);
     updateScale(false);
 }
 
@@ -135,7 +135,7 @@ void CTimeAxle::changeEvent(QEvent* event) {
     QFrame::changeEvent(event);
     if (event->type() == QEvent::FontChange) {
         measureLabels();
-        axisWidth_ = std::max(1.0, width() - 2 * labelHalf_);
+        m_axisWidth = std::max(1.0, width() - 2 * m_labelHalf);
         updateScale(true);
     }
 }
@@ -144,19 +144,19 @@ void CTimeAxle::paintEvent(QPaintEvent* event) {
     QFrame::paintEvent(event);
     QPainter painter(this);
     painter.setPen(Qt::gray);
-    const QDateTime title(base_.date(), centreTime_.time());
-    painter.drawText(saturatedPixel(centre_ - 30), 10,
+    const QDateTime title(m_base.date(), m_centreTime.time());
+    painter.drawText(saturatedPixel(m_centre - 30), 10,
                      title.toString(QStringLiteral("yyyy-MM-dd hh:mm")));
 
     const QTime day(0, 0);
-    const int origin = saturatedPixel(offset_ + centre_);
-    const double baseSeconds = day.secsTo(base_.time());
+    const int origin = saturatedPixel(m_offset + m_centre);
+    const double baseSeconds = day.secsTo(m_base.time());
     const auto lineOf = [this](qint64 x) {
-        return static_cast<qint64>(std::trunc(x + labelHalf_ - 1));
+        return static_cast<qint64>(std::trunc(x + m_labelHalf - 1));
     };
     const auto drawTick = [&](qint64 k) {
-        const qint64 x = origin + k * tickStep_;
-        const qint64 seconds = saturatedSeconds(baseSeconds + k * tickSeconds_);
+        const qint64 x = origin + k * m_tickStep;
+        const qint64 seconds = saturatedSeconds(baseSeconds + k * m_tickSeconds);
         const QTime label = day.addSecs(static_cast<int>(((seconds % 86400) + 86400) % 86400));
         painter.drawText(static_cast<int>(x), 20, label.toString(QStringLiteral("hh:mm")));
         const int line = static_cast<int>(lineOf(x));
@@ -164,15 +164,16 @@ void CTimeAxle::paintEvent(QPaintEvent* event) {
     };
     // Ticks that lie off the widget are skipped by arithmetic, so a far pan paints at once.
     const qint64 firstOrigin = lineOf(origin);
-    qint64 k = firstOrigin < 0 ? (-firstOrigin + tickStep_ - 1) / tickStep_ : 0;
+    qint64 k = firstOrigin < 0 ? (-firstOrigin + m_tickStep - 1) / m_tickStep : 0;
     qint64 line = 0;
     do {
         drawTick(k);
-        line = lineOf(origin + k * tickStep_);
+        line = lineOf(origin + k * m_tickStep);
         ++k;
     } while (line < width());
-    k = firstOrigin >= width() ? -((firstOrigin - width()) / tickStep_) : 0;
-    for (line = lineOf(origin + k * tickStep_); line >= 0; line = lineOf(origin + k * tickStep_)) {
+    k = firstOrigin >= width() ? -((firstOrigin - width()) / m_tickStep) : 0;
+    for (line = lineOf(origin + k * m_tickStep); line >= 0;
+         line = lineOf(origin + k * m_tickStep)) {
         drawTick(k);
         --k;
     }

@@ -1,4 +1,5 @@
 #pragma once
+// CTimeAxle: the time ruler that maps times to pixels on the playback page.
 
 #include <QDateTime>
 #include <QFrame>
@@ -37,16 +38,16 @@ public:
     // Recomputes centre, tick step and seconds per pixel from the axis width and the span.
     void updateScale(bool repaint);
 
-    double span() const { return span_; }
-    double tickSeconds() const { return tickSeconds_; }
-    int tickStep() const { return tickStep_; }
-    double secondsPerPixel() const { return secondsPerPixel_; }
-    double labelHalfWidth() const { return labelHalf_; }
-    double axisWidth() const { return axisWidth_; }
-    double centre() const { return centre_; }
-    int offset() const { return offset_; }
-    QDateTime baseTime() const { return base_; }
-    QDateTime centreTime() const { return centreTime_; }
+    double span() const { return m_span; }
+    double tickSeconds() const { return m_tickSeconds; }
+    int tickStep() const { return m_tickStep; }
+    double secondsPerPixel() const { return m_secondsPerPixel; }
+    double labelHalfWidth() const { return m_labelHalf; }
+    double axisWidth() const { return m_axisWidth; }
+    double centre() const { return m_centre; }
+    int offset() const { return m_offset; }
+    QDateTime baseTime() const { return m_base; }
+    QDateTime centreTime() const { return m_centreTime; }
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -59,14 +60,14 @@ private:
     void measureLabels();
     void zoomAt(int x, bool out);
 
-    double labelHalf_ = 0;
-    double axisWidth_ = 1;
-    double centre_ = 0;
-    int tickStep_ = 1;
-    double secondsPerPixel_ = 1;
-    double span_ = kWidestSpan;
-    double tickSeconds_ = kWidestSpan / kTickCount;
-    QDateTime base_;
-    QDateTime centreTime_;
-    int offset_ = 0;
+    double m_labelHalf = 0;
+    double m_axisWidth = 1;
+    double m_centre = 0;
+    int m_tickStep = 1;
+    double m_secondsPerPixel = 1;
+    double m_span = kWidestSpan;
+    double m_tickSeconds = kWidestSpan / kTickCount;
+    QDateTime m_base;
+    QDateTime m_centreTime;
+    int m_offset = 0;
 };

@@ -19,31 +19,31 @@ const QColor kHighlightColour(255, 235, 156);
 }  // namespace
 
 CTimePanelItem::CTimePanelItem(CTimeAxle* ruler, int row, QWidget* parent)
-    : QFrame(parent), ruler_(ruler), row_(row) {
+    : QFrame(parent), m_ruler(ruler), m_row(row) {
     setFixedHeight(kHeight);
 }
 
 void CTimePanelItem::addTime(const QDateTime& begin, const QDateTime& end) {
-    records_.append({begin, end});
+    m_records.append({begin, end});
 }
 
 void CTimePanelItem::addHighlight(const QDateTime& begin, const QDateTime& end) {
-    highlights_.append({begin, end});
+    m_highlights.append({begin, end});
 }
 
 void CTimePanelItem::setCurrentTime(const QDateTime& time) {
-    current_ = time;
+    m_current = time;
     update();
 }
 
 void CTimePanelItem::clearHighlight() {
-    highlights_.clear();
+    m_highlights.clear();
 }
 
 void CTimePanelItem::clear() {
-    current_ = QDateTime();
-    records_.clear();
-    highlights_.clear();
+    m_current = QDateTime();
+    m_records.clear();
+    m_highlights.clear();
 }
 
 QDateTime CTimePanelItem::drawnEnd(const QDateTime& begin, const QDateTime& end) {
@@ -57,8 +57,8 @@ QDateTime CTimePanelItem::drawnEnd(const QDateTime& begin, const QDateTime& end)
 void CTimePanelItem::fillRanges(QPainter& painter, const QList<TimeRange>& ranges,
                                 const QColor& colour) {
     for (const TimeRange& range : ranges) {
-        const int from = ruler_->timeToX(range.first);
-        const int to = ruler_->timeToX(drawnEnd(range.first, range.second));
+        const int from = m_ruler->timeToX(range.first);
+        const int to = m_ruler->timeToX(drawnEnd(range.first, range.second));
         painter.fillRect(QRect(QPoint(from, 1), QPoint(to, height() - 2)).normalized(), colour);
     }
 }
@@ -67,27 +67,27 @@ void CTimePanelItem::paintEvent(QPaintEvent* event) {
     QFrame::paintEvent(event);
     QPainter painter(this);
     painter.setOpacity(0.5);
-    fillRanges(painter, records_, Qt::red);
-    fillRanges(painter, highlights_, kHighlightColour);
+    fillRanges(painter, m_records, Qt::red);
+    fillRanges(painter, m_highlights, kHighlightColour);
     painter.setOpacity(1.0);
-    painter.setPen(lineColour_);
-    const int x = ruler_->timeToX(current_);
+    painter.setPen(m_lineColour);
+    const int x = m_ruler->timeToX(m_current);
     painter.drawLine(x, 0, x, height());
 }
 
 CTimePanel::CTimePanel(QWidget* parent)
-    : QFrame(parent), ruler_(new CTimeAxle(this)), tree_(new QTreeWidget(this)) {
-    ruler_->installEventFilter(this);
-    tree_->setObjectName(QStringLiteral("TimeLinePanel"));
-    tree_->setFocusPolicy(Qt::NoFocus);
-    tree_->setSelectionMode(QAbstractItemView::SingleSelection);
-    tree_->setIndentation(0);
-    tree_->setHeaderHidden(true);
-    tree_->header()->setStretchLastSection(true);
-    tree_->setColumnCount(2);
-    tree_->setColumnWidth(0, 71);
-    tree_->setTextElideMode(Qt::ElideMiddle);
-    connect(tree_, &QTreeWidget::currentItemChanged, this,
+    : QFrame(parent), m_ruler(new CTimeAxle(this)), m_tree(new QTreeWidget(this)) {
+    m_ruler->installEventFilter(this);
+    m_tree->setObjectName(QStringLiteral("TimeLinePanel"));
+    m_tree->setFocusPolicy(Qt::NoFocus);
+    m_tree->setSelectionMode(QAbstractItemView::SingleSelection);
+    m_tree->setIndentation(0);
+    m_tree->setHeaderHidden(true);
+    m_tree->header()->setStretchLastSection(true);
+    m_tree->setColumnCount(2);
+    m_tree->setColumnWidth(0, 71);
+    m_tree->setTextElideMode(Qt::ElideMiddle);
+    connect(m_tree, &QTreeWidget::currentItemChanged, this,
             [this](QTreeWidgetItem* current, QTreeWidgetItem*) { onCurrentChuanged(current); });
     addRows(4);
     setCurrentRow(0);
@@ -101,56 +101,56 @@ void CTimePanel::addRows(int count) {
 }
 
 void CTimePanel::addRow(const QString& title) {
-    const int row = rows_.size();
+    const int row = m_rows.size();
     const QString text =
         title.isNull() ? QStringLiteral("%1 %2")
                              .arg(CInitLanguage::instance()->getString(QStringLiteral("Window")))
                              .arg(row + 1)
                        : title;
-    auto* item = new QTreeWidgetItem(tree_);
+    auto* item = new QTreeWidgetItem(m_tree);
     item->setText(0, text);
     item->setTextAlignment(0, Qt::AlignCenter);
-    auto* strip = new CTimePanelItem(ruler_, row);
+    auto* strip = new CTimePanelItem(m_ruler, row);
     strip->setObjectName(text);
     strip->setMouseTracking(true);
     strip->installEventFilter(this);
-    tree_->setItemWidget(item, 1, strip);
-    rows_.append(strip);
-    titles_.append(text);
+    m_tree->setItemWidget(item, 1, strip);
+    m_rows.append(strip);
+    m_titles.append(text);
 }
 
 void CTimePanel::setDate(const QDate& date) {
-    ruler_->setDate(date);
+    m_ruler->setDate(date);
 }
 
 void CTimePanel::setRowText(int row, const QString& text) {
-    if (row < 0 || row >= titles_.size()) {
+    if (row < 0 || row >= m_titles.size()) {
         return;
     }
-    QTreeWidgetItem* item = tree_->topLevelItem(row);
+    QTreeWidgetItem* item = m_tree->topLevelItem(row);
     if (!item) {
         return;
     }
-    item->setText(0,
-                  text.isEmpty() ? titles_[row] : QStringLiteral("%1 %2").arg(titles_[row], text));
+    item->setText(
+        0, text.isEmpty() ? m_titles[row] : QStringLiteral("%1 %2").arg(m_titles[row], text));
 }
 
 int CTimePanel::currentRow() const {
-    QTreeWidgetItem* item = tree_->currentItem();
-    return item ? tree_->indexOfTopLevelItem(item) : -1;
+    QTreeWidgetItem* item = m_tree->currentItem();
+    return item ? m_tree->indexOfTopLevelItem(item) : -1;
 }
 
 QDateTime CTimePanel::timeAt(int x) const {
-    return ruler_->xToTime(x);
+    return m_ruler->xToTime(x);
 }
 
 void CTimePanel::clear(int row) {
     if (validRow(row)) {
-        rows_[row]->clear();
-        rows_[row]->update();
+        m_rows[row]->clear();
+        m_rows[row]->update();
         return;
     }
-    for (CTimePanelItem* strip : rows_) {
+    for (CTimePanelItem* strip : m_rows) {
         strip->clear();
         strip->update();
     }
@@ -162,64 +162,64 @@ void CTimePanel::clear() {
 
 void CTimePanel::addTime(int row, QDateTime begin, QDateTime end) {
     if (validRow(row)) {
-        rows_[row]->addTime(begin, end);
+        m_rows[row]->addTime(begin, end);
     }
 }
 
 void CTimePanel::addHighlight(int row, QDateTime begin, QDateTime end) {
     if (validRow(row)) {
-        rows_[row]->addHighlight(begin, end);
+        m_rows[row]->addHighlight(begin, end);
     }
 }
 
 void CTimePanel::clearHighlight(int row) {
     if (validRow(row)) {
-        rows_[row]->clearHighlight();
+        m_rows[row]->clearHighlight();
     }
 }
 
 void CTimePanel::setCurrentTime(int row, QDateTime time) {
     if (validRow(row)) {
-        rows_[row]->setCurrentTime(time);
+        m_rows[row]->setCurrentTime(time);
     }
 }
 
 void CTimePanel::setCurrentRow(int row) {
-    if (QTreeWidgetItem* item = tree_->topLevelItem(row)) {
-        tree_->setCurrentItem(item);
+    if (QTreeWidgetItem* item = m_tree->topLevelItem(row)) {
+        m_tree->setCurrentItem(item);
     }
 }
 
 void CTimePanel::onCurrentChuanged(QTreeWidgetItem* item) {
-    emit currentRowChanged(tree_->indexOfTopLevelItem(item), true);
+    emit currentRowChanged(m_tree->indexOfTopLevelItem(item), true);
 }
 
 bool CTimePanel::eventFilter(QObject* watched, QEvent* event) {
     switch (event->type()) {
         case QEvent::MouseMove: {
             auto* mouse = static_cast<QMouseEvent*>(event);
-            const int d = mouse->pos().x() - lastPos_.x();
-            dragDistance_ += d;
-            lastPos_ = mouse->pos();
-            hoverPos_ = mouse->pos();
+            const int d = mouse->pos().x() - m_lastPos.x();
+            m_dragDistance += d;
+            m_lastPos = mouse->pos();
+            m_hoverPos = mouse->pos();
             if (mouse->buttons() == Qt::LeftButton) {
-                ruler_->pan(d);
+                m_ruler->pan(d);
                 repaintRows();
             }
-            hoverText_ = timeAt(hoverPos_.x()).toString(QStringLiteral("hh:mm:ss"));
+            m_hoverText = timeAt(m_hoverPos.x()).toString(QStringLiteral("hh:mm:ss"));
             update();
             break;
         }
         case QEvent::MouseButtonPress: {
             auto* mouse = static_cast<QMouseEvent*>(event);
-            lastPos_ = mouse->pos();
-            hoverPos_ = mouse->pos();
-            dragDistance_ = 0;
+            m_lastPos = mouse->pos();
+            m_hoverPos = mouse->pos();
+            m_dragDistance = 0;
             break;
         }
         case QEvent::MouseButtonRelease: {
             auto* strip = qobject_cast<CTimePanelItem*>(watched);
-            if (strip && std::fabs(dragDistance_) < kClickSlop) {
+            if (strip && std::fabs(m_dragDistance) < kClickSlop) {
                 // The seek goes to where the button came up, also when no move came before it.
                 const int x = static_cast<QMouseEvent*>(event)->pos().x();
                 emit currentTimeChanged(strip->row(), timeAt(x));
@@ -229,9 +229,9 @@ bool CTimePanel::eventFilter(QObject* watched, QEvent* event) {
         case QEvent::Wheel: {
             auto* wheel = static_cast<QWheelEvent*>(event);
             if (wheel->angleDelta().y() / 8 > 0) {
-                ruler_->zoomOut(wheel);
+                m_ruler->zoomOut(wheel);
             } else {
-                ruler_->zoomIn(wheel);
+                m_ruler->zoomIn(wheel);
             }
             repaintRows();
             update();
@@ -244,15 +244,15 @@ bool CTimePanel::eventFilter(QObject* watched, QEvent* event) {
 }
 
 void CTimePanel::repaintRows() {
-    for (CTimePanelItem* strip : rows_) {
+    for (CTimePanelItem* strip : m_rows) {
         strip->update();
     }
 }
 
 void CTimePanel::resizeEvent(QResizeEvent* event) {
     QFrame::resizeEvent(event);
-    ruler_->setGeometry(kTitleWidth, 0, width() - kTitleWidth, kRulerHeight);
-    tree_->setGeometry(0, kRulerHeight, width(), height() - kRulerHeight);
+    m_ruler->setGeometry(kTitleWidth, 0, width() - kTitleWidth, kRulerHeight);
+    m_tree->setGeometry(0, kRulerHeight, width(), height() - kRulerHeight);
 }
 
 void CTimePanel::paintEvent(QPaintEvent* event) {
@@ -261,22 +261,22 @@ void CTimePanel::paintEvent(QPaintEvent* event) {
     painter.fillRect(QRect(1, 1, width(), kRulerHeight), skinColor(SkinRoleCtrlBack));
     painter.setPen(Qt::gray);
     painter.drawLine(0, kRulerHeight, width(), kRulerHeight);
-    if (!hovering_) {
+    if (!m_hovering) {
         return;
     }
     painter.setPen(QPen(Qt::white, 1, Qt::DashDotLine));
-    painter.drawText(hoverPos_.x() + 2 + kTitleWidth, kRulerHeight, hoverText_);
-    const int x = hoverPos_.x() + kTitleWidth;
+    painter.drawText(m_hoverPos.x() + 2 + kTitleWidth, kRulerHeight, m_hoverText);
+    const int x = m_hoverPos.x() + kTitleWidth;
     painter.drawLine(x, kRulerHeight, x, height());
 }
 
 void CTimePanel::enterEvent(QEvent* event) {
-    hovering_ = true;
+    m_hovering = true;
     QFrame::enterEvent(event);
 }
 
 void CTimePanel::leaveEvent(QEvent* event) {
-    hovering_ = false;
+    m_hovering = false;
     update();
     QFrame::leaveEvent(event);
 }

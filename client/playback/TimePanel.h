@@ -1,4 +1,5 @@
 #pragma once
+// The playback page's time panel: a ruler over one strip of record ranges per window.
 
 #include <QDateTime>
 #include <QFrame>
@@ -23,7 +24,7 @@ public:
 
     CTimePanelItem(CTimeAxle* ruler, int row, QWidget* parent = nullptr);
 
-    int row() const { return row_; }
+    int row() const { return m_row; }
     // Appending a range does not repaint.
     void addTime(const QDateTime& begin, const QDateTime& end);
     void addHighlight(const QDateTime& begin, const QDateTime& end);
@@ -32,9 +33,9 @@ public:
     // Forgets both range lists and the current time.
     void clear();
 
-    const QList<TimeRange>& recordRanges() const { return records_; }
-    const QList<TimeRange>& highlightRanges() const { return highlights_; }
-    QDateTime currentTime() const { return current_; }
+    const QList<TimeRange>& recordRanges() const { return m_records; }
+    const QList<TimeRange>& highlightRanges() const { return m_highlights; }
+    QDateTime currentTime() const { return m_current; }
     // The end a bar is drawn to: an end at 00:00:00 stands for 23:59:59 of the range's first
     // day (a range that ends at the midnight after its day ends with that day).
     static QDateTime drawnEnd(const QDateTime& begin, const QDateTime& end);
@@ -45,12 +46,12 @@ protected:
 private:
     void fillRanges(class QPainter& painter, const QList<TimeRange>& ranges, const QColor& colour);
 
-    CTimeAxle* ruler_;
-    int row_;
-    QList<TimeRange> records_;
-    QList<TimeRange> highlights_;
-    QDateTime current_;
-    QColor lineColour_ = Qt::red;
+    CTimeAxle* m_ruler;
+    int m_row;
+    QList<TimeRange> m_records;
+    QList<TimeRange> m_highlights;
+    QDateTime m_current;
+    QColor m_lineColour = Qt::red;
 };
 
 // The time panel under the playback windows: the ruler across the top and one row per playback
@@ -73,11 +74,11 @@ public:
     int currentRow() const;
     QDateTime timeAt(int x) const;
 
-    CTimeAxle* ruler() const { return ruler_; }
-    QTreeWidget* tree() const { return tree_; }
-    CTimePanelItem* rowStrip(int row) const { return rows_.value(row); }
-    int rowCount() const { return rows_.size(); }
-    QString hoverText() const { return hoverText_; }
+    CTimeAxle* ruler() const { return m_ruler; }
+    QTreeWidget* tree() const { return m_tree; }
+    CTimePanelItem* rowStrip(int row) const { return m_rows.value(row); }
+    int rowCount() const { return m_rows.size(); }
+    QString hoverText() const { return m_hoverText; }
 
 public slots:
     void clear(int row);
@@ -101,16 +102,16 @@ protected:
     void leaveEvent(QEvent* event) override;
 
 private:
-    bool validRow(int row) const { return row >= 0 && row < rows_.size(); }
+    bool validRow(int row) const { return row >= 0 && row < m_rows.size(); }
     void repaintRows();
 
-    CTimeAxle* ruler_;
-    QTreeWidget* tree_;
-    QList<CTimePanelItem*> rows_;
-    QStringList titles_;
-    QPoint lastPos_;
-    double dragDistance_ = 0;
-    QPoint hoverPos_;
-    QString hoverText_;
-    bool hovering_ = false;
+    CTimeAxle* m_ruler;
+    QTreeWidget* m_tree;
+    QList<CTimePanelItem*> m_rows;
+    QStringList m_titles;
+    QPoint m_lastPos;
+    double m_dragDistance = 0;
+    QPoint m_hoverPos;
+    QString m_hoverText;
+    bool m_hovering = false;
 };
