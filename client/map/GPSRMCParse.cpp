@@ -24,17 +24,17 @@ constexpr size_t kNumberChars = 23;
 class CodePage {
 public:
     ~CodePage() {
-        if (open_) {
-            iconv_close(cd_);
+        if (m_open) {
+            iconv_close(m_cd);
         }
     }
 
     // Appends the character to out (room for four bytes); the number of bytes written.
     size_t Put(uint32_t codePoint, char* out) {
-        if (!open_) {
-            cd_ = iconv_open("GB18030", "UTF-32LE");
-            open_ = cd_ != reinterpret_cast<iconv_t>(-1);
-            if (!open_) {
+        if (!m_open) {
+            m_cd = iconv_open("GB18030", "UTF-32LE");
+            m_open = m_cd != reinterpret_cast<iconv_t>(-1);
+            if (!m_open) {
                 return Unknown(out);
             }
         }
@@ -51,8 +51,8 @@ public:
         size_t inLeft = sizeof in;
         char* outPtr = out;
         size_t outLeft = 4;
-        if (iconv(cd_, &inPtr, &inLeft, &outPtr, &outLeft) == static_cast<size_t>(-1)) {
-            iconv(cd_, nullptr, nullptr, nullptr, nullptr);
+        if (iconv(m_cd, &inPtr, &inLeft, &outPtr, &outLeft) == static_cast<size_t>(-1)) {
+            iconv(m_cd, nullptr, nullptr, nullptr, nullptr);
             return Unknown(out);
         }
         return 4 - outLeft;
@@ -64,8 +64,8 @@ private:
         return 1;
     }
 
-    iconv_t cd_{};
-    bool open_ = false;
+    iconv_t m_cd{};
+    bool m_open = false;
 };
 
 // The number of bytes a UTF-8 lead byte starts and the bits it contributes; 0 for a byte that
@@ -314,7 +314,7 @@ void CopyInfo(Text text, char* info) {
 
 }  // namespace
 
-CGPSRMCParse::CGPSRMCParse() : sensorComma_{1, 2, 0} {}
+CGPSRMCParse::CGPSRMCParse() : m_sensorComma{1, 2, 0} {}
 
 CGPSRMCParse::~CGPSRMCParse() = default;
 
@@ -350,7 +350,7 @@ int CGPSRMCParse::parse(const char* text, int length, GpsPosition* position, GSe
         DecodeRmc(found[0], position);
     }
     if (!found[1].empty() && vector) {
-        DecodeSensor(found[1], sensorComma_, vector);
+        DecodeSensor(found[1], m_sensorComma, vector);
     }
     if (!found[2].empty() && info) {
         CopyInfo(found[2], info);

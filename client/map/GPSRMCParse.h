@@ -1,5 +1,4 @@
 #pragma once
-
 // The parser of the vehicle recorders' upload text. Qt-free: the sanitized and fuzzing builds
 // build it without Qt.
 //
@@ -61,5 +60,5 @@ public:
 
 private:
     // The comma counts at which the x, y and z components start in the "G-SENSOR:" text.
-    int sensorComma_[3];
+    int m_sensorComma[3];
 };

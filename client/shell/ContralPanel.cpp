@@ -61,7 +61,7 @@ CContralPanel::CContralPanel(QWidget* parent) : QFrame(parent) {
     setObjectName(QStringLiteral("ContralPanel"));
     auto* layout = new QVBoxLayout(this);
     layout->setSpacing(0);
-    toolPanel_ = new CToolPanel(this);
+    m_toolPanel = new CToolPanel(this);
     layout->setAlignment(Qt::AlignCenter);
     // The row of fixed-size tiles scrolls on a screen narrower than the row, rather than
     // making the main window wider than the screen.
@@ -69,26 +69,26 @@ CContralPanel::CContralPanel(QWidget* parent) : QFrame(parent) {
     scroll->setObjectName(QStringLiteral("ContralPanelScroll"));
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setWidgetResizable(true);
-    scroll->setWidget(toolPanel_);
-    toolPanel_->setAutoFillBackground(false);
+    scroll->setWidget(m_toolPanel);
+    m_toolPanel->setAutoFillBackground(false);
     scroll->viewport()->setAutoFillBackground(false);
     layout->addWidget(scroll);
     for (const Tile& tile : kTiles) {
-        toolPanel_->addItem(QIcon(QLatin1String(tile.icon)), text(tile.titleKey), tile.id);
+        m_toolPanel->addItem(QIcon(QLatin1String(tile.icon)), text(tile.titleKey), tile.id);
     }
-    connect(toolPanel_, &CToolPanel::itemClicked, this, &CContralPanel::onSwitchPanel);
+    connect(m_toolPanel, &CToolPanel::itemClicked, this, &CContralPanel::onSwitchPanel);
 }
 
 QWidget* CContralPanel::page(int id) const {
     switch (id) {
         case kAlarmTile:
-            return alarmConfigPanel_.data();
+            return m_alarmConfigPanel.data();
         case kTourTile:
-            return tourPanel_.data();
+            return m_tourPanel.data();
         case kDecoderTile:
-            return decoderPanel_.data();
+            return m_decoderPanel.data();
         case kLocalConfigTile:
-            return localConfigPanel_.data();
+            return m_localConfigPanel.data();
         default:
             return nullptr;
     }
@@ -104,16 +104,16 @@ void CContralPanel::onSwitchPanel(int id) {
     QWidget* shown = nullptr;
     switch (id) {
         case kAlarmTile:
-            shown = pageOf(alarmConfigPanel_, mainWindow, id);
+            shown = pageOf(m_alarmConfigPanel, mainWindow, id);
             break;
         case kTourTile:
-            shown = pageOf(tourPanel_, mainWindow, id);
+            shown = pageOf(m_tourPanel, mainWindow, id);
             break;
         case kDecoderTile:
-            shown = pageOf(decoderPanel_, mainWindow, id);
+            shown = pageOf(m_decoderPanel, mainWindow, id);
             break;
         case kLocalConfigTile:
-            shown = pageOf(localConfigPanel_, mainWindow, id);
+            shown = pageOf(m_localConfigPanel, mainWindow, id);
             break;
         default:
             return;

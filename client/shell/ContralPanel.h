@@ -1,4 +1,5 @@
 #pragma once
+// CContralPanel: the control-panel page whose tiles open the configuration pages as tabs.
 
 #include <QFrame>
 #include <QPointer>
@@ -21,7 +22,7 @@ public:
 
     explicit CContralPanel(QWidget* parent);
 
-    CToolPanel* toolPanel() const { return toolPanel_; }
+    CToolPanel* toolPanel() const { return m_toolPanel; }
     // The page of a tile once it was created; null before.
     QWidget* page(int id) const;
 
@@ -29,9 +30,9 @@ public slots:
     void onSwitchPanel(int id);
 
 private:
-    CToolPanel* toolPanel_;
-    QPointer<CLocalConfigPanel> localConfigPanel_;
-    QPointer<CAlarmConfigPanel> alarmConfigPanel_;
-    QPointer<CTourTaskManagePanel> tourPanel_;
-    QPointer<CDecCofingPanel> decoderPanel_;
+    CToolPanel* m_toolPanel;
+    QPointer<CLocalConfigPanel> m_localConfigPanel;
+    QPointer<CAlarmConfigPanel> m_alarmConfigPanel;
+    QPointer<CTourTaskManagePanel> m_tourPanel;
+    QPointer<CDecCofingPanel> m_decoderPanel;
 };

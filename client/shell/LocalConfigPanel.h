@@ -1,4 +1,5 @@
 #pragma once
+// CLocalConfigPanel: the page on which the operator edits the local settings.
 
 #include <QFrame>
 

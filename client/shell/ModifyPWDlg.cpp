@@ -42,36 +42,36 @@ const char* resultKey(int code) {
 
 }  // namespace
 
-CModifyPWDlg::CModifyPWDlg(QWidget* parent) : QDialog(parent), ui_(new Ui::CModifyPWDlg) {
-    content_ = new QFrame(this);
-    ui_->setupUi(content_);
+CModifyPWDlg::CModifyPWDlg(QWidget* parent) : QDialog(parent), m_ui(new Ui::CModifyPWDlg) {
+    m_content = new QFrame(this);
+    m_ui->setupUi(m_content);
 
-    titleBar_ = new CDialogTitle(this);
-    titleBar_->maximumButton()->hide();
-    titleBar_->setFixedHeight(20);
-    titleBar_->setTitleColor(skinTitleColor());
-    titleBar_->setSkinPath(CInitLanguage::instance()->skinPath());
+    m_titleBar = new CDialogTitle(this);
+    m_titleBar->maximumButton()->hide();
+    m_titleBar->setFixedHeight(20);
+    m_titleBar->setTitleColor(skinTitleColor());
+    m_titleBar->setSkinPath(CInitLanguage::instance()->skinPath());
 
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
-    layout->addWidget(titleBar_);
-    layout->addWidget(content_);
+    layout->addWidget(m_titleBar);
+    layout->addWidget(m_content);
 
     setWindowFlags(Qt::Window | Qt::FramelessWindowHint | Qt::WindowSystemMenuHint |
                    Qt::WindowMinMaxButtonsHint);
     const QString title = text("Top.Client") + text("Tool.Modify Password");
     setWindowTitle(title);
-    titleBar_->setTitle(title);
+    m_titleBar->setTitle(title);
 
-    ui_->label->setText(text("Tool.Old Password"));
-    ui_->label_2->setText(text("Tool.New Password"));
-    ui_->label_3->setText(text("Tool.Confirm Password"));
-    ui_->m_btnOk->setText(text("Tool.Confirm"));
-    ui_->m_btnCancel->setText(text("Tool.Cancel"));
+    m_ui->label->setText(text("Tool.Old Password"));
+    m_ui->label_2->setText(text("Tool.New Password"));
+    m_ui->label_3->setText(text("Tool.Confirm Password"));
+    m_ui->m_btnOk->setText(text("Tool.Confirm"));
+    m_ui->m_btnCancel->setText(text("Tool.Cancel"));
 
-    connect(ui_->m_btnOk, &QAbstractButton::clicked, this, &CModifyPWDlg::OnBnClickedOk);
-    connect(ui_->m_btnCancel, &QAbstractButton::clicked, this, &QDialog::reject);
+    connect(m_ui->m_btnOk, &QAbstractButton::clicked, this, &CModifyPWDlg::OnBnClickedOk);
+    connect(m_ui->m_btnCancel, &QAbstractButton::clicked, this, &QDialog::reject);
 }
 
 CModifyPWDlg::~CModifyPWDlg() = default;
@@ -87,9 +87,9 @@ void CModifyPWDlg::warn(const char* key) {
 }
 
 void CModifyPWDlg::OnBnClickedOk() {
-    const QString oldPassword = ui_->m_leOldPsw->text();
-    const QString newPassword = ui_->m_leNewPsw->text();
-    const QString confirm = ui_->m_leConfirmPsw->text();
+    const QString oldPassword = m_ui->m_leOldPsw->text();
+    const QString newPassword = m_ui->m_leNewPsw->text();
+    const QString confirm = m_ui->m_leConfirmPsw->text();
     if (newPassword.isEmpty()) {
         warn("Tip.Password is not allow empty!");
         return;
@@ -97,16 +97,16 @@ void CModifyPWDlg::OnBnClickedOk() {
     if (oldPassword.length() > kMaxPasswordLength || newPassword.length() > kMaxPasswordLength ||
         confirm.length() > kMaxPasswordLength) {
         warn("Tip.Input string is overload!");
-        ui_->m_leOldPsw->clear();
-        ui_->m_leNewPsw->clear();
-        ui_->m_leConfirmPsw->clear();
-        ui_->m_leOldPsw->setFocus();
+        m_ui->m_leOldPsw->clear();
+        m_ui->m_leNewPsw->clear();
+        m_ui->m_leConfirmPsw->clear();
+        m_ui->m_leOldPsw->setFocus();
         return;
     }
     if (confirm != newPassword) {
         warn("Tip.Failed to confirm password!");
-        ui_->m_leConfirmPsw->clear();
-        ui_->m_leConfirmPsw->setFocus();
+        m_ui->m_leConfirmPsw->clear();
+        m_ui->m_leConfirmPsw->setFocus();
         return;
     }
     const int code = CClient::instance()->modifyPassword(oldPassword, newPassword);

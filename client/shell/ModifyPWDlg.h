@@ -1,4 +1,5 @@
 #pragma once
+// CModifyPWDlg: the dialog in which the operator changes the platform password.
 
 #include <QDialog>
 #include <memory>
@@ -22,8 +23,8 @@ public:
     explicit CModifyPWDlg(QWidget* parent);
     ~CModifyPWDlg() override;
 
-    Ui::CModifyPWDlg* form() const { return ui_.get(); }
-    CDialogTitle* titleBar() const { return titleBar_; }
+    Ui::CModifyPWDlg* form() const { return m_ui.get(); }
+    CDialogTitle* titleBar() const { return m_titleBar; }
 
 public slots:
     void OnBnClickedOk();
@@ -32,7 +33,7 @@ private:
     void warn(const char* key);
     void rememberNewPassword(const QString& newPassword);
 
-    std::unique_ptr<Ui::CModifyPWDlg> ui_;
-    CDialogTitle* titleBar_;
-    QFrame* content_;
+    std::unique_ptr<Ui::CModifyPWDlg> m_ui;
+    CDialogTitle* m_titleBar;
+    QFrame* m_content;
 };

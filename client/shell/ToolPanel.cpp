@@ -8,14 +8,14 @@
 
 CToolPanelItem::CToolPanelItem(const QString& title, QWidget* parent) : QToolButton(parent) {
     auto* layout = new QVBoxLayout(this);
-    titleLabel_ = new QLabel(this);
-    titleLabel_->setText(title);
-    titleLabel_->setAlignment(Qt::AlignHCenter);
-    titleLabel_->setObjectName(QStringLiteral("titleLB"));
-    commentLabel_ = new QLabel(this);
-    commentLabel_->setObjectName(QStringLiteral("commentLB"));
-    layout->addWidget(titleLabel_);
-    layout->addWidget(commentLabel_);
+    m_titleLabel = new QLabel(this);
+    m_titleLabel->setText(title);
+    m_titleLabel->setAlignment(Qt::AlignHCenter);
+    m_titleLabel->setObjectName(QStringLiteral("titleLB"));
+    m_commentLabel = new QLabel(this);
+    m_commentLabel->setObjectName(QStringLiteral("commentLB"));
+    layout->addWidget(m_titleLabel);
+    layout->addWidget(m_commentLabel);
     layout->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
     layout->setSpacing(20);
     setProperty("titledAction", true);
@@ -25,21 +25,21 @@ CToolPanelItem::CToolPanelItem(const QString& title, QWidget* parent) : QToolBut
 CToolPanelItem::~CToolPanelItem() = default;
 
 void CToolPanelItem::setData(int role, const QVariant& value) {
-    data_.insert(role, value);
+    m_data.insert(role, value);
 }
 
 QVariant CToolPanelItem::data(int role) const {
-    return data_.value(role);
+    return m_data.value(role);
 }
 
 void CToolPanelItem::setComment(const QString& text) {
-    commentLabel_->setText(text);
+    m_commentLabel->setText(text);
 }
 
 CToolPanel::CToolPanel(QWidget* parent) : QFrame(parent) {
-    layout_ = new QHBoxLayout(this);
-    layout_->setSpacing(0);
-    layout_->setAlignment(Qt::AlignCenter);
+    m_layout = new QHBoxLayout(this);
+    m_layout->setSpacing(0);
+    m_layout->setAlignment(Qt::AlignCenter);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
 }
 
@@ -61,7 +61,7 @@ void CToolPanel::addItem(const QIcon& icon, const QString& title, int id) {
     const QString key = tipKey(id);
     tile->setComment(key.isEmpty() ? QString() : CInitLanguage::instance()->getString(key));
     tile->setData(kIdRole, id);
-    layout_->addWidget(tile);
+    m_layout->addWidget(tile);
     connect(tile, &QToolButton::clicked, this, &CToolPanel::onItemClicked);
 }
 

@@ -1,4 +1,5 @@
 #pragma once
+// The control panel's row of tiles and the tiles themselves.
 
 #include <QFrame>
 #include <QIcon>
@@ -22,13 +23,13 @@ public:
     QVariant data(int role) const;
     void setComment(const QString& text);
 
-    QLabel* titleLabel() const { return titleLabel_; }
-    QLabel* commentLabel() const { return commentLabel_; }
+    QLabel* titleLabel() const { return m_titleLabel; }
+    QLabel* commentLabel() const { return m_commentLabel; }
 
 private:
-    QLabel* titleLabel_;
-    QLabel* commentLabel_;
-    QMap<int, QVariant> data_;
+    QLabel* m_titleLabel;
+    QLabel* m_commentLabel;
+    QMap<int, QVariant> m_data;
 };
 
 // The centred row of tiles; tells which tile was clicked by its id.
@@ -55,5 +56,5 @@ private slots:
     void onItemClicked();
 
 private:
-    QHBoxLayout* layout_;
+    QHBoxLayout* m_layout;
 };

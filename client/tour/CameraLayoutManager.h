@@ -12,8 +12,8 @@ public:
     // Builds the layouts' document and saves it to the manager's file: 0, -101 when no path is
     // set (always: nothing sets one), or -102 when the file cannot be written.
     int saveToFile();
-    QString filePath() const { return path_; }
+    QString filePath() const { return m_path; }
 
 private:
-    QString path_;
+    QString m_path;
 };

@@ -1,4 +1,5 @@
 #pragma once
+// The decoder and TV-wall configuration tab of the control panel (a titled placeholder for now).
 
 #include <QFrame>
 

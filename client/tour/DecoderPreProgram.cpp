@@ -12,12 +12,12 @@ int CXmlDecoderPreProgramManager::loadFromString(const char* text) {
         return xmldoc::kBadInput;
     TiXmlDocument doc;
     if (!xmldoc::ParseXmlText(doc, text)) {
-        lastError_ = doc.Error() ? doc.ErrorDesc() : "Document Parse Data Failed";
+        m_lastError = doc.Error() ? doc.ErrorDesc() : "Document Parse Data Failed";
         return xmldoc::kFileOrPrintFailed;
     }
     if (!doc.FirstChildElement("PPRPROGRAM"))
         return -201;
-    text_ = text;
+    m_text = text;
     return 0;
 }
 
@@ -25,7 +25,7 @@ int CXmlDecoderPreProgramManager::saveToString(char* buffer, int size, int* leng
     if (!buffer)
         return xmldoc::kBadInput;
     TiXmlDocument doc;
-    if (text_.empty() || !xmldoc::ParseXmlText(doc, text_.c_str())) {
+    if (m_text.empty() || !xmldoc::ParseXmlText(doc, m_text.c_str())) {
         doc.Clear();
         doc.LinkEndChild(new TiXmlDeclaration("1.0", "UTF-8", ""));
         doc.LinkEndChild(new TiXmlElement("PPRPROGRAM"));

@@ -17,9 +17,9 @@ public:
     // the printed length in *length, -101 for a null buffer, -102 when it does not fit.
     int saveToString(char* buffer, int size, int* length);
 
-    const std::string& lastError() const { return lastError_; }
+    const std::string& lastError() const { return m_lastError; }
 
 private:
-    std::string text_;
-    std::string lastError_;
+    std::string m_text;
+    std::string m_lastError;
 };

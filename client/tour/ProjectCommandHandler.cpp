@@ -6,16 +6,16 @@ CProcessMonitorProject::CProcessMonitorProject() = default;
 CProcessMonitorProject::~CProcessMonitorProject() = default;
 
 void CProcessMonitorProject::setTask(const MonitorTask* plan, int flag) {
-    task_.reset(plan ? plan->Clone() : nullptr);
-    flag_ = flag;
+    m_task.reset(plan ? plan->Clone() : nullptr);
+    m_flag = flag;
 }
 
 void CProcessMonitorProject::startProject() {
-    running_ = task_ != nullptr;
+    m_running = m_task != nullptr;
 }
 
 void CProcessMonitorProject::stopProject() {
-    running_ = false;
+    m_running = false;
 }
 
 CProjectCommandHandler* CProjectCommandHandler::instance() {

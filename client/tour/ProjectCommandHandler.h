@@ -21,14 +21,14 @@ public:
     // Stops the plan; the runner closes the plan's windows.
     void stopProject();
 
-    bool isRunning() const { return running_; }
-    const MonitorTask* task() const { return task_.get(); }
-    int taskFlag() const { return flag_; }
+    bool isRunning() const { return m_running; }
+    const MonitorTask* task() const { return m_task.get(); }
+    int taskFlag() const { return m_flag; }
 
 private:
-    std::unique_ptr<MonitorTask> task_;
-    int flag_ = 0;
-    bool running_ = false;
+    std::unique_ptr<MonitorTask> m_task;
+    int m_flag = 0;
+    bool m_running = false;
 };
 
 // The process-wide owner of the tour runner; created on first use, never destroyed.
@@ -36,9 +36,9 @@ class CProjectCommandHandler {
 public:
     static CProjectCommandHandler* instance();
 
-    CProcessMonitorProject* monitorProject() { return &runner_; }
+    CProcessMonitorProject* monitorProject() { return &m_runner; }
 
 private:
     CProjectCommandHandler() = default;
-    CProcessMonitorProject runner_;
+    CProcessMonitorProject m_runner;
 };

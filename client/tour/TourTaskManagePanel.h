@@ -1,4 +1,5 @@
 #pragma once
+// The tour task editor tab of the control panel (a titled placeholder for now).
 
 #include <QFrame>
 
