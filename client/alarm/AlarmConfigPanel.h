@@ -1,4 +1,5 @@
 #pragma once
+// The alarm configuration tab of the control panel (a titled placeholder for now).
 
 #include <QFrame>
 

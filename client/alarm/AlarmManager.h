@@ -1,4 +1,5 @@
 #pragma once
+// Receives the SDK's alarms for logging, linked video, sounds and mails (a stand-in for now).
 
 #include <QObject>
 #include <QString>

@@ -1,4 +1,5 @@
 #pragma once
+// The e-mail notice settings record passed between the settings, the e-mail dialog and the sender.
 
 #include "client/foundation/PasswordCipher.h"
 

@@ -1,4 +1,5 @@
 #pragma once
+// The notice-mail sender thread and its queue of mails.
 
 #include <QList>
 #include <QMutex>

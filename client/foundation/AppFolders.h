@@ -1,4 +1,5 @@
 #pragma once
+// The client's resource folder and per-user application folder.
 
 #include <QString>
 

@@ -1,4 +1,5 @@
 #pragma once
+// The Blowfish block cipher with ECB, CBC and CFB buffer modes.
 
 #include <cstddef>
 #include <cstdint>

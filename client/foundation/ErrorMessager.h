@@ -1,4 +1,5 @@
 #pragma once
+// Error and notice message boxes that any thread may request, shown on the GUI thread.
 
 #include <QObject>
 #include <QString>

@@ -1,4 +1,5 @@
 #pragma once
+// File-name escaping of device names and the local error log.
 
 #include <QByteArray>
 #include <QString>

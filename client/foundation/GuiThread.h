@@ -1,4 +1,5 @@
 #pragma once
+// Tells whether the caller runs on the GUI thread.
 
 #include <QCoreApplication>
 #include <QThread>

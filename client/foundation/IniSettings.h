@@ -1,4 +1,5 @@
 #pragma once
+// CIniSettings: the store that reads and writes every INI file of the client.
 
 #include <QHash>
 #include <QMutex>

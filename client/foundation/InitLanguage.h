@@ -1,4 +1,5 @@
 #pragma once
+// CInitLanguage: the chosen language and skin, the language files and the UI texts by key.
 
 #include <QList>
 #include <QString>

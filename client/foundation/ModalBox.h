@@ -1,4 +1,5 @@
 #pragma once
+// The seam through which the client's modal message boxes open, and their kinds and buttons.
 
 #include <QFlags>
 #include <QString>

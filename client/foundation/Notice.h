@@ -1,4 +1,5 @@
 #pragma once
+// The seam through which the client's passing notices (toasts) are shown.
 
 #include <QString>
 

@@ -1,4 +1,5 @@
 #pragma once
+// Enciphering and reading back the remembered login password kept in "Config.ini".
 
 #include <QByteArray>
 #include <QString>

@@ -1,4 +1,5 @@
 #pragma once
+// Where a fetched picture record is written.
 
 #include <QString>
 

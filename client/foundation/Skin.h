@@ -1,4 +1,5 @@
 #pragma once
+// The skin's colours and style-sheet variables read from "skin.xml".
 
 #include <QColor>
 #include <QIcon>

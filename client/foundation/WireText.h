@@ -1,4 +1,5 @@
 #pragma once
+// Conversion between Qt text and the GB18030 text of wire messages and stored documents.
 
 #include <QByteArray>
 #include <QString>

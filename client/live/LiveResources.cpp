@@ -2,13 +2,11 @@
 
 #include <QtGlobal>
 
-static void initLiveQrc() {
-    Q_INIT_RESOURCE(live);
-}
-
 void initLiveResources() {
     static const bool done = [] {
-        initLiveQrc();
+        // In a function of the global namespace: the initialiser it declares must not be
+        // taken into a namespace.
+        Q_INIT_RESOURCE(live);
         return true;
     }();
     (void)done;

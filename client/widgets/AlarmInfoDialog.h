@@ -1,4 +1,5 @@
 #pragma once
+// The alarm-information pop-up that slides in at the bottom right of the screen.
 
 #include <QDialog>
 

@@ -1,4 +1,5 @@
 #pragma once
+// The proxy models that filter the device trees by text and by node kind.
 
 #include <QSortFilterProxyModel>
 

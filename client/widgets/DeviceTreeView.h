@@ -1,4 +1,5 @@
 #pragma once
+// The device tree views: a text-filtered tree and the tour page's tree with its menu.
 
 #include <QTreeView>
 

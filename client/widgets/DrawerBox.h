@@ -1,4 +1,5 @@
 #pragma once
+// CDrawerBox: an accordion of header buttons that open their pages below them.
 
 #include <QFrame>
 #include <QLayout>

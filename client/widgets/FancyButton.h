@@ -1,4 +1,5 @@
 #pragma once
+// CFancyButton: the base of the tool buttons whose hover look fades in and out.
 
 #include <QMap>
 #include <QToolButton>

@@ -1,4 +1,5 @@
 #pragma once
+// CFancyTabBar: the strip at a widget's right edge that fades out to a small arrow.
 
 #include <QFrame>
 #include <QPointer>

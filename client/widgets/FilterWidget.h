@@ -1,4 +1,5 @@
 #pragma once
+// FilterWidget: the search field above the device trees, with its fading clear button.
 
 #include <QLineEdit>
 #include <QToolButton>

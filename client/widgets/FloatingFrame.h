@@ -1,4 +1,5 @@
 #pragma once
+// CFloatingFrame, a frame that collapses to a strip when the mouse leaves, and CLine.
 
 #include <QFrame>
 #include <QSize>

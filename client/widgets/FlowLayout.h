@@ -1,4 +1,5 @@
 #pragma once
+// FlowLayout: a layout that wraps its items onto new lines.
 
 #include <QLayout>
 #include <QList>

@@ -1,4 +1,5 @@
 #pragma once
+// The raised header-bar look that drawer headers and category rows paint with.
 
 #include <QColor>
 #include <QPalette>

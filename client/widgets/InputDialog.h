@@ -1,4 +1,5 @@
 #pragma once
+// CInputDialog: a one-line input dialog for texts that become file names.
 
 #include <QDialog>
 #include <QLineEdit>

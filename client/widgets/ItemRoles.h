@@ -1,4 +1,5 @@
 #pragma once
+// The item data roles and node-type codes shared by the client's item views.
 
 #include <Qt>
 

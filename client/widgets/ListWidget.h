@@ -1,4 +1,5 @@
 #pragma once
+// CListWidget, a list with a close icon on the hovered row, and its painting helpers.
 
 #include <QPersistentModelIndex>
 #include <QStyledItemDelegate>

@@ -1,4 +1,5 @@
 #pragma once
+// CMySlider: a horizontal slider between minus and plus buttons.
 
 #include <QWidget>
 

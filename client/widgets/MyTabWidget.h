@@ -1,4 +1,5 @@
 #pragma once
+// CMyTabWidget: a row of checkable header buttons over a stack of pages.
 
 #include <QFrame>
 

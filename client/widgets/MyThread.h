@@ -1,4 +1,5 @@
 #pragma once
+// CMyThread: runs one plain function on a thread of its own, with a stop request.
 
 #include <QThread>
 

@@ -1,4 +1,5 @@
 #pragma once
+// The owner-drawn tool buttons of the client's own bars and what they add to QToolButton.
 
 #include <QBrush>
 #include <QMap>

@@ -1,4 +1,5 @@
 #pragma once
+// Fills a configuration page that is not built yet with a label naming it.
 
 class QFrame;
 class QString;

@@ -1,4 +1,5 @@
 #pragma once
+// QProgressIndicator: the spinning busy sign.
 
 #include <QColor>
 #include <QWidget>

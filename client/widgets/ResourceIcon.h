@@ -1,4 +1,5 @@
 #pragma once
+// Looks up an icon among the program's compiled-in pictures.
 
 #include <QIcon>
 #include <QString>

@@ -1,4 +1,5 @@
 #pragma once
+// CRollingFrame: a frame whose text lines scroll upwards in a loop.
 
 #include <QFontMetrics>
 #include <QFrame>

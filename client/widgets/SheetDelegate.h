@@ -1,4 +1,5 @@
 #pragma once
+// SheetDelegate: paints a category tree's top-level rows as header bars.
 
 #include <QItemDelegate>
 

@@ -1,4 +1,5 @@
 #pragma once
+// CTableTree and the delegates and model of the client's grid-lined tables.
 
 #include <QStandardItemModel>
 #include <QStyledItemDelegate>

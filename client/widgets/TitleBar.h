@@ -1,4 +1,5 @@
 #pragma once
+// The title bars of the client's frameless windows and dialogs.
 
 #include <QColor>
 #include <QFrame>

@@ -2,12 +2,12 @@
 
 #include <QtGlobal>
 
-// The resource initialiser must be called from outside any namespace.
-static void initWidgetResources() {
-    Q_INIT_RESOURCE(widgets);
-}
-
 void ensureWidgetResources() {
-    static const bool done = (initWidgetResources(), true);
+    // In a function of the global namespace: the initialiser it declares must not be taken
+    // into a namespace.
+    static const bool done = [] {
+        Q_INIT_RESOURCE(widgets);
+        return true;
+    }();
     (void)done;
 }

@@ -1,4 +1,5 @@
 #pragma once
+// FancyMessageBox: the fading notice label that shows the client's passing notices.
 
 #include <QLabel>
 #include <QString>

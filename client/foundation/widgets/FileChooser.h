@@ -1,4 +1,5 @@
 #pragma once
+// The seam through which the pages' file and folder choosers open.
 
 #include <QString>
 

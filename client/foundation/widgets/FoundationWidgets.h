@@ -1,5 +1,4 @@
 #pragma once
-
 // Start of the foundation's widget part, called once on the GUI thread right after the
 // application object exists: modal boxes from then on open as real message boxes, and the
 // process-wide notice (FancyMessageBox) and error messager (CErrorMessager) are created here, on

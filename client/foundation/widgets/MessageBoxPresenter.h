@@ -1,4 +1,5 @@
 #pragma once
+// The on-screen presenter of the client's modal message boxes.
 
 #include "client/foundation/ModalBox.h"
 
