@@ -11,42 +11,42 @@ bool FrameRegistry::Register(WindowHandle window, IFrameSink* sink) {
     if (window == nullptr || sink == nullptr) {
         return false;
     }
-    std::unique_lock<std::mutex> lock(mutex_);
+    std::unique_lock<std::mutex> lock(m_mutex);
     auto entry = std::make_shared<Entry>();
     entry->sink = sink;
-    auto it = entries_.find(window);
-    if (it != entries_.end()) {
+    auto it = m_entries.find(window);
+    if (it != m_entries.end()) {
         std::shared_ptr<Entry> old = it->second;
         it->second = entry;
         WaitIdle(lock, old);
     } else {
-        entries_.emplace(window, std::move(entry));
+        m_entries.emplace(window, std::move(entry));
     }
     return true;
 }
 
 void FrameRegistry::Unregister(WindowHandle window) {
-    std::unique_lock<std::mutex> lock(mutex_);
-    auto it = entries_.find(window);
-    if (it == entries_.end()) {
+    std::unique_lock<std::mutex> lock(m_mutex);
+    auto it = m_entries.find(window);
+    if (it == m_entries.end()) {
         return;
     }
     std::shared_ptr<Entry> old = it->second;
-    entries_.erase(it);
+    m_entries.erase(it);
     WaitIdle(lock, old);
 }
 
 bool FrameRegistry::IsRegistered(WindowHandle window) const {
-    std::lock_guard<std::mutex> lock(mutex_);
-    return entries_.count(window) != 0;
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return m_entries.count(window) != 0;
 }
 
 bool FrameRegistry::Deliver(WindowHandle window, const VideoFrame& frame) {
     std::shared_ptr<Entry> entry;
     {
-        std::lock_guard<std::mutex> lock(mutex_);
-        auto it = entries_.find(window);
-        if (it == entries_.end()) {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        auto it = m_entries.find(window);
+        if (it == m_entries.end()) {
             return false;
         }
         entry = it->second;
@@ -54,16 +54,16 @@ bool FrameRegistry::Deliver(WindowHandle window, const VideoFrame& frame) {
     }
     entry->sink->OnFrame(frame);
     {
-        std::lock_guard<std::mutex> lock(mutex_);
+        std::lock_guard<std::mutex> lock(m_mutex);
         --entry->deliveries;
     }
-    idle_.notify_all();
+    m_idle.notify_all();
     return true;
 }
 
 void FrameRegistry::WaitIdle(std::unique_lock<std::mutex>& lock,
                              const std::shared_ptr<Entry>& entry) {
-    idle_.wait(lock, [&] { return entry->deliveries == 0; });
+    m_idle.wait(lock, [&] { return entry->deliveries == 0; });
 }
 
 }  // namespace sendral::render

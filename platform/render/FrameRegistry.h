@@ -59,13 +59,13 @@ public:
 private:
     struct Entry {
         IFrameSink* sink = nullptr;
-        int deliveries = 0;  // calls in progress, guarded by mutex_
+        int deliveries = 0;  // calls in progress, guarded by m_mutex
     };
     void WaitIdle(std::unique_lock<std::mutex>& lock, const std::shared_ptr<Entry>& entry);
 
-    mutable std::mutex mutex_;
-    std::condition_variable idle_;
-    std::map<WindowHandle, std::shared_ptr<Entry>> entries_;
+    mutable std::mutex m_mutex;
+    std::condition_variable m_idle;
+    std::map<WindowHandle, std::shared_ptr<Entry>> m_entries;
 };
 
 }  // namespace sendral::render
