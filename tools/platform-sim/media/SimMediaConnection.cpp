@@ -69,6 +69,44 @@ int64_t MsBetween(Clock::time_point a, Clock::time_point b) {
     return std::chrono::duration_cast<std::chrono::milliseconds>(b - a).count();
 }
 
+// A recording's path with "@<begin>-<end>" (calendar seconds) appended: the part of the
+// recording that a session on it serves. False when the path has no such suffix.
+bool SplitTimeWindow(const std::string& path, std::string* base, int64_t* begin, int64_t* end) {
+    const size_t at = path.rfind('@');
+    long long b = 0, e = 0;
+    int used = 0;
+    if (at == std::string::npos ||
+        std::sscanf(path.c_str() + at + 1, "%lld-%lld%n", &b, &e, &used) != 2 ||
+        at + 1 + static_cast<size_t>(used) != path.size()) {
+        return false;
+    }
+    *base = path.substr(0, at);
+    *begin = b;
+    *end = e;
+    return true;
+}
+
+// Sends what the socket takes now; false when the connection failed.
+bool Flush(CSimMediaServer::Connection& c) {
+    if (c.Pending() == 0) {
+        return true;
+    }
+    const ssize_t sent =
+        ::send(c.fd, c.out.data() + c.outSent, c.Pending(), MSG_NOSIGNAL | MSG_DONTWAIT);
+    if (sent < 0) {
+        return errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR;
+    }
+    c.outSent += static_cast<size_t>(sent);
+    if (c.outSent == c.out.size()) {
+        c.out.clear();
+        c.outSent = 0;
+    } else if (c.outSent > kOutHighWater) {
+        c.out.erase(0, c.outSent);
+        c.outSent = 0;
+    }
+    return true;
+}
+
 }  // namespace
 
 void CSimMediaServer::HandleRequest(Connection& c, const char* raw, int length,
@@ -117,24 +155,6 @@ void CSimMediaServer::HandleRequest(Connection& c, const char* raw, int length,
     if (r.Serialize() != nullptr) {
         c.out.append(r.GetPacket(), static_cast<size_t>(r.GetPacketLength()));
     }
-}
-
-// A recording's path with "@<begin>-<end>" (calendar seconds) appended: the part of the
-// recording that a session on it serves. False when the path has no such suffix.
-static bool SplitTimeWindow(const std::string& path, std::string* base, int64_t* begin,
-                            int64_t* end) {
-    const size_t at = path.rfind('@');
-    long long b = 0, e = 0;
-    int used = 0;
-    if (at == std::string::npos ||
-        std::sscanf(path.c_str() + at + 1, "%lld-%lld%n", &b, &e, &used) != 2 ||
-        at + 1 + static_cast<size_t>(used) != path.size()) {
-        return false;
-    }
-    *base = path.substr(0, at);
-    *begin = b;
-    *end = e;
-    return true;
 }
 
 void CSimMediaServer::OnSetup(Connection& c, const SimRtspRequest& seen, const HTTPRequest& request,
@@ -305,27 +325,6 @@ void CSimMediaServer::ReadInput(Connection& c) {
         const size_t next = c.in.find_first_of("$\n", 1);
         c.in.erase(0, next == std::string::npos ? c.in.size() : next + (c.in[next] == '\n'));
     }
-}
-
-// Sends what the socket takes now; false when the connection failed.
-static bool Flush(CSimMediaServer::Connection& c) {
-    if (c.Pending() == 0) {
-        return true;
-    }
-    const ssize_t sent =
-        ::send(c.fd, c.out.data() + c.outSent, c.Pending(), MSG_NOSIGNAL | MSG_DONTWAIT);
-    if (sent < 0) {
-        return errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR;
-    }
-    c.outSent += static_cast<size_t>(sent);
-    if (c.outSent == c.out.size()) {
-        c.out.clear();
-        c.outSent = 0;
-    } else if (c.outSent > kOutHighWater) {
-        c.out.erase(0, c.outSent);
-        c.outSent = 0;
-    }
-    return true;
 }
 
 void CSimMediaServer::Serve(Connection& c) {
