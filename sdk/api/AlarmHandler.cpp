@@ -125,7 +125,7 @@ void CAlarmHandler::DeliverTransport(const LogicMsgBody& body) {
     }
     const DevicePushView push(body);
     transport.fn(push.DeviceId(), push.Data(),
-                 StoredLength(push.TransportLength(), kMaxTransportBytes), transport.user);
+                 StoredLength(push.TransportLength(), push.kMaxDataBytes), transport.user);
 }
 
 void CAlarmHandler::DeliverUpload(const LogicMsgBody& body) {
@@ -134,6 +134,6 @@ void CAlarmHandler::DeliverUpload(const LogicMsgBody& body) {
         return;
     }
     const DevicePushView push(body);
-    upload.fn(push.DeviceId(), 0, push.Data(), StoredLength(push.UploadLength(), kMaxUploadBytes),
-              upload.user);
+    upload.fn(push.DeviceId(), 0, push.Data(),
+              StoredLength(push.UploadLength(), push.kMaxUploadText), upload.user);
 }

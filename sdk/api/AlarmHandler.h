@@ -18,11 +18,6 @@ class CDataStore;
 // moment of delivery. Notifications pushed while the thread is stopped stay queued.
 class CAlarmHandler : public ThreadBase {
 public:
-    // Data a push carries in text B: transparent data is raw (all 256 bytes usable), upload
-    // data is text (255 bytes and its terminator).
-    static constexpr int kMaxTransportBytes = 256;
-    static constexpr int kMaxUploadBytes = 255;
-
     // The one handler, created on first use.
     static CAlarmHandler& Instance();
     // Stops and deletes the handler with its queue (library clear-up); the next Instance()

@@ -2,6 +2,7 @@
 
 #include "sdk/api/DeviceDataHandler.h"
 
+#include "sdk/core/bus/AnswerWords.h"
 #include "sdk/core/bus/DeviceRequestView.h"
 #include "sdk/core/bus/DmsCodes.h"
 #include "sdk/core/bus/FieldText.h"
@@ -19,7 +20,7 @@ void CDeviceDataHandler::PresetAnswer(CDataStore& store, const LogicMsgBody& req
                                       const LogicMsgBody& answer) {
     CSDKContext& context = CSDKContext::Instance();
     if (answer.result != kBusOk) {
-        if (PtzView(answer).ServerWord() == kErrorHeldByOther) {
+        if (AnswerView(answer).StatusWord() == kErrorHeldByOther) {
             context.SendStatus(P_CLIENT_STATUS_PRESET, P_CLIENT_ERR_PRESET_REFUSED, nullptr, 0,
                                nullptr);
         }

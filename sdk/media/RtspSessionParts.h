@@ -11,7 +11,7 @@
 
 #include "sdk/core/bus/Clock.h"
 #include "sdk/core/bus/LogicMsg.h"
-#include "sdk/core/servers/RTSPClientCommMdl.h"
+#include "sdk/core/bus/RtspCodes.h"
 
 // What a media processor does with the answers its sessions' RTSP modules give. Called on the
 // processor's thread; `request` is the request the answer completes.
@@ -80,12 +80,13 @@ public:
         if (it == m_sessions.end() || !awaited(*it->second.session)) {
             return false;
         }
-        if (answer.body.result != kBusOk || answer.body.textA[0] == '\0') {
+        const RtspView<const LogicMsgBody> words(answer.body);
+        if (answer.body.result != kBusOk || words.AnsweredSession()[0] == '\0') {
             m_sessions.erase(it);  // nothing was set up at the media server
             return true;
         }
         Session& session = *it->second.session;
-        session.rtspSession = answer.body.textA;
+        session.rtspSession = words.AnsweredSession();
         teardown(session);
         it->second.deadlineMs = Now() + m_waitMs;
         return true;

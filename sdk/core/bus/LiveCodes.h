@@ -23,7 +23,7 @@
 //   4 live result              w0 result, w1 extra value, W64(4) play number
 //   7 video exception          w0 exception code, textA channel id
 // Requests to the CMS module: 1612 video address (w0 play number, W64(4) media protocol; the
-// answer carries its CYQCUVideoResponse in `message` and an extra value in w0); notification
+// answer carries its CYQCUVideoResponse in `message` and its status word); notification
 // 1623 stop video (w0 CMS video number); 1630 / 1631 centre record (w0 channel index, w1 0,
 // textA device id).
 // Requests to an RTSP module: 1905 SETUP, 1906 PLAY, 1908 TEARDOWN with w1 token, textA URL,
@@ -188,9 +188,6 @@ public:
         m_body.w[0] = code;
         m_body.SetTextA(channelId);
     }
-
-    // The answer to 1612: its extra value.
-    int32_t AnswerExtra() const { return m_body.w[0]; }
 
     // 1630, 1631: the channel index and the device id (w1 stays 0).
     int32_t CenterChannelIndex() const { return m_body.w[0]; }

@@ -167,10 +167,6 @@ public:
     int32_t CmsHandle() const { return m_body.w[0]; }
     void SetCmsHandle(int32_t handle) { m_body.w[0] = handle; }
 
-    // An answer of the CMS module (1613, 1614) or the processor: the status word.
-    int32_t StatusWord() const { return m_body.w[0]; }
-    void SetStatusWord(int32_t word) { m_body.w[0] = word; }
-
     // Event 15: the event, play kind, file index, play number and position in bytes.
     int32_t Event() const { return m_body.w[0]; }
     int32_t EventKind() const { return m_body.w[1]; }

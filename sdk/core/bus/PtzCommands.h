@@ -22,7 +22,25 @@ enum PtzInternal : int32_t {
     kPtzClearPreset = 37,
 };
 
-// Bus codes of the PTZ requests.
+// Bus codes of the PTZ requests and where their words travel in a LogicMsgBody (the words the
+// exported functions and the PTZ workers fill):
+//   1402 / 1403 load presets / cruises   textA channel id, w0 non-zero when it names a device;
+//                                        1403: w2 the data store's load ticket
+//   1405 save cruises                    textA channel id (the store's list is sent)
+//   1404 set or clear a preset           textB channel id, w0 preset, w1 2 set (else clear)
+//   1406 arrange                         textB device id, w1 command (1 to 3), W64(6) channel
+//   1407 / 1408 move / lens              textA channel id, w0 command (internal code 1-14),
+//                                        w1 speed, W64(6) stop flag
+//   1409 sit                             textB device id, w0 / w1 / w6 the point, w4 channel
+//   1410 go to preset                    textA channel id, w0 preset
+//   1411 / 1412 step                     textB device id, w0 the step, W64(6) channel
+//   1413 switch a recorder function      textA channel id, w0 on (non-zero) or off
+// 1404, 1407, 1408, 1410 and 1413 name a device (channel 0) when W64(4) is non-zero. Forwarded
+// requests carry the device id in textB, the channel number in w1 (to the CMS) or W64(6) (to the
+// DMS). A failed answer carries the server's word as its status word (AnswerView); a DMS
+// refusal 524 also the holder's name in textB and level in w1 (1410: the channel's name in
+// textA). The PTZ processor serves 1402-1405, 1407, 1408, 1410 and 1413; the DMS module the
+// forwarded ones and 1406, 1409, 1411, 1412 and 1415.
 enum PtzCode : int32_t {
     kCodeLoadPresets = 1402,
     kCodeLoadCruises = 1403,
@@ -50,8 +68,8 @@ int32_t PtzHeldBusCode(int32_t internal);
 // a point id from 1, a dwell of 5 to 600 seconds. True for any other code.
 bool PtzCruiseArgumentsValid(int32_t internal, int p1, int p2, int p3);
 
-// Named words of the PTZ requests over one body (where each travels: sdk/media/device/
-// PTZProcessor.h); setters need a writable body.
+// Named words of the PTZ requests over one body (where each travels: the table above PtzCode);
+// setters need a writable body.
 template <class Body>
 class PtzView {
 public:
@@ -102,6 +120,17 @@ public:
     int32_t SwitchWord() const { return m_body.w[0]; }
     void SetSwitchWord(int32_t on) { m_body.w[0] = on; }
 
+    // 1406: the arrangement command (1 to 3).
+    int32_t ArrangeCommand() const { return m_body.w[1]; }
+    // 1411, 1412: the step.
+    int32_t Step() const { return m_body.w[0]; }
+    // 1409: the point to sit at and the channel (w4, where other forwarded requests carry the
+    // device flag).
+    int32_t SitX() const { return m_body.w[0]; }
+    int32_t SitY() const { return m_body.w[1]; }
+    int32_t SitZ() const { return m_body.w[6]; }
+    int32_t SitChannel() const { return m_body.w[4]; }
+
     // 1403: the data store's load ticket.
     int32_t CruiseTicket() const { return m_body.w[2]; }
     void SetCruiseTicket(int32_t ticket) { m_body.w[2] = ticket; }
@@ -115,10 +144,8 @@ public:
     int32_t DmsChannel() const { return m_body.w[6]; }
     void SetDmsChannel(int64_t channel) { m_body.SetW64(6, channel); }
 
-    // A failed answer: the server's word; a refusal by a holder also its name and level, and
-    // for 1410 the channel's name.
-    int32_t ServerWord() const { return m_body.w[0]; }
-    void SetServerWord(int32_t word) { m_body.w[0] = word; }
+    // A failed answer (its server word is the answer's status word, AnswerView): a refusal by a
+    // holder also names the holder and its level, and for 1410 the channel's name.
     void SetHolder(const char* name, int32_t level) {
         m_body.SetTextB(name);
         m_body.w[1] = level;

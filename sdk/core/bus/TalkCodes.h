@@ -90,10 +90,6 @@ public:
     int32_t CmsHandle() const { return m_body.w[0]; }
     void SetCmsHandle(int32_t handle) { m_body.w[0] = handle; }
 
-    // A failed answer to 1618 or 2102: the server's status word.
-    int32_t StatusWord() const { return m_body.w[0]; }
-    void SetStatusWord(int32_t word) { m_body.w[0] = word; }
-
 private:
     Body& m_body;
 };

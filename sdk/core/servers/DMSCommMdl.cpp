@@ -4,7 +4,9 @@
 #include <cstdio>
 #include <cstring>
 
+#include "sdk/core/bus/AnswerWords.h"
 #include "sdk/core/bus/DevicePushView.h"
+#include "sdk/core/bus/DeviceRequestView.h"
 #include "sdk/core/bus/DmsCodes.h"
 #include "sdk/core/bus/FieldText.h"
 #include "sdk/core/bus/LogicMdl.h"
@@ -57,7 +59,7 @@ int CDMSCommMdl::OnRequest(const LogicMsg& msg) {
     int result = kBusNotHandled;
     if (row) {
         const bool direct = row->hasDirectPath && Store().visitType.load() != 0 &&
-                            !Store().IsServerOnlyDeviceId(msg.body.textA);
+                            !Store().IsServerOnlyDeviceId(DeviceRequestView(msg.body).DeviceId());
         result = direct ? Direct(msg) : SendRow(*row, msg);
     }
     DropMsg(msg);  // the request's payload or ready message
@@ -120,7 +122,7 @@ void CDMSCommMdl::HandleAnswer(CYQMessage* msg, const char* body, int length) {
     const int status = static_cast<const CYQMessageResponse*>(msg)->statusCode;
     if (!IsOk(status)) {
         reply.body.result = kBusHttpStatus;
-        reply.body.w[0] = status;
+        AnswerView(reply.body).SetStatusWord(status);
     } else if (auto* connected = dynamic_cast<CYQCUConnectToDMSResponse*>(msg)) {
         m_session = connected->session;
     } else if (msg->operation == CYQOP_cuQueryDevSetting) {

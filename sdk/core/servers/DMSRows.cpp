@@ -18,7 +18,8 @@
 
 namespace {
 
-constexpr int kMaxSerialBytes = 256;
+constexpr int kMaxSerialBytes =
+    static_cast<int>(DeviceRequestView<const LogicMsgBody>::kMaxSerialBytes);
 constexpr uint32_t kSerialWriteType = 0;
 
 template <class T>
@@ -54,13 +55,14 @@ int BuildPreset(CDMSCommMdl& dms, const LogicMsgBody& b, DmsOutgoing* out) {
 }
 
 int BuildArrange(CDMSCommMdl& dms, const LogicMsgBody& b, DmsOutgoing* out) {
-    if (b.w[1] < 1 || b.w[1] > 3) {
+    const PtzView words(b);
+    if (words.ArrangeCommand() < 1 || words.ArrangeCommand() > 3) {
         return kBusFailed;
     }
     auto* m = NewDmsMessage<CYQCUPtzArrangeRequest>();
-    fieldtext::CutToFit(m->id, b.textB);
-    m->channelno = U8(b.w[6]);
-    m->command = static_cast<uint32_t>(b.w[1]);
+    fieldtext::CutToFit(m->id, words.DeviceId());
+    m->channelno = U8(words.DmsChannel());
+    m->command = static_cast<uint32_t>(words.ArrangeCommand());
     m->clientid = dms.UserId();
     out->msg = m;
     return kBusOk;
@@ -68,11 +70,12 @@ int BuildArrange(CDMSCommMdl& dms, const LogicMsgBody& b, DmsOutgoing* out) {
 
 // cuPtz with a direction code and a step.
 int PtzMessage(CDMSCommMdl& dms, const LogicMsgBody& b, int direct, int step, DmsOutgoing* out) {
+    const PtzView words(b);
     auto* m = NewDmsMessage<CYQCUPtzRequest>();
-    fieldtext::CutToFit(m->id, b.textB);
+    fieldtext::CutToFit(m->id, words.DeviceId());
     m->direct = U8(direct);
     m->step = U8(step);
-    m->channelno = U8(b.w[6]);
+    m->channelno = U8(words.DmsChannel());
     m->clientid = dms.UserId();
     out->msg = m;
     return kBusOk;
@@ -83,11 +86,11 @@ int BuildPtz(CDMSCommMdl& dms, const LogicMsgBody& b, DmsOutgoing* out) {
 }
 
 int BuildPtzStep19(CDMSCommMdl& dms, const LogicMsgBody& b, DmsOutgoing* out) {
-    return PtzMessage(dms, b, 19, b.w[0], out);
+    return PtzMessage(dms, b, 19, PtzView(b).Step(), out);
 }
 
 int BuildPtzStep20(CDMSCommMdl& dms, const LogicMsgBody& b, DmsOutgoing* out) {
-    return PtzMessage(dms, b, 20, b.w[0], out);
+    return PtzMessage(dms, b, 20, PtzView(b).Step(), out);
 }
 
 int BuildServerCruise(CDMSCommMdl& dms, const LogicMsgBody& b, DmsOutgoing* out) {
@@ -111,13 +114,14 @@ int BuildCameraOperation(CDMSCommMdl& dms, const LogicMsgBody& b, DmsOutgoing* o
 }
 
 int BuildSit(CDMSCommMdl& dms, const LogicMsgBody& b, DmsOutgoing* out) {
+    const PtzView words(b);
     auto* m = NewDmsMessage<CYQCUSitRequest>();
-    fieldtext::CutToFit(m->devid, b.textB);
-    CameraId(m->cameraid, b.textB, b.w[4]);
-    m->channelno = U8(b.w[4]);
-    m->pointX = static_cast<uint32_t>(b.w[0]);
-    m->pointY = static_cast<uint32_t>(b.w[1]);
-    m->pointZ = static_cast<uint32_t>(b.w[6]);
+    fieldtext::CutToFit(m->devid, words.DeviceId());
+    CameraId(m->cameraid, words.DeviceId(), words.SitChannel());
+    m->channelno = U8(words.SitChannel());
+    m->pointX = static_cast<uint32_t>(words.SitX());
+    m->pointY = static_cast<uint32_t>(words.SitY());
+    m->pointZ = static_cast<uint32_t>(words.SitZ());
     m->clientid = dms.UserId();
     out->msg = m;
     return kBusOk;

@@ -12,7 +12,11 @@
 namespace {
 
 // Login error word of the library -> visitor result; any other word gives 1.
-constexpr int kLoginErrorMap[][2] = {
+struct LoginErrorRow {
+    int libraryError;
+    int result;
+};
+constexpr LoginErrorRow kLoginErrorMap[] = {
     {NETDEV_LOGIN_BAD_PASSWORD, 5}, {NETDEV_LOGIN_NO_USER, 4}, {NETDEV_LOGIN_TIMEOUT, 3},
     {NETDEV_LOGIN_ALREADY, 6},      {NETDEV_LOGIN_LOCKED, 7},  {NETDEV_LOGIN_BLOCKED, 8},
     {NETDEV_LOGIN_BUSY, 9},         {NETDEV_LOGIN_CONNECT, 2},
@@ -26,8 +30,8 @@ constexpr int kSearchWaitMs = 5000;
 
 int MapDeviceLoginError(int vendorError) {
     for (const auto& row : kLoginErrorMap) {
-        if (row[0] == vendorError) {
-            return row[1];
+        if (row.libraryError == vendorError) {
+            return row.result;
         }
     }
     return kDevFailed;

@@ -11,9 +11,11 @@ void PostTransportData(int64_t length, const char* deviceId, CProcessorBase* pro
     if (!processor || length <= 0 || !data) {
         return;
     }
+    // One piece is what one push carries.
+    constexpr int64_t kPieceBytes = DevicePushView<LogicMsgBody>::kMaxDataBytes;
     const auto* bytes = static_cast<const char*>(data);
-    for (int64_t offset = 0; offset < length; offset += kSerialPieceBytes) {
-        const int64_t piece = std::min<int64_t>(kSerialPieceBytes, length - offset);
+    for (int64_t offset = 0; offset < length; offset += kPieceBytes) {
+        const int64_t piece = std::min<int64_t>(kPieceBytes, length - offset);
         LogicMsg msg;
         msg.body.code = kNoticeSerialData;
         msg.body.kind = kLogicNotify;

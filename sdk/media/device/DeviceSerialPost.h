@@ -9,7 +9,5 @@
 
 class CProcessorBase;
 
-constexpr int kSerialPieceBytes = 256;
-
 void PostTransportData(int64_t length, const char* deviceId, CProcessorBase* processor,
                        int64_t type, const void* data);

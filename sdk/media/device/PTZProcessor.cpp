@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "common/xml/CruiseConfig.h"
+#include "sdk/core/bus/AnswerWords.h"
 #include "sdk/core/bus/LogicMdl.h"
 #include "sdk/core/bus/PtzCommands.h"
 #include "sdk/core/servers/AddressHelpers.h"
@@ -52,15 +53,15 @@ CDataStore& CPTZProcessor::Store() {
 
 int CPTZProcessor::OnRequest(const LogicMsg& msg) {
     switch (msg.body.code) {
-        case kPtzCodeLoadPresets:
-        case kPtzCodeLoadCruises:
-        case kPtzCodeSaveCruises:
+        case kCodeLoadPresets:
+        case kCodeLoadCruises:
+        case kCodeSaveCruises:
             return CmsRequest(msg);
-        case kPtzCodePreset:
-        case kPtzCodeMove:
-        case kPtzCodeLens:
-        case kPtzCodeGotoPreset:
-        case kPtzCodeSwitch:
+        case kCodePresetAction:
+        case kCodePtzMove:
+        case kCodePtzLens:
+        case kCodeGotoPreset:
+        case kCodeServerCruise:
             return DeviceRequest(msg);
         default:
             return kBusNotHandled;
@@ -109,23 +110,23 @@ int CPTZProcessor::RunOnRecorder(const LogicMsg& msg, const DeviceTarget& target
     }
     int done = 0;
     switch (b.code) {
-        case kPtzCodeMove:
-        case kPtzCodeLens:
+        case kCodePtzMove:
+        case kCodePtzLens:
             done = visitor->PTZControl(target.channel, PtzApiToDeviceCode(words.Command()),
                                        static_cast<int>(words.StopFlag()), words.Speed());
             break;
-        case kPtzCodeGotoPreset:
+        case kCodeGotoPreset:
             done =
                 visitor->PTZControlEx(target.channel, kRecorderGotoPreset, words.Preset(), 0, 0, 0);
             break;
-        case kPtzCodePreset:
+        case kCodePresetAction:
             done = visitor->PTZControlEx(target.channel,
                                          words.PresetAction() == kPresetActionSet
                                              ? kRecorderSetPreset
                                              : kRecorderClearPreset,
                                          words.Preset(), 0, 0, 0);
             break;
-        case kPtzCodeSwitch:
+        case kCodeServerCruise:
             done = visitor->PTZControl(
                 target.channel, words.SwitchWord() != 0 ? kRecorderSwitchOn : kRecorderSwitchOff, 0,
                 0);
@@ -172,7 +173,7 @@ int CPTZProcessor::OnResponse(const LogicMsg& response, const LogicMsg& request)
 void CPTZProcessor::OnCmsAnswer(const LogicMsg& answer, const LogicMsg& origin) {
     int32_t result = answer.body.result;
     const std::string channel = PtzView(origin.body).TargetId();
-    if (result == kBusOk && origin.body.code == kPtzCodeLoadPresets) {
+    if (result == kBusOk && origin.body.code == kCodeLoadPresets) {
         if (auto* points = dynamic_cast<CYQCUQueryPointResponse*>(answer.body.message)) {
             std::vector<PresetRecord> presets;
             const int count = std::min<int>(points->count, CYQCUQueryPointResponse::kMaxRecords);
@@ -185,13 +186,13 @@ void CPTZProcessor::OnCmsAnswer(const LogicMsg& answer, const LogicMsg& origin) 
             }
             Store().SetPresets(channel, presets);
         }
-    } else if (origin.body.code == kPtzCodeLoadCruises) {
+    } else if (origin.body.code == kCodeLoadCruises) {
         result = TakeCruises(answer, origin, channel);
     }
     LogicMsg reply;
     MakeResponseMsg(&reply, origin, result);
     if (result != kBusOk) {
-        PtzView(reply.body).SetServerWord(PtzView(answer.body).ServerWord());
+        AnswerView(reply.body).SetStatusWord(AnswerView(answer.body).StatusWord());
     }
     Send(reply);
 }
@@ -200,7 +201,7 @@ int32_t CPTZProcessor::TakeCruises(const LogicMsg& answer, const LogicMsg& origi
                                    const std::string& channel) {
     auto list = std::make_unique<XMLCruiseConfigParser>();
     const LogicMsgBody& b = answer.body;
-    if (b.result == kBusHttpStatus && PtzView(b).ServerWord() == kCmsNoSuchFile) {
+    if (b.result == kBusHttpStatus && AnswerView(b).StatusWord() == kCmsNoSuchFile) {
         // The camera has no cruise document on the server yet: it has no cruises.
     } else if (b.result != kBusOk) {
         return b.result;
@@ -225,12 +226,12 @@ void CPTZProcessor::OnDmsAnswer(const LogicMsg& answer, const LogicMsg& forwarde
     uint32_t level = 0;
     if (result != kBusOk) {
         PtzView words(reply.body);
-        const int32_t word = PtzView(answer.body).ServerWord();
-        words.SetServerWord(word);
+        const int32_t word = AnswerView(answer.body).StatusWord();
+        AnswerView(reply.body).SetStatusWord(word);
         if (word == kHeldByOther && Holder(answer.body, &holder, &level)) {
             words.SetHolder(std::string(holder, strnlen(holder, 63)).c_str(),
                             static_cast<int32_t>(level));
-            if (origin.body.code == kPtzCodeGotoPreset) {
+            if (origin.body.code == kCodeGotoPreset) {
                 const PtzView sent(forwarded.body);
                 char channelName[32] = {};
                 if (GetChannelNameByIndex(channelName, sent.DeviceId(), Store(),

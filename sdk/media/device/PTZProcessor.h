@@ -15,31 +15,6 @@ class CLogicMdl;
 class CDataStore;
 struct DeviceTarget;
 
-// Bus codes of the PTZ requests and where their words travel in a LogicMsgBody (the words the
-// exported functions and the PTZ workers fill):
-//   1402 / 1403 load presets / cruises   textA channel id, w0 non-zero when it names a device;
-//                                        1403: w2 the data store's load ticket
-//   1405 save cruises                    textA channel id (the store's list is sent)
-//   1404 set or clear a preset           textB channel id, w0 preset, w1 2 set (else clear)
-//   1407 / 1408 move / lens              textA channel id, w0 command (internal code 1-14),
-//                                        w1 speed, W64(6) stop flag
-//   1410 go to preset                    textA channel id, w0 preset
-//   1413 switch a recorder function      textA channel id, w0 on (non-zero) or off
-// 1404, 1407, 1408, 1410 and 1413 name a device (channel 0) when W64(4) is non-zero. Forwarded
-// requests carry the device id in textB, the channel number in w1 (to the CMS) or W64(6) (to the
-// DMS). A failed answer carries the server's word in w0; a DMS refusal 524 also the holder's
-// name in textB and level in w1 (1410: the channel's name in textA).
-enum PtzBusCode : int32_t {
-    kPtzCodeLoadPresets = 1402,
-    kPtzCodeLoadCruises = 1403,
-    kPtzCodePreset = 1404,
-    kPtzCodeSaveCruises = 1405,
-    kPtzCodeMove = 1407,
-    kPtzCodeLens = 1408,
-    kPtzCodeGotoPreset = 1410,
-    kPtzCodeSwitch = 1413,
-};
-
 // Recorder PTZ codes the processor sends itself.
 enum RecorderPtzCode : int {
     kRecorderSetPreset = 17,

@@ -5,6 +5,7 @@
 
 #include <cstring>
 
+#include "sdk/core/bus/AnswerWords.h"
 #include "sdk/core/bus/LiveCodes.h"
 #include "sdk/core/bus/LogicMdl.h"
 #include "sdk/core/bus/SDKContext.h"
@@ -356,7 +357,7 @@ void CRealMonitorProcessor::OnVideoUrl(const LogicMsg& answer, const LogicMsg& r
     if (!granted) {
         if (record->state == kChannelAddressRequested) {
             ReportWaiting(*record, result != 0 ? result : kLiveMissing,
-                          LiveView(answer.body).AnswerExtra());
+                          AnswerView(answer.body).StatusWord());
             m_channels.erase(record->channelId);
         }
         return;

@@ -114,7 +114,7 @@ void CRealMonitorProcessor::DropServerSession(CRealMonitorSession* session) {
 
 bool CRealMonitorProcessor::CloseLateSetup(const LogicMsg& answer) {
     return m_closing.CloseLateSetup(
-        answer.body.W64(4), answer,
+        RtspView(answer.body).ModuleKey(), answer,
         [&answer](CRealMonitorSession& session) {
             if (session.SessionId() != answer.body.contextId || !session.setupPending) {
                 return false;
@@ -126,7 +126,7 @@ bool CRealMonitorProcessor::CloseLateSetup(const LogicMsg& answer) {
 }
 
 void CRealMonitorProcessor::OnTeardownAnswer(const LogicMsg& answer) {
-    m_closing.Release(answer.body.W64(4));  // the request went out: free the session
+    m_closing.Release(RtspView(answer.body).ModuleKey());  // the request went out: free the session
 }
 
 void CRealMonitorProcessor::DropDeviceSession(CRealMonitorSession* session) {

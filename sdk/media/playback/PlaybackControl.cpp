@@ -6,6 +6,7 @@
 
 #include <algorithm>
 
+#include "sdk/core/bus/AnswerWords.h"
 #include "sdk/core/bus/LogicMdl.h"
 #include "sdk/core/bus/PlaybackCodes.h"
 #include "sdk/core/store/DataStore.h"
@@ -109,7 +110,7 @@ void CPlaybackProcessor::StopServerSession(SessionPtr session) {
 
 bool CPlaybackProcessor::CloseLateSetup(const LogicMsg& answer, int32_t contextId) {
     return m_closing.CloseLateSetup(
-        answer.body.W64(4), answer,
+        RtspView(answer.body).ModuleKey(), answer,
         [contextId](CPlaybackSession& session) {
             if (contextId == 0 || session.setupContext != contextId) {
                 return false;
@@ -123,7 +124,7 @@ bool CPlaybackProcessor::CloseLateSetup(const LogicMsg& answer, int32_t contextI
 }
 
 void CPlaybackProcessor::OnTeardownAnswer(const LogicMsg& answer) {
-    m_closing.Release(answer.body.W64(4));  // the request went out: free the session
+    m_closing.Release(RtspView(answer.body).ModuleKey());  // the request went out: free the session
 }
 
 void CPlaybackProcessor::StopDeviceSession(SessionPtr session) {
@@ -433,12 +434,11 @@ void CPlaybackProcessor::Answer(const LogicMsg& request, int32_t result, int32_t
                                 int32_t w0) {
     LogicMsg response;
     MakeResponseMsg(&response, request, result);
-    PlaybackView answer(response.body);
     if (w0 != 0) {
-        answer.SetStatusWord(w0);
+        AnswerView(response.body).SetStatusWord(w0);
     }
     if (sessionKey != 0) {
-        answer.SetSessionKey(sessionKey);
+        PlaybackView(response.body).SetSessionKey(sessionKey);
     }
     Send(response);
 }

@@ -11,6 +11,7 @@
 #include <cstring>
 #include <vector>
 
+#include "sdk/core/bus/AnswerWords.h"
 #include "sdk/core/bus/FieldText.h"
 #include "sdk/core/bus/LogicMdl.h"
 #include "sdk/core/bus/PlaybackCodes.h"
@@ -203,7 +204,7 @@ int CPlaybackProcessor::HandleQueryRecord(const LogicMsg& msg) {
 void CPlaybackProcessor::OnCmsQueryAnswer(const LogicMsg& answer, const LogicMsg& request) {
     LogicMsg query;
     if (PopContext(request.body.contextId, &query) == 0) {
-        Answer(query, answer.body.result, 0, PlaybackView(answer.body).StatusWord());
+        Answer(query, answer.body.result, 0, AnswerView(answer.body).StatusWord());
     }
 }
 
@@ -335,7 +336,7 @@ void CPlaybackProcessor::OnCmsStartAnswer(const LogicMsg& answer, const LogicMsg
     }
     if (!granted) {
         const int32_t result = answer.body.result != kBusOk ? answer.body.result : kPlaybackFailed;
-        Answer(start, result, 0, PlaybackView(answer.body).StatusWord());
+        Answer(start, result, 0, AnswerView(answer.body).StatusWord());
         m_plays.erase(info);
         return;
     }

@@ -5,6 +5,7 @@
 
 #include <cstring>
 
+#include "sdk/core/bus/AnswerWords.h"
 #include "sdk/core/bus/LogicMdl.h"
 #include "sdk/core/bus/TalkCodes.h"
 #include "sdk/core/servers/AddressHelpers.h"
@@ -159,7 +160,7 @@ void CDevTalkProcessor::OnTalkAddress(const LogicMsg& answer, const LogicMsg& fo
         m_session && !m_session->Module() && m_session->RequestSeq() == forwarded.body.contextId;
     if (!granted) {
         if (ours) {
-            const int32_t word = TalkView(answer.body).StatusWord();
+            const int32_t word = AnswerView(answer.body).StatusWord();
             Answer(m_session->StartRequest(), kTalkCmsFailed, &word);
             m_session.reset();
         }
@@ -366,7 +367,7 @@ void CDevTalkProcessor::Answer(const LogicMsg& request, int32_t result, const in
     LogicMsg response;
     MakeResponseMsg(&response, request, result);
     if (errorWord) {
-        TalkView(response.body).SetStatusWord(*errorWord);
+        AnswerView(response.body).SetStatusWord(*errorWord);
     }
     Send(response);
 }

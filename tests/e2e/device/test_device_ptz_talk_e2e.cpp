@@ -15,6 +15,7 @@
 
 #include "platform/players/WavFile.h"
 #include "sdk/core/bus/LogicMdl.h"
+#include "sdk/core/bus/PtzCommands.h"
 #include "sdk/core/bus/SDKContext.h"
 #include "sdk/media/device/PTZProcessor.h"
 #include "sdk/media/talk/TalkAudio.h"
@@ -92,14 +93,14 @@ TEST_F(DevicePtzTalkE2e, PtzRequestsReachTheRecorderWithItsCodes) {
         SimPtzCommand expected;
     };
     const Row kRows[] = {
-        {kPtzCodeMove, 1, 5, 0, "a1-1-1", {0, 0, 0, 0, 0, 0, 5}},
-        {kPtzCodeMove, 8, 3, 1, "a1-1-2", {1, 7, 0, 0, 0, 1, 3}},
-        {kPtzCodeLens, 12, 4, 0, "a1-1-1", {0, 9, 0, 0, 0, 0, 4}},
-        {kPtzCodeLens, 11, 2, 0, "a1-1-1", {0, 12, 0, 0, 0, 0, 2}},
-        {kPtzCodePreset, 7, 2, 1, "a1-1-3", {2, 17, 7, 0, 0, 0, 0}},
-        {kPtzCodePreset, 7, 3, 0, "a1-1-3", {2, 18, 7, 0, 0, 0, 0}},
-        {kPtzCodeGotoPreset, 4, 1, 1, "a1-1-1", {0, 19, 4, 0, 0, 0, 0}},
-        {kPtzCodeSwitch, 0, 0, 0, "a1-1-4", {3, 25, 0, 0, 0, 0, 0}},
+        {kCodePtzMove, 1, 5, 0, "a1-1-1", {0, 0, 0, 0, 0, 0, 5}},
+        {kCodePtzMove, 8, 3, 1, "a1-1-2", {1, 7, 0, 0, 0, 1, 3}},
+        {kCodePtzLens, 12, 4, 0, "a1-1-1", {0, 9, 0, 0, 0, 0, 4}},
+        {kCodePtzLens, 11, 2, 0, "a1-1-1", {0, 12, 0, 0, 0, 0, 2}},
+        {kCodePresetAction, 7, 2, 1, "a1-1-3", {2, 17, 7, 0, 0, 0, 0}},
+        {kCodePresetAction, 7, 3, 0, "a1-1-3", {2, 18, 7, 0, 0, 0, 0}},
+        {kCodeGotoPreset, 4, 1, 1, "a1-1-1", {0, 19, 4, 0, 0, 0, 0}},
+        {kCodeServerCruise, 0, 0, 0, "a1-1-4", {3, 25, 0, 0, 0, 0, 0}},
     };
     for (const Row& row : kRows) {
         PostPtz(row.code, row.w0, row.w1, row.stop, row.channel);
