@@ -103,7 +103,7 @@ int CProcessorBase::ProcessOne() {
     switch (msg.body.kind) {
         case kLogicRequest: {
             int result = OnRequest(msg);
-            if (result != 0 && m_parent) {
+            if (result != kBusOk && m_parent) {
                 LogicMsg response;
                 MakeResponseMsg(&response, msg, result);
                 m_parent->Post(response);
@@ -130,7 +130,7 @@ int CProcessorBase::ProcessOne() {
 }
 
 int CProcessorBase::OnRequest(const LogicMsg&) {
-    return 0;
+    return kBusOk;
 }
 
 int CProcessorBase::OnResponse(const LogicMsg& response, const LogicMsg&) {

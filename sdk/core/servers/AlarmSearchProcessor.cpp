@@ -64,7 +64,7 @@ int CAlarmSearchProcessor::OnRequest(const LogicMsg& msg) {
     }
     forward.body.contextId = PushContext(msg);
     Send(forward);
-    return 0;
+    return kBusOk;
 }
 
 int CAlarmSearchProcessor::OnResponse(const LogicMsg& response, const LogicMsg& request) {

@@ -103,13 +103,13 @@ int CDMSCommMdl::Direct(const LogicMsg& msg) {
     // Without the media layer every device is unknown to it.
     const int result =
         media ? media->DirectDeviceRequest(m_logic, ModuleKey(), msg.body) : kBusUnknownDevice;
-    if (result != 0) {
+    if (result != kBusOk) {
         return result;
     }
     LogicMsg reply;
     MakeResponseMsg(&reply, msg, kBusOk);
     Send(reply);
-    return 0;
+    return kBusOk;
 }
 
 void CDMSCommMdl::HandleAnswer(CYQMessage* msg, const char* body, int length) {

@@ -170,7 +170,7 @@ int CRTSPClientCommMdl::OnRequest(const LogicMsg& msg) {
         AddPending(pending);
     }
     pdu->Release();
-    return result == kBusOk ? 0 : Answer(msg, result);
+    return result == kBusOk ? kBusOk : Answer(msg, result);
 }
 
 int CRTSPClientCommMdl::Answer(const LogicMsg& request, int32_t result) {
@@ -178,7 +178,7 @@ int CRTSPClientCommMdl::Answer(const LogicMsg& request, int32_t result) {
     MakeResponseMsg(&answer, request, result);
     RtspView(answer.body).SetModuleKey(m_sessionKey);
     Send(answer);
-    return 0;
+    return kBusOk;
 }
 
 int CRTSPClientCommMdl::Connect() {

@@ -122,7 +122,7 @@ int CServerCommMdlBase::ConnectTo(const char* host, int port) {
 
 int CServerCommMdlBase::SendMessage(CYQMessage* msg) {
     if (msg == nullptr) {
-        return 4;
+        return kBusNotEncodable;
     }
     msg->AddRef();
     msg->id = m_userId;
@@ -130,31 +130,31 @@ int CServerCommMdlBase::SendMessage(CYQMessage* msg) {
     msg->session = m_session;
     if (msg->Encode() < 0) {
         msg->Release();
-        return 4;
+        return kBusNotEncodable;
     }
     const HTTPCommon& http = msg->Http();
     const int sequence =
         m_client ? m_client->Send(0, http.GetPacket(), http.GetPacketLength()) : -1;
     if (sequence < 0) {
         msg->Release();
-        return 5;
+        return kBusNotSent;
     }
     SentEntry entry;
     entry.message = msg;
     Keep(sequence, std::move(entry));
-    return 0;
+    return kBusOk;
 }
 
 int CServerCommMdlBase::SendLargeMessage(CYQMessage* msg, const char* body, int length) {
     if (msg == nullptr || length < 0 || (length > 0 && body == nullptr)) {
-        return 4;
+        return kBusNotEncodable;
     }
     HTTPCommon& http = msg->Http();
     http.contentTypeCode = kContentTypeOctetStream;
     http.contentLength = length;
     if (length < HTTPCommon::kMaxBodyLength) {
         if (http.SetBody(body ? body : "", length) != 0) {
-            return 4;
+            return kBusNotEncodable;
         }
         return SendMessage(msg);
     }
@@ -162,23 +162,23 @@ int CServerCommMdlBase::SendLargeMessage(CYQMessage* msg, const char* body, int 
     msg->unit = CYQUnitOpClient;
     msg->session = m_session;
     if (msg->Encode() < 0 || http.GetPacketLength() < length) {
-        return 4;
+        return kBusNotEncodable;
     }
     const int headLength = http.GetPacketLength() - length;
     std::unique_ptr<char[]> packet(new (std::nothrow) char[static_cast<size_t>(length) + 1024]);
     if (!packet || headLength > 1024) {
-        return 4;
+        return kBusNotEncodable;
     }
     std::memcpy(packet.get(), http.GetPacket(), static_cast<size_t>(headLength));
     std::memcpy(packet.get() + headLength, body, static_cast<size_t>(length));
     const int sequence = m_client ? m_client->Send(0, packet.get(), headLength + length) : -1;
     if (sequence < 0) {
-        return 5;
+        return kBusNotSent;
     }
     SentEntry entry;
     entry.packet = std::move(packet);
     Keep(sequence, std::move(entry));
-    return 0;
+    return kBusOk;
 }
 
 void CServerCommMdlBase::Forget(int sequence) {
@@ -250,14 +250,14 @@ void CServerCommMdlBase::HandleAnswer(CYQMessage*, const char*, int) {}
 
 int SendRowOperation(CProcessorBase& module, CServerCommMdlBase& base, int built,
                      const ServerOutgoing& out, const LogicMsg& request) {
-    if (built != 0 || out.msg == nullptr) {
+    if (built != kBusOk || out.msg == nullptr) {
         if (out.msg) {
             out.msg->Release();
         }
         if (out.keep) {
             out.keep->Release();
         }
-        return built != 0 ? built : kBusFailed;
+        return built != kBusOk ? built : kBusFailed;
     }
     if (out.withAddress) {
         fieldtext::CutToFit(out.msg->host, base.Host());
@@ -272,7 +272,7 @@ int SendRowOperation(CProcessorBase& module, CServerCommMdlBase& base, int built
     kept.body.data = nullptr;
     const int result = SendForRequest(module, base, out.msg, kept, out.largeBody, out.largeLength);
     out.msg->Release();
-    if (result != 0 && out.keep) {
+    if (result != kBusOk && out.keep) {
         out.keep->Release();
     }
     return result;
@@ -282,7 +282,7 @@ int SendForRequest(CProcessorBase& module, CServerCommMdlBase& base, CYQMessage*
                    const LogicMsg& request, const char* largeBody, int largeLength) {
     const int result = largeLength >= 0 ? base.SendLargeMessage(msg, largeBody, largeLength)
                                         : base.SendMessage(msg);
-    if (result != 0) {
+    if (result != kBusOk) {
         return result;
     }
     LogicMsg pending;
@@ -292,7 +292,7 @@ int SendForRequest(CProcessorBase& module, CServerCommMdlBase& base, CYQMessage*
                                                          : CProcessorBase::KeptMessage::kBorrowed);
     pending.body.deadlineMs = request.body.deadlineMs;
     module.AddPending(pending);
-    return 0;
+    return kBusOk;
 }
 
 bool TakeRequestOfAnswer(CProcessorBase& module, uint32_t sequence, LogicMsg* request) {

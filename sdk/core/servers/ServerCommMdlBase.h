@@ -46,11 +46,12 @@ public:
     // success the connected flag is set and host and port are kept. The client's result.
     int ConnectTo(const char* host, int port);
     // Stamps the envelope (id, unit 7, session), encodes and queues the message; the message is
-    // kept (one reference) until its row is written. 0, 4 (not encodable) or 5 (not queued).
+    // kept (one reference) until its row is written. kBusOk, kBusNotEncodable or kBusNotSent (not
+    // queued).
     int SendMessage(CYQMessage* msg);
     // The same for a message whose body was built apart: a body under 8192 bytes travels inside
     // the message, a longer one is sent from a packet buffer kept until written. The caller keeps
-    // its own reference. 0, 4 or 5.
+    // its own reference. kBusOk, kBusNotEncodable or kBusNotSent.
     int SendLargeMessage(CYQMessage* msg, const char* body, int length);
 
     int64_t ModuleKey() const { return m_moduleKey; }
@@ -123,7 +124,7 @@ private:
 // Sends an operation for a bus request (largeLength >= 0: through SendLargeMessage with that
 // body) and keeps the request as a context, with a pending record under the operation's
 // sequence, until the answer comes; a `message` the request carries is kept with it and is the
-// kept request's to release. 0, or the send result (4, 5).
+// kept request's to release. kBusOk, or the send's result (kBusNotEncodable, kBusNotSent).
 int SendForRequest(CProcessorBase& module, CServerCommMdlBase& base, CYQMessage* msg,
                    const LogicMsg& request, const char* largeBody = nullptr, int largeLength = -1);
 // Takes back the bus request that the answer with this sequence belongs to; false when no
@@ -133,8 +134,8 @@ bool TakeRequestOfAnswer(CProcessorBase& module, uint32_t sequence, LogicMsg* re
 // Sends what a row built for a bus request (built: the row's result): the server's host and port
 // go into the URL when out.withAddress (else none), the module's next request number into the
 // envelope, and the request is kept (without its payload, with out.keep) until the answer
-// comes; the operation's reference is released, and out.keep's when nothing was sent. 0, the
-// row's result, kBusFailed when it built nothing, or the send's.
+// comes; the operation's reference is released, and out.keep's when nothing was sent. kBusOk,
+// the row's result, kBusFailed when it built nothing, or the send's.
 int SendRowOperation(CProcessorBase& module, CServerCommMdlBase& base, int built,
                      const ServerOutgoing& out, const LogicMsg& request);
 

@@ -89,7 +89,7 @@ int DirectDeviceRequest(CLogicMdl* core, int64_t dmsKey, const LogicMsgBody& req
     }
     const int result = RunOnVisitor(*visitor, core, dmsKey, request);
     visitor->Release();
-    return result == 0 ? 0 : (result == kBusNotHandled ? result : kBusFailed);
+    return result == kBusOk ? kBusOk : (result == kBusNotHandled ? result : kBusFailed);
 }
 
 void ClearDirectSerialSinks() {

@@ -76,10 +76,10 @@ int CPTZProcessor::CmsRequest(const LogicMsg& msg) {
     }
     if (!UsesServerPath(Store(), target)) {
         Answer(msg, kBusOk);  // a recorder reached directly keeps no presets or cruises for us
-        return 0;
+        return kBusOk;
     }
     Forward(msg, kModuleCms, 0, target);
-    return 0;
+    return kBusOk;
 }
 
 int CPTZProcessor::DeviceRequest(const LogicMsg& msg) {
@@ -94,11 +94,11 @@ int CPTZProcessor::DeviceRequest(const LogicMsg& msg) {
     }
     if (UsesServerPath(Store(), target)) {
         Forward(msg, kModuleDms, server.moduleKey, target);
-        return 0;
+        return kBusOk;
     }
     const int result = RunOnRecorder(msg, target);
     Answer(msg, result);
-    return 0;
+    return kBusOk;
 }
 
 int CPTZProcessor::RunOnRecorder(const LogicMsg& msg, const DeviceTarget& target) {

@@ -334,7 +334,7 @@ void CRealMonitorProcessor::OnVideoUrl(const LogicMsg& answer, const LogicMsg& r
         }
     } release{answer.body.message};
     const int32_t result = answer.body.result;
-    const bool granted = result == 0 && video != nullptr;
+    const bool granted = result == kBusOk && video != nullptr;
     const int32_t play = LiveView(request.body).PlayNumber();
 
     P_Client_RealPlayParam live;
@@ -356,7 +356,7 @@ void CRealMonitorProcessor::OnVideoUrl(const LogicMsg& answer, const LogicMsg& r
     }
     if (!granted) {
         if (record->state == kChannelAddressRequested) {
-            ReportWaiting(*record, result != 0 ? result : kLiveMissing,
+            ReportWaiting(*record, result != kBusOk ? result : kLiveMissing,
                           AnswerView(answer.body).StatusWord());
             m_channels.erase(record->channelId);
         }

@@ -71,7 +71,7 @@ int CRealMonitorProcessor::StopPlay(const LogicMsg& msg) {
         ChannelStopped(channel, true);
     }
     Answer(msg, kLiveOk);
-    return 0;
+    return kBusOk;
 }
 
 void CRealMonitorProcessor::ReleaseSessionDecoders(CRealMonitorSession& session) {

@@ -26,15 +26,15 @@ int CRealMonitorProcessor::WindowAction(const LogicMsg& msg) {
     const bool request = body.kind == kLogicRequest;
     LiveChannelRecord* record = FindChannel(words.ChannelId());
     if (record == nullptr) {
-        return request ? kLiveNoSession : 0;
+        return request ? kLiveNoSession : kLiveOk;
     }
     if (body.code == kLiveFluency) {
         record->fluency = words.Fluency();  // kept only
-        return 0;
+        return kBusOk;
     }
     CRealMonitorSession* session = record->sessionId != 0 ? FindSession(*record) : nullptr;
     if (session == nullptr) {
-        return request ? kLiveNoSession : 0;
+        return request ? kLiveNoSession : kLiveOk;
     }
     const HWND window = body.window;
     auto call = [&](const std::function<int(CDecodeSoftChannel&)>& fn) {
@@ -93,10 +93,10 @@ int CRealMonitorProcessor::WindowAction(const LogicMsg& msg) {
                            : d.StopDataRecord();
             });
             Answer(msg, done > 0 ? kLiveOk : kLiveNoSession);
-            return 0;
+            return kBusOk;
         }
         default:
             break;
     }
-    return 0;
+    return kBusOk;
 }

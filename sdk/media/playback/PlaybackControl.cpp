@@ -164,7 +164,7 @@ int CPlaybackProcessor::HandleStop(const LogicMsg& msg) {
     }
     m_plays.erase(info);
     Answer(msg, kBusOk);
-    return 0;
+    return kBusOk;
 }
 
 void CPlaybackProcessor::FreeClosingSessions(bool all) {
@@ -208,7 +208,7 @@ int CPlaybackProcessor::HandleSeek(const LogicMsg& msg) {
             RtspView(play).SetClockRange(target, seek.SeekEnd());
         }
         SendRtsp(*session, kCodeRtspPlay, play, &msg);
-        return 0;
+        return kBusOk;
     }
     if (!Store().IsDevice(session->deviceId)) {
         return kPlaybackMissing;
@@ -240,7 +240,7 @@ int CPlaybackProcessor::HandleSeek(const LogicMsg& msg) {
         return kPlaybackFailed;
     }
     Answer(msg, kBusOk);
-    return 0;
+    return kBusOk;
 }
 
 int CPlaybackProcessor::HandleSpeed(const LogicMsg& msg) {
@@ -282,7 +282,7 @@ int CPlaybackProcessor::HandleSpeed(const LogicMsg& msg) {
         LogicMsgBody speed;
         RtspView(speed).SetPlayKind(kPlaySpeed);
         SendRtsp(*session, kCodeRtspPlay, speed, nullptr);
-        return 0;
+        return kBusOk;
     }
     if (!Store().IsDevice(session->deviceId)) {
         return kPlaybackMissing;
@@ -298,7 +298,7 @@ int CPlaybackProcessor::HandleSpeed(const LogicMsg& msg) {
     }
     info->second.speedStep = step;
     Answer(msg, kBusOk);
-    return 0;
+    return kBusOk;
 }
 
 // ---- notices ------------------------------------------------------------------------------

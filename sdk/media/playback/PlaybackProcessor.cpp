@@ -173,7 +173,7 @@ int CPlaybackProcessor::HandleQueryRecord(const LogicMsg& msg) {
         ask.src.module = kModulePlayback;
         ask.dst.module = kModuleCms;
         Send(ask);
-        return 0;
+        return kBusOk;
     }
     ChannelRecord channel;
     if (Store().GetChannel(channelId, &channel) != 0) {
@@ -198,7 +198,7 @@ int CPlaybackProcessor::HandleQueryRecord(const LogicMsg& msg) {
     result.total = result.partCount = static_cast<int32_t>(result.entries.size());
     Store().SetRecordQueryResult(asked.QueryNumber(), std::move(result));
     Answer(msg, kBusOk);
-    return 0;
+    return kBusOk;
 }
 
 void CPlaybackProcessor::OnCmsQueryAnswer(const LogicMsg& answer, const LogicMsg& request) {
@@ -305,7 +305,7 @@ int CPlaybackProcessor::HandleStart(const LogicMsg& msg) {
     ask.src.module = kModulePlayback;
     ask.dst.module = kModuleCms;
     Send(ask);
-    return 0;
+    return kBusOk;
 }
 
 void CPlaybackProcessor::OnCmsStartAnswer(const LogicMsg& answer, const LogicMsg& request) {
@@ -343,7 +343,7 @@ void CPlaybackProcessor::OnCmsStartAnswer(const LogicMsg& answer, const LogicMsg
     SessionPtr session;
     const int result =
         StartServerSession(start, address.url, address.token, address.session, &session);
-    if (result != 0) {
+    if (result != kBusOk) {
         SendCmsStop(address.session);
         Answer(start, result);
         m_plays.erase(info);
@@ -412,7 +412,7 @@ int CPlaybackProcessor::StartServerSession(const LogicMsg& start, const char* ur
         return kPlaybackNoSlot;
     }
     *made = std::move(session);
-    return 0;
+    return kBusOk;
 }
 
 void CPlaybackProcessor::OnSetupAnswer(const LogicMsg& answer, const LogicMsg& request) {
@@ -555,7 +555,7 @@ int CPlaybackProcessor::StartOnRecorder(const LogicMsg& msg, const PlayRecordVie
     const int32_t key = session->Key();
     m_deviceSessions[key] = std::move(session);
     Answer(msg, kBusOk, key);
-    return 0;
+    return kBusOk;
 }
 
 int CPlaybackProcessor::OpenOnRecorder(CDeviceVisitor& visitor, CPlaybackSession& session,

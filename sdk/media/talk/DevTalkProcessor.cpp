@@ -108,7 +108,7 @@ int CDevTalkProcessor::StartTalk(const LogicMsg& msg) {
     ask.src.module = kModuleTalk;
     ask.dst.module = kModuleCms;
     Send(ask);
-    return 0;  // answered when the talk runs or fails
+    return kBusOk;  // answered when the talk runs or fails
 }
 
 int CDevTalkProcessor::StartDirect(const LogicMsg& msg, const std::string& target,
@@ -135,7 +135,7 @@ int CDevTalkProcessor::StartDirect(const LogicMsg& msg, const std::string& targe
     }
     m_session->talking = true;
     Answer(msg, kTalkOk);
-    return 0;
+    return kBusOk;
 }
 
 CDevTalkProcessor::SessionPtr CDevTalkProcessor::MakeSession(const std::string& target,
@@ -199,7 +199,7 @@ void CDevTalkProcessor::OnSetupAnswer(const LogicMsg& answer, const LogicMsg&) {
     }
     CDevTalkSession& session = *m_session;
     int32_t result = answer.body.result;
-    if (result == 0) {
+    if (result == kBusOk) {
         session.rtspSession = RtspView(answer.body).AnsweredSession();
         if (!session.StartCapture()) {
             result = kTalkCaptureFailed;
@@ -207,7 +207,7 @@ void CDevTalkProcessor::OnSetupAnswer(const LogicMsg& answer, const LogicMsg&) {
             result = kTalkPlayerFailed;
         }
     }
-    if (result != 0) {
+    if (result != kBusOk) {
         const LogicMsg request = session.StartRequest();
         EndSession(true);
         Answer(request, result);
@@ -242,7 +242,7 @@ int CDevTalkProcessor::StopTalk(const LogicMsg& msg) {
     }
     EndSession(true);
     Answer(msg, kTalkOk);
-    return 0;
+    return kBusOk;
 }
 
 void CDevTalkProcessor::OnStopAll() {
