@@ -7,13 +7,13 @@
 
 #include <string>
 
-#include "tests/sdk/core/SessionTestKit.h"
+#include "tests/support/SessionFixture.h"
 #include "tools/platform-sim/recorder/SimRecorder.h"
 
 namespace sendral::test {
 
 // A logged-in session over the media parts with direct device access (visit type 1).
-class DirectSessionTest : public sessiontest::SessionTest {
+class DirectSessionTest : public SessionTest {
 protected:
     void SetUp() override {
         SessionTest::SetUp();

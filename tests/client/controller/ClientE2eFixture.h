@@ -14,9 +14,9 @@
 #include "client/controller/DeviceManager.h"
 #include "sdk/protocol/messages/CYQOperationList.h"
 #include "tests/client/controller/ControllerFixture.h"
-#include "tests/client/controller/OrgText.h"
-#include "tests/sdk/core/SessionTestKit.h"
+#include "tests/client/controller/OrgTextTestSupport.h"
 #include "tests/support/QtWaitUntil.h"
+#include "tests/support/SessionFixture.h"
 #include "tools/platform-sim/app/SimPlatform.h"
 
 namespace cliente2e {
@@ -40,7 +40,7 @@ protected:
         // The login writes its file-server list into the working folder.
         previousFolder_ = QDir::currentPath();
         QDir::setCurrent(temp_.path());
-        sessiontest::ShortenIntervals();
+        sendral::test::ShortenIntervals();
         ASSERT_TRUE(orgFile_.open());
         orgFile_.write(QByteArray::fromStdString(organisationText()));
         orgFile_.flush();

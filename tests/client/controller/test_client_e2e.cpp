@@ -13,9 +13,9 @@
 #include "client/widgets/ItemRoles.h"
 #include "sdk/protocol/messages/CYQOperationList.h"
 #include "tests/client/controller/ClientE2eFixture.h"
-#include "tests/client/controller/OrgText.h"
-#include "tests/sdk/core/SessionTestKit.h"
+#include "tests/client/controller/OrgTextTestSupport.h"
 #include "tests/support/QtWaitUntil.h"
+#include "tests/support/SessionFixture.h"
 #include "tools/platform-sim/app/SimPlatform.h"
 
 namespace {

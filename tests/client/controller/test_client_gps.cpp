@@ -14,7 +14,7 @@
 #include "client/map/GPSRMCParse.h"
 #include "sdk/protocol/messages/CYQOperationList.h"
 #include "tests/client/controller/ClientE2eFixture.h"
-#include "tests/client/controller/GpsTrackBlock.h"
+#include "tests/client/controller/GpsTrackTestSupport.h"
 #include "tests/support/QtWaitUntil.h"
 
 namespace {

@@ -13,7 +13,7 @@
 #include "client/controller/PlaybackProgress.h"
 #include "common/xml/OrganizationTree.h"
 #include "tests/client/controller/ControllerFixture.h"
-#include "tests/client/controller/OrgText.h"
+#include "tests/client/controller/OrgTextTestSupport.h"
 #include "tests/support/QtWaitUntil.h"
 
 namespace {

@@ -7,7 +7,7 @@
 #include "client/widgets/ItemRoles.h"
 #include "common/xml/OrganizationTree.h"
 #include "tests/client/controller/ControllerFixture.h"
-#include "tests/client/controller/OrgText.h"
+#include "tests/client/controller/OrgTextTestSupport.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 
 #include "client/controller/PlayWndManager.h"
 #include "tests/client/controller/ClientE2eFixture.h"
-#include "tests/client/live/CruiseDialogDriver.h"
+#include "tests/client/live/CruiseDialogTestSupport.h"
 
 namespace {
 

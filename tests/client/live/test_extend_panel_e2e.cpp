@@ -13,7 +13,7 @@
 #include "client/live/PTZExtendPanel.h"
 #include "sdk/protocol/messages/CYQOperationList.h"
 #include "tests/client/controller/LiveFixture.h"
-#include "tests/client/live/CruiseDialogDriver.h"
+#include "tests/client/live/CruiseDialogTestSupport.h"
 
 namespace {
 

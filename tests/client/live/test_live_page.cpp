@@ -25,7 +25,7 @@
 #include "client/widgets/MyToolButton.h"
 #include "sdk/core/bus/Clock.h"
 #include "sdk/protocol/messages/CYQDmsMessages.h"
-#include "tests/client/live/CruiseDialogDriver.h"
+#include "tests/client/live/CruiseDialogTestSupport.h"
 #include "tests/client/live/LivePageFixture.h"
 
 namespace {

@@ -3,7 +3,7 @@
 // does, and the wall relays the shared panels' signals.
 #include <gtest/gtest.h>
 
-#include "tests/client/live/WallChecks.h"
+#include "tests/client/live/WallTestSupport.h"
 
 #include <QSignalSpy>
 #include <QTest>

@@ -2,7 +2,7 @@
 // colour panel's sliders and buttons, and the PTZ panel's pad, lens buttons and speed slider.
 #include <gtest/gtest.h>
 
-#include "tests/client/live/WallChecks.h"
+#include "tests/client/live/WallTestSupport.h"
 #include "tests/support/QtWaitUntil.h"
 
 #include <QApplication>

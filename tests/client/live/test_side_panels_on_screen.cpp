@@ -2,7 +2,7 @@
 // the colour panel, as the operator sees them. The screenshots are kept as test artefacts.
 #include <gtest/gtest.h>
 
-#include "tests/client/live/WallChecks.h"
+#include "tests/client/live/WallTestSupport.h"
 #include "tests/support/QtWaitUntil.h"
 
 #include <QApplication>

@@ -18,7 +18,7 @@
 #include "client/live/VideoWidgetKinds.h"
 #include "client/live/WallText.h"
 #include "platform/render/FrameRegistry.h"
-#include "tests/client/live/WallChecks.h"
+#include "tests/client/live/WallTestSupport.h"
 #include "tests/support/QtWaitUntil.h"
 
 namespace {

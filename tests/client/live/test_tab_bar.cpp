@@ -1,7 +1,7 @@
 // The page tab bar and the command buttons, clicked as a person clicks them.
 #include <gtest/gtest.h>
 
-#include "tests/client/live/WallChecks.h"
+#include "tests/client/live/WallTestSupport.h"
 
 #include <QSignalSpy>
 #include <QTest>

@@ -11,7 +11,7 @@
 #include "client/live/RenderFrame.h"
 #include "client/live/SubWidget.h"
 #include "client/live/VideoWindow.h"
-#include "tests/client/live/WallChecks.h"
+#include "tests/client/live/WallTestSupport.h"
 
 using walltest::MakeWall;
 using walltest::SignalLog;

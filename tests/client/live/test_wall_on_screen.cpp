@@ -17,8 +17,8 @@
 #include "client/live/SubWidget.h"
 #include "client/live/VideoWindow.h"
 #include "client/live/VideoWnd.h"
-#include "tests/client/live/LiveSimulator.h"
-#include "tests/client/live/WallChecks.h"
+#include "tests/client/live/LiveSimulatorTestSupport.h"
+#include "tests/client/live/WallTestSupport.h"
 #include "tests/support/QtWaitUntil.h"
 
 using sendral::test::QtWaitUntil;

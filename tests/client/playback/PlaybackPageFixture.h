@@ -35,7 +35,7 @@
 #include "client/widgets/ItemRoles.h"
 #include "client/widgets/MyTabWidget.h"
 #include "tests/client/controller/PlaybackFixture.h"
-#include "tests/client/playback/ItemViewClicks.h"
+#include "tests/client/playback/ItemViewTestSupport.h"
 
 class PlaybackPageFixture : public PlaybackFixture {
 protected:

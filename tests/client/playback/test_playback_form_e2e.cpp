@@ -24,9 +24,9 @@
 #include "client/widgets/ItemRoles.h"
 #include "client/widgets/MyTabWidget.h"
 #include "sdk/protocol/messages/CYQOperationList.h"
-#include "tests/client/controller/GpsTrackBlock.h"
+#include "tests/client/controller/GpsTrackTestSupport.h"
 #include "tests/client/controller/PlaybackFixture.h"
-#include "tests/client/playback/ItemViewClicks.h"
+#include "tests/client/playback/ItemViewTestSupport.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 
 #include "client/map/MapView.h"
 #include "client/widgets/TitleBar.h"
-#include "tests/client/controller/GpsTrackBlock.h"
+#include "tests/client/controller/GpsTrackTestSupport.h"
 #include "tests/client/playback/PlaybackPageFixture.h"
 
 namespace {

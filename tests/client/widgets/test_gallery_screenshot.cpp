@@ -20,7 +20,7 @@
 #include "client/widgets/TableTree.h"
 #include "client/widgets/TitleBar.h"
 #include "tests/client/widgets/DeviceModelFixture.h"
-#include "tests/client/widgets/WidgetGallery.h"
+#include "tests/client/widgets/WidgetGalleryTestSupport.h"
 
 namespace {
 

@@ -12,7 +12,7 @@
 #include "common/xml/OrganizationTree.h"
 #include "common/xml/XmlDocument.h"
 #include "common/xml/XmlText.h"
-#include "tests/common/xml/OrgTreeCompare.h"
+#include "tests/common/xml/OrgTreeTestSupport.h"
 #include "tools/platform-sim/cms/SimSampleOrg.h"
 
 namespace {

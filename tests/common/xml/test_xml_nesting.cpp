@@ -7,7 +7,7 @@
 
 #include "common/xml/XmlDocument.h"
 #include "common/xml/XmlNesting.h"
-#include "tests/common/xml/TreeDepth.h"
+#include "tests/common/xml/XmlNestingTestSupport.h"
 
 namespace {
 

@@ -10,12 +10,12 @@
 #include <vector>
 
 #include "sdk/media/decode/DecodePortPool.h"
-#include "tests/sdk/core/BusTestKit.h"
-#include "tests/sdk/media/LiveWindow.h"
+#include "tests/sdk/core/BusTestSupport.h"
+#include "tests/sdk/media/LiveWindowTestSupport.h"
 #include "tests/support/RecorderSessionFixture.h"
 #include "tests/tools/platform-sim/media/MediaTestSupport.h"
 
-using namespace sessiontest;
+using namespace sendral::test;
 using namespace livewindow;
 
 namespace {

@@ -20,10 +20,10 @@
 #include "sdk/media/device/PTZProcessor.h"
 #include "sdk/media/talk/TalkAudio.h"
 #include "tests/platform/players/PlayerTestSupport.h"
-#include "tests/sdk/core/BusTestKit.h"
+#include "tests/sdk/core/BusTestSupport.h"
 #include "tests/support/RecorderSessionFixture.h"
 
-using namespace sessiontest;
+using namespace sendral::test;
 
 namespace {
 

@@ -13,11 +13,11 @@
 
 #include "platform/netdev/NetDev.h"
 #include "sdk/protocol/messages/CYQOperationTable.h"
-#include "tests/sdk/core/SessionTestKit.h"
+#include "tests/support/SessionFixture.h"
 #include "tests/support/WaitUntil.h"
 #include "tools/platform-sim/recorder/SimRecorder.h"
 
-using namespace sessiontest;
+using namespace sendral::test;
 
 namespace {
 

@@ -10,14 +10,14 @@
 #include "sdk/media/decode/DecodePortPool.h"
 #include "sdk/protocol/messages/CYQOperationList.h"
 #include "tests/platform/players/PlayerTestSupport.h"
-#include "tests/sdk/core/BusTestKit.h"
-#include "tests/sdk/core/SessionTestKit.h"
-#include "tests/sdk/media/LiveWindow.h"
+#include "tests/sdk/core/BusTestSupport.h"
+#include "tests/sdk/media/LiveWindowTestSupport.h"
+#include "tests/support/SessionFixture.h"
 #include "tests/support/WaitUntil.h"
 #include "tests/tools/platform-sim/media/MediaTestSupport.h"
 #include "tools/platform-sim/media/SimMediaServer.h"
 
-using namespace sessiontest;
+using namespace sendral::test;
 using namespace livewindow;
 using player_test::CapturingSink;
 

@@ -10,7 +10,7 @@
 #include <functional>
 
 #include "sdk/api/PlaybackHandler.h"
-#include "tests/e2e/playback/PlaybackE2eKit.h"
+#include "tests/e2e/playback/PlaybackE2eFixture.h"
 #include "tests/support/TempFolder.h"
 #include "tests/support/WaitUntil.h"
 

@@ -10,7 +10,7 @@
 #include <thread>
 
 #include "sdk/media/playback/PlaybackSession.h"
-#include "tests/e2e/playback/PlaybackE2eKit.h"
+#include "tests/e2e/playback/PlaybackE2eFixture.h"
 #include "tests/support/WaitUntil.h"
 
 using namespace playbacke2e;

@@ -10,7 +10,7 @@
 #include "sdk/media/decode/DecodeChannel.h"
 #include "sdk/media/decode/DecodeChannelPool.h"
 #include "sdk/media/playback/PlaybackSession.h"
-#include "tests/e2e/playback/PlaybackE2eKit.h"
+#include "tests/e2e/playback/PlaybackE2eFixture.h"
 #include "tests/support/RecorderSessionFixture.h"
 #include "tests/support/TempFolder.h"
 #include "tests/support/WaitUntil.h"

@@ -21,11 +21,11 @@
 #include "sdk/core/store/DataStore.h"
 #include "sdk/core/store/DataStoreRecords.h"
 #include "sdk/protocol/messages/CYQDmsMessages.h"
-#include "tests/sdk/core/BusTestKit.h"
-#include "tests/sdk/core/SessionTestKit.h"
+#include "tests/sdk/core/BusTestSupport.h"
+#include "tests/support/SessionFixture.h"
 #include "tests/support/WaitUntil.h"
 
-using namespace sessiontest;
+using namespace sendral::test;
 
 namespace {
 

@@ -19,11 +19,11 @@
 #include "sdk/core/store/DataStore.h"
 #include "sdk/media/talk/TalkAudio.h"
 #include "tests/platform/players/PlayerTestSupport.h"
-#include "tests/sdk/core/SessionTestKit.h"
+#include "tests/support/SessionFixture.h"
 #include "tests/support/WaitUntil.h"
 #include "tools/platform-sim/media/SimMediaServer.h"
 
-using namespace sessiontest;
+using namespace sendral::test;
 
 namespace {
 

@@ -1,7 +1,7 @@
 // The alarm linkage block as the server hands it over: read, printed as a save sends it, read
 // again and printed to the same text.
 #include "common/xml/AlarmLink.h"
-#include "tests/fuzz/xml/RoundTrip.h"
+#include "tests/fuzz/xml/RoundTripTestSupport.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     fuzzxml::CheckRoundTrip<XMLAlarmLinkParser>(data, size, fuzzxml::NoRefusal);

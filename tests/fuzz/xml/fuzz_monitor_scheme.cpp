@@ -1,7 +1,7 @@
 // The user's data block as the server hands it over: read into the monitor scheme, printed as a
 // save sends it back, read again; then the tour runner's steps over every window.
 #include "common/xml/MonitorScheme.h"
-#include "tests/fuzz/xml/RoundTrip.h"
+#include "tests/fuzz/xml/RoundTripTestSupport.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     // A task whose window count reads negative is refused by the print (-202), nothing else.

@@ -15,8 +15,8 @@
 #include "common/xml/OrganizationTree.h"
 #include "common/xml/XmlDocument.h"
 #include "common/xml/XmlNesting.h"
-#include "tests/common/xml/OrgTreeCompare.h"
-#include "tests/common/xml/TreeDepth.h"
+#include "tests/common/xml/OrgTreeTestSupport.h"
+#include "tests/common/xml/XmlNestingTestSupport.h"
 
 namespace {
 

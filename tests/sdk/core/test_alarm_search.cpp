@@ -7,7 +7,7 @@
 
 #include "sdk/core/servers/AlarmSearchProcessor.h"
 #include "sdk/core/store/DataStore.h"
-#include "tests/sdk/core/BusTestKit.h"
+#include "tests/sdk/core/BusTestSupport.h"
 
 using namespace bustest;
 

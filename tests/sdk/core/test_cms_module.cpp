@@ -23,8 +23,8 @@
 #include "sdk/protocol/messages/CYQCmsSessionMessages.h"
 #include "sdk/protocol/messages/CYQDmsMessages.h"
 #include "sdk/protocol/tcp/TPTCPClient.h"
-#include "tests/sdk/core/BusTestKit.h"
-#include "tests/sdk/core/OrgFixtures.h"
+#include "tests/sdk/core/BusTestSupport.h"
+#include "tests/sdk/core/OrgTestSupport.h"
 
 namespace {
 

@@ -14,9 +14,9 @@
 #include "sdk/protocol/messages/CYQCmsMediaMessages.h"
 #include "sdk/protocol/messages/CYQCmsSessionMessages.h"
 #include "sdk/protocol/messages/CYQOperationList.h"
-#include "tests/sdk/core/CmsRowsTestKit.h"
+#include "tests/sdk/core/CmsRowsFixture.h"
 
-namespace sessiontest {
+namespace sendral::test {
 namespace {
 
 // The fence-info record of 1635 and 1636: id, type, name[128], device count, devices[200][32].
@@ -424,4 +424,4 @@ TEST_F(CmsRowTableTest, EveryRowSendsItsOperationAndAnswersItsRequest) {
 }
 
 }  // namespace
-}  // namespace sessiontest
+}  // namespace sendral::test

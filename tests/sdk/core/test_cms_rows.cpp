@@ -16,10 +16,10 @@
 #include "sdk/protocol/messages/CYQCmsMediaMessages.h"
 #include "sdk/protocol/messages/CYQCmsSessionMessages.h"
 #include "sdk/protocol/messages/CYQOperationList.h"
-#include "tests/sdk/core/CmsRowsTestKit.h"
+#include "tests/sdk/core/CmsRowsFixture.h"
 #include "tests/support/WaitUntil.h"
 
-namespace sessiontest {
+namespace sendral::test {
 namespace {
 
 TEST_F(CmsRowsTest, RequestsCarryTheirFieldsAndAnswersComeBack) {
@@ -273,4 +273,4 @@ TEST_F(CmsRowsTest, UserDataUploadGoesBackWhole) {
 }
 
 }  // namespace
-}  // namespace sessiontest
+}  // namespace sendral::test

@@ -18,10 +18,10 @@
 #include "sdk/protocol/messages/CYQCmsSessionMessages.h"
 #include "sdk/protocol/messages/CYQDmsMessages.h"
 #include "sdk/protocol/messages/CYQOperationTable.h"
-#include "tests/sdk/core/SessionTestKit.h"
+#include "tests/support/SessionFixture.h"
 #include "tests/support/WaitUntil.h"
 
-namespace sessiontest {
+namespace sendral::test {
 namespace {
 
 // "cuGetFile 1 2": the operation and what tells its steps apart.
@@ -632,4 +632,4 @@ TEST_F(GrantTest, NoticesFromTheCmsReachTheClient) {
 }
 
 }  // namespace
-}  // namespace sessiontest
+}  // namespace sendral::test

@@ -11,7 +11,7 @@
 #include "sdk/core/bus/LogicMdl.h"
 #include "sdk/core/bus/SDKContext.h"
 #include "sdk/core/store/DataStore.h"
-#include "tests/sdk/core/OrgFixtures.h"
+#include "tests/sdk/core/OrgTestSupport.h"
 
 using namespace orgfixture;
 

@@ -21,11 +21,11 @@
 #include "sdk/protocol/messages/CYQCmsFenceMessages.h"
 #include "sdk/protocol/messages/CYQCmsSessionMessages.h"
 #include "sdk/protocol/messages/CYQDmsMessages.h"
-#include "tests/sdk/core/BusTestKit.h"
-#include "tests/sdk/core/SessionTestKit.h"
+#include "tests/sdk/core/BusTestSupport.h"
+#include "tests/support/SessionFixture.h"
 #include "tests/support/WaitUntil.h"
 
-using namespace sessiontest;
+using namespace sendral::test;
 
 namespace {
 

@@ -12,7 +12,7 @@
 #include "sdk/core/bus/ProcessorManager.h"
 #include "sdk/core/store/DataStoreRecords.h"
 #include "sdk/protocol/base/SyncPrimitives.h"
-#include "tests/sdk/core/BusTestKit.h"
+#include "tests/sdk/core/BusTestSupport.h"
 
 using namespace bustest;
 

@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "sdk/core/servers/RTSPClientCommMdl.h"
-#include "tests/sdk/core/BusTestKit.h"
-#include "tests/sdk/protocol/LoopbackPeer.h"
+#include "tests/sdk/core/BusTestSupport.h"
+#include "tests/sdk/protocol/LoopbackPeerTestSupport.h"
 #include "tests/support/WaitUntil.h"
 #include "tests/tools/platform-sim/media/MediaTestSupport.h"
 #include "tools/platform-sim/media/SimMediaServer.h"

@@ -15,10 +15,10 @@
 #include "sdk/core/store/DataStore.h"
 #include "sdk/core/store/DataStoreRecords.h"
 #include "sdk/protocol/messages/CYQOperationTable.h"
-#include "tests/sdk/core/SessionTestKit.h"
+#include "tests/support/SessionFixture.h"
 #include "tests/support/WaitUntil.h"
 
-namespace sessiontest {
+namespace sendral::test {
 namespace {
 
 using sendral::test::WaitUntil;
@@ -253,4 +253,4 @@ TEST_F(SessionRecoveryTest, AReloginSucceedingOnALostConnectionIsNotReported) {
 }
 
 }  // namespace
-}  // namespace sessiontest
+}  // namespace sendral::test

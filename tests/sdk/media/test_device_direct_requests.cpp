@@ -9,8 +9,8 @@
 #include "sdk/core/store/DataStoreRecords.h"
 #include "sdk/media/device/DeviceDirectRequests.h"
 #include "sdk/media/device/DeviceVisitorMgr.h"
-#include "tests/sdk/core/BusTestKit.h"
-#include "tests/sdk/media/FakeDeviceNet.h"
+#include "tests/sdk/core/BusTestSupport.h"
+#include "tests/sdk/media/FakeDeviceNetTestSupport.h"
 
 namespace {
 

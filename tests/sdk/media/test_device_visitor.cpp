@@ -15,7 +15,7 @@
 #include "sdk/media/device/DeviceSerialPost.h"
 #include "sdk/media/device/DeviceVisitorLookup.h"
 #include "sdk/media/device/DeviceVisitorMgr.h"
-#include "tests/sdk/media/FakeDeviceNet.h"
+#include "tests/sdk/media/FakeDeviceNetTestSupport.h"
 
 namespace {
 

@@ -10,8 +10,8 @@
 #include "sdk/media/decode/DecodePortPool.h"
 #include "sdk/media/device/DeviceLiveAccess.h"
 #include "tests/platform/players/PlayerTestSupport.h"
-#include "tests/sdk/media/LiveRig.h"
-#include "tests/sdk/media/LiveWindow.h"
+#include "tests/sdk/media/LiveProcessorTestSupport.h"
+#include "tests/sdk/media/LiveWindowTestSupport.h"
 #include "tests/tools/platform-sim/media/MediaTestSupport.h"
 
 using namespace liverig;

@@ -7,8 +7,8 @@
 #include <functional>
 
 #include "sdk/protocol/messages/CmdStreamParser.h"
-#include "tests/sdk/protocol/MessageTestUtil.h"
-#include "tests/sdk/protocol/ProtocolGolden.h"
+#include "tests/sdk/protocol/MessageTestSupport.h"
+#include "tests/sdk/protocol/ProtocolGoldenTestSupport.h"
 
 namespace {
 

@@ -14,7 +14,7 @@
 #include "sdk/protocol/messages/CYQDmsMessages.h"
 #include "sdk/protocol/messages/CYQFieldCodec.h"
 #include "sdk/protocol/messages/CYQServerSessionMessages.h"
-#include "tests/sdk/protocol/MessageTestUtil.h"
+#include "tests/sdk/protocol/MessageTestSupport.h"
 
 TEST(CYQNumber, ReadsWithTheServersUnsignedRules) {
     struct Case {

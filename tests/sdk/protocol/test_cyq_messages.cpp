@@ -10,8 +10,8 @@
 #include "sdk/protocol/messages/CYQCmsSessionMessages.h"
 #include "sdk/protocol/messages/CYQFieldCodec.h"
 #include "sdk/protocol/messages/CYQServerSessionMessages.h"
-#include "tests/sdk/protocol/MessageTestUtil.h"
-#include "tests/sdk/protocol/ProtocolGolden.h"
+#include "tests/sdk/protocol/MessageTestSupport.h"
+#include "tests/sdk/protocol/ProtocolGoldenTestSupport.h"
 
 namespace {
 

@@ -6,8 +6,8 @@
 #include <functional>
 
 #include "sdk/protocol/messages/CYQServerRecordMessages.h"
-#include "tests/sdk/protocol/MessageTestUtil.h"
-#include "tests/sdk/protocol/ProtocolGolden.h"
+#include "tests/sdk/protocol/MessageTestSupport.h"
+#include "tests/sdk/protocol/ProtocolGoldenTestSupport.h"
 
 namespace {
 

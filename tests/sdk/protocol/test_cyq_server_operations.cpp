@@ -5,7 +5,7 @@
 #include "sdk/protocol/messages/CYQServerControlMessages.h"
 #include "sdk/protocol/messages/CYQServerRecordMessages.h"
 #include "sdk/protocol/messages/CYQServerSessionMessages.h"
-#include "tests/sdk/protocol/ServerCaseTable.h"
+#include "tests/sdk/protocol/ServerOperationsTestSupport.h"
 
 TEST(ServerOperations, CamerasAndRecorders) {
     RunServerCases({

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "sdk/protocol/rtsp/RTSPClient.h"
-#include "tests/sdk/protocol/LoopbackPeer.h"
+#include "tests/sdk/protocol/LoopbackPeerTestSupport.h"
 #include "tests/support/WaitUntil.h"
 
 namespace {

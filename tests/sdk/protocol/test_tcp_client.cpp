@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "sdk/protocol/tcp/TPTCPClient.h"
-#include "tests/sdk/protocol/LoopbackPeer.h"
+#include "tests/sdk/protocol/LoopbackPeerTestSupport.h"
 #include "tests/support/WaitUntil.h"
 
 namespace {

@@ -24,7 +24,7 @@
 #include "sdk/core/bus/SessionTimings.h"
 #include "sdk/include/Sendral.h"
 #include "tests/platform/players/PlayerTestSupport.h"
-#include "tests/sdk/media/LiveWindow.h"
+#include "tests/sdk/media/LiveWindowTestSupport.h"
 #include "tests/support/TempFolder.h"
 #include "tests/support/WaitUntil.h"
 

@@ -1,4 +1,4 @@
-#include "tests/sdk/media/FakeDeviceNet.h"
+#include "tests/sdk/media/FakeDeviceNetTestSupport.h"
 
 #include <cstring>
 

@@ -10,8 +10,8 @@
 #include <type_traits>
 #include <vector>
 
-#include "tests/sdk/protocol/MessageTestUtil.h"
-#include "tests/sdk/protocol/ProtocolGolden.h"
+#include "tests/sdk/protocol/MessageTestSupport.h"
+#include "tests/sdk/protocol/ProtocolGoldenTestSupport.h"
 
 struct ServerCase {
     const char* what;

@@ -1,4 +1,4 @@
-#include "tests/client/live/WallChecks.h"
+#include "tests/client/live/WallTestSupport.h"
 
 #include <QSet>
 #include <QTest>

@@ -13,8 +13,8 @@
 #include "sdk/core/bus/LogicMdl.h"
 #include "sdk/core/bus/SDKContext.h"
 #include "sdk/core/store/DataStore.h"
-#include "tests/sdk/core/BusTestKit.h"
-#include "tests/sdk/core/OrgFixtures.h"
+#include "tests/sdk/core/BusTestSupport.h"
+#include "tests/sdk/core/OrgTestSupport.h"
 
 namespace {
 

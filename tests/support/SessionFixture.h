@@ -25,10 +25,10 @@
 #include "tools/platform-sim/cms/SimSampleOrg.h"
 #include "tools/platform-sim/dms/SimDms.h"
 
-namespace sessiontest {
+namespace sendral::test {
 
 // Every wait of these tests ends as soon as what it waits for is there.
-inline const int kWaitMs = sendral::test::WaitLimitMs();
+inline const int kWaitMs = WaitLimitMs();
 
 struct StatusEvent {
     int type;
@@ -183,4 +183,4 @@ protected:
     std::string m_org2;
 };
 
-}  // namespace sessiontest
+}  // namespace sendral::test

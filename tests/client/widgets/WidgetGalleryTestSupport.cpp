@@ -1,4 +1,4 @@
-#include "tests/client/widgets/WidgetGallery.h"
+#include "tests/client/widgets/WidgetGalleryTestSupport.h"
 
 #include <QApplication>
 #include <QFile>

@@ -11,7 +11,7 @@
 #include "sdk/api/ApiFrame.h"
 #include "sdk/core/bus/SDKContext.h"
 #include "sdk/core/store/DataStore.h"
-#include "tests/sdk/core/BusTestKit.h"
+#include "tests/sdk/core/BusTestSupport.h"
 #include "tests/support/WaitUntil.h"
 
 using namespace bustest;

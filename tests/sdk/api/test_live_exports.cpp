@@ -18,8 +18,8 @@
 #include "sdk/core/bus/LiveCodes.h"
 #include "sdk/core/bus/SDKContext.h"
 #include "sdk/core/store/DataStore.h"
-#include "tests/sdk/core/BusTestKit.h"
-#include "tests/sdk/core/OrgFixtures.h"
+#include "tests/sdk/core/BusTestSupport.h"
+#include "tests/sdk/core/OrgTestSupport.h"
 
 using namespace bustest;
 

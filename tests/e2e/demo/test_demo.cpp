@@ -19,7 +19,7 @@
 #include <QScreen>
 #include <QTemporaryDir>
 
-#include "tests/e2e/demo/DemoScreen.h"
+#include "tests/e2e/demo/DemoTestSupport.h"
 #include "tests/support/QtWaitUntil.h"
 
 using sendral::test::QtWaitUntil;

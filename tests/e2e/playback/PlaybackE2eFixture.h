@@ -19,9 +19,9 @@
 #include "sdk/protocol/messages/CYQOperationTable.h"
 #include "sdk/protocol/rtsp/RTSPDialect.h"
 #include "tests/platform/players/PlayerTestSupport.h"
-#include "tests/sdk/core/BusTestKit.h"
-#include "tests/sdk/core/SessionTestKit.h"
-#include "tests/sdk/media/LiveWindow.h"
+#include "tests/sdk/core/BusTestSupport.h"
+#include "tests/sdk/media/LiveWindowTestSupport.h"
+#include "tests/support/SessionFixture.h"
 #include "tests/support/WaitUntil.h"
 #include "tests/tools/platform-sim/media/MediaTestSupport.h"
 #include "tools/platform-sim/media/SimMediaClip.h"
@@ -29,7 +29,7 @@
 
 namespace playbacke2e {
 
-using namespace sessiontest;
+using namespace sendral::test;
 
 // The recordings: file "a.ps" (red 2 s, blue 2 s) from kT0 and "b.ps" (colour bars, 2 s) right
 // after it, both in centre storage of camera a1-1$0 (channel a1-1-1); "d.ps" (red, blue) in the

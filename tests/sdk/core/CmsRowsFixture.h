@@ -10,9 +10,9 @@
 #include "sdk/core/bus/LogicMdl.h"
 #include "sdk/core/bus/SDKContext.h"
 #include "sdk/core/store/DataStore.h"
-#include "tests/sdk/core/SessionTestKit.h"
+#include "tests/support/SessionFixture.h"
 
-namespace sessiontest {
+namespace sendral::test {
 
 class CmsRowsTest : public SessionTest {
 protected:
@@ -64,4 +64,4 @@ inline std::string RecordBody(int entries, uint32_t firstStart) {
     return body;
 }
 
-}  // namespace sessiontest
+}  // namespace sendral::test

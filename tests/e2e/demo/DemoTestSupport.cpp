@@ -1,4 +1,4 @@
-#include "tests/e2e/demo/DemoScreen.h"
+#include "tests/e2e/demo/DemoTestSupport.h"
 
 #include <xcb/xcb.h>
 

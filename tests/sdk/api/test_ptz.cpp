@@ -14,7 +14,7 @@
 #include "sdk/core/bus/PtzCommands.h"
 #include "sdk/core/bus/SDKContext.h"
 #include "sdk/core/store/DataStore.h"
-#include "tests/sdk/core/BusTestKit.h"
+#include "tests/sdk/core/BusTestSupport.h"
 
 using namespace bustest;
 

@@ -1,4 +1,4 @@
-#include "tests/client/live/LiveSimulator.h"
+#include "tests/client/live/LiveSimulatorTestSupport.h"
 
 #include <gtest/gtest.h>
 #include <stdlib.h>
@@ -10,7 +10,7 @@
 #include <cstring>
 
 #include "tests/platform/players/PlayerTestSupport.h"
-#include "tests/sdk/core/SessionTestKit.h"
+#include "tests/support/SessionFixture.h"
 #include "tests/support/TempFolder.h"
 #include "tests/tools/platform-sim/media/MediaTestSupport.h"
 #include "tools/platform-sim/media/SimMediaServer.h"
@@ -18,7 +18,7 @@
 namespace walltest {
 
 struct LiveSimulator::State {
-    sessiontest::StatusLog status;
+    sendral::test::StatusLog status;
     CSimDms dms;
     std::unique_ptr<CSimCms> cms;
     CSimMediaServer media;
@@ -79,7 +79,7 @@ bool LiveSimulator::Start() {
         ADD_FAILURE() << "simulated CMS did not start";
         return false;
     }
-    if (P_Client_Init(&sessiontest::StatusLog::Callback, &m->status) != 0) {
+    if (P_Client_Init(&sendral::test::StatusLog::Callback, &m->status) != 0) {
         ADD_FAILURE() << "P_Client_Init";
         return false;
     }
@@ -90,7 +90,7 @@ bool LiveSimulator::Start() {
         return false;
     }
     // Live video needs the recorder online: its status follows the login.
-    if (!m->status.WaitFor(sessiontest::StatusLog::Is(P_CLIENT_STATUS_DEVICE, 1, "a1-1"), 1,
+    if (!m->status.WaitFor(sendral::test::StatusLog::Is(P_CLIENT_STATUS_DEVICE, 1, "a1-1"), 1,
                            30000)) {
         ADD_FAILURE() << "recorder a1-1 never came online";
         return false;
@@ -109,7 +109,7 @@ int LiveSimulator::Open(const char* camera, void* window) {
 
 bool LiveSimulator::WaitOpened(int playId) {
     return m->status.WaitFor(
-        [playId](const sessiontest::StatusEvent& e) {
+        [playId](const sendral::test::StatusEvent& e) {
             return e.type == P_CLIENT_STATUS_LIVE && e.value == playId && e.param == 0;
         },
         1, 30000);
