@@ -9,7 +9,7 @@
 
 namespace {
 
-class SendralLibrary : public ::testing::Test {
+class SendralLibraryTest : public ::testing::Test {
 protected:
     void SetUp() override {
         // Kept mapped after dlclose: the media libraries the SDK links allocate at load time,
@@ -31,7 +31,7 @@ protected:
     void* m_handle = nullptr;
 };
 
-TEST_F(SendralLibrary, StartsAnswersAndClearsUpThroughItsExports) {
+TEST_F(SendralLibraryTest, StartsAnswersAndClearsUpThroughItsExports) {
     auto version = Bind<const char* (*)()>("P_Client_Version");
     auto init = Bind<int (*)(P_Client_StatusCallBack, void*)>("P_Client_Init");
     auto clearUp = Bind<int (*)()>("P_Client_ClearUp");

@@ -28,15 +28,15 @@
 
 namespace {
 
-class AutoLogin : public cliente2e::ClientE2e {
+class AutoLoginTest : public cliente2e::ClientE2eTest {
 protected:
     void SetUp() override {
         initFoundationResources();
-        ClientE2e::SetUp();
+        ClientE2eTest::SetUp();
     }
     void TearDown() override {
         window_.reset();
-        ClientE2e::TearDown();
+        ClientE2eTest::TearDown();
     }
 
     // Config.ini as a login with "auto login" ticked left it (before the controller reads it).
@@ -90,7 +90,7 @@ protected:
     std::unique_ptr<CMainWindow> window_;
 };
 
-TEST_F(AutoLogin, TheRememberedLoginSkipsTheDialogAndTheLivePageShowsTheOrganisation) {
+TEST_F(AutoLoginTest, TheRememberedLoginSkipsTheDialogAndTheLivePageShowsTheOrganisation) {
     remember(enciphered(QStringLiteral("admin")));
     const size_t before = logins();
     ASSERT_TRUE(start());
@@ -111,7 +111,7 @@ TEST_F(AutoLogin, TheRememberedLoginSkipsTheDialogAndTheLivePageShowsTheOrganisa
     EXPECT_TRUE(top.join(' ').contains(QStringLiteral("South"))) << top.join(' ').toStdString();
 }
 
-TEST_F(AutoLogin, APasswordThatDoesNotDecipherOpensTheDialog) {
+TEST_F(AutoLoginTest, APasswordThatDoesNotDecipherOpensTheDialog) {
     remember(QStringLiteral("ZZ"));
     const size_t before = logins();
     EXPECT_FALSE(start());
@@ -122,7 +122,7 @@ TEST_F(AutoLogin, APasswordThatDoesNotDecipherOpensTheDialog) {
               CInitLanguage::instance()->getString(QStringLiteral("Tip.LoginDlg.Empty Password.")));
 }
 
-TEST_F(AutoLogin, ARefusedAutoLoginLeavesTheDialogToThePerson) {
+TEST_F(AutoLoginTest, ARefusedAutoLoginLeavesTheDialogToThePerson) {
     remember(enciphered(QStringLiteral("admin")));
     platform_->Cms().RefuseNextLogin(kSimWrongPassword);
     const size_t before = logins();
@@ -146,7 +146,7 @@ TEST_F(AutoLogin, ARefusedAutoLoginLeavesTheDialogToThePerson) {
 // The platform locks the user while the main window runs; the operator agrees to restart: the
 // event loop ends with 773, the windows are closed, and the program starts again with "-Auto"
 // after its local server has stopped listening (so that the new process can listen).
-TEST_F(AutoLogin, ALockedUserRestartsTheProgram) {
+TEST_F(AutoLoginTest, ALockedUserRestartsTheProgram) {
     remember(enciphered(QStringLiteral("admin")));
     ASSERT_TRUE(start());
     CMainWindow* w = openMainWindow();
@@ -175,7 +175,7 @@ TEST_F(AutoLogin, ALockedUserRestartsTheProgram) {
     EXPECT_FALSE(listeningAtLaunch);
 }
 
-TEST_F(AutoLogin, WithoutAutoLoginTheDialogRuns) {
+TEST_F(AutoLoginTest, WithoutAutoLoginTheDialogRuns) {
     const size_t before = logins();
     EXPECT_FALSE(start());
     EXPECT_EQ(dialogRuns_, 1);

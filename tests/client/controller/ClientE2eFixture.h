@@ -33,7 +33,7 @@ inline std::string organisation() {
         department(2, "South", device("van-1", "van", 2, kRights, {{1, "x", 1}, {2, "y"}})));
 }
 
-class ClientE2e : public ControllerFixture {
+class ClientE2eTest : public ControllerFixture {
 protected:
     void SetUp() override {
         ControllerFixture::SetUp();

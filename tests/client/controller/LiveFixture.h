@@ -78,7 +78,7 @@ public slots:
     void open(const QUrl& url) { urls << url; }
 };
 
-class LiveFixture : public cliente2e::ClientE2e {
+class LiveFixture : public cliente2e::ClientE2eTest {
 protected:
     static constexpr uint32_t kVideoToken = 4242;
     static constexpr uint32_t kTalkToken = 7171;
@@ -100,11 +100,11 @@ protected:
         talk.token = kTalkToken;
         ASSERT_TRUE(media_.AddStream(talk));
         ASSERT_TRUE(media_.Start());
-        ClientE2e::SetUp();
+        ClientE2eTest::SetUp();
     }
 
     void TearDown() override {
-        ClientE2e::TearDown();
+        ClientE2eTest::TearDown();
         media_.Stop();
         clearObjects();
         setNoticePresenter(previousNotice_);
@@ -139,7 +139,7 @@ protected:
     // Logged in as the end-to-end fixture does, the windows' recovery loops shortened and the
     // controller's window texts and opens going to the display log.
     CClient* loggedIn() {
-        CClient* client = ClientE2e::loggedIn();
+        CClient* client = ClientE2eTest::loggedIn();
         CPlayWndManager::instance()->intervals = PlayWindowIntervals{kTickMs, kTickMs};
         QObject::connect(client, &CClient::videoException, &display_,
                          &DisplayLog::onVideoException);

@@ -54,10 +54,10 @@ std::string printed(Doc& doc) {
     return std::string(out.data(), static_cast<size_t>(length));
 }
 
-class ClientDocumentsE2e : public cliente2e::ClientE2e {
+class ClientDocumentsE2eTest : public cliente2e::ClientE2eTest {
 protected:
     void SetUp() override {
-        ClientE2e::SetUp();
+        ClientE2eTest::SetUp();
         savedTimeouts_ = Timeouts();
         CSimCms& cms = platform_->Cms();
         cms.SetDataBlock("1-global.xml", kGlobal);
@@ -70,7 +70,7 @@ protected:
         CPlayWndManager::release();
         CProjectCommandHandler::instance()->monitorProject()->stopProject();
         Timeouts() = savedTimeouts_;
-        ClientE2e::TearDown();
+        ClientE2eTest::TearDown();
     }
 
     QString ui(const char* key) const {
@@ -80,7 +80,7 @@ protected:
     SdkTimeouts savedTimeouts_;
 };
 
-TEST_F(ClientDocumentsE2e, BlocksFillTheirDocumentsAndSavesReachTheServerAsPrinted) {
+TEST_F(ClientDocumentsE2eTest, BlocksFillTheirDocumentsAndSavesReachTheServerAsPrinted) {
     CClient* client = CClient::instance();
     QSignalSpy updated(client, &CClient::alarmCfgUpdated);
     loggedIn();
@@ -121,7 +121,7 @@ TEST_F(ClientDocumentsE2e, BlocksFillTheirDocumentsAndSavesReachTheServerAsPrint
     EXPECT_EQ(client->monitorScheme()->GetTaskCount(), 4);
 }
 
-TEST_F(ClientDocumentsE2e, AnUnansweredSaveShowsTheFailureWithItsCode) {
+TEST_F(ClientDocumentsE2eTest, AnUnansweredSaveShowsTheFailureWithItsCode) {
     CClient* client = loggedIn();
     Timeouts().dataSaveMs = 200;
     platform_->Cms().DelayAnswers(CYQOP_cuSaveData, CSimServer::kHoldForever);
@@ -140,7 +140,7 @@ TEST_F(ClientDocumentsE2e, AnUnansweredSaveShowsTheFailureWithItsCode) {
     EXPECT_EQ(boxes_[1].text, ui("Tip.Upload Failed!"));
 }
 
-TEST_F(ClientDocumentsE2e, AGlobalDocumentTooLargeToPrintIsNotSentButSoundIniIsWritten) {
+TEST_F(ClientDocumentsE2eTest, AGlobalDocumentTooLargeToPrintIsNotSentButSoundIniIsWritten) {
     CClient* client = loggedIn();
     const size_t saves = platform_->Cms().Log().Count(CYQOP_cuSaveData);
     client->alarmSoundFiles().insert(AlarmKindMotion, QStringLiteral("/snd/new-motion.wav"));
@@ -154,7 +154,7 @@ TEST_F(ClientDocumentsE2e, AGlobalDocumentTooLargeToPrintIsNotSentButSoundIniIsW
     EXPECT_EQ(client->uploadAlarmConfig(9), -1);
 }
 
-TEST_F(ClientDocumentsE2e, PlanMenuFollowsTheSchemeAndClicksRunAndStopThePlan) {
+TEST_F(ClientDocumentsE2eTest, PlanMenuFollowsTheSchemeAndClicksRunAndStopThePlan) {
     CVideoWnd wall;
     wall.InitWnd(CVideoWnd::kLiveWindows, 64, false);
     registerObject(QStringLiteral("DisplayBox"), &wall);
@@ -242,7 +242,7 @@ TEST_F(ClientDocumentsE2e, PlanMenuFollowsTheSchemeAndClicksRunAndStopThePlan) {
     EXPECT_FALSE(four.at(3)->isChecked());
 }
 
-TEST_F(ClientDocumentsE2e, ScreenLayoutBlockIsReadAndUploadedWithItsLocalCopy) {
+TEST_F(ClientDocumentsE2eTest, ScreenLayoutBlockIsReadAndUploadedWithItsLocalCopy) {
     const char kLayout[] = "<PPRPROGRAM><Program id=\"1\" name=\"wall\" /></PPRPROGRAM>";
     platform_->Cms().SetDataBlock("1-nvrscreenLayout.xml", kLayout);
     CClient* client = CClient::instance();
@@ -285,7 +285,7 @@ TEST_F(ClientDocumentsE2e, ScreenLayoutBlockIsReadAndUploadedWithItsLocalCopy) {
     EXPECT_EQ(platform_->Cms().Log().Count(CYQOP_cuSaveData), saves);
 }
 
-TEST_F(ClientDocumentsE2e, PasswordChangeAnswersTheServersCodes) {
+TEST_F(ClientDocumentsE2eTest, PasswordChangeAnswersTheServersCodes) {
     CClient* client = loggedIn();
     Timeouts().passwordMs = 200;
     EXPECT_EQ(client->modifyPassword(QStringLiteral("wrong"), QStringLiteral("x")), -4);
@@ -301,7 +301,7 @@ TEST_F(ClientDocumentsE2e, PasswordChangeAnswersTheServersCodes) {
     platform_->Cms().ReleaseAnswers(CYQOP_cuChangePassword);
 }
 
-TEST_F(ClientDocumentsE2e, DecoderBlocksReachTheDeviceServer) {
+TEST_F(ClientDocumentsE2eTest, DecoderBlocksReachTheDeviceServer) {
     CClient* client = loggedIn();
     // The split modes by window count, as the device server receives them after the SDK's
     // rewrite of a type-13 record (mode 1 selects the value; 2..7 their command codes).

@@ -20,7 +20,7 @@
 
 namespace {
 
-using cliente2e::ClientE2e;
+using cliente2e::ClientE2eTest;
 using namespace orgtext;
 using sendral::test::QtWaitUntil;
 
@@ -41,7 +41,7 @@ QStringList outline(QStandardItemModel* model) {
     return lines;
 }
 
-TEST_F(ClientE2e, LoginFillsTheTreesFromTheOrganisation) {
+TEST_F(ClientE2eTest, LoginFillsTheTreesFromTheOrganisation) {
     CClient* client = CClient::instance();
     QSignalSpy expanded(client, &CClient::expand);
     loggedIn();
@@ -69,7 +69,7 @@ TEST_F(ClientE2e, LoginFillsTheTreesFromTheOrganisation) {
 
 // A device going offline: icons, a system log naming the device, and with the offline-mail flag
 // on one queued mail equal to the golden pieces (off: none).
-TEST_F(ClientE2e, OfflinePushChangesIconsLogsAndMails) {
+TEST_F(ClientE2eTest, OfflinePushChangesIconsLogsAndMails) {
     for (bool mailOn : {true, false}) {
         SCOPED_TRACE(mailOn ? "offline mail on" : "offline mail off");
         writeApp(QStringLiteral("Config.ini"),
@@ -121,7 +121,7 @@ TEST_F(ClientE2e, OfflinePushChangesIconsLogsAndMails) {
 }
 
 // An alarm push reaches alarmEmited with its fields, on the GUI thread.
-TEST_F(ClientE2e, AlarmPushReachesAlarmEmited) {
+TEST_F(ClientE2eTest, AlarmPushReachesAlarmEmited) {
     CClient* client = loggedIn();
     QSignalSpy alarms(client, &CClient::alarmEmited);
     ASSERT_EQ(platform_->Dms().PushAlarm("car-1", 1, P_CLIENT_ALARM_VIDEO_LOST, 1), 1);
@@ -136,7 +136,7 @@ TEST_F(ClientE2e, AlarmPushReachesAlarmEmited) {
 
 // A dropped CMS link: savePreview and cmsServerStatus(0); the re-login: the trees rebuilt,
 // restorePreview and cmsServerStatus(1), each with a system log.
-TEST_F(ClientE2e, CmsDropAndReloginReachThePages) {
+TEST_F(ClientE2eTest, CmsDropAndReloginReachThePages) {
     CClient* client = loggedIn();
     QSignalSpy saved(client, &CClient::savePreview);
     QSignalSpy restored(client, &CClient::restorePreview);
@@ -164,7 +164,7 @@ TEST_F(ClientE2e, CmsDropAndReloginReachThePages) {
 }
 
 // A locked user: the prompt; OK ends the event loop with 773, Cancel empties the trees.
-TEST_F(ClientE2e, LockedUserPromptsForARestart) {
+TEST_F(ClientE2eTest, LockedUserPromptsForARestart) {
     for (bool ok : {false, true}) {
         SCOPED_TRACE(ok ? "OK" : "Cancel");
         answer_ = ok ? ModalBoxButton::Ok : ModalBoxButton::Cancel;
@@ -204,7 +204,7 @@ TEST_F(ClientE2e, LockedUserPromptsForARestart) {
 }
 
 // "Device list changed": the rebuild keeps a playing channel's handles and colours.
-TEST_F(ClientE2e, DeviceListChangeKeepsPlayingChannels) {
+TEST_F(ClientE2eTest, DeviceListChangeKeepsPlayingChannels) {
     CClient* client = loggedIn();
     CPlayWndManager* registry = CPlayWndManager::instance();
     const HWND window = reinterpret_cast<HWND>(0x77);

@@ -19,7 +19,7 @@
 
 namespace {
 
-using cliente2e::ClientE2e;
+using cliente2e::ClientE2eTest;
 using sendral::test::QtWaitUntil;
 
 // Every setGPS or setPlayBackGps as its receiver sees it: the fix is copied during delivery.
@@ -43,11 +43,11 @@ GpsPosition storedFix(const QString& deviceId) {
     return position;
 }
 
-using GpsClient = ClientE2e;
+using GpsClientTest = ClientE2eTest;
 
 // Pushed upload texts reach setGPS with signed degrees, km/h and the device's stored fix; a
 // void fix still reaches it, zeroed.
-TEST_F(GpsClient, UploadPushReachesSetGpsAndTheDevice) {
+TEST_F(GpsClientTest, UploadPushReachesSetGpsAndTheDevice) {
     CClient* client = loggedIn();
     FixLog fixes;
     fixes.watch(client, &CClient::setGPS);
@@ -93,7 +93,7 @@ TEST_F(GpsClient, UploadPushReachesSetGpsAndTheDevice) {
 // The slot itself: a length beyond the text parses the text; a channel id finds its device;
 // kind 1 goes to the channel's playback record and setPlayBackGps, not to the device; unknown ids
 // and refused texts do nothing.
-TEST_F(GpsClient, ParseSlotTakesOnlyTheTextThatIsThere) {
+TEST_F(GpsClientTest, ParseSlotTakesOnlyTheTextThatIsThere) {
     CClient* client = loggedIn();
     FixLog fixes;
     FixLog playback;
@@ -135,7 +135,7 @@ TEST_F(GpsClient, ParseSlotTakesOnlyTheTextThatIsThere) {
     EXPECT_EQ(playback.entries.size(), 1u);
 }
 
-TEST_F(GpsClient, UploadSwitchOffCleansTheMarker) {
+TEST_F(GpsClientTest, UploadSwitchOffCleansTheMarker) {
     CClient* client = loggedIn();
     QSignalSpy cleaned(client, &CClient::cleanGps);
     EXPECT_GE(client->setDeviceUploadData(QStringLiteral("car-1"), 1), 0);
@@ -174,7 +174,7 @@ bool devicesServed(std::initializer_list<const char*> ids) {
 
 // Two devices with tracks and one without: the first track is drawn, a query while busy asks
 // the SDK nothing, and queryPath moves on past the device without a track (with its prompt).
-TEST_F(GpsClient, TrackQueryWalksTheDevices) {
+TEST_F(GpsClientTest, TrackQueryWalksTheDevices) {
     CClient* client = loggedIn();
     platform_->Dms().SetConfig("car-1", 12, 0, gpstrack::trackBlock(22, {500, 10}));
     platform_->Dms().SetConfig("van-1", 12, 0, gpstrack::trackBlock(23, {250}));
@@ -209,7 +209,7 @@ TEST_F(GpsClient, TrackQueryWalksTheDevices) {
     EXPECT_EQ(boxes_.size(), 1);
 }
 
-TEST_F(GpsClient, FenceListAndRecordsAreCappedAndDecoded) {
+TEST_F(GpsClientTest, FenceListAndRecordsAreCappedAndDecoded) {
     CClient* client = loggedIn();
     SimFence wide;
     wide.name = "\xb3\xb5\xb6\xd3";  // GB18030
@@ -241,7 +241,7 @@ TEST_F(GpsClient, FenceListAndRecordsAreCappedAndDecoded) {
     EXPECT_EQ(info.id, 0u);
 }
 
-TEST_F(GpsClient, FenceChangesReachTheCacheOnlyWhenAccepted) {
+TEST_F(GpsClientTest, FenceChangesReachTheCacheOnlyWhenAccepted) {
     CClient* client = loggedIn();
     unsigned id = 0;
     ASSERT_EQ(client->modifyFence(id, QString::fromUtf8("车队"), QStringLiteral("(1,2)(3,4)"), 1),

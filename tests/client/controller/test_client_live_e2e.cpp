@@ -9,11 +9,11 @@ namespace {
 using livewindow::Window;
 using sendral::test::QtWaitUntil;
 
-class ClientLiveE2e : public LiveFixture {};
+class ClientLiveE2eTest : public LiveFixture {};
 
 // An open shows the three progress texts, then clears them and reports the open; the clip's
 // pictures reach the window; the record, the channel and the counters follow.
-TEST_F(ClientLiveE2e, OpenShowsProgressThenPicturesAndCloseTearsDown) {
+TEST_F(ClientLiveE2eTest, OpenShowsProgressThenPicturesAndCloseTearsDown) {
     CClient* client = loggedIn();
     Window first(201), second(202);
     ASSERT_TRUE(openAndPlay(client, first, QStringLiteral("car-1-1")));
@@ -56,7 +56,7 @@ TEST_F(ClientLiveE2e, OpenShowsProgressThenPicturesAndCloseTearsDown) {
 // The sub stream asked for in a live window while the main stream plays closes the channel in
 // every window first; a single-node device opens its channel 0; a device with several
 // channels opens nothing.
-TEST_F(ClientLiveE2e, OtherStreamClosesTheChannelEverywhereFirst) {
+TEST_F(ClientLiveE2eTest, OtherStreamClosesTheChannelEverywhereFirst) {
     CClient* client = loggedIn();
     Window main(211), sub(212), single(213);
     ASSERT_TRUE(openAndPlay(client, main, QStringLiteral("car-1-2")));
@@ -77,7 +77,7 @@ TEST_F(ClientLiveE2e, OtherStreamClosesTheChannelEverywhereFirst) {
 
 // A refused SETUP: the failure text, the countdown 5 to 1, "reconnectting", then the reopen
 // plays.
-TEST_F(ClientLiveE2e, RefusedSetupCountsDownAndReopens) {
+TEST_F(ClientLiveE2eTest, RefusedSetupCountsDownAndReopens) {
     CClient* client = loggedIn();
     Window window(221);
     media_.RefuseSetups(1);
@@ -100,7 +100,7 @@ TEST_F(ClientLiveE2e, RefusedSetupCountsDownAndReopens) {
 }
 
 // A dropped media connection shows the server-link text over the window and closes it.
-TEST_F(ClientLiveE2e, DroppedMediaConnectionShowsItsTextAndCloses) {
+TEST_F(ClientLiveE2eTest, DroppedMediaConnectionShowsItsTextAndCloses) {
     CClient* client = loggedIn();
     Window window(231);
     ASSERT_TRUE(openAndPlay(client, window, QStringLiteral("van-1-1")));
@@ -116,7 +116,7 @@ TEST_F(ClientLiveE2e, DroppedMediaConnectionShowsItsTextAndCloses) {
 
 // The device goes offline: both windows of its channel close and wait with the offline text;
 // it comes back: both reopen, the one queued last first, and play again.
-TEST_F(ClientLiveE2e, OfflineDeviceWaitsAndReopensLastQueuedFirst) {
+TEST_F(ClientLiveE2eTest, OfflineDeviceWaitsAndReopensLastQueuedFirst) {
     CClient* client = loggedIn();
     Window first(241), second(242);
     ASSERT_TRUE(openAndPlay(client, first, QStringLiteral("car-1-1")));
@@ -149,7 +149,7 @@ TEST_F(ClientLiveE2e, OfflineDeviceWaitsAndReopensLastQueuedFirst) {
 
 // With a main stream shown and 32 sessions counted, a 33rd open only shows the notice; without
 // a main stream the count does not limit.
-TEST_F(ClientLiveE2e, ThirtyTwoChannelsWhileAMainStreamIsShown) {
+TEST_F(ClientLiveE2eTest, ThirtyTwoChannelsWhileAMainStreamIsShown) {
     CClient* client = loggedIn();
     CPlayWndManager* registry = CPlayWndManager::instance();
     registry->addMainStreamHandle(1);
@@ -171,7 +171,7 @@ TEST_F(ClientLiveE2e, ThirtyTwoChannelsWhileAMainStreamIsShown) {
 }
 
 // The wall's windows by index: an open there clears the window's text, a close by index ends it.
-TEST_F(ClientLiveE2e, OpenAndCloseByWallIndex) {
+TEST_F(ClientLiveE2eTest, OpenAndCloseByWallIndex) {
     CClient* client = loggedIn();
     Window window(261);
     WallStub wall;
@@ -195,7 +195,7 @@ TEST_F(ClientLiveE2e, OpenAndCloseByWallIndex) {
 
 // The text of every result code and whether the window reconnects after it; alarm windows and
 // a running monitor plan show nothing.
-TEST_F(ClientLiveE2e, ResultCodesShowTheirTextsAndReconnect) {
+TEST_F(ClientLiveE2eTest, ResultCodesShowTheirTextsAndReconnect) {
     CClient* client = loggedIn();
     CClientPrivate* receiver = client->findChild<CClientPrivate*>();
     ASSERT_NE(receiver, nullptr);

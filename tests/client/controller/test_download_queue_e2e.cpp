@@ -15,7 +15,7 @@ namespace {
 using livewindow::Window;
 using sendral::test::QtWaitUntil;
 
-class DownloadQueueE2e : public PlaybackFixture {
+class DownloadQueueE2eTest : public PlaybackFixture {
 protected:
     // The bytes the media server sends for the span of recording "a" (ms from its begin).
     std::string served(int fromMs, int toMs) const {
@@ -35,7 +35,7 @@ protected:
     }
 };
 
-TEST_F(DownloadQueueE2e, DownloadsRunOneAfterTheOther) {
+TEST_F(DownloadQueueE2eTest, DownloadsRunOneAfterTheOther) {
     CClient* client = loggedIn();
     QStandardItemModel* model = client->downloadModel();
     QPair<QDateTime, QDateTime> first{at(kT0 + 1), at(kT0 + 3)};
@@ -70,7 +70,7 @@ TEST_F(DownloadQueueE2e, DownloadsRunOneAfterTheOther) {
     EXPECT_FALSE(client->removeDownloadItem(QModelIndex(), 0));
 }
 
-TEST_F(DownloadQueueE2e, AFailedDownloadShowsItAndTheNextStarts) {
+TEST_F(DownloadQueueE2eTest, AFailedDownloadShowsItAndTheNextStarts) {
     CClient* client = loggedIn();
     media_.RefuseSetups(1);
     QPair<QDateTime, QDateTime> first{at(kT0 + 1), at(kT0 + 3)};
@@ -83,7 +83,7 @@ TEST_F(DownloadQueueE2e, AFailedDownloadShowsItAndTheNextStarts) {
     EXPECT_FALSE(client->downloadModel()->index(0, 2).data(Qt::ToolTipRole).toString().isEmpty());
 }
 
-TEST_F(DownloadQueueE2e, PictureRecordIsFetchedForTheWindow) {
+TEST_F(DownloadQueueE2eTest, PictureRecordIsFetchedForTheWindow) {
     CClient* client = loggedIn();
     Window window(411);
     QSignalSpy pictures(client, &CClient::playPicture);
@@ -107,7 +107,7 @@ TEST_F(DownloadQueueE2e, PictureRecordIsFetchedForTheWindow) {
 // The SDK's own 0 % reports, then 35 and 100 through the same callback entry (from a thread
 // of its own, as the SDK calls it) for the running download: each shows in its progress cell
 // as it arrives, and the 100 ends the item and frees the queue.
-TEST_F(DownloadQueueE2e, ProgressCellsFollowTheCallbacks) {
+TEST_F(DownloadQueueE2eTest, ProgressCellsFollowTheCallbacks) {
     CClient* client = loggedIn();
     CClientPrivate* d = client->findChild<CClientPrivate*>();
     ASSERT_NE(d, nullptr);
@@ -141,7 +141,7 @@ TEST_F(DownloadQueueE2e, ProgressCellsFollowTheCallbacks) {
 
 // Removing a waiting row only takes it out; removing the running one stops it in the SDK and
 // the next waiting one starts.
-TEST_F(DownloadQueueE2e, RemovingTheRunningDownloadStopsItAndTheNextStarts) {
+TEST_F(DownloadQueueE2eTest, RemovingTheRunningDownloadStopsItAndTheNextStarts) {
     CClient* client = loggedIn();
     QStandardItemModel* model = client->downloadModel();
     QPair<QDateTime, QDateTime> span = longSpan();
@@ -182,7 +182,7 @@ TEST_F(DownloadQueueE2e, RemovingTheRunningDownloadStopsItAndTheNextStarts) {
 
 // A download whose stream breaks off mid-way ends as failed from its progress report alone,
 // and the queue moves on.
-TEST_F(DownloadQueueE2e, ABrokenDownloadEndsAsFailedAndTheNextStarts) {
+TEST_F(DownloadQueueE2eTest, ABrokenDownloadEndsAsFailedAndTheNextStarts) {
     CClient* client = loggedIn();
     QPair<QDateTime, QDateTime> span = longSpan();
     QPair<QDateTime, QDateTime> next{at(kT0), at(kT0 + 2)};
@@ -198,7 +198,7 @@ TEST_F(DownloadQueueE2e, ABrokenDownloadEndsAsFailedAndTheNextStarts) {
 
 // A channel in playback holds a waiting download until the playback stops; a playback asked
 // for while a download runs on the channel is refused with its notice.
-TEST_F(DownloadQueueE2e, PlaybackAndDownloadOfOneChannelWaitForEachOther) {
+TEST_F(DownloadQueueE2eTest, PlaybackAndDownloadOfOneChannelWaitForEachOther) {
     CClient* client = loggedIn();
     Window window(412);
     CPlayWndInfo* info = playbackRecord(window, 2);

@@ -36,7 +36,7 @@ struct NativeWindow {
     player_test::CapturingSink sink;
 };
 
-class LiveWindowEndsE2e : public PlaybackFixture {
+class LiveWindowEndsE2eTest : public PlaybackFixture {
 protected:
     // Every window of the list is destroyed at the first videoClosed for any of them, as a page
     // that closes with its video does.
@@ -87,7 +87,7 @@ protected:
 
 // The countdown's reopen closes the failed session first; the window goes with that close, so
 // nothing is reopened in it.
-TEST_F(LiveWindowEndsE2e, WindowDestroyedByTheReopensClose) {
+TEST_F(LiveWindowEndsE2eTest, WindowDestroyedByTheReopensClose) {
     CClient* client = loggedIn();
     NativeWindow window;
     destroyOnClose(client, {&window});
@@ -100,7 +100,7 @@ TEST_F(LiveWindowEndsE2e, WindowDestroyedByTheReopensClose) {
 
 // The device goes offline while the window counts down: its close ends the window, which then
 // neither waits nor keeps a queue item.
-TEST_F(LiveWindowEndsE2e, WindowDestroyedWhenItsDeviceGoesOffline) {
+TEST_F(LiveWindowEndsE2eTest, WindowDestroyedWhenItsDeviceGoesOffline) {
     CClient* client = loggedIn();
     CPlayWndManager::instance()->intervals.reconnectTickMs = 60000;  // the countdown holds
     NativeWindow window;
@@ -112,7 +112,7 @@ TEST_F(LiveWindowEndsE2e, WindowDestroyedWhenItsDeviceGoesOffline) {
 }
 
 // A stream failure of the channel closes both windows; the first close ends both of them.
-TEST_F(LiveWindowEndsE2e, StreamFailureClosesWindowsThatEndTogether) {
+TEST_F(LiveWindowEndsE2eTest, StreamFailureClosesWindowsThatEndTogether) {
     CClient* client = loggedIn();
     CPlayWndManager::instance()->intervals.reconnectTickMs = 60000;
     NativeWindow first, second;
@@ -126,7 +126,7 @@ TEST_F(LiveWindowEndsE2e, StreamFailureClosesWindowsThatEndTogether) {
 
 // A window destroyed while its live session plays stops the session and takes it off the
 // counters, also when the window has an alarm or a playback record as well.
-TEST_F(LiveWindowEndsE2e, DestroyedWindowStopsItsSession) {
+TEST_F(LiveWindowEndsE2eTest, DestroyedWindowStopsItsSession) {
     CClient* client = loggedIn();
     CPlayWndManager* registry = CPlayWndManager::instance();
     for (bool alarm : {true, false}) {
@@ -151,7 +151,7 @@ TEST_F(LiveWindowEndsE2e, DestroyedWindowStopsItsSession) {
 }
 
 // A window destroyed while a paused playback is shown in it stops the playback.
-TEST_F(LiveWindowEndsE2e, DestroyedWindowStopsItsPlayback) {
+TEST_F(LiveWindowEndsE2eTest, DestroyedWindowStopsItsPlayback) {
     CClient* client = loggedIn();
     CPlayWndManager* registry = CPlayWndManager::instance();
     NativeWindow window;
@@ -173,7 +173,7 @@ TEST_F(LiveWindowEndsE2e, DestroyedWindowStopsItsPlayback) {
 
 // A window closed while it waits for its device stops waiting: when the device is back only
 // the other window reopens.
-TEST_F(LiveWindowEndsE2e, ClosedWindowStopsWaitingForItsDevice) {
+TEST_F(LiveWindowEndsE2eTest, ClosedWindowStopsWaitingForItsDevice) {
     CClient* client = loggedIn();
     CPlayWndManager* registry = CPlayWndManager::instance();
     livewindow::Window first(271), second(272);

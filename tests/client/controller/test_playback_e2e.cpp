@@ -12,9 +12,9 @@ namespace {
 using livewindow::Window;
 using sendral::test::QtWaitUntil;
 
-class PlaybackE2e : public PlaybackFixture {};
+class PlaybackE2eTest : public PlaybackFixture {};
 
-TEST_F(PlaybackE2e, ThreeRangesByFilePlayInTurn) {
+TEST_F(PlaybackE2eTest, ThreeRangesByFilePlayInTurn) {
     CClient* client = loggedIn();
     Window window(401);
     CPlayWndInfo* info = playbackRecord(window, 5);
@@ -47,7 +47,7 @@ TEST_F(PlaybackE2e, ThreeRangesByFilePlayInTurn) {
     EXPECT_GT(window.sink.Count(), 0u);
 }
 
-TEST_F(PlaybackE2e, DroppedPlaybackReportsAndStartsNothingMore) {
+TEST_F(PlaybackE2eTest, DroppedPlaybackReportsAndStartsNothingMore) {
     CClient* client = loggedIn();
     Window window(402);
     playbackRecord(window, 1);
@@ -62,7 +62,7 @@ TEST_F(PlaybackE2e, DroppedPlaybackReportsAndStartsNothingMore) {
     EXPECT_EQ(platform_->Cms().Playbacks().size(), 1u) << "the next range does not start";
 }
 
-TEST_F(PlaybackE2e, SeekRestartsAtTheTimeInsideTheRanges) {
+TEST_F(PlaybackE2eTest, SeekRestartsAtTheTimeInsideTheRanges) {
     CClient* client = loggedIn();
     Window window(403);
     CPlayWndInfo* info = playbackRecord(window, 2);
@@ -84,7 +84,7 @@ TEST_F(PlaybackE2e, SeekRestartsAtTheTimeInsideTheRanges) {
     EXPECT_EQ(cleared.count(), 0) << "the time axis stays";
 }
 
-TEST_F(PlaybackE2e, CommandsPollSoundAndSnapshot) {
+TEST_F(PlaybackE2eTest, CommandsPollSoundAndSnapshot) {
     CClient* client = loggedIn();
     Window window(404);
     CPlayWndInfo* info = playbackRecord(window, 7);
@@ -138,7 +138,7 @@ TEST_F(PlaybackE2e, CommandsPollSoundAndSnapshot) {
 }
 
 // Sound opens only where a playback plays, and the sound window goes with the playback.
-TEST_F(PlaybackE2e, PlaybackSoundNeedsAPlaybackAndEndsWithIt) {
+TEST_F(PlaybackE2eTest, PlaybackSoundNeedsAPlaybackAndEndsWithIt) {
     CClient* client = loggedIn();
     CPlayWndManager* registry = CPlayWndManager::instance();
     Window window(406);
@@ -159,7 +159,7 @@ TEST_F(PlaybackE2e, PlaybackSoundNeedsAPlaybackAndEndsWithIt) {
     EXPECT_EQ(registry->playbackSoundWindow, nullptr) << "no sound window without a playback";
 }
 
-TEST_F(PlaybackE2e, SplitRecordingWhilePaused) {
+TEST_F(PlaybackE2eTest, SplitRecordingWhilePaused) {
     CClient* client = loggedIn();
     Window window(405);
     CPlayWndInfo* info = playbackRecord(window, 3);
@@ -193,7 +193,7 @@ TEST_F(PlaybackE2e, SplitRecordingWhilePaused) {
 // A picture record type plays nothing: the first range's picture, 4 s before to 4 s after its
 // end, is fetched for the window, the window keeps the ranges of this call, and the picture
 // follows. The span from kT0+4 reaches back into "b", which a 2 s margin would not.
-TEST_F(PlaybackE2e, PictureRecordTypeFetchesThePictureInstead) {
+TEST_F(PlaybackE2eTest, PictureRecordTypeFetchesThePictureInstead) {
     const QList<QPair<QDateTime, QDateTime>> ranges{{at(kT0 + 6), at(kT0 + 8)},
                                                     {at(kT0 + 8), at(kT0 + 9)}};
     CClient* client = loggedIn();
@@ -224,7 +224,7 @@ TEST_F(PlaybackE2e, PictureRecordTypeFetchesThePictureInstead) {
 }
 
 // The ranges the last record query read go to the time axis as played ranges, on request.
-TEST_F(PlaybackE2e, PlayTimesRepeatTheLastQuerysRanges) {
+TEST_F(PlaybackE2eTest, PlayTimesRepeatTheLastQuerysRanges) {
     CClient* client = loggedIn();
     Window window(407);
     playbackRecord(window, 1);

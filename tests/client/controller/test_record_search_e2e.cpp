@@ -37,7 +37,7 @@ std::string answerBytes(const std::vector<std::pair<uint32_t, uint32_t>>& spans)
     return body;
 }
 
-class RecordSearchE2e : public ClientE2e {
+class RecordSearchE2eTest : public ClientE2eTest {
 protected:
     // The CMS answers a record query with at most a page of device records, as the platform
     // does.
@@ -88,7 +88,7 @@ protected:
     }
 };
 
-TEST_F(RecordSearchE2e, ListsPagesForwardAndBackToTheFirst) {
+TEST_F(RecordSearchE2eTest, ListsPagesForwardAndBackToTheFirst) {
     addRecords(130);
     CClient* client = loggedIn();
     QStandardItemModel* model = client->resultModel();
@@ -132,7 +132,7 @@ TEST_F(RecordSearchE2e, ListsPagesForwardAndBackToTheFirst) {
 
 // A check before a download empties the result table and ends the paging of the search shown
 // before: the next page would otherwise list the checked channel from the old search's page.
-TEST_F(RecordSearchE2e, ACheckEndsThePagingOfTheSearchBefore) {
+TEST_F(RecordSearchE2eTest, ACheckEndsThePagingOfTheSearchBefore) {
     addRecords(130);
     CClient* client = loggedIn();
     const QModelIndex car = treeIndex(client, QStringLiteral("car-1-1"));
@@ -150,7 +150,7 @@ TEST_F(RecordSearchE2e, ACheckEndsThePagingOfTheSearchBefore) {
     EXPECT_EQ(client->resultModel()->rowCount(), 0);
 }
 
-TEST_F(RecordSearchE2e, PagesEndByTheirSizeAndTheSearchEnd) {
+TEST_F(RecordSearchE2eTest, PagesEndByTheirSizeAndTheSearchEnd) {
     addRecords(64);
     CClient* client = loggedIn();
     // The same records in the platform's storage: 64 of them fill no page there.
@@ -179,7 +179,7 @@ TEST_F(RecordSearchE2e, PagesEndByTheirSizeAndTheSearchEnd) {
     EXPECT_EQ(client->queryPrevPage(), 64) << "back to the first page";
 }
 
-TEST_F(RecordSearchE2e, FailedSearchesShowTheirTexts) {
+TEST_F(RecordSearchE2eTest, FailedSearchesShowTheirTexts) {
     addRecords(3);
     CClient* client = loggedIn();
     QStandardItemModel* model = client->resultModel();
@@ -222,7 +222,7 @@ TEST_F(RecordSearchE2e, FailedSearchesShowTheirTexts) {
                              .arg(ui("Channel"), QStringLiteral("van:x"), ui("Tip.No Record"))));
 }
 
-TEST_F(RecordSearchE2e, QueryErrorTexts) {
+TEST_F(RecordSearchE2eTest, QueryErrorTexts) {
     CClient* client = loggedIn();
     const struct {
         int code;
@@ -253,7 +253,7 @@ TEST_F(RecordSearchE2e, QueryErrorTexts) {
         boxShown(ui("Channel") + QLatin1Char(':') + name + QLatin1Char(' ') + ui("Tip.No Record")));
 }
 
-TEST_F(RecordSearchE2e, RecordTimesLoadInPasses) {
+TEST_F(RecordSearchE2eTest, RecordTimesLoadInPasses) {
     addRecords(130);
     CClient* client = loggedIn();
     QSignalSpy times(client, QOverload<QDateTime, QDateTime, int>::of(&CClient::recordTimes));
@@ -275,7 +275,7 @@ TEST_F(RecordSearchE2e, RecordTimesLoadInPasses) {
     EXPECT_EQ(queries() - again, 1u);
 }
 
-TEST_F(RecordSearchE2e, LoadingEndsWhenAPassDoesNotMoveOn) {
+TEST_F(RecordSearchE2eTest, LoadingEndsWhenAPassDoesNotMoveOn) {
     CClient* client = loggedIn();
     // 64 records, every one ending where the request began.
     std::vector<std::pair<uint32_t, uint32_t>> spans(64, {kT0 - kMinute, kT0});

@@ -19,7 +19,7 @@ namespace {
 using livewindow::Window;
 using sendral::test::QtWaitUntil;
 
-class WindowActionsE2e : public LiveFixture {
+class WindowActionsE2eTest : public LiveFixture {
 protected:
     void SetUp() override {
         LiveFixture::SetUp();
@@ -51,7 +51,7 @@ protected:
 
 // Only one window has sound; a talk closes it, a talk with another device stops the first,
 // and opening sound stops the talk.
-TEST_F(WindowActionsE2e, SoundInOneWindowAndTalkExcludesIt) {
+TEST_F(WindowActionsE2eTest, SoundInOneWindowAndTalkExcludesIt) {
     CClient* client = loggedIn();
     CPlayWndManager* registry = CPlayWndManager::instance();
     Window car(301), van(302);
@@ -96,7 +96,7 @@ TEST_F(WindowActionsE2e, SoundInOneWindowAndTalkExcludesIt) {
 // A snapshot of a window that plays nothing does nothing; of a playing window it is a BMP in
 // the picture folder named from the escaped device and channel names and the time, opened once
 // the SDK reports it written.
-TEST_F(WindowActionsE2e, SnapshotIsNamedFromTheChannelAndOpened) {
+TEST_F(WindowActionsE2eTest, SnapshotIsNamedFromTheChannelAndOpened) {
     UrlCatcher catcher;
     QDesktopServices::setUrlHandler(QStringLiteral("file"), &catcher, "open");
     CClient* client = loggedIn();
@@ -120,7 +120,7 @@ TEST_F(WindowActionsE2e, SnapshotIsNamedFromTheChannelAndOpened) {
 
 // A local recording ends by the device's maker, plays in a standard prober and is split into a
 // new file once the record split interval has passed.
-TEST_F(WindowActionsE2e, LocalRecordingEndsByMakerAndSplits) {
+TEST_F(WindowActionsE2eTest, LocalRecordingEndsByMakerAndSplits) {
     CClient* client = loggedIn();
     client->localSettings()->recordPath = tempPath("rec");
     client->localSettings()->recordSize = 1;
@@ -169,7 +169,7 @@ TEST_F(WindowActionsE2e, LocalRecordingEndsByMakerAndSplits) {
 
 // The same fluency twice makes one SDK call (a failing one shows one error); fluency and colour
 // of a playing window reach its channel; OSD flips.
-TEST_F(WindowActionsE2e, FluencyColourAndOsd) {
+TEST_F(WindowActionsE2eTest, FluencyColourAndOsd) {
     CClient* client = loggedIn();
     const HWND idle = reinterpret_cast<HWND>(0x5200);
     client->onPlayMode(idle, 3);
@@ -197,7 +197,7 @@ TEST_F(WindowActionsE2e, FluencyColourAndOsd) {
 
 // Pan and tilt carry the registry's speed and repeat until they are let go with the stop flag;
 // presets go to the channel 0 of a single-node device; the server's cruise reaches the DMS.
-TEST_F(WindowActionsE2e, PtzReachesTheDms) {
+TEST_F(WindowActionsE2eTest, PtzReachesTheDms) {
     Timeouts().ptzRepeatMs = 20;
     CClient* client = loggedIn();
     CPlayWndManager::instance()->ptzSpeed = 6;
@@ -241,7 +241,7 @@ TEST_F(WindowActionsE2e, PtzReachesTheDms) {
 
 // The presets the simulated CMS holds turn their rows red, all others stay black; the cruises
 // load into the model, and a channel without any empties it.
-TEST_F(WindowActionsE2e, PresetsAndCruisesLoad) {
+TEST_F(WindowActionsE2eTest, PresetsAndCruisesLoad) {
     platform_->Cms().SetPresets("car-1$0", {{3, "gate"}, {7, "door"}});
     platform_->Cms().SetCruises(
         "car-1$0",
@@ -281,7 +281,7 @@ TEST_F(WindowActionsE2e, PresetsAndCruisesLoad) {
 // A cruise list that grew (by edits) past the size the SDK gives for its text is not fetched:
 // the fill is refused within that size, and the panel empties instead of keeping the cruises
 // of the channel shown before.
-TEST_F(WindowActionsE2e, CruiseListGrownPastItsBufferEmptiesThePanel) {
+TEST_F(WindowActionsE2eTest, CruiseListGrownPastItsBufferEmptiesThePanel) {
     platform_->Cms().SetCruises("car-1$0",
                                 "<CruiseConfig><Cruise id=\"2\" name=\"yard\" "
                                 "pointId=\"1\"><PrePoint id=\"1\" code=\"3\" "
@@ -318,7 +318,7 @@ TEST_F(WindowActionsE2e, CruiseListGrownPastItsBufferEmptiesThePanel) {
 
 // A device removed from the organisation while the operator talks with it: the talk ends with
 // it (nothing could stop it afterwards), and a talk with another device starts as usual.
-TEST_F(WindowActionsE2e, TalkEndsWhenItsDeviceIsRemoved) {
+TEST_F(WindowActionsE2eTest, TalkEndsWhenItsDeviceIsRemoved) {
     CClient* client = loggedIn();
     CPlayWndManager* registry = CPlayWndManager::instance();
     client->onTalk(QStringLiteral("van-1"));

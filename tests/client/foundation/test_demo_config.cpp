@@ -11,7 +11,7 @@
 
 namespace {
 
-class DemoConfig : public FoundationFixture {
+class DemoConfigTest : public FoundationFixture {
 protected:
     void SetUp() override {
         FoundationFixture::SetUp();
@@ -48,7 +48,7 @@ protected:
 
 }  // namespace
 
-TEST_F(DemoConfig, WritesTheAutomaticLoginWithTheEncipheredPassword) {
+TEST_F(DemoConfigTest, WritesTheAutomaticLoginWithTheEncipheredPassword) {
     ASSERT_EQ(run({"--server", "127.0.0.1", "--port", "9000", "--user", "admin"}, "s3cret pw\n"),
               0);
     CIniSettings ini(config());
@@ -70,7 +70,7 @@ TEST_F(DemoConfig, WritesTheAutomaticLoginWithTheEncipheredPassword) {
     EXPECT_EQ(password, QStringLiteral("s3cret pw"));
 }
 
-TEST_F(DemoConfig, RefusesAnIncompleteCommandLineAndWritesNothing) {
+TEST_F(DemoConfigTest, RefusesAnIncompleteCommandLineAndWritesNothing) {
     EXPECT_EQ(run({"--server", "127.0.0.1", "--port", "9000"}, "admin\n"), 2);
     EXPECT_EQ(run({"--server", "127.0.0.1", "--port", "9000", "--user"}, "admin\n"), 2);
     EXPECT_EQ(run({"--server", "127.0.0.1", "--port", "9000", "--user", "a", "--x", "1"}, ""), 2);

@@ -19,7 +19,7 @@
 #include "client/widgets/ItemRoles.h"
 #include "tests/client/controller/LiveFixture.h"
 
-class LivePage : public LiveFixture {
+class LivePageTest : public LiveFixture {
 protected:
     void TearDown() override {
         page_.reset();

@@ -14,12 +14,12 @@ using sendral::test::QtWaitUntil;
 
 const char kCamera[] = "car-1$0";  // the server's name of channel car-1-1
 
-class CruiseDialogE2e : public cliente2e::ClientE2e {
+class CruiseDialogE2eTest : public cliente2e::ClientE2eTest {
 protected:
     QString server() const { return describe(platform_->Cms().Cruises(kCamera)); }
 };
 
-TEST_F(CruiseDialogE2e, EditsReachTheServerAndTheDialogShowsWhatItHolds) {
+TEST_F(CruiseDialogE2eTest, EditsReachTheServerAndTheDialogShowsWhatItHolds) {
     platform_->Cms().SetCruises(
         kCamera,
         "<CruiseConfig><Cruise id=\"1\" name=\"yard\" pointId=\"1\"><PrePoint id=\"1\" code=\"3\" "

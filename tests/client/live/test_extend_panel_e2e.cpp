@@ -30,7 +30,7 @@ const char kTwoCruises[] =
     "stay=\"10\"/></Cruise><Cruise id=\"4\" name=\"gate\" pointId=\"1\"><PrePoint id=\"1\" "
     "code=\"7\" stay=\"20\"/></Cruise></CruiseConfig>";
 
-class ExtendPanelE2e : public LiveFixture {
+class ExtendPanelE2eTest : public LiveFixture {
 protected:
     QString server() const { return describe(platform_->Cms().Cruises(kCamera)); }
     size_t saves() const { return platform_->Cms().Log().Count(CYQOP_cuSaveCruise); }
@@ -90,7 +90,7 @@ protected:
 
 // The presets the camera holds are red in the panel's list, every other row black; a preset set
 // or cleared on the camera changes its colour when the SDK reports the change.
-TEST_F(ExtendPanelE2e, PresetsTheCameraHoldsShowRed) {
+TEST_F(ExtendPanelE2eTest, PresetsTheCameraHoldsShowRed) {
     platform_->Cms().SetPresets(kCamera, {{3, "gate"}, {7, "door"}});
     Window window(401);
     CClient* client = playing(window);
@@ -109,7 +109,7 @@ TEST_F(ExtendPanelE2e, PresetsTheCameraHoldsShowRed) {
 // The panel's cruise button runs the dialog for the active window; what the operator does there
 // reaches the CMS, and once the dialog closes the panel lists what the CMS keeps: a cruise
 // created in the dialog without a point is not among them.
-TEST_F(ExtendPanelE2e, CruiseDialogFromThePanelAndTheListAfterwards) {
+TEST_F(ExtendPanelE2eTest, CruiseDialogFromThePanelAndTheListAfterwards) {
     platform_->Cms().SetCruises(kCamera, kTwoCruises);
     Window window(402);
     CClient* client = playing(window);
@@ -162,7 +162,7 @@ TEST_F(ExtendPanelE2e, CruiseDialogFromThePanelAndTheListAfterwards) {
 // The channel's cruises are reloaded while the dialog is open (the live page does so when the
 // channel opens in another window): the next point added or removed acts on the reloaded cruise of
 // the same id, and a row whose cruise the reload dropped does nothing.
-TEST_F(ExtendPanelE2e, ListReloadedWhileTheDialogIsOpen) {
+TEST_F(ExtendPanelE2eTest, ListReloadedWhileTheDialogIsOpen) {
     platform_->Cms().SetCruises(kCamera, kTwoCruises);
     Window window(403), again(404);
     CClient* client = playing(window);

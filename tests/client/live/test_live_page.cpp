@@ -34,7 +34,7 @@ using sendral::test::QtWaitUntil;
 
 // ---- Device tree ----
 
-TEST_F(LivePage, TypingInTheSearchLineFiltersTheTree) {
+TEST_F(LivePageTest, TypingInTheSearchLineFiltersTheTree) {
     openPage();
     const int all = shownRows();
     ASSERT_TRUE(row(QStringLiteral("van-1")).isValid());
@@ -50,7 +50,7 @@ TEST_F(LivePage, TypingInTheSearchLineFiltersTheTree) {
 }
 
 // Node type, online state, maker and stream decide the entries.
-TEST_F(LivePage, TreeContextMenuFollowsTheRow) {
+TEST_F(LivePageTest, TreeContextMenuFollowsTheRow) {
     openPage();
     const QString major = ui("Monitor.Major"), sub = ui("Monitor.Accessory");
     const QString openAll = ui("Monitor.OpenAll"), closeAll = ui("Monitor.CloseAll");
@@ -82,7 +82,7 @@ TEST_F(LivePage, TreeContextMenuFollowsTheRow) {
 }
 
 // A click on a channel names its device; the map centres there.
-TEST_F(LivePage, ClickingARowCentresTheMapOnItsDevice) {
+TEST_F(LivePageTest, ClickingARowCentresTheMapOnItsDevice) {
     openPage();
     QSignalSpy devices(tree(), &CDeviceTree::currentDev);
     clickRow(QStringLiteral("van-1-1"));
@@ -94,7 +94,7 @@ TEST_F(LivePage, ClickingARowCentresTheMapOnItsDevice) {
 }
 
 // The CMS drops: every row goes; after the re-login the rows come back, expanded.
-TEST_F(LivePage, CmsDropEmptiesTheTreeUntilTheRelogin) {
+TEST_F(LivePageTest, CmsDropEmptiesTheTreeUntilTheRelogin) {
     openPage();
     QSignalSpy status(client_, &CClient::cmsServerStatus);
     const int all = shownRows();
@@ -112,7 +112,7 @@ TEST_F(LivePage, CmsDropEmptiesTheTreeUntilTheRelogin) {
 
 // A double click opens the channel in the active window, the mark moves on; opening it with the
 // other stream reopens its other windows with that stream.
-TEST_F(LivePage, DoubleClickOpensTheChannelInTheActiveWindow) {
+TEST_F(LivePageTest, DoubleClickOpensTheChannelInTheActiveWindow) {
     openPage();
     wall()->SetActiveWnd(window(0), true);
     doubleClickRow(QStringLiteral("car-1-1"));
@@ -148,7 +148,7 @@ TEST_F(LivePage, DoubleClickOpensTheChannelInTheActiveWindow) {
 
 // Double click with the sub-stream option: the sub stream, but the main one in a single view
 // when SingleMulty is on.
-TEST_F(LivePage, DoubleClickStreamFollowsTheOptions) {
+TEST_F(LivePageTest, DoubleClickStreamFollowsTheOptions) {
     openPage();
     client_->localSettings()->useAccessory = true;
     QSignalSpy plays(tree(), &CDeviceTree::playChannel);
@@ -163,7 +163,7 @@ TEST_F(LivePage, DoubleClickStreamFollowsTheOptions) {
 
 // Devices and departments fill free windows depth first, skipping offline devices and channels
 // without the live right; closing them empties their windows.
-TEST_F(LivePage, OpenAndCloseDeviceAndDepartment) {
+TEST_F(LivePageTest, OpenAndCloseDeviceAndDepartment) {
     openPage();
     wall()->SetActiveWnd(window(0), true);
     box()->onOpenVideo(QStringLiteral("van-1-1"), 1);
@@ -197,7 +197,7 @@ TEST_F(LivePage, OpenAndCloseDeviceAndDepartment) {
 }
 
 // With every window of the wall taken, opening a device replaces no playing window.
-TEST_F(LivePage, OpeningADeviceWithNoFreeWindowReplacesNothing) {
+TEST_F(LivePageTest, OpeningADeviceWithNoFreeWindowReplacesNothing) {
     openPage();
     CPlayWndManager* registry = CPlayWndManager::instance();
     // The last window plays; all before it are held (their records carry a handle).
@@ -228,7 +228,7 @@ TEST_F(LivePage, OpeningADeviceWithNoFreeWindowReplacesNothing) {
 }
 
 // A running tour blocks opens from the tree.
-TEST_F(LivePage, RunningTourBlocksOpens) {
+TEST_F(LivePageTest, RunningTourBlocksOpens) {
     openPage();
     CPlayWndManager::instance()->runningPlanState = 1;
     wall()->SetActiveWnd(window(0), true);
@@ -243,7 +243,7 @@ TEST_F(LivePage, RunningTourBlocksOpens) {
 // ---- Split tool bar ----
 
 // The bar's buttons from the option: none below 1, at most the seven of the table.
-TEST_F(LivePage, ToolBarButtonsFollowTheWindowCountOption) {
+TEST_F(LivePageTest, ToolBarButtonsFollowTheWindowCountOption) {
     struct Case {
         quint32 option;
         QList<int> counts;
@@ -294,7 +294,7 @@ TEST_F(LivePage, ToolBarButtonsFollowTheWindowCountOption) {
 
 // SingleMulty: 4 -> 1 reopens window 0 with the main stream, 1 -> 4 with the sub stream; 0, 65
 // and 81 change nothing.
-TEST_F(LivePage, SplitChangeSwitchesTheStreamOfWindowZero) {
+TEST_F(LivePageTest, SplitChangeSwitchesTheStreamOfWindowZero) {
     openPage();
     client_->localSettings()->singleMulty = true;
     wall()->SetActiveWnd(window(0), true);
@@ -333,7 +333,7 @@ TEST_F(LivePage, SplitChangeSwitchesTheStreamOfWindowZero) {
 
 // ---- Window menu, audio, full screen ----
 
-TEST_F(LivePage, WindowMenuFollowsTheWindow) {
+TEST_F(LivePageTest, WindowMenuFollowsTheWindow) {
     openPage();
     const QString closeAll = ui("Video.CloseAllWindows"), close = ui("Video.CloseWindow");
     const QString audio = ui("Video.Audio"), talk = ui("Video.Talk");
@@ -377,7 +377,7 @@ TEST_F(LivePage, WindowMenuFollowsTheWindow) {
 }
 
 // The window with its audio on gets it back each time it becomes active.
-TEST_F(LivePage, AudioFollowsTheActiveWindow) {
+TEST_F(LivePageTest, AudioFollowsTheActiveWindow) {
     openPage();
     CPlayWndManager* registry = CPlayWndManager::instance();
     wall()->SetActiveWnd(window(0), true);
@@ -404,7 +404,7 @@ TEST_F(LivePage, AudioFollowsTheActiveWindow) {
 }
 
 // Any key on the full-screen wall leaves full screen; the windows stay.
-TEST_F(LivePage, AnyKeyLeavesFullScreen) {
+TEST_F(LivePageTest, AnyKeyLeavesFullScreen) {
     openPage();
     HWND first = window(0);
     QTest::mouseClick(box()->toolBar()->fullScreenButton(), Qt::LeftButton);
@@ -420,7 +420,7 @@ TEST_F(LivePage, AnyKeyLeavesFullScreen) {
 }
 
 // Without a main window full screen takes the box's own screen.
-TEST_F(LivePage, FullScreenFallsBackToTheBoxScreen) {
+TEST_F(LivePageTest, FullScreenFallsBackToTheBoxScreen) {
     openPage();
     ASSERT_EQ(findObject(QStringLiteral("MainWindow")), nullptr);
     box()->showFullScreen(true);
@@ -437,7 +437,7 @@ TEST_F(LivePage, FullScreenFallsBackToTheBoxScreen) {
 
 // A double click on a playing window fills the page with it in the main stream; a second one
 // brings back the sub stream in the windows it saved (SingleMulty).
-TEST_F(LivePage, EnlargedWindowTakesTheMainStreamAndGivesItBack) {
+TEST_F(LivePageTest, EnlargedWindowTakesTheMainStreamAndGivesItBack) {
     ASSERT_TRUE(playSubStreamInTwoWindows());
     doubleClickWindow(0);
     ASSERT_TRUE(QtWaitUntil([&] { return recordAt(0)->stream == 1 && recordAt(0)->playing == 1; }));
@@ -456,7 +456,7 @@ TEST_F(LivePage, EnlargedWindowTakesTheMainStreamAndGivesItBack) {
 
 // The windows an enlargement saved end with it: after the enlarged video was closed and the
 // operator filled the windows anew, the next enlargement and return give back only its own.
-TEST_F(LivePage, EnlargementGivesBackOnlyTheWindowsItSaved) {
+TEST_F(LivePageTest, EnlargementGivesBackOnlyTheWindowsItSaved) {
     ASSERT_TRUE(playSubStreamInTwoWindows());
     doubleClickWindow(0);
     ASSERT_TRUE(QtWaitUntil([&] { return recordAt(0)->stream == 1 && recordAt(0)->playing == 1; }));
@@ -480,7 +480,7 @@ TEST_F(LivePage, EnlargementGivesBackOnlyTheWindowsItSaved) {
 }
 
 // The multi-screen mode takes the wall and the tree out and puts them back; the windows play on.
-TEST_F(LivePage, MultiScreenUndockAndDock) {
+TEST_F(LivePageTest, MultiScreenUndockAndDock) {
     openPage();
     wall()->SetActiveWnd(window(0), true);
     box()->onOpenVideo(QStringLiteral("van-1-1"), 1);
@@ -518,7 +518,7 @@ TEST_F(LivePage, MultiScreenUndockAndDock) {
 
 // A page closed in the multi-screen mode takes its wall, tool bar and tree along: nothing of it
 // stays on the desktop.
-TEST_F(LivePage, PageClosedWhileUndockedLeavesNoWindowBehind) {
+TEST_F(LivePageTest, PageClosedWhileUndockedLeavesNoWindowBehind) {
     openPage();
     wall()->SetActiveWnd(window(0), true);
     box()->onOpenVideo(QStringLiteral("van-1-1"), 1);
@@ -539,7 +539,7 @@ TEST_F(LivePage, PageClosedWhileUndockedLeavesNoWindowBehind) {
 // ---- Map mode ----
 
 // A press on the small map switches to map mode; the windows keep playing.
-TEST_F(LivePage, MapPressSwitchesToMapModeAndTheWindowsPlayOn) {
+TEST_F(LivePageTest, MapPressSwitchesToMapModeAndTheWindowsPlayOn) {
     openPage();
     wall()->SetActiveWnd(window(0), true);
     box()->onOpenVideo(QStringLiteral("car-1-1"), 1);
@@ -572,14 +572,14 @@ TEST_F(LivePage, MapPressSwitchesToMapModeAndTheWindowsPlayOn) {
 
 // ---- PTZ through the box ----
 
-class LivePagePtz : public LivePage {
+class LivePagePtzTest : public LivePageTest {
 protected:
     void SetUp() override {
-        LivePage::SetUp();
+        LivePageTest::SetUp();
         Timeouts().ptzRepeatMs = 20;  // a held movement repeats quickly
     }
     void TearDown() override {
-        LivePage::TearDown();
+        LivePageTest::TearDown();
         Timeouts() = SdkTimeouts{};
     }
     // The PTZ requests the DMS received, in order: "direct/step/channel@device" (a move's code
@@ -602,7 +602,7 @@ protected:
 };
 
 // The sectors pressed and let go, the speed, a preset and an idle active window, through the box.
-TEST_F(LivePagePtz, CommandsReachTheDmsForTheActiveWindow) {
+TEST_F(LivePagePtzTest, CommandsReachTheDmsForTheActiveWindow) {
     openPage();
     CPTZExtendPanel* extend = CDisplayBox::extendPanel();
     ASSERT_NE(extend, nullptr);
@@ -665,7 +665,7 @@ TEST_F(LivePagePtz, CommandsReachTheDmsForTheActiveWindow) {
 
 // The extension panel's cruise button runs the dialog for the active window; once it closes,
 // the panel's list is what the SDK holds: a cruise deleted in the dialog is gone from it.
-TEST_F(LivePagePtz, CruiseListReadBackAfterTheDialog) {
+TEST_F(LivePagePtzTest, CruiseListReadBackAfterTheDialog) {
     platform_->Cms().SetCruises(
         "car-1$1",
         "<CruiseConfig><Cruise id=\"1\" name=\"yard\" pointId=\"1\"><PrePoint id=\"1\" code=\"3\" "

@@ -41,9 +41,9 @@ int matchingPoints(const QImage& shot, const QRect& frame, const QImage& picture
     return matches;
 }
 
-class LivePageOnScreen : public LivePage {};
+class LivePageOnScreenTest : public LivePageTest {};
 
-TEST_F(LivePageOnScreen, FourWindowsOfSimulatorVideo) {
+TEST_F(LivePageOnScreenTest, FourWindowsOfSimulatorVideo) {
     ASSERT_EQ(QGuiApplication::platformName(), "xcb") << "runs under Xvfb";
     openPage(QSize(1000, 700));
     page_->move(0, 0);

@@ -14,7 +14,7 @@ using sendral::test::QtWaitUntil;
 
 namespace {
 
-class PreviewLayoutE2e : public LivePage {
+class PreviewLayoutE2eTest : public LivePageTest {
 protected:
     QString path() const { return dir_.path() + QStringLiteral("/preview.xml"); }
     QByteArray fileText() const {
@@ -70,7 +70,7 @@ protected:
 // Saved on quit, restored at the next start: with ResumeLastTask the channels reopen with
 // their streams and play modes; without it only the counts and colours come back, until a
 // forced restore (the re-login's) reopens them.
-TEST_F(PreviewLayoutE2e, TwoPagesSavedOnQuitAndRestoredAtTheNextStart) {
+TEST_F(PreviewLayoutE2eTest, TwoPagesSavedOnQuitAndRestoredAtTheNextStart) {
     playTwoPages();
     CPreviewLayout layout(path());
     ASSERT_TRUE(layout.save());
@@ -128,7 +128,7 @@ TEST_F(PreviewLayoutE2e, TwoPagesSavedOnQuitAndRestoredAtTheNextStart) {
 
 // The CMS drops: the controller's savePreview writes the file; the re-login's restorePreview
 // reopens the channels (connected as the main window connects them).
-TEST_F(PreviewLayoutE2e, ACmsDropSavesAndTheReloginRestoresAndReopens) {
+TEST_F(PreviewLayoutE2eTest, ACmsDropSavesAndTheReloginRestoresAndReopens) {
     openPage();
     CPreviewLayout layout(path());
     QObject::connect(client_, &CClient::savePreview, page_.get(), [&](bool) { layout.save(); });

@@ -57,7 +57,7 @@ bool isRed(QRgb p) {
     return qRed(p) > 200 && qGreen(p) < 70 && qBlue(p) < 70;
 }
 
-class WallOnScreen : public ::testing::Test {
+class WallOnScreenTest : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
         g_platform = new walltest::LiveSimulator;
@@ -108,7 +108,7 @@ protected:
 
 // Live video from the simulator through P_Client_ConnectRealPlay on a wall window's handle
 // appears in that window, and only there.
-TEST_F(WallOnScreen, LiveVideoAppearsInItsWindow) {
+TEST_F(WallOnScreenTest, LiveVideoAppearsInItsWindow) {
     void* handle = wall->GetWndHandle(2);
     Play("a1-1-1", handle);
     const QImage shot = grabWall(*wall);
@@ -119,7 +119,7 @@ TEST_F(WallOnScreen, LiveVideoAppearsInItsWindow) {
 
 // A 2 x 2 wall with video in every window: the active window's border, a status text over a
 // playing window, a region outline and a still picture above the video.
-TEST_F(WallOnScreen, TwoByTwoWallScreenshot) {
+TEST_F(WallOnScreenTest, TwoByTwoWallScreenshot) {
     const char* cameras[] = {"a1-1-1", "a1-1-2", "a1-1-3", "a1-1-4"};
     for (int i = 0; i < 4; ++i) {
         Play(cameras[i], wall->GetWndHandle(i));
@@ -187,7 +187,7 @@ TEST_F(WallOnScreen, TwoByTwoWallScreenshot) {
 
 // A 13-split page: the large window in the centre two by two cells, the rest around it; the
 // windows that played go on playing in their places.
-TEST_F(WallOnScreen, ThirteenSplitPage) {
+TEST_F(WallOnScreenTest, ThirteenSplitPage) {
     Play("a1-1-1", wall->GetWndHandle(0));
     Play("a1-1-2", wall->GetWndHandle(1));
     wall->resize(800, 600);
@@ -222,7 +222,7 @@ TEST_F(WallOnScreen, ThirteenSplitPage) {
 
 // Under X: page moves, hiding, floating and docking keep every native handle, and the SDK's
 // pictures keep reaching the windows that play.
-TEST_F(WallOnScreen, HandlesSurviveMovesAndFloating) {
+TEST_F(WallOnScreenTest, HandlesSurviveMovesAndFloating) {
     wall->SetMultiPageOption([] { return true; });
     walltest::WallChecker checker(*wall);
     ASSERT_TRUE(checker.Check());

@@ -17,7 +17,7 @@ namespace {
 
 using sendral::test::QtWaitUntil;
 
-class PlaybackControlsE2e : public PlaybackPageFixture {
+class PlaybackControlsE2eTest : public PlaybackPageFixture {
 protected:
     // The RTSP PLAY requests the media server has received so far.
     std::vector<SimRtspRequest> plays() const {
@@ -36,7 +36,7 @@ protected:
     }
 };
 
-TEST_F(PlaybackControlsE2e, PlayByTimeIntoTheActiveWindow) {
+TEST_F(PlaybackControlsE2eTest, PlayByTimeIntoTheActiveWindow) {
     CPlayBackPanel* page = openPage();
     clickWindow(2);
     tickChannel(longChannel());
@@ -59,7 +59,7 @@ TEST_F(PlaybackControlsE2e, PlayByTimeIntoTheActiveWindow) {
     ASSERT_TRUE(QtWaitUntil([&] { return strip->currentTime() >= at(kT0 + 60); }));
 }
 
-TEST_F(PlaybackControlsE2e, MultiPlayFillsWindowsAndCommandsReachThemAll) {
+TEST_F(PlaybackControlsE2eTest, MultiPlayFillsWindowsAndCommandsReachThemAll) {
     CPlayBackPanel* page = openPage();
     QTest::mouseClick(form()->MultyCheck, Qt::LeftButton);
     ASSERT_TRUE(CPlayWndManager::instance()->playbackMultiPlay);
@@ -103,7 +103,7 @@ TEST_F(PlaybackControlsE2e, MultiPlayFillsWindowsAndCommandsReachThemAll) {
     (void)page;
 }
 
-TEST_F(PlaybackControlsE2e, ClickingTheTimePanelInsideARangeRestartsThere) {
+TEST_F(PlaybackControlsE2eTest, ClickingTheTimePanelInsideARangeRestartsThere) {
     CPlayBackPanel* page = openPage();
     playRows(longChannel(), {0});
     ASSERT_TRUE(waitPlaying(0));
@@ -130,7 +130,7 @@ TEST_F(PlaybackControlsE2e, ClickingTheTimePanelInsideARangeRestartsThere) {
         [&] { return recordAt(0)->playHandle != 0 && recordAt(0)->playHandle != before; }));
 }
 
-TEST_F(PlaybackControlsE2e, PlayWhileFasterSendsNormalSpeedElseResume) {
+TEST_F(PlaybackControlsE2eTest, PlayWhileFasterSendsNormalSpeedElseResume) {
     openPage();
     playRows(longChannel(), {0});
     ASSERT_TRUE(waitPlaying(0));
@@ -162,7 +162,7 @@ TEST_F(PlaybackControlsE2e, PlayWhileFasterSendsNormalSpeedElseResume) {
     EXPECT_TRUE(QtWaitUntil([&] { return frameAt(0)->paintedPictures() > painted + 2; }));
 }
 
-TEST_F(PlaybackControlsE2e, SoundFollowsTheActiveWindowWithItsVolume) {
+TEST_F(PlaybackControlsE2eTest, SoundFollowsTheActiveWindowWithItsVolume) {
     openPage();
     CPlayWndManager* registry = CPlayWndManager::instance();
     playRows(longChannel(), {0});
@@ -216,7 +216,7 @@ TEST_F(PlaybackControlsE2e, SoundFollowsTheActiveWindowWithItsVolume) {
     EXPECT_EQ(recordAt(1)->sound, 1);
 }
 
-TEST_F(PlaybackControlsE2e, HidingThePageEndsEveryPlaybackAndTheSound) {
+TEST_F(PlaybackControlsE2eTest, HidingThePageEndsEveryPlaybackAndTheSound) {
     CPlayBackPanel* page = openPage();
     const QStringList channels{longChannel(), QStringLiteral("van-1-1"), QStringLiteral("mp4-1")};
     for (int i = 0; i < channels.size(); ++i) {
@@ -238,7 +238,7 @@ TEST_F(PlaybackControlsE2e, HidingThePageEndsEveryPlaybackAndTheSound) {
     }
 }
 
-TEST_F(PlaybackControlsE2e, WindowMenuFollowsTheWindow) {
+TEST_F(PlaybackControlsE2eTest, WindowMenuFollowsTheWindow) {
     openPage();
     const QString closeAll = ui("Video.CloseAllWindows");
     const QString close = ui("Video.CloseWindow");
@@ -289,7 +289,7 @@ TEST_F(PlaybackControlsE2e, WindowMenuFollowsTheWindow) {
 // The region mode of local zoom is switched on through the wall (the page itself offers no
 // switch for it). A drag draws the red outline while the button is held; the release hands the
 // dragged corners and the surface's size to the controller, and the SDK takes the region.
-TEST_F(PlaybackControlsE2e, DraggedRegionZoomsAndDrawsItsOutline) {
+TEST_F(PlaybackControlsE2eTest, DraggedRegionZoomsAndDrawsItsOutline) {
     openPage();
     playRows(QStringLiteral("van-1-1"), {0});
     ASSERT_TRUE(waitPlaying(0));
@@ -326,7 +326,7 @@ TEST_F(PlaybackControlsE2e, DraggedRegionZoomsAndDrawsItsOutline) {
     EXPECT_TRUE(recordAt(1)->region.isNull());
 }
 
-TEST_F(PlaybackControlsE2e, PictureRecordShowsTheFetchedStillAndAFailedOneItsText) {
+TEST_F(PlaybackControlsE2eTest, PictureRecordShowsTheFetchedStillAndAFailedOneItsText) {
     openPage();
     tickChannel(QStringLiteral("van-1-2"));
     chooseDeviceSource();
@@ -365,7 +365,7 @@ TEST_F(PlaybackControlsE2e, PictureRecordShowsTheFetchedStillAndAFailedOneItsTex
 
 // A picture announced as fetched whose file is missing or no picture: the window says the file
 // could not be opened and shows no picture.
-TEST_F(PlaybackControlsE2e, PictureThatCannotBeReadShowsTheOpenFailure) {
+TEST_F(PlaybackControlsE2eTest, PictureThatCannotBeReadShowsTheOpenFailure) {
     openPage();
     CVideoWidget* widget = wall()->GetWidget(window(2));
     QSignalSpy texts(widget, &CVideoWidget::sig_wndMesInfo);
@@ -415,7 +415,7 @@ TEST_F(PlaybackControlsE2e, PictureThatCannotBeReadShowsTheOpenFailure) {
     }
 }
 
-TEST_F(PlaybackControlsE2e, DownloadsOfTheSelectedRowsAndByTime) {
+TEST_F(PlaybackControlsE2eTest, DownloadsOfTheSelectedRowsAndByTime) {
     CPlayBackPanel* page = openPage();
     QAbstractItemModel* downloads = client_->downloadModel();
     // By time: one channel, the span of "a".

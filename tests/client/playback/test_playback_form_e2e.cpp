@@ -117,7 +117,7 @@ struct Page {
     RecordSelection picks;
 };
 
-class PlaybackFormE2e : public cliente2e::ClientE2e {
+class PlaybackFormE2eTest : public cliente2e::ClientE2eTest {
 protected:
     void configureCms(SimCmsConfig& config) override { config.recordsPerAnswer = 64; }
 
@@ -142,7 +142,7 @@ protected:
     size_t queries() const { return platform_->Cms().Log().Count(CYQOP_cuQueryRecord); }
 };
 
-TEST_F(PlaybackFormE2e, SearchPagesAndPicks) {
+TEST_F(PlaybackFormE2eTest, SearchPagesAndPicks) {
     addRecords(70);
     CClient* client = loggedIn();
     Page page;
@@ -211,7 +211,7 @@ TEST_F(PlaybackFormE2e, SearchPagesAndPicks) {
     EXPECT_TRUE(boxes_.isEmpty()) << boxTexts().join(QLatin1Char('|')).toStdString();
 }
 
-TEST_F(PlaybackFormE2e, RefusalsTicksAndARebuild) {
+TEST_F(PlaybackFormE2eTest, RefusalsTicksAndARebuild) {
     addRecords(3);
     CClient* client = loggedIn();
     Page page;
@@ -271,7 +271,7 @@ TEST_F(PlaybackFormE2e, RefusalsTicksAndARebuild) {
 
 // The controller's boxes run an event loop; a row that the device model gains while one is open
 // moves the ticked channel, and the search still names the channel that was searched.
-TEST_F(PlaybackFormE2e, TheDeviceModelChangesWhileTheControllersBoxIsOpen) {
+TEST_F(PlaybackFormE2eTest, TheDeviceModelChangesWhileTheControllersBoxIsOpen) {
     loggedIn();
     Page page;
     QSignalSpy searched(page.form, &CPlaybackOption::searched);
@@ -303,7 +303,7 @@ TEST_F(PlaybackFormE2e, TheDeviceModelChangesWhileTheControllersBoxIsOpen) {
     model->removeRow(0, device);
 }
 
-TEST_F(PlaybackFormE2e, SearchPathAsksTheDevicesOfTheTickedChannels) {
+TEST_F(PlaybackFormE2eTest, SearchPathAsksTheDevicesOfTheTickedChannels) {
     CClient* client = loggedIn();
     platform_->Dms().SetConfig("car-1", 12, 0, gpstrack::trackBlock(22, {500, 10}));
     Page page;
@@ -318,7 +318,7 @@ TEST_F(PlaybackFormE2e, SearchPathAsksTheDevicesOfTheTickedChannels) {
     EXPECT_TRUE(boxes_.isEmpty());
 }
 
-TEST_F(PlaybackFormE2e, DownloadByTimeServerLossAndTheLeftPanel) {
+TEST_F(PlaybackFormE2eTest, DownloadByTimeServerLossAndTheLeftPanel) {
     addRecords(3);
     CClient* client = loggedIn();
     Page page;
@@ -358,7 +358,7 @@ TEST_F(PlaybackFormE2e, DownloadByTimeServerLossAndTheLeftPanel) {
 }
 
 // The download list on the page: the delegate's texts as the queue runs, and Delete.
-class DownloadListE2e : public PlaybackFixture {
+class DownloadListE2eTest : public PlaybackFixture {
 protected:
     QString shown(QAbstractItemModel* model, int row) const {
         return downloadlist::progressText(model->index(row, 2).data().toInt());
@@ -368,7 +368,7 @@ protected:
     }
 };
 
-TEST_F(DownloadListE2e, ProgressTextsAndDeleteInRowOrder) {
+TEST_F(DownloadListE2eTest, ProgressTextsAndDeleteInRowOrder) {
     CClient* client = loggedIn();
     QWidget page;
     auto* layout = new QVBoxLayout(&page);

@@ -15,11 +15,11 @@ namespace {
 
 using sendral::test::QtWaitUntil;
 
-class PlaybackMapE2e : public PlaybackPageFixture {};
+class PlaybackMapE2eTest : public PlaybackPageFixture {};
 
 // The map window takes 300 pixels right of the page; where the screen has no room the page moves
 // left, as far as partly off the screen.
-TEST_F(PlaybackMapE2e, MapButtonPlacesTheMapBesideThePageAndToggles) {
+TEST_F(PlaybackMapE2eTest, MapButtonPlacesTheMapBesideThePageAndToggles) {
     CPlayBackPanel* page = openPage();
     CMapView* map = page->mapView();
     EXPECT_TRUE(map->isHidden());
@@ -65,7 +65,7 @@ TEST_F(PlaybackMapE2e, MapButtonPlacesTheMapBesideThePageAndToggles) {
     EXPECT_TRUE(map->isVisible());
 }
 
-TEST_F(PlaybackMapE2e, TrackSearchDrawsTheTrackOnTheMap) {
+TEST_F(PlaybackMapE2eTest, TrackSearchDrawsTheTrackOnTheMap) {
     CPlayBackPanel* page = openPage();
     platform_->Dms().SetConfig("car-1", 12, 0, gpstrack::trackBlock(22, {500, 10}));
     QSignalSpy drawn(client_, &CClient::playbackPath);
@@ -92,7 +92,7 @@ TEST_F(PlaybackMapE2e, TrackSearchDrawsTheTrackOnTheMap) {
 }
 
 // Markers are the devices': a closed playback removes the marker of the channel's device.
-TEST_F(PlaybackMapE2e, ClosingAPlaybackRemovesTheMarkerOfTheChannelsDevice) {
+TEST_F(PlaybackMapE2eTest, ClosingAPlaybackRemovesTheMarkerOfTheChannelsDevice) {
     CPlayBackPanel* page = openPage();
     playRows(longChannel(), {0});
     ASSERT_TRUE(waitPlaying(0));

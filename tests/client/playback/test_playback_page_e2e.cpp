@@ -10,9 +10,9 @@ namespace {
 
 using sendral::test::QtWaitUntil;
 
-class PlaybackPageE2e : public PlaybackPageFixture {};
+class PlaybackPageE2eTest : public PlaybackPageFixture {};
 
-TEST_F(PlaybackPageE2e, PlayByFileIntoTheActiveWindowAndTheTimePanel) {
+TEST_F(PlaybackPageE2eTest, PlayByFileIntoTheActiveWindowAndTheTimePanel) {
     CPlayBackPanel* page = openPage();
     EXPECT_EQ(page->objectName(), QStringLiteral("PlayBackPanel"));
     EXPECT_TRUE(page->windowFlags() & Qt::FramelessWindowHint);
@@ -65,7 +65,7 @@ TEST_F(PlaybackPageE2e, PlayByFileIntoTheActiveWindowAndTheTimePanel) {
     EXPECT_FALSE(page->controlBar()->playButton()->isEnabled());
 }
 
-TEST_F(PlaybackPageE2e, SpeedTextsFollowTheBar) {
+TEST_F(PlaybackPageE2eTest, SpeedTextsFollowTheBar) {
     CPlayBackPanel* page = openPage();
     playRows(longChannel(), {0});
     ASSERT_TRUE(waitPlaying(0));
@@ -109,7 +109,7 @@ TEST_F(PlaybackPageE2e, SpeedTextsFollowTheBar) {
     EXPECT_EQ(runningOn(longChannel()), 0);
 }
 
-TEST_F(PlaybackPageE2e, FailureCodesShowTheirTextsInTheWindow) {
+TEST_F(PlaybackPageE2eTest, FailureCodesShowTheirTextsInTheWindow) {
     openPage();
     CVideoWidget* widget = wall()->GetWidget(window(2));
     QSignalSpy shown(widget, &CVideoWidget::sig_wndMesInfo);

@@ -15,7 +15,7 @@ namespace {
 
 using sendral::test::QtWaitUntil;
 
-class PlaybackPageOnScreen : public PlaybackPageFixture {
+class PlaybackPageOnScreenTest : public PlaybackPageFixture {
 protected:
     void configureCms(SimCmsConfig& config) override {
         PlaybackPageFixture::configureCms(config);
@@ -39,7 +39,7 @@ protected:
     }
 };
 
-TEST_F(PlaybackPageOnScreen, FourWindowsPlaying) {
+TEST_F(PlaybackPageOnScreenTest, FourWindowsPlaying) {
     ASSERT_EQ(QGuiApplication::platformName(), "xcb") << "runs under Xvfb";
     CPlayBackPanel* page = openPage();
     page->move(0, 0);

@@ -87,7 +87,7 @@ TEST(PlaybackRules, InputIsCheckedInOrder) {
 }
 
 // A department with a device (not listable) and six channels.
-class TickModel : public testing::Test {
+class TickModelTest : public testing::Test {
 protected:
     void SetUp() override {
         auto* department = new QStandardItem(QStringLiteral("North"));
@@ -139,7 +139,7 @@ protected:
     ChannelSelection selection_;
 };
 
-TEST_F(TickModel, SingleAndMultiChannelTicking) {
+TEST_F(TickModelTest, SingleAndMultiChannelTicking) {
     using O = ChannelSelection::Outcome;
     struct Step {
         int item;  // -1: the device row
@@ -168,7 +168,7 @@ TEST_F(TickModel, SingleAndMultiChannelTicking) {
     }
 }
 
-TEST_F(TickModel, RowsLeavingTheModelLeaveTheList) {
+TEST_F(TickModelTest, RowsLeavingTheModelLeaveTheList) {
     click(channel(1), true);
     click(channel(3), true);
     EXPECT_EQ(selection_.takeUnder(device(), 3, 4).size(), 1);
@@ -178,7 +178,7 @@ TEST_F(TickModel, RowsLeavingTheModelLeaveTheList) {
 }
 
 // A result page of four records.
-class ResultModel : public testing::Test {
+class ResultModelTest : public testing::Test {
 protected:
     void SetUp() override {
         for (int r = 0; r < 4; ++r) {
@@ -207,7 +207,7 @@ protected:
     RecordSelection sel_;
 };
 
-TEST_F(ResultModel, PickingOrderSelectAllAndPageTurns) {
+TEST_F(ResultModelTest, PickingOrderSelectAllAndPageTurns) {
     tick(0, true);
     tick(2, true);
     EXPECT_EQ(picked(), (QList<int>{0, 2}));

@@ -34,17 +34,17 @@ struct LoginForm {
     QToolButton* cancelBtn = nullptr;
 };
 
-class LoginFixture : public cliente2e::ClientE2e {
+class LoginFixture : public cliente2e::ClientE2eTest {
 protected:
     void SetUp() override {
         initFoundationResources();
-        ClientE2e::SetUp();
+        ClientE2eTest::SetUp();
         client_ = CClient::instance();
         client_->init();
     }
     void TearDown() override {
         dialog_.reset();
-        ClientE2e::TearDown();
+        ClientE2eTest::TearDown();
     }
 
     CLoginDlg* openDialog() {

@@ -15,9 +15,9 @@ mode_t modeOf(const QString& path) {
 
 }  // namespace
 
-using LoginDialog = LoginFixture;
+using LoginDialogTest = LoginFixture;
 
-TEST_F(LoginDialog, FormAndTextsComeFromTheLanguageFile) {
+TEST_F(LoginDialogTest, FormAndTextsComeFromTheLanguageFile) {
     CLoginDlg* dialog = openDialog();
     EXPECT_EQ(dialog->objectName(), QStringLiteral("LoginDlg"));
     EXPECT_EQ(dialog->size(), QSize(450, 366));
@@ -56,7 +56,7 @@ TEST_F(LoginDialog, FormAndTextsComeFromTheLanguageFile) {
     }
 }
 
-TEST_F(LoginDialog, EnterLogsInOnceAndRemembersTheFields) {
+TEST_F(LoginDialogTest, EnterLogsInOnceAndRemembersTheFields) {
     CLoginDlg* dialog = openDialog();
     const size_t before = logins();
     typeAll(QStringLiteral("127.0.0.1"), port(), QStringLiteral("admin"), QStringLiteral("admin"));
@@ -79,7 +79,7 @@ TEST_F(LoginDialog, EnterLogsInOnceAndRemembersTheFields) {
     EXPECT_EQ(rememberedPassword(), QStringLiteral("admin"));
 }
 
-TEST_F(LoginDialog, WithoutSavePasswordNoPasswordStays) {
+TEST_F(LoginDialogTest, WithoutSavePasswordNoPasswordStays) {
     {
         CIniSettings ini(configPath());
         QByteArray stored;
@@ -105,9 +105,9 @@ struct Refusal {
     const char* key;
 };
 
-class LoginRefusals : public LoginFixture, public ::testing::WithParamInterface<Refusal> {};
+class LoginRefusalsTest : public LoginFixture, public ::testing::WithParamInterface<Refusal> {};
 
-TEST_P(LoginRefusals, ShowTheirTextAndKeepTheDialogOpen) {
+TEST_P(LoginRefusalsTest, ShowTheirTextAndKeepTheDialogOpen) {
     const Refusal& r = GetParam();
     QString usedPort = port();
     if (r.closedPort) {
@@ -146,7 +146,7 @@ TEST_P(LoginRefusals, ShowTheirTextAndKeepTheDialogOpen) {
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Codes, LoginRefusals,
+    Codes, LoginRefusalsTest,
     ::testing::Values(
         Refusal{"WrongPassword", "admin", "wrong", 0, false, -4, "Tip.User password error."},
         Refusal{"UnknownUser", "nobody", "admin", 0, false, -3, "Tip.User no find."},
@@ -158,7 +158,7 @@ INSTANTIATE_TEST_SUITE_P(
         Refusal{"Refused", "admin", "admin", kSimLoginRefused, false, -12, "Tip.UnKnow_Error"}),
     [](const ::testing::TestParamInfo<Refusal>& info) { return std::string(info.param.name); });
 
-TEST_F(LoginDialog, RefusalCodesMapToTheirTexts) {
+TEST_F(LoginDialogTest, RefusalCodesMapToTheirTexts) {
     const struct {
         int code;
         const char* key;
@@ -181,7 +181,7 @@ TEST_F(LoginDialog, RefusalCodesMapToTheirTexts) {
     }
 }
 
-TEST_F(LoginDialog, EmptyFieldsAreReportedInOrderAndNothingIsSent) {
+TEST_F(LoginDialogTest, EmptyFieldsAreReportedInOrderAndNothingIsSent) {
     const QString p = port();
     const struct {
         QString server, port, user, password;
@@ -207,7 +207,7 @@ TEST_F(LoginDialog, EmptyFieldsAreReportedInOrderAndNothingIsSent) {
     EXPECT_FALSE(QFileInfo::exists(configPath()));
 }
 
-TEST_F(LoginDialog, CheckBoxesAreCoupled) {
+TEST_F(LoginDialogTest, CheckBoxesAreCoupled) {
     openDialog();
     LocalSettings* settings = client_->localSettings();
     clickBox(form()->autoCB);
@@ -223,7 +223,7 @@ TEST_F(LoginDialog, CheckBoxesAreCoupled) {
     EXPECT_FALSE(form()->autoCB->isChecked());
 }
 
-TEST_F(LoginDialog, RememberedFieldsLoadAndAutoLoginTicksSave) {
+TEST_F(LoginDialogTest, RememberedFieldsLoadAndAutoLoginTicksSave) {
     {
         CIniSettings ini(configPath());
         ini.setValue(QStringLiteral("Login_Info/ServerIP"), QStringLiteral("10.1.2.3"));
@@ -244,7 +244,7 @@ TEST_F(LoginDialog, RememberedFieldsLoadAndAutoLoginTicksSave) {
     EXPECT_EQ(form()->passwordLE->text(), QStringLiteral("secret"));
 }
 
-TEST_F(LoginDialog, OnlyTheTopBandDragsTheDialog) {
+TEST_F(LoginDialogTest, OnlyTheTopBandDragsTheDialog) {
     CLoginDlg* dialog = openDialog();
     const int edge = dialog->height() * 17 / 100;
     const struct {
@@ -263,7 +263,7 @@ TEST_F(LoginDialog, OnlyTheTopBandDragsTheDialog) {
     }
 }
 
-TEST_F(LoginDialog, CancelRejects) {
+TEST_F(LoginDialogTest, CancelRejects) {
     CLoginDlg* dialog = openDialog();
     QTest::mouseClick(form()->cancelBtn, Qt::LeftButton);
     EXPECT_EQ(dialog->result(), QDialog::Rejected);

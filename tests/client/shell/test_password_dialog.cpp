@@ -25,17 +25,17 @@ QString ui(const char* key) {
     return CInitLanguage::instance()->getString(QLatin1String(key));
 }
 
-class PasswordDialogE2e : public cliente2e::ClientE2e {
+class PasswordDialogE2eTest : public cliente2e::ClientE2eTest {
 protected:
     void SetUp() override {
-        ClientE2e::SetUp();
+        ClientE2eTest::SetUp();
         savedPasswordMs_ = Timeouts().passwordMs;
         Timeouts().passwordMs = 300;
     }
     void TearDown() override {
         platform_->Cms().ReleaseAnswers();
         Timeouts().passwordMs = savedPasswordMs_;
-        ClientE2e::TearDown();
+        ClientE2eTest::TearDown();
     }
 
     // The dialog shown and active, as the main window's button opens it.
@@ -88,7 +88,7 @@ protected:
     int savedPasswordMs_ = 0;
 };
 
-TEST_F(PasswordDialogE2e, FormTextsAndTitleComeFromTheUiTexts) {
+TEST_F(PasswordDialogE2eTest, FormTextsAndTitleComeFromTheUiTexts) {
     open();
     Ui::CModifyPWDlg* form = dialog_->form();
     EXPECT_EQ(dialog_->windowTitle(), ui("Top.Client") + ui("Tool.Modify Password"));
@@ -109,7 +109,7 @@ TEST_F(PasswordDialogE2e, FormTextsAndTitleComeFromTheUiTexts) {
 }
 
 // The input checks, in the order the dialog makes them; none of them reaches the platform.
-TEST_F(PasswordDialogE2e, RefusedInputLeavesTheFieldsAndFocusAsDescribed) {
+TEST_F(PasswordDialogE2eTest, RefusedInputLeavesTheFieldsAndFocusAsDescribed) {
     open();
     Ui::CModifyPWDlg* form = dialog_->form();
     const QString twenty(20, QLatin1Char('p'));
@@ -140,7 +140,7 @@ TEST_F(PasswordDialogE2e, RefusedInputLeavesTheFieldsAndFocusAsDescribed) {
 }
 
 // Every answer of the platform and its message; only success closes the dialog.
-TEST_F(PasswordDialogE2e, ThePlatformsAnswersAndTheirMessages) {
+TEST_F(PasswordDialogE2eTest, ThePlatformsAnswersAndTheirMessages) {
     open();
     const QString twenty(20, QLatin1Char('p'));
     struct Case {
@@ -185,7 +185,7 @@ TEST_F(PasswordDialogE2e, ThePlatformsAnswersAndTheirMessages) {
 
 // A changed password replaces the one remembered for the automatic login only while the
 // operator keeps it; otherwise Config.ini holds no password afterwards either.
-TEST_F(PasswordDialogE2e, ASuccessfulChangeUpdatesTheRememberedPasswordWhenItIsKept) {
+TEST_F(PasswordDialogE2eTest, ASuccessfulChangeUpdatesTheRememberedPasswordWhenItIsKept) {
     open();
     const QString config = appDir_ + QStringLiteral("/Config.ini");
     QString password = "admin";
@@ -225,7 +225,7 @@ TEST_F(PasswordDialogE2e, ASuccessfulChangeUpdatesTheRememberedPasswordWhenItIsK
     EXPECT_EQ(remembered, password);
 }
 
-TEST_F(PasswordDialogE2e, CancelRejectsWithoutAskingThePlatform) {
+TEST_F(PasswordDialogE2eTest, CancelRejectsWithoutAskingThePlatform) {
     open();
     type(dialog_->form()->m_leNewPsw, "n3w");
     QTest::mouseClick(dialog_->form()->m_btnCancel, Qt::LeftButton);

@@ -53,7 +53,7 @@ QString shotFolder() {
     return folder;
 }
 
-class ShellOnScreen : public LoginFixture {
+class ShellOnScreenTest : public LoginFixture {
 protected:
     void SetUp() override {
         LoginFixture::SetUp();
@@ -67,7 +67,7 @@ protected:
     std::unique_ptr<CMainWindow> window_;
 };
 
-TEST_F(ShellOnScreen, LoginDialogThenMainWindow) {
+TEST_F(ShellOnScreenTest, LoginDialogThenMainWindow) {
     ASSERT_EQ(QGuiApplication::platformName(), "xcb") << "runs under Xvfb";
     EXPECT_EQ(QFontInfo(QApplication::font()).family(), QStringLiteral("DejaVu Sans"));
 

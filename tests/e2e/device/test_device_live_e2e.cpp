@@ -35,10 +35,10 @@ CSimRecorder::Options LiveOptions() {
     return options;
 }
 
-class DeviceLiveE2e
+class DeviceLiveE2eTest
     : public sendral::test::RecorderSessionFixture<sendral::test::DirectSessionTest> {
 protected:
-    DeviceLiveE2e() : RecorderSessionFixture(3, kRecorderPassword, LiveOptions()) {}
+    DeviceLiveE2eTest() : RecorderSessionFixture(3, kRecorderPassword, LiveOptions()) {}
     void PrepareRecorder(CSimRecorder& recorder) override {
         recorder.SetLiveClip(0, media_test::ClipPath());
         recorder.SetLiveClip(1, media_test::ClipPath());
@@ -95,7 +95,7 @@ protected:
 // The main road: the recorder's clip reaches the window; a second window on the channel shares
 // the one recorder stream, a second camera of the recorder shares the one login; the last stop
 // of a channel stops its recorder stream. The CMS is never asked for a video address.
-TEST_F(DeviceLiveE2e, RecorderVideoReachesTheWindowsOverOneLogin) {
+TEST_F(DeviceLiveE2eTest, RecorderVideoReachesTheWindowsOverOneLogin) {
     Window first(201), second(202), other(203);
     const int id1 = OpenLive("a1-1-1", first.handle);
     ASSERT_GT(id1, P_CLIENT_LIVE_ID_BASE);
@@ -142,7 +142,7 @@ TEST_F(DeviceLiveE2e, RecorderVideoReachesTheWindowsOverOneLogin) {
 
 // A forced disconnect of the recorder reaches the caller as a stream exception (broken stream,
 // status 4); the next open of the channel logs in anew and plays.
-TEST_F(DeviceLiveE2e, ForcedDisconnectReportsTheStreamException) {
+TEST_F(DeviceLiveE2eTest, ForcedDisconnectReportsTheStreamException) {
     Window window(204);
     const int id = OpenLive("a1-1-1", window.handle);
     ASSERT_TRUE(m_status.WaitFor(Live(0, id)));
@@ -164,7 +164,7 @@ TEST_F(DeviceLiveE2e, ForcedDisconnectReportsTheStreamException) {
 
 // A forced disconnect of one recorder breaks only its own streams: the other recorder's camera
 // keeps playing over its own login.
-TEST_F(DeviceLiveE2e, DisconnectOfOneRecorderLeavesTheOtherPlaying) {
+TEST_F(DeviceLiveE2eTest, DisconnectOfOneRecorderLeavesTheOtherPlaying) {
     ASSERT_TRUE(m_status.WaitFor(StatusLog::Is(P_CLIENT_STATUS_DEVICE, 1, "a1-3")));
     Window dropped(208), kept(209);
     const int id1 = OpenLive("a1-1-1", dropped.handle);
@@ -191,7 +191,7 @@ TEST_F(DeviceLiveE2e, DisconnectOfOneRecorderLeavesTheOtherPlaying) {
 
 // The SDK ends while a recorder stream runs: the stream and the login end with it, and the
 // visitor is freed only after the live-video processor has stopped using it.
-TEST_F(DeviceLiveE2e, ClearUpUnderARunningStream) {
+TEST_F(DeviceLiveE2eTest, ClearUpUnderARunningStream) {
     Window window(205);
     const int id = OpenLive("a1-1-1", window.handle);
     ASSERT_TRUE(m_status.WaitFor(Live(0, id)));
@@ -204,7 +204,7 @@ TEST_F(DeviceLiveE2e, ClearUpUnderARunningStream) {
 
 // With the visit type set, a recorder that is always served through the servers still takes
 // the server path: the CMS is asked for its video and the recorder is never contacted.
-TEST_F(DeviceLiveE2e, ServerOnlyRecorderTakesTheServerPath) {
+TEST_F(DeviceLiveE2eTest, ServerOnlyRecorderTakesTheServerPath) {
     ASSERT_TRUE(m_status.WaitFor(StatusLog::Is(P_CLIENT_STATUS_DEVICE, 1, "a1-2")));
     Window window(207);
     const int id = OpenLive("a1-2-1", window.handle);
@@ -215,17 +215,17 @@ TEST_F(DeviceLiveE2e, ServerOnlyRecorderTakesTheServerPath) {
     EXPECT_EQ(Logins(), 0);
 }
 
-class DeviceLiveRefusedE2e : public DeviceLiveE2e {
+class DeviceLiveRefusedE2eTest : public DeviceLiveE2eTest {
 protected:
     void SetUp() override {
         m_organisationPassword = "not-the-password";
-        DeviceLiveE2e::SetUp();
+        DeviceLiveE2eTest::SetUp();
     }
 };
 
 // The recorder refuses the organisation's credentials: the open fails with the device-login
 // result and nothing is left to stop.
-TEST_F(DeviceLiveRefusedE2e, RefusedRecorderLoginFailsTheOpen) {
+TEST_F(DeviceLiveRefusedE2eTest, RefusedRecorderLoginFailsTheOpen) {
     Window window(206);
     const int id = OpenLive("a1-1-1", window.handle);
     ASSERT_TRUE(m_status.WaitFor([&](const StatusEvent& e) {

@@ -29,10 +29,10 @@ namespace {
 
 constexpr char kRecorderPassword[] = "rec-pass";
 
-class DevicePtzTalkE2e
+class DevicePtzTalkE2eTest
     : public sendral::test::RecorderSessionFixture<sendral::test::DirectSessionTest> {
 protected:
-    DevicePtzTalkE2e() : RecorderSessionFixture(1, kRecorderPassword) {}
+    DevicePtzTalkE2eTest() : RecorderSessionFixture(1, kRecorderPassword) {}
     void SetUp() override {
         std::vector<int16_t> samples(1600);
         for (size_t i = 0; i < samples.size(); ++i) {
@@ -85,7 +85,7 @@ struct Echo {
 // Internal command codes (as the PTZ workers post them) and the recorder codes that arrive: pan
 // and tilt keep their order, zoom out is the recorder's 9, iris open its 12; a preset set is 17,
 // a clear 18, a go-to 19; a function switched off is 25.
-TEST_F(DevicePtzTalkE2e, PtzRequestsReachTheRecorderWithItsCodes) {
+TEST_F(DevicePtzTalkE2eTest, PtzRequestsReachTheRecorderWithItsCodes) {
     struct Row {
         int32_t code, w0, w1;
         int64_t stop;
@@ -120,7 +120,7 @@ TEST_F(DevicePtzTalkE2e, PtzRequestsReachTheRecorderWithItsCodes) {
 
 // Through the export on the direct path: interface command 0 (up) arrives as the recorder's 0,
 // command 11 (zoom out) as its 9.
-TEST_F(DevicePtzTalkE2e, PtzExportSendsTheRecorderCodesOnTheDirectPath) {
+TEST_F(DevicePtzTalkE2eTest, PtzExportSendsTheRecorderCodesOnTheDirectPath) {
     ASSERT_EQ(P_Client_PTZControl("a1-1-1", 0, 5, 0, 0, false), 0);
     ASSERT_TRUE(m_recorder.WaitUntil([&] { return m_recorder.PtzLog().size() >= 1; }));
     ASSERT_EQ(P_Client_PTZControl("a1-1-1", 11, 4, 0, 0, false), 0);
@@ -134,7 +134,7 @@ TEST_F(DevicePtzTalkE2e, PtzExportSendsTheRecorderCodesOnTheDirectPath) {
 
 // A direct talk: every captured buffer reaches the recorder's voice channel as one A-law talk
 // frame, and the recorder's echo reaches the caller's callback; the stop ends the voice channel.
-TEST_F(DevicePtzTalkE2e, TalkSendsAlawFramesToTheRecorderAndHearsItsEcho) {
+TEST_F(DevicePtzTalkE2eTest, TalkSendsAlawFramesToTheRecorderAndHearsItsEcho) {
     Echo echo;
     const int id = P_Client_StartTalk("a1-1", &Echo::Callback, &echo);
     ASSERT_TRUE(m_status.WaitFor([&](const StatusEvent& e) {
@@ -168,7 +168,7 @@ TEST_F(DevicePtzTalkE2e, TalkSendsAlawFramesToTheRecorderAndHearsItsEcho) {
 
 // A recorder that drops the connection during a talk ends it: the caller gets a failed talk
 // status, and a new talk starts over a new login.
-TEST_F(DevicePtzTalkE2e, DroppedRecorderEndsTheTalkAndANewOneStarts) {
+TEST_F(DevicePtzTalkE2eTest, DroppedRecorderEndsTheTalkAndANewOneStarts) {
     const int id = P_Client_StartTalk("a1-1", nullptr, nullptr);
     ASSERT_TRUE(m_status.WaitFor([&](const StatusEvent& e) {
         return e.type == P_CLIENT_STATUS_TALK && e.value == id && e.param == 0;

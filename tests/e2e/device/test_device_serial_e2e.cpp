@@ -61,7 +61,7 @@ size_t SerialOps(const CSimRecorder& recorder, const std::string& op) {
 }
 
 // Recorder a1-1 of the organisation listens at the simulated recorder's port.
-class DeviceSerialE2e : public SessionTest {
+class DeviceSerialE2eTest : public SessionTest {
 protected:
     void SetUp() override {
         m_recorder.AddUser("admin", "");
@@ -92,7 +92,7 @@ protected:
 
 }  // namespace
 
-TEST_F(DeviceSerialE2e, SerialChannelEchoesThroughTheRecorder) {
+TEST_F(DeviceSerialE2eTest, SerialChannelEchoesThroughTheRecorder) {
     ASSERT_EQ(P_Client_OpenTransport("a1-1", 1, 19200, 7, 2, 1), 0);
     std::vector<SimSerialEvent> log = m_recorder.SerialLog();
     ASSERT_EQ(log.size(), 1u);
@@ -120,7 +120,7 @@ TEST_F(DeviceSerialE2e, SerialChannelEchoesThroughTheRecorder) {
     EXPECT_EQ(DmsSerialRequests(), 0u);
 }
 
-TEST_F(DeviceSerialE2e, WhatTheRecorderCannotDoIsNotReportedAsDone) {
+TEST_F(DeviceSerialE2eTest, WhatTheRecorderCannotDoIsNotReportedAsDone) {
     // A refused login fails the open; the next call logs in again.
     m_recorder.RefuseNextLogin(NETDEV_LOGIN_BAD_PASSWORD);
     EXPECT_EQ(P_Client_OpenTransport("a1-1", 0, 9600, 8, 1, 0), -1);

@@ -31,7 +31,7 @@ int Methods(const CSimMediaServer& server, const std::string& method) {
     return n;
 }
 
-class LiveE2e : public SessionTest {
+class LiveE2eTest : public SessionTest {
 protected:
     void SetUp() override {
         ASSERT_FALSE(media_test::ClipPath().empty());
@@ -71,7 +71,7 @@ protected:
 // The main road: progress, the open result, the clip's pictures; a second window on the same
 // channel shares the RTSP session; stopping one keeps the other; the last stop sends TEARDOWN
 // and ends the video at the CMS.
-TEST_F(LiveE2e, TwoWindowsShareOneSessionUntilTheLastStops) {
+TEST_F(LiveE2eTest, TwoWindowsShareOneSessionUntilTheLastStops) {
     Window first(101), second(102);
     const int id1 = OpenLive("a1-1-1", first.handle);
     ASSERT_GT(id1, P_CLIENT_LIVE_ID_BASE);
@@ -136,7 +136,7 @@ struct StreamTap {
 // Two callers take one channel through stream-data callbacks, without windows: each counts as a
 // viewer, so whichever leaves first, the other keeps receiving and the stream stays up until
 // the last one leaves.
-TEST_F(LiveE2e, StreamOnlyViewersKeepTheStreamForEachOther) {
+TEST_F(LiveE2eTest, StreamOnlyViewersKeepTheStreamForEachOther) {
     for (int leaving : {0, 1}) {
         SCOPED_TRACE(leaving == 0 ? "the first viewer leaves" : "the second viewer leaves");
         const int teardowns = Methods(m_media, "TEARDOWN");
@@ -161,7 +161,7 @@ TEST_F(LiveE2e, StreamOnlyViewersKeepTheStreamForEachOther) {
 
 // A snapshot of a live window is a BMP of the picture's size; a local recording of it opens in
 // ffprobe as H.264.
-TEST_F(LiveE2e, SnapshotAndLocalRecording) {
+TEST_F(LiveE2eTest, SnapshotAndLocalRecording) {
     Window window(103);
     const int id = OpenLive("a1-1-2", window.handle);
     ASSERT_TRUE(m_status.WaitFor(Live(0, id)));
@@ -197,7 +197,7 @@ TEST_F(LiveE2e, SnapshotAndLocalRecording) {
 
 // Failures reach the caller: a refused SETUP as a failed open (status 8 with the mapped
 // result), a dropped media connection as a stream exception (status 3, kind 0).
-TEST_F(LiveE2e, RefusedSetupAndDroppedConnectionAreReported) {
+TEST_F(LiveE2eTest, RefusedSetupAndDroppedConnectionAreReported) {
     Window window(104);
     m_media.RefuseSetups(1);
     const int refused = OpenLive("a1-1-1", window.handle);
@@ -224,7 +224,7 @@ TEST_F(LiveE2e, RefusedSetupAndDroppedConnectionAreReported) {
 
 // Centre recording at the CMS: the answer's result, mapped; a channel the CMS does not know of
 // is refused before anything is sent.
-TEST_F(LiveE2e, CentreRecordingAnswersWhatTheCmsSaid) {
+TEST_F(LiveE2eTest, CentreRecordingAnswersWhatTheCmsSaid) {
     EXPECT_EQ(P_Client_StartCenterRecord("a1-9-9"), -204);
     m_cms->ScriptAnswer(CYQOP_cuStartCenterRec, "", 200);
     EXPECT_EQ(P_Client_StartCenterRecord("a1-1-1"), 0);

@@ -29,7 +29,7 @@ using namespace sendral::test;
 
 namespace {
 
-class PtzServerE2e : public SessionTest {
+class PtzServerE2eTest : public SessionTest {
 protected:
     void SetUp() override {
         SessionTest::SetUp();
@@ -79,7 +79,7 @@ protected:
 // speed), zoom out as camera operation 2 with the speed, presets as cuPrePoint (1 go to, 2 set, 3
 // clear), the server's cruise as cuPtz 21 (start) / 22 (stop); every one on the channel the id
 // names.
-TEST_F(PtzServerE2e, ExportCommandsReachTheDmsWithTheirCodes) {
+TEST_F(PtzServerE2eTest, ExportCommandsReachTheDmsWithTheirCodes) {
     struct Row {
         const char* channel;
         int command, p1;
@@ -131,7 +131,7 @@ TEST_F(PtzServerE2e, ExportCommandsReachTheDmsWithTheirCodes) {
 
 // The presets and cruises of channel 2 come from the CMS and are read back through the exports;
 // a cruise started from the loaded list sends the DMS to its first preset.
-TEST_F(PtzServerE2e, PresetAndCruiseListsLoadFromTheCms) {
+TEST_F(PtzServerE2eTest, PresetAndCruiseListsLoadFromTheCms) {
     // The CMS names a camera by device and channel index from 0: channel a1-1-2 is "a1-1$1".
     m_cms->SetPresets("a1-1$1", {{3, "gate"}, {5, "door"}});
     m_cms->SetCruises("a1-1$1",
@@ -178,7 +178,7 @@ TEST_F(PtzServerE2e, PresetAndCruiseListsLoadFromTheCms) {
 // A point added while a live open's load of the channel's cruises is on its way: the edit waits
 // for the cruises the CMS keeps and saves them with the new point, and the late load answer
 // does not undo the edit.
-TEST_F(PtzServerE2e, AddingAPointBeforeTheLoadAnswerKeepsTheOtherCruises) {
+TEST_F(PtzServerE2eTest, AddingAPointBeforeTheLoadAnswerKeepsTheOtherCruises) {
     m_cms->SetCruises("a1-1$1", TwoCruises());
     m_cms->DelayAnswers(CYQOP_cuLoadCruise, CSimServer::kHoldForever, -1);
     ASSERT_EQ(Load(kPtzLoadCruises, "a1-1-2"), 0);
@@ -206,7 +206,7 @@ TEST_F(PtzServerE2e, AddingAPointBeforeTheLoadAnswerKeepsTheOtherCruises) {
 // What the CMS answers to the load an edit asks for first: its cruises are kept; a camera
 // without a cruise document (or with an empty one) starts without cruises; a refused load or an
 // unreadable document refuses the edit (-405) and nothing is saved.
-TEST_F(PtzServerE2e, AddingAPointNeedsTheCruisesTheCmsKeeps) {
+TEST_F(PtzServerE2eTest, AddingAPointNeedsTheCruisesTheCmsKeeps) {
     enum Document { kTwoCruises, kNone, kEmpty, kUnreadable };
     struct Row {
         const char* channel;
@@ -252,7 +252,7 @@ TEST_F(PtzServerE2e, AddingAPointNeedsTheCruisesTheCmsKeeps) {
 // Removing a point (20) or deleting a cruise (21) on a channel whose cruises never loaded: the
 // edit loads the cruises the CMS keeps first and changes them, instead of answering 0 having
 // done nothing; a refused load refuses the edit (-405) and nothing is saved.
-TEST_F(PtzServerE2e, RemovingOnAnUnloadedChannelEditsTheCruisesTheCmsKeeps) {
+TEST_F(PtzServerE2eTest, RemovingOnAnUnloadedChannelEditsTheCruisesTheCmsKeeps) {
     struct Row {
         const char* channel;
         const char* camera;
@@ -294,7 +294,7 @@ TEST_F(PtzServerE2e, RemovingOnAnUnloadedChannelEditsTheCruisesTheCmsKeeps) {
 // One thread loads a channel's cruises again and again (as live opens of it do) while another
 // prints the list, starts and stops a cruise of it and adds points (saved by the CMS module's
 // thread). Each load answer replaces the list; no reader may touch a freed one (sanitized runs).
-TEST_F(PtzServerE2e, TwoThreadsLoadAndReadOneCruiseList) {
+TEST_F(PtzServerE2eTest, TwoThreadsLoadAndReadOneCruiseList) {
     m_cms->SetCruises("a1-1$1", TwoCruises());
     ASSERT_EQ(Load(kPtzLoadCruises, "a1-1-2"), 0);
     ASSERT_TRUE(sendral::test::WaitUntil([] { return Has(TourData("a1-1-2"), "yard"); }));

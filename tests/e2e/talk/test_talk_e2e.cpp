@@ -60,7 +60,7 @@ std::vector<int16_t> ToneSamples(int count) {
     return samples;
 }
 
-class TalkE2e : public SessionTest {
+class TalkE2eTest : public SessionTest {
 protected:
     void SetUp() override {
         m_samples = ToneSamples(kWavSamples);
@@ -119,9 +119,9 @@ protected:
     TalkAudioLog m_audio;
 };
 
-class TalkE2eAlaw : public TalkE2e {
+class TalkE2eAlawTest : public TalkE2eTest {
 protected:
-    TalkE2eAlaw() { m_audioType = kTalkAlaw; }
+    TalkE2eAlawTest() { m_audioType = kTalkAlaw; }
 };
 
 // How well `decoded` reproduces `original` (1: exactly, up to scale): the best normalised
@@ -157,7 +157,7 @@ std::vector<uint8_t> Bytes(const std::string& s) {
 // Every AMR frame of the file reaches the media server, one 35-byte talk frame each, and
 // decodes back to the file's length; every frame comes back to the caller's callback; a second
 // talk is refused; the stop tears the session down at the media server and the CMS.
-TEST_F(TalkE2e, AmrTalkDeliversEveryFrameAndEchoReachesTheCaller) {
+TEST_F(TalkE2eTest, AmrTalkDeliversEveryFrameAndEchoReachesTheCaller) {
     const int id = P_Client_StartTalk("a1-1", &TalkAudioLog::Callback, &m_audio);
     ASSERT_GT(id, P_CLIENT_TALK_ID_BASE);
     ASSERT_TRUE(m_status.WaitFor(TalkResult(0, id)));
@@ -215,7 +215,7 @@ TEST_F(TalkE2e, AmrTalkDeliversEveryFrameAndEchoReachesTheCaller) {
 }
 
 // With A-law the frames carry the file's samples, one byte each, in 640-byte captures.
-TEST_F(TalkE2eAlaw, AlawFramesCarryTheWholeFile) {
+TEST_F(TalkE2eAlawTest, AlawFramesCarryTheWholeFile) {
     const int id = P_Client_StartTalk("a1-1", nullptr, nullptr);
     ASSERT_TRUE(m_status.WaitFor(TalkResult(0, id)));
     const size_t expected = (kWavSamples + 319) / 320;
@@ -238,7 +238,7 @@ TEST_F(TalkE2eAlaw, AlawFramesCarryTheWholeFile) {
 
 // Failures reach the caller as the talk result: the CMS has no talk for the device, the media
 // server refuses the SETUP. After a stop (of any id) a new talk may start.
-TEST_F(TalkE2e, RefusedTalksAreReported) {
+TEST_F(TalkE2eTest, RefusedTalksAreReported) {
     const int noAddress = P_Client_StartTalk("a1-2", nullptr, nullptr);
     ASSERT_TRUE(m_status.WaitFor([&](const StatusEvent& e) {
         return e.type == P_CLIENT_STATUS_TALK && e.value == noAddress && e.param < 0;
@@ -262,7 +262,7 @@ TEST_F(TalkE2e, RefusedTalksAreReported) {
 
 // A media connection that drops during a talk ends it: the caller gets a failed talk status,
 // the CMS is told, and a new talk starts.
-TEST_F(TalkE2eAlaw, DroppedMediaConnectionEndsTheTalkAndANewOneStarts) {
+TEST_F(TalkE2eAlawTest, DroppedMediaConnectionEndsTheTalkAndANewOneStarts) {
     const int id = P_Client_StartTalk("a1-1", nullptr, nullptr);
     ASSERT_TRUE(m_status.WaitFor(TalkResult(0, id)));
     m_media.DropConnections();

@@ -54,7 +54,7 @@ std::vector<int16_t> Ramp(int count, int channels) {
     return samples;
 }
 
-class AudioCapture : public ::testing::Test {
+class AudioCaptureTest : public ::testing::Test {
 protected:
     void SetUp() override { setenv("SENDRAL_CAPTURE_PACE", "0", 1); }
     void TearDown() override { H264_PLAY_StopAudioCapture(); }
@@ -71,7 +71,7 @@ protected:
 
 }  // namespace
 
-TEST_F(AudioCapture, DeliversTheFileInBuffersOfTheAskedLength) {
+TEST_F(AudioCaptureTest, DeliversTheFileInBuffersOfTheAskedLength) {
     Wav("capture16.wav", 8000, 1, 1000);
     Captured c;
     ASSERT_NE(H264_PLAY_StartAudioCapture(&Captured::Callback, 16, 8000, 640, &c), 0);
@@ -85,7 +85,7 @@ TEST_F(AudioCapture, DeliversTheFileInBuffersOfTheAskedLength) {
 
 // A stereo file at 16 kHz asked for as 8-bit mono at 8 kHz: every other sample of the first
 // channel, as unsigned bytes.
-TEST_F(AudioCapture, ConvertsChannelsRateAndBits) {
+TEST_F(AudioCaptureTest, ConvertsChannelsRateAndBits) {
     Wav("capture_stereo.wav", 16000, 2, 800);
     Captured c;
     ASSERT_NE(H264_PLAY_StartAudioCapture(&Captured::Callback, 8, 8000, 100, &c), 0);
@@ -101,7 +101,7 @@ TEST_F(AudioCapture, ConvertsChannelsRateAndBits) {
 // A real-time file is delivered as it would be spoken: a minute of it is far from delivered when
 // the first buffer has come. Nothing is delivered after the stop returned, not even while the
 // next capture runs to its end.
-TEST_F(AudioCapture, RefusesASecondCaptureAMissingFileAndBadArguments) {
+TEST_F(AudioCaptureTest, RefusesASecondCaptureAMissingFileAndBadArguments) {
     constexpr int kMinute = 60 * 8000;
     constexpr int kBuffers = kMinute * 2 / 320;
     Wav("capture_long.wav", 8000, 1, kMinute);

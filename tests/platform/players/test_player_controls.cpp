@@ -19,7 +19,7 @@ uint32_t Le32(const std::vector<uint8_t>& b, size_t at) {
     return b[at] | (b[at + 1] << 8) | (b[at + 2] << 16) | (static_cast<uint32_t>(b[at + 3]) << 24);
 }
 
-class PlayingPort : public WindowFixture {
+class PlayingPortTest : public WindowFixture {
 protected:
     // Opens `port` of the H264_PLAY family in realtime mode, draws into the window, feeds the
     // clip and waits for its pictures.
@@ -40,7 +40,7 @@ protected:
 };
 
 // A snapshot is a 24-bit bottom-up BMP of the picture's size with the picture's colours.
-TEST_F(PlayingPort, SnapshotIsABmpOfThePicture) {
+TEST_F(PlayingPortTest, SnapshotIsABmpOfThePicture) {
     const int port = 100;
     std::string path = TempPath("snap.bmp");
     ASSERT_EQ(H264_PLAY_OpenStream(port, nullptr, 0, 4096000), 1);
@@ -76,7 +76,7 @@ TEST_F(PlayingPort, SnapshotIsABmpOfThePicture) {
 
 // A recording started mid-stream begins at a point a player can start from and opens in
 // ffprobe with the stream's codec.
-TEST_F(PlayingPort, RecordingOpensInFfprobeWithTheStreamsCodec) {
+TEST_F(PlayingPortTest, RecordingOpensInFfprobeWithTheStreamsCodec) {
     struct Case {
         Clip clip;
         const char* codec;
@@ -153,7 +153,7 @@ TEST(RecordStart, AtTheParameterSets) {
 }
 
 // Colour: 64 each leaves the picture alone; each value moves the picture its own way.
-TEST_F(PlayingPort, ColourValuesChangeTheShownPicture) {
+TEST_F(PlayingPortTest, ColourValuesChangeTheShownPicture) {
     struct Case {
         const char* name;
         int b, c, s, h;
@@ -196,7 +196,7 @@ TEST_F(PlayingPort, ColourValuesChangeTheShownPicture) {
 }
 
 // The display region shows part of the picture; disabling it shows the whole picture again.
-TEST_F(PlayingPort, DisplayRegionShowsThePartAsked) {
+TEST_F(PlayingPortTest, DisplayRegionShowsThePartAsked) {
     const int port = 130;
     PlayerRect right{PLAYER_REGION_SPACE / 2, 0, PLAYER_REGION_SPACE, PLAYER_REGION_SPACE};
     ASSERT_EQ(H264_PLAY_OpenStream(port, nullptr, 0, 4096000), 1);
@@ -217,7 +217,7 @@ TEST_F(PlayingPort, DisplayRegionShowsThePartAsked) {
 }
 
 // On-screen text is drawn on the window's pictures until it is deleted.
-TEST_F(PlayingPort, OnScreenTextIsDrawnUntilDeleted) {
+TEST_F(PlayingPortTest, OnScreenTextIsDrawnUntilDeleted) {
     auto whitePixels = [](const CapturingSink::Picture& p) {
         int n = 0;
         for (int y = 0; y < 30; ++y) {
@@ -251,7 +251,7 @@ TEST_F(PlayingPort, OnScreenTextIsDrawnUntilDeleted) {
 
 // Paused, each step shows exactly one more picture and holds the next; a step back shows the
 // picture before; resuming plays the rest.
-TEST_F(PlayingPort, PauseAndStepsShowOnePictureAtATime) {
+TEST_F(PlayingPortTest, PauseAndStepsShowOnePictureAtATime) {
     for (int family = 0; family < 3; ++family) {
         const Family& f = kFamilies[family];
         auto next = family == 0   ? H264_PLAY_NextFrame
@@ -290,7 +290,7 @@ TEST_F(PlayingPort, PauseAndStepsShowOnePictureAtATime) {
 
 // A file plays paced by its timestamps (here sixteen times faster), reports its index and its
 // end, and its position reaches the end.
-TEST_F(PlayingPort, FilePlaysToItsEnd) {
+TEST_F(PlayingPortTest, FilePlaysToItsEnd) {
     struct Calls {
         std::promise<void> ended;
         int refs = 0;
@@ -319,7 +319,7 @@ TEST_F(PlayingPort, FilePlaysToItsEnd) {
 }
 
 // Info packets of a program stream reach the info-frame callback; the pictures still play.
-TEST_F(PlayingPort, InfoFramesReachTheirCallback) {
+TEST_F(PlayingPortTest, InfoFramesReachTheirCallback) {
     std::vector<uint8_t> clip = ReadBytes(ClipPath(Clip::Ps264));
     const uint8_t pack[4] = {0, 0, 1, 0xBA};
     auto second = std::search(clip.begin() + 4, clip.end(), pack, pack + 4);
@@ -352,7 +352,7 @@ TEST_F(PlayingPort, InfoFramesReachTheirCallback) {
 
 // The 40-byte header of the PlayM4 family: required, probed when not ours, refused when ours
 // but unknown; our header in front of the data is skipped and its codec used.
-TEST_F(PlayingPort, StreamHeaderOfThePlayM4Family) {
+TEST_F(PlayingPortTest, StreamHeaderOfThePlayM4Family) {
     PlayerStreamHeader ours{};
     ASSERT_EQ(PlayerMakeStreamHeader(&ours, PLAYER_CONTAINER_ANNEXB, PLAYER_VIDEO_H265,
                                      PLAYER_AUDIO_NONE, kWidth, kHeight, 25),

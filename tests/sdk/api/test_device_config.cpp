@@ -116,7 +116,7 @@ TEST(DeviceConfig, GpsTrackStopsAtATruncatedRecord) {
 }
 
 // Argument checks of the device exports, before any server is asked.
-class DeviceExportChecks : public ::testing::Test {
+class DeviceExportChecksTest : public ::testing::Test {
 protected:
     void SetUp() override {
         ASSERT_EQ(P_Client_Init(nullptr, nullptr), 0);
@@ -134,7 +134,7 @@ protected:
     std::shared_ptr<CLogicMdl> core_;
 };
 
-TEST_F(DeviceExportChecks, RefusedBeforeAnyRequest) {
+TEST_F(DeviceExportChecksTest, RefusedBeforeAnyRequest) {
     uint32_t data[4] = {1, 2, 3, 4};
     char buffer[64];
     unsigned int length = 0;

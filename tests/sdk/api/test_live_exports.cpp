@@ -56,7 +56,7 @@ HWND Window(intptr_t n) {
     return reinterpret_cast<HWND>(0x7000 + n);
 }
 
-class LiveExports : public ::testing::Test {
+class LiveExportsTest : public ::testing::Test {
 protected:
     void SetUp() override {
         saved_ = Timeouts();
@@ -128,7 +128,7 @@ protected:
 
 }  // namespace
 
-TEST_F(LiveExports, ConnectRecordsTheRequestAndPostsStartPresetsAndCruises) {
+TEST_F(LiveExportsTest, ConnectRecordsTheRequestAndPostsStartPresetsAndCruises) {
     core_->Store().mediaProtocol = -3;
     const int first = Open(Window(1));
     const int second = Open(nullptr, "cam-2");
@@ -176,7 +176,7 @@ TEST_F(LiveExports, ConnectRecordsTheRequestAndPostsStartPresetsAndCruises) {
 }
 
 // Every per-window export posts its code with the window, the window's channel and its words.
-TEST_F(LiveExports, WindowActionsCarryTheirWords) {
+TEST_F(LiveExportsTest, WindowActionsCarryTheirWords) {
     const HWND w = Window(2);
     Open(w, "cam-9");
     P_CLIENT_OSD_INFO_TXT text{};
@@ -247,7 +247,7 @@ TEST_F(LiveExports, WindowActionsCarryTheirWords) {
 }
 
 // What the exports answer for a live window and for a window that shows nothing.
-TEST_F(LiveExports, AnswersForLiveAndOtherWindows) {
+TEST_F(LiveExportsTest, AnswersForLiveAndOtherWindows) {
     const HWND live = Window(3), other = Window(4);
     Open(live);
     int volume = -9, a = -9;
@@ -291,7 +291,7 @@ TEST_F(LiveExports, AnswersForLiveAndOtherWindows) {
 // Stops: a second stop of the same play while the first is on its way answers -1000; a waiting
 // stop whose answer never comes answers -107 and no longer blocks later stops; the answer
 // reports "closed" and forgets the play.
-TEST_F(LiveExports, StopBookkeeping) {
+TEST_F(LiveExportsTest, StopBookkeeping) {
     const HWND w = Window(5);
     const int id = Open(w);
     const int32_t number = id - P_CLIENT_LIVE_ID_BASE;
@@ -328,7 +328,7 @@ TEST_F(LiveExports, StopBookkeeping) {
 
 // Live events: the open result reaches the status callback (failures mapped, the window record
 // and the request dropped); exceptions are mapped to the interface's kinds.
-TEST_F(LiveExports, LiveEventsReachTheStatusCallback) {
+TEST_F(LiveExportsTest, LiveEventsReachTheStatusCallback) {
     const std::string one = orgfixture::ServerOne();
     ASSERT_EQ(core_->Store().AddServerOrganization(1, orgfixture::Parse(one),
                                                    static_cast<int>(one.size())),
@@ -374,7 +374,7 @@ TEST_F(LiveExports, LiveEventsReachTheStatusCallback) {
 }
 
 // Local recording waits for the live-video module's answer and reports its failure.
-TEST_F(LiveExports, LocalRecordingAnswersWhatTheModuleDid) {
+TEST_F(LiveExportsTest, LocalRecordingAnswersWhatTheModuleDid) {
     const HWND w = Window(8);
     Open(w);
     EXPECT_EQ(P_Client_StartLocalRecord(w, "/tmp/rec.ps"), P_CLIENT_ERR_LIVE_STOP_TIMEOUT);
@@ -396,7 +396,7 @@ TEST_F(LiveExports, LocalRecordingAnswersWhatTheModuleDid) {
 // A snapshot or recording path that is missing, empty or too long for its 256-byte field is
 // refused with the bad-argument code on a live window (nothing goes to the live-video module)
 // and as an unknown window elsewhere.
-TEST_F(LiveExports, UnusablePathsAreRefused) {
+TEST_F(LiveExportsTest, UnusablePathsAreRefused) {
     const HWND live = Window(10), other = Window(11);
     Open(live);
     const std::string tooLong(256, 'p');
@@ -420,7 +420,7 @@ TEST_F(LiveExports, UnusablePathsAreRefused) {
     EXPECT_TRUE(Requested(kLiveStartRecord, 0).empty());
 }
 
-TEST_F(LiveExports, CentreRecordingNeedsAKnownChannel) {
+TEST_F(LiveExportsTest, CentreRecordingNeedsAKnownChannel) {
     EXPECT_EQ(P_Client_StartCenterRecord(nullptr), P_CLIENT_ERR_BAD_ARGUMENT);
     EXPECT_EQ(P_Client_StartCenterRecord("nowhere"), -204);
     EXPECT_EQ(P_Client_StopCenterRecord("nowhere"), -204);
@@ -430,7 +430,7 @@ TEST_F(LiveExports, CentreRecordingNeedsAKnownChannel) {
 }
 
 // Every live export checks that the library is initialised before it touches anything.
-TEST_F(LiveExports, EveryLiveExportAnswersMinus50WithoutTheLibrary) {
+TEST_F(LiveExportsTest, EveryLiveExportAnswersMinus50WithoutTheLibrary) {
     const HWND w = Window(10);
     Open(w);
     P_Client_ClearUp();
@@ -470,7 +470,7 @@ TEST_F(LiveExports, EveryLiveExportAnswersMinus50WithoutTheLibrary) {
 
 // Callers on several threads open videos in one window while others act on it: the window's
 // record always describes one whole request (its channel is the one of its play).
-TEST_F(LiveExports, WindowRecordStaysWholeUnderConcurrentCallers) {
+TEST_F(LiveExportsTest, WindowRecordStaysWholeUnderConcurrentCallers) {
     const HWND w = Window(11);
     std::vector<std::thread> callers;
     for (int t = 0; t < 4; ++t) {

@@ -71,7 +71,7 @@ struct StatusLog {
     }
 };
 
-class PtzExports : public ::testing::Test {
+class PtzExportsTest : public ::testing::Test {
 protected:
     void SetUp() override {
         saved_ = Timeouts();
@@ -129,7 +129,7 @@ protected:
     ScriptedProcessor* ptz_ = nullptr;
 };
 
-TEST_F(PtzExports, PresetRequestsOnBothPaths) {
+TEST_F(PtzExportsTest, PresetRequestsOnBothPaths) {
     for (int visit : {0, 1}) {
         core_->Store().visitType = visit;
         const std::string channel = "cam-" + std::to_string(visit);
@@ -158,7 +158,7 @@ TEST_F(PtzExports, PresetRequestsOnBothPaths) {
     }
 }
 
-TEST_F(PtzExports, DirectPathSendsMovesAndRefusesCruises) {
+TEST_F(PtzExportsTest, DirectPathSendsMovesAndRefusesCruises) {
     core_->Store().visitType = 1;
     ASSERT_EQ(P_Client_PTZControl("cam-1", 3, 40, 0, 0, false), 0);
     ASSERT_EQ(P_Client_PTZControl("cam-1", 11, 20, 0, 0, true), 0);
@@ -177,7 +177,7 @@ TEST_F(PtzExports, DirectPathSendsMovesAndRefusesCruises) {
     EXPECT_FALSE(CAppPTZProcessor::Instance().IsRunning());
 }
 
-TEST_F(PtzExports, HeldMoveRepeatsUntilStopped) {
+TEST_F(PtzExportsTest, HeldMoveRepeatsUntilStopped) {
     Timeouts().ptzRepeatMs = 1;
     ASSERT_EQ(P_Client_PTZControl("cam-1", 2, 33, 0, 0, false), 0);
     ASSERT_TRUE(CAppPTZProcessor::Instance().IsRunning());
@@ -200,7 +200,7 @@ TEST_F(PtzExports, HeldMoveRepeatsUntilStopped) {
     EXPECT_FALSE(CAppPTZProcessor::Instance().IsRunning());
 }
 
-TEST_F(PtzExports, CruiseEditsSaveAndMapTheAnswer) {
+TEST_F(PtzExportsTest, CruiseEditsSaveAndMapTheAnswer) {
     AnswerSaves(0);
     EXPECT_EQ(P_Client_PTZControl("cam-1", 19, 3, 7, 4, false), -400);
     EXPECT_EQ(P_Client_PTZControl("cam-1", 19, 3, 7, 601, false), -400);
@@ -242,7 +242,7 @@ TEST_F(PtzExports, CruiseEditsSaveAndMapTheAnswer) {
 
 // An edit of a channel whose cruises never loaded loads them first, so that the save keeps
 // the cruises the server has; without a list the edit is refused and nothing is saved.
-TEST_F(PtzExports, AddingAPointLoadsTheChannelsCruisesFirst) {
+TEST_F(PtzExportsTest, AddingAPointLoadsTheChannelsCruisesFirst) {
     enum LoadAnswer { kAnswerOk, kAnswerRefused, kNoAnswer, kListHeld };
     struct Case {
         LoadAnswer load;
@@ -294,7 +294,7 @@ TEST_F(PtzExports, AddingAPointLoadsTheChannelsCruisesFirst) {
 
 // Requests that no call waits for (movements, presets, cruise steps) are not kept in the
 // library's request table, so a server that never answers them leaves nothing behind.
-TEST_F(PtzExports, UnansweredPtzRequestsLeaveNothingKept) {
+TEST_F(PtzExportsTest, UnansweredPtzRequestsLeaveNothingKept) {
     AnswerSaves(0);
     ASSERT_EQ(P_Client_PTZControl("cam-1", 19, 1, 7, 5, false), 0);
     ptz_->SetOnRequest(nullptr);  // from here on module 3 answers nothing
@@ -316,7 +316,7 @@ TEST_F(PtzExports, UnansweredPtzRequestsLeaveNothingKept) {
     EXPECT_EQ(CSDKContext::Instance().RequestCount(), kept);
 }
 
-TEST_F(PtzExports, CruiseStartChecks) {
+TEST_F(PtzExportsTest, CruiseStartChecks) {
     AnswerSaves(0);
     EXPECT_EQ(P_Client_PTZControl("cam-1", 17, 1, 0, 0, false), -405);  // no list
     ASSERT_EQ(P_Client_PTZControl("cam-1", 19, 1, 7, 5, false), 0);
@@ -326,7 +326,7 @@ TEST_F(PtzExports, CruiseStartChecks) {
     EXPECT_EQ(core_->Store().GetRunningCruise("cam-1"), nullptr);
 }
 
-TEST_F(PtzExports, RunningCruiseStepsOnTheCruiseClock) {
+TEST_F(PtzExportsTest, RunningCruiseStepsOnTheCruiseClock) {
     Timeouts().cruisePassMs = 3600000;  // the thread's own passes: only its first one
     std::atomic<int64_t> now{1000};
     CAppPTZCruiseProcess::Instance().SetClock([&] { return now.load(); });
@@ -373,7 +373,7 @@ TEST_F(PtzExports, RunningCruiseStepsOnTheCruiseClock) {
               0);
 }
 
-TEST_F(PtzExports, PresetAnswersKeepTheTable) {
+TEST_F(PtzExportsTest, PresetAnswersKeepTheTable) {
     std::atomic<int32_t> answerResult{0};
     std::atomic<int32_t> answerWord{0};
     ptz_->SetOnRequest([&](ScriptedProcessor& self, const LogicMsg& msg) {
@@ -408,7 +408,7 @@ TEST_F(PtzExports, PresetAnswersKeepTheTable) {
     EXPECT_EQ(status_.presets[3], (std::pair<int, std::string>{-410, "(null)"}));
 }
 
-TEST_F(PtzExports, PresetReadsAtMost256) {
+TEST_F(PtzExportsTest, PresetReadsAtMost256) {
     int untouched[4] = {-1, -1, -1, -1};
     EXPECT_EQ(P_Client_GetPrePonitData("cam-1", untouched), 0);  // no table: out untouched
     EXPECT_EQ(untouched[0], -1);
@@ -425,7 +425,7 @@ TEST_F(PtzExports, PresetReadsAtMost256) {
     EXPECT_EQ(out.back(), -5);
 }
 
-TEST_F(PtzExports, TourDataIsTheCruiseDocument) {
+TEST_F(PtzExportsTest, TourDataIsTheCruiseDocument) {
     EXPECT_EQ(P_Client_GetPTZTourData("cam-1", nullptr), 0);
     AnswerSaves(0);
     ASSERT_EQ(P_Client_PTZControl("cam-1", 19, 2, 6, 15, false), 0);

@@ -18,7 +18,7 @@ using namespace bustest;
 
 namespace {
 
-class SdkFrame : public ::testing::Test {
+class SdkFrameTest : public ::testing::Test {
 protected:
     void TearDown() override { P_Client_ClearUp(); }
 };
@@ -71,7 +71,7 @@ std::vector<ExportCase> CoreExports() {
     };
 }
 
-TEST_F(SdkFrame, CoreExportsAnswerMinus50BeforeInitAndAfterClearUp) {
+TEST_F(SdkFrameTest, CoreExportsAnswerMinus50BeforeInitAndAfterClearUp) {
     for (const ExportCase& c : CoreExports()) {
         EXPECT_EQ(c.call(), P_CLIENT_ERR_NOT_INITIALISED) << c.name << " before init";
     }
@@ -86,7 +86,7 @@ TEST_F(SdkFrame, CoreExportsAnswerMinus50BeforeInitAndAfterClearUp) {
     EXPECT_EQ(P_Client_ClearUp(), 0) << "a second clear-up is harmless";
 }
 
-TEST_F(SdkFrame, SessionExportsAnswerMinus51UntilLoggedIn) {
+TEST_F(SdkFrameTest, SessionExportsAnswerMinus51UntilLoggedIn) {
     ASSERT_EQ(P_Client_Init(nullptr, nullptr), 0);
     static char buffer[16];
     static int count;
@@ -103,7 +103,7 @@ TEST_F(SdkFrame, SessionExportsAnswerMinus51UntilLoggedIn) {
     }
 }
 
-TEST_F(SdkFrame, VersionAndCallbackSettersWorkAtAnyTime) {
+TEST_F(SdkFrameTest, VersionAndCallbackSettersWorkAtAnyTime) {
     EXPECT_STREQ(P_Client_Version(), "V1.00.T.20150530");
     EXPECT_EQ(P_Client_ClearUp(), 0) << "clear-up without a start";
     auto alarm = [](int, const char*, int, int, int, void*) {};
@@ -118,7 +118,7 @@ TEST_F(SdkFrame, VersionAndCallbackSettersWorkAtAnyTime) {
     EXPECT_STREQ(P_Client_Version(), "V1.00.T.20150530");
 }
 
-TEST_F(SdkFrame, StatusMessagesReachTheCallbackGivenToInit) {
+TEST_F(SdkFrameTest, StatusMessagesReachTheCallbackGivenToInit) {
     struct Seen {
         std::vector<std::string> lines;
     } seen;
@@ -139,7 +139,7 @@ TEST_F(SdkFrame, StatusMessagesReachTheCallbackGivenToInit) {
     EXPECT_EQ(seen.lines.size(), 2u) << "clear-up forgets the callback";
 }
 
-TEST_F(SdkFrame, RequestTableNumbersKeepsAndGivesBack) {
+TEST_F(SdkFrameTest, RequestTableNumbersKeepsAndGivesBack) {
     CSDKContext& context = CSDKContext::Instance();
     LogicMsgBody first = Body(1615);
     LogicMsgBody second = Body(1610);
@@ -157,7 +157,7 @@ TEST_F(SdkFrame, RequestTableNumbersKeepsAndGivesBack) {
     EXPECT_EQ(context.RequestCount(), 0u);
 }
 
-TEST_F(SdkFrame, WaitingCallGetsItsAnswerOverTheRunningBus) {
+TEST_F(SdkFrameTest, WaitingCallGetsItsAnswerOverTheRunningBus) {
     ASSERT_EQ(P_Client_Init(nullptr, nullptr), 0);
     std::shared_ptr<CLogicMdl> core = CSDKContext::Instance().GetLogicMdl();
     // No module takes 1900: the bus answers it with result 2.
@@ -176,7 +176,7 @@ TEST_F(SdkFrame, WaitingCallGetsItsAnswerOverTheRunningBus) {
 
 // Call A of a family times out; its answer arrives while call B of the same family waits.
 // B must get its own answer and A's must be dropped.
-TEST_F(SdkFrame, LateAnswerNeverReachesTheNextCallOfTheFamily) {
+TEST_F(SdkFrameTest, LateAnswerNeverReachesTheNextCallOfTheFamily) {
     ScriptedParts parts;
     ASSERT_EQ(P_Client_Init(nullptr, nullptr), 0);
     std::shared_ptr<CLogicMdl> core = CSDKContext::Instance().GetLogicMdl();
@@ -206,7 +206,7 @@ TEST_F(SdkFrame, LateAnswerNeverReachesTheNextCallOfTheFamily) {
 }
 
 // Two calls of one family at once each get their own answer, whatever the order.
-TEST_F(SdkFrame, ConcurrentCallsOfOneFamilyAreNotCrossed) {
+TEST_F(SdkFrameTest, ConcurrentCallsOfOneFamilyAreNotCrossed) {
     ScriptedParts parts;
     ASSERT_EQ(P_Client_Init(nullptr, nullptr), 0);
     std::shared_ptr<CLogicMdl> core = CSDKContext::Instance().GetLogicMdl();
@@ -232,7 +232,7 @@ TEST_F(SdkFrame, ConcurrentCallsOfOneFamilyAreNotCrossed) {
     EXPECT_EQ(second.get(), 200);
 }
 
-TEST_F(SdkFrame, ClearUpWakesACallThatStillWaits) {
+TEST_F(SdkFrameTest, ClearUpWakesACallThatStillWaits) {
     ScriptedParts parts;
     ASSERT_EQ(P_Client_Init(nullptr, nullptr), 0);
     std::shared_ptr<CLogicMdl> core = CSDKContext::Instance().GetLogicMdl();
@@ -250,7 +250,7 @@ TEST_F(SdkFrame, ClearUpWakesACallThatStillWaits) {
     EXPECT_FALSE(waiting.get());
 }
 
-TEST_F(SdkFrame, SettersStoreTheirWordsInTheDataStore) {
+TEST_F(SdkFrameTest, SettersStoreTheirWordsInTheDataStore) {
     ASSERT_EQ(P_Client_Init(nullptr, nullptr), 0);
     EXPECT_EQ(P_Client_SetVisitType(3), 0);
     EXPECT_EQ(P_Client_SetMediaProtocol(1), 0);

@@ -13,7 +13,7 @@ using namespace bustest;
 
 namespace {
 
-class AlarmSearch : public ::testing::Test {
+class AlarmSearchTest : public ::testing::Test {
 protected:
     // The requester sends a request to the module and the module handles it.
     void Ask(int32_t code, int32_t w0, int32_t w1 = 0, const char* device = "") {
@@ -43,7 +43,7 @@ protected:
     CAlarmSearchProcessor search_{&parent_, store_};
 };
 
-TEST_F(AlarmSearch, SearchesAreForwardedToTheCmsAndAnsweredBack) {
+TEST_F(AlarmSearchTest, SearchesAreForwardedToTheCmsAndAnsweredBack) {
     struct Case {
         int32_t code, forwarded, result, error;
     } cases[] = {{2302, 1628, 6, 404}, {2303, 1629, 0, 200}};
@@ -77,7 +77,7 @@ TEST_F(AlarmSearch, SearchesAreForwardedToTheCmsAndAnsweredBack) {
     }
 }
 
-TEST_F(AlarmSearch, AlarmOutputGoesToTheDevicesServer) {
+TEST_F(AlarmSearchTest, AlarmOutputGoesToTheDevicesServer) {
     Ask(2304, 2, 1, "bus-01");  // no device-server record: answered at once
     ASSERT_EQ(parent_.Responses().size(), 1u);
     EXPECT_EQ(parent_.Responses()[0].first.body.result, kBusFailed);
@@ -103,7 +103,7 @@ TEST_F(AlarmSearch, AlarmOutputGoesToTheDevicesServer) {
     EXPECT_EQ(parent_.Responses()[1].first.body.result, 0);
 }
 
-TEST_F(AlarmSearch, OtherCodesAreNotHandled) {
+TEST_F(AlarmSearchTest, OtherCodesAreNotHandled) {
     Ask(2305, 0);
     ASSERT_EQ(parent_.Responses().size(), 1u);
     EXPECT_EQ(parent_.Responses()[0].first.body.result, kBusNotHandled);

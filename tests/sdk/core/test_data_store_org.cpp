@@ -347,7 +347,7 @@ TEST(DataStoreOrg, LoadAnswersNeverReplaceANewerList) {
 }
 
 // The device-list exports over a logged-in store.
-class DeviceExports : public ::testing::Test {
+class DeviceExportsTest : public ::testing::Test {
 protected:
     void SetUp() override {
         ASSERT_EQ(P_Client_Init(nullptr, nullptr), 0);
@@ -362,7 +362,7 @@ protected:
     std::shared_ptr<CLogicMdl> m_core;
 };
 
-TEST_F(DeviceExports, OrganisationTextAndItsLength) {
+TEST_F(DeviceExportsTest, OrganisationTextAndItsLength) {
     std::vector<char> big(1 << 16);
     int printed = P_Client_GetDevices(big.data(), static_cast<int>(big.size()));
     ASSERT_GT(printed, 0);
@@ -377,7 +377,7 @@ TEST_F(DeviceExports, OrganisationTextAndItsLength) {
     EXPECT_EQ(P_Client_GetDevices(nullptr, 100), -1);
 }
 
-TEST_F(DeviceExports, DeviceListFillsAtMostWhatTheCallerHolds) {
+TEST_F(DeviceExportsTest, DeviceListFillsAtMostWhatTheCallerHolds) {
     int count = -1;
     ASSERT_EQ(P_Client_GetDeviceCount(&count), 0);
     EXPECT_EQ(count, 5);
@@ -414,7 +414,7 @@ TEST_F(DeviceExports, DeviceListFillsAtMostWhatTheCallerHolds) {
     EXPECT_EQ(capacity, 0);
 }
 
-TEST_F(DeviceExports, ChannelInfoAndDeviceStatus) {
+TEST_F(DeviceExportsTest, ChannelInfoAndDeviceStatus) {
     OrvChannel_Info info;
     memset(&info, 0x5A, sizeof info);
     EXPECT_EQ(P_Client_GetChannelInfo("wide-33", &info), -1);
@@ -437,7 +437,7 @@ TEST_F(DeviceExports, ChannelInfoAndDeviceStatus) {
     }
 }
 
-TEST_F(DeviceExports, LosingTheSessionClosesTheListsButNotTheLookups) {
+TEST_F(DeviceExportsTest, LosingTheSessionClosesTheListsButNotTheLookups) {
     m_core->Store().loggedIn.store(0);
     int count = 0;
     EXPECT_EQ(P_Client_GetDevicesLen(), P_CLIENT_ERR_NOT_LOGGED_IN);

@@ -45,7 +45,7 @@ void ExpectBars(const CapturingSink::Picture& p, const char* what) {
     }
 }
 
-class ChannelPlay : public WindowFixture {};
+class ChannelPlayTest : public WindowFixture {};
 
 // Collects the pictures of a frame callback.
 struct FrameCollector {
@@ -74,7 +74,7 @@ struct FrameCollector {
 
 }  // namespace
 
-TEST_F(ChannelPlay, EveryPlayerTypeDrawsTheClipIntoItsWindow) {
+TEST_F(ChannelPlayTest, EveryPlayerTypeDrawsTheClipIntoItsWindow) {
     const std::vector<uint8_t> clip = ReadBytes(ClipPath(Clip::Ps264));
     const std::vector<uint8_t> header = PsHeader();
     for (int type = 0; type < 3; ++type) {
@@ -106,7 +106,7 @@ TEST_F(ChannelPlay, EveryPlayerTypeDrawsTheClipIntoItsWindow) {
 }
 
 // Without display the pictures go to the frame callback as BGR24 with the caller's user word.
-TEST_F(ChannelPlay, FrameCallbackGetsBgrPicturesAndTheUserWord) {
+TEST_F(ChannelPlayTest, FrameCallbackGetsBgrPicturesAndTheUserWord) {
     FrameCollector collector;
     CDecodeSoftChannel channel(0, 30);
     channel.SetPlayWnd(window());
@@ -137,7 +137,7 @@ TEST_F(ChannelPlay, FrameCallbackGetsBgrPicturesAndTheUserWord) {
 
 // The on-screen text kept before the stream opens is drawn on the window's pictures (red, top
 // left); the PLAY family has no on-screen text.
-TEST_F(ChannelPlay, KeptOnScreenTextAppearsWithTheStream) {
+TEST_F(ChannelPlayTest, KeptOnScreenTextAppearsWithTheStream) {
     auto redPixels = [](const CapturingSink::Picture& p) {
         int n = 0;
         for (int y = 0; y < 30; ++y) {

@@ -21,7 +21,7 @@ LogicMsgBody Request(int32_t code, const char* deviceId) {
     return body;
 }
 
-class DirectRequests : public ::testing::Test {
+class DirectRequestsTest : public ::testing::Test {
 protected:
     void SetUp() override {
         CDeviceVisitorMgr::Instance()->StartLibrary();
@@ -61,7 +61,7 @@ protected:
     long login_ = 0;
 };
 
-TEST_F(DirectRequests, ResultsOfEachRequest) {
+TEST_F(DirectRequestsTest, ResultsOfEachRequest) {
     LogicMsgBody open = Request(1804, "rec-1");
     open.w[1] = 9600;
     EXPECT_EQ(DirectDeviceRequest(&core_, key_, open), 0);
@@ -78,7 +78,7 @@ TEST_F(DirectRequests, ResultsOfEachRequest) {
     EXPECT_EQ(DirectDeviceRequest(&core_, key_, Request(1807, "rec-1")), kBusNotHandled);
 }
 
-TEST_F(DirectRequests, SerialDataGoesOnlyWhileItsDeviceServerModuleExists) {
+TEST_F(DirectRequestsTest, SerialDataGoesOnlyWhileItsDeviceServerModuleExists) {
     ASSERT_EQ(DirectDeviceRequest(&core_, key_, Request(1804, "rec-1")), 0);
     net_.EmitSerial(login_, 0, "first");
     EXPECT_EQ(Delivered(), std::vector<std::string>{"first"});

@@ -47,7 +47,7 @@ int Count(const std::vector<SimRtspRequest>& requests, const std::string& method
     return n;
 }
 
-class LiveProcessor : public ::testing::Test {
+class LiveProcessorTest : public ::testing::Test {
 protected:
     void SetUp() override {
         ASSERT_EQ(DecodePortsInUse(), 0);
@@ -158,7 +158,7 @@ protected:
 
 // Two windows on one channel share one RTSP session; stopping one keeps the other playing and
 // gives its port back at once; stopping the last sends TEARDOWN and tells the CMS.
-TEST_F(LiveProcessor, WindowsShareOneStreamUntilTheLastStops) {
+TEST_F(LiveProcessorTest, WindowsShareOneStreamUntilTheLastStops) {
     Window w1(1), w2(2);
     Open(1, "bus-01-c1", w1.handle);
     ASSERT_EQ(Result(1), kLiveOk);
@@ -197,7 +197,7 @@ TEST_F(LiveProcessor, WindowsShareOneStreamUntilTheLastStops) {
 // A play stopped while its SETUP is unanswered tears down the session the late answer makes,
 // and its module goes once the TEARDOWN is answered; a refused late SETUP leaves nothing to
 // tear down.
-TEST_F(LiveProcessor, StopDuringSetupTearsDownTheLateSession) {
+TEST_F(LiveProcessorTest, StopDuringSetupTearsDownTheLateSession) {
     struct Case {
         const char* name;
         bool refuse;
@@ -238,7 +238,7 @@ TEST_F(LiveProcessor, StopDuringSetupTearsDownTheLateSession) {
 
 // Windows that join while the channel is still being set up each get their decoder and their
 // own result once PLAY succeeds.
-TEST_F(LiveProcessor, JoinersDuringSetupGetDecodersAndResults) {
+TEST_F(LiveProcessorTest, JoinersDuringSetupGetDecodersAndResults) {
     Window w1(3), w2(4), w3(5);
     router_.HoldCms(true);
     Open(10, "bus-01-c2", w1.handle);
@@ -262,7 +262,7 @@ TEST_F(LiveProcessor, JoinersDuringSetupGetDecodersAndResults) {
 
 // Failures of a start report their result once and leave nothing behind; a granted video is
 // handed back to the CMS.
-TEST_F(LiveProcessor, StartFailuresReportTheirResults) {
+TEST_F(LiveProcessorTest, StartFailuresReportTheirResults) {
     Window w(6);
     // The CMS hands out the stream's address with these bytes after it.
     auto addressWith = [this](const std::string& suffix) {
@@ -347,7 +347,7 @@ TEST_F(LiveProcessor, StartFailuresReportTheirResults) {
 
 // The last viewer leaves while the CMS answer is awaited: the answer is handed back, and the
 // play gets no result of its own.
-TEST_F(LiveProcessor, StopWhileTheAddressIsAwaited) {
+TEST_F(LiveProcessorTest, StopWhileTheAddressIsAwaited) {
     router_.HoldCms(true);
     Open(50, "bus-01-c1", nullptr);
     ASSERT_TRUE(router_.WaitCms([](const std::vector<Seen>& cms) { return cms.size() == 1; }));
@@ -363,7 +363,7 @@ TEST_F(LiveProcessor, StopWhileTheAddressIsAwaited) {
 
 // A media connection that drops under a running stream is reported as a video exception, and
 // the channel's resources are freed.
-TEST_F(LiveProcessor, DroppedMediaConnectionIsReported) {
+TEST_F(LiveProcessorTest, DroppedMediaConnectionIsReported) {
     Window w(7);
     Open(60, "bus-01-c1", w.handle);
     ASSERT_EQ(Result(60), kLiveOk);
@@ -383,7 +383,7 @@ TEST_F(LiveProcessor, DroppedMediaConnectionIsReported) {
 }
 
 // Snapshot, local recording, colour and the channel caption of a live window.
-TEST_F(LiveProcessor, WindowActionsActOnTheWindowsDecoder) {
+TEST_F(LiveProcessorTest, WindowActionsActOnTheWindowsDecoder) {
     Window w(8), other(9);
     Open(70, "bus-01-c1", w.handle);
     ASSERT_EQ(Result(70), kLiveOk);
@@ -476,7 +476,7 @@ TEST_F(LiveProcessor, WindowActionsActOnTheWindowsDecoder) {
 
 // A device of the family that opens streams with a header: its blocks lose their leading 40
 // bytes and the pictures are the clip's.
-TEST_F(LiveProcessor, HeaderFamilyStreamsDecode) {
+TEST_F(LiveProcessorTest, HeaderFamilyStreamsDecode) {
     Window w(10);
     Open(80, "hik-01-c1", w.handle);
     ASSERT_EQ(Result(80), kLiveOk);
@@ -488,7 +488,7 @@ TEST_F(LiveProcessor, HeaderFamilyStreamsDecode) {
 // A running channel ends when its media server is lost (no TEARDOWN, no stop notice, exception
 // 0), when the CMS stops its video (both sent, exception 4) and when the rights check fails
 // (exception with the check's result; none for a device gone offline).
-TEST_F(LiveProcessor, RunningChannelsEndOnServerEvents) {
+TEST_F(LiveProcessorTest, RunningChannelsEndOnServerEvents) {
     Window w(13);
     struct Case {
         const char* name;
@@ -624,7 +624,7 @@ public:
 
 // The device path: one recorder stream per channel shared by its windows; every way a device
 // session ends stops the recorder's stream before the session is freed.
-TEST_F(LiveProcessor, DevicePathStopsTheRecorderStreamBeforeFreeingTheSession) {
+TEST_F(LiveProcessorTest, DevicePathStopsTheRecorderStreamBeforeFreeingTheSession) {
     RecorderAccess recorder;
     SetDeviceLiveAccess(&recorder);
     struct Restore {

@@ -40,7 +40,7 @@ struct RawBlocks {
     }
 };
 
-class LiveSession : public ::testing::Test {
+class LiveSessionTest : public ::testing::Test {
 protected:
     void SetUp() override {
         ASSERT_EQ(DecodePortsInUse(), 0);
@@ -80,7 +80,7 @@ protected:
 // A block reaches the decoders only when it carries a payload: for the header family a block
 // loses its leading 40 bytes, and one too short for that is dropped (never a negative length);
 // that family's decoder opens once a payload holds its 40-byte stream header.
-TEST_F(LiveSession, BlocksReachTheDecodersOnlyWithAPayload) {
+TEST_F(LiveSessionTest, BlocksReachTheDecodersOnlyWithAPayload) {
     struct Case {
         int playerType;
         int length;
@@ -105,7 +105,7 @@ TEST_F(LiveSession, BlocksReachTheDecodersOnlyWithAPayload) {
 
 // While a raw stream callback is set it takes every block and the windows get nothing; once it
 // is cleared the decoders are fed again.
-TEST_F(LiveSession, RawStreamCallbackTakesTheBlocks) {
+TEST_F(LiveSessionTest, RawStreamCallbackTakesTheBlocks) {
     CRealMonitorSession& session = Make(kPlayerH264Play);
     ASSERT_EQ(Attach(session, Window(2)), 0);
     RawBlocks raw;
@@ -125,7 +125,7 @@ TEST_F(LiveSession, RawStreamCallbackTakesTheBlocks) {
 
 // A window gets one decoder; removing it gives its port back to the pool at once and leaves
 // the other windows as they were.
-TEST_F(LiveSession, WindowsAndTheirPorts) {
+TEST_F(LiveSessionTest, WindowsAndTheirPorts) {
     CRealMonitorSession& session = Make(kPlayerH264Play);
     EXPECT_EQ(session.AddWindow(Window(3), 50, nullptr, 1), -1) << "no channel record";
     ASSERT_EQ(Attach(session, Window(3)), 0);
@@ -151,7 +151,7 @@ TEST_F(LiveSession, WindowsAndTheirPorts) {
 
 // The caption of a new window is "device:channel", cut to the text field however long the
 // names are.
-TEST_F(LiveSession, CaptionIsBoundedToItsField) {
+TEST_F(LiveSessionTest, CaptionIsBoundedToItsField) {
     const std::string device(250, 'D'), channel(30, 'C');
     const std::string xml =
         "<?xml version=\"1.0\" encoding=\"UTF-8\" ?>\n<Organization grade=\"1\" id=\"1\">"
@@ -188,7 +188,7 @@ TEST_F(LiveSession, CaptionIsBoundedToItsField) {
 
 // The recorder's connection dropping reaches the owner as event 5; other events and a session
 // without an owner report nothing.
-TEST_F(LiveSession, RecorderDropIsReportedToTheOwner) {
+TEST_F(LiveSessionTest, RecorderDropIsReportedToTheOwner) {
     CRealMonitorSession& session = Make(kPlayerH264Play);
     Events events;
     session.SetOwner(&events);

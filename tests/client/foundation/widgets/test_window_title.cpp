@@ -2,7 +2,9 @@
 
 #include "tests/client/foundation/FoundationFixture.h"
 
-TEST_F(FoundationFixture, WindowTitlesTranslate) {
+using WindowTitleTest = FoundationFixture;
+
+TEST_F(WindowTitleTest, WindowTitlesTranslate) {
     writeLanguage(QStringLiteral("English.lang"), "English", "Tip.No Record=No record\n");
     writeRes(QStringLiteral("skin/Rovana/skin.xml"), "<Skin><Color/></Skin>");
     CInitLanguage* service = initLanguage();
