@@ -8,6 +8,14 @@
 
 #include "tests/support/WaitUntil.h"
 
+// The window waits below come with the Qt module that has the windows.
+#ifdef QT_GUI_LIB
+#include <QtGui/qtestsupport_gui.h>
+#endif
+#ifdef QT_WIDGETS_LIB
+#include <QtWidgets/qtestsupport_widgets.h>
+#endif
+
 namespace sendral::test {
 
 // Like WaitUntil, but processes queued events (signals posted from other threads, timers,
@@ -19,6 +27,27 @@ inline bool QtWaitUntil(const std::function<bool()>& condition) {
         QThread::msleep(1);
     });
 }
+
+#ifdef QT_GUI_LIB
+// Waits until the window is shown on the screen (exposed), within the shared limit.
+inline bool WaitExposed(QWindow* window) {
+    return QTest::qWaitForWindowExposed(window, WaitLimitMs());
+}
+// Waits until the window is the active one, within the shared limit.
+inline bool WaitActive(QWindow* window) {
+    return QTest::qWaitForWindowActive(window, WaitLimitMs());
+}
+#endif
+#ifdef QT_WIDGETS_LIB
+// Waits until the widget's window is shown on the screen (exposed), within the shared limit.
+inline bool WaitExposed(QWidget* widget) {
+    return QTest::qWaitForWindowExposed(widget, WaitLimitMs());
+}
+// Waits until the widget's window is the active one, within the shared limit.
+inline bool WaitActive(QWidget* widget) {
+    return QTest::qWaitForWindowActive(widget, WaitLimitMs());
+}
+#endif
 
 // What ExecWithinLimit returns when nothing ended the loop before the shared limit.
 constexpr int kLoopLimitPassed = -0x5E17;

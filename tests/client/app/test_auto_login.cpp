@@ -81,7 +81,7 @@ protected:
     CMainWindow* openMainWindow() {
         window_ = std::make_unique<CMainWindow>(nullptr);
         window_->show();
-        EXPECT_TRUE(QTest::qWaitForWindowExposed(window_.get()));
+        EXPECT_TRUE(sendral::test::WaitExposed(window_.get()));
         return window_.get();
     }
 

@@ -25,12 +25,13 @@ inline const std::string kRights = "9001:1,2$9002:1,2$9007:1,2";
 
 // North: car (2 cameras, one alarm input) and a single-node camera; South: van.
 inline std::string organisation() {
-    using namespace orgtext;
-    return organization(
-        department(1, "North",
-                   device("car-1", "car", 2, kRights, {{1, "front"}, {2, "rear"}}, 1) +
-                       device("ipc-1", "ipc", 1, "9001:1$9002:1", {{1, "lens"}})) +
-        department(2, "South", device("van-1", "van", 2, kRights, {{1, "x", 1}, {2, "y"}})));
+    return orgtext::organization(
+        orgtext::department(
+            1, "North",
+            orgtext::device("car-1", "car", 2, kRights, {{1, "front"}, {2, "rear"}}, 1) +
+                orgtext::device("ipc-1", "ipc", 1, "9001:1$9002:1", {{1, "lens"}})) +
+        orgtext::department(2, "South",
+                            orgtext::device("van-1", "van", 2, kRights, {{1, "x", 1}, {2, "y"}})));
 }
 
 class ClientE2eTest : public ControllerFixture {

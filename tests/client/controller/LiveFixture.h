@@ -125,15 +125,16 @@ protected:
     // North: car (bus:7, two cameras), a single-node camera, and two recorders whose makers
     // choose other recording endings; South: van.
     std::string organisationText() const override {
-        using namespace orgtext;
         const std::string rights = "9001:1,2$9002:1,2$9007:1,2";
-        return organization(
-            department(1, "North",
-                       device("car-1", "bus:7", 2, rights, {{1, "front/left"}, {2, "rear"}}) +
-                           device("ipc-1", "ipc", 1, "9001:1$9002:1", {{1, "lens"}}) +
-                           device("dav-1", "dav", 1, rights, {{1, "d"}}, 0, 1, 1) +
-                           device("mp4-1", "mp4", 1, rights, {{1, "m"}}, 0, 1, 2)) +
-            department(2, "South", device("van-1", "van", 2, rights, {{1, "x"}, {2, "y"}})));
+        return orgtext::organization(
+            orgtext::department(
+                1, "North",
+                orgtext::device("car-1", "bus:7", 2, rights, {{1, "front/left"}, {2, "rear"}}) +
+                    orgtext::device("ipc-1", "ipc", 1, "9001:1$9002:1", {{1, "lens"}}) +
+                    orgtext::device("dav-1", "dav", 1, rights, {{1, "d"}}, 0, 1, 1) +
+                    orgtext::device("mp4-1", "mp4", 1, rights, {{1, "m"}}, 0, 1, 2)) +
+            orgtext::department(2, "South",
+                                orgtext::device("van-1", "van", 2, rights, {{1, "x"}, {2, "y"}})));
     }
 
     // Logged in as the end-to-end fixture does, the windows' recovery loops shortened and the

@@ -18,6 +18,7 @@
 #include "client/widgets/DeviceTreeView.h"
 #include "client/widgets/ItemRoles.h"
 #include "tests/client/controller/LiveFixture.h"
+#include "tests/support/QtWaitUntil.h"
 
 class LivePageTest : public LiveFixture {
 protected:
@@ -42,17 +43,18 @@ protected:
     // All (1) holds North (2: car with two cameras, a single-node camera), South (3: van whose
     // second camera may not be watched live, and an offline recorder) and a recorder of maker 2.
     std::string organisationText() const override {
-        using namespace orgtext;
         const std::string rights = "9001:1,2$9002:1,2$9007:1,2";
-        return organization(department(
+        return orgtext::organization(orgtext::department(
             1, "All",
-            department(2, "North",
-                       device("car-1", "car", 2, rights, {{1, "front"}, {2, "rear"}}) +
-                           device("ipc-1", "ipc", 1, rights, {{1, "lens"}})) +
-                department(3, "South",
-                           device("van-1", "van", 2, "9001:1$9002:1,2", {{1, "x"}, {2, "y"}}) +
-                               device("off-1", "off", 2, rights, {{1, "a"}, {2, "b"}})) +
-                device("mp4-1", "mp4", 2, rights, {{1, "m"}, {2, "n"}}, 0, 1, 2)));
+            orgtext::department(
+                2, "North",
+                orgtext::device("car-1", "car", 2, rights, {{1, "front"}, {2, "rear"}}) +
+                    orgtext::device("ipc-1", "ipc", 1, rights, {{1, "lens"}})) +
+                orgtext::department(
+                    3, "South",
+                    orgtext::device("van-1", "van", 2, "9001:1$9002:1,2", {{1, "x"}, {2, "y"}}) +
+                        orgtext::device("off-1", "off", 2, rights, {{1, "a"}, {2, "b"}})) +
+                orgtext::device("mp4-1", "mp4", 2, rights, {{1, "m"}, {2, "n"}}, 0, 1, 2)));
     }
 
     // Logged in, the page built and shown.
@@ -61,7 +63,7 @@ protected:
         page_ = std::make_unique<CMonitorPanel>();
         page_->resize(size);
         page_->show();
-        EXPECT_TRUE(QTest::qWaitForWindowExposed(page_.get()));
+        EXPECT_TRUE(sendral::test::WaitExposed(page_.get()));
         return page_.get();
     }
 

@@ -6,6 +6,7 @@
 #include "client/controller/PlayWndManager.h"
 #include "tests/client/controller/ClientE2eFixture.h"
 #include "tests/client/live/CruiseDialogTestSupport.h"
+#include "tests/support/QtWaitUntil.h"
 
 namespace {
 
@@ -33,7 +34,7 @@ TEST_F(CruiseDialogE2eTest, EditsReachTheServerAndTheDialogShowsWhatItHolds) {
 
     CCruiseCfgDlg dialog(client, window);
     dialog.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
+    ASSERT_TRUE(sendral::test::WaitExposed(&dialog));
     EXPECT_EQ(shown(dialog), server());
 
     // A point appended to cruise 1 with a stay typed in.

@@ -14,6 +14,7 @@
 #include "sdk/protocol/messages/CYQOperationList.h"
 #include "tests/client/controller/LiveFixture.h"
 #include "tests/client/live/CruiseDialogTestSupport.h"
+#include "tests/support/QtWaitUntil.h"
 
 namespace {
 
@@ -117,13 +118,13 @@ TEST_F(ExtendPanelE2eTest, CruiseDialogFromThePanelAndTheListAfterwards) {
     ASSERT_EQ(listed(), QStringLiteral("1;4;"));
     panel_.setCruiseConfigRunner([&] { CCruiseCfgDlg::runForActiveWindow(client, &panel_); });
     panel_.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&panel_));
+    ASSERT_TRUE(sendral::test::WaitExposed(&panel_));
 
     bool edited = false;
     QTimer::singleShot(0, [&] {
         CCruiseCfgDlg* dialog = cruisedriver::modalDialog();
         ASSERT_NE(dialog, nullptr);
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(dialog));
+        ASSERT_TRUE(sendral::test::WaitExposed(dialog));
         EXPECT_EQ(shown(*dialog), server());
         // A new cruise (the smallest free id, 0) with one point.
         doubleClickCruise(*dialog, 2);
@@ -169,7 +170,7 @@ TEST_F(ExtendPanelE2eTest, ListReloadedWhileTheDialogIsOpen) {
     ASSERT_TRUE(reloaded(client));
     CCruiseCfgDlg dialog(client, window.handle);
     dialog.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
+    ASSERT_TRUE(sendral::test::WaitExposed(&dialog));
     clickCruise(dialog, 0);
     ASSERT_EQ(dialog.currentCruiseId(), 1);
     ASSERT_EQ(dialog.pointTable()->rowCount(), 1);

@@ -27,6 +27,7 @@
 #include "sdk/protocol/messages/CYQDmsMessages.h"
 #include "tests/client/live/CruiseDialogTestSupport.h"
 #include "tests/client/live/LivePageFixture.h"
+#include "tests/support/QtWaitUntil.h"
 
 namespace {
 
@@ -273,7 +274,7 @@ TEST_F(LivePageTest, ToolBarButtonsFollowTheWindowCountOption) {
     client->localSettings()->wndCountType = 7;
     CMonitorToolBar bar;
     bar.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&bar));
+    ASSERT_TRUE(sendral::test::WaitExposed(&bar));
     QSignalSpy counts(&bar, &CMonitorToolBar::changeScreenCount);
     QSignalSpy keys(&bar, &CMonitorToolBar::sig_KeyPressEvent);
     QTest::mouseClick(bar.countGroup()->button(16), Qt::LeftButton);

@@ -9,6 +9,7 @@
 
 #include "client/live/PreviewLayout.h"
 #include "tests/client/live/LivePageFixture.h"
+#include "tests/support/QtWaitUntil.h"
 
 using sendral::test::QtWaitUntil;
 
@@ -27,7 +28,7 @@ protected:
         page_ = std::make_unique<CMonitorPanel>();
         page_->resize(1100, 760);
         page_->show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(page_.get()));
+        ASSERT_TRUE(sendral::test::WaitExposed(page_.get()));
     }
     QList<int> pageCounts() const {
         QList<int> counts;

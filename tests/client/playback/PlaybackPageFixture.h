@@ -36,6 +36,7 @@
 #include "client/widgets/MyTabWidget.h"
 #include "tests/client/controller/PlaybackFixture.h"
 #include "tests/client/playback/ItemViewTestSupport.h"
+#include "tests/support/QtWaitUntil.h"
 
 class PlaybackPageFixture : public PlaybackFixture {
 protected:
@@ -86,7 +87,7 @@ protected:
         page_ = std::make_unique<CPlayBackPanel>();
         page_->resize(1200, 800);
         page_->show();
-        EXPECT_TRUE(QTest::qWaitForWindowExposed(page_.get()));
+        EXPECT_TRUE(sendral::test::WaitExposed(page_.get()));
         page_->searchForm()->deviceTree->expandAll();
         for (int row = 0; row < CPlayBackPanel::kWindows; ++row) {
             titles_ << rowText(row);

@@ -27,6 +27,7 @@
 #include "tests/client/controller/GpsTrackTestSupport.h"
 #include "tests/client/controller/PlaybackFixture.h"
 #include "tests/client/playback/ItemViewTestSupport.h"
+#include "tests/support/QtWaitUntil.h"
 
 namespace {
 
@@ -61,7 +62,7 @@ struct Page {
                          });
         window.resize(800, 700);
         window.show();
-        EXPECT_TRUE(QTest::qWaitForWindowExposed(&window));
+        EXPECT_TRUE(sendral::test::WaitExposed(&window));
         form->deviceTree->expandAll();
     }
 
@@ -378,7 +379,7 @@ TEST_F(DownloadListE2eTest, ProgressTextsAndDeleteInRowOrder) {
     new CDownloadListMenu(list, &page);
     page.resize(400, 400);
     page.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&page));
+    ASSERT_TRUE(sendral::test::WaitExposed(&page));
     QAbstractItemModel* model = list->model();
 
     // The first download fails at the media server; the others wait their turn.

@@ -36,7 +36,7 @@ struct Panel {
         panel.resize(width, height);
         panel.setDate(kDay);
         panel.show();
-        EXPECT_TRUE(QTest::qWaitForWindowExposed(&panel));
+        EXPECT_TRUE(sendral::test::WaitExposed(&panel));
         EXPECT_TRUE(QtWaitUntil([&] { return panel.rowStrip(0)->width() > 0; }));
     }
     CTimePanelItem* strip(int row) { return panel.rowStrip(row); }
@@ -312,7 +312,7 @@ TEST(PlayBackBar, PausedStateShowsOnThePauseButton) {
 TEST(PlayBackBar, SpeedTipShowsOnlyWhileFastIsEnabled) {
     CPlayBackBar bar;
     bar.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&bar));
+    ASSERT_TRUE(sendral::test::WaitExposed(&bar));
     bar.setSpeedTip(QStringLiteral("1/4"));
     bar.fastButton()->setEnabled(false);
     QEvent enter(QEvent::Enter);

@@ -35,7 +35,7 @@ TEST(TimePanelOnScreen, RecordBarAndHighlightWhereTheRulerPutsThem) {
     panel.resize(900, 160);
     panel.move(40, 40);
     panel.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&panel));
+    ASSERT_TRUE(sendral::test::WaitExposed(&panel));
     CTimePanelItem* strip = panel.rowStrip(1);
     strip->setStyleSheet(QStringLiteral("background:white;border:0px;"));
     panel.addTime(1, QDateTime(kDay, QTime(6, 0)), QDateTime(kDay, QTime(14, 0)));

@@ -21,6 +21,7 @@
 #include "client/shell/LoginDlg.h"
 #include "sdk/protocol/messages/CYQOperationList.h"
 #include "tests/client/controller/ClientE2eFixture.h"
+#include "tests/support/QtWaitUntil.h"
 
 // The dialog's controls, found by their object names.
 struct LoginForm {
@@ -50,7 +51,7 @@ protected:
     CLoginDlg* openDialog() {
         dialog_ = std::make_unique<CLoginDlg>(nullptr);
         dialog_->show();
-        EXPECT_TRUE(QTest::qWaitForWindowExposed(dialog_.get()));
+        EXPECT_TRUE(sendral::test::WaitExposed(dialog_.get()));
         CLoginDlg* d = dialog_.get();
         form_.servaddrLE = d->findChild<QLineEdit*>(QStringLiteral("servaddrLE"));
         form_.portLE = d->findChild<QLineEdit*>(QStringLiteral("portLE"));

@@ -15,6 +15,7 @@
 #include "client/tour/DecCofingPanel.h"
 #include "client/tour/TourTaskManagePanel.h"
 #include "tests/client/controller/ControllerFixture.h"
+#include "tests/support/QtWaitUntil.h"
 
 namespace {
 
@@ -40,7 +41,7 @@ protected:
             panel_ = std::make_unique<CContralPanel>(nullptr);
             panel_->resize(990, 600);
             panel_->show();
-            EXPECT_TRUE(QTest::qWaitForWindowExposed(panel_.get()));
+            EXPECT_TRUE(sendral::test::WaitExposed(panel_.get()));
         }
         return *panel_;
     }
@@ -98,7 +99,7 @@ TEST_F(ControlPanelTest, TipOfAnIdIsTheKeyItselfWithoutALanguageFile) {
 TEST_F(ControlPanelTest, WithoutAMainWindowATileCreatesNothing) {
     CContralPanel alone(nullptr);
     alone.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&alone));
+    ASSERT_TRUE(sendral::test::WaitExposed(&alone));
     // Another object under the name is not a main window either.
     QObject stranger;
     registerObject(QStringLiteral("MainWindow"), &stranger);

@@ -15,6 +15,7 @@
 #include "client/foundation/widgets/FileChooser.h"
 #include "client/shell/LocalConfigPanel.h"
 #include "tests/client/controller/ControllerFixture.h"
+#include "tests/support/QtWaitUntil.h"
 
 namespace {
 
@@ -45,7 +46,7 @@ protected:
         if (!page_) {
             page_ = std::make_unique<CLocalConfigPanel>(nullptr);
             page_->show();
-            EXPECT_TRUE(QTest::qWaitForWindowExposed(page_.get()));
+            EXPECT_TRUE(sendral::test::WaitExposed(page_.get()));
         }
         return *page_;
     }

@@ -28,7 +28,7 @@ protected:
             bar_->addTab(CInitLanguage::instance()->getString(QLatin1String(key)));
         }
         window_->show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(window_.get()));
+        ASSERT_TRUE(sendral::test::WaitExposed(window_.get()));
     }
     QToolButton* button(int id) const { return bar_->tab(id)->tabButton(); }
     static QImage imageOf(const QIcon& icon) { return icon.pixmap(24, 24).toImage(); }

@@ -25,6 +25,7 @@
 #include "client/shell/ToolPanel.h"
 #include "client/widgets/FloatingFrame.h"
 #include "tests/client/live/LivePageFixture.h"
+#include "tests/support/QtWaitUntil.h"
 #include "ui_CModifyPWDlg.h"
 
 namespace {
@@ -46,7 +47,7 @@ protected:
         client_ = loggedIn();
         window_ = std::make_unique<CMainWindow>();
         window_->show();
-        EXPECT_TRUE(QTest::qWaitForWindowExposed(window_.get()));
+        EXPECT_TRUE(sendral::test::WaitExposed(window_.get()));
         return window_.get();
     }
     void clickTab(int id) {

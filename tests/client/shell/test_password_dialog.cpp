@@ -15,6 +15,7 @@
 #include "sdk/core/bus/Clock.h"
 #include "sdk/protocol/messages/CYQOperationList.h"
 #include "tests/client/controller/ClientE2eFixture.h"
+#include "tests/support/QtWaitUntil.h"
 #include "ui_CModifyPWDlg.h"
 
 namespace {
@@ -44,7 +45,7 @@ protected:
         dialog_ = std::make_unique<CModifyPWDlg>(nullptr);
         dialog_->show();
         QApplication::setActiveWindow(dialog_.get());
-        ASSERT_TRUE(QTest::qWaitForWindowActive(dialog_.get()));
+        ASSERT_TRUE(sendral::test::WaitActive(dialog_.get()));
     }
 
     void type(QLineEdit* box, const QString& text) {

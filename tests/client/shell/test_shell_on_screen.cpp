@@ -22,6 +22,7 @@
 #include "client/widgets/DeviceTreeView.h"
 #include "client/widgets/FloatingFrame.h"
 #include "tests/client/shell/LoginFixture.h"
+#include "tests/support/QtWaitUntil.h"
 
 namespace {
 
@@ -100,7 +101,7 @@ TEST_F(ShellOnScreenTest, LoginDialogThenMainWindow) {
     window_ = std::make_unique<CMainWindow>(nullptr);
     CMainWindow* w = window_.get();
     w->show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(w));
+    ASSERT_TRUE(sendral::test::WaitExposed(w));
     w->move(0, 0);
     ASSERT_TRUE(QtWaitUntil([&] { return w->mapToGlobal(QPoint(0, 0)) == QPoint(); }));
     CVideoWnd* wall = w->monitorPanel()->displayBox()->wall();

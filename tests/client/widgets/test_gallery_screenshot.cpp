@@ -21,6 +21,7 @@
 #include "client/widgets/TitleBar.h"
 #include "tests/client/widgets/DeviceModelFixture.h"
 #include "tests/client/widgets/WidgetGalleryTestSupport.h"
+#include "tests/support/QtWaitUntil.h"
 
 namespace {
 
@@ -46,20 +47,17 @@ TEST(WidgetGallery, ScreenshotWithTheDefaultSkin) {
     WidgetGallery gallery;
     gallery.move(20, 20);
     gallery.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&gallery));
+    ASSERT_TRUE(sendral::test::WaitExposed(&gallery));
 
     QScreen* screen = gallery.screen();
     const QRect titleBar = inWindow(&gallery, gallery.title);
     const QPoint titleProbe = titleBar.topLeft() + QPoint(10, titleBar.height() / 2);
     QImage shot;
     // The X server shows the window once it has been painted.
-    const bool painted = QTest::qWaitFor(
-        [&] {
-            shot = screen->grabWindow(gallery.winId()).toImage();
-            return shot.size() == gallery.size() &&
-                   rgb(shot.pixel(titleProbe)) == skinValue("#Panel");
-        },
-        5000);
+    const bool painted = sendral::test::QtWaitUntil([&] {
+        shot = screen->grabWindow(gallery.winId()).toImage();
+        return shot.size() == gallery.size() && rgb(shot.pixel(titleProbe)) == skinValue("#Panel");
+    });
 
     const QString artefact =
         qEnvironmentVariable("WIDGET_GALLERY_SHOT", QDir::currentPath() + "/widget_gallery.png");

@@ -29,8 +29,6 @@
 
 namespace playbacke2e {
 
-using namespace sendral::test;
-
 // The recordings: file "a.ps" (red 2 s, blue 2 s) from kT0 and "b.ps" (colour bars, 2 s) right
 // after it, both in centre storage of camera a1-1$0 (channel a1-1-1); "d.ps" (red, blue) in the
 // device storage of the same camera.
@@ -65,7 +63,7 @@ public:
         int value;
     };
     // Waits for a call of the id with the value (a play's end comes after its whole media).
-    bool WaitFor(int id, int value, int timeoutMs = 3 * kWaitMs) {
+    bool WaitFor(int id, int value, int timeoutMs = sendral::test::WaitLimitMs()) {
         std::unique_lock<std::mutex> lock(m_lock);
         return m_changed.wait_for(lock, std::chrono::milliseconds(timeoutMs), [&] {
             for (const Call& c : m_calls) {
@@ -97,7 +95,7 @@ private:
     std::vector<Call> m_calls;
 };
 
-class PlaybackTest : public SessionTest {
+class PlaybackTest : public sendral::test::SessionTest {
 protected:
     void SetUp() override {
         ASSERT_FALSE(media_test::ClipPath().empty());
@@ -120,7 +118,7 @@ protected:
     void TearDown() override {
         Timeouts() = m_savedTimeouts;
         if (HasFailure()) {
-            for (const StatusEvent& e : m_status.Events()) {
+            for (const sendral::test::StatusEvent& e : m_status.Events()) {
                 printf("status %d param %d value %d\n", e.type, e.param, e.value);
             }
             for (const ProgressLog::Call& c : m_progress.Calls()) {
@@ -211,8 +209,8 @@ protected:
         return found;
     }
 
-    static StatusLog::Match Status(int type, int param, int id) {
-        return [=](const StatusEvent& e) {
+    static sendral::test::StatusLog::Match Status(int type, int param, int id) {
+        return [=](const sendral::test::StatusEvent& e) {
             return e.type == type && e.param == param && e.value == id;
         };
     }

@@ -15,6 +15,7 @@
 #include "tests/support/WaitUntil.h"
 
 using namespace playbacke2e;
+using namespace sendral::test;
 
 namespace {
 

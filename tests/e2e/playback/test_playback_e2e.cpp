@@ -14,6 +14,7 @@
 #include "tests/support/WaitUntil.h"
 
 using namespace playbacke2e;
+using namespace sendral::test;
 using livewindow::Window;
 using player_test::CapturingSink;
 
