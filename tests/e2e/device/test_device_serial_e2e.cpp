@@ -13,6 +13,7 @@
 
 #include "platform/netdev/NetDev.h"
 #include "sdk/protocol/messages/CYQOperationTable.h"
+#include "tests/support/RecorderSessionFixture.h"
 #include "tests/support/SessionFixture.h"
 #include "tests/support/WaitUntil.h"
 #include "tools/platform-sim/recorder/SimRecorder.h"
@@ -60,33 +61,25 @@ size_t SerialOps(const CSimRecorder& recorder, const std::string& op) {
     return n;
 }
 
-// Recorder a1-1 of the organisation listens at the simulated recorder's port.
-class DeviceSerialE2eTest : public SessionTest {
+// Recorder a1-1 of the organisation listens at the simulated recorder; the session logs in
+// first and turns to direct device access afterwards.
+class DeviceSerialE2eTest : public RecorderSessionFixture<SessionTest> {
 protected:
+    DeviceSerialE2eTest() : RecorderSessionFixture(1) {}
     void SetUp() override {
-        m_recorder.AddUser("admin", "");
-        ASSERT_TRUE(m_recorder.Start());
-        SessionTest::SetUp();
+        RecorderSessionFixture::SetUp();
+        if (HasFatalFailure()) {
+            return;
+        }
         ASSERT_EQ(Login(), 0);
         ASSERT_TRUE(m_status.WaitFor(StatusLog::Is(P_CLIENT_STATUS_GRANT, 0, "a1-1")));
         P_Client_SetTransPortCallBack(&TransportLog::Callback, &m_calls);
         ASSERT_EQ(P_Client_SetVisitType(1), 0);
     }
-    void TearDown() override {
-        SessionTest::TearDown();
-        m_recorder.Stop();
-    }
-    void Configure(SimCmsConfig& config) override {
-        std::string& org = config.organisations[1];
-        const std::string port = "port=\"34567\"";
-        org.replace(org.find(port), port.size(),
-                    "port=\"" + std::to_string(m_recorder.Port()) + "\"");
-    }
     size_t DmsSerialRequests() {
         return m_dms.Log().Count(CYQOP_cuTransPortCtrl) + m_dms.Log().Count(CYQOP_cuDevSet);
     }
 
-    CSimRecorder m_recorder;
     TransportLog m_calls;
 };
 
