@@ -18,6 +18,7 @@
 namespace netdev = sendral::netdev;
 
 using namespace playbacke2e;
+using namespace sendral::test;
 
 namespace {
 
@@ -150,11 +151,8 @@ protected:
     }
     explicit SmallBufferRecorderTest(int intervalMs) : RecorderPlaybackTest(Paced(intervalMs)) {}
     void SetUp() override {
-        char path[] = "/tmp/recorder_long_XXXXXX";
-        const int fd = mkstemp(path);
-        ASSERT_GE(fd, 0);
-        ::close(fd);
-        m_long = path;
+        ASSERT_TRUE(m_longFolder.Made());
+        m_long = m_longFolder.File("long");
         const std::string clip = media_test::ReadFile(media_test::TwoColourClipPath());
         ASSERT_FALSE(clip.empty());
         std::ofstream out(m_long, std::ios::binary);
@@ -174,7 +172,6 @@ protected:
         RecorderPlaybackTest::TearDown();
         PlaybackLimits() = m_saved;
         StreamBufferBytes() = m_savedPlayerBuffer;
-        ::unlink(m_long.c_str());
     }
     std::string RecordingPath() override { return m_long; }
     // A player of the pool holds as much as its buffer takes.
@@ -193,6 +190,7 @@ protected:
     static constexpr unsigned kBlocks = 16;
     static constexpr int kPlayerBufferBytes = 256 * 1024;
     static constexpr size_t kLongBytes = 4u << 20;  // well past both buffers
+    const sendral::test::TempFolder m_longFolder{"recorder-long"};
     std::string m_long;
     PlaybackSessionLimits m_saved;
     int m_savedPlayerBuffer = 0;

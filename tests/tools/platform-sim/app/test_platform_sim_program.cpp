@@ -280,19 +280,18 @@ bool ShowsBars(const player_test::CapturingSink::Picture& p) {
 // The demo stops the program by its process id as soon as it has read the start line: a TERM
 // sent at once still ends it normally, and the folder of the clip it generated goes with it.
 TEST(PlatformSimProgram, SigtermRightAfterTheStartLineEndsItAndRemovesItsClipFolder) {
-    char dir[] = "/tmp/platform_sim_XXXXXX";
-    ASSERT_NE(mkdtemp(dir), nullptr);
+    const sendral::test::TempFolder dir{"platform_sim"};
+    ASSERT_TRUE(dir.Made());
     SimProgram sim;
-    ASSERT_TRUE(sim.Start({"--cms-port", "0", "--dms-port", "0", "--media-port", "0"}, dir));
+    ASSERT_TRUE(sim.Start({"--cms-port", "0", "--dms-port", "0", "--media-port", "0"}, dir.Path()));
     int cmsPort = 0;
     ASSERT_EQ(ReadStartLine(sim, &cmsPort), "admin");
     EXPECT_EQ(sim.Terminate(), 0);
     std::vector<std::string> left;
-    for (const auto& entry : std::filesystem::directory_iterator(dir)) {
+    for (const auto& entry : std::filesystem::directory_iterator(dir.Path())) {
         left.push_back(entry.path().filename().string());
     }
     EXPECT_TRUE(left.empty()) << left.front();
-    std::filesystem::remove_all(dir);
 }
 
 // The demo's video: every camera of the sample organisation is handed a live address on the
