@@ -104,6 +104,10 @@ TEST_F(CmsRowTableTest, EveryRowSendsItsOperationAndAnswersItsRequest) {
             }
         };
     };
+    // A request the library answers at once with `result`, sending nothing to the CMS.
+    auto unsent = [](const char* what, Fill fill, int32_t result = kBusFailed) {
+        return Case{what, std::move(fill), 0, 0, "", nullptr, result, 0, false, nullptr};
+    };
     const Case cases[] = {
         {"cruises of a channel", code(1403, [](LogicMsgBody& b) {
              b.SetTextB("a1-2");
@@ -133,9 +137,8 @@ TEST_F(CmsRowTableTest, EveryRowSendsItsOperationAndAnswersItsRequest) {
              EXPECT_NE(std::string(m->xml).find("name=\"tour\""), std::string::npos) << m->xml;
          },
          kBusOk, 0, true, nullptr},
-        {"save the cruises of a channel that has none",
-         code(1405, [](LogicMsgBody& b) { b.SetTextA("a1-1-1"); }), 0, 0, "", nullptr, kBusFailed,
-         0, false, nullptr},
+        unsent("save the cruises of a channel that has none",
+               code(1405, [](LogicMsgBody& b) { b.SetTextA("a1-1-1"); })),
         {"the plain file", code(1602), CYQOP_cuGetFile, 0, "",
          [](const SimRecord& r) {
              auto* m = r.As<CYQCUGetFileRequest>();
@@ -153,9 +156,8 @@ TEST_F(CmsRowTableTest, EveryRowSendsItsOperationAndAnswersItsRequest) {
          [this](const LogicMsgBody&) {
              EXPECT_EQ(m_cms->DataBlock("1-global.xml"), Store().PeekDataBlob(3));
          }},
-        {"save a data block the library does not hold",
-         code(1609, [](LogicMsgBody& b) { b.w[0] = 4; }), 0, 0, "", nullptr, kBusFailed, 0, false,
-         nullptr},
+        unsent("save a data block the library does not hold",
+               code(1609, [](LogicMsgBody& b) { b.w[0] = 4; })),
         {"playback of a file", code(1614, [](LogicMsgBody& b) { b.w[0] = 5; }),
          CYQOP_cuStartPlayBack, 200, "",
          [](const SimRecord& r) {
@@ -186,18 +188,15 @@ TEST_F(CmsRowTableTest, EveryRowSendsItsOperationAndAnswersItsRequest) {
              EXPECT_EQ(m->isDownload, 0);
          },
          kBusOk, 0, true, nullptr},
-        {"playback of a file beyond its list", code(1614, [](LogicMsgBody& b) {
+        unsent("playback of a file beyond its list", code(1614, [](LogicMsgBody& b) {
              b.w[0] = 7;
              b.w[1] = 2;
-         }),
-         0, 0, "", nullptr, kBusFailed, 0, false, nullptr},
-        {"playback of an unknown channel", code(1614, [](LogicMsgBody& b) {
+         })),
+        unsent("playback of an unknown channel", code(1614, [](LogicMsgBody& b) {
              b.w[0] = 8;
              b.w[1] = 3;
-         }),
-         0, 0, "", nullptr, 8, 0, false, nullptr},
-        {"playback of an unknown play", code(1614, [](LogicMsgBody& b) { b.w[0] = 99; }), 0, 0,
-         "", nullptr, kBusFailed, 0, false, nullptr},
+         }), 8),
+        unsent("playback of an unknown play", code(1614, [](LogicMsgBody& b) { b.w[0] = 99; })),
         {"a decoder shows a channel", code(1616, [](LogicMsgBody& b) {
              b.SetTextA("dec1-1");
              b.w[0] = 2;
@@ -221,9 +220,8 @@ TEST_F(CmsRowTableTest, EveryRowSendsItsOperationAndAnswersItsRequest) {
          CYQOP_cuControlDecoder, 200, "",
          [](const SimRecord& r) { EXPECT_STREQ(r.As<CYQCUDecodeRequest>()->cameraid, "cam9$0"); },
          kBusOk, 0, true, nullptr},
-        {"a decoder shows an unknown channel",
-         code(1616, [](LogicMsgBody& b) { b.SetTextB("nope"); }), 0, 0, "", nullptr, kBusFailed, 0,
-         false, nullptr},
+        unsent("a decoder shows an unknown channel",
+               code(1616, [](LogicMsgBody& b) { b.SetTextB("nope"); })),
         {"talk", code(1618, [](LogicMsgBody& b) {
              b.SetTextA("a1-1$0");
              b.w[0] = 3;
@@ -254,8 +252,7 @@ TEST_F(CmsRowTableTest, EveryRowSendsItsOperationAndAnswersItsRequest) {
              EXPECT_STREQ(m->filename, "logo.png");
          },
          kBusHttpStatus, kSimNoSuchFile, false, nullptr},
-        {"a named file without a name", code(1620), 0, 0, "", nullptr, kBusFailed, 0, false,
-         nullptr},
+        unsent("a named file without a name", code(1620)),
         {"alarm search", code(1628, [](LogicMsgBody& b) { b.w[0] = 31; }), CYQOP_cuQueryAlarm,
          200, std::string(130, 'a'),
          [](const SimRecord& r) {
@@ -275,8 +272,7 @@ TEST_F(CmsRowTableTest, EveryRowSendsItsOperationAndAnswersItsRequest) {
              ASSERT_EQ(Store().GetAlarmQueryResult(31, &records), 0);
              EXPECT_EQ(records.size(), 128u);  // two whole 64-byte records
          }},
-        {"alarm search not kept", code(1628, [](LogicMsgBody& b) { b.w[0] = 99; }), 0, 0, "",
-         nullptr, kBusFailed, 0, false, nullptr},
+        unsent("alarm search not kept", code(1628, [](LogicMsgBody& b) { b.w[0] = 99; })),
         {"records of an alarm", code(1629, [](LogicMsgBody& b) { b.w[0] = 32; }),
          CYQOP_cuRecQueryByAlarm, 200, RecordBody(2, 1700000200),
          [](const SimRecord& r) {
@@ -296,8 +292,7 @@ TEST_F(CmsRowTableTest, EveryRowSendsItsOperationAndAnswersItsRequest) {
              ASSERT_EQ(Store().NextRecordFile(32, &file), 1);
              EXPECT_STREQ(file.fileName, "f1700000260.mp4");
          }},
-        {"records of an alarm not kept", code(1629, [](LogicMsgBody& b) { b.w[0] = 99; }), 0, 0,
-         "", nullptr, kBusFailed, 0, false, nullptr},
+        unsent("records of an alarm not kept", code(1629, [](LogicMsgBody& b) { b.w[0] = 99; })),
         {"centre recording starts", code(1630, [](LogicMsgBody& b) {
              b.SetTextA("a1-1");
              b.w[0] = 2;
@@ -385,7 +380,7 @@ TEST_F(CmsRowTableTest, EveryRowSendsItsOperationAndAnswersItsRequest) {
              EXPECT_STREQ(m->devicelist[1], "b1-1");
          },
          kBusOk, 200, false, nullptr},
-        {"a code of no row", code(1699), 0, 0, "", nullptr, kBusNotHandled, 0, false, nullptr},
+        unsent("a code of no row", code(1699), kBusNotHandled),
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
