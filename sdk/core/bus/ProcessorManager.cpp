@@ -8,12 +8,16 @@ CProcessorManager::~CProcessorManager() {
 }
 
 void CProcessorManager::Register(CProcessorBase* participant) {
-    std::lock_guard<std::mutex> lock(m_lock);
-    if (std::find(m_participants.begin(), m_participants.end(), participant) ==
-        m_participants.end()) {  // a restarted core registers its processors again
+    {
+        std::lock_guard<std::mutex> lock(m_lock);
+        if (std::find(m_participants.begin(), m_participants.end(), participant) !=
+            m_participants.end()) {
+            return;  // a restarted core registers its processors again
+        }
         m_participants.push_back(participant);
         participant->SetPostWaker(this);
     }
+    OnPosted();  // what was posted to it before is handled without waiting for another post
 }
 
 bool CProcessorManager::RunOnce() {

@@ -343,7 +343,9 @@ int CRTSPClientCommMdl::IdleWaitMs() const {
     if (m_connected) {  // the pass after the wait sends the keep-alive
         wait = std::max<int64_t>(0, m_lastSendMs.load() + m_timings.keepAliveMs + 1 - Now());
     }
-    if (m_timings.clock) {
+    // A clock of its own moves without waking the wait, and without a wake descriptor (none was
+    // left to the process) neither a post nor a stop ends it: either way it looks again soon.
+    if (m_timings.clock || m_wakeFd < 0) {
         wait = wait < 0 ? m_timings.idleSleepMs : std::min<int64_t>(wait, m_timings.idleSleepMs);
     }
     return static_cast<int>(std::min<int64_t>(wait, std::numeric_limits<int>::max()));

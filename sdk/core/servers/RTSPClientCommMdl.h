@@ -19,7 +19,8 @@ struct RTSPModuleTimings {
     int keepAliveMs = 20000;  // GET_PARAMETER after this long without a send
     // A pass that found nothing to do waits until the keep-alive is due; a posted request,
     // arriving bytes, a frame to send, room for queued bytes or a stop end it at once. With a
-    // clock of its own (which moves without waking the wait) it waits at most this long.
+    // clock of its own (which moves without waking the wait), or when no wake descriptor could
+    // be made, it waits at most this long.
     int idleSleepMs = 10;
     int connectWaitSeconds = 3;  // wait for a connection to be made
     TickClock clock;             // null: GetTickCountMs

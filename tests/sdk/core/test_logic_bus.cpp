@@ -457,6 +457,24 @@ TEST(LogicBus, IdleParticipantsWakeForTheirDutiesAndMessages) {
     }
 }
 
+// A participant registered with a running, idle manager has what was posted to it before
+// handled without another post.
+TEST(LogicBus, RunningManagerHandlesWhatWasPostedBeforeTheRegistration) {
+    ScriptedProcessor first(nullptr);
+    ScriptedProcessor later(nullptr);
+    CProcessorManager manager;
+    manager.Register(&first);
+    manager.Start();
+    LogicMsg notice;
+    notice.body = Body(1402, kLogicNotify);
+    first.Post(notice);
+    ASSERT_TRUE(WaitUntil([&] { return first.Notifications().size() == 1; }));  // then idle
+    later.Post(notice);
+    manager.Register(&later);
+    EXPECT_TRUE(WaitUntil([&] { return later.Notifications().size() == 1; }));
+    manager.Stop();
+}
+
 // A participant whose requests nobody answers must not keep them for ever.
 TEST(LogicBus, KeptEntriesExpireWithTheirRequester) {
     bustest::ScriptedProcessor sink(nullptr);

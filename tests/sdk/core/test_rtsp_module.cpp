@@ -1,9 +1,15 @@
 // The RTSP media-control module on the bus, against the simulated media server on loopback.
 #include <gtest/gtest.h>
+#include <sys/eventfd.h>
+#include <sys/resource.h>
+#include <unistd.h>
 
+#include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <condition_variable>
 #include <cstdlib>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -60,6 +66,33 @@ private:
     std::mutex m_lock;
     std::string m_current;
     std::vector<std::string> m_segments;
+};
+
+// While alive the process has no descriptor left: a lowered limit, filled up.
+class NoDescriptorsLeft {
+public:
+    NoDescriptorsLeft() {
+        getrlimit(RLIMIT_NOFILE, &m_saved);
+        rlimit low = m_saved;
+        low.rlim_cur = std::min<rlim_t>(m_saved.rlim_cur, 1024);
+        setrlimit(RLIMIT_NOFILE, &low);
+        for (int fd; (fd = eventfd(0, EFD_CLOEXEC)) >= 0;) {
+            m_held.push_back(fd);
+        }
+        m_full = errno == EMFILE;
+    }
+    ~NoDescriptorsLeft() {
+        for (int fd : m_held) {
+            close(fd);
+        }
+        setrlimit(RLIMIT_NOFILE, &m_saved);
+    }
+    bool Full() const { return m_full; }
+
+private:
+    rlimit m_saved{};
+    std::vector<int> m_held;
+    bool m_full = false;
 };
 
 class RTSPModuleTest : public ::testing::Test {
@@ -215,6 +248,33 @@ TEST_F(RTSPModuleTest, AnswersFailuresWithTheirResults) {
         const LogicMsg answer = Ask(nowhere, kCodeRtspSetup, "/live/1");
         EXPECT_EQ(answer.body.result, kRtspResultNoConnection) << "every request, at once";
         EXPECT_EQ(answer.body.W64(4), key);
+    }
+}
+
+// A module made when the process had no descriptor left has nothing that wakes its wait: it
+// still answers what is posted to it and stops.
+TEST_F(RTSPModuleTest, AnswersAndStopsWithoutAWakeDescriptor) {
+    // One made first: the sanitized build's type checks on the way (which need descriptors of
+    // their own the first time) then find what they check already known.
+    { CRTSPClientCommMdl first(kKeyLow, kKeyHigh, &parent); }
+    std::unique_ptr<CRTSPClientCommMdl> made;
+    {
+        NoDescriptorsLeft none;
+        ASSERT_TRUE(none.Full());
+        made = std::make_unique<CRTSPClientCommMdl>(kKeyLow, kKeyHigh, &parent);
+    }
+    CRTSPClientCommMdl& module = *made;
+    modules.push_back(std::move(made));
+    module.SetAddress("127.0.0.1", media_test::DeadPort(), "", 0);
+    module.Start();
+    for (int i = 0; i < 2; ++i) {  // the second once the module has found nothing to do
+        const LogicMsg answer = Ask(module, kCodeRtspSetup, "/live/1");
+        if (answer.body.result != kRtspResultNoConnection) {
+            ADD_FAILURE() << "request " << i << " unanswered";
+            module.Kill();
+            (void)modules.back().release();  // its thread never leaves the wait
+            return;
+        }
     }
 }
 
