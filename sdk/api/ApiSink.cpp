@@ -43,6 +43,7 @@ const SinkRow kSinkRows[] = {
     {kLogicResponse, kCmsCenterRecordStart, kCmsCenterRecordStop, ApiSinkRoute::kLiveAnswer},
     {kLogicResponse, kTalkStart, kTalkStop, ApiSinkRoute::kTalkAnswer},
     {kLogicResponse, kCodePresetAction, kCodePresetAction, ApiSinkRoute::kPresetAnswer},
+    {kLogicResponse, kPlaybackQueryRecord, kPlaybackSeek, ApiSinkRoute::kPlaybackAnswer},
     {kLogicNotify, kLiveEventResult, kLiveEventResult, ApiSinkRoute::kLiveEvent},
     {kLogicNotify, kLiveEventException, kLiveEventException, ApiSinkRoute::kLiveEvent},
     // Live's playback event and the talk's end share code 10: the source module tells them apart.
@@ -94,7 +95,9 @@ void OnApiResponse(const LogicMsg& msg, CLogicMdl* core) {
         ReleaseMessage(msg.body);  // its caller has stopped waiting
         return;
     }
-    if (core && request.code >= kPlaybackQueryRecord && request.code <= kPlaybackSeek) {
+    // A playback answer is known by its request's code.
+    if (core && ApiSinkRouteOf(kLogicResponse, request.code, msg.src.module) ==
+                    ApiSinkRoute::kPlaybackAnswer) {
         OnPlaybackAnswer(*core, msg.body, request, waiter);
         ReleaseMessage(msg.body);
         return;

@@ -19,6 +19,7 @@ enum class ApiSinkRoute {
     kLiveAnswer,       // the live handler keeps its books (1002-1007, 1630, 1631)
     kTalkAnswer,       // 2102, 2103
     kPresetAnswer,     // 1404: the channel's preset table
+    kPlaybackAnswer,   // 1202-1205 (by the kept request's code): the playback handler decides
     kLiveEvent,        // 4, 7, and 10 from live video
     kTalkEnded,        // 10 from the talk processor
     kTalkOrLiveEvent,  // the row of code 10 (resolved by the source module, never returned)

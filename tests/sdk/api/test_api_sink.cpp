@@ -40,7 +40,10 @@ TEST(ApiSink, RoutesEveryCodeRangeToItsHandler) {
         Answer("talk stop", kTalkStop, ApiSinkRoute::kTalkAnswer),
         Answer("talk stop all is no answer", kTalkStopAll, ApiSinkRoute::kNone),
         Answer("preset set or clear", kCodePresetAction, ApiSinkRoute::kPresetAnswer),
-        Answer("record query goes to its call only", kPlaybackQueryRecord, ApiSinkRoute::kNone),
+        Answer("record query, first of the playback range", kPlaybackQueryRecord,
+               ApiSinkRoute::kPlaybackAnswer),
+        Answer("seek, last of the playback range", kPlaybackSeek, ApiSinkRoute::kPlaybackAnswer),
+        Answer("flow control goes to its call only", kPlaybackFlowControl, ApiSinkRoute::kNone),
         Notice("live result", kLiveEventResult, ApiSinkRoute::kLiveEvent, kModuleLiveVideo),
         Notice("video exception", kLiveEventException, ApiSinkRoute::kLiveEvent, kModuleLiveVideo),
         Notice("10 from live video", kLiveEventPlayback, ApiSinkRoute::kLiveEvent,
@@ -62,7 +65,8 @@ TEST(ApiSink, RoutesEveryCodeRangeToItsHandler) {
 }
 
 // The routing the sink did before it had a table, written out case by case: every kind, every
-// code up to past the highest routed one and every sending module must land where it did.
+// code up to past the highest routed one and every sending module must land where it did. The
+// playback answers (1202-1205) were taken apart by their kept request's code.
 ApiSinkRoute RouteBeforeTheTable(int32_t kind, int32_t code, int32_t source) {
     if (kind == kLogicResponse) {
         if ((code >= 1002 && code <= 1007) || code == 1630 || code == 1631) {
@@ -70,6 +74,9 @@ ApiSinkRoute RouteBeforeTheTable(int32_t kind, int32_t code, int32_t source) {
         }
         if (code == 2102 || code == 2103) {
             return ApiSinkRoute::kTalkAnswer;
+        }
+        if (code >= 1202 && code <= 1205) {
+            return ApiSinkRoute::kPlaybackAnswer;
         }
         return code == 1404 ? ApiSinkRoute::kPresetAnswer : ApiSinkRoute::kNone;
     }
