@@ -65,10 +65,6 @@ int P_Client_StopTalk(int talkId) {
     return result;
 }
 
-bool IsTalkAnswer(int32_t code) {
-    return code == kTalkStart || code == kTalkStop;
-}
-
 void OnTalkAnswer(CLogicMdl& core, const LogicMsgBody& answer) {
     if (answer.code == kTalkStop) {
         core.Store().RemoveTalk(TalkView(answer).Number());

@@ -8,8 +8,6 @@
 
 class CLogicMdl;
 
-// True for the answers OnTalkAnswer takes (2102, 2103).
-bool IsTalkAnswer(int32_t code);
 // 2102: status message 11 with the mapped result and the talk id, while the talk record exists;
 // 2103: the talk record is removed.
 void OnTalkAnswer(CLogicMdl& core, const LogicMsgBody& answer);

@@ -54,8 +54,7 @@ class CClosingSessions {
 public:
     using SessionPtr = std::unique_ptr<Session>;
 
-    // How long a session is kept at most; null clock: GetTickCountMs.
-    void SetWaitMs(int ms) { m_waitMs = ms; }
+    // Null clock: GetTickCountMs.
     void SetClock(TickClock clock) { m_clock = std::move(clock); }
 
     // Keeps a stopped session whose TEARDOWN has been sent (it has an RTSP session) or whose

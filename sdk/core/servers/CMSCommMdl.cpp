@@ -455,7 +455,3 @@ int CCMSCommMdl::OnEchoResult(int state, uint64_t delayMs) {
     }
     return 0;
 }
-
-int CCMSCommMdl::OnEchoState(int) {
-    return 0;
-}

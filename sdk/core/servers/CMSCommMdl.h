@@ -42,7 +42,6 @@ class IPelmoEchoListener {
 public:
     virtual ~IPelmoEchoListener() = default;
     virtual int OnEchoResult(int state, uint64_t delayMs) = 0;
-    virtual int OnEchoState(int state) = 0;
 };
 
 // Bus code of this module's own: the re-login's result (the words of notification 3), with the
@@ -75,7 +74,6 @@ public:
     int onTimer(int timerId, int userValue) override;
 
     int OnEchoResult(int state, uint64_t delayMs) override;
-    int OnEchoState(int state) override;
 
     void CancelGrant(uint32_t grantSession);
     void CancelAllGrants();

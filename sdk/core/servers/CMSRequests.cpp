@@ -375,8 +375,7 @@ int AnswerDeviceStatus(CCMSCommMdl& cms, const LogicMsg& request, CYQMessage& an
     const CmsDeviceView asked(request.body);
     const std::string id = asked.Id();
     switch (asked.StatusKind()) {
-        case kCmsStatusOfServer:
-            store.SetServerStatus(id, status->status);
+        case kCmsStatusOfServer:  // a server's word is answered, not kept
             break;
         case kCmsStatusOfDecoder:
             store.SetDecoderStatus(id, status->status);

@@ -85,11 +85,6 @@ int CDataStore::GetDeviceStatus(const std::string& deviceId) const {
     return LookupWord(m_deviceStatus, deviceId, 2);
 }
 
-void CDataStore::SetServerStatus(const std::string& id, int status) {
-    std::lock_guard<std::mutex> lock(m_stateLock);
-    m_serverStatus[id] = status;
-}
-
 void CDataStore::SetDecoderStatus(const std::string& id, int status) {
     std::lock_guard<std::mutex> lock(m_stateLock);
     m_decoderStatus[id] = status;
@@ -113,7 +108,6 @@ int CDataStore::GetChannelState(const std::string& channelId) const {
 void CDataStore::ClearStates() {
     std::lock_guard<std::mutex> lock(m_stateLock);
     m_deviceStatus.clear();
-    m_serverStatus.clear();
     m_channelState.clear();
 }
 
@@ -183,10 +177,6 @@ int CDataStore::RemoveRealPlay(int32_t number) {
 int CDataStore::PutTalk(int32_t number, const TalkRecord& talk) {
     m_talks.Put(number, talk);
     return 0;
-}
-
-const TalkRecord* CDataStore::GetTalk(int32_t number) {
-    return m_talks.Find(number);
 }
 
 int CDataStore::CopyTalk(int32_t number, TalkRecord* out) {

@@ -21,7 +21,7 @@
 enum RightCheck { kRightAllowed = 0, kRightRefused = 1, kRightUnknown = 2, kRightOffline = 3 };
 
 // One per core. Every table has a lock of its own; lookups copy records out, except the pointer
-// lookups (Get*Play*, GetTalk, GetRunningCruise), whose result stays valid until the entry is
+// lookups (Get*Play*, GetRunningCruise), whose result stays valid until the entry is
 // removed or replaced. Cruise lists are used only inside the calls that hold their lock. Locks nest
 // in one order only: organisation, pieces, device table, state. Safe from any thread.
 class CDataStore {
@@ -57,8 +57,6 @@ public:
     // and sets the text length; later ones are merged and add theirs. The piece is kept under
     // key. 0, or -1 for a null piece.
     int AddServerOrganization(uint32_t key, std::unique_ptr<CYQOrganization> piece, int textLength);
-    // Keeps a piece under key (an older piece under the key is freed). 0, or -1 for null.
-    int SetOrganizationPiece(uint32_t key, std::unique_ptr<CYQOrganization> piece);
     int RemoveOrganizationPiece(uint32_t key);
     void ClearOrganizationPieces();
     size_t OrganizationPieceCount() const;
@@ -114,12 +112,11 @@ public:
     void SetDeviceStatus(const std::string& deviceId, int status);
     // The stored word, or 2 when the device has none.
     int GetDeviceStatus(const std::string& deviceId) const;
-    void SetServerStatus(const std::string& id, int status);
     void SetDecoderStatus(const std::string& id, int status);
     int GetDecoderStatus(const std::string& id) const;
     void SetChannelState(const std::string& channelId, int state);
     int GetChannelState(const std::string& channelId) const;
-    // Empties device, server and channel states (decoder states are kept).
+    // Empties device and channel states (decoder states are kept).
     void ClearStates();
     void SetUploadEnable(const std::string& deviceId, int enabled);
     int GetUploadEnable(const std::string& deviceId) const;
@@ -140,7 +137,6 @@ public:
     int CopyRealPlay(int32_t number, P_Client_RealPlayParam* out);
     int RemoveRealPlay(int32_t number);
     int PutTalk(int32_t number, const TalkRecord& talk);
-    const TalkRecord* GetTalk(int32_t number);
     // Copies the talk record of a number (safe while another thread may remove it); 0, or -1.
     int CopyTalk(int32_t number, TalkRecord* out);
     int RemoveTalk(int32_t number);
@@ -296,7 +292,7 @@ private:
     uint32_t m_serverIds[kMaxServers] = {};
 
     mutable std::mutex m_stateLock;
-    std::map<std::string, int> m_deviceStatus, m_serverStatus, m_channelState, m_decoderStatus;
+    std::map<std::string, int> m_deviceStatus, m_channelState, m_decoderStatus;
     CLockedTable<std::string, int> m_uploadEnable;
     CLockedTable<std::string, DeviceServerRecord> m_deviceServers;
 

@@ -90,21 +90,6 @@ void CDataStore::CopyHeldPiece() {
     }
 }
 
-int CDataStore::SetOrganizationPiece(uint32_t key, std::unique_ptr<CYQOrganization> piece) {
-    if (!piece) {
-        return -1;
-    }
-    std::unique_ptr<CYQOrganization> older;
-    std::lock_guard<std::recursive_mutex> orgLock(m_orgLock);
-    std::lock_guard<std::mutex> lock(m_pieceLock);
-    if (m_treeHoldsPiece == key) {
-        m_treeHoldsPiece.reset();  // the tree keeps the nodes; the old piece goes
-    }
-    older = std::move(m_pieces[key]);
-    m_pieces[key] = std::move(piece);
-    return 0;
-}
-
 int CDataStore::RemoveOrganizationPiece(uint32_t key) {
     std::lock_guard<std::recursive_mutex> orgLock(m_orgLock);
     std::lock_guard<std::mutex> lock(m_pieceLock);

@@ -88,7 +88,6 @@ public:
     virtual int SetInfoFrameCallBack(PlayerInfoFrameCallback function, void* user) = 0;
     virtual int SetDisplayMode(uint8_t flag) = 0;
     virtual int SetPlayWnd(void* window) = 0;
-    virtual int ClearPlayWnd() = 0;
     virtual int SetFrameCallBack(DecodedFrameFn function, void* user, int id) = 0;
     virtual int ClearFrameCallBack() = 0;
     // Keeps (enable non-zero) or drops the on-screen text; see CDecodeSoftChannel.
@@ -161,7 +160,6 @@ public:
     int SetInfoFrameCallBack(PlayerInfoFrameCallback function, void* user) override;
     int SetDisplayMode(uint8_t flag) override;
     int SetPlayWnd(void* window) override;
-    int ClearPlayWnd() override;
     int SetFrameCallBack(DecodedFrameFn function, void* user, int id) override;
     int ClearFrameCallBack() override;
     // Enabled: keeps a copy of the record's first kOsdInterfaceBytes bytes (the rest zero); a

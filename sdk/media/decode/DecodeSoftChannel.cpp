@@ -276,11 +276,6 @@ int CDecodeSoftChannel::SetPlayWnd(void* window) {
     return 1;
 }
 
-int CDecodeSoftChannel::ClearPlayWnd() {
-    m_playWnd = nullptr;
-    return 1;
-}
-
 int CDecodeSoftChannel::SetFrameCallBack(DecodedFrameFn function, void* user, int id) {
     std::lock_guard<std::mutex> guard(m_lock);
     m_frameCallback = FrameCallback{function, user, id};

@@ -82,7 +82,6 @@ public:
     int ReleasePlaybackChannel(PlaybackStreamRecord* record) override;
     int RealPlay(int channel, int ignored, IDevMonitorListener* listener, int* handle) override;
     int StopRealPlay(int handle) override;
-    int PauseRealPlay(int handle, int pause) override;
     int ReleaseLiveChannel(LiveStreamRecord* record) override;
     int StartVoice(IDevVoiceListener* listener, long* handle) override;
     int SendVoice(long handle, const char* data, int length) override;

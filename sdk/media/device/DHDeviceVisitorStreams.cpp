@@ -270,10 +270,6 @@ int CDHDeviceVisitor::StopRealPlay(int handle) {
     return 0;
 }
 
-int CDHDeviceVisitor::PauseRealPlay(int handle, int pause) {
-    return DeviceNet().PauseLive(handle, pause) ? 1 : 0;
-}
-
 int CDHDeviceVisitor::ReleaseLiveChannel(LiveStreamRecord* record) {
     if (record && ChannelInRange(record->channel)) {
         m_liveFlags[record->channel] = 0;

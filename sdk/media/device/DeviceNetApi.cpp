@@ -14,10 +14,6 @@ std::atomic<const DeviceNetApi*> g_api{nullptr};
 
 }  // namespace
 
-const DeviceNetApi& RealDeviceNetApi() {
-    return kReal;
-}
-
 const DeviceNetApi& DeviceNet() {
     const DeviceNetApi* api = g_api.load();
     return api ? *api : kReal;

@@ -40,8 +40,6 @@ struct DeviceNetApi {
 #undef SENDRAL_DEVICE_NET_FIELD
 };
 
-// The table of the real library.
-const DeviceNetApi& RealDeviceNetApi();
 // The installed table (never null).
 const DeviceNetApi& DeviceNet();
 // Installs a table (null: the real library). Install before any visitor exists; the table must

@@ -53,7 +53,6 @@ public:
     virtual int ReleasePlaybackChannel(PlaybackStreamRecord* record) = 0;
     virtual int RealPlay(int channel, int ignored, IDevMonitorListener* listener, int* handle) = 0;
     virtual int StopRealPlay(int handle) = 0;
-    virtual int PauseRealPlay(int handle, int pause) = 0;
     virtual int ReleaseLiveChannel(LiveStreamRecord* record) = 0;
     virtual int StartVoice(IDevVoiceListener* listener, long* handle) = 0;
     virtual int SendVoice(long handle, const char* data, int length) = 0;

@@ -45,10 +45,6 @@ public:
     int OnSessionEvent(int code, CRealMonitorSession* session) override;
     int OnUploadData(const char* channelId, const char* data, int length) override;
 
-    // How long a stopped server session waits for its TEARDOWN answer before it is freed
-    // anyway (its RTSP module must live until the request has gone out).
-    void SetTeardownWaitMs(int ms) { m_closing.SetWaitMs(ms); }
-
 private:
     using SessionPtr = std::unique_ptr<CRealMonitorSession>;
     struct ModuleAddress {

@@ -62,9 +62,6 @@ public:
     int OnFlowControl(CPlaybackSession* session, int pause) override;
     int OnUploadData(int32_t playNumber, const char* data, int length) override;
 
-    // How long a stopped server session waits for its TEARDOWN to go out before it is freed.
-    void SetTeardownWaitMs(int ms) { m_closing.SetWaitMs(ms); }
-
 private:
     using SessionPtr = std::unique_ptr<CPlaybackSession>;
     // What a start needs of the stored play record, whichever kind it is.

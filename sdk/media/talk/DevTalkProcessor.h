@@ -39,8 +39,6 @@ public:
     // it returns.
     void OnCoreStopping() override;
 
-    // How long an ended server session waits for its TEARDOWN to go out before it is freed.
-    void SetTeardownWaitMs(int ms) { m_closing.SetWaitMs(ms); }
     void SetClock(TickClock clock) { m_closing.SetClock(std::move(clock)); }
 
 private:

@@ -38,10 +38,6 @@ public:
     // Releases queued rows (unreported), timers, the receive buffer and the lock reference.
     virtual ~ITPObject();
 
-    virtual int ConnectFrom(const char* localIp, int localPort, const char* remoteIp,
-                            int remotePort) {
-        return kNotSupported;
-    }
     virtual int Connect(const char* ip, int port) { return kNotSupported; }
     virtual int Send(int messageId, const char* data, int length) = 0;
     virtual int Close() { return 0; }
@@ -112,8 +108,6 @@ protected:
     std::atomic<int> m_socket{-1};
     uint32_t m_remoteAddress = 0;  // network byte order
     uint16_t m_remotePort = 0;
-    uint32_t m_localAddress = 0;
-    uint16_t m_localPort = 0;  // 0 = do not bind before connecting
     ITPListener* m_listener;
     CNewMutex* m_lock;
     std::deque<DataRow*> m_queue;

@@ -19,10 +19,6 @@ bool WouldBlock(int error) {
 
 }  // namespace
 
-int StartupWinsock() {
-    return 0;
-}
-
 TPTCPClient::TPTCPClient(CNewMutex* lock, ITPListener* listener, int engineId)
     : ITPObject(lock, listener, engineId) {}
 
@@ -54,20 +50,6 @@ int TPTCPClient::Close() {
     return result;
 }
 
-int TPTCPClient::ConnectFrom(const char* localIp, int localPort, const char* remoteIp,
-                             int remotePort) {
-    {
-        ScopedObjectLock guard(m_lock);
-        in_addr local{};
-        if (localIp == nullptr || inet_pton(AF_INET, localIp, &local) != 1) {
-            return -1;
-        }
-        m_localAddress = local.s_addr;
-        m_localPort = htons(static_cast<uint16_t>(localPort));
-    }
-    return Connect(remoteIp, remotePort);
-}
-
 int TPTCPClient::Connect(const char* ip, int port) {
     std::vector<DroppedRow> dropped;
     int result = -1;
@@ -87,19 +69,6 @@ int TPTCPClient::Connect(const char* ip, int port) {
             }
             m_socket.store(socket);
             ++m_generation;
-            if (m_localPort != 0) {
-                sockaddr_in local{};
-                local.sin_family = AF_INET;
-                local.sin_addr.s_addr = m_localAddress;
-                local.sin_port = m_localPort;
-                if (::bind(socket, reinterpret_cast<sockaddr*>(&local), sizeof(local)) != 0) {
-                    std::printf("bind local address error\n");
-                    CloseSocketLocked(&dropped);
-                    guard.Unlock();
-                    ReportDropped(dropped);
-                    return -10;
-                }
-            }
         }
         const int flags = ::fcntl(socket, F_GETFL, 0);
         if (flags < 0 || ::fcntl(socket, F_SETFL, flags | O_NONBLOCK) != 0) {

@@ -14,14 +14,10 @@ public:
     // Closes the socket; queued rows are released without being reported.
     ~TPTCPClient() override;
 
-    // Stores the local address and port to bind, then Connect(remote). -1 for a bad local
-    // address text.
-    int ConnectFrom(const char* localIp, int localPort, const char* remoteIp,
-                    int remotePort) override;
     // Connects to a dotted IPv4 address (no name lookup), waiting at most the select timeout
     // for a connection in progress. Returns the socket, or -1 (bad address text, refused, not
-    // done in time: the socket is closed and queued rows dropped), -10 (local bind failed),
-    // -103 (non-blocking mode could not be set). The wait does not hold the lock, so other
+    // done in time: the socket is closed and queued rows dropped) or -103 (non-blocking mode
+    // could not be set). The wait does not hold the lock, so other
     // threads' Send calls go on meanwhile.
     int Connect(const char* ip, int port) override;
     // Queues length bytes at data, which must stay valid until the row's final report
@@ -56,6 +52,3 @@ private:
 
     int m_sendQueueLimit = 0;
 };
-
-// Network start-up of the process; nothing is needed on this platform. Returns 0.
-int StartupWinsock();
