@@ -182,7 +182,7 @@ int CPlaybackHandler::PlaybackByFile(CLogicMdl& core, const P_Client_PlaybackFil
     const RecordFileEntry& first = record.files.front();
     const RecordFileEntry& last = record.files.back();
     const uint8_t firstSource = first.source;
-    core.Store().PutFilePlayback(n, record);
+    core.Store().FilePlays().Put(n, record);
     ShowInWindow(request.window, record.channelId, n, record.start, record.end,
                  static_cast<int32_t>(last.sizeKb), last.source, request.direct, false);
     LogicMsgBody start = PlayBody(kPlaybackStart, n, kPlayByFile);
@@ -242,7 +242,7 @@ int CPlaybackHandler::PlaybackByTime(CLogicMdl& core, const P_Client_PlaybackTim
         record.callback = callback;
         record.user = user;
         record.flag = request.flag;
-        store.PutTimePlayback(n, record);
+        store.TimePlays().Put(n, record);
         ShowInWindow(request.window, record.channelId, n, start, end, 0, kDeviceSource,
                      request.direct, true);
         LogicMsgBody body = PlayBody(kPlaybackStart, n, kPlayByTime);
@@ -272,7 +272,7 @@ int CPlaybackHandler::PlaybackByTime(CLogicMdl& core, const P_Client_PlaybackTim
     record.start = record.files[0].start;
     record.end = end;
     record.position = start;
-    store.PutFilePlayback(n, record);
+    store.FilePlays().Put(n, record);
     ShowInWindow(request.window, record.channelId, n, start, end,
                  static_cast<int32_t>(record.files[0].sizeKb), kCentreSource, request.direct, true);
     LogicMsgBody body = PlayBody(kPlaybackStart, n, kPlayByFile);
@@ -300,7 +300,7 @@ int CPlaybackHandler::DownLoadByFile(CLogicMdl& core, const P_Client_DownloadFil
     FilePlaybackRecord record;
     record.playNumber = n;
     DownloadFileRecord(core, &record, request, file);
-    core.Store().PutFilePlayback(n, record);
+    core.Store().FilePlays().Put(n, record);
     LogicMsgBody start = PlayBody(kPlaybackStart, n, kDownloadByFile);
     PlaybackView(start).SetLocalPath(path);
     PostPlaybackRequest(core, start);
@@ -335,7 +335,7 @@ int CPlaybackHandler::OnStartResponse(CLogicMdl& core, const LogicMsgBody& answe
     int64_t position = 0;
     FileSeekSpan span;
     if (IsFileKind(kind)) {
-        const bool found = store.WithFilePlayback(n, [&](FilePlaybackRecord& record) {
+        const bool found = store.FilePlays().With(n, [&](FilePlaybackRecord& record) {
             window = kind == kDownloadByFile ? nullptr : record.window;
             position = CurrentFileSpan(record, &span) ? record.position : 0;
         });
@@ -343,15 +343,15 @@ int CPlaybackHandler::OnStartResponse(CLogicMdl& core, const LogicMsgBody& answe
             return result;  // stopped meanwhile: nothing to report
         }
     } else {
-        store.WithTimePlayback(n, [&](TimePlaybackRecord& record) {
+        store.TimePlays().With(n, [&](TimePlaybackRecord& record) {
             window = kind == kDownloadByTime ? nullptr : record.window;
         });
     }
     if (result != 0) {
         if (IsFileKind(kind)) {
-            store.RemoveFilePlayback(n);
+            store.FilePlays().Remove(n);
         } else {
-            store.RemoveTimePlayback(n);
+            store.TimePlays().Remove(n);
         }
         if (window != nullptr) {
             std::lock_guard<std::mutex> lock(m_windowLock);
@@ -379,9 +379,9 @@ void CPlaybackHandler::OnStopResponse(CLogicMdl& core, const LogicMsgBody& reque
     const int32_t n = stopped.PlayNumber();
     const int32_t kind = stopped.Kind();
     if (kind == kPlayByTime || kind == kDownloadByTime) {
-        store.RemoveTimePlayback(n);
+        store.TimePlays().Remove(n);
     } else if (stopped.StopAll() != 0) {
-        store.RemoveFilePlayback(n);
+        store.FilePlays().Remove(n);
     }
     CSDKContext::Instance().SendStatus(P_CLIENT_STATUS_PLAYBACK_CLOSED, 0, nullptr,
                                        n + P_CLIENT_PLAY_ID_BASE, nullptr);
@@ -393,12 +393,12 @@ void CPlaybackHandler::Progress(CLogicMdl& core, int32_t number, bool file, int 
     P_Client_PlayProgressCallBack callback = nullptr;
     void* user = nullptr;
     if (file) {
-        core.Store().WithFilePlayback(number, [&](FilePlaybackRecord& record) {
+        core.Store().FilePlays().With(number, [&](FilePlaybackRecord& record) {
             callback = record.callback;
             user = record.user;
         });
     } else {
-        core.Store().WithTimePlayback(number, [&](TimePlaybackRecord& record) {
+        core.Store().TimePlays().With(number, [&](TimePlaybackRecord& record) {
             callback = record.callback;
             user = record.user;
         });
@@ -433,7 +433,7 @@ void CPlaybackHandler::OnEvent(CLogicMdl& core, const LogicMsgBody& event) {
         return;
     }
     int32_t total = 0;
-    if (!core.Store().WithTimePlayback(n, [&](TimePlaybackRecord& r) { total = r.total; })) {
+    if (!core.Store().TimePlays().With(n, [&](TimePlaybackRecord& r) { total = r.total; })) {
         return;
     }
     if (code == kEventProgress) {
@@ -453,7 +453,7 @@ void CPlaybackHandler::OnFileEvent(CLogicMdl& core, const LogicMsgBody& event, i
     const int32_t kind = words.EventKind();
     bool current = false;
     uint32_t size = 0;  // of the file played now
-    core.Store().WithFilePlayback(n, [&](FilePlaybackRecord& r) {
+    core.Store().FilePlays().With(n, [&](FilePlaybackRecord& r) {
         current = words.EventFileIndex() == r.currentFile;
         const size_t index = static_cast<size_t>(r.currentFile);
         size = current && index < r.files.size() ? r.files[index].sizeKb : 0;
@@ -498,7 +498,7 @@ int CPlaybackHandler::StopFilePlayback(CLogicMdl& core, int32_t number, bool sto
     int64_t position = 0;
     // The next file is chosen under the store lock: the record is the bus thread's and the
     // callers' at once.
-    const bool found = core.Store().WithFilePlayback(number, [&](FilePlaybackRecord& r) {
+    const bool found = core.Store().FilePlays().With(number, [&](FilePlaybackRecord& r) {
         final = stopAll || static_cast<size_t>(r.currentFile) + 1 >= r.files.size();
         if (!final) {
             ++r.currentFile;
@@ -530,16 +530,16 @@ int CPlaybackHandler::StopPlaybackByFile(CLogicMdl& core, HWND window) {
         number = record->playNumber;
         record->Reset();
     }
-    if (number != 0 && core.Store().HasFilePlayback(number)) {
+    if (number != 0 && core.Store().FilePlays().Has(number)) {
         PostStop(core, number, kPlayByFile, true);
     }
     return 0;
 }
 
 int CPlaybackHandler::StopPlaybackByTimeNumber(CLogicMdl& core, int32_t number) {
-    if (core.Store().HasTimePlayback(number)) {
+    if (core.Store().TimePlays().Has(number)) {
         PostStop(core, number, kPlayByTime, true);
-    } else if (core.Store().HasFilePlayback(number)) {
+    } else if (core.Store().FilePlays().Has(number)) {
         PostStop(core, number, kPlayByFile, true);
     }
     return 0;
@@ -561,7 +561,7 @@ int CPlaybackHandler::StopPlaybackByTime(CLogicMdl& core, HWND window) {
 
 int CPlaybackHandler::StopDownloadByFile(CLogicMdl& core, int playId) {
     const int32_t number = playId - P_CLIENT_PLAY_ID_BASE;
-    if (!core.Store().HasFilePlayback(number)) {
+    if (!core.Store().FilePlays().Has(number)) {
         return 0;
     }
     PostStop(core, number, kDownloadByFile, true);

@@ -237,7 +237,7 @@ int CPlaybackHandler::DownLoadByTime(CLogicMdl& core, const P_Client_DownloadTim
         record.start = start;
         record.end = end;
         record.position = start;
-        store.PutFilePlayback(n, record);
+        store.FilePlays().Put(n, record);
         download.SetKind(kDownloadByFile);
         download.SetSetupOnly(1);
     } else {
@@ -252,7 +252,7 @@ int CPlaybackHandler::DownLoadByTime(CLogicMdl& core, const P_Client_DownloadTim
         record.callback = request.callback;
         record.user = request.user;
         record.download = 1;
-        store.PutTimePlayback(n, record);
+        store.TimePlays().Put(n, record);
         download.SetKind(kDownloadByTime);
         download.SetRecorderFileName(text);
     }

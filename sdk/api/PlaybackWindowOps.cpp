@@ -58,11 +58,11 @@ bool CPlaybackHandler::PlayChannel(CLogicMdl& core, int32_t number, int* index, 
     if (number == 0) {
         return false;
     }
-    const bool byTime = core.Store().WithTimePlayback(number, [&](TimePlaybackRecord& time) {
+    const bool byTime = core.Store().TimePlays().With(number, [&](TimePlaybackRecord& time) {
         *index = time.decodeIndex;
         *base = time.base;
     });
-    return byTime || core.Store().WithFilePlayback(number, [&](FilePlaybackRecord& file) {
+    return byTime || core.Store().FilePlays().With(number, [&](FilePlaybackRecord& file) {
         *index = file.decodeIndex;
         // The calendar time the current stream began at: the position it was opened at, or the
         // start of the file played now when it was opened at its beginning.
@@ -94,13 +94,13 @@ int Seek(CLogicMdl& core, int32_t number, int offsetSeconds) {
     int64_t target = 0, end = 0;
     TimePlaybackRecord time;
     FilePlaybackRecord file;
-    if (core.Store().CopyTimePlayback(number, &time)) {
+    if (core.Store().TimePlays().Get(number, &time)) {
         end = time.end;
         if (time.start + offset >= end) {
             return P_CLIENT_ERR_NOT_PLAYBACK;
         }
         target = time.source == 3 ? time.start + offset : offset;
-    } else if (core.Store().CopyFilePlayback(number, &file)) {
+    } else if (core.Store().FilePlays().Get(number, &file)) {
         // Offsets count from the first file's start; the seek stays within the file played now.
         FileSeekSpan span;
         if (!CurrentFileSpan(file, &span)) {
@@ -332,9 +332,9 @@ int CPlaybackHandler::SelectedRangeVideo(CLogicMdl& core, HWND window, LogicMsgB
     }
     std::string channelId;
     const auto take = [&](const char* id) { channelId.assign(id, strnlen(id, 31)); };
-    if (!core.Store().WithTimePlayback(number,
+    if (!core.Store().TimePlays().With(number,
                                        [&](TimePlaybackRecord& time) { take(time.channelId); }) &&
-        !core.Store().WithFilePlayback(number,
+        !core.Store().FilePlays().With(number,
                                        [&](FilePlaybackRecord& file) { take(file.channelId); })) {
         return P_CLIENT_ERR_NOT_PLAYBACK;
     }

@@ -195,7 +195,7 @@ int BuildStartPlayback(CCMSCommMdl& cms, const LogicMsg& request, CmsOutgoing* o
     const int32_t kind = asked.Kind();
     if (kind == 0 || kind == 2 || kind == 4) {
         FilePlaybackRecord copy;
-        const FilePlaybackRecord* play = store.CopyFilePlayback(number, &copy) ? &copy : nullptr;
+        const FilePlaybackRecord* play = store.FilePlays().Get(number, &copy) ? &copy : nullptr;
         if (!play || play->currentFile < 0 ||
             static_cast<size_t>(play->currentFile) >= play->files.size()) {
             return kBusFailed;
@@ -216,7 +216,7 @@ int BuildStartPlayback(CCMSCommMdl& cms, const LogicMsg& request, CmsOutgoing* o
         return kBusOk;
     }
     TimePlaybackRecord copy;
-    const TimePlaybackRecord* play = store.CopyTimePlayback(number, &copy) ? &copy : nullptr;
+    const TimePlaybackRecord* play = store.TimePlays().Get(number, &copy) ? &copy : nullptr;
     if (!play) {
         return kBusFailed;
     }

@@ -10,12 +10,6 @@ namespace {
 
 constexpr size_t kMaxConfigAnswers = 64;
 
-template <typename Map>
-int LookupWord(const Map& table, const std::string& key, int absent) {
-    auto it = table.find(key);
-    return it == table.end() ? absent : it->second;
-}
-
 P_Client_TIME LocalTime(uint32_t seconds) {
     time_t t = static_cast<time_t>(seconds);
     struct tm tm = {};
@@ -76,39 +70,32 @@ uint32_t CDataStore::ServerId(int32_t index) const {
 }
 
 void CDataStore::SetDeviceStatus(const std::string& deviceId, int status) {
-    std::lock_guard<std::mutex> lock(m_stateLock);
-    m_deviceStatus[deviceId] = status;
+    m_deviceStatus.Put(deviceId, status);
 }
 
 int CDataStore::GetDeviceStatus(const std::string& deviceId) const {
-    std::lock_guard<std::mutex> lock(m_stateLock);
-    return LookupWord(m_deviceStatus, deviceId, 2);
+    return m_deviceStatus.GetOr(deviceId, 2);
 }
 
 void CDataStore::SetDecoderStatus(const std::string& id, int status) {
-    std::lock_guard<std::mutex> lock(m_stateLock);
-    m_decoderStatus[id] = status;
+    m_decoderStatus.Put(id, status);
 }
 
 int CDataStore::GetDecoderStatus(const std::string& id) const {
-    std::lock_guard<std::mutex> lock(m_stateLock);
-    return LookupWord(m_decoderStatus, id, 2);
+    return m_decoderStatus.GetOr(id, 2);
 }
 
 void CDataStore::SetChannelState(const std::string& channelId, int state) {
-    std::lock_guard<std::mutex> lock(m_stateLock);
-    m_channelState[channelId] = state;
+    m_channelState.Put(channelId, state);
 }
 
 int CDataStore::GetChannelState(const std::string& channelId) const {
-    std::lock_guard<std::mutex> lock(m_stateLock);
-    return LookupWord(m_channelState, channelId, 0);
+    return m_channelState.GetOr(channelId, 0);
 }
 
 void CDataStore::ClearStates() {
-    std::lock_guard<std::mutex> lock(m_stateLock);
-    m_deviceStatus.clear();
-    m_channelState.clear();
+    m_deviceStatus.Clear();
+    m_channelState.Clear();
 }
 
 void CDataStore::SetUploadEnable(const std::string& deviceId, int enabled) {
@@ -185,52 +172,6 @@ int CDataStore::CopyTalk(int32_t number, TalkRecord* out) {
 
 int CDataStore::RemoveTalk(int32_t number) {
     m_talks.Remove(number);
-    return 0;
-}
-
-int CDataStore::PutFilePlayback(int32_t number, const FilePlaybackRecord& record) {
-    m_filePlays.Put(number, record);
-    return 0;
-}
-
-bool CDataStore::CopyFilePlayback(int32_t number, FilePlaybackRecord* out) {
-    return m_filePlays.Get(number, out);
-}
-
-bool CDataStore::WithFilePlayback(int32_t number,
-                                  const std::function<void(FilePlaybackRecord&)>& fn) {
-    return m_filePlays.With(number, fn);
-}
-
-bool CDataStore::HasFilePlayback(int32_t number) {
-    return m_filePlays.Get(number, nullptr);
-}
-
-int CDataStore::RemoveFilePlayback(int32_t number) {
-    m_filePlays.Remove(number);
-    return 0;
-}
-
-int CDataStore::PutTimePlayback(int32_t number, const TimePlaybackRecord& record) {
-    m_timePlays.Put(number, record);
-    return 0;
-}
-
-bool CDataStore::CopyTimePlayback(int32_t number, TimePlaybackRecord* out) {
-    return m_timePlays.Get(number, out);
-}
-
-bool CDataStore::WithTimePlayback(int32_t number,
-                                  const std::function<void(TimePlaybackRecord&)>& fn) {
-    return m_timePlays.With(number, fn);
-}
-
-bool CDataStore::HasTimePlayback(int32_t number) {
-    return m_timePlays.Get(number, nullptr);
-}
-
-int CDataStore::RemoveTimePlayback(int32_t number) {
-    m_timePlays.Remove(number);
     return 0;
 }
 

@@ -23,7 +23,7 @@ enum RightCheck { kRightAllowed = 0, kRightRefused = 1, kRightUnknown = 2, kRigh
 // One per core. Every table has a lock of its own; lookups copy records out, except the pointer
 // lookups (Get*Play*, GetRunningCruise), whose result stays valid until the entry is
 // removed or replaced. Cruise lists are used only inside the calls that hold their lock. Locks nest
-// in one order only: organisation, pieces, device table, state. Safe from any thread.
+// in one order only: organisation, pieces, device table, then any one table. Safe from any thread.
 class CDataStore {
 public:
     static constexpr int kMaxServers = 32;
@@ -143,18 +143,10 @@ public:
 
     // ---- playbacks and downloads, by sequence number ----
     // Play records never leave the store: callers, the bus thread and the playback processor
-    // copy them out, or read and change them in place through a function that runs under the
-    // store lock (false when the record is gone).
-    int PutFilePlayback(int32_t number, const FilePlaybackRecord& record);
-    bool CopyFilePlayback(int32_t number, FilePlaybackRecord* out);
-    bool WithFilePlayback(int32_t number, const std::function<void(FilePlaybackRecord&)>& fn);
-    bool HasFilePlayback(int32_t number);
-    int RemoveFilePlayback(int32_t number);
-    int PutTimePlayback(int32_t number, const TimePlaybackRecord& record);
-    bool CopyTimePlayback(int32_t number, TimePlaybackRecord* out);
-    bool WithTimePlayback(int32_t number, const std::function<void(TimePlaybackRecord&)>& fn);
-    bool HasTimePlayback(int32_t number);
-    int RemoveTimePlayback(int32_t number);
+    // copy them out (Get), or read and change them in place through a function that runs under
+    // the table's lock (With; false when the record is gone).
+    CLockedTable<int32_t, FilePlaybackRecord>& FilePlays() { return m_filePlays; }
+    CLockedTable<int32_t, TimePlaybackRecord>& TimePlays() { return m_timePlays; }
 
     // ---- record queries ----
     int PutRecordQuery(int32_t number, const RecordQueryRecord& record);
@@ -291,8 +283,9 @@ private:
     int32_t m_serverCount = 0;
     uint32_t m_serverIds[kMaxServers] = {};
 
-    mutable std::mutex m_stateLock;
-    std::map<std::string, int> m_deviceStatus, m_channelState, m_decoderStatus;
+    CLockedTable<std::string, int> m_deviceStatus;
+    CLockedTable<std::string, int> m_channelState;
+    CLockedTable<std::string, int> m_decoderStatus;
     CLockedTable<std::string, int> m_uploadEnable;
     CLockedTable<std::string, DeviceServerRecord> m_deviceServers;
 

@@ -33,6 +33,11 @@ public:
         return true;
     }
 
+    bool Has(const Key& key) const {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        return m_map.count(key) != 0;
+    }
+
     // The value under key, or absent when there is none.
     Value GetOr(const Key& key, const Value& absent) const {
         std::lock_guard<std::mutex> lock(m_mutex);

@@ -394,10 +394,10 @@ bool CPlaybackProcessor::AttachSlot(CPlaybackSession& session, HWND window, uint
     channel->SetDisplayMode(display);
     channel->SetPlayWnd(window);
     if (IsFileKind(mode)) {
-        Store().WithFilePlayback(session.playNumber,
+        Store().FilePlays().With(session.playNumber,
                                  [slot](FilePlaybackRecord& r) { r.decodeIndex = slot; });
     } else {
-        Store().WithTimePlayback(session.playNumber,
+        Store().TimePlays().With(session.playNumber,
                                  [slot](TimePlaybackRecord& r) { r.decodeIndex = slot; });
     }
     return true;

@@ -213,7 +213,7 @@ void CPlaybackProcessor::OnCmsQueryAnswer(const LogicMsg& answer, const LogicMsg
 bool CPlaybackProcessor::ReadPlayRecord(int32_t number, int32_t mode, PlayRecordView* view) {
     if (IsFileKind(mode)) {
         FilePlaybackRecord copy;
-        if (!Store().CopyFilePlayback(number, &copy)) {
+        if (!Store().FilePlays().Get(number, &copy)) {
             return false;
         }
         const FilePlaybackRecord* r = &copy;
@@ -236,7 +236,7 @@ bool CPlaybackProcessor::ReadPlayRecord(int32_t number, int32_t mode, PlayRecord
         return true;
     }
     TimePlaybackRecord copy;
-    if (!Store().CopyTimePlayback(number, &copy)) {
+    if (!Store().TimePlays().Get(number, &copy)) {
         return false;
     }
     const TimePlaybackRecord* r = &copy;

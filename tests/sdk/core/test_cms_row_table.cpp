@@ -43,17 +43,17 @@ protected:
         fieldtext::CutToFit(entry.fileName, "f1.mp4");
         file.files.push_back(entry);
         file.download = 1;
-        ASSERT_EQ(store.PutFilePlayback(5, file), 0);
+        store.FilePlays().Put(5, file);
         file.currentFile = 1;  // beyond its one file
-        ASSERT_EQ(store.PutFilePlayback(7, file), 0);
+        store.FilePlays().Put(7, file);
 
         TimePlaybackRecord range;
         fieldtext::CutToFit(range.channelId, "a1-1-1");
         range.start = 1700000000;
         range.end = 1700000600;
-        ASSERT_EQ(store.PutTimePlayback(6, range), 0);
+        store.TimePlays().Put(6, range);
         fieldtext::CutToFit(range.channelId, "nope");
-        ASSERT_EQ(store.PutTimePlayback(8, range), 0);
+        store.TimePlays().Put(8, range);
 
         AlarmQueryRecord alarms;
         fieldtext::CutToFit(alarms.deviceId, "a1-1");
