@@ -5,10 +5,10 @@
 #include "sdk/core/bus/AnswerWords.h"
 #include "sdk/core/bus/DeviceRequestView.h"
 #include "sdk/core/bus/DmsCodes.h"
-#include "sdk/core/bus/FieldText.h"
 #include "sdk/core/bus/PtzCommands.h"
 #include "sdk/core/bus/SDKContext.h"
 #include "sdk/core/store/DataStore.h"
+#include "sdk/protocol/base/FieldText.h"
 
 namespace {
 constexpr int32_t kPresetSet = 2;

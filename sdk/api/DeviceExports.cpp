@@ -4,10 +4,10 @@
 #include <memory>
 
 #include "sdk/api/ApiFrame.h"
-#include "sdk/core/bus/FieldText.h"
 #include "sdk/core/bus/LogicMdl.h"
 #include "sdk/core/store/DataStore.h"
 #include "sdk/include/Sendral.h"
+#include "sdk/protocol/base/FieldText.h"
 
 namespace {
 

@@ -9,10 +9,10 @@
 #include "sdk/api/ApiFrame.h"
 #include "sdk/api/PlaybackHandler.h"
 #include "sdk/api/RealPlayHandler.h"
-#include "sdk/core/bus/FieldText.h"
 #include "sdk/core/bus/LiveCodes.h"
 #include "sdk/core/bus/LogicMdl.h"
 #include "sdk/include/Sendral.h"
+#include "sdk/protocol/base/FieldText.h"
 
 namespace {
 

@@ -4,12 +4,12 @@
 #include <cstdio>
 
 #include "sdk/core/bus/AnswerWords.h"
-#include "sdk/core/bus/FieldText.h"
 #include "sdk/core/bus/LogicMdl.h"
 #include "sdk/core/bus/LoginCodes.h"
 #include "sdk/core/bus/SDKContext.h"
 #include "sdk/core/bus/SessionTimings.h"
 #include "sdk/core/store/DataStore.h"
+#include "sdk/protocol/base/FieldText.h"
 #include "sdk/protocol/base/SyncPrimitives.h"
 
 namespace {

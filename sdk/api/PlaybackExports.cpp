@@ -5,9 +5,9 @@
 
 #include "sdk/api/ApiFrame.h"
 #include "sdk/api/PlaybackHandler.h"
-#include "sdk/core/bus/FieldText.h"
 #include "sdk/core/bus/LogicMdl.h"
 #include "sdk/include/Sendral.h"
+#include "sdk/protocol/base/FieldText.h"
 
 namespace {
 

@@ -9,12 +9,12 @@
 
 #include "sdk/api/ApiFrame.h"
 #include "sdk/core/bus/Clock.h"
-#include "sdk/core/bus/FieldText.h"
 #include "sdk/core/bus/LogicMdl.h"
 #include "sdk/core/bus/PlaybackCodes.h"
 #include "sdk/core/bus/SDKContext.h"
 #include "sdk/core/store/DataStore.h"
 #include "sdk/core/store/PrivateTemp.h"
+#include "sdk/protocol/base/FieldText.h"
 
 namespace {
 

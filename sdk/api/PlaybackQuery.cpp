@@ -8,12 +8,12 @@
 #include "sdk/api/ApiFrame.h"
 #include "sdk/api/PlaybackHandler.h"
 #include "sdk/core/bus/Clock.h"
-#include "sdk/core/bus/FieldText.h"
 #include "sdk/core/bus/LogicMdl.h"
 #include "sdk/core/bus/PlaybackCodes.h"
 #include "sdk/core/bus/SDKContext.h"
 #include "sdk/core/store/DataStore.h"
 #include "sdk/protocol/base/CalendarTime.h"
+#include "sdk/protocol/base/FieldText.h"
 
 namespace {
 

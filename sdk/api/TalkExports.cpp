@@ -7,12 +7,12 @@
 
 #include "sdk/api/ApiFrame.h"
 #include "sdk/api/TalkHandler.h"
-#include "sdk/core/bus/FieldText.h"
 #include "sdk/core/bus/LogicMdl.h"
 #include "sdk/core/bus/SDKContext.h"
 #include "sdk/core/bus/TalkCodes.h"
 #include "sdk/core/store/DataStore.h"
 #include "sdk/include/Sendral.h"
+#include "sdk/protocol/base/FieldText.h"
 
 namespace {
 // Makes the test of the running talk and the start one step for concurrent callers.

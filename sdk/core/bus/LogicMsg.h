@@ -4,8 +4,8 @@
 #include <cstdint>
 #include <cstring>
 
-#include "sdk/core/bus/FieldText.h"
 #include "sdk/include/Sendral.h"
+#include "sdk/protocol/base/FieldText.h"
 
 class PQ_IAddRefAble;
 

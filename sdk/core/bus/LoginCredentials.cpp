@@ -4,7 +4,7 @@
 
 #include <string.h>
 
-#include "sdk/core/bus/FieldText.h"
+#include "sdk/protocol/base/FieldText.h"
 
 LoginCredentials::LoginCredentials(const char* user, const char* password) {
     fieldtext::CutToFit(m_user, user);

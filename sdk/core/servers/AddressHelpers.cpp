@@ -6,21 +6,9 @@
 #include <cstdlib>
 #include <cstring>
 
-namespace {
+#include "sdk/protocol/base/FieldText.h"
 
-// Copies count bytes of src into a zeroed, terminated buffer of size bytes (cut to fit).
-void CopyBounded(char* dst, size_t size, const char* src, size_t count) {
-    if (!dst || size == 0) {
-        return;
-    }
-    memset(dst, 0, size);
-    if (count > size - 1) {
-        count = size - 1;
-    }
-    if (src && count) {
-        memcpy(dst, src, count);
-    }
-}
+namespace {
 
 // Decimal value of a text with C atoi rules (blanks, sign, digits), clamped to the int range.
 long DecimalValue(const char* text) {
@@ -86,16 +74,16 @@ int ParseUrlHostPort(char* host, size_t hostSize, const char* url, int* port) {
 void SplitAlternateAddress(char* first, size_t firstSize, const char* text, char* second,
                            size_t secondSize) {
     if (!text) {
-        CopyBounded(first, firstSize, nullptr, 0);
+        fieldtext::CutToFitZeroed(first, firstSize, nullptr);
         return;
     }
     const char* bar = strchr(text, '|');
     if (!bar) {
-        CopyBounded(first, firstSize, text, strlen(text));
+        fieldtext::CutToFitZeroed(first, firstSize, text);
         return;
     }
-    CopyBounded(first, firstSize, text, static_cast<size_t>(bar - text));
-    CopyBounded(second, secondSize, bar + 1, strlen(bar + 1));
+    fieldtext::CutToFitZeroed(first, firstSize, text, static_cast<size_t>(bar - text));
+    fieldtext::CutToFitZeroed(second, secondSize, bar + 1);
 }
 
 int32_t VendorCodeFromText(const char* text) {

@@ -10,10 +10,10 @@
 #include "sdk/core/bus/BusPayload.h"
 #include "sdk/core/bus/DeviceRequestView.h"
 #include "sdk/core/bus/DmsCodes.h"
-#include "sdk/core/bus/FieldText.h"
 #include "sdk/core/bus/PtzCommands.h"
 #include "sdk/core/servers/DMSCommMdl.h"
 #include "sdk/core/servers/DMSRows.h"
+#include "sdk/protocol/base/FieldText.h"
 #include "sdk/protocol/messages/CYQDmsMessages.h"
 
 namespace {

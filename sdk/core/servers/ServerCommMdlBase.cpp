@@ -9,9 +9,9 @@
 #include <cstdio>
 #include <cstring>
 
-#include "sdk/core/bus/FieldText.h"
 #include "sdk/core/bus/ProcessorBase.h"
 #include "sdk/core/bus/SessionTimings.h"
+#include "sdk/protocol/base/FieldText.h"
 #include "sdk/protocol/messages/CYQMessage.h"
 #include "sdk/protocol/tcp/TPTCPClient.h"
 

@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <cstring>
 
-#include "sdk/core/bus/FieldText.h"
 #include "sdk/core/servers/AddressHelpers.h"
 #include "sdk/core/store/DataStore.h"
+#include "sdk/protocol/base/FieldText.h"
 
 namespace {
 

@@ -5,9 +5,9 @@
 #include <ctime>
 #include <vector>
 
-#include "sdk/core/bus/FieldText.h"
 #include "sdk/media/device/DeviceNetApi.h"
 #include "sdk/protocol/base/CalendarTime.h"
+#include "sdk/protocol/base/FieldText.h"
 
 namespace {
 

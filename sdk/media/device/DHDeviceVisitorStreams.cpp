@@ -1,10 +1,10 @@
 // Streams, voice, PTZ and the serial channel of a directly reached recorder.
 #include <cstring>
 
-#include "sdk/core/bus/FieldText.h"
 #include "sdk/media/device/DHDeviceVisitor.h"
 #include "sdk/media/device/DeviceNetApi.h"
 #include "sdk/media/device/DeviceSerialPost.h"
+#include "sdk/protocol/base/FieldText.h"
 
 namespace {
 

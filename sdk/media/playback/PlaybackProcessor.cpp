@@ -12,7 +12,6 @@
 #include <vector>
 
 #include "sdk/core/bus/AnswerWords.h"
-#include "sdk/core/bus/FieldText.h"
 #include "sdk/core/bus/LogicMdl.h"
 #include "sdk/core/bus/PlaybackCodes.h"
 #include "sdk/core/servers/AddressHelpers.h"
@@ -21,6 +20,7 @@
 #include "sdk/media/device/DeviceVisitor.h"
 #include "sdk/media/device/DeviceVisitorLookup.h"
 #include "sdk/media/live/RealMonitorProcessor.h"
+#include "sdk/protocol/base/FieldText.h"
 #include "sdk/protocol/messages/CYQCmsMediaMessages.h"
 
 namespace {

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <string_view>
 
+#include "sdk/protocol/base/FieldText.h"
 #include "sdk/protocol/messages/CYQFieldCodec.h"
 #include "sdk/protocol/messages/CYQOperationTable.h"
 
@@ -15,15 +16,6 @@ constexpr int32_t kUnitCount = sizeof kUnitNames / sizeof kUnitNames[0];
 
 // A Data_Param token has room for 127 characters; a longer one is cut there.
 constexpr size_t kTokenRoom = 127;
-
-void CopyBounded(char* out, size_t size, const char* text, size_t len) {
-    if (size == 0) {
-        return;
-    }
-    const size_t n = len < size - 1 ? len : size - 1;
-    memcpy(out, text, n);
-    out[n] = '\0';
-}
 
 }  // namespace
 
@@ -59,7 +51,7 @@ void CYQMessage::ParseUnit(const char* name) {
 
 void CYQMessage::FormatUnit(char* out, size_t size) const {
     const char* name = CYQUnitName(unit);
-    CopyBounded(out, size, name, strlen(name));
+    fieldtext::CutToFit(out, size, name);
 }
 
 void CYQMessage::SetOperationByName(const char* name) {
@@ -70,7 +62,7 @@ void CYQMessage::SetOperationByName(const char* name) {
 void CYQMessage::GetOperationName(char* out, size_t size) const {
     const CYQOperationRow* row = CYQFindOperation(static_cast<uint32_t>(operation));
     const char* name = row ? row->name : "invalidOperation";
-    CopyBounded(out, size, name, strlen(name));
+    fieldtext::CutToFit(out, size, name);
 }
 
 int CYQMessage::BuildDataParam(char* text, size_t capacity) {
@@ -112,10 +104,10 @@ int CYQMessage::ParseDataParam(const char* line) {
             const std::string_view k(key.data, key.size);
             if (k == "unit") {
                 char value[kTokenRoom + 1];
-                CopyBounded(value, sizeof value, val.data, val.size);
+                fieldtext::CutToFit(value, val.data, val.size);
                 ParseUnit(value);
             } else if (k == "version") {
-                CopyBounded(version, sizeof version, val.data, val.size);
+                fieldtext::CutToFit(version, val.data, val.size);
             } else if (k == "session") {
                 session = CYQParseU32(val.data, val.size);
             } else if (k == "sequence") {

@@ -15,11 +15,11 @@
 #include <gtest/gtest.h>
 
 #include "sdk/api/LoginProcessor.h"
-#include "sdk/core/bus/FieldText.h"
 #include "sdk/core/bus/SessionTimings.h"
 #include "sdk/core/servers/CMSCommMdl.h"
 #include "sdk/core/servers/ServerCommMdlBase.h"
 #include "sdk/core/store/DataStore.h"
+#include "sdk/protocol/base/FieldText.h"
 #include "sdk/protocol/messages/CYQCmsSessionMessages.h"
 #include "sdk/protocol/messages/CYQDmsMessages.h"
 #include "sdk/protocol/tcp/TPTCPClient.h"

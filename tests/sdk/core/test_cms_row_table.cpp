@@ -9,7 +9,7 @@
 
 #include "common/xml/CruiseConfig.h"
 #include "sdk/core/bus/BusPayload.h"
-#include "sdk/core/bus/FieldText.h"
+#include "sdk/protocol/base/FieldText.h"
 #include "sdk/protocol/messages/CYQCmsFenceMessages.h"
 #include "sdk/protocol/messages/CYQCmsMediaMessages.h"
 #include "sdk/protocol/messages/CYQCmsSessionMessages.h"

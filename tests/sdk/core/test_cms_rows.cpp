@@ -7,11 +7,11 @@
 
 #include "sdk/api/ApiFrame.h"
 #include "sdk/core/bus/CmsCodes.h"
-#include "sdk/core/bus/FieldText.h"
 #include "sdk/core/bus/LogicMdl.h"
 #include "sdk/core/bus/LoginCredentials.h"
 #include "sdk/core/bus/SDKContext.h"
 #include "sdk/core/store/DataStore.h"
+#include "sdk/protocol/base/FieldText.h"
 #include "sdk/protocol/messages/CYQCmsFenceMessages.h"
 #include "sdk/protocol/messages/CYQCmsMediaMessages.h"
 #include "sdk/protocol/messages/CYQCmsSessionMessages.h"

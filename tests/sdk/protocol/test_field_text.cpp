@@ -1,12 +1,13 @@
 // The fixed-field text routines at the boundary lengths: cut to fit, cut and zero the rest,
-// and refuse what does not fit whole.
+// and refuse what does not fit whole; the pointer forms keep to the size they are given.
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <cstring>
 #include <string>
 
-#include "sdk/core/bus/FieldText.h"
+#include "sdk/protocol/base/FieldText.h"
 
 namespace {
 
@@ -54,6 +55,45 @@ TEST(FieldText, CutToFitZeroedClearsEveryByteAfterTheText) {
             EXPECT_EQ(field[i], '\0') << (text ? text : "(null)") << " byte " << i;
         }
     }
+}
+
+TEST(FieldText, PointerFormsKeepToTheGivenSize) {
+    struct SizedCase {
+        size_t size;         // the bytes the call may use of the 8-byte buffer
+        const char* text;    // null: no text
+        size_t max;          // the caller's limit
+        const char* stored;  // what the buffer reads afterwards
+        bool zeroed;         // CutToFitZeroed, else CutToFit
+    };
+    const SizedCase cases[] = {
+        {5, "abcdefgh", SIZE_MAX, "abcd", false}, {5, "abcdefgh", SIZE_MAX, "abcd", true},
+        {5, "abcdefgh", 2, "ab", false},          {5, "abcdefgh", 2, "ab", true},
+        {5, nullptr, SIZE_MAX, "", false},        {5, nullptr, SIZE_MAX, "", true},
+        {1, "abc", SIZE_MAX, "", true},
+    };
+    for (const SizedCase& c : cases) {
+        char buffer[8];
+        memset(buffer, kStale, sizeof buffer);
+        if (c.zeroed) {
+            fieldtext::CutToFitZeroed(buffer, c.size, c.text, c.max);
+        } else {
+            fieldtext::CutToFit(buffer, c.size, c.text, c.max);
+        }
+        const size_t n = strlen(c.stored);
+        EXPECT_EQ(std::string(buffer), c.stored) << "size " << c.size << " max " << c.max;
+        for (size_t i = n + 1; i < sizeof buffer; ++i) {
+            const char expected = c.zeroed && i < c.size ? '\0' : kStale;
+            EXPECT_EQ(buffer[i], expected) << "size " << c.size << " byte " << i;
+        }
+    }
+    char untouched[4];
+    memset(untouched, kStale, sizeof untouched);
+    fieldtext::CutToFit(untouched, 0, "abc");
+    fieldtext::CutToFitZeroed(untouched, 0, "abc");
+    fieldtext::CutToFit(nullptr, 4, "abc");
+    fieldtext::CutToFitZeroed(nullptr, 4, "abc");
+    EXPECT_EQ(std::string(untouched, sizeof untouched), std::string(sizeof untouched, kStale))
+        << "size 0 writes nothing";
 }
 
 TEST(FieldText, CopyWholeRefusesTextLongerThanTheLimitOrTheField) {

@@ -3,32 +3,43 @@
 // records and messages. Each says what happens to text that does not fit.
 
 #include <cstddef>
+#include <cstdint>
 #include <cstring>
 
 namespace fieldtext {
 
-// Cuts text to fit: copies at most max characters and never more than the field holds less
-// its terminator, then terminates. A null text gives an empty field. The bytes after the
-// terminator are left as they were.
-template <size_t N>
-void CutToFit(char (&field)[N], const char* text, size_t max = N - 1) {
-    const size_t limit = max < N - 1 ? max : N - 1;
-    const size_t n = text ? strnlen(text, limit) : 0;
+// Cuts text to fit a field of size bytes: copies at most max characters (stopping at a NUL)
+// and never more than size - 1, then terminates. A null text gives an empty field; a null field
+// or size 0 is left alone. The bytes after the terminator are left as they were.
+inline void CutToFit(char* field, size_t size, const char* text, size_t max = SIZE_MAX) {
+    if (!field || size == 0) {
+        return;
+    }
+    const size_t n = text ? strnlen(text, max < size - 1 ? max : size - 1) : 0;
     if (n) {
         memcpy(field, text, n);
     }
     field[n] = '\0';
 }
 
+template <size_t N>
+void CutToFit(char (&field)[N], const char* text, size_t max = N - 1) {
+    CutToFit(field, N, text, max);
+}
+
 // Cuts text to fit like CutToFit and zeroes every byte after it, for records that are handed
 // out or compared whole.
+inline void CutToFitZeroed(char* field, size_t size, const char* text, size_t max = SIZE_MAX) {
+    if (!field || size == 0) {
+        return;
+    }
+    memset(field, 0, size);
+    CutToFit(field, size, text, max);
+}
+
 template <size_t N>
 void CutToFitZeroed(char (&field)[N], const char* text) {
-    const size_t n = text ? strnlen(text, N - 1) : 0;
-    if (n) {
-        memcpy(field, text, n);
-    }
-    memset(field + n, 0, N - n);
+    CutToFitZeroed(field, N, text);
 }
 
 // Refuses text that does not fit whole: copies the length bytes at text and terminates them
