@@ -1,10 +1,33 @@
 // Node memory in blocks: each allocation is preceded by a header naming its block (null for one
-// from the heap); a block counts the nodes carved from it plus one while its batch carves from it.
+// from the heap) and the node's size; a block counts the nodes carved from it plus one while its
+// batch carves from it.
+//
+// Under AddressSanitizer the nodes of a block are fenced like heap nodes: every byte of a block
+// that is not inside a live node (the headers, the rounding after a node, a freed node, the room
+// not yet carved) is poisoned, so that an overflow into a neighbour or a use after free is caught
+// although the block is one heap allocation.
 
 #include "common/xml/NodeArena.h"
 
 #include <atomic>
 #include <new>
+
+#if defined(__SANITIZE_ADDRESS__)
+#define NODEARENA_POISONS 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define NODEARENA_POISONS 1
+#endif
+#endif
+
+#ifdef NODEARENA_POISONS
+#include <sanitizer/asan_interface.h>
+#define NODEARENA_POISON(at, size) ASAN_POISON_MEMORY_REGION(at, size)
+#define NODEARENA_UNPOISON(at, size) ASAN_UNPOISON_MEMORY_REGION(at, size)
+#else
+#define NODEARENA_POISON(at, size) ((void)(at), (void)(size))
+#define NODEARENA_UNPOISON(at, size) ((void)(at), (void)(size))
+#endif
 
 namespace nodearena {
 
@@ -31,12 +54,14 @@ struct alignas(kAlign) Block {
 namespace {
 
 struct alignas(kAlign) Header {
-    Block* block;  // null: the node came from the heap
+    Block* block;      // null: the node came from the heap
+    std::size_t size;  // bytes asked for the node
 };
 static_assert(sizeof(Header) == kAlign);
 
 void Drop(Block* block) noexcept {
     if (block->holds.fetch_sub(1, std::memory_order_acq_rel) == 1) {
+        NODEARENA_UNPOISON(block + 1, block->size);
         block->~Block();
         ::operator delete(static_cast<void*>(block));
     }
@@ -67,6 +92,7 @@ void* Batch::Carve(std::size_t need) {
         void* memory = ::operator new(sizeof(Block) + size);
         m_block = new (memory) Block;
         m_block->size = size;
+        NODEARENA_POISON(m_block + 1, size);
         if (m_nextBlockSize < kLargestBlockSize) {
             m_nextBlockSize *= 2;
         }
@@ -74,7 +100,8 @@ void* Batch::Carve(std::size_t need) {
     char* at = reinterpret_cast<char*>(m_block + 1) + m_block->used;
     m_block->used += need;
     m_block->holds.fetch_add(1, std::memory_order_relaxed);
-    return new (at) Header{m_block};
+    NODEARENA_UNPOISON(at, sizeof(Header));
+    return new (at) Header{m_block, 0};
 }
 
 void* Allocate(std::size_t size) {
@@ -83,8 +110,11 @@ void* Allocate(std::size_t size) {
     if (t_batch && need <= kFirstBlockSize / 4) {
         header = static_cast<Header*>(t_batch->Carve(need));
     } else {
-        header = new (::operator new(need)) Header{nullptr};
+        header = new (::operator new(need)) Header{nullptr, 0};
     }
+    header->size = size;
+    NODEARENA_POISON(header, need);
+    NODEARENA_UNPOISON(header + 1, size);
     return header + 1;
 }
 
@@ -93,9 +123,13 @@ void Release(void* node) noexcept {
         return;
     }
     Header* header = static_cast<Header*>(node) - 1;
+    NODEARENA_UNPOISON(header, sizeof(Header));
     if (Block* block = header->block) {
+        // The memory stays in the block until the block goes: fenced off like freed heap memory.
+        NODEARENA_POISON(header, sizeof(Header) + RoundUp(header->size));
         Drop(block);
     } else {
+        NODEARENA_UNPOISON(header + 1, RoundUp(header->size));
         ::operator delete(static_cast<void*>(header));
     }
 }

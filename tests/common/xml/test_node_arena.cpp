@@ -14,6 +14,17 @@
 #include "common/xml/OrganizationTree.h"
 #include "tools/platform-sim/cms/SimSampleOrg.h"
 
+#if defined(__SANITIZE_ADDRESS__)
+#define ARENA_TEST_ASAN 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define ARENA_TEST_ASAN 1
+#endif
+#endif
+#ifdef ARENA_TEST_ASAN
+#include <sanitizer/asan_interface.h>
+#endif
+
 namespace {
 
 bool Aligned(const void* p) {
@@ -47,6 +58,34 @@ TEST(NodeArena, AllocationsInAndOutsideABatchAreAlignedDistinctAndFreedInAnyOrde
         }
     }).join();
     nodearena::Release(nullptr);
+}
+
+// Nodes carved from one block are fenced from each other as heap nodes are: a byte past a node,
+// a header, the room not yet carved and a freed node are poisoned; the node itself is not.
+TEST(NodeArena, UnderAddressSanitizerOnlyLiveNodesOfABlockMayBeTouched) {
+#ifndef ARENA_TEST_ASAN
+    GTEST_SKIP() << "built without AddressSanitizer";
+#else
+    auto poisoned = [](const void* p) { return __asan_address_is_poisoned(p) != 0; };
+    const nodearena::Batch batch;
+    char* first = static_cast<char*>(nodearena::Allocate(21));
+    char* second = static_cast<char*>(nodearena::Allocate(40));
+    char* third = static_cast<char*>(nodearena::Allocate(40));
+    ASSERT_GT(second, first);  // carved one after another from the same block
+    ASSERT_LT(second - first, 128);
+    EXPECT_EQ(nullptr, __asan_region_is_poisoned(first, 21));
+    EXPECT_EQ(nullptr, __asan_region_is_poisoned(second, 40));
+    EXPECT_TRUE(poisoned(first + 21));  // the byte after the node
+    EXPECT_TRUE(poisoned(second - 1));  // the next node's header
+    EXPECT_TRUE(poisoned(third + 40));  // the room not yet carved
+    EXPECT_TRUE(poisoned(third + 40 + 4096));
+    nodearena::Release(second);
+    EXPECT_TRUE(poisoned(second));  // freed, though its block lives on
+    EXPECT_FALSE(poisoned(first));
+    EXPECT_FALSE(poisoned(third));
+    nodearena::Release(first);
+    nodearena::Release(third);
+#endif
 }
 
 TEST(NodeArena, ParsedNodesMoveBetweenTreesAndAreFreedOneByOneOnAnotherThread) {
