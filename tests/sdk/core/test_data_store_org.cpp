@@ -115,6 +115,11 @@ TEST(DataStoreOrg, AnIdFoundTwiceAnswersWithTheOneIndexedLast) {
         EXPECT_STREQ(channel.deviceId, "other");
         EXPECT_EQ(store.GetDevice("twin" + std::string(40, 'x'), nullptr), -1);
         EXPECT_EQ(store.GetDevice(std::string("twin\0", 5), nullptr), -1);
+        for (const char* prefixOrLonger : {"", "t", "twi", "twins", "otherx"}) {
+            EXPECT_EQ(store.GetDevice(prefixOrLonger, nullptr), -1) << prefixOrLonger;
+        }
+        EXPECT_EQ(store.GetChannel("twin-c", nullptr), -1);
+        EXPECT_EQ(store.GetChannel("twin-c12", nullptr), -1);
     }
 }
 
