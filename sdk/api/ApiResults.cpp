@@ -5,8 +5,8 @@
 #include "sdk/core/bus/DmsCodes.h"
 #include "sdk/core/bus/LiveCodes.h"
 #include "sdk/core/bus/PlaybackCodes.h"
+#include "sdk/core/bus/RtspCodes.h"
 #include "sdk/core/bus/TalkCodes.h"
-#include "sdk/core/servers/RTSPClientCommMdl.h"
 
 namespace {
 

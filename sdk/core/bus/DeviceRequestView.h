@@ -1,7 +1,10 @@
 #pragma once
 // Named words of the requests a DMS module (or a recorder reached directly) serves for the
-// interface (codes in DmsCodes.h): configuration, the transparent channel and the upload switch.
+// interface (codes in DmsCodes.h): configuration, the transparent channel and the upload switch,
+// and the CMS module's connect.
 //
+//   1802 connect         w0 port, w1 second port, W64(4) token, W64(6) user id, textA host,
+//                        textB second host (tried when the first cannot be reached)
 //   1804 serial open     w0 mode, w1 baud rate, W64(4) data bits, W64(6) stop bits, W64(8)
 //                        parity, textA device id
 //   1805 serial close    w0 mode, textA device id
@@ -30,7 +33,24 @@ public:
 
     explicit DeviceRequestView(Body& body) : m_body(body) {}
 
-    // Every request: the device id.
+    // 1802.
+    int32_t ServerPort() const { return m_body.w[0]; }
+    int32_t SecondPort() const { return m_body.w[1]; }
+    int64_t Token() const { return m_body.W64(4); }
+    int64_t UserId() const { return m_body.W64(6); }
+    const char* ServerHost() const { return m_body.textA; }
+    const char* SecondHost() const { return m_body.textB; }
+    void SetConnect(int32_t port, int32_t secondPort, int64_t token, int64_t userId,
+                    const char* host, const char* secondHost) {
+        m_body.w[0] = port;
+        m_body.w[1] = secondPort;
+        m_body.SetW64(4, token);
+        m_body.SetW64(6, userId);
+        m_body.SetTextA(host);
+        m_body.SetTextB(secondHost);
+    }
+
+    // Every request but 1802: the device id.
     const char* DeviceId() const { return m_body.textA; }
     void SetDeviceId(const char* id) { m_body.SetTextA(id); }
 

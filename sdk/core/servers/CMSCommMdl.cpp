@@ -8,6 +8,7 @@
 #include "sdk/core/bus/AnswerWords.h"
 #include "sdk/core/bus/CmsCodes.h"
 #include "sdk/core/bus/CmsDeviceView.h"
+#include "sdk/core/bus/DeviceRequestView.h"
 #include "sdk/core/bus/DmsCodes.h"
 #include "sdk/core/bus/LiveCodes.h"
 #include "sdk/core/bus/LogicMdl.h"
@@ -348,12 +349,9 @@ void CCMSCommMdl::OnGrantAnswer(const LogicMsg& answer, const LogicMsg& request)
         LogicMsg connect;
         connect.body.code = kDmsConnect;
         connect.body.kind = kLogicRequest;
-        connect.body.w[0] = server.port;
-        connect.body.w[1] = server.port2;
-        connect.body.SetW64(4, grant->token);
-        connect.body.SetW64(6, UserId());
-        connect.body.SetTextA(server.address);
-        connect.body.SetTextB(server.address2);
+        DeviceRequestView(connect.body)
+            .SetConnect(server.port, server.port2, grant->token, UserId(), server.address,
+                        server.address2);
         connect.src.module = kModuleCms;
         connect.dst.module = kModuleDms;
         connect.dst.key = server.moduleKey;

@@ -67,15 +67,15 @@ int CDMSCommMdl::OnRequest(const LogicMsg& msg) {
 }
 
 int CDMSCommMdl::Connect(const LogicMsg& msg) {
-    const LogicMsgBody& b = msg.body;
-    m_token = static_cast<uint32_t>(b.W64(4));
-    m_userId = static_cast<uint32_t>(b.W64(6));
+    const DeviceRequestView asked(msg.body);
+    m_token = static_cast<uint32_t>(asked.Token());
+    m_userId = static_cast<uint32_t>(asked.UserId());
     char address[64];
-    bool connected =
-        ResolveIPv4(b.textA, address, sizeof address) && ConnectTo(address, b.w[0]) >= 0;
+    bool connected = ResolveIPv4(asked.ServerHost(), address, sizeof address) &&
+                     ConnectTo(address, asked.ServerPort()) >= 0;
     if (!connected) {
-        connected =
-            ResolveIPv4(b.textB, address, sizeof address) && ConnectTo(address, b.w[1]) >= 0;
+        connected = ResolveIPv4(asked.SecondHost(), address, sizeof address) &&
+                    ConnectTo(address, asked.SecondPort()) >= 0;
     }
     if (!connected) {
         return kBusUnreachable;

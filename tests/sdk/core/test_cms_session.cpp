@@ -469,8 +469,11 @@ class GrantTest : public CmsSessionTest {
 protected:
     void Configure(SimCmsConfig& config) override {
         ASSERT_GT(m_dms2.Start(), 0);
+        // b1-1's grant names no usable first address: its DMS is reached at the alternate one.
         SimDmsAddress second;
-        second.port = static_cast<uint16_t>(m_dms2.Port());
+        second.ip.clear();
+        second.altIp = "127.0.0.1";
+        second.altPort = static_cast<uint32_t>(m_dms2.Port());
         config.dmsOfDevice["b1-1"] = second;
     }
     void TearDown() override {
@@ -515,7 +518,8 @@ TEST_F(GrantTest, EveryDeviceIsGrantedRefusalsAreAskedAgainAndEachDmsConnectsOnc
     EXPECT_EQ(grant->videoChannel[4], 0);
     EXPECT_EQ(grant->statusRight, 1);
 
-    // a1-1 and a1-2 share the first DMS, b1-1 has the second: one connect each.
+    // a1-1 and a1-2 share the first DMS, b1-1 has the second (at its alternate address): one
+    // connect each, with the grant's token and the user's id.
     ASSERT_TRUE(m_dms.Log().WaitForOperation(CYQOP_cuConnectToDMS, 1, kWaitMs));
     ASSERT_TRUE(m_dms2.Log().WaitForOperation(CYQOP_cuConnectToDMS, 1, kWaitMs));
     EXPECT_EQ(m_dms.AcceptedCount(), 1);
@@ -524,6 +528,10 @@ TEST_F(GrantTest, EveryDeviceIsGrantedRefusalsAreAskedAgainAndEachDmsConnectsOnc
         m_dms.Log().OfOperation(CYQOP_cuConnectToDMS).front().As<CYQCUConnectToDMSRequest>();
     EXPECT_EQ(connect->clientid, kUserId);
     EXPECT_EQ(connect->token, 7001u);
+    const auto* alternate =
+        m_dms2.Log().OfOperation(CYQOP_cuConnectToDMS).front().As<CYQCUConnectToDMSRequest>();
+    EXPECT_EQ(alternate->clientid, kUserId);
+    EXPECT_EQ(alternate->token, 7001u);
     DeviceServerRecord a1;
     DeviceServerRecord a2;
     DeviceServerRecord b1;
