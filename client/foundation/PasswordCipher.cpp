@@ -91,6 +91,29 @@ QByteArray storedPasswordKey() {
     return result;
 }
 
+// Every read of the key and its creation hold a lock beside Cipher.ini. A read that overlapped
+// another client writing the file could leave the process's settings cache holding the file's
+// new size and time with none of its text, and a look under that cache would miss the key and
+// write a second one. Where no lock can be made (a folder the client cannot write, so no key can
+// be created there either) the key is read without it.
+class CKeyFileLock {
+public:
+    CKeyFileLock() : m_lock(passwordKeyFile() + QStringLiteral(".key.lock")) {
+        while (!m_lock.tryLock(0)) {
+            if (m_lock.error() != QLockFile::LockFailedError) {
+                return;
+            }
+            QThread::msleep(kKeyLockPollMs);
+        }
+        m_held = true;
+    }
+    bool held() const { return m_held; }
+
+private:
+    QLockFile m_lock;
+    bool m_held = false;
+};
+
 // Deciphers the m bytes in place under the key and checks the zero padding: the password ends
 // at its first zero byte, which lies in the last block, and only zero bytes follow it. The
 // length of the password, or -1 when the padding is not there (a wrong or changed key).
@@ -162,7 +185,12 @@ bool decryptPassword(const char* hex, char* plainOut, size_t plainOutSize) {
     // installation had a key of its own are under.
     unsigned char work[kDecodeBufferSize] = {};
     int length = -1;
-    for (const QByteArray& key : {storedPasswordKey(), defaultPasswordKey()}) {
+    QByteArray stored;
+    {
+        const CKeyFileLock lock;
+        stored = storedPasswordKey();
+    }
+    for (const QByteArray& key : {stored, defaultPasswordKey()}) {
         if (key.isEmpty()) {
             continue;
         }
@@ -221,23 +249,13 @@ QString passwordKeyFile() {
 }
 
 QByteArray passwordKey() {
-    const QByteArray stored = storedPasswordKey();
-    if (!stored.isEmpty()) {
-        return stored;
-    }
-    // A new installation: a random key of its own, kept in an owner-only file. Two clients
+    // A new installation gets a random key of its own, kept in an owner-only file. Two clients
     // starting together must not each write a key of their own (the text stored under the key
-    // that lost would never read again): the key is created under a lock, after a second look.
-    QLockFile lock(passwordKeyFile() + QStringLiteral(".key.lock"));
-    while (!lock.tryLock(0)) {
-        if (lock.error() != QLockFile::LockFailedError) {
-            return QByteArray();  // no lock can be made there, so no key file either
-        }
-        QThread::msleep(kKeyLockPollMs);
-    }
-    const QByteArray created = storedPasswordKey();
-    if (!created.isEmpty()) {
-        return created;
+    // that lost would never read again): the key is looked for and created under one lock.
+    const CKeyFileLock lock;
+    const QByteArray stored = storedPasswordKey();
+    if (!stored.isEmpty() || !lock.held()) {
+        return stored;
     }
     quint32 words[kNewKeyBytes / sizeof(quint32)];
     QRandomGenerator::system()->fillRange(words);
