@@ -44,6 +44,12 @@ enum CmsBusCode : int32_t {
     kCmsFenceAssign = 1636,
 };
 
+// The CMS module's own bus code: the re-login's result (the words of notification 3), with the
+// connection it logged in over (ReloginResultView in LoginCodes.h). While that connection stands,
+// the module passes it on to the API side; a failure then closes the connection so that the
+// re-connect cycle starts again.
+constexpr int32_t kCodeReloginResult = 1637;
+
 // Results of the CMS module's own (besides the shared bus results).
 enum CmsResult : int32_t {
     kCmsFileFailed = 17,      // a local file for the answer could not be written

@@ -44,12 +44,6 @@ public:
     virtual int OnEchoResult(int state, uint64_t delayMs) = 0;
 };
 
-// Bus code of this module's own: the re-login's result (the words of notification 3), with the
-// connection it logged in over (ReloginResultView in LoginCodes.h). While that connection stands,
-// the module passes it on to the API side; a failure then closes the connection so that the
-// re-connect cycle starts again.
-constexpr int32_t kCodeReloginResult = 1637;
-
 // The level (0..9) of a measured delay.
 int EchoLevelOfDelay(uint64_t delayMs);
 

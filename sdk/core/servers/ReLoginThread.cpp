@@ -1,6 +1,7 @@
 #include "sdk/core/servers/ReLoginThread.h"
 
 #include "sdk/core/bus/AnswerWords.h"
+#include "sdk/core/bus/CmsCodes.h"
 #include "sdk/core/bus/LoginCodes.h"
 #include "sdk/core/bus/SessionTimings.h"
 #include "sdk/core/servers/CMSCommMdl.h"

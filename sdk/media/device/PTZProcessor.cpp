@@ -8,6 +8,7 @@
 #include "common/xml/CruiseConfig.h"
 #include "sdk/core/bus/AnswerWords.h"
 #include "sdk/core/bus/LogicMdl.h"
+#include "sdk/core/bus/LoginCodes.h"
 #include "sdk/core/bus/PtzCommands.h"
 #include "sdk/core/servers/AddressHelpers.h"
 #include "sdk/core/store/DataStore.h"
@@ -20,8 +21,7 @@
 namespace {
 
 constexpr int32_t kPresetActionSet = 2;
-constexpr int32_t kHeldByOther = 524;    // the DMS: another user holds the camera
-constexpr int32_t kCmsNoSuchFile = 531;  // the CMS keeps no such document
+constexpr int32_t kHeldByOther = 524;  // the DMS: another user holds the camera
 
 // The holder's name and level of a refused PTZ-family answer.
 bool Holder(const LogicMsgBody& answer, const char** name, uint32_t* level) {
@@ -201,7 +201,7 @@ int32_t CPTZProcessor::TakeCruises(const LogicMsg& answer, const LogicMsg& origi
                                    const std::string& channel) {
     auto list = std::make_unique<XMLCruiseConfigParser>();
     const LogicMsgBody& b = answer.body;
-    if (b.result == kBusHttpStatus && AnswerView(b).StatusWord() == kCmsNoSuchFile) {
+    if (b.result == kBusHttpStatus && AnswerView(b).StatusWord() == kLoginErrorNoSuchFile) {
         // The camera has no cruise document on the server yet: it has no cruises.
     } else if (b.result != kBusOk) {
         return b.result;
