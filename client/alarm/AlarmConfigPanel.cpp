@@ -1,3 +1,5 @@
+// The alarm configuration tab, for now a placeholder page named after its title.
+
 #include "client/alarm/AlarmConfigPanel.h"
 
 #include "client/widgets/PlaceholderPage.h"

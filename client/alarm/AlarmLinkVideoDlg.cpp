@@ -1,3 +1,5 @@
+// The alarm-linked video pop-up: registered as "AlarmWnd" and hidden until an alarm shows it.
+
 #include "client/alarm/AlarmLinkVideoDlg.h"
 
 #include "client/controller/ObjectRegistry.h"

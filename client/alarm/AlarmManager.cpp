@@ -1,3 +1,5 @@
+// The alarm receiver's stand-in: registered as "AlarmManager", it drops the SDK's alarms.
+
 #include "client/alarm/AlarmManager.h"
 
 #include "client/controller/ObjectRegistry.h"

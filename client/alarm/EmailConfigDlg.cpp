@@ -1,3 +1,5 @@
+// The e-mail settings dialog for now: its title and one OK button that closes it.
+
 #include "client/alarm/EmailConfigDlg.h"
 
 #include <QPushButton>

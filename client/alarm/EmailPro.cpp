@@ -1,3 +1,5 @@
+// The mail sender thread: settings and queue under one lock; until delivery exists it only waits.
+
 #include "client/alarm/EmailPro.h"
 
 #include <QMutexLocker>

@@ -1,3 +1,5 @@
+// The log window for now: an empty window that reports no unread entries when it is hidden.
+
 #include "client/alarm/LogInfoDlg.h"
 
 CLogInfoDlg::CLogInfoDlg(QWidget* parent) : QWidget(parent, Qt::Window) {

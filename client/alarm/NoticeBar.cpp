@@ -1,3 +1,5 @@
+// The notice strip: reports a left click and clears itself when the log window is hidden.
+
 #include "client/alarm/NoticeBar.h"
 
 #include <QMouseEvent>

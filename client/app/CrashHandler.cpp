@@ -1,3 +1,5 @@
+// The crash handler: an async-signal-safe report written on an alternate stack, then re-raised.
+
 #include "client/app/CrashHandler.h"
 
 #include <execinfo.h>

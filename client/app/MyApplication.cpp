@@ -1,3 +1,5 @@
+// The application object's single-instance handshake at start, and the splash it never shows.
+
 #include "client/app/MyApplication.h"
 
 #include "client/app/SingleInstance.h"

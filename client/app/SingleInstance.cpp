@@ -1,3 +1,5 @@
+// The single-instance handshake: telling a running instance, listening, reading later starts.
+
 #include "client/app/SingleInstance.h"
 
 #include <QDir>

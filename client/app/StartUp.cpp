@@ -1,3 +1,5 @@
+// The client's start-up: folder, resources, language, style, login, main window and restart.
+
 #include "client/app/StartUp.h"
 
 #include <QDebug>

@@ -1,3 +1,5 @@
+// The client program's entry point: it hands over to runClient.
+
 #include "client/app/StartUp.h"
 
 int main(int argc, char** argv) {

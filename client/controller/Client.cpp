@@ -1,3 +1,5 @@
+// The controller's core: SDK start and clean-up, login, the organisation into the device trees.
+
 #include "client/controller/Client.h"
 
 #include <QCoreApplication>

@@ -1,3 +1,5 @@
+// SDK callbacks copied and posted to the GUI thread; status messages turned into signals and logs.
+
 #include "client/controller/ClientPrivate.h"
 
 #include <QDebug>

@@ -1,3 +1,5 @@
+// Refreshes the device model from the organisation (rights, tree items), and devices' status.
+
 #include "client/controller/DeviceManager.h"
 
 #include <QStandardItem>

@@ -1,3 +1,5 @@
+// The device model's nodes: their tree items, registration by id, and online and playing icons.
+
 #include "client/controller/DeviceNodes.h"
 
 #include <QStandardItem>

@@ -1,3 +1,5 @@
+// Reads and writes Config.ini (with its backup), the mail settings, sound.ini and the auto-start.
+
 #include "client/controller/LocalSettings.h"
 
 #include <QCoreApplication>

@@ -1,3 +1,5 @@
+// The named-object registry, with guarded pointers so that a destroyed object reads as null.
+
 #include "client/controller/ObjectRegistry.h"
 
 #include <QHash>

@@ -1,3 +1,5 @@
+// The play-window registry: window records, live, playback and download handles, and log records.
+
 #include "client/controller/PlayWndManager.h"
 
 #include <QDebug>

@@ -1,3 +1,5 @@
+// The digital zoom's rectangle from a mouse drag, and the state words after a playback command.
+
 #include "client/controller/PlaybackLogic.h"
 
 #include <utility>

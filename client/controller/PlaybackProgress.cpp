@@ -1,3 +1,5 @@
+// Decides whether a progress call moves a download row or ends a playback or a download.
+
 #include "client/controller/PlaybackProgress.h"
 
 PlaybackProgressNotices playbackProgressNotices(const PlaybackProgressSubject& subject,

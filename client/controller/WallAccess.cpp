@@ -1,3 +1,5 @@
+// Asks a registered video wall for a window's handle, or to show a message in a window.
+
 #include "client/controller/WallAccess.h"
 
 #include <QMetaObject>
