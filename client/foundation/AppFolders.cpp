@@ -1,3 +1,5 @@
+// Finds the resource folder and makes the per-user application folder, private to its user.
+
 #include "client/foundation/AppFolders.h"
 
 #include <sys/stat.h>

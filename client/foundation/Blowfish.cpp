@@ -1,3 +1,5 @@
+// The Blowfish key schedule, block rounds and the ECB, CBC and CFB passes over a buffer.
+
 #include "client/foundation/Blowfish.h"
 
 #include <algorithm>

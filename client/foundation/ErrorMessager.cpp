@@ -1,3 +1,5 @@
+// The error messager: box requests queued to the GUI thread, error codes read through errors.ini.
+
 #include "client/foundation/ErrorMessager.h"
 
 #include "client/foundation/AppFolders.h"

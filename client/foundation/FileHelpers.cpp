@@ -1,3 +1,5 @@
+// Escapes the characters a file name cannot hold, and appends timed lines to ErrorLog.txt.
+
 #include "client/foundation/FileHelpers.h"
 
 #include <QFile>

@@ -1,3 +1,5 @@
+// Registers the foundation library's compiled-in skin pictures, once.
+
 #include "client/foundation/FoundationResources.h"
 
 #include <QtGlobal>

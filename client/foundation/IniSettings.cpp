@@ -1,3 +1,5 @@
+// The INI store: keys found in any letter case, and files written private to their owner.
+
 #include "client/foundation/IniSettings.h"
 
 #include <fcntl.h>

@@ -1,3 +1,5 @@
+// Scans the language files, reads language and skin from Config.ini, and looks up UI texts.
+
 #include "client/foundation/InitLanguage.h"
 
 #include <QDir>

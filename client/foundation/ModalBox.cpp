@@ -1,3 +1,5 @@
+// The modal box seam: a replaceable presenter, by default logging and answering the default.
+
 #include "client/foundation/ModalBox.h"
 
 #include <QtGlobal>

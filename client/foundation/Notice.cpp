@@ -1,3 +1,5 @@
+// The notice seam: the replaceable presenter, which writes notices to the log until replaced.
+
 #include "client/foundation/Notice.h"
 
 #include <QtGlobal>

@@ -1,3 +1,5 @@
+// The stored-password cipher: hex text, zero padding, and the installation's key under a lock.
+
 #include "client/foundation/PasswordCipher.h"
 
 #include <QLockFile>

@@ -1,3 +1,5 @@
+// Makes the user's private temporary folder and names the fetched picture file in it.
+
 #include "client/foundation/PictureFile.h"
 
 #include <QFile>

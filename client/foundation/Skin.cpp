@@ -1,3 +1,5 @@
+// Reads the skin's colours and style-sheet variables, and paints icons over a blurred shadow.
+
 #include "client/foundation/Skin.h"
 
 #include <tinyxml.h>

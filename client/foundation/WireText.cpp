@@ -1,3 +1,5 @@
+// The GB18030 conversions of wire and document text, with zero-ended fixed fields.
+
 #include "client/foundation/WireText.h"
 
 #include <QTextCodec>

@@ -1,3 +1,5 @@
+// The fading notice label: made on the GUI thread, reached from any thread, painted by itself.
+
 #include "client/foundation/widgets/FancyMessageBox.h"
 
 #include <QCoreApplication>

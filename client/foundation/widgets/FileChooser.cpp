@@ -1,3 +1,5 @@
+// The chooser seam: Qt's file and folder dialogs by default, replaceable by tests.
+
 #include "client/foundation/widgets/FileChooser.h"
 
 #include <QFileDialog>

@@ -1,3 +1,5 @@
+// Starts and stops the widget presenters, the notice and the error messager on the GUI thread.
+
 #include "client/foundation/widgets/FoundationWidgets.h"
 
 #include "client/foundation/ErrorMessager.h"

@@ -1,3 +1,5 @@
+// Shows a modal box as a plain-text QMessageBox and maps its buttons both ways.
+
 #include "client/foundation/widgets/MessageBoxPresenter.h"
 
 #include <QAbstractButton>
