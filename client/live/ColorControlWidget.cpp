@@ -1,3 +1,5 @@
+// The colour panel: the four sliders' labels and moves, and the two default buttons' requests.
+
 #include "client/live/ColorControlWidget.h"
 
 #include <QLabel>

@@ -1,3 +1,5 @@
+// The command button: a left press reports 1, a release 0 (or the check state when checkable).
+
 #include "client/live/CommandButton.h"
 
 #include <QMouseEvent>

@@ -1,3 +1,5 @@
+// The cruise dialog: its layout, and cruise and point edits sent to the SDK before the lists.
+
 #include "client/live/CruiseCfgDlg.h"
 
 #include <QComboBox>

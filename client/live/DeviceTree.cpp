@@ -1,3 +1,5 @@
+// The live device panel: the tree's clicks, double clicks and context menu turned into requests.
+
 #include "client/live/DeviceTree.h"
 
 #include <QAction>

@@ -1,3 +1,5 @@
+// The display box: its set-up, opening and closing channels, splits, enlargement, active window.
+
 #include "client/live/DisplayBox.h"
 
 #include <QAction>

@@ -1,3 +1,5 @@
+// Registers the wall's compiled-in pictures, once.
+
 #include "client/live/LiveResources.h"
 
 #include <QtGlobal>

@@ -1,3 +1,5 @@
+// The live monitor page: video and map layouts, tree relays, map centring, multi-screen docking.
+
 #include "client/live/MonitorPanel.h"
 
 #include <QGuiApplication>

@@ -1,3 +1,5 @@
+// The window-count buttons (as many as the settings allow) and the full-screen button.
+
 #include "client/live/MonitorToolBar.h"
 
 #include <QButtonGroup>

@@ -1,3 +1,5 @@
+// The preset, cruise and auto-pan panel: its buttons' icons, and their presses as PTZ commands.
+
 #include "client/live/PTZExtendPanel.h"
 
 #include <QAbstractItemModel>

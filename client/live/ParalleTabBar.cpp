@@ -1,3 +1,5 @@
+// The slanted tab buttons and their masks, and the bar's tab placing and arrow scrolling.
+
 #include "client/live/ParalleTabBar.h"
 
 #include <QButtonGroup>

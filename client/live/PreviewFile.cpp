@@ -1,3 +1,5 @@
+// Writes the window layout as "preview.xml" text, and reads it back checking every value.
+
 #include "client/live/PreviewFile.h"
 
 #include <tinyxml.h>

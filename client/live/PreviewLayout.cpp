@@ -1,3 +1,5 @@
+// Collects the live wall's layout for "preview.xml", saves it, and applies a read one back.
+
 #include "client/live/PreviewLayout.h"
 
 #include <QFile>

@@ -1,3 +1,5 @@
+// The PTZ panel: the side-panel title, the direction pad's sectors, lens and speed controls.
+
 #include "client/live/PtzCtrlPanel.h"
 
 #include <QEvent>

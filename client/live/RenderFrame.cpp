@@ -1,3 +1,5 @@
+// The render frame: copies a player's picture, hands it to the GUI thread, paints it and overlays.
+
 #include "client/live/RenderFrame.h"
 
 #include <QPainter>

@@ -1,3 +1,5 @@
+// The side bar: folding and fading, its two painted items, and placing the PTZ and colour panels.
+
 #include "client/live/SideBar.h"
 
 #include <QCursor>

@@ -1,3 +1,5 @@
+// The render surface: messages, still pictures, floating, and the mouse's clicks, drags and PTZ.
+
 #include "client/live/SubWidget.h"
 
 #include <QApplication>

@@ -1,3 +1,5 @@
+// The video window: title strip over its surface, active border, reports relayed to the wall.
+
 #include "client/live/VideoWidget.h"
 
 #include <QHBoxLayout>

@@ -1,3 +1,5 @@
+// The live window's title-strip buttons (sound, stop, record, snapshot) and the playback window.
+
 #include "client/live/VideoWidgetKinds.h"
 
 #include <QHBoxLayout>

@@ -1,3 +1,5 @@
+// The cell tables of the uneven splits (5, 6, 8, 13, 20 windows) and a grid node's placing.
+
 #include "client/live/VideoWidgetList.h"
 
 #include "client/live/VideoWidget.h"

@@ -1,3 +1,5 @@
+// The wall page: its window list, the grid rebuilt for the shown count, one window enlarged.
+
 #include "client/live/VideoWindow.h"
 
 #include <cmath>

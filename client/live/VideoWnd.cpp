@@ -1,3 +1,5 @@
+// The video wall: window lookups by handle and index, page counts, page tabs, the active window.
+
 #include "client/live/VideoWnd.h"
 
 #include <QDebug>

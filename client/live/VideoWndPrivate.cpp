@@ -1,3 +1,5 @@
+// The wall's pool and pages: new windows and pages, a page filled from or given back to the pool.
+
 #include "client/live/VideoWndPrivate.h"
 
 #include <QStackedWidget>

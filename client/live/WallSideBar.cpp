@@ -1,3 +1,5 @@
+// Makes the side bar through the installed factory on first use, and frees it at exit.
+
 #include "client/live/WallSideBar.h"
 
 #include <QCoreApplication>

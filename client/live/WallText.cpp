@@ -1,3 +1,5 @@
+// The wall text store: texts by key from the language file, the skin folder, freed at exit.
+
 #include "client/live/WallText.h"
 
 #include <QCoreApplication>
