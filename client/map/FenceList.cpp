@@ -1,3 +1,5 @@
+// The geofence list stand-in: it keeps the add results it is given, in order.
+
 #include "client/map/FenceList.h"
 
 CFenceList::CFenceList(QWidget* parent) : QWidget(parent) {

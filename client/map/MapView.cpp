@@ -1,3 +1,5 @@
+// The map frame stand-in: it records centring, track points and requests, and reports presses.
+
 #include "client/map/MapView.h"
 
 #include <QLabel>

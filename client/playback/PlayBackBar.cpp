@@ -1,3 +1,5 @@
+// The transport bar's buttons, sound and map controls, and the command code each press sends.
+
 #include "client/playback/PlayBackBar.h"
 
 #include <QCursor>

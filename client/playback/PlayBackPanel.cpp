@@ -1,3 +1,5 @@
+// The playback page: search, play and download, time-panel feeds, the map, the window controls.
+
 #include "client/playback/PlayBackPanel.h"
 
 #include <QApplication>

@@ -1,3 +1,5 @@
+// The search form: channel ticks, input checks, the search, track and download requests.
+
 #include "client/playback/PlaybackOption.h"
 
 #include <QApplication>

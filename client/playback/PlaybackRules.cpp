@@ -1,3 +1,5 @@
+// The search form's code tables, button and input rules, and the ticked-channel list.
+
 #include "client/playback/PlaybackRules.h"
 
 #include "client/widgets/ItemRoles.h"

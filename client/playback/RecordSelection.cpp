@@ -1,3 +1,5 @@
+// Picking records from the result list, and the download list's progress texts and removal.
+
 #include "client/playback/RecordSelection.h"
 
 #include <QStandardItemModel>

@@ -1,3 +1,5 @@
+// The result list's paging and buttons, and the download list's progress painting and menu.
+
 #include "client/playback/SearchResultPanel.h"
 
 #include <QApplication>

@@ -1,3 +1,5 @@
+// The time ruler: mapping times and pixels at five zoom levels, panning, and painting ticks.
+
 #include "client/playback/TimeAxle.h"
 
 #include <QFontMetrics>

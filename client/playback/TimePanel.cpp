@@ -1,3 +1,5 @@
+// The time panel: one range strip per window, and drag, click-to-seek and wheel zoom over it.
+
 #include "client/playback/TimePanel.h"
 
 #include <QHeaderView>

@@ -1,3 +1,5 @@
+// The control panel: its tiles, and each tile's page made once and handed to the main window.
+
 #include "client/shell/ContralPanel.h"
 
 #include <QScrollArea>

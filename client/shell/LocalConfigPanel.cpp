@@ -1,3 +1,5 @@
+// The local settings page: texts, current values, checked saving, folders, the auto-start entry.
+
 #include "client/shell/LocalConfigPanel.h"
 
 #include <QApplication>

@@ -1,3 +1,5 @@
+// The login dialog: the saved login, field checks, refusal texts, remembered password, dragging.
+
 #include "client/shell/LoginDlg.h"
 
 #include <QKeyEvent>

@@ -1,3 +1,5 @@
+// The main tabs: icons by title, close buttons on hover, the selected tab, dragging the window.
+
 #include "client/shell/MainTabBar.h"
 
 #include <QApplication>

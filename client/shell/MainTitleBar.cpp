@@ -1,3 +1,5 @@
+// The main title bar's window buttons and multi-screen switch, and the logo that drags the window.
+
 #include "client/shell/MainTitleBar.h"
 
 #include <QApplication>

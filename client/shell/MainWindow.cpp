@@ -1,3 +1,5 @@
+// The main window: top bar and pages, tab switching, dialogs, multi-screen mode, keys and close.
+
 #include "client/shell/MainWindow.h"
 
 #include <QApplication>

@@ -1,3 +1,5 @@
+// The change-password dialog: input checks, the platform's answer, the remembered password.
+
 #include "client/shell/ModifyPWDlg.h"
 
 #include <QVBoxLayout>

@@ -1,3 +1,5 @@
+// The control panel's tiles with their comments, and the row that reports a tile's click.
+
 #include "client/shell/ToolPanel.h"
 
 #include <QHBoxLayout>

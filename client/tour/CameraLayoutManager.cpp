@@ -1,3 +1,5 @@
+// The decoder window layouts: with no document to write, a save is refused as bad input.
+
 #include "client/tour/CameraLayoutManager.h"
 
 #include "common/xml/XmlDocument.h"

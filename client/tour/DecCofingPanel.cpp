@@ -1,3 +1,5 @@
+// The decoder and TV-wall configuration tab, for now a placeholder page named after its title.
+
 #include "client/tour/DecCofingPanel.h"
 
 #include "client/widgets/PlaceholderPage.h"

@@ -1,3 +1,5 @@
+// The pre-program store: it checks and keeps the text it reads, and prints it or an empty one.
+
 #include "client/tour/DecoderPreProgram.h"
 
 #include <tinyxml.h>

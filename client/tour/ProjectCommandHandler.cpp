@@ -1,3 +1,5 @@
+// The tour runner stand-in keeps its plan and running flag; the handler is made on first use.
+
 #include "client/tour/ProjectCommandHandler.h"
 
 #include "common/xml/MonitorScheme.h"

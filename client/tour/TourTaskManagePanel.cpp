@@ -1,3 +1,5 @@
+// The tour task editor tab, for now a placeholder page named after its title.
+
 #include "client/tour/TourTaskManagePanel.h"
 
 #include "client/widgets/PlaceholderPage.h"
