@@ -1,3 +1,5 @@
+// The alarm pop-up: its title, sliding in and out at the screen's bottom right, Escape ignored.
+
 #include "client/widgets/AlarmInfoDialog.h"
 
 #include <QGuiApplication>

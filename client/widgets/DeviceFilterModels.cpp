@@ -1,3 +1,5 @@
+// The device trees' filters: devices by their text, and channels or alarm inputs by mode.
+
 #include "client/widgets/DeviceFilterModels.h"
 
 #include "client/widgets/ItemRoles.h"

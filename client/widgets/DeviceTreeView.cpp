@@ -1,3 +1,5 @@
+// The filtered device tree's expanding, pattern and scrolling, and the tour tree's device menu.
+
 #include "client/widgets/DeviceTreeView.h"
 
 #include <QCursor>

@@ -1,3 +1,5 @@
+// The drawer headers painted as header bars, and the box that opens one page below its header.
+
 #include "client/widgets/DrawerBox.h"
 
 #include <QMouseEvent>

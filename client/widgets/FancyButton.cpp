@@ -1,3 +1,5 @@
+// The hover-fading button: the fader animation on enter and leave, and its size with titles.
+
 #include "client/widgets/FancyButton.h"
 
 #include <QAction>

@@ -1,3 +1,5 @@
+// The edge strip: its two sizes at the target's right edge, its fade-out, and its arrow.
+
 #include "client/widgets/FancyTabBar.h"
 
 #include <QPainter>

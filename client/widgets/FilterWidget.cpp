@@ -1,3 +1,5 @@
+// The search field: its fading clear button, themed or built-in icon, and filter-change reports.
+
 #include "client/widgets/FilterWidget.h"
 
 #include <QHBoxLayout>

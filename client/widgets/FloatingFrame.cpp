@@ -1,3 +1,5 @@
+// The floating frame's collapse and spring-back as the mouse leaves and enters; CLine's line.
+
 #include "client/widgets/FloatingFrame.h"
 
 #include <QKeyEvent>

@@ -1,3 +1,5 @@
+// The flow layout's line wrapping, its spacing from the style, and its height for a width.
+
 #include "client/widgets/FlowLayout.h"
 
 #include <QWidget>

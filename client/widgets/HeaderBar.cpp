@@ -1,3 +1,5 @@
+// The header bar's base colour taken from the palette, and its vertical gradient fill.
+
 #include "client/widgets/HeaderBar.h"
 
 #include <QLinearGradient>

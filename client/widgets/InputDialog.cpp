@@ -1,3 +1,5 @@
+// The input dialog: file-name characters refused as typed, and an empty text refused on OK.
+
 #include "client/widgets/InputDialog.h"
 
 #include <QKeyEvent>

@@ -1,3 +1,5 @@
+// The list's hovered-row close icon, and its current-row, click and close reports.
+
 #include "client/widgets/ListWidget.h"
 
 #include <QApplication>

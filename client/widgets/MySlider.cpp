@@ -1,3 +1,5 @@
+// The slider between minus and plus buttons: value, range and step through the inner slider.
+
 #include "client/widgets/MySlider.h"
 
 #include "client/widgets/WidgetResources.h"

@@ -1,3 +1,5 @@
+// The header row's styled checkable buttons and the page stack they switch.
+
 #include "client/widgets/MyTabWidget.h"
 
 #include <QAbstractButton>

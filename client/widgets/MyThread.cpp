@@ -1,3 +1,5 @@
+// Runs the set function on the thread, and asks it to return before the thread is destroyed.
+
 #include "client/widgets/MyThread.h"
 
 CMyThread::CMyThread(QObject* parent) : QThread(parent) {}

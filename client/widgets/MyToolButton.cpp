@@ -1,3 +1,5 @@
+// The tool-button extras (popup binding, state pictures) and the two buttons that forward to them.
+
 #include "client/widgets/MyToolButton.h"
 
 #include <QBitmap>

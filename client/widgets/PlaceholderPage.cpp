@@ -1,3 +1,5 @@
+// Puts a centred label with the page's title text on a page that is not built yet.
+
 #include "client/widgets/PlaceholderPage.h"
 
 #include <QFrame>

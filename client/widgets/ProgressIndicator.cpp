@@ -1,3 +1,5 @@
+// The busy sign's timer-driven turn and its twelve fading capsules.
+
 #include "client/widgets/ProgressIndicator.h"
 
 #include <QPainter>

@@ -1,3 +1,5 @@
+// Looks for the icon in the compiled-in images folder, then in its win folder.
+
 #include "client/widgets/ResourceIcon.h"
 
 #include <QFile>

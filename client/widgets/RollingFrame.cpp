@@ -1,3 +1,5 @@
+// The rolling frame's timed upward steps while shown, its wrap-around, and its line painting.
+
 #include "client/widgets/RollingFrame.h"
 
 #include <QEvent>

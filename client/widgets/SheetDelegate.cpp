@@ -1,3 +1,5 @@
+// Paints a category tree's top-level row as a header bar with its text centred and elided.
+
 #include "client/widgets/SheetDelegate.h"
 
 #include <QPainter>

@@ -1,3 +1,5 @@
+// The grid-lined table's delegates, rows, close column and drops, and the table model's helpers.
+
 #include "client/widgets/TableTree.h"
 
 #include <QApplication>

@@ -1,3 +1,5 @@
+// The title bars: window dragging, maximise and restore, the dialog's and the logo title's parts.
+
 #include "client/widgets/TitleBar.h"
 
 #include <QGuiApplication>

@@ -1,3 +1,5 @@
+// Registers the widget library's compiled-in pictures, once.
+
 #include "client/widgets/WidgetResources.h"
 
 #include <QtGlobal>
