@@ -1,3 +1,5 @@
+// The alarm handler's queue and thread: each device push goes to its callback, alarms by right.
+
 #include "sdk/api/AlarmHandler.h"
 
 #include <algorithm>

@@ -1,3 +1,5 @@
+// The initialised flag, the checks every export makes, and the post-and-wait frame of a call.
+
 #include "sdk/api/ApiFrame.h"
 
 #include <atomic>

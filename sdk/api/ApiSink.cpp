@@ -1,3 +1,5 @@
+// The API sink's table: which handler sees each answer and notice before its waiting call.
+
 #include "sdk/api/ApiSink.h"
 
 #include <memory>

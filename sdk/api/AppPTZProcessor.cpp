@@ -1,3 +1,5 @@
+// The PTZ repeat and cruise threads, and the interval thread they both run on.
+
 #include "sdk/api/AppPTZProcessor.h"
 
 #include <chrono>

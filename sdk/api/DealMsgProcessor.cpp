@@ -1,3 +1,5 @@
+// The queue and thread that hand the CMS's data-changed notices to the device-data handler.
+
 #include "sdk/api/DealMsgProcessor.h"
 
 #include <chrono>

@@ -1,3 +1,5 @@
+// The type-13 block rewrite, the GPS track decoding and the local time in seconds.
+
 #include "sdk/api/DeviceConfig.h"
 
 #include "sdk/protocol/base/CalendarTime.h"

@@ -1,3 +1,5 @@
+// Device status and file-server queries, and organisation reloads when the CMS reports a change.
+
 #include "sdk/api/DeviceDataHandler.h"
 
 #include <chrono>

@@ -1,3 +1,5 @@
+// Asking the bus for a device-data export: post, wait, find the device's DMS, read the result.
+
 #include "sdk/api/DeviceRequests.h"
 
 #include "sdk/api/ApiFrame.h"

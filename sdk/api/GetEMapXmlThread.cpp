@@ -1,3 +1,5 @@
+// The E-map fetch thread: asks the CMS for the document and reports the outcome as a status.
+
 #include "sdk/api/GetEMapXmlThread.h"
 
 #include "sdk/core/bus/AnswerWords.h"

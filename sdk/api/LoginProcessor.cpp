@@ -1,3 +1,5 @@
+// A login run: its steps on its own thread, their time-outs, and the code of a failed answer.
+
 #include "sdk/api/LoginProcessor.h"
 
 #include <chrono>

@@ -1,3 +1,5 @@
+// Live windows: connect and stop, local and centre recording, captions, live answers and events.
+
 #include "sdk/api/RealPlayHandler.h"
 
 #include <cstdio>

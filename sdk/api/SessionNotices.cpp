@@ -1,3 +1,5 @@
+// The session's notices and unwaited answers: login state, device status and server changes.
+
 #include "sdk/api/SessionNotices.h"
 
 #include <memory>

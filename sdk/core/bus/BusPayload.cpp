@@ -1,3 +1,5 @@
+// The payload copy a request owns, and attaching it to and reading it from a request.
+
 #include "sdk/core/bus/BusPayload.h"
 
 #include <algorithm>

@@ -1,3 +1,5 @@
+// The monotonic millisecond clock and the one table of SDK time-outs.
+
 #include "sdk/core/bus/Clock.h"
 
 #include <chrono>

@@ -1,3 +1,5 @@
+// The bus hub: starting and stopping the participants, routing messages, the DMS module table.
+
 #include "sdk/core/bus/LogicMdl.h"
 
 #include <cstring>

@@ -1,3 +1,5 @@
+// The module a request code is posted to, and the answer made from a request.
+
 #include "sdk/core/bus/LogicMsg.h"
 
 namespace {

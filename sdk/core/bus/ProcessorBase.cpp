@@ -1,3 +1,5 @@
+// A participant's queue, its dispatch by message kind, and its tables of kept requests.
+
 #include "sdk/core/bus/ProcessorBase.h"
 
 #include <chrono>

@@ -1,3 +1,5 @@
+// The shared thread: a pass over its participants, then a wait for a post or the next duty.
+
 #include "sdk/core/bus/ProcessorManager.h"
 
 #include <algorithm>

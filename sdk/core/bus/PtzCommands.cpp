@@ -1,3 +1,5 @@
+// The tables from PTZ command numbers to internal and bus codes, and the cruise edit bounds.
+
 #include "sdk/core/bus/PtzCommands.h"
 
 namespace {

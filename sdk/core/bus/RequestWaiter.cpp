@@ -1,3 +1,5 @@
+// One call's wait for its answer: complete, cancel, and wait with a time-out.
+
 #include "sdk/core/bus/RequestWaiter.h"
 
 #include <chrono>

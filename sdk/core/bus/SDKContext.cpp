@@ -1,3 +1,5 @@
+// The library-wide context: callbacks, play-window tables, the core and the request table.
+
 #include "sdk/core/bus/SDKContext.h"
 
 #include <vector>

@@ -1,3 +1,5 @@
+// The session timings in use, the heartbeat period, and the wall clock tests may replace.
+
 #include "sdk/core/bus/SessionTimings.h"
 
 #include <ctime>

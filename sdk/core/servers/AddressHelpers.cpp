@@ -1,3 +1,5 @@
+// Reading media URLs and alternate addresses, and the device and PTZ codes of texts and commands.
+
 #include "sdk/core/servers/AddressHelpers.h"
 
 #include <strings.h>

@@ -1,3 +1,5 @@
+// Bus module 9: forwards alarm searches and the alarm-output command, and answers the requester.
+
 #include "sdk/core/servers/AlarmSearchProcessor.h"
 
 #include "sdk/core/bus/AlarmSearchCodes.h"

@@ -1,3 +1,5 @@
+// The CMS module: login, heartbeat, device grants, reconnect, re-login and the CMS's notices.
+
 #include "sdk/core/servers/CMSCommMdl.h"
 
 #include <string.h>

@@ -1,3 +1,5 @@
+// One DMS module: connect on request, send device requests, turn the DMS's pushes into notices.
+
 #include "sdk/core/servers/DMSCommMdl.h"
 
 #include <algorithm>

@@ -1,3 +1,5 @@
+// A media session's RTSP module: requests by bus code, answers by CSeq, connect and keep-alive.
+
 #include "sdk/core/servers/RTSPClientCommMdl.h"
 
 #include <arpa/inet.h>

@@ -1,3 +1,5 @@
+// The re-login thread: login, servers and organisations again, then the result to the API side.
+
 #include "sdk/core/servers/ReLoginThread.h"
 
 #include "sdk/core/bus/AnswerWords.h"

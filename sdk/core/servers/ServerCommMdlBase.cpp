@@ -1,3 +1,5 @@
+// The CMS and DMS modules' shared connection: TCP client, parser, sends and kept messages.
+
 #include "sdk/core/servers/ServerCommMdlBase.h"
 
 #include <arpa/inet.h>

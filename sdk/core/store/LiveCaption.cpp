@@ -1,3 +1,5 @@
+// Makes the "device:channel" caption of a live channel from the organisation.
+
 #include "sdk/core/store/LiveCaption.h"
 
 #include <cstring>

@@ -1,3 +1,5 @@
+// Makes and checks the user's private temporary folder, and paths inside it.
+
 #include "sdk/core/store/PrivateTemp.h"
 
 #include <sys/stat.h>

@@ -1,3 +1,5 @@
+// Making, finding and destroying the shared decode channels of the pool.
+
 #include "sdk/media/decode/DecodeChannelPool.h"
 
 CDecodeChannelPool& CDecodeChannelPool::Instance() {

@@ -1,3 +1,5 @@
+// The table of live player ports: taking a free port, giving ports back, counting those in use.
+
 #include "sdk/media/decode/DecodePortPool.h"
 
 #include <mutex>

@@ -1,3 +1,5 @@
+// The decode channel over the player families: streams, files, control, pictures, frame calls.
+
 #include <time.h>
 
 #include <cstdio>

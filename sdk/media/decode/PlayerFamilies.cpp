@@ -1,3 +1,5 @@
+// The rows of the player family table, one per family, filled with that family's functions.
+
 #include "sdk/media/decode/PlayerFamilies.h"
 
 namespace {

@@ -1,3 +1,5 @@
+// The lookup tables and the YV12 to BGR conversion of the decoded-frame callback.
+
 #include "sdk/media/decode/YuvConvert.h"
 
 #include <cstdlib>

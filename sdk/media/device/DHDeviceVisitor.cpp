@@ -1,3 +1,5 @@
+// The recorder visitor's login and file search, and the time and file-key helpers they share.
+
 #include "sdk/media/device/DHDeviceVisitor.h"
 
 #include <cstdio>

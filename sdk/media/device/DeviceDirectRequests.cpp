@@ -1,3 +1,5 @@
+// Serial-channel and configuration requests carried out on a directly reached recorder.
+
 #include "sdk/media/device/DeviceDirectRequests.h"
 
 #include <map>

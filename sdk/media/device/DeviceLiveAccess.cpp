@@ -1,3 +1,5 @@
+// The installed live device path, and the stand-in that answers every device as missing.
+
 #include "sdk/media/device/DeviceLiveAccess.h"
 
 #include <atomic>

@@ -1,3 +1,5 @@
+// The live device path over the recorder visitors, and the start and stop of device access.
+
 #include "sdk/media/device/DeviceLiveVisitor.h"
 
 #include <map>

@@ -1,3 +1,5 @@
+// The installed table of recorder library functions, the real library unless a test sets one.
+
 #include "sdk/media/device/DeviceNetApi.h"
 
 #include <atomic>

@@ -1,3 +1,5 @@
+// Sends a recorder's serial bytes to the interface as serial-data notices, piece by piece.
+
 #include "sdk/media/device/DeviceSerialPost.h"
 
 #include <algorithm>

@@ -1,3 +1,5 @@
+// Which device a PTZ or talk target names, and whether its requests take the platform path.
+
 #include "sdk/media/device/DeviceTarget.h"
 
 #include <cstring>

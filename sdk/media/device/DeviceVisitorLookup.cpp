@@ -1,3 +1,5 @@
+// Finds or logs in the visitor of a device with the login data of its organisation node.
+
 #include "sdk/media/device/DeviceVisitorLookup.h"
 
 #include <cstring>

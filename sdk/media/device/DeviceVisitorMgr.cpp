@@ -1,3 +1,5 @@
+// The recorder visitor table: login once per device, find, remove, disconnects and clean-up.
+
 #include "sdk/media/device/DeviceVisitorMgr.h"
 
 #include <vector>

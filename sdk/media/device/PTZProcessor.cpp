@@ -1,3 +1,5 @@
+// The PTZ processor: requests to the CMS, the DMS or the recorder, and their answers.
+
 #include "sdk/media/device/PTZProcessor.h"
 
 #include <algorithm>

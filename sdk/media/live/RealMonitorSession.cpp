@@ -1,3 +1,5 @@
+// A live stream's windows and decoders, its callbacks, and the data and events of its source.
+
 #include "sdk/media/live/RealMonitorSession.h"
 
 #include <cstdio>

@@ -1,3 +1,5 @@
+// The playback block buffer: writing into blocks, reading them out, and its fill level.
+
 #include "sdk/media/playback/ListBuffer.h"
 
 #include <algorithm>

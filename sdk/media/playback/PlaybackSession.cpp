@@ -1,3 +1,5 @@
+// A playback session: data from its source, the file or player it feeds, its pump, end and seek.
+
 #include "sdk/media/playback/PlaybackSession.h"
 
 #include <unistd.h>

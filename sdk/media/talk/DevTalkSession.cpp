@@ -1,3 +1,5 @@
+// A voice talk: capture and send the operator's voice, play and hand on the audio that comes back.
+
 #include "sdk/media/talk/DevTalkSession.h"
 
 #include <vector>

@@ -1,3 +1,5 @@
+// G.711 encoding of talk audio, the talk frame, and the capture length of each audio format.
+
 #include "sdk/media/talk/TalkAudio.h"
 
 #include <cstring>

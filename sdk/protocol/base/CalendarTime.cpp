@@ -1,3 +1,5 @@
+// Local calendar time to seconds through mktime, under the daylight-saving rule the caller names.
+
 #include "sdk/protocol/base/CalendarTime.h"
 
 #include <ctime>

@@ -1,3 +1,5 @@
+// A send row's release back to its pool, and the pool's free list.
+
 #include "sdk/protocol/base/DataRow.h"
 
 #include <new>

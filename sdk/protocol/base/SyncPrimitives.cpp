@@ -1,3 +1,5 @@
+// The SDK's locks, reference counting and events.
+
 #include "sdk/protocol/base/SyncPrimitives.h"
 
 #include <chrono>

@@ -1,3 +1,5 @@
+// The bounded text routines: find, copy, tokens, header lines, trimming and number text.
+
 #include "sdk/protocol/base/TextHelpers.h"
 
 #include <climits>

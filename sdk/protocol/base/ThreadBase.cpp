@@ -1,3 +1,5 @@
+// Starting, stopping and running the SDK's worker threads.
+
 #include "sdk/protocol/base/ThreadBase.h"
 
 #include <sys/syscall.h>

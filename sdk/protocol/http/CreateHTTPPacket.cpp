@@ -1,3 +1,5 @@
+// Makes a request or response object from the bytes at the front of a buffer.
+
 #include "sdk/protocol/http/CreateHTTPPacket.h"
 
 #include <new>

@@ -1,3 +1,5 @@
+// An HTTP-style message: its fields, body, parsing of received bytes and serialising one packet.
+
 #include "sdk/protocol/http/HTTPCommon.h"
 
 #include <string.h>

@@ -1,3 +1,5 @@
+// The request line: method table, reading and building it, and telling a request line apart.
+
 #include "sdk/protocol/http/HTTPRequest.h"
 
 #include <cstdio>

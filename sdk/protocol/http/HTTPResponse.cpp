@@ -1,3 +1,5 @@
+// The status line: status table, reading and building it, and telling a status line apart.
+
 #include "sdk/protocol/http/HTTPResponse.h"
 
 #include <cstdio>

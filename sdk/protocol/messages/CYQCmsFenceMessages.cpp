@@ -1,3 +1,5 @@
+// Descriptor rows and body codings of the fence, preset, cruise, matrix and decoder messages.
+
 #include "sdk/protocol/messages/CYQCmsFenceMessages.h"
 
 #include <cstring>

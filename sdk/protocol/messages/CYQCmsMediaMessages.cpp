@@ -1,3 +1,5 @@
+// Descriptor rows of the CMS media messages: live video, records, playback, talk and alarms.
+
 #include "sdk/protocol/messages/CYQCmsMediaMessages.h"
 
 // Descriptor rows: class, operation, method and target, token room, then the fields in the

@@ -1,3 +1,5 @@
+// Descriptor rows and body codings of the CMS login, session, data and grant messages.
+
 #include "sdk/protocol/messages/CYQCmsSessionMessages.h"
 
 #include <string.h>

@@ -1,3 +1,5 @@
+// The shared codings of message classes: raw, "useless", session, form, XML and large bodies.
+
 #include "sdk/protocol/messages/CYQCodings.h"
 
 #include <string.h>

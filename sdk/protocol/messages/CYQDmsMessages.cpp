@@ -1,3 +1,5 @@
+// Descriptor rows of the DMS requests and the servers' pushes, and which operations are PTZ.
+
 #include "sdk/protocol/messages/CYQDmsMessages.h"
 
 // Descriptor rows: class, operation, method and target, token room, then the fields in the

@@ -1,3 +1,5 @@
+// The field codecs: numbers, texts, lists and raw tails in forms and in XML answer attributes.
+
 #include "sdk/protocol/messages/CYQFieldCodec.h"
 
 #include <cinttypes>

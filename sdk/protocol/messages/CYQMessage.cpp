@@ -1,3 +1,5 @@
+// The message envelope: unit and operation names, and the Data_Param line written and read.
+
 #include "sdk/protocol/messages/CYQMessage.h"
 
 #include <cstdio>

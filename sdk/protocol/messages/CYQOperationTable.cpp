@@ -1,3 +1,5 @@
+// The operation table, its name and id indexes, and making messages from bytes and requests.
+
 #include "sdk/protocol/messages/CYQOperationTable.h"
 
 #include <cstring>

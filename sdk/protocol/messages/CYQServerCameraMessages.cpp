@@ -1,3 +1,5 @@
+// Descriptor rows of the server-to-server camera and recorder messages.
+
 #include "sdk/protocol/messages/CYQServerCameraMessages.h"
 
 // Descriptor rows: class, operation, method and target, token room, then the fields in the

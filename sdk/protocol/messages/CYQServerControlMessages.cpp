@@ -1,3 +1,5 @@
+// Descriptor rows of the server-to-server alarm, PTZ, encoding, matrix, vehicle, fence messages.
+
 #include "sdk/protocol/messages/CYQServerControlMessages.h"
 
 // Descriptor rows: class, operation, method and target, token room, then the fields in the

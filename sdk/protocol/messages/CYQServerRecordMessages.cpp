@@ -1,3 +1,5 @@
+// Descriptor rows of the server-to-server storage, recording, playback, talk, snapshot messages.
+
 #include "sdk/protocol/messages/CYQServerRecordMessages.h"
 
 // Descriptor rows: class, operation, method and target, token room, then the fields in the

@@ -1,3 +1,5 @@
+// Descriptor rows and body codings of the server-to-server session and notice messages.
+
 #include "sdk/protocol/messages/CYQServerSessionMessages.h"
 
 #include <cstring>

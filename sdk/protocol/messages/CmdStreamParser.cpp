@@ -1,3 +1,5 @@
+// Finding message starts in a connection's bytes, measuring them, and delivering large bodies.
+
 #include "sdk/protocol/messages/CmdStreamParser.h"
 
 #include <cstring>

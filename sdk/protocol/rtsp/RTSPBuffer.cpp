@@ -1,3 +1,5 @@
+// The RTSP receive buffer: append, consume and clear within its one block.
+
 #include "sdk/protocol/rtsp/RTSPBuffer.h"
 
 #include <cstdio>

@@ -1,3 +1,5 @@
+// An RTSP connection: sends and their results, splitting received bytes, diagnostics.
+
 #include "sdk/protocol/rtsp/RTSPClient.h"
 
 #include <chrono>

@@ -1,3 +1,5 @@
+// Format and Parse of the dialect's header values: token URL, transport, range, speed, session.
+
 #include "sdk/protocol/rtsp/RTSPDialect.h"
 
 #include <cinttypes>

@@ -1,3 +1,5 @@
+// The RTSP units: holding a message, and setting raw bytes behind an optional prefix.
+
 #include "sdk/protocol/rtsp/RTSPPdu.h"
 
 #include <climits>

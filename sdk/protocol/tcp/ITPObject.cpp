@@ -1,3 +1,5 @@
+// The TCP endpoint's shared state: lock guard, send queue drops, timers, buffers and clock.
+
 #include "sdk/protocol/tcp/ITPObject.h"
 
 #include <algorithm>

@@ -1,3 +1,5 @@
+// The TCP client: non-blocking connect, queued sends, and one Poll pass of reads and writes.
+
 #include "sdk/protocol/tcp/TPTCPClient.h"
 
 #include <arpa/inet.h>
