@@ -1,3 +1,5 @@
+// Reading and writing the alarm documents' times, periods and small attributes.
+
 #include "common/xml/AlarmCommon.h"
 
 #include <tinyxml.h>

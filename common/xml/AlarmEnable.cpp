@@ -1,3 +1,5 @@
+// The arming schedule's records and the "AlarmEnable" document read and written.
+
 #include "common/xml/AlarmEnable.h"
 
 #include <tinyxml.h>

@@ -1,3 +1,5 @@
+// The global alarm settings' records and the "AlarmGlobal" document read and written.
+
 #include "common/xml/AlarmGlobal.h"
 
 #include <tinyxml.h>

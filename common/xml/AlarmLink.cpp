@@ -1,3 +1,5 @@
+// The alarm link records (kinds, policies, actions) and the "AlarmLink" document read and written.
+
 #include "common/xml/AlarmLink.h"
 
 #include <tinyxml.h>

@@ -1,3 +1,5 @@
+// The alarm schemes and periods, and the "AlarmScheme" document read and written.
+
 #include "common/xml/AlarmScheme.h"
 
 #include <tinyxml.h>

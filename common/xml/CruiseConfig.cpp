@@ -1,3 +1,5 @@
+// Cruises and their steps, and the "CruiseConfig" document read and written.
+
 #include "common/xml/CruiseConfig.h"
 
 #include <tinyxml.h>

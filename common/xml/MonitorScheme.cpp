@@ -1,3 +1,5 @@
+// Tour tasks, windows and time plans, and the "MonitorScheme" document read and written.
+
 #include "common/xml/MonitorScheme.h"
 
 #include <tinyxml.h>

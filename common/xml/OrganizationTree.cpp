@@ -1,3 +1,5 @@
+// The organisation nodes' child tables, copies, clones and the merge of two trees' rights.
+
 #include "common/xml/OrganizationTree.h"
 
 #include "common/xml/XmlText.h"

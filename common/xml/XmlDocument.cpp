@@ -1,3 +1,5 @@
+// Loading, saving, parsing and printing a document through its read and write pair.
+
 #include "common/xml/XmlDocument.h"
 
 #include <tinyxml.h>

@@ -1,3 +1,5 @@
+// The nesting scan that measures a text's element depth before TinyXML may parse it.
+
 #include "common/xml/XmlNesting.h"
 
 #include <cstring>

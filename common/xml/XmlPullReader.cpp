@@ -1,3 +1,5 @@
+// The pull reader: prolog, elements, attributes, entities and references of the plain form.
+
 #include "common/xml/XmlPullReader.h"
 
 #include <cstring>

@@ -1,3 +1,5 @@
+// Bounded copies of document texts and the C-rule number readers.
+
 #include "common/xml/XmlText.h"
 
 #include <cstring>
