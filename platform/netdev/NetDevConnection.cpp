@@ -1,3 +1,5 @@
+// A login's connection: requests and answers, its streams and serial ports, and its two threads.
+
 #include "platform/netdev/NetDevConnection.h"
 
 #include <sys/socket.h>

@@ -1,3 +1,5 @@
+// Frame headers, message names, and the writer and reader of frame bodies.
+
 #include "platform/netdev/NetDevProtocol.h"
 
 namespace sendral::netdev {

@@ -1,3 +1,5 @@
+// Connecting, listening on loopback, sending whole buffers, and reading frames with a deadline.
+
 #include "platform/netdev/NetDevSocket.h"
 
 #include <arpa/inet.h>

@@ -1,3 +1,5 @@
+// A port's sound through PortAudio: the device, the queue of samples and the pull callback.
+
 #include "platform/players/AudioOutput.h"
 
 #include <portaudio.h>

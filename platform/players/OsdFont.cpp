@@ -1,3 +1,5 @@
+// The glyphs of the on-screen text font and the look-up of one character.
+
 #include "platform/players/OsdFont.h"
 
 namespace sendral::players {

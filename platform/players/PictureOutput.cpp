@@ -1,3 +1,5 @@
+// A port's picture: YUV 4:2:0, colour, display region, on-screen text, YV12 and BMP files.
+
 #include "platform/players/PictureOutput.h"
 
 #include <algorithm>

@@ -1,3 +1,5 @@
+// A player port's operations, and its decoding thread that paces, decodes and shows frames.
+
 #include "platform/players/PlayerPort.h"
 
 #include <algorithm>

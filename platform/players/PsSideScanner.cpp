@@ -1,3 +1,5 @@
+// Scans program-stream packs for the stream map's audio types and our info packets.
+
 #include "platform/players/PsSideScanner.h"
 
 #include <cstring>

@@ -1,3 +1,5 @@
+// The byte queue between feeder and decoder: write, blocking and non-blocking read, abort.
+
 #include "platform/players/SourceBuffer.h"
 
 #include <algorithm>

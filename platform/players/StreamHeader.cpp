@@ -1,3 +1,5 @@
+// Checks and reads the stream header into stream hints, and makes one for a caller.
+
 #include "platform/players/StreamHeader.h"
 
 #include <cstring>

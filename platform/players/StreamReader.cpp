@@ -1,3 +1,5 @@
+// Stream probing, the demuxer over our byte sources, talk frames, frame cutting and seeking.
+
 #include "platform/players/StreamReader.h"
 
 #include <cstdio>

@@ -1,3 +1,5 @@
+// Finding where a recording may start in fed bytes, and writing the recording file from there.
+
 #include "platform/players/StreamRecorder.h"
 
 #include <algorithm>

@@ -1,3 +1,5 @@
+// Reading and writing 16-bit PCM WAV files, and their samples as mono at a given rate.
+
 #include "platform/players/WavFile.h"
 
 #include <cstring>

@@ -1,3 +1,5 @@
+// Registering window sinks and delivering frames; a sink leaves only once no delivery runs.
+
 #include "platform/render/FrameRegistry.h"
 
 namespace sendral::render {
