@@ -1,3 +1,5 @@
+// Starting and stopping the whole simulated platform, and the command line of its program.
+
 #include "tools/platform-sim/app/SimPlatform.h"
 
 #include <signal.h>

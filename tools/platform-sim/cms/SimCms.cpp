@@ -1,3 +1,5 @@
+// The simulated CMS: its scripting for tests, and its answer to each operation it serves.
+
 #include "tools/platform-sim/cms/SimCms.h"
 
 #include <cstdio>

@@ -1,3 +1,5 @@
+// Writes the organisation texts: the demo's sample and organisations of any size.
+
 #include "tools/platform-sim/cms/SimSampleOrg.h"
 
 #include <algorithm>

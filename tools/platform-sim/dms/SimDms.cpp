@@ -1,3 +1,5 @@
+// The simulated DMS: connect, PTZ, configuration, serial and vehicle answers, and its pushes.
+
 #include "tools/platform-sim/dms/SimDms.h"
 
 #include <cstdio>

@@ -1,3 +1,5 @@
+// Makes a test-pattern clip with ffmpeg, and reads its pack table to pace and seek it.
+
 #include "tools/platform-sim/media/SimMediaClip.h"
 
 #include <spawn.h>

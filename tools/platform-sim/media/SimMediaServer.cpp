@@ -1,3 +1,5 @@
+// The simulated media server's listener, streams, scripted refusals and record of what it saw.
+
 #include "tools/platform-sim/media/SimMediaServer.h"
 
 #include <arpa/inet.h>

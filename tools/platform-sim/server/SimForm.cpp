@@ -1,3 +1,5 @@
+// Reads a large upload's form pairs and the payload that follows them.
+
 #include "tools/platform-sim/server/SimForm.h"
 
 #include <algorithm>

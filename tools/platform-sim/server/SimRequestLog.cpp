@@ -1,3 +1,5 @@
+// The log of decoded messages: adding, matching, counting and waiting for them.
+
 #include "tools/platform-sim/server/SimRequestLog.h"
 
 #include <chrono>

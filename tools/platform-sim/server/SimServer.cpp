@@ -1,3 +1,5 @@
+// A simulated server's listener, connections, answer queue, scripting and poll loop.
+
 #include "tools/platform-sim/server/SimServer.h"
 
 #include <arpa/inet.h>
