@@ -1,4 +1,5 @@
 #pragma once
+// The controller tests' fixture: a private application folder, the language, recorded boxes.
 
 #include <gtest/gtest.h>
 

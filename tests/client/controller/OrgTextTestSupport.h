@@ -1,4 +1,5 @@
 #pragma once
+// Small "Organization" texts for controller tests: channels, recorders, departments.
 
 #include <string>
 

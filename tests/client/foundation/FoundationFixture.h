@@ -1,4 +1,5 @@
 #pragma once
+// The foundation tests' fixture: private folders, a fresh language service, recorded boxes.
 
 #include <gtest/gtest.h>
 

@@ -1,3 +1,5 @@
+// The built alarm sounds: every default sound file is a valid WAV with an audible tone of its own.
+
 #include <gtest/gtest.h>
 
 #include <QFile>

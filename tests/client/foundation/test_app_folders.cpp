@@ -1,3 +1,5 @@
+// The application folders: the folder table, and the folders the environment names.
+
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 

@@ -1,3 +1,5 @@
+// The ini store: lookups, writes in the file's own spelling, owner-only files, failed saves.
+
 #include <gtest/gtest.h>
 #include <poll.h>
 #include <sys/eventfd.h>

@@ -1,3 +1,5 @@
+// The language service: text lookups, language choice and list, skin and style sheet paths.
+
 #include "tests/client/foundation/FoundationFixture.h"
 
 namespace {

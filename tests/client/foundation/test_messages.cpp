@@ -1,3 +1,5 @@
+// The error messager: codes and their texts on the GUI thread, box types, queued requests.
+
 #include <QCoreApplication>
 #include <QThread>
 

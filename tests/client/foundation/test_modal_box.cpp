@@ -1,3 +1,5 @@
+// The modal box seam: what a question carries and answers, and the box without a presenter.
+
 #include <gtest/gtest.h>
 
 #include "client/foundation/ModalBox.h"

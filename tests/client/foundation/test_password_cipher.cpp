@@ -1,3 +1,5 @@
+// Blowfish against published vectors, the hex codec, the password cipher and the file helpers.
+
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>

@@ -1,3 +1,5 @@
+// The skin: colour texts, role fallbacks, broken files, variables, the shipped skin and icons.
+
 #include <QImage>
 #include <QPainter>
 #include <QPixmapCache>

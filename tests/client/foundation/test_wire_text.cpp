@@ -1,3 +1,5 @@
+// GB18030 wire text to and from Qt text, whole and in fixed fields.
+
 #include <gtest/gtest.h>
 
 #include "client/foundation/WireText.h"

@@ -1,3 +1,5 @@
+// The live simulator: platform, SDK and login; opening and stopping cameras; finding the bars.
+
 #include "tests/client/live/LiveSimulatorTestSupport.h"
 
 #include <gtest/gtest.h>

@@ -1,3 +1,5 @@
+// The wall checker's invariants, the signal log, and a wall made and shown for a test.
+
 #include "tests/client/live/WallTestSupport.h"
 
 #include <QSet>

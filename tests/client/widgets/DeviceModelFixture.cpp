@@ -1,3 +1,5 @@
+// Builds the sample device-tree model from its rows, and finds and outlines its items.
+
 #include "tests/client/widgets/DeviceModelFixture.h"
 
 #include <QVector>

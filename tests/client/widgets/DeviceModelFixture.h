@@ -1,4 +1,5 @@
 #pragma once
+// A small sample organisation as a device-tree item model for widget tests.
 
 #include <QStandardItemModel>
 

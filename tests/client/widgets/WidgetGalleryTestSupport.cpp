@@ -1,3 +1,5 @@
+// Builds the widget gallery's panes, and applies the default skin's style sheet.
+
 #include "tests/client/widgets/WidgetGalleryTestSupport.h"
 
 #include <QApplication>

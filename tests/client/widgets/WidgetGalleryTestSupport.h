@@ -1,4 +1,5 @@
 #pragma once
+// A window that holds the kit's main widgets the way pages combine them, for widget tests.
 
 #include <QStandardItemModel>
 #include <QWidget>

@@ -1,3 +1,5 @@
+// Finds the test pattern and icons in a screenshot, and lists and closes a program's windows.
+
 #include "tests/e2e/demo/DemoTestSupport.h"
 
 #include <xcb/xcb.h>

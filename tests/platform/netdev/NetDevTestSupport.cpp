@@ -1,3 +1,5 @@
+// The recorder-library tests' clips, callback collector and simulated-recorder fixture.
+
 #include "tests/platform/netdev/NetDevTestSupport.h"
 
 #include <chrono>

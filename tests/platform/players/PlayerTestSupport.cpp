@@ -1,3 +1,5 @@
+// The player tests' clips, capturing sink, player family rows and window fixture.
+
 #include "tests/platform/players/PlayerTestSupport.h"
 
 #include <stdlib.h>

@@ -1,3 +1,5 @@
+// The frame registry: frames routed by window, sinks replaced, and unregistering mid-delivery.
+
 #include "platform/render/FrameRegistry.h"
 
 #include <gtest/gtest.h>

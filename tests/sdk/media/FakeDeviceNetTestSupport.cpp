@@ -1,3 +1,5 @@
+// The fake recorder library's functions, and how a test drives its callbacks.
+
 #include "tests/sdk/media/FakeDeviceNetTestSupport.h"
 
 #include <cstring>

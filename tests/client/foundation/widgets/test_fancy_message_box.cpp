@@ -1,3 +1,5 @@
+// The fading notice box: showing, restarting the fade, and notices from other threads.
+
 #include <QCoreApplication>
 #include <QFontMetrics>
 #include <QPropertyAnimation>

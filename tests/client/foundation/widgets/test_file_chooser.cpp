@@ -1,3 +1,5 @@
+// The file chooser: the seam that tests answer, and the real dialog by default.
+
 #include <gtest/gtest.h>
 
 #include <QApplication>

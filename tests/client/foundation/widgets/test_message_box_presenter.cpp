@@ -1,3 +1,5 @@
+// The real message box presenter: texts shown as plain text, and the button pressed.
+
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>

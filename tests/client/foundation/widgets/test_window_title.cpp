@@ -1,3 +1,5 @@
+// Window titles given as text keys are translated.
+
 #include <QWidget>
 
 #include "tests/client/foundation/FoundationFixture.h"

@@ -1,3 +1,5 @@
+// The media tests' clips, and the raw RTSP client that reads messages and frames off the wire.
+
 #include "tests/tools/platform-sim/media/MediaTestSupport.h"
 
 #include <arpa/inet.h>
