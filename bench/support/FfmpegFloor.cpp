@@ -1,3 +1,5 @@
+// Measures the ffmpeg decoding floor of a clip: CPU time of all pictures less that of one.
+
 #include "bench/support/FfmpegFloor.h"
 
 #include <sys/resource.h>

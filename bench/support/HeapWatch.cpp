@@ -1,3 +1,5 @@
+// Counts every allocation through operator new, for HeapWatch to report peaks and holdings.
+
 #include "bench/support/HeapWatch.h"
 
 #include <malloc.h>
