@@ -9,12 +9,12 @@ fail() { echo "layering: $*"; status=1; }
 src() { find "$@" -type f \( -name '*.h' -o -name '*.hpp' -o -name '*.cpp' -o -name '*.cc' -o -name '*.c' \) 2>/dev/null; }
 
 # Qt never enters the SDK, the shared XML code or the platform stand-ins.
-hits=$(src sdk common platform | xargs -r grep -nE '^\s*#\s*include\s*[<"](Q[A-Za-z]+|Qt[A-Za-z]*/)' 2>/dev/null)
+hits=$(src sdk common platform | xargs -r grep -HnE '^\s*#\s*include\s*[<"](Q[A-Za-z]+|Qt[A-Za-z]*/)' 2>/dev/null)
 [ -n "$hits" ] && { echo "$hits" | sed 's/^/layering: Qt in a Qt-free folder: /'; status=1; }
 
 # The client side reaches the SDK through its public header only.
 for d in client embed browser; do
-  hits=$(src "$d" | xargs -r grep -nE '^\s*#\s*include\s*[<"](sdk/(protocol|core|media|api)/|protocol/|core/|media/|api/)' 2>/dev/null)
+  hits=$(src "$d" | xargs -r grep -HnE '^\s*#\s*include\s*[<"](sdk/(protocol|core|media|api)/|protocol/|core/|media/|api/)' 2>/dev/null)
   [ -n "$hits" ] && { echo "$hits" | sed 's/^/layering: SDK internals in client code: /'; status=1; }
 done
 
@@ -23,7 +23,7 @@ done
 # in sdk/, common/ or platform/ includes client/. The simulated platform builds on the protocol
 # classes, the recorder stand-in's protocol and the shared XML code only.
 check() {  # folder pattern message
-  hits=$(src "$1" | xargs -r grep -nE "^\s*#\s*include\s*[<\"]($2)" 2>/dev/null)
+  hits=$(src "$1" | xargs -r grep -HnE "^\s*#\s*include\s*[<\"]($2)" 2>/dev/null)
   [ -n "$hits" ] && { echo "$hits" | sed "s|^|layering: $3: |"; status=1; }
 }
 check common 'sdk/|client/|platform/' "common/ includes upward"
@@ -41,7 +41,7 @@ check sdk/protocol/messages 'sdk/protocol/(tcp|rtsp)/' "protocol messages includ
 check sdk/media/decode 'sdk/media/(live|playback|talk|device)/' "media decode includes upward"
 check sdk/media/device 'sdk/media/(live|playback|talk|decode)/' "media device includes upward"
 hits=$(src tools/platform-sim |
-  xargs -r grep -nE '^\s*#\s*include\s*"' 2>/dev/null |
+  xargs -r grep -HnE '^\s*#\s*include\s*"' 2>/dev/null |
   grep -vE ':\s*#\s*include\s*"(sdk/protocol/|platform/netdev/|common/|tools/platform-sim/)')
 [ -n "$hits" ] && { echo "$hits" | sed 's/^/layering: the simulated platform reaches past the protocol: /'; status=1; }
 check sdk 'client/|embed/|browser/' "sdk includes the client"
@@ -55,7 +55,7 @@ if [ -n "${2:-}" ] && [ -d "$2" ]; then
   widget_headers=$(find "$2" -maxdepth 1 -type f -name 'Q*' ! -name '*.h' -printf '%f\n' | paste -sd'|')
 fi
 hits=$(src client/foundation | grep -v '^client/foundation/widgets/' |
-  xargs -r grep -nE "^\s*#\s*include\s*[<\"](QtWidgets/|client/foundation/widgets/|client/widgets/|(${widget_headers})[>\"])" 2>/dev/null)
+  xargs -r grep -HnE "^\s*#\s*include\s*[<\"](QtWidgets/|client/foundation/widgets/|client/widgets/|(${widget_headers})[>\"])" 2>/dev/null)
 [ -n "$hits" ] && { echo "$hits" | sed 's/^/layering: widgets in the widget-free foundation: /'; status=1; }
 
 # The playback page's widgets reach the SDK only through the controller, and stand beside the
@@ -63,7 +63,7 @@ hits=$(src client/foundation | grep -v '^client/foundation/widgets/' |
 # except in the page that embeds the wall (PlayBackPanel).
 check client/playback 'sdk/' "playback widgets bypass the controller"
 hits=$(src client/playback | grep -v '^client/playback/PlayBackPanel\.' |
-  xargs -r grep -nE '^\s*#\s*include\s*[<"]client/live/' 2>/dev/null)
+  xargs -r grep -HnE '^\s*#\s*include\s*[<"]client/live/' 2>/dev/null)
 [ -n "$hits" ] && { echo "$hits" | sed 's/^/layering: playback widgets on the live wall: /'; status=1; }
 
 # The shell and the program reach the SDK only through the controller, and nothing below them

@@ -1,0 +1,51 @@
+#!/usr/bin/env bash
+# The layout checks pass a small tree that keeps their rules, and on the same tree with faults
+# added each check fails naming exactly the files it is there to catch: includes across the
+# layering, sources without their purpose line.
+set -u
+here=$(cd "$(dirname "$0")" && pwd)
+work=$(mktemp -d "${TMPDIR:-/tmp}/layout-checks.XXXXXX") || exit 2
+trap 'rm -rf "$work"' EXIT
+status=0
+fail() { echo "layout checks test: $*"; status=1; }
+
+# put <tree> <path> <text>: writes one file of a tree; the text takes printf escapes.
+put() { mkdir -p "$1/$(dirname "$2")" && printf "$3" >"$1/$2"; }
+
+good=$work/good
+put "$good" sdk/core/bus/Clock.h '#pragma once\n// The millisecond clock.\n\nlong Now();\n'
+put "$good" sdk/core/bus/Clock.cpp '// The millisecond clock.\n\n#include "sdk/core/bus/Clock.h"\n'
+put "$good" common/xml/Doc.h '// A document.\n#pragma once\n'
+put "$good" platform/players/Port.cpp '\n/* A player port. */\n#include "platform/players/Port.h"\n'
+put "$good" client/controller/Controller.cpp '// The controller.\n#include "sdk/include/Sendral.h"\n'
+put "$good" tests/sdk/test_clock.cpp '// The clock.\n#include "sdk/core/bus/Clock.h"\n'
+
+# One row a fault: the check that must catch it, the file added, and its text.
+faults=(
+  "check_includes.sh|common/xml/Up.cpp|// Reaches up.\n#include \"sdk/core/bus/Clock.h\"\n"
+  "check_includes.sh|client/live/Deep.cpp|// Reaches in.\n#include \"sdk/core/bus/Clock.h\"\n"
+  "check_purpose_lines.sh|tests/sdk/test_bare.cpp|#include \"sdk/core/bus/Clock.h\"\n"
+  "check_purpose_lines.sh|bench/Late.h|#pragma once\n\n#include <string>\n// Too late.\n"
+  "check_purpose_lines.sh|platform/render/Empty.h|"
+)
+bad=$work/bad
+cp -r "$good" "$bad"
+for row in "${faults[@]}"; do
+  IFS='|' read -r check path text <<<"$row"
+  put "$bad" "$path" "$text"
+done
+
+for check in check_includes.sh check_purpose_lines.sh; do
+  out=$("$here/$check" "$good" 2>&1) || fail "$check fails a tree that keeps its rules: $out"
+  out=$("$here/$check" "$bad" 2>&1); rc=$?
+  [ $rc -eq 1 ] || fail "$check passes the faults (status $rc): $out"
+  named=0
+  for row in "${faults[@]}"; do
+    IFS='|' read -r catcher path _ <<<"$row"
+    [ "$catcher" = "$check" ] || continue
+    named=$((named + 1))
+    echo "$out" | grep -q "$path" || fail "$check does not name $path: $out"
+  done
+  [ "$(echo "$out" | wc -l)" -eq $named ] || fail "$check names more than its faults: $out"
+done
+exit $status
