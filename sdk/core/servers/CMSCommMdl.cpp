@@ -62,6 +62,12 @@ int CCMSCommMdl::Post(const LogicMsg& msg) {
     return 0;
 }
 
+bool CCMSCommMdl::Kill(int unused) {
+    CProcessorBase::Kill(unused);
+    Wake();
+    return true;
+}
+
 void CCMSCommMdl::Notify(int32_t code, int32_t module, const LogicMsgBody& payload) {
     LogicMsg msg;
     msg.body = payload;

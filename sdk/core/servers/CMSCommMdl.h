@@ -60,6 +60,7 @@ public:
 
     int Run() override;
     int Post(const LogicMsg& msg) override;
+    bool Kill(int unused = 0) override;  // also ends the idle wait (Stop calls it)
     int OnRequest(const LogicMsg& msg) override;
     int OnResponse(const LogicMsg& response, const LogicMsg& request) override;
     int OnNotify(const LogicMsg& msg) override;

@@ -53,6 +53,12 @@ int CDMSCommMdl::Post(const LogicMsg& msg) {
     return 0;
 }
 
+bool CDMSCommMdl::Kill(int unused) {
+    CProcessorBase::Kill(unused);
+    Wake();
+    return true;
+}
+
 int CDMSCommMdl::OnRequest(const LogicMsg& msg) {
     if (msg.body.code == kDmsConnect) {
         return Connect(msg);

@@ -26,6 +26,7 @@ public:
 
     int Run() override;
     int Post(const LogicMsg& msg) override;
+    bool Kill(int unused = 0) override;  // also ends the idle wait (Stop calls it)
     int OnRequest(const LogicMsg& msg) override;
 
 private:

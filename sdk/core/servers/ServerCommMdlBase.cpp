@@ -8,8 +8,10 @@
 #include <sys/eventfd.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <limits>
 
 #include "sdk/core/bus/ProcessorBase.h"
 #include "sdk/core/bus/SessionTimings.h"
@@ -40,7 +42,6 @@ void CServerCommMdlBase::Wake() {
 }
 
 int CServerCommMdlBase::RunOnce(CProcessorBase& module) {
-    constexpr int kIdleWaitMs = 10;
     const bool queueIdle = module.ProcessOne() != 0;
     // Poll answers 1 when the socket had nothing, -1 without a socket (timers still fire).
     const bool socketIdle = !m_client || m_client->Poll() != 0;
@@ -51,13 +52,30 @@ int CServerCommMdlBase::RunOnce(CProcessorBase& module) {
     nfds_t count = 1;
     if (m_client && m_client->GetSocket() >= 0) {
         fds[1].fd = m_client->GetSocket();
+        // Rows queued by the pass (a timer's heartbeat) are written when the socket has room.
+        fds[1].events = POLLIN | (m_client->GetSendQueue()->empty() ? 0 : POLLOUT);
         count = 2;
     }
-    if (poll(fds, count, kIdleWaitMs) > 0 && (fds[0].revents & POLLIN)) {
+    if (poll(fds, count, IdleWaitMs(module)) > 0 && (fds[0].revents & POLLIN)) {
         uint64_t drained;
         (void)!read(m_wakeFd, &drained, sizeof drained);
     }
     return 0;
+}
+
+int CServerCommMdlBase::IdleWaitMs(CProcessorBase& module) const {
+    constexpr int64_t kRecheckMs = 10;
+    int64_t wait = m_client ? m_client->NextTimerInMs() : -1;
+    const int duty = module.NextDutyInMs();
+    if (duty >= 0) {
+        wait = wait < 0 ? duty : std::min<int64_t>(wait, duty);
+    }
+    // A clock of its own moves without waking the wait, and without a wake descriptor (none was
+    // left to the process) neither a post nor a stop ends it: either way it looks again soon.
+    if (Timings().timerMs || m_wakeFd < 0) {
+        wait = wait < 0 ? kRecheckMs : std::min(wait, kRecheckMs);
+    }
+    return static_cast<int>(std::min<int64_t>(wait, std::numeric_limits<int>::max()));
 }
 
 void CServerCommMdlBase::CreateClient() {

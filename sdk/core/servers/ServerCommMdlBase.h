@@ -85,7 +85,9 @@ protected:
     virtual void OnPush(CYQMessage* msg);
     virtual void HandleAnswer(CYQMessage* msg, const char* body, int length);
     // One pass of a module's thread: handles one bus message, polls the client and, when
-    // neither had work, waits at most 10 ms for the socket or a posted message.
+    // neither had work, waits for bytes, room for queued rows, a posted message, a stop (the
+    // module's Kill calls Wake) or the client's next timer. With the timers on a clock of their
+    // own (Timings().timerMs), which moves without waking the wait, it waits at most 10 ms.
     int RunOnce(CProcessorBase& module);
     // Creates a new client (after deleting the old one and clearing the connected flag).
     void CreateClient();
@@ -118,7 +120,10 @@ protected:
     uint32_t m_session = 0;
 
 private:
-    int m_wakeFd = -1;  // eventfd: a message was posted
+    // How long an idle pass may wait, in ms (below 0: without end).
+    int IdleWaitMs(CProcessorBase& module) const;
+
+    int m_wakeFd = -1;  // eventfd: a message was posted or the module stops
 };
 
 // Sends an operation for a bus request (largeLength >= 0: through SendLargeMessage with that

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <limits>
 #include <new>
 
 namespace {
@@ -172,6 +173,21 @@ void ITPObject::CheckTimers() {
             KillTimer(id);
         }
     }
+}
+
+int64_t ITPObject::NextTimerInMs() const {
+    ScopedObjectLock guard(m_lock);
+    if (m_timers.empty()) {
+        return -1;
+    }
+    const int64_t now = Now();
+    int64_t earliest = std::numeric_limits<int64_t>::max();
+    for (const auto& [id, timer] : m_timers) {
+        const int64_t due = timer.fired ? timer.lastFiredAt + timer.intervalMs
+                                        : timer.createdAt + timer.firstDelayMs;
+        earliest = std::min(earliest, due);
+    }
+    return earliest > now ? earliest - now : 0;
 }
 
 void ITPObject::SetClock(Clock clock) {

@@ -66,6 +66,9 @@ public:
     int KillTimer(int timerId);
     // Calls onTimer for every due timer (only when there is a listener).
     void CheckTimers();
+    // Milliseconds until the earliest timer falls due on the object's clock (0: one is due
+    // now), or -1 when there is no timer: how long an owner with nothing else to do may wait.
+    int64_t NextTimerInMs() const;
     void SetClock(Clock clock);
 
     void SetSocketBufferSizes(int recvBytes, int sendBytes);

@@ -305,26 +305,29 @@ TEST(TcpClient, TimersFollowTheInjectedClock) {
     EXPECT_EQ(client.SetTimer(-1, 0, 0), -1);
     EXPECT_EQ(client.SetTimer(0, -1, 0), -1);
     EXPECT_EQ(client.KillTimer(42), -1);
+    EXPECT_EQ(client.NextTimerInMs(), -1) << "no timer: nothing to wait for";
     const int everyTen = client.SetTimer(10000, 0, 7);
     const int delayed = client.SetTimer(1000, 500, 8);
     EXPECT_EQ(everyTen, 1);
     EXPECT_EQ(delayed, 2);
+    EXPECT_EQ(client.NextTimerInMs(), 0) << "the first delay of 0 is due now";
 
     struct Step {
         int64_t at;
         Events fired;
+        int64_t nextMs;  // until the earliest timer is due, after the poll
     };
     const std::string ten = "timer 1 7";
     const std::string other = "timer 2 8";
     const Step steps[] = {
-        {1000, {ten}},  // first delay 0: the next poll, even unconnected
-        {1499, {}},
-        {1500, {other}},
-        {2499, {}},
-        {2500, {other}},
-        {10999, {other}},  // 2500 + 1000 <= 10999: fires once per poll, not per
-                           // interval
-        {11000, {ten}},
+        {1000, {ten}, 500},  // first delay 0: the next poll, even unconnected
+        {1499, {}, 1},
+        {1500, {other}, 1000},
+        {2499, {}, 1},
+        {2500, {other}, 1000},
+        {10999, {other}, 1},  // 2500 + 1000 <= 10999: fires once per poll, not per
+                              // interval
+        {11000, {ten}, 999},
     };
     for (const Step& step : steps) {
         SCOPED_TRACE(step.at);
@@ -332,6 +335,7 @@ TEST(TcpClient, TimersFollowTheInjectedClock) {
         listener.events.clear();
         EXPECT_EQ(client.Poll(), -1);
         EXPECT_EQ(listener.events, step.fired);
+        EXPECT_EQ(client.NextTimerInMs(), step.nextMs);
     }
     listener.timerAnswer = 1;  // answering 1 removes the timer
     now = 21000;
@@ -342,6 +346,7 @@ TEST(TcpClient, TimersFollowTheInjectedClock) {
     listener.events.clear();
     client.Poll();
     EXPECT_TRUE(listener.events.empty());
+    EXPECT_EQ(client.NextTimerInMs(), -1);
     EXPECT_EQ(client.KillTimer(everyTen), -1);
     EXPECT_EQ(client.SetTimer(5, 5, 0), 3);  // ids keep counting
 }
