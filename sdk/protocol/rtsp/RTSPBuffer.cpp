@@ -45,6 +45,11 @@ int CRTSPBuffer::Consume(int n) {
         return -1;
     }
     m_read += n;
+    if (m_read >= m_write) {
+        // Everything was read: the next bytes go to the front, where the block is still cached.
+        m_read = m_write = 0;
+        m_data[0] = '\0';
+    }
     return 0;
 }
 

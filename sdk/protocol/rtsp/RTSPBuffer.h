@@ -22,7 +22,8 @@ public:
     // follows the unread bytes.
     int Append(int length, const char* data);
     // Marks n bytes read; -1 when n is negative or would pass the end of the block. Callers
-    // consume only bytes they have looked at.
+    // consume only bytes they have looked at. Once every byte is read, the next Append writes
+    // at the front of the block again.
     int Consume(int n);
     // The first unread byte (valid until the next Append or Consume).
     const char* GetData();

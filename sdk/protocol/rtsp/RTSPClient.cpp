@@ -181,12 +181,14 @@ void CRTSPClient::ReleaseEntry(SentEntry& entry) {
 
 int CRTSPClient::Connect(const char* ip, int port) {
     m_buffer.Clear();  // nothing of an earlier connection belongs to this one
+    ++m_bufferEpoch;
     return m_tcp->Connect(ip, port);
 }
 
 int CRTSPClient::Close() {
     const int result = m_tcp->Close();
     m_buffer.Clear();
+    ++m_bufferEpoch;
     return result;
 }
 
@@ -198,7 +200,38 @@ int CRTSPClient::SetTimeout(int seconds, int microseconds) {
     return m_tcp->SetSelectTimeout(seconds, microseconds);
 }
 
+void CRTSPClient::DeliverFrame(int engineId, int socket, const char* frame, int payload) {
+    try {
+        m_owner->onRTPData(engineId, socket, frame + 4, payload,
+                           static_cast<unsigned char>(frame[1]));
+    } catch (...) {
+        Diagnose(kFrameHandlerFault, "onRTPData error\n");
+    }
+}
+
 int CRTSPClient::onData(int engineId, int socket, const char* data, int length) {
+    // With nothing waiting before them, the whole interleaved frames at the front of the block
+    // are handed on where they lie; only what follows them is kept. The media stream arrives
+    // this way, so its bytes are not copied once more.
+    if (m_buffer.GetLength() == 0) {
+        const uint64_t epoch = m_bufferEpoch.load();
+        while (length >= 4 && data[0] == '$') {
+            const int payload =
+                static_cast<unsigned char>(data[2]) << 8 | static_cast<unsigned char>(data[3]);
+            if (length < 4 + payload) {
+                break;
+            }
+            DeliverFrame(engineId, socket, data, payload);
+            if (m_bufferEpoch.load() != epoch) {
+                return 0;  // the connection was closed or made anew: the rest is not its
+            }
+            data += 4 + payload;
+            length -= 4 + payload;
+        }
+        if (length == 0) {
+            return 0;
+        }
+    }
     if (m_buffer.Append(length, data) != 0) {
         std::printf("wtf: pdu buffer exceed ! debuging ??\n");
     }
@@ -213,12 +246,7 @@ int CRTSPClient::onData(int engineId, int socket, const char* data, int length) 
             if (unread < 4 + payload) {
                 break;
             }
-            try {
-                m_owner->onRTPData(engineId, socket, front + 4, payload,
-                                   static_cast<unsigned char>(front[1]));
-            } catch (...) {
-                Diagnose(kFrameHandlerFault, "onRTPData error\n");
-            }
+            DeliverFrame(engineId, socket, front, payload);
             m_buffer.Consume(4 + payload);
             continue;
         }
@@ -287,6 +315,7 @@ int CRTSPClient::DispatchPacket(int engineId, int socket, HTTPCommon* message, i
 
 int CRTSPClient::onClose(int engineId, int socket) {
     m_buffer.Clear();  // a half message of this connection never completes
+    ++m_bufferEpoch;
     return m_owner->onClose(engineId, socket);
 }
 

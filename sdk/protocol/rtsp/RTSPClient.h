@@ -4,6 +4,7 @@
 // PDUs) and interleaved frames ('$', channel, 16-bit big-endian length, payload; handed to the
 // owner's onRTPData straight from the receive buffer).
 
+#include <atomic>
 #include <cstdint>
 #include <deque>
 #include <functional>
@@ -85,6 +86,8 @@ public:
     int Socket() const { return m_tcp->GetSocket(); }
 
 private:
+    // Calls the owner for one interleaved frame (frame points at its '$').
+    void DeliverFrame(int engineId, int socket, const char* frame, int payload);
     // Calls the owner for one message (which this call owns) and consumes its bytes.
     int DispatchPacket(int engineId, int socket, HTTPCommon* message, int consumed);
     // Handles unread bytes that are not a message yet; false ends the receive loop.
@@ -112,6 +115,8 @@ private:
     CThreadMutex* m_transportLock;  // one reference held
     TPTCPClient* m_tcp;
     CRTSPBuffer m_buffer;
+    // Changes whenever the receive buffer is emptied for a new or closed connection.
+    std::atomic<uint64_t> m_bufferEpoch{0};
     CThreadMutex* m_tableLock;  // one reference held
     // Entries by the transport's 16-bit sequence; a number that came round again while its
     // earlier row is still queued keeps both, in the order they were sent.
