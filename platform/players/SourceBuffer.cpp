@@ -7,18 +7,19 @@
 
 namespace sendral::players {
 
-SourceBuffer::SourceBuffer(size_t capacity) : m_data(capacity) {}
+SourceBuffer::SourceBuffer(size_t capacity)
+    : m_data(new uint8_t[capacity > 0 ? capacity : 1]), m_capacity(capacity) {}
 
 bool SourceBuffer::Write(const uint8_t* data, size_t length) {
     {
         std::lock_guard<std::mutex> lock(m_mutex);
-        if (length > m_data.size() - m_size) {
+        if (length > m_capacity - m_size) {
             return false;
         }
-        size_t tail = (m_head + m_size) % m_data.size();
-        size_t first = std::min(length, m_data.size() - tail);
-        std::memcpy(m_data.data() + tail, data, first);
-        std::memcpy(m_data.data(), data + first, length - first);
+        size_t tail = (m_head + m_size) % m_capacity;
+        size_t first = std::min(length, m_capacity - tail);
+        std::memcpy(m_data.get() + tail, data, first);
+        std::memcpy(m_data.get(), data + first, length - first);
         m_size += length;
         m_written += length;
     }
@@ -28,11 +29,12 @@ bool SourceBuffer::Write(const uint8_t* data, size_t length) {
 
 size_t SourceBuffer::ReadLocked(uint8_t* out, size_t length) {
     size_t n = std::min(length, m_size);
-    size_t first = std::min(n, m_data.size() - m_head);
-    std::memcpy(out, m_data.data() + m_head, first);
-    std::memcpy(out + first, m_data.data(), n - first);
-    m_head = (m_head + n) % m_data.size();
+    size_t first = std::min(n, m_capacity - m_head);
+    std::memcpy(out, m_data.get() + m_head, first);
+    std::memcpy(out + first, m_data.get(), n - first);
     m_size -= n;
+    // An empty queue starts again at the front, whose bytes are still in the cache.
+    m_head = m_size == 0 ? 0 : (m_head + n) % m_capacity;
     return n;
 }
 

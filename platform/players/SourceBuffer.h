@@ -4,8 +4,8 @@
 #include <condition_variable>
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <mutex>
-#include <vector>
 
 namespace sendral::players {
 
@@ -27,7 +27,7 @@ public:
     size_t Size() const;
     // True while Read waits on an empty buffer: the reader has taken every byte it can use.
     bool ReaderWaiting() const;
-    size_t Capacity() const { return m_data.size(); }
+    size_t Capacity() const { return m_capacity; }
     uint64_t TotalWritten() const;
 
 private:
@@ -35,8 +35,11 @@ private:
 
     mutable std::mutex m_mutex;
     std::condition_variable m_readable;
-    std::vector<uint8_t> m_data;
-    size_t m_head = 0;  // next byte to read
+    // Not cleared on creation: a byte is read only after it was written, and a page is touched
+    // only once the queue reaches it.
+    std::unique_ptr<uint8_t[]> m_data;
+    size_t m_capacity = 0;
+    size_t m_head = 0;  // next byte to read; back to 0 whenever the queue runs empty
     size_t m_size = 0;
     uint64_t m_written = 0;
     bool m_aborted = false;

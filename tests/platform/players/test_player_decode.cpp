@@ -6,8 +6,10 @@
 #include <atomic>
 #include <cstring>
 #include <future>
+#include <string>
 #include <thread>
 
+#include "platform/players/SourceBuffer.h"
 #include "tests/platform/players/PlayerTestSupport.h"
 #include "tests/support/WaitUntil.h"
 
@@ -122,6 +124,34 @@ TEST(SourceBuffer, RefusesABlockThatDoesNotFit) {
         EXPECT_EQ(f.closeStream(port), 1) << f.name;
         EXPECT_EQ(f.inputData(port, block.data(), 1), 0) << f.name << " after close";
     }
+}
+
+// Bytes come out in the order they went in, whether a block wraps round the end of the queue
+// or the queue ran empty in between; a full queue refuses and a read makes room.
+TEST(SourceBuffer, KeepsTheOrderAcrossTheEndAndAfterRunningEmpty) {
+    sendral::players::SourceBuffer buffer(10);
+    std::string read;
+    auto take = [&](size_t n) {
+        uint8_t out[16];
+        const size_t got = buffer.TryRead(out, n);
+        read.assign(reinterpret_cast<const char*>(out), got);
+        return read;
+    };
+    auto put = [&](const std::string& bytes) {
+        return buffer.Write(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size());
+    };
+    ASSERT_TRUE(put("abcdef"));
+    EXPECT_EQ(take(4), "abcd");
+    ASSERT_TRUE(put("ghijklmn"));  // wraps: 8 of 10 bytes held
+    EXPECT_FALSE(put("opq"));
+    EXPECT_EQ(take(16), "efghijklmn");
+    EXPECT_EQ(buffer.Size(), 0u);
+    ASSERT_TRUE(put("0123456789"));  // all of it, from wherever the queue starts now
+    EXPECT_FALSE(put("x"));
+    EXPECT_EQ(take(3), "012");
+    ASSERT_TRUE(put("abc"));
+    EXPECT_EQ(take(16), "3456789abc");
+    EXPECT_EQ(buffer.TotalWritten(), 27u);
 }
 
 // Stop waits for a display callback in progress; once it returns, no callback follows.
