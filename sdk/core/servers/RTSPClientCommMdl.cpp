@@ -314,8 +314,12 @@ int CRTSPClientCommMdl::Run() {
         m_lastSendMs = now;
     }
     const bool busIdle = ProcessOne() != 0;
-    const bool socketIdle = !m_connected || m_client->Poll() != 0;
-    if (busIdle && socketIdle && !IsStopped()) {
+    if (m_connected) {
+        m_client->Poll();
+    }
+    // Bytes that arrived after the poll, or queued sends with room to go, end the wait at once:
+    // a pass that received needs no second poll to find the socket empty before it waits.
+    if (busIdle && !IsStopped()) {
         WaitIdle();
     }
     return 0;

@@ -17,7 +17,7 @@
 // What tests shorten; the defaults are the module's own values.
 struct RTSPModuleTimings {
     int keepAliveMs = 20000;  // GET_PARAMETER after this long without a send
-    // A pass that found nothing to do waits until the keep-alive is due; a posted request,
+    // A pass that found no bus message waits until the keep-alive is due; a posted request,
     // arriving bytes, a frame to send, room for queued bytes or a stop end it at once. With a
     // clock of its own (which moves without waking the wait), or when no wake descriptor could
     // be made, it waits at most this long.
