@@ -3,6 +3,9 @@
 // child process so that none of its work is counted here) and one decoder drawing into a
 // counting window. Reports, per N:
 //   cpu_us_per_frame   CPU time of this process (the SDK's side only) per picture delivered
+//   cpu_us_per_frame_receive  the part of it on the RTSP modules' threads: receiving the
+//                      stream and handing it to the decoders (with this benchmark's own note of
+//                      each block's arrival), work that the floor, reading a file, does not do
 //   frames_per_s       pictures delivered per second over all windows (25 per window keeps up)
 //   delay_ms_*         mean, p50, p99 and max of the time from a picture's first bytes arriving
 //                      on the socket (the module's listener call) to its delivery at the
@@ -18,7 +21,7 @@
 // it is delivered about when the measurement starts and is counted in delay_ms_max.
 // beside two floors of the same run: `ffmpeg -i clip -f null -` decoding the same clip, and the
 // same command also converting every picture to BGRA (`-pix_fmt bgra`), the form a window's sink
-// is given: the fair floor for a picture delivered to a window.
+// is given: the fair floor for a picture delivered to a window (bench/support/FfmpegFloor.h).
 
 #include <benchmark/benchmark.h>
 #include <sys/resource.h>
@@ -51,6 +54,22 @@ namespace {
 using Clock = std::chrono::steady_clock;
 constexpr int kClipSeconds = 8;
 constexpr int kMeasureMs = 4000;  // shorter than the clip: no picture time repeats
+
+// CPU time (s) of threads of this process, from the scheduler's counts.
+double ThreadCpuSeconds(const std::vector<int>& threads) {
+    double total = 0;
+    for (int tid : threads) {
+        const std::string path = "/proc/self/task/" + std::to_string(tid) + "/schedstat";
+        if (FILE* f = std::fopen(path.c_str(), "r")) {
+            unsigned long long ns = 0;
+            if (std::fscanf(f, "%llu", &ns) == 1) {
+                total += ns / 1e9;
+            }
+            std::fclose(f);
+        }
+    }
+    return total;
+}
 
 double CpuSeconds(int who) {
     rusage u{};
@@ -300,7 +319,7 @@ void BM_LiveWindows(benchmark::State& state) {
         state.SkipWithError("no media server");
         return;
     }
-    double cpu = 0, wall = 0;
+    double cpu = 0, wall = 0, receiveCpu = 0;
     long frames = 0;
     std::vector<double> delays, steady;
     double firstPictureMs = 0;
@@ -343,6 +362,11 @@ void BM_LiveWindows(benchmark::State& state) {
             return;
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(500));  // past the first pictures
+        std::vector<int> receivers;
+        for (auto& session : sessions) {
+            receivers.push_back(session->RtspModule()->GetThreadId());
+        }
+        const double receive0 = ThreadCpuSeconds(receivers);
         const double cpu0 = CpuSeconds(RUSAGE_SELF);
         const Clock::time_point t0 = Clock::now();
         for (auto& timing : timings) {
@@ -359,6 +383,7 @@ void BM_LiveWindows(benchmark::State& state) {
         }
         wall += std::chrono::duration<double>(Clock::now() - t0).count();
         cpu += CpuSeconds(RUSAGE_SELF) - cpu0;
+        receiveCpu += ThreadCpuSeconds(receivers) - receive0;
         for (auto& timing : timings) {
             std::lock_guard<std::mutex> guard(timing->lock);
             delays.insert(delays.end(), timing->delaysMs.begin(), timing->delaysMs.end());
@@ -386,6 +411,7 @@ void BM_LiveWindows(benchmark::State& state) {
         starter.Stop();
     }
     state.counters["cpu_us_per_frame"] = frames ? cpu / frames * 1e6 : 0;
+    state.counters["cpu_us_per_frame_receive"] = frames ? receiveCpu / frames * 1e6 : 0;
     state.counters["frames_per_s"] = frames / wall;
     state.counters["frames_per_s_per_window"] = frames / wall / windows;
     if (!delays.empty()) {

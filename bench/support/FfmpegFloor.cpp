@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
 namespace {
 
@@ -23,11 +24,12 @@ struct Run {
 };
 
 // One ffmpeg run; the pictures are the last "frame=" of its progress report.
-Run Decode(const std::string& clipPath, const std::string& limit, const std::string& pixelFormat) {
+Run Decode(const std::string& clipPath, const std::string& input, const std::string& limit,
+           const std::string& pixelFormat) {
     const std::string convert =
         pixelFormat.empty() ? "" : " -filter_threads 1 -sws_flags bilinear -pix_fmt " + pixelFormat;
-    const std::string cmd = "ffmpeg -hide_banner -loglevel error -nostats -threads 1 -i '" +
-                            clipPath + "' " + limit + convert +
+    const std::string cmd = "ffmpeg -hide_banner -loglevel error -nostats -threads 1 " + input +
+                            " -i '" + clipPath + "' " + limit + convert +
                             " -progress pipe:1 -f null - 2>/dev/null";
     Run run;
     const double before = ChildCpuSeconds();
@@ -50,8 +52,9 @@ Run Decode(const std::string& clipPath, const std::string& limit, const std::str
 
 FfmpegFloor MeasureFfmpegFloor(const std::string& clipPath, const std::string& pixelFormat) {
     FfmpegFloor floor;
-    const Run all = Decode(clipPath, "", pixelFormat);
-    const Run one = Decode(clipPath, "-frames:v 1", pixelFormat);
+    const Run all =
+        Decode(clipPath, "-stream_loop " + std::to_string(kFloorPlays - 1), "", pixelFormat);
+    const Run one = Decode(clipPath, "", "-frames:v 1", pixelFormat);
     if (!all.ok || !one.ok || all.pictures <= one.pictures) {
         return floor;
     }

@@ -3,9 +3,13 @@
 // nothing shown, on one thread; optionally also converting every picture to the pixel format a
 // window is given (the work the player does for each picture it shows). The cost of starting the
 // program and opening the clip is taken out: a run that decodes one picture is subtracted from a
-// run that decodes them all, and the pictures are those ffmpeg reports it decoded.
+// run that decodes them all, and the pictures are those ffmpeg reports it decoded. That run
+// plays the clip kFloorPlays times over, so that the start it subtracts (about as much CPU as
+// decoding a short clip once, and as unsteady) is a small part of what it measures.
 
 #include <string>
+
+constexpr int kFloorPlays = 10;
 
 struct FfmpegFloor {
     bool ok = false;
