@@ -22,10 +22,6 @@ std::string ChannelText(const char (&id)[32]) {
     return std::string(id, strnlen(id, 31));
 }
 
-bool CopyRealPlay(CLogicMdl& core, int32_t number, P_Client_RealPlayParam* out) {
-    return core.Store().CopyRealPlay(number, out) == 0;
-}
-
 // Status code of a video exception as the interface reports it.
 int ExceptionStatus(int32_t code) {
     switch (code) {
@@ -72,7 +68,7 @@ int CRealPlayHandler::ConnectRealPlay(CLogicMdl& core, const P_Client_RealPlayPa
         StopRealPlay(core, request.window, false);  // the video shown there gives way
     }
     const int32_t number = context.NextSeq();
-    core.Store().PutRealPlay(number, request);
+    core.Store().RealPlays().Put(number, request);
     if (request.window) {
         std::lock_guard<std::mutex> lock(m_windowLock);
         PlayWindowRecord* record = context.LiveWindow(request.window);
@@ -127,14 +123,14 @@ int CRealPlayHandler::StopRealPlayByID(CLogicMdl& core, int realPlayId, bool wai
     if (IsStopPending(number)) {
         return P_CLIENT_ERR_STOP_PENDING;
     }
-    if (!CopyRealPlay(core, number, &request)) {
+    if (!core.Store().RealPlays().Get(number, &request)) {
         return P_CLIENT_ERR_NOT_LIVE_WINDOW;
     }
     return SendStop(core, number, request.window, wait);
 }
 
 int CRealPlayHandler::SendStop(CLogicMdl& core, int32_t number, HWND window, bool wait) {
-    if (!core.Store().GetRealPlay(number)) {
+    if (!core.Store().RealPlays().Has(number)) {
         return P_CLIENT_ERR_NOT_LIVE_WINDOW;
     }
     if (!AddPendingStop(number)) {
@@ -193,7 +189,7 @@ int CRealPlayHandler::LookupLive(CLogicMdl& core, HWND window, int32_t* number,
         *number = record->playNumber;
         *channel = record->channelId;
     }
-    return core.Store().GetRealPlay(*number) ? 0 : P_CLIENT_ERR_NOT_LIVE_WINDOW;
+    return core.Store().RealPlays().Has(*number) ? 0 : P_CLIENT_ERR_NOT_LIVE_WINDOW;
 }
 
 int CRealPlayHandler::PostToWindow(CLogicMdl& core, HWND window, LogicMsgBody& body) {
@@ -289,7 +285,7 @@ void CRealPlayHandler::OnResponse(CLogicMdl& core, const LogicMsgBody& answer) {
     }
     const int32_t number = LiveView(answer).PlayNumber();
     RemovePendingStop(number);
-    core.Store().RemoveRealPlay(number);
+    core.Store().RealPlays().Remove(number);
     CSDKContext::Instance().SendStatus(P_CLIENT_STATUS_LIVE, 1, nullptr,
                                        number + P_CLIENT_LIVE_ID_BASE, answer.window);
 }
@@ -308,7 +304,7 @@ void CRealPlayHandler::OnLiveResult(CLogicMdl& core, const LogicMsgBody& event) 
     const LiveView result(event);
     const int32_t number = static_cast<int32_t>(result.ResultPlayNumber());
     P_Client_RealPlayParam request;
-    if (!CopyRealPlay(core, number, &request)) {
+    if (!core.Store().RealPlays().Get(number, &request)) {
         return;
     }
     HWND window = nullptr;
@@ -325,7 +321,7 @@ void CRealPlayHandler::OnLiveResult(CLogicMdl& core, const LogicMsgBody& event) 
     }
     if (result.Result() != 0) {
         m_lastLiveResult = MapAnswerResult(event);
-        core.Store().RemoveRealPlay(number);
+        core.Store().RealPlays().Remove(number);
     } else {
         if (shown) {
             SendCaption(core, window, ChannelText(request.channelId));

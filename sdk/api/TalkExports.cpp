@@ -37,7 +37,7 @@ int P_Client_StartTalk(const char* deviceId, P_Client_TalkAudioCallBack callback
     body.code = kTalkStart;
     const int32_t number = context.PutRequest(&body);
     TalkView(body).SetNumber(number);
-    core->Store().PutTalk(number, record);
+    core->Store().Talks().Put(number, record);
     context.SetCurrentTalk(record.deviceId);
     PostLogicMsg(body, core.get());
     return number + P_CLIENT_TALK_ID_BASE;
@@ -52,7 +52,7 @@ int P_Client_StopTalk(int talkId) {
     const int32_t number = talkId - P_CLIENT_TALK_ID_BASE;
     TalkRecord record;
     int result = P_CLIENT_ERR_NO_SUCH_TALK;
-    if (core->Store().CopyTalk(number, &record) == 0) {
+    if (core->Store().Talks().Get(number, &record)) {
         LogicMsgBody body;
         body.code = kTalkStop;
         context.PutRequest(&body);
@@ -67,13 +67,13 @@ int P_Client_StopTalk(int talkId) {
 
 void OnTalkAnswer(CLogicMdl& core, const LogicMsgBody& answer) {
     if (answer.code == kTalkStop) {
-        core.Store().RemoveTalk(TalkView(answer).Number());
+        core.Store().Talks().Remove(TalkView(answer).Number());
         return;
     }
     // A start's talk number is its sequence number (w0 may carry a CMS status by now).
     const int32_t number = answer.seq;
     TalkRecord record;
-    if (answer.code != kTalkStart || core.Store().CopyTalk(number, &record) != 0) {
+    if (answer.code != kTalkStart || !core.Store().Talks().Get(number, &record)) {
         return;
     }
     const int result = answer.result == kBusOk ? 0 : MapAnswerResult(answer);
@@ -85,10 +85,10 @@ void OnTalkEnded(CLogicMdl& core, const LogicMsgBody& event) {
     const TalkView ended(event);
     const int32_t number = ended.EndedNumber();
     TalkRecord record;
-    if (core.Store().CopyTalk(number, &record) != 0) {
+    if (!core.Store().Talks().Get(number, &record)) {
         return;  // stopped meanwhile
     }
-    core.Store().RemoveTalk(number);
+    core.Store().Talks().Remove(number);
     {
         std::lock_guard<std::mutex> lock(g_startLock);
         CSDKContext& context = CSDKContext::Instance();

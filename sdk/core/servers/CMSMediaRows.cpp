@@ -84,7 +84,7 @@ int BuildSaveCruise(CCMSCommMdl& cms, const LogicMsg& request, CmsOutgoing* out)
 int BuildRequestVideo(CCMSCommMdl& cms, const LogicMsg& request, CmsOutgoing* out) {
     // A copy: a stop answered on the bus thread removes the live record meanwhile.
     P_Client_RealPlayParam live;
-    if (CmsRows::Store(cms).CopyRealPlay(LiveView(request.body).PlayNumber(), &live) != 0) {
+    if (!CmsRows::Store(cms).RealPlays().Get(LiveView(request.body).PlayNumber(), &live)) {
         return kBusFailed;
     }
     auto* video = NewCmsMessage<CYQCUVideoRequest>();

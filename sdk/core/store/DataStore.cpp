@@ -143,38 +143,6 @@ void CDataStore::ClearDeviceServers() {
     m_deviceServers.Clear();
 }
 
-int CDataStore::PutRealPlay(int32_t number, const P_Client_RealPlayParam& request) {
-    m_realPlays.Put(number, request);
-    return 0;
-}
-
-const P_Client_RealPlayParam* CDataStore::GetRealPlay(int32_t number) {
-    return m_realPlays.Find(number);
-}
-
-int CDataStore::CopyRealPlay(int32_t number, P_Client_RealPlayParam* out) {
-    return Found(m_realPlays.Get(number, out));
-}
-
-int CDataStore::RemoveRealPlay(int32_t number) {
-    m_realPlays.Remove(number);
-    return 0;
-}
-
-int CDataStore::PutTalk(int32_t number, const TalkRecord& talk) {
-    m_talks.Put(number, talk);
-    return 0;
-}
-
-int CDataStore::CopyTalk(int32_t number, TalkRecord* out) {
-    return Found(m_talks.Get(number, out));
-}
-
-int CDataStore::RemoveTalk(int32_t number) {
-    m_talks.Remove(number);
-    return 0;
-}
-
 int CDataStore::PutRecordQuery(int32_t number, const RecordQueryRecord& record) {
     m_queries.Put(number, record);
     return 0;

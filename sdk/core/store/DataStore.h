@@ -131,15 +131,10 @@ public:
     void ClearDeviceServers();
 
     // ---- live videos and talks, by sequence number ----
-    int PutRealPlay(int32_t number, const P_Client_RealPlayParam& request);
-    const P_Client_RealPlayParam* GetRealPlay(int32_t number);
-    // Copies the live request of a number (safe while another thread may remove it); 0, or -1.
-    int CopyRealPlay(int32_t number, P_Client_RealPlayParam* out);
-    int RemoveRealPlay(int32_t number);
-    int PutTalk(int32_t number, const TalkRecord& talk);
-    // Copies the talk record of a number (safe while another thread may remove it); 0, or -1.
-    int CopyTalk(int32_t number, TalkRecord* out);
-    int RemoveTalk(int32_t number);
+    // A thread that may race with a Remove copies the record out (Get) rather than keep the
+    // address Find gives.
+    CLockedTable<int32_t, P_Client_RealPlayParam>& RealPlays() { return m_realPlays; }
+    CLockedTable<int32_t, TalkRecord>& Talks() { return m_talks; }
 
     // ---- playbacks and downloads, by sequence number ----
     // Play records never leave the store: callers, the bus thread and the playback processor

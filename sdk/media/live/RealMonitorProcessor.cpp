@@ -139,7 +139,7 @@ void CRealMonitorProcessor::StartPlay(const LogicMsg& msg) {
     const LiveView start(msg.body);
     const int32_t play = start.PlayNumber();
     P_Client_RealPlayParam request;
-    if (Store().CopyRealPlay(play, &request) != 0) {
+    if (!Store().RealPlays().Get(play, &request)) {
         Report(kLiveNoRequest, 0, play);
         return;
     }
@@ -338,7 +338,7 @@ void CRealMonitorProcessor::OnVideoUrl(const LogicMsg& answer, const LogicMsg& r
     const int32_t play = LiveView(request.body).PlayNumber();
 
     P_Client_RealPlayParam live;
-    if (Store().CopyRealPlay(play, &live) != 0) {
+    if (!Store().RealPlays().Get(play, &live)) {
         if (granted) {
             SendStopVideo(video->session);
         }
@@ -443,7 +443,7 @@ void CRealMonitorProcessor::OnSetupAnswer(const LogicMsg& answer, const LogicMsg
     }
     SendRtsp(*session, kCodeRtspPlay);
     P_Client_RealPlayParam creator;
-    const bool known = Store().CopyRealPlay(record->playNumber, &creator) == 0;
+    const bool known = Store().RealPlays().Get(record->playNumber, &creator);
     Progress(4, record->playNumber, known ? creator.window : nullptr);
 }
 
@@ -453,7 +453,7 @@ void CRealMonitorProcessor::AttachWaitingWindows(CRealMonitorSession& session,
     for (auto it = record.waitingPlays.begin(); it != record.waitingPlays.end();) {
         const int32_t play = *it;
         P_Client_RealPlayParam request;
-        if (Store().CopyRealPlay(play, &request) != 0) {
+        if (!Store().RealPlays().Get(play, &request)) {
             it = record.waitingPlays.erase(it);
             continue;
         }

@@ -10,7 +10,7 @@
 int CRealMonitorProcessor::StopPlay(const LogicMsg& msg) {
     const int32_t play = LiveView(msg.body).PlayNumber();
     P_Client_RealPlayParam request;
-    if (Store().CopyRealPlay(play, &request) != 0) {
+    if (!Store().RealPlays().Get(play, &request)) {
         return kLiveNoRequest;
     }
     LiveChannelRecord* record =

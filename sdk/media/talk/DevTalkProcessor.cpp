@@ -83,7 +83,7 @@ void CDevTalkProcessor::OnCoreStopping() {
 
 int CDevTalkProcessor::StartTalk(const LogicMsg& msg) {
     TalkRecord record;
-    if (Store().CopyTalk(TalkView(msg.body).Number(), &record) != 0) {
+    if (!Store().Talks().Get(TalkView(msg.body).Number(), &record)) {
         return kTalkNoRecord;
     }
     if (m_session) {
@@ -233,7 +233,7 @@ void CDevTalkProcessor::OnPlayAnswer(const LogicMsg& answer, const LogicMsg&) {
 
 int CDevTalkProcessor::StopTalk(const LogicMsg& msg) {
     TalkRecord record;
-    if (Store().CopyTalk(TalkView(msg.body).Number(), &record) != 0) {
+    if (!Store().Talks().Get(TalkView(msg.body).Number(), &record)) {
         return kTalkNoRecord;
     }
     const std::string target(record.deviceId, strnlen(record.deviceId, sizeof record.deviceId));

@@ -207,9 +207,8 @@ TEST_F(TalkE2eTest, AmrTalkDeliversEveryFrameAndEchoReachesTheCaller) {
     })) << "the CMS is told that the talk ended";
     // The talk's record goes when the stop's answer is handled, which may follow the CMS's stop.
     EXPECT_TRUE(sendral::test::WaitUntil([&] {
-        TalkRecord record;
-        return CSDKContext::Instance().GetLogicMdl()->Store().CopyTalk(id - P_CLIENT_TALK_ID_BASE,
-                                                                       &record) != 0;
+        return !CSDKContext::Instance().GetLogicMdl()->Store().Talks().Has(id -
+                                                                           P_CLIENT_TALK_ID_BASE);
     }));
     EXPECT_EQ(P_Client_StopTalk(id), P_CLIENT_ERR_NO_SUCH_TALK);
 }

@@ -140,7 +140,8 @@ TEST_F(LiveExportsTest, ConnectRecordsTheRequestAndPostsStartPresetsAndCruises) 
     EXPECT_EQ(starts[0].body.w[0], first - P_CLIENT_LIVE_ID_BASE);
     EXPECT_EQ(starts[0].body.W64(4), -3) << "the protocol word travels sign-extended";
     EXPECT_EQ(starts[1].body.w[0], second - P_CLIENT_LIVE_ID_BASE);
-    const P_Client_RealPlayParam* kept = core_->Store().GetRealPlay(first - P_CLIENT_LIVE_ID_BASE);
+    const P_Client_RealPlayParam* kept =
+        core_->Store().RealPlays().Find(first - P_CLIENT_LIVE_ID_BASE);
     ASSERT_NE(kept, nullptr);
     EXPECT_STREQ(kept->channelId, "cam-1");
 
@@ -312,7 +313,7 @@ TEST_F(LiveExportsTest, StopBookkeeping) {
     EXPECT_EQ(closed.value, id);
     EXPECT_EQ(closed.extra, w);
     EXPECT_FALSE(CRealPlayHandler::Instance().IsStopPending(number));
-    EXPECT_EQ(core_->Store().GetRealPlay(number), nullptr);
+    EXPECT_EQ(core_->Store().RealPlays().Find(number), nullptr);
     EXPECT_EQ(P_Client_StopRealPlayByID(id, false), -111);
 
     // A waiting stop gets its answer.
@@ -323,7 +324,7 @@ TEST_F(LiveExportsTest, StopBookkeeping) {
     });
     Timeouts().liveStopMs = 5000;
     EXPECT_EQ(P_Client_StopRealPlay(w, true), 0) << "the answer's result is not read";
-    EXPECT_EQ(core_->Store().GetRealPlay(again - P_CLIENT_LIVE_ID_BASE), nullptr);
+    EXPECT_EQ(core_->Store().RealPlays().Find(again - P_CLIENT_LIVE_ID_BASE), nullptr);
 }
 
 // Live events: the open result reaches the status callback (failures mapped, the window record
@@ -350,8 +351,8 @@ TEST_F(LiveExportsTest, LiveEventsReachTheStatusCallback) {
     EXPECT_EQ(opened[1].value, badId);
     EXPECT_EQ(opened[1].extra, bad);
     EXPECT_EQ(CSDKContext::Instance().FindLiveWindow(bad)->playNumber, 0) << "record reset";
-    EXPECT_EQ(core_->Store().GetRealPlay(badId - P_CLIENT_LIVE_ID_BASE), nullptr);
-    EXPECT_NE(core_->Store().GetRealPlay(okId - P_CLIENT_LIVE_ID_BASE), nullptr);
+    EXPECT_EQ(core_->Store().RealPlays().Find(badId - P_CLIENT_LIVE_ID_BASE), nullptr);
+    EXPECT_NE(core_->Store().RealPlays().Find(okId - P_CLIENT_LIVE_ID_BASE), nullptr);
     EXPECT_EQ(CRealPlayHandler::Instance().LastLiveResult(), -105);
     // The opened window gets its channel's caption.
     std::vector<LogicMsg> osd = Posted(kLiveOsd);
@@ -487,7 +488,7 @@ TEST_F(LiveExportsTest, WindowRecordStaysWholeUnderConcurrentCallers) {
     }
     PlayWindowRecord* record = CSDKContext::Instance().FindLiveWindow(w);
     ASSERT_NE(record, nullptr);
-    const P_Client_RealPlayParam* shown = core_->Store().GetRealPlay(record->playNumber);
+    const P_Client_RealPlayParam* shown = core_->Store().RealPlays().Find(record->playNumber);
     ASSERT_NE(shown, nullptr);
     EXPECT_EQ(record->channelId, shown->channelId);
     EXPECT_EQ(record->kind, 1);

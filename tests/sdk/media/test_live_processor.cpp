@@ -63,7 +63,7 @@ protected:
         ASSERT_TRUE(server_.Start());
         router_.SetCms([this](int32_t play) {
             P_Client_RealPlayParam q;
-            core_.Store().CopyRealPlay(play, &q);
+            core_.Store().RealPlays().Get(play, &q);
             BusRouter::VideoAnswer a;
             a.url = server_.Url(std::string(q.channelId).rfind("hik", 0) == 0 ? "/live/hik"
                                                                               : "/live/bus");
@@ -90,7 +90,7 @@ protected:
         request.streamType = 1;
         request.window = window;
         request.display = display;
-        core_.Store().PutRealPlay(play, request);
+        core_.Store().RealPlays().Put(play, request);
         Post(kLiveStart, kLogicNotify, [&](LogicMsgBody& b) { b.w[0] = play; });
     }
     void Post(int32_t code, int32_t kind, const std::function<void(LogicMsgBody&)>& fill) {
@@ -339,7 +339,7 @@ TEST_F(LiveProcessorTest, StartFailuresReportTheirResults) {
     EXPECT_TRUE(Stopped(740));
     ReleaseDecodePorts(all);
     Open(41, "no-request", nullptr);
-    core_.Store().RemoveRealPlay(41);
+    core_.Store().RealPlays().Remove(41);
     Open(42, "bus-01-c3", w.handle);
     EXPECT_EQ(Result(42), kLiveOk) << "the channel opens again afterwards";
     EXPECT_EQ(Stop(42), kLiveOk);
@@ -352,7 +352,7 @@ TEST_F(LiveProcessorTest, StopWhileTheAddressIsAwaited) {
     Open(50, "bus-01-c1", nullptr);
     ASSERT_TRUE(router_.WaitCms([](const std::vector<Seen>& cms) { return cms.size() == 1; }));
     EXPECT_EQ(Stop(50), kLiveOk);
-    core_.Store().RemoveRealPlay(50);  // as the interface does with the stop's answer
+    core_.Store().RealPlays().Remove(50);  // as the interface does with the stop's answer
     router_.HoldCms(false);
     EXPECT_TRUE(Stopped(750));
     for (const Seen& s : router_.Api()) {
