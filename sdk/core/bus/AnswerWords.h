@@ -1,6 +1,6 @@
 #pragma once
 // The words every answer on the bus carries, read and written through one view: the result, the
-// sequence number of the request it answers and the status word in w0.
+// sequence number of the request it answers (seq) and the status word in w0.
 
 #include <cstdint>
 
@@ -15,7 +15,6 @@ public:
     explicit AnswerView(Body& body) : m_body(body) {}
 
     int32_t Result() const { return m_body.result; }
-    int32_t Sequence() const { return m_body.seq; }
     int32_t StatusWord() const { return m_body.w[0]; }
     void SetStatusWord(int32_t word) { m_body.w[0] = word; }
 

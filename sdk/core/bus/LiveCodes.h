@@ -144,9 +144,8 @@ public:
         m_body.w[1] = sessionId;
     }
 
-    // 1020: the window size, the enable word and the region (left, top, right, bottom).
-    int32_t WindowWidth() const { return m_body.w[0]; }
-    int32_t WindowHeight() const { return m_body.w[1]; }
+    // 1020: the window size (w0 width, w1 height), the enable word in W64(4) and the region in
+    // w6..w9 (left, top, right, bottom).
     int64_t RegionEnable() const { return m_body.W64(4); }
     int32_t RegionLeft() const { return m_body.w[6]; }
     int32_t RegionTop() const { return m_body.w[7]; }

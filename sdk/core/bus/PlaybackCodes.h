@@ -159,8 +159,7 @@ public:
     }
     void SetQueryNumber(int32_t number) { m_body.w[0] = number; }
 
-    // 1614: the set-up-only word.
-    int64_t CmsSetupOnly() const { return m_body.W64(6); }
+    // 1614: the set-up-only word in W64(6).
     void SetCmsSetupOnly(int64_t word) { m_body.SetW64(6, word); }
 
     // 1211, 1624: the CMS play handle.
