@@ -9,7 +9,11 @@
 
 #include "common/xml/NodeArena.h"
 
+#include <sys/mman.h>
+#include <unistd.h>
+
 #include <atomic>
+#include <cstdint>
 #include <new>
 
 #if defined(__SANITIZE_ADDRESS__)
@@ -59,6 +63,25 @@ struct alignas(kAlign) Header {
 };
 static_assert(sizeof(Header) == kAlign);
 
+// Maps the whole pages of fresh memory in one call. A new block is written from end to end as
+// nodes are carved; page by page, the first write to each page stops the thread for a fault,
+// which is most of the time a large tree takes to read. Where the call is not known (an older
+// kernel), the pages fault in as before.
+void MapPages(void* memory, std::size_t size) noexcept {
+#ifdef MADV_POPULATE_WRITE
+    static const std::uintptr_t page = static_cast<std::uintptr_t>(sysconf(_SC_PAGESIZE));
+    const std::uintptr_t begin =
+        (reinterpret_cast<std::uintptr_t>(memory) + page - 1) & ~(page - 1);
+    const std::uintptr_t end = (reinterpret_cast<std::uintptr_t>(memory) + size) & ~(page - 1);
+    if (end > begin) {
+        (void)madvise(reinterpret_cast<void*>(begin), end - begin, MADV_POPULATE_WRITE);
+    }
+#else
+    (void)memory;
+    (void)size;
+#endif
+}
+
 void Drop(Block* block) noexcept {
     if (block->holds.fetch_sub(1, std::memory_order_acq_rel) == 1) {
         NODEARENA_UNPOISON(block + 1, block->size);
@@ -92,6 +115,7 @@ void* Batch::Carve(std::size_t need) {
         void* memory = ::operator new(sizeof(Block) + size);
         m_block = new (memory) Block;
         m_block->size = size;
+        MapPages(memory, sizeof(Block) + size);
         NODEARENA_POISON(m_block + 1, size);
         if (m_nextBlockSize < kLargestBlockSize) {
             m_nextBlockSize *= 2;
