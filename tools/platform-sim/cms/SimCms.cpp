@@ -67,7 +67,13 @@ const CSimCms::HandlerRow CSimCms::kHandlers[] = {
     {CYQOP_cuStopPlayBack, &CSimCms::StopPlayBack},
 };
 
-CSimCms::CSimCms(SimCmsConfig config) : CSimServer("sim-cms"), m_config(std::move(config)) {}
+CSimCms::CSimCms(SimCmsConfig config) : CSimServer("sim-cms"), m_config(std::move(config)) {
+    for (auto& organisation : m_config.organisations) {
+        m_organisations[organisation.first] =
+            std::make_shared<const std::string>(std::move(organisation.second));
+    }
+    m_config.organisations.clear();
+}
 
 CSimCms::~CSimCms() {
     Stop();
@@ -111,7 +117,7 @@ void CSimCms::SetDeviceStatus(const std::string& deviceId, int status) {
 
 void CSimCms::SetOrganisation(uint32_t serverId, const std::string& xml) {
     std::lock_guard<std::mutex> lock(m_lock);
-    m_config.organisations[serverId] = xml;
+    m_organisations[serverId] = std::make_shared<const std::string>(xml);
 }
 
 void CSimCms::SetDataBlock(const std::string& name, const std::string& content) {
@@ -275,20 +281,29 @@ void CSimCms::Answer(int connection, CYQMessageRequest& request, int status) {
 
 void CSimCms::AnswerRaw(int connection, CYQMessageRequest& request, int status,
                         const std::string& body) {
+    AnswerRaw(connection, request, status, std::make_shared<const std::string>(body));
+}
+
+void CSimCms::AnswerRaw(int connection, CYQMessageRequest& request, int status,
+                        std::shared_ptr<const std::string> body) {
     Reply reply(request);
     CYQMessageResponse* r = reply.get();
-    if (!r) {
+    if (!r || !body) {
         return;
     }
     SetStatus(*r, status);
-    const int size = static_cast<int>(body.size());
+    const int size = static_cast<int>(body->size());
     const bool large = size >= HTTPCommon::kMaxBodyLength;
     if (!large) {
-        r->SetBody(body.data(), size);
+        r->SetBody(body->data(), size);
     }
     r->contentLength = size;
     r->contentTypeCode = size ? kContentTypeTextXml : kContentTypeNone;
-    SendAnswer(connection, *r, large ? body.data() : nullptr);
+    if (large) {
+        SendAnswer(connection, *r, std::move(body));
+    } else {
+        SendAnswer(connection, *r);
+    }
 }
 
 void CSimCms::Login(int connection, CYQMessageRequest& request, const char*, int) {
@@ -381,7 +396,8 @@ void CSimCms::GetFile(int connection, CYQMessageRequest& request, const char*, i
     if (!req) {
         return;
     }
-    std::string content;
+    std::shared_ptr<const std::string> content;
+    std::string copied;
     bool found = true;
     {
         std::lock_guard<std::mutex> lock(m_lock);
@@ -389,29 +405,34 @@ void CSimCms::GetFile(int connection, CYQMessageRequest& request, const char*, i
             case 0:
                 break;
             case 1: {
-                auto it = m_config.organisations.find(
+                auto it = m_organisations.find(
                     static_cast<uint32_t>(std::strtoul(req->filename, nullptr, 10)));
-                found = it != m_config.organisations.end();
-                content = found ? it->second : std::string();
+                found = it != m_organisations.end();
+                if (found) {
+                    content = it->second;
+                }
                 break;
             }
             case 3:
-                content = m_config.emap;
-                found = !content.empty();
+                copied = m_config.emap;
+                found = !copied.empty();
                 break;
             case 4:
-                content = m_config.userData;
-                found = !content.empty();
+                copied = m_config.userData;
+                found = !copied.empty();
                 break;
             default: {
                 auto it = m_config.dataBlocks.find(req->filename);
                 found = it != m_config.dataBlocks.end();
-                content = found ? it->second : std::string();
+                copied = found ? it->second : std::string();
                 break;
             }
         }
     }
-    AnswerRaw(connection, request, found ? 200 : kSimNoSuchFile, content);
+    if (!content) {
+        content = std::make_shared<const std::string>(std::move(copied));
+    }
+    AnswerRaw(connection, request, found ? 200 : kSimNoSuchFile, std::move(content));
 }
 
 void CSimCms::LoadData(int connection, CYQMessageRequest& request, const char*, int) {

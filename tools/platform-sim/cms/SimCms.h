@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <set>
 #include <string>
@@ -198,6 +199,9 @@ private:
 
     void Answer(int connection, CYQMessageRequest& request, int status);
     void AnswerRaw(int connection, CYQMessageRequest& request, int status, const std::string& body);
+    // The same with a body that a large answer sends from where it is held.
+    void AnswerRaw(int connection, CYQMessageRequest& request, int status,
+                   std::shared_ptr<const std::string> body);
     const SimCmsUser* FindUserLocked(const std::string& name) const;
 
     void Login(int connection, CYQMessageRequest& request, const char*, int);
@@ -235,7 +239,9 @@ private:
                  uint32_t& token, SimCmsPlayback& play);
 
     mutable std::mutex m_lock;  // everything below
-    SimCmsConfig m_config;
+    SimCmsConfig m_config;      // without its organisations, which are held here:
+    // Organisation texts by server id; an answer sends the text it was given, uncopied.
+    std::map<uint32_t, std::shared_ptr<const std::string>> m_organisations;
     int m_refuseNextLogin = 0;
     std::map<int32_t, GrantRefusal> m_refusals;                              // by operation
     std::map<int32_t, std::vector<std::pair<int, std::string>>> m_scripted;  // by operation

@@ -7,6 +7,7 @@
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <sys/socket.h>
+#include <sys/uio.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -26,6 +27,13 @@ int64_t SimNowMs() {
 }
 
 namespace {
+
+// Pieces handed to one sendmsg call.
+constexpr size_t kPiecesPerSend = 64;
+
+std::shared_ptr<const std::string> Own(std::string bytes) {
+    return std::make_shared<const std::string>(std::move(bytes));
+}
 
 void SetNonBlocking(int fd) {
     int flags = fcntl(fd, F_GETFL, 0);
@@ -147,8 +155,9 @@ void CSimServer::DropConnections() {
 int CSimServer::SendRaw(const std::string& bytes) {
     int reached = 0;
     Call([&] {
+        const auto piece = Own(bytes);
         for (int id : Connections()) {
-            Queue(id, bytes);
+            Queue(id, {piece});
             ++reached;
         }
     });
@@ -208,7 +217,8 @@ std::vector<int> CSimServer::Connections() const {
     return ids;
 }
 
-bool CSimServer::EncodePacket(CYQMessage& msg, const char* largeBody, std::string* out) {
+bool CSimServer::EncodePacket(CYQMessage& msg, const char* largeText, Piece largeBody,
+                              std::vector<Piece>* out) {
     if (msg.Encode() != 0) {
         return false;
     }
@@ -216,25 +226,37 @@ bool CSimServer::EncodePacket(CYQMessage& msg, const char* largeBody, std::strin
     const int total = http.GetPacketLength();
     const int body = http.contentLength;
     if (body < HTTPCommon::kMaxBodyLength) {
-        out->assign(http.GetPacket(), static_cast<size_t>(total));
+        out->push_back(Own(std::string(http.GetPacket(), static_cast<size_t>(total))));
         return true;
     }
-    if (largeBody == nullptr || total < body) {
+    if (total < body ||
+        (largeBody ? largeBody->size() != static_cast<size_t>(body) : largeText == nullptr)) {
         return false;
     }
-    out->assign(http.GetPacket(), static_cast<size_t>(total - body));
-    out->append(largeBody, static_cast<size_t>(body));
+    out->push_back(Own(std::string(http.GetPacket(), static_cast<size_t>(total - body))));
+    out->push_back(largeBody ? std::move(largeBody)
+                             : Own(std::string(largeText, static_cast<size_t>(body))));
     return true;
 }
 
 bool CSimServer::SendAnswer(int connection, CYQMessage& answer, const char* largeBody) {
-    std::string bytes;
-    if (!EncodePacket(answer, largeBody, &bytes)) {
+    return SendEncoded(connection, answer, largeBody, nullptr);
+}
+
+bool CSimServer::SendAnswer(int connection, CYQMessage& answer,
+                            std::shared_ptr<const std::string> largeBody) {
+    return SendEncoded(connection, answer, nullptr, std::move(largeBody));
+}
+
+bool CSimServer::SendEncoded(int connection, CYQMessage& answer, const char* largeText,
+                             Piece largeBody) {
+    std::vector<Piece> pieces;
+    if (!EncodePacket(answer, largeText, std::move(largeBody), &pieces)) {
         std::fprintf(stderr, "%s: answer of operation %d not encodable\n", m_name.c_str(),
                      answer.operation);
         return false;
     }
-    return QueueAnswer(connection, answer.operation, std::move(bytes));
+    return QueueAnswer(connection, answer.operation, std::move(pieces));
 }
 
 bool CSimServer::SendXmlAnswer(int connection, CYQMessage& answer) {
@@ -252,12 +274,14 @@ bool CSimServer::SendXmlAnswer(int connection, CYQMessage& answer) {
     if (http.Serialize() == nullptr || http.GetPacketLength() < http.contentLength) {
         return false;
     }
-    std::string bytes(http.GetPacket(), static_cast<size_t>(http.GetPacketLength()) - doc.size());
-    bytes += doc;
-    return QueueAnswer(connection, answer.operation, std::move(bytes));
+    std::vector<Piece> pieces;
+    pieces.push_back(Own(
+        std::string(http.GetPacket(), static_cast<size_t>(http.GetPacketLength()) - doc.size())));
+    pieces.push_back(Own(std::move(doc)));
+    return QueueAnswer(connection, answer.operation, std::move(pieces));
 }
 
-bool CSimServer::QueueAnswer(int connection, int32_t operation, std::string bytes) {
+bool CSimServer::QueueAnswer(int connection, int32_t operation, std::vector<Piece> pieces) {
     int delayMs = 0;
     bool close = false;
     {
@@ -277,10 +301,10 @@ bool CSimServer::QueueAnswer(int connection, int32_t operation, std::string byte
     }
     if (delayMs != 0) {
         int64_t due = delayMs == kHoldForever ? -1 : SimNowMs() + delayMs;
-        m_delayed.push_back(Delayed{due, operation, connection, std::move(bytes)});
+        m_delayed.push_back(Delayed{due, operation, connection, std::move(pieces)});
         return true;
     }
-    Queue(connection, std::move(bytes));
+    Queue(connection, std::move(pieces));
     if (close) {
         CloseConnection(connection);
     }
@@ -288,11 +312,11 @@ bool CSimServer::QueueAnswer(int connection, int32_t operation, std::string byte
 }
 
 bool CSimServer::SendPush(int connection, CYQMessage& push) {
-    std::string bytes;
-    if (!EncodePacket(push, nullptr, &bytes)) {
+    std::vector<Piece> pieces;
+    if (!EncodePacket(push, nullptr, nullptr, &pieces)) {
         return false;
     }
-    Queue(connection, std::move(bytes));
+    Queue(connection, std::move(pieces));
     return true;
 }
 
@@ -302,7 +326,7 @@ void CSimServer::SendDue(int64_t now) {
         if (d.dueMs >= 0 && d.dueMs <= now) {
             Delayed ready = std::move(d);
             m_delayed.erase(m_delayed.begin() + static_cast<long>(i));
-            Queue(ready.connection, std::move(ready.bytes));
+            Queue(ready.connection, std::move(ready.pieces));
         } else {
             ++i;
         }
@@ -319,33 +343,27 @@ int CSimServer::PollTimeoutMs(int64_t now) const {
     return static_cast<int>(timeout);
 }
 
-void CSimServer::Queue(int connection, std::string bytes) {
+void CSimServer::Queue(int connection, std::vector<Piece> pieces) {
     {
         std::lock_guard<std::mutex> lock(m_connLock);
         auto it = m_conns.find(connection);
         if (it == m_conns.end()) {
             return;
         }
-        Connection& c = it->second;
-        if (c.out.empty()) {
-            c.out = std::move(bytes);
-            c.outSent = 0;
-        } else {
-            // Sent bytes are dropped once they are half the buffer: one copy per doubling
-            // instead of moving the unsent rest after every send.
-            if (c.outSent > c.out.size() / 2) {
-                c.out.erase(0, c.outSent);
-                c.outSent = 0;
+        for (Piece& piece : pieces) {
+            if (piece && !piece->empty()) {
+                it->second.out.push_back(std::move(piece));
             }
-            c.out.append(bytes);
         }
     }
     WriteTo(connection);
 }
 
+// Sends what the connection holds, several pieces a call, until all went or the socket is full.
+// A piece is sent from where it is held, and only its unsent rest is sent again.
 void CSimServer::WriteTo(int connection) {
     int fd;
-    std::string* out;
+    std::deque<Piece>* out;
     size_t* sent;
     {
         std::lock_guard<std::mutex> lock(m_connLock);
@@ -358,12 +376,30 @@ void CSimServer::WriteTo(int connection) {
         sent = &it->second.outSent;
     }
     while (!out->empty()) {
-        ssize_t n = send(fd, out->data() + *sent, out->size() - *sent, MSG_NOSIGNAL);
+        iovec parts[kPiecesPerSend];
+        msghdr message{};
+        size_t skip = *sent;
+        for (const Piece& piece : *out) {
+            if (message.msg_iovlen == kPiecesPerSend) {
+                break;
+            }
+            parts[message.msg_iovlen].iov_base = const_cast<char*>(piece->data()) + skip;
+            parts[message.msg_iovlen].iov_len = piece->size() - skip;
+            ++message.msg_iovlen;
+            skip = 0;
+        }
+        message.msg_iov = parts;
+        ssize_t n = sendmsg(fd, &message, MSG_NOSIGNAL);
         if (n > 0) {
-            // The unsent rest stays in place: a large answer is not moved after every send.
-            *sent += static_cast<size_t>(n);
-            if (*sent == out->size()) {
-                out->clear();
+            size_t left = static_cast<size_t>(n);
+            while (left > 0) {
+                const size_t rest = out->front()->size() - *sent;
+                if (left < rest) {
+                    *sent += left;
+                    break;
+                }
+                left -= rest;
+                out->pop_front();
                 *sent = 0;
             }
         } else if (n < 0 && errno == EINTR) {

@@ -9,6 +9,7 @@
 #include <atomic>
 #include <condition_variable>
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <map>
 #include <memory>
@@ -86,6 +87,9 @@ protected:
     // message and the body from largeBody (Content-Length must be set to its length). Delay
     // rules apply. False when it could not be encoded or the connection is gone.
     bool SendAnswer(int connection, CYQMessage& answer, const char* largeBody = nullptr);
+    // The same with a large body that the connection sends from where it is held, uncopied.
+    bool SendAnswer(int connection, CYQMessage& answer,
+                    std::shared_ptr<const std::string> largeBody);
     // Sends an XML answer whatever the size of its document: one of 8192 bytes or more travels
     // as a large body. False when it could not be printed or the connection is gone.
     bool SendXmlAnswer(int connection, CYQMessage& answer);
@@ -95,11 +99,13 @@ protected:
     std::vector<int> Connections() const;
 
 private:
+    // Bytes to send, shared with whoever made them (a large answer body is sent from its text).
+    using Piece = std::shared_ptr<const std::string>;
     struct Connection {
         int fd = -1;
         std::unique_ptr<CCmdStreamParser> parser;
-        std::string out;  // bytes to send from outSent on; empty when all were sent
-        size_t outSent = 0;
+        std::deque<Piece> out;  // to send in order, none empty; empty when all were sent
+        size_t outSent = 0;     // bytes of the first piece already sent
     };
     struct DelayRule {
         int delayMs;
@@ -109,7 +115,7 @@ private:
         int64_t dueMs;  // -1 = held
         int32_t operation;
         int connection;
-        std::string bytes;
+        std::vector<Piece> pieces;
     };
 
     int OnCmd(int engineId, int socket, CYQMessage* msg) override;
@@ -123,11 +129,16 @@ private:
     void Accept();
     void ReadFrom(int connection);
     void WriteTo(int connection);
-    void Queue(int connection, std::string bytes);
+    void Queue(int connection, std::vector<Piece> pieces);
     void CloseAll();
-    static bool EncodePacket(CYQMessage& msg, const char* largeBody, std::string* out);
+    // The encoded message: its packet, then for a large body the body (from largeBody, or
+    // copied from largeText when largeBody is null). False when it could not be encoded.
+    static bool EncodePacket(CYQMessage& msg, const char* largeText, Piece largeBody,
+                             std::vector<Piece>* out);
+    // Encodes an answer (see EncodePacket) and queues it (see QueueAnswer).
+    bool SendEncoded(int connection, CYQMessage& answer, const char* largeText, Piece largeBody);
     // Queues an encoded answer under the delay rules of its operation.
-    bool QueueAnswer(int connection, int32_t operation, std::string bytes);
+    bool QueueAnswer(int connection, int32_t operation, std::vector<Piece> pieces);
 
     const std::string m_name;
     std::thread m_thread;
