@@ -19,9 +19,7 @@ void FillDeviceInfo(const DeviceRecord& record, OrvDevice_Info* info) {
     info->alarmInCount = record.node ? record.node->GetAlarmCount() : 0;
     info->alarmOutCount = record.node ? record.node->GetAlarmoutCount() : 0;
     fieldtext::CutToFitZeroed(info->title, record.node ? record.node->title : "");
-    for (int i = 0; i < 32; ++i) {
-        fieldtext::CutToFitZeroed(info->channelIds[i], record.channelIds[i]);
-    }
+    ChannelIdsOf(record, info->channelIds);
 }
 
 }  // namespace

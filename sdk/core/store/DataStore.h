@@ -324,6 +324,10 @@ private:
     CLockedTable<int32_t, ConfigAnswer> m_configAnswers;
 };
 
+// The device's channel ids by channel index 0..31 into ids, an empty text where it has none;
+// under the organisation lock (the ids are read from the device's node).
+void ChannelIdsOf(const DeviceRecord& device, char (&ids)[32][32]);
+
 // The name of a device's channel by index (0..15) into name (always terminated, at most 31
 // characters; empty when there is none); the device's own title when its channel count is 0.
 // 0; -1 null id; -2 unknown device; -3 index above 15.

@@ -206,11 +206,12 @@ void CDataStore::IndexNode(const CYQXmlNode& node) {
     }
 }
 
-// Records are filled where the index keeps them (a device record is over a kilobyte); a repeated
-// id replaces the record that is there (the one added last answers).
+// Records are filled where the index keeps them, which made them zeroed; a repeated id replaces
+// the record that is there (the one added last answers). A device's channel ids by index are
+// read from its node (ChannelIdsOf), not copied into its record.
 void CDataStore::IndexDevice(const CYQDevice& device) {
     DeviceRecord& record = m_devices.Add();
-    fieldtext::CutToFitZeroed(record.id, device.id);
+    fieldtext::CutToFit(record.id, device.id);
     record.vendor = VendorCodeFromText(device.manufacturer);
     record.deviceType = DeviceTypeFromText(device.type);
     record.channelCount = device.channelCount;
@@ -220,12 +221,11 @@ void CDataStore::IndexDevice(const CYQDevice& device) {
         if (channel.index < 0 || channel.index >= kIndexedChannels) {
             continue;
         }
-        fieldtext::CutToFitZeroed(record.channelIds[channel.index], channel.id);
         ChannelRecord& ch = m_channels.Add();
-        fieldtext::CutToFitZeroed(ch.id, channel.id);
+        fieldtext::CutToFit(ch.id, channel.id);
         ch.cameraKind = CameraKind(channel.camera);
         ch.index = channel.index;
-        fieldtext::CutToFitZeroed(ch.deviceId, device.id);
+        fieldtext::CutToFit(ch.deviceId, device.id);
         ch.node = &channel;
     }
 }
@@ -390,6 +390,19 @@ int CDataStore::ForEachDevice(int limit,
         return true;
     });
     return calls;
+}
+
+void ChannelIdsOf(const DeviceRecord& device, char (&ids)[32][32]) {
+    std::memset(ids, 0, sizeof ids);
+    if (!device.node) {
+        return;
+    }
+    for (const auto& item : device.node->Channels()) {
+        const CYQChannel& channel = *item.second;
+        if (channel.index >= 0 && channel.index < kIndexedChannels) {
+            fieldtext::CutToFitZeroed(ids[channel.index], channel.id);
+        }
+    }
 }
 
 int GetChannelNameByIndex(char (&name)[32], const char* deviceId, CDataStore& store, int index) {

@@ -15,8 +15,8 @@ struct DeviceRecord {
     int32_t vendor = 0;      // VendorCodeFromText of the manufacturer text
     int32_t deviceType = 0;  // DeviceTypeFromText of the type text
     int32_t channelCount = 0;
-    char channelIds[32][32] = {};     // channel id by index 0..31
-    const CYQDevice* node = nullptr;  // inside the merged organisation; not owned
+    // Inside the merged organisation, not owned; its channels are read under the tree's lock.
+    const CYQDevice* node = nullptr;
 };
 
 // One camera channel of the organisation index.

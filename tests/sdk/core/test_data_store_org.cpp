@@ -44,9 +44,11 @@ TEST(DataStoreOrg, IndexHoldsDevicesAndChannelsUpToIndex31) {
     EXPECT_EQ(bus.vendor, 2);
     EXPECT_EQ(bus.deviceType, 2);
     EXPECT_EQ(bus.channelCount, 4);
-    EXPECT_STREQ(bus.channelIds[0], "bus-01-c1");
-    EXPECT_STREQ(bus.channelIds[2], "bus-01-c3");
-    EXPECT_STREQ(bus.channelIds[3], "");
+    char ids[32][32];
+    ChannelIdsOf(bus, ids);
+    EXPECT_STREQ(ids[0], "bus-01-c1");
+    EXPECT_STREQ(ids[2], "bus-01-c3");
+    EXPECT_STREQ(ids[3], "");
     ASSERT_NE(bus.node, nullptr);
     EXPECT_STREQ(bus.node->password, "secret");
 
@@ -74,7 +76,8 @@ TEST(DataStoreOrg, IndexHoldsDevicesAndChannelsUpToIndex31) {
     }
     DeviceRecord wide;
     ASSERT_EQ(store.GetDevice("wide", &wide), 0);
-    EXPECT_STREQ(wide.channelIds[31], "wide-32");
+    ChannelIdsOf(wide, ids);
+    EXPECT_STREQ(ids[31], "wide-32");
     EXPECT_EQ(wide.vendor, 1);
     EXPECT_TRUE(store.IsDecoder("dec-1"));
     EXPECT_FALSE(store.IsDecoder("bus-01"));
@@ -103,8 +106,10 @@ TEST(DataStoreOrg, AnIdFoundTwiceAnswersWithTheOneIndexedLast) {
         DeviceRecord twin;
         ASSERT_EQ(store.GetDevice("twin", &twin), 0);
         EXPECT_EQ(twin.channelCount, 3);
-        EXPECT_STREQ(twin.channelIds[0], "");
-        EXPECT_STREQ(twin.channelIds[2], "shared");
+        char ids[32][32];
+        ChannelIdsOf(twin, ids);
+        EXPECT_STREQ(ids[0], "");
+        EXPECT_STREQ(ids[2], "shared");
         ASSERT_NE(twin.node, nullptr);
         EXPECT_STREQ(twin.node->title, "second");
         ChannelRecord channel;
