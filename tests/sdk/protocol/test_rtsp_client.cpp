@@ -5,6 +5,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <functional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -35,6 +36,9 @@ public:
             throw std::runtime_error("frame handler fault");
         }
         events.push_back("rtp " + std::to_string(channel) + " " + std::string(payload, length));
+        if (onFrame) {
+            onFrame(channel);
+        }
         return 0;
     }
 
@@ -51,6 +55,7 @@ public:
     std::vector<std::string> events;
     std::vector<std::string> raws;
     int throwOnChannel = -1;
+    std::function<void(int channel)> onFrame;  // after a frame is noted
 };
 
 std::string Frame(int channel, const std::string& payload) {
@@ -96,6 +101,14 @@ protected:
         }
         return cond();
     }
+    // Connects anew to the peer (after the old connection was closed).
+    void Reconnect() {
+        client->SetTimeout(1, 0);
+        socket = client->Connect("127.0.0.1", peer.Port());
+        ASSERT_GE(socket, 0);
+        ASSERT_TRUE(peer.Accept());
+        client->SetTimeout(0, 10000);
+    }
 
     LoopbackPeer peer;
     RecordingListener listener;
@@ -122,6 +135,9 @@ TEST_F(RTSPClientTest, CutsReceivesIntoFramesAndMessages) {
         {"two frames and a response in one receive",
          {{Frame(0, "ab") + Frame(1, "cd") + Response(3),
            {"rtp 0 ab", "rtp 1 cd", "response cseq=3"}}}},
+        {"an answer between two frames of one receive",
+         {{Frame(0, "ab") + Response(5) + Frame(1, "cd"),
+           {"rtp 0 ab", "response cseq=5", "rtp 1 cd"}}}},
         {"a frame whose payload arrives in two receives",
          {{bigFrame.substr(0, 1004), {}}, {bigFrame.substr(1004), {"rtp 0 " + big}}}},
         {"whole frames, then the start of one that ends in the next receive",
@@ -365,16 +381,32 @@ TEST_F(RTSPClientTest, ANewConnectionStartsWithAnEmptyReceiveBuffer) {
             client->Close();
             peer.CloseConnection();
         }
-        client->SetTimeout(1, 0);
-        socket = client->Connect("127.0.0.1", peer.Port());
-        ASSERT_GE(socket, 0);
-        ASSERT_TRUE(peer.Accept());
-        client->SetTimeout(0, 10000);
+        Reconnect();
         Deliver(refusal);
         EXPECT_EQ(listener.events.back(), "response cseq=6");
         ASSERT_FALSE(listener.raws.empty());
         EXPECT_EQ(listener.raws.back(), refusal);
     }
+}
+
+// A frame handler that closes the connection hears nothing more of the receive that carried the
+// frame, and none of its bytes are taken for the next connection's.
+TEST_F(RTSPClientTest, AFrameHandlerThatClosesTheConnectionEndsItsReceive) {
+    listener.onFrame = [&](int channel) {
+        if (channel == 1) {
+            client->Close();
+        }
+    };
+    peer.Write(Frame(0, "a") + Frame(1, "close") + Frame(0, "after") + "RTSP/1.0 200 OK\r\nCSe");
+    ASSERT_TRUE(PollUntil([&] { return listener.events.size() >= 2; }));
+    EXPECT_EQ(listener.events, (std::vector<std::string>{"rtp 0 a", "rtp 1 close"}));
+    listener.onFrame = nullptr;
+    peer.CloseConnection();
+    Reconnect();
+    Deliver(Response(6));
+    EXPECT_EQ(listener.events.back(), "response cseq=6");
+    ASSERT_FALSE(listener.raws.empty());
+    EXPECT_EQ(listener.raws.back(), Response(6));
 }
 
 TEST_F(RTSPClientTest, SendsFromAnotherThreadWhilePolling) {
