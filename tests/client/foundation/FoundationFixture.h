@@ -16,25 +16,25 @@
 #include "client/foundation/ModalBox.h"
 
 // Temporary application and resource folders, a fresh CInitLanguage, and every modal box the
-// foundation opens recorded instead of shown (and answered with answer_).
+// foundation opens recorded instead of shown (and answered with m_answer).
 class FoundationFixture : public ::testing::Test {
 protected:
     void SetUp() override {
-        ASSERT_TRUE(temp_.isValid());
-        appDir_ = temp_.path() + QStringLiteral("/home");
-        resDir_ = temp_.path() + QStringLiteral("/res");
-        QDir().mkpath(appDir_);
-        QDir().mkpath(resDir_);
-        previous_ = setModalBoxPresenter([this](const ModalBoxRequest& r) {
-            boxes_.append(r);
-            return answer_;
+        ASSERT_TRUE(m_temp.isValid());
+        m_appDir = m_temp.path() + QStringLiteral("/home");
+        m_resDir = m_temp.path() + QStringLiteral("/res");
+        QDir().mkpath(m_appDir);
+        QDir().mkpath(m_resDir);
+        m_previous = setModalBoxPresenter([this](const ModalBoxRequest& r) {
+            m_boxes.append(r);
+            return m_answer;
         });
         CInitLanguage::release();
     }
 
     void TearDown() override {
         CInitLanguage::release();
-        setModalBoxPresenter(previous_);
+        setModalBoxPresenter(m_previous);
     }
 
     // Writes bytes to a file under the folder, creating missing folders.
@@ -51,10 +51,10 @@ protected:
     }
 
     void writeRes(const QString& relative, const QByteArray& bytes) {
-        writeFile(resDir_ + QLatin1Char('/') + relative, bytes);
+        writeFile(m_resDir + QLatin1Char('/') + relative, bytes);
     }
     void writeApp(const QString& relative, const QByteArray& bytes) {
-        writeFile(appDir_ + QLatin1Char('/') + relative, bytes);
+        writeFile(m_appDir + QLatin1Char('/') + relative, bytes);
     }
 
     // A language file with the given name and [String] body.
@@ -66,15 +66,15 @@ protected:
 
     CInitLanguage* initLanguage() {
         CInitLanguage* service = CInitLanguage::instance();
-        service->init(appDir_, resDir_);
+        service->init(m_appDir, m_resDir);
         return service;
     }
 
-    QTemporaryDir temp_;
-    QString appDir_;
-    QString resDir_;
-    QVector<ModalBoxRequest> boxes_;
+    QTemporaryDir m_temp;
+    QString m_appDir;
+    QString m_resDir;
+    QVector<ModalBoxRequest> m_boxes;
     // The button the recorded boxes answer with.
-    ModalBoxButton answer_ = ModalBoxButton::Ok;
-    ModalBoxPresenter previous_;
+    ModalBoxButton m_answer = ModalBoxButton::Ok;
+    ModalBoxPresenter m_previous;
 };

@@ -14,22 +14,22 @@ namespace {
 // Sets an environment variable for the scope of one test.
 class ScopedEnv {
 public:
-    ScopedEnv(const char* name, const QByteArray& value) : name_(name), old_(qgetenv(name)) {
-        had_ = qEnvironmentVariableIsSet(name);
+    ScopedEnv(const char* name, const QByteArray& value) : m_name(name), m_old(qgetenv(name)) {
+        m_had = qEnvironmentVariableIsSet(name);
         qputenv(name, value);
     }
     ~ScopedEnv() {
-        if (had_) {
-            qputenv(name_, old_);
+        if (m_had) {
+            qputenv(m_name, m_old);
         } else {
-            qunsetenv(name_);
+            qunsetenv(m_name);
         }
     }
 
 private:
-    const char* name_;
-    QByteArray old_;
-    bool had_ = false;
+    const char* m_name;
+    QByteArray m_old;
+    bool m_had = false;
 };
 
 mode_t modeOf(const QString& path) {

@@ -15,13 +15,13 @@ class DemoConfigTest : public FoundationFixture {
 protected:
     void SetUp() override {
         FoundationFixture::SetUp();
-        previousHome_ = qgetenv("SENDRAL_HOME");
-        hadHome_ = qEnvironmentVariableIsSet("SENDRAL_HOME");
-        qputenv("SENDRAL_HOME", appDir_.toUtf8());
+        m_previousHome = qgetenv("SENDRAL_HOME");
+        m_hadHome = qEnvironmentVariableIsSet("SENDRAL_HOME");
+        qputenv("SENDRAL_HOME", m_appDir.toUtf8());
     }
     void TearDown() override {
-        if (hadHome_) {
-            qputenv("SENDRAL_HOME", previousHome_);
+        if (m_hadHome) {
+            qputenv("SENDRAL_HOME", m_previousHome);
         } else {
             qunsetenv("SENDRAL_HOME");
         }
@@ -31,7 +31,7 @@ protected:
     int run(const QStringList& args, const QByteArray& input) {
         QProcess tool;
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(QStringLiteral("SENDRAL_HOME"), appDir_);
+        env.insert(QStringLiteral("SENDRAL_HOME"), m_appDir);
         tool.setProcessEnvironment(env);
         tool.start(QStringLiteral(MAKE_DEMO_CONFIG), args);
         EXPECT_TRUE(tool.waitForStarted());
@@ -40,10 +40,10 @@ protected:
         EXPECT_TRUE(tool.waitForFinished(sendral::test::WaitLimitMs()));
         return tool.exitStatus() == QProcess::NormalExit ? tool.exitCode() : -1;
     }
-    QString config() const { return appDir_ + QStringLiteral("/Config.ini"); }
+    QString config() const { return m_appDir + QStringLiteral("/Config.ini"); }
 
-    QByteArray previousHome_;
-    bool hadHome_ = false;
+    QByteArray m_previousHome;
+    bool m_hadHome = false;
 };
 
 }  // namespace
@@ -64,7 +64,7 @@ TEST_F(DemoConfigTest, WritesTheAutomaticLoginWithTheEncipheredPassword) {
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     EXPECT_FALSE(file.readAll().contains("s3cret"));
     // The folder's own key (made by the tool) deciphers it, as the client will.
-    EXPECT_TRUE(QFile::exists(appDir_ + QStringLiteral("/Cipher.ini")));
+    EXPECT_TRUE(QFile::exists(m_appDir + QStringLiteral("/Cipher.ini")));
     QString password;
     ASSERT_EQ(decryptPassword(stored, password), PasswordResult::Ok);
     EXPECT_EQ(password, QStringLiteral("s3cret pw"));

@@ -24,16 +24,16 @@ namespace {
 class IniSettingsTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        ASSERT_TRUE(temp_.isValid());
-        path_ = temp_.filePath(QStringLiteral("Config.ini"));
+        ASSERT_TRUE(m_temp.isValid());
+        m_path = m_temp.filePath(QStringLiteral("Config.ini"));
     }
     void write(const QByteArray& bytes) {
-        QFile file(path_);
+        QFile file(m_path);
         ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
         file.write(bytes);
     }
-    QTemporaryDir temp_;
-    QString path_;
+    QTemporaryDir m_temp;
+    QString m_path;
 };
 
 const QByteArray kConfig =
@@ -55,7 +55,7 @@ const QByteArray kConfig =
 
 TEST_F(IniSettingsTest, LookupIgnoresCaseOfGroupAndKey) {
     write(kConfig);
-    const CIniSettings ini(path_);
+    const CIniSettings ini(m_path);
     const struct {
         const char* key;
         const char* expected;
@@ -84,7 +84,7 @@ TEST_F(IniSettingsTest, LookupIgnoresCaseOfGroupAndKey) {
 
 TEST_F(IniSettingsTest, UnquotedCommaReadsAsListWithoutText) {
     write(kConfig);
-    const CIniSettings ini(path_);
+    const CIniSettings ini(m_path);
     const QVariant list = ini.value(QStringLiteral("string/list"));
     EXPECT_EQ(list.toStringList(), (QStringList{QStringLiteral("a"), QStringLiteral("b")}));
     EXPECT_TRUE(list.toString().isEmpty());
@@ -93,14 +93,14 @@ TEST_F(IniSettingsTest, UnquotedCommaReadsAsListWithoutText) {
 TEST_F(IniSettingsTest, WritesKeepTheFilesSpellingAndReadBackThroughQSettings) {
     write(kConfig);
     {
-        CIniSettings ini(path_);
+        CIniSettings ini(m_path);
         ini.setValue(QStringLiteral("skin/language"), QStringLiteral("English"));
         ini.setValue(QStringLiteral("Login_Info/UserName"), QStringLiteral("admin"));
         ini.setValue(QStringLiteral("login_info/username"), QStringLiteral("operator"));
         EXPECT_EQ(ini.value(QStringLiteral("LOGIN_INFO/USERNAME")).toString(),
                   QStringLiteral("operator"));
     }
-    const QSettings plain(path_, QSettings::IniFormat);
+    const QSettings plain(m_path, QSettings::IniFormat);
     EXPECT_EQ(plain.value(QStringLiteral("Skin/LANGUAGE")).toString(), QStringLiteral("English"));
     EXPECT_FALSE(plain.contains(QStringLiteral("skin/language")));
     EXPECT_EQ(plain.value(QStringLiteral("login_info/UserName")).toString(),
@@ -112,22 +112,22 @@ TEST_F(IniSettingsTest, WritesKeepTheFilesSpellingAndReadBackThroughQSettings) {
 TEST_F(IniSettingsTest, WrittenFileIsOwnerOnlyAndAReadOnlyOpenChangesNothing) {
     write(kConfig);
     QFile::setPermissions(
-        path_, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther);
+        m_path, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther);
     {
-        const CIniSettings reader(path_);
+        const CIniSettings reader(m_path);
         reader.value(QStringLiteral("skin/Style"));
     }
-    EXPECT_TRUE(QFile::permissions(path_) & QFile::ReadOther);
+    EXPECT_TRUE(QFile::permissions(m_path) & QFile::ReadOther);
 
     {
-        CIniSettings writer(path_);
+        CIniSettings writer(m_path);
         writer.setValue(QStringLiteral("skin/Style"), QStringLiteral("Blue"));
     }
     struct stat info {};
-    ASSERT_EQ(::stat(QFile::encodeName(path_).constData(), &info), 0);
+    ASSERT_EQ(::stat(QFile::encodeName(m_path).constData(), &info), 0);
     EXPECT_EQ(info.st_mode & 0777, 0600u);
 
-    const QString fresh = temp_.filePath(QStringLiteral("sound.ini"));
+    const QString fresh = m_temp.filePath(QStringLiteral("sound.ini"));
     {
         CIniSettings writer(fresh);
         writer.setValue(QStringLiteral("VIDEO_LOST/Path"), QStringLiteral("/x.wav"));
@@ -143,38 +143,40 @@ namespace {
 class FolderModeWatch {
 public:
     explicit FolderModeWatch(const QString& folder)
-        : folder_(folder), inotify_(::inotify_init1(IN_CLOEXEC)), stop_(::eventfd(0, EFD_CLOEXEC)) {
-        watch_ = ::inotify_add_watch(inotify_, QFile::encodeName(folder).constData(),
-                                     IN_CREATE | IN_MOVED_TO);
-        thread_ = std::thread([this] { run(); });
+        : m_folder(folder),
+          m_inotify(::inotify_init1(IN_CLOEXEC)),
+          m_stop(::eventfd(0, EFD_CLOEXEC)) {
+        m_watch = ::inotify_add_watch(m_inotify, QFile::encodeName(folder).constData(),
+                                      IN_CREATE | IN_MOVED_TO);
+        m_thread = std::thread([this] { run(); });
     }
     ~FolderModeWatch() {
         finish();
-        ::close(inotify_);
-        ::close(stop_);
+        ::close(m_inotify);
+        ::close(m_stop);
     }
-    bool valid() const { return inotify_ >= 0 && stop_ >= 0 && watch_ >= 0; }
+    bool valid() const { return m_inotify >= 0 && m_stop >= 0 && m_watch >= 0; }
     // Stops watching; afterwards seen() is complete.
     void finish() {
-        if (thread_.joinable()) {
+        if (m_thread.joinable()) {
             const uint64_t one = 1;
-            EXPECT_EQ(::write(stop_, &one, sizeof(one)), static_cast<ssize_t>(sizeof(one)));
-            thread_.join();
+            EXPECT_EQ(::write(m_stop, &one, sizeof(one)), static_cast<ssize_t>(sizeof(one)));
+            m_thread.join();
         }
     }
     // File name -> widest mode seen for it.
-    const std::map<std::string, mode_t>& seen() const { return seen_; }
+    const std::map<std::string, mode_t>& seen() const { return m_seen; }
 
 private:
     void run() {
         alignas(inotify_event) char buffer[4096];
-        pollfd fds[] = {{inotify_, POLLIN, 0}, {stop_, POLLIN, 0}};
+        pollfd fds[] = {{m_inotify, POLLIN, 0}, {m_stop, POLLIN, 0}};
         for (;;) {
             if (::poll(fds, 2, -1) < 0) {
                 return;
             }
             if (fds[0].revents & POLLIN) {
-                const ssize_t length = ::read(inotify_, buffer, sizeof(buffer));
+                const ssize_t length = ::read(m_inotify, buffer, sizeof(buffer));
                 for (ssize_t at = 0; at < length;) {
                     const auto* event = reinterpret_cast<const inotify_event*>(buffer + at);
                     if (event->len > 0) {
@@ -191,28 +193,28 @@ private:
     }
     void note(const std::string& name) {
         struct stat info {};
-        const QByteArray path = QFile::encodeName(folder_) + '/' + QByteArray(name.c_str());
+        const QByteArray path = QFile::encodeName(m_folder) + '/' + QByteArray(name.c_str());
         if (::stat(path.constData(), &info) == 0) {
-            seen_[name] |= info.st_mode & 0777;
+            m_seen[name] |= info.st_mode & 0777;
         }
     }
 
-    QString folder_;
-    int inotify_;
-    int stop_;
-    int watch_ = -1;
-    std::thread thread_;
-    std::map<std::string, mode_t> seen_;
+    QString m_folder;
+    int m_inotify;
+    int m_stop;
+    int m_watch = -1;
+    std::thread m_thread;
+    std::map<std::string, mode_t> m_seen;
 };
 
 // Sets the process's file-creation mask for one scope.
 class ScopedUmask {
 public:
-    explicit ScopedUmask(mode_t mask) : old_(::umask(mask)) {}
-    ~ScopedUmask() { ::umask(old_); }
+    explicit ScopedUmask(mode_t mask) : m_old(::umask(mask)) {}
+    ~ScopedUmask() { ::umask(m_old); }
 
 private:
-    mode_t old_;
+    mode_t m_old;
 };
 
 }  // namespace
@@ -221,8 +223,8 @@ TEST_F(IniSettingsTest, NewSecretFilesNeverAppearWiderThanOwnerOnly) {
     const ScopedUmask usualMask(022);  // what a plain create would give: 0644
     for (const char* name : {"Config.ini", "Cipher.ini"}) {
         SCOPED_TRACE(name);
-        const QString path = temp_.filePath(QString::fromLatin1(name));
-        FolderModeWatch watch(temp_.path());
+        const QString path = m_temp.filePath(QString::fromLatin1(name));
+        FolderModeWatch watch(m_temp.path());
         ASSERT_TRUE(watch.valid());
         {
             CIniSettings writer(path);
@@ -248,14 +250,14 @@ TEST_F(IniSettingsTest, NewSecretFilesNeverAppearWiderThanOwnerOnly) {
 }
 
 TEST_F(IniSettingsTest, FailedSaveIsReported) {
-    CIniSettings good(path_);
+    CIniSettings good(m_path);
     good.setValue(QStringLiteral("skin/Style"), QStringLiteral("Blue"));
     EXPECT_TRUE(good.sync());
     EXPECT_EQ(good.status(), QSettings::NoError);
 
     // A folder that cannot exist: its parent is a file.
     write(kConfig);
-    CIniSettings bad(path_ + QStringLiteral("/Config.ini"));
+    CIniSettings bad(m_path + QStringLiteral("/Config.ini"));
     bad.setValue(QStringLiteral("skin/Style"), QStringLiteral("Blue"));
     EXPECT_FALSE(bad.sync());
     EXPECT_EQ(bad.status(), QSettings::AccessError);
@@ -263,7 +265,7 @@ TEST_F(IniSettingsTest, FailedSaveIsReported) {
 
 TEST_F(IniSettingsTest, OneStoreSharedByReadingThreads) {
     write(kConfig);
-    CIniSettings ini(path_);
+    CIniSettings ini(m_path);
     std::atomic<int> wrong{0};
     std::vector<std::thread> threads;
     for (int t = 0; t < 4; ++t) {

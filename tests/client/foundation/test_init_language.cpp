@@ -52,7 +52,7 @@ TEST_F(InitLanguageTest, TextLookupTable) {
     for (const auto& c : cases) {
         EXPECT_EQ(service->getString(QString::fromUtf8(c.key)), QString::fromUtf8(c.text)) << c.key;
     }
-    EXPECT_TRUE(boxes_.isEmpty());
+    EXPECT_TRUE(m_boxes.isEmpty());
 }
 
 TEST_F(InitLanguageTest, LanguageChosenByConfigAndSwitchedAtNextStart) {
@@ -91,7 +91,7 @@ TEST_F(InitLanguageTest, LanguageListSortedByFileNameAndFirstOfTwoNamesakesWins)
 
     const QList<LanguageFileInfo> list = service->languages();
     ASSERT_EQ(list.size(), 3);
-    EXPECT_EQ(list[0].path, resDir_ + QStringLiteral("/Language/AEnglish.lang"));
+    EXPECT_EQ(list[0].path, m_resDir + QStringLiteral("/Language/AEnglish.lang"));
     EXPECT_EQ(list[1].language, QStringLiteral("Chinese"));
     EXPECT_EQ(list[2].language, QStringLiteral("English"));
     EXPECT_EQ(list[2].author, QStringLiteral("tests"));
@@ -105,27 +105,27 @@ TEST_F(InitLanguageTest, LanguageListSortedByFileNameAndFirstOfTwoNamesakesWins)
 TEST_F(InitLanguageTest, FoldersSkinAndStyleSheetPaths) {
     configure("[skin]\nStyle=Blue\n");
     CInitLanguage* service = CInitLanguage::instance();
-    QString windowsApp = appDir_;
+    QString windowsApp = m_appDir;
     windowsApp.replace(QLatin1Char('/'), QLatin1Char('\\'));
-    service->init(windowsApp + QLatin1Char('\\'), resDir_ + QLatin1Char('/'));
-    EXPECT_EQ(service->appPath(), appDir_);  // Config.ini was found through the slashes
-    EXPECT_EQ(service->resourcePath(), resDir_);
+    service->init(windowsApp + QLatin1Char('\\'), m_resDir + QLatin1Char('/'));
+    EXPECT_EQ(service->appPath(), m_appDir);  // Config.ini was found through the slashes
+    EXPECT_EQ(service->resourcePath(), m_resDir);
     EXPECT_EQ(service->skinName(), QStringLiteral("Blue"));
-    EXPECT_EQ(service->skinPath(), resDir_ + QStringLiteral("/skin/Blue"));
-    EXPECT_EQ(service->styleSheetPath(), resDir_ + QStringLiteral("/skin/Blue/style.ss"));
+    EXPECT_EQ(service->skinPath(), m_resDir + QStringLiteral("/skin/Blue"));
+    EXPECT_EQ(service->styleSheetPath(), m_resDir + QStringLiteral("/skin/Blue/style.ss"));
     // The Blue skin has no skin.xml: one warning, worded in the selected language.
-    ASSERT_EQ(boxes_.size(), 1);
-    EXPECT_EQ(boxes_[0].kind, ModalBoxKind::Warning);
-    EXPECT_EQ(boxes_[0].title, QStringLiteral("Prompt"));
-    EXPECT_EQ(boxes_[0].text,
+    ASSERT_EQ(m_boxes.size(), 1);
+    EXPECT_EQ(m_boxes[0].kind, ModalBoxKind::Warning);
+    EXPECT_EQ(m_boxes[0].title, QStringLiteral("Prompt"));
+    EXPECT_EQ(m_boxes[0].text,
               QStringLiteral("File %1 failed").arg(service->skinPath() + "/skin.xml"));
 
     CInitLanguage::release();
     configure("");
     CInitLanguage* renamed = CInitLanguage::instance();
     renamed->setSkinFolderName(QStringLiteral("themes"));
-    renamed->init(appDir_, resDir_);
-    EXPECT_EQ(renamed->skinPath(), resDir_ + QStringLiteral("/themes/Rovana"));
+    renamed->init(m_appDir, m_resDir);
+    EXPECT_EQ(renamed->skinPath(), m_resDir + QStringLiteral("/themes/Rovana"));
 }
 
 TEST_F(InitLanguageTest, StyleThatLeavesTheSkinFolderIsRefused) {
@@ -141,30 +141,30 @@ TEST_F(InitLanguageTest, StyleThatLeavesTheSkinFolderIsRefused) {
         configure(QByteArray("[skin]\nStyle=\"") + c.style + "\"\n");
         CInitLanguage* service = initLanguage();
         EXPECT_EQ(service->skinName(), QString::fromUtf8(c.folder));
-        EXPECT_EQ(service->skinPath(), resDir_ + QStringLiteral("/skin/") + c.folder);
+        EXPECT_EQ(service->skinPath(), m_resDir + QStringLiteral("/skin/") + c.folder);
         CInitLanguage::release();
     }
 }
 
 TEST_F(InitLanguageTest, NoLanguageFolderWarnsOnceAndShowsKeys) {
-    QDir(resDir_ + QStringLiteral("/Language")).removeRecursively();
+    QDir(m_resDir + QStringLiteral("/Language")).removeRecursively();
     configure("[skin]\nLanguage=English\n");
     CInitLanguage* service = initLanguage();
-    ASSERT_EQ(boxes_.size(), 1);
-    EXPECT_EQ(boxes_[0].kind, ModalBoxKind::Warning);
-    EXPECT_EQ(boxes_[0].title, QStringLiteral("Prompt"));
-    EXPECT_EQ(boxes_[0].text, QStringLiteral("Get language infomations failed"));
+    ASSERT_EQ(m_boxes.size(), 1);
+    EXPECT_EQ(m_boxes[0].kind, ModalBoxKind::Warning);
+    EXPECT_EQ(m_boxes[0].title, QStringLiteral("Prompt"));
+    EXPECT_EQ(m_boxes[0].text, QStringLiteral("Get language infomations failed"));
     EXPECT_TRUE(service->languages().isEmpty());
     EXPECT_EQ(service->getString(QStringLiteral("System.Prompt")), QStringLiteral("System.Prompt"));
 }
 
 TEST_F(InitLanguageTest, EmptyFolderMeansThePerUserFolder) {
-    qputenv("SENDRAL_HOME", QFile::encodeName(appDir_));
+    qputenv("SENDRAL_HOME", QFile::encodeName(m_appDir));
     configure("[skin]\nLanguage=English\n");
     CInitLanguage* service = CInitLanguage::instance();
-    service->init(QString(), resDir_);
+    service->init(QString(), m_resDir);
     qunsetenv("SENDRAL_HOME");
-    EXPECT_EQ(service->appPath(), appDir_);
+    EXPECT_EQ(service->appPath(), m_appDir);
     EXPECT_EQ(service->currentLanguage(), QStringLiteral("English"));
 }
 

@@ -26,14 +26,14 @@ protected:
                  "-62=\n");
         writeRes(QStringLiteral("skin/Rovana/skin.xml"), "<Skin><Color/></Skin>");
         initLanguage();
-        ASSERT_TRUE(boxes_.isEmpty());
+        ASSERT_TRUE(m_boxes.isEmpty());
         // Boxes record the thread they open on.
         setModalBoxPresenter([this](const ModalBoxRequest& r) {
-            boxes_.append(r);
-            boxThreads_.append(QThread::currentThread());
+            m_boxes.append(r);
+            m_boxThreads.append(QThread::currentThread());
             return ModalBoxButton::Ok;
         });
-        messager_ = CErrorMessager::instance();
+        m_messager = CErrorMessager::instance();
     }
     void TearDown() override {
         CErrorMessager::release();
@@ -47,8 +47,8 @@ protected:
     }
     static void deliverQueued() { QCoreApplication::sendPostedEvents(); }
 
-    CErrorMessager* messager_ = nullptr;
-    QVector<QThread*> boxThreads_;
+    CErrorMessager* m_messager = nullptr;
+    QVector<QThread*> m_boxThreads;
 };
 
 }  // namespace
@@ -65,16 +65,16 @@ TEST_F(ErrorMessagerTest, ErrorCodeFromAnotherThreadOpensOnTheGuiThreadWithItsTe
         {-9999, "-9999"},               // no entry: the bare number
     };
     for (const auto& c : cases) {
-        boxes_.clear();
-        boxThreads_.clear();
-        onOtherThread([&] { emit messager_->sig_showError(c.code); });
-        EXPECT_TRUE(boxes_.isEmpty());  // nothing opens on the emitting thread
+        m_boxes.clear();
+        m_boxThreads.clear();
+        onOtherThread([&] { emit m_messager->sig_showError(c.code); });
+        EXPECT_TRUE(m_boxes.isEmpty());  // nothing opens on the emitting thread
         deliverQueued();
-        ASSERT_EQ(boxes_.size(), 1) << c.code;
-        EXPECT_EQ(boxThreads_[0], QCoreApplication::instance()->thread());
-        EXPECT_EQ(boxes_[0].kind, ModalBoxKind::Critical);
-        EXPECT_EQ(boxes_[0].title, QStringLiteral("Notice"));
-        EXPECT_EQ(boxes_[0].text, QString::fromUtf8(c.text)) << c.code;
+        ASSERT_EQ(m_boxes.size(), 1) << c.code;
+        EXPECT_EQ(m_boxThreads[0], QCoreApplication::instance()->thread());
+        EXPECT_EQ(m_boxes[0].kind, ModalBoxKind::Critical);
+        EXPECT_EQ(m_boxes[0].title, QStringLiteral("Notice"));
+        EXPECT_EQ(m_boxes[0].text, QString::fromUtf8(c.text)) << c.code;
     }
 }
 
@@ -88,33 +88,33 @@ TEST_F(ErrorMessagerTest, MessageBoxTypesAndLookups) {
         {4, ModalBoxKind::Information}, {-1, ModalBoxKind::Information},
     };
     for (const auto& c : cases) {
-        boxes_.clear();
-        messager_->showMessageBox(QStringLiteral("Tip.Title"), QStringLiteral("plain text"),
-                                  c.type);
-        ASSERT_EQ(boxes_.size(), 1) << c.type;  // on the GUI thread it opens at once
-        EXPECT_EQ(boxes_[0].kind, c.kind) << c.type;
-        EXPECT_EQ(boxes_[0].title, QStringLiteral("Translated title"));
-        EXPECT_EQ(boxes_[0].text, QStringLiteral("plain text"));
+        m_boxes.clear();
+        m_messager->showMessageBox(QStringLiteral("Tip.Title"), QStringLiteral("plain text"),
+                                   c.type);
+        ASSERT_EQ(m_boxes.size(), 1) << c.type;  // on the GUI thread it opens at once
+        EXPECT_EQ(m_boxes[0].kind, c.kind) << c.type;
+        EXPECT_EQ(m_boxes[0].title, QStringLiteral("Translated title"));
+        EXPECT_EQ(m_boxes[0].text, QStringLiteral("plain text"));
     }
-    boxes_.clear();
+    m_boxes.clear();
     onOtherThread([&] {
-        messager_->showMessageBox(QStringLiteral("System.Prompt"), QStringLiteral("Tip.Body"), 1);
-        emit messager_->sig_showMessageBox(QStringLiteral("two"), QStringLiteral("arguments"));
+        m_messager->showMessageBox(QStringLiteral("System.Prompt"), QStringLiteral("Tip.Body"), 1);
+        emit m_messager->sig_showMessageBox(QStringLiteral("two"), QStringLiteral("arguments"));
     });
-    EXPECT_TRUE(boxes_.isEmpty());
+    EXPECT_TRUE(m_boxes.isEmpty());
     deliverQueued();
-    ASSERT_EQ(boxes_.size(), 2);
-    EXPECT_EQ(boxes_[0].kind, ModalBoxKind::Warning);
-    EXPECT_EQ(boxes_[0].title, QStringLiteral("Notice"));
-    EXPECT_EQ(boxes_[0].text, QStringLiteral("Translated body"));
-    EXPECT_EQ(boxes_[1].kind, ModalBoxKind::Information);
-    EXPECT_EQ(boxes_[1].text, QStringLiteral("arguments"));
+    ASSERT_EQ(m_boxes.size(), 2);
+    EXPECT_EQ(m_boxes[0].kind, ModalBoxKind::Warning);
+    EXPECT_EQ(m_boxes[0].title, QStringLiteral("Notice"));
+    EXPECT_EQ(m_boxes[0].text, QStringLiteral("Translated body"));
+    EXPECT_EQ(m_boxes[1].kind, ModalBoxKind::Information);
+    EXPECT_EQ(m_boxes[1].text, QStringLiteral("arguments"));
 }
 
 TEST_F(ErrorMessagerTest, RequestStillQueuedAtReleaseIsDropped) {
-    onOtherThread([&] { emit messager_->sig_showError(-52); });
+    onOtherThread([&] { emit m_messager->sig_showError(-52); });
     CErrorMessager::release();
-    messager_ = nullptr;
+    m_messager = nullptr;
     deliverQueued();
-    EXPECT_TRUE(boxes_.isEmpty());
+    EXPECT_TRUE(m_boxes.isEmpty());
 }

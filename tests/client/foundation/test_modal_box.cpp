@@ -10,11 +10,11 @@ namespace {
 class PresenterScope {
 public:
     explicit PresenterScope(ModalBoxPresenter presenter)
-        : previous_(setModalBoxPresenter(std::move(presenter))) {}
-    ~PresenterScope() { setModalBoxPresenter(previous_); }
+        : m_previous(setModalBoxPresenter(std::move(presenter))) {}
+    ~PresenterScope() { setModalBoxPresenter(m_previous); }
 
 private:
-    ModalBoxPresenter previous_;
+    ModalBoxPresenter m_previous;
 };
 
 }  // namespace

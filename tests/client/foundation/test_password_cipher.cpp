@@ -296,7 +296,7 @@ TEST_F(PasswordTest, TextUnderAnotherKeyIsRefused) {
 }
 
 TEST_F(PasswordTest, NewInstallationWritesARandomKeyAndOldTextsStillRead) {
-    EXPECT_EQ(passwordKeyFile(), appDir_ + QStringLiteral("/Cipher.ini"));
+    EXPECT_EQ(passwordKeyFile(), m_appDir + QStringLiteral("/Cipher.ini"));
     ASSERT_FALSE(QFile::exists(passwordKeyFile()));
     // A text stored by an earlier version, under the built-in key.
     CBlowfish builtIn;
@@ -323,7 +323,7 @@ TEST_F(PasswordTest, NewInstallationWritesARandomKeyAndOldTextsStillRead) {
     QTemporaryDir otherHome;
     ASSERT_TRUE(otherHome.isValid());
     CInitLanguage::release();
-    CInitLanguage::instance()->init(otherHome.path(), resDir_);
+    CInitLanguage::instance()->init(otherHome.path(), m_resDir);
     EXPECT_NE(stored("operator-1"), first);
     CInitLanguage::release();
     initLanguage();
@@ -421,7 +421,7 @@ TEST_F(PasswordTest, QtFormReportsTooLongAndUnreadableApart) {
 
     // Without a place for the key, nothing is enciphered.
     CInitLanguage::release();
-    CInitLanguage::instance()->init(appDir_ + QStringLiteral("/Config.ini/home"), resDir_);
+    CInitLanguage::instance()->init(m_appDir + QStringLiteral("/Config.ini/home"), m_resDir);
     writeApp(QStringLiteral("Config.ini"), "");
     QByteArray text;
     EXPECT_EQ(encryptPassword(QStringLiteral("secret"), text), PasswordResult::KeyNotSaved);
@@ -451,7 +451,7 @@ TEST_F(PasswordTest, ErrorLogAppendsTimedLinesAsWritten) {
     writeErrorLog("first %s %n line");
     writeErrorLog(nullptr);
     writeErrorLog("second");
-    QFile log(appDir_ + QStringLiteral("/ErrorLog.txt"));
+    QFile log(m_appDir + QStringLiteral("/ErrorLog.txt"));
     ASSERT_TRUE(log.open(QIODevice::ReadOnly));
     const QStringList lines = QString::fromUtf8(log.readAll()).split(QLatin1Char('\n'));
     ASSERT_EQ(lines.size(), 3);

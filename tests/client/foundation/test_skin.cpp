@@ -100,7 +100,7 @@ TEST_F(SkinTest, RoleFallbacksTable) {
         EXPECT_EQ(skinColor(9), green);
         CInitLanguage::release();
     }
-    EXPECT_TRUE(boxes_.isEmpty());
+    EXPECT_TRUE(m_boxes.isEmpty());
 }
 
 TEST_F(SkinTest, BrokenSkinFileWarnsAndEmptiesTables) {
@@ -109,9 +109,9 @@ TEST_F(SkinTest, BrokenSkinFileWarnsAndEmptiesTables) {
     CInitLanguage::release();
     writeRes(QStringLiteral("skin/Rovana/skin.xml"), "<Skin><Color><c name='#Text' value=");
     initLanguage();
-    ASSERT_EQ(boxes_.size(), 1);
-    EXPECT_EQ(boxes_[0].kind, ModalBoxKind::Warning);
-    EXPECT_EQ(boxes_[0].text, QStringLiteral("Cannot load %1/skin/Rovana/skin.xml").arg(resDir_));
+    ASSERT_EQ(m_boxes.size(), 1);
+    EXPECT_EQ(m_boxes[0].kind, ModalBoxKind::Warning);
+    EXPECT_EQ(m_boxes[0].text, QStringLiteral("Cannot load %1/skin/Rovana/skin.xml").arg(m_resDir));
     EXPECT_TRUE(skinVariables().isEmpty());
     EXPECT_EQ(skinTextColor(), QColor(Qt::darkGreen));
 }
@@ -123,9 +123,9 @@ TEST_F(SkinTest, DeeplyNestedSkinFileWarnsWithoutCrashing) {
     nested += "</Color></Skin>";
     writeRes(QStringLiteral("skin/Rovana/skin.xml"), nested);
     initLanguage();
-    ASSERT_EQ(boxes_.size(), 1);
-    EXPECT_EQ(boxes_[0].kind, ModalBoxKind::Warning);
-    EXPECT_EQ(boxes_[0].text, QStringLiteral("Cannot load %1/skin/Rovana/skin.xml").arg(resDir_));
+    ASSERT_EQ(m_boxes.size(), 1);
+    EXPECT_EQ(m_boxes[0].kind, ModalBoxKind::Warning);
+    EXPECT_EQ(m_boxes[0].text, QStringLiteral("Cannot load %1/skin/Rovana/skin.xml").arg(m_resDir));
     EXPECT_TRUE(skinVariables().isEmpty());
     EXPECT_EQ(skinTextColor(), QColor(Qt::darkGreen));
 }

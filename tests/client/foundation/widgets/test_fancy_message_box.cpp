@@ -18,16 +18,16 @@ namespace {
 
 class FancyMessageBoxTest : public ::testing::Test {
 protected:
-    void SetUp() override { box_ = FancyMessageBox::instance(); }
+    void SetUp() override { m_box = FancyMessageBox::instance(); }
     void TearDown() override { FancyMessageBox::release(); }
-    QPropertyAnimation* fade() const { return box_->findChild<QPropertyAnimation*>(); }
+    QPropertyAnimation* fade() const { return m_box->findChild<QPropertyAnimation*>(); }
     static int widthFor(const QString& text) {
         QFont font;
         font.setPointSize(10);
         font.setBold(true);
         return QFontMetrics(font).horizontalAdvance(text) + 20;
     }
-    FancyMessageBox* box_ = nullptr;
+    FancyMessageBox* m_box = nullptr;
 };
 
 }  // namespace
@@ -36,19 +36,19 @@ TEST_F(FancyMessageBoxTest, NoticeShowsSizedAndFadesFromInvisible) {
     for (const QString& text : {QStringLiteral("Too many channels are open"), QString(),
                                 QStringLiteral("A much longer notice that widens the box a lot")}) {
         FancyMessageBox::showMessage(text);
-        EXPECT_EQ(box_->text(), text);
-        EXPECT_TRUE(box_->isVisible());
-        EXPECT_EQ(box_->size(), QSize(widthFor(text), 50)) << text.toStdString();
+        EXPECT_EQ(m_box->text(), text);
+        EXPECT_TRUE(m_box->isVisible());
+        EXPECT_EQ(m_box->size(), QSize(widthFor(text), 50)) << text.toStdString();
         ASSERT_NE(fade(), nullptr);
         EXPECT_EQ(fade()->state(), QAbstractAnimation::Running);
         EXPECT_EQ(fade()->currentTime(), 0);
-        EXPECT_DOUBLE_EQ(box_->opacity(), 0.0);
+        EXPECT_DOUBLE_EQ(m_box->opacity(), 0.0);
     }
     EXPECT_EQ(
-        box_->size(),
+        m_box->size(),
         QSize(widthFor(QStringLiteral("A much longer notice that widens the box a lot")), 50));
-    EXPECT_TRUE(box_->windowFlags() & Qt::FramelessWindowHint);
-    EXPECT_TRUE(box_->windowFlags() & Qt::WindowStaysOnTopHint);
+    EXPECT_TRUE(m_box->windowFlags() & Qt::FramelessWindowHint);
+    EXPECT_TRUE(m_box->windowFlags() & Qt::WindowStaysOnTopHint);
 }
 
 TEST_F(FancyMessageBoxTest, SecondNoticeRestartsTheFadeAndTheEndHidesTheBox) {
@@ -61,28 +61,28 @@ TEST_F(FancyMessageBoxTest, SecondNoticeRestartsTheFadeAndTheEndHidesTheBox) {
     } curve[] = {{600, 0.5}, {1200, 1.0}, {2000, 1.0}, {2700, 1.0}, {2850, 0.5}};
     for (const auto& point : curve) {
         animation->setCurrentTime(point.ms);
-        EXPECT_NEAR(box_->opacity(), point.opacity, 1e-6) << point.ms;
+        EXPECT_NEAR(m_box->opacity(), point.opacity, 1e-6) << point.ms;
     }
     animation->setCurrentTime(2000);
     FancyMessageBox::showMessage(QStringLiteral("second"));
-    EXPECT_EQ(box_->text(), QStringLiteral("second"));
+    EXPECT_EQ(m_box->text(), QStringLiteral("second"));
     EXPECT_EQ(animation->state(), QAbstractAnimation::Running);
     EXPECT_EQ(animation->currentTime(), 0);
-    EXPECT_DOUBLE_EQ(box_->opacity(), 0.0);
-    EXPECT_TRUE(box_->isVisible());
+    EXPECT_DOUBLE_EQ(m_box->opacity(), 0.0);
+    EXPECT_TRUE(m_box->isVisible());
 
     animation->setCurrentTime(FancyMessageBox::kFadeMs);
     EXPECT_EQ(animation->state(), QAbstractAnimation::Stopped);
-    EXPECT_FALSE(box_->isVisible());
+    EXPECT_FALSE(m_box->isVisible());
 }
 
 TEST_F(FancyMessageBoxTest, NoticeFromAnotherThreadIsShownOnTheGuiThread) {
     std::thread sdkThread([] { FancyMessageBox::showMessage(QStringLiteral("from a callback")); });
     sdkThread.join();
-    EXPECT_NE(box_->text(), QStringLiteral("from a callback"));
+    EXPECT_NE(m_box->text(), QStringLiteral("from a callback"));
     QCoreApplication::sendPostedEvents();
-    EXPECT_EQ(box_->text(), QStringLiteral("from a callback"));
-    EXPECT_EQ(box_->size(), QSize(widthFor(QStringLiteral("from a callback")), 50));
+    EXPECT_EQ(m_box->text(), QStringLiteral("from a callback"));
+    EXPECT_EQ(m_box->size(), QSize(widthFor(QStringLiteral("from a callback")), 50));
     EXPECT_EQ(fade()->state(), QAbstractAnimation::Running);
 }
 

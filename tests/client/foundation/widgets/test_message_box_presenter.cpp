@@ -22,12 +22,12 @@ using sendral::test::QtWaitUntil;
 class MessageBoxTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        previous_ = setModalBoxPresenter(nullptr);
+        m_previous = setModalBoxPresenter(nullptr);
         startFoundationWidgets();
     }
     void TearDown() override {
         stopFoundationWidgets();
-        setModalBoxPresenter(previous_);
+        setModalBoxPresenter(m_previous);
     }
 
     // Runs `step` on the box once it is open (the caller's exec() runs the event loop).
@@ -42,7 +42,7 @@ protected:
         });
     }
 
-    ModalBoxPresenter previous_;
+    ModalBoxPresenter m_previous;
 };
 
 }  // namespace
