@@ -35,7 +35,7 @@ protected:
         ClientE2eTest::SetUp();
     }
     void TearDown() override {
-        window_.reset();
+        m_window.reset();
         ClientE2eTest::TearDown();
     }
 
@@ -44,7 +44,7 @@ protected:
         CIniSettings ini(configPath());
         ini.setValue(QStringLiteral("Login_Info/ServerIP"), QStringLiteral("127.0.0.1"));
         ini.setValue(QStringLiteral("Login_Info/ServerPort"),
-                     QString::number(platform_->Cms().Port()));
+                     QString::number(m_platform->Cms().Port()));
         ini.setValue(QStringLiteral("Login_Info/UserName"), QStringLiteral("admin"));
         ini.setValue(QStringLiteral("Login_Info/Check"), true);
         ini.setValue(QStringLiteral("Login_Info/AutoLogin"), true);
@@ -55,21 +55,21 @@ protected:
         EXPECT_EQ(encryptPassword(password, stored), PasswordResult::Ok);
         return QString::fromLatin1(stored);
     }
-    QString configPath() const { return appDir_ + QStringLiteral("/Config.ini"); }
-    size_t logins() const { return platform_->Cms().Log().Count(CYQOP_cuLogin); }
+    QString configPath() const { return m_appDir + QStringLiteral("/Config.ini"); }
+    size_t logins() const { return m_platform->Cms().Log().Count(CYQOP_cuLogin); }
 
     // The controller as main starts it; true when the login at start succeeded. `person` is
     // what the operator does in the dialog when it opens (nothing: it is closed).
     bool start(const std::function<void(CLoginDlg&)>& person = nullptr) {
         CClient* client = CClient::instance();
         client->init();
-        dialog_ = std::make_unique<CLoginDlg>(nullptr);
-        return loginAtStart(*dialog_, client->localSettings()->autoLogin, configPath(),
+        m_dialog = std::make_unique<CLoginDlg>(nullptr);
+        return loginAtStart(*m_dialog, client->localSettings()->autoLogin, configPath(),
                             [&](QDialog& dialog) {
-                                ++dialogRuns_;
+                                ++m_dialogRuns;
                                 dialog.show();
                                 if (person) {
-                                    person(*dialog_);
+                                    person(*m_dialog);
                                 }
                                 if (dialog.isVisible()) {
                                     dialog.reject();
@@ -79,24 +79,24 @@ protected:
     }
 
     CMainWindow* openMainWindow() {
-        window_ = std::make_unique<CMainWindow>(nullptr);
-        window_->show();
-        EXPECT_TRUE(sendral::test::WaitExposed(window_.get()));
-        return window_.get();
+        m_window = std::make_unique<CMainWindow>(nullptr);
+        m_window->show();
+        EXPECT_TRUE(sendral::test::WaitExposed(m_window.get()));
+        return m_window.get();
     }
 
-    int dialogRuns_ = 0;
-    std::unique_ptr<CLoginDlg> dialog_;
-    std::unique_ptr<CMainWindow> window_;
+    int m_dialogRuns = 0;
+    std::unique_ptr<CLoginDlg> m_dialog;
+    std::unique_ptr<CMainWindow> m_window;
 };
 
 TEST_F(AutoLoginTest, TheRememberedLoginSkipsTheDialogAndTheLivePageShowsTheOrganisation) {
     remember(enciphered(QStringLiteral("admin")));
     const size_t before = logins();
     ASSERT_TRUE(start());
-    EXPECT_EQ(dialogRuns_, 0);
+    EXPECT_EQ(m_dialogRuns, 0);
     EXPECT_EQ(logins(), before + 1);
-    EXPECT_TRUE(boxes_.isEmpty());
+    EXPECT_TRUE(m_boxes.isEmpty());
 
     CMainWindow* w = openMainWindow();
     EXPECT_EQ(w->tabBar()->currentId(), 0);
@@ -115,16 +115,16 @@ TEST_F(AutoLoginTest, APasswordThatDoesNotDecipherOpensTheDialog) {
     remember(QStringLiteral("ZZ"));
     const size_t before = logins();
     EXPECT_FALSE(start());
-    EXPECT_EQ(dialogRuns_, 1);
+    EXPECT_EQ(m_dialogRuns, 1);
     EXPECT_EQ(logins(), before);
-    ASSERT_EQ(boxes_.size(), 1);
-    EXPECT_EQ(boxes_[0].text,
+    ASSERT_EQ(m_boxes.size(), 1);
+    EXPECT_EQ(m_boxes[0].text,
               CInitLanguage::instance()->getString(QStringLiteral("Tip.LoginDlg.Empty Password.")));
 }
 
 TEST_F(AutoLoginTest, ARefusedAutoLoginLeavesTheDialogToThePerson) {
     remember(enciphered(QStringLiteral("admin")));
-    platform_->Cms().RefuseNextLogin(kSimWrongPassword);
+    m_platform->Cms().RefuseNextLogin(kSimWrongPassword);
     const size_t before = logins();
     const bool loggedIn = start([](CLoginDlg& dialog) {
         // The fields are there already; the person types the password again and presses Enter.
@@ -136,10 +136,10 @@ TEST_F(AutoLoginTest, ARefusedAutoLoginLeavesTheDialogToThePerson) {
         QTest::keyClick(password, Qt::Key_Return);
     });
     EXPECT_TRUE(loggedIn);
-    EXPECT_EQ(dialogRuns_, 1);
+    EXPECT_EQ(m_dialogRuns, 1);
     EXPECT_EQ(logins(), before + 2);
-    ASSERT_EQ(boxes_.size(), 1);
-    EXPECT_EQ(boxes_[0].text,
+    ASSERT_EQ(m_boxes.size(), 1);
+    EXPECT_EQ(m_boxes[0].text,
               CInitLanguage::instance()->getString(QStringLiteral("Tip.User password error.")));
 }
 
@@ -154,12 +154,12 @@ TEST_F(AutoLoginTest, ALockedUserRestartsTheProgram) {
     CSingleInstance instance(runtime.path() + QStringLiteral("/Rovana"));
     ASSERT_TRUE(instance.listen(false));
 
-    answer_ = ModalBoxButton::Ok;
-    QTimer::singleShot(0, w, [this] { platform_->Cms().PushFunMessage(2, 0); });
+    m_answer = ModalBoxButton::Ok;
+    QTimer::singleShot(0, w, [this] { m_platform->Cms().PushFunMessage(2, 0); });
     const int loop = sendral::test::ExecWithinLimit();
     EXPECT_EQ(loop, 773);
     EXPECT_FALSE(w->isVisible());
-    ASSERT_EQ(boxes_.size(), 1);
+    ASSERT_EQ(m_boxes.size(), 1);
 
     QStringList launched;
     bool listeningAtLaunch = true;
@@ -178,9 +178,9 @@ TEST_F(AutoLoginTest, ALockedUserRestartsTheProgram) {
 TEST_F(AutoLoginTest, WithoutAutoLoginTheDialogRuns) {
     const size_t before = logins();
     EXPECT_FALSE(start());
-    EXPECT_EQ(dialogRuns_, 1);
+    EXPECT_EQ(m_dialogRuns, 1);
     EXPECT_EQ(logins(), before);
-    EXPECT_TRUE(boxes_.isEmpty());
+    EXPECT_TRUE(m_boxes.isEmpty());
 }
 
 }  // namespace

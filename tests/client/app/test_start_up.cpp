@@ -66,14 +66,14 @@ TEST(SingleInstanceMessage, OnlyAPlainStartEndsAfterReachingAnInstance) {
 class SingleInstanceTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        ASSERT_TRUE(dir_.isValid());
-        path_ = dir_.path() + QStringLiteral("/Rovana");
+        ASSERT_TRUE(m_dir.isValid());
+        m_path = m_dir.path() + QStringLiteral("/Rovana");
     }
     // Short time-outs: the later start connects to a server of this process.
     static CSingleInstance::Timeouts timeouts() { return {2000, 2000, 200}; }
 
-    QTemporaryDir dir_;
-    QString path_;
+    QTemporaryDir m_dir;
+    QString m_path;
 };
 
 TEST(SingleInstancePath, WithoutARuntimeFolderTheSocketIsInTheUsersOwnFolder) {
@@ -87,11 +87,11 @@ TEST(SingleInstancePath, WithoutARuntimeFolderTheSocketIsInTheUsersOwnFolder) {
 }
 
 TEST_F(SingleInstanceTest, ALaterStartReachesTheRunningInstance) {
-    CSingleInstance running(path_, timeouts());
+    CSingleInstance running(m_path, timeouts());
     EXPECT_FALSE(running.announce({QString()}));  // nobody there yet
     ASSERT_TRUE(running.listen(false));
     struct stat st {};
-    ASSERT_EQ(::stat(path_.toLocal8Bit().constData(), &st), 0);
+    ASSERT_EQ(::stat(m_path.toLocal8Bit().constData(), &st), 0);
     EXPECT_EQ(st.st_mode & 0077, 0u);  // the user's own
 
     const struct {
@@ -107,7 +107,7 @@ TEST_F(SingleInstanceTest, ALaterStartReachesTheRunningInstance) {
     };
     for (const auto& row : rows) {
         QSignalSpy reset(&running, &CSingleInstance::resetApp);
-        CSingleInstance later(path_, timeouts());
+        CSingleInstance later(m_path, timeouts());
         ASSERT_TRUE(later.announce(singleInstanceWrites(row.arguments)));
         EXPECT_FALSE(later.listen(true));  // the running instance keeps its server
         // The connection is over once its word was read (or its wait ran out).
@@ -125,15 +125,15 @@ TEST_F(SingleInstanceTest, ALaterStartReachesTheRunningInstance) {
 
 // The program itself: a plain second start tells the running instance and ends with 0.
 TEST_F(SingleInstanceTest, ASecondStartOfTheProgramTellsTheRunningInstanceAndEnds) {
-    ASSERT_TRUE(
-        QFile::setPermissions(dir_.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
-    CSingleInstance running(path_, timeouts());
+    ASSERT_TRUE(QFile::setPermissions(m_dir.path(),
+                                      QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+    CSingleInstance running(m_path, timeouts());
     ASSERT_TRUE(running.listen(false));
     QSignalSpy reset(&running, &CSingleInstance::resetApp);
     QProcess second;
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), dir_.path());
-    environment.insert(QStringLiteral("SENDRAL_HOME"), dir_.path() + QStringLiteral("/home"));
+    environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), m_dir.path());
+    environment.insert(QStringLiteral("SENDRAL_HOME"), m_dir.path() + QStringLiteral("/home"));
     environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
     second.setProcessEnvironment(environment);
     second.start(QStringLiteral(SENDRAL_CLIENT_PROGRAM), QStringList());
@@ -152,21 +152,21 @@ TEST_F(SingleInstanceTest, AStaleSocketIsReplacedOnlyWhenNobodyAnswered) {
     ASSERT_GE(fd, 0);
     sockaddr_un address{};
     address.sun_family = AF_UNIX;
-    const QByteArray name = path_.toLocal8Bit();
+    const QByteArray name = m_path.toLocal8Bit();
     ASSERT_LT(static_cast<size_t>(name.size()), sizeof address.sun_path);
     std::memcpy(address.sun_path, name.constData(), static_cast<size_t>(name.size()));
     ASSERT_EQ(::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
     ::close(fd);
-    ASSERT_TRUE(QFile::exists(path_));
-    CSingleInstance start(path_, timeouts());
+    ASSERT_TRUE(QFile::exists(m_path));
+    CSingleInstance start(m_path, timeouts());
     EXPECT_FALSE(start.listen(true));  // an instance answered: its socket stays
     ASSERT_TRUE(start.listen(false));
     EXPECT_TRUE(start.isListening());
-    CSingleInstance later(path_, timeouts());
+    CSingleInstance later(m_path, timeouts());
     EXPECT_TRUE(later.announce({}));
     start.close();
     EXPECT_FALSE(start.isListening());
-    CSingleInstance next(path_, timeouts());
+    CSingleInstance next(m_path, timeouts());
     EXPECT_TRUE(next.listen(false));  // a restarted instance listens again
 }
 

@@ -39,23 +39,23 @@ protected:
     void SetUp() override {
         ControllerFixture::SetUp();
         // The login writes its file-server list into the working folder.
-        previousFolder_ = QDir::currentPath();
-        QDir::setCurrent(temp_.path());
+        m_previousFolder = QDir::currentPath();
+        QDir::setCurrent(m_temp.path());
         sendral::test::ShortenIntervals();
-        ASSERT_TRUE(orgFile_.open());
-        orgFile_.write(QByteArray::fromStdString(organisationText()));
-        orgFile_.flush();
+        ASSERT_TRUE(m_orgFile.open());
+        m_orgFile.write(QByteArray::fromStdString(organisationText()));
+        m_orgFile.flush();
         SimPlatformOptions options;
-        options.orgFile = orgFile_.fileName().toStdString();
+        options.orgFile = m_orgFile.fileName().toStdString();
         options.configureCms = [this](SimCmsConfig& config) { configureCms(config); };
-        platform_ = std::make_unique<CSimPlatform>(options);
-        ASSERT_TRUE(platform_->Start());
+        m_platform = std::make_unique<CSimPlatform>(options);
+        ASSERT_TRUE(m_platform->Start());
     }
     void TearDown() override {
         CClient::release();
-        platform_->Stop();
-        platform_.reset();
-        QDir::setCurrent(previousFolder_);
+        m_platform->Stop();
+        m_platform.reset();
+        QDir::setCurrent(m_previousFolder);
         ControllerFixture::TearDown();
     }
 
@@ -65,29 +65,29 @@ protected:
     virtual void configureCms(SimCmsConfig&) {}
 
     // The controller started, logged in, its trees built and every recorder online; its clock
-    // reads clockTime_.
+    // reads m_clockTime.
     CClient* loggedIn() {
-        const size_t connects = platform_->Dms().Log().Count(CYQOP_cuConnectToDMS);
+        const size_t connects = m_platform->Dms().Log().Count(CYQOP_cuConnectToDMS);
         CClient* client = CClient::instance();
-        client->setClock([this] { return clockTime_; });
+        client->setClock([this] { return m_clockTime; });
         client->init();
         EXPECT_EQ(
-            client->login(QStringLiteral("127.0.0.1"), QString::number(platform_->Cms().Port()),
+            client->login(QStringLiteral("127.0.0.1"), QString::number(m_platform->Cms().Port()),
                           QStringLiteral("admin"), QStringLiteral("admin")),
             0);
         client->updateDeviceInfo();
         EXPECT_TRUE(sendral::test::QtWaitUntil([&] {
-            return platform_->Dms().Log().Count(CYQOP_cuConnectToDMS) > connects &&
+            return m_platform->Dms().Log().Count(CYQOP_cuConnectToDMS) > connects &&
                    getDeviceStatus("car-1") == 1 && getDeviceStatus("van-1") == 1 &&
                    getDeviceStatus("ipc-1") == 1;
         }));
         return client;
     }
 
-    QString previousFolder_;
-    QTemporaryFile orgFile_;
-    std::unique_ptr<CSimPlatform> platform_;
-    QDateTime clockTime_{QDate(2026, 5, 4), QTime(3, 2, 1)};
+    QString m_previousFolder;
+    QTemporaryFile m_orgFile;
+    std::unique_ptr<CSimPlatform> m_platform;
+    QDateTime m_clockTime{QDate(2026, 5, 4), QTime(3, 2, 1)};
 };
 
 }  // namespace cliente2e

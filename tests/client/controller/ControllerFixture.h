@@ -17,45 +17,45 @@
 class ControllerFixture : public ::testing::Test {
 protected:
     void SetUp() override {
-        ASSERT_TRUE(temp_.isValid());
-        appDir_ = temp_.path() + QStringLiteral("/home");
-        QDir().mkpath(appDir_);
-        qputenv("XDG_CONFIG_HOME", (temp_.path() + QStringLiteral("/xdg")).toUtf8());
-        previous_ = setModalBoxPresenter([this](const ModalBoxRequest& r) {
-            boxes_.append(r);
-            return answer_;
+        ASSERT_TRUE(m_temp.isValid());
+        m_appDir = m_temp.path() + QStringLiteral("/home");
+        QDir().mkpath(m_appDir);
+        qputenv("XDG_CONFIG_HOME", (m_temp.path() + QStringLiteral("/xdg")).toUtf8());
+        m_previous = setModalBoxPresenter([this](const ModalBoxRequest& r) {
+            m_boxes.append(r);
+            return m_answer;
         });
         CInitLanguage::release();
-        CInitLanguage::instance()->init(appDir_, resourceDir());
+        CInitLanguage::instance()->init(m_appDir, resourceDir());
     }
 
     void TearDown() override {
         CInitLanguage::release();
-        setModalBoxPresenter(previous_);
+        setModalBoxPresenter(m_previous);
     }
 
     static QString resourceDir() { return QStringLiteral(SENDRAL_TEST_SOURCE_DIR "/resources"); }
 
     void writeApp(const QString& relative, const QByteArray& bytes) {
-        const QString path = appDir_ + QLatin1Char('/') + relative;
+        const QString path = m_appDir + QLatin1Char('/') + relative;
         QDir().mkpath(QFileInfo(path).absolutePath());
         QFile file(path);
         ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
         file.write(bytes);
     }
     QByteArray readApp(const QString& relative) const {
-        QFile file(appDir_ + QLatin1Char('/') + relative);
+        QFile file(m_appDir + QLatin1Char('/') + relative);
         return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
     }
     bool appFileExists(const QString& relative) const {
-        return QFileInfo::exists(appDir_ + QLatin1Char('/') + relative);
+        return QFileInfo::exists(m_appDir + QLatin1Char('/') + relative);
     }
 
-    QTemporaryDir temp_;
-    QString appDir_;
-    QVector<ModalBoxRequest> boxes_;
-    ModalBoxButton answer_ = ModalBoxButton::Ok;  // what every box answers
-    ModalBoxPresenter previous_;
+    QTemporaryDir m_temp;
+    QString m_appDir;
+    QVector<ModalBoxRequest> m_boxes;
+    ModalBoxButton m_answer = ModalBoxButton::Ok;  // what every box answers
+    ModalBoxPresenter m_previous;
 };
 
 // Readable failure messages for Qt texts.

@@ -85,39 +85,39 @@ protected:
     static constexpr int kTickMs = 20;
 
     void SetUp() override {
-        previousNotice_ = setNoticePresenter([this](const QString& text) { notices_ << text; });
+        m_previousNotice = setNoticePresenter([this](const QString& text) { m_notices << text; });
         clearObjects();
-        registerObject(QStringLiteral("Display"), &display_);
+        registerObject(QStringLiteral("Display"), &m_display);
         ASSERT_FALSE(media_test::ClipPath().empty());
         SimMediaStream live;
         live.path = "/live/cam";
         live.clipPath = media_test::ClipPath();
         live.token = kVideoToken;
-        ASSERT_TRUE(media_.AddStream(live));
+        ASSERT_TRUE(m_media.AddStream(live));
         SimMediaStream talk;
         talk.kind = SimMediaStream::kTalk;
         talk.path = "/talk/dev";
         talk.token = kTalkToken;
-        ASSERT_TRUE(media_.AddStream(talk));
-        ASSERT_TRUE(media_.Start());
+        ASSERT_TRUE(m_media.AddStream(talk));
+        ASSERT_TRUE(m_media.Start());
         ClientE2eTest::SetUp();
     }
 
     void TearDown() override {
         ClientE2eTest::TearDown();
-        media_.Stop();
+        m_media.Stop();
         clearObjects();
-        setNoticePresenter(previousNotice_);
+        setNoticePresenter(m_previousNotice);
     }
 
     void configureCms(SimCmsConfig& config) override {
         for (const char* camera :
              {"car-1$0", "car-1$1", "van-1$0", "van-1$1", "ipc-1$0", "dav-1$0", "mp4-1$0"}) {
-            config.videoUrls[camera] = media_.Url("/live/cam");
+            config.videoUrls[camera] = m_media.Url("/live/cam");
         }
         config.videoToken = kVideoToken;
         for (const char* device : {"car-1", "van-1"}) {
-            config.talkUrls[device] = media_.Url("/talk/dev");
+            config.talkUrls[device] = m_media.Url("/talk/dev");
         }
         config.talkToken = kTalkToken;
     }
@@ -142,18 +142,18 @@ protected:
     CClient* loggedIn() {
         CClient* client = ClientE2eTest::loggedIn();
         CPlayWndManager::instance()->intervals = PlayWindowIntervals{kTickMs, kTickMs};
-        QObject::connect(client, &CClient::videoException, &display_,
+        QObject::connect(client, &CClient::videoException, &m_display,
                          &DisplayLog::onVideoException);
-        QObject::connect(client, &CClient::videoOpened, &display_, &DisplayLog::onVideoOpened);
+        QObject::connect(client, &CClient::videoOpened, &m_display, &DisplayLog::onVideoOpened);
         return client;
     }
 
     // Opens the channel's main stream on the live page and waits for its pictures.
     bool openAndPlay(CClient* client, livewindow::Window& window, const QString& channel) {
-        const int opened = display_.of(window.handle).count(QStringLiteral("<opened>"));
+        const int opened = m_display.of(window.handle).count(QStringLiteral("<opened>"));
         client->onOpenVideo(window.handle, channel, 1, 1, QString());
         return sendral::test::QtWaitUntil([&] {
-                   return display_.of(window.handle).count(QStringLiteral("<opened>")) > opened;
+                   return m_display.of(window.handle).count(QStringLiteral("<opened>")) > opened;
                }) &&
                window.More(2);
     }
@@ -168,14 +168,14 @@ protected:
 
     int rtspCount(const std::string& method) const {
         int n = 0;
-        for (const SimRtspRequest& r : media_.Requests()) {
+        for (const SimRtspRequest& r : m_media.Requests()) {
             n += r.method == method ? 1 : 0;
         }
         return n;
     }
 
-    CSimMediaServer media_;
-    DisplayLog display_;
-    QStringList notices_;
-    NoticePresenter previousNotice_;
+    CSimMediaServer m_media;
+    DisplayLog m_display;
+    QStringList m_notices;
+    NoticePresenter m_previousNotice;
 };

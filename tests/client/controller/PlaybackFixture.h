@@ -20,13 +20,13 @@ protected:
     static constexpr uint32_t kLongKb = 4000000;
 
     void SetUp() override {
-        twoColour_ = media_test::ReadFile(media_test::TwoColourClipPath());
-        bars_ = media_test::ReadFile(media_test::ClipPath());
+        m_twoColour = media_test::ReadFile(media_test::TwoColourClipPath());
+        m_bars = media_test::ReadFile(media_test::ClipPath());
         addStream("/rec/a", media_test::TwoColourClipPath(), kT0);
         addStream("/rec/b", media_test::ClipPath(), kT0 + 4);
         addStream("/rec/c", media_test::TwoColourClipPath(), kT0 + 6);
         addStream("/rec/long", media_test::TwoColourClipPath(), 0, true);
-        qputenv("TMPDIR", temp_.path().toUtf8());
+        qputenv("TMPDIR", m_temp.path().toUtf8());
         LiveFixture::SetUp();
     }
     void TearDown() override {
@@ -41,13 +41,13 @@ protected:
             return static_cast<uint32_t>((bytes.size() + 1023) / 1024);
         };
         config.recordings.push_back(
-            {"car-1$0", 2, kT0, kT0 + 4, "a.ps", kb(twoColour_), media_.Url("/rec/a")});
+            {"car-1$0", 2, kT0, kT0 + 4, "a.ps", kb(m_twoColour), m_media.Url("/rec/a")});
         config.recordings.push_back(
-            {"car-1$0", 2, kT0 + 4, kT0 + 6, "b.ps", kb(bars_), media_.Url("/rec/b")});
+            {"car-1$0", 2, kT0 + 4, kT0 + 6, "b.ps", kb(m_bars), m_media.Url("/rec/b")});
         config.recordings.push_back(
-            {"car-1$0", 2, kT0 + 6, kT0 + 10, "c.ps", kb(twoColour_), media_.Url("/rec/c")});
+            {"car-1$0", 2, kT0 + 6, kT0 + 10, "c.ps", kb(m_twoColour), m_media.Url("/rec/c")});
         config.recordings.push_back(
-            {"car-1$1", 2, kT0, kT0 + 3600, "long.ps", kLongKb, media_.Url("/rec/long")});
+            {"car-1$1", 2, kT0, kT0 + 3600, "long.ps", kLongKb, m_media.Url("/rec/long")});
     }
 
     // Logged in with the worker ticking every kTickMs and the files going to the temporary
@@ -55,8 +55,8 @@ protected:
     CClient* loggedIn() {
         CClient* client = CClient::instance();
         client->setWorkerInterval(kTickMs);
-        client->localSettings()->recordPath = temp_.path() + QStringLiteral("/Records");
-        client->localSettings()->picPath = temp_.path() + QStringLiteral("/Pictures");
+        client->localSettings()->recordPath = m_temp.path() + QStringLiteral("/Records");
+        client->localSettings()->picPath = m_temp.path() + QStringLiteral("/Pictures");
         return LiveFixture::loggedIn();
     }
 
@@ -78,7 +78,7 @@ protected:
     // Downloads the CMS has handed out.
     size_t downloadsStarted() const {
         size_t n = 0;
-        for (const SimCmsPlayback& p : platform_->Cms().Playbacks()) {
+        for (const SimCmsPlayback& p : m_platform->Cms().Playbacks()) {
             n += p.download ? 1 : 0;
         }
         return n;
@@ -94,9 +94,9 @@ protected:
         stream.token = kRecordingToken;
         stream.recordBegin = begin;
         stream.acceptTimeWindow = endless;
-        ASSERT_TRUE(media_.AddStream(stream));
+        ASSERT_TRUE(m_media.AddStream(stream));
     }
 
-    std::string twoColour_;
-    std::string bars_;
+    std::string m_twoColour;
+    std::string m_bars;
 };

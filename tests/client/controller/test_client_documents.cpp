@@ -58,8 +58,8 @@ class ClientDocumentsE2eTest : public cliente2e::ClientE2eTest {
 protected:
     void SetUp() override {
         ClientE2eTest::SetUp();
-        savedTimeouts_ = Timeouts();
-        CSimCms& cms = platform_->Cms();
+        m_savedTimeouts = Timeouts();
+        CSimCms& cms = m_platform->Cms();
         cms.SetDataBlock("1-global.xml", kGlobal);
         cms.SetDataBlock("1-enable.xml", kEnable);
         cms.SetDataBlock("1-link.xml", kLink);
@@ -69,7 +69,7 @@ protected:
         CClient::release();
         CPlayWndManager::release();
         CProjectCommandHandler::instance()->monitorProject()->stopProject();
-        Timeouts() = savedTimeouts_;
+        Timeouts() = m_savedTimeouts;
         ClientE2eTest::TearDown();
     }
 
@@ -77,7 +77,7 @@ protected:
         return CInitLanguage::instance()->getString(QLatin1String(key));
     }
 
-    SdkTimeouts savedTimeouts_;
+    SdkTimeouts m_savedTimeouts;
 };
 
 TEST_F(ClientDocumentsE2eTest, BlocksFillTheirDocumentsAndSavesReachTheServerAsPrinted) {
@@ -102,18 +102,18 @@ TEST_F(ClientDocumentsE2eTest, BlocksFillTheirDocumentsAndSavesReachTheServerAsP
     client->alarmGlobal()->SetVideoStay(45);
     EXPECT_EQ(client->saveAlarmConfig(4, true), 1);
     EXPECT_EQ(client->saveAlarmConfig(3, false), 1);
-    EXPECT_EQ(platform_->Cms().DataBlock("1-enable.xml"), printed(*client->alarmEnable()));
-    EXPECT_EQ(platform_->Cms().DataBlock("1-global.xml"), printed(*client->alarmGlobal()));
-    ASSERT_EQ(boxes_.size(), 1);
-    EXPECT_EQ(boxes_[0].kind, ModalBoxKind::Information);
-    EXPECT_EQ(boxes_[0].text, ui("Tip.Upload successfully!"));
+    EXPECT_EQ(m_platform->Cms().DataBlock("1-enable.xml"), printed(*client->alarmEnable()));
+    EXPECT_EQ(m_platform->Cms().DataBlock("1-global.xml"), printed(*client->alarmGlobal()));
+    ASSERT_EQ(m_boxes.size(), 1);
+    EXPECT_EQ(m_boxes[0].kind, ModalBoxKind::Information);
+    EXPECT_EQ(m_boxes[0].text, ui("Tip.Upload successfully!"));
     client->alarmLink()->AddDevice("van-1")->AddType(2)->notice = 1;
     EXPECT_EQ(client->saveAllAlarmConfig(), 1);
-    EXPECT_EQ(platform_->Cms().DataBlock("1-link.xml"), printed(*client->alarmLink()));
-    EXPECT_EQ(boxes_.size(), 2);
+    EXPECT_EQ(m_platform->Cms().DataBlock("1-link.xml"), printed(*client->alarmLink()));
+    EXPECT_EQ(m_boxes.size(), 2);
     client->monitorScheme()->RemoveTask(5);
     EXPECT_EQ(client->saveMonitorScheme(), 1);
-    EXPECT_EQ(platform_->Cms().UserData(), printed(*client->monitorScheme()));
+    EXPECT_EQ(m_platform->Cms().UserData(), printed(*client->monitorScheme()));
     EXPECT_EQ(client->monitorPlanActions().size(), 4);
     // A later read returns the last upload.
     client->monitorScheme()->ClearTasks();
@@ -124,32 +124,32 @@ TEST_F(ClientDocumentsE2eTest, BlocksFillTheirDocumentsAndSavesReachTheServerAsP
 TEST_F(ClientDocumentsE2eTest, AnUnansweredSaveShowsTheFailureWithItsCode) {
     CClient* client = loggedIn();
     Timeouts().dataSaveMs = 200;
-    platform_->Cms().DelayAnswers(CYQOP_cuSaveData, CSimServer::kHoldForever);
+    m_platform->Cms().DelayAnswers(CYQOP_cuSaveData, CSimServer::kHoldForever);
     EXPECT_EQ(client->saveAlarmConfig(4, true), 0);
-    platform_->Cms().ReleaseAnswers(CYQOP_cuSaveData);
-    ASSERT_EQ(boxes_.size(), 1) << "no success box";
-    EXPECT_EQ(boxes_[0].kind, ModalBoxKind::Critical);
-    EXPECT_EQ(boxes_[0].title, ui("System.Prompt"));
-    EXPECT_EQ(boxes_[0].text, ui("Tip.Upload Failed!") + QStringLiteral("error:-408"));
-    EXPECT_EQ(boxes_[0].parent, nullptr);
+    m_platform->Cms().ReleaseAnswers(CYQOP_cuSaveData);
+    ASSERT_EQ(m_boxes.size(), 1) << "no success box";
+    EXPECT_EQ(m_boxes[0].kind, ModalBoxKind::Critical);
+    EXPECT_EQ(m_boxes[0].title, ui("System.Prompt"));
+    EXPECT_EQ(m_boxes[0].text, ui("Tip.Upload Failed!") + QStringLiteral("error:-408"));
+    EXPECT_EQ(m_boxes[0].parent, nullptr);
 
     // One failing block of three: one failure box without a code.
-    platform_->Cms().RefuseNext(CYQOP_cuSaveData, 500);
+    m_platform->Cms().RefuseNext(CYQOP_cuSaveData, 500);
     EXPECT_EQ(client->saveAllAlarmConfig(), 0);
-    ASSERT_EQ(boxes_.size(), 2);
-    EXPECT_EQ(boxes_[1].text, ui("Tip.Upload Failed!"));
+    ASSERT_EQ(m_boxes.size(), 2);
+    EXPECT_EQ(m_boxes[1].text, ui("Tip.Upload Failed!"));
 }
 
 TEST_F(ClientDocumentsE2eTest, AGlobalDocumentTooLargeToPrintIsNotSentButSoundIniIsWritten) {
     CClient* client = loggedIn();
-    const size_t saves = platform_->Cms().Log().Count(CYQOP_cuSaveData);
+    const size_t saves = m_platform->Cms().Log().Count(CYQOP_cuSaveData);
     client->alarmSoundFiles().insert(AlarmKindMotion, QStringLiteral("/snd/new-motion.wav"));
     client->setPrintBufferBytes(printed(*client->alarmGlobal()).size());  // one byte short
     EXPECT_EQ(client->uploadAlarmConfig(3), -102);
-    ASSERT_EQ(boxes_.size(), 1);
-    EXPECT_EQ(boxes_[0].kind, ModalBoxKind::Critical);
-    EXPECT_EQ(boxes_[0].text, ui("Tip.Alarm scheme is too large to serialize!"));
-    EXPECT_EQ(platform_->Cms().Log().Count(CYQOP_cuSaveData), saves);
+    ASSERT_EQ(m_boxes.size(), 1);
+    EXPECT_EQ(m_boxes[0].kind, ModalBoxKind::Critical);
+    EXPECT_EQ(m_boxes[0].text, ui("Tip.Alarm scheme is too large to serialize!"));
+    EXPECT_EQ(m_platform->Cms().Log().Count(CYQOP_cuSaveData), saves);
     EXPECT_TRUE(readApp(QStringLiteral("sound.ini")).contains("/snd/new-motion.wav"));
     EXPECT_EQ(client->uploadAlarmConfig(9), -1);
 }
@@ -244,7 +244,7 @@ TEST_F(ClientDocumentsE2eTest, PlanMenuFollowsTheSchemeAndClicksRunAndStopThePla
 
 TEST_F(ClientDocumentsE2eTest, ScreenLayoutBlockIsReadAndUploadedWithItsLocalCopy) {
     const char kLayout[] = "<PPRPROGRAM><Program id=\"1\" name=\"wall\" /></PPRPROGRAM>";
-    platform_->Cms().SetDataBlock("1-nvrscreenLayout.xml", kLayout);
+    m_platform->Cms().SetDataBlock("1-nvrscreenLayout.xml", kLayout);
     CClient* client = CClient::instance();
     // Before the login the SDK has no block: every read is skipped and the documents keep
     // what they hold.
@@ -273,32 +273,32 @@ TEST_F(ClientDocumentsE2eTest, ScreenLayoutBlockIsReadAndUploadedWithItsLocalCop
     EXPECT_NE(text.find("name=\"wall\""), std::string::npos);
     // Mode 1 sends the store's print as block 6 and keeps it as decoder.xml.
     EXPECT_EQ(client->saveNvrScreenLayout(1), 1);
-    EXPECT_EQ(platform_->Cms().DataBlock("1-nvrscreenLayout.xml"), text);
+    EXPECT_EQ(m_platform->Cms().DataBlock("1-nvrscreenLayout.xml"), text);
     EXPECT_EQ(readApp(QStringLiteral("decoder.xml")).toStdString(), text);
-    EXPECT_TRUE(boxes_.empty());
+    EXPECT_TRUE(m_boxes.empty());
     // Mode 3: the camera layouts have no file, so nothing is printed or sent.
-    const size_t saves = platform_->Cms().Log().Count(CYQOP_cuSaveData);
+    const size_t saves = m_platform->Cms().Log().Count(CYQOP_cuSaveData);
     EXPECT_EQ(client->uploadScreenLayout(3), -1);
-    ASSERT_EQ(boxes_.size(), 1u);
-    EXPECT_EQ(boxes_[0].kind, ModalBoxKind::Critical);
-    EXPECT_EQ(boxes_[0].text, ui("Tip.Alarm scheme is too large to serialize!"));
-    EXPECT_EQ(platform_->Cms().Log().Count(CYQOP_cuSaveData), saves);
+    ASSERT_EQ(m_boxes.size(), 1u);
+    EXPECT_EQ(m_boxes[0].kind, ModalBoxKind::Critical);
+    EXPECT_EQ(m_boxes[0].text, ui("Tip.Alarm scheme is too large to serialize!"));
+    EXPECT_EQ(m_platform->Cms().Log().Count(CYQOP_cuSaveData), saves);
 }
 
 TEST_F(ClientDocumentsE2eTest, PasswordChangeAnswersTheServersCodes) {
     CClient* client = loggedIn();
     Timeouts().passwordMs = 200;
     EXPECT_EQ(client->modifyPassword(QStringLiteral("wrong"), QStringLiteral("x")), -4);
-    EXPECT_EQ(platform_->Cms().Password("admin"), "admin");
-    platform_->Cms().RefuseNext(CYQOP_cuChangePassword, 530);
+    EXPECT_EQ(m_platform->Cms().Password("admin"), "admin");
+    m_platform->Cms().RefuseNext(CYQOP_cuChangePassword, 530);
     EXPECT_EQ(client->modifyPassword(QStringLiteral("admin"), QStringLiteral("x")), -5);
-    platform_->Cms().RefuseNext(CYQOP_cuChangePassword, 500);
+    m_platform->Cms().RefuseNext(CYQOP_cuChangePassword, 500);
     EXPECT_EQ(client->modifyPassword(QStringLiteral("admin"), QStringLiteral("x")), -1);
     EXPECT_EQ(client->modifyPassword(QStringLiteral("admin"), QStringLiteral("n3w")), 0);
-    EXPECT_EQ(platform_->Cms().Password("admin"), "n3w");
-    platform_->Cms().DelayAnswers(CYQOP_cuChangePassword, CSimServer::kHoldForever);
+    EXPECT_EQ(m_platform->Cms().Password("admin"), "n3w");
+    m_platform->Cms().DelayAnswers(CYQOP_cuChangePassword, CSimServer::kHoldForever);
     EXPECT_EQ(client->modifyPassword(QStringLiteral("n3w"), QStringLiteral("x")), -206);
-    platform_->Cms().ReleaseAnswers(CYQOP_cuChangePassword);
+    m_platform->Cms().ReleaseAnswers(CYQOP_cuChangePassword);
 }
 
 TEST_F(ClientDocumentsE2eTest, DecoderBlocksReachTheDeviceServer) {
@@ -316,7 +316,7 @@ TEST_F(ClientDocumentsE2eTest, DecoderBlocksReachTheDeviceServer) {
         SCOPED_TRACE(c.windows);
         EXPECT_EQ(CClient::splitModeOf(c.windows), c.mode);
         EXPECT_EQ(client->setDecoderConfig13(QStringLiteral("car-1"), c.windows, 3), 0);
-        const std::string block = platform_->Dms().Config("car-1", 14, 0);
+        const std::string block = m_platform->Dms().Config("car-1", 14, 0);
         ASSERT_EQ(block.size(), 8u);
         uint32_t words[2];
         std::memcpy(words, block.data(), sizeof words);
@@ -327,15 +327,15 @@ TEST_F(ClientDocumentsE2eTest, DecoderBlocksReachTheDeviceServer) {
     std::vector<char> output(19352);
     for (size_t i = 0; i < output.size(); ++i) output[i] = static_cast<char>(i % 251);
     EXPECT_EQ(client->setDecoderConfig(QStringLiteral("car-1"), 2, output.data(), 19352), 0);
-    EXPECT_EQ(platform_->Dms().Config("car-1", 13, 2), std::string(output.begin(), output.end()));
-    platform_->Dms().SetConfig("car-1", 13, 2, std::string(output.rbegin(), output.rend()));
+    EXPECT_EQ(m_platform->Dms().Config("car-1", 13, 2), std::string(output.begin(), output.end()));
+    m_platform->Dms().SetConfig("car-1", 13, 2, std::string(output.rbegin(), output.rend()));
     std::vector<char> back(19352, '\0');
     EXPECT_EQ(client->getDecoderConfig(QStringLiteral("car-1"), 2, back.data(), 19352), 1);
     EXPECT_EQ(back, std::vector<char>(output.rbegin(), output.rend()));
     // A buffer smaller than the block is refused before the SDK is asked.
     auto requests = [&] {
-        return platform_->Dms().Log().Count(CYQOP_cuDevSet) +
-               platform_->Dms().Log().Count(CYQOP_cuQueryDevSetting);
+        return m_platform->Dms().Log().Count(CYQOP_cuDevSet) +
+               m_platform->Dms().Log().Count(CYQOP_cuQueryDevSetting);
     };
     const size_t before = requests();
     std::vector<char> small(19352);

@@ -77,7 +77,7 @@ TEST_F(ClientE2eTest, OfflinePushChangesIconsLogsAndMails) {
         CClient* client = loggedIn();
         QSignalSpy logs(client, &CClient::sysLog);
         QSignalSpy changed(client, &CClient::deviceStatusChanged);
-        ASSERT_EQ(platform_->Dms().PushDeviceStatus("car-1", 0), 1);
+        ASSERT_EQ(m_platform->Dms().PushDeviceStatus("car-1", 0), 1);
         ASSERT_TRUE(QtWaitUntil([&] { return getDeviceStatus("car-1") == 0; }));
         CDevice* car = findDevice("car-1");
         EXPECT_EQ(car->items[0]->icon().cacheKey(),
@@ -124,7 +124,7 @@ TEST_F(ClientE2eTest, OfflinePushChangesIconsLogsAndMails) {
 TEST_F(ClientE2eTest, AlarmPushReachesAlarmEmited) {
     CClient* client = loggedIn();
     QSignalSpy alarms(client, &CClient::alarmEmited);
-    ASSERT_EQ(platform_->Dms().PushAlarm("car-1", 1, P_CLIENT_ALARM_VIDEO_LOST, 1), 1);
+    ASSERT_EQ(m_platform->Dms().PushAlarm("car-1", 1, P_CLIENT_ALARM_VIDEO_LOST, 1), 1);
     ASSERT_TRUE(QtWaitUntil([&] { return alarms.count() == 1; }));
     const QList<QVariant> args = alarms.at(0);
     EXPECT_EQ(args.at(0).value<enum_P_Client_AlarmMsg>(), P_CLIENT_ALARM_VIDEO_LOST);
@@ -142,7 +142,7 @@ TEST_F(ClientE2eTest, CmsDropAndReloginReachThePages) {
     QSignalSpy restored(client, &CClient::restorePreview);
     QSignalSpy status(client, &CClient::cmsServerStatus);
     QSignalSpy logs(client, &CClient::sysLog);
-    platform_->Cms().DropConnections();
+    m_platform->Cms().DropConnections();
     ASSERT_TRUE(QtWaitUntil([&] { return restored.count() == 1; }));
     ASSERT_EQ(saved.count(), 1);
     EXPECT_TRUE(saved.at(0).at(0).toBool());
@@ -167,26 +167,26 @@ TEST_F(ClientE2eTest, CmsDropAndReloginReachThePages) {
 TEST_F(ClientE2eTest, LockedUserPromptsForARestart) {
     for (bool ok : {false, true}) {
         SCOPED_TRACE(ok ? "OK" : "Cancel");
-        answer_ = ok ? ModalBoxButton::Ok : ModalBoxButton::Cancel;
-        boxes_.clear();
+        m_answer = ok ? ModalBoxButton::Ok : ModalBoxButton::Cancel;
+        m_boxes.clear();
         CClient* client = loggedIn();
         ASSERT_EQ(client->getDeviceModel()->rowCount(), 2);
         QSignalSpy logs(client, &CClient::sysLog);
         QEventLoop loop;
         int code = -1;
         QTimer::singleShot(0, &loop, [&] {
-            ASSERT_EQ(platform_->Cms().PushFunMessage(2, 0), 1);
-            if (!QtWaitUntil([&] { return !boxes_.isEmpty(); }) || !ok) {
+            ASSERT_EQ(m_platform->Cms().PushFunMessage(2, 0), 1);
+            if (!QtWaitUntil([&] { return !m_boxes.isEmpty(); }) || !ok) {
                 loop.exit(-2);
             }
         });
         code = loop.exec();
-        ASSERT_EQ(boxes_.size(), 1);
-        EXPECT_EQ(boxes_.at(0).title, QStringLiteral("Prompt"));
-        EXPECT_EQ(boxes_.at(0).text,
+        ASSERT_EQ(m_boxes.size(), 1);
+        EXPECT_EQ(m_boxes.at(0).title, QStringLiteral("Prompt"));
+        EXPECT_EQ(m_boxes.at(0).text,
                   QStringLiteral("The user has been locked!\nDo you want to restart now?"));
-        EXPECT_EQ(boxes_.at(0).buttons, ModalBoxButton::Ok | ModalBoxButton::Cancel);
-        EXPECT_EQ(boxes_.at(0).defaultButton, ModalBoxButton::Ok);
+        EXPECT_EQ(m_boxes.at(0).buttons, ModalBoxButton::Ok | ModalBoxButton::Cancel);
+        EXPECT_EQ(m_boxes.at(0).defaultButton, ModalBoxButton::Ok);
         if (ok) {
             EXPECT_EQ(code, CClient::kRestartExitCode);
         } else {
@@ -214,7 +214,7 @@ TEST_F(ClientE2eTest, DeviceListChangeKeepsPlayingChannels) {
     ASSERT_NE(channel, nullptr);
     channel->videoParams.contrast = 20;
     QSignalSpy expanded(client, &CClient::expand);
-    ASSERT_EQ(platform_->Cms().PushFunMessage(1, 0), 1);
+    ASSERT_EQ(m_platform->Cms().PushFunMessage(1, 0), 1);
     ASSERT_TRUE(QtWaitUntil([&] { return expanded.count() == 1; }));
     EXPECT_EQ(findChannel("car-1-1"), channel);
     EXPECT_EQ(channel->playHandles.value(100500), window);

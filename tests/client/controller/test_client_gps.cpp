@@ -71,7 +71,7 @@ TEST_F(GpsClientTest, UploadPushReachesSetGpsAndTheDevice) {
     for (const Row& r : rows) {
         SCOPED_TRACE(r.what);
         const size_t before = fixes.entries.size();
-        ASSERT_EQ(platform_->Dms().PushCarInfo(r.deviceId, 0, r.text), 1);
+        ASSERT_EQ(m_platform->Dms().PushCarInfo(r.deviceId, 0, r.text), 1);
         ASSERT_TRUE(QtWaitUntil([&] { return fixes.entries.size() > before; }));
         const FixLog::Entry& e = fixes.entries.back();
         EXPECT_EQ(e.id, QString(r.deviceId));
@@ -139,10 +139,10 @@ TEST_F(GpsClientTest, UploadSwitchOffCleansTheMarker) {
     CClient* client = loggedIn();
     QSignalSpy cleaned(client, &CClient::cleanGps);
     EXPECT_GE(client->setDeviceUploadData(QStringLiteral("car-1"), 1), 0);
-    EXPECT_EQ(platform_->Dms().UploadSwitch("car-1"), 1);
+    EXPECT_EQ(m_platform->Dms().UploadSwitch("car-1"), 1);
     EXPECT_EQ(cleaned.count(), 0);
     EXPECT_GE(client->setDeviceUploadData(QStringLiteral("car-1"), 0), 0);
-    EXPECT_EQ(platform_->Dms().UploadSwitch("car-1"), 0);
+    EXPECT_EQ(m_platform->Dms().UploadSwitch("car-1"), 0);
     ASSERT_EQ(cleaned.count(), 1);
     EXPECT_EQ(cleaned.at(0).at(0).toString(), QStringLiteral("car-1"));
     EXPECT_LT(client->setDeviceUploadData(QStringLiteral("nobody"), 0), 0);
@@ -176,8 +176,8 @@ bool devicesServed(std::initializer_list<const char*> ids) {
 // the SDK nothing, and queryPath moves on past the device without a track (with its prompt).
 TEST_F(GpsClientTest, TrackQueryWalksTheDevices) {
     CClient* client = loggedIn();
-    platform_->Dms().SetConfig("car-1", 12, 0, gpstrack::trackBlock(22, {500, 10}));
-    platform_->Dms().SetConfig("van-1", 12, 0, gpstrack::trackBlock(23, {250}));
+    m_platform->Dms().SetConfig("car-1", 12, 0, gpstrack::trackBlock(22, {500, 10}));
+    m_platform->Dms().SetConfig("van-1", 12, 0, gpstrack::trackBlock(23, {250}));
     QSignalSpy drawn(client, &CClient::playbackPath);
     client->setPathTime(QDateTime(QDate(2026, 12, 1), QTime(8, 0)),
                         QDateTime(QDate(2026, 12, 1), QTime(9, 30)));
@@ -189,24 +189,24 @@ TEST_F(GpsClientTest, TrackQueryWalksTheDevices) {
     ASSERT_EQ(client->queryNextPath(), 0);
     EXPECT_EQ(drawn.count(), 1);
     EXPECT_EQ(latitudes(client->getPathPoints()), (std::vector<double>{22.5, 22.01}));
-    const size_t asked = platform_->Dms().Log().Count(CYQOP_cuQueryDevSetting);
+    const size_t asked = m_platform->Dms().Log().Count(CYQOP_cuQueryDevSetting);
     EXPECT_EQ(client->queryNextPath(), -2);
-    EXPECT_EQ(platform_->Dms().Log().Count(CYQOP_cuQueryDevSetting), asked);
-    EXPECT_TRUE(boxes_.isEmpty());
+    EXPECT_EQ(m_platform->Dms().Log().Count(CYQOP_cuQueryDevSetting), asked);
+    EXPECT_TRUE(m_boxes.isEmpty());
 
     client->queryPath();
     EXPECT_EQ(drawn.count(), 2);
     EXPECT_EQ(latitudes(client->getPathPoints()), (std::vector<double>{23.25}));
-    ASSERT_EQ(boxes_.size(), 1);
-    EXPECT_EQ(boxes_[0].kind, ModalBoxKind::Warning);
-    EXPECT_EQ(boxes_[0].title, QStringLiteral("Prompt"));
-    EXPECT_EQ(boxes_[0].text, QStringLiteral("No track was recorded in this period!"));
+    ASSERT_EQ(m_boxes.size(), 1);
+    EXPECT_EQ(m_boxes[0].kind, ModalBoxKind::Warning);
+    EXPECT_EQ(m_boxes[0].title, QStringLiteral("Prompt"));
+    EXPECT_EQ(m_boxes[0].text, QStringLiteral("No track was recorded in this period!"));
 
     // Nothing left: the map's next move-on asks nothing and shows nothing.
     client->queryPath();
     EXPECT_EQ(client->queryNextPath(), -1);
     EXPECT_EQ(drawn.count(), 2);
-    EXPECT_EQ(boxes_.size(), 1);
+    EXPECT_EQ(m_boxes.size(), 1);
 }
 
 TEST_F(GpsClientTest, FenceListAndRecordsAreCappedAndDecoded) {
@@ -217,9 +217,9 @@ TEST_F(GpsClientTest, FenceListAndRecordsAreCappedAndDecoded) {
     for (int i = 1; i <= 250; ++i) {
         wide.devices.push_back("d" + std::to_string(i));
     }
-    const uint32_t first = platform_->Cms().AddFence(wide);
+    const uint32_t first = m_platform->Cms().AddFence(wide);
     for (int i = 1; i < 600; ++i) {
-        platform_->Cms().AddFence(SimFence{});
+        m_platform->Cms().AddFence(SimFence{});
     }
     ASSERT_EQ(client->loadFences(), 0);
     FenceInfo info;
@@ -235,7 +235,7 @@ TEST_F(GpsClientTest, FenceListAndRecordsAreCappedAndDecoded) {
     EXPECT_EQ(info.id, 0u);
 
     // A refused list empties the cache and returns the SDK's code.
-    platform_->Cms().RefuseNext(CYQOP_cuGetAllFences, 500);
+    m_platform->Cms().RefuseNext(CYQOP_cuGetAllFences, 500);
     EXPECT_LT(client->loadFences(), 0);
     client->getFenceInfo(first, info);
     EXPECT_EQ(info.id, 0u);
@@ -247,7 +247,7 @@ TEST_F(GpsClientTest, FenceChangesReachTheCacheOnlyWhenAccepted) {
     ASSERT_EQ(client->modifyFence(id, QString::fromUtf8("车队"), QStringLiteral("(1,2)(3,4)"), 1),
               0);
     ASSERT_NE(id, 0u);
-    EXPECT_EQ(platform_->Cms().Fences()[id].name, "\xb3\xb5\xb6\xd3");
+    EXPECT_EQ(m_platform->Cms().Fences()[id].name, "\xb3\xb5\xb6\xd3");
     FenceInfo info;
     client->getFenceInfo(id, info);
     EXPECT_EQ(info.id, id);
@@ -263,26 +263,26 @@ TEST_F(GpsClientTest, FenceChangesReachTheCacheOnlyWhenAccepted) {
     assigned.id = id;
     assigned.type = 1;
     assigned.devices = QStringList{QStringLiteral("car-1"), QStringLiteral("van-1")};
-    platform_->Cms().RefuseNext(CYQOP_cuSetFenceInfo, 500);
+    m_platform->Cms().RefuseNext(CYQOP_cuSetFenceInfo, 500);
     EXPECT_LT(client->setFenceInfo(id, assigned), 0);
     client->getFenceInfo(id, info);
     EXPECT_TRUE(info.devices.isEmpty());
-    EXPECT_TRUE(platform_->Cms().Fences()[id].devices.empty());
+    EXPECT_TRUE(m_platform->Cms().Fences()[id].devices.empty());
     EXPECT_GE(client->setFenceInfo(id, assigned), 0);
     client->getFenceInfo(id, info);
     EXPECT_EQ(info.devices, assigned.devices);
-    EXPECT_EQ(platform_->Cms().Fences()[id].devices, (std::vector<std::string>{"car-1", "van-1"}));
+    EXPECT_EQ(m_platform->Cms().Fences()[id].devices, (std::vector<std::string>{"car-1", "van-1"}));
 
     unsigned doomed = id;
-    platform_->Cms().RefuseNext(CYQOP_cuModifyFence, 500);
+    m_platform->Cms().RefuseNext(CYQOP_cuModifyFence, 500);
     EXPECT_LT(client->modifyFence(doomed, QString(), QString(), 0), 0);
     client->getFenceInfo(id, info);
     EXPECT_EQ(info.id, id);
-    EXPECT_EQ(platform_->Cms().Fences().count(id), 1u);
+    EXPECT_EQ(m_platform->Cms().Fences().count(id), 1u);
     EXPECT_GE(client->modifyFence(doomed, QString(), QString(), 0), 0);
     client->getFenceInfo(id, info);
     EXPECT_EQ(info.id, 0u);
-    EXPECT_TRUE(platform_->Cms().Fences().empty());
+    EXPECT_TRUE(m_platform->Cms().Fences().empty());
 }
 
 }  // namespace

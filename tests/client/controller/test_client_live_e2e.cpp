@@ -17,7 +17,7 @@ TEST_F(ClientLiveE2eTest, OpenShowsProgressThenPicturesAndCloseTearsDown) {
     CClient* client = loggedIn();
     Window first(201), second(202);
     ASSERT_TRUE(openAndPlay(client, first, QStringLiteral("car-1-1")));
-    EXPECT_EQ(display_.of(first.handle),
+    EXPECT_EQ(m_display.of(first.handle),
               (QStringList{ui("Request channel"), ui("Request Rtsp"), ui("Waiting data"), QString(),
                            QStringLiteral("<opened>")}));
     livewindow::ExpectBars(first.sink.Last(), "first window");
@@ -66,7 +66,7 @@ TEST_F(ClientLiveE2eTest, OtherStreamClosesTheChannelEverywhereFirst) {
     CChannel* channel = findChannel("car-1-2");
     EXPECT_EQ(channel->playHandles.values(), QList<HWND>{sub.handle});
     EXPECT_EQ(channel->videoParams.stream, 0);
-    ASSERT_TRUE(QtWaitUntil([&] { return display_.of(sub.handle).contains("<opened>"); }));
+    ASSERT_TRUE(QtWaitUntil([&] { return m_display.of(sub.handle).contains("<opened>"); }));
     EXPECT_FALSE(CPlayWndManager::instance()->hasMainStream());
 
     client->onOpenVideo(single.handle, QStringLiteral("car-1"), 1, 1, QString());
@@ -80,11 +80,11 @@ TEST_F(ClientLiveE2eTest, OtherStreamClosesTheChannelEverywhereFirst) {
 TEST_F(ClientLiveE2eTest, RefusedSetupCountsDownAndReopens) {
     CClient* client = loggedIn();
     Window window(221);
-    media_.RefuseSetups(1);
+    m_media.RefuseSetups(1);
     client->onOpenVideo(window.handle, QStringLiteral("car-1-1"), 1, 1, QString());
-    ASSERT_TRUE(QtWaitUntil([&] { return display_.of(window.handle).contains("<opened>"); }));
+    ASSERT_TRUE(QtWaitUntil([&] { return m_display.of(window.handle).contains("<opened>"); }));
     ASSERT_TRUE(window.More(3));
-    const QStringList texts = display_.of(window.handle);
+    const QStringList texts = m_display.of(window.handle);
     const int failed = texts.indexOf(ui("Tip.VIDEO_Rtsp_Ack_Failed."));
     ASSERT_GE(failed, 0) << texts.join(" | ").toStdString();
     QStringList countdown;
@@ -105,9 +105,9 @@ TEST_F(ClientLiveE2eTest, DroppedMediaConnectionShowsItsTextAndCloses) {
     Window window(231);
     ASSERT_TRUE(openAndPlay(client, window, QStringLiteral("van-1-1")));
     QSignalSpy closed(client, &CClient::videoClosed);
-    media_.DropConnections();
+    m_media.DropConnections();
     ASSERT_TRUE(QtWaitUntil([&] {
-        return display_.of(window.handle).contains(ui("Tip.Mts disconnect.")) &&
+        return m_display.of(window.handle).contains(ui("Tip.Mts disconnect.")) &&
                record(window)->playHandle == 0;
     }));
     EXPECT_TRUE(findChannel("van-1-1")->playHandles.isEmpty());
@@ -122,11 +122,11 @@ TEST_F(ClientLiveE2eTest, OfflineDeviceWaitsAndReopensLastQueuedFirst) {
     ASSERT_TRUE(openAndPlay(client, first, QStringLiteral("car-1-1")));
     ASSERT_TRUE(openAndPlay(client, second, QStringLiteral("car-1-1")));
     CPlayWndManager* registry = CPlayWndManager::instance();
-    ASSERT_EQ(platform_->Dms().PushDeviceStatus("car-1", 0), 1);
+    ASSERT_EQ(m_platform->Dms().PushDeviceStatus("car-1", 0), 1);
     const QString waiting = ui("Device offline, waiting start up");
     ASSERT_TRUE(QtWaitUntil([&] {
-        return display_.of(first.handle).contains(waiting) &&
-               display_.of(second.handle).contains(waiting);
+        return m_display.of(first.handle).contains(waiting) &&
+               m_display.of(second.handle).contains(waiting);
     }));
     EXPECT_EQ(record(first)->state, CPlayWndInfo::OfflineWait);
     EXPECT_EQ(record(second)->state, CPlayWndInfo::OfflineWait);
@@ -135,10 +135,10 @@ TEST_F(ClientLiveE2eTest, OfflineDeviceWaitsAndReopensLastQueuedFirst) {
     EXPECT_TRUE(findChannel("car-1-1")->playHandles.isEmpty());
     EXPECT_EQ(registry->getOpenCount(), 0);
 
-    ASSERT_EQ(platform_->Dms().PushDeviceStatus("car-1", 1), 1);
+    ASSERT_EQ(m_platform->Dms().PushDeviceStatus("car-1", 1), 1);
     ASSERT_TRUE(QtWaitUntil([&] {
-        return display_.of(first.handle).count("<opened>") == 2 &&
-               display_.of(second.handle).count("<opened>") == 2 &&
+        return m_display.of(first.handle).count("<opened>") == 2 &&
+               m_display.of(second.handle).count("<opened>") == 2 &&
                registry->getReconnectQueue().isEmpty();
     }));
     EXPECT_LT(record(second)->playHandle, record(first)->playHandle) << "last queued first";
@@ -157,17 +157,17 @@ TEST_F(ClientLiveE2eTest, ThirtyTwoChannelsWhileAMainStreamIsShown) {
         registry->incOpenCount();
     }
     Window window(251);
-    const size_t videos = platform_->Cms().VideoSessions().size();
+    const size_t videos = m_platform->Cms().VideoSessions().size();
     client->onOpenVideo(window.handle, QStringLiteral("car-1-1"), 0, 1, QString());
-    EXPECT_EQ(notices_,
+    EXPECT_EQ(m_notices,
               QStringList{ui("It max can open 32 channels if some channel use main stream")});
     EXPECT_EQ(record(window)->playHandle, 0);
-    EXPECT_EQ(platform_->Cms().VideoSessions().size(), videos);
+    EXPECT_EQ(m_platform->Cms().VideoSessions().size(), videos);
 
     registry->clearMainStreamHandles();
     ASSERT_TRUE(openAndPlay(client, window, QStringLiteral("car-1-1")));
     EXPECT_EQ(registry->getOpenCount(), 33);
-    EXPECT_EQ(notices_.size(), 1);
+    EXPECT_EQ(m_notices.size(), 1);
 }
 
 // The wall's windows by index: an open there clears the window's text, a close by index ends it.
@@ -186,7 +186,7 @@ TEST_F(ClientLiveE2eTest, OpenAndCloseByWallIndex) {
     client->openVideoByIndex(1, QStringLiteral("car-1-1"), 1, 1);
     ASSERT_EQ(wall.messages.size(), 1);
     EXPECT_EQ(wall.messages.at(0), qMakePair(static_cast<void*>(window.handle), QString()));
-    ASSERT_TRUE(QtWaitUntil([&] { return display_.of(window.handle).contains("<opened>"); }));
+    ASSERT_TRUE(QtWaitUntil([&] { return m_display.of(window.handle).contains("<opened>"); }));
     ASSERT_TRUE(window.More(2));
     client->closeVideoByIndex(1);
     EXPECT_EQ(record(window)->playHandle, 0);

@@ -176,9 +176,9 @@ TEST_F(ClientTextsTest, SnapshotAndPlaybackResults) {
     CClientPrivate::statusCallBack(P_CLIENT_STATUS_PLAYBACK, -219, nullptr, 0, 300701, nullptr, d);
     ASSERT_TRUE(sendral::test::QtWaitUntil([&] { return failed.count() == 1; }));
     EXPECT_EQ(progress.count(), 0);
-    ASSERT_EQ(boxes_.size(), 1);
-    EXPECT_EQ(boxes_.at(0).kind, ModalBoxKind::Warning);
-    EXPECT_EQ(boxes_.at(0).text, QStringLiteral("The snapshot could not be taken!"));
+    ASSERT_EQ(m_boxes.size(), 1);
+    EXPECT_EQ(m_boxes.at(0).kind, ModalBoxKind::Warning);
+    EXPECT_EQ(m_boxes.at(0).text, QStringLiteral("The snapshot could not be taken!"));
     ASSERT_EQ(finished.count(), 1);
     EXPECT_EQ(finished.at(0).at(0).toString(), QStringLiteral("/tmp/shot.bmp"));
     ASSERT_EQ(played.count(), 1);

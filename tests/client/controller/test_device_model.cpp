@@ -26,32 +26,32 @@ class DeviceModelTest : public ControllerFixture {
 protected:
     void SetUp() override {
         ControllerFixture::SetUp();
-        manager_ = std::make_unique<CDeviceManager>();
-        manager_->context().deviceStatus = [this](const QString& id) {
-            return online_.value(id, 1);
+        m_manager = std::make_unique<CDeviceManager>();
+        m_manager->context().deviceStatus = [this](const QString& id) {
+            return m_online.value(id, 1);
         };
-        manager_->context().deviceWentOffline = [this](CDevice* d) { offline_ << d->id; };
+        m_manager->context().deviceWentOffline = [this](CDevice* d) { m_offline << d->id; };
     }
     void TearDown() override {
-        manager_.reset();
+        m_manager.reset();
         ControllerFixture::TearDown();
     }
     void build(const std::string& text) {
         CYQOrganization org;
         ASSERT_EQ(org.Parse(text.c_str()), 0) << text;
-        manager_->build(&org);
+        m_manager->build(&org);
     }
     QStringList view(int index) const {
         QStringList lines;
-        for (CDepartment* d : manager_->subDepartments) {
+        for (CDepartment* d : m_manager->subDepartments) {
             outlineItem(d->items[index], 0, lines);
         }
         return lines;
     }
 
-    std::unique_ptr<CDeviceManager> manager_;
-    QMap<QString, int> online_;
-    QStringList offline_;
+    std::unique_ptr<CDeviceManager> m_manager;
+    QMap<QString, int> m_online;
+    QStringList m_offline;
 };
 
 const std::string kAll2 = "9001:1,2$9002:1,2$9007:1,2";
@@ -113,7 +113,7 @@ TEST_F(DeviceModelTest, OrganisationsGiveTheRowsOfEveryView) {
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
-        manager_ = std::make_unique<CDeviceManager>();
+        m_manager = std::make_unique<CDeviceManager>();
         build(row.org);
         for (int v = 0; v < 5; ++v) {
             EXPECT_EQ(view(v), row.views[v]) << "view " << v;
@@ -124,7 +124,7 @@ TEST_F(DeviceModelTest, OrganisationsGiveTheRowsOfEveryView) {
 // Roles, icons, colours and the check boxes of view 1; the sub-department row and the
 // decoder page's models.
 TEST_F(DeviceModelTest, ItemsCarryIdsTypesAndIcons) {
-    online_["B1"] = 0;
+    m_online["B1"] = 0;
     build(organization(department(
         1, "North",
         department(7, "Depot", device("A1", "bus", 2, kAll2, {{1, "f", 1}, {2, "r"}}, 1)) +
@@ -135,15 +135,15 @@ TEST_F(DeviceModelTest, ItemsCarryIdsTypesAndIcons) {
     EXPECT_EQ(a1->items[0]->data(itemrole::NodeId).toString(), QStringLiteral("A1"));
     EXPECT_EQ(findDepartment(7)->items[0]->data(itemrole::NodeId).toInt(), 7);
     EXPECT_EQ(findDepartment(7)->items[0]->icon().cacheKey(),
-              manager_->icon(nodetype::Department, 1).cacheKey());
+              m_manager->icon(nodetype::Department, 1).cacheKey());
     EXPECT_EQ(findDepartment(1)->items[0]->icon().cacheKey(),
-              manager_->icon(nodetype::Department, 0).cacheKey());
-    EXPECT_EQ(a1->items[0]->icon().cacheKey(), manager_->icon(nodetype::Device, 1).cacheKey());
-    EXPECT_EQ(b1->items[0]->icon().cacheKey(), manager_->icon(nodetype::Device, 0).cacheKey());
+              m_manager->icon(nodetype::Department, 0).cacheKey());
+    EXPECT_EQ(a1->items[0]->icon().cacheKey(), m_manager->icon(nodetype::Device, 1).cacheKey());
+    EXPECT_EQ(b1->items[0]->icon().cacheKey(), m_manager->icon(nodetype::Device, 0).cacheKey());
     EXPECT_EQ(b1->items[0]->foreground().color(), QColor(111, 111, 111));
     CChannel* br = findChannel("B1-2");
     ASSERT_NE(br, nullptr);
-    EXPECT_EQ(br->items[0]->icon().cacheKey(), manager_->icon(nodetype::Channel, 2).cacheKey());
+    EXPECT_EQ(br->items[0]->icon().cacheKey(), m_manager->icon(nodetype::Channel, 2).cacheKey());
     EXPECT_TRUE(br->items[1]->isCheckable());
     EXPECT_EQ(br->items[1]->checkState(), Qt::Unchecked);
     EXPECT_EQ(findChannel("A1A0")->items[2]->data(itemrole::NodeType).toInt(),
@@ -190,22 +190,22 @@ TEST_F(DeviceModelTest, StatusChangesIconsAndReachesTheLastNode) {
     const std::string car = device("D1", "car", 2, kAll2, {{1, "x"}, {2, "y"}});
     build(organization(department(1, "North", car) + department(2, "South", car)));
     CDevice* last = findDevice("D1");
-    CDevice* first = manager_->subDepartments.value(1)->children.value("D1")->toDevice();
+    CDevice* first = m_manager->subDepartments.value(1)->children.value("D1")->toDevice();
     ASSERT_NE(last, first);
-    EXPECT_EQ(last, manager_->subDepartments.value(2)->children.value("D1")->toDevice());
+    EXPECT_EQ(last, m_manager->subDepartments.value(2)->children.value("D1")->toDevice());
 
     QStringList disconnected;
-    manager_->context().channelDisconnected = [&](const QString& id) { disconnected << id; };
-    manager_->updateDeviceStatus("D1", 0);
+    m_manager->context().channelDisconnected = [&](const QString& id) { disconnected << id; };
+    m_manager->updateDeviceStatus("D1", 0);
     EXPECT_EQ(last->state, 0);
     EXPECT_EQ(first->state, 1);
-    EXPECT_EQ(last->items[0]->icon().cacheKey(), manager_->icon(nodetype::Device, 0).cacheKey());
+    EXPECT_EQ(last->items[0]->icon().cacheKey(), m_manager->icon(nodetype::Device, 0).cacheKey());
     EXPECT_EQ(last->videoChannels.value(0)->items[0]->icon().cacheKey(),
-              manager_->icon(nodetype::Channel, 2).cacheKey());
+              m_manager->icon(nodetype::Channel, 2).cacheKey());
     EXPECT_EQ(disconnected, (QStringList{"D1-1", "D1-2"}));
-    EXPECT_EQ(offline_, QStringList{"D1"});
-    manager_->updateDeviceStatus("nobody", 0);
-    EXPECT_EQ(offline_, QStringList{"D1"});
+    EXPECT_EQ(m_offline, QStringList{"D1"});
+    m_manager->updateDeviceStatus("nobody", 0);
+    EXPECT_EQ(m_offline, QStringList{"D1"});
 }
 
 // A rebuild keeps a playing channel's handles and colours, sweeps what the organisation no
@@ -223,9 +223,9 @@ TEST_F(DeviceModelTest, RebuildKeepsPlayingChannelsAndSweepsTheRest) {
     EXPECT_EQ(playing->device()->playCount, 1);
 
     QStringList destroyed;
-    manager_->context().channelDestroyed = [&](CChannel* channel) { destroyed << channel->id; };
+    m_manager->context().channelDestroyed = [&](CChannel* channel) { destroyed << channel->id; };
     build(organization(department(1, "North Depot", a)));
-    manager_->context().channelDestroyed = nullptr;
+    m_manager->context().channelDestroyed = nullptr;
     EXPECT_EQ(destroyed, (QStringList{"B1-1", "B1-2"}));
     EXPECT_EQ(findChannel("A1-1"), playing);
     EXPECT_EQ(playing->playHandles.value(100300), window);
@@ -243,7 +243,7 @@ TEST_F(DeviceModelTest, RebuildKeepsPlayingChannelsAndSweepsTheRest) {
     playing->setState(3);
     EXPECT_EQ(playing->state, 3);
     EXPECT_EQ(playing->items[0]->icon().cacheKey(),
-              manager_->icon(nodetype::Channel, 0).cacheKey());
+              m_manager->icon(nodetype::Channel, 0).cacheKey());
 }
 
 }  // namespace

@@ -19,9 +19,9 @@ class DownloadQueueE2eTest : public PlaybackFixture {
 protected:
     // The bytes the media server sends for the span of recording "a" (ms from its begin).
     std::string served(int fromMs, int toMs) const {
-        const CSimMediaClip clip(twoColour_);
-        return twoColour_.substr(clip.OffsetAt(fromMs),
-                                 clip.OffsetAt(toMs) - clip.OffsetAt(fromMs));
+        const CSimMediaClip clip(m_twoColour);
+        return m_twoColour.substr(clip.OffsetAt(fromMs),
+                                  clip.OffsetAt(toMs) - clip.OffsetAt(fromMs));
     }
     int cell(CClient* client, int row) const {
         return client->downloadModel()->index(row, 2).data().toInt();
@@ -62,7 +62,7 @@ TEST_F(DownloadQueueE2eTest, DownloadsRunOneAfterTheOther) {
                 served(1000, 3000));
     EXPECT_TRUE(media_test::ReadFile(fileOf(client, kT0, kT0 + 2).toStdString()) ==
                 served(0, 2000));
-    EXPECT_EQ(platform_->Cms().Playbacks().size(), 2u);
+    EXPECT_EQ(m_platform->Cms().Playbacks().size(), 2u);
 
     // Removing an ended row takes it out of the table.
     EXPECT_TRUE(client->removeDownloadItem(model->index(1, 0), 0));
@@ -72,7 +72,7 @@ TEST_F(DownloadQueueE2eTest, DownloadsRunOneAfterTheOther) {
 
 TEST_F(DownloadQueueE2eTest, AFailedDownloadShowsItAndTheNextStarts) {
     CClient* client = loggedIn();
-    media_.RefuseSetups(1);
+    m_media.RefuseSetups(1);
     QPair<QDateTime, QDateTime> first{at(kT0 + 1), at(kT0 + 3)};
     QPair<QDateTime, QDateTime> second{at(kT0), at(kT0 + 2)};
     client->downloadRecord(QStringLiteral("car-1-1"), &first, kDeviceSource, 0, nullptr, QString());
@@ -89,7 +89,7 @@ TEST_F(DownloadQueueE2eTest, PictureRecordIsFetchedForTheWindow) {
     QSignalSpy pictures(client, &CClient::playPicture);
     const QString file = pictureRecordFile();
     ASSERT_FALSE(file.isEmpty());
-    ASSERT_TRUE(file.startsWith(temp_.path()));
+    ASSERT_TRUE(file.startsWith(m_temp.path()));
     QPair<QDateTime, QDateTime> range{at(kT0 + 1), at(kT0 + 3)};
     client->downloadRecord(QStringLiteral("car-1-1"), &range, kDeviceSource, 6, window.handle,
                            QStringLiteral("[a@gate]"));
@@ -171,7 +171,7 @@ TEST_F(DownloadQueueE2eTest, RemovingTheRunningDownloadStopsItAndTheNextStarts) 
     EXPECT_TRUE(media_test::ReadFile(fileOf(client, kT0, kT0 + 2).toStdString()) ==
                 served(0, 2000));
     EXPECT_TRUE(QtWaitUntil([&] {
-        for (const SimRtspRequest& r : media_.Requests()) {
+        for (const SimRtspRequest& r : m_media.Requests()) {
             if (r.method == "TEARDOWN" && r.path.rfind("/rec/long", 0) == 0) {
                 return true;
             }
@@ -189,7 +189,7 @@ TEST_F(DownloadQueueE2eTest, ABrokenDownloadEndsAsFailedAndTheNextStarts) {
     client->downloadRecord(longChannel(), &span, kDeviceSource, 0, nullptr, QString());
     client->downloadRecord(QStringLiteral("car-1-1"), &next, kDeviceSource, 0, nullptr, QString());
     ASSERT_TRUE(QtWaitUntil([&] { return cell(client, 0) == downloadqueue::kStartedCell; }));
-    media_.DropConnections();
+    m_media.DropConnections();
     ASSERT_TRUE(QtWaitUntil([&] { return cell(client, 1) == 100; }));
     EXPECT_EQ(cell(client, 0), downloadqueue::kFailedCell);
     EXPECT_FALSE(client->downloadModel()->index(0, 2).data(Qt::ToolTipRole).toString().isEmpty());
@@ -218,18 +218,18 @@ TEST_F(DownloadQueueE2eTest, PlaybackAndDownloadOfOneChannelWaitForEachOther) {
 
     QSignalSpy failed(client, &CClient::playBackFiled);
     QSignalSpy times(client, &CClient::playTimes);
-    const size_t plays = platform_->Cms().Playbacks().size();
+    const size_t plays = m_platform->Cms().Playbacks().size();
     const int download = runningOn(longChannel());
-    boxes_.clear();
+    m_boxes.clear();
     client->playbackByFile(window.handle, longChannel(), {{at(kT0), at(kT0 + 10)}}, 0,
                            kDeviceSource, 0);
-    ASSERT_EQ(boxes_.size(), 1);
-    EXPECT_EQ(boxes_.at(0).title, ui("System.Prompt"));
-    EXPECT_EQ(boxes_.at(0).text, ui("Tip.Camera playback or download is under process"));
+    ASSERT_EQ(m_boxes.size(), 1);
+    EXPECT_EQ(m_boxes.at(0).title, ui("System.Prompt"));
+    EXPECT_EQ(m_boxes.at(0).text, ui("Tip.Camera playback or download is under process"));
     client->playbackByTime(window.handle, longChannel(), 2, kDeviceSource, 0, at(kT0),
                            at(kT0 + 10));
-    EXPECT_EQ(boxes_.size(), 1) << "a playback by time is refused silently";
-    EXPECT_EQ(platform_->Cms().Playbacks().size(), plays);
+    EXPECT_EQ(m_boxes.size(), 1) << "a playback by time is refused silently";
+    EXPECT_EQ(m_platform->Cms().Playbacks().size(), plays);
     EXPECT_EQ(info->playHandle, 0);
     EXPECT_EQ(failed.count(), 0);
     EXPECT_EQ(times.count(), 0);

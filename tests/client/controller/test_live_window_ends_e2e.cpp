@@ -41,7 +41,7 @@ protected:
     // Every window of the list is destroyed at the first videoClosed for any of them, as a page
     // that closes with its video does.
     void destroyOnClose(CClient* client, QList<NativeWindow*> windows) {
-        QObject::connect(client, &CClient::videoClosed, &display_, [windows](QString, HWND hwnd) {
+        QObject::connect(client, &CClient::videoClosed, &m_display, [windows](QString, HWND hwnd) {
             bool ours = false;
             for (NativeWindow* window : windows) {
                 ours = ours || (hwnd && window->handle == hwnd);
@@ -58,7 +58,7 @@ protected:
     // until each counts down to its reopen.
     void openRefused(CClient* client, const QList<NativeWindow*>& windows) {
         // One refusal per window, whether they share the channel's session or not.
-        media_.RefuseSetups(windows.size());
+        m_media.RefuseSetups(windows.size());
         for (NativeWindow* window : windows) {
             client->onOpenVideo(window->handle, QStringLiteral("car-1-1"), 1, 1, QString());
         }
@@ -93,7 +93,7 @@ TEST_F(LiveWindowEndsE2eTest, WindowDestroyedByTheReopensClose) {
     destroyOnClose(client, {&window});
     openRefused(client, {&window});
     ASSERT_TRUE(QtWaitUntil([&] { return !window.alive(); }));
-    EXPECT_TRUE(display_.of(window.handle).contains(ui("reconnectting")));
+    EXPECT_TRUE(m_display.of(window.handle).contains(ui("reconnectting")));
     expectGone({&window});
     EXPECT_EQ(rtspCount("SETUP"), 1) << "no reopen into the destroyed window";
 }
@@ -106,7 +106,7 @@ TEST_F(LiveWindowEndsE2eTest, WindowDestroyedWhenItsDeviceGoesOffline) {
     NativeWindow window;
     destroyOnClose(client, {&window});
     openRefused(client, {&window});
-    ASSERT_EQ(platform_->Dms().PushDeviceStatus("car-1", 0), 1);
+    ASSERT_EQ(m_platform->Dms().PushDeviceStatus("car-1", 0), 1);
     ASSERT_TRUE(QtWaitUntil([&] { return !window.alive(); }));
     expectGone({&window});
 }
@@ -133,10 +133,11 @@ TEST_F(LiveWindowEndsE2eTest, DestroyedWindowStopsItsSession) {
         SCOPED_TRACE(alarm ? "alarm record" : "playback record");
         const int teardowns = rtspCount("TEARDOWN");
         NativeWindow window;
-        const int opened = display_.of(window.handle).count(QStringLiteral("<opened>"));
+        const int opened = m_display.of(window.handle).count(QStringLiteral("<opened>"));
         client->onOpenVideo(window.handle, QStringLiteral("car-1-1"), 1, 1, QString());
-        ASSERT_TRUE(QtWaitUntil(
-            [&] { return display_.of(window.handle).count(QStringLiteral("<opened>")) > opened; }));
+        ASSERT_TRUE(QtWaitUntil([&] {
+            return m_display.of(window.handle).count(QStringLiteral("<opened>")) > opened;
+        }));
         ASSERT_TRUE(window.sink.WaitFor(window.sink.Count() + 2));
         ASSERT_EQ(registry->getOpenCount(), 1);
         if (alarm) {
@@ -179,7 +180,7 @@ TEST_F(LiveWindowEndsE2eTest, ClosedWindowStopsWaitingForItsDevice) {
     livewindow::Window first(271), second(272);
     ASSERT_TRUE(openAndPlay(client, first, QStringLiteral("car-1-1")));
     ASSERT_TRUE(openAndPlay(client, second, QStringLiteral("car-1-1")));
-    ASSERT_EQ(platform_->Dms().PushDeviceStatus("car-1", 0), 1);
+    ASSERT_EQ(m_platform->Dms().PushDeviceStatus("car-1", 0), 1);
     ASSERT_TRUE(QtWaitUntil([&] {
         return record(first)->state == CPlayWndInfo::OfflineWait &&
                record(second)->state == CPlayWndInfo::OfflineWait;
@@ -192,13 +193,13 @@ TEST_F(LiveWindowEndsE2eTest, ClosedWindowStopsWaitingForItsDevice) {
     ASSERT_EQ(registry->getReconnectQueue().size(), 1);
     EXPECT_EQ(registry->getReconnectQueue().at(0)->window, second.handle);
 
-    ASSERT_EQ(platform_->Dms().PushDeviceStatus("car-1", 1), 1);
+    ASSERT_EQ(m_platform->Dms().PushDeviceStatus("car-1", 1), 1);
     ASSERT_TRUE(QtWaitUntil([&] {
-        return display_.of(second.handle).count("<opened>") == 2 &&
+        return m_display.of(second.handle).count("<opened>") == 2 &&
                registry->getReconnectQueue().isEmpty();
     }));
     EXPECT_EQ(record(first)->playHandle, 0);
-    EXPECT_EQ(display_.of(first.handle).count("<opened>"), 1);
+    EXPECT_EQ(m_display.of(first.handle).count("<opened>"), 1);
     EXPECT_EQ(registry->getOpenCount(), 1);
 }
 

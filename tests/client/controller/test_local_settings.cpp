@@ -14,14 +14,14 @@ class LocalSettingsTest : public ControllerFixture {
 protected:
     LocalSettings loaded(EmailConfig* email = nullptr) {
         LocalSettings settings;
-        EmailConfig config = load(settings, appDir_);
+        EmailConfig config = load(settings, m_appDir);
         if (email) {
             *email = config;
         }
         return settings;
     }
     QVariant stored(const QString& key) {
-        return CIniSettings(appDir_ + QStringLiteral("/Config.ini")).value(key);
+        return CIniSettings(m_appDir + QStringLiteral("/Config.ini")).value(key);
     }
 };
 
@@ -32,8 +32,8 @@ TEST_F(LocalSettingsTest, MissingFileGivesTheDefaults) {
     EXPECT_EQ(s.defaultFluency, 0);
     EXPECT_EQ(s.wndCountType, 7u);
     EXPECT_EQ(s.language, QStringLiteral("English"));
-    EXPECT_EQ(s.recordPath, appDir_ + QStringLiteral("/Records"));
-    EXPECT_EQ(s.picPath, appDir_ + QStringLiteral("/Pictures"));
+    EXPECT_EQ(s.recordPath, m_appDir + QStringLiteral("/Records"));
+    EXPECT_EQ(s.picPath, m_appDir + QStringLiteral("/Pictures"));
     EXPECT_TRUE(QFileInfo(s.recordPath).isDir());
     EXPECT_TRUE(QFileInfo(s.picPath).isDir());
     EXPECT_EQ(s.version, QStringLiteral("V3.00.T.20150101"));
@@ -79,7 +79,7 @@ TEST_F(LocalSettingsTest, FileValuesAndTheirLimits) {
 TEST_F(LocalSettingsTest, AutoStartFollowsTheAutostartEntry) {
     const QString program = QCoreApplication::applicationFilePath();
     const QString entry = localsettings::autoStartFile();
-    ASSERT_TRUE(entry.startsWith(temp_.path()));
+    ASSERT_TRUE(entry.startsWith(m_temp.path()));
     const auto write = [&](const QByteArray& text) {
         QDir().mkpath(QFileInfo(entry).absolutePath());
         QFile file(entry);
@@ -110,7 +110,7 @@ TEST_F(LocalSettingsTest, BackupRestoresOnlyAMissingFile) {
     s.recordSize = 900;
     s.language = QStringLiteral("Chinese");
     s.alarmVideo = true;
-    localsettings::save(s, appDir_);
+    localsettings::save(s, m_appDir);
     EXPECT_EQ(readApp(QStringLiteral("tempConfig")), "[LocalSet_Info]\nRecordSize=120\n")
         << "the older backup stays";
     EXPECT_EQ(stored(QStringLiteral("LocalSet_Info/RecordSize")).toInt(), 900);
@@ -144,7 +144,7 @@ TEST_F(LocalSettingsTest, EmailPasswordIsStoredEnciphered) {
     EXPECT_EQ(QByteArray(again.password), longPassword);
     EXPECT_EQ(stored(QStringLiteral("LocalSet_Info/LocalEmailPwd")).toString(), rewritten);
 
-    localsettings::saveEmail(appDir_, again, true, false);
+    localsettings::saveEmail(m_appDir, again, true, false);
     EXPECT_TRUE(stored(QStringLiteral("LocalSet_Info/LocalEmailPwd"))
                     .toString()
                     .startsWith(QStringLiteral("enc:")));
@@ -175,11 +175,11 @@ TEST_F(LocalSettingsTest, AlarmSoundDefaultsAreWrittenBack) {
     writeApp(QStringLiteral("sound.ini"),
              "[VIDEO_LOST]\nPath=/x/lost.wav\n[VIDEO_ANALYZE]\nPath=\n");
     const AlarmSoundMap sounds =
-        localsettings::readAlarmSoundsWithDefaults(appDir_, QStringLiteral("/res"));
+        localsettings::readAlarmSoundsWithDefaults(m_appDir, QStringLiteral("/res"));
     EXPECT_EQ(sounds.value(AlarmKindVideoLost), QStringLiteral("/x/lost.wav"));
     EXPECT_EQ(sounds.value(AlarmKindVideoAnalysis), QStringLiteral("/res/sound/analyze.wav"));
     EXPECT_EQ(sounds.value(AlarmKindExternal), QStringLiteral("/res/sound/outAlarm.wav"));
-    const AlarmSoundMap reread = localsettings::readAlarmSounds(appDir_);
+    const AlarmSoundMap reread = localsettings::readAlarmSounds(m_appDir);
     EXPECT_EQ(reread, sounds);
 }
 

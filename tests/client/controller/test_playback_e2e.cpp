@@ -31,7 +31,7 @@ TEST_F(PlaybackE2eTest, ThreeRangesByFilePlayInTurn) {
     EXPECT_EQ(info->state, 1);
     ASSERT_TRUE(QtWaitUntil([&] { return cleared.count() == 1; }));
     EXPECT_EQ(cleared.at(0).at(0).toInt(), 5);
-    const std::vector<SimCmsPlayback> plays = platform_->Cms().Playbacks();
+    const std::vector<SimCmsPlayback> plays = m_platform->Cms().Playbacks();
     ASSERT_EQ(plays.size(), 3u);
     EXPECT_EQ(plays[0].begin, kT0);
     EXPECT_EQ(plays[1].begin, kT0 + 4);
@@ -52,14 +52,14 @@ TEST_F(PlaybackE2eTest, DroppedPlaybackReportsAndStartsNothingMore) {
     Window window(402);
     playbackRecord(window, 1);
     QSignalSpy failed(client, &CClient::playBackFiled);
-    media_.DropAfterFrames(5);
+    m_media.DropAfterFrames(5);
     client->playbackByFile(window.handle, QStringLiteral("car-1-1"),
                            {{at(kT0), at(kT0 + 4)}, {at(kT0 + 4), at(kT0 + 6)}}, 0, kDeviceSource,
                            0);
     ASSERT_TRUE(QtWaitUntil([&] { return failed.count() > 0; }));
     EXPECT_EQ(failed.at(0).at(0).value<HWND>(), window.handle);
     EXPECT_LT(failed.at(0).at(1).toInt(), 0);
-    EXPECT_EQ(platform_->Cms().Playbacks().size(), 1u) << "the next range does not start";
+    EXPECT_EQ(m_platform->Cms().Playbacks().size(), 1u) << "the next range does not start";
 }
 
 TEST_F(PlaybackE2eTest, SeekRestartsAtTheTimeInsideTheRanges) {
@@ -72,11 +72,11 @@ TEST_F(PlaybackE2eTest, SeekRestartsAtTheTimeInsideTheRanges) {
     ASSERT_NE(info->playHandle, 0);
     client->setPlaybackPos(window.handle, at(kT0));  // a range's begin: nothing (strict)
     client->setPlaybackPos(window.handle, at(kT0 + 20));
-    EXPECT_EQ(platform_->Cms().Playbacks().size(), 1u);
+    EXPECT_EQ(m_platform->Cms().Playbacks().size(), 1u);
     const int moved = info->playHandle;
     client->setPlaybackPos(window.handle, at(kT0 + 2));
-    ASSERT_TRUE(QtWaitUntil([&] { return platform_->Cms().Playbacks().size() == 2; }));
-    const SimCmsPlayback restart = platform_->Cms().Playbacks()[1];
+    ASSERT_TRUE(QtWaitUntil([&] { return m_platform->Cms().Playbacks().size() == 2; }));
+    const SimCmsPlayback restart = m_platform->Cms().Playbacks()[1];
     EXPECT_TRUE(restart.byTime);
     EXPECT_EQ(restart.begin, kT0 + 2);
     EXPECT_NE(info->playHandle, 0);
@@ -107,7 +107,7 @@ TEST_F(PlaybackE2eTest, CommandsPollSoundAndSnapshot) {
     ASSERT_TRUE(window.More(1));
     client->capturePlayback(window.handle);
     const QString picture = client->localSettings()->picPath + QStringLiteral("/bus%587rear_") +
-                            clockTime_.toString(QStringLiteral("yyyyMMddhhmmss")) +
+                            m_clockTime.toString(QStringLiteral("yyyyMMddhhmmss")) +
                             QStringLiteral("B.bmp");
     EXPECT_TRUE(QtWaitUntil([&] { return QFileInfo(picture).size() > 0; }))
         << picture.toStdString();
@@ -128,7 +128,7 @@ TEST_F(PlaybackE2eTest, CommandsPollSoundAndSnapshot) {
     client->playbackControl(window.handle, 1);
     EXPECT_EQ(info->pbs.speedLevel, 1);
     EXPECT_TRUE(QtWaitUntil([&] {
-        for (const SimRtspRequest& r : media_.Requests()) {
+        for (const SimRtspRequest& r : m_media.Requests()) {
             if (r.method == "PLAY" && r.speed == "1") {
                 return true;
             }
@@ -168,7 +168,7 @@ TEST_F(PlaybackE2eTest, SplitRecordingWhilePaused) {
     ASSERT_NE(info->playHandle, 0);
     const auto named = [&](const QString& folder, const QString& suffix) {
         return folder + QStringLiteral("/bus%587rear_") +
-               clockTime_.toString(QStringLiteral("yyyyMMddhhmmss")) + suffix;
+               m_clockTime.toString(QStringLiteral("yyyyMMddhhmmss")) + suffix;
     };
     // A recording can start once the playback's stream has opened its player (on a loaded
     // machine that may come after the call above returns).
@@ -181,9 +181,9 @@ TEST_F(PlaybackE2eTest, SplitRecordingWhilePaused) {
     ASSERT_TRUE(QtWaitUntil([&] { return QFileInfo(first).size() > 0; })) << first.toStdString();
     client->playbackControl(window.handle, 3);
     // The split interval passes while paused: the next file opens under the playback's name.
-    clockTime_ = clockTime_.addSecs(client->localSettings()->recordSize);
+    m_clockTime = m_clockTime.addSecs(client->localSettings()->recordSize);
     const QString second = named(records, QStringLiteral("B.h264"));
-    ASSERT_TRUE(QtWaitUntil([&] { return info->recordStart == clockTime_; }));
+    ASSERT_TRUE(QtWaitUntil([&] { return info->recordStart == m_clockTime; }));
     EXPECT_EQ(info->recording, 1);
     EXPECT_TRUE(QFileInfo::exists(second)) << second.toStdString();
     client->stopPlaybackRecord(window.handle);
@@ -215,7 +215,7 @@ TEST_F(PlaybackE2eTest, PictureRecordTypeFetchesThePictureInstead) {
     ASSERT_EQ(times.count(), 3);
     EXPECT_EQ(times.at(2).at(0).toDateTime(), at(kT0 + 8));
     EXPECT_EQ(times.at(2).at(2).toInt(), 6);
-    const std::vector<SimCmsPlayback> plays = platform_->Cms().Playbacks();
+    const std::vector<SimCmsPlayback> plays = m_platform->Cms().Playbacks();
     ASSERT_EQ(plays.size(), 2u);
     EXPECT_TRUE(plays[1].download);
     EXPECT_FALSE(plays[1].byTime);

@@ -54,7 +54,7 @@ protected:
             r.end = r.start + kMinute;
             r.fileName = i == 0 ? "disk#7#Gate A#z" : "disk#7";
             r.sizeKb = 1536;
-            platform_->Cms().AddRecording(r);
+            m_platform->Cms().AddRecording(r);
         }
     }
 
@@ -70,11 +70,11 @@ protected:
         return model->index(row, 0).data(recordsearch::kBeginRole).toDateTime();
     }
 
-    size_t queries() const { return platform_->Cms().Log().Count(CYQOP_cuQueryRecord); }
+    size_t queries() const { return m_platform->Cms().Log().Count(CYQOP_cuQueryRecord); }
 
     bool boxShown(const QString& text) {
         return sendral::test::QtWaitUntil([&] {
-            for (const ModalBoxRequest& box : boxes_) {
+            for (const ModalBoxRequest& box : m_boxes) {
                 if (box.text == text) {
                     return true;
                 }
@@ -127,7 +127,7 @@ TEST_F(RecordSearchE2eTest, ListsPagesForwardAndBackToTheFirst) {
     EXPECT_EQ(client->queryPrevPage(), 64);
     EXPECT_EQ(rowBegin(model, 0), at(kT0));
     EXPECT_EQ(client->queryPrevPage(), 0) << "before the first page";
-    EXPECT_TRUE(boxes_.isEmpty());
+    EXPECT_TRUE(m_boxes.isEmpty());
 }
 
 // A check before a download empties the result table and ends the paging of the search shown
@@ -155,7 +155,7 @@ TEST_F(RecordSearchE2eTest, PagesEndByTheirSizeAndTheSearchEnd) {
     CClient* client = loggedIn();
     // The same records in the platform's storage: 64 of them fill no page there.
     for (int i = 0; i < 64; ++i) {
-        platform_->Cms().AddRecording(
+        m_platform->Cms().AddRecording(
             {"car-1$0", 3, kT0 + i * kMinute, kT0 + (i + 1) * kMinute, "c.dav", 10, ""});
     }
     const QModelIndex car = treeIndex(client, QStringLiteral("car-1-1"));
@@ -188,13 +188,13 @@ TEST_F(RecordSearchE2eTest, FailedSearchesShowTheirTexts) {
     ASSERT_TRUE(van.isValid());
 
     // A server that does not answer in time.
-    platform_->Cms().RefuseNext(CYQOP_cuQueryRecord, 546);
+    m_platform->Cms().RefuseNext(CYQOP_cuQueryRecord, 546);
     EXPECT_EQ(client->queryRecordByFile({car}, at(kT0), at(kT0 + kMinute), kDeviceSource, 0), -1);
     EXPECT_TRUE(boxShown(ui("Query record time out")));
-    EXPECT_EQ(boxes_.last().title, ui("System.Prompt"));
+    EXPECT_EQ(m_boxes.last().title, ui("System.Prompt"));
 
     // The second channel has nothing: its text, and the first channel's rows go again.
-    boxes_.clear();
+    m_boxes.clear();
     EXPECT_EQ(
         client->queryRecordByFile({car, van}, at(kT0), at(kT0 + 10 * kMinute), kDeviceSource, 0),
         -1);
@@ -203,19 +203,19 @@ TEST_F(RecordSearchE2eTest, FailedSearchesShowTheirTexts) {
     EXPECT_EQ(model->rowCount(), 0);
 
     // No channel chosen: nothing listed.
-    boxes_.clear();
+    m_boxes.clear();
     EXPECT_EQ(client->queryRecordByFile({}, at(kT0), at(kT0 + kMinute), kDeviceSource, 0), -1);
     EXPECT_TRUE(boxShown(ui("Tip.No Record")));
 
     // An index that is no index.
-    boxes_.clear();
+    m_boxes.clear();
     EXPECT_EQ(client->queryRecordByFile({QModelIndex()}, at(kT0), at(kT0 + kMinute), 1, 0), -1);
-    ASSERT_EQ(boxes_.size(), 1);
-    EXPECT_EQ(boxes_[0].kind, ModalBoxKind::Critical);
-    EXPECT_EQ(boxes_[0].text, ui("Tip.playback model error!"));
+    ASSERT_EQ(m_boxes.size(), 1);
+    EXPECT_EQ(m_boxes[0].kind, ModalBoxKind::Critical);
+    EXPECT_EQ(m_boxes[0].text, ui("Tip.playback model error!"));
 
     // The check before a download by time.
-    boxes_.clear();
+    m_boxes.clear();
     EXPECT_EQ(client->checkRecordByTime(car, at(kT0), at(kT0 + kMinute), kDeviceSource, 0), 0);
     EXPECT_EQ(client->checkRecordByTime(van, at(kT0), at(kT0 + kMinute), kDeviceSource, 0), -1);
     EXPECT_TRUE(boxShown(QStringLiteral("%1:%2 %3")
@@ -241,13 +241,13 @@ TEST_F(RecordSearchE2eTest, QueryErrorTexts) {
                 {-1, "unknown failed"},
                 {-212, "unknown failed"}};
     for (const auto& row : rows) {
-        boxes_.clear();
+        m_boxes.clear();
         client->showQueryError(row.code, QStringLiteral("n"));
         EXPECT_TRUE(boxShown(ui(row.key))) << row.code;
     }
     // The name goes in unchanged, however long, and is no argument marker.
     const QString name = QStringLiteral("a very long channel name %1 beyond sixteen");
-    boxes_.clear();
+    m_boxes.clear();
     client->showQueryError(-210, name);
     EXPECT_TRUE(
         boxShown(ui("Channel") + QLatin1Char(':') + name + QLatin1Char(' ') + ui("Tip.No Record")));
@@ -279,7 +279,7 @@ TEST_F(RecordSearchE2eTest, LoadingEndsWhenAPassDoesNotMoveOn) {
     CClient* client = loggedIn();
     // 64 records, every one ending where the request began.
     std::vector<std::pair<uint32_t, uint32_t>> spans(64, {kT0 - kMinute, kT0});
-    platform_->Cms().ScriptAnswer(CYQOP_cuQueryRecord, answerBytes(spans));
+    m_platform->Cms().ScriptAnswer(CYQOP_cuQueryRecord, answerBytes(spans));
     QSignalSpy times(client, QOverload<QDateTime, QDateTime, int>::of(&CClient::recordTimes));
     const size_t before = queries();
     EXPECT_EQ(client->loadRecordTimes(QStringLiteral("car-1-1"), at(kT0), at(kT0 + kMinute),

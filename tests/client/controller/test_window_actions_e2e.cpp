@@ -28,7 +28,7 @@ protected:
         for (size_t i = 0; i < tone.size(); ++i) {
             tone[i] = static_cast<int16_t>(9000.0 * std::sin(2.0 * M_PI * 440.0 * i / 8000.0));
         }
-        const std::string wav = (temp_.path() + QStringLiteral("/voice.wav")).toStdString();
+        const std::string wav = (m_temp.path() + QStringLiteral("/voice.wav")).toStdString();
         ASSERT_TRUE(sendral::players::WriteWavFile(wav, {8000, 1, tone}));
         setenv("SENDRAL_CAPTURE_WAV", wav.c_str(), 1);
         setenv("SENDRAL_CAPTURE_PACE", "0", 1);
@@ -41,7 +41,7 @@ protected:
         unsetenv("SENDRAL_CAPTURE_WAV");
         unsetenv("SENDRAL_CAPTURE_PACE");
     }
-    QString tempPath(const char* name) const { return temp_.path() + QLatin1Char('/') + name; }
+    QString tempPath(const char* name) const { return m_temp.path() + QLatin1Char('/') + name; }
     static QString probe(const QString& file) {
         return QString::fromStdString(player_test::RunCommand(
             "ffprobe -v error -show_entries stream=codec_name -of csv=p=0 '" + file.toStdString() +
@@ -71,26 +71,26 @@ TEST_F(WindowActionsE2eTest, SoundInOneWindowAndTalkExcludesIt) {
     EXPECT_TRUE(findDevice("car-1")->talking);
     EXPECT_EQ(registry->liveSoundWindow, nullptr);
     EXPECT_EQ(record(van)->sound, 0);
-    ASSERT_TRUE(QtWaitUntil([&] { return platform_->Cms().Talks().size() == 1; }));
-    EXPECT_EQ(platform_->Cms().Talks().at(0).target, "car-1");
-    EXPECT_TRUE(QtWaitUntil([&] { return !media_.ReceivedFrames().empty(); }))
+    ASSERT_TRUE(QtWaitUntil([&] { return m_platform->Cms().Talks().size() == 1; }));
+    EXPECT_EQ(m_platform->Cms().Talks().at(0).target, "car-1");
+    EXPECT_TRUE(QtWaitUntil([&] { return !m_media.ReceivedFrames().empty(); }))
         << "the voice reaches the media server";
 
     client->onTalk(QStringLiteral("van-1"));
     EXPECT_EQ(registry->talkDevice, QStringLiteral("van-1"));
     EXPECT_FALSE(findDevice("car-1")->talking);
     EXPECT_TRUE(findDevice("van-1")->talking);
-    ASSERT_TRUE(QtWaitUntil([&] { return platform_->Cms().StoppedTalks().size() == 1; }));
-    EXPECT_EQ(platform_->Cms().StoppedTalks().at(0).target, "car-1");
-    ASSERT_TRUE(QtWaitUntil([&] { return platform_->Cms().Talks().size() == 2; }));
-    EXPECT_EQ(platform_->Cms().Talks().at(1).target, "van-1");
+    ASSERT_TRUE(QtWaitUntil([&] { return m_platform->Cms().StoppedTalks().size() == 1; }));
+    EXPECT_EQ(m_platform->Cms().StoppedTalks().at(0).target, "car-1");
+    ASSERT_TRUE(QtWaitUntil([&] { return m_platform->Cms().Talks().size() == 2; }));
+    EXPECT_EQ(m_platform->Cms().Talks().at(1).target, "van-1");
 
     EXPECT_GE(client->onOpenSound(car.handle), 0);
     EXPECT_TRUE(registry->talkDevice.isEmpty());
     EXPECT_FALSE(findDevice("van-1")->talking);
     EXPECT_EQ(registry->liveSoundWindow, car.handle);
-    EXPECT_TRUE(QtWaitUntil([&] { return platform_->Cms().StoppedTalks().size() == 2; }));
-    EXPECT_TRUE(boxes_.isEmpty());
+    EXPECT_TRUE(QtWaitUntil([&] { return m_platform->Cms().StoppedTalks().size() == 2; }));
+    EXPECT_TRUE(m_boxes.isEmpty());
 }
 
 // A snapshot of a window that plays nothing does nothing; of a playing window it is a BMP in
@@ -115,7 +115,7 @@ TEST_F(WindowActionsE2eTest, SnapshotIsNamedFromTheChannelAndOpened) {
     ASSERT_TRUE(picture.open(QIODevice::ReadOnly));
     EXPECT_EQ(picture.read(2), QByteArray("BM"));
     EXPECT_TRUE(probe(file).contains(QStringLiteral("bmp"))) << probe(file).toStdString();
-    EXPECT_TRUE(boxes_.isEmpty());
+    EXPECT_TRUE(m_boxes.isEmpty());
 }
 
 // A local recording ends by the device's maker, plays in a standard prober and is split into a
@@ -134,12 +134,12 @@ TEST_F(WindowActionsE2eTest, LocalRecordingEndsByMakerAndSplits) {
         return livewindow::FileBytes(first.toStdString()) >= livewindow::kRecordedGroupBytes;
     }));
 
-    clockTime_ = clockTime_.addSecs(1);
+    m_clockTime = m_clockTime.addSecs(1);
     const QString second = tempPath("rec/bus%587front%47left_20260504030202.h264");
     ASSERT_TRUE(QtWaitUntil([&] {
         return livewindow::FileBytes(second.toStdString()) >= livewindow::kRecordedGroupBytes;
     }));
-    EXPECT_EQ(record(window)->recordStart, clockTime_);
+    EXPECT_EQ(record(window)->recordStart, m_clockTime);
     client->onStopLocalRecord(window.handle);
     EXPECT_EQ(record(window)->recording, 0);
     for (const QString& file : {first, second}) {
@@ -164,7 +164,7 @@ TEST_F(WindowActionsE2eTest, LocalRecordingEndsByMakerAndSplits) {
         client->onStopLocalRecord(other.handle);
         client->onCloseVideo(other.handle);
     }
-    EXPECT_TRUE(boxes_.isEmpty());
+    EXPECT_TRUE(m_boxes.isEmpty());
 }
 
 // The same fluency twice makes one SDK call (a failing one shows one error); fluency and colour
@@ -174,7 +174,7 @@ TEST_F(WindowActionsE2eTest, FluencyColourAndOsd) {
     const HWND idle = reinterpret_cast<HWND>(0x5200);
     client->onPlayMode(idle, 3);
     client->onPlayMode(idle, 3);
-    EXPECT_EQ(boxes_.size(), 1) << "one failed call";
+    EXPECT_EQ(m_boxes.size(), 1) << "one failed call";
     EXPECT_EQ(CPlayWndManager::instance()->getWndInfo(idle)->fluency, 3);
     EXPECT_FALSE(client->adjustColor(idle, 70, 60, 50, 40));
 
@@ -192,7 +192,7 @@ TEST_F(WindowActionsE2eTest, FluencyColourAndOsd) {
     EXPECT_EQ(record(window)->osd, 1);
     client->onOSD(window.handle);
     EXPECT_EQ(record(window)->osd, 0);
-    EXPECT_EQ(boxes_.size(), 1);
+    EXPECT_EQ(m_boxes.size(), 1);
 }
 
 // Pan and tilt carry the registry's speed and repeat until they are let go with the stop flag;
@@ -201,7 +201,7 @@ TEST_F(WindowActionsE2eTest, PtzReachesTheDms) {
     Timeouts().ptzRepeatMs = 20;
     CClient* client = loggedIn();
     CPlayWndManager::instance()->ptzSpeed = 6;
-    CSimRequestLog& log = platform_->Dms().Log();
+    CSimRequestLog& log = m_platform->Dms().Log();
     const size_t moves = log.Count(CYQOP_cuPtz);
     client->ptzControl(QStringLiteral("car-1-2"), 2, 1);
     ASSERT_TRUE(log.WaitForOperation(CYQOP_cuPtz, moves + 3, sendral::test::WaitLimitMs()))
@@ -242,8 +242,8 @@ TEST_F(WindowActionsE2eTest, PtzReachesTheDms) {
 // The presets the simulated CMS holds turn their rows red, all others stay black; the cruises
 // load into the model, and a channel without any empties it.
 TEST_F(WindowActionsE2eTest, PresetsAndCruisesLoad) {
-    platform_->Cms().SetPresets("car-1$0", {{3, "gate"}, {7, "door"}});
-    platform_->Cms().SetCruises(
+    m_platform->Cms().SetPresets("car-1$0", {{3, "gate"}, {7, "door"}});
+    m_platform->Cms().SetCruises(
         "car-1$0",
         "<CruiseConfig><Cruise id=\"1\" name=\"yard\" pointId=\"1\"><PrePoint id=\"1\" code=\"3\" "
         "stay=\"10\"/></Cruise><Cruise id=\"4\" name=\"gate\" pointId=\"1\"><PrePoint id=\"1\" "
@@ -282,10 +282,10 @@ TEST_F(WindowActionsE2eTest, PresetsAndCruisesLoad) {
 // the fill is refused within that size, and the panel empties instead of keeping the cruises
 // of the channel shown before.
 TEST_F(WindowActionsE2eTest, CruiseListGrownPastItsBufferEmptiesThePanel) {
-    platform_->Cms().SetCruises("car-1$0",
-                                "<CruiseConfig><Cruise id=\"2\" name=\"yard\" "
-                                "pointId=\"1\"><PrePoint id=\"1\" code=\"3\" "
-                                "stay=\"10\"/></Cruise></CruiseConfig>");
+    m_platform->Cms().SetCruises("car-1$0",
+                                 "<CruiseConfig><Cruise id=\"2\" name=\"yard\" "
+                                 "pointId=\"1\"><PrePoint id=\"1\" code=\"3\" "
+                                 "stay=\"10\"/></Cruise></CruiseConfig>");
     CClient* client = loggedIn();
     Window car(361), van(362);
     ASSERT_TRUE(openAndPlay(client, car, QStringLiteral("car-1-1")));
@@ -323,22 +323,22 @@ TEST_F(WindowActionsE2eTest, TalkEndsWhenItsDeviceIsRemoved) {
     CPlayWndManager* registry = CPlayWndManager::instance();
     client->onTalk(QStringLiteral("van-1"));
     ASSERT_EQ(registry->talkDevice, QStringLiteral("van-1"));
-    ASSERT_TRUE(QtWaitUntil([&] { return platform_->Cms().Talks().size() == 1; }));
+    ASSERT_TRUE(QtWaitUntil([&] { return m_platform->Cms().Talks().size() == 1; }));
 
     using namespace orgtext;
     const std::string rights = "9001:1,2$9002:1,2$9007:1,2";
     // South keeps a device of its own; van-1 goes.
-    platform_->Cms().SetOrganisation(
+    m_platform->Cms().SetOrganisation(
         1, organization(
                department(1, "North",
                           device("car-1", "bus:7", 2, rights, {{1, "front/left"}, {2, "rear"}})) +
                department(2, "South", device("bus-9", "bus", 1, rights, {{1, "z"}}))));
     QSignalSpy expanded(client, &CClient::expand);
-    ASSERT_EQ(platform_->Cms().PushFunMessage(1, 0), 1);
+    ASSERT_EQ(m_platform->Cms().PushFunMessage(1, 0), 1);
     ASSERT_TRUE(QtWaitUntil([&] { return expanded.count() == 1; }));
     ASSERT_EQ(findDevice("van-1"), nullptr);
     EXPECT_TRUE(registry->talkDevice.isEmpty());
-    EXPECT_TRUE(QtWaitUntil([&] { return platform_->Cms().StoppedTalks().size() == 1; }));
+    EXPECT_TRUE(QtWaitUntil([&] { return m_platform->Cms().StoppedTalks().size() == 1; }));
 
     client->onTalk(QStringLiteral("car-1"));
     EXPECT_EQ(registry->talkDevice, QStringLiteral("car-1"));

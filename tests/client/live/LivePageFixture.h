@@ -23,7 +23,7 @@
 class LivePageTest : public LiveFixture {
 protected:
     void TearDown() override {
-        page_.reset();
+        m_page.reset();
         CPlayWndManager* registry = CPlayWndManager::instance();
         registry->runningPlanState = 0;
         registry->activeWindow = nullptr;
@@ -34,7 +34,7 @@ protected:
     void configureCms(SimCmsConfig& config) override {
         for (const char* camera : {"car-1$0", "car-1$1", "ipc-1$0", "van-1$0", "van-1$1", "off-1$0",
                                    "off-1$1", "mp4-1$0", "mp4-1$1"}) {
-            config.videoUrls[camera] = media_.Url("/live/cam");
+            config.videoUrls[camera] = m_media.Url("/live/cam");
         }
         config.videoToken = kVideoToken;
         config.deviceStatus["off-1"] = 0;
@@ -59,16 +59,16 @@ protected:
 
     // Logged in, the page built and shown.
     CMonitorPanel* openPage(QSize size = QSize(1100, 760)) {
-        client_ = loggedIn();
-        page_ = std::make_unique<CMonitorPanel>();
-        page_->resize(size);
-        page_->show();
-        EXPECT_TRUE(sendral::test::WaitExposed(page_.get()));
-        return page_.get();
+        m_client = loggedIn();
+        m_page = std::make_unique<CMonitorPanel>();
+        m_page->resize(size);
+        m_page->show();
+        EXPECT_TRUE(sendral::test::WaitExposed(m_page.get()));
+        return m_page.get();
     }
 
-    CDeviceTree* tree() const { return page_->deviceTree(); }
-    CDisplayBox* box() const { return page_->displayBox(); }
+    CDeviceTree* tree() const { return m_page->deviceTree(); }
+    CDisplayBox* box() const { return m_page->displayBox(); }
     CVideoWnd* wall() const { return box()->wall(); }
     CMyFilterTreeView* view() const { return tree()->treeView(); }
     HWND window(int index) const { return static_cast<HWND>(wall()->GetWndHandle(index)); }
@@ -155,7 +155,7 @@ protected:
     // The page open with SingleMulty on and car-1-1 playing its sub stream in windows 0 and 1.
     bool playSubStreamInTwoWindows() {
         openPage();
-        client_->localSettings()->singleMulty = true;
+        m_client->localSettings()->singleMulty = true;
         wall()->SetActiveWnd(window(0), true);
         box()->onOpenVideo(QStringLiteral("car-1-1"), 2);
         box()->onOpenVideo(QStringLiteral("car-1-1"), 2);
@@ -193,6 +193,6 @@ protected:
         return box()->toolBar()->countGroup()->button(count);
     }
 
-    CClient* client_ = nullptr;
-    std::unique_ptr<CMonitorPanel> page_;
+    CClient* m_client = nullptr;
+    std::unique_ptr<CMonitorPanel> m_page;
 };

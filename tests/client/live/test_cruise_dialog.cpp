@@ -17,11 +17,11 @@ const char kCamera[] = "car-1$0";  // the server's name of channel car-1-1
 
 class CruiseDialogE2eTest : public cliente2e::ClientE2eTest {
 protected:
-    QString server() const { return describe(platform_->Cms().Cruises(kCamera)); }
+    QString server() const { return describe(m_platform->Cms().Cruises(kCamera)); }
 };
 
 TEST_F(CruiseDialogE2eTest, EditsReachTheServerAndTheDialogShowsWhatItHolds) {
-    platform_->Cms().SetCruises(
+    m_platform->Cms().SetCruises(
         kCamera,
         "<CruiseConfig><Cruise id=\"1\" name=\"yard\" pointId=\"1\"><PrePoint id=\"1\" code=\"3\" "
         "stay=\"10\"/></Cruise><Cruise id=\"4\" name=\"gate\" pointId=\"1\"><PrePoint id=\"1\" "
@@ -30,7 +30,7 @@ TEST_F(CruiseDialogE2eTest, EditsReachTheServerAndTheDialogShowsWhatItHolds) {
     const auto window = reinterpret_cast<HWND>(quintptr{0x5101});
     CPlayWndManager::instance()->getWndInfo(window)->channelId = QStringLiteral("car-1-1");
     // The document the extension panel loaded for the window's camera.
-    client->getCruiseConfig()->Parse(platform_->Cms().Cruises(kCamera).c_str());
+    client->getCruiseConfig()->Parse(m_platform->Cms().Cruises(kCamera).c_str());
 
     CCruiseCfgDlg dialog(client, window);
     dialog.show();
@@ -47,7 +47,7 @@ TEST_F(CruiseDialogE2eTest, EditsReachTheServerAndTheDialogShowsWhatItHolds) {
         << server().toStdString();
     {  // the row holds the id the server gave the point
         XMLCruiseConfigParser held;
-        held.Parse(platform_->Cms().Cruises(kCamera).c_str());
+        held.Parse(m_platform->Cms().Cruises(kCamera).c_str());
         CruiseInfo* cruise = held.FindCruise(1);
         ASSERT_NE(cruise, nullptr);
         cruise->GetFirstPoint();

@@ -33,14 +33,14 @@ const char kTwoCruises[] =
 
 class ExtendPanelE2eTest : public LiveFixture {
 protected:
-    QString server() const { return describe(platform_->Cms().Cruises(kCamera)); }
-    size_t saves() const { return platform_->Cms().Log().Count(CYQOP_cuSaveCruise); }
+    QString server() const { return describe(m_platform->Cms().Cruises(kCamera)); }
+    size_t saves() const { return m_platform->Cms().Log().Count(CYQOP_cuSaveCruise); }
 
     // The controller logged in, the camera playing in the active window and the panel showing
     // the controller's lists.
     CClient* playing(Window& window) {
         CClient* client = loggedIn();
-        panel_.setModels(client->getPresetModel(), client->getCruiseModel());
+        m_panel.setModels(client->getPresetModel(), client->getCruiseModel());
         EXPECT_TRUE(openAndPlay(client, window, kChannel));
         CPlayWndManager::instance()->activeWindow = window.handle;
         return client;
@@ -48,7 +48,7 @@ protected:
     // The preset numbers the panel's list draws red.
     QList<int> redPresets() const {
         QList<int> numbers;
-        QAbstractItemModel* model = panel_.presetList()->model();
+        QAbstractItemModel* model = m_panel.presetList()->model();
         for (int row = 0; row < model->rowCount(); ++row) {
             const QVariant brush = model->index(row, 0).data(Qt::ForegroundRole);
             if (brush.value<QBrush>().color() == Qt::red) {
@@ -60,7 +60,7 @@ protected:
     // The cruises of the panel's list as "id:" in the list's order, and the same of the CMS.
     QString listed() const {
         QString text;
-        QAbstractItemModel* model = panel_.cruiseList()->model();
+        QAbstractItemModel* model = m_panel.cruiseList()->model();
         for (int row = 0; row < model->rowCount(); ++row) {
             const QModelIndex index = model->index(row, 0);
             const int id = index.data(CPTZExtendPanel::kCruiseIdRole).toInt();
@@ -71,7 +71,7 @@ protected:
     }
     QString serverIds() const {
         XMLCruiseConfigParser document;
-        document.Parse(platform_->Cms().Cruises(kCamera).c_str());
+        document.Parse(m_platform->Cms().Cruises(kCamera).c_str());
         QString text;
         for (CruiseInfo* c = document.GetFirstCruise(); c; c = document.GetNextCruise()) {
             text += QString::number(c->GetId()) + QLatin1Char(';');
@@ -86,16 +86,16 @@ protected:
         });
     }
 
-    CPTZExtendPanel panel_;
+    CPTZExtendPanel m_panel;
 };
 
 // The presets the camera holds are red in the panel's list, every other row black; a preset set
 // or cleared on the camera changes its colour when the SDK reports the change.
 TEST_F(ExtendPanelE2eTest, PresetsTheCameraHoldsShowRed) {
-    platform_->Cms().SetPresets(kCamera, {{3, "gate"}, {7, "door"}});
+    m_platform->Cms().SetPresets(kCamera, {{3, "gate"}, {7, "door"}});
     Window window(401);
     CClient* client = playing(window);
-    ASSERT_EQ(panel_.presetList()->count(), 254);
+    ASSERT_EQ(m_panel.presetList()->count(), 254);
     EXPECT_TRUE(QtWaitUntil([&] {
         client->GetPrePonitData(kChannel);
         return redPresets() == QList<int>{3, 7};
@@ -111,14 +111,14 @@ TEST_F(ExtendPanelE2eTest, PresetsTheCameraHoldsShowRed) {
 // reaches the CMS, and once the dialog closes the panel lists what the CMS keeps: a cruise
 // created in the dialog without a point is not among them.
 TEST_F(ExtendPanelE2eTest, CruiseDialogFromThePanelAndTheListAfterwards) {
-    platform_->Cms().SetCruises(kCamera, kTwoCruises);
+    m_platform->Cms().SetCruises(kCamera, kTwoCruises);
     Window window(402);
     CClient* client = playing(window);
     ASSERT_TRUE(reloaded(client));
     ASSERT_EQ(listed(), QStringLiteral("1;4;"));
-    panel_.setCruiseConfigRunner([&] { CCruiseCfgDlg::runForActiveWindow(client, &panel_); });
-    panel_.show();
-    ASSERT_TRUE(sendral::test::WaitExposed(&panel_));
+    m_panel.setCruiseConfigRunner([&] { CCruiseCfgDlg::runForActiveWindow(client, &m_panel); });
+    m_panel.show();
+    ASSERT_TRUE(sendral::test::WaitExposed(&m_panel));
 
     bool edited = false;
     QTimer::singleShot(0, [&] {
@@ -152,7 +152,7 @@ TEST_F(ExtendPanelE2eTest, CruiseDialogFromThePanelAndTheListAfterwards) {
         edited = true;
         QTest::keyClick(dialog, Qt::Key_Escape);
     });
-    QTest::mouseClick(panel_.configButton(), Qt::LeftButton);
+    QTest::mouseClick(m_panel.configButton(), Qt::LeftButton);
     ASSERT_TRUE(edited);
     EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
     EXPECT_EQ(listed(), serverIds());
@@ -164,7 +164,7 @@ TEST_F(ExtendPanelE2eTest, CruiseDialogFromThePanelAndTheListAfterwards) {
 // channel opens in another window): the next point added or removed acts on the reloaded cruise of
 // the same id, and a row whose cruise the reload dropped does nothing.
 TEST_F(ExtendPanelE2eTest, ListReloadedWhileTheDialogIsOpen) {
-    platform_->Cms().SetCruises(kCamera, kTwoCruises);
+    m_platform->Cms().SetCruises(kCamera, kTwoCruises);
     Window window(403), again(404);
     CClient* client = playing(window);
     ASSERT_TRUE(reloaded(client));
@@ -189,7 +189,7 @@ TEST_F(ExtendPanelE2eTest, ListReloadedWhileTheDialogIsOpen) {
         << server().toStdString();
     // The rows show the points the SDK holds, with the ids it gave them.
     XMLCruiseConfigParser held;
-    held.Parse(platform_->Cms().Cruises(kCamera).c_str());
+    held.Parse(m_platform->Cms().Cruises(kCamera).c_str());
     QList<int> heldIds;
     CruiseInfo* cruise = held.FindCruise(1);
     ASSERT_NE(cruise, nullptr);

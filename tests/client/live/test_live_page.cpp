@@ -91,16 +91,16 @@ TEST_F(LivePageTest, ClickingARowCentresTheMapOnItsDevice) {
     clickRow(QStringLiteral("3"));
     ASSERT_EQ(devices.count(), 2);
     EXPECT_EQ(devices.at(0).at(0).toString(), QStringLiteral("van-1"));
-    EXPECT_EQ(page_->mapView()->centredDevice(), QStringLiteral("ipc-1"));
+    EXPECT_EQ(m_page->mapView()->centredDevice(), QStringLiteral("ipc-1"));
 }
 
 // The CMS drops: every row goes; after the re-login the rows come back, expanded.
 TEST_F(LivePageTest, CmsDropEmptiesTheTreeUntilTheRelogin) {
     openPage();
-    QSignalSpy status(client_, &CClient::cmsServerStatus);
+    QSignalSpy status(m_client, &CClient::cmsServerStatus);
     const int all = shownRows();
     ASSERT_GT(all, 0);
-    platform_->Cms().DropConnections();
+    m_platform->Cms().DropConnections();
     ASSERT_TRUE(QtWaitUntil([&] { return status.count() >= 1; }));
     EXPECT_EQ(status.at(0).at(0).toInt(), 0);
     EXPECT_EQ(shownRows(), 0);
@@ -151,10 +151,10 @@ TEST_F(LivePageTest, DoubleClickOpensTheChannelInTheActiveWindow) {
 // when SingleMulty is on.
 TEST_F(LivePageTest, DoubleClickStreamFollowsTheOptions) {
     openPage();
-    client_->localSettings()->useAccessory = true;
+    m_client->localSettings()->useAccessory = true;
     QSignalSpy plays(tree(), &CDeviceTree::playChannel);
     doubleClickRow(QStringLiteral("van-1-1"));
-    client_->localSettings()->singleMulty = true;
+    m_client->localSettings()->singleMulty = true;
     QTest::mouseClick(countButton(1), Qt::LeftButton);
     doubleClickRow(QStringLiteral("van-1-1"));
     ASSERT_EQ(plays.count(), 2);
@@ -181,7 +181,7 @@ TEST_F(LivePageTest, OpenAndCloseDeviceAndDepartment) {
     EXPECT_TRUE(waitPlaying({"van-1-1", "", "", ""}));
 
     ASSERT_NE(tree()->contextMenu(row(QStringLiteral("2"))), nullptr);
-    page_->onTreeCloseGroup(QStringLiteral("3"));
+    m_page->onTreeCloseGroup(QStringLiteral("3"));
     EXPECT_TRUE(waitPlaying({"", "", "", ""}));
     box()->onPlayDepart(QStringLiteral("1"));
     const QStringList all{"car-1-1", "car-1-2", "ipc-1-1", "van-1-1", "mp4-1-1", "mp4-1-2", ""};
@@ -210,7 +210,7 @@ TEST_F(LivePageTest, OpeningADeviceWithNoFreeWindowReplacesNothing) {
     }
     const int last = CDisplayBox::kMaxWindows - 1;
     const int plays = rtspCount("PLAY");
-    client_->onOpenVideo(window(last), QStringLiteral("van-1-1"), 1, 1, QString());
+    m_client->onOpenVideo(window(last), QStringLiteral("van-1-1"), 1, 1, QString());
     // The record is marked playing as the open is asked for; its session reaches the media
     // server later, on the SDK's threads. Counted before that, its own SETUP would land after
     // the baseline below.
@@ -297,7 +297,7 @@ TEST_F(LivePageTest, ToolBarButtonsFollowTheWindowCountOption) {
 // and 81 change nothing.
 TEST_F(LivePageTest, SplitChangeSwitchesTheStreamOfWindowZero) {
     openPage();
-    client_->localSettings()->singleMulty = true;
+    m_client->localSettings()->singleMulty = true;
     wall()->SetActiveWnd(window(0), true);
     box()->onOpenVideo(QStringLiteral("car-1-1"), 2);
     ASSERT_TRUE(waitVideo(0));
@@ -325,7 +325,7 @@ TEST_F(LivePageTest, SplitChangeSwitchesTheStreamOfWindowZero) {
         ASSERT_TRUE(QtWaitUntil([&] { return recordAt(0)->playing == 1; })) << s.count;
     }
     // Without the option nothing is reopened.
-    client_->localSettings()->singleMulty = false;
+    m_client->localSettings()->singleMulty = false;
     const int handle = recordAt(0)->playHandle;
     QTest::mouseClick(countButton(1), Qt::LeftButton);
     EXPECT_EQ(recordAt(0)->playHandle, handle);
@@ -488,33 +488,33 @@ TEST_F(LivePageTest, MultiScreenUndockAndDock) {
     ASSERT_TRUE(waitVideo(0));
     HWND first = window(0);
     const int handle = recordAt(0)->playHandle;
-    page_->undockForMultiScreen();
+    m_page->undockForMultiScreen();
     EXPECT_EQ(wall()->parentWidget(), nullptr);
     EXPECT_TRUE(wall()->isVisible());
     EXPECT_EQ(wall()->geometry().topLeft(), QPoint(0, 0));
     EXPECT_FALSE(box()->toolBar()->isVisible());
     EXPECT_FALSE(box()->noticeBar()->isVisible());
     EXPECT_FALSE(countButton(9)->isEnabled());
-    EXPECT_EQ(page_->leftFrame()->parentWidget(), nullptr);
-    EXPECT_FALSE(page_->leftFrame()->isVisible());
-    page_->toggleFloatingDeviceTree();
-    EXPECT_TRUE(page_->leftFrame()->isVisible());
-    EXPECT_EQ(page_->leftFrame()->x(), 0);
-    page_->dockAfterMultiScreen();
+    EXPECT_EQ(m_page->leftFrame()->parentWidget(), nullptr);
+    EXPECT_FALSE(m_page->leftFrame()->isVisible());
+    m_page->toggleFloatingDeviceTree();
+    EXPECT_TRUE(m_page->leftFrame()->isVisible());
+    EXPECT_EQ(m_page->leftFrame()->x(), 0);
+    m_page->dockAfterMultiScreen();
     EXPECT_EQ(wall()->parentWidget(), box());
     EXPECT_FALSE(wall()->isWindow());
     EXPECT_TRUE(box()->toolBar()->isVisible());
     EXPECT_TRUE(box()->toolBar()->fullScreenButton()->isVisible());
     EXPECT_TRUE(countButton(9)->isEnabled());
-    EXPECT_EQ(page_->leftFrame()->parentWidget(), page_.get());
-    EXPECT_FALSE(page_->leftFrame()->isFloating());
-    EXPECT_GE(page_->leftFrame()->minimumWidth(), 200);
-    EXPECT_TRUE(page_->leftFrame()->isVisible());
+    EXPECT_EQ(m_page->leftFrame()->parentWidget(), m_page.get());
+    EXPECT_FALSE(m_page->leftFrame()->isFloating());
+    EXPECT_GE(m_page->leftFrame()->minimumWidth(), 200);
+    EXPECT_TRUE(m_page->leftFrame()->isVisible());
     EXPECT_EQ(window(0), first);
     EXPECT_EQ(recordAt(0)->playHandle, handle);
     const long seen = wall()->GetWidget(first)->renderFrame()->paintedPictures();
     EXPECT_TRUE(QtWaitUntil([&] { return showsVideo(0, seen); }));
-    EXPECT_EQ(page_->getWndCount(), 4);
+    EXPECT_EQ(m_page->getWndCount(), 4);
 }
 
 // A page closed in the multi-screen mode takes its wall, tool bar and tree along: nothing of it
@@ -524,13 +524,13 @@ TEST_F(LivePageTest, PageClosedWhileUndockedLeavesNoWindowBehind) {
     wall()->SetActiveWnd(window(0), true);
     box()->onOpenVideo(QStringLiteral("van-1-1"), 1);
     ASSERT_TRUE(waitVideo(0));
-    page_->undockForMultiScreen();
-    page_->toggleFloatingDeviceTree();
+    m_page->undockForMultiScreen();
+    m_page->toggleFloatingDeviceTree();
     box()->toggleFloatingToolBar();
     QPointer<QWidget> wallLeft = wall();
     QPointer<QWidget> barLeft = box()->toolBar();
-    QPointer<QWidget> treeLeft = page_->leftFrame();
-    page_.reset();
+    QPointer<QWidget> treeLeft = m_page->leftFrame();
+    m_page.reset();
     EXPECT_TRUE(wallLeft.isNull());
     EXPECT_TRUE(barLeft.isNull());
     EXPECT_TRUE(treeLeft.isNull());
@@ -546,27 +546,27 @@ TEST_F(LivePageTest, MapPressSwitchesToMapModeAndTheWindowsPlayOn) {
     box()->onOpenVideo(QStringLiteral("car-1-1"), 1);
     ASSERT_TRUE(waitVideo(0));
     clickWindow(0);
-    EXPECT_EQ(page_->mapView()->centredDevice(), QStringLiteral("car-1"))
+    EXPECT_EQ(m_page->mapView()->centredDevice(), QStringLiteral("car-1"))
         << "the active window's device";
-    QSignalSpy mapMode(page_.get(), &CMonitorPanel::mapMode);
-    QObject::connect(page_.get(), &CMonitorPanel::mapMode, page_.get(),
-                     [this] { page_->setupLayouts(CMonitorPanel::MapMode); });
+    QSignalSpy mapMode(m_page.get(), &CMonitorPanel::mapMode);
+    QObject::connect(m_page.get(), &CMonitorPanel::mapMode, m_page.get(),
+                     [this] { m_page->setupLayouts(CMonitorPanel::MapMode); });
     const int teardowns = rtspCount("TEARDOWN");
-    QTest::mouseClick(page_->mapView(), Qt::LeftButton);
+    QTest::mouseClick(m_page->mapView(), Qt::LeftButton);
     ASSERT_EQ(mapMode.count(), 1);
-    EXPECT_EQ(page_->layoutMode(), CMonitorPanel::MapMode);
+    EXPECT_EQ(m_page->layoutMode(), CMonitorPanel::MapMode);
     EXPECT_FALSE(box()->isVisible());
-    EXPECT_TRUE(page_->mapView()->accepts());
-    EXPECT_EQ(page_->centreColumn()->indexOf(page_->mapView()), 1);
-    QTest::mouseClick(page_->mapView(), Qt::LeftButton);
+    EXPECT_TRUE(m_page->mapView()->accepts());
+    EXPECT_EQ(m_page->centreColumn()->indexOf(m_page->mapView()), 1);
+    QTest::mouseClick(m_page->mapView(), Qt::LeftButton);
     EXPECT_EQ(mapMode.count(), 1) << "map mode: the press does nothing";
     const long seen = wall()->GetWidget(window(0))->renderFrame()->paintedPictures();
     EXPECT_EQ(recordAt(0)->playing, 1);
     EXPECT_EQ(rtspCount("TEARDOWN"), teardowns);
-    page_->setupLayouts(CMonitorPanel::VideoMode);
+    m_page->setupLayouts(CMonitorPanel::VideoMode);
     EXPECT_TRUE(box()->isVisible());
-    EXPECT_FALSE(page_->mapView()->accepts());
-    EXPECT_EQ(page_->leftColumn()->indexOf(page_->mapView()), 3);
+    EXPECT_FALSE(m_page->mapView()->accepts());
+    EXPECT_EQ(m_page->leftColumn()->indexOf(m_page->mapView()), 3);
     EXPECT_TRUE(QtWaitUntil([&] { return showsVideo(0, seen); }));
     EXPECT_EQ(rtspCount("TEARDOWN"), teardowns);
 }
@@ -587,7 +587,7 @@ protected:
     // on the wire is the panel's command + 1).
     QStringList ptzSent() const {
         QStringList out;
-        for (const SimRecord& r : platform_->Dms().Log().OfOperation(CYQOP_cuPtz)) {
+        for (const SimRecord& r : m_platform->Dms().Log().OfOperation(CYQOP_cuPtz)) {
             const auto* ptz = r.As<CYQCUPtzRequest>();
             out << QStringLiteral("%1/%2/%3@%4")
                        .arg(ptz->direct)
@@ -635,7 +635,7 @@ TEST_F(LivePagePtzTest, CommandsReachTheDmsForTheActiveWindow) {
     const int ups = ptzSent().count(up);
 
     // A preset "go": one command on release, with the preset chosen in the extension panel.
-    CSimRequestLog& log = platform_->Dms().Log();
+    CSimRequestLog& log = m_platform->Dms().Log();
     const size_t points = log.Count(CYQOP_cuPrePoint);
     extend->presetList()->setCurrentIndex(4);
     box()->onPTZCommand(PtzCommand::kGotoPreset, 1);
@@ -659,7 +659,7 @@ TEST_F(LivePagePtzTest, CommandsReachTheDmsForTheActiveWindow) {
 
     // The page goes: its extension panel leaves the shared PTZ panel with it.
     QPointer<CPTZExtendPanel> panel = extend;
-    page_.reset();
+    m_page.reset();
     EXPECT_TRUE(panel.isNull());
     EXPECT_EQ(bar->ptzControl()->extendPanel(), nullptr);
 }
@@ -667,7 +667,7 @@ TEST_F(LivePagePtzTest, CommandsReachTheDmsForTheActiveWindow) {
 // The extension panel's cruise button runs the dialog for the active window; once it closes,
 // the panel's list is what the SDK holds: a cruise deleted in the dialog is gone from it.
 TEST_F(LivePagePtzTest, CruiseListReadBackAfterTheDialog) {
-    platform_->Cms().SetCruises(
+    m_platform->Cms().SetCruises(
         "car-1$1",
         "<CruiseConfig><Cruise id=\"1\" name=\"yard\" pointId=\"1\"><PrePoint id=\"1\" code=\"3\" "
         "stay=\"10\"/></Cruise><Cruise id=\"4\" name=\"gate\" pointId=\"1\"><PrePoint id=\"1\" "
@@ -691,7 +691,7 @@ TEST_F(LivePagePtzTest, CruiseListReadBackAfterTheDialog) {
         ASSERT_EQ(dialog->currentCruiseId(), 4);
         QTest::keyClick(dialog->cruiseList(), Qt::Key_Delete);
         deleted = QtWaitUntil([&] {
-            return cruisedriver::describe(platform_->Cms().Cruises("car-1$1")) ==
+            return cruisedriver::describe(m_platform->Cms().Cruises("car-1$1")) ==
                    QStringLiteral("1: 3/10; ");
         });
         QTest::keyClick(dialog, Qt::Key_Escape);

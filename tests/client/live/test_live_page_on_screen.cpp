@@ -46,8 +46,8 @@ class LivePageOnScreenTest : public LivePageTest {};
 TEST_F(LivePageOnScreenTest, FourWindowsOfSimulatorVideo) {
     ASSERT_EQ(QGuiApplication::platformName(), "xcb") << "runs under Xvfb";
     openPage(QSize(1000, 700));
-    page_->move(0, 0);
-    ASSERT_TRUE(QtWaitUntil([&] { return page_->mapToGlobal(QPoint(0, 0)) == QPoint(); }));
+    m_page->move(0, 0);
+    ASSERT_TRUE(QtWaitUntil([&] { return m_page->mapToGlobal(QPoint(0, 0)) == QPoint(); }));
     wall()->SetActiveWnd(window(0), true);
     ASSERT_NE(tree()->contextMenu(row(QStringLiteral("1"))), nullptr);
     box()->onPlayDepart(QStringLiteral("1"));
@@ -55,7 +55,7 @@ TEST_F(LivePageOnScreenTest, FourWindowsOfSimulatorVideo) {
 
     QImage shot;
     auto grab = [&] {
-        shot = page_->screen()->grabWindow(0, 0, 0, page_->width(), page_->height()).toImage();
+        shot = m_page->screen()->grabWindow(0, 0, 0, m_page->width(), m_page->height()).toImage();
     };
     const QColor border = CVideoWidget::activeBorderColor();
     const bool drawn = QtWaitUntil([&] {

@@ -17,18 +17,18 @@ namespace {
 
 class PreviewLayoutE2eTest : public LivePageTest {
 protected:
-    QString path() const { return dir_.path() + QStringLiteral("/preview.xml"); }
+    QString path() const { return m_dir.path() + QStringLiteral("/preview.xml"); }
     QByteArray fileText() const {
         QFile file(path());
         return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
     }
     // The program quits (the page and its windows go) and starts again: a new page, shown.
     void restart() {
-        page_.reset();
-        page_ = std::make_unique<CMonitorPanel>();
-        page_->resize(1100, 760);
-        page_->show();
-        ASSERT_TRUE(sendral::test::WaitExposed(page_.get()));
+        m_page.reset();
+        m_page = std::make_unique<CMonitorPanel>();
+        m_page->resize(1100, 760);
+        m_page->show();
+        ASSERT_TRUE(sendral::test::WaitExposed(m_page.get()));
     }
     QList<int> pageCounts() const {
         QList<int> counts;
@@ -49,8 +49,8 @@ protected:
         wall()->SetShowWndNum(4, 0, true);
         wall()->SetShowWndNum(9, 1, true);
         ASSERT_EQ(pageCounts(), (QList<int>{4, 9}));
-        client_->onOpenVideo(window(0), QStringLiteral("car-1-1"), 1, 1, QString());
-        client_->onOpenVideo(window(6), QStringLiteral("van-1-1"), 2, 1, QString());
+        m_client->onOpenVideo(window(0), QStringLiteral("car-1-1"), 1, 1, QString());
+        m_client->onOpenVideo(window(6), QStringLiteral("van-1-1"), 2, 1, QString());
         ASSERT_TRUE(waitVideo(0));
         wall()->SetCurrentPage(1);
         ASSERT_TRUE(waitVideo(6));
@@ -63,7 +63,7 @@ protected:
         ASSERT_EQ(recordAt(6)->fluency, 4);
     }
 
-    QTemporaryDir dir_;
+    QTemporaryDir m_dir;
 };
 
 }  // namespace
@@ -88,7 +88,7 @@ TEST_F(PreviewLayoutE2eTest, TwoPagesSavedOnQuitAndRestoredAtTheNextStart) {
         << text.data();
     EXPECT_TRUE(text.contains("<Wnd WndNo=\"2\" DefaultColor=\"20:30:40:120\" />")) << text.data();
 
-    client_->localSettings()->resumeLastTask = true;
+    m_client->localSettings()->resumeLastTask = true;
     restart();
     ASSERT_EQ(pageCounts(), (QList<int>{4}));
     ASSERT_TRUE(layout.restore(false));
@@ -108,9 +108,9 @@ TEST_F(PreviewLayoutE2eTest, TwoPagesSavedOnQuitAndRestoredAtTheNextStart) {
 
     // Saved again on this quit; the next start without ResumeLastTask opens nothing.
     ASSERT_TRUE(layout.save());
-    client_->localSettings()->resumeLastTask = false;
+    m_client->localSettings()->resumeLastTask = false;
     restart();
-    const size_t videos = platform_->Cms().VideoSessions().size();
+    const size_t videos = m_platform->Cms().VideoSessions().size();
     ASSERT_TRUE(layout.restore(false));
     EXPECT_EQ(pageCounts(), (QList<int>{4, 9}));
     EXPECT_EQ(colours(0), (QList<int>{1, 80, 70, 60, 50}));
@@ -118,7 +118,7 @@ TEST_F(PreviewLayoutE2eTest, TwoPagesSavedOnQuitAndRestoredAtTheNextStart) {
     EXPECT_EQ(recordAt(6)->fluency, 4) << "the pending play mode is kept for the next open";
     EXPECT_EQ(recordAt(0)->openType, 0);
     EXPECT_EQ(recordAt(6)->openType, 0);
-    EXPECT_EQ(platform_->Cms().VideoSessions().size(), videos);
+    EXPECT_EQ(m_platform->Cms().VideoSessions().size(), videos);
 
     // The re-login's forced restore reopens them.
     ASSERT_TRUE(layout.restore(true));
@@ -132,19 +132,19 @@ TEST_F(PreviewLayoutE2eTest, TwoPagesSavedOnQuitAndRestoredAtTheNextStart) {
 TEST_F(PreviewLayoutE2eTest, ACmsDropSavesAndTheReloginRestoresAndReopens) {
     openPage();
     CPreviewLayout layout(path());
-    QObject::connect(client_, &CClient::savePreview, page_.get(), [&](bool) { layout.save(); });
-    QObject::connect(client_, &CClient::restorePreview, page_.get(),
+    QObject::connect(m_client, &CClient::savePreview, m_page.get(), [&](bool) { layout.save(); });
+    QObject::connect(m_client, &CClient::restorePreview, m_page.get(),
                      [&](bool force) { layout.restore(force); });
     wall()->SetShowWndNum(9, 0, true);
-    client_->onOpenVideo(window(0), QStringLiteral("car-1-1"), 1, 1, QString());
-    client_->onOpenVideo(window(5), QStringLiteral("car-1-2"), 1, 1, QString());
+    m_client->onOpenVideo(window(0), QStringLiteral("car-1-1"), 1, 1, QString());
+    m_client->onOpenVideo(window(5), QStringLiteral("car-1-2"), 1, 1, QString());
     ASSERT_TRUE(waitVideo(0));
     ASSERT_TRUE(waitVideo(5));
     ASSERT_FALSE(QFile::exists(path()));
 
-    QSignalSpy status(client_, &CClient::cmsServerStatus);
-    const size_t videos = platform_->Cms().VideoSessions().size();
-    platform_->Cms().DropConnections();
+    QSignalSpy status(m_client, &CClient::cmsServerStatus);
+    const size_t videos = m_platform->Cms().VideoSessions().size();
+    m_platform->Cms().DropConnections();
     ASSERT_TRUE(QtWaitUntil([&] { return status.count() >= 1; }));
     const QByteArray text = fileText();
     EXPECT_TRUE(text.contains("WndCount=\"9\"")) << text.data();
@@ -156,7 +156,7 @@ TEST_F(PreviewLayoutE2eTest, ACmsDropSavesAndTheReloginRestoresAndReopens) {
     ASSERT_TRUE(QtWaitUntil([&] { return status.count() >= 2; }));
     EXPECT_EQ(status.at(1).at(0).toInt(), 1);
     EXPECT_TRUE(waitPlaying({"car-1-1", "", "", "", "", "car-1-2"}));
-    EXPECT_TRUE(QtWaitUntil([&] { return platform_->Cms().VideoSessions().size() >= videos + 2; }))
+    EXPECT_TRUE(QtWaitUntil([&] { return m_platform->Cms().VideoSessions().size() >= videos + 2; }))
         << "both channels were asked for again";
     EXPECT_EQ(wall()->GetPageWndNum(0), 9);
 }

@@ -52,18 +52,18 @@ protected:
         buffer.open(QIODevice::WriteOnly);
         ASSERT_TRUE(still.save(&buffer, "JPG"));
         bytes += QByteArray::fromStdString(media_test::ReadFile(media_test::ClipPath()));
-        stillPath_ = temp_.path() + QStringLiteral("/still.ps");
-        QFile file(stillPath_);
+        m_stillPath = m_temp.path() + QStringLiteral("/still.ps");
+        QFile file(m_stillPath);
         ASSERT_TRUE(file.open(QIODevice::WriteOnly));
         file.write(bytes);
         file.close();
-        addStream("/rec/still", stillPath_.toStdString(), kPictureAt - 10);
+        addStream("/rec/still", m_stillPath.toStdString(), kPictureAt - 10);
         addStream("/rec/bars", media_test::ClipPath(), 0, true);
         PlaybackFixture::SetUp();
     }
 
     void TearDown() override {
-        page_.reset();
+        m_page.reset();
         CPlayWndManager* registry = CPlayWndManager::instance();
         registry->playbackMultiPlay = false;
         registry->playbackMultiPlayed = false;
@@ -73,31 +73,31 @@ protected:
     void configureCms(SimCmsConfig& config) override {
         PlaybackFixture::configureCms(config);
         config.recordings.push_back(
-            {"van-1$0", 2, kT0, kT0 + 3600, "bars.ps", kLongKb, media_.Url("/rec/bars")});
+            {"van-1$0", 2, kT0, kT0 + 3600, "bars.ps", kLongKb, m_media.Url("/rec/bars")});
         config.recordings.push_back(
-            {"mp4-1$0", 2, kT0, kT0 + 3600, "m.ps", kLongKb, media_.Url("/rec/long")});
+            {"mp4-1$0", 2, kT0, kT0 + 3600, "m.ps", kLongKb, m_media.Url("/rec/long")});
         config.recordings.push_back(
-            {"van-1$1", 2, kPictureAt, kPictureAt + 1, "still.jpg", 8, media_.Url("/rec/still")});
+            {"van-1$1", 2, kPictureAt, kPictureAt + 1, "still.jpg", 8, m_media.Url("/rec/still")});
         config.recordings.push_back({"van-1$1", 2, kPictureAt + 300, kPictureAt + 301, "gone.jpg",
-                                     8, media_.Url("/rec/gone")});
+                                     8, m_media.Url("/rec/gone")});
     }
 
     CPlayBackPanel* openPage() {
-        client_ = loggedIn();
-        page_ = std::make_unique<CPlayBackPanel>();
-        page_->resize(1200, 800);
-        page_->show();
-        EXPECT_TRUE(sendral::test::WaitExposed(page_.get()));
-        page_->searchForm()->deviceTree->expandAll();
+        m_client = loggedIn();
+        m_page = std::make_unique<CPlayBackPanel>();
+        m_page->resize(1200, 800);
+        m_page->show();
+        EXPECT_TRUE(sendral::test::WaitExposed(m_page.get()));
+        m_page->searchForm()->deviceTree->expandAll();
         for (int row = 0; row < CPlayBackPanel::kWindows; ++row) {
-            titles_ << rowText(row);
+            m_titles << rowText(row);
         }
-        return page_.get();
+        return m_page.get();
     }
 
-    CVideoWnd* wall() const { return page_->wall(); }
-    CPlayBackBar* bar() const { return page_->controlBar(); }
-    CPlaybackOption* form() const { return page_->searchForm(); }
+    CVideoWnd* wall() const { return m_page->wall(); }
+    CPlayBackBar* bar() const { return m_page->controlBar(); }
+    CPlaybackOption* form() const { return m_page->searchForm(); }
     HWND window(int index) const { return static_cast<HWND>(wall()->GetWndHandle(index)); }
     CPlayWndInfo* recordAt(int index) const {
         return CPlayWndManager::instance()->playbackWindows().value(window(index));
@@ -107,26 +107,26 @@ protected:
     }
     QSubWidget* surfaceAt(int index) const { return wall()->GetWidget(window(index))->surface(); }
     QString rowText(int row) const {
-        return page_->timePanel()->tree()->topLevelItem(row)->text(0);
+        return m_page->timePanel()->tree()->topLevelItem(row)->text(0);
     }
     // The text after the row's title ("" when only the title shows).
     QString rowSuffix(int row) const {
-        return rowText(row).mid(titles_.value(row).size()).trimmed();
+        return rowText(row).mid(m_titles.value(row).size()).trimmed();
     }
 
     // Brings a page of the left panel to the front by its tab, as a person does.
     void showLeftPage(int index) {
-        QAbstractButton* tab = page_->leftPanel()->tabWidget()->buttonGroup()->button(index);
+        QAbstractButton* tab = m_page->leftPanel()->tabWidget()->buttonGroup()->button(index);
         ASSERT_NE(tab, nullptr);
-        if (page_->leftPanel()->tabWidget()->currentPage() != index) {
+        if (m_page->leftPanel()->tabWidget()->currentPage() != index) {
             QTest::mouseClick(tab, Qt::LeftButton);
         }
-        ASSERT_EQ(page_->leftPanel()->tabWidget()->currentPage(), index);
+        ASSERT_EQ(m_page->leftPanel()->tabWidget()->currentPage(), index);
     }
     // Ticks the channel in the search form's tree as a person does.
     void tickChannel(const QString& id) {
         showLeftPage(0);
-        QStandardItemModel* model = client_->getCheckableDeviceModel();
+        QStandardItemModel* model = m_client->getCheckableDeviceModel();
         const QModelIndex source = model
                                        ->match(model->index(0, 0), itemrole::NodeId, id, 1,
                                                Qt::MatchExactly | Qt::MatchRecursive)
@@ -169,7 +169,7 @@ protected:
         QTest::mouseClick(form()->searchButton, Qt::LeftButton);
     }
     void tickResult(int row) {
-        CTableView* t = page_->resultPanel()->table();
+        CTableView* t = m_page->resultPanel()->table();
         const QModelIndex index = t->model()->index(row, 0);
         t->scrollTo(index);
         QTest::mouseClick(t->viewport(), Qt::LeftButton, Qt::NoModifier,
@@ -195,11 +195,11 @@ protected:
     void playRows(const QString& channel, const QList<int>& rows) {
         tickChannel(channel);
         searchDevice();
-        ASSERT_EQ(page_->leftPanel()->tabWidget()->currentPage(), 1);
+        ASSERT_EQ(m_page->leftPanel()->tabWidget()->currentPage(), 1);
         for (int row : rows) {
             tickResult(row);
         }
-        QTest::mouseClick(page_->resultPanel()->playButton(), Qt::LeftButton);
+        QTest::mouseClick(m_page->resultPanel()->playButton(), Qt::LeftButton);
         tickChannel(channel);  // unticked again for the next search
     }
 
@@ -208,9 +208,9 @@ protected:
     QStringList menuOf(int index, const QString& choose = QString()) {
         QStringList entries;
         bool seen = false;
-        auto* inspect = new QTimer(page_.get());
+        auto* inspect = new QTimer(m_page.get());
         inspect->setInterval(5);
-        QObject::connect(inspect, &QTimer::timeout, page_.get(), [&, inspect] {
+        QObject::connect(inspect, &QTimer::timeout, m_page.get(), [&, inspect] {
             auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
             if (!menu || seen) {
                 return;
@@ -249,8 +249,8 @@ protected:
         return entries;
     }
 
-    CClient* client_ = nullptr;
-    std::unique_ptr<CPlayBackPanel> page_;
-    QStringList titles_;
-    QString stillPath_;
+    CClient* m_client = nullptr;
+    std::unique_ptr<CPlayBackPanel> m_page;
+    QStringList m_titles;
+    QString m_stillPath;
 };

@@ -22,7 +22,7 @@ protected:
     // The RTSP PLAY requests the media server has received so far.
     std::vector<SimRtspRequest> plays() const {
         std::vector<SimRtspRequest> found;
-        for (const SimRtspRequest& r : media_.Requests()) {
+        for (const SimRtspRequest& r : m_media.Requests()) {
             if (r.method == "PLAY") {
                 found.push_back(r);
             }
@@ -48,7 +48,7 @@ TEST_F(PlaybackControlsE2eTest, PlayByTimeIntoTheActiveWindow) {
     EXPECT_EQ(wall()->GetActiveWndIndex(), 3) << "the next play goes to the next window";
     EXPECT_EQ(page->searchSource(), kDeviceSource);
     ASSERT_TRUE(waitVideo(2));
-    const std::vector<SimCmsPlayback> started = platform_->Cms().Playbacks();
+    const std::vector<SimCmsPlayback> started = m_platform->Cms().Playbacks();
     ASSERT_EQ(started.size(), 1u);
     EXPECT_TRUE(started[0].byTime);
     EXPECT_EQ(started[0].begin, kT0 + 60);
@@ -118,12 +118,12 @@ TEST_F(PlaybackControlsE2eTest, ClickingTheTimePanelInsideARangeRestartsThere) {
     };
     // Outside the played hour: nothing new starts.
     clickAt(at(kT0 - 3 * 3600));
-    EXPECT_EQ(platform_->Cms().Playbacks().size(), 1u);
+    EXPECT_EQ(m_platform->Cms().Playbacks().size(), 1u);
     // Inside: the playback starts again from the clicked time.
     const int before = recordAt(0)->playHandle;
     clickAt(at(kT0 + 1800));
-    ASSERT_TRUE(QtWaitUntil([&] { return platform_->Cms().Playbacks().size() == 2; }));
-    const SimCmsPlayback restart = platform_->Cms().Playbacks()[1];
+    ASSERT_TRUE(QtWaitUntil([&] { return m_platform->Cms().Playbacks().size() == 2; }));
+    const SimCmsPlayback restart = m_platform->Cms().Playbacks()[1];
     EXPECT_EQ(restart.cameraId, "car-1$1");
     EXPECT_NEAR(double(restart.begin), double(kT0 + 1800), 60.0);
     ASSERT_TRUE(QtWaitUntil(
@@ -256,7 +256,7 @@ TEST_F(PlaybackControlsE2eTest, WindowMenuFollowsTheWindow) {
     chooseRecordType(7);
     searchDevice();
     tickResult(0);
-    QTest::mouseClick(page_->resultPanel()->playButton(), Qt::LeftButton);
+    QTest::mouseClick(m_page->resultPanel()->playButton(), Qt::LeftButton);
     ASSERT_TRUE(QtWaitUntil([&] { return recordAt(2)->pbs.kind == 6; }));
 
     const struct {
@@ -332,9 +332,9 @@ TEST_F(PlaybackControlsE2eTest, PictureRecordShowsTheFetchedStillAndAFailedOneIt
     chooseDeviceSource();
     chooseRecordType(7);
     searchDevice();
-    ASSERT_EQ(page_->resultPanel()->table()->model()->rowCount(), 2);
+    ASSERT_EQ(m_page->resultPanel()->table()->model()->rowCount(), 2);
     tickResult(0);
-    QTest::mouseClick(page_->resultPanel()->playButton(), Qt::LeftButton);
+    QTest::mouseClick(m_page->resultPanel()->playButton(), Qt::LeftButton);
     ASSERT_TRUE(QtWaitUntil([&] { return recordAt(0)->pbs.kind == 6; }));
     EXPECT_EQ(recordAt(0)->playing, 2);
     EXPECT_EQ(recordAt(0)->pbs.state, 1);
@@ -348,10 +348,10 @@ TEST_F(PlaybackControlsE2eTest, PictureRecordShowsTheFetchedStillAndAFailedOneIt
     // The second record's file is missing: its window shows the failure, never a picture.
     CVideoWidget* widget = wall()->GetWidget(window(1));
     QSignalSpy texts(widget, &CVideoWidget::sig_wndMesInfo);
-    QSignalSpy failed(client_, &CClient::playBackFiled);
+    QSignalSpy failed(m_client, &CClient::playBackFiled);
     tickResult(0);
     tickResult(1);
-    QTest::mouseClick(page_->resultPanel()->playButton(), Qt::LeftButton);
+    QTest::mouseClick(m_page->resultPanel()->playButton(), Qt::LeftButton);
     ASSERT_TRUE(QtWaitUntil([&] { return failed.count() > 0; }));
     const int code = failed.last().at(1).toInt();
     ASSERT_LT(code, 0);
@@ -370,7 +370,7 @@ TEST_F(PlaybackControlsE2eTest, PictureThatCannotBeReadShowsTheOpenFailure) {
     CVideoWidget* widget = wall()->GetWidget(window(2));
     QSignalSpy texts(widget, &CVideoWidget::sig_wndMesInfo);
     const QString file = pictureRecordFile();
-    QSignalSpy cleared(client_, &CClient::clearTimes);
+    QSignalSpy cleared(m_client, &CClient::clearTimes);
     const struct {
         const char* what;
         QByteArray bytes;  // empty: no file
@@ -384,7 +384,7 @@ TEST_F(PlaybackControlsE2eTest, PictureThatCannotBeReadShowsTheOpenFailure) {
             still.fill(QColor(0, 200, 0));
             QFile::remove(file);
             ASSERT_TRUE(still.save(file, "JPG"));
-            emit client_->playPicture(window(2));
+            emit m_client->playPicture(window(2));
             ASSERT_EQ(recordAt(2)->pbs.kind, 6) << c.what;
             ASSERT_EQ(recordAt(2)->playing, 2) << c.what;
             ASSERT_TRUE(QtWaitUntil([&] {
@@ -400,7 +400,7 @@ TEST_F(PlaybackControlsE2eTest, PictureThatCannotBeReadShowsTheOpenFailure) {
             out.write(c.bytes);
         }
         texts.clear();
-        emit client_->playPicture(window(2));
+        emit m_client->playPicture(window(2));
         ASSERT_TRUE(QtWaitUntil([&] { return texts.count() > 0; })) << c.what;
         EXPECT_EQ(texts.last()[2].toString(), ui("Tip.Open file error")) << c.what;
         EXPECT_EQ(recordAt(2)->pbs.kind, 0) << c.what;
@@ -417,7 +417,7 @@ TEST_F(PlaybackControlsE2eTest, PictureThatCannotBeReadShowsTheOpenFailure) {
 
 TEST_F(PlaybackControlsE2eTest, DownloadsOfTheSelectedRowsAndByTime) {
     CPlayBackPanel* page = openPage();
-    QAbstractItemModel* downloads = client_->downloadModel();
+    QAbstractItemModel* downloads = m_client->downloadModel();
     // By time: one channel, the span of "a".
     tickChannel(QStringLiteral("car-1-1"));
     chooseDeviceSource();
@@ -426,9 +426,9 @@ TEST_F(PlaybackControlsE2eTest, DownloadsOfTheSelectedRowsAndByTime) {
     EXPECT_EQ(page->leftPanel()->tabWidget()->currentPage(), 2);
     ASSERT_EQ(downloads->rowCount(), 1);
     ASSERT_TRUE(QtWaitUntil([&] { return downloads->index(0, 2).data().toInt() >= 100; }));
-    const QStringList files = QDir(client_->localSettings()->recordPath).entryList(QDir::Files);
+    const QStringList files = QDir(m_client->localSettings()->recordPath).entryList(QDir::Files);
     ASSERT_EQ(files.size(), 1);
-    EXPECT_GT(QFileInfo(QDir(client_->localSettings()->recordPath).filePath(files[0])).size(), 0);
+    EXPECT_GT(QFileInfo(QDir(m_client->localSettings()->recordPath).filePath(files[0])).size(), 0);
 
     // The selected result rows: one download each.
     searchDevice();
@@ -441,7 +441,7 @@ TEST_F(PlaybackControlsE2eTest, DownloadsOfTheSelectedRowsAndByTime) {
         return downloads->index(1, 2).data().toInt() >= 100 &&
                downloads->index(2, 2).data().toInt() >= 100;
     }));
-    EXPECT_EQ(QDir(client_->localSettings()->recordPath).entryList(QDir::Files).size(), 3);
+    EXPECT_EQ(QDir(m_client->localSettings()->recordPath).entryList(QDir::Files).size(), 3);
 }
 
 }  // namespace

@@ -126,13 +126,13 @@ protected:
     void addRecords(int count) {
         const uint32_t t0 = static_cast<uint32_t>(at(QTime(8, 0)).toSecsSinceEpoch());
         for (int i = 0; i < count; ++i) {
-            platform_->Cms().AddRecording(
+            m_platform->Cms().AddRecording(
                 {"car-1$0", 2, t0 + i * 60u, t0 + (i + 1) * 60u, "disk#7", 1536, ""});
         }
     }
     QStringList boxTexts() const {
         QStringList texts;
-        for (const ModalBoxRequest& box : boxes_) {
+        for (const ModalBoxRequest& box : m_boxes) {
             texts << box.text;
         }
         return texts;
@@ -140,7 +140,7 @@ protected:
     static QString ui(const char* key) {
         return CInitLanguage::instance()->getString(QLatin1String(key));
     }
-    size_t queries() const { return platform_->Cms().Log().Count(CYQOP_cuQueryRecord); }
+    size_t queries() const { return m_platform->Cms().Log().Count(CYQOP_cuQueryRecord); }
 };
 
 TEST_F(PlaybackFormE2eTest, SearchPagesAndPicks) {
@@ -209,7 +209,7 @@ TEST_F(PlaybackFormE2eTest, SearchPagesAndPicks) {
     EXPECT_TRUE(page.picked().isEmpty()) << "accepted before the page turn";
     page.tickResult(3);
     EXPECT_EQ(page.picked(), (QList<QTime>{QTime(8, 3)}));
-    EXPECT_TRUE(boxes_.isEmpty()) << boxTexts().join(QLatin1Char('|')).toStdString();
+    EXPECT_TRUE(m_boxes.isEmpty()) << boxTexts().join(QLatin1Char('|')).toStdString();
 }
 
 TEST_F(PlaybackFormE2eTest, RefusalsTicksAndARebuild) {
@@ -233,13 +233,13 @@ TEST_F(PlaybackFormE2eTest, RefusalsTicksAndARebuild) {
                                        ui("Tip.Playback.Begin time is later than end time."),
                                        ui("Tip.Playback.Begin time is later than end time."),
                                        ui("Tip.No Record")}));
-    EXPECT_EQ(boxes_[0].kind, ModalBoxKind::Warning);
-    EXPECT_EQ(boxes_[3].kind, ModalBoxKind::Information);
-    EXPECT_EQ(boxes_[3].title, ui("System.Prompt"));
+    EXPECT_EQ(m_boxes[0].kind, ModalBoxKind::Warning);
+    EXPECT_EQ(m_boxes[3].kind, ModalBoxKind::Information);
+    EXPECT_EQ(m_boxes[3].title, ui("System.Prompt"));
     EXPECT_EQ(queries(), sent) << "nothing asked of the server";
     EXPECT_EQ(searched.count(), 0);
     ASSERT_EQ(plays.count(), 1) << "play by time has no year check";
-    boxes_.clear();
+    m_boxes.clear();
 
     // Single mode keeps the last ticked channel; a department row lists nothing.
     page.tick(QStringLiteral("van-1-1"));
@@ -284,8 +284,8 @@ TEST_F(PlaybackFormE2eTest, TheDeviceModelChangesWhileTheControllersBoxIsOpen) {
                                              .parent();
     ASSERT_TRUE(device.isValid());
     const ModalBoxPresenter recording = setModalBoxPresenter([&](const ModalBoxRequest& r) {
-        boxes_.append(r);
-        if (boxes_.size() == 1) {
+        m_boxes.append(r);
+        if (m_boxes.size() == 1) {
             auto* added = new QStandardItem(QStringLiteral("added"));
             added->setData(QStringLiteral("added-1"), itemrole::NodeId);
             model->itemFromIndex(device)->insertRow(0, added);
@@ -294,7 +294,7 @@ TEST_F(PlaybackFormE2eTest, TheDeviceModelChangesWhileTheControllersBoxIsOpen) {
     });
     QTest::mouseClick(page.form->searchButton, Qt::LeftButton);
     setModalBoxPresenter(recording);
-    ASSERT_FALSE(boxes_.isEmpty()) << "the controller reports the empty span";
+    ASSERT_FALSE(m_boxes.isEmpty()) << "the controller reports the empty span";
     ASSERT_EQ(searched.count(), 1);
     EXPECT_FALSE(searched[0][4].toBool());
     EXPECT_EQ(
@@ -306,7 +306,7 @@ TEST_F(PlaybackFormE2eTest, TheDeviceModelChangesWhileTheControllersBoxIsOpen) {
 
 TEST_F(PlaybackFormE2eTest, SearchPathAsksTheDevicesOfTheTickedChannels) {
     CClient* client = loggedIn();
-    platform_->Dms().SetConfig("car-1", 12, 0, gpstrack::trackBlock(22, {500, 10}));
+    m_platform->Dms().SetConfig("car-1", 12, 0, gpstrack::trackBlock(22, {500, 10}));
     Page page;
     QSignalSpy drawn(client, &CClient::playbackPath);
     page.tick(QStringLiteral("car-1-2"));
@@ -316,7 +316,7 @@ TEST_F(PlaybackFormE2eTest, SearchPathAsksTheDevicesOfTheTickedChannels) {
     ASSERT_EQ(drawn.count(), 1);
     ASSERT_EQ(client->getPathPoints().size(), 2);
     EXPECT_EQ(client->getPathPoints()[0].latitude, 22.5);
-    EXPECT_TRUE(boxes_.isEmpty());
+    EXPECT_TRUE(m_boxes.isEmpty());
 }
 
 TEST_F(PlaybackFormE2eTest, DownloadByTimeServerLossAndTheLeftPanel) {
@@ -337,7 +337,7 @@ TEST_F(PlaybackFormE2eTest, DownloadByTimeServerLossAndTheLeftPanel) {
     page.setSpan(QTime(20, 0), QTime(21, 0));
     QTest::mouseClick(page.form->downloadByTimeButton, Qt::LeftButton);
     EXPECT_EQ(downloads.count(), 1);
-    EXPECT_FALSE(boxes_.isEmpty());
+    EXPECT_FALSE(m_boxes.isEmpty());
 
     // The server lost: the ticks go and the tree is emptied; back: the rows return.
     emit client->cmsServerStatus(0);
@@ -383,7 +383,7 @@ TEST_F(DownloadListE2eTest, ProgressTextsAndDeleteInRowOrder) {
     QAbstractItemModel* model = list->model();
 
     // The first download fails at the media server; the others wait their turn.
-    media_.RefuseSetups(1);
+    m_media.RefuseSetups(1);
     for (int i = 0; i < 7; ++i) {
         QPair<QDateTime, QDateTime> span{at(kT0), at(kT0 + 2)};
         client->downloadRecord(QStringLiteral("car-1-1"), &span, kDeviceSource, 0, nullptr,

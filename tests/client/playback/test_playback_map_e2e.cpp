@@ -67,8 +67,8 @@ TEST_F(PlaybackMapE2eTest, MapButtonPlacesTheMapBesideThePageAndToggles) {
 
 TEST_F(PlaybackMapE2eTest, TrackSearchDrawsTheTrackOnTheMap) {
     CPlayBackPanel* page = openPage();
-    platform_->Dms().SetConfig("car-1", 12, 0, gpstrack::trackBlock(22, {500, 10}));
-    QSignalSpy drawn(client_, &CClient::playbackPath);
+    m_platform->Dms().SetConfig("car-1", 12, 0, gpstrack::trackBlock(22, {500, 10}));
+    QSignalSpy drawn(m_client, &CClient::playbackPath);
     tickChannel(longChannel());
     setSpan(kT0, kT0 + 600);
     ASSERT_TRUE(form()->searchPathButton->isEnabled());
@@ -76,7 +76,7 @@ TEST_F(PlaybackMapE2eTest, TrackSearchDrawsTheTrackOnTheMap) {
     ASSERT_EQ(drawn.count(), 1);
     CMapView* map = page->mapView();
     EXPECT_TRUE(map->isVisible());
-    const QList<P_Client_GpsPoint> points = client_->getPathPoints();
+    const QList<P_Client_GpsPoint> points = m_client->getPathPoints();
     ASSERT_EQ(points.size(), 2);
     QList<QPointF> track;
     for (const P_Client_GpsPoint& p : points) {

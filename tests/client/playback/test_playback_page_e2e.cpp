@@ -140,13 +140,13 @@ TEST_F(PlaybackPageE2eTest, FailureCodesShowTheirTextsInTheWindow) {
     };
     for (const auto& c : cases) {
         shown.clear();
-        emit client_->playBackFiled(window(2), c.code);
+        emit m_client->playBackFiled(window(2), c.code);
         ASSERT_EQ(shown.count(), 1) << c.code;
         EXPECT_EQ(shown[0][2].toString(), c.text) << c.code;
         EXPECT_FALSE(c.text.isEmpty()) << c.code;
     }
     shown.clear();
-    emit client_->playBackFiled(window(2), 0);
+    emit m_client->playBackFiled(window(2), 0);
     EXPECT_EQ(shown.count(), 0);
 }
 

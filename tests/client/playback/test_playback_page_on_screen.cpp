@@ -20,11 +20,11 @@ protected:
     void configureCms(SimCmsConfig& config) override {
         PlaybackPageFixture::configureCms(config);
         config.recordings.push_back(
-            {"ipc-1$0", 2, kT0, kT0 + 3600, "i.ps", kLongKb, media_.Url("/rec/bars")});
+            {"ipc-1$0", 2, kT0, kT0 + 3600, "i.ps", kLongKb, m_media.Url("/rec/bars")});
     }
     // A widget's rectangle in the page's screenshot.
     QRect inPage(const QWidget* w) const {
-        return QRect(w->mapTo(page_.get(), QPoint(0, 0)), w->size());
+        return QRect(w->mapTo(m_page.get(), QPoint(0, 0)), w->size());
     }
     static bool nearBlack(QRgb p) { return qRed(p) < 30 && qGreen(p) < 30 && qBlue(p) < 30; }
     // Colours found in the shot's rectangle (at most `enough`).

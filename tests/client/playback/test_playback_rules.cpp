@@ -104,25 +104,25 @@ protected:
             channel->setCheckable(true);
             device->appendRow(channel);
         }
-        model_.appendRow(department);
+        m_model.appendRow(department);
     }
-    QModelIndex channel(int i) { return model_.index(i, 0, device()); }
-    QModelIndex device() { return model_.index(0, 0, model_.index(0, 0)); }
+    QModelIndex channel(int i) { return m_model.index(i, 0, device()); }
+    QModelIndex device() { return m_model.index(0, 0, m_model.index(0, 0)); }
 
     // Ticks or unticks the item as a click does, then applies it; the entry to untick is
     // unticked as the form does. Returns the outcome.
     ChannelSelection::Outcome click(const QModelIndex& item, bool multi) {
         const bool ticked = item.data(Qt::CheckStateRole).toInt() == Qt::Checked;
-        model_.setData(item, ticked ? Qt::Unchecked : Qt::Checked, Qt::CheckStateRole);
-        const ChannelSelection::Result r = selection_.applyTick(item, multi);
+        m_model.setData(item, ticked ? Qt::Unchecked : Qt::Checked, Qt::CheckStateRole);
+        const ChannelSelection::Result r = m_selection.applyTick(item, multi);
         if (r.untick.isValid()) {
-            model_.setData(r.untick, Qt::Unchecked, Qt::CheckStateRole);
+            m_model.setData(r.untick, Qt::Unchecked, Qt::CheckStateRole);
         }
         return r.outcome;
     }
     QStringList listed() {
         QStringList ids;
-        for (const QModelIndex& i : selection_.indexes()) {
+        for (const QModelIndex& i : m_selection.indexes()) {
             ids << i.data(itemrole::NodeId).toString();
         }
         return ids;
@@ -135,8 +135,8 @@ protected:
         return n;
     }
 
-    QStandardItemModel model_;
-    ChannelSelection selection_;
+    QStandardItemModel m_model;
+    ChannelSelection m_selection;
 };
 
 TEST_F(TickModelTest, SingleAndMultiChannelTicking) {
@@ -171,10 +171,10 @@ TEST_F(TickModelTest, SingleAndMultiChannelTicking) {
 TEST_F(TickModelTest, RowsLeavingTheModelLeaveTheList) {
     click(channel(1), true);
     click(channel(3), true);
-    EXPECT_EQ(selection_.takeUnder(device(), 3, 4).size(), 1);
+    EXPECT_EQ(m_selection.takeUnder(device(), 3, 4).size(), 1);
     EXPECT_EQ(listed(), QStringList{QStringLiteral("car-1")});
-    model_.removeRow(0);
-    EXPECT_TRUE(selection_.indexes().isEmpty()) << "an entry whose row went is dropped";
+    m_model.removeRow(0);
+    EXPECT_TRUE(m_selection.indexes().isEmpty()) << "an entry whose row went is dropped";
 }
 
 // A result page of four records.
@@ -188,23 +188,24 @@ protected:
             number->setData(QStringLiteral("car-1-1"), itemrole::NodeId);
             number->setData(begin(r), recordsearch::kBeginRole);
             number->setData(begin(r).addSecs(60), recordsearch::kEndRole);
-            model_.appendRow({number, new QStandardItem(QStringLiteral("span"))});
+            m_model.appendRow({number, new QStandardItem(QStringLiteral("span"))});
         }
     }
     static QDateTime begin(int row) { return QDateTime(QDate(2026, 5, 4), QTime(10, row)); }
     void tick(int row, bool on, int column = 0) {
-        model_.setData(model_.index(row, 0), on ? Qt::Checked : Qt::Unchecked, Qt::CheckStateRole);
-        recordpick::onResultTableClicked(sel_, model_.index(row, column));
+        m_model.setData(m_model.index(row, 0), on ? Qt::Checked : Qt::Unchecked,
+                        Qt::CheckStateRole);
+        recordpick::onResultTableClicked(m_sel, m_model.index(row, column));
     }
     QList<int> picked() const {
         QList<int> rows;
-        for (const RecordItem& r : sel_.selected) {
+        for (const RecordItem& r : m_sel.selected) {
             rows << r.begin.time().minute();
         }
         return rows;
     }
-    QStandardItemModel model_;
-    RecordSelection sel_;
+    QStandardItemModel m_model;
+    RecordSelection m_sel;
 };
 
 TEST_F(ResultModelTest, PickingOrderSelectAllAndPageTurns) {
@@ -213,37 +214,37 @@ TEST_F(ResultModelTest, PickingOrderSelectAllAndPageTurns) {
     EXPECT_EQ(picked(), (QList<int>{0, 2}));
     tick(0, false);
     EXPECT_EQ(picked(), (QList<int>{2}));
-    EXPECT_FALSE(sel_.allSelected);
+    EXPECT_FALSE(m_sel.allSelected);
     for (int r : {0, 1, 3}) {
         tick(r, true);
     }
     EXPECT_EQ(picked(), (QList<int>{2, 0, 1, 3}));
-    EXPECT_TRUE(sel_.allSelected);
+    EXPECT_TRUE(m_sel.allSelected);
     // Select-all with everything selected unticks all and picks nothing; twice ticks all.
-    recordpick::onSelectAll(sel_, &model_);
+    recordpick::onSelectAll(m_sel, &m_model);
     EXPECT_TRUE(picked().isEmpty());
-    EXPECT_EQ(model_.index(3, 0).data(Qt::CheckStateRole).toInt(), Qt::Unchecked);
-    recordpick::onSelectAll(sel_, &model_);
+    EXPECT_EQ(m_model.index(3, 0).data(Qt::CheckStateRole).toInt(), Qt::Unchecked);
+    recordpick::onSelectAll(m_sel, &m_model);
     EXPECT_EQ(picked(), (QList<int>{0, 1, 2, 3}));
-    EXPECT_EQ(model_.index(3, 0).data(Qt::CheckStateRole).toInt(), Qt::Checked);
+    EXPECT_EQ(m_model.index(3, 0).data(Qt::CheckStateRole).toInt(), Qt::Checked);
     // A click on another column of a ticked row picks nothing; with every row still selected
     // the flag stays set.
-    recordpick::onResultTableClicked(sel_, model_.index(1, 1));
+    recordpick::onResultTableClicked(m_sel, m_model.index(1, 1));
     EXPECT_EQ(picked(), (QList<int>{0, 1, 2, 3}));
-    EXPECT_TRUE(sel_.allSelected);
+    EXPECT_TRUE(m_sel.allSelected);
     tick(3, false);
-    recordpick::onResultTableClicked(sel_, model_.index(1, 2));
-    EXPECT_FALSE(sel_.allSelected);
+    recordpick::onResultTableClicked(m_sel, m_model.index(1, 2));
+    EXPECT_FALSE(m_sel.allSelected);
     EXPECT_EQ(picked(), (QList<int>{0, 1, 2}));
     // A page turn empties only the selected records: accepted ones are not picked again.
-    recordpick::cleanSelection(sel_);
+    recordpick::cleanSelection(m_sel);
     EXPECT_TRUE(picked().isEmpty());
     tick(1, true);
     EXPECT_TRUE(picked().isEmpty());
-    recordpick::resetSelection(sel_);
+    recordpick::resetSelection(m_sel);
     tick(1, true);
     EXPECT_EQ(picked(), (QList<int>{1}));
-    EXPECT_EQ(RecordItem::fromIndex(model_.index(1, 1)), RecordItem());
+    EXPECT_EQ(RecordItem::fromIndex(m_model.index(1, 1)), RecordItem());
 }
 
 TEST(DownloadList, ProgressTexts) {

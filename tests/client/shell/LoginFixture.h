@@ -40,32 +40,32 @@ protected:
     void SetUp() override {
         initFoundationResources();
         ClientE2eTest::SetUp();
-        client_ = CClient::instance();
-        client_->init();
+        m_client = CClient::instance();
+        m_client->init();
     }
     void TearDown() override {
-        dialog_.reset();
+        m_dialog.reset();
         ClientE2eTest::TearDown();
     }
 
     CLoginDlg* openDialog() {
-        dialog_ = std::make_unique<CLoginDlg>(nullptr);
-        dialog_->show();
-        EXPECT_TRUE(sendral::test::WaitExposed(dialog_.get()));
-        CLoginDlg* d = dialog_.get();
-        form_.servaddrLE = d->findChild<QLineEdit*>(QStringLiteral("servaddrLE"));
-        form_.portLE = d->findChild<QLineEdit*>(QStringLiteral("portLE"));
-        form_.usernameLE = d->findChild<QLineEdit*>(QStringLiteral("usernameLE"));
-        form_.passwordLE = d->findChild<QLineEdit*>(QStringLiteral("passwordLE"));
-        form_.saveCB = d->findChild<QCheckBox*>(QStringLiteral("saveCB"));
-        form_.autoCB = d->findChild<QCheckBox*>(QStringLiteral("autoCB"));
-        form_.loginBtn = d->findChild<QPushButton*>(QStringLiteral("loginBtn"));
-        form_.cancelBtn = d->findChild<QToolButton*>(QStringLiteral("cancelBtn"));
-        EXPECT_TRUE(form_.servaddrLE && form_.portLE && form_.usernameLE && form_.passwordLE &&
-                    form_.saveCB && form_.autoCB && form_.loginBtn && form_.cancelBtn);
+        m_dialog = std::make_unique<CLoginDlg>(nullptr);
+        m_dialog->show();
+        EXPECT_TRUE(sendral::test::WaitExposed(m_dialog.get()));
+        CLoginDlg* d = m_dialog.get();
+        m_form.servaddrLE = d->findChild<QLineEdit*>(QStringLiteral("servaddrLE"));
+        m_form.portLE = d->findChild<QLineEdit*>(QStringLiteral("portLE"));
+        m_form.usernameLE = d->findChild<QLineEdit*>(QStringLiteral("usernameLE"));
+        m_form.passwordLE = d->findChild<QLineEdit*>(QStringLiteral("passwordLE"));
+        m_form.saveCB = d->findChild<QCheckBox*>(QStringLiteral("saveCB"));
+        m_form.autoCB = d->findChild<QCheckBox*>(QStringLiteral("autoCB"));
+        m_form.loginBtn = d->findChild<QPushButton*>(QStringLiteral("loginBtn"));
+        m_form.cancelBtn = d->findChild<QToolButton*>(QStringLiteral("cancelBtn"));
+        EXPECT_TRUE(m_form.servaddrLE && m_form.portLE && m_form.usernameLE && m_form.passwordLE &&
+                    m_form.saveCB && m_form.autoCB && m_form.loginBtn && m_form.cancelBtn);
         return d;
     }
-    const LoginForm* form() const { return &form_; }
+    const LoginForm* form() const { return &m_form; }
 
     // Clicks into the field, selects what it holds and types the text over it.
     static void type(QLineEdit* edit, const QString& text) {
@@ -87,9 +87,9 @@ protected:
         QTest::mouseClick(box, Qt::LeftButton, Qt::NoModifier, QPoint(6, box->height() / 2));
     }
 
-    QString port() const { return QString::number(platform_->Cms().Port()); }
-    size_t logins() const { return platform_->Cms().Log().Count(CYQOP_cuLogin); }
-    QString configPath() const { return appDir_ + QStringLiteral("/Config.ini"); }
+    QString port() const { return QString::number(m_platform->Cms().Port()); }
+    size_t logins() const { return m_platform->Cms().Log().Count(CYQOP_cuLogin); }
+    QString configPath() const { return m_appDir + QStringLiteral("/Config.ini"); }
     QVariant config(const char* key) const {
         CIniSettings ini(configPath());
         return ini.value(QLatin1String(key));
@@ -106,7 +106,7 @@ protected:
         return CInitLanguage::instance()->getString(QLatin1String(key));
     }
 
-    CClient* client_ = nullptr;
-    std::unique_ptr<CLoginDlg> dialog_;
-    LoginForm form_;
+    CClient* m_client = nullptr;
+    std::unique_ptr<CLoginDlg> m_dialog;
+    LoginForm m_form;
 };

@@ -30,23 +30,23 @@ protected:
         clearObjects();
     }
     void TearDown() override {
-        panel_.reset();
+        m_panel.reset();
         clearObjects();
         CClient::release();
         ControllerFixture::TearDown();
     }
 
     CContralPanel& panel() {
-        if (!panel_) {
-            panel_ = std::make_unique<CContralPanel>(nullptr);
-            panel_->resize(990, 600);
-            panel_->show();
-            EXPECT_TRUE(sendral::test::WaitExposed(panel_.get()));
+        if (!m_panel) {
+            m_panel = std::make_unique<CContralPanel>(nullptr);
+            m_panel->resize(990, 600);
+            m_panel->show();
+            EXPECT_TRUE(sendral::test::WaitExposed(m_panel.get()));
         }
-        return *panel_;
+        return *m_panel;
     }
 
-    std::unique_ptr<CContralPanel> panel_;
+    std::unique_ptr<CContralPanel> m_panel;
 };
 
 TEST_F(ControlPanelTest, TilesInRowOrderWithTheirTitlesAndTips) {
@@ -86,7 +86,7 @@ TEST_F(ControlPanelTest, TipOfAnIdIsTheKeyItselfWithoutALanguageFile) {
     EXPECT_EQ(CToolPanel::tipKey(6), "Tip.AnalogWallTip");
     EXPECT_EQ(CToolPanel::tipKey(7), QString());
     CInitLanguage::release();
-    CInitLanguage::instance()->init(appDir_, temp_.path() + QStringLiteral("/no-resources"));
+    CInitLanguage::instance()->init(m_appDir, m_temp.path() + QStringLiteral("/no-resources"));
     CToolPanel row(nullptr);
     row.addItem(QIcon(), QStringLiteral("x"), 4);
     row.addItem(QIcon(), QStringLiteral("y"), 9);

@@ -27,28 +27,28 @@ class LocalConfigPanelTest : public ControllerFixture {
 protected:
     void SetUp() override {
         ControllerFixture::SetUp();
-        previousChooser_ = setFileChooserPresenter([this](const FileChooserRequest& r) {
-            chooserRequests_.append(r);
-            return chosen_;
+        m_previousChooser = setFileChooserPresenter([this](const FileChooserRequest& r) {
+            m_chooserRequests.append(r);
+            return m_chosen;
         });
         settings()->version = QStringLiteral("V3.00.T.20260101");
     }
     void TearDown() override {
-        page_.reset();
+        m_page.reset();
         CClient::release();
-        setFileChooserPresenter(previousChooser_);
+        setFileChooserPresenter(m_previousChooser);
         ControllerFixture::TearDown();
     }
 
     static LocalSettings* settings() { return CClient::instance()->localSettings(); }
 
     CLocalConfigPanel& page() {
-        if (!page_) {
-            page_ = std::make_unique<CLocalConfigPanel>(nullptr);
-            page_->show();
-            EXPECT_TRUE(sendral::test::WaitExposed(page_.get()));
+        if (!m_page) {
+            m_page = std::make_unique<CLocalConfigPanel>(nullptr);
+            m_page->show();
+            EXPECT_TRUE(sendral::test::WaitExposed(m_page.get()));
         }
-        return *page_;
+        return *m_page;
     }
 
     // A click on the box's indicator, where a person ticks it.
@@ -63,26 +63,26 @@ protected:
 
     // Clicks Apply and answers the texts of the boxes it showed.
     QStringList apply() {
-        boxes_.clear();
+        m_boxes.clear();
         QTest::mouseClick(page().m_btnApply, Qt::LeftButton);
         QStringList texts;
-        for (const ModalBoxRequest& box : boxes_) {
+        for (const ModalBoxRequest& box : m_boxes) {
             EXPECT_EQ(box.title, ui("System.Prompt"));
-            EXPECT_EQ(box.parent, page_.get());
+            EXPECT_EQ(box.parent, m_page.get());
             texts << box.text;
         }
         return texts;
     }
 
     QString configValue(const QString& key) const {
-        CIniSettings ini(appDir_ + QStringLiteral("/Config.ini"));
+        CIniSettings ini(m_appDir + QStringLiteral("/Config.ini"));
         return ini.value(key).toString();
     }
 
-    std::unique_ptr<CLocalConfigPanel> page_;
-    QVector<FileChooserRequest> chooserRequests_;
-    QString chosen_;
-    FileChooserPresenter previousChooser_;
+    std::unique_ptr<CLocalConfigPanel> m_page;
+    QVector<FileChooserRequest> m_chooserRequests;
+    QString m_chosen;
+    FileChooserPresenter m_previousChooser;
 };
 
 TEST_F(LocalConfigPanelTest, ShowsTheSettingsWithTheUiTexts) {
@@ -128,7 +128,7 @@ TEST_F(LocalConfigPanelTest, ApplyStoresTheRecordLengthAndRefusesOutOfRange) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.typed.toStdString());
         settings()->recordSize = 300;
-        QFile::remove(appDir_ + QStringLiteral("/Config.ini"));
+        QFile::remove(m_appDir + QStringLiteral("/Config.ini"));
         typeRecordLength(c.typed);
         // The validator lets these through (as intermediate input).
         ASSERT_EQ(page().m_leRecordLength->text(), c.typed);
@@ -142,7 +142,7 @@ TEST_F(LocalConfigPanelTest, ApplyStoresTheRecordLengthAndRefusesOutOfRange) {
                       QStringList{ui("Tip.Record size must be greater than 1 minute,save failed")});
             EXPECT_EQ(page().m_leRecordLength->text(), "1");
             EXPECT_EQ(settings()->recordSize, 300u);
-            EXPECT_FALSE(QFile::exists(appDir_ + QStringLiteral("/Config.ini")));
+            EXPECT_FALSE(QFile::exists(m_appDir + QStringLiteral("/Config.ini")));
         }
     }
 }
@@ -225,26 +225,26 @@ TEST_F(LocalConfigPanelTest, FoldersUpTo216CharactersAreTaken) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.tooLongKey);
-        boxes_.clear();
-        chosen_ = QString();  // cancelled
+        m_boxes.clear();
+        m_chosen = QString();  // cancelled
         QTest::mouseClick(c.button, Qt::LeftButton);
         EXPECT_EQ(c.box->text(), c.old);
-        chosen_ = tooLong;
+        m_chosen = tooLong;
         QTest::mouseClick(c.button, Qt::LeftButton);
         EXPECT_EQ(c.box->text(), c.old);
-        ASSERT_EQ(boxes_.size(), 1);
-        EXPECT_EQ(boxes_[0].text, ui(c.tooLongKey));
-        EXPECT_NE(boxes_[0].text, QLatin1String(c.tooLongKey));
-        chosen_ = fits;
+        ASSERT_EQ(m_boxes.size(), 1);
+        EXPECT_EQ(m_boxes[0].text, ui(c.tooLongKey));
+        EXPECT_NE(m_boxes[0].text, QLatin1String(c.tooLongKey));
+        m_chosen = fits;
         QTest::mouseClick(c.button, Qt::LeftButton);
         EXPECT_EQ(c.box->text(), fits);
-        EXPECT_EQ(boxes_.size(), 1);
+        EXPECT_EQ(m_boxes.size(), 1);
     }
-    ASSERT_EQ(chooserRequests_.size(), 6);
-    EXPECT_EQ(chooserRequests_[0].kind, FileChooserKind::Folder);
-    EXPECT_EQ(chooserRequests_[0].title, ui("Preview Directory"));
-    EXPECT_EQ(chooserRequests_[0].start, QDir::currentPath());
-    EXPECT_EQ(chooserRequests_[0].parent, &p);
+    ASSERT_EQ(m_chooserRequests.size(), 6);
+    EXPECT_EQ(m_chooserRequests[0].kind, FileChooserKind::Folder);
+    EXPECT_EQ(m_chooserRequests[0].title, ui("Preview Directory"));
+    EXPECT_EQ(m_chooserRequests[0].start, QDir::currentPath());
+    EXPECT_EQ(m_chooserRequests[0].parent, &p);
     // Nothing is stored until Apply.
     EXPECT_EQ(settings()->picPath, "/old/pictures");
     apply();
@@ -255,7 +255,7 @@ TEST_F(LocalConfigPanelTest, FoldersUpTo216CharactersAreTaken) {
 
 // Start with the session is the autostart entry under $XDG_CONFIG_HOME (a temporary folder).
 TEST_F(LocalConfigPanelTest, AutoStartWritesAndRemovesTheAutostartEntry) {
-    const QString entry = temp_.path() + QStringLiteral("/xdg/autostart/Client.desktop");
+    const QString entry = m_temp.path() + QStringLiteral("/xdg/autostart/Client.desktop");
     ASSERT_EQ(localsettings::autoStartFile(), entry);
     const QString program = QCoreApplication::applicationFilePath();
     CLocalConfigPanel& p = page();
@@ -286,8 +286,8 @@ TEST_F(LocalConfigPanelTest, ApplyWithoutALanguageChangeNeverAsksForARestart) {
     tick(p.m_ckbRecoveryPreview);
     typeRecordLength("7");
     EXPECT_EQ(apply(), QStringList{ui("Tip.Save success!")});
-    ASSERT_EQ(boxes_.size(), 1);
-    EXPECT_EQ(boxes_[0].buttons, ModalBoxButtons(ModalBoxButton::Ok));
+    ASSERT_EQ(m_boxes.size(), 1);
+    EXPECT_EQ(m_boxes[0].buttons, ModalBoxButtons(ModalBoxButton::Ok));
 }
 
 // A new language is stored and asks for a restart; Cancel changes nothing further.
@@ -296,13 +296,13 @@ TEST_F(LocalConfigPanelTest, LanguageChangeDeclinedKeepsTheProgramRunning) {
     const int chinese = p.m_cmblanguage->findText(QStringLiteral("Chinese"));
     ASSERT_GE(chinese, 0);
     p.m_cmblanguage->setCurrentIndex(chinese);
-    answer_ = ModalBoxButton::Cancel;
+    m_answer = ModalBoxButton::Cancel;
     const QString question = ui("Tip.Save success!") + QLatin1Char('\n') +
                              ui("Tip.Language&some changed will be in effect after the restart!") +
                              QLatin1Char('\n') + ui("Tip.Will you restart now?");
     EXPECT_EQ(apply(), QStringList{question});
-    EXPECT_EQ(boxes_[0].buttons, ModalBoxButton::Ok | ModalBoxButton::Cancel);
-    EXPECT_EQ(boxes_[0].defaultButton, ModalBoxButton::Ok);
+    EXPECT_EQ(m_boxes[0].buttons, ModalBoxButton::Ok | ModalBoxButton::Cancel);
+    EXPECT_EQ(m_boxes[0].defaultButton, ModalBoxButton::Ok);
     EXPECT_EQ(settings()->language, "Chinese");
     EXPECT_EQ(configValue("skin/Language"), "Chinese");
     EXPECT_TRUE(p.isVisible());
@@ -312,12 +312,12 @@ TEST_F(LocalConfigPanelTest, LanguageChangeDeclinedKeepsTheProgramRunning) {
 TEST_F(LocalConfigPanelTest, LanguageChangeAcceptedEndsTheLoopWithTheRestartCode) {
     CLocalConfigPanel& p = page();
     p.m_cmblanguage->setCurrentIndex(p.m_cmblanguage->findText(QStringLiteral("Chinese")));
-    answer_ = ModalBoxButton::Ok;
+    m_answer = ModalBoxButton::Ok;
     QApplication::setQuitOnLastWindowClosed(false);
     QTimer::singleShot(0, &p, [&] { QTest::mouseClick(p.m_btnApply, Qt::LeftButton); });
     EXPECT_EQ(QApplication::exec(), CClient::kRestartExitCode);
     EXPECT_FALSE(p.isVisible());
-    EXPECT_EQ(boxes_.size(), 1);
+    EXPECT_EQ(m_boxes.size(), 1);
     EXPECT_EQ(configValue("skin/Language"), "Chinese");
 }
 
@@ -328,10 +328,10 @@ TEST_F(LocalConfigPanelTest, UnknownStoredLanguageCountsAsAChange) {
     CLocalConfigPanel& p = page();
     const QString shown = p.m_cmblanguage->currentText();
     EXPECT_FALSE(shown.isEmpty());
-    answer_ = ModalBoxButton::Cancel;
+    m_answer = ModalBoxButton::Cancel;
     apply();
-    ASSERT_EQ(boxes_.size(), 1);
-    EXPECT_EQ(boxes_[0].buttons, ModalBoxButton::Ok | ModalBoxButton::Cancel);
+    ASSERT_EQ(m_boxes.size(), 1);
+    EXPECT_EQ(m_boxes[0].buttons, ModalBoxButton::Ok | ModalBoxButton::Cancel);
     EXPECT_EQ(settings()->language, shown);
 }
 

@@ -66,7 +66,7 @@ TEST_F(LoginDialogTest, EnterLogsInOnceAndRemembersTheFields) {
 
     EXPECT_EQ(logins(), before + 1);
     EXPECT_EQ(dialog->result(), QDialog::Accepted);
-    EXPECT_TRUE(boxes_.isEmpty());
+    EXPECT_TRUE(m_boxes.isEmpty());
     ASSERT_TRUE(QFileInfo::exists(configPath()));
     EXPECT_EQ(modeOf(configPath()), 0600u);
     EXPECT_EQ(config("Login_Info/ServerIP").toString(), QStringLiteral("127.0.0.1"));
@@ -90,7 +90,7 @@ TEST_F(LoginDialogTest, WithoutSavePasswordNoPasswordStays) {
     ASSERT_FALSE(form()->saveCB->isChecked());
     typeAll(QStringLiteral("127.0.0.1"), port(), QStringLiteral("admin"), QStringLiteral("admin"));
     pressEnter();
-    EXPECT_EQ(dialog_->result(), QDialog::Accepted);
+    EXPECT_EQ(m_dialog->result(), QDialog::Accepted);
     EXPECT_FALSE(config("Login_Info/Check").toBool());
     EXPECT_FALSE(CIniSettings(configPath()).contains(QStringLiteral("Login_Info/Password")));
 }
@@ -116,7 +116,7 @@ TEST_P(LoginRefusalsTest, ShowTheirTextAndKeepTheDialogOpen) {
         usedPort = QString::number(listener.serverPort());
     }
     if (r.cmsStatus) {
-        platform_->Cms().RefuseNextLogin(r.cmsStatus);
+        m_platform->Cms().RefuseNextLogin(r.cmsStatus);
     }
     CLoginDlg* dialog = openDialog();
     typeAll(QStringLiteral("127.0.0.1"), usedPort, QLatin1String(r.user),
@@ -124,22 +124,22 @@ TEST_P(LoginRefusalsTest, ShowTheirTextAndKeepTheDialogOpen) {
     EXPECT_EQ(dialog->login(form()->servaddrLE->text(), form()->portLE->text(),
                             form()->usernameLE->text(), form()->passwordLE->text()),
               r.code);
-    ASSERT_EQ(boxes_.size(), 1);
-    EXPECT_EQ(boxes_[0].kind, ModalBoxKind::Warning);
-    EXPECT_EQ(boxes_[0].title, text("System.Prompt"));
-    EXPECT_EQ(boxes_[0].text, text(r.key));
-    EXPECT_EQ(boxes_[0].buttons, ModalBoxButtons(ModalBoxButton::Ok));
-    EXPECT_EQ(boxes_[0].defaultButton, ModalBoxButton::NoButton);
-    EXPECT_EQ(boxes_[0].parent, dialog);
+    ASSERT_EQ(m_boxes.size(), 1);
+    EXPECT_EQ(m_boxes[0].kind, ModalBoxKind::Warning);
+    EXPECT_EQ(m_boxes[0].title, text("System.Prompt"));
+    EXPECT_EQ(m_boxes[0].text, text(r.key));
+    EXPECT_EQ(m_boxes[0].buttons, ModalBoxButtons(ModalBoxButton::Ok));
+    EXPECT_EQ(m_boxes[0].defaultButton, ModalBoxButton::NoButton);
+    EXPECT_EQ(m_boxes[0].parent, dialog);
 
     // The button gives the same refusal; the dialog stays open and nothing is written.
-    boxes_.clear();
+    m_boxes.clear();
     if (r.cmsStatus) {
-        platform_->Cms().RefuseNextLogin(r.cmsStatus);
+        m_platform->Cms().RefuseNextLogin(r.cmsStatus);
     }
     QTest::mouseClick(form()->loginBtn, Qt::LeftButton);
-    ASSERT_EQ(boxes_.size(), 1);
-    EXPECT_EQ(boxes_[0].text, text(r.key));
+    ASSERT_EQ(m_boxes.size(), 1);
+    EXPECT_EQ(m_boxes[0].text, text(r.key));
     EXPECT_TRUE(dialog->isVisible());
     EXPECT_NE(dialog->result(), QDialog::Accepted);
     EXPECT_FALSE(QFileInfo::exists(configPath()));
@@ -196,12 +196,12 @@ TEST_F(LoginDialogTest, EmptyFieldsAreReportedInOrderAndNothingIsSent) {
     openDialog();
     const size_t before = logins();
     for (const auto& row : rows) {
-        boxes_.clear();
+        m_boxes.clear();
         typeAll(row.server, row.port, row.user, row.password);
         pressEnter();
-        ASSERT_EQ(boxes_.size(), 1) << row.key;
-        EXPECT_EQ(boxes_[0].text, text(row.key));
-        EXPECT_TRUE(dialog_->isVisible());
+        ASSERT_EQ(m_boxes.size(), 1) << row.key;
+        EXPECT_EQ(m_boxes[0].text, text(row.key));
+        EXPECT_TRUE(m_dialog->isVisible());
     }
     EXPECT_EQ(logins(), before);
     EXPECT_FALSE(QFileInfo::exists(configPath()));
@@ -209,7 +209,7 @@ TEST_F(LoginDialogTest, EmptyFieldsAreReportedInOrderAndNothingIsSent) {
 
 TEST_F(LoginDialogTest, CheckBoxesAreCoupled) {
     openDialog();
-    LocalSettings* settings = client_->localSettings();
+    LocalSettings* settings = m_client->localSettings();
     clickBox(form()->autoCB);
     EXPECT_TRUE(form()->autoCB->isChecked());
     EXPECT_TRUE(form()->saveCB->isChecked());

@@ -19,59 +19,59 @@ class MainTabBarTest : public ::testing::Test {
 protected:
     void SetUp() override {
         initFoundationResources();
-        window_ = std::make_unique<QWidget>();
-        window_->resize(900, 120);
-        bar_ = new CMainTabBar(window_.get());
-        bar_->resize(900, 90);
+        m_window = std::make_unique<QWidget>();
+        m_window->resize(900, 120);
+        m_bar = new CMainTabBar(m_window.get());
+        m_bar->resize(900, 90);
         for (const char* key :
              {"ViewCtrl.RealPlay", "ViewCtrl.Playback", "ViewCtrl.EMap", "ViewCtrl.ControlPanel"}) {
-            bar_->addTab(CInitLanguage::instance()->getString(QLatin1String(key)));
+            m_bar->addTab(CInitLanguage::instance()->getString(QLatin1String(key)));
         }
-        window_->show();
-        ASSERT_TRUE(sendral::test::WaitExposed(window_.get()));
+        m_window->show();
+        ASSERT_TRUE(sendral::test::WaitExposed(m_window.get()));
     }
-    QToolButton* button(int id) const { return bar_->tab(id)->tabButton(); }
+    QToolButton* button(int id) const { return m_bar->tab(id)->tabButton(); }
     static QImage imageOf(const QIcon& icon) { return icon.pixmap(24, 24).toImage(); }
 
-    std::unique_ptr<QWidget> window_;
-    CMainTabBar* bar_ = nullptr;
+    std::unique_ptr<QWidget> m_window;
+    CMainTabBar* m_bar = nullptr;
 };
 
 TEST_F(MainTabBarTest, TabsGetConsecutiveIdsAndAnExistingIdOnlySelects) {
-    EXPECT_EQ(bar_->addTab(QStringLiteral("x")), 4);
-    EXPECT_EQ(bar_->addTab(QStringLiteral("x")), 5);
-    EXPECT_FALSE(bar_->tab(4)->isClosable());
-    EXPECT_FALSE(bar_->tab(5)->isClosable());
-    EXPECT_EQ(bar_->currentId(), -1);  // a new tab is not selected
-    EXPECT_EQ(bar_->addTab(QStringLiteral("other"), true, 2), 2);
-    EXPECT_EQ(bar_->currentId(), 2);
-    EXPECT_FALSE(bar_->tab(2)->isClosable());
-    EXPECT_EQ(bar_->tab(2)->tabButton()->text(),
+    EXPECT_EQ(m_bar->addTab(QStringLiteral("x")), 4);
+    EXPECT_EQ(m_bar->addTab(QStringLiteral("x")), 5);
+    EXPECT_FALSE(m_bar->tab(4)->isClosable());
+    EXPECT_FALSE(m_bar->tab(5)->isClosable());
+    EXPECT_EQ(m_bar->currentId(), -1);  // a new tab is not selected
+    EXPECT_EQ(m_bar->addTab(QStringLiteral("other"), true, 2), 2);
+    EXPECT_EQ(m_bar->currentId(), 2);
+    EXPECT_FALSE(m_bar->tab(2)->isClosable());
+    EXPECT_EQ(m_bar->tab(2)->tabButton()->text(),
               CInitLanguage::instance()->getString(QStringLiteral("ViewCtrl.EMap")));
-    EXPECT_EQ(bar_->height(), 90);
-    EXPECT_EQ(bar_->objectName(), QStringLiteral("MainTabBar"));
+    EXPECT_EQ(m_bar->height(), 90);
+    EXPECT_EQ(m_bar->objectName(), QStringLiteral("MainTabBar"));
 }
 
 TEST_F(MainTabBarTest, ClicksAnnounceTheirTabAlsoWhenSelected) {
-    QSignalSpy changed(bar_, &CMainTabBar::tabChanged);
+    QSignalSpy changed(m_bar, &CMainTabBar::tabChanged);
     QTest::mouseClick(button(1), Qt::LeftButton);
     QTest::mouseClick(button(1), Qt::LeftButton);
     ASSERT_EQ(changed.size(), 2);
     EXPECT_EQ(changed[0][0].toInt(), 1);
     EXPECT_EQ(changed[1][0].toInt(), 1);
-    EXPECT_EQ(bar_->currentId(), 1);
+    EXPECT_EQ(m_bar->currentId(), 1);
     QTest::mouseClick(button(0), Qt::LeftButton);
-    EXPECT_EQ(bar_->currentId(), 0);
+    EXPECT_EQ(m_bar->currentId(), 0);
     EXPECT_FALSE(button(1)->isChecked());
 }
 
 TEST_F(MainTabBarTest, ClosingHidesAndReopeningShowsTheTabLast) {
-    const int config = bar_->addTab(QStringLiteral("config"), true);
-    const int other = bar_->addTab(QStringLiteral("other"), true);
-    bar_->setCurrentIndex(config);
-    QSignalSpy changed(bar_, &CMainTabBar::tabChanged);
+    const int config = m_bar->addTab(QStringLiteral("config"), true);
+    const int other = m_bar->addTab(QStringLiteral("other"), true);
+    m_bar->setCurrentIndex(config);
+    QSignalSpy changed(m_bar, &CMainTabBar::tabChanged);
 
-    CMainTab* tab = bar_->tab(config);
+    CMainTab* tab = m_bar->tab(config);
     ASSERT_TRUE(sendral::test::QtWaitUntil([&] { return tab->isVisible(); }));
     QEvent enter(QEvent::Enter);
     QApplication::sendEvent(tab, &enter);
@@ -80,26 +80,26 @@ TEST_F(MainTabBarTest, ClosingHidesAndReopeningShowsTheTabLast) {
     QTest::mouseClick(tab->closeButton(), Qt::LeftButton);
 
     EXPECT_TRUE(tab->isHidden());
-    EXPECT_EQ(bar_->currentId(), 3);
+    EXPECT_EQ(m_bar->currentId(), 3);
     ASSERT_EQ(changed.size(), 1);
     EXPECT_EQ(changed[0][0].toInt(), 3);
-    EXPECT_EQ(bar_->shownOrder(), (QList<int>{0, 1, 2, 3, other}));
+    EXPECT_EQ(m_bar->shownOrder(), (QList<int>{0, 1, 2, 3, other}));
 
-    bar_->setCurrentIndex(config);
+    m_bar->setCurrentIndex(config);
     EXPECT_FALSE(tab->isHidden());
-    EXPECT_EQ(bar_->currentId(), config);
-    EXPECT_EQ(bar_->shownOrder(), (QList<int>{0, 1, 2, 3, other, config}));
+    EXPECT_EQ(m_bar->currentId(), config);
+    EXPECT_EQ(m_bar->shownOrder(), (QList<int>{0, 1, 2, 3, other, config}));
     EXPECT_EQ(changed.size(), 1);  // no signal
 }
 
 TEST_F(MainTabBarTest, TheCloseButtonShowsOnlyOverAClosableTab) {
-    const int config = bar_->addTab(QStringLiteral("config"), true);
+    const int config = m_bar->addTab(QStringLiteral("config"), true);
     const struct {
         int id;
         bool shows;
     } rows[] = {{config, true}, {0, false}};
     for (const auto& row : rows) {
-        CMainTab* tab = bar_->tab(row.id);
+        CMainTab* tab = m_bar->tab(row.id);
         ASSERT_TRUE(sendral::test::QtWaitUntil([&] { return tab->isVisible(); }));
         QEvent enter(QEvent::Enter);
         QApplication::sendEvent(tab, &enter);
@@ -127,7 +127,7 @@ TEST_F(MainTabBarTest, IconsFollowTheTitle) {
     };
     for (const auto& row : rows) {
         const QString title = CInitLanguage::instance()->getString(QLatin1String(row.key));
-        const int id = bar_->addTab(title, true);
+        const int id = m_bar->addTab(title, true);
         QToolButton* b = button(id);
         EXPECT_EQ(b->toolButtonStyle(), Qt::ToolButtonTextUnderIcon);
         EXPECT_EQ(b->iconSize(), QSize(64, 64));
@@ -142,13 +142,13 @@ TEST_F(MainTabBarTest, IconsFollowTheTitle) {
 }
 
 TEST_F(MainTabBarTest, TheFreeAreaDragsTheWindow) {
-    const QPoint start = window_->pos();
-    const QPoint free(bar_->width() - 20, 40);  // right of the last tab
-    QTest::mousePress(bar_, Qt::LeftButton, Qt::NoModifier, free);
-    QTest::mouseMove(bar_, free + QPoint(30, 10));
+    const QPoint start = m_window->pos();
+    const QPoint free(m_bar->width() - 20, 40);  // right of the last tab
+    QTest::mousePress(m_bar, Qt::LeftButton, Qt::NoModifier, free);
+    QTest::mouseMove(m_bar, free + QPoint(30, 10));
     // Released where the pointer now is over the moved window.
-    QTest::mouseRelease(bar_, Qt::LeftButton, Qt::NoModifier, free);
-    EXPECT_EQ(window_->pos(), start + QPoint(30, 10));
+    QTest::mouseRelease(m_bar, Qt::LeftButton, Qt::NoModifier, free);
+    EXPECT_EQ(m_window->pos(), start + QPoint(30, 10));
 }
 
 }  // namespace

@@ -35,25 +35,25 @@ protected:
     void SetUp() override {
         initFoundationResources();
         LiveFixture::SetUp();
-        previousNotices_ = setNoticePresenter([this](const QString& t) { shown_ << t; });
+        m_previousNotices = setNoticePresenter([this](const QString& t) { m_shown << t; });
     }
     void TearDown() override {
-        window_.reset();
-        setNoticePresenter(previousNotices_);
+        m_window.reset();
+        setNoticePresenter(m_previousNotices);
         LiveFixture::TearDown();
     }
 
     CMainWindow* openWindow() {
-        client_ = loggedIn();
-        window_ = std::make_unique<CMainWindow>();
-        window_->show();
-        EXPECT_TRUE(sendral::test::WaitExposed(window_.get()));
-        return window_.get();
+        m_client = loggedIn();
+        m_window = std::make_unique<CMainWindow>();
+        m_window->show();
+        EXPECT_TRUE(sendral::test::WaitExposed(m_window.get()));
+        return m_window.get();
     }
     void clickTab(int id) {
-        QTest::mouseClick(window_->tabBar()->tab(id)->tabButton(), Qt::LeftButton);
+        QTest::mouseClick(m_window->tabBar()->tab(id)->tabButton(), Qt::LeftButton);
     }
-    CContralPanel* panel() const { return qobject_cast<CContralPanel*>(window_->controlPanel()); }
+    CContralPanel* panel() const { return qobject_cast<CContralPanel*>(m_window->controlPanel()); }
     void clickTile(int id) {
         clickTab(3);
         ASSERT_TRUE(panel()->isVisible());
@@ -61,23 +61,23 @@ protected:
     }
     int tabCount() const {
         int n = 0;
-        while (window_->tabBar()->tab(n)) {
+        while (m_window->tabBar()->tab(n)) {
             ++n;
         }
         return n;
     }
-    CDisplayBox* box() const { return window_->monitorPanel()->displayBox(); }
+    CDisplayBox* box() const { return m_window->monitorPanel()->displayBox(); }
     void setWindowCount(int count) {
         QAbstractButton* button = box()->toolBar()->countGroup()->button(count);
         ASSERT_NE(button, nullptr) << count;
         QTest::mouseClick(button, Qt::LeftButton);
-        ASSERT_EQ(window_->monitorPanel()->getWndCount(), count);
+        ASSERT_EQ(m_window->monitorPanel()->getWndCount(), count);
     }
 
-    CClient* client_ = nullptr;
-    std::unique_ptr<CMainWindow> window_;
-    QStringList shown_;
-    NoticePresenter previousNotices_;
+    CClient* m_client = nullptr;
+    std::unique_ptr<CMainWindow> m_window;
+    QStringList m_shown;
+    NoticePresenter m_previousNotices;
 };
 
 TEST_F(MainWindowTest, OpensWithTheLivePageAndItsOrganisation) {
@@ -174,13 +174,13 @@ TEST_F(MainWindowTest, AddedPagesGetIdsFromFourAndStackIndexesFromTwo) {
 TEST_F(MainWindowTest, MultiScreenIsRefusedAtNineAndTwentyFiveWindows) {
     CMainWindow* w = openWindow();
     for (int count : {9, 25}) {
-        shown_.clear();
+        m_shown.clear();
         setWindowCount(count);
         QTest::mouseClick(w->titleBar()->convertButton(), Qt::LeftButton);
         EXPECT_FALSE(w->isMultiScreen()) << count;
         EXPECT_TRUE(w->isVisible()) << count;
-        EXPECT_EQ(shown_, QStringList{CInitLanguage::instance()->getString(
-                              QStringLiteral("current window mode can't change to multi screen"))});
+        EXPECT_EQ(m_shown, QStringList{CInitLanguage::instance()->getString(QStringLiteral(
+                               "current window mode can't change to multi screen"))});
     }
 }
 
@@ -244,7 +244,7 @@ TEST_F(MainWindowTest, TheFloatingTopBarGoesWithTheWindow) {
     const QPointer<QWidget> top = w->topBar();
     const QPointer<QWidget> tabs = w->tabBar();
     const QPointer<QWidget> title = w->titleBar();
-    window_.reset();
+    m_window.reset();
     EXPECT_TRUE(top.isNull());
     EXPECT_TRUE(tabs.isNull());
     EXPECT_TRUE(title.isNull());
@@ -266,10 +266,10 @@ TEST_F(MainWindowTest, TheWindowOpensCentredAndNeverAboveOrLeftOfTheScreen) {
             << row.available.x() << "," << row.available.y();
     }
     // Where the window is placed before the window system has shown (and framed) it.
-    client_ = loggedIn();
-    window_ = std::make_unique<CMainWindow>();
+    m_client = loggedIn();
+    m_window = std::make_unique<CMainWindow>();
     const QRect available = QGuiApplication::primaryScreen()->availableGeometry();
-    EXPECT_EQ(window_->pos(), CMainWindow::centredPosition(available, QSize(990, 700)));
+    EXPECT_EQ(m_window->pos(), CMainWindow::centredPosition(available, QSize(990, 700)));
 }
 
 TEST_F(MainWindowTest, MaximiseTogglesThroughTheTitleBar) {
@@ -371,12 +371,12 @@ TEST_F(MainWindowTest, PasswordButtonChangesThePasswordOnThePlatform) {
             dialog->reject();
         }
     });
-    boxes_.clear();
+    m_boxes.clear();
     QTest::mouseClick(w->passwordButton(), Qt::LeftButton);
     EXPECT_TRUE(sawDialog);
-    ASSERT_EQ(boxes_.size(), 1);
-    EXPECT_EQ(boxes_[0].text, ui("Tip.Success to modify password!"));
-    EXPECT_EQ(platform_->Cms().Password("admin"), "n3w");
+    ASSERT_EQ(m_boxes.size(), 1);
+    EXPECT_EQ(m_boxes[0].text, ui("Tip.Success to modify password!"));
+    EXPECT_EQ(m_platform->Cms().Password("admin"), "n3w");
 }
 
 // Closing the main window as the window manager does (a close request to this window alone)

@@ -30,22 +30,22 @@ class PasswordDialogE2eTest : public cliente2e::ClientE2eTest {
 protected:
     void SetUp() override {
         ClientE2eTest::SetUp();
-        savedPasswordMs_ = Timeouts().passwordMs;
+        m_savedPasswordMs = Timeouts().passwordMs;
         Timeouts().passwordMs = 300;
     }
     void TearDown() override {
-        platform_->Cms().ReleaseAnswers();
-        Timeouts().passwordMs = savedPasswordMs_;
+        m_platform->Cms().ReleaseAnswers();
+        Timeouts().passwordMs = m_savedPasswordMs;
         ClientE2eTest::TearDown();
     }
 
     // The dialog shown and active, as the main window's button opens it.
     void open() {
         loggedIn();
-        dialog_ = std::make_unique<CModifyPWDlg>(nullptr);
-        dialog_->show();
-        QApplication::setActiveWindow(dialog_.get());
-        ASSERT_TRUE(sendral::test::WaitActive(dialog_.get()));
+        m_dialog = std::make_unique<CModifyPWDlg>(nullptr);
+        m_dialog->show();
+        QApplication::setActiveWindow(m_dialog.get());
+        ASSERT_TRUE(sendral::test::WaitActive(m_dialog.get()));
     }
 
     void type(QLineEdit* box, const QString& text) {
@@ -57,43 +57,43 @@ protected:
     // Types the three fields (empty ones are left alone), clicks OK and answers what the
     // dialog showed: the text of its only message box.
     QString submit(const QString& oldPassword, const QString& newPassword, const QString& confirm) {
-        Ui::CModifyPWDlg* form = dialog_->form();
+        Ui::CModifyPWDlg* form = m_dialog->form();
         for (QLineEdit* box : {form->m_leOldPsw, form->m_leNewPsw, form->m_leConfirmPsw}) {
             box->clear();
         }
         type(form->m_leOldPsw, oldPassword);
         type(form->m_leNewPsw, newPassword);
         type(form->m_leConfirmPsw, confirm);
-        boxes_.clear();
+        m_boxes.clear();
         QTest::mouseClick(form->m_btnOk, Qt::LeftButton);
-        if (boxes_.size() != 1) {
-            return QStringLiteral("<%1 boxes>").arg(boxes_.size());
+        if (m_boxes.size() != 1) {
+            return QStringLiteral("<%1 boxes>").arg(m_boxes.size());
         }
-        EXPECT_EQ(boxes_[0].kind, ModalBoxKind::Warning);
-        EXPECT_EQ(boxes_[0].title, ui("System.Prompt"));
-        EXPECT_EQ(boxes_[0].buttons, ModalBoxButtons(ModalBoxButton::Ok));
-        EXPECT_EQ(boxes_[0].defaultButton, ModalBoxButton::NoButton);
-        EXPECT_EQ(boxes_[0].parent, dialog_.get());
-        return boxes_[0].text;
+        EXPECT_EQ(m_boxes[0].kind, ModalBoxKind::Warning);
+        EXPECT_EQ(m_boxes[0].title, ui("System.Prompt"));
+        EXPECT_EQ(m_boxes[0].buttons, ModalBoxButtons(ModalBoxButton::Ok));
+        EXPECT_EQ(m_boxes[0].defaultButton, ModalBoxButton::NoButton);
+        EXPECT_EQ(m_boxes[0].parent, m_dialog.get());
+        return m_boxes[0].text;
     }
 
-    size_t requests() { return platform_->Cms().Log().Count(CYQOP_cuChangePassword); }
+    size_t requests() { return m_platform->Cms().Log().Count(CYQOP_cuChangePassword); }
     QString fields() const {
-        Ui::CModifyPWDlg* form = dialog_->form();
+        Ui::CModifyPWDlg* form = m_dialog->form();
         return form->m_leOldPsw->text() + QLatin1Char('|') + form->m_leNewPsw->text() +
                QLatin1Char('|') + form->m_leConfirmPsw->text();
     }
     QWidget* focused() const { return QApplication::focusWidget(); }
 
-    std::unique_ptr<CModifyPWDlg> dialog_;
-    int savedPasswordMs_ = 0;
+    std::unique_ptr<CModifyPWDlg> m_dialog;
+    int m_savedPasswordMs = 0;
 };
 
 TEST_F(PasswordDialogE2eTest, FormTextsAndTitleComeFromTheUiTexts) {
     open();
-    Ui::CModifyPWDlg* form = dialog_->form();
-    EXPECT_EQ(dialog_->windowTitle(), ui("Top.Client") + ui("Tool.Modify Password"));
-    EXPECT_EQ(dialog_->titleBar()->title(), dialog_->windowTitle());
+    Ui::CModifyPWDlg* form = m_dialog->form();
+    EXPECT_EQ(m_dialog->windowTitle(), ui("Top.Client") + ui("Tool.Modify Password"));
+    EXPECT_EQ(m_dialog->titleBar()->title(), m_dialog->windowTitle());
     EXPECT_EQ(form->label->text(), ui("Tool.Old Password"));
     EXPECT_EQ(form->label_2->text(), ui("Tool.New Password"));
     EXPECT_EQ(form->label_3->text(), ui("Tool.Confirm Password"));
@@ -106,13 +106,13 @@ TEST_F(PasswordDialogE2eTest, FormTextsAndTitleComeFromTheUiTexts) {
     for (QLineEdit* box : {form->m_leOldPsw, form->m_leNewPsw, form->m_leConfirmPsw}) {
         EXPECT_EQ(box->echoMode(), QLineEdit::Password);
     }
-    EXPECT_TRUE(dialog_->windowFlags().testFlag(Qt::FramelessWindowHint));
+    EXPECT_TRUE(m_dialog->windowFlags().testFlag(Qt::FramelessWindowHint));
 }
 
 // The input checks, in the order the dialog makes them; none of them reaches the platform.
 TEST_F(PasswordDialogE2eTest, RefusedInputLeavesTheFieldsAndFocusAsDescribed) {
     open();
-    Ui::CModifyPWDlg* form = dialog_->form();
+    Ui::CModifyPWDlg* form = m_dialog->form();
     const QString twenty(20, QLatin1Char('p'));
     const QString twentyOne(21, QLatin1Char('q'));
 
@@ -136,8 +136,8 @@ TEST_F(PasswordDialogE2eTest, RefusedInputLeavesTheFieldsAndFocusAsDescribed) {
     EXPECT_EQ(focused(), form->m_leConfirmPsw);
 
     EXPECT_EQ(requests(), 0u);
-    EXPECT_TRUE(dialog_->isVisible());
-    EXPECT_EQ(platform_->Cms().Password("admin"), "admin");
+    EXPECT_TRUE(m_dialog->isVisible());
+    EXPECT_EQ(m_platform->Cms().Password("admin"), "admin");
 }
 
 // Every answer of the platform and its message; only success closes the dialog.
@@ -165,30 +165,30 @@ TEST_F(PasswordDialogE2eTest, ThePlatformsAnswersAndTheirMessages) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         if (c.script) {
-            c.script(platform_->Cms());
+            c.script(m_platform->Cms());
         }
         EXPECT_EQ(submit(c.oldPassword, twenty, twenty), ui(c.message));
         EXPECT_EQ(requests(), ++sent);
         // The dialog stays open with the fields as they were.
-        EXPECT_TRUE(dialog_->isVisible());
+        EXPECT_TRUE(m_dialog->isVisible());
         EXPECT_EQ(fields(), c.oldPassword + "|" + twenty + "|" + twenty);
-        platform_->Cms().ReleaseAnswers();
+        m_platform->Cms().ReleaseAnswers();
     }
     // The held answer changed the password on the server after the dialog stopped waiting.
     ASSERT_TRUE(
-        QtWaitUntil([&] { return platform_->Cms().Password("admin") == twenty.toStdString(); }));
+        QtWaitUntil([&] { return m_platform->Cms().Password("admin") == twenty.toStdString(); }));
 
     EXPECT_EQ(submit(twenty, "n3w", "n3w"), ui("Tip.Success to modify password!"));
-    EXPECT_EQ(platform_->Cms().Password("admin"), "n3w");
-    EXPECT_FALSE(dialog_->isVisible());
-    EXPECT_EQ(dialog_->result(), QDialog::Accepted);
+    EXPECT_EQ(m_platform->Cms().Password("admin"), "n3w");
+    EXPECT_FALSE(m_dialog->isVisible());
+    EXPECT_EQ(m_dialog->result(), QDialog::Accepted);
 }
 
 // A changed password replaces the one remembered for the automatic login only while the
 // operator keeps it; otherwise Config.ini holds no password afterwards either.
 TEST_F(PasswordDialogE2eTest, ASuccessfulChangeUpdatesTheRememberedPasswordWhenItIsKept) {
     open();
-    const QString config = appDir_ + QStringLiteral("/Config.ini");
+    const QString config = m_appDir + QStringLiteral("/Config.ini");
     QString password = "admin";
     for (bool keep : {false, true}) {
         SCOPED_TRACE(keep ? "kept" : "not kept");
@@ -199,9 +199,9 @@ TEST_F(PasswordDialogE2eTest, ASuccessfulChangeUpdatesTheRememberedPasswordWhenI
             ini.sync();
         }
         const QString next = password + QStringLiteral("1");
-        dialog_->show();
+        m_dialog->show();
         EXPECT_EQ(submit(password, next, next), ui("Tip.Success to modify password!"));
-        ASSERT_EQ(platform_->Cms().Password("admin"), next.toStdString());
+        ASSERT_EQ(m_platform->Cms().Password("admin"), next.toStdString());
         password = next;
         CIniSettings ini(config);
         const QVariant stored = ini.value(QStringLiteral("Login_Info/Password"));
@@ -215,7 +215,7 @@ TEST_F(PasswordDialogE2eTest, ASuccessfulChangeUpdatesTheRememberedPasswordWhenI
         }
     }
     // A failed change leaves the remembered password as it was.
-    platform_->Cms().RefuseNext(CYQOP_cuChangePassword, 500);
+    m_platform->Cms().RefuseNext(CYQOP_cuChangePassword, 500);
     EXPECT_EQ(submit(password, "other", "other"), ui("Tip.Failed to modify password!"));
     CIniSettings ini(config);
     QString remembered;
@@ -228,12 +228,12 @@ TEST_F(PasswordDialogE2eTest, ASuccessfulChangeUpdatesTheRememberedPasswordWhenI
 
 TEST_F(PasswordDialogE2eTest, CancelRejectsWithoutAskingThePlatform) {
     open();
-    type(dialog_->form()->m_leNewPsw, "n3w");
-    QTest::mouseClick(dialog_->form()->m_btnCancel, Qt::LeftButton);
-    EXPECT_FALSE(dialog_->isVisible());
-    EXPECT_EQ(dialog_->result(), QDialog::Rejected);
+    type(m_dialog->form()->m_leNewPsw, "n3w");
+    QTest::mouseClick(m_dialog->form()->m_btnCancel, Qt::LeftButton);
+    EXPECT_FALSE(m_dialog->isVisible());
+    EXPECT_EQ(m_dialog->result(), QDialog::Rejected);
     EXPECT_EQ(requests(), 0u);
-    EXPECT_TRUE(boxes_.isEmpty());
+    EXPECT_TRUE(m_boxes.isEmpty());
 }
 
 }  // namespace

@@ -62,10 +62,10 @@ protected:
         QApplication::setFont(QFont(QStringLiteral("DejaVu Sans"), 9));
     }
     void TearDown() override {
-        window_.reset();
+        m_window.reset();
         LoginFixture::TearDown();
     }
-    std::unique_ptr<CMainWindow> window_;
+    std::unique_ptr<CMainWindow> m_window;
 };
 
 TEST_F(ShellOnScreenTest, LoginDialogThenMainWindow) {
@@ -90,7 +90,7 @@ TEST_F(ShellOnScreenTest, LoginDialogThenMainWindow) {
         EXPECT_GT(colours(shot, edit->geometry().adjusted(2, 2, -2, -2)), 2)
             << "placeholder text drawn in " << edit->objectName().toStdString();
     }
-    EXPECT_TRUE(boxes_.isEmpty());
+    EXPECT_TRUE(m_boxes.isEmpty());
     EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
 
     typeAll(QStringLiteral("127.0.0.1"), port(), QStringLiteral("admin"), QStringLiteral("admin"));
@@ -98,8 +98,8 @@ TEST_F(ShellOnScreenTest, LoginDialogThenMainWindow) {
     ASSERT_EQ(dialog->result(), QDialog::Accepted);
     ASSERT_TRUE(QtWaitUntil([&] { return !dialog->isVisible(); }));
 
-    window_ = std::make_unique<CMainWindow>(nullptr);
-    CMainWindow* w = window_.get();
+    m_window = std::make_unique<CMainWindow>(nullptr);
+    CMainWindow* w = m_window.get();
     w->show();
     ASSERT_TRUE(sendral::test::WaitExposed(w));
     w->move(0, 0);
@@ -146,7 +146,7 @@ TEST_F(ShellOnScreenTest, LoginDialogThenMainWindow) {
     // The tree of the live page lists the organisation.
     EXPECT_TRUE(QtWaitUntil(
         [&] { return w->monitorPanel()->deviceTree()->treeView()->model()->rowCount() > 0; }));
-    EXPECT_TRUE(boxes_.isEmpty());
+    EXPECT_TRUE(m_boxes.isEmpty());
     EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
 }
 
