@@ -26,21 +26,22 @@ constexpr int kMaxFrames = 256;
 // The input's bytes as a stream that ends with them.
 class InputSource : public ByteSource {
 public:
-    InputSource(const uint8_t* data, size_t size) : data_(data), left_(size) {}
+    InputSource(const uint8_t* data, size_t size) : m_data(data), m_left(size) {}
     int Read(uint8_t* out, int length) override {
-        if (left_ == 0) {
+        if (m_left == 0) {
             return -1;
         }
-        const size_t n = left_ < static_cast<size_t>(length) ? left_ : static_cast<size_t>(length);
-        std::memcpy(out, data_, n);
-        data_ += n;
-        left_ -= n;
+        const size_t n =
+            m_left < static_cast<size_t>(length) ? m_left : static_cast<size_t>(length);
+        std::memcpy(out, m_data, n);
+        m_data += n;
+        m_left -= n;
         return static_cast<int>(n);
     }
 
 private:
-    const uint8_t* data_;
-    size_t left_;
+    const uint8_t* m_data;
+    size_t m_left;
 };
 
 void CheckInfo(const uint8_t* data, size_t length) {

@@ -128,31 +128,31 @@ void CapturingSink::OnFrame(const sendral::render::VideoFrame& frame) {
         p.bgra.insert(p.bgra.end(), src, src + frame.width * 4);
     }
     {
-        std::lock_guard<std::mutex> lock(mutex_);
-        pictures_.push_back(std::move(p));
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_pictures.push_back(std::move(p));
     }
-    arrived_.notify_all();
+    m_arrived.notify_all();
 }
 
 bool CapturingSink::WaitFor(size_t count) {
-    std::unique_lock<std::mutex> lock(mutex_);
+    std::unique_lock<std::mutex> lock(m_mutex);
     // A guard against a hang, not a timing expectation.
-    return sendral::test::WaitOn(arrived_, lock, [&] { return pictures_.size() >= count; });
+    return sendral::test::WaitOn(m_arrived, lock, [&] { return m_pictures.size() >= count; });
 }
 
 size_t CapturingSink::Count() {
-    std::lock_guard<std::mutex> lock(mutex_);
-    return pictures_.size();
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return m_pictures.size();
 }
 
 CapturingSink::Picture CapturingSink::Last() {
-    std::lock_guard<std::mutex> lock(mutex_);
-    return pictures_.empty() ? Picture{} : pictures_.back();
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return m_pictures.empty() ? Picture{} : m_pictures.back();
 }
 
 CapturingSink::Picture CapturingSink::At(size_t index) {
-    std::lock_guard<std::mutex> lock(mutex_);
-    return index < pictures_.size() ? pictures_[index] : Picture{};
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return index < m_pictures.size() ? m_pictures[index] : Picture{};
 }
 
 const Family kFamilies[3] = {
@@ -191,12 +191,12 @@ void FeedAll(const Family& f, int port, const std::vector<uint8_t>& bytes, size_
 
 void WindowFixture::SetUp() {
     static std::atomic<intptr_t> next{0x5000};
-    window_ = reinterpret_cast<void*>(next.fetch_add(0x10));
-    ASSERT_TRUE(sendral::render::FrameRegistry::Instance().Register(window_, &sink_));
+    m_window = reinterpret_cast<void*>(next.fetch_add(0x10));
+    ASSERT_TRUE(sendral::render::FrameRegistry::Instance().Register(m_window, &m_sink));
 }
 
 void WindowFixture::TearDown() {
-    sendral::render::FrameRegistry::Instance().Unregister(window_);
+    sendral::render::FrameRegistry::Instance().Unregister(m_window);
 }
 
 }  // namespace player_test

@@ -53,9 +53,9 @@ public:
     Picture At(size_t index);
 
 private:
-    std::mutex mutex_;
-    std::condition_variable arrived_;
-    std::vector<Picture> pictures_;
+    std::mutex m_mutex;
+    std::condition_variable m_arrived;
+    std::vector<Picture> m_pictures;
 };
 
 // One player family, as the decode channels call it.
@@ -87,11 +87,11 @@ class WindowFixture : public ::testing::Test {
 protected:
     void SetUp() override;
     void TearDown() override;
-    void* window() const { return window_; }
-    CapturingSink sink_;
+    void* window() const { return m_window; }
+    CapturingSink m_sink;
 
 private:
-    void* window_ = nullptr;
+    void* m_window = nullptr;
 };
 
 }  // namespace player_test

@@ -29,9 +29,9 @@ protected:
         Feed(port, clip);
     }
     void Feed(int port, Clip clip, size_t pictures = kFrames - 2) {
-        size_t before = sink_.Count();
+        size_t before = m_sink.Count();
         FeedAll(kFamilies[0], port, ReadBytes(ClipPath(clip)));
-        ASSERT_TRUE(sink_.WaitFor(before + pictures)) << sink_.Count();
+        ASSERT_TRUE(m_sink.WaitFor(before + pictures)) << m_sink.Count();
     }
     void Close(int port) {
         EXPECT_EQ(H264_PLAY_Stop(port), 1);
@@ -182,7 +182,7 @@ TEST_F(PlayingPortTest, ColourValuesChangeTheShownPicture) {
         EXPECT_EQ(h, c.h);
         ASSERT_EQ(H264_PLAY_Play(port, window()), 1);
         Feed(port, Clip::Ps264);
-        CapturingSink::Picture p = sink_.Last();
+        CapturingSink::Picture p = m_sink.Last();
         Rgb grey = p.At(kWidth / 14, kHeight / 3), yellow = p.At(3 * kWidth / 14, kHeight / 3);
         EXPECT_TRUE(c.check(grey, yellow))
             << c.name << ": grey " << grey.r << "," << grey.g << "," << grey.b << " yellow "
@@ -203,7 +203,7 @@ TEST_F(PlayingPortTest, DisplayRegionShowsThePartAsked) {
     ASSERT_EQ(H264_PLAY_SetDisplayRegion(port, 0, &right, nullptr, 1), 1);
     ASSERT_EQ(H264_PLAY_Play(port, window()), 1);
     Feed(port, Clip::Ps264);
-    CapturingSink::Picture p = sink_.Last();
+    CapturingSink::Picture p = m_sink.Last();
     EXPECT_EQ(p.width, kWidth / 2);
     EXPECT_EQ(p.height, kHeight);
     EXPECT_TRUE(Near(p.At(22, kHeight / 3), kBars[4]));  // x 102 of the picture: magenta
@@ -211,7 +211,7 @@ TEST_F(PlayingPortTest, DisplayRegionShowsThePartAsked) {
 
     ASSERT_EQ(H264_PLAY_SetDisplayRegion(port, 0, &right, nullptr, 0), 1);
     Feed(port, Clip::Ps264);
-    EXPECT_EQ(sink_.Last().width, kWidth);
+    EXPECT_EQ(m_sink.Last().width, kWidth);
     EXPECT_EQ(H264_PLAY_SetDisplayRegion(port, 0, nullptr, nullptr, 1), 0);
     Close(port);
 }
@@ -241,11 +241,11 @@ TEST_F(PlayingPortTest, OnScreenTextIsDrawnUntilDeleted) {
     ASSERT_GT(handle, 0);
     ASSERT_EQ(H264_PLAY_Play(port, window()), 1);
     Feed(port, Clip::Ps264);
-    EXPECT_GT(whitePixels(sink_.Last()), 40);
+    EXPECT_GT(whitePixels(m_sink.Last()), 40);
     ASSERT_EQ(H264_PLAY_DeleteOsdTex(port, handle), 1);
     EXPECT_EQ(H264_PLAY_DeleteOsdTex(port, handle), 0);
     Feed(port, Clip::Ps264);
-    EXPECT_EQ(whitePixels(sink_.Last()), 0);
+    EXPECT_EQ(whitePixels(m_sink.Last()), 0);
     Close(port);
 }
 
@@ -264,25 +264,25 @@ TEST_F(PlayingPortTest, PauseAndStepsShowOnePictureAtATime) {
                        : family == 1 ? PLAY_GetBufferValue
                                      : PlayM4_GetBufferValue;
         const int port = 150;
-        size_t base = sink_.Count();
+        size_t base = m_sink.Count();
         ASSERT_TRUE(OpenFamilyStream(f, port, PLAYER_STREAM_REALTIME));
         ASSERT_EQ(f.play(port, window()), 1);
         ASSERT_EQ(f.pause(port, 1), 1);
         FeedAll(f, port, ReadBytes(ClipPath(Clip::Ps264)));
         for (int step = 1; step <= 3; ++step) {
             ASSERT_EQ(next(port), 1);
-            ASSERT_TRUE(sink_.WaitFor(base + step));
+            ASSERT_TRUE(m_sink.WaitFor(base + step));
         }
         while (waiting(port, PLAYER_BUF_VIDEO_FRAMES) == 0) {
             std::this_thread::yield();  // the fourth picture is decoded and held
         }
-        EXPECT_EQ(sink_.Count(), base + 3) << f.name;
+        EXPECT_EQ(m_sink.Count(), base + 3) << f.name;
         ASSERT_EQ(back(port), 1);
-        ASSERT_TRUE(sink_.WaitFor(base + 4));
-        EXPECT_EQ(sink_.At(base + 3).timestampMs, sink_.At(base + 1).timestampMs) << f.name;
-        EXPECT_EQ(sink_.At(base + 2).timestampMs - sink_.At(base + 1).timestampMs, 40);
+        ASSERT_TRUE(m_sink.WaitFor(base + 4));
+        EXPECT_EQ(m_sink.At(base + 3).timestampMs, m_sink.At(base + 1).timestampMs) << f.name;
+        EXPECT_EQ(m_sink.At(base + 2).timestampMs - m_sink.At(base + 1).timestampMs, 40);
         ASSERT_EQ(f.pause(port, 0), 1);
-        ASSERT_TRUE(sink_.WaitFor(base + 4 + kFrames - 2 - 3)) << f.name;
+        ASSERT_TRUE(m_sink.WaitFor(base + 4 + kFrames - 2 - 3)) << f.name;
         EXPECT_EQ(f.stop(port), 1);
         EXPECT_EQ(f.closeStream(port), 1);
     }
@@ -311,7 +311,7 @@ TEST_F(PlayingPortTest, FilePlaysToItsEnd) {
     EXPECT_EQ(H264_PLAY_Fast(port), 0) << "sixteen times is the limit";
     ASSERT_TRUE(sendral::test::WaitReady(calls.ended.get_future()));
     EXPECT_EQ(calls.refs, 1);
-    EXPECT_EQ(sink_.Count(), static_cast<size_t>(kFrames));
+    EXPECT_EQ(m_sink.Count(), static_cast<size_t>(kFrames));
     EXPECT_FLOAT_EQ(H264_PLAY_GetPlayPos(port), 1.0f);
     EXPECT_EQ(H264_PLAY_GetPlayedTime(port), 1u);
     EXPECT_EQ(H264_PLAY_Stop(port), 1);
@@ -346,7 +346,7 @@ TEST_F(PlayingPortTest, InfoFramesReachTheirCallback) {
     auto text = seen.text.get_future();
     ASSERT_TRUE(sendral::test::WaitReady(text));
     EXPECT_EQ(text.get(), "GPS:30.5,114.2");
-    EXPECT_TRUE(sink_.WaitFor(kFrames - 2));
+    EXPECT_TRUE(m_sink.WaitFor(kFrames - 2));
     Close(port);
 }
 
@@ -390,8 +390,8 @@ TEST_F(PlayingPortTest, StreamHeaderOfThePlayM4Family) {
     std::vector<uint8_t> clip = ReadBytes(ClipPath(Clip::Es265));
     data.insert(data.end(), clip.begin(), clip.end());
     FeedAll(kFamilies[2], port, data);
-    ASSERT_TRUE(sink_.WaitFor(kFrames - 2));
-    EXPECT_TRUE(Near(sink_.Last().At(kWidth / 14, kHeight / 3), kBars[0]));
+    ASSERT_TRUE(m_sink.WaitFor(kFrames - 2));
+    EXPECT_TRUE(Near(m_sink.Last().At(kWidth / 14, kHeight / 3), kBars[0]));
     EXPECT_EQ(PlayM4_Stop(port), 1);
     EXPECT_EQ(PlayM4_CloseStream(port), 1);
 }

@@ -34,8 +34,8 @@ TEST_P(DecodeTest, ShowsTheColourBarsOfTheClip) {
     ASSERT_TRUE(OpenFamilyStream(f, port, PLAYER_STREAM_REALTIME));
     ASSERT_EQ(f.play(port, window()), 1);
     FeedAll(f, port, ReadBytes(ClipPath(c.clip)));
-    ASSERT_TRUE(sink_.WaitFor(kFrames - 2)) << "pictures: " << sink_.Count();
-    CapturingSink::Picture p = sink_.Last();
+    ASSERT_TRUE(m_sink.WaitFor(kFrames - 2)) << "pictures: " << m_sink.Count();
+    CapturingSink::Picture p = m_sink.Last();
     ASSERT_EQ(p.width, kWidth);
     ASSERT_EQ(p.height, kHeight);
     for (int bar = 0; bar < 7; ++bar) {

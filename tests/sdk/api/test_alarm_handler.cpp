@@ -84,17 +84,17 @@ class AlarmHandlerTest : public ::testing::Test {
 protected:
     void SetUp() override {
         std::string one = orgfixture::ServerOne();
-        store_.AddServerOrganization(1, orgfixture::Parse(one), static_cast<int>(one.size()));
-        store_.BuildIndex();
+        m_store.AddServerOrganization(1, orgfixture::Parse(one), static_cast<int>(one.size()));
+        m_store.BuildIndex();
         CSDKContext& context = CSDKContext::Instance();
-        context.SetAlarmCallback(&CallbackLog::Alarm, &log_);
-        context.SetTransportCallback(&CallbackLog::Transport, &log_);
-        context.SetUploadDataCallback(&CallbackLog::Upload, &log_);
+        context.SetAlarmCallback(&CallbackLog::Alarm, &m_log);
+        context.SetTransportCallback(&CallbackLog::Transport, &m_log);
+        context.SetUploadDataCallback(&CallbackLog::Upload, &m_log);
     }
     void TearDown() override { CSDKContext::Instance().Destroy(); }
 
-    CDataStore store_;
-    CallbackLog log_;
+    CDataStore m_store;
+    CallbackLog m_log;
 };
 
 // bus-01's rights text grants 9007 for channel number 1 only (index 0).
@@ -115,8 +115,8 @@ TEST_F(AlarmHandlerTest, TypeTwoAlarmsNeedRight9007OnTheirChannel) {
         {"wide", 5, 8, true},     {"", 0, 1, false},  // no device id
     };
     for (const Case& c : cases) {
-        CAlarmHandler::Deliver(AlarmBody(c.device, c.channel, c.type, 77), &store_);
-        std::vector<Delivery> seen = log_.Take();
+        CAlarmHandler::Deliver(AlarmBody(c.device, c.channel, c.type, 77), &m_store);
+        std::vector<Delivery> seen = m_log.Take();
         ASSERT_EQ(seen.size(), c.delivered ? 1u : 0u) << c.device << " " << c.channel;
         if (c.delivered) {
             EXPECT_EQ(seen[0].kind, "alarm");
@@ -147,8 +147,8 @@ TEST_F(AlarmHandlerTest, DataLengthsAreWhatTextBHolds) {
         {2005, "", 4, 4},            // delivered with an empty device id
     };
     for (const Case& c : cases) {
-        CAlarmHandler::Deliver(DataBody(c.code, c.device, bytes, c.length), &store_);
-        std::vector<Delivery> seen = log_.Take();
+        CAlarmHandler::Deliver(DataBody(c.code, c.device, bytes, c.length), &m_store);
+        std::vector<Delivery> seen = m_log.Take();
         if (c.deliveredLength < 0) {
             EXPECT_TRUE(seen.empty());
             continue;
@@ -164,10 +164,10 @@ TEST_F(AlarmHandlerTest, WithoutCallbacksPushesAreConsumed) {
     CSDKContext::Instance().SetAlarmCallback(nullptr, nullptr);
     CSDKContext::Instance().SetTransportCallback(nullptr, nullptr);
     CSDKContext::Instance().SetUploadDataCallback(nullptr, nullptr);
-    CAlarmHandler::Deliver(AlarmBody("bus-01", 0, 1, 0), &store_);
-    CAlarmHandler::Deliver(DataBody(2004, "bus-01", "ab", 2), &store_);
-    CAlarmHandler::Deliver(DataBody(2005, "bus-01", "ab", 2), &store_);
-    EXPECT_EQ(log_.Count(), 0u);
+    CAlarmHandler::Deliver(AlarmBody("bus-01", 0, 1, 0), &m_store);
+    CAlarmHandler::Deliver(DataBody(2004, "bus-01", "ab", 2), &m_store);
+    CAlarmHandler::Deliver(DataBody(2005, "bus-01", "ab", 2), &m_store);
+    EXPECT_EQ(m_log.Count(), 0u);
 }
 
 // Through the library: notifications addressed to the API reach the callbacks on the handler's

@@ -120,18 +120,18 @@ class DeviceExportChecksTest : public ::testing::Test {
 protected:
     void SetUp() override {
         ASSERT_EQ(P_Client_Init(nullptr, nullptr), 0);
-        core_ = CSDKContext::Instance().GetLogicMdl();
+        m_core = CSDKContext::Instance().GetLogicMdl();
         std::string one = orgfixture::ServerOne();
-        core_->Store().AddServerOrganization(1, orgfixture::Parse(one),
-                                             static_cast<int>(one.size()));
-        core_->Store().BuildIndex();
-        core_->Store().loggedIn = 1;
+        m_core->Store().AddServerOrganization(1, orgfixture::Parse(one),
+                                              static_cast<int>(one.size()));
+        m_core->Store().BuildIndex();
+        m_core->Store().loggedIn = 1;
     }
     void TearDown() override {
-        core_.reset();
+        m_core.reset();
         P_Client_ClearUp();
     }
-    std::shared_ptr<CLogicMdl> core_;
+    std::shared_ptr<CLogicMdl> m_core;
 };
 
 TEST_F(DeviceExportChecksTest, RefusedBeforeAnyRequest) {

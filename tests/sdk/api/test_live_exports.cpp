@@ -59,22 +59,22 @@ HWND Window(intptr_t n) {
 class LiveExportsTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        saved_ = Timeouts();
+        m_saved = Timeouts();
         Timeouts().liveStopMs = 100;  // answers that never come end quickly
-        ASSERT_EQ(P_Client_Init(&StatusLog::Callback, &status_), 0);
-        core_ = CSDKContext::Instance().GetLogicMdl();
-        core_->Store().loggedIn = 1;
-        live_ = parts_.Get(kModuleLiveVideo);
+        ASSERT_EQ(P_Client_Init(&StatusLog::Callback, &m_status), 0);
+        m_core = CSDKContext::Instance().GetLogicMdl();
+        m_core->Store().loggedIn = 1;
+        m_live = m_parts.Get(kModuleLiveVideo);
     }
     void TearDown() override {
-        for (const LogicMsg& m : live_->Notifications()) {
+        for (const LogicMsg& m : m_live->Notifications()) {
             if (m.body.message) {
                 m.body.message->Release();
             }
         }
-        core_.reset();
+        m_core.reset();
         P_Client_ClearUp();
-        Timeouts() = saved_;
+        Timeouts() = m_saved;
     }
     int Open(HWND window, const char* channel = "cam-1") {
         P_Client_RealPlayParam request{};
@@ -86,10 +86,10 @@ protected:
     }
     // The notifications (requests) module 1 received with this code, once `count` arrived.
     std::vector<LogicMsg> Posted(int32_t code, size_t count = 1) {
-        return Received([this] { return live_->Notifications(); }, code, count);
+        return Received([this] { return m_live->Notifications(); }, code, count);
     }
     std::vector<LogicMsg> Requested(int32_t code, size_t count = 1) {
-        return Received([this] { return live_->Requests(); }, code, count);
+        return Received([this] { return m_live->Requests(); }, code, count);
     }
     static std::vector<LogicMsg> Received(const std::function<std::vector<LogicMsg>()>& all,
                                           int32_t code, size_t count) {
@@ -116,20 +116,20 @@ protected:
         msg.body.SetTextA(text);
         msg.src.module = kModuleLiveVideo;
         msg.dst.module = kModuleApi;
-        live_->Send(msg);
+        m_live->Send(msg);
     }
 
-    SdkTimeouts saved_;
-    ScriptedParts parts_;
-    StatusLog status_;
-    std::shared_ptr<CLogicMdl> core_;
-    ScriptedProcessor* live_ = nullptr;
+    SdkTimeouts m_saved;
+    ScriptedParts m_parts;
+    StatusLog m_status;
+    std::shared_ptr<CLogicMdl> m_core;
+    ScriptedProcessor* m_live = nullptr;
 };
 
 }  // namespace
 
 TEST_F(LiveExportsTest, ConnectRecordsTheRequestAndPostsStartPresetsAndCruises) {
-    core_->Store().mediaProtocol = -3;
+    m_core->Store().mediaProtocol = -3;
     const int first = Open(Window(1));
     const int second = Open(nullptr, "cam-2");
     ASSERT_GE(first, P_CLIENT_LIVE_ID_BASE + 1);
@@ -141,7 +141,7 @@ TEST_F(LiveExportsTest, ConnectRecordsTheRequestAndPostsStartPresetsAndCruises) 
     EXPECT_EQ(starts[0].body.W64(4), -3) << "the protocol word travels sign-extended";
     EXPECT_EQ(starts[1].body.w[0], second - P_CLIENT_LIVE_ID_BASE);
     const P_Client_RealPlayParam* kept =
-        core_->Store().RealPlays().Find(first - P_CLIENT_LIVE_ID_BASE);
+        m_core->Store().RealPlays().Find(first - P_CLIENT_LIVE_ID_BASE);
     ASSERT_NE(kept, nullptr);
     EXPECT_STREQ(kept->channelId, "cam-1");
 
@@ -152,7 +152,7 @@ TEST_F(LiveExportsTest, ConnectRecordsTheRequestAndPostsStartPresetsAndCruises) 
     EXPECT_EQ(record->channelId, "cam-1");
 
     // Presets and cruises of each channel are asked for at the PTZ module.
-    ScriptedProcessor* ptz = parts_.Get(kModulePtz);
+    ScriptedProcessor* ptz = m_parts.Get(kModulePtz);
     ASSERT_TRUE(WaitUntil([&] { return ptz->Requests().size() >= 4; }));
     std::vector<std::string> asked;
     for (const LogicMsg& m : ptz->Requests()) {
@@ -172,7 +172,7 @@ TEST_F(LiveExportsTest, ConnectRecordsTheRequestAndPostsStartPresetsAndCruises) 
 
     P_Client_RealPlayParam null{};
     EXPECT_EQ(P_Client_ConnectRealPlay(nullptr), P_CLIENT_ERR_BAD_ARGUMENT);
-    core_->Store().loggedIn = 0;
+    m_core->Store().loggedIn = 0;
     EXPECT_EQ(P_Client_ConnectRealPlay(&null), P_CLIENT_ERR_NOT_LOGGED_IN);
 }
 
@@ -283,7 +283,7 @@ TEST_F(LiveExportsTest, AnswersForLiveAndOtherWindows) {
     }
     EXPECT_EQ(a, -9) << "live colours are not read back";
     EXPECT_EQ(volume, -9);
-    core_->Store().SetLiveUploadData("cam-1", "GPS", 3);
+    m_core->Store().SetLiveUploadData("cam-1", "GPS", 3);
     EXPECT_EQ(P_Client_GetDeviceUploadData(live, buffer, sizeof buffer), 3);
     EXPECT_EQ(std::string(buffer, 3), "GPS");
     EXPECT_EQ(P_Client_StopRealPlay(other, false), -111);
@@ -306,43 +306,43 @@ TEST_F(LiveExportsTest, StopBookkeeping) {
 
     std::vector<LogicMsg> stops = Requested(kLiveStop, 2);
     ASSERT_EQ(stops.size(), 2u);
-    live_->Answer(stops[1], 0, number);
-    ASSERT_TRUE(WaitUntil([&] { return !status_.Of(P_CLIENT_STATUS_LIVE).empty(); }));
-    Status closed = status_.Of(P_CLIENT_STATUS_LIVE)[0];
+    m_live->Answer(stops[1], 0, number);
+    ASSERT_TRUE(WaitUntil([&] { return !m_status.Of(P_CLIENT_STATUS_LIVE).empty(); }));
+    Status closed = m_status.Of(P_CLIENT_STATUS_LIVE)[0];
     EXPECT_EQ(closed.param, 1);
     EXPECT_EQ(closed.value, id);
     EXPECT_EQ(closed.extra, w);
     EXPECT_FALSE(CRealPlayHandler::Instance().IsStopPending(number));
-    EXPECT_EQ(core_->Store().RealPlays().Find(number), nullptr);
+    EXPECT_EQ(m_core->Store().RealPlays().Find(number), nullptr);
     EXPECT_EQ(P_Client_StopRealPlayByID(id, false), -111);
 
     // A waiting stop gets its answer.
     const int again = Open(w);
-    live_->SetOnRequest([](ScriptedProcessor& self, const LogicMsg& m) {
+    m_live->SetOnRequest([](ScriptedProcessor& self, const LogicMsg& m) {
         self.Answer(m, 25, m.body.w[0]);
         return 0;
     });
     Timeouts().liveStopMs = 5000;
     EXPECT_EQ(P_Client_StopRealPlay(w, true), 0) << "the answer's result is not read";
-    EXPECT_EQ(core_->Store().RealPlays().Find(again - P_CLIENT_LIVE_ID_BASE), nullptr);
+    EXPECT_EQ(m_core->Store().RealPlays().Find(again - P_CLIENT_LIVE_ID_BASE), nullptr);
 }
 
 // Live events: the open result reaches the status callback (failures mapped, the window record
 // and the request dropped); exceptions are mapped to the interface's kinds.
 TEST_F(LiveExportsTest, LiveEventsReachTheStatusCallback) {
     const std::string one = orgfixture::ServerOne();
-    ASSERT_EQ(core_->Store().AddServerOrganization(1, orgfixture::Parse(one),
-                                                   static_cast<int>(one.size())),
+    ASSERT_EQ(m_core->Store().AddServerOrganization(1, orgfixture::Parse(one),
+                                                    static_cast<int>(one.size())),
               0);
-    core_->Store().BuildIndex();
+    m_core->Store().BuildIndex();
     const HWND ok = Window(6), bad = Window(7);
     const int okId = Open(ok, "bus-01-c1");
     const int badId = Open(bad, "cam-2");
     Event(kLiveEventResult, 0, 0, okId - P_CLIENT_LIVE_ID_BASE);
     Event(kLiveEventResult, kLiveNoPort, 0, badId - P_CLIENT_LIVE_ID_BASE);
     Event(kLiveEventResult, 0, 0, 999999);  // no such play: ignored
-    ASSERT_TRUE(WaitUntil([&] { return status_.Of(P_CLIENT_STATUS_LIVE).size() >= 2; }));
-    std::vector<Status> opened = status_.Of(P_CLIENT_STATUS_LIVE);
+    ASSERT_TRUE(WaitUntil([&] { return m_status.Of(P_CLIENT_STATUS_LIVE).size() >= 2; }));
+    std::vector<Status> opened = m_status.Of(P_CLIENT_STATUS_LIVE);
     ASSERT_EQ(opened.size(), 2u);
     EXPECT_EQ(opened[0].param, 0);
     EXPECT_EQ(opened[0].value, okId);
@@ -351,8 +351,8 @@ TEST_F(LiveExportsTest, LiveEventsReachTheStatusCallback) {
     EXPECT_EQ(opened[1].value, badId);
     EXPECT_EQ(opened[1].extra, bad);
     EXPECT_EQ(CSDKContext::Instance().FindLiveWindow(bad)->playNumber, 0) << "record reset";
-    EXPECT_EQ(core_->Store().RealPlays().Find(badId - P_CLIENT_LIVE_ID_BASE), nullptr);
-    EXPECT_NE(core_->Store().RealPlays().Find(okId - P_CLIENT_LIVE_ID_BASE), nullptr);
+    EXPECT_EQ(m_core->Store().RealPlays().Find(badId - P_CLIENT_LIVE_ID_BASE), nullptr);
+    EXPECT_NE(m_core->Store().RealPlays().Find(okId - P_CLIENT_LIVE_ID_BASE), nullptr);
     EXPECT_EQ(CRealPlayHandler::Instance().LastLiveResult(), -105);
     // The opened window gets its channel's caption.
     std::vector<LogicMsg> osd = Posted(kLiveOsd);
@@ -367,8 +367,9 @@ TEST_F(LiveExportsTest, LiveEventsReachTheStatusCallback) {
     for (const auto& k : kinds) {
         Event(kLiveEventException, k[0], 0, 0, "cam-1");
     }
-    ASSERT_TRUE(WaitUntil([&] { return status_.Of(P_CLIENT_STATUS_VIDEO_EXCEPTION).size() >= 8; }));
-    std::vector<Status> exceptions = status_.Of(P_CLIENT_STATUS_VIDEO_EXCEPTION);
+    ASSERT_TRUE(
+        WaitUntil([&] { return m_status.Of(P_CLIENT_STATUS_VIDEO_EXCEPTION).size() >= 8; }));
+    std::vector<Status> exceptions = m_status.Of(P_CLIENT_STATUS_VIDEO_EXCEPTION);
     for (size_t i = 0; i < 8; ++i) {
         EXPECT_EQ(exceptions[i].param, kinds[i][1]) << "kind " << kinds[i][0];
     }
@@ -379,7 +380,7 @@ TEST_F(LiveExportsTest, LocalRecordingAnswersWhatTheModuleDid) {
     const HWND w = Window(8);
     Open(w);
     EXPECT_EQ(P_Client_StartLocalRecord(w, "/tmp/rec.ps"), P_CLIENT_ERR_LIVE_STOP_TIMEOUT);
-    live_->SetOnRequest([](ScriptedProcessor& self, const LogicMsg& m) {
+    m_live->SetOnRequest([](ScriptedProcessor& self, const LogicMsg& m) {
         self.Answer(m, std::strcmp(m.body.textB, "/tmp/ok.ps") == 0 ? 0 : 1, 0);
         return 0;
     });
@@ -488,7 +489,7 @@ TEST_F(LiveExportsTest, WindowRecordStaysWholeUnderConcurrentCallers) {
     }
     PlayWindowRecord* record = CSDKContext::Instance().FindLiveWindow(w);
     ASSERT_NE(record, nullptr);
-    const P_Client_RealPlayParam* shown = core_->Store().RealPlays().Find(record->playNumber);
+    const P_Client_RealPlayParam* shown = m_core->Store().RealPlays().Find(record->playNumber);
     ASSERT_NE(shown, nullptr);
     EXPECT_EQ(record->channelId, shown->channelId);
     EXPECT_EQ(record->kind, 1);

@@ -74,23 +74,23 @@ struct StatusLog {
 class PtzExportsTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        saved_ = Timeouts();
+        m_saved = Timeouts();
         Timeouts().cruiseSaveMs = 2000;
-        ASSERT_EQ(P_Client_Init(&StatusLog::Callback, &status_), 0);
-        core_ = CSDKContext::Instance().GetLogicMdl();
-        core_->Store().loggedIn = 1;
-        ptz_ = parts_.Get(kModulePtz);
+        ASSERT_EQ(P_Client_Init(&StatusLog::Callback, &m_status), 0);
+        m_core = CSDKContext::Instance().GetLogicMdl();
+        m_core->Store().loggedIn = 1;
+        m_ptz = m_parts.Get(kModulePtz);
     }
     void TearDown() override {
         CAppPTZCruiseProcess::Instance().SetClock(nullptr);
-        core_.reset();
+        m_core.reset();
         P_Client_ClearUp();
-        Timeouts() = saved_;
+        Timeouts() = m_saved;
     }
     // The requests module 3 received with this code.
     std::vector<LogicMsgBody> Received(int32_t code) {
         std::vector<LogicMsgBody> out;
-        for (const LogicMsg& m : ptz_->Requests()) {
+        for (const LogicMsg& m : m_ptz->Requests()) {
             if (m.body.code == code) {
                 out.push_back(m.body);
             }
@@ -103,7 +103,7 @@ protected:
     // Module 3 answers every cruise save with this result, and every cruise load with 0 (the
     // server keeps no cruises for the channel).
     void AnswerSaves(int32_t result) {
-        ptz_->SetOnRequest([result](ScriptedProcessor& self, const LogicMsg& msg) {
+        m_ptz->SetOnRequest([result](ScriptedProcessor& self, const LogicMsg& msg) {
             if (msg.body.code == kCodeSaveCruises) {
                 self.Answer(msg, result, 0);
             } else if (msg.body.code == kCodeLoadCruises) {
@@ -115,23 +115,23 @@ protected:
     // The channel's cruise of that id, or null (the test's own thread is the only one editing).
     CruiseRunInfo* Cruise(const char* channel, int id) {
         CruiseRunInfo* found = nullptr;
-        core_->Store().ReadCruiseList(channel, [&](XMLCruiseConfigParser* list) {
+        m_core->Store().ReadCruiseList(channel, [&](XMLCruiseConfigParser* list) {
             found = list ? list->FindCruise(id) : nullptr;
             return 0;
         });
         return found;
     }
 
-    ScriptedParts parts_;
-    SdkTimeouts saved_;
-    StatusLog status_;
-    std::shared_ptr<CLogicMdl> core_;
-    ScriptedProcessor* ptz_ = nullptr;
+    ScriptedParts m_parts;
+    SdkTimeouts m_saved;
+    StatusLog m_status;
+    std::shared_ptr<CLogicMdl> m_core;
+    ScriptedProcessor* m_ptz = nullptr;
 };
 
 TEST_F(PtzExportsTest, PresetRequestsOnBothPaths) {
     for (int visit : {0, 1}) {
-        core_->Store().visitType = visit;
+        m_core->Store().visitType = visit;
         const std::string channel = "cam-" + std::to_string(visit);
         const char* ch = channel.c_str();
         ASSERT_EQ(P_Client_PTZControl(ch, 14, 5, 0, 0, false), 0);
@@ -159,7 +159,7 @@ TEST_F(PtzExportsTest, PresetRequestsOnBothPaths) {
 }
 
 TEST_F(PtzExportsTest, DirectPathSendsMovesAndRefusesCruises) {
-    core_->Store().visitType = 1;
+    m_core->Store().visitType = 1;
     ASSERT_EQ(P_Client_PTZControl("cam-1", 3, 40, 0, 0, false), 0);
     ASSERT_EQ(P_Client_PTZControl("cam-1", 11, 20, 0, 0, true), 0);
     ASSERT_TRUE(WaitReceived(kCodePtzLens, 1));
@@ -220,7 +220,7 @@ TEST_F(PtzExportsTest, CruiseEditsSaveAndMapTheAnswer) {
     AnswerSaves(kBusNotHandled);
     EXPECT_EQ(P_Client_PTZControl("cam-1", 19, 3, 8, 10, false), -409);
     EXPECT_EQ(cruise->GetPointCount(), 2);  // kept locally even when the server refused
-    ptz_->SetOnRequest(nullptr);            // saves go unanswered
+    m_ptz->SetOnRequest(nullptr);           // saves go unanswered
     Timeouts().cruiseSaveMs = 20;
     EXPECT_EQ(P_Client_PTZControl("cam-1", 20, 3, 1, 0, false), -408);
     EXPECT_EQ(cruise->GetPointCount(), 1);
@@ -260,7 +260,7 @@ TEST_F(PtzExportsTest, AddingAPointLoadsTheChannelsCruisesFirst) {
         // Only the unanswered load waits its time-out out; answered ones never meet it.
         Timeouts().cruiseLoadMs = c.load == kNoAnswer ? 50 : 600000;
         const std::string channel = "cam-" + std::to_string(++n);
-        ptz_->SetOnRequest([load = c.load](ScriptedProcessor& self, const LogicMsg& msg) {
+        m_ptz->SetOnRequest([load = c.load](ScriptedProcessor& self, const LogicMsg& msg) {
             if (msg.body.code == kCodeSaveCruises) {
                 self.Answer(msg, kBusOk, 0);
             } else if (msg.body.code == kCodeLoadCruises && load != kNoAnswer) {
@@ -271,7 +271,7 @@ TEST_F(PtzExportsTest, AddingAPointLoadsTheChannelsCruisesFirst) {
         if (c.load == kListHeld) {
             auto list = std::make_unique<XMLCruiseConfigParser>();
             list->AddCruise(7, "kept");
-            core_->Store().SetCruiseList(channel, std::move(list));
+            m_core->Store().SetCruiseList(channel, std::move(list));
         }
         const size_t loads = Received(kCodeLoadCruises).size();
         const size_t saves = Received(kCodeSaveCruises).size();
@@ -281,7 +281,7 @@ TEST_F(PtzExportsTest, AddingAPointLoadsTheChannelsCruisesFirst) {
         EXPECT_TRUE(WaitReceived(kCodeSaveCruises, saves + c.saves)) << n;
         EXPECT_EQ(Received(kCodeLoadCruises).size() - loads, c.loads) << n;
         EXPECT_EQ(Received(kCodeSaveCruises).size() - saves, c.saves) << n;
-        EXPECT_EQ(core_->Store().HasCruiseList(channel), c.result == 0) << n;
+        EXPECT_EQ(m_core->Store().HasCruiseList(channel), c.result == 0) << n;
         if (c.loads) {
             EXPECT_STREQ(Received(kCodeLoadCruises).back().textA, channel.c_str());
         }
@@ -297,10 +297,10 @@ TEST_F(PtzExportsTest, AddingAPointLoadsTheChannelsCruisesFirst) {
 TEST_F(PtzExportsTest, UnansweredPtzRequestsLeaveNothingKept) {
     AnswerSaves(0);
     ASSERT_EQ(P_Client_PTZControl("cam-1", 19, 1, 7, 5, false), 0);
-    ptz_->SetOnRequest(nullptr);  // from here on module 3 answers nothing
+    m_ptz->SetOnRequest(nullptr);  // from here on module 3 answers nothing
     const size_t kept = CSDKContext::Instance().RequestCount();
     for (int visit : {0, 1}) {
-        core_->Store().visitType = visit;
+        m_core->Store().visitType = visit;
         for (int command : {14, 15, 16, 22}) {
             const int expected = visit == 1 && command == 22 ? -400 : 0;  // server path only
             ASSERT_EQ(P_Client_PTZControl("cam-1", command, 2, 0, 0, false), expected) << command;
@@ -308,7 +308,7 @@ TEST_F(PtzExportsTest, UnansweredPtzRequestsLeaveNothingKept) {
         ASSERT_EQ(P_Client_PTZControl("cam-1", 3, 9, 0, 0, false), 0);
         ASSERT_EQ(P_Client_PTZControl("cam-1", 3, 9, 0, 0, true), 0);
     }
-    core_->Store().visitType = 0;
+    m_core->Store().visitType = 0;
     ASSERT_EQ(P_Client_PTZControl("cam-1", 17, 1, 0, 0, false), 0);  // the cruise's first step
     ASSERT_TRUE(WaitReceived(kCodePresetAction, 4));
     ASSERT_TRUE(WaitReceived(kCodeGotoPreset, 3));
@@ -323,7 +323,7 @@ TEST_F(PtzExportsTest, CruiseStartChecks) {
     EXPECT_EQ(P_Client_PTZControl("cam-1", 17, 2, 0, 0, false), -405);  // no such cruise
     ASSERT_EQ(P_Client_PTZControl("cam-1", 20, 1, 1, 0, false), 0);     // now empty
     EXPECT_EQ(P_Client_PTZControl("cam-1", 17, 1, 0, 0, false), -406);
-    EXPECT_EQ(core_->Store().GetRunningCruise("cam-1"), nullptr);
+    EXPECT_EQ(m_core->Store().GetRunningCruise("cam-1"), nullptr);
 }
 
 TEST_F(PtzExportsTest, RunningCruiseStepsOnTheCruiseClock) {
@@ -341,7 +341,7 @@ TEST_F(PtzExportsTest, RunningCruiseStepsOnTheCruiseClock) {
 
     ASSERT_EQ(P_Client_PTZControl("cam-1", 17, 4, 0, 0, false), 0);
     ASSERT_TRUE(WaitReceived(kCodeGotoPreset, 1));
-    EXPECT_EQ(core_->Store().GetRunningCruise("cam-1"), cruise);
+    EXPECT_EQ(m_core->Store().GetRunningCruise("cam-1"), cruise);
     struct Step {
         int64_t at;
         size_t sent;     // go-to-preset requests in all after this time
@@ -352,7 +352,7 @@ TEST_F(PtzExportsTest, RunningCruiseStepsOnTheCruiseClock) {
     };
     for (const Step& step : steps) {
         now = step.at;
-        CAppPTZCruiseProcess::Pass(core_->Store(), core_.get(), [&] { return now.load(); });
+        CAppPTZCruiseProcess::Pass(m_core->Store(), m_core.get(), [&] { return now.load(); });
         ASSERT_TRUE(WaitReceived(kCodeGotoPreset, step.sent)) << step.at;
         std::vector<LogicMsgBody> sent = Received(kCodeGotoPreset);
         EXPECT_EQ(sent.size(), step.sent) << step.at;
@@ -362,21 +362,21 @@ TEST_F(PtzExportsTest, RunningCruiseStepsOnTheCruiseClock) {
     }
     // Stopping leaves the cruise in the list; deleting a running cruise takes it out first.
     ASSERT_EQ(P_Client_PTZControl("cam-1", 18, 4, 0, 0, true), 0);
-    EXPECT_EQ(core_->Store().GetRunningCruise("cam-1"), nullptr);
+    EXPECT_EQ(m_core->Store().GetRunningCruise("cam-1"), nullptr);
     EXPECT_NE(Cruise("cam-1", 4), nullptr);
     ASSERT_EQ(P_Client_PTZControl("cam-1", 17, 4, 0, 0, false), 0);
     ASSERT_EQ(P_Client_PTZControl("cam-1", 21, 4, 0, 0, false), 0);
-    EXPECT_EQ(core_->Store().GetRunningCruise("cam-1"), nullptr);
+    EXPECT_EQ(m_core->Store().GetRunningCruise("cam-1"), nullptr);
     EXPECT_EQ(Cruise("cam-1", 4), nullptr);
     now = 100000;
-    EXPECT_EQ(CAppPTZCruiseProcess::Pass(core_->Store(), core_.get(), [&] { return now.load(); }),
+    EXPECT_EQ(CAppPTZCruiseProcess::Pass(m_core->Store(), m_core.get(), [&] { return now.load(); }),
               0);
 }
 
 TEST_F(PtzExportsTest, PresetAnswersKeepTheTable) {
     std::atomic<int32_t> answerResult{0};
     std::atomic<int32_t> answerWord{0};
-    ptz_->SetOnRequest([&](ScriptedProcessor& self, const LogicMsg& msg) {
+    m_ptz->SetOnRequest([&](ScriptedProcessor& self, const LogicMsg& msg) {
         if (msg.body.code == kCodePresetAction) {
             // As the PTZ processor: a success carries the request's words back.
             self.Answer(msg, answerResult, answerResult == 0 ? msg.body.w[0] : answerWord.load());
@@ -385,7 +385,7 @@ TEST_F(PtzExportsTest, PresetAnswersKeepTheTable) {
     });
     ASSERT_EQ(P_Client_PTZControl("cam-1", 15, 9, 0, 0, false), 0);
     ASSERT_EQ(P_Client_PTZControl("cam-1", 15, 4, 0, 0, false), 0);
-    ASSERT_TRUE(WaitUntil([&] { return status_.Count() == 2; }));
+    ASSERT_TRUE(WaitUntil([&] { return m_status.Count() == 2; }));
     int out[1 + 9 * 3] = {};
     out[19] = -7;  // after two records
     ASSERT_EQ(P_Client_GetPrePonitData("cam-1", out), 0);
@@ -395,17 +395,17 @@ TEST_F(PtzExportsTest, PresetAnswersKeepTheTable) {
     EXPECT_EQ(out[10], 9);
     EXPECT_EQ(out[19], -7);
     ASSERT_EQ(P_Client_PTZControl("cam-1", 16, 9, 0, 0, false), 0);
-    ASSERT_TRUE(WaitUntil([&] { return status_.Count() == 3; }));
+    ASSERT_TRUE(WaitUntil([&] { return m_status.Count() == 3; }));
     ASSERT_EQ(P_Client_GetPrePonitData("cam-1", out), 0);
     EXPECT_EQ(out[0], 1);
     answerResult = 6;
     answerWord = 524;
     ASSERT_EQ(P_Client_PTZControl("cam-1", 15, 5, 0, 0, false), 0);
-    ASSERT_TRUE(WaitUntil([&] { return status_.Count() == 4; }));
-    std::lock_guard<std::mutex> guard(status_.lock);
-    EXPECT_EQ(status_.presets[0], (std::pair<int, std::string>{2, "cam-1"}));
-    EXPECT_EQ(status_.presets[2], (std::pair<int, std::string>{3, "cam-1"}));
-    EXPECT_EQ(status_.presets[3], (std::pair<int, std::string>{-410, "(null)"}));
+    ASSERT_TRUE(WaitUntil([&] { return m_status.Count() == 4; }));
+    std::lock_guard<std::mutex> guard(m_status.lock);
+    EXPECT_EQ(m_status.presets[0], (std::pair<int, std::string>{2, "cam-1"}));
+    EXPECT_EQ(m_status.presets[2], (std::pair<int, std::string>{3, "cam-1"}));
+    EXPECT_EQ(m_status.presets[3], (std::pair<int, std::string>{-410, "(null)"}));
 }
 
 TEST_F(PtzExportsTest, PresetReadsAtMost256) {
@@ -417,7 +417,7 @@ TEST_F(PtzExportsTest, PresetReadsAtMost256) {
     for (int i = 0; i < 300; ++i) {
         many[static_cast<size_t>(i)].number = i + 1;
     }
-    core_->Store().SetPresets("cam-1", many);
+    m_core->Store().SetPresets("cam-1", many);
     std::vector<int> out(1 + 9 * 256 + 1, -5);
     ASSERT_EQ(P_Client_GetPrePonitData("cam-1", out.data()), 0);
     EXPECT_EQ(out[0], 256);

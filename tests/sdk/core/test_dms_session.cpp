@@ -89,20 +89,20 @@ protected:
             ASSERT_TRUE(m_status.WaitFor(StatusLog::Is(P_CLIENT_STATUS_GRANT, 0, id))) << id;
         }
         ASSERT_TRUE(m_dms.Log().WaitForOperation(CYQOP_cuConnectToDMS, 1, kWaitMs));
-        core_ = CSDKContext::Instance().GetLogicMdl();
-        ASSERT_TRUE(DeviceServerKey(core_->Store(), "a1-1", &key_));
-        P_Client_SetAlarmCallBack(&Callbacks::Alarm, &calls_);
-        P_Client_SetTransPortCallBack(&Callbacks::Transport, &calls_);
-        P_Client_SetUploadDataCallBack(&Callbacks::Upload, &calls_);
+        m_core = CSDKContext::Instance().GetLogicMdl();
+        ASSERT_TRUE(DeviceServerKey(m_core->Store(), "a1-1", &m_key));
+        P_Client_SetAlarmCallBack(&Callbacks::Alarm, &m_calls);
+        P_Client_SetTransPortCallBack(&Callbacks::Transport, &m_calls);
+        P_Client_SetUploadDataCallBack(&Callbacks::Upload, &m_calls);
     }
     void TearDown() override {
-        core_.reset();
+        m_core.reset();
         SessionTest::TearDown();
         Timeouts() = SdkTimeouts{};
     }
     // A bus request to the DMS module of a1-1, as the PTZ processor forwards one.
     LogicMsgBody AskDms(LogicMsgBody body) {
-        DeviceAnswer answer = AskBus(core_.get(), body, kWaitMs, key_);
+        DeviceAnswer answer = AskBus(m_core.get(), body, kWaitMs, m_key);
         EXPECT_TRUE(answer.arrived);
         return answer.body;
     }
@@ -113,9 +113,9 @@ protected:
         return m_kept.As<T>();
     }
 
-    Callbacks calls_;
-    std::shared_ptr<CLogicMdl> core_;
-    int64_t key_ = 0;
+    Callbacks m_calls;
+    std::shared_ptr<CLogicMdl> m_core;
+    int64_t m_key = 0;
     SimRecord m_kept;
 };
 
@@ -127,8 +127,8 @@ TEST_F(DmsSessionTest, PushesReachTheirCallbacks) {
     const std::string gps = "$GPRMC,081836,A,3751.65,S,14507.36,E,000.0,360.0,130998,011.3,E*62";
     ASSERT_EQ(m_dms.PushCarInfo("b1-1", 3, gps), 1);
     ASSERT_EQ(m_dms.PushTransport("a1-2", 0, std::string(256, '\x7f')), 1);
-    ASSERT_TRUE(calls_.WaitCount(5));
-    std::vector<Delivery> seen = calls_.Seen();
+    ASSERT_TRUE(m_calls.WaitCount(5));
+    std::vector<Delivery> seen = m_calls.Seen();
     ASSERT_EQ(seen.size(), 5u);
     EXPECT_EQ(seen[0].kind, "alarm");
     EXPECT_EQ(seen[0].device, "a1-1");
@@ -232,7 +232,7 @@ TEST_F(DmsSessionTest, PtzRequestsReachTheDmsWithTheirCodes) {
     LogicMsgBody move;
     move.code = 1407;
     move.SetTextB("a1-1");
-    DeviceAnswer held = AskBus(core_.get(), move, kWaitMs, key_);
+    DeviceAnswer held = AskBus(m_core.get(), move, kWaitMs, m_key);
     ASSERT_TRUE(held.arrived);
     EXPECT_EQ(held.body.result, kBusHttpStatus);
     EXPECT_EQ(held.body.w[0], 524);
@@ -243,7 +243,7 @@ TEST_F(DmsSessionTest, PtzRequestsReachTheDmsWithTheirCodes) {
     output.w[0] = 2;
     output.w[1] = 1;
     output.SetTextA("a1-1");
-    DeviceAnswer out = AskBus(core_.get(), output, kWaitMs);
+    DeviceAnswer out = AskBus(m_core.get(), output, kWaitMs);
     ASSERT_TRUE(out.arrived);
     EXPECT_EQ(out.body.result, 0);
     const auto* control = LastOf<CYQCUControlOutRequest>(m_dms, CYQOP_cuControlOut);
@@ -370,10 +370,10 @@ TEST_F(DmsSessionTest, TransparentChannelEchoesAndUploadSwitch) {
     EXPECT_EQ(open->status, 1);
     const std::string bytes("AT\r\n\0\x01\xff", 7);
     ASSERT_EQ(P_Client_WriteTransportData("a1-2", 1, bytes.data(), 7), 0);
-    ASSERT_TRUE(calls_.WaitCount(1));
-    EXPECT_EQ(calls_.Seen()[0].kind, "transport");
-    EXPECT_EQ(calls_.Seen()[0].device, "a1-2");
-    EXPECT_EQ(calls_.Seen()[0].data, bytes);
+    ASSERT_TRUE(m_calls.WaitCount(1));
+    EXPECT_EQ(m_calls.Seen()[0].kind, "transport");
+    EXPECT_EQ(m_calls.Seen()[0].device, "a1-2");
+    EXPECT_EQ(m_calls.Seen()[0].data, bytes);
     ASSERT_EQ(P_Client_CloseTransport("a1-2", 1), 0);
     ASSERT_TRUE(m_dms.Log().WaitFor(
         [](const SimRecord& r) {
@@ -384,7 +384,7 @@ TEST_F(DmsSessionTest, TransparentChannelEchoesAndUploadSwitch) {
 
     ASSERT_EQ(P_Client_SetDeviceUploadData("b1-1", 1), 0);
     EXPECT_EQ(m_dms.UploadSwitch("b1-1"), 1);
-    EXPECT_EQ(core_->Store().GetUploadEnable("b1-1"), 1);
+    EXPECT_EQ(m_core->Store().GetUploadEnable("b1-1"), 1);
 }
 
 TEST_F(DmsSessionTest, DataBlocksPasswordAndEmap) {
@@ -565,7 +565,7 @@ class CruiseSessionTest : public DmsSessionTest {
 protected:
     void SetUp() override {
         DmsSessionTest::SetUp();
-        bustest::ScriptedProcessor* ptz = parts_.Get(kModulePtz);
+        bustest::ScriptedProcessor* ptz = m_parts.Get(kModulePtz);
         ptz->SetOnRequest([](bustest::ScriptedProcessor& self, const LogicMsg& msg) {
             LogicMsg forward = msg;
             forward.body.SetTextB("a1-1");
@@ -592,12 +592,12 @@ protected:
     // Asks the CMS module itself.
     LogicMsgBody AskCms(LogicMsgBody body) {
         CApiCall call(&body, kWaitMs);
-        call.PostTo(core_.get(), kModuleCms, 0);
+        call.PostTo(m_core.get(), kModuleCms, 0);
         LogicMsgBody answer;
         EXPECT_TRUE(call.Wait(&answer));
         return answer;
     }
-    bustest::ScriptedParts parts_;
+    bustest::ScriptedParts m_parts;
 };
 
 TEST_F(CruiseSessionTest, PresetsAndCruisesLoadAndSaveThroughTheCms) {

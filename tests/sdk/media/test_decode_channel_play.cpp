@@ -82,10 +82,10 @@ TEST_F(ChannelPlayTest, EveryPlayerTypeDrawsTheClipIntoItsWindow) {
         channel.SetPlayWnd(window());
         ASSERT_NE(channel.OpenStream(type, 1, header.data(), PLAYER_HEADER_SIZE), 0) << type;
         ASSERT_NE(channel.Play(), 0) << type;
-        const size_t before = sink_.Count();
+        const size_t before = m_sink.Count();
         Feed(channel, clip);
-        ASSERT_TRUE(sink_.WaitFor(before + kFrames - 2)) << type;
-        ExpectBars(sink_.Last(), channel.Type() == 2 ? "PlayM4" : "H264_PLAY/PLAY");
+        ASSERT_TRUE(m_sink.WaitFor(before + kFrames - 2)) << type;
+        ExpectBars(m_sink.Last(), channel.Type() == 2 ? "PlayM4" : "H264_PLAY/PLAY");
 
         const std::string snap = TempPath("snap-" + std::to_string(type) + ".bmp");
         const int captured = channel.Capture(snap.c_str());
@@ -126,7 +126,7 @@ TEST_F(ChannelPlayTest, FrameCallbackGetsBgrPicturesAndTheUserWord) {
             EXPECT_TRUE(Near(Rgb{px[2], px[1], px[0]}, kBars[bar])) << "bar " << bar;
         }
     }
-    EXPECT_EQ(sink_.Count(), 0u) << "a channel without display draws nothing";
+    EXPECT_EQ(m_sink.Count(), 0u) << "a channel without display draws nothing";
     EXPECT_EQ(channel.ClearFrameCallBack(), 0);
     const int seen = collector.count;
     Feed(channel, ReadBytes(ClipPath(Clip::Ps264)));
@@ -164,13 +164,13 @@ TEST_F(ChannelPlayTest, KeptOnScreenTextAppearsWithTheStream) {
         channel.SetPlayWnd(window());
         ASSERT_NE(channel.OpenStream(c.type, 1, nullptr, 0), 0);
         ASSERT_NE(channel.Play(), 0);
-        const size_t before = sink_.Count();
+        const size_t before = m_sink.Count();
         Feed(channel, ReadBytes(ClipPath(Clip::Ps264)));
-        ASSERT_TRUE(sink_.WaitFor(before + kFrames - 2));
+        ASSERT_TRUE(m_sink.WaitFor(before + kFrames - 2));
         if (c.drawn) {
-            EXPECT_GT(redPixels(sink_.Last()), 20) << c.type;
+            EXPECT_GT(redPixels(m_sink.Last()), 20) << c.type;
         } else {
-            EXPECT_EQ(redPixels(sink_.Last()), 0) << c.type;
+            EXPECT_EQ(redPixels(m_sink.Last()), 0) << c.type;
         }
         channel.Stop();
         channel.CloseStream();

@@ -51,36 +51,36 @@ class LiveProcessorTest : public ::testing::Test {
 protected:
     void SetUp() override {
         ASSERT_EQ(DecodePortsInUse(), 0);
-        LoadOrganization(core_.Store());
+        LoadOrganization(m_core.Store());
         ASSERT_FALSE(media_test::ClipPath().empty());
         SimMediaStream live;
         live.path = "/live/bus";
         live.clipPath = media_test::ClipPath();
-        ASSERT_TRUE(server_.AddStream(live));
+        ASSERT_TRUE(m_server.AddStream(live));
         live.path = "/live/hik";
         live.framePrefix = std::string(40, 'H');  // that family's per-block header
-        ASSERT_TRUE(server_.AddStream(live));
-        ASSERT_TRUE(server_.Start());
-        router_.SetCms([this](int32_t play) {
+        ASSERT_TRUE(m_server.AddStream(live));
+        ASSERT_TRUE(m_server.Start());
+        m_router.SetCms([this](int32_t play) {
             P_Client_RealPlayParam q;
-            core_.Store().RealPlays().Get(play, &q);
+            m_core.Store().RealPlays().Get(play, &q);
             BusRouter::VideoAnswer a;
-            a.url = server_.Url(std::string(q.channelId).rfind("hik", 0) == 0 ? "/live/hik"
-                                                                              : "/live/bus");
+            a.url = m_server.Url(std::string(q.channelId).rfind("hik", 0) == 0 ? "/live/hik"
+                                                                               : "/live/bus");
             a.session = 700 + play;
             a.token = 55;
             return a;
         });
-        processor_ = std::make_unique<CRealMonitorProcessor>(&core_, &router_);
-        router_.SetLive(processor_.get());
-        router_.Start();
-        processor_->Start();
-        CSDKContext::Instance().SetStatusCallback(&StatusLog::Callback, &status_);
+        m_processor = std::make_unique<CRealMonitorProcessor>(&m_core, &m_router);
+        m_router.SetLive(m_processor.get());
+        m_router.Start();
+        m_processor->Start();
+        CSDKContext::Instance().SetStatusCallback(&StatusLog::Callback, &m_status);
     }
     void TearDown() override {
-        processor_.reset();
-        router_.Stop();
-        server_.Stop();
+        m_processor.reset();
+        m_router.Stop();
+        m_server.Stop();
         CSDKContext::Instance().SetStatusCallback(nullptr, nullptr);
         EXPECT_EQ(DecodePortsInUse(), 0) << "every port went back";
     }
@@ -90,22 +90,22 @@ protected:
         request.streamType = 1;
         request.window = window;
         request.display = display;
-        core_.Store().RealPlays().Put(play, request);
+        m_core.Store().RealPlays().Put(play, request);
         Post(kLiveStart, kLogicNotify, [&](LogicMsgBody& b) { b.w[0] = play; });
     }
     void Post(int32_t code, int32_t kind, const std::function<void(LogicMsgBody&)>& fill) {
         LogicMsg msg;
         msg.body.code = code;
         msg.body.kind = kind;
-        msg.body.seq = ++seq_;
+        msg.body.seq = ++m_seq;
         fill(msg.body);
         msg.src.module = kModuleApi;
         msg.dst.module = kModuleLiveVideo;
-        processor_->Post(msg);
+        m_processor->Post(msg);
     }
     int32_t Result(int32_t play) {
         int32_t result = -999;
-        EXPECT_TRUE(router_.ResultOf(play, &result)) << "no result for play " << play;
+        EXPECT_TRUE(m_router.ResultOf(play, &result)) << "no result for play " << play;
         return result;
     }
     // Stops a play and returns the answer's result.
@@ -113,10 +113,10 @@ protected:
         return Request(kLiveStop, [&](LogicMsgBody& b) { b.w[0] = play; });
     }
     int32_t Request(int32_t code, const std::function<void(LogicMsgBody&)>& fill) {
-        const size_t before = Answers(router_.Api(), code).size();
+        const size_t before = Answers(m_router.Api(), code).size();
         Post(code, kLogicRequest, fill);
         int32_t result = -999;
-        router_.WaitApi([&](const std::vector<Seen>& api) {
+        m_router.WaitApi([&](const std::vector<Seen>& api) {
             std::vector<Seen> answers = Answers(api, code);
             if (answers.size() > before) {
                 result = answers[before].result;
@@ -136,7 +136,7 @@ protected:
         return out;
     }
     bool Stopped(uint32_t cmsVideo) {
-        return router_.WaitCms([&](const std::vector<Seen>& cms) {
+        return m_router.WaitCms([&](const std::vector<Seen>& cms) {
             for (const Seen& s : cms) {
                 if (s.code == kCmsStopVideo && static_cast<uint32_t>(s.w0) == cmsVideo) {
                     return true;
@@ -146,12 +146,12 @@ protected:
         });
     }
 
-    CLogicMdl core_;
-    CSimMediaServer server_;
-    BusRouter router_;
-    std::unique_ptr<CRealMonitorProcessor> processor_;
-    StatusLog status_;
-    int32_t seq_ = 0;
+    CLogicMdl m_core;
+    CSimMediaServer m_server;
+    BusRouter m_router;
+    std::unique_ptr<CRealMonitorProcessor> m_processor;
+    StatusLog m_status;
+    int32_t m_seq = 0;
 };
 
 }  // namespace
@@ -165,7 +165,7 @@ TEST_F(LiveProcessorTest, WindowsShareOneStreamUntilTheLastStops) {
     ASSERT_TRUE(w1.More(5));
     ExpectBars(w1.sink.Last(), "first window");
     std::vector<std::vector<int>> progress;
-    for (const auto& s : status_.Copy()) {
+    for (const auto& s : m_status.Copy()) {
         if (s[0] == P_CLIENT_STATUS_LIVE) {
             progress.push_back({s[1], s[2]});
         }
@@ -177,21 +177,21 @@ TEST_F(LiveProcessorTest, WindowsShareOneStreamUntilTheLastStops) {
     ASSERT_EQ(Result(2), kLiveOk);
     ASSERT_TRUE(w2.More(5));
     ExpectBars(w2.sink.Last(), "second window");
-    EXPECT_EQ(server_.Accepted(), 1);
-    EXPECT_EQ(Count(server_.Requests(), "SETUP"), 1);
-    EXPECT_EQ(Count(server_.Requests(), "PLAY"), 1);
+    EXPECT_EQ(m_server.Accepted(), 1);
+    EXPECT_EQ(Count(m_server.Requests(), "SETUP"), 1);
+    EXPECT_EQ(Count(m_server.Requests(), "PLAY"), 1);
     EXPECT_EQ(DecodePortsInUse(), 2);
 
     EXPECT_EQ(Stop(1), kLiveOk);
     EXPECT_EQ(DecodePortsInUse(), 1) << "the stopped window's port is free at once";
     ASSERT_TRUE(w2.More(10)) << "the other window keeps playing";
-    EXPECT_EQ(Count(server_.Requests(), "TEARDOWN"), 0);
+    EXPECT_EQ(Count(m_server.Requests(), "TEARDOWN"), 0);
 
     EXPECT_EQ(Stop(2), kLiveOk);
-    EXPECT_TRUE(server_.WaitUntil([&] { return Count(server_.Requests(), "TEARDOWN") == 1; }));
+    EXPECT_TRUE(m_server.WaitUntil([&] { return Count(m_server.Requests(), "TEARDOWN") == 1; }));
     EXPECT_TRUE(Stopped(701)) << "the CMS is told that the video ended";
     EXPECT_EQ(Stop(2), kLiveNoSession) << "nothing left to stop";
-    EXPECT_EQ(core_.Store().GetChannelState("bus-01-c1"), 1);
+    EXPECT_EQ(m_core.Store().GetChannelState("bus-01-c1"), 1);
 }
 
 // A play stopped while its SETUP is unanswered tears down the session the late answer makes,
@@ -207,30 +207,30 @@ TEST_F(LiveProcessorTest, StopDuringSetupTearsDownTheLateSession) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         Window w(play);
-        const int setups = Count(server_.Requests(), "SETUP");
-        const int teardowns = Count(server_.Requests(), "TEARDOWN");
-        server_.HoldSetups(true);
+        const int setups = Count(m_server.Requests(), "SETUP");
+        const int teardowns = Count(m_server.Requests(), "TEARDOWN");
+        m_server.HoldSetups(true);
         if (c.refuse) {
-            server_.RefuseSetups(1);
+            m_server.RefuseSetups(1);
         }
         Open(play, "bus-01-c1", w.handle);
         ASSERT_TRUE(
-            server_.WaitUntil([&] { return Count(server_.Requests(), "SETUP") == setups + 1; }));
+            m_server.WaitUntil([&] { return Count(m_server.Requests(), "SETUP") == setups + 1; }));
         EXPECT_EQ(Stop(play), kLiveOk);
         EXPECT_TRUE(Stopped(700 + static_cast<uint32_t>(play)));
-        server_.HoldSetups(false);
+        m_server.HoldSetups(false);
         if (!c.refuse) {
-            ASSERT_TRUE(server_.WaitUntil(
-                [&] { return Count(server_.Requests(), "TEARDOWN") == teardowns + 1; }));
-            for (const SimRtspRequest& r : server_.Requests()) {
+            ASSERT_TRUE(m_server.WaitUntil(
+                [&] { return Count(m_server.Requests(), "TEARDOWN") == teardowns + 1; }));
+            for (const SimRtspRequest& r : m_server.Requests()) {
                 if (r.method == "TEARDOWN") {
                     EXPECT_FALSE(r.session.empty()) << "the session the SETUP made";
                 }
             }
         }
-        EXPECT_TRUE(server_.WaitUntil([&] { return server_.Connections() == 0; }))
+        EXPECT_TRUE(m_server.WaitUntil([&] { return m_server.Connections() == 0; }))
             << "the stopped session's module is freed";
-        EXPECT_EQ(Count(server_.Requests(), "TEARDOWN"), teardowns + (c.refuse ? 0 : 1));
+        EXPECT_EQ(Count(m_server.Requests(), "TEARDOWN"), teardowns + (c.refuse ? 0 : 1));
         EXPECT_EQ(Stop(play), kLiveNoSession);
         ++play;
     }
@@ -240,12 +240,12 @@ TEST_F(LiveProcessorTest, StopDuringSetupTearsDownTheLateSession) {
 // own result once PLAY succeeds.
 TEST_F(LiveProcessorTest, JoinersDuringSetupGetDecodersAndResults) {
     Window w1(3), w2(4), w3(5);
-    router_.HoldCms(true);
+    m_router.HoldCms(true);
     Open(10, "bus-01-c2", w1.handle);
     Open(11, "bus-01-c2", w2.handle);
     Open(12, "bus-01-c2", w3.handle);
-    ASSERT_TRUE(router_.WaitCms([](const std::vector<Seen>& cms) { return cms.size() == 1; }));
-    router_.HoldCms(false);
+    ASSERT_TRUE(m_router.WaitCms([](const std::vector<Seen>& cms) { return cms.size() == 1; }));
+    m_router.HoldCms(false);
     EXPECT_EQ(Result(10), kLiveOk);
     EXPECT_EQ(Result(11), kLiveOk);
     EXPECT_EQ(Result(12), kLiveOk);
@@ -253,8 +253,8 @@ TEST_F(LiveProcessorTest, JoinersDuringSetupGetDecodersAndResults) {
         ASSERT_TRUE(w->More(5));
         ExpectBars(w->sink.Last(), "joined window");
     }
-    EXPECT_EQ(Count(server_.Requests(), "SETUP"), 1);
-    EXPECT_EQ(router_.Cms().size(), 1u) << "one video request for the channel";
+    EXPECT_EQ(Count(m_server.Requests(), "SETUP"), 1);
+    EXPECT_EQ(m_router.Cms().size(), 1u) << "one video request for the channel";
     for (int32_t play : {10, 11, 12}) {
         EXPECT_EQ(Stop(play), kLiveOk);
     }
@@ -267,9 +267,9 @@ TEST_F(LiveProcessorTest, StartFailuresReportTheirResults) {
     // The CMS hands out the stream's address with these bytes after it.
     auto addressWith = [this](const std::string& suffix) {
         return [this, suffix] {
-            router_.SetCms([this, suffix](int32_t play) {
+            m_router.SetCms([this, suffix](int32_t play) {
                 BusRouter::VideoAnswer a;
-                a.url = server_.Url("/live/bus") + suffix;
+                a.url = m_server.Url("/live/bus") + suffix;
                 a.session = 700 + play;
                 return a;
             });
@@ -282,20 +282,20 @@ TEST_F(LiveProcessorTest, StartFailuresReportTheirResults) {
         int32_t result;
         bool videoHandedBack;
     } cases[] = {
-        {"refused SETUP", [&] { server_.RefuseSetups(1); }, "bus-01-c1", kBusRtspStatus, true},
+        {"refused SETUP", [&] { m_server.RefuseSetups(1); }, "bus-01-c1", kBusRtspStatus, true},
         {"blank in the CMS address", addressWith(" x"), "bus-01-c1", kLiveMissing, true},
         {"control character in the CMS address", addressWith("\r\nX-Injected: 1"), "bus-01-c1",
          kLiveMissing, true},
         {"CMS refusal",
-         [&] { router_.SetCms([](int32_t) { return BusRouter::VideoAnswer::Refused(6); }); },
+         [&] { m_router.SetCms([](int32_t) { return BusRouter::VideoAnswer::Refused(6); }); },
          "bus-01-c1", 6, false},
         {"no such channel", nullptr, "nowhere", kLiveMissing, false},
-        {"device offline", [&] { core_.Store().SetDeviceStatus("bus-01", 0); }, "bus-01-c1",
+        {"device offline", [&] { m_core.Store().SetDeviceStatus("bus-01", 0); }, "bus-01-c1",
          kLiveDeviceOffline, false},
         {"direct access without a device",
          [&] {
-             core_.Store().SetDeviceStatus("bus-01", 1);
-             core_.Store().visitType = 1;
+             m_core.Store().SetDeviceStatus("bus-01", 1);
+             m_core.Store().visitType = 1;
          },
          "bus-01-c1", kLiveMissing, false},
     };
@@ -315,18 +315,18 @@ TEST_F(LiveProcessorTest, StartFailuresReportTheirResults) {
     }
     for (int32_t p = 21; p <= play; ++p) {
         int results = 0;
-        for (const Seen& seen : router_.Api()) {
+        for (const Seen& seen : m_router.Api()) {
             results += seen.code == kLiveEventResult && seen.play == p ? 1 : 0;
         }
         EXPECT_EQ(results, 1) << "play " << p << " gets one result";
     }
 
     // With every port taken the window cannot get a decoder.
-    core_.Store().visitType = 0;
-    core_.Store().SetDeviceStatus("bus-01", 1);
-    router_.SetCms([this](int32_t p) {
+    m_core.Store().visitType = 0;
+    m_core.Store().SetDeviceStatus("bus-01", 1);
+    m_router.SetCms([this](int32_t p) {
         BusRouter::VideoAnswer a;
-        a.url = server_.Url("/live/bus");
+        a.url = m_server.Url("/live/bus");
         a.session = static_cast<uint32_t>(700 + p);
         return a;
     });
@@ -339,7 +339,7 @@ TEST_F(LiveProcessorTest, StartFailuresReportTheirResults) {
     EXPECT_TRUE(Stopped(740));
     ReleaseDecodePorts(all);
     Open(41, "no-request", nullptr);
-    core_.Store().RealPlays().Remove(41);
+    m_core.Store().RealPlays().Remove(41);
     Open(42, "bus-01-c3", w.handle);
     EXPECT_EQ(Result(42), kLiveOk) << "the channel opens again afterwards";
     EXPECT_EQ(Stop(42), kLiveOk);
@@ -348,17 +348,17 @@ TEST_F(LiveProcessorTest, StartFailuresReportTheirResults) {
 // The last viewer leaves while the CMS answer is awaited: the answer is handed back, and the
 // play gets no result of its own.
 TEST_F(LiveProcessorTest, StopWhileTheAddressIsAwaited) {
-    router_.HoldCms(true);
+    m_router.HoldCms(true);
     Open(50, "bus-01-c1", nullptr);
-    ASSERT_TRUE(router_.WaitCms([](const std::vector<Seen>& cms) { return cms.size() == 1; }));
+    ASSERT_TRUE(m_router.WaitCms([](const std::vector<Seen>& cms) { return cms.size() == 1; }));
     EXPECT_EQ(Stop(50), kLiveOk);
-    core_.Store().RealPlays().Remove(50);  // as the interface does with the stop's answer
-    router_.HoldCms(false);
+    m_core.Store().RealPlays().Remove(50);  // as the interface does with the stop's answer
+    m_router.HoldCms(false);
     EXPECT_TRUE(Stopped(750));
-    for (const Seen& s : router_.Api()) {
+    for (const Seen& s : m_router.Api()) {
         EXPECT_NE(s.code, kLiveEventResult) << "no result for a stopped play";
     }
-    EXPECT_EQ(server_.Accepted(), 0);
+    EXPECT_EQ(m_server.Accepted(), 0);
 }
 
 // A media connection that drops under a running stream is reported as a video exception, and
@@ -368,8 +368,8 @@ TEST_F(LiveProcessorTest, DroppedMediaConnectionIsReported) {
     Open(60, "bus-01-c1", w.handle);
     ASSERT_EQ(Result(60), kLiveOk);
     ASSERT_TRUE(w.More(3));
-    server_.DropConnections();
-    ASSERT_TRUE(router_.WaitApi([](const std::vector<Seen>& api) {
+    m_server.DropConnections();
+    ASSERT_TRUE(m_router.WaitApi([](const std::vector<Seen>& api) {
         for (const Seen& s : api) {
             if (s.code == kLiveEventException && s.text == "bus-01-c1") {
                 return s.w0 == 0;
@@ -378,7 +378,7 @@ TEST_F(LiveProcessorTest, DroppedMediaConnectionIsReported) {
         return false;
     }));
     EXPECT_TRUE(Stopped(760));
-    EXPECT_TRUE(server_.WaitUntil([] { return DecodePortsInUse() == 0; }));
+    EXPECT_TRUE(m_server.WaitUntil([] { return DecodePortsInUse() == 0; }));
     EXPECT_EQ(Stop(60), kLiveNoSession);
 }
 
@@ -418,7 +418,7 @@ TEST_F(LiveProcessorTest, WindowActionsActOnTheWindowsDecoder) {
         << "no decoder for that window";
     EXPECT_EQ(Request(kLiveStartRecord, recordWords(w.handle, record)), kLiveOk);
     ASSERT_TRUE(w.More(30));
-    ASSERT_TRUE(server_.WaitUntil([&] { return FileBytes(record) >= kRecordedGroupBytes; }));
+    ASSERT_TRUE(m_server.WaitUntil([&] { return FileBytes(record) >= kRecordedGroupBytes; }));
     EXPECT_EQ(Request(kLiveStopRecord, recordWords(w.handle, "")), kLiveOk);
     EXPECT_EQ(Request(kLiveStopRecord, recordWords(w.handle, "")), kLiveNoSession)
         << "nothing is being recorded";
@@ -429,7 +429,7 @@ TEST_F(LiveProcessorTest, WindowActionsActOnTheWindowsDecoder) {
     EXPECT_EQ(bmp[18] | bmp[19] << 8, kClipWidth);
     EXPECT_EQ(bmp[22] | bmp[23] << 8, kClipHeight);
     bool captured = false;
-    for (const auto& s : status_.Copy()) {
+    for (const auto& s : m_status.Copy()) {
         captured = captured || (s[0] == P_CLIENT_STATUS_SNAPSHOT_EMAP && s[1] == 0 && s[2] == 1);
     }
     EXPECT_TRUE(captured) << "status 13 reports the written picture";
@@ -500,7 +500,7 @@ TEST_F(LiveProcessorTest, RunningChannelsEndOnServerEvents) {
         {"media server lost", "bus-01-c1",
          [&](int32_t) {
              Post(kLiveMediaServerLost, kLogicNotify, [&](LogicMsgBody& b) {
-                 b.w[0] = server_.Port();
+                 b.w[0] = m_server.Port();
                  b.SetTextA("127.0.0.1");
              });
          },
@@ -513,13 +513,13 @@ TEST_F(LiveProcessorTest, RunningChannelsEndOnServerEvents) {
          4, true},
         {"rights gone", "hik-01-c1",
          [&](int32_t) {
-             core_.Store().ClearOrganization();
+             m_core.Store().ClearOrganization();
              Post(kLiveRecheckRights, kLogicNotify, [](LogicMsgBody&) {});
          },
          kRightUnknown, true},
         {"device offline", "bus-01-c3",
          [&](int32_t) {
-             core_.Store().SetDeviceStatus("bus-01", 0);
+             m_core.Store().SetDeviceStatus("bus-01", 0);
              Post(kLiveRecheckRights, kLogicNotify, [](LogicMsgBody&) {});
          },
          -1, true},
@@ -536,33 +536,33 @@ TEST_F(LiveProcessorTest, RunningChannelsEndOnServerEvents) {
     int32_t play = 100;
     for (const Case& c : cases) {
         if (std::string(c.name) == "device offline") {
-            LoadOrganization(core_.Store());  // back after the case before
+            LoadOrganization(m_core.Store());  // back after the case before
         }
         ++play;
         Open(play, c.channel, w.handle);
         ASSERT_EQ(Result(play), kLiveOk) << c.name;
         ASSERT_TRUE(w.More(2)) << c.name;
-        const int teardowns = Count(server_.Requests(), "TEARDOWN");
+        const int teardowns = Count(m_server.Requests(), "TEARDOWN");
         c.act(play);
-        EXPECT_TRUE(server_.WaitUntil([] { return DecodePortsInUse() == 0; })) << c.name;
+        EXPECT_TRUE(m_server.WaitUntil([] { return DecodePortsInUse() == 0; })) << c.name;
         if (c.exception >= 0) {
-            EXPECT_TRUE(router_.WaitApi([&](const std::vector<Seen>& api) {
+            EXPECT_TRUE(m_router.WaitApi([&](const std::vector<Seen>& api) {
                 return !exceptions(api, c.channel).empty();
             })) << c.name;
         }
         if (c.teardown) {
-            EXPECT_TRUE(server_.WaitUntil([&] {
-                return Count(server_.Requests(), "TEARDOWN") == teardowns + 1;
+            EXPECT_TRUE(m_server.WaitUntil([&] {
+                return Count(m_server.Requests(), "TEARDOWN") == teardowns + 1;
             })) << c.name;
             EXPECT_TRUE(Stopped(700 + play)) << c.name;
         }
         EXPECT_EQ(Stop(play), kLiveNoSession) << c.name << ": the channel has ended";
-        EXPECT_EQ(exceptions(router_.Api(), c.channel),
+        EXPECT_EQ(exceptions(m_router.Api(), c.channel),
                   c.exception >= 0 ? std::vector<int32_t>{c.exception} : std::vector<int32_t>{})
             << c.name;
         if (!c.teardown) {
-            EXPECT_EQ(Count(server_.Requests(), "TEARDOWN"), teardowns) << c.name;
-            for (const Seen& s : router_.Cms()) {
+            EXPECT_EQ(Count(m_server.Requests(), "TEARDOWN"), teardowns) << c.name;
+            for (const Seen& s : m_router.Cms()) {
                 EXPECT_FALSE(s.code == kCmsStopVideo && s.w0 == 700 + play) << c.name;
             }
         }
@@ -630,10 +630,10 @@ TEST_F(LiveProcessorTest, DevicePathStopsTheRecorderStreamBeforeFreeingTheSessio
     struct Restore {
         ~Restore() { SetDeviceLiveAccess(nullptr); }
     } restore;
-    core_.Store().visitType = 1;
+    m_core.Store().visitType = 1;
     Window w1(11), w2(12);
     auto exceptionFor = [&](const char* channel, int32_t code) {
-        return router_.WaitApi([&](const std::vector<Seen>& api) {
+        return m_router.WaitApi([&](const std::vector<Seen>& api) {
             for (const Seen& s : api) {
                 if (s.code == kLiveEventException && s.text == channel && s.w0 == code) {
                     return true;
@@ -683,7 +683,7 @@ TEST_F(LiveProcessorTest, DevicePathStopsTheRecorderStreamBeforeFreeingTheSessio
     EXPECT_EQ(recorder.Stops(), (std::vector<int>{1, 2, 3}));
     Open(95, "bus-01-c3", w2.handle);
     EXPECT_EQ(Result(95), kLiveOk);
-    processor_.reset();
+    m_processor.reset();
     EXPECT_EQ(recorder.Stops(), (std::vector<int>{1, 2, 3, 4}));
     EXPECT_TRUE(recorder.streams.empty());
 }

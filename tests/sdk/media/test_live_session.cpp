@@ -44,35 +44,35 @@ class LiveSessionTest : public ::testing::Test {
 protected:
     void SetUp() override {
         ASSERT_EQ(DecodePortsInUse(), 0);
-        record_.channelId = "cam-1";
+        m_record.channelId = "cam-1";
     }
     void TearDown() override {
-        for (auto& session : sessions_) {
+        for (auto& session : m_sessions) {
             std::list<int> ports = session->GetPorts();
             ReleaseDecodePorts(ports);
             session->RemoveAllWindows();
         }
-        sessions_.clear();
+        m_sessions.clear();
         EXPECT_EQ(DecodePortsInUse(), 0);
     }
     CRealMonitorSession& Make(int playerType, CDataStore* store = nullptr) {
-        sessions_.push_back(std::make_unique<CRealMonitorSession>(
-            playerType, static_cast<int>(sessions_.size()) + 1, record_.channelId, 1, nullptr,
+        m_sessions.push_back(std::make_unique<CRealMonitorSession>(
+            playerType, static_cast<int>(m_sessions.size()) + 1, m_record.channelId, 1, nullptr,
             store));
-        return *sessions_.back();
+        return *m_sessions.back();
     }
     int Attach(CRealMonitorSession& session, HWND window) {
         const int port = AllocDecodePort();
         EXPECT_GE(port, 0);
-        return session.AddWindow(window, port, &record_, 1);
+        return session.AddWindow(window, port, &m_record, 1);
     }
     static bool Opened(CRealMonitorSession& session, HWND window) {
         CDecodeSoftChannel* decoder = session.FindWindowDecoder(window);
         return decoder != nullptr && decoder->IsOpened() != 0;
     }
 
-    LiveChannelRecord record_;
-    std::vector<std::unique_ptr<CRealMonitorSession>> sessions_;
+    LiveChannelRecord m_record;
+    std::vector<std::unique_ptr<CRealMonitorSession>> m_sessions;
 };
 
 }  // namespace
@@ -131,7 +131,7 @@ TEST_F(LiveSessionTest, WindowsAndTheirPorts) {
     ASSERT_EQ(Attach(session, Window(3)), 0);
     CDecodeSoftChannel* first = session.FindWindowDecoder(Window(3));
     const int spare = AllocDecodePort();
-    EXPECT_EQ(session.AddWindow(Window(3), spare, &record_, 1), -1);
+    EXPECT_EQ(session.AddWindow(Window(3), spare, &m_record, 1), -1);
     EXPECT_EQ(session.FindWindowDecoder(Window(3)), first) << "the first decoder stays";
     std::list<int> back = {spare};
     ReleaseDecodePorts(back);
@@ -178,10 +178,10 @@ TEST_F(LiveSessionTest, CaptionIsBoundedToItsField) {
     EXPECT_EQ(osd->color, 255);
     EXPECT_EQ(osd->visible, 1);
 
-    record_.channelId = "cam-2";
+    m_record.channelId = "cam-2";
     ASSERT_EQ(Attach(session, Window(6)), 0);
     EXPECT_STREQ(session.FindWindowDecoder(Window(6))->Osd()->text, (device + ":Yard").c_str());
-    record_.channelId = "nowhere";
+    m_record.channelId = "nowhere";
     ASSERT_EQ(Attach(session, Window(7)), 0);
     EXPECT_EQ(session.FindWindowDecoder(Window(7))->Osd(), nullptr) << "no caption";
 }
