@@ -56,10 +56,10 @@ std::string OrganizationText(int devices, bool changed) {
 class DeviceList {
 public:
     DeviceList() {
-        manager_.context().deviceStatus = [](const QString&) { return 1; };
+        m_manager.context().deviceStatus = [](const QString&) { return 1; };
     }
     ~DeviceList() {
-        for (QStandardItemModel& model : trees_) {
+        for (QStandardItemModel& model : m_trees) {
             TakeRows(model);
         }
     }
@@ -68,14 +68,14 @@ public:
         if (organization.Parse(text.c_str()) != 0) {
             return false;
         }
-        manager_.build(&organization);
+        m_manager.build(&organization);
         int row = 0;
-        for (QStandardItemModel& model : trees_) {
+        for (QStandardItemModel& model : m_trees) {
             TakeRows(model);
         }
-        for (CDepartment* department : manager_.subDepartments) {
+        for (CDepartment* department : m_manager.subDepartments) {
             for (int view = 0; view < 3; ++view) {
-                trees_[view].setItem(row, department->items[view]);
+                m_trees[view].setItem(row, department->items[view]);
             }
             ++row;
         }
@@ -88,8 +88,8 @@ private:
             model.takeRow(model.rowCount() - 1);
         }
     }
-    QStandardItemModel trees_[3];
-    CDeviceManager manager_;
+    QStandardItemModel m_trees[3];
+    CDeviceManager m_manager;
 };
 
 void BM_FirstBuild(benchmark::State& state) {

@@ -52,14 +52,14 @@ void operator delete[](void* p, std::size_t) noexcept {
     Release(p);
 }
 
-HeapWatch::HeapWatch() : base_(gHeapNow.load()) {
-    gHeapPeak = base_;
+HeapWatch::HeapWatch() : m_base(gHeapNow.load()) {
+    gHeapPeak = m_base;
 }
 
 double HeapWatch::PeakMiB() const {
-    return static_cast<double>(gHeapPeak.load() - base_) / (1 << 20);
+    return static_cast<double>(gHeapPeak.load() - m_base) / (1 << 20);
 }
 
 double HeapWatch::HeldMiB() const {
-    return static_cast<double>(gHeapNow.load() - base_) / (1 << 20);
+    return static_cast<double>(gHeapNow.load() - m_base) / (1 << 20);
 }

@@ -12,5 +12,5 @@ public:
     double HeldMiB() const;
 
 private:
-    long long base_;
+    long long m_base;
 };
