@@ -5,7 +5,6 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
-#include <mutex>
 #include <string>
 #include <vector>
 
@@ -25,24 +24,8 @@ struct Delivery {
     std::string data;
 };
 
-struct CallbackLog {
-    std::mutex lock;
-    std::vector<Delivery> seen;
-
-    void Add(Delivery d) {
-        std::lock_guard<std::mutex> guard(lock);
-        seen.push_back(std::move(d));
-    }
-    std::vector<Delivery> Take() {
-        std::lock_guard<std::mutex> guard(lock);
-        std::vector<Delivery> out;
-        out.swap(seen);
-        return out;
-    }
-    size_t Count() {
-        std::lock_guard<std::mutex> guard(lock);
-        return seen.size();
-    }
+// What the three callbacks deliver, in arrival order.
+struct CallbackLog : bustest::LockedList<Delivery> {
     static void Alarm(int type, const char* device, int channel, int param, int reserved,
                       void* user) {
         EXPECT_EQ(reserved, 0);

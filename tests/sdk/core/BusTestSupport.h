@@ -7,6 +7,7 @@
 #include <memory>
 #include <mutex>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "sdk/api/MediaLayer.h"
@@ -111,25 +112,35 @@ private:
     std::array<ScriptedProcessor*, 10> m_slots{};
 };
 
-// Collects what reaches module 7.
-struct ApiCapture {
-    std::mutex lock;
-    std::vector<LogicMsg> messages;
-
-    static void Sink(int32_t, const LogicMsg& msg, void* user) {
-        auto* self = static_cast<ApiCapture*>(user);
-        std::lock_guard<std::mutex> guard(self->lock);
-        self->messages.push_back(msg);
+// A list that callbacks on other threads add to and a test reads, every access under one lock.
+template <typename T>
+class LockedList {
+public:
+    void Add(T item) {
+        std::lock_guard<std::mutex> guard(m_lock);
+        m_items.push_back(std::move(item));
     }
-    std::vector<LogicMsg> Take() {
-        std::lock_guard<std::mutex> guard(lock);
-        std::vector<LogicMsg> out;
-        out.swap(messages);
+    // Everything added so far; the list is empty afterwards.
+    std::vector<T> Take() {
+        std::lock_guard<std::mutex> guard(m_lock);
+        std::vector<T> out;
+        out.swap(m_items);
         return out;
     }
     size_t Count() {
-        std::lock_guard<std::mutex> guard(lock);
-        return messages.size();
+        std::lock_guard<std::mutex> guard(m_lock);
+        return m_items.size();
+    }
+
+private:
+    std::mutex m_lock;
+    std::vector<T> m_items;
+};
+
+// Collects what reaches module 7.
+struct ApiCapture : LockedList<LogicMsg> {
+    static void Sink(int32_t, const LogicMsg& msg, void* user) {
+        static_cast<ApiCapture*>(user)->Add(msg);
     }
 };
 
