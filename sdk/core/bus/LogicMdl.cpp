@@ -5,7 +5,6 @@
 #include <cstring>
 #include <vector>
 
-#include "sdk/core/bus/AmrState.h"
 #include "sdk/core/bus/MediaParts.h"
 #include "sdk/core/bus/StandInProcessor.h"
 #include "sdk/core/servers/AlarmSearchProcessor.h"
@@ -59,7 +58,9 @@ int CLogicMdl::Init() {
         return 0;
     }
     m_started = true;
-    OpenLibraryAmrEncoder();
+    for (CProcessorBase* media : {m_liveVideo.get(), m_playback.get(), m_ptz.get(), m_talk.get()}) {
+        media->OnCoreStarting();
+    }
     m_manager.Register(m_talk.get());
     m_manager.Register(m_ptz.get());
     m_manager.Register(m_alarmSearch.get());
@@ -87,7 +88,6 @@ int CLogicMdl::UnInit() {
     for (CProcessorBase* media : {m_liveVideo.get(), m_playback.get(), m_ptz.get(), m_talk.get()}) {
         media->OnCoreStopping();
     }
-    CloseLibraryAmrEncoder();
     m_cms->Stop();
     m_liveVideo->Stop();
     m_playback->Stop();

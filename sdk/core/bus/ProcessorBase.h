@@ -47,9 +47,12 @@ public:
     virtual int OnNotify(const LogicMsg& msg);
     // The router's dispatch (mode 1 only).
     virtual int Route(const LogicMsg& msg);
+    // Called by the core's Init before any participant starts: a media processor opens what it
+    // holds for the library's run (the talk processor its encoder state). The base does nothing.
+    virtual void OnCoreStarting() {}
     // Called by the core's UnInit once its router has stopped and before any participant stops:
     // a media processor ends what it runs over other participants (the talk processor its voice
-    // talk). The base does nothing.
+    // talk) and closes what OnCoreStarting opened. The base does nothing.
     virtual void OnCoreStopping() {}
 
     void AddPending(const LogicMsg& msg);

@@ -12,9 +12,9 @@
 #include <string>
 
 #include "sdk/core/bus/ProcessorBase.h"
-#include "sdk/media/RtspSessionParts.h"
 #include "sdk/media/live/LiveChannel.h"
 #include "sdk/media/live/RealMonitorSession.h"
+#include "sdk/media/live/RtspSessionParts.h"
 
 class CLogicMdl;
 class CDataStore;

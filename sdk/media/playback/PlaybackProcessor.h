@@ -12,7 +12,7 @@
 #include <string>
 
 #include "sdk/core/bus/ProcessorBase.h"
-#include "sdk/media/RtspSessionParts.h"
+#include "sdk/media/live/RtspSessionParts.h"
 #include "sdk/media/playback/PlaybackSession.h"
 
 class CLogicMdl;

@@ -13,6 +13,7 @@
 #include "sdk/media/device/DeviceTarget.h"
 #include "sdk/media/device/DeviceVisitor.h"
 #include "sdk/media/device/DeviceVisitorLookup.h"
+#include "sdk/media/talk/AmrState.h"
 #include "sdk/protocol/messages/CYQCmsMediaMessages.h"
 
 CDevTalkProcessor::CDevTalkProcessor(CLogicMdl* owner, CProcessorBase* parent)
@@ -74,9 +75,16 @@ int CDevTalkProcessor::OnNotify(const LogicMsg& msg) {
     return 0;
 }
 
+void CDevTalkProcessor::OnCoreStarting() {
+    OpenLibraryAmrEncoder();
+}
+
 void CDevTalkProcessor::OnCoreStopping() {
-    std::lock_guard<std::recursive_mutex> lock(m_sessionLock);
-    EndSession(true);
+    {
+        std::lock_guard<std::recursive_mutex> lock(m_sessionLock);
+        EndSession(true);
+    }
+    CloseLibraryAmrEncoder();
 }
 
 // ---- start ----------------------------------------------------------------------------------

@@ -11,8 +11,8 @@
 #include "sdk/core/bus/Clock.h"
 #include "sdk/core/bus/ProcessorBase.h"
 #include "sdk/core/store/DataStoreRecords.h"
-#include "sdk/media/RtspSessionParts.h"
 #include "sdk/media/device/DeviceTarget.h"
+#include "sdk/media/live/RtspSessionParts.h"
 #include "sdk/media/talk/DevTalkSession.h"
 
 class CLogicMdl;
@@ -34,9 +34,11 @@ public:
     int OnResponse(const LogicMsg& response, const LogicMsg& request) override;
     int OnNotify(const LogicMsg& msg) override;
 
+    // Opens the library's AMR-NB encoder state (AmrState.h).
+    void OnCoreStarting() override;
     // Ends the current session, if any: TEARDOWN and the CMS stop notice on the server path,
     // the voice channel stopped on the direct path. Capture and the talk port are stopped before
-    // it returns.
+    // it returns; then the encoder state is closed.
     void OnCoreStopping() override;
 
     void SetClock(TickClock clock) { m_closing.SetClock(std::move(clock)); }

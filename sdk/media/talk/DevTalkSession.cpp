@@ -5,10 +5,10 @@
 #include <vector>
 
 #include "platform/players/PlayerApi.h"
-#include "sdk/core/bus/AmrState.h"
 #include "sdk/include/Sendral.h"
 #include "sdk/media/decode/DecodeChannel.h"
 #include "sdk/media/device/DeviceVisitor.h"
+#include "sdk/media/talk/AmrState.h"
 
 CDevTalkSession::CDevTalkSession(const std::string& targetId, int makerCode, int format_,
                                  const LogicMsg& startRequest, P_Client_TalkAudioCallBack callback,

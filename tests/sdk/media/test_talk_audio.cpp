@@ -12,8 +12,8 @@
 #include <string>
 #include <vector>
 
-#include "sdk/core/bus/AmrState.h"
 #include "sdk/include/Sendral.h"
+#include "sdk/media/talk/AmrState.h"
 #include "sdk/media/talk/TalkAudio.h"
 #include "tests/platform/players/PlayerTestSupport.h"
 

@@ -7,8 +7,8 @@
 #include <cmath>
 #include <vector>
 
-#include "sdk/core/bus/AmrState.h"
 #include "sdk/include/Sendral.h"
+#include "sdk/media/talk/AmrState.h"
 
 namespace {
 

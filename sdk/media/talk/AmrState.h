@@ -1,5 +1,6 @@
 #pragma once
-// The library's one AMR-NB encoder state, opened when the bus starts and closed when it stops.
+// The library's one AMR-NB encoder state, opened when the bus starts and closed when it stops
+// (by the talk processor's start and stop hooks).
 
 // Opens the state with discontinuous transmission off unless it is open; on failure it stays
 // empty.

@@ -5,8 +5,8 @@
 #include <cstring>
 #include <mutex>
 
-#include "sdk/core/bus/AmrState.h"
 #include "sdk/include/Sendral.h"
+#include "sdk/media/talk/AmrState.h"
 
 namespace {
 constexpr int kStorageFormat = 0;
