@@ -185,6 +185,35 @@ TEST_F(SimCmsTest, LargeOrganisationAndDataBlocksTravelWhole) {
     EXPECT_EQ(client.Read().rfind("HTTP/1.1 531", 0), 0u);
 }
 
+// A large answer is sent from the text it was made of: a text replaced while the answer waits
+// (and while it is sent in many pieces) changes only the answers asked for after it.
+TEST_F(SimCmsTest, LargeAnswerKeepsItsTextWhenTheTextIsReplaced) {
+    const std::string before = BuildOrganizationOfSize(1500);
+    const std::string after = BuildOrganizationOfSize(1600);
+    ASSERT_GT(before.size(), 512u << 10);  // sent in several pieces
+    m_cms.SetOrganisation(2, before);
+    RawClient client(m_cms.Port());
+    client.Send(Login("admin", "888888"));
+    ASSERT_EQ(client.Read().rfind("HTTP/1.1 200", 0), 0u);
+
+    m_cms.DelayAnswers(CYQOP_cuGetFile, CSimServer::kHoldForever);
+    client.Send(Get("cuGetFile", "id=1001&type=1&filename=2", 2));
+    // Requests are answered in order: once this one is, the held answer was made.
+    client.Send(Request("cuQueryFile", "id=1001", 3));
+    ASSERT_NE(client.Read().find("operation=cuQueryFile"), std::string::npos);
+    m_cms.SetOrganisation(2, after);
+    m_cms.ReleaseAnswers(CYQOP_cuGetFile);
+    client.Send(Get("cuGetFile", "id=1001&type=1&filename=2", 4));
+
+    const std::string first = client.Read();
+    EXPECT_NE(first.find("Content-Length: " + std::to_string(before.size()) + "\r\n"),
+              std::string::npos);
+    EXPECT_TRUE(RawClient::Body(first) == before) << RawClient::Body(first).size();
+    const std::string second = client.Read();
+    EXPECT_NE(second.find("&sequence=4&"), std::string::npos);
+    EXPECT_TRUE(RawClient::Body(second) == after) << RawClient::Body(second).size();
+}
+
 TEST_F(SimCmsTest, HeldAnswerLeavesOnlyWhenReleased) {
     RawClient client(m_cms.Port());
     client.Send(Login("admin", "888888"));
