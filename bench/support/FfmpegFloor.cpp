@@ -58,6 +58,12 @@ FfmpegFloor MeasureFfmpegFloor(const std::string& clipPath, const std::string& p
     if (!all.ok || !one.ok || all.pictures <= one.pictures) {
         return floor;
     }
+    // Some clips (with pictures reordered) are decoded kFloorPlays times over but counted once;
+    // their floor would then be kFloorPlays times too high, so it is refused instead.
+    const Run once = Decode(clipPath, "", "", pixelFormat);
+    if (!once.ok || all.pictures != once.pictures * kFloorPlays) {
+        return floor;
+    }
     floor.ok = true;
     floor.cpuSeconds = all.cpuSeconds > one.cpuSeconds ? all.cpuSeconds - one.cpuSeconds : 0;
     floor.pictures = all.pictures - one.pictures;

@@ -12,7 +12,7 @@
 constexpr int kFloorPlays = 10;
 
 struct FfmpegFloor {
-    bool ok = false;
+    bool ok = false;        // false as well when ffmpeg did not report every play of the clip
     double cpuSeconds = 0;  // of the pictures beyond the first
     long pictures = 0;      // decoded beyond the first
     double CpuMicrosPerPicture() const { return pictures > 0 ? cpuSeconds / pictures * 1e6 : 0; }
