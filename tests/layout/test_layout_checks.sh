@@ -19,11 +19,16 @@ put "$good" common/xml/Doc.h '// A document.\n#pragma once\n'
 put "$good" platform/players/Port.cpp '\n/* A player port. */\n#include "platform/players/Port.h"\n'
 put "$good" client/controller/Controller.cpp '// The controller.\n#include "sdk/include/Sendral.h"\n'
 put "$good" tests/sdk/test_clock.cpp '// The clock.\n#include "sdk/core/bus/Clock.h"\n'
+put "$good" sdk/api/Exports.cpp '// The exports.\n#include "sdk/media/live/Live.h"\n'
+put "$good" tools/platform-sim/cms/Cms.cpp '// A server.\n#include "sdk/protocol/base/Field.h"\n'
 
 # One row a fault: the check that must catch it, the file added, and its text.
 faults=(
   "check_includes.sh|common/xml/Up.cpp|// Reaches up.\n#include \"sdk/core/bus/Clock.h\"\n"
   "check_includes.sh|client/live/Deep.cpp|// Reaches in.\n#include \"sdk/core/bus/Clock.h\"\n"
+  "check_includes.sh|sdk/core/store/UpMedia.cpp|// Reaches up.\n#include \"sdk/media/live/Live.h\"\n"
+  "check_includes.sh|sdk/core/bus/UpApi.h|// Reaches up.\n#include \"sdk/api/Frame.h\"\n"
+  "check_includes.sh|tools/platform-sim/cms/Past.cpp|// Reaches past.\n#include \"sdk/core/bus/Clock.h\"\n"
   "check_purpose_lines.sh|tests/sdk/test_bare.cpp|#include \"sdk/core/bus/Clock.h\"\n"
   "check_purpose_lines.sh|bench/Late.h|#pragma once\n\n#include <string>\n// Too late.\n"
   "check_purpose_lines.sh|platform/render/Empty.h|"
