@@ -66,7 +66,7 @@ void BM_OpenDevice16(benchmark::State& state) {
     CSimMediaServer media;
     SimMediaStream live;
     live.path = "/live/cam";
-    live.clipPath = media_test::ClipPath();
+    live.clipPath = mediatest::ClipPath();
     live.token = kToken;
     media.AddStream(live);
     media.Start();

@@ -88,10 +88,10 @@ protected:
         m_previousNotice = setNoticePresenter([this](const QString& text) { m_notices << text; });
         clearObjects();
         registerObject(QStringLiteral("Display"), &m_display);
-        ASSERT_FALSE(media_test::ClipPath().empty());
+        ASSERT_FALSE(mediatest::ClipPath().empty());
         SimMediaStream live;
         live.path = "/live/cam";
-        live.clipPath = media_test::ClipPath();
+        live.clipPath = mediatest::ClipPath();
         live.token = kVideoToken;
         ASSERT_TRUE(m_media.AddStream(live));
         SimMediaStream talk;

@@ -20,12 +20,12 @@ protected:
     static constexpr uint32_t kLongKb = 4000000;
 
     void SetUp() override {
-        m_twoColour = media_test::ReadFile(media_test::TwoColourClipPath());
-        m_bars = media_test::ReadFile(media_test::ClipPath());
-        addStream("/rec/a", media_test::TwoColourClipPath(), kT0);
-        addStream("/rec/b", media_test::ClipPath(), kT0 + 4);
-        addStream("/rec/c", media_test::TwoColourClipPath(), kT0 + 6);
-        addStream("/rec/long", media_test::TwoColourClipPath(), 0, true);
+        m_twoColour = mediatest::ReadFile(mediatest::TwoColourClipPath());
+        m_bars = mediatest::ReadFile(mediatest::ClipPath());
+        addStream("/rec/a", mediatest::TwoColourClipPath(), kT0);
+        addStream("/rec/b", mediatest::ClipPath(), kT0 + 4);
+        addStream("/rec/c", mediatest::TwoColourClipPath(), kT0 + 6);
+        addStream("/rec/long", mediatest::TwoColourClipPath(), 0, true);
         qputenv("TMPDIR", m_temp.path().toUtf8());
         LiveFixture::SetUp();
     }

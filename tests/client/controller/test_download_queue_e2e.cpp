@@ -58,10 +58,9 @@ TEST_F(DownloadQueueE2eTest, DownloadsRunOneAfterTheOther) {
         return a == 100 && b == 100;
     }));
     EXPECT_FALSE(overlapped) << "the second started before the first ended";
-    EXPECT_TRUE(media_test::ReadFile(fileOf(client, kT0 + 1, kT0 + 3).toStdString()) ==
+    EXPECT_TRUE(mediatest::ReadFile(fileOf(client, kT0 + 1, kT0 + 3).toStdString()) ==
                 served(1000, 3000));
-    EXPECT_TRUE(media_test::ReadFile(fileOf(client, kT0, kT0 + 2).toStdString()) ==
-                served(0, 2000));
+    EXPECT_TRUE(mediatest::ReadFile(fileOf(client, kT0, kT0 + 2).toStdString()) == served(0, 2000));
     EXPECT_EQ(m_platform->Cms().Playbacks().size(), 2u);
 
     // Removing an ended row takes it out of the table.
@@ -168,8 +167,7 @@ TEST_F(DownloadQueueE2eTest, RemovingTheRunningDownloadStopsItAndTheNextStarts) 
     EXPECT_EQ(runningOn(longChannel()), 0);
     ASSERT_TRUE(QtWaitUntil([&] { return cell(client, 0) == 100; }));
     EXPECT_EQ(downloadsStarted(), 2u);
-    EXPECT_TRUE(media_test::ReadFile(fileOf(client, kT0, kT0 + 2).toStdString()) ==
-                served(0, 2000));
+    EXPECT_TRUE(mediatest::ReadFile(fileOf(client, kT0, kT0 + 2).toStdString()) == served(0, 2000));
     EXPECT_TRUE(QtWaitUntil([&] {
         for (const SimRtspRequest& r : m_media.Requests()) {
             if (r.method == "TEARDOWN" && r.path.rfind("/rec/long", 0) == 0) {

@@ -33,7 +33,7 @@ struct NativeWindow {
 
     std::unique_ptr<QWindow> native;
     HWND handle = nullptr;
-    player_test::CapturingSink sink;
+    playertest::CapturingSink sink;
 };
 
 class LiveWindowEndsE2eTest : public PlaybackFixture {

@@ -43,7 +43,7 @@ protected:
     }
     QString tempPath(const char* name) const { return m_temp.path() + QLatin1Char('/') + name; }
     static QString probe(const QString& file) {
-        return QString::fromStdString(player_test::RunCommand(
+        return QString::fromStdString(playertest::RunCommand(
             "ffprobe -v error -show_entries stream=codec_name -of csv=p=0 '" + file.toStdString() +
             "' 2>/dev/null"));
     }

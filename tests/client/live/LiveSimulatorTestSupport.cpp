@@ -47,7 +47,7 @@ bool LiveSimulator::Start() {
         ADD_FAILURE() << "no working folder";
         return false;
     }
-    const std::string& clip = media_test::ClipPath();
+    const std::string& clip = mediatest::ClipPath();
     if (clip.empty()) {
         ADD_FAILURE() << "no clip (ffmpeg)";
         return false;
@@ -127,8 +127,8 @@ bool ShowsBars(const QImage& image, const QRect& area, std::string* why) {
     for (int bar = 0; bar < 7; ++bar) {
         const int x = area.left() + area.width() * (2 * bar + 1) / 14;
         const QColor c = image.pixelColor(x, y);
-        if (!player_test::Near(player_test::Rgb{c.red(), c.green(), c.blue()},
-                               player_test::kBars[bar])) {
+        if (!playertest::Near(playertest::Rgb{c.red(), c.green(), c.blue()},
+                              playertest::kBars[bar])) {
             if (why != nullptr) {
                 *why = "bar " + std::to_string(bar) + " at (" + std::to_string(x) + ", " +
                        std::to_string(y) + ") is " + c.name().toStdString();

@@ -51,14 +51,14 @@ protected:
         QBuffer buffer(&bytes);
         buffer.open(QIODevice::WriteOnly);
         ASSERT_TRUE(still.save(&buffer, "JPG"));
-        bytes += QByteArray::fromStdString(media_test::ReadFile(media_test::ClipPath()));
+        bytes += QByteArray::fromStdString(mediatest::ReadFile(mediatest::ClipPath()));
         m_stillPath = m_temp.path() + QStringLiteral("/still.ps");
         QFile file(m_stillPath);
         ASSERT_TRUE(file.open(QIODevice::WriteOnly));
         file.write(bytes);
         file.close();
         addStream("/rec/still", m_stillPath.toStdString(), kPictureAt - 10);
-        addStream("/rec/bars", media_test::ClipPath(), 0, true);
+        addStream("/rec/bars", mediatest::ClipPath(), 0, true);
         PlaybackFixture::SetUp();
     }
 

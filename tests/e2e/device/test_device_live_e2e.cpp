@@ -40,14 +40,14 @@ class DeviceLiveE2eTest
 protected:
     DeviceLiveE2eTest() : RecorderSessionFixture(3, kRecorderPassword, LiveOptions()) {}
     void PrepareRecorder(CSimRecorder& recorder) override {
-        recorder.SetLiveClip(0, media_test::ClipPath());
-        recorder.SetLiveClip(1, media_test::ClipPath());
+        recorder.SetLiveClip(0, mediatest::ClipPath());
+        recorder.SetLiveClip(1, mediatest::ClipPath());
     }
     void SetUp() override {
-        ASSERT_FALSE(media_test::ClipPath().empty());
+        ASSERT_FALSE(mediatest::ClipPath().empty());
         m_other = std::make_unique<CSimRecorder>(LiveOptions());
         m_other->AddUser("admin", kRecorderPassword);
-        m_other->SetLiveClip(0, media_test::ClipPath());
+        m_other->SetLiveClip(0, mediatest::ClipPath());
         ASSERT_TRUE(m_other->Start());
         RecorderSessionFixture::SetUp();
         if (HasFatalFailure()) {
@@ -79,7 +79,7 @@ protected:
                     "port=\"" + std::to_string(m_other->Port()) + "\"");
         config.organisations[1] = org;
         config.videoUrls["a1-2$0"] =
-            "rtsp://127.0.0.1:" + std::to_string(media_test::DeadPort()) + "/live/a1-2";
+            "rtsp://127.0.0.1:" + std::to_string(mediatest::DeadPort()) + "/live/a1-2";
         config.videoToken = 11;
     }
     static StatusLog::Match Live(int param, int id) {

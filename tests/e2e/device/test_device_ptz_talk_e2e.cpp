@@ -39,7 +39,7 @@ protected:
             samples[i] = static_cast<int16_t>(8000.0 * std::sin(0.3 * static_cast<double>(i)));
         }
         m_samples = samples;
-        const std::string wav = player_test::TempPath("device_talk.wav");
+        const std::string wav = playertest::TempPath("device_talk.wav");
         ASSERT_TRUE(sendral::players::WriteWavFile(wav, {8000, 1, samples}));
         setenv("SENDRAL_CAPTURE_WAV", wav.c_str(), 1);
         setenv("SENDRAL_CAPTURE_PACE", "0", 1);

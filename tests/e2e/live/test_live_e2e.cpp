@@ -19,7 +19,7 @@
 
 using namespace sendral::test;
 using namespace livewindow;
-using player_test::CapturingSink;
+using playertest::CapturingSink;
 
 namespace {
 
@@ -34,10 +34,10 @@ int Methods(const CSimMediaServer& server, const std::string& method) {
 class LiveE2eTest : public SessionTest {
 protected:
     void SetUp() override {
-        ASSERT_FALSE(media_test::ClipPath().empty());
+        ASSERT_FALSE(mediatest::ClipPath().empty());
         SimMediaStream stream;
         stream.path = "/live/a1";
-        stream.clipPath = media_test::ClipPath();
+        stream.clipPath = mediatest::ClipPath();
         stream.token = 4242;
         ASSERT_TRUE(m_media.AddStream(stream));
         ASSERT_TRUE(m_media.Start());
@@ -167,30 +167,30 @@ TEST_F(LiveE2eTest, SnapshotAndLocalRecording) {
     ASSERT_TRUE(m_status.WaitFor(Live(0, id)));
     ASSERT_TRUE(window.More(3));
 
-    const std::string snap = player_test::TempPath("e2e.bmp");
+    const std::string snap = playertest::TempPath("e2e.bmp");
     ASSERT_EQ(P_Client_Capture(window.handle, snap.c_str()), 0);
     ASSERT_TRUE(m_status.WaitFor(StatusLog::Is(P_CLIENT_STATUS_SNAPSHOT_EMAP, 0)));
-    std::vector<uint8_t> bmp = player_test::ReadBytes(snap);
+    std::vector<uint8_t> bmp = playertest::ReadBytes(snap);
     ASSERT_GT(bmp.size(), 54u);
     EXPECT_EQ(bmp[0], 'B');
     EXPECT_EQ(bmp[1], 'M');
     EXPECT_EQ(bmp[18] | bmp[19] << 8, kClipWidth);
     EXPECT_EQ(bmp[22] | bmp[23] << 8, kClipHeight);
     EXPECT_EQ(bmp.size(), 54u + ((kClipWidth * 3 + 3) & ~3) * kClipHeight);
-    std::string probed = player_test::RunCommand(
+    std::string probed = playertest::RunCommand(
         "ffprobe -v error -show_entries stream=codec_name,width -of csv=p=0 '" + snap +
         "' 2>/dev/null");
     EXPECT_NE(probed.find("bmp"), std::string::npos) << probed;
 
-    const std::string record = player_test::TempPath("e2e.ps");
+    const std::string record = playertest::TempPath("e2e.ps");
     ASSERT_EQ(P_Client_StartLocalRecord(window.handle, record.c_str()), 0);
     ASSERT_TRUE(window.More(25));
     // Pictures shown may still come from data buffered before the start: wait for the file.
     ASSERT_TRUE(m_media.WaitUntil([&] { return FileBytes(record) >= kRecordedGroupBytes; }));
     ASSERT_EQ(P_Client_StopLocalRecord(window.handle), 0);
     probed =
-        player_test::RunCommand("ffprobe -v error -show_entries stream=codec_name -of csv=p=0 '" +
-                                record + "' 2>/dev/null");
+        playertest::RunCommand("ffprobe -v error -show_entries stream=codec_name -of csv=p=0 '" +
+                               record + "' 2>/dev/null");
     EXPECT_NE(probed.find("h264"), std::string::npos) << probed;
     EXPECT_EQ(P_Client_StopRealPlay(window.handle, true), 0);
 }

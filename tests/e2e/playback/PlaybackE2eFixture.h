@@ -98,13 +98,13 @@ private:
 class PlaybackTest : public sendral::test::SessionTest {
 protected:
     void SetUp() override {
-        ASSERT_FALSE(media_test::ClipPath().empty());
-        ASSERT_FALSE(media_test::TwoColourClipPath().empty());
-        m_twoColour = media_test::ReadFile(media_test::TwoColourClipPath());
-        m_bars = media_test::ReadFile(media_test::ClipPath());
-        AddRecording("/rec/a", media_test::TwoColourClipPath(), kT0);
-        AddRecording("/rec/b", media_test::ClipPath(), kT0 + 4);
-        AddRecording("/rec/d", media_test::TwoColourClipPath(), kT0);
+        ASSERT_FALSE(mediatest::ClipPath().empty());
+        ASSERT_FALSE(mediatest::TwoColourClipPath().empty());
+        m_twoColour = mediatest::ReadFile(mediatest::TwoColourClipPath());
+        m_bars = mediatest::ReadFile(mediatest::ClipPath());
+        AddRecording("/rec/a", mediatest::TwoColourClipPath(), kT0);
+        AddRecording("/rec/b", mediatest::ClipPath(), kT0 + 4);
+        AddRecording("/rec/d", mediatest::TwoColourClipPath(), kT0);
         ASSERT_TRUE(m_media.Start());
         SessionTest::SetUp();
         // A loaded machine may answer a record query or a playback start later than the
@@ -257,11 +257,11 @@ private:
 };
 
 // Picture colours of the clips.
-inline bool IsRed(const player_test::CapturingSink::Picture& p) {
-    return player_test::Near(p.At(160, 120), {255, 0, 0}, 40);
+inline bool IsRed(const playertest::CapturingSink::Picture& p) {
+    return playertest::Near(p.At(160, 120), {255, 0, 0}, 40);
 }
-inline bool IsBlue(const player_test::CapturingSink::Picture& p) {
-    return player_test::Near(p.At(160, 120), {0, 0, 255}, 40);
+inline bool IsBlue(const playertest::CapturingSink::Picture& p) {
+    return playertest::Near(p.At(160, 120), {0, 0, 255}, 40);
 }
 
 }  // namespace playbacke2e

@@ -52,7 +52,7 @@ protected:
         EXPECT_GE(values.front(), 0);
     }
     static std::string Probe(const std::string& path) {
-        return player_test::RunCommand(
+        return playertest::RunCommand(
             "ffprobe -v error -show_entries stream=codec_name -of csv=p=0 '" + path +
             "' 2>/dev/null");
     }
@@ -92,7 +92,7 @@ TEST_F(DownloadTest, ByFileWritesTheServedRecording) {
     ASSERT_TRUE(m_progress.WaitFor(id, 100));
     ASSERT_TRUE(m_status.WaitFor(Status(P_CLIENT_STATUS_PLAYBACK_CLOSED, 0, id)));
     ExpectRisingTo100(id);
-    const std::string written = media_test::ReadFile(path);
+    const std::string written = mediatest::ReadFile(path);
     EXPECT_EQ(written.size(), m_twoColour.size());
     EXPECT_TRUE(written == m_twoColour) << "the bytes of the served recording";
     EXPECT_NE(Probe(path).find("h264"), std::string::npos);
@@ -118,7 +118,7 @@ TEST_F(DownloadTest, SizeWordBelowTheRealSizeStillWritesTheWholeFile) {
     EXPECT_EQ(std::count(values.begin(), values.end(), 100), 1) << "100 once, at the end";
     EXPECT_NE(std::find(values.begin(), values.end(), 99), values.end())
         << "the guess is passed long before the end";
-    EXPECT_TRUE(media_test::ReadFile(path) == m_twoColour) << "every byte of the recording";
+    EXPECT_TRUE(mediatest::ReadFile(path) == m_twoColour) << "every byte of the recording";
 }
 
 // By time: centre storage seeks into the found file; device storage gets the CMS's time window.
@@ -136,7 +136,7 @@ TEST_F(DownloadTest, ByTimeWritesTheAskedRange) {
         ASSERT_TRUE(m_progress.WaitFor(id, 100));
         ASSERT_TRUE(m_status.WaitFor(Status(P_CLIENT_STATUS_PLAYBACK_CLOSED, 0, id)));
         ExpectRisingTo100(id);
-        const std::string written = media_test::ReadFile(path);
+        const std::string written = mediatest::ReadFile(path);
         EXPECT_EQ(written.size(), expected.size());
         EXPECT_TRUE(written == expected);
         EXPECT_NE(Probe(path).find("h264"), std::string::npos);
@@ -187,7 +187,7 @@ TEST_F(DownloadTest, DroppedMediaConnectionFailsTheDownload) {
     EXPECT_EQ(std::count(values.begin(), values.end(), 100), 0) << "never reported complete";
     EXPECT_TRUE(sendral::test::WaitUntil([&] { return !FileIsOpen(path); }))
         << "the partial file is closed";
-    const std::string written = media_test::ReadFile(path);
+    const std::string written = mediatest::ReadFile(path);
     EXPECT_LT(written.size(), m_twoColour.size());
     EXPECT_TRUE(m_twoColour.compare(0, written.size(), written) == 0) << "what arrived, in order";
 }

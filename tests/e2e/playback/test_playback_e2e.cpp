@@ -16,7 +16,7 @@
 using namespace playbacke2e;
 using namespace sendral::test;
 using livewindow::Window;
-using player_test::CapturingSink;
+using playertest::CapturingSink;
 
 namespace {
 

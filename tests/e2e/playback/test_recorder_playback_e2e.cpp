@@ -55,11 +55,11 @@ protected:
             part.name = "ch1-000" + std::to_string(i + 1) + ".h264";
             part.begin = Wire(kT0 + 4 * i);
             part.end = Wire(kT0 + 4 * i + 4);
-            part.path = media_test::TwoColourClipPath();
+            part.path = mediatest::TwoColourClipPath();
             recorder.AddFile(part);
         }
     }
-    virtual std::string RecordingPath() { return media_test::TwoColourClipPath(); }
+    virtual std::string RecordingPath() { return mediatest::TwoColourClipPath(); }
 
     // The files of a camera in the recorder's catalogue, found by a direct query.
     std::vector<P_Client_RecordFileInfo> FindRecorderFiles(const char* channel) {
@@ -153,7 +153,7 @@ protected:
     void SetUp() override {
         ASSERT_TRUE(m_longFolder.Made());
         m_long = m_longFolder.File("long");
-        const std::string clip = media_test::ReadFile(media_test::TwoColourClipPath());
+        const std::string clip = mediatest::ReadFile(mediatest::TwoColourClipPath());
         ASSERT_FALSE(clip.empty());
         std::ofstream out(m_long, std::ios::binary);
         for (size_t written = 0; written < kLongBytes; written += clip.size()) {
@@ -335,7 +335,7 @@ TEST_F(RecorderPlaybackTest, RecorderSaveStartsTheFileAfresh) {
         ASSERT_GT(id, P_CLIENT_PLAY_ID_BASE);
         ASSERT_TRUE(m_status.WaitFor(Status(P_CLIENT_STATUS_PLAYBACK_CLOSED, 0, id)));
         EXPECT_EQ(m_progress.Values(id).back(), 100);
-        EXPECT_TRUE(media_test::ReadFile(path) == m_twoColour) << "the recording, once";
+        EXPECT_TRUE(mediatest::ReadFile(path) == m_twoColour) << "the recording, once";
     }
 }
 
@@ -432,7 +432,7 @@ TEST_F(RecorderPlaybackTest, DownloadRunsWhileAnOpenWaitsForTheRecorder) {
         << "the open waits at the recorder";
     m_recorder.ContinueStreams();
     // Each piece of the download comes with a position report that passes the stream table.
-    EXPECT_TRUE(sendral::test::WaitUntil([&] { return media_test::ReadFile(path) == m_twoColour; }))
+    EXPECT_TRUE(sendral::test::WaitUntil([&] { return mediatest::ReadFile(path) == m_twoColour; }))
         << "the whole recording arrived";
     EXPECT_EQ(m_recorder.HeldRequests(), 1) << "while the open still waited";
     m_recorder.HoldRequests(netdev::kOpenFile, false);
@@ -502,5 +502,5 @@ TEST_F(RecorderPlaybackTest, BrokenOffRecorderDownloadReportsFailure) {
     ASSERT_GT(whole, P_CLIENT_PLAY_ID_BASE);
     ASSERT_TRUE(m_status.WaitFor(Status(P_CLIENT_STATUS_PLAYBACK_CLOSED, 0, whole)));
     EXPECT_EQ(m_progress.Values(whole).back(), 100);
-    EXPECT_TRUE(media_test::ReadFile(path) == m_twoColour) << "the recording, whole";
+    EXPECT_TRUE(mediatest::ReadFile(path) == m_twoColour) << "the recording, whole";
 }

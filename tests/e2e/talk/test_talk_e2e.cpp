@@ -64,7 +64,7 @@ class TalkE2eTest : public SessionTest {
 protected:
     void SetUp() override {
         m_samples = ToneSamples(kWavSamples);
-        m_wav = player_test::TempPath("talk_voice.wav");
+        m_wav = playertest::TempPath("talk_voice.wav");
         ASSERT_TRUE(sendral::players::WriteWavFile(m_wav, {8000, 1, m_samples}));
         setenv("SENDRAL_CAPTURE_WAV", m_wav.c_str(), 1);
         setenv("SENDRAL_CAPTURE_PACE", "0", 1);

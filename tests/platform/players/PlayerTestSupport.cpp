@@ -17,7 +17,7 @@
 #include "tests/support/TempFolder.h"
 #include "tests/support/WaitUntil.h"
 
-namespace player_test {
+namespace playertest {
 namespace {
 
 // A private folder for this test program's clips and outputs, removed when the program ends.
@@ -199,4 +199,4 @@ void WindowFixture::TearDown() {
     sendral::render::FrameRegistry::Instance().Unregister(m_window);
 }
 
-}  // namespace player_test
+}  // namespace playertest

@@ -14,7 +14,7 @@
 #include "platform/players/PlayerApi.h"
 #include "platform/render/FrameRegistry.h"
 
-namespace player_test {
+namespace playertest {
 
 enum class Clip { Ps264, Ps265, Es264, Es265 };
 
@@ -94,4 +94,4 @@ private:
     void* m_window = nullptr;
 };
 
-}  // namespace player_test
+}  // namespace playertest

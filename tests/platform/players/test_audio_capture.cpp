@@ -59,7 +59,7 @@ protected:
     void SetUp() override { setenv("SENDRAL_CAPTURE_PACE", "0", 1); }
     void TearDown() override { H264_PLAY_StopAudioCapture(); }
     std::string Wav(const std::string& name, int rate, int channels, int count) {
-        const std::string path = player_test::TempPath(name);
+        const std::string path = playertest::TempPath(name);
         EXPECT_TRUE(sendral::players::WriteWavFile(path, {rate, channels, Ramp(count, channels)}));
         setenv("SENDRAL_CAPTURE_WAV", path.c_str(), 1);
         return path;
@@ -125,6 +125,6 @@ TEST_F(AudioCaptureTest, RefusesASecondCaptureAMissingFileAndBadArguments) {
 
     EXPECT_EQ(H264_PLAY_StartAudioCapture(&Captured::Callback, 12, 8000, 320, &second), 0);
     EXPECT_EQ(H264_PLAY_StartAudioCapture(nullptr, 16, 8000, 320, &second), 0);
-    setenv("SENDRAL_CAPTURE_WAV", player_test::TempPath("no-such.wav").c_str(), 1);
+    setenv("SENDRAL_CAPTURE_WAV", playertest::TempPath("no-such.wav").c_str(), 1);
     EXPECT_EQ(H264_PLAY_StartAudioCapture(&Captured::Callback, 16, 8000, 320, &second), 0);
 }

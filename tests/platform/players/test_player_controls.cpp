@@ -11,7 +11,7 @@
 #include "tests/platform/players/PlayerTestSupport.h"
 #include "tests/support/WaitUntil.h"
 
-using namespace player_test;
+using namespace playertest;
 
 namespace {
 

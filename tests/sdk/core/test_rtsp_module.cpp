@@ -100,8 +100,8 @@ protected:
     void SetUp() override {
         setenv("TZ", "CST-8", 1);
         tzset();
-        ASSERT_FALSE(media_test::ClipPath().empty());
-        clip = media_test::ReadFile(media_test::ClipPath());
+        ASSERT_FALSE(mediatest::ClipPath().empty());
+        clip = mediatest::ReadFile(mediatest::ClipPath());
         CSimMediaServer::Options options;
         options.livePace = 0;
         server = std::make_unique<CSimMediaServer>(options);
@@ -117,7 +117,7 @@ protected:
     }
     void AddStreams(CSimMediaServer& s) {
         SimMediaStream stream;
-        stream.clipPath = media_test::ClipPath();
+        stream.clipPath = mediatest::ClipPath();
         stream.token = kToken;
         stream.path = "/live/1";
         ASSERT_TRUE(s.AddStream(stream));
@@ -243,7 +243,7 @@ TEST_F(RTSPModuleTest, AnswersFailuresWithTheirResults) {
         EXPECT_EQ(answer.body.result, row.result) << row.what;
         EXPECT_EQ(answer.body.W64(4), key) << row.what << ": the session finds itself by it";
     }
-    CRTSPClientCommMdl& nowhere = NewModule("127.0.0.1", media_test::DeadPort());
+    CRTSPClientCommMdl& nowhere = NewModule("127.0.0.1", mediatest::DeadPort());
     for (int i = 0; i < 2; ++i) {
         const LogicMsg answer = Ask(nowhere, kCodeRtspSetup, "/live/1");
         EXPECT_EQ(answer.body.result, kRtspResultNoConnection) << "every request, at once";
@@ -265,7 +265,7 @@ TEST_F(RTSPModuleTest, AnswersAndStopsWithoutAWakeDescriptor) {
     }
     CRTSPClientCommMdl& module = *made;
     modules.push_back(std::move(made));
-    module.SetAddress("127.0.0.1", media_test::DeadPort(), "", 0);
+    module.SetAddress("127.0.0.1", mediatest::DeadPort(), "", 0);
     module.Start();
     for (int i = 0; i < 2; ++i) {  // the second once the module has found nothing to do
         const LogicMsg answer = Ask(module, kCodeRtspSetup, "/live/1");
@@ -347,7 +347,7 @@ TEST_F(RTSPModuleTest, AlternateAddressWhenThePrimaryIsDeadAndLaterModulesStartT
     AddStreams(other);
 
     CRTSPClientCommMdl& first =
-        NewModule("127.0.0.1", media_test::DeadPort(), "localhost", server->Port());
+        NewModule("127.0.0.1", mediatest::DeadPort(), "localhost", server->Port());
     EXPECT_EQ(Ask(first, kCodeRtspSetup, "/live/1").body.result, kBusOk);
     EXPECT_EQ(server->Accepted(), 1) << "the alternate, found by name";
     EXPECT_FALSE(CRTSPClientCommMdl::PreferPrimary());
@@ -391,7 +391,7 @@ std::string ReadRequest(LoopbackPeer& peer) {
 
 // Frames are not kept for a connection that is not there: never made, or closed by the server.
 TEST_F(RTSPModuleTest, InterleavedFramesAreRefusedWhileNotConnected) {
-    CRTSPClientCommMdl& never = NewModule("127.0.0.1", media_test::DeadPort());
+    CRTSPClientCommMdl& never = NewModule("127.0.0.1", mediatest::DeadPort());
     CRTSPClientCommMdl& closed = Module();
     ASSERT_EQ(Ask(closed, kCodeRtspSetup, "/live/1").body.result, kBusOk);
     server->DropConnections();

@@ -25,7 +25,7 @@ struct Window {
     // Waits for `more` pictures beyond those already seen.
     bool More(size_t more) { return sink.WaitFor(sink.Count() + more); }
     // Waits, picture by picture, until one satisfies the check (at most 10 s of pictures).
-    bool Until(const std::function<bool(const player_test::CapturingSink::Picture&)>& check) {
+    bool Until(const std::function<bool(const playertest::CapturingSink::Picture&)>& check) {
         for (int i = 0; i < 250 && More(1); ++i) {
             if (check(sink.Last())) {
                 return true;
@@ -34,7 +34,7 @@ struct Window {
         return false;
     }
     HWND handle;
-    player_test::CapturingSink sink;
+    playertest::CapturingSink sink;
 };
 
 // P_Client_ConnectRealPlay of the channel's main stream into the window, shown.
@@ -58,12 +58,12 @@ inline std::uintmax_t FileBytes(const std::string& path) {
     return error ? 0 : size;
 }
 
-inline void ExpectBars(const player_test::CapturingSink::Picture& p, const char* what) {
+inline void ExpectBars(const playertest::CapturingSink::Picture& p, const char* what) {
     ASSERT_EQ(p.width, kClipWidth) << what;
     ASSERT_EQ(p.height, kClipHeight) << what;
     for (int bar = 0; bar < 7; ++bar) {
-        EXPECT_TRUE(player_test::Near(p.At((2 * bar + 1) * kClipWidth / 14, kClipHeight / 3 + 20),
-                                      player_test::kBars[bar]))
+        EXPECT_TRUE(playertest::Near(p.At((2 * bar + 1) * kClipWidth / 14, kClipHeight / 3 + 20),
+                                     playertest::kBars[bar]))
             << what << " bar " << bar;
     }
 }

@@ -16,8 +16,8 @@
 
 using namespace liverig;
 using namespace livewindow;
-using player_test::CapturingSink;
-using player_test::Rgb;
+using playertest::CapturingSink;
+using playertest::Rgb;
 
 namespace {
 
@@ -52,10 +52,10 @@ protected:
     void SetUp() override {
         ASSERT_EQ(DecodePortsInUse(), 0);
         LoadOrganization(m_core.Store());
-        ASSERT_FALSE(media_test::ClipPath().empty());
+        ASSERT_FALSE(mediatest::ClipPath().empty());
         SimMediaStream live;
         live.path = "/live/bus";
-        live.clipPath = media_test::ClipPath();
+        live.clipPath = mediatest::ClipPath();
         ASSERT_TRUE(m_server.AddStream(live));
         live.path = "/live/hik";
         live.framePrefix = std::string(40, 'H');  // that family's per-block header
@@ -398,13 +398,13 @@ TEST_F(LiveProcessorTest, WindowActionsActOnTheWindowsDecoder) {
     }
     EXPECT_GT(red, 20);
 
-    const std::string snap = player_test::TempPath("live.bmp");
+    const std::string snap = playertest::TempPath("live.bmp");
     Post(kLiveCapture, kLogicNotify, [&](LogicMsgBody& b) {
         b.window = w.handle;
         b.SetTextA("bus-01-c1");
         b.SetTextB(snap.c_str());
     });
-    const std::string record = player_test::TempPath("live.ps");
+    const std::string record = playertest::TempPath("live.ps");
     auto recordWords = [&](HWND window, const std::string& path) {
         return [window, path](LogicMsgBody& b) {
             b.window = window;
@@ -423,7 +423,7 @@ TEST_F(LiveProcessorTest, WindowActionsActOnTheWindowsDecoder) {
     EXPECT_EQ(Request(kLiveStopRecord, recordWords(w.handle, "")), kLiveNoSession)
         << "nothing is being recorded";
 
-    std::vector<uint8_t> bmp = player_test::ReadBytes(snap);
+    std::vector<uint8_t> bmp = playertest::ReadBytes(snap);
     ASSERT_GT(bmp.size(), 54u);
     EXPECT_EQ(bmp[0], 'B');
     EXPECT_EQ(bmp[18] | bmp[19] << 8, kClipWidth);
@@ -434,8 +434,8 @@ TEST_F(LiveProcessorTest, WindowActionsActOnTheWindowsDecoder) {
     }
     EXPECT_TRUE(captured) << "status 13 reports the written picture";
     const std::string codec =
-        player_test::RunCommand("ffprobe -v error -show_entries stream=codec_name -of csv=p=0 '" +
-                                record + "' 2>/dev/null");
+        playertest::RunCommand("ffprobe -v error -show_entries stream=codec_name -of csv=p=0 '" +
+                               record + "' 2>/dev/null");
     EXPECT_NE(codec.find("h264"), std::string::npos) << codec;
 
     // A display region over the first bar fills the window with it; switched off, the whole
@@ -451,8 +451,7 @@ TEST_F(LiveProcessorTest, WindowActionsActOnTheWindowsDecoder) {
     };
     auto shows = [](int bar) {
         return [bar](const CapturingSink::Picture& p) {
-            return player_test::Near(p.At(kClipWidth - 4, kClipHeight / 3),
-                                     player_test::kBars[bar]);
+            return playertest::Near(p.At(kClipWidth - 4, kClipHeight / 3), playertest::kBars[bar]);
         };
     };
     region(1);

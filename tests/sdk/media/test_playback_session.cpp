@@ -82,8 +82,8 @@ private:
 class PlaybackSessionTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        ASSERT_FALSE(media_test::ClipPath().empty());
-        clip = media_test::ReadFile(media_test::ClipPath());
+        ASSERT_FALSE(mediatest::ClipPath().empty());
+        clip = mediatest::ReadFile(mediatest::ClipPath());
         CDecodeChannelPool::Instance().Create(1);
         sendral::render::FrameRegistry::Instance().Register(window, &sink);
         ASSERT_TRUE(temp.Made());
@@ -113,7 +113,7 @@ protected:
     const sendral::test::TempFolder temp{"playback-session"};
     std::string folder;
     HWND window = reinterpret_cast<HWND>(0x5150);
-    player_test::CapturingSink sink;
+    playertest::CapturingSink sink;
     EventLog events;
     std::unique_ptr<CPlaybackSession> session;
 };
@@ -128,7 +128,7 @@ TEST_F(PlaybackSessionTest, EndOfStreamCompletesAfterThePlayerDrains) {
     session->EndOfStream();
     ASSERT_TRUE(events.Has(kEventSourceEnded));
     EXPECT_FALSE(events.Has(kEventComplete)) << "the player has not shown the clip yet";
-    EXPECT_LT(sink.Count(), static_cast<size_t>(player_test::kFrames) / 2);
+    EXPECT_LT(sink.Count(), static_cast<size_t>(playertest::kFrames) / 2);
     ASSERT_TRUE(events.WaitFor(kEventComplete));
     EXPECT_GE(sink.Count(), 40u) << "most of the 50 pictures were shown before completion";
     session->EndOfStream();
@@ -222,7 +222,7 @@ TEST_F(PlaybackSessionTest, SavedType2StreamKeepsOneHeader) {
     }
     session->EndOfStream();
     EXPECT_TRUE(events.Has(kEventComplete));
-    EXPECT_EQ(media_test::ReadFile(path), expected);
+    EXPECT_EQ(mediatest::ReadFile(path), expected);
     const auto all = events.Events();
     ASSERT_FALSE(all.empty());
     EXPECT_EQ(all.front().first, kEventProgress) << "the tenth packet reports progress";

@@ -70,8 +70,8 @@ TEST(TalkAudio, G711ReferenceValues) {
 // to rise with the sample, and our code is ffmpeg's or the next level up or down (the two
 // coders cut a few values at each interval edge differently), the latter for under 2% of values.
 TEST(TalkAudio, G711AgreesWithFfmpegOverEverySample) {
-    const std::string codes = player_test::TempPath("g711_codes.raw");
-    const std::string samples = player_test::TempPath("g711_samples.raw");
+    const std::string codes = playertest::TempPath("g711_codes.raw");
+    const std::string samples = playertest::TempPath("g711_samples.raw");
     std::vector<int16_t> all;
     for (int v = -32768; v <= 32767; ++v) {
         all.push_back(static_cast<int16_t>(v));
@@ -87,14 +87,14 @@ TEST(TalkAudio, G711AgreesWithFfmpegOverEverySample) {
     }
     fclose(f);
     for (const std::string format : {"alaw", "mulaw"}) {
-        const std::string levelsPath = player_test::TempPath("g711_levels." + format);
-        const std::string theirsPath = player_test::TempPath("g711_theirs." + format);
-        player_test::RunCommand("ffmpeg -v error -y -f " + format + " -ar 8000 -ac 1 -i '" + codes +
-                                "' -f s16le '" + levelsPath + "'");
-        player_test::RunCommand("ffmpeg -v error -y -f s16le -ar 8000 -ac 1 -i '" + samples +
-                                "' -f " + format + " '" + theirsPath + "'");
-        const std::vector<uint8_t> levelBytes = player_test::ReadBytes(levelsPath);
-        const std::vector<uint8_t> theirs = player_test::ReadBytes(theirsPath);
+        const std::string levelsPath = playertest::TempPath("g711_levels." + format);
+        const std::string theirsPath = playertest::TempPath("g711_theirs." + format);
+        playertest::RunCommand("ffmpeg -v error -y -f " + format + " -ar 8000 -ac 1 -i '" + codes +
+                               "' -f s16le '" + levelsPath + "'");
+        playertest::RunCommand("ffmpeg -v error -y -f s16le -ar 8000 -ac 1 -i '" + samples +
+                               "' -f " + format + " '" + theirsPath + "'");
+        const std::vector<uint8_t> levelBytes = playertest::ReadBytes(levelsPath);
+        const std::vector<uint8_t> theirs = playertest::ReadBytes(theirsPath);
         ASSERT_EQ(levelBytes.size(), 512u) << format;
         ASSERT_EQ(theirs.size(), all.size()) << format;
         int level[256];

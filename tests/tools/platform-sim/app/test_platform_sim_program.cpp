@@ -265,10 +265,10 @@ TEST(PlatformSimProgram, ServesAnOrganisationFileToTheUserGiven) {
 namespace {
 
 // The colour bars of the test pattern across a picture, a third of the way down.
-bool ShowsBars(const player_test::CapturingSink::Picture& p) {
+bool ShowsBars(const playertest::CapturingSink::Picture& p) {
     for (int bar = 0; bar < 7; ++bar) {
-        if (!player_test::Near(p.At((2 * bar + 1) * p.width / 14, p.height / 3 + p.height / 12),
-                               player_test::kBars[bar])) {
+        if (!playertest::Near(p.At((2 * bar + 1) * p.width / 14, p.height / 3 + p.height / 12),
+                              playertest::kBars[bar])) {
             return false;
         }
     }

@@ -17,7 +17,7 @@
 #include "tests/support/TempFolder.h"
 #include "tools/platform-sim/media/SimMediaClip.h"
 
-namespace media_test {
+namespace mediatest {
 namespace {
 
 constexpr int kGuardMs = 10000;
@@ -159,4 +159,4 @@ void RawRtspClient::Close() {
     }
 }
 
-}  // namespace media_test
+}  // namespace mediatest

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <string>
 
-namespace media_test {
+namespace mediatest {
 
 // A 2-second 320x240 program stream at 25 pictures per second (H.264, no audio), made with the
 // ffmpeg command in a private temporary folder that is removed when the program ends.
@@ -48,4 +48,4 @@ private:
     std::string m_in;
 };
 
-}  // namespace media_test
+}  // namespace mediatest

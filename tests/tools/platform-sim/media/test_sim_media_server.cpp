@@ -7,9 +7,9 @@
 #include "tests/tools/platform-sim/media/MediaTestSupport.h"
 #include "tools/platform-sim/media/SimMediaServer.h"
 
-using media_test::ClipPath;
-using media_test::RawRtspClient;
-using media_test::WireItem;
+using mediatest::ClipPath;
+using mediatest::RawRtspClient;
+using mediatest::WireItem;
 
 namespace {
 
@@ -24,7 +24,7 @@ class SimMediaServerTest : public ::testing::Test {
 protected:
     void SetUp() override {
         ASSERT_FALSE(ClipPath().empty()) << "ffmpeg could not make the clip";
-        clip = media_test::ReadFile(ClipPath());
+        clip = mediatest::ReadFile(ClipPath());
         Start(CSimMediaServer::Options());
     }
     void Start(const CSimMediaServer::Options& options) {
