@@ -2,9 +2,12 @@
 
 #include "sdk/core/servers/AddressHelpers.h"
 
+#include <arpa/inet.h>
+#include <netdb.h>
 #include <strings.h>
 
 #include <climits>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
@@ -121,4 +124,32 @@ int32_t PtzApiToDeviceCode(int32_t command) {
         return kZoomFocusIris[command - 9];
     }
     return -1;
+}
+
+bool ResolveIPv4(const char* name, char* out, size_t size) {
+    if (name == nullptr || name[0] == '\0' || size == 0) {
+        return false;
+    }
+    in_addr address{};
+    if (inet_pton(AF_INET, name, &address) == 1) {
+        if (out != name) {
+            std::snprintf(out, size, "%s", name);
+        }
+        return true;
+    }
+    addrinfo hints{};
+    hints.ai_family = AF_INET;
+    hints.ai_socktype = SOCK_STREAM;
+    addrinfo* found = nullptr;
+    if (getaddrinfo(name, nullptr, &hints, &found) != 0 || found == nullptr) {
+        return false;
+    }
+    const auto* ipv4 = reinterpret_cast<const sockaddr_in*>(found->ai_addr);
+    char text[INET_ADDRSTRLEN] = {};
+    const bool ok = inet_ntop(AF_INET, &ipv4->sin_addr, text, sizeof text) != nullptr;
+    freeaddrinfo(found);
+    if (ok) {
+        std::snprintf(out, size, "%s", text);
+    }
+    return ok;
 }

@@ -5,6 +5,11 @@
 #include <cstddef>
 #include <cstdint>
 
+// A dotted IPv4 address for a server given by address or name (the first address of the name's
+// lookup; a dotted address is taken as it is, and out may be name itself); false when the name is
+// empty or does not resolve, and out is then left as it was.
+bool ResolveIPv4(const char* name, char* out, size_t size);
+
 // Host of a media URL: at most 64 characters.
 constexpr size_t kUrlHostMax = 64;
 

@@ -16,6 +16,7 @@
 #include "sdk/core/bus/LogicMdl.h"
 #include "sdk/core/bus/LoginCodes.h"
 #include "sdk/core/bus/LoginCredentials.h"
+#include "sdk/core/servers/AddressHelpers.h"
 #include "sdk/core/servers/CMSRows.h"
 #include "sdk/core/servers/ReLoginThread.h"
 #include "sdk/core/store/DataStore.h"

@@ -12,6 +12,7 @@
 #include "sdk/core/bus/DmsCodes.h"
 #include "sdk/core/bus/LogicMdl.h"
 #include "sdk/core/bus/MediaParts.h"
+#include "sdk/core/servers/AddressHelpers.h"
 #include "sdk/core/servers/DMSRows.h"
 #include "sdk/core/store/DataStore.h"
 #include "sdk/core/store/DataStoreRecords.h"

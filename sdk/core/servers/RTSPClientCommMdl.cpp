@@ -2,8 +2,6 @@
 
 #include "sdk/core/servers/RTSPClientCommMdl.h"
 
-#include <arpa/inet.h>
-#include <netdb.h>
 #include <poll.h>
 #include <sys/eventfd.h>
 #include <unistd.h>
@@ -14,6 +12,7 @@
 #include <cstring>
 #include <limits>
 
+#include "sdk/core/servers/AddressHelpers.h"
 #include "sdk/protocol/rtsp/RTSPDialect.h"
 
 namespace {
@@ -72,27 +71,6 @@ const RequestRow* RowFor(int32_t code) {
         }
     }
     return nullptr;
-}
-
-// The dotted IPv4 address of a host (a dotted address is taken as it is); false when the name
-// cannot be resolved.
-bool Resolve(const char* host, char* dotted, size_t size) {
-    in_addr address{};
-    if (inet_pton(AF_INET, host, &address) == 1) {
-        std::snprintf(dotted, size, "%s", host);
-        return true;
-    }
-    addrinfo hints{};
-    hints.ai_family = AF_INET;
-    hints.ai_socktype = SOCK_STREAM;
-    addrinfo* found = nullptr;
-    if (getaddrinfo(host, nullptr, &hints, &found) != 0 || found == nullptr) {
-        return false;
-    }
-    const auto* in = reinterpret_cast<const sockaddr_in*>(found->ai_addr);
-    const bool ok = inet_ntop(AF_INET, &in->sin_addr, dotted, static_cast<socklen_t>(size));
-    freeaddrinfo(found);
-    return ok;
 }
 
 }  // namespace
@@ -217,7 +195,7 @@ int CRTSPClientCommMdl::ConnectOne(const char* address, int port, bool resolve) 
     if (port == 0 || address[0] == '\0') {
         return -1;
     }
-    if (resolve && !Resolve(address, dotted, sizeof(dotted))) {
+    if (resolve && !ResolveIPv4(address, dotted, sizeof(dotted))) {
         return -1;
     }
     m_client->SetTimeout(m_timings.connectWaitSeconds, 0);

@@ -143,7 +143,3 @@ bool TakeRequestOfAnswer(CProcessorBase& module, uint32_t sequence, LogicMsg* re
 // the row's result, kBusFailed when it built nothing, or the send's.
 int SendRowOperation(CProcessorBase& module, CServerCommMdlBase& base, int built,
                      const ServerOutgoing& out, const LogicMsg& request);
-
-// A dotted IPv4 address for a server given by address or name (the first address of the name's
-// lookup); false when the name does not resolve.
-bool ResolveIPv4(const char* name, char* out, size_t size);

@@ -105,6 +105,20 @@ TEST(AddressHelpers, PtzApiToDeviceCode) {
     EXPECT_EQ(PtzApiToDeviceCode(-3), -1);
 }
 
+TEST(AddressHelpers, ResolveIPv4TakesDottedAddressesAndNamesInPlace) {
+    char out[64] = "unchanged";
+    EXPECT_TRUE(ResolveIPv4("10.1.2.3", out, sizeof out));
+    EXPECT_STREQ(out, "10.1.2.3");
+    char host[64] = "localhost";
+    EXPECT_TRUE(ResolveIPv4(host, host, sizeof host));
+    EXPECT_STREQ(host, "127.0.0.1");
+    char kept[64] = "unchanged";
+    EXPECT_FALSE(ResolveIPv4("", kept, sizeof kept));
+    EXPECT_FALSE(ResolveIPv4(nullptr, kept, sizeof kept));
+    EXPECT_FALSE(ResolveIPv4("10.1.2.3", kept, 0));
+    EXPECT_STREQ(kept, "unchanged");
+}
+
 TEST(AnswerResults, FailedAnswersMapToTheInterfaceCodes) {
     struct Case {
         int32_t code;
