@@ -13,7 +13,17 @@
 #include "client/widgets/ItemRoles.h"
 #include "client/widgets/MyTabWidget.h"
 
-using namespace playbackrules;
+using playbackrules::actionButtons;
+using playbackrules::ActionButtons;
+using playbackrules::ChannelSelection;
+using playbackrules::InputCheck;
+using playbackrules::inputCheckKey;
+using playbackrules::kSourceDevice;
+using playbackrules::kSourcePlatform;
+using playbackrules::recordTypeKey;
+using playbackrules::recordTypes;
+using playbackrules::sourceKey;
+using playbackrules::YearCheck;
 
 namespace {
 

@@ -10,10 +10,10 @@
 #include "sdk/media/device/DeviceVisitor.h"
 #include "sdk/media/talk/AmrState.h"
 
-CDevTalkSession::CDevTalkSession(const std::string& targetId, int makerCode, int format_,
+CDevTalkSession::CDevTalkSession(const std::string& targetId, int makerCode, int audioFormat,
                                  const LogicMsg& startRequest, P_Client_TalkAudioCallBack callback,
                                  void* user)
-    : format(format_),
+    : format(audioFormat),
       m_targetId(targetId),
       m_makerCode(makerCode),
       m_startRequest(startRequest),

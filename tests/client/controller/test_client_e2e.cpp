@@ -21,7 +21,6 @@
 namespace {
 
 using cliente2e::ClientE2eTest;
-using namespace orgtext;
 using sendral::test::QtWaitUntil;
 
 void outlineItem(const QStandardItem* item, int depth, QStringList& lines) {

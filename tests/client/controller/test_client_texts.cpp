@@ -18,7 +18,9 @@
 
 namespace {
 
-using namespace orgtext;
+using orgtext::department;
+using orgtext::device;
+using orgtext::organization;
 
 class ClientTextsTest : public ControllerFixture {
 protected:

@@ -11,7 +11,9 @@
 
 namespace {
 
-using namespace orgtext;
+using orgtext::department;
+using orgtext::device;
+using orgtext::organization;
 
 // The rows under an item, depth-first: "name [node type]" indented two blanks a level.
 void outlineItem(const QStandardItem* item, int depth, QStringList& lines) {

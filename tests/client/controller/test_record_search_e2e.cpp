@@ -10,9 +10,9 @@
 #include "sdk/protocol/messages/CYQCmsMediaMessages.h"
 #include "tests/client/controller/ClientE2eFixture.h"
 
-namespace {
+using cliente2e::ClientE2eTest;
 
-using namespace cliente2e;
+namespace {
 
 constexpr uint32_t kT0 = 1700000000;
 constexpr uint32_t kMinute = 60;

@@ -10,7 +10,11 @@
 
 namespace {
 
-using namespace cruisedriver;
+using cruisedriver::addPoint;
+using cruisedriver::clickCruise;
+using cruisedriver::clickPoint;
+using cruisedriver::describe;
+using cruisedriver::shown;
 using sendral::test::QtWaitUntil;
 
 const char kCamera[] = "car-1$0";  // the server's name of channel car-1-1

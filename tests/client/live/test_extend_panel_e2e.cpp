@@ -18,7 +18,12 @@
 
 namespace {
 
-using namespace cruisedriver;
+using cruisedriver::addPoint;
+using cruisedriver::clickCruise;
+using cruisedriver::clickPoint;
+using cruisedriver::describe;
+using cruisedriver::doubleClickCruise;
+using cruisedriver::shown;
 using livewindow::Window;
 using sendral::test::QtWaitUntil;
 

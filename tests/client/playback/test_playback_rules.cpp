@@ -16,7 +16,19 @@
 #include "client/playback/SearchResultPanel.h"
 #include "client/widgets/ItemRoles.h"
 
-using namespace playbackrules;
+using playbackrules::ActionButtons;
+using playbackrules::actionButtons;
+using playbackrules::ChannelSelection;
+using playbackrules::InputCheck;
+using playbackrules::YearCheck;
+
+using playbackrules::checkInput;
+using playbackrules::inputCheckKey;
+using playbackrules::kSourceDevice;
+using playbackrules::kSourcePlatform;
+using playbackrules::recordTypeKey;
+using playbackrules::recordTypes;
+using playbackrules::sourceKey;
 
 namespace {
 

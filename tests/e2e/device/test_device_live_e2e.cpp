@@ -15,8 +15,11 @@
 #include "tests/support/RecorderSessionFixture.h"
 #include "tests/tools/platform-sim/media/MediaTestSupport.h"
 
-using namespace sendral::test;
-using namespace livewindow;
+using livewindow::ExpectBars;
+using livewindow::OpenLive;
+using livewindow::Window;
+using sendral::test::StatusEvent;
+using sendral::test::StatusLog;
 
 namespace {
 

@@ -23,7 +23,8 @@
 #include "tests/sdk/core/BusTestSupport.h"
 #include "tests/support/RecorderSessionFixture.h"
 
-using namespace sendral::test;
+using sendral::test::StatusEvent;
+using sendral::test::StatusLog;
 
 namespace {
 

@@ -18,7 +18,9 @@
 #include "tests/support/WaitUntil.h"
 #include "tools/platform-sim/recorder/SimRecorder.h"
 
-using namespace sendral::test;
+using sendral::test::RecorderSessionFixture;
+using sendral::test::SessionTest;
+using sendral::test::StatusLog;
 
 namespace {
 

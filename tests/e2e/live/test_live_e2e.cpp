@@ -17,9 +17,16 @@
 #include "tests/tools/platform-sim/media/MediaTestSupport.h"
 #include "tools/platform-sim/media/SimMediaServer.h"
 
-using namespace sendral::test;
-using namespace livewindow;
-using playertest::CapturingSink;
+using livewindow::ExpectBars;
+using livewindow::FileBytes;
+using livewindow::kClipHeight;
+using livewindow::kClipWidth;
+using livewindow::kRecordedGroupBytes;
+using livewindow::OpenLive;
+using livewindow::Window;
+using sendral::test::SessionTest;
+using sendral::test::StatusEvent;
+using sendral::test::StatusLog;
 
 namespace {
 

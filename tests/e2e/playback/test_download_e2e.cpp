@@ -14,8 +14,10 @@
 #include "tests/support/TempFolder.h"
 #include "tests/support/WaitUntil.h"
 
-using namespace playbacke2e;
-using namespace sendral::test;
+using playbacke2e::kT0;
+using playbacke2e::Local;
+using playbacke2e::PlaybackTest;
+using playbacke2e::ProgressLog;
 
 namespace {
 

@@ -13,9 +13,15 @@
 #include "tests/e2e/playback/PlaybackE2eFixture.h"
 #include "tests/support/WaitUntil.h"
 
-using namespace playbacke2e;
-using namespace sendral::test;
 using livewindow::Window;
+using playbacke2e::HeldConsumer;
+using playbacke2e::IsBlue;
+using playbacke2e::IsRed;
+using playbacke2e::kT0;
+using playbacke2e::Local;
+using playbacke2e::PlaybackTest;
+using playbacke2e::ProgressLog;
+using playbacke2e::SameTime;
 using playertest::CapturingSink;
 
 namespace {

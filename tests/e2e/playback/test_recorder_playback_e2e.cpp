@@ -17,8 +17,15 @@
 
 namespace netdev = sendral::netdev;
 
-using namespace playbacke2e;
-using namespace sendral::test;
+using playbacke2e::HeldConsumer;
+using playbacke2e::IsBlue;
+using playbacke2e::IsRed;
+using playbacke2e::kT0;
+using playbacke2e::Local;
+using playbacke2e::PlaybackTest;
+using playbacke2e::ProgressLog;
+using playbacke2e::SameTime;
+using sendral::test::StatusEvent;
 
 namespace {
 

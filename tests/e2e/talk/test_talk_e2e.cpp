@@ -23,7 +23,9 @@
 #include "tests/support/WaitUntil.h"
 #include "tools/platform-sim/media/SimMediaServer.h"
 
-using namespace sendral::test;
+using sendral::test::SessionTest;
+using sendral::test::StatusEvent;
+using sendral::test::StatusLog;
 
 namespace {
 

@@ -16,8 +16,6 @@ extern "C" {
 #include "platform/players/StreamHeader.h"
 #include "platform/players/StreamReader.h"
 
-using namespace sendral::players;
-
 namespace {
 
 // Frames read from one input at most: enough to pass every kind of packet of a small input.

@@ -11,7 +11,23 @@
 #include "tests/platform/players/PlayerTestSupport.h"
 #include "tests/support/WaitUntil.h"
 
-using namespace playertest;
+using playertest::CapturingSink;
+using playertest::Clip;
+using playertest::ClipPath;
+using playertest::Family;
+using playertest::FeedAll;
+using playertest::kBars;
+using playertest::kFamilies;
+using playertest::kFrames;
+using playertest::kHeight;
+using playertest::kWidth;
+using playertest::Near;
+using playertest::OpenFamilyStream;
+using playertest::ReadBytes;
+using playertest::Rgb;
+using playertest::RunCommand;
+using playertest::TempPath;
+using playertest::WindowFixture;
 
 namespace {
 

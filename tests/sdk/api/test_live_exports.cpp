@@ -21,7 +21,9 @@
 #include "tests/sdk/core/BusTestSupport.h"
 #include "tests/sdk/core/OrgTestSupport.h"
 
-using namespace bustest;
+using bustest::ScriptedParts;
+using bustest::ScriptedProcessor;
+using bustest::WaitUntil;
 
 namespace {
 

@@ -16,7 +16,9 @@
 #include "sdk/core/store/DataStore.h"
 #include "tests/sdk/core/BusTestSupport.h"
 
-using namespace bustest;
+using bustest::ScriptedParts;
+using bustest::ScriptedProcessor;
+using bustest::WaitUntil;
 
 namespace {
 

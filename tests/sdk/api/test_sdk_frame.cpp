@@ -14,7 +14,10 @@
 #include "tests/sdk/core/BusTestSupport.h"
 #include "tests/support/WaitUntil.h"
 
-using namespace bustest;
+using bustest::Body;
+using bustest::ScriptedParts;
+using bustest::ScriptedProcessor;
+using bustest::WaitUntil;
 
 namespace {
 

@@ -9,7 +9,8 @@
 #include "sdk/core/store/DataStore.h"
 #include "tests/sdk/core/BusTestSupport.h"
 
-using namespace bustest;
+using bustest::Body;
+using bustest::ScriptedProcessor;
 
 namespace {
 

@@ -28,7 +28,9 @@
 
 namespace {
 
-using namespace bustest;
+using bustest::ApiCapture;
+using bustest::Pump;
+using bustest::ScriptedParts;
 
 TEST(LoginCodes, EachOutcomeHasItsCode) {
     struct Case {

@@ -13,7 +13,13 @@
 #include "sdk/core/store/DataStore.h"
 #include "tests/sdk/core/OrgTestSupport.h"
 
-using namespace orgfixture;
+using orgfixture::Channel;
+using orgfixture::Device;
+using orgfixture::kLongChannel;
+using orgfixture::kLongDevice;
+using orgfixture::Parse;
+using orgfixture::ServerOne;
+using orgfixture::ServerTwo;
 
 namespace {
 

@@ -25,7 +25,10 @@
 #include "tests/support/SessionFixture.h"
 #include "tests/support/WaitUntil.h"
 
-using namespace sendral::test;
+using sendral::test::kWaitMs;
+using sendral::test::SessionTest;
+using sendral::test::StatusEvent;
+using sendral::test::StatusLog;
 
 namespace {
 

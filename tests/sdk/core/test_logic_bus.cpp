@@ -14,7 +14,12 @@
 #include "sdk/protocol/base/SyncPrimitives.h"
 #include "tests/sdk/core/BusTestSupport.h"
 
-using namespace bustest;
+using bustest::ApiCapture;
+using bustest::Body;
+using bustest::Pump;
+using bustest::ScriptedParts;
+using bustest::ScriptedProcessor;
+using bustest::WaitUntil;
 
 namespace {
 

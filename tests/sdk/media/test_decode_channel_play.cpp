@@ -14,7 +14,18 @@
 #include "tests/platform/players/PlayerTestSupport.h"
 #include "tests/support/WaitUntil.h"
 
-using namespace playertest;
+using playertest::CapturingSink;
+using playertest::Clip;
+using playertest::ClipPath;
+using playertest::kBars;
+using playertest::kFrames;
+using playertest::kHeight;
+using playertest::kWidth;
+using playertest::Near;
+using playertest::ReadBytes;
+using playertest::Rgb;
+using playertest::TempPath;
+using playertest::WindowFixture;
 
 namespace {
 

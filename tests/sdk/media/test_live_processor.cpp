@@ -14,8 +14,15 @@
 #include "tests/sdk/media/LiveWindowTestSupport.h"
 #include "tests/tools/platform-sim/media/MediaTestSupport.h"
 
-using namespace liverig;
-using namespace livewindow;
+using liverig::BusRouter;
+using liverig::LoadOrganization;
+using liverig::Seen;
+using livewindow::ExpectBars;
+using livewindow::FileBytes;
+using livewindow::kClipHeight;
+using livewindow::kClipWidth;
+using livewindow::kRecordedGroupBytes;
+using livewindow::Window;
 using playertest::CapturingSink;
 using playertest::Rgb;
 

@@ -45,14 +45,14 @@ struct SimSerialEvent {
     std::string data;
     int baudRate = 0, dataBits = 0, parity = 0, stopBits = 0;
 
-    SimSerialEvent(std::string op_, int kind_, std::string data_ = std::string(), int baud = 0,
-                   int bits = 0, int parity_ = 0, int stop = 0)
-        : op(std::move(op_)),
-          kind(kind_),
-          data(std::move(data_)),
+    SimSerialEvent(std::string operation, int portKind, std::string bytes = std::string(),
+                   int baud = 0, int bits = 0, int parityMode = 0, int stop = 0)
+        : op(std::move(operation)),
+          kind(portKind),
+          data(std::move(bytes)),
           baudRate(baud),
           dataBits(bits),
-          parity(parity_),
+          parity(parityMode),
           stopBits(stop) {}
 };
 
@@ -65,14 +65,15 @@ struct SimRequest {
     int value = 0;
     std::string text;  // user name, file name, ...
 
-    explicit SimRequest(std::string name_, int stream_ = 0, int channel_ = -1, int code_ = 0,
-                        int value_ = 0, std::string text_ = std::string())
-        : name(std::move(name_)),
-          stream(stream_),
-          channel(channel_),
-          code(code_),
-          value(value_),
-          text(std::move(text_)) {}
+    explicit SimRequest(std::string messageName, int streamHandle = 0, int channelIndex = -1,
+                        int codeField = 0, int valueField = 0,
+                        std::string textField = std::string())
+        : name(std::move(messageName)),
+          stream(streamHandle),
+          channel(channelIndex),
+          code(codeField),
+          value(valueField),
+          text(std::move(textField)) {}
 };
 
 class CSimRecorder {

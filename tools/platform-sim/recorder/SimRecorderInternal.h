@@ -34,8 +34,11 @@ struct CSimRecorder::StreamState {
         int64_t begin = 0, end = 0;  // SimSeconds
     };
 
-    StreamState(Kind kind_, int32_t handle_, int channel_, int intervalMs_)
-        : kind(kind_), handle(handle_), channel(channel_), intervalMs(intervalMs_) {}
+    StreamState(Kind streamKind, int32_t streamHandle, int channelIndex, int pictureIntervalMs)
+        : kind(streamKind),
+          handle(streamHandle),
+          channel(channelIndex),
+          intervalMs(pictureIntervalMs) {}
 
     Kind kind = kLive;
     int32_t handle = 0;
