@@ -12,6 +12,13 @@
 //                      window's sink, per window, over every picture delivered while measuring
 //   delay_ms_*_steady  p99 and max of the same over the pictures whose first bytes arrived
 //                      while measuring: without the stream's start
+//   delay_ms_*_complete  p50, p99 and max over the same pictures of the time from the arrival
+//                      of the next picture's first slice, the first moment a picture is known
+//                      to be whole, to its delivery: the SDK's own share of the delay. A
+//                      picture's bytes do not arrive at once: the server sends the packs due at
+//                      one time together, and the muxer starts each picture in the last pack of
+//                      the picture before, so most pictures reach the socket over one frame
+//                      interval and large ones over two
 //   first_picture_ms   the longest time over the windows from the PLAY answer to the first
 //                      picture at the window's sink
 // The stream's start: the server sends the clip's first half second at once (its packs are
@@ -19,9 +26,12 @@
 // known to be complete only when the next one starts (nothing on the wire marks its end), so
 // the last picture of that opening burst waits for the next picture, about half a second later;
 // it is delivered about when the measurement starts and is counted in delay_ms_max.
-// beside two floors of the same run: `ffmpeg -i clip -f null -` decoding the same clip, and the
+// beside the floors of the same run: `ffmpeg -i clip -f null -` decoding the same clip, and the
 // same command also converting every picture to BGRA (`-pix_fmt bgra`), the form a window's sink
-// is given: the fair floor for a picture delivered to a window (bench/support/FfmpegFloor.h).
+// is given (bench/support/FfmpegFloor.h); each both reading the file as fast as it can, and
+// reading it from a pipe filled at the pace the server sends it. The paced floor with BGRA is the
+// fair one for a live window: a picture decoded as it arrives, after the decoder has waited for
+// its bytes, costs more CPU than one of a batch (the caches have gone cold in between).
 
 #include <benchmark/benchmark.h>
 #include <sys/resource.h>
@@ -34,6 +44,7 @@
 #include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <map>
 #include <memory>
@@ -47,6 +58,7 @@
 #include "sdk/core/servers/RTSPClientCommMdl.h"
 #include "sdk/media/decode/DecodePortPool.h"
 #include "sdk/media/live/RealMonitorSession.h"
+#include "tools/platform-sim/media/SimMediaClip.h"
 #include "tools/platform-sim/media/SimMediaServer.h"
 
 namespace {
@@ -54,6 +66,9 @@ namespace {
 using Clock = std::chrono::steady_clock;
 constexpr int kClipSeconds = 8;
 constexpr int kMeasureMs = 4000;  // shorter than the clip: no picture time repeats
+// The paced floor is measured from this far into the clip: past ffmpeg's start and the
+// stream's opening burst.
+constexpr int64_t kPacedSkipMs = 1500;
 
 // CPU time (s) of threads of this process, from the scheduler's counts.
 double ThreadCpuSeconds(const std::vector<int>& threads) {
@@ -167,34 +182,54 @@ int64_t ReadPts(const uint8_t* p) {
            (p[3] << 7) | (p[4] >> 1);
 }
 
-// Picture times (ms) of the video PES headers with a PTS that start in a block (MPEG-1 or
-// MPEG-2 program stream).
-void VideoPtsIn(const char* data, int length, std::vector<int64_t>* out) {
+// The PTS in ms of a video PES header (MPEG-1 or MPEG-2 program stream) whose fields start at
+// h, or -1 when it carries none.
+int64_t PesPtsMs(const uint8_t* h) {
+    int64_t pts = -1;
+    if ((h[0] & 0xC0) == 0x80) {  // MPEG-2
+        if (h[1] & 0x80) {
+            pts = ReadPts(h + 3);
+        }
+    } else {  // MPEG-1: stuffing, an optional buffer size, then the time stamps
+        int k = 0;
+        while (k < 16 && h[k] == 0xFF) {
+            ++k;
+        }
+        if ((h[k] & 0xC0) == 0x40) {
+            k += 2;
+        }
+        if ((h[k] & 0xE0) == 0x20) {
+            pts = ReadPts(h + k);
+        }
+    }
+    return pts < 0 ? -1 : (pts * 1000 + 45000) / 90000;
+}
+
+// One pass over a block for the start codes this benchmark times: the picture times (ms) of the
+// video PES headers with a PTS that start in it, and how many H.264 pictures have their first
+// slice (a slice NAL whose first macroblock is 0) start in it, from where on the picture before
+// each is known to be whole.
+void ScanBlock(const char* data, int length, std::vector<int64_t>* pts, int* firstSlices) {
     const auto* b = reinterpret_cast<const uint8_t*>(data);
-    for (int i = 0; i + 24 <= length; ++i) {
-        if (b[i] != 0 || b[i + 1] != 0 || b[i + 2] != 1 || (b[i + 3] & 0xF0) != 0xE0) {
+    const uint8_t* end = b + length;
+    for (const uint8_t* p = b + 2; p + 2 < end;) {
+        const auto* one = static_cast<const uint8_t*>(std::memchr(p, 1, end - 2 - p));
+        if (one == nullptr) {
+            break;
+        }
+        p = one + 1;
+        if (one[-1] != 0 || one[-2] != 0) {
             continue;
         }
-        const uint8_t* h = b + i + 6;
-        int64_t pts = -1;
-        if ((h[0] & 0xC0) == 0x80) {  // MPEG-2
-            if (h[1] & 0x80) {
-                pts = ReadPts(h + 3);
+        const uint8_t code = one[1];
+        const int type = code & 0x1F;
+        if ((code & 0xF0) == 0xE0 && end - one >= 22) {
+            const int64_t ms = PesPtsMs(one + 4);
+            if (ms >= 0) {
+                pts->push_back(ms);
             }
-        } else {  // MPEG-1: stuffing, an optional buffer size, then the time stamps
-            int k = 0;
-            while (k < 16 && h[k] == 0xFF) {
-                ++k;
-            }
-            if ((h[k] & 0xC0) == 0x40) {
-                k += 2;
-            }
-            if ((h[k] & 0xE0) == 0x20) {
-                pts = ReadPts(h + k);
-            }
-        }
-        if (pts >= 0) {
-            out->push_back((pts * 1000 + 45000) / 90000);
+        } else if ((code & 0x80) == 0 && (type == 1 || type == 5) && (one[2] & 0x80) != 0) {
+            ++*firstSlices;
         }
     }
 }
@@ -205,15 +240,24 @@ struct Timing {
     std::map<int64_t, Clock::time_point> arrived;
     std::vector<double> delaysMs;
     std::vector<double> steadyMs;  // pictures that arrived after `measuredFrom`
+    // Of the same pictures: from the arrival of the next picture's first slice, the moment the
+    // picture is known to be whole, to its delivery. Pictures and first slices are matched by
+    // their order in the stream.
+    std::vector<double> completeMs;
+    std::map<int64_t, size_t> order;             // picture time -> its place in the stream
+    std::vector<Clock::time_point> firstSlices;  // arrival of each picture's first slice
     Clock::time_point measuredFrom = Clock::time_point::max();
     void Arrived(const char* data, int length) {
         std::vector<int64_t> pts;
-        VideoPtsIn(data, length, &pts);
+        int slices = 0;
+        ScanBlock(data, length, &pts, &slices);
         const Clock::time_point now = Clock::now();
         std::lock_guard<std::mutex> guard(lock);
         for (int64_t t : pts) {
             arrived.emplace(t, now);
+            order.emplace(t, order.size());
         }
+        firstSlices.insert(firstSlices.end(), slices, now);
     }
     void Delivered(int64_t ptsMs) {
         const Clock::time_point now = Clock::now();
@@ -225,6 +269,12 @@ struct Timing {
                     std::chrono::duration<double, std::milli>(now - it->second).count());
                 if (it->second >= measuredFrom) {
                     steadyMs.push_back(delaysMs.back());
+                    const size_t next = order.at(t) + 1;
+                    if (next < firstSlices.size()) {
+                        completeMs.push_back(
+                            std::chrono::duration<double, std::milli>(now - firstSlices[next])
+                                .count());
+                    }
                 }
                 arrived.erase(it);
                 return;
@@ -321,7 +371,7 @@ void BM_LiveWindows(benchmark::State& state) {
     }
     double cpu = 0, wall = 0, receiveCpu = 0;
     long frames = 0;
-    std::vector<double> delays, steady;
+    std::vector<double> delays, steady, complete;
     double firstPictureMs = 0;
     for (auto _ : state) {
         Starter starter;
@@ -388,6 +438,7 @@ void BM_LiveWindows(benchmark::State& state) {
             std::lock_guard<std::mutex> guard(timing->lock);
             delays.insert(delays.end(), timing->delaysMs.begin(), timing->delaysMs.end());
             steady.insert(steady.end(), timing->steadyMs.begin(), timing->steadyMs.end());
+            complete.insert(complete.end(), timing->completeMs.begin(), timing->completeMs.end());
         }
         for (int i = 0; i < windows; ++i) {
             const Clock::time_point first{Clock::duration(sinks[i]->firstAt.load())};
@@ -430,6 +481,12 @@ void BM_LiveWindows(benchmark::State& state) {
         state.counters["delay_ms_p99_steady"] = steady[steady.size() * 99 / 100];
         state.counters["delay_ms_max_steady"] = steady.back();
     }
+    if (!complete.empty()) {
+        std::sort(complete.begin(), complete.end());
+        state.counters["delay_ms_p50_complete"] = complete[complete.size() * 50 / 100];
+        state.counters["delay_ms_p99_complete"] = complete[complete.size() * 99 / 100];
+        state.counters["delay_ms_max_complete"] = complete.back();
+    }
     state.counters["first_picture_ms"] = firstPictureMs;
 }
 BENCHMARK(BM_LiveWindows)
@@ -463,6 +520,46 @@ BENCHMARK(BM_FfmpegFloor)
     ->Arg(0)
     ->Arg(1)
     ->Iterations(3)
+    ->UseRealTime()
+    ->Unit(benchmark::kMillisecond);
+
+// The live floors: the same command reading the clip from a pipe filled at the pace the media
+// server sends it (each pack at its clock, the opening half second at once), so that ffmpeg
+// waits for every picture's bytes as a live window does. Measured over the clip's steady part.
+void BM_FfmpegPacedFloor(benchmark::State& state) {
+    const bool bgra = state.range(0) != 0;
+    state.SetLabel(bgra ? "paced decode+bgra" : "paced decode");
+    const std::shared_ptr<const CSimMediaClip> clip = CSimMediaClip::Load(TheClip().path);
+    if (!clip) {
+        state.SkipWithError("no clip");
+        return;
+    }
+    std::vector<PacedPiece> schedule;
+    const std::vector<SimPack>& packs = clip->Packs();
+    for (size_t i = 0; i < packs.size(); ++i) {
+        const size_t end = i + 1 < packs.size() ? packs[i + 1].offset : clip->Bytes().size();
+        schedule.push_back(
+            {packs[i].offset, end - packs[i].offset, packs[i].timeMs - packs.front().timeMs});
+    }
+    double cpu = 0;
+    long pictures = 0;
+    for (auto _ : state) {
+        const FfmpegFloor floor =
+            MeasurePacedFfmpegFloor(TheClip().path, bgra ? "bgra" : "", schedule, kPacedSkipMs);
+        if (!floor.ok) {
+            state.SkipWithError("ffmpeg failed");
+            return;
+        }
+        cpu += floor.cpuSeconds;
+        pictures += floor.pictures;
+    }
+    state.counters["cpu_us_per_frame"] = pictures ? cpu / pictures * 1e6 : 0;
+    state.counters["pictures"] = static_cast<double>(pictures);
+}
+BENCHMARK(BM_FfmpegPacedFloor)
+    ->Arg(0)
+    ->Arg(1)
+    ->Iterations(1)
     ->UseRealTime()
     ->Unit(benchmark::kMillisecond);
 

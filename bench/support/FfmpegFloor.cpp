@@ -2,12 +2,24 @@
 
 #include "bench/support/FfmpegFloor.h"
 
+#include <dirent.h>
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
 #include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
+#include <iterator>
 #include <string>
+#include <thread>
+
+extern char** environ;
 
 namespace {
 
@@ -23,13 +35,18 @@ struct Run {
     long pictures = 0;
 };
 
+// The pixel conversion options of a floor: none, or every picture to pixelFormat with the
+// bilinear scaler on one thread.
+std::string ConvertOptions(const std::string& pixelFormat) {
+    return pixelFormat.empty() ? std::string()
+                               : " -filter_threads 1 -sws_flags bilinear -pix_fmt " + pixelFormat;
+}
+
 // One ffmpeg run; the pictures are the last "frame=" of its progress report.
 Run Decode(const std::string& clipPath, const std::string& input, const std::string& limit,
            const std::string& pixelFormat) {
-    const std::string convert =
-        pixelFormat.empty() ? "" : " -filter_threads 1 -sws_flags bilinear -pix_fmt " + pixelFormat;
     const std::string cmd = "ffmpeg -hide_banner -loglevel error -nostats -threads 1 " + input +
-                            " -i '" + clipPath + "' " + limit + convert +
+                            " -i '" + clipPath + "' " + limit + ConvertOptions(pixelFormat) +
                             " -progress pipe:1 -f null - 2>/dev/null";
     Run run;
     const double before = ChildCpuSeconds();
@@ -48,7 +65,148 @@ Run Decode(const std::string& clipPath, const std::string& input, const std::str
     return run;
 }
 
+// CPU time (s) of every thread of a running process, from the scheduler's counts.
+double ProcessCpuSeconds(pid_t pid) {
+    const std::string tasks = "/proc/" + std::to_string(pid) + "/task";
+    DIR* dir = opendir(tasks.c_str());
+    if (dir == nullptr) {
+        return 0;
+    }
+    double total = 0;
+    while (const dirent* entry = readdir(dir)) {
+        if (entry->d_name[0] == '.') {
+            continue;
+        }
+        std::ifstream in(tasks + "/" + entry->d_name + "/schedstat");
+        unsigned long long ns = 0;
+        if (in >> ns) {
+            total += ns / 1e9;
+        }
+    }
+    closedir(dir);
+    return total;
+}
+
+// One of ffmpeg's progress reports: when it came, the pictures decoded by then and the CPU
+// ffmpeg had used by then.
+struct Report {
+    std::chrono::steady_clock::time_point at;
+    long pictures = 0;
+    double cpuSeconds = 0;
+};
+
+// Writes the schedule's pieces into fd at their times, then closes it.
+void FeedPaced(int fd, const std::string& bytes, const std::vector<PacedPiece>& schedule,
+               std::chrono::steady_clock::time_point start) {
+    for (const PacedPiece& piece : schedule) {
+        if (piece.offset + piece.length > bytes.size()) {
+            break;
+        }
+        std::this_thread::sleep_until(start + std::chrono::milliseconds(piece.dueMs));
+        const char* data = bytes.data() + piece.offset;
+        size_t left = piece.length;
+        while (left > 0) {
+            const ssize_t n = write(fd, data, left);
+            if (n <= 0) {
+                close(fd);
+                return;
+            }
+            data += n;
+            left -= static_cast<size_t>(n);
+        }
+    }
+    close(fd);
+}
+
 }  // namespace
+
+FfmpegFloor MeasurePacedFfmpegFloor(const std::string& clipPath, const std::string& pixelFormat,
+                                    const std::vector<PacedPiece>& schedule, int64_t skipMs) {
+    FfmpegFloor floor;
+    std::ifstream file(clipPath, std::ios::binary);
+    const std::string bytes{std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
+    if (bytes.empty() || schedule.empty()) {
+        return floor;
+    }
+    // Small probes: a program stream names no streams up front, and ffmpeg would otherwise wait
+    // for seconds of it before decoding the first picture.
+    const std::string cmd =
+        "exec ffmpeg -hide_banner -loglevel error -nostats -nostdin -threads 1 -probesize 32768 "
+        "-analyzeduration 200000 -f mpeg -i pipe:0" +
+        ConvertOptions(pixelFormat) + " -stats_period 0.2 -progress pipe:1 -f null - 2>/dev/null";
+    int in[2], out[2];
+    if (pipe2(in, O_CLOEXEC) != 0) {
+        return floor;
+    }
+    if (pipe2(out, O_CLOEXEC) != 0) {
+        close(in[0]);
+        close(in[1]);
+        return floor;
+    }
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, in[0], 0);
+    posix_spawn_file_actions_adddup2(&actions, out[1], 1);
+    const char* argv[] = {"sh", "-c", cmd.c_str(), nullptr};
+    pid_t pid = -1;
+    const int spawned =
+        posix_spawn(&pid, "/bin/sh", &actions, nullptr, const_cast<char* const*>(argv), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    close(in[0]);
+    close(out[1]);
+    if (spawned != 0) {
+        close(in[1]);
+        close(out[0]);
+        return floor;
+    }
+    // ffmpeg ending early must not end this process on a write to its pipe.
+    struct sigaction ignore {
+    }, previous{};
+    ignore.sa_handler = SIG_IGN;
+    sigaction(SIGPIPE, &ignore, &previous);
+    const auto start = std::chrono::steady_clock::now();
+    std::thread feeder(FeedPaced, in[1], std::cref(bytes), std::cref(schedule), start);
+    std::vector<Report> reports;
+    long pictures = 0;
+    if (FILE* progress = fdopen(out[0], "r")) {
+        char line[256];
+        while (std::fgets(line, sizeof line, progress) != nullptr) {
+            if (std::strncmp(line, "frame=", 6) == 0) {
+                pictures = std::atol(line + 6);
+            } else if (std::strncmp(line, "progress=continue", 17) == 0) {
+                reports.push_back(
+                    {std::chrono::steady_clock::now(), pictures, ProcessCpuSeconds(pid)});
+            }
+        }
+        std::fclose(progress);
+    } else {
+        close(out[0]);
+    }
+    feeder.join();
+    const auto fed = start + std::chrono::milliseconds(schedule.back().dueMs);
+    int status = 0;
+    const bool ended =
+        waitpid(pid, &status, 0) == pid && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    sigaction(SIGPIPE, &previous, nullptr);
+    // From the first report past the start to the last one while the stream was still arriving.
+    const Report* first = nullptr;
+    const Report* last = nullptr;
+    for (const Report& r : reports) {
+        if (r.at >= start + std::chrono::milliseconds(skipMs) && r.at <= fed) {
+            if (first == nullptr) {
+                first = &r;
+            }
+            last = &r;
+        }
+    }
+    if (!ended || first == nullptr || last->pictures <= first->pictures) {
+        return floor;
+    }
+    floor.ok = true;
+    floor.cpuSeconds = last->cpuSeconds - first->cpuSeconds;
+    floor.pictures = last->pictures - first->pictures;
+    return floor;
+}
 
 FfmpegFloor MeasureFfmpegFloor(const std::string& clipPath, const std::string& pixelFormat) {
     FfmpegFloor floor;
