@@ -494,7 +494,7 @@ BENCHMARK(BM_LiveWindows)
     ->Arg(4)
     ->Arg(16)
     ->Arg(64)
-    ->Iterations(1)
+    ->Iterations(3)
     ->UseRealTime()
     ->Unit(benchmark::kMillisecond);
 
@@ -538,11 +538,15 @@ void BM_FfmpegPacedFloor(benchmark::State& state) {
     const std::vector<SimPack>& packs = clip->Packs();
     for (size_t i = 0; i < packs.size(); ++i) {
         const size_t end = i + 1 < packs.size() ? packs[i + 1].offset : clip->Bytes().size();
-        schedule.push_back(
-            {packs[i].offset, end - packs[i].offset, packs[i].timeMs - packs.front().timeMs});
+        const int64_t due = packs[i].timeMs - packs.front().timeMs;
+        if (!schedule.empty() && schedule.back().dueMs == due) {
+            schedule.back().length += end - packs[i].offset;  // due together: sent together
+        } else {
+            schedule.push_back({packs[i].offset, end - packs[i].offset, due});
+        }
     }
-    double cpu = 0;
-    long pictures = 0;
+    // One run reads 1 to 1.5 times another on a shared machine: the median of three is given.
+    std::vector<double> runs;
     for (auto _ : state) {
         const FfmpegFloor floor =
             MeasurePacedFfmpegFloor(TheClip().path, bgra ? "bgra" : "", schedule, kPacedSkipMs);
@@ -550,16 +554,17 @@ void BM_FfmpegPacedFloor(benchmark::State& state) {
             state.SkipWithError("ffmpeg failed");
             return;
         }
-        cpu += floor.cpuSeconds;
-        pictures += floor.pictures;
+        runs.push_back(floor.CpuMicrosPerPicture());
     }
-    state.counters["cpu_us_per_frame"] = pictures ? cpu / pictures * 1e6 : 0;
-    state.counters["pictures"] = static_cast<double>(pictures);
+    std::sort(runs.begin(), runs.end());
+    state.counters["cpu_us_per_frame"] = runs[runs.size() / 2];
+    state.counters["cpu_us_per_frame_min"] = runs.front();
+    state.counters["cpu_us_per_frame_max"] = runs.back();
 }
 BENCHMARK(BM_FfmpegPacedFloor)
     ->Arg(0)
     ->Arg(1)
-    ->Iterations(1)
+    ->Iterations(3)
     ->UseRealTime()
     ->Unit(benchmark::kMillisecond);
 
