@@ -16,6 +16,15 @@ extern "C" {
 #include "platform/players/StreamHeader.h"
 #include "platform/players/StreamReader.h"
 
+using sendral::players::ByteSource;
+using sendral::players::HasHeaderMagic;
+using sendral::players::HeaderCheck;
+using sendral::players::MediaFrame;
+using sendral::players::ParseStreamHeader;
+using sendral::players::PsSideScanner;
+using sendral::players::StreamHints;
+using sendral::players::StreamReader;
+
 namespace {
 
 // Frames read from one input at most: enough to pass every kind of packet of a small input.
