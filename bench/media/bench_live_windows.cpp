@@ -205,6 +205,9 @@ int64_t PesPtsMs(const uint8_t* h) {
     return pts < 0 ? -1 : (pts * 1000 + 45000) / 90000;
 }
 
+// Bytes from a PES start code's last byte (0x01) through the last one PesPtsMs may read.
+constexpr ptrdiff_t kLongestPesRead = 4 + 16 + 2 + 5;
+
 // One pass over a block for the start codes this benchmark times: the picture times (ms) of the
 // video PES headers with a PTS that start in it, and how many H.264 pictures have their first
 // slice (a slice NAL whose first macroblock is 0) start in it, from where on the picture before
@@ -223,7 +226,8 @@ void ScanBlock(const char* data, int length, std::vector<int64_t>* pts, int* fir
         }
         const uint8_t code = one[1];
         const int type = code & 0x1F;
-        if ((code & 0xF0) == 0xE0 && end - one >= 22) {
+        // The longest header read: MPEG-1 with 16 stuffing bytes, a buffer size and a PTS.
+        if ((code & 0xF0) == 0xE0 && end - one >= kLongestPesRead) {
             const int64_t ms = PesPtsMs(one + 4);
             if (ms >= 0) {
                 pts->push_back(ms);
