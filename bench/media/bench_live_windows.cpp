@@ -31,10 +31,13 @@
 // is given (bench/support/FfmpegFloor.h); each both reading the file as fast as it can, and
 // reading it from a pipe filled at the pace the server sends it. The paced floor with BGRA is the
 // fair one for a live window: a picture decoded as it arrives, after the decoder has waited for
-// its bytes, costs more CPU than one of a batch (the caches have gone cold in between).
+// its bytes, costs more CPU than one of a batch (the caches have gone cold in between). Since
+// either figure drifts from one minute to the next on a shared machine, BM_LiveBesidePacedFloor
+// runs one window and the paced floor at the same time and reports their ratio.
 
 #include <benchmark/benchmark.h>
 #include <sys/resource.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -46,6 +49,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <future>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -363,6 +367,127 @@ public:
     int running = 0, failed = 0;
 };
 
+// The clip as the media server sends it: every pack at its clock, the packs due together in
+// one piece. Empty when the clip cannot be read.
+std::vector<PacedPiece> ServerSchedule() {
+    std::vector<PacedPiece> schedule;
+    const std::shared_ptr<const CSimMediaClip> clip = CSimMediaClip::Load(TheClip().path);
+    if (!clip) {
+        return schedule;
+    }
+    const std::vector<SimPack>& packs = clip->Packs();
+    for (size_t i = 0; i < packs.size(); ++i) {
+        const size_t end = i + 1 < packs.size() ? packs[i + 1].offset : clip->Bytes().size();
+        const int64_t due = packs[i].timeMs - packs.front().timeMs;
+        if (!schedule.empty() && schedule.back().dueMs == due) {
+            schedule.back().length += end - packs[i].offset;  // due together: sent together
+        } else {
+            schedule.push_back({packs[i].offset, end - packs[i].offset, due});
+        }
+    }
+    return schedule;
+}
+
+// What one run of live windows adds up.
+struct LiveTotals {
+    double cpu = 0, wall = 0, receiveCpu = 0;  // s
+    long frames = 0;
+    std::vector<double> delays, steady, complete;
+    double firstPictureMs = 0;
+};
+
+// Starts `windows` live sessions, measures them for kMeasureMs past their first pictures and
+// adds what it saw to t; false when a session did not start. The CPU of the threads in notOurs
+// (which work for something else meanwhile) is not counted.
+bool RunLive(int windows, LiveTotals* t, const std::vector<int>& notOurs = {}) {
+    Starter starter;
+    starter.url = g_server->Url();
+    starter.Start();
+    // Every window sees the same picture times: each keeps its own arrivals.
+    std::vector<std::unique_ptr<Timing>> timings;
+    std::vector<std::unique_ptr<CountingSink>> sinks;
+    std::vector<std::unique_ptr<ArrivalTap>> taps;
+    std::vector<std::unique_ptr<CRealMonitorSession>> sessions;
+    LiveChannelRecord record;
+    record.channelId = "bench";
+    for (int i = 0; i < windows; ++i) {
+        HWND window = reinterpret_cast<HWND>(static_cast<intptr_t>(0xB000 + i));
+        timings.push_back(std::make_unique<Timing>());
+        sinks.push_back(std::make_unique<CountingSink>());
+        sinks.back()->timing = timings.back().get();
+        sendral::render::FrameRegistry::Instance().Register(window, sinks.back().get());
+        const int64_t key = i + 1;
+        auto session = std::make_unique<CRealMonitorSession>(kPlayerH264Play, i + 1, "bench", key,
+                                                             &starter, nullptr);
+        session->AddWindow(window, AllocDecodePort(), &record, 1);
+        taps.push_back(std::make_unique<ArrivalTap>());
+        taps.back()->session = session.get();
+        taps.back()->timing = timings.back().get();
+        CRTSPClientCommMdl* module = session->RtspModule();
+        module->SetAddress("127.0.0.1", g_server->Port(), "", 0);
+        module->SetListener(taps.back().get());
+        starter.modules[key] = module;
+        module->Start();
+        sessions.push_back(std::move(session));
+    }
+    for (auto& session : sessions) {
+        starter.Setup(session->RtspModule());
+    }
+    if (!starter.WaitStarted(windows)) {
+        return false;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));  // past the first pictures
+    std::vector<int> receivers;
+    for (auto& session : sessions) {
+        receivers.push_back(session->RtspModule()->GetThreadId());
+    }
+    const double receive0 = ThreadCpuSeconds(receivers);
+    const double cpu0 = CpuSeconds(RUSAGE_SELF) - ThreadCpuSeconds(notOurs);
+    const Clock::time_point t0 = Clock::now();
+    for (auto& timing : timings) {
+        std::lock_guard<std::mutex> guard(timing->lock);
+        timing->measuredFrom = t0;
+    }
+    for (auto& sink : sinks) {
+        sink->measuring = true;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(kMeasureMs));
+    for (auto& sink : sinks) {
+        sink->measuring = false;
+        t->frames += sink->frames;
+    }
+    t->wall += std::chrono::duration<double>(Clock::now() - t0).count();
+    t->cpu += CpuSeconds(RUSAGE_SELF) - ThreadCpuSeconds(notOurs) - cpu0;
+    t->receiveCpu += ThreadCpuSeconds(receivers) - receive0;
+    for (auto& timing : timings) {
+        std::lock_guard<std::mutex> guard(timing->lock);
+        t->delays.insert(t->delays.end(), timing->delaysMs.begin(), timing->delaysMs.end());
+        t->steady.insert(t->steady.end(), timing->steadyMs.begin(), timing->steadyMs.end());
+        t->complete.insert(t->complete.end(), timing->completeMs.begin(), timing->completeMs.end());
+    }
+    for (int i = 0; i < windows; ++i) {
+        const Clock::time_point first{Clock::duration(sinks[i]->firstAt.load())};
+        std::lock_guard<std::mutex> guard(starter.lock);
+        const auto play = starter.playAnswered.find(i + 1);
+        if (sinks[i]->shown && play != starter.playAnswered.end()) {
+            t->firstPictureMs =
+                std::max(t->firstPictureMs,
+                         std::chrono::duration<double, std::milli>(first - play->second).count());
+        }
+    }
+    for (auto& session : sessions) {
+        std::list<int> ports = session->GetPorts();
+        ReleaseDecodePorts(ports);
+    }
+    sessions.clear();  // each stops its module, then its decoder
+    for (int i = 0; i < windows; ++i) {
+        sendral::render::FrameRegistry::Instance().Unregister(
+            reinterpret_cast<HWND>(static_cast<intptr_t>(0xB000 + i)));
+    }
+    starter.Stop();
+    return true;
+}
+
 void BM_LiveWindows(benchmark::State& state) {
     const int windows = static_cast<int>(state.range(0));
     if (!TheClip().ok) {
@@ -373,125 +498,40 @@ void BM_LiveWindows(benchmark::State& state) {
         state.SkipWithError("no media server");
         return;
     }
-    double cpu = 0, wall = 0, receiveCpu = 0;
-    long frames = 0;
-    std::vector<double> delays, steady, complete;
-    double firstPictureMs = 0;
+    LiveTotals t;
     for (auto _ : state) {
-        Starter starter;
-        starter.url = g_server->Url();
-        starter.Start();
-        // Every window sees the same picture times: each keeps its own arrivals.
-        std::vector<std::unique_ptr<Timing>> timings;
-        std::vector<std::unique_ptr<CountingSink>> sinks;
-        std::vector<std::unique_ptr<ArrivalTap>> taps;
-        std::vector<std::unique_ptr<CRealMonitorSession>> sessions;
-        LiveChannelRecord record;
-        record.channelId = "bench";
-        for (int i = 0; i < windows; ++i) {
-            HWND window = reinterpret_cast<HWND>(static_cast<intptr_t>(0xB000 + i));
-            timings.push_back(std::make_unique<Timing>());
-            sinks.push_back(std::make_unique<CountingSink>());
-            sinks.back()->timing = timings.back().get();
-            sendral::render::FrameRegistry::Instance().Register(window, sinks.back().get());
-            const int64_t key = i + 1;
-            auto session = std::make_unique<CRealMonitorSession>(kPlayerH264Play, i + 1, "bench",
-                                                                 key, &starter, nullptr);
-            session->AddWindow(window, AllocDecodePort(), &record, 1);
-            taps.push_back(std::make_unique<ArrivalTap>());
-            taps.back()->session = session.get();
-            taps.back()->timing = timings.back().get();
-            CRTSPClientCommMdl* module = session->RtspModule();
-            module->SetAddress("127.0.0.1", g_server->Port(), "", 0);
-            module->SetListener(taps.back().get());
-            starter.modules[key] = module;
-            module->Start();
-            sessions.push_back(std::move(session));
-        }
-        for (auto& session : sessions) {
-            starter.Setup(session->RtspModule());
-        }
-        if (!starter.WaitStarted(windows)) {
+        if (!RunLive(windows, &t)) {
             state.SkipWithError("a session did not start");
             return;
         }
-        std::this_thread::sleep_for(std::chrono::milliseconds(500));  // past the first pictures
-        std::vector<int> receivers;
-        for (auto& session : sessions) {
-            receivers.push_back(session->RtspModule()->GetThreadId());
-        }
-        const double receive0 = ThreadCpuSeconds(receivers);
-        const double cpu0 = CpuSeconds(RUSAGE_SELF);
-        const Clock::time_point t0 = Clock::now();
-        for (auto& timing : timings) {
-            std::lock_guard<std::mutex> guard(timing->lock);
-            timing->measuredFrom = t0;
-        }
-        for (auto& sink : sinks) {
-            sink->measuring = true;
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(kMeasureMs));
-        for (auto& sink : sinks) {
-            sink->measuring = false;
-            frames += sink->frames;
-        }
-        wall += std::chrono::duration<double>(Clock::now() - t0).count();
-        cpu += CpuSeconds(RUSAGE_SELF) - cpu0;
-        receiveCpu += ThreadCpuSeconds(receivers) - receive0;
-        for (auto& timing : timings) {
-            std::lock_guard<std::mutex> guard(timing->lock);
-            delays.insert(delays.end(), timing->delaysMs.begin(), timing->delaysMs.end());
-            steady.insert(steady.end(), timing->steadyMs.begin(), timing->steadyMs.end());
-            complete.insert(complete.end(), timing->completeMs.begin(), timing->completeMs.end());
-        }
-        for (int i = 0; i < windows; ++i) {
-            const Clock::time_point first{Clock::duration(sinks[i]->firstAt.load())};
-            std::lock_guard<std::mutex> guard(starter.lock);
-            const auto play = starter.playAnswered.find(i + 1);
-            if (sinks[i]->shown && play != starter.playAnswered.end()) {
-                firstPictureMs = std::max(
-                    firstPictureMs,
-                    std::chrono::duration<double, std::milli>(first - play->second).count());
-            }
-        }
-        for (auto& session : sessions) {
-            std::list<int> ports = session->GetPorts();
-            ReleaseDecodePorts(ports);
-        }
-        sessions.clear();  // each stops its module, then its decoder
-        for (int i = 0; i < windows; ++i) {
-            sendral::render::FrameRegistry::Instance().Unregister(
-                reinterpret_cast<HWND>(static_cast<intptr_t>(0xB000 + i)));
-        }
-        starter.Stop();
     }
-    state.counters["cpu_us_per_frame"] = frames ? cpu / frames * 1e6 : 0;
-    state.counters["cpu_us_per_frame_receive"] = frames ? receiveCpu / frames * 1e6 : 0;
-    state.counters["frames_per_s"] = frames / wall;
-    state.counters["frames_per_s_per_window"] = frames / wall / windows;
-    if (!delays.empty()) {
-        std::sort(delays.begin(), delays.end());
+    state.counters["cpu_us_per_frame"] = t.frames ? t.cpu / t.frames * 1e6 : 0;
+    state.counters["cpu_us_per_frame_receive"] = t.frames ? t.receiveCpu / t.frames * 1e6 : 0;
+    state.counters["frames_per_s"] = t.frames / t.wall;
+    state.counters["frames_per_s_per_window"] = t.frames / t.wall / windows;
+    if (!t.delays.empty()) {
+        std::sort(t.delays.begin(), t.delays.end());
         double sum = 0;
-        for (double d : delays) {
+        for (double d : t.delays) {
             sum += d;
         }
-        state.counters["delay_ms_mean"] = sum / delays.size();
-        state.counters["delay_ms_p50"] = delays[delays.size() * 50 / 100];
-        state.counters["delay_ms_p99"] = delays[delays.size() * 99 / 100];
-        state.counters["delay_ms_max"] = delays.back();
+        state.counters["delay_ms_mean"] = sum / t.delays.size();
+        state.counters["delay_ms_p50"] = t.delays[t.delays.size() * 50 / 100];
+        state.counters["delay_ms_p99"] = t.delays[t.delays.size() * 99 / 100];
+        state.counters["delay_ms_max"] = t.delays.back();
     }
-    if (!steady.empty()) {
-        std::sort(steady.begin(), steady.end());
-        state.counters["delay_ms_p99_steady"] = steady[steady.size() * 99 / 100];
-        state.counters["delay_ms_max_steady"] = steady.back();
+    if (!t.steady.empty()) {
+        std::sort(t.steady.begin(), t.steady.end());
+        state.counters["delay_ms_p99_steady"] = t.steady[t.steady.size() * 99 / 100];
+        state.counters["delay_ms_max_steady"] = t.steady.back();
     }
-    if (!complete.empty()) {
-        std::sort(complete.begin(), complete.end());
-        state.counters["delay_ms_p50_complete"] = complete[complete.size() * 50 / 100];
-        state.counters["delay_ms_p99_complete"] = complete[complete.size() * 99 / 100];
-        state.counters["delay_ms_max_complete"] = complete.back();
+    if (!t.complete.empty()) {
+        std::sort(t.complete.begin(), t.complete.end());
+        state.counters["delay_ms_p50_complete"] = t.complete[t.complete.size() * 50 / 100];
+        state.counters["delay_ms_p99_complete"] = t.complete[t.complete.size() * 99 / 100];
+        state.counters["delay_ms_max_complete"] = t.complete.back();
     }
-    state.counters["first_picture_ms"] = firstPictureMs;
+    state.counters["first_picture_ms"] = t.firstPictureMs;
 }
 BENCHMARK(BM_LiveWindows)
     ->Arg(1)
@@ -501,6 +541,53 @@ BENCHMARK(BM_LiveWindows)
     ->Iterations(3)
     ->UseRealTime()
     ->Unit(benchmark::kMillisecond);
+
+// One live window and the paced ffmpeg floor run at the same time, so that both meet the same
+// machine: on a shared machine either reads up to 1.5 times higher from one minute to the next,
+// so a ratio of two figures measured apart is mostly noise. Reports both and their ratio, each the
+// median over the iterations. The thread that feeds ffmpeg its pipe is not counted as ours.
+void BM_LiveBesidePacedFloor(benchmark::State& state) {
+    if (!TheClip().ok || g_server == nullptr || g_server->Port() < 0) {
+        state.SkipWithError("no clip or no media server");
+        return;
+    }
+    const std::vector<PacedPiece> schedule = ServerSchedule();
+    if (schedule.empty()) {
+        state.SkipWithError("no clip");
+        return;
+    }
+    std::vector<double> ours, floors, ratios;
+    for (auto _ : state) {
+        FfmpegFloor floor;
+        std::promise<int> feederTid;
+        std::thread paced([&] {
+            feederTid.set_value(static_cast<int>(syscall(SYS_gettid)));
+            floor = MeasurePacedFfmpegFloor(TheClip().path, "bgra", schedule, kPacedSkipMs);
+        });
+        const int feeder = feederTid.get_future().get();
+        // The floor is measured from kPacedSkipMs on; the window's four seconds then fall inside.
+        std::this_thread::sleep_for(std::chrono::milliseconds(kPacedSkipMs - 500));
+        LiveTotals t;
+        const bool ran = RunLive(1, &t, {feeder});
+        paced.join();
+        if (!ran || !floor.ok || t.frames == 0) {
+            state.SkipWithError("a run failed");
+            return;
+        }
+        ours.push_back(t.cpu / t.frames * 1e6);
+        floors.push_back(floor.CpuMicrosPerPicture());
+        ratios.push_back(ours.back() / floors.back());
+    }
+    for (std::vector<double>* v : {&ours, &floors, &ratios}) {
+        std::sort(v->begin(), v->end());
+    }
+    state.counters["cpu_us_per_frame"] = ours[ours.size() / 2];
+    state.counters["floor_cpu_us_per_frame"] = floors[floors.size() / 2];
+    state.counters["ratio"] = ratios[ratios.size() / 2];
+    state.counters["ratio_min"] = ratios.front();
+    state.counters["ratio_max"] = ratios.back();
+}
+BENCHMARK(BM_LiveBesidePacedFloor)->Iterations(5)->UseRealTime()->Unit(benchmark::kMillisecond);
 
 // The floors: the ffmpeg command decoding the same clip with nothing shown, without its start;
 // with argument 1 it also converts every picture to BGRA as the player does for a window.
@@ -533,21 +620,10 @@ BENCHMARK(BM_FfmpegFloor)
 void BM_FfmpegPacedFloor(benchmark::State& state) {
     const bool bgra = state.range(0) != 0;
     state.SetLabel(bgra ? "paced decode+bgra" : "paced decode");
-    const std::shared_ptr<const CSimMediaClip> clip = CSimMediaClip::Load(TheClip().path);
-    if (!clip) {
+    const std::vector<PacedPiece> schedule = ServerSchedule();
+    if (schedule.empty()) {
         state.SkipWithError("no clip");
         return;
-    }
-    std::vector<PacedPiece> schedule;
-    const std::vector<SimPack>& packs = clip->Packs();
-    for (size_t i = 0; i < packs.size(); ++i) {
-        const size_t end = i + 1 < packs.size() ? packs[i + 1].offset : clip->Bytes().size();
-        const int64_t due = packs[i].timeMs - packs.front().timeMs;
-        if (!schedule.empty() && schedule.back().dueMs == due) {
-            schedule.back().length += end - packs[i].offset;  // due together: sent together
-        } else {
-            schedule.push_back({packs[i].offset, end - packs[i].offset, due});
-        }
     }
     // One run reads 1 to 1.5 times another on a shared machine: the median of three is given.
     std::vector<double> runs;

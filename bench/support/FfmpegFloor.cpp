@@ -4,12 +4,14 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -17,7 +19,6 @@
 #include <fstream>
 #include <iterator>
 #include <string>
-#include <thread>
 
 extern char** environ;
 
@@ -95,27 +96,85 @@ struct Report {
     double cpuSeconds = 0;
 };
 
-// Writes the schedule's pieces into fd at their times, then closes it.
-void FeedPaced(int fd, const std::string& bytes, const std::vector<PacedPiece>& schedule,
-               std::chrono::steady_clock::time_point start) {
-    for (const PacedPiece& piece : schedule) {
-        if (piece.offset + piece.length > bytes.size()) {
-            break;
+// Writes all of [data, data + length) into fd; false when the reader has gone.
+bool WriteAll(int fd, const char* data, size_t length) {
+    while (length > 0) {
+        const ssize_t n = write(fd, data, length);
+        if (n < 0 && errno == EINTR) {
+            continue;
         }
-        std::this_thread::sleep_until(start + std::chrono::milliseconds(piece.dueMs));
-        const char* data = bytes.data() + piece.offset;
-        size_t left = piece.length;
-        while (left > 0) {
-            const ssize_t n = write(fd, data, left);
-            if (n <= 0) {
-                close(fd);
-                return;
+        if (n <= 0) {
+            return false;
+        }
+        data += n;
+        length -= static_cast<size_t>(n);
+    }
+    return true;
+}
+
+// Feeds ffmpeg (pid) the schedule's pieces through `in` at their times while reading its progress
+// reports from `out`, all on the calling thread so that no other thread of this process works
+// for the floor; closes both. Returns the reports, taken when each arrived.
+std::vector<Report> FeedAndRead(pid_t pid, int in, int out, const std::string& bytes,
+                                const std::vector<PacedPiece>& schedule,
+                                std::chrono::steady_clock::time_point start) {
+    using std::chrono::steady_clock;
+    std::vector<Report> reports;
+    long pictures = 0;
+    std::string text;  // progress text not yet ended by a newline
+    size_t next = 0;
+    for (;;) {
+        int waitMs = -1;
+        if (in >= 0) {
+            if (next == schedule.size() || schedule[next].offset > bytes.size() ||
+                schedule[next].length > bytes.size() - schedule[next].offset) {
+                close(in);  // all fed: ffmpeg sees the end of its input
+                in = -1;
+                continue;
             }
-            data += n;
-            left -= static_cast<size_t>(n);
+            const auto due = start + std::chrono::milliseconds(schedule[next].dueMs);
+            const auto now = steady_clock::now();
+            if (now >= due) {
+                const PacedPiece& piece = schedule[next++];
+                if (!WriteAll(in, bytes.data() + piece.offset, piece.length)) {
+                    close(in);
+                    in = -1;
+                }
+                continue;
+            }
+            waitMs =
+                static_cast<int>(std::chrono::ceil<std::chrono::milliseconds>(due - now).count());
+        }
+        pollfd ready{out, POLLIN, 0};
+        const int polled = poll(&ready, 1, waitMs);
+        if (polled <= 0) {
+            continue;  // a piece is due, or a signal came
+        }
+        char buffer[4096];
+        const ssize_t n = read(out, buffer, sizeof buffer);
+        if (n < 0 && errno == EINTR) {
+            continue;
+        }
+        if (n <= 0) {
+            break;  // ffmpeg has ended
+        }
+        text.append(buffer, static_cast<size_t>(n));
+        size_t lineEnd;
+        while ((lineEnd = text.find('\n')) != std::string::npos) {
+            const std::string line = text.substr(0, lineEnd);
+            text.erase(0, lineEnd + 1);
+            if (line.compare(0, 6, "frame=") == 0) {
+                pictures = std::atol(line.c_str() + 6);
+            } else if (line.compare(0, 17, "progress=continue") == 0) {
+                reports.push_back({steady_clock::now(), pictures, ProcessCpuSeconds(pid)});
+            }
         }
     }
-    close(fd);
+    if (in >= 0) {
+        close(in);
+    }
+    close(out);
+    return reports;
 }
 
 }  // namespace
@@ -165,24 +224,7 @@ FfmpegFloor MeasurePacedFfmpegFloor(const std::string& clipPath, const std::stri
     ignore.sa_handler = SIG_IGN;
     sigaction(SIGPIPE, &ignore, &previous);
     const auto start = std::chrono::steady_clock::now();
-    std::thread feeder(FeedPaced, in[1], std::cref(bytes), std::cref(schedule), start);
-    std::vector<Report> reports;
-    long pictures = 0;
-    if (FILE* progress = fdopen(out[0], "r")) {
-        char line[256];
-        while (std::fgets(line, sizeof line, progress) != nullptr) {
-            if (std::strncmp(line, "frame=", 6) == 0) {
-                pictures = std::atol(line + 6);
-            } else if (std::strncmp(line, "progress=continue", 17) == 0) {
-                reports.push_back(
-                    {std::chrono::steady_clock::now(), pictures, ProcessCpuSeconds(pid)});
-            }
-        }
-        std::fclose(progress);
-    } else {
-        close(out[0]);
-    }
-    feeder.join();
+    const std::vector<Report> reports = FeedAndRead(pid, in[1], out[0], bytes, schedule, start);
     const auto fed = start + std::chrono::milliseconds(schedule.back().dueMs);
     int status = 0;
     const bool ended =
