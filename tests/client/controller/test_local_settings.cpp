@@ -103,8 +103,10 @@ TEST_F(LocalSettingsTest, BackupRestoresOnlyAMissingFile) {
     EXPECT_TRUE(appFileExists(QStringLiteral("Config.ini")));
     EXPECT_TRUE(appFileExists(QStringLiteral("tempConfig")));
 
-    writeApp(QStringLiteral("Config.ini"), "[LocalSet_Info]\nRecordSize=240\n");
-    EXPECT_EQ(loaded().recordSize, 240u);
+    // Not the restored copy's size: Qt's settings cache takes a file of the same size and time
+    // for unchanged, and the file clock can give both writes the same time.
+    writeApp(QStringLiteral("Config.ini"), "[LocalSet_Info]\nRecordSize=2400\n");
+    EXPECT_EQ(loaded().recordSize, 2400u);
 
     LocalSettings s = loaded();
     s.recordSize = 900;
