@@ -57,6 +57,7 @@
 #include <thread>
 #include <vector>
 
+#include "bench/support/CpuTime.h"
 #include "bench/support/FfmpegFloor.h"
 #include "platform/render/FrameRegistry.h"
 #include "sdk/core/servers/RTSPClientCommMdl.h"
@@ -73,28 +74,6 @@ constexpr int kMeasureMs = 4000;  // shorter than the clip: no picture time repe
 // The paced floor is measured from this far into the clip: past ffmpeg's start and the
 // stream's opening burst.
 constexpr int64_t kPacedSkipMs = 1500;
-
-// CPU time (s) of threads of this process, from the scheduler's counts.
-double ThreadCpuSeconds(const std::vector<int>& threads) {
-    double total = 0;
-    for (int tid : threads) {
-        const std::string path = "/proc/self/task/" + std::to_string(tid) + "/schedstat";
-        if (FILE* f = std::fopen(path.c_str(), "r")) {
-            unsigned long long ns = 0;
-            if (std::fscanf(f, "%llu", &ns) == 1) {
-                total += ns / 1e9;
-            }
-            std::fclose(f);
-        }
-    }
-    return total;
-}
-
-double CpuSeconds(int who) {
-    rusage u{};
-    getrusage(who, &u);
-    return u.ru_utime.tv_sec + u.ru_stime.tv_sec + (u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
-}
 
 struct Clip {
     Clip() {
@@ -441,8 +420,8 @@ bool RunLive(int windows, LiveTotals* t, const std::vector<int>& notOurs = {}) {
     for (auto& session : sessions) {
         receivers.push_back(session->RtspModule()->GetThreadId());
     }
-    const double receive0 = ThreadCpuSeconds(receivers);
-    const double cpu0 = CpuSeconds(RUSAGE_SELF) - ThreadCpuSeconds(notOurs);
+    const double receive0 = ThreadCpuSeconds(0, receivers);
+    const double cpu0 = RusageCpuSeconds(RUSAGE_SELF) - ThreadCpuSeconds(0, notOurs);
     const Clock::time_point t0 = Clock::now();
     for (auto& timing : timings) {
         std::lock_guard<std::mutex> guard(timing->lock);
@@ -457,8 +436,8 @@ bool RunLive(int windows, LiveTotals* t, const std::vector<int>& notOurs = {}) {
         t->frames += sink->frames;
     }
     t->wall += std::chrono::duration<double>(Clock::now() - t0).count();
-    t->cpu += CpuSeconds(RUSAGE_SELF) - ThreadCpuSeconds(notOurs) - cpu0;
-    t->receiveCpu += ThreadCpuSeconds(receivers) - receive0;
+    t->cpu += RusageCpuSeconds(RUSAGE_SELF) - ThreadCpuSeconds(0, notOurs) - cpu0;
+    t->receiveCpu += ThreadCpuSeconds(0, receivers) - receive0;
     for (auto& timing : timings) {
         std::lock_guard<std::mutex> guard(timing->lock);
         t->delays.insert(t->delays.end(), timing->delaysMs.begin(), timing->delaysMs.end());

@@ -18,6 +18,7 @@
 #include <thread>
 #include <vector>
 
+#include "bench/support/CpuTime.h"
 #include "bench/support/FfmpegFloor.h"
 #include "platform/players/PlayerApi.h"
 #include "platform/render/FrameRegistry.h"
@@ -48,12 +49,6 @@ const std::string& ClipPath() {
 std::vector<uint8_t> ClipBytes() {
     std::ifstream in(ClipPath(), std::ios::binary);
     return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), {});
-}
-
-double CpuSeconds() {
-    rusage u{};
-    getrusage(RUSAGE_SELF, &u);
-    return u.ru_utime.tv_sec + u.ru_stime.tv_sec + (u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
 }
 
 struct CountingSink : sendral::render::IFrameSink {
@@ -87,7 +82,7 @@ void BM_PlayerPorts(benchmark::State& state) {
             H264_PLAY_OpenStream(200 + i, nullptr, 0, 4096000);
             H264_PLAY_Play(200 + i, window);
         }
-        double cpu0 = CpuSeconds();
+        double cpu0 = RusageCpuSeconds(RUSAGE_SELF);
         auto t0 = std::chrono::steady_clock::now();
         bool fed = true;
         for (int i = 0; i < windows && fed; ++i) {
@@ -100,7 +95,7 @@ void BM_PlayerPorts(benchmark::State& state) {
                 sink.done.wait_for(lock, kDeliveryLimit, [&] { return sink.count >= sink.target; });
         }
         wall += std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
-        cpu += CpuSeconds() - cpu0;
+        cpu += RusageCpuSeconds(RUSAGE_SELF) - cpu0;
         pictures += sink.count;
         for (int i = 0; i < windows; ++i) {
             H264_PLAY_Stop(200 + i);

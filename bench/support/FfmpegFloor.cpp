@@ -2,7 +2,6 @@
 
 #include "bench/support/FfmpegFloor.h"
 
-#include <dirent.h>
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
@@ -20,15 +19,11 @@
 #include <iterator>
 #include <string>
 
+#include "bench/support/CpuTime.h"
+
 extern char** environ;
 
 namespace {
-
-double ChildCpuSeconds() {
-    rusage u{};
-    getrusage(RUSAGE_CHILDREN, &u);
-    return u.ru_utime.tv_sec + u.ru_stime.tv_sec + (u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
-}
 
 struct Run {
     bool ok = false;
@@ -50,7 +45,7 @@ Run Decode(const std::string& clipPath, const std::string& input, const std::str
                             " -i '" + clipPath + "' " + limit + ConvertOptions(pixelFormat) +
                             " -progress pipe:1 -f null - 2>/dev/null";
     Run run;
-    const double before = ChildCpuSeconds();
+    const double before = RusageCpuSeconds(RUSAGE_CHILDREN);
     FILE* out = popen(cmd.c_str(), "r");
     if (out == nullptr) {
         return run;
@@ -62,30 +57,8 @@ Run Decode(const std::string& clipPath, const std::string& input, const std::str
         }
     }
     run.ok = pclose(out) == 0 && run.pictures > 0;
-    run.cpuSeconds = ChildCpuSeconds() - before;
+    run.cpuSeconds = RusageCpuSeconds(RUSAGE_CHILDREN) - before;
     return run;
-}
-
-// CPU time (s) of every thread of a running process, from the scheduler's counts.
-double ProcessCpuSeconds(pid_t pid) {
-    const std::string tasks = "/proc/" + std::to_string(pid) + "/task";
-    DIR* dir = opendir(tasks.c_str());
-    if (dir == nullptr) {
-        return 0;
-    }
-    double total = 0;
-    while (const dirent* entry = readdir(dir)) {
-        if (entry->d_name[0] == '.') {
-            continue;
-        }
-        std::ifstream in(tasks + "/" + entry->d_name + "/schedstat");
-        unsigned long long ns = 0;
-        if (in >> ns) {
-            total += ns / 1e9;
-        }
-    }
-    closedir(dir);
-    return total;
 }
 
 // One of ffmpeg's progress reports: when it came, the pictures decoded by then and the CPU
@@ -166,7 +139,7 @@ std::vector<Report> FeedAndRead(pid_t pid, int in, int out, const std::string& b
             if (line.compare(0, 6, "frame=") == 0) {
                 pictures = std::atol(line.c_str() + 6);
             } else if (line.compare(0, 17, "progress=continue") == 0) {
-                reports.push_back({steady_clock::now(), pictures, ProcessCpuSeconds(pid)});
+                reports.push_back({steady_clock::now(), pictures, ProcessThreadsCpuSeconds(pid)});
             }
         }
     }

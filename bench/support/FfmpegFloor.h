@@ -16,8 +16,8 @@ constexpr int kFloorPlays = 10;
 
 struct FfmpegFloor {
     bool ok = false;        // false as well when ffmpeg did not report every play of the clip
-    double cpuSeconds = 0;  // of the pictures beyond the first
-    long pictures = 0;      // decoded beyond the first
+    double cpuSeconds = 0;  // of the pictures measured: beyond the first, or within the window
+    long pictures = 0;      // decoded beyond the first (paced: within the measured window)
     double CpuMicrosPerPicture() const { return pictures > 0 ? cpuSeconds / pictures * 1e6 : 0; }
 };
 
