@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The demo: installs what is missing and builds as scripts/test.sh does (without running the
 # tests), starts the simulated platform on loopback (a CMS, a DMS and a media server with the
-# sample organisation and a generated test pattern as the live video of every camera), prepares
+# sample organisation and a generated test pattern as the live video of every camera; its first
+# three recorders drive a short closed route and upload their position every second), prepares
 # a private application folder with a Config.ini that logs in automatically and a window layout
 # that opens four channels, and starts Client in it. When Client ends, the simulator is stopped.
 #
@@ -58,7 +59,8 @@ trap 'exit 130' INT TERM
 
 log=$home/platform-sim.log
 (cd "$home" && exec "$bin/platform-sim" --cms-port "${DEMO_CMS_PORT:-9000}" \
-  --dms-port "${DEMO_DMS_PORT:-9001}" --media-port "${DEMO_MEDIA_PORT:-9002}") >"$log" 2>&1 &
+  --dms-port "${DEMO_DMS_PORT:-9001}" --media-port "${DEMO_MEDIA_PORT:-9002}" \
+  --vehicles 3) >"$log" 2>&1 &
 sim_pid=$!
 echo "demo: platform-sim pid $sim_pid"
 # The simulator prints its CMS port once it listens (the clip is made before that).

@@ -48,6 +48,7 @@ protected:
         SimPlatformOptions options;
         options.orgFile = m_orgFile.fileName().toStdString();
         options.configureCms = [this](SimCmsConfig& config) { configureCms(config); };
+        configurePlatform(options);
         m_platform = std::make_unique<CSimPlatform>(options);
         ASSERT_TRUE(m_platform->Start());
     }
@@ -63,6 +64,8 @@ protected:
     // further CMS configuration (media addresses, ...).
     virtual std::string organisationText() const { return organisation(); }
     virtual void configureCms(SimCmsConfig&) {}
+    // Further options of the simulated platform (moving vehicles, ...).
+    virtual void configurePlatform(SimPlatformOptions&) {}
 
     // The controller started, logged in, its trees built and every recorder online; its clock
     // reads m_clockTime.

@@ -3,6 +3,7 @@
 // fence cache with the server's answers and refusals.
 #include <QSignalSpy>
 
+#include <cmath>
 #include <cstring>
 #include <initializer_list>
 #include <string>
@@ -16,6 +17,7 @@
 #include "tests/client/controller/ClientE2eFixture.h"
 #include "tests/client/controller/GpsTrackTestSupport.h"
 #include "tests/support/QtWaitUntil.h"
+#include "tools/platform-sim/app/SimVehicles.h"
 
 namespace {
 
@@ -133,6 +135,57 @@ TEST_F(GpsClientTest, ParseSlotTakesOnlyTheTextThatIsThere) {
     client->onParseGPS(QStringLiteral("car-1"), QByteArray(300, ';'), 300, 0);
     EXPECT_EQ(fixes.entries.size(), 2u);
     EXPECT_EQ(playback.entries.size(), 1u);
+}
+
+// The simulator's first two recorders (car-1, then ipc-1) drive their routes, one point every
+// 20 ms instead of every second.
+class MovingVehicleClientTest : public ClientE2eTest {
+protected:
+    void configurePlatform(SimPlatformOptions& options) override {
+        options.vehicles = 2;
+        options.vehicleIntervalMs = 20;
+    }
+};
+
+// The step of a vehicle's route that a fix lies on; -1 when it lies on none.
+int routeStep(int vehicle, const GpsPosition& fix) {
+    for (int step = 0; step < kSimRouteSteps; ++step) {
+        const SimRoutePoint point = SimVehicleRoutePoint(vehicle, step);
+        if (std::fabs(point.latitude - fix.latitude) < 1e-5 &&
+            std::fabs(point.longitude - fix.longitude) < 1e-5) {
+            return step;
+        }
+    }
+    return -1;
+}
+
+// Three successive upload texts of a driving vehicle reach setGPS through the SDK as three
+// successive points of its route; the second vehicle drives its own route.
+TEST_F(MovingVehicleClientTest, UploadsOfAVehicleFollowItsRoute) {
+    ASSERT_EQ(m_platform->VehicleIds(), (std::vector<std::string>{"car-1", "ipc-1"}));
+    CClient* client = loggedIn();
+    std::vector<GpsPosition> car;
+    std::vector<GpsPosition> camera;
+    QObject receiver;  // disconnects before the vectors go
+    QObject::connect(client, &CClient::setGPS, &receiver, [&](QString id, void* fix) {
+        const GpsPosition& position = *static_cast<const GpsPosition*>(fix);
+        if (id == QStringLiteral("car-1")) {
+            car.push_back(position);
+        } else if (id == QStringLiteral("ipc-1")) {
+            camera.push_back(position);
+        } else {
+            ADD_FAILURE() << "setGPS of " << id.toStdString();
+        }
+    });
+    ASSERT_TRUE(QtWaitUntil([&] { return car.size() >= 3 && !camera.empty(); }));
+    const int first = routeStep(0, car[0]);
+    ASSERT_GE(first, 0) << car[0].latitude << ", " << car[0].longitude;
+    for (size_t i = 1; i < 3; ++i) {
+        EXPECT_EQ(routeStep(0, car[i]), (first + static_cast<int>(i)) % kSimRouteSteps) << i;
+        EXPECT_NEAR(car[i].speed, SimVehicleRoutePoint(0, first + int(i)).speedKmh, 0.1);
+    }
+    EXPECT_GE(routeStep(1, camera[0]), 0);
+    EXPECT_EQ(routeStep(0, camera[0]), -1);
 }
 
 TEST_F(GpsClientTest, UploadSwitchOffCleansTheMarker) {

@@ -4,10 +4,13 @@
 
 #include <signal.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
+#include <sstream>
 
 #include "tools/platform-sim/cms/SimSampleOrg.h"
 #include "tools/platform-sim/media/SimMediaClip.h"
@@ -34,27 +37,39 @@ bool CSimPlatform::Start() {
         config.defaultVideoUrl = m_media.Url(kSimLivePath);
         config.videoToken = m_options.videoToken;
     }
+    m_deviceIds.clear();
     if (m_options.devices > 0) {
         config.organisations[1] = BuildOrganizationOfSize(m_options.devices, &m_deviceIds);
     } else if (m_options.orgFile.empty()) {
         config.organisations[1] = BuildSampleOrganization(SimOrgShape{}, &m_deviceIds);
+    } else {
+        std::ifstream in(m_options.orgFile, std::ios::binary);
+        if (!in) {
+            std::fprintf(stderr, "platform-sim: cannot read %s\n", m_options.orgFile.c_str());
+            return false;
+        }
+        std::ostringstream text;
+        text << in.rdbuf();
+        config.organisations[1] = text.str();
+        m_deviceIds = SimRecorderIds(config.organisations[1]);
     }
     if (m_options.configureCms) {
         m_options.configureCms(config);
     }
     m_cms = std::make_unique<CSimCms>(config);
-    if (!m_options.orgFile.empty() && !m_cms->LoadOrganisationFile(1, m_options.orgFile)) {
-        std::fprintf(stderr, "platform-sim: cannot read %s\n", m_options.orgFile.c_str());
-        return false;
-    }
     if (m_cms->Start(m_options.cmsPort) < 0) {
         std::fprintf(stderr, "platform-sim: CMS port %d not available\n", m_options.cmsPort);
         return false;
     }
+    const size_t vehicles = static_cast<size_t>(std::max(m_options.vehicles, 0));
+    m_vehicleIds.assign(m_deviceIds.begin(),
+                        m_deviceIds.begin() + std::min(vehicles, m_deviceIds.size()));
+    m_vehicles.Start(m_dms, m_vehicleIds, m_options.vehicleIntervalMs);
     return true;
 }
 
 void CSimPlatform::Stop() {
+    m_vehicles.Stop();
     if (m_cms) {
         m_cms->Stop();
     }
@@ -116,8 +131,8 @@ namespace {
 void Usage() {
     std::fprintf(stderr,
                  "usage: platform-sim [--cms-port N] [--dms-port N] [--user NAME]"
-                 " [--password TEXT] [--org FILE | --devices N] [--media-port N]"
-                 " [--clip FILE | --no-video]\n");
+                 " [--password TEXT] [--org FILE | --devices N] [--vehicles N]"
+                 " [--media-port N] [--clip FILE | --no-video]\n");
 }
 
 }  // namespace
@@ -152,6 +167,8 @@ int RunPlatformSim(int argc, char** argv) {
             options.orgFile = value;
         } else if (!std::strcmp(arg, "--devices")) {
             options.devices = std::atoi(value);
+        } else if (!std::strcmp(arg, "--vehicles")) {
+            options.vehicles = std::atoi(value);
         } else if (!std::strcmp(arg, "--media-port")) {
             options.mediaPort = std::atoi(value);
         } else if (!std::strcmp(arg, "--clip")) {
@@ -178,6 +195,10 @@ int RunPlatformSim(int argc, char** argv) {
     if (platform.HasVideo()) {
         std::printf("platform-sim: media on 127.0.0.1:%d, live video on every camera\n",
                     platform.Media().Port());
+    }
+    if (!platform.VehicleIds().empty()) {
+        std::printf("platform-sim: moving vehicles: %zu, the first %s\n",
+                    platform.VehicleIds().size(), platform.VehicleIds().front().c_str());
     }
     std::fflush(stdout);
     int received = 0;

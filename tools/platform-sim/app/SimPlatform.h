@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "tools/platform-sim/app/SimVehicles.h"
 #include "tools/platform-sim/cms/SimCms.h"
 #include "tools/platform-sim/dms/SimDms.h"
 #include "tools/platform-sim/media/SimMediaServer.h"
@@ -26,6 +27,10 @@ struct SimPlatformOptions {
     std::string password = "admin";
     std::string orgFile;  // Organization XML of server 1; empty = the sample organisation
     int devices = 0;      // > 0: an organisation of that many recorders instead of the sample
+    // The first `vehicles` recorders of the organisation drive a short closed route, each
+    // pushing an upload text with its position every vehicleIntervalMs.
+    int vehicles = 0;
+    int vehicleIntervalMs = 1000;
     // Changes the CMS's configuration before it starts (media addresses, presets, ...).
     std::function<void(SimCmsConfig&)> configureCms;
 };
@@ -35,7 +40,8 @@ public:
     explicit CSimPlatform(const SimPlatformOptions& options);
     ~CSimPlatform();
 
-    // Starts both servers; false (and a line on stderr) when a port or the file failed.
+    // Starts the servers and the moving vehicles; false (and a line on stderr) when a port or the
+    // file failed.
     bool Start();
     void Stop();
 
@@ -45,6 +51,8 @@ public:
     CSimMediaServer& Media() { return m_media; }
     bool HasVideo() const { return m_hasVideo; }
     const std::vector<std::string>& DeviceIds() const { return m_deviceIds; }
+    // The recorders that drive (the first `vehicles` of the organisation), in route order.
+    const std::vector<std::string>& VehicleIds() const { return m_vehicleIds; }
 
 private:
     // Makes or takes the clip and starts the media server. Without a clip the platform runs
@@ -58,6 +66,8 @@ private:
     std::string m_clipFolder;  // made by StartVideo, removed by Stop
     std::unique_ptr<CSimCms> m_cms;
     std::vector<std::string> m_deviceIds;
+    std::vector<std::string> m_vehicleIds;
+    CSimVehicles m_vehicles;  // stopped before the DMS
 };
 
 // The URL path of the live stream every camera is handed.

@@ -215,7 +215,8 @@ TEST(PlatformSimProgram, ServesALoginToTheSampleOrganisationAndStopsOnSigterm) {
     EXPECT_EQ(sim.Terminate(), 0);
 }
 
-// An organisation of the operator's own, read from a file, with a user of their choosing.
+// An organisation of the operator's own, read from a file, with a user of their choosing; its
+// recorders are the ones that drive.
 TEST(PlatformSimProgram, ServesAnOrganisationFileToTheUserGiven) {
     const sendral::test::TempFolder dir("platform-sim");
     ASSERT_TRUE(dir.Made());
@@ -244,9 +245,11 @@ TEST(PlatformSimProgram, ServesAnOrganisationFileToTheUserGiven) {
 
     SimProgram sim;
     ASSERT_TRUE(sim.Start({"--cms-port", "0", "--dms-port", "0", "--no-video", "--org", path,
-                           "--user", "op", "--password", "pw"}));
+                           "--user", "op", "--password", "pw", "--vehicles", "5"}));
     int cmsPort = 0;
     ASSERT_EQ(ReadStartLine(sim, &cmsPort), "op");
+    // Five vehicles asked for, one recorder in the file: it drives.
+    EXPECT_EQ(sim.ReadLine(kWaitMs), "platform-sim: moving vehicles: 1, the first bus7\n");
     ASSERT_EQ(P_Client_Init(nullptr, nullptr), 0);
     EXPECT_EQ(P_Client_LoginServer("127.0.0.1", cmsPort, "admin", "admin", 0),
               P_CLIENT_ERR_NO_SUCH_USER);
