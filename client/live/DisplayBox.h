@@ -149,5 +149,11 @@ private:
     QActionGroup* m_playModeGroup;
     QMap<HWND, QList<SavedWindow>> m_saved;
     QMap<HWND, int> m_showModes;
+    // The move, zoom, focus or iris change held now and the channel it started on.
+    struct HeldMove {
+        int command = -1;
+        QString channelId;
+    };
+    HeldMove m_held;
     QPointer<CPTZExtendPanel> m_extendPanel;
 };

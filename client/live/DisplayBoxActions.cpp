@@ -234,10 +234,24 @@ void CDisplayBox::onCommanded(int kind, int command, int parameter) {
     if (kind != 0) {
         return;
     }
-    CPlayWndInfo* record = registry()->liveWindows().value(activeWindow());
-    if (record && !record->channelId.isEmpty()) {
-        client()->ptzControl(record->channelId, command, parameter);
+    const bool held = command >= PtzCommand::kUp && command <= PtzCommand::kIrisClose;
+    // The stop of a held move goes to the channel the move started on: by the release the
+    // active window may show nothing (its video failed or the server dropped it) or another
+    // channel, and a stop sent nowhere leaves the camera moving.
+    if (held && parameter == 0 && m_held.command == command) {
+        const QString channelId = m_held.channelId;
+        m_held = HeldMove();
+        client()->ptzControl(channelId, command, parameter);
+        return;
     }
+    CPlayWndInfo* record = registry()->liveWindows().value(activeWindow());
+    if (!record || record->channelId.isEmpty()) {
+        return;
+    }
+    if (held) {
+        m_held = parameter != 0 ? HeldMove{command, record->channelId} : HeldMove();
+    }
+    client()->ptzControl(record->channelId, command, parameter);
 }
 
 // ---- Colours from the shared colour panel ----

@@ -195,6 +195,11 @@ int ServerPath(const PtzCall& call, int32_t internal, int p1, int p2, int p3, bo
 }  // namespace
 
 int P_Client_PTZControl(const char* channelId, int command, int p1, int p2, int p3, bool stop) {
+    // The stop of a held move ends its repeats even while the server link is down: the
+    // repeats go on reaching the DMS, and nothing else would end them.
+    if (stop && IsPtzHeldCode(PtzInternalCode(command))) {
+        CAppPTZProcessor::Instance().Stop();
+    }
     std::shared_ptr<CLogicMdl> core;
     if (int r = AcquireCore(ApiNeeds::kLoggedIn, &core)) {
         return r;

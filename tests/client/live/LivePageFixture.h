@@ -3,6 +3,8 @@
 // platform through the real SDK, the page built and shown, and the ways a person reaches it
 // (rows of the device tree, windows of the wall, the tool bar's buttons).
 
+#include <QAbstractButton>
+#include <QButtonGroup>
 #include <QMenu>
 #include <QTest>
 #include <QTreeView>
@@ -17,6 +19,8 @@
 #include "client/live/VideoWnd.h"
 #include "client/widgets/DeviceTreeView.h"
 #include "client/widgets/ItemRoles.h"
+#include "sdk/core/bus/Clock.h"
+#include "sdk/protocol/messages/CYQDmsMessages.h"
 #include "tests/client/controller/LiveFixture.h"
 #include "tests/support/QtWaitUntil.h"
 
@@ -195,4 +199,34 @@ protected:
 
     CClient* m_client = nullptr;
     std::unique_ptr<CMonitorPanel> m_page;
+};
+
+// The live page with PTZ requests read back from the simulated DMS.
+class LivePagePtzTest : public LivePageTest {
+protected:
+    void SetUp() override {
+        LivePageTest::SetUp();
+        Timeouts().ptzRepeatMs = 20;  // a held movement repeats quickly
+    }
+    void TearDown() override {
+        LivePageTest::TearDown();
+        Timeouts() = SdkTimeouts{};
+    }
+    // The PTZ requests the DMS received, in order: "direct/step/channel@device" (a move's code
+    // on the wire is the panel's command + 1).
+    QStringList ptzSent() const {
+        QStringList out;
+        for (const SimRecord& r : m_platform->Dms().Log().OfOperation(CYQOP_cuPtz)) {
+            const auto* ptz = r.As<CYQCUPtzRequest>();
+            out << QStringLiteral("%1/%2/%3@%4")
+                       .arg(ptz->direct)
+                       .arg(ptz->step)
+                       .arg(ptz->channelno)
+                       .arg(QLatin1String(ptz->id));
+        }
+        return out;
+    }
+    bool waitSent(const QString& request, int times) {
+        return sendral::test::QtWaitUntil([&] { return ptzSent().count(request) >= times; });
+    }
 };

@@ -573,35 +573,6 @@ TEST_F(LivePageTest, MapPressSwitchesToMapModeAndTheWindowsPlayOn) {
 
 // ---- PTZ through the box ----
 
-class LivePagePtzTest : public LivePageTest {
-protected:
-    void SetUp() override {
-        LivePageTest::SetUp();
-        Timeouts().ptzRepeatMs = 20;  // a held movement repeats quickly
-    }
-    void TearDown() override {
-        LivePageTest::TearDown();
-        Timeouts() = SdkTimeouts{};
-    }
-    // The PTZ requests the DMS received, in order: "direct/step/channel@device" (a move's code
-    // on the wire is the panel's command + 1).
-    QStringList ptzSent() const {
-        QStringList out;
-        for (const SimRecord& r : m_platform->Dms().Log().OfOperation(CYQOP_cuPtz)) {
-            const auto* ptz = r.As<CYQCUPtzRequest>();
-            out << QStringLiteral("%1/%2/%3@%4")
-                       .arg(ptz->direct)
-                       .arg(ptz->step)
-                       .arg(ptz->channelno)
-                       .arg(QLatin1String(ptz->id));
-        }
-        return out;
-    }
-    bool waitSent(const QString& request, int times) {
-        return QtWaitUntil([&] { return ptzSent().count(request) >= times; });
-    }
-};
-
 // The sectors pressed and let go, the speed, a preset and an idle active window, through the box.
 TEST_F(LivePagePtzTest, CommandsReachTheDmsForTheActiveWindow) {
     openPage();

@@ -202,6 +202,18 @@ TEST_F(PtzExportsTest, HeldMoveRepeatsUntilStopped) {
     EXPECT_FALSE(CAppPTZProcessor::Instance().IsRunning());
 }
 
+// The server link drops during a hold: the stop is refused like any call, but the repeats end.
+TEST_F(PtzExportsTest, HeldMoveStopsWhileLoggedOut) {
+    Timeouts().ptzRepeatMs = 1;
+    ASSERT_EQ(P_Client_PTZControl("cam-1", 0, 5, 0, 0, false), 0);
+    ASSERT_TRUE(CAppPTZProcessor::Instance().IsRunning());
+    m_core->Store().loggedIn = 0;
+    EXPECT_EQ(P_Client_PTZControl("cam-1", 14, 1, 0, 0, false), P_CLIENT_ERR_NOT_LOGGED_IN);
+    EXPECT_TRUE(CAppPTZProcessor::Instance().IsRunning()) << "only a stop ends the hold";
+    EXPECT_EQ(P_Client_PTZControl("cam-1", 0, 5, 0, 0, true), P_CLIENT_ERR_NOT_LOGGED_IN);
+    EXPECT_FALSE(CAppPTZProcessor::Instance().IsRunning());
+}
+
 TEST_F(PtzExportsTest, CruiseEditsSaveAndMapTheAnswer) {
     AnswerSaves(0);
     EXPECT_EQ(P_Client_PTZControl("cam-1", 19, 3, 7, 4, false), -400);
