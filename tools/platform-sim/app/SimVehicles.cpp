@@ -26,8 +26,8 @@ SimRoutePoint Position(int vehicle, int step) {
     const double angle = 2 * kPi * (step % kSimRouteSteps) / kSimRouteSteps;
     SimRoutePoint point;
     point.latitude = centreLat + kRouteRadiusDegrees * std::cos(angle);
-    point.longitude = centreLon + kRouteRadiusDegrees / std::cos(centreLat * kPi / 180) *
-                                      std::sin(angle);
+    point.longitude =
+        centreLon + kRouteRadiusDegrees / std::cos(centreLat * kPi / 180) * std::sin(angle);
     return point;
 }
 
@@ -97,11 +97,10 @@ std::string SimVehicleUploadText(const SimRoutePoint& point, long long utcSecond
     char motion[48];
     std::snprintf(motion, sizeof motion, "%.1f,%.1f", point.speedKmh / kKmhPerKnot,
                   point.courseDegrees);
-    const std::string body = std::string("GPRMC,") + time + ",A," +
-                             DegreesMinutes(point.latitude, 2) +
-                             (point.latitude < 0 ? ",S," : ",N,") +
-                             DegreesMinutes(point.longitude, 3) +
-                             (point.longitude < 0 ? ",W," : ",E,") + motion + "," + date + ",,,A";
+    const std::string body =
+        std::string("GPRMC,") + time + ",A," + DegreesMinutes(point.latitude, 2) +
+        (point.latitude < 0 ? ",S," : ",N,") + DegreesMinutes(point.longitude, 3) +
+        (point.longitude < 0 ? ",W," : ",E,") + motion + "," + date + ",,,A";
     return "GPS:$" + body + "*" + Checksum(body) + ";";
 }
 
