@@ -388,6 +388,10 @@ private:
                         int recordType);
     void initDownloadQueue();
     void endDownload(int playId, int code);
+    // A list item ends as failed: its partial file goes, its cell shows -1 with the reason.
+    void failDownload(DownloadItem& item, int code, const QString& reason);
+    // A finished list item's file takes its name (a free one beside it when that is taken).
+    void keepDownloadedFile(DownloadItem& item);
     QString downloadFile(const DownloadItem& item) const;
 
     friend class CClientPrivate;

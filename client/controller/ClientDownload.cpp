@@ -15,6 +15,7 @@
 #include "client/controller/DownloadQueue.h"
 #include "client/controller/PlayWndManager.h"
 #include "client/controller/RecordSearch.h"
+#include "client/foundation/ErrorMessager.h"
 #include "client/foundation/FileHelpers.h"
 #include "client/foundation/InitLanguage.h"
 #include "client/foundation/PictureFile.h"
@@ -61,6 +62,11 @@ int progressCell(int percent) {
     return percent == 0 ? kStartedCell : percent < 0 ? kFailedCell : percent;
 }
 
+QString partialFileOf(const QString& file) {
+    const QFileInfo info(file);
+    return info.path() + QLatin1Char('/') + info.completeBaseName() + QStringLiteral(".part");
+}
+
 }  // namespace downloadqueue
 
 namespace {
@@ -71,6 +77,10 @@ constexpr int kEnded = 3;
 
 QString uiText(const char* key) {
     return CInitLanguage::instance()->getString(QLatin1String(key));
+}
+
+QString errorTextOf(int code) {
+    return CErrorMessager::instance()->errorText(code);
 }
 
 QString escaped(const QString& name) {
@@ -188,10 +198,15 @@ void CClient::runDownloadQueue() {
         if (CChannel* channel = findChannel(item->channelId); channel && channel->playbackHandle) {
             continue;
         }
-        const QString file = downloadFile(*item);
+        QString file = downloadFile(*item);
         if (item->forWindow && !file.isEmpty()) {
             QFile::remove(file);
         } else if (!item->forWindow) {
+            // The SDK writes to a name of its own: a repeat or a failure never touches a file
+            // an earlier download finished.
+            item->file = file;
+            item->partialFile = downloadqueue::partialFileOf(file);
+            file = item->partialFile;
             QDir().mkpath(QFileInfo(file).absolutePath());
         }
         const int result = file.isEmpty()
@@ -204,6 +219,10 @@ void CClient::runDownloadQueue() {
             if (item->forWindow) {
                 emit playBackFiled(item->window, kStartFailed);
                 removeDownloadRecord(item);
+            } else {
+                // Refused for good (device offline, server lost, a path the SDK cannot take):
+                // the item ends here and the next one gets its turn.
+                failDownload(*item, result, errorTextOf(result));
             }
             continue;
         }
@@ -237,14 +256,12 @@ void CClient::endDownload(int playId, int code) {
         return;
     }
     CPlayWndManager::instance()->removePlaybackMap(playId);
-    item->state = kEnded;
     q.downloading = false;
-    if (code < 0 && item->rowIndex.isValid()) {
-        writeClientLog(
-            QStringLiteral("download failed, play id %1, code %2").arg(playId).arg(code));
-        const QModelIndex cell = q.model.index(item->rowIndex.row(), 2);
-        q.model.setData(cell, downloadqueue::kFailedCell, Qt::EditRole);
-        q.model.setData(cell, uiText("download failed"), Qt::ToolTipRole);
+    if (code < 0) {
+        failDownload(*item, code, uiText("download failed"));
+    } else {
+        item->state = kEnded;
+        keepDownloadedFile(*item);
     }
     if (item->forWindow) {
         const HWND window = item->window;
@@ -255,6 +272,34 @@ void CClient::endDownload(int playId, int code) {
             emit playPicture(window);
         }
     }
+}
+
+void CClient::failDownload(DownloadItem& item, int code, const QString& reason) {
+    DownloadQueueState& q = *m_download;
+    item.state = kEnded;
+    if (!item.partialFile.isEmpty()) {
+        QFile::remove(item.partialFile);
+    }
+    if (!item.rowIndex.isValid()) {
+        return;
+    }
+    writeClientLog(QStringLiteral("download %1 failed, code %2").arg(item.number).arg(code));
+    const QModelIndex cell = q.model.index(item.rowIndex.row(), 2);
+    q.model.setData(cell, downloadqueue::kFailedCell, Qt::EditRole);
+    q.model.setData(cell, reason, Qt::ToolTipRole);
+}
+
+void CClient::keepDownloadedFile(DownloadItem& item) {
+    if (item.partialFile.isEmpty()) {
+        return;
+    }
+    const QString placed = moveToFreeName(item.partialFile, item.file);
+    if (placed.isEmpty()) {
+        failDownload(item, P_CLIENT_ERR_LOCAL_FILE, errorTextOf(P_CLIENT_ERR_LOCAL_FILE));
+        return;
+    }
+    item.file = placed;
+    item.partialFile.clear();
 }
 
 void CClient::onDownLoadChanged() {
@@ -296,6 +341,9 @@ bool CClient::removeDownloadItem(QModelIndex index, int rowOffset) {
     if (item->state == kDownloading) {
         stopPlayback(item->channelId, false, 1);
         q.downloading = false;
+        if (!item->partialFile.isEmpty()) {
+            QFile::remove(item->partialFile);
+        }
     }
     return removeDownloadRecord(item);
 }

@@ -26,6 +26,10 @@ struct DownloadItem {
     HWND window = nullptr;
     QString text;   // given with the request; a picture's tag is in it
     int state = 0;  // 0 waiting, 1 downloading, 3 ended
+    // A list download writes to `partialFile` and gets `file` (or a free name beside it) only
+    // when it finished; both empty for a window's picture.
+    QString file;
+    QString partialFile;
 };
 
 // The controller's download queue: items in number order, the table the playback page shows,
@@ -63,5 +67,7 @@ QString displayName(const QString& device, const QString& channel, const P_Clien
 QString pictureTag(const QString& text);
 // The progress cell's value for a reported percentage.
 int progressCell(int percent);
+// Where a list download is written until it finished: the file's name with the suffix "part".
+QString partialFileOf(const QString& file);
 
 }  // namespace downloadqueue

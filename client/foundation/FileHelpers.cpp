@@ -3,6 +3,7 @@
 #include "client/foundation/FileHelpers.h"
 
 #include <QFile>
+#include <QFileInfo>
 
 #include <ctime>
 
@@ -10,6 +11,9 @@
 #include "client/foundation/InitLanguage.h"
 
 namespace {
+
+// Numbered names tried beside a taken one before the move gives up.
+constexpr int kMaxNumberedNames = 10000;
 
 // Characters that cannot stand in a file name, in the order they are replaced.
 constexpr char kUnsafe[] = {'\\', '/', ':', '*', '?', '<', '>', '!', '"'};
@@ -22,6 +26,27 @@ void escapeFileName(const QString& name, QByteArray& out) {
         escaped.replace(QLatin1Char(unsafe), QStringLiteral("%%1").arg(static_cast<int>(unsafe)));
     }
     out = escaped.toUtf8();
+}
+
+QString moveToFreeName(const QString& from, const QString& to) {
+    if (!QFileInfo::exists(from)) {
+        return QString();
+    }
+    const QFileInfo target(to);
+    const QString base = target.path() + QLatin1Char('/') + target.completeBaseName();
+    const QString suffix =
+        target.suffix().isEmpty() ? QString() : QLatin1Char('.') + target.suffix();
+    // QFile::rename never replaces an existing file, so a name taken meanwhile is skipped too.
+    for (int n = 0; n <= kMaxNumberedNames; ++n) {
+        const QString name = n == 0 ? to : QStringLiteral("%1(%2)%3").arg(base).arg(n).arg(suffix);
+        if (!QFileInfo::exists(name) && QFile::rename(from, name)) {
+            return name;
+        }
+        if (!QFileInfo::exists(from)) {
+            return QString();
+        }
+    }
+    return QString();
 }
 
 void writeErrorLog(const char* message) {

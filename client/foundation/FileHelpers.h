@@ -10,6 +10,11 @@
 // the encoding of local file names.
 void escapeFileName(const QString& name, QByteArray& out);
 
+// Moves the finished file `from` to `to`, or, when a file of that name exists, to the first free
+// "<base>(n).<suffix>" beside it (n from 1); an existing file is never replaced. The name it got,
+// or an empty text when the move failed (`from` stays then).
+QString moveToFreeName(const QString& from, const QString& to);
+
 // Appends "<message> : hour = H, minute = M, second = S" (local time) as one line to
 // "ErrorLog.txt" in the application folder. A null message or a file that cannot be opened does
 // nothing. The message is written as it is, never read as a format.

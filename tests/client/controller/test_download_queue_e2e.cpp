@@ -2,11 +2,14 @@
 // one after the other with their progress, a failed one, and a picture record fetched for a
 // playback window; and the queue's names and cell values by table.
 #include <QDir>
+#include <QTemporaryDir>
 
 #include <thread>
 
 #include "client/controller/DownloadQueue.h"
 #include "client/controller/RecordSearch.h"
+#include "client/foundation/ErrorMessager.h"
+#include "client/foundation/FileHelpers.h"
 #include "client/foundation/PictureFile.h"
 #include "tests/client/controller/PlaybackFixture.h"
 
@@ -192,6 +195,120 @@ TEST_F(DownloadQueueE2eTest, ABrokenDownloadEndsAsFailedAndTheNextStarts) {
     EXPECT_EQ(cell(client, 0), downloadqueue::kFailedCell);
     EXPECT_FALSE(client->downloadModel()->index(0, 2).data(Qt::ToolTipRole).toString().isEmpty());
     EXPECT_EQ(runningOn(longChannel()), 0);
+}
+
+// A start the SDK refuses (here: the record query before it) ends the item as failed, with the
+// reason, and is never tried again: the next item starts, and so does one queued after it, with
+// one record query each.
+TEST_F(DownloadQueueE2eTest, ARefusedStartEndsAsFailedAndIsNotTriedAgain) {
+    CClient* client = loggedIn();
+    const size_t queries = m_platform->Cms().Log().Count(CYQOP_cuQueryRecord);
+    m_platform->Cms().RefuseNext(CYQOP_cuQueryRecord, 500);
+    QPair<QDateTime, QDateTime> first{at(kT0 + 1), at(kT0 + 3)};
+    QPair<QDateTime, QDateTime> second{at(kT0), at(kT0 + 2)};
+    client->downloadRecord(QStringLiteral("car-1-1"), &first, kDeviceSource, 0, nullptr, QString());
+    client->downloadRecord(QStringLiteral("car-1-1"), &second, kDeviceSource, 0, nullptr,
+                           QString());
+    ASSERT_TRUE(QtWaitUntil([&] { return cell(client, 1) == 100; }));
+    EXPECT_EQ(cell(client, 0), downloadqueue::kFailedCell);
+    EXPECT_FALSE(client->downloadModel()->index(0, 2).data(Qt::ToolTipRole).toString().isEmpty());
+    // Items start in number order: a retry of the refused one would come before this one.
+    QPair<QDateTime, QDateTime> third{at(kT0 + 6), at(kT0 + 8)};
+    client->downloadRecord(QStringLiteral("car-1-1"), &third, kDeviceSource, 0, nullptr, QString());
+    ASSERT_TRUE(QtWaitUntil([&] { return cell(client, 2) == 100; }));
+    EXPECT_EQ(cell(client, 0), downloadqueue::kFailedCell);
+    EXPECT_EQ(m_platform->Cms().Log().Count(CYQOP_cuQueryRecord) - queries, 3u);
+    EXPECT_EQ(downloadsStarted(), 2u);
+    EXPECT_FALSE(QFileInfo::exists(fileOf(client, kT0 + 1, kT0 + 3)));
+}
+
+// A record folder so long that the SDK refuses the file's path: the item ends as failed with
+// the reason at once, and once the folder is short again only the next item runs.
+TEST_F(DownloadQueueE2eTest, APathTheSdkRefusesEndsAsFailed) {
+    CClient* client = loggedIn();
+    const QString folder = client->localSettings()->recordPath;
+    client->localSettings()->recordPath =
+        folder + QLatin1Char('/') + QString(200, QLatin1Char('x'));
+    const size_t queries = m_platform->Cms().Log().Count(CYQOP_cuQueryRecord);
+    QPair<QDateTime, QDateTime> first{at(kT0 + 1), at(kT0 + 3)};
+    client->downloadRecord(QStringLiteral("car-1-1"), &first, kDeviceSource, 0, nullptr, QString());
+    ASSERT_TRUE(QtWaitUntil([&] { return cell(client, 0) == downloadqueue::kFailedCell; }));
+    EXPECT_EQ(client->downloadModel()->index(0, 2).data(Qt::ToolTipRole).toString(),
+              CErrorMessager::instance()->errorText(P_CLIENT_ERR_NOT_PLAYBACK));
+    client->localSettings()->recordPath = folder;
+    QPair<QDateTime, QDateTime> second{at(kT0), at(kT0 + 2)};
+    client->downloadRecord(QStringLiteral("car-1-1"), &second, kDeviceSource, 0, nullptr,
+                           QString());
+    ASSERT_TRUE(QtWaitUntil([&] { return cell(client, 1) == 100; }));
+    EXPECT_EQ(cell(client, 0), downloadqueue::kFailedCell);
+    EXPECT_EQ(m_platform->Cms().Log().Count(CYQOP_cuQueryRecord) - queries, 1u);
+    EXPECT_EQ(downloadsStarted(), 1u);
+    EXPECT_FALSE(QFileInfo::exists(fileOf(client, kT0 + 1, kT0 + 3)));
+}
+
+// The same span downloaded again: a repeat that breaks off leaves the first file whole and no
+// partial file behind; a repeat that finishes goes to a free name beside it.
+TEST_F(DownloadQueueE2eTest, ARepeatDownloadNeverOverwritesTheFirst) {
+    CClient* client = loggedIn();
+    const auto queue = [&] {
+        QPair<QDateTime, QDateTime> span{at(kT0 + 1), at(kT0 + 3)};
+        client->downloadRecord(QStringLiteral("car-1-1"), &span, kDeviceSource, 0, nullptr,
+                               QString());
+    };
+    const QString file = fileOf(client, kT0 + 1, kT0 + 3);
+    const QDir folder(client->localSettings()->recordPath);
+    const auto files = [&] { return folder.entryList(QDir::Files, QDir::Name); };
+    queue();
+    ASSERT_TRUE(QtWaitUntil([&] { return cell(client, 0) == 100; }));
+    ASSERT_TRUE(mediatest::ReadFile(file.toStdString()) == served(1000, 3000));
+
+    m_media.DropAfterFrames(3);
+    queue();
+    ASSERT_TRUE(QtWaitUntil([&] { return cell(client, 1) == downloadqueue::kFailedCell; }));
+    EXPECT_TRUE(mediatest::ReadFile(file.toStdString()) == served(1000, 3000));
+    EXPECT_EQ(files(), QStringList{QFileInfo(file).fileName()}) << "no partial file";
+
+    m_media.DropAfterFrames(0);
+    queue();
+    ASSERT_TRUE(QtWaitUntil([&] { return cell(client, 2) == 100; }));
+    const QString second = QFileInfo(file).completeBaseName() + QStringLiteral("(1).h264");
+    EXPECT_EQ(files(), (QStringList{second, QFileInfo(file).fileName()}));
+    EXPECT_TRUE(mediatest::ReadFile(file.toStdString()) == served(1000, 3000));
+    EXPECT_TRUE(mediatest::ReadFile(folder.filePath(second).toStdString()) == served(1000, 3000));
+}
+
+// A running download removed by the operator leaves no partial file.
+TEST_F(DownloadQueueE2eTest, RemovingTheRunningDownloadLeavesNoFile) {
+    CClient* client = loggedIn();
+    QPair<QDateTime, QDateTime> span = longSpan();
+    client->downloadRecord(longChannel(), &span, kDeviceSource, 0, nullptr, QString());
+    const QDir folder(client->localSettings()->recordPath);
+    ASSERT_TRUE(QtWaitUntil([&] { return cell(client, 0) == downloadqueue::kStartedCell; }));
+    ASSERT_TRUE(QtWaitUntil([&] { return !folder.entryList(QDir::Files).isEmpty(); }));
+    EXPECT_TRUE(folder.entryList(QDir::Files).first().endsWith(QStringLiteral(".part")));
+    EXPECT_TRUE(client->removeDownloadItem(client->downloadModel()->index(0, 0), 0));
+    EXPECT_EQ(folder.entryList(QDir::Files), QStringList());
+}
+
+TEST(DownloadQueueFiles, AFinishedFileTakesAFreeName) {
+    QTemporaryDir temp;
+    ASSERT_TRUE(temp.isValid());
+    const QString target = temp.path() + QStringLiteral("/a_b.h264");
+    const auto write = [](const QString& path, const QByteArray& bytes) {
+        QFile f(path);
+        return f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size();
+    };
+    ASSERT_TRUE(write(target, "first"));
+    ASSERT_TRUE(write(temp.path() + QStringLiteral("/a_b(1).h264"), "second"));
+    const QString partial = downloadqueue::partialFileOf(target);
+    EXPECT_EQ(partial, temp.path() + QStringLiteral("/a_b.part"));
+    ASSERT_TRUE(write(partial, "third"));
+    EXPECT_EQ(moveToFreeName(partial, target), temp.path() + QStringLiteral("/a_b(2).h264"));
+    EXPECT_FALSE(QFileInfo::exists(partial));
+    QFile first(target);
+    ASSERT_TRUE(first.open(QIODevice::ReadOnly));
+    EXPECT_EQ(first.readAll(), QByteArray("first"));
+    EXPECT_EQ(moveToFreeName(partial, target), QString()) << "nothing to move";
 }
 
 // A channel in playback holds a waiting download until the playback stops; a playback asked
