@@ -90,7 +90,15 @@ CClient::CClient(QObject* parent) : QObject(parent) {
     connect(m_private, &CClientPrivate::deviceStatusChanged, this, &CClient::deviceStatusChanged);
     connect(m_private, &CClientPrivate::deviceListChanged, this, &CClient::updateDeviceInfo);
     connect(this, &CClient::parseGPS, this, &CClient::onParseGPS);
-    connect(m_private, &CClientPrivate::updatePrePoint, this, &CClient::GetPrePonitData);
+    // The preset list shows the camera of the active live window: a notice of another camera
+    // leaves it alone.
+    connect(m_private, &CClientPrivate::updatePrePoint, this, [this](const QString& channelId) {
+        CPlayWndManager* registry = CPlayWndManager::instance();
+        const CPlayWndInfo* active = registry->liveWindows().value(registry->activeWindow);
+        if (active && active->channelId == channelId) {
+            GetPrePonitData(channelId);
+        }
+    });
     connect(m_private, &CClientPrivate::captureFinished, this, &CClient::onOpenPicture);
     m_cruiseConfig = std::make_unique<XMLCruiseConfigParser>();
     initRecordSearch();

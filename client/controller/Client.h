@@ -90,8 +90,10 @@ public:
     QStandardItemModel* getAlarmDeviceModel() { return &m_treeModels[2]; }
     QStandardItemModel* getPresetModel() { return &m_presetModel; }
     QStandardItemModel* getCruiseModel() { return &m_cruiseModel; }
-    // The "CruiseConfig" document of the channel read last.
+    // The "CruiseConfig" document of the channel read last, and that channel (empty until
+    // getPTZTourData has read one).
     XMLCruiseConfigParser* getCruiseConfig() { return m_cruiseConfig.get(); }
+    QString cruiseConfigChannel() const { return m_cruiseChannelId; }
 
     // Live video in the wall's windows by index (the page registered as "MonitorWnd").
     void openVideoByIndex(int index, const QString& id, int stream, int openType);
@@ -434,6 +436,7 @@ private:
     QStandardItemModel m_presetModel;
     QStandardItemModel m_cruiseModel;
     std::unique_ptr<XMLCruiseConfigParser> m_cruiseConfig;
+    QString m_cruiseChannelId;
     QTimer m_liveRecordCheck;
     CDeviceManager* m_deviceManager = nullptr;  // owned
     QStandardItemModel m_treeModels[3];

@@ -371,6 +371,7 @@ void CClient::getPTZTourData(const QString& channelId) {
     // Whatever this channel's list turns out to be, the panel never keeps the last channel's.
     m_cruiseConfig->Clear();
     m_cruiseModel.clear();
+    m_cruiseChannelId = channelId;
     const QByteArray id = sdkText(channelId);
     // The size asked first bounds what the fill writes (the SDK prints into at most that many
     // bytes, however the list changes between the two calls); a length past it is refused.

@@ -112,8 +112,15 @@ CCruiseCfgDlg::CCruiseCfgDlg(CClient* client, HWND window, QWidget* parent)
     points->addWidget(m_prePointList, 2, 0, 1, 5);
     grid->addWidget(m_prePoints, 0, 1);
 
+    if (const CPlayWndInfo* record = CPlayWndManager::instance()->getWndInfo(m_window)) {
+        m_channelId = record->channelId;
+    }
     if (m_client) {
         m_comboBox->setModel(m_client->getPresetModel());
+        // The controller's document may be another camera's by now: this camera's is read.
+        if (!m_channelId.isEmpty()) {
+            m_client->getPTZTourData(m_channelId);
+        }
     }
     initConfig();
     QTreeWidgetItem* placeholder =
@@ -150,7 +157,7 @@ void CCruiseCfgDlg::runForActiveWindow(CClient* client, QWidget* parent) {
 
 void CCruiseCfgDlg::initConfig() {
     XMLCruiseConfigParser* document = m_client ? m_client->getCruiseConfig() : nullptr;
-    if (!document) {
+    if (!document || !editable()) {
         return;
     }
     for (CruiseInfo* cruise = document->GetFirstCruise(); cruise;
@@ -160,20 +167,23 @@ void CCruiseCfgDlg::initConfig() {
     }
 }
 
-QString CCruiseCfgDlg::channelId() const {
-    CPlayWndManager* registry = CPlayWndManager::existing();
-    const CPlayWndInfo* record = registry ? registry->getWndInfo(m_window) : nullptr;
-    return record ? record->channelId : QString();
+bool CCruiseCfgDlg::editable() const {
+    if (!m_client || m_channelId.isEmpty()) {
+        return false;
+    }
+    const QString held = m_client->cruiseConfigChannel();
+    return held.isEmpty() || held == m_channelId;
 }
 
 CruiseInfo* CCruiseCfgDlg::currentCruise() const {
     XMLCruiseConfigParser* document = m_client ? m_client->getCruiseConfig() : nullptr;
-    return document && m_currentCruise >= 0 ? document->FindCruise(m_currentCruise) : nullptr;
+    return document && m_currentCruise >= 0 && editable() ? document->FindCruise(m_currentCruise)
+                                                          : nullptr;
 }
 
 void CCruiseCfgDlg::newCruise(const QModelIndex& index) {
     XMLCruiseConfigParser* document = m_client ? m_client->getCruiseConfig() : nullptr;
-    if (!document || channelId().isEmpty() || index.data(kPlaceholderRole).toInt() == 0) {
+    if (!document || !editable() || index.data(kPlaceholderRole).toInt() == 0) {
         return;
     }
     int id = 0;
@@ -269,8 +279,7 @@ void CCruiseCfgDlg::removePrePoint() {
 void CCruiseCfgDlg::removeCruise(const QModelIndex& index) {
     const QString channel = channelId();
     XMLCruiseConfigParser* document = m_client ? m_client->getCruiseConfig() : nullptr;
-    if (channel.isEmpty() || !document || !index.isValid() ||
-        index.data(kPlaceholderRole).toInt() != 0) {
+    if (!editable() || !document || !index.isValid() || index.data(kPlaceholderRole).toInt() != 0) {
         return;
     }
     const int id = index.sibling(index.row(), 0).data(kCruiseIdRole).toInt();

@@ -5,7 +5,9 @@
 // confirm at closing. Rows hold cruise and point ids and look the records up in the controller's
 // document on every use, so a document reloaded while the dialog is open leaves no dangling
 // record behind: a row whose cruise is gone does nothing. After a point is added the cruises are
-// read back from the SDK, so point rows carry the ids the SDK gave. GUI thread only.
+// read back from the SDK, so point rows carry the ids the SDK gave. The dialog belongs to the
+// camera its window shows when it opens: it reads that camera's cruises then, and refuses every
+// edit while the document holds another camera's. GUI thread only.
 
 #include <QDialog>
 
@@ -57,7 +59,9 @@ public slots:
 
 private:
     void initConfig();
-    QString channelId() const;
+    QString channelId() const { return m_channelId; }
+    // Whether an edit may go to the SDK: the controller's document is not another camera's.
+    bool editable() const;
     CruiseInfo* currentCruise() const;
     void appendPointRow(int pointId, int preset, int stay);
     // Lists the current cruise's points from the document; false without a current cruise.
@@ -65,6 +69,7 @@ private:
 
     CClient* m_client;
     HWND m_window;
+    QString m_channelId;
     int m_currentCruise = -1;
     CListWidget* m_cruiseList;
     QGroupBox* m_prePoints;

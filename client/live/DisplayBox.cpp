@@ -441,8 +441,13 @@ void CDisplayBox::onVideoOpened(const QString& channelId, HWND window) {
         m_wall->SetColorValue(record->brightness, record->contrast, record->saturation,
                               record->hue);
     }
-    client()->GetPrePonitData(channelId);
-    client()->getPTZTourData(record->channelId);
+    // The extension panel lists the presets and cruises of the active window's camera, which
+    // its buttons act on: an open elsewhere reloads them only when it shows that camera.
+    const CPlayWndInfo* active = registry()->liveWindows().value(activeWindow());
+    if (active && active->channelId == record->channelId) {
+        client()->GetPrePonitData(channelId);
+        client()->getPTZTourData(record->channelId);
+    }
 }
 
 void CDisplayBox::onVideoClosed(const QString&, HWND window) {
