@@ -12,18 +12,7 @@
 #include <algorithm>
 
 #include "tools/platform-sim/media/SimMediaInternal.h"
-
-namespace {
-
-void Wake(int fd) {
-    const uint64_t one = 1;
-    if (fd >= 0) {
-        ssize_t ignored = ::write(fd, &one, sizeof(one));
-        (void)ignored;
-    }
-}
-
-}  // namespace
+#include "tools/platform-sim/server/SimLoopback.h"
 
 std::vector<CSimMediaServer::StreamEntry::LiveFrame> SimCutLiveFrames(const CSimMediaClip& clip,
                                                                       size_t maxPayload) {
@@ -74,26 +63,12 @@ bool CSimMediaServer::Start(uint16_t port) {
     if (m_listenFd >= 0) {
         return true;
     }
-    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    const int fd = SimListenLoopback(port, &m_port);
     if (fd < 0) {
-        return false;
-    }
-    const int on = 1;
-    ::setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &on, sizeof(on));
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    address.sin_port = htons(port);
-    socklen_t length = sizeof(address);
-    if (::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof(address)) != 0 ||
-        ::listen(fd, 16) != 0 ||
-        ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length) != 0) {
-        ::close(fd);
         return false;
     }
     m_listenFd = fd;
     m_wakeFd = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
-    m_port = ntohs(address.sin_port);
     m_acceptThread = std::thread([this] { AcceptLoop(); });
     return true;
 }
@@ -102,7 +77,7 @@ void CSimMediaServer::Stop() {
     if (m_listenFd < 0) {
         return;
     }
-    Wake(m_wakeFd);
+    SimWake(m_wakeFd);
     m_acceptThread.join();
     std::vector<std::shared_ptr<Connection>> connections;
     {
@@ -115,7 +90,7 @@ void CSimMediaServer::Stop() {
     }
     for (const auto& c : connections) {
         c->drop = true;
-        Wake(c->wakeFd);
+        SimWake(c->wakeFd);
     }
     Changed();
     for (const auto& c : connections) {
@@ -229,7 +204,7 @@ void CSimMediaServer::DropConnections() {
         std::lock_guard<std::mutex> lock(m_mutex);
         for (const auto& c : m_connections) {
             c->drop = true;
-            Wake(c->wakeFd);
+            SimWake(c->wakeFd);
         }
     }
     Changed();  // a connection holding a SETUP lets go

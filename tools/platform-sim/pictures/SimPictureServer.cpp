@@ -1,0 +1,331 @@
+// The simulated picture server: listener, one thread per connection, answers and scripting.
+
+#include "tools/platform-sim/pictures/SimPictureServer.h"
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/eventfd.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstring>
+
+#include "sdk/protocol/http/CreateHTTPPacket.h"
+#include "sdk/protocol/http/HTTPRequest.h"
+#include "sdk/protocol/http/HTTPResponse.h"
+#include "tools/platform-sim/server/SimLoopback.h"
+
+namespace {
+
+constexpr int kStatusOk = 200;
+constexpr int kStatusNotFound = 404;
+constexpr int kStatusBadMethod = 405;
+// A connection whose bytes hold no whole request within this many is closed.
+constexpr size_t kMaxPendingBytes = 65536;
+const std::string kNotFoundBody = "Not Found";
+
+// The path of an absolute URL ("http://host:port/path"), or the URL when it is a path already.
+std::string UrlPath(const std::string& url) {
+    const size_t scheme = url.find("//");
+    if (scheme == std::string::npos) {
+        return url;
+    }
+    const size_t slash = url.find('/', scheme + 2);
+    return slash == std::string::npos ? std::string("/") : url.substr(slash);
+}
+
+const char* Reason(int status) {
+    switch (status) {
+        case kStatusOk:
+            return "OK";
+        case kStatusNotFound:
+            return "Not Found";
+        default:
+            return "Method Not Allowed";
+    }
+}
+
+// The head of an answer with the status, the request's CSeq and a body of bodyLength bytes.
+std::string AnswerHead(int status, const std::string& cseq, size_t bodyLength) {
+    auto answer = std::make_unique<HTTPResponse>();
+    answer->statusCode = status;
+    std::snprintf(answer->reason, sizeof answer->reason, "%s", Reason(status));
+    std::snprintf(answer->cseq, sizeof answer->cseq, "%s", cseq.c_str());
+    answer->contentLength = static_cast<int>(bodyLength);
+    const char* packet = answer->Serialize();
+    // The packet holds the head and, for a short body, zeros in its place: the head is its text.
+    return packet != nullptr ? std::string(packet) : std::string();
+}
+
+}  // namespace
+
+CSimPictureServer::~CSimPictureServer() {
+    Stop();
+}
+
+bool CSimPictureServer::Start(uint16_t port) {
+    if (m_listenFd >= 0) {
+        return true;
+    }
+    const int fd = SimListenLoopback(port, &m_port);
+    if (fd < 0) {
+        return false;
+    }
+    m_listenFd = fd;
+    m_wakeFd = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+    m_stopping.store(false);
+    m_acceptThread = std::thread([this] { AcceptLoop(); });
+    return true;
+}
+
+void CSimPictureServer::Stop() {
+    if (m_listenFd < 0) {
+        return;
+    }
+    m_stopping.store(true);
+    SimWake(m_wakeFd);  // never read: every thread that polls it sees it set
+    m_acceptThread.join();
+    std::vector<std::unique_ptr<Connection>> connections;
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        connections.swap(m_connections);
+        for (const auto& c : connections) {
+            ::shutdown(c->fd, SHUT_RDWR);  // ends a send that blocks
+        }
+    }
+    for (const auto& c : connections) {
+        c->thread.join();
+        ::close(c->fd);
+    }
+    ::close(m_listenFd);
+    ::close(m_wakeFd);
+    m_listenFd = m_wakeFd = -1;
+    Changed();
+}
+
+std::string CSimPictureServer::Url(const std::string& path) const {
+    return "http://127.0.0.1:" + std::to_string(m_port) + path;
+}
+
+void CSimPictureServer::AddPicture(const std::string& path, std::string bytes) {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_pictures[path] = std::make_shared<const std::string>(std::move(bytes));
+}
+
+void CSimPictureServer::SetAnswer(Answer answer) {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_answer = answer;
+}
+
+void CSimPictureServer::SendInPieces(size_t pieceBytes, int pauseMs) {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_pieceBytes = pieceBytes;
+    m_pauseMs = std::max(pauseMs, 0);
+}
+
+void CSimPictureServer::DropConnections() {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    for (const auto& c : m_connections) {
+        if (!c->finished.load()) {
+            ::shutdown(c->fd, SHUT_RDWR);
+        }
+    }
+}
+
+std::vector<SimPictureRequest> CSimPictureServer::Requests() const {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return m_requests;
+}
+
+int CSimPictureServer::Accepted() const {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return m_accepted;
+}
+
+int CSimPictureServer::Connections() const {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return m_open;
+}
+
+bool CSimPictureServer::WaitUntil(const std::function<bool()>& condition, int timeoutMs) const {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+    std::unique_lock<std::mutex> lock(m_mutex);
+    for (;;) {
+        lock.unlock();
+        if (condition()) {
+            return true;
+        }
+        lock.lock();
+        if (m_changed.wait_until(lock, end) == std::cv_status::timeout) {
+            lock.unlock();
+            return condition();
+        }
+    }
+}
+
+void CSimPictureServer::Changed() {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_changed.notify_all();
+}
+
+void CSimPictureServer::AcceptLoop() {
+    while (!m_stopping.load()) {
+        pollfd fds[2] = {{m_listenFd, POLLIN, 0}, {m_wakeFd, POLLIN, 0}};
+        if (::poll(fds, 2, -1) < 0 || fds[1].revents != 0) {
+            return;
+        }
+        const int fd = ::accept4(m_listenFd, nullptr, nullptr, SOCK_CLOEXEC);
+        if (fd < 0) {
+            continue;
+        }
+        ReapFinished();
+        std::lock_guard<std::mutex> lock(m_mutex);
+        auto c = std::make_unique<Connection>();
+        c->id = ++m_accepted;
+        c->fd = fd;
+        ++m_open;
+        Connection* raw = c.get();
+        c->thread = std::thread([this, raw] { Serve(*raw); });
+        m_connections.push_back(std::move(c));
+        m_changed.notify_all();
+    }
+}
+
+void CSimPictureServer::ReapFinished() {
+    std::vector<std::unique_ptr<Connection>> finished;
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        auto split = std::stable_partition(m_connections.begin(), m_connections.end(),
+                                           [](const auto& c) { return !c->finished.load(); });
+        for (auto at = split; at != m_connections.end(); ++at) {
+            finished.push_back(std::move(*at));
+        }
+        m_connections.erase(split, m_connections.end());
+    }
+    for (const auto& c : finished) {
+        c->thread.join();
+        ::close(c->fd);
+    }
+}
+
+void CSimPictureServer::Serve(Connection& c) {
+    std::string input;
+    char buffer[16384];
+    bool open = true;
+    while (open && !m_stopping.load()) {
+        pollfd fds[2] = {{c.fd, POLLIN, 0}, {m_wakeFd, POLLIN, 0}};
+        if (::poll(fds, 2, -1) < 0 || fds[1].revents != 0) {
+            break;
+        }
+        const ssize_t got = ::recv(c.fd, buffer, sizeof buffer, 0);
+        if (got <= 0) {
+            break;
+        }
+        input.append(buffer, static_cast<size_t>(got));
+        while (open && !input.empty()) {
+            int consumed = 0;
+            std::unique_ptr<HTTPCommon> message(
+                CreateHTTPPacket(input.data(), static_cast<int>(input.size()), &consumed));
+            if (message == nullptr) {
+                // Wait for the rest of a request; close on bytes that never make one.
+                open = consumed != -1 && input.size() < kMaxPendingBytes;
+                break;
+            }
+            open = AnswerRequest(c, input.data(), consumed);
+            input.erase(0, static_cast<size_t>(consumed));
+        }
+    }
+    ::shutdown(c.fd, SHUT_RDWR);
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        --m_open;
+        c.finished.store(true);
+        m_changed.notify_all();
+    }
+}
+
+bool CSimPictureServer::AnswerRequest(Connection& c, const char* raw, int length) {
+    HTTPRequest request;
+    request.Parse(raw, length);
+    SimPictureRequest seen;
+    seen.connection = c.id;
+    const char* line = raw;
+    const char* blank = static_cast<const char*>(std::memchr(line, ' ', length));
+    seen.method = std::string(line, blank != nullptr ? static_cast<size_t>(blank - line) : 0);
+    seen.url = request.url;
+    seen.path = UrlPath(seen.url);
+    seen.cseq = request.cseq;
+    seen.host = request.host;
+    seen.raw.assign(raw, static_cast<size_t>(length));
+    const Reply reply = MakeReply(seen);
+    Record(seen);
+    if (reply.head.empty()) {
+        return true;  // silent
+    }
+    return SendAll(c.fd, reply.head.data(), reply.head.size()) &&
+           SendBody(c.fd, *reply.body, reply.bodyBytes) && !reply.close;
+}
+
+CSimPictureServer::Reply CSimPictureServer::MakeReply(const SimPictureRequest& request) {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    Reply reply;
+    if (m_answer == Answer::Silent) {
+        return reply;
+    }
+    const auto found = m_pictures.find(request.path);
+    int status = kStatusOk;
+    if (request.method != "GET") {
+        status = kStatusBadMethod;
+    } else if (m_answer == Answer::NotFound || found == m_pictures.end()) {
+        status = kStatusNotFound;
+    }
+    reply.body =
+        status == kStatusOk ? found->second : std::make_shared<const std::string>(kNotFoundBody);
+    reply.bodyBytes = reply.body->size();
+    reply.head = AnswerHead(status, request.cseq, reply.body->size());
+    if (m_answer == Answer::CloseMidBody && status == kStatusOk) {
+        reply.bodyBytes /= 2;
+        reply.close = true;
+    }
+    return reply;
+}
+
+bool CSimPictureServer::SendAll(int fd, const char* data, size_t length) {
+    while (length > 0) {
+        const ssize_t sent = ::send(fd, data, length, MSG_NOSIGNAL);
+        if (sent <= 0) {
+            return false;
+        }
+        data += sent;
+        length -= static_cast<size_t>(sent);
+    }
+    return true;
+}
+
+bool CSimPictureServer::SendBody(int fd, const std::string& body, size_t length) {
+    size_t pieceBytes;
+    int pauseMs;
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        pieceBytes = m_pieceBytes == 0 ? length : m_pieceBytes;
+        pauseMs = m_pauseMs;
+    }
+    for (size_t at = 0; at < length && !m_stopping.load(); at += pieceBytes) {
+        if (at > 0 && pauseMs > 0) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(pauseMs));
+        }
+        if (!SendAll(fd, body.data() + at, std::min(pieceBytes, length - at))) {
+            return false;
+        }
+    }
+    return true;
+}
+
+void CSimPictureServer::Record(SimPictureRequest request) {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_requests.push_back(std::move(request));
+    m_changed.notify_all();
+}
