@@ -12,9 +12,12 @@ src() { find "$@" -type f \( -name '*.h' -o -name '*.hpp' -o -name '*.cpp' -o -n
 hits=$(src sdk common platform | xargs -r grep -HnE '^\s*#\s*include\s*[<"](Q[A-Za-z]+|Qt[A-Za-z]*/)' 2>/dev/null)
 [ -n "$hits" ] && { echo "$hits" | sed 's/^/layering: Qt in a Qt-free folder: /'; status=1; }
 
-# The client side reaches the SDK through its public header only.
+# The client side reaches the SDK through its public header only. The one exception is the
+# picture maps' HTTP file client, built on the protocol layer's threads, TCP client and HTTP
+# framing (linked statically): embed/picturemaps alone may include sdk/protocol/{base,tcp,http}/.
 for d in client embed browser; do
-  hits=$(src "$d" | xargs -r grep -HnE '^\s*#\s*include\s*[<"](sdk/(protocol|core|media|api)/|protocol/|core/|media/|api/)' 2>/dev/null)
+  hits=$(src "$d" | xargs -r grep -HnE '^\s*#\s*include\s*[<"](sdk/(protocol|core|media|api)/|protocol/|core/|media/|api/)' 2>/dev/null |
+    grep -vE '^embed/picturemaps/[^:]*:[0-9]+:\s*#\s*include\s*[<"]sdk/protocol/(base|tcp|http)/')
   [ -n "$hits" ] && { echo "$hits" | sed 's/^/layering: SDK internals in client code: /'; status=1; }
 done
 

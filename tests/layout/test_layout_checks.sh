@@ -21,6 +21,7 @@ put "$good" client/controller/Controller.cpp '// The controller.\n#include "sdk/
 put "$good" tests/sdk/test_clock.cpp '// The clock.\n#include "sdk/core/bus/Clock.h"\n'
 put "$good" sdk/api/Exports.cpp '// The exports.\n#include "sdk/media/live/Live.h"\n'
 put "$good" tools/platform-sim/cms/Cms.cpp '// A server.\n#include "sdk/protocol/base/Field.h"\n'
+put "$good" embed/picturemaps/Files.cpp '// Files over HTTP.\n#include "sdk/protocol/tcp/TPTCPClient.h"\n'
 
 # One row a fault: the check that must catch it, the file added, and its text.
 faults=(
@@ -29,6 +30,8 @@ faults=(
   "check_includes.sh|sdk/core/store/UpMedia.cpp|// Reaches up.\n#include \"sdk/media/live/Live.h\"\n"
   "check_includes.sh|sdk/core/bus/UpApi.h|// Reaches up.\n#include \"sdk/api/Frame.h\"\n"
   "check_includes.sh|tools/platform-sim/cms/Past.cpp|// Reaches past.\n#include \"sdk/core/bus/Clock.h\"\n"
+  "check_includes.sh|embed/picturemaps/Deep.cpp|// Reaches in.\n#include \"sdk/protocol/messages/Msg.h\"\n"
+  "check_includes.sh|embed/Host.cpp|// Reaches in.\n#include \"sdk/protocol/http/HTTPRequest.h\"\n"
   "check_purpose_lines.sh|tests/sdk/test_bare.cpp|#include \"sdk/core/bus/Clock.h\"\n"
   "check_purpose_lines.sh|bench/Late.h|#pragma once\n\n#include <string>\n// Too late.\n"
   "check_purpose_lines.sh|platform/render/Empty.h|"

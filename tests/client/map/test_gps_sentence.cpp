@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "client/map/GPSRMCParse.h"
+#include "tests/support/FuzzSeeds.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size);
 
@@ -219,17 +220,7 @@ TEST(GpsSentence, TextIsConvertedToTheCodePage) {
 
 // Every fuzz seed through the fuzz driver, whose checks stop the program on a fault.
 TEST(GpsSentence, FuzzSeedsPassTheDriverChecks) {
-    const std::filesystem::path folder(GPS_SENTENCE_SEEDS);
-    int seeds = 0;
-    for (const auto& entry : std::filesystem::directory_iterator(folder)) {
-        std::ifstream file(entry.path(), std::ios::binary);
-        const std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(file)),
-                                         std::istreambuf_iterator<char>());
-        SCOPED_TRACE(entry.path().filename().string());
-        EXPECT_EQ(LLVMFuzzerTestOneInput(bytes.data(), bytes.size()), 0);
-        ++seeds;
-    }
-    EXPECT_GE(seeds, 5);
+    EXPECT_GE(sendral::test::RunFuzzSeeds(GPS_SENTENCE_SEEDS, LLVMFuzzerTestOneInput), 5);
 }
 
 }  // namespace
