@@ -298,6 +298,7 @@ void CVideoWnd::SetShowWndNum(int count, int page, bool force) {
     p->SetShowWndNum(count);
     p->updateLayout();
     d->raiseSideBar();
+    d->keepActiveInUse(p);
 }
 
 void CVideoWnd::SetCurrentPage(int page) {
@@ -433,9 +434,7 @@ void CVideoWnd::onCloseTab() {
     d->stack->setCurrentWidget(shown);
     // The active window never stays a pooled one: the first window of the page now shown
     // takes the activation.
-    if (GetWndIndex(d->active) < 0 && shown->wndCount() > 0) {
-        SetActiveWnd(shown->windows().first()->getHWND(), true);
-    }
+    d->keepActiveInUse(shown);
 }
 
 void CVideoWnd::keyPressEvent(QKeyEvent* event) {

@@ -72,8 +72,7 @@ void CVideoWndPrivate::removePage(int page) {
         CVideoWidget* w = nullptr;
         p->takeFirstWnds(1, &w);
         inUse.removeOne(w);
-        pool.append(w);
-        emit owner->wndClosed(w->getHWND());
+        returnToPool(w);
         w->hide();
     }
     p->SetShowWndNum(0);
@@ -111,10 +110,27 @@ void CVideoWndPrivate::shrinkPage(CVideoWindow* page, int count) {
     }
     const int from = inUse.indexOf(first);
     for (int i = 0; i < taken; ++i) {
-        CVideoWidget* w = inUse.takeAt(from);
-        pool.append(w);
-        emit owner->wndClosed(w->getHWND());
+        returnToPool(inUse.takeAt(from));
     }
+}
+
+void CVideoWndPrivate::returnToPool(CVideoWidget* w) {
+    if (w->isSurfaceFloating()) {
+        w->setSubFloating(false);
+    }
+    pool.append(w);
+    emit owner->wndClosed(w->getHWND());
+}
+
+void CVideoWndPrivate::keepActiveInUse(CVideoWindow* page) {
+    if (active == nullptr || inUse.contains(widget(active)) || inUse.isEmpty()) {
+        return;
+    }
+    CVideoWidget* next =
+        page != nullptr && page->wndCount() > 0 && inUse.contains(page->windows().first())
+            ? page->windows().first()
+            : inUse.first();
+    owner->SetActiveWnd(next->getHWND(), true);
 }
 
 void CVideoWndPrivate::raiseSideBar() {

@@ -29,6 +29,12 @@ public:
     void fillPage(CVideoWindow* page, int count);
     // Takes the page's last `count` windows back into the pool, reporting each as closed.
     void shrinkPage(CVideoWindow* page, int count);
+    // Puts a window that left the in-use list into the pool: a floating one is docked first, so
+    // that nothing of the pool stays on the desktop; then it is reported as closed.
+    void returnToPool(CVideoWidget* w);
+    // When the active window went back to the pool, the first window of `page` (or of the
+    // in-use list) takes the activation, notified, so that the owner follows.
+    void keepActiveInUse(CVideoWindow* page);
     CVideoWidget* widget(void* hwnd) const { return handles.value(hwnd, nullptr); }
     void raiseSideBar();
 

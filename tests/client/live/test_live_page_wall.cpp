@@ -1,0 +1,102 @@
+// The live page's wall as an operator meets it, with the real SDK against the simulated
+// platform: windows that go back to the pool while active or floating (a tour plan, a split
+// change), an enlargement ended by a rebuild, region mode, and the shared side bar.
+#include <QAbstractButton>
+#include <QAction>
+#include <QMenu>
+
+#include "client/live/PtzCtrlPanel.h"
+#include "client/live/SideBar.h"
+#include "client/live/SubWidget.h"
+#include "client/live/WallSideBar.h"
+#include "tests/client/live/LivePageFixture.h"
+#include "tests/support/QtWaitUntil.h"
+
+namespace {
+
+using sendral::test::QtWaitUntil;
+
+// One tour plan of a single window.
+const char kOneWindowPlan[] =
+    "<MonitorScheme><Tasks idCreator=\"1\"><Task id=\"1\" name=\"one\" windows=\"1\" />"
+    "</Tasks></MonitorScheme>";
+
+// ---- The active window is never a pooled one ----
+
+// A one-window tour plan started and stopped from window 3's menu gives windows 1 to 3 back to
+// the pool: window 0 becomes active, and the next channel plays there, on the wall.
+TEST_F(LivePageTest, TourPlanFromAnOuterWindowLeavesAWindowOnTheWallActive) {
+    m_platform->Cms().SetUserData(kOneWindowPlan);
+    openPage();
+    m_client->reloadMonitorScheme();
+    ASSERT_EQ(m_client->monitorPlanActions().size(), 1);
+    clickWindow(3);
+    ASSERT_EQ(CPlayWndManager::instance()->activeWindow, window(3));
+    const HWND outer = window(3);
+    QAction* plan = m_client->monitorPlanActions().at(0);
+    plan->trigger();  // started
+    ASSERT_EQ(wall()->GetWndCount(), 1);
+    plan->trigger();  // stopped
+    ASSERT_EQ(CPlayWndManager::instance()->runningPlanState, 0);
+
+    EXPECT_EQ(wall()->GetActiveWnd(), window(0));
+    EXPECT_EQ(CPlayWndManager::instance()->activeWindow, window(0));
+    EXPECT_TRUE(wall()->GetWidget(window(0))->isActive());
+    EXPECT_FALSE(wall()->GetWidget(outer)->isActive());
+    doubleClickRow(QStringLiteral("car-1-1"));
+    EXPECT_TRUE(waitVideo(0));
+    EXPECT_EQ(playing(1), QStringList{"car-1-1"});
+    EXPECT_EQ(CPlayWndManager::instance()->liveWindows().value(outer, nullptr) &&
+                  CPlayWndManager::instance()->liveWindows().value(outer)->playHandle != 0,
+              false)
+        << "nothing plays in a pooled window";
+}
+
+// Split "1" with window 3 active: a PTZ press goes to window 0's camera.
+TEST_F(LivePagePtzTest, SplitUnderTheActiveWindowMovesPtzToWindowZero) {
+    openPage();
+    wall()->SetActiveWnd(window(0), true);
+    box()->onOpenVideo(QStringLiteral("car-1-2"), 1);
+    wall()->SetActiveWnd(window(3), true);
+    box()->onOpenVideo(QStringLiteral("van-1-1"), 1);
+    ASSERT_TRUE(waitPlaying({"car-1-2", "", "", "van-1-1"}));
+    clickWindow(3);
+    QTest::mouseClick(countButton(1), Qt::LeftButton);
+    ASSERT_EQ(wall()->GetWndCount(), 1);
+    EXPECT_EQ(CPlayWndManager::instance()->activeWindow, window(0));
+
+    auto* bar = dynamic_cast<SideBar*>(wallSideBar());
+    ASSERT_NE(bar, nullptr);
+    const QString up = QStringLiteral("1/%1/1@car-1").arg(CPlayWndManager::instance()->ptzSpeed);
+    emit bar->ptzControl()->ptzContral(PtzCommand::kUp, 1);
+    EXPECT_TRUE(waitSent(up, 1)) << ptzSent().join(' ').toStdString();
+    emit bar->ptzControl()->ptzContral(PtzCommand::kUp, 0);
+    for (const QString& sent : ptzSent()) {
+        EXPECT_TRUE(sent.endsWith(QStringLiteral("@car-1"))) << sent.toStdString();
+    }
+}
+
+// A floating window whose slot goes back to the pool is docked and hidden: nothing of the pool
+// stays on the desktop to be clicked.
+TEST_F(LivePageTest, PooledFloatingWindowLeavesTheDesktop) {
+    openPage();
+    const HWND outer = window(3);
+    wall()->setWndFloating(outer, true);
+    QSubWidget* surface = wall()->GetWidget(outer)->surface();
+    ASSERT_TRUE(wall()->IsWndFloating(outer));
+    ASSERT_TRUE(surface->isWindow());
+    QTest::mouseClick(countButton(1), Qt::LeftButton);
+    ASSERT_EQ(wall()->GetWndCount(), 1);
+    EXPECT_FALSE(wall()->IsWndFloating(outer));
+    EXPECT_FALSE(surface->isWindow());
+    EXPECT_FALSE(surface->isVisible());
+    // Used again by the next split, it comes back docked in the grid.
+    QTest::mouseClick(countButton(4), Qt::LeftButton);
+    ASSERT_EQ(window(3), outer);
+    EXPECT_FALSE(surface->isWindow());
+    EXPECT_TRUE(QtWaitUntil([&] { return surface->isVisible(); }));
+    clickWindow(3);
+    EXPECT_EQ(CPlayWndManager::instance()->activeWindow, outer);
+}
+
+}  // namespace
