@@ -18,13 +18,13 @@
 #include "client/foundation/FoundationResources.h"
 #include "client/foundation/IniSettings.h"
 #include "client/foundation/InitLanguage.h"
+#include "client/foundation/ItemRoles.h"
 #include "client/foundation/PasswordCipher.h"
 #include "client/live/DeviceTree.h"
 #include "client/live/MonitorPanel.h"
 #include "client/shell/LoginDlg.h"
 #include "client/shell/MainWindow.h"
 #include "client/widgets/DeviceTreeView.h"
-#include "client/widgets/ItemRoles.h"
 #include "tools/platform-sim/app/SimPlatform.h"
 
 namespace {

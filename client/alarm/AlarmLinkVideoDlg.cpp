@@ -2,7 +2,7 @@
 
 #include "client/alarm/AlarmLinkVideoDlg.h"
 
-#include "client/controller/ObjectRegistry.h"
+#include "client/foundation/ObjectRegistry.h"
 
 CAlarmLinkVideoDlg::CAlarmLinkVideoDlg(QWidget* parent)
     : QDialog(parent, Qt::Window | Qt::FramelessWindowHint) {

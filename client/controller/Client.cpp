@@ -12,7 +12,6 @@
 #include <atomic>
 #include <vector>
 
-#include "client/alarm/EmailPro.h"
 #include "client/controller/ClientPrivate.h"
 #include "client/controller/DeviceManager.h"
 #include "client/controller/DownloadQueue.h"
@@ -21,6 +20,7 @@
 #include "client/foundation/ErrorMessager.h"
 #include "client/foundation/InitLanguage.h"
 #include "client/foundation/WireText.h"
+#include "client/services/alarm/EmailPro.h"
 #include "common/xml/CruiseConfig.h"
 #include "common/xml/OrganizationTree.h"
 

@@ -12,12 +12,12 @@
 #include <vector>
 
 #include "client/controller/Client.h"
-#include "client/controller/ObjectRegistry.h"
 #include "client/controller/PlayWndManager.h"
 #include "client/foundation/InitLanguage.h"
 #include "client/foundation/ModalBox.h"
+#include "client/foundation/ObjectRegistry.h"
 #include "client/foundation/WireText.h"
-#include "client/tour/ProjectCommandHandler.h"
+#include "client/services/tour/ProjectCommandHandler.h"
 
 namespace {
 

@@ -3,8 +3,8 @@
 // documents, the alarm scheme document and the decoder stores, with the monitor-plan menu. One
 // instance inside CClient for its whole life. GUI thread.
 
-#include "client/tour/CameraLayoutManager.h"
-#include "client/tour/DecoderPreProgram.h"
+#include "client/services/tour/CameraLayoutManager.h"
+#include "client/services/tour/DecoderPreProgram.h"
 #include "common/xml/AlarmEnable.h"
 #include "common/xml/AlarmGlobal.h"
 #include "common/xml/AlarmLink.h"

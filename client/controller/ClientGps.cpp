@@ -14,7 +14,7 @@
 #include "client/foundation/InitLanguage.h"
 #include "client/foundation/ModalBox.h"
 #include "client/foundation/WireText.h"
-#include "client/map/GPSRMCParse.h"
+#include "client/services/map/GPSRMCParse.h"
 
 namespace {
 

@@ -13,9 +13,9 @@
 #include "client/controller/WallAccess.h"
 #include "client/foundation/ErrorMessager.h"
 #include "client/foundation/InitLanguage.h"
+#include "client/foundation/ItemRoles.h"
 #include "client/foundation/Notice.h"
 #include "client/foundation/WireText.h"
-#include "client/widgets/ItemRoles.h"
 
 namespace {
 

@@ -1,9 +1,9 @@
 // The controller's notice mails and the record-type and SDK-time texts.
 
-#include "client/alarm/EmailPro.h"
 #include "client/controller/Client.h"
 #include "client/controller/DeviceNodes.h"
 #include "client/foundation/InitLanguage.h"
+#include "client/services/alarm/EmailPro.h"
 
 namespace {
 

@@ -11,7 +11,6 @@
 
 #include <cstring>
 
-#include "client/alarm/AlarmManager.h"
 #include "client/controller/Client.h"
 #include "client/controller/DeviceManager.h"
 #include "client/controller/PlayWndManager.h"
@@ -19,6 +18,7 @@
 #include "client/foundation/InitLanguage.h"
 #include "client/foundation/ModalBox.h"
 #include "client/foundation/WireText.h"
+#include "client/services/alarm/AlarmManager.h"
 
 namespace {
 

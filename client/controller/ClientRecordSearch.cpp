@@ -8,9 +8,9 @@
 #include "client/controller/RecordSearch.h"
 #include "client/foundation/ErrorMessager.h"
 #include "client/foundation/InitLanguage.h"
+#include "client/foundation/ItemRoles.h"
 #include "client/foundation/ModalBox.h"
 #include "client/foundation/WireText.h"
-#include "client/widgets/ItemRoles.h"
 
 namespace recordsearch {
 

@@ -2,9 +2,9 @@
 
 #include <QFile>
 
-#include "client/alarm/EmailPro.h"
 #include "client/controller/Client.h"
 #include "client/foundation/InitLanguage.h"
+#include "client/services/alarm/EmailPro.h"
 
 int CClient::loadLocalSettings() {
     const EmailConfig email = localsettings::load(m_settings, appPath());

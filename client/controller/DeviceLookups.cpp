@@ -3,7 +3,7 @@
 #include <QCoreApplication>
 
 #include "client/controller/DeviceManager.h"
-#include "client/widgets/ItemRoles.h"
+#include "client/foundation/ItemRoles.h"
 
 namespace {
 

@@ -10,8 +10,8 @@
 
 #include "client/controller/DeviceColors.h"
 #include "client/foundation/InitLanguage.h"
+#include "client/foundation/ItemRoles.h"
 #include "client/foundation/WireText.h"
-#include "client/widgets/ItemRoles.h"
 #include "common/xml/OrganizationTree.h"
 
 CDeviceManager* CDeviceManager::m_current = nullptr;

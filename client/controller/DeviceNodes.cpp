@@ -8,7 +8,7 @@
 #include <cstring>
 
 #include "client/controller/DeviceColors.h"
-#include "client/widgets/ItemRoles.h"
+#include "client/foundation/ItemRoles.h"
 
 QIcon DeviceModelContext::icon(int nodeType, int column) const {
     const int row = nodeType == nodetype::ChannelType1 ? nodetype::Channel : nodeType;

@@ -4,7 +4,7 @@
 #include <QMap>
 #include <QString>
 
-#include "client/alarm/EmailConfig.h"
+#include "client/services/alarm/EmailConfig.h"
 
 class CEmailPro;
 

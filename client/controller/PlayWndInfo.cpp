@@ -4,10 +4,10 @@
 
 #include "client/controller/Client.h"
 #include "client/controller/DeviceNodes.h"
-#include "client/controller/ObjectRegistry.h"
 #include "client/controller/PlayWindow.h"
 #include "client/controller/PlayWndManager.h"
 #include "client/foundation/InitLanguage.h"
+#include "client/foundation/ObjectRegistry.h"
 
 namespace {
 

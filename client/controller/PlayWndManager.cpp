@@ -10,7 +10,7 @@
 #include "client/controller/Client.h"
 #include "client/controller/DeviceManager.h"
 #include "client/controller/WallAccess.h"
-#include "client/widgets/ItemRoles.h"
+#include "client/foundation/ItemRoles.h"
 
 CPlayWndManager* CPlayWndManager::m_instance = nullptr;
 

@@ -5,7 +5,7 @@
 #include <QMetaObject>
 #include <QObject>
 
-#include "client/controller/ObjectRegistry.h"
+#include "client/foundation/ObjectRegistry.h"
 
 HWND wallWindowHandle(const QString& wallName, int index) {
     QObject* wall = findObject(wallName);

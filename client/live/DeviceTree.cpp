@@ -13,9 +13,9 @@
 #include "client/controller/DeviceManager.h"
 #include "client/controller/PlayWndManager.h"
 #include "client/foundation/InitLanguage.h"
+#include "client/foundation/ItemRoles.h"
 #include "client/widgets/DeviceTreeView.h"
 #include "client/widgets/FilterWidget.h"
-#include "client/widgets/ItemRoles.h"
 
 namespace {
 

@@ -12,9 +12,9 @@
 
 #include "client/controller/Client.h"
 #include "client/controller/DeviceManager.h"
-#include "client/controller/ObjectRegistry.h"
 #include "client/controller/PlayWndManager.h"
 #include "client/foundation/InitLanguage.h"
+#include "client/foundation/ObjectRegistry.h"
 #include "client/live/DeviceTree.h"
 #include "client/live/DisplayBox.h"
 #include "client/live/VideoWnd.h"

@@ -6,9 +6,9 @@
 #include <QSaveFile>
 
 #include "client/controller/Client.h"
-#include "client/controller/ObjectRegistry.h"
 #include "client/controller/PlayWndManager.h"
 #include "client/foundation/InitLanguage.h"
+#include "client/foundation/ObjectRegistry.h"
 #include "client/live/DisplayBox.h"
 #include "client/live/PreviewFile.h"
 #include "client/live/VideoWnd.h"

@@ -19,6 +19,7 @@
 #include "client/controller/DeviceNodes.h"
 #include "client/controller/PlayWndManager.h"
 #include "client/foundation/InitLanguage.h"
+#include "client/foundation/ItemRoles.h"
 #include "client/foundation/ModalBox.h"
 #include "client/foundation/PictureFile.h"
 #include "client/foundation/Skin.h"
@@ -28,7 +29,6 @@
 #include "client/playback/PlaybackOption.h"
 #include "client/playback/SearchResultPanel.h"
 #include "client/playback/TimePanel.h"
-#include "client/widgets/ItemRoles.h"
 #include "client/widgets/TitleBar.h"
 
 namespace {

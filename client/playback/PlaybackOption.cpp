@@ -8,9 +8,9 @@
 
 #include "client/controller/Client.h"
 #include "client/foundation/InitLanguage.h"
+#include "client/foundation/ItemRoles.h"
 #include "client/foundation/ModalBox.h"
 #include "client/widgets/DeviceFilterModels.h"
-#include "client/widgets/ItemRoles.h"
 #include "client/widgets/MyTabWidget.h"
 
 using playbackrules::actionButtons;

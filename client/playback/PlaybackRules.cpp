@@ -2,7 +2,7 @@
 
 #include "client/playback/PlaybackRules.h"
 
-#include "client/widgets/ItemRoles.h"
+#include "client/foundation/ItemRoles.h"
 
 namespace playbackrules {
 

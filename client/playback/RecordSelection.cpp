@@ -6,7 +6,7 @@
 
 #include "client/controller/RecordSearch.h"
 #include "client/foundation/InitLanguage.h"
-#include "client/widgets/ItemRoles.h"
+#include "client/foundation/ItemRoles.h"
 
 RecordItem RecordItem::fromIndex(const QModelIndex& index) {
     RecordItem record;

@@ -6,8 +6,8 @@
 #include <QVBoxLayout>
 
 #include "client/alarm/AlarmConfigPanel.h"
-#include "client/controller/ObjectRegistry.h"
 #include "client/foundation/InitLanguage.h"
+#include "client/foundation/ObjectRegistry.h"
 #include "client/shell/LocalConfigPanel.h"
 #include "client/shell/ToolPanel.h"
 #include "client/tour/DecCofingPanel.h"

@@ -2,7 +2,7 @@
 
 #include "client/widgets/DeviceFilterModels.h"
 
-#include "client/widgets/ItemRoles.h"
+#include "client/foundation/ItemRoles.h"
 
 CMyFilterProxyModel::CMyFilterProxyModel(QObject* parent) : QSortFilterProxyModel(parent) {
     setFilterKeyColumn(0);

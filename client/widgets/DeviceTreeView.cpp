@@ -10,8 +10,8 @@
 #include <QScrollBar>
 
 #include "client/foundation/InitLanguage.h"
+#include "client/foundation/ItemRoles.h"
 #include "client/widgets/DeviceFilterModels.h"
-#include "client/widgets/ItemRoles.h"
 
 CMyFilterTreeView::CMyFilterTreeView(QWidget* parent)
     : QTreeView(parent), m_proxy(new CMyFilterProxyModel(this)) {

@@ -10,7 +10,7 @@
 #include <QPainter>
 
 #include "client/foundation/InitLanguage.h"
-#include "client/widgets/ItemRoles.h"
+#include "client/foundation/ItemRoles.h"
 
 void paintCloseIcon(QPainter* painter, const QStyleOptionViewItem& option) {
     const char* file = (option.state & QStyle::State_Selected) ? "/icon/closebutton.png"

@@ -8,7 +8,7 @@
 #include <QMimeData>
 #include <QPainter>
 
-#include "client/widgets/ItemRoles.h"
+#include "client/foundation/ItemRoles.h"
 #include "client/widgets/ListWidget.h"
 
 namespace {

@@ -73,10 +73,69 @@ hits=$(src client/playback | grep -v '^client/playback/PlayBackPanel\.' |
 # includes them: the program's start-up sits on the shell, the shell on the pages.
 check client/shell 'sdk/|client/app/' "the shell bypasses the controller or includes the program"
 check client/app 'sdk/' "the program bypasses the controller"
-for d in client/foundation client/widgets client/controller client/live client/playback \
-         client/alarm client/map client/tour; do
+for d in client/foundation client/widgets client/services client/controller client/live \
+         client/wall client/playback client/alarm client/map client/tour; do
   check "$d" 'client/(shell|app)/' "$d includes the shell or the program"
 done
+
+# The client's floors: foundation, widgets, services (what the controller uses of alarm, map
+# and tour, in client/services/<feature>), controller, wall, pages (live, playback, alarm, map,
+# tour), shell, program. The services stand on the foundation alone; the controller includes
+# no page and not the wall; a page includes of the controller its headers, not the internals
+# of CClient (its parts and its private half).
+pages='live|wall|playback|alarm|map|tour'
+check client/services "client/(widgets|controller|${pages})/" "a service reaches above the foundation"
+check client/controller "client/(${pages})/" "the controller includes a page or the wall"
+for d in client/live client/wall client/playback client/alarm client/map client/tour \
+         client/shell client/app; do
+  check "$d" 'client/controller/(parts/|[^"]*Private\.h|[^"]*\.cpp)' "$d reaches into the controller"
+done
+
+# No link cycle among the libraries of client/, embed/ and browser/: every target_link_libraries
+# of their CMakeLists.txt files is an edge between two targets the tree defines, and a path that
+# comes back to where it began names its libraries and the files that link them.
+cycles=$(find client embed browser -name CMakeLists.txt 2>/dev/null | sort | xargs -r awk '
+  { sub(/#.*/, ""); text[FILENAME] = text[FILENAME] " " $0 }
+  END {
+    for (f in text) {
+      t = text[f]
+      while (match(t, /add_(library|executable)\([[:space:]]*[A-Za-z0-9_]+/)) {
+        s = substr(t, RSTART, RLENGTH); sub(/.*\([[:space:]]*/, "", s); defined[s] = 1
+        t = substr(t, RSTART + RLENGTH)
+      }
+    }
+    for (f in text) {
+      t = text[f]
+      while (match(t, /target_link_libraries\([^)]*\)/)) {
+        call = substr(t, RSTART + 22, RLENGTH - 23); t = substr(t, RSTART + RLENGTH)
+        n = split(call, w, /[[:space:]]+/); from = ""
+        for (i = 1; i <= n; i++) {
+          if (w[i] == "") continue
+          if (from == "") { from = w[i]; continue }
+          if (w[i] in defined && !((from, w[i]) in edge)) {
+            edge[from, w[i]] = f; out[from] = out[from] " " w[i]
+          }
+        }
+      }
+    }
+    for (a in out) walk(a, a, a, "")
+  }
+  # Depth-first from start; path and files are the way so far.
+  function walk(start, node, path, files,    k, m, next_, i, key) {
+    m = split(out[node], next_, " ")
+    for (i = 1; i <= m; i++) {
+      key = edge[node, next_[i]]
+      if (next_[i] == start) { report(path " -> " start, files " " key); continue }
+      if (index(" " path " ", " " next_[i] " ") || next_[i] < start) continue
+      walk(start, next_[i], path " -> " next_[i], files " " key)
+    }
+  }
+  function report(path, files,    u, seen, i, n, list) {
+    n = split(files, u, " "); list = ""
+    for (i = 1; i <= n; i++) if (!(u[i] in seen)) { seen[u[i]] = 1; list = list " " u[i] }
+    print path " (" substr(list, 2) ")"
+  }')
+[ -n "$cycles" ] && { echo "$cycles" | sed 's/^/layering: link cycle: /'; status=1; }
 
 [ $status -eq 0 ] && echo "include rules hold"
 exit $status

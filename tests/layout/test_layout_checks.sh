@@ -22,6 +22,13 @@ put "$good" tests/sdk/test_clock.cpp '// The clock.\n#include "sdk/core/bus/Cloc
 put "$good" sdk/api/Exports.cpp '// The exports.\n#include "sdk/media/live/Live.h"\n'
 put "$good" tools/platform-sim/cms/Cms.cpp '// A server.\n#include "sdk/protocol/base/Field.h"\n'
 put "$good" embed/picturemaps/Files.cpp '// Files over HTTP.\n#include "sdk/protocol/tcp/TPTCPClient.h"\n'
+put "$good" client/services/alarm/Mail.cpp '// Mail.\n#include "client/foundation/Notice.h"\n'
+put "$good" client/controller/Mails.cpp '// Mails.\n#include "client/services/alarm/Mail.h"\n'
+put "$good" client/map/MapPage.cpp '// A page.\n#include "client/controller/Client.h"\n'
+put "$good" client/controller/CMakeLists.txt \
+  '# The controller.\nadd_library(client_controller STATIC Mails.cpp)\ntarget_link_libraries(client_controller\n  PUBLIC client_alarm_service # mails\n  PRIVATE Qt5::Core)\n'
+put "$good" client/map/CMakeLists.txt \
+  'add_library(client_map_page STATIC MapPage.cpp)\ntarget_link_libraries(client_map_page PRIVATE client_controller)\n'
 
 # One row a fault: the check that must catch it, the file added, and its text.
 faults=(
@@ -32,6 +39,10 @@ faults=(
   "check_includes.sh|tools/platform-sim/cms/Past.cpp|// Reaches past.\n#include \"sdk/core/bus/Clock.h\"\n"
   "check_includes.sh|embed/picturemaps/Deep.cpp|// Reaches in.\n#include \"sdk/protocol/messages/Msg.h\"\n"
   "check_includes.sh|embed/Host.cpp|// Reaches in.\n#include \"sdk/protocol/http/HTTPRequest.h\"\n"
+  "check_includes.sh|client/services/tour/Up.cpp|// Reaches up.\n#include \"client/controller/Client.h\"\n"
+  "check_includes.sh|client/controller/Page.cpp|// Reaches up.\n#include \"client/alarm/NoticeBar.h\"\n"
+  "check_includes.sh|client/tour/Deep.cpp|// Reaches in.\n#include \"client/controller/ClientPrivate.h\"\n"
+  "check_includes.sh|client/services/alarm/CMakeLists.txt|add_library(client_alarm_service STATIC Mail.cpp)\ntarget_link_libraries(client_alarm_service PRIVATE\n  client_controller)\n"
   "check_purpose_lines.sh|tests/sdk/test_bare.cpp|#include \"sdk/core/bus/Clock.h\"\n"
   "check_purpose_lines.sh|bench/Late.h|#pragma once\n\n#include <string>\n// Too late.\n"
   "check_purpose_lines.sh|platform/render/Empty.h|"

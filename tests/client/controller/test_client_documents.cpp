@@ -10,11 +10,11 @@
 
 #include "client/controller/Client.h"
 #include "client/controller/ClientDocuments.h"
-#include "client/controller/ObjectRegistry.h"
 #include "client/controller/PlayWndManager.h"
+#include "client/foundation/ObjectRegistry.h"
 #include "client/live/VideoWindow.h"
 #include "client/live/VideoWnd.h"
-#include "client/tour/ProjectCommandHandler.h"
+#include "client/services/tour/ProjectCommandHandler.h"
 #include "sdk/core/bus/Clock.h"
 #include "sdk/protocol/messages/CYQOperationList.h"
 #include "tests/client/controller/ClientE2eFixture.h"

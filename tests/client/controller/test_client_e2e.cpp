@@ -6,11 +6,11 @@
 #include <QTemporaryFile>
 #include <QTimer>
 
-#include "client/alarm/EmailPro.h"
 #include "client/controller/Client.h"
 #include "client/controller/DeviceManager.h"
 #include "client/controller/PlayWndManager.h"
-#include "client/widgets/ItemRoles.h"
+#include "client/foundation/ItemRoles.h"
+#include "client/services/alarm/EmailPro.h"
 #include "sdk/protocol/messages/CYQOperationList.h"
 #include "tests/client/controller/ClientE2eFixture.h"
 #include "tests/client/controller/OrgTextTestSupport.h"

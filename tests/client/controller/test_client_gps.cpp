@@ -12,7 +12,7 @@
 #include "client/controller/Client.h"
 #include "client/controller/DeviceManager.h"
 #include "client/controller/PlayWindow.h"
-#include "client/map/GPSRMCParse.h"
+#include "client/services/map/GPSRMCParse.h"
 #include "sdk/protocol/messages/CYQOperationList.h"
 #include "tests/client/controller/ClientE2eFixture.h"
 #include "tests/client/controller/GpsTrackTestSupport.h"

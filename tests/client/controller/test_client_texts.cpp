@@ -5,12 +5,12 @@
 
 #include <thread>
 
-#include "client/alarm/EmailPro.h"
 #include "client/controller/Client.h"
 #include "client/controller/ClientPrivate.h"
 #include "client/controller/DeviceManager.h"
 #include "client/controller/PlayWndManager.h"
 #include "client/controller/PlaybackProgress.h"
+#include "client/services/alarm/EmailPro.h"
 #include "common/xml/OrganizationTree.h"
 #include "tests/client/controller/ControllerFixture.h"
 #include "tests/client/controller/OrgTextTestSupport.h"

@@ -4,7 +4,7 @@
 #include <QStandardItemModel>
 
 #include "client/controller/DeviceManager.h"
-#include "client/widgets/ItemRoles.h"
+#include "client/foundation/ItemRoles.h"
 #include "common/xml/OrganizationTree.h"
 #include "tests/client/controller/ControllerFixture.h"
 #include "tests/client/controller/OrgTextTestSupport.h"

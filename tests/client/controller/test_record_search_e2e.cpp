@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "client/controller/RecordSearch.h"
-#include "client/widgets/ItemRoles.h"
+#include "client/foundation/ItemRoles.h"
 #include "sdk/protocol/messages/CYQCmsMediaMessages.h"
 #include "tests/client/controller/ClientE2eFixture.h"
 

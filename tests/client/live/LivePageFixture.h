@@ -11,6 +11,7 @@
 
 #include <memory>
 
+#include "client/foundation/ItemRoles.h"
 #include "client/live/DeviceTree.h"
 #include "client/live/DisplayBox.h"
 #include "client/live/MonitorPanel.h"
@@ -18,7 +19,6 @@
 #include "client/live/RenderFrame.h"
 #include "client/live/VideoWnd.h"
 #include "client/widgets/DeviceTreeView.h"
-#include "client/widgets/ItemRoles.h"
 #include "sdk/core/bus/Clock.h"
 #include "sdk/protocol/messages/CYQDmsMessages.h"
 #include "tests/client/controller/LiveFixture.h"

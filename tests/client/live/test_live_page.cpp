@@ -13,7 +13,7 @@
 #include <QTimer>
 
 #include "client/alarm/NoticeBar.h"
-#include "client/controller/ObjectRegistry.h"
+#include "client/foundation/ObjectRegistry.h"
 #include "client/live/CruiseCfgDlg.h"
 #include "client/live/PTZExtendPanel.h"
 #include "client/live/PtzCtrlPanel.h"

@@ -22,6 +22,7 @@
 
 #include <memory>
 
+#include "client/foundation/ItemRoles.h"
 #include "client/live/RenderFrame.h"
 #include "client/live/SubWidget.h"
 #include "client/live/VideoWidget.h"
@@ -32,7 +33,6 @@
 #include "client/playback/SearchResultPanel.h"
 #include "client/playback/TimePanel.h"
 #include "client/widgets/DeviceFilterModels.h"
-#include "client/widgets/ItemRoles.h"
 #include "client/widgets/MyTabWidget.h"
 #include "tests/client/controller/PlaybackFixture.h"
 #include "tests/client/playback/ItemViewTestSupport.h"

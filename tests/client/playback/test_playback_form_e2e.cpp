@@ -17,11 +17,11 @@
 #include <cstring>
 
 #include "client/controller/RecordSearch.h"
+#include "client/foundation/ItemRoles.h"
 #include "client/playback/PlaybackOption.h"
 #include "client/playback/RecordSelection.h"
 #include "client/playback/SearchResultPanel.h"
 #include "client/widgets/DeviceFilterModels.h"
-#include "client/widgets/ItemRoles.h"
 #include "client/widgets/MyTabWidget.h"
 #include "sdk/protocol/messages/CYQOperationList.h"
 #include "tests/client/controller/GpsTrackTestSupport.h"

@@ -11,10 +11,10 @@
 
 #include "client/controller/RecordSearch.h"
 #include "client/foundation/InitLanguage.h"
+#include "client/foundation/ItemRoles.h"
 #include "client/playback/PlaybackRules.h"
 #include "client/playback/RecordSelection.h"
 #include "client/playback/SearchResultPanel.h"
-#include "client/widgets/ItemRoles.h"
 
 using playbackrules::ActionButtons;
 using playbackrules::actionButtons;

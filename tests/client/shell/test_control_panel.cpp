@@ -8,7 +8,7 @@
 
 #include "client/alarm/AlarmConfigPanel.h"
 #include "client/controller/Client.h"
-#include "client/controller/ObjectRegistry.h"
+#include "client/foundation/ObjectRegistry.h"
 #include "client/shell/ContralPanel.h"
 #include "client/shell/LocalConfigPanel.h"
 #include "client/shell/ToolPanel.h"

@@ -4,7 +4,7 @@
 
 #include <QVector>
 
-#include "client/widgets/ItemRoles.h"
+#include "client/foundation/ItemRoles.h"
 
 namespace {
 const OrgRow kOrganisation[] = {

@@ -9,12 +9,12 @@
 #include <QVBoxLayout>
 
 #include "client/foundation/InitLanguage.h"
+#include "client/foundation/ItemRoles.h"
 #include "client/foundation/Skin.h"
 #include "client/widgets/DeviceTreeView.h"
 #include "client/widgets/DrawerBox.h"
 #include "client/widgets/FilterWidget.h"
 #include "client/widgets/FloatingFrame.h"
-#include "client/widgets/ItemRoles.h"
 #include "client/widgets/ListWidget.h"
 #include "client/widgets/MyTabWidget.h"
 #include "client/widgets/TableTree.h"

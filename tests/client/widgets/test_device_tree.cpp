@@ -10,10 +10,10 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include "client/foundation/ItemRoles.h"
 #include "client/widgets/DeviceFilterModels.h"
 #include "client/widgets/DeviceTreeView.h"
 #include "client/widgets/FilterWidget.h"
-#include "client/widgets/ItemRoles.h"
 #include "tests/client/widgets/DeviceModelFixture.h"
 
 namespace {

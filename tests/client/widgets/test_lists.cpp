@@ -12,7 +12,7 @@
 #include <QTest>
 
 #include "client/foundation/InitLanguage.h"
-#include "client/widgets/ItemRoles.h"
+#include "client/foundation/ItemRoles.h"
 #include "client/widgets/ListWidget.h"
 #include "client/widgets/TableTree.h"
 

@@ -8,7 +8,7 @@
 #include <cstring>
 #include <memory>
 
-#include "client/map/GPSRMCParse.h"
+#include "client/services/map/GPSRMCParse.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "client/map/GPSRMCParse.h"
+#include "client/services/map/GPSRMCParse.h"
 #include "tools/platform-sim/app/SimVehicles.h"
 
 namespace {

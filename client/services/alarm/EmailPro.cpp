@@ -1,6 +1,6 @@
 // The mail sender thread: settings and queue under one lock; until delivery exists it only waits.
 
-#include "client/alarm/EmailPro.h"
+#include "client/services/alarm/EmailPro.h"
 
 #include <QMutexLocker>
 

@@ -1,6 +1,6 @@
 // The named-object registry, with guarded pointers so that a destroyed object reads as null.
 
-#include "client/controller/ObjectRegistry.h"
+#include "client/foundation/ObjectRegistry.h"
 
 #include <QHash>
 #include <QPointer>

@@ -1,6 +1,6 @@
 // The tour runner stand-in keeps its plan and running flag; the handler is made on first use.
 
-#include "client/tour/ProjectCommandHandler.h"
+#include "client/services/tour/ProjectCommandHandler.h"
 
 #include "common/xml/MonitorScheme.h"
 

@@ -1,6 +1,6 @@
 // The decoder window layouts: with no document to write, a save is refused as bad input.
 
-#include "client/tour/CameraLayoutManager.h"
+#include "client/services/tour/CameraLayoutManager.h"
 
 #include "common/xml/XmlDocument.h"
 

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "client/map/GPSRMCParse.h"
+#include "client/services/map/GPSRMCParse.h"
 #include "tests/support/FuzzSeeds.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size);

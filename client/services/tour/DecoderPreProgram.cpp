@@ -1,6 +1,6 @@
 // The pre-program store: it checks and keeps the text it reads, and prints it or an empty one.
 
-#include "client/tour/DecoderPreProgram.h"
+#include "client/services/tour/DecoderPreProgram.h"
 
 #include <tinyxml.h>
 

@@ -1,8 +1,8 @@
 // The alarm receiver's stand-in: registered as "AlarmManager", it drops the SDK's alarms.
 
-#include "client/alarm/AlarmManager.h"
+#include "client/services/alarm/AlarmManager.h"
 
-#include "client/controller/ObjectRegistry.h"
+#include "client/foundation/ObjectRegistry.h"
 
 CAlarmManager::CAlarmManager(QObject* parent) : QObject(parent) {
     registerObject(QStringLiteral("AlarmManager"), this);

@@ -1,6 +1,6 @@
 // Decodes the upload text's sections: the RMC fix, sensor vector, status digits and info text.
 
-#include "client/map/GPSRMCParse.h"
+#include "client/services/map/GPSRMCParse.h"
 
 #include <iconv.h>
 

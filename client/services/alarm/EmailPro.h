@@ -8,7 +8,7 @@
 #include <QStringList>
 #include <QThread>
 
-#include "client/alarm/EmailConfig.h"
+#include "client/services/alarm/EmailConfig.h"
 
 // One queued notice mail: its subject and the body pieces, which the sender writes one after
 // the other (each piece carries its own line end).
