@@ -384,27 +384,37 @@ void CDisplayBox::onShowModeChanged(void* window, int mode) {
     if (!record || record->playHandle == 0) {
         return;
     }
-    const int wanted = mode == 2 ? kMainStream : kSubStream;
+    // The return also comes from a rebuild that ended the enlargement (a split change, a page
+    // closed), after which this window may already play its saved stream: the others are given
+    // back all the same.
+    if (mode == 0) {
+        m_showModes[hwnd] = mode;
+        giveBack(saved);
+        return;
+    }
+    const int wanted = kMainStream;
     m_showModes[hwnd] = mode;
     if (!client()->localSettings()->singleMulty || record->stream == wanted) {
         return;
     }
-    if (mode == 2) {
-        const QString channelId = record->channelId;
-        QList<SavedWindow>& list = m_saved[hwnd];
-        list += channelWindows(channelId, 0);
-        client()->onOpenVideo(hwnd, channelId, kMainStream, kLiveOpen, QString());
-        const int page = pageOf(hwnd);
-        for (const SavedWindow& entry : QList<SavedWindow>(list)) {
-            if (entry.window != hwnd && onOtherPage(entry.window, page) &&
-                stillFor(entry, channelId)) {
-                client()->onOpenVideo(entry.window, channelId, kMainStream, kLiveOpen, QString());
-            }
+    const QString channelId = record->channelId;
+    QList<SavedWindow>& list = m_saved[hwnd];
+    list += channelWindows(channelId, 0);
+    client()->onOpenVideo(hwnd, channelId, kMainStream, kLiveOpen, QString());
+    const int page = pageOf(hwnd);
+    for (const SavedWindow& entry : QList<SavedWindow>(list)) {
+        if (entry.window != hwnd && onOtherPage(entry.window, page) && stillFor(entry, channelId)) {
+            client()->onOpenVideo(entry.window, channelId, kMainStream, kLiveOpen, QString());
         }
-        return;
     }
+}
+
+void CDisplayBox::giveBack(const QList<SavedWindow>& saved) {
     for (const SavedWindow& entry : saved) {
-        if (stillFor(entry, entry.channelId)) {
+        const CPlayWndInfo* record = registry()->liveWindows().value(entry.window);
+        const bool already = record && record->playHandle != 0 &&
+                             record->channelId == entry.channelId && record->stream == entry.stream;
+        if (!already && stillFor(entry, entry.channelId)) {
             client()->onOpenVideo(entry.window, entry.channelId, entry.stream, kLiveOpen,
                                   QString());
         }

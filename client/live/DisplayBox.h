@@ -134,6 +134,8 @@ private:
     bool onOtherPage(HWND window, int page) const;
     // Whether a saved window may be reopened with that channel: it is free or still shows it.
     bool stillFor(const SavedWindow& entry, const QString& channelId) const;
+    // Reopens each saved window that still may be with its saved stream, unless it plays so.
+    void giveBack(const QList<SavedWindow>& saved);
     int pageOf(HWND window) const;
     HWND activeWindow() const;
     void applySliders(const CPlayWndInfo* record);

@@ -93,6 +93,15 @@ void CVideoWindow::SetShowWndNum(int n) {
 
 void CVideoWindow::updateLayout() {
     relayout(true);
+    if (m_enlarged == nullptr) {
+        return;
+    }
+    void* enlarged = m_enlarged;
+    m_enlarged = nullptr;
+    if (m_mode == kModeEnlarged) {
+        m_mode = m_shown == 1 ? kModeSingle : kModeGrid;
+    }
+    emit showModeChanged(enlarged, kModeGrid);
 }
 
 void CVideoWindow::relayout(bool install) {
@@ -134,7 +143,9 @@ void CVideoWindow::changeShowMode(void* hwnd) {
             w->setVisible(w->getHWND() == hwnd);
         }
         m_mode = kModeEnlarged;
+        m_enlarged = hwnd;
     } else if (m_mode == kModeEnlarged) {
+        m_enlarged = nullptr;
         const int n = qMax(1, m_shown);
         for (int i = 0; i < m_windows.size(); ++i) {
             m_windows.at(i)->setVisible(i < n);

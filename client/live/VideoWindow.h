@@ -39,6 +39,8 @@ public:
 
 public slots:
     void SetShowWndNum(int n);
+    // Rebuilds the grid of the first n windows; an enlargement it ends is reported as a
+    // return to mode 0, so that what the enlargement changed is given back.
     virtual void updateLayout();
     void changeShowMode(void* hwnd);
 
@@ -50,4 +52,5 @@ private:
     int m_shown = 0;
     QList<CVideoWidget*> m_windows;
     int m_mode = kModeGrid;
+    void* m_enlarged = nullptr;  // the window that fills the page in mode 2
 };

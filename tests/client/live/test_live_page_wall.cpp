@@ -8,6 +8,7 @@
 #include "client/live/PtzCtrlPanel.h"
 #include "client/live/SideBar.h"
 #include "client/live/SubWidget.h"
+#include "client/live/VideoWindow.h"
 #include "client/live/WallSideBar.h"
 #include "tests/client/live/LivePageFixture.h"
 #include "tests/support/QtWaitUntil.h"
@@ -97,6 +98,31 @@ TEST_F(LivePageTest, PooledFloatingWindowLeavesTheDesktop) {
     EXPECT_TRUE(QtWaitUntil([&] { return surface->isVisible(); }));
     clickWindow(3);
     EXPECT_EQ(CPlayWndManager::instance()->activeWindow, outer);
+}
+
+// ---- An enlargement ended by a rebuild ----
+
+// SingleMulty: window 0 enlarged takes the main stream; split "9" rebuilds the grid, which
+// ends the enlargement as a double click would: both windows play the sub stream again.
+TEST_F(LivePageTest, SplitChangeEndsTheEnlargementAndGivesTheStreamsBack) {
+    ASSERT_TRUE(playSubStreamInTwoWindows());
+    doubleClickWindow(0);
+    ASSERT_TRUE(QtWaitUntil([&] { return recordAt(0)->stream == 1 && recordAt(0)->playing == 1; }));
+    ASSERT_EQ(box()->savedWindows(window(0)).size(), 2);
+    QTest::mouseClick(countButton(9), Qt::LeftButton);
+    ASSERT_EQ(wall()->GetPageWndNum(0), 9);
+    EXPECT_EQ(wall()->GetPage(0)->showMode(), CVideoWindow::kModeGrid);
+    EXPECT_TRUE(box()->savedWindows(window(0)).isEmpty());
+    EXPECT_TRUE(QtWaitUntil([&] {
+        return playing(2) == QStringList{"car-1-1", "car-1-1"} && recordAt(0)->stream == 2 &&
+               recordAt(1)->stream == 2 && recordAt(0)->playing == 1 && recordAt(1)->playing == 1;
+    })) << recordAt(0)->stream
+        << recordAt(1)->stream;
+    EXPECT_TRUE(wall()->GetWidget(window(1))->isVisible());
+    // A double click now enlarges again (the page left mode 2 with the rebuild).
+    doubleClickWindow(1);
+    EXPECT_EQ(wall()->GetPage(0)->showMode(), CVideoWindow::kModeEnlarged);
+    EXPECT_FALSE(wall()->GetWidget(window(0))->isVisible());
 }
 
 }  // namespace
