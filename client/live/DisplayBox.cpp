@@ -461,6 +461,10 @@ void CDisplayBox::onVideoOpened(const QString& channelId, HWND window) {
 }
 
 void CDisplayBox::onVideoClosed(const QString&, HWND window) {
+    // The record's region flag went with the video: the surface leaves region mode and its
+    // outline goes, so that the next video starts as the menu says.
+    m_wall->SetSelectMode(window, 0);
+    m_wall->ShowRegionOutline(window, QPoint(), QPoint());
     QPointer<CVideoWnd> wall = m_wall;
     QTimer::singleShot(1, this, [wall, window] {
         if (wall) {

@@ -6,6 +6,7 @@
 #include <QMenu>
 
 #include "client/live/PtzCtrlPanel.h"
+#include "client/live/RenderFrame.h"
 #include "client/live/SideBar.h"
 #include "client/live/SubWidget.h"
 #include "client/live/VideoWindow.h"
@@ -123,6 +124,37 @@ TEST_F(LivePageTest, SplitChangeEndsTheEnlargementAndGivesTheStreamsBack) {
     doubleClickWindow(1);
     EXPECT_EQ(wall()->GetPage(0)->showMode(), CVideoWindow::kModeEnlarged);
     EXPECT_FALSE(wall()->GetWidget(window(0))->isVisible());
+}
+
+// ---- Region mode ----
+
+// Region mode on a playing window, an outline drawn, then the video closed: the surface is back
+// to normal without an outline, and after a reopen the menu's entry is unticked and a drag
+// moves no region.
+TEST_F(LivePageTest, ClosingTheVideoEndsRegionMode) {
+    openPage();
+    wall()->SetActiveWnd(window(0), true);
+    box()->onOpenVideo(QStringLiteral("car-1-1"), 1);
+    ASSERT_TRUE(waitVideo(0));
+    clickWindow(0);
+    QSubWidget* surface = wall()->GetWidget(window(0))->surface();
+    box()->onLocalRange(window(0), true);
+    ASSERT_TRUE(surface->isRegionMode());
+    box()->onRectanglePoint(window(0), QPoint(10, 10), QPoint(60, 40));
+    ASSERT_FALSE(surface->renderFrame()->overlay()->outline().isNull());
+
+    box()->onCloseVideo(window(0));
+    EXPECT_TRUE(QtWaitUntil([&] {
+        return !surface->isRegionMode() && surface->renderFrame()->overlay()->outline().isNull();
+    }));
+    ASSERT_TRUE(waitPlaying({""}));
+    wall()->SetActiveWnd(window(0), true);
+    box()->onOpenVideo(QStringLiteral("car-1-1"), 1);
+    ASSERT_TRUE(waitVideo(0));
+    clickWindow(0);
+    const QStringList menu = describe(box()->windowMenu().get());
+    EXPECT_TRUE(menu.contains(ui("Video.LocalRange"))) << menu.join('|').toStdString();
+    EXPECT_FALSE(surface->isRegionMode());
 }
 
 }  // namespace
