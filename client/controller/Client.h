@@ -117,6 +117,8 @@ public:
     LocalSettings* localSettings() { return &m_settings; }
     bool multiPage() const { return m_settings.multiPage; }
     int loadLocalSettings();
+    // Write Config.ini: 0, or P_CLIENT_ERR_GENERAL when it could not be written (commit then
+    // keeps the backup copy).
     int saveLocalSettings();
     int commitLocalSettings();
     void loadAlarmSoundPaths();

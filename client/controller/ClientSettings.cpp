@@ -16,15 +16,18 @@ int CClient::loadLocalSettings() {
 }
 
 int CClient::saveLocalSettings() {
-    localsettings::save(m_settings, appPath());
+    const bool saved = localsettings::save(m_settings, appPath());
     P_Client_SetMediaProtocol(1);
-    return 0;
+    return saved ? 0 : P_CLIENT_ERR_GENERAL;
 }
 
 int CClient::commitLocalSettings() {
-    saveLocalSettings();
-    QFile::remove(localsettings::backupFile(appPath()));
-    return 0;
+    const int result = saveLocalSettings();
+    // The backup stays while Config.ini could not be written: it restores the file at start.
+    if (result == 0) {
+        QFile::remove(localsettings::backupFile(appPath()));
+    }
+    return result;
 }
 
 void CClient::loadAlarmSoundPaths() {

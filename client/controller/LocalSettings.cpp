@@ -201,7 +201,7 @@ EmailConfig load(LocalSettings& s, const QString& appPath) {
     return email;
 }
 
-void save(const LocalSettings& s, const QString& appPath) {
+bool save(const LocalSettings& s, const QString& appPath) {
     const QString config = configFile(appPath);
     copyKeepingTarget(config, backupFile(appPath));
     CIniSettings ini(config);
@@ -216,6 +216,7 @@ void save(const LocalSettings& s, const QString& appPath) {
     ini.setValue(QStringLiteral("LocalSet_Info/AlarmVideo"), s.alarmVideo);
     ini.setValue(QStringLiteral("LocalSet_Info/UseAccessory"), s.useAccessory);
     ini.setValue(QStringLiteral("LocalSet_Info/SingleMulty"), s.singleMulty);
+    return ini.sync();
 }
 
 void saveEmail(const QString& appPath, const EmailConfig& c, bool alarmEmail, bool offlineEmail) {

@@ -57,8 +57,9 @@ QString soundFile(const QString& appPath);   // "sound.ini"
 // is rewritten in its enciphered form.
 EmailConfig load(LocalSettings& settings, const QString& appPath);
 
-// Backs Config.ini up to tempConfig (an older backup stays) and writes the record's keys.
-void save(const LocalSettings& settings, const QString& appPath);
+// Backs Config.ini up to tempConfig (an older backup stays) and writes the record's keys;
+// false when Config.ini could not be written.
+bool save(const LocalSettings& settings, const QString& appPath);
 
 // Writes the e-mail keys and both flags.
 void saveEmail(const QString& appPath, const EmailConfig& config, bool alarmEmail,

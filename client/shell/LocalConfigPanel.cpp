@@ -2,8 +2,8 @@
 
 #include "client/shell/LocalConfigPanel.h"
 
-#include <QApplication>
 #include <QDir>
+#include <QFile>
 #include <QIntValidator>
 
 #include "client/controller/Client.h"
@@ -153,23 +153,20 @@ void CLocalConfigPanel::applySettings() {
     settings->picPath = m_lePicturePath->text();
     settings->recordPath = m_leHandleRdPath->text();
     settings->alarmVideo = m_ckbAlarmVideo->isChecked();
-    CClient::instance()->commitLocalSettings();
+    if (CClient::instance()->commitLocalSettings() != 0) {
+        inform(this, text("Tip.Save failed!"));
+        return;
+    }
     updateAutoStart();
 
     if (!languageChanged) {
         inform(this, text("Tip.Save success!"));
         return;
     }
-    const QString question = QStringLiteral("%1\n%2\n%3")
-                                 .arg(text("Tip.Save success!"),
-                                      text("Tip.Language&some changed will be in effect after "
-                                           "the restart!"),
-                                      text("Tip.Will you restart now?"));
-    if (inform(this, question, ModalBoxButton::Ok | ModalBoxButton::Cancel, ModalBoxButton::Ok) ==
-        ModalBoxButton::Ok) {
-        QApplication::closeAllWindows();
-        QCoreApplication::exit(CClient::kRestartExitCode);
-    }
+    // No restart is offered: the operator restarts when it suits, in the language now stored.
+    inform(this, QStringLiteral("%1\n%2").arg(text("Tip.Save success!"),
+                                              text("Tip.Language&some changed will be in effect "
+                                                   "after the restart!")));
 }
 
 void CLocalConfigPanel::updateAutoStart() {
@@ -186,7 +183,7 @@ void CLocalConfigPanel::browseFolder(QLineEdit* box, const char* tooLongKey) {
     if (folder.isEmpty()) {
         return;
     }
-    if (folder.length() > kMaxFolderLength) {
+    if (QFile::encodeName(folder).size() > kMaxFolderBytes) {
         inform(this, text(tooLongKey));
         return;
     }

@@ -8,14 +8,18 @@
 // The page on which the operator edits the client's local settings: interface language, start
 // with the desktop session, the live-view options, the picture and record folders and the
 // length of local record files. It keeps no settings of its own: it shows and edits the
-// controller's LocalSettings record, asks the controller to write them, maintains the autostart
-// entry, and after a language change offers to restart the program (exit code 773).
+// controller's LocalSettings record, asks the controller to write them (and says when that
+// failed), maintains the autostart entry, and after a language change tells that it applies at
+// the next start.
 class CLocalConfigPanel : public QFrame, public Ui::CLocalConfigPanel {
     Q_OBJECT
 public:
-    // Longest folder the page takes, in characters: the stored paths leave room for 40
-    // characters of file name in 256.
-    static constexpr int kMaxFolderLength = 256 - 40;
+    // Room a folder leaves for the names of the files it holds, in bytes: a download's
+    // "_<14 digits>_<14 digits>.part" with its separator, and the device and channel names.
+    static constexpr int kFileNameRoom = 100;
+    // Longest folder the page takes, in bytes of its local 8-bit name: with a file name it stays
+    // within the 255 bytes of a path that the SDK takes.
+    static constexpr int kMaxFolderBytes = 255 - kFileNameRoom;
     static constexpr int kMaxRecordMinutes = 120;
 
     explicit CLocalConfigPanel(QWidget* parent);
@@ -34,7 +38,7 @@ protected:
 
 private:
     void initText();
-    // Asks for a folder; refuses one longer than kMaxFolderLength with the message of the key.
+    // Asks for a folder; refuses one longer than kMaxFolderBytes with the message of the key.
     void browseFolder(QLineEdit* box, const char* tooLongKey);
     void updateAutoStart();
 };

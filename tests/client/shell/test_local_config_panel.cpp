@@ -1,7 +1,7 @@
 // The local configuration page as an operator uses it: what it shows of the controller's local
 // settings, what Apply stores and writes, the record length it refuses, the stream options that
-// depend on each other, the folders it takes, the autostart entry and the restart it offers
-// after a language change.
+// depend on each other, the folders it takes, the autostart entry, a save that failed and the
+// language change that applies at the next start.
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -202,15 +202,20 @@ TEST_F(LocalConfigPanelTest, SingleMultiCouplesTheSubStreamBox) {
     EXPECT_TRUE(settings()->useAccessory);
 }
 
-// 216 characters plus 40 of file name fit in 256; one more is refused.
-TEST_F(LocalConfigPanelTest, FoldersUpTo216CharactersAreTaken) {
+// Folders are counted in bytes of their file-system name, with room for the file names they
+// hold: the longest one taken leaves that room in the SDK's 255 bytes; one byte more, or the
+// same count of characters that take two bytes each, is refused.
+TEST_F(LocalConfigPanelTest, FoldersAreTakenByTheirLengthInBytes) {
     settings()->picPath = QStringLiteral("/old/pictures");
     settings()->recordPath = QStringLiteral("/old/records");
     CLocalConfigPanel& p = page();
-    const QString fits = QLatin1Char('/') + QString(215, QLatin1Char('f'));
-    const QString tooLong = fits + QLatin1Char('g');
-    ASSERT_EQ(fits.size(), 216);
-
+    const QString fits =
+        QLatin1Char('/') + QString(CLocalConfigPanel::kMaxFolderBytes - 1, QLatin1Char('f'));
+    ASSERT_EQ(QFile::encodeName(fits).size() + CLocalConfigPanel::kFileNameRoom, 255);
+    const QString wide = QLatin1Char('/') + QString(fits.size() - 1, QChar(0x00e9));
+    ASSERT_EQ(wide.size(), fits.size());
+    ASSERT_GT(QFile::encodeName(wide).size(), CLocalConfigPanel::kMaxFolderBytes);
+    const QString tooLongs[] = {fits + QLatin1Char('g'), wide};
     struct Case {
         QToolButton* button;
         QLineEdit* box;
@@ -229,18 +234,20 @@ TEST_F(LocalConfigPanelTest, FoldersUpTo216CharactersAreTaken) {
         m_chosen = QString();  // cancelled
         QTest::mouseClick(c.button, Qt::LeftButton);
         EXPECT_EQ(c.box->text(), c.old);
-        m_chosen = tooLong;
-        QTest::mouseClick(c.button, Qt::LeftButton);
-        EXPECT_EQ(c.box->text(), c.old);
-        ASSERT_EQ(m_boxes.size(), 1);
-        EXPECT_EQ(m_boxes[0].text, ui(c.tooLongKey));
-        EXPECT_NE(m_boxes[0].text, QLatin1String(c.tooLongKey));
+        for (const QString& tooLong : tooLongs) {
+            m_chosen = tooLong;
+            QTest::mouseClick(c.button, Qt::LeftButton);
+            EXPECT_EQ(c.box->text(), c.old);
+        }
+        ASSERT_EQ(m_boxes.size(), 2);
+        EXPECT_EQ(m_boxes[1].text, ui(c.tooLongKey));
+        EXPECT_NE(m_boxes[1].text, QLatin1String(c.tooLongKey));
         m_chosen = fits;
         QTest::mouseClick(c.button, Qt::LeftButton);
         EXPECT_EQ(c.box->text(), fits);
-        EXPECT_EQ(m_boxes.size(), 1);
+        EXPECT_EQ(m_boxes.size(), 2);
     }
-    ASSERT_EQ(m_chooserRequests.size(), 6);
+    ASSERT_EQ(m_chooserRequests.size(), 8);
     EXPECT_EQ(m_chooserRequests[0].kind, FileChooserKind::Folder);
     EXPECT_EQ(m_chooserRequests[0].title, ui("Preview Directory"));
     EXPECT_EQ(m_chooserRequests[0].start, QDir::currentPath());
@@ -290,48 +297,48 @@ TEST_F(LocalConfigPanelTest, ApplyWithoutALanguageChangeNeverAsksForARestart) {
     EXPECT_EQ(m_boxes[0].buttons, ModalBoxButtons(ModalBoxButton::Ok));
 }
 
-// A new language is stored and asks for a restart; Cancel changes nothing further.
-TEST_F(LocalConfigPanelTest, LanguageChangeDeclinedKeepsTheProgramRunning) {
+// A new language is stored and told to apply at the next start; no restart is offered (the
+// program keeps running).
+TEST_F(LocalConfigPanelTest, LanguageChangeIsStoredWithoutARestart) {
     CLocalConfigPanel& p = page();
     const int chinese = p.m_cmblanguage->findText(QStringLiteral("Chinese"));
     ASSERT_GE(chinese, 0);
     p.m_cmblanguage->setCurrentIndex(chinese);
-    m_answer = ModalBoxButton::Cancel;
-    const QString question = ui("Tip.Save success!") + QLatin1Char('\n') +
-                             ui("Tip.Language&some changed will be in effect after the restart!") +
-                             QLatin1Char('\n') + ui("Tip.Will you restart now?");
-    EXPECT_EQ(apply(), QStringList{question});
-    EXPECT_EQ(m_boxes[0].buttons, ModalBoxButton::Ok | ModalBoxButton::Cancel);
-    EXPECT_EQ(m_boxes[0].defaultButton, ModalBoxButton::Ok);
+    const QString told = ui("Tip.Save success!") + QLatin1Char('\n') +
+                         ui("Tip.Language&some changed will be in effect after the restart!");
+    EXPECT_EQ(apply(), QStringList{told});
+    EXPECT_EQ(m_boxes[0].buttons, ModalBoxButtons(ModalBoxButton::Ok));
     EXPECT_EQ(settings()->language, "Chinese");
     EXPECT_EQ(configValue("skin/Language"), "Chinese");
     EXPECT_TRUE(p.isVisible());
 }
 
-// OK closes every window and ends the event loop with the restart code.
-TEST_F(LocalConfigPanelTest, LanguageChangeAcceptedEndsTheLoopWithTheRestartCode) {
+// Config.ini cannot be written (a folder stands in its place): Apply says so, never "saved",
+// and offers no restart even for a new language.
+TEST_F(LocalConfigPanelTest, ApplyShowsASaveThatFailed) {
     CLocalConfigPanel& p = page();
+    const QString config = m_appDir + QStringLiteral("/Config.ini");
+    QFile::remove(config);
+    ASSERT_TRUE(QDir().mkpath(config));
     p.m_cmblanguage->setCurrentIndex(p.m_cmblanguage->findText(QStringLiteral("Chinese")));
-    m_answer = ModalBoxButton::Ok;
-    QApplication::setQuitOnLastWindowClosed(false);
-    QTimer::singleShot(0, &p, [&] { QTest::mouseClick(p.m_btnApply, Qt::LeftButton); });
-    EXPECT_EQ(QApplication::exec(), CClient::kRestartExitCode);
-    EXPECT_FALSE(p.isVisible());
-    EXPECT_EQ(m_boxes.size(), 1);
-    EXPECT_EQ(configValue("skin/Language"), "Chinese");
+    EXPECT_EQ(apply(), QStringList{ui("Tip.Save failed!")});
+    EXPECT_NE(ui("Tip.Save failed!"), QLatin1String("Tip.Save failed!"));
+    EXPECT_EQ(m_boxes[0].buttons, ModalBoxButtons(ModalBoxButton::Ok));
+    EXPECT_TRUE(QFileInfo(config).isDir());
+    EXPECT_TRUE(p.isVisible());
 }
 
 // A stored language that no item has leaves the selection as it is; applying stores the shown
-// item and asks for a restart.
+// item and tells that it applies at the next start.
 TEST_F(LocalConfigPanelTest, UnknownStoredLanguageCountsAsAChange) {
     settings()->language = QStringLiteral("Klingon");
     CLocalConfigPanel& p = page();
     const QString shown = p.m_cmblanguage->currentText();
     EXPECT_FALSE(shown.isEmpty());
-    m_answer = ModalBoxButton::Cancel;
     apply();
     ASSERT_EQ(m_boxes.size(), 1);
-    EXPECT_EQ(m_boxes[0].buttons, ModalBoxButton::Ok | ModalBoxButton::Cancel);
+    EXPECT_TRUE(m_boxes[0].text.endsWith(
+        ui("Tip.Language&some changed will be in effect after the restart!")));
     EXPECT_EQ(settings()->language, shown);
 }
 
