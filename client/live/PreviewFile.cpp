@@ -138,7 +138,7 @@ QByteArray writePreviewLayout(const PreviewLayout& layout) {
 
 bool readPreviewLayout(const QByteArray& bytes, PreviewLayout* layout) {
     TiXmlDocument doc;
-    if (!xmldoc::ParseXmlText(doc, bytes.constData())) {
+    if (bytes.size() > kPreviewMaxBytes || !xmldoc::ParseXmlText(doc, bytes.constData())) {
         return false;
     }
     const TiXmlElement* root = doc.FirstChildElement("preview");
@@ -149,7 +149,7 @@ bool readPreviewLayout(const QByteArray& bytes, PreviewLayout* layout) {
     }
     const char* counts = monitor->Attribute("WndCount");
     const QList<QByteArray> parts = QByteArray(counts ? counts : "").split(',');
-    pages = std::min(pages, static_cast<int>(parts.size()));
+    pages = std::min({pages, static_cast<int>(parts.size()), kPreviewMaxPages});
     if (pages <= 0) {
         return false;
     }

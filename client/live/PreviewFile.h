@@ -41,8 +41,15 @@ struct PreviewLayout {
     bool complete = true;
 };
 
+// A layout has at most this many pages: each holds a window, and the live wall holds at most
+// 256 windows.
+constexpr int kPreviewMaxPages = 256;
+// Longest file read: a full wall of windows with channels, colours and play modes fits well.
+constexpr int kPreviewMaxBytes = 128 * 1024;
+
 // The file's bytes: declaration "1.0"/"UTF-8", texts in UTF-8.
 QByteArray writePreviewLayout(const PreviewLayout& layout);
-// False (and *layout untouched) when the text is not well-formed, "preview", "monitor" or
-// "Page" is missing, or no page count is usable.
+// False (and *layout untouched) when the text is longer than kPreviewMaxBytes or not
+// well-formed, "preview", "monitor" or "Page" is missing, or no page count is usable. At most
+// kPreviewMaxPages pages are read.
 bool readPreviewLayout(const QByteArray& text, PreviewLayout* layout);

@@ -13,6 +13,8 @@
 #include "client/live/PreviewFile.h"
 #include "client/live/VideoWnd.h"
 
+static_assert(kPreviewMaxPages == CDisplayBox::kMaxWindows, "a page per window at most");
+
 namespace {
 
 constexpr int kLiveOpen = 1;  // a record's open type of the live page
@@ -107,7 +109,9 @@ bool CPreviewLayout::restore(bool force) const {
     }
     QFile file(m_path);
     PreviewLayout layout;
-    if (!file.open(QIODevice::ReadOnly) || !readPreviewLayout(file.readAll(), &layout)) {
+    // One byte past the limit is enough to refuse a longer file.
+    if (!file.open(QIODevice::ReadOnly) ||
+        !readPreviewLayout(file.read(kPreviewMaxBytes + 1), &layout)) {
         return false;
     }
     apply(layout, open);
@@ -122,9 +126,14 @@ void CPreviewLayout::apply(const PreviewLayout& layout, bool openChannels) {
     CVideoWnd* map = mapWall();
     CPlayWndManager* registry = CPlayWndManager::instance();
     CClient* client = CClient::instance();
+    // Pages are added in order; the first one the wall cannot take (its windows do not fit, or
+    // a count of 0 for a page it does not have) ends them.
     for (int page = 0; page < layout.pageWindows.size(); ++page) {
         if (layout.pageWindows[page] != 0) {
             live->SetShowWndNum(layout.pageWindows[page], page, true);
+        }
+        if (live->GetPageCount() <= page) {
+            break;
         }
     }
     registry->planWindowCount = live->GetPageWndNum(0);

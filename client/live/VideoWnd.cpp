@@ -273,7 +273,8 @@ void CVideoWnd::SetShowWndNum(int count, int page, bool force) {
         return;
     }
     if (page >= d->pagesShown) {
-        if (d->multiPage && !force) {
+        // A new page is added only when its windows fit beside those in use.
+        if ((d->multiPage && !force) || d->inUse.size() + count > d->maximum) {
             return;
         }
         d->addPage(d->pagesShown);

@@ -7,6 +7,7 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 
+#include "client/live/DisplayBox.h"
 #include "client/live/PreviewLayout.h"
 #include "tests/client/live/LivePageFixture.h"
 #include "tests/support/QtWaitUntil.h"
@@ -125,6 +126,51 @@ TEST_F(PreviewLayoutE2eTest, TwoPagesSavedOnQuitAndRestoredAtTheNextStart) {
     EXPECT_TRUE(waitPlaying({"car-1-1", "", "", "", "", "", "van-1-1"}));
     wall()->SetCurrentPage(1);
     EXPECT_TRUE(waitVideo(6));
+}
+
+// A hostile or broken file cannot flood the wall with pages: pages stop at the first whose
+// windows do not fit, at most one page per window of the wall, and a file past the size limit
+// is not read at all.
+TEST_F(PreviewLayoutE2eTest, AFileOfManyPagesRestoresOnlyWhatFits) {
+    struct Case {
+        const char* name;
+        QByteArray counts;  // "WndCount"
+        int pages;          // "Page"
+        bool read;
+        QList<int> restored;
+    };
+    const auto pagesOf = [](int count, int windows) {
+        return QVector<int>(count, windows).toList();
+    };
+    const auto repeat = [](const QByteArray& part, int times) {
+        QByteArray out;
+        for (int i = 0; i < times; ++i) {
+            out += (i ? "," : "") + part;
+        }
+        return out;
+    };
+    const Case cases[] = {
+        {"50000 one-window pages", repeat("1", 50000), 50000, true,
+         pagesOf(CDisplayBox::kMaxWindows, 1)},
+        {"pages of 16 past the wall", repeat("16", 6000), 6000, true, pagesOf(16, 16)},
+        {"a page that no longer fits ends them", "64,64,64,64,16,1", 6, true, pagesOf(4, 64)},
+        {"a file past the limit", repeat("1", 70000), 70000, false, QList<int>{4}},
+    };
+    openPage();
+    CPreviewLayout layout(path());
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        restart();
+        ASSERT_EQ(pageCounts(), (QList<int>{4}));
+        QFile file(path());
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write("<?xml version=\"1.0\" encoding=\"UTF-8\" ?>\n<preview><monitor Page=\"" +
+                   QByteArray::number(c.pages) + "\" WndCount=\"" + c.counts +
+                   "\" bProj=\"0\" ProjName=\"\" /></preview>\n");
+        file.close();
+        EXPECT_EQ(layout.restore(false), c.read);
+        EXPECT_EQ(pageCounts(), c.restored);
+    }
 }
 
 // The CMS drops: the controller's savePreview writes the file; the re-login's restorePreview
