@@ -60,6 +60,10 @@ InputCheck checkInput(int channelCount, const QDateTime& begin, const QDateTime&
     if (channelCount <= 0) {
         return InputCheck::NoChannel;
     }
+    // A time of day that the clock skips on that day (the hour of a spring change).
+    if (!begin.isValid() || !end.isValid()) {
+        return InputCheck::TimeNotOnTheClock;
+    }
     if (begin >= end) {
         return InputCheck::BeginNotBeforeEnd;
     }
@@ -74,6 +78,8 @@ const char* inputCheckKey(InputCheck check) {
     switch (check) {
         case InputCheck::NoChannel:
             return "Tip.Playback.Please choose a channel to search.";
+        case InputCheck::TimeNotOnTheClock:
+            return "Tip.Playback.The clock skips this time on that day.";
         case InputCheck::BeginNotBeforeEnd:
             return "Tip.Playback.Begin time is later than end time.";
         case InputCheck::BeforeYear2000:

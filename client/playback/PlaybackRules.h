@@ -36,7 +36,7 @@ struct ActionButtons {
 ActionButtons actionButtons(int source, int recordType, bool multiChannel);
 
 // The outcome of checking an action's input, in the order the checks run.
-enum class InputCheck { Ok, NoChannel, BeginNotBeforeEnd, BeforeYear2000 };
+enum class InputCheck { Ok, NoChannel, TimeNotOnTheClock, BeginNotBeforeEnd, BeforeYear2000 };
 // The year-2000 check belongs to the search by file only.
 enum class YearCheck { Skip, Apply };
 InputCheck checkInput(int channelCount, const QDateTime& begin, const QDateTime& end,

@@ -29,6 +29,29 @@ qint64 saturatedSeconds(double value) {
     return static_cast<qint64>(std::trunc(std::clamp(value, -kSecondLimit, kSecondLimit)));
 }
 
+// Longest stretch of local times that a clock change skips.
+constexpr int kLongestGapSeconds = 86400;
+constexpr int kGapStepSeconds = 60;
+
+// A local time as a reading of the clock: the same date and time of day on a clock without
+// changes, so that distances are what the clock face shows (an hour less across a spring
+// change day, an hour more across an autumn one).
+QDateTime clockReading(const QDateTime& t) {
+    return QDateTime(t.date(), t.time(), Qt::UTC);
+}
+
+// The local time of a clock reading; a reading that a clock change skips gives the first local
+// time after the gap.
+QDateTime localTimeOf(const QDateTime& reading) {
+    QDateTime local(reading.date(), reading.time(), Qt::LocalTime);
+    for (int step = 0; !local.isValid() && step < kLongestGapSeconds; step += kGapStepSeconds) {
+        const QDateTime later = reading.addSecs(step + kGapStepSeconds);
+        local = QDateTime(later.date(), QTime(later.time().hour(), later.time().minute()),
+                          Qt::LocalTime);
+    }
+    return local;
+}
+
 }  // namespace
 
 CTimeAxle::CTimeAxle(QWidget* parent) : QFrame(parent) {
@@ -68,7 +91,8 @@ int CTimeAxle::timeToX(QDateTime t) const {
         t = QDateTime(m_centreTime.date(), QTime(0, 0));
     }
     // Whole ticks from the base time take whole tick steps; the rest is at the plain scale.
-    const double seconds = static_cast<double>(m_base.secsTo(t));
+    // Distances are clock readings, as the tick labels are.
+    const double seconds = static_cast<double>(clockReading(m_base).secsTo(clockReading(t)));
     const double ticks = std::floor(seconds / m_tickSeconds);
     const double v = ticks * m_tickStep + (seconds - ticks * m_tickSeconds) / m_secondsPerPixel;
     return saturatedPixel(v + m_centre + m_offset + m_labelHalf - 1);
@@ -76,19 +100,20 @@ int CTimeAxle::timeToX(QDateTime t) const {
 
 QDateTime CTimeAxle::xToTime(int x) const {
     const double v = x - m_centre - m_offset - m_labelHalf + 1;
-    return m_base.addSecs(saturatedSeconds(v * m_secondsPerPixel + tickCorrection(v)));
+    return localTimeOf(
+        clockReading(m_base).addSecs(saturatedSeconds(v * m_secondsPerPixel + tickCorrection(v))));
 }
 
 void CTimeAxle::pan(double dx) {
     m_offset = saturatedPixel(m_offset + dx);
-    m_centreTime = m_base.addSecs(
-        saturatedSeconds(-(m_secondsPerPixel * m_offset) - tickCorrection(m_offset)));
+    m_centreTime = localTimeOf(clockReading(m_base).addSecs(
+        saturatedSeconds(-(m_secondsPerPixel * m_offset) - tickCorrection(m_offset))));
     update();
 }
 
 void CTimeAxle::setDate(const QDate& date) {
-    m_base.setDate(date);
-    m_centreTime.setDate(date);
+    m_base = localTimeOf(QDateTime(date, m_base.time(), Qt::UTC));
+    m_centreTime = localTimeOf(QDateTime(date, m_centreTime.time(), Qt::UTC));
     update();
 }
 

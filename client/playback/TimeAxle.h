@@ -9,7 +9,9 @@ class QWheelEvent;
 // The time ruler over the playback page's time panel: a day shown across about twelve ticks
 // at one of five zoom levels, moved sideways by panning. It owns the mapping between times and
 // pixels that the panel's rows share. Every tick step is a whole tick of seconds, so a time
-// maps to the pixel where the ticks put it and back to within one pixel. GUI thread.
+// maps to the pixel where the ticks put it and back to within one pixel. Positions follow the
+// clock's readings, as the tick labels do: on a day the clock changes, a time stands under its
+// label, and a pixel in the skipped hour gives the first time after it. GUI thread.
 class CTimeAxle : public QFrame {
     Q_OBJECT
 public:

@@ -59,6 +59,10 @@ QDateTime CTimePanelItem::drawnEnd(const QDateTime& begin, const QDateTime& end)
 void CTimePanelItem::fillRanges(QPainter& painter, const QList<TimeRange>& ranges,
                                 const QColor& colour) {
     for (const TimeRange& range : ranges) {
+        // A range without a valid begin or end, or of no length, has nothing to show.
+        if (!range.first.isValid() || !range.second.isValid() || range.second <= range.first) {
+            continue;
+        }
         const int from = m_ruler->timeToX(range.first);
         const int to = m_ruler->timeToX(drawnEnd(range.first, range.second));
         painter.fillRect(QRect(QPoint(from, 1), QPoint(to, height() - 2)).normalized(), colour);

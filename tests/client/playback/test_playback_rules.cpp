@@ -86,6 +86,9 @@ TEST(PlaybackRules, InputIsCheckedInOrder) {
         {1, d1999, d1999.addSecs(60), YearCheck::Apply, InputCheck::BeforeYear2000},
         {1, d1999, d1999.addSecs(60), YearCheck::Skip, InputCheck::Ok},
         {4, d2026, d2026.addSecs(1), YearCheck::Apply, InputCheck::Ok},
+        // A time the clock skipped (an invalid local time) is refused before any other check.
+        {1, QDateTime(), d2026, YearCheck::Apply, InputCheck::TimeNotOnTheClock},
+        {1, d1999, QDateTime(), YearCheck::Skip, InputCheck::TimeNotOnTheClock},
     };
     for (const Row& r : rows) {
         EXPECT_EQ(checkInput(r.channels, r.begin, r.end, r.year), r.expected)
@@ -96,6 +99,8 @@ TEST(PlaybackRules, InputIsCheckedInOrder) {
     EXPECT_STREQ(inputCheckKey(InputCheck::BeginNotBeforeEnd),
                  "Tip.Playback.Begin time is later than end time.");
     EXPECT_STREQ(inputCheckKey(InputCheck::BeforeYear2000), "Tip.No Record");
+    EXPECT_STREQ(inputCheckKey(InputCheck::TimeNotOnTheClock),
+                 "Tip.Playback.The clock skips this time on that day.");
 }
 
 // A department with a device (not listable) and six channels.

@@ -14,6 +14,7 @@
 #include <QWheelEvent>
 
 #include <cmath>
+#include <ctime>
 
 #include "client/playback/PlayBackBar.h"
 #include "client/playback/TimeAxle.h"
@@ -235,6 +236,95 @@ TEST(TimePanel, BarsEndAtTheirDayAndTheLineStandsAtTheTime) {
     const auto line = columnsOf(image, qRgb(255, 0, 0));
     EXPECT_EQ(line.first, p.ruler()->timeToX(QDateTime(kDay, QTime(0, 0))));
     EXPECT_EQ(line.first, line.second);
+}
+
+// Local time of Berlin for the test's life (the days its clock changes).
+class BerlinTime : public ::testing::Test {
+protected:
+    void SetUp() override {
+        m_oldZone = qgetenv("TZ");
+        m_hadZone = qEnvironmentVariableIsSet("TZ");
+        qputenv("TZ", "Europe/Berlin");
+        tzset();
+    }
+    void TearDown() override {
+        if (m_hadZone) {
+            qputenv("TZ", m_oldZone);
+        } else {
+            qunsetenv("TZ");
+        }
+        tzset();
+    }
+    QByteArray m_oldZone;
+    bool m_hadZone = false;
+};
+
+// On both change days of 2024 the ruler's label, a record's bar, the hover time and a click
+// agree: the tick labelled 00:00 (six ticks of two hours before the base time 12:00, across the
+// clock change) stands where a bar from 00:00 begins, and a click there seeks to 00:00; the bar
+// to 06:00 ends at the tick labelled so. A pixel in the skipped hour gives 03:00.
+TEST_F(BerlinTime, RulerLabelsBarsAndClicksAgreeOnClockChangeDays) {
+    struct Day {
+        const char* name;
+        QDate date;
+        int offsetAtMidnight;  // seconds east of UTC at 00:00
+    };
+    const Day days[] = {{"spring", QDate(2024, 3, 31), 3600},
+                        {"autumn", QDate(2024, 10, 27), 7200}};
+    for (const Day& d : days) {
+        SCOPED_TRACE(d.name);
+        const QDateTime midnight(d.date, QTime(0, 0));
+        const QDateTime six(d.date, QTime(6, 0));
+        ASSERT_EQ(midnight.offsetFromUtc(), d.offsetAtMidnight) << "the zone's data";
+        ASSERT_NE(midnight.offsetFromUtc(), six.offsetFromUtc());
+        Panel p(1000);
+        p.panel.setDate(d.date);
+        CTimeAxle* r = p.ruler();
+        ASSERT_EQ(r->tickSeconds(), 7200);
+        ASSERT_EQ(r->baseTime(), QDateTime(d.date, QTime(12, 0)));
+        p.panel.addTime(0, midnight, six);
+        const int origin = static_cast<int>(r->centre() + r->labelHalfWidth() - 1);
+        const int midnightTick = origin - 6 * r->tickStep();
+        const int sixTick = origin - 3 * r->tickStep();
+        ASSERT_GE(midnightTick, 0);
+        EXPECT_EQ(r->timeToX(midnight), midnightTick);
+        EXPECT_EQ(r->timeToX(six), sixTick);
+        EXPECT_EQ(r->xToTime(midnightTick), midnight);
+        EXPECT_EQ(p.panel.timeAt(midnightTick), midnight);
+
+        CTimePanelItem* strip = p.strip(0);
+        strip->setStyleSheet(QStringLiteral("background:white;border:0px;"));
+        QImage image(strip->size(), QImage::Format_RGB32);
+        strip->render(&image);
+        const auto bar = columnsOf(image, qRgb(255, 128, 128));
+        EXPECT_NEAR(bar.first, midnightTick, 1);
+        EXPECT_NEAR(bar.second, sixTick, 1);
+
+        QSignalSpy seeks(&p.panel, &CTimePanel::currentTimeChanged);
+        QTest::mouseClick(strip, Qt::LeftButton, Qt::NoModifier, QPoint(midnightTick, 10));
+        ASSERT_EQ(seeks.count(), 1);
+        EXPECT_EQ(seeks[0][1].toDateTime(), midnight);
+    }
+    Panel p(1000);
+    p.panel.setDate(QDate(2024, 3, 31));
+    CTimeAxle* r = p.ruler();
+    const int origin = static_cast<int>(r->centre() + r->labelHalfWidth() - 1);
+    // A quarter of a tick after the tick of 02:00: about 02:30, a time the clock skips.
+    const QDateTime inGap = r->xToTime(origin - 5 * r->tickStep() + r->tickStep() / 4);
+    EXPECT_EQ(inGap, QDateTime(QDate(2024, 3, 31), QTime(3, 0))) << inGap.toString().toStdString();
+}
+
+// Nothing is drawn for a range of no length (at midnight too) or without a valid end.
+TEST(TimePanel, EmptyAndInvalidRangesDrawNoBar) {
+    Panel p;
+    CTimePanelItem* strip = p.strip(0);
+    strip->setStyleSheet(QStringLiteral("background:white;border:0px;"));
+    p.panel.addTime(0, at(0, 0), at(0, 0));
+    p.panel.addTime(0, at(10, 0), QDateTime());
+    p.panel.addTime(0, at(12, 0), at(11, 0));
+    QImage image(strip->size(), QImage::Format_RGB32);
+    strip->render(&image);
+    EXPECT_EQ(columnsOf(image, qRgb(255, 128, 128)).first, -1);
 }
 
 TEST(PlayBackBar, CommandCodesAndSound) {
