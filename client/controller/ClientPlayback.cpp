@@ -152,6 +152,9 @@ void CClient::playbackByFile(HWND window, QString channelId, QList<TimeRange> ra
 void CClient::playbackByTime(HWND window, QString channelId, int mode, int source, int recordType,
                              QDateTime begin, QDateTime end) {
     QMutexLocker lock(&m_stateLock);
+    // The page marks the window's row with the queried ranges (emitPlayTimes) after this call:
+    // they are there only for a playback that started, never a previous search's.
+    m_search->queriedRanges.clear();
     CPlayWndInfo* info = CPlayWndManager::instance()->getPlaybackWndInfo(window);
     if (!info || !info->window || channelId.isEmpty()) {
         return;
@@ -172,12 +175,13 @@ void CClient::playbackByTime(HWND window, QString channelId, int mode, int sourc
     }
     const int result = startPlaybackByTime(window, toGb18030(channelId).constData(), source,
                                            recordType, toSdkTime(begin), toSdkTime(end));
-    emit playTimes(begin, end, info->index);
     if (result < 1) {
+        m_search->queriedRanges.clear();
         emit playBackClosed(channelId, window);
         emit playBackFiled(window, result);
         return;
     }
+    emit playTimes(begin, end, info->index);
     info->pbs.ranges.clear();
     info->pbs.addRange({begin, end});
     info->pbs.current = 0;

@@ -94,20 +94,37 @@ QToolButton* CSearchResultPanel::nextPageButton() const {
     return m_ui->m_btnPageNxt;
 }
 
-void CSearchResultPanel::onPagePre() {
+bool CSearchResultPanel::turnPage(const std::function<void()>& query) {
+    // Without a further page the controller leaves the rows (and their ticks) as they are; the
+    // picks then stay too.
+    QAbstractItemModel* rows = CClient::instance()->resultModel();
+    bool replaced = false;
+    const auto mark = [&replaced] { replaced = true; };
+    const QMetaObject::Connection watches[] = {
+        connect(rows, &QAbstractItemModel::rowsRemoved, this, mark),
+        connect(rows, &QAbstractItemModel::rowsInserted, this, mark),
+        connect(rows, &QAbstractItemModel::modelReset, this, mark),
+    };
     {
         WaitCursor wait;
-        CClient::instance()->queryPrevPage();
+        query();
     }
-    emit pageChanged();
+    for (const QMetaObject::Connection& watch : watches) {
+        disconnect(watch);
+    }
+    return replaced;
+}
+
+void CSearchResultPanel::onPagePre() {
+    if (turnPage([] { CClient::instance()->queryPrevPage(); })) {
+        emit pageChanged();
+    }
 }
 
 void CSearchResultPanel::onPageNext() {
-    {
-        WaitCursor wait;
-        CClient::instance()->queryNextPage();
+    if (turnPage([] { CClient::instance()->queryNextPage(); })) {
+        emit pageChanged();
     }
-    emit pageChanged();
 }
 
 void CDownloadListDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option,

@@ -40,7 +40,7 @@ public:
     QToolButton* nextPageButton() const;
 
 signals:
-    // After every page turn, also when there was no such page.
+    // After a page turn that replaced the rows; not when there was no such page.
     void pageChanged();
 
 public slots:
@@ -48,6 +48,9 @@ public slots:
     void onPageNext();
 
 private:
+    // Runs the controller's page query; true when it replaced the rows of the result table.
+    bool turnPage(const std::function<void()>& query);
+
     Ui::CSearchResultPanel* m_ui;
 };
 

@@ -249,6 +249,43 @@ TEST_F(PlaybackE2eTest, PlayTimesRepeatTheLastQuerysRanges) {
     EXPECT_EQ(times.count(), 0);
 }
 
+// A play by time that the controller refuses (here: the channel downloads) or that the SDK
+// does not start leaves nothing for the window's row: not the ranges
+// of the search before it.
+TEST_F(PlaybackE2eTest, ARefusedPlayByTimeLeavesNoRangesForItsRow) {
+    CClient* client = loggedIn();
+    Window window(409);
+    CPlayWndInfo* info = playbackRecord(window, 1);
+    client->playbackByTime(window.handle, QStringLiteral("car-1-1"), 2, kDeviceSource, 0, at(kT0),
+                           at(kT0 + 10));
+    ASSERT_NE(info->playHandle, 0);
+    client->closePlayback(window.handle, false);
+    ASSERT_TRUE(QtWaitUntil([&] { return info->playHandle == 0; }));
+    QPair<QDateTime, QDateTime> span = longSpan();
+    client->downloadRecord(longChannel(), &span, kDeviceSource, 0, nullptr, QString());
+    ASSERT_TRUE(QtWaitUntil([&] { return runningOn(longChannel()) > 0; }));
+    QSignalSpy times(client, &CClient::playTimes);
+
+    struct Case {
+        const char* name;
+        QString channel;
+        uint32_t begin;
+    };
+    const Case cases[] = {
+        {"refused: the channel downloads", longChannel(), kT0},
+        {"not started: nothing recorded then", QStringLiteral("car-1-1"), kT0 + 7200},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        times.clear();
+        client->playbackByTime(window.handle, c.channel, 2, kDeviceSource, 0, at(c.begin),
+                               at(c.begin + 10));
+        client->emitPlayTimes(1);
+        EXPECT_EQ(times.count(), 0);
+        EXPECT_EQ(info->playHandle, 0);
+    }
+}
+
 TEST(PlaybackLogic, ZoomRectangles) {
     using playbacklogic::zoomRect;
     const QRect whole(QPoint(0, 0), QPoint(8192, 8192));

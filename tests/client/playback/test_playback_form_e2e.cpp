@@ -196,13 +196,19 @@ TEST_F(PlaybackFormE2eTest, SearchPagesAndPicks) {
     EXPECT_EQ(rows->rowCount(), 6);
     EXPECT_EQ(rows->index(0, 0).data(recordsearch::kBeginRole).toDateTime(), at(QTime(9, 4)));
     EXPECT_TRUE(page.picked().isEmpty());
+    // Without a further page the rows stay, and so do their ticks and picks: Download and Play
+    // take the row still ticked.
+    page.tickResult(2);
+    EXPECT_EQ(page.picked(), (QList<QTime>{QTime(9, 6)}));
     const size_t sent = queries();
     QTest::mouseClick(page.results->nextPageButton(), Qt::LeftButton);
-    EXPECT_EQ(pages.count(), 2) << "emitted also without a further page";
+    EXPECT_EQ(pages.count(), 1) << "no page turn without a further page";
     EXPECT_EQ(queries(), sent);
     EXPECT_EQ(rows->rowCount(), 6);
+    EXPECT_EQ(rows->index(2, 0).data(Qt::CheckStateRole).toInt(), Qt::Checked);
+    EXPECT_EQ(page.picked(), (QList<QTime>{QTime(9, 6)}));
     QTest::mouseClick(page.results->previousPageButton(), Qt::LeftButton);
-    EXPECT_EQ(pages.count(), 3);
+    EXPECT_EQ(pages.count(), 2);
     ASSERT_EQ(rows->rowCount(), 64);
     EXPECT_EQ(rows->index(1, 0).data(Qt::CheckStateRole).toInt(), Qt::Unchecked);
     page.tickResult(1);
