@@ -1,0 +1,36 @@
+// Loading the map's correction file once and correcting positions through it.
+
+#include "client/map/CoordinateFix.h"
+
+#include <QFile>
+#include <QtGlobal>
+
+#include "client/foundation/InitLanguage.h"
+
+CoordinatePair CCoordinateFix::correct(double latitude, double longitude) {
+    if (!m_loaded) {
+        load();
+    }
+    return m_grid.correct(latitude, longitude);
+}
+
+void CCoordinateFix::load() {
+    m_loaded = true;
+    switch (m_grid.load(QFile::encodeName(m_path).toStdString())) {
+        case CoordinateFixLoad::Loaded:
+            break;
+        case CoordinateFixLoad::NotOpened:
+            qWarning("map: %s does not open; positions are drawn uncorrected", qPrintable(m_path));
+            break;
+        case CoordinateFixLoad::TooFewNumbers:
+            qWarning("map: %s holds fewer than %d numbers; positions are drawn uncorrected",
+                     qPrintable(m_path), CCoordinateFixGrid::kNumbers);
+            break;
+    }
+}
+
+CoordinatePair Correct(double latitude, double longitude) {
+    static CCoordinateFix fix(CInitLanguage::instance()->resourcePath() + "/" +
+                              QLatin1String(kCoordinateFixFile));
+    return fix.correct(latitude, longitude);
+}
