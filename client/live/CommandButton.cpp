@@ -17,6 +17,9 @@ void CCommandButton::mousePressEvent(QMouseEvent* event) {
 
 void CCommandButton::mouseReleaseEvent(QMouseEvent* event) {
     QToolButton::mouseReleaseEvent(event);
+    if (m_releaseInsideOnly && !hitButton(event->pos())) {
+        return;
+    }
     if (event->button() == Qt::LeftButton) {
         emit clicked(m_command, isCheckable() ? (isChecked() ? 1 : 0) : 0);
     }

@@ -11,6 +11,9 @@ public:
     explicit CCommandButton(QWidget* parent = nullptr);
     void setCommand(int command) { m_command = command; }
     int command() const { return m_command; }
+    // A button whose command acts on its release (storing or deleting a preset) takes a release
+    // outside the button as the cancel gesture: it reports nothing for it.
+    void setReleaseInsideOnly(bool on) { m_releaseInsideOnly = on; }
 
 signals:
     void clicked(int command, int parameter);
@@ -22,4 +25,5 @@ protected:
 
 private:
     int m_command = 0;
+    bool m_releaseInsideOnly = false;
 };

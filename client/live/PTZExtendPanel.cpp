@@ -41,6 +41,8 @@ CPTZExtendPanel::CPTZExtendPanel(QWidget* parent) : QFrame(parent), m_ui(new Ui:
         if (b.command >= 0) {
             auto* command = static_cast<CCommandButton*>(b.button);
             command->setCommand(b.command);
+            command->setReleaseInsideOnly(b.command == PtzCommand::kSetPreset ||
+                                          b.command == PtzCommand::kDeletePreset);
             connect(command, &CCommandButton::clicked, this, &CPTZExtendPanel::ptzContral);
         }
     }

@@ -1,13 +1,16 @@
 // The live page's PTZ, preset and cruise handling as an operator meets it, with the real SDK
 // against the simulated platform: a held move whose video ends during the hold, the extension
 // panel's lists and the cruise dialog while other windows open, and preset buttons.
+#include <QApplication>
 #include <QComboBox>
+#include <QMouseEvent>
 #include <QSignalSpy>
 #include <QStandardItemModel>
 #include <QTimer>
 
 #include <functional>
 
+#include "client/live/CommandButton.h"
 #include "client/live/CruiseCfgDlg.h"
 #include "client/live/DeviceTree.h"
 #include "client/live/PTZExtendPanel.h"
@@ -238,6 +241,45 @@ TEST_F(LivePageCruiseTest, PresetNoticeOfAnotherCameraLeavesTheList) {
     EXPECT_EQ(red(), QList<int>{3});
     m_client->ptzControl(QStringLiteral("car-1-2"), PtzCommand::kSetPreset, 9);
     EXPECT_TRUE(QtWaitUntil([&] { return red() == (QList<int>{3, 9}); })) << red().size();
+}
+
+// ---- Preset buttons ----
+
+// A press on "set preset" let go outside the button is the cancel gesture: nothing is stored;
+// a click inside stores the preset chosen in the list (the same for "delete").
+TEST_F(LivePageCruiseTest, ReleaseOutsideAPresetButtonStoresNothing) {
+    ASSERT_TRUE(carInActiveWindow());
+    CPTZExtendPanel* extend = CDisplayBox::extendPanel();
+    CSimRequestLog& log = m_platform->Dms().Log();
+    auto send = [](QWidget* button, QEvent::Type type, QPoint at) {
+        QMouseEvent event(type, at, button->mapToGlobal(at), Qt::LeftButton,
+                          type == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton,
+                          Qt::NoModifier);
+        QApplication::sendEvent(button, &event);
+    };
+    for (int command : {PtzCommand::kSetPreset, PtzCommand::kDeletePreset}) {
+        SCOPED_TRACE(command);
+        CCommandButton* button = nullptr;
+        for (CCommandButton* b : extend->commandButtons()) {
+            if (b->command() == command) {
+                button = b;
+            }
+        }
+        ASSERT_NE(button, nullptr);
+        const size_t before = log.Count(CYQOP_cuPrePoint);
+        const QPoint inside = button->rect().center();
+        extend->presetList()->setCurrentIndex(4);
+        send(button, QEvent::MouseButtonPress, inside);
+        send(button, QEvent::MouseButtonRelease, QPoint(-20, -20));
+        extend->presetList()->setCurrentIndex(6);
+        send(button, QEvent::MouseButtonPress, inside);
+        send(button, QEvent::MouseButtonRelease, inside);
+        ASSERT_TRUE(
+            log.WaitForOperation(CYQOP_cuPrePoint, before + 1, sendral::test::WaitLimitMs()));
+        // The requests arrive in order: the first after the press is the click's (preset 7),
+        // none came from the cancelled release (preset 5).
+        EXPECT_EQ(log.OfOperation(CYQOP_cuPrePoint).at(before).As<CYQCUPointRequest>()->point, 7);
+    }
 }
 
 }  // namespace
