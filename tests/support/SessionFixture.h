@@ -43,11 +43,25 @@ public:
     static void Callback(int type, int param, const char* text, int, int value, const void*,
                          void* user) {
         auto* log = static_cast<StatusLog*>(user);
+        const StatusEvent event{type, param, text ? text : "", value};
+        Reaction react;
         {
             std::lock_guard<std::mutex> lock(log->m_lock);
-            log->m_events.push_back(StatusEvent{type, param, text ? text : "", value});
+            log->m_events.push_back(event);
+            react = log->m_react;
+        }
+        if (react) {
+            react(event);  // on the SDK's thread, as a client's callback would act
         }
         log->m_changed.notify_all();
+    }
+
+    // What the callback does on each message after recording it (a call back into the SDK,
+    // say); runs on the SDK's thread without the log's lock.
+    using Reaction = std::function<void(const StatusEvent&)>;
+    void SetReaction(Reaction react) {
+        std::lock_guard<std::mutex> lock(m_lock);
+        m_react = std::move(react);
     }
 
     using Match = std::function<bool(const StatusEvent&)>;
@@ -91,6 +105,7 @@ private:
     mutable std::mutex m_lock;
     mutable std::condition_variable m_changed;
     std::vector<StatusEvent> m_events;
+    Reaction m_react;
 };
 
 // Calendar seconds the test moves by hand.

@@ -53,9 +53,6 @@ enum TalkEndReason : int32_t {
     kTalkEndedOffline = 3,
 };
 
-// The result a talk's start gets when its media connection drops before the talk runs.
-constexpr int32_t kTalkMediaLostResult = 1;
-
 // The talk audio type asked of the CMS (G.711 A-law).
 constexpr int32_t kTalkAskedAudioType = 2;
 

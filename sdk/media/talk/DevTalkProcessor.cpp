@@ -267,8 +267,9 @@ void CDevTalkProcessor::OnStopAll() {
     }
     // The organisation carries no word that keeps a talk alive: an online device's talk ends
     // too (reason 1).
-    NotifyEnded(reason, *m_session);
+    const EndedTalk ended = Ended(*m_session);
     EndSession(true);
+    NotifyEnded(reason, ended);
 }
 
 void CDevTalkProcessor::OnServerNotice(const LogicMsg& msg) {
@@ -278,8 +279,9 @@ void CDevTalkProcessor::OnServerNotice(const LogicMsg& msg) {
     const MediaServerNoticeView notice(msg.body);
     if (m_session->UsesServer(notice.Host(), notice.Port()) ||
         m_session->UsesServer(notice.AlternateHost(), notice.AlternatePort())) {
-        NotifyEnded(kTalkEndedServerLost, *m_session);
+        const EndedTalk ended = Ended(*m_session);
         EndSession(false);
+        NotifyEnded(kTalkEndedServerLost, ended);
     }
 }
 
@@ -287,20 +289,21 @@ void CDevTalkProcessor::OnMediaLost(const LogicMsg& msg) {
     if (!m_session || m_session->RequestSeq() != msg.body.contextId) {
         return;  // a session that has ended since
     }
+    // Starting or running, the talk is lost: the caller learns it from event 10, once the
+    // session is gone, so that a talk started from that notice is not refused.
+    const EndedTalk ended = Ended(*m_session);
     if (!m_session->talking) {
-        // Still starting: the start fails; its pending SETUP or PLAY answer finds no session.
-        const LogicMsg request = m_session->StartRequest();
+        // Still starting: its pending SETUP or PLAY answer finds no session.
         EndSession(true);
-        Answer(request, kTalkMediaLostResult);
-        return;
+    } else {
+        // The CMS is told, the dead connection is not.
+        if (m_session->cmsTalkHandle != 0) {
+            SendStopTalk(m_session->cmsTalkHandle, m_session->TargetId());
+            m_session->cmsTalkHandle = 0;
+        }
+        EndSession(false);
     }
-    // The caller learns it from event 10; the CMS is told, the dead connection is not.
-    NotifyEnded(kTalkEndedServerLost, *m_session);
-    if (m_session->cmsTalkHandle != 0) {
-        SendStopTalk(m_session->cmsTalkHandle, m_session->TargetId());
-        m_session->cmsTalkHandle = 0;
-    }
-    EndSession(false);
+    NotifyEnded(kTalkEndedServerLost, ended);
 }
 
 void CDevTalkProcessor::EndSession(bool notifyPeers) {
@@ -359,13 +362,17 @@ void CDevTalkProcessor::SendStopTalk(int32_t cmsHandle, const std::string& targe
     Send(msg);
 }
 
-void CDevTalkProcessor::NotifyEnded(int32_t reason, const CDevTalkSession& session) {
+CDevTalkProcessor::EndedTalk CDevTalkProcessor::Ended(const CDevTalkSession& session) {
+    return EndedTalk{TalkView(session.StartRequest().body).Number(), session.TargetId()};
+}
+
+void CDevTalkProcessor::NotifyEnded(int32_t reason, const EndedTalk& talk) {
     LogicMsg msg;
     msg.body.code = kTalkEventEnded;
     msg.body.kind = kLogicNotify;
     TalkView ended(msg.body);
-    ended.SetEnded(reason, TalkView(session.StartRequest().body).Number());
-    ended.SetTargetId(session.TargetId().c_str());
+    ended.SetEnded(reason, talk.number);
+    ended.SetTargetId(talk.targetId.c_str());
     msg.src.module = kModuleTalk;
     msg.dst.module = kModuleApi;
     Send(msg);

@@ -67,7 +67,14 @@ private:
     void EndSession(bool notifyPeers);
     void SendRtsp(CDevTalkSession& session, int32_t code);
     void SendStopTalk(int32_t cmsHandle, const std::string& target);
-    void NotifyEnded(int32_t reason, const CDevTalkSession& session);
+    // What event 10 names of a session, kept across its end: the notice goes out only once the
+    // session no longer counts, so that a talk started from it is not refused.
+    struct EndedTalk {
+        int32_t number;
+        std::string targetId;
+    };
+    static EndedTalk Ended(const CDevTalkSession& session);
+    void NotifyEnded(int32_t reason, const EndedTalk& talk);
     void Answer(const LogicMsg& request, int32_t result, const int32_t* errorWord = nullptr);
 
     CLogicMdl* m_owner;

@@ -8,7 +8,9 @@
 #include <stdlib.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -276,4 +278,53 @@ TEST_F(TalkE2eAlawTest, DroppedMediaConnectionEndsTheTalkAndANewOneStarts) {
     ASSERT_GT(next, P_CLIENT_TALK_ID_BASE) << "no talk is left running";
     ASSERT_TRUE(m_status.WaitFor(TalkResult(0, next)));
     EXPECT_EQ(P_Client_StopTalk(next), 0);
+}
+
+// A talk lost while it starts (its media connection dropped with the SETUP unanswered) or while
+// it runs is reported once it no longer counts: a talk started from the loss notice itself (on
+// the SDK's thread, as a client does) is accepted and runs.
+TEST_F(TalkE2eTest, TalkStartedFromTheLossNoticeRuns) {
+    enum class DropWhen { kStarting, kRunning };
+    // Shared with the reaction, which may outlive a failed check of this test.
+    struct Talks {
+        std::atomic<int> lost{0};
+        std::atomic<int> restarted{0};
+    };
+    const auto talks = std::make_shared<Talks>();
+    m_status.SetReaction([talks](const StatusEvent& e) {
+        if (e.type == P_CLIENT_STATUS_TALK && e.value == talks->lost && e.param < 0) {
+            talks->restarted = P_Client_StartTalk("a1-1", nullptr, nullptr);
+        }
+    });
+    for (const DropWhen when : {DropWhen::kStarting, DropWhen::kRunning}) {
+        SCOPED_TRACE(when == DropWhen::kStarting ? "starting" : "running");
+        talks->restarted = 0;
+        const size_t setups = static_cast<size_t>(Methods("SETUP"));
+        m_media.HoldSetups(when == DropWhen::kStarting);
+        const int lost = P_Client_StartTalk("a1-1", nullptr, nullptr);
+        talks->lost = lost;
+        ASSERT_GT(lost, P_CLIENT_TALK_ID_BASE);
+        if (when == DropWhen::kStarting) {
+            ASSERT_TRUE(sendral::test::WaitUntil(
+                [&] { return static_cast<size_t>(Methods("SETUP")) > setups; }));
+        } else {
+            ASSERT_TRUE(m_status.WaitFor(TalkResult(0, lost)));
+        }
+        m_media.DropConnections();  // lets a held SETUP go unanswered
+        m_media.HoldSetups(false);
+        ASSERT_TRUE(sendral::test::WaitUntil([&] { return talks->restarted.load() != 0; }))
+            << "the loss is reported";
+        const int next = talks->restarted.load();
+        ASSERT_GT(next, P_CLIENT_TALK_ID_BASE) << "answered " << next;
+        ASSERT_TRUE(m_status.WaitFor(TalkResult(0, next))) << "the new talk runs";
+        EXPECT_EQ(m_status.Count([&](const StatusEvent& e) {
+            return e.type == P_CLIENT_STATUS_TALK && e.value == lost && e.param == 0;
+        }),
+                  when == DropWhen::kStarting ? 0u : 1u);
+        EXPECT_EQ(P_Client_StopTalk(next), 0);
+        ASSERT_TRUE(sendral::test::WaitUntil([&] {
+            return !CSDKContext::Instance().GetLogicMdl()->Store().Talks().Has(
+                next - P_CLIENT_TALK_ID_BASE);
+        }));
+    }
 }
