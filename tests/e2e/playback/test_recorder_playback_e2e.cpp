@@ -394,7 +394,7 @@ TEST_F(RecorderPlaybackTest, TimeSeekOfAPlayByTimeNamesTheCalendarTime) {
     ASSERT_TRUE(window.Until(IsRed));
     ASSERT_EQ(P_Client_SetPlayTimePos(window.handle, 2), 0);
     const P_Client_TIME t = Local(kT0 + 2);
-    char wanted[32];
+    char wanted[6 * 11 + 6];  // room for six ints of any value, as the compiler checks
     std::snprintf(wanted, sizeof wanted, "%04d-%02d-%02d %02d:%02d:%02d", t.year, t.month, t.day,
                   t.hour, t.minute, t.second);
     std::string asked;
