@@ -2,6 +2,7 @@
 // A decode channel: the one object through which the SDK hands a stream or a recorded file to a
 // player family and has it drawn into a window (or decoded for the caller's frame callback).
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <mutex>
@@ -42,8 +43,10 @@ int& StreamBufferBytes();
 
 // Threads: the owner (a live session under its decoder lock, or the playback/talk processor)
 // serialises every operation; only the frame-callback triple is also read on the player's
-// decoding thread, under the channel lock. After Stop or CloseStream returns no callback of the
-// channel's port runs. Results of player calls pass back unchanged (non-zero = success).
+// decoding thread, under the channel lock. The open flag and the player type are atomics, read
+// on callers' threads (played time, data records) while the owner opens or closes the stream. After
+// Stop or CloseStream returns no callback of the channel's port runs. Results of player calls pass
+// back unchanged (non-zero = success).
 class CDecodeChannel {
 public:
     CDecodeChannel(int port, uint8_t displayFlag);
@@ -94,9 +97,9 @@ public:
     virtual bool SetOsd(uint8_t enable, const OsdTextRecord* record) = 0;
     virtual int ApplyColor() = 0;
 
-    int IsOpened() const { return m_opened; }
+    int IsOpened() const { return m_opened.load(std::memory_order_acquire); }
     int Port() const { return m_port; }
-    int Type() const { return m_playerType; }
+    int Type() const { return m_playerType.load(std::memory_order_acquire); }
     uint8_t DisplayFlag() const { return m_displayFlag; }
 
 protected:
@@ -106,8 +109,8 @@ protected:
         int id = 0;
     };
 
-    int m_opened = 0;
-    int m_playerType = 0;
+    std::atomic<int> m_opened{0};  // set once OpenStream has set the port up
+    std::atomic<int> m_playerType{0};
     std::vector<uint8_t> m_frameBuffer;  // kFrameBufferBytes when the display flag was 0
     int m_port;
     void* m_playWnd = nullptr;
@@ -172,7 +175,8 @@ public:
     const OsdTextRecord* Osd() const { return m_osd.get(); }
 
 private:
-    const PlayerFamily* Family() const { return m_families.Find(m_playerType); }
+    const PlayerFamily* Family() const { return m_families.Find(Type()); }
+    int OpenFamilyStream(int realtime, const unsigned char* header, int headerLength);
     // The H264_PLAY display callback: converts the YV12 picture for the frame callback.
     static void DisplayFrameCallback(int port, const unsigned char* picture, int size, int width,
                                      int height, int64_t stampMs, int kind, void* channel);

@@ -49,7 +49,15 @@ int& StreamBufferBytes() {
 int CDecodeSoftChannel::OpenStream(int type, int realtime, const unsigned char* header,
                                    int headerLength) {
     m_playerType = type;
-    m_opened = 1;
+    const int result = OpenFamilyStream(realtime, header, headerLength);
+    // Published once the player's port is ready: a caller's thread that sees the channel open
+    // (played time, a data record) finds its family and port set up.
+    m_opened.store(1, std::memory_order_release);
+    return result;
+}
+
+int CDecodeSoftChannel::OpenFamilyStream(int realtime, const unsigned char* header,
+                                         int headerLength) {
     const PlayerFamily* f = Family();
     if (f == nullptr) {
         return 0;
@@ -75,7 +83,7 @@ int CDecodeSoftChannel::OpenStream(int type, int realtime, const unsigned char* 
 }
 
 int CDecodeSoftChannel::CloseStream() {
-    m_opened = 0;
+    m_opened.store(0, std::memory_order_release);
     const PlayerFamily* f = Family();
     if (f == nullptr) {
         return 1;
