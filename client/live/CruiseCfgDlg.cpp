@@ -54,7 +54,7 @@ CCruiseCfgDlg::CCruiseCfgDlg(CClient* client, HWND window, QWidget* parent)
     auto* grid = new QGridLayout(body);
     mainLayout->addWidget(body);
 
-    auto* cruises = new QGroupBox(QStringLiteral("巡航点"), body);
+    auto* cruises = new QGroupBox(uiText("PTZ.Cruise points"), body);
     cruises->setObjectName(QStringLiteral("cruises"));
     cruises->setMaximumWidth(180);
     auto* cruiseColumn = new QVBoxLayout(cruises);
@@ -77,13 +77,13 @@ CCruiseCfgDlg::CCruiseCfgDlg(CClient* client, HWND window, QWidget* parent)
     points->addWidget(m_comboBox, 0, 1);
     m_btnAdd = new QToolButton(m_prePoints);
     m_btnAdd->setObjectName(QStringLiteral("m_btnAdd"));
-    m_btnAdd->setText(QStringLiteral("添加"));
+    m_btnAdd->setText(uiText("PTZ.Add"));
     m_btnAdd->setFixedWidth(45);
     m_btnAdd->setFocusPolicy(Qt::NoFocus);
     points->addWidget(m_btnAdd, 0, 2);
     m_btnDel = new QToolButton(m_prePoints);
     m_btnDel->setObjectName(QStringLiteral("m_btnDel"));
-    m_btnDel->setText(QStringLiteral("删除"));
+    m_btnDel->setText(uiText("PTZ.Delete"));
     m_btnDel->setFixedWidth(45);
     m_btnDel->setFocusPolicy(Qt::NoFocus);
     points->addWidget(m_btnDel, 0, 4);

@@ -46,7 +46,12 @@ const QStringList kComposedKeys = {
     QStringLiteral("Desktop.Split1"), QStringLiteral("Desktop.Split4"),
     QStringLiteral("Desktop.Split9"), QStringLiteral("Desktop.Split16"),
     QStringLiteral("Desktop.Split25"), QStringLiteral("Desktop.Split36"),
-    QStringLiteral("Desktop.Split64")};
+    QStringLiteral("Desktop.Split64"), QStringLiteral("Tip.AlarmSetTip"),
+    QStringLiteral("Tip.TourTip"), QStringLiteral("Tip.EMapTip"), QStringLiteral("Tip.DecSetTip"),
+    QStringLiteral("Tip.LocalConfigTip"), QStringLiteral("Tip.AnalogWallTip")};
+
+// Literals that begin a key the code completes at run time (the rest is in kComposedKeys).
+const QStringList kComposedPrefixes = {QStringLiteral("Desktop.Split")};
 
 QString sourceRoot() {
     return QString::fromUtf8(SENDRAL_TEST_SOURCE_DIR);
@@ -92,7 +97,122 @@ QMap<QString, QString> keysUsedInCode() {
     return keys;
 }
 
+// The sources of the program's windows, with adjacent string literals joined as the compiler
+// joins them: (path, text).
+QList<QPair<QString, QString>> clientSources() {
+    static const QRegularExpression adjacent(QStringLiteral("\"\\s*\n\\s*\""));
+    QList<QPair<QString, QString>> sources;
+    for (const char* folder : {"client", "embed", "browser"}) {
+        QDirIterator it(sourceRoot() + QLatin1Char('/') + QLatin1String(folder),
+                        {QStringLiteral("*.cpp"), QStringLiteral("*.h")}, QDir::Files,
+                        QDirIterator::Subdirectories);
+        while (it.hasNext()) {
+            QFile file(it.next());
+            if (file.open(QIODevice::ReadOnly)) {
+                QString text = QString::fromUtf8(file.readAll());
+                text.replace(adjacent, QString());
+                sources << qMakePair(it.filePath(), text);
+            }
+        }
+    }
+    return sources;
+}
+
+// The key groups ("Tip", "PtzControl", ...) of both language files and of the code's own panels.
+QSet<QString> keyGroups(const QList<const CIniSettings*>& files) {
+    QSet<QString> groups = {QStringLiteral("color"),    QStringLiteral("ptzcontrol"),
+                            QStringLiteral("ptz"),      QStringLiteral("tour"),
+                            QStringLiteral("playback"), QStringLiteral("title"),
+                            QStringLiteral("tip")};
+    for (const CIniSettings* file : files) {
+        for (const QString& key : file->allKeys()) {
+            const QStringList parts = key.split(QLatin1Char('/'));
+            if (parts.size() == 2 && parts[1].contains(QLatin1Char('.'))) {
+                groups.insert(parts[1].section(QLatin1Char('.'), 0, 0).toLower());
+            }
+        }
+    }
+    return groups;
+}
+
+// Every key the code asks for: the literal argument of a lookup (getString, uiText), and every
+// literal spelled "Group.Text" with a group of keys, whatever helper takes it; with where found.
+QMap<QString, QString> keysAskedFor(const QSet<QString>& groups) {
+    static const QRegularExpression call(QStringLiteral(
+        "\\b(?:getString|uiText)\\s*\\(\\s*(?:(?:QString|QStringLiteral|QLatin1String)\\s*\\(\\s*)?"
+        "\"((?:[^\"\\\\]|\\\\.)*)\""));
+    static const QRegularExpression grouped(
+        QStringLiteral("\"([A-Z][A-Za-z]*)\\.((?:[^\"\\\\]|\\\\.)*)\""));
+    QMap<QString, QString> keys;
+    for (const auto& source : clientSources()) {
+        QRegularExpressionMatchIterator calls = call.globalMatch(source.second);
+        while (calls.hasNext()) {
+            keys.insert(unescapeCLiteral(calls.next().captured(1)), source.first);
+        }
+        QRegularExpressionMatchIterator literals = grouped.globalMatch(source.second);
+        while (literals.hasNext()) {
+            const QRegularExpressionMatch m = literals.next();
+            const QString key = unescapeCLiteral(m.captured(1) + QLatin1Char('.') + m.captured(2));
+            if (groups.contains(m.captured(1).toLower()) && !kComposedPrefixes.contains(key)) {
+                keys.insert(key, source.first);
+            }
+        }
+    }
+    return keys;
+}
+
 }  // namespace
+
+// Both language files hold a text for every key the code asks for, so that no window shows a
+// raw key in either language.
+TEST(UiTextKeys, EveryKeyAskedForHasATextInBothLanguageFiles) {
+    const CIniSettings english(resourceFolder() + QStringLiteral("/Language/English.lang"));
+    const CIniSettings chinese(resourceFolder() + QStringLiteral("/Language/Chinese.lang"));
+    QMap<QString, QString> asked = keysAskedFor(keyGroups({&english, &chinese}));
+    for (const char* sample : {"PtzControl.Step", "Color.Brightness", "PTZ.StayTime(s)",
+                               "Tour.Double clicked to add a new item", "Playback.FileName",
+                               "Title.SetDefault", "length(MB)"}) {
+        ASSERT_TRUE(asked.contains(QLatin1String(sample)))
+            << "the source walk missed " << sample << " under " << sourceRoot().toStdString();
+    }
+    for (const QString& key : kComposedKeys) {
+        asked.insert(key, QStringLiteral("kComposedKeys"));
+    }
+    struct LanguageFile {
+        const char* name;
+        const CIniSettings* file;
+    };
+    for (const LanguageFile& language :
+         {LanguageFile{"English", &english}, LanguageFile{"Chinese", &chinese}}) {
+        QStringList missing;
+        for (auto it = asked.constBegin(); it != asked.constEnd(); ++it) {
+            if (!it.key().isEmpty() &&
+                language.file->value(QStringLiteral("String/") + it.key()).toString().isEmpty()) {
+                missing << QStringLiteral("  \"%1\" (%2)").arg(it.key(), it.value());
+            }
+        }
+        EXPECT_TRUE(missing.isEmpty())
+            << "keys without a text in Language/" << language.name << ".lang:\n"
+            << missing.join(QLatin1Char('\n')).toStdString();
+    }
+}
+
+// The program's windows spell no text of their own in Chinese: every shown text is looked up.
+TEST(UiTextKeys, NoSourceSpellsAChineseText) {
+    static const QRegularExpression chinese(QStringLiteral("[\\x{4e00}-\\x{9fff}]"));
+    static const QRegularExpression literal(QStringLiteral("\"((?:[^\"\\\\\\n]|\\\\.)*)\""));
+    QStringList found;
+    for (const auto& source : clientSources()) {
+        QRegularExpressionMatchIterator it = literal.globalMatch(source.second);
+        while (it.hasNext()) {
+            const QString text = it.next().captured(1);
+            if (text.contains(chinese)) {
+                found << QStringLiteral("  %1: \"%2\"").arg(source.first, text);
+            }
+        }
+    }
+    EXPECT_TRUE(found.isEmpty()) << found.join(QLatin1Char('\n')).toStdString();
+}
 
 TEST(UiTextKeys, EveryKeyUsedHasAnEnglishText) {
     const CIniSettings english(resourceFolder() + QStringLiteral("/Language/English.lang"));
