@@ -61,6 +61,10 @@ bool CClient::isRunning() {
     return g_running;
 }
 
+CClient::CmsLink CClient::cmsLink() const {
+    return m_private ? m_private->cmsLink() : CmsLink::Up;
+}
+
 CClient::CClient(QObject* parent) : QObject(parent) {
     registerSdkMetaTypes();
     for (int row = 0; row < kPresetRows; ++row) {
@@ -141,6 +145,15 @@ void CClient::clearUp() {
     if (m_timerId != 0) {
         killTimer(m_timerId);
         m_timerId = 0;
+    }
+    // The platform hears the program go: every stream is stopped before the SDK logs out and
+    // ends (P_Client_ClearUp waits a bounded time for the log-out to leave).
+    if (m_private) {
+        // Each live stop waits for its answer: the stopped session is then the SDK's to end.
+        for (int handle : CPlayWndManager::instance()->liveHandles().keys()) {
+            P_Client_StopRealPlayByID(handle, true);
+        }
+        closeAllPlayback();
     }
     P_Client_ClearUp();
     // No callback runs any more: what the private part still has queued is dropped with it.

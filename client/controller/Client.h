@@ -69,6 +69,11 @@ public:
     void clearUp();
 
     QString getVersion() const { return m_settings.version; }
+    // The link to the CMS as the last status messages left it: up, lost (the windows were
+    // closed and the layout saved), or lost with the SDK's re-login refused since.
+    enum class CmsLink { Up, Lost, ReloginRefused };
+    CmsLink cmsLink() const;
+
     // P_Client_LoginServer; the SDK's result unchanged.
     int login(const QString& server, const QString& port, const QString& user,
               const QString& password);

@@ -225,14 +225,21 @@ void CClientPrivate::announceSystemLog(const QString& sourceId, const QString& t
     emit m_client->sysLog(info->id, text);
 }
 
+// The layout is saved once, when the link goes down with the operator's windows still open:
+// a refused re-login reports the loss again, and the wall it would save is the emptied one.
 void CClientPrivate::onCmsServerStatus(int status) {
     QString text;
     if (status != 0) {
+        m_cmsLink = CClient::CmsLink::Up;
         m_client->updateDeviceInfo();
         emit m_client->restorePreview(true);
         text = uiText("Tip.ReLogin successfully");
+    } else if (m_cmsLink != CClient::CmsLink::Up) {
+        m_cmsLink = CClient::CmsLink::ReloginRefused;
+        text = uiText("Tip.ReLogin refused");
     } else {
         emit m_client->savePreview(true);
+        m_cmsLink = CClient::CmsLink::Lost;
         CPlayWndManager* registry = CPlayWndManager::instance();
         if (registry->runningPlanState == 1) {
             m_client->onMonitorPlan(registry->runningPlanName);

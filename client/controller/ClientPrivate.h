@@ -5,6 +5,7 @@
 #include <QObject>
 #include <QString>
 
+#include "client/controller/Client.h"
 #include "client/controller/SdkMetaTypes.h"
 
 class CAlarmManager;
@@ -33,6 +34,7 @@ public:
 
     // The status dispatch (GUI thread).
     void dispatchStatus(const StatusMessage& message);
+    CClient::CmsLink cmsLink() const { return m_cmsLink; }
 
     // The callbacks given to the SDK, with this object as user word.
     static void P_CLIENT_CALL statusCallBack(int msgType, int param, const char* text, int reserved,
@@ -87,6 +89,7 @@ private:
     void announceSystemLog(const QString& sourceId, const QString& text);
 
     CClient* m_client;
+    CClient::CmsLink m_cmsLink = CClient::CmsLink::Up;
     CErrorMessager* m_messager;
     CAlarmManager* m_alarmManager;
 };

@@ -9,6 +9,7 @@
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QIcon>
+#include <QLabel>
 #include <QMoveEvent>
 #include <QPixmap>
 #include <QScreen>
@@ -38,6 +39,7 @@ const char kLogoIcon[] = ":/release/skin/Rovana/icon/logo.png";
 const char kPasswordIcon[] = ":/release/skin/Rovana/icon/pwd.png";
 const char kMailIcon[] = ":/release/skin/Rovana/icon/mail.png";
 const char kToolButtonSheet[] = "QToolButton{background:transparent;border:0px;}";
+const char kLinkStateSheet[] = "QLabel{color:#ff6a4d;font-weight:bold;padding:0px 8px;}";
 const QSize kInitialSize(990, 700);
 
 QString uiText(const char* key) {
@@ -98,6 +100,10 @@ CMainWindow::CMainWindow(QWidget* parent) : QFrame(parent) {
     m_pwdButton->setObjectName(QStringLiteral("ModifyPasswordButton"));
     m_emailButton = toolButton(this, "Tool.Email Config", kMailIcon);
     m_emailButton->setObjectName(QStringLiteral("EmailConfigButton"));
+    m_linkState = new QLabel(this);
+    m_linkState->setObjectName(QStringLiteral("CmsLinkState"));
+    m_linkState->setStyleSheet(QLatin1String(kLinkStateSheet));
+    m_linkState->hide();
     buildTopBar();
 
     resize(kInitialSize);
@@ -133,6 +139,7 @@ QWidget* CMainWindow::createControlPanel() {
 void CMainWindow::buildTopBar() {
     auto* buttonRow = new QHBoxLayout;
     buttonRow->setContentsMargins(0, 0, 0, 0);
+    buttonRow->addWidget(m_linkState);
     buttonRow->addWidget(m_emailButton);
     buttonRow->addWidget(m_pwdButton);
     auto* column = new QVBoxLayout;
@@ -166,6 +173,7 @@ void CMainWindow::connectAll() {
         connect(client, &CClient::savePreview, this, qOverload<bool>(&CMainWindow::SavePreview));
         connect(client, &CClient::restorePreview, this,
                 qOverload<bool>(&CMainWindow::restorePreview));
+        connect(client, &CClient::cmsServerStatus, this, &CMainWindow::onCmsServerStatus);
     }
     if (QObject* alarms = findObject(QStringLiteral("AlarmManager"))) {
         connect(alarms, SIGNAL(alarmLog(int)), this, SLOT(onAlarm(int)));
@@ -255,13 +263,34 @@ void CMainWindow::onEmailConfig() {
     dialog.exec();
 }
 
-// The argument of the save has no effect; the restore's forces the saved channels to reopen.
-void CMainWindow::SavePreview(bool) {
+// The controller's save (reLogin set) comes as the link goes down, before it closes the windows.
+// While the link is down the wall holds only what the loss left of it, so a save on the way out
+// then keeps the layout saved at the loss. The restore's argument forces the saved channels to
+// reopen.
+void CMainWindow::SavePreview(bool reLogin) {
+    const CClient* client = CClient::existing();
+    if (!reLogin && client && client->cmsLink() != CClient::CmsLink::Up) {
+        return;
+    }
     CPreviewLayout().save();
 }
 
 void CMainWindow::restorePreview(bool reLogin) {
     CPreviewLayout().restore(reLogin);
+}
+
+void CMainWindow::onCmsServerStatus(int) {
+    const CClient* client = CClient::existing();
+    const CClient::CmsLink link = client ? client->cmsLink() : CClient::CmsLink::Up;
+    const QString text = link == CClient::CmsLink::Up     ? uiText("Tip.ReLogin successfully")
+                         : link == CClient::CmsLink::Lost ? uiText("Tip.CMS disconnected")
+                                                          : uiText("Tip.ReLogin refused");
+    m_linkState->setText(link == CClient::CmsLink::Up ? QString() : text);
+    m_linkState->setVisible(link != CClient::CmsLink::Up);
+    setWindowTitle(link == CClient::CmsLink::Up
+                       ? uiText("Top.Client")
+                       : QStringLiteral("%1 - %2").arg(uiText("Top.Client"), text));
+    showNotice(text);
 }
 
 void CMainWindow::slot_convert() {

@@ -17,6 +17,7 @@ class CMainTabBar;
 class CMainTitleBar;
 class CMonitorPanel;
 class CPlayBackPanel;
+class QLabel;
 class QStackedLayout;
 class QToolButton;
 class QVBoxLayout;
@@ -42,6 +43,8 @@ public:
     QWidget* controlPanel() const { return m_contralPanel; }
     QToolButton* passwordButton() const { return m_pwdButton; }
     QToolButton* emailButton() const { return m_emailButton; }
+    // The state of the server link, shown in the top bar while the link is down.
+    QLabel* linkStateLabel() const { return m_linkState; }
     CAlarmLinkVideoDlg* alarmVideoDialog() const { return m_alarmVideoDlg; }
     int currentTab() const { return m_currentTab; }
     bool isMultiScreen() const { return m_multiScreen; }
@@ -71,6 +74,8 @@ public slots:
     void restorePreview() { restorePreview(false); }
     void slot_convert();
     void slot_KeyPressEvent(int key);
+    // Shows the controller's state of the server link until it is back.
+    void onCmsServerStatus(int status);
 
 protected:
     void moveEvent(QMoveEvent* event) override;
@@ -98,6 +103,7 @@ private:
     QWidget* m_contralPanel = nullptr;
     QToolButton* m_pwdButton = nullptr;
     QToolButton* m_emailButton = nullptr;
+    QLabel* m_linkState = nullptr;
     CAlarmLinkVideoDlg* m_alarmVideoDlg = nullptr;
     int m_currentTab = 0;
     bool m_multiScreen = false;

@@ -14,6 +14,7 @@
 #include "sdk/api/RealPlayHandler.h"
 #include "sdk/core/bus/LogicMdl.h"
 #include "sdk/core/bus/SDKContext.h"
+#include "sdk/core/bus/SessionTimings.h"
 #include "sdk/core/store/DataStore.h"
 #include "sdk/include/Sendral.h"
 
@@ -62,6 +63,10 @@ int P_Client_ClearUp(void) {
     CAppPTZProcessor::Instance().Stop();
     CAppPTZCruiseProcess::Instance().Stop();
     if (std::shared_ptr<CLogicMdl> core = context.GetLogicMdl()) {
+        // The platform hears the program go: the stopped streams' TEARDOWNs and the log-out
+        // leave before the modules stop (each wait bounded).
+        core->WaitStreamsClosed(Timings().clearUpWaitMs);
+        core->Logout(Timings().clearUpWaitMs);
         core->UnInit();
     }
     medialayer::StopDeviceAccess();  // every processor that uses a recorder has stopped

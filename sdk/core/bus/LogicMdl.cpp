@@ -2,7 +2,9 @@
 
 #include "sdk/core/bus/LogicMdl.h"
 
+#include <chrono>
 #include <cstring>
+#include <thread>
 #include <vector>
 
 #include "sdk/core/bus/MediaParts.h"
@@ -76,6 +78,24 @@ int CLogicMdl::Init() {
     }
     Start();
     return 0;
+}
+
+bool CLogicMdl::Logout(int timeoutMs) {
+    std::lock_guard<std::mutex> life(m_lifeLock);
+    return m_started && static_cast<CCMSCommMdl*>(m_cms.get())->LogoutWithin(timeoutMs);
+}
+
+bool CLogicMdl::WaitStreamsClosed(int timeoutMs) {
+    constexpr auto kLookAgain = std::chrono::milliseconds(5);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+    std::lock_guard<std::mutex> life(m_lifeLock);
+    while (m_started && m_liveVideo->StreamsClosing() + m_playback->StreamsClosing() != 0) {
+        if (std::chrono::steady_clock::now() >= deadline) {
+            return false;
+        }
+        std::this_thread::sleep_for(kLookAgain);
+    }
+    return true;
 }
 
 int CLogicMdl::UnInit() {

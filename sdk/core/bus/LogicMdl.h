@@ -31,6 +31,12 @@ public:
 
     int Init();
     int UnInit();
+    // Ends the CMS session before a clear-up: the log-out leaves within timeoutMs or is given
+    // up. False when the core is not running, there was no session or the bound passed.
+    bool Logout(int timeoutMs);
+    // Waits until the live-video and playback processors have no stopped stream left whose
+    // TEARDOWN is still to go out, or timeoutMs passed (false then).
+    bool WaitStreamsClosed(int timeoutMs);
 
     int Route(const LogicMsg& msg) override;
     // Answers a request that no module takes with result 2, back to its requester; returns 2.

@@ -54,6 +54,8 @@ public:
     // a media processor ends what it runs over other participants (the talk processor its voice
     // talk) and closes what OnCoreStarting opened. The base does nothing.
     virtual void OnCoreStopping() {}
+    // Media sessions this processor stopped whose TEARDOWN has not gone out yet. Any thread.
+    virtual size_t StreamsClosing() const { return 0; }
 
     void AddPending(const LogicMsg& msg);
     int TakePending(int32_t seq, LogicMsg* out);

@@ -19,6 +19,7 @@ struct SessionTimings {
     int minHeartbeatMs = 1000;
     int reloadStepMs = 5000;       // each step of an organisation reload
     int sessionEndPauseMs = 2000;  // pause before the modules stop when the server ends a session
+    int clearUpWaitMs = 1000;      // each wait of the clear-up: stopped streams, the log-out
     // Calendar seconds (login time and the heartbeat's session age); time(nullptr) by default.
     std::function<int64_t()> wallSeconds;
     // The millisecond clock of the server connections' timers; the steady clock by default.

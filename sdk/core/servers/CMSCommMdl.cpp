@@ -4,6 +4,7 @@
 
 #include <string.h>
 
+#include <chrono>
 #include <cstdio>
 #include <vector>
 
@@ -139,10 +140,11 @@ int CCMSCommMdl::OnNotify(const LogicMsg& msg) {
             break;
         }
         case kCmsLogout: {
-            m_credentials.WipePassword();  // the session ends here; nothing needs it now
-            auto* logout = NewMessage<CYQCULogoutRequest>();
-            logout->id = UserId();
-            SendUnanswered(logout);
+            const bool sent = SendLogout();
+            std::lock_guard<std::mutex> lock(m_logoutLock);
+            m_lastLogoutSent = sent;
+            m_logoutsHandled = m_logoutsAsked;
+            m_logoutHandled.notify_all();
             break;
         }
         case kCodeReloginResult:
@@ -169,6 +171,43 @@ void CCMSCommMdl::OnReloginResult(const LogicMsg& result) {
         m_client->Close();
         ConnectionLost();
     }
+}
+
+bool CCMSCommMdl::LogoutWithin(int timeoutMs) {
+    uint64_t ticket;
+    {
+        std::lock_guard<std::mutex> lock(m_logoutLock);
+        ticket = ++m_logoutsAsked;
+    }
+    LogicMsg msg;
+    msg.body.code = kCmsLogout;
+    msg.body.kind = kLogicNotify;
+    msg.src.module = kModuleApi;
+    msg.dst.module = kModuleCms;
+    Post(msg);
+    std::unique_lock<std::mutex> lock(m_logoutLock);
+    const bool handled = m_logoutHandled.wait_for(lock, std::chrono::milliseconds(timeoutMs),
+                                                  [&] { return m_logoutsHandled >= ticket; });
+    return handled && m_lastLogoutSent;
+}
+
+// The program is closing: the request must be on the wire before the module stops, so the
+// module's loop is run here until the socket took it or the bound passed.
+bool CCMSCommMdl::SendLogout() {
+    m_credentials.WipePassword();  // the session ends here; nothing needs it now
+    if (!m_client || !IsConnected() || UserId() == 0) {
+        return false;
+    }
+    auto* logout = NewMessage<CYQCULogoutRequest>();
+    logout->id = UserId();
+    SendUnanswered(logout);
+    const auto deadline =
+        std::chrono::steady_clock::now() + std::chrono::milliseconds(Timings().clearUpWaitMs);
+    while (m_client && m_client->GetSocket() >= 0 && !m_client->GetSendQueue()->empty() &&
+           std::chrono::steady_clock::now() < deadline) {
+        m_client->Poll();
+    }
+    return m_client && m_client->GetSocket() >= 0 && m_client->GetSendQueue()->empty();
 }
 
 void CCMSCommMdl::SendUnanswered(CYQMessageRequest* msg) {

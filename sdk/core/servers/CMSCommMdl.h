@@ -5,9 +5,11 @@
 // operations and their answers back into bus answers, and turns the CMS's notices into bus
 // notifications.
 
+#include <condition_variable>
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <string>
 
 #include "sdk/core/bus/LoginCredentials.h"
@@ -70,6 +72,11 @@ public:
 
     int OnEchoResult(int state, uint64_t delayMs) override;
 
+    // Any thread but the module's, while the module runs: posts the log-out of the session and
+    // waits until its request has left through the socket (true), or there was no session to
+    // end, the connection went or timeoutMs passed (false).
+    bool LogoutWithin(int timeoutMs);
+
     void CancelGrant(uint32_t grantSession);
     void CancelAllGrants();
     void NotifyConnection(int value);
@@ -105,6 +112,8 @@ private:
     // Sends an operation that is not answered on the bus (stop, log-out, cancel, heartbeat).
     void SendUnanswered(CYQMessageRequest* msg);
     void ConnectionLost();
+    // Sends cuLogout and writes it out, within the log-out bound; true when it left.
+    bool SendLogout();
     void OnReloginResult(const LogicMsg& result);
     void Reconnect();
     void OnPush(CYQMessage* msg) override;
@@ -121,4 +130,10 @@ private:
     std::map<int32_t, CmsSentGrant> m_sentGrants;
     std::unique_ptr<CReLoginThread> m_relogin;
     int32_t m_badQualityCount = 0;
+    // Log-outs asked for by LogoutWithin and those handled so far (each with its outcome).
+    std::mutex m_logoutLock;
+    std::condition_variable m_logoutHandled;
+    uint64_t m_logoutsAsked = 0;
+    uint64_t m_logoutsHandled = 0;
+    bool m_lastLogoutSent = false;
 };

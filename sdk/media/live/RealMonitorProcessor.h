@@ -41,6 +41,7 @@ public:
     int OnRequest(const LogicMsg& msg) override;
     int OnResponse(const LogicMsg& response, const LogicMsg& request) override;
     int OnNotify(const LogicMsg& msg) override;
+    size_t StreamsClosing() const override { return m_closing.Kept(); }
 
     int OnSessionEvent(int code, CRealMonitorSession* session) override;
     int OnUploadData(const char* channelId, const char* data, int length) override;

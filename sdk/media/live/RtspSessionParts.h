@@ -4,6 +4,7 @@
 // sessions kept until their TEARDOWN has gone out.
 
 #include <algorithm>
+#include <atomic>
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -63,11 +64,18 @@ public:
     void Close(int64_t key, SessionPtr session, bool setupUnanswered) {
         if (!session->rtspSession.empty() || setupUnanswered) {
             m_sessions[key] = Entry{std::move(session), Now() + m_waitMs};
+            Count();
         }
     }
 
     // The TEARDOWN sent under key has gone out: its session is freed.
-    void Release(int64_t key) { m_sessions.erase(key); }
+    void Release(int64_t key) {
+        m_sessions.erase(key);
+        Count();
+    }
+
+    // How many sessions are kept; any thread (a clear-up waits for none to be left).
+    size_t Kept() const { return m_kept.load(); }
 
     // A SETUP answer for the session kept under key. awaited(session) says whether the session
     // waited for this answer and marks its SETUP answered. What the SETUP made is torn down
@@ -82,6 +90,7 @@ public:
         const RtspView<const LogicMsgBody> words(answer.body);
         if (answer.body.result != kBusOk || words.AnsweredSession()[0] == '\0') {
             m_sessions.erase(it);  // nothing was set up at the media server
+            Count();
             return true;
         }
         Session& session = *it->second.session;
@@ -103,6 +112,7 @@ public:
             gone(*it->second.session);
             it = m_sessions.erase(it);
         }
+        Count();
     }
     void FreeExpired(bool all) {
         FreeExpired(all, [](Session&) {});
@@ -130,10 +140,12 @@ private:
     };
 
     int64_t Now() const { return m_clock ? m_clock() : GetTickCountMs(); }
+    void Count() { m_kept.store(m_sessions.size()); }
 
     static constexpr int64_t kHandClockLookMs = 5;
 
     std::map<int64_t, Entry> m_sessions;
+    std::atomic<size_t> m_kept{0};
     int m_waitMs = 3000;
     TickClock m_clock;
 };

@@ -57,6 +57,7 @@ public:
     int OnRequest(const LogicMsg& msg) override;
     int OnResponse(const LogicMsg& response, const LogicMsg& request) override;
     int OnNotify(const LogicMsg& msg) override;
+    size_t StreamsClosing() const override { return m_closing.Kept(); }
 
     int OnSessionEvent(int event, CPlaybackSession* session, int64_t value) override;
     int OnFlowControl(CPlaybackSession* session, int pause) override;

@@ -1,0 +1,123 @@
+// The main window through the server session's ends, against the simulated platform through the
+// real SDK: a lost link shown until the re-login succeeds, with the layout of the loss kept over
+// refused re-logins and a quit during the outage.
+#include <QButtonGroup>
+#include <QLabel>
+#include <QTimer>
+#include <QToolButton>
+#include <QSignalSpy>
+
+#include "client/live/MonitorPanel.h"
+#include "client/live/VideoWnd.h"
+#include "client/shell/MainTitleBar.h"
+#include "client/shell/MainWindow.h"
+#include "tests/client/live/LivePageFixture.h"
+#include "tests/support/QtWaitUntil.h"
+
+namespace {
+
+using sendral::test::QtWaitUntil;
+
+class MainWindowSessionTest : public LiveFixture {
+protected:
+    void TearDown() override {
+        m_window.reset();
+        LiveFixture::TearDown();
+    }
+
+    CMainWindow* openWindow() {
+        m_client = loggedIn();
+        m_window = std::make_unique<CMainWindow>();
+        m_window->show();
+        EXPECT_TRUE(sendral::test::WaitExposed(m_window.get()));
+        return m_window.get();
+    }
+    CVideoWnd* wall() const { return m_window->monitorPanel()->displayBox()->wall(); }
+    HWND window(int index) const { return static_cast<HWND>(wall()->GetWndHandle(index)); }
+    bool playing(int index, const QString& channel) const {
+        const CPlayWndInfo* r = CPlayWndManager::instance()->liveWindows().value(window(index));
+        return r && r->playHandle && r->channelId == channel;
+    }
+
+    CClient* m_client = nullptr;
+    std::unique_ptr<CMainWindow> m_window;
+};
+
+// The platform drops the link and refuses the re-login twice before taking it: the top bar and
+// the title say so from the loss to the return, the layout file keeps the channels the loss
+// closed (neither the refusals nor a quit meanwhile write the emptied wall), and the return
+// reopens them.
+TEST_F(MainWindowSessionTest, ALostLinkIsShownUntilItIsBackAndItsLayoutIsKept) {
+    CMainWindow* w = openWindow();
+    m_client->onOpenVideo(window(0), QStringLiteral("car-1-1"), 1, 1, QString());
+    m_client->onOpenVideo(window(2), QStringLiteral("van-1-1"), 1, 1, QString());
+    ASSERT_TRUE(QtWaitUntil([&] {
+        return playing(0, QStringLiteral("car-1-1")) && playing(2, QStringLiteral("van-1-1"));
+    }));
+    EXPECT_FALSE(w->linkStateLabel()->isVisible());
+
+    // What the operator sees after each status the controller passes on.
+    QStringList shown;
+    QObject::connect(m_client, &CClient::cmsServerStatus, w, [&](int) {
+        shown << (w->linkStateLabel()->isVisible() ? w->linkStateLabel()->text()
+                                                   : QStringLiteral("<hidden>"));
+    });
+    const size_t logins = m_platform->Cms().LoginSessions().size();
+    m_platform->Cms().RefuseNext(CYQOP_cuLogin, kSimLoginRefused, -1);
+    m_platform->Cms().DropConnections();
+    ASSERT_TRUE(QtWaitUntil([&] { return shown.size() >= 3; }));
+    EXPECT_EQ(shown.mid(0, 3), (QStringList{ui("Tip.CMS disconnected"), ui("Tip.ReLogin refused"),
+                                            ui("Tip.ReLogin refused")}));
+    EXPECT_EQ(w->windowTitle(),
+              QStringLiteral("%1 - %2").arg(ui("Top.Client"), ui("Tip.ReLogin refused")));
+    EXPECT_TRUE(m_notices.contains(ui("Tip.CMS disconnected")));
+    EXPECT_TRUE(m_notices.contains(ui("Tip.ReLogin refused")));
+    EXPECT_TRUE(w->linkStateLabel()->isVisible());
+    EXPECT_FALSE(playing(0, QStringLiteral("car-1-1")));
+
+    const auto layoutHolds = [this] {
+        const QByteArray text = readApp(QStringLiteral("preview.xml"));
+        return text.contains("ChannelID=\"car-1-1\"") && text.contains("ChannelID=\"van-1-1\"");
+    };
+    EXPECT_TRUE(layoutHolds()) << readApp(QStringLiteral("preview.xml")).data();
+    w->SavePreview();  // what a quit during the outage does
+    EXPECT_TRUE(layoutHolds()) << readApp(QStringLiteral("preview.xml")).data();
+
+    m_platform->Cms().RefuseNext(CYQOP_cuLogin, 0, 1);  // the next login is taken
+    ASSERT_TRUE(QtWaitUntil([&] { return shown.endsWith(QStringLiteral("<hidden>")); }));
+    EXPECT_GT(m_platform->Cms().LoginSessions().size(), logins);
+    EXPECT_EQ(w->windowTitle(), ui("Top.Client"));
+    EXPECT_TRUE(m_notices.contains(ui("Tip.ReLogin successfully")));
+    EXPECT_TRUE(QtWaitUntil([&] {
+        return playing(0, QStringLiteral("car-1-1")) && playing(2, QStringLiteral("van-1-1"));
+    }));
+    EXPECT_TRUE(layoutHolds());
+}
+
+// Closing the main window ends the session at the platform: after the loop, the program's
+// clear-up stops the streams and logs out before the SDK goes.
+TEST_F(MainWindowSessionTest, ClosingStopsTheStreamsAndLogsOut) {
+    CMainWindow* w = openWindow();
+    m_client->onOpenVideo(window(0), QStringLiteral("car-1-1"), 1, 1, QString());
+    m_client->onOpenVideo(window(1), QStringLiteral("van-1-1"), 1, 1, QString());
+    ASSERT_TRUE(QtWaitUntil([&] {
+        return m_display.of(window(0)).contains(QStringLiteral("<opened>")) &&
+               m_display.of(window(1)).contains(QStringLiteral("<opened>"));
+    }));
+    const size_t videos = m_platform->Cms().VideoSessions().size();
+    const int teardowns = rtspCount("TEARDOWN");
+    ASSERT_EQ(m_platform->Cms().Log().Count(CYQOP_cuLogout), 0u);
+
+    QTimer::singleShot(0, w,
+                       [w] { QTest::mouseClick(w->titleBar()->closeButton(), Qt::LeftButton); });
+    EXPECT_EQ(sendral::test::ExecWithinLimit(), 0);
+    CClient::release();  // as the program does once its loop has ended
+
+    EXPECT_TRUE(QtWaitUntil([&] { return m_platform->Cms().Log().Count(CYQOP_cuLogout) == 1; }));
+    EXPECT_TRUE(QtWaitUntil([&] { return rtspCount("TEARDOWN") >= teardowns + 2; }))
+        << rtspCount("TEARDOWN") - teardowns;
+    EXPECT_TRUE(
+        QtWaitUntil([&] { return m_platform->Cms().StoppedVideos().size() >= videos; }));
+}
+
+}  // namespace
