@@ -56,6 +56,8 @@ CDeviceTree::CDeviceTree(QWidget* parent)
     client->reloadMonitorScheme();
     m_tree->setModel(client->getDeviceModel());
     m_tree->expand();
+    m_tree->setDragEnabled(true);
+    m_tree->setDragDropMode(QAbstractItemView::DragOnly);
 
     CInitLanguage* language = CInitLanguage::instance();
     for (const ActionRow& row : kActions) {
@@ -114,6 +116,27 @@ void CDeviceTree::onDoubleClicked(const QModelIndex& index) {
         return;
     }
     onMenuTriggered(CClient::instance()->localSettings()->useAccessory ? Accessory : Major, true);
+}
+
+void CDeviceTree::openDropped(const QString& id, int type) {
+    m_currentId = id;
+    switch (type) {
+        case nodetype::Channel:
+        case nodetype::SingleNodeDevice:
+            onMenuTriggered(CClient::instance()->localSettings()->useAccessory ? Accessory : Major,
+                            true);
+            break;
+        case nodetype::Device:
+            emit playDevice(id);
+            break;
+        case nodetype::Department:
+            if (id != QLatin1String(kTopDepartment)) {
+                emit playGroup(id);
+            }
+            break;
+        default:
+            break;
+    }
 }
 
 std::unique_ptr<QMenu> CDeviceTree::contextMenu(const QModelIndex& index) {

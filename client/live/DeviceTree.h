@@ -54,6 +54,10 @@ public slots:
     void expand();
     void onClicked(const QModelIndex& index);
     void onDoubleClicked(const QModelIndex& index);
+    // A row dropped on a window of the wall opens as its double click or its menu's open does:
+    // a channel or single-node camera its stream, a device all its channels, a department
+    // (not the top one) all of its cameras.
+    void openDropped(const QString& id, int type);
     void onRightClicked(const QModelIndex& index);
     void onMenuTriggered(int id, bool ticked);
     void onMenuTriggered(int id) { onMenuTriggered(id, false); }

@@ -69,6 +69,7 @@ CDisplayBox::CDisplayBox(QWidget* parent) : QFrame(parent), m_grid(new QGridLayo
 
     m_wall = new CVideoWnd(this);
     m_wall->SetMultiPageOption([] { return client()->multiPage(); });
+    m_wall->SetDropFilter(this);  // rows of the device tree dropped on a window (eventFilter)
     m_wall->InitWnd(CVideoWnd::kLiveWindows, kMaxWindows, true);
     m_wall->installEventFilter(this);
     m_wall->SetShowWndNum(4, 0, false);

@@ -83,6 +83,8 @@ public:
 signals:
     void selectChannel(const QString& channelId);
     void sig_KeyPressEvent(int key);
+    // A device-tree row was dropped on a window, which is now the active one.
+    void nodeDropped(const QString& id, int type);
 
 public slots:
     void onPlayDevice(const QString& deviceId);
@@ -120,6 +122,7 @@ public slots:
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
+    bool dropOnWindow(QObject* surface, QEvent* event);
     void showEvent(QShowEvent* event) override;
 
 private:

@@ -5,6 +5,7 @@
 #include <QComboBox>
 #include <QCursor>
 #include <QDesktopWidget>
+#include <QDropEvent>
 #include <QGridLayout>
 #include <QKeyEvent>
 #include <QMenu>
@@ -20,7 +21,9 @@
 #include "client/live/MonitorToolBar.h"
 #include "client/live/PTZExtendPanel.h"
 #include "client/live/PtzCtrlPanel.h"
+#include "client/live/VideoWidget.h"
 #include "client/live/VideoWnd.h"
+#include "client/widgets/DeviceFilterModels.h"
 
 namespace {
 
@@ -307,7 +310,42 @@ void CDisplayBox::showFullScreen(bool on) {
     m_grid->invalidate();
 }
 
+// A render surface of the wall takes a device-tree row: the window it belongs to becomes the
+// active one, where the row then opens.
+bool CDisplayBox::dropOnWindow(QObject* surface, QEvent* event) {
+    QString id;
+    int type = 0;
+    const auto* drop = static_cast<QDropEvent*>(event);
+    if (!nodedrag::decode(drop->mimeData(), &id, &type)) {
+        return false;
+    }
+    CVideoWidget* window = nullptr;
+    for (QObject* o = surface; o && !window; o = o->parent()) {
+        window = qobject_cast<CVideoWidget*>(o);
+    }
+    if (!window) {
+        return false;
+    }
+    static_cast<QDropEvent*>(event)->acceptProposedAction();
+    if (event->type() == QEvent::Drop) {
+        m_wall->SetActiveWnd(window->getHWND(), true);
+        emit nodeDropped(id, type);
+    }
+    return true;
+}
+
 bool CDisplayBox::eventFilter(QObject* watched, QEvent* event) {
+    switch (event->type()) {
+        case QEvent::DragEnter:
+        case QEvent::DragMove:
+        case QEvent::Drop:
+            if (watched != m_wall && dropOnWindow(watched, event)) {
+                return true;
+            }
+            break;
+        default:
+            break;
+    }
     if (watched == m_wall && event->type() == QEvent::KeyPress) {
         const auto* key = static_cast<QKeyEvent*>(event);
         if (m_wall->IsFullScreenMode() || key->key() == Qt::Key_Escape) {

@@ -96,6 +96,7 @@ CMonitorPanel::CMonitorPanel(QWidget* parent) : QFrame(parent) {
     connect(m_tree, &CDeviceTree::playGroup, this, &CMonitorPanel::onTreePlayGroup);
     connect(m_tree, &CDeviceTree::closeGroup, this, &CMonitorPanel::onTreeCloseGroup);
     connect(m_box, &CDisplayBox::selectChannel, m_tree, &CDeviceTree::onSelectChannel);
+    connect(m_box, &CDisplayBox::nodeDropped, m_tree, &CDeviceTree::openDropped);
     connect(CClient::instance(), &CClient::expand, m_tree, &CDeviceTree::expand);
     if (auto* wall = qobject_cast<CVideoWnd*>(findObject(QStringLiteral("DisplayBox")))) {
         connect(wall, &CVideoWnd::sig_activeWnd, this, &CMonitorPanel::onActiveWnd);

@@ -2,6 +2,8 @@
 
 #include "client/widgets/DeviceFilterModels.h"
 
+#include <QMimeData>
+
 #include "client/foundation/ItemRoles.h"
 
 CMyFilterProxyModel::CMyFilterProxyModel(QObject* parent) : QSortFilterProxyModel(parent) {
@@ -9,6 +11,38 @@ CMyFilterProxyModel::CMyFilterProxyModel(QObject* parent) : QSortFilterProxyMode
     setFilterRole(Qt::DisplayRole);
     // Existing rows are filtered again only when the pattern changes.
     setDynamicSortFilter(false);
+}
+
+QMimeData* nodedrag::encode(const QString& id, int type) {
+    auto* data = new QMimeData;
+    data->setData(QLatin1String(kMimeType), QByteArray::number(type) + '\n' + id.toUtf8());
+    return data;
+}
+
+bool nodedrag::decode(const QMimeData* data, QString* id, int* type) {
+    if (!data || !data->hasFormat(QLatin1String(kMimeType))) {
+        return false;
+    }
+    const QByteArray bytes = data->data(QLatin1String(kMimeType));
+    const int newline = bytes.indexOf('\n');
+    bool ok = false;
+    *type = bytes.left(newline).toInt(&ok);
+    *id = QString::fromUtf8(bytes.mid(newline + 1));
+    return newline > 0 && ok && !id->isEmpty();
+}
+
+QStringList CMyFilterProxyModel::mimeTypes() const {
+    return {QLatin1String(nodedrag::kMimeType)};
+}
+
+QMimeData* CMyFilterProxyModel::mimeData(const QModelIndexList& indexes) const {
+    for (const QModelIndex& index : indexes) {
+        const QString id = index.data(itemrole::NodeId).toString();
+        if (index.column() == 0 && !id.isEmpty()) {
+            return nodedrag::encode(id, index.data(itemrole::NodeType).toInt());
+        }
+    }
+    return nullptr;
 }
 
 bool CMyFilterProxyModel::filterAcceptsRow(int sourceRow, const QModelIndex& sourceParent) const {

@@ -3,6 +3,17 @@
 
 #include <QSortFilterProxyModel>
 
+class QMimeData;
+
+// A device-tree row carried by a drag: the node's id and node-type code (itemrole::NodeId and
+// itemrole::NodeType), under a format of its own.
+namespace nodedrag {
+constexpr char kMimeType[] = "application/x-sendral-tree-node";
+QMimeData* encode(const QString& id, int type);
+// False when the data holds no tree row.
+bool decode(const QMimeData* data, QString* id, int* type);
+}  // namespace nodedrag
+
 // Text filter over a device model: devices (node types 1 and 3) must match the pattern by their
 // display text; every other row passes, so departments, channels and alarm inputs stay in place
 // (a channel still shows only under a device that passed). Hide-all rejects every row. Rows are
@@ -15,6 +26,10 @@ public:
     // Stores the flag only; the rows are filtered again at the next pattern change.
     void setAllHidden(bool hidden) { m_allHidden = hidden; }
     bool isAllHidden() const { return m_allHidden; }
+
+    // A drag carries the first dragged row (nodedrag).
+    QStringList mimeTypes() const override;
+    QMimeData* mimeData(const QModelIndexList& indexes) const override;
 
 protected:
     bool filterAcceptsRow(int sourceRow, const QModelIndex& sourceParent) const override;

@@ -1,0 +1,83 @@
+// Rows of the live page's device tree dragged onto windows of the wall, against the simulated
+// platform through the real SDK: the tree's drag carries the row, and the window it is dropped
+// on opens it as a double click (or the row's open menu entry) would.
+#include <QButtonGroup>
+#include <QDropEvent>
+#include <QMimeData>
+
+#include <memory>
+
+#include "client/widgets/DeviceFilterModels.h"
+#include "tests/client/live/LivePageFixture.h"
+#include "tests/support/QtWaitUntil.h"
+
+namespace {
+
+using sendral::test::QtWaitUntil;
+
+class TreeDropTest : public LivePageTest {
+protected:
+    // What the tree's drag of the row carries, as the view asks its model for it.
+    std::unique_ptr<QMimeData> dragOf(const QString& id) {
+        const QModelIndex index = row(id);
+        EXPECT_TRUE(index.isValid()) << id.toStdString();
+        EXPECT_TRUE(view()->model()->flags(index) & Qt::ItemIsDragEnabled);
+        return std::unique_ptr<QMimeData>(view()->model()->mimeData({index}));
+    }
+    // Enters, moves over and drops on the window's surface as a drag does; whether the surface
+    // took it.
+    bool dropOn(int index, const QMimeData* data) {
+        QWidget* surface = wall()->GetWidget(window(index))->renderFrame();
+        const QPoint at = surface->rect().center();
+        QDragEnterEvent enter(at, Qt::CopyAction, data, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(surface, &enter);
+        if (!enter.isAccepted()) {
+            return false;
+        }
+        QDropEvent drop(at, Qt::CopyAction, data, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(surface, &drop);
+        return drop.isAccepted();
+    }
+};
+
+TEST_F(TreeDropTest, TheTreeDragsItsRows) {
+    openPage();
+    EXPECT_TRUE(view()->dragEnabled());
+    struct Row {
+        const char* id;
+        int type;
+    };
+    for (const Row& r : {Row{"car-1-2", nodetype::Channel}, Row{"car-1", nodetype::Device},
+                         Row{"3", nodetype::Department}}) {
+        SCOPED_TRACE(r.id);
+        std::unique_ptr<QMimeData> data = dragOf(QLatin1String(r.id));
+        ASSERT_NE(data, nullptr);
+        QString id;
+        int type = -1;
+        ASSERT_TRUE(nodedrag::decode(data.get(), &id, &type));
+        EXPECT_EQ(id, QLatin1String(r.id));
+        EXPECT_EQ(type, r.type);
+    }
+}
+
+// A channel dropped on the third window plays there (the next window becomes the active one,
+// as after a double click); a device dropped on the first opens its channels; a drop that is
+// no tree row is refused.
+TEST_F(TreeDropTest, ARowDroppedOnAWindowOpensThere) {
+    openPage();
+    ASSERT_TRUE(dropOn(2, dragOf(QStringLiteral("car-1-2")).get()));
+    EXPECT_EQ(wall()->GetActiveWnd(), window(3));
+    EXPECT_TRUE(waitPlaying({"", "", "car-1-2"}));
+    EXPECT_TRUE(waitVideo(2));
+
+    ASSERT_TRUE(dropOn(0, dragOf(QStringLiteral("van-1")).get()));
+    EXPECT_TRUE(QtWaitUntil([&] { return playing(3).contains(QStringLiteral("van-1-1")); }))
+        << playing(3).join(' ').toStdString();
+    EXPECT_EQ(playing(3).at(2), QStringLiteral("car-1-2"));
+
+    QMimeData foreign;
+    foreign.setText(QStringLiteral("car-1-1"));
+    EXPECT_FALSE(dropOn(1, &foreign)) << "a drop that is no tree row is refused";
+}
+
+}  // namespace
