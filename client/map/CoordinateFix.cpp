@@ -8,14 +8,12 @@
 #include "client/foundation/InitLanguage.h"
 
 CoordinatePair CCoordinateFix::correct(double latitude, double longitude) {
-    if (!m_loaded) {
-        load();
-    }
+    std::call_once(m_loadOnce, [this] { load(); });
     return m_grid.correct(latitude, longitude);
 }
 
 void CCoordinateFix::load() {
-    m_loaded = true;
+    m_loaded.store(true);
     switch (m_grid.load(QFile::encodeName(m_path).toStdString())) {
         case CoordinateFixLoad::Loaded:
             break;

@@ -4,13 +4,17 @@
 
 #include <QString>
 
+#include <atomic>
+#include <mutex>
+
 #include "client/services/map/CoordinateFixGrid.h"
 
 // The correction file's name in the resource folder.
 inline constexpr const char kCoordinateFixFile[] = "CoordinateFixResource.txt";
 
 // One correction with its file: the first correct() loads the file; a file that does not open
-// or is short corrects nothing, and says so once in the log. Used on one thread (the GUI thread).
+// or is short corrects nothing, and says so once in the log. Meant for the GUI thread, but a
+// first call from another thread waits for the one load instead of reading half-filled tables.
 class CCoordinateFix {
 public:
     explicit CCoordinateFix(const QString& path) : m_path(path) {}
@@ -23,7 +27,8 @@ private:
     void load();
 
     const QString m_path;
-    bool m_loaded = false;
+    std::once_flag m_loadOnce;
+    std::atomic<bool> m_loaded{false};
     CCoordinateFixGrid m_grid;
 };
 

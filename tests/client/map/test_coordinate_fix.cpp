@@ -10,6 +10,8 @@
 #include <cmath>
 #include <cstdio>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "client/foundation/InitLanguage.h"
 #include "client/map/CoordinateFix.h"
@@ -71,6 +73,27 @@ TEST_F(CoordinateFixTest, FirstCorrectionLoadsTheFileOnce) {
     const CoordinatePair c = fix.correct(39.9, 116.4);
     EXPECT_NEAR(c.latitude, 39.9 + kMoved, 1e-9);
     EXPECT_NEAR(c.longitude, 116.4 + kMoved, 1e-9);
+    EXPECT_TRUE(log.lines().isEmpty()) << log.lines().join('\n').toStdString();
+}
+
+// First corrections from several threads at once: one load, and every caller gets the point
+// corrected through the whole grid, never through tables still being filled.
+TEST_F(CoordinateFixTest, FirstCorrectionsFromSeveralThreadsShareOneLoad) {
+    const QString path = write("grid.txt", Shifted(kShift));
+    WarningLog log;
+    CCoordinateFix fix(path);
+    std::vector<CoordinatePair> results(4);
+    std::vector<std::thread> threads;
+    for (CoordinatePair& result : results) {
+        threads.emplace_back([&fix, &result] { result = fix.correct(39.9, 116.4); });
+    }
+    for (std::thread& thread : threads) {
+        thread.join();
+    }
+    for (const CoordinatePair& c : results) {
+        EXPECT_NEAR(c.latitude, 39.9 + kMoved, 1e-9);
+        EXPECT_NEAR(c.longitude, 116.4 + kMoved, 1e-9);
+    }
     EXPECT_TRUE(log.lines().isEmpty()) << log.lines().join('\n').toStdString();
 }
 
