@@ -161,6 +161,24 @@ INSTANTIATE_TEST_SUITE_P(
                     kPicServerFailed}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// The worker thread may be inside a listener call, waiting for the lock, when the wait runs
+// out: the response it then ends finds no file, so nothing is written, renamed, announced or
+// closed twice.
+TEST_F(PicFileDownloadTest, ResponseEndingAfterTheTimeOutWritesNothing) {
+    server.SetAnswer(CSimPictureServer::Answer::Silent);
+    auto d = downloader(kShortWaitMs);
+    int announced = 0;
+    QObject::connect(d.get(), &CPicFileDownload::finished, d.get(),
+                     [&](const QString&) { ++announced; });
+    ASSERT_EQ(d->download(url().c_str(), "a.png"), kPicTimedOut);
+    const char late[] = "late bytes";
+    d->onData(1, 1, late, sizeof late - 1, sizeof late - 1);
+    d->onFinished(1, 1);
+    d->onFailed(1, 0, kFileFailedClosed);
+    EXPECT_EQ(mapsEntries(), QStringList());
+    EXPECT_EQ(announced, 0);
+}
+
 TEST_F(PicFileDownloadTest, FailedDownloadKeepsTheEarlierCopy) {
     ASSERT_TRUE(WriteFile(mapsFile("a.png"), "earlier copy"));
     server.SetAnswer(CSimPictureServer::Answer::NotFound);
