@@ -96,7 +96,7 @@ int CClient::listRecordPage(int handle) {
     P_Client_RecordFileInfo entry{};
     int count = 0;
     QDateTime lastEnd;
-    while (P_Client_GetNextRecord(handle, &entry) != 0) {
+    while (P_Client_GetNextRecord(handle, &entry) > 0) {
         s.page.push_back(entry);
         addRecordRow(s.channelId, &s.page.back(), count);
         lastEnd = fromSdkTime(entry.end);
@@ -136,7 +136,7 @@ int CClient::queryRecordByFile(QList<QModelIndex> channels, QDateTime begin, QDa
                                int source, int recordType) {
     RecordSearchState& s = *m_search;
     resetRecordQuery();
-    s.previousBegins.clear();
+    s.clearPaging();
     int listed = 0;
     for (int i = 0; i < channels.size(); ++i) {
         const QModelIndex& index = channels.at(i);
@@ -215,8 +215,7 @@ int CClient::checkRecordByTime(QModelIndex channel, QDateTime begin, QDateTime e
                                int recordType) {
     // The table is emptied: the search shown before has no pages left.
     resetRecordQuery();
-    m_search->nextBegin = QDateTime();
-    m_search->previousBegins.clear();
+    m_search->clearPaging();
     if (!channel.isValid()) {
         showModelError();
         return -1;
@@ -240,6 +239,7 @@ int CClient::checkRecordByTime(QModelIndex channel, QDateTime begin, QDateTime e
 int CClient::loadRecordTimes(QString channelId, QDateTime begin, QDateTime end, int source,
                              int recordType, int windowIndex) {
     resetRecordQuery();
+    m_search->clearPaging();
     const QString id = channelId.isEmpty() ? QString() : searchChannelId(channelId);
     if (id.isEmpty()) {
         return -1;
@@ -254,7 +254,7 @@ int CClient::loadRecordTimes(QString channelId, QDateTime begin, QDateTime end, 
         P_Client_RecordFileInfo entry{};
         int found = 0;
         QDateTime lastEnd;
-        while (P_Client_GetNextRecord(handle, &entry) != 0) {
+        while (P_Client_GetNextRecord(handle, &entry) > 0) {
             lastEnd = fromSdkTime(entry.end);
             const QDateTime entryBegin = fromSdkTime(entry.start);
             m_search->queriedRanges.append({entryBegin, lastEnd});

@@ -26,6 +26,18 @@ struct RecordSearchState {
     // (begin, end) of every record the last query read: the page listed, or every pass of a
     // time-axis loading.
     QVector<QPair<QDateTime, QDateTime>> queriedRanges;
+
+    // No channel is being paged: a new search, or a failed one, leaves nothing for Next and
+    // Previous to list under another channel's name.
+    void clearPaging() {
+        channelId.clear();
+        source = 0;
+        recordType = 0;
+        searchEnd = QDateTime();
+        pageBegin = QDateTime();
+        nextBegin = QDateTime();
+        previousBegins.clear();
+    }
 };
 
 namespace recordsearch {

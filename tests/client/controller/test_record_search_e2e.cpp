@@ -3,6 +3,7 @@
 #include <QSignalSpy>
 
 #include <cstring>
+#include <functional>
 #include <vector>
 
 #include "client/controller/RecordSearch.h"
@@ -148,6 +149,52 @@ TEST_F(RecordSearchE2eTest, ACheckEndsThePagingOfTheSearchBefore) {
     EXPECT_EQ(client->queryPrevPage(), 0);
     EXPECT_EQ(queries(), sent);
     EXPECT_EQ(client->resultModel()->rowCount(), 0);
+}
+
+// Every search, and every failure inside one, ends the paging of the search before: Next and
+// Previous after a search of another channel that found nothing, failed or loaded a time axis
+// list nothing (and ask for nothing), where they would list the first channel's pages under
+// the second's name.
+TEST_F(RecordSearchE2eTest, ASearchOfAnotherChannelEndsThePagingBefore) {
+    addRecords(130);
+    CClient* client = loggedIn();
+    const QModelIndex car = treeIndex(client, QStringLiteral("car-1-1"));
+    const QModelIndex van = treeIndex(client, QStringLiteral("van-1-1"));
+    ASSERT_TRUE(van.isValid());
+    const QDateTime end = at(kT0 + 200 * kMinute);
+    struct SecondSearch {
+        const char* name;
+        std::function<int()> run;  // the search of the van's channel, its result
+    };
+    const SecondSearch searches[] = {
+        {"found nothing",
+         [&] { return client->queryRecordByFile({van}, at(kT0), end, kDeviceSource, 0); }},
+        {"failed",
+         [&] {
+             m_platform->Cms().RefuseNext(CYQOP_cuQueryRecord, 546);
+             return client->queryRecordByFile({van}, at(kT0), end, kDeviceSource, 0);
+         }},
+        {"an index that is no index",
+         [&] { return client->queryRecordByFile({QModelIndex()}, at(kT0), end, 1, 0); }},
+        {"time axis",
+         [&] {
+             return client->loadRecordTimes(QStringLiteral("van-1-1"), at(kT0), end, kDeviceSource,
+                                            0, 0);
+         }},
+    };
+    for (const SecondSearch& second : searches) {
+        SCOPED_TRACE(second.name);
+        ASSERT_EQ(client->queryRecordByFile({car}, at(kT0), end, kDeviceSource, 0), 63);
+        ASSERT_EQ(client->queryNextPage(), 64);
+        EXPECT_LT(second.run(), 0);
+        EXPECT_EQ(client->resultModel()->rowCount(), 0);
+        const size_t sent = queries();
+        EXPECT_EQ(client->queryNextPage(), -1);
+        EXPECT_EQ(client->resultModel()->rowCount(), 0) << "no rows of car-1-1 under the van";
+        EXPECT_EQ(client->queryPrevPage(), 0);
+        EXPECT_EQ(client->resultModel()->rowCount(), 0);
+        EXPECT_EQ(queries(), sent);
+    }
 }
 
 TEST_F(RecordSearchE2eTest, PagesEndByTheirSizeAndTheSearchEnd) {
