@@ -9,6 +9,7 @@
 #include <QPair>
 #include <QPoint>
 #include <QRecursiveMutex>
+#include <QSet>
 #include <QStandardItemModel>
 #include <QString>
 #include <QStringList>
@@ -418,9 +419,12 @@ private:
     void deviceDestroyed(CDevice* device);
     // The time of file names and recording starts (the injected clock, else now).
     QDateTime now() const;
-    // Picture or record file of the window's channel: folder, escaped names, "_", time, suffix.
-    QString channelFilePath(const QString& folder, const QString& channelId,
-                            const QString& suffix) const;
+    // Picture or record file of the window's channel: folder, escaped names, "_", time, suffix;
+    // "_2", "_3", ... after the time when that name exists or was claimed already (two windows
+    // of one camera, two snapshots in one second).
+    QString channelFilePath(const QString& folder, const QString& channelId, const QString& suffix);
+    // The SDK writes that file now (perhaps only later on disk): no other gets its name.
+    void claimFilePath(const QString& path);
     // Snapshot of the record's window into the picture folder, named "<marker>.bmp" after its
     // channel; a failure is shown.
     void captureWindow(const CPlayWndInfo* info, const QString& marker);
@@ -451,6 +455,9 @@ private:
     LocalSettings m_settings;
     QString m_dateFormat = QStringLiteral("yyyy/MM/dd hh:mm:ss");
     std::function<QDateTime()> m_clock;
+    // File names claimed in the second of m_namesSecond (files may appear only later).
+    QString m_namesSecond;
+    QSet<QString> m_namesGiven;
     int m_timerId = 0;
     GpsPathQuery m_path;
     QMap<unsigned, FenceInfo> m_fences;

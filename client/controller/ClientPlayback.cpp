@@ -337,6 +337,11 @@ void CClient::pollPlayTime() {
             continue;
         }
         info->pbs.timePos = fromSdkTime(time);
+        if (info->recording && info->recordStart.isNull()) {
+            // A play restarted at a new position: its stream plays now, the next file opens.
+            info->recording = 0;
+            startWindowRecording(info, QStringLiteral("B"), m_playbackRecordCheck);
+        }
         emit playProcess(info->index, info->pbs.timePos);
     }
 }

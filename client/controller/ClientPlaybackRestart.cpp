@@ -72,7 +72,10 @@ void CClientPrivate::onPlayBackClosed(int handle) {
             writeClientLog(
                 QStringLiteral("onPlayBackClosed(), PlaybackByTime result = %1").arg(result));
             if (result > 0) {
+                // A recording of the window goes on in a next file: the old play's ended with
+                // it, and the new play's opens once its stream shows (CClient::pollPlayTime).
                 info->copyFrom(copy);
+                info->recordStart = QDateTime();
                 info->restartPending = 0;
                 info->playHandle = result;
                 info->pbs.handle = result;

@@ -5,6 +5,7 @@
 #include <QDesktopServices>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QUrl>
 
 #include <algorithm>
@@ -55,12 +56,26 @@ QDateTime CClient::now() const {
 }
 
 QString CClient::channelFilePath(const QString& folder, const QString& channelId,
-                                 const QString& suffix) const {
+                                 const QString& suffix) {
     QByteArray device, channel;
     escapeFileName(getDeviceNameOfChannel(channelId), device);
     escapeFileName(getChannelName(channelId), channel);
-    return folder + QLatin1Char('/') + QString::fromUtf8(device) + QString::fromUtf8(channel) +
-           QLatin1Char('_') + now().toString(QStringLiteral("yyyyMMddhhmmss")) + suffix;
+    const QString second = now().toString(QStringLiteral("yyyyMMddhhmmss"));
+    if (second != m_namesSecond) {
+        m_namesSecond = second;
+        m_namesGiven.clear();
+    }
+    const QString base = folder + QLatin1Char('/') + QString::fromUtf8(device) +
+                         QString::fromUtf8(channel) + QLatin1Char('_') + second;
+    QString path = base + suffix;
+    for (int n = 2; m_namesGiven.contains(path) || QFileInfo::exists(path); ++n) {
+        path = base + QLatin1Char('_') + QString::number(n) + suffix;
+    }
+    return path;
+}
+
+void CClient::claimFilePath(const QString& path) {
+    m_namesGiven.insert(path);
 }
 
 int CClient::onOpenSound(HWND window) {
@@ -197,7 +212,9 @@ void CClient::captureWindow(const CPlayWndInfo* info, const QString& marker) {
     const int result = P_Client_Capture(info->window, QFile::encodeName(path).constData());
     if (result < 0) {
         showError(result);
+        return;
     }
+    claimFilePath(path);
 }
 
 void CClient::onOpenPicture(QString file) {
@@ -227,6 +244,7 @@ bool CClient::startWindowRecording(CPlayWndInfo* info, const QString& marker, QT
         showError(result);
         return false;
     }
+    claimFilePath(path);
     info->recording = 1;
     info->recordStart = now();
     if (!check.isActive()) {
@@ -243,7 +261,8 @@ void CClient::stopWindowRecording(CPlayWndInfo* info) {
     if (!info || !info->recording) {
         return;
     }
-    const int result = P_Client_StopLocalRecord(info->window);
+    // A recording waiting for its restarted play to show has no file open yet.
+    const int result = info->recordStart.isNull() ? 0 : P_Client_StopLocalRecord(info->window);
     if (result < 0) {
         showError(result);
     }
@@ -256,7 +275,8 @@ QList<CPlayWndInfo*> CClient::recordingsDueForSplit(
     const QDateTime time = now();
     QList<CPlayWndInfo*> due;
     for (CPlayWndInfo* info : windows) {
-        if (info->recording && info->recordStart.secsTo(time) >= splitSeconds) {
+        if (info->recording && !info->recordStart.isNull() &&
+            info->recordStart.secsTo(time) >= splitSeconds) {
             due.append(info);
         }
     }

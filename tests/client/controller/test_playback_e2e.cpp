@@ -4,6 +4,7 @@
 #include <QDir>
 
 #include "client/controller/PlaybackLogic.h"
+#include "client/foundation/ErrorMessager.h"
 #include "client/foundation/PictureFile.h"
 #include "tests/client/controller/PlaybackFixture.h"
 
@@ -188,6 +189,38 @@ TEST_F(PlaybackE2eTest, SplitRecordingWhilePaused) {
     EXPECT_TRUE(QFileInfo::exists(second)) << second.toStdString();
     client->stopPlaybackRecord(window.handle);
     EXPECT_EQ(info->recording, 0);
+}
+
+// A seek restarts the play under a new id; a recording of the window goes on in a next file of
+// the new play, which grows, and the recording's stop succeeds.
+TEST_F(PlaybackE2eTest, SeekDuringARecordingGoesOnInANextFile) {
+    CClient* client = loggedIn();
+    Window window(406);
+    CPlayWndInfo* info = playbackRecord(window, 4);
+    client->playbackByFile(window.handle, longChannel(), {longSpan()}, 0, kDeviceSource, 0);
+    ASSERT_NE(info->playHandle, 0);
+    ASSERT_TRUE(QtWaitUntil([&] {
+        client->startPlaybackRecord(window.handle);
+        return info->recording == 1;
+    }));
+    QSignalSpy errors(CErrorMessager::instance(), &CErrorMessager::sig_showError);
+    const QString stem = client->localSettings()->recordPath + QStringLiteral("/bus%587rear_") +
+                         m_clockTime.toString(QStringLiteral("yyyyMMddhhmmss"));
+    const QString first = stem + QStringLiteral("B.h264");
+    ASSERT_TRUE(QtWaitUntil([&] { return QFileInfo(first).size() > 0; })) << first.toStdString();
+
+    const int moved = info->playHandle;
+    client->setPlaybackPos(window.handle, at(kT0 + 600));
+    ASSERT_TRUE(QtWaitUntil([&] { return info->playHandle != 0 && info->playHandle != moved; }));
+    const QString next = stem + QStringLiteral("_2B.h264");
+    ASSERT_TRUE(QtWaitUntil([&] { return QFileInfo(next).size() > 0; })) << next.toStdString();
+    const qint64 size = QFileInfo(next).size();
+    EXPECT_TRUE(QtWaitUntil([&] { return QFileInfo(next).size() > size; })) << "it grows";
+    EXPECT_EQ(info->recording, 1);
+    EXPECT_EQ(info->recordStart, m_clockTime);
+    client->stopPlaybackRecord(window.handle);
+    EXPECT_EQ(info->recording, 0);
+    EXPECT_EQ(errors.count(), 0) << "the stop found its recording";
 }
 
 // A picture record type plays nothing: the first range's picture, 4 s before to 4 s after its

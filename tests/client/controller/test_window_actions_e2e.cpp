@@ -167,6 +167,55 @@ TEST_F(WindowActionsE2eTest, LocalRecordingEndsByMakerAndSplits) {
     EXPECT_TRUE(m_boxes.isEmpty());
 }
 
+// Two windows of one camera recording from the same second, and split at the same check, write
+// four files, none shared; two snapshots in one second are two pictures.
+TEST_F(WindowActionsE2eTest, RecordingsAndSnapshotsInOneSecondGetTheirOwnFiles) {
+    CClient* client = loggedIn();
+    client->localSettings()->recordPath = tempPath("rec");
+    client->localSettings()->picPath = tempPath("pics");
+    client->localSettings()->recordSize = 1;
+    client->setRecordCheckInterval(kTickMs);
+    Window first(341);
+    Window second(342);
+    ASSERT_TRUE(openAndPlay(client, first, QStringLiteral("car-1-1")));
+    ASSERT_TRUE(openAndPlay(client, second, QStringLiteral("car-1-1")));
+    client->onStartLocalRecord(first.handle);
+    client->onStartLocalRecord(second.handle);
+    const QString name = tempPath("rec/bus%587front%47left_");
+    const QStringList before = {name + QStringLiteral("20260504030201.h264"),
+                                name + QStringLiteral("20260504030201_2.h264")};
+    const QStringList after = {name + QStringLiteral("20260504030202.h264"),
+                               name + QStringLiteral("20260504030202_2.h264")};
+    const auto grown = [](const QStringList& files) {
+        return QtWaitUntil([&] {
+            for (const QString& file : files) {
+                if (livewindow::FileBytes(file.toStdString()) < livewindow::kRecordedGroupBytes) {
+                    return false;
+                }
+            }
+            return true;
+        });
+    };
+    ASSERT_TRUE(grown(before));
+    m_clockTime = m_clockTime.addSecs(1);
+    ASSERT_TRUE(grown(after)) << "both windows split into files of their own";
+    client->onStopLocalRecord(first.handle);
+    client->onStopLocalRecord(second.handle);
+    EXPECT_EQ(QDir(tempPath("rec")).entryList(QDir::Files).size(), 4);
+    for (const QString& file : before + after) {
+        EXPECT_TRUE(probe(file).contains(QStringLiteral("h264"))) << file.toStdString();
+    }
+
+    client->onCapture(first.handle);
+    client->onCapture(first.handle);
+    const QString picture = tempPath("pics/bus%587front%47left_20260504030202");
+    EXPECT_TRUE(QtWaitUntil([&] {
+        return QFile::exists(picture + QStringLiteral(".bmp")) &&
+               QFile::exists(picture + QStringLiteral("_2.bmp"));
+    }));
+    EXPECT_TRUE(m_boxes.isEmpty());
+}
+
 // The same fluency twice makes one SDK call (a failing one shows one error); fluency and colour
 // of a playing window reach its channel; OSD flips.
 TEST_F(WindowActionsE2eTest, FluencyColourAndOsd) {
