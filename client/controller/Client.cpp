@@ -80,6 +80,9 @@ CClient::CClient(QObject* parent) : QObject(parent) {
         CPlayWndManager::instance()->forgetChannel(channel);
     };
     model.deviceDestroyed = [this](CDevice* device) { deviceDestroyed(device); };
+    model.deviceStateChanged = [this](CDevice* device, int state) {
+        m_private->onChangeDeviceStatus(device->id, state);
+    };
     model.deviceWentOffline = [this](CDevice* device) {
         sendOfflineEmail(
             CInitLanguage::instance()->getString(QStringLiteral("Alarm.Device disconnect")),

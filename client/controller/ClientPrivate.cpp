@@ -60,8 +60,6 @@ CClientPrivate::CClientPrivate(CClient* owner)
     m_alarmManager = new CAlarmManager(this);
     registerSdkMetaTypes();
     connect(this, &CClientPrivate::cmsServerStatus, this, &CClientPrivate::onCmsServerStatus);
-    connect(this, &CClientPrivate::deviceStatusChanged, this,
-            &CClientPrivate::onChangeDeviceStatus);
     connect(this, &CClientPrivate::videoOpened, this, &CClientPrivate::onVideoOpened);
     connect(this, &CClientPrivate::videoException, this, &CClientPrivate::onVideoException);
     connect(this, &CClientPrivate::captureResult, this, &CClientPrivate::onCaptureResult);

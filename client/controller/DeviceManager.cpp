@@ -243,7 +243,7 @@ void CDeviceManager::refreshDepartment(CDepartment* department, const CYQXmlNode
 
     for (const auto& entry : source->Devices()) {
         const CYQDevice* sourceDevice = entry.second.get();
-        const QString deviceId = QString::fromLatin1(sourceDevice->id);
+        const QString deviceId = decoded(sourceDevice->id);
         CNode* held = department->children.value(deviceId);
         if (held && held->isDevice()) {
             refreshDevice(held->toDevice(), sourceDevice);
@@ -305,7 +305,7 @@ void CDeviceManager::sweep(CNode* node) {
 
 void CDeviceManager::refreshDevice(CDevice* device, const CYQDevice* source) {
     device->refreshed = true;
-    device->id = QString::fromLatin1(source->id);
+    device->id = decoded(source->id);
     device->setName(decoded(source->title));
     copyBytes(device->ip, source->ip);
     device->port = source->port;
@@ -376,7 +376,7 @@ void CDeviceManager::refreshChannels(CDevice* device, const CYQDevice* source) {
     const bool online = device->state != 0;
     for (const auto& entry : source->Channels()) {
         const CYQChannel* sourceChannel = entry.second.get();
-        const QString channelId = QString::fromLatin1(sourceChannel->id);
+        const QString channelId = decoded(sourceChannel->id);
         const int number = sourceChannel->index;
         const QMap<int, bool> rights = channelRights(source->rights, number);
         const bool live = rights.value(kLiveKey);
@@ -483,8 +483,15 @@ void CDeviceManager::updateDeviceStatus(QString deviceId, int state) {
     if (!device) {
         return;
     }
+    const int before = device->state;
+    if (before == state) {
+        return;
+    }
     device->setStatus(state);
-    if (state == 0 && m_context.deviceWentOffline) {
+    if (m_context.deviceStateChanged) {
+        m_context.deviceStateChanged(device, state);
+    }
+    if (before != 0 && state == 0 && m_context.deviceWentOffline) {
         m_context.deviceWentOffline(device);
     }
 }

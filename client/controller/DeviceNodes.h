@@ -34,7 +34,10 @@ struct DeviceModelContext {
     // A device's channel lost or regained its device (the offline wait of its windows).
     std::function<void(const QString& channelId)> channelDisconnected;
     std::function<void(const QString& channelId)> channelReconnected;
-    // A device went offline through a status notice (the offline mail).
+    // A status notice changed a device's stored state (the system log; notices that repeat the
+    // state, as every login and device-list change sends, change nothing).
+    std::function<void(CDevice* device, int state)> deviceStateChanged;
+    // A device went from online to offline through a status notice (the offline mail).
     std::function<void(CDevice* device)> deviceWentOffline;
     // A camera channel or alarm input is being destroyed (a rebuild swept it, or the model
     // ends): nothing may keep pointers into it afterwards.

@@ -119,6 +119,56 @@ TEST_F(ClientE2eTest, OfflinePushChangesIconsLogsAndMails) {
     }
 }
 
+// van-1 is offline when the operator logs in.
+class OfflineAtLoginE2eTest : public ClientE2eTest {
+protected:
+    void configureCms(SimCmsConfig& config) override { config.deviceStatus["van-1"] = 0; }
+};
+
+// Only a change of a device's stored state from online to offline is mailed and logged: the
+// login's notices of a device already offline, a rebuild of the device list and a repeated
+// notice are not; one real disconnect gives one mail and one log record.
+TEST_F(OfflineAtLoginE2eTest, OnlyARealDisconnectIsMailedAndLogged) {
+    writeApp(QStringLiteral("Config.ini"), QByteArray("[LocalSet_Info]\nOfflineEmail=true\n"));
+    const size_t connects = m_platform->Dms().Log().Count(CYQOP_cuConnectToDMS);
+    CClient* client = CClient::instance();
+    client->setClock([this] { return m_clockTime; });
+    QSignalSpy logs(client, &CClient::sysLog);
+    QSignalSpy changed(client, &CClient::deviceStatusChanged);
+    client->init();
+    ASSERT_EQ(client->login(QStringLiteral("127.0.0.1"), QString::number(m_platform->Cms().Port()),
+                            QStringLiteral("admin"), QStringLiteral("admin")),
+              0);
+    client->updateDeviceInfo();
+    const auto vanNotices = [&] {
+        int n = 0;
+        for (const QVariantList& args : changed) {
+            n += args.at(0).toString() == QLatin1String("van-1") && args.at(1).toInt() == 0;
+        }
+        return n;
+    };
+    ASSERT_TRUE(QtWaitUntil([&] {
+        return m_platform->Dms().Log().Count(CYQOP_cuConnectToDMS) > connects &&
+               vanNotices() >= 1 && getDeviceStatus("car-1") == 1 && getDeviceStatus("ipc-1") == 1;
+    }));
+    EXPECT_EQ(getDeviceStatus("van-1"), 0);
+    client->updateDeviceInfo();  // a device-list change rebuilds the trees
+    ASSERT_EQ(m_platform->Dms().PushDeviceStatus("van-1", 0), 1);
+    ASSERT_EQ(m_platform->Dms().PushDeviceStatus("car-1", 0), 1);
+    ASSERT_TRUE(QtWaitUntil([&] { return getDeviceStatus("car-1") == 0 && vanNotices() >= 2; }));
+
+    const QList<QueuedMail> mails = client->localSettings()->emailPro->queuedMails();
+    ASSERT_EQ(mails.size(), 1);
+    EXPECT_EQ(mails.at(0).pieces.value(3), QStringLiteral("Device ID: car-1\r\n"));
+    QStringList offlineLogs;
+    for (const QVariantList& args : logs) {
+        if (args.at(1).toString().endsWith(QLatin1String(" is offline."))) {
+            offlineLogs << args.at(1).toString();
+        }
+    }
+    EXPECT_EQ(offlineLogs, QStringList{QStringLiteral("Device car is offline.")});
+}
+
 // An alarm push reaches alarmEmited with its fields, on the GUI thread.
 TEST_F(ClientE2eTest, AlarmPushReachesAlarmEmited) {
     CClient* client = loggedIn();

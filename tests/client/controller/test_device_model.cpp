@@ -206,6 +206,7 @@ TEST_F(DeviceModelTest, StatusChangesIconsAndReachesTheLastNode) {
               m_manager->icon(nodetype::Channel, 2).cacheKey());
     EXPECT_EQ(disconnected, (QStringList{"D1-1", "D1-2"}));
     EXPECT_EQ(m_offline, QStringList{"D1"});
+    m_manager->updateDeviceStatus("D1", 0);  // a notice of the state it has: no mail
     m_manager->updateDeviceStatus("nobody", 0);
     EXPECT_EQ(m_offline, QStringList{"D1"});
 }
