@@ -79,7 +79,8 @@ public:
     ~CPlayWndInfo() override;
 
     // Kills both timers (giving the offline wait's item back to the queue) and returns the
-    // fields to their idle values; window, index, region, colours and ranges' owner stay.
+    // fields to their idle values, the zoom region too; window, index, colours and ranges'
+    // owner stay.
     void reset();
     // Ends the playback part only: window, channel and handle stay.
     void resetPlayback();

@@ -120,6 +120,7 @@ void CPlayWndInfo::reset() {
     playbackWord1 = 0;
     playbackWord2 = 0;
     regionSet = 0;
+    region = QRect();  // the next video starts unzoomed
     playbackFlag = 0;
     recording = 0;
     recordStart = QDateTime();
@@ -140,6 +141,7 @@ void CPlayWndInfo::resetPlayback() {
     sound = 0;
     osd = 0;
     regionSet = 0;
+    region = QRect();
     recordStart = QDateTime();
     speed = 100;
     playbackWord1 = 0;
@@ -252,12 +254,14 @@ void CPlayWndInfo::offlineTick() {
         offlineCount = kOfflineRepeatTicks;
         emit wndMessage(window, uiText("Device offline, waiting start up"));
     } else if (state == Requested) {
-        // The wait ends before the text goes out: its receiver may end the window.
+        // The window was reopened: the wait ends, and its text goes from the window, which plays
+        // again or shows its own open's progress. The wait ends before the signal goes out: its
+        // receiver may end the window.
         stopOfflineTimer();
         if (reconnectItem) {
             CPlayWndManager::instance()->removeReconnectItem(reconnectItem);
             reconnectItem = nullptr;
         }
-        emit wndMessage(window, uiText("reconnectting"));
+        emit wndMessage(window, QString());
     }
 }

@@ -443,6 +443,9 @@ void CPlayWndManager::removeReconnectItem(ReconnectItem* item) {
 }
 
 LogInfo* CPlayWndManager::newLogInfo() {
+    if (m_logPool.isEmpty() && m_logOrder.size() >= kMaxLogRecords) {
+        releaseLogInfo(m_logOrder.first());  // nobody gave it back: the oldest goes
+    }
     LogInfo* info = nullptr;
     if (m_logPool.isEmpty()) {
         info = new LogInfo;
@@ -451,6 +454,7 @@ LogInfo* CPlayWndManager::newLogInfo() {
         info = m_logPool.takeFirst();
     }
     m_logInfos.insert(info->id, info);
+    m_logOrder.append(info->id);
     return info;
 }
 
@@ -461,6 +465,7 @@ LogInfo* CPlayWndManager::findLogInfo(int id) const {
 void CPlayWndManager::releaseLogInfo(int id) {
     LogInfo* info = m_logInfos.take(id);
     if (info) {
+        m_logOrder.removeOne(id);
         info->released = 1;
         m_logPool.append(info);
     }

@@ -103,6 +103,8 @@ public:
     void removeReconnectItem(ReconnectItem* item);
     QList<ReconnectItem*>& getReconnectQueue() { return m_reconnectQueue; }
 
+    // Log records handed out and not given back at most: the oldest is released for the next.
+    static constexpr int kMaxLogRecords = 1000;
     // A log record: a released one (keeping its id) or a new one with the next id (from 1).
     LogInfo* newLogInfo();
     LogInfo* findLogInfo(int id) const;
@@ -160,6 +162,7 @@ private:
     QStringList m_gpsUploadDevices;
     QMap<int, LogInfo*> m_logInfos;  // owned
     QList<LogInfo*> m_logPool;       // owned
+    QList<int> m_logOrder;           // ids of m_logInfos, oldest first
     std::atomic<int> m_logIdCounter{0};
     QList<int> m_mainStreamHandles;
     int m_openCount = 0;

@@ -145,6 +145,35 @@ TEST_F(ClientLiveE2eTest, OfflineDeviceWaitsAndReopensLastQueuedFirst) {
     EXPECT_TRUE(first.More(3));
     EXPECT_TRUE(second.More(3));
     EXPECT_EQ(registry->getOpenCount(), 2);
+    // The reopen ends the offline wait: its text goes, nothing is written over the video.
+    ASSERT_TRUE(QtWaitUntil([&] {
+        return !record(first)->offlineTimerRunning() && !record(second)->offlineTimerRunning();
+    }));
+    for (const Window* window : {&first, &second}) {
+        const QStringList texts = m_display.of(window->handle);
+        EXPECT_FALSE(texts.contains(ui("reconnectting")))
+            << texts.join(QLatin1Char('|')).toStdString();
+        const int lastWait = texts.lastIndexOf(waiting);
+        EXPECT_TRUE(texts.mid(lastWait + 1).contains(QString()))
+            << "the offline text is cleared: " << texts.join(QLatin1Char('|')).toStdString();
+    }
+}
+
+// A zoom belongs to its video: after the window is closed and opens a new video, nothing is
+// zoomed, and a new zoom maps into the whole picture as the first one did.
+TEST_F(ClientLiveE2eTest, ZoomEndsWithItsVideo) {
+    CClient* client = loggedIn();
+    Window window(261);
+    ASSERT_TRUE(openAndPlay(client, window, QStringLiteral("car-1-1")));
+    client->selectedRangeVideo(window.handle, QPoint(10, 20), QPoint(109, 119), 200, 200);
+    const QRect zoomed = record(window)->region;
+    ASSERT_FALSE(zoomed.isNull());
+    EXPECT_LT(zoomed.width(), 8192);
+    client->onCloseVideo(window.handle);
+    ASSERT_TRUE(openAndPlay(client, window, QStringLiteral("car-1-2")));
+    EXPECT_TRUE(record(window)->region.isNull()) << "the new video is not zoomed";
+    client->selectedRangeVideo(window.handle, QPoint(10, 20), QPoint(109, 119), 200, 200);
+    EXPECT_EQ(record(window)->region, zoomed);
 }
 
 // With a main stream shown and 32 sessions counted, a 33rd open only shows the notice; without

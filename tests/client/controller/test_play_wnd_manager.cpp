@@ -1,6 +1,7 @@
 // The play-window registry's records and handles, the pool of log records, and the registry
 // of named objects.
 #include <QObject>
+#include <QSet>
 #include <QWindow>
 
 #include <memory>
@@ -44,6 +45,27 @@ TEST_F(PlayWndManagerTest, LogRecordsAreReusedWithTheirIds) {
     EXPECT_EQ(again, first);
     EXPECT_EQ(again->id, 1);
     EXPECT_EQ(registry->newLogInfo()->id, 3);
+}
+
+// Records nobody gives back are bounded: past the limit the oldest handed out is reused, so the
+// system log's pool does not grow for the life of the program.
+TEST_F(PlayWndManagerTest, LogRecordsNeverGivenBackAreBounded) {
+    CPlayWndManager* registry = CPlayWndManager::instance();
+    const int limit = CPlayWndManager::kMaxLogRecords;
+    QSet<LogInfo*> records;
+    for (int i = 0; i < limit; ++i) {
+        records.insert(registry->newLogInfo());
+    }
+    registry->releaseLogInfo(5);  // given back: reused first, the limit is not reached
+    EXPECT_EQ(registry->newLogInfo()->id, 5);
+    LogInfo* next = registry->newLogInfo();
+    EXPECT_EQ(next->id, 1) << "the oldest record not given back";
+    EXPECT_EQ(registry->newLogInfo()->id, 2);
+    EXPECT_EQ(registry->findLogInfo(1), next);
+    for (int i = 0; i < 3 * limit; ++i) {
+        records.insert(registry->newLogInfo());
+    }
+    EXPECT_EQ(records.size(), limit) << "no record beyond the limit was made";
 }
 
 TEST_F(PlayWndManagerTest, WindowRecordsAndHandles) {
@@ -233,7 +255,7 @@ TEST_F(PlayWndManagerTest, ReconnectCountdownTexts) {
 }
 
 // The offline wait: the text at the first tick; once the window was reopened (state 1), the
-// next tick shows "reconnectting", stops and gives the queue's item back.
+// next tick clears the text (the window plays again), stops and gives the queue's item back.
 TEST_F(PlayWndManagerTest, OfflineWaitEndsOnceReopened) {
     DisplayLog display;
     registerObject(QStringLiteral("Display"), &display);
@@ -250,8 +272,7 @@ TEST_F(PlayWndManagerTest, OfflineWaitEndsOnceReopened) {
     EXPECT_TRUE(info->offlineTimerRunning());
     info->state = CPlayWndInfo::Requested;
     ASSERT_TRUE(QtWaitUntil([&] { return !info->offlineTimerRunning(); }));
-    EXPECT_EQ(display.of(window(0x51)).last(),
-              CInitLanguage::instance()->getString(QStringLiteral("reconnectting")));
+    EXPECT_EQ(display.of(window(0x51)).last(), QString());
     EXPECT_TRUE(registry->getReconnectQueue().isEmpty());
     EXPECT_EQ(info->reconnectItem, nullptr);
 }
