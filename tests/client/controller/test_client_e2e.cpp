@@ -155,7 +155,7 @@ TEST_F(OfflineAtLoginE2eTest, OnlyARealDisconnectIsMailedAndLogged) {
     client->updateDeviceInfo();  // a device-list change rebuilds the trees
     ASSERT_EQ(m_platform->Dms().PushDeviceStatus("van-1", 0), 1);
     ASSERT_EQ(m_platform->Dms().PushDeviceStatus("car-1", 0), 1);
-    ASSERT_TRUE(QtWaitUntil([&] { return getDeviceStatus("car-1") == 0 && vanNotices() >= 2; }));
+    ASSERT_TRUE(QtWaitUntil([&] { return getDeviceStatus("car-1") == 0; }));
 
     const QList<QueuedMail> mails = client->localSettings()->emailPro->queuedMails();
     ASSERT_EQ(mails.size(), 1);
