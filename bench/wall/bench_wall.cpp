@@ -16,8 +16,8 @@
 #include <vector>
 
 #include "client/foundation/InitLanguage.h"
-#include "client/live/RenderFrame.h"
-#include "client/live/VideoWnd.h"
+#include "client/wall/RenderFrame.h"
+#include "client/wall/VideoWnd.h"
 #include "platform/render/FrameRegistry.h"
 
 namespace {

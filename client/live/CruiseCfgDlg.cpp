@@ -18,7 +18,7 @@
 #include "client/controller/PlayWndManager.h"
 #include "client/foundation/InitLanguage.h"
 #include "client/foundation/Skin.h"
-#include "client/live/PtzCtrlPanel.h"
+#include "client/wall/PtzCtrlPanel.h"
 #include "client/widgets/ListWidget.h"
 #include "client/widgets/TitleBar.h"
 #include "common/xml/CruiseConfig.h"

@@ -19,10 +19,10 @@
 #include "client/foundation/ObjectRegistry.h"
 #include "client/live/CruiseCfgDlg.h"
 #include "client/live/MonitorToolBar.h"
-#include "client/live/PTZExtendPanel.h"
-#include "client/live/SideBar.h"
-#include "client/live/VideoWindow.h"
-#include "client/live/VideoWnd.h"
+#include "client/wall/PTZExtendPanel.h"
+#include "client/wall/SideBar.h"
+#include "client/wall/VideoWindow.h"
+#include "client/wall/VideoWnd.h"
 
 namespace {
 

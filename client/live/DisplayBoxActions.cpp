@@ -19,10 +19,10 @@
 #include "client/foundation/ObjectRegistry.h"
 #include "client/live/DisplayBox.h"
 #include "client/live/MonitorToolBar.h"
-#include "client/live/PTZExtendPanel.h"
-#include "client/live/PtzCtrlPanel.h"
-#include "client/live/VideoWidget.h"
-#include "client/live/VideoWnd.h"
+#include "client/wall/PTZExtendPanel.h"
+#include "client/wall/PtzCtrlPanel.h"
+#include "client/wall/VideoWidget.h"
+#include "client/wall/VideoWnd.h"
 #include "client/widgets/DeviceFilterModels.h"
 
 namespace {

@@ -17,7 +17,7 @@
 #include "client/foundation/ObjectRegistry.h"
 #include "client/live/DeviceTree.h"
 #include "client/live/DisplayBox.h"
-#include "client/live/VideoWnd.h"
+#include "client/wall/VideoWnd.h"
 #include "client/map/FenceList.h"
 #include "client/map/MapView.h"
 #include "client/widgets/FloatingFrame.h"

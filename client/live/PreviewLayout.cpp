@@ -11,7 +11,7 @@
 #include "client/foundation/ObjectRegistry.h"
 #include "client/live/DisplayBox.h"
 #include "client/live/PreviewFile.h"
-#include "client/live/VideoWnd.h"
+#include "client/wall/VideoWnd.h"
 
 static_assert(kPreviewMaxPages == CDisplayBox::kMaxWindows, "a page per window at most");
 

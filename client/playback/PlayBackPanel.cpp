@@ -23,7 +23,7 @@
 #include "client/foundation/ModalBox.h"
 #include "client/foundation/PictureFile.h"
 #include "client/foundation/Skin.h"
-#include "client/live/VideoWnd.h"
+#include "client/wall/VideoWnd.h"
 #include "client/map/MapView.h"
 #include "client/playback/PlayBackBar.h"
 #include "client/playback/PlaybackOption.h"

@@ -61,13 +61,19 @@ hits=$(src client/foundation | grep -v '^client/foundation/widgets/' |
   xargs -r grep -HnE "^\s*#\s*include\s*[<\"](QtWidgets/|client/foundation/widgets/|client/widgets/|(${widget_headers})[>\"])" 2>/dev/null)
 [ -n "$hits" ] && { echo "$hits" | sed 's/^/layering: widgets in the widget-free foundation: /'; status=1; }
 
-# The playback page's widgets reach the SDK only through the controller, and stand beside the
-# live wall rather than on it: no SDK header in client/playback, and nothing of client/live
-# except in the page that embeds the wall (PlayBackPanel).
-check client/playback 'sdk/' "playback widgets bypass the controller"
-hits=$(src client/playback | grep -v '^client/playback/PlayBackPanel\.' |
-  xargs -r grep -HnE '^\s*#\s*include\s*[<"]client/live/' 2>/dev/null)
-[ -n "$hits" ] && { echo "$hits" | sed 's/^/layering: playback widgets on the live wall: /'; status=1; }
+# The wall (client/wall) sits between the controller and the pages: the video pages embed it
+# and never one another. The foundation and the widget kit include neither the wall nor a page
+# (the controller's rule follows below); the wall includes no page; the playback and live pages
+# reach the SDK only through the controller and include nothing of each other.
+for d in client/foundation client/widgets; do
+  check "$d" 'client/(wall|live|playback)/' "$d includes the wall or a page"
+done
+check client/wall 'sdk/|client/(live|playback|alarm|map|tour)/' "the wall includes the SDK or a page"
+check client/playback 'sdk/|client/live/' "the playback page bypasses the controller or includes a page"
+check client/live 'sdk/|client/playback/' "the live page bypasses the controller or includes a page"
+for d in client/alarm client/map client/tour; do
+  check "$d" 'client/(live|playback)/' "$d includes a video page"
+done
 
 # The shell and the program reach the SDK only through the controller, and nothing below them
 # includes them: the program's start-up sits on the shell, the shell on the pages.

@@ -20,6 +20,9 @@ put "$good" platform/players/Port.cpp '\n/* A player port. */\n#include "platfor
 put "$good" client/controller/Controller.cpp '// The controller.\n#include "sdk/include/Sendral.h"\n'
 put "$good" tests/sdk/test_clock.cpp '// The clock.\n#include "sdk/core/bus/Clock.h"\n'
 put "$good" sdk/api/Exports.cpp '// The exports.\n#include "sdk/media/live/Live.h"\n'
+put "$good" client/wall/Wnd.cpp '// A window of the wall.\n#include "client/controller/Controller.h"\n'
+put "$good" client/live/Page.cpp '// The live page.\n#include "client/wall/Wnd.h"\n'
+put "$good" client/playback/Page.cpp '// The playback page.\n#include "client/wall/Wnd.h"\n'
 put "$good" tools/platform-sim/cms/Cms.cpp '// A server.\n#include "sdk/protocol/base/Field.h"\n'
 put "$good" embed/picturemaps/Files.cpp '// Files over HTTP.\n#include "sdk/protocol/tcp/TPTCPClient.h"\n'
 put "$good" client/services/alarm/Mail.cpp '// Mail.\n#include "client/foundation/Notice.h"\n'
@@ -33,7 +36,11 @@ put "$good" client/map/CMakeLists.txt \
 # One row a fault: the check that must catch it, the file added, and its text.
 faults=(
   "check_includes.sh|common/xml/Up.cpp|// Reaches up.\n#include \"sdk/core/bus/Clock.h\"\n"
-  "check_includes.sh|client/live/Deep.cpp|// Reaches in.\n#include \"sdk/core/bus/Clock.h\"\n"
+  "check_includes.sh|client/widgets/Deep.cpp|// Reaches in.\n#include \"sdk/core/bus/Clock.h\"\n"
+  "check_includes.sh|client/wall/UpPage.cpp|// Reaches up.\n#include \"client/live/Page.h\"\n"
+  "check_includes.sh|client/controller/UpWall.cpp|// Reaches up.\n#include \"client/wall/Wnd.h\"\n"
+  "check_includes.sh|client/playback/Beside.cpp|// Reaches aside.\n#include \"client/live/Page.h\"\n"
+  "check_includes.sh|client/live/Beside.cpp|// Reaches aside.\n#include \"client/playback/Page.h\"\n"
   "check_includes.sh|sdk/core/store/UpMedia.cpp|// Reaches up.\n#include \"sdk/media/live/Live.h\"\n"
   "check_includes.sh|sdk/core/bus/UpApi.h|// Reaches up.\n#include \"sdk/api/Frame.h\"\n"
   "check_includes.sh|tools/platform-sim/cms/Past.cpp|// Reaches past.\n#include \"sdk/core/bus/Clock.h\"\n"

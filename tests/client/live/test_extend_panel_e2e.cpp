@@ -10,7 +10,7 @@
 #include <QTimer>
 
 #include "client/controller/PlayWndManager.h"
-#include "client/live/PTZExtendPanel.h"
+#include "client/wall/PTZExtendPanel.h"
 #include "sdk/protocol/messages/CYQOperationList.h"
 #include "tests/client/controller/LiveFixture.h"
 #include "tests/client/live/CruiseDialogTestSupport.h"

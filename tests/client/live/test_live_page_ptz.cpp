@@ -10,13 +10,13 @@
 
 #include <functional>
 
-#include "client/live/CommandButton.h"
+#include "client/wall/CommandButton.h"
 #include "client/live/CruiseCfgDlg.h"
 #include "client/live/DeviceTree.h"
-#include "client/live/PTZExtendPanel.h"
-#include "client/live/PtzCtrlPanel.h"
-#include "client/live/SideBar.h"
-#include "client/live/WallSideBar.h"
+#include "client/wall/PTZExtendPanel.h"
+#include "client/wall/PtzCtrlPanel.h"
+#include "client/wall/SideBar.h"
+#include "client/wall/WallSideBar.h"
 #include "client/widgets/ListWidget.h"
 #include "sdk/api/AppPTZProcessor.h"
 #include "tests/client/live/CruiseDialogTestSupport.h"

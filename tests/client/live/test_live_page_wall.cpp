@@ -5,12 +5,12 @@
 #include <QAction>
 #include <QMenu>
 
-#include "client/live/PtzCtrlPanel.h"
-#include "client/live/RenderFrame.h"
-#include "client/live/SideBar.h"
-#include "client/live/SubWidget.h"
-#include "client/live/VideoWindow.h"
-#include "client/live/WallSideBar.h"
+#include "client/wall/PtzCtrlPanel.h"
+#include "client/wall/RenderFrame.h"
+#include "client/wall/SideBar.h"
+#include "client/wall/SubWidget.h"
+#include "client/wall/VideoWindow.h"
+#include "client/wall/WallSideBar.h"
 #include "tests/client/live/LivePageFixture.h"
 #include "tests/support/QtWaitUntil.h"
 

@@ -23,10 +23,10 @@
 #include <memory>
 
 #include "client/foundation/ItemRoles.h"
-#include "client/live/RenderFrame.h"
-#include "client/live/SubWidget.h"
-#include "client/live/VideoWidget.h"
-#include "client/live/VideoWnd.h"
+#include "client/wall/RenderFrame.h"
+#include "client/wall/SubWidget.h"
+#include "client/wall/VideoWidget.h"
+#include "client/wall/VideoWnd.h"
 #include "client/playback/PlayBackBar.h"
 #include "client/playback/PlayBackPanel.h"
 #include "client/playback/PlaybackOption.h"

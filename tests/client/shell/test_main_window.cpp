@@ -15,7 +15,7 @@
 #include "client/alarm/AlarmLinkVideoDlg.h"
 #include "client/foundation/FoundationResources.h"
 #include "client/live/MonitorToolBar.h"
-#include "client/live/VideoWnd.h"
+#include "client/wall/VideoWnd.h"
 #include "client/playback/PlayBackPanel.h"
 #include "client/shell/ContralPanel.h"
 #include "client/shell/MainTabBar.h"

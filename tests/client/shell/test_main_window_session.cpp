@@ -8,7 +8,7 @@
 #include <QSignalSpy>
 
 #include "client/live/MonitorPanel.h"
-#include "client/live/VideoWnd.h"
+#include "client/wall/VideoWnd.h"
 #include "client/shell/MainTitleBar.h"
 #include "client/shell/MainWindow.h"
 #include "tests/client/live/LivePageFixture.h"

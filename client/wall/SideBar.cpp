@@ -1,0 +1,299 @@
+// The side bar: folding and fading, its two painted items, and placing the PTZ and colour panels.
+
+#include "client/wall/SideBar.h"
+
+#include <QCursor>
+#include <QEvent>
+#include <QLayout>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPropertyAnimation>
+
+#include "client/foundation/InitLanguage.h"
+#include "client/wall/ColorControlWidget.h"
+#include "client/wall/PtzCtrlPanel.h"
+
+namespace {
+
+int g_defaultFadeMs = SideBar::kDefaultFadeMs;
+
+QColor shade(int r, int g, int b, int alpha) {
+    return QColor(r, g, b, alpha);
+}
+
+}  // namespace
+
+SideBar::SideBar(QWidget* parent) : QFrame(parent) {
+    m_fade = new QPropertyAnimation(this, "fader", this);
+    m_fade->setDuration(g_defaultFadeMs);
+    m_fade->setEndValue(0.0f);
+    connect(m_fade, SIGNAL(finished()), this, SLOT(onAnimationFinished()));
+
+    resize(sizeHint());
+    setMouseTracking(true);
+    setAttribute(Qt::WA_TranslucentBackground);
+    setWindowFlags(Qt::SubWindow | Qt::FramelessWindowHint);
+    // A window of its own that follows the wall: it never keeps the program running.
+    setAttribute(Qt::WA_QuitOnClose, false);
+    setWindowOpacity(0.9);
+
+    m_colour = new CColorControlWidget(this);
+    m_colour->installEventFilter(this);
+    m_colour->hide();
+    m_ptz = new CPtzCtrlPanel(this);
+    m_ptz->installEventFilter(this);
+    m_ptz->hide();
+
+    CInitLanguage* language = CInitLanguage::instance();
+    QAction* ptz = addAction(language->getString(QStringLiteral("Title.PTZ")), QIcon());
+    connect(ptz, SIGNAL(toggled(bool)), this, SLOT(onPTZContral(bool)));
+    QAction* colour = addAction(language->getString(QStringLiteral("Title.ColorTitle")), QIcon());
+    connect(colour, SIGNAL(toggled(bool)), this, SLOT(onColorContral(bool)));
+}
+
+SideBar::~SideBar() {
+    // The panels go first, unwatched: hiding an open panel while it is destroyed must not
+    // reach back into the bar's items.
+    m_fade->stop();
+    m_ptz->removeEventFilter(this);
+    m_colour->removeEventFilter(this);
+    delete m_ptz;
+    delete m_colour;
+}
+
+void SideBar::setDefaultFadeMs(int ms) {
+    g_defaultFadeMs = ms;
+}
+
+void SideBar::setFadeMs(int ms) {
+    m_fade->setDuration(ms);
+}
+
+void SideBar::setTarget(QWidget* target) {
+    raise();
+    m_target = target;
+}
+
+void SideBar::setFolded(bool fold, bool animate) {
+    if (fold && m_folded) {
+        return;
+    }
+    if (animate && fold) {
+        if (m_fade->state() != QAbstractAnimation::Running) {
+            m_fade->start();
+        }
+        return;
+    }
+    m_fade->stop();
+    m_fader = 1.0f;
+    m_folded = fold;
+    settle();
+}
+
+void SideBar::onAnimationFinished(bool finished) {
+    if (finished) {
+        setFolded(m_fader == 0.0f, false);
+    }
+    settle();
+}
+
+void SideBar::settle() {
+    m_fader = 1.0f;
+    resize(sizeHint());
+    updatePosition();
+    update();
+}
+
+void SideBar::setShown(bool shown) {
+    if (shown == m_shown) {
+        return;
+    }
+    m_shown = shown;
+    update();
+}
+
+void SideBar::setFader(float fader) {
+    m_fader = fader;
+    update();
+}
+
+QSize SideBar::sizeHint() const {
+    const int bands = m_items.size() * kItemHeight;
+    if (m_folded) {
+        int height = bands;
+        if (m_target) {
+            height = qMin(height, m_target->height());
+        }
+        return QSize(kFoldedWidth, height);
+    }
+    return QSize(kUnfoldedWidth, bands);
+}
+
+void SideBar::updatePosition() {
+    if (!m_target) {
+        return;
+    }
+    const QSize s = sizeHint();
+    resize(s);
+    const int x = qMax(0, m_target->width() - s.width());
+    const int y = qMax(0, m_target->height() - s.height()) / 2;
+    const QPoint p = m_target->mapToGlobal(QPoint(x, y));
+    if (pos() != p) {
+        move(p);
+    }
+}
+
+QObject* SideBar::colorPanel() {
+    return m_colour;
+}
+
+QObject* SideBar::ptzPanel() {
+    return m_ptz;
+}
+
+void SideBar::setColorValues(int brightness, int contrast, int saturation, int hue) {
+    m_colour->setColorValues(brightness, contrast, saturation, hue);
+}
+
+void SideBar::setPtzExtendPanel(QWidget* panel) {
+    m_ptz->setExtendPanel(panel);
+}
+
+QAction* SideBar::addAction(const QString& text, const QIcon& icon) {
+    auto* item = new QAction(icon, text, this);
+    item->setCheckable(true);
+    m_items.append(item);
+    update();
+    return item;
+}
+
+int SideBar::firstBandTop() const {
+    return height() / 2 - (m_items.size() * kItemHeight) / 2;
+}
+
+QAction* SideBar::actionAt(const QPoint& p) const {
+    int y = firstBandTop();
+    for (QAction* item : m_items) {
+        if (QRect(0, y, width(), kItemHeight).contains(p)) {
+            return item;
+        }
+        y += kItemHeight;
+    }
+    return nullptr;
+}
+
+void SideBar::paintEvent(QPaintEvent* event) {
+    if (!m_shown) {
+        return;
+    }
+    QPainter painter(this);
+    const int a = static_cast<int>(m_fader * 200);
+    if (m_folded) {
+        const QPixmap arrow(CInitLanguage::instance()->skinPath() +
+                            QStringLiteral("/icon/arrow_left.png"));
+        painter.drawPixmap(1, static_cast<int>(height() / 2.0), arrow);
+        return;
+    }
+    QFont font(QStringLiteral("Helvetica Neue"));
+    painter.setFont(font);
+    const QRect area = event->rect();
+    painter.fillRect(area, shade(125, 125, 125, a));
+    painter.setPen(shade(125, 125, 125, a));
+    painter.drawLine(area.topRight(), area.bottomRight());
+    int y = area.height() / 2 - (m_items.size() * kItemHeight) / 2;
+    for (int i = 0; i < m_items.size(); ++i) {
+        QAction* item = m_items.at(i);
+        const QRect r(0, y, width(), kItemHeight);
+        const bool on = item->isChecked();
+        if (on) {
+            painter.fillRect(r, shade(19, 19, 19, a));
+            painter.setPen(shade(9, 9, 9, a));
+            painter.drawLine(r.topLeft(), r.topRight());
+        }
+        if (i == m_items.size() - 1) {
+            painter.setPen(shade(15, 15, 15, a));
+            painter.drawLine(0, r.bottom() - 1, width(), r.bottom() - 1);
+            painter.setPen(shade(55, 55, 55, a));
+            painter.drawLine(r.bottomLeft(), r.bottomRight());
+        }
+        if (!on) {
+            painter.setPen(shade(15, 15, 15, a));
+            painter.drawLine(r.topLeft(), r.topRight());
+            painter.setPen(shade(55, 55, 55, a));
+            painter.drawLine(0, r.top() + 1, width(), r.top() + 1);
+        }
+        item->icon().paint(&painter, QRect(0, y, width(), 40), Qt::AlignCenter, QIcon::Normal,
+                           QIcon::Off);
+        painter.setPen(on ? shade(255, 255, 255, a) : shade(217, 217, 217, a));
+        painter.drawText(QRect(0, y + 40, width(), 15), Qt::AlignCenter, item->text());
+        y += kItemHeight;
+    }
+}
+
+void SideBar::enterEvent(QEvent*) {
+    setShown(true);
+}
+
+void SideBar::mouseMoveEvent(QMouseEvent*) {
+    setFolded(false, false);
+}
+
+void SideBar::leaveEvent(QEvent*) {
+    setFolded(true, true);
+    if (QCursor::pos().x() >= mapToGlobal(QPoint(width(), 0)).x()) {
+        setShown(false);
+    }
+}
+
+void SideBar::mousePressEvent(QMouseEvent* event) {
+    QAction* item = actionAt(event->pos());
+    if (item != nullptr) {
+        item->toggle();
+        emit itemPressed(item);
+    }
+    update();
+}
+
+void SideBar::mouseReleaseEvent(QMouseEvent* event) {
+    if (QAction* item = actionAt(event->pos())) {
+        emit itemClicked(item);
+    }
+    update();
+}
+
+void SideBar::placePanel(QWidget* panel, int below, bool on) {
+    if (on) {
+        if (panel->layout() != nullptr) {
+            panel->layout()->activate();  // its final width, before it is placed
+        }
+        const QRect bar = geometry();
+        const QPoint topLeft = isWindow() ? bar.topLeft() : mapToGlobal(QPoint(0, 0));
+        panel->move(topLeft.x() - panel->width(), topLeft.y() + below);
+        panel->show();
+    } else {
+        panel->hide();
+    }
+}
+
+void SideBar::onPTZContral(bool on) {
+    placePanel(m_ptz, 0, on);
+}
+
+void SideBar::onColorContral(bool on) {
+    placePanel(m_colour, kItemHeight, on);
+}
+
+bool SideBar::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::Hide && m_items.size() >= 2) {
+        if (watched == m_ptz) {
+            m_items.at(0)->setChecked(false);
+        } else if (watched == m_colour) {
+            m_items.at(1)->setChecked(false);
+        }
+    }
+    return false;
+}
+
+void installLiveSideBar() {
+    setWallSideBarFactory([]() -> CWallSideBar* { return new SideBar; });
+}

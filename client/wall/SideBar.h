@@ -1,0 +1,98 @@
+#pragma once
+// The one side bar of the process: a narrow translucent strip against the right edge of the
+// active live video window, with two items that show and hide the shared PTZ and colour panels.
+// The bar owns both panels; it is created by the first render surface through the wall's
+// side-bar door (installLiveSideBar() installs this kind there) and deleted, with its panels,
+// before the QApplication goes. GUI thread only.
+
+#include <QAction>
+#include <QFrame>
+#include <QIcon>
+#include <QList>
+#include <QPointer>
+
+#include "client/wall/WallSideBar.h"
+
+class QPropertyAnimation;
+class CColorControlWidget;
+class CPtzCtrlPanel;
+
+class SideBar : public QFrame, public CWallSideBar {
+    Q_OBJECT
+    Q_PROPERTY(float fader READ fader WRITE setFader)
+public:
+    // Height of one item band, and the widths of the folded strip and of the unfolded bar.
+    static constexpr int kItemHeight = 60;
+    static constexpr int kFoldedWidth = 12;
+    static constexpr int kUnfoldedWidth = 40;
+    static constexpr int kDefaultFadeMs = 1000;
+
+    explicit SideBar(QWidget* parent = nullptr);
+    ~SideBar() override;
+
+    // The fade's duration for bars made from now on and for this one.
+    static void setDefaultFadeMs(int ms);
+    void setFadeMs(int ms);
+
+    // CWallSideBar
+    QWidget* widget() override { return this; }
+    // Raises the bar; the target is held by a guarded pointer, so a window that goes away
+    // leaves the bar without a target instead of a dangling one.
+    void setTarget(QWidget* target) override;
+    void setFolded(bool fold, bool animate) override;
+    void setShown(bool shown) override;
+    bool isShown() const override { return m_shown; }
+    void updatePosition() override;
+    QObject* colorPanel() override;
+    QObject* ptzPanel() override;
+    void setColorValues(int brightness, int contrast, int saturation, int hue) override;
+    void setPtzExtendPanel(QWidget* panel) override;
+
+    QWidget* target() const { return m_target; }
+    bool isFolded() const { return m_folded; }
+    float fader() const { return m_fader; }
+    void setFader(float fader);
+    QAction* addAction(const QString& text, const QIcon& icon);
+    QAction* actionAt(const QPoint& p) const;
+    QList<QAction*> items() const { return m_items; }
+    CColorControlWidget* colorControl() const { return m_colour; }
+    CPtzCtrlPanel* ptzControl() const { return m_ptz; }
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override { return sizeHint(); }
+
+public slots:
+    void onAnimationFinished(bool finished);
+    void onAnimationFinished() { onAnimationFinished(true); }
+    void onColorContral(bool on);
+    void onPTZContral(bool on);
+
+signals:
+    void itemPressed(QAction* item);
+    void itemClicked(QAction* item);
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void enterEvent(QEvent* event) override;
+    void leaveEvent(QEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    int firstBandTop() const;
+    void settle();
+    void placePanel(QWidget* panel, int below, bool on);
+
+    float m_fader = 1.0f;
+    QList<QAction*> m_items;
+    QPointer<QWidget> m_target;
+    bool m_folded = true;
+    bool m_shown = true;
+    QPropertyAnimation* m_fade = nullptr;
+    CColorControlWidget* m_colour = nullptr;
+    CPtzCtrlPanel* m_ptz = nullptr;
+};
+
+// Makes SideBar the kind that the wall's side-bar door creates.
+void installLiveSideBar();

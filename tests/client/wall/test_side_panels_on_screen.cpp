@@ -1,0 +1,182 @@
+// The side panels on a real X server: the PTZ panel with its docked preset and cruise panel, and
+// the colour panel, as the operator sees them. The screenshots are kept as test artefacts.
+#include <gtest/gtest.h>
+
+#include "tests/client/wall/WallTestSupport.h"
+#include "tests/support/QtWaitUntil.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QDir>
+#include <QFile>
+#include <QLabel>
+#include <QScreen>
+#include <QSet>
+#include <QSlider>
+#include <QStandardItemModel>
+#include <QStyle>
+#include <QStyleOptionSlider>
+#include <QTest>
+
+#include "client/foundation/InitLanguage.h"
+#include "client/foundation/Skin.h"
+#include "client/wall/ColorControlWidget.h"
+#include "client/wall/CommandButton.h"
+#include "client/wall/PTZExtendPanel.h"
+#include "client/wall/PtzCtrlPanel.h"
+#include "client/widgets/TitleBar.h"
+
+using sendral::test::QtWaitUntil;
+
+namespace {
+
+QImage grab(const QWidget* w, const QRect& globalRect) {
+    return w->screen()
+        ->grabWindow(0, globalRect.x(), globalRect.y(), globalRect.width(), globalRect.height())
+        .toImage();
+}
+
+QRect onScreen(const QWidget* w) {
+    return QRect(w->mapToGlobal(QPoint(0, 0)), w->size());
+}
+
+void keep(const QImage& shot, const QString& name) {
+    const QString folder = qEnvironmentVariable("WALL_SHOT_DIR", QDir::currentPath());
+    QDir().mkpath(folder);
+    EXPECT_TRUE(shot.save(folder + "/" + name)) << name.toStdString();
+}
+
+// Number of distinct colours: a drawn panel has many, an unpainted area one.
+int Colours(const QImage& image) {
+    QSet<QRgb> seen;
+    for (int y = 0; y < image.height(); y += 2) {
+        for (int x = 0; x < image.width(); x += 2) {
+            seen.insert(image.pixel(x, y));
+        }
+    }
+    return seen.size();
+}
+
+// The default skin's style sheet on the application, as the program applies it; cleared again
+// when the scope ends.
+struct SkinSheet {
+    SkinSheet() {
+        QFile file(CInitLanguage::instance()->styleSheetPath());
+        EXPECT_TRUE(file.open(QIODevice::ReadOnly));
+        QString sheet = QString::fromUtf8(file.readAll());
+        applySkinVariables(sheet);
+        qApp->setStyleSheet(sheet);
+    }
+    ~SkinSheet() { qApp->setStyleSheet(QString()); }
+};
+
+}  // namespace
+
+TEST(SidePanelsOnScreen, PtzPanelWithItsExtension) {
+    CPtzCtrlPanel panel;
+    auto* extension = new CPTZExtendPanel;
+    QStandardItemModel presets;
+    for (int n = 1; n <= 254; ++n) {
+        presets.appendRow(new QStandardItem(QString::number(n)));
+    }
+    QStandardItemModel cruises;
+    extension->setModels(&presets, &cruises);
+    panel.setExtendPanel(extension);
+    panel.move(100, 100);
+    panel.show();
+    ASSERT_TRUE(walltest::WaitExposed(&panel));
+    ASSERT_TRUE(walltest::WaitExposed(extension));
+    ASSERT_TRUE(QtWaitUntil([&] { return extension->pos() == panel.geometry().bottomLeft(); }));
+
+    EXPECT_EQ(extension->width(), panel.width()) << "docked at the same width";
+    EXPECT_EQ(panel.titleBar()->title(), "Title.PTZ");
+    EXPECT_EQ(panel.pad()->size(), QSize(94, 91));
+    EXPECT_EQ(panel.speedValue()->text(), "5");
+    EXPECT_EQ(extension->presetList()->currentText(), "1");
+
+    const QRect both = onScreen(&panel).united(onScreen(extension));
+    QImage shot;
+    ASSERT_TRUE(QtWaitUntil([&] {
+        shot = grab(&panel, both);
+        return Colours(shot.copy(QRect(QPoint(0, 0), panel.size()))) > 8 &&
+               Colours(shot.copy(QRect(QPoint(0, panel.height()), extension->size()))) > 8;
+    })) << "both panels are drawn";
+    EXPECT_EQ(shot.size(), QSize(panel.width(), panel.height() + extension->height() - 1));
+    keep(shot, "ptz_panel.png");
+}
+
+TEST(SidePanelsOnScreen, ColourPanelSlidersAtTheNeutralValue) {
+    CColorControlWidget panel;
+    panel.move(100, 100);
+    panel.show();
+    ASSERT_TRUE(walltest::WaitExposed(&panel));
+    EXPECT_EQ(panel.titleBar()->title(), "Title.ColorTitle");
+    for (const char* name :
+         {"m_chromaValue", "m_hueValue", "m_contrastValue", "m_saturationValue"}) {
+        EXPECT_EQ(panel.findChild<QLabel*>(name)->text(), "64") << name;
+    }
+    QSlider* slider = panel.brightnessSlider();
+    const QRect sliderRect = onScreen(slider);
+    QImage atNeutral;
+    ASSERT_TRUE(QtWaitUntil([&] {
+        atNeutral = grab(&panel, sliderRect);
+        return Colours(atNeutral) > 2;
+    }));
+    keep(grab(&panel, onScreen(&panel)), "colour_panel.png");
+
+    // The handle sits in the middle of the groove at 64, and moves to the right end at 128.
+    QStyleOptionSlider option;
+    option.initFrom(slider);
+    option.orientation = Qt::Horizontal;
+    option.minimum = slider->minimum();
+    option.maximum = slider->maximum();
+    option.sliderPosition = option.sliderValue = slider->value();
+    const QRect handle = slider->style()->subControlRect(QStyle::CC_Slider, &option,
+                                                         QStyle::SC_SliderHandle, slider);
+    EXPECT_NEAR(handle.center().x(), slider->width() / 2, handle.width() / 2 + 1);
+    panel.setColorValues(128, 64, 64, 64);
+    QImage atTop;
+    ASSERT_TRUE(QtWaitUntil([&] {
+        atTop = grab(&panel, sliderRect);
+        return atTop.copy(handle) != atNeutral.copy(handle);
+    })) << "the handle leaves the middle";
+}
+
+// The pad's look comes from the skin: its picture shows an arrow in each sector, a pressed
+// sector lights up alone, and the disabled pad shows the muted picture.
+TEST(SidePanelsOnScreen, PadLooksFromTheSkin) {
+    SkinSheet skin;
+    CPtzCtrlPanel panel;
+    panel.move(100, 100);
+    panel.show();
+    ASSERT_TRUE(walltest::WaitExposed(&panel));
+    CPTZButtons* pad = panel.pad();
+    const QRect padRect = onScreen(pad);
+    const QPoint upArrow(46, 12), upRing(46, 24), downRing(46, 68);
+    auto lightness = [](const QImage& shot, QPoint p) { return QColor(shot.pixel(p)).lightness(); };
+    QImage idle;
+    ASSERT_TRUE(QtWaitUntil([&] {
+        idle = grab(&panel, padRect);
+        return lightness(idle, upArrow) > 180;
+    })) << "the up sector's arrow in the skin's ink, over a ring of "
+        << lightness(idle, upRing);
+    EXPECT_LT(lightness(idle, upRing), 100);
+    keep(idle, "ptz_pad.png");
+
+    CCommandButton* up = pad->buttons().at(0);
+    QTest::mousePress(up, Qt::LeftButton, Qt::NoModifier, upRing);
+    QImage pressed;
+    EXPECT_TRUE(QtWaitUntil([&] {
+        pressed = grab(&panel, padRect);
+        return pressed.pixel(upRing) != idle.pixel(upRing);
+    })) << "the pressed sector lights up";
+    EXPECT_EQ(pressed.pixel(downRing), idle.pixel(downRing)) << "the others stay";
+    QTest::mouseRelease(up, Qt::LeftButton, Qt::NoModifier, upRing);
+
+    panel.setControlsEnabled(false);
+    QImage off;
+    EXPECT_TRUE(QtWaitUntil([&] {
+        off = grab(&panel, padRect);
+        return lightness(off, upArrow) < lightness(idle, upArrow) - 40;
+    })) << "the disabled pad's arrows are muted";
+}

@@ -1,0 +1,332 @@
+// The render surface and the video window as a person drives them: PTZ directions by cursor
+// position, region drags, pictures and messages, and pictures delivered through the frame
+// registry painted on the GUI thread.
+#include <gtest/gtest.h>
+
+#include <QSettings>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QToolButton>
+
+#include <atomic>
+#include <thread>
+#include <vector>
+
+#include "client/wall/RenderFrame.h"
+#include "client/wall/SubWidget.h"
+#include "client/wall/VideoWidgetKinds.h"
+#include "client/wall/WallText.h"
+#include "platform/render/FrameRegistry.h"
+#include "tests/client/wall/WallTestSupport.h"
+#include "tests/support/QtWaitUntil.h"
+
+namespace {
+
+using sendral::test::QtWaitUntil;
+
+// A window on its own, shown at a known size, the way the wall makes them (owner = host).
+struct Host : QWidget {
+    Host() {
+        resize(400, 300);
+        window = new CMonitorWidget(this, 7);
+        window->setGeometry(0, 0, 202, 202);  // a surface of 200 x 200 inside the 1-px margin
+        show();
+        EXPECT_TRUE(walltest::WaitExposed(this));
+    }
+    QSubWidget* surface() const { return window->surface(); }
+    QWidget* frame() const { return reinterpret_cast<QWidget*>(window->renderFrame()); }
+    CMonitorWidget* window;
+};
+
+}  // namespace
+
+TEST(Surface, PtzDirectionByCursorPosition) {
+    struct Case {
+        int dx, dy, deadX, deadY, code;
+    } cases[] = {{0, 0, 20, 20, 0},
+                 {20, -20, 20, 20, 0},
+                 {21, 0, 20, 20, 4},
+                 {-21, 0, 20, 20, 3},
+                 {0, 21, 20, 20, 2},
+                 {0, -21, 20, 20, 1},
+                 {100, 100, 20, 20, 8},
+                 {-100, 100, 20, 20, 6},
+                 {-100, -100, 20, 20, 5},
+                 {100, -100, 20, 20, 7},
+                 // Sector edges at dx 100: tan(pi/8) * 100 = 41.42, tan(3pi/8) * 100 = 241.42.
+                 {100, 41, 20, 20, 4},
+                 {100, 42, 20, 20, 8},
+                 {100, 241, 20, 20, 8},
+                 {100, 242, 20, 20, 2},
+                 {100, -41, 20, 20, 4},
+                 {100, -242, 20, 20, 1},
+                 {-100, 41, 20, 20, 3},
+                 {-100, 242, 20, 20, 2},
+                 // A 9-px wide surface has a horizontal dead zone of 0.
+                 {1, 0, 0, 10, 4},
+                 {0, 5, 0, 10, 0}};
+    for (const Case& c : cases) {
+        EXPECT_EQ(ptzDirectionAt(c.dx, c.dy, c.deadX, c.deadY), c.code)
+            << "dx " << c.dx << " dy " << c.dy;
+    }
+}
+
+// PTZ mode with the button held: right, then right-up, then the dead zone, then out.
+TEST(Surface, PtzDragSendsStartsAndStops) {
+    Host host;
+    QSubWidget* s = host.surface();
+    s->setSelectMode(kSelectPtz);
+    QSignalSpy ptz(s, &QSubWidget::sig_sendPtzCommand);
+    auto sent = [&ptz] {
+        QList<QPoint> out;
+        for (const QList<QVariant>& args : ptz) {
+            out.append(QPoint(args.at(0).toInt(), args.at(1).toInt()));
+        }
+        ptz.clear();
+        return out;
+    };
+    QTest::mouseMove(host.frame(), QPoint(100, 100));  // the dead zone
+    QTest::mousePress(host.frame(), Qt::LeftButton, {}, QPoint(100, 100));
+    EXPECT_EQ(sent(), QList<QPoint>({{0, 0}})) << "a press in the centre starts direction 0";
+    QTest::mouseMove(host.frame(), QPoint(180, 100));
+    EXPECT_EQ(sent(), QList<QPoint>({{4, 0}}));
+    QTest::mouseMove(host.frame(), QPoint(180, 20));
+    EXPECT_EQ(sent(), QList<QPoint>({{4, 1}, {7, 0}}));
+    QTest::mouseMove(host.frame(), QPoint(100, 100));
+    EXPECT_EQ(sent(), QList<QPoint>({{7, 1}}));
+    QTest::mouseMove(host.frame(), QPoint(40, 100));
+    EXPECT_EQ(sent(), QList<QPoint>({{3, 0}}));
+    QTest::mouseRelease(host.frame(), Qt::LeftButton, {}, QPoint(40, 100));
+    EXPECT_EQ(sent(), QList<QPoint>({{3, 1}}));
+    EXPECT_EQ(s->cursor().shape(), Qt::BitmapCursor);
+}
+
+// Region drags: under 5 px nothing; clamped ends; the report and the clearing rectangle.
+TEST(Surface, RegionDragTable) {
+    struct Case {
+        const char* what;
+        QPoint press, release;
+        bool reported;
+        QPoint end;
+    } cases[] = {
+        {"4 by 4 px", {50, 50}, {54, 54}, false, {54, 54}},
+        {"5 px across", {50, 50}, {55, 52}, true, {55, 52}},
+        {"5 px down", {50, 50}, {50, 55}, true, {50, 55}},
+        {"past the right and bottom", {150, 150}, {260, 320}, true, {200, 200}},
+        {"to the left edge", {50, 50}, {-30, 80}, true, {0, 80}},
+        {"no move", {50, 50}, {50, 50}, false, {0, 0}},
+    };
+    Host host;
+    QSubWidget* s = host.surface();
+    s->setSelectMode(5);
+    ASSERT_TRUE(s->isRegionMode()) << "any other value selects region mode";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        QSignalSpy region(s, &QSubWidget::sig_selectRegion);
+        QSignalSpy rects(s, &QSubWidget::sig_RectanglePoint);
+        QTest::mousePress(host.frame(), Qt::LeftButton, {}, c.press);
+        if (c.release != c.press) {
+            QTest::mouseMove(host.frame(), c.release);
+            EXPECT_EQ(s->dragEnd(), c.end);
+            if (c.end.x() > 0 && c.end.y() > 0) {
+                EXPECT_TRUE(QtWaitUntil([&] { return rects.count() > 0; }))
+                    << "the drag is drawn while it lasts";
+                EXPECT_EQ(rects.last().at(1).toPoint(), c.press);
+                EXPECT_EQ(rects.last().at(2).toPoint(), c.end);
+            }
+        }
+        QTest::mouseRelease(host.frame(), Qt::LeftButton, {}, c.release);
+        ASSERT_EQ(region.count(), c.reported ? 1 : 0);
+        if (c.reported) {
+            EXPECT_EQ(region.at(0).at(1).toPoint(), c.press);
+            EXPECT_EQ(region.at(0).at(2).toPoint(), c.end);
+            EXPECT_EQ(region.at(0).at(3).toInt(), 200);
+            EXPECT_EQ(region.at(0).at(4).toInt(), 200);
+            ASSERT_GE(rects.count(), 1);
+            EXPECT_EQ(rects.last().at(1).toPoint(), QPoint(0, 0));
+            EXPECT_EQ(rects.last().at(2).toPoint(), QPoint(0, 0));
+            EXPECT_EQ(s->dragStart(), QPoint(0, 0));
+        } else {
+            EXPECT_EQ(s->dragStart(), c.press) << "the stored points remain";
+        }
+    }
+}
+
+TEST(Surface, PicturesAndMessages) {
+    Host host;
+    QSubWidget* s = host.surface();
+    EXPECT_EQ(host.window->showPicture(""), -2);
+    QTemporaryDir dir;
+    const QString bad = dir.filePath("bad.png");
+    QFile file(bad);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("not a picture");
+    file.close();
+    EXPECT_EQ(host.window->showPicture(bad), -3);
+    EXPECT_TRUE(host.window->renderFrame()->isHidden()) << "hidden until stopPicture()";
+    const QString good = dir.filePath("good.png");
+    QImage image(8, 8, QImage::Format_RGB32);
+    image.fill(Qt::blue);
+    ASSERT_TRUE(image.save(good));
+    EXPECT_EQ(host.window->showPicture(good), 0);
+    const QImage shot = host.window->grab().toImage();
+    EXPECT_EQ(shot.pixel(host.surface()->geometry().center()), QColor(Qt::blue).rgb());
+    host.window->stopPicture();
+    EXPECT_FALSE(host.window->renderFrame()->isHidden());
+
+    emit host.window->sig_wndMesInfo(MSG_TEXT, 0, "Requesting");
+    EXPECT_EQ(s->message(), "Requesting");
+    EXPECT_EQ(host.window->renderFrame()->overlay()->text(), "Requesting");
+    emit host.window->sig_wndMesInfo(MSG_TITLE, 0, "Gate");
+    EXPECT_EQ(host.window->titleText(), "Gate");
+    EXPECT_EQ(s->message(), "Requesting") << "a title changes only the title";
+    emit host.window->sig_wndMesInfo(static_cast<WndMessage_type>(2), 0, "nothing");
+    EXPECT_EQ(s->message(), "Requesting");
+    emit host.window->sig_wndMesInfo(MSG_TEXT, 0, "");
+    EXPECT_TRUE(s->message().isEmpty());
+    EXPECT_EQ(s->heightForWidth(10), 7);
+}
+
+// The live window's buttons live in the hidden strip; check marks follow codes 1 and 3 only.
+TEST(Surface, MonitorWindowButtons) {
+    Host host;
+    EXPECT_TRUE(host.window->titleStrip()->isHidden());
+    QSignalSpy clicks(host.window, &CVideoWidget::sig_OnBtnClick);
+    QSignalSpy activations(host.window, &CVideoWidget::sig_activWnd);
+    host.window->audioButton()->click();
+    ASSERT_EQ(clicks.count(), 1);
+    EXPECT_EQ(clicks.at(0).at(1).value<Btn_type_EX>(), BTN_AUDIO);
+    EXPECT_EQ(activations.count(), 1);
+    emit host.window->sig_resetWnd();
+    EXPECT_FALSE(host.window->audioButton()->isChecked());
+    for (Btn_type_EX code : {BTN_STOP, BTN_CAPTURE}) {
+        emit host.window->sig_setBtnCheck(code, true);
+    }
+    EXPECT_FALSE(host.window->audioButton()->isChecked());
+    EXPECT_FALSE(host.window->recordButton()->isChecked());
+    emit host.window->sig_setBtnCheck(BTN_RECORD, true);
+    emit host.window->sig_setBtnCheck(BTN_AUDIO, false);
+    EXPECT_TRUE(host.window->recordButton()->isChecked());
+    emit host.window->sig_resetWnd();
+    EXPECT_FALSE(host.window->recordButton()->isChecked());
+}
+
+// Pictures from decoding threads: copied, handed over by a queued call, painted scaled; no
+// delivery reaches a frame once it is gone.
+TEST(Surface, RenderFramePaintsDeliveredPictures) {
+    Host host;
+    void* handle = host.window->getHWND();
+    ASSERT_EQ(handle, reinterpret_cast<void*>(host.window->renderFrame()->winId()));
+    std::vector<uint8_t> bgra(16 * 8 * 4);
+    for (size_t i = 0; i < bgra.size(); i += 4) {
+        bgra[i] = 0x20;      // blue
+        bgra[i + 1] = 0x80;  // green
+        bgra[i + 2] = 0xe0;  // red
+        bgra[i + 3] = 0xff;
+    }
+    sendral::render::VideoFrame frame;
+    frame.width = 16;
+    frame.height = 8;
+    frame.stride = 16 * 4;
+    frame.data = bgra.data();
+    std::thread decoder([&] {
+        for (int i = 0; i < 50; ++i) {
+            EXPECT_TRUE(sendral::render::FrameRegistry::Instance().Deliver(handle, frame));
+        }
+    });
+    decoder.join();
+    ASSERT_TRUE(QtWaitUntil([&] { return host.window->renderFrame()->paintedPictures() > 0; }));
+    const QImage shot = host.window->renderFrame()->grab().toImage();
+    EXPECT_EQ(shot.size(), QSize(200, 200));
+    EXPECT_EQ(shot.pixel(100, 100) & 0xffffff, 0xe08020u);
+    EXPECT_EQ(shot.pixel(1, 198) & 0xffffff, 0xe08020u) << "scaled to the whole frame";
+
+    host.window->repaintSurface();
+    EXPECT_TRUE(host.window->renderFrame()->currentPicture().isNull())
+        << "a repaint after a close clears the last picture";
+    delete host.window;
+    host.window = nullptr;
+    EXPECT_FALSE(sendral::render::FrameRegistry::Instance().IsRegistered(handle));
+    EXPECT_FALSE(sendral::render::FrameRegistry::Instance().Deliver(handle, frame));
+}
+
+// A picture delivered just before the video is closed is still on its way to the GUI thread
+// when the owner clears the window: it does not come back after the clear.
+TEST(Surface, ClearingDropsAPictureOnItsWay) {
+    Host host;
+    void* handle = host.window->getHWND();
+    std::vector<uint8_t> bgra(8 * 8 * 4, 0xff);
+    sendral::render::VideoFrame frame;
+    frame.width = 8;
+    frame.height = 8;
+    frame.stride = 8 * 4;
+    frame.data = bgra.data();
+    std::thread decoder(
+        [&] { EXPECT_TRUE(sendral::render::FrameRegistry::Instance().Deliver(handle, frame)); });
+    decoder.join();
+    // The last picture has been handed over but not taken yet: the owner closes the video.
+    host.window->repaintSurface();
+    QCoreApplication::sendPostedEvents(host.window->renderFrame(), QEvent::MetaCall);
+    EXPECT_TRUE(host.window->renderFrame()->currentPicture().isNull());
+
+    // The next picture shows again.
+    std::thread next(
+        [&] { EXPECT_TRUE(sendral::render::FrameRegistry::Instance().Deliver(handle, frame)); });
+    next.join();
+    ASSERT_TRUE(
+        QtWaitUntil([&] { return !host.window->renderFrame()->currentPicture().isNull(); }));
+}
+
+// A window deleted while its decoding thread keeps delivering: the registration goes first, no
+// delivery runs into the deleted frame, and no picture handed over before reaches it afterwards.
+TEST(Surface, WindowDeletedWhilePicturesArrive) {
+    Host host;
+    void* handle = host.window->getHWND();
+    std::vector<uint8_t> bgra(8 * 8 * 4, 0x40);
+    sendral::render::VideoFrame frame;
+    frame.width = 8;
+    frame.height = 8;
+    frame.stride = 8 * 4;
+    frame.data = bgra.data();
+    std::atomic<int> delivered{0};
+    std::atomic<bool> refused{false};
+    std::thread decoder([&] {
+        while (sendral::render::FrameRegistry::Instance().Deliver(handle, frame)) {
+            ++delivered;
+        }
+        refused = true;
+    });
+    ASSERT_TRUE(QtWaitUntil([&] { return delivered.load() > 0; }));
+    delete host.window;  // pictures may still wait in the GUI thread's queue
+    host.window = nullptr;
+    EXPECT_FALSE(sendral::render::FrameRegistry::Instance().IsRegistered(handle));
+    decoder.join();
+    EXPECT_TRUE(refused.load());
+    QCoreApplication::sendPostedEvents();
+    QCoreApplication::processEvents();
+}
+
+TEST(Surface, WallTextStore) {
+    QTemporaryDir dir;
+    const QString first = dir.filePath("first.lang");
+    const QString second = dir.filePath("second.lang");
+    {
+        QSettings a(first, QSettings::IniFormat);
+        a.setValue("String/Color.Hue", QString::fromUtf8("色调"));
+        a.setValue("String/Empty", "");
+        QSettings b(second, QSettings::IniFormat);
+        b.setValue("String/Color.Hue", "Hue");
+    }
+    releaseWndText();
+    EXPECT_EQ(wndText("Color.Hue"), "Color.Hue") << "before the store is open";
+    initWndText(first);
+    initWndText(second);
+    EXPECT_EQ(wndLanguageFile(), first) << "the first file stays";
+    EXPECT_EQ(wndText("Color.Hue"), QString::fromUtf8("色调"));
+    EXPECT_EQ(wndText("Empty"), "Empty");
+    setWndSkinPath("/skins/blue");
+    EXPECT_EQ(wndSkinPath(), "/skins/blue");
+    releaseWndText();
+    EXPECT_EQ(wndText("Color.Hue"), "Color.Hue");
+}
