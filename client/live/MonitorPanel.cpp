@@ -17,9 +17,9 @@
 #include "client/foundation/ObjectRegistry.h"
 #include "client/live/DeviceTree.h"
 #include "client/live/DisplayBox.h"
-#include "client/wall/VideoWnd.h"
 #include "client/map/FenceList.h"
 #include "client/map/MapView.h"
+#include "client/wall/VideoWnd.h"
 #include "client/widgets/FloatingFrame.h"
 
 namespace {

@@ -23,12 +23,12 @@
 #include "client/foundation/ModalBox.h"
 #include "client/foundation/PictureFile.h"
 #include "client/foundation/Skin.h"
-#include "client/wall/VideoWnd.h"
 #include "client/map/MapView.h"
 #include "client/playback/PlayBackBar.h"
 #include "client/playback/PlaybackOption.h"
 #include "client/playback/SearchResultPanel.h"
 #include "client/playback/TimePanel.h"
+#include "client/wall/VideoWnd.h"
 #include "client/widgets/TitleBar.h"
 
 namespace {

@@ -14,8 +14,8 @@
 #include <cstdlib>
 #include <new>
 
-#include "client/wall/WallResources.h"
 #include "client/wall/RenderFrame.h"
+#include "client/wall/WallResources.h"
 #include "client/wall/WallSideBar.h"
 
 namespace {

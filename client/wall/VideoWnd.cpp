@@ -7,11 +7,11 @@
 #include <QStackedWidget>
 #include <QVBoxLayout>
 
-#include "client/wall/WallResources.h"
 #include "client/wall/ParalleTabBar.h"
 #include "client/wall/SubWidget.h"
 #include "client/wall/VideoWindow.h"
 #include "client/wall/VideoWndPrivate.h"
+#include "client/wall/WallResources.h"
 #include "client/wall/WallSideBar.h"
 #include "client/wall/WallText.h"
 

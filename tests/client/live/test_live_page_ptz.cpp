@@ -10,9 +10,9 @@
 
 #include <functional>
 
-#include "client/wall/CommandButton.h"
 #include "client/live/CruiseCfgDlg.h"
 #include "client/live/DeviceTree.h"
+#include "client/wall/CommandButton.h"
 #include "client/wall/PTZExtendPanel.h"
 #include "client/wall/PtzCtrlPanel.h"
 #include "client/wall/SideBar.h"

@@ -3,14 +3,14 @@
 // refused re-logins and a quit during the outage.
 #include <QButtonGroup>
 #include <QLabel>
+#include <QSignalSpy>
 #include <QTimer>
 #include <QToolButton>
-#include <QSignalSpy>
 
 #include "client/live/MonitorPanel.h"
-#include "client/wall/VideoWnd.h"
 #include "client/shell/MainTitleBar.h"
 #include "client/shell/MainWindow.h"
+#include "client/wall/VideoWnd.h"
 #include "tests/client/live/LivePageFixture.h"
 #include "tests/support/QtWaitUntil.h"
 
@@ -116,8 +116,7 @@ TEST_F(MainWindowSessionTest, ClosingStopsTheStreamsAndLogsOut) {
     EXPECT_TRUE(QtWaitUntil([&] { return m_platform->Cms().Log().Count(CYQOP_cuLogout) == 1; }));
     EXPECT_TRUE(QtWaitUntil([&] { return rtspCount("TEARDOWN") >= teardowns + 2; }))
         << rtspCount("TEARDOWN") - teardowns;
-    EXPECT_TRUE(
-        QtWaitUntil([&] { return m_platform->Cms().StoppedVideos().size() >= videos; }));
+    EXPECT_TRUE(QtWaitUntil([&] { return m_platform->Cms().StoppedVideos().size() >= videos; }));
 }
 
 }  // namespace
