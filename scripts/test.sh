@@ -26,6 +26,8 @@ fuzz=${FUZZ_BUILD_DIR:-$here/build-fuzz}
 status=0
 passed=0
 failed=0
+# The names of the tests that failed, repeated at the end where a short log still shows them.
+failed_names=()
 # Each stage's name and duration, printed together at the end.
 stages=()
 stage_start=0
@@ -60,6 +62,10 @@ run_ctest() {
   else
     failed=$((failed + 1))
   fi
+  local name
+  while IFS= read -r name; do
+    failed_names+=("$(basename "$dir"): $name")
+  done < <(sed -n '/The following tests FAILED:/,$p' "$log" | grep -E '^[[:space:]]+[0-9]+ - ' || true)
   return $rc
 }
 
@@ -144,5 +150,8 @@ if command -v clang++ >/dev/null 2>&1 && [ -d "$here/tests/fuzz" ]; then
   end_stage
 fi
 
+for name in "${failed_names[@]}"; do
+  echo "failed: $name"
+done
 echo "tests: $passed passed, $failed failed"
 exit $status
