@@ -15,7 +15,7 @@
 #include <string>
 
 #include "bench/support/HeapWatch.h"
-#include "client/controller/DeviceManager.h"
+#include "client/controller/devices/DeviceManager.h"
 #include "client/foundation/InitLanguage.h"
 #include "common/xml/OrganizationTree.h"
 

@@ -13,10 +13,10 @@
 #include <vector>
 
 #include "client/controller/ClientPrivate.h"
-#include "client/controller/DeviceManager.h"
 #include "client/controller/DownloadQueue.h"
-#include "client/controller/PlayWndManager.h"
 #include "client/controller/RecordSearch.h"
+#include "client/controller/devices/DeviceManager.h"
+#include "client/controller/windows/PlayWndManager.h"
 #include "client/foundation/ErrorMessager.h"
 #include "client/foundation/InitLanguage.h"
 #include "client/foundation/WireText.h"

@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "client/controller/Client.h"
-#include "client/controller/PlayWndManager.h"
+#include "client/controller/windows/PlayWndManager.h"
 #include "client/foundation/InitLanguage.h"
 #include "client/foundation/ModalBox.h"
 #include "client/foundation/ObjectRegistry.h"

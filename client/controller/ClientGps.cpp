@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "client/controller/Client.h"
-#include "client/controller/DeviceManager.h"
-#include "client/controller/PlayWindow.h"
+#include "client/controller/devices/DeviceManager.h"
+#include "client/controller/windows/PlayWndInfo.h"
 #include "client/foundation/InitLanguage.h"
 #include "client/foundation/ModalBox.h"
 #include "client/foundation/WireText.h"

@@ -8,9 +8,9 @@
 
 #include "client/controller/Client.h"
 #include "client/controller/ClientPrivate.h"
-#include "client/controller/DeviceManager.h"
-#include "client/controller/PlayWndManager.h"
-#include "client/controller/WallAccess.h"
+#include "client/controller/devices/DeviceManager.h"
+#include "client/controller/windows/PlayWndManager.h"
+#include "client/controller/windows/WallAccess.h"
 #include "client/foundation/ErrorMessager.h"
 #include "client/foundation/InitLanguage.h"
 #include "client/foundation/ItemRoles.h"

@@ -1,7 +1,7 @@
 // The controller's notice mails and the record-type and SDK-time texts.
 
 #include "client/controller/Client.h"
-#include "client/controller/DeviceNodes.h"
+#include "client/controller/devices/DeviceNodes.h"
 #include "client/foundation/InitLanguage.h"
 #include "client/services/alarm/EmailPro.h"
 

@@ -4,7 +4,7 @@
 
 #include "client/controller/Client.h"
 #include "client/controller/ClientPrivate.h"
-#include "client/controller/PlayWndManager.h"
+#include "client/controller/windows/PlayWndManager.h"
 #include "client/foundation/InitLanguage.h"
 #include "client/foundation/Notice.h"
 #include "client/foundation/WireText.h"

@@ -12,8 +12,8 @@
 #include <cstring>
 
 #include "client/controller/Client.h"
-#include "client/controller/DeviceManager.h"
-#include "client/controller/PlayWndManager.h"
+#include "client/controller/devices/DeviceManager.h"
+#include "client/controller/windows/PlayWndManager.h"
 #include "client/foundation/ErrorMessager.h"
 #include "client/foundation/InitLanguage.h"
 #include "client/foundation/ModalBox.h"

@@ -4,8 +4,8 @@
 #include <cstring>
 
 #include "client/controller/Client.h"
-#include "client/controller/DeviceManager.h"
 #include "client/controller/RecordSearch.h"
+#include "client/controller/devices/DeviceManager.h"
 #include "client/foundation/ErrorMessager.h"
 #include "client/foundation/InitLanguage.h"
 #include "client/foundation/ItemRoles.h"

@@ -3,7 +3,7 @@
 
 #include "client/controller/Client.h"
 #include "client/controller/DownloadQueue.h"
-#include "client/controller/PlayWndManager.h"
+#include "client/controller/windows/PlayWndManager.h"
 
 // A state record that a playback window holds is a playback's; one without a window is a
 // download's, and the queue's current item tells which download it is.

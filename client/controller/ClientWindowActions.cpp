@@ -14,8 +14,8 @@
 #include <vector>
 
 #include "client/controller/Client.h"
-#include "client/controller/DeviceManager.h"
-#include "client/controller/PlayWndManager.h"
+#include "client/controller/devices/DeviceManager.h"
+#include "client/controller/windows/PlayWndManager.h"
 #include "client/foundation/ErrorMessager.h"
 #include "client/foundation/FileHelpers.h"
 #include "client/foundation/WireText.h"

@@ -15,7 +15,7 @@
 #include <algorithm>
 
 #include "client/controller/Client.h"
-#include "client/controller/PlayWndManager.h"
+#include "client/controller/windows/PlayWndManager.h"
 #include "client/foundation/InitLanguage.h"
 #include "client/foundation/Skin.h"
 #include "client/wall/PtzCtrlPanel.h"

@@ -11,7 +11,7 @@
 
 #include <QDialog>
 
-#include "client/controller/PlayWindow.h"
+#include "client/controller/windows/PlayWndInfo.h"
 
 class CClient;
 class CListWidget;

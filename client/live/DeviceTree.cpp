@@ -10,8 +10,8 @@
 #include <QVBoxLayout>
 
 #include "client/controller/Client.h"
-#include "client/controller/DeviceManager.h"
-#include "client/controller/PlayWndManager.h"
+#include "client/controller/devices/DeviceManager.h"
+#include "client/controller/windows/PlayWndManager.h"
 #include "client/foundation/InitLanguage.h"
 #include "client/foundation/ItemRoles.h"
 #include "client/widgets/DeviceTreeView.h"

@@ -13,8 +13,8 @@
 
 #include "client/alarm/NoticeBar.h"
 #include "client/controller/Client.h"
-#include "client/controller/DeviceManager.h"
-#include "client/controller/PlayWndManager.h"
+#include "client/controller/devices/DeviceManager.h"
+#include "client/controller/windows/PlayWndManager.h"
 #include "client/foundation/InitLanguage.h"
 #include "client/foundation/ObjectRegistry.h"
 #include "client/live/DisplayBox.h"

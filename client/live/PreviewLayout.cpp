@@ -6,7 +6,7 @@
 #include <QSaveFile>
 
 #include "client/controller/Client.h"
-#include "client/controller/PlayWndManager.h"
+#include "client/controller/windows/PlayWndManager.h"
 #include "client/foundation/InitLanguage.h"
 #include "client/foundation/ObjectRegistry.h"
 #include "client/live/DisplayBox.h"

@@ -15,9 +15,9 @@
 #include <QVBoxLayout>
 
 #include "client/controller/Client.h"
-#include "client/controller/DeviceManager.h"
-#include "client/controller/DeviceNodes.h"
-#include "client/controller/PlayWndManager.h"
+#include "client/controller/devices/DeviceManager.h"
+#include "client/controller/devices/DeviceNodes.h"
+#include "client/controller/windows/PlayWndManager.h"
 #include "client/foundation/InitLanguage.h"
 #include "client/foundation/ItemRoles.h"
 #include "client/foundation/ModalBox.h"

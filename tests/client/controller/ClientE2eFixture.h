@@ -11,7 +11,7 @@
 #include <string>
 
 #include "client/controller/Client.h"
-#include "client/controller/DeviceManager.h"
+#include "client/controller/devices/DeviceManager.h"
 #include "sdk/protocol/messages/CYQOperationList.h"
 #include "tests/client/controller/ControllerFixture.h"
 #include "tests/client/controller/OrgTextTestSupport.h"

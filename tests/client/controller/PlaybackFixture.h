@@ -8,7 +8,7 @@
 
 #include <QSignalSpy>
 
-#include "client/controller/PlayWndManager.h"
+#include "client/controller/windows/PlayWndManager.h"
 #include "tests/client/controller/LiveFixture.h"
 #include "tools/platform-sim/media/SimMediaClip.h"
 

@@ -10,7 +10,7 @@
 
 #include "client/controller/Client.h"
 #include "client/controller/ClientDocuments.h"
-#include "client/controller/PlayWndManager.h"
+#include "client/controller/windows/PlayWndManager.h"
 #include "client/foundation/ObjectRegistry.h"
 #include "client/services/tour/ProjectCommandHandler.h"
 #include "client/wall/VideoWindow.h"

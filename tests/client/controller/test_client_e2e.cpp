@@ -7,8 +7,8 @@
 #include <QTimer>
 
 #include "client/controller/Client.h"
-#include "client/controller/DeviceManager.h"
-#include "client/controller/PlayWndManager.h"
+#include "client/controller/devices/DeviceManager.h"
+#include "client/controller/windows/PlayWndManager.h"
 #include "client/foundation/ItemRoles.h"
 #include "client/services/alarm/EmailPro.h"
 #include "sdk/protocol/messages/CYQOperationList.h"

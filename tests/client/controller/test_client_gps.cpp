@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "client/controller/Client.h"
-#include "client/controller/DeviceManager.h"
-#include "client/controller/PlayWindow.h"
+#include "client/controller/devices/DeviceManager.h"
+#include "client/controller/windows/PlayWndInfo.h"
 #include "client/services/map/GPSRMCParse.h"
 #include "sdk/protocol/messages/CYQOperationList.h"
 #include "tests/client/controller/ClientE2eFixture.h"

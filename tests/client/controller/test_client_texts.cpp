@@ -7,9 +7,9 @@
 
 #include "client/controller/Client.h"
 #include "client/controller/ClientPrivate.h"
-#include "client/controller/DeviceManager.h"
-#include "client/controller/PlayWndManager.h"
 #include "client/controller/PlaybackProgress.h"
+#include "client/controller/devices/DeviceManager.h"
+#include "client/controller/windows/PlayWndManager.h"
 #include "client/services/alarm/EmailPro.h"
 #include "common/xml/OrganizationTree.h"
 #include "tests/client/controller/ControllerFixture.h"

@@ -3,7 +3,7 @@
 #include <QStandardItem>
 #include <QStandardItemModel>
 
-#include "client/controller/DeviceManager.h"
+#include "client/controller/devices/DeviceManager.h"
 #include "client/foundation/ItemRoles.h"
 #include "common/xml/OrganizationTree.h"
 #include "tests/client/controller/ControllerFixture.h"

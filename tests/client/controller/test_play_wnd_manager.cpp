@@ -8,7 +8,7 @@
 
 #include "client/controller/Client.h"
 #include "client/controller/ClientPrivate.h"
-#include "client/controller/PlayWndManager.h"
+#include "client/controller/windows/PlayWndManager.h"
 #include "client/foundation/ObjectRegistry.h"
 #include "tests/client/controller/ControllerFixture.h"
 #include "tests/client/controller/LiveFixture.h"

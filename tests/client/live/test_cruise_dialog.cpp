@@ -3,7 +3,7 @@
 // what the dialog shows; a point the SDK refuses adds no row.
 #include <gtest/gtest.h>
 
-#include "client/controller/PlayWndManager.h"
+#include "client/controller/windows/PlayWndManager.h"
 #include "tests/client/controller/ClientE2eFixture.h"
 #include "tests/client/live/CruiseDialogTestSupport.h"
 #include "tests/support/QtWaitUntil.h"

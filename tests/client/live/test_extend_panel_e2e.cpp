@@ -9,7 +9,7 @@
 #include <QBrush>
 #include <QTimer>
 
-#include "client/controller/PlayWndManager.h"
+#include "client/controller/windows/PlayWndManager.h"
 #include "client/wall/PTZExtendPanel.h"
 #include "sdk/protocol/messages/CYQOperationList.h"
 #include "tests/client/controller/LiveFixture.h"

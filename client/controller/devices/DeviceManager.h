@@ -4,7 +4,7 @@
 #include <QObject>
 #include <QString>
 
-#include "client/controller/DeviceNodes.h"
+#include "client/controller/devices/DeviceNodes.h"
 
 class CYQOrganization;
 class CYQXmlNode;

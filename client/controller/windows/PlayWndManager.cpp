@@ -1,6 +1,6 @@
 // The play-window registry: window records, live, playback and download handles, and log records.
 
-#include "client/controller/PlayWndManager.h"
+#include "client/controller/windows/PlayWndManager.h"
 
 #include <QDebug>
 #include <QGuiApplication>
@@ -8,8 +8,8 @@
 #include <QWindow>
 
 #include "client/controller/Client.h"
-#include "client/controller/DeviceManager.h"
-#include "client/controller/WallAccess.h"
+#include "client/controller/devices/DeviceManager.h"
+#include "client/controller/windows/WallAccess.h"
 #include "client/foundation/ItemRoles.h"
 
 CPlayWndManager* CPlayWndManager::m_instance = nullptr;

@@ -1,6 +1,6 @@
 // Refreshes the device model from the organisation (rights, tree items), and devices' status.
 
-#include "client/controller/DeviceManager.h"
+#include "client/controller/devices/DeviceManager.h"
 
 #include <QStandardItem>
 #include <QStandardItemModel>
@@ -8,7 +8,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "client/controller/DeviceColors.h"
+#include "client/controller/devices/DeviceColors.h"
 #include "client/foundation/InitLanguage.h"
 #include "client/foundation/ItemRoles.h"
 #include "client/foundation/WireText.h"

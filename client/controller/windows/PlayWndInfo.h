@@ -1,5 +1,5 @@
 #pragma once
-// The per-window records of live, alarm and playback windows and their playback state.
+// CPlayWndInfo: the record of a live, alarm or playback window, with its playback state.
 
 #include <QDateTime>
 #include <QList>

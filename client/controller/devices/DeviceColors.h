@@ -5,7 +5,7 @@
 #include <QColor>
 #include <QStandardItem>
 
-#include "client/controller/DeviceNodes.h"
+#include "client/controller/devices/DeviceNodes.h"
 
 // Offline devices and channels are drawn grey, online ones black (items 0 and 1).
 inline const QColor kOfflineColor(111, 111, 111);

@@ -1,13 +1,13 @@
 // The device model's nodes: their tree items, registration by id, and online and playing icons.
 
-#include "client/controller/DeviceNodes.h"
+#include "client/controller/devices/DeviceNodes.h"
 
 #include <QStandardItem>
 #include <QStandardItemModel>
 
 #include <cstring>
 
-#include "client/controller/DeviceColors.h"
+#include "client/controller/devices/DeviceColors.h"
 #include "client/foundation/ItemRoles.h"
 
 QIcon DeviceModelContext::icon(int nodeType, int column) const {

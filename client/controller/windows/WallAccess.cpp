@@ -1,6 +1,6 @@
 // Asks a registered video wall for a window's handle, or to show a message in a window.
 
-#include "client/controller/WallAccess.h"
+#include "client/controller/windows/WallAccess.h"
 
 #include <QMetaObject>
 #include <QObject>

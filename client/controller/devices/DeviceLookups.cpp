@@ -2,7 +2,7 @@
 
 #include <QCoreApplication>
 
-#include "client/controller/DeviceManager.h"
+#include "client/controller/devices/DeviceManager.h"
 #include "client/foundation/ItemRoles.h"
 
 namespace {

@@ -12,7 +12,7 @@
 
 #include <atomic>
 
-#include "client/controller/PlayWindow.h"
+#include "client/controller/windows/PlayWndInfo.h"
 
 class CChannel;
 

@@ -1,11 +1,13 @@
 // The play-window record with its reconnect countdown and offline wait, the playback range list
 // and the range check.
+
+#include "client/controller/windows/PlayWndInfo.h"
+
 #include <QTimerEvent>
 
 #include "client/controller/Client.h"
-#include "client/controller/DeviceNodes.h"
-#include "client/controller/PlayWindow.h"
-#include "client/controller/PlayWndManager.h"
+#include "client/controller/devices/DeviceNodes.h"
+#include "client/controller/windows/PlayWndManager.h"
 #include "client/foundation/InitLanguage.h"
 #include "client/foundation/ObjectRegistry.h"
 
