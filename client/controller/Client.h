@@ -409,6 +409,15 @@ private:
     // Steps 7 to 9 of an open: the SDK's live session, registered in the window's record.
     void connectLive(HWND window, const QString& id, int stream, int openType, CPlayWndInfo* info,
                      bool reportFailure);
+    // The text an SDK result of a live open shows over the session's live-page window (the
+    // window reconnects after some failures); nothing while a tour plan runs.
+    void showLiveResult(int handle, int code);
+    // A stream failure of that kind (status message 3): its text over every live window of the
+    // channel, whose session is then closed.
+    void closeFailedStream(int kind, const QString& channelId);
+    // The SDK has closed the playback of the handle: a restart at its new position starts
+    // when one is pending, else the handle is forgotten.
+    void restartClosedPlayback(int handle);
     // Unregisters the record's live handle and takes it off the open counters.
     int releaseLiveHandle(CPlayWndInfo* info);
     // onCloseVideo(HWND) on that record. The videoClosed it may emit can reach a receiver that

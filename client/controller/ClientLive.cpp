@@ -442,7 +442,7 @@ void CClient::onWindowDestroyed(HWND window) {
     registry->forgetWindow(window);
 }
 
-void CClientPrivate::onOpenVideoResult(int handle, int code) {
+void CClient::showLiveResult(int handle, int code) {
     CPlayWndManager* registry = CPlayWndManager::instance();
     CPlayWndInfo* info = registry->liveHandleInfo(handle);
     if (!info || registry->runningPlanState == 1 || info->openType != kLivePage) {
@@ -451,14 +451,14 @@ void CClientPrivate::onOpenVideoResult(int handle, int code) {
     bool reconnect = false;
     const QString text = liveResultText(code, &reconnect);
     QPointer<CPlayWndInfo> guard(info);
-    emit m_client->videoException(info->window, text);
+    emit videoException(info->window, text);
     // A receiver may have destroyed the window, and its record with it.
     if (reconnect && guard) {
         guard->startReconnect();
     }
 }
 
-void CClientPrivate::onVideoException(int kind, QString channelId) {
+void CClient::closeFailedStream(int kind, const QString& channelId) {
     QString text;
     if (kind >= 0 && kind < static_cast<int>(std::size(kStreamFailures))) {
         text = uiText(kStreamFailures[kind]);
@@ -474,9 +474,9 @@ void CClientPrivate::onVideoException(int kind, QString channelId) {
             continue;
         }
         const HWND window = info->window;
-        emit m_client->videoException(window, text);
+        emit videoException(window, text);
         if (info && registry->liveHandleInfo(handle) == info) {
-            m_client->closeLiveRecord(info);
+            closeLiveRecord(info);
         }
     }
 }

@@ -41,7 +41,7 @@ int CClient::startPlaybackByTime(HWND window, const char* channelId, int source,
     return P_Client_PlaybackByTime(&request, &CClientPrivate::playbackCallBack, m_private);
 }
 
-void CClientPrivate::onPlayBackClosed(int handle) {
+void CClient::restartClosedPlayback(int handle) {
     CPlayWndManager* registry = CPlayWndManager::instance();
     CPlayWndInfo* info = registry->playbackHandleInfo(handle);
     if (!info) {
@@ -66,7 +66,7 @@ void CClientPrivate::onPlayBackClosed(int handle) {
             writeClientLog(QStringLiteral("pbs->_timePos = %1").arg(stamp(copy.pbs.timePos)));
         } else {
             copy.pbs.setCurrent(found);
-            const int result = m_client->startPlaybackByTime(
+            const int result = startPlaybackByTime(
                 copy.window, toGb18030(copy.channelId).constData(), copy.pbs.source,
                 copy.pbs.recordType, sdkTime(copy.pbs.restartTime), sdkTime(found.second));
             writeClientLog(

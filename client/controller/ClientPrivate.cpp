@@ -60,7 +60,6 @@ CClientPrivate::CClientPrivate(CClient* owner)
     m_alarmManager = new CAlarmManager(this);
     registerSdkMetaTypes();
     connect(this, &CClientPrivate::cmsServerStatus, this, &CClientPrivate::onCmsServerStatus);
-    connect(this, &CClientPrivate::videoOpened, this, &CClientPrivate::onVideoOpened);
     connect(this, &CClientPrivate::videoException, this, &CClientPrivate::onVideoException);
     connect(this, &CClientPrivate::captureResult, this, &CClientPrivate::onCaptureResult);
     connect(this, &CClientPrivate::playBackClosed, this, &CClientPrivate::onPlayBackClosed);
@@ -170,7 +169,7 @@ void CClientPrivate::dispatchStatus(const StatusMessage& m) {
             if (m.param == 0) {
                 // The progress text over the window is cleared before the window is opened.
                 onOpenVideoResult(m.value, 0);
-                emit videoOpened(m.value);
+                announceVideoOpened(m.value);
             } else if (m.param == 1) {
                 emit m_client->videoClosed(QString(),
                                            static_cast<HWND>(const_cast<void*>(m.handle)));
@@ -270,7 +269,7 @@ void CClientPrivate::onCaptureResult(int result, QString file) {
     emit captureFinished(file);
 }
 
-void CClientPrivate::onVideoOpened(int handle) {
+void CClientPrivate::announceVideoOpened(int handle) {
     if (CPlayWndInfo* info = CPlayWndManager::instance()->liveHandleInfo(handle)) {
         emit m_client->videoOpened(info->channelId, info->window);
     }
@@ -300,5 +299,17 @@ void CClientPrivate::onRestartApp(int code) {
 }
 
 // E-map and grant results fill these.
+void CClientPrivate::onOpenVideoResult(int handle, int code) {
+    m_client->showLiveResult(handle, code);
+}
+
+void CClientPrivate::onVideoException(int kind, QString channelId) {
+    m_client->closeFailedStream(kind, channelId);
+}
+
+void CClientPrivate::onPlayBackClosed(int handle) {
+    m_client->restartClosedPlayback(handle);
+}
+
 void CClientPrivate::onGetEmapResult(int, QString) {}
 void CClientPrivate::onGrantResult(int, QString, int) {}

@@ -56,7 +56,6 @@ public:
 signals:
     void deviceStatusChanged(QString, int);
     void deviceListChanged();
-    void videoOpened(int);
     void videoFailed(int);
     void videoClosed(int);
     void playBackClosed(int);
@@ -77,7 +76,6 @@ public slots:
     void onChangeDeviceStatus(QString deviceId, int online);
     void onCaptureResult(int result, QString file);
     void onOpenVideoResult(int handle, int code);
-    void onVideoOpened(int handle);
     void onVideoException(int kind, QString channelId);
     void onPlayBackClosed(int handle);
     void onGetEmapResult(int code, QString text);
@@ -87,6 +85,8 @@ public slots:
 private:
     // A system log record announced through CClient::sysLog.
     void announceSystemLog(const QString& sourceId, const QString& text);
+    // CClient::videoOpened for the live session of the handle, when it has a window record.
+    void announceVideoOpened(int handle);
 
     CClient* m_client;
     CClient::CmsLink m_cmsLink = CClient::CmsLink::Up;
