@@ -13,9 +13,9 @@
 
 #include "client/controller/Client.h"
 #include "client/controller/windows/PlayWndManager.h"
+#include "client/controller/windows/WallAccess.h"
 #include "client/foundation/InitLanguage.h"
 #include "client/foundation/ModalBox.h"
-#include "client/foundation/ObjectRegistry.h"
 #include "client/foundation/WireText.h"
 #include "client/services/tour/ProjectCommandHandler.h"
 
@@ -365,10 +365,7 @@ void CClient::onMonitorPlan(int index) {
         return;
     }
     if (plan->GetWindowCount() != registry->planWindowCount) {
-        if (QObject* wall = findObject(QStringLiteral("DisplayBox"))) {
-            QMetaObject::invokeMethod(wall, "SetShowWndNum", Q_ARG(int, plan->GetWindowCount()),
-                                      Q_ARG(int, -1), Q_ARG(bool, false));
-        }
+        setWallWindowCount(QStringLiteral("DisplayBox"), plan->GetWindowCount());
         registry->planWindowCount = plan->GetWindowCount();
     }
     CProcessMonitorProject* runner = CProjectCommandHandler::instance()->monitorProject();

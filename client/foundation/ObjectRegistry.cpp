@@ -29,3 +29,8 @@ QObject* findObject(const QString& name) {
 void clearObjects() {
     objects().clear();
 }
+
+CRegistrySignals* CRegistrySignals::instance() {
+    static CRegistrySignals signals_;
+    return &signals_;
+}

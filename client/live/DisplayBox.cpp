@@ -115,6 +115,13 @@ CDisplayBox::CDisplayBox(QWidget* parent) : QFrame(parent), m_grid(new QGridLayo
     connect(client(), &CClient::videoOpened, this, &CDisplayBox::onVideoOpened);
     connect(client(), &CClient::videoClosed, this, &CDisplayBox::onVideoClosed);
     connect(client(), &CClient::videoException, this, &CDisplayBox::onVideoException);
+    // Window records' messages go to the display box registered as "Display".
+    connect(CRegistrySignals::instance(), &CRegistrySignals::windowNotice, this,
+            [this](void* window, const QString& text) {
+                if (findObject(QStringLiteral("Display")) == this) {
+                    onVideoException(static_cast<HWND>(window), text);
+                }
+            });
 
     m_playModeMenu = new QMenu(language->getString(QStringLiteral("Video.Fluency")), this);
     m_playModeGroup = new QActionGroup(this);

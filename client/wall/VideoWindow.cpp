@@ -4,10 +4,26 @@
 
 #include <cmath>
 
+#include "client/foundation/ObjectRegistry.h"
 #include "client/wall/VideoWidget.h"
 #include "client/wall/VideoWidgetList.h"
 
-CVideoWindow::CVideoWindow(QWidget* parent) : QFrame(parent) {}
+CVideoWindow::CVideoWindow(QWidget* parent) : QFrame(parent) {
+    // The controller's requests to the page it registered (as "MonitorWnd").
+    CRegistrySignals* requests = CRegistrySignals::instance();
+    connect(requests, &CRegistrySignals::windowHandleWanted, this,
+            [this](QObject* wall, int index, void** window) {
+                if (wall == this) {
+                    *window = GetWndHandle(index);
+                }
+            });
+    connect(requests, &CRegistrySignals::windowMessageWanted, this,
+            [this](QObject* wall, void* window, const QString& text) {
+                if (wall == this) {
+                    ShowWndMessage(window, text);
+                }
+            });
+}
 
 CVideoWindow::~CVideoWindow() {
     // A grid built without installing it is not the page's layout: the page deletes only that.

@@ -24,10 +24,10 @@ public:
     int wndCount() const { return m_windows.size(); }
     // A negative index counts back from the shown count (-1: the last shown window).
     CVideoWidget* wndAt(int index) const;
-    Q_INVOKABLE void* GetWndHandle(int index) const;
+    void* GetWndHandle(int index) const;
     CVideoWidget* findWnd(void* hwnd) const;
     int indexOfWnd(CVideoWidget* widget) const;
-    Q_INVOKABLE void ShowWndMessage(void* hwnd, const QString& text);
+    void ShowWndMessage(void* hwnd, const QString& text);
     int takeLastWnds(int count, CVideoWidget** first);
     int takeFirstWnds(int count, CVideoWidget** first);
     int shownCount() const { return m_shown; }

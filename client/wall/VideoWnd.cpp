@@ -7,6 +7,7 @@
 #include <QStackedWidget>
 #include <QVBoxLayout>
 
+#include "client/foundation/ObjectRegistry.h"
 #include "client/wall/ParalleTabBar.h"
 #include "client/wall/SubWidget.h"
 #include "client/wall/VideoWindow.h"
@@ -32,9 +33,31 @@ CVideoWnd::CVideoWnd(QWidget* parent) : QFrame(parent), d(new CVideoWndPrivate(t
     connect(d->tabBar, &CParalleTabBar::clicked, this, [this](int page) { SetCurrentPage(page); });
     connect(d->tabBar, &CParalleTabBar::RClicked, this, &CVideoWnd::onRClickedTab);
     connect(d->tabBar, &CParalleTabBar::closedClicked, this, &CVideoWnd::onCloseTab);
+    answerRegistryRequests();
 }
 
 CVideoWnd::~CVideoWnd() = default;
+
+void CVideoWnd::answerRegistryRequests() {
+    CRegistrySignals* requests = CRegistrySignals::instance();
+    connect(requests, &CRegistrySignals::windowHandleWanted, this,
+            [this](QObject* wall, int index, void** window) {
+                if (wall == this) {
+                    *window = GetWndHandle(index);
+                }
+            });
+    connect(requests, &CRegistrySignals::windowMessageWanted, this,
+            [this](QObject* wall, void* window, const QString& text) {
+                if (wall == this) {
+                    ShowWndMessage(window, text);
+                }
+            });
+    connect(requests, &CRegistrySignals::windowCountWanted, this, [this](QObject* wall, int count) {
+        if (wall == this) {
+            SetShowWndNum(count, -1, false);
+        }
+    });
+}
 
 void CVideoWnd::SetLanguageFile(const QString& path) {
     initWndText(path);

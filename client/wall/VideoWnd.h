@@ -41,7 +41,7 @@ public:
     // until one is given.
     void SetMultiPageOption(std::function<bool()> option);
 
-    Q_INVOKABLE void* GetWndHandle(int index) const;
+    void* GetWndHandle(int index) const;
     void* GetHandleAt(int index) const { return GetWndHandle(index); }
     void* GetOrCreateWnd(int index);
     int GetWndIndex(void* hwnd) const;
@@ -53,7 +53,7 @@ public:
     CVideoWindow* GetPage(int page) const;
     int GetPageWndNum(int page) const;
 
-    Q_INVOKABLE void ShowWndMessage(void* hwnd, const QString& text);
+    void ShowWndMessage(void* hwnd, const QString& text);
     void UpdateWnd(void* hwnd);
     int PlayPicture(void* hwnd, const QString& file);
     void StopPicture(void* hwnd);
@@ -123,6 +123,10 @@ protected:
     void keyReleaseEvent(QKeyEvent* event) override;
 
 private:
+    // Answers the object registry's requests addressed to this wall (the controller's, for the
+    // wall registered as "DisplayBox").
+    void answerRegistryRequests();
+
     friend class CVideoWndPrivate;
     std::unique_ptr<CVideoWndPrivate> d;
 };

@@ -97,6 +97,13 @@ for d in client/live client/wall client/playback client/alarm client/map client/
   check "$d" 'client/controller/(parts/|[^"]*Private\.h|[^"]*\.cpp)' "$d reaches into the controller"
 done
 
+# Nothing below the pages calls up through a method name in a string: no invokeMethod with a
+# name, no SIGNAL()/SLOT() connection in the services or the controller (the registry's signals,
+# connected with member pointers, carry what they ask of a wall).
+hits=$(src client/services client/controller |
+  xargs -r grep -HnE 'invokeMethod\([^,]*,[[:space:]]*"|\<(SIGNAL|SLOT)\(' 2>/dev/null)
+[ -n "$hits" ] && { echo "$hits" | sed 's/^/layering: a call up by a name in a string: /'; status=1; }
+
 # No link cycle among the libraries of client/, embed/ and browser/: every target_link_libraries
 # of their CMakeLists.txt files is an edge between two targets the tree defines, and a path that
 # comes back to where it began names its libraries and the files that link them.

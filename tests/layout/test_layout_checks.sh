@@ -49,6 +49,8 @@ faults=(
   "check_includes.sh|client/services/tour/Up.cpp|// Reaches up.\n#include \"client/controller/Client.h\"\n"
   "check_includes.sh|client/controller/Page.cpp|// Reaches up.\n#include \"client/alarm/NoticeBar.h\"\n"
   "check_includes.sh|client/tour/Deep.cpp|// Reaches in.\n#include \"client/controller/ClientPrivate.h\"\n"
+  "check_includes.sh|client/controller/Up.cpp|// Calls up.\nvoid f(QObject* w) { QMetaObject::invokeMethod(w, \"GetWndHandle\"); }\n"
+  "check_includes.sh|client/controller/windows/Hop.cpp|// Calls up.\nvoid f() { connect(a, SIGNAL(x()), b, SLOT(y())); }\n"
   "check_includes.sh|client/services/alarm/CMakeLists.txt|add_library(client_alarm_service STATIC Mail.cpp)\ntarget_link_libraries(client_alarm_service PRIVATE\n  client_controller)\n"
   "check_purpose_lines.sh|tests/sdk/test_bare.cpp|#include \"sdk/core/bus/Clock.h\"\n"
   "check_purpose_lines.sh|bench/Late.h|#pragma once\n\n#include <string>\n// Too late.\n"

@@ -74,11 +74,10 @@ CPlayWndInfo::CPlayWndInfo(int number) : index(number) {
     if (CClient* client = CClient::existing()) {
         connect(this, &CPlayWndInfo::offlineReconnection, client, &CClient::onOfflineReconnection);
     }
-    QObject* display = findObject(QStringLiteral("Display"));
-    if (display && display->metaObject()->indexOfSlot("onVideoException(HWND,QString)") >= 0) {
-        connect(this, SIGNAL(wndMessage(HWND, QString)), display,
-                SLOT(onVideoException(HWND, QString)));
-    }
+    connect(this, &CPlayWndInfo::wndMessage, CRegistrySignals::instance(),
+            [](HWND window, const QString& text) {
+                emit CRegistrySignals::instance()->windowNotice(window, text);
+            });
 }
 
 CPlayWndInfo::~CPlayWndInfo() {

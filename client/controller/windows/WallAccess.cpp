@@ -1,25 +1,27 @@
-// Asks a registered video wall for a window's handle, or to show a message in a window.
+// Asks a registered video wall for a window's handle, to show a message in a window, or to show
+// a number of windows, through the object registry's signals.
 
 #include "client/controller/windows/WallAccess.h"
-
-#include <QMetaObject>
-#include <QObject>
 
 #include "client/foundation/ObjectRegistry.h"
 
 HWND wallWindowHandle(const QString& wallName, int index) {
     QObject* wall = findObject(wallName);
     void* handle = nullptr;
-    if (!wall || !QMetaObject::invokeMethod(wall, "GetWndHandle", Qt::DirectConnection,
-                                            Q_RETURN_ARG(void*, handle), Q_ARG(int, index))) {
-        return nullptr;
+    if (wall) {
+        emit CRegistrySignals::instance()->windowHandleWanted(wall, index, &handle);
     }
     return static_cast<HWND>(handle);
 }
 
 void showWallMessage(const QString& wallName, HWND window, const QString& text) {
     if (QObject* wall = findObject(wallName)) {
-        QMetaObject::invokeMethod(wall, "ShowWndMessage", Qt::DirectConnection,
-                                  Q_ARG(void*, static_cast<void*>(window)), Q_ARG(QString, text));
+        emit CRegistrySignals::instance()->windowMessageWanted(wall, window, text);
+    }
+}
+
+void setWallWindowCount(const QString& wallName, int count) {
+    if (QObject* wall = findObject(wallName)) {
+        emit CRegistrySignals::instance()->windowCountWanted(wall, count);
     }
 }

@@ -5,11 +5,13 @@
 
 #include "client/controller/SdkMetaTypes.h"
 
-// The controller reaches the video walls only through the object registry and their invokable
-// methods (it links no widgets). GUI thread.
+// The controller reaches the video walls only through the object registry and its signals,
+// which the walls answer (it links no widgets). GUI thread.
 
 // The render window at that index of the wall registered under the name ("MonitorWnd",
 // "AlarmWnd", "DisplayBox"); null when there is no such wall or window.
 HWND wallWindowHandle(const QString& wallName, int index);
 // Draws the text over that window of the wall (empty clears it); nothing without the wall.
 void showWallMessage(const QString& wallName, HWND window, const QString& text);
+// Shows that many windows on the wall's current page; nothing without the wall.
+void setWallWindowCount(const QString& wallName, int count);

@@ -35,6 +35,16 @@ public:
     };
     QVector<Event> events;
 
+    // Window records' messages reach the display registered as "Display", as the display box.
+    DisplayLog() {
+        connect(CRegistrySignals::instance(), &CRegistrySignals::windowNotice, this,
+                [this](void* window, const QString& text) {
+                    if (findObject(QStringLiteral("Display")) == this) {
+                        onVideoException(static_cast<HWND>(window), text);
+                    }
+                });
+    }
+
     // The texts (and opens) of one window, in order.
     QStringList of(HWND window) const {
         QStringList texts;
@@ -61,9 +71,21 @@ public:
     QList<void*> windows;
     QList<QPair<void*, QString>> messages;
 
-    Q_INVOKABLE void* GetWndHandle(int index) const { return windows.value(index); }
-    Q_INVOKABLE void ShowWndMessage(void* hwnd, const QString& text) {
-        messages.append({hwnd, text});
+    // Answers the registry's requests addressed to it, as a wall does.
+    WallStub() {
+        CRegistrySignals* requests = CRegistrySignals::instance();
+        connect(requests, &CRegistrySignals::windowHandleWanted, this,
+                [this](QObject* wall, int index, void** window) {
+                    if (wall == this) {
+                        *window = windows.value(index);
+                    }
+                });
+        connect(requests, &CRegistrySignals::windowMessageWanted, this,
+                [this](QObject* wall, void* window, const QString& text) {
+                    if (wall == this) {
+                        messages.append({window, text});
+                    }
+                });
     }
 };
 
