@@ -71,6 +71,8 @@ CClient::CClient(QObject* parent) : QObject(parent) {
         m_presetModel.setItem(row, new QStandardItem(QString::number(row + 1)));
     }
     m_private = new CClientPrivate(this);
+    m_gps = new CGpsTracks(this);
+    connect(m_gps, &CGpsTracks::pathReady, this, &CClient::playbackPath);
     m_deviceManager = new CDeviceManager;
     DeviceModelContext& model = m_deviceManager->context();
     model.deviceStatus = [this](const QString& id) { return getDeviceStatus(id); };

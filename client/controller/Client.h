@@ -18,7 +18,7 @@
 #include <functional>
 #include <memory>
 
-#include "client/controller/ClientGps.h"
+#include "client/controller/GpsTracks.h"
 #include "client/controller/LocalSettings.h"
 #include "client/controller/PlaybackProgress.h"
 #include "client/controller/SdkMetaTypes.h"
@@ -468,8 +468,7 @@ private:
     QString m_namesSecond;
     QSet<QString> m_namesGiven;
     int m_timerId = 0;
-    GpsPathQuery m_path;
-    QMap<unsigned, FenceInfo> m_fences;
+    CGpsTracks* m_gps = nullptr;  // owned (a child)
     QRecursiveMutex m_stateLock;
     QRecursiveMutex m_downloadListLock;
     std::unique_ptr<RecordSearchState> m_search;

@@ -1,0 +1,208 @@
+// The controller's GPS track queries for track playback and its cache of the operator's
+// geofences.
+
+#include "client/controller/GpsTracks.h"
+
+#include <QtGlobal>
+
+#include <algorithm>
+#include <cstdint>
+#include <cstring>
+#include <vector>
+
+#include "client/foundation/InitLanguage.h"
+#include "client/foundation/ModalBox.h"
+#include "client/foundation/WireText.h"
+
+namespace {
+
+// Time-outs of the fence calls.
+constexpr unsigned long kFenceQueryMs = 5000;
+constexpr unsigned long kFenceChangeMs = 10000;
+// Configuration type of a GPS track query.
+constexpr int kGpsTrackConfig = 11;
+// The most points of one track taken from the server.
+constexpr int kMaxPathPoints = 1000000;
+constexpr int kMaxFences = 512;
+constexpr int kMaxFenceDevices = 200;
+
+// The fence record that crosses the SDK interface.
+struct FenceRecord {
+    int32_t id;
+    int32_t type;
+    char name[128];
+    int32_t deviceCount;
+    char devices[kMaxFenceDevices][32];
+};
+static_assert(sizeof(FenceRecord) == 6540, "the fence record has 6540 bytes");
+
+P_Client_TIME sdkTime(const QDateTime& time) {
+    const QDate d = time.date();
+    const QTime t = time.time();
+    return P_Client_TIME{d.year(), d.month(), d.day(), t.hour(), t.minute(), t.second()};
+}
+
+QString uiText(const char* key) {
+    return CInitLanguage::instance()->getString(QLatin1String(key));
+}
+
+}  // namespace
+
+CGpsTracks::CGpsTracks(QObject* parent) : QObject(parent) {}
+
+void CGpsTracks::addPathDevice(const QString& deviceId) {
+    m_query.devices.append(deviceId);
+}
+
+void CGpsTracks::setPathTime(const QDateTime& begin, const QDateTime& end) {
+    m_query.begin = begin;
+    m_query.end = end;
+}
+
+int CGpsTracks::queryNextPath() {
+    if (m_query.busy) {
+        return -2;
+    }
+    if (m_query.devices.isEmpty()) {
+        return -1;
+    }
+    m_query.busy = true;
+    m_query.points.clear();
+    const QByteArray id = toGb18030(m_query.devices.takeFirst());
+    P_Client_GpsTrackQuery query{};
+    query.begin = sdkTime(m_query.begin);
+    query.end = sdkTime(m_query.end);
+    unsigned int unused = 0;
+    int r =
+        P_Client_GetDeviceConfig(kGpsTrackConfig, id.constData(), 0, &query, sizeof query, &unused);
+    if (r >= 0 && query.count > 0) {
+        // The server's count is capped, and the capped count asked for, so that the SDK
+        // writes no more than the buffer holds.
+        query.count = std::min(query.count, kMaxPathPoints);
+        std::vector<P_Client_GpsPoint> buffer(static_cast<size_t>(query.count));
+        query.points = buffer.data();
+        r = P_Client_GetDeviceConfig(kGpsTrackConfig, id.constData(), 0, &query, sizeof query,
+                                     &unused);
+        if (r >= 0) {
+            // Only the points the SDK wrote: the track may have shrunk since it was counted.
+            buffer.resize(static_cast<size_t>(std::clamp(query.count, 0, int(buffer.size()))));
+            m_query.points.reserve(static_cast<int>(buffer.size()));
+            for (const P_Client_GpsPoint& point : buffer) {
+                m_query.points.append(point);
+            }
+        }
+    }
+    if (!m_query.points.isEmpty()) {
+        emit pathReady();
+        return 0;
+    }
+    showModalBox(ModalBoxKind::Warning, uiText("System.Prompt"), uiText("Tip.No Path Record!"));
+    m_query.busy = false;
+    return -1;
+}
+
+void CGpsTracks::queryPath() {
+    m_query.busy = false;
+    while (queryNextPath() < 0 && !m_query.devices.isEmpty()) {
+    }
+}
+
+const QList<P_Client_GpsPoint>& CGpsTracks::pathPoints() const {
+    return m_query.points;
+}
+
+int CGpsTracks::loadFences() {
+    m_fences.clear();
+    char list[kMaxFences * sizeof(int32_t)] = {};
+    int count = 0;
+    const int r = P_Client_GetFenceList(list, &count, kFenceQueryMs);
+    if (r < 0) {
+        return r;
+    }
+    count = qBound(0, count, kMaxFences);
+    for (int i = 0; i < count; ++i) {
+        int32_t id = 0;
+        std::memcpy(&id, list + static_cast<size_t>(i) * sizeof id, sizeof id);
+        FenceRecord record{};
+        if (P_Client_GetFenceInfo(id, reinterpret_cast<char*>(&record), nullptr, kFenceQueryMs) <
+            0) {
+            continue;
+        }
+        FenceInfo fence;
+        fence.id = static_cast<unsigned>(record.id);
+        fence.type = record.type;
+        fence.name = fromGb18030(record.name, sizeof record.name);
+        const int devices = qBound(0, record.deviceCount, kMaxFenceDevices);
+        for (int k = 0; k < devices; ++k) {
+            fence.devices.append(fromGb18030(record.devices[k], sizeof record.devices[k]));
+        }
+        m_fences.insert(fence.id, fence);
+    }
+    return r;
+}
+
+int CGpsTracks::getFence(int id, QString& geometry) {
+    int length = 0;
+    int r = P_Client_GetFence(id, nullptr, &length, kFenceQueryMs);
+    if (r < 0) {
+        return r;
+    }
+    if (length <= 0) {
+        return 1;
+    }
+    std::vector<char> buffer(static_cast<size_t>(length));
+    r = P_Client_GetFence(id, buffer.data(), &length, kFenceQueryMs);
+    if (r < 0) {
+        return r;
+    }
+    geometry = fromGb18030(buffer.data(), std::min(length, static_cast<int>(buffer.size())));
+    return 1;
+}
+
+int CGpsTracks::modifyFence(unsigned& id, const QString& name, const QString& geometry, int type) {
+    if (id != 0 && name.isEmpty()) {
+        const int r = P_Client_ModifyFence(&id, nullptr, nullptr, 0, type, kFenceChangeMs);
+        if (r >= 0) {
+            m_fences.remove(id);
+        }
+        return r;
+    }
+    // A fence is changed by creating the new one.
+    unsigned created = 0;
+    const QByteArray nameBytes = toGb18030(name);
+    const QByteArray shape = toGb18030(geometry);
+    const int r = P_Client_ModifyFence(&created, nameBytes.constData(), shape.constData(),
+                                       shape.size(), type, kFenceChangeMs);
+    if (r >= 0 && created != 0) {
+        id = created;
+        FenceInfo fence;
+        fence.id = created;
+        fence.type = type;
+        m_fences.insert(created, fence);
+    }
+    return r;
+}
+
+int CGpsTracks::getFenceInfo(unsigned id, FenceInfo& record) const {
+    record = m_fences.value(id);
+    return 0;
+}
+
+int CGpsTracks::setFenceInfo(unsigned id, const FenceInfo& info) {
+    FenceRecord record{};
+    record.id = static_cast<int32_t>(info.id);
+    const int devices = std::min(info.devices.size(), kMaxFenceDevices);
+    record.deviceCount = devices;
+    for (int k = 0; k < devices; ++k) {
+        const QByteArray bytes = toGb18030(info.devices.at(k));
+        std::memcpy(
+            record.devices[k], bytes.constData(),
+            std::min<size_t>(static_cast<size_t>(bytes.size()), sizeof record.devices[k] - 1));
+    }
+    const int r = P_Client_SetFenceInfo(
+        static_cast<int>(id), reinterpret_cast<const char*>(&record), sizeof record, kFenceQueryMs);
+    if (r >= 0) {
+        m_fences.insert(id, info);
+    }
+    return r;
+}

@@ -1,0 +1,70 @@
+#pragma once
+// CGpsTracks: the controller's GPS track queries over several devices and its geofence cache.
+
+#include <QDateTime>
+#include <QList>
+#include <QMap>
+#include <QObject>
+#include <QString>
+#include <QStringList>
+
+#include "client/controller/SdkMetaTypes.h"
+
+// A geofence as the controller caches it (CGpsTracks::loadFences and the fence calls).
+struct FenceInfo {
+    unsigned id = 0;
+    int type = 0;  // 0 administrative region, 1 route
+    QString name;
+    QStringList devices;  // the device ids assigned to the fence
+};
+
+// The state of a track query over several devices: the devices still to query, the span, the
+// points of the device queried last, and whether the map still draws them.
+struct GpsPathQuery {
+    QStringList devices;
+    QDateTime begin;
+    QDateTime end;
+    QList<P_Client_GpsPoint> points;
+    bool busy = false;
+};
+
+// The track queries of the track playback and the cache of the operator's geofences, with
+// the SDK calls that fill them. Owned by CClient, which forwards its track and fence methods
+// here. GUI thread.
+class CGpsTracks : public QObject {
+    Q_OBJECT
+
+public:
+    explicit CGpsTracks(QObject* parent = nullptr);
+
+    // The devices and the span of the next track queries.
+    void addPathDevice(const QString& deviceId);
+    void setPathTime(const QDateTime& begin, const QDateTime& end);
+    // Queries the next device's track: 0 when it has points (pathReady is emitted and the
+    // query stays busy until queryPath), -1 when none ("Tip.No Path Record!" is shown, unless
+    // no device is left), -2 while busy.
+    int queryNextPath();
+    // Moves on to the devices after the one drawn, up to the first with a track.
+    void queryPath();
+    const QList<P_Client_GpsPoint>& pathPoints() const;
+    // Fills the fence cache from the server; the list call's result.
+    int loadFences();
+    // A fence's geometry text: 1, or the SDK's negative code (the text unchanged).
+    int getFence(int id, QString& geometry);
+    // With a non-zero id and an empty name deletes the fence; otherwise creates a new one and
+    // writes its id back. The SDK's result.
+    int modifyFence(unsigned& id, const QString& name, const QString& geometry, int type);
+    // The cached fence (an empty record when it is not cached); 0.
+    int getFenceInfo(unsigned id, FenceInfo& record) const;
+    // Assigns the record's devices (at most 200) to the fence; the cache takes the record only
+    // when the SDK accepted it. The SDK's result.
+    int setFenceInfo(unsigned id, const FenceInfo& info);
+
+signals:
+    // A device's track has points (pathPoints); the map draws them.
+    void pathReady();
+
+private:
+    GpsPathQuery m_query;
+    QMap<unsigned, FenceInfo> m_fences;
+};
