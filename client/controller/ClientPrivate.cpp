@@ -166,21 +166,7 @@ void CClientPrivate::dispatchStatus(const StatusMessage& m) {
             emit deviceListChanged();
             break;
         case P_CLIENT_STATUS_LIVE:
-            if (m.param == 0) {
-                // The progress text over the window is cleared before the window is opened.
-                onOpenVideoResult(m.value, 0);
-                announceVideoOpened(m.value);
-            } else if (m.param == 1) {
-                emit m_client->videoClosed(QString(),
-                                           static_cast<HWND>(const_cast<void*>(m.handle)));
-                emit videoClosed(m.value);
-                onOpenVideoResult(m.value, 1);
-            } else if (m.param >= 2 && m.param <= 4) {
-                onOpenVideoResult(m.value, m.param);
-            } else {
-                onOpenVideoResult(m.value, m.param);
-                emit videoFailed(m.value);
-            }
+            dispatchLiveStatus(m);
             break;
         case P_CLIENT_STATUS_PLAYBACK:
             qDebug() << "playback result of" << m.value;
@@ -207,6 +193,23 @@ void CClientPrivate::dispatchStatus(const StatusMessage& m) {
             break;
         default:
             break;
+    }
+}
+
+void CClientPrivate::dispatchLiveStatus(const StatusMessage& m) {
+    if (m.param == 0) {
+        // The progress text over the window is cleared before the window is opened.
+        onOpenVideoResult(m.value, 0);
+        announceVideoOpened(m.value);
+    } else if (m.param == 1) {
+        emit m_client->videoClosed(QString(), static_cast<HWND>(const_cast<void*>(m.handle)));
+        emit videoClosed(m.value);
+        onOpenVideoResult(m.value, 1);
+    } else if (m.param >= 2 && m.param <= 4) {
+        onOpenVideoResult(m.value, m.param);
+    } else {
+        onOpenVideoResult(m.value, m.param);
+        emit videoFailed(m.value);
     }
 }
 

@@ -83,6 +83,8 @@ public slots:
     void onRestartApp(int code);
 
 private:
+    // A live session's status (message 1): opened, closed, in progress or failed.
+    void dispatchLiveStatus(const StatusMessage& message);
     // A system log record announced through CClient::sysLog.
     void announceSystemLog(const QString& sourceId, const QString& text);
     // CClient::videoOpened for the live session of the handle, when it has a window record.

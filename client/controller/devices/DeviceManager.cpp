@@ -1,4 +1,6 @@
 // Refreshes the device model from the organisation (rights, tree items), and devices' status.
+// The department, device and channel refreshes run past 60 lines: each keeps a node's fields,
+// its items in every tree and their icons together, in the order the trees need them.
 
 #include "client/controller/devices/DeviceManager.h"
 
