@@ -266,6 +266,9 @@ public:
     int saveAllAlarmConfig();
     int uploadMonitorScheme();  // the SDK's result, -1 when the print failed
     int saveMonitorScheme();
+    // Mode 1 prints the pre-program store as block 6 (with the local copy "decoder.xml"): the
+    // SDK's result, the print's negative code (after its box), or, without a box and without
+    // sending, the store's incompleteCode() when its read stopped early.
     int uploadScreenLayout(int mode);
     int saveNvrScreenLayout(int mode);
     // Makes the plan actions match the scheme's plans (tasks), one checkable action each.

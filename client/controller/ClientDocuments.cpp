@@ -229,6 +229,11 @@ int CClient::uploadScreenLayout(int mode) {
     int length = 0;
     int result = -1;
     if (mode == 1) {
+        // A store whose read stopped early lacks the server's later pre-programs: its print
+        // would delete them there. Nothing is sent; the page reports the code as a failed upload.
+        if (const int stopped = docs().preProgram.incompleteCode()) {
+            return stopped;
+        }
         result = docs().preProgram.saveToString(buffer.data(), size, &length);
     } else if (mode == 3) {
         // The camera layouts have a file of their own and put nothing into the buffer.

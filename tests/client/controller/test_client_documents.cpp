@@ -12,6 +12,8 @@
 #include "client/controller/ClientDocuments.h"
 #include "client/controller/windows/PlayWndManager.h"
 #include "client/foundation/ObjectRegistry.h"
+#include "client/foundation/WireText.h"
+#include "client/services/tour/DecoderPreProgram.h"
 #include "client/services/tour/ProjectCommandHandler.h"
 #include "client/wall/VideoWindow.h"
 #include "client/wall/VideoWnd.h"
@@ -243,14 +245,18 @@ TEST_F(ClientDocumentsE2eTest, PlanMenuFollowsTheSchemeAndClicksRunAndStopThePla
 }
 
 TEST_F(ClientDocumentsE2eTest, ScreenLayoutBlockIsReadAndUploadedWithItsLocalCopy) {
-    const char kLayout[] = "<PPRPROGRAM><Program id=\"1\" name=\"wall\" /></PPRPROGRAM>";
+    const char kLayout[] =
+        "<PPRPROGRAM><PROGRAM id=\"1\" name=\"wall\" used=\"1\" /><GLOBAL index=\"2\" />"
+        "</PPRPROGRAM>";
     m_platform->Cms().SetDataBlock("1-nvrscreenLayout.xml", kLayout);
     CClient* client = CClient::instance();
     // Before the login the SDK has no block: every read is skipped and the documents keep
     // what they hold.
     client->monitorScheme()->CreateTask("kept", 1);
     client->alarmGlobal()->SetVideoStay(77);
-    ASSERT_EQ(client->preProgramManager()->loadFromString("<PPRPROGRAM kept=\"1\" />"), 0);
+    ASSERT_EQ(client->preProgramManager()->loadFromString(
+                  "<PPRPROGRAM><PROGRAM id=\"9\" name=\"kept\" used=\"0\" /></PPRPROGRAM>"),
+              0);
     EXPECT_EQ(client->loadMonitorScheme(), 0);
     EXPECT_EQ(client->loadAlarmConfig(), 0);
     EXPECT_EQ(client->loadNvrScreenLayout(), 0);
@@ -265,12 +271,14 @@ TEST_F(ClientDocumentsE2eTest, ScreenLayoutBlockIsReadAndUploadedWithItsLocalCop
         return std::string(out.data(), static_cast<size_t>(length));
     };
     EXPECT_NE(layoutText().find("kept"), std::string::npos);
+    EXPECT_EQ(client->preProgramManager()->programs().size(), 1);
 
     loggedIn();
     ASSERT_TRUE(sendral::test::QtWaitUntil([] { return P_Client_GetDataInfo(6, nullptr, 0) > 0; }));
     EXPECT_EQ(client->loadNvrScreenLayout(), 0);
     const std::string text = layoutText();
     EXPECT_NE(text.find("name=\"wall\""), std::string::npos);
+    EXPECT_EQ(client->preProgramManager()->programs().keys(), QList<int>({1, 9}));
     // Mode 1 sends the store's print as block 6 and keeps it as decoder.xml.
     EXPECT_EQ(client->saveNvrScreenLayout(1), 1);
     EXPECT_EQ(m_platform->Cms().DataBlock("1-nvrscreenLayout.xml"), text);
@@ -283,6 +291,78 @@ TEST_F(ClientDocumentsE2eTest, ScreenLayoutBlockIsReadAndUploadedWithItsLocalCop
     EXPECT_EQ(m_boxes[0].kind, ModalBoxKind::Critical);
     EXPECT_EQ(m_boxes[0].text, ui("Tip.Alarm scheme is too large to serialize!"));
     EXPECT_EQ(m_platform->Cms().Log().Count(CYQOP_cuSaveData), saves);
+}
+
+// "id name used [devID l,t,r,b ...]" per pre-program, and the index.
+QString preProgramOutline(CXmlDecoderPreProgramManager& store) {
+    QStringList lines;
+    for (const PreProgram* p : store.programs()) {
+        QString line = QStringLiteral("%1 %2 %3").arg(p->id).arg(p->name).arg(p->used);
+        for (const PreProgramWnd* w : p->windows) {
+            line += QStringLiteral(" [%1 %2,%3,%4,%5]")
+                        .arg(w->devID)
+                        .arg(w->rect.left())
+                        .arg(w->rect.top())
+                        .arg(w->rect.right())
+                        .arg(w->rect.bottom());
+        }
+        lines << line;
+    }
+    return lines.join(QLatin1Char('\n')) + QStringLiteral("\nnext %1").arg(store.nextProgramId());
+}
+
+TEST_F(ClientDocumentsE2eTest, PreProgramBlockFillsTheStoreAndItsUploadReadsBackTheSame) {
+    const QByteArray floor = toGb18030(QStringLiteral("楼层"));
+    const std::string block =
+        "<?xml version=\"1.0\" encoding=\"UTF-8\" ?><PPRPROGRAM><PROGRAM id=\"2\" name=\"" +
+        floor.toStdString() +
+        "\" used=\"1\"><WND devID=\"van-1\" left=\"10\" top=\"20\" right=\"109\" "
+        "bottom=\"99\" /></PROGRAM><PROGRAM id=\"4\" name=\"Hall\" used=\"0\" />"
+        "<GLOBAL index=\"5\" /></PPRPROGRAM>";
+    m_platform->Cms().SetDataBlock("1-nvrscreenLayout.xml", block);
+    CClient* client = loggedIn();
+    ASSERT_TRUE(sendral::test::QtWaitUntil([] { return P_Client_GetDataInfo(6, nullptr, 0) > 0; }));
+    EXPECT_EQ(client->loadNvrScreenLayout(), 0);
+    CXmlDecoderPreProgramManager* store = client->preProgramManager();
+    EXPECT_EQ(preProgramOutline(*store),
+              QStringLiteral("2 楼层 1 [van-1 10,20,109,99]\n4 Hall 0\nnext 5"));
+    EXPECT_EQ(store->incompleteCode(), 0);
+
+    // The operator's edits: a new scheme with a decoder, another decoder moved, one removed.
+    PreProgram* added = store->createProgram(QStringLiteral("楼层"));
+    added->windows.append(new PreProgramWnd{QStringLiteral("van-1"), QRect(300, 0, 200, 160)});
+    store->programs().value(2)->windows.first()->rect.moveTo(40, 50);
+    ASSERT_TRUE(store->removeProgram(4));
+    EXPECT_EQ(client->saveNvrScreenLayout(1), 1);
+    CXmlDecoderPreProgramManager uploaded;
+    ASSERT_EQ(uploaded.loadFromString(m_platform->Cms().DataBlock("1-nvrscreenLayout.xml").c_str()),
+              0);
+    EXPECT_EQ(preProgramOutline(uploaded), preProgramOutline(*store));
+    EXPECT_EQ(preProgramOutline(uploaded),
+              QStringLiteral("2 楼层 1 [van-1 40,50,139,129]\n5 楼层 1 0 [van-1 300,0,499,159]\n"
+                             "next 6"));
+    EXPECT_TRUE(m_boxes.empty());
+}
+
+TEST_F(ClientDocumentsE2eTest, PreProgramBlockReadOnlyInPartIsNeverUploaded) {
+    const std::string block =
+        "<PPRPROGRAM><PROGRAM id=\"1\" name=\"a\" used=\"1\" /><PROGRAM id=\"2\" name=\"\" "
+        "used=\"0\" /><PROGRAM id=\"3\" name=\"c\" used=\"0\" /><GLOBAL index=\"4\" />"
+        "</PPRPROGRAM>";
+    m_platform->Cms().SetDataBlock("1-nvrscreenLayout.xml", block);
+    CClient* client = loggedIn();
+    ASSERT_TRUE(sendral::test::QtWaitUntil([] { return P_Client_GetDataInfo(6, nullptr, 0) > 0; }));
+    EXPECT_EQ(client->loadNvrScreenLayout(), 0);
+    EXPECT_EQ(client->preProgramManager()->programs().keys(), QList<int>({1}));
+    EXPECT_EQ(client->preProgramManager()->incompleteCode(), -402);
+    // Save and delete both upload through mode 1: the code comes back, nothing reaches the server
+    // and no file is written; the page shows its own failure box with the code.
+    const size_t saves = m_platform->Cms().Log().Count(CYQOP_cuSaveData);
+    EXPECT_EQ(client->saveNvrScreenLayout(1), -402);
+    EXPECT_EQ(m_platform->Cms().Log().Count(CYQOP_cuSaveData), saves);
+    EXPECT_EQ(m_platform->Cms().DataBlock("1-nvrscreenLayout.xml"), block);
+    EXPECT_FALSE(appFileExists(QStringLiteral("decoder.xml")));
+    EXPECT_TRUE(m_boxes.empty());
 }
 
 TEST_F(ClientDocumentsE2eTest, PasswordChangeAnswersTheServersCodes) {
