@@ -40,9 +40,10 @@ std::string printed(CXmlDecoderPreProgramManager& store) {
 
 // Sets the store's index through a read, as only a document can.
 void seedIndex(CXmlDecoderPreProgramManager& store, int index) {
-    const std::string text = "<PPRPROGRAM><PROGRAM id=\"-77\" name=\"seed\" used=\"0\"/><GLOBAL "
-                             "index=\"" +
-                             std::to_string(index) + "\"/></PPRPROGRAM>";
+    const std::string text =
+        "<PPRPROGRAM><PROGRAM id=\"-77\" name=\"seed\" used=\"0\"/><GLOBAL "
+        "index=\"" +
+        std::to_string(index) + "\"/></PPRPROGRAM>";
     ASSERT_EQ(store.loadFromString(text.c_str()), 0);
     ASSERT_TRUE(store.removeProgram(-77));
 }
@@ -80,7 +81,9 @@ TEST(DecoderPreProgram, FloorNameEndsWithAByteThatLooksLikeAUtf8Lead) {
 TEST(DecoderPreProgram, PrintedStoreReadsBackToTheSamePrograms) {
     const RoundTripRow rows[] = {
         {"empty store", 1, {}},
-        {"ascii name, one window", 1, {{QStringLiteral("Hall"), true, {{"dec-1", QRect(0, 0, 100, 80)}}}}},
+        {"ascii name, one window",
+         1,
+         {{QStringLiteral("Hall"), true, {{"dec-1", QRect(0, 0, 100, 80)}}}}},
         {"names ending in a lead-like byte",
          3,
          {{QStringLiteral("楼层"), false, {{"dec-1", QRect(10, 20, 300, 200)}}},
@@ -129,8 +132,9 @@ TEST(DecoderPreProgram, PrintHasTheDeclaredLayoutAndGb18030Names) {
     EXPECT_EQ(text.rfind("<?xml version=\"1.0\" encoding=\"UTF-8\" ?>", 0), 0u) << text;
     EXPECT_NE(text.find("<PROGRAM id=\"1\" name=\"" + name + "\" used=\"1\">"), std::string::npos)
         << text;
-    EXPECT_NE(text.find("<WND devID=\"dec-9\" left=\"10\" top=\"20\" right=\"109\" bottom=\"99\" />"),
-              std::string::npos)
+    EXPECT_NE(
+        text.find("<WND devID=\"dec-9\" left=\"10\" top=\"20\" right=\"109\" bottom=\"99\" />"),
+        std::string::npos)
         << text;
     EXPECT_LT(text.find("</PROGRAM>"), text.find("<GLOBAL index=\"2\" />")) << text;
 }
@@ -146,18 +150,22 @@ struct ReadRow {
 };
 
 TEST(DecoderPreProgram, ReadFailuresAndEarlyStopsKeepWhatWasReadAndMarkTheStore) {
-    const char kTwo[] = "<PROGRAM id=\"1\" name=\"a\" used=\"1\"><WND devID=\"x\" left=\"1\" "
-                        "top=\"2\" right=\"3\" bottom=\"4\"/></PROGRAM>";
+    const char kTwo[] =
+        "<PROGRAM id=\"1\" name=\"a\" used=\"1\"><WND devID=\"x\" left=\"1\" "
+        "top=\"2\" right=\"3\" bottom=\"4\"/></PROGRAM>";
     const std::string good = std::string("<PPRPROGRAM>") + kTwo;
     const std::string cases[] = {
         good + "<PROGRAM id=\"2\" name=\"b\"/><GLOBAL index=\"9\"/></PPRPROGRAM>",
-        good + "<PROGRAM id=\"2\" name=\"b\" used=\"0\"><WND devID=\"y\" left=\"1\" top=\"1\" "
-               "right=\"2\"/></PROGRAM><GLOBAL index=\"9\"/></PPRPROGRAM>",
+        good +
+            "<PROGRAM id=\"2\" name=\"b\" used=\"0\"><WND devID=\"y\" left=\"1\" top=\"1\" "
+            "right=\"2\"/></PROGRAM><GLOBAL index=\"9\"/></PPRPROGRAM>",
         good + "<PROGRAM id=\"2\" used=\"0\"/><GLOBAL index=\"9\"/></PPRPROGRAM>",
-        good + "<PROGRAM id=\"2\" name=\"b\" used=\"0\"><WND left=\"1\" top=\"1\" right=\"2\" "
-               "bottom=\"2\"/></PROGRAM><GLOBAL index=\"9\"/></PPRPROGRAM>",
-        good + "<PROGRAM id=\"2\" name=\"\" used=\"0\"/><PROGRAM id=\"3\" name=\"c\" used=\"0\"/>"
-               "<GLOBAL index=\"9\"/></PPRPROGRAM>",
+        good +
+            "<PROGRAM id=\"2\" name=\"b\" used=\"0\"><WND left=\"1\" top=\"1\" right=\"2\" "
+            "bottom=\"2\"/></PROGRAM><GLOBAL index=\"9\"/></PPRPROGRAM>",
+        good +
+            "<PROGRAM id=\"2\" name=\"\" used=\"0\"/><PROGRAM id=\"3\" name=\"c\" used=\"0\"/>"
+            "<GLOBAL index=\"9\"/></PPRPROGRAM>",
         good + "<GLOBAL/></PPRPROGRAM>",
         good + "<PROGRAM id=\"3\" name=\"c\" used=\"0\"/><GLOBAL index=\"9\"/></PPRPROGRAM>",
         "<PPRPROGRAM><GLOBAL index=\"9\"/></PPRPROGRAM>",
@@ -195,8 +203,9 @@ TEST(DecoderPreProgram, ReadFailuresAndEarlyStopsKeepWhatWasReadAndMarkTheStore)
 
 TEST(DecoderPreProgram, ClearForgetsAnIncompleteRead) {
     CXmlDecoderPreProgramManager store;
-    ASSERT_EQ(store.loadFromString("<PPRPROGRAM><PROGRAM id=\"1\" name=\"\" used=\"0\"/></PPRPROGRAM>"),
-              0);
+    ASSERT_EQ(
+        store.loadFromString("<PPRPROGRAM><PROGRAM id=\"1\" name=\"\" used=\"0\"/></PPRPROGRAM>"),
+        0);
     EXPECT_EQ(store.incompleteCode(), -402);
     store.clear();
     EXPECT_EQ(store.incompleteCode(), 0);
@@ -214,7 +223,7 @@ TEST(DecoderPreProgram, IndexComesFromGlobalOrIsOneWithoutIt) {
               0);
     EXPECT_EQ(store.nextProgramId(), 1);
     EXPECT_TRUE(store.programs().value(6)->used);  // any non-zero value
-    EXPECT_EQ(store.programs().size(), 2);          // a read adds to the store
+    EXPECT_EQ(store.programs().size(), 2);         // a read adds to the store
     EXPECT_EQ(store.createProgram(QStringLiteral("c"))->id, 1);
 }
 
@@ -248,7 +257,8 @@ TEST(DecoderPreProgram, IndexAtAStoredIdNeverReplacesAProgram) {
     EXPECT_EQ(second->id, 2);
     const PreProgram* third = store.createProgram(QStringLiteral("newer"));
     EXPECT_EQ(third->id, 4);
-    EXPECT_EQ(describe(store), QStringLiteral("1:kept:1[]|2:new:0[]|3:also:0[]|4:newer:0[] next=5"));
+    EXPECT_EQ(describe(store),
+              QStringLiteral("1:kept:1[]|2:new:0[]|3:also:0[]|4:newer:0[] next=5"));
     const std::string text = printed(store);
     EXPECT_NE(text.find("name=\"kept\""), std::string::npos);
 }
@@ -284,8 +294,8 @@ TEST(DecoderPreProgram, WindowsWithoutDeviceOrSizeStayInMemoryButAreNotPrinted) 
 
 TEST(DecoderPreProgram, BufferOneByteTooSmallFailsAndNullBufferIsRefused) {
     CXmlDecoderPreProgramManager store;
-    store.createProgram(QStringLiteral("楼层"))->windows.append(
-        new PreProgramWnd{QStringLiteral("dec"), QRect(1, 2, 3, 4)});
+    store.createProgram(QStringLiteral("楼层"))
+        ->windows.append(new PreProgramWnd{QStringLiteral("dec"), QRect(1, 2, 3, 4)});
     const std::string text = printed(store);
     const int fits = int(text.size()) + 1;
     std::vector<char> out(static_cast<size_t>(fits), 'x');

@@ -1,0 +1,44 @@
+// The TV wall's drop rules over decoded drag records.
+
+#include "client/tour/TVWallDrop.h"
+
+#include <QSet>
+
+#include "client/foundation/ItemRoles.h"
+
+tvwalldrop::DropPlan tvwalldrop::planDrop(const QVector<itemdrag::Record>& records,
+                                          const QPointF& point,
+                                          const std::function<bool(const QString&)>& onWall) {
+    DropPlan plan;
+    QSet<QString> placed;
+    const QRect rect(static_cast<int>(point.x()), static_cast<int>(point.y()), kDroppedWidth,
+                     kDroppedHeight);
+    for (const itemdrag::Record& record : records) {
+        if (record.nodeType() != nodetype::DecoderDeviceA) {
+            plan.end = DropEnd::StoppedAtOtherKind;
+            return plan;
+        }
+        const QString id = record.nodeId();
+        if (placed.contains(id) || onWall(id)) {
+            plan.end = DropEnd::StoppedAtDuplicate;
+            return plan;
+        }
+        placed.insert(id);
+        plan.placements.append({id, rect});
+    }
+    return plan;
+}
+
+bool tvwalldrop::carriesDecoders(const QVector<itemdrag::Record>& records) {
+    return !records.isEmpty() && records.last().nodeType() == nodetype::DecoderDeviceA;
+}
+
+bool tvwalldrop::itemTakesDrop(const QVector<itemdrag::Record>& records) {
+    for (const itemdrag::Record& record : records) {
+        const int type = record.nodeType();
+        if (type != nodetype::SingleNodeDevice && type != nodetype::Channel &&
+            type != nodetype::ChannelType1)
+            return false;
+    }
+    return true;
+}
