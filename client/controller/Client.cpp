@@ -19,6 +19,7 @@
 #include "client/controller/windows/PlayWndManager.h"
 #include "client/foundation/ErrorMessager.h"
 #include "client/foundation/InitLanguage.h"
+#include "client/foundation/Trace.h"
 #include "client/foundation/WireText.h"
 #include "client/services/alarm/EmailPro.h"
 #include "common/xml/CruiseConfig.h"
@@ -146,7 +147,7 @@ int CClient::init() {
 
 void CClient::clearUp() {
     g_running = false;
-    qDebug() << "-----------bRuning = false------------";
+    qCDebug(lcClient) << "-----------bRuning = false------------";
     if (m_timerId != 0) {
         killTimer(m_timerId);
         m_timerId = 0;

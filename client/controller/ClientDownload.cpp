@@ -19,6 +19,7 @@
 #include "client/foundation/FileHelpers.h"
 #include "client/foundation/InitLanguage.h"
 #include "client/foundation/PictureFile.h"
+#include "client/foundation/Trace.h"
 #include "client/foundation/WireText.h"
 
 namespace downloadqueue {
@@ -320,8 +321,8 @@ void CClient::onSetProces(int, int percent) {
     DownloadQueueState& q = *m_download;
     const int number = q.progressCell.isValid() ? q.progressCell.data(Qt::UserRole).toInt() : 0;
     if (number <= 0 || number != q.currentNumber) {
-        qDebug("onSetProces() --> m_curModelIndex index = %d, current index = %d", number,
-               q.currentNumber);
+        qCDebug(lcClient, "onSetProces() --> m_curModelIndex index = %d, current index = %d",
+                number, q.currentNumber);
         return;
     }
     q.model.setData(q.progressCell, downloadqueue::progressCell(percent), Qt::EditRole);

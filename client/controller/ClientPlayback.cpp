@@ -18,6 +18,7 @@
 #include "client/foundation/ErrorMessager.h"
 #include "client/foundation/InitLanguage.h"
 #include "client/foundation/Notice.h"
+#include "client/foundation/Trace.h"
 #include "client/foundation/WireText.h"
 
 namespace {
@@ -74,12 +75,12 @@ bool CClient::freeChannelForPlayback(const QString& channelId, bool refuseDownlo
     }
     const int kind = playKind(playId);
     if (kind == kByFile || kind == kByTime) {
-        qDebug() << "playback ing!";
+        qCDebug(lcClient) << "playback ing!";
         stopPlayback(channelId, false, 1);
         return true;
     }
     if (kind == kDownloadKind) {
-        qDebug() << "download ing!";
+        qCDebug(lcClient) << "download ing!";
         if (refuseDownloadLoudly) {
             CErrorMessager::instance()->showMessageBox(
                 uiText("System.Prompt"), uiText("Tip.Camera playback or download is under process"),

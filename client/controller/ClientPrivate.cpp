@@ -17,6 +17,7 @@
 #include "client/foundation/ErrorMessager.h"
 #include "client/foundation/InitLanguage.h"
 #include "client/foundation/ModalBox.h"
+#include "client/foundation/Trace.h"
 #include "client/foundation/WireText.h"
 #include "client/services/alarm/AlarmManager.h"
 
@@ -119,8 +120,8 @@ void CClientPrivate::transPortCallBack(const char* deviceId, const char* data, i
         return;
     }
     const QByteArray head(data, qMin(length, kTraceDumpBytes));
-    qDebug().noquote() << "transparent data of" << tr8(sdkText(deviceId)) << length
-                       << "bytes:" << head.toHex(' ');
+    qCDebug(lcClient).noquote() << "transparent data of" << tr8(sdkText(deviceId)) << length
+                                << "bytes:" << head.toHex(' ');
 }
 
 void CClientPrivate::playbackCallBack(int handle, int percent, void* user) {
@@ -169,7 +170,7 @@ void CClientPrivate::dispatchStatus(const StatusMessage& m) {
             dispatchLiveStatus(m);
             break;
         case P_CLIENT_STATUS_PLAYBACK:
-            qDebug() << "playback result of" << m.value;
+            qCDebug(lcClient) << "playback result of" << m.value;
             if (m.param != 0) {
                 emit playBackFiled(m.value, m.param);
             } else {

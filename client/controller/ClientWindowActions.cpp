@@ -18,6 +18,7 @@
 #include "client/controller/windows/PlayWndManager.h"
 #include "client/foundation/ErrorMessager.h"
 #include "client/foundation/FileHelpers.h"
+#include "client/foundation/Trace.h"
 #include "client/foundation/WireText.h"
 #include "common/xml/CruiseConfig.h"
 
@@ -125,7 +126,7 @@ void CClient::closePlaybackSound(HWND window) {
         return;
     }
     if (P_Client_CloseSound(window) < 0) {
-        qDebug() << "CloseSound failed";
+        qCDebug(lcClient) << "CloseSound failed";
     }
     registry->playbackSoundWindow = nullptr;
 }
@@ -184,7 +185,7 @@ void CClient::deviceDestroyed(CDevice* device) {
     // Nothing could stop this talk any more once the node is gone: it ends now.
     const int result = P_Client_StopTalk(device->talkHandle);
     if (result < 0) {
-        qDebug() << "StopTalk of a removed device failed" << result;
+        qCDebug(lcClient) << "StopTalk of a removed device failed" << result;
     }
     device->talking = false;
     device->talkHandle = 0;
@@ -299,7 +300,7 @@ void CClient::onOSD(HWND window) {
     }
     info->osd = info->osd ? 0 : 1;
     const int result = P_Clinet_SetOSDEnalble(window, info->osd != 0);
-    qDebug() << "OSD of window" << info->index << "->" << info->osd << "result" << result;
+    qCDebug(lcClient) << "OSD of window" << info->index << "->" << info->osd << "result" << result;
 }
 
 void CClient::onOSDText(HWND, QString) {}

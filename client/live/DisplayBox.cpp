@@ -17,6 +17,7 @@
 #include "client/controller/windows/PlayWndManager.h"
 #include "client/foundation/InitLanguage.h"
 #include "client/foundation/ObjectRegistry.h"
+#include "client/foundation/Trace.h"
 #include "client/live/CruiseCfgDlg.h"
 #include "client/live/MonitorToolBar.h"
 #include "client/wall/PTZExtendPanel.h"
@@ -252,7 +253,7 @@ bool CDisplayBox::openDeviceChannels(const QString& deviceId, int* next) {
 void CDisplayBox::onPlayDevice(const QString& deviceId) {
     int next = 0;
     openDeviceChannels(deviceId, &next);
-    qDebug("channelcount:%d", next);
+    qCDebug(lcClient, "channelcount:%d", next);
 }
 
 void CDisplayBox::openDepartment(int departmentId, int* next) {
@@ -543,7 +544,7 @@ void CDisplayBox::showEvent(QShowEvent* event) {
 }
 
 void CDisplayBox::onCtrlPressed() {
-    qDebug() << "CDisplayBox: Ctrl pressed";
+    qCDebug(lcClient) << "CDisplayBox: Ctrl pressed";
 }
 
 void CDisplayBox::onShowLogInfoDlg() {

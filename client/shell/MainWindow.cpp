@@ -24,6 +24,7 @@
 #include "client/foundation/Notice.h"
 #include "client/foundation/ObjectRegistry.h"
 #include "client/foundation/Skin.h"
+#include "client/foundation/Trace.h"
 #include "client/live/DisplayBox.h"
 #include "client/live/MonitorPanel.h"
 #include "client/live/PreviewLayout.h"
@@ -87,7 +88,7 @@ CMainWindow::CMainWindow(QWidget* parent) : QFrame(parent) {
 
     m_monitorPanel = new CMonitorPanel(this);
     m_pageStack->addWidget(m_monitorPanel);
-    qDebug() << "Monitor end";
+    qCDebug(lcClient) << "Monitor end";
     m_playBackPanel = new CPlayBackPanel(this);
     m_contralPanel = createControlPanel();
     m_pageStack->addWidget(m_contralPanel);

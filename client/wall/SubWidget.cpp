@@ -14,6 +14,7 @@
 #include <cstdlib>
 #include <new>
 
+#include "client/foundation/Trace.h"
 #include "client/wall/RenderFrame.h"
 #include "client/wall/WallResources.h"
 #include "client/wall/WallSideBar.h"
@@ -188,7 +189,7 @@ void QSubWidget::onTimeOut() {
     if (m_leftHeld || !m_active) {
         return;
     }
-    qDebug() << "fancyHide";
+    qCDebug(lcClient) << "fancyHide";
     m_hideTimer.stop();
     CWallSideBar* bar = wallSideBarExists() ? wallSideBar() : nullptr;
     if (bar != nullptr && bar->isShown()) {

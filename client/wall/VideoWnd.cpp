@@ -8,6 +8,7 @@
 #include <QVBoxLayout>
 
 #include "client/foundation/ObjectRegistry.h"
+#include "client/foundation/Trace.h"
 #include "client/wall/ParalleTabBar.h"
 #include "client/wall/SubWidget.h"
 #include "client/wall/VideoWindow.h"
@@ -467,6 +468,6 @@ void CVideoWnd::keyPressEvent(QKeyEvent* event) {
 }
 
 void CVideoWnd::keyReleaseEvent(QKeyEvent* event) {
-    qDebug() << "key release";
+    qCDebug(lcClient) << "key release";
     event->accept();
 }

@@ -11,6 +11,7 @@
 #include "client/controller/devices/DeviceManager.h"
 #include "client/controller/windows/WallAccess.h"
 #include "client/foundation/ItemRoles.h"
+#include "client/foundation/Trace.h"
 
 CPlayWndManager* CPlayWndManager::m_instance = nullptr;
 
@@ -253,7 +254,7 @@ void CPlayWndManager::removePlaybackMap(int handle) {
         return;
     }
     if (!isDownloadState(record)) {
-        qDebug() << "PlayBackStatusError!";
+        qCDebug(lcClient) << "PlayBackStatusError!";
         return;
     }
     QString channelId;
@@ -282,7 +283,7 @@ void CPlayWndManager::removePlaybackMap(const QString& channelId) {
         const int handle = m_playbackChannelHandles.value(channelId);
         PlaybackFileList* record = m_playbackStates.value(handle);
         if (!isDownloadState(record)) {
-            qDebug() << "PlayBackStatusError!";
+            qCDebug(lcClient) << "PlayBackStatusError!";
         } else {
             m_playbackStates.remove(handle);
             m_downloadRecords.remove(record);

@@ -17,6 +17,10 @@ class CAlarmManager : public QObject {
 public:
     explicit CAlarmManager(QObject* parent = nullptr);
 
+signals:
+    // A log record (its id in the play-window registry) was added.
+    void alarmLog(int id);
+
 public slots:
     void onAlarmEmited(enum_P_Client_AlarmMsg type, QString deviceId, int channel, int param,
                        int reserved);

@@ -7,6 +7,7 @@
 #include <QTimer>
 #include <QToolButton>
 
+#include "client/foundation/Trace.h"
 #include "client/live/MonitorPanel.h"
 #include "client/shell/MainTitleBar.h"
 #include "client/shell/MainWindow.h"
@@ -117,6 +118,23 @@ TEST_F(MainWindowSessionTest, ClosingStopsTheStreamsAndLogsOut) {
     EXPECT_TRUE(QtWaitUntil([&] { return rtspCount("TEARDOWN") >= teardowns + 2; }))
         << rtspCount("TEARDOWN") - teardowns;
     EXPECT_TRUE(QtWaitUntil([&] { return m_platform->Cms().StoppedVideos().size() >= videos; }));
+}
+
+// Opening the main window says nothing on the console: every connection it makes exists, and
+// the trace chatter goes through the client's category, whose debug messages are off.
+TEST_F(MainWindowSessionTest, OpensWithoutConsoleChatter) {
+    static QStringList messages;
+    messages.clear();
+    const QtMessageHandler previous =
+        qInstallMessageHandler([](QtMsgType type, const QMessageLogContext&, const QString& text) {
+            if (type == QtDebugMsg || text.startsWith(QLatin1String("QObject::connect"))) {
+                messages << text;
+            }
+        });
+    openWindow();
+    qInstallMessageHandler(previous);
+    EXPECT_FALSE(lcClient().isDebugEnabled());
+    EXPECT_TRUE(messages.isEmpty()) << messages.join(QLatin1Char('\n')).toStdString();
 }
 
 }  // namespace
