@@ -22,6 +22,7 @@
 #include "client/foundation/InitLanguage.h"
 #include "client/foundation/PasswordCipher.h"
 #include "client/foundation/Skin.h"
+#include "client/foundation/Trace.h"
 #include "client/foundation/widgets/FoundationWidgets.h"
 #include "client/shell/LoginDlg.h"
 #include "client/shell/MainWindow.h"
@@ -82,10 +83,9 @@ void loadStyleSheet(QApplication& app) {
 }  // namespace
 
 int runClient(int argc, char** argv) {
-    const QString folder = programFolder();
-    if (!folder.isEmpty()) {
-        QDir::setCurrent(folder);
-    }
+    // What the SDK writes beside itself (the file-server list of each login) goes to the
+    // per-user folder: the program's own folder may be read-only.
+    QDir::setCurrent(applicationFolder());
     QTextCodec::setCodecForLocale(QTextCodec::codecForName("UTF-8"));
 
     auto* app = new CMyApplication(argc, argv);
@@ -133,7 +133,7 @@ int runClient(int argc, char** argv) {
         app->finishSplash(mainWindow);
 
         exitCode = app->exec();
-        qDebug() << "application end";
+        qCDebug(lcClient) << "application end";
         CClient::release();
         exitCode = applyRestartPolicy(
             exitCode, QCoreApplication::applicationFilePath(), [app] { app->closeLocalServer(); },

@@ -2,7 +2,9 @@
 // settings without the dialog, or through the dialog when they do not serve; then the main
 // window with the live page and the organisation.
 #include <QDialog>
+#include <QFile>
 #include <QLineEdit>
+#include <QProcess>
 #include <QStackedLayout>
 #include <QTemporaryDir>
 #include <QTest>
@@ -173,6 +175,34 @@ TEST_F(AutoLoginTest, ALockedUserRestartsTheProgram) {
     EXPECT_EQ(code, 0);
     EXPECT_EQ(launched, (QStringList{"/opt/Client", "-Auto"}));
     EXPECT_FALSE(listeningAtLaunch);
+}
+
+// The program started from a folder of its own, with a remembered login: what the SDK writes
+// at the login (the file-server list) lands in the per-user folder, never where it started.
+TEST_F(AutoLoginTest, TheProgramWorksInThePerUserFolder) {
+    remember(enciphered(QStringLiteral("admin")));
+    QTemporaryDir start;
+    QTemporaryDir runtime;
+    ASSERT_TRUE(start.isValid() && runtime.isValid());
+    const size_t before = logins();
+    QProcess program;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("SENDRAL_HOME"), m_appDir);
+    environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime.path());
+    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    program.setProcessEnvironment(environment);
+    program.setWorkingDirectory(start.path());
+    program.setProcessChannelMode(QProcess::ForwardedChannels);
+    program.start(QStringLiteral(SENDRAL_CLIENT_PROGRAM), QStringList());
+    const QString written = m_appDir + QStringLiteral("/filesvr.xml");
+    EXPECT_TRUE(sendral::test::QtWaitUntil(
+        [&] { return QFile::exists(written) || program.state() == QProcess::NotRunning; }));
+    EXPECT_EQ(program.state(), QProcess::Running);
+    EXPECT_TRUE(QFile::exists(written));
+    EXPECT_FALSE(QFile::exists(start.path() + QStringLiteral("/filesvr.xml")));
+    EXPECT_EQ(logins(), before + 1);
+    program.kill();
+    program.waitForFinished();
 }
 
 TEST_F(AutoLoginTest, WithoutAutoLoginTheDialogRuns) {
