@@ -8,7 +8,7 @@ PACKAGES=(
   libqt5sql5-sqlite libqt5opengl5-dev
   libtinyxml-dev libssl-dev libopencore-amrnb-dev
   libavformat-dev libavcodec-dev libswscale-dev libavutil-dev ffmpeg
-  portaudio19-dev xvfb xauth libxcb1-dev fonts-dejavu-core
+  portaudio19-dev xvfb xauth libxcb1-dev fonts-dejavu-core fonts-wqy-microhei
 )
 missing=()
 for p in "${PACKAGES[@]}"; do

@@ -6,14 +6,16 @@
 #include <QStandardItem>
 
 #include "client/controller/devices/DeviceNodes.h"
+#include "client/foundation/Skin.h"
 
-// Offline devices and channels are drawn grey, online ones black (items 0 and 1).
+// Offline devices and channels are drawn grey, online ones in the skin's text colour (items 0
+// and 1), which the dark skin makes light.
 inline const QColor kOfflineColor(111, 111, 111);
 
 inline void setNodeColor(CNode* node, bool online) {
     for (int view : {0, 1}) {
         if (node->items[view]) {
-            node->items[view]->setForeground(QBrush(online ? QColor(Qt::black) : kOfflineColor));
+            node->items[view]->setForeground(QBrush(online ? skinTextColor() : kOfflineColor));
         }
     }
 }

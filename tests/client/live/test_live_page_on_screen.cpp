@@ -5,9 +5,13 @@
 #include <QAbstractButton>
 #include <QButtonGroup>
 #include <QDir>
+#include <QFile>
 #include <QGuiApplication>
 #include <QScreen>
+#include <QTextCodec>
 
+#include "client/foundation/InitLanguage.h"
+#include "client/foundation/Skin.h"
 #include "client/widgets/MyToolButton.h"
 #include "tests/client/live/LivePageFixture.h"
 
@@ -120,6 +124,129 @@ TEST_F(LivePageOnScreenTest, FourWindowsOfSimulatorVideo) {
         if (i > 0) {
             EXPECT_GT(r.left(), onScreen(buttons[i - 1]).right()) << i;
         }
+    }
+}
+
+// Names in Chinese script, as the platform sends them (GB18030), in the program's dark skin.
+class ChineseTreeOnScreenTest : public LivePageTest {
+protected:
+    void SetUp() override {
+        LivePageTest::SetUp();
+        QFile file(CInitLanguage::instance()->styleSheetPath());
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        QString sheet = QString::fromUtf8(file.readAll());
+        applySkinVariables(sheet);
+        qApp->setStyleSheet(sheet);
+    }
+    void TearDown() override {
+        qApp->setStyleSheet(QString());
+        LivePageTest::TearDown();
+    }
+    static std::string gb(const char* utf8) {
+        return QTextCodec::codecForName("GB18030")
+            ->fromUnicode(QString::fromUtf8(utf8))
+            .toStdString();
+    }
+    std::string organisationText() const override {
+        const std::string rights = "9001:1,2$9002:1,2$9007:1,2";
+        return orgtext::organization(orgtext::department(
+            1, gb("全部"),
+            orgtext::department(
+                2, gb("北区"),
+                orgtext::device("car-1", gb("京A车辆"), 2, rights,
+                                {{1, gb("前门")}, {2, gb("后门")}}) +
+                    orgtext::device("ipc-1", gb("摄像机"), 1, rights, {{1, gb("镜头")}})) +
+                orgtext::department(3, gb("南区"),
+                                    orgtext::device("van-1", gb("货车"), 2, rights,
+                                                    {{1, gb("左")}, {2, gb("右")}}))));
+    }
+};
+
+// One character's cell of a row's text on the screen: which dots are ink.
+QVector<bool> inkCell(const QImage& shot, const QRect& cell, int background) {
+    QVector<bool> ink;
+    for (int y = cell.top(); y <= cell.bottom(); ++y) {
+        for (int x = cell.left(); x <= cell.right(); ++x) {
+            ink << (QColor(shot.pixel(x, y)).lightness() > background + 60);
+        }
+    }
+    return ink;
+}
+
+int differing(const QVector<bool>& a, const QVector<bool>& b) {
+    int n = 0;
+    for (int i = 0; i < qMin(a.size(), b.size()); ++i) {
+        n += a[i] != b[i] ? 1 : 0;
+    }
+    return n;
+}
+
+// On the screen, the online device's name in Chinese script is drawn light on the dark tree,
+// and each of its characters as a glyph of its own: a missing font draws the same empty box for
+// every character, so the characters' cells would be alike.
+TEST_F(ChineseTreeOnScreenTest, ChineseNamesShowAsGlyphsInTheSkinsTextColour) {
+    ASSERT_EQ(QGuiApplication::platformName(), "xcb") << "runs under Xvfb";
+    openPage(QSize(1000, 700));
+    m_page->move(0, 0);
+    ASSERT_TRUE(QtWaitUntil([&] { return m_page->mapToGlobal(QPoint(0, 0)) == QPoint(); }));
+    const QString name = QString::fromUtf8("京A车辆");
+    const QModelIndex device = row(QStringLiteral("car-1"));
+    ASSERT_TRUE(device.isValid());
+    EXPECT_EQ(device.data().toString(), name);
+    view()->scrollTo(device);
+    const QRect rowRect(view()->viewport()->mapToGlobal(view()->visualRect(device).topLeft()),
+                        view()->visualRect(device).size());
+    const QFontMetrics metrics(view()->font());
+
+    // The text's last ink column, right of which the row is its background.
+    QImage shot;
+    int background = 0;
+    int lastInk = -1;
+    const bool drawn = QtWaitUntil([&] {
+        shot = m_page->screen()->grabWindow(0, 0, 0, m_page->width(), m_page->height()).toImage();
+        background = QColor(shot.pixel(rowRect.right() - 1, rowRect.center().y())).lightness();
+        lastInk = -1;
+        for (int x = rowRect.left(); x < rowRect.right(); ++x) {
+            for (int y = rowRect.top(); y <= rowRect.bottom(); ++y) {
+                if (QColor(shot.pixel(x, y)).lightness() > background + 60) {
+                    lastInk = x;
+                }
+            }
+        }
+        return lastInk > rowRect.left() + metrics.horizontalAdvance(name);
+    });
+    const QString folder = qEnvironmentVariable("WALL_SHOT_DIR", QDir::currentPath());
+    QDir().mkpath(folder);
+    EXPECT_TRUE(shot.copy(onScreen(view()->viewport())).save(folder + "/chinese_tree.png"));
+    ASSERT_TRUE(drawn) << "light text on the row";
+    EXPECT_LT(background, 100) << "the dark skin's tree";
+
+    // The characters' cells, laid out from the text's right end by the font's advances.
+    const int left = lastInk + 1 - metrics.horizontalAdvance(name);
+    QVector<QVector<bool>> cells;
+    for (int i = 0; i < name.size(); ++i) {
+        const int from = left + metrics.horizontalAdvance(name.left(i));
+        const int width = metrics.horizontalAdvance(name.at(i));
+        cells << inkCell(shot, QRect(from, rowRect.top(), width, rowRect.height()), background);
+        EXPECT_GT(cells.last().count(true), 8) << "character " << i << " has ink";
+    }
+    // The brightest dot of the text is the skin's text colour (not black).
+    QColor brightest(Qt::black);
+    for (int x = left; x <= lastInk; ++x) {
+        for (int y = rowRect.top(); y <= rowRect.bottom(); ++y) {
+            const QColor dot(shot.pixel(x, y));
+            brightest = dot.lightness() > brightest.lightness() ? dot : brightest;
+        }
+    }
+    const QColor text = skinTextColor();
+    EXPECT_LT(qAbs(brightest.red() - text.red()) + qAbs(brightest.green() - text.green()) +
+                  qAbs(brightest.blue() - text.blue()),
+              60)
+        << brightest.name().toStdString() << " against " << text.name().toStdString();
+    // 京, 车 and 辆 against each other (A is narrower than the others).
+    for (const auto& pair : {std::pair<int, int>{0, 2}, {0, 3}, {2, 3}}) {
+        EXPECT_GT(differing(cells[pair.first], cells[pair.second]), 20)
+            << "characters " << pair.first << " and " << pair.second << " look alike";
     }
 }
 
