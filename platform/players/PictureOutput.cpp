@@ -83,12 +83,19 @@ void DrawText(uint8_t* bgra, int width, int height, int stride, const PlayerOsdT
             i += (i + 1 < length) ? 1 : 0;
             continue;
         }
+        // Without a background the glyph gets a black shadow one dot down and right, so that
+        // it stays readable over bright video.
         const uint8_t* glyph = Glyph(c);
-        for (int col = 0; col < kGlyphWidth; ++col) {
-            for (int row = 0; row < kGlyphHeight; ++row) {
-                if (glyph[col] & (1 << row)) {
-                    FillRect(bgra, width, height, stride, x + col * scale, t.y + row * scale, scale,
-                             scale, t.color);
+        const int shadow = t.background != 0 ? 0 : scale;
+        for (int pass = shadow != 0 ? 0 : 1; pass < 2; ++pass) {
+            const int offset = pass == 0 ? shadow : 0;
+            const uint32_t color = pass == 0 ? 0 : t.color;
+            for (int col = 0; col < kGlyphWidth; ++col) {
+                for (int row = 0; row < kGlyphHeight; ++row) {
+                    if (glyph[col] & (1 << row)) {
+                        FillRect(bgra, width, height, stride, x + col * scale + offset,
+                                 t.y + row * scale + offset, scale, scale, color);
+                    }
                 }
             }
         }

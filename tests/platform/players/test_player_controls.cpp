@@ -6,7 +6,9 @@
 #include <cstring>
 #include <future>
 #include <thread>
+#include <vector>
 
+#include "platform/players/PictureOutput.h"
 #include "platform/players/StreamRecorder.h"
 #include "tests/platform/players/PlayerTestSupport.h"
 #include "tests/support/WaitUntil.h"
@@ -428,3 +430,30 @@ TEST(Ports, OutsideTheTableOrClosedFail) {
 }
 
 }  // namespace
+
+// White text without a background over a white picture: its glyphs keep a black shadow, so the
+// text stays readable over bright video; with a background the box alone frames it.
+TEST(OsdText, WhiteTextOverAWhitePictureKeepsADarkShadow) {
+    constexpr int kSide = 64;
+    const auto darkPixels = [](const std::vector<uint8_t>& bgra) {
+        int n = 0;
+        for (size_t i = 0; i < bgra.size(); i += 4) {
+            n += bgra[i] < 64 && bgra[i + 1] < 64 && bgra[i + 2] < 64 ? 1 : 0;
+        }
+        return n;
+    };
+    PlayerOsdText text{};
+    text.x = 4;
+    text.y = 4;
+    text.color = 0x00FFFFFF;
+    std::strcpy(text.text, "HI");
+    text.size = 14;
+    text.visible = 1;
+    std::vector<uint8_t> picture(kSide * kSide * 4, 255);
+    sendral::players::DrawOsdTexts(picture.data(), kSide, kSide, kSide * 4, {text});
+    EXPECT_GT(darkPixels(picture), 10);
+    text.background = 1;
+    std::vector<uint8_t> boxed(kSide * kSide * 4, 255);
+    sendral::players::DrawOsdTexts(boxed.data(), kSide, kSide, kSide * 4, {text});
+    EXPECT_GT(darkPixels(boxed), darkPixels(picture)) << "the box is dark as a whole";
+}
