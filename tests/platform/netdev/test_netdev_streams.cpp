@@ -1,8 +1,11 @@
 // Streams of the recorder network library against the simulated recorder: live video, playback
 // by file and by time with seek, download, the guarantees of stop and logout, and disconnects.
+#include <unistd.h>
+
 #include <atomic>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <future>
 #include <thread>
 
@@ -144,6 +147,43 @@ TEST_F(NetDevTest, PlayByNameDeliversTheFileThenTheEnd) {
     // A file the recorder does not have.
     const NetDevFileInfo missing = File(0, "none.mpg");
     EXPECT_EQ(NetDev_PlayByName(login, &missing, &CCollector::OnData, nullptr, &play), 0);
+}
+
+// The recorder streams its files from disk: an open costs it an open file, not a copy of the
+// recording, so it answers at once whatever the recording's size, and a file cut short after
+// the open ends the play as failed, with only the bytes it still held.
+TEST_F(NetDevTest, RecordingCutShortAfterTheOpenEndsThePlayAsFailed) {
+    const sendral::test::TempFolder folder("netdev-cut");
+    ASSERT_TRUE(folder.Made());
+    const std::string path = folder.File("cut.mpg");
+    {
+        std::ofstream out(path, std::ios::binary);
+        out << Clips().bytesA;
+    }
+    SimRecorderFile recording;
+    recording.name = "cut.mpg";
+    recording.begin = sendral::netdev::WireTime{2024, 5, 1, 11, 0, 0};
+    recording.end = sendral::netdev::WireTime{2024, 5, 1, 11, 1, 0};
+    recording.path = path;
+    sim->AddFile(recording);
+    const long login = LoginAdmin(*sim);
+    sim->HoldNewPlays(true);
+    CCollector play;
+    const NetDevFileInfo file = File(0, "cut.mpg");
+    const long stream =
+        NetDev_PlayByName(login, &file, &CCollector::OnData, &CCollector::OnPosition, &play);
+    ASSERT_GT(stream, 0);
+    const size_t kept = 20 * 1024;  // a few of the recorder's chunks, and a part of one
+    ASSERT_GT(Clips().bytesA.size(), kept);
+    ASSERT_EQ(truncate(path.c_str(), static_cast<off_t>(kept)), 0);
+    ASSERT_TRUE(NetDev_PlayControl(stream, NETDEV_PLAY_CONTINUE, 0));
+    ASSERT_TRUE(play.WaitFor([&] { return Ended(play); }));
+    play.With([&] {
+        EXPECT_EQ(play.positions.back().second, long{NETDEV_POS_FAILED});
+        EXPECT_LE(play.data.size(), kept);
+        EXPECT_TRUE(SameBytes(play.data, Clips().bytesA.substr(0, play.data.size())));
+    });
+    EXPECT_TRUE(NetDev_StopPlay(stream));
 }
 
 TEST_F(NetDevTest, SeekByKilobytesAndControlsOfAPlay) {

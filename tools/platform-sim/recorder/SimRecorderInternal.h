@@ -26,12 +26,16 @@ std::string BodyOf(const M& message) {
 // Seconds of a wall-clock time counted from 1970-01-01 00:00 of the same clock (no time zone).
 int64_t SimSeconds(const sendral::netdev::WireTime& t);
 
-// One play, download, live stream or voice channel of a connection.
+// One play, download, live stream or voice channel of a connection. Its bytes are read from
+// the recorder's files as they are sent, as a recorder streams from its disk: an open costs
+// the recorder an open file, never a copy of the recording, so its answer comes at once
+// whatever the recording's size.
 struct CSimRecorder::StreamState {
     enum Kind { kLive, kPlay, kDownload, kVoice };
-    struct Piece {  // one file inside `data` (plays by time hold several)
-        size_t offset = 0, size = 0;
-        int64_t begin = 0, end = 0;  // SimSeconds
+    struct Piece {  // one file of the stream (plays by time hold several)
+        int fd = -1;
+        size_t offset = 0, size = 0;  // within the stream
+        int64_t begin = 0, end = 0;   // SimSeconds
     };
 
     StreamState(Kind streamKind, int32_t streamHandle, int channelIndex, int pictureIntervalMs)
@@ -39,12 +43,20 @@ struct CSimRecorder::StreamState {
           handle(streamHandle),
           channel(channelIndex),
           intervalMs(pictureIntervalMs) {}
+    ~StreamState();
+    StreamState(const StreamState&) = delete;
+    StreamState& operator=(const StreamState&) = delete;
+
+    // Adds a file after the pieces so far; false when it cannot be opened.
+    bool AddFile(const std::string& path, int64_t beginSeconds, int64_t endSeconds);
+    // The `n` bytes from `at` on, across pieces; false when the files no longer hold them.
+    bool Read(size_t at, size_t n, std::string& out) const;
 
     Kind kind = kLive;
     int32_t handle = 0;
     int channel = 0;
-    std::string data;  // what is sent; a live stream sends its clip again and again
     std::vector<Piece> pieces;
+    size_t total = 0;  // bytes of all pieces; a live stream sends its clip again and again
 
     std::mutex mutex;  // everything below; held while a chunk is sent, so that a seek's answer
                        // and the chunks before and after it keep their order

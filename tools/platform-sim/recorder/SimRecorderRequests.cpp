@@ -2,24 +2,12 @@
 // PTZ and the serial channel.
 #include <algorithm>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 
 #include "tools/platform-sim/recorder/SimRecorderInternal.h"
 
 namespace netdev = sendral::netdev;
 
 namespace {
-
-bool ReadFile(const std::string& path, std::string& out) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in)
-        return false;
-    std::ostringstream buffer;
-    buffer << in.rdbuf();
-    out = buffer.str();
-    return true;
-}
 
 bool KindMatches(int fileType, int kind) {
     if (fileType == 0)
@@ -150,9 +138,8 @@ std::string CSimRecorder::OnOpenFile(Connection& c, std::string_view body, uint3
         auto f = std::find_if(m_files.begin(), m_files.end(), [&](const SimRecorderFile& file) {
             return file.channel == request.channel && file.name == request.name.value;
         });
-        if (f == m_files.end() || !ReadFile(f->path, s->data))
+        if (f == m_files.end() || !s->AddFile(f->path, SimSeconds(f->begin), SimSeconds(f->end)))
             return ResultBody(1);
-        s->pieces.push_back({0, s->data.size(), SimSeconds(f->begin), SimSeconds(f->end)});
     }
     return StartStream(c, s, tag, netdev::kOpenFile);
 }
@@ -168,12 +155,8 @@ std::string CSimRecorder::OnOpenTime(Connection& c, std::string_view body, uint3
         std::lock_guard<std::mutex> lock(m_mutex);
         for (const SimRecorderFile& f :
              MatchLocked(request.channel, request.fileType, request.begin, request.end, "")) {
-            std::string bytes;
-            if (!ReadFile(f.path, bytes))
+            if (!s->AddFile(f.path, SimSeconds(f.begin), SimSeconds(f.end)))
                 return ResultBody(1);
-            s->pieces.push_back(
-                {s->data.size(), bytes.size(), SimSeconds(f.begin), SimSeconds(f.end)});
-            s->data += bytes;
         }
     }
     if (s->pieces.empty())
@@ -193,7 +176,7 @@ std::string CSimRecorder::OnStartLive(Connection& c, std::string_view body, uint
         std::lock_guard<std::mutex> lock(m_mutex);
         auto clip = std::find_if(m_liveClips.begin(), m_liveClips.end(),
                                  [&](const auto& entry) { return entry.first == request.channel; });
-        if (clip == m_liveClips.end() || !ReadFile(clip->second, s->data) || s->data.empty()) {
+        if (clip == m_liveClips.end() || !s->AddFile(clip->second, 0, 0) || s->total == 0) {
             return ResultBody(1);
         }
     }

@@ -1,4 +1,9 @@
 // The simulated recorder's streams: senders with pacing and positions, and their controls.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
 
@@ -24,6 +29,43 @@ std::chrono::milliseconds Interval(const CSimRecorder::StreamState& s) {
 
 }  // namespace
 
+CSimRecorder::StreamState::~StreamState() {
+    for (const Piece& p : pieces) close(p.fd);
+}
+
+bool CSimRecorder::StreamState::AddFile(const std::string& path, int64_t beginSeconds,
+                                        int64_t endSeconds) {
+    const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    struct stat st {};
+    if (fd < 0 || fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        if (fd >= 0)
+            close(fd);
+        return false;
+    }
+    const size_t size = static_cast<size_t>(st.st_size);
+    pieces.push_back(Piece{fd, total, size, beginSeconds, endSeconds});
+    total += size;
+    return true;
+}
+
+bool CSimRecorder::StreamState::Read(size_t at, size_t n, std::string& out) const {
+    out.resize(n);
+    size_t done = 0;
+    for (const Piece& p : pieces) {  // one after the other, without gaps
+        while (done < n && at + done >= p.offset && at + done < p.offset + p.size) {
+            const size_t within = at + done - p.offset;
+            const size_t want = std::min(n - done, p.size - within);
+            const ssize_t got = pread(p.fd, &out[done], want, static_cast<off_t>(within));
+            if (got < 0 && errno == EINTR)
+                continue;
+            if (got <= 0)
+                return false;  // the file shrank or failed
+            done += static_cast<size_t>(got);
+        }
+    }
+    return done == n;
+}
+
 size_t OffsetOfTime(const CSimRecorder::StreamState& s, int64_t seconds) {
     for (const auto& p : s.pieces) {
         if (seconds < p.begin)
@@ -33,7 +75,7 @@ size_t OffsetOfTime(const CSimRecorder::StreamState& s, int64_t seconds) {
             return p.offset + static_cast<size_t>(share * double(p.size));
         }
     }
-    return s.data.size();
+    return s.total;
 }
 
 std::string CSimRecorder::StartStream(Connection& c, const std::shared_ptr<StreamState>& s,
@@ -69,7 +111,8 @@ void CSimRecorder::SendLoop(Connection* c, const std::shared_ptr<StreamState>& s
         ok = c->Send(netdev::EncodeFrame(netdev::kStreamData, s->handle,
                                          netdev::StreamDataMsg{1, netdev::Rest{header}}));
     }
-    const size_t total = s->data.size();
+    const size_t total = s->total;
+    std::string chunk;
     auto due = std::chrono::steady_clock::now();
     std::unique_lock<std::mutex> lock(s->mutex);
     while (ok) {
@@ -90,7 +133,15 @@ void CSimRecorder::SendLoop(Connection* c, const std::shared_ptr<StreamState>& s
             break;
         }
         const size_t n = std::min(m_options.chunkBytes, total - s->offset);
-        netdev::StreamDataMsg data{0, netdev::Rest{std::string_view(s->data).substr(s->offset, n)}};
+        if (!s->Read(s->offset, n, chunk)) {  // a file shrank or failed meanwhile
+            if (s->kind != StreamState::kLive) {
+                c->Send(
+                    netdev::EncodeFrame(netdev::kStreamEnd, s->handle, netdev::StreamEndMsg{1}));
+            }
+            s->finished = true;
+            break;
+        }
+        netdev::StreamDataMsg data{0, netdev::Rest{chunk}};
         ok = c->Send(netdev::EncodeFrame(netdev::kStreamData, s->handle, data));
         s->offset += n;
         if (ok && s->kind != StreamState::kLive) {
@@ -133,7 +184,7 @@ std::string CSimRecorder::OnControl(Connection& c, std::string_view body, uint32
             s->paused = r.code == netdev::kPause;
             break;
         case netdev::kSeekKB:
-            ok = r.value >= 0 && size_t(r.value) * 1024 <= s->data.size();
+            ok = r.value >= 0 && size_t(r.value) * 1024 <= s->total;
             if (ok)
                 s->offset = size_t(r.value) * 1024;
             break;
