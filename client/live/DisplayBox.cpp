@@ -124,7 +124,8 @@ CDisplayBox::CDisplayBox(QWidget* parent) : QFrame(parent), m_grid(new QGridLayo
                 }
             });
 
-    m_playModeMenu = new QMenu(language->getString(QStringLiteral("Video.Fluency")), this);
+    m_playModeMenu =
+        new QMenu(language->getString(QLatin1String(windowmenu::rowOf(PlayMode).key)), this);
     m_playModeGroup = new QActionGroup(this);
     m_playModeGroup->setExclusive(true);
     for (const char* key : kPlayModeKeys) {

@@ -16,6 +16,7 @@
 #include <memory>
 
 #include "client/controller/SdkMetaTypes.h"
+#include "client/wall/WindowMenu.h"
 
 class CLogInfoDlg;
 class CMonitorToolBar;
@@ -28,26 +29,12 @@ class QAction;
 class QGridLayout;
 class QMenu;
 
-class CDisplayBox : public QFrame {
+// The window-menu entries (CDisplayBox::Audio, ...) are the shared table's.
+class CDisplayBox : public QFrame, public WindowMenuEntries {
     Q_OBJECT
 public:
     // The most windows of the live wall.
     static constexpr int kMaxWindows = 256;
-
-    // Window-menu entries: the value each action carries as its data.
-    enum MenuEntry {
-        CloseWindow = 1,
-        CloseAllWindows = 2,
-        Floating = 3,
-        Capture = 4,
-        Record = 5,
-        Audio = 6,
-        Talk = 7,
-        PlayMode = 8,
-        Osd = 9,
-        LocalRange = 10,
-        ExitFullScreen = 11
-    };
 
     // A window to reopen with a stream when a stream switch is undone or spread.
     struct SavedWindow {

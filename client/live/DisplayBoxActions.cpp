@@ -23,6 +23,7 @@
 #include "client/wall/PtzCtrlPanel.h"
 #include "client/wall/VideoWidget.h"
 #include "client/wall/VideoWnd.h"
+#include "client/wall/WindowMenu.h"
 #include "client/widgets/DeviceFilterModels.h"
 
 namespace {
@@ -43,15 +44,6 @@ bool isPlaying(const CPlayWndInfo* record) {
     return record && record->playHandle != 0 && record->playing == 1;
 }
 
-QAction* addEntry(QMenu* menu, const char* key, int data, bool checkable = false,
-                  bool checked = false) {
-    QAction* action = menu->addAction(text(key));
-    action->setData(data);
-    action->setCheckable(checkable);
-    action->setChecked(checked);
-    return action;
-}
-
 }  // namespace
 
 // ---- Window menu ----
@@ -61,42 +53,38 @@ std::unique_ptr<QMenu> CDisplayBox::windowMenu() {
     HWND active = activeWindow();
     CPlayWndInfo* record = active ? registry()->liveWindows().value(active) : nullptr;
     if (!registry()->liveHandles().isEmpty()) {
-        addEntry(menu.get(), "Video.CloseAllWindows", CloseAllWindows);
+        windowmenu::addEntry(menu.get(), CloseAllWindows);
     }
     if (isPlaying(record)) {
         CDevice* device = findDeviceOfChannel(record->channelId);
         const int manufacturer = device ? device->getManufacturer() : -1;
-        addEntry(menu.get(), "Video.CloseWindow", CloseWindow);
+        windowmenu::addEntry(menu.get(), CloseWindow);
         if (manufacturer != 2) {
-            addEntry(menu.get(), "Video.Audio", Audio, true, record->sound != 0);
+            windowmenu::addEntry(menu.get(), Audio, record->sound != 0);
         }
         if (manufacturer == 0) {
-            addEntry(menu.get(), "Video.Talk", Talk, true, device->talking);
+            windowmenu::addEntry(menu.get(), Talk, device->talking);
         }
         const int mode = record->videoParams ? record->videoParams->fluency : record->fluency;
         for (int i = 0; i < m_playModeActions.size(); ++i) {
             m_playModeActions[i]->setChecked(i == mode);
         }
         menu->addMenu(m_playModeMenu);
-        addEntry(menu.get(), "Video.OSD", Osd, true, record->osd != 0);
+        windowmenu::addEntry(menu.get(), Osd, record->osd != 0);
         menu->addSeparator();
         if (manufacturer == 0) {
-            addEntry(menu.get(), "Video.LocalRange", LocalRange, true, record->regionSet != 0);
+            windowmenu::addEntry(menu.get(), LocalRange, record->regionSet != 0);
         }
-        addEntry(menu.get(), "Video.Capture", Capture);
-        addEntry(menu.get(), "Video.Record", Record, true, record->recording != 0);
+        windowmenu::addEntry(menu.get(), Capture);
+        windowmenu::addEntry(menu.get(), Record, record->recording != 0);
         menu->addSeparator();
     }
-    QAction* floating =
-        menu->addAction(CInitLanguage::instance()->getString(QStringLiteral("Floating")));
-    floating->setData(Floating);
-    floating->setCheckable(true);
-    floating->setChecked(m_wall->IsWndFloating(active));
+    windowmenu::addEntry(menu.get(), Floating, m_wall->IsWndFloating(active));
     QMenu* tours = menu->addMenu(text("Video.Tour"));
     tours->addActions(client()->monitorPlanActions());
     if (m_wall->IsFullScreenMode()) {
         menu->addSeparator();
-        addEntry(menu.get(), "Video.ExitFullScreen", ExitFullScreen);
+        windowmenu::addEntry(menu.get(), ExitFullScreen);
     }
     return menu;
 }
@@ -108,11 +96,7 @@ void CDisplayBox::onRightClicked(void*) {
 }
 
 void CDisplayBox::onMenuTriggered(QAction* action) {
-    bool ok = false;
-    const int entry = action->data().toInt(&ok);
-    if (!ok) {
-        return;
-    }
+    const int entry = windowmenu::entryOf(action);
     HWND active = activeWindow();
     switch (entry) {
         case CloseWindow:

@@ -1,0 +1,52 @@
+// The window-menu table: the text key and tick box of each entry.
+
+#include "client/wall/WindowMenu.h"
+
+#include <QAction>
+#include <QMenu>
+
+#include "client/foundation/InitLanguage.h"
+
+namespace windowmenu {
+
+namespace {
+
+const Row kRows[] = {
+    {WindowMenuEntries::CloseWindow, "Video.CloseWindow", false},
+    {WindowMenuEntries::CloseAllWindows, "Video.CloseAllWindows", false},
+    {WindowMenuEntries::Floating, "Floating", true},
+    {WindowMenuEntries::Capture, "Video.Capture", false},
+    {WindowMenuEntries::Record, "Video.Record", true},
+    {WindowMenuEntries::Audio, "Video.Audio", true},
+    {WindowMenuEntries::Talk, "Video.Talk", true},
+    {WindowMenuEntries::PlayMode, "Video.Fluency", true},
+    {WindowMenuEntries::Osd, "Video.OSD", true},
+    {WindowMenuEntries::LocalRange, "Video.LocalRange", true},
+    {WindowMenuEntries::ExitFullScreen, "Video.ExitFullScreen", false},
+};
+
+}  // namespace
+
+const Row& rowOf(Entry entry) {
+    // The rows are in entry order, from 1.
+    static_assert(sizeof(kRows) / sizeof(kRows[0]) == WindowMenuEntries::ExitFullScreen);
+    Q_ASSERT(entry >= WindowMenuEntries::CloseWindow && entry <= WindowMenuEntries::ExitFullScreen);
+    return kRows[entry - 1];
+}
+
+QAction* addEntry(QMenu* menu, Entry entry, bool checked) {
+    const Row& row = rowOf(entry);
+    QAction* action = menu->addAction(CInitLanguage::instance()->getString(QLatin1String(row.key)));
+    action->setData(static_cast<int>(entry));
+    action->setCheckable(row.checkable);
+    action->setChecked(row.checkable && checked);
+    return action;
+}
+
+int entryOf(const QAction* action) {
+    bool ok = false;
+    const int entry = action->data().toInt(&ok);
+    return ok ? entry : 0;
+}
+
+}  // namespace windowmenu
