@@ -1,9 +1,10 @@
 #pragma once
 // The playback page: a frameless window with the search form, the result list and the download
-// list on the left, four playback windows, the control bar and the time panel, and beside it the
-// map window of the vehicle's track. It never calls
-// the SDK: searches, plays, downloads and window controls go to the controller, and the state of
-// each window lives in its record in the play-window registry. GUI thread only.
+// list on the left, the playback box (four playback windows, the control bar and the time panel)
+// and beside it the map window of the vehicle's track. The page lays these out and wires them:
+// what the form and the result list ask to play goes to the box, downloads to the controller,
+// the track to the map. The window controls are the box's; the page's slots of the same names
+// hand them on. It never calls the SDK. GUI thread only.
 
 #include <QDateTime>
 #include <QFrame>
@@ -13,6 +14,7 @@
 #include <QString>
 
 #include "client/controller/SdkMetaTypes.h"
+#include "client/playback/PlaybackBox.h"
 #include "client/playback/RecordSelection.h"
 
 class QAction;
@@ -22,24 +24,17 @@ class CMapView;
 class CPlayBackBar;
 class CPlaybackLeftPanel;
 class CPlaybackOption;
-class CPlayWndInfo;
 class CSearchResultPanel;
 class CTableView;
 class CTimePanel;
 class CVideoWnd;
 class QToolButton;
-
-namespace playbackpage {
-// The text a playback window shows for a failure code (empty for 0).
-QString failureText(int code);
-// The speed text of a speed level ("x2", "1/4", ...; empty at normal speed).
-QString speedText(int level);
-}  // namespace playbackpage
+class QVBoxLayout;
 
 class CPlayBackPanel : public QFrame {
     Q_OBJECT
 public:
-    static constexpr int kWindows = 4;
+    static constexpr int kWindows = CPlaybackBox::kWindows;
 
     explicit CPlayBackPanel(QWidget* parent = nullptr);
     ~CPlayBackPanel() override;
@@ -53,9 +48,10 @@ public:
     CPlaybackOption* searchForm() const { return m_option; }
     CSearchResultPanel* resultPanel() const { return m_results; }
     CTableView* downloadList() const { return m_downloads; }
-    CVideoWnd* wall() const { return m_wall; }
-    CPlayBackBar* controlBar() const { return m_bar; }
-    CTimePanel* timePanel() const { return m_timePanel; }
+    CPlaybackBox* playbackBox() const { return m_box; }
+    CVideoWnd* wall() const { return m_box->wall(); }
+    CPlayBackBar* controlBar() const { return m_box->controlBar(); }
+    CTimePanel* timePanel() const { return m_box->timePanel(); }
     CMapView* mapView() const { return m_map; }
     QToolButton* showMapButton() const { return m_showMap; }
     const RecordSelection& selection() const { return m_selection; }
@@ -109,11 +105,15 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    CPlayWndInfo* recordOf(void* window) const;
+    void buildTitle(QVBoxLayout* page);
+    void buildBody(QVBoxLayout* page);
+    void buildLeftPages();
+    void buildMap();
+    void connectForm();
+    void connectController();
     // The channel id of a device-model entry (a device node gives its channel 0).
     static QString channelIdOf(const QModelIndex& entry);
-    // The windows in use whose record has a play handle.
-    QList<CPlayWndInfo*> playingRecords() const;
+    static QStringList channelIdsOf(const QList<QModelIndex>& entries);
 
     CLogoTitle* m_title;
     CPlaybackLeftPanel* m_left;
@@ -121,9 +121,7 @@ private:
     CSearchResultPanel* m_results;
     CTableView* m_downloads;
     CDownloadListMenu* m_downloadMenu;
-    CVideoWnd* m_wall;
-    CPlayBackBar* m_bar;
-    CTimePanel* m_timePanel;
+    CPlaybackBox* m_box;
     QToolButton* m_showMap;
     CMapView* m_map;
 

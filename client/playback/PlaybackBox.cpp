@@ -1,0 +1,385 @@
+// The playback box: its windows, the plays it starts, the feeds of its time panel, what it shows
+// of the controller's playback reports.
+
+#include "client/playback/PlaybackBox.h"
+
+#include <QFileInfo>
+#include <QVBoxLayout>
+
+#include "client/controller/Client.h"
+#include "client/controller/windows/PlayWndManager.h"
+#include "client/foundation/InitLanguage.h"
+#include "client/foundation/PictureFile.h"
+#include "client/playback/PlayBackBar.h"
+#include "client/playback/TimePanel.h"
+#include "client/wall/VideoWnd.h"
+
+namespace {
+
+constexpr int kOpenFileError = -212;  // the failure code of a file that cannot be opened
+constexpr int kPlayByFile = 1;        // open kinds of a playback
+constexpr int kPlayByTime = 2;
+constexpr int kPlayTogether = 5;  // a by-file play of one of the windows playing together
+constexpr int kPictureKind = 6;
+
+CPlayWndManager* registry() {
+    return CPlayWndManager::instance();
+}
+
+CClient* client() {
+    return CClient::instance();
+}
+
+QString uiText(const char* key) {
+    return CInitLanguage::instance()->getString(QLatin1String(key));
+}
+
+}  // namespace
+
+namespace playbackpage {
+
+QString failureText(int code) {
+    static const struct {
+        int code;
+        const char* key;
+    } kTexts[] = {{-51, "Tip.Not login"},
+                  {-206, "Tip.Timeout!"},
+                  {-207, "Tip.Login device failed"},
+                  {-208, "Tip.Query failed"},
+                  {-209, "Tip.No VOD"},
+                  {-210, "Tip.No Record"},
+                  {-211, "Tip.SS disconnected"},
+                  {-212, "Tip.Open file error"},
+                  {-213, "Tip.Write file error"},
+                  {-214, "Tip.Abnormal finish"},
+                  {-215, "Tip.SS server port may not mapping"},
+                  {-216, "Tip.VIDEO_Rtsp_Ack_Failed."},
+                  {-217, "Tip.Connect Rtp Error"},
+                  {-218, "Tip.Camera playback or download is under process"},
+                  {-219, "Tip.No device"},
+                  {-220, "Tip.Reach the limit of PU playback"},
+                  {-221, "Tip.Reach system limit."},
+                  {-222, "Tip.Other user is playbacking this camera"},
+                  {-1000, "Tip.Recorde removed"}};
+    if (code == 0) {
+        return QString();
+    }
+    for (const auto& entry : kTexts) {
+        if (entry.code == code) {
+            return uiText(entry.key);
+        }
+    }
+    return CPlaybackBox::tr("%1 code:%2").arg(uiText("Tip.UnKnow_Error")).arg(code);
+}
+
+}  // namespace playbackpage
+
+CPlaybackBox::CPlaybackBox(QWidget* parent) : QFrame(parent) {
+    setObjectName(QStringLiteral("PlaybackBox"));
+    buildWindows();
+    connectWindows();
+    connectController();
+}
+
+CPlaybackBox::~CPlaybackBox() {
+    CPlayWndManager* windows = CPlayWndManager::existing();
+    if (windows) {
+        windows->activePlaybackWindow = nullptr;
+        windows->playbackMultiPlayed = false;
+    }
+}
+
+void CPlaybackBox::buildWindows() {
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    m_wall = new CVideoWnd(this);
+    m_wall->InitWnd(CVideoWnd::kPlaybackWindows, kWindows, true);
+    m_wall->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
+    m_wall->SetShowWndNum(kWindows, 0, false);
+    column->addWidget(m_wall);
+    for (int i = 0; i < kWindows; ++i) {
+        registry()->getPlaybackWndInfo(windowAt(i))->index = i;
+    }
+    m_bar = new CPlayBackBar(this);
+    column->addWidget(m_bar);
+    m_timePanel = new CTimePanel(this);
+    m_timePanel->setObjectName(QStringLiteral("TimeLine"));
+    m_timePanel->setMinimumHeight(130);
+    column->addWidget(m_timePanel);
+}
+
+void CPlaybackBox::connectWindows() {
+    connect(m_bar, qOverload<int>(&CPlayBackBar::commanded), this,
+            qOverload<int>(&CPlaybackBox::onCommanded));
+    connect(m_bar, qOverload<int, int>(&CPlayBackBar::commanded), this,
+            qOverload<int, int>(&CPlaybackBox::onCommanded));
+    connect(m_wall, &CVideoWnd::sig_activeWnd, this, &CPlaybackBox::onActiveWnd);
+    connect(m_wall, &CVideoWnd::sig_OnRightMouseClick, this, &CPlaybackBox::onRightClicked);
+    connect(m_wall, &CVideoWnd::sig_SelectRegion, this, &CPlaybackBox::onLocalRange);
+    connect(m_wall, &CVideoWnd::sig_RectanglePoint, this, &CPlaybackBox::onRectanglePoint);
+    connect(m_wall, &CVideoWnd::activeWnd, m_timePanel, &CTimePanel::setCurrentRow);
+    connect(m_timePanel, &CTimePanel::currentRowChanged, m_wall,
+            qOverload<int, bool>(&CVideoWnd::SetActiveWnd));
+    connect(m_timePanel, &CTimePanel::currentTimeChanged, this, &CPlaybackBox::onSetPlayPos);
+}
+
+void CPlaybackBox::connectController() {
+    qRegisterMetaType<HWND>("HWND");
+    CClient* c = client();
+    connect(c, &CClient::playProcess, this, &CPlaybackBox::onPlayBackProcess);
+    connect(c, &CClient::clearTimes, this, qOverload<int>(&CPlaybackBox::clearTimes));
+    connect(c, &CClient::playPicture, this, &CPlaybackBox::onPlayPicture);
+    connect(c, &CClient::stopPicture, this, &CPlaybackBox::onStopPicture);
+    connect(c, &CClient::playbackPlayed, this, &CPlaybackBox::onPlayPlayed);
+    connect(c, &CClient::playBackFiled, this, &CPlaybackBox::onPlayFailed);
+    connect(c, qOverload<QDateTime, QDateTime, int>(&CClient::recordTimes), this,
+            &CPlaybackBox::updateTimes);
+    connect(c, &CClient::playTimes, this, &CPlaybackBox::onPlayTimes);
+}
+
+CPlayWndInfo* CPlaybackBox::recordOf(void* window) const {
+    if (!window) {
+        return nullptr;
+    }
+    return registry()->playbackWindows().value(static_cast<HWND>(window));
+}
+
+HWND CPlaybackBox::activeWindow() const {
+    return static_cast<HWND>(m_wall->GetActiveWnd());
+}
+
+HWND CPlaybackBox::windowAt(int index) const {
+    return static_cast<HWND>(m_wall->GetWndHandle(index));
+}
+
+QList<CPlayWndInfo*> CPlaybackBox::playingRecords() const {
+    QList<CPlayWndInfo*> records;
+    const int count = qMin(m_wall->GetWndCount(), kWindows);
+    for (int i = 0; i < count; ++i) {
+        CPlayWndInfo* info = recordOf(windowAt(i));
+        if (info && info->playHandle != 0) {
+            records << info;
+        }
+    }
+    return records;
+}
+
+// ---- Playing ----
+
+void CPlaybackBox::playRangesInEach(const QStringList& channelIds, const QList<Range>& ranges,
+                                    int source) {
+    onCloseAll();
+    int n = 0;
+    for (const QString& id : channelIds) {
+        if (id.isEmpty() || n >= kWindows) {
+            continue;
+        }
+        HWND window = windowAt(n);
+        m_wall->ShowWndMessage(window, QString());
+        // Every channel plays the ticked ranges as recordings.
+        client()->playbackByFile(window, id, ranges, kPlayTogether, source, 0);
+        ++n;
+    }
+    if (n > 0) {
+        registry()->playbackMultiPlayed = true;
+    }
+}
+
+void CPlaybackBox::playRangesInActive(const QString& channelId, const QList<Range>& ranges,
+                                      int source, int recordType) {
+    HWND window = activeWindow();
+    m_wall->ShowWndMessage(window, QString());
+    if (registry()->playbackMultiPlayed) {
+        onCloseAll();
+        registry()->playbackMultiPlayed = false;
+    }
+    CPlayWndInfo* info = registry()->getPlaybackWndInfo(window);
+    if (info) {
+        info->index = m_wall->GetWndIndex(window);
+        if (info->state != 0) {
+            onClosePlay(window);
+        }
+    }
+    client()->playbackByFile(window, channelId, ranges, kPlayByFile, source, recordType);
+    m_wall->ActiveNext(true);
+}
+
+void CPlaybackBox::playTimeInEach(const QStringList& channelIds, const QDateTime& begin,
+                                  const QDateTime& end, int source, int recordType) {
+    onCloseAll();
+    int n = 0;
+    for (const QString& id : channelIds) {
+        if (n >= kWindows) {
+            break;
+        }
+        HWND window = windowAt(n);
+        m_wall->ShowWndMessage(window, QString());
+        if (id.isEmpty()) {
+            return;
+        }
+        client()->playbackByTime(window, id, kPlayByTime, source, recordType, begin, end);
+        client()->emitPlayTimes(n);
+        ++n;
+    }
+    if (n > 0) {
+        registry()->playbackMultiPlayed = true;
+    }
+}
+
+void CPlaybackBox::playTimeInActive(const QString& channelId, const QDateTime& begin,
+                                    const QDateTime& end, int source, int recordType) {
+    HWND window = activeWindow();
+    m_wall->ShowWndMessage(window, QString());
+    CPlayWndInfo* info = recordOf(window);
+    if (info && info->state != 0) {
+        onClosePlay(window);
+    }
+    if (channelId.isEmpty()) {
+        return;
+    }
+    client()->playbackByTime(window, channelId, kPlayByTime, source, recordType, begin, end);
+    client()->emitPlayTimes(info ? info->index : m_wall->GetWndIndex(window));
+    m_wall->ActiveNext(true);
+}
+
+// ---- Closing ----
+
+void CPlaybackBox::onClosePlay(HWND window) {
+    if (!window) {
+        window = activeWindow();
+    }
+    client()->closePlayback(window, false);
+}
+
+void CPlaybackBox::onClosePlay() {
+    onClosePlay(nullptr);
+}
+
+void CPlaybackBox::onCloseAll() {
+    for (int i = 0; i < kWindows; ++i) {
+        onClosePlay(windowAt(i));
+    }
+}
+
+void CPlaybackBox::closeActiveOrAll() {
+    if (registry()->playbackMultiPlayed) {
+        onCloseAll();
+        registry()->playbackMultiPlayed = false;
+    } else {
+        onClosePlay();
+    }
+}
+
+void CPlaybackBox::closeAllPlayback() {
+    const int count = qMin(m_wall->GetWndCount(), kWindows);
+    for (int i = 0; i < count; ++i) {
+        CPlayWndInfo* info = recordOf(windowAt(i));
+        if (info && info->playing != 0) {
+            client()->closePlayback(info->window, false);
+        }
+    }
+    client()->closePlaybackSound(registry()->playbackSoundWindow);
+}
+
+// ---- Time panel feeds ----
+
+void CPlaybackBox::onSetPlayPos(int index, QDateTime time) {
+    if (registry()->playbackMultiPlayed) {
+        const int count = qMin(m_wall->GetWndCount(), kWindows);
+        for (int i = 0; i < count; ++i) {
+            client()->setPlaybackPos(windowAt(i), time);
+        }
+    } else if (index >= 0 && index < kWindows) {
+        client()->setPlaybackPos(windowAt(index), time);
+    }
+}
+
+void CPlaybackBox::updateTimes(QDateTime begin, QDateTime end, int index) {
+    m_timePanel->addTime(index, begin, end);
+}
+
+void CPlaybackBox::clearTimes(int index) {
+    m_timePanel->clear(index);
+}
+
+void CPlaybackBox::clearTimes() {
+    clearTimes(-1);
+}
+
+void CPlaybackBox::onPlayTimes(QDateTime begin, QDateTime end, int index) {
+    m_timePanel->addHighlight(index, begin, end);
+}
+
+void CPlaybackBox::onPlayBackProcess(int index, QDateTime time) {
+    m_timePanel->setCurrentTime(index, time);
+}
+
+// ---- Playback reports ----
+
+void CPlaybackBox::onPlayPlayed(HWND) {
+    CPlayWndInfo* info = recordOf(activeWindow());
+    if (info && info->playHandle != 0) {
+        m_bar->setControlsEnabled(true);
+        m_bar->setVoiceState(info->sound != 0, info->speed);
+    } else {
+        m_bar->setControlsEnabled(false);
+    }
+}
+
+void CPlaybackBox::onPlayFailed(HWND window, int code) {
+    if (!window) {
+        window = activeWindow();
+    }
+    if (code == 0) {
+        return;
+    }
+    m_wall->ShowWndMessage(window, playbackpage::failureText(code));
+}
+
+void CPlaybackBox::onPlayBackClosed(HWND window) {
+    const int index = m_wall->GetWndIndex(window);
+    if (index >= 0) {
+        m_timePanel->setRowText(index, QString());
+    }
+    m_wall->ShowWndMessage(window, QString());
+    if (window && window == registry()->activePlaybackWindow) {
+        m_bar->setSpeedTip(QString());
+        m_bar->setControlsEnabled(false);
+    }
+}
+
+// ---- Pictures ----
+
+void CPlaybackBox::onPlayPicture(HWND window) {
+    CPlayWndInfo* rec = recordOf(window);
+    if (!rec) {
+        return;
+    }
+    // Only a fetched file that reads as a picture is shown; anything else is the window's
+    // failure to open the file, never an earlier picture.
+    const QString file = pictureRecordFile();
+    if (file.isEmpty() || !QFileInfo::exists(file) || m_wall->PlayPicture(window, file) < 0) {
+        // A window that showed an earlier picture no longer does: reset its record and row too.
+        onStopPicture(window);
+        m_wall->ShowWndMessage(window, playbackpage::failureText(kOpenFileError));
+        return;
+    }
+    m_wall->ShowWndMessage(window, QString());
+    rec->playing = 2;
+    rec->state = 1;
+    rec->pbs.kind = kPictureKind;
+    rec->pbs.state = 1;
+}
+
+void CPlaybackBox::onStopPicture(HWND window) {
+    CPlayWndInfo* rec = recordOf(window);
+    if (!rec) {
+        return;
+    }
+    m_wall->StopPicture(window);
+    rec->playing = 0;
+    rec->state = 0;
+    rec->pbs.kind = 0;
+    rec->pbs.state = 0;
+    client()->emitClearTimes(rec->index);
+}
