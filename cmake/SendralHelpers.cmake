@@ -10,6 +10,12 @@ function(sendral_add_test)
   if(NOT T_TIMEOUT)
     set(T_TIMEOUT 120)
   endif()
+  # The limit only ends a hung test. Sanitized code runs several times slower, and the sanitized
+  # suite runs on a machine as loaded as the normal one: there its end-to-end cases take close to
+  # two minutes, so their limit grows with them.
+  if(SENDRAL_SANITIZE OR SENDRAL_TSAN)
+    math(EXPR T_TIMEOUT "${T_TIMEOUT} * 5")
+  endif()
   # Tests find the source tree through SENDRAL_TEST_SOURCE_DIR; Qt tests run offscreen and read
   # the resources of the source tree (installed programs never do).
   target_compile_definitions(${T_NAME} PRIVATE SENDRAL_TEST_SOURCE_DIR="${CMAKE_SOURCE_DIR}")
