@@ -5,7 +5,6 @@
 #include <QCoreApplication>
 #include <QDebug>
 #include <QFile>
-#include <QTime>
 #include <QTimerEvent>
 
 #include <algorithm>
@@ -111,8 +110,21 @@ CClient::CClient(QObject* parent) : QObject(parent) {
     });
     connect(m_private, &CClientPrivate::captureFinished, this, &CClient::onOpenPicture);
     m_cruiseConfig = std::make_unique<XMLCruiseConfigParser>();
-    initRecordSearch();
-    initDownloadQueue();
+    m_search = new CRecordSearch(m_settings, this);
+    connect(m_search, &CRecordSearch::recordTimes, this,
+            QOverload<QDateTime, QDateTime, int>::of(&CClient::recordTimes));
+    connect(m_search, &CRecordSearch::playTimes, this, &CClient::playTimes);
+    m_download = new CDownloadQueue(
+        m_settings,
+        [this](const DownloadItem& item, const QString& file) {
+            return startDownloadByTime(toGb18030(item.channelId).constData(),
+                                       QFile::encodeName(file).constData(), item.source,
+                                       item.recordType, item.begin, item.end,
+                                       toGb18030(item.text).constData());
+        },
+        [this](const QString& channelId) { stopPlayback(channelId, false, 1); }, this);
+    connect(m_download, &CDownloadQueue::pictureFailed, this, &CClient::playBackFiled);
+    connect(m_download, &CDownloadQueue::pictureReady, this, &CClient::playPicture);
     m_playbackRecordCheck.setInterval(kRecordCheckMs);
     connect(&m_playbackRecordCheck, &QTimer::timeout, this, &CClient::onCheckPlaybackRecord);
     m_liveRecordCheck.setInterval(kRecordCheckMs);
@@ -173,7 +185,7 @@ void CClient::clearUp() {
     }
     CPlayWndManager::release();
     takeTreeRows();
-    resetRecordQuery();
+    m_search->reset();
     delete m_deviceManager;
     m_deviceManager = nullptr;
     delete m_settings.emailPro;
@@ -264,14 +276,4 @@ bool CClient::isSingleChannelDevice(const QString& deviceId) const {
 
 int CClient::getDeviceStatus(const QString& deviceId) const {
     return P_Client_GetDeviceStatus(toGb18030(deviceId).constData());
-}
-
-void writeClientLog(const QString& text) {
-    QFile file(CInitLanguage::instance()->appPath() + QStringLiteral("/ClientLog.txt"));
-    if (!file.open(QIODevice::ReadWrite | QIODevice::Append)) {
-        return;
-    }
-    file.write((QTime::currentTime().toString(QStringLiteral("hh_mm_ss : ")) + text +
-                QStringLiteral("\r\n"))
-                   .toLocal8Bit());
 }

@@ -27,9 +27,9 @@ class CClientPrivate;
 class CDeviceManager;
 class CDevice;
 class CPlayWndInfo;
-struct RecordSearchState;
+class CRecordSearch;
+class CDownloadQueue;
 struct DownloadItem;
-struct DownloadQueueState;
 class CYQOrganization;
 class XMLCruiseConfigParser;
 class QAction;
@@ -143,25 +143,17 @@ public:
     static int recordTypeIndex(int code);
     QString formatSdkTime(const P_Client_TIME& time) const;
 
-    // ---- Record search by file, page by page (ClientRecordSearch.cpp) ----
-    // Lists the first page of the first channel's records (the others are only checked);
-    // the number listed minus one, -1 on failure or when none.
+    // ---- Record search by file, page by page: forwards to CRecordSearch (RecordSearch.h) ----
+    CRecordSearch* recordSearch() const { return m_search; }
     int queryRecordByFile(QList<QModelIndex> channels, QDateTime begin, QDateTime end, int source,
                           int recordType);
-    // The page after / before the one shown: the number listed; -1 / 0 without one, or the
-    // query's negative code.
     int queryNextPage();
     int queryPrevPage();
-    // 0 when the span of the channel can be searched, else -1 (with its text shown).
     int checkRecordByTime(QModelIndex channel, QDateTime begin, QDateTime end, int source,
                           int recordType);
-    // Emits recordTimes for every record of the span; their number minus one, or the code of
-    // the first failing query.
     int loadRecordTimes(QString channelId, QDateTime begin, QDateTime end, int source,
                         int recordType, int windowIndex);
     void emitRecordTimes(int windowIndex);
-    // Emits playTimes for every record range the last record query read (the page listed, or
-    // the ranges loaded for a time axis), in the order read.
     void emitPlayTimes(int windowIndex);
     void resetRecordQuery();
     void showQueryError(int code, QString channelName);
@@ -200,17 +192,14 @@ public:
     void setWorkerInterval(int ms) { m_workerIntervalMs = ms; }
     void setPlaybackRecordCheckInterval(int ms) { m_playbackRecordCheck.setInterval(ms); }
 
-    // ---- Download queue (ClientDownload.cpp) ----
-    // Queues the span: a list download (window null) with a table row, or a picture fetched
-    // for the window. Picture records widen the range by 2 s on each side, in place.
+    // ---- Download queue: forwards to CDownloadQueue (DownloadQueue.h) ----
+    CDownloadQueue* downloadQueue() const { return m_download; }
     void downloadRecord(QString channelId, QPair<QDateTime, QDateTime>* range, int source,
                         int recordType, HWND window, QString text);
-    // The play id, or the SDK's negative code.
+    // The SDK's download of the span into the file: the play id, or the SDK's negative code.
     int startDownloadByTime(const char* channelId, const char* file, int source, int recordType,
                             P_Client_TIME begin, P_Client_TIME end, const char* text);
-    // Starts the first waiting item unless a download runs (the 500 ms worker).
     void runDownloadQueue();
-    // The page's delete of a table row (its row minus rowOffset); false when there is no item.
     bool removeDownloadItem(QModelIndex index, int rowOffset);
     bool removeDownloadRecord(DownloadItem* item);
     bool deleteDownloadItem(DownloadItem* item);
@@ -288,7 +277,7 @@ public:
     // The playback state lock and the download-list lock (both recursive). Wherever both are
     // held, the state lock is taken first.
     QRecursiveMutex* playbackStateLock() { return &m_stateLock; }
-    QRecursiveMutex* downloadListLock() { return &m_downloadListLock; }
+    QRecursiveMutex* downloadListLock();
 
 signals:
     void savePreview(bool);
@@ -388,24 +377,11 @@ private:
     // The records of a play handle that its playback progress is about: the registry's state
     // record and the download queue's current item. Under both locks.
     PlaybackProgressSubject playbackProgressSubject(int handle) const;
-    // Record search: the model's header, a tree id as searched (a single-node device gives its
-    // channel 0), and the listing of one page from an open query (which it closes).
-    void initRecordSearch();
-    QString searchChannelId(const QString& id) const;
-    int listRecordPage(int handle);
     // Playback: stops a playback on the channel before another starts (false when a download
-    // or something unknown holds it), a started playback in the window's record, a playback
-    // recording's next file, the queue's end of a download and an item's local file.
+    // or something unknown holds it), and a started playback in the window's record.
     bool freeChannelForPlayback(const QString& channelId, bool refuseDownloadLoudly);
     void attachPlayback(CPlayWndInfo* info, const QString& channelId, int playId, int source,
                         int recordType);
-    void initDownloadQueue();
-    void endDownload(int playId, int code);
-    // A list item ends as failed: its partial file goes, its cell shows -1 with the reason.
-    void failDownload(DownloadItem& item, int code, const QString& reason);
-    // A finished list item's file takes its name (a free one beside it when that is taken).
-    void keepDownloadedFile(DownloadItem& item);
-    QString downloadFile(const DownloadItem& item) const;
 
     friend class CClientPrivate;
 
@@ -473,15 +449,11 @@ private:
     int m_timerId = 0;
     CGpsTracks* m_gps = nullptr;  // owned (a child)
     QRecursiveMutex m_stateLock;
-    QRecursiveMutex m_downloadListLock;
-    std::unique_ptr<RecordSearchState> m_search;
-    std::unique_ptr<DownloadQueueState> m_download;
+    CRecordSearch* m_search = nullptr;     // owned (a child)
+    CDownloadQueue* m_download = nullptr;  // owned (a child)
     QTimer m_playbackRecordCheck;
     int m_workerIntervalMs = 500;
     CClientPrivate* m_private = nullptr;  // owned
 
     static CClient* m_instance;
 };
-
-// Appends one timed trace line to "ClientLog.txt" in the application folder.
-void writeClientLog(const QString& text);

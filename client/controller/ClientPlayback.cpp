@@ -155,7 +155,7 @@ void CClient::playbackByTime(HWND window, QString channelId, int mode, int sourc
     QMutexLocker lock(&m_stateLock);
     // The page marks the window's row with the queried ranges (emitPlayTimes) after this call:
     // they are there only for a playback that started, never a previous search's.
-    m_search->queriedRanges.clear();
+    m_search->clearQueriedRanges();
     CPlayWndInfo* info = CPlayWndManager::instance()->getPlaybackWndInfo(window);
     if (!info || !info->window || channelId.isEmpty()) {
         return;
@@ -177,7 +177,7 @@ void CClient::playbackByTime(HWND window, QString channelId, int mode, int sourc
     const int result = startPlaybackByTime(window, toGb18030(channelId).constData(), source,
                                            recordType, toSdkTime(begin), toSdkTime(end));
     if (result < 1) {
-        m_search->queriedRanges.clear();
+        m_search->clearQueriedRanges();
         emit playBackClosed(channelId, window);
         emit playBackFiled(window, result);
         return;
@@ -194,7 +194,7 @@ void CClient::onPlayBackFiled(int handle, int code) {
     CPlayWndManager* registry = CPlayWndManager::instance();
     CPlayWndInfo* info = registry->playbackHandleInfo(handle);
     if (!info) {
-        endDownload(handle, code);
+        m_download->endDownload(handle, code);
         return;
     }
     if (info->restartPending) {
@@ -258,7 +258,7 @@ void CClient::stopPlayback(QString channelId, bool keepTimes, int downloadFlag) 
         return;
     }
     if (P_Client_StopDownloadByTime(playId, downloadFlag) >= 0) {
-        m_download->downloading = false;
+        m_download->downloadStopped();
         registry->removePlaybackMap(playId);
     }
 }

@@ -1,8 +1,9 @@
-// The start of a by-time playback, and its restart at a new position once the SDK has closed
-// the old one. GUI thread.
+// The SDK's starts of a by-time playback and of a download, and the playback's restart at a new
+// position once the SDK has closed the old one. GUI thread.
 #include <cstring>
 
 #include "client/controller/Client.h"
+#include "client/controller/ClientLog.h"
 #include "client/controller/ClientPrivate.h"
 #include "client/controller/windows/PlayWndManager.h"
 #include "client/foundation/InitLanguage.h"
@@ -39,6 +40,24 @@ int CClient::startPlaybackByTime(HWND window, const char* channelId, int source,
     request.user = m_private;
     request.flag = 1;
     return P_Client_PlaybackByTime(&request, &CClientPrivate::playbackCallBack, m_private);
+}
+
+int CClient::startDownloadByTime(const char* channelId, const char* file, int source,
+                                 int recordType, P_Client_TIME begin, P_Client_TIME end,
+                                 const char* text) {
+    P_Client_DownloadTimeParam request{};
+    if (channelId) {
+        std::strncpy(request.channelId, channelId, sizeof request.channelId - 1);
+    }
+    request.source = source;
+    request.direct = m_settings.visitor ? 1 : 0;
+    request.start = begin;
+    request.end = end;
+    request.recordType = recordType;
+    request.callback = &CClientPrivate::playbackCallBack;
+    request.processorWord = 0;
+    request.user = m_private;
+    return P_Client_DownLoadByTime(&request, file, text);
 }
 
 void CClient::restartClosedPlayback(int handle) {

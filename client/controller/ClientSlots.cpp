@@ -14,12 +14,10 @@ PlaybackProgressSubject CClient::playbackProgressSubject(int handle) const {
     if (registry->playbackState(handle)) {
         subject.record = registry->playbackWindow(handle) ? Record::Playback : Record::Download;
     }
-    if (m_download && m_download->currentNumber != -1) {
-        if (const DownloadItem* item = m_download->items.value(m_download->currentNumber)) {
-            subject.hasCurrentItem = true;
-            subject.windowItem = item->forWindow;
-            subject.row = item->rowIndex.isValid() ? item->rowIndex.row() : -1;
-        }
+    if (const DownloadItem* item = m_download ? m_download->currentItem() : nullptr) {
+        subject.hasCurrentItem = true;
+        subject.windowItem = item->forWindow;
+        subject.row = item->rowIndex.isValid() ? item->rowIndex.row() : -1;
     }
     return subject;
 }

@@ -1,14 +1,21 @@
 #pragma once
-// The controller's download queue: its requests, its table and the one running download.
+// CDownloadQueue: the controller's download queue, its requests, its table and the one running
+// download.
 
 #include <QDateTime>
 #include <QMap>
+#include <QObject>
+#include <QPair>
 #include <QPersistentModelIndex>
 #include <QRecursiveMutex>
 #include <QStandardItemModel>
 #include <QString>
 
+#include <functional>
+
 #include "client/controller/SdkMetaTypes.h"
+
+struct LocalSettings;
 
 // One request of the download queue: a span of a channel to a local file, or a picture record
 // fetched for a playback window. Owned by the queue's item map.
@@ -32,9 +39,8 @@ struct DownloadItem {
     QString partialFile;
 };
 
-// The controller's download queue: items in number order, the table the playback page shows,
-// and the one download that runs. GUI thread, under the controller's download-list lock (taken
-// after its state lock wherever both are held).
+// The state of the download queue: items in number order, the table the playback page shows,
+// and the one download that runs.
 struct DownloadQueueState {
     QMap<int, DownloadItem*> items;  // owned
     int counter = 0;
@@ -71,3 +77,64 @@ int progressCell(int percent);
 QString partialFileOf(const QString& file);
 
 }  // namespace downloadqueue
+
+// The download queue of the playback page: record spans downloaded to local files and picture
+// records fetched for playback windows, one at a time, with their progress in a table. Owned by
+// CClient, which forwards its download methods here and hands it the SDK's start and the stop
+// of a channel's download. GUI thread, under its list lock (taken after the controller's
+// playback state lock wherever both are held).
+class CDownloadQueue : public QObject {
+    Q_OBJECT
+
+public:
+    // Starts the SDK's download of the item into the file: the play id, or the SDK's negative
+    // code.
+    using StartDownload = std::function<int(const DownloadItem& item, const QString& file)>;
+    // Stops what runs on the channel (a download whose row the operator deleted).
+    using StopChannel = std::function<void(const QString& channelId)>;
+
+    CDownloadQueue(const LocalSettings& settings, StartDownload start, StopChannel stop,
+                   QObject* parent = nullptr);
+
+    // Queues the span: a list download (window null) with a table row, or a picture fetched
+    // for the window. Picture records widen the range by 2 s on each side, in place.
+    void downloadRecord(const QString& channelId, QPair<QDateTime, QDateTime>* range, int source,
+                        int recordType, HWND window, const QString& text);
+    // Starts the first waiting item unless a download runs (the controller's 500 ms worker).
+    void runDownloadQueue();
+    // The SDK has ended the download of that play id (code < 0: it failed). Nothing when no
+    // item downloads under it.
+    void endDownload(int playId, int code);
+    // The running download was stopped: the next waiting item may start.
+    void downloadStopped();
+    // The page's delete of a table row (its row minus rowOffset); false when there is no item.
+    bool removeDownloadItem(const QModelIndex& index, int rowOffset);
+    bool removeDownloadRecord(DownloadItem* item);
+    bool deleteDownloadItem(DownloadItem* item);
+    // The item that downloads or downloaded last, or null.
+    const DownloadItem* currentItem() const;
+    // The progress cell follows the current item's row / shows the reported percentage.
+    void onDownLoadChanged();
+    void onSetProces(int row, int percent);
+    QStandardItemModel* model() { return &m_state.model; }
+    QRecursiveMutex* lock() { return &m_lock; }
+
+signals:
+    // A picture fetched for the window has failed (the code) / is ready in the picture record
+    // file.
+    void pictureFailed(HWND window, int code);
+    void pictureReady(HWND window);
+
+private:
+    // A list item ends as failed: its partial file goes, its cell shows -1 with the reason.
+    void failDownload(DownloadItem& item, int code, const QString& reason);
+    // A finished list item's file takes its name (a free one beside it when that is taken).
+    void keepDownloadedFile(DownloadItem& item);
+    QString downloadFile(const DownloadItem& item) const;
+
+    const LocalSettings& m_settings;
+    StartDownload m_start;
+    StopChannel m_stop;
+    QRecursiveMutex m_lock;
+    DownloadQueueState m_state;
+};

@@ -1,7 +1,10 @@
 #pragma once
-// The controller's paged record search by file and the model of its results.
+// CRecordSearch: the controller's paged record search by file and the model of its results.
 
 #include <QDateTime>
+#include <QList>
+#include <QModelIndex>
+#include <QObject>
 #include <QStack>
 #include <QStandardItemModel>
 #include <QString>
@@ -11,7 +14,9 @@
 
 #include "client/controller/SdkMetaTypes.h"
 
-// The controller's record search by file: the entries of the page shown, the result model the
+struct LocalSettings;
+
+// The state of the record search by file: the entries of the page shown, the result model the
 // playback page shows, and where the pages before and after it begin. GUI thread.
 struct RecordSearchState {
     std::vector<P_Client_RecordFileInfo> page;  // entries of the page shown, in SDK order
@@ -61,6 +66,59 @@ QString sizeText(int sizeKb);
 QByteArray fileText(const P_Client_RecordFileInfo& entry);
 
 }  // namespace recordsearch
+
+// The record search of the playback page: a channel's records listed page by page into the
+// result model, the check of a span before its download, the record ranges of a time axis, and
+// the texts of a failed search. Owned by CClient, which forwards its record-search methods here.
+// GUI thread.
+class CRecordSearch : public QObject {
+    Q_OBJECT
+
+public:
+    // The settings say whether queries go as a visitor (direct to the device).
+    explicit CRecordSearch(const LocalSettings& settings, QObject* parent = nullptr);
+
+    // Lists the first page of the first channel's records (the others are only checked);
+    // the number listed minus one, -1 on failure or when none.
+    int queryRecordByFile(const QList<QModelIndex>& channels, const QDateTime& begin,
+                          const QDateTime& end, int source, int recordType);
+    // The page after / before the one shown: the number listed; -1 / 0 without one, or the
+    // query's negative code.
+    int queryNextPage();
+    int queryPrevPage();
+    // 0 when the span of the channel can be searched, else -1 (with its text shown).
+    int checkRecordByTime(const QModelIndex& channel, const QDateTime& begin, const QDateTime& end,
+                          int source, int recordType);
+    // Emits recordTimes for every record of the span; their number minus one, or the code of
+    // the first failing query.
+    int loadRecordTimes(const QString& channelId, const QDateTime& begin, const QDateTime& end,
+                        int source, int recordType, int windowIndex);
+    void emitRecordTimes(int windowIndex);
+    // Emits playTimes for every record range the last record query read (the page listed, or
+    // the ranges loaded for a time axis), in the order read.
+    void emitPlayTimes(int windowIndex);
+    // Empties the page, the ranges read and the result model (the paging stays).
+    void reset();
+    // Forgets the ranges the last query read (a playback that did not start shows none).
+    void clearQueriedRanges();
+    void showQueryError(int code, const QString& channelName);
+    bool addRecordRow(const QString& channelId, const P_Client_RecordFileInfo* entry, int row);
+    QStandardItemModel* model() { return &m_state.model; }
+
+signals:
+    // A record range of the window with that index, for its time axis.
+    void recordTimes(QDateTime begin, QDateTime end, int windowIndex);
+    void playTimes(QDateTime begin, QDateTime end, int windowIndex);
+
+private:
+    // A tree id as searched: a single-node device gives its channel 0.
+    QString searchChannelId(const QString& id) const;
+    // Lists one page from an open query, which it closes; the number listed.
+    int listRecordPage(int handle);
+
+    const LocalSettings& m_settings;
+    RecordSearchState m_state;
+};
 
 // Local calendar times of the SDK and back.
 inline P_Client_TIME toSdkTime(const QDateTime& time) {

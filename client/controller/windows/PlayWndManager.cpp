@@ -8,6 +8,7 @@
 #include <QWindow>
 
 #include "client/controller/Client.h"
+#include "client/controller/ClientLog.h"
 #include "client/controller/devices/DeviceManager.h"
 #include "client/controller/windows/WallAccess.h"
 #include "client/foundation/ItemRoles.h"

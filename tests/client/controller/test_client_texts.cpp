@@ -6,6 +6,7 @@
 #include <thread>
 
 #include "client/controller/Client.h"
+#include "client/controller/ClientLog.h"
 #include "client/controller/ClientPrivate.h"
 #include "client/controller/PlaybackProgress.h"
 #include "client/controller/devices/DeviceManager.h"

@@ -1,10 +1,11 @@
 // The record search of the playback page: a channel's records listed page by page, the check
 // of a span before its download, the record ranges of the time axis, and the texts of a failed
 // search. GUI thread.
+#include "client/controller/RecordSearch.h"
+
 #include <cstring>
 
-#include "client/controller/Client.h"
-#include "client/controller/RecordSearch.h"
+#include "client/controller/LocalSettings.h"
 #include "client/controller/devices/DeviceManager.h"
 #include "client/foundation/ErrorMessager.h"
 #include "client/foundation/InitLanguage.h"
@@ -81,18 +82,33 @@ int sendQuery(const QString& channelId, int source, int recordType, const QDateT
 
 }  // namespace
 
-QString CClient::searchChannelId(const QString& id) const {
-    return isSingleChannelDevice(id) ? getChannelId(id, 0) : id;
+CRecordSearch::CRecordSearch(const LocalSettings& settings, QObject* parent)
+    : QObject(parent), m_settings(settings) {
+    m_state.model.setHorizontalHeaderLabels(
+        {uiText("Playback.NO."), uiText("time"), uiText("length(MB)")});
+    if (QStandardItem* header = m_state.model.horizontalHeaderItem(0)) {
+        header->setCheckable(true);
+        header->setCheckState(Qt::Unchecked);
+    }
 }
 
-void CClient::resetRecordQuery() {
-    m_search->page.clear();
-    m_search->queriedRanges.clear();
-    m_search->model.removeRows(0, m_search->model.rowCount());
+QString CRecordSearch::searchChannelId(const QString& id) const {
+    const CDevice* device = findDevice(id);
+    return device && device->singleNode ? getChannelId(id, 0) : id;
 }
 
-int CClient::listRecordPage(int handle) {
-    RecordSearchState& s = *m_search;
+void CRecordSearch::reset() {
+    m_state.page.clear();
+    m_state.queriedRanges.clear();
+    m_state.model.removeRows(0, m_state.model.rowCount());
+}
+
+void CRecordSearch::clearQueriedRanges() {
+    m_state.queriedRanges.clear();
+}
+
+int CRecordSearch::listRecordPage(int handle) {
+    RecordSearchState& s = m_state;
     P_Client_RecordFileInfo entry{};
     int count = 0;
     QDateTime lastEnd;
@@ -108,7 +124,8 @@ int CClient::listRecordPage(int handle) {
     return count;
 }
 
-bool CClient::addRecordRow(QString channelId, P_Client_RecordFileInfo* entry, int row) {
+bool CRecordSearch::addRecordRow(const QString& channelId, const P_Client_RecordFileInfo* entry,
+                                 int row) {
     if (channelId.isEmpty() || !entry) {
         return false;
     }
@@ -127,15 +144,15 @@ bool CClient::addRecordRow(QString channelId, P_Client_RecordFileInfo* entry, in
     }
     const QString span = QStringLiteral("%1-%2").arg(begin.toString(QStringLiteral("hh:mm:ss")),
                                                      end.toString(QStringLiteral("hh:mm:ss")));
-    m_search->model.appendRow(
+    m_state.model.appendRow(
         {number, centred(span), centred(recordsearch::sizeText(entry->sizeKb))});
     return true;
 }
 
-int CClient::queryRecordByFile(QList<QModelIndex> channels, QDateTime begin, QDateTime end,
-                               int source, int recordType) {
-    RecordSearchState& s = *m_search;
-    resetRecordQuery();
+int CRecordSearch::queryRecordByFile(const QList<QModelIndex>& channels, const QDateTime& begin,
+                                     const QDateTime& end, int source, int recordType) {
+    RecordSearchState& s = m_state;
+    reset();
     s.clearPaging();
     int listed = 0;
     for (int i = 0; i < channels.size(); ++i) {
@@ -155,7 +172,7 @@ int CClient::queryRecordByFile(QList<QModelIndex> channels, QDateTime begin, QDa
         const int handle = sendQuery(id, source, recordType, begin, end, m_settings.visitor);
         if (handle < 0) {
             showQueryError(handle, getDeviceChannelName(id));
-            resetRecordQuery();
+            reset();
             return -1;
         }
         if (i > 0) {
@@ -176,12 +193,12 @@ int CClient::queryRecordByFile(QList<QModelIndex> channels, QDateTime begin, QDa
     return listed - 1;
 }
 
-int CClient::queryNextPage() {
-    RecordSearchState& s = *m_search;
+int CRecordSearch::queryNextPage() {
+    RecordSearchState& s = m_state;
     if (s.channelId.isEmpty() || s.nextBegin.isNull()) {
         return -1;
     }
-    resetRecordQuery();
+    reset();
     s.previousBegins.push(s.pageBegin);
     s.pageBegin = s.nextBegin;
     const int handle = sendQuery(s.channelId, s.source, s.recordType, s.pageBegin, s.searchEnd,
@@ -192,8 +209,8 @@ int CClient::queryNextPage() {
     return listRecordPage(handle);
 }
 
-int CClient::queryPrevPage() {
-    RecordSearchState& s = *m_search;
+int CRecordSearch::queryPrevPage() {
+    RecordSearchState& s = m_state;
     if (s.channelId.isEmpty() || s.previousBegins.isEmpty()) {
         return 0;
     }
@@ -202,7 +219,7 @@ int CClient::queryPrevPage() {
         return 0;
     }
     s.pageBegin = begin;
-    resetRecordQuery();
+    reset();
     const int handle = sendQuery(s.channelId, s.source, s.recordType, s.pageBegin, s.searchEnd,
                                  m_settings.visitor);
     if (handle < 0) {
@@ -211,11 +228,11 @@ int CClient::queryPrevPage() {
     return listRecordPage(handle);
 }
 
-int CClient::checkRecordByTime(QModelIndex channel, QDateTime begin, QDateTime end, int source,
-                               int recordType) {
+int CRecordSearch::checkRecordByTime(const QModelIndex& channel, const QDateTime& begin,
+                                     const QDateTime& end, int source, int recordType) {
     // The table is emptied: the search shown before has no pages left.
-    resetRecordQuery();
-    m_search->clearPaging();
+    reset();
+    m_state.clearPaging();
     if (!channel.isValid()) {
         showModelError();
         return -1;
@@ -225,21 +242,22 @@ int CClient::checkRecordByTime(QModelIndex channel, QDateTime begin, QDateTime e
     if (id.isEmpty()) {
         return -1;
     }
-    m_search->channelId = id;
+    m_state.channelId = id;
     const int handle = sendQuery(id, source, recordType, begin, end, m_settings.visitor);
     if (handle < 0) {
         showQueryError(handle, getDeviceChannelName(id));
-        resetRecordQuery();
+        reset();
         return -1;
     }
     P_Client_CloseQueryRecord(handle);
     return 0;
 }
 
-int CClient::loadRecordTimes(QString channelId, QDateTime begin, QDateTime end, int source,
-                             int recordType, int windowIndex) {
-    resetRecordQuery();
-    m_search->clearPaging();
+int CRecordSearch::loadRecordTimes(const QString& channelId, const QDateTime& begin,
+                                   const QDateTime& end, int source, int recordType,
+                                   int windowIndex) {
+    reset();
+    m_state.clearPaging();
     const QString id = channelId.isEmpty() ? QString() : searchChannelId(channelId);
     if (id.isEmpty()) {
         return -1;
@@ -257,7 +275,7 @@ int CClient::loadRecordTimes(QString channelId, QDateTime begin, QDateTime end, 
         while (P_Client_GetNextRecord(handle, &entry) > 0) {
             lastEnd = fromSdkTime(entry.end);
             const QDateTime entryBegin = fromSdkTime(entry.start);
-            m_search->queriedRanges.append({entryBegin, lastEnd});
+            m_state.queriedRanges.append({entryBegin, lastEnd});
             emit recordTimes(entryBegin, lastEnd, windowIndex);
             ++found;
         }
@@ -273,21 +291,21 @@ int CClient::loadRecordTimes(QString channelId, QDateTime begin, QDateTime end, 
     return total - 1;
 }
 
-void CClient::emitRecordTimes(int windowIndex) {
-    for (const P_Client_RecordFileInfo& entry : m_search->page) {
+void CRecordSearch::emitRecordTimes(int windowIndex) {
+    for (const P_Client_RecordFileInfo& entry : m_state.page) {
         emit recordTimes(fromSdkTime(entry.start), fromSdkTime(entry.end), windowIndex);
     }
 }
 
-void CClient::emitPlayTimes(int windowIndex) {
+void CRecordSearch::emitPlayTimes(int windowIndex) {
     // A copy: a receiver may start another query.
-    const QVector<QPair<QDateTime, QDateTime>> ranges = m_search->queriedRanges;
+    const QVector<QPair<QDateTime, QDateTime>> ranges = m_state.queriedRanges;
     for (const auto& range : ranges) {
         emit playTimes(range.first, range.second, windowIndex);
     }
 }
 
-void CClient::showQueryError(int code, QString channelName) {
+void CRecordSearch::showQueryError(int code, const QString& channelName) {
     static const struct {
         int code;
         const char* key;
@@ -318,18 +336,4 @@ void CClient::showQueryError(int code, QString channelName) {
         }
     }
     CErrorMessager::instance()->showMessageBox(uiText("System.Prompt"), text, 0);
-}
-
-QStandardItemModel* CClient::resultModel() {
-    return &m_search->model;
-}
-
-void CClient::initRecordSearch() {
-    m_search = std::make_unique<RecordSearchState>();
-    m_search->model.setHorizontalHeaderLabels(
-        {uiText("Playback.NO."), uiText("time"), uiText("length(MB)")});
-    if (QStandardItem* header = m_search->model.horizontalHeaderItem(0)) {
-        header->setCheckable(true);
-        header->setCheckState(Qt::Unchecked);
-    }
 }

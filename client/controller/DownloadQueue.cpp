@@ -1,16 +1,15 @@
 // The download queue of the playback page: record spans downloaded to local files and picture
 // records fetched for playback windows, one at a time, with their progress in a table.
 // GUI thread.
+#include "client/controller/DownloadQueue.h"
+
 #include <QDebug>
 #include <QDir>
 #include <QFile>
 #include <QMutexLocker>
 
-#include <cstring>
-
-#include "client/controller/Client.h"
-#include "client/controller/ClientPrivate.h"
-#include "client/controller/DownloadQueue.h"
+#include "client/controller/ClientLog.h"
+#include "client/controller/LocalSettings.h"
 #include "client/controller/RecordSearch.h"
 #include "client/controller/devices/DeviceManager.h"
 #include "client/controller/devices/DeviceNodes.h"
@@ -92,27 +91,24 @@ QString escaped(const QString& name) {
 
 }  // namespace
 
-void CClient::initDownloadQueue() {
-    m_download = std::make_unique<DownloadQueueState>();
-    m_download->model.setHorizontalHeaderLabels(
+CDownloadQueue::CDownloadQueue(const LocalSettings& settings, StartDownload start, StopChannel stop,
+                               QObject* parent)
+    : QObject(parent), m_settings(settings), m_start(std::move(start)), m_stop(std::move(stop)) {
+    m_state.model.setHorizontalHeaderLabels(
         {uiText("Playback.NO."), uiText("Playback.FileName"), uiText("Playback.Progress")});
-    connect(&m_download->model, &QAbstractItemModel::rowsInserted, this,
-            &CClient::onDownLoadChanged);
-    connect(&m_download->model, &QAbstractItemModel::rowsRemoved, this,
-            &CClient::onDownLoadChanged);
+    connect(&m_state.model, &QAbstractItemModel::rowsInserted, this,
+            &CDownloadQueue::onDownLoadChanged);
+    connect(&m_state.model, &QAbstractItemModel::rowsRemoved, this,
+            &CDownloadQueue::onDownLoadChanged);
 }
 
-QStandardItemModel* CClient::downloadModel() {
-    return &m_download->model;
-}
-
-void CClient::downloadRecord(QString channelId, TimeRange* range, int source, int recordType,
-                             HWND window, QString text) {
+void CDownloadQueue::downloadRecord(const QString& channelId, QPair<QDateTime, QDateTime>* range,
+                                    int source, int recordType, HWND window, const QString& text) {
     if (channelId.isEmpty() || !range) {
         return;
     }
-    DownloadQueueState& q = *m_download;
-    QMutexLocker lock(&m_downloadListLock);
+    DownloadQueueState& q = m_state;
+    QMutexLocker lock(&m_lock);
     auto* item = new DownloadItem;
     item->channelId = channelId;
     item->recordType = recordType;
@@ -142,25 +138,7 @@ void CClient::downloadRecord(QString channelId, TimeRange* range, int source, in
     item->rowIndex = q.model.index(row, 0);
 }
 
-int CClient::startDownloadByTime(const char* channelId, const char* file, int source,
-                                 int recordType, P_Client_TIME begin, P_Client_TIME end,
-                                 const char* text) {
-    P_Client_DownloadTimeParam request{};
-    if (channelId) {
-        std::strncpy(request.channelId, channelId, sizeof request.channelId - 1);
-    }
-    request.source = source;
-    request.direct = m_settings.visitor ? 1 : 0;
-    request.start = begin;
-    request.end = end;
-    request.recordType = recordType;
-    request.callback = &CClientPrivate::playbackCallBack;
-    request.processorWord = 0;
-    request.user = m_private;
-    return P_Client_DownLoadByTime(&request, file, text);
-}
-
-QString CClient::downloadFile(const DownloadItem& item) const {
+QString CDownloadQueue::downloadFile(const DownloadItem& item) const {
     if (item.forWindow) {
         return pictureRecordFile();
     }
@@ -183,9 +161,9 @@ QString CClient::downloadFile(const DownloadItem& item) const {
         .filePath(QStringLiteral("%1_%2_%3_%4.%5").arg(device, channel, begin, end, extension));
 }
 
-void CClient::runDownloadQueue() {
-    DownloadQueueState& q = *m_download;
-    QMutexLocker lock(&m_downloadListLock);
+void CDownloadQueue::runDownloadQueue() {
+    DownloadQueueState& q = m_state;
+    QMutexLocker lock(&m_lock);
     CPlayWndManager* registry = CPlayWndManager::instance();
     const QList<int> numbers = q.items.keys();
     for (int number : numbers) {
@@ -210,15 +188,10 @@ void CClient::runDownloadQueue() {
             file = item->partialFile;
             QDir().mkpath(QFileInfo(file).absolutePath());
         }
-        const int result = file.isEmpty()
-                               ? kStartFailed
-                               : startDownloadByTime(toGb18030(item->channelId).constData(),
-                                                     QFile::encodeName(file).constData(),
-                                                     item->source, item->recordType, item->begin,
-                                                     item->end, toGb18030(item->text).constData());
+        const int result = file.isEmpty() ? kStartFailed : m_start(*item, file);
         if (result < 1) {
             if (item->forWindow) {
-                emit playBackFiled(item->window, kStartFailed);
+                emit pictureFailed(item->window, kStartFailed);
                 removeDownloadRecord(item);
             } else {
                 // Refused for good (device offline, server lost, a path the SDK cannot take):
@@ -244,9 +217,9 @@ void CClient::runDownloadQueue() {
     }
 }
 
-void CClient::endDownload(int playId, int code) {
-    DownloadQueueState& q = *m_download;
-    QMutexLocker lock(&m_downloadListLock);
+void CDownloadQueue::endDownload(int playId, int code) {
+    DownloadQueueState& q = m_state;
+    QMutexLocker lock(&m_lock);
     DownloadItem* item = nullptr;
     for (DownloadItem* candidate : q.items) {
         if (candidate->playId == playId && candidate->state == kDownloading) {
@@ -268,15 +241,15 @@ void CClient::endDownload(int playId, int code) {
         const HWND window = item->window;
         removeDownloadRecord(item);
         if (code < 0) {
-            emit playBackFiled(window, code);
+            emit pictureFailed(window, code);
         } else {
-            emit playPicture(window);
+            emit pictureReady(window);
         }
     }
 }
 
-void CClient::failDownload(DownloadItem& item, int code, const QString& reason) {
-    DownloadQueueState& q = *m_download;
+void CDownloadQueue::failDownload(DownloadItem& item, int code, const QString& reason) {
+    DownloadQueueState& q = m_state;
     item.state = kEnded;
     if (!item.partialFile.isEmpty()) {
         QFile::remove(item.partialFile);
@@ -290,7 +263,7 @@ void CClient::failDownload(DownloadItem& item, int code, const QString& reason) 
     q.model.setData(cell, reason, Qt::ToolTipRole);
 }
 
-void CClient::keepDownloadedFile(DownloadItem& item) {
+void CDownloadQueue::keepDownloadedFile(DownloadItem& item) {
     if (item.partialFile.isEmpty()) {
         return;
     }
@@ -303,8 +276,8 @@ void CClient::keepDownloadedFile(DownloadItem& item) {
     item.partialFile.clear();
 }
 
-void CClient::onDownLoadChanged() {
-    DownloadQueueState& q = *m_download;
+void CDownloadQueue::onDownLoadChanged() {
+    DownloadQueueState& q = m_state;
     if (q.currentNumber == -1) {
         return;
     }
@@ -317,8 +290,8 @@ void CClient::onDownLoadChanged() {
     }
 }
 
-void CClient::onSetProces(int, int percent) {
-    DownloadQueueState& q = *m_download;
+void CDownloadQueue::onSetProces(int, int percent) {
+    DownloadQueueState& q = m_state;
     const int number = q.progressCell.isValid() ? q.progressCell.data(Qt::UserRole).toInt() : 0;
     if (number <= 0 || number != q.currentNumber) {
         qCDebug(lcClient, "onSetProces() --> m_curModelIndex index = %d, current index = %d",
@@ -328,11 +301,11 @@ void CClient::onSetProces(int, int percent) {
     q.model.setData(q.progressCell, downloadqueue::progressCell(percent), Qt::EditRole);
 }
 
-bool CClient::removeDownloadItem(QModelIndex index, int rowOffset) {
+bool CDownloadQueue::removeDownloadItem(const QModelIndex& index, int rowOffset) {
     if (!index.isValid()) {
         return false;
     }
-    DownloadQueueState& q = *m_download;
+    DownloadQueueState& q = m_state;
     const QModelIndex row = q.model.index(index.row() - rowOffset, 0);
     DownloadItem* item = row.isValid() ? q.items.value(row.data(Qt::UserRole).toInt()) : nullptr;
     if (!item) {
@@ -340,7 +313,7 @@ bool CClient::removeDownloadItem(QModelIndex index, int rowOffset) {
     }
     item->rowIndex = row;
     if (item->state == kDownloading) {
-        stopPlayback(item->channelId, false, 1);
+        m_stop(item->channelId);
         q.downloading = false;
         if (!item->partialFile.isEmpty()) {
             QFile::remove(item->partialFile);
@@ -349,12 +322,12 @@ bool CClient::removeDownloadItem(QModelIndex index, int rowOffset) {
     return removeDownloadRecord(item);
 }
 
-bool CClient::removeDownloadRecord(DownloadItem* item) {
+bool CDownloadQueue::removeDownloadRecord(DownloadItem* item) {
     if (!item) {
         return false;
     }
-    DownloadQueueState& q = *m_download;
-    QMutexLocker lock(&m_downloadListLock);
+    DownloadQueueState& q = m_state;
+    QMutexLocker lock(&m_lock);
     if (item->number == q.currentNumber) {
         q.currentNumber = -1;
     }
@@ -364,11 +337,19 @@ bool CClient::removeDownloadRecord(DownloadItem* item) {
     return deleteDownloadItem(item);
 }
 
-bool CClient::deleteDownloadItem(DownloadItem* item) {
+bool CDownloadQueue::deleteDownloadItem(DownloadItem* item) {
     if (!item) {
         return false;
     }
-    m_download->items.remove(item->number);
+    m_state.items.remove(item->number);
     delete item;
     return true;
+}
+
+void CDownloadQueue::downloadStopped() {
+    m_state.downloading = false;
+}
+
+const DownloadItem* CDownloadQueue::currentItem() const {
+    return m_state.currentNumber == -1 ? nullptr : m_state.items.value(m_state.currentNumber);
 }
