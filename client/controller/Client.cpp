@@ -11,6 +11,7 @@
 #include <atomic>
 #include <vector>
 
+#include "client/controller/ClientDocuments.h"
 #include "client/controller/ClientPrivate.h"
 #include "client/controller/DownloadQueue.h"
 #include "client/controller/RecordSearch.h"
@@ -110,6 +111,8 @@ CClient::CClient(QObject* parent) : QObject(parent) {
     });
     connect(m_private, &CClientPrivate::captureFinished, this, &CClient::onOpenPicture);
     m_cruiseConfig = std::make_unique<XMLCruiseConfigParser>();
+    m_documents = new CClientDocuments(m_alarmSounds, this);
+    connect(m_documents, &CClientDocuments::alarmCfgUpdated, this, &CClient::alarmCfgUpdated);
     m_search = new CRecordSearch(m_settings, this);
     connect(m_search, &CRecordSearch::recordTimes, this,
             QOverload<QDateTime, QDateTime, int>::of(&CClient::recordTimes));

@@ -33,7 +33,7 @@ struct DownloadItem;
 class CYQOrganization;
 class XMLCruiseConfigParser;
 class QAction;
-struct CClientDocuments;
+class CClientDocuments;
 class XMLMonitorSchemeParser;
 class XMLAlarmGlobalParser;
 class XMLAlarmEnableParser;
@@ -231,7 +231,9 @@ public:
     // when the SDK accepted it. The SDK's result.
     int setFenceInfo(unsigned id, const FenceInfo& info);
 
-    // ---- Server-held documents, data blocks and monitor plans (ClientDocuments.cpp) ----
+    // ---- Server-held documents, data blocks and monitor plans: forwards to CClientDocuments
+    // (ClientDocuments.h) ----
+    CClientDocuments* documents() const { return m_documents; }
     XMLMonitorSchemeParser* monitorScheme();
     XMLAlarmGlobalParser* alarmGlobal();
     XMLAlarmEnableParser* alarmEnable();
@@ -239,30 +241,24 @@ public:
     XMLAlarmSchemeParser* alarmScheme();
     CXmlDecoderPreProgramManager* preProgramManager();
     CXmlCameraLayoutManager* cameraLayoutManager();
-    // The size of the buffer every upload prints into (1 MiB unless a test makes it smaller).
     void setPrintBufferBytes(int bytes);
-    // Blocks 3, 4, 5 into the global, enable and linkage documents, then alarmCfgUpdated(); 0.
-    // A block the SDK does not have leaves its document as it was.
     int loadAlarmConfig();
-    int loadMonitorScheme();  // block 1; 0
+    int loadMonitorScheme();
     void reloadMonitorScheme();
-    int loadScreenLayout();  // block 6; 0
+    int loadScreenLayout();
     int loadNvrScreenLayout();
-    // Prints a document and sends it as its block: the SDK's result (1 success) or negative.
     int uploadAlarmConfig(int type);
-    // The upload with its message boxes; 1 when it succeeded, else 0.
     int saveAlarmConfig(int type, bool showSuccess);
     int saveAllAlarmConfig();
-    int uploadMonitorScheme();  // the SDK's result, -1 when the print failed
+    int uploadMonitorScheme();
     int saveMonitorScheme();
-    // Mode 1 prints the pre-program store as block 6 (with the local copy "decoder.xml"): the
-    // SDK's result, the print's negative code (after its box), or, without a box and without
-    // sending, the store's incompleteCode() when its read stopped early.
     int uploadScreenLayout(int mode);
     int saveNvrScreenLayout(int mode);
-    // Makes the plan actions match the scheme's plans (tasks), one checkable action each.
     void updateMonitorPlanMenu();
     QList<QAction*> monitorPlanActions();
+    AlarmLinkType* findAlarmLinkType(QString deviceId, int kind);
+
+    // ---- Device-configuration pass-throughs (ClientDeviceConfig.cpp) ----
     // Decoder configuration (type 12): index -1 for all outputs; a buffer smaller than the
     // block (619,264 or 19,352 bytes) is refused with -52.
     int getDecoderConfig(QString deviceId, int index, void* buffer, int bufferSize);
@@ -271,8 +267,6 @@ public:
     int setDecoderConfig13(QString deviceId, int windowCount, int value);
     static int splitModeOf(int windowCount);
     int modifyPassword(QString oldPassword, QString newPassword);
-    // The linkage settings of a device's alarm kind, or null.
-    AlarmLinkType* findAlarmLinkType(QString deviceId, int kind);
 
     // The playback state lock and the download-list lock (both recursive). Wherever both are
     // held, the state lock is taken first.
@@ -426,11 +420,7 @@ private:
     // The recording windows among `windows` whose file has run for the record split interval.
     QList<CPlayWndInfo*> recordingsDueForSplit(const QMap<HWND, CPlayWndInfo*>& windows) const;
 
-    CClientDocuments& docs();
-    void stopMonitorPlan();
-    static void destroyDocuments(CClientDocuments* documents);
-    std::unique_ptr<CClientDocuments, void (*)(CClientDocuments*)> m_documents{nullptr,
-                                                                               &destroyDocuments};
+    CClientDocuments* m_documents = nullptr;  // owned (a child)
 
     QStandardItemModel m_presetModel;
     QStandardItemModel m_cruiseModel;

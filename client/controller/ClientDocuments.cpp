@@ -1,6 +1,6 @@
-// The controller's side of the server-held documents: reading the user's data blocks into their
-// documents, printing them back with the operator's feedback, the monitor-plan menu and the
-// plans it starts and stops, and the decoder and password pass-throughs.
+// The controller's documents: reading the user's data blocks into their documents, printing
+// them back with the operator's feedback, the monitor-plan menu and the plans it starts and
+// stops.
 
 #include "client/controller/ClientDocuments.h"
 
@@ -11,7 +11,6 @@
 
 #include <vector>
 
-#include "client/controller/Client.h"
 #include "client/controller/windows/PlayWndManager.h"
 #include "client/controller/windows/WallAccess.h"
 #include "client/foundation/InitLanguage.h"
@@ -20,12 +19,6 @@
 #include "client/services/tour/ProjectCommandHandler.h"
 
 namespace {
-
-// Decoder configuration (device configuration type 12): one output, or all 32 at once.
-constexpr int kDecoderOutputBytes = 19352;
-constexpr int kDecoderAllBytes = 32 * kDecoderOutputBytes;
-constexpr int kDecoderConfigType = 12;
-constexpr int kDecoderSplitType = 13;
 
 enum Block {
     kMonitorSchemeBlock = 1,
@@ -59,109 +52,71 @@ bool readBlock(int type, std::vector<char>* text) {
     return false;
 }
 
-int decoderBlockBytes(int index) {
-    return index == -1 ? kDecoderAllBytes : kDecoderOutputBytes;
-}
-
 }  // namespace
 
-void CClient::destroyDocuments(CClientDocuments* documents) {
-    delete documents;
-}
+CClientDocuments::CClientDocuments(const AlarmSoundMap& alarmSounds, QObject* parent)
+    : QObject(parent), m_alarmSounds(alarmSounds) {}
 
-CClientDocuments& CClient::docs() {
-    if (!m_documents) {
-        m_documents.reset(new CClientDocuments);
-    }
-    return *m_documents;
-}
-
-XMLMonitorSchemeParser* CClient::monitorScheme() {
-    return &docs().monitorScheme;
-}
-XMLAlarmGlobalParser* CClient::alarmGlobal() {
-    return &docs().alarmGlobal;
-}
-XMLAlarmEnableParser* CClient::alarmEnable() {
-    return &docs().alarmEnable;
-}
-XMLAlarmLinkParser* CClient::alarmLink() {
-    return &docs().alarmLink;
-}
-XMLAlarmSchemeParser* CClient::alarmScheme() {
-    return &docs().alarmScheme;
-}
-CXmlDecoderPreProgramManager* CClient::preProgramManager() {
-    return &docs().preProgram;
-}
-CXmlCameraLayoutManager* CClient::cameraLayoutManager() {
-    return &docs().cameraLayout;
-}
-
-void CClient::setPrintBufferBytes(int bytes) {
-    docs().printBufferBytes = bytes > 0 ? bytes : 1;
+void CClientDocuments::setPrintBufferBytes(int bytes) {
+    m_printBufferBytes = bytes > 0 ? bytes : 1;
 }
 
 // ---- reading ----------------------------------------------------------------------------------
 
-int CClient::loadAlarmConfig() {
+int CClientDocuments::loadAlarmConfig() {
     std::vector<char> text;
     if (readBlock(kGlobalBlock, &text)) {
-        docs().alarmGlobal.Parse(text.data());
+        m_alarmGlobal.Parse(text.data());
     }
     if (readBlock(kEnableBlock, &text)) {
-        docs().alarmEnable.Parse(text.data());
+        m_alarmEnable.Parse(text.data());
     }
     if (readBlock(kLinkBlock, &text)) {
-        docs().alarmLink.Parse(text.data());
+        m_alarmLink.Parse(text.data());
     }
     emit alarmCfgUpdated();
     return 0;
 }
 
-int CClient::loadMonitorScheme() {
+int CClientDocuments::loadMonitorScheme() {
     std::vector<char> text;
     if (readBlock(kMonitorSchemeBlock, &text)) {
-        docs().monitorScheme.Parse(text.data());
+        m_monitorScheme.Parse(text.data());
     }
     return 0;
 }
 
-void CClient::reloadMonitorScheme() {
+void CClientDocuments::reloadMonitorScheme() {
     loadMonitorScheme();
     updateMonitorPlanMenu();
 }
 
-int CClient::loadScreenLayout() {
+int CClientDocuments::loadScreenLayout() {
     std::vector<char> text;
     if (readBlock(kScreenLayoutBlock, &text)) {
-        docs().preProgram.loadFromString(text.data());
+        m_preProgram.loadFromString(text.data());
     }
     return 0;
 }
 
-int CClient::loadNvrScreenLayout() {
-    return loadScreenLayout();
-}
-
 // ---- writing ----------------------------------------------------------------------------------
 
-int CClient::uploadAlarmConfig(int type) {
-    const int size = docs().printBufferBytes;
+int CClientDocuments::uploadAlarmConfig(int type) {
+    const int size = m_printBufferBytes;
     std::vector<char> buffer(static_cast<size_t>(size), '\0');
     int length = 0;
     int result = -1;
     switch (type) {
         case kGlobalBlock:
-            result = docs().alarmGlobal.Print(buffer.data(), size, &length);
+            result = m_alarmGlobal.Print(buffer.data(), size, &length);
             // The sound paths go to sound.ini whether or not the document printed.
-            localsettings::writeAlarmSounds(appPath(), m_alarmSounds);
+            localsettings::writeAlarmSounds(CInitLanguage::instance()->appPath(), m_alarmSounds);
             break;
         case kEnableBlock:
-            result = docs().alarmEnable.Print(buffer.data(), size, &length);
+            result = m_alarmEnable.Print(buffer.data(), size, &length);
             break;
         case kLinkBlock:
-            result = docs().alarmLink.Print(buffer.data(), size, &length);
+            result = m_alarmLink.Print(buffer.data(), size, &length);
             break;
         default:
             break;
@@ -174,7 +129,7 @@ int CClient::uploadAlarmConfig(int type) {
     return P_Client_SaveDataInfo(type, buffer.data(), length);
 }
 
-int CClient::saveAlarmConfig(int type, bool showSuccess) {
+int CClientDocuments::saveAlarmConfig(int type, bool showSuccess) {
     const int result = uploadAlarmConfig(type);
     if (result < 0) {
         criticalBox(CInitLanguage::instance()->getString(QStringLiteral("Tip.Upload Failed!")) +
@@ -190,7 +145,7 @@ int CClient::saveAlarmConfig(int type, bool showSuccess) {
     return 1;
 }
 
-int CClient::saveAllAlarmConfig() {
+int CClientDocuments::saveAllAlarmConfig() {
     bool failed = false;
     for (int type : {kGlobalBlock, kEnableBlock, kLinkBlock}) {
         failed = uploadAlarmConfig(type) < 0 || failed;
@@ -205,17 +160,17 @@ int CClient::saveAllAlarmConfig() {
     return 1;
 }
 
-int CClient::uploadMonitorScheme() {
-    const int size = docs().printBufferBytes;
+int CClientDocuments::uploadMonitorScheme() {
+    const int size = m_printBufferBytes;
     std::vector<char> buffer(static_cast<size_t>(size), '\0');
     int length = 0;
-    if (docs().monitorScheme.Print(buffer.data(), size, &length) < 0) {
+    if (m_monitorScheme.Print(buffer.data(), size, &length) < 0) {
         return -1;
     }
     return P_Client_SaveDataInfo(kMonitorSchemeBlock, buffer.data(), length);
 }
 
-int CClient::saveMonitorScheme() {
+int CClientDocuments::saveMonitorScheme() {
     const int result = uploadMonitorScheme();
     if (result >= 0) {
         updateMonitorPlanMenu();
@@ -223,21 +178,21 @@ int CClient::saveMonitorScheme() {
     return result;
 }
 
-int CClient::uploadScreenLayout(int mode) {
-    const int size = docs().printBufferBytes;
+int CClientDocuments::uploadScreenLayout(int mode) {
+    const int size = m_printBufferBytes;
     std::vector<char> buffer(static_cast<size_t>(size), '\0');
     int length = 0;
     int result = -1;
     if (mode == 1) {
         // A store whose read stopped early lacks the server's later pre-programs: its print
         // would delete them there. Nothing is sent; the page reports the code as a failed upload.
-        if (const int stopped = docs().preProgram.incompleteCode()) {
+        if (const int stopped = m_preProgram.incompleteCode()) {
             return stopped;
         }
-        result = docs().preProgram.saveToString(buffer.data(), size, &length);
+        result = m_preProgram.saveToString(buffer.data(), size, &length);
     } else if (mode == 3) {
         // The camera layouts have a file of their own and put nothing into the buffer.
-        docs().cameraLayout.saveToFile();
+        m_cameraLayout.saveToFile();
     }
     if (result < 0) {
         criticalBox(CInitLanguage::instance()->getString(
@@ -245,31 +200,26 @@ int CClient::uploadScreenLayout(int mode) {
         return result;
     }
     // A local copy that nothing reads back.
-    QFile copy(appPath() + QStringLiteral("/decoder.xml"));
+    QFile copy(CInitLanguage::instance()->appPath() + QStringLiteral("/decoder.xml"));
     if (copy.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
         copy.write(buffer.data(), length);
     }
     return P_Client_SaveDataInfo(kScreenLayoutBlock, buffer.data(), length);
 }
 
-int CClient::saveNvrScreenLayout(int mode) {
-    return uploadScreenLayout(mode);
-}
-
 // ---- monitor plans ----------------------------------------------------------------------------
 
-void CClient::updateMonitorPlanMenu() {
-    CClientDocuments& d = docs();
-    if (!d.planActions) {
-        d.planActions = new QActionGroup(this);
-        d.planMapper = new QSignalMapper(this);
-        connect(d.planMapper, &QSignalMapper::mappedInt, this,
-                static_cast<void (CClient::*)(int)>(&CClient::onMonitorPlan));
+void CClientDocuments::updateMonitorPlanMenu() {
+    if (!m_planActions) {
+        m_planActions = new QActionGroup(this);
+        m_planMapper = new QSignalMapper(this);
+        connect(m_planMapper, &QSignalMapper::mappedInt, this,
+                QOverload<int>::of(&CClientDocuments::onMonitorPlan));
     }
-    const QList<QAction*> actions = d.planActions->actions();
+    const QList<QAction*> actions = m_planActions->actions();
     int i = 0;
-    for (MonitorTask* plan = d.monitorScheme.GetFirstTask(); plan;
-         plan = d.monitorScheme.GetNextTask(), ++i) {
+    for (MonitorTask* plan = m_monitorScheme.GetFirstTask(); plan;
+         plan = m_monitorScheme.GetNextTask(), ++i) {
         const QString name = fromGb18030(QByteArray(plan->GetName()));
         if (i < actions.size()) {
             actions.at(i)->setText(name);
@@ -277,19 +227,19 @@ void CClient::updateMonitorPlanMenu() {
         }
         auto* action = new QAction(name, this);
         action->setCheckable(true);
-        d.planActions->addAction(action);
-        d.planMapper->setMapping(action, i);
-        connect(action, &QAction::triggered, d.planMapper,
+        m_planActions->addAction(action);
+        m_planMapper->setMapping(action, i);
+        connect(action, &QAction::triggered, m_planMapper,
                 static_cast<void (QSignalMapper::*)()>(&QSignalMapper::map));
     }
     for (int j = i; j < actions.size(); ++j) {
-        d.planActions->removeAction(actions.at(j));
+        m_planActions->removeAction(actions.at(j));
         delete actions.at(j);
     }
 }
 
-QList<QAction*> CClient::monitorPlanActions() {
-    return docs().planActions ? docs().planActions->actions() : QList<QAction*>();
+QList<QAction*> CClientDocuments::monitorPlanActions() {
+    return m_planActions ? m_planActions->actions() : QList<QAction*>();
 }
 
 namespace {
@@ -337,20 +287,20 @@ void checkPlanAction(const QList<QAction*>& actions, int index) {
 
 }  // namespace
 
-void CClient::stopMonitorPlan() {
+void CClientDocuments::stopMonitorPlan() {
     CPlayWndManager* registry = CPlayWndManager::instance();
     CProjectCommandHandler::instance()->monitorProject()->stopProject();
     registry->runningPlanState = 0;
     registry->runningPlanName.clear();
-    if (docs().planActions) {
-        if (QAction* checked = docs().planActions->checkedAction()) {
+    if (m_planActions) {
+        if (QAction* checked = m_planActions->checkedAction()) {
             checked->setChecked(false);
         }
     }
 }
 
-void CClient::onMonitorPlan(int index) {
-    MonitorTask* plan = planAt(docs().monitorScheme, index);
+void CClientDocuments::onMonitorPlan(int index) {
+    MonitorTask* plan = planAt(m_monitorScheme, index);
     if (!plan) {
         return;
     }
@@ -359,9 +309,9 @@ void CClient::onMonitorPlan(int index) {
         // The click checked the plan's action: the mark goes back to the plan that runs.
         const QByteArray running = toGb18030(registry->runningPlanName);
         MonitorTask* runningPlan = registry->runningPlanState == 1
-                                       ? docs().monitorScheme.FindTaskByName(running.constData())
+                                       ? m_monitorScheme.FindTaskByName(running.constData())
                                        : nullptr;
-        checkPlanAction(monitorPlanActions(), indexOfPlan(docs().monitorScheme, runningPlan));
+        checkPlanAction(monitorPlanActions(), indexOfPlan(m_monitorScheme, runningPlan));
         return;
     }
     const QString name = fromGb18030(QByteArray(plan->GetName()));
@@ -380,14 +330,14 @@ void CClient::onMonitorPlan(int index) {
     registry->runningPlanName = name;
 }
 
-void CClient::onMonitorPlan(QString name) {
+void CClientDocuments::onMonitorPlan(const QString& name) {
     CPlayWndManager* registry = CPlayWndManager::instance();
     if (isRunningPlan(*registry, name)) {
         stopMonitorPlan();
         return;
     }
     const QByteArray wanted = toGb18030(name);
-    MonitorTask* plan = docs().monitorScheme.FindTaskByName(wanted.constData());
+    MonitorTask* plan = m_monitorScheme.FindTaskByName(wanted.constData());
     if (!plan || !runnable(*plan)) {
         return;
     }
@@ -396,69 +346,14 @@ void CClient::onMonitorPlan(QString name) {
     runner->startProject();
     registry->runningPlanState = 1;
     registry->runningPlanName = name;
-    const int index = indexOfPlan(docs().monitorScheme, plan);
+    const int index = indexOfPlan(m_monitorScheme, plan);
     const QList<QAction*> actions = monitorPlanActions();
     if (index >= 0 && index < actions.size()) {
         actions.at(index)->setChecked(true);
     }
 }
 
-// ---- pass-throughs ----------------------------------------------------------------------------
-
-int CClient::getDecoderConfig(QString deviceId, int index, void* buffer, int bufferSize) {
-    const int size = decoderBlockBytes(index);
-    if (!buffer || bufferSize < size) {
-        return P_CLIENT_ERR_BAD_ARGUMENT;
-    }
-    unsigned int length = 0;
-    return P_Client_GetDeviceConfig(kDecoderConfigType, toGb18030(deviceId).constData(), index,
-                                    buffer, size, &length);
-}
-
-int CClient::setDecoderConfig(QString deviceId, int index, void* buffer, int bufferSize) {
-    const int size = decoderBlockBytes(index);
-    if (!buffer || bufferSize < size) {
-        return P_CLIENT_ERR_BAD_ARGUMENT;
-    }
-    return P_Client_SetDeviceConfig(kDecoderConfigType, toGb18030(deviceId).constData(), index,
-                                    buffer, size);
-}
-
-int CClient::splitModeOf(int windowCount) {
-    if (windowCount > 25) {
-        return 7;
-    }
-    if (windowCount >= 17) {
-        return 6;
-    }
-    if (windowCount >= 10) {
-        return 5;
-    }
-    if (windowCount == 9) {
-        return 4;
-    }
-    if (windowCount >= 5) {
-        return 3;
-    }
-    return windowCount >= 2 ? 2 : 1;
-}
-
-int CClient::setDecoderConfig13(QString deviceId, int windowCount, int value) {
-    const int32_t record[2] = {splitModeOf(windowCount), value};
-    return P_Client_SetDeviceConfig(kDecoderSplitType, toGb18030(deviceId).constData(), 0, record,
-                                    sizeof record);
-}
-
-int CClient::modifyPassword(QString oldPassword, QString newPassword) {
-    QByteArray oldText = toGb18030(oldPassword);
-    QByteArray newText = toGb18030(newPassword);
-    const int result = P_Client_ModifyPassword(oldText.constData(), newText.constData());
-    oldText.fill('\0');
-    newText.fill('\0');
-    return result;
-}
-
-AlarmLinkType* CClient::findAlarmLinkType(QString deviceId, int kind) {
-    AlarmLinkDevice* device = docs().alarmLink.FindDevice(toGb18030(deviceId).constData());
+AlarmLinkType* CClientDocuments::findAlarmLinkType(const QString& deviceId, int kind) {
+    AlarmLinkDevice* device = m_alarmLink.FindDevice(toGb18030(deviceId).constData());
     return device ? device->FindType(static_cast<uint8_t>(kind)) : nullptr;
 }

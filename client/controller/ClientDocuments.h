@@ -1,8 +1,12 @@
 #pragma once
-// The documents the controller keeps for the pages: the server-held monitor scheme and alarm
-// documents, the alarm scheme document and the decoder stores, with the monitor-plan menu. One
-// instance inside CClient for its whole life. GUI thread.
+// CClientDocuments: the documents the controller keeps for the pages, with their reading,
+// printing back and the monitor-plan menu.
 
+#include <QList>
+#include <QObject>
+#include <QString>
+
+#include "client/controller/LocalSettings.h"
 #include "client/services/tour/CameraLayoutManager.h"
 #include "client/services/tour/DecoderPreProgram.h"
 #include "common/xml/AlarmEnable.h"
@@ -11,19 +15,72 @@
 #include "common/xml/AlarmScheme.h"
 #include "common/xml/MonitorScheme.h"
 
+class QAction;
 class QActionGroup;
 class QSignalMapper;
 
-struct CClientDocuments {
-    XMLMonitorSchemeParser monitorScheme;
-    XMLAlarmGlobalParser alarmGlobal;
-    XMLAlarmEnableParser alarmEnable;
-    XMLAlarmLinkParser alarmLink;
-    XMLAlarmSchemeParser alarmScheme;
-    CXmlDecoderPreProgramManager preProgram;
-    CXmlCameraLayoutManager cameraLayout;
+// The server-held monitor scheme and alarm documents, the alarm scheme document and the
+// decoder stores: the user's data blocks read into them and printed back with the operator's
+// feedback, and the monitor-plan menu with the plans it starts and stops. Owned by CClient,
+// which forwards its document methods here, for its whole life. GUI thread.
+class CClientDocuments : public QObject {
+    Q_OBJECT
+
+public:
+    // The alarm sounds go to sound.ini with the global alarm document.
+    explicit CClientDocuments(const AlarmSoundMap& alarmSounds, QObject* parent = nullptr);
+
+    XMLMonitorSchemeParser* monitorScheme() { return &m_monitorScheme; }
+    XMLAlarmGlobalParser* alarmGlobal() { return &m_alarmGlobal; }
+    XMLAlarmEnableParser* alarmEnable() { return &m_alarmEnable; }
+    XMLAlarmLinkParser* alarmLink() { return &m_alarmLink; }
+    XMLAlarmSchemeParser* alarmScheme() { return &m_alarmScheme; }
+    CXmlDecoderPreProgramManager* preProgramManager() { return &m_preProgram; }
+    CXmlCameraLayoutManager* cameraLayoutManager() { return &m_cameraLayout; }
+    // The size of the buffer every upload prints into (1 MiB unless a test makes it smaller).
+    void setPrintBufferBytes(int bytes);
+    // Blocks 3, 4, 5 into the global, enable and linkage documents, then alarmCfgUpdated(); 0.
+    // A block the SDK does not have leaves its document as it was.
+    int loadAlarmConfig();
+    int loadMonitorScheme();  // block 1; 0
+    void reloadMonitorScheme();
+    int loadScreenLayout();  // block 6; 0
+    // Prints a document and sends it as its block: the SDK's result (1 success) or negative.
+    int uploadAlarmConfig(int type);
+    // The upload with its message boxes; 1 when it succeeded, else 0.
+    int saveAlarmConfig(int type, bool showSuccess);
+    int saveAllAlarmConfig();
+    int uploadMonitorScheme();  // the SDK's result, -1 when the print failed
+    int saveMonitorScheme();
+    // Mode 1 prints the pre-program store as block 6 (with the local copy "decoder.xml"): the
+    // SDK's result, the print's negative code (after its box), or, without a box and without
+    // sending, the store's incompleteCode() when its read stopped early.
+    int uploadScreenLayout(int mode);
+    // Makes the plan actions match the scheme's plans (tasks), one checkable action each.
+    void updateMonitorPlanMenu();
+    QList<QAction*> monitorPlanActions();
+    // Starts the plan at that index or of that name, or stops it when it is the one running.
+    void onMonitorPlan(int index);
+    void onMonitorPlan(const QString& name);
+    // The linkage settings of a device's alarm kind, or null.
+    AlarmLinkType* findAlarmLinkType(const QString& deviceId, int kind);
+
+signals:
+    void alarmCfgUpdated();
+
+private:
+    void stopMonitorPlan();
+
+    const AlarmSoundMap& m_alarmSounds;
+    XMLMonitorSchemeParser m_monitorScheme;
+    XMLAlarmGlobalParser m_alarmGlobal;
+    XMLAlarmEnableParser m_alarmEnable;
+    XMLAlarmLinkParser m_alarmLink;
+    XMLAlarmSchemeParser m_alarmScheme;
+    CXmlDecoderPreProgramManager m_preProgram;
+    CXmlCameraLayoutManager m_cameraLayout;
     // The buffer every upload prints its document into (1 MiB; tests make it smaller).
-    int printBufferBytes = 1 << 20;
-    QActionGroup* planActions = nullptr;  // owned by CClient (its child)
-    QSignalMapper* planMapper = nullptr;  // owned by CClient (its child)
+    int m_printBufferBytes = 1 << 20;
+    QActionGroup* m_planActions = nullptr;  // owned (a child)
+    QSignalMapper* m_planMapper = nullptr;  // owned (a child)
 };

@@ -1,7 +1,8 @@
-// CClient's record-search and download methods, each forwarded to the part that owns the
-// state: CRecordSearch and CDownloadQueue.
+// CClient's record-search, download and document methods, each forwarded to the part that
+// owns the state: CRecordSearch, CDownloadQueue and CClientDocuments.
 
 #include "client/controller/Client.h"
+#include "client/controller/ClientDocuments.h"
 #include "client/controller/DownloadQueue.h"
 #include "client/controller/RecordSearch.h"
 
@@ -91,4 +92,106 @@ void CClient::onDownLoadChanged() {
 
 void CClient::onSetProces(int row, int percent) {
     m_download->onSetProces(row, percent);
+}
+
+// ---- documents -------------------------------------------------------------------------------
+
+XMLMonitorSchemeParser* CClient::monitorScheme() {
+    return m_documents->monitorScheme();
+}
+
+XMLAlarmGlobalParser* CClient::alarmGlobal() {
+    return m_documents->alarmGlobal();
+}
+
+XMLAlarmEnableParser* CClient::alarmEnable() {
+    return m_documents->alarmEnable();
+}
+
+XMLAlarmLinkParser* CClient::alarmLink() {
+    return m_documents->alarmLink();
+}
+
+XMLAlarmSchemeParser* CClient::alarmScheme() {
+    return m_documents->alarmScheme();
+}
+
+CXmlDecoderPreProgramManager* CClient::preProgramManager() {
+    return m_documents->preProgramManager();
+}
+
+CXmlCameraLayoutManager* CClient::cameraLayoutManager() {
+    return m_documents->cameraLayoutManager();
+}
+
+void CClient::setPrintBufferBytes(int bytes) {
+    m_documents->setPrintBufferBytes(bytes);
+}
+
+int CClient::loadAlarmConfig() {
+    return m_documents->loadAlarmConfig();
+}
+
+int CClient::loadMonitorScheme() {
+    return m_documents->loadMonitorScheme();
+}
+
+void CClient::reloadMonitorScheme() {
+    m_documents->reloadMonitorScheme();
+}
+
+int CClient::loadScreenLayout() {
+    return m_documents->loadScreenLayout();
+}
+
+int CClient::loadNvrScreenLayout() {
+    return m_documents->loadScreenLayout();
+}
+
+int CClient::uploadAlarmConfig(int type) {
+    return m_documents->uploadAlarmConfig(type);
+}
+
+int CClient::saveAlarmConfig(int type, bool showSuccess) {
+    return m_documents->saveAlarmConfig(type, showSuccess);
+}
+
+int CClient::saveAllAlarmConfig() {
+    return m_documents->saveAllAlarmConfig();
+}
+
+int CClient::uploadMonitorScheme() {
+    return m_documents->uploadMonitorScheme();
+}
+
+int CClient::saveMonitorScheme() {
+    return m_documents->saveMonitorScheme();
+}
+
+int CClient::uploadScreenLayout(int mode) {
+    return m_documents->uploadScreenLayout(mode);
+}
+
+int CClient::saveNvrScreenLayout(int mode) {
+    return m_documents->uploadScreenLayout(mode);
+}
+
+void CClient::updateMonitorPlanMenu() {
+    m_documents->updateMonitorPlanMenu();
+}
+
+QList<QAction*> CClient::monitorPlanActions() {
+    return m_documents->monitorPlanActions();
+}
+
+void CClient::onMonitorPlan(int index) {
+    m_documents->onMonitorPlan(index);
+}
+
+void CClient::onMonitorPlan(QString name) {
+    m_documents->onMonitorPlan(name);
+}
+
+AlarmLinkType* CClient::findAlarmLinkType(QString deviceId, int kind) {
+    return m_documents->findAlarmLinkType(deviceId, kind);
 }

@@ -1,0 +1,72 @@
+// The controller's device-configuration pass-throughs: the decoder configuration and its split
+// record, and the password change.
+
+#include "client/controller/Client.h"
+#include "client/foundation/WireText.h"
+
+namespace {
+
+// Decoder configuration (device configuration type 12): one output, or all 32 at once.
+constexpr int kDecoderOutputBytes = 19352;
+constexpr int kDecoderAllBytes = 32 * kDecoderOutputBytes;
+constexpr int kDecoderConfigType = 12;
+constexpr int kDecoderSplitType = 13;
+
+int decoderBlockBytes(int index) {
+    return index == -1 ? kDecoderAllBytes : kDecoderOutputBytes;
+}
+
+}  // namespace
+
+int CClient::getDecoderConfig(QString deviceId, int index, void* buffer, int bufferSize) {
+    const int size = decoderBlockBytes(index);
+    if (!buffer || bufferSize < size) {
+        return P_CLIENT_ERR_BAD_ARGUMENT;
+    }
+    unsigned int length = 0;
+    return P_Client_GetDeviceConfig(kDecoderConfigType, toGb18030(deviceId).constData(), index,
+                                    buffer, size, &length);
+}
+
+int CClient::setDecoderConfig(QString deviceId, int index, void* buffer, int bufferSize) {
+    const int size = decoderBlockBytes(index);
+    if (!buffer || bufferSize < size) {
+        return P_CLIENT_ERR_BAD_ARGUMENT;
+    }
+    return P_Client_SetDeviceConfig(kDecoderConfigType, toGb18030(deviceId).constData(), index,
+                                    buffer, size);
+}
+
+int CClient::splitModeOf(int windowCount) {
+    if (windowCount > 25) {
+        return 7;
+    }
+    if (windowCount >= 17) {
+        return 6;
+    }
+    if (windowCount >= 10) {
+        return 5;
+    }
+    if (windowCount == 9) {
+        return 4;
+    }
+    if (windowCount >= 5) {
+        return 3;
+    }
+    return windowCount >= 2 ? 2 : 1;
+}
+
+int CClient::setDecoderConfig13(QString deviceId, int windowCount, int value) {
+    const int32_t record[2] = {splitModeOf(windowCount), value};
+    return P_Client_SetDeviceConfig(kDecoderSplitType, toGb18030(deviceId).constData(), 0, record,
+                                    sizeof record);
+}
+
+int CClient::modifyPassword(QString oldPassword, QString newPassword) {
+    QByteArray oldText = toGb18030(oldPassword);
+    QByteArray newText = toGb18030(newPassword);
+    const int result = P_Client_ModifyPassword(oldText.constData(), newText.constData());
+    oldText.fill('\0');
+    newText.fill('\0');
+    return result;
+}
