@@ -31,8 +31,12 @@ bool IsBlockType(int type) {
     return type >= 1 && type <= CDataStore::kBlobTypes;
 }
 
-// A tenth of the caller's time-out: the fence functions wait that long.
+// A tenth of the caller's time-out: the fence functions wait that long (unless a test set a
+// wait of its own).
 int FenceWaitMs(unsigned long timeoutMs) {
+    if (Timeouts().fenceWaitMs > 0) {
+        return Timeouts().fenceWaitMs;
+    }
     return static_cast<int>(std::min<unsigned long>(timeoutMs / 10, INT_MAX));
 }
 

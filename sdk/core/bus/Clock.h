@@ -25,6 +25,9 @@ struct SdkTimeouts {
     int ptzRepeatMs = 100;        // a held PTZ movement is sent again this often
     int cruisePassMs = 1000;      // the cruise thread looks at the running cruises this often
     int emapWaitMs = 500;         // one of the E-map fetch's ten waits for its answer
+    // The fence functions wait a tenth of the caller's time-out; tests whose machine may be
+    // slower than that set a wait of their own here (0: the tenth).
+    int fenceWaitMs = 0;
     // How long a bus participant keeps a sent or forwarded request whose requester gave no
     // deadline of its own.
     int busEntryLifetimeMs = 30000;

@@ -13,10 +13,12 @@
 #include "client/controller/devices/DeviceManager.h"
 #include "client/controller/windows/PlayWndInfo.h"
 #include "client/services/map/GPSRMCParse.h"
+#include "sdk/core/bus/Clock.h"
 #include "sdk/protocol/messages/CYQOperationList.h"
 #include "tests/client/controller/ClientE2eFixture.h"
 #include "tests/client/controller/GpsTrackTestSupport.h"
 #include "tests/support/QtWaitUntil.h"
+#include "tests/support/WaitUntil.h"
 #include "tools/platform-sim/app/SimVehicles.h"
 
 namespace {
@@ -45,7 +47,22 @@ GpsPosition storedFix(const QString& deviceId) {
     return position;
 }
 
-using GpsClientTest = ClientE2eTest;
+// The client gives the fence calls the time-out the SDK takes a tenth of (half a second): a
+// list of hundreds of fences may take longer than that on a loaded or sanitized machine, so the
+// fence calls here wait as long as every other wait of the tests.
+class GpsClientTest : public ClientE2eTest {
+protected:
+    void SetUp() override {
+        ClientE2eTest::SetUp();
+        m_savedFenceWaitMs = Timeouts().fenceWaitMs;
+        Timeouts().fenceWaitMs = sendral::test::WaitLimitMs();
+    }
+    void TearDown() override {
+        Timeouts().fenceWaitMs = m_savedFenceWaitMs;
+        ClientE2eTest::TearDown();
+    }
+    int m_savedFenceWaitMs = 0;
+};
 
 // Pushed upload texts reach setGPS with signed degrees, km/h and the device's stored fix; a
 // void fix still reaches it, zeroed.
