@@ -66,7 +66,8 @@ QString CClient::channelFilePath(const QString& folder, const QString& channelId
         m_namesSecond = second;
         m_namesGiven.clear();
     }
-    const QString base = folder + QLatin1Char('/') + QString::fromUtf8(device) +
+    // Device and channel names apart, as downloads name their files.
+    const QString base = folder + QLatin1Char('/') + QString::fromUtf8(device) + QLatin1Char('_') +
                          QString::fromUtf8(channel) + QLatin1Char('_') + second;
     QString path = base + suffix;
     for (int n = 2; m_namesGiven.contains(path) || QFileInfo::exists(path); ++n) {

@@ -107,7 +107,7 @@ TEST_F(PlaybackE2eTest, CommandsPollSoundAndSnapshot) {
 
     ASSERT_TRUE(window.More(1));
     client->capturePlayback(window.handle);
-    const QString picture = client->localSettings()->picPath + QStringLiteral("/bus%587rear_") +
+    const QString picture = client->localSettings()->picPath + QStringLiteral("/bus%587_rear_") +
                             m_clockTime.toString(QStringLiteral("yyyyMMddhhmmss")) +
                             QStringLiteral("B.bmp");
     EXPECT_TRUE(QtWaitUntil([&] { return QFileInfo(picture).size() > 0; }))
@@ -168,7 +168,7 @@ TEST_F(PlaybackE2eTest, SplitRecordingWhilePaused) {
     client->playbackByFile(window.handle, longChannel(), {longSpan()}, 0, kDeviceSource, 0);
     ASSERT_NE(info->playHandle, 0);
     const auto named = [&](const QString& folder, const QString& suffix) {
-        return folder + QStringLiteral("/bus%587rear_") +
+        return folder + QStringLiteral("/bus%587_rear_") +
                m_clockTime.toString(QStringLiteral("yyyyMMddhhmmss")) + suffix;
     };
     // A recording can start once the playback's stream has opened its player (on a loaded
@@ -204,7 +204,7 @@ TEST_F(PlaybackE2eTest, SeekDuringARecordingGoesOnInANextFile) {
         return info->recording == 1;
     }));
     QSignalSpy errors(CErrorMessager::instance(), &CErrorMessager::sig_showError);
-    const QString stem = client->localSettings()->recordPath + QStringLiteral("/bus%587rear_") +
+    const QString stem = client->localSettings()->recordPath + QStringLiteral("/bus%587_rear_") +
                          m_clockTime.toString(QStringLiteral("yyyyMMddhhmmss"));
     const QString first = stem + QStringLiteral("B.h264");
     ASSERT_TRUE(QtWaitUntil([&] { return QFileInfo(first).size() > 0; })) << first.toStdString();

@@ -109,7 +109,7 @@ TEST_F(WindowActionsE2eTest, SnapshotIsNamedFromTheChannelAndOpened) {
     client->onCapture(window.handle);
     ASSERT_TRUE(QtWaitUntil([&] { return !catcher.urls.isEmpty(); }));
     QDesktopServices::unsetUrlHandler(QStringLiteral("file"));
-    const QString file = tempPath("pics/bus%587front%47left_20260504030201.bmp");
+    const QString file = tempPath("pics/bus%587_front%47left_20260504030201.bmp");
     EXPECT_EQ(catcher.urls.at(0), QUrl::fromLocalFile(file));
     QFile picture(file);
     ASSERT_TRUE(picture.open(QIODevice::ReadOnly));
@@ -129,13 +129,13 @@ TEST_F(WindowActionsE2eTest, LocalRecordingEndsByMakerAndSplits) {
     ASSERT_TRUE(openAndPlay(client, window, QStringLiteral("car-1-1")));
     client->onStartLocalRecord(window.handle);
     ASSERT_EQ(record(window)->recording, 1);
-    const QString first = tempPath("rec/bus%587front%47left_20260504030201.h264");
+    const QString first = tempPath("rec/bus%587_front%47left_20260504030201.h264");
     ASSERT_TRUE(QtWaitUntil([&] {
         return livewindow::FileBytes(first.toStdString()) >= livewindow::kRecordedGroupBytes;
     }));
 
     m_clockTime = m_clockTime.addSecs(1);
-    const QString second = tempPath("rec/bus%587front%47left_20260504030202.h264");
+    const QString second = tempPath("rec/bus%587_front%47left_20260504030202.h264");
     ASSERT_TRUE(QtWaitUntil([&] {
         return livewindow::FileBytes(second.toStdString()) >= livewindow::kRecordedGroupBytes;
     }));
@@ -151,7 +151,7 @@ TEST_F(WindowActionsE2eTest, LocalRecordingEndsByMakerAndSplits) {
         const char* file;
     };
     // Maker 2's player family records nothing of this clip: its ending is not checked here.
-    const Row kRows[] = {{"dav-1-1", "rec/davd_20260504030202.dav"}};
+    const Row kRows[] = {{"dav-1-1", "rec/dav_d_20260504030202.dav"}};
     int n = 0;
     for (const Row& row : kRows) {
         SCOPED_TRACE(row.channel);
@@ -181,7 +181,7 @@ TEST_F(WindowActionsE2eTest, RecordingsAndSnapshotsInOneSecondGetTheirOwnFiles) 
     ASSERT_TRUE(openAndPlay(client, second, QStringLiteral("car-1-1")));
     client->onStartLocalRecord(first.handle);
     client->onStartLocalRecord(second.handle);
-    const QString name = tempPath("rec/bus%587front%47left_");
+    const QString name = tempPath("rec/bus%587_front%47left_");
     const QStringList before = {name + QStringLiteral("20260504030201.h264"),
                                 name + QStringLiteral("20260504030201_2.h264")};
     const QStringList after = {name + QStringLiteral("20260504030202.h264"),
@@ -208,7 +208,7 @@ TEST_F(WindowActionsE2eTest, RecordingsAndSnapshotsInOneSecondGetTheirOwnFiles) 
 
     client->onCapture(first.handle);
     client->onCapture(first.handle);
-    const QString picture = tempPath("pics/bus%587front%47left_20260504030202");
+    const QString picture = tempPath("pics/bus%587_front%47left_20260504030202");
     EXPECT_TRUE(QtWaitUntil([&] {
         return QFile::exists(picture + QStringLiteral(".bmp")) &&
                QFile::exists(picture + QStringLiteral("_2.bmp"));
