@@ -97,6 +97,9 @@ CDisplayBox::CDisplayBox(QWidget* parent) : QFrame(parent), m_grid(new QGridLayo
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
 
     connect(m_toolBar, &CMonitorToolBar::changeScreenCount, this, &CDisplayBox::changePageNo);
+    // The split button of the wall's count is marked from the start and follows every change.
+    m_toolBar->markCount(m_wall->GetDefaultWndNum());
+    connect(m_wall, &CVideoWnd::sig_wndNumberChanged, m_toolBar, &CMonitorToolBar::markCount);
     connect(m_toolBar, &CMonitorToolBar::fullScreen, this, &CDisplayBox::showFullScreen);
     connect(m_toolBar, &CMonitorToolBar::sig_KeyPressEvent, this, &CDisplayBox::sig_KeyPressEvent);
     connect(m_wall, &CVideoWnd::sig_OnRightMouseClick, this, &CDisplayBox::onRightClicked);

@@ -72,6 +72,7 @@ CMonitorPanel::CMonitorPanel(QWidget* parent) : QFrame(parent) {
     m_map = new CMapView(this);
     m_map->connectLiveGps();
     m_map->setShowPathEnable(false);
+    m_mapPolicy = m_map->sizePolicy();
     connect(m_map, &CMapView::mousePressed, this, &CMonitorPanel::onMapViewPressed);
     connect(m_map, &CMapView::getBoundaryResponse, m_fences, &CFenceList::onAddResult);
     connect(m_map, &CMapView::loadFinished, m_fences, &QWidget::setEnabled);
@@ -137,6 +138,10 @@ void CMonitorPanel::onTreeCloseGroup(const QString& departmentId) {
 void CMonitorPanel::setupLayouts(LayoutMode mode) {
     m_mode = mode;
     if (mode == VideoMode) {
+        // Back from the map layout the map leaves the centre and takes only its own share of
+        // the left column again, so the tree gets back its height.
+        m_centreColumn->removeWidget(m_map);
+        m_map->setSizePolicy(m_mapPolicy);
         append(m_centreColumn, m_title);
         append(m_centreColumn, m_box);
         append(m_leftColumn, m_tabBar);

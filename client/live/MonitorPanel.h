@@ -6,6 +6,7 @@
 // main window and back for the multi-screen mode. Created once by the main window; GUI thread.
 
 #include <QFrame>
+#include <QSizePolicy>
 
 class CDeviceTree;
 class CDisplayBox;
@@ -70,6 +71,8 @@ private:
     QTabBar* m_tabBar = nullptr;
     QStackedWidget* m_stack = nullptr;
     CMapView* m_map = nullptr;
+    // The map's size policy in the left column, given back when the map leaves the centre.
+    QSizePolicy m_mapPolicy;
     QLabel* m_title = nullptr;
     LayoutMode m_mode = VideoMode;
     QHBoxLayout* m_mainRow = nullptr;

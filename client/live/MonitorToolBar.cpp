@@ -2,6 +2,7 @@
 
 #include "client/live/MonitorToolBar.h"
 
+#include <QAbstractButton>
 #include <QButtonGroup>
 #include <QGridLayout>
 #include <QKeyEvent>
@@ -83,6 +84,18 @@ void CMonitorToolBar::setMultiScreenMode(bool on) {
 
 void CMonitorToolBar::setFullScreenChecked(bool checked) {
     m_fullScreen->setChecked(checked);
+}
+
+void CMonitorToolBar::markCount(int count) {
+    if (QAbstractButton* button = m_group->button(count)) {
+        button->setChecked(true);
+        return;
+    }
+    if (QAbstractButton* marked = m_group->checkedButton()) {
+        m_group->setExclusive(false);
+        marked->setChecked(false);
+        m_group->setExclusive(true);
+    }
 }
 
 void CMonitorToolBar::keyPressEvent(QKeyEvent* event) {

@@ -25,6 +25,8 @@ public:
     void setMultiScreenMode(bool on);
     // The owner mirrors the wall's full-screen state.
     void setFullScreenChecked(bool checked);
+    // Marks the button of the wall's window count (none when no button has that count).
+    void markCount(int count);
 
     QButtonGroup* countGroup() const { return m_group; }
     CMyToolButton* fullScreenButton() const { return m_fullScreen; }

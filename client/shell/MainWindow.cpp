@@ -12,6 +12,7 @@
 #include <QLabel>
 #include <QMoveEvent>
 #include <QPixmap>
+#include <QResizeEvent>
 #include <QScreen>
 #include <QStackedLayout>
 #include <QToolButton>
@@ -108,6 +109,7 @@ CMainWindow::CMainWindow(QWidget* parent) : QFrame(parent) {
     buildTopBar();
 
     resize(kInitialSize);
+    m_chosenWidth = kInitialSize.width();
     if (QScreen* screen = QGuiApplication::primaryScreen()) {
         move(centredPosition(screen->availableGeometry(), size()));
     }
@@ -211,6 +213,9 @@ void CMainWindow::onMapMode() {
 }
 
 void CMainWindow::switchPanel(int id) {
+    // A click on a tab or a closed tab (which selects the control panel): the row may be
+    // shorter now.
+    fitWidthToTabs();
     if (id == m_currentTab) {
         return;
     }
@@ -371,6 +376,35 @@ void CMainWindow::slot_KeyPressEvent(int key) {
 void CMainWindow::moveEvent(QMoveEvent* event) {
     QFrame::moveEvent(event);
     emit wndMoved(event->pos());
+}
+
+// A width above the layout's least is the person's (or the first) choice; a width at that least
+// and above the choice is what opened tabs forced.
+void CMainWindow::resizeEvent(QResizeEvent* event) {
+    QFrame::resizeEvent(event);
+    const int least = layout() ? layout()->minimumSize().width() : 0;
+    const int width = event->size().width();
+    if (width > least || width < m_chosenWidth) {
+        m_chosenWidth = width;
+    }
+}
+
+void CMainWindow::fitWidthToTabs() {
+    if (m_titleBar->isMaximized() || isMaximized() || isFullScreen() || !layout()) {
+        return;
+    }
+    for (QWidget* row : {static_cast<QWidget*>(m_tabBar), static_cast<QWidget*>(m_topBar)}) {
+        if (row->layout()) {
+            row->layout()->invalidate();
+        }
+        row->updateGeometry();
+    }
+    layout()->invalidate();
+    layout()->activate();
+    const int wanted = qMax(m_chosenWidth, minimumSizeHint().width());
+    if (width() > wanted) {
+        resize(wanted, height());
+    }
 }
 
 // The window manager's maximise (its menu, a double click on a frame, a key) reaches the title

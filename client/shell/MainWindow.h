@@ -79,6 +79,7 @@ public slots:
 
 protected:
     void moveEvent(QMoveEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
     void changeEvent(QEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
 
@@ -90,6 +91,8 @@ private:
     bool exitMultiScreen();
     void setControlsEnabled(bool on);
     void toggleFloatingTopBar();
+    // Gives back the width that tabs forced on the window once they are closed again.
+    void fitWidthToTabs();
 
     CMainTitleBar* m_titleBar = nullptr;
     CMainTabBar* m_tabBar = nullptr;
@@ -107,4 +110,6 @@ private:
     CAlarmLinkVideoDlg* m_alarmVideoDlg = nullptr;
     int m_currentTab = 0;
     bool m_multiScreen = false;
+    // The width the window had before tabs made it wider (its first width, or the person's).
+    int m_chosenWidth = 0;
 };

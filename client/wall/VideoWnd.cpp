@@ -324,6 +324,9 @@ void CVideoWnd::SetShowWndNum(int count, int page, bool force) {
     p->updateLayout();
     d->raiseSideBar();
     d->keepActiveInUse(p);
+    if (page == 0) {
+        emit sig_wndNumberChanged(count);
+    }
 }
 
 void CVideoWnd::SetCurrentPage(int page) {

@@ -99,6 +99,7 @@ public slots:
     void onCloseTab();
 
 signals:
+    // The first page's window count was set (by a split, a restored layout, a key).
     void sig_wndNumberChanged(int count);
     void sig_activeWnd(void* hwnd);
     void sig_OnRightMouseClick(void* hwnd);

@@ -15,6 +15,7 @@
 #include "client/alarm/AlarmLinkVideoDlg.h"
 #include "client/foundation/FoundationResources.h"
 #include "client/live/MonitorToolBar.h"
+#include "client/map/MapView.h"
 #include "client/playback/PlayBackPanel.h"
 #include "client/shell/ContralPanel.h"
 #include "client/shell/MainTabBar.h"
@@ -404,6 +405,74 @@ TEST_F(MainWindowTest, TheWindowManagersCloseEndsTheLoopAndLeavesNoWindowShown) 
     EXPECT_EQ(QApplication::exec(), 0);
     EXPECT_FALSE(w->isVisible());
     EXPECT_EQ(shownWindows(), QStringList());
+}
+
+// The split button of the wall's window count is marked from the start and follows the count,
+// whichever way it changes.
+TEST_F(MainWindowTest, TheSplitButtonOfTheWindowCountIsMarked) {
+    CMainWindow* w = openWindow();
+    QButtonGroup* group = box()->toolBar()->countGroup();
+    const int count = w->monitorPanel()->getWndCount();
+    ASSERT_NE(group->checkedButton(), nullptr) << "a button marked at start";
+    EXPECT_EQ(group->checkedId(), count);
+    setWindowCount(9);
+    EXPECT_EQ(group->checkedId(), 9);
+    box()->wall()->SetShowWndNum(1, 0, false);
+    EXPECT_EQ(group->checkedId(), 1) << "a count set by the wall itself";
+}
+
+// From the live view to the map and back: the tree and the small map get back the heights they
+// had, and the map leaves the centre.
+TEST_F(MainWindowTest, BackFromTheMapTheTreeGetsItsHeight) {
+    CMainWindow* w = openWindow();
+    QWidget* tree = w->monitorPanel()->deviceTree();
+    QWidget* map = w->monitorPanel()->mapView();
+    ASSERT_TRUE(sendral::test::QtWaitUntil([&] { return tree->height() > 0; }));
+    const QRect treeAtStart = tree->geometry();
+    const QRect mapAtStart = map->geometry();
+    clickTab(CMainWindow::EMapTab);
+    ASSERT_EQ(w->monitorPanel()->layoutMode(), CMonitorPanel::MapMode);
+    ASSERT_TRUE(sendral::test::QtWaitUntil([&] { return map->height() > mapAtStart.height(); }));
+    clickTab(CMainWindow::RealPlayTab);
+    ASSERT_EQ(w->monitorPanel()->layoutMode(), CMonitorPanel::VideoMode);
+    EXPECT_TRUE(sendral::test::QtWaitUntil([&] {
+        return tree->geometry() == treeAtStart && map->geometry() == mapAtStart;
+    })) << "tree "
+        << tree->height() << " of " << treeAtStart.height() << ", map " << map->height() << " of "
+        << mapAtStart.height();
+}
+
+// Tabs opened on a narrow window widen it as far as their row needs; as they close the window
+// gives that width back, down to the width it had.
+TEST_F(MainWindowTest, TheWindowShrinksBackAsTabsClose) {
+    CMainWindow* w = openWindow();
+    w->resize(1, w->height());  // as narrow as the window goes
+    ASSERT_TRUE(sendral::test::QtWaitUntil([&] { return w->width() > 1; }));
+    const int narrow = w->width();
+    const QList<int> tiles = {1, 2, 4, 5};
+    QList<int> tabs;
+    for (int tile : tiles) {
+        clickTile(tile);
+        tabs << w->tabBar()->currentId();
+    }
+    ASSERT_TRUE(sendral::test::QtWaitUntil([&] { return w->width() > narrow; }))
+        << "the tabs' row is wider than the narrow window";
+    int previous = w->width();
+    for (int id : tabs) {
+        QTest::mouseClick(w->tabBar()->tab(id)->closeButton(), Qt::LeftButton);
+        EXPECT_LE(w->width(), previous) << id;
+        previous = w->width();
+    }
+    EXPECT_TRUE(sendral::test::QtWaitUntil([&] { return w->width() == narrow; }))
+        << w->width() << " for " << narrow;
+
+    // A width the person chose is kept when a tab closes.
+    clickTile(1);
+    const int id = w->tabBar()->currentId();
+    w->resize(narrow + 300, w->height());
+    ASSERT_TRUE(sendral::test::QtWaitUntil([&] { return w->width() == narrow + 300; }));
+    QTest::mouseClick(w->tabBar()->tab(id)->closeButton(), Qt::LeftButton);
+    EXPECT_EQ(w->width(), narrow + 300);
 }
 
 }  // namespace
