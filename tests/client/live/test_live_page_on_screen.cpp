@@ -3,16 +3,26 @@
 // checked for structure (tree rows, 2 x 2 windows with video, the active border, the tool bar's
 // buttons). The screenshot is kept as a test artefact.
 #include <QAbstractButton>
+#include <QApplication>
 #include <QButtonGroup>
+#include <QComboBox>
 #include <QDir>
 #include <QFile>
+#include <QGroupBox>
 #include <QGuiApplication>
+#include <QHeaderView>
+#include <QLabel>
+#include <QRegularExpression>
 #include <QScreen>
 #include <QTextCodec>
 
 #include "client/foundation/InitLanguage.h"
 #include "client/foundation/Skin.h"
+#include "client/live/CruiseCfgDlg.h"
+#include "client/wall/ColorControlWidget.h"
+#include "client/wall/PtzCtrlPanel.h"
 #include "client/widgets/MyToolButton.h"
+#include "client/widgets/TitleBar.h"
 #include "tests/client/live/LivePageFixture.h"
 
 namespace {
@@ -127,8 +137,9 @@ TEST_F(LivePageOnScreenTest, FourWindowsOfSimulatorVideo) {
     }
 }
 
-// Names in Chinese script, as the platform sends them (GB18030), in the program's dark skin.
-class ChineseTreeOnScreenTest : public LivePageTest {
+// The live page in the program's default skin: its style sheet on the application, as the
+// program applies it, cleared again at the end.
+class SkinnedPageOnScreenTest : public LivePageTest {
 protected:
     void SetUp() override {
         LivePageTest::SetUp();
@@ -142,6 +153,132 @@ protected:
         qApp->setStyleSheet(QString());
         LivePageTest::TearDown();
     }
+};
+
+// Every text a person can read in the widget and the children shown with it: labels, buttons
+// and their tips, group and title bar titles, list entries and headers.
+QStringList readableTexts(QWidget* root) {
+    QStringList texts;
+    QList<QWidget*> widgets = root->findChildren<QWidget*>();
+    widgets.prepend(root);
+    for (QWidget* w : widgets) {
+        if (w != root && (!w->isVisibleTo(root) || w->window() != root->window())) {
+            continue;  // hidden, or in a window of its own (the docked extension)
+        }
+        texts << w->toolTip();
+        if (auto* label = qobject_cast<QLabel*>(w)) {
+            texts << label->text();
+        } else if (auto* button = qobject_cast<QAbstractButton*>(w)) {
+            texts << button->text();
+        } else if (auto* group = qobject_cast<QGroupBox*>(w)) {
+            texts << group->title();
+        } else if (auto* title = qobject_cast<CTitleBar*>(w)) {
+            texts << title->title();
+        } else if (auto* combo = qobject_cast<QComboBox*>(w)) {
+            for (int i = 0; i < combo->count(); ++i) {
+                texts << combo->itemText(i);
+            }
+        } else if (auto* header = qobject_cast<QHeaderView*>(w)) {
+            for (int i = 0; header->model() && i < header->count(); ++i) {
+                texts << header->model()->headerData(i, header->orientation()).toString();
+            }
+        }
+    }
+    texts.removeAll(QString());
+    return texts;
+}
+
+// A text that is a lookup key rather than what the key stands for ("Color.Brightness").
+QStringList rawKeys(const QStringList& texts) {
+    static const QRegularExpression key(QStringLiteral("^[A-Za-z]+\\.[A-Za-z(]"));
+    QStringList keys;
+    for (const QString& text : texts) {
+        if (key.match(text).hasMatch()) {
+            keys << text;
+        }
+    }
+    return keys;
+}
+
+// The shown labels whose area on the screen is one colour: text that is not drawn.
+QStringList undrawnLabels(const QImage& shot, QWidget* root) {
+    QStringList undrawn;
+    for (QLabel* label : root->findChildren<QLabel*>()) {
+        if (!label->isVisible() || label->text().isEmpty() || label->window() != root->window()) {
+            continue;
+        }
+        const QRect r = QRect(label->mapTo(root, QPoint(0, 0)), label->size());
+        QSet<QRgb> colours;
+        for (int y = r.top(); y <= r.bottom(); ++y) {
+            for (int x = r.left(); x <= r.right(); ++x) {
+                colours.insert(shot.pixel(x, y));
+            }
+        }
+        if (colours.size() < 3) {
+            undrawn << label->text();
+        }
+    }
+    return undrawn;
+}
+
+// The PTZ panel with its extension, the colour panel and the cruise dialog as the live page
+// opens them: every text on them is a text of the language file, none a raw key, and the
+// labels are drawn on the screen.
+TEST_F(SkinnedPageOnScreenTest, SidePanelsAndCruiseDialogShowTextsNotKeys) {
+    ASSERT_EQ(QGuiApplication::platformName(), "xcb") << "runs under Xvfb";
+    openPage(QSize(1000, 700));
+    wall()->SetActiveWnd(window(0), true);
+    box()->onOpenVideo(QStringLiteral("car-1-1"), 1);
+    ASSERT_TRUE(waitPlaying({QStringLiteral("car-1-1")}));
+
+    CPtzCtrlPanel* ptz = nullptr;
+    CColorControlWidget* colour = nullptr;
+    for (QWidget* w : QApplication::allWidgets()) {
+        ptz = ptz ? ptz : qobject_cast<CPtzCtrlPanel*>(w);
+        colour = colour ? colour : qobject_cast<CColorControlWidget*>(w);
+    }
+    ASSERT_NE(ptz, nullptr);
+    ASSERT_NE(colour, nullptr);
+    CCruiseCfgDlg cruise(m_client, window(0));
+    // Side by side; the extension stays docked below the PTZ panel.
+    struct Shown {
+        QWidget* widget;
+        const char* file;
+        QPoint at;
+    };
+    QList<Shown> shown = {{ptz, "ptz_panel_texts.png", QPoint(0, 0)},
+                          {colour, "colour_panel_texts.png", QPoint(400, 0)},
+                          {&cruise, "cruise_dialog_texts.png", QPoint(0, 320)}};
+    if (ptz->extendPanel()) {
+        shown.append({ptz->extendPanel(), "ptz_extension_texts.png", QPoint(-1, -1)});
+    }
+    for (const Shown& s : shown) {
+        if (s.at.x() >= 0) {
+            s.widget->move(s.at);
+        }
+        s.widget->show();
+        ASSERT_TRUE(sendral::test::WaitExposed(s.widget)) << s.file;
+    }
+    for (const Shown& s : shown) {
+        SCOPED_TRACE(s.file);
+        const QStringList texts = readableTexts(s.widget);
+        EXPECT_GT(texts.size(), 2) << texts.join('|').toStdString();
+        EXPECT_EQ(rawKeys(texts), QStringList()) << texts.join('|').toStdString();
+        QImage shot;
+        EXPECT_TRUE(QtWaitUntil([&] {
+            const QRect r = onScreen(s.widget);
+            shot = s.widget->screen()->grabWindow(0, r.x(), r.y(), r.width(), r.height()).toImage();
+            return undrawnLabels(shot, s.widget).isEmpty();
+        })) << undrawnLabels(shot, s.widget).join('|').toStdString();
+        const QString folder = qEnvironmentVariable("WALL_SHOT_DIR", QDir::currentPath());
+        QDir().mkpath(folder);
+        EXPECT_TRUE(shot.save(folder + QLatin1Char('/') + QLatin1String(s.file)));
+    }
+}
+
+// Names in Chinese script, as the platform sends them (GB18030), in the program's dark skin.
+class ChineseTreeOnScreenTest : public SkinnedPageOnScreenTest {
+protected:
     static std::string gb(const char* utf8) {
         return QTextCodec::codecForName("GB18030")
             ->fromUnicode(QString::fromUtf8(utf8))

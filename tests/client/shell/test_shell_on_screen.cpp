@@ -6,7 +6,9 @@
 #include <QApplication>
 #include <QDir>
 #include <QFontInfo>
+#include <QFontMetrics>
 #include <QGuiApplication>
+#include <QLabel>
 #include <QScreen>
 #include <QStackedLayout>
 #include <QToolButton>
@@ -148,6 +150,53 @@ TEST_F(ShellOnScreenTest, LoginDialogThenMainWindow) {
         [&] { return w->monitorPanel()->deviceTree()->treeView()->model()->rowCount() > 0; }));
     EXPECT_TRUE(m_boxes.isEmpty());
     EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+}
+
+// The platform drops the link and refuses the re-login: the main window's top bar says so on the
+// screen, in the title too, until a re-login is taken and the words go.
+TEST_F(ShellOnScreenTest, TheLostLinkOnTheScreen) {
+    ASSERT_EQ(QGuiApplication::platformName(), "xcb") << "runs under Xvfb";
+    CLoginDlg* dialog = openDialog();
+    typeAll(QStringLiteral("127.0.0.1"), port(), QStringLiteral("admin"), QStringLiteral("admin"));
+    pressEnter();
+    ASSERT_EQ(dialog->result(), QDialog::Accepted);
+    m_window = std::make_unique<CMainWindow>(nullptr);
+    CMainWindow* w = m_window.get();
+    w->show();
+    ASSERT_TRUE(sendral::test::WaitExposed(w));
+    w->move(0, 0);
+    ASSERT_TRUE(QtWaitUntil([&] { return w->mapToGlobal(QPoint(0, 0)) == QPoint(); }));
+    QLabel* state = w->linkStateLabel();
+    EXPECT_FALSE(state->isVisible());
+
+    m_platform->Cms().RefuseNext(CYQOP_cuLogin, kSimLoginRefused, -1);
+    m_platform->Cms().DropConnections();
+    ASSERT_TRUE(QtWaitUntil([&] { return state->text() == text("Tip.ReLogin refused"); }));
+    QImage shot;
+    const bool drawn = QtWaitUntil([&] {
+        shot = grab(w);
+        const QRect r = onScreen(state);
+        return state->isVisible() && r.width() > 20 && colours(shot, r) > 8;
+    });
+    EXPECT_TRUE(shot.save(shotFolder() + "/link_lost.png"));
+    ASSERT_TRUE(drawn) << "the link state's words on the top bar";
+    const QRect words = onScreen(state);
+    EXPECT_LT(words.bottom(), onScreen(w->topBar()).bottom() + 1) << "in the top bar";
+    EXPECT_GE(QFontMetrics(state->font()).horizontalAdvance(state->text()), 20);
+    EXPECT_LE(QFontMetrics(state->font()).horizontalAdvance(state->text()), words.width())
+        << "the whole text fits";
+    EXPECT_TRUE(w->windowTitle().endsWith(text("Tip.ReLogin refused")));
+    const QImage band = shot.copy(words);
+
+    m_platform->Cms().RefuseNext(CYQOP_cuLogin, 0, 1);  // the next re-login is taken
+    ASSERT_TRUE(QtWaitUntil([&] { return !state->isVisible(); }));
+    EXPECT_EQ(w->windowTitle(), text("Top.Client"));
+    QImage back;
+    EXPECT_TRUE(QtWaitUntil([&] {
+        back = grab(w);
+        return back.copy(words) != band;
+    })) << "the words are gone from the screen";
+    EXPECT_TRUE(back.save(shotFolder() + "/link_back.png"));
 }
 
 }  // namespace
