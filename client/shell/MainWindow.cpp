@@ -30,10 +30,10 @@
 #include "client/live/MonitorPanel.h"
 #include "client/live/PreviewLayout.h"
 #include "client/playback/PlayBackPanel.h"
-#include "client/shell/ContralPanel.h"
+#include "client/shell/pages/ContralPanel.h"
 #include "client/shell/MainTabBar.h"
 #include "client/shell/MainTitleBar.h"
-#include "client/shell/ModifyPWDlg.h"
+#include "client/shell/pages/ModifyPWDlg.h"
 #include "client/widgets/FloatingFrame.h"
 
 namespace {

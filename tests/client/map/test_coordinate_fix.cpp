@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "client/foundation/InitLanguage.h"
-#include "client/map/CoordinateFix.h"
+#include "client/map/fix/CoordinateFix.h"
 #include "tests/client/services/map/CoordinateFixTestSupport.h"
 #include "tests/support/TempFolder.h"
 

@@ -6,12 +6,12 @@
 #include <QStackedLayout>
 #include <QTest>
 
-#include "client/alarm/AlarmConfigPanel.h"
+#include "client/alarm/config/AlarmConfigPanel.h"
 #include "client/controller/Client.h"
 #include "client/foundation/ObjectRegistry.h"
-#include "client/shell/ContralPanel.h"
-#include "client/shell/LocalConfigPanel.h"
-#include "client/shell/ToolPanel.h"
+#include "client/shell/pages/ContralPanel.h"
+#include "client/shell/pages/LocalConfigPanel.h"
+#include "client/shell/pages/ToolPanel.h"
 #include "client/tour/DecCofingPanel.h"
 #include "client/tour/TourTaskManagePanel.h"
 #include "tests/client/controller/ControllerFixture.h"

@@ -13,7 +13,7 @@
 #include "client/controller/LocalSettings.h"
 #include "client/foundation/IniSettings.h"
 #include "client/foundation/widgets/FileChooser.h"
-#include "client/shell/LocalConfigPanel.h"
+#include "client/shell/pages/LocalConfigPanel.h"
 #include "tests/client/controller/ControllerFixture.h"
 #include "tests/support/QtWaitUntil.h"
 

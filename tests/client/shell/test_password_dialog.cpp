@@ -10,7 +10,7 @@
 
 #include "client/foundation/IniSettings.h"
 #include "client/foundation/PasswordCipher.h"
-#include "client/shell/ModifyPWDlg.h"
+#include "client/shell/pages/ModifyPWDlg.h"
 #include "client/widgets/TitleBar.h"
 #include "sdk/core/bus/Clock.h"
 #include "sdk/protocol/messages/CYQOperationList.h"

@@ -1,6 +1,6 @@
 // The alarm configuration tab, for now a placeholder page named after its title.
 
-#include "client/alarm/AlarmConfigPanel.h"
+#include "client/alarm/config/AlarmConfigPanel.h"
 
 #include "client/widgets/PlaceholderPage.h"
 

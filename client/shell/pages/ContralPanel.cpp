@@ -1,15 +1,15 @@
 // The control panel: its tiles, and each tile's page made once and handed to the main window.
 
-#include "client/shell/ContralPanel.h"
+#include "client/shell/pages/ContralPanel.h"
 
 #include <QScrollArea>
 #include <QVBoxLayout>
 
-#include "client/alarm/AlarmConfigPanel.h"
+#include "client/alarm/config/AlarmConfigPanel.h"
 #include "client/foundation/InitLanguage.h"
 #include "client/foundation/ObjectRegistry.h"
-#include "client/shell/LocalConfigPanel.h"
-#include "client/shell/ToolPanel.h"
+#include "client/shell/pages/LocalConfigPanel.h"
+#include "client/shell/pages/ToolPanel.h"
 #include "client/tour/DecCofingPanel.h"
 #include "client/tour/TourTaskManagePanel.h"
 

@@ -1,6 +1,6 @@
 // Loading the map's correction file once and correcting positions through it.
 
-#include "client/map/CoordinateFix.h"
+#include "client/map/fix/CoordinateFix.h"
 
 #include <QFile>
 #include <QtGlobal>

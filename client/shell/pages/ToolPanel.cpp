@@ -1,6 +1,6 @@
 // The control panel's tiles with their comments, and the row that reports a tile's click.
 
-#include "client/shell/ToolPanel.h"
+#include "client/shell/pages/ToolPanel.h"
 
 #include <QHBoxLayout>
 #include <QLabel>

@@ -1,6 +1,6 @@
 // The local settings page: texts, current values, checked saving, folders, the auto-start entry.
 
-#include "client/shell/LocalConfigPanel.h"
+#include "client/shell/pages/LocalConfigPanel.h"
 
 #include <QDir>
 #include <QFile>

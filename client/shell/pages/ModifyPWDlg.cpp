@@ -1,6 +1,6 @@
 // The change-password dialog: input checks, the platform's answer, the remembered password.
 
-#include "client/shell/ModifyPWDlg.h"
+#include "client/shell/pages/ModifyPWDlg.h"
 
 #include <QVBoxLayout>
 
