@@ -33,6 +33,11 @@ bool readNumber(const TiXmlElement* element, const char* name, int* value) {
     return true;
 }
 
+// The id after `id` in the document's 32-bit numbering, wrapping as the unsigned text does.
+int followingId(int id) {
+    return static_cast<int>(static_cast<quint32>(id) + 1u);
+}
+
 // One WND into a new record; 0 or the code of the first missing attribute.
 int readWindow(const TiXmlElement* element, PreProgramWnd* window) {
     const char* devID = element->Attribute("devID");
@@ -189,8 +194,11 @@ PreProgram* CXmlDecoderPreProgramManager::createProgram(const QString& name) {
     program->name = candidate;
     QMutexLocker locker(&m_lock);
     // The document's index may lie at or below a stored id; an id in use is never given again.
-    while (m_programs.contains(m_nextProgramId)) ++m_nextProgramId;
-    program->id = m_nextProgramId++;
+    // It may also be the largest number: the count goes on as the document's unsigned 32-bit
+    // numbers do, past it to the most negative id, never by a signed overflow.
+    while (m_programs.contains(m_nextProgramId)) m_nextProgramId = followingId(m_nextProgramId);
+    program->id = m_nextProgramId;
+    m_nextProgramId = followingId(m_nextProgramId);
     m_programs.insert(program->id, program);
     return program;
 }

@@ -5,6 +5,7 @@
 #include <QRect>
 #include <QString>
 
+#include <climits>
 #include <string>
 #include <vector>
 
@@ -261,6 +262,28 @@ TEST(DecoderPreProgram, IndexAtAStoredIdNeverReplacesAProgram) {
               QStringLiteral("1:kept:1[]|2:new:0[]|3:also:0[]|4:newer:0[] next=5"));
     const std::string text = printed(store);
     EXPECT_NE(text.find("name=\"kept\""), std::string::npos);
+}
+
+TEST(DecoderPreProgram, IndexAtTheLargestIdWrapsToTheMostNegativeOne) {
+    // A document's index is any 32-bit number; numbering on from the largest one must not
+    // overflow (the sanitized build stops on it) and must never reuse a stored id.
+    CXmlDecoderPreProgramManager store;
+    seedIndex(store, INT_MAX);
+    EXPECT_EQ(store.createProgram(QStringLiteral("a"))->id, INT_MAX);
+    EXPECT_EQ(store.createProgram(QStringLiteral("b"))->id, INT_MIN);
+    EXPECT_EQ(store.nextProgramId(), INT_MIN + 1);
+
+    CXmlDecoderPreProgramManager full;
+    ASSERT_EQ(full.loadFromString("<PPRPROGRAM><PROGRAM id=\"2147483647\" name=\"top\" used=\"0\"/>"
+                                  "<PROGRAM id=\"2147483648\" name=\"bottom\" used=\"0\"/>"
+                                  "<GLOBAL index=\"2147483647\"/></PPRPROGRAM>"),
+              0);
+    EXPECT_EQ(full.createProgram(QStringLiteral("c"))->id, INT_MIN + 1);
+    EXPECT_EQ(full.programs().size(), 3);
+    // The wrapped index prints and reads back as the same number.
+    CXmlDecoderPreProgramManager copy;
+    ASSERT_EQ(copy.loadFromString(printed(full).c_str()), 0);
+    EXPECT_EQ(describe(copy), describe(full));
 }
 
 TEST(DecoderPreProgram, DuplicateIdKeepsTheLaterProgramAndFreesTheEarlier) {
