@@ -215,9 +215,11 @@ void CDecoderItem::mouseReleaseEvent(QGraphicsSceneMouseEvent* event) {
     }
     if (m_editable && event->button() == Qt::LeftButton)
         return;
+    // The standard handling comes first: the page answers a right click with a menu whose
+    // "delete" removes this very item before the signal returns.
+    QGraphicsWidget::mouseReleaseEvent(event);
     if (event->button() == Qt::RightButton && m_window)
         emit rightClicked(m_window->devID);
-    QGraphicsWidget::mouseReleaseEvent(event);
 }
 
 void CDecoderItem::finishDrag() {

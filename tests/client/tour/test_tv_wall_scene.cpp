@@ -11,7 +11,8 @@ namespace {
 TEST_F(TVWallTest, DecoderTreeDragCarriesItsRowsInTheItemModelFormat) {
     const auto data = dragOf({QStringLiteral("dec-1"), QStringLiteral("dec-3")});
     ASSERT_NE(data, nullptr);
-    EXPECT_EQ(m_scene->mimeTypes(), QStringList{QStringLiteral("application/x-qabstractitemmodeldatalist")});
+    EXPECT_EQ(m_scene->mimeTypes(),
+              QStringList{QStringLiteral("application/x-qabstractitemmodeldatalist")});
     const QVector<itemdrag::Record> records = itemdrag::decode(data.get());
     ASSERT_EQ(records.size(), 2);
     EXPECT_EQ(records[0].nodeId(), QStringLiteral("dec-1"));
@@ -20,8 +21,8 @@ TEST_F(TVWallTest, DecoderTreeDragCarriesItsRowsInTheItemModelFormat) {
 }
 
 TEST_F(TVWallTest, DropPlanIsDecidedFromTheRecordsAndTheWallAlone) {
-    const auto data = dragOf({QStringLiteral("dec-1"), QStringLiteral("dec-2"),
-                              QStringLiteral("dec-3")});
+    const auto data =
+        dragOf({QStringLiteral("dec-1"), QStringLiteral("dec-2"), QStringLiteral("dec-3")});
     const QVector<itemdrag::Record> records = itemdrag::decode(data.get());
     ASSERT_EQ(records.size(), 3);
     EXPECT_TRUE(tvwalldrop::carriesDecoders(records));
@@ -94,7 +95,8 @@ TEST_F(TVWallTest, DropPlacesDecodersUntilADuplicateOrAnotherKind) {
         QStringList before;
         for (const QString& id : row.onWall)
             before << id + QLatin1Char(' ') +
-                          describe(addWindow(id.toLatin1().constData(), QRect(500, 500, 100, 80))->rect);
+                          describe(
+                              addWindow(id.toLatin1().constData(), QRect(500, 500, 100, 80))->rect);
         m_scene->loadProgram(m_program);
         m_scene->setEditable(true);
         const auto data = dragOf(row.dragged);
@@ -148,12 +150,11 @@ TEST_F(TVWallTest, HandlesSitInsideTheFrameOfA100By80Item) {
     item->setSelected(true);
     paintScene();
     // Selected but not editable: no handles.
-    for (const EResizeFocus* handle : item->handles())
-        EXPECT_FALSE(handle->isVisible());
+    for (const EResizeFocus* handle : item->handles()) EXPECT_FALSE(handle->isVisible());
     m_scene->setEditable(true);
     paintScene();
-    const QPointF expected[8] = {{46, 7}, {87, 7}, {87, 36}, {87, 67},
-                                 {46, 67}, {7, 67}, {7, 36}, {7, 7}};
+    const QPointF expected[8] = {{46, 7},  {87, 7}, {87, 36}, {87, 67},
+                                 {46, 67}, {7, 67}, {7, 36},  {7, 7}};
     QList<int> order;
     for (const EResizeFocus* handle : item->handles()) {
         SCOPED_TRACE(handle->position);
@@ -187,8 +188,8 @@ TEST_F(TVWallTest, EachHandleResizesItsEdgesAndAnInnerSizeBelow20IsRefused) {
         {3, {{10, 10}}, QRect(100, 100, 110, 90)},
         {5, {{10, 10}}, QRect(110, 100, 90, 90)},
         {7, {{-10, -10}}, QRect(90, 90, 110, 90)},
-        {6, {{68, 0}}, QRect(168, 100, 32, 80)},    // inner width exactly 20
-        {6, {{69, 0}}, start},                      // inner width 19: refused
+        {6, {{68, 0}}, QRect(168, 100, 32, 80)},           // inner width exactly 20
+        {6, {{69, 0}}, start},                             // inner width 19: refused
         {6, {{30, 0}, {80, 0}}, QRect(130, 100, 70, 80)},  // stops at the last accepted size
         {0, {{0, 49}}, start},
         {3, {{0, 0}}, start},  // a press on a handle without movement
@@ -214,8 +215,7 @@ TEST_F(TVWallTest, EachHandleResizesItsEdgesAndAnInnerSizeBelow20IsRefused) {
         ASSERT_TRUE(handle->isVisible());
         const QPointF press = handle->sceneBoundingRect().center();
         QVector<QPointF> path;
-        for (const QPointF& offset : row.moves)
-            path << press + offset;
+        for (const QPointF& offset : row.moves) path << press + offset;
         dragMouse(press, path);
         EXPECT_EQ(describe(m_program->windows[0]->rect), describe(row.result));
         EXPECT_EQ(item->pos(), QPointF(row.result.topLeft()));
@@ -306,8 +306,8 @@ TEST_F(TVWallTest, ItemsArePaintedGreyWhenOfflineAndBlueWhenOnline) {
     const QRgb grey = qRgb(127, 127, 127);
     const QRgb blue = qRgb(49, 135, 194);
     QImage image = paintScene();
-    EXPECT_EQ(image.pixel(10, 10), blue);   // dec-1 online
-    EXPECT_EQ(image.pixel(210, 10), grey);  // dec-2 offline
+    EXPECT_EQ(image.pixel(10, 10), blue);               // dec-1 online
+    EXPECT_EQ(image.pixel(210, 10), grey);              // dec-2 offline
     EXPECT_EQ(image.pixel(6, 6), qRgb(255, 255, 255));  // the inner outline
     EXPECT_EQ(image.pixel(2, 2), qRgb(0, 0, 0));        // the frame shows the background
     m_scene->onDecoderStatusChanged(QStringLiteral("dec-1"), 0);
@@ -329,6 +329,29 @@ TEST_F(TVWallTest, RightAndDoubleClicksNameTheDecoder) {
     mouse(QEvent::GraphicsSceneMouseDoubleClick, QPointF(50, 40));
     ASSERT_EQ(twice.count(), 1);
     EXPECT_EQ(twice.at(0).at(0).toString(), QStringLiteral("dec-3"));
+}
+
+TEST_F(TVWallTest, DecoderRemovedFromItsOwnRightClickMenuIsNotTouchedAgain) {
+    // The page answers a right click with a menu whose "delete" removes the decoder while the
+    // release is still being handled; the item must not be used after that.
+    addWindow("dec-1", QRect(0, 0, 100, 80));
+    addWindow("dec-3", QRect(200, 0, 100, 80));
+    addWindow("dec-1", QRect(400, 0, 100, 80));
+    m_scene->loadProgram(m_program);
+    m_scene->setEditable(true);
+    QStringList removed;
+    QObject::connect(m_scene.get(), &QTVWallScene::rightClicked, [this, &removed](QString id) {
+        if (m_scene->removeDecoder(id))
+            removed << id;
+    });
+    for (const QPointF& at : {QPointF(450, 40), QPointF(250, 40)}) {
+        mouse(QEvent::GraphicsSceneMousePress, at, Qt::RightButton);
+        mouse(QEvent::GraphicsSceneMouseRelease, at, Qt::RightButton);
+    }
+    EXPECT_EQ(removed, QStringList({QStringLiteral("dec-1"), QStringLiteral("dec-3")}));
+    EXPECT_TRUE(m_scene->decoderItems().isEmpty());
+    EXPECT_TRUE(m_program->windows.isEmpty());
+    EXPECT_EQ(m_scene->mouseGrabberItem(), nullptr);
 }
 
 }  // namespace
