@@ -29,10 +29,10 @@
 #include "client/live/DisplayBox.h"
 #include "client/live/MonitorPanel.h"
 #include "client/live/PreviewLayout.h"
-#include "client/playback/PlayBackPanel.h"
-#include "client/shell/pages/ContralPanel.h"
+#include "client/playback/page/PlayBackPanel.h"
 #include "client/shell/MainTabBar.h"
 #include "client/shell/MainTitleBar.h"
+#include "client/shell/pages/ContralPanel.h"
 #include "client/shell/pages/ModifyPWDlg.h"
 #include "client/widgets/FloatingFrame.h"
 

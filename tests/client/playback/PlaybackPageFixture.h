@@ -24,10 +24,10 @@
 
 #include "client/foundation/ItemRoles.h"
 #include "client/playback/PlayBackBar.h"
-#include "client/playback/PlayBackPanel.h"
 #include "client/playback/PlaybackOption.h"
 #include "client/playback/SearchResultPanel.h"
 #include "client/playback/TimePanel.h"
+#include "client/playback/page/PlayBackPanel.h"
 #include "client/wall/RenderFrame.h"
 #include "client/wall/SubWidget.h"
 #include "client/wall/VideoWidget.h"

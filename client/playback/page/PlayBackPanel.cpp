@@ -1,6 +1,6 @@
 // The playback page: its layout, the wiring of form, results and box, plays and downloads, the map.
 
-#include "client/playback/PlayBackPanel.h"
+#include "client/playback/page/PlayBackPanel.h"
 
 #include <QApplication>
 #include <QGuiApplication>

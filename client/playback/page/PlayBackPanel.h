@@ -14,8 +14,8 @@
 #include <QString>
 
 #include "client/controller/SdkMetaTypes.h"
-#include "client/playback/PlaybackBox.h"
 #include "client/playback/RecordSelection.h"
+#include "client/playback/page/PlaybackBox.h"
 
 class QAction;
 class CDownloadListMenu;

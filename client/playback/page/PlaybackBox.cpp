@@ -1,7 +1,7 @@
 // The playback box: its windows, the plays it starts, the feeds of its time panel, what it shows
 // of the controller's playback reports.
 
-#include "client/playback/PlaybackBox.h"
+#include "client/playback/page/PlaybackBox.h"
 
 #include <QFileInfo>
 #include <QVBoxLayout>

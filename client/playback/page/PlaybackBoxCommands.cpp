@@ -10,8 +10,8 @@
 #include "client/controller/devices/DeviceNodes.h"
 #include "client/controller/windows/PlayWndManager.h"
 #include "client/playback/PlayBackBar.h"
-#include "client/playback/PlaybackBox.h"
 #include "client/playback/TimePanel.h"
+#include "client/playback/page/PlaybackBox.h"
 #include "client/wall/VideoWnd.h"
 
 namespace {
@@ -43,7 +43,9 @@ const BarRow kBarRows[] = {
      }},
     {CPlayBackBar::Pause, [](const PlaybackFileList&) -> unsigned { return kPause; }},
     {CPlayBackBar::Faster,
-     [](const PlaybackFileList& s) -> unsigned { return s.speedLevel < 3 ? kFaster : kNormalSpeed; }},
+     [](const PlaybackFileList& s) -> unsigned {
+         return s.speedLevel < 3 ? kFaster : kNormalSpeed;
+     }},
     {CPlayBackBar::Slower,
      [](const PlaybackFileList& s) -> unsigned {
          return s.speedLevel < -1 ? kNormalSpeed : kSlower;
