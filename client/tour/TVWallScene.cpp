@@ -33,8 +33,7 @@ CDecoderItem* QTVWallScene::decoderItem(const QString& devID) const {
 
 void QTVWallScene::setEditable(bool on) {
     m_editable = on;
-    for (CDecoderItem* item : decoderItems())
-        item->setEditable(on);
+    for (CDecoderItem* item : decoderItems()) item->setEditable(on);
 }
 
 void QTVWallScene::clear() {
@@ -134,9 +133,9 @@ void QTVWallScene::dropEvent(QGraphicsSceneDragDropEvent* event) {
     const QStringList formats = mimeTypes();
     if (formats.isEmpty() || !data->hasFormat(formats.first()))
         return;
-    const tvwalldrop::DropPlan plan = tvwalldrop::planDrop(
-        itemdrag::decode(data), event->scenePos(),
-        [this](const QString& id) { return !m_items.value(id).isNull(); });
+    const tvwalldrop::DropPlan plan =
+        tvwalldrop::planDrop(itemdrag::decode(data), event->scenePos(),
+                             [this](const QString& id) { return !m_items.value(id).isNull(); });
     placeDecoders(plan.placements);
     switch (plan.end) {
         case tvwalldrop::DropEnd::StoppedAtDuplicate:

@@ -37,8 +37,7 @@ protected:
                 device("dec-1", "Hall", 2, rights, {{1, "o1", 1}, {2, "o2", 1}}) +
                     device("dec-2", "Gate", 1, rights, {{1, "o1", 1}}) +
                     device("car-1", "car", 1, rights, {{1, "front"}, {2, "rear"}})) +
-            orgtext::department(2, "South",
-                                device("dec-3", "Yard", 1, rights, {{1, "o1", 1}})));
+            orgtext::department(2, "South", device("dec-3", "Yard", 1, rights, {{1, "o1", 1}})));
         CYQOrganization org;
         ASSERT_EQ(org.Parse(text.c_str()), 0);
         m_devices->build(&org);
@@ -108,7 +107,7 @@ protected:
         event.setScenePos(at);
         event.setButton(button);
         event.setButtons(type == QEvent::GraphicsSceneMouseRelease ? Qt::NoButton
-                                                                  : Qt::MouseButtons(button));
+                                                                   : Qt::MouseButtons(button));
         event.setButtonDownScenePos(button, m_pressedAt);
         if (type == QEvent::GraphicsSceneMousePress)
             m_pressedAt = at;
