@@ -80,6 +80,54 @@ void loadStyleSheet(QApplication& app) {
     app.setStyleSheet(sheet);
 }
 
+// The crash file, the resources, the UI texts, the translation and the style sheet of the
+// starting client.
+void prepareApplication(CMyApplication* app, QTranslator* translator) {
+    installCrashHandler(applicationFolder() + QLatin1Char('/') + QLatin1String(kCrashFileName));
+    initFoundationResources();
+    app->setWindowIcon(QIcon(QStringLiteral(":/icon.ico")));
+    CInitLanguage::instance()->init(QString());
+    startFoundationWidgets();
+    if (translator->load(QStringLiteral("%1/Language/%2.qm")
+                             .arg(CInitLanguage::instance()->resourcePath(),
+                                  CInitLanguage::instance()->currentLanguage()))) {
+        app->installTranslator(translator);
+    }
+    loadStyleSheet(*app);
+}
+
+// The login, then the main window until the application ends; the controller is released
+// either way. The exit code after the restart policy (0 without a login).
+int runSession(CMyApplication* app, CClient* client) {
+    CLoginDlg login(nullptr);
+    const bool loggedIn =
+        loginAtStart(login, client->localSettings()->autoLogin,
+                     CInitLanguage::instance()->appPath() + QStringLiteral("/Config.ini"),
+                     [](QDialog& dialog) { return dialog.exec(); });
+    if (!loggedIn) {
+        CClient::release();
+        return 0;
+    }
+    QCoreApplication::processEvents();
+
+    auto* mainWindow = new CMainWindow(nullptr);
+    QObject::connect(app, &CMyApplication::resetApp, mainWindow, &CMainWindow::showNormaled);
+    mainWindow->show();
+    mainWindow->restorePreview(false);
+    app->finishSplash(mainWindow);
+
+    int exitCode = app->exec();
+    qCDebug(lcClient) << "application end";
+    CClient::release();
+    exitCode = applyRestartPolicy(
+        exitCode, QCoreApplication::applicationFilePath(), [app] { app->closeLocalServer(); },
+        [](const QString& program, const QStringList& arguments) {
+            return QProcess::startDetached(program, arguments);
+        });
+    delete mainWindow;
+    return exitCode;
+}
+
 }  // namespace
 
 int runClient(int argc, char** argv) {
@@ -93,55 +141,11 @@ int runClient(int argc, char** argv) {
         delete app;
         return 0;
     }
-    installCrashHandler(applicationFolder() + QLatin1Char('/') + QLatin1String(kCrashFileName));
-    initFoundationResources();
-    app->setWindowIcon(QIcon(QStringLiteral(":/icon.ico")));
-    CInitLanguage::instance()->init(QString());
-    startFoundationWidgets();
-
     QTranslator translator;
-    if (translator.load(QStringLiteral("%1/Language/%2.qm")
-                            .arg(CInitLanguage::instance()->resourcePath(),
-                                 CInitLanguage::instance()->currentLanguage()))) {
-        app->installTranslator(&translator);
-    }
-    loadStyleSheet(*app);
-
+    prepareApplication(app, &translator);
     CClient* client = CClient::instance();
     client->init();
-
-    int exitCode = 0;
-    {
-        CLoginDlg login(nullptr);
-        const bool loggedIn =
-            loginAtStart(login, client->localSettings()->autoLogin,
-                         CInitLanguage::instance()->appPath() + QStringLiteral("/Config.ini"),
-                         [](QDialog& dialog) { return dialog.exec(); });
-        if (!loggedIn) {
-            CClient::release();
-            stopFoundationWidgets();
-            delete app;
-            CInitLanguage::release();
-            return 0;
-        }
-        QCoreApplication::processEvents();
-
-        auto* mainWindow = new CMainWindow(nullptr);
-        QObject::connect(app, &CMyApplication::resetApp, mainWindow, &CMainWindow::showNormaled);
-        mainWindow->show();
-        mainWindow->restorePreview(false);
-        app->finishSplash(mainWindow);
-
-        exitCode = app->exec();
-        qCDebug(lcClient) << "application end";
-        CClient::release();
-        exitCode = applyRestartPolicy(
-            exitCode, QCoreApplication::applicationFilePath(), [app] { app->closeLocalServer(); },
-            [](const QString& program, const QStringList& arguments) {
-                return QProcess::startDetached(program, arguments);
-            });
-        delete mainWindow;
-    }
+    const int exitCode = runSession(app, client);
     stopFoundationWidgets();
     delete app;
     CInitLanguage::release();

@@ -62,12 +62,20 @@ CDisplayBox::CDisplayBox(QWidget* parent) : QFrame(parent), m_grid(new QGridLayo
     m_grid->setContentsMargins(0, 0, 0, 0);
     m_grid->setSpacing(0);
     m_grid->setAlignment(Qt::AlignBottom);
-
     CInitLanguage* language = CInitLanguage::instance();
     CVideoWnd::SetLanguageFile(language->languageFilePath());
     CVideoWnd::SetSkinPath(language->skinPath());
     installLiveSideBar();
+    buildWall();
+    buildExtendPanel();
+    buildBars();
+    connectWall();
+    connectController();
+    buildPlayModeMenu();
+}
 
+// The live wall of four windows, registered under the names the window records look for.
+void CDisplayBox::buildWall() {
     m_wall = new CVideoWnd(this);
     m_wall->SetMultiPageOption([] { return client()->multiPage(); });
     m_wall->SetDropFilter(this);  // rows of the device tree dropped on a window (eventFilter)
@@ -75,18 +83,22 @@ CDisplayBox::CDisplayBox(QWidget* parent) : QFrame(parent), m_grid(new QGridLayo
     m_wall->installEventFilter(this);
     m_wall->SetShowWndNum(4, 0, false);
     registry()->planWindowCount = 4;
-
     registerObject(QStringLiteral("Display"), this);
     registerObject(QStringLiteral("DisplayBox"), m_wall);
     registerObject(QStringLiteral("MonitorWnd"), m_wall->GetPage(0));
+}
 
+void CDisplayBox::buildExtendPanel() {
     auto* panel = new CPTZExtendPanel(this);
     g_extendPanel = panel;
     m_extendPanel = panel;
     panel->setControlsEnabled(false);
     attachSidePanels();
     m_wall->SetPtzExtendPanel(panel);
+}
 
+// The wall over the split tool bar and the notice bar; the log window hidden.
+void CDisplayBox::buildBars() {
     m_grid->addWidget(m_wall, 0, 0, 1, 2);
     m_toolBar = new CMonitorToolBar(this);
     m_noticeBar = new CNoticeBar(this);
@@ -95,7 +107,9 @@ CDisplayBox::CDisplayBox(QWidget* parent) : QFrame(parent), m_grid(new QGridLayo
     m_logDlg = new CLogInfoDlg(this);
     m_logDlg->hide();
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
+}
 
+void CDisplayBox::connectWall() {
     connect(m_toolBar, &CMonitorToolBar::changeScreenCount, this, &CDisplayBox::changePageNo);
     // The split button of the wall's count is marked from the start and follows every change.
     m_toolBar->markCount(m_wall->GetDefaultWndNum());
@@ -115,7 +129,11 @@ CDisplayBox::CDisplayBox(QWidget* parent) : QFrame(parent), m_grid(new QGridLayo
     connect(m_wall, &CVideoWnd::wndShowModeChanged, this, &CDisplayBox::onShowModeChanged);
     connect(m_wall, &CVideoWnd::sig_KeyPressEvent, this, &CDisplayBox::sig_KeyPressEvent);
     connect(m_noticeBar, &CNoticeBar::clicked, this, &CDisplayBox::onShowLogInfoDlg);
-    connect(panel, &CPTZExtendPanel::ptzContral, this, &CDisplayBox::onPTZCommand);
+    connect(m_extendPanel, &CPTZExtendPanel::ptzContral, this, &CDisplayBox::onPTZCommand);
+    connect(m_logDlg, &CLogInfoDlg::hidePromote, m_noticeBar, &CNoticeBar::onHidePromote);
+}
+
+void CDisplayBox::connectController() {
     connect(client(), &CClient::videoOpened, this, &CDisplayBox::onVideoOpened);
     connect(client(), &CClient::videoClosed, this, &CDisplayBox::onVideoClosed);
     connect(client(), &CClient::videoException, this, &CDisplayBox::onVideoException);
@@ -126,7 +144,11 @@ CDisplayBox::CDisplayBox(QWidget* parent) : QFrame(parent), m_grid(new QGridLayo
                     onVideoException(static_cast<HWND>(window), text);
                 }
             });
+}
 
+// The window menu's play-mode sub-menu: one exclusive entry a fluency.
+void CDisplayBox::buildPlayModeMenu() {
+    CInitLanguage* language = CInitLanguage::instance();
     m_playModeMenu =
         new QMenu(language->getString(QLatin1String(windowmenu::rowOf(PlayMode).key)), this);
     m_playModeGroup = new QActionGroup(this);
@@ -138,7 +160,6 @@ CDisplayBox::CDisplayBox(QWidget* parent) : QFrame(parent), m_grid(new QGridLayo
         m_playModeActions << action;
         m_playModeGroup->addAction(action);
     }
-    connect(m_logDlg, &CLogInfoDlg::hidePromote, m_noticeBar, &CNoticeBar::onHidePromote);
 }
 
 CDisplayBox::~CDisplayBox() {

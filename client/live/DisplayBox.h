@@ -130,6 +130,12 @@ private:
     HWND activeWindow() const;
     void applySliders(const CPlayWndInfo* record);
     void attachSidePanels();
+    void buildWall();
+    void buildExtendPanel();
+    void buildBars();
+    void connectWall();
+    void connectController();
+    void buildPlayModeMenu();
 
     QGridLayout* m_grid;
     CVideoWnd* m_wall;

@@ -35,7 +35,25 @@ void append(QBoxLayout* column, QWidget* widget) {
 }  // namespace
 
 CMonitorPanel::CMonitorPanel(QWidget* parent) : QFrame(parent) {
+    buildColumns();
+    m_box = new CDisplayBox(this);
+    buildLeftPages();
+    buildMap();
     CInitLanguage* language = CInitLanguage::instance();
+    m_title = new QLabel(language->getString(QStringLiteral("Title.VideoMonitor")), this);
+    m_title->setObjectName(QStringLiteral("MonitorTip"));
+    m_title->setAlignment(Qt::AlignCenter);
+    m_title->setFixedHeight(31);
+    m_title->hide();
+    m_mainRow->addWidget(m_leftFrame);
+    m_mainRow->addLayout(m_centreColumn);
+    m_mainRow->addWidget(m_rightFrame);
+    setupLayouts(VideoMode);
+    connectTree();
+}
+
+// The row of the left frame (floating for the multi-screen mode), the centre and the right.
+void CMonitorPanel::buildColumns() {
     m_mainRow = new QHBoxLayout(this);
     m_mainRow->setContentsMargins(0, 0, 0, 0);
     m_mainRow->setSpacing(0);
@@ -55,8 +73,10 @@ CMonitorPanel::CMonitorPanel(QWidget* parent) : QFrame(parent) {
     m_centreColumn = new QVBoxLayout;
     m_centreColumn->setContentsMargins(0, 0, 0, 0);
     m_centreColumn->setSpacing(0);
+}
 
-    m_box = new CDisplayBox(this);
+// The tab bar over the stack with the device tree; the fence list (hidden) beside it.
+void CMonitorPanel::buildLeftPages() {
     m_tabBar = new QTabBar(this);
     m_tabBar->setObjectName(QStringLiteral("leftTab"));
     m_tabBar->setDrawBase(false);
@@ -65,10 +85,13 @@ CMonitorPanel::CMonitorPanel(QWidget* parent) : QFrame(parent) {
     m_tree = new CDeviceTree(this);
     m_fences = new CFenceList(this);
     m_fences->hide();
-    m_tabBar->addTab(language->getString(QStringLiteral("Device")));
+    m_tabBar->addTab(CInitLanguage::instance()->getString(QStringLiteral("Device")));
     m_stack->addWidget(m_tree);
     connect(m_tabBar, &QTabBar::currentChanged, m_stack, &QStackedWidget::setCurrentIndex);
+}
 
+// The map with live positions, wired to the fence list.
+void CMonitorPanel::buildMap() {
     m_map = new CMapView(this);
     m_map->connectLiveGps();
     m_map->setShowPathEnable(false);
@@ -78,18 +101,10 @@ CMonitorPanel::CMonitorPanel(QWidget* parent) : QFrame(parent) {
     connect(m_map, &CMapView::loadFinished, m_fences, &QWidget::setEnabled);
     connect(m_fences, &CFenceList::removeFence, m_map, &CMapView::removeBoundary);
     connect(m_fences, &CFenceList::addFence, this, &CMonitorPanel::onAddFence);
+}
 
-    m_title = new QLabel(language->getString(QStringLiteral("Title.VideoMonitor")), this);
-    m_title->setObjectName(QStringLiteral("MonitorTip"));
-    m_title->setAlignment(Qt::AlignCenter);
-    m_title->setFixedHeight(31);
-    m_title->hide();
-    m_mainRow->addWidget(m_leftFrame);
-    m_mainRow->addLayout(m_centreColumn);
-    m_mainRow->addWidget(m_rightFrame);
-
-    setupLayouts(VideoMode);
-
+// The tree's requests to the page, the box's back to the tree, keys up to the main window.
+void CMonitorPanel::connectTree() {
     connect(m_tree, &CDeviceTree::playChannel, this, &CMonitorPanel::onTreePlay);
     connect(m_tree, &CDeviceTree::playDevice, this, &CMonitorPanel::onTreePlayDevice);
     connect(m_tree, &CDeviceTree::closeDevice, this, &CMonitorPanel::onTreeCloseDevice);

@@ -65,6 +65,11 @@ protected:
     void resizeEvent(QResizeEvent*) override {}
 
 private:
+    void buildColumns();
+    void buildLeftPages();
+    void buildMap();
+    void connectTree();
+
     CDeviceTree* m_tree = nullptr;
     CDisplayBox* m_box = nullptr;
     CFenceList* m_fences = nullptr;
