@@ -373,7 +373,12 @@ void CDisplayBox::changePageNo(int count) {
         return;
     }
     const int activeIndex = m_wall->GetActiveWndIndex();
-    m_wall->SetShowWndNum(count, 0, false);
+    // The wall refuses a split whose windows do not fit beside those of the other pages: the
+    // page, the recorded count and the tool bar all keep the split that is shown.
+    if (!m_wall->SetShowWndNum(count, 0, false)) {
+        m_toolBar->markCount(m_wall->GetPageWndNum(0));
+        return;
+    }
     const int before = registry()->planWindowCount;
     if (client()->localSettings()->singleMulty) {
         HWND first = HWND(m_wall->GetHandleAt(0));

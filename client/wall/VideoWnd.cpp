@@ -289,17 +289,17 @@ void CVideoWnd::setWndFloating(void* hwnd, bool floating) {
     }
 }
 
-void CVideoWnd::SetShowWndNum(int count, int page, bool force) {
+bool CVideoWnd::SetShowWndNum(int count, int page, bool force) {
     if (page < 0) {
         page = 0;
     }
     if (count < 0 || count > kMaxPageWindows) {
-        return;
+        return false;
     }
     if (page >= d->pagesShown) {
         // A new page is added only when its windows fit beside those in use.
         if ((d->multiPage && !force) || d->inUse.size() + count > d->maximum) {
-            return;
+            return false;
         }
         d->addPage(d->pagesShown);
         page = d->pagesShown - 1;
@@ -308,12 +308,12 @@ void CVideoWnd::SetShowWndNum(int count, int page, bool force) {
     const int change = count - p->wndCount();
     if (change > 0) {
         if (d->inUse.size() + change > d->maximum) {
-            return;
+            return false;
         }
         d->fillPage(p, change);
     } else if (d->multiPage) {
         if (change == 0) {
-            return;
+            return true;
         }
         d->shrinkPage(p, -change);
     }
@@ -327,6 +327,7 @@ void CVideoWnd::SetShowWndNum(int count, int page, bool force) {
     if (page == 0) {
         emit sig_wndNumberChanged(count);
     }
+    return true;
 }
 
 void CVideoWnd::SetCurrentPage(int page) {

@@ -84,7 +84,8 @@ public:
 
 public slots:
     void setWndFloating(void* hwnd, bool floating);
-    void SetShowWndNum(int count, int page = -1, bool force = false);
+    // False when the split is refused (a count out of range, or windows that do not fit).
+    bool SetShowWndNum(int count, int page = -1, bool force = false);
     void SetCurrentPage(int page);
     void SetActiveWnd(void* hwnd, bool notify = false);
     void ActiveNext(bool showPage = true);

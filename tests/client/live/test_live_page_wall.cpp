@@ -157,4 +157,30 @@ TEST_F(LivePageTest, ClosingTheVideoEndsRegionMode) {
     EXPECT_FALSE(surface->isRegionMode());
 }
 
+// ---- Splits the wall refuses ----
+
+// Split "64" when page 0's new windows would pass the 256 of the wall: the wall keeps 4, and so
+// do the registry's count and the tool bar's mark; a split that fits is taken.
+TEST_F(LivePageTest, SplitRefusedAtTheWindowLimitKeepsTheShownSplit) {
+    openPage();
+    QTest::mouseClick(countButton(4), Qt::LeftButton);
+    for (int page = 1; page <= 3; ++page) {
+        ASSERT_TRUE(wall()->SetShowWndNum(64, page, true));
+    }
+    ASSERT_TRUE(wall()->SetShowWndNum(16, 4, true));
+    ASSERT_EQ(wall()->GetWndCount(), 4 + 3 * 64 + 16);
+
+    QTest::mouseClick(countButton(64), Qt::LeftButton);
+    EXPECT_EQ(wall()->GetPageWndNum(0), 4);
+    EXPECT_EQ(CPlayWndManager::instance()->planWindowCount, 4);
+    EXPECT_TRUE(countButton(4)->isChecked());
+    EXPECT_FALSE(countButton(64)->isChecked());
+
+    QTest::mouseClick(countButton(36), Qt::LeftButton);
+    EXPECT_EQ(wall()->GetPageWndNum(0), 36);
+    EXPECT_EQ(CPlayWndManager::instance()->planWindowCount, 36);
+    EXPECT_TRUE(countButton(36)->isChecked());
+    EXPECT_EQ(wall()->GetWndCount(), 36 + 3 * 64 + 16);
+}
+
 }  // namespace
