@@ -227,6 +227,10 @@ int CMonitorPanel::getWndCount() const {
     return m_box->getWndCount();
 }
 
+int CMonitorPanel::mainPageWndCount() const {
+    return m_box->wall()->GetPageWndNum(0);
+}
+
 void CMonitorPanel::undockForMultiScreen() {
     m_mainRow->removeWidget(m_rightFrame);
     m_mainRow->removeWidget(m_leftFrame);

@@ -32,6 +32,8 @@ public:
     void dockAfterMultiScreen();
     void toggleFloatingDeviceTree();
     int getWndCount() const;
+    // The split of page 0 (the windows the tool bar's count buttons set).
+    int mainPageWndCount() const;
 
     LayoutMode layoutMode() const { return m_mode; }
     CDeviceTree* deviceTree() const { return m_tree; }

@@ -307,7 +307,8 @@ void CMainWindow::slot_convert() {
 }
 
 bool CMainWindow::enterMultiScreen() {
-    const int windows = m_monitorPanel->getWndCount();
+    // The refused splits are those of page 0, whatever the other pages hold.
+    const int windows = m_monitorPanel->mainPageWndCount();
     if (windows == 9 || windows == 25) {
         showNotice(uiText("current window mode can't change to multi screen"));
         return false;

@@ -185,6 +185,29 @@ TEST_F(MainWindowTest, MultiScreenIsRefusedAtNineAndTwentyFiveWindows) {
     }
 }
 
+// The refusal looks at page 0's split alone: windows of another page neither cause nor lift it.
+TEST_F(MainWindowTest, MultiScreenRefusalCountsPageZeroOnly) {
+    struct Row {
+        int mainPage;    // the split chosen with the tool bar
+        int secondPage;  // windows of a second page
+        bool refused;
+    };
+    const Row kRows[] = {{4, 5, false}, {9, 4, true}, {16, 9, false}, {25, 16, true}};
+    CMainWindow* w = openWindow();
+    for (const Row& row : kRows) {
+        SCOPED_TRACE(row.mainPage);
+        QTest::mouseClick(box()->toolBar()->countGroup()->button(row.mainPage), Qt::LeftButton);
+        ASSERT_TRUE(box()->wall()->SetShowWndNum(row.secondPage, 1, true));
+        ASSERT_EQ(w->monitorPanel()->getWndCount(), row.mainPage + row.secondPage);
+        QTest::mouseClick(w->titleBar()->convertButton(), Qt::LeftButton);
+        EXPECT_EQ(w->isMultiScreen(), !row.refused);
+        if (w->isMultiScreen()) {
+            w->slot_KeyPressEvent(Qt::Key_Escape);  // Esc, as relayed from the wall
+            ASSERT_FALSE(w->isMultiScreen());
+        }
+    }
+}
+
 TEST_F(MainWindowTest, MultiScreenKeys) {
     CMainWindow* w = openWindow();
     setWindowCount(4);
