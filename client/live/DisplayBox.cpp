@@ -563,6 +563,11 @@ void CDisplayBox::onActiveWnd(void* window) {
             client()->onCloseSound(soundWindow);
         }
         client()->onOpenSound(hwnd);
+        // Its refusal may have shown a message in a loop of its own: the record is looked up
+        // again, and stays ticked only when the sound came on.
+        if (CPlayWndInfo* after = registry()->liveWindows().value(hwnd)) {
+            after->sound = registry()->liveSoundWindow == hwnd ? 1 : 0;
+        }
     } else if (soundWindow) {
         client()->onCloseSound(soundWindow);
     }

@@ -159,8 +159,12 @@ void CDisplayBox::onSound(bool on) {
         return;
     }
     if (on) {
+        // Ticked only when the sound came on. A refusal may have shown a message in a loop of
+        // its own: the record is looked up again.
         client()->onOpenSound(active);
-        record->sound = 1;
+        if (CPlayWndInfo* after = registry()->liveWindows().value(active)) {
+            after->sound = registry()->liveSoundWindow == active ? 1 : 0;
+        }
     } else {
         client()->onCloseSound(active);
         record->sound = 0;

@@ -404,6 +404,33 @@ TEST_F(LivePageTest, AudioFollowsTheActiveWindow) {
     EXPECT_EQ(registry->liveSoundWindow, window(0));
 }
 
+// "Audio" chosen for a window whose play the SDK has already ended: the refusal is shown, and the
+// entry stays unticked with no sound window.
+TEST_F(LivePageTest, AudioRefusedStaysUnticked) {
+    openPage();
+    CPlayWndManager* registry = CPlayWndManager::instance();
+    wall()->SetActiveWnd(window(0), true);
+    box()->onOpenVideo(QStringLiteral("car-1-1"), 1);
+    ASSERT_TRUE(QtWaitUntil([&] { return recordAt(0)->playing == 1; }));
+    clickWindow(0);
+    std::unique_ptr<QMenu> menu = box()->windowMenu();
+    QAction* audio = nullptr;
+    for (QAction* a : menu->actions()) {
+        audio = a->data().toInt() == CDisplayBox::Audio ? a : audio;
+    }
+    ASSERT_NE(audio, nullptr);
+    ASSERT_FALSE(audio->isChecked());
+    // The play ends in the SDK before the page hears of it.
+    ASSERT_GE(P_Client_StopRealPlay(window(0), false), 0);
+    m_boxes.clear();
+    audio->setChecked(true);
+    box()->onMenuTriggered(audio);
+    EXPECT_EQ(m_boxes.size(), 1) << "the refusal is shown";
+    EXPECT_EQ(registry->liveSoundWindow, nullptr);
+    ASSERT_NE(recordAt(0), nullptr);
+    EXPECT_EQ(recordAt(0)->sound, 0);
+}
+
 // Any key on the full-screen wall leaves full screen; the windows stay.
 TEST_F(LivePageTest, AnyKeyLeavesFullScreen) {
     openPage();
