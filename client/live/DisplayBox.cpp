@@ -163,6 +163,11 @@ void CDisplayBox::buildPlayModeMenu() {
 }
 
 CDisplayBox::~CDisplayBox() {
+    // Closing the windows below can report closed videos and window notices while the box is
+    // half gone: nothing reaches it from here on.
+    disconnect(client(), nullptr, this, nullptr);
+    disconnect(CRegistrySignals::instance(), nullptr, this, nullptr);
+    disconnect(m_wall, nullptr, this, nullptr);
     // The shared PTZ panel took the extension panel over; it must not outlive the box whose
     // active window it commands.
     delete m_extendPanel;

@@ -183,4 +183,28 @@ TEST_F(LivePageTest, SplitRefusedAtTheWindowLimitKeepsTheShownSplit) {
     EXPECT_EQ(wall()->GetWndCount(), 36 + 3 * 64 + 16);
 }
 
+// ---- The box going ----
+
+// The page closed while a window counts down to its reopen: the close of that window's video is
+// reported while the box is being destroyed, and reaches nothing of it.
+TEST_F(LivePageTest, PageClosedWhileAWindowCountsDownToItsReopen) {
+    openPage();
+    CPlayWndManager* registry = CPlayWndManager::instance();
+    registry->intervals.reconnectTickMs = 60000;  // the countdown holds while the page goes
+    m_media.RefuseSetups(1);
+    wall()->SetActiveWnd(window(0), true);
+    box()->onOpenVideo(QStringLiteral("car-1-1"), 1);
+    const HWND first = window(0);
+    ASSERT_TRUE(QtWaitUntil([&] {
+        const CPlayWndInfo* record = registry->findWndInfo(first);
+        return record && record->state == CPlayWndInfo::ReconnectCountdown;
+    }));
+    QSignalSpy closed(m_client, &CClient::videoClosed);
+    m_page.reset();
+    EXPECT_EQ(closed.count(), 1) << "the window's close is reported as the page goes";
+    EXPECT_EQ(registry->findWndInfo(first), nullptr);
+    EXPECT_TRUE(registry->liveHandles().isEmpty());
+    EXPECT_TRUE(registry->getReconnectQueue().isEmpty());
+}
+
 }  // namespace
