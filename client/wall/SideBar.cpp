@@ -8,6 +8,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPropertyAnimation>
+#include <QWindow>
 
 #include "client/foundation/InitLanguage.h"
 #include "client/wall/ColorControlWidget.h"
@@ -71,7 +72,70 @@ void SideBar::setFadeMs(int ms) {
 
 void SideBar::setTarget(QWidget* target) {
     raise();
-    m_target = target;
+    if (target != m_target) {
+        if (m_target) {
+            m_target->removeEventFilter(this);
+            disconnect(m_target, &QObject::destroyed, this, nullptr);
+        }
+        m_target = target;
+        if (target) {
+            target->installEventFilter(this);
+            connect(target, &QObject::destroyed, this, [this] { followTarget(false); });
+        }
+    }
+    followTarget(target && target->isVisible() && !target->window()->isMinimized());
+}
+
+void SideBar::setVisible(bool visible) {
+    QFrame::setVisible(visible && m_targetShown);
+}
+
+void SideBar::followTarget(bool targetShown) {
+    m_targetShown = targetShown;
+    if (!targetShown) {
+        m_ptz->hide();
+        m_colour->hide();
+        hide();
+        return;
+    }
+    const bool onTop = m_target->window()->windowFlags().testFlag(Qt::WindowStaysOnTopHint);
+    if (onTop != windowFlags().testFlag(Qt::WindowStaysOnTopHint)) {
+        setStaysOnTop(onTop);
+    }
+    if (!isVisible()) {
+        show();
+        updatePosition();
+    }
+    raise();
+    applyInputTransparency();
+}
+
+void SideBar::setStaysOnTop(bool on) {
+    // A new flag hides a shown window, which is shown again: an open panel stays open, its item
+    // ticked.
+    m_changingFlags = true;
+    for (QWidget* w : {static_cast<QWidget*>(this), static_cast<QWidget*>(m_ptz),
+                       static_cast<QWidget*>(m_colour)}) {
+        const bool shown = w->isVisible();
+        w->setWindowFlag(Qt::WindowStaysOnTopHint, on);
+        if (shown) {
+            w->show();
+        }
+    }
+    m_changingFlags = false;
+}
+
+void SideBar::applyInputTransparency() {
+    const bool through = !m_shown;
+    if (windowFlags().testFlag(Qt::WindowTransparentForInput) == through) {
+        return;
+    }
+    // Set on the native window alone: through QWidget the flag would hide and show the bar.
+    const Qt::WindowFlags flags = windowFlags() ^ Qt::WindowTransparentForInput;
+    overrideWindowFlags(flags);
+    if (QWindow* window = windowHandle()) {
+        window->setFlags(flags);
+    }
 }
 
 void SideBar::setFolded(bool fold, bool animate) {
@@ -109,6 +173,7 @@ void SideBar::setShown(bool shown) {
         return;
     }
     m_shown = shown;
+    applyInputTransparency();
     update();
 }
 
@@ -284,7 +349,16 @@ void SideBar::onColorContral(bool on) {
 }
 
 bool SideBar::eventFilter(QObject* watched, QEvent* event) {
-    if (event->type() == QEvent::Hide && m_items.size() >= 2) {
+    if (watched == m_target && m_target) {
+        // A page, window or tab that hides the target (or a minimised window) hides the bar.
+        if (event->type() == QEvent::Show) {
+            followTarget(!m_target->window()->isMinimized());
+        } else if (event->type() == QEvent::Hide) {
+            followTarget(false);
+        }
+        return false;
+    }
+    if (event->type() == QEvent::Hide && m_items.size() >= 2 && !m_changingFlags) {
         if (watched == m_ptz) {
             m_items.at(0)->setChecked(false);
         } else if (watched == m_colour) {

@@ -3,7 +3,10 @@
 // active live video window, with two items that show and hide the shared PTZ and colour panels.
 // The bar owns both panels; it is created by the first render surface through the wall's
 // side-bar door (installLiveSideBar() installs this kind there) and deleted, with its panels,
-// before the QApplication goes. GUI thread only.
+// before the QApplication goes. A window of its own, it follows its target window: hidden (with
+// its panels) while the target is not shown, kept on top (with its panels) while the target's
+// window is, and letting input through to the windows below while it is not shown (painted).
+// GUI thread only.
 
 #include <QAction>
 #include <QFrame>
@@ -37,7 +40,7 @@ public:
     // CWallSideBar
     QWidget* widget() override { return this; }
     // Raises the bar; the target is held by a guarded pointer, so a window that goes away
-    // leaves the bar without a target instead of a dangling one.
+    // leaves the bar without a target (and hidden) instead of a dangling one.
     void setTarget(QWidget* target) override;
     void setFolded(bool fold, bool animate) override;
     void setShown(bool shown) override;
@@ -57,6 +60,9 @@ public:
     QList<QAction*> items() const { return m_items; }
     CColorControlWidget* colorControl() const { return m_colour; }
     CPtzCtrlPanel* ptzControl() const { return m_ptz; }
+    // Shown only while the target is shown: a wall that shows the bar before its windows are
+    // (or while their page is hidden) leaves it hidden until then.
+    void setVisible(bool visible) override;
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override { return sizeHint(); }
 
@@ -83,12 +89,21 @@ private:
     int firstBandTop() const;
     void settle();
     void placePanel(QWidget* panel, int below, bool on);
+    // Shows the bar over a shown target (on top when the target's window is), or hides the bar
+    // and its panels.
+    void followTarget(bool targetShown);
+    void setStaysOnTop(bool on);
+    // Lets input through while the bar is not shown, so that its transparent pixels take no
+    // click meant for what lies below.
+    void applyInputTransparency();
 
     float m_fader = 1.0f;
     QList<QAction*> m_items;
     QPointer<QWidget> m_target;
     bool m_folded = true;
     bool m_shown = true;
+    bool m_changingFlags = false;  // while the windows are hidden to take a new flag
+    bool m_targetShown = false;    // the target is shown (and not minimised)
     QPropertyAnimation* m_fade = nullptr;
     CColorControlWidget* m_colour = nullptr;
     CPtzCtrlPanel* m_ptz = nullptr;

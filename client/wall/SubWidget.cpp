@@ -4,6 +4,7 @@
 
 #include <QApplication>
 #include <QCloseEvent>
+#include <QCursor>
 #include <QDebug>
 #include <QMouseEvent>
 #include <QPainter>
@@ -237,8 +238,15 @@ void QSubWidget::enterEvent(QEvent* event) {
 
 void QSubWidget::leaveEvent(QEvent* event) {
     QFrame::leaveEvent(event);
-    if (drivesSideBar()) {
-        wallSideBar()->setShown(false);
+    if (!drivesSideBar()) {
+        return;
+    }
+    // The bar lies over this surface's right edge: a pointer that moved onto it leaves it up
+    // (the bar's own enter keeps it so). Hiding it there would let input through it again, and
+    // the pointer would cross back and forth between the two.
+    CWallSideBar* bar = wallSideBar();
+    if (!bar->widget()->isVisible() || !bar->widget()->geometry().contains(QCursor::pos())) {
+        bar->setShown(false);
     }
 }
 

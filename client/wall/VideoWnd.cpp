@@ -83,6 +83,7 @@ void CVideoWnd::InitWnd(int kind, int maximum, bool multiPage) {
     d->addPage(0);
     SetCurrentPage(0);
     SetShowWndNum(1, 0, false);
+    // The shared side bar is shown; it appears once the active window it follows is shown.
     CWallSideBar* bar = wallSideBarExists() ? wallSideBar() : nullptr;
     if (bar != nullptr) {
         bar->widget()->show();

@@ -3,8 +3,13 @@
 // change), an enlargement ended by a rebuild, region mode, and the shared side bar.
 #include <QAbstractButton>
 #include <QAction>
+#include <QApplication>
 #include <QMenu>
+#include <QMouseEvent>
+#include <QSignalSpy>
+#include <QWindow>
 
+#include "client/wall/ColorControlWidget.h"
 #include "client/wall/PtzCtrlPanel.h"
 #include "client/wall/RenderFrame.h"
 #include "client/wall/SideBar.h"
@@ -155,6 +160,66 @@ TEST_F(LivePageTest, ClosingTheVideoEndsRegionMode) {
     const QStringList menu = describe(box()->windowMenu().get());
     EXPECT_TRUE(menu.contains(ui("Video.LocalRange"))) << menu.join('|').toStdString();
     EXPECT_FALSE(surface->isRegionMode());
+}
+
+// ---- The side bar follows its page ----
+
+// The bar is over the shown page's active window only: map mode and a hidden page take it and
+// an open panel away, the page shown again brings the bar back. While it is not shown it lets
+// input through; in the multi-screen mode it and its panels stay on top with the wall.
+TEST_F(LivePageTest, SideBarGoesWithItsPageAndStaysOnTopWithTheWall) {
+    openPage();
+    auto* bar = dynamic_cast<SideBar*>(wallSideBar());
+    ASSERT_NE(bar, nullptr);
+    clickWindow(1);
+    ASSERT_EQ(bar->target(), wall()->GetWidget(window(1))->surface());
+    EXPECT_TRUE(bar->isVisible());
+    bar->items().at(0)->setChecked(true);  // the PTZ panel open
+    ASSERT_TRUE(bar->ptzControl()->isVisible());
+
+    m_page->setupLayouts(CMonitorPanel::MapMode);
+    EXPECT_FALSE(bar->isVisible());
+    EXPECT_FALSE(bar->ptzControl()->isVisible());
+    EXPECT_FALSE(bar->items().at(0)->isChecked());
+    m_page->setupLayouts(CMonitorPanel::VideoMode);
+    EXPECT_TRUE(bar->isVisible());
+    m_page->hide();
+    EXPECT_FALSE(bar->isVisible());
+    m_page->show();
+    EXPECT_TRUE(bar->isVisible());
+
+    // Not shown (painted), the bar lets clicks through to the window below it.
+    const auto through = [bar] {
+        return bar->windowHandle() &&
+               bar->windowHandle()->flags().testFlag(Qt::WindowTransparentForInput);
+    };
+    bar->setShown(false);
+    EXPECT_TRUE(through());
+    QWidget* frame = wall()->GetWidget(window(1))->renderFrame();
+    QMouseEvent move(QEvent::MouseMove, frame->rect().center(),
+                     frame->mapToGlobal(frame->rect().center()), Qt::NoButton, Qt::NoButton,
+                     Qt::NoModifier);
+    QApplication::sendEvent(frame, &move);  // a move over the active window shows it
+    EXPECT_TRUE(bar->isShown());
+    EXPECT_FALSE(through());
+    EXPECT_TRUE(bar->isVisible()) << "the flag changes without hiding the bar";
+
+    const auto onTop = [](QWidget* w) {
+        return w->windowFlags().testFlag(Qt::WindowStaysOnTopHint);
+    };
+    m_page->undockForMultiScreen();
+    ASSERT_TRUE(onTop(wall()));
+    EXPECT_TRUE(bar->isVisible());
+    EXPECT_TRUE(onTop(bar));
+    EXPECT_TRUE(onTop(bar->ptzControl()));
+    EXPECT_TRUE(onTop(bar->colorControl()));
+    bar->items().at(1)->setChecked(true);  // the colour panel opened over the wall
+    EXPECT_TRUE(bar->colorControl()->isVisible());
+    m_page->dockAfterMultiScreen();
+    EXPECT_TRUE(bar->isVisible());
+    EXPECT_FALSE(onTop(bar));
+    EXPECT_FALSE(onTop(bar->ptzControl()));
+    EXPECT_FALSE(onTop(bar->colorControl()));
 }
 
 // ---- Splits the wall refuses ----

@@ -24,6 +24,7 @@
 #include "client/shell/pages/ModifyPWDlg.h"
 #include "client/shell/pages/ToolPanel.h"
 #include "client/wall/VideoWnd.h"
+#include "client/wall/WallSideBar.h"
 #include "client/widgets/FloatingFrame.h"
 #include "tests/client/live/LivePageFixture.h"
 #include "tests/support/QtWaitUntil.h"
@@ -206,6 +207,18 @@ TEST_F(MainWindowTest, MultiScreenRefusalCountsPageZeroOnly) {
             ASSERT_FALSE(w->isMultiScreen());
         }
     }
+}
+
+// The live page's side bar leaves with the page: the control panel's tab hides it, the live
+// tab brings it back.
+TEST_F(MainWindowTest, TheSideBarIsHiddenWithTheLivePage) {
+    openWindow();
+    QWidget* bar = wallSideBar()->widget();
+    EXPECT_TRUE(sendral::test::QtWaitUntil([&] { return bar->isVisible(); }));
+    clickTab(CMainWindow::ControlPanelTab);
+    EXPECT_FALSE(bar->isVisible());
+    clickTab(CMainWindow::RealPlayTab);
+    EXPECT_TRUE(bar->isVisible());
 }
 
 TEST_F(MainWindowTest, MultiScreenKeys) {
