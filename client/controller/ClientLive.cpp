@@ -78,10 +78,11 @@ constexpr LiveResultRow kLiveResults[] = {
 };
 
 // Stream failures (status message 3) by kind.
+// Texts of the stream exception kinds; kind 5 is the device gone offline under the stream.
 constexpr const char* kStreamFailures[] = {
     "Tip.Mts disconnect.",         "Tip.Camera [%s]'s Monitor right was canceled",
     "Tip.Device was removed",      "Tip.Monitor closed by server",
-    "Device visitor disconnected",
+    "Device visitor disconnected", "Tip.DeviceOffLine.",
 };
 
 QString liveResultText(int code, bool* reconnect) {

@@ -222,6 +222,35 @@ TEST_F(ClientLiveE2eTest, OpenAndCloseByWallIndex) {
     EXPECT_TRUE(QtWaitUntil([&] { return rtspCount("TEARDOWN") == 1; }));
 }
 
+// Every stream exception kind shows its text over the channel's window and closes it; kind 5,
+// the device gone offline under the stream, has one too.
+TEST_F(ClientLiveE2eTest, StreamExceptionKindsShowTheirTextsAndClose) {
+    CClient* client = loggedIn();
+    CClientPrivate* receiver = client->findChild<CClientPrivate*>();
+    ASSERT_NE(receiver, nullptr);
+    struct Row {
+        int kind;
+        const char* key;
+    };
+    const Row kRows[] = {
+        {0, "Tip.Mts disconnect."},         {1, "Tip.Camera [%s]'s Monitor right was canceled"},
+        {2, "Tip.Device was removed"},      {3, "Tip.Monitor closed by server"},
+        {4, "Device visitor disconnected"}, {5, "Tip.DeviceOffLine."}};
+    int n = 0;
+    for (const Row& row : kRows) {
+        SCOPED_TRACE(row.kind);
+        Window window(251 + n++);
+        ASSERT_TRUE(openAndPlay(client, window, QStringLiteral("van-1-1")));
+        QString text = ui(row.key);
+        text.replace(QStringLiteral("%s"), getDeviceChannelName(QStringLiteral("van-1-1")));
+        ASSERT_FALSE(text.isEmpty());
+        emit receiver->videoException(row.kind, QStringLiteral("van-1-1"));  // status message 3
+        EXPECT_TRUE(m_display.of(window.handle).contains(text))
+            << m_display.of(window.handle).join(" | ").toStdString();
+        EXPECT_TRUE(QtWaitUntil([&] { return record(window)->playHandle == 0; }));
+    }
+}
+
 // The text of every result code and whether the window reconnects after it; alarm windows and
 // a running monitor plan show nothing.
 TEST_F(ClientLiveE2eTest, ResultCodesShowTheirTextsAndReconnect) {
