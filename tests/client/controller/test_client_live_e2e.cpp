@@ -326,4 +326,50 @@ TEST_F(ClientLiveE2eTest, ResultCodesShowTheirTextsAndReconnect) {
     registry->runningPlanState = 0;
 }
 
+// A recorder named by its plate: the id is GB18030 letters on the wire and in the organisation.
+class PlateIdE2eTest : public LiveFixture {
+protected:
+    // "京A12345" in GB18030, and its first channel.
+    static std::string plate() {
+        return "\xbe\xa9"
+               "A12345";
+    }
+    static QString plateId() {
+        return QString::fromUtf8(
+            "\xe4\xba\xac"
+            "A12345");
+    }
+    void configureCms(SimCmsConfig& config) override {
+        LiveFixture::configureCms(config);
+        config.videoUrls[plate() + "$0"] = m_media.Url("/live/cam");
+    }
+    // The organisation of the live fixture, with the plate's recorder in South.
+    std::string organisationText() const override {
+        std::string text = LiveFixture::organisationText();
+        const std::string south = "name=\"South\" type=\"1\">";
+        const size_t at = text.find(south);
+        if (at != std::string::npos) {
+            text.insert(at + south.size(),
+                        orgtext::device(plate(), "bus", 1, "9001:1,2$9002:1,2", {{1, "front"}}));
+        }
+        return text;
+    }
+};
+
+// The device of a GB18030 id answers its status query, plays its channel by that id and follows
+// the status notices the DMS sends for it.
+TEST_F(PlateIdE2eTest, StatusQueryOpenAndNoticesByItsId) {
+    CClient* client = loggedIn();
+    ASSERT_NE(findDevice(plateId()), nullptr) << "the organisation holds the plate";
+    EXPECT_TRUE(QtWaitUntil([&] { return client->getDeviceStatus(plateId()) == 1; }));
+    Window window(291);
+    ASSERT_TRUE(openAndPlay(client, window, plateId() + QStringLiteral("-1")));
+    EXPECT_EQ(record(window)->channelId, plateId() + QStringLiteral("-1"));
+    ASSERT_EQ(m_platform->Dms().PushDeviceStatus(plate(), 0), 1);
+    EXPECT_TRUE(QtWaitUntil([&] { return findDevice(plateId())->state == 0; }));
+    EXPECT_EQ(client->getDeviceStatus(plateId()), 0);
+    EXPECT_TRUE(QtWaitUntil([&] { return record(window)->state == CPlayWndInfo::OfflineWait; }))
+        << "the open window waits for its device";
+}
+
 }  // namespace
