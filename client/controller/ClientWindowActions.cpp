@@ -31,9 +31,9 @@ constexpr int kPresetBufferBytes = 9220;
 constexpr int kPresetRecordBytes = 36;
 constexpr int kMaxPresetRecords = 256;
 constexpr int kPresetRows = 254;
-// Item roles of the cruise rows: the cruise id and the cruise record.
+// Item role of the cruise rows: the cruise id. A row holds nothing else of the cruise: the
+// document behind it is cleared and edited (by the cruise dialog) while the row lives.
 constexpr int kCruiseIdRole = Qt::UserRole + 2;
-constexpr int kCruiseRecordRole = Qt::UserRole + 10;
 
 void showError(int code) {
     emit CErrorMessager::instance()->sig_showError(code);
@@ -411,7 +411,6 @@ void CClient::getPTZTourData(const QString& channelId) {
     for (CruiseInfo* cruise = m_cruiseConfig->GetFirstCruise(); cruise;
          cruise = m_cruiseConfig->GetNextCruise()) {
         auto* row = new QStandardItem(QString::number(cruise->GetId() + 1));
-        row->setData(QVariant::fromValue(static_cast<void*>(cruise)), kCruiseRecordRole);
         row->setData(cruise->GetId(), kCruiseIdRole);
         m_cruiseModel.appendRow(row);
     }

@@ -318,8 +318,13 @@ TEST_F(WindowActionsE2eTest, PresetsAndCruisesLoad) {
     EXPECT_EQ(cruises->item(0)->text(), QStringLiteral("2"));
     EXPECT_EQ(cruises->item(1)->text(), QStringLiteral("5"));
     EXPECT_EQ(cruises->item(1)->data(Qt::UserRole + 2).toInt(), 4);
-    EXPECT_EQ(cruises->item(1)->data(Qt::UserRole + 10).value<void*>(),
-              static_cast<void*>(client->getCruiseConfig()->FindCruise(4)));
+    // A row holds the cruise's id only, nothing that points into the document the cruise
+    // dialog edits and clears.
+    for (int row = 0; row < cruises->rowCount(); ++row) {
+        for (const QVariant& value : cruises->itemData(cruises->index(row, 0))) {
+            EXPECT_NE(value.userType(), int(QMetaType::VoidStar)) << "row " << row;
+        }
+    }
 
     ASSERT_TRUE(openAndPlay(client, other, QStringLiteral("van-1-1")));
     client->getPTZTourData(QStringLiteral("van-1-1"));
