@@ -167,6 +167,9 @@ void CClient::clearUp() {
         killTimer(m_timerId);
         m_timerId = 0;
     }
+    // The recordings' split checks end with the recordings below: none runs on what is gone.
+    m_liveRecordCheck.stop();
+    m_playbackRecordCheck.stop();
     // The platform hears the program go: every stream is stopped before the SDK logs out and
     // ends (P_Client_ClearUp waits a bounded time for the log-out to leave).
     if (m_private) {

@@ -167,6 +167,26 @@ TEST_F(WindowActionsE2eTest, LocalRecordingEndsByMakerAndSplits) {
     EXPECT_TRUE(m_boxes.isEmpty());
 }
 
+// The controller cleared up while a window records: the split checks end with it, and none runs
+// on the registry that went (a check would make a new one).
+TEST_F(WindowActionsE2eTest, ClearUpEndsTheSplitChecks) {
+    CClient* client = loggedIn();
+    client->localSettings()->recordPath = tempPath("rec");
+    client->setRecordCheckInterval(kTickMs);
+    Window window(351);
+    ASSERT_TRUE(openAndPlay(client, window, QStringLiteral("car-1-1")));
+    client->onStartLocalRecord(window.handle);
+    ASSERT_EQ(record(window)->recording, 1);
+    client->clearUp();
+    ASSERT_EQ(CPlayWndManager::existing(), nullptr);
+    // Started after the clear-up with twice the check's interval: once it fires, a check still
+    // running would have ticked.
+    bool passed = false;
+    QTimer::singleShot(2 * kTickMs, [&passed] { passed = true; });
+    ASSERT_TRUE(QtWaitUntil([&] { return passed; }));
+    EXPECT_EQ(CPlayWndManager::existing(), nullptr);
+}
+
 // Two windows of one camera recording from the same second, and split at the same check, write
 // four files, none shared; two snapshots in one second are two pictures.
 TEST_F(WindowActionsE2eTest, RecordingsAndSnapshotsInOneSecondGetTheirOwnFiles) {
