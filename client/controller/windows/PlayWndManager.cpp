@@ -289,6 +289,8 @@ void CPlayWndManager::removePlaybackMap(const QString& channelId) {
             m_playbackStates.remove(handle);
             m_downloadRecords.remove(record);
             delete record;
+            // The channel's link pointed at the record: it goes with it.
+            clearPlaybackLink(channelId);
         }
     }
     m_playbackChannelHandles.remove(channelId);

@@ -246,6 +246,39 @@ TEST_F(ClientTextsTest, SweptChannelLeavesNoPointerInItsWindow) {
     EXPECT_EQ(registry->removePlayHandle(100601), 1);
 }
 
+// A download removed by its channel takes the channel's link to its record along: the channel
+// points at no freed record, and a playback's link is cleared as well.
+TEST_F(ClientTextsTest, PlaybackMapRemovedByChannelClearsTheChannelsLink) {
+    CClient* client = CClient::instance();
+    CYQOrganization organisation;
+    ASSERT_EQ(organisation.Parse(organization(department(1, "North",
+                                                         device("a1", "car", 2, "9001:1,2",
+                                                                {{1, "front"}, {2, "rear"}})))
+                                     .c_str()),
+              0);
+    client->deviceManager()->build(&organisation);
+    CPlayWndManager* registry = CPlayWndManager::instance();
+    CChannel* downloaded = findChannel("a1-1");
+    ASSERT_NE(downloaded, nullptr);
+    auto* download = new PlaybackFileList;
+    download->state = 3;
+    registry->addDownloadHandle(300720, QStringLiteral("a1-1"), download);
+    ASSERT_EQ(downloaded->playbackState, download);
+    registry->removePlaybackMap(QStringLiteral("a1-1"));
+    EXPECT_EQ(registry->playbackState(300720), nullptr);
+    EXPECT_EQ(downloaded->playbackState, nullptr);
+    EXPECT_EQ(downloaded->playbackHandle, 0);
+
+    CChannel* played = findChannel("a1-2");
+    ASSERT_NE(played, nullptr);
+    CPlayWndInfo* window = registry->getPlaybackWndInfo(reinterpret_cast<HWND>(0x72));
+    registry->addPlaybackHandle(300721, QStringLiteral("a1-2"), window);
+    ASSERT_EQ(played->playbackWindow, reinterpret_cast<HWND>(0x72));
+    registry->removePlaybackMap(QStringLiteral("a1-2"));
+    EXPECT_EQ(played->playbackState, nullptr);
+    EXPECT_EQ(played->playbackWindow, nullptr);
+}
+
 // Trace lines are appended to ClientLog.txt in the application folder, each after its time of
 // day and ending in CR LF.
 TEST_F(ClientTextsTest, TraceLinesAreAppendedToClientLog) {
