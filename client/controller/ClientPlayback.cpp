@@ -109,6 +109,13 @@ void CClient::playbackByFile(HWND window, QString channelId, QList<TimeRange> ra
     if (ranges.isEmpty()) {
         return;
     }
+    // The play starts at the earliest range and goes on in time order, whatever order the
+    // caller gave the ranges in.
+    PlaybackFileList inOrder;
+    for (const TimeRange& range : ranges) {
+        inOrder.addRange(range);
+    }
+    ranges = inOrder.ranges;
     QMutexLocker lock(&m_stateLock);
     CPlayWndInfo* info = CPlayWndManager::instance()->getPlaybackWndInfo(window);
     if (!info || !info->window || channelId.isEmpty()) {

@@ -48,6 +48,25 @@ TEST_F(PlaybackE2eTest, ThreeRangesByFilePlayInTurn) {
     EXPECT_GT(window.sink.Count(), 0u);
 }
 
+// Ranges handed over out of order play from the earliest, in time order.
+TEST_F(PlaybackE2eTest, RangesOutOfOrderPlayFromTheEarliest) {
+    CClient* client = loggedIn();
+    Window window(402);
+    CPlayWndInfo* info = playbackRecord(window, 5);
+    QSignalSpy closed(client, &CClient::playBackClosed);
+    client->playbackByFile(
+        window.handle, QStringLiteral("car-1-1"),
+        {{at(kT0 + 6), at(kT0 + 10)}, {at(kT0), at(kT0 + 4)}, {at(kT0 + 4), at(kT0 + 6)}}, 0,
+        kDeviceSource, 0);
+    ASSERT_TRUE(QtWaitUntil([&] { return closed.count() == 3; }));
+    const std::vector<SimCmsPlayback> plays = m_platform->Cms().Playbacks();
+    ASSERT_EQ(plays.size(), 3u);
+    EXPECT_EQ(plays[0].begin, kT0);
+    EXPECT_EQ(plays[1].begin, kT0 + 4);
+    EXPECT_EQ(plays[2].begin, kT0 + 6);
+    EXPECT_EQ(info->playHandle, 0);
+}
+
 TEST_F(PlaybackE2eTest, DroppedPlaybackReportsAndStartsNothingMore) {
     CClient* client = loggedIn();
     Window window(402);
