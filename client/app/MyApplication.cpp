@@ -20,9 +20,8 @@ CMyApplication::CMyApplication(int& argc, char** argv, const QString& serverPath
     setApplicationName(QLatin1String(kSingleInstanceName));
     m_instance = new CSingleInstance(
         serverPath.isEmpty() ? CSingleInstance::defaultServerPath() : serverPath, this);
-    m_reached = m_instance->announce(singleInstanceWrites(arguments()));
     connect(m_instance, &CSingleInstance::resetApp, this, &CMyApplication::resetApp);
-    m_instance->listen(m_reached);
+    m_reached = m_instance->announceOrListen(singleInstanceWrites(arguments()));
     m_splash = new CSplashScreen;
 }
 

@@ -2,10 +2,12 @@
 
 #include "client/app/SingleInstance.h"
 
+#include <QDebug>
 #include <QDir>
 #include <QFile>
 #include <QLocalServer>
 #include <QLocalSocket>
+#include <QLockFile>
 #include <QPointer>
 #include <QStandardPaths>
 #include <QTextStream>
@@ -51,6 +53,19 @@ QString CSingleInstance::defaultServerPath() {
 QString CSingleInstance::serverPathIn(const QString& runtimeFolder) {
     const QString folder = runtimeFolder.isEmpty() ? applicationFolder() : runtimeFolder;
     return folder + QLatin1Char('/') + QLatin1String(kSingleInstanceName);
+}
+
+bool CSingleInstance::announceOrListen(const QStringList& writes) {
+    // Between a failed connect and the listen, no other start may look: it would find no server,
+    // take this one's socket file for a stale one and listen in its place.
+    QLockFile lock(lockPath());
+    const bool locked = lock.tryLock(m_timeouts.lockMs);
+    if (!locked) {
+        qWarning() << "single instance: no turn at the handshake:" << lock.error();
+    }
+    const bool reached = announce(writes);
+    listen(reached);
+    return reached;
 }
 
 bool CSingleInstance::announce(const QStringList& writes) {

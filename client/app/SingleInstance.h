@@ -5,7 +5,8 @@
 //
 // The server is a socket file of the user's runtime folder, reachable by that user only. A
 // socket file left by an instance that died is removed and listened on again, but only when no
-// live instance answered. GUI thread.
+// live instance answered. Starts at the same moment take turns through a lock file beside the
+// socket, so that exactly one of them listens and the others reach it. GUI thread.
 
 #include <QObject>
 #include <QString>
@@ -35,6 +36,8 @@ public:
         int connectMs = 500;
         int writeMs = 1000;
         int readMs = 1000;
+        // How long a start waits for another start's turn at the handshake.
+        int lockMs = 10000;
     };
 
     // serverPath: the socket's full path (defaultServerPath() in the program).
@@ -48,6 +51,12 @@ public:
     // in a folder that other users share.
     static QString serverPathIn(const QString& runtimeFolder);
 
+    // The start's handshake: under the lock file, tells a running instance (announce) or, when
+    // none accepted the connection, becomes the one that listens (listen). True when a running
+    // instance was reached. A lock left by a process that died does not hold a start up.
+    bool announceOrListen(const QStringList& writes);
+    // The lock file of the handshake, beside the socket.
+    QString lockPath() const { return m_serverPath + QStringLiteral(".lock"); }
     // Connects to a running instance and writes the texts; true when one accepted the
     // connection.
     bool announce(const QStringList& writes);

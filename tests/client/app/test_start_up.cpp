@@ -16,11 +16,16 @@
 #include <QProcess>
 #include <QSignalSpy>
 #include <QTemporaryDir>
+#include <QThread>
 #include <QTimer>
 #include <QWidget>
 
+#include <condition_variable>
 #include <csignal>
 #include <cstring>
+#include <memory>
+#include <mutex>
+#include <vector>
 
 #include "client/app/CrashHandler.h"
 #include "client/app/SingleInstance.h"
@@ -168,6 +173,88 @@ TEST_F(SingleInstanceTest, AStaleSocketIsReplacedOnlyWhenNobodyAnswered) {
     EXPECT_FALSE(start.isListening());
     CSingleInstance next(m_path, timeouts());
     EXPECT_TRUE(next.listen(false));  // a restarted instance listens again
+}
+
+// Starts at the same moment take turns: in every round exactly one of them listens and every
+// other one reaches it, none taking the listener's socket for a stale one.
+TEST_F(SingleInstanceTest, StartsAtTheSameMomentLeaveExactlyOneListening) {
+    constexpr int kStarts = 4;
+    constexpr int kRounds = 10;
+    for (int round = 0; round < kRounds; ++round) {
+        SCOPED_TRACE(round);
+        std::mutex lock;
+        std::condition_variable changed;
+        int ready = 0;
+        int done = 0;
+        int listening = 0;
+        int reached = 0;
+        std::vector<std::unique_ptr<QThread>> starts;
+        for (int i = 0; i < kStarts; ++i) {
+            starts.emplace_back(QThread::create([&] {
+                // Each start's objects live and die in its own thread, as in its own process.
+                CSingleInstance start(m_path, timeouts());
+                std::unique_lock<std::mutex> hold(lock);
+                ++ready;
+                changed.notify_all();
+                changed.wait(hold, [&] { return ready == kStarts; });
+                hold.unlock();
+                const bool answered = start.announceOrListen({QString()});
+                hold.lock();
+                reached += answered ? 1 : 0;
+                listening += start.isListening() ? 1 : 0;
+                ++done;
+                changed.notify_all();
+                changed.wait(hold, [&] { return done == kStarts; });
+            }));
+            starts.back()->start();
+        }
+        for (const std::unique_ptr<QThread>& start : starts) {
+            start->wait();
+        }
+        EXPECT_EQ(listening, 1);
+        EXPECT_EQ(reached, kStarts - 1);
+    }
+}
+
+// A crash leaves the socket file and, in the worst case, the handshake's lock file: the next
+// start of the program takes neither for a running instance, listens and runs on.
+TEST_F(SingleInstanceTest, WhatACrashLeftDoesNotHoldTheNextStart) {
+    ASSERT_TRUE(QFile::setPermissions(m_dir.path(),
+                                      QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    ASSERT_GE(fd, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    const QByteArray name = m_path.toLocal8Bit();
+    ASSERT_LT(static_cast<size_t>(name.size()), sizeof address.sun_path);
+    std::memcpy(address.sun_path, name.constData(), static_cast<size_t>(name.size()));
+    ASSERT_EQ(::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    ::close(fd);
+    // The lock of a process that is gone: one that ran and ended.
+    QProcess gone;
+    gone.start(QStringLiteral("true"), QStringList());
+    ASSERT_TRUE(gone.waitForFinished());
+    const qint64 deadPid = gone.processId();
+    QFile lockFile(CSingleInstance(m_path).lockPath());
+    ASSERT_TRUE(lockFile.open(QIODevice::WriteOnly));
+    lockFile.write(QByteArray::number(deadPid > 0 ? deadPid : 999999) + "\nClient\n\n");
+    lockFile.close();
+
+    QProcess next;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), m_dir.path());
+    environment.insert(QStringLiteral("SENDRAL_HOME"), m_dir.path() + QStringLiteral("/home"));
+    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    next.setProcessEnvironment(environment);
+    next.start(QStringLiteral(SENDRAL_CLIENT_PROGRAM), QStringList());
+    ASSERT_TRUE(next.waitForStarted());
+    CSingleInstance later(m_path, timeouts());
+    EXPECT_TRUE(sendral::test::QtWaitUntil([&] {
+        return next.state() != QProcess::Running || later.announce({QStringLiteral("-Auto")});
+    }));
+    EXPECT_EQ(next.state(), QProcess::Running) << next.readAllStandardError().toStdString();
+    next.kill();
+    next.waitForFinished();
 }
 
 TEST(ProgramFolder, IsTheFolderOfTheRunningProgramFile) {
