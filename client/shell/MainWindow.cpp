@@ -34,6 +34,7 @@
 #include "client/shell/MainTitleBar.h"
 #include "client/shell/pages/ContralPanel.h"
 #include "client/shell/pages/ModifyPWDlg.h"
+#include "client/wall/VideoWnd.h"
 #include "client/widgets/FloatingFrame.h"
 
 namespace {
@@ -254,6 +255,16 @@ void CMainWindow::switchPanel(int id) {
 }
 
 void CMainWindow::showNormaled() {
+    // In the multi-screen mode the undocked wall stands for the program: it comes to the front,
+    // and the hidden main window (whose top bar went with the mode) stays hidden.
+    if (m_multiScreen) {
+        CVideoWnd* wall = m_monitorPanel->displayBox()->wall();
+        wall->setWindowState(wall->windowState() & ~Qt::WindowMinimized);
+        wall->show();
+        wall->raise();
+        wall->activateWindow();
+        return;
+    }
     setWindowState((windowState() & ~Qt::WindowMinimized) | Qt::WindowActive);
     show();
 }

@@ -63,6 +63,8 @@ public slots:
     void setCurrentPanel(QWidget* page);
     void onMapMode();
     void switchPanel(int id);
+    // A later start of the program asks to be shown: the main window, or in the multi-screen
+    // mode the wall.
     void showNormaled();
     void onModifyPw();
     void onAlarm(int) {}

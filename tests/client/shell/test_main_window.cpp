@@ -221,6 +221,29 @@ TEST_F(MainWindowTest, TheSideBarIsHiddenWithTheLivePage) {
     EXPECT_TRUE(bar->isVisible());
 }
 
+// A later start of the program in the multi-screen mode brings the wall to the front; the main
+// window, whose top bar went with the mode, stays hidden until Esc ends the mode.
+TEST_F(MainWindowTest, ASecondStartInTheMultiScreenModeRaisesTheWall) {
+    CMainWindow* w = openWindow();
+    setWindowCount(4);
+    QTest::mouseClick(w->titleBar()->convertButton(), Qt::LeftButton);
+    ASSERT_TRUE(w->isMultiScreen());
+    CVideoWnd* wall = box()->wall();
+    wall->showMinimized();
+    w->showNormaled();  // what the single-instance handshake calls
+    EXPECT_FALSE(w->isVisible());
+    EXPECT_TRUE(w->isMultiScreen());
+    EXPECT_TRUE(wall->isVisible());
+    EXPECT_FALSE(wall->windowState() & Qt::WindowMinimized);
+    EXPECT_TRUE(sendral::test::QtWaitUntil([&] { return wall->isActiveWindow(); }));
+    w->slot_KeyPressEvent(Qt::Key_Escape);  // Esc, as relayed from the wall
+    EXPECT_FALSE(w->isMultiScreen());
+    EXPECT_TRUE(w->isVisible());
+    EXPECT_EQ(w->topBar()->parentWidget(), w);
+    w->showNormaled();
+    EXPECT_TRUE(w->isVisible());
+}
+
 TEST_F(MainWindowTest, MultiScreenKeys) {
     CMainWindow* w = openWindow();
     setWindowCount(4);
