@@ -106,17 +106,16 @@ protected:
         AddRecording("/rec/b", mediatest::ClipPath(), kT0 + 4);
         AddRecording("/rec/d", mediatest::TwoColourClipPath(), kT0);
         ASSERT_TRUE(m_media.Start());
-        SessionTest::SetUp();
         // A loaded machine may answer a record query or a playback start later than the
         // library's own waits; no test here waits for them to run out.
         m_savedTimeouts = Timeouts();
         const int limitMs = static_cast<int>(sendral::test::WaitLimit().count());
         Timeouts().recordQueryMs = limitMs;
         Timeouts().playbackStartMs = limitMs;
+        SessionTest::SetUp();
         ASSERT_EQ(Login(), 0);
     }
     void TearDown() override {
-        Timeouts() = m_savedTimeouts;
         if (HasFailure()) {
             for (const sendral::test::StatusEvent& e : m_status.Events()) {
                 printf("status %d param %d value %d\n", e.type, e.param, e.value);
@@ -130,6 +129,8 @@ protected:
             }
         }
         SessionTest::TearDown();
+        // The session's waits keep their time-outs until the library has ended.
+        Timeouts() = m_savedTimeouts;
         m_media.Stop();
         EXPECT_EQ(DecodePortsInUse(), 0);
     }
