@@ -2,7 +2,7 @@
 # Installs the Debian packages that the build, the tests and the demo need, when any is missing.
 set -euo pipefail
 PACKAGES=(
-  build-essential cmake ninja-build pkg-config clang clang-format libclang-rt-14-dev
+  build-essential cmake ninja-build pkg-config clang clang-format libclang-rt-14-dev lld
   googletest libgtest-dev libgmock-dev libbenchmark-dev
   qtbase5-dev qtbase5-dev-tools libqt5svg5-dev libqt5webkit5-dev qtmultimedia5-dev
   libqt5sql5-sqlite libqt5opengl5-dev

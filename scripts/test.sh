@@ -76,8 +76,10 @@ if ! "$here/scripts/check_format.sh"; then
 fi
 end_stage
 
+# Debug information only where something reads it: the sanitizers' and the fuzzer's reports
+# read line tables; the normal build's programs are only run.
 begin_stage "normal build"
-cmake -S "$here" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
+cmake -S "$here" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DSENDRAL_DEBUG_INFO=none
 cmake --build "$build" -j "$jobs"
 end_stage
 begin_stage "tests"
@@ -86,7 +88,8 @@ end_stage
 
 begin_stage "sanitized SDK and client logic build (AddressSanitizer + UBSan)"
 cmake -S "$here" -B "$asan" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DSENDRAL_SDK_ONLY=ON \
-      -DSENDRAL_CLIENT_LOGIC=ON -DSENDRAL_SANITIZE=ON -DSENDRAL_BENCH=OFF
+      -DSENDRAL_CLIENT_LOGIC=ON -DSENDRAL_SANITIZE=ON -DSENDRAL_BENCH=OFF \
+      -DSENDRAL_DEBUG_INFO=lines
 cmake --build "$asan" -j "$jobs"
 end_stage
 begin_stage "sanitized tests"
@@ -114,7 +117,8 @@ run_fuzzer() {
 if command -v clang++ >/dev/null 2>&1 && [ -d "$here/tests/fuzz" ]; then
   begin_stage "fuzzing build"
   CC=clang CXX=clang++ cmake -S "$here" -B "$fuzz" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-      -DSENDRAL_SDK_ONLY=ON -DSENDRAL_FUZZ=ON -DSENDRAL_BENCH=OFF -DSENDRAL_WERROR=OFF
+      -DSENDRAL_SDK_ONLY=ON -DSENDRAL_FUZZ=ON -DSENDRAL_BENCH=OFF -DSENDRAL_WERROR=OFF \
+      -DSENDRAL_DEBUG_INFO=lines
   cmake --build "$fuzz" -j "$jobs" --target fuzzers
   end_stage
   begin_stage "fuzzing (bounded)"
