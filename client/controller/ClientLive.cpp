@@ -8,6 +8,7 @@
 
 #include "client/controller/Client.h"
 #include "client/controller/ClientPrivate.h"
+#include "client/controller/ResultTexts.h"
 #include "client/controller/devices/DeviceManager.h"
 #include "client/controller/windows/PlayWndManager.h"
 #include "client/controller/windows/WallAccess.h"
@@ -25,8 +26,6 @@ constexpr int kMainStream = 1;
 constexpr int kLivePage = 1;
 constexpr int kAlarmDialog = 3;
 constexpr int kTourRunner = 4;
-// P_Client_StopRealPlay: the SDK holds no live session for the window.
-constexpr int kNotLiveWindow = -111;
 
 QString uiText(const char* key) {
     return CInitLanguage::instance()->getString(QLatin1String(key));
@@ -45,37 +44,19 @@ bool channelLimitReached(const CPlayWndManager* registry) {
     return true;
 }
 
-// What an SDK result of a live open shows over the window, and whether the window reconnects.
-struct LiveResultRow {
-    int code;
-    const char* key;  // null: the text is cleared
-    bool reconnect;
-};
-
-constexpr LiveResultRow kLiveResults[] = {
-    {0, nullptr, false},
-    {1, nullptr, false},
-    {2, "Request channel", false},
-    {3, "Request Rtsp", false},
-    {4, "Waiting data", false},
-    {-101, "Tip.VIDEO_Rtsp_Ack_Failed.", true},
-    {-106, "Tip.Mts disconnect.", true},
-    {-113, "Tip.No right to monitor", false},
-    {-114, "Tip.DeviceOffLine.", true},
-    {-115, "Tip.LoginDevice failed", true},
-    {-601, "No connect", false},
-    {-602, "Invalid server", false},
-    {-603, "No domain", false},
-    {-604, "No server bean", false},
-    {-605, "No MTS to use", false},
-    {-606, "Session delete", false},
-    {-701, "No DMS to use", false},
-    {-702, "Device grant changed", false},
-    {-703, "Grant failed", false},
-    {-705, "Reach system limit", false},
-    {-706, "Invalid device provider", false},
-    {-708, "No SS to use", false},
-};
+// Whether a live window tries again after the result of its open: after a refused or lost
+// stream, an absent device and any failure without a text of its own.
+bool reconnectsAfter(int code) {
+    switch (code) {
+        case P_CLIENT_ERR_LIVE_REFUSED:
+        case P_CLIENT_ERR_MEDIA_SERVER_LOST:
+        case P_CLIENT_ERR_DEVICE_OFFLINE:
+        case P_CLIENT_ERR_DEVICE_LOGIN_FAILED:
+            return true;
+        default:
+            return !resulttext::known(ResultTextUse::LiveOpen, code);
+    }
+}
 
 // Stream failures (status message 3) by kind.
 // Texts of the stream exception kinds; kind 5 is the device gone offline under the stream.
@@ -84,17 +65,6 @@ constexpr const char* kStreamFailures[] = {
     "Tip.Device was removed",      "Tip.Monitor closed by server",
     "Device visitor disconnected", "Tip.DeviceOffLine.",
 };
-
-QString liveResultText(int code, bool* reconnect) {
-    for (const LiveResultRow& row : kLiveResults) {
-        if (row.code == code) {
-            *reconnect = row.reconnect;
-            return row.key ? uiText(row.key) : QString();
-        }
-    }
-    *reconnect = true;
-    return uiText("Tip.Unkonw error num %1").arg(code);
-}
 
 }  // namespace
 
@@ -230,7 +200,7 @@ int CClient::closeLiveRecord(CPlayWndInfo* info) {
     const HWND window = info->window;
     if (info->state == CPlayWndInfo::Requested) {
         const int result = P_Client_StopRealPlay(window, false);
-        if (result < 0 && result != kNotLiveWindow) {
+        if (result < 0 && result != P_CLIENT_ERR_NOT_LIVE_WINDOW) {
             return result;
         }
         return releaseLiveHandle(info);
@@ -449,8 +419,8 @@ void CClient::showLiveResult(int handle, int code) {
     if (!info || registry->runningPlanState == 1 || info->openType != kLivePage) {
         return;
     }
-    bool reconnect = false;
-    const QString text = liveResultText(code, &reconnect);
+    const bool reconnect = reconnectsAfter(code);
+    const QString text = resulttext::text(ResultTextUse::LiveOpen, code);
     QPointer<CPlayWndInfo> guard(info);
     emit videoException(info->window, text);
     // A receiver may have destroyed the window, and its record with it.

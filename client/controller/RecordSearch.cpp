@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "client/controller/LocalSettings.h"
+#include "client/controller/ResultTexts.h"
 #include "client/controller/devices/DeviceManager.h"
 #include "client/foundation/ErrorMessager.h"
 #include "client/foundation/InitLanguage.h"
@@ -306,34 +307,13 @@ void CRecordSearch::emitPlayTimes(int windowIndex) {
 }
 
 void CRecordSearch::showQueryError(int code, const QString& channelName) {
-    static const struct {
-        int code;
-        const char* key;
-    } kTexts[] = {
-        {-200, "invalid time"},
-        {-201, "invalid source"},
-        {-202, "invalid type"},
-        {-203, "invalid param"},
-        {-204, "no camera"},
-        {-205, "no rights"},
-        {-206, "Query record time out"},
-        {-207, "login device failed"},
-        {-208, "Query record failed"},
-        {-209, "no mtss to user"},
-        {-211, "ss exception"},
-    };
     QString text;
-    if (code == -210) {
-        text =
-            QStringLiteral("%1:%2 %3").arg(uiText("Channel"), channelName, uiText("Tip.No Record"));
+    if (code == P_CLIENT_ERR_NOTHING_FOUND) {
+        text = QStringLiteral("%1:%2 %3")
+                   .arg(uiText("Channel"), channelName,
+                        resulttext::text(ResultTextUse::RecordSearch, code));
     } else {
-        text = uiText("unknown failed");
-        for (const auto& row : kTexts) {
-            if (row.code == code) {
-                text = uiText(row.key);
-                break;
-            }
-        }
+        text = resulttext::text(ResultTextUse::RecordSearch, code);
     }
     CErrorMessager::instance()->showMessageBox(uiText("System.Prompt"), text, 0);
 }

@@ -7,6 +7,7 @@
 #include <QPushButton>
 
 #include "client/controller/Client.h"
+#include "client/controller/ResultTexts.h"
 #include "client/foundation/IniSettings.h"
 #include "client/foundation/InitLanguage.h"
 #include "client/foundation/ModalBox.h"
@@ -87,25 +88,7 @@ void CLoginDlg::loadSavedLogin() {
 }
 
 const char* CLoginDlg::refusalKey(int code) {
-    switch (code) {
-        case -2:
-            return "Tip.LoginServer timeout.";
-        case -3:
-            return "Tip.User no find.";
-        case -4:
-            return "Tip.User password error.";
-        case -5:
-            return "Tip.User has logined.";
-        case -6:
-            return "Tip.Can't connect the server,check the ip address and port!";
-        case -10:
-        case -13:
-            return "Tip.User has locked.";
-        case -11:
-            return "Tip.Invalid user ID!";
-        default:
-            return "Tip.UnKnow_Error";
-    }
+    return resulttext::key(ResultTextUse::Login, code);
 }
 
 void CLoginDlg::warn(const char* key) {

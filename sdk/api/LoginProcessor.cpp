@@ -11,6 +11,7 @@
 #include "sdk/core/bus/SDKContext.h"
 #include "sdk/core/bus/SessionTimings.h"
 #include "sdk/core/store/DataStore.h"
+#include "sdk/include/Sendral.h"
 #include "sdk/protocol/base/FieldText.h"
 #include "sdk/protocol/base/SyncPrimitives.h"
 
@@ -32,36 +33,37 @@ struct LoginCodeRow {
 
 // Failed answers and their login codes, first match wins.
 const LoginCodeRow kLoginCodes[] = {
-    {kBusUnreachable, -1, 0, -6},  // the CMS could not be resolved or reached
-    {kBusNotParsable, -1, 0, -9},  // an organisation could not be parsed
-    {kBusHttpStatus, kLoginErrorNoUser, 0, -3},
-    {kBusHttpStatus, kLoginErrorNoSuchFile, 1, -3},
-    {kBusHttpStatus, kLoginErrorWrongPassword, 0, -4},
-    {kBusHttpStatus, kLoginErrorAlreadyLoggedIn, 0, -5},
-    {kBusHttpStatus, kLoginErrorLocked, 0, -10},
-    {kBusHttpStatus, kLoginErrorNoSuchFile, 2, -10},
-    {kBusHttpStatus, kLoginErrorBadUserId, 0, -11},
-    {kBusHttpStatus, kLoginErrorRefused, 0, -12},
-    {kBusHttpStatus, kLoginErrorLockedUser, 0, -13},
+    // The CMS could not be resolved or reached; an organisation could not be parsed.
+    {kBusUnreachable, -1, 0, P_CLIENT_ERR_CONNECT},
+    {kBusNotParsable, -1, 0, P_CLIENT_ERR_ORGANIZATION_PARSE},
+    {kBusHttpStatus, kLoginErrorNoUser, 0, P_CLIENT_ERR_NO_SUCH_USER},
+    {kBusHttpStatus, kLoginErrorNoSuchFile, 1, P_CLIENT_ERR_NO_SUCH_USER},
+    {kBusHttpStatus, kLoginErrorWrongPassword, 0, P_CLIENT_ERR_WRONG_PASSWORD},
+    {kBusHttpStatus, kLoginErrorAlreadyLoggedIn, 0, P_CLIENT_ERR_ALREADY_LOGGED_IN},
+    {kBusHttpStatus, kLoginErrorLocked, 0, P_CLIENT_ERR_USER_LOCKED},
+    {kBusHttpStatus, kLoginErrorNoSuchFile, 2, P_CLIENT_ERR_USER_LOCKED},
+    {kBusHttpStatus, kLoginErrorBadUserId, 0, P_CLIENT_ERR_INVALID_USER_ID},
+    {kBusHttpStatus, kLoginErrorRefused, 0, P_CLIENT_ERR_LOGIN_REFUSED},
+    {kBusHttpStatus, kLoginErrorLockedUser, 0, P_CLIENT_ERR_ACCOUNT_LOCKED},
 };
 
 }  // namespace
 
 int LoginCodeOf(int step, bool timedOut, int32_t result, int32_t error) {
     if (step == LoginProcessor::kStepDone) {
-        return 0;
+        return P_CLIENT_OK;
     }
     if (timedOut) {
         switch (step) {
             case 1:
                 printf("Login timeout, Login_Step_Login timeout\n");
-                return -2;
+                return P_CLIENT_ERR_LOGIN_TIMEOUT;
             case 2:
-                return -7;
+                return P_CLIENT_ERR_USER_DATA_TIMEOUT;
             case 3:
-                return -8;
+                return P_CLIENT_ERR_ORGANIZATION_TIMEOUT;
             default:
-                return -1;
+                return P_CLIENT_ERR_GENERAL;
         }
     }
     for (const LoginCodeRow& row : kLoginCodes) {
@@ -70,7 +72,7 @@ int LoginCodeOf(int step, bool timedOut, int32_t result, int32_t error) {
             return row.code;
         }
     }
-    return -1;
+    return P_CLIENT_ERR_GENERAL;
 }
 
 LoginProcessor::LoginProcessor(std::shared_ptr<CLogicMdl> core, const char* server, int port,

@@ -221,7 +221,7 @@ int CPlaybackHandler::PlaybackByTime(CLogicMdl& core, const P_Client_PlaybackTim
         return P_CLIENT_ERR_NOT_PLAYBACK;
     }
     if (request.source != 0 && request.source != 1) {
-        return -201;
+        return P_CLIENT_ERR_INVALID_SOURCE;
     }
     PrepareWindow(core, request.window);
     CDataStore& store = core.Store();

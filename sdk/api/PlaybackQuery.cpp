@@ -83,24 +83,24 @@ int CPlaybackHandler::RunQuery(CLogicMdl& core, const P_Client_QueryRecordParam&
     printf("query record start time = %d, end time = %d\n", static_cast<int>(start),
            static_cast<int>(end));
     if (start >= end) {
-        return -200;
+        return P_CLIENT_ERR_INVALID_TIME_SPAN;
     }
     if (request.source != 0 && request.source != 1) {
-        return -201;
+        return P_CLIENT_ERR_INVALID_SOURCE;
     }
     const int source = request.source == 0 ? kInternalCentre : kInternalDevice;
     const int type = ServerRecordType(request.recordType, source);
     if (type == kNoType) {
-        return -202;
+        return P_CLIENT_ERR_INVALID_RECORD_TYPE;
     }
     CDataStore& store = core.Store();
     const std::string channelId(request.channelId, strnlen(request.channelId, 31));
     ChannelRecord channel;
     if (store.GetChannel(channelId, &channel) != 0) {
-        return -204;
+        return P_CLIENT_ERR_UNKNOWN_CHANNEL;
     }
     if (store.CheckPlaybackRight(channelId, 0) != kRightAllowed) {
-        return -205;
+        return P_CLIENT_ERR_PLAYBACK_NO_RIGHT;
     }
     const int32_t q = CSDKContext::Instance().NextSeq();
     RecordQueryRecord query;
@@ -179,7 +179,7 @@ int CPlaybackHandler::OnQueryRecordResponse(CLogicMdl& core, const LogicMsgBody&
 int CPlaybackHandler::DownLoadByTime(CLogicMdl& core, const P_Client_DownloadTimeParam& request,
                                      const char* path, const char* text) {
     if (request.source != 0 && request.source != 1) {
-        return -201;
+        return P_CLIENT_ERR_INVALID_SOURCE;
     }
     P_Client_QueryRecordParam ask{};
     memcpy(ask.channelId, request.channelId, sizeof ask.channelId);

@@ -252,7 +252,7 @@ int CRealPlayHandler::CenterRecord(CLogicMdl& core, const char* channelId, bool 
     }
     ChannelRecord channel;
     if (core.Store().GetChannel(channelId, &channel) != 0) {
-        return -204;
+        return P_CLIENT_ERR_UNKNOWN_CHANNEL;
     }
     if (start) {
         CSDKContext::Instance().NextSeq();  // numbered like every start, the number unused

@@ -44,8 +44,11 @@ enum P_Client_Result {
     P_CLIENT_ERR_ORGANIZATION_PARSE = -9,
     P_CLIENT_ERR_USER_LOCKED = -10,
     P_CLIENT_ERR_INVALID_USER_ID = -11,
-    P_CLIENT_ERR_LOGIN_12 = -12,
-    P_CLIENT_ERR_USER_LOCKED_2 = -13,
+    P_CLIENT_ERR_LOGIN_REFUSED = -12,  /* the server refused the login (its error 428) */
+    P_CLIENT_ERR_ACCOUNT_LOCKED = -13, /* the server's user check found the user locked (426) */
+    /* Earlier names of -12 and -13, kept for callers built against them. */
+    P_CLIENT_ERR_LOGIN_12 = P_CLIENT_ERR_LOGIN_REFUSED,
+    P_CLIENT_ERR_USER_LOCKED_2 = P_CLIENT_ERR_ACCOUNT_LOCKED,
     P_CLIENT_ERR_SAVE_REFUSED = -14,
     P_CLIENT_ERR_NOT_INITIALISED = -50,
     P_CLIENT_ERR_NOT_LOGGED_IN = -51,
@@ -67,6 +70,9 @@ enum P_Client_Result {
     P_CLIENT_ERR_LIVE_NO_RIGHT = -113,
     P_CLIENT_ERR_DEVICE_OFFLINE = -114,
     P_CLIENT_ERR_DEVICE_LOGIN_FAILED = -115,
+    P_CLIENT_ERR_INVALID_TIME_SPAN = -200, /* a record search whose begin is not before its end */
+    P_CLIENT_ERR_INVALID_SOURCE = -201,    /* a record source other than centre (0) or device (1) */
+    P_CLIENT_ERR_INVALID_RECORD_TYPE = -202, /* a record type the source does not know */
     P_CLIENT_ERR_NOT_PLAYBACK = -203,
     P_CLIENT_ERR_UNKNOWN_CHANNEL = -204,
     P_CLIENT_ERR_PLAYBACK_NO_RIGHT = -205,

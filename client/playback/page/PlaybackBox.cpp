@@ -7,6 +7,7 @@
 #include <QVBoxLayout>
 
 #include "client/controller/Client.h"
+#include "client/controller/ResultTexts.h"
 #include "client/controller/windows/PlayWndManager.h"
 #include "client/foundation/InitLanguage.h"
 #include "client/foundation/PictureFile.h"
@@ -16,8 +17,7 @@
 
 namespace {
 
-constexpr int kOpenFileError = -212;  // the failure code of a file that cannot be opened
-constexpr int kPlayByFile = 1;        // open kinds of a playback
+constexpr int kPlayByFile = 1;  // open kinds of a playback
 constexpr int kPlayByTime = 2;
 constexpr int kPlayTogether = 5;  // a by-file play of one of the windows playing together
 constexpr int kPictureKind = 6;
@@ -30,46 +30,12 @@ CClient* client() {
     return CClient::instance();
 }
 
-QString uiText(const char* key) {
-    return CInitLanguage::instance()->getString(QLatin1String(key));
-}
-
 }  // namespace
 
 namespace playbackpage {
 
 QString failureText(int code) {
-    static const struct {
-        int code;
-        const char* key;
-    } kTexts[] = {{-51, "Tip.Not login"},
-                  {-206, "Tip.Timeout!"},
-                  {-207, "Tip.Login device failed"},
-                  {-208, "Tip.Query failed"},
-                  {-209, "Tip.No VOD"},
-                  {-210, "Tip.No Record"},
-                  {-211, "Tip.SS disconnected"},
-                  {-212, "Tip.Open file error"},
-                  {-213, "Tip.Write file error"},
-                  {-214, "Tip.Abnormal finish"},
-                  {-215, "Tip.SS server port may not mapping"},
-                  {-216, "Tip.VIDEO_Rtsp_Ack_Failed."},
-                  {-217, "Tip.Connect Rtp Error"},
-                  {-218, "Tip.Camera playback or download is under process"},
-                  {-219, "Tip.No device"},
-                  {-220, "Tip.Reach the limit of PU playback"},
-                  {-221, "Tip.Reach system limit."},
-                  {-222, "Tip.Other user is playbacking this camera"},
-                  {-1000, "Tip.Recorde removed"}};
-    if (code == 0) {
-        return QString();
-    }
-    for (const auto& entry : kTexts) {
-        if (entry.code == code) {
-            return uiText(entry.key);
-        }
-    }
-    return CPlaybackBox::tr("%1 code:%2").arg(uiText("Tip.UnKnow_Error")).arg(code);
+    return resulttext::text(ResultTextUse::Playback, code);
 }
 
 }  // namespace playbackpage
@@ -361,7 +327,7 @@ void CPlaybackBox::onPlayPicture(HWND window) {
     if (file.isEmpty() || !QFileInfo::exists(file) || m_wall->PlayPicture(window, file) < 0) {
         // A window that showed an earlier picture no longer does: reset its record and row too.
         onStopPicture(window);
-        m_wall->ShowWndMessage(window, playbackpage::failureText(kOpenFileError));
+        m_wall->ShowWndMessage(window, playbackpage::failureText(P_CLIENT_ERR_LOCAL_FILE));
         return;
     }
     m_wall->ShowWndMessage(window, QString());

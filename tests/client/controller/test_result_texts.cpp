@@ -1,0 +1,154 @@
+// The one table of result texts: each code's key where it is shown, and each place's fallback.
+#include <gtest/gtest.h>
+
+#include <QString>
+
+#include "client/controller/ResultTexts.h"
+#include "sdk/include/Sendral.h"
+
+namespace {
+
+struct KeyRow {
+    ResultTextUse use;
+    int code;
+    const char* key;
+};
+
+KeyRow login(int code, const char* key) {
+    return {ResultTextUse::Login, code, key};
+}
+KeyRow live(int code, const char* key) {
+    return {ResultTextUse::LiveOpen, code, key};
+}
+KeyRow search(int code, const char* key) {
+    return {ResultTextUse::RecordSearch, code, key};
+}
+KeyRow playback(int code, const char* key) {
+    return {ResultTextUse::Playback, code, key};
+}
+
+// Each row's key, and whether it is the use's own text (false: the fallback).
+template <size_t N>
+void expectKeys(const KeyRow (&rows)[N], bool known) {
+    for (const KeyRow& row : rows) {
+        EXPECT_STREQ(resulttext::key(row.use, row.code), row.key)
+            << static_cast<int>(row.use) << " " << row.code;
+        EXPECT_EQ(resulttext::known(row.use, row.code), known)
+            << static_cast<int>(row.use) << " " << row.code;
+    }
+}
+
+TEST(ResultTexts, EachCodeGivesItsKeyWhereItIsShown) {
+    const KeyRow rows[] = {
+        login(P_CLIENT_ERR_LOGIN_TIMEOUT, "Tip.LoginServer timeout."),
+        login(P_CLIENT_ERR_NO_SUCH_USER, "Tip.User no find."),
+        login(P_CLIENT_ERR_WRONG_PASSWORD, "Tip.User password error."),
+        login(P_CLIENT_ERR_ALREADY_LOGGED_IN, "Tip.User has logined."),
+        login(P_CLIENT_ERR_CONNECT, "Tip.Can't connect the server,check the ip address and port!"),
+        login(P_CLIENT_ERR_USER_LOCKED, "Tip.User has locked."),
+        login(P_CLIENT_ERR_ACCOUNT_LOCKED, "Tip.User has locked."),
+        login(P_CLIENT_ERR_INVALID_USER_ID, "Tip.Invalid user ID!"),
+        live(P_CLIENT_OK, ""),
+        live(1, ""),
+        live(2, "Request channel"),
+        live(3, "Request Rtsp"),
+        live(4, "Waiting data"),
+        live(P_CLIENT_ERR_LIVE_REFUSED, "Tip.VIDEO_Rtsp_Ack_Failed."),
+        live(P_CLIENT_ERR_MEDIA_SERVER_LOST, "Tip.Mts disconnect."),
+        live(P_CLIENT_ERR_LIVE_NO_RIGHT, "Tip.No right to monitor"),
+        live(P_CLIENT_ERR_DEVICE_OFFLINE, "Tip.DeviceOffLine."),
+        live(P_CLIENT_ERR_DEVICE_LOGIN_FAILED, "Tip.LoginDevice failed"),
+        live(P_CLIENT_ERR_SERVER_NO_CONNECT, "No connect"),
+        live(P_CLIENT_ERR_SERVER_INVALID, "Invalid server"),
+        live(P_CLIENT_ERR_SERVER_NO_DOMAIN, "No domain"),
+        live(P_CLIENT_ERR_SERVER_NO_OBJECT, "No server bean"),
+        live(P_CLIENT_ERR_NO_MEDIA_SERVER, "No MTS to use"),
+        live(P_CLIENT_ERR_SESSION_DELETED, "Session delete"),
+        live(P_CLIENT_ERR_NO_DEVICE_SERVER_FREE, "No DMS to use"),
+        live(P_CLIENT_ERR_GRANT_CHANGED, "Device grant changed"),
+        live(P_CLIENT_ERR_GRANT_FAILED, "Grant failed"),
+        live(P_CLIENT_ERR_SYSTEM_LIMIT, "Reach system limit"),
+        live(P_CLIENT_ERR_INVALID_PROVIDER, "Invalid device provider"),
+        live(P_CLIENT_ERR_NO_STORAGE_SERVER_FREE, "No SS to use"),
+        search(P_CLIENT_ERR_INVALID_TIME_SPAN, "invalid time"),
+        search(P_CLIENT_ERR_INVALID_SOURCE, "invalid source"),
+        search(P_CLIENT_ERR_INVALID_RECORD_TYPE, "invalid type"),
+        search(P_CLIENT_ERR_NOT_PLAYBACK, "invalid param"),
+        search(P_CLIENT_ERR_UNKNOWN_CHANNEL, "no camera"),
+        search(P_CLIENT_ERR_PLAYBACK_NO_RIGHT, "no rights"),
+        search(P_CLIENT_ERR_QUERY_TIMEOUT, "Query record time out"),
+        search(P_CLIENT_ERR_RECORDER_UNREACHABLE, "login device failed"),
+        search(P_CLIENT_ERR_RECORD_SEARCH_FAILED, "Query record failed"),
+        search(P_CLIENT_ERR_NO_STORAGE_SERVER, "no mtss to user"),
+        search(P_CLIENT_ERR_NOTHING_FOUND, "Tip.No Record"),
+        search(P_CLIENT_ERR_PLAYBACK_ENDED, "ss exception"),
+        playback(P_CLIENT_OK, ""),
+        playback(P_CLIENT_ERR_NOT_LOGGED_IN, "Tip.Not login"),
+        playback(P_CLIENT_ERR_QUERY_TIMEOUT, "Tip.Timeout!"),
+        playback(P_CLIENT_ERR_RECORDER_UNREACHABLE, "Tip.Login device failed"),
+        playback(P_CLIENT_ERR_RECORD_SEARCH_FAILED, "Tip.Query failed"),
+        playback(P_CLIENT_ERR_NO_STORAGE_SERVER, "Tip.No VOD"),
+        playback(P_CLIENT_ERR_NOTHING_FOUND, "Tip.No Record"),
+        playback(P_CLIENT_ERR_PLAYBACK_ENDED, "Tip.SS disconnected"),
+        playback(P_CLIENT_ERR_LOCAL_FILE, "Tip.Open file error"),
+        playback(P_CLIENT_ERR_PLAYBACK_EVENT_2, "Tip.Write file error"),
+        playback(P_CLIENT_ERR_PLAYBACK_END_MARK, "Tip.Abnormal finish"),
+        playback(P_CLIENT_ERR_PLAYBACK_NO_CONNECTION, "Tip.SS server port may not mapping"),
+        playback(P_CLIENT_ERR_PLAYBACK_REFUSED, "Tip.VIDEO_Rtsp_Ack_Failed."),
+        playback(P_CLIENT_ERR_PLAYBACK_RESULT_13, "Tip.Connect Rtp Error"),
+        playback(P_CLIENT_ERR_PLAYBACK_BUSY, "Tip.Camera playback or download is under process"),
+        playback(P_CLIENT_ERR_PLAYBACK_MISSING, "Tip.No device"),
+        playback(P_CLIENT_ERR_PLAYBACK_SERVER_536, "Tip.Reach the limit of PU playback"),
+        playback(P_CLIENT_ERR_PLAYBACK_LIMIT, "Tip.Reach system limit."),
+        playback(P_CLIENT_ERR_PLAYBACK_SERVER_535, "Tip.Other user is playbacking this camera"),
+        playback(P_CLIENT_ERR_STOP_PENDING, "Tip.Recorde removed"),
+    };
+    expectKeys(rows, true);
+}
+
+// A code with a text in one place falls back in another: the places do not share rows by
+// accident.
+TEST(ResultTexts, UnknownCodesGiveEachPlacesFallback) {
+    const KeyRow rows[] = {
+        login(P_CLIENT_ERR_GENERAL, "Tip.UnKnow_Error"),
+        login(P_CLIENT_ERR_USER_DATA_TIMEOUT, "Tip.UnKnow_Error"),
+        login(P_CLIENT_ERR_LOGIN_REFUSED, "Tip.UnKnow_Error"),
+        login(P_CLIENT_ERR_SAVE_REFUSED, "Tip.UnKnow_Error"),
+        login(P_CLIENT_OK, "Tip.UnKnow_Error"),
+        live(P_CLIENT_ERR_NOT_LIVE_WINDOW, "Tip.Unkonw error num %1"),
+        live(P_CLIENT_ERR_NOTHING_FOUND, "Tip.Unkonw error num %1"),
+        live(5, "Tip.Unkonw error num %1"),
+        search(P_CLIENT_ERR_GENERAL, "unknown failed"),
+        search(P_CLIENT_ERR_LOCAL_FILE, "unknown failed"),
+        search(P_CLIENT_ERR_LOGIN_TIMEOUT, "unknown failed"),
+        playback(P_CLIENT_ERR_GENERAL, "Tip.UnKnow_Error"),
+        playback(P_CLIENT_ERR_PLAYBACK_SERVER_541, "Tip.UnKnow_Error"),
+        playback(P_CLIENT_ERR_LIVE_REFUSED, "Tip.UnKnow_Error"),
+        playback(1, "Tip.UnKnow_Error"),
+    };
+    expectKeys(rows, false);
+}
+
+// Without a language file a key is its own text, so the texts show how each place composes.
+TEST(ResultTexts, TextsCarryTheCodeWhereThePlaceShowsIt) {
+    const struct {
+        ResultTextUse use;
+        int code;
+        QString text;
+    } rows[] = {
+        {ResultTextUse::LiveOpen, -999, "Tip.Unkonw error num -999"},
+        {ResultTextUse::LiveOpen, P_CLIENT_OK, QString()},
+        {ResultTextUse::LiveOpen, 2, "Request channel"},
+        {ResultTextUse::Playback, -999, "Tip.UnKnow_Error code:-999"},
+        {ResultTextUse::Playback, P_CLIENT_OK, QString()},
+        {ResultTextUse::Playback, P_CLIENT_ERR_LOCAL_FILE, "Tip.Open file error"},
+        {ResultTextUse::RecordSearch, -999, "unknown failed"},
+        {ResultTextUse::Login, -999, "Tip.UnKnow_Error"},
+    };
+    for (const auto& row : rows) {
+        EXPECT_EQ(resulttext::text(row.use, row.code), row.text)
+            << static_cast<int>(row.use) << " " << row.code;
+    }
+}
+
+}  // namespace
