@@ -50,6 +50,21 @@ GpsPosition storedFix(const QString& deviceId) {
 // The client gives the fence calls the time-out the SDK takes a tenth of (half a second): a
 // list of hundreds of fences may take longer than that on a loaded or sanitized machine, so the
 // fence calls here wait as long as every other wait of the tests.
+// Whether the SDK knows the device server of each device. Every device is granted on its own, and
+// the devices may show online before the last grant has come back.
+bool devicesServed(std::initializer_list<const char*> ids) {
+    for (const char* id : ids) {
+        P_Client_GpsTrackQuery query{};
+        unsigned int length = 0;
+        // A count of track points (block 12) asks the device server for nothing but that.
+        if (P_Client_GetDeviceConfig(12, id, 0, &query, sizeof query, &length) ==
+            P_CLIENT_ERR_NO_DEVICE_SERVER) {
+            return false;
+        }
+    }
+    return true;
+}
+
 class GpsClientTest : public ClientE2eTest {
 protected:
     void SetUp() override {
@@ -207,6 +222,8 @@ TEST_F(MovingVehicleClientTest, UploadsOfAVehicleFollowItsRoute) {
 
 TEST_F(GpsClientTest, UploadSwitchOffCleansTheMarker) {
     CClient* client = loggedIn();
+    // The switch goes to the device's server, known once the device's grant is back.
+    ASSERT_TRUE(QtWaitUntil([] { return devicesServed({"car-1"}); }));
     QSignalSpy cleaned(client, &CClient::cleanGps);
     EXPECT_GE(client->setDeviceUploadData(QStringLiteral("car-1"), 1), 0);
     EXPECT_EQ(m_platform->Dms().UploadSwitch("car-1"), 1);
@@ -225,21 +242,6 @@ std::vector<double> latitudes(const QList<P_Client_GpsPoint>& points) {
         out.push_back(p.latitude);
     }
     return out;
-}
-
-// Whether the SDK knows the device server of each device. Every device is granted on its own, and
-// the devices may show online before the last grant has come back.
-bool devicesServed(std::initializer_list<const char*> ids) {
-    for (const char* id : ids) {
-        P_Client_GpsTrackQuery query{};
-        unsigned int length = 0;
-        // A count of track points (block 12) asks the device server for nothing but that.
-        if (P_Client_GetDeviceConfig(12, id, 0, &query, sizeof query, &length) ==
-            P_CLIENT_ERR_NO_DEVICE_SERVER) {
-            return false;
-        }
-    }
-    return true;
 }
 
 // Two devices with tracks and one without: the first track is drawn, a query while busy asks
