@@ -54,6 +54,20 @@ CCruiseCfgDlg::CCruiseCfgDlg(CClient* client, HWND window, QWidget* parent)
     auto* grid = new QGridLayout(body);
     mainLayout->addWidget(body);
 
+    grid->addWidget(buildCruiseList(body), 0, 0);
+    grid->addWidget(buildPointEditor(body), 0, 1);
+    loadCruises();
+
+    connect(m_cruiseList, &QAbstractItemView::doubleClicked, this, &CCruiseCfgDlg::newCruise);
+    connect(m_cruiseList,
+            qOverload<const QModelIndex&, const QModelIndex&>(&CListWidget::currentRowChanged),
+            this, &CCruiseCfgDlg::updateCurrent);
+    connect(m_cruiseList, &CListWidget::closed, this, &CCruiseCfgDlg::removeCruise);
+    connect(m_btnAdd, &QToolButton::clicked, this, &CCruiseCfgDlg::addPrePoint);
+    connect(m_btnDel, &QToolButton::clicked, this, &CCruiseCfgDlg::removePrePoint);
+}
+
+QGroupBox* CCruiseCfgDlg::buildCruiseList(QWidget* body) {
     auto* cruises = new QGroupBox(uiText("PTZ.Cruise points"), body);
     cruises->setObjectName(QStringLiteral("cruises"));
     cruises->setMaximumWidth(180);
@@ -63,8 +77,11 @@ CCruiseCfgDlg::CCruiseCfgDlg(CClient* client, HWND window, QWidget* parent)
     m_cruiseList->setColumnCount(2);
     m_cruiseList->setFocusPolicy(Qt::NoFocus);
     cruiseColumn->addWidget(m_cruiseList);
-    grid->addWidget(cruises, 0, 0);
+    return cruises;
+}
 
+// The points of the chosen cruise: the preset and stay time to add, the buttons, the list.
+QGroupBox* CCruiseCfgDlg::buildPointEditor(QWidget* body) {
     m_prePoints = new QGroupBox(body);
     m_prePoints->setObjectName(QStringLiteral("prePoints"));
     m_prePoints->setEnabled(false);
@@ -97,6 +114,11 @@ CCruiseCfgDlg::CCruiseCfgDlg(CClient* client, HWND window, QWidget* parent)
     m_leStayTime->setSingleStep(1);
     m_leStayTime->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     points->addWidget(m_leStayTime, 1, 1);
+    points->addWidget(buildPointList(), 2, 0, 1, 5);
+    return m_prePoints;
+}
+
+QTableWidget* CCruiseCfgDlg::buildPointList() {
     m_prePointList = new QTableWidget(0, 3, m_prePoints);
     m_prePointList->setObjectName(QStringLiteral("m_prePointList"));
     m_prePointList->setEditTriggers(QAbstractItemView::NoEditTriggers);
@@ -109,9 +131,12 @@ CCruiseCfgDlg::CCruiseCfgDlg(CClient* client, HWND window, QWidget* parent)
     m_prePointList->verticalHeader()->setDefaultSectionSize(22);
     m_prePointList->setHorizontalHeaderLabels(
         {uiText("PTZ.Prepoint"), uiText("PTZ.StayTime(s)"), QString()});
-    points->addWidget(m_prePointList, 2, 0, 1, 5);
-    grid->addWidget(m_prePoints, 0, 1);
+    return m_prePointList;
+}
 
+// The window's camera, its presets, and its cruises read again from the server before the list
+// shows them with the entry that adds one.
+void CCruiseCfgDlg::loadCruises() {
     if (const CPlayWndInfo* record = CPlayWndManager::instance()->getWndInfo(m_window)) {
         m_channelId = record->channelId;
     }
@@ -127,14 +152,6 @@ CCruiseCfgDlg::CCruiseCfgDlg(CClient* client, HWND window, QWidget* parent)
         m_cruiseList->addItem(uiText("Tour.Double clicked to add a new item"));
     placeholder->setData(0, kPlaceholderRole, 1);
     placeholder->setForeground(0, Qt::gray);
-
-    connect(m_cruiseList, &QAbstractItemView::doubleClicked, this, &CCruiseCfgDlg::newCruise);
-    connect(m_cruiseList,
-            qOverload<const QModelIndex&, const QModelIndex&>(&CListWidget::currentRowChanged),
-            this, &CCruiseCfgDlg::updateCurrent);
-    connect(m_cruiseList, &CListWidget::closed, this, &CCruiseCfgDlg::removeCruise);
-    connect(m_btnAdd, &QToolButton::clicked, this, &CCruiseCfgDlg::addPrePoint);
-    connect(m_btnDel, &QToolButton::clicked, this, &CCruiseCfgDlg::removePrePoint);
 }
 
 CCruiseCfgDlg::~CCruiseCfgDlg() = default;

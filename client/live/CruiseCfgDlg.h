@@ -58,6 +58,10 @@ public slots:
     void removePrePoint();
 
 private:
+    QGroupBox* buildCruiseList(QWidget* body);
+    QGroupBox* buildPointEditor(QWidget* body);
+    QTableWidget* buildPointList();
+    void loadCruises();
     void initConfig();
     QString channelId() const { return m_channelId; }
     // Whether an edit may go to the SDK: the controller's document is not another camera's.

@@ -84,20 +84,7 @@ CMainWindow::CMainWindow(QWidget* parent) : QFrame(parent) {
     }
     registerObject(QStringLiteral("MainTabBar"), m_tabBar);
 
-    m_pageFrame = new QFrame;
-    m_pageFrame->setObjectName(QStringLiteral("MainPageFrame"));
-    m_pageStack = new QStackedLayout(m_pageFrame);
-
-    m_monitorPanel = new CMonitorPanel(this);
-    m_pageStack->addWidget(m_monitorPanel);
-    qCDebug(lcClient) << "Monitor end";
-    m_playBackPanel = new CPlayBackPanel(this);
-    m_contralPanel = createControlPanel();
-    m_pageStack->addWidget(m_contralPanel);
-
-    m_tabBar->setCurrentIndex(RealPlayTab);
-    m_pageStack->setCurrentIndex(0);
-    m_currentTab = RealPlayTab;
+    buildPages();
 
     m_pwdButton = toolButton(this, "Tool.Modify Password", kPasswordIcon);
     m_pwdButton->setObjectName(QStringLiteral("ModifyPasswordButton"));
@@ -120,6 +107,23 @@ CMainWindow::CMainWindow(QWidget* parent) : QFrame(parent) {
                    Qt::WindowMinMaxButtonsHint);
     m_alarmVideoDlg = new CAlarmLinkVideoDlg(this);
     connectAll();
+}
+
+// The page stack with the monitor page and the control panel, the playback page beside it (a
+// window of its own); the live page shows first.
+void CMainWindow::buildPages() {
+    m_pageFrame = new QFrame;
+    m_pageFrame->setObjectName(QStringLiteral("MainPageFrame"));
+    m_pageStack = new QStackedLayout(m_pageFrame);
+    m_monitorPanel = new CMonitorPanel(this);
+    m_pageStack->addWidget(m_monitorPanel);
+    qCDebug(lcClient) << "Monitor end";
+    m_playBackPanel = new CPlayBackPanel(this);
+    m_contralPanel = createControlPanel();
+    m_pageStack->addWidget(m_contralPanel);
+    m_tabBar->setCurrentIndex(RealPlayTab);
+    m_pageStack->setCurrentIndex(0);
+    m_currentTab = RealPlayTab;
 }
 
 // After T in multi-screen mode the top bar is a top-level of its own; it goes with the window

@@ -87,6 +87,7 @@ protected:
 
 private:
     void buildTopBar();
+    void buildPages();
     void connectAll();
     QWidget* createControlPanel();
     bool enterMultiScreen();
