@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # The layout checks pass a small tree that keeps their rules, and on the same tree with faults
 # added each check fails naming exactly the files it is there to catch: includes across the
-# layering, sources without their purpose line.
+# layering, sources without their purpose line, long client functions and files without a reason.
 set -u
 here=$(cd "$(dirname "$0")" && pwd)
 work=$(mktemp -d "${TMPDIR:-/tmp}/layout-checks.XXXXXX") || exit 2
@@ -33,6 +33,17 @@ put "$good" client/controller/CMakeLists.txt \
 put "$good" client/map/CMakeLists.txt \
   'add_library(client_map_page STATIC MapPage.cpp)\ntarget_link_libraries(client_map_page PRIVATE client_controller)\n'
 
+# lines <n> <text>: n lines of the text, as printf escapes.
+lines() { local i; for ((i = 0; i < $1; i++)); do printf '%s\\n' "$2"; done; }
+# A function of n lines from its signature to its closing brace.
+function_of() { printf 'void f() {\\n%s}\\n' "$(lines $(($1 - 2)) '    g();')"; }
+put "$good" client/live/AtLimit.cpp "// Sixty lines.\n$(function_of 60)"
+put "$good" client/live/Reasoned.cpp \
+  "// A long one.\n// It runs past 60 lines: one line a key.\n\n$(function_of 61)"
+put "$good" client/live/Large.cpp "// Large: past 600 lines, one line a row.\n$(lines 600 'int a;')"
+put "$good" client/live/Inline.h \
+  "#pragma once\n// A class.\nclass C {\n    void f() {\n$(lines 61 '        g();')    }\n};\n"
+
 # One row a fault: the check that must catch it, the file added, and its text.
 faults=(
   "check_includes.sh|common/xml/Up.cpp|// Reaches up.\n#include \"sdk/core/bus/Clock.h\"\n"
@@ -55,6 +66,9 @@ faults=(
   "check_purpose_lines.sh|tests/sdk/test_bare.cpp|#include \"sdk/core/bus/Clock.h\"\n"
   "check_purpose_lines.sh|bench/Late.h|#pragma once\n\n#include <string>\n// Too late.\n"
   "check_purpose_lines.sh|platform/render/Empty.h|"
+  "check_function_lengths.sh|client/live/Long.cpp|// Long.\n\n$(function_of 61)"
+  "check_function_lengths.sh|client/shell/LateReason.cpp|// Late.\n#include <x>\n// It runs past 60 lines.\n$(function_of 70)"
+  "check_function_lengths.sh|client/live/Big.cpp|// Big.\n$(lines 600 'int a;')"
 )
 bad=$work/bad
 cp -r "$good" "$bad"
@@ -63,7 +77,7 @@ for row in "${faults[@]}"; do
   put "$bad" "$path" "$text"
 done
 
-for check in check_includes.sh check_purpose_lines.sh; do
+for check in check_includes.sh check_purpose_lines.sh check_function_lengths.sh; do
   out=$("$here/$check" "$good" 2>&1) || fail "$check fails a tree that keeps its rules: $out"
   out=$("$here/$check" "$bad" 2>&1); rc=$?
   [ $rc -eq 1 ] || fail "$check passes the faults (status $rc): $out"
