@@ -1,0 +1,160 @@
+// The script texts of the map page bridge and the quoting that keeps every text a literal.
+#include "client/services/map/MapPageScript.h"
+
+#include <cstdio>
+
+namespace mappagescript {
+
+namespace {
+
+constexpr const char* kIcons[] = {"n.png", "ne.png", "e.png", "se.png",
+                                  "s.png", "sw.png", "w.png", "nw.png"};
+
+std::string printed(const char* format, double value) {
+    char text[512];
+    const int n = std::snprintf(text, sizeof text, format, value);
+    if (n < 0) {
+        return std::string();
+    }
+    return std::string(text, static_cast<size_t>(n) < sizeof text ? n : sizeof text - 1);
+}
+
+void appendUnicodeEscape(std::string& out, unsigned code) {
+    static const char kHex[] = "0123456789abcdef";
+    out += "\\u";
+    for (int shift = 12; shift >= 0; shift -= 4) {
+        out += kHex[(code >> shift) & 0xF];
+    }
+}
+
+}  // namespace
+
+std::string literal(std::string_view text) {
+    std::string out;
+    out.reserve(text.size() + 2);
+    out += '"';
+    for (size_t i = 0; i < text.size(); ++i) {
+        const unsigned char c = static_cast<unsigned char>(text[i]);
+        if (c == '"' || c == '\\') {
+            out += '\\';
+            out += static_cast<char>(c);
+        } else if (c == '\n') {
+            out += "\\n";
+        } else if (c == '\r') {
+            out += "\\r";
+        } else if (c == '\t') {
+            out += "\\t";
+        } else if (c < 0x20 || c == 0x7F) {
+            appendUnicodeEscape(out, c);
+        } else if (c == '/' && i > 0 && text[i - 1] == '<') {
+            out += "\\/";
+        } else if (c == 0xE2 && i + 2 < text.size() && static_cast<unsigned char>(text[i + 1]) == 0x80 &&
+                   (static_cast<unsigned char>(text[i + 2]) == 0xA8 ||
+                    static_cast<unsigned char>(text[i + 2]) == 0xA9)) {
+            // U+2028 LINE SEPARATOR and U+2029 PARAGRAPH SEPARATOR.
+            appendUnicodeEscape(out, 0x2028u + (static_cast<unsigned char>(text[i + 2]) - 0xA8u));
+            i += 2;
+        } else {
+            out += static_cast<char>(c);
+        }
+    }
+    out += '"';
+    return out;
+}
+
+std::string fixed15(double value) {
+    return printed("%.15f", value);
+}
+
+std::string decimal(int value) {
+    return std::to_string(value);
+}
+
+std::string shortNumber(double value) {
+    return printed("%g", value);
+}
+
+std::string markerIconName(int direction) {
+    if (direction >= 0 && direction < 8) {
+        return kIcons[direction];
+    }
+    return decimal(direction);
+}
+
+std::string call(std::string_view function, std::initializer_list<std::string_view> arguments) {
+    std::string out(function);
+    out += '(';
+    bool first = true;
+    for (std::string_view argument : arguments) {
+        if (!first) {
+            out += ',';
+        }
+        first = false;
+        out += literal(argument);
+    }
+    out += ')';
+    return out;
+}
+
+std::string setMarker(double latitude, double longitude, int marker, bool showPath) {
+    return call("setMarker",
+                {fixed15(latitude), fixed15(longitude), decimal(marker), showPath ? "1" : "0"});
+}
+
+std::string moveMarker(double latitude, double longitude, int marker) {
+    return call("moveMarker", {fixed15(latitude), fixed15(longitude), decimal(marker)});
+}
+
+std::string reSetMarker(int marker) {
+    return call("reSetMarker", {decimal(marker)});
+}
+
+std::string showMarker(int marker) {
+    return call("showMarker", {decimal(marker)});
+}
+
+std::string setCenterObj(int marker) {
+    return call("setCenterObj", {decimal(marker)});
+}
+
+std::string setCenter(double latitude, double longitude) {
+    return call("setCenter", {shortNumber(latitude), shortNumber(longitude)});
+}
+
+std::string setCenterOnEnable(int enable) {
+    return call("setCenterOnEnable", {decimal(enable)});
+}
+
+std::string setMarkerIcon(int marker, int direction) {
+    return call("setMarkerIcon", {decimal(marker), markerIconName(direction)});
+}
+
+std::string pushPathPoint(int track, double latitude, double longitude) {
+    return call("pushPathPoint", {decimal(track), shortNumber(latitude), shortNumber(longitude)});
+}
+
+std::string resetPath(int track) {
+    return call("resetPath", {decimal(track)});
+}
+
+std::string getAddress(int marker, double latitude, double longitude) {
+    return call("getAddress", {decimal(marker), fixed15(latitude), fixed15(longitude)});
+}
+
+std::string getBoundary(int fence, std::string_view name) {
+    return call("getBoundary", {decimal(fence), name});
+}
+
+std::string removePolygon(int fence) {
+    return call("removePolygon", {decimal(fence)});
+}
+
+std::string getPath(std::string_view name) {
+    return call("getPath", {name});
+}
+
+std::string drawPolygon(int fence, int polygon, std::string_view second, std::string_view first) {
+    return call("drawPolygon", {decimal(fence), decimal(polygon), second, first});
+}
+
+}  // namespace mappagescript

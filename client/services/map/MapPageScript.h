@@ -1,0 +1,53 @@
+#pragma once
+// The script texts that the map page bridge evaluates in the map page, one pure function a
+// call. Qt-free: the fuzzing build reaches the quoting without Qt.
+//
+// Every argument reaches the page as a JavaScript string literal built by literal(): a plain
+// number or name gives exactly the text between two double quotes ("39.9087"), and any other
+// text (a quote, a backslash, a line break, "</script>", U+2028) arrives as one intact string,
+// never as script. Texts are UTF-8 bytes; bytes that are not valid UTF-8 pass unchanged.
+
+#include <string>
+#include <string_view>
+
+namespace mappagescript {
+
+// The text as a double-quoted JavaScript string literal: "\" and "\\" escaped, control
+// characters (below 0x20 and 0x7F) as \n, \r, \t or \u00XX, "</" written "<\/", U+2028 and
+// U+2029 written \u2028 and \u2029 (a script engine takes them raw as line ends).
+std::string literal(std::string_view text);
+
+// Number texts of the calls: "%.15f" (fixed, 15 decimals), "%d", and the short form (format g,
+// 6 significant digits, trailing zeros removed: 39.9087, 116.397).
+std::string fixed15(double value);
+std::string decimal(int value);
+std::string shortNumber(double value);
+
+// The icon name of a heading index 0 to 7 ("n.png" ... "nw.png"); any other value gives the
+// value as a decimal number (degrees, or -1 for an offline device).
+std::string markerIconName(int direction);
+
+// One call: name(literal, literal, ...).
+std::string call(std::string_view function, std::initializer_list<std::string_view> arguments);
+
+// The calls of the bridge, one function each, with the arguments the program passes.
+std::string setMarker(double latitude, double longitude, int marker, bool showPath);
+std::string moveMarker(double latitude, double longitude, int marker);
+std::string reSetMarker(int marker);
+std::string showMarker(int marker);
+std::string setCenterObj(int marker);
+std::string setCenter(double latitude, double longitude);
+std::string setCenterOnEnable(int enable);
+std::string setMarkerIcon(int marker, int direction);
+std::string pushPathPoint(int track, double latitude, double longitude);
+std::string resetPath(int track);
+std::string getAddress(int marker, double latitude, double longitude);
+// name: UTF-8.
+std::string getBoundary(int fence, std::string_view name);
+std::string removePolygon(int fence);
+// name: UTF-8.
+std::string getPath(std::string_view name);
+// second, first: the point's two number texts as the outline gave them (second first).
+std::string drawPolygon(int fence, int polygon, std::string_view second, std::string_view first);
+
+}  // namespace mappagescript
