@@ -14,6 +14,7 @@
 #include "client/controller/ClientDocuments.h"
 #include "client/controller/ClientPrivate.h"
 #include "client/controller/DownloadQueue.h"
+#include "client/controller/ProjectCommandHandler.h"
 #include "client/controller/RecordSearch.h"
 #include "client/controller/devices/DeviceManager.h"
 #include "client/controller/windows/PlayWndManager.h"
@@ -161,6 +162,8 @@ int CClient::init() {
 }
 
 void CClient::clearUp() {
+    // The tour stops first: no pass may call into what is released below.
+    CProjectCommandHandler::instance()->monitorProject()->stopProject();
     g_running = false;
     qCDebug(lcClient) << "-----------bRuning = false------------";
     if (m_timerId != 0) {

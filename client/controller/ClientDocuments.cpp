@@ -11,12 +11,12 @@
 
 #include <vector>
 
+#include "client/controller/ProjectCommandHandler.h"
 #include "client/controller/windows/PlayWndManager.h"
 #include "client/controller/windows/WallAccess.h"
 #include "client/foundation/InitLanguage.h"
 #include "client/foundation/ModalBox.h"
 #include "client/foundation/WireText.h"
-#include "client/services/tour/ProjectCommandHandler.h"
 
 namespace {
 

@@ -10,11 +10,11 @@
 
 #include "client/controller/Client.h"
 #include "client/controller/ClientDocuments.h"
+#include "client/controller/ProjectCommandHandler.h"
 #include "client/controller/windows/PlayWndManager.h"
 #include "client/foundation/ObjectRegistry.h"
 #include "client/foundation/WireText.h"
 #include "client/services/tour/DecoderPreProgram.h"
-#include "client/services/tour/ProjectCommandHandler.h"
 #include "client/wall/VideoWindow.h"
 #include "client/wall/VideoWnd.h"
 #include "sdk/core/bus/Clock.h"

@@ -1,0 +1,81 @@
+// The tour runner's window operations on the live wall, through the registry and CClient.
+
+#include "client/controller/ProjectCommandHandler.h"
+
+#include <cstring>
+
+#include "client/controller/Client.h"
+#include "client/controller/windows/PlayWndInfo.h"
+#include "client/controller/windows/PlayWndManager.h"
+#include "client/foundation/Trace.h"
+#include "common/xml/MonitorScheme.h"
+
+namespace {
+
+CPlayWndInfo* liveWindow(int index) {
+    return CPlayWndManager::instance()->getWndInfoByIndex(index);
+}
+
+QString entryId(const MonitorChannel& channel) {
+    return QString::fromLocal8Bit(channel.id,
+                                  static_cast<int>(strnlen(channel.id, sizeof channel.id)));
+}
+
+}  // namespace
+
+CProjectCommandHandler* CProjectCommandHandler::instance() {
+    static CProjectCommandHandler* const handler = new CProjectCommandHandler;
+    return handler;
+}
+
+CProjectCommandHandler::CProjectCommandHandler() : m_runner(this) {}
+
+bool CProjectCommandHandler::isWindowOccupied(int index) {
+    const CPlayWndInfo* info = liveWindow(index);
+    if (!info) {
+        return true;
+    }
+    if (info->playing == 0) {
+        return false;
+    }
+    return !(info->playing == 1 && info->openType == kTourOpenType);
+}
+
+int CProjectCommandHandler::closeWindows(int count) {
+    for (int i = 0; i < count; ++i) {
+        CClient::instance()->closeVideoByIndex(i);
+    }
+    return 0;
+}
+
+QByteArray CProjectCommandHandler::getWindowChannel(int index) {
+    const CPlayWndInfo* info = liveWindow(index);
+    return info ? info->channelId.toLocal8Bit() : QByteArray();
+}
+
+int CProjectCommandHandler::openChannel(const MonitorChannel& channel, int index) {
+    const CPlayWndInfo* info = liveWindow(index);
+    if (!info) {
+        return 0;
+    }
+    const QString id = entryId(channel);
+    if (info->channelId == id && info->stream == channel.subStream) {
+        return 0;
+    }
+    qCDebug(lcClient, "the open window is %d   channel %s,", index, id.toLocal8Bit().constData());
+    CClient::instance()->openVideoByIndex(index, id, channel.subStream, kTourOpenType);
+    return 0;
+}
+
+int CProjectCommandHandler::closeChannel(const QByteArray& channelId, int index) {
+    const CPlayWndInfo* info = liveWindow(index);
+    if (!info) {
+        return 0;
+    }
+    const bool openedByOthers = info->playing == 1 && info->openType != kTourOpenType &&
+                                info->channelId == QString::fromLocal8Bit(channelId);
+    if (!openedByOthers) {
+        CClient::instance()->closeVideoByIndex(index);
+    }
+    return 0;
+}

@@ -1,0 +1,86 @@
+// The tour runner's handler against the real window registry and a live wall registered as
+// "MonitorWnd": which windows a tour may take, and an open that changes nothing.
+
+#include <QByteArray>
+#include <QSignalSpy>
+
+#include "client/controller/Client.h"
+#include "client/controller/ProjectCommandHandler.h"
+#include "client/controller/windows/PlayWndManager.h"
+#include "client/foundation/ObjectRegistry.h"
+#include "client/wall/VideoWindow.h"
+#include "client/wall/VideoWnd.h"
+#include "common/xml/MonitorScheme.h"
+#include "tests/client/controller/ControllerFixture.h"
+
+namespace {
+
+class ProjectCommandHandlerTest : public ControllerFixture {
+protected:
+    void SetUp() override {
+        ControllerFixture::SetUp();
+        clearObjects();
+        m_wall.InitWnd(CVideoWnd::kLiveWindows, 16, false);
+        m_wall.SetShowWndNum(4, -1, false);
+        registerObject(QStringLiteral("MonitorWnd"), m_wall.GetPage(0));
+    }
+    void TearDown() override {
+        CClient::release();
+        CPlayWndManager::release();
+        clearObjects();
+        ControllerFixture::TearDown();
+    }
+    CPlayWndInfo* record(int index) {
+        return CPlayWndManager::instance()->getWndInfoByIndex(index);
+    }
+    CProjectCommandHandler* handler() { return CProjectCommandHandler::instance(); }
+
+    CVideoWnd m_wall;
+};
+
+TEST_F(ProjectCommandHandlerTest, WindowIsOccupiedUnlessIdleOrOpenedByTheTour) {
+    struct Row {
+        int playing;
+        int openType;
+        bool occupied;
+    };
+    const Row rows[] = {
+        {0, 0, false},  // idle
+        {0, 4, false},  // idle, last opened by the tour
+        {1, 4, false},  // the tour's own channel
+        {1, 1, true},   // opened by the operator
+        {1, 3, true},   // alarm video
+        {2, 4, true},   // a playback
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(testing::Message() << row.playing << "/" << row.openType);
+        record(1)->playing = row.playing;
+        record(1)->openType = row.openType;
+        EXPECT_EQ(handler()->isWindowOccupied(1), row.occupied);
+    }
+    // A window the wall does not have is never the tour's to take.
+    EXPECT_EQ(record(40), nullptr);
+    EXPECT_TRUE(handler()->isWindowOccupied(40));
+    EXPECT_TRUE(handler()->getWindowChannel(40).isEmpty());
+}
+
+TEST_F(ProjectCommandHandlerTest, OpeningTheChannelAWindowShowsWithItsStreamChangesNothing) {
+    MonitorWindow window(0);
+    MonitorChannel* entry = window.AddChannel("car-1-1", 2, 10, 0);
+    CPlayWndInfo* info = record(2);
+    info->playing = 1;
+    info->openType = 4;
+    info->channelId = QStringLiteral("car-1-1");
+    info->stream = 2;
+    EXPECT_EQ(handler()->getWindowChannel(2), QByteArray("car-1-1"));
+    // An open that goes through clears the window's message text on the wall.
+    QSignalSpy opens(CRegistrySignals::instance(), &CRegistrySignals::windowMessageWanted);
+    handler()->openChannel(*entry, 2);
+    EXPECT_EQ(opens.count(), 0);
+
+    entry->subStream = 1;  // another stream of the same channel is opened anew
+    handler()->openChannel(*entry, 2);
+    EXPECT_EQ(opens.count(), 1);
+}
+
+}  // namespace
