@@ -19,6 +19,23 @@ QByteArray toGb18030(const QString& text) {
     return gb18030Codec()->fromUnicode(text);
 }
 
+QByteArray toGb18030Field(const QString& text, int maxBytes) {
+    QByteArray bytes = toGb18030(text);
+    if (bytes.size() <= maxBytes) {
+        return bytes;
+    }
+    // Drop whole characters (a surrogate pair is one) from the end until the rest fits.
+    int length = text.size();
+    while (length > 0 && bytes.size() > maxBytes) {
+        length -= length >= 2 && text.at(length - 1).isLowSurrogate() &&
+                          text.at(length - 2).isHighSurrogate()
+                      ? 2
+                      : 1;
+        bytes = toGb18030(text.left(length));
+    }
+    return bytes;
+}
+
 QString fromGb18030(const QByteArray& bytes) {
     return gb18030Codec()->toUnicode(bytes);
 }

@@ -11,6 +11,10 @@
 // Text -> GB18030 bytes.
 QByteArray toGb18030(const QString& text);
 
+// Text -> GB18030 bytes for a field that keeps at most maxBytes bytes: whole characters only,
+// as many from the front as fit (a character never loses its trailing bytes).
+QByteArray toGb18030Field(const QString& text, int maxBytes);
+
 // GB18030 bytes -> text.
 QString fromGb18030(const QByteArray& bytes);
 

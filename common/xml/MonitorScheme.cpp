@@ -97,7 +97,7 @@ MonitorTask::MonitorTask(int id, const char* name, int windowCount)
 MonitorTask::~MonitorTask() = default;
 
 void MonitorTask::SetName(const char* name) {
-    xmltext::CopyField(m_name, name);
+    xmltext::CopyGb18030Field(m_name, name);
 }
 
 MonitorWindow* MonitorTask::GetWindow(int index) const {

@@ -102,6 +102,7 @@ public:
     int getId() const { return m_id; }
     void setId(int id) { m_id = id; }
     const char* GetName() const { return m_name; }
+    // Keeps at most 63 bytes of the GB18030 name, cut between characters.
     void SetName(const char* name);
     int GetWindowCount() const { return m_windowCount; }
     // The window in slot `index`; null outside 0..63 or for an empty slot.

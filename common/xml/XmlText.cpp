@@ -61,6 +61,25 @@ void CopyBounded(char* dst, std::size_t size, const char* src, std::size_t maxLe
     dst[n] = '\0';
 }
 
+std::size_t Gb18030KeptLength(const char* src, std::size_t size) {
+    const std::size_t cap = KeptLength(size, src, SIZE_MAX);
+    const unsigned char* p = reinterpret_cast<const unsigned char*>(src);
+    std::size_t kept = 0;
+    while (kept < cap) {
+        std::size_t width = 1;
+        if (p[kept] >= 0x81 && p[kept] <= 0xFE) {
+            // Readable: kept + 1 <= cap, and cap stops at the terminator at the latest.
+            const unsigned char second = p[kept + 1];
+            width = second >= '0' && second <= '9' ? 4 : 2;
+        }
+        if (kept + width > cap) {
+            break;
+        }
+        kept += width;
+    }
+    return kept;
+}
+
 std::string FieldText(const char* src, std::size_t size) {
     return std::string(src ? src : "", KeptLength(size, src, SIZE_MAX));
 }

@@ -19,6 +19,18 @@ void CopyField(char (&dst)[N], const char* src, std::size_t maxLen = SIZE_MAX) {
     CopyBounded(dst, N, src, maxLen);
 }
 
+// How many bytes of the GB18030 text `src` a field of `size` bytes keeps when it may only cut
+// between characters: the longest whole-character prefix of at most size - 1 bytes (a lead
+// byte 0x81..0xFE starts a 4-byte character when a digit follows it, else a 2-byte one). A null
+// `src` keeps 0.
+std::size_t Gb18030KeptLength(const char* src, std::size_t size);
+
+// Fills a fixed field with the GB18030 text, cutting between characters (Gb18030KeptLength).
+template <std::size_t N>
+void CopyGb18030Field(char (&dst)[N], const char* src) {
+    CopyBounded(dst, N, src, Gb18030KeptLength(src, N));
+}
+
 // What a field of `size` bytes keeps of `src` (CopyBounded's cut), for looking up records by the
 // text they hold; a null `src` gives an empty text.
 std::string FieldText(const char* src, std::size_t size);

@@ -32,3 +32,27 @@ TEST(WireText, FixedFieldStopsAtTerminatorOrFieldEnd) {
     EXPECT_EQ(fromGb18030(nullptr, 4), QString());
     EXPECT_EQ(fromGb18030(full, 0), QString());
 }
+
+TEST(WireText, FieldFormKeepsWholeCharactersThatFit) {
+    const struct {
+        const char* utf8;
+        int maxBytes;
+        QByteArray gb;
+    } cases[] = {
+        {"abc", 3, QByteArray("abc")},
+        {"abcd", 3, QByteArray("abc")},
+        {"a中", 2, QByteArray("a")},  // the 2-byte character does not fit whole
+        {"a中", 3, QByteArray("a\xD6\xD0")},
+        {"ab\xF0\xA0\x80\x80", 5, QByteArray("ab")},  // a surrogate pair, 4 bytes, goes whole
+        {"ab\xF0\xA0\x80\x80", 6, QByteArray("ab\x95\x32\x82\x36")},
+        {"中", 0, QByteArray()},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(toGb18030Field(QString::fromUtf8(c.utf8), c.maxBytes).toHex(), c.gb.toHex())
+            << c.utf8 << " in " << c.maxBytes;
+    }
+    // 32 CJK characters take 64 bytes: a 63-byte field keeps 31 of them.
+    const QString cjk = QString(32, QChar(0x4E2D));
+    EXPECT_EQ(toGb18030(cjk).size(), 64);
+    EXPECT_EQ(fromGb18030(toGb18030Field(cjk, 63)), QString(31, QChar(0x4E2D)));
+}

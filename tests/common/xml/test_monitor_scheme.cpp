@@ -190,6 +190,37 @@ TEST(MonitorScheme, WindowSlotsGrowShrinkAndCopy) {
     EXPECT_EQ(-1, task.SetWindow(nullptr));
 }
 
+// A name longer than the field is cut between two characters, never inside one.
+TEST(MonitorScheme, TaskNameIsCutBetweenCharacters) {
+    const std::string two = "\xD6\xD0";           // a 2-byte character
+    const std::string four = "\x81\x30\x81\x30";  // a 4-byte character
+    struct Row {
+        std::string name;
+        size_t kept;
+    };
+    const Row rows[] = {
+        {std::string(63, 'a'), 63},
+        {std::string(64, 'a'), 63},
+        {std::string(61, 'a') + two, 63},
+        {std::string(62, 'a') + two, 62},
+        {std::string(59, 'a') + four, 63},
+        {std::string(60, 'a') + four, 60},
+        {std::string(62, 'a') + four, 62},
+        {two + two + std::string(70, 'b'), 63},
+        {"", 0},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name.size());
+        MonitorTask task(1, row.name.c_str(), 1);
+        EXPECT_EQ(std::string(task.GetName()), row.name.substr(0, row.kept));
+    }
+    // Every GB18030 character of 2 bytes: 31 of them fill 62 bytes, the 32nd does not fit.
+    std::string cjk;
+    for (int i = 0; i < 32; ++i) cjk += two;
+    MonitorTask task(1, cjk.c_str(), 1);
+    EXPECT_EQ(std::string(task.GetName()), cjk.substr(0, 62));
+}
+
 TEST(MonitorScheme, TourStepWalksTheEntriesInTurn) {
     MonitorWindow window(0);
     EXPECT_EQ(nullptr, window.GetNextTourChannel(""));
