@@ -59,6 +59,7 @@ bool handleIsText(int type) {
 CClientPrivate::CClientPrivate(CClient* owner)
     : QObject(owner), m_client(owner), m_messager(CErrorMessager::instance()) {
     m_alarmManager = new CAlarmManager(this);
+    m_alarmManager->setContext(alarmManagerContext());
     registerSdkMetaTypes();
     connect(this, &CClientPrivate::cmsServerStatus, this, &CClientPrivate::onCmsServerStatus);
     connect(this, &CClientPrivate::videoException, this, &CClientPrivate::onVideoException);

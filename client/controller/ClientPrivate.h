@@ -9,6 +9,7 @@
 #include "client/controller/SdkMetaTypes.h"
 
 class CAlarmManager;
+struct AlarmManagerContext;
 class CClient;
 class CErrorMessager;
 
@@ -82,7 +83,11 @@ public slots:
     void onGrantResult(int code, QString deviceId, int value);
     void onRestartApp(int code);
 
+    CAlarmManager* alarmManager() const { return m_alarmManager; }
+
 private:
+    // What the alarm manager reads of this controller (ClientAlarms.cpp).
+    AlarmManagerContext alarmManagerContext() const;
     // A live session's status (message 1): opened, closed, in progress or failed.
     void dispatchLiveStatus(const StatusMessage& message);
     // A system log record announced through CClient::sysLog.

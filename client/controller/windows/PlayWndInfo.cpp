@@ -111,6 +111,8 @@ void CPlayWndInfo::reset() {
     state = Idle;
     playing = 0;
     openType = 0;
+    alarmStart = 0;
+    alarmStay = 0;
     stream = 1;
     fluency = -1;
     restartPending = 0;

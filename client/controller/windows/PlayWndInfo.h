@@ -9,6 +9,7 @@
 #include <QString>
 
 #include "client/controller/SdkMetaTypes.h"
+#include "client/foundation/LogInfo.h"
 
 struct ChannelVideoParams;
 
@@ -102,6 +103,10 @@ public:
     int state = Idle;
     int playing = 0;  // 1 live handle registered, 2 playback
     int openType = 0;
+    // An alarm video's start (seconds since 1970-01-01 UTC, 0 when unset) and its stay in
+    // seconds, set by the alarm video pop-up.
+    qint64 alarmStart = 0;
+    int alarmStay = 0;
     int stream = 1;
     int fluency = -1;
     quint8 restartPending = 0;
@@ -152,16 +157,4 @@ private:
     void offlineTick();
     void stopReconnectTimer();
     void stopOfflineTimer();
-};
-
-// A pooled record of one system or alarm log entry, announced by its id.
-struct LogInfo {
-    int id = 0;
-    QString sourceId;  // device id, or empty
-    QString text;      // second text
-    int kind = 0;      // 0 system entries, else the alarm type
-    int channel = -1;
-    quint8 format = 0;    // 1 for system entries
-    quint8 released = 0;  // set when given back (or handled by a log page)
-    QDateTime time;
 };

@@ -48,7 +48,15 @@ const QStringList kComposedKeys = {
     QStringLiteral("Desktop.Split25"), QStringLiteral("Desktop.Split36"),
     QStringLiteral("Desktop.Split64"), QStringLiteral("Tip.AlarmSetTip"),
     QStringLiteral("Tip.TourTip"), QStringLiteral("Tip.EMapTip"), QStringLiteral("Tip.DecSetTip"),
-    QStringLiteral("Tip.LocalConfigTip"), QStringLiteral("Tip.AnalogWallTip")};
+    QStringLiteral("Tip.LocalConfigTip"), QStringLiteral("Tip.AnalogWallTip"),
+    // The alarm manager's alarm texts and the alarm video pop-up's form (client/services/alarm,
+    // client/alarm).
+    QStringLiteral("Alarm.video lost"), QStringLiteral("Alarm.outer alarm"),
+    QStringLiteral("Alarm.motion detect"), QStringLiteral("Alarm.video cover"),
+    QStringLiteral("Alarm.Video Analyze"), QStringLiteral("Title.AlarmLink"),
+    QStringLiteral("Alarm.Number of waiting alarms:"), QStringLiteral("Alarm.Next alarm source:"),
+    QStringLiteral("Alarm.Next link video:"), QStringLiteral("Alarm.ScreenDivision"),
+    QStringLiteral("Alarm.StartTalk"), QStringLiteral("Alarm.Next")};
 
 // Literals that begin a key the code completes at run time (the rest is in kComposedKeys).
 const QStringList kComposedPrefixes = {QStringLiteral("Desktop.Split")};
