@@ -48,7 +48,8 @@ std::string literal(std::string_view text) {
             appendUnicodeEscape(out, c);
         } else if (c == '/' && i > 0 && text[i - 1] == '<') {
             out += "\\/";
-        } else if (c == 0xE2 && i + 2 < text.size() && static_cast<unsigned char>(text[i + 1]) == 0x80 &&
+        } else if (c == 0xE2 && i + 2 < text.size() &&
+                   static_cast<unsigned char>(text[i + 1]) == 0x80 &&
                    (static_cast<unsigned char>(text[i + 2]) == 0xA8 ||
                     static_cast<unsigned char>(text[i + 2]) == 0xA9)) {
             // U+2028 LINE SEPARATOR and U+2029 PARAGRAPH SEPARATOR.

@@ -17,8 +17,10 @@ namespace {
 bool SafeForScript(std::string_view text) {
     for (size_t i = 0; i < text.size(); ++i) {
         const unsigned char c = static_cast<unsigned char>(text[i]);
-        if (c < 0x20 || c == 0x7F) return false;
-        if (c == '<' && i + 1 < text.size() && text[i + 1] == '/') return false;
+        if (c < 0x20 || c == 0x7F)
+            return false;
+        if (c == '<' && i + 1 < text.size() && text[i + 1] == '/')
+            return false;
         if (c == 0xE2 && i + 2 < text.size() && static_cast<unsigned char>(text[i + 1]) == 0x80 &&
             (static_cast<unsigned char>(text[i + 2]) == 0xA8 ||
              static_cast<unsigned char>(text[i + 2]) == 0xA9)) {

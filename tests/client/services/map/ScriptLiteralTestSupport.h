@@ -12,9 +12,12 @@ namespace sendral::test {
 namespace detail {
 
 inline int HexValue(char c) {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    if (c >= '0' && c <= '9')
+        return c - '0';
+    if (c >= 'a' && c <= 'f')
+        return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F')
+        return c - 'A' + 10;
     return -1;
 }
 
@@ -37,7 +40,8 @@ inline void AppendUtf8(std::string& out, unsigned code) {
 // pos just past the closing quote. A raw control character, an unknown escape or a missing end
 // gives nothing. Escapes of surrogates are not expected and refused.
 inline std::optional<std::string> ReadJsonString(std::string_view text, size_t& pos) {
-    if (pos >= text.size() || text[pos] != '"') return std::nullopt;
+    if (pos >= text.size() || text[pos] != '"')
+        return std::nullopt;
     std::string value;
     for (size_t i = pos + 1; i < text.size(); ++i) {
         const unsigned char c = static_cast<unsigned char>(text[i]);
@@ -45,36 +49,57 @@ inline std::optional<std::string> ReadJsonString(std::string_view text, size_t& 
             pos = i + 1;
             return value;
         }
-        if (c < 0x20) return std::nullopt;
+        if (c < 0x20)
+            return std::nullopt;
         if (c != '\\') {
             value += static_cast<char>(c);
             continue;
         }
-        if (++i >= text.size()) return std::nullopt;
-        switch (text[i]) {
-        case '"': value += '"'; break;
-        case '\\': value += '\\'; break;
-        case '/': value += '/'; break;
-        case 'b': value += '\b'; break;
-        case 'f': value += '\f'; break;
-        case 'n': value += '\n'; break;
-        case 'r': value += '\r'; break;
-        case 't': value += '\t'; break;
-        case 'u': {
-            if (i + 4 >= text.size()) return std::nullopt;
-            unsigned code = 0;
-            for (int k = 1; k <= 4; ++k) {
-                const int h = detail::HexValue(text[i + k]);
-                if (h < 0) return std::nullopt;
-                code = code * 16 + static_cast<unsigned>(h);
-            }
-            if (code >= 0xD800 && code <= 0xDFFF) return std::nullopt;
-            detail::AppendUtf8(value, code);
-            i += 4;
-            break;
-        }
-        default:
+        if (++i >= text.size())
             return std::nullopt;
+        switch (text[i]) {
+            case '"':
+                value += '"';
+                break;
+            case '\\':
+                value += '\\';
+                break;
+            case '/':
+                value += '/';
+                break;
+            case 'b':
+                value += '\b';
+                break;
+            case 'f':
+                value += '\f';
+                break;
+            case 'n':
+                value += '\n';
+                break;
+            case 'r':
+                value += '\r';
+                break;
+            case 't':
+                value += '\t';
+                break;
+            case 'u': {
+                if (i + 4 >= text.size())
+                    return std::nullopt;
+                unsigned code = 0;
+                for (int k = 1; k <= 4; ++k) {
+                    const int h = detail::HexValue(text[i + k]);
+                    if (h < 0)
+                        return std::nullopt;
+                    code = code * 16 + static_cast<unsigned>(h);
+                }
+                if (code >= 0xD800 && code <= 0xDFFF)
+                    return std::nullopt;
+                detail::AppendUtf8(value, code);
+                i += 4;
+                break;
+            }
+            default:
+                return std::nullopt;
         }
     }
     return std::nullopt;
@@ -84,7 +109,8 @@ inline std::optional<std::string> ReadJsonString(std::string_view text, size_t& 
 inline std::optional<std::string> ReadWholeJsonString(std::string_view text) {
     size_t pos = 0;
     auto value = ReadJsonString(text, pos);
-    if (!value || pos != text.size()) return std::nullopt;
+    if (!value || pos != text.size())
+        return std::nullopt;
     return value;
 }
 
