@@ -1,16 +1,22 @@
 #pragma once
 // Raw recording of the bytes fed to a port, starting at the first point a player can decode
 // from (an H.264 SPS / H.265 VPS, or the pack header of the pack that carries it, or a talk
-// frame), so the file plays alone from its first picture.
+// frame), so the file plays alone from its first picture, and holding whole pictures only.
 
 #include <cstdint>
 #include <cstdio>
+#include <optional>
 #include <string>
 #include <vector>
 
 namespace sendral::players {
 
-// Thread: used under the owning port's record lock.
+// Writes a recording file from fed bytes. The file opens with the stream's parameter sets: in a
+// program stream the packet that carries them is trimmed to start with them. The bytes of the
+// picture being fed are held back until the next picture begins, and a stop drops them, so a
+// file ends after its last whole picture (in a program stream the packet where that picture
+// ends is shortened to end with it). A stream whose packing cannot be followed is written as
+// fed. Thread: used under the owning port's record lock.
 class StreamRecorder {
 public:
     ~StreamRecorder() { Stop(); }
@@ -20,9 +26,44 @@ public:
     void Write(const uint8_t* data, size_t length);
 
 private:
+    enum class Layout { Program, Elementary, AsFed };
+    enum class Codec { Unknown, H264, H265 };
+    // A place in the held bytes: the packet that holds it (a program stream; else the place
+    // itself) and the byte.
+    struct Place {
+        size_t unit = 0;
+        size_t at = 0;
+    };
+
+    // Offset in the joined bytes where the recording starts, -1 when there is none, or
+    // kWaitForMore when the bytes from a start point on are kept to tell the layout.
+    static constexpr long kWaitForMore = -2;
+    long FindSyncPoint(const std::vector<uint8_t>& joined);
+    void Begin(std::vector<uint8_t> bytes);
+    void Follow();
+    // Parses the complete packets of a program stream from m_parsed on.
+    void ParseProgram();
+    // Handles one video packet; false when it was dropped or trimmed (to be parsed again).
+    bool ScanVideoPacket(size_t unit, size_t length);
+    void ScanElementary();
+    // One NAL unit starting at `at` (its start code), with `avail` bytes of it at hand.
+    void OnNal(size_t unit, size_t at, size_t avail);
+    void Flush(size_t upTo);
+    void WriteAsFed();
+    void Reset();
+
     FILE* m_file = nullptr;
     bool m_synced = false;
-    std::vector<uint8_t> m_tail;  // last bytes before sync, for a start code split across blocks
+    bool m_awaitingLayout = false;  // m_tail holds parameter sets of a stream not yet told apart
+    std::vector<uint8_t> m_tail;    // last bytes before sync, for a start code split across blocks
+    Layout m_layout = Layout::AsFed;
+    Codec m_codec = Codec::Unknown;
+    std::vector<uint8_t> m_held;     // bytes after the last whole picture written
+    size_t m_parsed = 0;             // held bytes already parsed
+    bool m_started = false;          // the parameter sets were found
+    bool m_seenSlice = false;        // a picture slice since the last picture start
+    std::optional<Place> m_prefix;   // first unit after that slice that may open a picture
+    std::optional<Place> m_picture;  // where the latest picture starts
 };
 
 // Offset of the first point a recording can start from, or -1. A program stream without

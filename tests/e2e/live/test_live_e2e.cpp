@@ -10,6 +10,7 @@
 #include "sdk/media/decode/DecodePortPool.h"
 #include "sdk/protocol/messages/CYQOperationList.h"
 #include "tests/platform/players/PlayerTestSupport.h"
+#include "tests/platform/players/RecordingCheck.h"
 #include "tests/sdk/core/BusTestSupport.h"
 #include "tests/sdk/media/LiveWindowTestSupport.h"
 #include "tests/support/SessionFixture.h"
@@ -199,6 +200,15 @@ TEST_F(LiveE2eTest, SnapshotAndLocalRecording) {
         playertest::RunCommand("ffprobe -v error -show_entries stream=codec_name -of csv=p=0 '" +
                                record + "' 2>/dev/null");
     EXPECT_NE(probed.find("h264"), std::string::npos) << probed;
+    // Read back by the real decoder: the parameter sets come first, and every picture of the
+    // file decodes whole (a file ends after its last whole picture).
+    EXPECT_TRUE(playertest::OpensWithParameterSets(playertest::ReadBytes(record)));
+    const playertest::RecordingCheck check = playertest::CheckRecording(record);
+    ASSERT_TRUE(check.opened);
+    EXPECT_TRUE(playertest::ParameterSetsFirst(check)) << ::testing::PrintToString(check.leading);
+    EXPECT_EQ(check.damaged, 0);
+    EXPECT_GE(check.pictures, 25) << "at least the group of pictures waited for";
+    EXPECT_EQ(check.pictures, check.packets);
     EXPECT_EQ(P_Client_StopRealPlay(window.handle, true), 0);
 }
 

@@ -11,6 +11,7 @@
 #include "platform/players/PictureOutput.h"
 #include "platform/players/StreamRecorder.h"
 #include "tests/platform/players/PlayerTestSupport.h"
+#include "tests/platform/players/RecordingCheck.h"
 #include "tests/support/WaitUntil.h"
 
 using playertest::CapturingSink;
@@ -168,6 +169,45 @@ TEST(RecordStart, AtTheParameterSets) {
     recorder.Write(second.data(), second.size());
     ASSERT_TRUE(recorder.Stop());
     EXPECT_EQ(ReadBytes(path), join({pack, video, sps, slice}));
+}
+
+// A recording started and stopped anywhere in a stream fed as the network delivers it: its
+// first video bytes are the parameter sets, and the real decoder reads every picture of it
+// whole (the picture being fed at the stop is left out, never written in part).
+TEST(RecordingFile, WholePicturesFromTheParameterSets) {
+    struct Case {
+        const char* name;
+        Clip clip;
+    } clips[] = {{"ps264", Clip::Ps264},
+                 {"ps265", Clip::Ps265},
+                 {"es264", Clip::Es264},
+                 {"es265", Clip::Es265}};
+    // Where the recording starts and stops, as parts of the clip.
+    const std::pair<double, double> spans[] = {{0.02, 0.3}, {0.12, 0.41}, {0.2, 1.0}};
+    constexpr size_t kBlock = 1316;  // a network packet's worth, across every boundary
+    for (const Case& c : clips) {
+        const std::vector<uint8_t> clip = ReadBytes(ClipPath(c.clip));
+        for (const auto& span : spans) {
+            SCOPED_TRACE(std::string(c.name) + " from " + std::to_string(span.first));
+            const std::string path = TempPath(std::string("whole-") + c.name);
+            sendral::players::StreamRecorder recorder;
+            const size_t from = static_cast<size_t>(clip.size() * span.first);
+            const size_t to = static_cast<size_t>(clip.size() * span.second);
+            ASSERT_TRUE(recorder.Start(path));
+            for (size_t at = from; at < to; at += kBlock) {
+                recorder.Write(clip.data() + at, std::min(kBlock, to - at));
+            }
+            ASSERT_TRUE(recorder.Stop());
+            const std::vector<uint8_t> file = ReadBytes(path);
+            EXPECT_TRUE(playertest::OpensWithParameterSets(file));
+            const playertest::RecordingCheck check = playertest::CheckRecording(path);
+            ASSERT_TRUE(check.opened);
+            EXPECT_TRUE(playertest::ParameterSetsFirst(check));
+            EXPECT_EQ(check.damaged, 0);
+            EXPECT_GT(check.pictures, 0);
+            EXPECT_EQ(check.pictures, check.packets);
+        }
+    }
 }
 
 // Colour: 64 each leaves the picture alone; each value moves the picture its own way.
