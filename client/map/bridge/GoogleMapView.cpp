@@ -1,0 +1,118 @@
+// The map page bridge: each slot one call in the page, built as literals by the map services.
+#include "client/map/bridge/GoogleMapView.h"
+
+#include <QWebFrame>
+#include <QWebPage>
+#include <QWebSettings>
+
+#include "client/services/map/MapPageScript.h"
+
+namespace ms = mappagescript;
+
+namespace {
+
+// The window name under which the page reaches the program.
+constexpr const char* kBridgeName = "qt";
+
+std::string utf8(const QString& text) {
+    return text.toUtf8().toStdString();
+}
+
+}  // namespace
+
+QGoogleMapView::QGoogleMapView(QWidget* parent) : QWebView(parent) {
+    connect(page()->mainFrame(), &QWebFrame::javaScriptWindowObjectCleared, this,
+            &QGoogleMapView::addJavaScriptObject);
+    QWebSettings::globalSettings()->setAttribute(QWebSettings::PluginsEnabled, true);
+}
+
+QGoogleMapView::~QGoogleMapView() = default;
+
+void QGoogleMapView::setOwner(QObject* owner) {
+    m_owner = owner;
+}
+
+void QGoogleMapView::installEventFilters(QObject* filter) {
+    installEventFilter(filter);
+    page()->installEventFilter(filter);
+    page()->mainFrame()->installEventFilter(filter);
+}
+
+void QGoogleMapView::addJavaScriptObject() {
+    QObject* exposed = m_owner ? m_owner.data() : static_cast<QObject*>(this);
+    page()->mainFrame()->addToJavaScriptWindowObject(kBridgeName, exposed);
+}
+
+void QGoogleMapView::evaluate(const std::string& script) {
+    page()->mainFrame()->evaluateJavaScript(QString::fromStdString(script));
+}
+
+void QGoogleMapView::setMarker(double latitude, double longitude, int marker, bool showPath) {
+    evaluate(ms::setMarker(latitude, longitude, marker, showPath));
+}
+
+void QGoogleMapView::moveMarker(double latitude, double longitude, int marker) {
+    evaluate(ms::moveMarker(latitude, longitude, marker));
+}
+
+void QGoogleMapView::reSetMarker(int marker) {
+    evaluate(ms::reSetMarker(marker));
+}
+
+void QGoogleMapView::showMarker(int marker) {
+    evaluate(ms::showMarker(marker));
+}
+
+void QGoogleMapView::setCenterObj(int marker) {
+    evaluate(ms::setCenterObj(marker));
+}
+
+void QGoogleMapView::setCenter(double latitude, double longitude) {
+    evaluate(ms::setCenter(latitude, longitude));
+}
+
+void QGoogleMapView::setCenterOnEnable(int enable) {
+    evaluate(ms::setCenterOnEnable(enable));
+}
+
+void QGoogleMapView::setMarkerDirection(int marker, int direction) {
+    evaluate(ms::setMarkerIcon(marker, direction));
+}
+
+void QGoogleMapView::setPath(int track, double latitude, double longitude) {
+    evaluate(ms::pushPathPoint(track, latitude, longitude));
+}
+
+void QGoogleMapView::pushPathPoint(int track, double latitude, double longitude) {
+    evaluate(ms::pushPathPoint(track, latitude, longitude));
+}
+
+void QGoogleMapView::resetPath(int track) {
+    evaluate(ms::resetPath(track));
+}
+
+void QGoogleMapView::getAddress(int marker, double latitude, double longitude) {
+    evaluate(ms::getAddress(marker, latitude, longitude));
+}
+
+void QGoogleMapView::getBoundary(int fence, const QString& name) {
+    evaluate(ms::getBoundary(fence, utf8(name)));
+}
+
+void QGoogleMapView::removeBoundary(int fence, const QString& name) {
+    evaluate(ms::removePolygon(fence));
+}
+
+void QGoogleMapView::getPath(int id, const QString& name) {
+    evaluate(ms::getPath(utf8(name)));
+}
+
+void QGoogleMapView::drawPolygon(int fence, int polygon, const QByteArray& second,
+                                 const QByteArray& first) {
+    evaluate(ms::drawPolygon(fence, polygon, std::string_view(second.constData(), second.size()),
+                             std::string_view(first.constData(), first.size())));
+}
+
+void QGoogleMapView::paintEvent(QPaintEvent* event) {
+    QWebView::paintEvent(event);
+}

@@ -1,0 +1,60 @@
+#pragma once
+// The bridge between the program and the map page "map/googleMap.html": a web view whose slots
+// each evaluate one call in the page, and which hands the page a Qt object under the window name
+// "qt" for the page's answers. GUI thread only.
+
+#include <QByteArray>
+#include <QPointer>
+#include <QString>
+#include <QWebView>
+
+class QGoogleMapView : public QWebView {
+    Q_OBJECT
+public:
+    // Enables plug-ins in the process-wide web settings and re-adds "qt" on every clearing of
+    // the page's window object, so that it is there from the first script of every load.
+    explicit QGoogleMapView(QWidget* parent = nullptr);
+    ~QGoogleMapView() override;
+
+    // The object the page sees as "qt" (not owned; the view itself while there is none). Takes
+    // effect at the next load; the owner must outlive the page's calls.
+    void setOwner(QObject* owner);
+    QObject* owner() const { return m_owner; }
+    // Installs the filter on the view, its page and the page's main frame.
+    void installEventFilters(QObject* filter);
+
+public slots:
+    void addJavaScriptObject();
+
+    // Each slot evaluates one call in the main frame; every argument reaches the page as a
+    // string literal, and the result is ignored. Names are passed as typed.
+    void setMarker(double latitude, double longitude, int marker, bool showPath);
+    void moveMarker(double latitude, double longitude, int marker);
+    void reSetMarker(int marker);
+    void showMarker(int marker);
+    void setCenterObj(int marker);
+    void setCenter(double latitude, double longitude);
+    void setCenterOnEnable(int enable);
+    // Directions 0 to 7 name the heading icons; any other value is passed as degrees (-1 for an
+    // offline device).
+    void setMarkerDirection(int marker, int direction);
+    void setPath(int track, double latitude, double longitude);
+    void pushPathPoint(int track, double latitude, double longitude);
+    void resetPath(int track);
+    void getAddress(int marker, double latitude, double longitude);
+    void getBoundary(int fence, const QString& name);
+    // Removes the fence's polygons (and its route track); the name is not sent.
+    void removeBoundary(int fence, const QString& name);
+    // Asks for a route by name; the id is not sent.
+    void getPath(int id, const QString& name);
+    // second, first: a point's number texts as the outline gave them (UTF-8).
+    void drawPolygon(int fence, int polygon, const QByteArray& second, const QByteArray& first);
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    void evaluate(const std::string& script);
+
+    QPointer<QObject> m_owner;
+};

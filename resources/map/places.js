@@ -1,0 +1,10 @@
+// Named places of the offline map page: region outlines and routes by name, each in the outline
+// text the page hands back (points "(longitude,latitude)" grouped into polygons by braces).
+var MAP_PLACES = {
+  regions: {
+    "示例区": "{(116.1,39.9)(116.2,39.9)(116.2,40.0)}{(117.0,40.1)(117.1,40.2)}"
+  },
+  routes: {
+    "示例线": "{(116.30,39.90)(116.40,39.95)}"
+  }
+};

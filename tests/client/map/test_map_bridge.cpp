@@ -1,0 +1,365 @@
+// The map page bridge in a real web view, offscreen: first against a stub page that records the
+// calls it receives (each slot's call and texts, hostile names arriving intact as one argument,
+// the page's "qt" with and without an owner), then against the real offline map page, driven
+// through the bridge and by mouse, with its state read back.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QMouseEvent>
+#include <QTest>
+#include <QWebFrame>
+#include <QWebPage>
+#include <QWebSettings>
+#include <QWheelEvent>
+
+#include <functional>
+#include <vector>
+
+#include "client/map/bridge/GoogleMapView.h"
+#include "client/services/map/OutlineWalk.h"
+#include "tests/client/map/MapPageTestSupport.h"
+#include "tests/support/QtWaitUntil.h"
+#include "tests/support/TempFolder.h"
+
+namespace {
+
+using maptest::Evaluate;
+using maptest::MapState;
+using maptest::PageAnswers;
+using sendral::test::QtWaitUntil;
+
+// A page with every function of the contract, each recording its name and arguments.
+const char* const kStubPage = R"(<!DOCTYPE html><html><head><meta charset="utf-8"><script>
+var calls = [];
+function record(name) {
+  return function () { calls.push([name].concat(Array.prototype.slice.call(arguments))); };
+}
+var names = ["setMarker", "moveMarker", "reSetMarker", "showMarker", "setCenterObj", "setCenter",
+  "setCenterOnEnable", "setMarkerIcon", "pushPathPoint", "resetPath", "getAddress", "getBoundary",
+  "removePolygon", "getPath", "drawPolygon"];
+for (var i = 0; i < names.length; ++i) window[names[i]] = record(names[i]);
+</script></head><body>stub</body></html>)";
+
+class MapBridgeStubTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        const QString path = QString::fromStdString(folder.Path()) + "/stub.html";
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(kStubPage);
+        file.close();
+        url = QUrl::fromLocalFile(path);
+    }
+    void Load() {
+        Evaluate(view, "calls = undefined");
+        view.load(url);
+        ASSERT_TRUE(QtWaitUntil([&] { return Evaluate(view, "typeof calls") == "object"; }));
+    }
+    QJsonArray Calls() {
+        const QString json = Evaluate(view, "JSON.stringify(calls); ").toString();
+        Evaluate(view, "calls = []");
+        return QJsonDocument::fromJson(json.toUtf8()).array();
+    }
+
+    sendral::test::TempFolder folder;
+    QUrl url;
+    QGoogleMapView view;
+};
+
+struct SlotCase {
+    const char* what;
+    std::function<void(QGoogleMapView&)> act;
+    QJsonArray call;  // name, then the texts the page received
+};
+
+TEST_F(MapBridgeStubTest, EachSlotCallsThePageWithItsTexts) {
+    Load();
+    const std::vector<SlotCase> cases = {
+        {"setMarker",
+         [](QGoogleMapView& v) { v.setMarker(39.5, 116.25, 3, true); },
+         {"setMarker", "39.500000000000000", "116.250000000000000", "3", "1"}},
+        {"moveMarker",
+         [](QGoogleMapView& v) { v.moveMarker(39.5, 116.25, 3); },
+         {"moveMarker", "39.500000000000000", "116.250000000000000", "3"}},
+        {"reSetMarker", [](QGoogleMapView& v) { v.reSetMarker(3); }, {"reSetMarker", "3"}},
+        {"showMarker", [](QGoogleMapView& v) { v.showMarker(3); }, {"showMarker", "3"}},
+        {"setCenterObj", [](QGoogleMapView& v) { v.setCenterObj(-1); }, {"setCenterObj", "-1"}},
+        {"setCenter",
+         [](QGoogleMapView& v) { v.setCenter(39.908722, 116.397128); },
+         {"setCenter", "39.9087", "116.397"}},
+        {"setCenterOnEnable",
+         [](QGoogleMapView& v) { v.setCenterOnEnable(0); },
+         {"setCenterOnEnable", "0"}},
+        {"direction east",
+         [](QGoogleMapView& v) { v.setMarkerDirection(5, 2); },
+         {"setMarkerIcon", "5", "e.png"}},
+        {"direction degrees",
+         [](QGoogleMapView& v) { v.setMarkerDirection(5, 90); },
+         {"setMarkerIcon", "5", "90"}},
+        {"direction offline",
+         [](QGoogleMapView& v) { v.setMarkerDirection(5, -1); },
+         {"setMarkerIcon", "5", "-1"}},
+        {"setPath",
+         [](QGoogleMapView& v) { v.setPath(0, 39.908722, 116.397128); },
+         {"pushPathPoint", "0", "39.9087", "116.397"}},
+        {"pushPathPoint",
+         [](QGoogleMapView& v) { v.pushPathPoint(4, 40.0, 116.5); },
+         {"pushPathPoint", "4", "40", "116.5"}},
+        {"resetPath", [](QGoogleMapView& v) { v.resetPath(0); }, {"resetPath", "0"}},
+        {"getAddress",
+         [](QGoogleMapView& v) { v.getAddress(2, 39.5, 116.25); },
+         {"getAddress", "2", "39.500000000000000", "116.250000000000000"}},
+        {"getBoundary",
+         [](QGoogleMapView& v) { v.getBoundary(7, QString::fromUtf8("示例区")); },
+         {"getBoundary", "7", QString::fromUtf8("示例区")}},
+        {"removeBoundary",
+         [](QGoogleMapView& v) { v.removeBoundary(7, "x"); },
+         {"removePolygon", "7"}},
+        {"getPath",
+         [](QGoogleMapView& v) { v.getPath(9, QString::fromUtf8("示例线")); },
+         {"getPath", QString::fromUtf8("示例线")}},
+        {"drawPolygon",
+         [](QGoogleMapView& v) { v.drawPolygon(7, 0, "39.9", "116.1"); },
+         {"drawPolygon", "7", "0", "39.9", "116.1"}},
+    };
+    for (const SlotCase& c : cases) {
+        c.act(view);
+        EXPECT_EQ(Calls(), QJsonArray({c.call})) << c.what;
+    }
+}
+
+TEST_F(MapBridgeStubTest, HostileNamesArriveIntactAsOneArgument) {
+    Load();
+    const QString names[] = {
+        QString::fromUtf8("a \"quoted\" name"),
+        QString::fromUtf8("back\\slash\\"),
+        QString::fromUtf8("</script><script>window.injected = 1</script>"),
+        QString::fromUtf8("line\nbreak\r"),
+        QString::fromUtf8("sep\u2028arated\u2029"),
+        QString::fromUtf8("x\"); window.injected = 1; (\""),
+    };
+    for (const QString& name : names) {
+        view.getBoundary(7, name);
+        view.getPath(1, name);
+        view.drawPolygon(7, 1, name.toUtf8(), "116.1");
+        EXPECT_EQ(Calls(),
+                  QJsonArray({QJsonArray{"getBoundary", "7", name}, QJsonArray{"getPath", name},
+                              QJsonArray{"drawPolygon", "7", "1", name, "116.1"}}))
+            << name.toStdString();
+    }
+    EXPECT_EQ(Evaluate(view, "typeof injected"), "undefined");
+}
+
+TEST_F(MapBridgeStubTest, WithoutOwnerThePageSeesTheViewAndThenTheOwner) {
+    EXPECT_TRUE(QWebSettings::globalSettings()->testAttribute(QWebSettings::PluginsEnabled));
+    Load();
+    EXPECT_EQ(Evaluate(view, "typeof qt.setCenter"), "function");
+    // The page calling the view's own slot comes back as a call into the page.
+    Evaluate(view, "qt.setCenter(39.5, 116.25)");
+    EXPECT_EQ(Calls(), QJsonArray({QJsonArray{"setCenter", "39.5", "116.25"}}));
+
+    PageAnswers answers;
+    view.setOwner(&answers);
+    Load();
+    EXPECT_EQ(Evaluate(view, "typeof qt.GetObjInfor"), "function");
+    EXPECT_EQ(Evaluate(view, "typeof qt.setCenter"), "undefined");
+    Evaluate(view, "qt.Preview(4)");
+    EXPECT_TRUE(answers.received({"Preview", 4}));
+}
+
+// ---- The real page ----
+
+class MapPageTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        recorder = new maptest::RequestRecorder(&view);
+        view.page()->setNetworkAccessManager(recorder);
+        view.resize(640, 480);
+        view.show();
+        ASSERT_TRUE(sendral::test::WaitExposed(&view));
+        ASSERT_TRUE(maptest::LoadMapPage(view, answers));
+    }
+    QJsonObject Marker(int id) {
+        for (const QJsonValue& m : MapState(view).value("markers").toArray()) {
+            if (m.toObject().value("id").toInt() == id) {
+                return m.toObject();
+            }
+        }
+        return {};
+    }
+    // The marker's place in the view, by the page's projection.
+    QPoint OnView(double latitude, double longitude) {
+        const QJsonObject v = MapState(view).value("view").toObject();
+        const double scale = v.value("scale").toDouble();
+        return QPoint(qRound(v.value("width").toDouble() / 2 +
+                             (longitude - v.value("lon").toDouble()) * scale),
+                      qRound(v.value("height").toDouble() / 2 -
+                             (latitude - v.value("lat").toDouble()) * scale));
+    }
+    void Mouse(QEvent::Type type, QPoint at, Qt::MouseButtons held) {
+        QMouseEvent event(type, at, view.mapToGlobal(at), Qt::LeftButton, held, Qt::NoModifier);
+        QApplication::sendEvent(&view, &event);
+    }
+
+    QGoogleMapView view;
+    PageAnswers answers;
+    maptest::RequestRecorder* recorder = nullptr;
+};
+
+TEST_F(MapPageTest, ReportsReadyOnceAndAsksNothingBeyondItsFiles) {
+    EXPECT_EQ(answers.calls, QList<QVariantList>({{"loadFailed", 0}}));
+    view.setMarker(39.9, 116.4, 1, true);
+    view.getBoundary(7, QString::fromUtf8("示例区"));
+    ASSERT_FALSE(recorder->urls.isEmpty());
+    bool placesRead = false;
+    for (const QUrl& url : recorder->urls) {
+        EXPECT_EQ(url.scheme(), "file") << url.toString().toStdString();
+        placesRead = placesRead || url.fileName() == "places.js";
+    }
+    EXPECT_TRUE(placesRead);
+}
+
+TEST_F(MapPageTest, MarkerMovesWithItsTrailHidesShowsAndGoesOffline) {
+    view.setMarker(39.5, 116.25, 3, true);
+    view.moveMarker(39.6, 116.3, 3);
+    QJsonObject m = Marker(3);
+    EXPECT_DOUBLE_EQ(m.value("lat").toDouble(), 39.6);
+    EXPECT_DOUBLE_EQ(m.value("lon").toDouble(), 116.3);
+    EXPECT_TRUE(m.value("visible").toBool());
+    EXPECT_EQ(m.value("trail").toArray(),
+              QJsonArray({QJsonArray{39.5, 116.25}, QJsonArray{39.6, 116.3}}));
+
+    view.reSetMarker(3);
+    EXPECT_FALSE(Marker(3).value("visible").toBool());
+    view.showMarker(3);
+    EXPECT_TRUE(Marker(3).value("visible").toBool());
+
+    struct IconCase {
+        int direction;
+        const char* icon;
+    };
+    for (const IconCase& c :
+         {IconCase{-1, "offline"}, IconCase{2, "e.png"}, IconCase{7, "nw.png"},
+          IconCase{90, "e.png"}, IconCase{200, "s.png"}, IconCase{350, "n.png"}}) {
+        view.setMarkerDirection(3, c.direction);
+        EXPECT_EQ(Marker(3).value("icon").toString(), c.icon) << c.direction;
+    }
+
+    view.setMarker(39.0, 116.0, 4, false);
+    view.moveMarker(39.1, 116.1, 4);
+    EXPECT_EQ(Marker(4).value("trail").toArray(), QJsonArray());
+}
+
+TEST_F(MapPageTest, AnswersBoundaryRouteAndAddressThroughQt) {
+    const QString region = QString::fromUtf8("示例区");
+    const QString route = QString::fromUtf8("示例线");
+    view.getBoundary(7, region);
+    view.getBoundary(8, QString::fromUtf8("无此地"));
+    view.getBoundary(9, "constructor");
+    view.getPath(5, route);
+    view.getPath(6, "nowhere");
+    view.getAddress(2, 39.5, 116.25);
+    EXPECT_EQ(
+        answers.calls.mid(1),
+        QList<QVariantList>({{"boundary", 7, region,
+                              "{(116.1,39.9)(116.2,39.9)(116.2,40.0)}{(117.0,40.1)(117.1,40.2)}"},
+                             {"boundary", 8, QString::fromUtf8("无此地"), ""},
+                             {"boundary", 9, "constructor", ""},
+                             {"path", 0, route, "{(116.30,39.90)(116.40,39.95)}"},
+                             {"path", 0, "nowhere", ""},
+                             {"setAddress", 2, "39.500000, 116.250000"}}));
+}
+
+TEST_F(MapPageTest, FencePolygonsAndRouteGoTogether) {
+    const std::string outline = "{(116.1,39.9)(116.2,39.9)(116.2,40.0)}{(117.0,40.1)(117.1,40.2)}";
+    for (const auto& p : outlinewalk::walk(outline)) {
+        view.drawPolygon(7, p.polygon, QByteArray::fromStdString(p.second),
+                         QByteArray::fromStdString(p.first));
+    }
+    view.pushPathPoint(7, 39.9, 116.3);
+    view.pushPathPoint(7, 39.95, 116.4);
+    view.setPath(0, 39.8, 116.0);
+    QJsonObject state = MapState(view);
+    EXPECT_EQ(state.value("polygons").toObject().value("7").toObject(),
+              QJsonObject({{"0", QJsonArray{QJsonArray{39.9, 116.1}, QJsonArray{39.9, 116.2},
+                                            QJsonArray{40.0, 116.2}}},
+                           {"1", QJsonArray{QJsonArray{40.1, 117.0}, QJsonArray{40.2, 117.1}}}}));
+    EXPECT_EQ(state.value("tracks").toObject().value("7").toArray().size(), 2);
+
+    view.removeBoundary(7, "x");
+    state = MapState(view);
+    EXPECT_FALSE(state.value("polygons").toObject().contains("7"));
+    EXPECT_FALSE(state.value("tracks").toObject().contains("7"));
+    EXPECT_EQ(state.value("tracks").toObject().value("0").toArray(),
+              QJsonArray({QJsonArray{39.8, 116.0}}));
+    view.resetPath(0);
+    EXPECT_FALSE(MapState(view).value("tracks").toObject().contains("0"));
+}
+
+TEST_F(MapPageTest, FollowedMarkerStaysCentred) {
+    view.setCenter(39.0, 116.0);
+    view.setMarker(39.5, 116.25, 3, true);
+    view.setCenterObj(3);
+    view.setCenterOnEnable(1);
+    view.moveMarker(39.6, 116.3, 3);
+    QJsonObject v = MapState(view).value("view").toObject();
+    EXPECT_DOUBLE_EQ(v.value("lat").toDouble(), 39.6);
+    EXPECT_DOUBLE_EQ(v.value("lon").toDouble(), 116.3);
+
+    view.setCenterOnEnable(0);
+    view.moveMarker(39.7, 116.4, 3);
+    v = MapState(view).value("view").toObject();
+    EXPECT_DOUBLE_EQ(v.value("lat").toDouble(), 39.6);
+}
+
+TEST_F(MapPageTest, BalloonButtonPreviewsTheOpenMarker) {
+    view.setCenter(39.5, 116.25);
+    view.setMarker(39.5, 116.25, 3, true);
+    view.setMarker(39.51, 116.27, 4, true);
+    QTest::mouseClick(&view, Qt::LeftButton, Qt::NoModifier, OnView(39.51, 116.27));
+    ASSERT_TRUE(QtWaitUntil([&] { return answers.received({"GetObjInfor", 4}); }));
+    EXPECT_EQ(MapState(view).value("balloon").toInt(), 4);
+
+    const QVariantList box =
+        Evaluate(view,
+                 "var r = document.querySelector('#balloon button')"
+                 ".getBoundingClientRect(); [r.left, r.top, r.width, r.height]")
+            .toList();
+    ASSERT_EQ(box.size(), 4);
+    ASSERT_GT(box[2].toDouble(), 0);
+    const QPoint button(qRound(box[0].toDouble() + box[2].toDouble() / 2),
+                        qRound(box[1].toDouble() + box[3].toDouble() / 2));
+    QTest::mouseClick(&view, Qt::LeftButton, Qt::NoModifier, button);
+    ASSERT_TRUE(QtWaitUntil([&] { return answers.received({"Preview", 4}); }));
+    EXPECT_FALSE(answers.received({"Preview", 3}));
+
+    // A click on the empty map closes the balloon.
+    QTest::mouseClick(&view, Qt::LeftButton, Qt::NoModifier, QPoint(20, 20));
+    EXPECT_TRUE(QtWaitUntil([&] { return MapState(view).value("balloon").toInt() == -1; }));
+}
+
+TEST_F(MapPageTest, DragPansAndWheelZooms) {
+    view.setCenter(40.0, 116.0);
+    const double scale = MapState(view).value("view").toObject().value("scale").toDouble();
+    Mouse(QEvent::MouseButtonPress, QPoint(300, 200), Qt::LeftButton);
+    Mouse(QEvent::MouseMove, QPoint(350, 220), Qt::LeftButton);
+    Mouse(QEvent::MouseMove, QPoint(400, 250), Qt::LeftButton);
+    Mouse(QEvent::MouseButtonRelease, QPoint(400, 250), Qt::NoButton);
+    QJsonObject v = MapState(view).value("view").toObject();
+    // The map moved with the mouse: right and down shows what lies west and north.
+    EXPECT_NEAR(v.value("lon").toDouble(), 116.0 - 100 / scale, 1e-9);
+    EXPECT_NEAR(v.value("lat").toDouble(), 40.0 + 50 / scale, 1e-9);
+
+    const QPoint at(320, 240);
+    QWheelEvent wheel(QPointF(at), QPointF(view.mapToGlobal(at)), QPoint(), QPoint(0, 120),
+                      Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+    QApplication::sendEvent(&view, &wheel);
+    EXPECT_TRUE(QtWaitUntil(
+        [&] { return MapState(view).value("view").toObject().value("scale").toDouble() > scale; }));
+}
+
+}  // namespace
