@@ -1,14 +1,346 @@
-// The alarm-linked video pop-up: registered as "AlarmWnd" and hidden until an alarm shows it.
+// The alarm video pop-up: its form, the waiting list, the opening of a rule's cameras and the
+// stay timer that closes them and takes the next alarm.
 
 #include "client/alarm/AlarmLinkVideoDlg.h"
 
+#include <QAction>
+#include <QActionGroup>
+#include <QGridLayout>
+#include <QHideEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QSignalMapper>
+#include <QTimerEvent>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include "client/controller/Client.h"
+#include "client/controller/windows/PlayWndManager.h"
+#include "client/foundation/InitLanguage.h"
 #include "client/foundation/ObjectRegistry.h"
+#include "client/foundation/Skin.h"
+#include "client/foundation/WireText.h"
+#include "client/services/alarm/AlarmManager.h"
+#include "client/wall/PtzCtrlPanel.h"
+#include "client/wall/VideoWnd.h"
+#include "client/widgets/TitleBar.h"
+#include "common/xml/AlarmLink.h"
+
+namespace {
+
+constexpr int kStayIntervalMs = 1000;
+constexpr int kMaxWindows = 9;
+// The open type of a video this pop-up opens (the window's alarm record).
+constexpr int kAlarmOpenType = 3;
+constexpr int kMainStream = 1;
+constexpr int kSubStream = 2;
+// A policy's preset number when none was chosen.
+constexpr int kNoPreset = 255;
+constexpr int kOnline = 1;
+constexpr QSize kButtonSize(115, 22);
+constexpr QSize kInitialSize(800, 600);
+
+// The split menu's entries: text key and window count; the last is checked at start.
+struct SplitEntry {
+    const char* textKey;
+    int count;
+};
+constexpr SplitEntry kSplits[] = {
+    {"Desktop.Split1", 1}, {"Desktop.Split4", 4}, {"Desktop.Split9", 9}};
+
+QString uiText(const char* key) {
+    return CInitLanguage::instance()->getString(QLatin1String(key));
+}
+
+// The camera's device answers online: the device that owns the channel, or the id itself for a
+// device shown as a single node.
+bool cameraOnline(CClient* client, const QString& camera) {
+    QString device = client->getDeviceIdOfChannel(camera);
+    if (device.isEmpty()) {
+        device = camera;
+    }
+    return client->getDeviceStatus(device) == kOnline;
+}
+
+// The policies of a rule in their stored order (the walk moves the rule's own cursor).
+QList<AlarmLinkPolicy> policiesOf(AlarmLinkType* rule) {
+    QList<AlarmLinkPolicy> policies;
+    AlarmLinkPolicy policy;
+    for (int r = rule->GetFirstPolicy(&policy); r == 0; r = rule->GetNextPolicy(&policy)) {
+        policies << policy;
+    }
+    return policies;
+}
+
+QString cameraOf(const AlarmLinkPolicy& policy) {
+    return fromGb18030(policy.cameraId, static_cast<int>(sizeof policy.cameraId));
+}
+
+}  // namespace
 
 CAlarmLinkVideoDlg::CAlarmLinkVideoDlg(QWidget* parent)
-    : QDialog(parent, Qt::Window | Qt::FramelessWindowHint) {
+    : QFrame(parent, Qt::Window | Qt::CustomizeWindowHint) {
     setObjectName(QStringLiteral("AlarmLinkVideoDlg"));
-    registerObject(QStringLiteral("AlarmWnd"), this);
+    buildForm();
+    resize(kInitialSize);
+    registerObject(QStringLiteral("AlarmWnd"), m_wall);
+    if (auto* manager = qobject_cast<CAlarmManager*>(findObject(QStringLiteral("AlarmManager")))) {
+        connect(manager, &CAlarmManager::alarmLinkVideo, this,
+                &CAlarmLinkVideoDlg::pushOneAlarmVideo);
+    }
+    if (CClient* client = CClient::existing()) {
+        connect(client, &CClient::videoClosed, this, &CAlarmLinkVideoDlg::onVideoClosed);
+    }
+    m_stayTimer = startTimer(kStayIntervalMs);
     hide();
 }
 
 CAlarmLinkVideoDlg::~CAlarmLinkVideoDlg() = default;
+
+void CAlarmLinkVideoDlg::buildForm() {
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(2);
+    m_title = new CDialogTitle(this);
+    m_title->setSkinPath(CInitLanguage::instance()->skinPath());
+    m_title->setFixedHeight(20);
+    m_title->setTitleColor(skinTextColor());
+    m_title->setTitle(uiText("Title.AlarmLink"));
+    layout->addWidget(m_title);
+    m_wall = new CVideoWnd(this);
+    m_wall->InitWnd(CVideoWnd::kPlaybackWindows, kMaxWindows, false);
+    m_wall->SetShowWndNum(kMaxWindows, 0, false);
+    layout->addWidget(m_wall, 1);
+    layout->addWidget(buildInfoGrid());
+    buildSplitMenu();
+    connect(m_nextButton, &QToolButton::clicked, this, &CAlarmLinkVideoDlg::onNext);
+    connect(m_talkButton, &QToolButton::clicked, this, &CAlarmLinkVideoDlg::onSwitchTalk);
+}
+
+// Three rows: caption, read-only field and button each.
+QWidget* CAlarmLinkVideoDlg::buildInfoGrid() {
+    auto* info = new QFrame(this);
+    auto* grid = new QGridLayout(info);
+    grid->setContentsMargins(165, 6, 165, 6);
+    const char* const captions[] = {
+        "Alarm.Number of waiting alarms:", "Alarm.Next alarm source:", "Alarm.Next link video:"};
+    QLineEdit** fields[] = {&m_waitingCount, &m_nextSource, &m_nextVideo};
+    for (int row = 0; row < 3; ++row) {
+        grid->addWidget(new QLabel(uiText(captions[row]), info), row, 0);
+        *fields[row] = new QLineEdit(info);
+        (*fields[row])->setReadOnly(true);
+        grid->addWidget(*fields[row], row, 1);
+    }
+    m_waitingCount->setFixedWidth(100);
+    m_splitButton = makeButton("Alarm.ScreenDivision");
+    m_talkButton = makeButton("Alarm.StartTalk");
+    m_talkButton->hide();
+    m_nextButton = makeButton("Alarm.Next");
+    grid->addWidget(m_splitButton, 0, 2);
+    grid->addWidget(m_talkButton, 1, 2);
+    grid->addWidget(m_nextButton, 2, 2);
+    return info;
+}
+
+QToolButton* CAlarmLinkVideoDlg::makeButton(const char* textKey) {
+    auto* button = new QToolButton(this);
+    button->setText(uiText(textKey));
+    button->setFixedSize(kButtonSize);
+    return button;
+}
+
+void CAlarmLinkVideoDlg::buildSplitMenu() {
+    m_splitGroup = new QActionGroup(this);
+    m_splitGroup->setExclusive(true);
+    m_splitMenu = new QMenu(this);
+    m_splitMapper = new QSignalMapper(this);
+    for (const SplitEntry& entry : kSplits) {
+        QAction* action = m_splitMenu->addAction(uiText(entry.textKey));
+        action->setCheckable(true);
+        action->setChecked(entry.count == kMaxWindows);
+        m_splitGroup->addAction(action);
+        m_splitMapper->setMapping(action, entry.count);
+        connect(action, &QAction::triggered, m_splitMapper, qOverload<>(&QSignalMapper::map));
+    }
+    connect(m_splitMapper, &QSignalMapper::mappedInt, this, &CAlarmLinkVideoDlg::changeScreenCount);
+    m_splitButton->setMenu(m_splitMenu);
+    m_splitButton->setPopupMode(QToolButton::InstantPopup);
+}
+
+void CAlarmLinkVideoDlg::setStayInterval(int ms) {
+    killTimer(m_stayTimer);
+    m_stayTimer = startTimer(ms);
+}
+
+qint64 CAlarmLinkVideoDlg::nowSeconds() const {
+    return (m_clock ? m_clock() : QDateTime::currentDateTime()).toSecsSinceEpoch();
+}
+
+void CAlarmLinkVideoDlg::pushOneAlarmVideo(QString key, int type, bool replace) {
+    CClient* client = CClient::existing();
+    if (!client) {
+        return;
+    }
+    if (replace) {
+        showLinkVideo(client->findAlarmLinkType(key, type));
+        return;
+    }
+    m_waiting.append({key, type});
+    if (m_waiting.size() == 1) {
+        updateWaitingInfo();
+    } else {
+        m_waitingCount->setText(QString::number(m_waiting.size()));
+    }
+}
+
+void CAlarmLinkVideoDlg::onNext() {
+    takeNextAlarm();
+}
+
+void CAlarmLinkVideoDlg::onVideoClosed(QString, HWND) {
+    update();
+}
+
+void CAlarmLinkVideoDlg::changeScreenCount(int count) {
+    m_wall->SetShowWndNum(count, 0, false);
+}
+
+void CAlarmLinkVideoDlg::onSwitchTalk() {
+    CClient* client = CClient::existing();
+    HWND window = static_cast<HWND>(m_wall->GetActiveWnd());
+    const CPlayWndInfo* info = CPlayWndManager::instance()->alarmWindows().value(window);
+    if (client && info && info->openType == kAlarmOpenType && info->playing != 0) {
+        client->onTalk(window);
+    }
+}
+
+// Each policy in order: a window without a camera of its own opens the policy's camera; a
+// window that shows another camera gives way only to a camera whose device is online; a window
+// that shows the camera already keeps it. The stay restarts for every window kept or opened.
+void CAlarmLinkVideoDlg::showLinkVideo(AlarmLinkType* rule) {
+    CClient* client = CClient::existing();
+    if (!rule || !client) {
+        return;
+    }
+    if (client->localSettings()->alarmVideo && !isVisible()) {
+        show();
+    }
+    const int stream = client->localSettings()->useAccessory ? kSubStream : kMainStream;
+    CPlayWndManager* registry = CPlayWndManager::instance();
+    for (const AlarmLinkPolicy& policy : policiesOf(rule)) {
+        CPlayWndInfo* info = registry->getAlarmWndInfoByIndex(policy.window);
+        if (!info) {
+            continue;
+        }
+        HWND window = info->window;
+        const QString camera = cameraOf(policy);
+        if (info->playing == 0) {
+            client->onOpenVideo(window, camera, stream, kAlarmOpenType, QString());
+        } else if (info->channelId != camera) {
+            if (!cameraOnline(client, camera)) {
+                continue;
+            }
+            client->onCloseVideo(window);
+            client->onOpenVideo(window, camera, stream, kAlarmOpenType, QString());
+        }
+        info = registry->getAlarmWndInfo(window);
+        info->alarmStart = nowSeconds();
+        info->alarmStay = policy.stay;
+        if (policy.prePoint != kNoPreset) {
+            client->ptzControl(camera, PtzCommand::kGotoPreset, policy.prePoint);
+        }
+    }
+}
+
+void CAlarmLinkVideoDlg::timerEvent(QTimerEvent* event) {
+    if (event->timerId() != m_stayTimer) {
+        QFrame::timerEvent(event);
+        return;
+    }
+    CClient* client = CClient::existing();
+    if (!client) {
+        return;
+    }
+    const qint64 now = nowSeconds();
+    bool idle = true;
+    QList<CPlayWndInfo*> expired;
+    for (CPlayWndInfo* info : CPlayWndManager::instance()->alarmWindows()) {
+        if (info->openType != kAlarmOpenType || info->alarmStart == 0) {
+            continue;
+        }
+        if (now - info->alarmStart > info->alarmStay) {
+            expired << info;
+        } else {
+            idle = false;
+        }
+    }
+    for (CPlayWndInfo* info : expired) {
+        // A window whose open failed plays nothing to close: it no longer counts either.
+        info->alarmStart = 0;
+        client->onCloseVideo(info->window);
+    }
+    if (idle) {
+        takeNextAlarm();
+    }
+}
+
+void CAlarmLinkVideoDlg::hideEvent(QHideEvent* event) {
+    QFrame::hideEvent(event);
+    CClient* client = CClient::existing();
+    if (!client) {
+        return;
+    }
+    CPlayWndManager* registry = CPlayWndManager::instance();
+    for (int index = 0; index < m_wall->GetWndCount(); ++index) {
+        const CPlayWndInfo* info = registry->getAlarmWndInfoByIndex(index);
+        if (info && info->playing != 0) {
+            client->onCloseVideo(info->window);
+        }
+    }
+}
+
+// Repeats of one alarm at the head of the list collapse into one showing.
+void CAlarmLinkVideoDlg::takeNextAlarm() {
+    CClient* client = CClient::existing();
+    if (m_waiting.isEmpty() || !client) {
+        return;
+    }
+    const WaitingAlarm next = m_waiting.takeFirst();
+    while (!m_waiting.isEmpty() && m_waiting.first() == next) {
+        m_waiting.removeFirst();
+    }
+    AlarmLinkType* rule = client->findAlarmLinkType(next.key, next.type);
+    if (!rule) {
+        return;
+    }
+    showLinkVideo(rule);
+    updateWaitingInfo();
+}
+
+void CAlarmLinkVideoDlg::updateWaitingInfo() {
+    CClient* client = CClient::existing();
+    if (m_waiting.isEmpty() || !client) {
+        m_waitingCount->clear();
+        m_nextSource->clear();
+        m_nextVideo->clear();
+        return;
+    }
+    const WaitingAlarm& next = m_waiting.first();
+    m_waitingCount->setText(QString::number(m_waiting.size()));
+    m_nextSource->setText(sourceText(next.key));
+    AlarmLinkType* rule = client->findAlarmLinkType(next.key, next.type);
+    AlarmLinkPolicy policy;
+    if (rule && rule->GetFirstPolicy(&policy) == 0) {
+        m_nextVideo->setText(sourceText(cameraOf(policy)));
+    }
+}
+
+QString CAlarmLinkVideoDlg::sourceText(const QString& id) const {
+    CClient* client = CClient::existing();
+    const QString device = client->getDeviceIdOfChannel(id);
+    if (device.isEmpty()) {
+        return client->getDeviceName(id);
+    }
+    return QStringLiteral("%1:%2").arg(device, client->getChannelName(id));
+}

@@ -1,13 +1,105 @@
 #pragma once
-// The alarm-linked video pop-up. Until the alarm pages exist it is an empty frameless dialog:
-// it registers itself as "AlarmWnd" and stays hidden until an alarm shows it. GUI thread.
+// CAlarmLinkVideoDlg: the pop-up that shows the cameras linked to an alarm, each in its window,
+// at its preset, for its stay time, with later alarms waiting their turn.
 
-#include <QDialog>
+#include <QDateTime>
+#include <QFrame>
+#include <QList>
+#include <QString>
 
-class CAlarmLinkVideoDlg : public QDialog {
+#include <functional>
+
+#include "client/controller/SdkMetaTypes.h"
+
+class AlarmLinkType;
+class CDialogTitle;
+class CVideoWnd;
+class QActionGroup;
+class QLineEdit;
+class QMenu;
+class QSignalMapper;
+class QToolButton;
+
+// The alarm video pop-up. The main window creates it once, hidden; it receives the alarm
+// manager's alarmLinkVideo, opens each camera of the alarm's linkage rule in the window the rule
+// names (open type 3, the window's alarm record), sends the camera to the rule's preset and
+// closes the video when its stay time has passed; alarms that come while videos stay wait in a
+// list, oldest first. It shows itself only when the alarm video setting is on; otherwise the
+// videos open and close in the hidden pop-up. Its wall is registered as "AlarmWnd". GUI thread.
+class CAlarmLinkVideoDlg : public QFrame {
     Q_OBJECT
 
 public:
+    // One waiting alarm: its linkage key and type.
+    struct WaitingAlarm {
+        QString key;
+        int type = 0;
+        bool operator==(const WaitingAlarm& other) const {
+            return key == other.key && type == other.type;
+        }
+    };
+
     explicit CAlarmLinkVideoDlg(QWidget* parent = nullptr);
     ~CAlarmLinkVideoDlg() override;
+
+    // The stay timer's interval (1000 ms) and the clock the stay times are measured with (now by
+    // default); tests shorten and inject them.
+    void setStayInterval(int ms);
+    void setClock(std::function<QDateTime()> clock) { m_clock = std::move(clock); }
+
+    CVideoWnd* wall() const { return m_wall; }
+    const QList<WaitingAlarm>& waitingAlarms() const { return m_waiting; }
+    QLineEdit* waitingCountField() const { return m_waitingCount; }
+    QLineEdit* nextSourceField() const { return m_nextSource; }
+    QLineEdit* nextVideoField() const { return m_nextVideo; }
+    QToolButton* splitButton() const { return m_splitButton; }
+    QToolButton* talkButton() const { return m_talkButton; }
+    QToolButton* nextButton() const { return m_nextButton; }
+    QMenu* splitMenu() const { return m_splitMenu; }
+
+public slots:
+    // An alarm with video linkage: shown at once with `replace`, else queued.
+    void pushOneAlarmVideo(QString key, int type, bool replace);
+    // Takes the next waiting alarm.
+    void onNext();
+    // A live video closed somewhere: the pop-up repaints.
+    void onVideoClosed(QString channelId, HWND window);
+    void changeScreenCount(int count);
+    // Voice talk with the device of the active window's alarm video, when it plays.
+    void onSwitchTalk();
+
+protected:
+    // The stay timer: closes the videos whose stay has passed, then takes the next alarm when
+    // no alarm video stays.
+    void timerEvent(QTimerEvent* event) override;
+    // Closes every video of the wall; the waiting list stays.
+    void hideEvent(QHideEvent* event) override;
+
+private:
+    void buildForm();
+    QWidget* buildInfoGrid();
+    QToolButton* makeButton(const char* textKey);
+    void buildSplitMenu();
+    // Opens the cameras of the rule in their windows (nothing for a null rule).
+    void showLinkVideo(AlarmLinkType* rule);
+    void takeNextAlarm();
+    void updateWaitingInfo();
+    // "<device name>" for a device id, "<device id>:<channel name>" for a channel id.
+    QString sourceText(const QString& id) const;
+    qint64 nowSeconds() const;
+
+    CDialogTitle* m_title = nullptr;
+    CVideoWnd* m_wall = nullptr;
+    QLineEdit* m_waitingCount = nullptr;
+    QLineEdit* m_nextSource = nullptr;
+    QLineEdit* m_nextVideo = nullptr;
+    QToolButton* m_splitButton = nullptr;
+    QToolButton* m_talkButton = nullptr;
+    QToolButton* m_nextButton = nullptr;
+    QList<WaitingAlarm> m_waiting;
+    QActionGroup* m_splitGroup = nullptr;
+    QMenu* m_splitMenu = nullptr;
+    QSignalMapper* m_splitMapper = nullptr;
+    int m_stayTimer = 0;
+    std::function<QDateTime()> m_clock;
 };

@@ -19,6 +19,7 @@
 #include <QVBoxLayout>
 
 #include "client/alarm/AlarmLinkVideoDlg.h"
+#include "client/alarm/AlarmSoundPlayer.h"
 #include "client/alarm/EmailConfigDlg.h"
 #include "client/controller/Client.h"
 #include "client/foundation/InitLanguage.h"
@@ -186,6 +187,7 @@ void CMainWindow::connectAll() {
     if (QObject* alarms = findObject(QStringLiteral("AlarmManager"))) {
         connect(alarms, SIGNAL(alarmLog(int)), this, SLOT(onAlarm(int)));
     }
+    installAlarmSoundPlayer();
     connect(m_titleBar, &CMainTitleBar::sig_convert, this, &CMainWindow::slot_convert);
     connect(m_topBar, &CFloatingFrame::sig_KeyPressEvent, this, &CMainWindow::slot_KeyPressEvent);
 }

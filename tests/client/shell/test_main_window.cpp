@@ -96,7 +96,7 @@ TEST_F(MainWindowTest, OpensWithTheLivePageAndItsOrganisation) {
     EXPECT_EQ(w->pageStack()->indexOf(w->controlPanel()), 1);
     EXPECT_FALSE(w->playBackPanel()->isVisible());
     EXPECT_FALSE(w->alarmVideoDialog()->isVisible());
-    EXPECT_EQ(findObject(QStringLiteral("AlarmWnd")), w->alarmVideoDialog());
+    EXPECT_EQ(findObject(QStringLiteral("AlarmWnd")), w->alarmVideoDialog()->wall());
     EXPECT_EQ(w->titleBar()->height(), 25);
     EXPECT_EQ(w->passwordButton()->text(),
               CInitLanguage::instance()->getString(QStringLiteral("Tool.Modify Password")));

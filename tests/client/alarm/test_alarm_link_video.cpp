@@ -1,0 +1,159 @@
+// The alarm video pop-up against the real SDK and the simulated platform, offscreen: the waiting
+// list, the replace flag, stays, offline cameras, presets, hiding and the split menu.
+#include <QAction>
+#include <QLineEdit>
+#include <QMenu>
+#include <QTest>
+#include <QToolButton>
+
+#include "client/wall/VideoWindow.h"
+#include "client/widgets/TitleBar.h"
+#include "tests/client/alarm/AlarmVideoFixture.h"
+
+namespace {
+
+using alarmtest::AlarmVideoTest;
+using sendral::test::QtWaitUntil;
+
+constexpr int kMotion = 3;
+constexpr int kVideoLost = 1;
+// A stay timer that does not tick while a test looks.
+constexpr int kNoTickMs = 3600 * 1000;
+
+// Three identical alarms queued back to back are shown once; one queued behind another alarm is
+// shown again. Each follows when the one before has stayed its time.
+TEST_F(AlarmVideoTest, RepeatsAtTheHeadCollapseIntoOneShowing) {
+    CAlarmLinkVideoDlg* dlg = openPopup(kNoTickMs);
+    for (const char* key : {"car-1-1", "car-1-1", "car-1-1", "car-1-2", "car-1-1"}) {
+        pushed(key, kMotion);
+    }
+    EXPECT_EQ(fields(), (QStringList{"5", "car-1:front", "van-1:x"}));
+    dlg->setStayInterval(kTickMs);
+    ASSERT_TRUE(waitAlarmPlaying({"van-1-1", ""}));
+    EXPECT_EQ(waiting(), (QStringList{"car-1-2/3", "car-1-1/3"}));
+    EXPECT_EQ(fields(), (QStringList{"2", "car-1:rear", "van-1:y"}));
+    m_clockTime = m_clockTime.addSecs(11);
+    ASSERT_TRUE(waitAlarmPlaying({"", "van-1-2"}));
+    EXPECT_EQ(waiting(), QStringList{"car-1-1/3"});
+    m_clockTime = m_clockTime.addSecs(11);
+    ASSERT_TRUE(waitAlarmPlaying({"van-1-1", ""}));
+    EXPECT_TRUE(waiting().isEmpty());
+    EXPECT_EQ(fields(), (QStringList{"", "", ""}));
+    m_clockTime = m_clockTime.addSecs(11);
+    ASSERT_TRUE(waitAlarmPlaying({"", ""}));
+}
+
+// The replace flag shows the alarm's cameras at once and leaves the waiting list and its fields.
+TEST_F(AlarmVideoTest, ReplaceShowsAtOnceAndKeepsTheList) {
+    openPopup(kNoTickMs);
+    pushed("car-1-2", kMotion);
+    pushed("car-1-1", kMotion, true);
+    EXPECT_EQ(alarmPlaying(2), (QStringList{"van-1-1", ""}));
+    EXPECT_EQ(waiting(), QStringList{"car-1-2/3"});
+    EXPECT_EQ(fields(), (QStringList{"1", "car-1:rear", "van-1:y"}));
+    EXPECT_EQ(alarmRecord(0)->openType, 3);
+    EXPECT_EQ(alarmRecord(0)->alarmStart, m_clockTime.toSecsSinceEpoch());
+    EXPECT_EQ(alarmRecord(0)->alarmStay, 10);
+    EXPECT_TRUE(m_dlg->isVisible());
+    ASSERT_TRUE(waitBars(0));
+}
+
+// A policy for the camera its window already plays restarts the stay, without a new session:
+// at the tick after the first stay, the window shown with it closes, the restarted one stays.
+TEST_F(AlarmVideoTest, SameCameraRestartsTheStayWithoutANewSetup) {
+    openPopup(kNoTickMs);
+    const QDateTime first = m_clockTime;
+    pushed("car-1-1", kMotion, true);
+    pushed("car-1-2", kMotion, true);
+    ASSERT_TRUE(waitBars(0) && waitBars(1));
+    const int setups = rtspCount("SETUP");
+    m_clockTime = first.addSecs(7);
+    pushed("car-1-1", kMotion, true);
+    EXPECT_EQ(alarmRecord(0)->alarmStart, m_clockTime.toSecsSinceEpoch());
+    m_clockTime = first.addSecs(15);
+    m_dlg->setStayInterval(kTickMs);
+    ASSERT_TRUE(waitAlarmPlaying({"van-1-1", ""}));
+    EXPECT_EQ(rtspCount("SETUP"), setups);
+    m_clockTime = first.addSecs(18);
+    ASSERT_TRUE(waitAlarmPlaying({"", ""}));
+}
+
+// Another camera replaces a window's video only when its device is online; an empty window
+// opens it whatever its device's state.
+TEST_F(AlarmVideoTest, OfflineCameraDoesNotReplaceAnother) {
+    openPopup(kNoTickMs);
+    pushed("car-1-1", kMotion, true);
+    ASSERT_TRUE(waitAlarmPlaying({"van-1-1"}));
+    pushed("car-1-1", kVideoLost, true);  // off-1-1: its recorder is offline
+    EXPECT_EQ(alarmPlaying(1), QStringList{"van-1-1"});
+    pushed("car-1-2", kVideoLost, true);  // van-1-2: online
+    ASSERT_TRUE(waitAlarmPlaying({"van-1-2"}));
+    m_client->onCloseVideo(alarmWindow(0));
+    pushed("car-1-1", kVideoLost, true);
+    EXPECT_EQ(alarmRecord(0)->channelId, QStringLiteral("off-1-1"));
+}
+
+// A preset is sent as "go to" with the policy's number; the number 255 (none chosen) sends none.
+TEST_F(AlarmVideoTest, PresetNoneSendsNoPresetCommand) {
+    openPopup(kNoTickMs);
+    pushed("car-1-2", kMotion, true);  // preset 255
+    pushed("car-1-1", kMotion, true);  // preset 3
+    ASSERT_TRUE(QtWaitUntil([&] { return !presetsSent().isEmpty(); }));
+    ASSERT_TRUE(waitAlarmPlaying({"van-1-1", "van-1-2"}));
+    EXPECT_EQ(presetsSent(), QStringList{"3/1"});
+    EXPECT_EQ(
+        m_platform->Dms().Log().OfOperation(CYQOP_cuPrePoint).at(0).As<CYQCUPointRequest>()->devid,
+        std::string("van-1"));
+}
+
+// Hiding (the title bar's close) closes every video; the waiting alarms stay and are shown, in
+// the hidden pop-up, when the timer finds no alarm window.
+TEST_F(AlarmVideoTest, HidingClosesEveryVideoAndKeepsTheList) {
+    CAlarmLinkVideoDlg* dlg = openPopup(kNoTickMs);
+    pushed("car-1-1", kMotion, true);
+    pushed("car-1-2", kMotion, true);
+    pushed("car-1-2", kMotion);
+    ASSERT_TRUE(waitAlarmPlaying({"van-1-1", "van-1-2"}));
+    ASSERT_TRUE(waitBars(0) && waitBars(1));
+    ASSERT_TRUE(dlg->isVisible());
+    const int teardowns = rtspCount("TEARDOWN");
+    QTest::mouseClick(dlg->findChild<CDialogTitle*>()->closeButton(), Qt::LeftButton);
+    EXPECT_FALSE(dlg->isVisible());
+    EXPECT_EQ(alarmPlaying(2), (QStringList{"", ""}));
+    EXPECT_EQ(waiting(), QStringList{"car-1-2/3"});
+    ASSERT_TRUE(QtWaitUntil([&] { return rtspCount("TEARDOWN") >= teardowns + 2; }));
+    dlg->setStayInterval(kTickMs);
+    ASSERT_TRUE(waitAlarmPlaying({"", "van-1-2"}));
+    EXPECT_TRUE(waiting().isEmpty());
+    EXPECT_TRUE(dlg->isVisible());
+}
+
+// The split menu: 9 windows at start, then 1, 4 and 9 as chosen; the talk button is hidden.
+TEST_F(AlarmVideoTest, SplitMenuGivesOneFourAndNineWindows) {
+    CAlarmLinkVideoDlg* dlg = openPopup(kNoTickMs);
+    dlg->show();
+    ASSERT_TRUE(sendral::test::WaitExposed(dlg));
+    EXPECT_EQ(dlg->wall()->GetPage(0)->shownCount(), 9);
+    EXPECT_EQ(dlg->size(), QSize(800, 600));
+    EXPECT_FALSE(dlg->talkButton()->isVisible());
+    EXPECT_EQ(dlg->splitButton()->popupMode(), QToolButton::InstantPopup);
+    QStringList entries;
+    for (QAction* action : dlg->splitMenu()->actions()) {
+        entries << action->text() + (action->isChecked() ? " ticked" : "");
+    }
+    EXPECT_EQ(entries, (QStringList{"1 window", "4 windows", "9 windows ticked"}));
+    const int counts[] = {1, 4, 9};
+    for (int i : {0, 1, 2}) {
+        QAction* action = dlg->splitMenu()->actions().at(i);
+        action->trigger();
+        EXPECT_TRUE(action->isChecked());
+        EXPECT_EQ(dlg->wall()->GetPage(0)->shownCount(), counts[i]);
+        EXPECT_TRUE(dlg->wall()->GetWidget(alarmWindow(0))->isVisible());
+        EXPECT_EQ(dlg->wall()->GetWidget(alarmWindow(counts[i] - 1))->isVisible(), true);
+        if (counts[i] < 9) {
+            EXPECT_FALSE(dlg->wall()->GetWidget(alarmWindow(counts[i]))->isVisible());
+        }
+    }
+}
+
+}  // namespace
