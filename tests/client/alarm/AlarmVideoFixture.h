@@ -5,6 +5,7 @@
 
 #include <QColor>
 #include <QImage>
+#include <QLineEdit>
 
 #include <memory>
 #include <string>
