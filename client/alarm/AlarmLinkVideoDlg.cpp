@@ -264,21 +264,26 @@ void CAlarmLinkVideoDlg::timerEvent(QTimerEvent* event) {
     }
     const qint64 now = nowSeconds();
     bool idle = true;
-    QList<CPlayWndInfo*> expired;
-    for (CPlayWndInfo* info : CPlayWndManager::instance()->alarmWindows()) {
+    QList<HWND> expired;
+    CPlayWndManager* registry = CPlayWndManager::instance();
+    for (const CPlayWndInfo* info : registry->alarmWindows()) {
         if (info->openType != kAlarmOpenType || info->alarmStart == 0) {
             continue;
         }
         if (now - info->alarmStart > info->alarmStay) {
-            expired << info;
+            expired << info->window;
         } else {
             idle = false;
         }
     }
-    for (CPlayWndInfo* info : expired) {
-        // A window whose open failed plays nothing to close: it no longer counts either.
-        info->alarmStart = 0;
-        client->onCloseVideo(info->window);
+    // A close announces videoClosed, whose receivers may end windows and their records: each
+    // record is looked up again.
+    for (HWND window : expired) {
+        if (CPlayWndInfo* info = registry->alarmWindows().value(window)) {
+            // A window whose open failed plays nothing to close: it no longer counts either.
+            info->alarmStart = 0;
+            client->onCloseVideo(window);
+        }
     }
     if (idle) {
         takeNextAlarm();

@@ -156,4 +156,28 @@ TEST_F(AlarmVideoTest, SplitMenuGivesOneFourAndNineWindows) {
     }
 }
 
+// With the alarm video setting off the cameras still open, in the hidden pop-up, and close
+// after their stay.
+TEST_F(AlarmVideoTest, AlarmVideoOffPlaysInTheHiddenPopup) {
+    CAlarmLinkVideoDlg* dlg = openPopup(kTickMs);
+    m_client->localSettings()->alarmVideo = false;
+    pushed("car-1-1", kMotion);
+    ASSERT_TRUE(waitAlarmPlaying({"van-1-1"}));
+    EXPECT_FALSE(dlg->isVisible());
+    m_clockTime = m_clockTime.addSecs(11);
+    ASSERT_TRUE(waitAlarmPlaying({""}));
+}
+
+// The source of a single-node device is its name; the next video is the first policy's camera.
+TEST_F(AlarmVideoTest, FieldsNameTheSourceAndTheFirstCamera) {
+    openPopup(kNoTickMs);
+    pushed("ipc-1", kMotion);
+    EXPECT_EQ(fields(), (QStringList{"1", "ipc", "van-1:x"}));
+    pushed("car-1-2", kMotion);
+    EXPECT_EQ(fields(), (QStringList{"2", "ipc", "van-1:x"}));
+    m_dlg->nextButton()->click();
+    EXPECT_EQ(fields(), (QStringList{"1", "car-1:rear", "van-1:y"}));
+    EXPECT_EQ(alarmPlaying(4), (QStringList{"van-1-1", "van-1-2", "car-1-2", "ipc-1-1"}));
+}
+
 }  // namespace
