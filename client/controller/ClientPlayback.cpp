@@ -27,6 +27,7 @@ constexpr int kDownloadKind = 3;
 constexpr int kPictureKind = 6;
 constexpr int kByFile = 1;
 constexpr int kByTime = 2;
+constexpr int kNotPlaying = 0;
 constexpr int kPlaying = 1;
 // Seconds a picture record's range reaches to both sides of its end.
 constexpr int kPictureMargin = 2;
@@ -393,7 +394,8 @@ int CClient::setPlaybackVolume(HWND window, int volume) {
 
 void CClient::capturePlayback(HWND window) {
     CPlayWndInfo* info = CPlayWndManager::instance()->getPlaybackWndInfo(window);
-    if (!info || info->state != kPlaying) {
+    // A paused or stepping playback shows its picture too: it is captured as a playing one.
+    if (!info || info->state == kNotPlaying) {
         return;
     }
     captureWindow(info, QStringLiteral("B"));

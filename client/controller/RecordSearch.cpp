@@ -3,6 +3,7 @@
 // search. GUI thread.
 #include "client/controller/RecordSearch.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "client/controller/LocalSettings.h"
@@ -41,6 +42,13 @@ QString sizeText(int sizeKb) {
 QByteArray fileText(const P_Client_RecordFileInfo& entry) {
     return QByteArray(entry.fileName,
                       static_cast<int>(strnlen(entry.fileName, sizeof entry.fileName)));
+}
+
+void sortByStart(std::vector<P_Client_RecordFileInfo>& entries) {
+    std::stable_sort(entries.begin(), entries.end(),
+                     [](const P_Client_RecordFileInfo& a, const P_Client_RecordFileInfo& b) {
+                         return fromSdkTime(a.start) < fromSdkTime(b.start);
+                     });
 }
 
 }  // namespace recordsearch
@@ -111,17 +119,21 @@ void CRecordSearch::clearQueriedRanges() {
 int CRecordSearch::listRecordPage(int handle) {
     RecordSearchState& s = m_state;
     P_Client_RecordFileInfo entry{};
-    int count = 0;
-    QDateTime lastEnd;
     while (P_Client_GetNextRecord(handle, &entry) > 0) {
         s.page.push_back(entry);
-        addRecordRow(s.channelId, &s.page.back(), count);
-        lastEnd = fromSdkTime(entry.end);
-        s.queriedRanges.append({fromSdkTime(entry.start), lastEnd});
-        ++count;
+    }
+    P_Client_CloseQueryRecord(handle);
+    // A platform answers in its storage order: the page is listed by time.
+    recordsearch::sortByStart(s.page);
+    QDateTime lastEnd;
+    int count = 0;
+    for (const P_Client_RecordFileInfo& listed : s.page) {
+        addRecordRow(s.channelId, &listed, count++);
+        const QDateTime end = fromSdkTime(listed.end);
+        lastEnd = qMax(lastEnd, end);
+        s.queriedRanges.append({fromSdkTime(listed.start), end});
     }
     s.nextBegin = recordsearch::nextPageBegin(count, s.source, lastEnd, s.searchEnd);
-    P_Client_CloseQueryRecord(handle);
     return count;
 }
 
@@ -257,8 +269,8 @@ int CRecordSearch::checkRecordByTime(const QModelIndex& channel, const QDateTime
 int CRecordSearch::loadRecordTimes(const QString& channelId, const QDateTime& begin,
                                    const QDateTime& end, int source, int recordType,
                                    int windowIndex) {
-    reset();
-    m_state.clearPaging();
+    // The result list and its pages stay as they are: only the ranges read are new.
+    m_state.queriedRanges.clear();
     const QString id = channelId.isEmpty() ? QString() : searchChannelId(channelId);
     if (id.isEmpty()) {
         return -1;
@@ -274,10 +286,11 @@ int CRecordSearch::loadRecordTimes(const QString& channelId, const QDateTime& be
         int found = 0;
         QDateTime lastEnd;
         while (P_Client_GetNextRecord(handle, &entry) > 0) {
-            lastEnd = fromSdkTime(entry.end);
             const QDateTime entryBegin = fromSdkTime(entry.start);
-            m_state.queriedRanges.append({entryBegin, lastEnd});
-            emit recordTimes(entryBegin, lastEnd, windowIndex);
+            const QDateTime entryEnd = fromSdkTime(entry.end);
+            lastEnd = qMax(lastEnd, entryEnd);  // the answer may come in storage order
+            m_state.queriedRanges.append({entryBegin, entryEnd});
+            emit recordTimes(entryBegin, entryEnd, windowIndex);
             ++found;
         }
         P_Client_CloseQueryRecord(handle);

@@ -19,7 +19,7 @@ struct LocalSettings;
 // The state of the record search by file: the entries of the page shown, the result model the
 // playback page shows, and where the pages before and after it begin. GUI thread.
 struct RecordSearchState {
-    std::vector<P_Client_RecordFileInfo> page;  // entries of the page shown, in SDK order
+    std::vector<P_Client_RecordFileInfo> page;  // entries of the page shown, by start time
     QStandardItemModel model;                   // "Playback.NO.", "time", "length(MB)"
     QString channelId;                          // channel being paged; empty: no search
     int source = 0;
@@ -64,6 +64,8 @@ QDateTime nextPageBegin(int count, int source, const QDateTime& lastEnd,
 QString sizeText(int sizeKb);
 // The file text of an entry, read within its field up to the first zero byte.
 QByteArray fileText(const P_Client_RecordFileInfo& entry);
+// Orders entries by their start time, entries of one start in the order given.
+void sortByStart(std::vector<P_Client_RecordFileInfo>& entries);
 
 }  // namespace recordsearch
 

@@ -1,4 +1,4 @@
-// The time ruler: mapping times and pixels at five zoom levels, panning, and painting ticks.
+// The time ruler: mapping times and pixels at eight zoom levels, panning, and painting ticks.
 
 #include "client/playback/TimeAxle.h"
 
@@ -28,6 +28,12 @@ qint64 saturatedSeconds(double value) {
     }
     return static_cast<qint64>(std::trunc(std::clamp(value, -kSecondLimit, kSecondLimit)));
 }
+
+// Seconds across the axis at each zoom level, from two hours a tick down to a minute a tick;
+// every tick a whole number of seconds.
+constexpr double kSpans[CTimeAxle::kZoomLevels] = {86400, 43200, 21600, 10800,
+                                                   5400,  2700,  1440,  CTimeAxle::kNarrowestSpan};
+static_assert(kSpans[0] == CTimeAxle::kWidestSpan, "the widest zoom shows a day");
 
 // Longest stretch of local times that a clock change skips.
 constexpr int kLongestGapSeconds = 86400;
@@ -133,22 +139,23 @@ void CTimeAxle::zoomOutAt(int x) {
     zoomAt(x, true);
 }
 
+double CTimeAxle::spanAt(int level) {
+    return kSpans[std::clamp(level, 0, kZoomLevels - 1)];
+}
+
 void CTimeAxle::zoomAt(int x, bool out) {
-    if ((out && m_span >= kWidestSpan) || (!out && m_span <= kNarrowestSpan)) {
+    const int level = m_level + (out ? -1 : 1);
+    if (level < 0 || level >= kZoomLevels) {
         return;
     }
     const QDateTime t = xToTime(x);
-    if (out) {
-        m_span *= 2;
-        m_tickSeconds *= 2;
-        updateScale(true);
-        m_offset = m_offset / 2;
-    } else {
-        m_span /= 2;
-        m_tickSeconds /= 2;
-        updateScale(true);
-        m_offset = saturatedPixel(m_offset * 2.0);
-    }
+    const double factor = m_span / spanAt(level);
+    m_level = level;
+    m_span = spanAt(level);
+    m_tickSeconds = m_span / kTickCount;
+    updateScale(true);
+    // The offset scales with the zoom; the pan then puts the time back under the pointer.
+    m_offset = saturatedPixel(m_offset * factor);
     pan(x - timeToX(t));
 }
 

@@ -6,19 +6,25 @@
 
 class QWheelEvent;
 
-// The time ruler over the playback page's time panel: a day shown across about twelve ticks
-// at one of five zoom levels, moved sideways by panning. It owns the mapping between times and
-// pixels that the panel's rows share. Every tick step is a whole tick of seconds, so a time
-// maps to the pixel where the ticks put it and back to within one pixel. Positions follow the
-// clock's readings, as the tick labels do: on a day the clock changes, a time stands under its
-// label, and a pixel in the skipped hour gives the first time after it. GUI thread.
+// The time ruler over the playback page's time panel: twelve ticks across, at one of eight zoom
+// levels from a day (two hours a tick) to twelve minutes (a minute a tick, about a second a
+// pixel, so that a short record is wide enough to seek in), moved sideways by panning. It owns the
+// mapping between times and pixels that the panel's rows share. Every tick step is a whole tick of
+// seconds, so a time maps to the pixel where the ticks put it and back to within one pixel.
+// Positions follow the clock's readings, as the tick labels do: on a day the clock changes, a time
+// stands under its label, and a pixel in the skipped hour gives the first time after it. GUI
+// thread.
 class CTimeAxle : public QFrame {
     Q_OBJECT
 public:
     // Seconds across the axis at the widest and the narrowest zoom.
     static constexpr double kWidestSpan = 86400;
-    static constexpr double kNarrowestSpan = 5400;
+    static constexpr double kNarrowestSpan = 720;
     static constexpr int kTickCount = 12;
+    static constexpr int kZoomLevels = 8;
+    // Seconds across the axis at a zoom level (0 the widest); each a whole number of seconds
+    // a tick.
+    static double spanAt(int level);
 
     explicit CTimeAxle(QWidget* parent = nullptr);
 
@@ -67,6 +73,7 @@ private:
     double m_centre = 0;
     int m_tickStep = 1;
     double m_secondsPerPixel = 1;
+    int m_level = 0;
     double m_span = kWidestSpan;
     double m_tickSeconds = kWidestSpan / kTickCount;
     QDateTime m_base;

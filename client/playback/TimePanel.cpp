@@ -233,11 +233,13 @@ bool CTimePanel::eventFilter(QObject* watched, QEvent* event) {
             break;
         }
         case QEvent::Wheel: {
+            // Forward (away from the operator) zooms in, backward zooms out.
             auto* wheel = static_cast<QWheelEvent*>(event);
-            if (wheel->angleDelta().y() / 8 > 0) {
-                m_ruler->zoomOut(wheel);
-            } else {
+            const int delta = wheel->angleDelta().y();
+            if (delta > 0) {
                 m_ruler->zoomIn(wheel);
+            } else if (delta < 0) {
+                m_ruler->zoomOut(wheel);
             }
             repaintRows();
             update();

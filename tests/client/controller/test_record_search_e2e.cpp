@@ -176,11 +176,6 @@ TEST_F(RecordSearchE2eTest, ASearchOfAnotherChannelEndsThePagingBefore) {
          }},
         {"an index that is no index",
          [&] { return client->queryRecordByFile({QModelIndex()}, at(kT0), end, 1, 0); }},
-        {"time axis",
-         [&] {
-             return client->loadRecordTimes(QStringLiteral("van-1-1"), at(kT0), end, kDeviceSource,
-                                            0, 0);
-         }},
     };
     for (const SecondSearch& second : searches) {
         SCOPED_TRACE(second.name);
@@ -195,6 +190,15 @@ TEST_F(RecordSearchE2eTest, ASearchOfAnotherChannelEndsThePagingBefore) {
         EXPECT_EQ(client->resultModel()->rowCount(), 0);
         EXPECT_EQ(queries(), sent);
     }
+    // A time axis loaded for another channel (a play by time) reads records for the time panel
+    // only: the list and its pages stay the car's.
+    ASSERT_EQ(client->queryRecordByFile({car}, at(kT0), end, kDeviceSource, 0), 63);
+    ASSERT_EQ(client->queryNextPage(), 64);
+    EXPECT_LT(client->loadRecordTimes(QStringLiteral("van-1-1"), at(kT0), end, kDeviceSource, 0, 0),
+              0);
+    EXPECT_EQ(client->resultModel()->rowCount(), 64);
+    EXPECT_EQ(client->queryNextPage(), 2);
+    EXPECT_EQ(client->queryPrevPage(), 64);
 }
 
 TEST_F(RecordSearchE2eTest, PagesEndByTheirSizeAndTheSearchEnd) {

@@ -56,10 +56,11 @@ TEST(TimeAxle, RoundTripWithinOnePixelAtEveryZoom) {
     Panel p;
     CTimeAxle* r = p.ruler();
     ASSERT_EQ(r->span(), CTimeAxle::kWidestSpan);
-    for (int level = 0; level < 5; ++level) {
+    for (int level = 0; level < CTimeAxle::kZoomLevels; ++level) {
         SCOPED_TRACE(level);
-        EXPECT_EQ(r->span(), CTimeAxle::kWidestSpan / (1 << level));
+        EXPECT_EQ(r->span(), CTimeAxle::spanAt(level));
         EXPECT_EQ(r->tickSeconds(), r->span() / 12);
+        EXPECT_EQ(r->tickSeconds(), std::floor(r->tickSeconds())) << "whole seconds a tick";
         for (int pan : {0, 37, -211}) {
             r->pan(pan);
             for (int s = 0; s < 86400; s += 613) {
@@ -180,23 +181,52 @@ TEST(TimePanel, ClicksSeekDragsPanRightDragsDoNothing) {
     }
 }
 
+// The wheel turned forward zooms in, backward out, by one level a notch, between the limits; a
+// notch of a fine wheel counts by its sign, a turn of none does nothing.
 TEST(TimePanel, WheelZoomsBetweenItsLimits) {
     Panel p;
     CTimeAxle* r = p.ruler();
-    for (int i = 0; i < 6; ++i) {
-        wheel(p.strip(0), 300, -120);
+    wheel(p.strip(0), 300, 120);
+    EXPECT_EQ(r->span(), CTimeAxle::spanAt(1)) << "forward zooms in";
+    for (int i = 0; i < CTimeAxle::kZoomLevels; ++i) {
+        wheel(p.strip(0), 300, 120);
     }
     EXPECT_EQ(r->span(), CTimeAxle::kNarrowestSpan);
-    wheel(p.strip(0), 300, 120);
-    EXPECT_EQ(r->span(), CTimeAxle::kNarrowestSpan * 2);
-    for (int i = 0; i < 6; ++i) {
-        wheel(r, 300, 120);
+    wheel(p.strip(0), 300, -120);
+    EXPECT_EQ(r->span(), CTimeAxle::kNarrowestSpan * 2) << "backward zooms out";
+    for (int i = 0; i < CTimeAxle::kZoomLevels; ++i) {
+        wheel(r, 300, -120);
     }
     EXPECT_EQ(r->span(), CTimeAxle::kWidestSpan);
     wheel(r, 300, 7);
-    EXPECT_EQ(r->span(), CTimeAxle::kWidestSpan / 2) << "a delta under 8 narrows";
+    EXPECT_EQ(r->span(), CTimeAxle::spanAt(1)) << "a fine wheel's notch zooms in";
     wheel(r, 300, -7);
-    EXPECT_EQ(r->span(), CTimeAxle::kWidestSpan / 4);
+    EXPECT_EQ(r->span(), CTimeAxle::kWidestSpan);
+    wheel(r, 300, 0);
+    EXPECT_EQ(r->span(), CTimeAxle::kWidestSpan);
+}
+
+// At the deepest zoom a record of twenty seconds is wide enough on the panel to click inside
+// it, and a click there seeks to within a second or two of where it lands.
+TEST(TimePanel, DeepestZoomSeeksInsideAShortRecord) {
+    Panel p;
+    const QDateTime begin(kDay, QTime(12, 0, 0)), end = begin.addSecs(20);
+    p.panel.addTime(0, begin, end);
+    CTimeAxle* r = p.ruler();
+    for (int i = 0; i < CTimeAxle::kZoomLevels; ++i) {
+        wheel(p.strip(0), r->timeToX(begin), 120);
+    }
+    ASSERT_EQ(r->span(), CTimeAxle::kNarrowestSpan);
+    const int left = r->timeToX(begin), right = r->timeToX(end);
+    ASSERT_GE(right - left, 10) << "the record is " << right - left << " pixels wide";
+    QSignalSpy seeks(&p.panel, &CTimePanel::currentTimeChanged);
+    const QDateTime target = begin.addSecs(13);
+    QTest::mouseClick(p.strip(0), Qt::LeftButton, Qt::NoModifier, QPoint(r->timeToX(target), 10));
+    ASSERT_EQ(seeks.count(), 1);
+    const QDateTime sought = seeks.at(0).at(1).toDateTime();
+    EXPECT_GE(sought, begin);
+    EXPECT_LE(sought, end);
+    EXPECT_LE(std::abs(sought.secsTo(target)), 2);
 }
 
 // The x range of pixels of the colour in the middle row of the strip's picture.

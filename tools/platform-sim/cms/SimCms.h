@@ -110,6 +110,9 @@ struct SimCmsConfig {
     std::vector<SimCmsRecording> recordings;
     // A record query is answered with at most this many of them, the earliest (0: all).
     uint32_t recordsPerAnswer = 0;
+    // A record query is answered in the order of `recordings` (a platform's storage order),
+    // not sorted by start; recordsPerAnswer then takes the first ones in that order.
+    bool recordsInStorageOrder = false;
     uint32_t playbackToken = 0;
     std::string lanUrl = "http://127.0.0.1:8080";
     std::string wanUrl = "http://127.0.0.1:8080";

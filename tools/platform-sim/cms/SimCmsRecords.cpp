@@ -77,8 +77,8 @@ std::vector<uint32_t> CSimCms::StoppedPlaybacks() const {
     return m_stoppedPlaybacks;
 }
 
-// The recordings of the camera and source that overlap the range, in start order (record
-// types are not told apart).
+// The recordings of the camera and source that overlap the range, in start order or in storage
+// order (record types are not told apart).
 void CSimCms::QueryRecord(int connection, CYQMessageRequest& request, const char*, int) {
     auto* req = dynamic_cast<CYQCUQueryRecordRequest*>(&request);
     if (!req) {
@@ -94,9 +94,12 @@ void CSimCms::QueryRecord(int connection, CYQMessageRequest& request, const char
                 found.push_back(&r);
             }
         }
-        std::stable_sort(
-            found.begin(), found.end(),
-            [](const SimCmsRecording* a, const SimCmsRecording* b) { return a->start < b->start; });
+        if (!m_config.recordsInStorageOrder) {
+            std::stable_sort(found.begin(), found.end(),
+                             [](const SimCmsRecording* a, const SimCmsRecording* b) {
+                                 return a->start < b->start;
+                             });
+        }
         if (m_config.recordsPerAnswer != 0 && found.size() > m_config.recordsPerAnswer) {
             found.resize(m_config.recordsPerAnswer);
         }
