@@ -55,8 +55,19 @@ int MonitorWindow::AddChannelObject(MonitorChannel* channel) {
 }
 
 int MonitorWindow::RemoveChannel(const char* id) {
-    const std::size_t i =
-        m_channels.EraseFirst([id](const MonitorChannel& c) { return SameName(c.id, id); });
+    return AfterRemoval(
+        m_channels.EraseFirst([id](const MonitorChannel& c) { return SameName(c.id, id); }));
+}
+
+int MonitorWindow::RemoveChannelAt(int position) {
+    if (position < 0 || static_cast<std::size_t>(position) >= m_channels.Size())
+        return -1;
+    int seen = 0;
+    return AfterRemoval(m_channels.EraseFirst(
+        [&seen, position](const MonitorChannel&) { return seen++ == position; }));
+}
+
+int MonitorWindow::AfterRemoval(std::size_t i) {
     if (i == kEnd)
         return -1;
     // A tour standing on the removed entry goes on from the one that took its place.

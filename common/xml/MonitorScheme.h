@@ -74,6 +74,9 @@ public:
     int AddChannelObject(MonitorChannel* channel);  // takes it; -1 for null
     // Deletes the first entry with that id; -1 when there is none.
     int RemoveChannel(const char* id);
+    // Deletes the entry at that 0-based position (the same camera may stand in a window more
+    // than once); -1 outside the list.
+    int RemoveChannelAt(int position);
     void ClearChannels();
     MonitorChannel* GetFirstChannel() { return m_channels.First(); }
     MonitorChannel* GetNextChannel() { return m_channels.Next(); }
@@ -83,6 +86,9 @@ public:
     MonitorWindow* Clone() const;
 
 private:
+    // Keeps the tour cursor on its entry after the entry at `i` went; -1 when none went (kEnd).
+    int AfterRemoval(std::size_t i);
+
     int m_number;
     listcursor::CursorList<MonitorChannel> m_channels;
     std::size_t m_tour = listcursor::kEnd;  // the entry the tour stands on

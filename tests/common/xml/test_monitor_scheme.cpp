@@ -235,6 +235,24 @@ TEST(MonitorScheme, TourStepWalksTheEntriesInTurn) {
     EXPECT_STREQ("Y", window.GetNextTourChannel("Y")->id);
 }
 
+// With the same camera twice, removing by position takes the entry at that position, and the
+// tour goes on from the entry that took the place of the one it stood on.
+TEST(MonitorScheme, RemovingByPositionTakesThatEntryOfDuplicates) {
+    MonitorWindow window(0);
+    window.AddChannel("X", 1, 10, 0);
+    window.AddChannel("X", 2, 20, 0);
+    window.AddChannel("Y", 1, 30, 0);
+    EXPECT_EQ(-1, window.RemoveChannelAt(3));
+    EXPECT_EQ(-1, window.RemoveChannelAt(-1));
+    EXPECT_STREQ("X", window.GetNextTourChannel("")->id);
+    EXPECT_EQ(20, window.GetNextTourChannel("X")->timeSpan);  // the tour stands on position 1
+    EXPECT_EQ(0, window.RemoveChannelAt(1));
+    ASSERT_EQ(2, window.GetChannelCount());
+    EXPECT_EQ(10, window.GetFirstChannel()->timeSpan);
+    EXPECT_EQ(30, window.GetNextChannel()->timeSpan);
+    EXPECT_STREQ("Y", window.GetNextTourChannel("X")->id);
+}
+
 TEST(MonitorScheme, TaskIdsAndRemovalFromPlans) {
     XMLMonitorSchemeParser doc;
     ASSERT_EQ(0, doc.Parse("<MonitorScheme><Tasks idCreator=\"7\">"

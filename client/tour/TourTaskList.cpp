@@ -1,0 +1,252 @@
+// The list of tours: rows with task copies, new tasks, checked renaming, deletion and saving.
+
+#include "client/tour/TourTaskList.h"
+
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QShowEvent>
+
+#include "client/controller/Client.h"
+#include "client/controller/windows/PlayWndManager.h"
+#include "client/foundation/InitLanguage.h"
+#include "client/foundation/ItemRoles.h"
+#include "client/foundation/ModalBox.h"
+#include "client/foundation/Notice.h"
+#include "client/foundation/WireText.h"
+#include "client/tour/TourRules.h"
+#include "common/xml/MonitorScheme.h"
+
+namespace {
+
+QString uiString(const char* key) {
+    return CInitLanguage::instance()->getString(QLatin1String(key));
+}
+
+QString taskName(const MonitorTask& task) {
+    return fromGb18030(task.GetName(), MonitorTask::kNameSize);
+}
+
+// A box titled "System.Prompt" with an OK button.
+void promptBox(ModalBoxKind kind, const QString& text, QWidget* parent) {
+    ModalBoxRequest box;
+    box.kind = kind;
+    box.title = CInitLanguage::instance()->getString(QStringLiteral("System.Prompt"));
+    box.text = text;
+    box.buttons = ModalBoxButton::Ok;
+    box.parent = parent;
+    askModalBox(box);
+}
+
+}  // namespace
+
+QWidget* CTourTasListDelegate::createEditor(QWidget* parent, const QStyleOptionViewItem& option,
+                                            const QModelIndex& index) const {
+    QWidget* editor = CListDelegate::createEditor(parent, option, index);
+    auto* line = qobject_cast<QLineEdit*>(editor);
+    if (line && index.sibling(index.row(), 0).data(itemrole::FixedRow).toInt() == 0) {
+        line->setMaxLength(tourrules::kMaxNameCharacters);
+        emit editorCreated(line);
+    }
+    return editor;
+}
+
+CTourTaskList::CTourTaskList(QWidget* parent) : CListWidget(parent) {
+    auto* delegate = new CTourTasListDelegate(this);
+    setItemDelegate(delegate);
+    setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed);
+    connect(delegate, &CTourTasListDelegate::editorCreated, this, &CTourTaskList::setTempEditor);
+    connect(this, &QAbstractItemView::doubleClicked, this, &CTourTaskList::newTask);
+    QTreeWidgetItem* add = addItem(uiString("Tour.Double clicked to add a new plan"));
+    add->setData(0, itemrole::FixedRow, 1);
+    add->setTextAlignment(0, Qt::AlignCenter);
+    add->setForeground(0, Qt::gray);
+    add->setFlags(add->flags() & ~Qt::ItemIsEditable);
+}
+
+CTourTaskList::~CTourTaskList() {
+    for (int row = 0; row < topLevelItemCount(); ++row) {
+        delete taskOf(topLevelItem(row));
+    }
+}
+
+MonitorTask* CTourTaskList::taskOf(const QTreeWidgetItem* row) const {
+    return row ? static_cast<MonitorTask*>(row->data(0, itemrole::RowData).value<void*>())
+               : nullptr;
+}
+
+MonitorTask* CTourTaskList::taskAt(const QModelIndex& index) const {
+    return index.isValid() ? taskOf(topLevelItem(index.row())) : nullptr;
+}
+
+QTreeWidgetItem* CTourTaskList::newPlanRow() const {
+    return topLevelItem(topLevelItemCount() - 1);
+}
+
+void CTourTaskList::showEvent(QShowEvent* event) {
+    if (m_firstShow) {
+        m_firstShow = false;
+        CClient* client = CClient::instance();
+        client->reloadMonitorScheme();
+        m_scheme = client->monitorScheme();
+        loadTasks();
+    }
+    CListWidget::showEvent(event);
+}
+
+void CTourTaskList::loadTasks() {
+    if (!m_scheme) {
+        return;
+    }
+    for (MonitorTask* t = m_scheme->GetFirstTask(); t; t = m_scheme->GetNextTask()) {
+        auto* copy = new MonitorTask(-1, "", 0);
+        copy->CopyFrom(t);
+        addTaskRow(taskName(*copy), copy);
+    }
+}
+
+QTreeWidgetItem* CTourTaskList::addTaskRow(const QString& text, MonitorTask* task) {
+    auto* row = new QTreeWidgetItem;
+    row->setText(0, text);
+    row->setData(0, itemrole::RowData, QVariant::fromValue<void*>(task));
+    row->setTextAlignment(0, Qt::AlignCenter);
+    row->setFlags(row->flags() | Qt::ItemIsEditable);
+    // In front of the new-plan row, which stays last.
+    insertTopLevelItem(topLevelItemCount() - 1, row);
+    return row;
+}
+
+void CTourTaskList::newTask(const QModelIndex& index) {
+    if (!m_scheme || !index.isValid() || topLevelItem(index.row()) != newPlanRow()) {
+        return;
+    }
+    const QString name = uiString("New Task");
+    auto* task = new MonitorTask(-1, toGb18030Field(name, tourrules::kMaxNameBytes).constData(), 1);
+    task->SetWindowCount(1);
+    QTreeWidgetItem* row = addTaskRow(name, task);
+    emit itemCreated();
+    setCurrentRow(indexOfTopLevelItem(row));
+    editItem(row, 0);
+}
+
+void CTourTaskList::setTempEditor(QLineEdit* editor) {
+    m_editor = editor;
+}
+
+bool CTourTaskList::edit(const QModelIndex& index, EditTrigger trigger, QEvent* event) {
+    return CListWidget::edit(index, trigger, event);
+}
+
+const char* CTourTaskList::refusal(const QString& typed, QString* unique) const {
+    switch (tourrules::checkName(typed)) {
+        case tourrules::NameFault::Empty:
+            return "task name can't empty";
+        case tourrules::NameFault::IllegalCharacter:
+            return "Illegal character";
+        case tourrules::NameFault::None:
+            break;
+    }
+    *unique = tourrules::uniqueName(
+        typed, [this](const QString& name) { return nameExists(name, OtherRow); });
+    // The suffix may push a name of many multi-byte characters past the name field.
+    return tourrules::fitsNameField(*unique) ? nullptr
+                                             : "Tip.Task name is empty or longer than 64!";
+}
+
+void CTourTaskList::closeEditor(QWidget* editor, QAbstractItemDelegate::EndEditHint hint) {
+    auto* line = qobject_cast<QLineEdit*>(editor);
+    QTreeWidgetItem* row = itemFromIndex(currentRowIndex());
+    MonitorTask* task = taskOf(row);
+    if (!line || line != m_editor || !task) {
+        CListWidget::closeEditor(editor, hint);
+        return;
+    }
+    QString name;
+    if (const char* key = refusal(line->text(), &name)) {
+        showNotice(uiString(key));
+        line->setFocus();
+        return;  // the editor stays open
+    }
+    task->SetName(toGb18030Field(name, tourrules::kMaxNameBytes).constData());
+    row->setText(0, name);
+    emit newTaskName(name);
+    m_editor = nullptr;
+    CListWidget::closeEditor(editor, hint);
+}
+
+void CTourTaskList::closeIndex(const QModelIndex& index) {
+    if (!index.isValid() || topLevelItem(index.row()) == newPlanRow()) {
+        return;
+    }
+    removeItem(index);
+    CListWidget::closeIndex(index);
+}
+
+void CTourTaskList::removeItem(const QModelIndex& index) {
+    QTreeWidgetItem* row = index.isValid() ? topLevelItem(index.row()) : nullptr;
+    MonitorTask* task = taskOf(row);
+    if (!task) {
+        return;
+    }
+    if (m_scheme && task->getId() != -1) {
+        const CPlayWndManager* registry = CPlayWndManager::instance();
+        if (registry->runningPlanState == 1 && registry->runningPlanName == taskName(*task)) {
+            promptBox(ModalBoxKind::Warning,
+                      uiString("Tip.This task is now running!Can't be deleted!"), this);
+            return;
+        }
+        m_scheme->RemoveTask(task->getId());
+    }
+    // The row goes before its copy: the current-row report may read the row's task.
+    row->setData(0, itemrole::RowData, QVariant());
+    CListWidget::removeItem(index);
+    delete task;
+}
+
+int CTourTaskList::saveTasks() {
+    if (!m_scheme) {
+        return -1;
+    }
+    for (int r = 0; r < topLevelItemCount(); ++r) {
+        MonitorTask* copy = taskOf(topLevelItem(r));
+        if (!copy) {
+            continue;
+        }
+        if (MonitorTask* saved = findTask(copy->getId())) {
+            saved->CopyFrom(copy);
+            continue;
+        }
+        MonitorTask* added = copy->Clone();  // the document takes it
+        if (addTask(added) >= 0) {
+            copy->setId(added->getId());
+        }
+    }
+    return CClient::instance()->saveMonitorScheme();
+}
+
+void CTourTaskList::onSaveTasks() {
+    const bool saved = saveTasks() >= 0;
+    promptBox(saved ? ModalBoxKind::Information : ModalBoxKind::Critical,
+              uiString(saved ? "Tip.Upload successfully!" : "Tip.Upload Failed!"), this);
+}
+
+int CTourTaskList::addTask(MonitorTask* task) {
+    return m_scheme && task ? m_scheme->AddTask(task) : -1;
+}
+
+MonitorTask* CTourTaskList::findTask(int id) const {
+    return m_scheme ? m_scheme->FindTask(id) : nullptr;
+}
+
+bool CTourTaskList::nameExists(const QString& name, NameScope scope) const {
+    if (scope == InDocument) {
+        return m_scheme && m_scheme->HasTask(toGb18030(name).constData());
+    }
+    const QTreeWidgetItem* current = itemFromIndex(currentRowIndex());
+    for (int r = 0; r < topLevelItemCount(); ++r) {
+        const QTreeWidgetItem* row = topLevelItem(r);
+        if (taskOf(row) && row->text(0) == name && (scope == AnyRow || row != current)) {
+            return true;
+        }
+    }
+    return false;
+}

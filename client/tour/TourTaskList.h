@@ -1,0 +1,78 @@
+#pragma once
+// CTourTaskList: the tour editor's list of tours, with inline renaming, and its delegate.
+
+#include <QPointer>
+
+#include "client/widgets/ListWidget.h"
+
+class MonitorTask;
+class QLineEdit;
+class XMLMonitorSchemeParser;
+
+// The list's delegate: a task row's editor takes at most 63 characters and is announced; the
+// list itself writes the checked name (a refused name changes nothing).
+class CTourTasListDelegate : public CListDelegate {
+    Q_OBJECT
+public:
+    explicit CTourTasListDelegate(QObject* parent = nullptr) : CListDelegate(parent) {}
+
+    QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem& option,
+                          const QModelIndex& index) const override;
+    void setModelData(QWidget*, QAbstractItemModel*, const QModelIndex&) const override {}
+
+signals:
+    void editorCreated(QLineEdit* editor) const;
+};
+
+// The tours of the monitor scheme, a row each holding its own deep copy of the task (owned by
+// the row), and a last row to double-click for a new task. It reads the scheme from the server
+// when first shown. Edits change only the copies until saved; deleting a saved task removes it
+// from the document at once (the server hears of it with the next save). GUI thread.
+class CTourTaskList : public CListWidget {
+    Q_OBJECT
+public:
+    // Which rows nameExists() compares with.
+    enum NameScope { InDocument = 0, AnyRow = 1, OtherRow = 2 };
+
+    explicit CTourTaskList(QWidget* parent = nullptr);
+    ~CTourTaskList() override;
+
+    // The task copy of a row, or null (the new-plan row).
+    MonitorTask* taskOf(const QTreeWidgetItem* row) const;
+    MonitorTask* taskAt(const QModelIndex& index) const;
+    QTreeWidgetItem* newPlanRow() const;
+    // Mirrors the document's tasks into rows.
+    void loadTasks();
+    QTreeWidgetItem* addTaskRow(const QString& text, MonitorTask* task);
+    // Writes every row's copy into the document (new ones get the next ids) and uploads it:
+    // the upload's result (negative on failure).
+    int saveTasks();
+    int addTask(MonitorTask* task);
+    MonitorTask* findTask(int id) const;
+    bool nameExists(const QString& name, NameScope scope) const;
+    void closeIndex(const QModelIndex& index) override;
+
+signals:
+    void itemCreated();
+    void newTaskName(const QString& name);
+
+public slots:
+    void removeItem(const QModelIndex& index);
+    void newTask(const QModelIndex& index);
+    void onSaveTasks();
+    void setTempEditor(QLineEdit* editor);
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    void closeEditor(QWidget* editor, QAbstractItemDelegate::EndEditHint hint) override;
+    bool edit(const QModelIndex& index, EditTrigger trigger, QEvent* event) override;
+
+private:
+    // The toast's text key when the typed name is refused, else null (the name is then made
+    // unique and written).
+    const char* refusal(const QString& typed, QString* unique) const;
+
+    XMLMonitorSchemeParser* m_scheme = nullptr;
+    bool m_firstShow = true;
+    QPointer<QLineEdit> m_editor;
+};
