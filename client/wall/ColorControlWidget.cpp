@@ -2,6 +2,7 @@
 
 #include "client/wall/ColorControlWidget.h"
 
+#include <QEvent>
 #include <QLabel>
 #include <QPushButton>
 #include <QSlider>
@@ -24,12 +25,13 @@ CColorControlWidget::CColorControlWidget(QWidget* parent)
 
     m_ui->m_chromaValue->setFixedWidth(25);
     m_ui->m_btnDefalut->setText(wndText(QStringLiteral("Title.SetDefault")));
-    m_ui->m_btnDefalut->setFixedSize(70, 21);
+    m_ui->m_btnDefalut->setFixedHeight(21);
     m_ui->m_btnSetDefalut->setText(wndText(QStringLiteral("Color.SetWndDefault")));
     m_ui->m_brightness->setText(wndText(QStringLiteral("Color.Brightness")));
     m_ui->m_contrast->setText(wndText(QStringLiteral("Color.Contrast")));
     m_ui->m_hue->setText(wndText(QStringLiteral("Color.Hue")));
     m_ui->m_saturation->setText(wndText(QStringLiteral("Color.Saturation")));
+    fitTexts();
 
     const struct {
         QSlider* slider;
@@ -56,6 +58,26 @@ CColorControlWidget::CColorControlWidget(QWidget* parent)
 }
 
 CColorControlWidget::~CColorControlWidget() = default;
+
+// The labels and buttons are at least as wide as their texts in the language shown (the form's
+// widths fit the shortest): the panel grows instead of cutting a text off.
+void CColorControlWidget::fitTexts() {
+    for (QLabel* label : {m_ui->m_brightness, m_ui->m_hue, m_ui->m_contrast, m_ui->m_saturation}) {
+        label->ensurePolished();
+        label->setMaximumWidth(QWIDGETSIZE_MAX);
+        label->setMinimumWidth(label->sizeHint().width());
+    }
+    for (QPushButton* button : {m_ui->m_btnDefalut, m_ui->m_btnSetDefalut}) {
+        button->setMinimumWidth(qMax(button->minimumWidth(), button->sizeHint().width()));
+    }
+}
+
+void CColorControlWidget::changeEvent(QEvent* event) {
+    QFrame::changeEvent(event);
+    if (event->type() == QEvent::StyleChange || event->type() == QEvent::FontChange) {
+        fitTexts();
+    }
+}
 
 QSlider* CColorControlWidget::brightnessSlider() const {
     return m_ui->m_chromaSlider;

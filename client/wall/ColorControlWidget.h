@@ -48,8 +48,13 @@ signals:
     void colorDefault(int brightness, int contrast, int saturation, int hue);
     void defaultColor();
 
+protected:
+    // A new style or font measures the texts again.
+    void changeEvent(QEvent* event) override;
+
 private:
     void emitColour();
+    void fitTexts();
 
     CDialogTitle* m_title = nullptr;
     QWidget* m_form = nullptr;

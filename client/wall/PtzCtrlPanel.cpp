@@ -93,6 +93,17 @@ CDialogTitle* makeSidePanelTitle(QWidget* panel, const QString& titleKey, QVBoxL
     title->maximumButton()->hide();
     title->setFixedHeight(20);
     title->setTitle(wndText(titleKey));
+    // The bar paints nothing itself: the title is a label left of the close button, in the
+    // bar's title colour.
+    auto* text = new QLabel(title->title(), title);
+    text->setObjectName(QStringLiteral("SidePanelTitle"));
+    QPalette palette = text->palette();
+    palette.setColor(QPalette::WindowText, title->titleColor());
+    text->setPalette(palette);
+    text->setStyleSheet(QStringLiteral("color: %1;").arg(title->titleColor().name()));
+    auto* row = new QHBoxLayout(title);
+    row->setContentsMargins(6, 0, title->closeButton()->width() + 2, 0);
+    row->addWidget(text);
     column->addWidget(title);
     *layout = column;
     return title;

@@ -16,7 +16,8 @@ class QSlider;
 class QVBoxLayout;
 
 // The side panels' common top: a vertical layout on the panel (no margins, top-aligned) that
-// holds the panel's title bar (white title of the text key, close button only, 20 px high).
+// holds the panel's title bar (white title of the text key drawn by a label "SidePanelTitle",
+// close button only, 20 px high).
 CDialogTitle* makeSidePanelTitle(QWidget* panel, const QString& titleKey, QVBoxLayout** layout);
 
 // PTZ command codes of the panels: continuous ones send 1 on press and 0 on release.

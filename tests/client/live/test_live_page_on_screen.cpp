@@ -12,6 +12,7 @@
 #include <QGuiApplication>
 #include <QHeaderView>
 #include <QLabel>
+#include <QPushButton>
 #include <QRegularExpression>
 #include <QScreen>
 #include <QTextCodec>
@@ -221,9 +222,44 @@ QStringList undrawnLabels(const QImage& shot, QWidget* root) {
     return undrawn;
 }
 
+// The shown labels and buttons whose text is wider than the room they have: text cut off.
+QStringList cutTexts(QWidget* root) {
+    QStringList cut;
+    for (QWidget* w : root->findChildren<QWidget*>()) {
+        if (!w->isVisible() || w->window() != root->window()) {
+            continue;
+        }
+        if (auto* label = qobject_cast<QLabel*>(w)) {
+            const int needed = label->fontMetrics().horizontalAdvance(label->text());
+            if (!label->text().isEmpty() && !label->wordWrap() &&
+                needed > label->contentsRect().width()) {
+                cut << label->text();
+            }
+        } else if (auto* button = qobject_cast<QPushButton*>(w)) {
+            if (!button->text().isEmpty() && button->sizeHint().width() > button->width()) {
+                cut << button->text();
+            }
+        }
+    }
+    return cut;
+}
+
+// Whether the label's area on the screen holds light text (the side panels' white titles).
+bool lightInk(const QImage& shot, const QWidget* root, const QLabel* label) {
+    const QRect r(label->mapTo(root, QPoint(0, 0)), label->size());
+    for (int y = r.top(); y <= r.bottom(); ++y) {
+        for (int x = r.left(); x <= r.right(); ++x) {
+            if (QColor(shot.pixel(x, y)).lightness() > 180) {
+                return true;
+            }
+        }
+    }
+    return false;
+}
+
 // The PTZ panel with its extension, the colour panel and the cruise dialog as the live page
-// opens them: every text on them is a text of the language file, none a raw key, and the
-// labels are drawn on the screen.
+// opens them: every text on them is a text of the language file, none a raw key, the labels are
+// drawn on the screen, none cut off, and the panels' titles are drawn in white.
 TEST_F(SkinnedPageOnScreenTest, SidePanelsAndCruiseDialogShowTextsNotKeys) {
     ASSERT_EQ(QGuiApplication::platformName(), "xcb") << "runs under Xvfb";
     openPage(QSize(1000, 700));
@@ -270,10 +306,22 @@ TEST_F(SkinnedPageOnScreenTest, SidePanelsAndCruiseDialogShowTextsNotKeys) {
             shot = s.widget->screen()->grabWindow(0, r.x(), r.y(), r.width(), r.height()).toImage();
             return undrawnLabels(shot, s.widget).isEmpty();
         })) << undrawnLabels(shot, s.widget).join('|').toStdString();
+        EXPECT_EQ(cutTexts(s.widget), QStringList());
+        if (auto* title = s.widget->findChild<QLabel*>(QStringLiteral("SidePanelTitle"))) {
+            EXPECT_TRUE(title->isVisible());
+            EXPECT_TRUE(lightInk(shot, s.widget, title)) << title->text().toStdString();
+            EXPECT_EQ(cutTexts(title->parentWidget()), QStringList());
+        }
         const QString folder = qEnvironmentVariable("WALL_SHOT_DIR", QDir::currentPath());
         QDir().mkpath(folder);
         EXPECT_TRUE(shot.save(folder + QLatin1Char('/') + QLatin1String(s.file)));
     }
+    const QLabel* ptzTitle = ptz->findChild<QLabel*>(QStringLiteral("SidePanelTitle"));
+    const QLabel* colourTitle = colour->findChild<QLabel*>(QStringLiteral("SidePanelTitle"));
+    ASSERT_NE(ptzTitle, nullptr);
+    ASSERT_NE(colourTitle, nullptr);
+    EXPECT_EQ(ptzTitle->text(), ui("Title.PTZ"));
+    EXPECT_EQ(colourTitle->text(), ui("Title.ColorTitle"));
 }
 
 // Names in Chinese script, as the platform sends them (GB18030), in the program's dark skin.
