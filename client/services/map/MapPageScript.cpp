@@ -1,7 +1,8 @@
 // The script texts of the map page bridge and the quoting that keeps every text a literal.
 #include "client/services/map/MapPageScript.h"
 
-#include <cstdio>
+#include <charconv>
+#include <system_error>
 
 namespace mappagescript {
 
@@ -10,13 +11,16 @@ namespace {
 constexpr const char* kIcons[] = {"n.png", "ne.png", "e.png", "se.png",
                                   "s.png", "sw.png", "w.png", "nw.png"};
 
-std::string printed(const char* format, double value) {
+// The number in the C library's notation for the format, always with a point: the process's
+// locale (which a Qt application takes from the system) never turns it into a comma.
+std::string printed(double value, std::chars_format format, int precision) {
     char text[512];
-    const int n = std::snprintf(text, sizeof text, format, value);
-    if (n < 0) {
+    const std::to_chars_result written =
+        std::to_chars(text, text + sizeof text, value, format, precision);
+    if (written.ec != std::errc()) {
         return std::string();
     }
-    return std::string(text, static_cast<size_t>(n) < sizeof text ? n : sizeof text - 1);
+    return std::string(text, written.ptr);
 }
 
 void appendUnicodeEscape(std::string& out, unsigned code) {
@@ -64,7 +68,7 @@ std::string literal(std::string_view text) {
 }
 
 std::string fixed15(double value) {
-    return printed("%.15f", value);
+    return printed(value, std::chars_format::fixed, 15);
 }
 
 std::string decimal(int value) {
@@ -72,7 +76,7 @@ std::string decimal(int value) {
 }
 
 std::string shortNumber(double value) {
-    return printed("%g", value);
+    return printed(value, std::chars_format::general, 6);
 }
 
 std::string markerIconName(int direction) {

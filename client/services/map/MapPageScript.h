@@ -17,8 +17,9 @@ namespace mappagescript {
 // U+2029 written \u2028 and \u2029 (a script engine takes them raw as line ends).
 std::string literal(std::string_view text);
 
-// Number texts of the calls: "%.15f" (fixed, 15 decimals), "%d", and the short form (format g,
-// 6 significant digits, trailing zeros removed: 39.9087, 116.397).
+// Number texts of the calls, with a decimal point whatever the process's locale: "%.15f" (fixed,
+// 15 decimals), "%d", and the short form (format g, 6 significant digits, trailing zeros
+// removed: 39.9087, 116.397).
 std::string fixed15(double value);
 std::string decimal(int value);
 std::string shortNumber(double value);

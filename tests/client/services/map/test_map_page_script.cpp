@@ -3,9 +3,13 @@
 // and every fuzz seed of the walk and the quoting through the fuzz drivers' checks.
 #include <gtest/gtest.h>
 
+#include <clocale>
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
+#include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -13,6 +17,7 @@
 #include "client/services/map/OutlineWalk.h"
 #include "tests/client/services/map/ScriptLiteralTestSupport.h"
 #include "tests/support/FuzzSeeds.h"
+#include "tests/support/TempFolder.h"
 
 // The two drivers, renamed when built into this test (they each define the libFuzzer entry).
 extern "C" int FuzzOutlineWalk(const uint8_t* data, size_t size);
@@ -65,6 +70,71 @@ TEST(MapPageScript, EachCallGivesThePagesText) {
     for (const CallCase& c : cases) {
         EXPECT_EQ(c.script, c.expected) << c.what;
     }
+}
+
+// Switches LC_NUMERIC to a locale whose decimal sign is a comma, as a Qt application on a
+// German or French desktop runs, and back on destruction. Takes an installed one, or makes a
+// small one of its own (only the number category) with localedef in a private folder.
+class CommaLocale {
+public:
+    CommaLocale() : m_previous(Current()) {
+        m_active = std::setlocale(LC_NUMERIC, "de_DE.UTF-8") != nullptr ||
+                   std::setlocale(LC_NUMERIC, "fr_FR.UTF-8") != nullptr || MakeOwn();
+    }
+    ~CommaLocale() {
+        std::setlocale(LC_NUMERIC, m_previous.c_str());
+        if (m_setPath) {
+            unsetenv("LOCPATH");
+        }
+    }
+    bool active() const { return m_active; }
+
+private:
+    static std::string Current() {
+        const char* name = std::setlocale(LC_NUMERIC, nullptr);
+        return name ? name : "C";
+    }
+    bool MakeOwn() {
+        if (!m_folder.Made() || std::getenv("LOCPATH") != nullptr) {
+            return false;
+        }
+        const std::string source = m_folder.Path() + "/comma";
+        std::ofstream(source) << "LC_NUMERIC\ndecimal_point \"<U002C>\"\nthousands_sep \"\"\n"
+                                 "grouping -1\nEND LC_NUMERIC\n";
+        const std::string command = "localedef -c -i '" + source + "' -f UTF-8 '" +
+                                    m_folder.Path() + "/comma.UTF-8' >/dev/null 2>&1";
+        std::system(command.c_str());
+        setenv("LOCPATH", m_folder.Path().c_str(), 1);
+        m_setPath = true;
+        return std::setlocale(LC_NUMERIC, "comma.UTF-8") != nullptr;
+    }
+
+    sendral::test::TempFolder m_folder{"map-locale"};
+    std::string m_previous;
+    bool m_setPath = false;
+    bool m_active = false;
+};
+
+// The page reads every number with a point, so the calls keep it in any locale.
+TEST(MapPageScript, NumbersKeepTheirPointInACommaLocale) {
+    std::string setMarker;
+    std::string setCenter;
+    std::string path;
+    {
+        CommaLocale comma;
+        if (!comma.active()) {
+            GTEST_SKIP() << "no locale with a decimal comma can be had here";
+        }
+        char probe[16];
+        std::snprintf(probe, sizeof probe, "%.1f", 1.5);
+        ASSERT_STREQ(probe, "1,5") << "the locale is in force";
+        setMarker = ms::setMarker(39.5, 116.25, 3, true);
+        setCenter = ms::setCenter(39.908722, 116.397128);
+        path = ms::pushPathPoint(0, 0.0000123, -116.5);
+    }
+    EXPECT_EQ(setMarker, R"(setMarker("39.500000000000000","116.250000000000000","3","1"))");
+    EXPECT_EQ(setCenter, R"(setCenter("39.9087","116.397"))");
+    EXPECT_EQ(path, R"(pushPathPoint("0","1.23e-05","-116.5"))");
 }
 
 struct LiteralCase {
