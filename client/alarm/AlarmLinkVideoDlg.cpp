@@ -49,10 +49,6 @@ struct SplitEntry {
 constexpr SplitEntry kSplits[] = {
     {"Desktop.Split1", 1}, {"Desktop.Split4", 4}, {"Desktop.Split9", 9}};
 
-QString uiText(const char* key) {
-    return CInitLanguage::instance()->getString(QLatin1String(key));
-}
-
 // The camera's device answers online: the device that owns the channel, or the id itself for a
 // device shown as a single node.
 bool cameraOnline(CClient* client, const QString& camera) {

@@ -27,10 +27,6 @@ constexpr int kLivePage = 1;
 constexpr int kAlarmDialog = 3;
 constexpr int kTourRunner = 4;
 
-QString uiText(const char* key) {
-    return CInitLanguage::instance()->getString(QLatin1String(key));
-}
-
 void showError(int code) {
     emit CErrorMessager::instance()->sig_showError(code);
 }

@@ -7,10 +7,6 @@
 
 namespace {
 
-QString uiText(const QString& key) {
-    return CInitLanguage::instance()->getString(key);
-}
-
 QString label(const char* key) {
     return uiText(QLatin1String(key));
 }

@@ -32,10 +32,6 @@ constexpr int kPlaying = 1;
 // Seconds a picture record's range reaches to both sides of its end.
 constexpr int kPictureMargin = 2;
 
-QString uiText(const char* key) {
-    return CInitLanguage::instance()->getString(QLatin1String(key));
-}
-
 bool isPictureType(int recordType) {
     return recordType >= 5 && recordType <= 9;
 }

@@ -36,10 +36,6 @@ QString tr8(const QByteArray& bytes) {
     return fromGb18030(bytes);
 }
 
-QString uiText(const char* key) {
-    return CInitLanguage::instance()->getString(QLatin1String(key));
-}
-
 // Posts the work to the receiver's thread; it is dropped when the receiver is gone first.
 template <typename Work>
 void post(void* user, Work work) {

@@ -75,10 +75,6 @@ constexpr int kStartFailed = -1000;
 constexpr int kDownloading = 1;
 constexpr int kEnded = 3;
 
-QString uiText(const char* key) {
-    return CInitLanguage::instance()->getString(QLatin1String(key));
-}
-
 QString errorTextOf(int code) {
     return CErrorMessager::instance()->errorText(code);
 }

@@ -42,10 +42,6 @@ P_Client_TIME sdkTime(const QDateTime& time) {
     return P_Client_TIME{d.year(), d.month(), d.day(), t.hour(), t.minute(), t.second()};
 }
 
-QString uiText(const char* key) {
-    return CInitLanguage::instance()->getString(QLatin1String(key));
-}
-
 }  // namespace
 
 CGpsTracks::CGpsTracks(QObject* parent) : QObject(parent) {}

@@ -60,10 +60,6 @@ constexpr int kRecordTimesPass = 64;
 // Passes of one loading at most (a server that keeps answering full passes is cut off).
 constexpr int kMaxRecordTimesPasses = 1024;
 
-QString uiText(const char* key) {
-    return CInitLanguage::instance()->getString(QLatin1String(key));
-}
-
 void showModelError() {
     showModalBox(ModalBoxKind::Critical, uiText("System.Prompt"),
                  uiText("Tip.playback model error!"));

@@ -127,10 +127,6 @@ const char* ownKey(ResultTextUse use, int code) {
     return kNone;
 }
 
-QString uiText(const char* key) {
-    return CInitLanguage::instance()->getString(QLatin1String(key));
-}
-
 }  // namespace
 
 namespace resulttext {

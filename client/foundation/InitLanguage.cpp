@@ -139,3 +139,11 @@ QString CInitLanguage::getString(const QString& key) const {
 void CInitLanguage::setSkinFolderName(const QString& word) {
     m_skinFolderWord = word;
 }
+
+QString uiText(const char* key) {
+    return CInitLanguage::instance()->getString(QLatin1String(key));
+}
+
+QString uiText(const QString& key) {
+    return CInitLanguage::instance()->getString(key);
+}

@@ -1,5 +1,5 @@
 #pragma once
-// CInitLanguage: the chosen language and skin, the language files and the UI texts by key.
+// CInitLanguage and uiText(): the chosen language and skin, the language files, UI texts by key.
 
 #include <QList>
 #include <QString>
@@ -94,3 +94,7 @@ private:
 
     static CInitLanguage* m_instance;
 };
+
+// The UI text of a key: CInitLanguage::instance()->getString(key). Any thread, as getString().
+QString uiText(const char* key);
+QString uiText(const QString& key);

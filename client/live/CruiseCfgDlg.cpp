@@ -23,14 +23,6 @@
 #include "client/widgets/TitleBar.h"
 #include "common/xml/CruiseConfig.h"
 
-namespace {
-
-QString uiText(const char* key) {
-    return CInitLanguage::instance()->getString(QString::fromLatin1(key));
-}
-
-}  // namespace
-
 CCruiseCfgDlg::CCruiseCfgDlg(CClient* client, HWND window, QWidget* parent)
     : QDialog(parent), m_client(client), m_window(window) {
     setWindowFlags(Qt::Window | Qt::FramelessWindowHint | Qt::WindowSystemMenuHint |

@@ -36,10 +36,6 @@ CClient* client() {
     return CClient::instance();
 }
 
-QString text(const char* key) {
-    return CInitLanguage::instance()->getString(QLatin1String(key));
-}
-
 bool isPlaying(const CPlayWndInfo* record) {
     return record && record->playHandle != 0 && record->playing == 1;
 }
@@ -80,7 +76,7 @@ std::unique_ptr<QMenu> CDisplayBox::windowMenu() {
         menu->addSeparator();
     }
     windowmenu::addEntry(menu.get(), Floating, m_wall->IsWndFloating(active));
-    QMenu* tours = menu->addMenu(text("Video.Tour"));
+    QMenu* tours = menu->addMenu(uiText("Video.Tour"));
     tours->addActions(client()->monitorPlanActions());
     if (m_wall->IsFullScreenMode()) {
         menu->addSeparator();

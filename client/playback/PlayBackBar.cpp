@@ -13,10 +13,6 @@
 
 namespace {
 
-QString uiText(const char* key) {
-    return CInitLanguage::instance()->getString(QLatin1String(key));
-}
-
 const QSize kTransportSize(32, 30);
 
 }  // namespace

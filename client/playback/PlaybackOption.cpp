@@ -25,17 +25,6 @@ using playbackrules::recordTypes;
 using playbackrules::sourceKey;
 using playbackrules::YearCheck;
 
-namespace {
-
-QString uiText(const QString& key) {
-    return CInitLanguage::instance()->getString(key);
-}
-QString uiText(const char* key) {
-    return uiText(QLatin1String(key));
-}
-
-}  // namespace
-
 CPlaybackOption::CPlaybackOption(QWidget* parent) : QFrame(parent) {
     setupUi(this);
     // The style sheet addresses both groups, both title strips and both labels by one name.

@@ -15,10 +15,6 @@
 #include "ui_LoginDlg.h"
 
 namespace {
-QString uiText(const char* key) {
-    return CInitLanguage::instance()->getString(QLatin1String(key));
-}
-
 QString configFile() {
     return CInitLanguage::instance()->appPath() + QStringLiteral("/Config.ini");
 }

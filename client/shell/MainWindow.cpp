@@ -46,10 +46,6 @@ const char kToolButtonSheet[] = "QToolButton{background:transparent;border:0px;}
 const char kLinkStateSheet[] = "QLabel{color:#ff6a4d;font-weight:bold;padding:0px 8px;}";
 const QSize kInitialSize(990, 700);
 
-QString uiText(const char* key) {
-    return CInitLanguage::instance()->getString(QLatin1String(key));
-}
-
 QToolButton* toolButton(QWidget* parent, const char* textKey, const char* icon) {
     auto* button = new QToolButton(parent);
     button->setText(uiText(textKey));

@@ -19,10 +19,6 @@ constexpr int kReconnectTicks = 7;
 // Offline ticks after the first text: the text would come again after this many.
 constexpr int kOfflineRepeatTicks = 10000;
 
-QString uiText(const char* key) {
-    return CInitLanguage::instance()->getString(QLatin1String(key));
-}
-
 bool rangeLess(const TimeRange& a, const TimeRange& b) {
     return a.first < b.first || (a.first == b.first && a.second < b.second);
 }

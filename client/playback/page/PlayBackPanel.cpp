@@ -27,10 +27,6 @@
 
 namespace {
 
-QString uiText(const char* key) {
-    return CInitLanguage::instance()->getString(QLatin1String(key));
-}
-
 constexpr int kChannelNodeType = 3;  // a device node: its channel 0 is played
 constexpr int kMapWidth = 300;       // the map window beside the page
 constexpr int kBeginRole = Qt::UserRole + 8;

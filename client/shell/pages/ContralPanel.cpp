@@ -30,14 +30,10 @@ constexpr Tile kTiles[] = {
      "Title.LocalConfig"},
 };
 
-QString text(const char* key) {
-    return CInitLanguage::instance()->getString(QLatin1String(key));
-}
-
 QString tabTitle(int tileId) {
     for (const Tile& tile : kTiles) {
         if (tile.id == tileId) {
-            return text(tile.titleKey);
+            return uiText(tile.titleKey);
         }
     }
     return QString();
@@ -76,7 +72,7 @@ CContralPanel::CContralPanel(QWidget* parent) : QFrame(parent) {
     scroll->viewport()->setAutoFillBackground(false);
     layout->addWidget(scroll);
     for (const Tile& tile : kTiles) {
-        m_toolPanel->addItem(QIcon(QLatin1String(tile.icon)), text(tile.titleKey), tile.id);
+        m_toolPanel->addItem(QIcon(QLatin1String(tile.icon)), uiText(tile.titleKey), tile.id);
     }
     connect(m_toolPanel, &CToolPanel::itemClicked, this, &CContralPanel::onSwitchPanel);
 }

@@ -14,16 +14,12 @@
 
 namespace {
 
-QString text(const char* key) {
-    return CInitLanguage::instance()->getString(QLatin1String(key));
-}
-
 ModalBoxButton inform(QWidget* parent, const QString& message,
                       ModalBoxButtons buttons = ModalBoxButton::Ok,
                       ModalBoxButton defaultButton = ModalBoxButton::NoButton) {
     ModalBoxRequest box;
     box.kind = ModalBoxKind::Information;
-    box.title = text("System.Prompt");
+    box.title = uiText("System.Prompt");
     box.text = message;
     box.buttons = buttons;
     box.defaultButton = defaultButton;
@@ -48,8 +44,8 @@ CLocalConfigPanel::CLocalConfigPanel(QWidget* parent) : QFrame(parent) {
     for (const LanguageFileInfo& language : CInitLanguage::instance()->languages()) {
         m_cmblanguage->addItem(language.language);
     }
-    m_cmbProtocol->addItem(text("LoccalSet.UDP"));
-    m_cmbProtocol->addItem(text("LoccalSet.TCP"));
+    m_cmbProtocol->addItem(uiText("LoccalSet.UDP"));
+    m_cmbProtocol->addItem(uiText("LoccalSet.TCP"));
     m_lbProtocol->hide();
     m_cmbProtocol->hide();
     initText();
@@ -93,7 +89,7 @@ void CLocalConfigPanel::initText() {
         {m_btnDefault, "SetDefault"},
     };
     for (const auto& [widget, key] : texts) {
-        setWidgetText(widget, text(key));
+        setWidgetText(widget, uiText(key));
     }
 }
 
@@ -136,7 +132,7 @@ void CLocalConfigPanel::applySettings() {
     bool isNumber = false;
     const uint minutes = m_leRecordLength->text().toUInt(&isNumber, 10);
     if (!isNumber || minutes == 0 || minutes > kMaxRecordMinutes) {
-        inform(this, text("Tip.Record size must be greater than 1 minute,save failed"));
+        inform(this, uiText("Tip.Record size must be greater than 1 minute,save failed"));
         m_leRecordLength->setText(QStringLiteral("1"));
         return;
     }
@@ -154,19 +150,19 @@ void CLocalConfigPanel::applySettings() {
     settings->recordPath = m_leHandleRdPath->text();
     settings->alarmVideo = m_ckbAlarmVideo->isChecked();
     if (CClient::instance()->commitLocalSettings() != 0) {
-        inform(this, text("Tip.Save failed!"));
+        inform(this, uiText("Tip.Save failed!"));
         return;
     }
     updateAutoStart();
 
     if (!languageChanged) {
-        inform(this, text("Tip.Save success!"));
+        inform(this, uiText("Tip.Save success!"));
         return;
     }
     // No restart is offered: the operator restarts when it suits, in the language now stored.
-    inform(this, QStringLiteral("%1\n%2").arg(text("Tip.Save success!"),
-                                              text("Tip.Language&some changed will be in effect "
-                                                   "after the restart!")));
+    inform(this, QStringLiteral("%1\n%2").arg(uiText("Tip.Save success!"),
+                                              uiText("Tip.Language&some changed will be in effect "
+                                                     "after the restart!")));
 }
 
 void CLocalConfigPanel::updateAutoStart() {
@@ -179,12 +175,12 @@ void CLocalConfigPanel::updateAutoStart() {
 }
 
 void CLocalConfigPanel::browseFolder(QLineEdit* box, const char* tooLongKey) {
-    const QString folder = chooseFolder(this, text("Preview Directory"), QDir::currentPath());
+    const QString folder = chooseFolder(this, uiText("Preview Directory"), QDir::currentPath());
     if (folder.isEmpty()) {
         return;
     }
     if (QFile::encodeName(folder).size() > kMaxFolderBytes) {
-        inform(this, text(tooLongKey));
+        inform(this, uiText(tooLongKey));
         return;
     }
     box->setText(folder);

@@ -15,10 +15,6 @@
 
 namespace {
 
-QString text(const char* key) {
-    return CInitLanguage::instance()->getString(QLatin1String(key));
-}
-
 struct ResultMessage {
     int code;
     const char* key;
@@ -62,15 +58,15 @@ CModifyPWDlg::CModifyPWDlg(QWidget* parent) : QDialog(parent), m_ui(new Ui::CMod
 
     setWindowFlags(Qt::Window | Qt::FramelessWindowHint | Qt::WindowSystemMenuHint |
                    Qt::WindowMinMaxButtonsHint);
-    const QString title = text("Top.Client") + text("Tool.Modify Password");
+    const QString title = uiText("Top.Client") + uiText("Tool.Modify Password");
     setWindowTitle(title);
     m_titleBar->setTitle(title);
 
-    m_ui->label->setText(text("Tool.Old Password"));
-    m_ui->label_2->setText(text("Tool.New Password"));
-    m_ui->label_3->setText(text("Tool.Confirm Password"));
-    m_ui->m_btnOk->setText(text("Tool.Confirm"));
-    m_ui->m_btnCancel->setText(text("Tool.Cancel"));
+    m_ui->label->setText(uiText("Tool.Old Password"));
+    m_ui->label_2->setText(uiText("Tool.New Password"));
+    m_ui->label_3->setText(uiText("Tool.Confirm Password"));
+    m_ui->m_btnOk->setText(uiText("Tool.Confirm"));
+    m_ui->m_btnCancel->setText(uiText("Tool.Cancel"));
 
     connect(m_ui->m_btnOk, &QAbstractButton::clicked, this, &CModifyPWDlg::OnBnClickedOk);
     connect(m_ui->m_btnCancel, &QAbstractButton::clicked, this, &QDialog::reject);
@@ -81,8 +77,8 @@ CModifyPWDlg::~CModifyPWDlg() = default;
 void CModifyPWDlg::warn(const char* key) {
     ModalBoxRequest box;
     box.kind = ModalBoxKind::Warning;
-    box.title = text("System.Prompt");
-    box.text = text(key);
+    box.title = uiText("System.Prompt");
+    box.text = uiText(key);
     box.buttons = ModalBoxButton::Ok;
     box.parent = this;
     askModalBox(box);
