@@ -27,8 +27,6 @@
 #include "client/shell/LoginDlg.h"
 #include "client/shell/MainWindow.h"
 
-static_assert(kRestartExitCode == CClient::kRestartExitCode, "one restart code");
-
 int applyRestartPolicy(int loopExitCode, const QString& program,
                        const std::function<void()>& beforeLaunch, const ProgramLauncher& launch) {
     if (loopExitCode != kRestartExitCode) {

@@ -7,18 +7,21 @@
 
 #include <functional>
 
+#include "client/controller/Client.h"
+
 class CLoginDlg;
 class QDialog;
 
-// The event loop's exit code that asks for a new start of the program with "-Auto".
-inline constexpr int kRestartExitCode = 773;
+// The event loop's exit code that asks for a new start of the program with "-Auto": the
+// controller's, which ends the loop with it.
+inline constexpr int kRestartExitCode = CClient::kRestartExitCode;
 
 // Starts a program detached with its arguments; false when it could not start.
 using ProgramLauncher = std::function<bool(const QString& program, const QStringList& arguments)>;
 
-// After the event loop: 773 calls `beforeLaunch` (which closes the local server, so that the
-// new process can listen), launches `program` with the single argument "-Auto" and gives 0,
-// whatever the launch did; any other code is given back unchanged.
+// After the event loop: kRestartExitCode calls `beforeLaunch` (which closes the local server, so
+// that the new process can listen), launches `program` with the single argument "-Auto" and gives
+// 0, whatever the launch did; any other code is given back unchanged.
 int applyRestartPolicy(int loopExitCode, const QString& program,
                        const std::function<void()>& beforeLaunch, const ProgramLauncher& launch);
 

@@ -264,7 +264,7 @@ void CClientPrivate::onChangeDeviceStatus(QString deviceId, int online) {
 
 void CClientPrivate::onCaptureResult(int result, QString file) {
     if (result < 0) {
-        showModalBox(ModalBoxKind::Warning, uiText("System.Prompt"), uiText("Tip.Capture faild!"));
+        showPromptBox(nullptr, QStringLiteral("Tip.Capture faild!"));
         return;
     }
     emit captureFinished(file);

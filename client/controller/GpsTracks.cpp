@@ -92,7 +92,7 @@ int CGpsTracks::queryNextPath() {
         emit pathReady();
         return 0;
     }
-    showModalBox(ModalBoxKind::Warning, uiText("System.Prompt"), uiText("Tip.No Path Record!"));
+    showPromptBox(nullptr, QStringLiteral("Tip.No Path Record!"));
     m_query.busy = false;
     return -1;
 }

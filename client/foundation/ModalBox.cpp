@@ -2,6 +2,8 @@
 
 #include "client/foundation/ModalBox.h"
 
+#include "client/foundation/InitLanguage.h"
+
 #include <QtGlobal>
 
 #include <utility>
@@ -34,6 +36,15 @@ void showModalBox(ModalBoxKind kind, const QString& title, const QString& text) 
     request.kind = kind;
     request.title = title;
     request.text = text;
+    askModalBox(request);
+}
+
+void showPromptBox(QWidget* parent, const QString& textKey, ModalBoxKind kind) {
+    ModalBoxRequest request;
+    request.kind = kind;
+    request.title = uiText("System.Prompt");
+    request.text = uiText(textKey);
+    request.parent = parent;
     askModalBox(request);
 }
 

@@ -51,6 +51,11 @@ using ModalBoxPresenter = std::function<ModalBoxButton(const ModalBoxRequest&)>;
 // A box with the OK button only, no default button and no parent.
 void showModalBox(ModalBoxKind kind, const QString& title, const QString& text);
 
+// The prompt box of a page: titled with the UI text of "System.Prompt", showing the UI text of
+// the key, OK only, modal to the parent (null: none). Warning unless another kind is given.
+void showPromptBox(QWidget* parent, const QString& textKey,
+                   ModalBoxKind kind = ModalBoxKind::Warning);
+
 // The question form: any kind, buttons, default button and parent; answers the button pressed.
 ModalBoxButton askModalBox(const ModalBoxRequest& request);
 

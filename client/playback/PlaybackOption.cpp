@@ -104,12 +104,7 @@ int CPlaybackOption::recordTypeCode() const {
 }
 
 void CPlaybackOption::warn(const QString& key) {
-    ModalBoxRequest box;
-    box.kind = ModalBoxKind::Warning;
-    box.title = uiText("System.Prompt");
-    box.text = uiText(key);
-    box.parent = this;
-    askModalBox(box);
+    showPromptBox(this, key);
 }
 
 bool CPlaybackOption::checkAction(YearCheck year) {
@@ -118,12 +113,7 @@ bool CPlaybackOption::checkAction(YearCheck year) {
         return true;
     }
     if (check == InputCheck::BeforeYear2000) {
-        ModalBoxRequest box;
-        box.kind = ModalBoxKind::Information;
-        box.title = uiText("System.Prompt");
-        box.text = uiText(inputCheckKey(check));
-        box.parent = this;
-        askModalBox(box);
+        showPromptBox(this, QLatin1String(inputCheckKey(check)), ModalBoxKind::Information);
     } else {
         warn(QLatin1String(inputCheckKey(check)));
     }
@@ -211,12 +201,7 @@ void CPlaybackOption::onClickTree(const QModelIndex& index) {
         untick({result.untick});
     }
     if (result.outcome == ChannelSelection::Outcome::Refused) {
-        ModalBoxRequest box;
-        box.kind = ModalBoxKind::Warning;
-        box.title = uiText("System.Prompt");
-        box.text = uiText("Tip.You can only add 4 channels to the list!");
-        box.parent = this;
-        askModalBox(box);
+        warn(QStringLiteral("Tip.You can only add 4 channels to the list!"));
     }
 }
 

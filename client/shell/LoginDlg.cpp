@@ -12,6 +12,7 @@
 #include "client/foundation/InitLanguage.h"
 #include "client/foundation/ModalBox.h"
 #include "client/foundation/PasswordCipher.h"
+#include "client/widgets/WindowDragFilter.h"
 #include "ui_LoginDlg.h"
 
 namespace {
@@ -37,7 +38,10 @@ CLoginDlg::CLoginDlg(QWidget* parent) : QDialog(parent), ui(new Ui::LoginDlg) {
     ui->loginBtn->setDefault(false);
     initConnections();
     initText();
-    m_dragging = false;
+    // The top band of the dialog drags it.
+    new CWindowDragFilter(this, this, [this](const QMouseEvent& press) {
+        return press.pos().y() <= height() * kDragBandPercent / 100;
+    });
     setWindowFlags(Qt::Window | Qt::FramelessWindowHint | Qt::WindowSystemMenuHint |
                    Qt::WindowMinMaxButtonsHint);
     resize(428, 308);
@@ -88,14 +92,7 @@ const char* CLoginDlg::refusalKey(int code) {
 }
 
 void CLoginDlg::warn(const char* key) {
-    ModalBoxRequest box;
-    box.kind = ModalBoxKind::Warning;
-    box.title = uiText("System.Prompt");
-    box.text = uiText(key);
-    box.buttons = ModalBoxButton::Ok;
-    box.defaultButton = ModalBoxButton::NoButton;
-    box.parent = this;
-    askModalBox(box);
+    showPromptBox(this, QLatin1String(key));
 }
 
 int CLoginDlg::login(QString server, QString port, QString user, QString password) {
@@ -172,24 +169,4 @@ void CLoginDlg::keyPressEvent(QKeyEvent* event) {
         ui->loginBtn->click();
     }
     QDialog::keyPressEvent(event);
-}
-
-void CLoginDlg::mousePressEvent(QMouseEvent* event) {
-    if (event->pos().y() <= height() * kDragBandPercent / 100) {
-        m_dragging = true;
-        m_pressPos = event->globalPos();
-        m_windowPos = pos();
-    }
-}
-
-void CLoginDlg::mouseMoveEvent(QMouseEvent* event) {
-    if (m_dragging) {
-        move(m_windowPos + event->globalPos() - m_pressPos);
-    }
-}
-
-void CLoginDlg::mouseReleaseEvent(QMouseEvent* event) {
-    m_dragging = false;
-    m_pressPos = QPoint(0, 0);
-    QDialog::mouseReleaseEvent(event);
 }

@@ -39,9 +39,6 @@ public slots:
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;
-    void mousePressEvent(QMouseEvent* event) override;
-    void mouseReleaseEvent(QMouseEvent* event) override;
-    void mouseMoveEvent(QMouseEvent* event) override;
 
 private:
     void initConnections();
@@ -51,7 +48,4 @@ private:
     void rememberLogin(const QString& user, const QString& password);
 
     Ui::LoginDlg* ui;
-    bool m_dragging = false;
-    QPoint m_pressPos;
-    QPoint m_windowPos;
 };

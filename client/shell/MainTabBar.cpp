@@ -11,6 +11,7 @@
 #include <QToolButton>
 
 #include "client/foundation/InitLanguage.h"
+#include "client/widgets/WindowDragFilter.h"
 
 namespace {
 // Tab icons by the UI text of their title key; the first match wins.
@@ -99,8 +100,8 @@ CMainTabBar::CMainTabBar(QWidget* window)
     : QFrame(window),
       m_group(new QButtonGroup(this)),
       m_layout(new QHBoxLayout(this)),
-      m_spacer(new QWidget(this)),
-      m_window(window) {
+      m_spacer(new QWidget(this)) {
+    new CWindowDragFilter(this, window);  // the bar's free area drags the window
     m_group->setExclusive(true);
     m_spacer->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
     m_layout->setContentsMargins(1, 0, 1, 0);
@@ -175,22 +176,4 @@ void CMainTabBar::onClosed(QToolButton* button) {
     }
     setCurrentIndex(kControlPanelTab);
     emit tabChanged(kControlPanelTab);
-}
-
-void CMainTabBar::mousePressEvent(QMouseEvent* event) {
-    m_dragging = true;
-    m_pressPos = event->globalPos();
-    m_windowPos = m_window ? m_window->pos() : QPoint();
-}
-
-void CMainTabBar::mouseMoveEvent(QMouseEvent* event) {
-    if (m_dragging && m_window) {
-        m_window->move(m_windowPos + event->globalPos() - m_pressPos);
-    }
-}
-
-void CMainTabBar::mouseReleaseEvent(QMouseEvent* event) {
-    m_dragging = false;
-    m_pressPos = QPoint(0, 0);
-    QFrame::mouseReleaseEvent(event);
 }

@@ -76,11 +76,6 @@ public slots:
     // Hides the tab of the button, then selects and announces the control-panel tab (3).
     void onClosed(QToolButton* button);
 
-protected:
-    void mousePressEvent(QMouseEvent* event) override;
-    void mouseReleaseEvent(QMouseEvent* event) override;
-    void mouseMoveEvent(QMouseEvent* event) override;
-
 private:
     void moveToEnd(QWidget* widget);
 
@@ -89,8 +84,4 @@ private:
     QHBoxLayout* m_layout;
     QWidget* m_spacer;
     QMap<int, CMainTab*> m_tabs;
-    bool m_dragging = false;
-    QPoint m_pressPos;
-    QPoint m_windowPos;
-    QWidget* m_window;
 };

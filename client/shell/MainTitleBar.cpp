@@ -10,6 +10,7 @@
 #include <QToolButton>
 
 #include "client/foundation/InitLanguage.h"
+#include "client/widgets/WindowDragFilter.h"
 
 namespace {
 const char kIconConvert[] = ":/release/skin/Rovana/icon/convert.png";
@@ -102,24 +103,8 @@ void CMainTitleBar::onConvert() {
     emit sig_convert();
 }
 
-CMainLogo::CMainLogo(QWidget* window) : QLabel(nullptr), m_window(window) {}
+CMainLogo::CMainLogo(QWidget* window) : QLabel(nullptr) {
+    new CWindowDragFilter(this, window);
+}
 
 CMainLogo::~CMainLogo() = default;
-
-void CMainLogo::mousePressEvent(QMouseEvent* event) {
-    m_dragging = true;
-    m_pressPos = event->globalPos();
-    m_windowPos = m_window ? m_window->pos() : QPoint();
-}
-
-void CMainLogo::mouseMoveEvent(QMouseEvent* event) {
-    if (m_dragging && m_window) {
-        m_window->move(m_windowPos + event->globalPos() - m_pressPos);
-    }
-}
-
-void CMainLogo::mouseReleaseEvent(QMouseEvent* event) {
-    m_dragging = false;
-    m_pressPos = QPoint(0, 0);
-    QLabel::mouseReleaseEvent(event);
-}

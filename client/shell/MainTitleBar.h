@@ -45,15 +45,4 @@ class CMainLogo : public QLabel {
 public:
     explicit CMainLogo(QWidget* window);
     ~CMainLogo() override;
-
-protected:
-    void mousePressEvent(QMouseEvent* event) override;
-    void mouseReleaseEvent(QMouseEvent* event) override;
-    void mouseMoveEvent(QMouseEvent* event) override;
-
-private:
-    bool m_dragging = false;
-    QPoint m_pressPos;
-    QPoint m_windowPos;
-    QWidget* m_window;
 };

@@ -56,13 +56,7 @@ QString CInputDialog::getText(QWidget* parent, const QString& title, const QStri
 
 void CInputDialog::accept() {
     if (m_ui->leText->text().isEmpty()) {
-        const CInitLanguage* texts = CInitLanguage::instance();
-        ModalBoxRequest warning;
-        warning.kind = ModalBoxKind::Warning;
-        warning.title = texts->getString(QStringLiteral("System.Prompt"));
-        warning.text = texts->getString(QStringLiteral("Tip.Scheme name can't be empty"));
-        warning.parent = this;
-        askModalBox(warning);
+        showPromptBox(this, QStringLiteral("Tip.Scheme name can't be empty"));
         return;
     }
     QDialog::accept();

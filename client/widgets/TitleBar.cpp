@@ -10,6 +10,7 @@
 #include <QToolButton>
 
 #include "client/widgets/WidgetResources.h"
+#include "client/widgets/WindowDragFilter.h"
 
 namespace {
 const char kIconMinimum[] = ":/release/skin/Rovana/icon/minimum.png";
@@ -36,6 +37,21 @@ CTitleBar::CTitleBar(QWidget* window)
     connect(m_minButton, &QToolButton::clicked, this, &CTitleBar::onMinimal);
     connect(m_maxButton, &QToolButton::clicked, this, qOverload<bool>(&CTitleBar::onMaxNormal));
     connect(m_closeButton, &QToolButton::clicked, this, &CTitleBar::onClose);
+    // The left button drags the window unless the bar is locked; a maximised window is restored
+    // first, and the linked bar's window follows.
+    auto* drag = new CWindowDragFilter(this, window, [this](const QMouseEvent& press) {
+        return !m_locked && press.button() == Qt::LeftButton;
+    });
+    connect(drag, &CWindowDragFilter::aboutToMove, this, [this] {
+        if (m_maximised)
+            onMaxNormal(true);
+    });
+    connect(drag, &CWindowDragFilter::moved, this, [this] {
+        if (m_window && m_linkedBar) {
+            const QRect g = m_window->geometry();
+            m_linkedBar->moveWindow(g.right() + 1, g.top());
+        }
+    });
 }
 
 void CTitleBar::setSkinPath(const QString&) {
@@ -83,37 +99,6 @@ void CTitleBar::moveWindow(int x, int y) {
 
 void CTitleBar::onMaxNormal() {
     onMaxNormal(false);
-}
-
-void CTitleBar::mousePressEvent(QMouseEvent* event) {
-    if (m_locked || event->button() != Qt::LeftButton)
-        return;
-    m_dragging = true;
-    if (m_window)
-        m_windowPosAtPress = m_window->pos();
-    m_cursorPosAtPress = event->globalPos();
-}
-
-void CTitleBar::mouseMoveEvent(QMouseEvent* event) {
-    if (!m_dragging)
-        return;
-    const QPoint delta = event->globalPos() - m_cursorPosAtPress;
-    if (m_maximised)
-        onMaxNormal(true);
-    if (!m_window)
-        return;
-    m_window->move(m_windowPosAtPress + delta);
-    if (m_linkedBar) {
-        const QRect g = m_window->geometry();
-        m_linkedBar->moveWindow(g.right() + 1, g.top());
-    }
-}
-
-void CTitleBar::mouseReleaseEvent(QMouseEvent* event) {
-    if (event->button() == Qt::LeftButton) {
-        m_dragging = false;
-        QFrame::mouseReleaseEvent(event);
-    }
 }
 
 void CTitleBar::mouseDoubleClickEvent(QMouseEvent* event) {

@@ -51,10 +51,7 @@ public slots:
     virtual void onClose() = 0;
 
 protected:
-    void mousePressEvent(QMouseEvent* event) override;
-    void mouseReleaseEvent(QMouseEvent* event) override;
     void mouseDoubleClickEvent(QMouseEvent* event) override;
-    void mouseMoveEvent(QMouseEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
 
     QWidget* window() const { return m_window; }
@@ -66,9 +63,6 @@ private:
     QColor m_titleColor = Qt::black;
     QString m_title = QStringLiteral("test title");
     Qt::Alignment m_titleAlignment = Qt::AlignLeft | Qt::AlignVCenter;
-    bool m_dragging = false;
-    QPoint m_windowPosAtPress;
-    QPoint m_cursorPosAtPress;
     QSize m_buttonSize{23, 23};
     QWidget* m_window;
     QToolButton* m_minButton;

@@ -236,12 +236,7 @@ void CPlayBackPanel::onPlayByTime(QList<QModelIndex>& channels, QDateTime begin,
 void CPlayBackPanel::onDownloadByTime(QList<QModelIndex>& channels, QDateTime begin, QDateTime end,
                                       int source, int recordType) {
     if (channels.size() != 1) {
-        ModalBoxRequest box;
-        box.kind = ModalBoxKind::Warning;
-        box.title = uiText("System.Prompt");
-        box.text = uiText("Tip.please choose right channel");
-        box.parent = this;
-        askModalBox(box);
+        showPromptBox(this, QStringLiteral("Tip.please choose right channel"));
         return;
     }
     const QString id = channelIdOf(channels.first());

@@ -75,13 +75,7 @@ CModifyPWDlg::CModifyPWDlg(QWidget* parent) : QDialog(parent), m_ui(new Ui::CMod
 CModifyPWDlg::~CModifyPWDlg() = default;
 
 void CModifyPWDlg::warn(const char* key) {
-    ModalBoxRequest box;
-    box.kind = ModalBoxKind::Warning;
-    box.title = uiText("System.Prompt");
-    box.text = uiText(key);
-    box.buttons = ModalBoxButton::Ok;
-    box.parent = this;
-    askModalBox(box);
+    showPromptBox(this, QLatin1String(key));
 }
 
 void CModifyPWDlg::OnBnClickedOk() {
