@@ -171,6 +171,32 @@ TEST_F(MapBridgeStubTest, WithoutOwnerThePageSeesTheViewAndThenTheOwner) {
     EXPECT_TRUE(answers.received({"Preview", 4}));
 }
 
+// Records which objects an event passed through on its way.
+class EventWatcher : public QObject {
+public:
+    QList<QObject*> watched;
+
+protected:
+    bool eventFilter(QObject* object, QEvent* event) override {
+        if (event->type() == QEvent::User) {
+            watched.append(object);
+        }
+        return false;
+    }
+};
+
+TEST(MapBridge, EventFiltersWatchTheViewItsPageAndItsFrame) {
+    QGoogleMapView view;
+    EventWatcher watcher;
+    view.installEventFilters(&watcher);
+    const QList<QObject*> targets = {&view, view.page(), view.page()->mainFrame()};
+    for (QObject* target : targets) {
+        QEvent event(QEvent::User);
+        QApplication::sendEvent(target, &event);
+    }
+    EXPECT_EQ(watcher.watched, targets);
+}
+
 // ---- The real page ----
 
 class MapPageTest : public ::testing::Test {
