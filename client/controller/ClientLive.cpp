@@ -260,7 +260,9 @@ void CClient::onCloseVideoAll() {
         if (!info) {
             continue;
         }
-        if (result >= 0) {
+        // A stream the SDK has already ended (a dropped link) has nothing left to stop: its
+        // window is closed all the same, or it would keep a handle that plays nothing.
+        if (result >= 0 || result == P_CLIENT_ERR_NOT_LIVE_WINDOW) {
             registry->removePlayHandle(handle);
         }
         if (info->state == CPlayWndInfo::ReconnectCountdown) {

@@ -1,7 +1,7 @@
 // Live windows that end while the controller works on them, against the real SDK and the
 // simulated platform: a receiver of videoClosed that destroys the window during a reopen, an
 // offline wait or a stream failure; a window destroyed while its live session or a playback
-// runs; a window closed while it waits for its device.
+// runs; a window closed while it waits for its device; a lost link whose streams had ended.
 #include <QWindow>
 
 #include <memory>
@@ -201,6 +201,52 @@ TEST_F(LiveWindowEndsE2eTest, ClosedWindowStopsWaitingForItsDevice) {
     EXPECT_EQ(record(first)->playHandle, 0);
     EXPECT_EQ(m_display.of(first.handle).count("<opened>"), 1);
     EXPECT_EQ(registry->getOpenCount(), 1);
+}
+
+// The link is lost after the SDK has ended one window's stream (as a dropped connection ends
+// it) and before that word reaches the controller: the close-all closes that window as well as
+// the playing one, before the operator is told, and the late word reopens nothing.
+TEST_F(LiveWindowEndsE2eTest, LostLinkClosesWindowsWhoseStreamHadEnded) {
+    CClient* client = loggedIn();
+    CPlayWndManager* registry = CPlayWndManager::instance();
+    livewindow::Window ended(281), playing(282);
+    ASSERT_TRUE(openAndPlay(client, ended, QStringLiteral("car-1-1")));
+    ASSERT_TRUE(openAndPlay(client, playing, QStringLiteral("van-1-1")));
+    const int teardowns = rtspCount("TEARDOWN");
+    // Ended at the SDK; no event is processed until the close-all has run.
+    ASSERT_EQ(P_Client_StopRealPlayByID(record(ended)->playHandle, true), 0);
+
+    QSignalSpy closed(client, &CClient::videoClosed);
+    bool closedWhenTold = false;
+    QObject::connect(client, &CClient::cmsServerStatus, &m_display, [&](int) {
+        closedWhenTold = record(ended)->playHandle == 0 && record(playing)->playHandle == 0 &&
+                         registry->liveHandles().isEmpty();
+    });
+    CClientPrivate* receiver = client->findChild<CClientPrivate*>();
+    ASSERT_NE(receiver, nullptr);
+    receiver->onCmsServerStatus(0);
+    EXPECT_TRUE(closedWhenTold);
+    EXPECT_EQ(record(ended)->state, CPlayWndInfo::Idle);
+    EXPECT_TRUE(findChannel("car-1-1")->playHandles.isEmpty());
+    EXPECT_TRUE(findChannel("van-1-1")->playHandles.isEmpty());
+    EXPECT_EQ(registry->getOpenCount(), 0);
+    EXPECT_FALSE(registry->hasMainStream());
+    ASSERT_FALSE(closed.isEmpty());
+    EXPECT_EQ(closed.last().at(1).value<HWND>(), nullptr);
+
+    // The SDK's word that the ended stream closed comes late and finds no window to reopen.
+    ASSERT_TRUE(QtWaitUntil([&] {
+        for (const QList<QVariant>& args : closed) {
+            if (args.at(1).value<HWND>() == ended.handle) {
+                return rtspCount("TEARDOWN") >= teardowns + 2;
+            }
+        }
+        return false;
+    }));
+    EXPECT_EQ(record(ended)->playHandle, 0);
+    EXPECT_EQ(record(ended)->state, CPlayWndInfo::Idle);
+    EXPECT_EQ(m_display.of(ended.handle).count(QStringLiteral("<opened>")), 1);
+    EXPECT_TRUE(registry->liveHandles().isEmpty());
 }
 
 }  // namespace
