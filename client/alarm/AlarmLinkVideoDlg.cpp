@@ -2,6 +2,7 @@
 // stay timer that closes them and takes the next alarm.
 
 #include "client/alarm/AlarmLinkVideoDlg.h"
+#include "client/controller/ClientCodes.h"
 
 #include <QAction>
 #include <QActionGroup>
@@ -32,9 +33,6 @@ namespace {
 constexpr int kStayIntervalMs = 1000;
 constexpr int kMaxWindows = 9;
 // The open type of a video this pop-up opens (the window's alarm record).
-constexpr int kAlarmOpenType = 3;
-constexpr int kMainStream = 1;
-constexpr int kSubStream = 2;
 // A policy's preset number when none was chosen.
 constexpr int kNoPreset = 255;
 constexpr int kOnline = 1;
@@ -206,7 +204,8 @@ void CAlarmLinkVideoDlg::onSwitchTalk() {
     CClient* client = CClient::existing();
     HWND window = static_cast<HWND>(m_wall->GetActiveWnd());
     const CPlayWndInfo* info = CPlayWndManager::instance()->alarmWindows().value(window);
-    if (client && info && info->openType == kAlarmOpenType && info->playing != 0) {
+    if (client && info && info->openType == codeOf(LiveOpenKind::AlarmDialog) &&
+        info->playing != 0) {
         client->onTalk(window);
     }
 }
@@ -222,7 +221,8 @@ void CAlarmLinkVideoDlg::showLinkVideo(AlarmLinkType* rule) {
     if (client->localSettings()->alarmVideo && !isVisible()) {
         show();
     }
-    const int stream = client->localSettings()->useAccessory ? kSubStream : kMainStream;
+    const int stream =
+        client->localSettings()->useAccessory ? codeOf(LiveStream::Sub) : codeOf(LiveStream::Main);
     CPlayWndManager* registry = CPlayWndManager::instance();
     for (const AlarmLinkPolicy& policy : policiesOf(rule)) {
         CPlayWndInfo* info = registry->getAlarmWndInfoByIndex(policy.window);
@@ -232,13 +232,15 @@ void CAlarmLinkVideoDlg::showLinkVideo(AlarmLinkType* rule) {
         HWND window = info->window;
         const QString camera = cameraOf(policy);
         if (info->playing == 0) {
-            client->onOpenVideo(window, camera, stream, kAlarmOpenType, QString());
+            client->onOpenVideo(window, camera, stream, codeOf(LiveOpenKind::AlarmDialog),
+                                QString());
         } else if (info->channelId != camera) {
             if (!cameraOnline(client, camera)) {
                 continue;
             }
             client->onCloseVideo(window);
-            client->onOpenVideo(window, camera, stream, kAlarmOpenType, QString());
+            client->onOpenVideo(window, camera, stream, codeOf(LiveOpenKind::AlarmDialog),
+                                QString());
         }
         info = registry->getAlarmWndInfo(window);
         info->alarmStart = nowSeconds();
@@ -263,7 +265,7 @@ void CAlarmLinkVideoDlg::timerEvent(QTimerEvent* event) {
     QList<HWND> expired;
     CPlayWndManager* registry = CPlayWndManager::instance();
     for (const CPlayWndInfo* info : registry->alarmWindows()) {
-        if (info->openType != kAlarmOpenType || info->alarmStart == 0) {
+        if (info->openType != codeOf(LiveOpenKind::AlarmDialog) || info->alarmStart == 0) {
             continue;
         }
         if (now - info->alarmStart > info->alarmStay) {

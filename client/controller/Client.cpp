@@ -31,7 +31,6 @@ CClient* CClient::m_instance = nullptr;
 namespace {
 
 std::atomic<bool> g_running{false};
-constexpr int kPresetRows = 254;
 // The live recordings' split check.
 constexpr int kRecordCheckMs = 15000;
 // The login wait handed to the SDK (which does not read it).
@@ -76,6 +75,21 @@ CClient::CClient(QObject* parent) : QObject(parent) {
     m_gps = new CGpsTracks(this);
     connect(m_gps, &CGpsTracks::pathReady, this, &CClient::playbackPath);
     m_deviceManager = new CDeviceManager;
+    wireDeviceModel();
+    connectPrivateNotices();
+    m_cruiseConfig = std::make_unique<XMLCruiseConfigParser>();
+    m_documents = new CClientDocuments(m_alarmSounds, this);
+    connect(m_documents, &CClientDocuments::alarmCfgUpdated, this, &CClient::alarmCfgUpdated);
+    createRecordParts();
+    m_playbackRecordCheck.setInterval(kRecordCheckMs);
+    connect(&m_playbackRecordCheck, &QTimer::timeout, this, &CClient::onCheckPlaybackRecord);
+    m_liveRecordCheck.setInterval(kRecordCheckMs);
+    connect(&m_liveRecordCheck, &QTimer::timeout, this, &CClient::onCheckRecode);
+    loadLocalSettings();
+    m_deviceManager->context().defaultFluency = m_settings.defaultFluency;
+}
+
+void CClient::wireDeviceModel() {
     DeviceModelContext& model = m_deviceManager->context();
     model.deviceStatus = [this](const QString& id) { return getDeviceStatus(id); };
     model.channelDisconnected = [this](const QString& id) { disconnectChannel(id); };
@@ -92,7 +106,9 @@ CClient::CClient(QObject* parent) : QObject(parent) {
             CInitLanguage::instance()->getString(QStringLiteral("Alarm.Device disconnect")),
             device);
     };
+}
 
+void CClient::connectPrivateNotices() {
     connect(m_private, &CClientPrivate::videoFailed, this, &CClient::onVideoFailed);
     connect(m_private, &CClientPrivate::playBackFiled, this, &CClient::onPlayBackFiled);
     connect(m_private, &CClientPrivate::process, this, &CClient::onSetProces);
@@ -111,9 +127,9 @@ CClient::CClient(QObject* parent) : QObject(parent) {
         }
     });
     connect(m_private, &CClientPrivate::captureFinished, this, &CClient::onOpenPicture);
-    m_cruiseConfig = std::make_unique<XMLCruiseConfigParser>();
-    m_documents = new CClientDocuments(m_alarmSounds, this);
-    connect(m_documents, &CClientDocuments::alarmCfgUpdated, this, &CClient::alarmCfgUpdated);
+}
+
+void CClient::createRecordParts() {
     m_search = new CRecordSearch(m_settings, this);
     connect(m_search, &CRecordSearch::recordTimes, this,
             QOverload<QDateTime, QDateTime, int>::of(&CClient::recordTimes));
@@ -129,12 +145,6 @@ CClient::CClient(QObject* parent) : QObject(parent) {
         [this](const QString& channelId) { stopPlayback(channelId, false, 1); }, this);
     connect(m_download, &CDownloadQueue::pictureFailed, this, &CClient::playBackFiled);
     connect(m_download, &CDownloadQueue::pictureReady, this, &CClient::playPicture);
-    m_playbackRecordCheck.setInterval(kRecordCheckMs);
-    connect(&m_playbackRecordCheck, &QTimer::timeout, this, &CClient::onCheckPlaybackRecord);
-    m_liveRecordCheck.setInterval(kRecordCheckMs);
-    connect(&m_liveRecordCheck, &QTimer::timeout, this, &CClient::onCheckRecode);
-    loadLocalSettings();
-    m_deviceManager->context().defaultFluency = m_settings.defaultFluency;
 }
 
 CClient::~CClient() {

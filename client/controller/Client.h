@@ -18,6 +18,7 @@
 #include <functional>
 #include <memory>
 
+#include "client/controller/ClientCodes.h"
 #include "client/controller/GpsTracks.h"
 #include "client/controller/LocalSettings.h"
 #include "client/controller/PlaybackProgress.h"
@@ -311,8 +312,8 @@ public slots:
     void updateDeviceInfo();
 
     // Filled by live video, window actions, reconnect, GPS and playback.
-    void onOpenVideo(HWND window, QString channelId, int stream = 1, int openType = 1,
-                     QString text = QString());
+    void onOpenVideo(HWND window, QString channelId, int stream = codeOf(LiveStream::Main),
+                     int openType = codeOf(LiveOpenKind::LivePage), QString text = QString());
     void onOpenVideo(HWND window, QString deviceId, uint channelNumber, int stream, int openType);
     int onCloseVideo(HWND window);
     void onCloseVideo(QString channelId);
@@ -360,7 +361,15 @@ protected:
     void timerEvent(QTimerEvent* event) override;
 
 private:
+    // Rows of the preset list (presets 1 to 254).
+    static constexpr int kPresetRows = 254;
+
     explicit CClient(QObject* parent = nullptr);
+    // Steps of the construction: the device model's calls back into the controller, the
+    // notices of CClientPrivate, and the record search and download queue with their signals.
+    void wireDeviceModel();
+    void connectPrivateNotices();
+    void createRecordParts();
     // Takes every row out of the three tree models (the items stay with their nodes).
     void takeTreeRows();
     void applyOrganization(const CYQOrganization& organization);

@@ -7,6 +7,7 @@
 #include <iterator>
 
 #include "client/controller/Client.h"
+#include "client/controller/ClientCodes.h"
 #include "client/controller/ClientPrivate.h"
 #include "client/controller/ResultTexts.h"
 #include "client/controller/devices/DeviceManager.h"
@@ -22,10 +23,6 @@ namespace {
 
 // Sessions that may be open while any of them shows a main stream.
 constexpr int kMaxChannelsWithMainStream = 32;
-constexpr int kMainStream = 1;
-constexpr int kLivePage = 1;
-constexpr int kAlarmDialog = 3;
-constexpr int kTourRunner = 4;
 
 void showError(int code) {
     emit CErrorMessager::instance()->sig_showError(code);
@@ -83,15 +80,17 @@ void CClient::onOpenVideo(HWND window, QString id, int stream, int openType, QSt
         id = first->id;
     }
     CChannel* channel = registry->getChannel(id);
-    QPointer<CPlayWndInfo> info =
-        openType == kAlarmDialog ? registry->getAlarmWndInfo(window) : registry->getWndInfo(window);
+    QPointer<CPlayWndInfo> info = openType == codeOf(LiveOpenKind::AlarmDialog)
+                                      ? registry->getAlarmWndInfo(window)
+                                      : registry->getWndInfo(window);
     if (!channel || !info) {
         return;
     }
     if (channel->state != 0) {
         const int playing = channel->videoParams.stream;
-        if ((openType == kLivePage || openType == kTourRunner) && playing != 0 &&
-            playing != stream) {
+        if ((openType == codeOf(LiveOpenKind::LivePage) ||
+             openType == codeOf(LiveOpenKind::TourRunner)) &&
+            playing != 0 && playing != stream) {
             onCloseVideo(id);
         } else if (channel->playHandles.values().contains(window) && reason.isEmpty()) {
             return;
@@ -102,7 +101,7 @@ void CClient::onOpenVideo(HWND window, QString id, int stream, int openType, QSt
     }
     // A close may have ended the window (a receiver of videoClosed destroyed it).
     if (info) {
-        connectLive(window, id, stream, openType, info, openType == kLivePage);
+        connectLive(window, id, stream, openType, info, openType == codeOf(LiveOpenKind::LivePage));
     }
 }
 
@@ -138,7 +137,7 @@ void CClient::onOpenVideo(HWND window, QString deviceId, uint number, int stream
     }
     if (channel->state != 0) {
         const int playing = channel->videoParams.stream;
-        if (openType == kLivePage && playing != 0 && playing != stream) {
+        if (openType == codeOf(LiveOpenKind::LivePage) && playing != 0 && playing != stream) {
             stream = playing;
         } else if (channel->playHandles.values().contains(window)) {
             return;
@@ -167,7 +166,7 @@ void CClient::connectLive(HWND window, const QString& id, int stream, int openTy
     info->openType = openType;
     info->state = CPlayWndInfo::Requested;
     registry->incOpenCount();
-    if (stream == kMainStream) {
+    if (stream == codeOf(LiveStream::Main)) {
         registry->addMainStreamHandle(handle);
     }
     // Sets the handle, channel, playing flag and the link to the channel's video parameters.
@@ -180,7 +179,7 @@ int CClient::releaseLiveHandle(CPlayWndInfo* info) {
     if (handle != 0 && registry->liveHandleInfo(handle) == info) {
         // The counters follow the registered session, whichever way it ends.
         registry->decOpenCount();
-        if (info->stream == kMainStream) {
+        if (info->stream == codeOf(LiveStream::Main)) {
             registry->removeMainStreamHandle(handle);
         }
     }
@@ -414,7 +413,8 @@ void CClient::onWindowDestroyed(HWND window) {
 void CClient::showLiveResult(int handle, int code) {
     CPlayWndManager* registry = CPlayWndManager::instance();
     CPlayWndInfo* info = registry->liveHandleInfo(handle);
-    if (!info || registry->runningPlanState == 1 || info->openType != kLivePage) {
+    if (!info || registry->runningPlanState == 1 ||
+        info->openType != codeOf(LiveOpenKind::LivePage)) {
         return;
     }
     const bool reconnect = reconnectsAfter(code);

@@ -8,6 +8,7 @@
 #include <QTimerEvent>
 
 #include "client/controller/Client.h"
+#include "client/controller/ClientCodes.h"
 #include "client/controller/ClientPrivate.h"
 #include "client/controller/DownloadQueue.h"
 #include "client/controller/PlaybackLogic.h"
@@ -23,10 +24,6 @@
 
 namespace {
 
-constexpr int kDownloadKind = 3;
-constexpr int kPictureKind = 6;
-constexpr int kByFile = 1;
-constexpr int kByTime = 2;
 constexpr int kNotPlaying = 0;
 constexpr int kPlaying = 1;
 // Seconds a picture record's range reaches to both sides of its end.
@@ -49,7 +46,7 @@ int playKind(int playId) {
         return info->pbs.kind;
     }
     PlaybackFileList* state = registry->playbackState(playId);
-    return state && (state->state == 3 || state->state == 4) ? kDownloadKind : 0;
+    return state && (state->state == 3 || state->state == 4) ? codeOf(PlayKind::Download) : 0;
 }
 
 // A picture record's range: kPictureMargin seconds before to after its end.
@@ -71,12 +68,12 @@ bool CClient::freeChannelForPlayback(const QString& channelId, bool refuseDownlo
         return true;
     }
     const int kind = playKind(playId);
-    if (kind == kByFile || kind == kByTime) {
+    if (kind == codeOf(PlayKind::ByFile) || kind == codeOf(PlayKind::ByTime)) {
         qCDebug(lcClient) << "playback ing!";
         stopPlayback(channelId, false, 1);
         return true;
     }
-    if (kind == kDownloadKind) {
+    if (kind == codeOf(PlayKind::Download)) {
         qCDebug(lcClient) << "download ing!";
         if (refuseDownloadLoudly) {
             CErrorMessager::instance()->showMessageBox(
@@ -92,7 +89,7 @@ void CClient::attachPlayback(CPlayWndInfo* info, const QString& channelId, int p
     info->playing = 2;
     info->playHandle = playId;
     info->state = kPlaying;
-    info->pbs.kind = kByTime;
+    info->pbs.kind = codeOf(PlayKind::ByTime);
     info->pbs.state = kPlaying;
     info->pbs.handle = playId;
     info->pbs.source = source;
@@ -165,7 +162,7 @@ void CClient::playbackByTime(HWND window, QString channelId, int mode, int sourc
         return;
     }
     if (const int playId = channelPlayId(channelId)) {
-        if (playKind(playId) != kByTime) {
+        if (playKind(playId) != codeOf(PlayKind::ByTime)) {
             return;
         }
         stopPlayback(channelId, false, 1);
@@ -244,9 +241,9 @@ void CClient::stopPlayback(QString channelId, bool keepTimes, int downloadFlag) 
     if (CPlayWndInfo* info = registry->playbackHandleInfo(playId)) {
         const int kind = info->pbs.kind;
         int result = -1;
-        if (kind == kByFile) {
+        if (kind == codeOf(PlayKind::ByFile)) {
             result = P_Client_StopPlaybackByFileByID(playId);
-        } else if (kind == kByTime) {
+        } else if (kind == codeOf(PlayKind::ByTime)) {
             result = P_Client_StopPlaybackByTimeByID(playId);
         } else {
             return;
@@ -274,7 +271,7 @@ void CClient::closePlayback(HWND window, bool keepTimes) {
     }
     if (info->playHandle != 0) {
         stopPlayback(info->channelId, keepTimes, 1);
-    } else if (info->pbs.kind == kPictureKind) {
+    } else if (info->pbs.kind == codeOf(PlayKind::Picture)) {
         emit stopPicture(window);
     }
 }
@@ -310,7 +307,7 @@ void CClient::playbackControl(HWND window, unsigned command) {
     if (!info || info->state == 0) {
         return;
     }
-    if (info->pbs.kind == kPictureKind) {
+    if (info->pbs.kind == codeOf(PlayKind::Picture)) {
         if (command != 1 && command != 6) {
             return;
         }

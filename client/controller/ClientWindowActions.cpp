@@ -18,22 +18,17 @@
 #include "client/controller/windows/PlayWndManager.h"
 #include "client/foundation/ErrorMessager.h"
 #include "client/foundation/FileHelpers.h"
+#include "client/foundation/ItemRoles.h"
 #include "client/foundation/Trace.h"
 #include "client/foundation/WireText.h"
 #include "common/xml/CruiseConfig.h"
 
 namespace {
 
-// P_Client_StartTalk: the SDK talks with the device already.
-constexpr int kAlreadyTalking = -300;
 // The preset buffer: a count, then at most 256 records whose first byte is the preset number.
 constexpr int kPresetBufferBytes = 9220;
 constexpr int kPresetRecordBytes = 36;
 constexpr int kMaxPresetRecords = 256;
-constexpr int kPresetRows = 254;
-// Item role of the cruise rows: the cruise id. A row holds nothing else of the cruise: the
-// document behind it is cleared and edited (by the cruise dialog) while the row lives.
-constexpr int kCruiseIdRole = Qt::UserRole + 2;
 
 void showError(int code) {
     emit CErrorMessager::instance()->sig_showError(code);
@@ -161,7 +156,7 @@ void CClient::onTalk(QString deviceId) {
     }
     // The SDK plays the device's audio itself: no callback.
     const int result = P_Client_StartTalk(sdkText(deviceId).constData(), nullptr, nullptr);
-    if (result >= 0 || result == kAlreadyTalking) {
+    if (result >= 0 || result == P_CLIENT_ERR_TALK_RUNNING) {
         device->talking = true;
         device->talkHandle = result;
         registry->talkDevice = device->id;
@@ -411,7 +406,9 @@ void CClient::getPTZTourData(const QString& channelId) {
     for (CruiseInfo* cruise = m_cruiseConfig->GetFirstCruise(); cruise;
          cruise = m_cruiseConfig->GetNextCruise()) {
         auto* row = new QStandardItem(QString::number(cruise->GetId() + 1));
-        row->setData(cruise->GetId(), kCruiseIdRole);
+        // The row holds nothing else of the cruise: the document behind it is cleared and
+        // edited (by the cruise dialog) while the row lives.
+        row->setData(cruise->GetId(), itemrole::CruiseId);
         m_cruiseModel.appendRow(row);
     }
 }

@@ -1,6 +1,7 @@
 #pragma once
 // The tour runner's handler on the live wall, and the process-wide owner of the one runner.
 
+#include "client/controller/ClientCodes.h"
 #include "client/services/tour/ProcessMonitorProject.h"
 
 // Carries the tour runner's window operations out on the live wall ("MonitorWnd") through the
@@ -9,7 +10,7 @@
 class CProjectCommandHandler : public IMonitorProjectHandler {
 public:
     // The open type of windows the tour opened.
-    static constexpr int kTourOpenType = 4;
+    static constexpr int kTourOpenType = codeOf(LiveOpenKind::TourRunner);
 
     static CProjectCommandHandler* instance();
 

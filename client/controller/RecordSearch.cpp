@@ -2,6 +2,7 @@
 // of a span before its download, the record ranges of the time axis, and the texts of a failed
 // search. GUI thread.
 #include "client/controller/RecordSearch.h"
+#include "client/controller/ClientCodes.h"
 
 #include <algorithm>
 #include <cstring>
@@ -20,11 +21,10 @@ namespace recordsearch {
 namespace {
 constexpr int kDevicePageSize = 64;
 constexpr int kPlatformPageSize = 500;
-constexpr int kDeviceSource = 1;
 }  // namespace
 
 int pageSize(int source) {
-    return source == kDeviceSource ? kDevicePageSize : kPlatformPageSize;
+    return source == codeOf(RecordSource::Device) ? kDevicePageSize : kPlatformPageSize;
 }
 
 QDateTime nextPageBegin(int count, int source, const QDateTime& lastEnd,

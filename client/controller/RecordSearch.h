@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "client/controller/SdkMetaTypes.h"
+#include "client/foundation/ItemRoles.h"
 
 struct LocalSettings;
 
@@ -49,10 +50,10 @@ namespace recordsearch {
 
 // Model roles of a result row's column 0 (the channel id sits under itemrole::NodeId, as in
 // the device trees).
-constexpr int kBeginRole = Qt::UserRole + 8;
-constexpr int kEndRole = Qt::UserRole + 9;
+constexpr int kBeginRole = itemrole::RecordBegin;
+constexpr int kEndRole = itemrole::RecordEnd;
 // The third "#"-separated part of the record's file text, when it has more than two.
-constexpr int kTagRole = Qt::UserRole + 20;
+constexpr int kTagRole = itemrole::RecordTag;
 
 // Records per page: 64 from device storage (source 1), 500 from the platform's storage.
 int pageSize(int source);

@@ -10,6 +10,13 @@ namespace itemrole {
 constexpr int RowData = Qt::UserRole + 1;
 // Device tree: the node's id and its node-type code.
 constexpr int NodeId = Qt::UserRole + 2;
+// Cruise list rows: the cruise id (nothing else of the cruise).
+constexpr int CruiseId = Qt::UserRole + 2;
+// Record search results (column 0): the record's begin and end, and the third "#"-separated
+// part of its file text when it has more than two.
+constexpr int RecordBegin = Qt::UserRole + 8;
+constexpr int RecordEnd = Qt::UserRole + 9;
+constexpr int RecordTag = Qt::UserRole + 20;
 constexpr int NodeType = Qt::UserRole + 4;
 // List rows: non-zero means no close icon, and a click does not make the row current.
 constexpr int FixedRow = Qt::UserRole + 50;

@@ -34,3 +34,20 @@ CRegistrySignals* CRegistrySignals::instance() {
     static CRegistrySignals signals_;
     return &signals_;
 }
+
+void CRegistrySignals::answerWindowRequests(QObject* wall, std::function<void*(int)> handle,
+                                            std::function<void(void*, const QString&)> message) {
+    CRegistrySignals* requests = instance();
+    connect(requests, &CRegistrySignals::windowHandleWanted, wall,
+            [wall, handle = std::move(handle)](QObject* to, int index, void** window) {
+                if (to == wall) {
+                    *window = handle(index);
+                }
+            });
+    connect(requests, &CRegistrySignals::windowMessageWanted, wall,
+            [wall, message = std::move(message)](QObject* to, void* window, const QString& text) {
+                if (to == wall) {
+                    message(window, text);
+                }
+            });
+}

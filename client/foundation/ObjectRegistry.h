@@ -4,6 +4,8 @@
 #include <QObject>
 #include <QString>
 
+#include <functional>
+
 // The process-wide registry of named objects, through which pages find each other without
 // holding pointers ("MainWindow", "DisplayBox", "MonitorWnd", "AlarmManager", ...). Entries are
 // never removed. GUI thread.
@@ -25,6 +27,13 @@ class CRegistrySignals : public QObject {
 
 public:
     static CRegistrySignals* instance();
+
+    // Answers, for as long as `wall` lives, the window-handle and window-message requests
+    // addressed to it: handle(index) gives the render window at that index (null: none),
+    // message(window, text) draws the text over that window.
+    static void answerWindowRequests(
+        QObject* wall, std::function<void*(int index)> handle,
+        std::function<void(void* window, const QString& text)> message);
 
 signals:
     // The render window at that index of the wall, written to *window.

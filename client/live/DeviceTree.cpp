@@ -1,6 +1,7 @@
 // The live device panel: the tree's clicks, double clicks and context menu turned into requests.
 
 #include "client/live/DeviceTree.h"
+#include "client/controller/ClientCodes.h"
 
 #include <QAction>
 #include <QCursor>
@@ -167,8 +168,8 @@ std::unique_ptr<QMenu> CDeviceTree::contextMenu(const QModelIndex& index) {
     if (channel || singleNode) {
         CChannel* record = CPlayWndManager::instance()->getChannel(m_currentId);
         const int stream = record ? record->videoParams.stream : 0;
-        m_actions[Major]->setChecked(stream == 1);
-        m_actions[Accessory]->setChecked(stream == 2);
+        m_actions[Major]->setChecked(stream == codeOf(LiveStream::Main));
+        m_actions[Accessory]->setChecked(stream == codeOf(LiveStream::Sub));
         if (record) {
             CDevice* owner = findDevice(record->deviceId);
             online = owner && owner->state != 0;

@@ -1,6 +1,7 @@
 // The display box: its set-up, opening and closing channels, splits, enlargement, active window.
 
 #include "client/live/DisplayBox.h"
+#include "client/controller/ClientCodes.h"
 
 #include <QAction>
 #include <QActionGroup>
@@ -35,9 +36,6 @@ const char* const kPlayModeKeys[] = {
     "Video.VeryFluent",   "Video.VeryVeryFluent", "Video.MostFluent",
 };
 
-constexpr int kLiveOpen = 1;  // open type of a live window
-constexpr int kMainStream = 1;
-constexpr int kSubStream = 2;
 constexpr int kRightLiveView = 1;
 
 CPlayWndManager* registry() {
@@ -220,10 +218,11 @@ void CDisplayBox::onOpenVideo(const QString& channelId, int stream) {
     if (channel->videoParams.stream != stream) {
         others = channelWindows(channelId, stream);
     }
-    client()->onOpenVideo(active, channelId, stream, kLiveOpen, QString());
+    client()->onOpenVideo(active, channelId, stream, codeOf(LiveOpenKind::LivePage), QString());
     for (const SavedWindow& other : others) {
         if (other.window != active) {
-            client()->onOpenVideo(other.window, channelId, stream, kLiveOpen, QString());
+            client()->onOpenVideo(other.window, channelId, stream, codeOf(LiveOpenKind::LivePage),
+                                  QString());
         }
     }
     m_wall->ShowWndMessage(active, QString());
@@ -251,7 +250,8 @@ bool CDisplayBox::openDeviceChannels(const QString& deviceId, int* next) {
     if (!device || device->state == 0) {
         return true;
     }
-    const int stream = client()->localSettings()->useAccessory ? kSubStream : kMainStream;
+    const int stream = client()->localSettings()->useAccessory ? codeOf(LiveStream::Sub)
+                                                               : codeOf(LiveStream::Main);
     for (CNode* child : device->children) {
         if (!isLiveVideoChannel(child)) {
             continue;
@@ -274,7 +274,7 @@ bool CDisplayBox::openDeviceChannels(const QString& deviceId, int* next) {
         if (!free) {
             return false;
         }
-        client()->onOpenVideo(free, child->id, stream, kLiveOpen, QString());
+        client()->onOpenVideo(free, child->id, stream, codeOf(LiveOpenKind::LivePage), QString());
         m_wall->ShowWndMessage(free, QString());
     }
     return true;
@@ -388,22 +388,24 @@ void CDisplayBox::changePageNo(int count) {
     if (client()->localSettings()->singleMulty) {
         HWND first = HWND(m_wall->GetHandleAt(0));
         CPlayWndInfo* record = first ? registry()->getWndInfo(first) : nullptr;
-        if (record && record->playHandle != 0 && record->openType == kLiveOpen) {
+        if (record && record->playHandle != 0 &&
+            record->openType == codeOf(LiveOpenKind::LivePage)) {
             int target = 0;
-            if (before == 1 && count != 1 && record->stream != kSubStream) {
-                target = kSubStream;
-            } else if (before != 1 && count == 1 && record->stream != kMainStream) {
-                target = kMainStream;
+            if (before == 1 && count != 1 && record->stream != codeOf(LiveStream::Sub)) {
+                target = codeOf(LiveStream::Sub);
+            } else if (before != 1 && count == 1 && record->stream != codeOf(LiveStream::Main)) {
+                target = codeOf(LiveStream::Main);
             }
             if (target) {
                 const QString channelId = record->channelId;
                 const QList<SavedWindow> windows = channelWindows(channelId, 0);
-                client()->onOpenVideo(first, channelId, target, kLiveOpen, QString());
+                client()->onOpenVideo(first, channelId, target, codeOf(LiveOpenKind::LivePage),
+                                      QString());
                 const int page = pageOf(first);
                 for (const SavedWindow& other : windows) {
                     if (other.window != first && onOtherPage(other.window, page)) {
-                        client()->onOpenVideo(other.window, channelId, target, kLiveOpen,
-                                              QString());
+                        client()->onOpenVideo(other.window, channelId, target,
+                                              codeOf(LiveOpenKind::LivePage), QString());
                     }
                 }
             }
@@ -436,7 +438,7 @@ void CDisplayBox::onShowModeChanged(void* window, int mode) {
         giveBack(saved);
         return;
     }
-    const int wanted = kMainStream;
+    const int wanted = codeOf(LiveStream::Main);
     m_showModes[hwnd] = mode;
     if (!client()->localSettings()->singleMulty || record->stream == wanted) {
         return;
@@ -444,11 +446,13 @@ void CDisplayBox::onShowModeChanged(void* window, int mode) {
     const QString channelId = record->channelId;
     QList<SavedWindow>& list = m_saved[hwnd];
     list += channelWindows(channelId, 0);
-    client()->onOpenVideo(hwnd, channelId, kMainStream, kLiveOpen, QString());
+    client()->onOpenVideo(hwnd, channelId, codeOf(LiveStream::Main), codeOf(LiveOpenKind::LivePage),
+                          QString());
     const int page = pageOf(hwnd);
     for (const SavedWindow& entry : QList<SavedWindow>(list)) {
         if (entry.window != hwnd && onOtherPage(entry.window, page) && stillFor(entry, channelId)) {
-            client()->onOpenVideo(entry.window, channelId, kMainStream, kLiveOpen, QString());
+            client()->onOpenVideo(entry.window, channelId, codeOf(LiveStream::Main),
+                                  codeOf(LiveOpenKind::LivePage), QString());
         }
     }
 }
@@ -459,8 +463,8 @@ void CDisplayBox::giveBack(const QList<SavedWindow>& saved) {
         const bool already = record && record->playHandle != 0 &&
                              record->channelId == entry.channelId && record->stream == entry.stream;
         if (!already && stillFor(entry, entry.channelId)) {
-            client()->onOpenVideo(entry.window, entry.channelId, entry.stream, kLiveOpen,
-                                  QString());
+            client()->onOpenVideo(entry.window, entry.channelId, entry.stream,
+                                  codeOf(LiveOpenKind::LivePage), QString());
         }
     }
 }
@@ -486,8 +490,8 @@ void CDisplayBox::onVideoOpened(const QString& channelId, HWND window) {
         const int mode = record->fluency;
         record->fluency = -1;
         client()->onPlayMode(window, mode);
-    } else if (fluency != 1 && record->openType == kLiveOpen && record->videoParams &&
-               record->videoParams->fluency == fluency) {
+    } else if (fluency != 1 && record->openType == codeOf(LiveOpenKind::LivePage) &&
+               record->videoParams && record->videoParams->fluency == fluency) {
         client()->onPlayMode(window, fluency);
     }
     if (record->colorChanged && client()->adjustColor(window, record->brightness, record->contrast,

@@ -1,6 +1,7 @@
 // Writes the window layout as "preview.xml" text, and reads it back checking every value.
 
 #include "client/live/PreviewFile.h"
+#include "client/controller/ClientCodes.h"
 
 #include <tinyxml.h>
 
@@ -68,7 +69,8 @@ PreviewWindow readWindow(const TiXmlElement* e) {
     int stream = 0;
     int status = 0;
     const char* channel = e->Attribute("ChannelID");
-    if (channel && number(e, "RealPlayType", &stream) && (stream == 1 || stream == 2) &&
+    if (channel && number(e, "RealPlayType", &stream) &&
+        (stream == codeOf(LiveStream::Main) || stream == codeOf(LiveStream::Sub)) &&
         number(e, "PlayStatus", &status)) {
         w.hasChannel = true;
         w.stream = stream;

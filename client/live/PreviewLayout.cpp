@@ -1,6 +1,7 @@
 // Collects the live wall's layout for "preview.xml", saves it, and applies a read one back.
 
 #include "client/live/PreviewLayout.h"
+#include "client/controller/ClientCodes.h"
 
 #include <QFile>
 #include <QSaveFile>
@@ -17,8 +18,6 @@ static_assert(kPreviewMaxPages == CDisplayBox::kMaxWindows, "a page per window a
 
 namespace {
 
-constexpr int kLiveOpen = 1;  // a record's open type of the live page
-
 CVideoWnd* liveWall() {
     return qobject_cast<CVideoWnd*>(findObject(QStringLiteral("DisplayBox")));
 }
@@ -34,7 +33,7 @@ PreviewWindow windowOf(const CPlayWndInfo& record, int index, CVideoWnd* map, in
         w.isMap = true;
         w.wndNo = map->GetWndIndex(record.window);
     }
-    if (record.openType == kLiveOpen) {
+    if (record.openType == codeOf(LiveOpenKind::LivePage)) {
         w.hasChannel = true;
         w.stream = record.stream;
         w.channelId = record.channelId;
@@ -80,7 +79,8 @@ bool CPreviewLayout::collect(PreviewLayout* layout) {
     const QMap<HWND, CPlayWndInfo*>& windows = registry->liveWindows();
     for (auto it = windows.constBegin(); it != windows.constEnd(); ++it) {
         const CPlayWndInfo* record = it.value();
-        if (record && (record->openType == kLiveOpen || record->colorChanged)) {
+        if (record &&
+            (record->openType == codeOf(LiveOpenKind::LivePage) || record->colorChanged)) {
             out.windows << windowOf(*record, live->GetWndIndex(it.key()), map, defaultFluency);
         }
     }
@@ -154,7 +154,8 @@ void CPreviewLayout::apply(const PreviewLayout& layout, bool openChannels) {
             }
         }
         if (openChannels && w.reopens()) {
-            client->onOpenVideo(window, w.channelId, w.stream, kLiveOpen, QString());
+            client->onOpenVideo(window, w.channelId, w.stream, codeOf(LiveOpenKind::LivePage),
+                                QString());
         }
     }
     if (!layout.complete) {

@@ -6,14 +6,16 @@
 #include <QModelIndex>
 #include <QPersistentModelIndex>
 
+#include "client/controller/ClientCodes.h"
+
 // The search form's rules without its widgets: the source and record-type codes, which
 // action buttons are usable, the order in which an action's input is checked, and the list of
 // ticked channels. GUI thread.
 namespace playbackrules {
 
 // Where records are looked for (the source box's item data, in this order).
-constexpr int kSourcePlatform = 0;
-constexpr int kSourceDevice = 1;
+constexpr int kSourcePlatform = codeOf(RecordSource::Platform);
+constexpr int kSourceDevice = codeOf(RecordSource::Device);
 // Channels a multi-channel search may list, and a single search.
 constexpr int kMultiChannelLimit = 4;
 

@@ -10,6 +10,8 @@
 #include <functional>
 #include <memory>
 
+#include "client/foundation/ItemRoles.h"
+
 class QAbstractItemModel;
 class QComboBox;
 class QToolButton;
@@ -22,7 +24,7 @@ class CPTZExtendPanel : public QFrame {
     Q_OBJECT
 public:
     // Role of a cruise row's id in the cruise list.
-    static constexpr int kCruiseIdRole = Qt::UserRole + 2;
+    static constexpr int kCruiseIdRole = itemrole::CruiseId;
 
     explicit CPTZExtendPanel(QWidget* parent = nullptr);
     ~CPTZExtendPanel() override;

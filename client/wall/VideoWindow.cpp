@@ -10,19 +10,9 @@
 
 CVideoWindow::CVideoWindow(QWidget* parent) : QFrame(parent) {
     // The controller's requests to the page it registered (as "MonitorWnd").
-    CRegistrySignals* requests = CRegistrySignals::instance();
-    connect(requests, &CRegistrySignals::windowHandleWanted, this,
-            [this](QObject* wall, int index, void** window) {
-                if (wall == this) {
-                    *window = GetWndHandle(index);
-                }
-            });
-    connect(requests, &CRegistrySignals::windowMessageWanted, this,
-            [this](QObject* wall, void* window, const QString& text) {
-                if (wall == this) {
-                    ShowWndMessage(window, text);
-                }
-            });
+    CRegistrySignals::answerWindowRequests(
+        this, [this](int index) { return GetWndHandle(index); },
+        [this](void* window, const QString& text) { ShowWndMessage(window, text); });
 }
 
 CVideoWindow::~CVideoWindow() {

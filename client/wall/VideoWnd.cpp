@@ -40,24 +40,15 @@ CVideoWnd::CVideoWnd(QWidget* parent) : QFrame(parent), d(new CVideoWndPrivate(t
 CVideoWnd::~CVideoWnd() = default;
 
 void CVideoWnd::answerRegistryRequests() {
-    CRegistrySignals* requests = CRegistrySignals::instance();
-    connect(requests, &CRegistrySignals::windowHandleWanted, this,
-            [this](QObject* wall, int index, void** window) {
+    CRegistrySignals::answerWindowRequests(
+        this, [this](int index) { return GetWndHandle(index); },
+        [this](void* window, const QString& text) { ShowWndMessage(window, text); });
+    connect(CRegistrySignals::instance(), &CRegistrySignals::windowCountWanted, this,
+            [this](QObject* wall, int count) {
                 if (wall == this) {
-                    *window = GetWndHandle(index);
+                    SetShowWndNum(count, -1, false);
                 }
             });
-    connect(requests, &CRegistrySignals::windowMessageWanted, this,
-            [this](QObject* wall, void* window, const QString& text) {
-                if (wall == this) {
-                    ShowWndMessage(window, text);
-                }
-            });
-    connect(requests, &CRegistrySignals::windowCountWanted, this, [this](QObject* wall, int count) {
-        if (wall == this) {
-            SetShowWndNum(count, -1, false);
-        }
-    });
 }
 
 void CVideoWnd::SetLanguageFile(const QString& path) {

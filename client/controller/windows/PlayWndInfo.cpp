@@ -2,6 +2,7 @@
 // and the range check.
 
 #include "client/controller/windows/PlayWndInfo.h"
+#include "client/controller/ClientCodes.h"
 
 #include <QTimerEvent>
 
@@ -109,7 +110,7 @@ void CPlayWndInfo::reset() {
     openType = 0;
     alarmStart = 0;
     alarmStay = 0;
-    stream = 1;
+    stream = codeOf(LiveStream::Main);
     fluency = -1;
     restartPending = 0;
     playbackText.clear();
@@ -198,7 +199,7 @@ void CPlayWndInfo::disconnectWith(ReconnectItem* item) {
 }
 
 void CPlayWndInfo::onStartReconnect() {
-    if (reconnectTimer != 0 || channelId.isEmpty() || openType != 1) {
+    if (reconnectTimer != 0 || channelId.isEmpty() || openType != codeOf(LiveOpenKind::LivePage)) {
         return;
     }
     reconnectCount = kReconnectTicks;

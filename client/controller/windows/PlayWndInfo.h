@@ -8,6 +8,7 @@
 #include <QRect>
 #include <QString>
 
+#include "client/controller/ClientCodes.h"
 #include "client/controller/SdkMetaTypes.h"
 #include "client/foundation/LogInfo.h"
 
@@ -107,7 +108,7 @@ public:
     // seconds, set by the alarm video pop-up.
     qint64 alarmStart = 0;
     int alarmStay = 0;
-    int stream = 1;
+    int stream = codeOf(LiveStream::Main);
     int fluency = -1;
     quint8 restartPending = 0;
     int reconnectTimer = 0;

@@ -27,10 +27,7 @@
 
 namespace {
 
-constexpr int kChannelNodeType = 3;  // a device node: its channel 0 is played
-constexpr int kMapWidth = 300;       // the map window beside the page
-constexpr int kBeginRole = Qt::UserRole + 8;
-constexpr int kEndRole = Qt::UserRole + 9;
+constexpr int kMapWidth = 300;  // the map window beside the page
 // The pages of the left panel.
 constexpr int kSearchPage = 0;
 constexpr int kResultPage = 1;
@@ -48,7 +45,8 @@ QList<CPlaybackBox::Range> tickedRanges(const QStandardItemModel* model) {
     for (int row = 0; row < model->rowCount(); ++row) {
         QStandardItem* item = model->item(row, 0);
         if (item && item->checkState() == Qt::Checked) {
-            ranges.append({item->data(kBeginRole).toDateTime(), item->data(kEndRole).toDateTime()});
+            ranges.append({item->data(itemrole::RecordBegin).toDateTime(),
+                           item->data(itemrole::RecordEnd).toDateTime()});
         }
     }
     return ranges;
@@ -170,7 +168,8 @@ void CPlayBackPanel::connectController() {
 
 QString CPlayBackPanel::channelIdOf(const QModelIndex& entry) {
     QString id = entry.data(itemrole::NodeId).toString();
-    if (entry.data(itemrole::NodeType).toInt() == kChannelNodeType) {
+    // A device shown as a single node: its channel 0 is played.
+    if (entry.data(itemrole::NodeType).toInt() == nodetype::SingleNodeDevice) {
         id = CClient::instance()->getChannelId(id, 0);
     }
     return id;

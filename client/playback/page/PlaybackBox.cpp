@@ -2,6 +2,7 @@
 // of the controller's playback reports.
 
 #include "client/playback/page/PlaybackBox.h"
+#include "client/controller/ClientCodes.h"
 
 #include <QFileInfo>
 #include <QVBoxLayout>
@@ -16,11 +17,6 @@
 #include "client/wall/VideoWnd.h"
 
 namespace {
-
-constexpr int kPlayByFile = 1;  // open kinds of a playback
-constexpr int kPlayByTime = 2;
-constexpr int kPlayTogether = 5;  // a by-file play of one of the windows playing together
-constexpr int kPictureKind = 6;
 
 CPlayWndManager* registry() {
     return CPlayWndManager::instance();
@@ -143,7 +139,7 @@ void CPlaybackBox::playRangesInEach(const QStringList& channelIds, const QList<R
         HWND window = windowAt(n);
         m_wall->ShowWndMessage(window, QString());
         // Every channel plays the ticked ranges as recordings.
-        client()->playbackByFile(window, id, ranges, kPlayTogether, source, 0);
+        client()->playbackByFile(window, id, ranges, codeOf(PlayKind::Together), source, 0);
         ++n;
     }
     if (n > 0) {
@@ -166,7 +162,8 @@ void CPlaybackBox::playRangesInActive(const QString& channelId, const QList<Rang
             onClosePlay(window);
         }
     }
-    client()->playbackByFile(window, channelId, ranges, kPlayByFile, source, recordType);
+    client()->playbackByFile(window, channelId, ranges, codeOf(PlayKind::ByFile), source,
+                             recordType);
     m_wall->ActiveNext(true);
 }
 
@@ -183,7 +180,8 @@ void CPlaybackBox::playTimeInEach(const QStringList& channelIds, const QDateTime
         if (id.isEmpty()) {
             return;
         }
-        client()->playbackByTime(window, id, kPlayByTime, source, recordType, begin, end);
+        client()->playbackByTime(window, id, codeOf(PlayKind::ByTime), source, recordType, begin,
+                                 end);
         client()->emitPlayTimes(n);
         ++n;
     }
@@ -203,7 +201,8 @@ void CPlaybackBox::playTimeInActive(const QString& channelId, const QDateTime& b
     if (channelId.isEmpty()) {
         return;
     }
-    client()->playbackByTime(window, channelId, kPlayByTime, source, recordType, begin, end);
+    client()->playbackByTime(window, channelId, codeOf(PlayKind::ByTime), source, recordType, begin,
+                             end);
     client()->emitPlayTimes(info ? info->index : m_wall->GetWndIndex(window));
     m_wall->ActiveNext(true);
 }
@@ -333,7 +332,7 @@ void CPlaybackBox::onPlayPicture(HWND window) {
     m_wall->ShowWndMessage(window, QString());
     rec->playing = 2;
     rec->state = 1;
-    rec->pbs.kind = kPictureKind;
+    rec->pbs.kind = codeOf(PlayKind::Picture);
     rec->pbs.state = 1;
 }
 

@@ -6,6 +6,7 @@
 #include <QMenu>
 
 #include "client/controller/Client.h"
+#include "client/controller/ClientCodes.h"
 #include "client/controller/devices/DeviceManager.h"
 #include "client/controller/devices/DeviceNodes.h"
 #include "client/controller/windows/PlayWndManager.h"
@@ -16,7 +17,6 @@
 
 namespace {
 
-constexpr int kPictureKind = 6;          // a window showing a picture record
 constexpr int kNoAudioManufacturer = 2;  // devices whose recordings carry no sound
 
 // Transport commands of the controller's playback control.
@@ -254,7 +254,7 @@ void CPlaybackBox::onRightClicked(void* hwnd) {
         CDevice* device = findDeviceOfChannel(rec->channelId);
         if (!device || device->getManufacturer() != kNoAudioManufacturer) {
             // A picture has no sound to hear, take or record.
-            const bool picture = rec->pbs.kind == kPictureKind;
+            const bool picture = rec->pbs.kind == codeOf(PlayKind::Picture);
             for (QAction* a : {windowmenu::addEntry(&menu, Audio, rec->sound != 0),
                                windowmenu::addEntry(&menu, Capture),
                                windowmenu::addEntry(&menu, Record, rec->recording != 0)}) {

@@ -73,19 +73,11 @@ public:
 
     // Answers the registry's requests addressed to it, as a wall does.
     WallStub() {
-        CRegistrySignals* requests = CRegistrySignals::instance();
-        connect(requests, &CRegistrySignals::windowHandleWanted, this,
-                [this](QObject* wall, int index, void** window) {
-                    if (wall == this) {
-                        *window = windows.value(index);
-                    }
-                });
-        connect(requests, &CRegistrySignals::windowMessageWanted, this,
-                [this](QObject* wall, void* window, const QString& text) {
-                    if (wall == this) {
-                        messages.append({window, text});
-                    }
-                });
+        CRegistrySignals::answerWindowRequests(
+            this, [this](int index) { return windows.value(index); },
+            [this](void* window, const QString& text) {
+                messages.append({window, text});
+            });
     }
 };
 

@@ -1,0 +1,23 @@
+#pragma once
+// The codes the pages and the controller hand each other as numbers, each named once here.
+
+// The codes of the controller's floor, in the numbers its methods and window records carry.
+// Item roles and device-tree node types are the widget kit's (client/foundation/ItemRoles.h);
+// SDK results are the SDK's P_CLIENT_ERR_* names.
+
+// Who opened a live window: onOpenVideo's openType, kept in CPlayWndInfo::openType.
+enum class LiveOpenKind : int { LivePage = 1, AlarmDialog = 3, TourRunner = 4 };
+// The stream of a live channel: onOpenVideo's stream, kept in CPlayWndInfo::stream.
+enum class LiveStream : int { Main = 1, Sub = 2 };
+// A playback's kind: the mode of playbackByFile and playbackByTime, kept in the window's
+// pbs.kind (Download: the channel is being downloaded; Together: a by-file play of one of the
+// windows playing together; Picture: the window shows a picture record).
+enum class PlayKind : int { ByFile = 1, ByTime = 2, Download = 3, Together = 5, Picture = 6 };
+// Where records are looked for, played and downloaded from.
+enum class RecordSource : int { Platform = 0, Device = 1 };
+
+// The number a code travels as.
+template <typename Code>
+constexpr int codeOf(Code code) {
+    return static_cast<int>(code);
+}
