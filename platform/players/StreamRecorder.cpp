@@ -209,7 +209,9 @@ bool StreamRecorder::Stop() {
     } else if (m_layout == Layout::AsFed) {
         Flush(m_held.size());
     }
-    bool ok = std::fclose(m_file) == 0;
+    // A write that failed earlier leaves the file short even when the last flush succeeds.
+    const bool written = std::ferror(m_file) == 0;
+    const bool ok = std::fclose(m_file) == 0 && written;
     m_file = nullptr;
     Reset();
     return ok;

@@ -210,6 +210,16 @@ TEST(RecordingFile, WholePicturesFromTheParameterSets) {
     }
 }
 
+// A recording whose bytes could not all be written is not reported as saved, even when the
+// failed write happened before the file's last flush.
+TEST(RecordingFile, AFailedWriteIsNotReportedAsSaved) {
+    const std::vector<uint8_t> clip = ReadBytes(ClipPath(Clip::Es264));
+    sendral::players::StreamRecorder recorder;
+    ASSERT_TRUE(recorder.Start("/dev/full"));
+    recorder.Write(clip.data(), clip.size());
+    EXPECT_FALSE(recorder.Stop());
+}
+
 // Colour: 64 each leaves the picture alone; each value moves the picture its own way.
 TEST_F(PlayingPortTest, ColourValuesChangeTheShownPicture) {
     struct Case {
