@@ -133,10 +133,15 @@ void CTourTaskList::setTempEditor(QLineEdit* editor) {
 }
 
 bool CTourTaskList::edit(const QModelIndex& index, EditTrigger trigger, QEvent* event) {
-    return CListWidget::edit(index, trigger, event);
+    const bool opened = CListWidget::edit(index, trigger, event);
+    if (opened) {
+        m_editedRow = index.sibling(index.row(), 0);
+    }
+    return opened;
 }
 
-const char* CTourTaskList::refusal(const QString& typed, QString* unique) const {
+const char* CTourTaskList::refusal(const QString& typed, const QTreeWidgetItem* row,
+                                   QString* unique) const {
     switch (tourrules::checkName(typed)) {
         case tourrules::NameFault::Empty:
             return "task name can't empty";
@@ -146,7 +151,7 @@ const char* CTourTaskList::refusal(const QString& typed, QString* unique) const 
             break;
     }
     *unique = tourrules::uniqueName(
-        typed, [this](const QString& name) { return nameExists(name, OtherRow); });
+        typed, [this, row](const QString& name) { return shownByAnotherRow(name, row); });
     // The suffix may push a name of many multi-byte characters past the name field.
     return tourrules::fitsNameField(*unique) ? nullptr
                                              : "Tip.Task name is empty or longer than 64!";
@@ -154,14 +159,14 @@ const char* CTourTaskList::refusal(const QString& typed, QString* unique) const 
 
 void CTourTaskList::closeEditor(QWidget* editor, QAbstractItemDelegate::EndEditHint hint) {
     auto* line = qobject_cast<QLineEdit*>(editor);
-    QTreeWidgetItem* row = itemFromIndex(currentRowIndex());
+    QTreeWidgetItem* row = m_editedRow.isValid() ? itemFromIndex(m_editedRow) : nullptr;
     MonitorTask* task = taskOf(row);
     if (!line || line != m_editor || !task) {
         CListWidget::closeEditor(editor, hint);
         return;
     }
     QString name;
-    if (const char* key = refusal(line->text(), &name)) {
+    if (const char* key = refusal(line->text(), row, &name)) {
         showNotice(uiString(key));
         line->setFocus();
         return;  // the editor stays open
@@ -241,10 +246,13 @@ bool CTourTaskList::nameExists(const QString& name, NameScope scope) const {
     if (scope == InDocument) {
         return m_scheme && m_scheme->HasTask(toGb18030(name).constData());
     }
-    const QTreeWidgetItem* current = itemFromIndex(currentRowIndex());
+    return shownByAnotherRow(name, scope == OtherRow ? itemFromIndex(currentRowIndex()) : nullptr);
+}
+
+bool CTourTaskList::shownByAnotherRow(const QString& name, const QTreeWidgetItem* row) const {
     for (int r = 0; r < topLevelItemCount(); ++r) {
-        const QTreeWidgetItem* row = topLevelItem(r);
-        if (taskOf(row) && row->text(0) == name && (scope == AnyRow || row != current)) {
+        const QTreeWidgetItem* other = topLevelItem(r);
+        if (other != row && taskOf(other) && other->text(0) == name) {
             return true;
         }
     }

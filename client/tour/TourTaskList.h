@@ -70,9 +70,13 @@ protected:
 private:
     // The toast's text key when the typed name is refused, else null (the name is then made
     // unique and written).
-    const char* refusal(const QString& typed, QString* unique) const;
+    const char* refusal(const QString& typed, const QTreeWidgetItem* row, QString* unique) const;
+    // Whether a row other than `row` shows exactly that text.
+    bool shownByAnotherRow(const QString& name, const QTreeWidgetItem* row) const;
 
     XMLMonitorSchemeParser* m_scheme = nullptr;
     bool m_firstShow = true;
     QPointer<QLineEdit> m_editor;
+    // The row whose name editor was opened last (keys may have moved the current row since).
+    QPersistentModelIndex m_editedRow;
 };

@@ -157,6 +157,16 @@ TEST_F(TourEditorTest, RenamingMakesNamesUniqueAndRefusesEmptyOrIllegalOnes) {
     EXPECT_EQ(m_notices, QStringList{ui("Tip.Task name is empty or longer than 64!")});
     EXPECT_NE(openNameEditor(), nullptr);
     EXPECT_EQ(second->text(0), QStringLiteral("Cam 1"));
+    typeName(QStringLiteral("Cam 1"));
+
+    // Keys move the row the edit key opens, and the name goes to that row.
+    clickCell(list(), third, 0);
+    QTest::keyClick(list(), Qt::Key_Up);
+    QTest::keyClick(list(), Qt::Key_F2);
+    typeName(QStringLiteral("Zed"));
+    EXPECT_EQ(second->text(0), QStringLiteral("Zed"));
+    EXPECT_STREQ(list()->taskOf(second)->GetName(), "Zed");
+    EXPECT_EQ(third->text(0), QStringLiteral("Cam 2"));
 }
 
 TEST_F(TourEditorTest, RemovingFromTheRunningTourIsRefused) {
