@@ -17,6 +17,7 @@
 #include <QVBoxLayout>
 
 #include "client/controller/Client.h"
+#include "client/controller/devices/DeviceNodes.h"
 #include "client/controller/windows/PlayWndManager.h"
 #include "client/foundation/InitLanguage.h"
 #include "client/foundation/ObjectRegistry.h"
@@ -231,10 +232,13 @@ void CAlarmLinkVideoDlg::showLinkVideo(AlarmLinkType* rule) {
         }
         HWND window = info->window;
         const QString camera = cameraOf(policy);
+        // A single-node device's id names its first channel, which is what its window plays.
+        const CChannel* channel = registry->getChannel(camera);
+        const QString played = channel ? channel->id : camera;
         if (info->playing == 0) {
             client->onOpenVideo(window, camera, stream, codeOf(LiveOpenKind::AlarmDialog),
                                 QString());
-        } else if (info->channelId != camera) {
+        } else if (info->channelId != played) {
             if (!cameraOnline(client, camera)) {
                 continue;
             }

@@ -78,6 +78,23 @@ TEST_F(AlarmVideoTest, SameCameraRestartsTheStayWithoutANewSetup) {
     ASSERT_TRUE(waitAlarmPlaying({"", ""}));
 }
 
+// A policy naming a single-node device by its own id keeps the window that plays the device's
+// channel: same play handle, no new session, the stay restarted.
+TEST_F(AlarmVideoTest, SingleNodeCameraNamedAgainKeepsItsVideo) {
+    openPopup(kNoTickMs);
+    pushed("ipc-1", kMotion, true);
+    ASSERT_TRUE(waitBars(3));
+    ASSERT_EQ(alarmRecord(3)->channelId, QStringLiteral("ipc-1-1"));
+    const int handle = alarmRecord(3)->playHandle;
+    const int setups = rtspCount("SETUP");
+    m_clockTime = m_clockTime.addSecs(5);
+    pushed("ipc-1", kMotion, true);
+    EXPECT_EQ(alarmRecord(3)->playHandle, handle);
+    EXPECT_EQ(alarmRecord(3)->alarmStart, m_clockTime.toSecsSinceEpoch());
+    ASSERT_TRUE(waitBars(3));
+    EXPECT_EQ(rtspCount("SETUP"), setups);
+}
+
 // Another camera replaces a window's video only when its device is online; an empty window
 // opens it whatever its device's state.
 TEST_F(AlarmVideoTest, OfflineCameraDoesNotReplaceAnother) {
