@@ -18,23 +18,8 @@
 
 namespace {
 
-QString uiString(const char* key) {
-    return CInitLanguage::instance()->getString(QLatin1String(key));
-}
-
 QString taskName(const MonitorTask& task) {
     return fromGb18030(task.GetName(), MonitorTask::kNameSize);
-}
-
-// A box titled "System.Prompt" with an OK button.
-void promptBox(ModalBoxKind kind, const QString& text, QWidget* parent) {
-    ModalBoxRequest box;
-    box.kind = kind;
-    box.title = CInitLanguage::instance()->getString(QStringLiteral("System.Prompt"));
-    box.text = text;
-    box.buttons = ModalBoxButton::Ok;
-    box.parent = parent;
-    askModalBox(box);
 }
 
 }  // namespace
@@ -56,7 +41,7 @@ CTourTaskList::CTourTaskList(QWidget* parent) : CListWidget(parent) {
     setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed);
     connect(delegate, &CTourTasListDelegate::editorCreated, this, &CTourTaskList::setTempEditor);
     connect(this, &QAbstractItemView::doubleClicked, this, &CTourTaskList::newTask);
-    QTreeWidgetItem* add = addItem(uiString("Tour.Double clicked to add a new plan"));
+    QTreeWidgetItem* add = addItem(uiText("Tour.Double clicked to add a new plan"));
     add->setData(0, itemrole::FixedRow, 1);
     add->setTextAlignment(0, Qt::AlignCenter);
     add->setForeground(0, Qt::gray);
@@ -119,7 +104,7 @@ void CTourTaskList::newTask(const QModelIndex& index) {
     if (!m_scheme || !index.isValid() || topLevelItem(index.row()) != newPlanRow()) {
         return;
     }
-    const QString name = uiString("New Task");
+    const QString name = uiText("New Task");
     auto* task = new MonitorTask(-1, toGb18030Field(name, tourrules::kMaxNameBytes).constData(), 1);
     task->SetWindowCount(1);
     QTreeWidgetItem* row = addTaskRow(name, task);
@@ -167,7 +152,7 @@ void CTourTaskList::closeEditor(QWidget* editor, QAbstractItemDelegate::EndEditH
     }
     QString name;
     if (const char* key = refusal(line->text(), row, &name)) {
-        showNotice(uiString(key));
+        showNotice(uiText(key));
         line->setFocus();
         return;  // the editor stays open
     }
@@ -195,8 +180,7 @@ void CTourTaskList::removeItem(const QModelIndex& index) {
     if (m_scheme && task->getId() != -1) {
         const CPlayWndManager* registry = CPlayWndManager::instance();
         if (registry->runningPlanState == 1 && registry->runningPlanName == taskName(*task)) {
-            promptBox(ModalBoxKind::Warning,
-                      uiString("Tip.This task is now running!Can't be deleted!"), this);
+            showPromptBox(this, QStringLiteral("Tip.This task is now running!Can't be deleted!"));
             return;
         }
         m_scheme->RemoveTask(task->getId());
@@ -230,8 +214,8 @@ int CTourTaskList::saveTasks() {
 
 void CTourTaskList::onSaveTasks() {
     const bool saved = saveTasks() >= 0;
-    promptBox(saved ? ModalBoxKind::Information : ModalBoxKind::Critical,
-              uiString(saved ? "Tip.Upload successfully!" : "Tip.Upload Failed!"), this);
+    showPromptBox(this, QLatin1String(saved ? "Tip.Upload successfully!" : "Tip.Upload Failed!"),
+                  saved ? ModalBoxKind::Information : ModalBoxKind::Critical);
 }
 
 int CTourTaskList::addTask(MonitorTask* task) {

@@ -22,17 +22,6 @@ QString taskName(const MonitorTask& task) {
     return fromGb18030(task.GetName(), MonitorTask::kNameSize);
 }
 
-// A box titled "System.Prompt" with an OK button.
-void promptBox(ModalBoxKind kind, const QString& text, QWidget* parent) {
-    ModalBoxRequest box;
-    box.kind = kind;
-    box.title = CInitLanguage::instance()->getString(QStringLiteral("System.Prompt"));
-    box.text = text;
-    box.buttons = ModalBoxButton::Ok;
-    box.parent = parent;
-    askModalBox(box);
-}
-
 }  // namespace
 
 CTourTaskManagePanel::CTourTaskManagePanel(QWidget* parent)
@@ -253,30 +242,25 @@ void CTourTaskManagePanel::onSaveCurrnent() {
         return;
     }
     const bool saved = result == 1;
-    promptBox(
-        saved ? ModalBoxKind::Information : ModalBoxKind::Critical,
-        CInitLanguage::instance()->getString(saved ? QStringLiteral("Tip.Upload successfully!")
-                                                   : QStringLiteral("Tip.Upload Failed!")),
-        this);
+    showPromptBox(
+        this,
+        saved ? QStringLiteral("Tip.Upload successfully!") : QStringLiteral("Tip.Upload Failed!"),
+        saved ? ModalBoxKind::Information : ModalBoxKind::Critical);
 }
 
 int CTourTaskManagePanel::saveCurrentTask() {
     if (!m_currentTask) {
         return 0;
     }
-    const CInitLanguage* lang = CInitLanguage::instance();
     XMLMonitorSchemeParser* scheme = CClient::instance()->monitorScheme();
     const QString name = m_ui->TaskNameEdit->text();
     if (!tourrules::fitsNameField(name)) {
-        promptBox(ModalBoxKind::Warning,
-                  lang->getString(QStringLiteral("Tip.Task name is empty or longer than 64!")),
-                  this);
+        showPromptBox(this, QStringLiteral("Tip.Task name is empty or longer than 64!"));
         return -1;
     }
     const QByteArray wireName = toGb18030(name);
     if (m_isNewTask && scheme->HasTask(wireName.constData())) {
-        promptBox(ModalBoxKind::Warning,
-                  lang->getString(QStringLiteral("Tip.This task has exits!")), this);
+        showPromptBox(this, QStringLiteral("Tip.This task has exits!"));
         return -1;
     }
     emit taskNameChanged(name);
@@ -284,8 +268,7 @@ int CTourTaskManagePanel::saveCurrentTask() {
     if (m_isNewTask) {
         MonitorTask* added = m_currentTask->Clone();  // the document takes it
         if (scheme->AddTask(added) < 0) {
-            promptBox(ModalBoxKind::Warning,
-                      lang->getString(QStringLiteral("Tip.Create task failed!")), this);
+            showPromptBox(this, QStringLiteral("Tip.Create task failed!"));
             return 0;
         }
         m_currentTask->setId(added->getId());
