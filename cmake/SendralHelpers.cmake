@@ -19,6 +19,14 @@ function(sendral_add_test)
   # Tests find the source tree through SENDRAL_TEST_SOURCE_DIR; Qt tests run offscreen and read
   # the resources of the source tree (installed programs never do).
   target_compile_definitions(${T_NAME} PRIVATE SENDRAL_TEST_SOURCE_DIR="${CMAKE_SOURCE_DIR}")
+  # Under ThreadSanitizer every program reads the suppressions of Qt's hand-overs.
+  if(SENDRAL_TSAN)
+    target_sources(${T_NAME} PRIVATE ${CMAKE_SOURCE_DIR}/tests/support/TsanOptions.cpp)
+    set_source_files_properties(${CMAKE_SOURCE_DIR}/tests/support/TsanOptions.cpp
+      TARGET_DIRECTORY ${T_NAME}
+      PROPERTIES COMPILE_DEFINITIONS
+                 "SENDRAL_TSAN_SUPPRESSIONS=\"${CMAKE_SOURCE_DIR}/scripts/tsan.supp\"")
+  endif()
   if(NOT T_LABELS)
     set(T_LABELS client)
   endif()

@@ -6,7 +6,6 @@
 #include <unistd.h>
 
 #include <QFile>
-#include <QMutexLocker>
 
 #include <cerrno>
 
@@ -15,7 +14,7 @@ CIniSettings::CIniSettings(const QString& fileName) : m_settings(fileName, QSett
 }
 
 CIniSettings::~CIniSettings() {
-    QMutexLocker lock(&m_mutex);
+    std::lock_guard<std::mutex> lock(m_mutex);
     syncLocked();
 }
 
@@ -62,12 +61,12 @@ QString CIniSettings::keyToWrite(const QString& key) const {
 }
 
 QVariant CIniSettings::value(const QString& key, const QVariant& defaultValue) const {
-    QMutexLocker lock(&m_mutex);
+    std::lock_guard<std::mutex> lock(m_mutex);
     return m_settings.value(storedKey(key), defaultValue);
 }
 
 void CIniSettings::setValue(const QString& key, const QVariant& value) {
-    QMutexLocker lock(&m_mutex);
+    std::lock_guard<std::mutex> lock(m_mutex);
     const QString stored = keyToWrite(key);
     if (!m_settings.contains(stored)) {
         m_foldedKeysValid = false;
@@ -77,24 +76,24 @@ void CIniSettings::setValue(const QString& key, const QVariant& value) {
 }
 
 bool CIniSettings::contains(const QString& key) const {
-    QMutexLocker lock(&m_mutex);
+    std::lock_guard<std::mutex> lock(m_mutex);
     return m_settings.contains(storedKey(key));
 }
 
 void CIniSettings::remove(const QString& key) {
-    QMutexLocker lock(&m_mutex);
+    std::lock_guard<std::mutex> lock(m_mutex);
     m_settings.remove(storedKey(key));
     m_foldedKeysValid = false;
     m_written = true;
 }
 
 QStringList CIniSettings::allKeys() const {
-    QMutexLocker lock(&m_mutex);
+    std::lock_guard<std::mutex> lock(m_mutex);
     return m_settings.allKeys();
 }
 
 QStringList CIniSettings::childGroups() const {
-    QMutexLocker lock(&m_mutex);
+    std::lock_guard<std::mutex> lock(m_mutex);
     return m_settings.childGroups();
 }
 
@@ -119,7 +118,7 @@ bool preparePrivateFile(const QString& path) {
 }  // namespace
 
 bool CIniSettings::sync() {
-    QMutexLocker lock(&m_mutex);
+    std::lock_guard<std::mutex> lock(m_mutex);
     return syncLocked();
 }
 
@@ -139,7 +138,7 @@ bool CIniSettings::syncLocked() {
 }
 
 QSettings::Status CIniSettings::status() const {
-    QMutexLocker lock(&m_mutex);
+    std::lock_guard<std::mutex> lock(m_mutex);
     if (m_saveFailed && m_settings.status() == QSettings::NoError) {
         return QSettings::AccessError;
     }
@@ -147,6 +146,6 @@ QSettings::Status CIniSettings::status() const {
 }
 
 QString CIniSettings::fileName() const {
-    QMutexLocker lock(&m_mutex);
+    std::lock_guard<std::mutex> lock(m_mutex);
     return m_settings.fileName();
 }

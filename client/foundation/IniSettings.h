@@ -2,11 +2,12 @@
 // CIniSettings: the store that reads and writes every INI file of the client.
 
 #include <QHash>
-#include <QMutex>
 #include <QSettings>
 #include <QString>
 #include <QStringList>
 #include <QVariant>
+
+#include <mutex>
 
 // A settings store on one INI file, the way every INI file of the client is read and written
 // (Config.ini, sound.ini, errors.ini, the language files).
@@ -55,7 +56,8 @@ private:
     QString keyToWrite(const QString& key) const;
     bool syncLocked();
 
-    mutable QMutex m_mutex;
+    // A standard mutex, so that race checkers see what it orders.
+    mutable std::mutex m_mutex;
     mutable QSettings m_settings;
     // Lower-case key -> key as spelt in the file; built on the first case-insensitive lookup.
     mutable QHash<QString, QString> m_foldedKeys;

@@ -11,10 +11,11 @@ SessionTimings& Timings() {
 
 int64_t HeartbeatPeriodMs(uint32_t expires, const SessionTimings& timings) {
     const int64_t period = static_cast<int64_t>(expires) * timings.heartbeatSecondMs / 3;
-    return period < timings.minHeartbeatMs ? timings.minHeartbeatMs : period;
+    const int64_t floor = timings.minHeartbeatMs;
+    return period < floor ? floor : period;
 }
 
 int64_t WallSeconds() {
-    const SessionTimings& t = Timings();
-    return t.wallSeconds ? t.wallSeconds() : static_cast<int64_t>(time(nullptr));
+    const SharedClock::Fn clock = Timings().wallSeconds.get();
+    return clock ? clock() : static_cast<int64_t>(time(nullptr));
 }

@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <cstring>
 #include <limits>
+#include <utility>
 
 #include "sdk/core/bus/ProcessorBase.h"
 #include "sdk/core/bus/SessionTimings.h"
@@ -80,8 +81,8 @@ void CServerCommMdlBase::CreateClient() {
     DeleteClient();
     m_client = std::make_unique<TPTCPClient>(nullptr, this);
     m_client->EnlargeRecvBuffer();
-    if (Timings().timerMs) {
-        m_client->SetClock(Timings().timerMs);
+    if (SharedClock::Fn clock = Timings().timerMs.get()) {
+        m_client->SetClock(std::move(clock));
     }
 }
 
