@@ -99,9 +99,8 @@ protected:
         m_selection.setModel(&m_filter);
     }
     QModelIndex sourceOf(const QString& id) const {
-        const QModelIndexList found =
-            m_model->match(m_model->index(0, 0), itemrole::NodeId, id, 1,
-                           Qt::MatchExactly | Qt::MatchRecursive);
+        const QModelIndexList found = m_model->match(m_model->index(0, 0), itemrole::NodeId, id, 1,
+                                                     Qt::MatchExactly | Qt::MatchRecursive);
         return found.value(0);
     }
     QModelIndex shownOf(const QString& id) const { return m_filter.mapFromSource(sourceOf(id)); }
@@ -169,8 +168,8 @@ TEST_F(DeviceModelUpdateTest, StatusPushesChangeOnlyTheirDevicesRows) {
     // The van and its cameras changed, each more than once (offline, online); nothing else.
     const QStringList changed = log.changed();
     EXPECT_EQ(QSet<QString>(changed.begin(), changed.end()),
-              QSet<QString>({QStringLiteral("van-1"), QStringLiteral("van-1-1"),
-                             QStringLiteral("van-1-2")}));
+              QSet<QString>(
+                  {QStringLiteral("van-1"), QStringLiteral("van-1-1"), QStringLiteral("van-1-2")}));
     EXPECT_EQ(log.changedRanges(), 0);
     EXPECT_EQ(car, shownOf(QStringLiteral("car-1")));
     EXPECT_EQ(m_selection.currentIndex(), shownOf(QStringLiteral("car-1-2")));
