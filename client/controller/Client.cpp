@@ -258,7 +258,14 @@ void CClient::updateDeviceInfo() {
 
 void CClient::applyOrganization(const CYQOrganization& organization) {
     m_deviceManager->build(&organization);
-    m_deviceManager->placeTopDepartments(m_treeModels);
+    takeTreeRows();
+    int row = 0;
+    for (CDepartment* department : m_deviceManager->subDepartments) {
+        for (int view = 0; view < 3; ++view) {
+            m_treeModels[view].setItem(row, department->items[view]);
+        }
+        ++row;
+    }
 }
 
 QString CClient::getDeviceName(const QString& deviceId) const {
