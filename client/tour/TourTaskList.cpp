@@ -158,7 +158,11 @@ void CTourTaskList::closeEditor(QWidget* editor, QAbstractItemDelegate::EndEditH
     }
     task->SetName(toGb18030Field(name, tourrules::kMaxNameBytes).constData());
     row->setText(0, name);
-    emit newTaskName(name);
+    // Keys may have taken the edit to a row other than the current task's: the editor's name
+    // box shows the current task only.
+    if (row == itemFromIndex(currentRowIndex())) {
+        emit newTaskName(name);
+    }
     m_editor = nullptr;
     CListWidget::closeEditor(editor, hint);
 }

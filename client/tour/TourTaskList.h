@@ -54,6 +54,7 @@ public:
 
 signals:
     void itemCreated();
+    // The current row's task was renamed inline.
     void newTaskName(const QString& name);
 
 public slots:

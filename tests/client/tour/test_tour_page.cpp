@@ -169,6 +169,36 @@ TEST_F(TourEditorTest, RenamingMakesNamesUniqueAndRefusesEmptyOrIllegalOnes) {
     EXPECT_EQ(third->text(0), QStringLiteral("Cam 2"));
 }
 
+// Renaming a row that keys reached while another task is current renames that row only: the
+// name box keeps the current task's name, so "Save current" saves that task under its own name.
+TEST_F(TourEditorTest, RenamingAnotherRowLeavesTheCurrentTasksNameBoxAlone) {
+    m_platform->Cms().SetUserData(
+        "<MonitorScheme><Tasks idCreator=\"2\"><Task id=\"1\" name=\"east\" windows=\"1\" />"
+        "<Task id=\"2\" name=\"west\" windows=\"1\" /></Tasks></MonitorScheme>");
+    openEditor();
+    selectTask(QStringLiteral("east"));
+    ASSERT_EQ(m_editor->currentTask()->getId(), 1);
+    QTest::keyClick(list(), Qt::Key_Down);  // the view's cursor to "west"; "east" stays current
+    QTest::keyClick(list(), Qt::Key_F2);
+    typeName(QStringLiteral("north"));
+    ASSERT_NE(taskRow(QStringLiteral("north")), nullptr);
+    EXPECT_EQ(list()->taskOf(taskRow(QStringLiteral("north")))->getId(), 2);
+    EXPECT_EQ(m_editor->currentTask()->getId(), 1);
+    EXPECT_EQ(m_editor->nameEdit()->text(), QStringLiteral("east"));
+
+    clickSaveCurrent();
+    EXPECT_EQ(lastBoxText(), ui("Tip.Upload successfully!"));
+    const auto stored = storedScheme();
+    ASSERT_NE(stored->FindTask(1), nullptr);
+    EXPECT_STREQ(stored->FindTask(1)->GetName(), "east");
+    EXPECT_STREQ(stored->FindTask(2)->GetName(), "west");  // renamed in the list, not saved
+    EXPECT_NE(taskRow(QStringLiteral("east")), nullptr);
+
+    // Renaming the current task still shows the new name in the box.
+    rename(taskRow(QStringLiteral("east")), QStringLiteral("south"));
+    EXPECT_EQ(m_editor->nameEdit()->text(), QStringLiteral("south"));
+}
+
 TEST_F(TourEditorTest, RemovingFromTheRunningTourIsRefused) {
     m_platform->Cms().SetUserData(
         "<MonitorScheme><Tasks idCreator=\"1\"><Task id=\"1\" name=\"gate\" windows=\"1\">"
