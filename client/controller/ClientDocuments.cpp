@@ -319,9 +319,10 @@ void CClientDocuments::onMonitorPlan(int index) {
         stopMonitorPlan();
         return;
     }
-    if (plan->GetWindowCount() != registry->planWindowCount) {
-        setWallWindowCount(QStringLiteral("DisplayBox"), plan->GetWindowCount());
-        registry->planWindowCount = plan->GetWindowCount();
+    const int windows = plan->GetUsedWindowCount();
+    if (windows != registry->planWindowCount) {
+        setWallWindowCount(QStringLiteral("DisplayBox"), windows);
+        registry->planWindowCount = windows;
     }
     CProcessMonitorProject* runner = CProjectCommandHandler::instance()->monitorProject();
     runner->setTask(plan, 1);

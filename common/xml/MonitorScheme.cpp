@@ -111,6 +111,10 @@ void MonitorTask::SetName(const char* name) {
     xmltext::CopyGb18030Field(m_name, name);
 }
 
+int MonitorTask::GetUsedWindowCount() const {
+    return m_windowCount < 0 ? 0 : m_windowCount > kMaxWindows ? kMaxWindows : m_windowCount;
+}
+
 MonitorWindow* MonitorTask::GetWindow(int index) const {
     if (index < 0 || index >= kMaxWindows)
         return nullptr;

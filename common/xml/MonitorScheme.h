@@ -111,6 +111,8 @@ public:
     // Keeps at most 63 bytes of the GB18030 name, cut between characters.
     void SetName(const char* name);
     int GetWindowCount() const { return m_windowCount; }
+    // The windows a tour lays out and walks: the count kept within 0..64, whatever was stored.
+    int GetUsedWindowCount() const;
     // The window in slot `index`; null outside 0..63 or for an empty slot.
     MonitorWindow* GetWindow(int index) const;
     // -1 above 64 or below 0; else the count becomes n and windows 0..n-1 are created.

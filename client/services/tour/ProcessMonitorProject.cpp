@@ -21,6 +21,9 @@ QByteArray entryId(const MonitorChannel& channel) {
     return QByteArray(channel.id, length);
 }
 
+static_assert(CProcessMonitorProject::kTableSize >= MonitorTask::kMaxWindows,
+              "the runner's tables hold every window a task may use");
+
 }  // namespace
 
 CProcessMonitorProject::CProcessMonitorProject(IMonitorProjectHandler* handler)
@@ -108,14 +111,14 @@ void CProcessMonitorProject::rotateWindows() {
         m_changed = false;
         resetTables();
         if (m_closeFirst) {
-            m_handler->closeWindows(m_task->GetWindowCount());
+            m_handler->closeWindows(m_task->GetUsedWindowCount());
             if (generation != m_generation) {
                 return;
             }
         }
     }
     const uint32_t passTime = now();
-    const int count = std::min(m_task->GetWindowCount(), kTableSize);
+    const int count = m_task->GetUsedWindowCount();
     for (int i = 0; i < count; ++i) {
         if (!rotateWindow(i, passTime) || generation != m_generation) {
             return;
@@ -175,7 +178,7 @@ void CProcessMonitorProject::closeTaskWindows() {
         return;
     }
     const unsigned generation = m_generation;
-    for (int i = 0; i < m_task->GetWindowCount() && i < MonitorTask::kMaxWindows; ++i) {
+    for (int i = 0; i < m_task->GetUsedWindowCount(); ++i) {
         if (m_handler->isWindowOccupied(i)) {
             continue;
         }

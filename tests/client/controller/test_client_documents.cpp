@@ -244,6 +244,26 @@ TEST_F(ClientDocumentsE2eTest, PlanMenuFollowsTheSchemeAndClicksRunAndStopThePla
     EXPECT_FALSE(four.at(3)->isChecked());
 }
 
+// A plan stored with more windows than a tour may have lays out and runs 64 windows.
+TEST_F(ClientDocumentsE2eTest, APlanClaimingMoreThanSixtyFourWindowsRunsOnSixtyFour) {
+    CVideoWnd wall;
+    wall.InitWnd(CVideoWnd::kLiveWindows, 64, false);
+    registerObject(QStringLiteral("DisplayBox"), &wall);
+    m_platform->Cms().SetUserData(
+        "<MonitorScheme><Tasks idCreator=\"1\"><Task id=\"1\" name=\"huge\" "
+        "windows=\"2000000000\" /></Tasks></MonitorScheme>");
+    CClient* client = loggedIn();
+    client->reloadMonitorScheme();
+    ASSERT_EQ(client->monitorPlanActions().size(), 1);
+    client->monitorPlanActions().at(0)->trigger();
+    CProcessMonitorProject* runner = CProjectCommandHandler::instance()->monitorProject();
+    EXPECT_TRUE(runner->isRunning());
+    EXPECT_EQ(CPlayWndManager::instance()->planWindowCount, 64);
+    EXPECT_EQ(wall.GetPage(0)->shownCount(), 64);
+    client->monitorPlanActions().at(0)->trigger();
+    EXPECT_FALSE(runner->isRunning());
+}
+
 TEST_F(ClientDocumentsE2eTest, ScreenLayoutBlockIsReadAndUploadedWithItsLocalCopy) {
     const char kLayout[] =
         "<PPRPROGRAM><PROGRAM id=\"1\" name=\"wall\" used=\"1\" /><GLOBAL index=\"2\" />"

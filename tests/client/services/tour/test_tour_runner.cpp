@@ -195,6 +195,20 @@ TEST_F(TourRunnerTest, TimerRunsTheFirstPassAtOnceAndThenEveryInterval) {
     m_runner.stopProject();
 }
 
+// A stored task may claim any number of windows: the runner uses at most 64, so a damaged
+// count cannot keep the GUI thread closing windows that no wall has.
+TEST_F(TourRunnerTest, UsesAtMostSixtyFourWindowsWhateverTheTaskClaims) {
+    MonitorTask task(1, "huge", 2'000'000'000);
+    task.SetWindow(new MonitorWindow(63));
+    task.GetWindow(63)->AddChannel("Z", 2, 10, 0);
+    m_runner.setTask(&task, true);
+    m_runner.startProject();
+    m_runner.pollOnce();
+    EXPECT_EQ(m_handler.take(), (std::vector<std::string>{"closeWindows 64", "open Z@63"}));
+    m_runner.stopProject();
+    EXPECT_EQ(m_handler.take(), (std::vector<std::string>{"close Z@63"}));
+}
+
 // A handler call that stops the tour (a nested event loop may) ends the pass without touching
 // the freed copy.
 TEST_F(TourRunnerTest, AStopDuringAPassEndsThePass) {
