@@ -82,9 +82,14 @@ bool CProcessMonitorProject::startProject() {
 
 bool CProcessMonitorProject::stopProject() {
     m_timer.stop();
-    ++m_generation;
+    const unsigned generation = ++m_generation;
     if (m_task) {
         closeTaskWindows();
+        // Closing may run a nested event loop in which another tour was started (or this one
+        // stopped): that one is not the stop's to free.
+        if (generation != m_generation) {
+            return true;
+        }
         resetTables();
         m_task.reset();
     }

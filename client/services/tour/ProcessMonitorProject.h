@@ -35,7 +35,7 @@ public:
 // monitor scheme again never disturbs a running tour. Once started, a pass runs at once and then
 // every pass interval (1 s) from a timer on the GUI thread, so every window operation happens on
 // the thread that owns the wall, the window registry and the controller. Not thread-safe: GUI
-// thread only. After stopProject() returns no pass runs and the runner holds no task.
+// thread only. After stopProject() returns no pass of the stopped tour runs and its copy is gone.
 class CProcessMonitorProject {
 public:
     // Seconds since 1970-01-01 UTC, as the runner reads its clock once a pass.
@@ -63,7 +63,8 @@ public:
     // Starts the passes (the first one at once); a running runner only goes on. Returns true.
     bool startProject();
     // Stops the passes, closes the task's windows that are idle or show a tour channel, and
-    // frees the copy. Returns true.
+    // frees the copy; a tour given and started while the windows close is left running.
+    // Returns true.
     bool stopProject();
     // One pass: rotates the windows when a task is loaded.
     void pollOnce();

@@ -229,4 +229,41 @@ TEST_F(TourRunnerTest, AStopDuringAPassEndsThePass) {
     EXPECT_EQ(runner.task(), nullptr);
 }
 
+// A tour started while the stop closes the old tour's windows (a nested event loop may run the
+// operator's choice) keeps running: the stop frees only the tour it began with.
+TEST_F(TourRunnerTest, ATourStartedDuringAStopKeepsRunning) {
+    const auto next = makeTask({{{"N", 10}}});
+    struct StartingHandler : RecordingHandler {
+        CProcessMonitorProject* runner = nullptr;
+        const MonitorTask* next = nullptr;
+        int closeChannel(const QByteArray& channelId, int index) override {
+            RecordingHandler::closeChannel(channelId, index);
+            if (const MonitorTask* task = std::exchange(next, nullptr)) {
+                runner->setTask(task, true);
+                runner->startProject();
+            }
+            return 0;
+        }
+    } handler;
+    CProcessMonitorProject runner(&handler);
+    runner.setClock([this] { return m_now; });
+    handler.runner = &runner;
+    handler.next = next.get();
+    const auto first = makeTask({{{"A", 10}}, {{"B", 10}}});
+    runner.setTask(first.get(), false);
+    runner.startProject();
+    runner.pollOnce();
+    handler.take();
+
+    runner.stopProject();
+    EXPECT_EQ(handler.take(), (std::vector<std::string>{"close A@0"}));
+    EXPECT_TRUE(runner.isRunning());
+    ASSERT_NE(runner.task(), nullptr);
+    EXPECT_EQ(runner.task()->GetWindowCount(), 1);
+    runner.pollOnce();
+    EXPECT_EQ(handler.take(), (std::vector<std::string>{"closeWindows 1", "open N@0"}));
+    runner.stopProject();
+    EXPECT_EQ(runner.task(), nullptr);
+}
+
 }  // namespace
