@@ -272,12 +272,11 @@ int CTourTaskManagePanel::saveCurrentTask() {
             return 0;
         }
         m_currentTask->setId(added->getId());
+        // The document holds the task from now on: a save after a failed upload retries the
+        // upload rather than refusing the task's own name as taken.
+        m_isNewTask = false;
     } else if (MonitorTask* saved = scheme->FindTask(m_currentTask->getId())) {
         saved->CopyFrom(m_currentTask);
     }
-    if (CClient::instance()->saveMonitorScheme() < 0) {
-        return 0;
-    }
-    m_isNewTask = false;
-    return 1;
+    return CClient::instance()->saveMonitorScheme() < 0 ? 0 : 1;
 }

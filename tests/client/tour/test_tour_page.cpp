@@ -112,6 +112,37 @@ TEST_F(TourEditorTest, SavingRefusesBadNamesAndAnExistingNameForANewTask) {
     EXPECT_NE(taskRow(QString(31, QChar(0x4E2D))), nullptr);
 }
 
+// A new task whose upload failed is in the document already: saving it again uploads it again
+// (the document keeps it once) instead of refusing its name as taken.
+TEST_F(TourEditorTest, SavingANewTaskAgainAfterAFailedUploadRetriesTheUpload) {
+    openEditor();
+    newTask();
+    typeName(QStringLiteral("east"));
+    const std::string before = m_platform->Cms().UserData();
+    m_platform->Cms().RefuseNext(CYQOP_cuUploadMonitorPlay, 500);
+    m_boxes.clear();
+    clickSaveCurrent();
+    ASSERT_EQ(m_boxes.size(), 1);
+    EXPECT_EQ(m_boxes.at(0).kind, ModalBoxKind::Critical);
+    EXPECT_EQ(m_boxes.at(0).text, ui("Tip.Upload Failed!"));
+    EXPECT_EQ(m_platform->Cms().UserData(), before);
+    const int id = m_editor->currentTask()->getId();
+    EXPECT_NE(id, -1);
+
+    m_boxes.clear();
+    clickSaveCurrent();
+    ASSERT_EQ(m_boxes.size(), 1);
+    EXPECT_EQ(m_boxes.at(0).text, ui("Tip.Upload successfully!"));
+    const auto stored = storedScheme();
+    ASSERT_NE(stored->FindTask(id), nullptr);
+    EXPECT_STREQ(stored->FindTask(id)->GetName(), "east");
+    int tasks = 0;
+    for (MonitorTask* t = stored->GetFirstTask(); t; t = stored->GetNextTask()) {
+        ++tasks;
+    }
+    EXPECT_EQ(tasks, 1);
+}
+
 TEST_F(TourEditorTest, RenamingMakesNamesUniqueAndRefusesEmptyOrIllegalOnes) {
     openEditor();
     QTreeWidgetItem* first = newTask();
