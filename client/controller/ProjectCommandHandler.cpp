@@ -21,6 +21,12 @@ QString entryId(const MonitorChannel& channel) {
                                   static_cast<int>(strnlen(channel.id, sizeof channel.id)));
 }
 
+// The stream to open: any value but main, as read from the server, stands for the sub stream.
+int streamOf(const MonitorChannel& channel) {
+    return channel.subStream == codeOf(LiveStream::Main) ? codeOf(LiveStream::Main)
+                                                         : codeOf(LiveStream::Sub);
+}
+
 }  // namespace
 
 CProjectCommandHandler* CProjectCommandHandler::instance() {
@@ -59,11 +65,12 @@ int CProjectCommandHandler::openChannel(const MonitorChannel& channel, int index
         return 0;
     }
     const QString id = entryId(channel);
-    if (info->channelId == id && info->stream == channel.subStream) {
+    const int stream = streamOf(channel);
+    if (info->channelId == id && info->stream == stream) {
         return 0;
     }
     qCDebug(lcClient, "the open window is %d   channel %s,", index, id.toLocal8Bit().constData());
-    CClient::instance()->openVideoByIndex(index, id, channel.subStream, kTourOpenType);
+    CClient::instance()->openVideoByIndex(index, id, stream, kTourOpenType);
     return 0;
 }
 

@@ -21,6 +21,12 @@ QByteArray entryId(const MonitorChannel& channel) {
     return QByteArray(channel.id, length);
 }
 
+// How long the entry stays in its window.
+uint32_t stayOf(const MonitorChannel& channel) {
+    return channel.timeSpan < 0 ? CProcessMonitorProject::kShortestStaySeconds
+                                : static_cast<uint32_t>(channel.timeSpan);
+}
+
 static_assert(CProcessMonitorProject::kTableSize >= MonitorTask::kMaxWindows,
               "the runner's tables hold every window a task may use");
 
@@ -141,7 +147,7 @@ bool CProcessMonitorProject::rotateWindow(int index, uint32_t passTime) {
     MonitorChannel* current = m_current[index];
     const uint32_t due = !current          ? 0u
                          : shown.isEmpty() ? kMissingVideoRetrySeconds
-                                           : static_cast<uint32_t>(current->timeSpan);
+                                           : stayOf(*current);
     if (elapsed < due) {
         return true;
     }

@@ -43,6 +43,8 @@ public:
     static constexpr int kDefaultPassIntervalMs = 1000;
     // A window whose video is missing is retried this long after its last switch.
     static constexpr uint32_t kMissingVideoRetrySeconds = 10;
+    // A negative stay (from a damaged document) counts as the shortest stay an editor gives.
+    static constexpr uint32_t kShortestStaySeconds = 5;
     static constexpr int kTableSize = 256;
 
     // The handler is not owned and must outlive the runner.

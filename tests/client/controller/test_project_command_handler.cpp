@@ -83,4 +83,21 @@ TEST_F(ProjectCommandHandlerTest, OpeningTheChannelAWindowShowsWithItsStreamChan
     EXPECT_EQ(opens.count(), 1);
 }
 
+// A stream other than main (1) or sub (2), read from the server, asks for the sub stream: the
+// window that shows the channel's sub stream is left as it is.
+TEST_F(ProjectCommandHandlerTest, AStreamOutsideMainAndSubStandsForTheSubStream) {
+    MonitorWindow window(0);
+    CPlayWndInfo* info = record(1);
+    info->playing = 1;
+    info->openType = 4;
+    info->channelId = QStringLiteral("car-1-1");
+    info->stream = 2;
+    QSignalSpy opens(CRegistrySignals::instance(), &CRegistrySignals::windowMessageWanted);
+    for (int stream : {0, 3, -1, 1000}) {
+        SCOPED_TRACE(stream);
+        handler()->openChannel(*window.AddChannel("car-1-1", stream, 10, 0), 1);
+        EXPECT_EQ(opens.count(), 0);
+    }
+}
+
 }  // namespace
