@@ -510,7 +510,17 @@ bool PlayerPort::StartRecord(const std::string& path) {
 
 bool PlayerPort::StopRecord() {
     std::lock_guard<std::mutex> record(m_recordMutex);
-    return m_recorder.Stop() || Fail(PortError::NotOpen);
+    switch (m_recorder.Finish()) {
+        case StreamRecorder::End::Saved:
+            return true;
+        case StreamRecorder::End::NothingRecorded:
+            return Fail(PortError::NoPicture);
+        case StreamRecorder::End::WriteFailed:
+            return Fail(PortError::FileError);
+        case StreamRecorder::End::NotRecording:
+            break;
+    }
+    return Fail(PortError::NotOpen);
 }
 
 bool PlayerPort::SetRegion(const PlayerRect* rect, bool enable) {

@@ -3,7 +3,10 @@
 
 #include "platform/players/StreamRecorder.h"
 
+#include <sys/stat.h>
+
 #include <algorithm>
+#include <cstdio>
 
 namespace sendral::players {
 
@@ -179,14 +182,17 @@ long FindRecordStart(const uint8_t* d, size_t n) {
 }
 
 bool StreamRecorder::Start(const std::string& path) {
-    Stop();
+    Finish();
     m_file = std::fopen(path.c_str(), "wb");
+    if (m_file != nullptr) {
+        m_path = path;
+    }
     return m_file != nullptr;
 }
 
-bool StreamRecorder::Stop() {
+StreamRecorder::End StreamRecorder::Finish() {
     if (m_file == nullptr) {
-        return false;
+        return End::NotRecording;
     }
     if (m_awaitingLayout) {
         // No program stream showed around the parameter sets held: an elementary stream.
@@ -211,14 +217,24 @@ bool StreamRecorder::Stop() {
     }
     // A write that failed earlier leaves the file short even when the last flush succeeds.
     const bool written = std::ferror(m_file) == 0;
-    const bool ok = std::fclose(m_file) == 0 && written;
+    const bool closed = std::fclose(m_file) == 0;
     m_file = nullptr;
+    const bool content = m_holdsContent;
     Reset();
-    return ok;
+    if (!content) {
+        // Nothing a player could show: no file is left under the name (a device named as the
+        // target is left alone).
+        struct stat info {};
+        if (::stat(m_path.c_str(), &info) == 0 && S_ISREG(info.st_mode)) {
+            std::remove(m_path.c_str());
+        }
+        return End::NothingRecorded;
+    }
+    return written && closed ? End::Saved : End::WriteFailed;
 }
 
 void StreamRecorder::Reset() {
-    m_synced = m_awaitingLayout = false;
+    m_synced = m_awaitingLayout = m_holdsContent = false;
     m_tail.clear();
     m_layout = Layout::AsFed;
     m_codec = Codec::Unknown;
@@ -236,6 +252,7 @@ void StreamRecorder::Write(const uint8_t* data, size_t length) {
     if (m_synced) {
         if (m_layout == Layout::AsFed) {
             std::fwrite(data, 1, length, m_file);
+            m_holdsContent = m_holdsContent || length > 0;
             return;
         }
         m_held.insert(m_held.end(), data, data + length);
@@ -317,6 +334,7 @@ void StreamRecorder::Follow() {
 }
 
 void StreamRecorder::WriteAsFed() {
+    m_holdsContent = m_holdsContent || !m_held.empty();
     Flush(m_held.size());
     m_layout = Layout::AsFed;
     m_picture.reset();
@@ -438,7 +456,9 @@ void StreamRecorder::OnNal(size_t unit, size_t startCode, size_t avail) {
             break;
         case NalRole::FirstSlice:
             if (m_seenSlice) {
+                // The picture before this one is whole: it is written by the stop at latest.
                 m_picture = m_prefix ? *m_prefix : Place{unit, at};
+                m_holdsContent = true;
             }
             m_prefix.reset();
             m_seenSlice = true;

@@ -16,12 +16,20 @@ namespace sendral::players {
 // picture being fed are held back until the next picture begins, and a stop drops them, so a
 // file ends after its last whole picture (in a program stream the packet where that picture
 // ends is shortened to end with it). A stream whose packing cannot be followed is written as
-// fed. Thread: used under the owning port's record lock.
+// fed. A recording that holds no whole picture at its stop (the stream never showed its
+// parameter sets, or its first picture never ended) is removed, never kept as an empty file.
+// Thread: used under the owning port's record lock.
 class StreamRecorder {
 public:
-    ~StreamRecorder() { Stop(); }
+    // How a recording ended.
+    enum class End { Saved, NothingRecorded, WriteFailed, NotRecording };
+
+    ~StreamRecorder() { Finish(); }
     bool Start(const std::string& path);
-    bool Stop();
+    // Closes the file: Saved when it holds a whole picture (or talk) and every write succeeded;
+    // NothingRecorded when it held none (the file is removed).
+    End Finish();
+    bool Stop() { return Finish() == End::Saved; }
     bool Active() const { return m_file != nullptr; }
     void Write(const uint8_t* data, size_t length);
 
@@ -53,6 +61,10 @@ private:
     void Reset();
 
     FILE* m_file = nullptr;
+    std::string m_path;
+    // A whole picture (or talk, or a stream written as fed) is in the file or is written at
+    // the stop.
+    bool m_holdsContent = false;
     bool m_synced = false;
     bool m_awaitingLayout = false;  // m_tail holds parameter sets of a stream not yet told apart
     std::vector<uint8_t> m_tail;    // last bytes before sync, for a start code split across blocks

@@ -156,11 +156,15 @@ TEST_F(WindowActionsE2eTest, LocalRecordingEndsByMakerAndSplits) {
     for (const Row& row : kRows) {
         SCOPED_TRACE(row.channel);
         Window other(330 + n++);
-        // Recording starts once the stream's pictures come.
+        // Recording starts once the stream's pictures come; a stop before a whole picture is
+        // in the file would save nothing.
         ASSERT_TRUE(openAndPlay(client, other, QString::fromLatin1(row.channel)));
         client->onStartLocalRecord(other.handle);
         EXPECT_EQ(record(other)->recording, 1);
-        EXPECT_TRUE(QtWaitUntil([&] { return QFile::exists(tempPath(row.file)); }));
+        EXPECT_TRUE(QtWaitUntil([&] {
+            return livewindow::FileBytes(tempPath(row.file).toStdString()) >=
+                   livewindow::kRecordedGroupBytes;
+        }));
         client->onStopLocalRecord(other.handle);
         client->onCloseVideo(other.handle);
     }

@@ -3,12 +3,14 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstring>
 #include <future>
 #include <thread>
 #include <vector>
 
 #include "platform/players/PictureOutput.h"
+#include "platform/players/PlayerPort.h"
 #include "platform/players/StreamRecorder.h"
 #include "tests/platform/players/PlayerTestSupport.h"
 #include "tests/platform/players/RecordingCheck.h"
@@ -218,6 +220,72 @@ TEST(RecordingFile, AFailedWriteIsNotReportedAsSaved) {
     ASSERT_TRUE(recorder.Start("/dev/full"));
     recorder.Write(clip.data(), clip.size());
     EXPECT_FALSE(recorder.Stop());
+}
+
+// A recording that holds no whole picture at its stop is not saved and leaves no file under
+// its name: a stream that never shows its parameter sets, or whose first picture never ends.
+TEST(RecordingFile, WithoutAWholePictureNothingIsSaved) {
+    using Bytes = std::vector<uint8_t>;
+    using End = sendral::players::StreamRecorder::End;
+    const Bytes pack = {0, 0, 1, 0xBA, 0x44, 0, 4, 0, 4, 1, 0, 0, 3, 0xF8};
+    const Bytes video = {0, 0, 1, 0xE0, 0, 9, 0x80, 0, 0};  // a slice of six bytes follows
+    const Bytes slice = {0, 0, 1, 0x41, 0x9A, 0x20}, sps = {0, 0, 0, 1, 0x67, 0x42, 0, 0x1E};
+    const Bytes pps = {0, 0, 0, 1, 0x68, 0xCE, 0x38}, idr = {0, 0, 1, 0x65, 0x88, 0x84};
+    const Bytes idrRest = {0, 0, 1, 0x65, 0x08, 0x84};  // a later slice of the same picture
+    auto join = [](std::initializer_list<Bytes> parts) {
+        Bytes out;
+        for (const Bytes& p : parts) {
+            out.insert(out.end(), p.begin(), p.end());
+        }
+        return out;
+    };
+    struct Case {
+        const char* name;
+        Bytes fed;
+        End end;
+    } cases[] = {
+        {"nothing fed", {}, End::NothingRecorded},
+        {"program stream without parameter sets",
+         join({pack, video, slice, pack, video, slice, pack, video, slice}), End::NothingRecorded},
+        {"parameter sets and one picture that never ends", join({sps, pps, idr, idrRest}),
+         End::NothingRecorded},
+        {"a picture ended by the next one", join({sps, pps, idr, slice}), End::Saved},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = TempPath("no-picture.ps");
+        sendral::players::StreamRecorder recorder;
+        ASSERT_TRUE(recorder.Start(path));
+        recorder.Write(c.fed.data(), c.fed.size());
+        EXPECT_EQ(recorder.Finish(), c.end);
+        std::FILE* left = std::fopen(path.c_str(), "rb");
+        EXPECT_EQ(left != nullptr, c.end == End::Saved);
+        if (left != nullptr) {
+            std::fclose(left);
+        }
+        std::remove(path.c_str());
+    }
+}
+
+// Through the port: the stop of a recording of a stream that showed no parameter sets fails
+// with "no picture" and leaves no file.
+TEST(Ports, StopOfARecordingWithoutAPictureFails) {
+    const int port = 111;
+    const std::string path = TempPath("port-no-picture.ps");
+    ASSERT_TRUE(OpenFamilyStream(kFamilies[0], port, PLAYER_STREAM_REALTIME));
+    ASSERT_EQ(H264_PLAY_StartDataRecord(port, path.c_str(), 0), 1);
+    const std::vector<uint8_t> audio = {0, 0,    1, 0xBA, 0x44, 0,    4, 0, 4,    1, 0, 0,
+                                        3, 0xF8, 0, 0,    1,    0xC0, 0, 3, 0x80, 0, 0};
+    ASSERT_EQ(kFamilies[0].inputData(port, audio.data(), static_cast<int>(audio.size())), 1);
+    EXPECT_EQ(H264_PLAY_StopDataRecord(port), 0);
+    EXPECT_EQ(H264_PLAY_GetLastError(port),
+              static_cast<unsigned>(sendral::players::PortError::NoPicture));
+    std::FILE* left = std::fopen(path.c_str(), "rb");
+    EXPECT_EQ(left, nullptr);
+    if (left != nullptr) {
+        std::fclose(left);
+    }
+    EXPECT_EQ(kFamilies[0].closeStream(port), 1);
 }
 
 // Colour: 64 each leaves the picture alone; each value moves the picture its own way.
