@@ -171,8 +171,11 @@ void CTourTaskList::closeIndex(const QModelIndex& index) {
     if (!index.isValid() || topLevelItem(index.row()) == newPlanRow()) {
         return;
     }
+    const int rows = topLevelItemCount();
     removeItem(index);
-    CListWidget::closeIndex(index);
+    if (topLevelItemCount() < rows) {  // not when the deletion was refused
+        CListWidget::closeIndex(index);
+    }
 }
 
 void CTourTaskList::removeItem(const QModelIndex& index) {

@@ -1,6 +1,8 @@
 // The tour editor worked as a person works it, against the real SDK and the simulated platform:
 // stay times, window counts, name checks, refused removals, duplicates and saving.
 
+#include <QSignalSpy>
+
 #include "client/tour/TourRules.h"
 #include "tests/client/tour/TourPageFixture.h"
 
@@ -250,10 +252,12 @@ TEST_F(TourEditorTest, RemovingFromTheRunningTourIsRefused) {
     EXPECT_EQ(entries(0).size(), 1);
 
     // Nor can the running tour's row be deleted from the list.
+    QSignalSpy closed(list(), &CListWidget::closed);
     m_boxes.clear();
     clickCell(list(), taskRow(QStringLiteral("gate")), 1);
     ASSERT_EQ(m_boxes.size(), 1);
     EXPECT_EQ(m_boxes.at(0).text, ui("Tip.This task is now running!Can't be deleted!"));
+    EXPECT_EQ(closed.count(), 0);  // nothing was closed
     EXPECT_NE(taskRow(QStringLiteral("gate")), nullptr);
     EXPECT_NE(m_client->monitorScheme()->FindTask(1), nullptr);
 }
