@@ -101,6 +101,11 @@ void CTourTaskManagePanel::changeWndNum(const QString& text) {
     }
     m_wndCount = n;
     showWindows(n);
+    if (m_isNewTask) {
+        for (int i = 1; i < n; ++i) {
+            windowRow(i)->setExpanded(false);
+        }
+    }
     if (m_formLoaded && m_currentTask) {
         m_currentTask->SetWindowCount(n);
     }

@@ -72,6 +72,38 @@ TEST_F(TourEditorTest, FewerWindowsDropTheirCamerasAndMoreComeBackEmpty) {
     EXPECT_EQ(sixth->childCount(), 0);
 }
 
+// A new task's window rows from the second on fold up when its window count changes; a saved
+// task's rows stay as the operator left them.
+TEST_F(TourEditorTest, ANewTasksWindowRowsFoldWhenItsWindowCountChanges) {
+    m_platform->Cms().SetUserData(
+        "<MonitorScheme><Tasks idCreator=\"1\"><Task id=\"1\" name=\"dock\" windows=\"4\" />"
+        "</Tasks></MonitorScheme>");
+    openEditor();
+    CTableTree* view = m_editor->allWindowsView();
+    struct Row {
+        bool newTask;
+        bool expandedAfter;
+    };
+    for (const Row& row : {Row{true, false}, Row{false, true}}) {
+        SCOPED_TRACE(row.newTask ? "new task" : "saved task");
+        if (row.newTask) {
+            newTask();
+            typeName(QStringLiteral("yard"));
+        } else {
+            selectTask(QStringLiteral("dock"));
+        }
+        chooseWindowCount(4);
+        for (int w = 0; w < 4; ++w) {
+            view->topLevelItem(w)->setExpanded(true);
+        }
+        chooseWindowCount(9);
+        EXPECT_TRUE(view->topLevelItem(0)->isExpanded());
+        for (int w = 1; w < 4; ++w) {
+            EXPECT_EQ(view->topLevelItem(w)->isExpanded(), row.expandedAfter) << w;
+        }
+    }
+}
+
 TEST_F(TourEditorTest, SavingRefusesBadNamesAndAnExistingNameForANewTask) {
     m_platform->Cms().SetUserData(
         "<MonitorScheme><Tasks idCreator=\"3\"><Task id=\"3\" name=\"dock\" windows=\"1\" />"
