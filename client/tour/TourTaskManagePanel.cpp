@@ -2,6 +2,7 @@
 
 #include "client/tour/TourTaskManagePanel.h"
 
+#include <QComboBox>
 #include <QTabBar>
 
 #include "client/controller/Client.h"
@@ -190,16 +191,22 @@ void CTourTaskManagePanel::setCurrentTask(bool isNew, MonitorTask* task) {
     m_ui->OKBtn->setEnabled(true);
     m_ui->TaskNameEdit->setEnabled(false);
     m_formLoaded = false;
-    const int count = task ? task->GetWindowCount() : 1;
+    const int count = task ? task->GetUsedWindowCount() : 1;
     m_ui->TaskNameEdit->setText(task ? taskName(*task) : QString());
     m_isNewTask = isNew;
     m_currentTask = task;
-    const int item = m_ui->WndNumComboBox->findText(QString::number(count));
-    if (item >= 0 && item != m_ui->WndNumComboBox->currentIndex()) {
-        m_ui->WndNumComboBox->setCurrentIndex(item);  // changeWndNum follows
+    QComboBox* box = m_ui->WndNumComboBox;
+    const int item = box->findText(QString::number(count));
+    if (item >= 0 && item != box->currentIndex()) {
+        box->setCurrentIndex(item);  // changeWndNum follows
     } else {
-        // A count the box does not offer (read from the server) is shown all the same.
-        changeWndNum(QString::number(count));
+        if (item < 0) {
+            // A count the box does not offer (read from the server): the box shows none, so that
+            // any count the operator chooses applies, and the task's windows are shown.
+            const QSignalBlocker quiet(box);
+            box->setCurrentIndex(-1);
+        }
+        showWindows(count);
     }
     m_wndCount = count;
     m_formLoaded = true;

@@ -104,6 +104,36 @@ TEST_F(TourEditorTest, ANewTasksWindowRowsFoldWhenItsWindowCountChanges) {
     }
 }
 
+// A task read from the server with a window count the box does not offer shows its own windows
+// (at most 64), and the box offers no count of its own until the operator chooses one.
+TEST_F(TourEditorTest, ATaskWithACountTheBoxLacksShowsItsOwnWindows) {
+    m_platform->Cms().SetUserData(
+        "<MonitorScheme><Tasks idCreator=\"4\"><Task id=\"1\" name=\"nine\" windows=\"9\" />"
+        "<Task id=\"2\" name=\"six\" windows=\"6\" /><Task id=\"3\" name=\"none\" "
+        "windows=\"0\" /><Task id=\"4\" name=\"huge\" windows=\"100\" /></Tasks>"
+        "</MonitorScheme>");
+    openEditor();
+    struct Row {
+        const char* task;
+        int tabs;
+        const char* boxText;
+    };
+    const Row rows[] = {{"nine", 10, "9"}, {"six", 7, ""},   {"nine", 10, "9"},
+                        {"none", 1, ""},   {"huge", 65, ""}, {"six", 7, ""}};
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.task);
+        selectTask(QLatin1String(row.task));
+        EXPECT_EQ(m_editor->windowTabs()->count(), row.tabs);
+        EXPECT_EQ(m_editor->windowCountBox()->currentText(), QLatin1String(row.boxText));
+    }
+    // The operator's choice of a count the box offers applies to the task.
+    QTest::keyClick(m_editor->windowCountBox(), Qt::Key_Down);
+    const int chosen = m_editor->windowCountBox()->currentText().toInt();
+    EXPECT_GE(chosen, 1);
+    EXPECT_EQ(m_editor->windowTabs()->count(), chosen + 1);
+    EXPECT_EQ(m_editor->currentTask()->GetWindowCount(), chosen);
+}
+
 TEST_F(TourEditorTest, SavingRefusesBadNamesAndAnExistingNameForANewTask) {
     m_platform->Cms().SetUserData(
         "<MonitorScheme><Tasks idCreator=\"3\"><Task id=\"3\" name=\"dock\" windows=\"1\" />"
