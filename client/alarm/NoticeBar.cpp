@@ -1,21 +1,71 @@
-// The notice strip: reports a left click and clears itself when the log window is hidden.
+// The notice strip: one scrolling line per unread alarm or system record, kept by record id.
 
 #include "client/alarm/NoticeBar.h"
 
-#include <QMouseEvent>
+#include <QVBoxLayout>
 
-CNoticeBar::CNoticeBar(QWidget* parent) : QLabel(parent) {
+#include "client/alarm/LogTexts.h"
+#include "client/controller/Client.h"
+#include "client/controller/windows/PlayWndManager.h"
+#include "client/foundation/InitLanguage.h"
+#include "client/foundation/LogInfo.h"
+#include "client/foundation/ObjectRegistry.h"
+#include "client/services/alarm/AlarmManager.h"
+#include "client/widgets/RollingFrame.h"
+
+namespace {
+
+QString noticeLine(const QString& head, const LogInfo& record, const QString& body) {
+    return QStringLiteral("[%1] %2 %3")
+        .arg(head, record.time.toString(QStringLiteral("hh:mm:ss")), body);
+}
+
+}  // namespace
+
+CNoticeBar::CNoticeBar(QWidget* parent) : QFrame(parent), m_rolling(new CRollingFrame(this)) {
     setObjectName(QStringLiteral("NoticeBar"));
-    setMinimumHeight(24);
-}
-
-void CNoticeBar::onHidePromote(int) {
-    clear();
-}
-
-void CNoticeBar::mousePressEvent(QMouseEvent* event) {
-    QLabel::mousePressEvent(event);
-    if (event->button() == Qt::LeftButton) {
-        emit clicked();
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 5, 20, 5);
+    layout->addWidget(m_rolling);
+    connect(m_rolling, &CRollingFrame::clicked, this, &CNoticeBar::clicked);
+    if (auto* alarms = qobject_cast<CAlarmManager*>(findObject(QStringLiteral("AlarmManager")))) {
+        connect(alarms, &CAlarmManager::alarmLog, this, &CNoticeBar::onAlarmLog);
     }
+    if (CClient* client = CClient::existing()) {
+        connect(client, &CClient::sysLog, this, &CNoticeBar::onSysLog);
+    }
+}
+
+void CNoticeBar::onAlarmLog(int id) {
+    const LogInfo* record = CPlayWndManager::instance()->findLogInfo(id);
+    if (!record) {
+        return;
+    }
+    addNotice(id,
+              noticeLine(logtexts::typeText(record->kind), *record, logtexts::stripPlace(*record)));
+}
+
+void CNoticeBar::onSysLog(int id, QString text) {
+    const LogInfo* record = CPlayWndManager::instance()->findLogInfo(id);
+    if (!record || !record->isSystem()) {
+        return;
+    }
+    addNotice(id, noticeLine(uiText("Log.SysInfo"), *record, text));
+}
+
+void CNoticeBar::onHidePromote(int id) {
+    removeNotice(m_notices.take(id));
+}
+
+void CNoticeBar::appendNotice(QString line) {
+    m_rolling->addText(line);
+}
+
+void CNoticeBar::removeNotice(QString line) {
+    m_rolling->removeText(line);
+}
+
+void CNoticeBar::addNotice(int id, const QString& line) {
+    appendNotice(line);
+    m_notices.insert(id, line);
 }

@@ -214,11 +214,11 @@ void CClientPrivate::dispatchLiveStatus(const StatusMessage& m) {
 void CClientPrivate::announceSystemLog(const QString& sourceId, const QString& text) {
     LogInfo* info = CPlayWndManager::instance()->newLogInfo();
     info->channel = -1;
-    info->format = 1;
+    info->format = LogInfo::kSystemFormat;
     info->released = 0;
     info->sourceId = sourceId;
     info->text.clear();
-    info->kind = 0;
+    info->kind = LogInfo::kSystemKind;
     info->time = QDateTime::currentDateTime();
     emit m_client->sysLog(info->id, text);
 }

@@ -8,6 +8,12 @@
 // by id; the controller fills system entries, the alarm manager alarm entries; the notice bar
 // and the log window read them. GUI thread.
 struct LogInfo {
+    // A system entry is written with kind 0 and format 1; any other record is an alarm's.
+    static constexpr int kSystemKind = 0;
+    static constexpr quint8 kSystemFormat = 1;
+
+    bool isSystem() const { return kind == kSystemKind && format == kSystemFormat; }
+
     int id = 0;
     QString sourceId;  // device id, or empty
     QString text;      // second text: an alarm's linkage key or overspeed name
