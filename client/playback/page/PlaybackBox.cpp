@@ -16,18 +16,6 @@
 #include "client/playback/TimePanel.h"
 #include "client/wall/VideoWnd.h"
 
-namespace {
-
-CPlayWndManager* registry() {
-    return CPlayWndManager::instance();
-}
-
-CClient* client() {
-    return CClient::instance();
-}
-
-}  // namespace
-
 namespace playbackpage {
 
 QString failureText(int code) {
@@ -97,6 +85,14 @@ void CPlaybackBox::connectController() {
     connect(c, qOverload<QDateTime, QDateTime, int>(&CClient::recordTimes), this,
             &CPlaybackBox::updateTimes);
     connect(c, &CClient::playTimes, this, &CPlaybackBox::onPlayTimes);
+}
+
+CPlayWndManager* CPlaybackBox::registry() {
+    return CPlayWndManager::instance();
+}
+
+CClient* CPlaybackBox::client() {
+    return CClient::instance();
 }
 
 CPlayWndInfo* CPlaybackBox::recordOf(void* window) const {

@@ -13,8 +13,10 @@
 #include "client/controller/SdkMetaTypes.h"
 #include "client/wall/WindowMenu.h"
 
+class CClient;
 class CPlayBackBar;
 class CPlayWndInfo;
+class CPlayWndManager;
 class CTimePanel;
 class CVideoWnd;
 class QAction;
@@ -101,6 +103,9 @@ public slots:
     void onPlayBackClosed(HWND window);
 
 private:
+    // The window registry and the controller, which the box's windows play through.
+    static CPlayWndManager* registry();
+    static CClient* client();
     void buildWindows();
     void connectWindows();
     void connectController();

@@ -68,14 +68,6 @@ bool pausedState(int state) {
     return state == 2 || state == 4;
 }
 
-CPlayWndManager* registry() {
-    return CPlayWndManager::instance();
-}
-
-CClient* client() {
-    return CClient::instance();
-}
-
 }  // namespace
 
 namespace playbackpage {
