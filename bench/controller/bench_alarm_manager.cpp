@@ -5,15 +5,11 @@
 // period, after the notice, schedule and device lookups.
 #include <benchmark/benchmark.h>
 
-#include <QGuiApplication>
-#include <QTemporaryDir>
-
 #include <string>
 
 #include "client/controller/Client.h"
 #include "client/controller/devices/DeviceManager.h"
 #include "client/controller/windows/PlayWndManager.h"
-#include "client/foundation/InitLanguage.h"
 #include "client/foundation/ObjectRegistry.h"
 #include "client/services/alarm/AlarmManager.h"
 #include "common/xml/AlarmEnable.h"
@@ -138,14 +134,3 @@ void BM_AlarmOutsideItsPeriod(benchmark::State& state) {
 
 BENCHMARK(BM_ArmedAlarm)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_AlarmOutsideItsPeriod)->Unit(benchmark::kMicrosecond);
-
-int main(int argc, char** argv) {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QTemporaryDir home;
-    QGuiApplication app(argc, argv);
-    CInitLanguage::instance()->init(home.path());
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}

@@ -6,9 +6,7 @@
 // heap of one update above what was held before it.
 #include <benchmark/benchmark.h>
 
-#include <QGuiApplication>
 #include <QStandardItemModel>
-#include <QTemporaryDir>
 
 #include <algorithm>
 #include <memory>
@@ -16,7 +14,6 @@
 
 #include "bench/support/HeapWatch.h"
 #include "client/controller/devices/DeviceManager.h"
-#include "client/foundation/InitLanguage.h"
 #include "common/xml/OrganizationTree.h"
 
 namespace {
@@ -133,14 +130,3 @@ void BM_Rebuild1Percent(benchmark::State& state) {
 
 BENCHMARK(BM_FirstBuild)->Arg(100)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Rebuild1Percent)->Arg(100)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
-
-int main(int argc, char** argv) {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QTemporaryDir home;
-    QGuiApplication app(argc, argv);
-    CInitLanguage::instance()->init(home.path());
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}
