@@ -1,47 +1,113 @@
-// The mail sender thread: settings and queue under one lock; until delivery exists it only waits.
+// The mail sender thread: queue and settings under one lock, delivery and once-only reporting.
 
 #include "client/services/alarm/EmailPro.h"
 
-#include <QMutexLocker>
+#include <csignal>
+#include <cstring>
 
-CEmailPro::CEmailPro(EmailConfig defaults, QObject* parent)
-    : QThread(parent), m_defaults(defaults), m_config(defaults) {
+namespace {
+
+QByteArray field(const char* text, size_t size) {
+    return QByteArray(text, static_cast<int>(strnlen(text, size)));
+}
+
+}  // namespace
+
+CEmailPro::CEmailPro(EmailConfig initial, QObject* parent)
+    : CEmailPro(initial, kDefaultTimeout, parent) {}
+
+CEmailPro::CEmailPro(EmailConfig initial, std::chrono::milliseconds timeout, QObject* parent)
+    : QThread(parent), m_timeout(timeout), m_active(initial) {
     start();
 }
 
 CEmailPro::~CEmailPro() {
-    m_stop.release();
+    {
+        std::lock_guard<std::mutex> lock(m_lock);
+        m_stop = true;
+    }
+    m_wake.notify_all();
     wait();
 }
+
 void CEmailPro::getConfig(EmailConfig* out) const {
     if (!out) {
         return;
     }
-    QMutexLocker lock(&m_lock);
-    *out = m_configSet ? m_config : m_defaults;
+    std::lock_guard<std::mutex> lock(m_lock);
+    *out = m_pending ? m_pendingConfig : m_active;
 }
 
 void CEmailPro::setConfig(EmailConfig config) {
-    QMutexLocker lock(&m_lock);
-    m_config = config;
-    m_configSet = true;
+    std::lock_guard<std::mutex> lock(m_lock);
+    m_pendingConfig = config;
+    m_pending = true;
 }
 
 void CEmailPro::addMail(const QString& subject, const QStringList& pieces) {
+    emit mailQueued(subject, pieces);
     {
-        QMutexLocker lock(&m_lock);
-        m_queue.append(QueuedMail{subject, pieces});
+        std::lock_guard<std::mutex> lock(m_lock);
+        m_queue.push_back(QueuedMail{subject, pieces});
     }
-    m_queued.release();
+    m_wake.notify_all();
 }
 
 QList<QueuedMail> CEmailPro::queuedMails() const {
-    QMutexLocker lock(&m_lock);
-    return m_queue;
+    std::lock_guard<std::mutex> lock(m_lock);
+    return QList<QueuedMail>(m_queue.begin(), m_queue.end());
 }
 
 void CEmailPro::run() {
-    // Delivery is not built yet: the thread only waits for the stop request and the mails stay
-    // queued.
-    m_stop.acquire();
+    // A server that closes mid-write must not end the program: writes fail with EPIPE instead.
+    sigset_t pipe;
+    sigemptyset(&pipe);
+    sigaddset(&pipe, SIGPIPE);
+    pthread_sigmask(SIG_BLOCK, &pipe, nullptr);
+
+    std::unique_lock<std::mutex> lock(m_lock);
+    for (;;) {
+        m_wake.wait(lock, [this] { return m_stop || !m_queue.empty(); });
+        if (m_stop) {
+            break;
+        }
+        if (m_pending) {
+            m_active = m_pendingConfig;
+            m_pending = false;
+            m_lastError = ReportedError{};
+        }
+        QueuedMail mail = std::move(m_queue.front());
+        m_queue.pop_front();
+        const EmailConfig config = m_active;
+        lock.unlock();
+        const smtpmail::Outcome outcome =
+            smtpmail::deliver(config, mail, m_timeout, QDateTime::currentDateTime());
+        if (outcome.code != kEmailDelivered) {
+            reportError(config, outcome);
+        }
+        lock.lock();
+    }
+    m_queue.clear();
+}
+
+bool CEmailPro::ReportedError::operator==(const ReportedError& other) const {
+    return code == other.code && server == other.server && port == other.port &&
+           sender == other.sender && password == other.password && receiver == other.receiver;
+}
+
+void CEmailPro::reportError(const EmailConfig& config, const smtpmail::Outcome& outcome) {
+    ReportedError error;
+    error.code = outcome.code;
+    error.server = field(config.server, sizeof config.server);
+    error.port = config.port;
+    error.sender = field(config.sender, sizeof config.sender);
+    error.password = field(config.password, sizeof config.password);
+    error.receiver = field(config.receiver, sizeof config.receiver);
+    if (error == m_lastError) {
+        return;
+    }
+    m_lastError = error;
+    emit EmailConfigErr(error.code, QString::fromStdString(outcome.detail), error.port,
+                        QString::fromUtf8(error.server), QString::fromUtf8(error.receiver),
+                        QString::fromUtf8(error.sender));
 }

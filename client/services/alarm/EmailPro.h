@@ -1,60 +1,81 @@
 #pragma once
 // The notice-mail sender thread and its queue of mails.
 
+#include <QByteArray>
 #include <QList>
-#include <QMutex>
-#include <QSemaphore>
 #include <QString>
 #include <QStringList>
 #include <QThread>
 
+#include <chrono>
+#include <condition_variable>
+#include <deque>
+#include <mutex>
+
 #include "client/services/alarm/EmailConfig.h"
+#include "client/services/alarm/SmtpMail.h"
 
-// One queued notice mail: its subject and the body pieces, which the sender writes one after
-// the other (each piece carries its own line end).
-struct QueuedMail {
-    QString subject;
-    QStringList pieces;
-};
-
-// The mail sender: a thread with a queue of mails counted by a semaphore. The constructor
-// keeps the default settings and starts the thread; the destructor stops it.
-//
-// Stand-in until SMTP delivery lands: mails are queued and stay queued; nothing is sent and
-// EmailConfigErr is never emitted. addMail may be called from any thread; the settings are read
-// and written under the object's lock.
+// The mail sender: a thread that delivers queued mails one by one, each over an SMTP connection
+// of its own (plain, or TLS from the first byte with the server verified), and reports each
+// distinct failure once through EmailConfigErr. addMail, setConfig and getConfig may be called
+// from any thread; the queue and the pending settings are kept under one lock and the thread
+// sleeps on a condition until a mail or the stop request arrives. The destructor returns once
+// the mail in progress has ended (each of its waits is bounded by the time-out) and deletes the
+// mails still queued unsent.
 class CEmailPro : public QThread {
     Q_OBJECT
 
 public:
-    explicit CEmailPro(EmailConfig defaults, QObject* parent = nullptr);
+    // How long one wait of the dialogue may last: the connect, the handshake, a write, a reply.
+    static constexpr std::chrono::milliseconds kDefaultTimeout{30000};
+
+    explicit CEmailPro(EmailConfig initial, QObject* parent = nullptr);
+    CEmailPro(EmailConfig initial, std::chrono::milliseconds timeout, QObject* parent = nullptr);
     ~CEmailPro() override;
 
-    // The settings last given by setConfig, or the constructor's defaults.
+    // The settings given by setConfig and not yet taken up, else the ones in use.
     void getConfig(EmailConfig* out) const;
-    // Keeps the settings for later mails.
+    // Keeps the settings as pending; the thread takes them up before its next mail, and a
+    // failure reported under the old settings is reported again under the new ones.
     void setConfig(EmailConfig config);
-    // Queues one mail for the sender thread.
+    // Queues one mail for the sender thread and announces it with mailQueued.
     void addMail(const QString& subject, const QStringList& pieces);
 
-    // The mails queued and not yet sent, oldest first.
+    // The mails queued and not yet taken by the thread, oldest first.
     QList<QueuedMail> queuedMails() const;
 
 signals:
-    // Sending failed: error code, its text, and the settings used (port, server, receiver,
-    // sender, password).
+    // Sending failed at a step not reported before under the same settings: the step's code
+    // (EmailErrorCode), what the server or connection said, and the settings used (port,
+    // server, receiver, sender). Emitted on the sender thread; never carries the password.
     void EmailConfigErr(int code, const QString& text, int port, const QString& server,
                         const QString& receiver, const QString& sender);
+    // A mail was queued (emitted on the caller of addMail, before the thread may take it).
+    void mailQueued(const QString& subject, const QStringList& pieces);
 
 protected:
     void run() override;
 
 private:
-    mutable QMutex m_lock;
-    EmailConfig m_defaults;
-    EmailConfig m_config;
-    bool m_configSet = false;
-    QList<QueuedMail> m_queue;
-    QSemaphore m_queued;  // one count per queued mail, for the sender
-    QSemaphore m_stop;    // released once by the destructor
+    // The failure last reported and the settings it happened under.
+    struct ReportedError {
+        int code = -1;
+        QByteArray server;
+        int port = 0;
+        QByteArray sender;
+        QByteArray password;
+        QByteArray receiver;
+        bool operator==(const ReportedError& other) const;
+    };
+    void reportError(const EmailConfig& config, const smtpmail::Outcome& outcome);
+
+    const std::chrono::milliseconds m_timeout;
+    mutable std::mutex m_lock;
+    std::condition_variable m_wake;  // a mail queued or the stop requested
+    bool m_stop = false;
+    bool m_pending = false;
+    EmailConfig m_pendingConfig;
+    EmailConfig m_active;  // written by the thread under the lock
+    std::deque<QueuedMail> m_queue;
+    ReportedError m_lastError;  // the sender thread's own
 };

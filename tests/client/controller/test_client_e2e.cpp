@@ -14,6 +14,7 @@
 #include "sdk/protocol/messages/CYQOperationList.h"
 #include "tests/client/controller/ClientE2eFixture.h"
 #include "tests/client/controller/OrgTextTestSupport.h"
+#include "tests/client/services/alarm/QueuedMailSpy.h"
 #include "tests/support/QtWaitUntil.h"
 #include "tests/support/SessionFixture.h"
 #include "tools/platform-sim/app/SimPlatform.h"
@@ -74,6 +75,7 @@ TEST_F(ClientE2eTest, OfflinePushChangesIconsLogsAndMails) {
         writeApp(QStringLiteral("Config.ini"),
                  QByteArray("[LocalSet_Info]\nOfflineEmail=") + (mailOn ? "true" : "false") + "\n");
         CClient* client = loggedIn();
+        QueuedMailSpy queued(client->localSettings()->emailPro);
         QSignalSpy logs(client, &CClient::sysLog);
         QSignalSpy changed(client, &CClient::deviceStatusChanged);
         ASSERT_EQ(m_platform->Dms().PushDeviceStatus("car-1", 0), 1);
@@ -103,7 +105,7 @@ TEST_F(ClientE2eTest, OfflinePushChangesIconsLogsAndMails) {
         EXPECT_EQ(info->sourceId, QStringLiteral("car-1"));
         EXPECT_EQ(info->format, 1);
 
-        const QList<QueuedMail> mails = client->localSettings()->emailPro->queuedMails();
+        const QList<QueuedMail> mails = queued.mails();
         if (!mailOn) {
             EXPECT_TRUE(mails.isEmpty());
         } else {
@@ -133,6 +135,7 @@ TEST_F(OfflineAtLoginE2eTest, OnlyARealDisconnectIsMailedAndLogged) {
     const size_t connects = m_platform->Dms().Log().Count(CYQOP_cuConnectToDMS);
     CClient* client = CClient::instance();
     client->setClock([this] { return m_clockTime; });
+    QueuedMailSpy queued(client->localSettings()->emailPro);
     QSignalSpy logs(client, &CClient::sysLog);
     QSignalSpy changed(client, &CClient::deviceStatusChanged);
     client->init();
@@ -157,7 +160,7 @@ TEST_F(OfflineAtLoginE2eTest, OnlyARealDisconnectIsMailedAndLogged) {
     ASSERT_EQ(m_platform->Dms().PushDeviceStatus("car-1", 0), 1);
     ASSERT_TRUE(QtWaitUntil([&] { return getDeviceStatus("car-1") == 0; }));
 
-    const QList<QueuedMail> mails = client->localSettings()->emailPro->queuedMails();
+    const QList<QueuedMail> mails = queued.mails();
     ASSERT_EQ(mails.size(), 1);
     EXPECT_EQ(mails.at(0).pieces.value(3), QStringLiteral("Device ID: car-1\r\n"));
     QStringList offlineLogs;

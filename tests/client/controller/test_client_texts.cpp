@@ -15,6 +15,7 @@
 #include "common/xml/OrganizationTree.h"
 #include "tests/client/controller/ControllerFixture.h"
 #include "tests/client/controller/OrgTextTestSupport.h"
+#include "tests/client/services/alarm/QueuedMailSpy.h"
 #include "tests/support/QtWaitUntil.h"
 
 namespace {
@@ -57,6 +58,7 @@ TEST_F(ClientTextsTest, AlarmMailPieces) {
     writeApp(QStringLiteral("Config.ini"), "[LocalSet_Info]\nAlarmEmail=true\n");
     CClient* client = CClient::instance();
     client->setClock([] { return QDateTime(QDate(2026, 1, 2), QTime(13, 14, 15)); });
+    QueuedMailSpy queued(client->localSettings()->emailPro);
     CYQOrganization org;
     const std::string text = organization(
         department(1, "North", device("a1", "car", 2, "9001:1,2", {{1, "front"}, {2, "rear"}})));
@@ -67,7 +69,7 @@ TEST_F(ClientTextsTest, AlarmMailPieces) {
     client->sendAlarmEmail(QStringLiteral("Motion"), car, QStringLiteral("a1-9"));
     client->sendAlarmEmail(QStringLiteral("Motion"), nullptr, QStringLiteral("a1-2"));
     client->sendAlarmEmail(QStringLiteral("Motion"), car, QStringLiteral("a1-2"));
-    const QList<QueuedMail> mails = client->localSettings()->emailPro->queuedMails();
+    const QList<QueuedMail> mails = queued.mails();
     ASSERT_EQ(mails.size(), 1);
     EXPECT_EQ(mails.at(0).subject, QStringLiteral("Motion"));
     EXPECT_EQ(
@@ -77,7 +79,7 @@ TEST_F(ClientTextsTest, AlarmMailPieces) {
                      "Time: 2026-01-02 13:14:15\r\n", "Type: ", "Motion"}));
     client->localSettings()->alarmEmail = false;
     client->sendAlarmEmail(QStringLiteral("Motion"), car, QStringLiteral("a1-2"));
-    EXPECT_EQ(client->localSettings()->emailPro->queuedMails().size(), 1);
+    EXPECT_EQ(queued.mails().size(), 1);
 
     // The device type names: the third of exactly three parts, else "Unknown".
     struct TypeRow {
@@ -90,9 +92,7 @@ TEST_F(ClientTextsTest, AlarmMailPieces) {
         qstrncpy(car->typeText, row.type, sizeof car->typeText);
         client->localSettings()->offlineEmail = true;
         client->sendOfflineEmail(QStringLiteral("gone"), car);
-        EXPECT_EQ(client->localSettings()->emailPro->queuedMails().last().pieces.at(1),
-                  QString::fromUtf8(row.shown))
-            << row.type;
+        EXPECT_EQ(queued.mails().last().pieces.at(1), QString::fromUtf8(row.shown)) << row.type;
     }
 }
 

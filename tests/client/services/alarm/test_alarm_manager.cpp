@@ -67,6 +67,10 @@ protected:
         writeApp(QStringLiteral("Config.ini"), "[LocalSet_Info]\nAlarmEmail=true\n");
         m_client = CClient::instance();
         m_client->setClock([this] { return m_now; });
+        QObject::connect(m_client->localSettings()->emailPro, &CEmailPro::mailQueued,
+                         [this](const QString& subject, const QStringList& pieces) {
+                             m_mails << QueuedMail{subject, pieces};
+                         });
         CYQOrganization org;
         const std::string text =
             organization(department(1, "North",
@@ -126,13 +130,14 @@ protected:
         }
         return out;
     }
-    QList<QueuedMail> mails() const { return m_client->localSettings()->emailPro->queuedMails(); }
+    QList<QueuedMail> mails() const { return m_mails; }
 
     CClient* m_client = nullptr;
     CAlarmManager* m_manager = nullptr;
     QDateTime m_now;
     QStringList m_events;
     QList<QDateTime> m_logTimes;
+    QList<QueuedMail> m_mails;  // as the controller queued them for the sender
 };
 
 // The reactions of an armed alarm, in their order: log, mail, linked video, sound, picture map.

@@ -1,0 +1,207 @@
+// Composing a notice mail for the wire and the SMTP dialogue that delivers it.
+
+#include "client/services/alarm/SmtpMail.h"
+
+#include <unistd.h>
+
+#include <cstring>
+
+#include "client/services/alarm/SmtpConnection.h"
+
+namespace smtpmail {
+
+namespace {
+
+const QByteArray kCrLf = QByteArrayLiteral("\r\n");
+// The UTF-8 bytes one encoded word carries: 60 Base64 characters keep it within 75.
+constexpr int kEncodedWordBytes = 45;
+
+QByteArray withoutLineBreaks(QByteArray text) {
+    text.replace('\r', QByteArray()).replace('\n', QByteArray());
+    return text;
+}
+
+bool isAscii(const QByteArray& bytes) {
+    for (char c : bytes) {
+        if (static_cast<unsigned char>(c) >= 0x80) {
+            return false;
+        }
+    }
+    return true;
+}
+
+// Line ends made CRLF (a lone CR or LF included), lines beginning with "." doubled, and a
+// final CRLF, so that no text of the body can end the data or start a command.
+QByteArray bodyForData(const QByteArray& body) {
+    QByteArray out;
+    out.reserve(body.size() + body.size() / 16 + 4);
+    bool lineStart = true;
+    for (int i = 0; i < body.size(); ++i) {
+        const char c = body.at(i);
+        if (c == '\r' || c == '\n') {
+            if (c == '\r' && i + 1 < body.size() && body.at(i + 1) == '\n') {
+                ++i;
+            }
+            out += kCrLf;
+            lineStart = true;
+            continue;
+        }
+        if (lineStart && c == '.') {
+            out += '.';
+        }
+        out += c;
+        lineStart = false;
+    }
+    if (!lineStart) {
+        out += kCrLf;
+    }
+    return out;
+}
+
+// This host's name for EHLO when it is a plain domain name, else the connection's address.
+std::string helloName(const CSmtpConnection& connection) {
+    char name[256] = {};
+    if (gethostname(name, sizeof name - 1) == 0 && name[0] != '\0') {
+        bool plain = true;
+        for (const char* p = name; *p; ++p) {
+            plain = plain && (isalnum(static_cast<unsigned char>(*p)) || *p == '-' || *p == '.');
+        }
+        if (plain) {
+            return name;
+        }
+    }
+    return connection.localAddressLiteral();
+}
+
+std::string toStd(const QByteArray& bytes) {
+    return std::string(bytes.constData(), static_cast<size_t>(bytes.size()));
+}
+
+}  // namespace
+
+QByteArray encodeSubject(const QString& subject) {
+    const QByteArray utf8 = withoutLineBreaks(subject.toUtf8());
+    if (isAscii(utf8)) {
+        return utf8;
+    }
+    QByteArray out;
+    int start = 0;
+    while (start < utf8.size()) {
+        int end = std::min(start + kEncodedWordBytes, static_cast<int>(utf8.size()));
+        // Never split a character: step back over continuation bytes.
+        while (end < utf8.size() && end > start + 1 &&
+               (static_cast<unsigned char>(utf8.at(end)) & 0xC0) == 0x80) {
+            --end;
+        }
+        if (!out.isEmpty()) {
+            out += "\r\n ";
+        }
+        out += "=?UTF-8?B?" + utf8.mid(start, end - start).toBase64() + "?=";
+        start = end;
+    }
+    return out;
+}
+
+QByteArray headerValue(const char* text, size_t size) {
+    return withoutLineBreaks(QByteArray(text, static_cast<int>(strnlen(text, size))));
+}
+
+QByteArray composeMessage(const EmailConfig& config, const QueuedMail& mail,
+                          const QDateTime& date) {
+    QByteArray out;
+    out += "From: " + headerValue(config.sender, sizeof config.sender) + kCrLf;
+    out += "To: " + headerValue(config.receiver, sizeof config.receiver) + kCrLf;
+    out += "Date: " + date.toString(Qt::RFC2822Date).toLatin1() + kCrLf;
+    out += "Subject: " + encodeSubject(mail.subject) + kCrLf;
+    out += "MIME-Version: 1.0" + kCrLf;
+    out += "Content-Type: text/plain; charset=UTF-8" + kCrLf;
+    out += "Content-Transfer-Encoding: 8bit" + kCrLf;
+    out += kCrLf;
+    out += bodyForData(mail.pieces.join(QString()).toUtf8());
+    return out;
+}
+
+namespace {
+
+// One mail's dialogue over its connection: each command with its reply, and the failed step.
+class Dialogue {
+public:
+    explicit Dialogue(std::chrono::milliseconds timeout) : m_timeout(timeout) {}
+
+    // Connects, reads the greeting and says hello: EHLO, or HELO when EHLO is refused.
+    bool greet(const EmailConfig& config) {
+        const std::string server(config.server, strnlen(config.server, sizeof config.server));
+        const auto security =
+            config.ssl ? CSmtpConnection::Security::Tls : CSmtpConnection::Security::Plain;
+        if (!m_connection.open(server, config.port, security, m_timeout)) {
+            return failed(kEmailConnection, m_connection.error());
+        }
+        m_last = m_connection.readReply();
+        if (m_last.code != 220) {
+            return failed(kEmailConnection, replyText());
+        }
+        const QByteArray host = QByteArray::fromStdString(helloName(m_connection));
+        if (command("EHLO " + host, 250) || (m_last.code != 0 && command("HELO " + host, 250))) {
+            return true;
+        }
+        return failed(kEmailHello, replyText());
+    }
+    // Sends one command line and reads its reply; false (the step's code kept) unless the
+    // reply has one of the two codes.
+    bool step(const QByteArray& line, int code, int accepted, int alsoAccepted = -1) {
+        return command(line, accepted, alsoAccepted) || failed(code, replyText());
+    }
+    // Says QUIT and reads its reply, which changes nothing, then closes.
+    void quit() {
+        if (m_connection.send("QUIT\r\n")) {
+            m_connection.readReply();
+        }
+        m_connection.close();
+    }
+    const Outcome& outcome() const { return m_outcome; }
+
+private:
+    bool command(const QByteArray& line, int accepted, int alsoAccepted = -1) {
+        if (!m_connection.send(toStd(line + kCrLf))) {
+            m_last = CSmtpConnection::Reply{};
+            return false;
+        }
+        m_last = m_connection.readReply();
+        return m_last.code == accepted || m_last.code == alsoAccepted;
+    }
+    std::string replyText() const { return m_last.code != 0 ? m_last.text : m_connection.error(); }
+    bool failed(int code, const std::string& detail) {
+        m_outcome = Outcome{code, detail};
+        m_connection.close();
+        return false;
+    }
+
+    const std::chrono::milliseconds m_timeout;
+    CSmtpConnection m_connection;
+    CSmtpConnection::Reply m_last;
+    Outcome m_outcome;
+};
+
+}  // namespace
+
+Outcome deliver(const EmailConfig& config, const QueuedMail& mail,
+                std::chrono::milliseconds timeout, const QDateTime& date) {
+    Dialogue dialogue(timeout);
+    const QByteArray sender = headerValue(config.sender, sizeof config.sender);
+    const QByteArray receiver = headerValue(config.receiver, sizeof config.receiver);
+    const QByteArray password(config.password,
+                              static_cast<int>(strnlen(config.password, sizeof config.password)));
+    const bool sent = dialogue.greet(config) && dialogue.step("AUTH LOGIN", kEmailAuthLogin, 334) &&
+                      dialogue.step(sender.toBase64(), kEmailUser, 334) &&
+                      dialogue.step(password.toBase64(), kEmailPassword, 235) &&
+                      dialogue.step("MAIL FROM:<" + sender + ">", kEmailMailFrom, 250) &&
+                      dialogue.step("RCPT TO:<" + receiver + ">", kEmailRcptTo, 250, 251) &&
+                      dialogue.step("DATA", kEmailData, 354) &&
+                      dialogue.step(composeMessage(config, mail, date) + ".", kEmailContent, 250);
+    if (sent) {
+        dialogue.quit();
+    }
+    return dialogue.outcome();
+}
+
+}  // namespace smtpmail

@@ -1,0 +1,62 @@
+#pragma once
+// One notice mail as queued, its wire form, and its delivery over one SMTP dialogue.
+
+#include <QByteArray>
+#include <QDateTime>
+#include <QString>
+#include <QStringList>
+
+#include <chrono>
+#include <string>
+
+#include "client/services/alarm/EmailConfig.h"
+
+// One queued notice mail: its subject and the body pieces, which are sent one after the other
+// (each piece carries its own line end).
+struct QueuedMail {
+    QString subject;
+    QStringList pieces;
+};
+
+// The step of the dialogue at which a mail failed, as the operator is told (0: delivered).
+enum EmailErrorCode : int {
+    kEmailDelivered = 0,
+    kEmailConnection = 1,  // connection, TLS or greeting
+    kEmailHello = 2,       // EHLO, and HELO after it
+    kEmailAuthLogin = 3,
+    kEmailUser = 4,
+    kEmailPassword = 5,
+    kEmailMailFrom = 6,
+    kEmailRcptTo = 7,
+    kEmailData = 8,
+    kEmailContent = 9,  // the message after its data
+};
+
+namespace smtpmail {
+
+// The subject as a header value: CR and LF removed; with any non-ASCII character RFC 2047
+// "B" encoded words of UTF-8, folded onto continuation lines when there are several.
+QByteArray encodeSubject(const QString& subject);
+
+// A header or envelope address with every CR and LF removed, as UTF-8.
+QByteArray headerValue(const char* text, size_t size);
+
+// The message as DATA sends it, without the final "." line: From, To, Date, Subject and the
+// MIME headers, a blank line, then the body pieces joined as UTF-8 with every line end made CRLF,
+// every line beginning with "." doubled, and a closing CRLF.
+QByteArray composeMessage(const EmailConfig& config, const QueuedMail& mail, const QDateTime& date);
+
+// The result of one delivery: the failed step's code (kEmailDelivered on success) and what the
+// server or the connection said, never the password.
+struct Outcome {
+    int code = kEmailDelivered;
+    std::string detail;
+};
+
+// Delivers one mail over a connection of its own: greeting, EHLO (HELO when refused), AUTH
+// LOGIN, MAIL FROM, RCPT TO, DATA, the message, QUIT (its reply read and ignored). Each wait
+// ends after `timeout`. Blocks the calling thread; keeps no state.
+Outcome deliver(const EmailConfig& config, const QueuedMail& mail,
+                std::chrono::milliseconds timeout, const QDateTime& date);
+
+}  // namespace smtpmail

@@ -1,0 +1,396 @@
+// The mail sender against a real SMTP peer in the same process, plain and with verified TLS:
+// what arrives, what is refused, how failures are reported, time-outs and the end of the thread.
+#include <QDateTime>
+#include <QSignalSpy>
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "client/services/alarm/EmailPro.h"
+#include "tests/support/QtWaitUntil.h"
+#include "tests/support/SmtpTestPeer.h"
+
+namespace {
+
+using sendral::test::QtWaitUntil;
+using sendral::test::SmtpTestPeer;
+using sendral::test::SplitMessage;
+using Transport = SmtpTestPeer::Transport;
+
+const char kReceiver[] = "duty@example.test";
+
+EmailConfig configFor(const SmtpTestPeer& peer, const char* server = "127.0.0.1",
+                      const std::string& password = SmtpTestPeer::Options{}.password) {
+    EmailConfig config;
+    config.ssl = false;
+    config.port = peer.port();
+    qstrncpy(config.server, server, sizeof config.server);
+    qstrncpy(config.sender, SmtpTestPeer::Options{}.user.c_str(), sizeof config.sender);
+    qstrncpy(config.receiver, kReceiver, sizeof config.receiver);
+    qstrncpy(config.password, password.c_str(), sizeof config.password);
+    return config;
+}
+
+std::vector<std::string> commandsOf(const SmtpTestPeer& peer, size_t session) {
+    const auto sessions = peer.sessions();
+    return session < sessions.size() ? sessions[session].commands : std::vector<std::string>{};
+}
+
+class EmailProTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() { SmtpTestPeer::trustTestAuthority(); }
+
+    // Starts the sender on `config` and queues one mail; waits until the peer has a message or
+    // the sender has reported a failure. The code reported, 0 when delivered.
+    int sendOne(SmtpTestPeer& peer, EmailConfig config, const QString& subject,
+                const QStringList& pieces,
+                std::chrono::milliseconds timeout = CEmailPro::kDefaultTimeout) {
+        m_sender = std::make_unique<CEmailPro>(config, timeout);
+        m_errors = std::make_unique<QSignalSpy>(m_sender.get(), &CEmailPro::EmailConfigErr);
+        m_sender->addMail(subject, pieces);
+        const bool ended =
+            QtWaitUntil([&] { return !peer.messages().empty() || !m_errors->isEmpty(); });
+        EXPECT_TRUE(ended);
+        return m_errors->isEmpty() ? 0 : m_errors->at(0).at(0).toInt();
+    }
+
+    std::unique_ptr<CEmailPro> m_sender;
+    std::unique_ptr<QSignalSpy> m_errors;
+};
+
+// One table over both transports: what arrives intact, and the code of each refusal.
+TEST_F(EmailProTest, DeliversAndReportsEachStepOverBothTransports) {
+    struct Row {
+        const char* name;
+        Transport transport;
+        const char* server;
+        SmtpTestPeer::Options options;
+        const char* password;
+        QString subject;
+        QStringList pieces;
+        int code;                    // 0: delivered
+        std::string subjectArrives;  // when delivered
+        std::string bodyArrives;     // when delivered
+    };
+    const QStringList devicePieces{"Device ID: car-1\r\n", ".hidden starts with a dot\r\n",
+                                   "Device name: van\r\n.\r\nRSET\r\n", "Type: ", "Motion"};
+    const std::string deviceBody =
+        "Device ID: car-1\r\n.hidden starts with a dot\r\nDevice name: van\r\n.\r\nRSET\r\n"
+        "Type: Motion\r\n";
+    const char* good = "p4ss-w0rd";
+    std::vector<Row> rows;
+    for (Transport transport : {Transport::Plain, Transport::ImplicitTls}) {
+        SmtpTestPeer::Options options;
+        options.transport = transport;
+        SmtpTestPeer::Options refusing = options;
+        refusing.refusedReceiver = kReceiver;
+        SmtpTestPeer::Options refusingText = options;
+        refusingText.refusedContent = "forbidden";
+        rows.push_back({"delivered", transport, "127.0.0.1", options, good,
+                        QStringLiteral("Alarm.motion detect"), devicePieces, 0,
+                        "Alarm.motion detect", deviceBody});
+        rows.push_back({"by host name",
+                        transport,
+                        "localhost",
+                        options,
+                        good,
+                        QStringLiteral("Alarm.Device disconnect"),
+                        {"a\nb\rc"},
+                        0,
+                        "Alarm.Device disconnect",
+                        "a\r\nb\r\nc\r\n"});
+        rows.push_back({"header injection",
+                        transport,
+                        "127.0.0.1",
+                        options,
+                        good,
+                        QStringLiteral("Alarm\r\nBcc: x@evil.test"),
+                        {"x"},
+                        0,
+                        "AlarmBcc: x@evil.test",
+                        "x\r\n"});
+        rows.push_back({"non-ASCII subject",
+                        transport,
+                        "127.0.0.1",
+                        options,
+                        good,
+                        QString::fromUtf8("报警"),
+                        {QString::fromUtf8("设备 car\r\n")},
+                        0,
+                        "=?UTF-8?B?5oql6K2m?=",
+                        "设备 car\r\n"});
+        rows.push_back({"wrong password",
+                        transport,
+                        "127.0.0.1",
+                        options,
+                        "wrong",
+                        "s",
+                        {"x"},
+                        kEmailPassword,
+                        "",
+                        ""});
+        rows.push_back({"receiver refused",
+                        transport,
+                        "127.0.0.1",
+                        refusing,
+                        good,
+                        "s",
+                        {"x"},
+                        kEmailRcptTo,
+                        "",
+                        ""});
+        rows.push_back({"refused after data",
+                        transport,
+                        "127.0.0.1",
+                        refusingText,
+                        good,
+                        "s",
+                        {"forbidden words"},
+                        kEmailContent,
+                        "",
+                        ""});
+    }
+    for (SmtpTestPeer::Certificate certificate :
+         {SmtpTestPeer::Certificate::ForAnotherName,
+          SmtpTestPeer::Certificate::FromUnknownAuthority}) {
+        SmtpTestPeer::Options options;
+        options.transport = Transport::ImplicitTls;
+        options.certificate = certificate;
+        rows.push_back({"certificate refused",
+                        Transport::ImplicitTls,
+                        "localhost",
+                        options,
+                        good,
+                        "s",
+                        {"x"},
+                        kEmailConnection,
+                        "",
+                        ""});
+    }
+
+    for (const Row& row : rows) {
+        SCOPED_TRACE(std::string(row.name) +
+                     (row.transport == Transport::ImplicitTls ? " over TLS" : " plain") + " cert " +
+                     std::to_string(static_cast<int>(row.options.certificate)));
+        SmtpTestPeer peer(row.options);
+        EmailConfig config = configFor(peer, row.server, row.password);
+        config.ssl = row.transport == Transport::ImplicitTls;
+        EXPECT_EQ(sendOne(peer, config, row.subject, row.pieces), row.code);
+        if (row.code == kEmailConnection) {
+            // A refused certificate ends the connection before any command: no password left.
+            EXPECT_TRUE(commandsOf(peer, 0).empty());
+            EXPECT_FALSE(peer.sessions().at(0).tls);
+        }
+        if (row.code != 0) {
+            EXPECT_TRUE(peer.messages().empty());
+            ASSERT_FALSE(m_errors->isEmpty());
+            EXPECT_EQ(m_errors->at(0).at(3).toString(), QString::fromLatin1(row.server));
+            EXPECT_EQ(m_errors->at(0).at(2).toInt(), peer.port());
+            m_sender.reset();
+            continue;
+        }
+        ASSERT_EQ(peer.messages().size(), 1u);
+        const SmtpTestPeer::Message message = peer.messages().at(0);
+        EXPECT_EQ(message.login, "alarm@example.test");
+        EXPECT_EQ(message.from, "alarm@example.test");
+        EXPECT_EQ(message.recipients, std::vector<std::string>{kReceiver});
+        const auto parts = SplitMessage(message.content);
+        EXPECT_EQ(parts.header("From"), "alarm@example.test");
+        EXPECT_EQ(parts.header("To"), kReceiver);
+        EXPECT_TRUE(
+            QDateTime::fromString(QString::fromStdString(parts.header("Date")), Qt::RFC2822Date)
+                .isValid())
+            << parts.header("Date");
+        EXPECT_EQ(parts.header("MIME-Version"), "1.0");
+        EXPECT_EQ(parts.header("Content-Type"), "text/plain; charset=UTF-8");
+        EXPECT_EQ(parts.count("Subject"), 1);
+        EXPECT_EQ(parts.count("Bcc"), 0);
+        EXPECT_EQ(parts.header("Subject"), row.subjectArrives);
+        EXPECT_EQ(parts.body, row.bodyArrives);
+        // One message and nothing the body could have injected: the dialogue, command by
+        // command, ending in QUIT once the peer's reply to the data was read.
+        ASSERT_TRUE(peer.waitFor([](const auto&, const auto& sessions) {
+            return !sessions.empty() && !sessions[0].commands.empty() &&
+                   sessions[0].commands.back() == "QUIT";
+        }));
+        const std::vector<std::string> commands = commandsOf(peer, 0);
+        ASSERT_EQ(commands.size(), 9u);
+        EXPECT_EQ(commands[0].rfind("EHLO ", 0), 0u) << commands[0];
+        EXPECT_EQ(
+            std::vector<std::string>(commands.begin() + 1, commands.end()),
+            (std::vector<std::string>{"AUTH LOGIN", "YWxhcm1AZXhhbXBsZS50ZXN0", "cDRzcy13MHJk",
+                                      "MAIL FROM:<alarm@example.test>",
+                                      "RCPT TO:<duty@example.test>", "DATA", "<data>", "QUIT"}));
+        EXPECT_EQ(peer.sessions().at(0).tls, row.transport == Transport::ImplicitTls);
+        m_sender.reset();
+    }
+}
+
+// The same failure under the same settings is reported once; new settings report it again.
+// The text names what the server said and never the password.
+TEST_F(EmailProTest, EachDistinctFailureIsReportedOnce) {
+    SmtpTestPeer peer({});
+    EmailConfig config = configFor(peer, "127.0.0.1", "not-the-password");
+    CEmailPro sender(config);
+    QSignalSpy errors(&sender, &CEmailPro::EmailConfigErr);
+    sender.addMail("one", {"x"});
+    sender.addMail("two", {"x"});
+    ASSERT_TRUE(peer.waitFor([](const auto&, const auto& s) { return s.size() == 2; }));
+    sender.setConfig(config);  // the same values, saved again
+    sender.addMail("three", {"x"});
+    // The third mail is taken after the second has ended: once its report has arrived, the
+    // second's would have too.
+    ASSERT_TRUE(QtWaitUntil([&] { return errors.size() >= 2; }));
+    EXPECT_EQ(peer.sessions().size(), 3u);
+    ASSERT_EQ(errors.size(), 2);
+    for (const QList<QVariant>& args : errors) {
+        EXPECT_EQ(args.at(0).toInt(), kEmailPassword);
+        EXPECT_TRUE(args.at(1).toString().startsWith("535")) << args.at(1).toString().toStdString();
+        EXPECT_EQ(args.at(4).toString(), QString::fromLatin1(kReceiver));
+        EXPECT_EQ(args.at(5).toString(), QStringLiteral("alarm@example.test"));
+        for (const QVariant& arg : args) {
+            EXPECT_FALSE(arg.toString().contains("not-the-password"));
+        }
+    }
+}
+
+// Ten mails while the server is down: ten connection attempts, one report, an empty queue.
+TEST_F(EmailProTest, TenMailsWithTheServerDownGiveTenAttemptsAndOneReport) {
+    SmtpTestPeer::Options down;
+    down.closeAtOnce = true;
+    SmtpTestPeer peer(down);
+    CEmailPro sender(configFor(peer));
+    QSignalSpy errors(&sender, &CEmailPro::EmailConfigErr);
+    for (int i = 0; i < 10; ++i) {
+        sender.addMail(QString::number(i), {"x"});
+    }
+    ASSERT_TRUE(peer.waitFor([](const auto&, const auto& s) { return s.size() == 10; }));
+    sender.setConfig(configFor(peer));
+    sender.addMail("after new settings", {"x"});
+    ASSERT_TRUE(QtWaitUntil([&] { return errors.size() >= 2; }));
+    EXPECT_EQ(errors.size(), 2);
+    EXPECT_EQ(errors.at(0).at(0).toInt(), kEmailConnection);
+    EXPECT_EQ(peer.sessions().size(), 11u);
+    EXPECT_TRUE(sender.queuedMails().isEmpty());
+}
+
+// What real servers seldom do, scripted: the code of each, and a reply in pieces read whole.
+TEST_F(EmailProTest, ScriptedPeersGiveTheirStepsCode) {
+    struct Row {
+        const char* name;
+        SmtpTestPeer::Options options;
+        int code;
+        std::vector<std::string> firstCommands;  // the session's first commands
+    };
+    const auto with = [](auto change) {
+        SmtpTestPeer::Options options;
+        change(options);
+        return options;
+    };
+    const Row rows[] = {
+        {"greeting other than 220",
+         with([](auto& o) { o.greeting = "554 no service"; }),
+         kEmailConnection,
+         {}},
+        {"greeting 220 in pieces, replies in pieces",
+         with([](auto& o) { o.splitReplies = true; }),
+         0,
+         {"AUTH LOGIN"}},
+        {"STARTTLS offered stays plain",
+         with([](auto& o) { o.offerStartTls = true; }),
+         0,
+         {"AUTH LOGIN"}},
+        {"EHLO refused: HELO, then AUTH refused",
+         with([](auto& o) { o.refuseEhlo = true; }),
+         kEmailAuthLogin,
+         {"HELO", "AUTH LOGIN"}},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        SmtpTestPeer peer(row.options);
+        EXPECT_EQ(sendOne(peer, configFor(peer), "s", {"x"}), row.code);
+        const std::vector<std::string> commands = commandsOf(peer, 0);
+        for (size_t i = 0; i < row.firstCommands.size(); ++i) {
+            ASSERT_LT(i + 1, commands.size());
+            EXPECT_EQ(commands[i + 1].substr(0, row.firstCommands[i].size()), row.firstCommands[i]);
+        }
+        for (const std::string& command : commands) {
+            EXPECT_NE(command, "STARTTLS");
+        }
+        m_sender.reset();
+    }
+}
+
+// A peer that falls silent: the step's code once the (shortened) time-out has passed, and the
+// destructor returns with the remaining mails dropped unsent.
+TEST_F(EmailProTest, SilentPeerTimesOutAtItsStep) {
+    struct Row {
+        const char* silentAt;
+        Transport transport;
+        int code;
+    };
+    const Row rows[] = {
+        {"GREETING", Transport::Plain, kEmailConnection},
+        {"GREETING", Transport::ImplicitTls, kEmailConnection},
+        {"MAIL", Transport::Plain, kEmailMailFrom},
+        {"DATA.", Transport::ImplicitTls, kEmailContent},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(std::string(row.silentAt) +
+                     (row.transport == Transport::ImplicitTls ? " TLS" : " plain"));
+        SmtpTestPeer::Options options;
+        options.silentAt = row.silentAt;
+        options.transport = row.transport;
+        SmtpTestPeer peer(options);
+        EmailConfig config = configFor(peer);
+        config.ssl = row.transport == Transport::ImplicitTls;
+        EXPECT_EQ(sendOne(peer, config, "s", {"x"}, std::chrono::milliseconds(1500)), row.code);
+        m_sender->addMail("second", {"x"});
+        m_sender->addMail("third", {"x"});
+        ASSERT_TRUE(peer.waitFor([](const auto&, const auto& s) { return s.size() >= 2; }));
+        m_sender.reset();  // returns while the second mail waits on the silent peer
+        EXPECT_EQ(peer.sessions().size(), 2u);
+        EXPECT_TRUE(peer.messages().empty());
+    }
+}
+
+// Nobody listening: a connection failure, reported with the settings used.
+TEST_F(EmailProTest, NobodyListeningIsAConnectionFailure) {
+    int port = 0;
+    {
+        SmtpTestPeer gone({});
+        port = gone.port();
+    }
+    EmailConfig config;
+    config.port = port;
+    qstrncpy(config.server, "127.0.0.1", sizeof config.server);
+    CEmailPro sender(config);
+    QSignalSpy errors(&sender, &CEmailPro::EmailConfigErr);
+    sender.addMail("s", {"x"});
+    ASSERT_TRUE(QtWaitUntil([&] { return !errors.isEmpty(); }));
+    EXPECT_EQ(errors.at(0).at(0).toInt(), kEmailConnection);
+    EXPECT_EQ(errors.at(0).at(2).toInt(), port);
+}
+
+// getConfig gives the pending settings until the thread takes them up.
+TEST_F(EmailProTest, GetConfigGivesPendingSettings) {
+    EmailConfig initial;
+    initial.port = 25;
+    CEmailPro sender(initial);
+    EmailConfig out;
+    sender.getConfig(&out);
+    EXPECT_EQ(out.port, 25);
+    EmailConfig next;
+    next.port = 465;
+    next.ssl = true;
+    sender.setConfig(next);
+    sender.getConfig(&out);
+    EXPECT_EQ(out.port, 465);
+    EXPECT_TRUE(out.ssl);
+}
+
+}  // namespace
