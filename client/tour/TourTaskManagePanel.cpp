@@ -241,6 +241,8 @@ void CTourTaskManagePanel::RefreshAllPlanTable() {
 
 void CTourTaskManagePanel::onSaveAll() {
     emit saveAll();
+    // The list gave every new task that the document took its id.
+    m_isNewTask = m_currentTask && m_currentTask->getId() == -1;
 }
 
 void CTourTaskManagePanel::onSaveCurrnent() {

@@ -207,6 +207,33 @@ TEST_F(TourEditorTest, SavingANewTaskAgainAfterAFailedUploadRetriesTheUpload) {
     EXPECT_EQ(tasks, 1);
 }
 
+// A new task that "Save all" stored is a saved task for "Save current" too: saving it again
+// overwrites it instead of refusing its name or adding it a second time.
+TEST_F(TourEditorTest, ANewTaskSavedWithAllIsSavedAgainAsItself) {
+    openEditor();
+    newTask();
+    typeName(QStringLiteral("east"));
+    clickSaveAll();
+    ASSERT_EQ(lastBoxText(), ui("Tip.Upload successfully!"));
+    const int id = m_editor->currentTask()->getId();
+    ASSERT_NE(id, -1);
+
+    chooseWindowCount(4);
+    m_boxes.clear();
+    clickSaveCurrent();
+    ASSERT_EQ(m_boxes.size(), 1);
+    EXPECT_EQ(m_boxes.at(0).text, ui("Tip.Upload successfully!"));
+    EXPECT_EQ(m_editor->currentTask()->getId(), id);
+    const auto stored = storedScheme();
+    ASSERT_NE(stored->FindTask(id), nullptr);
+    EXPECT_EQ(stored->FindTask(id)->GetWindowCount(), 4);
+    int tasks = 0;
+    for (MonitorTask* t = stored->GetFirstTask(); t; t = stored->GetNextTask()) {
+        ++tasks;
+    }
+    EXPECT_EQ(tasks, 1);
+}
+
 TEST_F(TourEditorTest, RenamingMakesNamesUniqueAndRefusesEmptyOrIllegalOnes) {
     openEditor();
     QTreeWidgetItem* first = newTask();
