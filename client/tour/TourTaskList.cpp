@@ -150,6 +150,11 @@ void CTourTaskList::closeEditor(QWidget* editor, QAbstractItemDelegate::EndEditH
         CListWidget::closeEditor(editor, hint);
         return;
     }
+    if (hint == QAbstractItemDelegate::RevertModelCache) {  // Escape: the name stays as it was
+        m_editor = nullptr;
+        CListWidget::closeEditor(editor, hint);
+        return;
+    }
     QString name;
     if (const char* key = refusal(line->text(), row, &name)) {
         showNotice(uiText(key));

@@ -321,6 +321,30 @@ TEST_F(TourEditorTest, RenamingAnotherRowLeavesTheCurrentTasksNameBoxAlone) {
     EXPECT_EQ(m_editor->nameEdit()->text(), QStringLiteral("south"));
 }
 
+// Escape leaves the inline editor without renaming, whatever was typed, an empty name too.
+TEST_F(TourEditorTest, EscapeLeavesTheNameEditorWithoutRenaming) {
+    openEditor();
+    QTreeWidgetItem* row = newTask();
+    typeName(QStringLiteral("gate"));
+    for (const QString& typed : {QStringLiteral("yard"), QString()}) {
+        SCOPED_TRACE(typed.toStdString());
+        m_notices.clear();
+        doubleClickCell(list(), row, 0);
+        QLineEdit* editor = openNameEditor();
+        ASSERT_NE(editor, nullptr);
+        editor->selectAll();
+        QTest::keyClick(editor, Qt::Key_Delete);
+        QTest::keyClicks(editor, typed);
+        QTest::keyClick(editor, Qt::Key_Escape);
+        QCoreApplication::sendPostedEvents(nullptr, 0);
+        EXPECT_EQ(openNameEditor(), nullptr);
+        EXPECT_TRUE(m_notices.isEmpty());
+        EXPECT_EQ(row->text(0), QStringLiteral("gate"));
+        EXPECT_STREQ(list()->taskOf(row)->GetName(), "gate");
+        EXPECT_EQ(m_editor->nameEdit()->text(), QStringLiteral("gate"));
+    }
+}
+
 TEST_F(TourEditorTest, RemovingFromTheRunningTourIsRefused) {
     m_platform->Cms().SetUserData(
         "<MonitorScheme><Tasks idCreator=\"1\"><Task id=\"1\" name=\"gate\" windows=\"1\">"
