@@ -7,6 +7,7 @@
 #include "client/controller/Client.h"
 #include "client/foundation/InitLanguage.h"
 #include "client/foundation/ItemRoles.h"
+#include "client/foundation/Trace.h"
 #include "client/tour/TourPlanTable.h"
 #include "client/tour/TourRules.h"
 #include "client/tour/TourTaskList.h"
@@ -80,8 +81,11 @@ void CTourTaskManagePanel::showWindows(int n) {
     while (m_tabBar->count() - 1 < n) {
         m_tabBar->addTab(windowTabTitle(m_tabBar->count()));
     }
-    while (m_tabBar->count() - 1 > n) {
-        m_tabBar->removeTab(m_tabBar->count() - 1);
+    if (m_tabBar->count() - 1 > n) {
+        while (m_tabBar->count() - 1 > n) {
+            m_tabBar->removeTab(m_tabBar->count() - 1);
+        }
+        qCDebug(lcClient, "m_planlist row count = %d", m_allWindows->topLevelItemCount());
     }
     for (int i = 0; i < m_allWindows->topLevelItemCount(); ++i) {
         QTreeWidgetItem* row = windowRow(i);
