@@ -4,6 +4,8 @@
 #include "client/controller/RecordSearch.h"
 #include "client/controller/ClientCodes.h"
 
+#include <QSet>
+
 #include <algorithm>
 #include <cstring>
 
@@ -51,9 +53,38 @@ void sortByStart(std::vector<P_Client_RecordFileInfo>& entries) {
                      });
 }
 
+bool inStartOrder(const std::vector<P_Client_RecordFileInfo>& entries) {
+    return std::is_sorted(entries.begin(), entries.end(),
+                          [](const P_Client_RecordFileInfo& a, const P_Client_RecordFileInfo& b) {
+                              return fromSdkTime(a.start) < fromSdkTime(b.start);
+                          });
+}
+
+QByteArray recordKey(const P_Client_RecordFileInfo& entry) {
+    const QString span = fromSdkTime(entry.start).toString(Qt::ISODate) + QLatin1Char('/') +
+                         fromSdkTime(entry.end).toString(Qt::ISODate) + QLatin1Char('/');
+    return span.toLatin1() + fileText(entry);
+}
+
 }  // namespace recordsearch
 
 namespace {
+
+using Entries = std::vector<P_Client_RecordFileInfo>;
+
+// Queries asked for one page at most (a span is halved while its answer is full).
+constexpr int kMaxPageQueries = 256;
+
+// The entries of an open query, which it closes.
+Entries readAnswer(int handle) {
+    Entries entries;
+    P_Client_RecordFileInfo entry{};
+    while (P_Client_GetNextRecord(handle, &entry) > 0) {
+        entries.push_back(entry);
+    }
+    P_Client_CloseQueryRecord(handle);
+    return entries;
+}
 
 // Records of one pass of the time-axis loading; a pass that fills it asks for more.
 constexpr int kRecordTimesPass = 64;
@@ -114,13 +145,35 @@ void CRecordSearch::clearQueriedRanges() {
 
 int CRecordSearch::listRecordPage(int handle) {
     RecordSearchState& s = m_state;
-    P_Client_RecordFileInfo entry{};
-    while (P_Client_GetNextRecord(handle, &entry) > 0) {
-        s.page.push_back(entry);
+    const int size = recordsearch::pageSize(s.source);
+    Entries answer = readAnswer(handle);
+    const int answered = static_cast<int>(answer.size());
+    Entries found;
+    QDateTime completeTo = s.searchEnd;
+    if (answered >= size && !recordsearch::inStartOrder(answer)) {
+        // A full answer in the platform's storage order: what it left out may lie anywhere in
+        // the span, also before the latest end listed.
+        if (const int code = gatherRecords(std::move(answer), found, &completeTo)) {
+            return code;
+        }
+    } else {
+        found = std::move(answer);
     }
-    P_Client_CloseQueryRecord(handle);
+    // Records listed on the pages before, answered again because they reach into this one.
+    found.erase(std::remove_if(found.begin(), found.end(),
+                               [&](const P_Client_RecordFileInfo& entry) {
+                                   return s.pageListed.contains(recordsearch::recordKey(entry));
+                               }),
+                found.end());
     // A platform answers in its storage order: the page is listed by time.
-    recordsearch::sortByStart(s.page);
+    recordsearch::sortByStart(found);
+    // More than a page known: the next begins at the first left out.
+    const bool more = static_cast<int>(found.size()) > size;
+    if (more) {
+        s.nextBegin = fromSdkTime(found[static_cast<size_t>(size)].start);
+        found.resize(static_cast<size_t>(size));
+    }
+    s.page = found;
     QDateTime lastEnd;
     int count = 0;
     for (const P_Client_RecordFileInfo& listed : s.page) {
@@ -129,8 +182,80 @@ int CRecordSearch::listRecordPage(int handle) {
         lastEnd = qMax(lastEnd, end);
         s.queriedRanges.append({fromSdkTime(listed.start), end});
     }
-    s.nextBegin = recordsearch::nextPageBegin(count, s.source, lastEnd, s.searchEnd);
+    if (!more) {
+        // Queries of the page that ran out before the search end leave the rest to the next;
+        // a full answer (records listed before left out) may have more after its last end.
+        s.nextBegin = completeTo < s.searchEnd
+                          ? completeTo
+                          : recordsearch::nextPageBegin(std::max(count, answered), s.source,
+                                                        lastEnd, s.searchEnd);
+    }
+    rememberListed();
     return count;
+}
+
+void CRecordSearch::rememberListed() {
+    RecordSearchState& s = m_state;
+    s.nextListed.clear();
+    if (s.nextBegin.isNull()) {
+        return;
+    }
+    // Only a record that reaches the next begin can be answered again from there; its key
+    // stays while it reaches the begins of later pages too.
+    for (auto listed = s.pageListed.cbegin(); listed != s.pageListed.cend(); ++listed) {
+        if (listed.value() >= s.nextBegin) {
+            s.nextListed.insert(listed.key(), listed.value());
+        }
+    }
+    for (const P_Client_RecordFileInfo& entry : s.page) {
+        const QDateTime end = fromSdkTime(entry.end);
+        if (end >= s.nextBegin) {
+            s.nextListed.insert(recordsearch::recordKey(entry), end);
+        }
+    }
+}
+
+int CRecordSearch::gatherRecords(Entries first, Entries& found, QDateTime* completeTo) {
+    RecordSearchState& s = m_state;
+    const int size = recordsearch::pageSize(s.source);
+    QSet<QByteArray> known;
+    const auto take = [&](const Entries& answer) {
+        for (const P_Client_RecordFileInfo& entry : answer) {
+            const QByteArray key = recordsearch::recordKey(entry);
+            if (!known.contains(key) && !s.pageListed.contains(key)) {
+                known.insert(key);
+                found.push_back(entry);
+            }
+        }
+    };
+    QDateTime from = s.pageBegin;
+    qint64 span = from.secsTo(s.searchEnd);
+    Entries answer = std::move(first);
+    bool asked = true;  // `answer` is the answer of [from, from + span]
+    int queries = 0;
+    while (from < s.searchEnd && static_cast<int>(found.size()) <= size) {
+        if (!asked) {
+            if (++queries > kMaxPageQueries) {
+                break;
+            }
+            const int handle = sendQuery(s.channelId, s.source, s.recordType, from,
+                                         from.addSecs(span), m_settings.visitor);
+            if (handle < 0 && handle != P_CLIENT_ERR_NOTHING_FOUND) {
+                return handle;
+            }
+            answer = handle < 0 ? Entries() : readAnswer(handle);
+        }
+        asked = false;
+        if (static_cast<int>(answer.size()) >= size && span > 1) {
+            span /= 2;  // cut somewhere: ask for the first half
+            continue;
+        }
+        take(answer);
+        from = from.addSecs(span);
+        span = std::min(span * 2, from.secsTo(s.searchEnd));
+    }
+    *completeTo = std::min(from, s.searchEnd);
+    return 0;
 }
 
 bool CRecordSearch::addRecordRow(const QString& channelId, const P_Client_RecordFileInfo* entry,
@@ -209,7 +334,9 @@ int CRecordSearch::queryNextPage() {
     }
     reset();
     s.previousBegins.push(s.pageBegin);
+    s.previousListed.push(s.pageListed);
     s.pageBegin = s.nextBegin;
+    s.pageListed = s.nextListed;
     const int handle = sendQuery(s.channelId, s.source, s.recordType, s.pageBegin, s.searchEnd,
                                  m_settings.visitor);
     if (handle < 0) {
@@ -224,10 +351,13 @@ int CRecordSearch::queryPrevPage() {
         return 0;
     }
     const QDateTime begin = s.previousBegins.pop();
+    const QHash<QByteArray, QDateTime> listed =
+        s.previousListed.isEmpty() ? QHash<QByteArray, QDateTime>() : s.previousListed.pop();
     if (begin.isNull()) {
         return 0;
     }
     s.pageBegin = begin;
+    s.pageListed = listed;
     reset();
     const int handle = sendQuery(s.channelId, s.source, s.recordType, s.pageBegin, s.searchEnd,
                                  m_settings.visitor);

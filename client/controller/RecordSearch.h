@@ -2,6 +2,7 @@
 // CRecordSearch: the controller's paged record search by file and the model of its results.
 
 #include <QDateTime>
+#include <QHash>
 #include <QList>
 #include <QModelIndex>
 #include <QObject>
@@ -29,6 +30,12 @@ struct RecordSearchState {
     QDateTime pageBegin;  // begin of the page shown
     QDateTime nextBegin;  // null: no further page
     QStack<QDateTime> previousBegins;
+    // Records listed on earlier pages that a page's query answers again (they reach its
+    // begin), by recordsearch::recordKey, with their ends: left out of that page. Stacked with
+    // the begins.
+    QHash<QByteArray, QDateTime> pageListed;
+    QHash<QByteArray, QDateTime> nextListed;
+    QStack<QHash<QByteArray, QDateTime>> previousListed;
     // (begin, end) of every record the last query read: the page listed, or every pass of a
     // time-axis loading.
     QVector<QPair<QDateTime, QDateTime>> queriedRanges;
@@ -43,6 +50,9 @@ struct RecordSearchState {
         pageBegin = QDateTime();
         nextBegin = QDateTime();
         previousBegins.clear();
+        pageListed.clear();
+        nextListed.clear();
+        previousListed.clear();
     }
 };
 
@@ -67,6 +77,10 @@ QString sizeText(int sizeKb);
 QByteArray fileText(const P_Client_RecordFileInfo& entry);
 // Orders entries by their start time, entries of one start in the order given.
 void sortByStart(std::vector<P_Client_RecordFileInfo>& entries);
+// Whether the entries come in start order (a platform that sorts its answers).
+bool inStartOrder(const std::vector<P_Client_RecordFileInfo>& entries);
+// What tells one record from another in answers: its start, end and file text.
+QByteArray recordKey(const P_Client_RecordFileInfo& entry);
 
 }  // namespace recordsearch
 
@@ -116,8 +130,17 @@ signals:
 private:
     // A tree id as searched: a single-node device gives its channel 0.
     QString searchChannelId(const QString& id) const;
-    // Lists one page from an open query, which it closes; the number listed.
+    // Lists the page that begins at the state's page begin from the open query of it (closed
+    // here); the number listed, or a further query's negative code.
     int listRecordPage(int handle);
+    // The records from the page begin on, complete up to *completeTo: a full answer in storage
+    // order is cut anywhere, so narrower spans are asked until each answer is whole, and
+    // further spans until more than a page is known. Appends to `found` (each record once);
+    // 0, or a query's negative code.
+    // Keeps the keys of the records listed so far that the next page's query answers again.
+    void rememberListed();
+    int gatherRecords(std::vector<P_Client_RecordFileInfo> first,
+                      std::vector<P_Client_RecordFileInfo>& found, QDateTime* completeTo);
 
     const LocalSettings& m_settings;
     RecordSearchState m_state;

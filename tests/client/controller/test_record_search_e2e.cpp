@@ -2,6 +2,7 @@
 // result model, the time-axis loading in passes, and the texts of failed searches.
 #include <QSignalSpy>
 
+#include <algorithm>
 #include <cstring>
 #include <functional>
 #include <vector>
@@ -338,6 +339,81 @@ TEST_F(RecordSearchE2eTest, LoadingEndsWhenAPassDoesNotMoveOn) {
               63);
     EXPECT_EQ(queries() - before, 1u);
     EXPECT_EQ(times.count(), 64);
+}
+
+}  // namespace
+
+namespace {
+
+// A platform that answers record queries in its storage order and cuts each answer at a page.
+class StorageOrderSearchE2eTest : public RecordSearchE2eTest {
+protected:
+    void configureCms(SimCmsConfig& config) override {
+        config.recordsPerAnswer = 64;
+        config.recordsInStorageOrder = true;
+    }
+};
+
+// Every record of a span is listed exactly once over the pages, each page by time, though the
+// platform keeps them out of time order and each answer holds a page of them in that order:
+// one-minute records, a long one across many of them, two of one start.
+TEST_F(StorageOrderSearchE2eTest, PagesListEveryRecordOnce) {
+    using Span = QPair<QDateTime, QDateTime>;
+    constexpr int kShort = 200;
+    std::vector<SimCmsRecording> stored;
+    for (int i = 0; i < kShort; ++i) {
+        const uint32_t start = kT0 + static_cast<uint32_t>((i * 37) % kShort) * kMinute;
+        stored.push_back({"car-1$0", 2, start, start + kMinute, "disk#7", 10, ""});
+    }
+    stored.insert(stored.begin() + 150,
+                  {"car-1$0", 2, kT0 + 10 * kMinute, kT0 + 90 * kMinute, "disk#8", 10, ""});
+    stored.push_back({"car-1$0", 2, kT0 + 70 * kMinute, kT0 + 70 * kMinute + 30, "disk#9", 1, ""});
+    QList<Span> expected;
+    for (const SimCmsRecording& r : stored) {
+        m_platform->Cms().AddRecording(r);
+        expected.append({at(r.start), at(r.end)});
+    }
+    CClient* client = loggedIn();
+    QStandardItemModel* model = client->resultModel();
+    const QModelIndex car = treeIndex(client, QStringLiteral("car-1-1"));
+    const QDateTime end = at(kT0 + 300 * kMinute);
+    const auto pageSpans = [&] {
+        QList<Span> spans;
+        for (int row = 0; row < model->rowCount(); ++row) {
+            spans.append({rowBegin(model, row),
+                          model->index(row, 0).data(recordsearch::kEndRole).toDateTime()});
+        }
+        return spans;
+    };
+
+    ASSERT_EQ(client->queryRecordByFile({car}, at(kT0), end, kDeviceSource, 0), 63);
+    const QList<Span> first = pageSpans();
+    QList<Span> listed = first;
+    for (int page = 1; page < 10 && client->queryNextPage() > 0; ++page) {
+        EXPECT_EQ(listed.size(), page * 64) << "the pages before are full";
+        const QList<Span> spans = pageSpans();
+        EXPECT_TRUE(std::is_sorted(spans.begin(), spans.end(),
+                                   [](const Span& a, const Span& b) { return a.first < b.first; }))
+            << "page " << page;
+        listed += spans;
+    }
+    EXPECT_EQ(listed.size(), expected.size());
+    const auto texts = [](const QList<Span>& spans) {
+        QStringList out;
+        for (const Span& span : spans) {
+            out << span.first.toString(Qt::ISODate) + QLatin1Char('/') +
+                       span.second.toString(Qt::ISODate);
+        }
+        out.sort();
+        return out;
+    };
+    EXPECT_EQ(texts(listed), texts(expected));
+
+    // Back to the first page: the same records again.
+    for (int back = 0; back < 10 && client->queryPrevPage() > 0; ++back) {
+    }
+    EXPECT_EQ(pageSpans(), first);
+    EXPECT_TRUE(m_boxes.isEmpty());
 }
 
 }  // namespace
