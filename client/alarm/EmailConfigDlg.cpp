@@ -1,20 +1,131 @@
-// The e-mail settings dialog for now: its title and one OK button that closes it.
+// The e-mail settings dialog: its texts, filling from the controller, the field rules, saving.
 
 #include "client/alarm/EmailConfigDlg.h"
 
-#include <QPushButton>
+#include <QRegularExpressionValidator>
 #include <QVBoxLayout>
 
+#include "client/controller/Client.h"
 #include "client/foundation/InitLanguage.h"
+#include "client/foundation/Skin.h"
+#include "client/widgets/TitleBar.h"
+#include "ui_EmailConfigDlg.h"
 
-CEmailConfigDlg::CEmailConfigDlg(QWidget* parent) : QDialog(parent) {
+namespace {
+
+constexpr int kSslPort = 465;
+constexpr int kPlainPort = 25;
+
+// A zero-terminated field's text.
+QString fieldText(const char* field, size_t size) {
+    return QString::fromUtf8(field, static_cast<int>(qstrnlen(field, static_cast<uint>(size))));
+}
+
+// The text into a zero-terminated field, cut to fit.
+template <size_t N>
+void setField(char (&field)[N], const QString& text) {
+    qstrncpy(field, text.toUtf8().constData(), N);
+}
+
+}  // namespace
+
+CEmailConfigDlg::CEmailConfigDlg(QWidget* parent) : QDialog(parent), m_ui(new Ui::EmailConfigDlg) {
     setObjectName(QStringLiteral("EmailConfigDlg"));
-    setWindowTitle(CInitLanguage::instance()->getString(QStringLiteral("Tool.Email Config")));
+    m_content = new QFrame(this);
+    m_content->setFixedSize(300, 210);
+    m_ui->setupUi(m_content);
+
+    m_titleBar = new CDialogTitle(this);
+    m_titleBar->maximumButton()->hide();
+    m_titleBar->setFixedHeight(20);
+    m_titleBar->setTitleColor(skinTitleColor());
+    m_titleBar->setSkinPath(CInitLanguage::instance()->skinPath());
+
     auto* layout = new QVBoxLayout(this);
-    auto* close = new QPushButton(CInitLanguage::instance()->getString(QStringLiteral("OK")), this);
-    close->setObjectName(QStringLiteral("closeBtn"));
-    layout->addWidget(close);
-    connect(close, &QPushButton::clicked, this, &QDialog::accept);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    layout->addWidget(m_titleBar);
+    layout->addWidget(m_content);
+    setWindowFlags(Qt::Window | Qt::FramelessWindowHint | Qt::WindowSystemMenuHint |
+                   Qt::WindowMinMaxButtonsHint);
+
+    setTexts();
+    m_ui->m_leServerPort->setValidator(new QRegularExpressionValidator(
+        QRegularExpression(QStringLiteral("[0-9]+$")), m_ui->m_leServerPort));
+    m_ui->m_leServerIP->setMaxLength(EmailConfig::kServerBytes - 1);
+    m_ui->m_leSenderEmail->setMaxLength(EmailConfig::kAddressBytes - 1);
+    m_ui->m_leRecverEmail->setMaxLength(EmailConfig::kAddressBytes - 1);
+    m_ui->m_leSenderPwd->setMaxLength(EmailConfig::kPasswordBytes - 1);
+    fillFromSettings();
+    // The SSL box was filled before its signal is connected: loading keeps the stored port.
+    onSendStateChanged(0);
+    connect(m_ui->m_cbAlarmEmail, &QCheckBox::stateChanged, this,
+            &CEmailConfigDlg::onSendStateChanged);
+    connect(m_ui->m_cbOfflineEmail, &QCheckBox::stateChanged, this,
+            &CEmailConfigDlg::onSendStateChanged);
+    connect(m_ui->m_cbSSL, &QCheckBox::stateChanged, this, &CEmailConfigDlg::onSSLStateChanged);
+    const LocalSettings* settings = CClient::instance()->localSettings();
+    m_ui->m_cbAlarmEmail->setChecked(settings->alarmEmail);
+    m_ui->m_cbOfflineEmail->setChecked(settings->offlineEmail);
+    connect(m_ui->m_btnOK, &QAbstractButton::clicked, this, &CEmailConfigDlg::onOK);
+    connect(m_ui->m_btnCancel, &QAbstractButton::clicked, this, &CEmailConfigDlg::onCancel);
 }
 
 CEmailConfigDlg::~CEmailConfigDlg() = default;
+
+void CEmailConfigDlg::setTexts() {
+    const QString title = uiText("Top.Client") + uiText("Tool.Email Config");
+    setWindowTitle(title);
+    m_titleBar->setTitle(title);
+    m_ui->m_cbAlarmEmail->setText(uiText("Alarm email"));
+    m_ui->m_cbOfflineEmail->setText(uiText("Offline email"));
+    m_ui->m_lbServerIP->setText(uiText("Server IP:"));
+    m_ui->m_lbServerPort->setText(uiText("Server Port:"));
+    m_ui->m_lbSenderEmail->setText(uiText("Send Email Addr:"));
+    m_ui->m_lbSenderPwd->setText(uiText("Password:"));
+    m_ui->m_lbRecverEmail->setText(uiText("Recv Email Addr:"));
+    m_ui->m_btnOK->setText(uiText("Tool.Confirm"));
+    m_ui->m_btnCancel->setText(uiText("Tool.Cancel"));
+}
+
+void CEmailConfigDlg::fillFromSettings() {
+    EmailConfig config;
+    CClient::instance()->getEmailConfig(&config);
+    m_ui->m_leServerIP->setText(fieldText(config.server, sizeof config.server));
+    m_ui->m_leServerPort->setText(QString::number(config.port));
+    m_ui->m_leSenderEmail->setText(fieldText(config.sender, sizeof config.sender));
+    m_ui->m_leSenderPwd->setText(fieldText(config.password, sizeof config.password));
+    m_ui->m_leRecverEmail->setText(fieldText(config.receiver, sizeof config.receiver));
+    m_ui->m_cbSSL->setChecked(config.ssl);
+}
+
+void CEmailConfigDlg::onSendStateChanged(int) {
+    const bool on = m_ui->m_cbAlarmEmail->isChecked() || m_ui->m_cbOfflineEmail->isChecked();
+    for (QWidget* field :
+         {static_cast<QWidget*>(m_ui->m_leServerIP), static_cast<QWidget*>(m_ui->m_leServerPort),
+          static_cast<QWidget*>(m_ui->m_leSenderEmail), static_cast<QWidget*>(m_ui->m_leSenderPwd),
+          static_cast<QWidget*>(m_ui->m_leRecverEmail), static_cast<QWidget*>(m_ui->m_cbSSL)}) {
+        field->setEnabled(on);
+    }
+}
+
+void CEmailConfigDlg::onSSLStateChanged(int state) {
+    m_ui->m_leServerPort->setText(QString::number(state == Qt::Checked ? kSslPort : kPlainPort));
+}
+
+void CEmailConfigDlg::onOK() {
+    EmailConfig config;
+    config.port = m_ui->m_leServerPort->text().toInt();  // 0 when empty
+    config.ssl = m_ui->m_cbSSL->isChecked();
+    setField(config.server, m_ui->m_leServerIP->text());
+    setField(config.receiver, m_ui->m_leRecverEmail->text());
+    setField(config.sender, m_ui->m_leSenderEmail->text());
+    setField(config.password, m_ui->m_leSenderPwd->text());
+    CClient::instance()->setEmailConfig(config, m_ui->m_cbAlarmEmail->isChecked(),
+                                        m_ui->m_cbOfflineEmail->isChecked());
+    accept();
+}
+
+void CEmailConfigDlg::onCancel() {
+    reject();
+}

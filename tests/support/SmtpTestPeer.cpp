@@ -17,6 +17,7 @@
 #include <algorithm>
 #include <cctype>
 #include <chrono>
+#include <csignal>
 #include <cstdio>
 #include <mutex>
 #include <stdexcept>
@@ -284,6 +285,11 @@ bool SmtpTestPeer::waitFor(
 }
 
 void SmtpTestPeer::serve() {
+    // A client gone mid-reply (or shut down by the destructor) fails the write, not the test.
+    sigset_t pipe;
+    sigemptyset(&pipe);
+    sigaddset(&pipe, SIGPIPE);
+    pthread_sigmask(SIG_BLOCK, &pipe, nullptr);
     for (;;) {
         const int fd = accept4(m_listen, nullptr, nullptr, SOCK_CLOEXEC);
         {

@@ -1,0 +1,214 @@
+// The e-mail settings dialog as the operator uses it, offscreen: which fields are open, the SSL
+// port rule, Cancel, what Save writes to Config.ini and hands to the sender, and a mail sent
+// with the saved settings reaching a real SMTP peer.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QFile>
+#include <QLineEdit>
+#include <QTest>
+#include <QToolButton>
+
+#include "client/alarm/EmailConfigDlg.h"
+#include "client/controller/Client.h"
+#include "client/controller/devices/DeviceManager.h"
+#include "client/controller/devices/DeviceNodes.h"
+#include "client/foundation/IniSettings.h"
+#include "client/services/alarm/EmailPro.h"
+#include "client/widgets/TitleBar.h"
+#include "common/xml/OrganizationTree.h"
+#include "tests/client/controller/ControllerFixture.h"
+#include "tests/client/controller/OrgTextTestSupport.h"
+#include "tests/support/QtWaitUntil.h"
+#include "tests/support/SmtpTestPeer.h"
+#include "ui_EmailConfigDlg.h"
+
+namespace {
+
+using sendral::test::QtWaitUntil;
+using sendral::test::SmtpTestPeer;
+
+class EmailConfigDlgTest : public ControllerFixture {
+protected:
+    void TearDown() override {
+        m_dialog.reset();
+        CClient::release();
+        ControllerFixture::TearDown();
+    }
+
+    // The dialog over the settings of this Config.ini, shown as the main window shows it.
+    Ui::EmailConfigDlg* open(const QByteArray& config) {
+        writeApp(QStringLiteral("Config.ini"), config);
+        CClient::instance();
+        m_dialog = std::make_unique<CEmailConfigDlg>(nullptr);
+        m_dialog->show();
+        EXPECT_TRUE(sendral::test::WaitExposed(m_dialog->windowHandle()));
+        return m_dialog->form();
+    }
+
+    static void type(QLineEdit* box, const QString& text) {
+        box->selectAll();
+        QTest::keyClick(box, Qt::Key_Delete);
+        QTest::keyClicks(box, text);
+    }
+
+    static bool fieldsOpen(Ui::EmailConfigDlg* f) {
+        const QList<QWidget*> fields{f->m_leServerIP,    f->m_leServerPort, f->m_leSenderEmail,
+                                     f->m_leSenderPwd,   f->m_leRecverEmail, f->m_cbSSL};
+        int open = 0;
+        for (QWidget* field : fields) {
+            open += field->isEnabled();
+        }
+        EXPECT_TRUE(open == 0 || open == fields.size()) << open;
+        return open == fields.size();
+    }
+
+    QString configPath() const { return m_appDir + QStringLiteral("/Config.ini"); }
+
+    std::unique_ptr<CEmailConfigDlg> m_dialog;
+};
+
+// Both boxes off close the fields and SSL; either box opens them; the texts are the UI texts.
+TEST_F(EmailConfigDlgTest, SendBoxesOpenAndCloseTheFields) {
+    Ui::EmailConfigDlg* f = open("[LocalSet_Info]\n");
+    EXPECT_EQ(m_dialog->windowTitle(), uiText("Top.Client") + uiText("Tool.Email Config"));
+    EXPECT_EQ(f->m_lbServerIP->text(), uiText("Server IP:"));
+    EXPECT_EQ(f->m_btnOK->text(), uiText("Tool.Confirm"));
+    EXPECT_EQ(f->m_leSenderPwd->echoMode(), QLineEdit::Password);
+    EXPECT_EQ(f->m_leServerIP->parentWidget()->size(), QSize(300, 210));
+    EXPECT_FALSE(fieldsOpen(f));
+    struct Step {
+        QCheckBox* box;
+        bool open;
+    };
+    for (const Step& step : {Step{f->m_cbAlarmEmail, true}, Step{f->m_cbOfflineEmail, true},
+                             Step{f->m_cbAlarmEmail, true}, Step{f->m_cbOfflineEmail, false},
+                             Step{f->m_cbOfflineEmail, true}}) {
+        QTest::mouseClick(step.box, Qt::LeftButton, {}, QPoint(5, step.box->height() / 2));
+        EXPECT_EQ(fieldsOpen(f), step.open)
+            << step.box->objectName().toStdString() << " now " << step.box->isChecked();
+    }
+}
+
+// Loading keeps the stored port whatever SSL says; ticking SSL sets 465, unticking 25, over
+// whatever was typed; the port takes digits only.
+TEST_F(EmailConfigDlgTest, SslSetsThePortAndThePortTakesDigits) {
+    Ui::EmailConfigDlg* f = open(
+        "[LocalSet_Info]\nAlarmEmail=true\nSSL=true\nEmailServerPort=2465\n"
+        "EmailServerIP=mail.example.test\n");
+    EXPECT_TRUE(fieldsOpen(f));
+    EXPECT_TRUE(f->m_cbSSL->isChecked());
+    EXPECT_EQ(f->m_leServerPort->text(), QStringLiteral("2465"));
+    EXPECT_EQ(f->m_leServerIP->text(), QStringLiteral("mail.example.test"));
+    QTest::mouseClick(f->m_cbSSL, Qt::LeftButton, {}, QPoint(5, f->m_cbSSL->height() / 2));
+    EXPECT_EQ(f->m_leServerPort->text(), QStringLiteral("25"));
+    type(f->m_leServerPort, QStringLiteral("a5b8c7"));
+    EXPECT_EQ(f->m_leServerPort->text(), QStringLiteral("587"));
+    QTest::mouseClick(f->m_cbSSL, Qt::LeftButton, {}, QPoint(5, f->m_cbSSL->height() / 2));
+    EXPECT_EQ(f->m_leServerPort->text(), QStringLiteral("465"));
+}
+
+// Cancel changes neither Config.ini's bytes nor the sender's settings.
+TEST_F(EmailConfigDlgTest, CancelLeavesEverythingAsItWas) {
+    Ui::EmailConfigDlg* f =
+        open("[LocalSet_Info]\nOfflineEmail=true\nEmailServerIP=a.test\nEmailServerPort=25\n");
+    QFile file(configPath());
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QByteArray before = file.readAll();
+    file.close();
+    type(f->m_leServerIP, QStringLiteral("b.test"));
+    QTest::mouseClick(f->m_cbSSL, Qt::LeftButton, {}, QPoint(5, f->m_cbSSL->height() / 2));
+    QTest::mouseClick(f->m_btnCancel, Qt::LeftButton);
+    EXPECT_EQ(m_dialog->result(), QDialog::Rejected);
+    EXPECT_FALSE(m_dialog->isVisible());
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(file.readAll(), before);
+    EmailConfig config;
+    CClient::instance()->getEmailConfig(&config);
+    EXPECT_STREQ(config.server, "a.test");
+    EXPECT_FALSE(config.ssl);
+}
+
+// Save: an empty port is 0; a 40-character password is kept whole, and Config.ini (0600) holds
+// it only enciphered; the sender takes the new settings; with offline mail alone on, the server
+// settings are saved all the same.
+TEST_F(EmailConfigDlgTest, SaveWritesConfigAndHandsItToTheSender) {
+    Ui::EmailConfigDlg* f = open("[LocalSet_Info]\nAlarmEmail=true\n");
+    const QString password = QStringLiteral("0123456789abcdefghijKLMNOPQRST!#%&()*+,-");
+    ASSERT_EQ(password.size(), 40);
+    QTest::mouseClick(f->m_cbAlarmEmail, Qt::LeftButton, {}, QPoint(5, 5));
+    QTest::mouseClick(f->m_cbOfflineEmail, Qt::LeftButton, {}, QPoint(5, 5));
+    type(f->m_leServerIP, QStringLiteral("smtp.example.test"));
+    type(f->m_leServerPort, QString());
+    type(f->m_leSenderEmail, QStringLiteral("alarm@example.test"));
+    type(f->m_leSenderPwd, password);
+    type(f->m_leRecverEmail, QStringLiteral("duty@example.test"));
+    QTest::mouseClick(f->m_btnOK, Qt::LeftButton);
+    EXPECT_EQ(m_dialog->result(), QDialog::Accepted);
+
+    EmailConfig config;
+    CClient::instance()->getEmailConfig(&config);
+    EXPECT_EQ(config.port, 0);
+    EXPECT_STREQ(config.server, "smtp.example.test");
+    EXPECT_STREQ(config.sender, "alarm@example.test");
+    EXPECT_STREQ(config.receiver, "duty@example.test");
+    EXPECT_EQ(QString::fromUtf8(config.password), password);
+    EXPECT_FALSE(CClient::instance()->localSettings()->alarmEmail);
+    EXPECT_TRUE(CClient::instance()->localSettings()->offlineEmail);
+
+    QFile file(configPath());
+    EXPECT_EQ(file.permissions() & 0x0FFF, QFile::ReadUser | QFile::WriteUser);  // 0600
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QByteArray bytes = file.readAll();
+    EXPECT_FALSE(bytes.contains(password.toUtf8())) << bytes.constData();
+    EXPECT_FALSE(bytes.contains(password.left(8).toUtf8()));
+    CIniSettings ini(configPath());
+    EXPECT_TRUE(ini.value("LocalSet_Info/LocalEmailPwd").toString().startsWith("enc:"));
+    EXPECT_EQ(ini.value("LocalSet_Info/EmailServerPort").toInt(), 0);
+    EXPECT_EQ(ini.value("LocalSet_Info/EmailServerIP").toString(), "smtp.example.test");
+
+    // Read back as the next start reads it: the dialog shows the password whole.
+    m_dialog.reset();
+    CClient::release();
+    CClient::instance();
+    m_dialog = std::make_unique<CEmailConfigDlg>(nullptr);
+    EXPECT_EQ(m_dialog->form()->m_leSenderPwd->text(), password);
+    EXPECT_TRUE(m_dialog->form()->m_cbOfflineEmail->isChecked());
+    EXPECT_FALSE(m_dialog->form()->m_cbAlarmEmail->isChecked());
+}
+
+// Settings saved in the dialog are the ones the next mail goes out with: an offline mail of
+// the controller reaches the peer over TLS.
+TEST_F(EmailConfigDlgTest, SavedSettingsCarryTheNextMail) {
+    SmtpTestPeer::trustTestAuthority();
+    SmtpTestPeer::Options options;
+    options.transport = SmtpTestPeer::Transport::ImplicitTls;
+    SmtpTestPeer peer(options);
+    Ui::EmailConfigDlg* f = open("[LocalSet_Info]\n");
+    QTest::mouseClick(f->m_cbOfflineEmail, Qt::LeftButton, {}, QPoint(5, 5));
+    QTest::mouseClick(f->m_cbSSL, Qt::LeftButton, {}, QPoint(5, 5));
+    type(f->m_leServerIP, QStringLiteral("localhost"));
+    type(f->m_leServerPort, QString::number(peer.port()));
+    type(f->m_leSenderEmail, QString::fromStdString(options.user));
+    type(f->m_leSenderPwd, QString::fromStdString(options.password));
+    type(f->m_leRecverEmail, QStringLiteral("duty@example.test"));
+    QTest::mouseClick(f->m_btnOK, Qt::LeftButton);
+
+    CYQOrganization org;
+    const std::string text = orgtext::organization(orgtext::department(
+        1, "North", orgtext::device("car-1", "car", 1, "9001:1", {{1, "front"}})));
+    ASSERT_EQ(org.Parse(text.c_str()), 0);
+    CClient::instance()->deviceManager()->build(&org);
+    CClient::instance()->sendOfflineEmail(QStringLiteral("Device disconnected"),
+                                          findDevice("car-1"));
+    ASSERT_TRUE(peer.waitFor([](const auto& messages, const auto&) { return !messages.empty(); }));
+    const auto message = peer.messages().at(0);
+    EXPECT_EQ(message.recipients, std::vector<std::string>{"duty@example.test"});
+    const auto parts = sendral::test::SplitMessage(message.content);
+    EXPECT_EQ(parts.header("Subject"), "Device disconnected");
+    EXPECT_NE(parts.body.find("Device ID: car-1\r\n"), std::string::npos) << parts.body;
+    EXPECT_TRUE(peer.sessions().at(0).tls);
+}
+
+}  // namespace
