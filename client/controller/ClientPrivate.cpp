@@ -263,7 +263,8 @@ void CClientPrivate::onChangeDeviceStatus(QString deviceId, int online) {
 }
 
 void CClientPrivate::onCaptureResult(int result, QString file) {
-    if (result < 0) {
+    // 0: the SDK wrote no picture (the window showed none yet, or the file failed).
+    if (result <= 0) {
         showPromptBox(nullptr, QStringLiteral("Tip.Capture faild!"));
         return;
     }

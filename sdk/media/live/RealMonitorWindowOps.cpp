@@ -18,6 +18,12 @@ OsdTextRecord OsdFrom(const P_CLIENT_OSD_INFO_TXT& text) {
     return record;
 }
 
+// Tells the caller of a snapshot whether the picture was written (1) or not (0).
+void ReportCapture(const char* path, bool written) {
+    CSDKContext::Instance().SendStatus(P_CLIENT_STATUS_SNAPSHOT_EMAP, 0, nullptr, written ? 1 : 0,
+                                       path);
+}
+
 }  // namespace
 
 int CRealMonitorProcessor::WindowAction(const LogicMsg& msg) {
@@ -25,8 +31,15 @@ int CRealMonitorProcessor::WindowAction(const LogicMsg& msg) {
     const LiveView words(body);
     const bool request = body.kind == kLogicRequest;
     LiveChannelRecord* record = FindChannel(words.ChannelId());
-    if (record == nullptr) {
+    // A snapshot of a window whose stream is not set up yet fails, and says so.
+    const auto unserved = [&] {
+        if (body.code == kLiveCapture) {
+            ReportCapture(words.FilePath(), false);
+        }
         return request ? kLiveNoSession : kLiveOk;
+    };
+    if (record == nullptr) {
+        return unserved();
     }
     if (body.code == kLiveFluency) {
         record->fluency = words.Fluency();  // kept only
@@ -34,7 +47,7 @@ int CRealMonitorProcessor::WindowAction(const LogicMsg& msg) {
     }
     CRealMonitorSession* session = record->sessionId != 0 ? FindSession(*record) : nullptr;
     if (session == nullptr) {
-        return request ? kLiveNoSession : kLiveOk;
+        return unserved();
     }
     const HWND window = body.window;
     auto call = [&](const std::function<int(CDecodeSoftChannel&)>& fn) {
@@ -44,8 +57,7 @@ int CRealMonitorProcessor::WindowAction(const LogicMsg& msg) {
         case kLiveCapture: {
             const int written =
                 call([&](CDecodeSoftChannel& d) { return d.Capture(words.FilePath()); });
-            CSDKContext::Instance().SendStatus(P_CLIENT_STATUS_SNAPSHOT_EMAP, 0, nullptr,
-                                               written > 0 ? 1 : 0, words.FilePath());
+            ReportCapture(words.FilePath(), written > 0);
             break;
         }
         case kLiveSoundOn:

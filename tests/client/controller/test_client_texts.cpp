@@ -155,7 +155,8 @@ TEST_F(ClientTextsTest, OneControllerUntilReleased) {
     EXPECT_EQ(second->getPresetModel()->item(253)->text(), QStringLiteral("254"));
 }
 
-// A failed snapshot opens the warning box; a finished one asks for the picture; a playback
+// A failed snapshot (a negative code, or 0: no picture written) opens the warning box; a
+// finished one (1: written) asks for the picture; a playback
 // that started reports its window (none registered: null); a playback failure its code; the
 // progress of a play that the registry does not hold leads to nothing.
 TEST_F(ClientTextsTest, SnapshotAndPlaybackResults) {
@@ -175,13 +176,16 @@ TEST_F(ClientTextsTest, SnapshotAndPlaybackResults) {
     sdkThread.join();
     CClientPrivate::statusCallBack(P_CLIENT_STATUS_SNAPSHOT_EMAP, 0, nullptr, 0, -1, file, d);
     CClientPrivate::statusCallBack(P_CLIENT_STATUS_SNAPSHOT_EMAP, 0, nullptr, 0, 0, file, d);
+    CClientPrivate::statusCallBack(P_CLIENT_STATUS_SNAPSHOT_EMAP, 0, nullptr, 0, 1, file, d);
     CClientPrivate::statusCallBack(P_CLIENT_STATUS_PLAYBACK, 0, nullptr, 0, 300700, nullptr, d);
     CClientPrivate::statusCallBack(P_CLIENT_STATUS_PLAYBACK, -219, nullptr, 0, 300701, nullptr, d);
     ASSERT_TRUE(sendral::test::QtWaitUntil([&] { return failed.count() == 1; }));
     EXPECT_EQ(progress.count(), 0);
-    ASSERT_EQ(m_boxes.size(), 1);
-    EXPECT_EQ(m_boxes.at(0).kind, ModalBoxKind::Warning);
-    EXPECT_EQ(m_boxes.at(0).text, QStringLiteral("The snapshot could not be taken!"));
+    ASSERT_EQ(m_boxes.size(), 2);
+    for (const ModalBoxRequest& box : m_boxes) {
+        EXPECT_EQ(box.kind, ModalBoxKind::Warning);
+        EXPECT_EQ(box.text, QStringLiteral("The snapshot could not be taken!"));
+    }
     ASSERT_EQ(finished.count(), 1);
     EXPECT_EQ(finished.at(0).at(0).toString(), QStringLiteral("/tmp/shot.bmp"));
     ASSERT_EQ(played.count(), 1);

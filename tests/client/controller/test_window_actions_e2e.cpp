@@ -2,9 +2,11 @@
 // in one window, voice talk, snapshot, local recording with its split, fluency, colour, PTZ,
 // presets and cruises, as the live pages use them.
 #include <QDesktopServices>
+#include <QDir>
 #include <QFile>
 #include <QUrl>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 
@@ -116,6 +118,31 @@ TEST_F(WindowActionsE2eTest, SnapshotIsNamedFromTheChannelAndOpened) {
     EXPECT_EQ(picture.read(2), QByteArray("BM"));
     EXPECT_TRUE(probe(file).contains(QStringLiteral("bmp"))) << probe(file).toStdString();
     EXPECT_TRUE(m_boxes.isEmpty());
+}
+
+// A snapshot of a window still opening, before its first picture: no file, nothing opened, and
+// the operator told that the snapshot could not be taken.
+TEST_F(WindowActionsE2eTest, CaptureBeforeTheFirstPictureSaysItFailed) {
+    UrlCatcher catcher;
+    QDesktopServices::setUrlHandler(QStringLiteral("file"), &catcher, "open");
+    CClient* client = loggedIn();
+    client->localSettings()->picPath = tempPath("pics");
+    m_media.HoldSetups(true);
+    Window window(312);
+    client->onOpenVideo(window.handle, QStringLiteral("car-1-1"), 1, 1, QString());
+    ASSERT_TRUE(QtWaitUntil([&] { return rtspCount("SETUP") > 0; })) << "the stream is asked";
+    ASSERT_EQ(record(window)->state, CPlayWndInfo::Requested);
+    client->onCapture(window.handle);
+    const QString failed = ui("Tip.Capture faild!");
+    ASSERT_TRUE(QtWaitUntil([&] {
+        return std::any_of(m_boxes.begin(), m_boxes.end(),
+                           [&](const ModalBoxRequest& box) { return box.text == failed; });
+    }));
+    m_media.HoldSetups(false);
+    ASSERT_TRUE(window.More(2)) << "the window plays once the stream comes";
+    QDesktopServices::unsetUrlHandler(QStringLiteral("file"));
+    EXPECT_TRUE(catcher.urls.isEmpty()) << "no picture opened";
+    EXPECT_TRUE(QDir(tempPath("pics")).entryList(QDir::Files).isEmpty());
 }
 
 // A local recording ends by the device's maker, plays in a standard prober and is split into a
