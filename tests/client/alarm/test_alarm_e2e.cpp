@@ -4,11 +4,13 @@
 #include <QSignalSpy>
 
 #include "tests/client/alarm/AlarmVideoFixture.h"
+#include "tests/support/SmtpTestPeer.h"
 
 namespace {
 
 using alarmtest::AlarmVideoTest;
 using sendral::test::QtWaitUntil;
+using sendral::test::SmtpTestPeer;
 
 TEST_F(AlarmVideoTest, PushedMotionIsLoggedSoundedMappedAndShown) {
     openPopup();
@@ -56,6 +58,48 @@ TEST_F(AlarmVideoTest, PushedMotionIsLoggedSoundedMappedAndShown) {
     EXPECT_TRUE(waitBars(1));
     EXPECT_TRUE(waiting().isEmpty());
     EXPECT_EQ(presetsSent(), QStringList{"3/1"});
+}
+
+// With both mails on and no language file, an armed alarm and a device going offline each reach
+// the operator's SMTP server over TLS, under their UI text keys and naming the device.
+TEST_F(AlarmVideoTest, ArmedAlarmAndOfflineDeviceAreMailed) {
+    SmtpTestPeer::trustTestAuthority();
+    SmtpTestPeer::Options options;
+    options.transport = SmtpTestPeer::Transport::ImplicitTls;
+    SmtpTestPeer peer(options);
+    writeApp(
+        QStringLiteral("Config.ini"),
+        QStringLiteral("[skin]\nLanguage=None\n[LocalSet_Info]\nAlarmVideo=true\n"
+                       "AlarmEmail=true\nOfflineEmail=true\nSSL=true\n"
+                       "EmailServerIP=localhost\nEmailServerPort=%1\n"
+                       "LocalEmailAddr=%2\nLocalEmailPwd=%3\nRecvEmailAddr=duty@example.test\n")
+            .arg(peer.port())
+            .arg(QString::fromStdString(options.user), QString::fromStdString(options.password))
+            .toUtf8());
+    CInitLanguage::release();
+    CInitLanguage::instance()->init(m_appDir, resourceDir());
+    openPopup();
+
+    ASSERT_EQ(m_platform->Dms().PushAlarm("car-1", 0, P_CLIENT_ALARM_MOTION, 1), 1);
+    // The alarm reaches the manager through the GUI thread's event loop: wait with it running.
+    ASSERT_TRUE(QtWaitUntil([&] { return peer.messages().size() == 1; }));
+    ASSERT_TRUE(QtWaitUntil([] { return getDeviceStatus("van-1") == 1; }));
+    ASSERT_EQ(m_platform->Dms().PushDeviceStatus("van-1", 0), 1);
+    ASSERT_TRUE(QtWaitUntil([&] { return peer.messages().size() == 2; }));
+
+    struct Expected {
+        const char* subject;
+        const char* deviceLine;
+    };
+    const Expected expected[] = {{"Alarm.motion detect", "Device ID: car-1\r\n"},
+                                 {"Alarm.Device disconnect", "Device ID: van-1\r\n"}};
+    const auto messages = peer.messages();
+    for (size_t i = 0; i < 2; ++i) {
+        const auto parts = sendral::test::SplitMessage(messages[i].content);
+        EXPECT_EQ(parts.header("Subject"), expected[i].subject);
+        EXPECT_NE(parts.body.find(expected[i].deviceLine), std::string::npos) << parts.body;
+        EXPECT_EQ(messages[i].recipients, std::vector<std::string>{"duty@example.test"});
+    }
 }
 
 }  // namespace

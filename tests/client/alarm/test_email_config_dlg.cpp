@@ -54,8 +54,8 @@ protected:
     }
 
     static bool fieldsOpen(Ui::EmailConfigDlg* f) {
-        const QList<QWidget*> fields{f->m_leServerIP,    f->m_leServerPort, f->m_leSenderEmail,
-                                     f->m_leSenderPwd,   f->m_leRecverEmail, f->m_cbSSL};
+        const QList<QWidget*> fields{f->m_leServerIP,  f->m_leServerPort,  f->m_leSenderEmail,
+                                     f->m_leSenderPwd, f->m_leRecverEmail, f->m_cbSSL};
         int open = 0;
         for (QWidget* field : fields) {
             open += field->isEnabled();
