@@ -18,6 +18,7 @@
 #include "client/live/DeviceTree.h"
 #include "client/live/DisplayBox.h"
 #include "client/map/FenceList.h"
+#include "client/map/MapOSDWidget.h"
 #include "client/map/MapView.h"
 #include "client/wall/VideoWnd.h"
 #include "client/widgets/FloatingFrame.h"

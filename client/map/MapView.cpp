@@ -1,82 +1,429 @@
-// The map frame stand-in: it records centring, track points and requests, and reports presses.
-
+// The map frame: construction, the page's load and replay, positions and markers, following,
+// centre-on and the window it becomes on the playback page.
 #include "client/map/MapView.h"
 
-#include <QLabel>
+#include <QCheckBox>
 #include <QMouseEvent>
+#include <QTimeLine>
+#include <QTimerEvent>
+#include <QUrl>
+#include <QVBoxLayout>
+#include <QWebFrame>
+#include <QWebPage>
+#include <QtDebug>
 
+#include <cmath>
+#include <cstring>
+
+#include "client/controller/Client.h"
+#include "client/controller/devices/DeviceManager.h"
+#include "client/controller/devices/DeviceNodes.h"
+#include "client/controller/windows/PlayWndManager.h"
+#include "client/foundation/InitLanguage.h"
+#include "client/foundation/Skin.h"
+#include "client/map/MapDisplayBox.h"
+#include "client/map/MapOSDWidget.h"
+#include "client/map/bridge/GoogleMapView.h"
+#include "client/map/fix/CoordinateFix.h"
+#include "client/services/map/GPSRMCParse.h"
 #include "client/widgets/TitleBar.h"
 
-CMapView::CMapView(QWidget* parent) : QFrame(parent), m_osd(new QLabel) {
+namespace {
+
+constexpr int kOsdHeight = 75;
+constexpr int kTitleHeight = 15;
+constexpr int kOfflineDirection = -1;
+
+// The heading icon of a course: 0 north, then clockwise in steps of 45 degrees, each icon
+// covering the 45 degrees around its heading.
+int markerOctant(double course) {
+    const int octant = int(std::floor((course + 22.5) / 45.0)) % 8;
+    return octant < 0 ? octant + 8 : octant;
+}
+
+GpsPosition storedPosition(const CDevice* device) {
+    GpsPosition position{};
+    static_assert(sizeof position <= sizeof device->gpsPosition, "the stored fix holds a position");
+    std::memcpy(&position, device->gpsPosition, sizeof position);
+    return position;
+}
+
+// All zero: the device has no fix (a void fix arrives zeroed).
+bool noFix(const GpsPosition& position) {
+    return position.latitude == 0 && position.longitude == 0;
+}
+
+}  // namespace
+
+// ---- Construction ----
+
+CMapView::CMapView(QWidget* parent)
+    : QFrame(parent),
+      m_osd(new CMapOSDWidget(this)),
+      m_view(nullptr),
+      m_title(new CDialogTitle(this)),
+      m_centreOnBox(nullptr),
+      m_centringDelay(std::make_unique<QTimeLine>(kCentringDelayMs)),
+      m_sink(nullptr) {
     setObjectName(QStringLiteral("MapView"));
-    m_osd->setObjectName(QStringLiteral("MapOsd"));
-    m_osd->setFixedHeight(20);
-    setMinimumHeight(20);
+    buildWidgets();
+    m_box = CMapDisplayBox::shared();
+    m_view->load(QUrl::fromLocalFile(CInitLanguage::instance()->resourcePath() +
+                                     QStringLiteral("/map/googleMap.html")));
+    connect(m_view, &QWebView::loadFinished, this, &CMapView::finishLoading);
+    connect(m_box, &CMapDisplayBox::closed, this, &CMapView::onDisPlayClosed);
+    connect(m_centreOnBox, &QCheckBox::clicked, this, &CMapView::onCenterOn);
+    setMinimumHeight(150);
+    connect(m_centringDelay.get(), &QTimeLine::finished, this, &CMapView::onTime);
+}
+
+void CMapView::buildWidgets() {
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(1, 1, 1, 1);
+    layout->setSpacing(0);
+    m_title->setTitleColor(skinTitleColor());
+    m_title->setSkinPath(CInitLanguage::instance()->skinPath());
+    m_title->setFixedHeight(kTitleHeight);
+    m_title->hide();
+    m_title->installEventFilter(this);
+    layout->addWidget(m_title);
+    m_view = new QGoogleMapView(this);
+    m_view->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+    m_view->setOwner(this);
+    m_view->installEventFilters(this);
+    layout->addWidget(m_view);
+    m_sink = m_view;
+    m_osd->setFixedHeight(kOsdHeight);
+    m_centreOnBox = new QCheckBox(uiText("CenterOn"), this);
+    m_centreOnBox->setObjectName(QStringLiteral("MapCenterOn"));
+}
+
+CMapView::~CMapView() {
+    m_centringDelay->stop();
+    if (m_replayTimer) {
+        killTimer(m_replayTimer);
+    }
+    if (m_playback) {
+        return;
+    }
+    // The live map goes with its session: the box it opened stops its videos, and the next
+    // live map follows whatever device is chosen first.
+    CPlayWndManager::instance()->centredDevice.clear();
+    if (m_previewOpen && m_box) {
+        m_box->hide();
+        m_box->onClosed();
+    }
 }
 
 void CMapView::connectLiveGps() {
-    m_live = true;
     m_playback = false;
+    CClient* client = CClient::instance();
+    // The position pointer is valid only while the signal is delivered.
+    connect(client, &CClient::setGPS, this,
+            QOverload<QString, void*>::of(&CMapView::setGpsLocation), Qt::DirectConnection);
+    connect(client, &CClient::cleanGps, this, &CMapView::cleanGpsLocation);
+    connect(client, &CClient::setCenter, this, QOverload<QString>::of(&CMapView::setCenter));
 }
 
 void CMapView::connectPlaybackGps() {
-    m_live = false;
     m_playback = true;
-}
-
-void CMapView::setAccept(bool accept) {
-    m_accept = accept;
-}
-
-void CMapView::setShowMode(bool topLevel) {
-    setWindowFlags(topLevel ? Qt::Window | Qt::FramelessWindowHint : Qt::Widget);
-}
-
-void CMapView::getBoundary(int fenceId, const QString& name) {
-    m_requests << QStringLiteral("boundary %1 %2").arg(fenceId).arg(name);
-}
-
-void CMapView::getPath(int fenceId, const QString& name) {
-    m_requests << QStringLiteral("path %1 %2").arg(fenceId).arg(name);
-}
-
-QWidget* CMapView::osdWidget() const {
-    return m_osd;
-}
-
-void CMapView::setCenter(const QString& deviceId) {
-    m_centred = deviceId;
-}
-
-void CMapView::setCenter(double latitude, double longitude) {
-    m_centred = QStringLiteral("%1,%2").arg(latitude).arg(longitude);
-}
-
-void CMapView::removeBoundary(int fenceId, const QString& name) {
-    m_requests << QStringLiteral("remove %1 %2").arg(fenceId).arg(name);
+    CClient* client = CClient::instance();
+    connect(client, &CClient::setPlayBackGps, this,
+            QOverload<QString, void*>::of(&CMapView::setGpsLocation), Qt::DirectConnection);
+    connect(client, &CClient::cleanPlayBackGps, this, &CMapView::cleanGpsLocation);
 }
 
 void CMapView::linkTitleBar(CTitleBar* bar) {
-    m_linkedBar = bar;
+    if (bar) {
+        bar->setLinkedTitleBar(m_title);
+    }
 }
 
-CTitleBar* CMapView::linkedTitleBar() const {
-    return m_linkedBar.data();
+void CMapView::setScriptSink(IMapScriptSink* sink) {
+    m_sink = sink ? sink : m_view;
 }
 
-void CMapView::setGpsPath(const QString&, double first, double second) {
-    m_path << QPointF(first, second);
+void CMapView::setCentringDelay(int ms) {
+    m_centringDelay->setDuration(ms);
 }
 
-void CMapView::cleanGpsPath(const QString&) {
-    m_path.clear();
+QWidget* CMapView::videoBox() const {
+    return m_box;
 }
 
-void CMapView::cleanGpsLocation(const QString& deviceId) {
-    m_removedLocations << deviceId;
+void CMapView::setTitle(const QString& title) {
+    m_title->setTitle(title);
+    setWindowTitle(title);
 }
 
-void CMapView::mousePressEvent(QMouseEvent* event) {
-    QFrame::mousePressEvent(event);
-    emit mousePressed();
+// ---- Page load and replay ----
+
+void CMapView::finishLoading(bool) {}
+
+void CMapView::loadFailed(int code) {
+    m_loadFailed = code != 0;
+    if (!m_loadFailed) {
+        startCentring();
+        m_replayTicks = 0;
+        if (m_pending.isEmpty()) {
+            markReady();
+        } else if (!m_replayTimer) {
+            m_replayTimer = startTimer(m_replayIntervalMs);
+        }
+    }
+    emit loadFinished(!m_loadFailed);
+}
+
+void CMapView::markReady() {
+    m_ready = true;
+}
+
+void CMapView::timerEvent(QTimerEvent* event) {
+    if (event->timerId() != m_replayTimer) {
+        QFrame::timerEvent(event);
+        return;
+    }
+    // The first tick draws the devices that reported while the page loaded; the second draws
+    // those that reported since and makes the view ready. No first position is left undrawn.
+    if (m_replayTicks >= 1) {
+        killTimer(m_replayTimer);
+        m_replayTimer = 0;
+        markReady();
+    }
+    ++m_replayTicks;
+    const QStringList pending = m_pending;
+    m_pending.clear();
+    for (const QString& deviceId : pending) {
+        if (CDevice* device = findDevice(deviceId)) {
+            GpsPosition position = storedPosition(device);
+            setGpsLocation(deviceId, &position, true);
+        }
+    }
+}
+
+// ---- Positions ----
+
+void CMapView::setGpsLocation(QString deviceId, void* position) {
+    setGpsLocation(deviceId, position, false);
+}
+
+void CMapView::setGpsLocation(QString deviceId, void* position, bool force) {
+    if (deviceId.isEmpty() || !position || m_loadFailed) {
+        return;
+    }
+    const GpsPosition fix = *static_cast<const GpsPosition*>(position);
+    // A position without a fix has nothing to draw (it would put the marker at 0, 0).
+    if (noFix(fix)) {
+        return;
+    }
+    if (!m_ready && !force) {
+        if (!m_pending.contains(deviceId)) {
+            m_pending.append(deviceId);
+        }
+        return;
+    }
+    const CoordinatePair corrected = Correct(fix.latitude, fix.longitude);
+    drawPosition(deviceId, corrected, fix.course);
+    followPosition(m_markers.value(deviceId), corrected, fix.speed);
+}
+
+void CMapView::drawPosition(const QString& deviceId, const CoordinatePair& point, double course) {
+    int marker = m_markers.value(deviceId, -1);
+    if (marker >= 0) {
+        if (!m_shown.value(deviceId)) {
+            m_sink->showMarker(marker);
+            m_shown[deviceId] = true;
+        }
+        m_sink->moveMarker(point.latitude, point.longitude, marker);
+    } else {
+        marker = ++m_lastMarker;
+        m_sink->setMarker(point.latitude, point.longitude, marker, m_showPath || marker == 0);
+        m_markers[deviceId] = marker;
+        m_shown[deviceId] = true;
+    }
+    if (CClient::instance()->getDeviceStatus(deviceId) == 0) {
+        m_sink->setMarkerDirection(marker, kOfflineDirection);
+    } else {
+        m_sink->setMarkerDirection(marker, markerOctant(course));
+    }
+}
+
+void CMapView::followPosition(int marker, const CoordinatePair& point, double speed) {
+    if (marker == m_centredMarker || m_playback) {
+        m_centreTarget = point;
+    }
+    if (marker == m_followedMarker || m_playback) {
+        m_osd->setPosition(point.latitude, point.longitude, speed);
+        m_osd->update();
+    }
+}
+
+void CMapView::cleanGpsLocation(QString deviceId) {
+    if (m_ready && m_markers.contains(deviceId)) {
+        m_sink->reSetMarker(m_markers.value(deviceId));
+        m_shown[deviceId] = false;
+    }
+}
+
+// ---- Following a device ----
+
+void CMapView::setCenter(QString deviceId) {
+    CPlayWndManager* registry = CPlayWndManager::instance();
+    if (registry->centredDevice == deviceId) {
+        return;
+    }
+    CDevice* device = findDevice(deviceId);
+    if (device) {
+        const GpsPosition stored = storedPosition(device);
+        m_osd->setName(device->name);
+        if (!noFix(stored)) {
+            m_osd->setMessage(QString());
+            m_osd->setPosition(stored.latitude, stored.longitude, stored.speed);
+        } else {
+            m_osd->setMessage(uiText("There's nothing gps info"));
+        }
+        m_osd->update();
+    }
+    if (!m_ready) {
+        return;
+    }
+    const int marker = m_markers.value(deviceId, -1);
+    if (marker < 0) {
+        m_followedMarker = -1;
+    } else if (marker != m_centredMarker) {
+        registry->centredDevice = deviceId;
+        m_sink->setCenterObj(marker);
+        if (device) {
+            const GpsPosition stored = storedPosition(device);
+            m_centreTarget = Correct(stored.latitude, stored.longitude);
+        }
+        startCentring();
+        m_centredMarker = marker;
+        m_followedMarker = marker;
+    } else if (marker == 0) {
+        m_followedMarker = marker;
+    }
+}
+
+void CMapView::startCentring() {
+    m_centringDelay->stop();
+    m_centringDelay->setCurrentTime(0);
+    m_centringDelay->start();
+}
+
+void CMapView::onTime() {
+    m_sink->setCenter(m_centreTarget.latitude, m_centreTarget.longitude);
+    m_sink->getAddress(m_followedMarker, m_centreTarget.latitude, m_centreTarget.longitude);
+}
+
+void CMapView::setAddress(int marker, QString address) {
+    if (marker == m_followedMarker || marker == -1) {
+        m_osd->setAddress(address);
+        m_osd->update();
+    }
+}
+
+// ---- Centre-on and input ----
+
+void CMapView::setAccept(bool accept) {
+    m_accept = accept;
+    m_centreOnBox->setVisible(m_btnShow && m_accept);
+    if (!m_accept || m_centreOn) {
+        m_sink->setCenterOnEnable(1);
+        startCentring();
+    } else {
+        m_sink->setCenterOnEnable(0);
+    }
+}
+
+void CMapView::onCenterOn(bool on) {
+    m_centreOn = on;
+    if (m_accept && on) {
+        m_sink->setCenterOnEnable(1);
+        startCentring();
+    } else {
+        m_sink->setCenterOnEnable(0);
+    }
+}
+
+bool CMapView::eventFilter(QObject* watched, QEvent* event) {
+    const bool ours = watched == m_title || watched == m_view || watched == m_view->page() ||
+                      watched == m_view->page()->mainFrame();
+    if (ours && !m_accept && event->type() == QEvent::MouseButtonPress) {
+        emit mousePressed();
+        return true;
+    }
+    return QFrame::eventFilter(watched, event);
+}
+
+// ---- Window and layout ----
+
+void CMapView::setShowMode(bool topLevel) {
+    const bool hidden = isHidden();
+    setWindowFlags(topLevel ? Qt::Window | Qt::FramelessWindowHint : Qt::Widget);
+    m_title->setVisible(topLevel);
+    setVisible(!hidden);
+}
+
+void CMapView::resizeEvent(QResizeEvent* event) {
+    QFrame::resizeEvent(event);
+    const QRect r = rect().adjusted(0, 25, -70, 0);
+    if (m_playback) {
+        m_osd->setGeometry(r.x(), r.y(), r.width(), kOsdHeight);
+    }
+    m_centreOnBox->move(r.width() - 190, 3);
+}
+
+void CMapView::moveEvent(QMoveEvent* event) {
+    QFrame::moveEvent(event);
+    onMoved();
+}
+
+void CMapView::onMoved() {
+    // Only the view whose balloon opened the box carries it along.
+    if (m_previewOpen && m_box) {
+        const QPoint topRight = mapToGlobal(QPoint(width(), 0));
+        m_box->move(topRight.x() - m_box->width(), topRight.y());
+    }
+}
+
+void CMapView::onDisPlayClosed() {
+    m_previewOpen = false;
+}
+
+// ---- Tracks and geofences ----
+
+void CMapView::setGpsPath(QString, double latitude, double longitude) {
+    const CoordinatePair point = Correct(latitude, longitude);
+    m_sink->pushPathPoint(0, point.latitude, point.longitude);
+}
+
+void CMapView::cleanGpsPath(QString) {
+    m_sink->resetPath(0);
+}
+
+void CMapView::setCenter(double latitude, double longitude) {
+    m_sink->setCenterObj(-1);
+    m_sink->setCenter(latitude, longitude);
+}
+
+void CMapView::getAddress(int marker, double latitude, double longitude) {
+    const CoordinatePair point = Correct(latitude, longitude);
+    m_sink->getAddress(marker, point.latitude, point.longitude);
+}
+
+void CMapView::getBoundary(int fenceId, const QString& name) {
+    m_sink->getBoundary(fenceId, name);
+}
+
+void CMapView::getPath(int fenceId, const QString& name) {
+    m_sink->getPath(fenceId, name);
+}
+
+void CMapView::removeBoundary(int fenceId, const QString& name) {
+    m_sink->removeBoundary(fenceId, name);
+}
+
+void CMapView::boundCreated(double first, double, double, double) {
+    qDebug() << first;
 }

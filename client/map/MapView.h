@@ -1,83 +1,152 @@
 #pragma once
-// The map frame of the monitor and playback pages with its position strip. For now the least the
-// pages need: the calls and signals they wire, a press reported as mousePressed(), the device it
-// was asked to centre on, the track and markers it was given and the requests it was handed, kept
-// for the pages to read. The web map itself comes with the map pages. GUI thread only.
+// The map frame of the monitor and playback pages: the web map with a marker per reporting
+// vehicle, the track, the followed vehicle's text strip, the "CenterOn" box and the floating
+// video box opened from a marker's balloon.
 
 #include <QFrame>
-#include <QList>
-#include <QPointF>
+#include <QMap>
 #include <QPointer>
+#include <QString>
 #include <QStringList>
 
-class CTitleBar;
-class QLabel;
+#include <memory>
 
+#include "client/services/map/CoordinateFixGrid.h"
+
+class CDialogTitle;
+class CMapDisplayBox;
+class CMapOSDWidget;
+class CTitleBar;
+class IMapScriptSink;
+class QCheckBox;
+class QGoogleMapView;
+class QTimeLine;
+
+// The frame owns the page bridge and is the page's "qt". Positions (corrected through the
+// coordinate grid) become markers 0, 1, 2 ... in the order devices first report, never reused;
+// positions that arrive before the page reports a successful load are replayed from the
+// devices' stored positions one replay interval after it. The live page embeds one and takes
+// its text strip into its own layout; the playback page shows one as a frameless window beside
+// it and draws searched tracks in it. GUI thread only; the position pointers of setGpsLocation
+// are read during the call only.
 class CMapView : public QFrame {
     Q_OBJECT
 public:
-    explicit CMapView(QWidget* parent = nullptr);
+    // The system's replay interval and centring delay.
+    static constexpr int kReplayIntervalMs = 1000;
+    static constexpr int kCentringDelayMs = 200;
 
-    // Live mode: the map follows the controller's live GPS signals.
+    explicit CMapView(QWidget* parent = nullptr);
+    ~CMapView() override;
+
+    // Live mode: the controller's live positions, clears and device selection reach the view.
     void connectLiveGps();
+    // Playback mode: the positions of played-back recordings reach the view.
     void connectPlaybackGps();
-    void setAccept(bool accept);
-    bool accepts() const { return m_accept; }
-    void setBtnShow(bool show) { m_btnShow = show; }
-    void setShowMode(bool topLevel);
-    void setTitle(const QString& title) { setWindowTitle(title); }
-    // While the bar's window is dragged, the map window follows at its right edge.
+    // While the bar's window is dragged, this map window follows at its right edge (null: none).
     void linkTitleBar(CTitleBar* bar);
-    CTitleBar* linkedTitleBar() const;
+
+    // Where the page's calls go (the web view by default; not owned), the replay interval and
+    // the centring delay; tests put a recorder in and shorten the times.
+    void setScriptSink(IMapScriptSink* sink);
+    void setReplayInterval(int ms) { m_replayIntervalMs = ms; }
+    void setCentringDelay(int ms);
+
+    bool accepts() const { return m_accept; }
     bool buttonShown() const { return m_btnShow; }
     bool playbackMode() const { return m_playback; }
+    bool isReady() const { return m_ready; }
+    CMapOSDWidget* osdWidget() const { return m_osd; }
+    QGoogleMapView* webView() const { return m_view; }
+    CDialogTitle* titleBar() const { return m_title; }
+    QCheckBox* centreOnBox() const { return m_centreOnBox; }
+    // The floating video box (shared by every map view) and whether this view's preview left it
+    // open.
+    bool isVideoBoxOpen() const { return m_previewOpen; }
+    QWidget* videoBox() const;
+
+    // Geofences: the page draws a fence's outline or route, or removes it.
     void getBoundary(int fenceId, const QString& name);
     void getPath(int fenceId, const QString& name);
 
-    // The position strip shown above the map.
-    QWidget* osdWidget() const;
-    // The floating video box of the map: whether a preview left it open, and the box.
-    bool isVideoBoxOpen() const { return false; }
-    QWidget* videoBox() const { return nullptr; }
-
-    bool showPathEnabled() const { return m_showPath; }
-    bool liveMode() const { return m_live; }
-    QString centredDevice() const { return m_centred; }
-    // "boundary id name" / "path id name" / "remove id name", in order.
-    QStringList requests() const { return m_requests; }
-    // The drawn track (each point as (first, second) coordinate, as given) and the device ids
-    // whose markers were removed, in order.
-    QList<QPointF> gpsPath() const { return m_path; }
-    QStringList removedLocations() const { return m_removedLocations; }
-
 public slots:
+    void setTitle(const QString& title);
+    void setShowMode(bool topLevel);
+    void setAccept(bool accept);
+    void setBtnShow(bool show) { m_btnShow = show; }
     void setShowPathEnable(bool on) { m_showPath = on; }
-    void setCenter(const QString& deviceId);
+
+    // position: a GpsPosition, read during the call only.
+    void setGpsLocation(QString deviceId, void* position);
+    void setGpsLocation(QString deviceId, void* position, bool force);
+    void cleanGpsLocation(QString deviceId);
+    // Follows the device and shows it in the text strip.
+    void setCenter(QString deviceId);
+    // Follows nothing and centres the page on the point, as given.
     void setCenter(double latitude, double longitude);
+    void setGpsPath(QString deviceId, double latitude, double longitude);
+    void cleanGpsPath(QString deviceId);
+    void getAddress(int marker, double latitude, double longitude);
     void removeBoundary(int fenceId, const QString& name);
-    // Appends a point to the drawn track / clears the track / removes the device's marker.
-    void setGpsPath(const QString& deviceId, double first, double second);
-    void cleanGpsPath(const QString& deviceId);
-    void cleanGpsLocation(const QString& deviceId);
+
+    // Called by the page.
+    void loadFailed(int code);
+    void setAddress(int marker, QString address);
+    // The HTML of the marker's balloon; every text from the platform is HTML-escaped.
+    QString GetObjInfor(int marker);
+    void Preview(int marker);
+    void boundCreated(double first, double second, double third, double fourth);
 
 signals:
     void mousePressed();
     void getBoundaryResponse(int fenceId, int result);
     void loadFinished(bool ok);
 
+private slots:
+    void finishLoading(bool ok);
+    void onMoved();
+    void onDisPlayClosed();
+    void onCenterOn(bool on);
+    void onTime();
+
 protected:
-    void mousePressEvent(QMouseEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    void timerEvent(QTimerEvent* event) override;
+    void moveEvent(QMoveEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
 
 private:
-    QLabel* m_osd;
+    void buildWidgets();
+    // The device (or channel) id whose marker that is; empty when none.
+    QString idOfMarker(int marker) const;
+    void drawPosition(const QString& deviceId, const CoordinatePair& point, double course);
+    void followPosition(int marker, const CoordinatePair& point, double speed);
+    void startCentring();
+    void markReady();
+
+    CMapOSDWidget* m_osd;
+    bool m_previewOpen = false;
+    QGoogleMapView* m_view;
+    CDialogTitle* m_title;
+    QCheckBox* m_centreOnBox;
+    QMap<QString, int> m_markers;
+    QMap<QString, bool> m_shown;
+    int m_lastMarker = -1;
+    int m_centredMarker = 0;
+    int m_followedMarker = -1;
+    bool m_centreOn = false;
+    bool m_showPath = true;
     bool m_accept = false;
     bool m_btnShow = true;
-    bool m_showPath = true;
-    bool m_live = false;
     bool m_playback = false;
-    QString m_centred;
-    QStringList m_requests;
-    QPointer<CTitleBar> m_linkedBar;
-    QList<QPointF> m_path;
-    QStringList m_removedLocations;
+    CoordinatePair m_centreTarget;
+    std::unique_ptr<QTimeLine> m_centringDelay;
+    bool m_loadFailed = false;
+    bool m_ready = false;
+    int m_replayTicks = 0;
+    QStringList m_pending;
+    int m_replayTimer = 0;
+    int m_replayIntervalMs = kReplayIntervalMs;
+    IMapScriptSink* m_sink;
+    QPointer<CMapDisplayBox> m_box;
 };

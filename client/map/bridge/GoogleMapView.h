@@ -8,7 +8,9 @@
 #include <QString>
 #include <QWebView>
 
-class QGoogleMapView : public QWebView {
+#include "client/map/bridge/MapScriptSink.h"
+
+class QGoogleMapView : public QWebView, public IMapScriptSink {
     Q_OBJECT
 public:
     // Enables plug-ins in the process-wide web settings and re-adds "qt" on every clearing of
@@ -28,25 +30,25 @@ public slots:
 
     // Each slot evaluates one call in the main frame; every argument reaches the page as a
     // string literal, and the result is ignored. Names are passed as typed.
-    void setMarker(double latitude, double longitude, int marker, bool showPath);
-    void moveMarker(double latitude, double longitude, int marker);
-    void reSetMarker(int marker);
-    void showMarker(int marker);
-    void setCenterObj(int marker);
-    void setCenter(double latitude, double longitude);
-    void setCenterOnEnable(int enable);
+    void setMarker(double latitude, double longitude, int marker, bool showPath) override;
+    void moveMarker(double latitude, double longitude, int marker) override;
+    void reSetMarker(int marker) override;
+    void showMarker(int marker) override;
+    void setCenterObj(int marker) override;
+    void setCenter(double latitude, double longitude) override;
+    void setCenterOnEnable(int enable) override;
     // Directions 0 to 7 name the heading icons; any other value is passed as degrees (-1 for an
     // offline device).
-    void setMarkerDirection(int marker, int direction);
+    void setMarkerDirection(int marker, int direction) override;
     void setPath(int track, double latitude, double longitude);
-    void pushPathPoint(int track, double latitude, double longitude);
-    void resetPath(int track);
-    void getAddress(int marker, double latitude, double longitude);
-    void getBoundary(int fence, const QString& name);
+    void pushPathPoint(int track, double latitude, double longitude) override;
+    void resetPath(int track) override;
+    void getAddress(int marker, double latitude, double longitude) override;
+    void getBoundary(int fence, const QString& name) override;
     // Removes the fence's polygons (and its route track); the name is not sent.
-    void removeBoundary(int fence, const QString& name);
+    void removeBoundary(int fence, const QString& name) override;
     // Asks for a route by name; the id is not sent.
-    void getPath(int id, const QString& name);
+    void getPath(int id, const QString& name) override;
     // second, first: a point's number texts as the outline gave them (UTF-8).
     void drawPolygon(int fence, int polygon, const QByteArray& second, const QByteArray& first);
 

@@ -15,7 +15,9 @@
 #include "client/alarm/NoticeBar.h"
 #include "client/foundation/ObjectRegistry.h"
 #include "client/live/CruiseCfgDlg.h"
+#include "client/map/MapOSDWidget.h"
 #include "client/map/MapView.h"
+#include "client/map/bridge/GoogleMapView.h"
 #include "client/wall/PTZExtendPanel.h"
 #include "client/wall/PtzCtrlPanel.h"
 #include "client/wall/SideBar.h"
@@ -91,7 +93,8 @@ TEST_F(LivePageTest, ClickingARowCentresTheMapOnItsDevice) {
     clickRow(QStringLiteral("3"));
     ASSERT_EQ(devices.count(), 2);
     EXPECT_EQ(devices.at(0).at(0).toString(), QStringLiteral("van-1"));
-    EXPECT_EQ(m_page->mapView()->centredDevice(), QStringLiteral("ipc-1"));
+    EXPECT_EQ(m_page->mapView()->osdWidget()->name(), findDevice(QStringLiteral("ipc-1"))->name)
+        << "the map's strip names the device";
 }
 
 // The CMS drops: every row goes; after the re-login the rows come back, expanded.
@@ -100,10 +103,15 @@ TEST_F(LivePageTest, CmsDropEmptiesTheTreeUntilTheRelogin) {
     QSignalSpy status(m_client, &CClient::cmsServerStatus);
     const int all = shownRows();
     ASSERT_GT(all, 0);
+    // The rows shown right after each report (the re-login may follow within one wait).
+    QList<int> rowsAfter;
+    QObject receiver;  // the connection ends with the test
+    QObject::connect(m_client, &CClient::cmsServerStatus, &receiver,
+                     [&](int) { rowsAfter << shownRows(); });
     m_platform->Cms().DropConnections();
     ASSERT_TRUE(QtWaitUntil([&] { return status.count() >= 1; }));
     EXPECT_EQ(status.at(0).at(0).toInt(), 0);
-    EXPECT_EQ(shownRows(), 0);
+    EXPECT_EQ(rowsAfter.value(0, -1), 0);
     ASSERT_TRUE(QtWaitUntil([&] { return status.count() >= 2; }));
     EXPECT_TRUE(QtWaitUntil([&] { return shownRows() == all; }));
     EXPECT_TRUE(view()->isExpanded(row(QStringLiteral("1"))));
@@ -573,19 +581,19 @@ TEST_F(LivePageTest, MapPressSwitchesToMapModeAndTheWindowsPlayOn) {
     box()->onOpenVideo(QStringLiteral("car-1-1"), 1);
     ASSERT_TRUE(waitVideo(0));
     clickWindow(0);
-    EXPECT_EQ(m_page->mapView()->centredDevice(), QStringLiteral("car-1"))
+    EXPECT_EQ(m_page->mapView()->osdWidget()->name(), findDevice(QStringLiteral("car-1"))->name)
         << "the active window's device";
     QSignalSpy mapMode(m_page.get(), &CMonitorPanel::mapMode);
     QObject::connect(m_page.get(), &CMonitorPanel::mapMode, m_page.get(),
                      [this] { m_page->setupLayouts(CMonitorPanel::MapMode); });
     const int teardowns = rtspCount("TEARDOWN");
-    QTest::mouseClick(m_page->mapView(), Qt::LeftButton);
+    QTest::mouseClick(m_page->mapView()->webView(), Qt::LeftButton);
     ASSERT_EQ(mapMode.count(), 1);
     EXPECT_EQ(m_page->layoutMode(), CMonitorPanel::MapMode);
     EXPECT_FALSE(box()->isVisible());
     EXPECT_TRUE(m_page->mapView()->accepts());
     EXPECT_EQ(m_page->centreColumn()->indexOf(m_page->mapView()), 1);
-    QTest::mouseClick(m_page->mapView(), Qt::LeftButton);
+    QTest::mouseClick(m_page->mapView()->webView(), Qt::LeftButton);
     EXPECT_EQ(mapMode.count(), 1) << "map mode: the press does nothing";
     const long seen = wall()->GetWidget(window(0))->renderFrame()->paintedPictures();
     EXPECT_EQ(recordAt(0)->playing, 1);

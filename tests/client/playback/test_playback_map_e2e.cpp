@@ -7,8 +7,10 @@
 #include <QSignalSpy>
 
 #include "client/map/MapView.h"
+#include "client/services/map/GPSRMCParse.h"
 #include "client/widgets/TitleBar.h"
 #include "tests/client/controller/GpsTrackTestSupport.h"
+#include "tests/client/map/MapScriptRecorder.h"
 #include "tests/client/playback/PlaybackPageFixture.h"
 
 namespace {
@@ -16,6 +18,12 @@ namespace {
 using sendral::test::QtWaitUntil;
 
 class PlaybackMapE2eTest : public PlaybackPageFixture {};
+
+// The calls from the first "resetPath" on, as many as a track of two points makes.
+QStringList trackCalls(const QStringList& calls) {
+    const int start = calls.indexOf(QStringLiteral(R"(resetPath("0"))"));
+    return start < 0 ? QStringList() : calls.mid(start, 5);
+}
 
 // The map window takes 300 pixels right of the page; where the screen has no room the page moves
 // left, as far as partly off the screen.
@@ -27,7 +35,7 @@ TEST_F(PlaybackMapE2eTest, MapButtonPlacesTheMapBesideThePageAndToggles) {
     EXPECT_TRUE(map->playbackMode());
     EXPECT_TRUE(map->accepts());
     EXPECT_FALSE(map->buttonShown());
-    EXPECT_EQ(map->linkedTitleBar(), page->titleBar());
+    EXPECT_EQ(page->titleBar()->linkedTitleBar(), map->titleBar()) << "the map follows the page";
     EXPECT_EQ(map->windowTitle(), ui("Title.PlayBack") + "-" + ui("Title.Map"));
     EXPECT_TRUE(page->showMapButton()->isHidden());
 
@@ -65,44 +73,59 @@ TEST_F(PlaybackMapE2eTest, MapButtonPlacesTheMapBesideThePageAndToggles) {
     EXPECT_TRUE(map->isVisible());
 }
 
+// The page's calls, in order: the old track goes, the page follows nothing and centres on the
+// first point, then every point is appended (no correction file: the points as found).
 TEST_F(PlaybackMapE2eTest, TrackSearchDrawsTheTrackOnTheMap) {
     CPlayBackPanel* page = openPage();
-    m_platform->Dms().SetConfig("car-1", 12, 0, gpstrack::trackBlock(22, {500, 10}));
+    maptest::ScriptRecorder recorder;
+    page->mapView()->setScriptSink(&recorder);
+    m_platform->Dms().SetConfig("car-1", 12, 0,
+                                gpstrack::trackBlockOf(39, 116, {{900, 400}, {910, 410}}));
     QSignalSpy drawn(m_client, &CClient::playbackPath);
     tickChannel(longChannel());
     setSpan(kT0, kT0 + 600);
     ASSERT_TRUE(form()->searchPathButton->isEnabled());
     QTest::mouseClick(form()->searchPathButton, Qt::LeftButton);
     ASSERT_EQ(drawn.count(), 1);
-    CMapView* map = page->mapView();
-    EXPECT_TRUE(map->isVisible());
-    const QList<P_Client_GpsPoint> points = m_client->getPathPoints();
-    ASSERT_EQ(points.size(), 2);
-    QList<QPointF> track;
-    for (const P_Client_GpsPoint& p : points) {
-        track << QPointF(p.latitude, p.longitude);
-    }
-    EXPECT_EQ(map->gpsPath(), track);
-    EXPECT_EQ(map->centredDevice(),
-              QStringLiteral("%1,%2").arg(points[0].latitude).arg(points[0].longitude));
+    EXPECT_TRUE(page->mapView()->isVisible());
+    const QStringList track = {
+        R"(resetPath("0"))",
+        R"(setCenterObj("-1"))",
+        R"(setCenter("39.9","116.4"))",
+        R"(pushPathPoint("0","39.9","116.4"))",
+        R"(pushPathPoint("0","39.91","116.41"))",
+    };
+    // The page may finish loading meanwhile and centre itself: the track's calls come together.
+    EXPECT_EQ(trackCalls(recorder.calls), track) << recorder.calls.join(' ').toStdString();
     // A second search replaces the track (the controller was told to go on).
+    recorder.clear();
     QTest::mouseClick(form()->searchPathButton, Qt::LeftButton);
     ASSERT_EQ(drawn.count(), 2);
-    EXPECT_EQ(map->gpsPath(), track);
+    EXPECT_EQ(trackCalls(recorder.calls), track) << recorder.calls.join(' ').toStdString();
+    page->mapView()->setScriptSink(nullptr);
 }
 
 // Markers are the devices': a closed playback removes the marker of the channel's device.
 TEST_F(PlaybackMapE2eTest, ClosingAPlaybackRemovesTheMarkerOfTheChannelsDevice) {
     CPlayBackPanel* page = openPage();
+    CMapView* map = page->mapView();
+    maptest::ScriptRecorder recorder;
+    map->setScriptSink(&recorder);
+    map->loadFailed(0);  // nothing waits: ready at once
+    GpsPosition fix{};
+    fix.latitude = 39.9;
+    fix.longitude = 116.4;
+    map->setGpsLocation(QStringLiteral("car-1"), &fix, true);
+    ASSERT_EQ(recorder.callsOf("setMarker(").size(), 1);
     playRows(longChannel(), {0});
     ASSERT_TRUE(waitPlaying(0));
-    EXPECT_TRUE(page->mapView()->removedLocations().isEmpty());
+    EXPECT_TRUE(recorder.callsOf("reSetMarker(").isEmpty());
     clickWindow(0);
     QTest::mouseClick(bar()->stopButton(), Qt::LeftButton);
     ASSERT_TRUE(QtWaitUntil([&] { return recordAt(0)->playHandle == 0; }));
-    ASSERT_TRUE(QtWaitUntil([&] { return !page->mapView()->removedLocations().isEmpty(); }));
-    EXPECT_EQ(page->mapView()->removedLocations().last(), QStringLiteral("car-1"));
-    EXPECT_FALSE(page->mapView()->removedLocations().contains(longChannel()));
+    ASSERT_TRUE(QtWaitUntil([&] { return !recorder.callsOf("reSetMarker(").isEmpty(); }));
+    EXPECT_EQ(recorder.callsOf("reSetMarker("), QStringList{R"(reSetMarker("0"))"});
+    map->setScriptSink(nullptr);
 }
 
 }  // namespace

@@ -1,0 +1,247 @@
+// The map's floating video box: its one instance, the four windows of a device, colours, the
+// PTZ extension panel and the stream switch on maximising.
+#include "client/map/MapDisplayBox.h"
+
+#include <QCoreApplication>
+#include <QPointer>
+#include <QResizeEvent>
+
+#include "client/controller/Client.h"
+#include "client/controller/ClientCodes.h"
+#include "client/controller/LocalSettings.h"
+#include "client/controller/devices/DeviceNodes.h"
+#include "client/controller/windows/PlayWndInfo.h"
+#include "client/controller/windows/PlayWndManager.h"
+#include "client/foundation/InitLanguage.h"
+#include "client/foundation/ObjectRegistry.h"
+#include "client/foundation/Skin.h"
+#include "client/wall/PTZExtendPanel.h"
+#include "client/wall/VideoWnd.h"
+#include "client/wall/WallSideBar.h"
+
+namespace {
+
+constexpr int kTitleHeight = 20;
+constexpr int kNeutralColour = 64;
+const char* const kRegisteredName = "MapDisplayBox";
+
+// The one box of the process and whether its deletion at exit is arranged.
+struct BoxHolder {
+    QPointer<CMapDisplayBox> box;
+    bool releaseRegistered = false;
+};
+
+BoxHolder& holder() {
+    static BoxHolder h;
+    return h;
+}
+
+void releaseAtExit() {
+    BoxHolder& h = holder();
+    delete h.box.data();
+    h.releaseRegistered = false;  // the application's post routines are used up
+}
+
+CClient* client() {
+    return CClient::instance();
+}
+
+CPlayWndManager* registry() {
+    return CPlayWndManager::instance();
+}
+
+}  // namespace
+
+// ---- Title bar ----
+
+CMapDisplayTitle::CMapDisplayTitle(QWidget* window) : CDialogTitle(window) {
+    setSkinPath(CInitLanguage::instance()->skinPath());
+}
+
+void CMapDisplayTitle::onMinimal() {}
+
+// ---- The one box ----
+
+CMapDisplayBox* CMapDisplayBox::shared() {
+    BoxHolder& h = holder();
+    if (!h.box) {
+        h.box = new CMapDisplayBox;
+        h.box->hide();
+        if (!h.releaseRegistered && QCoreApplication::instance() != nullptr) {
+            qAddPostRoutine(releaseAtExit);
+            h.releaseRegistered = true;
+        }
+    }
+    registerObject(QLatin1String(kRegisteredName), h.box->m_wall);
+    return h.box;
+}
+
+CMapDisplayBox* CMapDisplayBox::existing() {
+    return holder().box;
+}
+
+CMapDisplayBox::CMapDisplayBox(QWidget* parent)
+    : QFrame(parent), m_wall(new CVideoWnd(this)), m_title(new CMapDisplayTitle(this)) {
+    setObjectName(QStringLiteral("MapDisplayBox"));
+    m_wall->InitWnd(CVideoWnd::kLiveWindows, kWindows, true);
+    m_wall->SetShowWndNum(kWindows, 0, false);
+    m_title->setTitleColor(skinTitleColor());
+    m_title->setTitle(QString());
+    m_wall->move(1, kTitleHeight);
+    resize(400, 300);
+    setWindowFlags(Qt::Window | Qt::CustomizeWindowHint);
+    connect(m_title, &CDialogTitle::closed, this, &CMapDisplayBox::onClosed);
+    connect(m_wall, &CVideoWnd::colorChanged, this, &CMapDisplayBox::onColorChanged);
+    connect(m_wall, &CVideoWnd::colorDefault, this, &CMapDisplayBox::onColorDefault);
+    connect(m_wall, &CVideoWnd::defaultColor, this, &CMapDisplayBox::onDefaultColor);
+    connect(m_wall, &CVideoWnd::wndShowModeChanged, this, &CMapDisplayBox::onShowModeChanged);
+    connect(m_wall, &CVideoWnd::sig_activeWnd, this, &CMapDisplayBox::onActiveWnd);
+}
+
+CMapDisplayBox::~CMapDisplayBox() {
+    if (findObject(QLatin1String(kRegisteredName)) == m_wall) {
+        registerObject(QLatin1String(kRegisteredName), nullptr);
+    }
+}
+
+// ---- Opening and closing ----
+
+void CMapDisplayBox::showDevice(const QString& deviceId) {
+    if (deviceId.isEmpty()) {
+        return;
+    }
+    CClient* c = client();
+    const LiveStream stream = c->localSettings()->useAccessory ? LiveStream::Sub : LiveStream::Main;
+    m_title->setTitle(c->getDeviceName(deviceId));
+    // An open may show its refusal in a loop of its own: each window is looked up afresh.
+    for (int i = 0; i < kWindows; ++i) {
+        if (HWND window = HWND(m_wall->GetWndHandle(i))) {
+            c->onOpenVideo(window, deviceId, uint(i), codeOf(stream),
+                           codeOf(LiveOpenKind::LivePage));
+        }
+    }
+}
+
+void CMapDisplayBox::onClosed() {
+    if (CClient* c = CClient::existing()) {
+        for (int i = 0; i < kWindows; ++i) {
+            if (HWND window = HWND(m_wall->GetWndHandle(i))) {
+                c->onCloseVideo(window);
+            }
+        }
+    }
+    m_saved.clear();
+    emit closed();
+}
+
+// ---- The active window, PTZ and colours ----
+
+void CMapDisplayBox::setPtzControlsEnabled(bool on) {
+    if (!wallSideBarExists()) {
+        return;
+    }
+    if (QObject* ptz = wallSideBar()->ptzPanel()) {
+        if (auto* panel = ptz->findChild<CPTZExtendPanel*>()) {
+            panel->setControlsEnabled(on);
+        }
+    }
+}
+
+void CMapDisplayBox::onActiveWnd(void* window) {
+    HWND hwnd = HWND(window);
+    registry()->activeWindow = hwnd;
+    const CPlayWndInfo* record = registry()->liveWindows().value(hwnd);
+    if (!record || record->playing != 1) {
+        setPtzControlsEnabled(false);
+        m_wall->SetColorValue(kNeutralColour, kNeutralColour, kNeutralColour, kNeutralColour);
+        return;
+    }
+    const QString channelId = record->channelId;
+    client()->GetPrePonitData(channelId);
+    client()->getPTZTourData(channelId);
+    setPtzControlsEnabled(true);
+    if (const CChannel* channel = registry()->getChannel(channelId)) {
+        const ChannelVideoParams& p = channel->videoParams;
+        m_wall->SetColorValue(p.brightness, p.contrast, p.saturation, p.hue);
+    }
+}
+
+void CMapDisplayBox::onColorChanged(int brightness, int contrast, int saturation, int hue) {
+    if (isVisible()) {
+        client()->adjustColor(HWND(m_wall->GetActiveWnd()), brightness, contrast, saturation, hue);
+    }
+}
+
+void CMapDisplayBox::onColorDefault(int brightness, int contrast, int saturation, int hue) {
+    if (!isVisible()) {
+        return;
+    }
+    if (CPlayWndInfo* record = registry()->liveWindows().value(registry()->activeWindow)) {
+        record->setColor(brightness, contrast, saturation, hue);
+    }
+}
+
+void CMapDisplayBox::onDefaultColor() {
+    if (!isVisible()) {
+        return;
+    }
+    const HWND active = registry()->activeWindow;
+    const CPlayWndInfo* record = registry()->liveWindows().value(active);
+    if (record && client()->adjustColor(active, record->brightness, record->contrast,
+                                        record->saturation, record->hue)) {
+        m_wall->SetColorValue(record->brightness, record->contrast, record->saturation,
+                              record->hue);
+    }
+}
+
+// ---- Main stream while a window is maximised ----
+
+void CMapDisplayBox::onShowModeChanged(void* window, int mode) {
+    if (mode != 2 && !(mode == 0 && window)) {
+        return;
+    }
+    const HWND hwnd = HWND(window);
+    const CPlayWndInfo* record = registry()->liveWindows().value(hwnd);
+    const LiveStream wanted = mode == 2 ? LiveStream::Main : LiveStream::Sub;
+    if (!client()->localSettings()->singleMulty || !record || record->playHandle == 0 ||
+        record->stream == codeOf(wanted)) {
+        return;
+    }
+    const int openType = codeOf(LiveOpenKind::LivePage);
+    if (mode == 0) {
+        // Reopening may show a refusal in a loop of its own: the list is taken first.
+        for (const SavedWindow& saved : m_saved.take(hwnd)) {
+            client()->onOpenVideo(saved.window, saved.channelId, saved.stream, openType, QString());
+        }
+        return;
+    }
+    const QString channelId = record->channelId;
+    QList<SavedWindow>& saved = m_saved[hwnd];
+    saved.clear();
+    if (const CChannel* channel = registry()->getChannel(channelId)) {
+        for (HWND other : channel->playHandles) {
+            const CPlayWndInfo* playing = registry()->liveWindows().value(other);
+            if (playing && playing->playHandle != 0) {
+                saved.append({other, playing->stream, channelId});
+            }
+        }
+    }
+    client()->onOpenVideo(hwnd, channelId, codeOf(LiveStream::Main), openType, QString());
+}
+
+// ---- Geometry and visibility ----
+
+void CMapDisplayBox::resizeEvent(QResizeEvent* event) {
+    QFrame::resizeEvent(event);
+    m_title->setGeometry(0, 0, width(), kTitleHeight);
+    m_wall->setGeometry(0, kTitleHeight, width(), height() - kTitleHeight);
+}
+
+void CMapDisplayBox::showEvent(QShowEvent* event) {
+    QFrame::showEvent(event);
+    onActiveWnd(m_wall->GetActiveWnd());
+}
+
+void CMapDisplayBox::hideEvent(QHideEvent* event) {
+    QFrame::hideEvent(event);
+}

@@ -1,0 +1,84 @@
+#pragma once
+// The map's floating video box: a small window on the map's top-right corner that shows the
+// first four cameras of the vehicle whose balloon asked for them.
+
+#include <QFrame>
+#include <QList>
+#include <QMap>
+#include <QString>
+
+#include "client/controller/SdkMetaTypes.h"
+#include "client/widgets/TitleBar.h"
+
+class CVideoWnd;
+
+// The box's title bar: minimising does nothing; closing hides the box and emits closed().
+class CMapDisplayTitle : public CDialogTitle {
+    Q_OBJECT
+public:
+    explicit CMapDisplayTitle(QWidget* window);
+
+public slots:
+    void onMinimal() override;
+};
+
+// A top-level frame with its title bar and a four-window live wall, registered as
+// "MapDisplayBox" so that the saved window layout holds its windows. There is one per process:
+// shared() creates it hidden on the first call and it is deleted once, when the application
+// ends. Inside, it acts like the live wall for colours, the PTZ extension panel and the
+// main/sub stream switch on maximising a window. GUI thread only.
+class CMapDisplayBox : public QFrame {
+    Q_OBJECT
+public:
+    // The windows of the box.
+    static constexpr int kWindows = 4;
+
+    // The process's box, created hidden on the first call (registered again on every call, as
+    // the object registry may have been cleared since).
+    static CMapDisplayBox* shared();
+    // The box when one exists, else null (never creates one).
+    static CMapDisplayBox* existing();
+
+    ~CMapDisplayBox() override;
+
+    // Opens channels 0 to 3 of the device in windows 0 to 3 (the sub stream when
+    // "LocalSet_Info/UseAccessory" is set, else the main stream); the title names the device.
+    // An empty id does nothing. Opening may show a message in a loop of its own.
+    void showDevice(const QString& deviceId);
+
+    CVideoWnd* wall() const { return m_wall; }
+    CMapDisplayTitle* titleBar() const { return m_title; }
+
+signals:
+    // The box was closed and its four videos stopped.
+    void closed();
+
+public slots:
+    // Stops the videos of windows 0 to 3, then emits closed().
+    void onClosed();
+    void onActiveWnd(void* window);
+    void onDefaultColor();
+    void onColorDefault(int brightness, int contrast, int saturation, int hue);
+    void onColorChanged(int brightness, int contrast, int saturation, int hue);
+    void onShowModeChanged(void* window, int mode);
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
+
+private:
+    // A window to reopen with its stream when the enlarged window is restored.
+    struct SavedWindow {
+        HWND window;
+        int stream;
+        QString channelId;
+    };
+
+    explicit CMapDisplayBox(QWidget* parent = nullptr);
+    void setPtzControlsEnabled(bool on);
+
+    CVideoWnd* m_wall;
+    CMapDisplayTitle* m_title;
+    QMap<HWND, QList<SavedWindow>> m_saved;
+};

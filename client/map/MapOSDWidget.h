@@ -1,0 +1,41 @@
+#pragma once
+// The text strip of the map: the followed vehicle's name, address, position and speed, or a
+// message in their place.
+
+#include <QString>
+#include <QWidget>
+
+// Painted in the map's orange, bold: the name on the first line, then "address(longitude
+// latitude)" and the speed in km/h, numbers with six significant digits; a message, when set,
+// replaces the address lines. The map view fills it; GUI thread only.
+class CMapOSDWidget : public QWidget {
+    Q_OBJECT
+public:
+    explicit CMapOSDWidget(QWidget* parent = nullptr);
+    ~CMapOSDWidget() override;
+
+    void setName(const QString& name) { m_name = name; }
+    void setAddress(const QString& address) { m_address = address; }
+    void setPosition(double latitude, double longitude, double speed);
+    void setMessage(const QString& message) { m_message = message; }
+
+    QString name() const { return m_name; }
+    QString address() const { return m_address; }
+    double latitude() const { return m_latitude; }
+    double longitude() const { return m_longitude; }
+    double speed() const { return m_speed; }
+    QString message() const { return m_message; }
+    // The lines under the name as painted: the message, or the address, position and speed.
+    QString detailText() const;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    QString m_name;
+    QString m_address;
+    double m_latitude = 0;
+    double m_longitude = 0;
+    double m_speed = 0;
+    QString m_message;
+};

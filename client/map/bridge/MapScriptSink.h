@@ -1,0 +1,29 @@
+#pragma once
+// The calls the map view makes in the map page "map/googleMap.html", as an interface: the page
+// bridge evaluates each in the page, and a recorder may stand in its place.
+
+#include <QString>
+
+// One method a call of the page, with the arguments the map view passes. Called on the GUI
+// thread only; a call returns once the page (or whatever stands in) has taken it, and nothing is
+// kept of the arguments.
+class IMapScriptSink {
+public:
+    virtual ~IMapScriptSink() = default;
+
+    virtual void setMarker(double latitude, double longitude, int marker, bool showPath) = 0;
+    virtual void moveMarker(double latitude, double longitude, int marker) = 0;
+    virtual void reSetMarker(int marker) = 0;
+    virtual void showMarker(int marker) = 0;
+    virtual void setCenterObj(int marker) = 0;
+    virtual void setCenter(double latitude, double longitude) = 0;
+    virtual void setCenterOnEnable(int enable) = 0;
+    // Directions 0 to 7 name the heading icons (north, then clockwise); -1 an offline device.
+    virtual void setMarkerDirection(int marker, int direction) = 0;
+    virtual void pushPathPoint(int track, double latitude, double longitude) = 0;
+    virtual void resetPath(int track) = 0;
+    virtual void getAddress(int marker, double latitude, double longitude) = 0;
+    virtual void getBoundary(int fence, const QString& name) = 0;
+    virtual void removeBoundary(int fence, const QString& name) = 0;
+    virtual void getPath(int id, const QString& name) = 0;
+};
