@@ -1,7 +1,15 @@
 // The video wall under load, on the offscreen platform:
 //   BM_WallFeed/16 and /64: every window fed 25 pictures a second (640 x 360 BGRA) from its own
-//     decoding thread for one second; GUI-thread CPU time per painted picture and pictures
-//     painted per second.
+//     decoding thread for one second while the GUI thread runs its event loop (it sleeps when
+//     there is nothing to do). Counters:
+//       gui_us_per_painted  GUI-thread CPU time per painted picture;
+//       floor_us            copying one window's pixels once (a window-sized picture into a
+//                           wall-sized image at the window's place), measured in the same run;
+//       x_floor             gui_us_per_painted / floor_us (the goal is at most 5);
+//       gui_busy            share of the second the GUI thread was on the CPU (the goal at 64
+//                           windows is at most 0.5, so clicks and drags stay immediate);
+//       painted_per_s, delivered_per_s  pictures painted and delivered per second (painted
+//                           below delivered: pictures replaced before the GUI thread took them).
 //   BM_LayoutChange: a live wall going 4 -> 64 -> 4 windows (the pool reused after the first
 //     round).
 #include <benchmark/benchmark.h>
@@ -9,9 +17,13 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QEventLoop>
+#include <QImage>
+#include <QTimer>
 
 #include <atomic>
 #include <chrono>
+#include <cstring>
 #include <thread>
 #include <vector>
 
@@ -39,6 +51,37 @@ long paintedTotal(const CVideoWnd& wall) {
     return n;
 }
 
+// Microseconds to copy one window's pixels once: each of the wall's windows gets a picture of its
+// own size copied row by row into a wall-sized image at its place, repeated for a while.
+double copyFloorUs(const CVideoWnd& wall) {
+    QImage screen(wall.size(), QImage::Format_RGB32);
+    screen.fill(Qt::black);
+    std::vector<QImage> pictures;
+    std::vector<QRect> places;
+    for (int i = 0; i < wall.GetWndCount(); ++i) {
+        const CRenderFrame* frame = wall.GetWidget(wall.GetWndHandle(i))->renderFrame();
+        QImage picture(frame->size(), QImage::Format_RGB32);
+        picture.fill(QColor(0x80, 0x80, 0x80));
+        pictures.push_back(picture);
+        places.push_back(QRect(frame->mapTo(&wall, QPoint(0, 0)), frame->size()) & screen.rect());
+    }
+    long copies = 0;
+    QElapsedTimer timer;
+    timer.start();
+    while (timer.elapsed() < 200) {
+        for (size_t i = 0; i < pictures.size(); ++i) {
+            const QRect& r = places[i];
+            for (int y = 0; y < r.height(); ++y) {
+                std::memcpy(screen.scanLine(r.y() + y) + r.x() * 4, pictures[i].constScanLine(y),
+                            static_cast<size_t>(r.width()) * 4);
+            }
+            ++copies;
+        }
+        benchmark::DoNotOptimize(screen.constBits());
+    }
+    return copies > 0 ? timer.nsecsElapsed() / 1e3 / copies : 0;
+}
+
 void BM_WallFeed(benchmark::State& state) {
     const int windows = static_cast<int>(state.range(0));
     CVideoWnd wall;
@@ -54,7 +97,9 @@ void BM_WallFeed(benchmark::State& state) {
     frame.stride = kWidth * 4;
     frame.data = picture.data();
 
+    const double floorUs = copyFloorUs(wall);
     double guiSeconds = 0;
+    double wallSeconds = 0;
     long painted = 0;
     long delivered = 0;
     for (auto _ : state) {
@@ -77,10 +122,11 @@ void BM_WallFeed(benchmark::State& state) {
         const double cpuBefore = threadCpuSeconds();
         QElapsedTimer second;
         second.start();
-        while (second.elapsed() < 1000) {
-            QApplication::processEvents(QEventLoop::AllEvents, 5);
-        }
+        QEventLoop loop;
+        QTimer::singleShot(1000, &loop, &QEventLoop::quit);
+        loop.exec();
         guiSeconds += threadCpuSeconds() - cpuBefore;
+        wallSeconds += second.nsecsElapsed() / 1e9;
         painted += paintedTotal(wall) - paintedBefore;
         run = false;
         for (std::thread& t : decoders) {
@@ -88,7 +134,11 @@ void BM_WallFeed(benchmark::State& state) {
         }
         delivered += sent.load();
     }
-    state.counters["gui_us_per_painted"] = painted > 0 ? guiSeconds * 1e6 / painted : 0;
+    const double perPainted = painted > 0 ? guiSeconds * 1e6 / painted : 0;
+    state.counters["gui_us_per_painted"] = perPainted;
+    state.counters["floor_us"] = floorUs;
+    state.counters["x_floor"] = floorUs > 0 ? perPainted / floorUs : 0;
+    state.counters["gui_busy"] = wallSeconds > 0 ? guiSeconds / wallSeconds : 0;
     state.counters["painted_per_s"] =
         benchmark::Counter(static_cast<double>(painted), benchmark::Counter::kIsRate);
     state.counters["delivered_per_s"] =
