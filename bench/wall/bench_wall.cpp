@@ -4,7 +4,11 @@
 //     there is nothing to do). Counters:
 //       gui_us_per_painted  GUI-thread CPU time per painted picture;
 //       floor_us            copying one window's pixels once (a window-sized picture into a
-//                           wall-sized image at the window's place), measured in the same run;
+//                           wall-sized image at the window's place), measured in the same run,
+//                           from a picture already in the cache;
+//       floor_cold_us       the same copy from a picture in no cache (a picture made on a
+//                           decoding thread is at best in another core's cache): what the one
+//                           copy the GUI thread must make can cost at worst;
 //       x_floor             gui_us_per_painted / floor_us (the goal is at most 5);
 //       gui_busy            share of the second the GUI thread was on the CPU (the goal at 64
 //                           windows is at most 0.5, so clicks and drags stay immediate);
@@ -21,6 +25,7 @@
 #include <QImage>
 #include <QTimer>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstring>
@@ -51,35 +56,62 @@ long paintedTotal(const CVideoWnd& wall) {
     return n;
 }
 
-// Microseconds to copy one window's pixels once: each of the wall's windows gets a picture of its
-// own size copied row by row into a wall-sized image at its place, repeated for a while.
-double copyFloorUs(const CVideoWnd& wall) {
+// The floors: microseconds to copy one window's pixels once, row by row into a wall-sized image
+// at the window's place, for every window in turn. Cold: each copy reads a picture that is in
+// no cache (as a picture made on a decoding thread is not in the GUI thread's): the pictures
+// cycled through add up to more than the last-level cache. Warm: the same picture each time.
+struct CopyFloors {
+    double coldUs = 0;
+    double warmUs = 0;
+};
+
+CopyFloors copyFloors(const CVideoWnd& wall) {
+    constexpr size_t kColdBytes = size_t{128} << 20;
     QImage screen(wall.size(), QImage::Format_RGB32);
     screen.fill(Qt::black);
-    std::vector<QImage> pictures;
     std::vector<QRect> places;
     for (int i = 0; i < wall.GetWndCount(); ++i) {
         const CRenderFrame* frame = wall.GetWidget(wall.GetWndHandle(i))->renderFrame();
-        QImage picture(frame->size(), QImage::Format_RGB32);
-        picture.fill(QColor(0x80, 0x80, 0x80));
-        pictures.push_back(picture);
         places.push_back(QRect(frame->mapTo(&wall, QPoint(0, 0)), frame->size()) & screen.rect());
     }
-    long copies = 0;
-    QElapsedTimer timer;
-    timer.start();
-    while (timer.elapsed() < 200) {
-        for (size_t i = 0; i < pictures.size(); ++i) {
+    size_t windowBytes = 0;
+    for (const QRect& r : places) {
+        windowBytes += static_cast<size_t>(r.width()) * r.height() * 4;
+    }
+    const size_t rounds = std::max<size_t>(1, kColdBytes / std::max<size_t>(1, windowBytes));
+    std::vector<QImage> pictures;  // rounds x windows, each of its window's size
+    for (size_t k = 0; k < rounds; ++k) {
+        for (const QRect& r : places) {
+            QImage picture(r.size(), QImage::Format_RGB32);
+            picture.fill(QColor(0x80, 0x80, static_cast<int>(k & 0xff)));
+            pictures.push_back(picture);
+        }
+    }
+    auto copyAll = [&](size_t round) {
+        for (size_t i = 0; i < places.size(); ++i) {
             const QRect& r = places[i];
+            const QImage& picture = pictures[round * places.size() + i];
             for (int y = 0; y < r.height(); ++y) {
-                std::memcpy(screen.scanLine(r.y() + y) + r.x() * 4, pictures[i].constScanLine(y),
+                std::memcpy(screen.scanLine(r.y() + y) + r.x() * 4, picture.constScanLine(y),
                             static_cast<size_t>(r.width()) * 4);
             }
-            ++copies;
         }
         benchmark::DoNotOptimize(screen.constBits());
-    }
-    return copies > 0 ? timer.nsecsElapsed() / 1e3 / copies : 0;
+    };
+    auto perCopyUs = [&](bool cold) {
+        long copies = 0;
+        QElapsedTimer timer;
+        timer.start();
+        for (size_t round = 0; timer.elapsed() < 200; ++round) {
+            copyAll(cold ? round % rounds : 0);
+            copies += static_cast<long>(places.size());
+        }
+        return copies > 0 ? timer.nsecsElapsed() / 1e3 / copies : 0;
+    };
+    CopyFloors floors;
+    floors.coldUs = perCopyUs(true);
+    floors.warmUs = perCopyUs(false);
+    return floors;
 }
 
 void BM_WallFeed(benchmark::State& state) {
@@ -97,7 +129,7 @@ void BM_WallFeed(benchmark::State& state) {
     frame.stride = kWidth * 4;
     frame.data = picture.data();
 
-    const double floorUs = copyFloorUs(wall);
+    const CopyFloors floors = copyFloors(wall);
     double guiSeconds = 0;
     double wallSeconds = 0;
     long painted = 0;
@@ -136,8 +168,9 @@ void BM_WallFeed(benchmark::State& state) {
     }
     const double perPainted = painted > 0 ? guiSeconds * 1e6 / painted : 0;
     state.counters["gui_us_per_painted"] = perPainted;
-    state.counters["floor_us"] = floorUs;
-    state.counters["x_floor"] = floorUs > 0 ? perPainted / floorUs : 0;
+    state.counters["floor_us"] = floors.warmUs;
+    state.counters["floor_cold_us"] = floors.coldUs;
+    state.counters["x_floor"] = floors.warmUs > 0 ? perPainted / floors.warmUs : 0;
     state.counters["gui_busy"] = wallSeconds > 0 ? guiSeconds / wallSeconds : 0;
     state.counters["painted_per_s"] =
         benchmark::Counter(static_cast<double>(painted), benchmark::Counter::kIsRate);
