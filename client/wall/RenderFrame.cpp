@@ -1,12 +1,38 @@
-// The render frame: copies a player's picture, hands it to the GUI thread, paints it and overlays.
+// The render frame: copies and stretches a player's picture on the decoding thread, hands it to
+// the GUI thread, paints it and overlays.
 
 #include "client/wall/RenderFrame.h"
+
+#include "client/wall/PictureHandOver.h"
 
 #include <QPainter>
 #include <QPointer>
 #include <QPolygon>
 
 #include <cstring>
+
+namespace {
+
+// The picture stretched over `size` device pixels, sampled as a painter stretching it over a
+// window samples it (so the screen shows the same pixels as when the GUI thread stretched it).
+QImage fitted(const QImage& picture, QSize size, qreal ratio) {
+    if (size.isEmpty() || size == picture.size()) {
+        return picture;
+    }
+    QImage out(size, QImage::Format_RGB32);
+    if (out.isNull()) {
+        return picture;
+    }
+    {
+        QPainter painter(&out);
+        painter.setCompositionMode(QPainter::CompositionMode_Source);
+        painter.drawImage(out.rect(), picture);
+    }
+    out.setDevicePixelRatio(ratio);
+    return out;
+}
+
+}  // namespace
 
 CRenderFrame::CRenderFrame(QWidget* parent) : QFrame(parent) {
     // Only render frames are native: no native ancestors, and (application attribute) no
@@ -15,12 +41,16 @@ CRenderFrame::CRenderFrame(QWidget* parent) : QFrame(parent) {
     setAttribute(Qt::WA_NativeWindow);
     setAttribute(Qt::WA_OpaquePaintEvent);
     m_overlay = new CSurfaceOverlay(this);
+    m_overlay->hide();
+    m_handOver = CPictureHandOver::acquire();
     m_handle = reinterpret_cast<void*>(winId());
     sendral::render::FrameRegistry::Instance().Register(m_handle, this);
 }
 
 CRenderFrame::~CRenderFrame() {
     sendral::render::FrameRegistry::Instance().Unregister(m_handle);
+    m_handOver->forget(this);
+    CPictureHandOver::release();
 }
 
 void CRenderFrame::OnFrame(const sendral::render::VideoFrame& frame) {
@@ -36,27 +66,39 @@ void CRenderFrame::OnFrame(const sendral::render::VideoFrame& frame) {
         std::memcpy(copy.scanLine(y), frame.data + static_cast<size_t>(y) * frame.stride,
                     static_cast<size_t>(frame.width) * 4);
     }
+    QSize size;
+    qreal ratio = 1;
+    {
+        QMutexLocker lock(&m_pendingLock);
+        size = m_fitSize;
+        ratio = m_fitRatio;
+    }
+    Picture picture{copy, fitted(copy, size, ratio)};
     QMutexLocker lock(&m_pendingLock);
-    m_pending = std::move(copy);
+    m_pending = std::move(picture);  // frees the one replaced here, not on the GUI thread
+    m_fresh = true;
     if (m_posted) {
         return;
     }
     m_posted = true;
-    QMetaObject::invokeMethod(
-        this, [this] { takePending(); }, Qt::QueuedConnection);
+    m_handOver->queue(this);
 }
 
 void CRenderFrame::takePending() {
     {
         QMutexLocker lock(&m_pendingLock);
         m_posted = false;
-        if (m_pending.isNull()) {
-            return;  // cleared after it was posted
+        if (!m_fresh) {
+            return;  // cleared after it was queued
         }
-        m_shown = std::move(m_pending);
-        m_pending = QImage();
+        m_fresh = false;
+        std::swap(m_shown, m_pending);
     }
     update();
+}
+
+QSize CRenderFrame::deviceSize() const {
+    return (QSizeF(size()) * devicePixelRatioF()).toSize();
 }
 
 void CRenderFrame::clearPicture() {
@@ -64,9 +106,10 @@ void CRenderFrame::clearPicture() {
         // A picture still on its way to the GUI thread belongs to the video just closed: it
         // must not come back after the clear.
         QMutexLocker lock(&m_pendingLock);
-        m_pending = QImage();
+        m_pending = Picture();
+        m_fresh = false;
     }
-    m_shown = QImage();
+    m_shown = Picture();
     update();
 }
 
@@ -80,17 +123,26 @@ void CRenderFrame::setOverlayOutline(const QRect& outline) {
 
 void CRenderFrame::paintEvent(QPaintEvent*) {
     QPainter painter(this);
-    if (m_shown.isNull()) {
+    if (m_shown.delivered.isNull()) {
         painter.fillRect(rect(), Qt::black);
         return;
     }
-    painter.drawImage(rect(), m_shown);
+    if (m_shown.fitted.size() == deviceSize()) {
+        painter.drawImage(QPoint(0, 0), m_shown.fitted);  // a plain copy
+    } else {
+        // The frame changed size since the picture came (a paused video keeps its last one):
+        // stretched from the delivered picture, until the next one comes fitted.
+        painter.drawImage(rect(), m_shown.delivered);
+    }
     m_painted.fetch_add(1);
 }
 
 void CRenderFrame::resizeEvent(QResizeEvent* event) {
     QFrame::resizeEvent(event);
     m_overlay->setGeometry(rect());
+    QMutexLocker lock(&m_pendingLock);
+    m_fitSize = deviceSize();
+    m_fitRatio = devicePixelRatioF();
 }
 
 void drawSurfaceMessage(QPainter& painter, const QRect& area, const QString& message) {
@@ -115,13 +167,22 @@ CSurfaceOverlay::CSurfaceOverlay(QWidget* parent) : QWidget(parent) {
 void CSurfaceOverlay::setText(const QString& text) {
     if (text != m_text) {
         m_text = text;
-        update();
+        showWhatItHolds();
     }
 }
 
 void CSurfaceOverlay::setOutline(const QRect& outline) {
     if (outline != m_outline) {
         m_outline = outline;
+        showWhatItHolds();
+    }
+}
+
+void CSurfaceOverlay::showWhatItHolds() {
+    const bool holds = !m_text.isEmpty() || !m_outline.isNull();
+    if (holds == isHidden()) {
+        setVisible(holds);  // showing or hiding repaints what is below
+    } else {
         update();
     }
 }

@@ -1,9 +1,10 @@
 #pragma once
 // The render frame of a video window: the one native widget of the window, whose native handle
 // names the window in the whole system and is registered with the frame registry, so that a
-// player delivers the window's pictures to it. It paints the latest picture scaled to its size,
-// and carries the overlay on which the surface's status text and region outline show above the
-// video.
+// player delivers the window's pictures to it. The decoding thread that delivers a picture also
+// stretches it to the frame's size, so the GUI thread only copies it to the screen; the frame
+// carries the overlay on which the surface's status text and region outline show above the
+// video (hidden while it has nothing to draw, so a picture paints nothing above it).
 
 #include <QFrame>
 #include <QImage>
@@ -14,6 +15,7 @@
 
 #include "platform/render/FrameRegistry.h"
 
+class CPictureHandOver;
 class CSurfaceOverlay;
 
 class CRenderFrame : public QFrame, public sendral::render::IFrameSink {
@@ -28,12 +30,14 @@ public:
     // The native window handle (registered with the frame registry for this frame's life).
     void* handle() const { return m_handle; }
 
-    // Thread: any decoding thread. Copies the picture and hands it to the GUI thread with a
-    // queued call; pictures that arrive before the GUI thread took the last one replace it.
+    // Thread: any decoding thread. Copies the picture, stretches the copy to the frame's size
+    // as it was when the call began, and hands both to the GUI thread through the picture
+    // hand-over; pictures that arrive before the GUI thread took the last one replace it.
     void OnFrame(const sendral::render::VideoFrame& frame) override;
 
-    // GUI thread. The picture painted last (null when none or after clearPicture()).
-    QImage currentPicture() const { return m_shown; }
+    // GUI thread. The picture painted last, as delivered (null when none or after
+    // clearPicture()).
+    QImage currentPicture() const { return m_shown.delivered; }
     // GUI thread. Forgets the shown picture, so the frame paints black until the next one.
     void clearPicture();
     // Pictures painted so far (any thread).
@@ -50,14 +54,29 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
 
 private:
+    friend class CPictureHandOver;
+    // A picture as delivered and stretched to the frame's size in device pixels (the same
+    // image when the sizes agree).
+    struct Picture {
+        QImage delivered;
+        QImage fitted;
+    };
+    // GUI thread: shows the pending picture, if any, and repaints.
     void takePending();
+    QSize deviceSize() const;
 
+    CPictureHandOver* m_handOver = nullptr;
     void* m_handle = nullptr;
     CSurfaceOverlay* m_overlay = nullptr;
-    QImage m_shown;  // GUI thread only
+    Picture m_shown;  // GUI thread only
     QMutex m_pendingLock;
-    QImage m_pending;       // guarded by m_pendingLock
-    bool m_posted = false;  // guarded by m_pendingLock: a hand-over call is queued
+    // Guarded by m_pendingLock: the picture for the GUI thread, or (once taken) the one shown
+    // before, left here so that its memory is freed on the decoding thread.
+    Picture m_pending;
+    bool m_fresh = false;   // guarded by m_pendingLock: m_pending is still to be taken
+    bool m_posted = false;  // guarded by m_pendingLock: the frame is queued for the hand-over
+    QSize m_fitSize;        // guarded by m_pendingLock: what pictures are stretched to
+    qreal m_fitRatio = 1;   // guarded by m_pendingLock: device pixels per frame pixel
     std::atomic<long> m_painted{0};
 };
 
@@ -79,6 +98,9 @@ protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
+    // Shown while it has a text or an outline to draw, repainted when what it draws changes.
+    void showWhatItHolds();
+
     QString m_text;
     QRect m_outline;
 };

@@ -10,11 +10,13 @@
 #include <QToolButton>
 
 #include <atomic>
+#include <memory>
 #include <thread>
 #include <vector>
 
 #include "client/wall/RenderFrame.h"
 #include "client/wall/SubWidget.h"
+#include "client/wall/VideoWidget.h"
 #include "client/wall/VideoWidgetKinds.h"
 #include "client/wall/WallText.h"
 #include "platform/render/FrameRegistry.h"
@@ -329,4 +331,51 @@ TEST(Surface, WallTextStore) {
     EXPECT_EQ(wndSkinPath(), "/skins/blue");
     releaseWndText();
     EXPECT_EQ(wndText("Color.Hue"), "Color.Hue");
+}
+
+// Pictures reach the GUI thread already at the frame's size, so painting is a plain copy; each
+// picture is painted once, and a window whose picture did not change is not repainted while its
+// neighbours' pictures come.
+TEST(Surface, EachPicturePaintedOnceOnlyWhereItChanged) {
+    std::unique_ptr<CVideoWnd> wall =
+        walltest::MakeWall(CVideoWnd::kLiveWindows, 256, true, 4, QSize(640, 480));
+    auto frameOf = [&](int window) {
+        return wall->GetWidget(wall->GetWndHandle(window))->renderFrame();
+    };
+    auto deliver = [&](int window, uint8_t shade) {
+        std::vector<uint8_t> bgra(64 * 36 * 4, shade);
+        sendral::render::VideoFrame frame;
+        frame.width = 64;
+        frame.height = 36;
+        frame.stride = 64 * 4;
+        frame.data = bgra.data();
+        std::thread decoder([&] {
+            EXPECT_TRUE(sendral::render::FrameRegistry::Instance().Deliver(
+                wall->GetWndHandle(window), frame));
+        });
+        decoder.join();
+    };
+    auto shows = [&](int window, uint8_t shade) {
+        const QImage picture = frameOf(window)->currentPicture();
+        return !picture.isNull() && (picture.pixel(0, 0) & 0xff) == shade;
+    };
+    deliver(0, 0x10);
+    ASSERT_TRUE(QtWaitUntil([&] { return frameOf(0)->paintedPictures() == 1; }));
+    const long quietBefore = frameOf(0)->paintedPictures();
+    constexpr int kPictures = 12;
+    for (int i = 1; i <= kPictures; ++i) {
+        deliver(1, static_cast<uint8_t>(0x20 + i));
+        ASSERT_TRUE(QtWaitUntil([&] {
+            return shows(1, static_cast<uint8_t>(0x20 + i)) && frameOf(1)->paintedPictures() >= i;
+        })) << "picture "
+            << i;
+    }
+    EXPECT_EQ(frameOf(1)->paintedPictures(), kPictures) << "each picture painted once";
+    EXPECT_EQ(frameOf(0)->paintedPictures(), quietBefore) << "the unchanged window stays as it is";
+    EXPECT_EQ(frameOf(2)->paintedPictures(), 0);
+
+    // Painted where it is: the frame's pixels are the picture's shade all over.
+    const QImage shot = frameOf(1)->grab().toImage();
+    EXPECT_EQ(shot.pixel(0, 0) & 0xffffff, 0x2c2c2cu);
+    EXPECT_EQ(shot.pixel(shot.width() - 1, shot.height() - 1) & 0xffffff, 0x2c2c2cu);
 }

@@ -1,0 +1,186 @@
+// A 16-window wall on a real X server (Xvfb) fed fixed pictures from a decoding thread: every
+// window's pixels on the screen must equal the picture drawn stretched over the window by a
+// plain painter (with the window's status text and region outline drawn above it), pixel for
+// pixel, before and after the wall changes size. Screenshots are kept as test artefacts.
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QGuiApplication>
+#include <QPainter>
+#include <QScreen>
+
+#include <functional>
+#include <memory>
+#include <thread>
+#include <vector>
+
+#include "client/wall/RenderFrame.h"
+#include "client/wall/VideoWidget.h"
+#include "client/wall/VideoWnd.h"
+#include "platform/render/FrameRegistry.h"
+#include "tests/client/wall/WallTestSupport.h"
+#include "tests/support/QtWaitUntil.h"
+
+using sendral::test::QtWaitUntil;
+
+namespace {
+
+constexpr int kWindows = 16;
+
+// A fixed picture with detail in every pixel, so that any change in which source pixel lands
+// where shows: channels run at different steps per window, with a diagonal pattern in blue.
+QImage fixedPicture(int window, QSize size) {
+    QImage picture(size, QImage::Format_RGB32);
+    for (int y = 0; y < size.height(); ++y) {
+        QRgb* row = reinterpret_cast<QRgb*>(picture.scanLine(y));
+        for (int x = 0; x < size.width(); ++x) {
+            row[x] = qRgb((x * 7 + window * 13) & 0xff, (y * 5 + window * 29) & 0xff,
+                          ((x ^ y) * 3) & 0xff);
+        }
+    }
+    return picture;
+}
+
+// What the windows get: most a 640 x 360 camera picture, some smaller ones (a region zoomed by
+// the player arrives as a smaller picture), one tiny picture blown up.
+QSize pictureSize(int window) {
+    switch (window % 8) {
+        case 1:
+            return QSize(352, 288);
+        case 4:
+            return QSize(176, 144);
+        case 6:
+            return QSize(8, 6);
+        default:
+            return QSize(640, 360);
+    }
+}
+
+QRect onScreen(const QWidget* w) {
+    return QRect(w->mapToGlobal(QPoint(0, 0)), w->size());
+}
+
+QImage grabWall(const CVideoWnd& wall) {
+    const QRect r = onScreen(&wall);
+    return wall.screen()
+        ->grabWindow(0, r.x(), r.y(), r.width(), r.height())
+        .toImage()
+        .convertToFormat(QImage::Format_RGB32);
+}
+
+// What a window showed before the pictures were fitted off the GUI thread: the picture drawn
+// over the whole frame by a painter, then the frame's overlay (status text, outline) above.
+QImage expectedFrame(const CRenderFrame* frame, const QImage& picture) {
+    QImage expected(frame->size(), QImage::Format_RGB32);
+    expected.fill(Qt::black);
+    QPainter painter(&expected);
+    painter.drawImage(expected.rect(), picture);
+    const CSurfaceOverlay* overlay = frame->overlay();
+    if (!overlay->text().isEmpty() || !overlay->outline().isNull()) {
+        const_cast<CSurfaceOverlay*>(overlay)->render(&painter, QPoint(), QRegion(),
+                                                      QWidget::DrawChildren);
+    }
+    return expected;
+}
+
+// Pixels of the screenshot inside `place` that differ from `expected`.
+int differingPixels(const QImage& shot, const QRect& place, const QImage& expected) {
+    int differ = 0;
+    for (int y = 0; y < expected.height(); ++y) {
+        for (int x = 0; x < expected.width(); ++x) {
+            const QPoint p = place.topLeft() + QPoint(x, y);
+            if (!shot.rect().contains(p) ||
+                (shot.pixel(p) & 0xffffff) != (expected.pixel(x, y) & 0xffffff)) {
+                ++differ;
+            }
+        }
+    }
+    return differ;
+}
+
+void keep(const QImage& shot, const QString& name) {
+    const QString folder = qEnvironmentVariable("WALL_SHOT_DIR", QDir::currentPath());
+    QDir().mkpath(folder);
+    EXPECT_TRUE(shot.save(folder + "/" + name)) << name.toStdString();
+}
+
+class WallPicturesOnScreenTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_EQ(QGuiApplication::platformName(), "xcb") << "runs under Xvfb";
+        wall = walltest::MakeWall(CVideoWnd::kLiveWindows, 256, true, kWindows, QSize(800, 600));
+        wall->move(10, 10);
+        ASSERT_TRUE(QtWaitUntil([&] { return wall->mapToGlobal(QPoint(0, 0)) != QPoint(); }));
+        for (int i = 0; i < kWindows; ++i) {
+            pictures.push_back(fixedPicture(i, pictureSize(i)));
+        }
+    }
+
+    CRenderFrame* frame(int window) const {
+        return wall->GetWidget(wall->GetWndHandle(window))->renderFrame();
+    }
+
+    // Every window's picture, delivered from one decoding thread as a player delivers it.
+    void DeliverAll() {
+        std::thread decoder([&] {
+            for (int i = 0; i < kWindows; ++i) {
+                sendral::render::VideoFrame f;
+                f.width = pictures[i].width();
+                f.height = pictures[i].height();
+                f.stride = pictures[i].bytesPerLine();
+                f.data = pictures[i].constBits();
+                EXPECT_TRUE(
+                    sendral::render::FrameRegistry::Instance().Deliver(wall->GetWndHandle(i), f));
+            }
+        });
+        decoder.join();
+    }
+
+    // Waits until every window on the screen equals its expected pixels; on failure, names the
+    // windows that differ and by how many pixels.
+    void ExpectScreenAsPainted(const QString& shotName) {
+        QImage shot;
+        std::vector<int> differ(kWindows, 0);
+        const bool same = QtWaitUntil([&] {
+            shot = grabWall(*wall);
+            bool all = true;
+            for (int i = 0; i < kWindows; ++i) {
+                const CRenderFrame* f = frame(i);
+                differ[i] =
+                    differingPixels(shot, QRect(f->mapTo(wall.get(), QPoint(0, 0)), f->size()),
+                                    expectedFrame(f, pictures[i]));
+                all = all && differ[i] == 0;
+            }
+            return all;
+        });
+        keep(shot, shotName);
+        for (int i = 0; i < kWindows; ++i) {
+            EXPECT_EQ(differ[i], 0)
+                << "window " << i << " (" << frame(i)->width() << " x " << frame(i)->height()
+                << ") differs in " << differ[i] << " pixels";
+        }
+        EXPECT_TRUE(same);
+    }
+
+    std::unique_ptr<CVideoWnd> wall;
+    std::vector<QImage> pictures;
+};
+
+}  // namespace
+
+// Sixteen windows of different sizes of picture, one with a status text, one with a region
+// outline, one active: on the screen as a painter stretching each picture shows it; after the
+// wall grows (no new picture yet, as with a paused video) and after the next pictures.
+TEST_F(WallPicturesOnScreenTest, SixteenWindowsShowTheirPicturesStretched) {
+    wall->SetActiveWnd(3);
+    wall->ShowWndMessage(wall->GetWndHandle(5), "Reconnecting");
+    wall->ShowRegionOutline(wall->GetWndHandle(9), QPoint(12, 10), QPoint(90, 70));
+    DeliverAll();
+    ExpectScreenAsPainted("wall16_pictures.png");
+
+    wall->resize(930, 690);
+    ExpectScreenAsPainted("wall16_pictures_resized.png");
+
+    DeliverAll();
+    ExpectScreenAsPainted("wall16_pictures_resized_next.png");
+}
