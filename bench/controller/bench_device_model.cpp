@@ -2,16 +2,23 @@
 // rebuilt from it and its top-level departments placed in the three tree models, for 100, 1,000
 // and 10,000 recorders of 16 channels each (100 to a department). The first build starts from an
 // empty model; the rebuild reads an organisation in which 1 % of the recorders changed (new
-// title, one channel fewer) into a model that holds the previous one. Reports time and the peak
-// heap of one update above what was held before it.
+// title, one channel fewer) into a model that holds the previous one, as the controller does:
+// the top departments placed in the three tree models. Reports time and the peak heap of one
+// update above what was held before it, and at the end, from the same run, the growth of the
+// first build from 1,000 to 10,000 recorders (linear: 10) and each rebuild's share of the first
+// build of its size.
 #include <benchmark/benchmark.h>
 
 #include <QStandardItemModel>
 
 #include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <map>
 #include <memory>
 #include <string>
 
+#include "bench/controller/BenchMain.h"
 #include "bench/support/HeapWatch.h"
 #include "client/controller/devices/DeviceManager.h"
 #include "common/xml/OrganizationTree.h"
@@ -66,17 +73,8 @@ public:
             return false;
         }
         m_manager.build(&organization);
-        int row = 0;
-        for (QStandardItemModel& model : m_trees) {
-            TakeRows(model);
-        }
-        for (CDepartment* department : m_manager.subDepartments) {
-            for (int view = 0; view < 3; ++view) {
-                m_trees[view].setItem(row, department->items[view]);
-            }
-            ++row;
-        }
-        return row > 0;
+        m_manager.placeTopDepartments(m_trees);
+        return m_trees[0].rowCount() > 0;
     }
 
 private:
@@ -89,22 +87,54 @@ private:
     CDeviceManager m_manager;
 };
 
+// Mean milliseconds of one update, by benchmark and recorder count, for the closing summary.
+std::map<std::string, std::map<int, double>>& Means() {
+    static std::map<std::string, std::map<int, double>> means;
+    return means;
+}
+
+class UpdateClock {
+public:
+    void Start() { m_start = std::chrono::steady_clock::now(); }
+    void Stop() {
+        m_totalMs +=
+            std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - m_start)
+                .count();
+        ++m_count;
+    }
+    void Keep(const char* name, int devices) const {
+        if (m_count > 0) {
+            Means()[name][devices] = m_totalMs / m_count;
+        }
+    }
+
+private:
+    std::chrono::steady_clock::time_point m_start;
+    double m_totalMs = 0;
+    int m_count = 0;
+};
+
 void BM_FirstBuild(benchmark::State& state) {
     const std::string text = OrganizationText(static_cast<int>(state.range(0)), false);
     double peak = 0;
+    UpdateClock clock;
     for (auto _ : state) {
         auto list = std::make_unique<DeviceList>();
         HeapWatch watch;
+        clock.Start();
         if (!list->Update(text)) {
             state.SkipWithError("update failed");
         }
+        clock.Stop();
         peak = std::max(peak, watch.PeakMiB());
         state.PauseTiming();
         list.reset();
         state.ResumeTiming();
     }
+    clock.Keep("first build", static_cast<int>(state.range(0)));
     state.counters["peak_heap_MiB"] = peak;
     state.counters["text_MiB"] = static_cast<double>(text.size()) / (1 << 20);
+    state.counters["heap_per_text"] = peak / (static_cast<double>(text.size()) / (1 << 20));
 }
 
 void BM_Rebuild1Percent(benchmark::State& state) {
@@ -115,18 +145,43 @@ void BM_Rebuild1Percent(benchmark::State& state) {
     list.Update(texts[0]);
     double peak = 0;
     int next = 1;
+    UpdateClock clock;
     for (auto _ : state) {
         HeapWatch watch;
+        clock.Start();
         if (!list.Update(texts[next])) {
             state.SkipWithError("update failed");
         }
+        clock.Stop();
         peak = std::max(peak, watch.PeakMiB());
         next = 1 - next;
     }
+    clock.Keep("1 % changed", devices);
     state.counters["peak_heap_MiB"] = peak;
+}
+
+// The ratios the goals are read from, all from this run.
+void PrintSummary() {
+    const auto& first = Means()["first build"];
+    const auto& changed = Means()["1 % changed"];
+    std::printf("\ndevice model, from this run:\n");
+    if (first.count(1000) && first.count(10000)) {
+        std::printf("  first build 10,000 / 1,000 recorders: %.1fx (linear: 10x)\n",
+                    first.at(10000) / first.at(1000));
+    }
+    for (const auto& [devices, ms] : changed) {
+        if (first.count(devices)) {
+            std::printf(
+                "  %d recorders, 1 %% changed: %.2f ms = %.1f %% of a first build (%.2f ms)\n",
+                devices, ms, 100.0 * ms / first.at(devices), first.at(devices));
+        }
+    }
 }
 
 }  // namespace
 
 BENCHMARK(BM_FirstBuild)->Arg(100)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Rebuild1Percent)->Arg(100)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
+
+// Printed after the benchmarks of this run.
+const bool kSummary = (addClosingSummary(PrintSummary), true);

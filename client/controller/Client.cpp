@@ -258,14 +258,7 @@ void CClient::updateDeviceInfo() {
 
 void CClient::applyOrganization(const CYQOrganization& organization) {
     m_deviceManager->build(&organization);
-    takeTreeRows();
-    int row = 0;
-    for (CDepartment* department : m_deviceManager->subDepartments) {
-        for (int view = 0; view < 3; ++view) {
-            m_treeModels[view].setItem(row, department->items[view]);
-        }
-        ++row;
-    }
+    m_deviceManager->placeTopDepartments(m_treeModels);
 }
 
 QString CClient::getDeviceName(const QString& deviceId) const {

@@ -4,6 +4,7 @@
 
 #include "client/controller/devices/DeviceManager.h"
 
+#include <QSet>
 #include <QStandardItem>
 #include <QStandardItemModel>
 
@@ -58,22 +59,18 @@ void setCheckable(QStandardItem* item) {
     item->setCheckState(Qt::Unchecked);
 }
 
-void takeAllRows(QStandardItemModel* model) {
-    while (model->rowCount() > 0) {
-        model->takeRow(model->rowCount() - 1);
+// Takes the item out of the rows it is in, if any.
+void takeOut(QStandardItem* item) {
+    if (QStandardItem* owner = item->parent()) {
+        owner->takeRow(item->row());
+    } else if (QStandardItemModel* model = item->model()) {
+        model->takeRow(item->row());
     }
 }
 
-void takeRowsOf(QStandardItem* item) {
-    while (item && item->rowCount() > 0) {
-        item->takeRow(item->rowCount() - 1);
-    }
-}
-
-void append(QStandardItem* parent, QStandardItem* child) {
-    if (parent && child && !child->parent() && !child->model()) {
-        parent->appendRow(child);
-    }
+// The key of a rights record: its bytes.
+QByteArray rightsKey(const CYQRights& rights) {
+    return QByteArray(reinterpret_cast<const char*>(&rights), sizeof rights);
 }
 
 void clearRefreshed(CNode* node) {
@@ -165,12 +162,15 @@ void CDeviceManager::loadIcons() {
 }
 
 void CDeviceManager::build(const CYQOrganization* organization) {
-    // Both global models are emptied once per build, so they show every top-level department.
-    takeAllRows(globalModelA());
-    takeAllRows(globalModelB());
+    // The global models show every top-level department that has rows in their view.
+    QList<QStandardItem*> rowsA;
+    QList<QStandardItem*> rowsB;
     if (!organization) {
+        placeRows(globalModelA(), rowsA);
+        placeRows(globalModelB(), rowsB);
         return;
     }
+    m_rights.clear();
     clearRefreshed(this);
     for (const auto& entry : organization->Departments()) {
         const CYQDepartment* source = entry.second.get();
@@ -187,12 +187,81 @@ void CDeviceManager::build(const CYQOrganization* organization) {
             subDepartments.insert(departmentId, department);
         }
         if (department->items[3]->rowCount() > 0) {
-            globalModelA()->appendRow(department->items[3]);
+            rowsA.append(department->items[3]);
         }
         if (department->items[4]->rowCount() > 0) {
-            globalModelB()->appendRow(department->items[4]);
+            rowsB.append(department->items[4]);
         }
     }
+    m_rights.clear();
+    placeRows(globalModelA(), rowsA);
+    placeRows(globalModelB(), rowsB);
+}
+
+void CDeviceManager::placeTopDepartments(QStandardItemModel (&trees)[3]) const {
+    for (int view = 0; view < 3; ++view) {
+        QList<QStandardItem*> rows;
+        rows.reserve(subDepartments.size());
+        for (CDepartment* department : subDepartments) {
+            rows.append(department->items[view]);
+        }
+        placeRows(&trees[view], rows);
+    }
+}
+
+void CDeviceManager::placeRows(QStandardItemModel* model, const QList<QStandardItem*>& rows) {
+    placeRows(model->invisibleRootItem(), rows);
+}
+
+void CDeviceManager::placeRows(QStandardItem* parent, const QList<QStandardItem*>& rows) {
+    const int count = parent->rowCount();
+    bool same = count == rows.size();
+    for (int row = 0; same && row < count; ++row) {
+        same = parent->child(row) == rows[row];
+    }
+    if (same) {
+        return;
+    }
+    const QSet<QStandardItem*> wanted(rows.begin(), rows.end());
+    for (int row = count - 1; row >= 0; --row) {
+        if (!wanted.contains(parent->child(row))) {
+            parent->takeRow(row);
+        }
+    }
+    for (int row = 0; row < rows.size(); ++row) {
+        QStandardItem* item = rows[row];
+        if (row < parent->rowCount() && parent->child(row) == item) {
+            continue;
+        }
+        takeOut(item);
+        parent->insertRow(row, item);
+    }
+}
+
+CDeviceManager::SharedRights& CDeviceManager::sharedRights(const CYQRights& rights) {
+    const QByteArray key = rightsKey(rights);
+    auto it = m_rights.find(key);
+    if (it == m_rights.end()) {
+        it = m_rights.insert(key, SharedRights{deviceRights(rights), {}});
+    }
+    return it.value();
+}
+
+QMap<int, bool> CDeviceManager::channelRightsOf(SharedRights& shared, const CYQRights& rights,
+                                                int number) {
+    // Numbers past the masks are rare: they are not kept.
+    constexpr int kKept = CYQRights::kChannels + 1;
+    if (number < 0 || number >= kKept) {
+        return channelRights(rights, number);
+    }
+    if (shared.channels.isEmpty()) {
+        shared.channels.resize(kKept);
+    }
+    QMap<int, bool>& map = shared.channels[number];
+    if (map.isEmpty()) {
+        map = channelRights(rights, number);
+    }
+    return map;
 }
 
 CDepartment* CDeviceManager::newDepartment(int departmentId, const QString& name, int level,
@@ -319,17 +388,14 @@ void CDeviceManager::refreshDevice(CDevice* device, const CYQDevice* source) {
     device->channelCount = source->channelCount;
     device->alarmInCount = source->alarmInCount;
     device->alarmOutCount = source->alarmOutCount;
-    device->rights = deviceRights(source->rights);
+    device->rights = sharedRights(source->rights).device;
 
-    for (int view : {0, 1, 4}) {
-        takeRowsOf(device->items[view]);
-    }
     device->videoChannels.clear();
 
     device->state = m_context.deviceStatus ? m_context.deviceStatus(device->id) : 0;
     setNodeColor(device, device->state != 0);
 
-    refreshChannels(device, source);
+    const QList<CChannel*> channels = refreshChannels(device, source);
 
     int type5 = 0;
     for (CChannel* channel : device->videoChannels) {
@@ -348,10 +414,8 @@ void CDeviceManager::refreshDevice(CDevice* device, const CYQDevice* source) {
     if (single) {
         device->items[1]->setCheckState(Qt::Unchecked);
         device->items[1]->setEnabled(device->rights.value(kPlaybackKey));
-        for (int view : {0, 1, 4}) {
-            takeRowsOf(device->items[view]);
-        }
     }
+    placeDeviceRows(device, channels);
 
     const bool online = device->state != 0;
     const QIcon icon = m_context.icon(device->type, online ? nodeicon::Online : nodeicon::Offline);
@@ -374,15 +438,35 @@ void CDeviceManager::refreshDevice(CDevice* device, const CYQDevice* source) {
     sweep(device);
 }
 
-void CDeviceManager::refreshChannels(CDevice* device, const CYQDevice* source) {
+void CDeviceManager::placeDeviceRows(CDevice* device, const QList<CChannel*>& channels) {
+    // Views 0 and 4 list the channels with the live right, view 1 those with the playback
+    // right, in the organisation's order; a single-node device lists none.
+    QList<QStandardItem*> rows[CNode::kViews];
+    if (!device->singleNode) {
+        for (CChannel* channel : channels) {
+            if (channel->rights.value(kLiveKey)) {
+                rows[0].append(channel->items[0]);
+                rows[4].append(channel->items[4]);
+            }
+            if (channel->rights.value(kPlaybackKey)) {
+                rows[1].append(channel->items[1]);
+            }
+        }
+    }
+    for (int view : {0, 1, 4}) {
+        placeRows(device->items[view], rows[view]);
+    }
+}
+
+QList<CChannel*> CDeviceManager::refreshChannels(CDevice* device, const CYQDevice* source) {
     const bool online = device->state != 0;
+    SharedRights& shared = sharedRights(source->rights);
+    QList<CChannel*> ordered;
     for (const auto& entry : source->Channels()) {
         const CYQChannel* sourceChannel = entry.second.get();
         const QString channelId = decoded(sourceChannel->id);
         const int number = sourceChannel->index;
-        const QMap<int, bool> rights = channelRights(source->rights, number);
-        const bool live = rights.value(kLiveKey);
-        const bool playback = rights.value(kPlaybackKey);
+        const QMap<int, bool> rights = channelRightsOf(shared, source->rights, number);
         CNode* heldNode = device->children.value(channelId);
         CChannel* channel = heldNode && heldNode->isChannel() ? heldNode->toChannel() : nullptr;
         if (channel) {
@@ -391,16 +475,9 @@ void CDeviceManager::refreshChannels(CDevice* device, const CYQDevice* source) {
             channel->setName(decoded(sourceChannel->title));
             channel->rights = rights;
             device->videoChannels.insert(number, channel);
+            ordered.append(channel);
             if (device->singleNode) {
-                device->items[1]->setEnabled(playback);
-                continue;
-            }
-            if (live) {
-                append(device->items[0], channel->items[0]);
-                append(device->items[4], channel->items[4]);
-            }
-            if (playback) {
-                append(device->items[1], channel->items[1]);
+                device->items[1]->setEnabled(rights.value(kPlaybackKey));
             }
             continue;
         }
@@ -424,13 +501,6 @@ void CDeviceManager::refreshChannels(CDevice* device, const CYQDevice* source) {
         makeItems(channel, first, {0, 1, 2, 4});
         setCheckable(channel->items[1]);
         channel->rights = rights;
-        if (live && !device->singleNode) {
-            device->items[0]->appendRow(channel->items[0]);
-            device->items[4]->appendRow(channel->items[4]);
-        }
-        if (playback && !device->singleNode) {
-            device->items[1]->appendRow(channel->items[1]);
-        }
         device->items[2]->appendRow(channel->items[2]);
         const QIcon deviceIcon = m_context.icon(device->type, nodeicon::Online);
         for (int view : {2, 3, 4}) {
@@ -441,7 +511,9 @@ void CDeviceManager::refreshChannels(CDevice* device, const CYQDevice* source) {
             continue;
         }
         device->videoChannels.insert(number, channel);
+        ordered.append(channel);
     }
+    return ordered;
 }
 
 void CDeviceManager::refreshAlarmInputs(CDevice* device, const CYQDevice* source) {
@@ -449,7 +521,8 @@ void CDeviceManager::refreshAlarmInputs(CDevice* device, const CYQDevice* source
         const CYQAlarm* alarm = entry.second.get();
         const int number = alarm->index;
         const QString alarmId = QStringLiteral("%1A%2").arg(device->id).arg(number);
-        const QMap<int, bool> rights = channelRights(source->rights, number);
+        const QMap<int, bool> rights =
+            channelRightsOf(sharedRights(source->rights), source->rights, number);
         CNode* heldNode = device->children.value(alarmId);
         if (heldNode && heldNode->isAlarmChannel()) {
             heldNode->refreshed = true;

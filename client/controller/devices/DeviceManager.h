@@ -1,14 +1,19 @@
 #pragma once
 // CDeviceManager: the device model rebuilt from the organisation, and its program-wide lookups.
 
+#include <QHash>
+#include <QList>
 #include <QObject>
 #include <QString>
+#include <QVector>
 
 #include "client/controller/devices/DeviceNodes.h"
 
 class CYQOrganization;
 class CYQXmlNode;
 class CYQDevice;
+struct CYQRights;
+class QStandardItem;
 class QStandardItemModel;
 
 // The client's device model: departments, devices (vehicle recorders), camera channels and
@@ -16,7 +21,9 @@ class QStandardItemModel;
 // Each node keeps its items in five views (0 live tree, 1 checkable tree, 2 alarm tree, 3 and
 // 4 the decoder page's two trees); rights and node kinds decide where a node shows. A rebuild
 // keeps the nodes the new organisation still names, with their play handles, video parameters
-// and states. The program-wide lookups below read the model constructed last. GUI thread only.
+// and states, and their items where they were: an unchanged row is not taken out of its tree
+// (so the views keep it expanded, selected and filtered), a changed one is updated in place.
+// The program-wide lookups below read the model constructed last. GUI thread only.
 class CDeviceManager : public QObject, public CDepartment {
     Q_OBJECT
 
@@ -26,6 +33,14 @@ public:
 
     // Rebuilds the tree from a parsed organisation (mark and sweep below the top level).
     void build(const CYQOrganization* organization);
+    // Makes the top rows of the three tree models (views 0 to 2) the top departments, in
+    // order; rows already in their place stay.
+    void placeTopDepartments(QStandardItemModel (&trees)[3]) const;
+
+    // Makes the children of the item exactly these rows, in this order, moving only the rows
+    // that are not in their place (an unchanged list changes nothing).
+    static void placeRows(QStandardItem* parent, const QList<QStandardItem*>& rows);
+    static void placeRows(QStandardItemModel* model, const QList<QStandardItem*>& rows);
 
     DeviceModelContext& context() { return m_context; }
     QIcon icon(int nodeType, int column) const { return m_context.icon(nodeType, column); }
@@ -46,11 +61,23 @@ private:
     void refreshDepartment(CDepartment* department, const CYQXmlNode* source, int level);
     CDepartment* newDepartment(int departmentId, const QString& name, int level, CNode* parent);
     void refreshDevice(CDevice* device, const CYQDevice* source);
-    void refreshChannels(CDevice* device, const CYQDevice* source);
+    // The device's camera channels in the organisation's order.
+    QList<CChannel*> refreshChannels(CDevice* device, const CYQDevice* source);
     void refreshAlarmInputs(CDevice* device, const CYQDevice* source);
     void sweep(CNode* node);
+    void placeDeviceRows(CDevice* device, const QList<CChannel*>& channels);
+
+    // The rights maps of one build, shared by every device and channel of equal rights (the
+    // maps are implicitly shared): most of a fleet has one rights text.
+    struct SharedRights {
+        QMap<int, bool> device;
+        QVector<QMap<int, bool>> channels;  // by channel number; empty until asked
+    };
+    SharedRights& sharedRights(const CYQRights& rights);
+    QMap<int, bool> channelRightsOf(SharedRights& shared, const CYQRights& rights, int number);
 
     DeviceModelContext m_context;
+    QHash<QByteArray, SharedRights> m_rights;
     static CDeviceManager* m_current;
 };
 
