@@ -38,11 +38,16 @@ CPlaybackOption::CPlaybackOption(QWidget* parent) : QFrame(parent) {
     QStandardItemModel* model = client->getCheckableDeviceModel();
     deviceTree->setModel(model);
     deviceTree->expand();
-    // Rows that leave the device model (a rebuild) take their ticks and list entries along.
+    // An update of the device model keeps the rows it still names, ticked or not. Rows that
+    // leave it take their ticks and list entries along; a listed row that stays but is unticked
+    // or no longer listable (it lost its playback right or became a device of channels) leaves
+    // the list, so the ticks and the list agree.
     connect(model, &QAbstractItemModel::rowsAboutToBeRemoved, this,
             [this](const QModelIndex& parent, int first, int last) {
                 untick(m_selection.takeUnder(parent, first, last));
             });
+    connect(model, &QAbstractItemModel::dataChanged, this,
+            [this] { m_selection.takeNoLongerTicked(); });
     connect(model, &QAbstractItemModel::modelAboutToBeReset, this, [this] { untickAll(); });
 
     for (int source : {kSourcePlatform, kSourceDevice}) {

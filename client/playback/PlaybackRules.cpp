@@ -164,6 +164,18 @@ QList<QPersistentModelIndex> ChannelSelection::takeUnder(const QModelIndex& pare
     return taken;
 }
 
+QList<QPersistentModelIndex> ChannelSelection::takeNoLongerTicked() {
+    prune();
+    QList<QPersistentModelIndex> taken;
+    for (int i = m_list.size() - 1; i >= 0; --i) {
+        const QModelIndex entry = m_list[i];
+        if (!isListableItem(entry) || entry.data(Qt::CheckStateRole).toInt() != Qt::Checked) {
+            taken.prepend(m_list.takeAt(i));
+        }
+    }
+    return taken;
+}
+
 void ChannelSelection::prune() {
     for (int i = m_list.size() - 1; i >= 0; --i) {
         if (!m_list[i].isValid()) {

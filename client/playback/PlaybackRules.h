@@ -70,6 +70,9 @@ public:
     QList<QPersistentModelIndex> takeAll();
     // Takes out the entries at or under rows first..last of parent (rows about to leave).
     QList<QPersistentModelIndex> takeUnder(const QModelIndex& parent, int first, int last);
+    // Takes out the entries whose rows stay but are no longer ticked or listable (an update of
+    // the device model changed them).
+    QList<QPersistentModelIndex> takeNoLongerTicked();
     int count() { return entries().size(); }
 
 private:

@@ -410,10 +410,18 @@ void CDeviceManager::refreshDevice(CDevice* device, const CYQDevice* source) {
     }
     device->items[4]->setData(single ? nodetype::SingleNodeDevice : nodetype::DecoderDeviceB,
                               itemrole::NodeType);
-    device->items[1]->setCheckable(single);
+    // A single-node device that stays keeps its tick while it keeps the playback right; a
+    // device of channels has no tick box.
+    QStandardItem* tickable = device->items[1];
+    tickable->setCheckable(single);
     if (single) {
-        device->items[1]->setCheckState(Qt::Unchecked);
-        device->items[1]->setEnabled(device->rights.value(kPlaybackKey));
+        const bool playback = device->rights.value(kPlaybackKey);
+        tickable->setEnabled(playback);
+        if (!playback || tickable->checkState() != Qt::Checked) {
+            tickable->setCheckState(Qt::Unchecked);
+        }
+    } else if (tickable->data(Qt::CheckStateRole).isValid()) {
+        tickable->setData(QVariant(), Qt::CheckStateRole);
     }
     placeDeviceRows(device, channels);
 

@@ -25,6 +25,7 @@
 #include "client/widgets/MyTabWidget.h"
 #include "sdk/protocol/messages/CYQOperationList.h"
 #include "tests/client/controller/GpsTrackTestSupport.h"
+#include "tests/client/controller/OrgTextTestSupport.h"
 #include "tests/client/controller/PlaybackFixture.h"
 #include "tests/client/playback/ItemViewTestSupport.h"
 #include "tests/support/QtWaitUntil.h"
@@ -267,13 +268,77 @@ TEST_F(PlaybackFormE2eTest, RefusalsTicksAndARebuild) {
     page.tick(QStringLiteral("car-1-2"));
     EXPECT_EQ(page.listed(), (QStringList{five[0], five[2], five[3]}));
 
-    // A rebuild of the device model takes the ticks and the list along; ticking works again.
+    // An update of the device model that keeps the rows keeps their ticks and the list: the
+    // next tick of a listed channel takes it off, a further one lists it again at the end.
+    const QStringList kept = {five[0], five[2], five[3]};
     client->updateDeviceInfo();
     page.form->deviceTree->expandAll();
-    EXPECT_TRUE(page.listed().isEmpty());
-    EXPECT_FALSE(page.ticked(QStringLiteral("car-1-1")));
+    EXPECT_EQ(page.listed(), kept);
+    for (const QString& id : five) {
+        EXPECT_EQ(page.ticked(id), kept.contains(id)) << id.toStdString();
+    }
     page.tick(QStringLiteral("car-1-1"));
-    EXPECT_EQ(page.listed(), QStringList{QStringLiteral("car-1-1")});
+    EXPECT_FALSE(page.ticked(QStringLiteral("car-1-1")));
+    EXPECT_EQ(page.listed(), (QStringList{five[2], five[3]}));
+    page.tick(QStringLiteral("car-1-1"));
+    EXPECT_TRUE(page.ticked(QStringLiteral("car-1-1")));
+    EXPECT_EQ(page.listed(), (QStringList{five[2], five[3], five[0]}));
+    EXPECT_EQ(boxTexts(), QStringList{ui("Tip.You can only add 4 channels to the list!")});
+}
+
+// An organisation change pushed by the server while channels are ticked: a removed channel
+// leaves the ticks and the list, a device that lost the playback right is unticked and off the
+// list, a renamed device's channel stays ticked and listed, a new device's channels come
+// unticked and can be listed up to the limit.
+TEST_F(PlaybackFormE2eTest, TicksAndListFollowAnOrganisationChange) {
+    CClient* client = loggedIn();
+    Page page;
+    QTest::mouseClick(page.form->MultyCheck, Qt::LeftButton);
+    const QStringList ticked = {QStringLiteral("car-1-2"), QStringLiteral("ipc-1"),
+                                QStringLiteral("van-1-1"), QStringLiteral("car-1-1")};
+    for (const QString& id : ticked) {
+        page.tick(id);
+    }
+    ASSERT_EQ(page.listed(), ticked);
+
+    // car-1 without its rear camera, ipc-1 with the live right only, van-1 renamed, car-9 new.
+    m_platform->Cms().SetOrganisation(
+        1, orgtext::organization(
+               orgtext::department(
+                   1, "North",
+                   orgtext::device("car-1", "car", 2, cliente2e::kRights, {{1, "front"}}, 1) +
+                       orgtext::device("ipc-1", "ipc", 1, "9001:1", {{1, "lens"}}) +
+                       orgtext::device("car-9", "car new", 2, cliente2e::kRights,
+                                       {{1, "left"}, {2, "right"}})) +
+               orgtext::department(2, "South",
+                                   orgtext::device("van-1", "van renamed", 2, cliente2e::kRights,
+                                                   {{1, "x", 1}, {2, "y"}}))));
+    QSignalSpy updated(client, &CClient::expand);
+    ASSERT_EQ(m_platform->Cms().PushFunMessage(1, 0), 1);
+    ASSERT_TRUE(QtWaitUntil([&] { return updated.count() >= 1; }));
+    page.form->deviceTree->expandAll();
+
+    EXPECT_FALSE(page.treeRow(QStringLiteral("car-1-2")).isValid());
+    EXPECT_EQ(page.listed(), (QStringList{QStringLiteral("van-1-1"), QStringLiteral("car-1-1")}));
+    EXPECT_TRUE(page.ticked(QStringLiteral("van-1-1")));
+    EXPECT_TRUE(page.ticked(QStringLiteral("car-1-1")));
+    EXPECT_EQ(page.treeRow(QStringLiteral("van-1-1")).parent().data().toString(),
+              QStringLiteral("van renamed"));
+    const QModelIndex ipc = page.treeRow(QStringLiteral("ipc-1"));
+    EXPECT_FALSE(page.ticked(QStringLiteral("ipc-1")));
+    EXPECT_FALSE(ipc.flags() & Qt::ItemIsEnabled);
+    EXPECT_FALSE(page.ticked(QStringLiteral("car-9-1")));
+
+    page.tick(QStringLiteral("car-9-1"));
+    page.tick(QStringLiteral("car-9-2"));
+    page.tick(QStringLiteral("car-1-1"));
+    page.tick(QStringLiteral("car-1-1"));
+    EXPECT_EQ(page.listed(), (QStringList{QStringLiteral("van-1-1"), QStringLiteral("car-9-1"),
+                                          QStringLiteral("car-9-2"), QStringLiteral("car-1-1")}));
+    EXPECT_TRUE(m_boxes.isEmpty()) << boxTexts().join(QLatin1Char('|')).toStdString();
+    page.tick(QStringLiteral("ipc-1"));
+    EXPECT_FALSE(page.ticked(QStringLiteral("ipc-1")));
+    EXPECT_EQ(page.listed().size(), 4);
 }
 
 // The controller's boxes run an event loop; a row that the device model gains while one is open
