@@ -28,6 +28,9 @@ CEmailPro::~CEmailPro() {
     }
     m_wake.notify_all();
     wait();
+    // The thread's last touch of this object was under the lock: taking it once orders that
+    // before the object's memory is reused, for checkers that cannot see inside QThread::wait.
+    std::lock_guard<std::mutex> joined(m_lock);
 }
 
 void CEmailPro::getConfig(EmailConfig* out) const {

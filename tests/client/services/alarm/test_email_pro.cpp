@@ -1,7 +1,7 @@
 // The mail sender against a real SMTP peer in the same process, plain and with verified TLS:
 // what arrives, what is refused, how failures are reported, time-outs and the end of the thread.
 #include <QDateTime>
-#include <QSignalSpy>
+#include <QVariant>
 
 #include <gtest/gtest.h>
 
@@ -35,6 +35,29 @@ EmailConfig configFor(const SmtpTestPeer& peer, const char* server = "127.0.0.1"
     return config;
 }
 
+// The failures a sender reports, as the GUI thread receives them (queued, like CClient's
+// connection): a QSignalSpy would record them on the sender thread.
+class ErrorLog {
+public:
+    explicit ErrorLog(CEmailPro* sender) {
+        QObject::connect(sender, &CEmailPro::EmailConfigErr, &m_receiver,
+                         [this](int code, const QString& text, int port, const QString& server,
+                                const QString& receiver, const QString& senderAddress) {
+                             m_reports << QList<QVariant>{code,   text,     port,
+                                                          server, receiver, senderAddress};
+                         });
+    }
+    int size() const { return m_reports.size(); }
+    bool isEmpty() const { return m_reports.isEmpty(); }
+    const QList<QVariant>& at(int i) const { return m_reports.at(i); }
+    QList<QList<QVariant>>::const_iterator begin() const { return m_reports.begin(); }
+    QList<QList<QVariant>>::const_iterator end() const { return m_reports.end(); }
+
+private:
+    QObject m_receiver;  // lives on the GUI thread
+    QList<QList<QVariant>> m_reports;
+};
+
 std::vector<std::string> commandsOf(const SmtpTestPeer& peer, size_t session) {
     const auto sessions = peer.sessions();
     return session < sessions.size() ? sessions[session].commands : std::vector<std::string>{};
@@ -50,7 +73,7 @@ protected:
                 const QStringList& pieces,
                 std::chrono::milliseconds timeout = CEmailPro::kDefaultTimeout) {
         m_sender = std::make_unique<CEmailPro>(config, timeout);
-        m_errors = std::make_unique<QSignalSpy>(m_sender.get(), &CEmailPro::EmailConfigErr);
+        m_errors = std::make_unique<ErrorLog>(m_sender.get());
         m_sender->addMail(subject, pieces);
         const bool ended =
             QtWaitUntil([&] { return !peer.messages().empty() || !m_errors->isEmpty(); });
@@ -59,7 +82,7 @@ protected:
     }
 
     std::unique_ptr<CEmailPro> m_sender;
-    std::unique_ptr<QSignalSpy> m_errors;
+    std::unique_ptr<ErrorLog> m_errors;
 };
 
 // One table over both transports: what arrives intact, and the code of each refusal.
@@ -236,7 +259,7 @@ TEST_F(EmailProTest, EachDistinctFailureIsReportedOnce) {
     SmtpTestPeer peer({});
     EmailConfig config = configFor(peer, "127.0.0.1", "not-the-password");
     CEmailPro sender(config);
-    QSignalSpy errors(&sender, &CEmailPro::EmailConfigErr);
+    ErrorLog errors(&sender);
     sender.addMail("one", {"x"});
     sender.addMail("two", {"x"});
     ASSERT_TRUE(peer.waitFor([](const auto&, const auto& s) { return s.size() == 2; }));
@@ -264,7 +287,7 @@ TEST_F(EmailProTest, TenMailsWithTheServerDownGiveTenAttemptsAndOneReport) {
     down.closeAtOnce = true;
     SmtpTestPeer peer(down);
     CEmailPro sender(configFor(peer));
-    QSignalSpy errors(&sender, &CEmailPro::EmailConfigErr);
+    ErrorLog errors(&sender);
     for (int i = 0; i < 10; ++i) {
         sender.addMail(QString::number(i), {"x"});
     }
@@ -369,7 +392,7 @@ TEST_F(EmailProTest, NobodyListeningIsAConnectionFailure) {
     config.port = port;
     qstrncpy(config.server, "127.0.0.1", sizeof config.server);
     CEmailPro sender(config);
-    QSignalSpy errors(&sender, &CEmailPro::EmailConfigErr);
+    ErrorLog errors(&sender);
     sender.addMail("s", {"x"});
     ASSERT_TRUE(QtWaitUntil([&] { return !errors.isEmpty(); }));
     EXPECT_EQ(errors.at(0).at(0).toInt(), kEmailConnection);
