@@ -383,7 +383,8 @@ void CMapView::onMoved() {
     // Only the view whose balloon opened the box carries it along.
     if (m_previewOpen && m_box) {
         const QPoint topRight = mapToGlobal(QPoint(width(), 0));
-        m_box->move(topRight.x() - m_box->width(), topRight.y());
+        // move() places the box's frame, decorations included.
+        m_box->move(topRight.x() - m_box->frameGeometry().width(), topRight.y());
     }
 }
 

@@ -102,7 +102,7 @@ void CMapView::Preview(int marker) {
         return;
     }
     m_previewOpen = true;
-    onMoved();
     box->show();
+    onMoved();  // placed at the size it shows with
     box->raise();
 }

@@ -1,0 +1,269 @@
+// The map view's rules with its page calls recorded (and no correction file, so positions are
+// drawn as reported), against the real SDK and the simulated platform: centre-on by mode, presses
+// while the map takes no input, following and the text strip, the balloon's HTML, and the
+// floating video box with its colours and stream switch.
+#include <gtest/gtest.h>
+
+#include <QCheckBox>
+#include <QSignalSpy>
+#include <QTest>
+#include <QToolButton>
+
+#include "client/controller/LocalSettings.h"
+#include "client/controller/devices/DeviceNodes.h"
+#include "client/wall/RenderFrame.h"
+#include "client/wall/VideoWnd.h"
+#include "tests/client/map/MapViewFixture.h"
+
+namespace {
+
+using sendral::test::QtWaitUntil;
+
+class MapViewTest : public MapViewFixture {
+protected:
+    QString last(const QString& prefix) const {
+        const QStringList calls = m_recorder.callsOf(prefix);
+        return calls.isEmpty() ? QString() : calls.last();
+    }
+    bool called(const QString& call) const { return m_recorder.calls.contains(call); }
+    bool waitCall(const QString& call) {
+        return QtWaitUntil([&] { return called(call); });
+    }
+    // Ready, with the centring that follows the page's load done, and nothing recorded yet.
+    bool readyAndSettled() {
+        const bool settled =
+            waitReady() && QtWaitUntil([&] {
+                return !m_recorder.callsOf(QStringLiteral("getAddress(")).isEmpty();
+            });
+        m_recorder.clear();
+        return settled;
+    }
+
+    maptest::ScriptRecorder m_recorder;
+};
+
+// In video mode the page keeps the followed vehicle in the middle; in map mode the operator
+// decides with the box, which shows only there.
+TEST_F(MapViewTest, CentreOnFollowsTheModeAndTheBox) {
+    CMapView* view = makeView(&m_recorder);
+    view->show();
+    view->setAccept(true);
+    EXPECT_EQ(last("setCenterOnEnable("), R"(setCenterOnEnable("0"))");
+    EXPECT_TRUE(view->centreOnBox()->isVisible());
+    QTest::mouseClick(view->centreOnBox(), Qt::LeftButton);
+    EXPECT_EQ(last("setCenterOnEnable("), R"(setCenterOnEnable("1"))");
+    QTest::mouseClick(view->centreOnBox(), Qt::LeftButton);
+    EXPECT_EQ(last("setCenterOnEnable("), R"(setCenterOnEnable("0"))");
+    view->setAccept(false);
+    EXPECT_EQ(last("setCenterOnEnable("), R"(setCenterOnEnable("1"))");
+    EXPECT_FALSE(view->centreOnBox()->isVisible());
+    view->setBtnShow(false);
+    view->setAccept(true);
+    EXPECT_FALSE(view->centreOnBox()->isVisible()) << "the playback map has no box";
+}
+
+// While the map takes no input a press is reported once and never reaches the page (which would
+// start a drag); once it takes input the page has it.
+TEST_F(MapViewTest, PressWhileNotAcceptingIsReportedOnceAndConsumed) {
+    CMapView* view = makeView(&m_recorder);
+    view->show();
+    ASSERT_TRUE(waitReady());
+    QSignalSpy pressed(view, &CMapView::mousePressed);
+    QWidget* web = view->webView();
+    const QPoint centre = web->rect().center();
+    QTest::mousePress(web, Qt::LeftButton, Qt::NoModifier, centre);
+    EXPECT_EQ(pressed.count(), 1);
+    EXPECT_EQ(evaluate("drag === null").toBool(), true);
+    QTest::mouseRelease(web, Qt::LeftButton, Qt::NoModifier, centre);
+    view->setAccept(true);
+    QTest::mousePress(web, Qt::LeftButton, Qt::NoModifier, centre);
+    EXPECT_EQ(pressed.count(), 1);
+    EXPECT_EQ(evaluate("drag !== null").toBool(), true);
+    QTest::mouseRelease(web, Qt::LeftButton, Qt::NoModifier, centre);
+}
+
+// Marker 0 is the centred marker from the start: choosing its device only follows it. Another
+// device's marker is handed to the page to follow, and the centring asks for its address.
+TEST_F(MapViewTest, SelectingMarkerZeroRightAfterStartOnlyFollowsIt) {
+    CMapView* view = makeView(&m_recorder);
+    ASSERT_TRUE(readyAndSettled());
+    ASSERT_TRUE(push("car-1", fixText(39.9, 116.4, 0, 10)));
+    ASSERT_TRUE(push("van-1", fixText(39.95, 116.45)));
+    ASSERT_EQ(m_recorder.callsOf("setMarker(").size(), 2);
+    m_recorder.clear();
+    view->setCenter(QStringLiteral("car-1"));
+    EXPECT_TRUE(m_recorder.callsOf("setCenterObj(").isEmpty())
+        << m_recorder.calls.join(' ').toStdString();
+    EXPECT_EQ(view->osdWidget()->name(), findDevice("car-1")->name);
+    EXPECT_NEAR(view->osdWidget()->speed(), 18.52, 1e-4);
+    // Its next position fills the strip: it is the followed marker now.
+    ASSERT_TRUE(push("car-1", fixText(39.91, 116.41, 0, 20)));
+    EXPECT_NEAR(view->osdWidget()->latitude(), 39.91, 1e-6);
+    EXPECT_NEAR(view->osdWidget()->speed(), 37.04, 1e-4);
+
+    view->setCenter(QStringLiteral("van-1"));
+    EXPECT_EQ(m_recorder.callsOf("setCenterObj("), QStringList{R"(setCenterObj("1"))"});
+    ASSERT_TRUE(waitCall(R"(setCenter("39.95","116.45"))"))
+        << m_recorder.calls.join(' ').toStdString();
+    EXPECT_TRUE(m_recorder.callsOf("getAddress(\"1\"").size() == 1)
+        << m_recorder.calls.join(' ').toStdString();
+    EXPECT_EQ(CPlayWndManager::instance()->centredDevice, QStringLiteral("van-1"));
+    // The same device again changes nothing.
+    m_recorder.clear();
+    view->setCenter(QStringLiteral("van-1"));
+    EXPECT_TRUE(m_recorder.calls.isEmpty());
+    // The map's follow state goes with the live map.
+    m_view.reset();
+    EXPECT_TRUE(CPlayWndManager::instance()->centredDevice.isEmpty());
+}
+
+// A device without a fix says so in the strip; a void fix puts no marker at 0, 0.
+TEST_F(MapViewTest, DeviceWithoutAFixShowsTheMessageAndGetsNoMarker) {
+    CMapView* view = makeView(&m_recorder);
+    ASSERT_TRUE(readyAndSettled());
+    ASSERT_TRUE(push("ipc-1", "GPS:$GPRMC,081836,V,3751.65,S,14507.36,W,0,0,130924;"));
+    EXPECT_TRUE(m_recorder.calls.isEmpty()) << m_recorder.calls.join(' ').toStdString();
+    view->setCenter(QStringLiteral("ipc-1"));
+    EXPECT_EQ(view->osdWidget()->message(), ui("There's nothing gps info"));
+    EXPECT_EQ(view->osdWidget()->detailText(), ui("There's nothing gps info"));
+}
+
+// The balloon names the hemispheres with positive numbers, and every name from the platform
+// arrives as text: in the real page no element comes out of it.
+TEST_F(MapViewTest, BalloonEscapesPlatformNamesAndNamesTheHemispheres) {
+    CMapView* view = makeView();
+    ASSERT_TRUE(waitReady());
+    EXPECT_EQ(view->GetObjInfor(0), ui("No GpsInfo!"));
+    ASSERT_TRUE(
+        push("car-1", "GPS:$GPRMC,081836,A,3751.65,S,14507.36,W,010.0,360.0,130924,011.3,E;"));
+    const struct Row {
+        const char* name;
+        const char* shown;
+    } rows[] = {
+        {"<b>x</b>", "&lt;b&gt;x&lt;/b&gt;"},
+        {"<b>&", "&lt;b&gt;&amp;"},
+        {"\"><img src=x onerror=qt.Preview(0)>",
+         "&quot;&gt;&lt;img src=x onerror=qt.Preview(0)&gt;"},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.name);
+        findDevice("car-1")->name = QString::fromUtf8(r.name);
+        const QString html = view->GetObjInfor(0);
+        EXPECT_TRUE(html.contains(QStringLiteral("<div>%1</div>").arg(r.shown)))
+            << html.toStdString();
+        EXPECT_TRUE(html.contains("W145.123, S37.8608")) << html.toStdString();
+        EXPECT_TRUE(html.contains("<div>18.52km</div>")) << html.toStdString();
+        EXPECT_TRUE(html.contains(ui("preview")));
+        evaluate("openBalloon(0)");
+        EXPECT_EQ(evaluate("balloon.getElementsByTagName('b').length + "
+                           "balloon.getElementsByTagName('img').length")
+                      .toInt(),
+                  0);
+        EXPECT_EQ(evaluate("balloon.getElementsByTagName('button').length").toInt(), 1);
+        EXPECT_TRUE(evaluate("balloon.textContent").toString().contains(QString::fromUtf8(r.name)));
+        evaluate("closeBalloon()");
+    }
+    EXPECT_EQ(view->GetObjInfor(5), ui("No GpsInfo!"));
+}
+
+// ---- The floating video box ----
+
+class MapVideoBoxTest : public MapViewTest {
+protected:
+    CVideoWnd* boxWall() const { return CMapDisplayBox::shared()->wall(); }
+    HWND boxWindow(int i) const { return HWND(boxWall()->GetWndHandle(i)); }
+    CPlayWndInfo* boxRecord(int i) const {
+        return CPlayWndManager::instance()->liveWindows().value(boxWindow(i));
+    }
+    bool boxShowsVideo(int i) const {
+        CVideoWidget* widget = boxWall()->GetWidget(boxWindow(i));
+        return widget && widget->renderFrame()->paintedPictures() > 0;
+    }
+    // The bus reports a position and its balloon's button is pressed in the page.
+    void previewBus(CMapView* view) {
+        ASSERT_TRUE(waitReady());
+        ASSERT_TRUE(push(kBus, fixText(39.9, 116.4)));
+        evaluate(QStringLiteral("openBalloon(0); onPreview();"));
+        ASSERT_TRUE(view->isVideoBoxOpen());
+    }
+};
+
+// Preview opens the bus's four cameras on the sub stream when accessory streams are chosen, each
+// with pictures; the box sits on the map's top-right corner; closing it stops all four.
+TEST_F(MapVideoBoxTest, PreviewOpensFourCamerasAndClosingStopsThem) {
+    m_client->localSettings()->useAccessory = true;
+    CMapView* view = makeView();
+    view->show();
+    previewBus(view);
+    CMapDisplayBox* box = CMapDisplayBox::shared();
+    ASSERT_TRUE(box->isVisible());
+    EXPECT_EQ(box->titleBar()->title(), findDevice(kBus)->name);
+    EXPECT_EQ(box->frameGeometry().topRight(), view->mapToGlobal(QPoint(view->width() - 1, 0)));
+    for (int i = 0; i < CMapDisplayBox::kWindows; ++i) {
+        SCOPED_TRACE(i);
+        ASSERT_NE(boxRecord(i), nullptr);
+        EXPECT_EQ(boxRecord(i)->channelId, findDevice(kBus)->videoChannels.value(i)->id);
+        EXPECT_EQ(boxRecord(i)->stream, 2);
+        EXPECT_TRUE(QtWaitUntil([&] { return boxShowsVideo(i); }));
+    }
+    const int teardowns = rtspCount("TEARDOWN");
+    QTest::mouseClick(box->titleBar()->closeButton(), Qt::LeftButton);
+    EXPECT_FALSE(box->isVisible());
+    EXPECT_FALSE(view->isVideoBoxOpen());
+    EXPECT_TRUE(QtWaitUntil([&] { return rtspCount("TEARDOWN") == teardowns + 4; }))
+        << rtspCount("TEARDOWN") - teardowns;
+    for (int i = 0; i < CMapDisplayBox::kWindows; ++i) {
+        EXPECT_EQ(boxRecord(i) ? boxRecord(i)->playHandle : 0, 0);
+    }
+}
+
+// A two-camera device fills windows 0 and 1 and leaves the others empty.
+TEST_F(MapVideoBoxTest, TwoCameraDeviceFillsTwoWindows) {
+    CMapDisplayBox* box = CMapDisplayBox::shared();
+    box->show();
+    box->showDevice(QStringLiteral("car-1"));
+    ASSERT_TRUE(QtWaitUntil([&] { return boxShowsVideo(0) && boxShowsVideo(1); }));
+    EXPECT_EQ(boxRecord(0)->stream, 1) << "main stream without accessory streams";
+    for (int i = 2; i < CMapDisplayBox::kWindows; ++i) {
+        EXPECT_TRUE(!boxRecord(i) || boxRecord(i)->playHandle == 0);
+    }
+}
+
+// The colour sliders act on the box's active window only while the box shows.
+TEST_F(MapVideoBoxTest, ColourChangesWhileTheBoxIsHiddenReachNoWindow) {
+    CMapDisplayBox* box = CMapDisplayBox::shared();
+    box->show();
+    box->showDevice(QString::fromLatin1(kBus));
+    ASSERT_TRUE(QtWaitUntil([&] { return boxRecord(0) && boxRecord(0)->playHandle != 0; }));
+    boxWall()->SetActiveWnd(boxWindow(0), true);
+    CChannel* channel = findDevice(kBus)->videoChannels.value(0);
+    emit boxWall()->colorChanged(10, 20, 30, 40);
+    EXPECT_EQ(channel->videoParams.brightness, 10);
+    box->hide();
+    emit boxWall()->colorChanged(50, 60, 70, 80);
+    emit boxWall()->colorDefault(50, 60, 70, 80);
+    EXPECT_EQ(channel->videoParams.brightness, 10);
+    EXPECT_EQ(boxRecord(0)->brightness, 64);
+}
+
+// With the single/multi switch, maximising a window reopens its camera on the main stream, and
+// restoring it gives the remembered windows back their sub stream.
+TEST_F(MapVideoBoxTest, MaximisingSwitchesToTheMainStreamAndBack) {
+    m_client->localSettings()->useAccessory = true;
+    m_client->localSettings()->singleMulty = true;
+    CMapDisplayBox* box = CMapDisplayBox::shared();
+    box->show();
+    box->showDevice(QString::fromLatin1(kBus));
+    ASSERT_TRUE(QtWaitUntil([&] { return boxShowsVideo(0); }));
+    ASSERT_EQ(boxRecord(0)->stream, 2);
+    QWidget* frame = boxWall()->GetWidget(boxWindow(0))->renderFrame();
+    QTest::mouseDClick(frame, Qt::LeftButton, Qt::NoModifier, frame->rect().center());
+    ASSERT_TRUE(
+        QtWaitUntil([&] { return boxRecord(0)->playHandle != 0 && boxRecord(0)->stream == 1; }));
+    QTest::mouseDClick(frame, Qt::LeftButton, Qt::NoModifier, frame->rect().center());
+    ASSERT_TRUE(
+        QtWaitUntil([&] { return boxRecord(0)->playHandle != 0 && boxRecord(0)->stream == 2; }));
+    EXPECT_EQ(boxRecord(0)->channelId, findDevice(kBus)->videoChannels.value(0)->id);
+}
+
+}  // namespace

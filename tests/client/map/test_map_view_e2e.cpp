@@ -1,0 +1,157 @@
+// Vehicles on the real map page, end to end: upload texts pushed by the simulated device server
+// through the real SDK reach the map view, are corrected through a generated grid that shifts
+// every point by +0.01 degrees, and are read back from the page's own state.
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+
+#include <cmath>
+#include <cstring>
+
+#include "client/controller/devices/DeviceNodes.h"
+#include "client/map/fix/CoordinateFix.h"
+#include "client/services/map/GPSRMCParse.h"
+#include "tests/client/map/MapViewFixture.h"
+#include "tests/client/services/map/CoordinateFixTestSupport.h"
+#include "tests/support/TempFolder.h"
+
+namespace {
+
+using sendral::test::QtWaitUntil;
+
+const double kMoved = 0.01 * (1 - std::pow(2.0, -10));
+
+// The source tree's resources with a correction file shifted by 0.01 degrees, made once for the
+// program: the correction reads its file at its first use, for the whole process.
+const sendral::test::TempFolder& gridResources() {
+    static const sendral::test::TempFolder folder("map-view-resources");
+    static const bool filled = [] {
+        const QString source = QStringLiteral(SENDRAL_TEST_SOURCE_DIR "/resources");
+        const QString target = QString::fromStdString(folder.Path());
+        for (const QString& entry :
+             QDir(source).entryList(QDir::NoDotAndDotDot | QDir::AllEntries)) {
+            QFile::link(source + "/" + entry, target + "/" + entry);
+        }
+        return sendral::test::WriteFile(folder.File(kCoordinateFixFile),
+                                        coordinatefixtest::Text(coordinatefixtest::Shifted(0.01)));
+    }();
+    EXPECT_TRUE(filled);
+    return folder;
+}
+
+GpsPosition storedFix(const QString& deviceId) {
+    GpsPosition position{};
+    std::memcpy(&position, findDevice(deviceId)->gpsPosition, sizeof position);
+    return position;
+}
+
+class MapViewE2eTest : public MapViewFixture {
+protected:
+    QString resourceFolder() const override {
+        return QString::fromStdString(gridResources().Path());
+    }
+    QJsonArray markers() { return state().value("markers").toArray(); }
+    QJsonObject marker(int id) {
+        for (const QJsonValue& m : markers()) {
+            if (m.toObject().value("id").toInt() == id) {
+                return m.toObject();
+            }
+        }
+        return QJsonObject();
+    }
+    // The marker stands at the device's stored fix, shifted by the grid.
+    void expectAtStoredFix(int id, const QString& deviceId) {
+        const GpsPosition fix = storedFix(deviceId);
+        const QJsonObject m = marker(id);
+        EXPECT_NEAR(m.value("lat").toDouble(), fix.latitude + kMoved, 1e-9) << id;
+        EXPECT_NEAR(m.value("lon").toDouble(), fix.longitude + kMoved, 1e-9) << id;
+    }
+    // A view on the real page, fully loaded and ready, with the three vehicles reported.
+    CMapView* readyViewWithVehicles() {
+        CMapView* view = makeView();
+        EXPECT_TRUE(waitReady());
+        EXPECT_TRUE(push("van-1", fixText(39.9, 116.4)));
+        EXPECT_TRUE(push("car-1", fixText(39.91, 116.41, 0, 10)));
+        EXPECT_TRUE(push("ipc-1", fixText(39.92, 116.42)));
+        EXPECT_TRUE(QtWaitUntil([&] { return markers().size() == 3; }));
+        return view;
+    }
+};
+
+// Texts that arrive while the page loads are drawn after its report and the first replay tick,
+// as markers in reporting order at each device's latest position.
+TEST_F(MapViewE2eTest, VehiclesReportedBeforeThePageIsReadyAreReplayedInOrder) {
+    CMapView* view = makeView();
+    view->webView()->stop();  // the page is slow to come
+    ASSERT_TRUE(push("van-1", fixText(39.9, 116.4)));
+    ASSERT_TRUE(push("car-1", fixText(39.91, 116.41)));
+    ASSERT_TRUE(push("van-1", fixText(39.905, 116.405)));
+    ASSERT_TRUE(push("ipc-1", fixText(39.92, 116.42)));
+    ASSERT_FALSE(view->isReady());
+    view->webView()->load(maptest::MapPageUrl());
+    ASSERT_TRUE(waitReady());
+    ASSERT_EQ(markers().size(), 3);
+    expectAtStoredFix(0, "van-1");
+    expectAtStoredFix(1, "car-1");
+    expectAtStoredFix(2, "ipc-1");
+    EXPECT_NEAR(marker(0).value("lat").toDouble(), 39.905 + kMoved, 1e-5) << "the latest";
+}
+
+// A second position moves the marker; switching the upload off hides it, and the next position
+// shows it again where it is.
+TEST_F(MapViewE2eTest, PositionsMoveTheMarkerAndUploadOffHidesIt) {
+    readyViewWithVehicles();
+    ASSERT_TRUE(push("van-1", fixText(39.95, 116.45)));
+    expectAtStoredFix(0, "van-1");
+    // The upload switch reaches the car's device server once the grant is there.
+    ASSERT_TRUE(QtWaitUntil([&] { return m_client->setDeviceUploadData("van-1", 0) == 0; }));
+    ASSERT_TRUE(QtWaitUntil([&] { return !marker(0).value("visible").toBool(); }));
+    ASSERT_TRUE(push("van-1", fixText(39.96, 116.46)));
+    EXPECT_TRUE(marker(0).value("visible").toBool());
+    expectAtStoredFix(0, "van-1");
+}
+
+// Courses become the nearest of the eight headings; an offline device shows the offline icon;
+// a void fix adds nothing.
+TEST_F(MapViewE2eTest, CoursesGiveHeadingIconsAndOfflineDevicesTheOfflineIcon) {
+    readyViewWithVehicles();
+    const struct Row {
+        double course;
+        const char* icon;
+    } rows[] = {{90, "e.png"}, {359, "n.png"}, {200, "s.png"}, {2, "n.png"}, {23, "ne.png"}};
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.course);
+        ASSERT_TRUE(push("car-1", fixText(39.91, 116.41, r.course)));
+        EXPECT_EQ(marker(1).value("icon").toString(), QLatin1String(r.icon));
+    }
+    ASSERT_EQ(m_platform->Dms().PushDeviceStatus("ipc-1", 0), 1);
+    ASSERT_TRUE(QtWaitUntil([] { return getDeviceStatus("ipc-1") == 0; }));
+    ASSERT_TRUE(push("ipc-1", fixText(39.93, 116.43, 90)));
+    EXPECT_EQ(marker(2).value("icon").toString(), QStringLiteral("offline"));
+    ASSERT_TRUE(push("car-1", "GPS:$GPRMC,081836,V,,,,,,,130924;"));
+    EXPECT_EQ(markers().size(), 3);
+    expectAtStoredFix(2, "ipc-1");
+}
+
+// Choosing a vehicle fills the strip with its name, position and speed (10 knots: 18.52 km/h)
+// and the page follows its marker; its next positions keep the strip current, corrected.
+TEST_F(MapViewE2eTest, SelectingAVehicleFillsTheStripAndThePageFollowsIt) {
+    CMapView* view = readyViewWithVehicles();
+    view->setCenter(QStringLiteral("car-1"));
+    const GpsPosition fix = storedFix("car-1");
+    CMapOSDWidget* osd = view->osdWidget();
+    EXPECT_EQ(osd->name(), findDevice("car-1")->name);
+    EXPECT_TRUE(osd->message().isEmpty());
+    EXPECT_DOUBLE_EQ(osd->latitude(), fix.latitude);
+    EXPECT_NEAR(osd->speed(), 18.52, 1e-4);
+    EXPECT_EQ(state().value("followed").toInt(), 1);
+    // The centring asks the page for the address, which the strip shows.
+    ASSERT_TRUE(QtWaitUntil([&] { return !osd->address().isEmpty(); }));
+    EXPECT_TRUE(osd->detailText().startsWith(osd->address() + "("));
+    ASSERT_TRUE(push("car-1", fixText(39.915, 116.415, 0, 20)));
+    EXPECT_NEAR(osd->latitude(), storedFix("car-1").latitude + kMoved, 1e-9);
+    EXPECT_NEAR(osd->speed(), 37.04, 1e-4);
+}
+
+}  // namespace
