@@ -10,8 +10,10 @@
 #include <QPointer>
 #include <QScreen>
 #include <QSignalSpy>
+#include <QTableWidget>
 #include <QTimer>
 
+#include "client/alarm/LogInfoDlg.h"
 #include "client/alarm/NoticeBar.h"
 #include "client/foundation/ObjectRegistry.h"
 #include "client/live/CruiseCfgDlg.h"
@@ -25,6 +27,7 @@
 #include "client/widgets/FilterWidget.h"
 #include "client/widgets/FloatingFrame.h"
 #include "client/widgets/MyToolButton.h"
+#include "client/widgets/RollingFrame.h"
 #include "sdk/core/bus/Clock.h"
 #include "sdk/protocol/messages/CYQDmsMessages.h"
 #include "tests/client/live/CruiseDialogTestSupport.h"
@@ -513,6 +516,50 @@ TEST_F(LivePageTest, EnlargementGivesBackOnlyTheWindowsItSaved) {
     EXPECT_EQ(recordAt(1)->stream, 1);
     EXPECT_TRUE(waitVideo(1));
     EXPECT_TRUE(QtWaitUntil([&] { return recordAt(0)->playing == 1; }));
+}
+
+// The notice strip under the wall: a system message scrolls in it, a press on the strip opens
+// the log window, and a click on the message's row there takes exactly its line out again.
+TEST_F(LivePageTest, NoticeStripOpensTheLogWhoseRowTakesTheLineOut) {
+    openPage();
+    CNoticeBar* bar = box()->noticeBar();
+    CLogInfoDlg* log = box()->logWindow();
+    ASSERT_FALSE(log->isVisible());
+    QSignalSpy system(m_client, &CClient::sysLog);
+    ASSERT_EQ(m_platform->Dms().PushDeviceStatus("van-1", 0), 1);
+    int id = 0;
+    ASSERT_TRUE(QtWaitUntil([&] {
+        for (const QVariantList& args : system) {
+            if (args.at(1).toString() == QLatin1String("Device van is offline.")) {
+                id = args.at(0).toInt();
+            }
+        }
+        return id != 0;
+    }));
+    const QString line = bar->noticeOf(id);
+    ASSERT_TRUE(line.startsWith(QLatin1String("[System] ")) &&
+                line.endsWith(QLatin1String(" Device van is offline.")))
+        << line.toStdString();
+    const QStringList before = bar->rollingFrame()->lines();
+    ASSERT_TRUE(before.contains(line));
+
+    QTest::mouseClick(bar->rollingFrame(), Qt::LeftButton);
+    ASSERT_TRUE(log->isVisible());
+    QTest::mouseClick(log->pageButton(4), Qt::LeftButton);
+    QTableWidget* table = log->table();
+    int row = -1;
+    for (int r = 0; r < table->rowCount(); ++r) {
+        if (table->item(r, 0)->data(CLogInfoDlg::kIdRole).toLongLong() == id) {
+            row = r;
+        }
+    }
+    ASSERT_GE(row, 0);
+    QTest::mouseClick(table->viewport(), Qt::LeftButton, Qt::NoModifier,
+                      table->visualItemRect(table->item(row, 2)).center());
+    QStringList expected = before;
+    expected.removeOne(line);
+    EXPECT_EQ(bar->rollingFrame()->lines(), expected);
+    EXPECT_EQ(table->item(row, 2)->foreground().color(), QColor(Qt::black));
 }
 
 // The multi-screen mode takes the wall and the tree out and puts them back; the windows play on.

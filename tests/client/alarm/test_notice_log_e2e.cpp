@@ -1,0 +1,264 @@
+// The notice strip and the log window as the operator meets them: alarms and system messages
+// pushed by the simulated platform through the real SDK scroll in the strip and are listed on
+// their pages, newest first; a click on a row marks it read and takes exactly its line out; the
+// lists are trimmed at 500 entries without leaving a row or a line of a released record.
+#include <QSignalSpy>
+
+#include "tests/client/alarm/NoticeLogFixture.h"
+
+namespace {
+
+using noticelog::kRead;
+using noticelog::kUnread;
+using noticelog::NoticeLogTest;
+using sendral::test::QtWaitUntil;
+
+TEST_F(NoticeLogTest, PushedAlarmsAndALostServerScrollAndAreListed) {
+    openLog();
+    QSignalSpy logs(m_manager, &CAlarmManager::alarmLog);
+    const QString car = QStringLiteral("[Log.Dynamic Detect] %1 IPC:[Car 7]").arg(clockText());
+    const QString truck =
+        QStringLiteral("[Log.Dynamic Detect] %1 Device[Truck 3_Cam 2]").arg(clockText());
+    const QString overspeed =
+        QStringLiteral("[Log.Overspeed] %1 Device[dev9_dev905]").arg(clockText());
+
+    ASSERT_EQ(m_platform->Dms().PushAlarm("car-7", 0, P_CLIENT_ALARM_MOTION, 1), 1);
+    ASSERT_TRUE(QtWaitUntil([&] { return logs.count() == 1; }));
+    EXPECT_EQ(lines(), QStringList{car});
+    EXPECT_EQ(rowTexts(), QStringList{"1|" + dateText() + "|IPC:Car 7 Log.Dynamic Detect"});
+    EXPECT_EQ(rowColour(0), kUnread);
+
+    ASSERT_EQ(m_platform->Dms().PushAlarm("truck-3", 1, P_CLIENT_ALARM_MOTION, 1), 1);
+    ASSERT_TRUE(QtWaitUntil([&] { return logs.count() == 2; }));
+    EXPECT_EQ(lines(), (QStringList{car, truck}));
+    EXPECT_EQ(rowTexts(),
+              (QStringList{"2|" + dateText() + "|Log.DeviceTruck 3_Cam 2 Log.Dynamic Detect",
+                           "1|" + dateText() + "|IPC:Car 7 Log.Dynamic Detect"}));
+
+    // Overspeed of a recorder the organisation lacks: named by its ids, listed on page 3 only.
+    ASSERT_EQ(m_platform->Dms().PushAlarm("dev9", 4, P_CLIENT_ALARM_OVERSPEED, 1), 1);
+    ASSERT_TRUE(QtWaitUntil([&] { return logs.count() == 3; }));
+    EXPECT_EQ(lines(), (QStringList{car, truck, overspeed}));
+    const int overspeedId = logs.at(2).at(0).toInt();
+    EXPECT_EQ(table()->rowCount(), 2);
+    for (int page : {1, 2, 4, 3}) {
+        SCOPED_TRACE(page);
+        showPage(page);
+        EXPECT_EQ(rowOf(overspeedId) >= 0, page == 3);
+    }
+    EXPECT_EQ(rowTexts(), QStringList{"1|" + dateText() + "|Log.Devicedev9_dev905 Log.Overspeed"});
+
+    // The connection to the server drops: a system line and a row on page 4.
+    QSignalSpy system(m_client, &CClient::sysLog);
+    m_platform->Cms().DropConnections();
+    int lostId = 0;
+    ASSERT_TRUE(QtWaitUntil([&] {
+        for (const QVariantList& args : system) {
+            if (args.at(1).toString() == QLatin1String("Tip.CMS disconnected")) {
+                lostId = args.at(0).toInt();
+            }
+        }
+        return lostId != 0;
+    }));
+    const QString lost = QStringLiteral("[Log.SysInfo] %1 Tip.CMS disconnected")
+                             .arg(record(lostId)->time.toString(QStringLiteral("hh:mm:ss")));
+    EXPECT_TRUE(lines().contains(lost));
+    EXPECT_EQ(rowOf(lostId), -1) << "page 3 lists no system record";
+    showPage(4);
+    ASSERT_GE(rowOf(lostId), 0);
+    EXPECT_EQ(table()->item(rowOf(lostId), 2)->text(), QStringLiteral("Tip.CMS disconnected"));
+    EXPECT_EQ(rowColour(rowOf(lostId)), kUnread);
+
+    // A click on an unread row turns it black and removes exactly its line.
+    showPage(0);
+    const int carId = logs.at(0).at(0).toInt();
+    const int row = rowOf(carId);
+    ASSERT_EQ(row, 1);
+    const QStringList before = lines();
+    QSignalSpy hidden(m_dlg, &CLogInfoDlg::hidePromote);
+    clickRow(row);
+    EXPECT_EQ(rowColour(row), kRead);
+    EXPECT_EQ(rowColour(0), kUnread);
+    EXPECT_EQ(hidden.count(), 1);
+    QStringList expected = before;
+    expected.removeOne(car);
+    EXPECT_EQ(lines(), expected);
+    EXPECT_EQ(record(carId)->released, 1);
+    // A second click on the read row changes nothing.
+    clickRow(row);
+    EXPECT_EQ(hidden.count(), 1);
+    EXPECT_EQ(lines(), expected);
+
+    // The system row too; its line leaves only now.
+    showPage(4);
+    clickRow(rowOf(lostId));
+    EXPECT_EQ(rowColour(rowOf(lostId)), kRead);
+    EXPECT_FALSE(lines().contains(lost));
+}
+
+// A press on the strip opens the log window, and a single press reports one click.
+TEST_F(NoticeLogTest, APressOnTheStripOpensTheLogOnce) {
+    openLog(false);
+    ASSERT_FALSE(m_dlg->isVisible());
+    QSignalSpy clicks(m_bar, &CNoticeBar::clicked);
+    QTest::mouseClick(m_bar->rollingFrame(), Qt::LeftButton);
+    EXPECT_EQ(clicks.count(), 1);
+    EXPECT_TRUE(m_dlg->isVisible());
+    EXPECT_TRUE(m_dlg->isWindow());
+}
+
+// Rows are numbered from 1 for the oldest listed record, on every page rebuild.
+TEST_F(NoticeLogTest, SwitchingPagesNumbersRowsFromTheOldest) {
+    openLog();
+    const int first = raise("car-7", 0, P_CLIENT_ALARM_MOTION);
+    raise("truck-3", 0, P_CLIENT_ALARM_MOTION);
+    const int last = raise("truck-3", 1, P_CLIENT_ALARM_MOTION);
+    raise("truck-3", 1, P_CLIENT_ALARM_OVERSPEED);
+    EXPECT_EQ(serials(), (QStringList{"3", "2", "1"}));
+    showPage(1);
+    EXPECT_EQ(table()->rowCount(), 0);
+    showPage(0);
+    EXPECT_EQ(serials(), (QStringList{"3", "2", "1"}));
+    EXPECT_EQ(rowOf(last), 0);
+    EXPECT_EQ(rowOf(first), 2);
+    showPage(3);
+    EXPECT_EQ(serials(), QStringList{"1"});
+    // One page at a time: the buttons exclude each other.
+    EXPECT_TRUE(m_dlg->pageButton(3)->isChecked());
+    EXPECT_FALSE(m_dlg->pageButton(0)->isChecked());
+}
+
+// A system message that comes while page 0 is shown is listed on page 4 only; an alarm record
+// announced as a system message adds nothing anywhere.
+TEST_F(NoticeLogTest, SystemMessagesGoToTheSystemPageOnly) {
+    openLog();
+    const int alarm = raise("car-7", 0, P_CLIENT_ALARM_MOTION);
+    QSignalSpy system(m_client, &CClient::sysLog);
+    ASSERT_EQ(m_platform->Dms().PushDeviceStatus("truck-3", 0), 1);
+    ASSERT_TRUE(QtWaitUntil(
+        [&] { return !system.isEmpty() && system.last().at(1).toString().contains("offline"); }));
+    const int offline = system.last().at(0).toInt();
+    const QString text = system.last().at(1).toString();
+    EXPECT_EQ(rowOf(offline), -1);
+    EXPECT_EQ(table()->rowCount(), 1);
+    for (int page : {1, 2, 3}) {
+        showPage(page);
+        EXPECT_EQ(rowOf(offline), -1) << page;
+    }
+    showPage(4);
+    ASSERT_GE(rowOf(offline), 0);
+    EXPECT_EQ(table()->item(rowOf(offline), 2)->text(), text);
+
+    const QStringList strip = lines();
+    const int rows = table()->rowCount();
+    const int listed = m_dlg->systemCount();
+    m_bar->onSysLog(alarm, QStringLiteral("not a system record"));
+    m_dlg->onSysLog(alarm, QStringLiteral("not a system record"));
+    EXPECT_EQ(lines(), strip);
+    EXPECT_EQ(table()->rowCount(), rows);
+    EXPECT_EQ(m_dlg->systemCount(), listed);
+}
+
+// Hiding the log window leaves the strip as it was.
+TEST_F(NoticeLogTest, HidingTheLogKeepsTheStrip) {
+    openLog();
+    raise("car-7", 0, P_CLIENT_ALARM_MOTION);
+    raise("truck-3", 1, P_CLIENT_ALARM_MOTION);
+    const QStringList strip = lines();
+    ASSERT_EQ(strip.size(), 2);
+    QTest::mouseClick(m_dlg->titleBar()->closeButton(), Qt::LeftButton);
+    EXPECT_FALSE(m_dlg->isVisible());
+    QCoreApplication::processEvents();
+    EXPECT_EQ(lines(), strip);
+}
+
+// The 500th alarm queues the trim: after one pass of the event loop the 250 oldest (all unread)
+// are gone from the list, the table and the strip and back in the pool; the next alarm takes a
+// released id, and clicking every row left from before leaves that new record unread.
+TEST_F(NoticeLogTest, TrimmingAtFiveHundredLeavesNoStaleRowOrLine) {
+    openLog();
+    const QDateTime start = m_clockTime;
+    const auto lineAt = [&](int second) {
+        return QStringLiteral("[Log.Dynamic Detect] %1 IPC:[Car 7]")
+            .arg(start.addSecs(second).toString(QStringLiteral("hh:mm:ss")));
+    };
+    QSignalSpy hidden(m_dlg, &CLogInfoDlg::hidePromote);
+    QList<int> ids;
+    QStringList allLines;
+    for (int i = 0; i < 500; ++i) {
+        m_clockTime = start.addSecs(i);
+        ids << raise("car-7", 0, P_CLIENT_ALARM_MOTION);
+        allLines << lineAt(i);
+    }
+    ASSERT_EQ(QSet<int>(ids.begin(), ids.end()).size(), 500);
+    EXPECT_EQ(m_dlg->alarmCount(), 500);
+    EXPECT_EQ(lines(), allLines);
+    EXPECT_EQ(hidden.count(), 0);
+
+    QCoreApplication::processEvents();
+    const QList<int> released = ids.mid(0, 250);
+    QList<int> hiddenIds;
+    for (const QVariantList& args : hidden) {
+        hiddenIds << args.at(0).toInt();
+    }
+    EXPECT_EQ(hiddenIds, released);
+    EXPECT_EQ(lines(), allLines.mid(250));
+    EXPECT_EQ(m_dlg->alarmCount(), 250);
+    ASSERT_EQ(table()->rowCount(), 250);
+    for (int id : released) {
+        EXPECT_EQ(record(id), nullptr) << id;
+        EXPECT_EQ(rowOf(id), -1) << id;
+    }
+    for (int row = 0; row < table()->rowCount(); ++row) {
+        const int id = int(table()->item(row, 0)->data(CLogInfoDlg::kIdRole).toLongLong());
+        EXPECT_EQ(id, ids.at(499 - row));
+    }
+
+    m_clockTime = start.addSecs(500);
+    const int next = raise("car-7", 0, P_CLIENT_ALARM_MOTION);
+    EXPECT_TRUE(released.contains(next));
+    EXPECT_EQ(rowOf(next), 0);
+    EXPECT_EQ(lines().last(), lineAt(500));
+    for (int row = 1; row < table()->rowCount(); ++row) {
+        clickRow(row);
+    }
+    EXPECT_EQ(record(next)->released, 0);
+    EXPECT_EQ(rowColour(0), kUnread);
+    EXPECT_EQ(rowColour(table()->rowCount() - 1), kRead);
+    EXPECT_EQ(lines(), QStringList{lineAt(500)});
+}
+
+// The system list is trimmed the same way, and its released records keep their strip lines:
+// a system notice leaves the strip only by a click on its row.
+TEST_F(NoticeLogTest, TrimmingTheSystemListKeepsItsLines) {
+    openLog();
+    showPage(4);
+    const int earlier = table()->rowCount();  // the login's own notices
+    QSignalSpy hidden(m_dlg, &CLogInfoDlg::hidePromote);
+    QList<int> ids;
+    for (int i = 0; i + earlier < 500; ++i) {
+        LogInfo* info = CPlayWndManager::instance()->newLogInfo();
+        info->kind = LogInfo::kSystemKind;
+        info->format = LogInfo::kSystemFormat;
+        info->released = 0;
+        info->time = m_clockTime;
+        ids << info->id;
+        const QString text = QStringLiteral("message %1").arg(i);
+        m_bar->onSysLog(info->id, text);
+        m_dlg->onSysLog(info->id, text);
+    }
+    ASSERT_EQ(table()->rowCount(), 500);
+    const QStringList strip = lines();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(m_dlg->systemCount(), 250);
+    EXPECT_EQ(table()->rowCount(), 250);
+    EXPECT_EQ(hidden.count(), 0);
+    EXPECT_EQ(lines(), strip);
+    const int firstKept = 250 - earlier;
+    EXPECT_EQ(record(ids.at(firstKept - 1)), nullptr);
+    EXPECT_NE(record(ids.at(firstKept)), nullptr);
+    EXPECT_EQ(table()->item(table()->rowCount() - 1, 2)->text(),
+              QStringLiteral("message %1").arg(firstKept));
+}
+
+}  // namespace

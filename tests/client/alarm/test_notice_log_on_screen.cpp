@@ -1,0 +1,117 @@
+// The log window and the notice strip on a real X server (Xvfb), filled by alarms pushed through
+// the real SDK: the screen is read back and checked for the window's structure, its texts and
+// the colours of unread (red) and read (black) rows. The screenshot is kept as a test artefact.
+#include <QDir>
+#include <QGuiApplication>
+#include <QScreen>
+#include <QSignalSpy>
+
+#include "tests/client/alarm/NoticeLogFixture.h"
+
+namespace {
+
+using noticelog::NoticeLogTest;
+using sendral::test::QtWaitUntil;
+
+QRect onScreen(const QWidget* w) {
+    return QRect(w->mapToGlobal(QPoint(0, 0)), w->size());
+}
+
+struct Inks {
+    int red = 0;   // clearly red pixels
+    int dark = 0;  // near-black pixels
+    int blue = 0;  // the checked page button's background
+};
+
+Inks inksIn(const QImage& shot, const QRect& area) {
+    Inks inks;
+    for (int y = area.top(); y <= area.bottom(); ++y) {
+        for (int x = area.left(); x <= area.right(); ++x) {
+            const QColor c = shot.pixelColor(x, y);
+            inks.red += c.red() > 180 && c.green() < 90 && c.blue() < 90;
+            inks.dark += c.red() < 70 && c.green() < 70 && c.blue() < 70;
+            inks.blue +=
+                qAbs(c.red() - 0) < 8 && qAbs(c.green() - 114) < 8 && qAbs(c.blue() - 238) < 8;
+        }
+    }
+    return inks;
+}
+
+class NoticeLogOnScreenTest : public NoticeLogTest {};
+
+TEST_F(NoticeLogOnScreenTest, UnreadRowsRedReadRowsBlack) {
+    ASSERT_EQ(QGuiApplication::platformName(), "xcb") << "runs under Xvfb";
+    openLog();
+    QSignalSpy logs(m_manager, &CAlarmManager::alarmLog);
+    ASSERT_EQ(m_platform->Dms().PushAlarm("car-7", 0, P_CLIENT_ALARM_MOTION, 1), 1);
+    ASSERT_EQ(m_platform->Dms().PushAlarm("truck-3", 1, P_CLIENT_ALARM_MOTION, 1), 1);
+    ASSERT_EQ(m_platform->Dms().PushAlarm("truck-3", 0, P_CLIENT_ALARM_MOTION, 1), 1);
+    ASSERT_TRUE(QtWaitUntil([&] { return logs.count() == 3; }));
+    m_dlg->move(0, 0);
+    m_dlg->resize(720, 420);
+    m_host->move(0, 560);
+    // The middle row (Truck 3's second camera) is read.
+    clickRow(1);
+    table()->clearSelection();
+    ASSERT_TRUE(QtWaitUntil([&] { return m_dlg->mapToGlobal(QPoint(0, 0)) == QPoint(); }));
+
+    const QPoint viewport = onScreen(table()->viewport()).topLeft();
+    QRect rowArea[3];
+    for (int row = 0; row < 3; ++row) {
+        const QRect r = table()
+                            ->visualRect(table()->model()->index(row, 0))
+                            .united(table()->visualRect(table()->model()->index(row, 2)));
+        rowArea[row] = r.translated(viewport).adjusted(1, 1, -1, -1);
+    }
+    QImage shot;
+    const bool drawn = QtWaitUntil([&] {
+        shot = m_dlg->screen()->grabWindow(0, 0, 0, 720, 420).toImage();
+        return inksIn(shot, rowArea[0]).red > 20 && inksIn(shot, rowArea[1]).dark > 20;
+    });
+    const QString folder = qEnvironmentVariable("WALL_SHOT_DIR", QDir::currentPath());
+    QDir().mkpath(folder);
+    EXPECT_TRUE(shot.save(folder + "/notice_log.png"));
+    ASSERT_TRUE(drawn);
+
+    // Title bar across the top; the five page buttons between it and the table, the first one
+    // checked.
+    EXPECT_EQ(onScreen(m_dlg->titleBar()), QRect(0, 0, 720, 20));
+    EXPECT_EQ(m_dlg->titleBar()->title(), QStringLiteral("Log.Information"));
+    const QStringList keys{"Log.Dynamic Detect", "Log.OutAlarm", "Log.VideoLose", "Log.OtherAlarm",
+                           "Log.SysInfo"};
+    for (int page = 0; page < 5; ++page) {
+        SCOPED_TRACE(page);
+        const QAbstractButton* button = m_dlg->pageButton(page);
+        EXPECT_EQ(button->text(), keys[page]);
+        EXPECT_GE(button->width(), 100);
+        EXPECT_GE(onScreen(button).top(), 20);
+        EXPECT_LT(onScreen(button).bottom(), onScreen(table()).top());
+        const Inks inks = inksIn(shot, onScreen(button).adjusted(2, 2, -2, -2));
+        EXPECT_EQ(inks.blue > button->width() * button->height() / 2, page == 0);
+    }
+
+    // The three rows newest first, unread ones red, the read one black.
+    EXPECT_EQ(serials(), (QStringList{"3", "2", "1"}));
+    EXPECT_EQ(table()->horizontalHeaderItem(2)->text(), QStringLiteral("Log.Event Description"));
+    EXPECT_EQ(table()->columnWidth(0), 50);
+    EXPECT_EQ(table()->columnWidth(1), 150);
+    EXPECT_EQ(table()->item(1, 2)->text(),
+              QStringLiteral("Log.DeviceTruck 3_Cam 2 Log.Dynamic Detect"));
+    for (int row = 0; row < 3; ++row) {
+        SCOPED_TRACE(row);
+        const Inks inks = inksIn(shot, rowArea[row]);
+        if (row == 1) {
+            EXPECT_EQ(inks.red, 0);
+            EXPECT_GT(inks.dark, 20);
+        } else {
+            EXPECT_GT(inks.red, 20);
+            EXPECT_EQ(inks.dark, 0);
+        }
+    }
+
+    // The strip keeps the two unread lines, inside its margins.
+    EXPECT_EQ(lines().size(), 2);
+    EXPECT_EQ(m_bar->rollingFrame()->geometry(), QRect(0, 5, 780, 30));
+}
+
+}  // namespace
