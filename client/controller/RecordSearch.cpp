@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <limits>
 
 #include "client/controller/LocalSettings.h"
 #include "client/controller/ResultTexts.h"
@@ -116,6 +117,64 @@ int sendQuery(const QString& channelId, int source, int recordType, const QDateT
     return P_Client_QueryRecord(&request);
 }
 
+// A span of a channel's records as asked, and what is known of it already.
+struct RecordSpan {
+    QString channelId;
+    int source = 0;
+    int recordType = 0;
+    bool visitor = false;
+    QDateTime begin;
+    QDateTime end;
+    int answerSize = 0;  // records an answer holds at most (a full one may be cut)
+    const QHash<QByteArray, QDateTime>* known = nullptr;  // records to leave out
+};
+
+// The records of the span, complete up to *completeTo: an answer in storage order that is full
+// is cut anywhere, so narrower spans are asked until each answer is whole, and further spans
+// until more than `wanted` records are known. `first` is the answer of the whole span. Appends
+// to `found` (each record once, none of span.known); 0, or a query's negative code.
+int gatherRecords(const RecordSpan& span, int wanted, Entries first, Entries& found,
+                  QDateTime* completeTo) {
+    QSet<QByteArray> taken;
+    const auto take = [&](const Entries& answer) {
+        for (const P_Client_RecordFileInfo& entry : answer) {
+            const QByteArray key = recordsearch::recordKey(entry);
+            if (!taken.contains(key) && !(span.known && span.known->contains(key))) {
+                taken.insert(key);
+                found.push_back(entry);
+            }
+        }
+    };
+    QDateTime from = span.begin;
+    qint64 seconds = from.secsTo(span.end);
+    Entries answer = std::move(first);
+    bool asked = true;  // `answer` is the answer of [from, from + seconds]
+    int queries = 0;
+    while (from < span.end && static_cast<int>(found.size()) <= wanted) {
+        if (!asked) {
+            if (++queries > kMaxPageQueries) {
+                break;
+            }
+            const int handle = sendQuery(span.channelId, span.source, span.recordType, from,
+                                         from.addSecs(seconds), span.visitor);
+            if (handle < 0 && handle != P_CLIENT_ERR_NOTHING_FOUND) {
+                return handle;
+            }
+            answer = handle < 0 ? Entries() : readAnswer(handle);
+        }
+        asked = false;
+        if (static_cast<int>(answer.size()) >= span.answerSize && seconds > 1) {
+            seconds /= 2;  // cut somewhere: ask for the first half
+            continue;
+        }
+        take(answer);
+        from = from.addSecs(seconds);
+        seconds = std::min(seconds * 2, from.secsTo(span.end));
+    }
+    *completeTo = std::min(from, span.end);
+    return 0;
+}
+
 }  // namespace
 
 CRecordSearch::CRecordSearch(const LocalSettings& settings, QObject* parent)
@@ -153,7 +212,9 @@ int CRecordSearch::listRecordPage(int handle) {
     if (answered >= size && !recordsearch::inStartOrder(answer)) {
         // A full answer in the platform's storage order: what it left out may lie anywhere in
         // the span, also before the latest end listed.
-        if (const int code = gatherRecords(std::move(answer), found, &completeTo)) {
+        const RecordSpan span{s.channelId, s.source,    s.recordType, m_settings.visitor,
+                              s.pageBegin, s.searchEnd, size,         &s.pageListed};
+        if (const int code = gatherRecords(span, size, std::move(answer), found, &completeTo)) {
             return code;
         }
     } else {
@@ -213,49 +274,6 @@ void CRecordSearch::rememberListed() {
             s.nextListed.insert(recordsearch::recordKey(entry), end);
         }
     }
-}
-
-int CRecordSearch::gatherRecords(Entries first, Entries& found, QDateTime* completeTo) {
-    RecordSearchState& s = m_state;
-    const int size = recordsearch::pageSize(s.source);
-    QSet<QByteArray> known;
-    const auto take = [&](const Entries& answer) {
-        for (const P_Client_RecordFileInfo& entry : answer) {
-            const QByteArray key = recordsearch::recordKey(entry);
-            if (!known.contains(key) && !s.pageListed.contains(key)) {
-                known.insert(key);
-                found.push_back(entry);
-            }
-        }
-    };
-    QDateTime from = s.pageBegin;
-    qint64 span = from.secsTo(s.searchEnd);
-    Entries answer = std::move(first);
-    bool asked = true;  // `answer` is the answer of [from, from + span]
-    int queries = 0;
-    while (from < s.searchEnd && static_cast<int>(found.size()) <= size) {
-        if (!asked) {
-            if (++queries > kMaxPageQueries) {
-                break;
-            }
-            const int handle = sendQuery(s.channelId, s.source, s.recordType, from,
-                                         from.addSecs(span), m_settings.visitor);
-            if (handle < 0 && handle != P_CLIENT_ERR_NOTHING_FOUND) {
-                return handle;
-            }
-            answer = handle < 0 ? Entries() : readAnswer(handle);
-        }
-        asked = false;
-        if (static_cast<int>(answer.size()) >= size && span > 1) {
-            span /= 2;  // cut somewhere: ask for the first half
-            continue;
-        }
-        take(answer);
-        from = from.addSecs(span);
-        span = std::min(span * 2, from.secsTo(s.searchEnd));
-    }
-    *completeTo = std::min(from, s.searchEnd);
-    return 0;
 }
 
 bool CRecordSearch::addRecordRow(const QString& channelId, const P_Client_RecordFileInfo* entry,
@@ -402,25 +420,42 @@ int CRecordSearch::loadRecordTimes(const QString& channelId, const QDateTime& be
         return -1;
     }
     int total = 0;
+    QHash<QByteArray, QDateTime> emitted;
+    const auto show = [&](const P_Client_RecordFileInfo& entry) {
+        const QDateTime entryBegin = fromSdkTime(entry.start);
+        const QDateTime entryEnd = fromSdkTime(entry.end);
+        emitted.insert(recordsearch::recordKey(entry), entryEnd);
+        m_state.queriedRanges.append({entryBegin, entryEnd});
+        emit recordTimes(entryBegin, entryEnd, windowIndex);
+        ++total;
+    };
     QDateTime passBegin = begin;
     for (int pass = 0; pass < kMaxRecordTimesPasses; ++pass) {
         const int handle = sendQuery(id, source, recordType, passBegin, end, m_settings.visitor);
         if (handle < 0) {
             return total == 0 ? handle : total - 1;
         }
-        P_Client_RecordFileInfo entry{};
-        int found = 0;
-        QDateTime lastEnd;
-        while (P_Client_GetNextRecord(handle, &entry) > 0) {
-            const QDateTime entryBegin = fromSdkTime(entry.start);
-            const QDateTime entryEnd = fromSdkTime(entry.end);
-            lastEnd = qMax(lastEnd, entryEnd);  // the answer may come in storage order
-            m_state.queriedRanges.append({entryBegin, entryEnd});
-            emit recordTimes(entryBegin, entryEnd, windowIndex);
-            ++found;
+        Entries answer = readAnswer(handle);
+        if (static_cast<int>(answer.size()) >= kRecordTimesPass &&
+            !recordsearch::inStartOrder(answer)) {
+            // A full pass in the platform's storage order may leave out records anywhere in
+            // its span: the rest of the span is read in spans whose answers are whole.
+            const RecordSpan span{id,        source, recordType,       m_settings.visitor,
+                                  passBegin, end,    kRecordTimesPass, &emitted};
+            Entries found;
+            QDateTime completeTo;
+            const int code = gatherRecords(span, std::numeric_limits<int>::max(), std::move(answer),
+                                           found, &completeTo);
+            std::for_each(found.begin(), found.end(), show);
+            return code != 0 && total == 0 ? code : total - 1;
         }
-        P_Client_CloseQueryRecord(handle);
-        total += found;
+        QDateTime lastEnd;
+        const int before = total;
+        for (const P_Client_RecordFileInfo& entry : answer) {
+            lastEnd = qMax(lastEnd, fromSdkTime(entry.end));  // the answer may come unsorted
+            show(entry);
+        }
+        const int found = total - before;
         // A further pass only after a full one, and only when it moves forward: a server that
         // answers records ending at the pass's begin would otherwise be asked forever.
         if (found == 0 || total % kRecordTimesPass != 0 || !(lastEnd > passBegin)) {

@@ -133,14 +133,8 @@ private:
     // Lists the page that begins at the state's page begin from the open query of it (closed
     // here); the number listed, or a further query's negative code.
     int listRecordPage(int handle);
-    // The records from the page begin on, complete up to *completeTo: a full answer in storage
-    // order is cut anywhere, so narrower spans are asked until each answer is whole, and
-    // further spans until more than a page is known. Appends to `found` (each record once);
-    // 0, or a query's negative code.
     // Keeps the keys of the records listed so far that the next page's query answers again.
     void rememberListed();
-    int gatherRecords(std::vector<P_Client_RecordFileInfo> first,
-                      std::vector<P_Client_RecordFileInfo>& found, QDateTime* completeTo);
 
     const LocalSettings& m_settings;
     RecordSearchState m_state;

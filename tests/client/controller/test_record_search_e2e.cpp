@@ -348,31 +348,48 @@ namespace {
 // A platform that answers record queries in its storage order and cuts each answer at a page.
 class StorageOrderSearchE2eTest : public RecordSearchE2eTest {
 protected:
+    using Span = QPair<QDateTime, QDateTime>;
+
     void configureCms(SimCmsConfig& config) override {
         config.recordsPerAnswer = 64;
         config.recordsInStorageOrder = true;
     }
+    // Stores car-1's first camera's records out of time order: one-minute records, a long one
+    // across many of them, two of one start. Their spans.
+    QList<Span> storeRecords() {
+        constexpr int kShort = 200;
+        std::vector<SimCmsRecording> stored;
+        for (int i = 0; i < kShort; ++i) {
+            const uint32_t start = kT0 + static_cast<uint32_t>((i * 37) % kShort) * kMinute;
+            stored.push_back({"car-1$0", 2, start, start + kMinute, "disk#7", 10, ""});
+        }
+        stored.insert(stored.begin() + 150,
+                      {"car-1$0", 2, kT0 + 10 * kMinute, kT0 + 90 * kMinute, "disk#8", 10, ""});
+        stored.push_back(
+            {"car-1$0", 2, kT0 + 70 * kMinute, kT0 + 70 * kMinute + 30, "disk#9", 1, ""});
+        QList<Span> spans;
+        for (const SimCmsRecording& r : stored) {
+            m_platform->Cms().AddRecording(r);
+            spans.append({at(r.start), at(r.end)});
+        }
+        return spans;
+    }
+    // The spans as sorted texts, to compare sets of records.
+    static QStringList texts(const QList<Span>& spans) {
+        QStringList out;
+        for (const Span& span : spans) {
+            out << span.first.toString(Qt::ISODate) + QLatin1Char('/') +
+                       span.second.toString(Qt::ISODate);
+        }
+        out.sort();
+        return out;
+    }
 };
 
 // Every record of a span is listed exactly once over the pages, each page by time, though the
-// platform keeps them out of time order and each answer holds a page of them in that order:
-// one-minute records, a long one across many of them, two of one start.
+// platform keeps them out of time order and each answer holds a page of them in that order.
 TEST_F(StorageOrderSearchE2eTest, PagesListEveryRecordOnce) {
-    using Span = QPair<QDateTime, QDateTime>;
-    constexpr int kShort = 200;
-    std::vector<SimCmsRecording> stored;
-    for (int i = 0; i < kShort; ++i) {
-        const uint32_t start = kT0 + static_cast<uint32_t>((i * 37) % kShort) * kMinute;
-        stored.push_back({"car-1$0", 2, start, start + kMinute, "disk#7", 10, ""});
-    }
-    stored.insert(stored.begin() + 150,
-                  {"car-1$0", 2, kT0 + 10 * kMinute, kT0 + 90 * kMinute, "disk#8", 10, ""});
-    stored.push_back({"car-1$0", 2, kT0 + 70 * kMinute, kT0 + 70 * kMinute + 30, "disk#9", 1, ""});
-    QList<Span> expected;
-    for (const SimCmsRecording& r : stored) {
-        m_platform->Cms().AddRecording(r);
-        expected.append({at(r.start), at(r.end)});
-    }
+    const QList<Span> expected = storeRecords();
     CClient* client = loggedIn();
     QStandardItemModel* model = client->resultModel();
     const QModelIndex car = treeIndex(client, QStringLiteral("car-1-1"));
@@ -398,15 +415,6 @@ TEST_F(StorageOrderSearchE2eTest, PagesListEveryRecordOnce) {
         listed += spans;
     }
     EXPECT_EQ(listed.size(), expected.size());
-    const auto texts = [](const QList<Span>& spans) {
-        QStringList out;
-        for (const Span& span : spans) {
-            out << span.first.toString(Qt::ISODate) + QLatin1Char('/') +
-                       span.second.toString(Qt::ISODate);
-        }
-        out.sort();
-        return out;
-    };
     EXPECT_EQ(texts(listed), texts(expected));
 
     // Back to the first page: the same records again.
@@ -414,6 +422,21 @@ TEST_F(StorageOrderSearchE2eTest, PagesListEveryRecordOnce) {
     }
     EXPECT_EQ(pageSpans(), first);
     EXPECT_TRUE(m_boxes.isEmpty());
+}
+
+// The time axis of such a platform gets every record's range once.
+TEST_F(StorageOrderSearchE2eTest, TimeAxisGetsEveryRecordOnce) {
+    const QList<Span> expected = storeRecords();
+    CClient* client = loggedIn();
+    QList<Span> shown;
+    QObject::connect(client, qOverload<QDateTime, QDateTime, int>(&CClient::recordTimes), client,
+                     [&](QDateTime begin, QDateTime end, int) {
+                         shown.append({begin, end});
+                     });
+    EXPECT_EQ(client->loadRecordTimes(QStringLiteral("car-1-1"), at(kT0), at(kT0 + 300 * kMinute),
+                                      kDeviceSource, 0, 0),
+              expected.size() - 1);
+    EXPECT_EQ(texts(shown), texts(expected));
 }
 
 }  // namespace
