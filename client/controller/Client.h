@@ -250,7 +250,8 @@ public:
     int loadNvrScreenLayout();
     int uploadAlarmConfig(int type);
     int saveAlarmConfig(int type, bool showSuccess);
-    int saveAllAlarmConfig();
+    // 1 when blocks 3, 4 and 5 all uploaded; the types that did are added to `uploaded`.
+    int saveAllAlarmConfig(QList<int>* uploaded = nullptr);
     int uploadMonitorScheme();
     int saveMonitorScheme();
     int uploadScreenLayout(int mode);

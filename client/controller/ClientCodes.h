@@ -16,6 +16,10 @@ enum class PlayKind : int { ByFile = 1, ByTime = 2, Download = 3, Together = 5, 
 // Where records are looked for, played and downloaded from.
 enum class RecordSource : int { Platform = 0, Device = 1 };
 
+// The alarm documents the controller keeps as server data blocks, by their block types: the
+// global settings, the arm schedule and the video linkage (saveAlarmConfig's type).
+enum class AlarmBlock : int { Global = 3, Enable = 4, Link = 5 };
+
 // The number a code travels as.
 template <typename Code>
 constexpr int codeOf(Code code) {

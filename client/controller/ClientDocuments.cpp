@@ -11,6 +11,7 @@
 
 #include <vector>
 
+#include "client/controller/ClientCodes.h"
 #include "client/controller/ProjectCommandHandler.h"
 #include "client/controller/windows/PlayWndManager.h"
 #include "client/controller/windows/WallAccess.h"
@@ -22,9 +23,9 @@ namespace {
 
 enum Block {
     kMonitorSchemeBlock = 1,
-    kGlobalBlock = 3,
-    kEnableBlock = 4,
-    kLinkBlock = 5,
+    kGlobalBlock = codeOf(AlarmBlock::Global),
+    kEnableBlock = codeOf(AlarmBlock::Enable),
+    kLinkBlock = codeOf(AlarmBlock::Link),
     kScreenLayoutBlock = 6
 };
 
@@ -145,10 +146,14 @@ int CClientDocuments::saveAlarmConfig(int type, bool showSuccess) {
     return 1;
 }
 
-int CClientDocuments::saveAllAlarmConfig() {
+int CClientDocuments::saveAllAlarmConfig(QList<int>* uploaded) {
     bool failed = false;
     for (int type : {kGlobalBlock, kEnableBlock, kLinkBlock}) {
-        failed = uploadAlarmConfig(type) < 0 || failed;
+        if (uploadAlarmConfig(type) < 0) {
+            failed = true;
+        } else if (uploaded) {
+            uploaded->append(type);
+        }
     }
     if (failed) {
         criticalBox(CInitLanguage::instance()->getString(QStringLiteral("Tip.Upload Failed!")));

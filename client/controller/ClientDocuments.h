@@ -49,7 +49,10 @@ public:
     int uploadAlarmConfig(int type);
     // The upload with its message boxes; 1 when it succeeded, else 0.
     int saveAlarmConfig(int type, bool showSuccess);
-    int saveAllAlarmConfig();
+    // Uploads blocks 3, 4 and 5 with one box for all: 1 when all three uploaded, else 0. The
+    // types that did upload are added to `uploaded` (when given), so that a caller can retry
+    // only the others.
+    int saveAllAlarmConfig(QList<int>* uploaded = nullptr);
     int uploadMonitorScheme();  // the SDK's result, -1 when the print failed
     int saveMonitorScheme();
     // Mode 1 prints the pre-program store as block 6 (with the local copy "decoder.xml"): the

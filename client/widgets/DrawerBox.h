@@ -65,6 +65,10 @@ signals:
     void currentItemChanged(CDrawerBoxItem* item);
     void currentItemChanged(int index);
 
+protected:
+    // The box's vertical layout, for subclasses that place a widget between the items.
+    QVBoxLayout* boxLayout() const { return m_layout; }
+
 private:
     void addPage(CDrawerBoxItem* item, QWidget* page);
 

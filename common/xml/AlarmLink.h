@@ -96,6 +96,8 @@ public:
     AlarmLinkType* FindType(uint8_t kind) const { return m_types.Find(kind); }
     AlarmLinkType* AddType(uint8_t kind);  // replaces one filed under the kind
     int RemoveType(uint8_t kind) { return m_types.Remove(kind); }
+    // True when no alarm kind is left.
+    bool IsEmpty() const { return m_types.Count() == 0; }
     void Clear() { m_types.Clear(); }
     int CopyFrom(const AlarmLinkDevice* other);  // -1 for null
     AlarmLinkDevice* Clone() const;
