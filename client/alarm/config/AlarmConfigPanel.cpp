@@ -1,10 +1,395 @@
-// The alarm configuration tab, for now a placeholder page named after its title.
+// The alarm configuration page: its form, the global settings, the device whose schedule shows,
+// and the change marks that Apply uploads and Refresh drops.
 
 #include "client/alarm/config/AlarmConfigPanel.h"
 
-#include "client/widgets/PlaceholderPage.h"
+#include <QDir>
 
-CAlarmConfigPanel::CAlarmConfigPanel(QWidget* parent) : QFrame(parent) {
+#include "client/alarm/config/AlarmConfigRules.h"
+#include "client/alarm/config/AlarmDefinedPanel.h"
+#include "client/controller/Client.h"
+#include "client/controller/ClientCodes.h"
+#include "client/controller/devices/DeviceManager.h"
+#include "client/controller/devices/DeviceNodes.h"
+#include "client/foundation/InitLanguage.h"
+#include "client/foundation/ItemRoles.h"
+#include "client/foundation/WireText.h"
+#include "client/foundation/widgets/FileChooser.h"
+#include "client/widgets/DeviceFilterModels.h"
+#include "client/widgets/DeviceTreeView.h"
+#include "client/widgets/FilterWidget.h"
+#include "common/xml/AlarmEnable.h"
+#include "common/xml/AlarmGlobal.h"
+#include "ui_CAlarmConfigPanel.h"
+
+namespace {
+
+// Sets a flag for the life of the guard and puts back what it was.
+class FlagGuard {
+public:
+    explicit FlagGuard(bool* flag) : m_flag(flag), m_previous(*flag) { *flag = true; }
+    ~FlagGuard() { *m_flag = m_previous; }
+    FlagGuard(const FlagGuard&) = delete;
+    FlagGuard& operator=(const FlagGuard&) = delete;
+
+private:
+    bool* m_flag;
+    bool m_previous;
+};
+
+QTime periodTime(const AlarmPeriod* period, bool begin) {
+    if (!period) {
+        return QTime(0, 0);
+    }
+    return begin ? QTime(period->beginHour, period->beginMinute, 0)
+                 : QTime(period->endHour, period->endMinute, 0);
+}
+
+}  // namespace
+
+CAlarmConfigPanel::CAlarmConfigPanel(QWidget* parent)
+    : QFrame(parent), m_ui(new Ui::CAlarmConfigPanel) {
     setObjectName(QStringLiteral("AlarmConfigPanel"));
-    fillPlaceholderPage(this, QStringLiteral("Title.AlarmSet"));
+    m_ui->setupUi(this);
+    m_ui->verticalLayout->setAlignment(Qt::AlignTop);
+    setTexts();
+    buildDeviceColumn();
+    const CInitLanguage* lang = CInitLanguage::instance();
+    m_ui->m_cmbAlarmType->addItem(lang->getString(QStringLiteral("Alarm.Motion Detect")),
+                                  kAlarmMotion);
+    m_ui->m_cmbAlarmType->addItem(lang->getString(QStringLiteral("Alarm.OuterAlarm")),
+                                  kAlarmExternal);
+    m_ui->m_cmbAlarmType->addItem(lang->getString(QStringLiteral("Alarm.Video Cover")),
+                                  kAlarmVideoCover);
+    m_ui->m_cmbAlarmType->addItem(lang->getString(QStringLiteral("Alarm.Video Lose")),
+                                  kAlarmVideoLost);
+    m_ui->m_cmbAlarmType->addItem(lang->getString(QStringLiteral("Alarm.Video Analyze")),
+                                  kAlarmVideoAnalysis);
+    m_ui->m_cmbAlarmType->setCurrentIndex(0);
+    m_ui->m_btnVoiceBrowse->setObjectName(QStringLiteral("BtnNormal"));
+    m_ui->m_btnApply->setObjectName(QStringLiteral("BtnBottom"));
+    m_ui->m_btnDefault->setObjectName(QStringLiteral("BtnBottom"));
+    connectControls();
+}
+
+CAlarmConfigPanel::~CAlarmConfigPanel() {
+    delete m_ui;
+}
+
+void CAlarmConfigPanel::setTexts() {
+    const CInitLanguage* lang = CInitLanguage::instance();
+    m_ui->m_lbBaseCfg->setText(lang->getString(QStringLiteral("Alarm.GlobalConfig")));
+    m_ui->m_ckbAutoCover->setText(
+        lang->getString(QStringLiteral("Alarm.Cover Previous alarm when has new alarm")));
+    m_ui->m_lbDaytime->setText(lang->getString(QStringLiteral("Alarm.DayTime")));
+    m_ui->m_nighttime->setText(lang->getString(QStringLiteral("Alarm.Night")));
+    m_ui->m_lbAlarmType->setText(lang->getString(QStringLiteral("Alarm.Alarm Type")));
+    m_ui->m_ckbEnable->setText(lang->getString(QStringLiteral("Alarm.Enable")));
+    m_ui->m_ckbMusic->setText(lang->getString(QStringLiteral("Alarm.Enable Sound")));
+    m_ui->m_btnApply->setText(lang->getString(QStringLiteral("Alarm.Apply")));
+    m_ui->m_btnDefault->setText(lang->getString(QStringLiteral("Refresh")));
+}
+
+void CAlarmConfigPanel::buildDeviceColumn() {
+    m_filter = new FilterWidget(m_ui->LeftWidget, 1);
+    m_tree = new CMyFilterTreeView(m_ui->LeftWidget);
+    m_proxy = new CMyModeProxyModel(0, this);
+    m_proxy->setSourceModel(CClient::instance()->getDeviceModel());
+    m_tree->setModel(m_proxy);
+    m_tree->setHeaderHidden(true);
+    m_tree->expand();
+    m_tree->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Expanding);
+    m_tree->setStyleSheet(
+        QStringLiteral("QTreeView{border:0px;}QHeaderView::section{height:22px;width:13;}"));
+    m_tree->setFixedWidth(180);
+    m_ui->m_layLeft->addWidget(m_filter);
+    m_ui->m_layLeft->addWidget(m_tree);
+}
+
+void CAlarmConfigPanel::connectControls() {
+    connect(m_filter, &FilterWidget::filterChanged, m_tree, &CMyFilterTreeView::searchActived);
+    connect(CClient::instance(), &CClient::expand, m_tree,
+            QOverload<>::of(&CMyFilterTreeView::expand));
+    connect(m_tree, &QAbstractItemView::pressed, this, &CAlarmConfigPanel::onTreePressed);
+    connect(m_ui->m_ckbAutoCover, &QCheckBox::clicked, this,
+            &CAlarmConfigPanel::onAutoCoverChanged);
+    connect(m_ui->m_teDayStart, &QTimeEdit::timeChanged, this,
+            &CAlarmConfigPanel::onDayStartChanged);
+    connect(m_ui->m_teDayEnd, &QTimeEdit::timeChanged, this, &CAlarmConfigPanel::onDayEndChanged);
+    connect(m_ui->m_teNightStart, &QTimeEdit::timeChanged, this,
+            &CAlarmConfigPanel::onNightStartChanged);
+    connect(m_ui->m_teNightEnd, &QTimeEdit::timeChanged, this,
+            &CAlarmConfigPanel::onNightEndChanged);
+    connect(m_ui->m_cmbAlarmType, QOverload<int>::of(&QComboBox::currentIndexChanged), this,
+            &CAlarmConfigPanel::onAlarmTypeChanged);
+    connect(m_ui->m_ckbEnable, &QCheckBox::clicked, this, &CAlarmConfigPanel::onAlarmEnableChanged);
+    connect(m_ui->m_ckbMusic, &QCheckBox::clicked, this,
+            &CAlarmConfigPanel::onAlarmVoiceEnableChanged);
+    connect(m_ui->m_btnVoiceBrowse, &QToolButton::clicked, this, &CAlarmConfigPanel::onBrowseVoice);
+    connect(m_ui->m_leMusicPath, &QLineEdit::textChanged, this,
+            &CAlarmConfigPanel::onAlarmVoicePathChanged);
+    connect(m_ui->m_definedTable, &CAlarmDefinedPanel::definedStatusChanged, this,
+            &CAlarmConfigPanel::onDefinedChanged);
+    connect(m_ui->m_definedTable, &CAlarmDefinedPanel::configureChanged, this,
+            &CAlarmConfigPanel::onConfigureChagned);
+    connect(m_ui->m_btnApply, &QToolButton::clicked, this, &CAlarmConfigPanel::onApply);
+    connect(m_ui->m_btnDefault, &QToolButton::clicked, this, &CAlarmConfigPanel::onRefresh);
+    connect(CClient::instance(), &CClient::alarmCfgUpdated, this, &CAlarmConfigPanel::onUpdateCfg);
+}
+
+CAlarmDefinedPanel* CAlarmConfigPanel::schedulePanel() const {
+    return m_ui->m_definedTable;
+}
+QCheckBox* CAlarmConfigPanel::autoCoverBox() const {
+    return m_ui->m_ckbAutoCover;
+}
+QTimeEdit* CAlarmConfigPanel::dayStartEdit() const {
+    return m_ui->m_teDayStart;
+}
+QTimeEdit* CAlarmConfigPanel::dayEndEdit() const {
+    return m_ui->m_teDayEnd;
+}
+QTimeEdit* CAlarmConfigPanel::nightStartEdit() const {
+    return m_ui->m_teNightStart;
+}
+QTimeEdit* CAlarmConfigPanel::nightEndEdit() const {
+    return m_ui->m_teNightEnd;
+}
+QComboBox* CAlarmConfigPanel::alarmTypeBox() const {
+    return m_ui->m_cmbAlarmType;
+}
+QCheckBox* CAlarmConfigPanel::enableBox() const {
+    return m_ui->m_ckbEnable;
+}
+QCheckBox* CAlarmConfigPanel::soundBox() const {
+    return m_ui->m_ckbMusic;
+}
+QLineEdit* CAlarmConfigPanel::soundPathEdit() const {
+    return m_ui->m_leMusicPath;
+}
+QToolButton* CAlarmConfigPanel::browseButton() const {
+    return m_ui->m_btnVoiceBrowse;
+}
+QToolButton* CAlarmConfigPanel::applyButton() const {
+    return m_ui->m_btnApply;
+}
+QToolButton* CAlarmConfigPanel::refreshButton() const {
+    return m_ui->m_btnDefault;
+}
+
+int CAlarmConfigPanel::selectedKind() const {
+    return m_ui->m_cmbAlarmType->currentData().toInt();
+}
+
+// ---- showing the documents -------------------------------------------------------------------
+
+void CAlarmConfigPanel::showGlobalSettings() {
+    // Only the edits the operator makes count: the refill raises no mark and clears none.
+    const FlagGuard loading(&m_loading);
+    XMLAlarmGlobalParser* global = CClient::instance()->alarmGlobal();
+    m_ui->m_ckbAutoCover->setChecked(global->GetCoverPrevious() != 0);
+    m_ui->m_teDayStart->setTime(periodTime(global->GetPeriod(0), true));
+    m_ui->m_teDayEnd->setTime(periodTime(global->GetPeriod(0), false));
+    m_ui->m_teNightStart->setTime(periodTime(global->GetPeriod(1), true));
+    m_ui->m_teNightEnd->setTime(periodTime(global->GetPeriod(1), false));
+    showNotice(selectedKind());
+}
+
+void CAlarmConfigPanel::showNotice(int kind) {
+    const AlarmNotice* notice =
+        CClient::instance()->alarmGlobal()->FindNotice(static_cast<uint8_t>(kind));
+    if (!notice) {
+        return;
+    }
+    const FlagGuard loading(&m_loading);
+    m_ui->m_ckbEnable->setChecked(notice->view != 0);
+    m_ui->m_ckbMusic->setChecked(notice->sound != 0);
+    m_ui->m_leMusicPath->setText(CClient::instance()->alarmSoundFiles()[kind]);
+}
+
+void CAlarmConfigPanel::showDeviceSchedule(const QString& deviceId) {
+    const FlagGuard loading(&m_loading);
+    const AlarmEnableDevice* record =
+        CClient::instance()->alarmEnable()->FindDevice(toGb18030(deviceId).constData());
+    m_ui->m_definedTable->setDevice(deviceId, record);
+}
+
+void CAlarmConfigPanel::showEvent(QShowEvent* event) {
+    showGlobalSettings();
+    QFrame::showEvent(event);
+}
+
+void CAlarmConfigPanel::onTreePressed(const QModelIndex& index) {
+    const int type = index.data(itemrole::NodeType).toInt();
+    if (type != nodetype::Device && type != nodetype::SingleNodeDevice) {
+        return;
+    }
+    m_deviceId = index.data(itemrole::NodeId).toString();
+    showDeviceSchedule(m_deviceId);
+}
+
+void CAlarmConfigPanel::onUpdateCfg() {
+    m_ui->m_definedTable->refresh(QString(), nullptr);
+}
+
+void CAlarmConfigPanel::updateMusicPath() {
+    CClient* client = CClient::instance();
+    client->loadAlarmSoundPaths();
+    const FlagGuard loading(&m_loading);
+    m_ui->m_leMusicPath->setText(client->alarmSoundFiles()[selectedKind()]);
+}
+
+// ---- edits -----------------------------------------------------------------------------------
+
+void CAlarmConfigPanel::onGlobalChanged() {
+    if (!m_loading) {
+        m_globalChanged = true;
+    }
+}
+
+void CAlarmConfigPanel::onAutoCoverChanged(bool checked) {
+    CClient::instance()->alarmGlobal()->SetCoverPrevious(checked ? 1 : 0);
+    onGlobalChanged();
+}
+
+void CAlarmConfigPanel::storePeriodTime(int period, bool begin, const QTimeEdit* edit) {
+    if (m_loading) {
+        return;
+    }
+    AlarmPeriod* stored = CClient::instance()->alarmGlobal()->GetPeriod(period);
+    if (!stored) {
+        return;
+    }
+    const QTime time = edit->time();
+    (begin ? stored->beginHour : stored->endHour) = time.hour();
+    (begin ? stored->beginMinute : stored->endMinute) = time.minute();
+    onGlobalChanged();
+}
+
+void CAlarmConfigPanel::onDayStartChanged() {
+    storePeriodTime(0, true, m_ui->m_teDayStart);
+}
+void CAlarmConfigPanel::onDayEndChanged() {
+    storePeriodTime(0, false, m_ui->m_teDayEnd);
+}
+void CAlarmConfigPanel::onNightStartChanged() {
+    storePeriodTime(1, true, m_ui->m_teNightStart);
+}
+void CAlarmConfigPanel::onNightEndChanged() {
+    storePeriodTime(1, false, m_ui->m_teNightEnd);
+}
+
+void CAlarmConfigPanel::onAlarmTypeChanged(int index) {
+    showNotice(m_ui->m_cmbAlarmType->itemData(index).toInt());
+}
+
+void CAlarmConfigPanel::onAlarmEnableChanged(bool checked) {
+    if (AlarmNotice* notice =
+            CClient::instance()->alarmGlobal()->FindNotice(static_cast<uint8_t>(selectedKind()))) {
+        notice->view = checked ? 1 : 0;
+        onGlobalChanged();
+    }
+}
+
+void CAlarmConfigPanel::onAlarmVoiceEnableChanged(bool checked) {
+    if (AlarmNotice* notice =
+            CClient::instance()->alarmGlobal()->FindNotice(static_cast<uint8_t>(selectedKind()))) {
+        notice->sound = checked ? 1 : 0;
+        onGlobalChanged();
+    }
+}
+
+void CAlarmConfigPanel::onBrowseVoice() {
+    const QString path = chooseOpenFile(
+        this, CInitLanguage::instance()->getString(QStringLiteral("Preview Directory")),
+        QDir::currentPath(), QStringLiteral("*.wav"));
+    if (!path.isEmpty()) {
+        m_ui->m_leMusicPath->setText(path);
+    }
+}
+
+void CAlarmConfigPanel::onAlarmVoicePathChanged() {
+    const int kind = selectedKind();
+    if (m_loading || !CClient::instance()->alarmGlobal()->FindNotice(static_cast<uint8_t>(kind))) {
+        return;
+    }
+    CClient::instance()->alarmSoundFiles()[kind] = m_ui->m_leMusicPath->text();
+    onGlobalChanged();
+}
+
+void CAlarmConfigPanel::onDefinedChanged(const QString& channelId, int kind, int status) {
+    if (m_loading) {
+        return;
+    }
+    const CChannel* channel = findChannel(channelId);
+    if (!channel) {
+        return;
+    }
+    XMLAlarmEnableParser* schedule = CClient::instance()->alarmEnable();
+    const QByteArray deviceId = toGb18030(channel->deviceId);
+    AlarmEnableDevice* record = schedule->FindDevice(deviceId.constData());
+    if (!record) {
+        record = schedule->AddDevice(deviceId.constData());
+    }
+    if (alarmconfig::writeChoice(record, kind, channel->number, status)) {
+        m_scheduleChanged = true;
+    }
+}
+
+void CAlarmConfigPanel::onConfigureChagned(int type) {
+    if (type == codeOf(AlarmBlock::Enable)) {
+        m_scheduleChanged = true;
+    } else {
+        m_linkageChanged = true;
+    }
+}
+
+// ---- upload and reload -----------------------------------------------------------------------
+
+void CAlarmConfigPanel::onApply() {
+    CClient* client = CClient::instance();
+    if (m_globalChanged && m_scheduleChanged && m_linkageChanged) {
+        QList<int> uploaded;
+        client->saveAllAlarmConfig(&uploaded);
+        m_globalChanged = !uploaded.contains(codeOf(AlarmBlock::Global));
+        m_scheduleChanged = !uploaded.contains(codeOf(AlarmBlock::Enable));
+        m_linkageChanged = !uploaded.contains(codeOf(AlarmBlock::Link));
+        return;
+    }
+    // Only the first document uploaded reports success; every failure reports itself. A mark
+    // stays until its document uploaded, so that the next Apply tries it again.
+    bool report = true;
+    const struct {
+        AlarmBlock block;
+        bool* mark;
+    } documents[] = {{AlarmBlock::Global, &m_globalChanged},
+                     {AlarmBlock::Enable, &m_scheduleChanged},
+                     {AlarmBlock::Link, &m_linkageChanged}};
+    for (const auto& document : documents) {
+        if (*document.mark) {
+            if (client->saveAlarmConfig(codeOf(document.block), report) == 1) {
+                *document.mark = false;
+            }
+            report = false;
+        }
+    }
+}
+
+void CAlarmConfigPanel::onRefresh() {
+    CClient* client = CClient::instance();
+    client->loadAlarmConfig();
+    showGlobalSettings();
+    updateMusicPath();
+    {
+        const FlagGuard loading(&m_loading);
+        const AlarmEnableDevice* record =
+            m_deviceId.isEmpty()
+                ? nullptr
+                : client->alarmEnable()->FindDevice(toGb18030(m_deviceId).constData());
+        m_ui->m_definedTable->refresh(m_deviceId, record);
+    }
+    // What was not applied is gone: nothing is left to upload.
+    m_globalChanged = false;
+    m_scheduleChanged = false;
+    m_linkageChanged = false;
 }

@@ -1,12 +1,102 @@
 #pragma once
-// The alarm configuration tab of the control panel (a titled placeholder for now).
+// CAlarmConfigPanel: the alarm configuration page (global settings, arm schedules, linkage).
 
 #include <QFrame>
+#include <QModelIndex>
+#include <QString>
 
-// The alarm configuration page that the control panel opens as a closable tab. For now a
-// placeholder page with its title; the page itself comes with the alarm configuration.
+class CAlarmDefinedPanel;
+class CMyFilterTreeView;
+class CMyModeProxyModel;
+class FilterWidget;
+class QCheckBox;
+class QComboBox;
+class QLineEdit;
+class QTimeEdit;
+class QToolButton;
+
+namespace Ui {
+class CAlarmConfigPanel;
+}
+
+// The page where the operator sets the day and night periods, the notice and sound of each
+// alarm kind, the arming of each channel and alarm input per kind, and the cameras an alarm
+// brings up. Every edit changes the controller's documents at once (the alarm handling uses it
+// straight away) and marks its document; "Alarm.Apply" uploads the marked documents and clears
+// the mark of each one that uploaded; "Refresh" reloads all three and drops the marks. The
+// control panel creates it without a parent and the main window keeps it as a tab. GUI thread.
 class CAlarmConfigPanel : public QFrame {
     Q_OBJECT
 public:
     explicit CAlarmConfigPanel(QWidget* parent);
+    ~CAlarmConfigPanel() override;
+
+    // The change marks of the three documents.
+    bool globalChanged() const { return m_globalChanged; }
+    bool scheduleChanged() const { return m_scheduleChanged; }
+    bool linkageChanged() const { return m_linkageChanged; }
+    QString currentDeviceId() const { return m_deviceId; }
+
+    CMyFilterTreeView* deviceTree() const { return m_tree; }
+    FilterWidget* filterBox() const { return m_filter; }
+    CAlarmDefinedPanel* schedulePanel() const;
+    QCheckBox* autoCoverBox() const;
+    QTimeEdit* dayStartEdit() const;
+    QTimeEdit* dayEndEdit() const;
+    QTimeEdit* nightStartEdit() const;
+    QTimeEdit* nightEndEdit() const;
+    QComboBox* alarmTypeBox() const;
+    QCheckBox* enableBox() const;
+    QCheckBox* soundBox() const;
+    QLineEdit* soundPathEdit() const;
+    QToolButton* browseButton() const;
+    QToolButton* applyButton() const;
+    QToolButton* refreshButton() const;
+
+    void setTexts();
+    void showGlobalSettings();
+    void showDeviceSchedule(const QString& deviceId);
+
+public slots:
+    void onTreePressed(const QModelIndex& index);
+    void onAutoCoverChanged(bool checked);
+    void onDayStartChanged();
+    void onDayEndChanged();
+    void onNightStartChanged();
+    void onNightEndChanged();
+    void onAlarmTypeChanged(int index);
+    void onAlarmEnableChanged(bool checked);
+    void onAlarmVoiceEnableChanged(bool checked);
+    void onBrowseVoice();
+    void onAlarmVoicePathChanged();
+    void onDefinedChanged(const QString& channelId, int kind, int status);
+    void onConfigureChagned(int type);
+    void onApply();
+    void onRefresh();
+    void onUpdateCfg();
+    void onGlobalChanged();
+    void updateMusicPath();
+
+protected:
+    void showEvent(QShowEvent* event) override;
+
+private:
+    void buildDeviceColumn();
+    void connectControls();
+    // Stores a time edit's time into a period's begin (or end); marks the global settings.
+    void storePeriodTime(int period, bool begin, const QTimeEdit* edit);
+    // The notice controls for the selected kind, without raising marks.
+    void showNotice(int kind);
+    int selectedKind() const;
+
+    Ui::CAlarmConfigPanel* m_ui;
+    FilterWidget* m_filter = nullptr;
+    CMyFilterTreeView* m_tree = nullptr;
+    CMyModeProxyModel* m_proxy = nullptr;
+    // Set while the controls are filled from the documents: their change signals are no edits.
+    bool m_loading = false;
+    bool m_globalChanged = false;
+    bool m_scheduleChanged = false;
+    bool m_linkageChanged = false;
+    QString m_deviceId;
 };

@@ -1,0 +1,342 @@
+// The alarm configuration page as the operator uses it, offscreen, against the real SDK and the
+// simulated platform: the device rows and their schedule choices, the global settings, and what
+// Apply and Refresh send and show.
+#include <QLineEdit>
+#include <QScrollBar>
+#include <QTimeEdit>
+#include <QWheelEvent>
+
+#include "tests/client/alarm/AlarmConfigFixture.h"
+
+namespace {
+
+using alarmconfigtest::AlarmConfigTest;
+
+QStringList rowNames(const CAlarmDefinedPanel* panel) {
+    QStringList names;
+    for (const CAlarmChnlDefinedUint* row : panel->rows()) {
+        names << row->text();
+    }
+    return names;
+}
+
+// The kinds of a row's units from left to right.
+QList<int> unitKinds(const CAlarmChnlDefinedUint* row) {
+    QList<CAlarmDefinedUnit*> units = row->findChildren<CAlarmDefinedUnit*>();
+    std::sort(
+        units.begin(), units.end(),
+        [](const CAlarmDefinedUnit* a, const CAlarmDefinedUnit* b) { return a->x() < b->x(); });
+    QList<int> kinds;
+    for (const CAlarmDefinedUnit* unit : units) {
+        kinds << unit->kind();
+    }
+    return kinds;
+}
+
+TEST_F(AlarmConfigTest, ADepartmentChangesNothingAndADeviceShowsItsChannelsThenItsInputs) {
+    openPage();
+    pressDevice("1");
+    EXPECT_TRUE(m_page->currentDeviceId().isEmpty());
+    EXPECT_TRUE(m_page->schedulePanel()->rows().isEmpty());
+
+    pressDevice("bus-1");
+    EXPECT_EQ(m_page->currentDeviceId(), "bus-1");
+    EXPECT_EQ(rowNames(m_page->schedulePanel()),
+              (QStringList{"b1", "b2", "b3", "b4", "input 1", "input 2"}));
+    const QList<CAlarmChnlDefinedUint*> rows = m_page->schedulePanel()->rows();
+    for (int i = 0; i < 4; ++i) {
+        EXPECT_EQ(unitKinds(rows[i]), (QList<int>{3, 1, 4, 7})) << i;
+    }
+    for (int i = 4; i < 6; ++i) {
+        EXPECT_EQ(unitKinds(rows[i]), QList<int>{2}) << i;
+        EXPECT_TRUE(rows[i]->isAlarmInput());
+    }
+    EXPECT_EQ(rows[0]->unit(3)->label()->text(), ui("Alarm.Motion Detect") + ":");
+    EXPECT_EQ(rows[0]->unit(3)->comboBox()->itemText(2), ui("Alarm.Night"));
+    // No record yet: every choice is "not armed", and nothing counts as an edit.
+    for (const CAlarmChnlDefinedUint* row : rows) {
+        for (int kind : row->kinds()) {
+            EXPECT_EQ(row->unit(kind)->status(), 0);
+        }
+    }
+    EXPECT_FALSE(m_page->scheduleChanged());
+
+    // Another device replaces the rows.
+    pressDevice("car-1");
+    EXPECT_EQ(rowNames(m_page->schedulePanel()), (QStringList{"front", "rear", "input 1"}));
+}
+
+TEST_F(AlarmConfigTest, ChoicesAreStoredAtOnceAndStoredValuesShowAsTheyRead) {
+    openPage();
+    pressDevice("car-1");
+    // Day on channel 1; a period of 255 armed reads as not armed; the input at night.
+    EXPECT_EQ(unit("car-1-1", 3)->status(), 1);
+    EXPECT_EQ(unit("car-1-2", 3)->status(), 0);
+    EXPECT_EQ(unit("car-1A0", 2)->status(), 2);
+    EXPECT_FALSE(m_page->scheduleChanged());
+
+    pressDevice("bus-1");
+    XMLAlarmEnableParser* schedule = m_client->alarmEnable();
+    ASSERT_EQ(schedule->FindDevice("bus-1"), nullptr);
+    choose("bus-1-1", 3, 2);
+    AlarmEnableDevice* record = schedule->FindDevice("bus-1");
+    ASSERT_NE(record, nullptr);
+    EXPECT_EQ(record->GetChannel(0)->motion, 1);
+    EXPECT_EQ(record->GetChannel(0)->motionTime, 1);
+    EXPECT_EQ(record->GetChannel(0)->lost, 0);
+    EXPECT_TRUE(m_page->scheduleChanged());
+    EXPECT_FALSE(m_page->globalChanged());
+    EXPECT_FALSE(m_page->linkageChanged());
+
+    choose("bus-1A1", 2, 1);
+    EXPECT_EQ(record->GetOutside(1), 1);
+    EXPECT_EQ(record->GetExTime(1), 0);
+    choose("bus-1-1", 3, 0);
+    EXPECT_EQ(record->GetChannel(0)->motion, 0);
+    EXPECT_EQ(record->GetChannel(0)->motionTime, 255);
+}
+
+TEST_F(AlarmConfigTest, TheWheelOverAChoiceNeitherChangesItNorScrolls) {
+    openPage();
+    m_page->resize(1000, 420);
+    pressDevice("bus-1");
+    CAlarmDefinedUnit* u = unit("bus-1-2", 3);
+    ASSERT_NE(u, nullptr);
+    QScrollBar* bar = m_page->schedulePanel()->verticalScrollBar();
+    const int scrolled = bar->value();
+    for (int delta : {-120, 120, -120}) {
+        const QPoint at = u->comboBox()->rect().center();
+        QWheelEvent wheel(at, u->comboBox()->mapToGlobal(at), QPoint(), QPoint(0, delta),
+                          Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+        QApplication::sendEvent(u->comboBox(), &wheel);
+    }
+    EXPECT_EQ(u->status(), 0);
+    EXPECT_EQ(bar->value(), scrolled);
+    EXPECT_FALSE(m_page->scheduleChanged());
+}
+
+TEST_F(AlarmConfigTest, PressingARowOpensTheEditorUnderItAgainHidesItAnotherMovesIt) {
+    openPage();
+    pressDevice("bus-1");
+    CAlarmDefinedPanel* panel = m_page->schedulePanel();
+    CAlarmLinkPanel* editor = linkPanel();
+    EXPECT_FALSE(editor->isVisible());
+    ASSERT_EQ(panel->rows().size(), 6) << m_page->currentDeviceId().toStdString();
+    auto below = [&](const char* channelId) {
+        CAlarmChnlDefinedUint* row = panel->row(QLatin1String(channelId));
+        return editor->isVisible() && editor->parentWidget() == panel->drawer() &&
+               editor->y() == row->geometry().bottom() + 1;
+    };
+
+    pressScheduleRow("bus-1-2");
+    ASSERT_TRUE(sendral::test::QtWaitUntil([&] { return below("bus-1-2"); }));
+    EXPECT_EQ(editor->sourceId(), "bus-1-2");
+    EXPECT_TRUE(panel->row(QStringLiteral("bus-1-2"))->isChecked());
+
+    pressScheduleRow("bus-1-2");
+    EXPECT_FALSE(editor->isVisible());
+    pressScheduleRow("bus-1-2");
+    EXPECT_TRUE(editor->isVisible());
+
+    pressScheduleRow("bus-1A0");
+    ASSERT_TRUE(sendral::test::QtWaitUntil([&] { return below("bus-1A0"); }));
+    EXPECT_EQ(editor->sourceId(), "bus-1A0");
+    EXPECT_FALSE(panel->row(QStringLiteral("bus-1-2"))->isChecked());
+    EXPECT_EQ(editor->kindBox()->count(), 1);
+    EXPECT_EQ(editor->kindBox()->currentData().toInt(), 2);
+
+    // Another device: the rows go and the editor hides.
+    pressDevice("car-1");
+    EXPECT_FALSE(editor->isVisible());
+    EXPECT_EQ(panel->rows().size(), 3);
+}
+
+TEST_F(AlarmConfigTest, NoticeControlsFollowTheChosenKindAndEditOnlyIt) {
+    openPage();
+    QComboBox* kinds = m_page->alarmTypeBox();
+    ASSERT_EQ(kinds->count(), 5);
+    const QList<int> order = {3, 2, 4, 1, 7};
+    for (int i = 0; i < kinds->count(); ++i) {
+        EXPECT_EQ(kinds->itemData(i).toInt(), order[i]);
+    }
+    EXPECT_EQ(kinds->currentIndex(), 0);
+    EXPECT_TRUE(m_page->enableBox()->isChecked());
+    EXPECT_TRUE(m_page->soundBox()->isChecked());
+
+    QTest::keyClick(kinds, Qt::Key_Down);  // external alarm
+    EXPECT_TRUE(m_page->enableBox()->isChecked());
+    EXPECT_FALSE(m_page->soundBox()->isChecked());
+    tick(m_page->soundBox());
+    tick(m_page->enableBox());
+    EXPECT_EQ(m_client->alarmGlobal()->FindNotice(2)->sound, 1);
+    EXPECT_EQ(m_client->alarmGlobal()->FindNotice(2)->view, 0);
+    EXPECT_EQ(m_client->alarmGlobal()->FindNotice(3)->sound, 1);
+    EXPECT_EQ(m_client->alarmGlobal()->FindNotice(3)->view, 1);
+    EXPECT_TRUE(m_page->globalChanged());
+
+    // The sound file: a cancelled chooser keeps it, a chosen one shows and is kept for the kind.
+    const QString before = m_page->soundPathEdit()->text();
+    QTest::mouseClick(m_page->browseButton(), Qt::LeftButton);
+    ASSERT_EQ(m_chooserRequests.size(), 1u);
+    EXPECT_EQ(m_chooserRequests[0].filter, "*.wav");
+    EXPECT_EQ(m_chooserRequests[0].title, ui("Preview Directory"));
+    EXPECT_EQ(m_page->soundPathEdit()->text(), before);
+    m_chosenFile = QStringLiteral("/snd/gate.wav");
+    QTest::mouseClick(m_page->browseButton(), Qt::LeftButton);
+    EXPECT_EQ(m_page->soundPathEdit()->text(), "/snd/gate.wav");
+    EXPECT_FALSE(m_page->soundPathEdit()->isEnabled());
+    EXPECT_EQ(m_client->alarmSoundFiles().value(2), "/snd/gate.wav");
+    EXPECT_FALSE(readApp(QStringLiteral("sound.ini")).contains("gate.wav"));
+
+    QTest::keyClick(kinds, Qt::Key_Up);  // motion again
+    EXPECT_NE(m_page->soundPathEdit()->text(), "/snd/gate.wav");
+    EXPECT_TRUE(m_page->soundBox()->isChecked());
+
+    newSaves();
+    QTest::mouseClick(m_page->applyButton(), Qt::LeftButton);
+    EXPECT_EQ(newSaves(), std::vector<std::string>{"1-global.xml"});
+    EXPECT_TRUE(readApp(QStringLiteral("sound.ini")).contains("/snd/gate.wav"));
+    EXPECT_EQ(serverGlobal()->FindNotice(2)->sound, 1);
+    EXPECT_EQ(serverGlobal()->FindNotice(2)->view, 0);
+}
+
+// What Apply sends for each set of changed documents, and the boxes it shows.
+TEST_F(AlarmConfigTest, ApplySendsExactlyTheChangedDocumentsAndReportsOnce) {
+    enum Edit { Global = 1, Schedule = 2, Linkage = 4 };
+    struct Case {
+        const char* name;
+        int edits;
+        std::vector<std::string> saves;
+    };
+    const Case cases[] = {
+        {"global only", Global, {"1-global.xml"}},
+        {"global and schedule", Global | Schedule, {"1-global.xml", "1-enable.xml"}},
+        {"all three", Global | Schedule | Linkage, {"1-global.xml", "1-enable.xml", "1-link.xml"}},
+        {"linkage only", Linkage, {"1-link.xml"}},
+    };
+    openPage();
+    pressDevice("bus-1");
+    int hour = 8;
+    int choice = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        newSaves();
+        newBoxes();
+        if (c.edits & Global) {
+            QTest::keyClick(m_page->dayStartEdit(), Qt::Key_Up);  // one hour later
+            ++hour;
+        }
+        if (c.edits & Schedule) {
+            choice = choice == 2 ? 1 : 2;
+            choose("bus-1-3", 1, choice);
+        }
+        if (c.edits & Linkage) {
+            openEditor("bus-1-1");
+            addCamera(c.edits == Linkage ? "van-1-2" : "van-1-1");
+        }
+        QTest::mouseClick(m_page->applyButton(), Qt::LeftButton);
+        EXPECT_EQ(newSaves(), c.saves);
+        EXPECT_EQ(newBoxes(),
+                  QStringList{box(ModalBoxKind::Information, ui("Tip.Upload successfully!"))});
+        EXPECT_FALSE(m_page->globalChanged() || m_page->scheduleChanged() ||
+                     m_page->linkageChanged());
+        EXPECT_EQ(serverGlobal()->GetPeriod(0)->beginHour, hour);
+        if (c.edits & Schedule) {
+            const auto enable = serverEnable();
+            ASSERT_NE(enable->FindDevice("bus-1"), nullptr);
+            EXPECT_EQ(enable->FindDevice("bus-1")->GetChannel(2)->lost, 1);
+            EXPECT_EQ(enable->FindDevice("bus-1")->GetChannel(2)->lostTime, choice - 1);
+        }
+        if (c.edits & Linkage) {
+            const auto link = serverLink();
+            AlarmLinkDevice* source = link->FindDevice("bus-1-1");
+            ASSERT_NE(source, nullptr);
+            EXPECT_TRUE(source->FindType(3)->HasPolicy(c.edits == Linkage ? "van-1-2" : "van-1-1"));
+        }
+    }
+    // Nothing changed: nothing sent, nothing shown.
+    QTest::mouseClick(m_page->applyButton(), Qt::LeftButton);
+    EXPECT_TRUE(newSaves().empty());
+    EXPECT_TRUE(newBoxes().isEmpty());
+}
+
+TEST_F(AlarmConfigTest, ARefusedSaveIsReportedWithItsCodeAndTheNextApplyRetriesIt) {
+    openPage();
+    pressDevice("bus-1");
+    choose("bus-1-1", 3, 1);
+    newSaves();
+    newBoxes();
+    m_platform->Cms().RefuseNext(CYQOP_cuSaveData, 500);
+    QTest::mouseClick(m_page->applyButton(), Qt::LeftButton);
+    EXPECT_EQ(newSaves(), std::vector<std::string>{"1-enable.xml"});
+    const QStringList failed = newBoxes();
+    ASSERT_EQ(failed.size(), 1);
+    EXPECT_TRUE(failed[0].startsWith(box(ModalBoxKind::Critical, ui("Tip.Upload Failed!")) +
+                                     QStringLiteral("error:-")))
+        << failed[0].toStdString();
+    EXPECT_TRUE(m_page->scheduleChanged()) << "a failed save is not taken as saved";
+    EXPECT_EQ(serverEnable()->FindDevice("bus-1"), nullptr);
+
+    QTest::mouseClick(m_page->applyButton(), Qt::LeftButton);
+    EXPECT_EQ(newSaves(), std::vector<std::string>{"1-enable.xml"});
+    EXPECT_EQ(newBoxes(),
+              QStringList{box(ModalBoxKind::Information, ui("Tip.Upload successfully!"))});
+    EXPECT_FALSE(m_page->scheduleChanged());
+    const auto enable = serverEnable();
+    ASSERT_NE(enable->FindDevice("bus-1"), nullptr);
+    EXPECT_EQ(enable->FindDevice("bus-1")->GetChannel(0)->motion, 1);
+
+    // Of global and schedule, a refused global reports its failure; the schedule goes silently.
+    QTest::keyClick(m_page->nightEndEdit(), Qt::Key_Up);
+    choose("bus-1-1", 3, 2);
+    m_platform->Cms().RefuseNext(CYQOP_cuSaveData, 500);
+    QTest::mouseClick(m_page->applyButton(), Qt::LeftButton);
+    EXPECT_EQ(newSaves(), (std::vector<std::string>{"1-global.xml", "1-enable.xml"}));
+    ASSERT_EQ(newBoxes().size(), 1);
+    EXPECT_TRUE(m_page->globalChanged());
+    EXPECT_FALSE(m_page->scheduleChanged());
+}
+
+TEST_F(AlarmConfigTest, AnEditMadeBeforeTheTabWasLeftIsStillApplied) {
+    openPage();
+    newSaves();
+    QTest::keyClick(m_page->dayEndEdit(), Qt::Key_Up);
+    EXPECT_EQ(m_client->alarmGlobal()->GetPeriod(0)->endHour, 19);
+    m_page->hide();
+    m_page->show();
+    EXPECT_EQ(m_page->dayEndEdit()->time(), QTime(19, 0));
+    EXPECT_TRUE(m_page->globalChanged());
+    QTest::mouseClick(m_page->applyButton(), Qt::LeftButton);
+    EXPECT_EQ(newSaves(), std::vector<std::string>{"1-global.xml"});
+    EXPECT_EQ(serverGlobal()->GetPeriod(0)->endHour, 19);
+}
+
+TEST_F(AlarmConfigTest, RefreshShowsTheServersValuesAndLeavesNothingToApply) {
+    writeApp(QStringLiteral("sound.ini"), "[MOTION_DETECT]\nPath=/snd/server.wav\n");
+    openPage();
+    pressDevice("car-1");
+    newSaves();
+    newBoxes();
+    QTest::keyClick(m_page->nightStartEdit(), Qt::Key_Up);
+    choose("car-1-1", 3, 2);
+    choose("car-1A0", 2, 0);
+    tick(m_page->autoCoverBox());
+    m_chosenFile = QStringLiteral("/snd/local.wav");
+    QTest::mouseClick(m_page->browseButton(), Qt::LeftButton);
+
+    QTest::mouseClick(m_page->refreshButton(), Qt::LeftButton);
+    EXPECT_EQ(m_page->nightStartEdit()->time(), QTime(20, 0));
+    EXPECT_FALSE(m_page->autoCoverBox()->isChecked());
+    EXPECT_EQ(m_page->soundPathEdit()->text(), "/snd/server.wav");
+    EXPECT_EQ(unit("car-1-1", 3)->status(), 1);
+    EXPECT_EQ(unit("car-1A0", 2)->status(), 2);
+    EXPECT_EQ(m_client->alarmGlobal()->GetPeriod(1)->beginHour, 20);
+    EXPECT_EQ(m_client->alarmEnable()->FindDevice("car-1")->GetChannel(0)->motionTime, 0);
+    EXPECT_FALSE(m_page->globalChanged() || m_page->scheduleChanged() || m_page->linkageChanged());
+
+    QTest::mouseClick(m_page->applyButton(), Qt::LeftButton);
+    EXPECT_TRUE(newSaves().empty());
+    EXPECT_TRUE(newBoxes().isEmpty());
+}
+
+}  // namespace
