@@ -8,6 +8,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>
+#include <QPushButton>
 #include <QScrollBar>
 #include <QSpinBox>
 #include <QTableWidget>
@@ -93,7 +94,7 @@ protected:
     // North: bus (four cameras, two inputs), car (two cameras, one input) and a single-node
     // camera; South: van and coach (four cameras each).
     std::string organisationText() const override {
-        const std::string& r = cliente2e::kRights;
+        const std::string r = "9001:1,2,3,4$9002:1,2,3,4$9007:1,2,3,4";
         return orgtext::organization(
             orgtext::department(
                 1, "North",

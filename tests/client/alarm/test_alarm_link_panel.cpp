@@ -1,0 +1,123 @@
+// The video-linkage editor under a schedule row, as the operator uses it against the real SDK
+// and the simulated platform: cameras added from its tree, the warnings, deleting, the preset
+// box, and edits after the documents were reloaded.
+#include "tests/client/alarm/AlarmConfigFixture.h"
+
+namespace {
+
+using alarmconfigtest::AlarmConfigTest;
+
+QStringList column(QTableWidget* table, int column) {
+    QStringList texts;
+    for (int row = 0; row < table->rowCount(); ++row) {
+        texts << table->item(row, column)->text();
+    }
+    return texts;
+}
+
+TEST_F(AlarmConfigTest, AutomaticWindowsFillOneToNineAndTheTenthIsRefused) {
+    openPage();
+    pressDevice("bus-1");
+    openEditor("bus-1-1");
+    const char* cameras[] = {"van-1-1",   "van-1-2",   "van-1-3",   "van-1-4", "coach-1-1",
+                             "coach-1-2", "coach-1-3", "coach-1-4", "car-1-1", "car-1-2"};
+    for (const char* camera : cameras) {
+        addCamera(camera);
+    }
+    QTableWidget* table = linkPanel()->policyTable();
+    EXPECT_EQ(column(table, CAlarmLinkPanel::WindowColumn),
+              (QStringList{"1", "2", "3", "4", "5", "6", "7", "8", "9"}));
+    EXPECT_EQ(newBoxes(),
+              QStringList{box(ModalBoxKind::Warning, ui("Tip.All windows are exist!"))});
+    AlarmLinkType* policies = m_client->alarmLink()->FindDevice("bus-1-1")->FindType(3);
+    EXPECT_EQ(policies->GetPolicyCount(), 9);
+    EXPECT_FALSE(policies->HasPolicy("car-1-2"));
+    EXPECT_TRUE(m_page->linkageChanged());
+
+    // The same camera twice in one list is refused.
+    openEditor("bus-1-2");
+    addCamera("van-1-1");
+    addCamera("van-1-1");
+    EXPECT_EQ(newBoxes(), QStringList{box(ModalBoxKind::Warning, ui("Tip.This policy is exist!"))});
+    EXPECT_EQ(linkPanel()->policyTable()->rowCount(), 1);
+}
+
+TEST_F(AlarmConfigTest, DeletingTheLastPolicyRemovesTheSourcesRecord) {
+    openPage();
+    pressDevice("car-1");
+    openEditor("car-1-1");
+    QTableWidget* table = linkPanel()->policyTable();
+    ASSERT_EQ(column(table, CAlarmLinkPanel::CameraIdColumn), QStringList{"van-1-1"});
+    EXPECT_EQ(column(table, CAlarmLinkPanel::CameraNameColumn), QStringList{"van_v1"});
+    EXPECT_EQ(column(table, CAlarmLinkPanel::PresetColumn), QStringList{"3"});
+    auto* remove = qobject_cast<QPushButton*>(table->cellWidget(0, CAlarmLinkPanel::DeleteColumn));
+    ASSERT_NE(remove, nullptr);
+    remove->click();
+    EXPECT_EQ(table->rowCount(), 0);
+    EXPECT_EQ(m_client->alarmLink()->FindDevice("car-1-1"), nullptr);
+    EXPECT_TRUE(m_page->linkageChanged());
+    newSaves();
+    QTest::mouseClick(m_page->applyButton(), Qt::LeftButton);
+    EXPECT_EQ(newSaves(), std::vector<std::string>{"1-link.xml"});
+    EXPECT_EQ(serverLink()->FindDevice("car-1-1"), nullptr);
+}
+
+TEST_F(AlarmConfigTest, ASingleChannelDeviceKeepsItsPoliciesUnderTheDeviceId) {
+    openPage();
+    pressDevice("ipc-1");
+    openEditor("ipc-1-1");
+    EXPECT_EQ(linkPanel()->sourceId(), "ipc-1");
+    EXPECT_EQ(linkPanel()->kindBox()->count(), 4);
+    addCamera("van-1-2");
+    ASSERT_NE(m_client->alarmLink()->FindDevice("ipc-1"), nullptr);
+    EXPECT_TRUE(m_client->alarmLink()->FindDevice("ipc-1")->FindType(3)->HasPolicy("van-1-2"));
+    EXPECT_EQ(m_client->alarmLink()->FindDevice("ipc-1-1"), nullptr);
+}
+
+TEST_F(AlarmConfigTest, EnteringARowMarksTheLinkageAndThePresetStopsAt254) {
+    openPage();
+    pressDevice("car-1");
+    openEditor("car-1-1");
+    EXPECT_FALSE(m_page->linkageChanged());
+    pressPolicy(0);
+    EXPECT_TRUE(m_page->linkageChanged());
+    EXPECT_EQ(linkPanel()->currentRow(), 0);
+    EXPECT_EQ(linkPanel()->presetBox()->value(), 3);
+    EXPECT_EQ(linkPanel()->stayBox()->value(), 15);
+    EXPECT_EQ(linkPanel()->windowBox()->currentIndex(), 1);
+
+    typeInto(linkPanel()->presetBox(), QStringLiteral("254"));
+    QTest::keyClick(linkPanel()->presetBox(), Qt::Key_Up);
+    EXPECT_EQ(linkPanel()->presetBox()->value(), 254);
+    AlarmLinkPolicy policy;
+    ASSERT_EQ(
+        m_client->alarmLink()->FindDevice("car-1-1")->FindType(3)->GetPolicy("van-1-1", &policy),
+        0);
+    EXPECT_EQ(policy.prePoint, 254);
+    EXPECT_EQ(column(linkPanel()->policyTable(), CAlarmLinkPanel::PresetColumn),
+              QStringList{"254"});
+}
+
+TEST_F(AlarmConfigTest, AfterRefreshTheStayOfTheCurrentRowChangesTheReloadedRecord) {
+    openPage();
+    pressDevice("car-1");
+    openEditor("car-1-1");
+    QTest::mouseClick(m_page->refreshButton(), Qt::LeftButton);
+    EXPECT_EQ(linkPanel()->currentRow(), -1);
+    pressPolicy(0);
+    typeInto(linkPanel()->stayBox(), QStringLiteral("45"));
+    AlarmLinkPolicy policy;
+    ASSERT_EQ(
+        m_client->alarmLink()->FindDevice("car-1-1")->FindType(3)->GetPolicy("van-1-1", &policy),
+        0);
+    EXPECT_EQ(policy.stay, 45);
+    newSaves();
+    QTest::mouseClick(m_page->applyButton(), Qt::LeftButton);
+    EXPECT_EQ(newSaves(), std::vector<std::string>{"1-link.xml"});
+    const auto link = serverLink();
+    ASSERT_NE(link->FindDevice("car-1-1"), nullptr);
+    ASSERT_EQ(link->FindDevice("car-1-1")->FindType(3)->GetPolicy("van-1-1", &policy), 0);
+    EXPECT_EQ(policy.stay, 45);
+}
+
+}  // namespace
