@@ -71,6 +71,11 @@ CPlayBackPanel::CPlayBackPanel(QWidget* parent)
 
 CPlayBackPanel::~CPlayBackPanel() {
     m_map->removeEventFilter(this);  // its hide while the page goes reaches no page
+    // The box's windows end their playbacks as their children go, after this: those reports
+    // must not reach a page that is gone.
+    if (CClient* client = CClient::existing()) {
+        client->disconnect(this);
+    }
 }
 
 // ---- Layout ----

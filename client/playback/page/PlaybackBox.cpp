@@ -32,6 +32,11 @@ CPlaybackBox::CPlaybackBox(QWidget* parent) : QFrame(parent) {
 }
 
 CPlaybackBox::~CPlaybackBox() {
+    // The windows' native surfaces go with the children, after this: the controller ends their
+    // playbacks then and reports it, which must no longer reach this box or its wall.
+    if (CClient* c = CClient::existing()) {
+        c->disconnect(this);
+    }
     CPlayWndManager* windows = CPlayWndManager::existing();
     if (windows) {
         windows->activePlaybackWindow = nullptr;

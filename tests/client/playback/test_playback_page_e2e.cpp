@@ -1,7 +1,7 @@
 // The playback page as an operator uses it, with the controller on the real SDK against the
 // simulated platform: searching and playing recordings into the windows, the mark moving on,
-// the time panel fed, the control bar's speeds, the failure texts of the windows, and hiding
-// the page.
+// the time panel fed, the control bar's speeds, the failure texts of the windows, hiding the
+// page and closing it while it plays.
 #include <QSignalSpy>
 
 #include "tests/client/playback/PlaybackPageFixture.h"
@@ -148,6 +148,27 @@ TEST_F(PlaybackPageE2eTest, FailureCodesShowTheirTextsInTheWindow) {
     shown.clear();
     emit m_client->playBackFiled(window(2), 0);
     EXPECT_EQ(shown.count(), 0);
+}
+
+// Closing the page while two windows play: the windows' playbacks end as the windows go, and
+// the reports of their end reach neither the page nor its box, which are gone by then.
+TEST_F(PlaybackPageE2eTest, ClosingThePageWhilePlayingEndsThePlaybacks) {
+    openPage();
+    const QStringList channels{longChannel(), QStringLiteral("van-1-1")};
+    for (int i = 0; i < channels.size(); ++i) {
+        clickWindow(i);
+        playRows(channels[i], {0});
+        ASSERT_TRUE(waitPlaying(i)) << i;
+    }
+    const HWND windows[] = {window(0), window(1)};
+    QSignalSpy closed(m_client, &CClient::playBackClosed);
+    m_page.reset();
+    EXPECT_EQ(closed.count(), 2);
+    CPlayWndManager* registry = CPlayWndManager::instance();
+    for (HWND w : windows) {
+        EXPECT_FALSE(registry->playbackWindows().contains(w));
+    }
+    EXPECT_EQ(runningOn(longChannel()), 0);
 }
 
 }  // namespace
