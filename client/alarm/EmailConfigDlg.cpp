@@ -16,17 +16,6 @@ namespace {
 constexpr int kSslPort = 465;
 constexpr int kPlainPort = 25;
 
-// A zero-terminated field's text.
-QString fieldText(const char* field, size_t size) {
-    return QString::fromUtf8(field, static_cast<int>(qstrnlen(field, static_cast<uint>(size))));
-}
-
-// The text into a zero-terminated field, cut to fit.
-template <size_t N>
-void setField(char (&field)[N], const QString& text) {
-    qstrncpy(field, text.toUtf8().constData(), N);
-}
-
 }  // namespace
 
 CEmailConfigDlg::CEmailConfigDlg(QWidget* parent) : QDialog(parent), m_ui(new Ui::EmailConfigDlg) {
@@ -91,11 +80,11 @@ void CEmailConfigDlg::setTexts() {
 void CEmailConfigDlg::fillFromSettings() {
     EmailConfig config;
     CClient::instance()->getEmailConfig(&config);
-    m_ui->m_leServerIP->setText(fieldText(config.server, sizeof config.server));
+    m_ui->m_leServerIP->setText(emailfield::text(config.server, sizeof config.server));
     m_ui->m_leServerPort->setText(QString::number(config.port));
-    m_ui->m_leSenderEmail->setText(fieldText(config.sender, sizeof config.sender));
-    m_ui->m_leSenderPwd->setText(fieldText(config.password, sizeof config.password));
-    m_ui->m_leRecverEmail->setText(fieldText(config.receiver, sizeof config.receiver));
+    m_ui->m_leSenderEmail->setText(emailfield::text(config.sender, sizeof config.sender));
+    m_ui->m_leSenderPwd->setText(emailfield::text(config.password, sizeof config.password));
+    m_ui->m_leRecverEmail->setText(emailfield::text(config.receiver, sizeof config.receiver));
     m_ui->m_cbSSL->setChecked(config.ssl);
 }
 
@@ -117,10 +106,10 @@ void CEmailConfigDlg::onOK() {
     EmailConfig config;
     config.port = m_ui->m_leServerPort->text().toInt();  // 0 when empty
     config.ssl = m_ui->m_cbSSL->isChecked();
-    setField(config.server, m_ui->m_leServerIP->text());
-    setField(config.receiver, m_ui->m_leRecverEmail->text());
-    setField(config.sender, m_ui->m_leSenderEmail->text());
-    setField(config.password, m_ui->m_leSenderPwd->text());
+    emailfield::set(config.server, m_ui->m_leServerIP->text().toUtf8());
+    emailfield::set(config.receiver, m_ui->m_leRecverEmail->text().toUtf8());
+    emailfield::set(config.sender, m_ui->m_leSenderEmail->text().toUtf8());
+    emailfield::set(config.password, m_ui->m_leSenderPwd->text().toUtf8());
     CClient::instance()->setEmailConfig(config, m_ui->m_cbAlarmEmail->isChecked(),
                                         m_ui->m_cbOfflineEmail->isChecked());
     accept();

@@ -30,18 +30,6 @@ void copyKeepingTarget(const QString& from, const QString& to) {
     }
 }
 
-// Copies text bytes into a fixed field, cut so that a terminating zero remains.
-template <size_t N>
-void copyField(char (&field)[N], const QByteArray& bytes) {
-    const size_t n = std::min(static_cast<size_t>(bytes.size()), N - 1);
-    std::memcpy(field, bytes.constData(), n);
-    field[n] = '\0';
-}
-
-QString fieldText(const char* field, size_t size) {
-    return QString::fromUtf8(field, static_cast<int>(strnlen(field, size)));
-}
-
 QString folderOr(const QString& value, const QString& fallback) {
     return value.isEmpty() ? fallback : value;
 }
@@ -158,22 +146,24 @@ EmailConfig load(LocalSettings& s, const QString& appPath) {
         email.ssl = flag("LocalSet_Info/SSL");
         const QString storedPassword =
             ini.value(QStringLiteral("LocalSet_Info/LocalEmailPwd")).toString();
-        QByteArray password = decodeEmailPassword(storedPassword);
+        const QByteArray password = decodeEmailPassword(storedPassword);
+        emailfield::set(email.password, password);
         if (!storedPassword.isEmpty() && !storedPassword.startsWith(kEncPrefix)) {
             // A password kept in plain text by an older version: stored enciphered from now on.
-            // One longer than the cipher takes is cut as the mail settings cut it, so that what
-            // is stored is what the mail sender uses (never an empty value in its place).
-            password.truncate(EmailConfig::kPasswordBytes - 1);
+            // One longer than the cipher takes is stored as the mail settings cut it, so that
+            // what is stored is what the mail sender uses (never an empty value in its place).
             ini.setValue(QStringLiteral("LocalSet_Info/LocalEmailPwd"),
-                         encodeEmailPassword(password));
+                         encodeEmailPassword(QByteArray(email.password)));
         }
-        copyField(email.password, password);
-        copyField(email.sender,
-                  ini.value(QStringLiteral("LocalSet_Info/LocalEmailAddr")).toString().toUtf8());
-        copyField(email.receiver,
-                  ini.value(QStringLiteral("LocalSet_Info/RecvEmailAddr")).toString().toUtf8());
-        copyField(email.server,
-                  ini.value(QStringLiteral("LocalSet_Info/EmailServerIP")).toString().toUtf8());
+        emailfield::set(
+            email.sender,
+            ini.value(QStringLiteral("LocalSet_Info/LocalEmailAddr")).toString().toUtf8());
+        emailfield::set(
+            email.receiver,
+            ini.value(QStringLiteral("LocalSet_Info/RecvEmailAddr")).toString().toUtf8());
+        emailfield::set(
+            email.server,
+            ini.value(QStringLiteral("LocalSet_Info/EmailServerIP")).toString().toUtf8());
         email.port = ini.value(QStringLiteral("LocalSet_Info/EmailServerPort")).toInt();
     }
 
@@ -224,11 +214,11 @@ void saveEmail(const QString& appPath, const EmailConfig& c, bool alarmEmail, bo
     CIniSettings ini(configFile(appPath));
     ini.setValue(QStringLiteral("LocalSet_Info/EmailServerPort"), c.port);
     ini.setValue(QStringLiteral("LocalSet_Info/EmailServerIP"),
-                 fieldText(c.server, sizeof c.server));
+                 emailfield::text(c.server, sizeof c.server));
     ini.setValue(QStringLiteral("LocalSet_Info/RecvEmailAddr"),
-                 fieldText(c.receiver, sizeof c.receiver));
+                 emailfield::text(c.receiver, sizeof c.receiver));
     ini.setValue(QStringLiteral("LocalSet_Info/LocalEmailAddr"),
-                 fieldText(c.sender, sizeof c.sender));
+                 emailfield::text(c.sender, sizeof c.sender));
     ini.setValue(QStringLiteral("LocalSet_Info/LocalEmailPwd"),
                  encodeEmailPassword(QByteArray(
                      c.password, static_cast<int>(strnlen(c.password, sizeof c.password)))));

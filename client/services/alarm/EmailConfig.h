@@ -1,6 +1,13 @@
 #pragma once
 // The e-mail notice settings record passed between the settings, the e-mail dialog and the sender.
 
+#include <QByteArray>
+#include <QString>
+
+#include <algorithm>
+#include <cstddef>
+#include <cstring>
+
 #include "client/foundation/PasswordCipher.h"
 
 // The e-mail notice settings handed between the local settings, the e-mail dialog and the mail
@@ -19,3 +26,25 @@ struct EmailConfig {
     char sender[kAddressBytes] = {};
     char password[kPasswordBytes] = {};
 };
+
+namespace emailfield {
+
+// A field's text: its UTF-8 bytes up to the terminating zero.
+inline QString text(const char* field, std::size_t size) {
+    return QString::fromUtf8(field, static_cast<int>(strnlen(field, size)));
+}
+
+// Fills a field with UTF-8 bytes, cut between characters so that a terminating zero remains.
+template <std::size_t N>
+void set(char (&field)[N], const QByteArray& utf8) {
+    const auto length = static_cast<std::size_t>(utf8.size());
+    std::size_t n = std::min(length, N - 1);
+    while (n > 0 && n < length &&
+           (static_cast<unsigned char>(utf8[static_cast<int>(n)]) & 0xC0) == 0x80) {
+        --n;  // a continuation byte: the cut would split its character
+    }
+    std::memcpy(field, utf8.constData(), n);
+    field[n] = '\0';
+}
+
+}  // namespace emailfield

@@ -417,3 +417,28 @@ TEST_F(EmailProTest, GetConfigGivesPendingSettings) {
 }
 
 }  // namespace
+
+// A settings field keeps whole characters: a text longer than the field is cut before the
+// character that would not fit, never inside it, and the field stays terminated.
+TEST(EmailField, CutsBetweenCharactersAndKeepsWhatFits) {
+    struct Row {
+        const char* what;
+        QString text;
+        QString kept;
+    };
+    const QString han = QString::fromUtf8("\xe6\x8a\xa5");  // three bytes in UTF-8
+    const Row rows[] = {
+        {"fits", QStringLiteral("abc"), QStringLiteral("abc")},
+        {"ascii cut at the field", QStringLiteral("abcdefgh"), QStringLiteral("abcdefg")},
+        {"three-byte characters", han.repeated(3), han.repeated(2)},
+        {"one byte, then a character that does not fit", QStringLiteral("abcde") + han,
+         QStringLiteral("abcde")},
+    };
+    for (const Row& row : rows) {
+        char field[8];
+        std::memset(field, 'x', sizeof field);
+        emailfield::set(field, row.text.toUtf8());
+        EXPECT_EQ(emailfield::text(field, sizeof field), row.kept) << row.what;
+        EXPECT_EQ(std::strlen(field), static_cast<size_t>(row.kept.toUtf8().size())) << row.what;
+    }
+}
