@@ -53,6 +53,14 @@ bool CSimPlatform::Start() {
         config.organisations[1] = text.str();
         m_deviceIds = SimRecorderIds(config.organisations[1]);
     }
+    // Every decoder of the organisation answers for each of its outputs with its own block
+    // until a client writes one.
+    for (const auto& [decoder, outputs] : SimDecoderOutputs(config.organisations[1])) {
+        for (int output = 0; output < outputs; ++output) {
+            m_dms.SetConfig(decoder, kSimDecoderBlockType, output,
+                            SimDecoderBlock(decoder, output));
+        }
+    }
     if (m_options.configureCms) {
         m_options.configureCms(config);
     }

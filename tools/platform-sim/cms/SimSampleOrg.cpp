@@ -3,6 +3,7 @@
 #include "tools/platform-sim/cms/SimSampleOrg.h"
 
 #include <algorithm>
+#include <cstdint>
 
 namespace {
 
@@ -49,15 +50,38 @@ void AppendRecorder(std::string& xml, const std::string& id, const std::string& 
     xml += "</Device>";
 }
 
+// A decoder is a device of type "decoder": its inputs are channels of type 0, its outputs
+// (the TV-wall screens it drives) channels of type 1 numbered after them, so the channel count
+// and the output count differ.
 void AppendDecoder(std::string& xml, const std::string& id) {
-    xml += "<Decoder id=\"" + id + "\" title=\"TV wall " + id +
-           "\" ip=\"127.0.0.1\" type=\"decoder\" channel=\"4\" rights=\"9001\">";
-    for (int c = 1; c <= 4; ++c) {
+    const int channels = kSimDecoderInputs + kSimDecoderOutputs;
+    xml += "<Device id=\"" + id + "\" title=\"TV wall " + id +
+           "\" desc=\"decoder\" ip=\"127.0.0.1\" type=\"decoder\" manufacturer=\"0\" model=\"sim\" "
+           "channel=\"" +
+           std::to_string(channels) + "\" alertout=\"0\" alert=\"0\" rights=\"" + Rights(channels) +
+           "\" port=\"37777\" user=\"admin\" password=\"\" typeid=\"1\">";
+    for (int c = 1; c <= channels; ++c) {
         const std::string n = std::to_string(c);
-        xml += "<Channel id=\"" + id + "-" + n + "\" num=\"" + n + "\" title=\"output " + n +
-               "\" camera=\"\" type=\"0\"/>";
+        const bool output = c > kSimDecoderInputs;
+        const std::string title =
+            output ? "output " + std::to_string(c - kSimDecoderInputs) : "input " + n;
+        xml += "<Channel id=\"" + id + "-" + n + "\" num=\"" + n + "\" title=\"" + title +
+               "\" camera=\"1\" type=\"" + (output ? "1" : "0") + "\"/>";
     }
-    xml += "</Decoder>";
+    xml += "</Device>";
+}
+
+// The value of an attribute of the element that starts at `at`, or "".
+std::string AttributeAt(const std::string& xml, size_t at, const std::string& name) {
+    const size_t end = xml.find('>', at);
+    const std::string key = " " + name + "=\"";
+    const size_t found = xml.find(key, at);
+    if (found == std::string::npos || found > end) {
+        return std::string();
+    }
+    const size_t begin = found + key.size();
+    const size_t close = xml.find('"', begin);
+    return close == std::string::npos ? std::string() : xml.substr(begin, close - begin);
 }
 
 const char kHead[] = "<?xml version=\"1.0\" encoding=\"UTF-8\" ?>\n";
@@ -114,4 +138,36 @@ std::string BuildOrganizationOfSize(int devices, std::vector<std::string>* ids) 
     }
     xml += "</Organization>";
     return xml;
+}
+
+std::string SimDecoderBlock(const std::string& decoderId, int output) {
+    // A different byte at every offset, shifted per decoder and output: a block that comes back
+    // with one byte moved, cut or taken from another output does not match.
+    uint32_t seed = static_cast<uint32_t>(output) * 131u;
+    for (unsigned char c : decoderId) {
+        seed = seed * 31u + c;
+    }
+    std::string block(kSimDecoderBlockBytes, '\0');
+    for (size_t i = 0; i < block.size(); ++i) {
+        block[i] = static_cast<char>((i * 7u + (i >> 8) + seed) % 251u + 1u);
+    }
+    return block;
+}
+
+std::vector<std::pair<std::string, int>> SimDecoderOutputs(const std::string& xml) {
+    std::vector<std::pair<std::string, int>> decoders;
+    for (size_t at = xml.find("<Device "); at != std::string::npos;
+         at = xml.find("<Device ", at + 1)) {
+        if (AttributeAt(xml, at, "type") != "decoder") {
+            continue;
+        }
+        const size_t end = xml.find("</Device>", at);
+        int outputs = 0;
+        for (size_t c = xml.find("<Channel ", at); c != std::string::npos && c < end;
+             c = xml.find("<Channel ", c + 1)) {
+            outputs += AttributeAt(xml, c, "type") == "1" ? 1 : 0;
+        }
+        decoders.emplace_back(AttributeAt(xml, at, "id"), outputs);
+    }
+    return decoders;
 }

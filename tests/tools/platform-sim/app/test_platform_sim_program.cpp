@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <condition_variable>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <mutex>
 #include <set>
@@ -176,22 +177,33 @@ TEST(PlatformSimProgram, ServesALoginToTheSampleOrganisationAndStopsOnSigterm) {
     ASSERT_EQ(P_Client_LoginServer("127.0.0.1", cmsPort, "admin", "admin", 0), 0);
 
     // Three departments of three recorders each, with 4 to 16 channels, alarm inputs and a
-    // siren output.
+    // siren output, and a decoder each with 4 inputs and 6 outputs.
     int count = 0;
     ASSERT_EQ(P_Client_GetDeviceCount(&count), 0);
-    ASSERT_EQ(count, 9);
+    ASSERT_EQ(count, 12);
     std::vector<OrvDevice_Info> list(static_cast<size_t>(count));
     ASSERT_EQ(P_Client_GetDeviceList(list.data(), &count), 0);
     std::vector<int> channels;
+    int decoders = 0;
     for (const OrvDevice_Info& d : list) {
+        if (std::strncmp(d.deviceId, "dec", 3) == 0) {
+            ++decoders;
+            EXPECT_EQ(d.channelCount, 10) << d.deviceId;
+            EXPECT_EQ(d.alarmInCount, 0) << d.deviceId;
+            continue;
+        }
         channels.push_back(d.channelCount);
         EXPECT_EQ(d.alarmInCount, 2) << d.deviceId;
         EXPECT_EQ(d.alarmOutCount, 1) << d.deviceId;
     }
     EXPECT_EQ(*std::min_element(channels.begin(), channels.end()), 4);
     EXPECT_EQ(*std::max_element(channels.begin(), channels.end()), 16);
+    EXPECT_EQ(decoders, 3);
     OrvChannel_Info channel{};
-    ASSERT_EQ(P_Client_GetChannelInfo(list[3].channelIds[15], &channel), 0);
+    const auto widest = std::find_if(list.begin(), list.end(),
+                                     [](const OrvDevice_Info& d) { return d.channelCount == 16; });
+    ASSERT_NE(widest, list.end());
+    ASSERT_EQ(P_Client_GetChannelInfo(widest->channelIds[15], &channel), 0);
     EXPECT_EQ(channel.index, 15);
 
     // The organisation text holds the three departments and their decoders (TV walls).

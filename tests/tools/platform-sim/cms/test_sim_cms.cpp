@@ -329,3 +329,34 @@ TEST_F(SimCmsTest, RecordQueriesAndPlaybacksAnswerFromTheRecordings) {
     EXPECT_EQ(plays[1].begin, 1700000100u);
     EXPECT_EQ(plays[2].session, 0u);
 }
+
+// The sample decoders are devices whose outputs follow their inputs, and every output has a
+// block of its own.
+TEST(SimSampleOrg, DecodersHaveOutputsAfterTheirInputsAndABlockEach) {
+    const std::string xml = BuildSampleOrganization(SimOrgShape{});
+    const auto decoders = SimDecoderOutputs(xml);
+    ASSERT_EQ(decoders.size(), 3u);
+    EXPECT_EQ(decoders[0].first, "dec1-1");
+    EXPECT_EQ(decoders[2].first, "dec3-1");
+    for (const auto& decoder : decoders) {
+        EXPECT_EQ(decoder.second, kSimDecoderOutputs);
+    }
+    // Output 1 of dec1-1 is its fifth channel; its inputs are of type 0.
+    EXPECT_NE(xml.find("<Channel id=\"dec1-1-5\" num=\"5\" title=\"output 1\" camera=\"1\" "
+                       "type=\"1\"/>"),
+              std::string::npos);
+    EXPECT_NE(xml.find("<Channel id=\"dec1-1-4\" num=\"4\" title=\"input 4\" camera=\"1\" "
+                       "type=\"0\"/>"),
+              std::string::npos);
+    EXPECT_NE(xml.find("type=\"decoder\" manufacturer=\"0\" model=\"sim\" channel=\"10\""),
+              std::string::npos);
+
+    const std::string first = SimDecoderBlock("dec1-1", 0);
+    ASSERT_EQ(first.size(), static_cast<size_t>(kSimDecoderBlockBytes));
+    EXPECT_EQ(first.find('\0'), std::string::npos);
+    EXPECT_EQ(SimDecoderBlock("dec1-1", 0), first);
+    EXPECT_NE(SimDecoderBlock("dec1-1", 1), first);
+    EXPECT_NE(SimDecoderBlock("dec2-1", 0), first);
+    // No byte repeats at the next offset, so a block shifted by one does not match.
+    EXPECT_NE(first.substr(1), first.substr(0, first.size() - 1));
+}
