@@ -35,10 +35,18 @@ constexpr int kTitleHeight = 15;
 constexpr int kOfflineDirection = -1;
 
 // The heading icon of a course: 0 north, then clockwise in steps of 45 degrees, each icon
-// covering the 45 degrees around its heading.
+// covering the 45 degrees around its heading. The course is brought into one turn before it
+// becomes a whole number, so that any course sent gives an icon; one that is not a number
+// shows north.
 int markerOctant(double course) {
-    const int octant = int(std::floor((course + 22.5) / 45.0)) % 8;
-    return octant < 0 ? octant + 8 : octant;
+    if (!std::isfinite(course)) {
+        return 0;
+    }
+    double turn = std::fmod(course, 360.0);
+    if (turn < 0) {
+        turn += 360.0;
+    }
+    return int(std::floor((turn + 22.5) / 45.0)) % 8;
 }
 
 GpsPosition storedPosition(const CDevice* device) {

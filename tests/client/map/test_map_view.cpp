@@ -9,8 +9,12 @@
 #include <QTest>
 #include <QToolButton>
 
+#include <cmath>
+#include <limits>
+
 #include "client/controller/LocalSettings.h"
 #include "client/controller/devices/DeviceNodes.h"
+#include "client/services/map/GPSRMCParse.h"
 #include "client/wall/RenderFrame.h"
 #include "client/wall/VideoWnd.h"
 #include "tests/client/map/MapViewFixture.h"
@@ -115,6 +119,39 @@ TEST_F(MapViewTest, SelectingMarkerZeroRightAfterStartOnlyFollowsIt) {
     // The map's follow state goes with the live map.
     m_view.reset();
     EXPECT_TRUE(CPlayWndManager::instance()->centredDevice.isEmpty());
+}
+
+// Every course gives one of the eight heading icons, however large: courses far beyond one
+// turn are brought into it first, and one that is not a number shows north. (The upload text
+// carries no sign and no infinity; the playback positions and other callers may.)
+TEST_F(MapViewTest, AnyCourseGivesOneOfTheEightHeadings) {
+    CMapView* view = makeView(&m_recorder);
+    ASSERT_TRUE(readyAndSettled());
+    const float inf = std::numeric_limits<float>::infinity();
+    const struct Row {
+        float course;
+        const char* icon;
+    } rows[] = {
+        {137438953472.0f, "w.png"},  // 2^37: 272 degrees past whole turns
+        {-137438953472.0f, "e.png"},
+        {-90, "w.png"},
+        {337.4f, "nw.png"},
+        {337.5f, "n.png"},
+        {719, "n.png"},
+        {std::nanf(""), "n.png"},
+        {inf, "n.png"},
+        {-inf, "n.png"},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.course);
+        GpsPosition position{};
+        position.latitude = 39.9;
+        position.longitude = 116.4;
+        position.course = r.course;
+        view->setGpsLocation(QString::fromLatin1(kBus), &position);
+        EXPECT_EQ(last("setMarkerIcon("),
+                  QStringLiteral("setMarkerIcon(\"0\",\"%1\")").arg(r.icon));
+    }
 }
 
 // A device without a fix says so in the strip; a void fix puts no marker at 0, 0.

@@ -119,7 +119,9 @@ TEST_F(MapViewE2eTest, CoursesGiveHeadingIconsAndOfflineDevicesTheOfflineIcon) {
     const struct Row {
         double course;
         const char* icon;
-    } rows[] = {{90, "e.png"}, {359, "n.png"}, {200, "s.png"}, {2, "n.png"}, {23, "ne.png"}};
+    } rows[] = {
+        {90, "e.png"},  {359, "n.png"},  {200, "s.png"}, {2, "n.png"},
+        {23, "ne.png"}, {1e11, "ne.png"}};  // read as 99999997952: 32 degrees past whole turns
     for (const Row& r : rows) {
         SCOPED_TRACE(r.course);
         ASSERT_TRUE(push("car-1", fixText(39.91, 116.41, r.course)));
