@@ -68,16 +68,6 @@ bool loginAtStart(CLoginDlg& dialog, bool autoLogin, const QString& configFile,
 
 namespace {
 
-void loadStyleSheet(QApplication& app) {
-    QFile file(CInitLanguage::instance()->styleSheetPath());
-    QString sheet;
-    if (file.open(QIODevice::ReadOnly)) {
-        sheet = QString::fromUtf8(file.readAll());
-    }
-    applySkinVariables(sheet);
-    app.setStyleSheet(sheet);
-}
-
 // The crash file, the resources, the UI texts, the translation and the style sheet of the
 // starting client.
 void prepareApplication(CMyApplication* app, QTranslator* translator) {
@@ -91,7 +81,7 @@ void prepareApplication(CMyApplication* app, QTranslator* translator) {
                                   CInitLanguage::instance()->currentLanguage()))) {
         app->installTranslator(translator);
     }
-    loadStyleSheet(*app);
+    app->setStyleSheet(skinStyleSheet());
 }
 
 // The login, then the main window until the application ends; the controller is released

@@ -71,19 +71,25 @@ QString applicationFolder() {
 }
 
 QString resourceFolder() {
+    return resourceFolderBeside(QCoreApplication::instance() != nullptr
+                                    ? QCoreApplication::applicationDirPath()
+                                    : QString());
+}
+
+QString resourceFolderBeside(const QString& folder) {
     const QString fromEnv = qEnvironmentVariable(kResourceFolderEnv);
     if (!fromEnv.isEmpty()) {
         return normalizedFolder(QDir(fromEnv).absolutePath());
     }
-    QString besideProgram;
-    if (QCoreApplication::instance() != nullptr) {
-        besideProgram = QCoreApplication::applicationDirPath() + QStringLiteral("/resources");
-        if (QFileInfo(besideProgram).isDir()) {
-            return normalizedFolder(besideProgram);
+    QString beside;
+    if (!folder.isEmpty()) {
+        beside = folder + QStringLiteral("/resources");
+        if (QFileInfo(beside).isDir()) {
+            return normalizedFolder(beside);
         }
     }
     if (qEnvironmentVariable(kSourceResourcesEnv) == QLatin1String("1")) {
         return normalizedFolder(QString::fromUtf8(SENDRAL_SOURCE_RESOURCES));
     }
-    return normalizedFolder(besideProgram);
+    return normalizedFolder(beside);
 }

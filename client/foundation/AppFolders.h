@@ -34,6 +34,12 @@ QString applicationFolder();
 // program all the same.
 QString resourceFolder();
 
+// The same rules with another folder in place of the program's: $SENDRAL_RESOURCES when set,
+// else "resources" inside `folder` when it exists, else (only under
+// $SENDRAL_TEST_RESOURCES_FROM_SOURCE) the source tree's, else "resources" inside `folder`. The
+// embeddable library passes its own file's folder, so a host program's folder never counts.
+QString resourceFolderBeside(const QString& folder);
+
 // Creates the folder with its missing parents; the last component gets mode 0700. True when
 // the folder exists afterwards.
 bool makePrivateFolder(const QString& path);

@@ -165,6 +165,16 @@ void applySkinVariables(QString& styleSheet) {
     styleSheet.replace(QStringLiteral("@skinpath"), CInitLanguage::instance()->skinPath());
 }
 
+QString skinStyleSheet() {
+    QFile file(CInitLanguage::instance()->styleSheetPath());
+    QString sheet;
+    if (file.open(QIODevice::ReadOnly)) {
+        sheet = QString::fromUtf8(file.readAll());
+    }
+    applySkinVariables(sheet);
+    return sheet;
+}
+
 namespace {
 
 // One box-blur pass over the alpha bytes of a line of `count` pixels, `stride` bytes apart.

@@ -38,6 +38,11 @@ void parseSkinColor(const QString& text, QColor& color);
 // case-sensitive), then "@skinpath" by the skin folder.
 void applySkinVariables(QString& styleSheet);
 
+// The application style sheet of the chosen skin: the file at
+// CInitLanguage::styleSheetPath() read as UTF-8, with applySkinVariables() run over it; empty
+// when the file cannot be read.
+QString skinStyleSheet();
+
 // The skin variables by name, in ascending order.
 const QMap<QString, QString>& skinVariables();
 

@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QFileInfo>
 #include <QTemporaryDir>
 
@@ -97,4 +98,23 @@ TEST(AppFolders, ResourceFolderFromEnvironmentElseTheBuiltResources) {
                   QCoreApplication::applicationDirPath() + QStringLiteral("/resources"))
             << value.constData();
     }
+}
+
+// The embeddable library's rule: its own folder in place of the program's.
+TEST(AppFolders, ResourceFolderBesideAFolderOfTheCallersChoice) {
+    QTemporaryDir library;
+    ASSERT_TRUE(library.isValid());
+    ScopedEnv fromSource(kSourceResourcesEnv, "1");
+    {
+        ScopedEnv moved(kResourceFolderEnv, "/somewhere/res");
+        EXPECT_EQ(resourceFolderBeside(library.path()), QStringLiteral("/somewhere/res"));
+    }
+    ScopedEnv cleared(kResourceFolderEnv, QByteArray());
+    // No "resources" beside the library yet: the source tree's, as tests ask.
+    EXPECT_NE(resourceFolderBeside(library.path()), library.path() + QStringLiteral("/resources"));
+    ASSERT_TRUE(QDir(library.path()).mkdir(QStringLiteral("resources")));
+    EXPECT_EQ(resourceFolderBeside(library.path()), library.path() + QStringLiteral("/resources"));
+    ScopedEnv installed(kSourceResourcesEnv, QByteArray());
+    EXPECT_EQ(resourceFolderBeside(library.path() + QStringLiteral("/elsewhere")),
+              library.path() + QStringLiteral("/elsewhere/resources"));
 }
