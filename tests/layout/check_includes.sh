@@ -84,6 +84,10 @@ for d in client/foundation client/widgets client/services client/controller clie
   check "$d" 'client/(shell|app)/' "$d includes the shell or the program"
 done
 
+# The client's libraries are what the embeddable library and the browser host build on: nothing
+# under client/ includes embed/ or browser/.
+check client 'embed/|browser/' "the client includes the embeddable library or the browser host"
+
 # The client's floors: foundation, widgets, services (what the controller uses of alarm, map
 # and tour, in client/services/<feature>), controller, wall, pages (live, playback, alarm, map,
 # tour), shell, program. The services stand on the foundation alone; the controller includes

@@ -1,0 +1,382 @@
+// The embedding window: the client inside a host's X11 window, its focus hand-over and shield.
+
+#include "embed/QWinWidget.h"
+
+#include <dlfcn.h>
+#include <xcb/xcb.h>
+
+#include <QApplication>
+#include <QChildEvent>
+#include <QCoreApplication>
+#include <QFileInfo>
+#include <QFocusEvent>
+#include <QGuiApplication>
+#include <QWindow>
+
+#include "client/controller/Client.h"
+#include "client/foundation/AppFolders.h"
+#include "client/foundation/EmbeddedBuild.h"
+#include "client/foundation/FoundationResources.h"
+#include "client/foundation/InitLanguage.h"
+#include "client/foundation/Skin.h"
+#include "client/foundation/Trace.h"
+#include "client/foundation/widgets/FoundationWidgets.h"
+#include "client/shell/LoginDlg.h"
+#include "client/shell/MainWindow.h"
+#include "client/wall/WallSideBar.h"
+#include "client/wall/WallText.h"
+#include "embed/X11Host.h"
+
+QString QWinWidget::m_path;
+bool QWinWidget::m_bInit = false;
+
+namespace {
+
+// The folder of the library file, by the path it was loaded by (a link stays a link).
+QString libraryFolder() {
+    Dl_info info{};
+    if (dladdr(reinterpret_cast<void*>(&ShowDialog), &info) == 0 || info.dli_fname == nullptr) {
+        return QString();
+    }
+    return normalizedFolder(QFileInfo(QFile::decodeName(info.dli_fname)).absolutePath());
+}
+
+// A control that Tab can reach.
+bool isTabStop(const QWidget* widget) {
+    return (widget->focusPolicy() & Qt::TabFocus) && widget->isEnabled() &&
+           widget->isVisibleTo(widget->window());
+}
+
+}  // namespace
+
+QWinWidget::QWinWidget(HWND parentWin, QObject* parent, Qt::WindowFlags f)
+    : QWidget(nullptr, f), m_hostWindow(parentWin) {
+    setEmbeddedBuild(true);
+    if (parent) {
+        QObject::setParent(parent);
+    }
+    init();
+    if (!m_bInit) {
+        initOnce();
+    } else {
+        CInitLanguage::instance()->init(QString(), resourceFolderBeside(m_path));
+    }
+    setAttribute(Qt::WA_StyledBackground);
+    setStyleSheet(QStringLiteral("QWinWidget{background:rgb(66,66,66)}"));
+    qApp->installEventFilter(this);
+    CClient::instance()->init();
+    m_loginDlg = new CLoginDlg(this);
+    connect(m_loginDlg, &CLoginDlg::logined, this, &QWinWidget::onLogined);
+    m_loginDlg->show();
+    m_bInit = true;
+}
+
+QWinWidget::~QWinWidget() {
+    qApp->removeEventFilter(this);
+    closeOwnWindows();
+    delete m_loginDlg.data();
+    delete m_mainWindow.data();
+    CClient::release();
+    // The side bar and the wall's text store outlive the pages that made them: nothing of this
+    // interface stays in them for the next one.
+    releaseWallSideBar();
+    releaseWndText();
+    x11host::removeShield(m_shield);
+    // The native window goes before the host's stand-in, which would otherwise take it along.
+    destroy();
+    delete m_host;
+    delete m_hostTopLevelWindow;
+}
+
+// The preparation that holds for the whole process: resources and the plugin folder beside the
+// library file, the foundation's widgets, the language and the skin's style sheet.
+void QWinWidget::initOnce() {
+    m_path = libraryFolder();
+    QCoreApplication::addLibraryPath(m_path + QStringLiteral("/plugins"));
+    initFoundationResources();
+    CInitLanguage::instance()->init(QString(), resourceFolderBeside(m_path));
+    startFoundationWidgets();
+    qApp->setStyleSheet(skinStyleSheet());
+}
+
+void QWinWidget::init() {
+    if (!m_hostWindow) {
+        return;
+    }
+    QWindow* host = QWindow::fromWinId(reinterpret_cast<WId>(m_hostWindow));
+    if (!host) {
+        return;
+    }
+    winId();  // the native window exists from here on
+    windowHandle()->setParent(host);
+    delete m_host;  // a former host's; it no longer holds the native window
+    m_host = host;
+    move(0, 0);
+    QEvent embedding(QEvent::EmbeddingControl);
+    QCoreApplication::sendEvent(this, &embedding);
+}
+
+void QWinWidget::setParentWindow(HWND parentWin) {
+    if (!parentWin || parentWin == m_hostWindow) {
+        return;
+    }
+    m_hostWindow = parentWin;
+    delete m_hostTopLevelWindow;
+    m_hostTopLevelWindow = nullptr;
+    m_hostTopLevel = 0;
+    init();
+}
+
+void QWinWidget::show() {
+    saveFocus();
+    QWidget::show();
+}
+
+void QWinWidget::showCentered() {
+    center();
+    show();
+}
+
+void QWinWidget::center() {
+    for (const QObject* child : children()) {
+        const auto* widget = qobject_cast<const QWidget*>(child);
+        if (widget && !widget->isWindow()) {
+            qCWarning(lcClient)
+                << "QWinWidget::center: Call this function only for QWinWidgets with toplevel "
+                   "children";
+            break;
+        }
+    }
+    const QSize host = x11host::windowSize(reinterpret_cast<WId>(m_hostWindow));
+    setGeometry(host.width() / 2, host.height() / 2, 0, 0);
+}
+
+void QWinWidget::onLogined() {
+    if (!m_mainWindow) {
+        m_mainWindow = new CMainWindow(this);
+    }
+    setMainGeometry();
+    m_mainWindow->show();
+    if (m_loginDlg) {
+        m_loginDlg->hide();
+    }
+}
+
+void QWinWidget::setMainGeometry() {
+    if (!m_mainWindow) {
+        return;
+    }
+    const int width = this->width();
+    const int height = this->height();
+    const int fittedHeight = width * 5 / 7;
+    const int fittedWidth = height * 7 / 5;
+    if (height > fittedHeight) {
+        m_mainWindow->setGeometry(0, (height - fittedHeight) / 2, width, fittedHeight);
+    } else if (width > fittedWidth) {
+        m_mainWindow->setGeometry((width - fittedWidth) / 2, 0, fittedWidth, height);
+    } else {
+        m_mainWindow->setGeometry(0, 0, width, height);
+    }
+}
+
+void QWinWidget::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    setMainGeometry();
+    if (m_loginDlg) {
+        // The dialog is a window of its own: its place is in screen coordinates.
+        const QPoint centre((width() - m_loginDlg->width()) / 2,
+                            (height() - m_loginDlg->height()) / 2);
+        m_loginDlg->move(mapToGlobal(centre));
+        qCDebug(lcClient) << "login dialog at" << m_loginDlg->pos();
+    }
+}
+
+WId QWinWidget::hostTopLevel() {
+    if (m_hostTopLevel == 0 && m_hostWindow) {
+        m_hostTopLevel = x11host::topLevelOf(reinterpret_cast<WId>(m_hostWindow));
+    }
+    return m_hostTopLevel;
+}
+
+void QWinWidget::saveFocus() {
+    if (m_savedFocus == 0) {
+        m_savedFocus = x11host::focusedWindow();
+        if (m_savedFocus == 0) {
+            m_savedFocus = reinterpret_cast<WId>(m_hostWindow);
+        }
+    }
+}
+
+void QWinWidget::resetFocus() {
+    x11host::giveFocus(m_savedFocus != 0 ? m_savedFocus : reinterpret_cast<WId>(m_hostWindow));
+}
+
+void QWinWidget::giveFocusToHost() {
+    x11host::giveFocus(reinterpret_cast<WId>(m_hostWindow));
+}
+
+bool QWinWidget::isOwnWindow(const QWidget* widget) const {
+    for (const QWidget* w = widget; w; w = w->parentWidget()) {
+        if (w == this) {
+            return true;
+        }
+    }
+    return false;
+}
+
+// Only this interface's windows close: a host that is a Qt program keeps its own.
+void QWinWidget::closeOwnWindows() {
+    QList<QPointer<QWidget>> windows;
+    for (QWidget* window : QApplication::topLevelWidgets()) {
+        if (window != this && window->isVisible() && isOwnWindow(window)) {
+            windows.append(window);
+        }
+    }
+    for (const QPointer<QWidget>& window : windows) {
+        if (window) {
+            window->close();
+        }
+    }
+}
+
+// A window of this interface shows or hides: it stays in front of the host's top level, and
+// while a modal one shows, the host takes no input.
+void QWinWidget::watchModalWindow(QWidget* window, QEvent::Type type) {
+    if (type == QEvent::Show) {
+        if (hostTopLevel() != 0 && window->windowHandle()) {
+            if (!m_hostTopLevelWindow) {
+                m_hostTopLevelWindow = QWindow::fromWinId(m_hostTopLevel);
+            }
+            window->windowHandle()->setTransientParent(m_hostTopLevelWindow);
+        }
+        if (window->isModal() && m_modalShown++ == 0 && m_hostWindow) {
+            m_shield = x11host::addShield(reinterpret_cast<WId>(m_hostWindow));
+        }
+    } else if (type == QEvent::Hide && window->isModal() && m_modalShown > 0) {
+        if (--m_modalShown == 0) {
+            x11host::removeShield(m_shield);
+            m_shield = 0;
+        }
+    }
+}
+
+void QWinWidget::childEvent(QChildEvent* event) {
+    // A modal child that goes away while shown gives the host its input back.
+    if (event->removed() && event->child()->isWidgetType()) {
+        auto* child = static_cast<QWidget*>(event->child());
+        if (child->isWindow() && child->isModal() && child->isVisible()) {
+            watchModalWindow(child, QEvent::Hide);
+        }
+    }
+    QWidget::childEvent(event);
+}
+
+bool QWinWidget::eventFilter(QObject* object, QEvent* event) {
+    const QEvent::Type type = event->type();
+    if ((type != QEvent::Show && type != QEvent::Hide && type != QEvent::Close &&
+         type != QEvent::WindowDeactivate) ||
+        !object->isWidgetType() || object == this) {
+        return QWidget::eventFilter(object, event);
+    }
+    auto* widget = static_cast<QWidget*>(object);
+    if (widget->isWindow() && isOwnWindow(widget)) {
+        watchModalWindow(widget, type);
+    }
+    if (widget->parent() != this) {
+        return QWidget::eventFilter(object, event);
+    }
+    switch (type) {
+        case QEvent::Show:
+            if (widget->isWindow()) {
+                saveFocus();
+                hide();
+            }
+            break;
+        case QEvent::Hide:
+            resetFocus();
+            if (widget->testAttribute(Qt::WA_DeleteOnClose) && widget->isWindow()) {
+                deleteLater();
+            }
+            break;
+        case QEvent::Close:
+            giveFocusToHost();
+            if (widget->testAttribute(Qt::WA_DeleteOnClose)) {
+                deleteLater();
+            }
+            break;
+        default:  // WindowDeactivate
+            if (widget->isModal() && !widget->isVisible()) {
+                x11host::raise(hostTopLevel());
+            }
+            break;
+    }
+    return QWidget::eventFilter(object, event);
+}
+
+void QWinWidget::focusInEvent(QFocusEvent* event) {
+    const Qt::FocusReason reason = event->reason();
+    if (reason != Qt::TabFocusReason && reason != Qt::BacktabFocusReason) {
+        return;
+    }
+    // Tab from the host lands on the first control, Shift+Tab on the last.
+    const bool forward = reason == Qt::TabFocusReason;
+    QWidget* candidate = forward ? nextInFocusChain() : previousInFocusChain();
+    while (candidate != this && !isTabStop(candidate)) {
+        candidate = forward ? candidate->nextInFocusChain() : candidate->previousInFocusChain();
+    }
+    if (candidate == this) {
+        return;
+    }
+    candidate->setFocus(reason);
+    candidate->setAttribute(Qt::WA_KeyboardFocusChange);
+    candidate->window()->setAttribute(Qt::WA_KeyboardFocusChange);
+}
+
+// Tab past the last control, or Shift+Tab before the first, gives the focus back to the host:
+// the walk from the focus meets this window before another control.
+bool QWinWidget::focusNextPrevChild(bool next) {
+    QWidget* current = focusWidget();
+    if (!current || current->isWindow()) {
+        if (next && current) {
+            return QWidget::focusNextPrevChild(true);
+        }
+        giveFocusToHost();
+        return true;
+    }
+    for (QWidget* w = next ? current->nextInFocusChain() : current->previousInFocusChain();
+         w != current; w = next ? w->nextInFocusChain() : w->previousInFocusChain()) {
+        if (w->isWindow()) {
+            giveFocusToHost();
+            return true;
+        }
+        if (isTabStop(w)) {
+            return QWidget::focusNextPrevChild(next);
+        }
+    }
+    return QWidget::focusNextPrevChild(next);
+}
+
+bool QWinWidget::nativeEvent(const QByteArray& eventType, void* message, long* result) {
+    if (m_hostWindow && eventType == "xcb_generic_event_t") {
+        const auto* event = static_cast<const xcb_generic_event_t*>(message);
+        const uint8_t kind = event->response_type & 0x7f;
+        if (kind == XCB_FOCUS_IN) {
+            const auto* focus = reinterpret_cast<const xcb_focus_in_event_t*>(event);
+            // The host handed the focus over (not a move among this window's own children).
+            if (focus->event == winId() && focus->mode == XCB_NOTIFY_MODE_NORMAL &&
+                focus->detail != XCB_NOTIFY_DETAIL_INFERIOR &&
+                focus->detail != XCB_NOTIFY_DETAIL_POINTER) {
+                const bool shift =
+                    QGuiApplication::queryKeyboardModifiers().testFlag(Qt::ShiftModifier);
+                QFocusEvent in(QEvent::FocusIn,
+                               shift ? Qt::BacktabFocusReason : Qt::TabFocusReason);
+                QCoreApplication::sendEvent(this, &in);
+            }
+        } else if (kind == XCB_BUTTON_PRESS && x11host::focusedWindow() != winId()) {
+            // A click into the interface takes the keyboard, as in a child window of the host's
+            // own.
+            x11host::giveFocus(winId());
+        }
+    }
+    return QWidget::nativeEvent(eventType, message, result);
+}

@@ -1,0 +1,81 @@
+#pragma once
+// QWinWidget: the Qt window that carries the client's user interface inside a host's X11 window.
+
+#include <QEvent>
+#include <QPointer>
+#include <QString>
+#include <QWidget>
+
+#include "embed/Vantora.h"
+
+class CLoginDlg;
+class CMainWindow;
+
+// The embedding window: a Qt top-level widget whose native window is a child of the host's X11
+// window. Its first construction in a process prepares the client (resources beside the library
+// file, the plugin folder, the foundation's widgets, the skin's style sheet); every construction
+// reads the language and settings again, starts a new controller (SDK) and shows the login
+// dialog; after the login it shows the main window inside itself at 7:5 and keeps that shape
+// when it is resized. Tab past the last control gives the X focus back to the host, and a focus
+// that comes in from the host lands on the first (or, with Shift held, the last) control. While
+// a modal window of this interface is shown, an input-only window shields the host from the
+// pointer and the keys. Destroying it closes this interface's windows and releases the
+// controller, which logs out and stops the SDK. GUI thread only; exported with the library.
+class VANTORA_API QWinWidget : public QWidget {
+    Q_OBJECT
+
+public:
+    QWinWidget(HWND parentWin, QObject* parent = nullptr, Qt::WindowFlags f = {});
+    ~QWinWidget() override;
+
+    // The host window (0: none; the widget is then an ordinary top-level window).
+    HWND parentWindow() const { return m_hostWindow; }
+    // Moves the widget into another host window; a null window or the current one changes
+    // nothing.
+    void setParentWindow(HWND parentWin);
+
+    // Notes the host's focus, then shows the widget.
+    void show();
+    void showCentered();
+    // A zero-size widget at the host window's centre, for top-level children to centre on.
+    void center();
+
+public slots:
+    // The login dialog reported a login: the main window is built inside this widget.
+    void onLogined();
+
+protected:
+    // Places the main window at 7:5, centred, as large as the widget allows.
+    void setMainGeometry();
+
+    void childEvent(QChildEvent* event) override;
+    bool eventFilter(QObject* object, QEvent* event) override;
+    void focusInEvent(QFocusEvent* event) override;
+    bool focusNextPrevChild(bool next) override;
+    void resizeEvent(QResizeEvent* event) override;
+    bool nativeEvent(const QByteArray& eventType, void* message, long* result) override;
+
+private:
+    void init();
+    void initOnce();
+    void saveFocus();
+    void resetFocus();
+    bool isOwnWindow(const QWidget* widget) const;
+    void watchModalWindow(QWidget* window, QEvent::Type type);
+    void closeOwnWindows();
+    void giveFocusToHost();
+    WId hostTopLevel();
+
+    HWND m_hostWindow = nullptr;
+    WId m_savedFocus = 0;
+    WId m_shield = 0;
+    WId m_hostTopLevel = 0;
+    QWindow* m_host = nullptr;                // owned; the host window as Qt sees it
+    QWindow* m_hostTopLevelWindow = nullptr;  // owned; the host's top level as Qt sees it
+    int m_modalShown = 0;                     // modal windows of this interface shown now
+    QPointer<CLoginDlg> m_loginDlg;
+    QPointer<CMainWindow> m_mainWindow;
+
+    static QString m_path;  // folder of the library file
+    static bool m_bInit;
+};

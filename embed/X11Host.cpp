@@ -1,0 +1,162 @@
+// The X server calls of the embedding window on a host window: size, top level, focus, shield.
+
+#include "embed/X11Host.h"
+
+#include <xcb/xcb.h>
+
+#include <QGuiApplication>
+#include <QX11Info>
+
+#include <cstdlib>
+#include <cstring>
+
+namespace x11host {
+
+namespace {
+
+xcb_connection_t* connection() {
+    return available() ? QX11Info::connection() : nullptr;
+}
+
+xcb_atom_t atom(xcb_connection_t* c, const char* name) {
+    xcb_intern_atom_reply_t* reply =
+        xcb_intern_atom_reply(c, xcb_intern_atom(c, 1, std::strlen(name), name), nullptr);
+    const xcb_atom_t value = reply ? reply->atom : xcb_atom_t{XCB_ATOM_NONE};
+    std::free(reply);
+    return value;
+}
+
+bool hasProperty(xcb_connection_t* c, xcb_window_t window, xcb_atom_t property) {
+    if (property == XCB_ATOM_NONE) {
+        return false;
+    }
+    xcb_get_property_reply_t* reply = xcb_get_property_reply(
+        c, xcb_get_property(c, 0, window, property, XCB_ATOM_ANY, 0, 0), nullptr);
+    const bool present = reply && reply->type != XCB_ATOM_NONE;
+    std::free(reply);
+    return present;
+}
+
+// The parent of the window (0 at the root or when unknown) and the root.
+xcb_window_t parentOf(xcb_connection_t* c, xcb_window_t window, xcb_window_t* root) {
+    xcb_query_tree_reply_t* reply = xcb_query_tree_reply(c, xcb_query_tree(c, window), nullptr);
+    if (!reply) {
+        return 0;
+    }
+    *root = reply->root;
+    const xcb_window_t parent = reply->parent;
+    std::free(reply);
+    return parent == *root ? 0 : parent;
+}
+
+}  // namespace
+
+bool available() {
+    return QGuiApplication::platformName() == QLatin1String("xcb") && QX11Info::connection();
+}
+
+QSize windowSize(WId window) {
+    xcb_connection_t* c = connection();
+    if (!c || window == 0) {
+        return {};
+    }
+    xcb_get_geometry_reply_t* reply =
+        xcb_get_geometry_reply(c, xcb_get_geometry(c, static_cast<xcb_window_t>(window)), nullptr);
+    QSize size;
+    if (reply) {
+        size = QSize(reply->width, reply->height);
+    }
+    std::free(reply);
+    return size;
+}
+
+WId topLevelOf(WId window) {
+    xcb_connection_t* c = connection();
+    if (!c || window == 0) {
+        return 0;
+    }
+    const xcb_atom_t wmState = atom(c, "WM_STATE");
+    xcb_window_t root = 0;
+    xcb_window_t current = static_cast<xcb_window_t>(window);
+    xcb_window_t managed = 0;
+    for (xcb_window_t parent = parentOf(c, current, &root); true;
+         parent = parentOf(c, current, &root)) {
+        if (hasProperty(c, current, wmState)) {
+            managed = current;
+        }
+        if (parent == 0) {
+            break;
+        }
+        current = parent;
+    }
+    return root == 0 ? 0 : (managed != 0 ? managed : current);
+}
+
+void giveFocus(WId window) {
+    xcb_connection_t* c = connection();
+    if (!c || window == 0) {
+        return;
+    }
+    xcb_set_input_focus(c, XCB_INPUT_FOCUS_PARENT, static_cast<xcb_window_t>(window),
+                        XCB_CURRENT_TIME);
+    xcb_flush(c);
+}
+
+WId focusedWindow() {
+    xcb_connection_t* c = connection();
+    if (!c) {
+        return 0;
+    }
+    xcb_get_input_focus_reply_t* reply =
+        xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr);
+    WId focus = reply ? reply->focus : 0;
+    std::free(reply);
+    // XCB_NONE (0) and PointerRoot (1) name no window.
+    return focus > 1 ? focus : 0;
+}
+
+void raise(WId window) {
+    xcb_connection_t* c = connection();
+    if (!c || window == 0) {
+        return;
+    }
+    const uint32_t above = XCB_STACK_MODE_ABOVE;
+    xcb_configure_window(c, static_cast<xcb_window_t>(window), XCB_CONFIG_WINDOW_STACK_MODE,
+                         &above);
+    xcb_flush(c);
+}
+
+WId addShield(WId host) {
+    xcb_connection_t* c = connection();
+    if (!c || host == 0) {
+        return 0;
+    }
+    const xcb_window_t shield = xcb_generate_id(c);
+    // Larger than any host window: the host clips it to its own area, whatever size it takes.
+    constexpr uint16_t kCover = 32767;
+    const uint32_t mask = XCB_CW_OVERRIDE_REDIRECT | XCB_CW_DONT_PROPAGATE;
+    const uint32_t values[] = {1, XCB_EVENT_MASK_KEY_PRESS | XCB_EVENT_MASK_KEY_RELEASE |
+                                      XCB_EVENT_MASK_BUTTON_PRESS | XCB_EVENT_MASK_BUTTON_RELEASE |
+                                      XCB_EVENT_MASK_POINTER_MOTION};
+    xcb_void_cookie_t made = xcb_create_window_checked(
+        c, 0, shield, static_cast<xcb_window_t>(host), 0, 0, kCover, kCover, 0,
+        XCB_WINDOW_CLASS_INPUT_ONLY, XCB_COPY_FROM_PARENT, mask, values);
+    if (xcb_generic_error_t* error = xcb_request_check(c, made)) {
+        std::free(error);
+        return 0;
+    }
+    xcb_map_window(c, shield);
+    raise(shield);
+    return shield;
+}
+
+void removeShield(WId shield) {
+    xcb_connection_t* c = connection();
+    if (!c || shield == 0) {
+        return;
+    }
+    xcb_destroy_window(c, static_cast<xcb_window_t>(shield));
+    xcb_flush(c);
+}
+
+}  // namespace x11host

@@ -1,0 +1,37 @@
+#pragma once
+// What the embedding window asks of the X server about a host window it does not own: its size,
+// its top-level window, the keyboard focus, and an input-only shield over it.
+
+#include <QSize>
+#include <QWindow>
+
+// Every function uses Qt's own X connection and does nothing (or gives an empty answer) when Qt
+// does not run on X11 or the window is 0. GUI thread only.
+namespace x11host {
+
+// Whether Qt runs on an X server (the xcb platform).
+bool available();
+
+// The window's size as the X server has it now; empty when unknown.
+QSize windowSize(WId window);
+
+// The window's top-level window: the highest ancestor below the root that a window manager
+// manages (it carries WM_STATE), else the ancestor right below the root; 0 when unknown.
+WId topLevelOf(WId window);
+
+// Gives the X keyboard focus to the window (reverting to its parent when it goes away).
+void giveFocus(WId window);
+
+// The window that has the X keyboard focus; 0 for none or the pointer's window.
+WId focusedWindow();
+
+// Raises the window above its siblings.
+void raise(WId window);
+
+// A mapped input-only window over the whole of `host`, on top of its children, that lets no
+// pointer or key event through to `host`; 0 when it could not be made. Remove it with
+// removeShield().
+WId addShield(WId host);
+void removeShield(WId shield);
+
+}  // namespace x11host
