@@ -161,7 +161,9 @@ CDownloadListMenu::CDownloadListMenu(CTableView* view, QWidget* page, RemoveRow 
 }
 
 bool CDownloadListMenu::eventFilter(QObject* watched, QEvent* event) {
-    if (watched == m_view->viewport() && event->type() == QEvent::MouseButtonRelease) {
+    // The type first: the view is not asked for its viewport while it is being destroyed (the
+    // viewport reports its removal then).
+    if (event->type() == QEvent::MouseButtonRelease && watched == m_view->viewport()) {
         const auto* mouse = static_cast<QMouseEvent*>(event);
         if (mouse->button() == Qt::RightButton || mouse->button() == Qt::NoButton) {
             onDownloadRightClicked(mouse->pos(), m_view->selectionModel()
