@@ -47,5 +47,13 @@ QString fromGb18030(const char* field, int maxBytes) {
     const void* end = std::memchr(field, '\0', static_cast<size_t>(maxBytes));
     const int length =
         end != nullptr ? static_cast<int>(static_cast<const char*>(end) - field) : maxBytes;
+    // Plain ASCII, most ids and titles, reads the same in GB18030 and in Latin-1: no codec.
+    bool ascii = true;
+    for (int i = 0; ascii && i < length; ++i) {
+        ascii = static_cast<unsigned char>(field[i]) < 0x80;
+    }
+    if (ascii) {
+        return QString::fromLatin1(field, length);
+    }
     return gb18030Codec()->toUnicode(field, length);
 }

@@ -1,6 +1,7 @@
 // Refreshes the device model from the organisation (rights, tree items), and devices' status.
 // The department, device and channel refreshes run past 60 lines: each keeps a node's fields,
-// its items in every tree and their icons together, in the order the trees need them.
+// its items in every tree and their icons together, in the order the trees need them. The file
+// runs past 600 lines for the same reason: the rows' placement stays beside the refreshes.
 
 #include "client/controller/devices/DeviceManager.h"
 
@@ -10,6 +11,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 
 #include "client/controller/devices/DeviceColors.h"
 #include "client/foundation/InitLanguage.h"
@@ -57,6 +59,14 @@ QStandardItem* newItem(const QString& text, const QIcon& icon, const QVariant& i
 void setCheckable(QStandardItem* item) {
     item->setCheckable(true);
     item->setCheckState(Qt::Unchecked);
+}
+
+// The item whose row the item is (a model's invisible root for a top row), or null.
+QStandardItem* holderOf(QStandardItem* item) {
+    if (QStandardItem* owner = item->parent()) {
+        return owner;
+    }
+    return item->model() ? item->model()->invisibleRootItem() : nullptr;
 }
 
 // Takes the item out of the rows it is in, if any.
@@ -193,7 +203,14 @@ void CDeviceManager::build(const CYQOrganization* organization) {
             rowsB.append(department->items[4]);
         }
     }
+    // Top departments the organisation no longer names go, with their rows in every tree.
+    sweep(this);
     m_rights.clear();
+    for (auto& byOnline : m_channelPrototypes) {
+        for (std::unique_ptr<QStandardItem>& prototype : byOnline) {
+            prototype.reset();
+        }
+    }
     placeRows(globalModelA(), rowsA);
     placeRows(globalModelB(), rowsB);
 }
@@ -222,19 +239,46 @@ void CDeviceManager::placeRows(QStandardItem* parent, const QList<QStandardItem*
     if (same) {
         return;
     }
-    const QSet<QStandardItem*> wanted(rows.begin(), rows.end());
-    for (int row = count - 1; row >= 0; --row) {
-        if (!wanted.contains(parent->child(row))) {
-            parent->takeRow(row);
+    if (count > 0) {
+        const QSet<QStandardItem*> wanted(rows.begin(), rows.end());
+        for (int row = count - 1; row >= 0; --row) {
+            if (!wanted.contains(parent->child(row))) {
+                parent->takeRow(row);
+            }
         }
     }
-    for (int row = 0; row < rows.size(); ++row) {
-        QStandardItem* item = rows[row];
-        if (row < parent->rowCount() && parent->child(row) == item) {
+    // Rows not yet in their place go in by runs while the parent is not in a model (a new
+    // device's or department's rows in one insertion). In a model they go in one by one: a run
+    // inserted at once would leave the rows below them without their model.
+    const bool inRuns = parent->model() == nullptr;
+    int row = 0;
+    while (row < rows.size()) {
+        if (row < parent->rowCount() && parent->child(row) == rows[row]) {
+            ++row;
             continue;
         }
-        takeOut(item);
-        parent->insertRow(row, item);
+        QList<QStandardItem*> run;
+        for (int next = row; next < rows.size(); ++next) {
+            QStandardItem* item = rows[next];
+            if (holderOf(item) == parent || (!inRuns && !run.isEmpty())) {
+                break;  // already a row here (it moves), or one row at a time
+            }
+            takeOut(item);
+            run.append(item);
+        }
+        if (run.isEmpty()) {
+            // The row is held further down: move it here.
+            takeOut(rows[row]);
+            parent->insertRow(row, rows[row]);
+            ++row;
+            continue;
+        }
+        if (run.size() == 1) {
+            parent->insertRow(row, run.first());
+        } else {
+            parent->insertRows(row, run);
+        }
+        row += run.size();
     }
 }
 
@@ -262,6 +306,26 @@ QMap<int, bool> CDeviceManager::channelRightsOf(SharedRights& shared, const CYQR
         map = channelRights(rights, number);
     }
     return map;
+}
+
+QStandardItem* CDeviceManager::channelItem(const QString& name, const QString& channelId,
+                                           bool online, bool checkable) {
+    std::unique_ptr<QStandardItem>& prototype = m_channelPrototypes[online ? 1 : 0][checkable];
+    if (!prototype) {
+        const int column = online ? nodeicon::CameraIdle : nodeicon::CameraDeviceOffline;
+        prototype.reset(newItem(QString(), m_context.icon(nodetype::Channel, column), QString(),
+                                nodetype::Channel));
+        if (!online) {
+            prototype->setForeground(QBrush(kOfflineColor));
+        }
+        if (checkable) {
+            setCheckable(prototype.get());
+        }
+    }
+    QStandardItem* item = prototype->clone();
+    item->setText(name);
+    item->setData(channelId, itemrole::NodeId);
+    return item;
 }
 
 CDepartment* CDeviceManager::newDepartment(int departmentId, const QString& name, int level,
@@ -500,14 +564,9 @@ QList<CChannel*> CDeviceManager::refreshChannels(CDevice* device, const CYQDevic
         channel->name = decoded(sourceChannel->title);
         channel->number = number;
         channel->kind = kind;
-        const int column = online ? nodeicon::CameraIdle : nodeicon::CameraDeviceOffline;
-        QStandardItem* first = newItem(channel->name, m_context.icon(nodetype::Channel, column),
-                                       channelId, nodetype::Channel);
-        if (!online) {
-            first->setForeground(QBrush(kOfflineColor));
-        }
-        makeItems(channel, first, {0, 1, 2, 4});
-        setCheckable(channel->items[1]);
+        QStandardItem* first = channelItem(channel->name, channelId, online, false);
+        makeItems(channel, first, {0, 2, 4});
+        channel->items[1] = channelItem(channel->name, channelId, online, true);
         channel->rights = rights;
         device->items[2]->appendRow(channel->items[2]);
         const QIcon deviceIcon = m_context.icon(device->type, nodeicon::Online);

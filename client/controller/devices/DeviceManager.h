@@ -7,6 +7,8 @@
 #include <QString>
 #include <QVector>
 
+#include <memory>
+
 #include "client/controller/devices/DeviceNodes.h"
 
 class CYQOrganization;
@@ -66,6 +68,10 @@ private:
     void refreshAlarmInputs(CDevice* device, const CYQDevice* source);
     void sweep(CNode* node);
     void placeDeviceRows(CDevice* device, const QList<CChannel*>& channels);
+    // A new channel's item: a copy of a prototype that holds every role a channel's item has
+    // (one copy of its data instead of a growth per role), with its name and id.
+    QStandardItem* channelItem(const QString& name, const QString& channelId, bool online,
+                               bool checkable);
 
     // The rights maps of one build, shared by every device and channel of equal rights (the
     // maps are implicitly shared): most of a fleet has one rights text.
@@ -78,6 +84,8 @@ private:
 
     DeviceModelContext m_context;
     QHash<QByteArray, SharedRights> m_rights;
+    // The channel items' prototypes of one build, by online state and tick box.
+    std::unique_ptr<QStandardItem> m_channelPrototypes[2][2];
     static CDeviceManager* m_current;
 };
 

@@ -235,8 +235,9 @@ TEST_F(DeviceModelTest, RebuildKeepsPlayingChannelsAndSweepsTheRest) {
     EXPECT_EQ(playing->videoParams.brightness, 90);
     EXPECT_EQ(findDevice("B1"), nullptr);
     EXPECT_EQ(findChannel("B1-1"), nullptr);
-    EXPECT_EQ(view(0),
-              (QStringList{"North Depot [0]", "  bus [1]", "    x [4]", "    y [4]", "South [0]"}));
+    // South, no longer named, is gone with its row.
+    EXPECT_EQ(view(0), (QStringList{"North Depot [0]", "  bus [1]", "    x [4]", "    y [4]"}));
+    EXPECT_EQ(findDepartment(2), nullptr);
 
     playing->removePlayHandle(100300);
     EXPECT_EQ(playing->videoParams.brightness, 64);
@@ -247,6 +248,59 @@ TEST_F(DeviceModelTest, RebuildKeepsPlayingChannelsAndSweepsTheRest) {
     EXPECT_EQ(playing->state, 3);
     EXPECT_EQ(playing->items[0]->icon().cacheKey(),
               m_manager->icon(nodetype::Channel, 0).cacheKey());
+}
+
+// A top department the organisation no longer names leaves the model, the three trees and the
+// decoder page's tree with its devices; one it still names keeps its rows where they were.
+TEST_F(DeviceModelTest, RebuildSweepsTopDepartmentsNoLongerNamed) {
+    const std::string north = department(1, "North", device("A1", "bus", 1, kAll2, {{1, "x"}}));
+    const std::string south = department(2, "South", device("B1", "van", 2, kAll2, {{1, "x"}}));
+    const std::string east = department(3, "East", device("C1", "car", 2, kAll2, {{1, "x"}}));
+    // The trees give the items back to the model's nodes before they go.
+    struct Trees {
+        QStandardItemModel models[3];
+        ~Trees() {
+            for (QStandardItemModel& model : models) {
+                while (model.rowCount() > 0) {
+                    model.takeRow(model.rowCount() - 1);
+                }
+            }
+        }
+    } held;
+    QStandardItemModel(&trees)[3] = held.models;
+    const auto topRows = [](const QStandardItemModel& model) {
+        QStringList rows;
+        for (int row = 0; row < model.rowCount(); ++row) {
+            rows << model.item(row)->text();
+        }
+        return rows;
+    };
+    build(organization(north + south + east));
+    m_manager->placeTopDepartments(trees);
+    ASSERT_EQ(topRows(trees[1]), (QStringList{"North", "South", "East"}));
+    ASSERT_EQ(topRows(*CDeviceManager::globalModelB()), (QStringList{"North", "South", "East"}));
+    QStandardItem* const eastRow = trees[0].item(2);
+
+    build(organization(north + east));
+    m_manager->placeTopDepartments(trees);
+    for (const QStandardItemModel& tree : trees) {
+        EXPECT_EQ(topRows(tree), (QStringList{"North", "East"}));
+    }
+    EXPECT_EQ(topRows(*CDeviceManager::globalModelB()), (QStringList{"North", "East"}));
+    EXPECT_EQ(trees[0].item(1), eastRow);
+    EXPECT_EQ(findDepartment(2), nullptr);
+    EXPECT_EQ(findDevice("B1"), nullptr);
+    EXPECT_EQ(findChannel("B1-1"), nullptr);
+    EXPECT_EQ(m_manager->subDepartments.keys(), (QList<int>{1, 3}));
+
+    // An empty organisation empties every tree.
+    build(organization(""));
+    m_manager->placeTopDepartments(trees);
+    for (const QStandardItemModel& tree : trees) {
+        EXPECT_EQ(tree.rowCount(), 0);
+    }
+    EXPECT_EQ(CDeviceManager::globalModelB()->rowCount(), 0);
+    EXPECT_TRUE(m_manager->subDepartments.isEmpty());
 }
 
 }  // namespace
