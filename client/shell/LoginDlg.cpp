@@ -8,6 +8,7 @@
 
 #include "client/controller/Client.h"
 #include "client/controller/ResultTexts.h"
+#include "client/foundation/EmbeddedBuild.h"
 #include "client/foundation/IniSettings.h"
 #include "client/foundation/InitLanguage.h"
 #include "client/foundation/ModalBox.h"
@@ -45,6 +46,11 @@ CLoginDlg::CLoginDlg(QWidget* parent) : QDialog(parent), ui(new Ui::LoginDlg) {
     setWindowFlags(Qt::Window | Qt::FramelessWindowHint | Qt::WindowSystemMenuHint |
                    Qt::WindowMinMaxButtonsHint);
     resize(428, 308);
+    // Inside a host window nothing may end the login but a login: the dialog has no cancel
+    // (Escape still hides it).
+    if (isEmbeddedBuild()) {
+        ui->cancelBtn->hide();
+    }
     loadSavedLogin();
 }
 
@@ -140,8 +146,13 @@ void CLoginDlg::onLoginClicked() {
     setCursor(Qt::WaitCursor);
     const int result = login(ui->servaddrLE->text(), ui->portLE->text(), ui->usernameLE->text(),
                              ui->passwordLE->text());
+    // Embedded, the dialog stays open and the embedding window takes over on logined().
     if (result >= 0) {
-        accept();
+        if (isEmbeddedBuild()) {
+            emit logined();
+        } else {
+            accept();
+        }
     }
     setCursor(Qt::ArrowCursor);
 }

@@ -29,6 +29,8 @@ public:
     static const char* refusalKey(int code);
 
 signals:
+    // The embedded build's successful login from the button: the dialog stays open (and has no
+    // cancel button); the embedding window takes over. The desktop dialog accepts instead.
     void logined();
 
 public slots:

@@ -10,6 +10,7 @@
 #include <QStyle>
 #include <QToolButton>
 
+#include "client/foundation/EmbeddedBuild.h"
 #include "client/foundation/InitLanguage.h"
 #include "client/widgets/WindowDragFilter.h"
 
@@ -28,9 +29,11 @@ const struct {
     {"Title.Tour", ":/release/skin/Rovana/icon/tour.png"},
     {"Title.AlarmSet", ":/release/skin/Rovana/icon/alarm.png"},
 };
-
-constexpr int kControlPanelTab = 3;
 }  // namespace
+
+int controlPanelTabId() {
+    return isEmbeddedBuild() ? 2 : 3;
+}
 
 CMainTab::CMainTab(QWidget* parent)
     : QFrame(parent), m_tabButton(new QToolButton(this)), m_closeButton(new QToolButton(this)) {
@@ -174,6 +177,7 @@ void CMainTabBar::onClosed(QToolButton* button) {
     if (CMainTab* tab = m_tabs.value(m_group->id(button))) {
         tab->hide();
     }
-    setCurrentIndex(kControlPanelTab);
-    emit tabChanged(kControlPanelTab);
+    const int controlPanel = controlPanelTabId();
+    setCurrentIndex(controlPanel);
+    emit tabChanged(controlPanel);
 }

@@ -13,6 +13,9 @@ class QButtonGroup;
 class QHBoxLayout;
 class QToolButton;
 
+// The control panel's fixed tab: 3, or 2 in the embedded build, which has no map tab.
+int controlPanelTabId();
+
 // One tab of the bar.
 class CMainTab : public QFrame {
     Q_OBJECT

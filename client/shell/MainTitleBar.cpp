@@ -9,6 +9,7 @@
 #include <QScreen>
 #include <QToolButton>
 
+#include "client/foundation/EmbeddedBuild.h"
 #include "client/foundation/InitLanguage.h"
 #include "client/widgets/WindowDragFilter.h"
 
@@ -47,6 +48,10 @@ void CMainTitleBar::setSkinPath(const QString&) {
         b.button->setIcon(QIcon(QLatin1String(b.icon)));
     }
     maximumButton()->setCheckable(true);
+    // Inside a host window the wall cannot take over the desktop.
+    if (isEmbeddedBuild()) {
+        m_convertButton->hide();
+    }
 }
 
 void CMainTitleBar::setMinButtonEnabled(bool enabled) {

@@ -14,6 +14,7 @@
 #include <QPixmap>
 #include <QResizeEvent>
 #include <QScreen>
+#include <QShowEvent>
 #include <QStackedLayout>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -22,6 +23,7 @@
 #include "client/alarm/AlarmSoundPlayer.h"
 #include "client/alarm/EmailConfigDlg.h"
 #include "client/controller/Client.h"
+#include "client/foundation/EmbeddedBuild.h"
 #include "client/foundation/InitLanguage.h"
 #include "client/foundation/Notice.h"
 #include "client/foundation/ObjectRegistry.h"
@@ -75,9 +77,12 @@ CMainWindow::CMainWindow(QWidget* parent) : QFrame(parent) {
     }
 
     m_tabBar = new CMainTabBar(this);
+    const bool embedded = isEmbeddedBuild();
     for (const char* key :
          {"ViewCtrl.RealPlay", "ViewCtrl.Playback", "ViewCtrl.EMap", "ViewCtrl.ControlPanel"}) {
-        m_tabBar->addTab(uiText(key), false, -1);
+        if (!(embedded && qstrcmp(key, "ViewCtrl.EMap") == 0)) {
+            m_tabBar->addTab(uiText(key), false, -1);
+        }
     }
     registerObject(QStringLiteral("MainTabBar"), m_tabBar);
 
@@ -95,13 +100,21 @@ CMainWindow::CMainWindow(QWidget* parent) : QFrame(parent) {
 
     resize(kInitialSize);
     m_chosenWidth = kInitialSize.width();
-    if (QScreen* screen = QGuiApplication::primaryScreen()) {
+    // Inside the embedding window the window stays where its parent puts it.
+    QScreen* screen = QGuiApplication::primaryScreen();
+    if (screen && !embedded && !parent) {
         move(centredPosition(screen->availableGeometry(), size()));
     }
     setObjectName(QStringLiteral("MainWindow"));
     setWindowTitle(uiText("Top.Client"));
-    setWindowFlags(Qt::Window | Qt::FramelessWindowHint | Qt::WindowSystemMenuHint |
-                   Qt::WindowMinMaxButtonsHint);
+    if (!parent) {
+        setWindowFlags(Qt::Window | Qt::FramelessWindowHint | Qt::WindowSystemMenuHint |
+                       Qt::WindowMinMaxButtonsHint);
+    }
+    // Embedded, the window can be neither minimised nor dragged out of its host.
+    if (embedded) {
+        m_titleBar->setLocked(true);
+    }
     m_alarmVideoDlg = new CAlarmLinkVideoDlg(this);
     connectAll();
 }
@@ -126,6 +139,10 @@ void CMainWindow::buildPages() {
 // After T in multi-screen mode the top bar is a top-level of its own; it goes with the window
 // even when the window closes before Esc brings the bar back.
 CMainWindow::~CMainWindow() {
+    // Embedded, there is no program end to save the layout at: the window saves it as it goes.
+    if (isEmbeddedBuild()) {
+        SavePreview(false);
+    }
     if (m_topBar && m_topBar->parentWidget() != this) {
         delete m_topBar;
     }
@@ -172,7 +189,9 @@ void CMainWindow::connectAll() {
     connect(m_emailButton, &QToolButton::clicked, this, &CMainWindow::onEmailConfig);
     connect(m_monitorPanel, &CMonitorPanel::sig_KeyPressEvent, this,
             &CMainWindow::slot_KeyPressEvent);
-    connect(m_monitorPanel, &CMonitorPanel::mapMode, this, &CMainWindow::onMapMode);
+    if (!isEmbeddedBuild()) {
+        connect(m_monitorPanel, &CMonitorPanel::mapMode, this, &CMainWindow::onMapMode);
+    }
     connect(qApp, &QCoreApplication::aboutToQuit, this, qOverload<>(&CMainWindow::SavePreview));
     if (CClient* client = CClient::existing()) {
         connect(client, &CClient::savePreview, this, qOverload<bool>(&CMainWindow::SavePreview));
@@ -206,11 +225,18 @@ void CMainWindow::setCurrentPanel(QWidget* page) {
         return;
     }
     m_pageStack->setCurrentIndex(index);
-    m_tabBar->setCurrentIndex(index + 2);
-    m_currentTab = index + 2;
+    m_tabBar->setCurrentIndex(index + tabToStackOffset());
+    m_currentTab = index + tabToStackOffset();
+}
+
+int CMainWindow::tabToStackOffset() {
+    return controlPanelTabId() - 1;
 }
 
 void CMainWindow::onMapMode() {
+    if (isEmbeddedBuild()) {
+        return;
+    }
     m_tabBar->setCurrentIndex(EMapTab);
     switchPanel(EMapTab);
 }
@@ -222,38 +248,42 @@ void CMainWindow::switchPanel(int id) {
     if (id == m_currentTab) {
         return;
     }
-    switch (id) {
-        case RealPlayTab:
-            m_pageStack->setCurrentIndex(0);
-            m_monitorPanel->setupLayouts(CMonitorPanel::VideoMode);
-            m_currentTab = RealPlayTab;
-            break;
-        case PlaybackTab:
-            if (!m_playBackPanel) {
-                m_playBackPanel = new CPlayBackPanel(this);
-            }
-            m_tabBar->setCurrentIndex(m_currentTab);
-            m_playBackPanel->setGeometry(geometry());
-            m_playBackPanel->show();
-            break;
-        case EMapTab:
-            m_pageStack->setCurrentIndex(0);
-            m_monitorPanel->setupLayouts(CMonitorPanel::MapMode);
-            m_currentTab = EMapTab;
-            break;
-        case ControlPanelTab:
-            if (!m_contralPanel) {
-                m_contralPanel = createControlPanel();
-                m_pageStack->addWidget(m_contralPanel);
-            }
-            m_pageStack->setCurrentIndex(1);
-            m_currentTab = ControlPanelTab;
-            break;
-        default:
-            m_pageStack->setCurrentIndex(id - 2);
-            m_currentTab = id;
-            break;
+    if (id == RealPlayTab) {
+        m_pageStack->setCurrentIndex(0);
+        m_monitorPanel->setupLayouts(CMonitorPanel::VideoMode);
+        m_currentTab = RealPlayTab;
+    } else if (id == PlaybackTab) {
+        showPlaybackPage();
+    } else if (id == EMapTab && !isEmbeddedBuild()) {
+        m_pageStack->setCurrentIndex(0);
+        m_monitorPanel->setupLayouts(CMonitorPanel::MapMode);
+        m_currentTab = EMapTab;
+    } else if (id == controlPanelTabId()) {
+        if (!m_contralPanel) {
+            m_contralPanel = createControlPanel();
+            m_pageStack->addWidget(m_contralPanel);
+        }
+        m_pageStack->setCurrentIndex(1);
+        m_currentTab = id;
+    } else {
+        m_pageStack->setCurrentIndex(id - tabToStackOffset());
+        m_currentTab = id;
     }
+}
+
+// The playback page is a window of its own over the main window's area; the playback tab never
+// stays selected. A main window inside a host takes its screen place from its parent.
+void CMainWindow::showPlaybackPage() {
+    if (!m_playBackPanel) {
+        m_playBackPanel = new CPlayBackPanel(this);
+    }
+    m_tabBar->setCurrentIndex(m_currentTab);
+    QRect area = geometry();
+    if (QWidget* host = parentWidget()) {
+        area.moveTopLeft(host->mapToGlobal(pos()));
+    }
+    m_playBackPanel->setGeometry(area);
+    m_playBackPanel->show();
 }
 
 void CMainWindow::showNormaled() {
@@ -390,6 +420,15 @@ void CMainWindow::slot_KeyPressEvent(int key) {
 void CMainWindow::moveEvent(QMoveEvent* event) {
     QFrame::moveEvent(event);
     emit wndMoved(event->pos());
+}
+
+// Embedded, every showing brings the saved live layout back (the desktop program restores it
+// once after start).
+void CMainWindow::showEvent(QShowEvent* event) {
+    QFrame::showEvent(event);
+    if (isEmbeddedBuild()) {
+        restorePreview(false);
+    }
 }
 
 // A width above the layout's least is the person's (or the first) choice; a width at that least

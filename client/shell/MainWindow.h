@@ -26,10 +26,14 @@ class CMainWindow : public QFrame {
     Q_OBJECT
 
 public:
-    // Fixed tab ids; pages added by addPanel() get 4, 5, ... at stack index id - 2.
+    // Fixed tab ids; pages added by addPanel() get 4, 5, ... at stack index id - 2. The embedded
+    // build has no map tab: the control panel is tab 2 and added pages get 3, 4, ... at stack
+    // index id - 1.
     enum TabId { RealPlayTab = 0, PlaybackTab = 1, EMapTab = 2, ControlPanelTab = 3 };
     static constexpr int kFirstAddedTab = 4;
 
+    // With a parent (the embedding window) the window is a plain child frame that the parent
+    // places; without one it is a frameless top-level window centred on the screen.
     explicit CMainWindow(QWidget* parent = nullptr);
     ~CMainWindow() override;
 
@@ -81,6 +85,7 @@ public slots:
 
 protected:
     void moveEvent(QMoveEvent* event) override;
+    void showEvent(QShowEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void changeEvent(QEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
@@ -96,6 +101,9 @@ private:
     void toggleFloatingTopBar();
     // Gives back the width that tabs forced on the window once they are closed again.
     void fitWidthToTabs();
+    void showPlaybackPage();
+    // Tab id minus stack index for the control panel and the pages added after it.
+    static int tabToStackOffset();
 
     CMainTitleBar* m_titleBar = nullptr;
     CMainTabBar* m_tabBar = nullptr;

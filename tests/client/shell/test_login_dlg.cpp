@@ -2,8 +2,11 @@
 // drives it.
 #include <sys/stat.h>
 
+#include <QSignalSpy>
+
 #include <functional>
 
+#include "tests/client/EmbeddedBuildScope.h"
 #include "tests/client/shell/LoginFixture.h"
 
 namespace {
@@ -269,3 +272,64 @@ TEST_F(LoginDialogTest, CancelRejects) {
     EXPECT_EQ(dialog->result(), QDialog::Rejected);
     EXPECT_FALSE(dialog->isVisible());
 }
+
+// The desktop dialog closes as accepted after a login; inside a host window it has no cancel
+// button, stays open and reports the login through logined(), and Escape still hides it.
+struct LoginVariant {
+    const char* name;
+    bool embedded;
+    bool cancelShown;
+    bool openAfterLogin;
+    int result;  // the dialog's result after the login (0: never accepted)
+    int logined;
+};
+
+class LoginVariantTest : public LoginFixture, public ::testing::WithParamInterface<LoginVariant> {
+protected:
+    void SetUp() override {
+        m_scope = std::make_unique<EmbeddedBuildScope>(GetParam().embedded);
+        LoginFixture::SetUp();
+    }
+    void TearDown() override {
+        LoginFixture::TearDown();
+        m_scope.reset();
+    }
+    std::unique_ptr<EmbeddedBuildScope> m_scope;
+};
+
+TEST_P(LoginVariantTest, ALoginClosesOrReportsTheDialog) {
+    const LoginVariant& v = GetParam();
+    CLoginDlg* dialog = openDialog();
+    EXPECT_EQ(form()->cancelBtn->isVisible(), v.cancelShown);
+    QSignalSpy logined(dialog, &CLoginDlg::logined);
+
+    // A refusal reports nothing either way.
+    typeAll(QStringLiteral("127.0.0.1"), port(), QStringLiteral("admin"), QStringLiteral("wrong"));
+    QTest::mouseClick(form()->loginBtn, Qt::LeftButton);
+    ASSERT_EQ(m_boxes.size(), 1);
+    EXPECT_EQ(logined.count(), 0);
+    EXPECT_TRUE(dialog->isVisible());
+
+    const size_t before = logins();
+    type(form()->passwordLE, QStringLiteral("admin"));
+    QTest::mouseClick(form()->loginBtn, Qt::LeftButton);
+    EXPECT_EQ(logins(), before + 1);
+    EXPECT_EQ(m_boxes.size(), 1);
+    EXPECT_EQ(logined.count(), v.logined);
+    EXPECT_EQ(dialog->isVisible(), v.openAfterLogin);
+    EXPECT_EQ(dialog->result(), v.result);
+    EXPECT_EQ(config("Login_Info/UserName").toString(), QStringLiteral("admin"));
+
+    // Escape hides the dialog (the embedding window then shows its background).
+    dialog->show();
+    ASSERT_TRUE(sendral::test::WaitExposed(dialog));
+    QTest::keyClick(form()->usernameLE, Qt::Key_Escape);
+    EXPECT_FALSE(dialog->isVisible());
+    EXPECT_EQ(logined.count(), v.logined);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Builds, LoginVariantTest,
+    ::testing::Values(LoginVariant{"Desktop", false, true, false, QDialog::Accepted, 0},
+                      LoginVariant{"Embedded", true, false, true, 0, 1}),
+    [](const ::testing::TestParamInfo<LoginVariant>& info) { return info.param.name; });
