@@ -6,7 +6,7 @@ PACKAGES=(
   googletest libgtest-dev libgmock-dev libbenchmark-dev
   qtbase5-dev qtbase5-dev-tools libqt5svg5-dev libqt5webkit5-dev qtmultimedia5-dev
   libqt5sql5-sqlite libqt5opengl5-dev
-  libtinyxml-dev libssl-dev libopencore-amrnb-dev
+  libtinyxml-dev libssl-dev openssl python3-aiosmtpd libopencore-amrnb-dev
   libavformat-dev libavcodec-dev libswscale-dev libavutil-dev ffmpeg
   portaudio19-dev xvfb xauth libxcb1-dev fonts-dejavu-core fonts-wqy-microhei
   libglib2.0-dev libqt5x11extras5-dev libxtst-dev

@@ -1,4 +1,4 @@
-// The in-process SMTP test server: its certificates, its accept thread and its dialogue.
+// The in-process SMTP test server: its TLS, its accept thread and its scripted dialogue.
 
 #include "tests/support/SmtpTestPeer.h"
 
@@ -7,10 +7,7 @@
 #include <netinet/tcp.h>
 #include <openssl/err.h>
 #include <openssl/evp.h>
-#include <openssl/pem.h>
 #include <openssl/ssl.h>
-#include <openssl/x509v3.h>
-#include <stdlib.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -18,106 +15,15 @@
 #include <cctype>
 #include <chrono>
 #include <csignal>
-#include <cstdio>
 #include <mutex>
 #include <stdexcept>
 
-#include "tests/support/TempFolder.h"
+#include "tests/support/MailCertificates.h"
 #include "tests/support/WaitUntil.h"
 
 namespace sendral::test {
 
 namespace {
-
-using KeyPtr = std::unique_ptr<EVP_PKEY, decltype(&EVP_PKEY_free)>;
-using CertPtr = std::unique_ptr<X509, decltype(&X509_free)>;
-
-struct Issued {
-    KeyPtr key{nullptr, EVP_PKEY_free};
-    CertPtr cert{nullptr, X509_free};
-};
-
-void addExtension(X509* cert, X509* issuer, int nid, const char* value) {
-    X509V3_CTX context;
-    X509V3_set_ctx_nodb(&context);
-    X509V3_set_ctx(&context, issuer, cert, nullptr, nullptr, 0);
-    X509_EXTENSION* extension = X509V3_EXT_conf_nid(nullptr, &context, nid, value);
-    if (!extension) {
-        throw std::runtime_error("certificate extension");
-    }
-    X509_add_ext(cert, extension, -1);
-    X509_EXTENSION_free(extension);
-}
-
-// A certificate for `commonName`, valid from a day ago for a week, signed by `issuer` (itself
-// when null). `altNames` empty makes an authority.
-Issued issue(const char* commonName, const std::string& altNames, const Issued* issuer) {
-    static long serial = 1;
-    Issued made;
-    made.key.reset(EVP_EC_gen("P-256"));
-    made.cert.reset(X509_new());
-    X509* cert = made.cert.get();
-    X509_set_version(cert, 2);
-    ASN1_INTEGER_set(X509_get_serialNumber(cert), serial++);
-    X509_gmtime_adj(X509_getm_notBefore(cert), -24 * 3600);
-    X509_gmtime_adj(X509_getm_notAfter(cert), 7 * 24 * 3600);
-    X509_set_pubkey(cert, made.key.get());
-    X509_NAME* name = X509_get_subject_name(cert);
-    X509_NAME_add_entry_by_txt(name, "CN", MBSTRING_ASC,
-                               reinterpret_cast<const unsigned char*>(commonName), -1, -1, 0);
-    X509* signer = issuer ? issuer->cert.get() : cert;
-    X509_set_issuer_name(cert, X509_get_subject_name(signer));
-    addExtension(cert, signer, NID_subject_key_identifier, "hash");
-    if (altNames.empty()) {
-        addExtension(cert, signer, NID_basic_constraints, "critical,CA:TRUE");
-        addExtension(cert, signer, NID_key_usage, "critical,keyCertSign,cRLSign");
-    } else {
-        addExtension(cert, signer, NID_authority_key_identifier, "keyid:always");
-        addExtension(cert, signer, NID_basic_constraints, "critical,CA:FALSE");
-        addExtension(cert, signer, NID_ext_key_usage, "serverAuth");
-        addExtension(cert, signer, NID_subject_alt_name, altNames.c_str());
-    }
-    EVP_PKEY* signingKey = issuer ? issuer->key.get() : made.key.get();
-    if (X509_sign(cert, signingKey, EVP_sha256()) <= 0) {
-        throw std::runtime_error("certificate signature");
-    }
-    return made;
-}
-
-// The process's throwaway authorities and server certificates, made on first use.
-struct Authorities {
-    Issued trusted = issue("Sendral test authority", "", nullptr);
-    Issued unknown = issue("Unknown test authority", "", nullptr);
-    Issued localhost = issue("localhost", "DNS:localhost,IP:127.0.0.1", &trusted);
-    Issued otherName = issue("mail.elsewhere.test", "DNS:mail.elsewhere.test", &trusted);
-    Issued untrusted = issue("localhost", "DNS:localhost,IP:127.0.0.1", &unknown);
-    TempFolder folder{"sendral-test-ca"};
-    std::string trustFile = folder.Path() + "/authority.pem";
-
-    Authorities() {
-        FILE* out = std::fopen(trustFile.c_str(), "w");
-        if (!out || PEM_write_X509(out, trusted.cert.get()) != 1) {
-            throw std::runtime_error("cannot write the test authority");
-        }
-        std::fclose(out);
-    }
-    const Issued& server(SmtpTestPeer::Certificate which) const {
-        switch (which) {
-            case SmtpTestPeer::Certificate::ForAnotherName:
-                return otherName;
-            case SmtpTestPeer::Certificate::FromUnknownAuthority:
-                return untrusted;
-            case SmtpTestPeer::Certificate::ForLocalhost:
-                break;
-        }
-        return localhost;
-    }
-};
-
-Authorities& authorities() {
-    static Authorities made;
-    return made;
-}
 
 std::string decodeBase64(const std::string& text) {
     std::string out(text.size(), '\0');
@@ -169,10 +75,10 @@ struct SmtpTestPeer::Link {
         }
     }
     bool startTls(SmtpTestPeer::Certificate which) {
-        const Issued& issued = authorities().server(which);
+        const CertificateFiles& files = TestServerCertificate(which);
         context = SSL_CTX_new(TLS_server_method());
-        SSL_CTX_use_certificate(context, issued.cert.get());
-        SSL_CTX_use_PrivateKey(context, issued.key.get());
+        SSL_CTX_use_certificate_file(context, files.certificate.c_str(), SSL_FILETYPE_PEM);
+        SSL_CTX_use_PrivateKey_file(context, files.key.c_str(), SSL_FILETYPE_PEM);
         ssl = SSL_new(context);
         SSL_set_fd(ssl, fd);
         const bool ok = SSL_accept(ssl) == 1;
@@ -234,7 +140,7 @@ struct SmtpTestPeer::Link {
 };
 
 SmtpTestPeer::SmtpTestPeer(Options options) : m_options(std::move(options)) {
-    authorities();
+    TestMailCertificates();
     m_listen = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
     sockaddr_in address{};
     address.sin_family = AF_INET;
@@ -260,11 +166,6 @@ SmtpTestPeer::~SmtpTestPeer() {
     shutdown(m_listen, SHUT_RDWR);
     m_thread.join();
     ::close(m_listen);
-}
-
-void SmtpTestPeer::trustTestAuthority() {
-    static std::once_flag once;
-    std::call_once(once, [] { setenv("SSL_CERT_FILE", authorities().trustFile.c_str(), 1); });
 }
 
 std::vector<SmtpTestPeer::Message> SmtpTestPeer::messages() const {
@@ -455,54 +356,6 @@ void SmtpTestPeer::converse(Link& link) {
             link.reply("500 5.5.2 Unknown command\r\n");
         }
     }
-}
-
-std::string ReceivedParts::header(const std::string& name, bool* found) const {
-    const std::string wanted = upper(name) + ":";
-    for (const std::string& line : headers) {
-        if (upper(line.substr(0, wanted.size())) == wanted) {
-            if (found) {
-                *found = true;
-            }
-            size_t start = wanted.size();
-            while (start < line.size() && line[start] == ' ') {
-                ++start;
-            }
-            return line.substr(start);
-        }
-    }
-    if (found) {
-        *found = false;
-    }
-    return {};
-}
-
-int ReceivedParts::count(const std::string& name) const {
-    const std::string wanted = upper(name) + ":";
-    return static_cast<int>(std::count_if(
-        headers.begin(), headers.end(),
-        [&](const std::string& l) { return upper(l.substr(0, wanted.size())) == wanted; }));
-}
-
-ReceivedParts SplitMessage(const std::string& content) {
-    ReceivedParts parts;
-    size_t at = 0;
-    while (at < content.size()) {
-        const size_t end = content.find("\r\n", at);
-        const std::string line =
-            content.substr(at, end == std::string::npos ? std::string::npos : end - at);
-        at = end == std::string::npos ? content.size() : end + 2;
-        if (line.empty()) {
-            parts.body = content.substr(at);
-            return parts;
-        }
-        if ((line[0] == ' ' || line[0] == '\t') && !parts.headers.empty()) {
-            parts.headers.back() += line;  // unfolded
-        } else {
-            parts.headers.push_back(line);
-        }
-    }
-    return parts;
 }
 
 }  // namespace sendral::test

@@ -1,5 +1,5 @@
 #pragma once
-// An in-process SMTP server for tests: plain or implicit TLS, with throwaway certificates.
+// An in-process scripted SMTP server for tests: plain or implicit TLS.
 
 #include <condition_variable>
 #include <functional>
@@ -9,6 +9,9 @@
 #include <thread>
 #include <vector>
 
+#include "tests/support/MailCertificates.h"
+#include "tests/support/ReceivedMail.h"
+
 namespace sendral::test {
 
 // Serves SMTP on 127.0.0.1 (a free port) on a thread of its own, one connection at a time:
@@ -17,18 +20,14 @@ namespace sendral::test {
 // connection and every accepted message. Options script what real servers rarely do: another
 // greeting, a refused EHLO, replies written in pieces, silence, a closed door.
 //
-// Certificates are made when first needed, in memory, by OpenSSL: a test authority that
-// SmtpTestPeer::trustTestAuthority() hands to OpenSSL's default verify paths (SSL_CERT_FILE, a
-// file in a private temporary folder), and a second authority that nobody trusts. No key
-// touches the source tree. The destructor stops the thread, ending any open connection.
+// It serves the scripted cases that real servers never show; tests of ordinary dialogues use
+// the real server of SmtpPeerProcess.h. With TLS it uses the test certificates of
+// MailCertificates.h, whose authority this process trusts. The destructor stops the thread,
+// ending any open connection.
 class SmtpTestPeer {
 public:
     enum class Transport { Plain, ImplicitTls };
-    enum class Certificate {
-        ForLocalhost,          // names localhost and 127.0.0.1, from the trusted authority
-        ForAnotherName,        // names only "mail.elsewhere.test", from the trusted authority
-        FromUnknownAuthority,  // names localhost and 127.0.0.1, from an untrusted authority
-    };
+    using Certificate = ServerCertificate;
 
     struct Options {
         Transport transport = Transport::Plain;
@@ -72,10 +71,6 @@ public:
     bool waitFor(const std::function<bool(const std::vector<Message>&,
                                           const std::vector<Session>&)>& condition) const;
 
-    // Points OpenSSL's default verify paths of this process at the test authority. Call before
-    // any thread of the test verifies a peer.
-    static void trustTestAuthority();
-
 private:
     struct Link;
     void serve();
@@ -92,15 +87,5 @@ private:
     bool m_stopping = false;
     std::thread m_thread;
 };
-
-// Splits a received message's content into its header lines (unfolded) and its body.
-struct ReceivedParts {
-    std::vector<std::string> headers;  // "Name: value", in order
-    std::string body;
-    // The value of the first header of that name (case-insensitive), or "" with *found false.
-    std::string header(const std::string& name, bool* found = nullptr) const;
-    int count(const std::string& name) const;
-};
-ReceivedParts SplitMessage(const std::string& content);
 
 }  // namespace sendral::test

@@ -4,13 +4,13 @@
 #include <QSignalSpy>
 
 #include "tests/client/alarm/AlarmVideoFixture.h"
-#include "tests/support/SmtpTestPeer.h"
+#include "tests/support/SmtpPeerProcess.h"
 
 namespace {
 
 using alarmtest::AlarmVideoTest;
 using sendral::test::QtWaitUntil;
-using sendral::test::SmtpTestPeer;
+using sendral::test::SmtpPeerProcess;
 
 TEST_F(AlarmVideoTest, PushedMotionIsLoggedSoundedMappedAndShown) {
     openPopup();
@@ -63,10 +63,9 @@ TEST_F(AlarmVideoTest, PushedMotionIsLoggedSoundedMappedAndShown) {
 // With both mails on and no language file, an armed alarm and a device going offline each reach
 // the operator's SMTP server over TLS, under their UI text keys and naming the device.
 TEST_F(AlarmVideoTest, ArmedAlarmAndOfflineDeviceAreMailed) {
-    SmtpTestPeer::trustTestAuthority();
-    SmtpTestPeer::Options options;
-    options.transport = SmtpTestPeer::Transport::ImplicitTls;
-    SmtpTestPeer peer(options);
+    SmtpPeerProcess::Options options;
+    options.mode = SmtpPeerProcess::Mode::ImplicitTls;
+    SmtpPeerProcess peer(options);
     writeApp(
         QStringLiteral("Config.ini"),
         QStringLiteral("[skin]\nLanguage=None\n[LocalSet_Info]\nAlarmVideo=true\n"

@@ -21,13 +21,13 @@
 #include "tests/client/controller/ControllerFixture.h"
 #include "tests/client/controller/OrgTextTestSupport.h"
 #include "tests/support/QtWaitUntil.h"
-#include "tests/support/SmtpTestPeer.h"
+#include "tests/support/SmtpPeerProcess.h"
 #include "ui_EmailConfigDlg.h"
 
 namespace {
 
 using sendral::test::QtWaitUntil;
-using sendral::test::SmtpTestPeer;
+using sendral::test::SmtpPeerProcess;
 
 class EmailConfigDlgTest : public ControllerFixture {
 protected:
@@ -181,10 +181,9 @@ TEST_F(EmailConfigDlgTest, SaveWritesConfigAndHandsItToTheSender) {
 // Settings saved in the dialog are the ones the next mail goes out with: an offline mail of
 // the controller reaches the peer over TLS.
 TEST_F(EmailConfigDlgTest, SavedSettingsCarryTheNextMail) {
-    SmtpTestPeer::trustTestAuthority();
-    SmtpTestPeer::Options options;
-    options.transport = SmtpTestPeer::Transport::ImplicitTls;
-    SmtpTestPeer peer(options);
+    SmtpPeerProcess::Options options;
+    options.mode = SmtpPeerProcess::Mode::ImplicitTls;
+    SmtpPeerProcess peer(options);
     Ui::EmailConfigDlg* f = open("[LocalSet_Info]\n");
     QTest::mouseClick(f->m_cbOfflineEmail, Qt::LeftButton, {}, QPoint(5, 5));
     QTest::mouseClick(f->m_cbSSL, Qt::LeftButton, {}, QPoint(5, 5));

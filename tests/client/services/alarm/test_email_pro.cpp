@@ -1,5 +1,6 @@
-// The mail sender against a real SMTP peer in the same process, plain and with verified TLS:
-// what arrives, what is refused, how failures are reported, time-outs and the end of the thread.
+// The mail sender against a real SMTP server, plain and with verified TLS, and against a
+// scripted one for what real servers never do: what arrives, what is refused, how failures are
+// reported, time-outs and the end of the thread.
 #include <QDateTime>
 #include <QVariant>
 
@@ -12,22 +13,24 @@
 
 #include "client/services/alarm/EmailPro.h"
 #include "tests/support/QtWaitUntil.h"
+#include "tests/support/SmtpPeerProcess.h"
 #include "tests/support/SmtpTestPeer.h"
 
 namespace {
 
 using sendral::test::QtWaitUntil;
+using sendral::test::SmtpPeerProcess;
 using sendral::test::SmtpTestPeer;
 using sendral::test::SplitMessage;
 using Transport = SmtpTestPeer::Transport;
 
 const char kReceiver[] = "duty@example.test";
 
-EmailConfig configFor(const SmtpTestPeer& peer, const char* server = "127.0.0.1",
+EmailConfig configFor(int port, const char* server = "127.0.0.1",
                       const std::string& password = SmtpTestPeer::Options{}.password) {
     EmailConfig config;
     config.ssl = false;
-    config.port = peer.port();
+    config.port = port;
     qstrncpy(config.server, server, sizeof config.server);
     qstrncpy(config.sender, SmtpTestPeer::Options{}.user.c_str(), sizeof config.sender);
     qstrncpy(config.receiver, kReceiver, sizeof config.receiver);
@@ -65,12 +68,10 @@ std::vector<std::string> commandsOf(const SmtpTestPeer& peer, size_t session) {
 
 class EmailProTest : public ::testing::Test {
 protected:
-    static void SetUpTestSuite() { SmtpTestPeer::trustTestAuthority(); }
-
     // Starts the sender on `config` and queues one mail; waits until the peer has a message or
     // the sender has reported a failure. The code reported, 0 when delivered.
-    int sendOne(SmtpTestPeer& peer, EmailConfig config, const QString& subject,
-                const QStringList& pieces,
+    template <class Peer>
+    int sendOne(Peer& peer, EmailConfig config, const QString& subject, const QStringList& pieces,
                 std::chrono::milliseconds timeout = CEmailPro::kDefaultTimeout) {
         m_sender = std::make_unique<CEmailPro>(config, timeout);
         m_errors = std::make_unique<ErrorLog>(m_sender.get());
@@ -85,13 +86,14 @@ protected:
     std::unique_ptr<ErrorLog> m_errors;
 };
 
-// One table over both transports: what arrives intact, and the code of each refusal.
+// One table over both modes of a real SMTP server: what arrives intact, and the code of each
+// refusal.
 TEST_F(EmailProTest, DeliversAndReportsEachStepOverBothTransports) {
+    using Mode = SmtpPeerProcess::Mode;
     struct Row {
         const char* name;
-        Transport transport;
         const char* server;
-        SmtpTestPeer::Options options;
+        SmtpPeerProcess::Options options;
         const char* password;
         QString subject;
         QStringList pieces;
@@ -106,18 +108,17 @@ TEST_F(EmailProTest, DeliversAndReportsEachStepOverBothTransports) {
         "Type: Motion\r\n";
     const char* good = "p4ss-w0rd";
     std::vector<Row> rows;
-    for (Transport transport : {Transport::Plain, Transport::ImplicitTls}) {
-        SmtpTestPeer::Options options;
-        options.transport = transport;
-        SmtpTestPeer::Options refusing = options;
+    for (Mode mode : {Mode::Plain, Mode::ImplicitTls}) {
+        SmtpPeerProcess::Options options;
+        options.mode = mode;
+        SmtpPeerProcess::Options refusing = options;
         refusing.refusedReceiver = kReceiver;
-        SmtpTestPeer::Options refusingText = options;
+        SmtpPeerProcess::Options refusingText = options;
         refusingText.refusedContent = "forbidden";
-        rows.push_back({"delivered", transport, "127.0.0.1", options, good,
+        rows.push_back({"delivered", "127.0.0.1", options, good,
                         QStringLiteral("Alarm.motion detect"), devicePieces, 0,
                         "Alarm.motion detect", deviceBody});
         rows.push_back({"by host name",
-                        transport,
                         "localhost",
                         options,
                         good,
@@ -127,7 +128,6 @@ TEST_F(EmailProTest, DeliversAndReportsEachStepOverBothTransports) {
                         "Alarm.Device disconnect",
                         "a\r\nb\r\nc\r\n"});
         rows.push_back({"header injection",
-                        transport,
                         "127.0.0.1",
                         options,
                         good,
@@ -137,7 +137,6 @@ TEST_F(EmailProTest, DeliversAndReportsEachStepOverBothTransports) {
                         "AlarmBcc: x@evil.test",
                         "x\r\n"});
         rows.push_back({"non-ASCII subject",
-                        transport,
                         "127.0.0.1",
                         options,
                         good,
@@ -146,28 +145,11 @@ TEST_F(EmailProTest, DeliversAndReportsEachStepOverBothTransports) {
                         0,
                         "=?UTF-8?B?5oql6K2m?=",
                         "设备 car\r\n"});
-        rows.push_back({"wrong password",
-                        transport,
-                        "127.0.0.1",
-                        options,
-                        "wrong",
-                        "s",
-                        {"x"},
-                        kEmailPassword,
-                        "",
-                        ""});
-        rows.push_back({"receiver refused",
-                        transport,
-                        "127.0.0.1",
-                        refusing,
-                        good,
-                        "s",
-                        {"x"},
-                        kEmailRcptTo,
-                        "",
-                        ""});
+        rows.push_back(
+            {"wrong password", "127.0.0.1", options, "wrong", "s", {"x"}, kEmailPassword, "", ""});
+        rows.push_back(
+            {"receiver refused", "127.0.0.1", refusing, good, "s", {"x"}, kEmailRcptTo, "", ""});
         rows.push_back({"refused after data",
-                        transport,
                         "127.0.0.1",
                         refusingText,
                         good,
@@ -177,14 +159,13 @@ TEST_F(EmailProTest, DeliversAndReportsEachStepOverBothTransports) {
                         "",
                         ""});
     }
-    for (SmtpTestPeer::Certificate certificate :
-         {SmtpTestPeer::Certificate::ForAnotherName,
-          SmtpTestPeer::Certificate::FromUnknownAuthority}) {
-        SmtpTestPeer::Options options;
-        options.transport = Transport::ImplicitTls;
+    for (SmtpPeerProcess::Certificate certificate :
+         {SmtpPeerProcess::Certificate::ForAnotherName,
+          SmtpPeerProcess::Certificate::FromUnknownAuthority}) {
+        SmtpPeerProcess::Options options;
+        options.mode = Mode::ImplicitTls;
         options.certificate = certificate;
         rows.push_back({"certificate refused",
-                        Transport::ImplicitTls,
                         "localhost",
                         options,
                         good,
@@ -196,17 +177,18 @@ TEST_F(EmailProTest, DeliversAndReportsEachStepOverBothTransports) {
     }
 
     for (const Row& row : rows) {
-        SCOPED_TRACE(std::string(row.name) +
-                     (row.transport == Transport::ImplicitTls ? " over TLS" : " plain") + " cert " +
+        const bool tls = row.options.mode == Mode::ImplicitTls;
+        SCOPED_TRACE(std::string(row.name) + (tls ? " over TLS" : " plain") + " cert " +
                      std::to_string(static_cast<int>(row.options.certificate)));
-        SmtpTestPeer peer(row.options);
-        EmailConfig config = configFor(peer, row.server, row.password);
-        config.ssl = row.transport == Transport::ImplicitTls;
+        SmtpPeerProcess peer(row.options);
+        EmailConfig config = configFor(peer.port(), row.server, row.password);
+        config.ssl = tls;
         EXPECT_EQ(sendOne(peer, config, row.subject, row.pieces), row.code);
         if (row.code == kEmailConnection) {
-            // A refused certificate ends the connection before any command: no password left.
-            EXPECT_TRUE(commandsOf(peer, 0).empty());
-            EXPECT_FALSE(peer.sessions().at(0).tls);
+            // A refused certificate ends the connection in the handshake: the server never
+            // sees a command, least of all a login.
+            EXPECT_TRUE(peer.sessions().empty());
+            EXPECT_TRUE(peer.logins().empty());
         }
         if (row.code != 0) {
             EXPECT_TRUE(peer.messages().empty());
@@ -217,7 +199,7 @@ TEST_F(EmailProTest, DeliversAndReportsEachStepOverBothTransports) {
             continue;
         }
         ASSERT_EQ(peer.messages().size(), 1u);
-        const SmtpTestPeer::Message message = peer.messages().at(0);
+        const SmtpPeerProcess::Message message = peer.messages().at(0);
         EXPECT_EQ(message.login, "alarm@example.test");
         EXPECT_EQ(message.from, "alarm@example.test");
         EXPECT_EQ(message.recipients, std::vector<std::string>{kReceiver});
@@ -235,20 +217,21 @@ TEST_F(EmailProTest, DeliversAndReportsEachStepOverBothTransports) {
         EXPECT_EQ(parts.header("Subject"), row.subjectArrives);
         EXPECT_EQ(parts.body, row.bodyArrives);
         // One message and nothing the body could have injected: the dialogue, command by
-        // command, ending in QUIT once the peer's reply to the data was read.
+        // command, ending in QUIT once the server's reply to the data was read.
         ASSERT_TRUE(peer.waitFor([](const auto&, const auto& sessions) {
             return !sessions.empty() && !sessions[0].commands.empty() &&
                    sessions[0].commands.back() == "QUIT";
         }));
-        const std::vector<std::string> commands = commandsOf(peer, 0);
-        ASSERT_EQ(commands.size(), 9u);
+        ASSERT_EQ(peer.sessions().size(), 1u);
+        EXPECT_EQ(peer.sessions().at(0).tls, tls);
+        const std::vector<std::string> commands = peer.sessions().at(0).commands;
+        ASSERT_EQ(commands.size(), 6u);
         EXPECT_EQ(commands[0].rfind("EHLO ", 0), 0u) << commands[0];
-        EXPECT_EQ(
-            std::vector<std::string>(commands.begin() + 1, commands.end()),
-            (std::vector<std::string>{"AUTH LOGIN", "YWxhcm1AZXhhbXBsZS50ZXN0", "cDRzcy13MHJk",
-                                      "MAIL FROM:<alarm@example.test>",
-                                      "RCPT TO:<duty@example.test>", "DATA", "<data>", "QUIT"}));
-        EXPECT_EQ(peer.sessions().at(0).tls, row.transport == Transport::ImplicitTls);
+        EXPECT_EQ(std::vector<std::string>(commands.begin() + 1, commands.end()),
+                  (std::vector<std::string>{"AUTH LOGIN", "MAIL FROM:<alarm@example.test>",
+                                            "RCPT TO:<duty@example.test>", "DATA", "QUIT"}));
+        ASSERT_EQ(peer.logins().size(), 1u);
+        EXPECT_TRUE(peer.logins().at(0).accepted);
         m_sender.reset();
     }
 }
@@ -256,8 +239,8 @@ TEST_F(EmailProTest, DeliversAndReportsEachStepOverBothTransports) {
 // The same failure under the same settings is reported once; new settings report it again.
 // The text names what the server said and never the password.
 TEST_F(EmailProTest, EachDistinctFailureIsReportedOnce) {
-    SmtpTestPeer peer({});
-    EmailConfig config = configFor(peer, "127.0.0.1", "not-the-password");
+    SmtpPeerProcess peer({});
+    EmailConfig config = configFor(peer.port(), "127.0.0.1", "not-the-password");
     CEmailPro sender(config);
     ErrorLog errors(&sender);
     sender.addMail("one", {"x"});
@@ -286,13 +269,13 @@ TEST_F(EmailProTest, TenMailsWithTheServerDownGiveTenAttemptsAndOneReport) {
     SmtpTestPeer::Options down;
     down.closeAtOnce = true;
     SmtpTestPeer peer(down);
-    CEmailPro sender(configFor(peer));
+    CEmailPro sender(configFor(peer.port()));
     ErrorLog errors(&sender);
     for (int i = 0; i < 10; ++i) {
         sender.addMail(QString::number(i), {"x"});
     }
     ASSERT_TRUE(peer.waitFor([](const auto&, const auto& s) { return s.size() == 10; }));
-    sender.setConfig(configFor(peer));
+    sender.setConfig(configFor(peer.port()));
     sender.addMail("after new settings", {"x"});
     ASSERT_TRUE(QtWaitUntil([&] { return errors.size() >= 2; }));
     EXPECT_EQ(errors.size(), 2);
@@ -335,7 +318,7 @@ TEST_F(EmailProTest, ScriptedPeersGiveTheirStepsCode) {
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
         SmtpTestPeer peer(row.options);
-        EXPECT_EQ(sendOne(peer, configFor(peer), "s", {"x"}), row.code);
+        EXPECT_EQ(sendOne(peer, configFor(peer.port()), "s", {"x"}), row.code);
         const std::vector<std::string> commands = commandsOf(peer, 0);
         for (size_t i = 0; i < row.firstCommands.size(); ++i) {
             ASSERT_LT(i + 1, commands.size());
@@ -369,7 +352,7 @@ TEST_F(EmailProTest, SilentPeerTimesOutAtItsStep) {
         options.silentAt = row.silentAt;
         options.transport = row.transport;
         SmtpTestPeer peer(options);
-        EmailConfig config = configFor(peer);
+        EmailConfig config = configFor(peer.port());
         config.ssl = row.transport == Transport::ImplicitTls;
         EXPECT_EQ(sendOne(peer, config, "s", {"x"}, std::chrono::milliseconds(1500)), row.code);
         m_sender->addMail("second", {"x"});
