@@ -80,6 +80,9 @@ CClient::CClient(QObject* parent) : QObject(parent) {
     m_cruiseConfig = std::make_unique<XMLCruiseConfigParser>();
     m_documents = new CClientDocuments(m_alarmSounds, this);
     connect(m_documents, &CClientDocuments::alarmCfgUpdated, this, &CClient::alarmCfgUpdated);
+    // Direct: the document's buffer lives only while the signal is delivered.
+    connect(m_documents, &CClientDocuments::updateEMap, this, &CClient::updateEMap,
+            Qt::DirectConnection);
     createRecordParts();
     m_playbackRecordCheck.setInterval(kRecordCheckMs);
     connect(&m_playbackRecordCheck, &QTimer::timeout, this, &CClient::onCheckPlaybackRecord);

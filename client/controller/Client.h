@@ -259,6 +259,10 @@ public:
     void updateMonitorPlanMenu();
     QList<QAction*> monitorPlanActions();
     AlarmLinkType* findAlarmLinkType(QString deviceId, int kind);
+    // The picture-map document of the embedded build: the SDK asked to fetch it again, and the
+    // one it holds emitted as updateEMap (1, or 0 when there is none to emit).
+    int requestEmapInfo();
+    int getEmapData();
 
     // ---- Device-configuration pass-throughs (ClientDeviceConfig.cpp) ----
     // Decoder configuration (type 12): index -1 for all outputs; a buffer smaller than the

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "client/controller/ClientCodes.h"
+#include "client/controller/EmapBlock.h"
 #include "client/controller/ProjectCommandHandler.h"
 #include "client/controller/windows/PlayWndManager.h"
 #include "client/controller/windows/WallAccess.h"
@@ -362,4 +363,18 @@ void CClientDocuments::onMonitorPlan(const QString& name) {
 AlarmLinkType* CClientDocuments::findAlarmLinkType(const QString& deviceId, int kind) {
     AlarmLinkDevice* device = m_alarmLink.FindDevice(toGb18030(deviceId).constData());
     return device ? device->FindType(static_cast<uint8_t>(kind)) : nullptr;
+}
+
+// ---- picture-map document ---------------------------------------------------------------------
+
+int CClientDocuments::requestEmapInfo() {
+    return P_Client_UpdateEmapInfo();
+}
+
+int CClientDocuments::getEmapData() {
+    return emapblock::fetch(
+        [](char* buffer, int size) {
+            return P_Client_GetDataInfo(emapblock::kEmapBlock, buffer, size);
+        },
+        [this](char* text) { emit updateEMap(text); });
 }

@@ -67,9 +67,18 @@ public:
     void onMonitorPlan(const QString& name);
     // The linkage settings of a device's alarm kind, or null.
     AlarmLinkType* findAlarmLinkType(const QString& deviceId, int kind);
+    // Asks the SDK to fetch the picture-map document again (status message 13 tells when it
+    // has); the SDK's result.
+    int requestEmapInfo();
+    // Emits updateEMap with the picture-map document the SDK holds (block 2): 1 when a
+    // document was emitted, 0 when the SDK holds none, or one longer than 16 MiB, or the block
+    // changed while it was read.
+    int getEmapData();
 
 signals:
     void alarmCfgUpdated();
+    // The picture-map document, zero-terminated; valid only while the signal is delivered.
+    void updateEMap(char* text);
 
 private:
     void stopMonitorPlan();

@@ -195,3 +195,11 @@ void CClient::onMonitorPlan(QString name) {
 AlarmLinkType* CClient::findAlarmLinkType(QString deviceId, int kind) {
     return m_documents->findAlarmLinkType(deviceId, kind);
 }
+
+int CClient::requestEmapInfo() {
+    return m_documents->requestEmapInfo();
+}
+
+int CClient::getEmapData() {
+    return m_documents->getEmapData();
+}

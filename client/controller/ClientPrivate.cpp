@@ -14,6 +14,7 @@
 #include "client/controller/Client.h"
 #include "client/controller/devices/DeviceManager.h"
 #include "client/controller/windows/PlayWndManager.h"
+#include "client/foundation/EmbeddedBuild.h"
 #include "client/foundation/ErrorMessager.h"
 #include "client/foundation/InitLanguage.h"
 #include "client/foundation/ModalBox.h"
@@ -63,6 +64,7 @@ CClientPrivate::CClientPrivate(CClient* owner)
     connect(this, &CClientPrivate::playBackClosed, this, &CClientPrivate::onPlayBackClosed);
     connect(this, &CClientPrivate::grantResult, this, &CClientPrivate::onGrantResult);
     connect(this, &CClientPrivate::restartApp, this, &CClientPrivate::onRestartApp);
+    connect(this, &CClientPrivate::getEmapResult, this, &CClientPrivate::onGetEmapResult);
     connect(owner, &CClient::alarmEmited, m_alarmManager, &CAlarmManager::onAlarmEmited);
 }
 
@@ -162,6 +164,12 @@ void CClientPrivate::dispatchStatus(const StatusMessage& m) {
             break;
         case P_CLIENT_STATUS_DEVICES_CHANGED:
             emit deviceListChanged();
+            break;
+        case P_CLIENT_STATUS_SERVER_DATA:
+            // The embedded build's picture maps are fetched again; the desktop program has none.
+            if (isEmbeddedBuild()) {
+                m_client->requestEmapInfo();
+            }
             break;
         case P_CLIENT_STATUS_LIVE:
             dispatchLiveStatus(m);
@@ -313,5 +321,10 @@ void CClientPrivate::onPlayBackClosed(int handle) {
     m_client->restartClosedPlayback(handle);
 }
 
-void CClientPrivate::onGetEmapResult(int, QString) {}
+// The fetch's outcome is not looked at: the document the SDK holds is emitted in any case.
+void CClientPrivate::onGetEmapResult(int, QString) {
+    if (isEmbeddedBuild()) {
+        m_client->getEmapData();
+    }
+}
 void CClientPrivate::onGrantResult(int, QString, int) {}

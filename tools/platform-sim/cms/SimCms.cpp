@@ -130,6 +130,11 @@ void CSimCms::SetUserData(const std::string& content) {
     m_config.userData = content;
 }
 
+void CSimCms::SetEmap(const std::string& content) {
+    std::lock_guard<std::mutex> lock(m_lock);
+    m_config.emap = content;
+}
+
 void CSimCms::SetExpires(uint32_t seconds) {
     std::lock_guard<std::mutex> lock(m_lock);
     m_config.expires = seconds;

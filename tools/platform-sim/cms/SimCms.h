@@ -147,6 +147,8 @@ public:
     void SetDataBlock(const std::string& name, const std::string& content);
     // The user's data block (cuGetFile type 4); empty answers 531.
     void SetUserData(const std::string& content);
+    // The picture-map document (cuGetFile type 3) from the next fetch on; empty answers 531.
+    void SetEmap(const std::string& content);
     void SetExpires(uint32_t seconds);
     // Presets (number and name) and the cruise document of a camera ("device$channel").
     void SetPresets(const std::string& cameraId, const std::vector<SimPreset>& presets);
