@@ -67,17 +67,29 @@ void CClientDocuments::setPrintBufferBytes(int bytes) {
 
 int CClientDocuments::loadAlarmConfig() {
     std::vector<char> text;
-    if (readBlock(kGlobalBlock, &text)) {
+    if (!m_alarmEdited.contains(kGlobalBlock) && readBlock(kGlobalBlock, &text)) {
         m_alarmGlobal.Parse(text.data());
     }
-    if (readBlock(kEnableBlock, &text)) {
+    if (!m_alarmEdited.contains(kEnableBlock) && readBlock(kEnableBlock, &text)) {
         m_alarmEnable.Parse(text.data());
     }
-    if (readBlock(kLinkBlock, &text)) {
+    if (!m_alarmEdited.contains(kLinkBlock) && readBlock(kLinkBlock, &text)) {
         m_alarmLink.Parse(text.data());
     }
     emit alarmCfgUpdated();
     return 0;
+}
+
+void CClientDocuments::setAlarmEdited(AlarmBlock block, bool edited) {
+    if (edited) {
+        m_alarmEdited.insert(codeOf(block));
+    } else {
+        m_alarmEdited.remove(codeOf(block));
+    }
+}
+
+bool CClientDocuments::alarmEdited(AlarmBlock block) const {
+    return m_alarmEdited.contains(codeOf(block));
 }
 
 int CClientDocuments::loadMonitorScheme() {
@@ -128,7 +140,11 @@ int CClientDocuments::uploadAlarmConfig(int type) {
             QStringLiteral("Tip.Alarm scheme is too large to serialize!")));
         return result;
     }
-    return P_Client_SaveDataInfo(type, buffer.data(), length);
+    const int sent = P_Client_SaveDataInfo(type, buffer.data(), length);
+    if (sent >= 0) {
+        m_alarmEdited.remove(type);
+    }
+    return sent;
 }
 
 int CClientDocuments::saveAlarmConfig(int type, bool showSuccess) {

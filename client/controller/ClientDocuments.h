@@ -4,8 +4,10 @@
 
 #include <QList>
 #include <QObject>
+#include <QSet>
 #include <QString>
 
+#include "client/controller/ClientCodes.h"
 #include "client/controller/LocalSettings.h"
 #include "client/services/tour/CameraLayoutManager.h"
 #include "client/services/tour/DecoderPreProgram.h"
@@ -40,12 +42,19 @@ public:
     // The size of the buffer every upload prints into (1 MiB unless a test makes it smaller).
     void setPrintBufferBytes(int bytes);
     // Blocks 3, 4, 5 into the global, enable and linkage documents, then alarmCfgUpdated(); 0.
-    // A block the SDK does not have leaves its document as it was.
+    // A block the SDK does not have leaves its document as it was, and so does a document
+    // marked edited: every organisation update reloads the documents, also while the operator
+    // has edits in them that are not uploaded yet.
     int loadAlarmConfig();
+    // The mark of an alarm document that holds edits not uploaded yet. A successful upload of
+    // the document clears it; clearing it by hand lets the next load drop the edits.
+    void setAlarmEdited(AlarmBlock block, bool edited);
+    bool alarmEdited(AlarmBlock block) const;
     int loadMonitorScheme();  // block 1; 0
     void reloadMonitorScheme();
     int loadScreenLayout();  // block 6; 0
     // Prints a document and sends it as its block: the SDK's result (1 success) or negative.
+    // A success clears the document's edited mark.
     int uploadAlarmConfig(int type);
     // The upload with its message boxes; 1 when it succeeded, else 0.
     int saveAlarmConfig(int type, bool showSuccess);
@@ -91,6 +100,8 @@ private:
     XMLAlarmSchemeParser m_alarmScheme;
     CXmlDecoderPreProgramManager m_preProgram;
     CXmlCameraLayoutManager m_cameraLayout;
+    // The alarm block types whose documents hold edits not uploaded yet.
+    QSet<int> m_alarmEdited;
     // The buffer every upload prints its document into (1 MiB; tests make it smaller).
     int m_printBufferBytes = 1 << 20;
     QActionGroup* m_planActions = nullptr;  // owned (a child)

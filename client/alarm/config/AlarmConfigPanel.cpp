@@ -9,6 +9,7 @@
 #include "client/alarm/config/AlarmDefinedPanel.h"
 #include "client/controller/Client.h"
 #include "client/controller/ClientCodes.h"
+#include "client/controller/ClientDocuments.h"
 #include "client/controller/devices/DeviceManager.h"
 #include "client/controller/devices/DeviceNodes.h"
 #include "client/foundation/InitLanguage.h"
@@ -177,6 +178,22 @@ QToolButton* CAlarmConfigPanel::refreshButton() const {
     return m_ui->m_btnDefault;
 }
 
+bool CAlarmConfigPanel::globalChanged() const {
+    return CClient::instance()->documents()->alarmEdited(AlarmBlock::Global);
+}
+bool CAlarmConfigPanel::scheduleChanged() const {
+    return CClient::instance()->documents()->alarmEdited(AlarmBlock::Enable);
+}
+bool CAlarmConfigPanel::linkageChanged() const {
+    return CClient::instance()->documents()->alarmEdited(AlarmBlock::Link);
+}
+
+void CAlarmConfigPanel::markEdited(int block) {
+    if (!m_loading) {
+        CClient::instance()->documents()->setAlarmEdited(static_cast<AlarmBlock>(block), true);
+    }
+}
+
 int CAlarmConfigPanel::selectedKind() const {
     return m_ui->m_cmbAlarmType->currentData().toInt();
 }
@@ -229,7 +246,15 @@ void CAlarmConfigPanel::onTreePressed(const QModelIndex& index) {
 }
 
 void CAlarmConfigPanel::onUpdateCfg() {
-    m_ui->m_definedTable->refresh(QString(), nullptr);
+    // A load replaced the documents without edits and kept the marked ones: every control shows
+    // what they hold now, and the marks stay as they are.
+    showGlobalSettings();
+    const FlagGuard loading(&m_loading);
+    const AlarmEnableDevice* record =
+        m_deviceId.isEmpty()
+            ? nullptr
+            : CClient::instance()->alarmEnable()->FindDevice(toGb18030(m_deviceId).constData());
+    m_ui->m_definedTable->refresh(m_deviceId, record);
 }
 
 void CAlarmConfigPanel::updateMusicPath() {
@@ -242,9 +267,7 @@ void CAlarmConfigPanel::updateMusicPath() {
 // ---- edits -----------------------------------------------------------------------------------
 
 void CAlarmConfigPanel::onGlobalChanged() {
-    if (!m_loading) {
-        m_globalChanged = true;
-    }
+    markEdited(codeOf(AlarmBlock::Global));
 }
 
 void CAlarmConfigPanel::onAutoCoverChanged(bool checked) {
@@ -332,64 +355,47 @@ void CAlarmConfigPanel::onDefinedChanged(const QString& channelId, int kind, int
         record = schedule->AddDevice(deviceId.constData());
     }
     if (alarmconfig::writeChoice(record, kind, channel->number, status)) {
-        m_scheduleChanged = true;
+        markEdited(codeOf(AlarmBlock::Enable));
     }
 }
 
 void CAlarmConfigPanel::onConfigureChagned(int type) {
-    if (type == codeOf(AlarmBlock::Enable)) {
-        m_scheduleChanged = true;
-    } else {
-        m_linkageChanged = true;
-    }
+    CClient::instance()->documents()->setAlarmEdited(
+        type == codeOf(AlarmBlock::Enable) ? AlarmBlock::Enable : AlarmBlock::Link, true);
 }
 
 // ---- upload and reload -----------------------------------------------------------------------
 
 void CAlarmConfigPanel::onApply() {
     CClient* client = CClient::instance();
-    if (m_globalChanged && m_scheduleChanged && m_linkageChanged) {
-        QList<int> uploaded;
-        client->saveAllAlarmConfig(&uploaded);
-        m_globalChanged = !uploaded.contains(codeOf(AlarmBlock::Global));
-        m_scheduleChanged = !uploaded.contains(codeOf(AlarmBlock::Enable));
-        m_linkageChanged = !uploaded.contains(codeOf(AlarmBlock::Link));
+    const AlarmBlock blocks[] = {AlarmBlock::Global, AlarmBlock::Enable, AlarmBlock::Link};
+    QList<AlarmBlock> marked;
+    for (AlarmBlock block : blocks) {
+        if (client->documents()->alarmEdited(block)) {
+            marked << block;
+        }
+    }
+    // Each document that uploads loses its mark, so that the next Apply retries only a failed
+    // one. All three go as one combined save with one box; otherwise only the first document
+    // uploaded reports success, and every failure reports itself.
+    if (marked.size() == 3) {
+        client->saveAllAlarmConfig();
         return;
     }
-    // Only the first document uploaded reports success; every failure reports itself. A mark
-    // stays until its document uploaded, so that the next Apply tries it again.
     bool report = true;
-    const struct {
-        AlarmBlock block;
-        bool* mark;
-    } documents[] = {{AlarmBlock::Global, &m_globalChanged},
-                     {AlarmBlock::Enable, &m_scheduleChanged},
-                     {AlarmBlock::Link, &m_linkageChanged}};
-    for (const auto& document : documents) {
-        if (*document.mark) {
-            if (client->saveAlarmConfig(codeOf(document.block), report) == 1) {
-                *document.mark = false;
-            }
-            report = false;
-        }
+    for (AlarmBlock block : marked) {
+        client->saveAlarmConfig(codeOf(block), report);
+        report = false;
     }
 }
 
 void CAlarmConfigPanel::onRefresh() {
+    // What was not applied is dropped: without marks the load replaces all three documents,
+    // and its alarmCfgUpdated() shows them.
     CClient* client = CClient::instance();
-    client->loadAlarmConfig();
-    showGlobalSettings();
-    updateMusicPath();
-    {
-        const FlagGuard loading(&m_loading);
-        const AlarmEnableDevice* record =
-            m_deviceId.isEmpty()
-                ? nullptr
-                : client->alarmEnable()->FindDevice(toGb18030(m_deviceId).constData());
-        m_ui->m_definedTable->refresh(m_deviceId, record);
+    for (AlarmBlock block : {AlarmBlock::Global, AlarmBlock::Enable, AlarmBlock::Link}) {
+        client->documents()->setAlarmEdited(block, false);
     }
-    // What was not applied is gone: nothing is left to upload.
-    m_globalChanged = false;
-    m_scheduleChanged = false;
-    m_linkageChanged = false;
+    client->loadAlarmConfig();
+    updateMusicPath();
 }

@@ -23,18 +23,20 @@ class CAlarmConfigPanel;
 // alarm kind, the arming of each channel and alarm input per kind, and the cameras an alarm
 // brings up. Every edit changes the controller's documents at once (the alarm handling uses it
 // straight away) and marks its document; "Alarm.Apply" uploads the marked documents and clears
-// the mark of each one that uploaded; "Refresh" reloads all three and drops the marks. The
-// control panel creates it without a parent and the main window keeps it as a tab. GUI thread.
+// the mark of each one that uploaded; "Refresh" drops the marks and reloads all three. A reload
+// the controller makes by itself (each organisation update) keeps a marked document, and the
+// page then shows what the documents hold. The control panel creates it without a parent and
+// the main window keeps it as a tab. GUI thread.
 class CAlarmConfigPanel : public QFrame {
     Q_OBJECT
 public:
     explicit CAlarmConfigPanel(QWidget* parent);
     ~CAlarmConfigPanel() override;
 
-    // The change marks of the three documents.
-    bool globalChanged() const { return m_globalChanged; }
-    bool scheduleChanged() const { return m_scheduleChanged; }
-    bool linkageChanged() const { return m_linkageChanged; }
+    // The change marks of the three documents (kept with the documents by the controller).
+    bool globalChanged() const;
+    bool scheduleChanged() const;
+    bool linkageChanged() const;
     QString currentDeviceId() const { return m_deviceId; }
 
     CMyFilterTreeView* deviceTree() const { return m_tree; }
@@ -88,6 +90,8 @@ private:
     // The notice controls for the selected kind, without raising marks.
     void showNotice(int kind);
     int selectedKind() const;
+    // Marks a document edited, unless the controls are being filled from the documents.
+    void markEdited(int block);
 
     Ui::CAlarmConfigPanel* m_ui;
     FilterWidget* m_filter = nullptr;
@@ -95,8 +99,5 @@ private:
     CMyModeProxyModel* m_proxy = nullptr;
     // Set while the controls are filled from the documents: their change signals are no edits.
     bool m_loading = false;
-    bool m_globalChanged = false;
-    bool m_scheduleChanged = false;
-    bool m_linkageChanged = false;
     QString m_deviceId;
 };

@@ -3,14 +3,23 @@
 // Apply and Refresh send and show.
 #include <QLineEdit>
 #include <QScrollBar>
+#include <QSignalSpy>
 #include <QTimeEdit>
 #include <QWheelEvent>
 
+#include "sdk/include/Sendral.h"
 #include "tests/client/alarm/AlarmConfigFixture.h"
 
 namespace {
 
 using alarmconfigtest::AlarmConfigTest;
+
+// The fixture's global settings with the day starting at 10:00.
+const std::string kGlobalAtTen = [] {
+    std::string text = alarmconfigtest::kGlobal;
+    text.replace(text.find("begintime=\"08:00\""), 18, "begintime=\"10:00\"");
+    return text;
+}();
 
 QStringList rowNames(const CAlarmDefinedPanel* panel) {
     QStringList names;
@@ -337,6 +346,65 @@ TEST_F(AlarmConfigTest, RefreshShowsTheServersValuesAndLeavesNothingToApply) {
     QTest::mouseClick(m_page->applyButton(), Qt::LeftButton);
     EXPECT_TRUE(newSaves().empty());
     EXPECT_TRUE(newBoxes().isEmpty());
+}
+
+// The server pushes a changed device list between an edit and Apply: the controller reloads the
+// alarm documents with it. The edited ones keep the edits, the others are replaced, the page
+// shows what they hold, and Apply uploads the edits.
+TEST_F(AlarmConfigTest, ADeviceListPushBetweenAnEditAndApplyKeepsTheEdits) {
+    openPage();
+    pressDevice("car-1");
+    openEditor("car-1-1");
+    newSaves();
+    newBoxes();
+    QTest::keyClick(m_page->dayStartEdit(), Qt::Key_Up);  // 09:00
+    choose("car-1-1", 3, 2);
+    ASSERT_TRUE(m_page->globalChanged() && m_page->scheduleChanged());
+    ASSERT_FALSE(m_page->linkageChanged());
+
+    QSignalSpy reloaded(m_client, &CClient::alarmCfgUpdated);
+    ASSERT_EQ(m_platform->Cms().PushFunMessage(1, 0), 1);
+    ASSERT_TRUE(sendral::test::QtWaitUntil([&] { return reloaded.count() == 1; }));
+
+    EXPECT_EQ(m_client->alarmGlobal()->GetPeriod(0)->beginHour, 9);
+    EXPECT_EQ(m_page->dayStartEdit()->time(), QTime(9, 0));
+    EXPECT_EQ(m_client->alarmEnable()->FindDevice("car-1")->GetChannel(0)->motionTime, 1);
+    EXPECT_EQ(unit("car-1-1", 3)->status(), 2);
+    EXPECT_TRUE(m_page->globalChanged() && m_page->scheduleChanged());
+    // The linkage held no edit and was parsed again: the editor shows the new records and its
+    // edits land in them.
+    QTableWidget* table = linkPanel()->policyTable();
+    ASSERT_EQ(table->rowCount(), 1);
+    EXPECT_EQ(table->item(0, CAlarmLinkPanel::CameraIdColumn)->text(), "van-1-1");
+    pressPolicy(0);
+    typeInto(linkPanel()->stayBox(), QStringLiteral("44"));
+    AlarmLinkPolicy policy;
+    ASSERT_EQ(
+        m_client->alarmLink()->FindDevice("car-1-1")->FindType(3)->GetPolicy("van-1-1", &policy),
+        0);
+    EXPECT_EQ(policy.stay, 44);
+    EXPECT_TRUE(m_page->linkageChanged());
+
+    QTest::mouseClick(m_page->applyButton(), Qt::LeftButton);
+    EXPECT_EQ(newSaves(), (std::vector<std::string>{"1-global.xml", "1-enable.xml", "1-link.xml"}));
+    EXPECT_EQ(newBoxes(),
+              QStringList{box(ModalBoxKind::Information, ui("Tip.Upload successfully!"))});
+    EXPECT_EQ(serverGlobal()->GetPeriod(0)->beginHour, 9);
+    EXPECT_EQ(serverEnable()->FindDevice("car-1")->GetChannel(0)->motionTime, 1);
+    ASSERT_EQ(serverLink()->FindDevice("car-1-1")->FindType(3)->GetPolicy("van-1-1", &policy), 0);
+    EXPECT_EQ(policy.stay, 44);
+    EXPECT_FALSE(m_page->globalChanged() || m_page->scheduleChanged() || m_page->linkageChanged());
+
+    // Without marks the next push replaces the documents with the session's copy, here one the
+    // SDK took from another save of the block, and the page shows it.
+    ASSERT_EQ(P_Client_SaveDataInfo(codeOf(AlarmBlock::Global), kGlobalAtTen.c_str(),
+                                    static_cast<int>(kGlobalAtTen.size())),
+              1);
+    ASSERT_EQ(m_platform->Cms().PushFunMessage(1, 0), 1);
+    ASSERT_TRUE(sendral::test::QtWaitUntil([&] { return reloaded.count() == 2; }));
+    EXPECT_EQ(m_client->alarmGlobal()->GetPeriod(0)->beginHour, 10);
+    EXPECT_EQ(m_page->dayStartEdit()->time(), QTime(10, 0));
+    EXPECT_FALSE(m_page->globalChanged());
 }
 
 }  // namespace
