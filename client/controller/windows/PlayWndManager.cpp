@@ -7,6 +7,8 @@
 #include <QMutexLocker>
 #include <QWindow>
 
+#include <algorithm>
+
 #include "client/controller/Client.h"
 #include "client/controller/ClientLog.h"
 #include "client/controller/devices/DeviceManager.h"
@@ -448,7 +450,18 @@ void CPlayWndManager::removeReconnectItem(ReconnectItem* item) {
 
 LogInfo* CPlayWndManager::newLogInfo() {
     if (m_logPool.isEmpty() && m_logOrder.size() >= kMaxLogRecords) {
-        releaseLogInfo(m_logOrder.first());  // nobody gave it back: the oldest goes
+        // Nobody gave it back: the oldest goes, and whoever lists it hears so first.
+        const int oldest = m_logOrder.first();
+        m_logWatches.erase(std::remove_if(m_logWatches.begin(), m_logWatches.end(),
+                                          [](const LogWatch& w) { return w.owner.isNull(); }),
+                           m_logWatches.end());
+        const QList<LogWatch> watches = m_logWatches;
+        for (const LogWatch& watch : watches) {
+            if (watch.owner) {
+                watch.taken(oldest);
+            }
+        }
+        releaseLogInfo(oldest);
     }
     LogInfo* info = nullptr;
     if (m_logPool.isEmpty()) {
@@ -464,6 +477,12 @@ LogInfo* CPlayWndManager::newLogInfo() {
 
 LogInfo* CPlayWndManager::findLogInfo(int id) const {
     return m_logInfos.value(id);
+}
+
+void CPlayWndManager::watchTakenLogInfos(QObject* owner, std::function<void(int id)> taken) {
+    if (owner && taken) {
+        m_logWatches.append({owner, std::move(taken)});
+    }
 }
 
 void CPlayWndManager::releaseLogInfo(int id) {

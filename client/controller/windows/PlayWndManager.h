@@ -6,11 +6,13 @@
 #include <QMultiMap>
 #include <QMutex>
 #include <QObject>
+#include <QPointer>
 #include <QSet>
 #include <QString>
 #include <QStringList>
 
 #include <atomic>
+#include <functional>
 
 #include "client/controller/windows/PlayWndInfo.h"
 
@@ -110,6 +112,10 @@ public:
     LogInfo* findLogInfo(int id) const;
     // Marks the record released and keeps it for reuse.
     void releaseLogInfo(int id);
+    // Calls `taken` with the id of a record that newLogInfo takes back from its holder at the cap,
+    // while the record still holds its old content and before it is handed out again under the
+    // same id, for as long as `owner` lives.
+    void watchTakenLogInfos(QObject* owner, std::function<void(int id)> taken);
 
     // Shared state of the video pages.
     int runningPlanState = 0;  // 1 while a monitor plan runs
@@ -164,6 +170,11 @@ private:
     QList<LogInfo*> m_logPool;       // owned
     QList<int> m_logOrder;           // ids of m_logInfos, oldest first
     std::atomic<int> m_logIdCounter{0};
+    struct LogWatch {
+        QPointer<QObject> owner;
+        std::function<void(int)> taken;
+    };
+    QList<LogWatch> m_logWatches;
     QList<int> m_mainStreamHandles;
     int m_openCount = 0;
 

@@ -2,6 +2,7 @@
 // of named objects.
 #include <QObject>
 #include <QSet>
+#include <QStringList>
 #include <QWindow>
 
 #include <memory>
@@ -66,6 +67,30 @@ TEST_F(PlayWndManagerTest, LogRecordsNeverGivenBackAreBounded) {
         records.insert(registry->newLogInfo());
     }
     EXPECT_EQ(records.size(), limit) << "no record beyond the limit was made";
+}
+
+// A record taken back at the limit is announced to its watchers while it still holds its old
+// content, before it is handed out again; a record given back is not, nor to a watcher gone.
+TEST_F(PlayWndManagerTest, RecordsTakenBackAtTheLimitAreAnnouncedFirst) {
+    CPlayWndManager* registry = CPlayWndManager::instance();
+    for (int i = 0; i < CPlayWndManager::kMaxLogRecords; ++i) {
+        registry->newLogInfo()->text = QStringLiteral("record %1").arg(i + 1);
+    }
+    QStringList heard;
+    auto watcher = std::make_unique<QObject>();
+    registry->watchTakenLogInfos(watcher.get(), [&](int id) {
+        const LogInfo* record = registry->findLogInfo(id);
+        heard << QStringLiteral("%1:%2").arg(id).arg(record ? record->text : QString());
+    });
+    registry->releaseLogInfo(7);
+    EXPECT_EQ(registry->newLogInfo()->id, 7);
+    EXPECT_TRUE(heard.isEmpty()) << "a record given back is nobody's any more";
+    EXPECT_EQ(registry->newLogInfo()->id, 1);
+    EXPECT_EQ(registry->newLogInfo()->id, 2);
+    EXPECT_EQ(heard, (QStringList{"1:record 1", "2:record 2"}));
+    watcher.reset();
+    EXPECT_EQ(registry->newLogInfo()->id, 3);
+    EXPECT_EQ(heard.size(), 2);
 }
 
 TEST_F(PlayWndManagerTest, WindowRecordsAndHandles) {
