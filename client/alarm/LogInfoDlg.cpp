@@ -41,17 +41,34 @@ LogInfo* findRecord(int id) {
     return CPlayWndManager::instance()->findLogInfo(id);
 }
 
-// The trim entries of a list of ids: a record the pool no longer holds counts as read.
+// The trim entries of a list of ids whose records the pool still holds.
 template <typename List, typename IdOf>
 QVector<logtrim::Entry> trimEntries(const List& list, IdOf idOf) {
     QVector<logtrim::Entry> entries;
     entries.reserve(list.size());
     for (const auto& item : list) {
         const int id = idOf(item);
-        const LogInfo* record = findRecord(id);
-        entries.append({id, !record || record->released != 0});
+        if (const LogInfo* record = findRecord(id)) {
+            entries.append({id, record->released != 0});
+        }
     }
     return entries;
+}
+
+// Takes the entries whose ids the pool no longer holds out of a list; their ids.
+template <typename List, typename IdOf>
+QList<int> dropMissing(List& list, IdOf idOf) {
+    QList<int> missing;
+    list.erase(std::remove_if(list.begin(), list.end(),
+                              [&](const auto& item) {
+                                  const bool gone = !findRecord(idOf(item));
+                                  if (gone) {
+                                      missing.append(idOf(item));
+                                  }
+                                  return gone;
+                              }),
+               list.end());
+    return missing;
 }
 
 }  // namespace
@@ -69,6 +86,7 @@ CLogInfoDlg::CLogInfoDlg(QWidget* parent)
     if (CClient* client = CClient::existing()) {
         connect(client, &CClient::sysLog, this, &CLogInfoDlg::onSysLog);
     }
+    CPlayWndManager::instance()->watchTakenLogInfos(this, [this](int id) { onRecordTaken(id); });
     onChangePage(logtexts::MotionPage);
 }
 
@@ -218,6 +236,23 @@ void CLogInfoDlg::forget(int id) {
     }
 }
 
+// The pool takes a record back that nobody released while it still holds the old content: its
+// line leaves the strip when it was unread, and it leaves the lists and the table.
+void CLogInfoDlg::onRecordTaken(int id) {
+    const LogInfo* record = findRecord(id);
+    const bool listed =
+        m_alarms.contains(id) || std::any_of(m_system.cbegin(), m_system.cend(),
+                                             [id](const SystemEntry& e) { return e.id == id; });
+    if (!listed) {
+        return;
+    }
+    forget(id);
+    if (record && record->released == 0) {
+        emit hidePromote(id);
+    }
+}
+
+// Removes the rows of the records and numbers the rows left from 1 for the oldest again.
 void CLogInfoDlg::removeRows(const QList<int>& ids) {
     const QSet<int> gone(ids.begin(), ids.end());
     QTableWidget* table = m_ui->m_tableAlarm;
@@ -225,6 +260,12 @@ void CLogInfoDlg::removeRows(const QList<int>& ids) {
         const QTableWidgetItem* first = table->item(row, 0);
         if (first && gone.contains(int(first->data(kIdRole).toLongLong()))) {
             table->removeRow(row);
+        }
+    }
+    const int rows = table->rowCount();
+    for (int row = 0; row < rows; ++row) {
+        if (QTableWidgetItem* first = table->item(row, 0)) {
+            first->setText(QString::number(rows - row));
         }
     }
 }
@@ -240,6 +281,9 @@ void CLogInfoDlg::queueTrim() {
 
 void CLogInfoDlg::trimLists() {
     m_trimQueued = false;
+    // Records someone else gave back are no entries any more; they neither count nor go twice.
+    removeRows(dropMissing(m_alarms, [](int id) { return id; }) +
+               dropMissing(m_system, [](const SystemEntry& e) { return e.id; }));
     trimAlarms();
     trimSystem();
 }
@@ -275,6 +319,13 @@ void CLogInfoDlg::trimSystem() {
                                   [&gone](const SystemEntry& e) { return gone.contains(e.id); }),
                    m_system.end());
     removeRows(result.release);
+    // With its row gone no click can take an unread message's line out any more: it goes too.
+    for (int id : result.release) {
+        const LogInfo* record = findRecord(id);
+        if (record && record->released == 0) {
+            emit hidePromote(id);
+        }
+    }
     for (int id : result.release) {
         CPlayWndManager::instance()->releaseLogInfo(id);
     }

@@ -23,9 +23,10 @@ class CLogInfoDlg;
 // controller's sysLog) and shows one page of them in its table. A click on an unread row marks
 // the record read and asks the notice strip to drop its line (hidePromote). Once a list reaches
 // 500 entries, a trim queued on the event loop gives its 250 oldest (read ones first) back to the
-// pool: their rows go and the strip lines of unread alarms among them are dropped before any of
-// the records is released, so no row or line outlives its record. The display box creates it
-// hidden with the live page. GUI thread.
+// pool: their rows go and the strip lines of the unread records among them are dropped before
+// any of the records is released, so no row or line outlives its record; so too when the pool
+// takes back a listed record at its cap. The display box creates it hidden with the live page.
+// GUI thread.
 class CLogInfoDlg : public QFrame {
     Q_OBJECT
 public:
@@ -66,6 +67,7 @@ private:
     void insertRow(int serial, const LogInfo& record, const QString& description);
     // Forgets an id that the pool handed out again: its entries and rows are stale.
     void forget(int id);
+    void onRecordTaken(int id);
     void removeRows(const QList<int>& ids);
     void queueTrim();
     void trimLists();

@@ -52,7 +52,7 @@ QString typeText(int type) {
 
 Page pageOfType(int type) {
     const TypeName* name = nameOf(type);
-    return name ? name->page : OtherPage;
+    return name ? name->page : NoPage;
 }
 
 QString stripPlace(const LogInfo& record) {

@@ -8,11 +8,20 @@ struct LogInfo;
 namespace logtexts {
 
 // The log window's pages: motion, external alarm, video loss, the other alarms, system messages.
-enum Page { MotionPage = 0, ExternalPage, VideoLossPage, OtherPage, SystemPage, PageCount };
+// An alarm of a type without a name of its own is listed on none of them.
+enum Page {
+    NoPage = -1,
+    MotionPage = 0,
+    ExternalPage,
+    VideoLossPage,
+    OtherPage,
+    SystemPage,
+    PageCount
+};
 
 // The UI text of an alarm type's name ("Log.OtherAlarm" for a type without a name of its own).
 QString typeText(int type);
-// The page that lists an alarm record of that type.
+// The page that lists an alarm record of that type (NoPage for an unnamed type).
 Page pageOfType(int type);
 
 // Where an alarm happened, as the strip shows it: "IPC:[device]" for a device shown as a single

@@ -66,6 +66,11 @@ void CNoticeBar::removeNotice(QString line) {
 }
 
 void CNoticeBar::addNotice(int id, const QString& line) {
+    // The pool hands ids out again: a line still kept under this id was the earlier record's.
+    const auto earlier = m_notices.constFind(id);
+    if (earlier != m_notices.constEnd()) {
+        removeNotice(*earlier);
+    }
     appendNotice(line);
     m_notices.insert(id, line);
 }

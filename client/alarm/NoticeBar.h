@@ -26,7 +26,8 @@ signals:
     void clicked();
 
 public slots:
-    // A new alarm record: "[type] hh:mm:ss place". An id without a record adds nothing.
+    // A new alarm record: "[type] hh:mm:ss place", in place of a line left under the same id by
+    // an earlier record. An id without a record adds nothing.
     void onAlarmLog(int id);
     // A new system record and its text: "[Log.SysInfo] hh:mm:ss text". A record that is no
     // system record adds nothing.

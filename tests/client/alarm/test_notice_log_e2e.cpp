@@ -4,6 +4,7 @@
 // lists are trimmed at 500 entries without leaving a row or a line of a released record.
 #include <QSignalSpy>
 
+#include "client/alarm/LogTexts.h"
 #include "tests/client/alarm/NoticeLogFixture.h"
 
 namespace {
@@ -209,10 +210,13 @@ TEST_F(NoticeLogTest, TrimmingAtFiveHundredLeavesNoStaleRowOrLine) {
         EXPECT_EQ(record(id), nullptr) << id;
         EXPECT_EQ(rowOf(id), -1) << id;
     }
+    QStringList numbers;
     for (int row = 0; row < table()->rowCount(); ++row) {
         const int id = int(table()->item(row, 0)->data(CLogInfoDlg::kIdRole).toLongLong());
         EXPECT_EQ(id, ids.at(499 - row));
+        numbers << QString::number(250 - row);
     }
+    EXPECT_EQ(serials(), numbers) << "the rows left are numbered from 1 again";
 
     m_clockTime = start.addSecs(500);
     const int next = raise("car-7", 0, P_CLIENT_ALARM_MOTION);
@@ -228,9 +232,9 @@ TEST_F(NoticeLogTest, TrimmingAtFiveHundredLeavesNoStaleRowOrLine) {
     EXPECT_EQ(lines(), QStringList{lineAt(500)});
 }
 
-// The system list is trimmed the same way, and its released records keep their strip lines:
-// a system notice leaves the strip only by a click on its row.
-TEST_F(NoticeLogTest, TrimmingTheSystemListKeepsItsLines) {
+// The system list is trimmed the same way. A released message's row is gone, so no click could
+// take its line out any more: the lines of the released unread messages leave with their rows.
+TEST_F(NoticeLogTest, TrimmingTheSystemListTakesTheLinesOfItsReleasedMessages) {
     openLog();
     showPage(4);
     const int earlier = table()->rowCount();  // the login's own notices
@@ -248,17 +252,148 @@ TEST_F(NoticeLogTest, TrimmingTheSystemListKeepsItsLines) {
         m_dlg->onSysLog(info->id, text);
     }
     ASSERT_EQ(table()->rowCount(), 500);
-    const QStringList strip = lines();
+    // The 250 oldest go, all unread; the strip loses exactly their lines.
+    QList<int> released;
+    QStringList strip = lines();
+    for (int row = 499; row >= 250; --row) {
+        released << int(table()->item(row, 0)->data(CLogInfoDlg::kIdRole).toLongLong());
+        strip.removeOne(m_bar->noticeOf(released.last()));
+    }
     QCoreApplication::processEvents();
     EXPECT_EQ(m_dlg->systemCount(), 250);
     EXPECT_EQ(table()->rowCount(), 250);
-    EXPECT_EQ(hidden.count(), 0);
+    QList<int> hiddenIds;
+    for (const QVariantList& args : hidden) {
+        hiddenIds << args.at(0).toInt();
+    }
+    EXPECT_EQ(hiddenIds, released);
     EXPECT_EQ(lines(), strip);
     const int firstKept = 250 - earlier;
     EXPECT_EQ(record(ids.at(firstKept - 1)), nullptr);
     EXPECT_NE(record(ids.at(firstKept)), nullptr);
     EXPECT_EQ(table()->item(table()->rowCount() - 1, 2)->text(),
               QStringLiteral("message %1").arg(firstKept));
+    EXPECT_EQ(table()->item(table()->rowCount() - 1, 0)->text(), QStringLiteral("1"));
+}
+
+// Records given back to the pool by someone else are no entries of the list: the trim drops
+// them first and then releases 250 of the records it still holds.
+TEST_F(NoticeLogTest, TrimmingSkipsRecordsNoLongerInThePool) {
+    openLog();
+    QSignalSpy hidden(m_dlg, &CLogInfoDlg::hidePromote);
+    QList<int> ids;
+    for (int i = 0; i < 510; ++i) {
+        m_clockTime = m_clockTime.addSecs(1);
+        ids << raise("car-7", 0, P_CLIENT_ALARM_MOTION);
+    }
+    for (int id : ids.mid(0, 10)) {
+        CPlayWndManager::instance()->releaseLogInfo(id);
+    }
+    QCoreApplication::processEvents();
+    EXPECT_EQ(m_dlg->alarmCount(), 250);
+    ASSERT_EQ(table()->rowCount(), 250);
+    QList<int> hiddenIds;
+    for (const QVariantList& args : hidden) {
+        hiddenIds << args.at(0).toInt();
+    }
+    EXPECT_EQ(hiddenIds, ids.mid(10, 250));
+    EXPECT_EQ(rowOf(ids.at(260)), 249);
+    EXPECT_EQ(table()->item(249, 0)->text(), QStringLiteral("1"));
+    EXPECT_NE(record(ids.at(260)), nullptr);
+}
+
+// The pool hands a released id out again: the new record's line takes the place of the old
+// one's, its row replaces the old row, and the rows are numbered from 1 again.
+TEST_F(NoticeLogTest, AReusedIdReplacesItsLineAndRow) {
+    openLog();
+    const int first = raise("car-7", 0, P_CLIENT_ALARM_MOTION);
+    m_clockTime = m_clockTime.addSecs(1);
+    const int second = raise("truck-3", 0, P_CLIENT_ALARM_MOTION);
+    const QString secondLine = m_bar->noticeOf(second);
+    CPlayWndManager::instance()->releaseLogInfo(first);  // given back by another page
+    m_clockTime = m_clockTime.addSecs(1);
+    const int reused = raise("truck-3", 1, P_CLIENT_ALARM_MOTION);
+    ASSERT_EQ(reused, first);
+    const QString reusedLine =
+        QStringLiteral("[Log.Dynamic Detect] %1 Device[Truck 3_Cam 2]").arg(clockText());
+    EXPECT_EQ(lines(), (QStringList{secondLine, reusedLine}));
+    EXPECT_EQ(serials(), (QStringList{"2", "1"}));
+    EXPECT_EQ(rowOf(reused), 0);
+    EXPECT_EQ(rowOf(second), 1);
+    clickRow(rowOf(reused));
+    EXPECT_EQ(lines(), QStringList{secondLine});
+}
+
+// At its cap the pool takes the oldest record back although nobody released it: a listed
+// unread alarm loses its row and its line before its id is handed out again.
+TEST_F(NoticeLogTest, APoolAtItsCapTakesTheLineAndRowOfTheRecordItTakesBack) {
+    openLog();
+    const int oldest = raise("car-7", 0, P_CLIENT_ALARM_MOTION);
+    const QString oldestLine = m_bar->noticeOf(oldest);
+    m_clockTime = m_clockTime.addSecs(1);
+    const int kept = raise("truck-3", 1, P_CLIENT_ALARM_MOTION);
+    const QString keptLine = m_bar->noticeOf(kept);
+    ASSERT_EQ(serials(), (QStringList{"2", "1"}));
+    QSignalSpy hidden(m_dlg, &CLogInfoDlg::hidePromote);
+    // Records taken and never given back, until the pool hands out the alarm's id again.
+    bool reached = false;
+    for (int i = 0; i < 2 * CPlayWndManager::kMaxLogRecords && !reached; ++i) {
+        reached = CPlayWndManager::instance()->newLogInfo()->id == oldest;
+    }
+    ASSERT_TRUE(reached);
+    QList<int> hiddenIds;
+    for (const QVariantList& args : hidden) {
+        hiddenIds << args.at(0).toInt();
+    }
+    EXPECT_TRUE(hiddenIds.contains(oldest));
+    EXPECT_FALSE(hiddenIds.contains(kept));
+    EXPECT_FALSE(lines().contains(oldestLine));
+    EXPECT_TRUE(lines().contains(keptLine));
+    EXPECT_EQ(m_dlg->alarmCount(), 1);
+    EXPECT_EQ(rowOf(oldest), -1);
+    EXPECT_EQ(serials(), QStringList{"1"});
+    EXPECT_EQ(rowOf(kept), 0);
+}
+
+// Only the named alarm types have a page; an alarm of any other type scrolls in the strip as
+// an other alarm but is listed on none of the pages.
+TEST_F(NoticeLogTest, AlarmsOfUnnamedTypesAreListedOnNoPage) {
+    struct PageCase {
+        int type;
+        int page;
+    };
+    const PageCase cases[] = {
+        {P_CLIENT_ALARM_VIDEO_LOST, logtexts::VideoLossPage},
+        {P_CLIENT_ALARM_EXTERNAL_INPUT, logtexts::ExternalPage},
+        {P_CLIENT_ALARM_MOTION, logtexts::MotionPage},
+        {P_CLIENT_ALARM_VIDEO_COVER, logtexts::OtherPage},
+        {P_CLIENT_ALARM_DISK_FULL, logtexts::OtherPage},
+        {P_CLIENT_ALARM_DISK_FAULT, logtexts::OtherPage},
+        {P_CLIENT_ALARM_VIDEO_ANALYSIS, logtexts::OtherPage},
+        {P_CLIENT_ALARM_OVERSPEED, logtexts::OtherPage},
+        {0, logtexts::NoPage},
+        {9, logtexts::NoPage},
+        {-1, logtexts::NoPage},
+    };
+    for (const PageCase& c : cases) {
+        EXPECT_EQ(logtexts::pageOfType(c.type), c.page) << c.type;
+    }
+
+    openLog();
+    LogInfo* info = CPlayWndManager::instance()->newLogInfo();
+    info->kind = 0;
+    info->format = 0;
+    info->released = 0;
+    info->sourceId = QStringLiteral("car-7");
+    info->time = m_clockTime;
+    m_bar->onAlarmLog(info->id);
+    m_dlg->onAlarmLog(info->id);
+    EXPECT_EQ(lines().last(), QStringLiteral("[Log.OtherAlarm] %1 IPC:[Car 7]").arg(clockText()));
+    EXPECT_EQ(m_dlg->alarmCount(), 1);
+    for (int page = 0; page < logtexts::PageCount; ++page) {
+        showPage(page);
+        EXPECT_EQ(rowOf(info->id), -1) << page;
+    }
 }
 
 }  // namespace
