@@ -50,17 +50,21 @@ const int kCap = emapblock::kMaxDocumentBytes;
 
 INSTANTIATE_TEST_SUITE_P(
     Answers, EmapBlockTest,
-    ::testing::Values(
-        FetchCase{"Whole", 7, "<Maps/>", 7, 1, {"<Maps/>"}, 2},
-        FetchCase{"NoneHeld", 0, "", 0, 0, {}, 1},
-        FetchCase{"NotLoggedIn", -51, "", 0, 0, {}, 1},
-        FetchCase{"LongerThanTheCap", kCap + 1, "", 0, 0, {}, 1},
-        FetchCase{"AtTheCap", kCap, std::string(size_t(kCap), 'x'), kCap, 1,
-                  {std::string(size_t(kCap), 'x')}, 2},
-        // The block grew between the calls: the SDK copied nothing.
-        FetchCase{"GrewMeanwhile", 7, "", 0, 0, {}, 2},
-        // The block shrank: the SDK copied a shorter document.
-        FetchCase{"ShrankMeanwhile", 7, "<M/>", 4, 0, {}, 2}),
+    ::testing::Values(FetchCase{"Whole", 7, "<Maps/>", 7, 1, {"<Maps/>"}, 2},
+                      FetchCase{"NoneHeld", 0, "", 0, 0, {}, 1},
+                      FetchCase{"NotLoggedIn", -51, "", 0, 0, {}, 1},
+                      FetchCase{"LongerThanTheCap", kCap + 1, "", 0, 0, {}, 1},
+                      FetchCase{"AtTheCap",
+                                kCap,
+                                std::string(size_t(kCap), 'x'),
+                                kCap,
+                                1,
+                                {std::string(size_t(kCap), 'x')},
+                                2},
+                      // The block grew between the calls: the SDK copied nothing.
+                      FetchCase{"GrewMeanwhile", 7, "", 0, 0, {}, 2},
+                      // The block shrank: the SDK copied a shorter document.
+                      FetchCase{"ShrankMeanwhile", 7, "<M/>", 4, 0, {}, 2}),
     [](const ::testing::TestParamInfo<FetchCase>& info) { return std::string(info.param.name); });
 
 }  // namespace
