@@ -1,0 +1,337 @@
+// The picture-map view: building the scenes of a document, showing a map, moving and zooming.
+
+#include "embed/picturemaps/view/EMapView.h"
+
+#include <tinyxml.h>
+
+#include <QCoreApplication>
+#include <QIcon>
+#include <QMetaObject>
+#include <QResizeEvent>
+#include <QSlider>
+#include <QToolButton>
+
+#include <cmath>
+
+#include "client/foundation/InitLanguage.h"
+#include "client/foundation/ModalBox.h"
+#include "embed/picturemaps/view/MapDocument.h"
+#include "embed/picturemaps/view/MapLabelItem.h"
+#include "embed/picturemaps/view/MapScene.h"
+#include "embed/picturemaps/view/PictureMapResources.h"
+#include "embed/picturemaps/view/Thumbnail.h"
+
+namespace {
+
+constexpr int kMinZoom = 1;
+constexpr int kMaxZoom = 100;
+
+const char kPanelStyle[] =
+    "QToolButton{border:1px solid rgb(102, 136, 204);border-radius:4px;}\n"
+    "QToolButton:pressed{border-style:inset;}";
+const char kSliderStyle[] =
+    "QSlider::groove:vertical\n{\n    width: 10px;\n    background-image:url(:/images/groove.png);"
+    "\n\tmargin: 3px;\n}\n\nQSlider::handle:vertical\n{\n\tborder-image: url(:/images/block.png);"
+    "\n    width: 20px;\n\theight:9px;\n    margin: 0px -3;\n}";
+
+// One tool button of the navigation panel.
+struct PanelButton {
+    const char* name;
+    QRect geometry;
+    const char* icon;
+    void (CEMapView::*slot)();
+};
+
+double zoomFactor(int steps) {
+    return std::pow(CEMapView::kZoomBase, steps);
+}
+
+}  // namespace
+
+CEMapView::CEMapView(bool editable, QWidget* parent) : QGraphicsView(parent), m_editable(editable) {
+    ensurePictureMapResources();
+    setMouseTracking(true);
+    setDragMode(QGraphicsView::ScrollHandDrag);
+    setAcceptDrops(true);
+    setStyleSheet(QStringLiteral("QGraphicsView{border-top:1px solid rgb(176, 176, 176);}"));
+    buildPanel();
+    m_thumbnail = new CThumbnail(this);
+    connect(m_thumbnail, &CThumbnail::translateto, this, &CEMapView::translateto);
+}
+
+CEMapView::~CEMapView() {
+    setScene(nullptr);
+    qDeleteAll(m_scenes);
+}
+
+void CEMapView::buildPanel() {
+    m_panel = new QWidget(this);
+    m_panel->setObjectName(QStringLiteral("ContralPanel"));
+    m_panel->setWindowTitle(QCoreApplication::translate("ContralPanel", "Form"));
+    m_panel->resize(56, 218);
+    m_panel->setStyleSheet(QLatin1String(kPanelStyle));
+    const PanelButton buttons[] = {
+        {"up", QRect(20, 0, 16, 16), ":/images/up.png", &CEMapView::on_moveCenterUp},
+        {"down", QRect(20, 40, 16, 16), ":/images/down.png", &CEMapView::on_moveCenterDown},
+        {"left", QRect(10, 20, 16, 16), ":/images/left.png", &CEMapView::on_moveCenterLeft},
+        {"right", QRect(30, 20, 16, 16), ":/images/right.png", &CEMapView::on_moveCenterRight},
+        {"larger", QRect(20, 59, 16, 16), ":/images/larger.png", &CEMapView::on_zoomLarger},
+        {"smaller", QRect(20, 200, 16, 16), ":/images/smaller.png", &CEMapView::on_zoomSmaller},
+    };
+    for (const PanelButton& b : buttons) {
+        auto* button = new QToolButton(m_panel);
+        button->setObjectName(QLatin1String(b.name));
+        button->setGeometry(b.geometry);
+        button->setIcon(QIcon(QLatin1String(b.icon)));
+        button->setFocusPolicy(Qt::NoFocus);
+        connect(button, &QToolButton::clicked, this, b.slot);
+    }
+    m_slider = new QSlider(Qt::Vertical, m_panel);
+    m_slider->setObjectName(QStringLiteral("slider"));
+    m_slider->setGeometry(18, 72, 21, 131);
+    m_slider->setRange(kMinZoom, kMaxZoom);
+    m_slider->setValue(kInitialZoom);
+    m_slider->setStyleSheet(QLatin1String(kSliderStyle));
+    connect(m_slider, &QSlider::valueChanged, this, &CEMapView::on_zoomChanged);
+    m_panel->move(10, 10);
+}
+
+// ---- building ---------------------------------------------------------------------------------
+
+void CEMapView::clearMaps() {
+    setScene(nullptr);
+    qDeleteAll(m_scenes);
+    m_scenes.clear();
+    m_currentPicture = nullptr;
+    m_currentScene = nullptr;
+    m_thumbnail->setPicture(QPixmap());
+}
+
+void CEMapView::setMapData(TiXmlElement* maps, TiXmlElement* images) {
+    clearMaps();
+    m_pictureFailures.clear();
+    m_maps = maps;
+    m_images = images;
+    if (maps == nullptr || images == nullptr) {
+        return;
+    }
+    m_pictureBase = mapdocument::pictureBase(images->Attribute("imgRoot"));
+    for (TiXmlElement* map = maps->FirstChildElement("Map"); map != nullptr;
+         map = map->NextSiblingElement()) {
+        setMapScene(map, false, false);
+    }
+    if (m_currentPicture != nullptr) {
+        m_thumbnail->setPicture(*m_currentPicture);
+    }
+    if (m_currentScene != nullptr) {
+        m_thumbnail->setItems(m_currentScene->items());
+    }
+}
+
+TiXmlElement* CEMapView::findImage(const QString& id) const {
+    return mapdocument::findImage(m_images, id);
+}
+
+int CEMapView::setMapScene(TiXmlElement* map, bool addToDocument, bool makeCurrent) {
+    if (map == nullptr) {
+        return 0;
+    }
+    if (map->Attribute("id") == nullptr) {
+        return -1;
+    }
+    const QString id = mapdocument::attributeText(map, "id");
+    TiXmlElement* picture = findImage(id);
+    if (picture == nullptr) {
+        return -1;
+    }
+    auto* scene = new CMapScene(this, m_editable);
+    scene->setId(id);
+    const char* fileName = picture->Attribute("image");
+    const int result = scene->loadPicture(QByteArray(fileName ? fileName : ""));
+    if (result != kPicDownloaded) {
+        // Told after the build: a box's nested event loop must not run while scenes are built.
+        m_pictureFailures.append(mapdocument::downloadFailureKey(result));
+        if (!m_reportQueued) {
+            m_reportQueued = true;
+            QMetaObject::invokeMethod(this, &CEMapView::reportPictureFailures,
+                                      Qt::QueuedConnection);
+        }
+    }
+    m_currentPicture = nullptr;
+    scene->loadElement(map);
+    if (makeCurrent) {
+        setScene(scene);
+        m_currentScene = scene;
+    }
+    enterScene(scene);
+    if (addToDocument && m_maps != nullptr) {
+        m_maps->LinkEndChild(map);
+    }
+    relaySceneSignals(scene);
+    return 0;
+}
+
+void CEMapView::enterScene(CMapScene* scene) {
+    CMapScene* earlier = m_scenes.value(scene->id());
+    m_scenes.insert(scene->id(), scene);
+    if (earlier == nullptr || earlier == scene) {
+        return;
+    }
+    // The earlier scene of the id would otherwise live on unseen, downloading, with pointers
+    // into its document: it goes, and the new one takes its place on screen.
+    if (earlier == m_currentScene) {
+        showScene(scene, m_center);
+    }
+    delete earlier;
+}
+
+void CEMapView::relaySceneSignals(CMapScene* scene) {
+    using S = CMapScene;
+    using V = CEMapView;
+    connect(scene, qOverload<QString>(&S::itemClicked), this, qOverload<QString>(&V::itemClicked));
+    connect(scene, qOverload<QString>(&S::itemDoubleClicked), this,
+            qOverload<QString>(&V::itemDoubleClicked));
+    connect(scene, qOverload<QString>(&S::itemRClicked), this,
+            qOverload<QString>(&V::itemRClicked));
+    connect(scene, qOverload<void*>(&S::itemClicked), this, qOverload<void*>(&V::itemClicked));
+    connect(scene, qOverload<void*>(&S::itemDoubleClicked), this,
+            qOverload<void*>(&V::itemDoubleClicked));
+    connect(scene, qOverload<void*>(&S::itemRClicked), this, qOverload<void*>(&V::itemRClicked));
+    connect(scene, &S::itemChanged, this, &V::mapChanged);
+    connect(scene, &S::updateItems, m_thumbnail, &CThumbnail::updateItems);
+}
+
+void CEMapView::reportPictureFailures() {
+    m_reportQueued = false;
+    QStringList texts;
+    for (const QString& key : qAsConst(m_pictureFailures)) {
+        const QString text = uiText(key);
+        if (!texts.contains(text)) {
+            texts.append(text);
+        }
+    }
+    m_pictureFailures.clear();
+    if (!texts.isEmpty()) {
+        showModalBox(ModalBoxKind::Critical, uiText("System.LoadWedServer"),
+                     texts.join(QLatin1Char('\n')));
+    }
+}
+
+// ---- showing ----------------------------------------------------------------------------------
+
+QString CEMapView::currentMapId() const {
+    return m_currentScene ? m_currentScene->id() : QString();
+}
+
+void CEMapView::showScene(CMapScene* scene, const QPoint& center) {
+    setScene(scene);
+    m_currentScene = scene;
+    m_currentPicture = &scene->picture();
+    m_center = center;
+    moveCenterTo(m_center);
+    m_thumbnail->setPicture(*m_currentPicture);
+    m_thumbnail->setItems(scene->items());
+}
+
+void CEMapView::showMap(const QString& mapId) {
+    CMapScene* scene = m_scenes.value(mapId);
+    if (scene == nullptr || scene == m_currentScene) {
+        return;
+    }
+    showScene(scene, QPoint(scene->picture().width() / 2, scene->picture().height() / 2));
+}
+
+bool CEMapView::switchMapScene(CMapScene* scene, QPointF center) {
+    if (scene == nullptr) {
+        return false;
+    }
+    const QPoint point = center.isNull()
+                             ? QPoint(scene->picture().width() / 2, scene->picture().height() / 2)
+                             : center.toPoint();
+    showScene(scene, point);
+    return true;
+}
+
+bool CEMapView::switchMapScene(QString mapId, QPointF center) {
+    return switchMapScene(m_scenes.value(mapId), center);
+}
+
+void CEMapView::moveCenterTo(const QPoint& point) {
+    centerOn(point);
+    m_thumbnail->translate(point.x(), point.y());
+}
+
+void CEMapView::centerOnPos(double x, double y) {
+    moveCenterTo(QPointF(x, y).toPoint());
+}
+
+void CEMapView::on_moveCenterUp() {
+    m_center.ry() -= kMoveStep;
+    moveCenterTo(m_center);
+}
+
+void CEMapView::on_moveCenterDown() {
+    m_center.ry() += kMoveStep;
+    moveCenterTo(m_center);
+}
+
+// The right arrow shows what lies to the left: the centre goes towards smaller x.
+void CEMapView::on_moveCenterRight() {
+    m_center.rx() -= kMoveStep;
+    moveCenterTo(m_center);
+}
+
+void CEMapView::on_moveCenterLeft() {
+    m_center.rx() += kMoveStep;
+    moveCenterTo(m_center);
+}
+
+void CEMapView::translateto(QPoint point) {
+    m_center = point;
+    moveCenterTo(point);
+}
+
+// ---- zoom -------------------------------------------------------------------------------------
+
+void CEMapView::on_zoomLarger() {
+    m_slider->setValue(m_zoom + 1);
+}
+
+void CEMapView::on_zoomSmaller() {
+    m_slider->setValue(m_zoom - 1);
+}
+
+double CEMapView::thumbnailRatio(int viewWidth) const {
+    const int pictureWidth = m_currentPicture ? m_currentPicture->width() : 0;
+    return zoomFactor(m_zoom - kInitialZoom) * pictureWidth / viewWidth;
+}
+
+void CEMapView::on_zoomChanged(int value) {
+    if (value == m_zoom || value < kMinZoom || value > kMaxZoom || m_currentPicture == nullptr ||
+        m_currentPicture->isNull()) {
+        return;
+    }
+    const double factor = zoomFactor(value - m_zoom);
+    scale(factor, factor);
+    m_zoom = value;
+    if (width() > 0) {
+        m_thumbnail->scaled(thumbnailRatio(width()));
+    }
+    m_thumbnail->translate(m_center);
+    emit zoomChanged(m_zoom);
+}
+
+void CEMapView::resizeEvent(QResizeEvent* event) {
+    QGraphicsView::resizeEvent(event);
+    const QSize size = event->size();
+    if (size.width() > 0) {
+        m_thumbnail->setAspect(double(size.height()) / size.width());
+    }
+    m_thumbnail->move(size.width() - m_thumbnail->width(),
+                      size.height() - m_thumbnail->height());
+    moveCenterTo(m_center);
+    if (m_currentPicture != nullptr && !m_currentPicture->isNull() && size.width() > 0) {
+        m_thumbnail->scaled(thumbnailRatio(size.width()));
+        m_thumbnail->translate(m_center);
+    }
+}

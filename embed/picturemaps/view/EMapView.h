@@ -1,0 +1,134 @@
+#pragma once
+// CEMapView: the picture-map view: one scene per map of the document, the navigation panel,
+// zoom, hand drag, drops of channels, the thumbnail, and alarms that make markers blink.
+
+#include <QByteArray>
+#include <QGraphicsView>
+#include <QMap>
+#include <QPoint>
+#include <QPointF>
+#include <QString>
+#include <QStringList>
+
+#include "embed/picturemaps/PicFileDownload.h"
+
+class CMapScene;
+class CMapLabelItem;
+class CThumbnail;
+class QSlider;
+class QToolButton;
+class TiXmlElement;
+
+// How the scenes fetch their pictures: the download's wait and the maps folder (empty: the
+// application folder's "maps"), or no download at all.
+struct MapPictureOptions {
+    int waitMs = CPicFileDownload::kDefaultWaitMs;
+    QString mapsFolder;
+    bool download = true;
+};
+
+// Shows one map of the document at a time. The document (its "Maps" and "Images" elements and
+// every element below them) belongs to the caller and must outlive the scenes built from it,
+// that is until the next setMapData or the view's end. Picture downloads block the GUI thread
+// while a document is built (each at most the download's wait); failures are not shown during
+// the build but reported once, in one box, when the event loop runs after it. GUI thread.
+class CEMapView : public QGraphicsView {
+    Q_OBJECT
+
+public:
+    static constexpr int kInitialZoom = 50;
+    static constexpr double kZoomBase = 1.125;
+    static constexpr int kMoveStep = 50;
+
+    CEMapView(bool editable, QWidget* parent = nullptr);
+    ~CEMapView() override;
+
+    // Replaces every scene by the maps of a newly parsed document; either null clears the view.
+    void setMapData(TiXmlElement* maps, TiXmlElement* images);
+    TiXmlElement* findImage(const QString& id) const;
+    // Shows the map centred on its picture, unless it is the one shown.
+    void showMap(const QString& mapId);
+    void centerOnPos(double x, double y);
+    QString currentMapId() const;
+    QPoint center() const { return m_center; }
+    int zoom() const { return m_zoom; }
+
+    CMapScene* currentScene() const { return m_currentScene; }
+    CMapScene* mapScene(const QString& mapId) const { return m_scenes.value(mapId); }
+    const QMap<QString, CMapScene*>& scenes() const { return m_scenes; }
+    CThumbnail* thumbnail() const { return m_thumbnail; }
+    QWidget* panel() const { return m_panel; }
+    QByteArray pictureBase() const { return m_pictureBase; }
+    const MapPictureOptions& pictureOptions() const { return m_pictureOptions; }
+    void setPictureOptions(const MapPictureOptions& options) { m_pictureOptions = options; }
+    // Adds a dropped channel's element to the current map; false when refused (then the
+    // caller keeps the element).
+    bool addMapItem(TiXmlElement* element, int x, int y);
+
+signals:
+    void mapChanged();
+    void zoomChanged(int zoom);
+    void itemClicked(QString id);
+    void itemRClicked(QString id);
+    void itemDoubleClicked(QString id);
+    void itemClicked(void* marker);
+    void itemRClicked(void* marker);
+    void itemDoubleClicked(void* marker);
+
+public slots:
+    void on_moveCenterUp();
+    void on_moveCenterRight();
+    void on_moveCenterDown();
+    void on_moveCenterLeft();
+    void translateto(QPoint point);
+    void on_zoomLarger();
+    void on_zoomSmaller();
+    void on_zoomChanged(int value);
+    // An alarm begins (state 1) or ends for a marker id; -1 when a beginning alarm finds no
+    // marker it may show, else 0.
+    int on_emapAlarm(QString id, int kind, int state);
+    void AllAlarmMiss(QString id);
+    int setMapScene(TiXmlElement* map, bool addToDocument = true, bool makeCurrent = true);
+    bool switchMapScene(CMapScene* scene, QPointF center);
+    bool switchMapScene(QString mapId, QPointF center);
+
+protected:
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void wheelEvent(QWheelEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dragMoveEvent(QDragMoveEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
+
+private:
+    void buildPanel();
+    void clearMaps();
+    void moveCenterTo(const QPoint& point);
+    void showScene(CMapScene* scene, const QPoint& center);
+    void relaySceneSignals(CMapScene* scene);
+    // Replaces an earlier scene of the same id (deleting it) by the new one in the table.
+    void enterScene(CMapScene* scene);
+    double thumbnailRatio(int viewWidth) const;
+    // The scene and marker that an alarm of the id concerns (nulls when none).
+    CMapLabelItem* alarmMarker(const QString& id, int state, CMapScene** scene);
+    void reportPictureFailures();
+
+    QWidget* m_panel = nullptr;
+    QSlider* m_slider = nullptr;
+    int m_zoom = kInitialZoom;
+    QMap<QString, CMapScene*> m_scenes;
+    const QPixmap* m_currentPicture = nullptr;  // the current scene's picture
+    CThumbnail* m_thumbnail = nullptr;
+    TiXmlElement* m_maps = nullptr;
+    TiXmlElement* m_images = nullptr;
+    QPoint m_pressPosition;
+    bool m_editable;
+    CMapScene* m_currentScene = nullptr;
+    QPoint m_center;
+    QByteArray m_pictureBase;
+    MapPictureOptions m_pictureOptions;
+    // The UI text keys of the pictures that failed in the last build, in order; reported once.
+    QStringList m_pictureFailures;
+    bool m_reportQueued = false;
+};

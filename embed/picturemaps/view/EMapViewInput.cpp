@@ -1,0 +1,168 @@
+// The picture-map view's input: hand drag, wheel, drops of channels, and alarms.
+
+#include <tinyxml.h>
+
+#include <QDataStream>
+#include <QDebug>
+#include <QDropEvent>
+#include <QMimeData>
+#include <QMouseEvent>
+#include <QSlider>
+#include <QTime>
+#include <QWheelEvent>
+
+#include "client/controller/devices/DeviceManager.h"
+#include "client/controller/devices/DeviceNodes.h"
+#include "client/foundation/ItemRoles.h"
+#include "client/foundation/WireText.h"
+#include "embed/picturemaps/view/EMapView.h"
+#include "embed/picturemaps/view/MapLabelItem.h"
+#include "embed/picturemaps/view/MapScene.h"
+#include "embed/picturemaps/view/Thumbnail.h"
+
+namespace {
+
+// The drag format of a Qt item view: (row, column, roles) for every dragged item.
+const char kItemListFormat[] = "application/x-qabstractitemmodeldatalist";
+// Wheel delta of one notch, in eighths of a degree per step of 15 degrees.
+constexpr int kWheelEighths = 8;
+constexpr int kWheelDegreesPerStep = 15;
+constexpr int kAlarmStart = 1;
+constexpr int kAllAlarmsKind = -1;
+
+void traceAlarm(const QString& id, int state, const char* outcome) {
+    qDebug().noquote() << QTime::currentTime().toString(QStringLiteral("mm:ss")) << id << state
+                       << outcome;
+}
+
+// The "IDEV" element of a dropped channel: its device, the channel and the channel's kind.
+TiXmlElement* droppedChannelElement(const CChannel* channel) {
+    auto* element = new TiXmlElement("IDEV");
+    element->SetAttribute("id", toGb18030(channel->deviceId).constData());
+    element->SetAttribute("channel", toGb18030(channel->id).constData());
+    element->SetAttribute("channelType", channel->kind);
+    return element;
+}
+
+}  // namespace
+
+void CEMapView::mousePressEvent(QMouseEvent* event) {
+    m_pressPosition = event->pos();
+    QGraphicsView::mousePressEvent(event);
+}
+
+// The stored centre follows the drag in viewport pixels, whatever the zoom.
+void CEMapView::mouseReleaseEvent(QMouseEvent* event) {
+    QGraphicsView::mouseReleaseEvent(event);
+    m_center += m_pressPosition - event->pos();
+    m_thumbnail->translate(m_center);
+}
+
+void CEMapView::wheelEvent(QWheelEvent* event) {
+    m_slider->setValue(m_zoom - event->angleDelta().y() / kWheelEighths / kWheelDegreesPerStep);
+    event->accept();
+}
+
+void CEMapView::dragEnterEvent(QDragEnterEvent* event) {
+    event->acceptProposedAction();
+}
+
+void CEMapView::dragMoveEvent(QDragMoveEvent* event) {
+    event->acceptProposedAction();
+}
+
+void CEMapView::dropEvent(QDropEvent* event) {
+    const QMimeData* mime = event->mimeData();
+    if (mime == nullptr || !mime->hasFormat(QLatin1String(kItemListFormat))) {
+        return;
+    }
+    const QPoint at = mapToScene(event->pos()).toPoint();
+    QByteArray bytes = mime->data(QLatin1String(kItemListFormat));
+    QDataStream stream(&bytes, QIODevice::ReadOnly);
+    while (!stream.atEnd()) {
+        int row = 0;
+        int column = 0;
+        QMap<int, QVariant> roles;
+        stream >> row >> column >> roles;
+        if (stream.status() != QDataStream::Ok) {
+            break;
+        }
+        const CChannel* channel = findChannel(roles.value(itemrole::NodeId).toString());
+        if (channel == nullptr) {
+            continue;
+        }
+        TiXmlElement* element = droppedChannelElement(channel);
+        if (!addMapItem(element, at.x(), at.y())) {
+            delete element;
+        }
+    }
+    // The drag source keeps its items.
+    event->setDropAction(Qt::IgnoreAction);
+    event->accept();
+}
+
+bool CEMapView::addMapItem(TiXmlElement* element, int x, int y) {
+    if (element == nullptr || element->Attribute("id") == nullptr || m_currentScene == nullptr) {
+        return false;
+    }
+    if (!m_currentScene->addElementItem(element, x, y)) {
+        return false;
+    }
+    emit mapChanged();
+    return true;
+}
+
+// ---- alarms -----------------------------------------------------------------------------------
+
+void CEMapView::AllAlarmMiss(QString) {}
+
+CMapLabelItem* CEMapView::alarmMarker(const QString& id, int state, CMapScene** scene) {
+    *scene = m_currentScene;
+    CMapLabelItem* marker = m_currentScene ? m_currentScene->marker(id) : nullptr;
+    if (state == kAlarmStart) {
+        if (marker != nullptr || (m_currentScene && m_currentScene->alarmCount() >= 1)) {
+            return marker;
+        }
+        for (CMapScene* other : qAsConst(m_scenes)) {
+            if (CMapLabelItem* found = other->marker(id)) {
+                switchMapScene(other, found->pos());
+                *scene = other;
+                return found;
+            }
+        }
+        return nullptr;
+    }
+    // An end concerns the marker with a started alarm, on whichever map it is.
+    if (marker != nullptr && m_currentScene->alarmsOf(marker) > 0) {
+        return marker;
+    }
+    for (CMapScene* other : qAsConst(m_scenes)) {
+        CMapLabelItem* found = other->marker(id);
+        if (found != nullptr && other->alarmsOf(found) > 0) {
+            *scene = other;
+            return found;
+        }
+    }
+    return marker;
+}
+
+int CEMapView::on_emapAlarm(QString id, int kind, int state) {
+    if (kind == kAllAlarmsKind) {
+        AllAlarmMiss(id);
+        return 0;
+    }
+    CMapScene* scene = nullptr;
+    CMapLabelItem* marker = alarmMarker(id, state, &scene);
+    if (marker == nullptr) {
+        traceAlarm(id, state, "Alarm miss");
+        return state == kAlarmStart ? -1 : 0;
+    }
+    traceAlarm(id, state, "Alarm accept");
+    if (state == kAlarmStart) {
+        scene->startAlarm(marker);
+        moveCenterTo(marker->pos().toPoint());
+    } else {
+        scene->endAlarm(marker);
+    }
+    return 0;
+}

@@ -1,0 +1,175 @@
+// A picture map's scene: its picture download, its markers from the document, its alarms.
+
+#include "embed/picturemaps/view/MapScene.h"
+
+#include <tinyxml.h>
+
+#include <QDebug>
+#include <QGraphicsPixmapItem>
+#include <QGraphicsSceneDragDropEvent>
+
+#include <cstring>
+
+#include "client/controller/devices/DeviceManager.h"
+#include "client/foundation/WireText.h"
+#include "embed/picturemaps/PicFileDownload.h"
+#include "embed/picturemaps/view/EMapView.h"
+#include "embed/picturemaps/view/MapDocument.h"
+#include "embed/picturemaps/view/MapLabelItem.h"
+
+namespace {
+
+// Whether a "Device", "Camera" or "AlarmDev" child names something the device model knows.
+bool knownToDeviceModel(const char* tag, const QString& id) {
+    bool found = false;
+    if (std::strcmp(tag, "Device") == 0) {
+        getDeviceName(id, &found);
+    } else if (std::strcmp(tag, "Camera") == 0 || std::strcmp(tag, "AlarmDev") == 0) {
+        getDeviceChannelName(id, &found);
+    }
+    return found;
+}
+
+}  // namespace
+
+CMapScene::CMapScene(CEMapView* view, bool editable)
+    : QGraphicsScene(view),
+      m_view(view),
+      m_editable(editable),
+      m_download(new CPicFileDownload(view->pictureOptions().waitMs,
+                                      view->pictureOptions().mapsFolder)) {
+    connect(m_download, &CPicFileDownload::finished, this, &CMapScene::done,
+            Qt::QueuedConnection);
+}
+
+CMapScene::~CMapScene() {
+    delete m_download;  // stops its worker thread: no finished signal after this
+}
+
+int CMapScene::loadPicture(const QByteArray& fileName) {
+    if (!m_view->pictureOptions().download) {
+        return kPicDownloaded;
+    }
+    const QByteArray url = m_view->pictureBase() + fileName;
+    const QByteArray localName = fromGb18030(fileName).toLocal8Bit();
+    return m_download->download(url.constData(), localName.constData());
+}
+
+void CMapScene::loadElement(TiXmlElement* map) {
+    for (TiXmlElement* child = map ? map->FirstChildElement() : nullptr; child != nullptr;
+         child = child->NextSiblingElement()) {
+        if (child->Attribute("id") == nullptr) {
+            continue;
+        }
+        const QString id = mapdocument::attributeText(child, "id");
+        const char* tag = child->Value();
+        if (std::strcmp(tag, "Map") == 0) {
+            const QString name = mapdocument::attributeText(m_view->findImage(id), "name");
+            addMarker(new CMapImageItem(name, m_editable), id,
+                      mapdocument::parsePos(child->Attribute("linkPos")));
+            m_view->setMapScene(child, false, false);
+        } else if (knownToDeviceModel(tag, id)) {
+            addMarker(new CMapLabelItem(child, m_editable), id,
+                      mapdocument::parsePos(child->Attribute("pos")));
+        }
+    }
+    m_element = map;
+}
+
+void CMapScene::addMarker(CMapLabelItem* item, const QString& id, const QPoint& pos) {
+    item->setPos(pos);
+    addItem(item);
+    connectItem(item);
+    // A later marker of the same id takes the table entry; both stay drawn.
+    m_items.insert(id, item);
+    item->setId(id);
+}
+
+void CMapScene::connectItem(CMapLabelItem* item) {
+    using Marker = CMapLabelItem;
+    using Scene = CMapScene;
+    const auto unique = Qt::UniqueConnection;
+    connect(item, qOverload<>(&Marker::Clicked), this, qOverload<>(&Scene::itemClicked), unique);
+    connect(item, qOverload<QString>(&Marker::Clicked), this,
+            qOverload<QString>(&Scene::itemClicked), unique);
+    connect(item, qOverload<void*>(&Marker::Clicked), this, qOverload<void*>(&Scene::itemClicked),
+            unique);
+    connect(item, qOverload<>(&Marker::DoubleClicked), this,
+            qOverload<>(&Scene::itemDoubleClicked), unique);
+    connect(item, qOverload<QString>(&Marker::DoubleClicked), this,
+            qOverload<QString>(&Scene::itemDoubleClicked), unique);
+    connect(item, qOverload<void*>(&Marker::DoubleClicked), this,
+            qOverload<void*>(&Scene::itemDoubleClicked), unique);
+    connect(item, qOverload<>(&Marker::RClicked), this, qOverload<>(&Scene::itemRClicked),
+            unique);
+    connect(item, qOverload<QString>(&Marker::RClicked), this,
+            qOverload<QString>(&Scene::itemRClicked), unique);
+    connect(item, qOverload<void*>(&Marker::RClicked), this,
+            qOverload<void*>(&Scene::itemRClicked), unique);
+}
+
+bool CMapScene::addElementItem(TiXmlElement* element, int x, int y) {
+    if (element == nullptr || element->Attribute("id") == nullptr) {
+        return false;
+    }
+    const QString id = mapdocument::attributeText(element, "id");
+    if (m_items.contains(id) || m_element == nullptr) {
+        return false;
+    }
+    element->SetAttribute("posx", x);
+    element->SetAttribute("posy", y);
+    auto* item = new CMapLabelItem(element, m_editable);
+    item->setPos(x, y);
+    addItem(item);
+    connectItem(item);
+    m_element->LinkEndChild(element);
+    m_items.insert(id, item);
+    item->setId(id);
+    emit updateItems(m_items);
+    return true;
+}
+
+CMapLabelItem* CMapScene::marker(const QString& id) const {
+    return qobject_cast<CMapLabelItem*>(m_items.value(id));
+}
+
+void CMapScene::startAlarm(CMapLabelItem* marker) {
+    marker->start();
+    ++m_markerAlarms[marker];
+    ++m_alarmCount;
+}
+
+bool CMapScene::endAlarm(CMapLabelItem* marker) {
+    auto started = m_markerAlarms.find(marker);
+    if (started == m_markerAlarms.end()) {
+        return false;
+    }
+    marker->stop();
+    if (--started.value() == 0) {
+        m_markerAlarms.erase(started);
+    }
+    --m_alarmCount;
+    return true;
+}
+
+void CMapScene::done(QString path) {
+    QPixmap picture;
+    if (!picture.load(path)) {
+        qDebug().noquote() << QStringLiteral("Load picture from %1 false!").arg(path);
+        return;
+    }
+    m_picture = picture;
+    delete m_background;
+    setSceneRect(-500, -500, m_picture.width() + 1000, m_picture.height() + 1000);
+    m_background = addPixmap(m_picture);
+    m_background->setPos(0, 0);
+    m_background->setZValue(-1);
+}
+
+void CMapScene::dragEnterEvent(QGraphicsSceneDragDropEvent* event) {
+    event->accept();
+}
+
+void CMapScene::dragMoveEvent(QGraphicsSceneDragDropEvent* event) {
+    event->accept();
+}

@@ -1,0 +1,89 @@
+#pragma once
+// CMapScene: one picture map: its background picture, its markers by id and its alarm count.
+
+#include <QGraphicsScene>
+#include <QHash>
+#include <QMap>
+#include <QPixmap>
+#include <QString>
+
+class CEMapView;
+class CMapLabelItem;
+class CPicFileDownload;
+class QGraphicsPixmapItem;
+class QGraphicsWidget;
+class TiXmlElement;
+
+// One map of the picture-map document. Owned by its view (its Qt parent). The downloader is
+// owned and deleted with the scene (its worker thread is stopped first); the "Map" element and
+// the markers' elements belong to the document, which outlives the scene. GUI thread; the
+// download's finished signal reaches done() queued.
+class CMapScene : public QGraphicsScene {
+    Q_OBJECT
+
+public:
+    CMapScene(CEMapView* view, bool editable);
+    ~CMapScene() override;
+
+    // Downloads the map's picture (its file name in the document) into the maps folder; the
+    // picture arrives through done(). The download's result: 0, or a failure code of
+    // CPicFileDownload::download; no message box opens here.
+    int loadPicture(const QByteArray& fileName);
+    // Builds the markers of the map element's children (nested maps become scenes of the view).
+    void loadElement(TiXmlElement* map);
+    // Connects a marker's signals to the scene's relaying signals, once.
+    void connectItem(CMapLabelItem* item);
+    // A dropped channel's "IDEV" element as a marker at (x, y), appended to the map element;
+    // false for an element without "id" or an id the scene already shows.
+    bool addElementItem(TiXmlElement* element, int x, int y);
+
+    QString id() const { return m_id; }
+    void setId(const QString& id) { m_id = id; }
+    TiXmlElement* element() const { return m_element; }
+    const QPixmap& picture() const { return m_picture; }
+    QMap<QString, QGraphicsWidget*>& items() { return m_items; }
+    CMapLabelItem* marker(const QString& id) const;
+
+    // Alarms of the scene's markers: a start counts for the marker and the scene and makes it
+    // blink; an end of a marker with a started alarm stops it and takes one away from both.
+    // False when the marker had no started alarm (nothing changes then).
+    void startAlarm(CMapLabelItem* marker);
+    bool endAlarm(CMapLabelItem* marker);
+    int alarmCount() const { return m_alarmCount; }
+    int alarmsOf(CMapLabelItem* marker) const { return m_markerAlarms.value(marker); }
+
+signals:
+    void itemClicked();
+    void itemRClicked();
+    void itemDoubleClicked();
+    void itemClicked(QString id);
+    void itemRClicked(QString id);
+    void itemDoubleClicked(QString id);
+    void itemClicked(void* marker);
+    void itemRClicked(void* marker);
+    void itemDoubleClicked(void* marker);
+    void itemChanged();
+    void updateItems(QMap<QString, QGraphicsWidget*>& items);
+
+public slots:
+    // The picture of a finished download: loaded into the background.
+    void done(QString path);
+
+protected:
+    void dragEnterEvent(QGraphicsSceneDragDropEvent* event) override;
+    void dragMoveEvent(QGraphicsSceneDragDropEvent* event) override;
+
+private:
+    void addMarker(CMapLabelItem* item, const QString& id, const QPoint& pos);
+
+    QPixmap m_picture;
+    QGraphicsPixmapItem* m_background = nullptr;
+    TiXmlElement* m_element = nullptr;
+    QMap<QString, QGraphicsWidget*> m_items;
+    CEMapView* m_view;
+    bool m_editable;
+    CPicFileDownload* m_download;
+    QString m_id;
+    int m_alarmCount = 0;
+    QHash<CMapLabelItem*, int> m_markerAlarms;  // started alarms by marker
+};

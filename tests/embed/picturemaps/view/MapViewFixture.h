@@ -1,0 +1,76 @@
+#pragma once
+// The picture-map view's fixture: a private application folder with the language, boxes
+// recorded instead of shown, a device model of a small organisation, and documents parsed for
+// the view.
+
+#include <tinyxml.h>
+
+#include <QCoreApplication>
+
+#include <memory>
+#include <string>
+
+#include "client/controller/devices/DeviceManager.h"
+#include "common/xml/OrganizationTree.h"
+#include "embed/picturemaps/view/EMapView.h"
+#include "embed/picturemaps/view/MapLabelItem.h"
+#include "embed/picturemaps/view/MapScene.h"
+#include "tests/client/controller/ControllerFixture.h"
+#include "tests/client/controller/OrgTextTestSupport.h"
+
+namespace mapviewtest {
+
+// A recorder of 16 characters (two cameras, one alarm input) and one of 14 whose first camera
+// has an id of exactly 16 characters.
+inline const char kCar[] = "1000000000000001";
+inline const char kBus[] = "20000000000002";
+inline const char kBusCamera[] = "20000000000002-1";  // 16 characters
+
+inline std::string organisation() {
+    const std::string rights = "9001:1,2$9002:1,2$9007:1,2";
+    return orgtext::organization(orgtext::department(
+        1, "North",
+        orgtext::device(kCar, "car", 2, rights, {{1, "front"}, {2, "rear"}}, 1) +
+            orgtext::device(kBus, "bus", 1, rights, {{1, "door"}})));
+}
+
+class MapViewTest : public ControllerFixture {
+protected:
+    void SetUp() override {
+        ControllerFixture::SetUp();
+        m_devices = std::make_unique<CDeviceManager>();
+        CYQOrganization org;
+        ASSERT_EQ(org.Parse(organisation().c_str()), 0);
+        m_devices->build(&org);
+        m_view = std::make_unique<CEMapView>(false);
+        m_view->resize(400, 300);
+        MapPictureOptions options;
+        options.download = false;
+        m_view->setPictureOptions(options);
+    }
+    void TearDown() override {
+        m_view.reset();
+        m_devices.reset();
+        ControllerFixture::TearDown();
+    }
+
+    // Parses the document and builds the view from its "Maps" and "Images".
+    void load(const std::string& xml) {
+        auto doc = std::make_unique<TiXmlDocument>();
+        doc->Parse(xml.c_str(), nullptr, TIXML_ENCODING_LEGACY);
+        ASSERT_FALSE(doc->Error()) << xml;
+        TiXmlElement* root = doc->RootElement();
+        m_view->setMapData(root->FirstChildElement("Maps"), root->FirstChildElement("Images"));
+        m_doc = std::move(doc);  // the earlier document goes after the view replaced its scenes
+    }
+    CMapLabelItem* marker(const char* mapId, const char* id) const {
+        CMapScene* scene = m_view->mapScene(QLatin1String(mapId));
+        return scene ? scene->marker(QLatin1String(id)) : nullptr;
+    }
+
+    std::unique_ptr<CDeviceManager> m_devices;
+    std::unique_ptr<CEMapView> m_view;
+    std::unique_ptr<TiXmlDocument> m_doc;
+};
+
+}  // namespace mapviewtest

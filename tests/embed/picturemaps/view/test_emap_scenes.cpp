@@ -1,0 +1,166 @@
+// The picture-map document built into scenes and markers: positions, labels, which children
+// become markers, nested maps, duplicate map ids, and what a reload keeps.
+#include <gtest/gtest.h>
+
+#include <QPointer>
+#include <QSignalSpy>
+
+#include <string>
+
+#include "client/foundation/InitLanguage.h"
+#include "embed/picturemaps/view/Thumbnail.h"
+#include "tests/embed/picturemaps/view/MapViewFixture.h"
+
+namespace {
+
+using mapviewtest::kBus;
+using mapviewtest::kBusCamera;
+using mapviewtest::kCar;
+using mapviewtest::MapViewTest;
+
+const std::string kCarId = kCar;
+const std::string kImages =
+    "<Images imgRoot=\"http://127.0.0.1:1/maps/\"><Image id=\"m1\" name=\"Hall\" image=\"h.png\"/>"
+    "<Image id=\"m2\" name=\"Floor 2\" image=\"f.png\"/><Image id=\"m3\" name=\"Yard\" "
+    "image=\"y.png\"/></Images>";
+
+std::string document(const std::string& maps, const std::string& images = kImages) {
+    return "<EMap>" + images + maps + "</EMap>";
+}
+
+// One child of the map and what becomes of it.
+struct MarkerCase {
+    std::string element;  // the child element
+    std::string id;       // its id
+    bool shown;
+    QPoint pos;
+    QString label;
+    int kind;
+};
+
+TEST_F(MapViewTest, ChildrenBecomeMarkersAtTheirPositionsWithTheirLabels) {
+    const MarkerCase cases[] = {
+        {"<Device id=\"" + kCarId + "\" pos=\"120:45\"/>", kCarId, true, {120, 45}, "car", 1},
+        {"<Camera id=\"" + kCarId + "-1\" pos=\"7\"/>", kCarId + "-1", true, {7, 7}, "car:front", 1},
+        {"<AlarmDev id=\"" + kCarId + "A0\" pos=\"abc\"/>", kCarId + "A0", true, {0, 0},
+         "car:input 1", 0},
+        // Over 16 characters: the first 16 name the channel.
+        {"<Camera id=\"" + std::string(kBusCamera) + "$0\" pos=\"3:4\"/>",
+         std::string(kBusCamera) + "$0", true, {3, 4}, "bus:door", 1},
+        {"<Camera id=\"" + kCarId + "-9\" pos=\"1:1\"/>", kCarId + "-9", false, {}, "", 0},
+        {"<Device id=\"3000000000000003\" pos=\"1:1\"/>", "3000000000000003", false, {}, "", 0},
+        {"<Device id=\"" + std::string(kBus) + "\"/>", kBus, true, {0, 0}, "bus", 1},
+        {"<Light id=\"" + kCarId + "\" pos=\"1:1\"/>", "", false, {}, "", 0},
+        {"<Device pos=\"1:1\"/>", "", false, {}, "", 0},
+    };
+    std::string children;
+    for (const MarkerCase& c : cases) {
+        children += c.element;
+    }
+    load(document("<Maps><Map id=\"m1\">" + children + "</Map></Maps>"));
+    CMapScene* scene = m_view->mapScene(QStringLiteral("m1"));
+    ASSERT_NE(scene, nullptr);
+    int shown = 0;
+    for (const MarkerCase& c : cases) {
+        CMapLabelItem* item = scene->marker(QString::fromStdString(c.id));
+        if (!c.shown) {
+            EXPECT_TRUE(c.id.empty() || item == nullptr) << c.element;
+            continue;
+        }
+        ++shown;
+        ASSERT_NE(item, nullptr) << c.element;
+        EXPECT_EQ(item->pos().toPoint(), c.pos) << c.element;
+        EXPECT_EQ(item->label(), c.label) << c.element;
+        EXPECT_EQ(item->kind(), c.kind) << c.element;
+        EXPECT_EQ(item->id(), QString::fromStdString(c.id));
+        EXPECT_EQ(item->scene(), scene);
+    }
+    EXPECT_EQ(scene->items().size(), shown);
+}
+
+TEST_F(MapViewTest, ANestedMapIsALinkMarkerAndAMapOfItsOwn) {
+    load(document("<Maps><Map id=\"m1\"><Map id=\"m2\" linkPos=\"30:40\"><Device id=\"" + kCarId +
+                  "\" pos=\"5:6\"/></Map></Map></Maps>"));
+    ASSERT_EQ(m_view->scenes().keys(), (QList<QString>{"m1", "m2"}));
+    CMapLabelItem* link = marker("m1", "m2");
+    ASSERT_NE(link, nullptr);
+    EXPECT_NE(qobject_cast<CMapImageItem*>(link), nullptr);
+    EXPECT_EQ(link->label(), uiText("Map") + QStringLiteral(":Floor 2"));
+    EXPECT_EQ(link->pos().toPoint(), QPoint(30, 40));
+    ASSERT_NE(marker("m2", kCar), nullptr);
+    EXPECT_EQ(marker("m2", kCar)->pos().toPoint(), QPoint(5, 6));
+    EXPECT_EQ(marker("m1", kCar), nullptr);
+}
+
+TEST_F(MapViewTest, ADuplicateMapIdKeepsTheSecondAndDeletesTheFirst) {
+    load(document("<Maps><Map id=\"m1\"/></Maps>"));
+    QPointer<CMapScene> previousDocument = m_view->mapScene(QStringLiteral("m1"));
+    // The first scene of m1 in the new document is built, then replaced by the second.
+    load(document("<Maps><Map id=\"m1\"><Device id=\"" + kCarId +
+                  "\" pos=\"1:1\"/></Map><Map id=\"m3\"/><Map id=\"m1\"><Device id=\"" +
+                  std::string(kBus) + "\" pos=\"2:2\"/></Map></Maps>"));
+    EXPECT_TRUE(previousDocument.isNull());
+    EXPECT_EQ(m_view->scenes().size(), 2);
+    EXPECT_EQ(marker("m1", kCar), nullptr);
+    ASSERT_NE(marker("m1", kBus), nullptr);
+    // Only the scenes in the table are left: the first m1 was destroyed, not orphaned.
+    EXPECT_EQ(m_view->findChildren<CMapScene*>().size(), 2);
+}
+
+TEST_F(MapViewTest, ReplacedSceneIsDestroyedWhenItsIdComesAgain) {
+    load(document("<Maps><Map id=\"m1\"/></Maps>"));
+    TiXmlElement second("Map");
+    second.SetAttribute("id", "m1");
+    CMapScene* first = m_view->mapScene(QStringLiteral("m1"));
+    QSignalSpy destroyed(first, &QObject::destroyed);
+    EXPECT_EQ(m_view->setMapScene(&second, false, false), 0);
+    EXPECT_EQ(destroyed.count(), 1);
+    EXPECT_NE(m_view->mapScene(QStringLiteral("m1")), nullptr);
+    EXPECT_EQ(m_view->mapScene(QStringLiteral("m1"))->element(), &second);
+}
+
+TEST_F(MapViewTest, MapsWithoutIdOrPictureEntryAreNotBuilt) {
+    load(document("<Maps><Map/><Map id=\"m9\"/><Map id=\"m3\"/></Maps>"));
+    EXPECT_EQ(m_view->scenes().keys(), (QList<QString>{"m3"}));
+}
+
+TEST_F(MapViewTest, AnEmptyOrIncompleteDocumentLeavesTheViewEmpty) {
+    const std::string cases[] = {
+        document("<Maps/>"),
+        document("", kImages),
+        document("<Maps><Map id=\"m1\"/></Maps>", ""),
+    };
+    for (const std::string& text : cases) {
+        load(document("<Maps><Map id=\"m1\"/><Map id=\"m2\"/></Maps>"));
+        m_view->showMap(QStringLiteral("m1"));
+        ASSERT_EQ(m_view->scenes().size(), 2);
+        load(text);
+        EXPECT_TRUE(m_view->scenes().isEmpty()) << text;
+        EXPECT_EQ(m_view->currentMapId(), QString()) << text;
+        EXPECT_EQ(m_view->QGraphicsView::scene(), nullptr) << text;
+        EXPECT_TRUE(m_view->thumbnail()->picture().isNull()) << text;
+    }
+}
+
+TEST_F(MapViewTest, ADroppedChannelIsGoneAfterAReload) {
+    const std::string text = document("<Maps><Map id=\"m1\"/></Maps>");
+    load(text);
+    m_view->showMap(QStringLiteral("m1"));
+    auto* dropped = new TiXmlElement("IDEV");
+    dropped->SetAttribute("id", kCar);
+    dropped->SetAttribute("channel", (kCarId + "-1").c_str());
+    dropped->SetAttribute("channelType", 0);
+    ASSERT_TRUE(m_view->addMapItem(dropped, 10, 20));
+    ASSERT_NE(marker("m1", kCar), nullptr);
+    EXPECT_EQ(marker("m1", kCar)->label(), QStringLiteral("new item"));
+    EXPECT_STREQ(m_doc->RootElement()->FirstChildElement("Maps")->FirstChildElement("Map")
+                     ->FirstChildElement("IDEV")->Attribute("posx"),
+                 "10");
+    load(text);
+    EXPECT_EQ(marker("m1", kCar), nullptr);
+    EXPECT_EQ(m_doc->RootElement()->FirstChildElement("Maps")->FirstChildElement("Map")
+                  ->FirstChildElement("IDEV"),
+              nullptr);
+}
+
+}  // namespace
