@@ -107,19 +107,22 @@ void CMapView::buildWidgets() {
 }
 
 CMapView::~CMapView() {
+    // The web view goes with this frame's children, once this frame is only a QFrame: a load
+    // report it sends while it goes must not reach the frame's slots.
+    disconnect(m_view, nullptr, this, nullptr);
     m_centringDelay->stop();
     if (m_replayTimer) {
         killTimer(m_replayTimer);
     }
-    if (m_playback) {
-        return;
-    }
-    // The live map goes with its session: the box it opened stops its videos, and the next
-    // live map follows whatever device is chosen first.
-    CPlayWndManager::instance()->centredDevice.clear();
+    // The box this view opened goes with it, on either page: hidden, its videos stopped.
     if (m_previewOpen && m_box) {
         m_box->hide();
         m_box->onClosed();
+    }
+    // The live map goes with its session: the next live map follows whatever device is chosen
+    // first.
+    if (!m_playback) {
+        CPlayWndManager::instance()->centredDevice.clear();
     }
 }
 

@@ -8,13 +8,17 @@
 #include <QWebFrame>
 #include <QWebPage>
 
+#include <cstring>
 #include <memory>
 #include <string>
 
+#include "client/controller/devices/DeviceManager.h"
+#include "client/controller/devices/DeviceNodes.h"
 #include "client/map/MapDisplayBox.h"
 #include "client/map/MapOSDWidget.h"
 #include "client/map/MapView.h"
 #include "client/map/bridge/GoogleMapView.h"
+#include "client/services/map/GPSRMCParse.h"
 #include "tests/client/controller/LiveFixture.h"
 #include "tests/client/map/MapPageTestSupport.h"
 #include "tests/client/map/MapScriptRecorder.h"
@@ -68,12 +72,20 @@ protected:
     // The resource folder the client reads (empty: the source tree's).
     virtual QString resourceFolder() const { return QString(); }
 
-    // A live map view with short times; with a recorder, the page's calls go there.
-    CMapView* makeView(maptest::ScriptRecorder* recorder = nullptr) {
+    // The page a map view serves: the live page's takes live positions, the playback page's
+    // those of played recordings.
+    enum class MapKind { Live, Playback };
+
+    // A map view with short times; with a recorder, the page's calls go there.
+    CMapView* makeView(maptest::ScriptRecorder* recorder = nullptr, MapKind kind = MapKind::Live) {
         m_view = std::make_unique<CMapView>();
         m_view->setReplayInterval(30);
         m_view->setCentringDelay(10);
-        m_view->connectLiveGps();
+        if (kind == MapKind::Live) {
+            m_view->connectLiveGps();
+        } else {
+            m_view->connectPlaybackGps();
+        }
         if (recorder) {
             m_view->setScriptSink(recorder);
         }
@@ -103,6 +115,13 @@ protected:
         point.courseDegrees = course;
         point.speedKmh = knots * 1.852;
         return SimVehicleUploadText(point, 1726215516);
+    }
+
+    // The device's last fix as the controller keeps it.
+    static GpsPosition storedFix(const QString& deviceId) {
+        GpsPosition position{};
+        std::memcpy(&position, findDevice(deviceId)->gpsPosition, sizeof position);
+        return position;
     }
 
     QJsonObject state() { return maptest::MapState(*m_view->webView()); }

@@ -8,6 +8,7 @@
 #include <QSignalSpy>
 #include <QTest>
 #include <QToolButton>
+#include <QWebView>
 
 #include <cmath>
 #include <limits>
@@ -203,6 +204,22 @@ TEST_F(MapViewTest, BalloonEscapesPlatformNamesAndNamesTheHemispheres) {
     EXPECT_EQ(view->GetObjInfor(5), ui("No GpsInfo!"));
 }
 
+// A view closed while its page still loads hears no more of the page: the web view's last load
+// report comes while the frame's children go, when the frame is no longer a map view (the
+// sanitized build stops at a call into it).
+TEST_F(MapViewTest, ViewClosedWhileItsPageLoadsHearsNoMoreOfIt) {
+    for (const MapKind kind : {MapKind::Live, MapKind::Playback}) {
+        SCOPED_TRACE(kind == MapKind::Live ? "live" : "playback");
+        CMapView* view = makeView(nullptr, kind);
+        view->show();
+        ASSERT_FALSE(view->isReady());
+        int reports = 0;
+        QObject::connect(view->webView(), &QWebView::loadFinished, [&reports] { ++reports; });
+        m_view.reset();
+        EXPECT_EQ(reports, 1) << "the page reported while the view went";
+    }
+}
+
 // ---- The floating video box ----
 
 class MapVideoBoxTest : public MapViewTest {
@@ -212,9 +229,11 @@ protected:
     CPlayWndInfo* boxRecord(int i) const {
         return CPlayWndManager::instance()->liveWindows().value(boxWindow(i));
     }
-    bool boxShowsVideo(int i) const {
+    // Whether the window has painted more pictures than `before`.
+    bool boxShowsVideo(int i, int before = 0) const { return boxPictures(i) > before; }
+    int boxPictures(int i) const {
         CVideoWidget* widget = boxWall()->GetWidget(boxWindow(i));
-        return widget && widget->renderFrame()->paintedPictures() > 0;
+        return widget ? widget->renderFrame()->paintedPictures() : 0;
     }
     // The bus reports a position and its balloon's button is pressed in the page.
     void previewBus(CMapView* view) {
@@ -251,6 +270,40 @@ TEST_F(MapVideoBoxTest, PreviewOpensFourCamerasAndClosingStopsThem) {
         << rtspCount("TEARDOWN") - teardowns;
     for (int i = 0; i < CMapDisplayBox::kWindows; ++i) {
         EXPECT_EQ(boxRecord(i) ? boxRecord(i)->playHandle : 0, 0);
+    }
+}
+
+// The view whose balloon opened the box takes the box's videos with it, on either page: the box
+// is hidden and its four cameras stop.
+TEST_F(MapVideoBoxTest, ClosingTheViewThatOpenedTheBoxStopsItsVideos) {
+    for (const MapKind kind : {MapKind::Live, MapKind::Playback}) {
+        SCOPED_TRACE(kind == MapKind::Live ? "live" : "playback");
+        CMapView* view = makeView(nullptr, kind);
+        view->show();
+        ASSERT_TRUE(waitReady());
+        ASSERT_TRUE(push(kBus, fixText(39.9, 116.4)));
+        if (kind == MapKind::Playback) {
+            // The playback map hears no live positions: the bus is placed as a played one is.
+            GpsPosition fix = storedFix(kBus);
+            view->setGpsLocation(QString::fromLatin1(kBus), &fix);
+        }
+        int pictures[CMapDisplayBox::kWindows];
+        for (int i = 0; i < CMapDisplayBox::kWindows; ++i) {
+            pictures[i] = boxPictures(i);
+        }
+        evaluate(QStringLiteral("openBalloon(0); onPreview();"));
+        ASSERT_TRUE(view->isVideoBoxOpen());
+        for (int i = 0; i < CMapDisplayBox::kWindows; ++i) {
+            ASSERT_TRUE(QtWaitUntil([&] { return boxShowsVideo(i, pictures[i]); })) << i;
+        }
+        const int teardowns = rtspCount("TEARDOWN");
+        m_view.reset();
+        EXPECT_FALSE(CMapDisplayBox::shared()->isVisible());
+        EXPECT_TRUE(QtWaitUntil([&] { return rtspCount("TEARDOWN") == teardowns + 4; }))
+            << rtspCount("TEARDOWN") - teardowns;
+        for (int i = 0; i < CMapDisplayBox::kWindows; ++i) {
+            EXPECT_EQ(boxRecord(i) ? boxRecord(i)->playHandle : 0, 0) << i;
+        }
     }
 }
 

@@ -40,12 +40,6 @@ const sendral::test::TempFolder& gridResources() {
     return folder;
 }
 
-GpsPosition storedFix(const QString& deviceId) {
-    GpsPosition position{};
-    std::memcpy(&position, findDevice(deviceId)->gpsPosition, sizeof position);
-    return position;
-}
-
 class MapViewE2eTest : public MapViewFixture {
 protected:
     QString resourceFolder() const override {
