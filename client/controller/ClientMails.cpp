@@ -1,8 +1,9 @@
-// The controller's notice mails and the record-type and SDK-time texts.
+// The controller's notice mails, their failure notices, and the record-type and SDK-time texts.
 
 #include "client/controller/Client.h"
 #include "client/controller/devices/DeviceNodes.h"
 #include "client/foundation/InitLanguage.h"
+#include "client/foundation/Notice.h"
 #include "client/services/alarm/EmailPro.h"
 
 namespace {
@@ -35,7 +36,29 @@ const RecordTypeRow kRecordTypes[] = {
     {{24, 24}, "Playback.ManualPicture"},
 };
 
+// The operator's text for each failed step of a mail (the sender's codes 1..10), by UI key.
+const char* const kMailFailureKeys[] = {
+    "Connect email server failed, please check server ip and port",  // connection, TLS, greeting
+    "Email server response error",                                   // EHLO/HELO
+    "Email server auth login failed",                                // AUTH LOGIN
+    "Send email failed, please check your user name and password",   // user name
+    "Send email failed, please check your user name and password",   // password
+    "Send email failed, please check your user name and password",   // MAIL FROM
+    "Send email failed, please check receive email address",         // RCPT TO
+    "Send email failed, unknown type",                               // DATA
+    "Send email content failed, unknown type",                       // the message
+    "Quit email server failed",                                      // QUIT
+};
+
 }  // namespace
+
+void CClient::onEmailCfgErr(int code, QString, int, QString, QString, QString) {
+    // A code the table does not know has no text: no notice rather than an empty one.
+    if (code < 1 || code > static_cast<int>(std::size(kMailFailureKeys))) {
+        return;
+    }
+    showNotice(uiText(kMailFailureKeys[code - 1]));
+}
 
 void CClient::setClock(std::function<QDateTime()> clock) {
     m_clock = std::move(clock);

@@ -431,20 +431,3 @@ void CClient::selectedRangeVideo(HWND window, QPoint from, QPoint to, int width,
 }
 
 void CClient::onRecordModelChanged(QStandardItem*) {}
-
-void CClient::onEmailCfgErr(int code, QString, int, QString, QString, QString) {
-    static const char* const kTexts[] = {
-        "Connect email server failed, please check server ip and port",
-        "Email server response error",
-        "Email server auth login failed",
-        "Send email failed, please check your user name and password",
-        "Send email failed, please check your user name and password",
-        "Send email failed, please check your user name and password",
-        "Send email failed, please check receive email address",
-        "Send email failed, unknown type",
-        "Send email content failed, unknown type",
-        "Quit email server failed",
-    };
-    const bool known = code >= 1 && code <= 10;
-    showNotice(known ? uiText(kTexts[code - 1]) : QString());
-}

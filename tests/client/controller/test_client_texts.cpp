@@ -11,6 +11,8 @@
 #include "client/controller/PlaybackProgress.h"
 #include "client/controller/devices/DeviceManager.h"
 #include "client/controller/windows/PlayWndManager.h"
+#include "client/foundation/InitLanguage.h"
+#include "client/foundation/Notice.h"
 #include "client/services/alarm/EmailPro.h"
 #include "common/xml/OrganizationTree.h"
 #include "tests/client/controller/ControllerFixture.h"
@@ -51,6 +53,54 @@ TEST_F(ClientTextsTest, RecordTypesAndTimes) {
     EXPECT_EQ(CClient::recordTypeIndex(15), 0);
     P_Client_TIME time{2026, 3, 9, 7, 5, 4};
     EXPECT_EQ(CClient::instance()->formatSdkTime(time), QStringLiteral("2026/03/09 07:05:04"));
+}
+
+// A failed mail's notice is the text of its step's code, in either language; a code without a
+// text shows no notice at all, not an empty one.
+TEST_F(ClientTextsTest, MailFailureNoticesByCode) {
+    struct Row {
+        int code;
+        const char* english;  // null: no notice
+        const char* chinese;
+    };
+    const char* const account = "The mail was not sent. Check the user name and password.";
+    const char* const accountZh = "发送邮件失败，请检查用户名和密码！";
+    const Row rows[] = {
+        {1, "Cannot connect to the mail server. Check its address and port.",
+         "连接邮件服务器失败，请检查服务器地址和端口！"},
+        {2, "The mail server gave an unexpected reply.", "邮件服务器响应错误！"},
+        {3, "The mail server refused to log in.", "邮件服务器登录认证失败！"},
+        {4, account, accountZh},
+        {5, account, accountZh},
+        {6, account, accountZh},
+        {7, "The mail was not sent. Check the receiver address.",
+         "发送邮件失败，请检查接收邮箱地址！"},
+        {8, "The mail was not sent: the server refused it.", "发送邮件失败，未知错误！"},
+        {9, "The mail server refused the message.", "发送邮件内容失败，未知错误！"},
+        {10, "Leaving the mail server failed.", "退出邮件服务器失败！"},
+        {0, nullptr, nullptr},
+        {11, nullptr, nullptr},
+        {-1, nullptr, nullptr},
+    };
+    QStringList shown;
+    const NoticePresenter previous =
+        setNoticePresenter([&shown](const QString& text) { shown << text; });
+    for (const char* language : {"English", "Chinese"}) {
+        writeApp(QStringLiteral("Config.ini"), QByteArray("[skin]\nLanguage=") + language + "\n");
+        CInitLanguage::release();
+        CInitLanguage::instance()->init(m_appDir, resourceDir());
+        for (const Row& row : rows) {
+            shown.clear();
+            CClient::instance()->onEmailCfgErr(row.code, QStringLiteral("535 5.7.8 refused"), 25,
+                                               QStringLiteral("smtp.example.test"),
+                                               QStringLiteral("duty@example.test"),
+                                               QStringLiteral("alarm@example.test"));
+            const char* text = QByteArray(language) == "English" ? row.english : row.chinese;
+            EXPECT_EQ(shown, text ? QStringList{QString::fromUtf8(text)} : QStringList{})
+                << language << " code " << row.code;
+        }
+    }
+    setNoticePresenter(previous);
 }
 
 // An alarm mail: the golden pieces; none for an unknown channel or with the flag off.

@@ -31,6 +31,14 @@ const QStringList kComposedKeys = {
     QStringLiteral("Tip.Warnning, User has been modifyed!"),
     QStringLiteral("Tip.User has been locked!"), QStringLiteral("Tip.Will you restart now?"),
     QStringLiteral("Alarm.Device disconnect"),
+    // The notices of failed mails, by the failed step (client/controller).
+    QStringLiteral("Connect email server failed, please check server ip and port"),
+    QStringLiteral("Email server response error"), QStringLiteral("Email server auth login failed"),
+    QStringLiteral("Send email failed, please check your user name and password"),
+    QStringLiteral("Send email failed, please check receive email address"),
+    QStringLiteral("Send email failed, unknown type"),
+    QStringLiteral("Send email content failed, unknown type"),
+    QStringLiteral("Quit email server failed"),
     // The live page's menu entries, play modes and split buttons (client/live).
     QStringLiteral("Monitor.Major"), QStringLiteral("Monitor.Accessory"),
     QStringLiteral("Monitor.OpenAll"), QStringLiteral("Monitor.CloseAll"),
