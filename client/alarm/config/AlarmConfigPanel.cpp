@@ -38,12 +38,15 @@ private:
     bool m_previous;
 };
 
+// A period's begin or end; 0:00 when there is no period or it stores no time of day (a time
+// edit given an invalid time would go on showing the one before).
 QTime periodTime(const AlarmPeriod* period, bool begin) {
     if (!period) {
         return QTime(0, 0);
     }
-    return begin ? QTime(period->beginHour, period->beginMinute, 0)
-                 : QTime(period->endHour, period->endMinute, 0);
+    const QTime time = begin ? QTime(period->beginHour, period->beginMinute, 0)
+                             : QTime(period->endHour, period->endMinute, 0);
+    return time.isValid() ? time : QTime(0, 0);
 }
 
 }  // namespace

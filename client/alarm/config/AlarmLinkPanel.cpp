@@ -367,6 +367,10 @@ void CAlarmLinkPanel::onWndnoChanged(int index) {
     }
     if (alarmconfig::windowUsed(m_policies, window, policy.cameraId)) {
         showPromptBox(this, QStringLiteral("Tip.Current window exists!"));
+        // The policy keeps its window, and the box shows it again.
+        const QSignalBlocker quiet(m_ui->m_cmbWndNo);
+        m_ui->m_cmbWndNo->setCurrentIndex(
+            policy.window < alarmconfig::kLinkWindows ? policy.window + 1 : 0);
         return;
     }
     policy.window = static_cast<uint8_t>(window);

@@ -407,4 +407,33 @@ TEST_F(AlarmConfigTest, ADeviceListPushBetweenAnEditAndApplyKeepsTheEdits) {
     EXPECT_FALSE(m_page->globalChanged());
 }
 
+// A stored time that is no time of day shows as 0:00, not as the time shown before.
+TEST_F(AlarmConfigTest, AStoredTimeThatIsNoTimeOfDayShowsAsMidnight) {
+    struct Case {
+        const char* name;
+        const char* stored;  // the day period's begin
+    };
+    const Case cases[] = {{"hour past 23", "25:10"}, {"minute past 59", "07:75"}};
+    openPage();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string text = alarmconfigtest::kGlobal;
+        text.replace(text.find("begintime=\"08:00\""), 18,
+                     std::string("begintime=\"") + c.stored + "\"");
+        ASSERT_EQ(P_Client_SaveDataInfo(codeOf(AlarmBlock::Global), text.c_str(),
+                                        static_cast<int>(text.size())),
+                  1);
+        QTest::mouseClick(m_page->refreshButton(), Qt::LeftButton);
+        EXPECT_EQ(m_page->dayStartEdit()->time(), QTime(0, 0));
+        EXPECT_EQ(m_page->dayEndEdit()->time(), QTime(18, 0));
+        EXPECT_FALSE(m_page->globalChanged());
+        // Back to a real time in between, so that each case starts from one shown.
+        ASSERT_EQ(P_Client_SaveDataInfo(codeOf(AlarmBlock::Global), kGlobalAtTen.c_str(),
+                                        static_cast<int>(kGlobalAtTen.size())),
+                  1);
+        QTest::mouseClick(m_page->refreshButton(), Qt::LeftButton);
+        ASSERT_EQ(m_page->dayStartEdit()->time(), QTime(10, 0));
+    }
+}
+
 }  // namespace

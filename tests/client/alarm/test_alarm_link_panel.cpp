@@ -120,4 +120,35 @@ TEST_F(AlarmConfigTest, AfterRefreshTheStayOfTheCurrentRowChangesTheReloadedReco
     EXPECT_EQ(policy.stay, 45);
 }
 
+TEST_F(AlarmConfigTest, ARefusedWindowLeavesTheBoxShowingThePolicysWindow) {
+    openPage();
+    pressDevice("car-1");
+    openEditor("car-1-1");
+    addCamera("van-1-2");  // the first free window: 2
+    pressPolicy(1);
+    QComboBox* windows = linkPanel()->windowBox();
+    ASSERT_EQ(windows->currentText(), "2");
+    newBoxes();
+    windows->setFocus();
+    QTest::keyClick(windows, Qt::Key_Up);  // window 1, van-1-1's
+    EXPECT_EQ(newBoxes(),
+              QStringList{box(ModalBoxKind::Warning, ui("Tip.Current window exists!"))});
+    EXPECT_EQ(windows->currentText(), "2");
+    AlarmLinkPolicy policy;
+    ASSERT_EQ(
+        m_client->alarmLink()->FindDevice("car-1-1")->FindType(3)->GetPolicy("van-1-2", &policy),
+        0);
+    EXPECT_EQ(policy.window, 1);
+    EXPECT_EQ(column(linkPanel()->policyTable(), CAlarmLinkPanel::WindowColumn),
+              (QStringList{"1", "2"}));
+
+    // A free window is taken, and the box shows it.
+    QTest::keyClick(windows, Qt::Key_Down);
+    QTest::keyClick(windows, Qt::Key_Down);
+    EXPECT_TRUE(newBoxes().isEmpty());
+    EXPECT_EQ(windows->currentText(), "4");
+    EXPECT_EQ(column(linkPanel()->policyTable(), CAlarmLinkPanel::WindowColumn),
+              (QStringList{"1", "4"}));
+}
+
 }  // namespace
