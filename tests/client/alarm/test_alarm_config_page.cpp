@@ -306,6 +306,39 @@ TEST_F(AlarmConfigTest, ARefusedSaveIsReportedWithItsCodeAndTheNextApplyRetriesI
     EXPECT_FALSE(m_page->scheduleChanged());
 }
 
+// All three changed go as one combined save: when the server refuses one of them, only the
+// others lose their marks, one failure box is shown, and the next Apply sends the refused one.
+TEST_F(AlarmConfigTest, ACombinedSaveWithOneRefusedDocumentKeepsOnlyItsMark) {
+    openPage();
+    pressDevice("bus-1");
+    QTest::keyClick(m_page->dayStartEdit(), Qt::Key_Up);  // 09:00
+    choose("bus-1-2", 3, 1);
+    openEditor("bus-1-2");
+    addCamera("van-1-3");
+    ASSERT_TRUE(m_page->globalChanged() && m_page->scheduleChanged() && m_page->linkageChanged());
+    newSaves();
+    newBoxes();
+    m_platform->Cms().RefuseNext(CYQOP_cuSaveData, 500);  // the first: the global settings
+    QTest::mouseClick(m_page->applyButton(), Qt::LeftButton);
+    EXPECT_EQ(newSaves(), (std::vector<std::string>{"1-global.xml", "1-enable.xml", "1-link.xml"}));
+    EXPECT_EQ(newBoxes(), QStringList{box(ModalBoxKind::Critical, ui("Tip.Upload Failed!"))});
+    EXPECT_TRUE(m_page->globalChanged());
+    EXPECT_FALSE(m_page->scheduleChanged());
+    EXPECT_FALSE(m_page->linkageChanged());
+    EXPECT_EQ(serverGlobal()->GetPeriod(0)->beginHour, 8);
+    ASSERT_NE(serverEnable()->FindDevice("bus-1"), nullptr);
+    EXPECT_EQ(serverEnable()->FindDevice("bus-1")->GetChannel(1)->motion, 1);
+    ASSERT_NE(serverLink()->FindDevice("bus-1-2"), nullptr);
+    EXPECT_TRUE(serverLink()->FindDevice("bus-1-2")->FindType(3)->HasPolicy("van-1-3"));
+
+    QTest::mouseClick(m_page->applyButton(), Qt::LeftButton);
+    EXPECT_EQ(newSaves(), std::vector<std::string>{"1-global.xml"});
+    EXPECT_EQ(newBoxes(),
+              QStringList{box(ModalBoxKind::Information, ui("Tip.Upload successfully!"))});
+    EXPECT_FALSE(m_page->globalChanged());
+    EXPECT_EQ(serverGlobal()->GetPeriod(0)->beginHour, 9);
+}
+
 TEST_F(AlarmConfigTest, AnEditMadeBeforeTheTabWasLeftIsStillApplied) {
     openPage();
     newSaves();
