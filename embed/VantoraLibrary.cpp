@@ -25,12 +25,14 @@ void makeApplication() {
 }
 
 // Deletes the current window, then the objects it left to deleteLater(): a loop that is not
-// Qt's never delivers those.
+// Qt's never delivers those. The X server hears of it at once: the host may destroy its window
+// right after, and a request about a child of that window sent later would fail.
 void destroyCurrent() {
     delete g_current.data();
     g_current.clear();
     if (QCoreApplication::instance()) {
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        x11host::flush();
     }
 }
 

@@ -115,6 +115,12 @@ WId focusedWindow() {
     return focus > 1 ? focus : 0;
 }
 
+void flush() {
+    if (xcb_connection_t* c = connection()) {
+        xcb_flush(c);
+    }
+}
+
 void raise(WId window) {
     xcb_connection_t* c = connection();
     if (!c || window == 0) {

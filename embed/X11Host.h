@@ -25,6 +25,10 @@ void giveFocus(WId window);
 // The window that has the X keyboard focus; 0 for none or the pointer's window.
 WId focusedWindow();
 
+// Sends what Qt's connection holds back to the X server now. A host's loop may destroy its
+// window before Qt's loop would have sent a request about a child of it.
+void flush();
+
 // Raises the window above its siblings.
 void raise(WId window);
 
