@@ -21,6 +21,7 @@
 #include "client/foundation/Skin.h"
 #include "client/foundation/Trace.h"
 #include "client/foundation/widgets/FoundationWidgets.h"
+#include "client/map/MapDisplayBox.h"
 #include "client/shell/LoginDlg.h"
 #include "client/shell/MainWindow.h"
 #include "client/wall/WallSideBar.h"
@@ -76,9 +77,11 @@ QWinWidget::~QWinWidget() {
     closeOwnWindows();
     delete m_loginDlg.data();
     delete m_mainWindow.data();
+    // The map's video box, the side bar and the wall's text store are the process's and outlive
+    // the pages that made them: nothing of this interface stays in them for the next one. The
+    // box goes while the controller still stands (its windows tell the window registry).
+    CMapDisplayBox::release();
     CClient::release();
-    // The side bar and the wall's text store outlive the pages that made them: nothing of this
-    // interface stays in them for the next one.
     releaseWallSideBar();
     releaseWndText();
     x11host::removeShield(m_shield);

@@ -80,6 +80,10 @@ CMapDisplayBox* CMapDisplayBox::existing() {
     return holder().box;
 }
 
+void CMapDisplayBox::release() {
+    delete holder().box.data();
+}
+
 CMapDisplayBox::CMapDisplayBox(QWidget* parent)
     : QFrame(parent), m_wall(new CVideoWnd(this)), m_title(new CMapDisplayTitle(this)) {
     setObjectName(QStringLiteral("MapDisplayBox"));

@@ -25,8 +25,8 @@ public slots:
 // A top-level frame with its title bar and a four-window live wall, registered as
 // "MapDisplayBox" so that the saved window layout holds its windows. There is one per process:
 // shared() creates it hidden on the first call and it is deleted once, when the application
-// ends. Inside, it acts like the live wall for colours, the PTZ extension panel and the
-// main/sub stream switch on maximising a window. GUI thread only.
+// ends (or at release()). Inside, it acts like the live wall for colours, the PTZ extension panel
+// and the main/sub stream switch on maximising a window. GUI thread only.
 class CMapDisplayBox : public QFrame {
     Q_OBJECT
 public:
@@ -38,6 +38,9 @@ public:
     static CMapDisplayBox* shared();
     // The box when one exists, else null (never creates one).
     static CMapDisplayBox* existing();
+    // Deletes the box now (the embeddable library ends an interface so); the next shared()
+    // creates a new one.
+    static void release();
 
     ~CMapDisplayBox() override;
 

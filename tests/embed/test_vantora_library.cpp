@@ -3,6 +3,7 @@
 // restarts the interface and leaves nothing of the first one.
 
 #include <QPointer>
+#include <QRegularExpression>
 #include <QToolButton>
 
 #include <vector>
@@ -80,8 +81,10 @@ TEST_F(VantoraHost, ASecondShowDialogLogsOutAndStartsAFreshInterface) {
     const QStringList pluginPaths = QCoreApplication::libraryPaths();
     const QString styleSheet = qApp->styleSheet();
     EXPECT_FALSE(styleSheet.isEmpty());
-    EXPECT_TRUE(
-        pluginPaths.contains(QDir(m_libFolder + QStringLiteral("/plugins")).canonicalPath()));
+    // The plugin folder beside the library file (of the process's first interface), once.
+    const QRegularExpression besideLibrary(QStringLiteral("/vantora-host\\.[^/]+/lib/plugins$"));
+    EXPECT_EQ(pluginPaths.filter(besideLibrary).size(), 1)
+        << pluginPaths.join(QLatin1Char(' ')).toStdString();
     std::vector<QPointer<QWidget>> firstInterface;
     for (QWidget* w : QApplication::allWidgets()) {
         firstInterface.emplace_back(w);
