@@ -2,6 +2,7 @@
 // exports' results, the login dialog, the main window at 7:5, and a second ShowDialog that
 // restarts the interface and leaves nothing of the first one.
 
+#include <QFocusEvent>
 #include <QPointer>
 #include <QRegularExpression>
 #include <QToolButton>
@@ -73,6 +74,31 @@ TEST_F(VantoraHost, TheMainWindowKeepsSevenToFiveInsideTheEmbeddingWindow) {
             << mainWindow->geometry().x() << "," << mainWindow->geometry().y() << " "
             << mainWindow->width() << "x" << mainWindow->height();
     }
+}
+
+// The focus the host hands over arrives as a focus-in of the embedding window: Tab lands on the
+// first control and Tab moves on inside; Shift+Tab lands on the last control, and Tab from there
+// leaves the interface (to the host) instead of going round to the first.
+TEST_F(VantoraHost, FocusFromTheHostLandsOnTheFirstOrTheLastControl) {
+    QWidget* embedding = nullptr;
+    ASSERT_NE(showAndLogIn(&embedding), nullptr);
+    const auto focusIn = [&](Qt::FocusReason reason) {
+        QFocusEvent in(QEvent::FocusIn, reason);
+        QCoreApplication::sendEvent(embedding, &in);
+        return embedding->focusWidget();
+    };
+    QWidget* first = focusIn(Qt::TabFocusReason);
+    ASSERT_TRUE(first && first != embedding);
+    QTest::keyClick(first, Qt::Key_Tab);
+    EXPECT_NE(embedding->focusWidget(), first);
+
+    QWidget* last = focusIn(Qt::BacktabFocusReason);
+    ASSERT_TRUE(last && last != embedding);
+    EXPECT_NE(last, first);
+    QTest::keyClick(last, Qt::Key_Tab);
+    EXPECT_EQ(embedding->focusWidget(), last);
+    QTest::keyClick(last, Qt::Key_Backtab);
+    EXPECT_NE(embedding->focusWidget(), last);
 }
 
 TEST_F(VantoraHost, ASecondShowDialogLogsOutAndStartsAFreshInterface) {

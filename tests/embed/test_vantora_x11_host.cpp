@@ -79,6 +79,25 @@ bool drawnColumn(const Shot& shot, int x) {
     return false;
 }
 
+// The icons in the top bar's icon row (rows 4 to 21 of the main window) over the left half of the
+// main window, where the tabs are: runs of columns with light pixels, apart by more than 8.
+int tabIcons(const Shot& shot, int left, int right) {
+    int icons = 0;
+    int lastLight = -100;
+    for (int x = left; x < right; ++x) {
+        bool light = false;
+        for (int y = 4; y < 22 && !light; ++y) {
+            const Rgb p = shot.at(x, y);
+            light = p.r > 170 && p.g > 170 && p.b > 170;
+        }
+        if (light) {
+            icons += x - lastLight > 8 ? 1 : 0;
+            lastLight = x;
+        }
+    }
+    return icons;
+}
+
 struct Exports {
     int (*show)(HWND) = nullptr;
     int (*destroy)() = nullptr;
@@ -196,13 +215,17 @@ TEST(VantoraX11Host, EmbedsTheInterfaceInAHostWithoutQt) {
         return ex == 0 && ey == 0 && ew == 1400 && eh == 800;
     })) << ex
         << "," << ey << " " << ew << "x" << eh;
-    // 1400 x 800 is wider than 7:5: the main window is 1120 x 800 from x = 140, grey beside it.
+    // 1400 x 800 is wider than 7:5: the main window is 1120 x 800 from x = 140, grey beside it,
+    // and its tabs painted.
     Shot shot;
     EXPECT_TRUE(host.runUntil([&] {
         shot = host.shoot(host.window());
         return shot.width == 1400 && greyColumns(shot, 0, 140) && greyColumns(shot, 1260, 1400) &&
-               drawnColumn(shot, 140) && drawnColumn(shot, 1259) && drawnColumn(shot, 700);
+               drawnColumn(shot, 140) && drawnColumn(shot, 1259) && drawnColumn(shot, 700) &&
+               tabIcons(shot, 140, 700) > 0;
     }));
+    // The embedded main window has three tabs: live view, playback, control panel.
+    EXPECT_EQ(tabIcons(shot, 140, 700), 3);
     if (const char* folder = std::getenv("WALL_SHOT_DIR")) {
         std::system((std::string("mkdir -p '") + folder + "'").c_str());
         shot.save(std::string(folder) + "/vantora_host.ppm");
