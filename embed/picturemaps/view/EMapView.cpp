@@ -327,8 +327,7 @@ void CEMapView::resizeEvent(QResizeEvent* event) {
     if (size.width() > 0) {
         m_thumbnail->setAspect(double(size.height()) / size.width());
     }
-    m_thumbnail->move(size.width() - m_thumbnail->width(),
-                      size.height() - m_thumbnail->height());
+    m_thumbnail->move(size.width() - m_thumbnail->width(), size.height() - m_thumbnail->height());
     moveCenterTo(m_center);
     if (m_currentPicture != nullptr && !m_currentPicture->isNull() && size.width() > 0) {
         m_thumbnail->scaled(thumbnailRatio(size.width()));

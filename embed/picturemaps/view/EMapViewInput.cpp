@@ -2,7 +2,6 @@
 
 #include <tinyxml.h>
 
-#include <QDataStream>
 #include <QDebug>
 #include <QDropEvent>
 #include <QMimeData>
@@ -13,7 +12,7 @@
 
 #include "client/controller/devices/DeviceManager.h"
 #include "client/controller/devices/DeviceNodes.h"
-#include "client/foundation/ItemRoles.h"
+#include "client/foundation/ItemModelDrag.h"
 #include "client/foundation/WireText.h"
 #include "embed/picturemaps/view/EMapView.h"
 #include "embed/picturemaps/view/MapLabelItem.h"
@@ -22,8 +21,6 @@
 
 namespace {
 
-// The drag format of a Qt item view: (row, column, roles) for every dragged item.
-const char kItemListFormat[] = "application/x-qabstractitemmodeldatalist";
 // Wheel delta of one notch, in eighths of a degree per step of 15 degrees.
 constexpr int kWheelEighths = 8;
 constexpr int kWheelDegreesPerStep = 15;
@@ -73,21 +70,12 @@ void CEMapView::dragMoveEvent(QDragMoveEvent* event) {
 
 void CEMapView::dropEvent(QDropEvent* event) {
     const QMimeData* mime = event->mimeData();
-    if (mime == nullptr || !mime->hasFormat(QLatin1String(kItemListFormat))) {
+    if (mime == nullptr || !mime->hasFormat(QLatin1String(itemdrag::kMimeType))) {
         return;
     }
     const QPoint at = mapToScene(event->pos()).toPoint();
-    QByteArray bytes = mime->data(QLatin1String(kItemListFormat));
-    QDataStream stream(&bytes, QIODevice::ReadOnly);
-    while (!stream.atEnd()) {
-        int row = 0;
-        int column = 0;
-        QMap<int, QVariant> roles;
-        stream >> row >> column >> roles;
-        if (stream.status() != QDataStream::Ok) {
-            break;
-        }
-        const CChannel* channel = findChannel(roles.value(itemrole::NodeId).toString());
+    for (const itemdrag::Record& record : itemdrag::decode(mime)) {
+        const CChannel* channel = findChannel(record.nodeId());
         if (channel == nullptr) {
             continue;
         }

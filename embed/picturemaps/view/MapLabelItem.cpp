@@ -98,7 +98,8 @@ QRect CMapLabelItem::closeRect() const {
 }
 
 void CMapLabelItem::paintIcon(QPainter* painter) {
-    painter->drawPixmap(iconOffset(), QPixmap(m_kind != AlarmInputKind ? cameraIcon() : alarmIcon()));
+    painter->drawPixmap(iconOffset(),
+                        QPixmap(m_kind != AlarmInputKind ? cameraIcon() : alarmIcon()));
 }
 
 QRectF CMapLabelItem::boundingRect() const {

@@ -36,10 +36,9 @@ CMapScene::CMapScene(CEMapView* view, bool editable)
     : QGraphicsScene(view),
       m_view(view),
       m_editable(editable),
-      m_download(new CPicFileDownload(view->pictureOptions().waitMs,
-                                      view->pictureOptions().mapsFolder)) {
-    connect(m_download, &CPicFileDownload::finished, this, &CMapScene::done,
-            Qt::QueuedConnection);
+      m_download(
+          new CPicFileDownload(view->pictureOptions().waitMs, view->pictureOptions().mapsFolder)) {
+    connect(m_download, &CPicFileDownload::finished, this, &CMapScene::done, Qt::QueuedConnection);
 }
 
 CMapScene::~CMapScene() {
@@ -94,18 +93,17 @@ void CMapScene::connectItem(CMapLabelItem* item) {
             qOverload<QString>(&Scene::itemClicked), unique);
     connect(item, qOverload<void*>(&Marker::Clicked), this, qOverload<void*>(&Scene::itemClicked),
             unique);
-    connect(item, qOverload<>(&Marker::DoubleClicked), this,
-            qOverload<>(&Scene::itemDoubleClicked), unique);
+    connect(item, qOverload<>(&Marker::DoubleClicked), this, qOverload<>(&Scene::itemDoubleClicked),
+            unique);
     connect(item, qOverload<QString>(&Marker::DoubleClicked), this,
             qOverload<QString>(&Scene::itemDoubleClicked), unique);
     connect(item, qOverload<void*>(&Marker::DoubleClicked), this,
             qOverload<void*>(&Scene::itemDoubleClicked), unique);
-    connect(item, qOverload<>(&Marker::RClicked), this, qOverload<>(&Scene::itemRClicked),
-            unique);
+    connect(item, qOverload<>(&Marker::RClicked), this, qOverload<>(&Scene::itemRClicked), unique);
     connect(item, qOverload<QString>(&Marker::RClicked), this,
             qOverload<QString>(&Scene::itemRClicked), unique);
-    connect(item, qOverload<void*>(&Marker::RClicked), this,
-            qOverload<void*>(&Scene::itemRClicked), unique);
+    connect(item, qOverload<void*>(&Marker::RClicked), this, qOverload<void*>(&Scene::itemRClicked),
+            unique);
 }
 
 bool CMapScene::addElementItem(TiXmlElement* element, int x, int y) {

@@ -32,9 +32,9 @@ void CThumbnail::reset() {
         m_toggle->setCheckable(true);
         m_toggle->setChecked(false);
         m_toggle->setFixedSize(kFoldedSize, kFoldedSize);
-        m_toggle->setStyleSheet(QStringLiteral(
-            "QToolButton{border:0px;background-image:url(:/images/topleft.png)}"
-            "QToolButton:checked{background-image:url(:/images/bottomright.png)}"));
+        m_toggle->setStyleSheet(
+            QStringLiteral("QToolButton{border:0px;background-image:url(:/images/topleft.png)}"
+                           "QToolButton:checked{background-image:url(:/images/bottomright.png)}"));
         m_toggle->setWindowOpacity(0.8);
         connect(m_toggle, &QToolButton::clicked, this, &CThumbnail::showHide);
     }

@@ -5,7 +5,9 @@
 
 #include <tinyxml.h>
 
+#include <QColor>
 #include <QCoreApplication>
+#include <QImage>
 
 #include <memory>
 #include <string>
@@ -62,6 +64,17 @@ protected:
         TiXmlElement* root = doc->RootElement();
         m_view->setMapData(root->FirstChildElement("Maps"), root->FirstChildElement("Images"));
         m_doc = std::move(doc);  // the earlier document goes after the view replaced its scenes
+    }
+    // Gives the map a picture of that size, as a finished download does.
+    void givePicture(const char* mapId, QSize size, QColor colour = Qt::darkCyan) {
+        QImage image(size, QImage::Format_RGB32);
+        image.fill(colour);
+        const QString path = m_temp.path() + QStringLiteral("/%1.png").arg(QLatin1String(mapId));
+        ASSERT_TRUE(image.save(path));
+        CMapScene* scene = m_view->mapScene(QLatin1String(mapId));
+        ASSERT_NE(scene, nullptr);
+        scene->done(path);
+        ASSERT_EQ(scene->picture().size(), size);
     }
     CMapLabelItem* marker(const char* mapId, const char* id) const {
         CMapScene* scene = m_view->mapScene(QLatin1String(mapId));

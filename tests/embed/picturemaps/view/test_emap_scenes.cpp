@@ -41,12 +41,25 @@ struct MarkerCase {
 TEST_F(MapViewTest, ChildrenBecomeMarkersAtTheirPositionsWithTheirLabels) {
     const MarkerCase cases[] = {
         {"<Device id=\"" + kCarId + "\" pos=\"120:45\"/>", kCarId, true, {120, 45}, "car", 1},
-        {"<Camera id=\"" + kCarId + "-1\" pos=\"7\"/>", kCarId + "-1", true, {7, 7}, "car:front", 1},
-        {"<AlarmDev id=\"" + kCarId + "A0\" pos=\"abc\"/>", kCarId + "A0", true, {0, 0},
-         "car:input 1", 0},
+        {"<Camera id=\"" + kCarId + "-1\" pos=\"7\"/>",
+         kCarId + "-1",
+         true,
+         {7, 7},
+         "car:front",
+         1},
+        {"<AlarmDev id=\"" + kCarId + "A0\" pos=\"abc\"/>",
+         kCarId + "A0",
+         true,
+         {0, 0},
+         "car:input 1",
+         0},
         // Over 16 characters: the first 16 name the channel.
         {"<Camera id=\"" + std::string(kBusCamera) + "$0\" pos=\"3:4\"/>",
-         std::string(kBusCamera) + "$0", true, {3, 4}, "bus:door", 1},
+         std::string(kBusCamera) + "$0",
+         true,
+         {3, 4},
+         "bus:door",
+         1},
         {"<Camera id=\"" + kCarId + "-9\" pos=\"1:1\"/>", kCarId + "-9", false, {}, "", 0},
         {"<Device id=\"3000000000000003\" pos=\"1:1\"/>", "3000000000000003", false, {}, "", 0},
         {"<Device id=\"" + std::string(kBus) + "\"/>", kBus, true, {0, 0}, "bus", 1},
@@ -153,12 +166,17 @@ TEST_F(MapViewTest, ADroppedChannelIsGoneAfterAReload) {
     ASSERT_TRUE(m_view->addMapItem(dropped, 10, 20));
     ASSERT_NE(marker("m1", kCar), nullptr);
     EXPECT_EQ(marker("m1", kCar)->label(), QStringLiteral("new item"));
-    EXPECT_STREQ(m_doc->RootElement()->FirstChildElement("Maps")->FirstChildElement("Map")
-                     ->FirstChildElement("IDEV")->Attribute("posx"),
+    EXPECT_STREQ(m_doc->RootElement()
+                     ->FirstChildElement("Maps")
+                     ->FirstChildElement("Map")
+                     ->FirstChildElement("IDEV")
+                     ->Attribute("posx"),
                  "10");
     load(text);
     EXPECT_EQ(marker("m1", kCar), nullptr);
-    EXPECT_EQ(m_doc->RootElement()->FirstChildElement("Maps")->FirstChildElement("Map")
+    EXPECT_EQ(m_doc->RootElement()
+                  ->FirstChildElement("Maps")
+                  ->FirstChildElement("Map")
                   ->FirstChildElement("IDEV"),
               nullptr);
 }

@@ -19,10 +19,17 @@ struct PosCase {
 
 TEST(MapDocument, ReadsPositions) {
     const PosCase cases[] = {
-        {"120:45", QPoint(120, 45)}, {"7", QPoint(7, 7)},      {"abc", QPoint(0, 0)},
-        {"12px:3", QPoint(12, 3)},   {":9", QPoint(0, 9)},     {"5:", QPoint(5, 0)},
-        {"1:2:3", QPoint(1, 2)},     {"-5:4", QPoint(0, 4)},   {"", QPoint(0, 0)},
-        {nullptr, QPoint(0, 0)},     {"99999999999999:1", QPoint(1 << 30, 1)},
+        {"120:45", QPoint(120, 45)},
+        {"7", QPoint(7, 7)},
+        {"abc", QPoint(0, 0)},
+        {"12px:3", QPoint(12, 3)},
+        {":9", QPoint(0, 9)},
+        {"5:", QPoint(5, 0)},
+        {"1:2:3", QPoint(1, 2)},
+        {"-5:4", QPoint(0, 4)},
+        {"", QPoint(0, 0)},
+        {nullptr, QPoint(0, 0)},
+        {"99999999999999:1", QPoint(1 << 30, 1)},
     };
     for (const PosCase& c : cases) {
         EXPECT_EQ(mapdocument::parsePos(c.text), c.expected) << (c.text ? c.text : "(missing)");
@@ -51,9 +58,10 @@ TEST(MapDocument, PictureBaseTurnsOnlyBackslashes) {
 
 TEST(MapDocument, FindsThePictureEntryOfAMapId) {
     TiXmlDocument doc;
-    doc.Parse("<Images><a id=\"m1\" image=\"one\"/><b id=\"m2\" image=\"two\"/>"
-              "<c id=\"m2\" image=\"three\"/></Images>",
-              nullptr, TIXML_ENCODING_LEGACY);
+    doc.Parse(
+        "<Images><a id=\"m1\" image=\"one\"/><b id=\"m2\" image=\"two\"/>"
+        "<c id=\"m2\" image=\"three\"/></Images>",
+        nullptr, TIXML_ENCODING_LEGACY);
     TiXmlElement* images = doc.RootElement();
     ASSERT_NE(mapdocument::findImage(images, QStringLiteral("m2")), nullptr);
     EXPECT_STREQ(mapdocument::findImage(images, QStringLiteral("m2"))->Attribute("image"), "two");
