@@ -7,6 +7,7 @@
 
 #include "client/controller/Client.h"
 #include "client/foundation/InitLanguage.h"
+#include "client/foundation/ModalBox.h"
 #include "client/foundation/Skin.h"
 #include "client/widgets/TitleBar.h"
 #include "ui_EmailConfigDlg.h"
@@ -110,8 +111,11 @@ void CEmailConfigDlg::onOK() {
     emailfield::set(config.receiver, m_ui->m_leRecverEmail->text().toUtf8());
     emailfield::set(config.sender, m_ui->m_leSenderEmail->text().toUtf8());
     emailfield::set(config.password, m_ui->m_leSenderPwd->text().toUtf8());
-    CClient::instance()->setEmailConfig(config, m_ui->m_cbAlarmEmail->isChecked(),
-                                        m_ui->m_cbOfflineEmail->isChecked());
+    if (!CClient::instance()->setEmailConfig(config, m_ui->m_cbAlarmEmail->isChecked(),
+                                             m_ui->m_cbOfflineEmail->isChecked())) {
+        showPromptBox(this, QStringLiteral("Tip.Save failed!"));
+        return;  // the dialog stays open with what was typed
+    }
     accept();
 }
 

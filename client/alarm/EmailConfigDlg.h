@@ -31,7 +31,8 @@ public slots:
     void onSendStateChanged(int state);
     // The SSL box changed: the port becomes 465 when checked, 25 when not.
     void onSSLStateChanged(int state);
-    // Saves the settings and the two send flags, then accepts.
+    // Saves the settings and the two send flags, then accepts; when Config.ini cannot be
+    // written, says so and stays open.
     void onOK();
     // Closes without saving.
     void onCancel();

@@ -130,7 +130,9 @@ public:
     int commitLocalSettings();
     void loadAlarmSoundPaths();
     AlarmSoundMap& alarmSoundFiles() { return m_alarmSounds; }
-    void setEmailConfig(EmailConfig config, bool alarmEmail, bool offlineEmail);
+    // Writes the mail settings and both flags to Config.ini, then keeps the flags and hands the
+    // settings to the sender. False, with nothing kept, when the file could not be written.
+    bool setEmailConfig(EmailConfig config, bool alarmEmail, bool offlineEmail);
     void getEmailConfig(EmailConfig* out) const;
 
     // Notice mails, queued to the mail sender when their flag is on.

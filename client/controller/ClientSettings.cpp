@@ -34,13 +34,18 @@ void CClient::loadAlarmSoundPaths() {
     m_alarmSounds = localsettings::readAlarmSounds(appPath());
 }
 
-void CClient::setEmailConfig(EmailConfig config, bool alarmEmail, bool offlineEmail) {
-    localsettings::saveEmail(appPath(), config, alarmEmail, offlineEmail);
+bool CClient::setEmailConfig(EmailConfig config, bool alarmEmail, bool offlineEmail) {
+    // Settings that could not be stored are not put to use either: the next start would lose
+    // them, and the operator keeps the dialog to try again.
+    if (!localsettings::saveEmail(appPath(), config, alarmEmail, offlineEmail)) {
+        return false;
+    }
     m_settings.alarmEmail = alarmEmail;
     m_settings.offlineEmail = offlineEmail;
     if (m_settings.emailPro) {
         m_settings.emailPro->setConfig(config);
     }
+    return true;
 }
 
 void CClient::getEmailConfig(EmailConfig* out) const {

@@ -210,7 +210,7 @@ bool save(const LocalSettings& s, const QString& appPath) {
     return ini.sync();
 }
 
-void saveEmail(const QString& appPath, const EmailConfig& c, bool alarmEmail, bool offlineEmail) {
+bool saveEmail(const QString& appPath, const EmailConfig& c, bool alarmEmail, bool offlineEmail) {
     CIniSettings ini(configFile(appPath));
     ini.setValue(QStringLiteral("LocalSet_Info/EmailServerPort"), c.port);
     ini.setValue(QStringLiteral("LocalSet_Info/EmailServerIP"),
@@ -225,6 +225,7 @@ void saveEmail(const QString& appPath, const EmailConfig& c, bool alarmEmail, bo
     ini.setValue(QStringLiteral("LocalSet_Info/SSL"), c.ssl);
     ini.setValue(QStringLiteral("LocalSet_Info/AlarmEmail"), alarmEmail);
     ini.setValue(QStringLiteral("LocalSet_Info/OfflineEmail"), offlineEmail);
+    return ini.sync();
 }
 
 const AlarmSoundKey kAlarmSoundKeys[5] = {

@@ -61,8 +61,8 @@ EmailConfig load(LocalSettings& settings, const QString& appPath);
 // false when Config.ini could not be written.
 bool save(const LocalSettings& settings, const QString& appPath);
 
-// Writes the e-mail keys and both flags.
-void saveEmail(const QString& appPath, const EmailConfig& config, bool alarmEmail,
+// Writes the e-mail keys and both flags; false when Config.ini could not be written.
+bool saveEmail(const QString& appPath, const EmailConfig& config, bool alarmEmail,
                bool offlineEmail);
 
 // The stored form of an e-mail password: "enc:" and the cipher's text; empty for an empty

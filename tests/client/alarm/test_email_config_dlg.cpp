@@ -5,7 +5,9 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QLineEdit>
 #include <QTest>
 #include <QToolButton>
@@ -176,6 +178,39 @@ TEST_F(EmailConfigDlgTest, SaveWritesConfigAndHandsItToTheSender) {
     EXPECT_EQ(m_dialog->form()->m_leSenderPwd->text(), password);
     EXPECT_TRUE(m_dialog->form()->m_cbOfflineEmail->isChecked());
     EXPECT_FALSE(m_dialog->form()->m_cbAlarmEmail->isChecked());
+}
+
+// Config.ini cannot be written (a folder stands in its place): Save says so, the dialog stays
+// open with what was typed, and neither the flags nor the sender take the unsaved settings.
+// Once the file can be written, the same Save goes through.
+TEST_F(EmailConfigDlgTest, SaveThatFailsSaysSoAndKeepsTheDialogOpen) {
+    Ui::EmailConfigDlg* f = open("[LocalSet_Info]\nAlarmEmail=true\nEmailServerIP=a.test\n");
+    QFile::remove(configPath());
+    ASSERT_TRUE(QDir().mkpath(configPath()));
+    type(f->m_leServerIP, QStringLiteral("b.test"));
+    QTest::mouseClick(f->m_cbOfflineEmail, Qt::LeftButton, {}, QPoint(5, 5));
+    QTest::mouseClick(f->m_btnOK, Qt::LeftButton);
+    ASSERT_EQ(m_boxes.size(), 1);
+    EXPECT_EQ(m_boxes[0].text, uiText("Tip.Save failed!"));
+    EXPECT_NE(m_boxes[0].text, QStringLiteral("Tip.Save failed!"));
+    EXPECT_EQ(m_boxes[0].parent, m_dialog.get());
+    EXPECT_TRUE(m_dialog->isVisible());
+    EXPECT_EQ(f->m_leServerIP->text(), QStringLiteral("b.test"));
+    EmailConfig config;
+    CClient::instance()->getEmailConfig(&config);
+    EXPECT_STREQ(config.server, "a.test");
+    EXPECT_FALSE(CClient::instance()->localSettings()->offlineEmail);
+    EXPECT_TRUE(QFileInfo(configPath()).isDir());
+
+    ASSERT_TRUE(QDir(configPath()).removeRecursively());
+    QTest::mouseClick(f->m_btnOK, Qt::LeftButton);
+    EXPECT_EQ(m_boxes.size(), 1);
+    EXPECT_EQ(m_dialog->result(), QDialog::Accepted);
+    EXPECT_FALSE(m_dialog->isVisible());
+    CClient::instance()->getEmailConfig(&config);
+    EXPECT_STREQ(config.server, "b.test");
+    EXPECT_TRUE(CClient::instance()->localSettings()->offlineEmail);
+    EXPECT_EQ(CIniSettings(configPath()).value("LocalSet_Info/EmailServerIP").toString(), "b.test");
 }
 
 // Settings saved in the dialog are the ones the next mail goes out with: an offline mail of
