@@ -10,6 +10,7 @@
 
 #include <cstring>
 #include <memory>
+#include <ostream>
 #include <string>
 
 #include "client/controller/devices/DeviceManager.h"
@@ -25,6 +26,14 @@
 #include "tools/platform-sim/app/SimVehicles.h"
 
 class MapViewFixture : public LiveFixture {
+public:
+    // The page a map view serves: the live page's takes live positions, the playback page's
+    // those of played recordings.
+    enum class MapKind { Live, Playback };
+    friend void PrintTo(MapKind kind, std::ostream* out) {
+        *out << (kind == MapKind::Live ? "live" : "playback");
+    }
+
 protected:
     static constexpr const char* kBus = "bus-4";
 
@@ -71,10 +80,6 @@ protected:
 
     // The resource folder the client reads (empty: the source tree's).
     virtual QString resourceFolder() const { return QString(); }
-
-    // The page a map view serves: the live page's takes live positions, the playback page's
-    // those of played recordings.
-    enum class MapKind { Live, Playback };
 
     // A map view with short times; with a recorder, the page's calls go there.
     CMapView* makeView(maptest::ScriptRecorder* recorder = nullptr, MapKind kind = MapKind::Live) {

@@ -229,11 +229,9 @@ protected:
     CPlayWndInfo* boxRecord(int i) const {
         return CPlayWndManager::instance()->liveWindows().value(boxWindow(i));
     }
-    // Whether the window has painted more pictures than `before`.
-    bool boxShowsVideo(int i, int before = 0) const { return boxPictures(i) > before; }
-    int boxPictures(int i) const {
+    bool boxShowsVideo(int i) const {
         CVideoWidget* widget = boxWall()->GetWidget(boxWindow(i));
-        return widget ? widget->renderFrame()->paintedPictures() : 0;
+        return widget && widget->renderFrame()->paintedPictures() > 0;
     }
     // The bus reports a position and its balloon's button is pressed in the page.
     void previewBus(CMapView* view) {
@@ -275,37 +273,44 @@ TEST_F(MapVideoBoxTest, PreviewOpensFourCamerasAndClosingStopsThem) {
 
 // The view whose balloon opened the box takes the box's videos with it, on either page: the box
 // is hidden and its four cameras stop.
-TEST_F(MapVideoBoxTest, ClosingTheViewThatOpenedTheBoxStopsItsVideos) {
-    for (const MapKind kind : {MapKind::Live, MapKind::Playback}) {
-        SCOPED_TRACE(kind == MapKind::Live ? "live" : "playback");
-        CMapView* view = makeView(nullptr, kind);
-        view->show();
-        ASSERT_TRUE(waitReady());
-        ASSERT_TRUE(push(kBus, fixText(39.9, 116.4)));
-        if (kind == MapKind::Playback) {
-            // The playback map hears no live positions: the bus is placed as a played one is.
-            GpsPosition fix = storedFix(kBus);
-            view->setGpsLocation(QString::fromLatin1(kBus), &fix);
-        }
-        int pictures[CMapDisplayBox::kWindows];
-        for (int i = 0; i < CMapDisplayBox::kWindows; ++i) {
-            pictures[i] = boxPictures(i);
-        }
-        evaluate(QStringLiteral("openBalloon(0); onPreview();"));
-        ASSERT_TRUE(view->isVideoBoxOpen());
-        for (int i = 0; i < CMapDisplayBox::kWindows; ++i) {
-            ASSERT_TRUE(QtWaitUntil([&] { return boxShowsVideo(i, pictures[i]); })) << i;
-        }
-        const int teardowns = rtspCount("TEARDOWN");
-        m_view.reset();
-        EXPECT_FALSE(CMapDisplayBox::shared()->isVisible());
-        EXPECT_TRUE(QtWaitUntil([&] { return rtspCount("TEARDOWN") == teardowns + 4; }))
-            << rtspCount("TEARDOWN") - teardowns;
-        for (int i = 0; i < CMapDisplayBox::kWindows; ++i) {
-            EXPECT_EQ(boxRecord(i) ? boxRecord(i)->playHandle : 0, 0) << i;
-        }
+class MapVideoBoxOnEitherPageTest : public MapVideoBoxTest,
+                                    public ::testing::WithParamInterface<MapViewFixture::MapKind> {
+};
+
+TEST_P(MapVideoBoxOnEitherPageTest, ClosingTheViewThatOpenedTheBoxStopsItsVideos) {
+    CMapView* view = makeView(nullptr, GetParam());
+    view->show();
+    ASSERT_TRUE(waitReady());
+    ASSERT_TRUE(push(kBus, fixText(39.9, 116.4)));
+    if (GetParam() == MapKind::Playback) {
+        // The playback map hears no live positions: the bus is placed as a played one is.
+        GpsPosition fix = storedFix(kBus);
+        view->setGpsLocation(QString::fromLatin1(kBus), &fix);
+    }
+    const int plays = rtspCount("PLAY");
+    evaluate(QStringLiteral("openBalloon(0); onPreview();"));
+    ASSERT_TRUE(view->isVideoBoxOpen());
+    ASSERT_TRUE(QtWaitUntil([&] { return rtspCount("PLAY") == plays + 4; }));
+    for (int i = 0; i < CMapDisplayBox::kWindows; ++i) {
+        ASSERT_TRUE(QtWaitUntil([&] { return boxShowsVideo(i); })) << i;
+    }
+    const int teardowns = rtspCount("TEARDOWN");
+    m_view.reset();
+    EXPECT_FALSE(CMapDisplayBox::shared()->isVisible());
+    EXPECT_TRUE(QtWaitUntil([&] { return rtspCount("TEARDOWN") == teardowns + 4; }))
+        << rtspCount("TEARDOWN") - teardowns;
+    for (int i = 0; i < CMapDisplayBox::kWindows; ++i) {
+        EXPECT_EQ(boxRecord(i) ? boxRecord(i)->playHandle : 0, 0) << i;
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(Pages, MapVideoBoxOnEitherPageTest,
+                         ::testing::Values(MapViewFixture::MapKind::Live,
+                                           MapViewFixture::MapKind::Playback),
+                         [](const auto& info) {
+                             return std::string(
+                                 info.param == MapViewFixture::MapKind::Live ? "Live" : "Playback");
+                         });
 
 // A two-camera device fills windows 0 and 1 and leaves the others empty.
 TEST_F(MapVideoBoxTest, TwoCameraDeviceFillsTwoWindows) {
