@@ -16,6 +16,10 @@ namespace {
 
 constexpr int kSslPort = 465;
 constexpr int kPlainPort = 25;
+// A port number: digits only, 0 to 65535 (the field may also be empty, which saves 0).
+const char kPortPattern[] =
+    "[0-9]{0,4}|[1-5][0-9]{4}|6[0-4][0-9]{3}|65[0-4][0-9]{2}|655[0-2][0-9]|6553[0-5]";
+constexpr int kLargestPort = 65535;
 
 }  // namespace
 
@@ -41,7 +45,7 @@ CEmailConfigDlg::CEmailConfigDlg(QWidget* parent) : QDialog(parent), m_ui(new Ui
 
     setTexts();
     m_ui->m_leServerPort->setValidator(new QRegularExpressionValidator(
-        QRegularExpression(QStringLiteral("[0-9]+$")), m_ui->m_leServerPort));
+        QRegularExpression(QLatin1String(kPortPattern)), m_ui->m_leServerPort));
     m_ui->m_leServerIP->setMaxLength(EmailConfig::kServerBytes - 1);
     m_ui->m_leSenderEmail->setMaxLength(EmailConfig::kAddressBytes - 1);
     m_ui->m_leRecverEmail->setMaxLength(EmailConfig::kAddressBytes - 1);
@@ -103,7 +107,35 @@ void CEmailConfigDlg::onSSLStateChanged(int state) {
     m_ui->m_leServerPort->setText(QString::number(state == Qt::Checked ? kSslPort : kPlainPort));
 }
 
+QLineEdit* CEmailConfigDlg::fieldThatDoesNotFit() const {
+    struct Limit {
+        QLineEdit* box;
+        int bytes;  // the record's room for the UTF-8 text, without its terminating zero
+    };
+    const Limit limits[] = {
+        {m_ui->m_leServerIP, EmailConfig::kServerBytes - 1},
+        {m_ui->m_leSenderEmail, EmailConfig::kAddressBytes - 1},
+        {m_ui->m_leSenderPwd, EmailConfig::kPasswordBytes - 1},
+        {m_ui->m_leRecverEmail, EmailConfig::kAddressBytes - 1},
+    };
+    for (const Limit& limit : limits) {
+        if (limit.box->text().toUtf8().size() > limit.bytes) {
+            return limit.box;
+        }
+    }
+    // A stored port out of range reaches the field without the validator.
+    return m_ui->m_leServerPort->text().toLongLong() > kLargestPort ? m_ui->m_leServerPort
+                                                                    : nullptr;
+}
+
 void CEmailConfigDlg::onOK() {
+    // Nothing is cut to fit: a text that does not fit is refused and shown to the operator.
+    if (QLineEdit* field = fieldThatDoesNotFit()) {
+        showPromptBox(this, QStringLiteral("Tip.Email setting too long"));
+        field->setFocus();
+        field->selectAll();
+        return;
+    }
     EmailConfig config;
     config.port = m_ui->m_leServerPort->text().toInt();  // 0 when empty
     config.ssl = m_ui->m_cbSSL->isChecked();

@@ -7,6 +7,7 @@
 
 class CDialogTitle;
 class QFrame;
+class QLineEdit;
 namespace Ui {
 class EmailConfigDlg;
 }
@@ -31,14 +32,18 @@ public slots:
     void onSendStateChanged(int state);
     // The SSL box changed: the port becomes 465 when checked, 25 when not.
     void onSSLStateChanged(int state);
-    // Saves the settings and the two send flags, then accepts; when Config.ini cannot be
-    // written, says so and stays open.
+    // Saves the settings and the two send flags, then accepts. A text longer than the settings
+    // keep, or a port above 65535, is refused with a message and the dialog stays open; so it
+    // does when Config.ini cannot be written.
     void onOK();
     // Closes without saving.
     void onCancel();
 
 private:
     void setTexts();
+    // The first field whose text does not fit the settings record (or, for the port, is not a
+    // port number), or null.
+    QLineEdit* fieldThatDoesNotFit() const;
     void fillFromSettings();
 
     std::unique_ptr<Ui::EmailConfigDlg> m_ui;

@@ -49,10 +49,13 @@ protected:
         return m_dialog->form();
     }
 
+    // Types as a keyboard would, any character (keyClicks knows ASCII keys only).
     static void type(QLineEdit* box, const QString& text) {
         box->selectAll();
         QTest::keyClick(box, Qt::Key_Delete);
-        QTest::keyClicks(box, text);
+        for (const QChar c : text) {
+            QTest::sendKeyEvent(QTest::Click, box, Qt::Key_unknown, QString(c), Qt::NoModifier);
+        }
     }
 
     static bool fieldsOpen(Ui::EmailConfigDlg* f) {
@@ -178,6 +181,88 @@ TEST_F(EmailConfigDlgTest, SaveWritesConfigAndHandsItToTheSender) {
     EXPECT_EQ(m_dialog->form()->m_leSenderPwd->text(), password);
     EXPECT_TRUE(m_dialog->form()->m_cbOfflineEmail->isChecked());
     EXPECT_FALSE(m_dialog->form()->m_cbAlarmEmail->isChecked());
+}
+
+// Each text is kept whole up to the bytes its setting holds (UTF-8: a Chinese character takes
+// three); one byte more is refused with a message, the field in focus and nothing saved. The
+// port takes numbers up to 65535 only.
+TEST_F(EmailConfigDlgTest, TooLongSettingIsRefusedNeverCut) {
+    using Field = QLineEdit* Ui::EmailConfigDlg::*;
+    struct Row {
+        const char* what;
+        Field field;
+        QString text;
+        bool saved;
+    };
+    const QString han = QString::fromUtf8("报");
+    const Row rows[] = {
+        {"server, 255 bytes", &Ui::EmailConfigDlg::m_leServerIP, han.repeated(85), true},
+        {"server, 258 bytes", &Ui::EmailConfigDlg::m_leServerIP, han.repeated(86), false},
+        {"sender, 63 bytes", &Ui::EmailConfigDlg::m_leSenderEmail,
+         QString(62, QLatin1Char('a')) + QLatin1Char('b'), true},
+        {"sender, 65 bytes", &Ui::EmailConfigDlg::m_leSenderEmail,
+         QString(62, QLatin1Char('a')) + han, false},
+        {"receiver, 63 bytes", &Ui::EmailConfigDlg::m_leRecverEmail, han.repeated(21), true},
+        {"receiver, 66 bytes", &Ui::EmailConfigDlg::m_leRecverEmail, han.repeated(22), false},
+        {"password, 93 bytes", &Ui::EmailConfigDlg::m_leSenderPwd, han.repeated(31), true},
+        {"password, 96 bytes", &Ui::EmailConfigDlg::m_leSenderPwd, han.repeated(32), false},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        Ui::EmailConfigDlg* f = open("[LocalSet_Info]\nAlarmEmail=true\nEmailServerPort=25\n");
+        const QByteArray before = readApp(QStringLiteral("Config.ini"));
+        QLineEdit* box = f->*row.field;
+        type(box, row.text);
+        ASSERT_EQ(box->text(), row.text);
+        m_boxes.clear();
+        QTest::mouseClick(f->m_btnOK, Qt::LeftButton);
+        EmailConfig config;
+        CClient::instance()->getEmailConfig(&config);
+        if (!row.saved) {
+            ASSERT_EQ(m_boxes.size(), 1);
+            EXPECT_EQ(m_boxes[0].text, uiText("Tip.Email setting too long"));
+            EXPECT_NE(m_boxes[0].text, QStringLiteral("Tip.Email setting too long"));
+            EXPECT_TRUE(m_dialog->isVisible());
+            EXPECT_EQ(m_dialog->focusWidget(), box);
+            EXPECT_EQ(box->text(), row.text);
+            EXPECT_EQ(readApp(QStringLiteral("Config.ini")), before);
+            EXPECT_STREQ(config.server, "");
+            EXPECT_STREQ(config.password, "");
+        } else {
+            EXPECT_TRUE(m_boxes.isEmpty());
+            EXPECT_EQ(m_dialog->result(), QDialog::Accepted);
+            const QString stored = box == f->m_leServerIP      ? QString::fromUtf8(config.server)
+                                   : box == f->m_leSenderEmail ? QString::fromUtf8(config.sender)
+                                   : box == f->m_leSenderPwd   ? QString::fromUtf8(config.password)
+                                                               : QString::fromUtf8(config.receiver);
+            EXPECT_EQ(stored, row.text);
+        }
+        m_dialog.reset();
+        CClient::release();
+    }
+
+    struct PortRow {
+        const char* typed;
+        const char* shown;
+    };
+    const PortRow ports[] = {{"0", "0"},        {"65535", "65535"},  {"65536", "6553"},
+                             {"99999", "9999"}, {"123456", "12345"}, {"7x0", "70"}};
+    Ui::EmailConfigDlg* f = open("[LocalSet_Info]\nAlarmEmail=true\n");
+    for (const PortRow& port : ports) {
+        type(f->m_leServerPort, QLatin1String(port.typed));
+        EXPECT_EQ(f->m_leServerPort->text(), QLatin1String(port.shown)) << port.typed;
+    }
+}
+
+// A port above 65535 that reached Config.ini some other way is refused, not saved.
+TEST_F(EmailConfigDlgTest, StoredPortOutOfRangeIsRefused) {
+    Ui::EmailConfigDlg* f = open("[LocalSet_Info]\nAlarmEmail=true\nEmailServerPort=70000\n");
+    EXPECT_EQ(f->m_leServerPort->text(), QStringLiteral("70000"));
+    QTest::mouseClick(f->m_btnOK, Qt::LeftButton);
+    ASSERT_EQ(m_boxes.size(), 1);
+    EXPECT_EQ(m_boxes[0].text, uiText("Tip.Email setting too long"));
+    EXPECT_TRUE(m_dialog->isVisible());
+    EXPECT_EQ(m_dialog->focusWidget(), f->m_leServerPort);
 }
 
 // Config.ini cannot be written (a folder stands in its place): Save says so, the dialog stays

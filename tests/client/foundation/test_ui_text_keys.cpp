@@ -39,6 +39,8 @@ const QStringList kComposedKeys = {
     QStringLiteral("Send email failed, unknown type"),
     QStringLiteral("Send email content failed, unknown type"),
     QStringLiteral("Quit email server failed"),
+    // The e-mail settings dialog's prompt for a setting that does not fit (client/alarm).
+    QStringLiteral("Tip.Email setting too long"),
     // The live page's menu entries, play modes and split buttons (client/live).
     QStringLiteral("Monitor.Major"), QStringLiteral("Monitor.Accessory"),
     QStringLiteral("Monitor.OpenAll"), QStringLiteral("Monitor.CloseAll"),
