@@ -1,0 +1,187 @@
+// The picture maps from the platform to the screen: the real SDK fetches the document from the
+// simulated CMS, the view builds its maps and the scenes download their pictures from the
+// simulated picture server; failed pictures are told once, after the build.
+#include <gtest/gtest.h>
+
+#include <tinyxml.h>
+
+#include <QBuffer>
+#include <QDir>
+#include <QFileInfo>
+#include <QImage>
+#include <QThread>
+
+#include <memory>
+#include <string>
+
+#include "client/controller/Client.h"
+#include "client/foundation/EmbeddedBuild.h"
+#include "client/foundation/InitLanguage.h"
+#include "client/foundation/WireText.h"
+#include "embed/picturemaps/view/EMapView.h"
+#include "embed/picturemaps/view/MapLabelItem.h"
+#include "embed/picturemaps/view/MapScene.h"
+#include "tests/client/controller/ClientE2eFixture.h"
+#include "tests/support/QtWaitUntil.h"
+#include "tools/platform-sim/cms/SimSampleOrg.h"
+#include "tools/platform-sim/pictures/SimPictureServer.h"
+
+namespace {
+
+using sendral::test::QtWaitUntil;
+
+// "楼层" in GB18030: the picture's name ends in the byte 0xE3.
+const char kGbName[] = "\xC2\xA5\xB2\xE3";
+
+// A picture of one colour with a marked corner pixel.
+std::string pngOf(QSize size, QColor colour, QColor corner) {
+    QImage image(size, QImage::Format_RGB32);
+    image.fill(colour);
+    image.setPixelColor(0, 0, corner);
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    return bytes.toStdString();
+}
+
+class EMapViewE2eTest : public cliente2e::ClientE2eTest {
+protected:
+    void SetUp() override {
+        ClientE2eTest::SetUp();
+        setEmbeddedBuild(true);
+        ASSERT_TRUE(m_pictures.Start());
+        m_pictures.AddPicture("/maps/hall.png", pngOf({320, 240}, Qt::darkBlue, Qt::red));
+        m_pictures.AddPicture(std::string("/maps/") + kGbName,
+                              pngOf({200, 100}, Qt::darkGreen, Qt::yellow));
+        m_pictures.AddPicture("/maps/nest.png", pngOf({64, 48}, Qt::gray, Qt::magenta));
+        ASSERT_TRUE(QDir().mkpath(m_appDir + QStringLiteral("/maps")));
+        m_view = std::make_unique<CEMapView>(false);
+        MapPictureOptions options;
+        options.mapsFolder = m_appDir + QStringLiteral("/maps");
+        m_view->setPictureOptions(options);
+    }
+    void TearDown() override {
+        m_view.reset();
+        m_pictures.Stop();
+        setEmbeddedBuild(false);
+        ClientE2eTest::TearDown();
+    }
+    std::string organisationText() const override { return BuildSampleOrganization(SimOrgShape()); }
+
+    // Two maps, one nested in the first, and two whose pictures fail (one is missing on the
+    // server, one has a name that would leave the maps folder).
+    std::string document() const {
+        return "<EMap><Images imgRoot=\"" + m_pictures.Url("/maps/") +
+               "\"><Image id=\"m1\" name=\"Hall\" image=\"hall.png\"/><Image id=\"m2\" name=\"" +
+               kGbName + "\" image=\"" + kGbName +
+               "\"/><Image id=\"m3\" name=\"Nest\" image=\"nest.png\"/><Image id=\"m4\" "
+               "name=\"Gone\" image=\"gone.png\"/><Image id=\"m5\" name=\"Out\" "
+               "image=\"../out.png\"/></Images><Maps><Map id=\"m1\"><Device id=\"dev1-1\" "
+               "pos=\"120:45\"/><Camera id=\"dev1-1-1\" pos=\"30:40\"/><AlarmDev id=\"dev1-1A0\" "
+               "pos=\"60\"/><Camera id=\"dev9-9-9\" pos=\"1:1\"/><Map id=\"m3\" "
+               "linkPos=\"200:100\">"
+               "<Device id=\"dev1-2\" pos=\"10:20\"/></Map></Map><Map id=\"m2\"><Device "
+               "id=\"dev2-1\" pos=\"150:50\"/></Map><Map id=\"m4\"/><Map id=\"m5\"/></Maps></EMap>";
+    }
+    // What the picture-map dialog does with the document: parse it and build the view.
+    void onUpdateMap(char* text) {
+        m_emittedOn = QThread::currentThread();
+        auto doc = std::make_unique<TiXmlDocument>();
+        doc->Parse(text, nullptr, TIXML_ENCODING_LEGACY);
+        ASSERT_FALSE(doc->Error());
+        TiXmlElement* root = doc->RootElement();
+        m_view->setMapData(root->FirstChildElement("Maps"), root->FirstChildElement("Images"));
+        m_boxesRightAfterBuild = m_boxes.size();
+        m_doc = std::move(doc);
+    }
+    // Logged in to the sample organisation, its device model built.
+    CClient* loggedInToSample() {
+        CClient* client = CClient::instance();
+        client->init();
+        EXPECT_EQ(
+            client->login(QStringLiteral("127.0.0.1"), QString::number(m_platform->Cms().Port()),
+                          QStringLiteral("admin"), QStringLiteral("admin")),
+            0);
+        client->updateDeviceInfo();
+        EXPECT_TRUE(QtWaitUntil([] {
+            bool known = false;
+            getDeviceName(QStringLiteral("dev2-1"), &known);
+            return known;
+        }));
+        return client;
+    }
+    CMapLabelItem* marker(const char* mapId, const char* id) const {
+        CMapScene* scene = m_view->mapScene(QLatin1String(mapId));
+        return scene ? scene->marker(QLatin1String(id)) : nullptr;
+    }
+
+    CSimPictureServer m_pictures;
+    std::unique_ptr<CEMapView> m_view;
+    std::unique_ptr<TiXmlDocument> m_doc;
+    QThread* m_emittedOn = nullptr;
+    int m_boxesRightAfterBuild = -1;
+};
+
+TEST_F(EMapViewE2eTest, TheServersMapsArriveWithPicturesMarkersAndOneReport) {
+    CClient* client = loggedInToSample();
+    m_platform->Cms().SetEmap(document());
+    QObject::connect(client, &CClient::updateEMap, client, [this](char* t) { onUpdateMap(t); });
+    ASSERT_EQ(client->requestEmapInfo(), 1);
+    ASSERT_TRUE(QtWaitUntil([&] { return m_emittedOn != nullptr; }));
+    EXPECT_EQ(m_emittedOn, client->thread());
+    EXPECT_EQ(m_view->scenes().keys(), (QList<QString>{"m1", "m2", "m3", "m4", "m5"}));
+
+    // Both failures in one box, and only once the build has returned to the event loop.
+    EXPECT_EQ(m_boxesRightAfterBuild, 0);
+    ASSERT_TRUE(QtWaitUntil([&] { return m_boxes.size() == 1; }));
+    EXPECT_EQ(m_boxes[0].kind, ModalBoxKind::Critical);
+    EXPECT_EQ(m_boxes[0].title, uiText("System.LoadWedServer"));
+    EXPECT_EQ(m_boxes[0].text, uiText("Tip.Http file invalid url!") + QLatin1Char('\n') +
+                                   uiText("Tip.Open map file failed!"));
+
+    // Pictures, pixel for pixel where marked, under their names in the maps folder.
+    ASSERT_TRUE(QtWaitUntil([&] {
+        return !m_view->mapScene("m1")->picture().isNull() &&
+               !m_view->mapScene("m2")->picture().isNull() &&
+               !m_view->mapScene("m3")->picture().isNull();
+    }));
+    const QImage hall = m_view->mapScene("m1")->picture().toImage();
+    EXPECT_EQ(hall.size(), QSize(320, 240));
+    EXPECT_EQ(hall.pixelColor(0, 0), QColor(Qt::red));
+    EXPECT_EQ(hall.pixelColor(100, 100), QColor(Qt::darkBlue));
+    const QImage floor = m_view->mapScene("m2")->picture().toImage();
+    EXPECT_EQ(floor.size(), QSize(200, 100));
+    EXPECT_EQ(floor.pixelColor(0, 0), QColor(Qt::yellow));
+    EXPECT_TRUE(
+        QFileInfo::exists(m_appDir + QStringLiteral("/maps/") + fromGb18030(QByteArray(kGbName))));
+    EXPECT_EQ(m_view->mapScene("m3")->picture().toImage().pixelColor(0, 0), QColor(Qt::magenta));
+    EXPECT_TRUE(m_view->mapScene("m4")->picture().isNull());
+    EXPECT_FALSE(QFileInfo::exists(m_appDir + QStringLiteral("/out.png")));
+
+    // Markers of the sample organisation at their places; unknown ids left out.
+    const struct {
+        const char* map;
+        const char* id;
+        QPoint pos;
+        const char* label;
+    } markers[] = {
+        {"m1", "dev1-1", {120, 45}, "Bus 101"},
+        {"m1", "dev1-1-1", {30, 40}, "Bus 101:Bus 101 cam 1"},
+        {"m1", "dev1-1A0", {60, 60}, "Bus 101:input 1"},
+        {"m3", "dev1-2", {10, 20}, "Bus 102"},
+        {"m2", "dev2-1", {150, 50}, "Bus 201"},
+    };
+    for (const auto& m : markers) {
+        CMapLabelItem* item = marker(m.map, m.id);
+        ASSERT_NE(item, nullptr) << m.id;
+        EXPECT_EQ(item->pos().toPoint(), m.pos) << m.id;
+        EXPECT_EQ(item->label(), QLatin1String(m.label)) << m.id;
+    }
+    EXPECT_EQ(marker("m1", "dev9-9-9"), nullptr);
+    ASSERT_NE(marker("m1", "m3"), nullptr);
+    EXPECT_EQ(marker("m1", "m3")->label(), uiText("Map") + QStringLiteral(":Nest"));
+    EXPECT_EQ(m_view->mapScene("m1")->items().size(), 4);
+}
+
+}  // namespace
