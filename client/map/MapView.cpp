@@ -233,6 +233,7 @@ void CMapView::setGpsLocation(QString deviceId, void* position, bool force) {
         }
         return;
     }
+    m_drawnFixes[deviceId] = fix;
     const CoordinatePair corrected = Correct(fix.latitude, fix.longitude);
     drawPosition(deviceId, corrected, fix.course);
     followPosition(m_markers.value(deviceId), corrected, fix.speed);
@@ -269,6 +270,16 @@ void CMapView::followPosition(int marker, const CoordinatePair& point, double sp
     }
 }
 
+GpsPosition CMapView::knownFix(const QString& id) const {
+    if (const CDevice* device = findDevice(id)) {
+        const GpsPosition stored = storedPosition(device);
+        if (!noFix(stored)) {
+            return stored;
+        }
+    }
+    return m_drawnFixes.value(id, GpsPosition{});
+}
+
 void CMapView::cleanGpsLocation(QString deviceId) {
     if (m_ready && m_markers.contains(deviceId)) {
         m_sink->reSetMarker(m_markers.value(deviceId));
@@ -284,8 +295,8 @@ void CMapView::setCenter(QString deviceId) {
         return;
     }
     CDevice* device = findDevice(deviceId);
+    const GpsPosition stored = knownFix(deviceId);
     if (device) {
-        const GpsPosition stored = storedPosition(device);
         m_osd->setName(device->name);
         if (!noFix(stored)) {
             m_osd->setMessage(QString());
@@ -305,7 +316,6 @@ void CMapView::setCenter(QString deviceId) {
         registry->centredDevice = deviceId;
         m_sink->setCenterObj(marker);
         if (device) {
-            const GpsPosition stored = storedPosition(device);
             m_centreTarget = Correct(stored.latitude, stored.longitude);
         }
         startCentring();

@@ -12,6 +12,7 @@
 #include <memory>
 
 #include "client/services/map/CoordinateFixGrid.h"
+#include "client/services/map/GPSRMCParse.h"
 
 class CDialogTitle;
 class CMapDisplayBox;
@@ -120,6 +121,9 @@ private:
     // The device (or channel) id whose marker that is; empty when none.
     QString idOfMarker(int marker) const;
     void drawPosition(const QString& deviceId, const CoordinatePair& point, double course);
+    // The device's (or played channel's) fix as the platform last gave it with a position: its
+    // stored fix, or the last one drawn when it has lost its fix since; all zero when none.
+    GpsPosition knownFix(const QString& id) const;
     void followPosition(int marker, const CoordinatePair& point, double speed);
     void startCentring();
     void markReady();
@@ -131,6 +135,8 @@ private:
     QCheckBox* m_centreOnBox;
     QMap<QString, int> m_markers;
     QMap<QString, bool> m_shown;
+    // The last fix drawn of each id, uncorrected.
+    QMap<QString, GpsPosition> m_drawnFixes;
     int m_lastMarker = -1;
     int m_centredMarker = 0;
     int m_followedMarker = -1;

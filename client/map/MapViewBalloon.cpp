@@ -3,7 +3,6 @@
 #include <QPointer>
 
 #include <cmath>
-#include <cstring>
 
 #include "client/controller/Client.h"
 #include "client/controller/devices/DeviceManager.h"
@@ -59,8 +58,7 @@ QString CMapView::GetObjInfor(int marker) {
         return uiText("No GpsInfo!");
     }
     if (const CDevice* device = findDevice(id)) {
-        GpsPosition p{};
-        std::memcpy(&p, device->gpsPosition, sizeof p);
+        const GpsPosition p = knownFix(id);
         return positionBlock(escaped(device->name),
                              letter(p.longitudeLetter, p.longitude, 'E', 'W'), p.longitude,
                              letter(p.latitudeLetter, p.latitude, 'N', 'S'), p.latitude, p.speed) +
@@ -75,9 +73,19 @@ QString CMapView::GetObjInfor(int marker) {
         const CDevice* owner = channel->device();
         const QString name = QStringLiteral("%1:%2").arg(
             escaped(owner ? owner->name : uiText("Unknow")), escaped(channel->name));
-        return positionBlock(name, letter(0, played->longitude, 'E', 'W'), played->longitude,
-                             letter(0, played->latitude, 'N', 'S'), played->latitude,
-                             played->speedKmh);
+        double latitude = played->latitude;
+        double longitude = played->longitude;
+        double speed = played->speedKmh;
+        // A played position without a fix is kept as zeros: the marker stands where it was last
+        // drawn.
+        if (latitude == 0 && longitude == 0 && m_drawnFixes.contains(id)) {
+            const GpsPosition drawn = m_drawnFixes.value(id);
+            latitude = drawn.latitude;
+            longitude = drawn.longitude;
+            speed = drawn.speed;
+        }
+        return positionBlock(name, letter(0, longitude, 'E', 'W'), longitude,
+                             letter(0, latitude, 'N', 'S'), latitude, speed);
     }
     return uiText("Device NotFound!");
 }

@@ -166,6 +166,31 @@ TEST_F(MapViewTest, DeviceWithoutAFixShowsTheMessageAndGetsNoMarker) {
     EXPECT_EQ(view->osdWidget()->detailText(), ui("There's nothing gps info"));
 }
 
+// A device that loses its fix keeps its marker where it was last drawn: following it centres
+// the page there, and the strip and the balloon give that position, not 0, 0.
+TEST_F(MapViewTest, DeviceThatLosesItsFixIsShownWhereItWasLastDrawn) {
+    CMapView* view = makeView(&m_recorder);
+    ASSERT_TRUE(readyAndSettled());
+    ASSERT_TRUE(push("car-1", fixText(39.9, 116.4)));
+    ASSERT_TRUE(push("van-1", fixText(39.95, 116.45, 0, 10)));
+    ASSERT_TRUE(push("van-1", "GPS:$GPRMC,081836,V,,,,,,,130924;"));
+    ASSERT_EQ(storedFix("van-1").latitude, 0) << "the controller keeps a lost fix as zeros";
+    m_recorder.clear();
+    view->setCenter(QStringLiteral("van-1"));
+    EXPECT_EQ(m_recorder.callsOf("setCenterObj("), QStringList{R"(setCenterObj("1"))"});
+    ASSERT_TRUE(waitCall(R"(setCenter("39.95","116.45"))"))
+        << m_recorder.calls.join(' ').toStdString();
+    EXPECT_EQ(m_recorder.callsOf("setCenter(").size(), 1)
+        << m_recorder.calls.join(' ').toStdString();
+    EXPECT_TRUE(view->osdWidget()->message().isEmpty());
+    EXPECT_NEAR(view->osdWidget()->latitude(), 39.95, 1e-9);
+    EXPECT_NEAR(view->osdWidget()->longitude(), 116.45, 1e-9);
+    EXPECT_NEAR(view->osdWidget()->speed(), 18.52, 1e-4);
+    const QString balloon = view->GetObjInfor(1);
+    EXPECT_TRUE(balloon.contains("E116.45, N39.95")) << balloon.toStdString();
+    EXPECT_TRUE(balloon.contains("<div>18.52km</div>")) << balloon.toStdString();
+}
+
 // The balloon names the hemispheres with positive numbers, and every name from the platform
 // arrives as text: in the real page no element comes out of it.
 TEST_F(MapViewTest, BalloonEscapesPlatformNamesAndNamesTheHemispheres) {

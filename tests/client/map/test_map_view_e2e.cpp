@@ -125,8 +125,14 @@ TEST_F(MapViewE2eTest, CoursesGiveHeadingIconsAndOfflineDevicesTheOfflineIcon) {
     ASSERT_TRUE(QtWaitUntil([] { return getDeviceStatus("ipc-1") == 0; }));
     ASSERT_TRUE(push("ipc-1", fixText(39.93, 116.43, 90)));
     EXPECT_EQ(marker(2).value("icon").toString(), QStringLiteral("offline"));
-    ASSERT_TRUE(push("car-1", "GPS:$GPRMC,081836,V,,,,,,,130924;"));
+    // A void fix moves no marker and gives a device that has none no marker at 0, 0.
+    const QJsonObject car = marker(1);
+    const char* const voidFix = "GPS:$GPRMC,081836,V,,,,,,,130924;";
+    ASSERT_TRUE(push("car-1", voidFix));
+    ASSERT_TRUE(push(kBus, voidFix));
     EXPECT_EQ(markers().size(), 3);
+    EXPECT_EQ(marker(1).value("lat"), car.value("lat"));
+    EXPECT_EQ(marker(1).value("lon"), car.value("lon"));
     expectAtStoredFix(2, "ipc-1");
 }
 
