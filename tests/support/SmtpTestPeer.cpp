@@ -236,8 +236,11 @@ void SmtpTestPeer::converse(Link& link) {
         if (!link.startTls(m_options.certificate)) {
             return;
         }
-        std::lock_guard<std::mutex> lock(m_lock);
-        m_sessions.back().tls = true;
+        {
+            std::lock_guard<std::mutex> lock(m_lock);
+            m_sessions.back().tls = true;
+        }
+        m_changed.notify_all();
     }
     if (m_options.silentAt == "GREETING") {
         link.drain();

@@ -14,10 +14,11 @@ QByteArray field(const char* text, size_t size) {
 }  // namespace
 
 CEmailPro::CEmailPro(EmailConfig initial, QObject* parent)
-    : CEmailPro(initial, kDefaultTimeout, parent) {}
+    : CEmailPro(initial, SmtpWaits{kDefaultTimeout, nullptr, nullptr}, parent) {}
 
-CEmailPro::CEmailPro(EmailConfig initial, std::chrono::milliseconds timeout, QObject* parent)
-    : QThread(parent), m_timeout(timeout), m_active(initial) {
+CEmailPro::CEmailPro(EmailConfig initial, SmtpWaits waits, QObject* parent)
+    : QThread(parent), m_waits(waits), m_active(initial) {
+    m_waits.stop = &m_stopSignal;
     start();
 }
 
@@ -26,6 +27,7 @@ CEmailPro::~CEmailPro() {
         std::lock_guard<std::mutex> lock(m_lock);
         m_stop = true;
     }
+    m_stopSignal.raise();
     m_wake.notify_all();
     wait();
     // The thread's last touch of this object was under the lock: taking it once orders that
@@ -48,12 +50,12 @@ void CEmailPro::setConfig(EmailConfig config) {
 }
 
 void CEmailPro::addMail(const QString& subject, const QStringList& pieces) {
-    emit mailQueued(subject, pieces);
     {
         std::lock_guard<std::mutex> lock(m_lock);
         m_queue.push_back(QueuedMail{subject, pieces});
     }
     m_wake.notify_all();
+    emit mailQueued(subject, pieces);
 }
 
 QList<QueuedMail> CEmailPro::queuedMails() const {
@@ -84,11 +86,14 @@ void CEmailPro::run() {
         const EmailConfig config = m_active;
         lock.unlock();
         const smtpmail::Outcome outcome =
-            smtpmail::deliver(config, mail, m_timeout, QDateTime::currentDateTime());
-        if (outcome.code != kEmailDelivered) {
-            reportError(config, outcome);
-        }
+            smtpmail::deliver(config, mail, m_waits, QDateTime::currentDateTime());
         lock.lock();
+        // A mail cut short by the stop is not the operator's failure to report.
+        if (outcome.code != kEmailDelivered && !m_stop) {
+            lock.unlock();
+            reportError(config, outcome);
+            lock.lock();
+        }
     }
     m_queue.clear();
 }

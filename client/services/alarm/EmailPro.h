@@ -19,9 +19,9 @@
 // of its own (plain, or TLS from the first byte with the server verified), and reports each
 // distinct failure once through EmailConfigErr. addMail, setConfig and getConfig may be called
 // from any thread; the queue and the pending settings are kept under one lock and the thread
-// sleeps on a condition until a mail or the stop request arrives. The destructor returns once
-// the mail in progress has ended (each of its waits is bounded by the time-out) and deletes the
-// mails still queued unsent.
+// sleeps on a condition until a mail or the stop request arrives. The destructor ends the wait
+// in progress at once (the name lookup included), sends no further command, and deletes the
+// mails still queued unsent; it returns without waiting for any server.
 class CEmailPro : public QThread {
     Q_OBJECT
 
@@ -30,7 +30,9 @@ public:
     static constexpr std::chrono::milliseconds kDefaultTimeout{30000};
 
     explicit CEmailPro(EmailConfig initial, QObject* parent = nullptr);
-    CEmailPro(EmailConfig initial, std::chrono::milliseconds timeout, QObject* parent = nullptr);
+    // `waits` gives the time-out of each wait and, for tests, an expiry that ends a wait on
+    // demand; its stop is the sender's own. The expiry outlives the sender.
+    CEmailPro(EmailConfig initial, SmtpWaits waits, QObject* parent = nullptr);
     ~CEmailPro() override;
 
     // The settings given by setConfig and not yet taken up, else the ones in use.
@@ -50,7 +52,8 @@ signals:
     // server, receiver, sender). Emitted on the sender thread; never carries the password.
     void EmailConfigErr(int code, const QString& text, int port, const QString& server,
                         const QString& receiver, const QString& sender);
-    // A mail was queued (emitted on the caller of addMail, before the thread may take it).
+    // A mail was queued (emitted on the caller of addMail once it is in the queue; the thread
+    // may already have taken it).
     void mailQueued(const QString& subject, const QStringList& pieces);
 
 protected:
@@ -69,7 +72,8 @@ private:
     };
     void reportError(const EmailConfig& config, const smtpmail::Outcome& outcome);
 
-    const std::chrono::milliseconds m_timeout;
+    CSmtpWaitSignal m_stopSignal;  // raised by the destructor: every wait of the dialogue ends
+    SmtpWaits m_waits;
     mutable std::mutex m_lock;
     std::condition_variable m_wake;  // a mail queued or the stop requested
     bool m_stop = false;

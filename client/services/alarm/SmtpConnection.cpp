@@ -11,12 +11,15 @@
 #include <openssl/ssl.h>
 #include <openssl/x509v3.h>
 #include <poll.h>
+#include <sys/eventfd.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
 #include <cctype>
 #include <cerrno>
 #include <cstring>
+#include <memory>
+#include <mutex>
 #include <thread>
 
 namespace {
@@ -61,7 +64,62 @@ bool parseReplyLine(const std::string& line, int* code, bool* last) {
     return true;
 }
 
+// One name lookup, shared by the waiting dialogue and the thread that runs it: the blocking
+// lookup cannot be interrupted, so the dialogue may stop waiting and leave it to finish alone.
+struct Lookup {
+    std::mutex lock;
+    std::string address;  // the first IPv4 address, empty on failure
+    std::string error;
+    CSmtpWaitSignal done;
+};
+
+void runLookup(const std::shared_ptr<Lookup>& lookup, const std::string& host) {
+    addrinfo hints{};
+    hints.ai_family = AF_INET;
+    hints.ai_socktype = SOCK_STREAM;
+    addrinfo* found = nullptr;
+    const int result = getaddrinfo(host.c_str(), nullptr, &hints, &found);
+    {
+        std::lock_guard<std::mutex> guard(lookup->lock);
+        if (result != 0 || !found) {
+            lookup->error = "cannot resolve " + host + ": " + gai_strerror(result);
+        } else {
+            char text[INET_ADDRSTRLEN] = {};
+            inet_ntop(AF_INET, &reinterpret_cast<sockaddr_in*>(found->ai_addr)->sin_addr, text,
+                      sizeof text);
+            lookup->address = text;
+        }
+    }
+    if (found) {
+        freeaddrinfo(found);
+    }
+    lookup->done.raise();
+}
+
 }  // namespace
+
+CSmtpWaitSignal::CSmtpWaitSignal() : m_fd(eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK)) {}
+
+CSmtpWaitSignal::~CSmtpWaitSignal() {
+    if (m_fd >= 0) {
+        ::close(m_fd);
+    }
+}
+
+void CSmtpWaitSignal::raise() {
+    const uint64_t one = 1;
+    [[maybe_unused]] const ssize_t written = ::write(m_fd, &one, sizeof one);
+}
+
+bool CSmtpWaitSignal::take() {
+    uint64_t count = 0;
+    return ::read(m_fd, &count, sizeof count) == static_cast<ssize_t>(sizeof count) && count > 0;
+}
+
+bool CSmtpWaitSignal::raised() const {
+    pollfd one{m_fd, POLLIN, 0};
+    return poll(&one, 1, 0) > 0;
+}
 
 CSmtpConnection::~CSmtpConnection() {
     close();
@@ -73,9 +131,10 @@ bool CSmtpConnection::fail(const std::string& what) {
 }
 
 bool CSmtpConnection::open(const std::string& host, int port, Security security,
-                           std::chrono::milliseconds timeout) {
+                           const SmtpWaits& waits) {
     close();
-    m_timeout = timeout;
+    m_waits = waits;
+    m_waitEnded = false;
     m_error.clear();
     if (host.empty()) {
         return fail("no server");
@@ -83,21 +142,14 @@ bool CSmtpConnection::open(const std::string& host, int port, Security security,
     if (port <= 0 || port > 65535) {
         return fail("invalid port " + std::to_string(port));
     }
-    addrinfo hints{};
-    hints.ai_family = AF_INET;
-    hints.ai_socktype = SOCK_STREAM;
-    addrinfo* found = nullptr;
-    const int lookup = getaddrinfo(host.c_str(), nullptr, &hints, &found);
-    if (lookup != 0 || !found) {
-        return fail("cannot resolve " + host + ": " + gai_strerror(lookup));
+    std::string address;
+    if (!resolve(host, &address)) {
+        return false;
     }
-    char address[INET_ADDRSTRLEN] = {};
-    inet_ntop(AF_INET, &reinterpret_cast<sockaddr_in*>(found->ai_addr)->sin_addr, address,
-              sizeof address);
-    freeaddrinfo(found);
 
+    // A refused connection is tried once more; one that timed out or was stopped is not.
     bool connected = false;
-    for (int attempt = 0; attempt < kConnectAttempts && !connected; ++attempt) {
+    for (int attempt = 0; attempt < kConnectAttempts && !connected && !m_waitEnded; ++attempt) {
         if (attempt > 0) {
             std::this_thread::sleep_for(kConnectRetryPause);
         }
@@ -107,6 +159,25 @@ bool CSmtpConnection::open(const std::string& host, int port, Security security,
         return false;
     }
     return security == Security::Plain || startTls(host);
+}
+
+bool CSmtpConnection::resolve(const std::string& host, std::string* address) {
+    if (isIpv4Literal(host)) {
+        *address = host;
+        return true;
+    }
+    auto lookup = std::make_shared<Lookup>();
+    if (lookup->done.fd() < 0) {
+        return fail(systemError("eventfd", errno));
+    }
+    std::thread([lookup, host] { runLookup(lookup, host); }).detach();
+    m_deadline = std::chrono::steady_clock::now() + m_waits.timeout;
+    if (!waitFor(POLLIN, lookup->done.fd())) {
+        return false;  // the lookup finishes on its own and frees what it shares
+    }
+    std::lock_guard<std::mutex> guard(lookup->lock);
+    *address = lookup->address;
+    return !address->empty() || fail(lookup->error);
 }
 
 bool CSmtpConnection::connectOnce(const std::string& address, int port) {
@@ -121,7 +192,7 @@ bool CSmtpConnection::connectOnce(const std::string& address, int port) {
     peer.sin_family = AF_INET;
     peer.sin_port = htons(static_cast<uint16_t>(port));
     inet_pton(AF_INET, address.c_str(), &peer.sin_addr);
-    m_deadline = std::chrono::steady_clock::now() + m_timeout;
+    m_deadline = std::chrono::steady_clock::now() + m_waits.timeout;
     if (::connect(m_socket, reinterpret_cast<sockaddr*>(&peer), sizeof peer) != 0) {
         if (errno != EINPROGRESS) {
             return fail(systemError("connect", errno));
@@ -166,7 +237,7 @@ bool CSmtpConnection::startTls(const std::string& host) {
             return fail(tlsError("cannot check the host name"));
         }
     }
-    m_deadline = std::chrono::steady_clock::now() + m_timeout;
+    m_deadline = std::chrono::steady_clock::now() + m_waits.timeout;
     for (;;) {
         const int result = SSL_connect(m_session);
         if (result == 1) {
@@ -179,6 +250,8 @@ bool CSmtpConnection::startTls(const std::string& host) {
             }
             continue;
         }
+        // The handshake failed: the session is unusable and must not be shut down.
+        m_tlsBroken = true;
         const long verify = SSL_get_verify_result(m_session);
         if (verify != X509_V_OK) {
             ERR_clear_error();
@@ -194,29 +267,50 @@ bool CSmtpConnection::startTls(const std::string& host) {
     return verified || fail("certificate not verified");
 }
 
-bool CSmtpConnection::waitFor(short events) {
+bool CSmtpConnection::waitFor(short events, int fd) {
     for (;;) {
         const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
             m_deadline - std::chrono::steady_clock::now());
         if (left.count() <= 0) {
+            m_waitEnded = true;
             return fail("timed out");
         }
-        pollfd one{m_socket, events, 0};
-        const int ready = poll(&one, 1, static_cast<int>(left.count()));
-        if (ready > 0) {
-            return true;
-        }
+        pollfd waited[3] = {{fd >= 0 ? fd : m_socket, events, 0},
+                            {m_waits.stop ? m_waits.stop->fd() : -1, POLLIN, 0},
+                            {m_waits.expiry ? m_waits.expiry->fd() : -1, POLLIN, 0}};
+        const int ready = poll(waited, 3, static_cast<int>(left.count()));
         if (ready < 0 && errno != EINTR) {
             return fail(systemError("poll", errno));
         }
+        if (ready <= 0) {
+            continue;
+        }
+        if (waited[1].revents != 0) {
+            m_waitEnded = true;
+            return fail("stopped");
+        }
+        if (waited[2].revents != 0 && m_waits.expiry->take()) {
+            m_waitEnded = true;
+            return fail("timed out");
+        }
+        if (waited[0].revents != 0) {
+            return true;
+        }
     }
+}
+
+bool CSmtpConnection::tlsFailed(int error, const char* what) {
+    if (error == SSL_ERROR_SSL || error == SSL_ERROR_SYSCALL) {
+        m_tlsBroken = true;
+    }
+    return fail(tlsError(what));
 }
 
 bool CSmtpConnection::send(const std::string& bytes) {
     if (m_socket < 0) {
         return fail("not connected");
     }
-    m_deadline = std::chrono::steady_clock::now() + m_timeout;
+    m_deadline = std::chrono::steady_clock::now() + m_waits.timeout;
     size_t done = 0;
     while (done < bytes.size()) {
         const size_t left = bytes.size() - done;
@@ -229,7 +323,7 @@ bool CSmtpConnection::send(const std::string& bytes) {
             }
             const int error = SSL_get_error(m_session, written);
             if (error != SSL_ERROR_WANT_READ && error != SSL_ERROR_WANT_WRITE) {
-                return fail(tlsError("TLS write failed"));
+                return tlsFailed(error, "TLS write failed");
             }
             if (!waitFor(error == SSL_ERROR_WANT_READ ? POLLIN : POLLOUT)) {
                 return false;
@@ -264,7 +358,7 @@ bool CSmtpConnection::fill() {
                 return fail("connection closed by the server");
             }
             if (error != SSL_ERROR_WANT_READ && error != SSL_ERROR_WANT_WRITE) {
-                return fail(tlsError("TLS read failed"));
+                return tlsFailed(error, "TLS read failed");
             }
             if (!waitFor(error == SSL_ERROR_WANT_READ ? POLLIN : POLLOUT)) {
                 return false;
@@ -295,7 +389,7 @@ CSmtpConnection::Reply CSmtpConnection::readReply() {
         fail("not connected");
         return reply;
     }
-    m_deadline = std::chrono::steady_clock::now() + m_timeout;
+    m_deadline = std::chrono::steady_clock::now() + m_waits.timeout;
     int code = 0;
     size_t start = 0;  // start of the first line not yet examined
     for (;;) {
@@ -338,10 +432,15 @@ CSmtpConnection::Reply CSmtpConnection::readReply() {
 
 void CSmtpConnection::close() {
     if (m_session) {
-        SSL_shutdown(m_session);
+        // After a fatal error the session may not send its closing alert.
+        if (!m_tlsBroken && SSL_is_init_finished(m_session)) {
+            SSL_shutdown(m_session);
+        }
+        ERR_clear_error();
         SSL_free(m_session);
         m_session = nullptr;
     }
+    m_tlsBroken = false;
     if (m_context) {
         SSL_CTX_free(m_context);
         m_context = nullptr;

@@ -7,6 +7,37 @@
 struct ssl_ctx_st;
 struct ssl_st;
 
+// A signal that ends waits of a mail dialogue from another thread: an eventfd that the
+// connection polls beside its socket. Thread-safe; not copyable.
+class CSmtpWaitSignal {
+public:
+    CSmtpWaitSignal();
+    ~CSmtpWaitSignal();
+    CSmtpWaitSignal(const CSmtpWaitSignal&) = delete;
+    CSmtpWaitSignal& operator=(const CSmtpWaitSignal&) = delete;
+
+    // Raises the signal; it stays raised until take().
+    void raise();
+    // Lowers the signal; true when it was raised.
+    bool take();
+    // Whether it is raised, leaving it so.
+    bool raised() const;
+    int fd() const { return m_fd; }
+
+private:
+    int m_fd = -1;
+};
+
+// How long each wait of a dialogue may last, and what ends waits sooner. `stop` (raised once,
+// never taken) ends every wait from then on; `expiry` ends the one wait that sees it, as if its
+// time-out had passed, so that a test decides when a silent server has waited long enough.
+// Either may be null. Both outlive the connection that uses them.
+struct SmtpWaits {
+    std::chrono::milliseconds timeout{30000};
+    CSmtpWaitSignal* stop = nullptr;
+    CSmtpWaitSignal* expiry = nullptr;
+};
+
 // A connection to an SMTP server, plain or with TLS from the first byte. Every wait (connect,
 // handshake, each write and each reply) ends after the time-out given to open(). With TLS the
 // server's certificate must chain to the system's trusted roots (OpenSSL's default verify
@@ -28,17 +59,18 @@ public:
     CSmtpConnection(const CSmtpConnection&) = delete;
     CSmtpConnection& operator=(const CSmtpConnection&) = delete;
 
-    // Resolves the host (first IPv4 address), connects (at most twice, 50 ms apart) and, for
-    // Tls, runs the verified handshake. False with error() set on any failure.
-    bool open(const std::string& host, int port, Security security,
-              std::chrono::milliseconds timeout);
+    // Resolves the host (first IPv4 address; the lookup too ends with the waits), connects (at
+    // most twice, 50 ms apart) and, for Tls, runs the verified handshake. False with error()
+    // set on any failure.
+    bool open(const std::string& host, int port, Security security, const SmtpWaits& waits);
     // Writes all of `bytes` before the time-out. False with error() set otherwise.
     bool send(const std::string& bytes);
     // Reads one whole reply, every line of a multi-line one. A reply whose lines disagree on
     // their code, that does not arrive before the time-out, or that exceeds 64 KiB gives
     // code 0 and sets error().
     Reply readReply();
-    // Shuts TLS down (without waiting for the peer's answer) and closes the socket. Idempotent.
+    // Shuts TLS down (unless it failed fatally; without waiting for the answer) and closes the
+    // socket. Idempotent.
     void close();
 
     // The local address of the connection as an SMTP address literal ("[192.0.2.1]").
@@ -47,10 +79,14 @@ public:
     const std::string& error() const { return m_error; }
 
 private:
+    bool resolve(const std::string& host, std::string* address);
     bool connectOnce(const std::string& address, int port);
     bool startTls(const std::string& host);
-    // Waits for the socket to become readable or writable before the deadline.
-    bool waitFor(short events);
+    // Waits for `fd` (the socket when -1) to become readable or writable before the deadline,
+    // the stop or the expiry.
+    bool waitFor(short events, int fd = -1);
+    // Notes a TLS error after which the session must not be shut down, and fails with it.
+    bool tlsFailed(int error, const char* what);
     // Reads some bytes into m_buffer; false on time-out, error or end of stream.
     bool fill();
     bool fail(const std::string& what);
@@ -58,7 +94,9 @@ private:
     int m_socket = -1;
     ssl_ctx_st* m_context = nullptr;
     ssl_st* m_session = nullptr;
-    std::chrono::milliseconds m_timeout{30000};
+    SmtpWaits m_waits;
+    bool m_tlsBroken = false;  // a fatal TLS error: no shutdown may be sent
+    bool m_waitEnded = false;  // a wait timed out or was stopped since open()
     std::chrono::steady_clock::time_point m_deadline;
     std::string m_buffer;  // received and not yet consumed
     std::string m_error;

@@ -126,14 +126,14 @@ namespace {
 // One mail's dialogue over its connection: each command with its reply, and the failed step.
 class Dialogue {
 public:
-    explicit Dialogue(std::chrono::milliseconds timeout) : m_timeout(timeout) {}
+    explicit Dialogue(const SmtpWaits& waits) : m_waits(waits) {}
 
     // Connects, reads the greeting and says hello: EHLO, or HELO when EHLO is refused.
     bool greet(const EmailConfig& config) {
         const std::string server(config.server, strnlen(config.server, sizeof config.server));
         const auto security =
             config.ssl ? CSmtpConnection::Security::Tls : CSmtpConnection::Security::Plain;
-        if (!m_connection.open(server, config.port, security, m_timeout)) {
+        if (!m_connection.open(server, config.port, security, m_waits)) {
             return failed(kEmailConnection, m_connection.error());
         }
         m_last = m_connection.readReply();
@@ -162,6 +162,11 @@ public:
 
 private:
     bool command(const QByteArray& line, int accepted, int alsoAccepted = -1) {
+        // The sender is stopping: no further command goes out.
+        if (m_waits.stop && m_waits.stop->raised()) {
+            m_last = CSmtpConnection::Reply{0, "stopped"};
+            return false;
+        }
         if (!m_connection.send(toStd(line + kCrLf))) {
             m_last = CSmtpConnection::Reply{};
             return false;
@@ -169,14 +174,16 @@ private:
         m_last = m_connection.readReply();
         return m_last.code == accepted || m_last.code == alsoAccepted;
     }
-    std::string replyText() const { return m_last.code != 0 ? m_last.text : m_connection.error(); }
+    std::string replyText() const {
+        return m_last.code != 0 || !m_last.text.empty() ? m_last.text : m_connection.error();
+    }
     bool failed(int code, const std::string& detail) {
         m_outcome = Outcome{code, detail};
         m_connection.close();
         return false;
     }
 
-    const std::chrono::milliseconds m_timeout;
+    const SmtpWaits m_waits;
     CSmtpConnection m_connection;
     CSmtpConnection::Reply m_last;
     Outcome m_outcome;
@@ -184,9 +191,9 @@ private:
 
 }  // namespace
 
-Outcome deliver(const EmailConfig& config, const QueuedMail& mail,
-                std::chrono::milliseconds timeout, const QDateTime& date) {
-    Dialogue dialogue(timeout);
+Outcome deliver(const EmailConfig& config, const QueuedMail& mail, const SmtpWaits& waits,
+                const QDateTime& date) {
+    Dialogue dialogue(waits);
     const QByteArray sender = headerValue(config.sender, sizeof config.sender);
     const QByteArray receiver = headerValue(config.receiver, sizeof config.receiver);
     const QByteArray password(config.password,

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "client/services/alarm/EmailConfig.h"
+#include "client/services/alarm/SmtpConnection.h"
 
 // One queued notice mail: its subject and the body pieces, which are sent one after the other
 // (each piece carries its own line end).
@@ -55,8 +56,9 @@ struct Outcome {
 
 // Delivers one mail over a connection of its own: greeting, EHLO (HELO when refused), AUTH
 // LOGIN, MAIL FROM, RCPT TO, DATA, the message, QUIT (its reply read and ignored). Each wait
-// ends after `timeout`. Blocks the calling thread; keeps no state.
-Outcome deliver(const EmailConfig& config, const QueuedMail& mail,
-                std::chrono::milliseconds timeout, const QDateTime& date);
+// ends as `waits` says; once their stop is raised no further command is sent and the mail
+// fails at its step with the detail "stopped". Blocks the calling thread; keeps no state.
+Outcome deliver(const EmailConfig& config, const QueuedMail& mail, const SmtpWaits& waits,
+                const QDateTime& date);
 
 }  // namespace smtpmail

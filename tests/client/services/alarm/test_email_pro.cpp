@@ -1,6 +1,7 @@
 // The mail sender against a real SMTP server, plain and with verified TLS, and against a
 // scripted one for what real servers never do: what arrives, what is refused, how failures are
 // reported, time-outs and the end of the thread.
+#include <QCoreApplication>
 #include <QDateTime>
 #include <QVariant>
 
@@ -72,8 +73,8 @@ protected:
     // the sender has reported a failure. The code reported, 0 when delivered.
     template <class Peer>
     int sendOne(Peer& peer, EmailConfig config, const QString& subject, const QStringList& pieces,
-                std::chrono::milliseconds timeout = CEmailPro::kDefaultTimeout) {
-        m_sender = std::make_unique<CEmailPro>(config, timeout);
+                SmtpWaits waits = SmtpWaits{CEmailPro::kDefaultTimeout, nullptr, nullptr}) {
+        m_sender = std::make_unique<CEmailPro>(config, waits);
         m_errors = std::make_unique<ErrorLog>(m_sender.get());
         m_sender->addMail(subject, pieces);
         const bool ended =
@@ -331,19 +332,32 @@ TEST_F(EmailProTest, ScriptedPeersGiveTheirStepsCode) {
     }
 }
 
-// A peer that falls silent: the step's code once the (shortened) time-out has passed, and the
-// destructor returns with the remaining mails dropped unsent.
+// A peer that falls silent: once its wait has lasted long enough (the test says when, through
+// the injected expiry, so no clock of a loaded machine decides), the step's code; then the
+// destructor returns at once while the next mail waits on the silent peer, dropping the rest
+// unsent and reporting nothing for the mail it cut short.
 TEST_F(EmailProTest, SilentPeerTimesOutAtItsStep) {
+    using Sessions = std::vector<SmtpTestPeer::Session>;
     struct Row {
         const char* silentAt;
         Transport transport;
         int code;
+        bool (*silent)(const Sessions&);  // the peer has gone silent in the first session
     };
     const Row rows[] = {
-        {"GREETING", Transport::Plain, kEmailConnection},
-        {"GREETING", Transport::ImplicitTls, kEmailConnection},
-        {"MAIL", Transport::Plain, kEmailMailFrom},
-        {"DATA.", Transport::ImplicitTls, kEmailContent},
+        {"GREETING", Transport::Plain, kEmailConnection,
+         [](const Sessions& s) { return !s.empty(); }},
+        {"GREETING", Transport::ImplicitTls, kEmailConnection,
+         [](const Sessions& s) { return !s.empty() && s[0].tls; }},
+        {"MAIL", Transport::Plain, kEmailMailFrom,
+         [](const Sessions& s) {
+             return !s.empty() && !s[0].commands.empty() &&
+                    s[0].commands.back().rfind("MAIL", 0) == 0;
+         }},
+        {"DATA.", Transport::ImplicitTls, kEmailContent,
+         [](const Sessions& s) {
+             return !s.empty() && !s[0].commands.empty() && s[0].commands.back() == "<data>";
+         }},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(std::string(row.silentAt) +
@@ -354,14 +368,47 @@ TEST_F(EmailProTest, SilentPeerTimesOutAtItsStep) {
         SmtpTestPeer peer(options);
         EmailConfig config = configFor(peer.port());
         config.ssl = row.transport == Transport::ImplicitTls;
-        EXPECT_EQ(sendOne(peer, config, "s", {"x"}, std::chrono::milliseconds(1500)), row.code);
+        CSmtpWaitSignal expiry;
+        m_sender = std::make_unique<CEmailPro>(
+            config, SmtpWaits{CEmailPro::kDefaultTimeout, nullptr, &expiry});
+        m_errors = std::make_unique<ErrorLog>(m_sender.get());
+        m_sender->addMail("s", {"x"});
+        ASSERT_TRUE(peer.waitFor([&](const auto&, const Sessions& s) { return row.silent(s); }));
+        EXPECT_TRUE(m_errors->isEmpty());
+        expiry.raise();
+        ASSERT_TRUE(QtWaitUntil([&] { return !m_errors->isEmpty(); }));
+        EXPECT_EQ(m_errors->at(0).at(0).toInt(), row.code);
+        EXPECT_EQ(m_errors->at(0).at(1).toString(), QStringLiteral("timed out"));
+
         m_sender->addMail("second", {"x"});
         m_sender->addMail("third", {"x"});
         ASSERT_TRUE(peer.waitFor([](const auto&, const auto& s) { return s.size() >= 2; }));
         m_sender.reset();  // returns while the second mail waits on the silent peer
+        QCoreApplication::processEvents();  // a report queued before the end would arrive now
+        EXPECT_EQ(m_errors->size(), 1);
         EXPECT_EQ(peer.sessions().size(), 2u);
         EXPECT_TRUE(peer.messages().empty());
     }
+}
+
+// mailQueued tells of a mail that is in the queue already: while the thread is busy with an
+// earlier mail, a receiver of the signal finds the new mail queued.
+TEST_F(EmailProTest, MailQueuedIsSentOnceTheMailIsQueued) {
+    SmtpTestPeer::Options silent;
+    silent.silentAt = "GREETING";
+    SmtpTestPeer peer(silent);
+    CEmailPro sender(configFor(peer.port()));
+    sender.addMail("first", {"x"});
+    ASSERT_TRUE(peer.waitFor([](const auto&, const auto& s) { return !s.empty(); }));
+    QStringList queuedWhenTold;
+    QObject::connect(&sender, &CEmailPro::mailQueued,
+                     [&](const QString& subject, const QStringList&) {
+                         for (const QueuedMail& mail : sender.queuedMails()) {
+                             queuedWhenTold << mail.subject;
+                         }
+                     });
+    sender.addMail("second", {"y"});
+    EXPECT_EQ(queuedWhenTold, QStringList{"second"});
 }
 
 // Nobody listening: a connection failure, reported with the settings used.
