@@ -20,7 +20,7 @@
 #include "client/foundation/ObjectRegistry.h"
 #include "client/foundation/Trace.h"
 #include "client/live/CruiseCfgDlg.h"
-#include "client/live/MonitorToolBar.h"
+#include "client/wall/MonitorToolBar.h"
 #include "client/wall/PTZExtendPanel.h"
 #include "client/wall/SideBar.h"
 #include "client/wall/VideoWindow.h"
@@ -98,7 +98,7 @@ void CDisplayBox::buildExtendPanel() {
 // The wall over the split tool bar and the notice bar; the log window hidden.
 void CDisplayBox::buildBars() {
     m_grid->addWidget(m_wall, 0, 0, 1, 2);
-    m_toolBar = new CMonitorToolBar(this);
+    m_toolBar = new CMonitorToolBar(this, splitButtonCount());
     m_noticeBar = new CNoticeBar(this);
     m_grid->addWidget(m_toolBar, 1, 0);
     m_grid->addWidget(m_noticeBar, 1, 1);

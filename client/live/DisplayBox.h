@@ -35,6 +35,9 @@ class CDisplayBox : public QFrame, public WindowMenuEntries {
 public:
     // The most windows of the live wall.
     static constexpr int kMaxWindows = 256;
+    // How many count buttons the split bar shows: "LocalSet_Info/WndCountType", limited to the
+    // bar's counts (all of them without a controller).
+    static int splitButtonCount();
 
     // A window to reopen with a stream when a stream switch is undone or spread.
     struct SavedWindow {

@@ -1,5 +1,5 @@
 // The display box's window menu, window actions, PTZ and colour relays, full screen and the
-// multi-screen mode.
+// multi-screen mode, and how many count buttons the split bar shows.
 #include <QAction>
 #include <QApplication>
 #include <QComboBox>
@@ -13,12 +13,13 @@
 
 #include "client/alarm/NoticeBar.h"
 #include "client/controller/Client.h"
+#include "client/controller/LocalSettings.h"
 #include "client/controller/devices/DeviceManager.h"
 #include "client/controller/windows/PlayWndManager.h"
 #include "client/foundation/InitLanguage.h"
 #include "client/foundation/ObjectRegistry.h"
 #include "client/live/DisplayBox.h"
-#include "client/live/MonitorToolBar.h"
+#include "client/wall/MonitorToolBar.h"
 #include "client/wall/PTZExtendPanel.h"
 #include "client/wall/PtzCtrlPanel.h"
 #include "client/wall/VideoWidget.h"
@@ -379,4 +380,13 @@ void CDisplayBox::toggleFloatingToolBar() {
     m_toolBar->move(available.x() + (available.width() - m_toolBar->width()) / 2,
                     available.y() + available.height() - m_toolBar->height());
     m_toolBar->show();
+}
+
+// ---- The split bar ----
+
+int CDisplayBox::splitButtonCount() {
+    CClient* controller = CClient::existing();
+    const qint64 wanted = controller ? qint64(controller->localSettings()->wndCountType)
+                                     : CMonitorToolBar::kCountCount;
+    return int(qBound<qint64>(0, wanted, CMonitorToolBar::kCountCount));
 }

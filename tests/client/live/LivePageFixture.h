@@ -15,7 +15,7 @@
 #include "client/live/DeviceTree.h"
 #include "client/live/DisplayBox.h"
 #include "client/live/MonitorPanel.h"
-#include "client/live/MonitorToolBar.h"
+#include "client/wall/MonitorToolBar.h"
 #include "client/wall/RenderFrame.h"
 #include "client/wall/VideoWnd.h"
 #include "client/widgets/DeviceTreeView.h"

@@ -269,7 +269,7 @@ TEST_F(LivePageTest, ToolBarButtonsFollowTheWindowCountOption) {
     CClient* client = CClient::instance();
     for (const Case& c : cases) {
         client->localSettings()->wndCountType = c.option;
-        CMonitorToolBar bar;
+        CMonitorToolBar bar(nullptr, CDisplayBox::splitButtonCount());
         QList<int> counts;
         for (QAbstractButton* button : bar.countGroup()->buttons()) {
             counts << bar.countGroup()->id(button);

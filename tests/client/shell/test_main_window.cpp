@@ -14,7 +14,6 @@
 
 #include "client/alarm/AlarmLinkVideoDlg.h"
 #include "client/foundation/FoundationResources.h"
-#include "client/live/MonitorToolBar.h"
 #include "client/map/MapView.h"
 #include "client/playback/page/PlayBackPanel.h"
 #include "client/shell/MainTabBar.h"
@@ -23,6 +22,7 @@
 #include "client/shell/pages/ContralPanel.h"
 #include "client/shell/pages/ModifyPWDlg.h"
 #include "client/shell/pages/ToolPanel.h"
+#include "client/wall/MonitorToolBar.h"
 #include "client/wall/VideoWnd.h"
 #include "client/wall/WallSideBar.h"
 #include "client/widgets/FloatingFrame.h"

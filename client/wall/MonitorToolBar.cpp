@@ -1,13 +1,12 @@
 // The window-count buttons (as many as the settings allow) and the full-screen button.
 
-#include "client/live/MonitorToolBar.h"
+#include "client/wall/MonitorToolBar.h"
 
 #include <QAbstractButton>
 #include <QButtonGroup>
 #include <QGridLayout>
 #include <QKeyEvent>
 
-#include "client/controller/Client.h"
 #include "client/foundation/InitLanguage.h"
 #include "client/widgets/MyToolButton.h"
 
@@ -16,13 +15,6 @@ const int CMonitorToolBar::kCounts[7] = {1, 4, 9, 16, 25, 36, 64};
 namespace {
 
 constexpr int kButtonSize = 32;
-
-// How many count buttons the bar shows: the option, limited to the table.
-int countButtonCount() {
-    CClient* client = CClient::existing();
-    const qint64 wanted = client ? qint64(client->localSettings()->wndCountType) : 7;
-    return int(qBound<qint64>(0, wanted, CMonitorToolBar::kCountCount));
-}
 
 CMyToolButton* makeButton(QWidget* parent, const QString& text, const QString& icon,
                           const QString& tip) {
@@ -38,7 +30,7 @@ CMyToolButton* makeButton(QWidget* parent, const QString& text, const QString& i
 
 }  // namespace
 
-CMonitorToolBar::CMonitorToolBar(QWidget* parent)
+CMonitorToolBar::CMonitorToolBar(QWidget* parent, int countButtons)
     : QFrame(parent), m_group(new QButtonGroup(this)) {
     setObjectName(QStringLiteral("MonitorToolBar"));
     m_group->setExclusive(true);
@@ -50,7 +42,7 @@ CMonitorToolBar::CMonitorToolBar(QWidget* parent)
 
     CInitLanguage* language = CInitLanguage::instance();
     const QString skin = language->skinPath();
-    const int buttons = countButtonCount();
+    const int buttons = qBound(0, countButtons, kCountCount);
     for (int i = 0; i < buttons; ++i) {
         const int n = kCounts[i];
         const QString tipKey = QStringLiteral("Desktop.Split") + QString::number(n);

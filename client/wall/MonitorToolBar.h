@@ -16,9 +16,8 @@ public:
     static const int kCounts[7];
     static constexpr int kCountCount = 7;
 
-    // The count buttons are the first "LocalSet_Info/WndCountType" entries of kCounts (limited
-    // to 0..7; 7 without a controller).
-    explicit CMonitorToolBar(QWidget* parent = nullptr);
+    // The count buttons are the first `countButtons` entries of kCounts (limited to 0..7).
+    explicit CMonitorToolBar(QWidget* parent = nullptr, int countButtons = kCountCount);
 
     void setFullScreenButtonVisible(bool visible);
     // On: the 9 and 25 buttons are disabled (the multi-screen mode refuses those splits).
