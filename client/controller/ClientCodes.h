@@ -6,7 +6,8 @@
 // SDK results are the SDK's P_CLIENT_ERR_* names.
 
 // Who opened a live window: onOpenVideo's openType, kept in CPlayWndInfo::openType.
-enum class LiveOpenKind : int { LivePage = 1, AlarmDialog = 3, TourRunner = 4 };
+// Preview: a decoder output shown in its output box, and picture-map alarm pop-ups.
+enum class LiveOpenKind : int { LivePage = 1, Preview = 2, AlarmDialog = 3, TourRunner = 4 };
 // The stream of a live channel: onOpenVideo's stream, kept in CPlayWndInfo::stream.
 enum class LiveStream : int { Main = 1, Sub = 2 };
 // A playback's kind: the mode of playbackByFile and playbackByTime, kept in the window's

@@ -23,14 +23,15 @@ const Row kRows[] = {
     {WindowMenuEntries::Osd, "Video.OSD", true},
     {WindowMenuEntries::LocalRange, "Video.LocalRange", true},
     {WindowMenuEntries::ExitFullScreen, "Video.ExitFullScreen", false},
+    {WindowMenuEntries::Preview, "Preview", false},
 };
 
 }  // namespace
 
 const Row& rowOf(Entry entry) {
     // The rows are in entry order, from 1.
-    static_assert(sizeof(kRows) / sizeof(kRows[0]) == WindowMenuEntries::ExitFullScreen);
-    Q_ASSERT(entry >= WindowMenuEntries::CloseWindow && entry <= WindowMenuEntries::ExitFullScreen);
+    static_assert(sizeof(kRows) / sizeof(kRows[0]) == WindowMenuEntries::Preview);
+    Q_ASSERT(entry >= WindowMenuEntries::CloseWindow && entry <= WindowMenuEntries::Preview);
     return kRows[entry - 1];
 }
 

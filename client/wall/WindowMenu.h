@@ -18,7 +18,8 @@ struct WindowMenuEntries {
         PlayMode = 8,
         Osd = 9,
         LocalRange = 10,
-        ExitFullScreen = 11
+        ExitFullScreen = 11,
+        Preview = 12  // a decoder output's window: preview the output
     };
 };
 

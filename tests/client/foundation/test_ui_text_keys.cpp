@@ -66,7 +66,12 @@ const QStringList kComposedKeys = {
     QStringLiteral("Alarm.Video Analyze"), QStringLiteral("Title.AlarmLink"),
     QStringLiteral("Alarm.Number of waiting alarms:"), QStringLiteral("Alarm.Next alarm source:"),
     QStringLiteral("Alarm.Next link video:"), QStringLiteral("Alarm.ScreenDivision"),
-    QStringLiteral("Alarm.StartTalk"), QStringLiteral("Alarm.Next")};
+    QStringLiteral("Alarm.StartTalk"), QStringLiteral("Alarm.Next"),
+    // The decoder output box's menu, sync box and prompts (client/tour).
+    QStringLiteral("Preview"), QStringLiteral("Decoder.SyncWndMode"),
+    QStringLiteral("Tip.The configuration failed! May the device not support this split."),
+    QStringLiteral("Tip.Can't set the decoder own channel!"),
+    QStringLiteral("Tip.Failed to get the configuration!"), QStringLiteral("Tip.Upload Failed!")};
 
 // Literals that begin a key the code completes at run time (the rest is in kComposedKeys).
 const QStringList kComposedPrefixes = {QStringLiteral("Desktop.Split")};

@@ -138,7 +138,8 @@ TEST_F(SingleSourceConfigTest, FillsSourceOneAndLeavesTheRestAsRead) {
         std::string userName;
     } rows[] = {
         {"recorder logs in with its user", "device.type.Bus", "Bus 7", "admin"},
-        {"auto-register, Latin title", "device.type.AutoRegister.Car", ascii70, ascii70.substr(0, 63)},
+        {"auto-register, Latin title", "device.type.AutoRegister.Car", ascii70,
+         ascii70.substr(0, 63)},
         {"auto-register, title cut between characters", "device.type.AutoRegister.Car", chinese70,
          chinese70.substr(0, 62)},
     };

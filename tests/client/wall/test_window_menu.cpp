@@ -26,6 +26,7 @@ const EntryCase kCases[] = {
     {WindowMenuEntries::Osd, true, "OSD"},
     {WindowMenuEntries::LocalRange, true, "Local zoom"},
     {WindowMenuEntries::ExitFullScreen, false, "Exit full screen"},
+    {WindowMenuEntries::Preview, false, "Preview"},
 };
 
 TEST(WindowMenu, EachEntryCarriesItselfItsTickBoxAndItsText) {

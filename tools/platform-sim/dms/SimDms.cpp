@@ -55,6 +55,25 @@ void CSimDms::RefusePtz(int status, const std::string& holder, uint8_t level, in
     m_ptzRefusal = PtzRefusal{status, holder, level, count};
 }
 
+void CSimDms::RefuseConfig(int status, int count, int passing) {
+    std::lock_guard<std::mutex> lock(m_lock);
+    m_configRefusalStatus = status;
+    m_configRefusals = count;
+    m_configPassing = passing;
+}
+
+int CSimDms::TakeConfigRefusal() {
+    if (m_configRefusals <= 0) {
+        return 0;
+    }
+    if (m_configPassing > 0) {
+        --m_configPassing;
+        return 0;
+    }
+    --m_configRefusals;
+    return m_configRefusalStatus;
+}
+
 void CSimDms::SetConfig(const std::string& deviceId, uint32_t type, int channel,
                         std::string block) {
     std::lock_guard<std::mutex> lock(m_lock);
@@ -158,15 +177,16 @@ void CSimDms::DeviceSet(int connection, CYQMessageRequest& request, const char* 
         static_cast<uint32_t>(std::strtoul(form.pairs["subtype"].c_str(), nullptr, 10));
     const int channel = static_cast<int>(std::strtol(form.pairs["channelno"].c_str(), nullptr, 10));
     bool echo = false;
+    int refusal = 0;
     {
         std::lock_guard<std::mutex> lock(m_lock);
         if (type == kSerialWriteType) {
             echo = m_serialEcho && m_openSerials.count({device, subtype}) != 0;
-        } else {
+        } else if ((refusal = TakeConfigRefusal()) == 0) {
             m_configs[ConfigKey{device, type, channel}] = form.payload;
         }
     }
-    AnswerStatus(connection, request, 200);
+    AnswerStatus(connection, request, refusal ? refusal : 200);
     if (echo) {
         auto* push = NewPush<CYQCUTransPortInfoRequest>();
         Fill(push->id, device);
@@ -187,15 +207,17 @@ void CSimDms::QuerySetting(int connection, CYQMessageRequest& request) {
     }
     std::string block;
     bool found = false;
+    int refusal = 0;
     {
         std::lock_guard<std::mutex> lock(m_lock);
+        refusal = TakeConfigRefusal();
         auto it = m_configs.find(ConfigKey{req->devid, req->type, req->channelno});
-        if (it != m_configs.end()) {
+        if (refusal == 0 && it != m_configs.end()) {
             block = it->second;
             found = true;
         }
     }
-    SetSimStatus(*r, found ? 200 : 404);
+    SetSimStatus(*r, refusal ? refusal : found ? 200 : 404);
     const int size = static_cast<int>(block.size());
     const bool large = size >= HTTPCommon::kMaxBodyLength;
     if (!large && size > 0) {

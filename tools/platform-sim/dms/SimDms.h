@@ -36,6 +36,10 @@ public:
     // replaces it. A block that is not there is answered with 404.
     void SetConfig(const std::string& deviceId, uint32_t type, int channel, std::string block);
     std::string Config(const std::string& deviceId, uint32_t type, int channel) const;
+    // After `passing` more configuration reads and writes (cuQueryDevSetting, cuDevSet other
+    // than serial writes) are answered as usual, the next `count` are answered with this status
+    // and change nothing.
+    void RefuseConfig(int status, int count = 1, int passing = 0);
     // Whether writes on an open serial channel come back as transparent data (default: yes).
     void SetSerialEcho(bool echo);
 
@@ -74,6 +78,8 @@ private:
     void QuerySetting(int connection, CYQMessageRequest& request);
     void SerialControl(int connection, CYQMessageRequest& request);
     void CarControl(int connection, CYQMessageRequest& request);
+    // The status a configuration request is refused with (counting the refusal down), or 0.
+    int TakeConfigRefusal();
     // Sends a push (one reference held by the caller) to every connected client.
     int Broadcast(CYQMessage& push);
 
@@ -85,6 +91,9 @@ private:
     std::set<int> m_connected;  // connections that sent a good connect
     PtzRefusal m_ptzRefusal;
     std::map<ConfigKey, std::string> m_configs;
+    int m_configRefusalStatus = 0;
+    int m_configRefusals = 0;
+    int m_configPassing = 0;
     std::set<std::pair<std::string, uint32_t>> m_openSerials;
     bool m_serialEcho = true;
     std::map<std::string, int> m_uploadSwitch;

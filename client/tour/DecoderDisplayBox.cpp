@@ -1,0 +1,388 @@
+// The decoder output box: its layout, the split and its sync, drops on the windows, the window
+// menu and the stream switch of an enlarged window.
+
+#include "client/tour/DecoderDisplayBox.h"
+
+#include <QCheckBox>
+#include <QCursor>
+#include <QDropEvent>
+#include <QGridLayout>
+#include <QMenu>
+#include <QThread>
+
+#include "client/controller/Client.h"
+#include "client/controller/ClientCodes.h"
+#include "client/controller/LocalSettings.h"
+#include "client/controller/devices/DeviceManager.h"
+#include "client/controller/devices/DeviceNodes.h"
+#include "client/controller/windows/PlayWndInfo.h"
+#include "client/controller/windows/PlayWndManager.h"
+#include "client/foundation/InitLanguage.h"
+#include "client/foundation/ItemModelDrag.h"
+#include "client/foundation/ItemRoles.h"
+#include "client/foundation/ModalBox.h"
+#include "client/foundation/Skin.h"
+#include "client/tour/DecoderChannelConfig.h"
+#include "client/wall/MonitorToolBar.h"
+#include "client/wall/VideoWidget.h"
+#include "client/wall/VideoWnd.h"
+#include "client/widgets/TitleBar.h"
+
+namespace {
+
+constexpr int kTitleHeight = 20;
+constexpr int kMaxWindows = 64;
+constexpr int kStartWindows = 9;
+// Outputs the configuration type addresses (index 0..31).
+constexpr int kMaxOutputs = 32;
+// Windows whose show mode the decoder follows (window numbers 1..16).
+constexpr int kSyncedWindows = 16;
+constexpr char kBarStyle[] =
+    "CMonitorToolBar{background:qlineargradient(spread:pad, x1:0, y1:0, x2:0, y2:1, stop:0 "
+    "rgba(107, 107, 107, 255), stop:1 rgba(60, 60, 60, 255))}";
+constexpr char kSyncStyle[] =
+    "QCheckBox{background:qlineargradient(spread:pad, x1:0, y1:0, x2:0, y2:1, stop:0 rgba(107, "
+    "107, 107, 255), stop:1 rgba(60, 60, 60, 255)); border-top:1px solid rgb(128,128,128); "
+    "border-bottom:1px solid rgb(128,128,128);}";
+constexpr char kBoxStyle[] = "CDecoderDisplayBox{border:1px solid black;}";
+constexpr char kSplitRefused[] =
+    "Tip.The configuration failed! May the device not support this split.";
+
+CClient* client() {
+    return CClient::instance();
+}
+
+CPlayWndManager* registry() {
+    return CPlayWndManager::instance();
+}
+
+// The channel number that output `index` of the decoder has: outputs follow the inputs.
+int outputChannelNumber(const CDevice& decoder, int index) {
+    return index + (decoder.channelCount - decoder.type5Count);
+}
+
+}  // namespace
+
+CDecoderDisplayBox::CDecoderDisplayBox(QWidget* parent)
+    : QFrame(parent),
+      m_title(new CDialogTitle(this)),
+      m_wall(new CVideoWnd(this)),
+      m_splitBar(new CMonitorToolBar(this)),
+      m_syncBox(new QCheckBox(uiText("Decoder.SyncWndMode"), this)),
+      m_block(std::make_unique<DecoderChannelConfig>()) {
+    setObjectName(QStringLiteral("DecoderDisplayBox"));
+    setWindowFlags(Qt::Window | Qt::FramelessWindowHint);
+    setStyleSheet(QLatin1String(kBoxStyle));
+    auto* grid = new QGridLayout(this);
+    grid->setContentsMargins(1, 1, 1, 0);
+    grid->setSpacing(0);
+    grid->addWidget(m_title, 0, 0, 1, 2);
+    grid->addWidget(m_wall, 1, 0, 1, 2);
+    grid->addWidget(m_splitBar, 2, 0);
+    grid->addWidget(m_syncBox, 2, 1);
+    m_title->setFixedHeight(kTitleHeight);
+    m_title->setSkinPath(CInitLanguage::instance()->skinPath());
+    m_title->setTitleColor(skinTitleColor());
+    m_title->setTitle(QString());
+    m_splitBar->setStyleSheet(QLatin1String(kBarStyle));
+    m_syncBox->setStyleSheet(QLatin1String(kSyncStyle));
+    m_syncBox->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+
+    m_wall->SetDropFilter(this);
+    m_wall->InitWnd(CVideoWnd::kPlaybackWindows, kMaxWindows, true);
+    m_wall->SetShowWndNum(kStartWindows, 0, false);
+    m_splitBar->setFullScreenButtonVisible(false);
+
+    connect(m_splitBar, &CMonitorToolBar::changeScreenCount, this,
+            &CDecoderDisplayBox::changePageNo);
+    connect(m_syncBox, &QCheckBox::clicked, this, &CDecoderDisplayBox::onSyncWndMode);
+    connect(m_wall, &CVideoWnd::sig_OnRightMouseClick, this, &CDecoderDisplayBox::onRightMenu);
+    connect(m_wall, &CVideoWnd::wndShowModeChanged, this,
+            &CDecoderDisplayBox::onShowModeChanged);
+    connect(client(), &CClient::videoClosed, this, &CDecoderDisplayBox::onVideoClosed);
+}
+
+CDecoderDisplayBox::~CDecoderDisplayBox() = default;
+
+int CDecoderDisplayBox::windowCountFor(int n) {
+    if (n > 36) {
+        return 64;
+    }
+    if (n > 25) {
+        return 36;
+    }
+    if (n > 16) {
+        return 25;
+    }
+    if (n > 9) {
+        return 16;
+    }
+    if (n == 9) {
+        return 9;
+    }
+    if (n > 4) {
+        return 8;
+    }
+    return n > 1 ? 4 : 1;
+}
+
+void CDecoderDisplayBox::setDecoder(const QString& id) {
+    m_decoderId = id;
+    const CDevice* decoder = findDevice(id);
+    if (!decoder) {
+        return;
+    }
+    changePageNo(windowCountFor(decoder->type5Count));
+    m_title->setTitle(tr("%1-%2").arg(uiText("Title.Decoder"), getDeviceName(id)));
+}
+
+// ---- Split and its sync ----
+
+int CDecoderDisplayBox::sendSplit(int count, int window) {
+    return client()->setDecoderConfig13(m_decoderId, count, window);
+}
+
+void CDecoderDisplayBox::changePageNo(int n) {
+    if (n < 1 || n > kMaxWindows) {
+        return;
+    }
+    m_splitCount = n;
+    if (m_syncBox->isChecked() && sendSplit(n, 0) < 0) {
+        showPromptBox(this, QLatin1String(kSplitRefused));
+        return;
+    }
+    m_wall->SetShowWndNum(n, 0, false);
+}
+
+void CDecoderDisplayBox::onSyncWndMode(bool checked) {
+    if (checked && sendSplit(m_splitCount, 0) < 0) {
+        showPromptBox(this, QLatin1String(kSplitRefused));
+    }
+}
+
+void CDecoderDisplayBox::syncShowMode(HWND window, int mode) {
+    if (!m_syncBox->isChecked() || mode == m_showModes.value(window, 0)) {
+        m_showModes[window] = mode;
+        return;
+    }
+    const int number = m_wall->GetWndIndex(window) + 1;
+    if (number > kSyncedWindows) {
+        return;  // the decoder has no such window: the mode is not recorded
+    }
+    sendSplit(mode == 2 ? 1 : m_splitCount, number);
+    m_showModes[window] = mode;
+}
+
+// ---- Drops on a window ----
+
+HWND CDecoderDisplayBox::windowOfSurface(QObject* surface) const {
+    for (QObject* o = surface; o; o = o->parent()) {
+        if (auto* widget = qobject_cast<CVideoWidget*>(o)) {
+            return m_wall->GetWndIndex(widget->getHWND()) >= 0 ? HWND(widget->getHWND()) : nullptr;
+        }
+    }
+    return nullptr;
+}
+
+bool CDecoderDisplayBox::eventFilter(QObject* watched, QEvent* event) {
+    if (!watched->isWidgetType()) {
+        return QFrame::eventFilter(watched, event);
+    }
+    switch (event->type()) {
+        case QEvent::DragEnter:
+        case QEvent::DragMove:
+            if (windowOfSurface(watched)) {
+                static_cast<QDropEvent*>(event)->acceptProposedAction();
+                return true;
+            }
+            break;
+        case QEvent::Drop:
+            if (HWND window = windowOfSurface(watched)) {
+                dropOnWindow(static_cast<QDropEvent*>(event), window);
+            }
+            break;
+        default:
+            break;
+    }
+    return QFrame::eventFilter(watched, event);
+}
+
+void CDecoderDisplayBox::dropOnWindow(QDropEvent* event, HWND window) {
+    for (const itemdrag::Record& record : itemdrag::decode(event->mimeData())) {
+        const int type = record.nodeType();
+        if (type != nodetype::SingleNodeDevice && type != nodetype::Channel &&
+            type != nodetype::ChannelType1) {
+            continue;
+        }
+        event->setDropAction(Qt::IgnoreAction);
+        event->accept();
+        const QString id = record.nodeId();
+        const bool single = type == nodetype::SingleNodeDevice;
+        const QString deviceId = single ? id : getDeviceIdOfChannel(id);
+        const QString cameraId = single ? getChannelId(id, 0) : id;
+        if (deviceId == m_decoderId) {
+            showPromptBox(this, QStringLiteral("Tip.Can't set the decoder own channel!"));
+            return;
+        }
+        assignCamera(window, cameraId);
+    }
+}
+
+void CDecoderDisplayBox::assignCamera(HWND window, const QString& cameraId) {
+    const CDevice* decoder = findDevice(m_decoderId);
+    if (!decoder) {
+        return;
+    }
+    const int index = m_wall->GetWndIndex(window);
+    if (index < 0 || index >= decoder->type5Count || index >= kMaxOutputs) {
+        return;
+    }
+    const QString decoderId = m_decoderId;
+    CClient* c = client();
+    c->onCloseVideo(window);
+    DecoderChannelConfig* block = m_block.get();
+    if (c->getDecoderConfig(decoderId, index, block, int(sizeof *block)) < 0) {
+        showPromptBox(this, QStringLiteral("Tip.Failed to get the configuration!"));
+        return;
+    }
+    const CChannel* camera = findChannel(cameraId);
+    const CDevice* device = camera ? findDevice(camera->deviceId) : nullptr;
+    if (!device) {
+        return;
+    }
+    makeSingleSourceConfig(block, *device, *camera);
+    if (c->setDecoderConfig(decoderId, index, block, int(sizeof *block)) < 0) {
+        showPromptBox(nullptr, QStringLiteral("Tip.Upload Failed!"), ModalBoxKind::Critical);
+        return;
+    }
+    // The decoder needs a moment to pull the new source before its output shows it.
+    QThread::msleep(static_cast<unsigned long>(qMax(0, m_previewDelayMs)));
+    previewOutput(window, index, block->configs[0].streamType + 1);
+}
+
+void CDecoderDisplayBox::previewOutput(HWND window, int index, int stream) {
+    const CDevice* decoder = findDevice(m_decoderId);
+    if (!decoder) {
+        return;
+    }
+    client()->onOpenVideo(window, m_decoderId, uint(outputChannelNumber(*decoder, index)), stream,
+                          codeOf(LiveOpenKind::Preview));
+}
+
+// ---- The window menu ----
+
+std::unique_ptr<QMenu> CDecoderDisplayBox::windowMenu(void* window) {
+    if (m_wall->GetWndIndex(window) < 0) {
+        return nullptr;
+    }
+    const CPlayWndInfo* record = registry()->getWndInfo(HWND(window));
+    auto menu = std::make_unique<QMenu>();
+    const bool playing = record && record->playHandle != 0 && record->playing == 1;
+    QAction* first = playing ? menu->addAction(uiText("Video.CloseWindow"))
+                             : menu->addAction(uiText("Preview"));
+    first->setData(playing ? CloseWindow : Preview);
+    menu->addSeparator();
+    menu->addAction(uiText("Video.CloseAllWindows"))->setData(CloseAllWindows);
+    return menu;
+}
+
+void CDecoderDisplayBox::onRightMenu(void* window) {
+    std::unique_ptr<QMenu> menu = windowMenu(window);
+    if (!menu) {
+        return;
+    }
+    const QAction* chosen = menu->exec(QCursor::pos());
+    if (chosen) {
+        runWindowCommand(window, chosen->data().toInt());
+    }
+}
+
+void CDecoderDisplayBox::runWindowCommand(void* window, int command) {
+    const int index = m_wall->GetWndIndex(window);
+    if (index < 0) {
+        return;
+    }
+    switch (command) {
+        case CloseWindow:
+            client()->onCloseVideo(HWND(window));
+            break;
+        case CloseAllWindows:
+            closeAllWindows();
+            break;
+        case Preview: {
+            const LiveStream stream =
+                client()->localSettings()->useAccessory ? LiveStream::Sub : LiveStream::Main;
+            previewOutput(HWND(window), index, codeOf(stream));
+            break;
+        }
+        default:
+            break;
+    }
+}
+
+void CDecoderDisplayBox::closeAllWindows() {
+    CClient* c = CClient::existing();
+    if (!c) {
+        return;
+    }
+    for (int i = 0; i < m_wall->GetWndCount(); ++i) {
+        if (HWND window = HWND(m_wall->GetWndHandle(i))) {
+            c->onCloseVideo(window);
+        }
+    }
+}
+
+// ---- Enlarging and restoring a window ----
+
+void CDecoderDisplayBox::onShowModeChanged(void* window, int mode) {
+    if (mode != 2 && !(mode == 0 && window)) {
+        return;
+    }
+    const HWND hwnd = HWND(window);
+    switchStreams(hwnd, mode);
+    syncShowMode(hwnd, mode);
+}
+
+void CDecoderDisplayBox::switchStreams(HWND window, int mode) {
+    const CPlayWndInfo* record = registry()->getWndInfo(window);
+    const LiveStream wanted = mode == 2 ? LiveStream::Main : LiveStream::Sub;
+    if (!record || record->playHandle == 0 || !client()->localSettings()->singleMulty ||
+        record->stream == codeOf(wanted)) {
+        return;
+    }
+    const int openType = codeOf(LiveOpenKind::Preview);
+    if (mode == 0) {
+        // Reopening may show a refusal in a loop of its own: the list is taken first.
+        for (const SavedWindow& saved : m_saved.take(window)) {
+            client()->onOpenVideo(saved.window, saved.channelId, saved.stream, openType, QString());
+        }
+        return;
+    }
+    const QString channelId = record->channelId;
+    QList<SavedWindow>& saved = m_saved[window];
+    saved.clear();
+    if (const CChannel* channel = registry()->getChannel(channelId)) {
+        for (HWND other : channel->playHandles) {
+            const CPlayWndInfo* playing = registry()->liveWindows().value(other);
+            if (playing && playing->playHandle != 0) {
+                saved.append({other, playing->stream, channelId});
+            }
+        }
+    }
+    client()->onOpenVideo(window, channelId, codeOf(LiveStream::Main), openType, QString());
+}
+
+// ---- Closed videos and visibility ----
+
+void CDecoderDisplayBox::onVideoClosed(QString, HWND window) {
+    m_wall->UpdateWnd(window);
+}
+
+void CDecoderDisplayBox::hideEvent(QHideEvent* event) {
+    QFrame::hideEvent(event);
+    closeAllWindows();
+}
+
+void CDecoderDisplayBox::showEvent(QShowEvent* event) {
+    QFrame::showEvent(event);
+}

@@ -1,0 +1,264 @@
+// The decoder output box as the operator uses it, against the real SDK and the simulated
+// platform: cameras dropped on output windows, the window count, the split sync, the window
+// menu and hiding.
+
+#include <QCheckBox>
+
+#include "client/wall/MonitorToolBar.h"
+#include "tests/client/tour/DecoderPageFixture.h"
+
+namespace {
+
+using sendral::test::QtWaitUntil;
+
+void putInt(std::string& bytes, size_t at, int32_t value) {
+    for (int i = 0; i < 4; ++i) {
+        bytes[at + i] = static_cast<char>((static_cast<uint32_t>(value) >> (8 * i)) & 0xff);
+    }
+}
+void putText(std::string& bytes, size_t at, const std::string& text, size_t field = 64) {
+    bytes.replace(at, field, text + std::string(field - text.size(), '\0'));
+}
+
+// The block as the decoder should hold it after a camera of that login and channel became the
+// only source of an output whose block was `read`: offsets as the decoder lays them out.
+std::string singleSourceOf(std::string read, const std::string& ip, int port,
+                           const std::string& user, const std::string& password, int channel) {
+    read[0] = 1;
+    putInt(read, 4, 0);
+    putInt(read, 12, 1);
+    putInt(read, 19348, 1);
+    const size_t source = 20;
+    read[source] = 1;
+    putText(read, source + 1, user);
+    putText(read, source + 65, password);
+    putText(read, source + 129, ip);
+    putInt(read, source + 264, port);
+    putInt(read, source + 268, channel);
+    putInt(read, source + 340, 0);
+    putInt(read, source + 344, 0);
+    return read;
+}
+
+TEST(DecoderDisplayBox, WindowCountFollowsTheOutputCount) {
+    struct Row {
+        int fromOutputs;
+        int toOutputs;
+        int windows;
+    } rows[] = {{0, 1, 1},   {2, 4, 4},   {5, 8, 8},   {9, 9, 9},
+                {10, 16, 16}, {17, 25, 25}, {26, 36, 36}, {37, 200, 64}};
+    for (const Row& row : rows) {
+        for (int n = row.fromOutputs; n <= row.toOutputs; ++n) {
+            EXPECT_EQ(CDecoderDisplayBox::windowCountFor(n), row.windows) << n << " outputs";
+        }
+    }
+}
+
+// A camera row dropped on window 0 becomes the only source of output 0; the decoder keeps every
+// other byte of the block, and the window then previews output 0 with pictures.
+TEST_F(DecoderPageTest, CameraDroppedOnAWindowBecomesTheOutputsSource) {
+    openBox();
+    // Six outputs: eight windows, titled with the decoder.
+    EXPECT_EQ(shownWindows(), 8);
+    EXPECT_EQ(m_box->splitCount(), 8);
+    EXPECT_EQ(m_box->windowTitle(),
+              ui("Title.Decoder") + QStringLiteral("-TV wall dec1-1"));
+
+    Qt::DropAction action = Qt::CopyAction;
+    const auto data = dragOf(QStringLiteral("dev2-1-3"));
+    EXPECT_TRUE(dropOn(0, data.get(), &action));
+    EXPECT_EQ(action, Qt::IgnoreAction);
+    EXPECT_TRUE(m_boxes.isEmpty()) << boxTexts().join(QLatin1Char('|')).toStdString();
+
+    const std::string expected = singleSourceOf(SimDecoderBlock("dec1-1", 0), "127.0.0.1",
+                                                kRecorderPort, "admin", kRecorderPassword, 2);
+    EXPECT_EQ(m_platform->Dms().Config("dec1-1", kSimDecoderBlockType, 0), expected);
+    for (int output = 1; output < kSimDecoderOutputs; ++output) {
+        EXPECT_EQ(m_platform->Dms().Config("dec1-1", kSimDecoderBlockType, output),
+                  SimDecoderBlock("dec1-1", output))
+            << output;
+    }
+    // Output 0 is the decoder's fifth channel (after its four inputs): opened as a preview.
+    ASSERT_TRUE(QtWaitUntil([&] { return showsVideo(0); }));
+    EXPECT_EQ(record(0)->channelId, QStringLiteral("dec1-1-5"));
+    EXPECT_EQ(record(0)->openType, 2);
+    EXPECT_EQ(record(0)->stream, 1);
+}
+
+// What a drop does by what is dropped and where.
+TEST_F(DecoderPageTest, DropsThatAssignNothing) {
+    openBox();
+    struct Row {
+        const char* what;
+        QString id;
+        int window;
+        QString box;  // the text of the box it shows, or empty
+    } rows[] = {
+        {"the decoder's own channel", QStringLiteral("dec1-1-2"), 0,
+         ui("Tip.Can't set the decoder own channel!")},
+        {"a window beyond the outputs", QStringLiteral("dev1-1-1"), 6, QString()},
+        {"a window beyond the outputs, last", QStringLiteral("dev1-1-1"), 7, QString()},
+        {"a department row", QStringLiteral("1"), 1, QString()},
+        {"a recorder row of the camera tree", QStringLiteral("dev1-1"), 1, QString()},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        m_boxes.clear();
+        const size_t before = configRequests();
+        const auto data = dragOf(row.id);
+        dropOn(row.window, data.get());
+        EXPECT_EQ(configRequests(), before);
+        EXPECT_EQ(boxTexts(), row.box.isEmpty() ? QStringList() : QStringList{row.box});
+        if (!row.box.isEmpty()) {
+            EXPECT_EQ(m_boxes.first().parent, m_box.get());
+            EXPECT_EQ(m_boxes.first().title, ui("System.Prompt"));
+        }
+    }
+    for (int output = 0; output < kSimDecoderOutputs; ++output) {
+        EXPECT_EQ(m_platform->Dms().Config("dec1-1", kSimDecoderBlockType, output),
+                  SimDecoderBlock("dec1-1", output));
+    }
+}
+
+// A single-node device row assigns its channel 0, with the device's own login.
+TEST_F(DecoderPageTest, SingleNodeDeviceRowAssignsItsChannelZero) {
+    openBox();
+    const auto data = dragOf(QStringLiteral("ipc-9"));
+    EXPECT_TRUE(dropOn(3, data.get()));
+    EXPECT_EQ(m_platform->Dms().Config("dec1-1", kSimDecoderBlockType, 3),
+              singleSourceOf(SimDecoderBlock("dec1-1", 3), "10.0.0.7", 34567, "admin", "devsecret",
+                             0));
+    ASSERT_TRUE(QtWaitUntil([&] { return record(3)->playing == 1; }));
+    EXPECT_EQ(record(3)->channelId, QStringLiteral("dec1-1-8"));
+}
+
+// A read or a write the decoder refuses shows its box and previews nothing.
+TEST_F(DecoderPageTest, RefusedReadOrWriteShowsItsBox) {
+    openBox();
+    struct Row {
+        const char* what;
+        int passing;  // requests answered before the refusal: 0 the read, 1 the write
+        QString box;
+        ModalBoxKind kind;
+        bool parented;
+    } rows[] = {
+        {"read refused", 0, ui("Tip.Failed to get the configuration!"), ModalBoxKind::Warning,
+         true},
+        {"write refused", 1, ui("Tip.Upload Failed!"), ModalBoxKind::Critical, false},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        m_boxes.clear();
+        m_platform->Dms().RefuseConfig(500, 1, row.passing);
+        const auto data = dragOf(QStringLiteral("dev1-1-1"));
+        dropOn(1, data.get());
+        ASSERT_EQ(boxTexts(), QStringList{row.box});
+        EXPECT_EQ(m_boxes.first().kind, row.kind);
+        EXPECT_EQ(m_boxes.first().parent == m_box.get(), row.parented);
+    }
+    EXPECT_EQ(m_platform->Dms().Config("dec1-1", kSimDecoderBlockType, 1),
+              SimDecoderBlock("dec1-1", 1));
+    EXPECT_EQ(record(1)->playing, 0);
+}
+
+// With sync on, choosing 9 windows, enlarging window 3 and restoring it send the splits
+// (9, window 0), (1, window 3) and (9, window 3); the SDK rewrites them for the decoder.
+TEST_F(DecoderPageTest, SyncSendsSplitsAndEnlargedWindows) {
+    openBox();
+    const size_t before = m_platform->Dms().Log().Count(CYQOP_cuDevSet);
+    QTest::mouseClick(m_box->syncBox(), Qt::LeftButton);
+    ASSERT_TRUE(m_box->syncBox()->isChecked());
+    // Checking sends the current split: 8 windows.
+    EXPECT_EQ(m_platform->Dms().Log().Count(CYQOP_cuDevSet), before + 1);
+    EXPECT_EQ(splitHeld(), std::make_pair(49u, 0u));
+
+    struct Step {
+        const char* what;
+        std::function<void()> act;
+        std::pair<uint32_t, uint32_t> held;
+    } steps[] = {
+        {"choose 9", [&] { chooseSplit(9); }, {50u, 0u}},
+        {"enlarge window 3", [&] { doubleClickWindow(2); }, {3u, 0u}},
+        {"restore window 3", [&] { doubleClickWindow(2); }, {50u, 0u}},
+    };
+    size_t sent = before + 1;
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.what);
+        step.act();
+        EXPECT_EQ(m_platform->Dms().Log().Count(CYQOP_cuDevSet), ++sent);
+        EXPECT_EQ(splitHeld(), step.held);
+    }
+    EXPECT_EQ(shownWindows(), 9);
+
+    // Window 17 is beyond what the decoder follows: enlarging it sends nothing.
+    chooseSplit(25);
+    ++sent;
+    doubleClickWindow(16);
+    EXPECT_EQ(m_platform->Dms().Log().Count(CYQOP_cuDevSet), sent);
+    EXPECT_TRUE(m_boxes.isEmpty());
+}
+
+// A refused split warns and keeps the windows, but becomes the split count: restoring an
+// enlarged window later sends it.
+TEST_F(DecoderPageTest, RefusedSplitWarnsAndStillBecomesTheSplitCount) {
+    openBox();
+    QTest::mouseClick(m_box->syncBox(), Qt::LeftButton);
+    m_platform->Dms().RefuseConfig(500);
+    chooseSplit(16);
+    EXPECT_EQ(boxTexts(),
+              QStringList{ui("Tip.The configuration failed! May the device not support this split.")});
+    EXPECT_EQ(m_boxes.first().parent, m_box.get());
+    EXPECT_EQ(shownWindows(), 8);
+    EXPECT_EQ(m_box->splitCount(), 16);
+    doubleClickWindow(1);
+    doubleClickWindow(1);
+    EXPECT_EQ(splitHeld(), std::make_pair(51u, 0u));
+
+    // Without sync nothing is sent and nothing can fail.
+    QTest::mouseClick(m_box->syncBox(), Qt::LeftButton);
+    const size_t sent = m_platform->Dms().Log().Count(CYQOP_cuDevSet);
+    chooseSplit(4);
+    EXPECT_EQ(shownWindows(), 4);
+    EXPECT_EQ(m_platform->Dms().Log().Count(CYQOP_cuDevSet), sent);
+}
+
+// The window menu previews the output of the window (the channel after the inputs), then
+// offers to close it; hiding the box stops every preview.
+TEST_F(DecoderPageTest, WindowMenuPreviewsTheOutputAndHidingStopsIt) {
+    openBox();
+    EXPECT_EQ(menuOf(2, ui("Preview")),
+              (QStringList{ui("Preview"), QStringLiteral("-"), ui("Video.CloseAllWindows")}));
+    ASSERT_TRUE(QtWaitUntil([&] { return showsVideo(2); }));
+    EXPECT_EQ(record(2)->channelId, QStringLiteral("dec1-1-7"));
+    EXPECT_EQ(record(2)->openType, 2);
+
+    EXPECT_EQ(menuOf(2, ui("Video.CloseWindow")),
+              (QStringList{ui("Video.CloseWindow"), QStringLiteral("-"),
+                           ui("Video.CloseAllWindows")}));
+    EXPECT_EQ(record(2)->playing, 0);
+
+    m_client->localSettings()->useAccessory = true;
+    menuOf(0, ui("Preview"));
+    menuOf(5, ui("Preview"));
+    ASSERT_TRUE(QtWaitUntil([&] { return record(0)->playing == 1 && record(5)->playing == 1; }));
+    EXPECT_EQ(record(0)->stream, 2);
+    EXPECT_EQ(record(5)->channelId, QStringLiteral("dec1-1-10"));
+    m_box->hide();
+    EXPECT_EQ(record(0)->playing, 0);
+    EXPECT_EQ(record(5)->playing, 0);
+}
+
+// An unknown decoder keeps the windows and the title; drops then do nothing.
+TEST_F(DecoderPageTest, UnknownDecoderKeepsTheWindowsAndAssignsNothing) {
+    openBox();
+    m_box->setDecoder(QStringLiteral("nobody"));
+    EXPECT_EQ(m_box->decoderId(), QStringLiteral("nobody"));
+    EXPECT_EQ(shownWindows(), 8);
+    EXPECT_EQ(m_box->windowTitle(), ui("Title.Decoder") + QStringLiteral("-TV wall dec1-1"));
+    const size_t before = configRequests();
+    const auto data = dragOf(QStringLiteral("dev1-1-1"));
+    dropOn(0, data.get());
+    EXPECT_EQ(configRequests(), before);
+}
+
+}  // namespace
