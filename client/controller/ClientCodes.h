@@ -10,6 +10,8 @@
 enum class LiveOpenKind : int { LivePage = 1, Preview = 2, AlarmDialog = 3, TourRunner = 4 };
 // The stream of a live channel: onOpenVideo's stream, kept in CPlayWndInfo::stream.
 enum class LiveStream : int { Main = 1, Sub = 2 };
+// What a window plays: CPlayWndInfo::playing.
+enum class WindowPlay : int { Nothing = 0, Live = 1, Playback = 2 };
 // A playback's kind: the mode of playbackByFile and playbackByTime, kept in the window's
 // pbs.kind (Download: the channel is being downloaded; Together: a by-file play of one of the
 // windows playing together; Picture: the window shows a picture record).

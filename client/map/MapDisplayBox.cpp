@@ -155,7 +155,7 @@ void CMapDisplayBox::onActiveWnd(void* window) {
     HWND hwnd = HWND(window);
     registry()->activeWindow = hwnd;
     const CPlayWndInfo* record = registry()->liveWindows().value(hwnd);
-    if (!record || record->playing != 1) {
+    if (!record || record->playing != codeOf(WindowPlay::Live)) {
         setPtzControlsEnabled(false);
         m_wall->SetColorValue(kNeutralColour, kNeutralColour, kNeutralColour, kNeutralColour);
         return;

@@ -10,6 +10,7 @@
 #include <QVBoxLayout>
 #include <QWebFrame>
 #include <QWebPage>
+#include <QWindow>
 #include <QtDebug>
 
 #include <cmath>
@@ -104,6 +105,7 @@ void CMapView::buildWidgets() {
     m_osd->setFixedHeight(kOsdHeight);
     m_centreOnBox = new QCheckBox(uiText("CenterOn"), this);
     m_centreOnBox->setObjectName(QStringLiteral("MapCenterOn"));
+    m_centreOnBox->setVisible(m_btnShow && m_accept);
 }
 
 CMapView::~CMapView() {
@@ -118,6 +120,10 @@ CMapView::~CMapView() {
     if (m_previewOpen && m_box) {
         m_box->hide();
         m_box->onClosed();
+    }
+    QWindow* own = window()->windowHandle();
+    if (m_box && own && m_box->windowHandle() && m_box->windowHandle()->transientParent() == own) {
+        m_box->windowHandle()->setTransientParent(nullptr);
     }
     // The live map goes with its session: the next live map follows whatever device is chosen
     // first.
@@ -173,7 +179,14 @@ void CMapView::finishLoading(bool) {}
 
 void CMapView::loadFailed(int code) {
     m_loadFailed = code != 0;
-    if (!m_loadFailed) {
+    if (m_loadFailed) {
+        // Nothing is drawn on a page that failed: no replay is left waiting for it.
+        m_pending.clear();
+        if (m_replayTimer) {
+            killTimer(m_replayTimer);
+            m_replayTimer = 0;
+        }
+    } else {
         startCentring();
         m_replayTicks = 0;
         if (m_pending.isEmpty()) {

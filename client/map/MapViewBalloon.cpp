@@ -1,6 +1,7 @@
 // The map frame's balloon and preview: the HTML the page shows for a marker, and the floating
 // video box opened from it.
 #include <QPointer>
+#include <QWindow>
 
 #include <cmath>
 
@@ -110,6 +111,11 @@ void CMapView::Preview(int marker) {
         return;
     }
     m_previewOpen = true;
+    // The box has no parent (it outlives every view): it stays above this view's window.
+    box->winId();
+    if (QWindow* own = window()->windowHandle()) {
+        box->windowHandle()->setTransientParent(own);
+    }
     box->show();
     onMoved();  // placed at the size it shows with
     box->raise();

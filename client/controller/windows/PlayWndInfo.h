@@ -102,7 +102,7 @@ public:
     HWND window = nullptr;
     int index = 0;
     int state = Idle;
-    int playing = 0;  // 1 live handle registered, 2 playback
+    int playing = 0;  // a WindowPlay code: 1 live handle registered, 2 playback
     int openType = 0;
     // An alarm video's start (seconds since 1970-01-01 UTC, 0 when unset) and its stay in
     // seconds, set by the alarm video pop-up.

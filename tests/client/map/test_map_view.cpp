@@ -9,6 +9,7 @@
 #include <QTest>
 #include <QToolButton>
 #include <QWebView>
+#include <QWindow>
 
 #include <cmath>
 #include <limits>
@@ -52,6 +53,7 @@ protected:
 TEST_F(MapViewTest, CentreOnFollowsTheModeAndTheBox) {
     CMapView* view = makeView(&m_recorder);
     view->show();
+    EXPECT_FALSE(view->centreOnBox()->isVisible()) << "a new map takes no input";
     view->setAccept(true);
     EXPECT_EQ(last("setCenterOnEnable("), R"(setCenterOnEnable("0"))");
     EXPECT_TRUE(view->centreOnBox()->isVisible());
@@ -153,6 +155,26 @@ TEST_F(MapViewTest, AnyCourseGivesOneOfTheEightHeadings) {
         EXPECT_EQ(last("setMarkerIcon("),
                   QStringLiteral("setMarkerIcon(\"0\",\"%1\")").arg(r.icon));
     }
+}
+
+// A page that reports a failed load leaves no replay behind: a later success finds nothing
+// waiting and the view is ready at once.
+TEST_F(MapViewTest, FailedLoadLeavesNoReplayBehind) {
+    CMapView* view = makeView(&m_recorder);
+    view->webView()->stop();  // the page's own report stays out
+    ASSERT_TRUE(push("car-1", fixText(39.9, 116.4)));
+    ASSERT_FALSE(view->isReady());
+    QSignalSpy finished(view, &CMapView::loadFinished);
+    view->loadFailed(1);
+    view->loadFailed(0);
+    EXPECT_TRUE(view->isReady());
+    ASSERT_EQ(finished.count(), 2);
+    EXPECT_EQ(finished.at(0).at(0).toBool(), false);
+    EXPECT_EQ(finished.at(1).at(0).toBool(), true);
+    EXPECT_TRUE(m_recorder.callsOf("setMarker(").isEmpty());
+    // The next position is drawn as it comes.
+    ASSERT_TRUE(push("car-1", fixText(39.91, 116.41)));
+    EXPECT_EQ(m_recorder.callsOf("setMarker(").size(), 1);
 }
 
 // A device without a fix says so in the strip; a void fix puts no marker at 0, 0.
@@ -278,6 +300,9 @@ TEST_F(MapVideoBoxTest, PreviewOpensFourCamerasAndClosingStopsThem) {
     ASSERT_TRUE(box->isVisible());
     EXPECT_EQ(box->titleBar()->title(), findDevice(kBus)->name);
     EXPECT_EQ(box->frameGeometry().topRight(), view->mapToGlobal(QPoint(view->width() - 1, 0)));
+    ASSERT_NE(box->windowHandle(), nullptr);
+    EXPECT_EQ(box->windowHandle()->transientParent(), view->windowHandle())
+        << "the box stays above the map's window";
     for (int i = 0; i < CMapDisplayBox::kWindows; ++i) {
         SCOPED_TRACE(i);
         ASSERT_NE(boxRecord(i), nullptr);
