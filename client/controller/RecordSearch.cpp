@@ -38,6 +38,21 @@ QDateTime nextPageBegin(int count, int source, const QDateTime& lastEnd,
     return QDateTime();
 }
 
+QDateTime overlapResume(const std::vector<P_Client_RecordFileInfo>& answer, int size,
+                        const QDateTime& begin) {
+    if (answer.empty() || static_cast<int>(answer.size()) < size || !inStartOrder(answer)) {
+        return QDateTime();
+    }
+    bool overlap = false;
+    QDateTime reach = fromSdkTime(answer.front().end);
+    for (size_t i = 1; i < answer.size() && !overlap; ++i) {
+        overlap = reach > fromSdkTime(answer[i].start);
+        reach = qMax(reach, fromSdkTime(answer[i].end));
+    }
+    const QDateTime lastStart = fromSdkTime(answer.back().start);
+    return overlap && lastStart > begin ? lastStart : QDateTime();
+}
+
 QString sizeText(int sizeKb) {
     return QString::asprintf("%.2f", sizeKb / 1024.0);
 }
@@ -209,6 +224,9 @@ int CRecordSearch::listRecordPage(int handle) {
     const int answered = static_cast<int>(answer.size());
     Entries found;
     QDateTime completeTo = s.searchEnd;
+    // Overlapping records in a full answer by start: a short one cut off may end under a long
+    // one listed, so the next page begins at the last start, not after the latest end.
+    const QDateTime resume = recordsearch::overlapResume(answer, size, s.pageBegin);
     if (answered >= size && !recordsearch::inStartOrder(answer)) {
         // A full answer in the platform's storage order: what it left out may lie anywhere in
         // the span, also before the latest end listed.
@@ -246,10 +264,11 @@ int CRecordSearch::listRecordPage(int handle) {
     if (!more) {
         // Queries of the page that ran out before the search end leave the rest to the next;
         // a full answer (records listed before left out) may have more after its last end.
-        s.nextBegin = completeTo < s.searchEnd
-                          ? completeTo
-                          : recordsearch::nextPageBegin(std::max(count, answered), s.source,
-                                                        lastEnd, s.searchEnd);
+        s.nextBegin =
+            completeTo < s.searchEnd
+                ? completeTo
+                : recordsearch::nextPageBegin(std::max(count, answered), s.source,
+                                              resume.isNull() ? lastEnd : resume, s.searchEnd);
     }
     rememberListed();
     return count;
@@ -449,19 +468,24 @@ int CRecordSearch::loadRecordTimes(const QString& channelId, const QDateTime& be
             std::for_each(found.begin(), found.end(), show);
             return code != 0 && total == 0 ? code : total - 1;
         }
-        QDateTime lastEnd;
+        // Overlapping records: the next pass begins at the last start, else after the latest end.
+        const QDateTime resume = recordsearch::overlapResume(answer, kRecordTimesPass, passBegin);
+        QDateTime next = resume;
         const int before = total;
+        const QHash<QByteArray, QDateTime> shownBefore = emitted;  // answered again: shown once
         for (const P_Client_RecordFileInfo& entry : answer) {
-            lastEnd = qMax(lastEnd, fromSdkTime(entry.end));  // the answer may come unsorted
-            show(entry);
+            next = resume.isNull() ? qMax(next, fromSdkTime(entry.end)) : resume;
+            if (!shownBefore.contains(recordsearch::recordKey(entry))) {
+                show(entry);
+            }
         }
-        const int found = total - before;
         // A further pass only after a full one, and only when it moves forward: a server that
         // answers records ending at the pass's begin would otherwise be asked forever.
-        if (found == 0 || total % kRecordTimesPass != 0 || !(lastEnd > passBegin)) {
+        if (total == before || static_cast<int>(answer.size()) < kRecordTimesPass ||
+            !(next > passBegin)) {
             break;
         }
-        passBegin = lastEnd;
+        passBegin = next;
     }
     return total - 1;
 }

@@ -71,6 +71,12 @@ int pageSize(int source);
 // a full page that ends before the search end, else null.
 QDateTime nextPageBegin(int count, int source, const QDateTime& lastEnd,
                         const QDateTime& searchEnd);
+// Where the records after a full answer of `size` in start order are asked for when its records
+// overlap: the start of its last record, since those cut off start there or later and may end
+// before the latest end answered. Null when the answer is not full, not in start order, holds
+// no overlapping records, or its last start is not after `begin`.
+QDateTime overlapResume(const std::vector<P_Client_RecordFileInfo>& answer, int size,
+                        const QDateTime& begin);
 // Size in megabytes with two decimals ("1.50" for 1536 KB).
 QString sizeText(int sizeKb);
 // The file text of an entry, read within its field up to the first zero byte.

@@ -374,6 +374,32 @@ protected:
         }
         return spans;
     }
+    // The spans of the rows listed.
+    static QList<Span> pageSpans(QStandardItemModel* model) {
+        QList<Span> spans;
+        for (int row = 0; row < model->rowCount(); ++row) {
+            spans.append({rowBegin(model, row),
+                          model->index(row, 0).data(recordsearch::kEndRole).toDateTime()});
+        }
+        return spans;
+    }
+    // Every page of car-1's first camera's records up to `end`, from the first on (at most 10).
+    QList<QList<Span>> everyPage(CClient* client, const QDateTime& end) {
+        QList<QList<Span>> pages;
+        const QModelIndex car = treeIndex(client, QStringLiteral("car-1-1"));
+        if (client->queryRecordByFile({car}, at(kT0), end, kDeviceSource, 0) < 0) {
+            return pages;
+        }
+        pages.append(pageSpans(client->resultModel()));
+        while (pages.size() < 10 && client->queryNextPage() > 0) {
+            pages.append(pageSpans(client->resultModel()));
+        }
+        return pages;
+    }
+    static bool byStart(const QList<Span>& spans) {
+        return std::is_sorted(spans.begin(), spans.end(),
+                              [](const Span& a, const Span& b) { return a.first < b.first; });
+    }
     // The spans as sorted texts, to compare sets of records.
     static QStringList texts(const QList<Span>& spans) {
         QStringList out;
@@ -391,28 +417,13 @@ protected:
 TEST_F(StorageOrderSearchE2eTest, PagesListEveryRecordOnce) {
     const QList<Span> expected = storeRecords();
     CClient* client = loggedIn();
-    QStandardItemModel* model = client->resultModel();
-    const QModelIndex car = treeIndex(client, QStringLiteral("car-1-1"));
-    const QDateTime end = at(kT0 + 300 * kMinute);
-    const auto pageSpans = [&] {
-        QList<Span> spans;
-        for (int row = 0; row < model->rowCount(); ++row) {
-            spans.append({rowBegin(model, row),
-                          model->index(row, 0).data(recordsearch::kEndRole).toDateTime()});
-        }
-        return spans;
-    };
-
-    ASSERT_EQ(client->queryRecordByFile({car}, at(kT0), end, kDeviceSource, 0), 63);
-    const QList<Span> first = pageSpans();
-    QList<Span> listed = first;
-    for (int page = 1; page < 10 && client->queryNextPage() > 0; ++page) {
+    const QList<QList<Span>> pages = everyPage(client, at(kT0 + 300 * kMinute));
+    ASSERT_FALSE(pages.isEmpty());
+    QList<Span> listed;
+    for (int page = 0; page < pages.size(); ++page) {
         EXPECT_EQ(listed.size(), page * 64) << "the pages before are full";
-        const QList<Span> spans = pageSpans();
-        EXPECT_TRUE(std::is_sorted(spans.begin(), spans.end(),
-                                   [](const Span& a, const Span& b) { return a.first < b.first; }))
-            << "page " << page;
-        listed += spans;
+        EXPECT_TRUE(byStart(pages.at(page))) << "page " << page;
+        listed += pages.at(page);
     }
     EXPECT_EQ(listed.size(), expected.size());
     EXPECT_EQ(texts(listed), texts(expected));
@@ -420,12 +431,54 @@ TEST_F(StorageOrderSearchE2eTest, PagesListEveryRecordOnce) {
     // Back to the first page: the same records again.
     for (int back = 0; back < 10 && client->queryPrevPage() > 0; ++back) {
     }
-    EXPECT_EQ(pageSpans(), first);
+    EXPECT_EQ(pageSpans(client->resultModel()), pages.first());
     EXPECT_TRUE(m_boxes.isEmpty());
 }
 
 // The time axis of such a platform gets every record's range once.
 TEST_F(StorageOrderSearchE2eTest, TimeAxisGetsEveryRecordOnce) {
+    const QList<Span> expected = storeRecords();
+    CClient* client = loggedIn();
+    QList<Span> shown;
+    QObject::connect(client, qOverload<QDateTime, QDateTime, int>(&CClient::recordTimes), client,
+                     [&](QDateTime begin, QDateTime end, int) {
+                         shown.append({begin, end});
+                     });
+    EXPECT_EQ(client->loadRecordTimes(QStringLiteral("car-1-1"), at(kT0), at(kT0 + 300 * kMinute),
+                                      kDeviceSource, 0, 0),
+              expected.size() - 1);
+    EXPECT_EQ(texts(shown), texts(expected));
+}
+
+// A platform that sorts its answers by start and cuts each at a page: the records cut off a
+// full page start at or after its last record, but may end before a long record listed ends.
+class StartOrderSearchE2eTest : public StorageOrderSearchE2eTest {
+protected:
+    void configureCms(SimCmsConfig& config) override { config.recordsPerAnswer = 64; }
+};
+
+// Short records under a long one listed on a page are listed on the pages after it, once.
+TEST_F(StartOrderSearchE2eTest, ShortRecordsUnderALongOneAreListedOnce) {
+    const QList<Span> expected = storeRecords();
+    CClient* client = loggedIn();
+    const QList<QList<Span>> pages = everyPage(client, at(kT0 + 300 * kMinute));
+    ASSERT_FALSE(pages.isEmpty());
+    ASSERT_EQ(pages.first().size(), 64);
+    QList<Span> listed;
+    for (int page = 0; page < pages.size(); ++page) {
+        EXPECT_TRUE(byStart(pages.at(page))) << "page " << page;
+        listed += pages.at(page);
+    }
+    EXPECT_EQ(texts(listed), texts(expected));
+    // Back to the first page: the same records again.
+    for (int back = 0; back < 10 && client->queryPrevPage() > 0; ++back) {
+    }
+    EXPECT_EQ(pageSpans(client->resultModel()), pages.first());
+    EXPECT_TRUE(m_boxes.isEmpty());
+}
+
+// The time axis of such a platform gets every record's range once too.
+TEST_F(StartOrderSearchE2eTest, TimeAxisGetsEveryRecordOnce) {
     const QList<Span> expected = storeRecords();
     CClient* client = loggedIn();
     QList<Span> shown;
