@@ -101,8 +101,9 @@ void CTitleBar::onMaxNormal() {
     onMaxNormal(false);
 }
 
+// A window whose maximise button is hidden is not maximised by a double click either.
 void CTitleBar::mouseDoubleClickEvent(QMouseEvent* event) {
-    if (!m_locked && event->button() == Qt::LeftButton)
+    if (!m_locked && event->button() == Qt::LeftButton && m_maxButton->isVisibleTo(this))
         onMaxNormal(!m_maximised);
 }
 

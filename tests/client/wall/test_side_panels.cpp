@@ -256,6 +256,14 @@ TEST(SideBarPanels, ItemsShowAndHideTheirPanels) {
     EXPECT_TRUE(colour->isVisible()) << "both can be open";
     EXPECT_EQ(colour->y(), ptz->y() + 60);
     EXPECT_EQ(ptz->geometry().right() + 1, bar->x());
+    // The panels' titles have no maximise button: a double click keeps each panel's size.
+    for (QWidget* panel : {static_cast<QWidget*>(ptz), static_cast<QWidget*>(colour)}) {
+        const QRect before = panel->geometry();
+        CDialogTitle* title = panel == ptz ? ptz->titleBar() : colour->titleBar();
+        QTest::mouseDClick(title, Qt::LeftButton, {}, QPoint(10, title->height() / 2));
+        EXPECT_EQ(panel->geometry(), before);
+        EXPECT_FALSE(title->isMaximized());
+    }
 
     QTest::mouseClick(bar, Qt::LeftButton, {}, ptzItem);
     EXPECT_FALSE(ptz->isVisible()) << "the second press hides it";

@@ -137,6 +137,26 @@ TEST(TitleBar, LockedBarNeitherDragsNorMaximises) {
     EXPECT_FALSE(dialog.bar->isMaximized());
 }
 
+// A bar whose maximise button is hidden (the side panels, fixed dialogs) keeps its window's
+// size on a double click, also before the window is first shown.
+TEST(TitleBar, WithoutAMaximiseButtonADoubleClickKeepsTheSize) {
+    TitledWindow dialog(QRect(60, 70, 320, 240));
+    dialog.bar->maximumButton()->hide();
+    QTest::mouseDClick(dialog.bar, Qt::LeftButton, {}, QPoint(50, 12));
+    EXPECT_FALSE(dialog.bar->isMaximized());
+    EXPECT_EQ(dialog.window.geometry(), QRect(60, 70, 320, 240));
+
+    QWidget hidden(nullptr, Qt::FramelessWindowHint);
+    auto* bar = new CDialogTitle(&hidden);
+    bar->maximumButton()->hide();
+    hidden.setGeometry(60, 70, 320, 240);
+    bar->setGeometry(0, 0, 320, 30);
+    hidden.show();
+    QTest::mouseDClick(bar, Qt::LeftButton, {}, QPoint(50, 12));
+    EXPECT_FALSE(bar->isMaximized());
+    EXPECT_EQ(hidden.geometry(), QRect(60, 70, 320, 240));
+}
+
 TEST(TitleBar, ButtonsSitFlushAtTheRightEnd) {
     TitledWindow dialog(QRect(60, 70, 320, 240));
     const int w = dialog.bar->width();
