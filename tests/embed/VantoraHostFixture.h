@@ -26,12 +26,17 @@
 #include "tests/support/TempFolder.h"
 #include "tools/platform-sim/app/SimPlatform.h"
 
+// A comment added to the skin's style sheet beside the library: the style sheet of Qt's
+// application holds it when the library read that copy.
+inline constexpr const char kBesideLibraryMark[] = "/* read beside the library */";
+
 class VantoraHost : public ::testing::Test {
 protected:
     void SetUp() override {
         ASSERT_TRUE(m_temp.Made());
         const QString temp = QString::fromStdString(m_temp.Path());
-        QDir().mkpath(temp + QStringLiteral("/home"));
+        m_home = temp + QStringLiteral("/home");
+        QDir().mkpath(m_home);
         qputenv("SENDRAL_HOME", (temp + QStringLiteral("/home")).toUtf8());
         qputenv("XDG_CONFIG_HOME", (temp + QStringLiteral("/xdg")).toUtf8());
         qunsetenv("SENDRAL_RESOURCES");
@@ -121,6 +126,7 @@ protected:
 
     size_t logouts() { return m_platform->Cms().Log().Count(CYQOP_cuLogout); }
 
+    QString m_home;  // the application folder (SENDRAL_HOME)
     QString m_libFolder;
     int (*showDialog)(HWND) = nullptr;
     int (*destroyDialog)() = nullptr;
@@ -152,6 +158,10 @@ private:
             QDir().mkpath(QFileInfo(to).absolutePath());
             ASSERT_TRUE(QFile::copy(from, to)) << to.toStdString();
         }
+        // The skin's style sheet beside the library says where it was read.
+        QFile sheet(m_libFolder + QStringLiteral("/resources/skin/Rovana/style.ss"));
+        ASSERT_TRUE(sheet.open(QIODevice::Append));
+        sheet.write(QByteArray("\n") + kBesideLibraryMark + "\n");
     }
 
     sendral::test::TempFolder m_temp{"vantora-host"};

@@ -39,6 +39,8 @@ TEST_F(VantoraHost, ShowDialogShowsTheLoginDialogCentredAndWithoutCancel) {
     QWidget* embedding = shownWindow("QWinWidget");
     ASSERT_TRUE(dialog && embedding);
     EXPECT_EQ(dialog->parentWidget(), embedding);
+    // Resources come from beside the library file.
+    EXPECT_TRUE(qApp->styleSheet().contains(QLatin1String(kBesideLibraryMark)));
     auto* cancel = dialog->findChild<QToolButton*>(QStringLiteral("cancelBtn"));
     ASSERT_NE(cancel, nullptr);
     EXPECT_FALSE(cancel->isVisible());
@@ -62,6 +64,8 @@ TEST_F(VantoraHost, TheMainWindowKeepsSevenToFiveInsideTheEmbeddingWindow) {
     EXPECT_FALSE(mainWindow->isWindow());
     EXPECT_EQ(mainWindow->parentWidget(), embedding);
     EXPECT_EQ(shownWindow("CLoginDlg"), nullptr);
+    // What it writes (the remembered login) goes to the application folder.
+    EXPECT_TRUE(QFileInfo::exists(m_home + QStringLiteral("/Config.ini")));
     const MainGeometryRow rows[] = {
         {{1000, 800}, {0, 43, 1000, 714}},   // taller than 7:5: full width, centred
         {{1400, 800}, {140, 0, 1120, 800}},  // wider: full height, centred

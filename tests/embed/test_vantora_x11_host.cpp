@@ -98,128 +98,148 @@ int tabIcons(const Shot& shot, int left, int right) {
     return icons;
 }
 
-struct Exports {
-    int (*show)(HWND) = nullptr;
-    int (*destroy)() = nullptr;
-    int (*resize)() = nullptr;
-};
-
 HWND asHwnd(xcb_window_t window) {
     return reinterpret_cast<HWND>(static_cast<uintptr_t>(window));
 }
 
-TEST(VantoraX11Host, EmbedsTheInterfaceInAHostWithoutQt) {
-    sendral::test::TempFolder temp("vantora-x11");
-    ASSERT_TRUE(temp.Made());
-    StderrCapture errors(temp.File("stderr.txt"));
-    setenv("SENDRAL_HOME", temp.File("home").c_str(), 1);
-    setenv("XDG_CONFIG_HOME", temp.File("xdg").c_str(), 1);
-    CSimPlatform platform{SimPlatformOptions{}};
-    ASSERT_TRUE(platform.Start());
-    X11TestHost host;
-    ASSERT_TRUE(host.connected());
-    ASSERT_TRUE(host.createWindow(1000, 800));
+// The host's process: a private application folder, the simulated platform, the host window,
+// and the library loaded by path with its three exports bound by name. The phases below run in
+// order, as one host's life.
+class VantoraX11Host : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(m_temp.Made());
+        setenv("SENDRAL_HOME", m_temp.File("home").c_str(), 1);
+        setenv("XDG_CONFIG_HOME", m_temp.File("xdg").c_str(), 1);
+        ASSERT_TRUE(m_platform.Start());
+        ASSERT_TRUE(m_host.connected());
+        ASSERT_TRUE(m_host.createWindow(1000, 800));
+        m_library = dlopen(VANTORA_LIBRARY_PATH, RTLD_NOW | RTLD_LOCAL);
+        ASSERT_NE(m_library, nullptr) << dlerror();
+        m_show = reinterpret_cast<int (*)(HWND)>(dlsym(m_library, "ShowDialog"));
+        m_destroy = reinterpret_cast<int (*)()>(dlsym(m_library, "DestroyDialog"));
+        m_resize = reinterpret_cast<int (*)()>(dlsym(m_library, "resize"));
+        ASSERT_TRUE(m_show && m_destroy && m_resize);
+    }
+    void TearDown() override { m_platform.Stop(); }
 
-    // Loading runs nothing: no Qt application until the first ShowDialog.
-    void* library = dlopen(VANTORA_LIBRARY_PATH, RTLD_NOW | RTLD_LOCAL);
-    ASSERT_NE(library, nullptr) << dlerror();
-    Exports lib;
-    lib.show = reinterpret_cast<int (*)(HWND)>(dlsym(library, "ShowDialog"));
-    lib.destroy = reinterpret_cast<int (*)()>(dlsym(library, "DestroyDialog"));
-    lib.resize = reinterpret_cast<int (*)()>(dlsym(library, "resize"));
-    ASSERT_TRUE(lib.show && lib.destroy && lib.resize);
-    auto* application = static_cast<void**>(dlsym(library, "_ZN16QCoreApplication4selfE"));
+    // Loading ran nothing: the first ShowDialog makes the application. The embedding window is
+    // a child of the host window, the login dialog a top-level window of its own.
+    void showInHost();
+    // Enter with every field empty opens a modal warning box: while it shows, the host gets no
+    // click; after it, the host's handler gets the click again.
+    void modalBoxShieldsTheHost();
+    // The login typed as a person types it; resize() then fits the interface to the resized
+    // host, with the main window at 7:5 and three tabs.
+    void logInAndFit();
+    // Tab past the last control hands the X focus back to the host.
+    void tabLeavesForTheHost();
+    // DestroyDialog, then the host's window goes: no X error on either side.
+    void destroyWithoutErrors();
+
+    sendral::test::TempFolder m_temp{"vantora-x11"};
+    StderrCapture m_errors{m_temp.File("stderr.txt")};
+    CSimPlatform m_platform{SimPlatformOptions{}};
+    X11TestHost m_host;
+    void* m_library = nullptr;
+    int (*m_show)(HWND) = nullptr;
+    int (*m_destroy)() = nullptr;
+    int (*m_resize)() = nullptr;
+    xcb_window_t m_embedding = 0;
+    xcb_window_t m_dialog = 0;
+};
+
+void VantoraX11Host::showInHost() {
+    auto* application = static_cast<void**>(dlsym(m_library, "_ZN16QCoreApplication4selfE"));
     ASSERT_NE(application, nullptr);
     EXPECT_EQ(*application, nullptr);
-
-    ASSERT_EQ(lib.show(asHwnd(host.window())), 0);
+    ASSERT_EQ(m_show(asHwnd(m_host.window())), 0);
     EXPECT_NE(*application, nullptr);
+    ASSERT_TRUE(m_host.runUntil([&] {
+        const auto inside = m_host.children(m_host.window());
+        m_embedding = inside.size() == 1 ? inside[0] : 0;
+        return m_embedding != 0 && m_host.viewable(m_embedding);
+    }));
+    EXPECT_EQ(m_host.parentOf(m_embedding), m_host.window());
+    ASSERT_TRUE(m_host.runUntil([&] {
+        const auto shown = m_host.otherTopLevels();
+        m_dialog = shown.size() == 1 ? shown[0] : 0;
+        return m_dialog != 0;
+    }));
+}
 
-    // The embedding window is a child of the host window; the login dialog a top-level window.
-    xcb_window_t embedding = 0;
-    ASSERT_TRUE(host.runUntil([&] {
-        const auto inside = host.children(host.window());
-        embedding = inside.size() == 1 ? inside[0] : 0;
-        return embedding != 0 && host.viewable(embedding);
-    }));
-    EXPECT_EQ(host.parentOf(embedding), host.window());
-    xcb_window_t dialog = 0;
-    ASSERT_TRUE(host.runUntil([&] {
-        const auto shown = host.otherTopLevels();
-        dialog = shown.size() == 1 ? shown[0] : 0;
-        return dialog != 0;
-    }));
+void VantoraX11Host::modalBoxShieldsTheHost() {
     int ex = 0, ey = 0, ew = 0, eh = 0;
-    host.geometry(embedding, &ex, &ey, &ew, &eh);
+    m_host.geometry(m_embedding, &ex, &ey, &ew, &eh);
     // A point of the host that its own handler serves: outside the embedding window.
     const int freeX = 995, freeY = 795;
     ASSERT_TRUE(freeX >= ex + ew || freeY >= ey + eh) << ew << "x" << eh;
-
-    // Enter with every field empty opens a modal warning box: while it shows, the host gets no
-    // click; after it, the host's handler gets the click again. The box runs a loop of its own
-    // until it closes, so these steps run from a GLib source inside that loop.
-    xcb_window_t box = 0;
     const auto shielded = [&] {
-        for (xcb_window_t w : host.children(host.window())) {
-            if (host.inputOnly(w) && host.viewable(w)) {
+        for (xcb_window_t w : m_host.children(m_host.window())) {
+            if (m_host.inputOnly(w) && m_host.viewable(w)) {
                 return true;
             }
         }
         return false;
     };
-    const int pressesBefore = host.buttonPresses();
-    const std::string stuck = host.runSteps({
+    // The box runs a loop of its own until it closes, so these steps run from a GLib source
+    // inside that loop.
+    xcb_window_t box = 0;
+    const int pressesBefore = m_host.buttonPresses();
+    const std::string stuck = m_host.runSteps({
         {"the dialog has the keys", nullptr,
          [&] {
-             host.setFocus(dialog);
-             host.key(XK_Return);
+             m_host.setFocus(m_dialog);
+             m_host.key(XK_Return);
          }},
         {"a warning box shows",
          [&] {
-             for (xcb_window_t w : host.otherTopLevels()) {
-                 box = w != dialog ? w : box;
+             for (xcb_window_t w : m_host.otherTopLevels()) {
+                 box = w != m_dialog ? w : box;
              }
              return box != 0;
          },
-         [&] { EXPECT_EQ(host.transientFor(box), host.window()); }},
+         [&] { EXPECT_EQ(m_host.transientFor(box), m_host.window()); }},
         {"the host is shielded", shielded,
          [&] {
-             host.click(host.window(), freeX, freeY);
-             EXPECT_EQ(host.buttonPresses(), pressesBefore);
-             host.setFocus(box);
-             host.key(XK_Return);
+             m_host.click(m_host.window(), freeX, freeY);
+             EXPECT_EQ(m_host.buttonPresses(), pressesBefore);
+             m_host.setFocus(box);
+             m_host.key(XK_Return);
          }},
         {"the box is gone and the shield with it",
-         [&] { return !host.viewable(box) && !shielded(); },
-         [&] { host.click(host.window(), freeX, freeY); }},
+         [&] { return !m_host.viewable(box) && !shielded(); },
+         [&] { m_host.click(m_host.window(), freeX, freeY); }},
         {"the host's handler has the click",
-         [&] { return host.buttonPresses() == pressesBefore + 1; }, nullptr},
+         [&] { return m_host.buttonPresses() == pressesBefore + 1; }, nullptr},
     });
-    ASSERT_EQ(stuck, "");
+    EXPECT_EQ(stuck, "");
+}
 
-    // The login typed as a person types it; the main window then fills the host at 7:5.
-    host.setFocus(dialog);
-    host.typeText("127.0.0.1");
-    host.key(XK_Tab);
-    host.typeText(std::to_string(platform.Cms().Port()));
-    host.key(XK_Tab);
-    host.typeText("admin");
-    host.key(XK_Tab);
-    host.typeText("admin");
-    host.key(XK_Return);
-    ASSERT_TRUE(host.runUntil([&] { return !host.viewable(dialog); }));
-    host.resizeWindow(1400, 800);
-    ASSERT_EQ(lib.resize(), 0);
-    EXPECT_TRUE(host.runUntil([&] {
-        host.geometry(embedding, &ex, &ey, &ew, &eh);
+void VantoraX11Host::logInAndFit() {
+    m_host.setFocus(m_dialog);
+    m_host.typeText("127.0.0.1");
+    m_host.key(XK_Tab);
+    m_host.typeText(std::to_string(m_platform.Cms().Port()));
+    m_host.key(XK_Tab);
+    m_host.typeText("admin");
+    m_host.key(XK_Tab);
+    m_host.typeText("admin");
+    m_host.key(XK_Return);
+    ASSERT_TRUE(m_host.runUntil([&] { return !m_host.viewable(m_dialog); }));
+    m_host.resizeWindow(1400, 800);
+    ASSERT_EQ(m_resize(), 0);
+    int ex = 0, ey = 0, ew = 0, eh = 0;
+    EXPECT_TRUE(m_host.runUntil([&] {
+        m_host.geometry(m_embedding, &ex, &ey, &ew, &eh);
         return ex == 0 && ey == 0 && ew == 1400 && eh == 800;
     })) << ex
         << "," << ey << " " << ew << "x" << eh;
     // 1400 x 800 is wider than 7:5: the main window is 1120 x 800 from x = 140, grey beside it,
     // and its tabs painted.
     Shot shot;
-    EXPECT_TRUE(host.runUntil([&] {
-        shot = host.shoot(host.window());
+    EXPECT_TRUE(m_host.runUntil([&] {
+        shot = m_host.shoot(m_host.window());
         return shot.width == 1400 && greyColumns(shot, 0, 140) && greyColumns(shot, 1260, 1400) &&
                drawnColumn(shot, 140) && drawnColumn(shot, 1259) && drawnColumn(shot, 700) &&
                tabIcons(shot, 140, 700) > 0;
@@ -230,27 +250,36 @@ TEST(VantoraX11Host, EmbedsTheInterfaceInAHostWithoutQt) {
         std::system((std::string("mkdir -p '") + folder + "'").c_str());
         shot.save(std::string(folder) + "/vantora_host.ppm");
     }
+}
 
-    // Tab past the last control hands the X focus back to the host.
-    host.setFocus(embedding);
+void VantoraX11Host::tabLeavesForTheHost() {
+    m_host.setFocus(m_embedding);
     for (int i = 0; i < 400; ++i) {
-        host.key(XK_Tab);
+        m_host.key(XK_Tab);
     }
-    EXPECT_TRUE(host.runUntil([&] { return host.focus() == host.window(); }));
+    EXPECT_TRUE(m_host.runUntil([&] { return m_host.focus() == m_host.window(); }));
+}
 
-    // DestroyDialog, then the host's window goes: no X error on either side. A new interface
-    // (without a host) makes Qt read everything its connection was sent before.
-    EXPECT_EQ(lib.destroy(), 0);
-    EXPECT_TRUE(host.children(host.window()).empty());
-    host.destroyWindow();
-    ASSERT_EQ(lib.show(nullptr), 0);
-    EXPECT_TRUE(host.runUntil([&] { return !host.otherTopLevels().empty(); }));
-    EXPECT_EQ(lib.destroy(), 0);
-    host.settle();
-    EXPECT_EQ(host.errors(), 0);
-    const std::string text = errors.restore();
+void VantoraX11Host::destroyWithoutErrors() {
+    EXPECT_EQ(m_destroy(), 0);
+    EXPECT_TRUE(m_host.children(m_host.window()).empty());
+    m_host.destroyWindow();
+    // A new interface (without a host) makes Qt read everything its connection was sent before.
+    ASSERT_EQ(m_show(nullptr), 0);
+    EXPECT_TRUE(m_host.runUntil([&] { return !m_host.otherTopLevels().empty(); }));
+    EXPECT_EQ(m_destroy(), 0);
+    m_host.settle();
+    EXPECT_EQ(m_host.errors(), 0);
+    const std::string text = m_errors.restore();
     EXPECT_EQ(text.find("XCB error"), std::string::npos) << text;
-    platform.Stop();
+}
+
+TEST_F(VantoraX11Host, EmbedsTheInterfaceInAHostWithoutQt) {
+    ASSERT_NO_FATAL_FAILURE(showInHost());
+    ASSERT_NO_FATAL_FAILURE(modalBoxShieldsTheHost());
+    ASSERT_NO_FATAL_FAILURE(logInAndFit());
+    ASSERT_NO_FATAL_FAILURE(tabLeavesForTheHost());
+    destroyWithoutErrors();
 }
 
 }  // namespace
