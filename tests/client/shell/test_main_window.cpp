@@ -8,11 +8,13 @@
 #include <QPointer>
 #include <QScreen>
 #include <QStackedLayout>
+#include <QTimeEdit>
 #include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
 
 #include "client/alarm/AlarmLinkVideoDlg.h"
+#include "client/alarm/config/AlarmConfigPanel.h"
 #include "client/foundation/FoundationResources.h"
 #include "client/map/MapView.h"
 #include "client/playback/page/PlayBackPanel.h"
@@ -26,6 +28,8 @@
 #include "client/wall/VideoWnd.h"
 #include "client/wall/WallSideBar.h"
 #include "client/widgets/FloatingFrame.h"
+#include "common/xml/AlarmGlobal.h"
+#include "sdk/protocol/messages/CYQOperationList.h"
 #include "tests/client/live/LivePageFixture.h"
 #include "tests/support/QtWaitUntil.h"
 #include "ui_CModifyPWDlg.h"
@@ -413,6 +417,41 @@ TEST_F(MainWindowTest, EachTileOpensOnePageAsAClosableTab) {
         EXPECT_EQ(w->pageStack()->currentWidget(), page);
         EXPECT_TRUE(page->isVisible());
     }
+}
+
+// The alarm settings page through the main window's tabs: a time edited, the live tab shown and
+// the settings tab again, then Apply uploads the edited time; showing the page again clears no
+// mark.
+TEST_F(MainWindowTest, AnAlarmSettingEditedBeforeAnotherTabIsAppliedLater) {
+    CMainWindow* w = openWindow();
+    clickTile(1);
+    auto* page = qobject_cast<CAlarmConfigPanel*>(panel()->page(1));
+    ASSERT_NE(page, nullptr);
+    const int alarmTab = w->tabBar()->currentId();
+    ASSERT_TRUE(page->isVisible());
+    const QTime before = page->dayEndEdit()->time();
+    page->dayEndEdit()->setFocus();
+    QTest::keyClick(page->dayEndEdit(), Qt::Key_Up);  // one hour later
+    const QTime edited = page->dayEndEdit()->time();
+    ASSERT_EQ(edited, before.addSecs(3600));
+
+    clickTab(CMainWindow::RealPlayTab);
+    EXPECT_FALSE(page->isVisible());
+    clickTab(alarmTab);
+    ASSERT_TRUE(page->isVisible());
+    EXPECT_EQ(page->dayEndEdit()->time(), edited);
+    EXPECT_TRUE(page->globalChanged());
+
+    const size_t saves = m_platform->Cms().Log().OfOperation(CYQOP_cuSaveData).size();
+    QTest::mouseClick(page->applyButton(), Qt::LeftButton);
+    const auto records = m_platform->Cms().Log().OfOperation(CYQOP_cuSaveData);
+    ASSERT_EQ(records.size(), saves + 1);
+    EXPECT_NE(records.back().body.find("global.xml"), std::string::npos);
+    XMLAlarmGlobalParser stored;
+    ASSERT_EQ(stored.Parse(m_platform->Cms().DataBlock("1-global.xml").c_str()), 0);
+    ASSERT_NE(stored.GetPeriod(0), nullptr);
+    EXPECT_EQ(stored.GetPeriod(0)->endHour, edited.hour());
+    EXPECT_FALSE(page->globalChanged());
 }
 
 // The password button runs the dialog modally; a successful change closes it.
