@@ -30,6 +30,7 @@
 #include "common/xml/AlarmGlobal.h"
 #include "common/xml/AlarmLink.h"
 #include "sdk/protocol/messages/CYQCmsSessionMessages.h"
+#include "tests/client/alarm/AlarmConfigTestSupport.h"
 #include "tests/client/controller/ClientE2eFixture.h"
 #include "tests/support/QtWaitUntil.h"
 
@@ -123,41 +124,6 @@ protected:
         return CInitLanguage::instance()->getString(QLatin1String(key));
     }
 
-    // The row of a node id in a tree view's model (searched through every level).
-    static QModelIndex findRow(QAbstractItemView* view, const QString& id,
-                               const QModelIndex& parent = QModelIndex()) {
-        QAbstractItemModel* model = view->model();
-        for (int row = 0; row < model->rowCount(parent); ++row) {
-            const QModelIndex index = model->index(row, 0, parent);
-            if (index.data(itemrole::NodeId).toString() == id) {
-                return index;
-            }
-            const QModelIndex inner = findRow(view, id, index);
-            if (inner.isValid()) {
-                return inner;
-            }
-        }
-        return QModelIndex();
-    }
-    // Presses (or double-clicks) a tree row as the operator would, after scrolling to it (also
-    // in the scroll area around the tree, when given).
-    static void clickRow(QTreeView* tree, const QString& id, bool twice = false,
-                         QScrollArea* around = nullptr) {
-        tree->expandAll();
-        const QModelIndex index = findRow(tree, id);
-        ASSERT_TRUE(index.isValid()) << id.toStdString();
-        tree->scrollTo(index);
-        const QPoint at = tree->visualRect(index).center();
-        if (around) {
-            const QPoint inArea = tree->viewport()->mapTo(around->widget(), at);
-            around->ensureVisible(inArea.x(), inArea.y(), 30, 30);
-        }
-        if (twice) {
-            QTest::mouseDClick(tree->viewport(), Qt::LeftButton, Qt::NoModifier, at);
-        } else {
-            QTest::mouseClick(tree->viewport(), Qt::LeftButton, Qt::NoModifier, at);
-        }
-    }
     // Ticks a check box at its indicator.
     static void tick(QCheckBox* box) {
         QTest::mouseClick(box, Qt::LeftButton, Qt::NoModifier, QPoint(8, box->height() / 2));

@@ -1,7 +1,17 @@
 // The road of a pushed alarm end to end: the simulated DMS pushes it, the real SDK hands it to the
 // controller, the alarm manager logs, sounds and maps it, and the pop-up opens the linked camera
 // at its preset; a second alarm waits for the first one's stay.
+#include <QPushButton>
 #include <QSignalSpy>
+#include <QSpinBox>
+#include <QTableWidget>
+
+#include "client/alarm/config/AlarmConfigPanel.h"
+#include "client/alarm/config/AlarmDefinedPanel.h"
+#include "client/alarm/config/AlarmDefinedUnits.h"
+#include "client/alarm/config/AlarmLinkPanel.h"
+#include "client/widgets/DeviceTreeView.h"
+#include "tests/client/alarm/AlarmConfigTestSupport.h"
 
 #include "tests/client/alarm/AlarmVideoFixture.h"
 #include "tests/support/SmtpPeerProcess.h"
@@ -99,6 +109,61 @@ TEST_F(AlarmVideoTest, ArmedAlarmAndOfflineDeviceAreMailed) {
         EXPECT_NE(parts.body.find(expected[i].deviceLine), std::string::npos) << parts.body;
         EXPECT_EQ(messages[i].recipients, std::vector<std::string>{"duty@example.test"});
     }
+}
+
+// What the operator sets on the alarm configuration page drives the alarm handling of the next
+// session: video loss armed by day on car-1's second camera, its linked camera changed to
+// van-1-1 at preset 7, applied; after a fresh login an alarm the DMS pushes pops up van-1-1 and
+// the DMS receives the preset call.
+TEST_F(AlarmVideoTest, TheSettingsAppliedOnThePageDriveTheNextSessionsAlarms) {
+    using alarmconfigtest::clickRow;
+    m_client = loggedIn();
+    auto page = std::make_unique<CAlarmConfigPanel>(nullptr);
+    page->resize(1000, 700);
+    page->show();
+    ASSERT_TRUE(sendral::test::WaitExposed(page.get()));
+    clickRow(page->deviceTree(), QStringLiteral("car-1"));
+    CAlarmChnlDefinedUint* row = page->schedulePanel()->row(QStringLiteral("car-1-2"));
+    ASSERT_NE(row, nullptr);
+    CAlarmDefinedUnit* lost = row->unit(P_CLIENT_ALARM_VIDEO_LOST);
+    ASSERT_NE(lost, nullptr);
+    ASSERT_EQ(lost->status(), 0);
+    QTest::keyClick(lost->comboBox(), Qt::Key_Down);  // "Alarm.DayTime"
+    ASSERT_EQ(lost->status(), 1);
+
+    // The editor under the row, on video loss: van-1-2 goes, van-1-1 comes at preset 7.
+    page->schedulePanel()->ensureWidgetVisible(row);
+    QTest::mouseClick(row, Qt::LeftButton, Qt::NoModifier, QPoint(30, row->height() / 2));
+    CAlarmLinkPanel* editor = page->schedulePanel()->linkPanel();
+    ASSERT_TRUE(QtWaitUntil([&] { return editor->isVisible(); }));
+    while (editor->kindBox()->currentData().toInt() != P_CLIENT_ALARM_VIDEO_LOST) {
+        const int at = editor->kindBox()->currentIndex();
+        QTest::keyClick(editor->kindBox(), Qt::Key_Down);
+        ASSERT_NE(editor->kindBox()->currentIndex(), at);
+    }
+    QTableWidget* table = editor->policyTable();
+    ASSERT_EQ(table->rowCount(), 1);
+    ASSERT_EQ(table->item(0, CAlarmLinkPanel::CameraIdColumn)->text(), "van-1-2");
+    qobject_cast<QPushButton*>(table->cellWidget(0, CAlarmLinkPanel::DeleteColumn))->click();
+    editor->presetBox()->setFocus();
+    QTest::keyClick(editor->presetBox(), Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClicks(editor->presetBox(), QStringLiteral("7"));
+    clickRow(editor->deviceTree(), QStringLiteral("van-1-1"), true, page->schedulePanel());
+    ASSERT_EQ(table->rowCount(), 1);
+    EXPECT_EQ(table->item(0, CAlarmLinkPanel::PresetColumn)->text(), "7");
+
+    QTest::mouseClick(page->applyButton(), Qt::LeftButton);
+    ASSERT_FALSE(page->scheduleChanged() || page->linkageChanged());
+
+    // A fresh session: the documents come from the server again.
+    page.reset();
+    CClient::release();
+    openPopup();
+    ASSERT_EQ(m_platform->Dms().PushAlarm("car-1", 1, P_CLIENT_ALARM_VIDEO_LOST, 1), 1);
+    ASSERT_TRUE(waitAlarmPlaying({"van-1-1"}));
+    ASSERT_TRUE(QtWaitUntil([&] { return !presetsSent().isEmpty(); }));
+    EXPECT_EQ(presetsSent(), QStringList{"7/1"});
+    EXPECT_TRUE(m_dlg->isVisible());
 }
 
 }  // namespace
