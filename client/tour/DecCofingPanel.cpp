@@ -1,10 +1,361 @@
-// The decoder and TV-wall configuration tab, for now a placeholder page named after its title.
+// The decoder configuration page: its form, the scheme selector and the two states, save and
+// delete with their reports, the decoder menus and the output box.
 
 #include "client/tour/DecCofingPanel.h"
 
-#include "client/widgets/PlaceholderPage.h"
+#include <QAction>
+#include <QComboBox>
+#include <QCursor>
+#include <QGraphicsView>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMouseEvent>
+#include <QToolButton>
 
-CDecCofingPanel::CDecCofingPanel(QWidget* parent) : QFrame(parent) {
-    setObjectName(QStringLiteral("DecCofingPanel"));
-    fillPlaceholderPage(this, QStringLiteral("Title.Decoder"));
+#include "client/controller/Client.h"
+#include "client/controller/devices/DeviceManager.h"
+#include "client/foundation/EmbeddedBuild.h"
+#include "client/foundation/InitLanguage.h"
+#include "client/foundation/ItemRoles.h"
+#include "client/foundation/ModalBox.h"
+#include "client/services/tour/DecoderPreProgram.h"
+#include "client/tour/DecoderDisplayBox.h"
+#include "client/tour/TVWallScene.h"
+#include "client/widgets/DeviceTreeView.h"
+#include "client/widgets/DrawerBox.h"
+#include "client/widgets/InputDialog.h"
+
+namespace {
+
+constexpr int kDrawerWidth = 175;
+constexpr int kMenuPreview = 0;
+constexpr int kMenuDelete = 2;
+
+QToolButton* bottomButton(QWidget* parent, const char* name) {
+    auto* button = new QToolButton(parent);
+    button->setObjectName(QLatin1String(name));
+    button->setFixedSize(100, 24);
+    return button;
+}
+
+CMyFilterTreeView* dragOnlyTree(QAbstractItemModel* model) {
+    auto* tree = new CMyFilterTreeView;
+    tree->setModel(model);
+    tree->setDragEnabled(true);
+    tree->setDragDropMode(QAbstractItemView::DragOnly);
+    return tree;
+}
+
+}  // namespace
+
+CDecCofingPanel::CDecCofingPanel(QWidget* parent)
+    : QFrame(parent), m_store(CClient::instance()->preProgramManager()) {
+    buildForm();
+    buildTrees();
+    m_scene = std::make_unique<QTVWallScene>();
+    m_scene->setSceneRect(0, 0, 2000, 1000);
+    m_view->setScene(m_scene.get());
+    CClient* client = CClient::instance();
+    client->loadNvrScreenLayout();
+    fillSchemes();
+
+    m_lbScheme->setText(uiText("Decoder.Scheme"));
+    m_btnNew->setText(uiText("Decoder.New"));
+    m_btnModify->setText(uiText("Decoder.Modify"));
+    m_btnDelete->setText(uiText("Decoder.Delete"));
+    m_btnSave->setText(uiText("Decoder.save"));
+    connect(m_btnNew, &QToolButton::clicked, this, &CDecCofingPanel::onNewScheme);
+    connect(m_btnModify, &QToolButton::clicked, this, qOverload<>(&CDecCofingPanel::onModify));
+    connect(m_btnDelete, &QToolButton::clicked, this, &CDecCofingPanel::onRemoveScheme);
+    connect(m_btnSave, &QToolButton::clicked, this,
+            qOverload<>(&CDecCofingPanel::onSavePreProgram));
+    connect(m_comboBox, qOverload<int>(&QComboBox::currentIndexChanged), this,
+            &CDecCofingPanel::onComboScheme);
+    connect(m_scene.get(), &QTVWallScene::doubleClicked, this,
+            &CDecCofingPanel::onShowDecoderDisplay);
+    connect(m_scene.get(), &QTVWallScene::rightClicked, this,
+            qOverload<QString>(&CDecCofingPanel::onShowDecRightMenu));
+    connect(client, &CClient::deviceStatusChanged, m_scene.get(),
+            &QTVWallScene::onDecoderStatusChanged);
+    if (isEmbeddedBuild()) {
+        m_keptMenu = std::make_unique<QMenu>(this);
+        m_keptMenu->addAction(uiText("Decoder.Preview"))->setData(kMenuPreview);
+        m_keptMenu->addAction(uiText("Playback.Delete"))->setData(kMenuDelete);
+        connect(m_keptMenu.get(), &QMenu::triggered, this, &CDecCofingPanel::onMenuTriggered);
+    }
+}
+
+CDecCofingPanel::~CDecCofingPanel() {
+    // The scene shows store pre-programs; it goes first.
+    m_scene.reset();
+}
+
+void CDecCofingPanel::buildForm() {
+    setObjectName(QStringLiteral("CDecCofingPanel"));
+    setWindowTitle(QStringLiteral("Form"));
+    resize(819, 654);
+    auto* row = new QHBoxLayout(this);
+    row->setSpacing(0);
+    row->setContentsMargins(0, 0, 0, 0);
+    m_drawer = new CDrawerBox(this);
+    m_drawer->setObjectName(QStringLiteral("m_drawer"));
+    m_drawer->setFrameShape(QFrame::StyledPanel);
+    m_drawer->setFrameShadow(QFrame::Raised);
+    m_drawer->setFixedWidth(kDrawerWidth);
+    row->addWidget(m_drawer);
+    auto* grid = new QGridLayout;
+    grid->setObjectName(QStringLiteral("gridLayout"));
+    grid->setSpacing(0);
+    grid->setContentsMargins(0, 0, 0, 0);
+    row->addLayout(grid);
+
+    auto* top = new QWidget(this);
+    top->setObjectName(QStringLiteral("TVWallTop"));
+    auto* topRow = new QHBoxLayout(top);
+    topRow->setContentsMargins(15, 3, 15, 3);
+    m_lbScheme = new QLabel(top);
+    m_lbScheme->setObjectName(QStringLiteral("m_lbScheme"));
+    m_comboBox = new QComboBox(top);
+    m_comboBox->setObjectName(QStringLiteral("m_comboBox"));
+    m_comboBox->setMinimumWidth(200);
+    topRow->addWidget(m_lbScheme);
+    topRow->addWidget(m_comboBox);
+    topRow->addStretch();
+    grid->addWidget(top, 0, 0, 1, 2);
+
+    m_view = new QGraphicsView(this);
+    m_view->setObjectName(QStringLiteral("view"));
+    m_view->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_view->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    grid->addWidget(m_view, 1, 0, 1, 2);
+
+    auto* bottom = new QWidget(this);
+    bottom->setObjectName(QStringLiteral("Bottom"));
+    bottom->setMinimumHeight(36);
+    auto* bottomRow = new QHBoxLayout(bottom);
+    bottomRow->setSpacing(6);
+    bottomRow->setContentsMargins(9, 0, 9, 0);
+    bottomRow->addSpacerItem(new QSpacerItem(422, 20, QSizePolicy::Expanding));
+    m_btnNew = bottomButton(bottom, "m_btnNew");
+    m_btnModify = bottomButton(bottom, "m_btnModify");
+    m_btnDelete = bottomButton(bottom, "m_btnDelete");
+    m_btnSave = bottomButton(bottom, "m_btnSave");
+    for (QToolButton* button : {m_btnNew, m_btnModify, m_btnDelete, m_btnSave}) {
+        bottomRow->addWidget(button);
+    }
+    grid->addWidget(bottom, 3, 0, 1, 2);
+}
+
+void CDecCofingPanel::buildTrees() {
+    m_decoderTree = dragOnlyTree(CDeviceManager::globalModelA());
+    m_cameraTree = dragOnlyTree(CDeviceManager::globalModelB());
+    m_decoderTree->viewport()->installEventFilter(this);
+    m_drawer->addItem(uiText("Title.Decoder"), m_decoderTree);
+    m_drawer->addItem(uiText("Decoder.Cameras"), m_cameraTree);
+}
+
+// ---- Schemes ----
+
+PreProgram* CDecCofingPanel::schemeAt(int index) const {
+    if (index < 0 || index >= m_comboBox->count()) {
+        return nullptr;
+    }
+    return reinterpret_cast<PreProgram*>(m_comboBox->itemData(index).toLongLong());
+}
+
+void CDecCofingPanel::addSchemeEntry(PreProgram* program) {
+    m_comboBox->addItem(program->name, QVariant::fromValue(reinterpret_cast<qlonglong>(program)));
+}
+
+void CDecCofingPanel::fillSchemes() {
+    const QMap<int, PreProgram*>& programs = m_store->programs();
+    if (programs.isEmpty()) {
+        m_btnNew->show();
+        m_btnModify->hide();
+        m_btnSave->hide();
+        m_btnDelete->hide();
+        return;
+    }
+    for (PreProgram* program : programs) {
+        if (!program) {
+            continue;
+        }
+        addSchemeEntry(program);
+        if (program->used) {
+            m_scene->loadProgram(program);
+            m_comboBox->setCurrentIndex(m_comboBox->count() - 1);
+            onComboScheme(m_comboBox->count() - 1);
+            m_current = program;
+        }
+    }
+    onModify(false);
+}
+
+void CDecCofingPanel::onComboScheme(int index) {
+    if (m_unsaved) {
+        ModalBoxRequest ask;
+        ask.kind = ModalBoxKind::Warning;
+        ask.title = uiText("System.Prompt");
+        ask.text = uiText("Tip.Current Scheme has not been saved, do you want to save it or not?");
+        ask.buttons = ModalBoxButton::Ok | ModalBoxButton::Cancel;
+        ask.defaultButton = ModalBoxButton::Ok;
+        ask.parent = this;
+        if (askModalBox(ask) == ModalBoxButton::Ok) {
+            onSavePreProgram(true);
+        }
+        m_unsaved = false;
+        m_editOnSelect = false;
+    }
+    PreProgram* program = schemeAt(index);
+    if (!program) {
+        m_scene->clear();
+        m_current = nullptr;
+        m_editOnSelect = false;
+        onModify(false);
+        return;
+    }
+    program->used = true;
+    m_scene->loadProgram(program);
+    if (m_current && m_current != program) {
+        m_current->used = false;
+    }
+    m_current = program;
+    onModify(m_editOnSelect);
+}
+
+void CDecCofingPanel::onNewScheme() {
+    bool accepted = false;
+    const QString name = CInputDialog::getText(this, uiText("New Scheme"), uiText("Scheme Name:"),
+                                               QLineEdit::Normal, uiText("New Scheme"), &accepted);
+    if (!accepted || name.isEmpty()) {
+        return;
+    }
+    PreProgram* program = m_store->createProgram(name);
+    m_editOnSelect = true;
+    addSchemeEntry(program);
+    m_comboBox->setCurrentIndex(m_comboBox->count() - 1);
+    m_unsaved = true;
+}
+
+void CDecCofingPanel::onModify(bool on) {
+    m_btnNew->setVisible(!on);
+    m_btnModify->setVisible(!on);
+    m_btnDelete->setVisible(!on);
+    m_btnSave->setVisible(on);
+    m_scene->setEditable(on);
+    m_editing = on;
+}
+
+int CDecCofingPanel::onSavePreProgram(bool tell) {
+    m_btnNew->show();
+    m_btnModify->show();
+    m_btnDelete->show();
+    m_btnSave->hide();
+    m_unsaved = false;
+    m_editing = false;
+    m_editOnSelect = false;
+    m_scene->setEditable(false);
+    const int result = CClient::instance()->saveNvrScreenLayout(1);
+    if (result < 0) {
+        // A failed upload is always reported: the server still holds the previous schemes.
+        showModalBox(ModalBoxKind::Critical, uiText("System.Prompt"),
+                     uiText("Tip.Upload Failed!") + tr("error:%1").arg(result));
+    } else if (tell) {
+        showModalBox(ModalBoxKind::Information, uiText("System.Prompt"),
+                     uiText("Tip.Upload successfully!"));
+    }
+    return result;
+}
+
+void CDecCofingPanel::onRemoveScheme() {
+    if (!m_current) {
+        return;
+    }
+    PreProgram* removed = m_current;
+    m_current = nullptr;
+    const int entry =
+        m_comboBox->findData(QVariant::fromValue(reinterpret_cast<qlonglong>(removed)));
+    // The scene lets go of the pre-program before the store deletes it.
+    if (m_scene->program() == removed) {
+        m_scene->clear();
+    }
+    m_store->removeProgram(removed->id);
+    m_comboBox->removeItem(entry >= 0 ? entry : m_comboBox->currentIndex());
+    onSavePreProgram(false);
+    if (m_comboBox->count() == 0) {
+        m_btnModify->hide();
+        m_btnDelete->hide();
+    }
+}
+
+// ---- Menus and the output box ----
+
+QMenu* CDecCofingPanel::decoderMenu(const QString& id, int allowDelete) {
+    m_menuTarget = id;
+    const bool withDelete = allowDelete != 0 && m_editing;
+    if (m_keptMenu) {
+        m_keptMenu->actions().at(1)->setVisible(withDelete);
+        return m_keptMenu.get();
+    }
+    m_menu = std::make_unique<QMenu>(this);
+    m_menu->addAction(uiText("Decoder.Preview"))->setData(kMenuPreview);
+    if (withDelete) {
+        m_menu->addAction(uiText("Playback.Delete"))->setData(kMenuDelete);
+    }
+    connect(m_menu.get(), &QMenu::triggered, this, &CDecCofingPanel::onMenuTriggered);
+    return m_menu.get();
+}
+
+void CDecCofingPanel::onShowDecRightMenu(QString id, int allowDelete) {
+    decoderMenu(id, allowDelete)->exec(QCursor::pos());
+    m_menuTarget.clear();
+}
+
+void CDecCofingPanel::onMenuTriggered(QAction* action) {
+    const int command = action->data().toInt();
+    if (command == kMenuPreview) {
+        onTreeDecoderShow();
+    } else if (command == kMenuDelete) {
+        onRemoveWnd();
+    }
+}
+
+void CDecCofingPanel::onTreeDecoderShow() {
+    onShowDecoderDisplay(m_menuTarget);
+}
+
+void CDecCofingPanel::onRemoveWnd() {
+    m_scene->removeDecoder(m_menuTarget);
+}
+
+void CDecCofingPanel::onShowDecoderDisplay(QString id) {
+    if (!m_outputBox) {
+        m_outputBox = new CDecoderDisplayBox(this);
+        m_outputBox->resize(800, 600);
+        m_outputBox->move(m_view->mapToGlobal(QPoint(0, 0)));
+    }
+    m_outputBox->setDecoder(id);
+    m_outputBox->show();
+}
+
+bool CDecCofingPanel::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == m_decoderTree->viewport() && event->type() == QEvent::MouseButtonRelease) {
+        const auto* mouse = static_cast<QMouseEvent*>(event);
+        const QModelIndex index = m_decoderTree->indexAt(mouse->pos());
+        if (mouse->button() == Qt::RightButton && index.isValid() &&
+            index.data(itemrole::NodeType).toInt() == nodetype::DecoderDeviceA) {
+            onShowDecRightMenu(index.data(itemrole::NodeId).toString(), 0);
+        }
+    }
+    return QFrame::eventFilter(watched, event);
+}
+
+void CDecCofingPanel::setVisible(bool visible) {
+    QFrame::setVisible(visible);
+    if (!visible && m_outputBox) {
+        m_outputBox->hide();
+    }
 }

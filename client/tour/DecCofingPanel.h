@@ -1,12 +1,104 @@
 #pragma once
-// The decoder and TV-wall configuration tab of the control panel (a titled placeholder for now).
+// The decoder configuration page: pre-programs ("schemes") of decoders on the TV wall, kept on
+// the server, and the output box of a decoder.
 
 #include <QFrame>
+#include <QString>
 
-// The decoder and TV-wall configuration page that the control panel opens as a closable tab.
-// For now a placeholder page with its title; the page comes with the decoder pages.
+#include <memory>
+
+class CDecoderDisplayBox;
+class CDrawerBox;
+class CMyFilterTreeView;
+class CXmlDecoderPreProgramManager;
+class QAction;
+class QComboBox;
+class QGraphicsView;
+class QLabel;
+class QMenu;
+class QToolButton;
+class QTVWallScene;
+struct PreProgram;
+
+// The page the control panel opens once, without a parent, as the "Title.Decoder" tab. Left: a
+// drawer with the decoder tree and the camera tree (both drag-only). Right: the scheme selector,
+// the TV-wall view of the current scheme and the new, modify, delete and save buttons. Schemes
+// live in the controller's pre-program store, which the page refetches at construction and
+// uploads as one block on save and delete. In the view state the wall is read-only; "modify"
+// and a new scheme enter the editing state, where decoders are dropped, moved, resized and
+// removed. Double-clicking a decoder opens its output box, created on first use and kept.
+// GUI thread only.
 class CDecCofingPanel : public QFrame {
     Q_OBJECT
 public:
     explicit CDecCofingPanel(QWidget* parent);
+    ~CDecCofingPanel() override;
+
+    // The context menu of a decoder (entry data: 0 preview, 2 delete): built for each menu, or
+    // once at construction in the embedded build.
+    QMenu* decoderMenu(const QString& id, int allowDelete);
+
+    QComboBox* schemeBox() const { return m_comboBox; }
+    QToolButton* newButton() const { return m_btnNew; }
+    QToolButton* modifyButton() const { return m_btnModify; }
+    QToolButton* deleteButton() const { return m_btnDelete; }
+    QToolButton* saveButton() const { return m_btnSave; }
+    QTVWallScene* scene() const { return m_scene.get(); }
+    QGraphicsView* view() const { return m_view; }
+    CMyFilterTreeView* decoderTree() const { return m_decoderTree; }
+    CMyFilterTreeView* cameraTree() const { return m_cameraTree; }
+    CDecoderDisplayBox* outputBox() const { return m_outputBox; }
+    PreProgram* currentScheme() const { return m_current; }
+    bool isEditing() const { return m_editing; }
+    bool isUnsaved() const { return m_unsaved; }
+
+public slots:
+    void onNewScheme();
+    void onModify(bool on);
+    void onModify() { onModify(true); }
+    void onRemoveScheme();
+    // Leaves the editing state and uploads the store; tell: report success too. A failure is
+    // always reported. The upload's result.
+    int onSavePreProgram(bool tell);
+    void onSavePreProgram() { onSavePreProgram(true); }
+    void onComboScheme(int index);
+    void onShowDecoderDisplay(QString id);
+    void onShowDecRightMenu(QString id, int allowDelete);
+    void onShowDecRightMenu(QString id) { onShowDecRightMenu(id, 1); }
+    void onMenuTriggered(QAction* action);
+    void onTreeDecoderShow();
+    void onRemoveWnd();
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    void setVisible(bool visible) override;
+
+private:
+    void buildForm();
+    void buildTrees();
+    void fillSchemes();
+    void addSchemeEntry(PreProgram* program);
+    PreProgram* schemeAt(int index) const;
+
+    CDrawerBox* m_drawer = nullptr;
+    CMyFilterTreeView* m_decoderTree = nullptr;
+    CMyFilterTreeView* m_cameraTree = nullptr;
+    QLabel* m_lbScheme = nullptr;
+    QComboBox* m_comboBox = nullptr;
+    QGraphicsView* m_view = nullptr;
+    QToolButton* m_btnNew = nullptr;
+    QToolButton* m_btnModify = nullptr;
+    QToolButton* m_btnDelete = nullptr;
+    QToolButton* m_btnSave = nullptr;
+    std::unique_ptr<QTVWallScene> m_scene;
+    CDecoderDisplayBox* m_outputBox = nullptr;
+    CXmlDecoderPreProgramManager* m_store = nullptr;
+    // The embedded build's menu, built once; the desktop builds one for each right click.
+    std::unique_ptr<QMenu> m_keptMenu;
+    std::unique_ptr<QMenu> m_menu;  // the menu being shown or last shown
+    QString m_menuTarget;
+    PreProgram* m_current = nullptr;
+    bool m_unsaved = false;
+    bool m_editing = false;
+    bool m_editOnSelect = false;
 };

@@ -97,8 +97,7 @@ CDecoderDisplayBox::CDecoderDisplayBox(QWidget* parent)
             &CDecoderDisplayBox::changePageNo);
     connect(m_syncBox, &QCheckBox::clicked, this, &CDecoderDisplayBox::onSyncWndMode);
     connect(m_wall, &CVideoWnd::sig_OnRightMouseClick, this, &CDecoderDisplayBox::onRightMenu);
-    connect(m_wall, &CVideoWnd::wndShowModeChanged, this,
-            &CDecoderDisplayBox::onShowModeChanged);
+    connect(m_wall, &CVideoWnd::wndShowModeChanged, this, &CDecoderDisplayBox::onShowModeChanged);
     connect(client(), &CClient::videoClosed, this, &CDecoderDisplayBox::onVideoClosed);
 }
 
@@ -278,8 +277,8 @@ std::unique_ptr<QMenu> CDecoderDisplayBox::windowMenu(void* window) {
     const CPlayWndInfo* record = registry()->getWndInfo(HWND(window));
     auto menu = std::make_unique<QMenu>();
     const bool playing = record && record->playHandle != 0 && record->playing == 1;
-    QAction* first = playing ? menu->addAction(uiText("Video.CloseWindow"))
-                             : menu->addAction(uiText("Preview"));
+    QAction* first =
+        playing ? menu->addAction(uiText("Video.CloseWindow")) : menu->addAction(uiText("Preview"));
     first->setData(playing ? CloseWindow : Preview);
     menu->addSeparator();
     menu->addAction(uiText("Video.CloseAllWindows"))->setData(CloseAllWindows);

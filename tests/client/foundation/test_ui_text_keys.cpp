@@ -71,7 +71,15 @@ const QStringList kComposedKeys = {
     QStringLiteral("Preview"), QStringLiteral("Decoder.SyncWndMode"),
     QStringLiteral("Tip.The configuration failed! May the device not support this split."),
     QStringLiteral("Tip.Can't set the decoder own channel!"),
-    QStringLiteral("Tip.Failed to get the configuration!"), QStringLiteral("Tip.Upload Failed!")};
+    QStringLiteral("Tip.Failed to get the configuration!"), QStringLiteral("Tip.Upload Failed!"),
+    // The decoder configuration page's form, menu and prompts (client/tour).
+    QStringLiteral("Decoder.Scheme"), QStringLiteral("Decoder.New"),
+    QStringLiteral("Decoder.Modify"), QStringLiteral("Decoder.Delete"),
+    QStringLiteral("Decoder.save"), QStringLiteral("Decoder.Cameras"),
+    QStringLiteral("Decoder.Preview"), QStringLiteral("Playback.Delete"),
+    QStringLiteral("New Scheme"), QStringLiteral("Scheme Name:"),
+    QStringLiteral("Tip.Current Scheme has not been saved, do you want to save it or not?"),
+    QStringLiteral("Tip.Upload successfully!"), QStringLiteral("Title.Decoder")};
 
 // Literals that begin a key the code completes at run time (the rest is in kComposedKeys).
 const QStringList kComposedPrefixes = {QStringLiteral("Desktop.Split")};

@@ -45,7 +45,7 @@ TEST(DecoderDisplayBox, WindowCountFollowsTheOutputCount) {
         int fromOutputs;
         int toOutputs;
         int windows;
-    } rows[] = {{0, 1, 1},   {2, 4, 4},   {5, 8, 8},   {9, 9, 9},
+    } rows[] = {{0, 1, 1},    {2, 4, 4},    {5, 8, 8},    {9, 9, 9},
                 {10, 16, 16}, {17, 25, 25}, {26, 36, 36}, {37, 200, 64}};
     for (const Row& row : rows) {
         for (int n = row.fromOutputs; n <= row.toOutputs; ++n) {
@@ -61,8 +61,7 @@ TEST_F(DecoderPageTest, CameraDroppedOnAWindowBecomesTheOutputsSource) {
     // Six outputs: eight windows, titled with the decoder.
     EXPECT_EQ(shownWindows(), 8);
     EXPECT_EQ(m_box->splitCount(), 8);
-    EXPECT_EQ(m_box->windowTitle(),
-              ui("Title.Decoder") + QStringLiteral("-TV wall dec1-1"));
+    EXPECT_EQ(m_box->windowTitle(), ui("Title.Decoder") + QStringLiteral("-TV wall dec1-1"));
 
     Qt::DropAction action = Qt::CopyAction;
     const auto data = dragOf(QStringLiteral("dev2-1-3"));
@@ -125,9 +124,9 @@ TEST_F(DecoderPageTest, SingleNodeDeviceRowAssignsItsChannelZero) {
     openBox();
     const auto data = dragOf(QStringLiteral("ipc-9"));
     EXPECT_TRUE(dropOn(3, data.get()));
-    EXPECT_EQ(m_platform->Dms().Config("dec1-1", kSimDecoderBlockType, 3),
-              singleSourceOf(SimDecoderBlock("dec1-1", 3), "10.0.0.7", 34567, "admin", "devsecret",
-                             0));
+    EXPECT_EQ(
+        m_platform->Dms().Config("dec1-1", kSimDecoderBlockType, 3),
+        singleSourceOf(SimDecoderBlock("dec1-1", 3), "10.0.0.7", 34567, "admin", "devsecret", 0));
     ASSERT_TRUE(QtWaitUntil([&] { return record(3)->playing == 1; }));
     EXPECT_EQ(record(3)->channelId, QStringLiteral("dec1-1-8"));
 }
@@ -205,8 +204,9 @@ TEST_F(DecoderPageTest, RefusedSplitWarnsAndStillBecomesTheSplitCount) {
     QTest::mouseClick(m_box->syncBox(), Qt::LeftButton);
     m_platform->Dms().RefuseConfig(500);
     chooseSplit(16);
-    EXPECT_EQ(boxTexts(),
-              QStringList{ui("Tip.The configuration failed! May the device not support this split.")});
+    EXPECT_EQ(
+        boxTexts(),
+        QStringList{ui("Tip.The configuration failed! May the device not support this split.")});
     EXPECT_EQ(m_boxes.first().parent, m_box.get());
     EXPECT_EQ(shownWindows(), 8);
     EXPECT_EQ(m_box->splitCount(), 16);
@@ -232,9 +232,9 @@ TEST_F(DecoderPageTest, WindowMenuPreviewsTheOutputAndHidingStopsIt) {
     EXPECT_EQ(record(2)->channelId, QStringLiteral("dec1-1-7"));
     EXPECT_EQ(record(2)->openType, 2);
 
-    EXPECT_EQ(menuOf(2, ui("Video.CloseWindow")),
-              (QStringList{ui("Video.CloseWindow"), QStringLiteral("-"),
-                           ui("Video.CloseAllWindows")}));
+    EXPECT_EQ(
+        menuOf(2, ui("Video.CloseWindow")),
+        (QStringList{ui("Video.CloseWindow"), QStringLiteral("-"), ui("Video.CloseAllWindows")}));
     EXPECT_EQ(record(2)->playing, 0);
 
     m_client->localSettings()->useAccessory = true;
