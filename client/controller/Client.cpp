@@ -14,10 +14,12 @@
 #include "client/controller/ClientDocuments.h"
 #include "client/controller/ClientPrivate.h"
 #include "client/controller/DownloadQueue.h"
+#include "client/controller/MatrixDevices.h"
 #include "client/controller/ProjectCommandHandler.h"
 #include "client/controller/RecordSearch.h"
 #include "client/controller/devices/DeviceManager.h"
 #include "client/controller/windows/PlayWndManager.h"
+#include "client/foundation/EmbeddedBuild.h"
 #include "client/foundation/ErrorMessager.h"
 #include "client/foundation/InitLanguage.h"
 #include "client/foundation/Trace.h"
@@ -291,4 +293,13 @@ bool CClient::isSingleChannelDevice(const QString& deviceId) const {
 
 int CClient::getDeviceStatus(const QString& deviceId) const {
     return P_Client_GetDeviceStatus(toGb18030(deviceId).constData());
+}
+
+void CClient::appendMatrixDevice(char* xml, char* out, int length) {
+    if (!isEmbeddedBuild()) {
+        return;
+    }
+    matrixdevices::appendTo(
+        xml, CInitLanguage::instance()->appPath() + QStringLiteral("/MatrixDeviceList.xml"), out,
+        length);
 }

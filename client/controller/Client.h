@@ -317,6 +317,10 @@ signals:
 public slots:
     // Rebuilds the device model from the SDK's organisation text.
     void updateDeviceInfo();
+    // For a host of the embedded build: the organisation text `xml` with the matrix devices of
+    // "MatrixDeviceList.xml" in the application folder appended, printed into `out` (`length`
+    // bytes, see matrixdevices::appendTo). The desktop program leaves `out` alone.
+    void appendMatrixDevice(char* xml, char* out, int length);
 
     // Filled by live video, window actions, reconnect, GPS and playback.
     void onOpenVideo(HWND window, QString channelId, int stream = codeOf(LiveStream::Main),

@@ -8,10 +8,15 @@
 #include "client/controller/GpsTracks.h"
 #include "client/controller/devices/DeviceManager.h"
 #include "client/controller/windows/PlayWndInfo.h"
+#include "client/foundation/EmbeddedBuild.h"
 #include "client/foundation/WireText.h"
 #include "client/services/map/GPSRMCParse.h"
 
 void CClient::onParseGPS(QString deviceId, QByteArray data, long length, int kind) {
+    // The embedded build has no map, no fences and no track: positions are not kept.
+    if (isEmbeddedBuild()) {
+        return;
+    }
     CDevice* device = findDevice(deviceId);
     if (!device) {
         device = findDeviceOfChannel(deviceId);

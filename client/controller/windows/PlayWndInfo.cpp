@@ -9,6 +9,7 @@
 #include "client/controller/Client.h"
 #include "client/controller/devices/DeviceNodes.h"
 #include "client/controller/windows/PlayWndManager.h"
+#include "client/foundation/EmbeddedBuild.h"
 #include "client/foundation/InitLanguage.h"
 #include "client/foundation/ObjectRegistry.h"
 
@@ -71,9 +72,13 @@ CPlayWndInfo::CPlayWndInfo(int number) : index(number) {
     if (CClient* client = CClient::existing()) {
         connect(this, &CPlayWndInfo::offlineReconnection, client, &CClient::onOfflineReconnection);
     }
+    // The embedded build shows no countdown or offline texts in its windows. Records outlive
+    // pages, so the build is asked as each text goes.
     connect(this, &CPlayWndInfo::wndMessage, CRegistrySignals::instance(),
             [](HWND window, const QString& text) {
-                emit CRegistrySignals::instance()->windowNotice(window, text);
+                if (!isEmbeddedBuild()) {
+                    emit CRegistrySignals::instance()->windowNotice(window, text);
+                }
             });
 }
 
