@@ -5,6 +5,7 @@
 
 #include <QAction>
 #include <QCursor>
+#include <QLabel>
 #include <QMenu>
 #include <QSignalMapper>
 #include <QStandardItem>
@@ -13,6 +14,7 @@
 #include "client/controller/Client.h"
 #include "client/controller/devices/DeviceManager.h"
 #include "client/controller/windows/PlayWndManager.h"
+#include "client/foundation/EmbeddedBuild.h"
 #include "client/foundation/InitLanguage.h"
 #include "client/foundation/ItemRoles.h"
 #include "client/widgets/DeviceTreeView.h"
@@ -38,6 +40,9 @@ const ActionRow kActions[] = {
 // The department at the top of every organisation gets no group entries.
 const char kTopDepartment[] = "1";
 
+// The empty band under the tree in the embedded build.
+constexpr int kEmbeddedBandHeight = 80;
+
 }  // namespace
 
 CDeviceTree::CDeviceTree(QWidget* parent)
@@ -51,6 +56,13 @@ CDeviceTree::CDeviceTree(QWidget* parent)
     layout->setSpacing(10);
     layout->addWidget(m_search);
     layout->addWidget(m_tree);
+    // Embedded, a blank band under the tree keeps it clear of the host's edge.
+    if (isEmbeddedBuild()) {
+        auto* band = new QLabel(this);
+        band->setObjectName(QStringLiteral("DeviceTreeBottomBand"));
+        band->setFixedHeight(kEmbeddedBandHeight);
+        layout->addWidget(band);
+    }
 
     CClient* client = CClient::instance();
     client->updateDeviceInfo();

@@ -16,6 +16,7 @@
 #include "client/controller/LocalSettings.h"
 #include "client/controller/devices/DeviceManager.h"
 #include "client/controller/windows/PlayWndManager.h"
+#include "client/foundation/EmbeddedBuild.h"
 #include "client/foundation/InitLanguage.h"
 #include "client/foundation/ObjectRegistry.h"
 #include "client/live/DisplayBox.h"
@@ -67,7 +68,10 @@ std::unique_ptr<QMenu> CDisplayBox::windowMenu() {
             m_playModeActions[i]->setChecked(i == mode);
         }
         menu->addMenu(m_playModeMenu);
-        windowmenu::addEntry(menu.get(), Osd, record->osd != 0);
+        // The embedded build offers no OSD switch (its handler stays).
+        if (!isEmbeddedBuild()) {
+            windowmenu::addEntry(menu.get(), Osd, record->osd != 0);
+        }
         menu->addSeparator();
         if (manufacturer == 0) {
             windowmenu::addEntry(menu.get(), LocalRange, record->regionSet != 0);

@@ -13,6 +13,7 @@
 #include "client/controller/Client.h"
 #include "client/controller/devices/DeviceManager.h"
 #include "client/controller/windows/PlayWndManager.h"
+#include "client/foundation/EmbeddedBuild.h"
 #include "client/foundation/InitLanguage.h"
 #include "client/foundation/ObjectRegistry.h"
 #include "client/live/DeviceTree.h"
@@ -39,7 +40,10 @@ CMonitorPanel::CMonitorPanel(QWidget* parent) : QFrame(parent) {
     buildColumns();
     m_box = new CDisplayBox(this);
     buildLeftPages();
-    buildMap();
+    // The embedded build has no map and no fences: the page keeps the video layout.
+    if (!isEmbeddedBuild()) {
+        buildMap();
+    }
     CInitLanguage* language = CInitLanguage::instance();
     m_title = new QLabel(language->getString(QStringLiteral("Title.VideoMonitor")), this);
     m_title->setObjectName(QStringLiteral("MonitorTip"));
@@ -84,8 +88,10 @@ void CMonitorPanel::buildLeftPages() {
     m_tabBar->setFixedHeight(48);
     m_stack = new QStackedWidget(this);
     m_tree = new CDeviceTree(this);
-    m_fences = new CFenceList(this);
-    m_fences->hide();
+    if (!isEmbeddedBuild()) {
+        m_fences = new CFenceList(this);
+        m_fences->hide();
+    }
     m_tabBar->addTab(CInitLanguage::instance()->getString(QStringLiteral("Device")));
     m_stack->addWidget(m_tree);
     connect(m_tabBar, &QTabBar::currentChanged, m_stack, &QStackedWidget::setCurrentIndex);
@@ -152,6 +158,10 @@ void CMonitorPanel::onTreeCloseGroup(const QString& departmentId) {
 }
 
 void CMonitorPanel::setupLayouts(LayoutMode mode) {
+    if (!m_map) {
+        setupMaplessLayout();
+        return;
+    }
     m_mode = mode;
     if (mode == VideoMode) {
         // Back from the map layout the map leaves the centre and takes only its own share of
@@ -194,7 +204,25 @@ void CMonitorPanel::setupLayouts(LayoutMode mode) {
     m_rightColumn->setStretch(1, 1);
 }
 
+// Without a map the page always has the video layout, its one tab shown above the tree.
+void CMonitorPanel::setupMaplessLayout() {
+    m_mode = VideoMode;
+    append(m_centreColumn, m_title);
+    append(m_centreColumn, m_box);
+    append(m_leftColumn, m_tabBar);
+    append(m_leftColumn, m_stack);
+    m_box->show();
+    m_tabBar->show();
+    m_stack->setCurrentIndex(0);
+    m_leftColumn->setStretch(0, 100);
+    m_mainRow->setStretch(1, 1);
+    m_rightColumn->setStretch(1, 1);
+}
+
 void CMonitorPanel::onActiveWnd(void* window) {
+    if (!m_map) {
+        return;
+    }
     CPlayWndInfo* record = CPlayWndManager::instance()->liveWindows().value(HWND(window));
     if (!record || record->state != CPlayWndInfo::Requested) {
         return;
@@ -205,7 +233,7 @@ void CMonitorPanel::onActiveWnd(void* window) {
 }
 
 void CMonitorPanel::onCurrentDev(const QString& deviceId) {
-    if (!deviceId.isEmpty()) {
+    if (m_map && !deviceId.isEmpty()) {
         m_map->setCenter(deviceId);
     }
 }
@@ -217,6 +245,9 @@ void CMonitorPanel::onMapViewPressed() {
 }
 
 void CMonitorPanel::onAddFence(int fenceId, const QString& name, int type) {
+    if (!m_map) {
+        return;
+    }
     if (type == 0) {
         m_map->getBoundary(fenceId, name);
     } else {

@@ -3,7 +3,9 @@
 // the map. In video mode a small map sits under the tree; in map mode the map fills the middle
 // and the display box is hidden (its windows keep playing). The page wires the tree to the box,
 // lets the map follow the chosen device and the active window, and takes its panels out of the
-// main window and back for the multi-screen mode. Created once by the main window; GUI thread.
+// main window and back for the multi-screen mode. The embedded build has no map: the page keeps
+// the video layout with its tab shown above the tree. Created once by the main window; GUI
+// thread.
 
 #include <QFrame>
 #include <QSizePolicy>
@@ -38,6 +40,7 @@ public:
     LayoutMode layoutMode() const { return m_mode; }
     CDeviceTree* deviceTree() const { return m_tree; }
     CDisplayBox* displayBox() const { return m_box; }
+    // Null in the embedded build, which has neither.
     CMapView* mapView() const { return m_map; }
     CFenceList* fenceList() const { return m_fences; }
     CFloatingFrame* leftFrame() const { return m_leftFrame; }
@@ -70,6 +73,7 @@ private:
     void buildColumns();
     void buildLeftPages();
     void buildMap();
+    void setupMaplessLayout();
     void connectTree();
 
     CDeviceTree* m_tree = nullptr;

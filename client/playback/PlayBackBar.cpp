@@ -9,6 +9,7 @@
 #include <QToolButton>
 #include <QToolTip>
 
+#include "client/foundation/EmbeddedBuild.h"
 #include "client/foundation/InitLanguage.h"
 
 namespace {
@@ -50,12 +51,16 @@ CPlayBackBar::CPlayBackBar(QWidget* parent) : QFrame(parent) {
     m_volume->setRange(0, 100);
     m_volume->setEnabled(false);
 
-    m_map = new QToolButton(this);
-    m_map->setCheckable(true);
-    m_map->setToolTip(uiText("show map"));
-    m_map->setIcon(QIcon(CInitLanguage::instance()->skinPath() + QStringLiteral("/icon/map.png")));
-    m_map->setIconSize(QSize(20, 20));
-    m_map->setMinimumSize(32, 30);
+    // The embedded build has no map, so no map button.
+    if (!isEmbeddedBuild()) {
+        m_map = new QToolButton(this);
+        m_map->setCheckable(true);
+        m_map->setToolTip(uiText("show map"));
+        m_map->setIcon(
+            QIcon(CInitLanguage::instance()->skinPath() + QStringLiteral("/icon/map.png")));
+        m_map->setIconSize(QSize(20, 20));
+        m_map->setMinimumSize(32, 30);
+    }
     setFixedHeight(42);
 
     auto* layout = new QHBoxLayout(this);
@@ -68,7 +73,10 @@ CPlayBackBar::CPlayBackBar(QWidget* parent) : QFrame(parent) {
     layout->addStretch(1);
     layout->addWidget(m_sound);
     layout->addWidget(m_volume);
-    layout->addWidget(m_map);
+    if (m_map) {
+        layout->addWidget(m_map);
+        connect(m_map, &QToolButton::clicked, this, &CPlayBackBar::onEmap);
+    }
 
     connect(m_play, &QToolButton::clicked, this, &CPlayBackBar::onPlay);
     connect(m_pause, &QToolButton::clicked, this, &CPlayBackBar::onPause);
@@ -77,7 +85,6 @@ CPlayBackBar::CPlayBackBar(QWidget* parent) : QFrame(parent) {
     connect(m_slow, &QToolButton::clicked, this, &CPlayBackBar::onSlow);
     connect(m_nextFrame, &QToolButton::clicked, this, &CPlayBackBar::onForward);
     connect(m_previousFrame, &QToolButton::clicked, this, &CPlayBackBar::onRewind);
-    connect(m_map, &QToolButton::clicked, this, &CPlayBackBar::onEmap);
     connect(m_sound, &QToolButton::clicked, this, qOverload<bool>(&CPlayBackBar::onVoice));
     connect(m_volume, &QSlider::valueChanged, this, qOverload<>(&CPlayBackBar::onVoice));
     m_slow->installEventFilter(this);
@@ -106,6 +113,9 @@ void CPlayBackBar::onRewind() {
     emit commanded(FrameBack);
 }
 void CPlayBackBar::onEmap() {
+    if (!m_map) {
+        return;
+    }
     emit commanded(ShowMap);
 }
 
@@ -162,7 +172,9 @@ bool CPlayBackBar::isPaused() const {
 }
 
 void CPlayBackBar::setMapChecked(bool checked) {
-    m_map->setChecked(checked);
+    if (m_map) {
+        m_map->setChecked(checked);
+    }
 }
 
 bool CPlayBackBar::eventFilter(QObject* watched, QEvent* event) {

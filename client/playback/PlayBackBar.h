@@ -53,6 +53,8 @@ public:
     QToolButton* fastButton() const { return m_fast; }
     QToolButton* soundButton() const { return m_sound; }
     QSlider* volumeSlider() const { return m_volume; }
+    // Null in the embedded build.
+    // Null in the embedded build.
     QToolButton* mapButton() const { return m_map; }
 
 signals:
@@ -86,5 +88,5 @@ private:
     QToolButton* m_fast;
     QToolButton* m_sound;
     QSlider* m_volume;
-    QToolButton* m_map;
+    QToolButton* m_map = nullptr;  // none in the embedded build
 };

@@ -7,6 +7,7 @@
 #include <QStandardItemModel>
 
 #include "client/controller/Client.h"
+#include "client/foundation/EmbeddedBuild.h"
 #include "client/foundation/InitLanguage.h"
 #include "client/foundation/ItemRoles.h"
 #include "client/foundation/ModalBox.h"
@@ -27,6 +28,11 @@ using playbackrules::YearCheck;
 
 CPlaybackOption::CPlaybackOption(QWidget* parent) : QFrame(parent) {
     setupUi(this);
+    // The embedded build has no track playback: its form has no Search-path button.
+    if (isEmbeddedBuild()) {
+        delete searchPathButton;
+        searchPathButton = nullptr;
+    }
     // The style sheet addresses both groups, both title strips and both labels by one name.
     PlayBckGroup->setObjectName(QStringLiteral("PlayBckGroup"));
     optionsGroup->setObjectName(QStringLiteral("PlayBckGroup"));
@@ -61,7 +67,9 @@ CPlaybackOption::CPlaybackOption(QWidget* parent) : QFrame(parent) {
     connect(searchButton, &QToolButton::clicked, this, &CPlaybackOption::onSearched);
     connect(playByTimeButton, &QToolButton::clicked, this, &CPlaybackOption::onSearchedByTime);
     connect(downloadByTimeButton, &QToolButton::clicked, this, &CPlaybackOption::onDownloadByTime);
-    connect(searchPathButton, &QToolButton::clicked, this, &CPlaybackOption::onSearchPath);
+    if (searchPathButton) {
+        connect(searchPathButton, &QToolButton::clicked, this, &CPlaybackOption::onSearchPath);
+    }
     connect(deviceTree, &QTreeView::clicked, this, &CPlaybackOption::onClickTree);
     connect(MultyCheck, &QCheckBox::clicked, this, &CPlaybackOption::OnMultyPlay);
     connect(sourceBox, qOverload<int>(&QComboBox::currentIndexChanged), this,
@@ -85,7 +93,9 @@ void CPlaybackOption::setTexts() {
     searchButton->setText(uiText("Playback.Search"));
     playByTimeButton->setText(uiText("Plaback.TimeSearch"));
     downloadByTimeButton->setText(uiText("Playback.DownloadByTime"));
-    searchPathButton->setText(uiText("Playback.SearchPath"));
+    if (searchPathButton) {
+        searchPathButton->setText(uiText("Playback.SearchPath"));
+    }
 }
 
 QList<QModelIndex> CPlaybackOption::selectedChannels() {
@@ -249,7 +259,9 @@ void CPlaybackOption::applyButtonRules() {
     searchButton->setEnabled(b.search);
     playByTimeButton->setEnabled(b.playByTime);
     downloadByTimeButton->setEnabled(b.downloadByTime);
-    searchPathButton->setEnabled(b.searchPath);
+    if (searchPathButton) {
+        searchPathButton->setEnabled(b.searchPath);
+    }
 }
 
 void CPlaybackOption::onCmsServerStatus(int status) {

@@ -14,6 +14,7 @@
 
 #include "client/controller/Client.h"
 #include "client/controller/windows/PlayWndManager.h"
+#include "client/foundation/EmbeddedBuild.h"
 #include "client/foundation/InitLanguage.h"
 #include "client/foundation/ItemRoles.h"
 #include "client/foundation/ModalBox.h"
@@ -64,13 +65,18 @@ CPlayBackPanel::CPlayBackPanel(QWidget* parent)
     buildTitle(page);
     buildBody(page);
     buildLeftPages();
-    buildMap();
+    // The embedded build has no map window and no track playback.
+    if (!isEmbeddedBuild()) {
+        buildMap();
+    }
     connectForm();
     connectController();
 }
 
 CPlayBackPanel::~CPlayBackPanel() {
-    m_map->removeEventFilter(this);  // its hide while the page goes reaches no page
+    if (m_map) {
+        m_map->removeEventFilter(this);  // its hide while the page goes reaches no page
+    }
     // The box's windows end their playbacks as their children go, after this: those reports
     // must not reach a page that is gone.
     if (CClient* client = CClient::existing()) {
@@ -101,13 +107,15 @@ void CPlayBackPanel::buildBody(QVBoxLayout* page) {
     row->addWidget(m_left);
     m_box = new CPlaybackBox(this);
     row->addWidget(m_box);
-    m_showMap = new QToolButton(this);
-    m_showMap->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Preferred);
-    m_showMap->setFixedWidth(6);
-    m_showMap->setToolTip(uiText("show map"));
-    m_showMap->setCheckable(true);
-    m_showMap->hide();
-    row->addWidget(m_showMap);
+    if (!isEmbeddedBuild()) {
+        m_showMap = new QToolButton(this);
+        m_showMap->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Preferred);
+        m_showMap->setFixedWidth(6);
+        m_showMap->setToolTip(uiText("show map"));
+        m_showMap->setCheckable(true);
+        m_showMap->hide();
+        row->addWidget(m_showMap);
+    }
     auto* bottom = new QFrame(this);
     bottom->setObjectName(QStringLiteral("PlayBackBottomTabBar"));
     bottom->setFixedHeight(25);
@@ -150,7 +158,9 @@ void CPlayBackPanel::buildMap() {
 // ---- Wiring ----
 
 void CPlayBackPanel::connectForm() {
-    connect(m_showMap, &QToolButton::clicked, this, &CPlayBackPanel::onShowMapView);
+    if (m_showMap) {
+        connect(m_showMap, &QToolButton::clicked, this, &CPlayBackPanel::onShowMapView);
+    }
     connect(m_box, &CPlaybackBox::mapRequested, this, [this] { onShowMapView(false); });
     connect(m_option, &CPlaybackOption::searched, this, &CPlayBackPanel::onSearched);
     connect(m_option, &CPlaybackOption::multyPlay, this, &CPlayBackPanel::onMultyPlay);
@@ -167,7 +177,9 @@ void CPlayBackPanel::connectForm() {
 // The box takes the reports about its windows itself; the page those about the track.
 void CPlayBackPanel::connectController() {
     CClient* client = CClient::instance();
-    connect(client, &CClient::playbackPath, this, &CPlayBackPanel::onPlaybackPath);
+    if (m_map) {
+        connect(client, &CClient::playbackPath, this, &CPlayBackPanel::onPlaybackPath);
+    }
     connect(client, &CClient::playBackClosed, this, &CPlayBackPanel::onPlayBackClosed);
 }
 
@@ -291,14 +303,14 @@ void CPlayBackPanel::showEvent(QShowEvent* event) {
 void CPlayBackPanel::hideEvent(QHideEvent* event) {
     QFrame::hideEvent(event);
     m_box->closeAllPlayback();
-    m_mapWasShown = m_map->isVisible();
+    m_mapWasShown = m_map && m_map->isVisible();
     if (m_mapWasShown) {
         m_map->hide();
     }
 }
 
 bool CPlayBackPanel::eventFilter(QObject* watched, QEvent* event) {
-    if (watched == m_map && event->type() == QEvent::Hide && !m_mapWasShown) {
+    if (m_map && watched == m_map && event->type() == QEvent::Hide && !m_mapWasShown) {
         m_showMap->setChecked(false);
         controlBar()->setMapChecked(false);
     }
@@ -308,6 +320,9 @@ bool CPlayBackPanel::eventFilter(QObject* watched, QEvent* event) {
 // ---- Map window ----
 
 void CPlayBackPanel::onShowMapView(bool show) {
+    if (!m_map) {
+        return;
+    }
     m_showMap->setChecked(show);
     if (m_map->isHidden()) {
         // The map window takes the 300 pixels right of the page, moving the page left (even
@@ -331,6 +346,9 @@ void CPlayBackPanel::onShowMapView(bool show) {
 }
 
 void CPlayBackPanel::onPlaybackPath() {
+    if (!m_map) {
+        return;
+    }
     if (m_map->isHidden()) {
         onShowMapView(true);
     }
@@ -349,7 +367,7 @@ void CPlayBackPanel::onPlaybackPath() {
 void CPlayBackPanel::onPlayBackClosed(QString channelId, HWND window) {
     m_box->onPlayBackClosed(window);
     // The map marks devices, not channels: the marker of the channel's device goes.
-    if (CPlayWndManager::instance()->getChannel(channelId)) {
+    if (m_map && CPlayWndManager::instance()->getChannel(channelId)) {
         m_map->cleanGpsLocation(CClient::instance()->getDeviceIdOfChannel(channelId));
     }
     update();

@@ -4,7 +4,8 @@
 // and beside it the map window of the vehicle's track. The page lays these out and wires them:
 // what the form and the result list ask to play goes to the box, downloads to the controller,
 // the track to the map. The window controls are the box's; the page's slots of the same names
-// hand them on. It never calls the SDK. GUI thread only.
+// hand them on. The embedded build has no map window and no track. It never calls the SDK. GUI
+// thread only.
 
 #include <QDateTime>
 #include <QFrame>
@@ -122,8 +123,8 @@ private:
     CTableView* m_downloads;
     CDownloadListMenu* m_downloadMenu;
     CPlaybackBox* m_box;
-    QToolButton* m_showMap;
-    CMapView* m_map;
+    QToolButton* m_showMap = nullptr;  // none in the embedded build
+    CMapView* m_map = nullptr;         // none in the embedded build
 
     int m_source = 0;
     int m_recordType = 0;
