@@ -94,6 +94,9 @@ TEST_F(EmbeddedMainWindowTest, APlainChildFrameWithThreeTabsAndALockedTitleBar) 
     QTest::mouseRelease(w->titleBar(), Qt::LeftButton, Qt::NoModifier, QPoint(140, 60));
     EXPECT_EQ(w->pos(), QPoint(0, 0));
     EXPECT_EQ(m_host->pos(), hostAt);
+    // The embedding window may make it as small as 700 x 500.
+    w->setGeometry(0, 0, 700, 500);
+    EXPECT_EQ(w->geometry(), QRect(0, 0, 700, 500));
     // The map request of the live page has no tab to go to.
     w->onMapMode();
     EXPECT_EQ(w->currentTab(), CMainWindow::RealPlayTab);
