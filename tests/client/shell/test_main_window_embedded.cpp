@@ -8,7 +8,6 @@
 #include <QToolButton>
 
 #include "client/foundation/FoundationResources.h"
-#include "client/live/MonitorToolBar.h"
 #include "client/live/PreviewLayout.h"
 #include "client/playback/page/PlayBackPanel.h"
 #include "client/shell/MainTabBar.h"
@@ -16,6 +15,7 @@
 #include "client/shell/MainWindow.h"
 #include "client/shell/pages/ContralPanel.h"
 #include "client/shell/pages/ToolPanel.h"
+#include "client/wall/MonitorToolBar.h"
 #include "tests/client/EmbeddedBuildScope.h"
 #include "tests/client/live/LivePageFixture.h"
 #include "tests/support/QtWaitUntil.h"
