@@ -139,18 +139,20 @@ TEST_F(DecoderConfigPageTest, SecondNewWhileUnsavedAsksAndEitherAnswerGoesOn) {
         EXPECT_FALSE(m_page->isEditing());
         EXPECT_TRUE(m_page->isUnsaved());
         if (row.uploads) {
-            EXPECT_EQ(uploadedNames(), (QStringList{QStringLiteral("Hall"), QStringLiteral("Hall 1")}));
+            EXPECT_EQ(uploadedNames(),
+                      (QStringList{QStringLiteral("Hall"), QStringLiteral("Hall 1")}));
         }
     }
 }
 
 TEST_F(DecoderConfigPageTest, DeletingTheLastSchemeUploadsAnEmptyDocumentAndLeavesOnlyNew) {
-    openPage("<PPRPROGRAM><PROGRAM id=\"1\" name=\"wall\" used=\"1\" /><GLOBAL index=\"2\" />"
-             "</PPRPROGRAM>");
+    openPage(
+        "<PPRPROGRAM><PROGRAM id=\"1\" name=\"wall\" used=\"1\" /><GLOBAL index=\"2\" />"
+        "</PPRPROGRAM>");
     EXPECT_EQ(schemes(), QStringList{QStringLiteral("wall")});
-    EXPECT_EQ(shownButtons(), (QStringList{QStringLiteral("m_btnNew"),
-                                           QStringLiteral("m_btnModify"),
-                                           QStringLiteral("m_btnDelete")}));
+    EXPECT_EQ(shownButtons(),
+              (QStringList{QStringLiteral("m_btnNew"), QStringLiteral("m_btnModify"),
+                           QStringLiteral("m_btnDelete")}));
     const size_t before = saves();
     QTest::mouseClick(m_page->deleteButton(), Qt::LeftButton);
     EXPECT_EQ(saves(), before + 1);
@@ -165,8 +167,9 @@ TEST_F(DecoderConfigPageTest, DeletingTheLastSchemeUploadsAnEmptyDocumentAndLeav
 // A save answered too late and a delete the server refuses each show one failure box with the
 // code; the store keeps the edits and the page returns to the view state.
 TEST_F(DecoderConfigPageTest, FailedSaveAndDeleteShowTheirBoxWithTheCode) {
-    openPage("<PPRPROGRAM><PROGRAM id=\"1\" name=\"a\" used=\"1\" /><PROGRAM id=\"2\" name=\"b\" "
-             "used=\"0\" /><GLOBAL index=\"3\" /></PPRPROGRAM>");
+    openPage(
+        "<PPRPROGRAM><PROGRAM id=\"1\" name=\"a\" used=\"1\" /><PROGRAM id=\"2\" name=\"b\" "
+        "used=\"0\" /><GLOBAL index=\"3\" /></PPRPROGRAM>");
     Timeouts().dataSaveMs = 200;
     QTest::mouseClick(m_page->modifyButton(), Qt::LeftButton);
     m_platform->Cms().DelayAnswers(CYQOP_cuSaveData, CSimServer::kHoldForever);
@@ -191,9 +194,10 @@ TEST_F(DecoderConfigPageTest, FailedSaveAndDeleteShowTheirBoxWithTheCode) {
 // After a read stopped by a missing number, neither save nor delete sends the block (it would
 // delete the unread schemes on the server); both report the read's code.
 TEST_F(DecoderConfigPageTest, IncompleteReadIsNeverUploaded) {
-    openPage("<PPRPROGRAM><PROGRAM id=\"1\" name=\"a\" used=\"1\" /><PROGRAM name=\"b\" "
-             "used=\"0\" /><PROGRAM id=\"3\" name=\"c\" used=\"0\" /><GLOBAL index=\"4\" />"
-             "</PPRPROGRAM>");
+    openPage(
+        "<PPRPROGRAM><PROGRAM id=\"1\" name=\"a\" used=\"1\" /><PROGRAM name=\"b\" "
+        "used=\"0\" /><PROGRAM id=\"3\" name=\"c\" used=\"0\" /><GLOBAL index=\"4\" />"
+        "</PPRPROGRAM>");
     ASSERT_EQ(CClient::instance()->preProgramManager()->incompleteCode(), -401);
     const size_t before = saves();
     QTest::mouseClick(m_page->modifyButton(), Qt::LeftButton);
