@@ -27,19 +27,7 @@ QToolButton* CPlayBackBar::transportButton(const char* tipKey, const char* icon)
     return button;
 }
 
-CPlayBackBar::CPlayBackBar(QWidget* parent) : QFrame(parent) {
-    m_play = transportButton("Playback.Play", ":/release/skin/Rovana/icon/play.png");
-    m_pause = transportButton("Playback.Pause", ":/release/skin/Rovana/icon/pause.png");
-    m_stop = transportButton("Playback.Stop", ":/release/skin/Rovana/icon/stop.png");
-    m_previousFrame =
-        transportButton("Playback.PreOneFrame", ":/release/skin/Rovana/icon/preone.png");
-    m_nextFrame =
-        transportButton("Playback.NextOneFrame", ":/release/skin/Rovana/icon/nextone.png");
-    m_slow = transportButton("Playback.Slow", ":/release/skin/Rovana/icon/slow.png");
-    m_fast = transportButton("Playback.Fast", ":/release/skin/Rovana/icon/fast.png");
-    // Held down while the window is paused; a click still only sends the pause command.
-    m_pause->setCheckable(true);
-
+void CPlayBackBar::makeSoundAndMapControls() {
     m_sound = new QToolButton(this);
     m_sound->setCheckable(true);
     m_sound->setMinimumSize(32, 32);
@@ -61,6 +49,22 @@ CPlayBackBar::CPlayBackBar(QWidget* parent) : QFrame(parent) {
         m_map->setIconSize(QSize(20, 20));
         m_map->setMinimumSize(32, 30);
     }
+}
+
+CPlayBackBar::CPlayBackBar(QWidget* parent) : QFrame(parent) {
+    m_play = transportButton("Playback.Play", ":/release/skin/Rovana/icon/play.png");
+    m_pause = transportButton("Playback.Pause", ":/release/skin/Rovana/icon/pause.png");
+    m_stop = transportButton("Playback.Stop", ":/release/skin/Rovana/icon/stop.png");
+    m_previousFrame =
+        transportButton("Playback.PreOneFrame", ":/release/skin/Rovana/icon/preone.png");
+    m_nextFrame =
+        transportButton("Playback.NextOneFrame", ":/release/skin/Rovana/icon/nextone.png");
+    m_slow = transportButton("Playback.Slow", ":/release/skin/Rovana/icon/slow.png");
+    m_fast = transportButton("Playback.Fast", ":/release/skin/Rovana/icon/fast.png");
+    // Held down while the window is paused; a click still only sends the pause command.
+    m_pause->setCheckable(true);
+
+    makeSoundAndMapControls();
     setFixedHeight(42);
 
     auto* layout = new QHBoxLayout(this);

@@ -78,6 +78,8 @@ protected:
 
 private:
     QToolButton* transportButton(const char* tipKey, const char* icon);
+    // The sound button, the volume slider and, outside the embedded build, the map button.
+    void makeSoundAndMapControls();
 
     QToolButton* m_play;
     QToolButton* m_pause;

@@ -252,6 +252,8 @@ TEST_F(EmailProTest, EachDistinctFailureIsReportedOnce) {
     // The third mail is taken after the second has ended: once its report has arrived, the
     // second's would have too.
     ASSERT_TRUE(QtWaitUntil([&] { return errors.size() >= 2; }));
+    // The peer's lines are read on a thread of their own: wait until the third session is in.
+    ASSERT_TRUE(peer.waitFor([](const auto&, const auto& s) { return s.size() >= 3; }));
     EXPECT_EQ(peer.sessions().size(), 3u);
     ASSERT_EQ(errors.size(), 2);
     for (const QList<QVariant>& args : errors) {
