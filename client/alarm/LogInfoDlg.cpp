@@ -26,9 +26,6 @@ namespace {
 constexpr int kSerialWidth = 50;
 constexpr int kDateWidth = 150;
 
-const char* const kPageKeys[logtexts::PageCount] = {
-    "Log.Dynamic Detect", "Log.OutAlarm", "Log.VideoLose", "Log.OtherAlarm", "Log.SysInfo"};
-
 QColor readColour(const LogInfo& record) {
     return record.released != 0 ? QColor(Qt::black) : QColor(Qt::red);
 }
@@ -115,7 +112,7 @@ void CLogInfoDlg::setUpForm() {
         m_ui->m_btnSysInfo};
     m_pages->setExclusive(true);
     for (int page = 0; page < logtexts::PageCount; ++page) {
-        buttons[page]->setText(uiText(kPageKeys[page]));
+        buttons[page]->setText(uiText(logtexts::pageKey(logtexts::Page(page))));
         m_pages->addButton(buttons[page], page);
     }
     QTableWidget* table = m_ui->m_tableAlarm;

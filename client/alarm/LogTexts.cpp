@@ -2,8 +2,8 @@
 
 #include "client/alarm/LogTexts.h"
 
+#include "client/controller/Client.h"
 #include "client/controller/devices/DeviceManager.h"
-#include "client/controller/devices/DeviceNodes.h"
 #include "client/foundation/InitLanguage.h"
 #include "client/foundation/LogInfo.h"
 #include "sdk/include/Sendral.h"
@@ -29,6 +29,9 @@ constexpr TypeName kTypeNames[] = {
     {P_CLIENT_ALARM_OVERSPEED, "Log.Overspeed", OtherPage},
 };
 
+constexpr const char kOtherKey[] = "Log.OtherAlarm";
+constexpr const char kSystemKey[] = "Log.SysInfo";
+
 const TypeName* nameOf(int type) {
     for (const TypeName& name : kTypeNames) {
         if (name.type == type) {
@@ -38,16 +41,26 @@ const TypeName* nameOf(int type) {
     return nullptr;
 }
 
-bool shownAsSingleNode(const QString& deviceId) {
-    const CDevice* device = findDevice(deviceId);
-    return device && device->singleNode;
-}
-
 }  // namespace
 
 QString typeText(int type) {
     const TypeName* name = nameOf(type);
-    return uiText(name ? name->key : "Log.OtherAlarm");
+    return uiText(name ? name->key : kOtherKey);
+}
+
+const char* pageKey(Page page) {
+    if (page == OtherPage) {
+        return kOtherKey;
+    }
+    if (page == SystemPage) {
+        return kSystemKey;
+    }
+    for (const TypeName& name : kTypeNames) {
+        if (name.page == page) {
+            return name.key;
+        }
+    }
+    return nullptr;
 }
 
 Page pageOfType(int type) {
@@ -57,7 +70,7 @@ Page pageOfType(int type) {
 
 QString stripPlace(const LogInfo& record) {
     const QString device = getDeviceName(record.sourceId);
-    if (shownAsSingleNode(record.sourceId)) {
+    if (CClient::instance()->isSingleChannelDevice(record.sourceId)) {
         return QStringLiteral("IPC:[%1]").arg(device);
     }
     return QStringLiteral("%1[%2_%3]").arg(uiText("Device"), device, getChannelName(record.text));
@@ -65,7 +78,7 @@ QString stripPlace(const LogInfo& record) {
 
 QString rowPlace(const LogInfo& record) {
     const QString device = getDeviceName(record.sourceId);
-    if (shownAsSingleNode(record.sourceId)) {
+    if (CClient::instance()->isSingleChannelDevice(record.sourceId)) {
         return QStringLiteral("IPC:") + device;
     }
     return QStringLiteral("%1%2_%3").arg(uiText("Log.Device"), device, getChannelName(record.text));

@@ -21,6 +21,9 @@ enum Page {
 
 // The UI text of an alarm type's name ("Log.OtherAlarm" for a type without a name of its own).
 QString typeText(int type);
+// The UI text key of a page's name: its alarm type's name, "Log.OtherAlarm" for the other
+// alarms, "Log.SysInfo" for the system messages (null for NoPage).
+const char* pageKey(Page page);
 // The page that lists an alarm record of that type (NoPage for an unnamed type).
 Page pageOfType(int type);
 

@@ -50,7 +50,7 @@ void CNoticeBar::onSysLog(int id, QString text) {
     if (!record || !record->isSystem()) {
         return;
     }
-    addNotice(id, noticeLine(uiText("Log.SysInfo"), *record, text));
+    addNotice(id, noticeLine(uiText(logtexts::pageKey(logtexts::SystemPage)), *record, text));
 }
 
 void CNoticeBar::onHidePromote(int id) {

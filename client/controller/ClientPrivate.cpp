@@ -227,7 +227,7 @@ void CClientPrivate::announceSystemLog(const QString& sourceId, const QString& t
     info->sourceId = sourceId;
     info->text.clear();
     info->kind = LogInfo::kSystemKind;
-    info->time = QDateTime::currentDateTime();
+    info->time = m_client->now();
     emit m_client->sysLog(info->id, text);
 }
 

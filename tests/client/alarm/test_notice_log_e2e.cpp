@@ -61,12 +61,12 @@ TEST_F(NoticeLogTest, PushedAlarmsAndALostServerScrollAndAreListed) {
         }
         return lostId != 0;
     }));
-    const QString lost = QStringLiteral("[Log.SysInfo] %1 Tip.CMS disconnected")
-                             .arg(record(lostId)->time.toString(QStringLiteral("hh:mm:ss")));
+    const QString lost = QStringLiteral("[Log.SysInfo] %1 Tip.CMS disconnected").arg(clockText());
     EXPECT_TRUE(lines().contains(lost));
     EXPECT_EQ(rowOf(lostId), -1) << "page 3 lists no system record";
     showPage(4);
     ASSERT_GE(rowOf(lostId), 0);
+    EXPECT_EQ(table()->item(rowOf(lostId), 1)->text(), dateText());
     EXPECT_EQ(table()->item(rowOf(lostId), 2)->text(), QStringLiteral("Tip.CMS disconnected"));
     EXPECT_EQ(rowColour(rowOf(lostId)), kUnread);
 
