@@ -73,7 +73,9 @@ TEST_P(EmbeddedControllerTest, WindowTextsPositionsAndMatrixDevices) {
     QByteArray organisation("<Organization><Department ID=\"1\"/></Organization>");
     std::vector<char> out(256, 'x');
     client->appendMatrixDevice(organisation.data(), out.data(), static_cast<int>(out.size()));
-    EXPECT_EQ(QByteArray(out.data()).contains("<Device ID=\"m-1\""), b.matrixMerged);
+    // The desktop program writes nothing, not even a terminating zero: read within the buffer.
+    const QByteArray merged(out.data(), static_cast<int>(qstrnlen(out.data(), out.size())));
+    EXPECT_EQ(merged.contains("<Device ID=\"m-1\""), b.matrixMerged);
     if (!b.matrixMerged) {
         EXPECT_EQ(out[0], 'x') << "the desktop program leaves the buffer alone";
     }
