@@ -12,10 +12,12 @@
 #include <QDropEvent>
 #include <QMenu>
 #include <QMimeData>
+#include <QPointer>
 #include <QTest>
 #include <QTimer>
 
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -190,9 +192,11 @@ protected:
         QTest::mouseClick(frame, Qt::LeftButton, Qt::NoModifier, frame->rect().center());
         QTest::mouseDClick(frame, Qt::LeftButton, Qt::NoModifier, frame->rect().center());
     }
-    // The window menu as a right click opens it: its entries ("-" a separator); the entry
-    // whose text is `choose` is run, without one the menu closes.
-    QStringList menuOf(int index, const QString& choose = QString()) {
+    // The popup menu that `open` runs, as a person sees it: its shown entries ("-" a
+    // separator); the entry whose text is `choose` is run, without one the menu closes. The
+    // menu shown is kept in `shown` when given.
+    static QStringList popupOf(const std::function<void()>& open, const QString& choose = QString(),
+                               QPointer<QMenu>* shown = nullptr) {
         QStringList entries;
         bool seen = false;
         QTimer inspect;
@@ -204,8 +208,14 @@ protected:
             }
             seen = true;
             inspect.stop();
+            if (shown) {
+                *shown = menu;
+            }
             QAction* chosen = nullptr;
             for (QAction* action : menu->actions()) {
+                if (!action->isVisible()) {
+                    continue;
+                }
                 entries << (action->isSeparator() ? QStringLiteral("-") : action->text());
                 if (!action->isSeparator() && action->text() == choose) {
                     chosen = action;
@@ -219,9 +229,17 @@ protected:
             }
         });
         inspect.start();
-        QWidget* frame = surface(index);
-        QTest::mouseClick(frame, Qt::RightButton, Qt::NoModifier, frame->rect().center());
+        open();
         return entries;
+    }
+    // The window menu as a right click opens it.
+    QStringList menuOf(int index, const QString& choose = QString()) {
+        return popupOf(
+            [&] {
+                QWidget* frame = surface(index);
+                QTest::mouseClick(frame, Qt::RightButton, Qt::NoModifier, frame->rect().center());
+            },
+            choose);
     }
 
     // The configuration writes and reads the device server has received.

@@ -2,100 +2,13 @@
 // platform: which buttons show in each state, new schemes and the save question, and the
 // uploads of save and delete with their reports.
 
-#include <QComboBox>
-#include <QLineEdit>
-#include <QToolButton>
-
-#include "client/services/tour/DecoderPreProgram.h"
-#include "client/tour/DecCofingPanel.h"
-#include "client/widgets/InputDialog.h"
 #include "sdk/core/bus/Clock.h"
-#include "sdk/include/Sendral.h"
-#include "tests/client/tour/DecoderPageFixture.h"
+#include "tests/client/EmbeddedBuildScope.h"
+#include "tests/client/tour/DecoderConfigPageFixture.h"
 
 namespace {
 
 using sendral::test::QtWaitUntil;
-
-class DecoderConfigPageTest : public DecoderPageTest {
-protected:
-    void TearDown() override {
-        m_page.reset();
-        DecoderPageTest::TearDown();
-    }
-
-    // Logged in with this pre-program block on the server (none when empty), the page built.
-    CDecCofingPanel* openPage(const std::string& block = std::string()) {
-        if (!block.empty()) {
-            m_platform->Cms().SetDataBlock("1-nvrscreenLayout.xml", block);
-        }
-        loggedIn();
-        if (!block.empty()) {
-            EXPECT_TRUE(QtWaitUntil([] { return P_Client_GetDataInfo(6, nullptr, 0) > 0; }));
-        }
-        m_page = std::make_unique<CDecCofingPanel>(nullptr);
-        m_page->resize(1000, 700);
-        m_page->show();
-        EXPECT_TRUE(sendral::test::WaitExposed(m_page.get()));
-        return m_page.get();
-    }
-
-    // The bottom buttons that show, by their object names.
-    QStringList shownButtons() const {
-        QStringList names;
-        for (QToolButton* b : {m_page->newButton(), m_page->modifyButton(), m_page->deleteButton(),
-                               m_page->saveButton()}) {
-            if (b->isVisibleTo(m_page.get())) {
-                names << b->objectName();
-            }
-        }
-        return names;
-    }
-    // Clicks "new" (or, while the button is hidden in the editing state, asks for a new scheme
-    // as the page's slot) and types the name into the name dialog, as a person does.
-    void newScheme(const QString& name) {
-        QTimer answer;
-        answer.setInterval(5);
-        QObject::connect(&answer, &QTimer::timeout, [&] {
-            auto* dialog = qobject_cast<CInputDialog*>(QApplication::activeModalWidget());
-            if (!dialog) {
-                return;
-            }
-            answer.stop();
-            QLineEdit* field = dialog->findChild<QLineEdit*>();
-            ASSERT_NE(field, nullptr);
-            field->selectAll();
-            QTest::keyClicks(field, name);
-            dialog->accept();
-        });
-        answer.start();
-        if (m_page->newButton()->isVisibleTo(m_page.get())) {
-            QTest::mouseClick(m_page->newButton(), Qt::LeftButton);
-        } else {
-            m_page->onNewScheme();
-        }
-    }
-    QStringList schemes() const {
-        QStringList names;
-        for (int i = 0; i < m_page->schemeBox()->count(); ++i) {
-            names << m_page->schemeBox()->itemText(i);
-        }
-        return names;
-    }
-    size_t saves() const { return m_platform->Cms().Log().Count(CYQOP_cuSaveData); }
-    // The names of the pre-programs the server holds.
-    QStringList uploadedNames() const {
-        CXmlDecoderPreProgramManager uploaded;
-        uploaded.loadFromString(m_platform->Cms().DataBlock("1-nvrscreenLayout.xml").c_str());
-        QStringList names;
-        for (PreProgram* p : uploaded.programs()) {
-            names << p->name;
-        }
-        return names;
-    }
-
-    std::unique_ptr<CDecCofingPanel> m_page;
-};
 
 TEST_F(DecoderConfigPageTest, EmptyStoreShowsOnlyNewAndTheFirstNewOpensInEditing) {
     openPage();
@@ -208,6 +121,143 @@ TEST_F(DecoderConfigPageTest, IncompleteReadIsNeverUploaded) {
     for (const ModalBoxRequest& box : m_boxes) {
         EXPECT_EQ(box.text, ui("Tip.Upload Failed!") + QStringLiteral("error:-401"));
     }
+}
+
+// The decoder menus in the desktop and the embedded build: the tree's never offers delete, the
+// wall's only in the editing state. The embedded build shows the one menu it built with the
+// page; the desktop builds one for each right click and frees the one before.
+TEST_F(DecoderConfigPageTest, DecoderMenusOfferDeleteOnlyOnTheWallWhileEditing) {
+    const QString preview = ui("Decoder.Preview");
+    const QString remove = ui("Playback.Delete");
+    struct Row {
+        const char* what;
+        bool wall;
+        bool editing;
+        QStringList entries;
+    } rows[] = {
+        {"tree, viewing", false, false, {preview}},
+        {"wall, viewing", true, false, {preview}},
+        {"tree, editing", false, true, {preview}},
+        {"wall, editing", true, true, {preview, remove}},
+        {"wall, editing again", true, true, {preview, remove}},
+    };
+    openPage(kThreeDecodersScheme);
+    for (bool embedded : {false, true}) {
+        SCOPED_TRACE(embedded ? "embedded" : "desktop");
+        EmbeddedBuildScope scope(embedded);
+        m_page.reset();
+        m_page = std::make_unique<CDecCofingPanel>(nullptr);
+        m_page->resize(1000, 700);
+        m_page->show();
+        ASSERT_TRUE(sendral::test::WaitExposed(m_page.get()));
+        QList<QPointer<QMenu>> menus;
+        for (const Row& row : rows) {
+            SCOPED_TRACE(row.what);
+            if (row.editing && !m_page->isEditing()) {
+                QTest::mouseClick(m_page->modifyButton(), Qt::LeftButton);
+            }
+            ASSERT_EQ(m_page->isEditing(), row.editing);
+            QPointer<QMenu> shown;
+            const QString decoder = QStringLiteral("dec2-1");
+            EXPECT_EQ(row.wall ? wallMenu(decoder, QString(), &shown)
+                               : treeMenu(decoder, QString(), &shown),
+                      row.entries);
+            ASSERT_FALSE(shown.isNull());
+            menus << shown;
+        }
+        for (int i = 1; i < menus.size(); ++i) {
+            if (embedded) {
+                EXPECT_EQ(menus[i], menus[0]) << i;
+            } else {
+                EXPECT_TRUE(menus[i - 1].isNull()) << "menu " << i - 1 << " left behind";
+            }
+        }
+        EXPECT_FALSE(menus.last().isNull());
+        EXPECT_EQ(m_page->scene()->decoderItems().size(), 3);
+    }
+    EXPECT_TRUE(m_boxes.isEmpty()) << boxTexts().join(QLatin1Char('|')).toStdString();
+}
+
+// What the menus and a double click do: a double click on a wall item opens the output box over
+// the wall for that decoder, "preview" from the tree shows another decoder in the same box, and
+// "delete" takes the decoder off the wall and out of the scheme.
+TEST_F(DecoderConfigPageTest, DoubleClickAndMenuCommandsOpenTheBoxAndDelete) {
+    openPage(kThreeDecodersScheme);
+    EXPECT_EQ(m_page->outputBox(), nullptr);
+    QTest::mouseDClick(m_page->view()->viewport(), Qt::LeftButton, Qt::NoModifier,
+                       onWall(QStringLiteral("dec1-1")));
+    CDecoderDisplayBox* box = m_page->outputBox();
+    ASSERT_NE(box, nullptr);
+    EXPECT_TRUE(box->isVisible());
+    EXPECT_TRUE(box->isWindow());
+    EXPECT_EQ(box->decoderId(), QStringLiteral("dec1-1"));
+    EXPECT_EQ(box->size(), QSize(800, 600));
+    EXPECT_EQ(box->pos(), m_page->view()->mapToGlobal(QPoint(0, 0)));
+    EXPECT_EQ(box->windowTitle(), ui("Title.Decoder") + QStringLiteral("-TV wall dec1-1"));
+    EXPECT_EQ(box->wall()->GetPage(0)->shownCount(), 8);
+
+    box->move(box->pos() + QPoint(30, 40));
+    const QPoint movedTo = box->pos();
+    treeMenu(QStringLiteral("dec3-1"), ui("Decoder.Preview"));
+    EXPECT_EQ(m_page->outputBox(), box);
+    EXPECT_EQ(box->decoderId(), QStringLiteral("dec3-1"));
+    EXPECT_EQ(box->pos(), movedTo) << "a later decoder reuses the box where it is";
+    EXPECT_EQ(box->windowTitle(), ui("Title.Decoder") + QStringLiteral("-TV wall dec3-1"));
+
+    // Hiding the page hides the box; showing the page again leaves it hidden.
+    m_page->hide();
+    EXPECT_FALSE(box->isVisible());
+    m_page->show();
+    EXPECT_FALSE(box->isVisible());
+
+    QTest::mouseClick(m_page->modifyButton(), Qt::LeftButton);
+    wallMenu(QStringLiteral("dec2-1"), ui("Playback.Delete"));
+    EXPECT_EQ(m_page->scene()->decoderItem(QStringLiteral("dec2-1")), nullptr);
+    QStringList left;
+    for (const PreProgramWnd* window : m_page->currentScheme()->windows) {
+        left << window->devID;
+    }
+    EXPECT_EQ(left, (QStringList{QStringLiteral("dec1-1"), QStringLiteral("dec3-1")}));
+    EXPECT_TRUE(m_boxes.isEmpty()) << boxTexts().join(QLatin1Char('|')).toStdString();
+}
+
+// Choosing another scheme while a new one is unsaved asks; either answer switches the wall to
+// the chosen scheme, leaves the editing state and forgets the unsaved mark, and the new scheme
+// stays in the selector. Only "OK" uploads.
+TEST_F(DecoderConfigPageTest, EitherAnswerToTheSaveQuestionStillSwitchesTheScheme) {
+    struct Row {
+        ModalBoxButton answer;
+        size_t uploads;
+    } rows[] = {{ModalBoxButton::Cancel, 0}, {ModalBoxButton::Ok, 1}};
+    openPage(kThreeDecodersScheme);
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.answer == ModalBoxButton::Ok ? "OK" : "Cancel");
+        m_page.reset();
+        CClient::instance()->preProgramManager()->clear();
+        m_page = std::make_unique<CDecCofingPanel>(nullptr);
+        m_page->show();
+        ASSERT_EQ(schemes(), QStringList{QStringLiteral("wall")});
+        newScheme(QStringLiteral("Hall"));
+        ASSERT_TRUE(m_page->isUnsaved());
+        EXPECT_TRUE(m_page->scene()->decoderItems().isEmpty());
+        m_boxes.clear();
+        m_answer = row.answer;
+        const size_t before = saves();
+        m_page->schemeBox()->setCurrentIndex(0);
+        // The question, then for "OK" the report of its upload.
+        ASSERT_EQ(m_boxes.size(), 1 + int(row.uploads));
+        EXPECT_EQ(m_boxes[0].text,
+                  ui("Tip.Current Scheme has not been saved, do you want to save it or not?"));
+        EXPECT_EQ(saves(), before + row.uploads);
+        ASSERT_NE(m_page->currentScheme(), nullptr);
+        EXPECT_EQ(m_page->currentScheme()->name, QStringLiteral("wall"));
+        EXPECT_EQ(m_page->scene()->decoderItems().size(), 3);
+        EXPECT_FALSE(m_page->isUnsaved());
+        EXPECT_FALSE(m_page->isEditing());
+        EXPECT_EQ(schemes(), (QStringList{QStringLiteral("wall"), QStringLiteral("Hall")}));
+    }
+    // The "OK" upload carried both schemes; the cancelled one never reached the server.
+    EXPECT_EQ(uploadedNames(), (QStringList{QStringLiteral("wall"), QStringLiteral("Hall")}));
 }
 
 }  // namespace
