@@ -87,6 +87,8 @@ done
 # The client's libraries are what the embeddable library and the browser host build on: nothing
 # under client/ includes embed/ or browser/.
 check client 'embed/|browser/' "the client includes the embeddable library or the browser host"
+# The browser control stands on the embeddable library, never the other way.
+check embed 'browser/' "the embeddable library includes the browser control"
 
 # The client's floors: foundation, widgets, services (what the controller uses of alarm, map
 # and tour, in client/services/<feature>), controller, wall, pages (live, playback, alarm, map,

@@ -59,6 +59,7 @@ faults=(
   "check_includes.sh|embed/Host.cpp|// Reaches in.\n#include \"sdk/protocol/http/HTTPRequest.h\"\n"
   "check_includes.sh|client/shell/Host.cpp|// Reaches up.\n#include \"embed/QWinWidget.h\"\n"
   "check_includes.sh|client/app/Control.cpp|// Reaches up.\n#include \"browser/Control.h\"\n"
+  "check_includes.sh|embed/Up.cpp|// Reaches up.\n#include \"browser/BrovaneCtrl.h\"\n"
   "check_includes.sh|client/services/tour/Up.cpp|// Reaches up.\n#include \"client/controller/Client.h\"\n"
   "check_includes.sh|client/controller/Page.cpp|// Reaches up.\n#include \"client/alarm/NoticeBar.h\"\n"
   "check_includes.sh|client/tour/Deep.cpp|// Reaches in.\n#include \"client/controller/ClientPrivate.h\"\n"

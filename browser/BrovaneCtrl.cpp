@@ -1,0 +1,56 @@
+// The control's window messages and its scriptable member.
+
+#include "browser/BrovaneCtrl.h"
+
+#include "browser/DeviceConfigDlg.h"
+#include "browser/XcbWindow.h"
+#include "embed/Vantora.h"
+
+namespace {
+
+HWND asHwnd(xcb_window_t window) {
+    return reinterpret_cast<HWND>(static_cast<uintptr_t>(window));
+}
+
+}  // namespace
+
+void CBrovaneCtrl::createDialogIfNone() {
+    CDeviceConfigDlg& dialog = deviceConfigDlg();
+    if (dialog.GetSafeHwnd()) {
+        return;
+    }
+    // A refused window leaves none: the interface then shows as a window of its own.
+    dialog.Create(m_connection, m_hWnd);
+    ShowDialog(asHwnd(dialog.GetSafeHwnd()));
+}
+
+int CBrovaneCtrl::OnCreate() {
+    createDialogIfNone();
+    return 0;
+}
+
+int CBrovaneCtrl::OnSize(int, int) {
+    createDialogIfNone();
+    CDeviceConfigDlg& dialog = deviceConfigDlg();
+    if (dialog.GetSafeHwnd()) {
+        dialog.MoveWindow(sendral::brovane::clientRect(m_connection, m_hWnd));
+        // The interface reads its host window's size itself.
+        resize();
+    }
+    return 0;
+}
+
+// The interface goes first: its windows are children of the dialog's, and Qt destroys them
+// itself. With the dialog's window destroyed first, Qt would tear down widgets whose windows
+// the server no longer has.
+int CBrovaneCtrl::OnDestroy() {
+    DestroyDialog();
+    deviceConfigDlg().DestroyWindow();
+    return 0;
+}
+
+long CBrovaneCtrl::ShowDeviceConfig() {
+    createDialogIfNone();
+    deviceConfigDlg().ShowWindow();
+    return 0;
+}
