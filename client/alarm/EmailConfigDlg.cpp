@@ -123,9 +123,9 @@ QLineEdit* CEmailConfigDlg::fieldThatDoesNotFit() const {
             return limit.box;
         }
     }
-    // A stored port out of range reaches the field without the validator.
-    return m_ui->m_leServerPort->text().toLongLong() > kLargestPort ? m_ui->m_leServerPort
-                                                                    : nullptr;
+    // A stored port out of range, above it or below, reaches the field without the validator.
+    const qlonglong port = m_ui->m_leServerPort->text().toLongLong();
+    return port < 0 || port > kLargestPort ? m_ui->m_leServerPort : nullptr;
 }
 
 void CEmailConfigDlg::onOK() {

@@ -254,15 +254,25 @@ TEST_F(EmailConfigDlgTest, TooLongSettingIsRefusedNeverCut) {
     }
 }
 
-// A port above 65535 that reached Config.ini some other way is refused, not saved.
+// A port outside 0..65535 that reached Config.ini some other way, above the range or below
+// it, is refused, not saved.
 TEST_F(EmailConfigDlgTest, StoredPortOutOfRangeIsRefused) {
-    Ui::EmailConfigDlg* f = open("[LocalSet_Info]\nAlarmEmail=true\nEmailServerPort=70000\n");
-    EXPECT_EQ(f->m_leServerPort->text(), QStringLiteral("70000"));
-    QTest::mouseClick(f->m_btnOK, Qt::LeftButton);
-    ASSERT_EQ(m_boxes.size(), 1);
-    EXPECT_EQ(m_boxes[0].text, uiText("Tip.Email setting too long"));
-    EXPECT_TRUE(m_dialog->isVisible());
-    EXPECT_EQ(m_dialog->focusWidget(), f->m_leServerPort);
+    for (const char* stored : {"70000", "-25", "-1"}) {
+        SCOPED_TRACE(stored);
+        m_dialog.reset();
+        CClient::release();
+        m_boxes.clear();
+        const QByteArray config =
+            QByteArray("[LocalSet_Info]\nAlarmEmail=true\nEmailServerPort=") + stored + "\n";
+        Ui::EmailConfigDlg* f = open(config);
+        EXPECT_EQ(f->m_leServerPort->text(), QLatin1String(stored));
+        QTest::mouseClick(f->m_btnOK, Qt::LeftButton);
+        ASSERT_EQ(m_boxes.size(), 1);
+        EXPECT_EQ(m_boxes[0].text, uiText("Tip.Email setting too long"));
+        EXPECT_TRUE(m_dialog->isVisible());
+        EXPECT_EQ(m_dialog->focusWidget(), f->m_leServerPort);
+        EXPECT_EQ(readApp(QStringLiteral("Config.ini")), config);
+    }
 }
 
 // Config.ini cannot be written (a folder stands in its place): Save says so, the dialog stays
