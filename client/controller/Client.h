@@ -364,8 +364,10 @@ public slots:
     void closeAllPlayback();
     void onCheckPlaybackRecord();
     void onRecordModelChanged(QStandardItem* item);
-    void onEmailCfgErr(int code, QString text, int port, QString server, QString receiver,
-                       QString sender);
+    // The mail sender's failure: the notice for its code. The settings it failed under,
+    // the password among them, are not shown.
+    void onEmailCfgErr(int code, QString server, int port, QString sender, QString password,
+                       QString receiver);
 
 protected:
     // The 500 ms tick of the download worker and the play-position poll.

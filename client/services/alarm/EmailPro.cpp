@@ -63,6 +63,11 @@ QList<QueuedMail> CEmailPro::queuedMails() const {
     return QList<QueuedMail>(m_queue.begin(), m_queue.end());
 }
 
+QString CEmailPro::lastFailureDetail() const {
+    std::lock_guard<std::mutex> lock(m_lock);
+    return m_lastDetail;
+}
+
 void CEmailPro::run() {
     // A server that closes mid-write must not end the program: writes fail with EPIPE instead.
     sigset_t pipe;
@@ -115,7 +120,11 @@ void CEmailPro::reportError(const EmailConfig& config, const smtpmail::Outcome& 
         return;
     }
     m_lastError = error;
-    emit EmailConfigErr(error.code, QString::fromStdString(outcome.detail), error.port,
-                        QString::fromUtf8(error.server), QString::fromUtf8(error.receiver),
-                        QString::fromUtf8(error.sender));
+    {
+        std::lock_guard<std::mutex> lock(m_lock);
+        m_lastDetail = QString::fromStdString(outcome.detail);
+    }
+    emit EmailConfigErr(error.code, QString::fromUtf8(error.server), error.port,
+                        QString::fromUtf8(error.sender), QString::fromUtf8(error.password),
+                        QString::fromUtf8(error.receiver));
 }

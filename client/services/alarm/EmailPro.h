@@ -45,13 +45,16 @@ public:
 
     // The mails queued and not yet taken by the thread, oldest first.
     QList<QueuedMail> queuedMails() const;
+    // What the server or the connection said at the failure last reported through
+    // EmailConfigErr (never anything that was sent); empty before the first.
+    QString lastFailureDetail() const;
 
 signals:
     // Sending failed at a step not reported before under the same settings: the step's code
-    // (EmailErrorCode), what the server or connection said, and the settings used (port,
-    // server, receiver, sender). Emitted on the sender thread; never carries the password.
-    void EmailConfigErr(int code, const QString& text, int port, const QString& server,
-                        const QString& receiver, const QString& sender);
+    // (EmailErrorCode) and the settings it failed under. Emitted on the sender thread. The
+    // password comes along with the other settings; receivers never show or log it.
+    void EmailConfigErr(int code, const QString& server, int port, const QString& sender,
+                        const QString& password, const QString& receiver);
     // A mail was queued (emitted on the caller of addMail once it is in the queue; the thread
     // may already have taken it).
     void mailQueued(const QString& subject, const QStringList& pieces);
@@ -81,5 +84,6 @@ private:
     EmailConfig m_pendingConfig;
     EmailConfig m_active;  // written by the thread under the lock
     std::deque<QueuedMail> m_queue;
+    QString m_lastDetail;       // under the lock
     ReportedError m_lastError;  // the sender thread's own
 };

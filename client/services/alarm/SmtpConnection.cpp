@@ -150,8 +150,8 @@ bool CSmtpConnection::open(const std::string& host, int port, Security security,
     // A refused connection is tried once more; one that timed out or was stopped is not.
     bool connected = false;
     for (int attempt = 0; attempt < kConnectAttempts && !connected && !m_waitEnded; ++attempt) {
-        if (attempt > 0) {
-            std::this_thread::sleep_for(kConnectRetryPause);
+        if (attempt > 0 && !pauseBeforeRetry()) {
+            break;
         }
         connected = connectOnce(address, port);
     }
@@ -159,6 +159,15 @@ bool CSmtpConnection::open(const std::string& host, int port, Security security,
         return false;
     }
     return security == Security::Plain || startTls(host);
+}
+
+bool CSmtpConnection::pauseBeforeRetry() {
+    pollfd stop{m_waits.stop ? m_waits.stop->fd() : -1, POLLIN, 0};
+    if (poll(&stop, 1, static_cast<int>(kConnectRetryPause.count())) > 0) {
+        m_waitEnded = true;
+        return fail("stopped");
+    }
+    return true;
 }
 
 bool CSmtpConnection::resolve(const std::string& host, std::string* address) {
@@ -193,6 +202,9 @@ bool CSmtpConnection::connectOnce(const std::string& address, int port) {
     peer.sin_port = htons(static_cast<uint16_t>(port));
     inet_pton(AF_INET, address.c_str(), &peer.sin_addr);
     m_deadline = std::chrono::steady_clock::now() + m_waits.timeout;
+    if (m_waits.connects) {
+        m_waits.connects->fetch_add(1);
+    }
     if (::connect(m_socket, reinterpret_cast<sockaddr*>(&peer), sizeof peer) != 0) {
         if (errno != EINPROGRESS) {
             return fail(systemError("connect", errno));

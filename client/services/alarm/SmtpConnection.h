@@ -1,6 +1,7 @@
 #pragma once
 // One client connection to a mail server: TCP with time-outs, optionally inside verified TLS.
 
+#include <atomic>
 #include <chrono>
 #include <string>
 
@@ -31,11 +32,14 @@ private:
 // How long each wait of a dialogue may last, and what ends waits sooner. `stop` (raised once,
 // never taken) ends every wait from then on; `expiry` ends the one wait that sees it, as if its
 // time-out had passed, so that a test decides when a silent server has waited long enough.
-// Either may be null. Both outlive the connection that uses them.
+// `connects`, when given, counts every TCP connect started, a retry included, so that a test
+// sees how often a server that cannot be reached was tried. Any may be null; each outlives the
+// connection that uses it.
 struct SmtpWaits {
     std::chrono::milliseconds timeout{30000};
     CSmtpWaitSignal* stop = nullptr;
     CSmtpWaitSignal* expiry = nullptr;
+    std::atomic<int>* connects = nullptr;
 };
 
 // A connection to an SMTP server, plain or with TLS from the first byte. Every wait (connect,
@@ -81,6 +85,8 @@ public:
 private:
     bool resolve(const std::string& host, std::string* address);
     bool connectOnce(const std::string& address, int port);
+    // The pause between two connects; false when the stop came during it.
+    bool pauseBeforeRetry();
     bool startTls(const std::string& host);
     // Waits for `fd` (the socket when -1) to become readable or writable before the deadline,
     // the stop or the expiry.

@@ -4,6 +4,7 @@
 
 #include <unistd.h>
 
+#include <cctype>
 #include <cstring>
 
 #include "client/services/alarm/SmtpConnection.h"
@@ -16,9 +17,18 @@ const QByteArray kCrLf = QByteArrayLiteral("\r\n");
 // The UTF-8 bytes one encoded word carries: 60 Base64 characters keep it within 75.
 constexpr int kEncodedWordBytes = 45;
 
-QByteArray withoutLineBreaks(QByteArray text) {
-    text.replace('\r', QByteArray()).replace('\n', QByteArray());
-    return text;
+// The text without control bytes (CR and LF among them, tabs too): nothing of it can end a
+// header line, start another header or reach the server as a command.
+QByteArray withoutControls(const QByteArray& text) {
+    QByteArray out;
+    out.reserve(text.size());
+    for (char c : text) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (byte >= 0x20 && byte != 0x7F) {
+            out += c;
+        }
+    }
+    return out;
 }
 
 bool isAscii(const QByteArray& bytes) {
@@ -58,29 +68,46 @@ QByteArray bodyForData(const QByteArray& body) {
     return out;
 }
 
-// This host's name for EHLO when it is a plain domain name, else the connection's address.
-std::string helloName(const CSmtpConnection& connection) {
-    char name[256] = {};
-    if (gethostname(name, sizeof name - 1) == 0 && name[0] != '\0') {
-        bool plain = true;
-        for (const char* p = name; *p; ++p) {
-            plain = plain && (isalnum(static_cast<unsigned char>(*p)) || *p == '-' || *p == '.');
-        }
-        if (plain) {
-            return name;
-        }
-    }
-    return connection.localAddressLiteral();
-}
-
 std::string toStd(const QByteArray& bytes) {
     return std::string(bytes.constData(), static_cast<size_t>(bytes.size()));
 }
 
 }  // namespace
 
+std::string helloName(const std::string& hostName, const std::string& addressLiteral) {
+    // A domain: dot-separated labels of letters, digits and inner hyphens, at least two, the
+    // last not all digits (that would be an address, which goes as a literal).
+    if (hostName.empty() || hostName.size() > 253) {
+        return addressLiteral;
+    }
+    size_t labels = 0;
+    size_t start = 0;
+    bool lastAllDigits = true;
+    while (start <= hostName.size()) {
+        size_t end = hostName.find('.', start);
+        if (end == std::string::npos) {
+            end = hostName.size();
+        }
+        const std::string label = hostName.substr(start, end - start);
+        if (label.empty() || label.size() > 63 || label.front() == '-' || label.back() == '-') {
+            return addressLiteral;
+        }
+        lastAllDigits = true;
+        for (char c : label) {
+            const auto byte = static_cast<unsigned char>(c);
+            if (!isalnum(byte) && c != '-') {
+                return addressLiteral;
+            }
+            lastAllDigits = lastAllDigits && isdigit(byte);
+        }
+        ++labels;
+        start = end + 1;
+    }
+    return labels >= 2 && !lastAllDigits ? hostName : addressLiteral;
+}
+
 QByteArray encodeSubject(const QString& subject) {
-    const QByteArray utf8 = withoutLineBreaks(subject.toUtf8());
+    const QByteArray utf8 = withoutControls(subject.toUtf8());
     if (isAscii(utf8)) {
         return utf8;
     }
@@ -103,7 +130,7 @@ QByteArray encodeSubject(const QString& subject) {
 }
 
 QByteArray headerValue(const char* text, size_t size) {
-    return withoutLineBreaks(QByteArray(text, static_cast<int>(strnlen(text, size))));
+    return withoutControls(QByteArray(text, static_cast<int>(strnlen(text, size))));
 }
 
 QByteArray composeMessage(const EmailConfig& config, const QueuedMail& mail,
@@ -140,7 +167,12 @@ public:
         if (m_last.code != 220) {
             return failed(kEmailConnection, replyText());
         }
-        const QByteArray host = QByteArray::fromStdString(helloName(m_connection));
+        char name[256] = {};
+        if (gethostname(name, sizeof name - 1) != 0) {
+            name[0] = '\0';
+        }
+        const QByteArray host =
+            QByteArray::fromStdString(helloName(name, m_connection.localAddressLiteral()));
         if (command("EHLO " + host, 250) || (m_last.code != 0 && command("HELO " + host, 250))) {
             return true;
         }

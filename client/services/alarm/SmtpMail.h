@@ -35,12 +35,19 @@ enum EmailErrorCode : int {
 
 namespace smtpmail {
 
-// The subject as a header value: CR and LF removed; with any non-ASCII character RFC 2047
-// "B" encoded words of UTF-8, folded onto continuation lines when there are several.
+// The subject as a header value: control bytes (CR and LF among them) removed; with any
+// non-ASCII character RFC 2047 "B" encoded words of UTF-8, folded onto continuation lines when
+// there are several.
 QByteArray encodeSubject(const QString& subject);
 
-// A header or envelope address with every CR and LF removed, as UTF-8.
+// A header or envelope address with every control byte (CR and LF among them) removed, as
+// UTF-8.
 QByteArray headerValue(const char* text, size_t size);
+
+// The name this host gives in EHLO: its host name when that is a domain (dotted labels of
+// letters, digits and hyphens), else `addressLiteral`, the connection's own address as a
+// literal ("[192.0.2.1]"): a single-label name is no domain for the server.
+std::string helloName(const std::string& hostName, const std::string& addressLiteral);
 
 // The message as DATA sends it, without the final "." line: From, To, Date, Subject and the
 // MIME headers, a blank line, then the body pieces joined as UTF-8 with every line end made CRLF,

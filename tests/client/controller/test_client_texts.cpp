@@ -91,10 +91,10 @@ TEST_F(ClientTextsTest, MailFailureNoticesByCode) {
         CInitLanguage::instance()->init(m_appDir, resourceDir());
         for (const Row& row : rows) {
             shown.clear();
-            CClient::instance()->onEmailCfgErr(row.code, QStringLiteral("535 5.7.8 refused"), 25,
-                                               QStringLiteral("smtp.example.test"),
-                                               QStringLiteral("duty@example.test"),
-                                               QStringLiteral("alarm@example.test"));
+            CClient::instance()->onEmailCfgErr(row.code, QStringLiteral("smtp.example.test"), 25,
+                                               QStringLiteral("alarm@example.test"),
+                                               QStringLiteral("s3cret-pw"),
+                                               QStringLiteral("duty@example.test"));
             const char* text = QByteArray(language) == "English" ? row.english : row.chinese;
             EXPECT_EQ(shown, text ? QStringList{QString::fromUtf8(text)} : QStringList{})
                 << language << " code " << row.code;

@@ -7,6 +7,12 @@
 
 #include <gtest/gtest.h>
 
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -39,28 +45,54 @@ EmailConfig configFor(int port, const char* server = "127.0.0.1",
     return config;
 }
 
+// One failure as reported: the signal's six arguments in their order, and the sender's
+// detail as read when the report arrived.
+struct Report {
+    int code = 0;
+    QString server;
+    int port = 0;
+    QString sender;
+    QString password;
+    QString receiver;
+    QString detail;
+};
+
 // The failures a sender reports, as the GUI thread receives them (queued, like CClient's
 // connection): a QSignalSpy would record them on the sender thread.
 class ErrorLog {
 public:
     explicit ErrorLog(CEmailPro* sender) {
-        QObject::connect(sender, &CEmailPro::EmailConfigErr, &m_receiver,
-                         [this](int code, const QString& text, int port, const QString& server,
-                                const QString& receiver, const QString& senderAddress) {
-                             m_reports << QList<QVariant>{code,   text,     port,
-                                                          server, receiver, senderAddress};
-                         });
+        QObject::connect(
+            sender, &CEmailPro::EmailConfigErr, &m_receiver,
+            [this, sender](int code, const QString& server, int port, const QString& senderAddress,
+                           const QString& password, const QString& receiver) {
+                m_reports << Report{code,
+                                    server,
+                                    port,
+                                    senderAddress,
+                                    password,
+                                    receiver,
+                                    sender->lastFailureDetail()};
+            });
     }
     int size() const { return m_reports.size(); }
     bool isEmpty() const { return m_reports.isEmpty(); }
-    const QList<QVariant>& at(int i) const { return m_reports.at(i); }
-    QList<QList<QVariant>>::const_iterator begin() const { return m_reports.begin(); }
-    QList<QList<QVariant>>::const_iterator end() const { return m_reports.end(); }
+    const Report& at(int i) const { return m_reports.at(i); }
+    QList<Report>::const_iterator begin() const { return m_reports.begin(); }
+    QList<Report>::const_iterator end() const { return m_reports.end(); }
 
 private:
     QObject m_receiver;  // lives on the GUI thread
-    QList<QList<QVariant>> m_reports;
+    QList<Report> m_reports;
 };
+
+// What EHLO should name from here: the host name when it is a domain, else the loopback
+// address the tests connect from, as a literal.
+std::string thisHostsHelloName() {
+    char name[256] = {};
+    gethostname(name, sizeof name - 1);
+    return smtpmail::helloName(name, "[127.0.0.1]");
+}
 
 std::vector<std::string> commandsOf(const SmtpTestPeer& peer, size_t session) {
     const auto sessions = peer.sessions();
@@ -80,7 +112,7 @@ protected:
         const bool ended =
             QtWaitUntil([&] { return !peer.messages().empty() || !m_errors->isEmpty(); });
         EXPECT_TRUE(ended);
-        return m_errors->isEmpty() ? 0 : m_errors->at(0).at(0).toInt();
+        return m_errors->isEmpty() ? 0 : m_errors->at(0).code;
     }
 
     std::unique_ptr<CEmailPro> m_sender;
@@ -137,6 +169,16 @@ TEST_F(EmailProTest, DeliversAndReportsEachStepOverBothTransports) {
                         0,
                         "AlarmBcc: x@evil.test",
                         "x\r\n"});
+        rows.push_back({"control bytes in the subject",
+                        "127.0.0.1",
+                        options,
+                        good,
+                        QStringLiteral("Alarm\t\x01one\x1b[2J") + QChar(0) +
+                            QStringLiteral("\x7ftwo\vBcc: x@evil.test"),
+                        {"x"},
+                        0,
+                        "Alarmone[2JtwoBcc: x@evil.test",
+                        "x\r\n"});
         rows.push_back({"non-ASCII subject",
                         "127.0.0.1",
                         options,
@@ -166,15 +208,18 @@ TEST_F(EmailProTest, DeliversAndReportsEachStepOverBothTransports) {
         SmtpPeerProcess::Options options;
         options.mode = Mode::ImplicitTls;
         options.certificate = certificate;
-        rows.push_back({"certificate refused",
-                        "localhost",
-                        options,
-                        good,
-                        "s",
-                        {"x"},
-                        kEmailConnection,
-                        "",
-                        ""});
+        // By name the certificate's names are checked, by address its addresses.
+        for (const char* server : {"localhost", "127.0.0.1"}) {
+            rows.push_back({"certificate refused",
+                            server,
+                            options,
+                            good,
+                            "s",
+                            {"x"},
+                            kEmailConnection,
+                            "",
+                            ""});
+        }
     }
 
     for (const Row& row : rows) {
@@ -194,8 +239,8 @@ TEST_F(EmailProTest, DeliversAndReportsEachStepOverBothTransports) {
         if (row.code != 0) {
             EXPECT_TRUE(peer.messages().empty());
             ASSERT_FALSE(m_errors->isEmpty());
-            EXPECT_EQ(m_errors->at(0).at(3).toString(), QString::fromLatin1(row.server));
-            EXPECT_EQ(m_errors->at(0).at(2).toInt(), peer.port());
+            EXPECT_EQ(m_errors->at(0).server, QString::fromLatin1(row.server));
+            EXPECT_EQ(m_errors->at(0).port, peer.port());
             m_sender.reset();
             continue;
         }
@@ -227,7 +272,7 @@ TEST_F(EmailProTest, DeliversAndReportsEachStepOverBothTransports) {
         EXPECT_EQ(peer.sessions().at(0).tls, tls);
         const std::vector<std::string> commands = peer.sessions().at(0).commands;
         ASSERT_EQ(commands.size(), 6u);
-        EXPECT_EQ(commands[0].rfind("EHLO ", 0), 0u) << commands[0];
+        EXPECT_EQ(commands[0], "EHLO " + thisHostsHelloName());
         EXPECT_EQ(std::vector<std::string>(commands.begin() + 1, commands.end()),
                   (std::vector<std::string>{"AUTH LOGIN", "MAIL FROM:<alarm@example.test>",
                                             "RCPT TO:<duty@example.test>", "DATA", "QUIT"}));
@@ -256,19 +301,21 @@ TEST_F(EmailProTest, EachDistinctFailureIsReportedOnce) {
     ASSERT_TRUE(peer.waitFor([](const auto&, const auto& s) { return s.size() >= 3; }));
     EXPECT_EQ(peer.sessions().size(), 3u);
     ASSERT_EQ(errors.size(), 2);
-    for (const QList<QVariant>& args : errors) {
-        EXPECT_EQ(args.at(0).toInt(), kEmailPassword);
-        EXPECT_TRUE(args.at(1).toString().startsWith("535")) << args.at(1).toString().toStdString();
-        EXPECT_EQ(args.at(4).toString(), QString::fromLatin1(kReceiver));
-        EXPECT_EQ(args.at(5).toString(), QStringLiteral("alarm@example.test"));
-        for (const QVariant& arg : args) {
-            EXPECT_FALSE(arg.toString().contains("not-the-password"));
-        }
+    for (const Report& report : errors) {
+        EXPECT_EQ(report.code, kEmailPassword);
+        EXPECT_EQ(report.server, QStringLiteral("127.0.0.1"));
+        EXPECT_EQ(report.port, peer.port());
+        EXPECT_EQ(report.sender, QStringLiteral("alarm@example.test"));
+        EXPECT_EQ(report.password, QStringLiteral("not-the-password"));
+        EXPECT_EQ(report.receiver, QString::fromLatin1(kReceiver));
+        EXPECT_TRUE(report.detail.startsWith("535")) << report.detail.toStdString();
+        EXPECT_FALSE(report.detail.contains("not-the-password"));
     }
 }
 
-// Ten mails while the server is down: ten connection attempts, one report, an empty queue.
-TEST_F(EmailProTest, TenMailsWithTheServerDownGiveTenAttemptsAndOneReport) {
+// Ten mails while the server closes every connection before its greeting: ten connections,
+// one report, an empty queue.
+TEST_F(EmailProTest, TenMailsToAServerClosingAtOnceGiveTenSessionsAndOneReport) {
     SmtpTestPeer::Options down;
     down.closeAtOnce = true;
     SmtpTestPeer peer(down);
@@ -282,7 +329,7 @@ TEST_F(EmailProTest, TenMailsWithTheServerDownGiveTenAttemptsAndOneReport) {
     sender.addMail("after new settings", {"x"});
     ASSERT_TRUE(QtWaitUntil([&] { return errors.size() >= 2; }));
     EXPECT_EQ(errors.size(), 2);
-    EXPECT_EQ(errors.at(0).at(0).toInt(), kEmailConnection);
+    EXPECT_EQ(errors.at(0).code, kEmailConnection);
     EXPECT_EQ(peer.sessions().size(), 11u);
     EXPECT_TRUE(sender.queuedMails().isEmpty());
 }
@@ -379,8 +426,8 @@ TEST_F(EmailProTest, SilentPeerTimesOutAtItsStep) {
         EXPECT_TRUE(m_errors->isEmpty());
         expiry.raise();
         ASSERT_TRUE(QtWaitUntil([&] { return !m_errors->isEmpty(); }));
-        EXPECT_EQ(m_errors->at(0).at(0).toInt(), row.code);
-        EXPECT_EQ(m_errors->at(0).at(1).toString(), QStringLiteral("timed out"));
+        EXPECT_EQ(m_errors->at(0).code, row.code);
+        EXPECT_EQ(m_errors->at(0).detail, QStringLiteral("timed out"));
 
         m_sender->addMail("second", {"x"});
         m_sender->addMail("third", {"x"});
@@ -390,6 +437,114 @@ TEST_F(EmailProTest, SilentPeerTimesOutAtItsStep) {
         EXPECT_EQ(m_errors->size(), 1);
         EXPECT_EQ(peer.sessions().size(), 2u);
         EXPECT_TRUE(peer.messages().empty());
+    }
+}
+
+// The same silence with the time-out itself shortened and nothing else: the wait really runs
+// out, the report names the step the peer fell silent at and comes no sooner than the time-out,
+// and the destructor then returns while the next mail waits. The peer's earlier replies come
+// from this process at once; the time-out of the later step leaves them room on a loaded
+// machine.
+TEST_F(EmailProTest, SilentPeerGivesItsStepsCodeWhenTheTimeOutRunsOut) {
+    using Sessions = std::vector<SmtpTestPeer::Session>;
+    struct Row {
+        const char* what;
+        const char* silentAt;
+        bool ssl;  // the peer speaks plain TCP: with TLS the handshake waits for its answer
+        std::chrono::milliseconds timeout;
+        int code;
+        bool (*reached)(const Sessions&);  // the peer got as far as its silent step
+    };
+    const Row rows[] = {
+        {"accepts and never greets", "GREETING", false, std::chrono::milliseconds(100),
+         kEmailConnection, [](const Sessions& s) { return !s.empty(); }},
+        {"never answers the TLS handshake", "GREETING", true, std::chrono::milliseconds(100),
+         kEmailConnection, [](const Sessions& s) { return !s.empty(); }},
+        {"silent after MAIL FROM", "MAIL", false, std::chrono::milliseconds(400), kEmailMailFrom,
+         [](const Sessions& s) {
+             return !s.empty() && !s[0].commands.empty() &&
+                    s[0].commands.back().rfind("MAIL FROM:", 0) == 0;
+         }},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        SmtpTestPeer::Options options;
+        options.silentAt = row.silentAt;
+        SmtpTestPeer peer(options);
+        EmailConfig config = configFor(peer.port());
+        config.ssl = row.ssl;
+        const auto queued = std::chrono::steady_clock::now();
+        m_sender = std::make_unique<CEmailPro>(config, SmtpWaits{row.timeout, nullptr, nullptr});
+        m_errors = std::make_unique<ErrorLog>(m_sender.get());
+        m_sender->addMail("s", {"x"});
+        ASSERT_TRUE(QtWaitUntil([&] { return !m_errors->isEmpty(); }));
+        EXPECT_GE(std::chrono::steady_clock::now() - queued, row.timeout);
+        EXPECT_EQ(m_errors->at(0).code, row.code);
+        EXPECT_EQ(m_errors->at(0).detail, QStringLiteral("timed out"));
+        EXPECT_TRUE(row.reached(peer.sessions()));
+
+        m_sender->addMail("second", {"x"});
+        ASSERT_TRUE(peer.waitFor([](const auto&, const auto& s) { return s.size() >= 2; }));
+        m_sender.reset();
+        QCoreApplication::processEvents();
+        EXPECT_EQ(m_errors->size(), 1);  // the same failure again is not reported twice
+        EXPECT_TRUE(peer.messages().empty());
+    }
+}
+
+// Ten mails while nothing listens on the server's port: each mail is one connection attempt
+// (a refused connect tried once more after 50 ms, so two connects each), one report, an empty
+// queue; saved settings report the same failure again.
+TEST_F(EmailProTest, TenMailsToARefusingPortGiveTenAttemptsAndOneReport) {
+    // A socket bound and never listening: connects to its port are refused, and no other test
+    // can take the port while it is held.
+    const int bound = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    ASSERT_GE(bound, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ASSERT_EQ(bind(bound, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    socklen_t length = sizeof address;
+    ASSERT_EQ(getsockname(bound, reinterpret_cast<sockaddr*>(&address), &length), 0);
+    const int port = ntohs(address.sin_port);
+
+    std::atomic<int> connects{0};
+    CEmailPro sender(configFor(port),
+                     SmtpWaits{CEmailPro::kDefaultTimeout, nullptr, nullptr, &connects});
+    ErrorLog errors(&sender);
+    for (int i = 0; i < 10; ++i) {
+        sender.addMail(QString::number(i), {"x"});
+    }
+    ASSERT_TRUE(QtWaitUntil([&] { return connects.load() >= 20 && !errors.isEmpty(); }));
+    sender.setConfig(configFor(port));
+    sender.addMail("after new settings", {"x"});
+    ASSERT_TRUE(QtWaitUntil([&] { return errors.size() >= 2; }));
+    EXPECT_EQ(connects.load(), 22);
+    ASSERT_EQ(errors.size(), 2);
+    for (const Report& report : errors) {
+        EXPECT_EQ(report.code, kEmailConnection);
+        EXPECT_EQ(report.port, port);
+    }
+    EXPECT_TRUE(errors.at(1).detail.contains("refused")) << errors.at(1).detail.toStdString();
+    EXPECT_TRUE(sender.queuedMails().isEmpty());
+    close(bound);
+}
+
+// A port outside 1..65535, as Config.ini may hold it, is refused before any connect, with the
+// connection's code and the port as stored.
+TEST_F(EmailProTest, PortOutsideTheRangeIsRefusedUntried) {
+    for (int port : {-1, -25, 0, 65536, 70000}) {
+        SCOPED_TRACE(port);
+        std::atomic<int> connects{0};
+        CEmailPro sender(configFor(port),
+                         SmtpWaits{CEmailPro::kDefaultTimeout, nullptr, nullptr, &connects});
+        ErrorLog errors(&sender);
+        sender.addMail("s", {"x"});
+        ASSERT_TRUE(QtWaitUntil([&] { return !errors.isEmpty(); }));
+        EXPECT_EQ(errors.at(0).code, kEmailConnection);
+        EXPECT_EQ(errors.at(0).port, port);
+        EXPECT_EQ(errors.at(0).detail, QStringLiteral("invalid port %1").arg(port));
+        EXPECT_EQ(connects.load(), 0);
     }
 }
 
@@ -427,8 +582,8 @@ TEST_F(EmailProTest, NobodyListeningIsAConnectionFailure) {
     ErrorLog errors(&sender);
     sender.addMail("s", {"x"});
     ASSERT_TRUE(QtWaitUntil([&] { return !errors.isEmpty(); }));
-    EXPECT_EQ(errors.at(0).at(0).toInt(), kEmailConnection);
-    EXPECT_EQ(errors.at(0).at(2).toInt(), port);
+    EXPECT_EQ(errors.at(0).code, kEmailConnection);
+    EXPECT_EQ(errors.at(0).port, port);
 }
 
 // getConfig gives the pending settings until the thread takes them up.
@@ -473,4 +628,58 @@ TEST(EmailField, CutsBetweenCharactersAndKeepsWhatFits) {
         EXPECT_EQ(emailfield::text(field, sizeof field), row.kept) << row.what;
         EXPECT_EQ(std::strlen(field), static_cast<size_t>(row.kept.toUtf8().size())) << row.what;
     }
+}
+
+// EHLO names a domain or an address literal: a host name only when it is a dotted domain.
+TEST(SmtpHello, HostNameOnlyWhenItIsADomain) {
+    struct Row {
+        const char* hostName;
+        const char* said;
+    };
+    const Row rows[] = {
+        {"console.depot.example", "console.depot.example"},
+        {"ops-1.example", "ops-1.example"},
+        {"console", "[192.0.2.7]"},  // one label is no domain
+        {"", "[192.0.2.7]"},
+        {"console.", "[192.0.2.7]"},
+        {".example", "[192.0.2.7]"},
+        {"a..example", "[192.0.2.7]"},
+        {"-ops.example", "[192.0.2.7]"},
+        {"ops_1.example", "[192.0.2.7]"},
+        {"my host.example", "[192.0.2.7]"},
+        {"10.1.2.3", "[192.0.2.7]"},  // an address goes as a literal
+    };
+    for (const Row& row : rows) {
+        EXPECT_EQ(smtpmail::helloName(row.hostName, "[192.0.2.7]"), row.said) << row.hostName;
+    }
+}
+
+// No control byte of the settings or the subject reaches the header lines: the header block
+// holds printable text and CRLF line ends only, each field on its own line.
+TEST(SmtpMessage, HeadersHoldNoControlBytes) {
+    EmailConfig config;
+    qstrncpy(config.sender, "alarm@exa\x01mple.test\x1b\r\nBcc: a@evil.test", sizeof config.sender);
+    qstrncpy(config.receiver,
+             "duty@\x7f"
+             "example.test\tX-Injected: 1",
+             sizeof config.receiver);
+    const QueuedMail mail{QStringLiteral("Motion\x08\x0c detect"), {"body\tline\r\n"}};
+    const QByteArray message =
+        smtpmail::composeMessage(config, mail, QDateTime(QDate(2026, 1, 2), QTime(3, 4, 5)));
+    const int end = message.indexOf("\r\n\r\n");
+    ASSERT_GT(end, 0);
+    const QByteArray headers = message.left(end + 2);
+    for (int i = 0; i < headers.size(); ++i) {
+        const auto byte = static_cast<unsigned char>(headers.at(i));
+        const bool lineEnd =
+            headers.mid(i, 2) == "\r\n" || (i > 0 && headers.mid(i - 1, 2) == "\r\n");
+        EXPECT_TRUE((byte >= 0x20 && byte != 0x7F) || lineEnd)
+            << "byte " << int(byte) << " at " << i;
+    }
+    const QList<QByteArray> lines = headers.trimmed().split('\n');
+    EXPECT_EQ(lines.at(0), "From: alarm@example.testBcc: a@evil.test\r");
+    EXPECT_EQ(lines.at(1), "To: duty@example.testX-Injected: 1\r");
+    EXPECT_EQ(lines.at(3), "Subject: Motion detect\r");
+    EXPECT_EQ(lines.size(), 7);
+    EXPECT_EQ(message.mid(end + 4), "body\tline\r\n");  // the body keeps its tabs
 }
