@@ -41,7 +41,8 @@ protected:
         }
         loggedIn();
         if (!block.empty()) {
-            EXPECT_TRUE(sendral::test::QtWaitUntil([] { return P_Client_GetDataInfo(6, nullptr, 0) > 0; }));
+            EXPECT_TRUE(
+                sendral::test::QtWaitUntil([] { return P_Client_GetDataInfo(6, nullptr, 0) > 0; }));
         }
         m_page = std::make_unique<CDecCofingPanel>(nullptr);
         m_page->resize(1000, 700);
@@ -111,8 +112,7 @@ protected:
         if (!item) {
             return QPoint();
         }
-        const QRect shown =
-            m_page->view()->mapFromScene(item->sceneBoundingRect()).boundingRect();
+        const QRect shown = m_page->view()->mapFromScene(item->sceneBoundingRect()).boundingRect();
         EXPECT_TRUE(m_page->view()->viewport()->rect().contains(shown)) << id.toStdString();
         return shown.center();
     }
@@ -156,4 +156,3 @@ protected:
 
     std::unique_ptr<CDecCofingPanel> m_page;
 };
-
