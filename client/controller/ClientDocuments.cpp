@@ -66,18 +66,54 @@ void CClientDocuments::setPrintBufferBytes(int bytes) {
 // ---- reading ----------------------------------------------------------------------------------
 
 int CClientDocuments::loadAlarmConfig() {
-    std::vector<char> text;
-    if (!m_alarmEdited.contains(kGlobalBlock) && readBlock(kGlobalBlock, &text)) {
-        m_alarmGlobal.Parse(text.data());
-    }
-    if (!m_alarmEdited.contains(kEnableBlock) && readBlock(kEnableBlock, &text)) {
-        m_alarmEnable.Parse(text.data());
-    }
-    if (!m_alarmEdited.contains(kLinkBlock) && readBlock(kLinkBlock, &text)) {
-        m_alarmLink.Parse(text.data());
+    return readAlarmBlocks(EditedDocuments::Keep);
+}
+
+int CClientDocuments::reloadAlarmConfig() {
+    return readAlarmBlocks(EditedDocuments::Drop);
+}
+
+int CClientDocuments::readAlarmBlocks(EditedDocuments edited) {
+    for (int type : {kGlobalBlock, kEnableBlock, kLinkBlock}) {
+        QByteArray text;
+        if ((edited == EditedDocuments::Keep && m_alarmEdited.contains(type)) ||
+            !readAlarmBlock(type, &text)) {
+            continue;
+        }
+        if (type == kGlobalBlock) {
+            m_alarmGlobal.Parse(text.constData());
+        } else if (type == kEnableBlock) {
+            m_alarmEnable.Parse(text.constData());
+        } else {
+            m_alarmLink.Parse(text.constData());
+        }
+        m_alarmEdited.remove(type);
     }
     emit alarmCfgUpdated();
     return 0;
+}
+
+bool CClientDocuments::readAlarmBlock(int type, QByteArray* text) {
+    std::vector<char> held;
+    if (!readBlock(type, &held)) {
+        return false;
+    }
+    const QByteArray copy(held.data());
+    const auto unaccepted = m_unacceptedText.constFind(type);
+    if (unaccepted != m_unacceptedText.constEnd() && *unaccepted == copy) {
+        // The SDK's copy is the refused upload: the server holds what it sent or took last.
+        const auto server = m_serverText.constFind(type);
+        if (server == m_serverText.constEnd()) {
+            return false;
+        }
+        *text = *server;
+        return true;
+    }
+    // A copy the SDK fetched from the server (a login fetches every block again).
+    m_unacceptedText.remove(type);
+    m_serverText.insert(type, copy);
+    *text = copy;
+    return true;
 }
 
 void CClientDocuments::setAlarmEdited(AlarmBlock block, bool edited) {
@@ -141,8 +177,13 @@ int CClientDocuments::uploadAlarmConfig(int type) {
         return result;
     }
     const int sent = P_Client_SaveDataInfo(type, buffer.data(), length);
+    const QByteArray printed(buffer.data(), length);
     if (sent >= 0) {
         m_alarmEdited.remove(type);
+        m_serverText.insert(type, printed);
+        m_unacceptedText.remove(type);
+    } else {
+        m_unacceptedText.insert(type, printed);
     }
     return sent;
 }

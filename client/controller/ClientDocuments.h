@@ -2,7 +2,9 @@
 // CClientDocuments: the documents the controller keeps for the pages, with their reading,
 // printing back and the monitor-plan menu.
 
+#include <QByteArray>
 #include <QList>
+#include <QMap>
 #include <QObject>
 #include <QSet>
 #include <QString>
@@ -42,10 +44,14 @@ public:
     // The size of the buffer every upload prints into (1 MiB unless a test makes it smaller).
     void setPrintBufferBytes(int bytes);
     // Blocks 3, 4, 5 into the global, enable and linkage documents, then alarmCfgUpdated(); 0.
-    // A block the SDK does not have leaves its document as it was, and so does a document
-    // marked edited: every organisation update reloads the documents, also while the operator
-    // has edits in them that are not uploaded yet.
+    // A block that cannot be read leaves its document as it was, and so does a document marked
+    // edited: every organisation update reloads the documents, also while the operator has
+    // edits in them that are not uploaded yet.
     int loadAlarmConfig();
+    // The same over edited documents too (the alarm page's Refresh): each document whose block
+    // was read loses its edits and its mark; one whose block cannot be read (no session, or the
+    // server holds none) keeps both, so that its edits can still be uploaded. 0.
+    int reloadAlarmConfig();
     // The mark of an alarm document that holds edits not uploaded yet. A successful upload of
     // the document clears it; clearing it by hand lets the next load drop the edits.
     void setAlarmEdited(AlarmBlock block, bool edited);
@@ -54,7 +60,10 @@ public:
     void reloadMonitorScheme();
     int loadScreenLayout();  // block 6; 0
     // Prints a document and sends it as its block: the SDK's result (1 success) or negative.
-    // A success clears the document's edited mark.
+    // A success clears the document's edited mark. The SDK takes the text as its copy of the
+    // block before sending it, also when the server then refuses it: a later read of a block
+    // still holding a text the server did not accept gets what the server last sent or
+    // accepted instead.
     int uploadAlarmConfig(int type);
     // The upload with its message boxes; 1 when it succeeded, else 0.
     int saveAlarmConfig(int type, bool showSuccess);
@@ -90,6 +99,11 @@ signals:
     void updateEMap(char* text);
 
 private:
+    enum class EditedDocuments { Keep, Drop };
+    int readAlarmBlocks(EditedDocuments edited);
+    // An alarm block's text as the server holds it, as far as this session knows; false when
+    // it cannot be read (no session, or the server holds none).
+    bool readAlarmBlock(int type, QByteArray* text);
     void stopMonitorPlan();
 
     const AlarmSoundMap& m_alarmSounds;
@@ -102,6 +116,11 @@ private:
     CXmlCameraLayoutManager m_cameraLayout;
     // The alarm block types whose documents hold edits not uploaded yet.
     QSet<int> m_alarmEdited;
+    // By alarm block type: the text the server last sent (read from the SDK's copy) or accepted
+    // from an upload here, and the text of an upload it did not accept, which the SDK holds as
+    // its copy of the block until the next login fetches the blocks again.
+    QMap<int, QByteArray> m_serverText;
+    QMap<int, QByteArray> m_unacceptedText;
     // The buffer every upload prints its document into (1 MiB; tests make it smaller).
     int m_printBufferBytes = 1 << 20;
     QActionGroup* m_planActions = nullptr;  // owned (a child)

@@ -393,12 +393,9 @@ void CAlarmConfigPanel::onApply() {
 }
 
 void CAlarmConfigPanel::onRefresh() {
-    // What was not applied is dropped: without marks the load replaces all three documents,
-    // and its alarmCfgUpdated() shows them.
+    // What was not applied is dropped from each document whose block is read again, and its
+    // alarmCfgUpdated() shows them; a document that cannot be read keeps its edits and mark.
     CClient* client = CClient::instance();
-    for (AlarmBlock block : {AlarmBlock::Global, AlarmBlock::Enable, AlarmBlock::Link}) {
-        client->documents()->setAlarmEdited(block, false);
-    }
-    client->loadAlarmConfig();
+    client->documents()->reloadAlarmConfig();
     updateMusicPath();
 }

@@ -23,9 +23,10 @@ class CAlarmConfigPanel;
 // alarm kind, the arming of each channel and alarm input per kind, and the cameras an alarm
 // brings up. Every edit changes the controller's documents at once (the alarm handling uses it
 // straight away) and marks its document; "Alarm.Apply" uploads the marked documents and clears
-// the mark of each one that uploaded; "Refresh" drops the marks and reloads all three. A reload
-// the controller makes by itself (each organisation update) keeps a marked document, and the
-// page then shows what the documents hold. The control panel creates it without a parent and
+// the mark of each one that uploaded; "Refresh" reloads all three as the server holds them and
+// drops the edits and marks of each one it could read. A reload the controller makes by itself
+// (each organisation update) keeps a marked document, and the page then shows what the
+// documents hold. The control panel creates it without a parent and
 // the main window keeps it as a tab. GUI thread.
 class CAlarmConfigPanel : public QFrame {
     Q_OBJECT

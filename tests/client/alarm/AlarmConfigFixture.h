@@ -178,11 +178,12 @@ protected:
         m_page->schedulePanel()->ensureVisible(inArea.x(), inArea.y(), 30, 30);
         QTest::mouseClick(table->viewport(), Qt::LeftButton, Qt::NoModifier, cell.center());
     }
-    // Types a value into a spin box as the operator would: all selected, then the digits.
+    // Types a value into a spin box as the operator would: all selected, the digits, Enter.
     static void typeInto(QSpinBox* box, const QString& digits) {
         box->setFocus();
         QTest::keyClick(box, Qt::Key_A, Qt::ControlModifier);
         QTest::keyClicks(box, digits);
+        QTest::keyClick(box, Qt::Key_Enter);
     }
 
     // The blocks saved since the last call, by their names.

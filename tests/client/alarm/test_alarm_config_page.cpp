@@ -7,6 +7,8 @@
 #include <QTimeEdit>
 #include <QWheelEvent>
 
+#include <functional>
+
 #include "sdk/include/Sendral.h"
 #include "tests/client/alarm/AlarmConfigFixture.h"
 
@@ -278,11 +280,10 @@ TEST_F(AlarmConfigTest, ARefusedSaveIsReportedWithItsCodeAndTheNextApplyRetriesI
     m_platform->Cms().RefuseNext(CYQOP_cuSaveData, 500);
     QTest::mouseClick(m_page->applyButton(), Qt::LeftButton);
     EXPECT_EQ(newSaves(), std::vector<std::string>{"1-enable.xml"});
-    const QStringList failed = newBoxes();
-    ASSERT_EQ(failed.size(), 1);
-    EXPECT_TRUE(failed[0].startsWith(box(ModalBoxKind::Critical, ui("Tip.Upload Failed!")) +
-                                     QStringLiteral("error:-")))
-        << failed[0].toStdString();
+    EXPECT_EQ(newBoxes(),
+              QStringList{box(ModalBoxKind::Critical,
+                              ui("Tip.Upload Failed!") +
+                                  QStringLiteral("error:%1").arg(P_CLIENT_ERR_SAVE_REFUSED))});
     EXPECT_TRUE(m_page->scheduleChanged()) << "a failed save is not taken as saved";
     EXPECT_EQ(serverEnable()->FindDevice("bus-1"), nullptr);
 
@@ -304,6 +305,123 @@ TEST_F(AlarmConfigTest, ARefusedSaveIsReportedWithItsCodeAndTheNextApplyRetriesI
     ASSERT_EQ(newBoxes().size(), 1);
     EXPECT_TRUE(m_page->globalChanged());
     EXPECT_FALSE(m_page->scheduleChanged());
+}
+
+// After a refused Apply the SDK's copy of the block is the refused text. Refresh shows what the
+// server holds all the same and leaves nothing to apply; the same edit made again and applied
+// reaches the server. One row per document.
+TEST_F(AlarmConfigTest, RefreshAfterARefusedApplyShowsTheServersCopyAndTheEditCanBeMadeAgain) {
+    struct Case {
+        const char* name;
+        std::string block;              // the block's name at the CMS
+        std::function<void()> edit;     // the operator's edit
+        std::function<int()> shown;     // what the page shows of the edited value
+        std::function<int()> onServer;  // what the CMS holds of it
+        std::function<bool()> marked;   // the document's change mark
+        int serverValue;
+        int editedValue;
+    };
+    openPage();
+    pressDevice("car-1");
+    const Case cases[] = {
+        {"global settings", "1-global.xml",
+         [&] { QTest::keyClick(m_page->dayStartEdit(), Qt::Key_Up); },
+         [&] { return m_page->dayStartEdit()->time().hour(); },
+         [&] { return serverGlobal()->GetPeriod(0)->beginHour; },
+         [&] { return m_page->globalChanged(); }, 8, 9},
+        {"arm schedule", "1-enable.xml", [&] { choose("car-1-1", 3, 2); },
+         [&] { return unit("car-1-1", 3)->status(); },
+         [&] { return serverEnable()->FindDevice("car-1")->GetChannel(0)->motionTime + 1; },
+         [&] { return m_page->scheduleChanged(); }, 1, 2},
+        {"linkage", "1-link.xml",
+         [&] {
+             openEditor("car-1-1");
+             pressPolicy(0);
+             typeInto(linkPanel()->stayBox(), QStringLiteral("44"));
+         },
+         [&] {
+             openEditor("car-1-1");
+             return linkPanel()
+                 ->policyTable()
+                 ->item(0, CAlarmLinkPanel::StayColumn)
+                 ->text()
+                 .toInt();
+         },
+         [&] {
+             AlarmLinkPolicy policy;
+             serverLink()->FindDevice("car-1-1")->FindType(3)->GetPolicy("van-1-1", &policy);
+             return int(policy.stay);
+         },
+         [&] { return m_page->linkageChanged(); }, 15, 44},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        newSaves();
+        newBoxes();
+        c.edit();
+        ASSERT_EQ(c.shown(), c.editedValue);
+        m_platform->Cms().RefuseNext(CYQOP_cuSaveData, 500);
+        QTest::mouseClick(m_page->applyButton(), Qt::LeftButton);
+        EXPECT_EQ(newSaves(), std::vector<std::string>{c.block});
+        EXPECT_EQ(newBoxes(),
+                  QStringList{box(ModalBoxKind::Critical,
+                                  ui("Tip.Upload Failed!") +
+                                      QStringLiteral("error:%1").arg(P_CLIENT_ERR_SAVE_REFUSED))});
+        EXPECT_TRUE(c.marked());
+        EXPECT_EQ(c.onServer(), c.serverValue);
+
+        QTest::mouseClick(m_page->refreshButton(), Qt::LeftButton);
+        EXPECT_EQ(c.shown(), c.serverValue);
+        EXPECT_FALSE(c.marked());
+        QTest::mouseClick(m_page->applyButton(), Qt::LeftButton);
+        EXPECT_TRUE(newSaves().empty());
+        EXPECT_TRUE(newBoxes().isEmpty());
+
+        // The same edit again, and the server takes it.
+        c.edit();
+        QTest::mouseClick(m_page->applyButton(), Qt::LeftButton);
+        EXPECT_EQ(newSaves(), std::vector<std::string>{c.block});
+        EXPECT_EQ(newBoxes(),
+                  QStringList{box(ModalBoxKind::Information, ui("Tip.Upload successfully!"))});
+        EXPECT_EQ(c.onServer(), c.editedValue);
+        QTest::mouseClick(m_page->refreshButton(), Qt::LeftButton);
+        EXPECT_EQ(c.shown(), c.editedValue);
+    }
+}
+
+// With the link to the server lost, Refresh cannot read the blocks again: the edits stay in
+// the documents, on the page and marked, and once the link is back Apply uploads them.
+TEST_F(AlarmConfigTest, RefreshWithoutALinkToTheServerKeepsTheEditsToApply) {
+    openPage();
+    pressDevice("car-1");
+    newSaves();
+    newBoxes();
+    QTest::keyClick(m_page->nightEndEdit(), Qt::Key_Up);  // 07:00
+    choose("car-1-2", 3, 2);
+
+    m_platform->Cms().RefuseConnections(1 << 20);
+    m_platform->Cms().DropConnections();
+    ASSERT_TRUE(sendral::test::QtWaitUntil([] {
+        return P_Client_GetDataInfo(codeOf(AlarmBlock::Global), nullptr, 0) ==
+               P_CLIENT_ERR_NOT_LOGGED_IN;
+    }));
+    QTest::mouseClick(m_page->refreshButton(), Qt::LeftButton);
+    EXPECT_EQ(m_page->nightEndEdit()->time(), QTime(7, 0));
+    EXPECT_EQ(unit("car-1-2", 3)->status(), 2);
+    EXPECT_EQ(m_client->alarmGlobal()->GetPeriod(1)->endHour, 7);
+    EXPECT_TRUE(m_page->globalChanged());
+    EXPECT_TRUE(m_page->scheduleChanged());
+    EXPECT_FALSE(m_page->linkageChanged());
+
+    m_platform->Cms().RefuseConnections(0);
+    ASSERT_TRUE(sendral::test::QtWaitUntil(
+        [] { return P_Client_GetDataInfo(codeOf(AlarmBlock::Global), nullptr, 0) > 0; }));
+    QTest::mouseClick(m_page->applyButton(), Qt::LeftButton);
+    EXPECT_EQ(newSaves(), (std::vector<std::string>{"1-global.xml", "1-enable.xml"}));
+    EXPECT_EQ(newBoxes(),
+              QStringList{box(ModalBoxKind::Information, ui("Tip.Upload successfully!"))});
+    EXPECT_EQ(serverGlobal()->GetPeriod(1)->endHour, 7);
+    EXPECT_EQ(serverEnable()->FindDevice("car-1")->GetChannel(1)->motionTime, 1);
 }
 
 // All three changed go as one combined save: when the server refuses one of them, only the
