@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "client/controller/Client.h"
+#include "client/controller/ResultTexts.h"
 #include "client/controller/devices/DeviceManager.h"
 #include "client/controller/windows/PlayWndManager.h"
 #include "client/foundation/ErrorMessager.h"
@@ -32,6 +33,17 @@ constexpr int kMaxPresetRecords = 256;
 
 void showError(int code) {
     emit CErrorMessager::instance()->sig_showError(code);
+}
+
+// A recording's stop that saved nothing whole says why (no picture came, or the file could not
+// be written); any other failure shows its code's text.
+void showRecordingStopError(int code) {
+    if (!resulttext::known(ResultTextUse::Recording, code)) {
+        showError(code);
+        return;
+    }
+    CErrorMessager::instance()->showMessageBox(QStringLiteral("System.Prompt"),
+                                               resulttext::key(ResultTextUse::Recording, code), 2);
 }
 
 QByteArray sdkText(const QString& text) {
@@ -261,7 +273,7 @@ void CClient::stopWindowRecording(CPlayWndInfo* info) {
     // A recording waiting for its restarted play to show has no file open yet.
     const int result = info->recordStart.isNull() ? 0 : P_Client_StopLocalRecord(info->window);
     if (result < 0) {
-        showError(result);
+        showRecordingStopError(result);
     }
     info->recording = 0;
 }

@@ -9,6 +9,7 @@ enum class ResultTextUse {
     LiveOpen,      // the status line of a live window (request progress and open failures)
     RecordSearch,  // the record search's message box
     Playback,      // the status line of a playback window
+    Recording,     // the box of a local recording's stop that saved nothing whole
 };
 
 namespace resulttext {

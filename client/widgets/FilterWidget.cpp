@@ -70,7 +70,7 @@ FilterWidget::FilterWidget(QWidget* parent, int layoutMode)
     layout->addWidget(m_editor);
 
     m_button->setIcon(clearIcon(layoutDirection()));
-    m_button->setToolTip(tr("Clear text"));
+    m_button->setToolTip(uiText("Filter.ClearText"));
 
     connect(m_button, &QToolButton::clicked, this, &FilterWidget::reset);
     connect(m_editor, &QLineEdit::textChanged, this, &FilterWidget::checkButton);

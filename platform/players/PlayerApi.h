@@ -59,6 +59,11 @@ extern "C" {
 // Volume range of SetVolume/GetVolume.
 #define PLAYER_VOLUME_MAX 0xFFFF
 
+// H264_PLAY_GetLastError of a port after a failed StopDataRecord: the recording held no whole
+// picture (no file is left under its name), or a write to its file failed (the file is short).
+#define PLAYER_ERR_FILE 4
+#define PLAYER_ERR_NO_PICTURE 5
+
 // Display region, in the 8192 x 8192 picture space (left/top inclusive, right/bottom
 // exclusive). Disabled (enable 0) shows the whole picture again.
 #define PLAYER_REGION_SPACE 8192

@@ -34,6 +34,9 @@ enum class PortError : unsigned {
     AlreadyOpen = 6,
     BadHeader = 7,
 };
+static_assert(static_cast<unsigned>(PortError::FileError) == PLAYER_ERR_FILE &&
+                  static_cast<unsigned>(PortError::NoPicture) == PLAYER_ERR_NO_PICTURE,
+              "the errors the player interface names");
 
 // Callbacks of a port; see PlayerApi.h for their threads and guarantees.
 struct PortCallbacks {

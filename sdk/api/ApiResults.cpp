@@ -75,6 +75,8 @@ constexpr ResultRow kResultRows[] = {
     {kPlaybackEvent, kEventCmsEnded, kAny, P_CLIENT_ERR_PLAYBACK_ENDED},
     {kPlaybackEvent, kEventEndMark, kAny, P_CLIENT_ERR_PLAYBACK_END_MARK},
     {kLiveMediaServerLost, kAny, kAny, P_CLIENT_ERR_MEDIA_SERVER_LOST},
+    {kLiveStopRecord, kLiveRecordNoPicture, kAny, P_CLIENT_ERR_NO_PICTURE},
+    {kLiveStopRecord, kLiveRecordWriteFailed, kAny, P_CLIENT_ERR_LOCAL_FILE},
     {kPlaybackQueryRecord, kPlaybackNoVisitor, kAny, P_CLIENT_ERR_RECORDER_UNREACHABLE},
     {kPlaybackQueryRecord, kPlaybackSearchTimeout, kAny, P_CLIENT_ERR_QUERY_TIMEOUT},
     {kPlaybackQueryRecord, kPlaybackSearchFailed, kAny, P_CLIENT_ERR_RECORD_SEARCH_FAILED},

@@ -274,9 +274,21 @@ int CPlaybackHandler::Sound(CLogicMdl& core, HWND window, bool on) {
 }
 
 int CPlaybackHandler::LocalRecord(CLogicMdl& core, HWND window, const char* path, bool start) {
-    const int answer = WindowChannel(core, window, [path, start](CDecodeSoftChannel& c) {
-        return start ? c.StartDataRecord(path, 0) : c.StopDataRecord();
+    // A stop that saved nothing says why: no whole picture, or a file that could not be written.
+    int failure = P_CLIENT_ERR_GENERAL;
+    const int answer = WindowChannel(core, window, [&](CDecodeSoftChannel& c) {
+        if (start) {
+            return c.StartDataRecord(path, 0);
+        }
+        const CDecodeSoftChannel::DataRecordEnd end = c.FinishDataRecord();
+        failure = end == CDecodeSoftChannel::DataRecordEnd::NoPicture     ? P_CLIENT_ERR_NO_PICTURE
+                  : end == CDecodeSoftChannel::DataRecordEnd::WriteFailed ? P_CLIENT_ERR_LOCAL_FILE
+                                                                          : P_CLIENT_ERR_GENERAL;
+        return end == CDecodeSoftChannel::DataRecordEnd::Saved ? 1 : 0;
     });
+    if (answer == P_CLIENT_ERR_GENERAL) {
+        return failure;
+    }
     return answer < 0 ? answer : 0;
 }
 

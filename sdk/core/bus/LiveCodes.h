@@ -78,6 +78,8 @@ enum LiveResult : int32_t {
     kLiveDeviceOffline = 23,
     kLiveNoRequest = 25,
     kLiveDeviceLoginFailed = 28,
+    kLiveRecordNoPicture = 40,    // a local recording's stop: no whole picture, no file
+    kLiveRecordWriteFailed = 41,  // a local recording's stop: its file could not be written
 };
 
 // Kinds of event 7 (w0) that the interface maps to a result of its own.

@@ -157,6 +157,10 @@ public:
     int SetVolume(int volume) override;
     int StartDataRecord(const char* path, int kind) override;
     int StopDataRecord() override;
+    // Stops the data record and says how it ended: saved, or why not (the players' last error
+    // of the port, read through the H264_PLAY column: every family shares one port table).
+    enum class DataRecordEnd { Saved, NoPicture, WriteFailed, Failed };
+    DataRecordEnd FinishDataRecord();
     int SetFileEndCallBack(PlayerFileEndCallback function, void* user) override;
     int SetDisplayRegion(PlayerRect rect, uint8_t enable) override;
     unsigned int GetPlayedSeconds() override;

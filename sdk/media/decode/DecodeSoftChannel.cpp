@@ -252,6 +252,23 @@ int CDecodeSoftChannel::StopDataRecord() {
     return SENDRAL_CALL(stopDataRecord);
 }
 
+CDecodeSoftChannel::DataRecordEnd CDecodeSoftChannel::FinishDataRecord() {
+    if (StopDataRecord() > 0) {
+        return DataRecordEnd::Saved;
+    }
+    if (Family() == nullptr) {
+        return DataRecordEnd::Failed;
+    }
+    switch (CallColumn(m_families.Find(kPlayerH264Play), &PlayerFamily::getLastError, m_port)) {
+        case PLAYER_ERR_NO_PICTURE:
+            return DataRecordEnd::NoPicture;
+        case PLAYER_ERR_FILE:
+            return DataRecordEnd::WriteFailed;
+        default:
+            return DataRecordEnd::Failed;
+    }
+}
+
 int CDecodeSoftChannel::SetFileEndCallBack(PlayerFileEndCallback function, void* user) {
     return SENDRAL_CALL(setFileEndCallBack, function, user);
 }

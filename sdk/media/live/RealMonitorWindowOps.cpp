@@ -98,13 +98,21 @@ int CRealMonitorProcessor::WindowAction(const LogicMsg& msg) {
         }
         case kLiveStartRecord:
         case kLiveStopRecord: {
-            // Failure is answered as such: no decoder, or the player did not start (stop).
+            // Failure is answered as such: no decoder, or the player did not start; a stop
+            // says whether the recording held no picture or could not be written.
+            int failure = kLiveNoSession;
             const int done = call([&](CDecodeSoftChannel& d) {
-                return body.code == kLiveStartRecord
-                           ? d.StartDataRecord(words.FilePath(), words.RecordKind())
-                           : d.StopDataRecord();
+                if (body.code == kLiveStartRecord) {
+                    return d.StartDataRecord(words.FilePath(), words.RecordKind());
+                }
+                const CDecodeSoftChannel::DataRecordEnd end = d.FinishDataRecord();
+                failure = end == CDecodeSoftChannel::DataRecordEnd::NoPicture ? kLiveRecordNoPicture
+                          : end == CDecodeSoftChannel::DataRecordEnd::WriteFailed
+                              ? kLiveRecordWriteFailed
+                              : kLiveNoSession;
+                return end == CDecodeSoftChannel::DataRecordEnd::Saved ? 1 : 0;
             });
-            Answer(msg, done > 0 ? kLiveOk : kLiveNoSession);
+            Answer(msg, done > 0 ? kLiveOk : failure);
             return kBusOk;
         }
         default:

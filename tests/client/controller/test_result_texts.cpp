@@ -4,7 +4,9 @@
 #include <QString>
 
 #include "client/controller/ResultTexts.h"
+#include "client/foundation/InitLanguage.h"
 #include "sdk/include/Sendral.h"
+#include "tests/client/controller/ControllerFixture.h"
 
 namespace {
 
@@ -148,6 +150,48 @@ TEST(ResultTexts, TextsCarryTheCodeWhereThePlaceShowsIt) {
     for (const auto& row : rows) {
         EXPECT_EQ(resulttext::text(row.use, row.code), row.text)
             << static_cast<int>(row.use) << " " << row.code;
+    }
+}
+
+}  // namespace
+
+namespace {
+
+class RecordingStopTexts : public ControllerFixture {
+protected:
+    // The language Config.ini names from now on, read again as at a start.
+    void useLanguage(const char* language) {
+        writeApp(QStringLiteral("Config.ini"),
+                 QByteArray("[skin]\nLanguage=") + QByteArray(language) + '\n');
+        CInitLanguage::release();
+        CInitLanguage::instance()->init(m_appDir, resourceDir());
+        ASSERT_EQ(CInitLanguage::instance()->language(), QLatin1String(language));
+    }
+};
+
+// A recording stop that saved nothing (no whole picture came) and one whose file could not be
+// written each have a text of their own, in both languages; any other failure has none there
+// (the stop shows its code's text).
+TEST_F(RecordingStopTexts, NothingSavedAndNotWrittenHaveTextsOfTheirOwn) {
+    const ResultTextUse use = ResultTextUse::Recording;
+    EXPECT_STREQ(resulttext::key(use, P_CLIENT_ERR_NO_PICTURE), "Error.Recording held no picture");
+    EXPECT_STREQ(resulttext::key(use, P_CLIENT_ERR_LOCAL_FILE), "Error.Recording not written");
+    EXPECT_FALSE(resulttext::known(use, P_CLIENT_ERR_GENERAL));
+    EXPECT_FALSE(resulttext::known(use, P_CLIENT_ERR_NOT_LIVE_WINDOW));
+    for (const char* language : {"English", "Chinese"}) {
+        SCOPED_TRACE(language);
+        useLanguage(language);
+        const QString noPicture = resulttext::text(use, P_CLIENT_ERR_NO_PICTURE);
+        const QString notWritten = resulttext::text(use, P_CLIENT_ERR_LOCAL_FILE);
+        for (const QString& text : {noPicture, notWritten}) {
+            EXPECT_FALSE(text.isEmpty());
+            EXPECT_FALSE(text.startsWith(QLatin1String("Error."))) << text.toStdString();
+        }
+        EXPECT_NE(noPicture, notWritten);
+        EXPECT_NE(noPicture, resulttext::text(ResultTextUse::Playback, P_CLIENT_ERR_LOCAL_FILE));
+        if (QLatin1String(language) == QLatin1String("Chinese")) {
+            EXPECT_TRUE(noPicture.contains(QChar(0x5F55))) << "录: the Chinese file's text";
+        }
     }
 }
 

@@ -397,6 +397,32 @@ TEST_F(LiveExportsTest, LocalRecordingAnswersWhatTheModuleDid) {
     EXPECT_STREQ(asked[1].body.textA, "cam-1");
 }
 
+// A refused stop of a local recording says why: no whole picture, or a file not written; any
+// other refusal stays the general failure.
+TEST_F(LiveExportsTest, RecordingStopFailuresKeepTheirCause) {
+    const HWND w = Window(8);
+    Open(w);
+    struct Case {
+        int32_t answered;
+        int result;
+    } cases[] = {
+        {kLiveOk, 0},
+        {kLiveRecordNoPicture, P_CLIENT_ERR_NO_PICTURE},
+        {kLiveRecordWriteFailed, P_CLIENT_ERR_LOCAL_FILE},
+        {kLiveNoSession, P_CLIENT_ERR_GENERAL},
+    };
+    Timeouts().liveStopMs = 5000;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.answered);
+        m_live->SetOnRequest([&c](ScriptedProcessor& self, const LogicMsg& m) {
+            self.Answer(m, m.body.code == kLiveStopRecord ? c.answered : 0, 0);
+            return 0;
+        });
+        EXPECT_EQ(P_Client_StartLocalRecord(w, "/tmp/ok.ps"), 0);
+        EXPECT_EQ(P_Client_StopLocalRecord(w), c.result);
+    }
+}
+
 // A snapshot or recording path that is missing, empty or too long for its 256-byte field is
 // refused with the bad-argument code on a live window (nothing goes to the live-video module)
 // and as an unknown window elsewhere.

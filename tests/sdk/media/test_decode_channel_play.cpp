@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <condition_variable>
+#include <cstdio>
 #include <cstring>
 #include <mutex>
 #include <thread>
@@ -189,6 +190,50 @@ TEST_F(ChannelPlayTest, KeptOnScreenTextAppearsWithTheStream) {
 }
 
 // The shared pool: four drawing channels on ports 0..3, nothing outside its count.
+// The stop of a data record says how it ended, whichever family records: saved; nothing saved
+// because no whole picture came (no file left); or a file that could not be written.
+TEST(DecodeChannelRecord, AStopSaysWhyNothingWasSaved) {
+    using End = CDecodeSoftChannel::DataRecordEnd;
+    const std::vector<uint8_t> clip = ReadBytes(ClipPath(Clip::Ps264));
+    struct Case {
+        const char* name;
+        int type;
+        bool toDevice;  // recorded to /dev/full, which refuses every write
+        bool fed;
+        End end;
+    } cases[] = {
+        {"saved", kPlayerH264Play, false, true, End::Saved},
+        {"no picture", kPlayerH264Play, false, false, End::NoPicture},
+        {"write failed", kPlayerH264Play, true, true, End::WriteFailed},
+        {"saved, plain family", kPlayerPlay, false, true, End::Saved},
+        {"no picture, plain family", kPlayerPlay, false, false, End::NoPicture},
+        {"write failed, plain family", kPlayerPlay, true, true, End::WriteFailed},
+    };
+    int port = 60;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = c.toDevice ? std::string("/dev/full") : TempPath("finish.ps");
+        CDecodeSoftChannel channel(0, port++);
+        ASSERT_NE(channel.OpenStream(c.type, 1, nullptr, 0), 0);
+        ASSERT_NE(channel.Play(), 0);  // the decoder drains the source buffer as it is fed
+        ASSERT_NE(channel.StartDataRecord(path.c_str(), 0), 0);
+        if (c.fed) {
+            Feed(channel, clip);
+        }
+        EXPECT_EQ(channel.FinishDataRecord(), c.end);
+        if (!c.toDevice) {
+            std::FILE* left = std::fopen(path.c_str(), "rb");
+            EXPECT_EQ(left != nullptr, c.end == End::Saved);
+            if (left != nullptr) {
+                std::fclose(left);
+            }
+            std::remove(path.c_str());
+        }
+        channel.Stop();
+        channel.CloseStream();
+    }
+}
+
 TEST(DecodeChannelPool, CreateGetDestroy) {
     CDecodeChannelPool& pool = CDecodeChannelPool::Instance();
     EXPECT_EQ(pool.GetChannel(0), nullptr);
