@@ -61,6 +61,40 @@ void FillRect(uint8_t* bgra, int width, int height, int stride, int x, int y, in
     }
 }
 
+// Draws the text's characters in one colour, moved `offset` dots right and down: an ASCII
+// character as its glyph, a two-byte character of the 8-bit text as an outlined box two cells
+// wide.
+void DrawCharacters(uint8_t* bgra, int width, int height, int stride, const PlayerOsdText& t,
+                    int scale, uint32_t color, int offset) {
+    const size_t length = strnlen(t.text, sizeof t.text);
+    const int cell = kGlyphAdvance * scale;
+    const int y = t.y + offset;
+    int x = t.x + offset;
+    for (size_t i = 0; i < length; ++i) {
+        auto c = static_cast<unsigned char>(t.text[i]);
+        if (c >= 0x80) {
+            int w = 2 * cell - scale, h = kGlyphHeight * scale;
+            FillRect(bgra, width, height, stride, x, y, w, scale, color);
+            FillRect(bgra, width, height, stride, x, y + h - scale, w, scale, color);
+            FillRect(bgra, width, height, stride, x, y, scale, h, color);
+            FillRect(bgra, width, height, stride, x + w - scale, y, scale, h, color);
+            x += 2 * cell;
+            i += (i + 1 < length) ? 1 : 0;
+            continue;
+        }
+        const uint8_t* glyph = Glyph(c);
+        for (int col = 0; col < kGlyphWidth; ++col) {
+            for (int row = 0; row < kGlyphHeight; ++row) {
+                if (glyph[col] & (1 << row)) {
+                    FillRect(bgra, width, height, stride, x + col * scale, y + row * scale, scale,
+                             scale, color);
+                }
+            }
+        }
+        x += cell;
+    }
+}
+
 void DrawText(uint8_t* bgra, int width, int height, int stride, const PlayerOsdText& t) {
     int scale = std::max(1, t.size / (2 * kGlyphHeight));
     size_t length = strnlen(t.text, sizeof t.text);
@@ -68,39 +102,12 @@ void DrawText(uint8_t* bgra, int width, int height, int stride, const PlayerOsdT
     if (t.background != 0) {
         FillRect(bgra, width, height, stride, t.x - scale, t.y - scale,
                  static_cast<int>(length) * cell + scale, (kGlyphHeight + 2) * scale, 0);
+    } else {
+        // Without a background every character gets a black shadow one dot down and right,
+        // so that the text stays readable over bright video.
+        DrawCharacters(bgra, width, height, stride, t, scale, 0, scale);
     }
-    int x = t.x;
-    for (size_t i = 0; i < length; ++i) {
-        auto c = static_cast<unsigned char>(t.text[i]);
-        if (c >= 0x80) {
-            // A two-byte character of the 8-bit text: an outlined box two cells wide.
-            int w = 2 * cell - scale, h = kGlyphHeight * scale;
-            FillRect(bgra, width, height, stride, x, t.y, w, scale, t.color);
-            FillRect(bgra, width, height, stride, x, t.y + h - scale, w, scale, t.color);
-            FillRect(bgra, width, height, stride, x, t.y, scale, h, t.color);
-            FillRect(bgra, width, height, stride, x + w - scale, t.y, scale, h, t.color);
-            x += 2 * cell;
-            i += (i + 1 < length) ? 1 : 0;
-            continue;
-        }
-        // Without a background the glyph gets a black shadow one dot down and right, so that
-        // it stays readable over bright video.
-        const uint8_t* glyph = Glyph(c);
-        const int shadow = t.background != 0 ? 0 : scale;
-        for (int pass = shadow != 0 ? 0 : 1; pass < 2; ++pass) {
-            const int offset = pass == 0 ? shadow : 0;
-            const uint32_t color = pass == 0 ? 0 : t.color;
-            for (int col = 0; col < kGlyphWidth; ++col) {
-                for (int row = 0; row < kGlyphHeight; ++row) {
-                    if (glyph[col] & (1 << row)) {
-                        FillRect(bgra, width, height, stride, x + col * scale + offset,
-                                 t.y + row * scale + offset, scale, scale, color);
-                    }
-                }
-            }
-        }
-        x += cell;
-    }
+    DrawCharacters(bgra, width, height, stride, t, scale, t.color, 0);
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include <thread>
 #include <vector>
 
+#include "platform/players/OsdFont.h"
 #include "platform/players/PictureOutput.h"
 #include "platform/players/PlayerPort.h"
 #include "platform/players/StreamRecorder.h"
@@ -549,29 +550,62 @@ TEST(Ports, OutsideTheTableOrClosedFail) {
 
 }  // namespace
 
-// White text without a background over a white picture: its glyphs keep a black shadow, so the
+// White text without a background over a white picture: every character keeps a black shadow,
+// the Latin glyphs and the boxes of Chinese characters (GB18030 "中文车" here) alike, so the
 // text stays readable over bright video; with a background the box alone frames it.
 TEST(OsdText, WhiteTextOverAWhitePictureKeepsADarkShadow) {
-    constexpr int kSide = 64;
-    const auto darkPixels = [](const std::vector<uint8_t>& bgra) {
+    constexpr int kSide = 96;
+    const auto isDark = [](const std::vector<uint8_t>& bgra, int x, int y) {
+        const uint8_t* p = &bgra[(static_cast<size_t>(y) * kSide + x) * 4];
+        return p[0] < 64 && p[1] < 64 && p[2] < 64;
+    };
+    const auto darkPixels = [&](const std::vector<uint8_t>& bgra) {
         int n = 0;
-        for (size_t i = 0; i < bgra.size(); i += 4) {
-            n += bgra[i] < 64 && bgra[i + 1] < 64 && bgra[i + 2] < 64 ? 1 : 0;
+        for (int y = 0; y < kSide; ++y) {
+            for (int x = 0; x < kSide; ++x) {
+                n += isDark(bgra, x, y) ? 1 : 0;
+            }
         }
         return n;
     };
-    PlayerOsdText text{};
-    text.x = 4;
-    text.y = 4;
-    text.color = 0x00FFFFFF;
-    std::strcpy(text.text, "HI");
-    text.size = 14;
-    text.visible = 1;
-    std::vector<uint8_t> picture(kSide * kSide * 4, 255);
-    sendral::players::DrawOsdTexts(picture.data(), kSide, kSide, kSide * 4, {text});
-    EXPECT_GT(darkPixels(picture), 10);
-    text.background = 1;
-    std::vector<uint8_t> boxed(kSide * kSide * 4, 255);
-    sendral::players::DrawOsdTexts(boxed.data(), kSide, kSide, kSide * 4, {text});
-    EXPECT_GT(darkPixels(boxed), darkPixels(picture)) << "the box is dark as a whole";
+    struct Case {
+        const char* name;
+        const char* text;  // 8-bit text as the SDK hands it on
+    } cases[] = {
+        {"latin", "HI"},
+        {"chinese", "\xD6\xD0\xCE\xC4\xB3\xB5"},
+        {"mixed", "A\xB3\xB5"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        PlayerOsdText text{};
+        text.x = 4;
+        text.y = 4;
+        text.color = 0x00FFFFFF;
+        std::strcpy(text.text, c.text);
+        text.size = 14;
+        text.visible = 1;
+        std::vector<uint8_t> picture(kSide * kSide * 4, 255);
+        sendral::players::DrawOsdTexts(picture.data(), kSide, kSide, kSide * 4, {text});
+        EXPECT_GT(darkPixels(picture), 10);
+        // Every character's cells get shadow: the dark dots reach right to the last character.
+        int rightmostDark = -1;
+        for (int y = 0; y < kSide; ++y) {
+            for (int x = 0; x < kSide; ++x) {
+                rightmostDark = isDark(picture, x, y) ? std::max(rightmostDark, x) : rightmostDark;
+            }
+        }
+        int cells = 0;  // glyph cells of the text (text.size 14 draws them at one dot a dot)
+        for (size_t i = 0; i < std::strlen(c.text); ++i) {
+            const bool wide = static_cast<unsigned char>(c.text[i]) >= 0x80;
+            cells += wide ? 2 : 1;
+            i += wide ? 1 : 0;
+        }
+        EXPECT_GE(rightmostDark, text.x + (cells - 1) * sendral::players::kGlyphAdvance)
+            << "the last character has its shadow";
+        text.background = 1;
+        std::vector<uint8_t> boxed(kSide * kSide * 4, 255);
+        sendral::players::DrawOsdTexts(boxed.data(), kSide, kSide, kSide * 4, {text});
+        EXPECT_GT(darkPixels(boxed), darkPixels(picture)) << "the box is dark as a whole";
+    }
 }
