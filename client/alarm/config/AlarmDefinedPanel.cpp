@@ -90,7 +90,11 @@ void CAlarmDefinedPanel::setDevice(const QString& deviceId, const AlarmEnableDev
 }
 
 void CAlarmDefinedPanel::refresh(const QString& deviceId, const AlarmEnableDevice* record) {
-    if (const CDevice* device = deviceId.isEmpty() ? nullptr : findDevice(deviceId)) {
+    const CDevice* device = deviceId.isEmpty() ? nullptr : findDevice(deviceId);
+    if (!deviceId.isEmpty() && !rowsShow(device)) {
+        // An organisation update changed the device's channels or inputs, or took the device.
+        setDevice(deviceId, record);
+    } else if (device) {
         for (const QMap<int, CChannel*>* channels :
              {&device->videoChannels, &device->alarmInputs}) {
             for (const CChannel* channel : *channels) {
@@ -101,6 +105,31 @@ void CAlarmDefinedPanel::refresh(const QString& deviceId, const AlarmEnableDevic
         }
     }
     m_linkPanel->refresh();
+}
+
+bool CAlarmDefinedPanel::rowsShow(const CDevice* device) const {
+    QList<const CChannel*> channels;
+    if (device) {
+        for (const CChannel* channel : device->videoChannels) {
+            channels << channel;
+        }
+        for (const CChannel* channel : device->alarmInputs) {
+            channels << channel;
+        }
+    }
+    const QList<CAlarmChnlDefinedUint*> shown = rows();
+    if (shown.size() != channels.size()) {
+        return false;
+    }
+    for (int i = 0; i < shown.size(); ++i) {
+        const CAlarmChnlDefinedUint* row = shown.at(i);
+        const CChannel* channel = channels.at(i);
+        if (row->channelId() != channel->id || row->text() != channel->name ||
+            row->number() != channel->number || row->isAlarmInput() != channel->isAlarmChannel()) {
+            return false;
+        }
+    }
+    return true;
 }
 
 void CAlarmDefinedPanel::clear() {

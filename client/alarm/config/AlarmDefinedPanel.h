@@ -12,6 +12,7 @@ class AlarmEnableDevice;
 class CAlarmChnlDefinedUint;
 class CAlarmLinkPanel;
 class CChannel;
+class CDevice;
 
 // The accordion of schedule rows. Pressing a row opens the linkage editor right under it;
 // pressing it again hides the editor, pressing another row moves the editor there. The editor
@@ -41,7 +42,9 @@ public:
     // Rebuilds the rows for the device's channels, then its alarm inputs, in ascending
     // numbers; `record` may be null (nothing armed yet). An unknown device shows no rows.
     void setDevice(const QString& deviceId, const AlarmEnableDevice* record);
-    // Shows the record again in the rows there are, then has the linkage editor reload.
+    // Shows the record again in the rows there are, then has the linkage editor reload. When
+    // the device's channels and inputs are no longer those of the rows (an organisation update
+    // changed or removed them), the rows are built again, as by setDevice.
     void refresh(const QString& deviceId, const AlarmEnableDevice* record);
     // Removes every row and hides the linkage editor.
     void clear();
@@ -61,6 +64,9 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
 
 private:
+    // Whether the rows are those of the device's channels, then inputs (names, numbers, kind).
+    bool rowsShow(const CDevice* device) const;
+
     CAlarmLinkPanel* m_linkPanel;  // owned (the drawer holds it once a row opened it)
     CAlarmDefineDrawer* m_drawer;
     QMap<QString, CAlarmChnlDefinedUint*> m_rows;

@@ -558,6 +558,68 @@ TEST_F(AlarmConfigTest, ADeviceListPushBetweenAnEditAndApplyKeepsTheEdits) {
     EXPECT_FALSE(m_page->globalChanged());
 }
 
+// The server changes the organisation while the page shows bus-1's rows with the linkage editor
+// open: the rows follow the device's channels and inputs as they are now (the editor closing
+// when they change), keep showing the document's choices, and go when the device goes.
+TEST_F(AlarmConfigTest, TheRowsFollowAnOrganisationChangeOfTheDeviceShown) {
+    struct Case {
+        const char* name;
+        std::string bus;  // bus-1 as the new organisation holds it; empty: none
+        QStringList rows;
+        bool editorStays;
+    };
+    const std::string r = "9001:1,2,3,4$9002:1,2,3,4$9007:1,2,3,4";
+    const Case cases[] = {
+        {"a channel renamed, an input more",
+         orgtext::device("bus-1", "bus", 4, r, {{1, "b1"}, {2, "b2 new"}, {3, "b3"}, {4, "b4"}}, 3),
+         {"b1", "b2 new", "b3", "b4", "input 1", "input 2", "input 3"},
+         false},
+        {"another device changed",
+         orgtext::device("bus-1", "bus", 4, r, {{1, "b1"}, {2, "b2 new"}, {3, "b3"}, {4, "b4"}}, 3),
+         {"b1", "b2 new", "b3", "b4", "input 1", "input 2", "input 3"},
+         true},
+        {"the device gone", "", {}, false},
+        {"the device back with fewer channels",
+         orgtext::device("bus-1", "bus", 2, r, {{1, "b1"}, {2, "b2"}}, 1),
+         {"b1", "b2", "input 1"},
+         false},
+    };
+    openPage();
+    pressDevice("bus-1");
+    choose("bus-1-1", 3, 2);
+    QSignalSpy reloaded(m_client, &CClient::alarmCfgUpdated);
+    int pushes = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (m_page->schedulePanel()->row(QStringLiteral("bus-1-1"))) {
+            openEditor("bus-1-1");
+            ASSERT_TRUE(linkPanel()->isVisible());
+        }
+        const std::string van = orgtext::device("van-1", pushes == 1 ? "van renamed" : "van", 4, r,
+                                                {{1, "v1"}, {2, "v2"}, {3, "v3"}, {4, "v4"}});
+        m_platform->Cms().SetOrganisation(
+            1, orgtext::organization(
+                   orgtext::department(1, "North",
+                                       c.bus + orgtext::device("car-1", "car", 2, r,
+                                                               {{1, "front"}, {2, "rear"}}, 1)) +
+                   orgtext::department(2, "South", van)));
+        ASSERT_EQ(m_platform->Cms().PushFunMessage(1, 0), 1);
+        ++pushes;
+        ASSERT_TRUE(sendral::test::QtWaitUntil([&] { return reloaded.count() == pushes; }));
+        EXPECT_EQ(rowNames(m_page->schedulePanel()), c.rows);
+        EXPECT_EQ(m_page->currentDeviceId(), "bus-1");
+        EXPECT_EQ(linkPanel()->isVisible(), c.editorStays);
+        if (!c.rows.isEmpty()) {
+            EXPECT_EQ(unit("bus-1-1", 3)->status(), 2);
+            EXPECT_EQ(unit("bus-1-2", 3)->status(), 0);
+        }
+        EXPECT_TRUE(m_page->scheduleChanged());
+    }
+    // A choice in a rebuilt row is stored as any other.
+    choose("bus-1A0", 2, 1);
+    EXPECT_EQ(m_client->alarmEnable()->FindDevice("bus-1")->GetOutside(0), 1);
+}
+
 // A stored time that is no time of day shows as 0:00, not as the time shown before.
 TEST_F(AlarmConfigTest, AStoredTimeThatIsNoTimeOfDayShowsAsMidnight) {
     struct Case {
