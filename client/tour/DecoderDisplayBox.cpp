@@ -126,6 +126,11 @@ int CDecoderDisplayBox::windowCountFor(int n) {
 }
 
 void CDecoderDisplayBox::setDecoder(const QString& id) {
+    if (id != m_decoderId) {
+        // Window i shows output i of the decoder named in the title: another decoder's outputs
+        // must not stay on screen under the new name.
+        closeAllWindows();
+    }
     m_decoderId = id;
     const CDevice* decoder = findDevice(id);
     if (!decoder) {

@@ -261,4 +261,24 @@ TEST_F(DecoderPageTest, UnknownDecoderKeepsTheWindowsAndAssignsNothing) {
     EXPECT_EQ(configRequests(), before);
 }
 
+// Showing another decoder stops the previews of the one before, so no window shows another
+// decoder's output under the new title; showing the same decoder again keeps them.
+TEST_F(DecoderPageTest, AnotherDecoderStopsThePreviewsOfTheOneBefore) {
+    openBox();
+    menuOf(0, ui("Preview"));
+    menuOf(1, ui("Preview"));
+    ASSERT_TRUE(QtWaitUntil([&] { return record(0)->playing == 1 && record(1)->playing == 1; }));
+    m_box->setDecoder(QStringLiteral("dec1-1"));
+    EXPECT_EQ(record(0)->playing, 1);
+    EXPECT_EQ(record(1)->playing, 1);
+
+    m_box->setDecoder(QStringLiteral("dec2-1"));
+    EXPECT_EQ(record(0)->playing, 0);
+    EXPECT_EQ(record(1)->playing, 0);
+    EXPECT_EQ(m_box->windowTitle(), ui("Title.Decoder") + QStringLiteral("-TV wall dec2-1"));
+    menuOf(1, ui("Preview"));
+    ASSERT_TRUE(QtWaitUntil([&] { return record(1)->playing == 1; }));
+    EXPECT_EQ(record(1)->channelId, QStringLiteral("dec2-1-6"));
+}
+
 }  // namespace

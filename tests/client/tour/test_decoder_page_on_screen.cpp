@@ -180,8 +180,8 @@ TEST_F(DecoderPageOnScreenTest, WallWithAnOfflineDecoderAndAPlayingOutputBox) {
     EXPECT_EQ(box->wall()->GetPage(0)->shownCount(), 8);
     const QRect wallArea = onScreen(box->wall());
     EXPECT_EQ(wallArea.top(), 22);
-    for (QWidget* under : {static_cast<QWidget*>(box->splitBar()),
-                           static_cast<QWidget*>(box->syncBox())}) {
+    for (QWidget* under :
+         {static_cast<QWidget*>(box->splitBar()), static_cast<QWidget*>(box->syncBox())}) {
         EXPECT_GT(onScreen(under).top(), wallArea.bottom());
         EXPECT_LE(onScreen(under).bottom(), 599);
     }
