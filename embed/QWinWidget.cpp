@@ -28,7 +28,7 @@
 #include "client/wall/WallText.h"
 #include "embed/X11Host.h"
 
-QString QWinWidget::m_path;
+QString* QWinWidget::m_path = nullptr;
 bool QWinWidget::m_bInit = false;
 
 namespace {
@@ -60,7 +60,7 @@ QWinWidget::QWinWidget(HWND parentWin, QObject* parent, Qt::WindowFlags f)
     if (!m_bInit) {
         initOnce();
     } else {
-        CInitLanguage::instance()->init(QString(), resourceFolderBeside(m_path));
+        CInitLanguage::instance()->init(QString(), resourceFolderBeside(*m_path));
     }
     setAttribute(Qt::WA_StyledBackground);
     setStyleSheet(QStringLiteral("QWinWidget{background:rgb(66,66,66)}"));
@@ -94,10 +94,10 @@ QWinWidget::~QWinWidget() {
 // The preparation that holds for the whole process: resources and the plugin folder beside the
 // library file, the foundation's widgets, the language and the skin's style sheet.
 void QWinWidget::initOnce() {
-    m_path = libraryFolder();
-    QCoreApplication::addLibraryPath(m_path + QStringLiteral("/plugins"));
+    m_path = new QString(libraryFolder());
+    QCoreApplication::addLibraryPath(*m_path + QStringLiteral("/plugins"));
     initFoundationResources();
-    CInitLanguage::instance()->init(QString(), resourceFolderBeside(m_path));
+    CInitLanguage::instance()->init(QString(), resourceFolderBeside(*m_path));
     startFoundationWidgets();
     qApp->setStyleSheet(skinStyleSheet());
 }
@@ -210,8 +210,17 @@ void QWinWidget::saveFocus() {
     }
 }
 
+// The saved focus may have been another program's window, or be gone by now: the focus goes
+// back to it only while it is still a window of the host's, else to the host window.
 void QWinWidget::resetFocus() {
-    x11host::giveFocus(m_savedFocus != 0 ? m_savedFocus : reinterpret_cast<WId>(m_hostWindow));
+    const WId host = reinterpret_cast<WId>(m_hostWindow);
+    if (host == 0) {
+        return;
+    }
+    const WId top = hostTopLevel();
+    const bool hostsOwn =
+        m_savedFocus != 0 && x11host::isWithin(m_savedFocus, top != 0 ? top : host);
+    x11host::giveFocus(hostsOwn ? m_savedFocus : host);
 }
 
 void QWinWidget::giveFocusToHost() {
@@ -261,6 +270,18 @@ void QWinWidget::watchModalWindow(QWidget* window, QEvent::Type type) {
             m_shield = 0;
         }
     }
+}
+
+// The interface closes (its main window's close button): its own windows close with it; the
+// host's windows and its application stay.
+void QWinWidget::closeEvent(QCloseEvent* event) {
+    closeOwnWindows();
+    if (wallSideBarExists()) {
+        if (QWidget* bar = wallSideBar()->widget()) {
+            bar->hide();
+        }
+    }
+    QWidget::closeEvent(event);
 }
 
 void QWinWidget::childEvent(QChildEvent* event) {

@@ -18,9 +18,11 @@ class CMainWindow;
 // dialog; after the login it shows the main window inside itself at 7:5 and keeps that shape
 // when it is resized. Tab past the last control gives the X focus back to the host, and a focus
 // that comes in from the host lands on the first (or, with Shift held, the last) control. While
-// a modal window of this interface is shown, an input-only window shields the host from the
-// pointer and the keys. Destroying it closes this interface's windows and releases the
-// controller, which logs out and stops the SDK. GUI thread only; exported with the library.
+// a modal window of this interface is shown, an input-only window over the host takes the input
+// that arrives under it (the pointer's; keys only where the focus follows the pointer). Closing
+// it closes this interface's own windows. Destroying it closes this interface's windows and
+// releases the controller, which logs out and stops the SDK. GUI thread only; exported with the
+// library.
 class VANTORA_API QWinWidget : public QWidget {
     Q_OBJECT
 
@@ -49,6 +51,7 @@ protected:
     void setMainGeometry();
 
     void childEvent(QChildEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
     bool eventFilter(QObject* object, QEvent* event) override;
     void focusInEvent(QFocusEvent* event) override;
     bool focusNextPrevChild(bool next) override;
@@ -76,6 +79,8 @@ private:
     QPointer<CLoginDlg> m_loginDlg;
     QPointer<CMainWindow> m_mainWindow;
 
-    static QString m_path;  // folder of the library file
+    // Folder of the library file; set by the first construction, never destroyed (the library
+    // runs nothing when the process ends).
+    static QString* m_path;
     static bool m_bInit;
 };

@@ -17,11 +17,15 @@ extern "C" {
 
 /* Replaces the current user interface (if any: it is logged out and destroyed first) by a new
  * one inside `host` and shows its login dialog. The first call creates the QApplication unless
- * the process has one. A null host shows the interface as an ordinary window. Always 0. */
+ * the process has one. A null host shows the interface as an ordinary window. Called while a
+ * modal box or menu of the interface runs its loop, it closes those and the new interface comes
+ * once their loops have returned. 0; -1 when no application can be made (no X server to
+ * reach). */
 VANTORA_API int ShowDialog(HWND host);
 
 /* Destroys the current user interface, if any (its controller logs out and stops the SDK), and
- * delivers the deletions it left pending. Always 0. */
+ * delivers the deletions it left pending. Called while a modal box or menu of the interface runs
+ * its loop, it closes those and the interface goes once their loops have returned. Always 0. */
 VANTORA_API int DestroyDialog(void);
 
 /* Fits the user interface to its host window's size as the X server reports it: -1 when there

@@ -1,39 +1,171 @@
 // The exports of libVantora.so: ShowDialog, DestroyDialog and resize over one embedding window.
 
-#include <QApplication>
-#include <QPointer>
+#include <xcb/xcb.h>
 
+#include <QApplication>
+#include <QDialog>
+#include <QPointer>
+#include <QThread>
+#include <QWindow>
+
+#include "client/controller/Client.h"
 #include "embed/QWinWidget.h"
 #include "embed/Vantora.h"
 #include "embed/X11Host.h"
 
 namespace {
 
-// The current embedding window. A window of the interface closed with WA_DeleteOnClose can take
-// it along: the guarded pointer then reads null instead of dangling.
-QPointer<QWinWidget> g_current;
+// The library's state lives as long as the process and is never destroyed: nothing of it runs
+// when the process ends.
+struct LibraryState {
+    // The current embedding window. A window of the interface closed with WA_DeleteOnClose can
+    // take it along: the guarded pointer then reads null instead of dangling.
+    QPointer<QWinWidget> current;
+    // A former embedding window whose deletion waits for the loops of its modal windows to
+    // return, and the host a ShowDialog named meanwhile (shown once the former one is gone).
+    QPointer<QWinWidget> leaving;
+    bool showAfterLeaving = false;
+    HWND hostAfterLeaving = nullptr;
+    // The library made Qt's application: every object in the process is this interface's.
+    bool ownsApplication = false;
+};
+
+LibraryState& state() {
+    static auto* s = new LibraryState;
+    return *s;
+}
+
+// Whether Qt would find the X server it is to run on. Qt's xcb platform ends the process when
+// it finds none, so a host without a display gets an error from ShowDialog instead.
+bool displayReachable() {
+    const QByteArray platform = qgetenv("QT_QPA_PLATFORM");
+    if (!platform.isEmpty() && !platform.startsWith("xcb")) {
+        return true;
+    }
+    xcb_connection_t* c = xcb_connect(nullptr, nullptr);
+    const bool reachable = xcb_connection_has_error(c) == 0;
+    xcb_disconnect(c);
+    return reachable;
+}
 
 // The host's loop runs Qt: Qt's own event dispatcher is a GLib one, and a host that is a Qt
-// program has its application already. The application made here is never deleted.
-void makeApplication() {
+// program has its application already. The application made here is never deleted. False when
+// there is no application and none can be made.
+bool makeApplication() {
     if (QCoreApplication::instance()) {
-        return;
+        return true;
+    }
+    if (!displayReachable()) {
+        return false;
     }
     static int argc = 0;
     auto* app = new QApplication(argc, nullptr);
     app->setQuitOnLastWindowClosed(false);
+    state().ownsApplication = true;
+    return true;
 }
 
-// Deletes the current window, then the objects it left to deleteLater(): a loop that is not
-// Qt's never delivers those. The X server hears of it at once: the host may destroy its window
-// right after, and a request about a child of that window sent later would fail.
-void destroyCurrent() {
-    delete g_current.data();
-    g_current.clear();
-    if (QCoreApplication::instance()) {
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        x11host::flush();
+bool isInside(const QWidget* widget, const QWidget* window) {
+    for (const QWidget* w = widget; w; w = w->parentWidget()) {
+        if (w == window) {
+            return true;
+        }
     }
+    return false;
+}
+
+// Closes the interface's popup menus and modal windows, whose loops may be running below this
+// call; true when there were any: the interface must then outlive those loops. A window without
+// a parent is the interface's when the library made the application (a Qt host's own stay).
+bool closeModalWindows(QWinWidget* window) {
+    // No Qt loop below this call: nothing runs on after it that could use the interface.
+    const bool loopsOpen = QThread::currentThread()->loopLevel() > 0 &&
+                           (QApplication::activePopupWidget() || QApplication::activeModalWidget());
+    while (QWidget* popup = QApplication::activePopupWidget()) {
+        popup->close();
+        if (QApplication::activePopupWidget() == popup) {
+            break;
+        }
+    }
+    QList<QPointer<QWidget>> modal;
+    for (QWidget* w : QApplication::topLevelWidgets()) {
+        if (w->isVisible() && w->isModal() &&
+            (isInside(w, window) || (!w->parentWidget() && state().ownsApplication))) {
+            modal.append(w);
+        }
+    }
+    for (const QPointer<QWidget>& w : modal) {
+        if (auto* dialog = qobject_cast<QDialog*>(w.data())) {
+            dialog->reject();
+        } else if (w) {
+            w->close();
+        }
+    }
+    return loopsOpen;
+}
+
+// Delivers the deletions the interface left to deleteLater(): a loop that is not Qt's never
+// delivers those. Where the host made the application it runs a Qt loop of its own, which
+// delivers them in its time; its own pending deletions are not the library's to deliver.
+void deliverDeletions() {
+    if (state().ownsApplication) {
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+}
+
+void showNew(HWND host) {
+    auto* window = new QWinWidget(host, nullptr, Qt::Window);
+    state().current = window;
+    // A restart the operator agreed to starts the interface afresh in the same host window,
+    // after the prompt has returned; never for an interface that is gone by then.
+    const QPointer<QWinWidget> guard(window);
+    QObject::connect(
+        CClient::instance(), &CClient::restartRequested, qApp,
+        [guard, host] {
+            if (guard && state().current == guard) {
+                ShowDialog(host);
+            }
+        },
+        Qt::QueuedConnection);
+    window->show();
+}
+
+// The former interface is gone: the interface a ShowDialog asked for meanwhile comes now.
+void onLeft() {
+    state().leaving.clear();
+    x11host::flush();
+    if (state().showAfterLeaving) {
+        state().showAfterLeaving = false;
+        showNew(state().hostAfterLeaving);
+    }
+}
+
+// Destroys the current window. The X server hears of it at once: the host may destroy its
+// window right after, and a request about a child of that window sent later would fail. Under
+// a modal window's or a menu's loop the window cannot go yet (the loop's caller still uses it):
+// those windows are closed, the window leaves the host window at once and is deleted once the
+// loops have returned.
+void destroyCurrent() {
+    QWinWidget* window = state().current.data();
+    state().current.clear();
+    state().showAfterLeaving = false;
+    if (!window) {
+        return;
+    }
+    if (closeModalWindows(window)) {
+        window->hide();
+        if (QWindow* native = window->windowHandle()) {
+            native->setParent(nullptr);
+        }
+        x11host::flush();
+        state().leaving = window;
+        QObject::connect(window, &QObject::destroyed, qApp, &onLeft, Qt::QueuedConnection);
+        window->deleteLater();
+        return;
+    }
+    delete window;
+    deliverDeletions();
+    x11host::flush();
 }
 
 }  // namespace
@@ -41,11 +173,16 @@ void destroyCurrent() {
 extern "C" {
 
 VANTORA_API int ShowDialog(HWND host) {
-    makeApplication();
+    if (!makeApplication()) {
+        return -1;
+    }
     destroyCurrent();
-    auto* window = new QWinWidget(host, nullptr, Qt::Window);
-    g_current = window;
-    window->show();
+    if (state().leaving) {
+        state().showAfterLeaving = true;
+        state().hostAfterLeaving = host;
+        return 0;
+    }
+    showNew(host);
     return 0;
 }
 
@@ -55,13 +192,14 @@ VANTORA_API int DestroyDialog(void) {
 }
 
 VANTORA_API int resize(void) {
-    if (!g_current) {
+    QWinWidget* current = state().current.data();
+    if (!current) {
         return -1;
     }
     // Without a host window there is nothing to fit.
-    const QSize size = x11host::windowSize(reinterpret_cast<WId>(g_current->parentWindow()));
+    const QSize size = x11host::windowSize(reinterpret_cast<WId>(current->parentWindow()));
     if (!size.isEmpty()) {
-        g_current->setGeometry(0, 0, size.width(), size.height());
+        current->setGeometry(0, 0, size.width(), size.height());
     }
     return 0;
 }

@@ -37,9 +37,12 @@ bool hasProperty(xcb_connection_t* c, xcb_window_t window, xcb_atom_t property) 
     return present;
 }
 
-// The parent of the window (0 at the root or when unknown) and the root.
+// The parent of the window (0 at the root or when unknown) and the root. A window that is gone
+// gives 0, and its error comes back here instead of to Qt's event handling.
 xcb_window_t parentOf(xcb_connection_t* c, xcb_window_t window, xcb_window_t* root) {
-    xcb_query_tree_reply_t* reply = xcb_query_tree_reply(c, xcb_query_tree(c, window), nullptr);
+    xcb_generic_error_t* error = nullptr;
+    xcb_query_tree_reply_t* reply = xcb_query_tree_reply(c, xcb_query_tree(c, window), &error);
+    std::free(error);
     if (!reply) {
         return 0;
     }
@@ -97,9 +100,25 @@ void giveFocus(WId window) {
     if (!c || window == 0) {
         return;
     }
-    xcb_set_input_focus(c, XCB_INPUT_FOCUS_PARENT, static_cast<xcb_window_t>(window),
-                        XCB_CURRENT_TIME);
-    xcb_flush(c);
+    // Checked: the window may go before the server handles the request.
+    xcb_void_cookie_t set = xcb_set_input_focus_checked(
+        c, XCB_INPUT_FOCUS_PARENT, static_cast<xcb_window_t>(window), XCB_CURRENT_TIME);
+    std::free(xcb_request_check(c, set));
+}
+
+bool isWithin(WId window, WId ancestor) {
+    xcb_connection_t* c = connection();
+    if (!c || window == 0 || ancestor == 0) {
+        return false;
+    }
+    xcb_window_t root = 0;
+    for (xcb_window_t w = static_cast<xcb_window_t>(window); w != 0; w = parentOf(c, w, &root)) {
+        // A window that is gone has no parent: the walk ends there.
+        if (w == static_cast<xcb_window_t>(ancestor)) {
+            return true;
+        }
+    }
+    return false;
 }
 
 WId focusedWindow() {

@@ -19,8 +19,13 @@ QSize windowSize(WId window);
 // manages (it carries WM_STATE), else the ancestor right below the root; 0 when unknown.
 WId topLevelOf(WId window);
 
-// Gives the X keyboard focus to the window (reverting to its parent when it goes away).
+// Gives the X keyboard focus to the window (reverting to its parent when it goes away). A window
+// that is gone is no error.
 void giveFocus(WId window);
+
+// Whether the window still exists and is `ancestor` or lies inside it. Asking about a window
+// that is gone is no error.
+bool isWithin(WId window, WId ancestor);
 
 // The window that has the X keyboard focus; 0 for none or the pointer's window.
 WId focusedWindow();
@@ -32,8 +37,9 @@ void flush();
 // Raises the window above its siblings.
 void raise(WId window);
 
-// A mapped input-only window over the whole of `host`, on top of its children, that lets no
-// pointer or key event through to `host`; 0 when it could not be made. Remove it with
+// A mapped input-only window over the whole of `host`, on top of its children, that takes the
+// pointer's events under `host` (and keys only where the focus follows the pointer: keys go to
+// the focus window, wherever the pointer is); 0 when it could not be made. Remove it with
 // removeShield().
 WId addShield(WId host);
 void removeShield(WId shield);

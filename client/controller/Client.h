@@ -313,6 +313,10 @@ signals:
     void clearTimes(int);
     void playPicture(HWND);
     void stopPicture(HWND);
+    // Embedded build: the operator agreed to restart after the server changed or locked the user.
+    // The desktop program ends its loop with kRestartExitCode instead; embedded, the loop is the
+    // host's, so the embedding starts its interface afresh (after the prompt has returned).
+    void restartRequested();
 
 public slots:
     // Rebuilds the device model from the SDK's organisation text.

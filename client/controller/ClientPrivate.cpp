@@ -298,6 +298,10 @@ void CClientPrivate::onRestartApp(int code) {
     prompt.buttons = ModalBoxButton::Ok | ModalBoxButton::Cancel;
     prompt.defaultButton = ModalBoxButton::Ok;
     if (askModalBox(prompt) == ModalBoxButton::Ok) {
+        if (isEmbeddedBuild()) {
+            emit m_client->restartRequested();
+            return;
+        }
         for (QWindow* window : QGuiApplication::topLevelWindows()) {
             window->close();
         }

@@ -100,7 +100,14 @@ void CMainTitleBar::onMaxNormal(bool) {
     maximumButton()->setChecked(m_maximised);
 }
 
+// The desktop program closes all its windows (and so ends). Embedded, the main window is a child
+// of the embedding window: only that window closes, which takes this interface's windows along
+// and leaves the host's windows and its application alone.
 void CMainTitleBar::onClose() {
+    if (isEmbeddedBuild()) {
+        window()->close();
+        return;
+    }
     QApplication::closeAllWindows();
 }
 

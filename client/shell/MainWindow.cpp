@@ -476,9 +476,17 @@ void CMainWindow::changeEvent(QEvent* event) {
 // window) or through the window manager (which closes this one only): the other top-level
 // windows (the playback page, the wall's side bar and its panels) close with it, and the loop
 // ends with 0 even when one of them stays up; the layout is saved on the way out (aboutToQuit).
+// Embedded, the loop is the host's: the embedding window that holds this one closes (with this
+// interface's windows) and the host's application goes on.
 void CMainWindow::closeEvent(QCloseEvent* event) {
     QFrame::closeEvent(event);
     if (!event->isAccepted()) {
+        return;
+    }
+    if (isEmbeddedBuild()) {
+        if (!isWindow()) {
+            window()->close();
+        }
         return;
     }
     QApplication::closeAllWindows();

@@ -125,6 +125,29 @@ protected:
     }
 
     size_t logouts() { return m_platform->Cms().Log().Count(CYQOP_cuLogout); }
+    size_t logins() { return m_platform->Cms().Log().Count(CYQOP_cuLogin); }
+
+    // The login typed into the login dialog shown now: one more login at the platform and the
+    // main window inside the embedding window shown now.
+    bool logsInAgain(QWidget** embedding) {
+        const size_t before = logins();
+        QWidget* dialog = waitForWindow("CLoginDlg");
+        *embedding = shownWindow("QWinWidget");
+        if (!dialog || !*embedding) {
+            ADD_FAILURE() << "no login dialog or embedding window";
+            return false;
+        }
+        typeLogin(dialog);
+        QWidget* host = *embedding;
+        return sendral::test::QtWaitUntil([&] {
+            for (QWidget* w : host->findChildren<QWidget*>()) {
+                if (w->inherits("CMainWindow") && w->isVisible()) {
+                    return logins() == before + 1;
+                }
+            }
+            return false;
+        });
+    }
 
     QString m_home;  // the application folder (SENDRAL_HOME)
     QString m_libFolder;

@@ -2,9 +2,13 @@
 // exports' results, the login dialog, the main window at 7:5, and a second ShowDialog that
 // restarts the interface and leaves nothing of the first one.
 
+#include <QAbstractButton>
+#include <QEventLoop>
 #include <QFocusEvent>
+#include <QMessageBox>
 #include <QPointer>
 #include <QRegularExpression>
+#include <QTimer>
 #include <QToolButton>
 
 #include <vector>
@@ -140,6 +144,9 @@ TEST_F(VantoraHost, ASecondShowDialogLogsOutAndStartsAFreshInterface) {
     EXPECT_TRUE(left.isEmpty()) << left.join(QLatin1Char(' ')).toStdString();
     EXPECT_EQ(QCoreApplication::libraryPaths(), pluginPaths);
     EXPECT_EQ(qApp->styleSheet(), styleSheet);
+    // The second interface's own login reaches the platform.
+    QWidget* second = nullptr;
+    EXPECT_TRUE(logsInAgain(&second));
 }
 
 TEST_F(VantoraHost, AQtHostKeepsItsApplicationAndItsWindows) {
@@ -161,6 +168,158 @@ TEST_F(VantoraHost, AQtHostKeepsItsApplicationAndItsWindows) {
     for (QWidget* w : QApplication::topLevelWidgets()) {
         EXPECT_TRUE(w == &hostWindow || !w->isVisible()) << w->metaObject()->className();
     }
+}
+
+// The ways this interface closes from inside: the main title bar's close button, and the main
+// window closed as a window.
+struct CloseRow {
+    const char* how;
+    void (*close)(QWidget* mainWindow);
+};
+
+void clickMainCloseButton(QWidget* mainWindow) {
+    for (QToolButton* button : mainWindow->findChildren<QToolButton*>(QStringLiteral("SysClose"))) {
+        if (button->parentWidget()->inherits("CMainTitleBar")) {
+            QTest::mouseClick(button, Qt::LeftButton);
+            return;
+        }
+    }
+    ADD_FAILURE() << "no close button on the main title bar";
+}
+
+// Closing the interface closes its own windows only: the host's window stays, its loop runs on
+// (it is not quit) and the library can show a new interface.
+TEST_F(VantoraHost, ClosingTheInterfaceLeavesTheHostsWindowsAndLoop) {
+    const CloseRow rows[] = {
+        {"close button", clickMainCloseButton},
+        {"main window closed", [](QWidget* mainWindow) { mainWindow->close(); }},
+    };
+    QWidget hostWindow;
+    hostWindow.resize(320, 200);
+    hostWindow.show();
+    ASSERT_TRUE(sendral::test::WaitExposed(&hostWindow));
+    for (const CloseRow& row : rows) {
+        SCOPED_TRACE(row.how);
+        QWidget* embedding = nullptr;
+        QWidget* mainWindow = showAndLogIn(&embedding);
+        ASSERT_NE(mainWindow, nullptr);
+        QEventLoop hostLoop;
+        QTimer::singleShot(0, &hostLoop, [&] {
+            row.close(mainWindow);
+            hostLoop.exit(QtWaitUntil([&] { return !embedding->isVisible(); }) ? 1 : 2);
+        });
+        // A quit ends the host's loop with 0.
+        EXPECT_EQ(hostLoop.exec(), 1);
+        EXPECT_TRUE(hostWindow.isVisible());
+        for (QWidget* w : QApplication::topLevelWidgets()) {
+            EXPECT_TRUE(w == &hostWindow || !w->isVisible()) << w->metaObject()->className();
+        }
+        EXPECT_EQ(destroyDialog(), 0);
+    }
+}
+
+// A locked user, the restart prompt answered with OK: the interface starts afresh in the same
+// host (logged out at the platform, a new login dialog); the host's loop runs on and its window
+// stays.
+TEST_F(VantoraHost, ARestartAfterALockedUserStartsTheInterfaceAfresh) {
+    QWidget hostWindow;
+    hostWindow.resize(320, 200);
+    hostWindow.show();
+    ASSERT_TRUE(sendral::test::WaitExposed(&hostWindow));
+    QWidget* embedding = nullptr;
+    QPointer<QWidget> mainWindow = showAndLogIn(&embedding);
+    ASSERT_TRUE(mainWindow);
+    const QPointer<QWidget> firstEmbedding = embedding;
+    // The prompt runs a loop of its own: it is answered from a timer that runs in there.
+    QString prompt;
+    QTimer answer;
+    QObject::connect(&answer, &QTimer::timeout, [&] {
+        for (QWidget* w : QApplication::topLevelWidgets()) {
+            auto* box = qobject_cast<QMessageBox*>(w);
+            if (box && box->isVisible() && box->button(QMessageBox::Ok)) {
+                prompt = box->text();
+                box->button(QMessageBox::Ok)->click();
+            }
+        }
+    });
+    answer.start(10);
+    QEventLoop hostLoop;
+    QTimer::singleShot(0, &hostLoop, [&] {
+        ASSERT_EQ(m_platform->Cms().PushFunMessage(2, 0), 1);
+        hostLoop.exit(QtWaitUntil([&] { return !firstEmbedding && shownWindow("CLoginDlg"); }) ? 1
+                                                                                               : 2);
+    });
+    EXPECT_EQ(hostLoop.exec(), 1);
+    answer.stop();
+    EXPECT_EQ(prompt, QStringLiteral("The user has been locked!\nDo you want to restart now?"));
+    EXPECT_FALSE(mainWindow);
+    EXPECT_TRUE(hostWindow.isVisible());
+    // The new interface's login reaches the platform.
+    QWidget* fresh = nullptr;
+    EXPECT_TRUE(logsInAgain(&fresh));
+    EXPECT_NE(fresh, firstEmbedding.data());
+    EXPECT_EQ(resizeDialog(), 0);
+}
+
+// What the host does while a modal box of the interface runs its loop.
+struct UnderBoxRow {
+    const char* what;
+    bool showsAgain;
+};
+
+// DestroyDialog or ShowDialog from inside a modal box's loop (the login dialog's warning for an
+// empty form): the box closes, its caller returns on a dialog still alive, and the interface
+// goes once the loop has returned; ShowDialog's new interface comes after it.
+TEST_F(VantoraHost, TheHostEndingTheInterfaceUnderAModalBoxIsSafe) {
+    const UnderBoxRow rows[] = {{"DestroyDialog", false}, {"ShowDialog", true}};
+    for (const UnderBoxRow& row : rows) {
+        SCOPED_TRACE(row.what);
+        ASSERT_EQ(showDialog(nullptr), 0);
+        QPointer<QWidget> dialog = waitForWindow("CLoginDlg");
+        QPointer<QWidget> embedding = shownWindow("QWinWidget");
+        ASSERT_TRUE(dialog && embedding);
+        for (QLineEdit* edit : dialog->findChildren<QLineEdit*>()) {
+            edit->clear();
+        }
+        QPointer<QMessageBox> box;
+        int result = -2;
+        QTimer::singleShot(0, [&] {
+            // Runs inside the box's loop.
+            EXPECT_TRUE(QtWaitUntil([&] {
+                box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+                return box != nullptr;
+            }));
+            result = row.showsAgain ? showDialog(nullptr) : destroyDialog();
+            EXPECT_TRUE(QtWaitUntil([&] { return !box || !box->isVisible(); }));
+        });
+        auto* login = dialog->findChild<QPushButton*>(QStringLiteral("loginBtn"));
+        ASSERT_NE(login, nullptr);
+        QTest::mouseClick(login, Qt::LeftButton);
+        EXPECT_EQ(result, 0);
+        EXPECT_TRUE(QtWaitUntil([&] { return !embedding && !dialog; }));
+        if (row.showsAgain) {
+            QWidget* fresh = waitForWindow("CLoginDlg");
+            ASSERT_NE(fresh, nullptr);
+            EXPECT_NE(fresh, dialog.data());
+            EXPECT_EQ(resizeDialog(), 0);
+        } else {
+            EXPECT_EQ(resizeDialog(), -1);
+            EXPECT_EQ(shownWindow("QWinWidget"), nullptr);
+        }
+        EXPECT_EQ(destroyDialog(), 0);
+    }
+}
+
+// DestroyDialog delivers the deletions this interface left, not those of a Qt host.
+TEST_F(VantoraHost, DestroyDialogLeavesTheHostsPendingDeletions) {
+    ASSERT_EQ(showDialog(nullptr), 0);
+    ASSERT_NE(waitForWindow("CLoginDlg"), nullptr);
+    QPointer<QObject> hostObject = new QObject;
+    hostObject->deleteLater();
+    EXPECT_EQ(destroyDialog(), 0);
+    EXPECT_TRUE(hostObject);
+    QCoreApplication::sendPostedEvents(hostObject, QEvent::DeferredDelete);
+    EXPECT_FALSE(hostObject);
 }
 
 }  // namespace
