@@ -232,7 +232,8 @@ void CClientPrivate::announceSystemLog(const QString& sourceId, const QString& t
 }
 
 // The layout is saved once, when the link goes down with the operator's windows still open:
-// a refused re-login reports the loss again, and the wall it would save is the emptied one.
+// a refused re-login reports the loss again, and the wall it would save is the emptied one. The
+// system log gets one line per change: the retries refused after the first add none.
 void CClientPrivate::onCmsServerStatus(int status) {
     QString text;
     if (status != 0) {
@@ -241,8 +242,10 @@ void CClientPrivate::onCmsServerStatus(int status) {
         emit m_client->restorePreview(true);
         text = uiText("Tip.ReLogin successfully");
     } else if (m_cmsLink != CClient::CmsLink::Up) {
+        if (m_cmsLink != CClient::CmsLink::ReloginRefused) {
+            text = uiText("Tip.ReLogin refused");
+        }
         m_cmsLink = CClient::CmsLink::ReloginRefused;
-        text = uiText("Tip.ReLogin refused");
     } else {
         emit m_client->savePreview(true);
         m_cmsLink = CClient::CmsLink::Lost;
@@ -255,7 +258,9 @@ void CClientPrivate::onCmsServerStatus(int status) {
         text = uiText("Tip.CMS disconnected");
     }
     emit m_client->cmsServerStatus(status);
-    announceSystemLog(QString(), text);
+    if (!text.isEmpty()) {
+        announceSystemLog(QString(), text);
+    }
 }
 
 void CClientPrivate::onChangeDeviceStatus(QString deviceId, int online) {

@@ -339,7 +339,12 @@ void CMainWindow::onCmsServerStatus(int) {
     setWindowTitle(link == CClient::CmsLink::Up
                        ? uiText("Top.Client")
                        : QStringLiteral("%1 - %2").arg(uiText("Top.Client"), text));
-    showNotice(text);
+    // One notice per change of the link: the re-login retries refused after the first say
+    // nothing new.
+    if (text != m_noticedLinkText) {
+        m_noticedLinkText = text;
+        showNotice(text);
+    }
 }
 
 void CMainWindow::slot_convert() {

@@ -118,6 +118,7 @@ private:
     QToolButton* m_pwdButton = nullptr;
     QToolButton* m_emailButton = nullptr;
     QLabel* m_linkState = nullptr;
+    QString m_noticedLinkText;  // the link's state as last noticed
     CAlarmLinkVideoDlg* m_alarmVideoDlg = nullptr;
     int m_currentTab = 0;
     bool m_multiScreen = false;

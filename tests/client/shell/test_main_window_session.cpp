@@ -66,9 +66,12 @@ TEST_F(MainWindowSessionTest, ALostLinkIsShownUntilItIsBackAndItsLayoutIsKept) {
     const size_t logins = m_platform->Cms().LoginSessions().size();
     m_platform->Cms().RefuseNext(CYQOP_cuLogin, kSimLoginRefused, -1);
     m_platform->Cms().DropConnections();
-    ASSERT_TRUE(QtWaitUntil([&] { return shown.size() >= 3; }));
-    EXPECT_EQ(shown.mid(0, 3), (QStringList{ui("Tip.CMS disconnected"), ui("Tip.ReLogin refused"),
-                                            ui("Tip.ReLogin refused")}));
+    ASSERT_TRUE(QtWaitUntil([&] { return shown.size() >= 4; }));
+    EXPECT_EQ(shown.mid(0, 4), (QStringList{ui("Tip.CMS disconnected"), ui("Tip.ReLogin refused"),
+                                            ui("Tip.ReLogin refused"), ui("Tip.ReLogin refused")}));
+    // The notices say each change once: the retries refused after the first add none.
+    EXPECT_EQ(m_notices.count(ui("Tip.ReLogin refused")), 1) << m_notices.join('|').toStdString();
+    EXPECT_EQ(m_notices.count(ui("Tip.CMS disconnected")), 1);
     EXPECT_EQ(w->windowTitle(),
               QStringLiteral("%1 - %2").arg(ui("Top.Client"), ui("Tip.ReLogin refused")));
     EXPECT_TRUE(m_notices.contains(ui("Tip.CMS disconnected")));
@@ -93,6 +96,13 @@ TEST_F(MainWindowSessionTest, ALostLinkIsShownUntilItIsBackAndItsLayoutIsKept) {
         return playing(0, QStringLiteral("car-1-1")) && playing(2, QStringLiteral("van-1-1"));
     }));
     EXPECT_TRUE(layoutHolds());
+
+    // The next loss is noticed again.
+    shown.clear();
+    m_platform->Cms().DropConnections();
+    ASSERT_TRUE(QtWaitUntil([&] { return shown.endsWith(QStringLiteral("<hidden>")); }));
+    EXPECT_EQ(m_notices.count(ui("Tip.CMS disconnected")), 2) << m_notices.join('|').toStdString();
+    EXPECT_EQ(m_notices.count(ui("Tip.ReLogin successfully")), 2);
 }
 
 // Closing the main window ends the session at the platform: after the loop, the program's
