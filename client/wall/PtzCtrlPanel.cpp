@@ -94,8 +94,9 @@ CDialogTitle* makeSidePanelTitle(QWidget* panel, const QString& titleKey, QVBoxL
     title->setFixedHeight(20);
     title->setTitle(wndText(titleKey));
     // The bar paints nothing itself: the title is a label left of the close button, in the
-    // bar's title colour.
+    // bar's title colour, showing each title the bar is given.
     auto* text = new QLabel(title->title(), title);
+    QObject::connect(title, &CTitleBar::titleChanged, text, &QLabel::setText);
     text->setObjectName(QStringLiteral("SidePanelTitle"));
     QPalette palette = text->palette();
     palette.setColor(QPalette::WindowText, title->titleColor());

@@ -73,6 +73,7 @@ void CTitleBar::setTitle(const QString& title) {
     if (m_window)
         m_window->setWindowTitle(title);
     update();
+    emit titleChanged(title);
 }
 
 void CTitleBar::setTitleColor(const QColor& color) {

@@ -43,6 +43,10 @@ public:
     QToolButton* maximumButton() const { return m_maxButton; }
     QToolButton* closeButton() const { return m_closeButton; }
 
+signals:
+    // setTitle gave the bar this title (a label that shows it follows).
+    void titleChanged(const QString& title);
+
 public slots:
     void setTitle(const QString& title);
     virtual void onMinimal() = 0;

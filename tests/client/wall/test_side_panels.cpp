@@ -201,6 +201,21 @@ TEST(PtzPanel, DocksTheExtensionBelowAndWidensTheNarrower) {
     EXPECT_FALSE(extension->isVisible());
 }
 
+// Both side panels show each title their bar is given later, not only the first.
+TEST(SidePanelTitles, ALaterTitleReachesTheLabel) {
+    CPtzCtrlPanel ptz;
+    CColorControlWidget colour;
+    for (CDialogTitle* bar : {ptz.titleBar(), colour.titleBar()}) {
+        const auto* label = bar->findChild<QLabel*>(QStringLiteral("SidePanelTitle"));
+        ASSERT_NE(label, nullptr);
+        EXPECT_EQ(label->text(), bar->title());
+        bar->setTitle(QStringLiteral("car-1 front"));
+        EXPECT_EQ(label->text(), QStringLiteral("car-1 front"));
+        bar->setTitle(QString());
+        EXPECT_EQ(label->text(), QString());
+    }
+}
+
 TEST(SideBarPanels, FollowsTheActiveWindowAndShowsItsPanels) {
     LiveSideBarScope scope;
     auto wall = walltest::MakeWall(CVideoWnd::kLiveWindows, 256, true, 4, QSize(640, 480));
