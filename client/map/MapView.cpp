@@ -459,6 +459,6 @@ void CMapView::removeBoundary(int fenceId, const QString& name) {
     m_sink->removeBoundary(fenceId, name);
 }
 
-void CMapView::boundCreated(double first, double, double, double) {
-    qDebug() << first;
+void CMapView::boundCreated(double, double, double, double) {
+    // A boundary the page drew itself: nothing to keep, and nothing said on the console.
 }

@@ -267,6 +267,23 @@ TEST_F(MapViewTest, ViewClosedWhileItsPageLoadsHearsNoMoreOfIt) {
     }
 }
 
+// A boundary the operator draws on the page is reported through the bridge and says nothing on
+// the console.
+TEST_F(MapViewTest, ABoundaryDrawnOnThePageSaysNothingOnTheConsole) {
+    CMapView* view = makeView(&m_recorder);
+    view->show();
+    ASSERT_TRUE(readyAndSettled());
+    static QStringList messages;
+    messages.clear();
+    const QtMessageHandler previous = qInstallMessageHandler(
+        [](QtMsgType, const QMessageLogContext&, const QString& text) { messages << text; });
+    const QVariant called =
+        evaluate(QStringLiteral("qt.boundCreated(31.25, 121.5, 31.5, 121.75); 'called';"));
+    qInstallMessageHandler(previous);
+    EXPECT_EQ(called.toString(), QStringLiteral("called"));
+    EXPECT_TRUE(messages.isEmpty()) << messages.join('\n').toStdString();
+}
+
 // ---- The floating video box ----
 
 class MapVideoBoxTest : public MapViewTest {
