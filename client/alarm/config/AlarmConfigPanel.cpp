@@ -7,6 +7,7 @@
 
 #include "client/alarm/config/AlarmConfigRules.h"
 #include "client/alarm/config/AlarmDefinedPanel.h"
+#include "client/alarm/config/AlarmLinkPanel.h"
 #include "client/controller/Client.h"
 #include "client/controller/ClientCodes.h"
 #include "client/controller/ClientDocuments.h"
@@ -370,6 +371,8 @@ void CAlarmConfigPanel::onConfigureChagned(int type) {
 // ---- upload and reload -----------------------------------------------------------------------
 
 void CAlarmConfigPanel::onApply() {
+    // The Apply button takes no focus: a stay still being typed is taken first.
+    m_ui->m_definedTable->linkPanel()->takeTypedValues();
     CClient* client = CClient::instance();
     const AlarmBlock blocks[] = {AlarmBlock::Global, AlarmBlock::Enable, AlarmBlock::Link};
     QList<AlarmBlock> marked;

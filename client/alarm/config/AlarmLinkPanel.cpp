@@ -95,6 +95,10 @@ void CAlarmLinkPanel::setTexts() {
     m_ui->m_cmbWndNo->setCurrentIndex(0);
     m_ui->m_spPreset->setRange(alarmconfig::kPresetMin, alarmconfig::kPresetMax);
     m_ui->m_editStayTime->setRange(alarmconfig::kStayMin, alarmconfig::kStayMax);
+    // The stay is taken when the operator has finished typing it (Enter, leaving the box, or a
+    // step key), not at every digit; a number below the range is taken as its minimum.
+    m_ui->m_editStayTime->setKeyboardTracking(false);
+    m_ui->m_editStayTime->setCorrectionMode(QAbstractSpinBox::CorrectToNearestValue);
     m_ui->m_linkList->setHorizontalHeaderLabels(
         {lang->getString(QStringLiteral("Alarm.CameraID")),
          lang->getString(QStringLiteral("Alarm.CameraName")),
@@ -139,9 +143,16 @@ void CAlarmLinkPanel::setAlarmSource(const QString& id) {
     m_sourceId = !input && CClient::instance()->isSingleChannelDevice(channel->deviceId)
                      ? channel->deviceId
                      : id;
-    m_currentRow = -1;
     changeAlarmTypeCmb(input ? nodetype::AlarmInput : channel->type);
     loadPolicies(m_sourceId);
+    // The table may be the one shown before (the same source again): no row is current now.
+    m_currentRow = -1;
+    m_ui->m_linkList->clearSelection();
+    m_ui->m_linkList->setCurrentCell(-1, -1);
+}
+
+void CAlarmLinkPanel::takeTypedValues() {
+    m_ui->m_editStayTime->interpretText();
 }
 
 void CAlarmLinkPanel::refresh() {

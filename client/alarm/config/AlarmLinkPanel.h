@@ -44,6 +44,8 @@ public:
     void setAlarmSource(const QString& id);
     // Reloads the source's policies from the document.
     void refresh();
+    // Takes a stay still being typed into the current policy, as leaving the box would.
+    void takeTypedValues();
 
     QString sourceId() const { return m_sourceId; }
     int currentRow() const { return m_currentRow; }

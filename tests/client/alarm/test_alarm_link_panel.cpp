@@ -151,4 +151,76 @@ TEST_F(AlarmConfigTest, ARefusedWindowLeavesTheBoxShowingThePolicysWindow) {
               (QStringList{"1", "4"}));
 }
 
+// The stay is taken once typed: no number on the way to it, a number below the box's minimum as
+// the minimum, and a number still being typed when Apply is pressed.
+TEST_F(AlarmConfigTest, TheStayIsTakenWhenTypedNotAtEveryDigit) {
+    struct Case {
+        const char* name;
+        const char* digits;
+        int stay;  // what the policy holds once the typing ended
+    };
+    const Case cases[] = {{"a longer number", "120", 120}, {"below the minimum", "5", 10}};
+    openPage();
+    pressDevice("car-1");
+    openEditor("car-1-1");
+    pressPolicy(0);
+    QSpinBox* stay = linkPanel()->stayBox();
+    AlarmLinkType* policies = m_client->alarmLink()->FindDevice("car-1-1")->FindType(3);
+    auto stored = [&] {
+        AlarmLinkPolicy policy;
+        policies->GetPolicy("van-1-1", &policy);
+        return int(policy.stay);
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const int before = stored();
+        stay->setFocus();
+        QTest::keyClick(stay, Qt::Key_A, Qt::ControlModifier);
+        for (const char* digit = c.digits; *digit; ++digit) {
+            QTest::keyClick(stay, *digit);
+            EXPECT_EQ(stored(), before) << "after " << digit - c.digits + 1 << " digit(s)";
+        }
+        QTest::keyClick(stay, Qt::Key_Enter);
+        EXPECT_EQ(stored(), c.stay);
+        EXPECT_EQ(stay->value(), c.stay);
+        EXPECT_EQ(column(linkPanel()->policyTable(), CAlarmLinkPanel::StayColumn),
+                  QStringList{QString::number(c.stay)});
+    }
+
+    // Typed, and Apply pressed without leaving the box.
+    newSaves();
+    stay->setFocus();
+    QTest::keyClick(stay, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClicks(stay, QStringLiteral("77"));
+    QTest::mouseClick(m_page->applyButton(), Qt::LeftButton);
+    EXPECT_EQ(newSaves(), std::vector<std::string>{"1-link.xml"});
+    AlarmLinkPolicy policy;
+    ASSERT_EQ(serverLink()->FindDevice("car-1-1")->FindType(3)->GetPolicy("van-1-1", &policy), 0);
+    EXPECT_EQ(policy.stay, 77);
+}
+
+// Opening the same source again after its rows were rebuilt shows no row selected, as none is
+// current: the editors act on no policy until one is pressed.
+TEST_F(AlarmConfigTest, ReopeningTheSameSourceShowsNoRowSelected) {
+    openPage();
+    pressDevice("car-1");
+    openEditor("car-1-1");
+    pressPolicy(0);
+    QTableWidget* table = linkPanel()->policyTable();
+    ASSERT_TRUE(table->selectionModel()->hasSelection());
+    pressDevice("van-1");
+    pressDevice("car-1");
+    openEditor("car-1-1");
+    EXPECT_EQ(table->rowCount(), 1);
+    EXPECT_FALSE(table->selectionModel()->hasSelection());
+    EXPECT_EQ(table->currentRow(), -1);
+    EXPECT_EQ(linkPanel()->currentRow(), -1);
+    typeInto(linkPanel()->stayBox(), QStringLiteral("66"));
+    AlarmLinkPolicy policy;
+    ASSERT_EQ(
+        m_client->alarmLink()->FindDevice("car-1-1")->FindType(3)->GetPolicy("van-1-1", &policy),
+        0);
+    EXPECT_EQ(policy.stay, 15);
+}
+
 }  // namespace
