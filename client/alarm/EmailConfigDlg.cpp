@@ -137,12 +137,10 @@ void CEmailConfigDlg::onOK() {
         return;
     }
     EmailConfig config;
-    config.port = m_ui->m_leServerPort->text().toInt();  // 0 when empty
-    config.ssl = m_ui->m_cbSSL->isChecked();
-    emailfield::set(config.server, m_ui->m_leServerIP->text().toUtf8());
-    emailfield::set(config.receiver, m_ui->m_leRecverEmail->text().toUtf8());
-    emailfield::set(config.sender, m_ui->m_leSenderEmail->text().toUtf8());
-    emailfield::set(config.password, m_ui->m_leSenderPwd->text().toUtf8());
+    config.init(m_ui->m_leServerPort->text().toInt(),  // 0 when empty
+                m_ui->m_leServerIP->text().toUtf8(), m_ui->m_leRecverEmail->text().toUtf8(),
+                m_ui->m_leSenderEmail->text().toUtf8(), m_ui->m_leSenderPwd->text().toUtf8(),
+                m_ui->m_cbSSL->isChecked());
     if (!CClient::instance()->setEmailConfig(config, m_ui->m_cbAlarmEmail->isChecked(),
                                              m_ui->m_cbOfflineEmail->isChecked())) {
         showPromptBox(this, QStringLiteral("Tip.Save failed!"));

@@ -143,11 +143,15 @@ EmailConfig load(LocalSettings& s, const QString& appPath) {
         s.alarmEmail = flag("LocalSet_Info/AlarmEmail");
         s.offlineEmail = flag("LocalSet_Info/OfflineEmail");
 
-        email.ssl = flag("LocalSet_Info/SSL");
         const QString storedPassword =
             ini.value(QStringLiteral("LocalSet_Info/LocalEmailPwd")).toString();
         const QByteArray password = decodeEmailPassword(storedPassword);
-        emailfield::set(email.password, password);
+        const auto text = [&ini](const char* key) {
+            return ini.value(QLatin1String(key)).toString().toUtf8();
+        };
+        email.init(ini.value(QStringLiteral("LocalSet_Info/EmailServerPort")).toInt(),
+                   text("LocalSet_Info/EmailServerIP"), text("LocalSet_Info/RecvEmailAddr"),
+                   text("LocalSet_Info/LocalEmailAddr"), password, flag("LocalSet_Info/SSL"));
         if (!storedPassword.isEmpty() && !storedPassword.startsWith(kEncPrefix)) {
             // A password kept in plain text by an older version: stored enciphered from now on.
             // One longer than the cipher takes is stored as the mail settings cut it, so that
@@ -155,16 +159,6 @@ EmailConfig load(LocalSettings& s, const QString& appPath) {
             ini.setValue(QStringLiteral("LocalSet_Info/LocalEmailPwd"),
                          encodeEmailPassword(QByteArray(email.password)));
         }
-        emailfield::set(
-            email.sender,
-            ini.value(QStringLiteral("LocalSet_Info/LocalEmailAddr")).toString().toUtf8());
-        emailfield::set(
-            email.receiver,
-            ini.value(QStringLiteral("LocalSet_Info/RecvEmailAddr")).toString().toUtf8());
-        emailfield::set(
-            email.server,
-            ini.value(QStringLiteral("LocalSet_Info/EmailServerIP")).toString().toUtf8());
-        email.port = ini.value(QStringLiteral("LocalSet_Info/EmailServerPort")).toInt();
     }
 
     s.autoStart = autoStartRegistered(QCoreApplication::applicationFilePath());

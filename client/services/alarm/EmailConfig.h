@@ -25,6 +25,10 @@ struct EmailConfig {
     char receiver[kAddressBytes] = {};
     char sender[kAddressBytes] = {};
     char password[kPasswordBytes] = {};
+
+    // Zeroes the record and fills it; each text (UTF-8) is cut to its field between characters.
+    void init(int newPort, const QByteArray& newServer, const QByteArray& newReceiver,
+              const QByteArray& newSender, const QByteArray& newPassword, bool newSsl);
 };
 
 namespace emailfield {
@@ -48,3 +52,15 @@ void set(char (&field)[N], const QByteArray& utf8) {
 }
 
 }  // namespace emailfield
+
+inline void EmailConfig::init(int newPort, const QByteArray& newServer,
+                              const QByteArray& newReceiver, const QByteArray& newSender,
+                              const QByteArray& newPassword, bool newSsl) {
+    *this = EmailConfig{};
+    port = newPort;
+    emailfield::set(server, newServer);
+    emailfield::set(receiver, newReceiver);
+    emailfield::set(sender, newSender);
+    emailfield::set(password, newPassword);
+    ssl = newSsl;
+}

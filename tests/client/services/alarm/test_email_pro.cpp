@@ -683,3 +683,26 @@ TEST(SmtpMessage, HeadersHoldNoControlBytes) {
     EXPECT_EQ(lines.size(), 7);
     EXPECT_EQ(message.mid(end + 4), "body\tline\r\n");  // the body keeps its tabs
 }
+
+// init takes port, server, receiver, sender, password and the TLS flag in this order, leaves
+// nothing of what the record held before, and cuts a text too long for its field.
+TEST(EmailConfigInit, ZeroesAndFillsEachFieldInOrder) {
+    EmailConfig config;
+    config.ssl = true;
+    config.port = 465;
+    std::memset(config.server, 'x', sizeof config.server - 1);
+    std::memset(config.password, 'y', sizeof config.password - 1);
+    const QByteArray longAddress(EmailConfig::kAddressBytes + 5, 'r');
+    config.init(25, "smtp.example.test", longAddress, "from@example.test", "pw", false);
+    EXPECT_FALSE(config.ssl);
+    EXPECT_EQ(config.port, 25);
+    EXPECT_STREQ(config.server, "smtp.example.test");
+    EXPECT_EQ(QByteArray(config.receiver), longAddress.left(EmailConfig::kAddressBytes - 1));
+    EXPECT_STREQ(config.sender, "from@example.test");
+    EXPECT_STREQ(config.password, "pw");
+    const EmailConfig zero{};
+    const size_t used = std::strlen(config.server);
+    EXPECT_EQ(std::memcmp(config.server + used, zero.server + used, sizeof config.server - used),
+              0);
+    EXPECT_EQ(std::memcmp(config.password + 2, zero.password + 2, sizeof config.password - 2), 0);
+}
