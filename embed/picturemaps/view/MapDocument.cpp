@@ -14,18 +14,24 @@ namespace mapdocument {
 
 namespace {
 
-// Larger values stop growing here: far outside any picture, and no overflow.
-constexpr int kMaxCoordinate = 1 << 30;
+// Larger values stop here: far outside any picture, and never a negative int.
+constexpr uint kMaxCoordinate = 1u << 30;
 
-int leadingNumber(const char* text, const char* end) {
-    int value = 0;
-    for (const char* at = text; at < end && *at >= '0' && *at <= '9'; ++at) {
-        value = value * 10 + (*at - '0');
-        if (value >= kMaxCoordinate / 10) {
-            return kMaxCoordinate;
-        }
-    }
-    return value;
+// One coordinate: the whole text as an unsigned decimal number; anything else reads as 0.
+int coordinate(const char* text, int length) {
+    bool ok = false;
+    const uint value = QString::fromLatin1(text, length).toUInt(&ok, 10);
+    return ok ? static_cast<int>(qMin(value, kMaxCoordinate)) : 0;
+}
+
+bool isGbLeadByte(unsigned char byte) {
+    return byte >= 0x81 && byte <= 0xFE;
+}
+
+// The second byte of a two-byte GB18030 character (0x5C among them). A four-byte character
+// has digits as its second and fourth bytes, so none of its bytes is taken as a pair's second.
+bool isGbTrailByte(unsigned char byte) {
+    return byte >= 0x40 && byte <= 0xFE && byte != 0x7F;
 }
 
 }  // namespace
@@ -34,23 +40,33 @@ QPoint parsePos(const char* text) {
     if (text == nullptr) {
         return QPoint();
     }
-    const char* end = text + std::strlen(text);
+    const int length = static_cast<int>(std::strlen(text));
     const char* colon = std::strchr(text, ':');
     if (colon == nullptr) {
-        const int both = leadingNumber(text, end);
+        const int both = coordinate(text, length);
         return QPoint(both, both);
     }
-    return QPoint(leadingNumber(text, colon), leadingNumber(colon + 1, end));
+    const int before = static_cast<int>(colon - text);
+    return QPoint(coordinate(text, before), coordinate(colon + 1, length - before - 1));
 }
 
 QByteArray pictureBase(const char* imgRoot) {
     if (imgRoot == nullptr) {
         return QByteArray();
     }
-    // Through text, so that a GB18030 trailing byte equal to '\' stays as it is.
-    QString base = fromGb18030(QByteArray(imgRoot));
-    base.replace(QLatin1Char('\\'), QLatin1Char('/'));
-    return toGb18030(base);
+    // On the bytes themselves: a decoding round trip would change bytes that are not GB18030,
+    // and a double-byte character may end in 0x5C, which is not a backslash then.
+    QByteArray base(imgRoot);
+    for (int at = 0; at < base.size(); ++at) {
+        const auto byte = static_cast<unsigned char>(base.at(at));
+        if (isGbLeadByte(byte) && at + 1 < base.size() &&
+            isGbTrailByte(static_cast<unsigned char>(base.at(at + 1)))) {
+            ++at;  // the character's second byte stays as it is
+        } else if (byte == '\\') {
+            base[at] = '/';
+        }
+    }
+    return base;
 }
 
 TiXmlElement* findImage(TiXmlElement* images, const QString& id) {

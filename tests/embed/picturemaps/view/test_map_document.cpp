@@ -22,14 +22,22 @@ TEST(MapDocument, ReadsPositions) {
         {"120:45", QPoint(120, 45)},
         {"7", QPoint(7, 7)},
         {"abc", QPoint(0, 0)},
-        {"12px:3", QPoint(12, 3)},
+        // Each side is a number as a whole or 0: no digits are picked out of other text.
+        {"12px:3", QPoint(0, 3)},
+        {"12px", QPoint(0, 0)},
+        {"1.5:2", QPoint(0, 2)},
+        {"0x10:2", QPoint(0, 2)},
+        {"1:2:3", QPoint(1, 0)},
+        {"-5:4", QPoint(0, 4)},
+        {"\xB2\xE3:2", QPoint(0, 2)},
+        {" 12 : 3 ", QPoint(12, 3)},
         {":9", QPoint(0, 9)},
         {"5:", QPoint(5, 0)},
-        {"1:2:3", QPoint(1, 2)},
-        {"-5:4", QPoint(0, 4)},
         {"", QPoint(0, 0)},
         {nullptr, QPoint(0, 0)},
-        {"99999999999999:1", QPoint(1 << 30, 1)},
+        // Beyond an unsigned number: not a number. Beyond an int: held far outside any picture.
+        {"99999999999999:1", QPoint(0, 1)},
+        {"3000000000:1", QPoint(1 << 30, 1)},
     };
     for (const PosCase& c : cases) {
         EXPECT_EQ(mapdocument::parsePos(c.text), c.expected) << (c.text ? c.text : "(missing)");
@@ -48,11 +56,20 @@ TEST(MapDocument, PictureBaseTurnsOnlyBackslashes) {
         {"http://h:1/a b/%20/", "http://h:1/a b/%20/"},
         // A GB18030 character whose trailing byte is a backslash keeps it.
         {"http://h:1/\x95\x5C/", "http://h:1/\x95\x5C/"},
+        {"http://h:1/\x81\\", "http://h:1/\x81\\"},
+        {"http://h:1/\x81\x81\\", "http://h:1/\x81\x81/"},
+        // Four-byte characters, a lead byte without its second byte, and bytes that are not
+        // GB18030 at all stay byte for byte; the backslashes after them turn.
+        {"http://h:1/\x81\x30\x81\x30\\", "http://h:1/\x81\x30\x81\x30/"},
+        {"http://h:1/\x81\x7F\\", "http://h:1/\x81\x7F/"},
+        {"http://h:1/\x80\xFF/a\\b", "http://h:1/\x80\xFF/a/b"},
+        {"http://h:1/x\x81", "http://h:1/x\x81"},
         {"", ""},
         {nullptr, ""},
     };
     for (const BaseCase& c : cases) {
-        EXPECT_EQ(mapdocument::pictureBase(c.imgRoot), c.expected);
+        EXPECT_EQ(mapdocument::pictureBase(c.imgRoot), c.expected)
+            << (c.imgRoot ? c.imgRoot : "(missing)");
     }
 }
 
