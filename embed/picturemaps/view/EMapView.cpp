@@ -8,6 +8,7 @@
 #include <QIcon>
 #include <QMetaObject>
 #include <QResizeEvent>
+#include <QSignalBlocker>
 #include <QSlider>
 #include <QToolButton>
 
@@ -100,7 +101,9 @@ void CEMapView::buildPanel() {
 
 void CEMapView::clearMaps() {
     setScene(nullptr);
-    qDeleteAll(m_scenes);
+    for (CMapScene* scene : qAsConst(m_scenes)) {
+        dropScene(scene);
+    }
     m_scenes.clear();
     m_currentPicture = nullptr;
     m_currentScene = nullptr;
@@ -182,7 +185,19 @@ void CEMapView::enterScene(CMapScene* scene) {
     if (earlier == m_currentScene) {
         showScene(scene, m_center);
     }
-    delete earlier;
+    dropScene(earlier);
+}
+
+void CEMapView::dropScene(CMapScene* scene) {
+    if (!scene->isDelivering()) {
+        delete scene;
+        return;
+    }
+    // A marker of the scene is telling a click whose receiver replaced the document: the scene
+    // is cut off from the view now and goes once the click has returned.
+    disconnect(scene, nullptr, this, nullptr);
+    disconnect(scene, nullptr, m_thumbnail, nullptr);
+    scene->retire();
 }
 
 void CEMapView::relaySceneSignals(CMapScene* scene) {
@@ -307,18 +322,26 @@ double CEMapView::thumbnailRatio(int viewWidth) const {
 }
 
 void CEMapView::on_zoomChanged(int value) {
-    if (value == m_zoom || value < kMinZoom || value > kMaxZoom || m_currentPicture == nullptr ||
-        m_currentPicture->isNull()) {
-        return;
+    const bool refused = value == m_zoom || value < kMinZoom || value > kMaxZoom ||
+                         m_currentPicture == nullptr || m_currentPicture->isNull();
+    if (!refused) {
+        const double factor = zoomFactor(value - m_zoom);
+        scale(factor, factor);
+        m_zoom = value;
+        if (width() > 0) {
+            m_thumbnail->scaled(thumbnailRatio(width()));
+        }
+        m_thumbnail->translate(m_center);
     }
-    const double factor = zoomFactor(value - m_zoom);
-    scale(factor, factor);
-    m_zoom = value;
-    if (width() > 0) {
-        m_thumbnail->scaled(thumbnailRatio(width()));
+    // The slider shows the zoom in force: a refused step goes back, so that the next button or
+    // notch starts from the zoom and is not lost as a value the slider already holds.
+    if (m_slider->value() != m_zoom) {
+        const QSignalBlocker quiet(m_slider);
+        m_slider->setValue(m_zoom);
     }
-    m_thumbnail->translate(m_center);
-    emit zoomChanged(m_zoom);
+    if (!refused) {
+        emit zoomChanged(m_zoom);
+    }
 }
 
 void CEMapView::resizeEvent(QResizeEvent* event) {

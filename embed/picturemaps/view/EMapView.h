@@ -109,6 +109,8 @@ private:
     void relaySceneSignals(CMapScene* scene);
     // Replaces an earlier scene of the same id (deleting it) by the new one in the table.
     void enterScene(CMapScene* scene);
+    // Deletes a scene that leaves the view; one still delivering an event goes after it.
+    void dropScene(CMapScene* scene);
     double thumbnailRatio(int viewWidth) const;
     // The scene and marker that an alarm of the id concerns (nulls when none).
     CMapLabelItem* alarmMarker(const QString& id, int state, CMapScene** scene);

@@ -32,7 +32,9 @@ void traceAlarm(const QString& id, int state, const char* outcome) {
                        << outcome;
 }
 
-// The "IDEV" element of a dropped channel: its device, the channel and the channel's kind.
+// The "IDEV" element of a dropped channel: its device, the channel and the channel's kind. The
+// ids are written in the document's own encoding, GB18030, as every id of it is read back (the
+// marker table and the refusal of a device already on the map compare them so).
 TiXmlElement* droppedChannelElement(const CChannel* channel) {
     auto* element = new TiXmlElement("IDEV");
     element->SetAttribute("id", toGb18030(channel->deviceId).constData());

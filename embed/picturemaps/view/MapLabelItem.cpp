@@ -7,6 +7,7 @@
 #include <QGraphicsSceneMouseEvent>
 #include <QPainter>
 #include <QPixmap>
+#include <QPointer>
 #include <QStyleOptionGraphicsItem>
 #include <QTimerEvent>
 
@@ -131,17 +132,34 @@ void CMapLabelItem::paint(QPainter* painter, const QStyleOptionGraphicsItem* opt
     painter->drawText(textRect(), Qt::AlignLeft | Qt::AlignVCenter, m_label);
 }
 
-void CMapLabelItem::mousePressEvent(QGraphicsSceneMouseEvent* event) {
-    if (event->button() == Qt::LeftButton) {
-        emit Clicked();
-        emit Clicked(m_id);
-        emit Clicked(static_cast<void*>(this));
-    } else if (event->button() == Qt::RightButton) {
-        emit RClicked();
-        emit RClicked(m_id);
-        emit RClicked(static_cast<void*>(this));
+bool CMapLabelItem::emitMouseSignal(void (CMapLabelItem::*plain)(),
+                                    void (CMapLabelItem::*withId)(QString),
+                                    void (CMapLabelItem::*withMarker)(void*)) {
+    // A receiver may open a nested event loop in which a new document deletes the marker.
+    const QPointer<CMapLabelItem> alive(this);
+    emit(this->*plain)();
+    if (alive.isNull()) {
+        return false;
     }
+    emit(this->*withId)(m_id);
+    if (alive.isNull()) {
+        return false;
+    }
+    emit(this->*withMarker)(static_cast<void*>(this));
+    return !alive.isNull();
+}
+
+void CMapLabelItem::mousePressEvent(QGraphicsSceneMouseEvent* event) {
     event->accept();  // the press stays with the marker: no hand drag of the view
+    if (event->button() == Qt::LeftButton) {
+        emitMouseSignal(qOverload<>(&CMapLabelItem::Clicked),
+                        qOverload<QString>(&CMapLabelItem::Clicked),
+                        qOverload<void*>(&CMapLabelItem::Clicked));
+    } else if (event->button() == Qt::RightButton) {
+        emitMouseSignal(qOverload<>(&CMapLabelItem::RClicked),
+                        qOverload<QString>(&CMapLabelItem::RClicked),
+                        qOverload<void*>(&CMapLabelItem::RClicked));
+    }
 }
 
 void CMapLabelItem::mouseMoveEvent(QGraphicsSceneMouseEvent*) {}
@@ -151,10 +169,10 @@ void CMapLabelItem::mouseReleaseEvent(QGraphicsSceneMouseEvent*) {
 }
 
 void CMapLabelItem::mouseDoubleClickEvent(QGraphicsSceneMouseEvent* event) {
-    if (event->button() == Qt::LeftButton) {
-        emit DoubleClicked();
-        emit DoubleClicked(m_id);
-        emit DoubleClicked(static_cast<void*>(this));
+    if (event->button() == Qt::LeftButton &&
+        emitMouseSignal(qOverload<>(&CMapLabelItem::DoubleClicked),
+                        qOverload<QString>(&CMapLabelItem::DoubleClicked),
+                        qOverload<void*>(&CMapLabelItem::DoubleClicked))) {
         update();
     }
 }

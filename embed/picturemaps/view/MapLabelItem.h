@@ -75,6 +75,10 @@ protected:
 
 private:
     void setUp();
+    // Emits a mouse signal in its three forms (plain, with the id, with the marker); false,
+    // and the rest left out, once a receiver has deleted the marker.
+    bool emitMouseSignal(void (CMapLabelItem::*plain)(), void (CMapLabelItem::*withId)(QString),
+                         void (CMapLabelItem::*withMarker)(void*));
 
     QString m_id;
     int m_kind = CameraKind;

@@ -7,6 +7,7 @@
 #include <QDebug>
 #include <QGraphicsPixmapItem>
 #include <QGraphicsSceneDragDropEvent>
+#include <QPointer>
 
 #include <cstring>
 
@@ -142,11 +143,13 @@ bool CMapScene::endAlarm(CMapLabelItem* marker) {
     if (started == m_markerAlarms.end()) {
         return false;
     }
-    marker->stop();
+    --m_alarmCount;
+    // The marker blinks on while another of its alarms has not ended: the scene counts as
+    // blinking exactly while one of its markers does.
     if (--started.value() == 0) {
         m_markerAlarms.erase(started);
+        marker->stop();
     }
-    --m_alarmCount;
     return true;
 }
 
@@ -162,6 +165,28 @@ void CMapScene::done(QString path) {
     m_background = addPixmap(m_picture);
     m_background->setPos(0, 0);
     m_background->setZValue(-1);
+}
+
+bool CMapScene::event(QEvent* event) {
+    const QPointer<CMapScene> alive(this);  // the last event of a retired scene deletes it
+    ++m_delivering;
+    const bool handled = QGraphicsScene::event(event);
+    if (alive.isNull()) {
+        return handled;
+    }
+    if (--m_delivering == 0 && m_retired) {
+        deleteLater();
+    }
+    return handled;
+}
+
+void CMapScene::retire() {
+    m_retired = true;
+    delete m_download;  // no picture for a scene out of use
+    m_download = nullptr;
+    if (m_delivering == 0) {
+        deleteLater();
+    }
 }
 
 void CMapScene::dragEnterEvent(QGraphicsSceneDragDropEvent* event) {

@@ -44,13 +44,21 @@ public:
     QMap<QString, QGraphicsWidget*>& items() { return m_items; }
     CMapLabelItem* marker(const QString& id) const;
 
-    // Alarms of the scene's markers: a start counts for the marker and the scene and makes it
-    // blink; an end of a marker with a started alarm stops it and takes one away from both.
-    // False when the marker had no started alarm (nothing changes then).
+    // Alarms of the scene's markers: a start counts for the marker and the scene and makes the
+    // marker blink; an end of a marker with a started alarm takes one away from both, and
+    // stops the marker when none of its alarms is left. False when the marker had no started
+    // alarm (nothing changes then).
     void startAlarm(CMapLabelItem* marker);
     bool endAlarm(CMapLabelItem* marker);
     int alarmCount() const { return m_alarmCount; }
     int alarmsOf(CMapLabelItem* marker) const { return m_markerAlarms.value(marker); }
+
+    // Whether an event is being delivered to the scene: a marker's receiver may be running, and
+    // the scene's own code goes on after it returns.
+    bool isDelivering() const { return m_delivering > 0; }
+    // Takes a scene out of use that is still delivering an event: its download stops, and it
+    // deletes itself once that event has returned. Its view disconnects it first.
+    void retire();
 
 signals:
     void itemClicked();
@@ -70,6 +78,7 @@ public slots:
     void done(QString path);
 
 protected:
+    bool event(QEvent* event) override;
     void dragEnterEvent(QGraphicsSceneDragDropEvent* event) override;
     void dragMoveEvent(QGraphicsSceneDragDropEvent* event) override;
 
@@ -86,4 +95,6 @@ private:
     QString m_id;
     int m_alarmCount = 0;
     QHash<CMapLabelItem*, int> m_markerAlarms;  // started alarms by marker
+    int m_delivering = 0;                       // events being delivered to the scene, nested
+    bool m_retired = false;
 };

@@ -109,6 +109,31 @@ TEST_F(EMapViewTest, TheSliderScalesByOneEighthAStepAndOnlyWithAPicture) {
     EXPECT_EQ(zoomed.count(), 2);
 }
 
+TEST_F(EMapViewTest, ARefusedZoomLeavesTheSliderAtTheZoomInForce) {
+    // No map shown: the button and the wheel change nothing, the slider included.
+    QTest::mouseClick(button("larger"), Qt::LeftButton);
+    wheel(-120);
+    EXPECT_EQ(m_view->zoom(), 50);
+    EXPECT_EQ(slider()->value(), 50);
+    // With a map, the very next click zooms.
+    m_view->showMap(QStringLiteral("m1"));
+    QTest::mouseClick(button("larger"), Qt::LeftButton);
+    EXPECT_EQ(m_view->zoom(), 51);
+    EXPECT_EQ(slider()->value(), 51);
+    // A zoom set by a call takes the slider with it, so the buttons go on from there.
+    m_view->on_zoomChanged(50);
+    EXPECT_EQ(slider()->value(), 50);
+    QTest::mouseClick(button("larger"), Qt::LeftButton);
+    EXPECT_EQ(m_view->zoom(), 51);
+    EXPECT_NEAR(m_view->transform().m11(), 1.125, 1e-9);
+    // Out of range by a call: refused, the slider unmoved.
+    QSignalSpy zoomed(m_view.get(), &CEMapView::zoomChanged);
+    m_view->on_zoomChanged(101);
+    EXPECT_EQ(m_view->zoom(), 51);
+    EXPECT_EQ(slider()->value(), 51);
+    EXPECT_EQ(zoomed.count(), 0);
+}
+
 TEST_F(EMapViewTest, TheWheelAndTheButtonsZoomOneStep) {
     m_view->showMap(QStringLiteral("m1"));
     wheel(-120);  // one notch towards the operator
@@ -230,13 +255,37 @@ TEST_F(EMapViewTest, AlarmsMakeMarkersBlinkAndBringTheirMapIntoView) {
          1,
          0,
          {{"m1", kCarId}}},
-        {"TwoStartsOneEnd", {start(kCarId), start(kCarId), end(kCarId)}, "m1", 1, 0, {}},
+        // A marker blinks until its last alarm ends, and its map counts as blinking as long.
+        {"TwoStartsOneEnd",
+         {start(kCarId), start(kCarId), end(kCarId)},
+         "m1",
+         1,
+         0,
+         {{"m1", kCarId}}},
+        {"TwoStartsOneEndKeepsTheMap",
+         {start(kCarId), start(kCarId), end(kCarId), start(camera, -1)},
+         "m1",
+         1,
+         0,
+         {{"m1", kCarId}}},
         {"TwoStartsTwoEnds",
          {start(kCarId), start(kCarId), end(kCarId), end(kCarId)},
          "m1",
          0,
          0,
          {}},
+        {"TwoStartsTwoEndsFreeTheMap",
+         {start(kCarId), start(kCarId), end(kCarId), end(kCarId), start(camera)},
+         "m2",
+         0,
+         1,
+         {{"m2", camera}}},
+        {"TwoMarkersOneEnds",
+         {start(kCarId), start(kBus), end(kCarId), start(camera, -1)},
+         "m1",
+         1,
+         0,
+         {{"m1", kBus}}},
         {"EndOnAnotherMap", {start(camera), AlarmStep{"", -2, 0}, end(camera)}, "m1", 0, 0, {}},
         {"EndWithoutStart", {end(kCarId), end(camera)}, "m1", 0, 0, {}},
         {"NoMarkerAnywhere", {start("nowhere", -1), end("nowhere")}, "m1", 0, 0, {}},
