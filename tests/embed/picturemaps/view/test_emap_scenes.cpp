@@ -7,7 +7,6 @@
 
 #include <string>
 
-#include "client/foundation/InitLanguage.h"
 #include "embed/picturemaps/view/Thumbnail.h"
 #include "tests/embed/picturemaps/view/MapViewFixture.h"
 
@@ -98,7 +97,7 @@ TEST_F(MapViewTest, ANestedMapIsALinkMarkerAndAMapOfItsOwn) {
     CMapLabelItem* link = marker("m1", "m2");
     ASSERT_NE(link, nullptr);
     EXPECT_NE(qobject_cast<CMapImageItem*>(link), nullptr);
-    EXPECT_EQ(link->label(), uiText("Map") + QStringLiteral(":Floor 2"));
+    EXPECT_EQ(link->label(), QStringLiteral("Map:Floor 2"));
     EXPECT_EQ(link->pos().toPoint(), QPoint(30, 40));
     ASSERT_NE(marker("m2", kCar), nullptr);
     EXPECT_EQ(marker("m2", kCar)->pos().toPoint(), QPoint(5, 6));

@@ -16,7 +16,6 @@
 
 #include "client/controller/Client.h"
 #include "client/foundation/EmbeddedBuild.h"
-#include "client/foundation/InitLanguage.h"
 #include "client/foundation/WireText.h"
 #include "embed/picturemaps/view/EMapView.h"
 #include "embed/picturemaps/view/MapLabelItem.h"
@@ -136,9 +135,10 @@ TEST_F(EMapViewE2eTest, TheServersMapsArriveWithPicturesMarkersAndOneReport) {
     EXPECT_EQ(m_boxesRightAfterBuild, 0);
     ASSERT_TRUE(QtWaitUntil([&] { return m_boxes.size() == 1; }));
     EXPECT_EQ(m_boxes[0].kind, ModalBoxKind::Critical);
-    EXPECT_EQ(m_boxes[0].title, uiText("System.LoadWedServer"));
-    EXPECT_EQ(m_boxes[0].text, uiText("Tip.Http file invalid url!") + QLatin1Char('\n') +
-                                   uiText("Tip.Open map file failed!"));
+    EXPECT_EQ(m_boxes[0].title, QStringLiteral("Map picture"));
+    EXPECT_EQ(m_boxes[0].text,
+              QStringLiteral("The server refused the map picture or its address is not valid.\n"
+                             "The map picture file could not be written."));
 
     // Pictures, pixel for pixel where marked, under their names in the maps folder.
     ASSERT_TRUE(QtWaitUntil([&] {
@@ -180,7 +180,7 @@ TEST_F(EMapViewE2eTest, TheServersMapsArriveWithPicturesMarkersAndOneReport) {
     }
     EXPECT_EQ(marker("m1", "dev9-9-9"), nullptr);
     ASSERT_NE(marker("m1", "m3"), nullptr);
-    EXPECT_EQ(marker("m1", "m3")->label(), uiText("Map") + QStringLiteral(":Nest"));
+    EXPECT_EQ(marker("m1", "m3")->label(), QStringLiteral("Map:Nest"));
     EXPECT_EQ(m_view->mapScene("m1")->items().size(), 4);
 }
 
