@@ -132,12 +132,13 @@ void CDeviceTree::onDoubleClicked(const QModelIndex& index) {
 }
 
 void CDeviceTree::openDropped(const QString& id, int type) {
-    m_currentId = id;
+    // The row the operator chose in the tree stays the current one: a drop names its own.
     switch (type) {
         case nodetype::Channel:
         case nodetype::SingleNodeDevice:
-            onMenuTriggered(CClient::instance()->localSettings()->useAccessory ? Accessory : Major,
-                            true);
+            emit playChannel(
+                id, streamOf(CClient::instance()->localSettings()->useAccessory ? Accessory : Major,
+                             true));
             break;
         case nodetype::Device:
             emit playDevice(id);
@@ -214,14 +215,9 @@ void CDeviceTree::onMenuTriggered(int id, bool ticked) {
     CClient* client = CClient::instance();
     switch (id) {
         case Major:
-            emit playChannel(m_currentId, 1);
+        case Accessory:
+            emit playChannel(m_currentId, streamOf(id, ticked));
             break;
-        case Accessory: {
-            const bool single = ticked && client->localSettings()->singleMulty &&
-                                CPlayWndManager::instance()->planWindowCount == 1;
-            emit playChannel(m_currentId, single ? 1 : 2);
-            break;
-        }
         case OpenAll:
             emit playDevice(m_currentId);
             m_tree->expand(m_tree->currentIndex());
@@ -242,6 +238,15 @@ void CDeviceTree::onMenuTriggered(int id, bool ticked) {
         default:
             break;
     }
+}
+
+int CDeviceTree::streamOf(int action, bool ticked) {
+    if (action == Major) {
+        return 1;
+    }
+    const bool single = ticked && CClient::instance()->localSettings()->singleMulty &&
+                        CPlayWndManager::instance()->planWindowCount == 1;
+    return single ? 1 : 2;
 }
 
 void CDeviceTree::onSelectChannel(const QString& channelId) {

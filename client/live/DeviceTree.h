@@ -64,6 +64,10 @@ public slots:
     void onSelectChannel(const QString& channelId);
 
 private:
+    // The stream a channel opens with from the menu entry (Major or Accessory); a ticked
+    // Accessory in a one-window layout with single-window main streams set opens the main one.
+    static int streamOf(int action, bool ticked);
+
     FilterWidget* m_search;
     CMyFilterTreeView* m_tree;
     QSignalMapper* m_mapper;

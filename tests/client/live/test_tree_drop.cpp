@@ -80,4 +80,34 @@ TEST_F(TreeDropTest, ARowDroppedOnAWindowOpensThere) {
     EXPECT_FALSE(dropOn(1, &foreign)) << "a drop that is no tree row is refused";
 }
 
+// A department dropped on a window opens the cameras of its devices that the operator may watch
+// (South: the van's first camera; its second is not granted, the other device is offline), as
+// its menu's open does; the top department opens nothing (its menu offers no open either).
+TEST_F(TreeDropTest, ADepartmentDroppedOnAWindowOpensItsCameras) {
+    openPage();
+    ASSERT_TRUE(dropOn(1, dragOf(QStringLiteral("1")).get()));
+    ASSERT_TRUE(dropOn(1, dragOf(QStringLiteral("3")).get()));
+    EXPECT_TRUE(QtWaitUntil([&] { return playing(4).contains(QStringLiteral("van-1-1")); }))
+        << playing(4).join(' ').toStdString();
+    QStringList others = playing(4);
+    others.removeAll(QStringLiteral("van-1-1"));
+    others.removeAll(QString());
+    EXPECT_EQ(others, QStringList()) << "the top department's drop opened nothing";
+}
+
+// A drop names its own row: the row the operator chose in the tree stays the current one, and
+// its menu entries still act on it.
+TEST_F(TreeDropTest, ADropKeepsTheTreesCurrentRow) {
+    openPage();
+    EXPECT_FALSE(treeMenu(QStringLiteral("car-1-1")).isEmpty());
+    ASSERT_EQ(tree()->currentId(), QStringLiteral("car-1-1"));
+    ASSERT_TRUE(dropOn(0, dragOf(QStringLiteral("car-1-2")).get()));
+    EXPECT_TRUE(waitPlaying({QStringLiteral("car-1-2")}));
+    EXPECT_EQ(tree()->currentId(), QStringLiteral("car-1-1"));
+
+    tree()->onMenuTriggered(CDeviceTree::Major);
+    EXPECT_TRUE(QtWaitUntil([&] { return playing(2).contains(QStringLiteral("car-1-1")); }))
+        << playing(2).join(' ').toStdString();
+}
+
 }  // namespace
