@@ -216,7 +216,7 @@ void CDisplayBox::onOpenVideo(const QString& channelId, int stream) {
     }
     QList<SavedWindow> others;
     if (channel->videoParams.stream != stream) {
-        others = channelWindows(channelId, stream);
+        others = streamswitch::channelWindows(channelId, stream);
     }
     client()->onOpenVideo(active, channelId, stream, codeOf(LiveOpenKind::LivePage), QString());
     for (const SavedWindow& other : others) {
@@ -227,22 +227,6 @@ void CDisplayBox::onOpenVideo(const QString& channelId, int stream) {
     }
     m_wall->ShowWndMessage(active, QString());
     m_wall->ActiveNext(false);
-}
-
-QList<CDisplayBox::SavedWindow> CDisplayBox::channelWindows(const QString& channelId,
-                                                            int stream) const {
-    QList<SavedWindow> windows;
-    CChannel* channel = registry()->getChannel(channelId);
-    if (!channel) {
-        return windows;
-    }
-    for (HWND window : channel->playHandles) {
-        CPlayWndInfo* record = registry()->getWndInfo(window);
-        if (record && record->playHandle != 0) {
-            windows.append({window, stream ? stream : record->stream, channelId});
-        }
-    }
-    return windows;
 }
 
 bool CDisplayBox::openDeviceChannels(const QString& deviceId, int* next) {
@@ -361,18 +345,6 @@ void CDisplayBox::onWndClosed(void* window) {
 
 // ---- Split and show mode ----
 
-int CDisplayBox::pageOf(HWND window) const {
-    int page = -1;
-    int pos = -1;
-    m_wall->GetWndPosition(window, &page, &pos);
-    return page;
-}
-
-bool CDisplayBox::onOtherPage(HWND window, int page) const {
-    const int at = pageOf(window);
-    return at < 0 || at != page;
-}
-
 void CDisplayBox::changePageNo(int count) {
     if (count < 1 || count > CVideoWnd::kMaxPageWindows) {
         return;
@@ -398,12 +370,13 @@ void CDisplayBox::changePageNo(int count) {
             }
             if (target) {
                 const QString channelId = record->channelId;
-                const QList<SavedWindow> windows = channelWindows(channelId, 0);
+                const QList<SavedWindow> windows = streamswitch::channelWindows(channelId, 0);
                 client()->onOpenVideo(first, channelId, target, codeOf(LiveOpenKind::LivePage),
                                       QString());
-                const int page = pageOf(first);
+                const int page = streamswitch::pageOf(m_wall, first);
                 for (const SavedWindow& other : windows) {
-                    if (other.window != first && onOtherPage(other.window, page)) {
+                    if (other.window != first &&
+                        streamswitch::onOtherPage(m_wall, other.window, page)) {
                         client()->onOpenVideo(other.window, channelId, target,
                                               codeOf(LiveOpenKind::LivePage), QString());
                     }
@@ -418,64 +391,8 @@ void CDisplayBox::changePageNo(int count) {
 }
 
 void CDisplayBox::onShowModeChanged(void* window, int mode) {
-    if (mode != 2 && !(mode == 0 && window)) {
-        return;
-    }
-    HWND hwnd = HWND(window);
-    // The windows saved when this window came to fill its page belong to that one enlargement:
-    // its return ends them even when there is nothing to give back, so that they never come
-    // back after the operator has moved on.
-    const QList<SavedWindow> saved = mode == 0 ? m_saved.take(hwnd) : QList<SavedWindow>();
-    CPlayWndInfo* record = registry()->getWndInfo(hwnd);
-    if (!record || record->playHandle == 0) {
-        return;
-    }
-    // The return also comes from a rebuild that ended the enlargement (a split change, a page
-    // closed), after which this window may already play its saved stream: the others are given
-    // back all the same.
-    if (mode == 0) {
-        m_showModes[hwnd] = mode;
-        giveBack(saved);
-        return;
-    }
-    const int wanted = codeOf(LiveStream::Main);
-    m_showModes[hwnd] = mode;
-    if (!client()->localSettings()->singleMulty || record->stream == wanted) {
-        return;
-    }
-    const QString channelId = record->channelId;
-    QList<SavedWindow>& list = m_saved[hwnd];
-    list += channelWindows(channelId, 0);
-    client()->onOpenVideo(hwnd, channelId, codeOf(LiveStream::Main), codeOf(LiveOpenKind::LivePage),
-                          QString());
-    const int page = pageOf(hwnd);
-    for (const SavedWindow& entry : QList<SavedWindow>(list)) {
-        if (entry.window != hwnd && onOtherPage(entry.window, page) && stillFor(entry, channelId)) {
-            client()->onOpenVideo(entry.window, channelId, codeOf(LiveStream::Main),
-                                  codeOf(LiveOpenKind::LivePage), QString());
-        }
-    }
-}
-
-void CDisplayBox::giveBack(const QList<SavedWindow>& saved) {
-    for (const SavedWindow& entry : saved) {
-        const CPlayWndInfo* record = registry()->liveWindows().value(entry.window);
-        const bool already = record && record->playHandle != 0 &&
-                             record->channelId == entry.channelId && record->stream == entry.stream;
-        if (!already && stillFor(entry, entry.channelId)) {
-            client()->onOpenVideo(entry.window, entry.channelId, entry.stream,
-                                  codeOf(LiveOpenKind::LivePage), QString());
-        }
-    }
-}
-
-bool CDisplayBox::stillFor(const SavedWindow& entry, const QString& channelId) const {
-    // A window that shows another channel now was given to it by the operator: it stays.
-    if (entry.channelId != channelId) {
-        return false;
-    }
-    const CPlayWndInfo* record = registry()->liveWindows().value(entry.window);
-    return !record || record->playHandle == 0 || record->channelId == channelId;
+    streamswitch::onShowModeChanged(HWND(window), mode, {codeOf(LiveOpenKind::LivePage), m_wall},
+                                    m_saved);
 }
 
 // ---- What the controller reports ----

@@ -16,6 +16,7 @@
 #include <memory>
 
 #include "client/controller/SdkMetaTypes.h"
+#include "client/wall/StreamSwitch.h"
 #include "client/wall/WindowMenu.h"
 
 class CLogInfoDlg;
@@ -40,11 +41,7 @@ public:
     static int splitButtonCount();
 
     // A window to reopen with a stream when a stream switch is undone or spread.
-    struct SavedWindow {
-        HWND window;
-        int stream;
-        QString channelId;
-    };
+    using SavedWindow = streamswitch::SavedWindow;
 
     explicit CDisplayBox(QWidget* parent = nullptr);
     ~CDisplayBox() override;
@@ -120,16 +117,6 @@ private:
     // window is left (the counter reached the wall's end).
     bool openDeviceChannels(const QString& deviceId, int* next);
     void openDepartment(int departmentId, int* next);
-    // Every window of the channel whose record has a play handle, with that stream (or the
-    // record's own when stream is 0).
-    QList<SavedWindow> channelWindows(const QString& channelId, int stream) const;
-    // Whether the window is on another page than `page` of the wall, or not in the wall at all.
-    bool onOtherPage(HWND window, int page) const;
-    // Whether a saved window may be reopened with that channel: it is free or still shows it.
-    bool stillFor(const SavedWindow& entry, const QString& channelId) const;
-    // Reopens each saved window that still may be with its saved stream, unless it plays so.
-    void giveBack(const QList<SavedWindow>& saved);
-    int pageOf(HWND window) const;
     HWND activeWindow() const;
     void applySliders(const CPlayWndInfo* record);
     void attachSidePanels();
@@ -148,8 +135,7 @@ private:
     QMenu* m_playModeMenu;
     QList<QAction*> m_playModeActions;
     QActionGroup* m_playModeGroup;
-    QMap<HWND, QList<SavedWindow>> m_saved;
-    QMap<HWND, int> m_showModes;
+    streamswitch::SavedWindows m_saved;
     // The move, zoom, focus or iris change held now and the channel it started on.
     struct HeldMove {
         int command = -1;

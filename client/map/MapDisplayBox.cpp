@@ -16,6 +16,7 @@
 #include "client/foundation/ObjectRegistry.h"
 #include "client/foundation/Skin.h"
 #include "client/wall/PTZExtendPanel.h"
+#include "client/wall/StreamSwitch.h"
 #include "client/wall/VideoWnd.h"
 #include "client/wall/WallSideBar.h"
 
@@ -201,36 +202,7 @@ void CMapDisplayBox::onDefaultColor() {
 // ---- Main stream while a window is maximised ----
 
 void CMapDisplayBox::onShowModeChanged(void* window, int mode) {
-    if (mode != 2 && !(mode == 0 && window)) {
-        return;
-    }
-    const HWND hwnd = HWND(window);
-    const CPlayWndInfo* record = registry()->liveWindows().value(hwnd);
-    const LiveStream wanted = mode == 2 ? LiveStream::Main : LiveStream::Sub;
-    if (!client()->localSettings()->singleMulty || !record || record->playHandle == 0 ||
-        record->stream == codeOf(wanted)) {
-        return;
-    }
-    const int openType = codeOf(LiveOpenKind::LivePage);
-    if (mode == 0) {
-        // Reopening may show a refusal in a loop of its own: the list is taken first.
-        for (const SavedWindow& saved : m_saved.take(hwnd)) {
-            client()->onOpenVideo(saved.window, saved.channelId, saved.stream, openType, QString());
-        }
-        return;
-    }
-    const QString channelId = record->channelId;
-    QList<SavedWindow>& saved = m_saved[hwnd];
-    saved.clear();
-    if (const CChannel* channel = registry()->getChannel(channelId)) {
-        for (HWND other : channel->playHandles) {
-            const CPlayWndInfo* playing = registry()->liveWindows().value(other);
-            if (playing && playing->playHandle != 0) {
-                saved.append({other, playing->stream, channelId});
-            }
-        }
-    }
-    client()->onOpenVideo(hwnd, channelId, codeOf(LiveStream::Main), openType, QString());
+    streamswitch::onShowModeChanged(HWND(window), mode, {codeOf(LiveOpenKind::LivePage)}, m_saved);
 }
 
 // ---- Geometry and visibility ----

@@ -8,6 +8,7 @@
 #include <QString>
 
 #include "client/controller/SdkMetaTypes.h"
+#include "client/wall/StreamSwitch.h"
 #include "client/widgets/TitleBar.h"
 
 class CVideoWnd;
@@ -51,6 +52,10 @@ public:
 
     CVideoWnd* wall() const { return m_wall; }
     CMapDisplayTitle* titleBar() const { return m_title; }
+    // The windows the window saved when it was maximised, given back when it is restored.
+    QList<streamswitch::SavedWindow> savedWindows(HWND window) const {
+        return m_saved.value(window);
+    }
 
 signals:
     // The box was closed and its four videos stopped.
@@ -71,17 +76,10 @@ protected:
     void hideEvent(QHideEvent* event) override;
 
 private:
-    // A window to reopen with its stream when the enlarged window is restored.
-    struct SavedWindow {
-        HWND window;
-        int stream;
-        QString channelId;
-    };
-
     explicit CMapDisplayBox(QWidget* parent = nullptr);
     void setPtzControlsEnabled(bool on);
 
     CVideoWnd* m_wall;
     CMapDisplayTitle* m_title;
-    QMap<HWND, QList<SavedWindow>> m_saved;
+    streamswitch::SavedWindows m_saved;
 };

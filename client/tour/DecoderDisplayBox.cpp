@@ -348,32 +348,7 @@ void CDecoderDisplayBox::onShowModeChanged(void* window, int mode) {
 }
 
 void CDecoderDisplayBox::switchStreams(HWND window, int mode) {
-    const CPlayWndInfo* record = registry()->getWndInfo(window);
-    const LiveStream wanted = mode == 2 ? LiveStream::Main : LiveStream::Sub;
-    if (!record || record->playHandle == 0 || !client()->localSettings()->singleMulty ||
-        record->stream == codeOf(wanted)) {
-        return;
-    }
-    const int openType = codeOf(LiveOpenKind::Preview);
-    if (mode == 0) {
-        // Reopening may show a refusal in a loop of its own: the list is taken first.
-        for (const SavedWindow& saved : m_saved.take(window)) {
-            client()->onOpenVideo(saved.window, saved.channelId, saved.stream, openType, QString());
-        }
-        return;
-    }
-    const QString channelId = record->channelId;
-    QList<SavedWindow>& saved = m_saved[window];
-    saved.clear();
-    if (const CChannel* channel = registry()->getChannel(channelId)) {
-        for (HWND other : channel->playHandles) {
-            const CPlayWndInfo* playing = registry()->liveWindows().value(other);
-            if (playing && playing->playHandle != 0) {
-                saved.append({other, playing->stream, channelId});
-            }
-        }
-    }
-    client()->onOpenVideo(window, channelId, codeOf(LiveStream::Main), openType, QString());
+    streamswitch::onShowModeChanged(window, mode, {codeOf(LiveOpenKind::Preview)}, m_saved);
 }
 
 // ---- Closed videos and visibility ----

@@ -10,6 +10,7 @@
 #include <memory>
 
 #include "client/controller/SdkMetaTypes.h"
+#include "client/wall/StreamSwitch.h"
 
 class CDialogTitle;
 class CMonitorToolBar;
@@ -70,13 +71,6 @@ protected:
     void showEvent(QShowEvent* event) override;
 
 private:
-    // A window to reopen with its stream when the enlarged window is restored.
-    struct SavedWindow {
-        HWND window;
-        int stream;
-        QString channelId;
-    };
-
     HWND windowOfSurface(QObject* surface) const;
     void dropOnWindow(QDropEvent* event, HWND window);
     void assignCamera(HWND window, const QString& cameraId);
@@ -96,5 +90,5 @@ private:
     std::unique_ptr<DecoderChannelConfig> m_block;
     int m_previewDelayMs = kDefaultPreviewDelayMs;
     QMap<HWND, int> m_showModes;  // the show mode last sent for a window (0 grid, 2 enlarged)
-    QMap<HWND, QList<SavedWindow>> m_saved;
+    streamswitch::SavedWindows m_saved;
 };

@@ -13,11 +13,13 @@
 
 #include <cmath>
 #include <limits>
+#include <string>
 
 #include "client/controller/LocalSettings.h"
 #include "client/controller/devices/DeviceNodes.h"
 #include "client/services/map/GPSRMCParse.h"
 #include "client/wall/RenderFrame.h"
+#include "client/wall/StreamSwitch.h"
 #include "client/wall/VideoWnd.h"
 #include "tests/client/map/MapViewFixture.h"
 
@@ -426,6 +428,137 @@ TEST_F(MapVideoBoxTest, MaximisingSwitchesToTheMainStreamAndBack) {
     ASSERT_TRUE(
         QtWaitUntil([&] { return boxRecord(0)->playHandle != 0 && boxRecord(0)->stream == 2; }));
     EXPECT_EQ(boxRecord(0)->channelId, findDevice(kBus)->videoChannels.value(0)->id);
+}
+
+// With the single/multi switch and all four cameras of the bus playing on the sub stream,
+// maximising one reopens only that camera on the main stream; restoring gives it back its sub
+// stream and leaves nothing saved. The other three keep their sessions throughout.
+class MapVideoBoxSwitchTest : public MapVideoBoxTest {
+protected:
+    void SetUp() override {
+        MapVideoBoxTest::SetUp();
+        m_client->localSettings()->useAccessory = true;
+        m_client->localSettings()->singleMulty = true;
+        CMapDisplayBox* box = CMapDisplayBox::shared();
+        box->show();
+        const int plays = rtspCount("PLAY");
+        box->showDevice(QString::fromLatin1(kBus));
+        ASSERT_TRUE(QtWaitUntil([&] { return rtspCount("PLAY") == plays + 4; }));
+        for (int i = 0; i < CMapDisplayBox::kWindows; ++i) {
+            ASSERT_TRUE(QtWaitUntil([&] { return boxShowsVideo(i); })) << i;
+            ASSERT_EQ(boxRecord(i)->stream, 2) << i;
+            m_handles.append(boxRecord(i)->playHandle);
+        }
+        m_plays = rtspCount("PLAY");
+        m_teardowns = rtspCount("TEARDOWN");
+    }
+    // Window 0 plays that stream once it was reopened that many times since the set-up: each
+    // reopening ended one session at the media server and played another.
+    bool waitWindowZero(int stream, int reopened) {
+        return QtWaitUntil([&] {
+            return boxRecord(0)->playHandle != 0 && boxRecord(0)->stream == stream &&
+                   rtspCount("PLAY") == m_plays + reopened &&
+                   rtspCount("TEARDOWN") == m_teardowns + reopened;
+        });
+    }
+    std::string sessionChanges() const {
+        return std::to_string(rtspCount("PLAY") - m_plays) + " PLAYs, " +
+               std::to_string(rtspCount("TEARDOWN") - m_teardowns) + " TEARDOWNs";
+    }
+    // A double click on the window's picture maximises it, or restores it when maximised.
+    void toggleMaximised(int i) {
+        QWidget* frame = boxWall()->GetWidget(boxWindow(i))->renderFrame();
+        QTest::mouseDClick(frame, Qt::LeftButton, Qt::NoModifier, frame->rect().center());
+    }
+    bool nothingSaved() const {
+        for (int i = 0; i < CMapDisplayBox::kWindows; ++i) {
+            if (!CMapDisplayBox::shared()->savedWindows(boxWindow(i)).isEmpty()) {
+                return false;
+            }
+        }
+        return true;
+    }
+    // Windows 1 to 3 still play the sessions they opened with, on the sub stream.
+    void expectOthersUntouched() const {
+        for (int i = 1; i < CMapDisplayBox::kWindows; ++i) {
+            EXPECT_EQ(boxRecord(i)->playHandle, m_handles.value(i)) << i;
+            EXPECT_EQ(boxRecord(i)->stream, 2) << i;
+        }
+    }
+    QString channel(int i) const { return findDevice(kBus)->videoChannels.value(i)->id; }
+
+    QList<int> m_handles;
+    int m_plays = 0;
+    int m_teardowns = 0;
+};
+
+TEST_F(MapVideoBoxSwitchTest, MaximisingOneOfFourSwitchesOnlyItAndRestoringGivesItBack) {
+    toggleMaximised(0);
+    ASSERT_TRUE(waitWindowZero(1, 1)) << sessionChanges();
+    const QList<streamswitch::SavedWindow> saved =
+        CMapDisplayBox::shared()->savedWindows(boxWindow(0));
+    ASSERT_EQ(saved.size(), 1);
+    EXPECT_EQ(saved[0].window, boxWindow(0));
+    EXPECT_EQ(saved[0].stream, 2);
+    EXPECT_EQ(saved[0].channelId, channel(0));
+    expectOthersUntouched();
+
+    toggleMaximised(0);
+    ASSERT_TRUE(waitWindowZero(2, 2)) << sessionChanges();
+    EXPECT_EQ(boxRecord(0)->channelId, channel(0));
+    EXPECT_TRUE(QtWaitUntil([&] { return boxShowsVideo(0); }));
+    EXPECT_TRUE(nothingSaved());
+    expectOthersUntouched();
+    EXPECT_EQ(rtspCount("PLAY"), m_plays + 2) << "only the maximised camera was reopened";
+}
+
+// Restoring ends what the maximised window saved whatever has become of it meanwhile: switched
+// off, the window gets its sub stream back; closed, it stays closed. Nothing is left saved to
+// be given back at some later restore.
+TEST_F(MapVideoBoxSwitchTest, RestoringEndsTheSavedWindowsWhateverTheWindowPlaysThen) {
+    const struct Row {
+        const char* name;
+        bool switchOff;      // SingleMulty is turned off while the window is maximised
+        bool closeWindow;    // the maximised window's video is closed meanwhile
+        int restoredStream;  // the stream window 0 plays after the restore (0: none)
+        int playsOnRestore;  // the RTSP PLAYs the restore sends
+    } rows[] = {
+        {"switched off meanwhile", true, false, 2, 1},
+        {"closed meanwhile", false, true, 0, 0},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        m_client->localSettings()->singleMulty = true;
+        if (!boxRecord(0) || boxRecord(0)->playHandle == 0) {
+            CMapDisplayBox::shared()->showDevice(QString::fromLatin1(kBus));
+            ASSERT_TRUE(QtWaitUntil([&] { return boxShowsVideo(0) && boxRecord(0)->stream == 2; }));
+        }
+        toggleMaximised(0);
+        ASSERT_TRUE(QtWaitUntil(
+            [&] { return boxRecord(0)->playHandle != 0 && boxRecord(0)->stream == 1; }));
+        ASSERT_FALSE(nothingSaved());
+        if (row.switchOff) {
+            m_client->localSettings()->singleMulty = false;
+        }
+        if (row.closeWindow) {
+            m_client->onCloseVideo(boxWindow(0));
+            ASSERT_EQ(boxRecord(0)->playHandle, 0);
+        }
+        const int plays = rtspCount("PLAY");
+        toggleMaximised(0);
+        EXPECT_TRUE(nothingSaved());
+        if (row.restoredStream != 0) {
+            EXPECT_TRUE(QtWaitUntil([&] {
+                return boxRecord(0)->playHandle != 0 && boxRecord(0)->stream == row.restoredStream;
+            }));
+            EXPECT_TRUE(QtWaitUntil([&] { return boxShowsVideo(0); }));
+        } else {
+            EXPECT_EQ(boxRecord(0)->playHandle, 0);
+        }
+        EXPECT_TRUE(QtWaitUntil([&] { return rtspCount("PLAY") == plays + row.playsOnRestore; }));
+        EXPECT_EQ(rtspCount("PLAY"), plays + row.playsOnRestore);
+        expectOthersUntouched();
+    }
 }
 
 }  // namespace

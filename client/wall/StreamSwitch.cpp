@@ -1,0 +1,115 @@
+// The main/sub stream switch of an enlarged wall window: what it saves, reopens and gives back.
+#include "client/wall/StreamSwitch.h"
+
+#include "client/controller/Client.h"
+#include "client/controller/ClientCodes.h"
+#include "client/controller/LocalSettings.h"
+#include "client/controller/devices/DeviceNodes.h"
+#include "client/controller/windows/PlayWndInfo.h"
+#include "client/controller/windows/PlayWndManager.h"
+#include "client/wall/VideoWnd.h"
+
+namespace streamswitch {
+
+namespace {
+
+CPlayWndManager* registry() {
+    return CPlayWndManager::instance();
+}
+
+void open(HWND window, const QString& channelId, int stream, int openType) {
+    CClient::instance()->onOpenVideo(window, channelId, stream, openType, QString());
+}
+
+// Whether a saved window may be reopened with that channel: it is free or still shows it. A
+// window that shows another channel now was given to it by the operator: it stays.
+bool stillFor(const SavedWindow& entry, const QString& channelId) {
+    if (entry.channelId != channelId) {
+        return false;
+    }
+    const CPlayWndInfo* record = registry()->findWndInfo(entry.window);
+    return !record || record->playHandle == 0 || record->channelId == channelId;
+}
+
+// Reopens each saved window that still may be with its saved stream, unless it plays so.
+void giveBack(const QList<SavedWindow>& saved, int openType) {
+    for (const SavedWindow& entry : saved) {
+        const CPlayWndInfo* record = registry()->findWndInfo(entry.window);
+        const bool already = record && record->playHandle != 0 &&
+                             record->channelId == entry.channelId && record->stream == entry.stream;
+        if (!already && stillFor(entry, entry.channelId)) {
+            open(entry.window, entry.channelId, entry.stream, openType);
+        }
+    }
+}
+
+}  // namespace
+
+void onShowModeChanged(HWND window, int mode, const Rules& rules, SavedWindows& saved) {
+    if (!window || (mode != kModeFilled && mode != kModeGrid)) {
+        return;
+    }
+    // The windows saved when this window came to fill its page belong to that one enlargement:
+    // its return ends them even when there is nothing to give back, so that they never come
+    // back after the operator has moved on. Reopening may show a refusal in a loop of its own:
+    // the list is taken first.
+    const QList<SavedWindow> back = mode == kModeGrid ? saved.take(window) : QList<SavedWindow>();
+    const CPlayWndInfo* record = registry()->findWndInfo(window);
+    if (!record || record->playHandle == 0) {
+        return;
+    }
+    // The return also comes from a rebuild that ended the enlargement (a split change, a page
+    // closed), after which this window may already play its saved stream: the others are given
+    // back all the same.
+    if (mode == kModeGrid) {
+        giveBack(back, rules.openType);
+        return;
+    }
+    const int main = codeOf(LiveStream::Main);
+    if (!CClient::instance()->localSettings()->singleMulty || record->stream == main) {
+        return;
+    }
+    const QString channelId = record->channelId;
+    const QList<SavedWindow> windows = channelWindows(channelId, 0);
+    saved[window] = windows;
+    open(window, channelId, main, rules.openType);
+    if (!rules.pagedWall) {
+        return;
+    }
+    const int page = pageOf(rules.pagedWall, window);
+    for (const SavedWindow& entry : windows) {
+        if (entry.window != window && onOtherPage(rules.pagedWall, entry.window, page) &&
+            stillFor(entry, channelId)) {
+            open(entry.window, channelId, main, rules.openType);
+        }
+    }
+}
+
+QList<SavedWindow> channelWindows(const QString& channelId, int stream) {
+    QList<SavedWindow> windows;
+    const CChannel* channel = registry()->getChannel(channelId);
+    if (!channel) {
+        return windows;
+    }
+    for (HWND window : channel->playHandles) {
+        const CPlayWndInfo* record = registry()->findWndInfo(window);
+        if (record && record->playHandle != 0) {
+            windows.append({window, stream ? stream : record->stream, channelId});
+        }
+    }
+    return windows;
+}
+
+int pageOf(const CVideoWnd* wall, HWND window) {
+    int page = -1;
+    int pos = -1;
+    wall->GetWndPosition(window, &page, &pos);
+    return page;
+}
+
+bool onOtherPage(const CVideoWnd* wall, HWND window, int page) {
+    const int at = pageOf(wall, window);
+    return at < 0 || at != page;
+}
+
+}  // namespace streamswitch
