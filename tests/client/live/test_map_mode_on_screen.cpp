@@ -88,7 +88,7 @@ TEST_F(MapModeOnScreenTest, MarkersStripAndTheOpenBox) {
     CMapView* map = m_page->mapView();
     ASSERT_TRUE(QtWaitUntil([&] { return map->isReady(); }));
     ASSERT_TRUE(report("bus-4", 39.9, 116.4));
-    ASSERT_TRUE(report("car-1", 39.93, 116.45));
+    ASSERT_TRUE(report("car-1", 39.88, 116.33));
     map->setCenter(QStringLiteral("bus-4"));
     maptest::Evaluate(*map->webView(), "openBalloon(0); onPreview();");
     ASSERT_TRUE(map->isVideoBoxOpen());
@@ -114,10 +114,14 @@ TEST_F(MapModeOnScreenTest, MarkersStripAndTheOpenBox) {
     // The box sits on the map's top-right corner, over the map.
     const QRect mapArea = onScreen(map);
     EXPECT_EQ(box->frameGeometry().topRight(), mapArea.topRight());
-    // Each marker is drawn in the page's marker red where the page's projection puts it.
+    // Each marker is drawn in the page's marker red where the page's projection puts it: both
+    // vehicles' markers lie on the map beside the box, so both are looked at.
     const QJsonObject view = state().value("view").toObject();
     const QRect web = onScreen(map->webView());
-    for (const QJsonValue& value : state().value("markers").toArray()) {
+    const QJsonArray markers = state().value("markers").toArray();
+    ASSERT_EQ(markers.size(), 2);
+    int checked = 0;
+    for (const QJsonValue& value : markers) {
         const QJsonObject m = value.toObject();
         const double scale = view.value("scale").toDouble();
         const QPoint at(
@@ -134,7 +138,9 @@ TEST_F(MapModeOnScreenTest, MarkersStripAndTheOpenBox) {
         }
         EXPECT_GE(red, 4) << "marker " << m.value("id").toInt() << " at " << at.x() << ","
                           << at.y();
+        ++checked;
     }
+    EXPECT_EQ(checked, 2) << "markers under the box or off the map were not looked at";
     // The strip names the followed bus in the map's orange, left of the map.
     CMapOSDWidget* osd = map->osdWidget();
     EXPECT_EQ(osd->name(), QStringLiteral("bus 4"));
