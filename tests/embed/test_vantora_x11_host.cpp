@@ -6,97 +6,26 @@
 #include <dlfcn.h>
 #include <gtest/gtest.h>
 #include <stdlib.h>
-#include <unistd.h>
 
 #include <X11/keysym.h>
 
-#include <cstdio>
 #include <string>
 
 #include "embed/Vantora.h"
-#include "tests/embed/X11TestHost.h"
+#include "tests/support/EmbeddedUi.h"
+#include "tests/support/StderrCapture.h"
 #include "tests/support/TempFolder.h"
+#include "tests/support/X11TestHost.h"
 #include "tools/platform-sim/app/SimPlatform.h"
 
 namespace {
 
-using sendral::test::Rgb;
+using sendral::test::drawnColumn;
+using sendral::test::greyColumns;
 using sendral::test::Shot;
+using sendral::test::StderrCapture;
+using sendral::test::tabIcons;
 using sendral::test::X11TestHost;
-
-// What the process writes to its standard error, kept in a file (Qt reports the X errors of its
-// own connection there).
-class StderrCapture {
-public:
-    explicit StderrCapture(const std::string& path) : m_path(path) {
-        std::fflush(stderr);
-        m_saved = dup(2);
-        FILE* file = std::fopen(path.c_str(), "w");
-        if (file) {
-            dup2(fileno(file), 2);
-            std::fclose(file);
-        }
-    }
-    ~StderrCapture() { restore(); }
-    std::string restore() {
-        if (m_saved >= 0) {
-            std::fflush(stderr);
-            dup2(m_saved, 2);
-            close(m_saved);
-            m_saved = -1;
-        }
-        return sendral::test::ReadFile(m_path);
-    }
-
-private:
-    std::string m_path;
-    int m_saved = -1;
-};
-
-// The embedding window's grey, beside the main window.
-const Rgb kEmbeddingGrey{66, 66, 66};
-
-// Whether the columns [from, to) of the picture are the embedding window's grey from top to
-// bottom.
-bool greyColumns(const Shot& shot, int from, int to) {
-    for (int x = from; x < to; ++x) {
-        for (int y = 0; y < shot.height; y += 7) {
-            if (!(shot.at(x, y) == kEmbeddingGrey)) {
-                return false;
-            }
-        }
-    }
-    return true;
-}
-
-// Whether some pixel of the column differs from the grey (the main window is drawn there).
-bool drawnColumn(const Shot& shot, int x) {
-    for (int y = 0; y < shot.height; ++y) {
-        if (!(shot.at(x, y) == kEmbeddingGrey)) {
-            return true;
-        }
-    }
-    return false;
-}
-
-// The icons in the top bar's icon row (rows 4 to 21 of the main window) over the left half of the
-// main window, where the tabs are: runs of columns with light pixels, apart by more than 8.
-int tabIcons(const Shot& shot, int left, int right) {
-    int icons = 0;
-    int lastLight = -100;
-    for (int x = left; x < right; ++x) {
-        bool light = false;
-        for (int y = 4; y < 22 && !light; ++y) {
-            const Rgb p = shot.at(x, y);
-            light = p.r > 170 && p.g > 170 && p.b > 170;
-        }
-        if (light) {
-            icons += x - lastLight > 8 ? 1 : 0;
-            lastLight = x;
-        }
-    }
-    return icons;
-}
 
 HWND asHwnd(xcb_window_t window) {
     return reinterpret_cast<HWND>(static_cast<uintptr_t>(window));
@@ -217,15 +146,7 @@ void VantoraX11Host::modalBoxShieldsTheHost() {
 }
 
 void VantoraX11Host::logInAndFit() {
-    m_host.setFocus(m_dialog);
-    m_host.typeText("127.0.0.1");
-    m_host.key(XK_Tab);
-    m_host.typeText(std::to_string(m_platform.Cms().Port()));
-    m_host.key(XK_Tab);
-    m_host.typeText("admin");
-    m_host.key(XK_Tab);
-    m_host.typeText("admin");
-    m_host.key(XK_Return);
+    sendral::test::typeLogin(m_host, m_dialog, m_platform.Cms().Port());
     ASSERT_TRUE(m_host.runUntil([&] { return !m_host.viewable(m_dialog); }));
     m_host.resizeWindow(1400, 800);
     ASSERT_EQ(m_resize(), 0);

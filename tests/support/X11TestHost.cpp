@@ -1,6 +1,6 @@
 // The Qt-free test host: an xcb window, a GLib loop, its own event handler, XTest input.
 
-#include "tests/embed/X11TestHost.h"
+#include "tests/support/X11TestHost.h"
 
 #include <X11/keysym.h>
 #include <glib-unix.h>

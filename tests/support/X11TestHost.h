@@ -34,6 +34,17 @@ struct Shot {
         const uint32_t p = pixels[static_cast<size_t>(y) * width + x];
         return {int((p >> 16) & 0xff), int((p >> 8) & 0xff), int(p & 0xff)};
     }
+    // The rectangle (x, y, width, height) of the picture, which must lie inside it.
+    Shot part(int x, int y, int w, int h) const {
+        Shot inner;
+        inner.width = w;
+        inner.height = h;
+        for (int row = y; row < y + h; ++row) {
+            const auto from = pixels.begin() + static_cast<long>(row) * width + x;
+            inner.pixels.insert(inner.pixels.end(), from, from + w);
+        }
+        return inner;
+    }
     // Writes the picture as a binary PPM; false when the file cannot be written.
     bool save(const std::string& path) const;
 };
