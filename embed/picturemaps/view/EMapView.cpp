@@ -142,6 +142,11 @@ int CEMapView::setMapScene(TiXmlElement* map, bool addToDocument, bool makeCurre
     if (map->Attribute("id") == nullptr) {
         return -1;
     }
+    // The document takes only an element of nobody: one linked elsewhere would be linked twice
+    // (and deleted twice), and without a document the caller's element would be left unowned.
+    if (addToDocument && (m_maps == nullptr || map->Parent() != nullptr)) {
+        return -1;
+    }
     const QString id = mapdocument::attributeText(map, "id");
     TiXmlElement* picture = findImage(id);
     if (picture == nullptr) {
@@ -167,7 +172,7 @@ int CEMapView::setMapScene(TiXmlElement* map, bool addToDocument, bool makeCurre
         m_currentScene = scene;
     }
     enterScene(scene);
-    if (addToDocument && m_maps != nullptr) {
+    if (addToDocument) {
         m_maps->LinkEndChild(map);
     }
     relaySceneSignals(scene);

@@ -88,6 +88,10 @@ public slots:
     // marker it may show, else 0.
     int on_emapAlarm(QString id, int kind, int state);
     void AllAlarmMiss(QString id);
+    // Builds the scene of a "Map" element; 0, or -1 when it is not built. With addToDocument
+    // the element, which must have no parent, is appended to the document's "Maps", which then
+    // owns it; it is refused (and stays the caller's) when it has a parent or no document is
+    // loaded.
     int setMapScene(TiXmlElement* map, bool addToDocument = true, bool makeCurrent = true);
     bool switchMapScene(CMapScene* scene, QPointF center);
     bool switchMapScene(QString mapId, QPointF center);
@@ -115,6 +119,7 @@ private:
     // The scene and marker that an alarm of the id concerns (nulls when none).
     CMapLabelItem* alarmMarker(const QString& id, int state, CMapScene** scene);
     void reportPictureFailures();
+    QPoint scrollPosition() const;
 
     QWidget* m_panel = nullptr;
     QSlider* m_slider = nullptr;
@@ -125,6 +130,8 @@ private:
     TiXmlElement* m_maps = nullptr;
     TiXmlElement* m_images = nullptr;
     QPoint m_pressPosition;
+    QPoint m_pressScroll;  // the scroll bars' values at the left press
+    bool m_handDragPressed = false;
     bool m_editable;
     CMapScene* m_currentScene = nullptr;
     QPoint m_center;

@@ -6,6 +6,7 @@
 #include <QDropEvent>
 #include <QMimeData>
 #include <QMouseEvent>
+#include <QScrollBar>
 #include <QSlider>
 #include <QTime>
 #include <QWheelEvent>
@@ -45,14 +46,32 @@ TiXmlElement* droppedChannelElement(const CChannel* channel) {
 
 }  // namespace
 
-void CEMapView::mousePressEvent(QMouseEvent* event) {
-    m_pressPosition = event->pos();
-    QGraphicsView::mousePressEvent(event);
+QPoint CEMapView::scrollPosition() const {
+    return QPoint(horizontalScrollBar()->value(), verticalScrollBar()->value());
 }
 
-// The stored centre follows the drag in viewport pixels, whatever the zoom.
+void CEMapView::mousePressEvent(QMouseEvent* event) {
+    const bool leftPress = event->button() == Qt::LeftButton;
+    if (leftPress) {
+        m_pressPosition = event->pos();
+        m_pressScroll = scrollPosition();
+    }
+    QGraphicsView::mousePressEvent(event);
+    m_handDragPressed = leftPress;
+}
+
+// The stored centre follows a hand drag in viewport pixels, whatever the zoom: only a left
+// drag that scrolled the picture moves it. A press a marker took, another button, or a drag
+// that did not scroll leaves the picture where it was, and the centre with it.
 void CEMapView::mouseReleaseEvent(QMouseEvent* event) {
     QGraphicsView::mouseReleaseEvent(event);
+    if (event->button() != Qt::LeftButton || !m_handDragPressed) {
+        return;
+    }
+    m_handDragPressed = false;
+    if (scrollPosition() == m_pressScroll) {
+        return;
+    }
     m_center += m_pressPosition - event->pos();
     m_thumbnail->translate(m_center);
 }

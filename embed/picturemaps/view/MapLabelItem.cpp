@@ -49,6 +49,16 @@ CMapLabelItem::CMapLabelItem(const QString& label, bool editable, QGraphicsItem*
     setUp();
 }
 
+CMapLabelItem::CMapLabelItem(TiXmlElement* element, const QString& label, bool editable,
+                             QGraphicsItem* parent)
+    : QGraphicsWidget(parent),
+      m_element(element),
+      m_metrics(font()),
+      m_label(label),
+      m_editable(editable) {
+    setUp();
+}
+
 CMapLabelItem::~CMapLabelItem() = default;
 
 void CMapLabelItem::setUp() {
@@ -214,8 +224,9 @@ void CMapLabelItem::timerEvent(QTimerEvent* event) {
     update();
 }
 
-CMapImageItem::CMapImageItem(const QString& name, bool editable, QGraphicsItem* parent)
-    : CMapLabelItem(QStringLiteral("%1:%2").arg(uiText("Map"), name), editable, parent) {}
+CMapImageItem::CMapImageItem(TiXmlElement* element, const QString& name, bool editable,
+                             QGraphicsItem* parent)
+    : CMapLabelItem(element, QStringLiteral("%1:%2").arg(uiText("Map"), name), editable, parent) {}
 
 CMapImageItem::~CMapImageItem() = default;
 

@@ -24,6 +24,9 @@ public:
     CMapLabelItem(TiXmlElement* element, bool editable, QGraphicsItem* parent = nullptr);
     // A marker with a label and no element.
     CMapLabelItem(const QString& label, bool editable, QGraphicsItem* parent = nullptr);
+    // A marker of an element that shows the label given, not one read from the element.
+    CMapLabelItem(TiXmlElement* element, const QString& label, bool editable,
+                  QGraphicsItem* parent = nullptr);
     ~CMapLabelItem() override;
 
     virtual TiXmlElement* element() const { return m_element; }
@@ -90,12 +93,14 @@ private:
     int m_blinkTimer = 0;
 };
 
-// The marker of a link to another map: "Map:<name>" with the camera icon.
+// The marker of a link to another map: "Map:<name>" with the camera icon. Its element is the
+// nested "Map" element it links to.
 class CMapImageItem : public CMapLabelItem {
     Q_OBJECT
 
 public:
-    CMapImageItem(const QString& name, bool editable, QGraphicsItem* parent = nullptr);
+    CMapImageItem(TiXmlElement* element, const QString& name, bool editable,
+                  QGraphicsItem* parent = nullptr);
     ~CMapImageItem() override;
 
     void paintIcon(QPainter* painter) override;

@@ -65,7 +65,7 @@ void CMapScene::loadElement(TiXmlElement* map) {
         const char* tag = child->Value();
         if (std::strcmp(tag, "Map") == 0) {
             const QString name = mapdocument::attributeText(m_view->findImage(id), "name");
-            addMarker(new CMapImageItem(name, m_editable), id,
+            addMarker(new CMapImageItem(child, name, m_editable), id,
                       mapdocument::parsePos(child->Attribute("linkPos")));
             m_view->setMapScene(child, false, false);
         } else if (knownToDeviceModel(tag, id)) {

@@ -61,7 +61,13 @@ void CThumbnail::setAspect(double heightPerWidth) {
     if (!std::isfinite(heightPerWidth) || heightPerWidth <= 0) {
         return;
     }
-    m_height = static_cast<int>(m_width * heightPerWidth);
+    // A view far wider than high would leave no picture row: the scales to and from the
+    // picture would be zero and infinite.
+    const double height = m_width * heightPerWidth;
+    if (height < 1 || height > kMaxAreaHeight) {
+        return;
+    }
+    m_height = static_cast<int>(height);
 }
 
 void CThumbnail::scaled(double ratio) {
@@ -122,6 +128,9 @@ void CThumbnail::showHide(bool open) {
 }
 
 void CThumbnail::askToCentre(const QPoint& position) {
+    if (m_xScale <= 0 || m_yScale <= 0) {
+        return;
+    }
     emit translateto(QPoint(qRound(position.x() / m_xScale), qRound(position.y() / m_yScale)));
 }
 

@@ -21,6 +21,9 @@ public:
     static constexpr int kWidth = 200;
     static constexpr int kHeight = 150;
     static constexpr int kFoldedSize = 15;
+    // The tallest picture area an aspect may ask for: the open navigator (one row more) must
+    // still be a widget's size.
+    static constexpr int kMaxAreaHeight = QWIDGETSIZE_MAX - 1;
 
     explicit CThumbnail(QWidget* parent = nullptr);
     ~CThumbnail() override;
@@ -29,7 +32,8 @@ public:
     // A null picture resets the navigator.
     void setPicture(const QPixmap& picture);
     // The picture area's height per width; a ratio that is not a positive finite number (a
-    // view without width) changes nothing.
+    // view without width), or one giving an area under one row or over kMaxAreaHeight rows,
+    // changes nothing.
     void setAspect(double heightPerWidth);
     void setItems(const QMap<QString, QGraphicsWidget*>& items);
 

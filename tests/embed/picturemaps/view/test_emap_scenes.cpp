@@ -99,6 +99,13 @@ TEST_F(MapViewTest, ANestedMapIsALinkMarkerAndAMapOfItsOwn) {
     EXPECT_NE(qobject_cast<CMapImageItem*>(link), nullptr);
     EXPECT_EQ(link->label(), QStringLiteral("Map:Floor 2"));
     EXPECT_EQ(link->pos().toPoint(), QPoint(30, 40));
+    // The link keeps its element as every marker does: the nested "Map" below m1's element,
+    // the same element the nested map's scene was built from.
+    ASSERT_NE(link->element(), nullptr);
+    EXPECT_STREQ(link->element()->Value(), "Map");
+    EXPECT_STREQ(link->element()->Attribute("id"), "m2");
+    EXPECT_EQ(link->element()->Parent(), m_view->mapScene(QStringLiteral("m1"))->element());
+    EXPECT_EQ(link->element(), m_view->mapScene(QStringLiteral("m2"))->element());
     ASSERT_NE(marker("m2", kCar), nullptr);
     EXPECT_EQ(marker("m2", kCar)->pos().toPoint(), QPoint(5, 6));
     EXPECT_EQ(marker("m1", kCar), nullptr);
@@ -129,6 +136,39 @@ TEST_F(MapViewTest, ReplacedSceneIsDestroyedWhenItsIdComesAgain) {
     EXPECT_EQ(destroyed.count(), 1);
     EXPECT_NE(m_view->mapScene(QStringLiteral("m1")), nullptr);
     EXPECT_EQ(m_view->mapScene(QStringLiteral("m1"))->element(), &second);
+}
+
+// A map added to the document is appended once to "Maps", which then owns it; an element
+// already in a document, or one with no document to go to, is refused and stays its owner's.
+TEST_F(MapViewTest, AMapAddedToTheDocumentIsLinkedOnlyWhenItHasNoParent) {
+    load(document("<Maps><Map id=\"m1\"/></Maps>"));
+    TiXmlElement* maps = m_doc->RootElement()->FirstChildElement("Maps");
+    TiXmlElement* inDocument = maps->FirstChildElement("Map");
+    EXPECT_EQ(m_view->setMapScene(inDocument), -1);
+    EXPECT_EQ(inDocument->NextSiblingElement(), nullptr);
+    EXPECT_EQ(inDocument->Parent(), maps);
+
+    TiXmlElement elsewhereParent("Maps");
+    auto* elsewhere = new TiXmlElement("Map");
+    elsewhere->SetAttribute("id", "m3");
+    elsewhereParent.LinkEndChild(elsewhere);
+    EXPECT_EQ(m_view->setMapScene(elsewhere), -1);
+    EXPECT_EQ(elsewhere->Parent(), &elsewhereParent);
+    EXPECT_EQ(m_view->mapScene(QStringLiteral("m3")), nullptr);
+
+    auto* added = new TiXmlElement("Map");
+    added->SetAttribute("id", "m3");
+    EXPECT_EQ(m_view->setMapScene(added), 0);
+    EXPECT_EQ(added->Parent(), maps);
+    EXPECT_EQ(inDocument->NextSiblingElement(), added);
+    EXPECT_EQ(m_view->currentMapId(), QStringLiteral("m3"));
+
+    m_view->setMapData(nullptr, nullptr);
+    TiXmlElement orphan("Map");
+    orphan.SetAttribute("id", "m1");
+    EXPECT_EQ(m_view->setMapScene(&orphan), -1);
+    EXPECT_EQ(orphan.Parent(), nullptr);
+    EXPECT_TRUE(m_view->scenes().isEmpty());
 }
 
 TEST_F(MapViewTest, MapsWithoutIdOrPictureEntryAreNotBuilt) {

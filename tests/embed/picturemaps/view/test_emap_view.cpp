@@ -161,13 +161,62 @@ TEST_F(EMapViewTest, TheArrowsMoveTheCentreFiftyUnits) {
     }
 }
 
+// At zoom 30 the whole scene fits in the view: there is nothing to scroll, and the drag leaves
+// the picture and the centre where they are.
 TEST_F(EMapViewTest, ADragMovesTheCentreByThePixelsAtAnyZoom) {
     m_view->showMap(QStringLiteral("m1"));
-    for (int zoom : {50, 70, 30}) {
-        slider()->setValue(zoom);
+    const struct {
+        int zoom;
+        bool scrolls;
+    } cases[] = {{50, true}, {70, true}, {42, true}, {30, false}};
+    for (const auto& c : cases) {
+        slider()->setValue(c.zoom);
         const QPoint before = m_view->center();
         drag(QPoint(100, -30));
-        EXPECT_EQ(m_view->center(), before + QPoint(-100, 30)) << zoom;
+        EXPECT_EQ(m_view->center(), before + (c.scrolls ? QPoint(-100, 30) : QPoint())) << c.zoom;
+    }
+}
+
+// Only a left drag that scrolled moves the stored centre: a drag that starts on a marker or
+// uses another button leaves the picture where it was, and the next zoom and arrow start
+// from the point shown.
+TEST_F(EMapViewTest, DragsThatDoNotScrollLeaveTheCentre) {
+    m_view->showMap(QStringLiteral("m1"));
+    QWidget* viewport = m_view->viewport();
+    CMapLabelItem* car = marker("m1", kCar);
+    ASSERT_NE(car, nullptr);
+    const QPoint onMarker = m_view->mapFromScene(car->pos()) + QPoint(15, -8);
+    ASSERT_EQ(m_view->itemAt(onMarker), car);
+    const struct {
+        const char* name;
+        Qt::MouseButton button;
+        QPoint from;
+    } cases[] = {
+        {"LeftOnAMarker", Qt::LeftButton, onMarker},
+        {"Right", Qt::RightButton, QPoint(20, 250)},
+        {"Middle", Qt::MiddleButton, QPoint(20, 250)},
+    };
+    for (const auto& c : cases) {
+        m_view->showMap(QStringLiteral("m2"));
+        m_view->showMap(QStringLiteral("m1"));
+        const QPoint centre = m_view->center();
+        const QPointF shown = m_view->mapToScene(viewport->rect().center());
+        const QPoint to = c.from + QPoint(100, -30);
+        QTest::mousePress(viewport, c.button, Qt::NoModifier, c.from);
+        QMouseEvent move(QEvent::MouseMove, to, Qt::NoButton, c.button, Qt::NoModifier);
+        QApplication::sendEvent(viewport, &move);
+        QTest::mouseRelease(viewport, c.button, Qt::NoModifier, to);
+        EXPECT_EQ(m_view->center(), centre) << c.name;
+        EXPECT_EQ(m_view->mapToScene(viewport->rect().center()), shown) << c.name;
+        slider()->setValue(slider()->value() + 1);
+        const QPointF zoomed = m_view->mapToScene(viewport->rect().center());
+        EXPECT_NEAR(zoomed.x(), centre.x(), 3) << c.name;
+        EXPECT_NEAR(zoomed.y(), centre.y(), 3) << c.name;
+        QTest::mouseClick(button("right"), Qt::LeftButton);
+        EXPECT_EQ(m_view->center(), centre - QPoint(50, 0)) << c.name;
+        const QPointF after = m_view->mapToScene(viewport->rect().center());
+        EXPECT_NEAR(after.x(), centre.x() - 50, 3) << c.name;
+        EXPECT_NEAR(after.y(), centre.y(), 3) << c.name;
     }
 }
 
@@ -256,6 +305,7 @@ TEST_F(EMapViewTest, AlarmsMakeMarkersBlinkAndBringTheirMapIntoView) {
          0,
          {{"m1", kCarId}}},
         // A marker blinks until its last alarm ends, and its map counts as blinking as long.
+        {"TwoStarts", {start(kCarId), start(kCarId)}, "m1", 2, 0, {{"m1", kCarId}}},
         {"TwoStartsOneEnd",
          {start(kCarId), start(kCarId), end(kCarId)},
          "m1",

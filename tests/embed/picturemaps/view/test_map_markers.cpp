@@ -162,10 +162,12 @@ TEST_F(MapMarkersTest, AReceiverThatReplacesTheDocumentEndsTheClickSafely) {
 }
 
 TEST_F(MapMarkersTest, AMapLinkShowsTheMapTextAndTheName) {
-    CMapImageItem link(QStringLiteral("Floor 2"), false);
+    TiXmlElement map("Map");
+    map.SetAttribute("id", "m2");
+    CMapImageItem link(&map, QStringLiteral("Floor 2"), false);
     EXPECT_EQ(link.label(), QStringLiteral("Map:Floor 2"));
     EXPECT_EQ(link.kind(), CMapLabelItem::CameraKind);
-    EXPECT_EQ(link.element(), nullptr);
+    EXPECT_EQ(link.element(), &map);
 }
 
 }  // namespace

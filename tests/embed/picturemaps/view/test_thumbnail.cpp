@@ -92,10 +92,28 @@ TEST(Thumbnail, TheAspectSetsTheAreaHeight) {
     CThumbnail thumbnail;
     thumbnail.setAspect(0.5);
     EXPECT_EQ(thumbnail.areaHeight(), 100);
-    for (double bad : {0.0, -1.0, std::numeric_limits<double>::infinity(), std::nan("")}) {
+    // Under one row (a view 200 times wider than high) or beyond a widget's size: the scales
+    // to and from the picture would be zero and infinite, or the height would not fit.
+    for (double bad :
+         {0.0, -1.0, std::numeric_limits<double>::infinity(), std::nan(""), 0.004, 1e-9, 1e9}) {
         thumbnail.setAspect(bad);
         EXPECT_EQ(thumbnail.areaHeight(), 100) << bad;
     }
+    thumbnail.setAspect(0.005);  // exactly one row
+    EXPECT_EQ(thumbnail.areaHeight(), 1);
+}
+
+// A view 1000 pixels wide and 2 high: the navigator keeps a picture area it can map back from,
+// and a click on it asks for a finite scene point.
+TEST(Thumbnail, AFlatViewKeepsAClickMappable) {
+    CThumbnail thumbnail;
+    thumbnail.setAspect(2.0 / 1000);
+    thumbnail.setPicture(picture(2000, 1500));
+    thumbnail.showHide(true);
+    QSignalSpy asked(&thumbnail, &CThumbnail::translateto);
+    QTest::mouseClick(&thumbnail, Qt::LeftButton, Qt::NoModifier, QPoint(100, 75));
+    ASSERT_EQ(asked.count(), 1);
+    EXPECT_EQ(asked.at(0).at(0).toPoint(), QPoint(1000, 750));
 }
 
 class ThumbnailInViewTest : public mapviewtest::MapViewTest {};
