@@ -7,6 +7,7 @@
 #include <QCoreApplication>
 #include <QIcon>
 #include <QMetaObject>
+#include <QPointer>
 #include <QResizeEvent>
 #include <QSignalBlocker>
 #include <QSlider>
@@ -223,6 +224,9 @@ void CEMapView::relaySceneSignals(CMapScene* scene) {
 
 void CEMapView::reportPictureFailures() {
     m_reportQueued = false;
+    if (m_reportBoxOpen) {
+        return;  // told in one box once the open one has closed
+    }
     QStringList texts;
     for (const QString& key : qAsConst(m_pictureFailures)) {
         const QString text = uiText(key);
@@ -231,9 +235,21 @@ void CEMapView::reportPictureFailures() {
         }
     }
     m_pictureFailures.clear();
-    if (!texts.isEmpty()) {
-        showModalBox(ModalBoxKind::Critical, uiText("System.LoadWedServer"),
-                     texts.join(QLatin1Char('\n')));
+    if (texts.isEmpty()) {
+        return;
+    }
+    // The box's nested event loop may build another document whose failures come meanwhile:
+    // they wait for this box to close and are then told together, never in a box over it.
+    const QPointer<CEMapView> alive(this);
+    m_reportBoxOpen = true;
+    showModalBox(ModalBoxKind::Critical, uiText("System.LoadWedServer"),
+                 texts.join(QLatin1Char('\n')));
+    if (alive.isNull()) {
+        return;
+    }
+    m_reportBoxOpen = false;
+    if (!m_pictureFailures.isEmpty()) {
+        reportPictureFailures();
     }
 }
 

@@ -140,4 +140,5 @@ private:
     // The UI text keys of the pictures that failed in the last build, in order; reported once.
     QStringList m_pictureFailures;
     bool m_reportQueued = false;
+    bool m_reportBoxOpen = false;  // the failures' box is open (its nested loop runs)
 };

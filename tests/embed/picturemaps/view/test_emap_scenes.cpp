@@ -5,10 +5,12 @@
 #include <QPointer>
 #include <QSignalSpy>
 
+#include <algorithm>
 #include <string>
 
 #include "embed/picturemaps/view/Thumbnail.h"
 #include "tests/embed/picturemaps/view/MapViewFixture.h"
+#include "tests/support/QtWaitUntil.h"
 
 namespace {
 
@@ -169,6 +171,40 @@ TEST_F(MapViewTest, AMapAddedToTheDocumentIsLinkedOnlyWhenItHasNoParent) {
     EXPECT_EQ(m_view->setMapScene(&orphan), -1);
     EXPECT_EQ(orphan.Parent(), nullptr);
     EXPECT_TRUE(m_view->scenes().isEmpty());
+}
+
+// A document built while the failures' box is open (in its nested loop) has its failures told
+// in one more box after that one closed, never in a box over it.
+TEST_F(MapViewTest, FailuresDuringAnOpenBoxAreToldAfterItCloses) {
+    MapPictureOptions options;
+    options.mapsFolder = m_temp.path();
+    options.waitMs = 2000;
+    m_view->setPictureOptions(options);
+    int open = 0;
+    int deepest = 0;
+    bool reloaded = false;
+    QVector<ModalBoxRequest> boxes;
+    const ModalBoxPresenter previous = setModalBoxPresenter([&](const ModalBoxRequest& r) {
+        boxes.append(r);
+        deepest = std::max(deepest, ++open);
+        if (!reloaded) {
+            reloaded = true;
+            load(document("<Maps><Map id=\"m2\"/><Map id=\"m3\"/></Maps>"));
+            for (int i = 0; i < 20; ++i) {
+                QCoreApplication::processEvents();
+            }
+        }
+        --open;
+        return ModalBoxButton::Ok;
+    });
+    load(document("<Maps><Map id=\"m1\"/></Maps>"));
+    EXPECT_TRUE(sendral::test::QtWaitUntil([&] { return boxes.size() == 2; }));
+    for (int i = 0; i < 20; ++i) {
+        QCoreApplication::processEvents();
+    }
+    setModalBoxPresenter(previous);
+    EXPECT_EQ(boxes.size(), 2);
+    EXPECT_EQ(deepest, 1);
 }
 
 TEST_F(MapViewTest, MapsWithoutIdOrPictureEntryAreNotBuilt) {
