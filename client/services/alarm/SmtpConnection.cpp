@@ -15,6 +15,8 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <QtGlobal>
+
 #include <cctype>
 #include <cerrno>
 #include <cstring>
@@ -98,22 +100,43 @@ void runLookup(const std::shared_ptr<Lookup>& lookup, const std::string& host) {
 
 }  // namespace
 
-CSmtpWaitSignal::CSmtpWaitSignal() : m_fd(eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK)) {}
-
-CSmtpWaitSignal::~CSmtpWaitSignal() {
-    if (m_fd >= 0) {
-        ::close(m_fd);
+CSmtpWaitSignal::CSmtpWaitSignal(Kind kind) {
+    if (kind == Kind::EventFd) {
+        m_fd = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+        m_writeFd = m_fd;
+    }
+    int ends[2] = {-1, -1};
+    if (m_fd < 0 && pipe2(ends, O_CLOEXEC | O_NONBLOCK) == 0) {
+        m_fd = ends[0];
+        m_writeFd = ends[1];
+    }
+    // Without it a stop could not end a wait: the sender's thread would never be joined.
+    if (m_fd < 0) {
+        qFatal("mail sender: no descriptor for a wait signal: %s", std::strerror(errno));
     }
 }
 
+CSmtpWaitSignal::~CSmtpWaitSignal() {
+    if (m_writeFd != m_fd) {
+        ::close(m_writeFd);
+    }
+    ::close(m_fd);
+}
+
 void CSmtpWaitSignal::raise() {
+    // A full pipe is raised already: a write that does not fit changes nothing.
     const uint64_t one = 1;
-    [[maybe_unused]] const ssize_t written = ::write(m_fd, &one, sizeof one);
+    [[maybe_unused]] const ssize_t written = ::write(m_writeFd, &one, sizeof one);
 }
 
 bool CSmtpWaitSignal::take() {
-    uint64_t count = 0;
-    return ::read(m_fd, &count, sizeof count) == static_cast<ssize_t>(sizeof count) && count > 0;
+    // An eventfd gives its count in one read; a pipe gives every raise's bytes until empty.
+    uint64_t counts[8] = {};
+    bool taken = false;
+    while (::read(m_fd, counts, sizeof counts) > 0) {
+        taken = true;
+    }
+    return taken;
 }
 
 bool CSmtpWaitSignal::raised() const {
@@ -176,9 +199,6 @@ bool CSmtpConnection::resolve(const std::string& host, std::string* address) {
         return true;
     }
     auto lookup = std::make_shared<Lookup>();
-    if (lookup->done.fd() < 0) {
-        return fail(systemError("eventfd", errno));
-    }
     std::thread([lookup, host] { runLookup(lookup, host); }).detach();
     m_deadline = std::chrono::steady_clock::now() + m_waits.timeout;
     if (!waitFor(POLLIN, lookup->done.fd())) {

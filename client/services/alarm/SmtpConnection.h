@@ -9,10 +9,15 @@ struct ssl_ctx_st;
 struct ssl_st;
 
 // A signal that ends waits of a mail dialogue from another thread: an eventfd that the
-// connection polls beside its socket. Thread-safe; not copyable.
+// connection polls beside its socket, or a pipe where no eventfd can be made (the process ends
+// with a message when neither can). Thread-safe; not copyable.
 class CSmtpWaitSignal {
 public:
-    CSmtpWaitSignal();
+    enum class Kind { EventFd, Pipe };
+
+    CSmtpWaitSignal() : CSmtpWaitSignal(Kind::EventFd) {}
+    // A signal of the kind asked for; an eventfd falls back to a pipe.
+    explicit CSmtpWaitSignal(Kind kind);
     ~CSmtpWaitSignal();
     CSmtpWaitSignal(const CSmtpWaitSignal&) = delete;
     CSmtpWaitSignal& operator=(const CSmtpWaitSignal&) = delete;
@@ -23,10 +28,12 @@ public:
     bool take();
     // Whether it is raised, leaving it so.
     bool raised() const;
+    // The descriptor to poll for reading: readable while raised.
     int fd() const { return m_fd; }
 
 private:
     int m_fd = -1;
+    int m_writeFd = -1;  // the same as m_fd for an eventfd; a pipe's other end
 };
 
 // How long each wait of a dialogue may last, and what ends waits sooner. `stop` (raised once,

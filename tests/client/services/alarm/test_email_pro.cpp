@@ -442,9 +442,10 @@ TEST_F(EmailProTest, SilentPeerTimesOutAtItsStep) {
 
 // The same silence with the time-out itself shortened and nothing else: the wait really runs
 // out, the report names the step the peer fell silent at and comes no sooner than the time-out,
-// and the destructor then returns while the next mail waits. The peer's earlier replies come
-// from this process at once; the time-out of the later step leaves them room on a loaded
-// machine.
+// and the destructor then returns while the next mail waits. Only the first wait is timed here:
+// the connect completes in the kernel, so nothing but the silent step can use up the time-out
+// on a loaded machine. A peer falling silent later in the dialogue is covered with the expiry
+// raised by hand (SilentPeerTimesOutAtItsStep), since one time-out covers every step.
 TEST_F(EmailProTest, SilentPeerGivesItsStepsCodeWhenTheTimeOutRunsOut) {
     using Sessions = std::vector<SmtpTestPeer::Session>;
     struct Row {
@@ -460,11 +461,6 @@ TEST_F(EmailProTest, SilentPeerGivesItsStepsCodeWhenTheTimeOutRunsOut) {
          kEmailConnection, [](const Sessions& s) { return !s.empty(); }},
         {"never answers the TLS handshake", "GREETING", true, std::chrono::milliseconds(100),
          kEmailConnection, [](const Sessions& s) { return !s.empty(); }},
-        {"silent after MAIL FROM", "MAIL", false, std::chrono::milliseconds(400), kEmailMailFrom,
-         [](const Sessions& s) {
-             return !s.empty() && !s[0].commands.empty() &&
-                    s[0].commands.back().rfind("MAIL FROM:", 0) == 0;
-         }},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.what);
@@ -604,6 +600,42 @@ TEST_F(EmailProTest, GetConfigGivesPendingSettings) {
 }
 
 }  // namespace
+
+// Both kinds of wait signal, the eventfd and the pipe it falls back to, stay raised until
+// taken, however often raised, and one take lowers them; a pipe-made expiry ends the wait of a
+// silent server just as the eventfd does.
+TEST_F(EmailProTest, WaitSignalOfEitherKindEndsAWait) {
+    using Kind = CSmtpWaitSignal::Kind;
+    for (const Kind kind : {Kind::EventFd, Kind::Pipe}) {
+        SCOPED_TRACE(kind == Kind::Pipe ? "pipe" : "eventfd");
+        CSmtpWaitSignal signal(kind);
+        ASSERT_GE(signal.fd(), 0);
+        EXPECT_FALSE(signal.raised());
+        EXPECT_FALSE(signal.take());
+        signal.raise();
+        signal.raise();
+        EXPECT_TRUE(signal.raised());
+        EXPECT_TRUE(signal.raised());  // looking leaves it raised
+        EXPECT_TRUE(signal.take());
+        EXPECT_FALSE(signal.raised());
+        EXPECT_FALSE(signal.take());
+
+        SmtpTestPeer::Options options;
+        options.silentAt = "GREETING";
+        SmtpTestPeer peer(options);
+        CSmtpWaitSignal expiry(kind);
+        m_sender = std::make_unique<CEmailPro>(
+            configFor(peer.port()), SmtpWaits{CEmailPro::kDefaultTimeout, nullptr, &expiry});
+        m_errors = std::make_unique<ErrorLog>(m_sender.get());
+        m_sender->addMail("s", {"x"});
+        ASSERT_TRUE(peer.waitFor([](const auto&, const auto& s) { return !s.empty(); }));
+        expiry.raise();
+        ASSERT_TRUE(QtWaitUntil([&] { return !m_errors->isEmpty(); }));
+        EXPECT_EQ(m_errors->at(0).code, kEmailConnection);
+        EXPECT_EQ(m_errors->at(0).detail, QStringLiteral("timed out"));
+        m_sender.reset();
+    }
+}
 
 // A settings field keeps whole characters: a text longer than the field is cut before the
 // character that would not fit, never inside it, and the field stays terminated.
