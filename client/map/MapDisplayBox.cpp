@@ -9,6 +9,7 @@
 #include "client/controller/Client.h"
 #include "client/controller/ClientCodes.h"
 #include "client/controller/LocalSettings.h"
+#include "client/controller/devices/DeviceManager.h"
 #include "client/controller/devices/DeviceNodes.h"
 #include "client/controller/windows/PlayWndInfo.h"
 #include "client/controller/windows/PlayWndManager.h"
@@ -118,6 +119,18 @@ void CMapDisplayBox::showDevice(const QString& deviceId) {
     CClient* c = client();
     const LiveStream stream = c->localSettings()->useAccessory ? LiveStream::Sub : LiveStream::Main;
     m_title->setTitle(c->getDeviceName(deviceId));
+    // The box shows one vehicle: a window still playing a camera of the vehicle shown before
+    // (the box was left open) stops, so no other vehicle's video runs on under this title.
+    for (int i = 0; i < kWindows; ++i) {
+        HWND window = HWND(m_wall->GetWndHandle(i));
+        const CPlayWndInfo* record = window ? registry()->liveWindows().value(window) : nullptr;
+        if (record && record->playHandle != 0) {
+            const CDevice* owner = findDeviceOfChannel(record->channelId);
+            if (!owner || owner->id != deviceId) {
+                c->onCloseVideo(window);
+            }
+        }
+    }
     // An open may show its refusal in a loop of its own: each window is looked up afresh.
     for (int i = 0; i < kWindows; ++i) {
         if (HWND window = HWND(m_wall->GetWndHandle(i))) {

@@ -294,6 +294,8 @@ GpsPosition CMapView::knownFix(const QString& id) const {
 }
 
 void CMapView::cleanGpsLocation(QString deviceId) {
+    // Cleared before the page was ready: its stored position is not replayed either.
+    m_pending.removeAll(deviceId);
     if (m_ready && m_markers.contains(deviceId)) {
         m_sink->reSetMarker(m_markers.value(deviceId));
         m_shown[deviceId] = false;
@@ -322,8 +324,11 @@ void CMapView::setCenter(QString deviceId) {
     if (!m_ready) {
         return;
     }
+    // The registry names the device the strip shows, so that choosing the followed device again
+    // after one without a marker brings the strip back to it.
     const int marker = m_markers.value(deviceId, -1);
     if (marker < 0) {
+        registry->centredDevice.clear();
         m_followedMarker = -1;
     } else if (marker != m_centredMarker) {
         registry->centredDevice = deviceId;
@@ -334,7 +339,9 @@ void CMapView::setCenter(QString deviceId) {
         startCentring();
         m_centredMarker = marker;
         m_followedMarker = marker;
-    } else if (marker == 0) {
+    } else {
+        // The page follows it already (marker 0 from the start): the strip follows it again.
+        registry->centredDevice = deviceId;
         m_followedMarker = marker;
     }
 }

@@ -126,6 +126,28 @@ TEST_F(MapViewTest, SelectingMarkerZeroRightAfterStartOnlyFollowsIt) {
     EXPECT_TRUE(CPlayWndManager::instance()->centredDevice.isEmpty());
 }
 
+// Choosing a device without a position in between does not lose the followed one: choosing it
+// again brings its name and position back into the strip, and its next position follows there.
+TEST_F(MapViewTest, ChoosingTheFollowedDeviceAgainAfterOneWithoutAFixShowsItAgain) {
+    CMapView* view = makeView(&m_recorder);
+    ASSERT_TRUE(readyAndSettled());
+    ASSERT_TRUE(push("car-1", fixText(39.9, 116.4)));
+    ASSERT_TRUE(push("van-1", fixText(39.95, 116.45, 0, 10)));
+    view->setCenter(QStringLiteral("van-1"));
+    ASSERT_EQ(view->osdWidget()->name(), findDevice("van-1")->name);
+    view->setCenter(QStringLiteral("ipc-1"));
+    ASSERT_EQ(view->osdWidget()->message(), ui("There's nothing gps info"));
+    m_recorder.clear();
+    view->setCenter(QStringLiteral("van-1"));
+    EXPECT_EQ(view->osdWidget()->name(), findDevice("van-1")->name);
+    EXPECT_TRUE(view->osdWidget()->message().isEmpty());
+    EXPECT_NEAR(view->osdWidget()->latitude(), 39.95, 1e-6);
+    EXPECT_TRUE(m_recorder.callsOf("setCenterObj(").isEmpty()) << "the page follows it already";
+    ASSERT_TRUE(push("van-1", fixText(39.96, 116.46, 0, 20)));
+    EXPECT_NEAR(view->osdWidget()->latitude(), 39.96, 1e-6);
+    EXPECT_NEAR(view->osdWidget()->speed(), 37.04, 1e-4);
+}
+
 // Every course gives one of the eight heading icons, however large: courses far beyond one
 // turn are brought into it first, and one that is not a number shows north. (The upload text
 // carries no sign and no infinity; the playback positions and other callers may.)
@@ -177,6 +199,23 @@ TEST_F(MapViewTest, FailedLoadLeavesNoReplayBehind) {
     // The next position is drawn as it comes.
     ASSERT_TRUE(push("car-1", fixText(39.91, 116.41)));
     EXPECT_EQ(m_recorder.callsOf("setMarker(").size(), 1);
+}
+
+// A device whose upload is switched off while the page still loads is not drawn by the replay
+// from its stored position; its next position draws it.
+TEST_F(MapViewTest, DeviceClearedWhileThePageLoadsIsNotReplayed) {
+    CMapView* view = makeView(&m_recorder);
+    view->webView()->stop();  // the page's own report stays out
+    ASSERT_TRUE(push("car-1", fixText(39.9, 116.4)));
+    ASSERT_TRUE(push("van-1", fixText(39.95, 116.45)));
+    view->cleanGpsLocation(QStringLiteral("car-1"));
+    view->loadFailed(0);
+    ASSERT_TRUE(waitReady());
+    EXPECT_EQ(m_recorder.callsOf("setMarker(").size(), 1)
+        << m_recorder.callsOf("setMarker(").join(' ').toStdString();
+    EXPECT_EQ(view->GetObjInfor(1), ui("No GpsInfo!")) << "only van-1 has a marker";
+    ASSERT_TRUE(push("car-1", fixText(39.91, 116.41)));
+    EXPECT_EQ(m_recorder.callsOf("setMarker(").size(), 2);
 }
 
 // A device without a fix says so in the strip; a void fix puts no marker at 0, 0.
@@ -391,6 +430,32 @@ TEST_F(MapVideoBoxTest, TwoCameraDeviceFillsTwoWindows) {
     for (int i = 2; i < CMapDisplayBox::kWindows; ++i) {
         EXPECT_TRUE(!boxRecord(i) || boxRecord(i)->playHandle == 0);
     }
+}
+
+// Preview of another vehicle while the box is still open: the box shows that vehicle only. The
+// windows it has no camera for stop the cameras of the vehicle shown before.
+TEST_F(MapVideoBoxTest, AnotherVehicleInTheOpenBoxLeavesNoneOfTheFirstOnesVideos) {
+    CMapDisplayBox* box = CMapDisplayBox::shared();
+    box->show();
+    box->showDevice(QString::fromLatin1(kBus));
+    for (int i = 0; i < CMapDisplayBox::kWindows; ++i) {
+        ASSERT_TRUE(QtWaitUntil([&] { return boxShowsVideo(i); })) << i;
+    }
+    const int teardowns = rtspCount("TEARDOWN");
+    box->showDevice(QStringLiteral("car-1"));
+    EXPECT_EQ(box->titleBar()->title(), findDevice("car-1")->name);
+    ASSERT_TRUE(QtWaitUntil([&] { return boxShowsVideo(0) && boxShowsVideo(1); }));
+    for (int i = 0; i < CMapDisplayBox::kWindows; ++i) {
+        SCOPED_TRACE(i);
+        if (i < 2) {
+            EXPECT_EQ(boxRecord(i)->channelId, findDevice("car-1")->videoChannels.value(i)->id);
+        } else {
+            EXPECT_TRUE(!boxRecord(i) || boxRecord(i)->playHandle == 0)
+                << "still plays " << boxRecord(i)->channelId.toStdString();
+        }
+    }
+    EXPECT_TRUE(QtWaitUntil([&] { return rtspCount("TEARDOWN") == teardowns + 4; }))
+        << rtspCount("TEARDOWN") - teardowns;
 }
 
 // The colour sliders act on the box's active window only while the box shows.
