@@ -188,16 +188,19 @@ void CClient::clearUp() {
     // The recordings' split checks end with the recordings below: none runs on what is gone.
     m_liveRecordCheck.stop();
     m_playbackRecordCheck.stop();
-    // The platform hears the program go: every stream is stopped before the SDK logs out and
-    // ends (P_Client_ClearUp waits a bounded time for the log-out to leave).
+    // The platform hears the program go: every stream and download is asked to stop before the
+    // SDK logs out and ends. The live stops do not wait one by one: P_Client_ClearUp waits for
+    // all of them together within one bound, then a bounded time for the log-out to leave.
     if (m_private) {
-        // Each live stop waits for its answer: the stopped session is then the SDK's to end.
         for (int handle : CPlayWndManager::instance()->liveHandles().keys()) {
-            P_Client_StopRealPlayByID(handle, true);
+            P_Client_StopRealPlayByID(handle, false);
         }
         closeAllPlayback();
+        m_download->stopForClose();
     }
     P_Client_ClearUp();
+    // No SDK thread writes any more: a download cut short leaves no partial file behind.
+    m_download->removeUnfinishedFiles();
     // No callback runs any more: what the private part still has queued is dropped with it.
     delete m_private;
     m_private = nullptr;

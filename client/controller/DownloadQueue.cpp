@@ -160,6 +160,9 @@ QString CDownloadQueue::downloadFile(const DownloadItem& item) const {
 void CDownloadQueue::runDownloadQueue() {
     DownloadQueueState& q = m_state;
     QMutexLocker lock(&m_lock);
+    if (m_closing) {
+        return;
+    }
     CPlayWndManager* registry = CPlayWndManager::instance();
     const QList<int> numbers = q.items.keys();
     for (int number : numbers) {
@@ -344,6 +347,28 @@ bool CDownloadQueue::deleteDownloadItem(DownloadItem* item) {
 
 void CDownloadQueue::downloadStopped() {
     m_state.downloading = false;
+}
+
+void CDownloadQueue::stopForClose() {
+    QMutexLocker lock(&m_lock);
+    m_closing = true;
+    for (DownloadItem* item : m_state.items) {
+        if (item->state == kDownloading) {
+            m_stop(item->channelId);
+            item->state = kEnded;
+        }
+    }
+    m_state.downloading = false;
+}
+
+void CDownloadQueue::removeUnfinishedFiles() {
+    QMutexLocker lock(&m_lock);
+    for (DownloadItem* item : m_state.items) {
+        if (!item->partialFile.isEmpty()) {
+            QFile::remove(item->partialFile);
+            item->partialFile.clear();
+        }
+    }
 }
 
 const DownloadItem* CDownloadQueue::currentItem() const {

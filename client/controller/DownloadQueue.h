@@ -111,6 +111,12 @@ public:
     bool removeDownloadItem(const QModelIndex& index, int rowOffset);
     bool removeDownloadRecord(DownloadItem* item);
     bool deleteDownloadItem(DownloadItem* item);
+    // The program closes: the running download is stopped (before the SDK's clear-up), and
+    // no other starts.
+    void stopForClose();
+    // After the SDK's clear-up, when nothing writes to them any more: the files of downloads
+    // that did not finish are removed.
+    void removeUnfinishedFiles();
     // The item that downloads or downloaded last, or null.
     const DownloadItem* currentItem() const;
     // The progress cell follows the current item's row / shows the reported percentage.
@@ -137,4 +143,5 @@ private:
     StopChannel m_stop;
     QRecursiveMutex m_lock;
     DownloadQueueState m_state;
+    bool m_closing = false;  // stopForClose was called: nothing starts any more
 };

@@ -165,6 +165,12 @@ bool CRealPlayHandler::AddPendingStop(int32_t number) {
 void CRealPlayHandler::RemovePendingStop(int32_t number) {
     std::lock_guard<std::mutex> lock(m_pendingLock);
     m_pendingStops.erase(number);
+    m_stopsAnswered.notify_all();
+}
+
+bool CRealPlayHandler::WaitStopsAnswered(std::chrono::steady_clock::time_point deadline) {
+    std::unique_lock<std::mutex> lock(m_pendingLock);
+    return m_stopsAnswered.wait_until(lock, deadline, [this] { return m_pendingStops.empty(); });
 }
 
 bool CRealPlayHandler::IsStopPending(int32_t number) {
@@ -176,6 +182,7 @@ void CRealPlayHandler::Reset() {
     std::lock_guard<std::mutex> lock(m_pendingLock);
     m_pendingStops.clear();
     m_lastLiveResult = 0;
+    m_stopsAnswered.notify_all();
 }
 
 int CRealPlayHandler::LookupLive(CLogicMdl& core, HWND window, int32_t* number,

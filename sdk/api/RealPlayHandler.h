@@ -3,6 +3,8 @@
 // the live-video processor and the CMS, keeps the play-window records of live windows, and
 // takes the answers and live events that come back through the interface sink.
 
+#include <chrono>
+#include <condition_variable>
 #include <cstdint>
 #include <mutex>
 #include <set>
@@ -43,6 +45,10 @@ public:
     void OnResponse(CLogicMdl& core, const LogicMsgBody& answer);
     void OnNotify(CLogicMdl& core, const LogicMsgBody& event);
 
+    // Library clear-up: waits until every stop asked for without waiting has been carried out
+    // by the live-video processor (its session then counts as closing), at most until the
+    // deadline; true when none is left pending.
+    bool WaitStopsAnswered(std::chrono::steady_clock::time_point deadline);
     // Library clear-up: forgets pending stops and results.
     void Reset();
     bool IsStopPending(int32_t number);
@@ -60,6 +66,7 @@ private:
 
     std::mutex m_windowLock;  // the live play-window records
     std::mutex m_pendingLock;
+    std::condition_variable m_stopsAnswered;  // a pending stop went (under m_pendingLock)
     std::set<int32_t> m_pendingStops;
     int m_lastLiveResult = 0;  // written on the bus thread only
 };

@@ -1,5 +1,7 @@
 // Library start and clear-up, version, callbacks and the configuration setters.
 
+#include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <memory>
 #include <mutex>
@@ -63,9 +65,15 @@ int P_Client_ClearUp(void) {
     CAppPTZProcessor::Instance().Stop();
     CAppPTZCruiseProcess::Instance().Stop();
     if (std::shared_ptr<CLogicMdl> core = context.GetLogicMdl()) {
-        // The platform hears the program go: the stopped streams' TEARDOWNs and the log-out
-        // leave before the modules stop (each wait bounded).
-        core->WaitStreamsClosed(Timings().clearUpWaitMs);
+        // The platform hears the program go: the live stops the caller asked for without
+        // waiting are carried out, the stopped streams' TEARDOWNs and the log-out leave before
+        // the modules stop. One bound covers the stops and the streams together, one the log-out.
+        const auto deadline =
+            std::chrono::steady_clock::now() + std::chrono::milliseconds(Timings().clearUpWaitMs);
+        CRealPlayHandler::Instance().WaitStopsAnswered(deadline);
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+            deadline - std::chrono::steady_clock::now());
+        core->WaitStreamsClosed(static_cast<int>(std::max<int64_t>(0, left.count())));
         core->Logout(Timings().clearUpWaitMs);
         core->UnInit();
     }

@@ -11,6 +11,7 @@
 #include "client/foundation/ErrorMessager.h"
 #include "client/foundation/FileHelpers.h"
 #include "client/foundation/PictureFile.h"
+#include "sdk/protocol/messages/CYQCmsMediaMessages.h"
 #include "tests/client/controller/PlaybackFixture.h"
 
 namespace {
@@ -349,6 +350,67 @@ TEST_F(DownloadQueueE2eTest, PlaybackAndDownloadOfOneChannelWaitForEachOther) {
     EXPECT_EQ(failed.count(), 0);
     EXPECT_EQ(times.count(), 0);
     EXPECT_EQ(runningOn(longChannel()), download) << "the download runs on";
+}
+
+// The long recording in the centre storage too, of the van's first camera and the car's second,
+// so that a playback of one and the download of the other run through the CMS until they are
+// stopped there.
+class CloseWhileDownloadingTest : public DownloadQueueE2eTest {
+protected:
+    static constexpr int kCentreSource = 0;
+    static constexpr uint8_t kCentreStorage = 3;
+
+    void configureCms(SimCmsConfig& config) override {
+        DownloadQueueE2eTest::configureCms(config);
+        for (const char* camera : {"van-1$0", "car-1$1"}) {
+            config.recordings.push_back({camera, kCentreStorage, kT0, kT0 + 3600, "long.ps",
+                                         kLongKb, m_media.Url("/rec/long")});
+        }
+    }
+    // Where the CMS log holds the first stop of the play handle and the log-out (-1: none).
+    int64_t stopAt(uint32_t session) const {
+        for (const SimRecord& r : m_platform->Cms().Log().OfOperation(CYQOP_cuStopPlayBack)) {
+            if (r.As<CYQCUStopPlayBackRequest>()->session == session) {
+                return r.index;
+            }
+        }
+        return -1;
+    }
+    int64_t logoutAt() const {
+        const std::vector<SimRecord> logouts = m_platform->Cms().Log().OfOperation(CYQOP_cuLogout);
+        return logouts.empty() ? -1 : logouts.front().index;
+    }
+};
+
+// The program closes while a download runs and a playback is open: both are stopped at the
+// platform before the SDK's clear-up logs out, and the download's partial file is gone, with
+// nothing left under the download's own name either.
+TEST_F(CloseWhileDownloadingTest, ClosingStopsTheDownloadAndPlaybackBeforeTheLogOut) {
+    CClient* client = loggedIn();
+    Window window(430);
+    CPlayWndInfo* info = playbackRecord(window, 0);
+    client->playbackByTime(window.handle, QStringLiteral("van-1-1"), 2, kCentreSource, 0, at(kT0),
+                           at(kT0 + 3600));
+    ASSERT_TRUE(QtWaitUntil([&] { return info->playHandle != 0; }));
+    QPair<QDateTime, QDateTime> span = longSpan();
+    client->downloadRecord(longChannel(), &span, kCentreSource, 0, nullptr, QString());
+    const QDir folder(client->localSettings()->recordPath);
+    ASSERT_TRUE(QtWaitUntil([&] { return cell(client, 0) == downloadqueue::kStartedCell; }));
+    ASSERT_TRUE(QtWaitUntil([&] { return !folder.entryList(QDir::Files).isEmpty(); }));
+    ASSERT_EQ(m_platform->Cms().Playbacks().size(), 2u);
+    const SimCmsPlayback playback = m_platform->Cms().Playbacks().at(0);
+    const SimCmsPlayback download = m_platform->Cms().Playbacks().at(1);
+    ASSERT_FALSE(playback.download);
+    ASSERT_TRUE(download.download);
+
+    CClient::release();  // as the program does once its loop has ended
+
+    ASSERT_TRUE(QtWaitUntil([&] { return logoutAt() >= 0; }));
+    EXPECT_GE(stopAt(download.session), 0) << "the download was stopped at the platform";
+    EXPECT_LT(stopAt(download.session), logoutAt());
+    EXPECT_GE(stopAt(playback.session), 0) << "the playback was stopped at the platform";
+    EXPECT_LT(stopAt(playback.session), logoutAt());
+    EXPECT_EQ(folder.entryList(QDir::Files), QStringList()) << "no partial or final file left";
 }
 
 TEST(DownloadQueueNames, DisplayNamesFileTimesTagsAndCells) {
