@@ -77,12 +77,6 @@ int RunningPercent(int64_t bytes, uint32_t totalKb) {
     return static_cast<int>(std::min((bytes / 1024) * 100 / totalKb, kRunningPercentMax));
 }
 
-void PostStop(CLogicMdl& core, int32_t number, int32_t kind, bool stopAll) {
-    LogicMsgBody stop = PlayBody(kPlaybackStop, number, kind);
-    PlaybackView(stop).SetStopAll(stopAll ? 1 : 0);
-    PostPlaybackRequest(core, stop);
-}
-
 }  // namespace
 
 void PostPlaybackRequest(CLogicMdl& core, LogicMsgBody body) {
@@ -95,6 +89,37 @@ void PostPlaybackRequest(CLogicMdl& core, LogicMsgBody body) {
 CPlaybackHandler& CPlaybackHandler::Instance() {
     static CPlaybackHandler handler;
     return handler;
+}
+
+// ---- stops asked for ----------------------------------------------------------------------
+
+void CPlaybackHandler::PostStop(CLogicMdl& core, int32_t number, int32_t kind, bool stopAll) {
+    LogicMsgBody stop = PlayBody(kPlaybackStop, number, kind);
+    PlaybackView(stop).SetStopAll(stopAll ? 1 : 0);
+    {
+        std::lock_guard<std::mutex> lock(m_stopLock);
+        ++m_stopsPending;
+    }
+    PostPlaybackRequest(core, stop);
+}
+
+void CPlaybackHandler::StopAnswered() {
+    std::lock_guard<std::mutex> lock(m_stopLock);
+    if (m_stopsPending > 0) {
+        --m_stopsPending;
+    }
+    m_stopsAnswered.notify_all();
+}
+
+bool CPlaybackHandler::WaitStopsAnswered(std::chrono::steady_clock::time_point deadline) {
+    std::unique_lock<std::mutex> lock(m_stopLock);
+    return m_stopsAnswered.wait_until(lock, deadline, [this] { return m_stopsPending == 0; });
+}
+
+void CPlaybackHandler::ResetStops() {
+    std::lock_guard<std::mutex> lock(m_stopLock);
+    m_stopsPending = 0;
+    m_stopsAnswered.notify_all();
 }
 
 // ---- windows ------------------------------------------------------------------------------
@@ -318,6 +343,7 @@ int CPlaybackHandler::OnResponse(CLogicMdl& core, const LogicMsgBody& answer,
             return OnStartResponse(core, answer, request);
         case kPlaybackStop:
             OnStopResponse(core, request);
+            StopAnswered();
             return 0;
         default:
             return answer.result;  // seeks: nothing to do
@@ -570,7 +596,12 @@ int CPlaybackHandler::StopDownloadByFile(CLogicMdl& core, int playId) {
 
 int CPlaybackHandler::StopDownloadByTime(CLogicMdl& core, int playId, int kind) {
     if (kind == 1) {
-        PostStop(core, playId - P_CLIENT_PLAY_ID_BASE, kDownloadByTime, true);
+        // A centre download asked by time runs as the download of the file found for it: the
+        // stop names the kind its record has, or the processor finds nothing to stop.
+        const int32_t number = playId - P_CLIENT_PLAY_ID_BASE;
+        const bool byFile =
+            !core.Store().TimePlays().Has(number) && core.Store().FilePlays().Has(number);
+        PostStop(core, number, byFile ? kDownloadByFile : kDownloadByTime, true);
         return 1;
     }
     return kind == 0 ? StopDownloadByFile(core, playId) : P_CLIENT_ERR_STOP_PENDING;

@@ -4,6 +4,8 @@
 // decode channel. It keeps the play-window records of playback windows and takes the answers
 // and events that come back through the interface sink.
 
+#include <chrono>
+#include <condition_variable>
 #include <cstdint>
 #include <functional>
 #include <mutex>
@@ -108,6 +110,13 @@ public:
                    bool waited);
     void OnEvent(CLogicMdl& core, const LogicMsgBody& event);
 
+    // Library clear-up: waits until the playback processor has carried out every stop posted
+    // so far (its answer came back; the CMS's stop of a centre play is then on its way ahead of
+    // anything posted to the CMS later), at most until the deadline; true when none is left.
+    bool WaitStopsAnswered(std::chrono::steady_clock::time_point deadline);
+    // Library clear-up: forgets the stops still unanswered.
+    void ResetStops();
+
 private:
     CPlaybackHandler() = default;
     // The record query shared by the export and the by-time functions: the query number, or
@@ -116,6 +125,9 @@ private:
     int OnQueryRecordResponse(CLogicMdl& core, const LogicMsgBody& answer,
                               const LogicMsgBody& request);
     int OnStartResponse(CLogicMdl& core, const LogicMsgBody& answer, const LogicMsgBody& request);
+    // Posts the stop of a play, counted until its answer comes back.
+    void PostStop(CLogicMdl& core, int32_t number, int32_t kind, bool stopAll);
+    void StopAnswered();
     void OnStopResponse(CLogicMdl& core, const LogicMsgBody& request);
     void OnFileEvent(CLogicMdl& core, const LogicMsgBody& event, int32_t number);
     // Stops what the window shows and makes its record ready for a new play.
@@ -141,6 +153,9 @@ private:
     void Progress(CLogicMdl& core, int32_t number, bool file, int value);
 
     std::mutex m_windowLock;  // the playback play-window records
+    std::mutex m_stopLock;
+    std::condition_variable m_stopsAnswered;  // a stop's answer came (under m_stopLock)
+    int m_stopsPending = 0;                   // stops posted and not yet answered
 };
 
 // Posts a playback request kept in the request table without a waiter, so that its answer

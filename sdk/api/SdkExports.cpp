@@ -13,6 +13,7 @@
 #include "sdk/api/DealMsgProcessor.h"
 #include "sdk/api/GetEMapXmlThread.h"
 #include "sdk/api/MediaLayer.h"
+#include "sdk/api/PlaybackHandler.h"
 #include "sdk/api/RealPlayHandler.h"
 #include "sdk/core/bus/LogicMdl.h"
 #include "sdk/core/bus/SDKContext.h"
@@ -65,12 +66,14 @@ int P_Client_ClearUp(void) {
     CAppPTZProcessor::Instance().Stop();
     CAppPTZCruiseProcess::Instance().Stop();
     if (std::shared_ptr<CLogicMdl> core = context.GetLogicMdl()) {
-        // The platform hears the program go: the live stops the caller asked for without
-        // waiting are carried out, the stopped streams' TEARDOWNs and the log-out leave before
-        // the modules stop. One bound covers the stops and the streams together, one the log-out.
+        // The platform hears the program go: the live and playback stops the caller asked for
+        // without waiting are carried out (a centre play's CMS stop is then queued ahead of the
+        // log-out), the stopped streams' TEARDOWNs and the log-out leave before the modules
+        // stop. One bound covers the stops and the streams together, one the log-out.
         const auto deadline =
             std::chrono::steady_clock::now() + std::chrono::milliseconds(Timings().clearUpWaitMs);
         CRealPlayHandler::Instance().WaitStopsAnswered(deadline);
+        CPlaybackHandler::Instance().WaitStopsAnswered(deadline);
         const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
             deadline - std::chrono::steady_clock::now());
         core->WaitStreamsClosed(static_cast<int>(std::max<int64_t>(0, left.count())));
@@ -81,6 +84,7 @@ int P_Client_ClearUp(void) {
     CAlarmHandler::Destroy();
     context.Destroy();
     CRealPlayHandler::Instance().Reset();
+    CPlaybackHandler::Instance().ResetStops();
     medialayer::StopDecoding();
     return 0;
 }

@@ -7,6 +7,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <functional>
 
 #include "sdk/api/PlaybackHandler.h"
@@ -149,6 +150,41 @@ TEST_F(DownloadTest, ByTimeWritesTheAskedRange) {
     const P_Client_DownloadTimeParam badSource = TimeDownload(2, kT0, kT0 + 3);
     EXPECT_EQ(P_Client_DownLoadByTime(&badSource, "x", ""), -201);
     EXPECT_EQ(P_Client_StopDownloadByTime(1, 2), P_CLIENT_ERR_STOP_PENDING);
+}
+
+// A download by time stopped as the program stops it (kind 1) is stopped at the platform from
+// either storage: the centre's runs as the download of the found file, device storage's as a
+// download by time, and both give the CMS their play handle back and close.
+TEST_F(DownloadTest, StopByTimeStopsARunningDownloadFromEitherStorage) {
+    struct Row {
+        const char* storage;
+        int source;
+    };
+    for (const Row& row : {Row{"centre storage", 0}, Row{"device storage", 1}}) {
+        SCOPED_TRACE(row.storage);
+        const size_t before = m_cms->Playbacks().size();
+        m_media.HoldSetups(true);  // the download stays at its start until it is stopped
+        const std::string path = m_folder + "/stopped" + std::to_string(row.source) + ".ps";
+        const P_Client_DownloadTimeParam request = TimeDownload(row.source, kT0, kT0 + 4);
+        const int id = P_Client_DownLoadByTime(&request, path.c_str(), "");
+        ASSERT_GT(id, P_CLIENT_PLAY_ID_BASE);
+        ASSERT_TRUE(sendral::test::WaitUntil([&] { return m_cms->Playbacks().size() > before; }));
+        const SimCmsPlayback play = m_cms->Playbacks().back();
+        ASSERT_TRUE(play.download);
+        ASSERT_TRUE(sendral::test::WaitUntil(
+            [&] { return Requests("SETUP").size() == static_cast<size_t>(row.source) + 1; }));
+        EXPECT_EQ(P_Client_StopDownloadByTime(id, 1), 1);
+        EXPECT_TRUE(sendral::test::WaitUntil([&] {
+            const std::vector<uint32_t> stopped = m_cms->StoppedPlaybacks();
+            return std::find(stopped.begin(), stopped.end(), play.session) != stopped.end();
+        })) << "the CMS is given the play handle back";
+        EXPECT_TRUE(m_status.WaitFor(Status(P_CLIENT_STATUS_PLAYBACK_CLOSED, 0, id)));
+        m_media.HoldSetups(false);
+        EXPECT_TRUE(sendral::test::WaitUntil([&] {
+            return Requests("TEARDOWN").size() == static_cast<size_t>(row.source) + 1;
+        })) << "the late session is torn down";
+        EXPECT_EQ(m_progress.Values(id), std::vector<int>()) << "nothing was written or reported";
+    }
 }
 
 // A folder that does not exist fails the start (status 9 with the file error); a full disk
