@@ -22,6 +22,8 @@
 #include "client/live/CruiseCfgDlg.h"
 #include "client/wall/ColorControlWidget.h"
 #include "client/wall/PtzCtrlPanel.h"
+#include "client/wall/WallSideBar.h"
+#include "client/wall/WallText.h"
 #include "client/widgets/MyToolButton.h"
 #include "client/widgets/TitleBar.h"
 #include "tests/client/live/LivePageFixture.h"
@@ -257,73 +259,6 @@ bool lightInk(const QImage& shot, const QWidget* root, const QLabel* label) {
     return false;
 }
 
-// The PTZ panel with its extension, the colour panel and the cruise dialog as the live page
-// opens them: every text on them is a text of the language file, none a raw key, the labels are
-// drawn on the screen, none cut off, and the panels' titles are drawn in white.
-TEST_F(SkinnedPageOnScreenTest, SidePanelsAndCruiseDialogShowTextsNotKeys) {
-    ASSERT_EQ(QGuiApplication::platformName(), "xcb") << "runs under Xvfb";
-    openPage(QSize(1000, 700));
-    wall()->SetActiveWnd(window(0), true);
-    box()->onOpenVideo(QStringLiteral("car-1-1"), 1);
-    ASSERT_TRUE(waitPlaying({QStringLiteral("car-1-1")}));
-
-    CPtzCtrlPanel* ptz = nullptr;
-    CColorControlWidget* colour = nullptr;
-    for (QWidget* w : QApplication::allWidgets()) {
-        ptz = ptz ? ptz : qobject_cast<CPtzCtrlPanel*>(w);
-        colour = colour ? colour : qobject_cast<CColorControlWidget*>(w);
-    }
-    ASSERT_NE(ptz, nullptr);
-    ASSERT_NE(colour, nullptr);
-    CCruiseCfgDlg cruise(m_client, window(0));
-    // Side by side; the extension stays docked below the PTZ panel.
-    struct Shown {
-        QWidget* widget;
-        const char* file;
-        QPoint at;
-    };
-    QList<Shown> shown = {{ptz, "ptz_panel_texts.png", QPoint(0, 0)},
-                          {colour, "colour_panel_texts.png", QPoint(400, 0)},
-                          {&cruise, "cruise_dialog_texts.png", QPoint(0, 320)}};
-    if (ptz->extendPanel()) {
-        shown.append({ptz->extendPanel(), "ptz_extension_texts.png", QPoint(-1, -1)});
-    }
-    for (const Shown& s : shown) {
-        if (s.at.x() >= 0) {
-            s.widget->move(s.at);
-        }
-        s.widget->show();
-        ASSERT_TRUE(sendral::test::WaitExposed(s.widget)) << s.file;
-    }
-    for (const Shown& s : shown) {
-        SCOPED_TRACE(s.file);
-        const QStringList texts = readableTexts(s.widget);
-        EXPECT_GT(texts.size(), 2) << texts.join('|').toStdString();
-        EXPECT_EQ(rawKeys(texts), QStringList()) << texts.join('|').toStdString();
-        QImage shot;
-        EXPECT_TRUE(QtWaitUntil([&] {
-            const QRect r = onScreen(s.widget);
-            shot = s.widget->screen()->grabWindow(0, r.x(), r.y(), r.width(), r.height()).toImage();
-            return undrawnLabels(shot, s.widget).isEmpty();
-        })) << undrawnLabels(shot, s.widget).join('|').toStdString();
-        EXPECT_EQ(cutTexts(s.widget), QStringList());
-        if (auto* title = s.widget->findChild<QLabel*>(QStringLiteral("SidePanelTitle"))) {
-            EXPECT_TRUE(title->isVisible());
-            EXPECT_TRUE(lightInk(shot, s.widget, title)) << title->text().toStdString();
-            EXPECT_EQ(cutTexts(title->parentWidget()), QStringList());
-        }
-        const QString folder = qEnvironmentVariable("WALL_SHOT_DIR", QDir::currentPath());
-        QDir().mkpath(folder);
-        EXPECT_TRUE(shot.save(folder + QLatin1Char('/') + QLatin1String(s.file)));
-    }
-    const QLabel* ptzTitle = ptz->findChild<QLabel*>(QStringLiteral("SidePanelTitle"));
-    const QLabel* colourTitle = colour->findChild<QLabel*>(QStringLiteral("SidePanelTitle"));
-    ASSERT_NE(ptzTitle, nullptr);
-    ASSERT_NE(colourTitle, nullptr);
-    EXPECT_EQ(ptzTitle->text(), ui("Title.PTZ"));
-    EXPECT_EQ(colourTitle->text(), ui("Title.ColorTitle"));
-}
-
 // Names in Chinese script, as the platform sends them (GB18030), in the program's dark skin.
 class ChineseTreeOnScreenTest : public SkinnedPageOnScreenTest {
 protected:
@@ -434,5 +369,138 @@ TEST_F(ChineseTreeOnScreenTest, ChineseNamesShowAsGlyphsInTheSkinsTextColour) {
             << "characters " << pair.first << " and " << pair.second << " look alike";
     }
 }
+
+// The side panels' tests in the language Config.ini names.
+class SidePanelTextsOnScreenTest : public SkinnedPageOnScreenTest,
+                                   public ::testing::WithParamInterface<const char*> {
+protected:
+    void SetUp() override {
+        SkinnedPageOnScreenTest::SetUp();
+        writeApp(QStringLiteral("Config.ini"),
+                 QByteArray("[skin]\nLanguage=") + QByteArray(GetParam()) + '\n');
+        CInitLanguage::release();
+        CInitLanguage::instance()->init(m_appDir, resourceDir());
+        ASSERT_EQ(CInitLanguage::instance()->language(), QLatin1String(GetParam()));
+        // The side bar with its panels and the wall's texts live as long as the process, the
+        // panels take their texts when they are made and the wall's texts stay those of the
+        // first language file opened: an earlier case's panels would still show its language
+        // and, already on the screen, stay under this case's page. This case's page opens this
+        // case's language file and makes the panels anew.
+        releaseWallSideBar();
+        releaseWndText();
+    }
+    void TearDown() override {
+        SkinnedPageOnScreenTest::TearDown();
+        // Nothing of this case's language stays on the screen or in the wall's texts.
+        releaseWallSideBar();
+        releaseWndText();
+    }
+    bool chinese() const { return QLatin1String(GetParam()) == QLatin1String("Chinese"); }
+};
+
+// Whether the label's text is drawn on the screen as glyphs of their own, light on its dark
+// bar: a missing font draws the same box for every character, so their cells would be alike.
+void expectDistinctGlyphs(const QImage& shot, const QWidget* root, const QLabel* label) {
+    const QRect r(label->mapTo(root, QPoint(0, 0)), label->size());
+    const int background = QColor(shot.pixel(r.right(), r.center().y())).lightness();
+    int firstInk = -1;
+    for (int x = r.left(); x <= r.right() && firstInk < 0; ++x) {
+        for (int y = r.top(); y <= r.bottom(); ++y) {
+            if (QColor(shot.pixel(x, y)).lightness() > background + 60) {
+                firstInk = x;
+                break;
+            }
+        }
+    }
+    ASSERT_GE(firstInk, 0) << "ink on the title";
+    const QString text = label->text();
+    const QFontMetrics metrics(label->font());
+    QVector<QVector<bool>> cells;
+    for (int i = 0; i < text.size(); ++i) {
+        const int from = firstInk + metrics.horizontalAdvance(text.left(i));
+        const int width = metrics.horizontalAdvance(text.at(i));
+        cells << inkCell(shot, QRect(from, r.top(), width, r.height()), background);
+        EXPECT_GT(cells.last().count(true), 8) << "character " << i << " has ink";
+    }
+    for (int i = 1; i < cells.size(); ++i) {
+        EXPECT_GT(differing(cells[0], cells[i]), 15) << "characters 0 and " << i << " look alike";
+    }
+}
+
+// The PTZ panel with its extension, the colour panel and the cruise dialog as the live page
+// opens them, in either language: every text on them is a text of the language file, none a raw
+// key, the labels are drawn on the screen, none cut off, and the panels' titles are drawn in
+// white; in Chinese the titles are Chinese script drawn as glyphs, not boxes.
+TEST_P(SidePanelTextsOnScreenTest, SidePanelsAndCruiseDialogShowTextsNotKeys) {
+    ASSERT_EQ(QGuiApplication::platformName(), "xcb") << "runs under Xvfb";
+    openPage(QSize(1000, 700));
+    wall()->SetActiveWnd(window(0), true);
+    box()->onOpenVideo(QStringLiteral("car-1-1"), 1);
+    ASSERT_TRUE(waitPlaying({QStringLiteral("car-1-1")}));
+
+    // The panels of the side bar this case's page made.
+    ASSERT_TRUE(wallSideBarExists());
+    auto* ptz = qobject_cast<CPtzCtrlPanel*>(wallSideBar()->ptzPanel());
+    auto* colour = qobject_cast<CColorControlWidget*>(wallSideBar()->colorPanel());
+    ASSERT_NE(ptz, nullptr);
+    ASSERT_NE(colour, nullptr);
+    CCruiseCfgDlg cruise(m_client, window(0));
+    // Side by side; the extension stays docked below the PTZ panel.
+    struct Shown {
+        QWidget* widget;
+        const char* file;
+        QPoint at;
+    };
+    QList<Shown> shown = {{ptz, "ptz_panel_texts.png", QPoint(0, 0)},
+                          {colour, "colour_panel_texts.png", QPoint(400, 0)},
+                          {&cruise, "cruise_dialog_texts.png", QPoint(0, 320)}};
+    if (ptz->extendPanel()) {
+        shown.append({ptz->extendPanel(), "ptz_extension_texts.png", QPoint(-1, -1)});
+    }
+    for (const Shown& s : shown) {
+        if (s.at.x() >= 0) {
+            s.widget->move(s.at);
+        }
+        s.widget->show();
+        s.widget->raise();  // above the page, where the grab below reads it
+        ASSERT_TRUE(sendral::test::WaitExposed(s.widget)) << s.file;
+    }
+    for (const Shown& s : shown) {
+        SCOPED_TRACE(s.file);
+        const QStringList texts = readableTexts(s.widget);
+        EXPECT_GT(texts.size(), 2) << texts.join('|').toStdString();
+        EXPECT_EQ(rawKeys(texts), QStringList()) << texts.join('|').toStdString();
+        QImage shot;
+        EXPECT_TRUE(QtWaitUntil([&] {
+            const QRect r = onScreen(s.widget);
+            shot = s.widget->screen()->grabWindow(0, r.x(), r.y(), r.width(), r.height()).toImage();
+            return undrawnLabels(shot, s.widget).isEmpty();
+        })) << undrawnLabels(shot, s.widget).join('|').toStdString();
+        EXPECT_EQ(cutTexts(s.widget), QStringList());
+        if (auto* title = s.widget->findChild<QLabel*>(QStringLiteral("SidePanelTitle"))) {
+            EXPECT_TRUE(title->isVisible());
+            EXPECT_TRUE(lightInk(shot, s.widget, title)) << title->text().toStdString();
+            EXPECT_EQ(cutTexts(title->parentWidget()), QStringList());
+            if (chinese()) {
+                static const QRegularExpression han(QStringLiteral("^[\\x{4e00}-\\x{9fff}]+$"));
+                EXPECT_TRUE(han.match(title->text()).hasMatch()) << title->text().toStdString();
+                expectDistinctGlyphs(shot, s.widget, title);
+            }
+        }
+        const QString folder = qEnvironmentVariable("WALL_SHOT_DIR", QDir::currentPath());
+        QDir().mkpath(folder);
+        EXPECT_TRUE(shot.save(folder + QLatin1Char('/') + QLatin1String(GetParam()) +
+                              QLatin1Char('_') + QLatin1String(s.file)));
+    }
+    const QLabel* ptzTitle = ptz->findChild<QLabel*>(QStringLiteral("SidePanelTitle"));
+    const QLabel* colourTitle = colour->findChild<QLabel*>(QStringLiteral("SidePanelTitle"));
+    ASSERT_NE(ptzTitle, nullptr);
+    ASSERT_NE(colourTitle, nullptr);
+    EXPECT_EQ(ptzTitle->text(), ui("Title.PTZ"));
+    EXPECT_EQ(colourTitle->text(), ui("Title.ColorTitle"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Languages, SidePanelTextsOnScreenTest,
+                         ::testing::Values("English", "Chinese"));
 
 }  // namespace
