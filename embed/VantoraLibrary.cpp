@@ -140,11 +140,11 @@ void onLeft() {
     }
 }
 
-// Destroys the current window. The X server hears of it at once: the host may destroy its
-// window right after, and a request about a child of that window sent later would fail. Under
-// a modal window's or a menu's loop the window cannot go yet (the loop's caller still uses it):
-// those windows are closed, the window leaves the host window at once and is deleted once the
-// loops have returned.
+// Destroys the current window. The X server has handled it before this returns: the host may
+// destroy its window right after on its own connection, and a request of Qt's about a child of
+// that window handled later would fail. Under a modal window's or a menu's loop the window
+// cannot go yet (the loop's caller still uses it): those windows are closed, the window leaves the
+// host window at once and is deleted once the loops have returned.
 void destroyCurrent() {
     QWinWidget* window = state().current.data();
     state().current.clear();
@@ -157,7 +157,7 @@ void destroyCurrent() {
         if (QWindow* native = window->windowHandle()) {
             native->setParent(nullptr);
         }
-        x11host::flush();
+        x11host::sync();
         state().leaving = window;
         QObject::connect(window, &QObject::destroyed, qApp, &onLeft, Qt::QueuedConnection);
         window->deleteLater();
@@ -165,7 +165,7 @@ void destroyCurrent() {
     }
     delete window;
     deliverDeletions();
-    x11host::flush();
+    x11host::sync();
 }
 
 }  // namespace

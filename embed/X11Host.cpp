@@ -140,6 +140,12 @@ void flush() {
     }
 }
 
+void sync() {
+    if (xcb_connection_t* c = connection()) {
+        std::free(xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr));
+    }
+}
+
 void raise(WId window) {
     xcb_connection_t* c = connection();
     if (!c || window == 0) {

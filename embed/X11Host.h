@@ -34,6 +34,11 @@ WId focusedWindow();
 // window before Qt's loop would have sent a request about a child of it.
 void flush();
 
+// Waits until the X server has handled everything Qt's connection asked so far. Before a host
+// destroys a window Qt reparented or destroyed a child of, so that the server sees Qt's requests
+// first.
+void sync();
+
 // Raises the window above its siblings.
 void raise(WId window);
 
