@@ -14,14 +14,26 @@ HWND asHwnd(xcb_window_t window) {
 
 }  // namespace
 
-void CBrovaneCtrl::createDialogIfNone() {
+bool CBrovaneCtrl::createDialogIfNone() {
     CDeviceConfigDlg& dialog = deviceConfigDlg();
     if (dialog.GetSafeHwnd()) {
-        return;
+        return false;
     }
     // A refused window leaves none: the interface then shows as a window of its own.
     dialog.Create(m_connection, m_hWnd);
     ShowDialog(asHwnd(dialog.GetSafeHwnd()));
+    return true;
+}
+
+void CBrovaneCtrl::fitDialog() {
+    CDeviceConfigDlg& dialog = deviceConfigDlg();
+    const sendral::brovane::Rect rect = sendral::brovane::clientRect(m_connection, m_hWnd);
+    // A window the server does not know has no size to take: a window of 0 x 0 is refused.
+    if (dialog.GetSafeHwnd() && rect.width > 0 && rect.height > 0) {
+        dialog.MoveWindow(rect);
+        // The interface reads its host window's size itself.
+        resize();
+    }
 }
 
 int CBrovaneCtrl::OnCreate() {
@@ -31,12 +43,7 @@ int CBrovaneCtrl::OnCreate() {
 
 int CBrovaneCtrl::OnSize(int, int) {
     createDialogIfNone();
-    CDeviceConfigDlg& dialog = deviceConfigDlg();
-    if (dialog.GetSafeHwnd()) {
-        dialog.MoveWindow(sendral::brovane::clientRect(m_connection, m_hWnd));
-        // The interface reads its host window's size itself.
-        resize();
-    }
+    fitDialog();
     return 0;
 }
 
@@ -50,7 +57,10 @@ int CBrovaneCtrl::OnDestroy() {
 }
 
 long CBrovaneCtrl::ShowDeviceConfig() {
-    createDialogIfNone();
+    // After a control's destroy took the dialog, a dialog made now covers this control too.
+    if (createDialogIfNone()) {
+        fitDialog();
+    }
     deviceConfigDlg().ShowWindow();
     return 0;
 }

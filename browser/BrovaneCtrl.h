@@ -24,7 +24,10 @@ public:
 private:
     // Makes the dialog's window as a child of this control and shows the user interface in it,
     // when the dialog has no window.
-    void createDialogIfNone();
+    // True when it made the dialog now.
+    bool createDialogIfNone();
+    // Makes the dialog cover the control's window and lets the interface follow.
+    void fitDialog();
 
     xcb_connection_t* m_connection;
     xcb_window_t m_hWnd;

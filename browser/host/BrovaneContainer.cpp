@@ -28,6 +28,8 @@ CBrovaneContainer::CBrovaneContainer(std::string libraryPath)
     : m_libraryPath(std::move(libraryPath)) {}
 
 CBrovaneContainer::~CBrovaneContainer() {
+    // The owner's loop may be gone already.
+    m_onPageClosed = nullptr;
     while (!m_controls.empty()) {
         destroyControl();
     }
@@ -99,18 +101,39 @@ gboolean CBrovaneContainer::onEvents(gint, GIOCondition, gpointer self) {
 
 void CBrovaneContainer::readEvents() {
     while (xcb_generic_event_t* event = xcb_poll_for_event(m_c)) {
-        const uint8_t type = event->response_type & 0x7f;
-        if (type == 0) {
-            ++m_errors;
-        } else if (type == XCB_CLIENT_MESSAGE) {
-            const auto* message = reinterpret_cast<xcb_client_message_event_t*>(event);
-            if (message->window == m_page && message->data.data32[0] == m_deleteWindow &&
-                m_onPageClosed) {
-                m_onPageClosed();
-            }
-        }
+        handle(event);
         std::free(event);
     }
+}
+
+// Every round trip on the connection (the container's own and the control's) reads what came
+// before its reply into xcb's queue, where the socket's watch no longer sees it: each command
+// ends by handling those.
+void CBrovaneContainer::readQueuedEvents() {
+    while (xcb_generic_event_t* event = xcb_poll_for_queued_event(m_c)) {
+        handle(event);
+        std::free(event);
+    }
+}
+
+void CBrovaneContainer::handle(const xcb_generic_event_t* event) {
+    const uint8_t type = event->response_type & 0x7f;
+    if (type == 0) {
+        ++m_errors;
+    } else if (type == XCB_CLIENT_MESSAGE) {
+        const auto* message = reinterpret_cast<const xcb_client_message_event_t*>(event);
+        if (message->window == m_page && message->data.data32[0] == m_deleteWindow &&
+            m_onPageClosed) {
+            m_onPageClosed();
+        }
+    }
+}
+
+int CBrovaneContainer::errors() {
+    if (m_c) {
+        readQueuedEvents();
+    }
+    return m_errors;
 }
 
 xcb_window_t CBrovaneContainer::controlWindow() const {
@@ -129,6 +152,7 @@ bool CBrovaneContainer::createControl() {
         XCB_COPY_FROM_PARENT, XCB_CW_BACK_PIXEL, values);
     if (xcb_generic_error_t* error = xcb_request_check(m_c, made)) {
         std::free(error);
+        readQueuedEvents();
         return false;
     }
     m_controls.push_back({window, m_library.newControl(m_c, window)});
@@ -136,6 +160,7 @@ bool CBrovaneContainer::createControl() {
     m_library.message(m_controls.back().control, BROVANE_SIZE, kControlWidth, kControlHeight);
     xcb_map_window(m_c, window);
     xcb_flush(m_c);
+    readQueuedEvents();
     return true;
 }
 
@@ -149,6 +174,7 @@ bool CBrovaneContainer::sizeControl(int width, int height) {
     // The control reads its new size from the server.
     std::free(xcb_get_input_focus_reply(m_c, xcb_get_input_focus(m_c), nullptr));
     m_library.message(m_controls.back().control, BROVANE_SIZE, width, height);
+    readQueuedEvents();
     return true;
 }
 
@@ -159,6 +185,7 @@ bool CBrovaneContainer::closeControl() {
     if (!m_library.message(m_controls.back().control, BROVANE_CLOSE, 0, 0)) {
         destroyControl();
     }
+    readQueuedEvents();
     return true;
 }
 
@@ -173,6 +200,7 @@ bool CBrovaneContainer::destroyControl() {
     xcb_destroy_window(m_c, control.window);
     xcb_flush(m_c);
     m_library.deleteControl(control.control);
+    readQueuedEvents();
     return true;
 }
 
@@ -185,6 +213,8 @@ int CBrovaneContainer::invoke(const std::string& name, const std::vector<std::st
     for (const std::string& arg : args) {
         argv.push_back(arg.c_str());
     }
-    return m_library.invoke(m_controls.back().control, name.c_str(), static_cast<int>(argv.size()),
-                            argv.data(), result);
+    const int outcome = m_library.invoke(m_controls.back().control, name.c_str(),
+                                         static_cast<int>(argv.size()), argv.data(), result);
+    readQueuedEvents();
+    return outcome;
 }

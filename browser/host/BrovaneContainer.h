@@ -47,8 +47,8 @@ public:
     // The current control's window, 0 when there is none.
     xcb_window_t controlWindow() const;
     size_t controls() const { return m_controls.size(); }
-    // X errors the server sent the container.
-    int errors() const { return m_errors; }
+    // X errors the server sent the container, counting those a round trip has already read.
+    int errors();
 
 private:
     struct Control {
@@ -66,6 +66,8 @@ private:
     void createPage(int width, int height);
     static gboolean onEvents(gint fd, GIOCondition condition, gpointer self);
     void readEvents();
+    void readQueuedEvents();
+    void handle(const xcb_generic_event_t* event);
 
     std::string m_libraryPath;
     void* m_handle = nullptr;

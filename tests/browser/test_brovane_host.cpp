@@ -8,9 +8,11 @@
 #include <stdlib.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <vector>
 
+#include "browser/Brovane.h"
 #include "browser/host/BrovaneContainer.h"
 #include "browser/host/ContainerScript.h"
 #include "embed/Vantora.h"
@@ -57,6 +59,14 @@ void sync(xcb_connection_t* c) {
     std::free(xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr));
 }
 
+xcb_atom_t atom(xcb_connection_t* c, const char* name) {
+    xcb_intern_atom_reply_t* reply =
+        xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, std::strlen(name), name), nullptr);
+    const xcb_atom_t found = reply ? reply->atom : xcb_atom_t{XCB_ATOM_NONE};
+    std::free(reply);
+    return found;
+}
+
 // Whether the server has the window, once it has handled all the container asked for.
 bool windowThere(xcb_connection_t* c, xcb_window_t window) {
     sync(c);
@@ -94,6 +104,7 @@ VANTORA_API int resize(void) {
 namespace {
 
 using sendral::test::drawnColumn;
+using sendral::test::drawnRow;
 using sendral::test::greyColumns;
 using sendral::test::Shot;
 using sendral::test::tabIcons;
@@ -216,7 +227,8 @@ TEST_F(BrovaneHost, OneControlFromCreationToDestruction) {
     ASSERT_TRUE(m_x.runUntil([&] { return !m_x.viewable(login); }));
     EXPECT_EQ(logs(CYQOP_cuLogin), 1u);
     // The main window at 7:5 in the middle of the control at (20, 20) of the page: 700 x 500
-    // from x = 140 of the control, grey beside it, its three tabs drawn; the page white around.
+    // from x = 140 of the control, grey beside it, its top and bottom rows drawn, its three tabs
+    // drawn; the page white around and below.
     const int at = CBrovaneContainer::kFirstControlAt;
     Shot page, inControl;
     EXPECT_TRUE(m_x.runUntil([&] {
@@ -227,11 +239,15 @@ TEST_F(BrovaneHost, OneControlFromCreationToDestruction) {
         inControl = page.part(at, at, 980, 500);
         return greyColumns(inControl, 0, 140) && greyColumns(inControl, 840, 980) &&
                drawnColumn(inControl, 140) && drawnColumn(inControl, 839) &&
+               drawnRow(inControl, 0, 140, 840) && drawnRow(inControl, 499, 140, 840) &&
                tabIcons(inControl, 140, 490) == 3;
     }));
     const sendral::test::Rgb white{255, 255, 255};
     EXPECT_TRUE(page.at(at - 1, at + 10) == white && page.at(at + 980, at + 10) == white &&
                 page.at(at + 10, at + 500) == white);
+    for (int x = at + 140; x < at + 840; ++x) {
+        ASSERT_TRUE(page.at(x, at + 500) == white) << "below the main window at x = " << x;
+    }
     if (const char* folder = std::getenv("WALL_SHOT_DIR")) {
         std::system((std::string("mkdir -p '") + folder + "'").c_str());
         page.save(std::string(folder) + "/brovane_host.ppm");
@@ -279,13 +295,23 @@ TEST_F(BrovaneHost, ControlsShareTheOneDialog) {
     EXPECT_EQ(dialogOf(first), dialog);
     EXPECT_TRUE(geometry(dialog) == (Geometry{0, 0, 640, 480}));
     EXPECT_EQ(g_probe.count(Export::Resize), resizes + 1);
+    const xcb_window_t login = waitForLoginDialog();
+    ASSERT_NE(login, 0u);
+    sendral::test::typeLogin(m_x, login, m_platform.Cms().Port());
+    ASSERT_TRUE(m_x.runUntil([&] { return logs(CYQOP_cuLogin) == 1; }));
 
     // The second control goes and takes the dialog's window with it; the first stays empty.
+    // No X error on either connection; the platform sees the logout.
     run("destroy");
     EXPECT_EQ(g_probe.count(Export::DestroyDialog), 1u);
     EXPECT_TRUE(g_probe.calls.back().dialogThere);
     EXPECT_EQ(m_container.controlWindow(), first);
     EXPECT_TRUE(m_x.children(first).empty());
+    EXPECT_TRUE(m_x.runUntil([&] { return logs(CYQOP_cuLogout) == 1; }));
+    m_x.settle();
+    EXPECT_EQ(m_container.errors(), 0);
+    EXPECT_EQ(m_x.errors(), 0);
+    EXPECT_EQ(m_stderr.restore().find("XCB error"), std::string::npos);
 
     run("create");
     const xcb_window_t third = m_container.controlWindow();
@@ -295,6 +321,96 @@ TEST_F(BrovaneHost, ControlsShareTheOneDialog) {
     EXPECT_EQ(g_probe.dialog, again);
     EXPECT_NE(waitForLoginDialog(), 0u);
     m_x.settle();
+    EXPECT_EQ(m_container.errors(), 0);
+}
+
+// A control left without the dialog by another's destroy makes it anew when a script shows it:
+// a second interface in a new dialog that covers this control, shown.
+TEST_F(BrovaneHost, ShowDeviceConfigMakesTheDialogAnew) {
+    run("create");
+    const xcb_window_t first = m_container.controlWindow();
+    const xcb_window_t dialog = dialogOf(first);
+    ASSERT_NE(dialog, 0u);
+    run("create");
+    run("destroy");
+    ASSERT_TRUE(m_x.children(first).empty());
+    ASSERT_EQ(g_probe.count(Export::ShowDialog), 1u);
+
+    EXPECT_EQ(run("invoke ShowDeviceConfig"), "ShowDeviceConfig: 0");
+    ASSERT_EQ(g_probe.count(Export::ShowDialog), 2u);
+    const xcb_window_t again = dialogOf(first);
+    ASSERT_NE(again, 0u);
+    EXPECT_NE(again, dialog);
+    EXPECT_EQ(g_probe.dialog, again);
+    EXPECT_TRUE(geometry(again) == (Geometry{0, 0, CBrovaneContainer::kControlWidth,
+                                             CBrovaneContainer::kControlHeight}));
+    EXPECT_TRUE(m_x.viewable(again));
+    xcb_window_t embedding = 0;
+    EXPECT_TRUE(m_x.runUntil([&] {
+        embedding = embeddingIn(again);
+        return embedding != 0 && m_x.viewable(embedding);
+    }));
+    m_x.settle();
+    EXPECT_EQ(m_container.errors(), 0);
+}
+
+// What reaches the container's connection while a command waits for the server is handled when
+// the command ends: an X error of an unchecked request is counted, and a request to close the
+// page ends it.
+TEST_F(BrovaneHost, ContainerHandlesWhatARoundTripRead) {
+    run("create");
+    bool closed = false;
+    m_container.setOnPageClosed([&closed] { closed = true; });
+
+    // A window no one made: the server answers with an error, read by the round trip after it.
+    xcb_connection_t* c = m_container.connection();
+    const uint32_t width = 100;
+    xcb_configure_window(c, xcb_generate_id(c), XCB_CONFIG_WINDOW_WIDTH, &width);
+    sync(c);
+    EXPECT_EQ(m_container.errors(), 1);
+
+    // The window system asks the page to close; the container's next command reads the request
+    // on its way to its own replies.
+    xcb_client_message_event_t message{};
+    message.response_type = XCB_CLIENT_MESSAGE;
+    message.format = 32;
+    message.window = m_container.pageWindow();
+    message.type = atom(m_x.connection(), "WM_PROTOCOLS");
+    message.data.data32[0] = atom(m_x.connection(), "WM_DELETE_WINDOW");
+    xcb_send_event(m_x.connection(), 0, message.window, XCB_EVENT_MASK_NO_EVENT,
+                   reinterpret_cast<const char*>(&message));
+    sync(m_x.connection());
+    runScriptLine(m_container, "size 640 480");
+    EXPECT_TRUE(closed);
+    EXPECT_EQ(m_container.errors(), 1);
+}
+
+// A control whose window the server does not know takes no size: the dialog stays where it is
+// and the interface is not asked to follow.
+TEST_F(BrovaneHost, ControlOfAnUnknownWindowLeavesTheDialog) {
+    run("create");
+    const xcb_window_t dialog = dialogOf(m_container.controlWindow());
+    ASSERT_NE(dialog, 0u);
+    const Geometry before = geometry(dialog);
+    void* library = dlopen(BROVANE_LIBRARY_PATH, RTLD_NOW | RTLD_NOLOAD);
+    ASSERT_NE(library, nullptr);
+    auto* newControl =
+        reinterpret_cast<decltype(&BrovaneNewControl)>(dlsym(library, "BrovaneNewControl"));
+    auto* message = reinterpret_cast<decltype(&BrovaneMessage)>(dlsym(library, "BrovaneMessage"));
+    auto* deleteControl =
+        reinterpret_cast<decltype(&BrovaneDeleteControl)>(dlsym(library, "BrovaneDeleteControl"));
+    ASSERT_TRUE(newControl && message && deleteControl);
+
+    xcb_connection_t* c = m_container.connection();
+    BrovaneControl* stray = newControl(c, xcb_generate_id(c));
+    const size_t resizes = g_probe.count(Export::Resize);
+    message(stray, BROVANE_SIZE, 300, 200);
+    deleteControl(stray);
+    dlclose(library);
+    sync(c);
+    m_x.settle();
+    EXPECT_TRUE(geometry(dialog) == before);
+    EXPECT_EQ(g_probe.count(Export::Resize), resizes);
     EXPECT_EQ(m_container.errors(), 0);
 }
 

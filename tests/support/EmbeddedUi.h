@@ -50,6 +50,16 @@ inline bool drawnColumn(const Shot& shot, int x) {
     return false;
 }
 
+// Whether some pixel of row y between the columns from and to differs from the grey.
+inline bool drawnRow(const Shot& shot, int y, int from, int to) {
+    for (int x = from; x < to; ++x) {
+        if (!(shot.at(x, y) == kEmbeddingGrey)) {
+            return true;
+        }
+    }
+    return false;
+}
+
 // The icons in the top bar's icon row (rows 4 to 21 of the main window) between the columns
 // left and right, where the tabs are: runs of columns with light pixels, apart by more than 8.
 inline int tabIcons(const Shot& shot, int left, int right) {
