@@ -27,6 +27,10 @@ void CAlarmDefineDrawer::setCurrentItem(CDrawerBoxItem* item) {
     if (!m_linkEditor || !item) {
         return;
     }
+    // A row's header takes no focus: a stay still being typed belongs to the source shown.
+    if (auto* editor = qobject_cast<CAlarmLinkPanel*>(m_linkEditor.data())) {
+        editor->takeTypedValues();
+    }
     if (item == currentItem()) {
         m_linkEditor->setVisible(!m_linkEditor->isVisible());
         return;

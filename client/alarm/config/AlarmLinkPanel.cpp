@@ -4,6 +4,7 @@
 #include "client/alarm/config/AlarmLinkPanel.h"
 
 #include <QHeaderView>
+#include <QLineEdit>
 #include <QMouseEvent>
 #include <QPushButton>
 
@@ -76,6 +77,16 @@ CAlarmLinkPanel::CAlarmLinkPanel(QWidget* parent) : QFrame(parent), m_ui(new Ui:
             &CAlarmLinkPanel::onStayTimeChanged);
     connect(m_ui->m_spPreset, QOverload<int>::of(&QSpinBox::valueChanged), this,
             &CAlarmLinkPanel::onPresetChanged);
+    // What the operator typed is remembered, so that confirming it stores it even where it
+    // changed no value (a stored value outside the range shows clamped).
+    connect(m_ui->m_editStayTime->findChild<QLineEdit*>(), &QLineEdit::textEdited, this,
+            [this] { m_stayTyped = true; });
+    connect(m_ui->m_spPreset->findChild<QLineEdit*>(), &QLineEdit::textEdited, this,
+            [this] { m_presetTyped = true; });
+    connect(m_ui->m_editStayTime, &QAbstractSpinBox::editingFinished, this,
+            &CAlarmLinkPanel::storeTypedValues);
+    connect(m_ui->m_spPreset, &QAbstractSpinBox::editingFinished, this,
+            &CAlarmLinkPanel::storeTypedValues);
 }
 
 CAlarmLinkPanel::~CAlarmLinkPanel() {
@@ -147,12 +158,32 @@ void CAlarmLinkPanel::setAlarmSource(const QString& id) {
     loadPolicies(m_sourceId);
     // The table may be the one shown before (the same source again): no row is current now.
     m_currentRow = -1;
+    m_stayTyped = false;
+    m_presetTyped = false;
     m_ui->m_linkList->clearSelection();
     m_ui->m_linkList->setCurrentCell(-1, -1);
 }
 
 void CAlarmLinkPanel::takeTypedValues() {
     m_ui->m_editStayTime->interpretText();
+    m_ui->m_spPreset->interpretText();
+    storeTypedValues();
+}
+
+void CAlarmLinkPanel::storeTypedValues() {
+    AlarmLinkPolicy policy;
+    const int stay = m_ui->m_editStayTime->value();
+    if (m_stayTyped && currentPolicy(&policy) && policy.stay != stay) {
+        policy.stay = static_cast<uint16_t>(stay);
+        storeCurrentPolicy(policy, StayColumn, QString::number(stay));
+    }
+    const int preset = m_ui->m_spPreset->value();
+    if (m_presetTyped && currentPolicy(&policy) && policy.prePoint != preset) {
+        policy.prePoint = static_cast<uint8_t>(preset);
+        storeCurrentPolicy(policy, PresetColumn, QString::number(preset));
+    }
+    m_stayTyped = false;
+    m_presetTyped = false;
 }
 
 void CAlarmLinkPanel::refresh() {
@@ -218,6 +249,8 @@ void CAlarmLinkPanel::loadPolicies(const QString& id) {
 void CAlarmLinkPanel::clearTable() {
     m_ui->m_linkList->setRowCount(0);
     m_currentRow = -1;
+    m_stayTyped = false;
+    m_presetTyped = false;
 }
 
 void CAlarmLinkPanel::appendRow(const AlarmLinkPolicy& policy, bool loaded) {
@@ -335,6 +368,8 @@ void CAlarmLinkPanel::onLinkListClicked(int row, int) {
         return;
     }
     m_currentRow = row;
+    m_stayTyped = false;
+    m_presetTyped = false;
     // The editors show the row; a value outside an editor's range shows clamped, and the
     // policy itself keeps what it holds (a preset of 255 stays "none").
     const int window = table->item(row, WindowColumn)->text().toInt();

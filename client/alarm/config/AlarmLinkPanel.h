@@ -44,7 +44,8 @@ public:
     void setAlarmSource(const QString& id);
     // Reloads the source's policies from the document.
     void refresh();
-    // Takes a stay still being typed into the current policy, as leaving the box would.
+    // Takes a stay or preset still being typed into the current policy, as leaving the box
+    // would.
     void takeTypedValues();
 
     QString sourceId() const { return m_sourceId; }
@@ -87,6 +88,8 @@ private:
     // The policy of the current row into `policy`; false when there is none.
     bool currentPolicy(AlarmLinkPolicy* policy) const;
     void storeCurrentPolicy(const AlarmLinkPolicy& policy, int column, const QString& text);
+    // Stores a typed and confirmed stay or preset that differs from the current policy's.
+    void storeTypedValues();
     XMLAlarmLinkParser* document() const;
 
     Ui::CAlarmLinkPanel* m_ui;
@@ -95,4 +98,6 @@ private:
     AlarmLinkType* m_policies = nullptr;  // the document's; forgotten on refresh
     AlarmLinkDevice* m_device = nullptr;  // the document's; forgotten on refresh
     int m_currentRow = -1;
+    bool m_stayTyped = false;    // typed since the row was shown or the last confirmation
+    bool m_presetTyped = false;  // likewise
 };

@@ -3,6 +3,8 @@
 // box, and edits after the documents were reloaded.
 #include "tests/client/alarm/AlarmConfigFixture.h"
 
+#include <cstring>
+
 namespace {
 
 using alarmconfigtest::AlarmConfigTest;
@@ -221,6 +223,93 @@ TEST_F(AlarmConfigTest, ReopeningTheSameSourceShowsNoRowSelected) {
         m_client->alarmLink()->FindDevice("car-1-1")->FindType(3)->GetPolicy("van-1-1", &policy),
         0);
     EXPECT_EQ(policy.stay, 15);
+}
+
+// The schedule row's header takes no focus: a stay typed and not yet confirmed belongs to the
+// policy it was typed for when the operator presses another row.
+TEST_F(AlarmConfigTest, AStayTypedBeforePressingAnotherRowStaysWithItsPolicy) {
+    openPage();
+    pressDevice("car-1");
+    openEditor("car-1-1");
+    pressPolicy(0);
+    QSpinBox* stay = linkPanel()->stayBox();
+    stay->setFocus();
+    QTest::keyClick(stay, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClicks(stay, QStringLiteral("42"));
+    pressScheduleRow("car-1-2");
+    EXPECT_EQ(linkPanel()->sourceId(), "car-1-2");
+    AlarmLinkPolicy policy;
+    ASSERT_EQ(
+        m_client->alarmLink()->FindDevice("car-1-1")->FindType(3)->GetPolicy("van-1-1", &policy),
+        0);
+    EXPECT_EQ(policy.stay, 42);
+    EXPECT_TRUE(m_page->linkageChanged());
+}
+
+// A stored stay or preset outside the boxes' ranges shows clamped; the operator entering exactly
+// the shown value stores it, and a box only visited keeps the stored value.
+TEST_F(AlarmConfigTest, EnteringTheClampedValueShownStoresIt) {
+    // van-1-1: stay 5, preset "none"; van-1-2: stay 1200, preset "none".
+    AlarmLinkType* policies = nullptr;
+    auto stored = [&](const char* camera) {
+        AlarmLinkPolicy policy;
+        EXPECT_EQ(policies->GetPolicy(camera, &policy), 0) << camera;
+        return policy;
+    };
+    openPage();
+    policies = m_client->alarmLink()->FindDevice("car-1-1")->FindType(3);
+    AlarmLinkPolicy first = stored("van-1-1");
+    first.stay = 5;
+    first.prePoint = 255;
+    policies->SetPolicy(first.cameraId, first);
+    AlarmLinkPolicy second = first;
+    std::strcpy(second.cameraId, "van-1-2");
+    second.window = 1;
+    second.stay = 1200;
+    ASSERT_EQ(policies->AddPolicy(second), 0);
+    pressDevice("car-1");
+    openEditor("car-1-1");
+
+    struct Case {
+        const char* name;
+        int row;
+        const char* camera;
+        bool presetBox;  // the preset box, else the stay box
+        int shown;
+        int stay;    // what the policy holds afterwards
+        int preset;  // likewise
+    };
+    const Case cases[] = {
+        {"a stay below the range", 0, "van-1-1", false, 10, 10, 255},
+        {"a preset of none", 0, "van-1-1", true, 254, 10, 254},
+        {"a stay above the range", 1, "van-1-2", false, 999, 999, 255},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        pressPolicy(c.row);
+        QSpinBox* box = c.presetBox ? linkPanel()->presetBox() : linkPanel()->stayBox();
+        // Visited and left without typing: nothing changes.
+        const AlarmLinkPolicy before = stored(c.camera);
+        box->setFocus();
+        linkPanel()->windowBox()->setFocus();
+        EXPECT_EQ(stored(c.camera).stay, before.stay);
+        EXPECT_EQ(stored(c.camera).prePoint, before.prePoint);
+        ASSERT_EQ(box->value(), c.shown);
+        // The last digit typed over with itself, then Enter.
+        box->setFocus();
+        QTest::keyClick(box, Qt::Key_End);
+        QTest::keyClick(box, Qt::Key_Left, Qt::ShiftModifier);
+        QTest::keyClicks(box, QString::number(c.shown % 10));
+        QTest::keyClick(box, Qt::Key_Enter);
+        EXPECT_EQ(int(stored(c.camera).stay), c.stay);
+        EXPECT_EQ(int(stored(c.camera).prePoint), c.preset);
+        EXPECT_EQ(linkPanel()
+                      ->policyTable()
+                      ->item(c.row, c.presetBox ? CAlarmLinkPanel::PresetColumn
+                                                : CAlarmLinkPanel::StayColumn)
+                      ->text(),
+                  QString::number(c.shown));
+    }
 }
 
 }  // namespace
