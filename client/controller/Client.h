@@ -268,7 +268,8 @@ public:
 
     // ---- Device-configuration pass-throughs (ClientDeviceConfig.cpp) ----
     // Decoder configuration (type 12): index -1 for all outputs; a buffer smaller than the
-    // block (619,264 or 19,352 bytes) is refused with -52.
+    // block (619,264 or 19,352 bytes) is refused with -52. The block is zeroed first; an answer
+    // of another length than the block fails with P_CLIENT_ERR_CONFIG_SIZE.
     int getDecoderConfig(QString deviceId, int index, void* buffer, int bufferSize);
     int setDecoderConfig(QString deviceId, int index, void* buffer, int bufferSize);
     // The split record {mode, value} (type 13), the mode 1..7 from the window count.

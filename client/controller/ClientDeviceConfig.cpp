@@ -1,6 +1,8 @@
 // The controller's device-configuration pass-throughs: the decoder configuration and its split
 // record, and the password change.
 
+#include <cstring>
+
 #include "client/controller/Client.h"
 #include "client/foundation/WireText.h"
 
@@ -23,9 +25,16 @@ int CClient::getDecoderConfig(QString deviceId, int index, void* buffer, int buf
     if (!buffer || bufferSize < size) {
         return P_CLIENT_ERR_BAD_ARGUMENT;
     }
+    // A short answer (the decoder holds no such block) fills only part of the buffer: what a
+    // read before left there must not pass for this output's bytes.
+    std::memset(buffer, 0, static_cast<size_t>(size));
     unsigned int length = 0;
-    return P_Client_GetDeviceConfig(kDecoderConfigType, toGb18030(deviceId).constData(), index,
-                                    buffer, size, &length);
+    const int result = P_Client_GetDeviceConfig(kDecoderConfigType, toGb18030(deviceId).constData(),
+                                                index, buffer, size, &length);
+    if (result < 0) {
+        return result;
+    }
+    return length == static_cast<unsigned int>(size) ? result : P_CLIENT_ERR_CONFIG_SIZE;
 }
 
 int CClient::setDecoderConfig(QString deviceId, int index, void* buffer, int bufferSize) {

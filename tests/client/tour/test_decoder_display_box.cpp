@@ -4,6 +4,8 @@
 
 #include <QCheckBox>
 
+#include <optional>
+
 #include "client/wall/MonitorToolBar.h"
 #include "tests/client/tour/DecoderPageFixture.h"
 
@@ -158,6 +160,44 @@ TEST_F(DecoderPageTest, RefusedReadOrWriteShowsItsBox) {
     EXPECT_EQ(m_platform->Dms().Config("dec1-1", kSimDecoderBlockType, 1),
               SimDecoderBlock("dec1-1", 1));
     EXPECT_EQ(record(1)->playing, 0);
+}
+
+// A read answered with fewer or more bytes than an output's block fails like a refused one: the
+// box warns, writes nothing back and previews nothing. A block read before (another output's,
+// with its cameras' logins) must not make up the missing bytes.
+TEST_F(DecoderPageTest, ReadOfAnotherLengthThanTheBlockFails) {
+    openBox();
+    const auto camera = dragOf(QStringLiteral("dev1-1-1"));
+    ASSERT_TRUE(dropOn(0, camera.get()));
+    ASSERT_TRUE(m_boxes.isEmpty()) << boxTexts().join(QLatin1Char('|')).toStdString();
+    const std::string full = SimDecoderBlock("dec1-1", 1);
+    struct Row {
+        const char* what;
+        int output;
+        std::optional<std::string> held;  // none: the decoder holds no block for the output
+    } rows[] = {
+        {"no block held", 1, std::nullopt},
+        {"an empty block", 2, std::string()},
+        {"half a block", 3, full.substr(0, full.size() / 2)},
+        {"a byte short", 4, full.substr(0, full.size() - 1)},
+        {"a byte over", 5, full + std::string(1, '\x7f')},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        m_boxes.clear();
+        if (row.held) {
+            m_platform->Dms().SetConfig("dec1-1", kSimDecoderBlockType, row.output, *row.held);
+        } else {
+            m_platform->Dms().DropConfig("dec1-1", kSimDecoderBlockType, row.output);
+        }
+        const size_t writes = m_platform->Dms().Log().Count(CYQOP_cuDevSet);
+        dropOn(row.output, camera.get());
+        EXPECT_EQ(boxTexts(), QStringList{ui("Tip.Failed to get the configuration!")});
+        EXPECT_EQ(m_platform->Dms().Log().Count(CYQOP_cuDevSet), writes);
+        EXPECT_EQ(m_platform->Dms().Config("dec1-1", kSimDecoderBlockType, row.output),
+                  row.held.value_or(std::string()));
+        EXPECT_EQ(record(row.output)->playing, 0);
+    }
 }
 
 // With sync on, choosing 9 windows, enlarging window 3 and restoring it send the splits

@@ -86,6 +86,11 @@ std::string CSimDms::Config(const std::string& deviceId, uint32_t type, int chan
     return it == m_configs.end() ? std::string() : it->second;
 }
 
+void CSimDms::DropConfig(const std::string& deviceId, uint32_t type, int channel) {
+    std::lock_guard<std::mutex> lock(m_lock);
+    m_configs.erase(ConfigKey{deviceId, type, channel});
+}
+
 void CSimDms::SetSerialEcho(bool echo) {
     std::lock_guard<std::mutex> lock(m_lock);
     m_serialEcho = echo;

@@ -36,6 +36,8 @@ public:
     // replaces it. A block that is not there is answered with 404.
     void SetConfig(const std::string& deviceId, uint32_t type, int channel, std::string block);
     std::string Config(const std::string& deviceId, uint32_t type, int channel) const;
+    // Forgets the block: reads of it are answered with 404 from then on.
+    void DropConfig(const std::string& deviceId, uint32_t type, int channel);
     // After `passing` more configuration reads and writes (cuQueryDevSetting, cuDevSet other
     // than serial writes) are answered as usual, the next `count` are answered with this status
     // and change nothing.
