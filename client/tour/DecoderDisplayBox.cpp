@@ -101,7 +101,15 @@ CDecoderDisplayBox::CDecoderDisplayBox(QWidget* parent)
     connect(client(), &CClient::videoClosed, this, &CDecoderDisplayBox::onVideoClosed);
 }
 
-CDecoderDisplayBox::~CDecoderDisplayBox() = default;
+CDecoderDisplayBox::~CDecoderDisplayBox() {
+    // Closing the previews below reports closed videos while the box is half gone: nothing
+    // reaches it or its wall from here on, and no preview outlives its window.
+    if (CClient* c = CClient::existing()) {
+        disconnect(c, nullptr, this, nullptr);
+    }
+    disconnect(m_wall, nullptr, this, nullptr);
+    closeAllWindows();
+}
 
 int CDecoderDisplayBox::windowCountFor(int n) {
     if (n > 36) {

@@ -221,6 +221,25 @@ TEST_F(DecoderConfigPageTest, DoubleClickAndMenuCommandsOpenTheBoxAndDelete) {
     EXPECT_TRUE(m_boxes.isEmpty()) << boxTexts().join(QLatin1Char('|')).toStdString();
 }
 
+// Closing the page while its output box previews an output stops the preview; the closed
+// video's notice reaches neither the box nor its wall, both on their way out.
+TEST_F(DecoderConfigPageTest, ClosingThePageWithAPreviewPlayingStopsIt) {
+    openPage(kThreeDecodersScheme);
+    QTest::mouseDClick(m_page->view()->viewport(), Qt::LeftButton, Qt::NoModifier,
+                       onWall(QStringLiteral("dec1-1")));
+    CDecoderDisplayBox* box = m_page->outputBox();
+    ASSERT_NE(box, nullptr);
+    const HWND window = static_cast<HWND>(box->wall()->GetWndHandle(1));
+    box->runWindowCommand(window, CDecoderDisplayBox::Preview);
+    ASSERT_TRUE(QtWaitUntil([&] {
+        const CPlayWndInfo* info = CPlayWndManager::instance()->findWndInfo(window);
+        return info && info->playing == 1;
+    }));
+    m_page.reset();
+    const CPlayWndInfo* info = CPlayWndManager::instance()->findWndInfo(window);
+    EXPECT_TRUE(!info || info->playing == 0);
+}
+
 // Choosing another scheme while a new one is unsaved asks; either answer switches the wall to
 // the chosen scheme, leaves the editing state and forgets the unsaved mark, and the new scheme
 // stays in the selector. Only "OK" uploads.
