@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <QFile>
+#include <QTextCodec>
 
 #include <chrono>
 #include <cstring>
@@ -62,15 +63,22 @@ bool CPicFileDownload::isPlainFileName(const char* name) {
     return true;
 }
 
+QByteArray CPicFileDownload::localPictureName(const QString& name) {
+    const QTextCodec* codec = QTextCodec::codecForLocale();
+    return codec != nullptr && codec->canEncode(name) ? codec->fromUnicode(name) : name.toUtf8();
+}
+
 int CPicFileDownload::download(const char* url, const char* pictureName) {
     if (!isPlainFileName(pictureName)) {
         return kPicFileNotOpened;
     }
     const QString folder = mapsFolder();
-    const QString path = folder + QLatin1Char('/') + QString::fromLocal8Bit(pictureName);
+    // decodeName keeps the bytes of a name the locale cannot read, so that encodeName gives
+    // them back when the file is created and renamed.
+    const QString name = QFile::decodeName(pictureName);
+    const QString path = folder + QLatin1Char('/') + name;
     QByteArray tempPath =
-        QFile::encodeName(folder + QLatin1String("/.") + QString::fromLocal8Bit(pictureName) +
-                          QLatin1String(".XXXXXX"));
+        QFile::encodeName(folder + QLatin1String("/.") + name + QLatin1String(".XXXXXX"));
     const int fd = ::mkstemp(tempPath.data());
     FILE* file = fd >= 0 ? ::fdopen(fd, "wb") : nullptr;
     if (file == nullptr) {

@@ -48,10 +48,14 @@ public:
     explicit CPicFileDownload(int waitMs = kDefaultWaitMs, const QString& mapsFolder = QString());
     ~CPicFileDownload() override;
 
-    // Downloads url into the maps folder under pictureName (local 8-bit text). 0 when the
+    // Downloads url into the maps folder under pictureName (from localPictureName). 0 when the
     // picture has been written; kPicFileNotOpened, kPicTimedOut or kPicServerFailed; or an
     // HTTPDownloadError of the processor. On every failure nothing is left of this download.
     int download(const char* url, const char* pictureName);
+
+    // The file name bytes for a picture name: the locale's encoding when it can encode the
+    // name, else UTF-8, so that names the locale cannot show still get distinct files.
+    static QByteArray localPictureName(const QString& name);
 
     // The folder pictures are written to.
     QString mapsFolder() const;

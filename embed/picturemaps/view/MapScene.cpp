@@ -51,7 +51,7 @@ int CMapScene::loadPicture(const QByteArray& fileName) {
         return kPicDownloaded;
     }
     const QByteArray url = m_view->pictureBase() + fileName;
-    const QByteArray localName = fromGb18030(fileName).toLocal8Bit();
+    const QByteArray localName = CPicFileDownload::localPictureName(fromGb18030(fileName));
     return m_download->download(url.constData(), localName.constData());
 }
 

@@ -10,6 +10,7 @@
 #include <QDir>
 #include <QImage>
 #include <QStringList>
+#include <QTextCodec>
 
 #include <atomic>
 #include <memory>
@@ -220,6 +221,40 @@ TEST_P(PicFileDownloadNameTest, RefusesTheNameAndWritesNothing) {
 INSTANTIATE_TEST_SUITE_P(Names, PicFileDownloadNameTest,
                          ::testing::Values("../x.png", "a/b.png", "a\r\nX-Injected: 1.png",
                                            "a\\b.png", "..", ""));
+
+// Sets the locale's codec for one test and puts the earlier one back.
+class LocaleCodecScope {
+public:
+    explicit LocaleCodecScope(const char* name) : m_saved(QTextCodec::codecForLocale()) {
+        QTextCodec::setCodecForLocale(QTextCodec::codecForName(name));
+    }
+    ~LocaleCodecScope() { QTextCodec::setCodecForLocale(m_saved); }
+
+private:
+    QTextCodec* m_saved;
+};
+
+TEST_F(PicFileDownloadTest, ChineseNamesUnderALatin1LocaleGetFilesOfTheirOwn) {
+    const LocaleCodecScope latin1("ISO-8859-1");
+    ASSERT_EQ(QTextCodec::codecForLocale()->name(), QByteArray("ISO-8859-1"));
+    const QString names[] = {QString::fromUtf8("\xe5\x9c\xb0\xe5\x9b\xbe\xe4\xb8\x80.png"),
+                             QString::fromUtf8("\xe5\x9c\xb0\xe5\x9b\xbe\xe4\xba\x8c.png")};
+    const QByteArray first = CPicFileDownload::localPictureName(names[0]);
+    const QByteArray second = CPicFileDownload::localPictureName(names[1]);
+    EXPECT_EQ(first, names[0].toUtf8());
+    EXPECT_EQ(second, names[1].toUtf8());
+    // A name the locale can encode keeps the locale's bytes.
+    EXPECT_EQ(CPicFileDownload::localPictureName(QString::fromUtf8("caf\xc3\xa9.png")),
+              QByteArray("caf\xe9.png"));
+
+    server.AddPicture("/maps/b.png", "second picture");
+    auto d = downloader();
+    EXPECT_EQ(d->download(url().c_str(), first.constData()), kPicDownloaded);
+    EXPECT_EQ(d->download(url("/maps/b.png").c_str(), second.constData()), kPicDownloaded);
+    EXPECT_EQ(ReadFile(mapsFile(first.toStdString())), picture);
+    EXPECT_EQ(ReadFile(mapsFile(second.toStdString())), "second picture");
+    EXPECT_EQ(mapsEntries().size(), 2);
+}
 
 TEST(PicFileDownloadFolder, DefaultMapsFolderIsInTheApplicationFolder) {
     TempFolder home;
