@@ -9,6 +9,9 @@ set -euo pipefail
 here=$(cd "$(dirname "$0")/.." && pwd)
 cd "$here"
 "$here/scripts/deps.sh"
+# The builds need several GiB; a full disk shows as a linker killed by a bus error, so say
+# what was free at the start.
+echo "== free disk: $(df -Ph "$here" | awk 'NR == 2 { print $4 }')"
 
 # Builds and fuzz drivers use one job a core; the tests mostly wait on sockets and timers, so
 # twice as many run at once (they must hold under that load anyway).
