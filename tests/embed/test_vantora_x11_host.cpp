@@ -63,6 +63,11 @@ protected:
     void logInAndFit();
     // Tab past the last control hands the X focus back to the host.
     void tabLeavesForTheHost();
+    // A host window that is no top level: the interface goes inside it, its modal box stays in
+    // front of the host's top level and shields the nested window. The host moving
+    // the interface back (ShowDialog) from inside the box's loop closes the box; the new
+    // interface comes once that loop has returned.
+    void nestedHostWindow();
     // DestroyDialog, then the host's window goes: no X error on either side.
     void destroyWithoutErrors();
 
@@ -181,6 +186,62 @@ void VantoraX11Host::tabLeavesForTheHost() {
     EXPECT_TRUE(m_host.runUntil([&] { return m_host.focus() == m_host.window(); }));
 }
 
+void VantoraX11Host::nestedHostWindow() {
+    xcb_window_t outer = 0;
+    const xcb_window_t nested = m_host.createNestedWindow(700, 500, &outer);
+    ASSERT_NE(nested, 0u);
+    ASSERT_EQ(m_show(asHwnd(nested)), 0);
+    xcb_window_t embedding = 0;
+    xcb_window_t dialog = 0;
+    ASSERT_TRUE(m_host.runUntil([&] {
+        const auto inside = m_host.children(nested);
+        embedding = inside.size() == 1 ? inside[0] : 0;
+        const auto shown = m_host.otherTopLevels();
+        dialog = shown.size() == 1 ? shown[0] : 0;
+        return embedding != 0 && m_host.viewable(embedding) && dialog != 0;
+    }));
+    // The first interface left the first host window.
+    EXPECT_TRUE(m_host.children(m_host.window()).empty());
+    const auto shieldOf = [&](xcb_window_t host) {
+        for (xcb_window_t w : m_host.children(host)) {
+            if (m_host.inputOnly(w) && m_host.viewable(w)) {
+                return w;
+            }
+        }
+        return xcb_window_t{0};
+    };
+    xcb_window_t box = 0;
+    const std::string stuck = m_host.runSteps({
+        {"the dialog has the keys", nullptr,
+         [&] {
+             m_host.setFocus(dialog);
+             m_host.key(XK_Return);
+         }},
+        {"a warning box shows over the nested window",
+         [&] {
+             for (xcb_window_t w : m_host.otherTopLevels()) {
+                 box = w != dialog ? w : box;
+             }
+             return box != 0 && shieldOf(nested) != 0;
+         },
+         [&] {
+             EXPECT_EQ(m_host.transientFor(box), outer);
+             // Runs inside the box's loop.
+             EXPECT_EQ(m_show(asHwnd(m_host.window())), 0);
+         }},
+        {"the box is gone", [&] { return !m_host.viewable(box); }, nullptr},
+    });
+    EXPECT_EQ(stuck, "");
+    // The new interface in the first host window, nothing left in the nested one.
+    ASSERT_TRUE(m_host.runUntil([&] {
+        const auto inside = m_host.children(m_host.window());
+        return inside.size() == 1 && m_host.viewable(inside[0]) &&
+               m_host.children(nested).empty() && m_host.otherTopLevels().size() == 1;
+    }));
+    m_embedding = m_host.children(m_host.window()).at(0);
+    m_host.destroyOther(outer);
+}
+
 void VantoraX11Host::destroyWithoutErrors() {
     EXPECT_EQ(m_destroy(), 0);
     EXPECT_TRUE(m_host.children(m_host.window()).empty());
@@ -200,6 +261,7 @@ TEST_F(VantoraX11Host, EmbedsTheInterfaceInAHostWithoutQt) {
     ASSERT_NO_FATAL_FAILURE(modalBoxShieldsTheHost());
     ASSERT_NO_FATAL_FAILURE(logInAndFit());
     ASSERT_NO_FATAL_FAILURE(tabLeavesForTheHost());
+    ASSERT_NO_FATAL_FAILURE(nestedHostWindow());
     destroyWithoutErrors();
 }
 

@@ -5,6 +5,7 @@
 #include <X11/keysym.h>
 #include <glib-unix.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
@@ -109,6 +110,30 @@ bool X11TestHost::createWindow(int width, int height) {
     xcb_map_window(m_c, m_window);
     xcb_flush(m_c);
     return runUntil([this] { return m_mapped; });
+}
+
+xcb_window_t X11TestHost::createNestedWindow(int width, int height, xcb_window_t* outer) {
+    *outer = xcb_generate_id(m_c);
+    const uint32_t back[] = {m_screen->white_pixel};
+    xcb_create_window(m_c, XCB_COPY_FROM_PARENT, *outer, m_screen->root, 0, 0,
+                      static_cast<uint16_t>(width + 40), static_cast<uint16_t>(height + 40), 0,
+                      XCB_WINDOW_CLASS_INPUT_OUTPUT, m_screen->root_visual, XCB_CW_BACK_PIXEL,
+                      back);
+    const xcb_window_t nested = xcb_generate_id(m_c);
+    xcb_create_window(m_c, XCB_COPY_FROM_PARENT, nested, *outer, 20, 20,
+                      static_cast<uint16_t>(width), static_cast<uint16_t>(height), 0,
+                      XCB_WINDOW_CLASS_INPUT_OUTPUT, m_screen->root_visual, XCB_CW_BACK_PIXEL,
+                      back);
+    xcb_map_window(m_c, nested);
+    xcb_map_window(m_c, *outer);
+    m_outer.push_back(*outer);
+    settle();
+    return runUntil([&] { return viewable(nested); }) ? nested : 0;
+}
+
+void X11TestHost::destroyOther(xcb_window_t window) {
+    xcb_destroy_window(m_c, window);
+    settle();
 }
 
 void X11TestHost::resizeWindow(int width, int height) {
@@ -250,7 +275,8 @@ void X11TestHost::setFocus(xcb_window_t window) {
 std::vector<xcb_window_t> X11TestHost::otherTopLevels() {
     std::vector<xcb_window_t> found;
     for (xcb_window_t w : children(m_screen->root)) {
-        if (w != m_window && viewable(w)) {
+        const bool outer = std::find(m_outer.begin(), m_outer.end(), w) != m_outer.end();
+        if (w != m_window && !outer && viewable(w)) {
             found.push_back(w);
         }
     }

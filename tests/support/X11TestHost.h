@@ -62,6 +62,10 @@ public:
     bool createWindow(int width, int height);
     void resizeWindow(int width, int height);
     void destroyWindow();
+    // A second host window that is no top level: a child at (20, 20) of a top-level window of
+    // its own (`outer`), both mapped. 0 when it could not be made. Destroy it with `outer`.
+    xcb_window_t createNestedWindow(int width, int height, xcb_window_t* outer);
+    void destroyOther(xcb_window_t window);
 
     // Runs the GLib loop (and so the library's Qt) until the condition holds, within the shared
     // limit.
@@ -96,7 +100,7 @@ public:
     xcb_window_t transientFor(xcb_window_t window);
     xcb_window_t focus();
     void setFocus(xcb_window_t window);
-    // Viewable top-level windows (children of the root) other than the host's, in stacking
+    // Viewable top-level windows (children of the root) other than the host's own, in stacking
     // order, lowest first.
     std::vector<xcb_window_t> otherTopLevels();
 
@@ -114,7 +118,8 @@ private:
     xcb_connection_t* m_c = nullptr;
     xcb_screen_t* m_screen = nullptr;
     xcb_window_t m_window = 0;
-    Display* m_display = nullptr;  // the XTest connection
+    std::vector<xcb_window_t> m_outer;  // the top levels of nested host windows
+    Display* m_display = nullptr;       // the XTest connection
     guint m_source = 0;
     int m_buttonPresses = 0;
     int m_errors = 0;
