@@ -66,15 +66,18 @@ void CClientDocuments::setPrintBufferBytes(int bytes) {
 // ---- reading ----------------------------------------------------------------------------------
 
 int CClientDocuments::loadAlarmConfig() {
-    return readAlarmBlocks(EditedDocuments::Keep);
+    readAlarmBlocks(EditedDocuments::Keep);
+    return 0;
 }
 
-int CClientDocuments::reloadAlarmConfig() {
+QList<AlarmBlock> CClientDocuments::reloadAlarmConfig() {
     return readAlarmBlocks(EditedDocuments::Drop);
 }
 
-int CClientDocuments::readAlarmBlocks(EditedDocuments edited) {
-    for (int type : {kGlobalBlock, kEnableBlock, kLinkBlock}) {
+QList<AlarmBlock> CClientDocuments::readAlarmBlocks(EditedDocuments edited) {
+    QList<AlarmBlock> read;
+    for (AlarmBlock block : {AlarmBlock::Global, AlarmBlock::Enable, AlarmBlock::Link}) {
+        const int type = codeOf(block);
         QByteArray text;
         if ((edited == EditedDocuments::Keep && m_alarmEdited.contains(type)) ||
             !readAlarmBlock(type, &text)) {
@@ -88,9 +91,10 @@ int CClientDocuments::readAlarmBlocks(EditedDocuments edited) {
             m_alarmLink.Parse(text.constData());
         }
         m_alarmEdited.remove(type);
+        read << block;
     }
     emit alarmCfgUpdated();
-    return 0;
+    return read;
 }
 
 bool CClientDocuments::readAlarmBlock(int type, QByteArray* text) {

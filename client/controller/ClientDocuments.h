@@ -50,8 +50,9 @@ public:
     int loadAlarmConfig();
     // The same over edited documents too (the alarm page's Refresh): each document whose block
     // was read loses its edits and its mark; one whose block cannot be read (no session, or the
-    // server holds none) keeps both, so that its edits can still be uploaded. 0.
-    int reloadAlarmConfig();
+    // server holds none) keeps both, so that its edits can still be uploaded. The blocks read
+    // again (the page reads sound.ini again only with the global settings).
+    QList<AlarmBlock> reloadAlarmConfig();
     // The mark of an alarm document that holds edits not uploaded yet. A successful upload of
     // the document clears it; clearing it by hand lets the next load drop the edits.
     void setAlarmEdited(AlarmBlock block, bool edited);
@@ -100,7 +101,8 @@ signals:
 
 private:
     enum class EditedDocuments { Keep, Drop };
-    int readAlarmBlocks(EditedDocuments edited);
+    // The blocks read into their documents, then alarmCfgUpdated().
+    QList<AlarmBlock> readAlarmBlocks(EditedDocuments edited);
     // An alarm block's text as the server holds it, as far as this session knows; false when
     // it cannot be read (no session, or the server holds none).
     bool readAlarmBlock(int type, QByteArray* text);

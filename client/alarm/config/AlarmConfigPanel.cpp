@@ -398,7 +398,11 @@ void CAlarmConfigPanel::onApply() {
 void CAlarmConfigPanel::onRefresh() {
     // What was not applied is dropped from each document whose block is read again, and its
     // alarmCfgUpdated() shows them; a document that cannot be read keeps its edits and mark.
-    CClient* client = CClient::instance();
-    client->documents()->reloadAlarmConfig();
-    updateMusicPath();
+    // The sound files go to sound.ini with the global settings, so they are read again only
+    // with them: otherwise a file chosen but not applied would be lost while the global
+    // settings still counted as edited.
+    const QList<AlarmBlock> read = CClient::instance()->documents()->reloadAlarmConfig();
+    if (read.contains(AlarmBlock::Global)) {
+        updateMusicPath();
+    }
 }

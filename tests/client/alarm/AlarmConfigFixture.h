@@ -23,12 +23,14 @@
 #include "client/alarm/config/AlarmDefinedPanel.h"
 #include "client/alarm/config/AlarmDefinedUnits.h"
 #include "client/alarm/config/AlarmLinkPanel.h"
+#include "client/controller/ClientCodes.h"
 #include "client/foundation/ItemRoles.h"
 #include "client/foundation/widgets/FileChooser.h"
 #include "client/widgets/DeviceTreeView.h"
 #include "common/xml/AlarmEnable.h"
 #include "common/xml/AlarmGlobal.h"
 #include "common/xml/AlarmLink.h"
+#include "sdk/include/Sendral.h"
 #include "sdk/protocol/messages/CYQCmsSessionMessages.h"
 #include "tests/client/alarm/AlarmConfigTestSupport.h"
 #include "tests/client/controller/ClientE2eFixture.h"
@@ -184,6 +186,23 @@ protected:
         QTest::keyClick(box, Qt::Key_A, Qt::ControlModifier);
         QTest::keyClicks(box, digits);
         QTest::keyClick(box, Qt::Key_Enter);
+    }
+
+    // The link to the CMS lost: the session's connection dropped and every new one refused,
+    // until restoreServerLink().
+    void loseServerLink() {
+        m_platform->Cms().RefuseConnections(1 << 20);
+        m_platform->Cms().DropConnections();
+        ASSERT_TRUE(sendral::test::QtWaitUntil([] {
+            return P_Client_GetDataInfo(codeOf(AlarmBlock::Global), nullptr, 0) ==
+                   P_CLIENT_ERR_NOT_LOGGED_IN;
+        }));
+    }
+    // The CMS takes connections again; back once the session has read the blocks again.
+    void restoreServerLink() {
+        m_platform->Cms().RefuseConnections(0);
+        ASSERT_TRUE(sendral::test::QtWaitUntil(
+            [] { return P_Client_GetDataInfo(codeOf(AlarmBlock::Global), nullptr, 0) > 0; }));
     }
 
     // The blocks saved since the last call, by their names.

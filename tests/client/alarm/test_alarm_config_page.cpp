@@ -399,12 +399,7 @@ TEST_F(AlarmConfigTest, RefreshWithoutALinkToTheServerKeepsTheEditsToApply) {
     QTest::keyClick(m_page->nightEndEdit(), Qt::Key_Up);  // 07:00
     choose("car-1-2", 3, 2);
 
-    m_platform->Cms().RefuseConnections(1 << 20);
-    m_platform->Cms().DropConnections();
-    ASSERT_TRUE(sendral::test::QtWaitUntil([] {
-        return P_Client_GetDataInfo(codeOf(AlarmBlock::Global), nullptr, 0) ==
-               P_CLIENT_ERR_NOT_LOGGED_IN;
-    }));
+    loseServerLink();
     QTest::mouseClick(m_page->refreshButton(), Qt::LeftButton);
     EXPECT_EQ(m_page->nightEndEdit()->time(), QTime(7, 0));
     EXPECT_EQ(unit("car-1-2", 3)->status(), 2);
@@ -413,15 +408,40 @@ TEST_F(AlarmConfigTest, RefreshWithoutALinkToTheServerKeepsTheEditsToApply) {
     EXPECT_TRUE(m_page->scheduleChanged());
     EXPECT_FALSE(m_page->linkageChanged());
 
-    m_platform->Cms().RefuseConnections(0);
-    ASSERT_TRUE(sendral::test::QtWaitUntil(
-        [] { return P_Client_GetDataInfo(codeOf(AlarmBlock::Global), nullptr, 0) > 0; }));
+    restoreServerLink();
     QTest::mouseClick(m_page->applyButton(), Qt::LeftButton);
     EXPECT_EQ(newSaves(), (std::vector<std::string>{"1-global.xml", "1-enable.xml"}));
     EXPECT_EQ(newBoxes(),
               QStringList{box(ModalBoxKind::Information, ui("Tip.Upload successfully!"))});
     EXPECT_EQ(serverGlobal()->GetPeriod(1)->endHour, 7);
     EXPECT_EQ(serverEnable()->FindDevice("car-1")->GetChannel(1)->motionTime, 1);
+}
+
+// Refresh without a link to the server reads no block again, so the sound file chosen with the
+// other global edits stays too: sound.ini is read again only with the global settings. Once
+// the link is back, Apply writes the chosen file, not the one sound.ini held before.
+TEST_F(AlarmConfigTest, RefreshWithoutALinkToTheServerKeepsAChosenSoundFileToApply) {
+    writeApp(QStringLiteral("sound.ini"), "[MOTION_DETECT]\nPath=/snd/before.wav\n");
+    openPage();
+    newSaves();
+    m_chosenFile = QStringLiteral("/snd/chosen.wav");
+    QTest::mouseClick(m_page->browseButton(), Qt::LeftButton);
+    ASSERT_EQ(m_page->soundPathEdit()->text(), "/snd/chosen.wav");
+    ASSERT_TRUE(m_page->globalChanged());
+
+    loseServerLink();
+    QTest::mouseClick(m_page->refreshButton(), Qt::LeftButton);
+    EXPECT_EQ(m_page->soundPathEdit()->text(), "/snd/chosen.wav");
+    EXPECT_EQ(m_client->alarmSoundFiles().value(kAlarmMotion), "/snd/chosen.wav");
+    EXPECT_TRUE(m_page->globalChanged());
+
+    restoreServerLink();
+    QTest::mouseClick(m_page->applyButton(), Qt::LeftButton);
+    EXPECT_EQ(newSaves(), std::vector<std::string>{"1-global.xml"});
+    const QByteArray written = readApp(QStringLiteral("sound.ini"));
+    EXPECT_TRUE(written.contains("/snd/chosen.wav")) << written.toStdString();
+    EXPECT_FALSE(written.contains("/snd/before.wav")) << written.toStdString();
+    EXPECT_FALSE(m_page->globalChanged());
 }
 
 // All three changed go as one combined save: when the server refuses one of them, only the
