@@ -7,16 +7,29 @@
 // update above what was held before it, and at the end, from the same run, the growth of the
 // first build from 1,000 to 10,000 recorders (linear: 10) and each rebuild's share of the first
 // build of its size.
+//
+// Every first build starts from a heap that has given its free pages back to the system, as the
+// client's start does: on a warm heap the 1,000 row reuses the pages of its previous iteration
+// while the 10,000 row (one iteration) pays for fresh ones, and the growth reads far above linear.
+// Fresh memory is what a first build mostly pays for, so each first build also reports the fresh
+// pages it touched (the C heap included, which the peak heap does not see) and, as its floor,
+// the time this process takes to write that much fresh memory.
 #include <benchmark/benchmark.h>
+#include <malloc.h>
+#include <sys/resource.h>
+#include <unistd.h>
 
 #include <QStandardItemModel>
 
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <map>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "bench/controller/BenchMain.h"
 #include "bench/support/HeapWatch.h"
@@ -114,27 +127,72 @@ private:
     int m_count = 0;
 };
 
+// Pages the process has faulted in so far (each a fresh page of memory).
+long MinorFaults() {
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_minflt;
+}
+
+double PagesToMiB(long pages) {
+    return static_cast<double>(pages) * static_cast<double>(sysconf(_SC_PAGESIZE)) / (1 << 20);
+}
+
+// Milliseconds to write `mib` MiB of fresh heap in blocks of 64 KiB: the floor of a build that
+// touches that much fresh memory.
+double FreshMemoryFloorMs(double mib) {
+    constexpr size_t kBlock = 64 << 10;
+    const size_t blocks = static_cast<size_t>(mib * (1 << 20)) / kBlock;
+    std::vector<void*> held;
+    held.reserve(blocks);
+    malloc_trim(0);
+    const auto start = std::chrono::steady_clock::now();
+    for (size_t i = 0; i < blocks; ++i) {
+        held.push_back(std::malloc(kBlock));
+        std::memset(held.back(), 1, kBlock);
+    }
+    const double ms =
+        std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+    for (void* block : held) {
+        std::free(block);
+    }
+    malloc_trim(0);
+    return ms;
+}
+
 void BM_FirstBuild(benchmark::State& state) {
-    const std::string text = OrganizationText(static_cast<int>(state.range(0)), false);
+    const int devices = static_cast<int>(state.range(0));
+    const std::string text = OrganizationText(devices, false);
     double peak = 0;
+    double freshMiB = 0;
     UpdateClock clock;
     for (auto _ : state) {
+        state.PauseTiming();
+        malloc_trim(0);
         auto list = std::make_unique<DeviceList>();
+        const long faults = MinorFaults();
         HeapWatch watch;
+        state.ResumeTiming();
         clock.Start();
         if (!list->Update(text)) {
             state.SkipWithError("update failed");
         }
         clock.Stop();
-        peak = std::max(peak, watch.PeakMiB());
         state.PauseTiming();
+        freshMiB = std::max(freshMiB, PagesToMiB(MinorFaults() - faults));
+        peak = std::max(peak, watch.PeakMiB());
         list.reset();
         state.ResumeTiming();
     }
-    clock.Keep("first build", static_cast<int>(state.range(0)));
+    const double textMiB = static_cast<double>(text.size()) / (1 << 20);
+    clock.Keep("first build", devices);
+    Means()["fresh MiB"][devices] = freshMiB;
+    Means()["fresh memory floor"][devices] = FreshMemoryFloorMs(freshMiB);
     state.counters["peak_heap_MiB"] = peak;
-    state.counters["text_MiB"] = static_cast<double>(text.size()) / (1 << 20);
-    state.counters["heap_per_text"] = peak / (static_cast<double>(text.size()) / (1 << 20));
+    state.counters["fresh_MiB"] = freshMiB;
+    state.counters["text_MiB"] = textMiB;
+    state.counters["heap_per_text"] = peak / textMiB;
+    state.counters["fresh_per_text"] = freshMiB / textMiB;
 }
 
 void BM_Rebuild1Percent(benchmark::State& state) {
@@ -164,7 +222,15 @@ void BM_Rebuild1Percent(benchmark::State& state) {
 void PrintSummary() {
     const auto& first = Means()["first build"];
     const auto& changed = Means()["1 % changed"];
+    const auto& fresh = Means()["fresh MiB"];
+    const auto& floor = Means()["fresh memory floor"];
     std::printf("\ndevice model, from this run:\n");
+    for (const auto& [devices, ms] : first) {
+        std::printf(
+            "  first build, %d recorders: %.1f ms; fresh memory %.1f MiB, writing it "
+            "takes %.1f ms (floor)\n",
+            devices, ms, fresh.at(devices), floor.at(devices));
+    }
     if (first.count(1000) && first.count(10000)) {
         std::printf("  first build 10,000 / 1,000 recorders: %.1fx (linear: 10x)\n",
                     first.at(10000) / first.at(1000));
