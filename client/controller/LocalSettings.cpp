@@ -146,6 +146,13 @@ EmailConfig load(LocalSettings& s, const QString& appPath) {
         const QString storedPassword =
             ini.value(QStringLiteral("LocalSet_Info/LocalEmailPwd")).toString();
         const QByteArray password = decodeEmailPassword(storedPassword);
+        if (password.isEmpty() && storedPassword.size() > kEncPrefix.size() &&
+            storedPassword.startsWith(kEncPrefix)) {
+            // Kept under a key this installation no longer has: the mail sender goes without.
+            qWarning(
+                "settings: the stored e-mail password no longer deciphers (the password "
+                "key changed); enter it again in the e-mail settings");
+        }
         const auto text = [&ini](const char* key) {
             return ini.value(QLatin1String(key)).toString().toUtf8();
         };
@@ -155,9 +162,12 @@ EmailConfig load(LocalSettings& s, const QString& appPath) {
         if (!storedPassword.isEmpty() && !storedPassword.startsWith(kEncPrefix)) {
             // A password kept in plain text by an older version: stored enciphered from now on.
             // One longer than the cipher takes is stored as the mail settings cut it, so that
-            // what is stored is what the mail sender uses (never an empty value in its place).
-            ini.setValue(QStringLiteral("LocalSet_Info/LocalEmailPwd"),
-                         encodeEmailPassword(QByteArray(email.password)));
+            // what is stored is what the mail sender uses. Without a key to encipher it under,
+            // the plain value stays rather than an empty one in its place.
+            const QString enciphered = encodeEmailPassword(QByteArray(email.password));
+            if (enciphered.startsWith(kEncPrefix)) {
+                ini.setValue(QStringLiteral("LocalSet_Info/LocalEmailPwd"), enciphered);
+            }
         }
     }
 
@@ -205,6 +215,13 @@ bool save(const LocalSettings& s, const QString& appPath) {
 }
 
 bool saveEmail(const QString& appPath, const EmailConfig& c, bool alarmEmail, bool offlineEmail) {
+    // A password that cannot be enciphered (no key could be kept) is not stored as an empty
+    // one, nor in clear: nothing is written and the save fails.
+    const QByteArray password = emailfield::bytes(c.password, sizeof c.password);
+    const QString storedPassword = encodeEmailPassword(password);
+    if (!password.isEmpty() && storedPassword.isEmpty()) {
+        return false;
+    }
     CIniSettings ini(configFile(appPath));
     ini.setValue(QStringLiteral("LocalSet_Info/EmailServerPort"), c.port);
     ini.setValue(QStringLiteral("LocalSet_Info/EmailServerIP"),
@@ -213,9 +230,7 @@ bool saveEmail(const QString& appPath, const EmailConfig& c, bool alarmEmail, bo
                  emailfield::text(c.receiver, sizeof c.receiver));
     ini.setValue(QStringLiteral("LocalSet_Info/LocalEmailAddr"),
                  emailfield::text(c.sender, sizeof c.sender));
-    ini.setValue(QStringLiteral("LocalSet_Info/LocalEmailPwd"),
-                 encodeEmailPassword(QByteArray(
-                     c.password, static_cast<int>(strnlen(c.password, sizeof c.password)))));
+    ini.setValue(QStringLiteral("LocalSet_Info/LocalEmailPwd"), storedPassword);
     ini.setValue(QStringLiteral("LocalSet_Info/SSL"), c.ssl);
     ini.setValue(QStringLiteral("LocalSet_Info/AlarmEmail"), alarmEmail);
     ini.setValue(QStringLiteral("LocalSet_Info/OfflineEmail"), offlineEmail);

@@ -54,14 +54,16 @@ QString soundFile(const QString& appPath);   // "sound.ini"
 // Fills the record from Config.ini (restoring a missing Config.ini from tempConfig first),
 // applies the start-with-the-desktop rule, the defaults and the value limits, creates the two
 // folders, and returns the e-mail settings read from the file. A legacy plain e-mail password
-// is rewritten in its enciphered form.
+// is rewritten in its enciphered form (left as it is when it cannot be enciphered); an
+// enciphered one that no longer deciphers loads empty, with a warning in the log.
 EmailConfig load(LocalSettings& settings, const QString& appPath);
 
 // Backs Config.ini up to tempConfig (an older backup stays) and writes the record's keys;
 // false when Config.ini could not be written.
 bool save(const LocalSettings& settings, const QString& appPath);
 
-// Writes the e-mail keys and both flags; false when Config.ini could not be written.
+// Writes the e-mail keys and both flags; false, with nothing written, when a password cannot
+// be enciphered, and false when Config.ini could not be written.
 bool saveEmail(const QString& appPath, const EmailConfig& config, bool alarmEmail,
                bool offlineEmail);
 

@@ -33,9 +33,14 @@ struct EmailConfig {
 
 namespace emailfield {
 
+// A field's bytes up to the terminating zero (all of them when it has none).
+inline QByteArray bytes(const char* field, std::size_t size) {
+    return QByteArray(field, static_cast<int>(strnlen(field, size)));
+}
+
 // A field's text: its UTF-8 bytes up to the terminating zero.
 inline QString text(const char* field, std::size_t size) {
-    return QString::fromUtf8(field, static_cast<int>(strnlen(field, size)));
+    return QString::fromUtf8(bytes(field, size));
 }
 
 // Fills a field with UTF-8 bytes, cut between characters so that a terminating zero remains.

@@ -5,14 +5,6 @@
 #include <csignal>
 #include <cstring>
 
-namespace {
-
-QByteArray field(const char* text, size_t size) {
-    return QByteArray(text, static_cast<int>(strnlen(text, size)));
-}
-
-}  // namespace
-
 CEmailPro::CEmailPro(EmailConfig initial, QObject* parent)
     : CEmailPro(initial, SmtpWaits{kDefaultTimeout, nullptr, nullptr}, parent) {}
 
@@ -111,11 +103,11 @@ bool CEmailPro::ReportedError::operator==(const ReportedError& other) const {
 void CEmailPro::reportError(const EmailConfig& config, const smtpmail::Outcome& outcome) {
     ReportedError error;
     error.code = outcome.code;
-    error.server = field(config.server, sizeof config.server);
+    error.server = emailfield::bytes(config.server, sizeof config.server);
     error.port = config.port;
-    error.sender = field(config.sender, sizeof config.sender);
-    error.password = field(config.password, sizeof config.password);
-    error.receiver = field(config.receiver, sizeof config.receiver);
+    error.sender = emailfield::bytes(config.sender, sizeof config.sender);
+    error.password = emailfield::bytes(config.password, sizeof config.password);
+    error.receiver = emailfield::bytes(config.receiver, sizeof config.receiver);
     if (error == m_lastError) {
         return;
     }

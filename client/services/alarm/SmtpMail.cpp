@@ -130,7 +130,7 @@ QByteArray encodeSubject(const QString& subject) {
 }
 
 QByteArray headerValue(const char* text, size_t size) {
-    return withoutControls(QByteArray(text, static_cast<int>(strnlen(text, size))));
+    return withoutControls(emailfield::bytes(text, size));
 }
 
 QByteArray composeMessage(const EmailConfig& config, const QueuedMail& mail,
@@ -157,7 +157,8 @@ public:
 
     // Connects, reads the greeting and says hello: EHLO, or HELO when EHLO is refused.
     bool greet(const EmailConfig& config) {
-        const std::string server(config.server, strnlen(config.server, sizeof config.server));
+        const std::string server =
+            emailfield::bytes(config.server, sizeof config.server).toStdString();
         const auto security =
             config.ssl ? CSmtpConnection::Security::Tls : CSmtpConnection::Security::Plain;
         if (!m_connection.open(server, config.port, security, m_waits)) {
@@ -228,8 +229,7 @@ Outcome deliver(const EmailConfig& config, const QueuedMail& mail, const SmtpWai
     Dialogue dialogue(waits);
     const QByteArray sender = headerValue(config.sender, sizeof config.sender);
     const QByteArray receiver = headerValue(config.receiver, sizeof config.receiver);
-    const QByteArray password(config.password,
-                              static_cast<int>(strnlen(config.password, sizeof config.password)));
+    const QByteArray password = emailfield::bytes(config.password, sizeof config.password);
     const bool sent = dialogue.greet(config) && dialogue.step("AUTH LOGIN", kEmailAuthLogin, 334) &&
                       dialogue.step(sender.toBase64(), kEmailUser, 334) &&
                       dialogue.step(password.toBase64(), kEmailPassword, 235) &&

@@ -1,9 +1,11 @@
 // Local settings: what Config.ini, sound.ini and tempConfig give the record, what a save
 // writes, and the stored form of the e-mail password.
 #include <QCoreApplication>
+#include <QStringList>
 
 #include "client/controller/LocalSettings.h"
 #include "client/foundation/IniSettings.h"
+#include "client/foundation/PasswordCipher.h"
 #include "tests/client/controller/ControllerFixture.h"
 
 namespace {
@@ -23,7 +25,40 @@ protected:
     QVariant stored(const QString& key) {
         return CIniSettings(m_appDir + QStringLiteral("/Config.ini")).value(key);
     }
+    // The password key's folder becomes a path below a plain file: no key can be kept there,
+    // whoever runs the test. Config.ini stays where it is.
+    void loseTheKeyFolder() {
+        writeApp(QStringLiteral("blocker"), "not a folder");
+        CInitLanguage::release();
+        CInitLanguage::instance()->init(m_appDir + QStringLiteral("/blocker/home"), resourceDir());
+    }
 };
+
+// The warnings logged while it lives.
+class WarningLog {
+public:
+    WarningLog() {
+        s_lines.clear();
+        m_previous = qInstallMessageHandler(
+            [](QtMsgType type, const QMessageLogContext&, const QString& text) {
+                if (type == QtWarningMsg) {
+                    s_lines.append(text);
+                }
+            });
+    }
+    ~WarningLog() { qInstallMessageHandler(m_previous); }
+    const QStringList& lines() const { return s_lines; }
+
+private:
+    static inline QStringList s_lines;
+    QtMessageHandler m_previous = nullptr;
+};
+
+EmailConfig emailWithPassword(const QByteArray& password) {
+    EmailConfig config;
+    config.init(25, "smtp.example.org", "to@example.org", "from@example.org", password, false);
+    return config;
+}
 
 // No Config.ini: every flag false, the defaults and limits, both folders created.
 TEST_F(LocalSettingsTest, MissingFileGivesTheDefaults) {
@@ -170,6 +205,65 @@ TEST_F(LocalSettingsTest, OverlongPlainEmailPasswordIsKeptAsUsed) {
     EmailConfig again;
     loaded(&again);
     EXPECT_EQ(QByteArray(again.password), used);
+}
+
+// Without a key that can be kept, a password is neither stored empty nor in clear: the save
+// fails and Config.ini keeps what it had. An empty password needs no key and is saved.
+TEST_F(LocalSettingsTest, EmailSaveFailsWhenThePasswordCannotBeEnciphered) {
+    const QByteArray before = "[LocalSet_Info]\nLocalEmailPwd=enc:00\nEmailServerPort=465\n";
+    writeApp(QStringLiteral("Config.ini"), before);
+    loseTheKeyFolder();
+    ASSERT_TRUE(passwordKey().isEmpty());
+
+    EXPECT_FALSE(localsettings::saveEmail(m_appDir, emailWithPassword("secret"), true, true));
+    EXPECT_EQ(readApp(QStringLiteral("Config.ini")), before);
+
+    EXPECT_TRUE(localsettings::saveEmail(m_appDir, emailWithPassword(""), true, false));
+    EXPECT_EQ(stored(QStringLiteral("LocalSet_Info/LocalEmailPwd")).toString(), QString());
+    EXPECT_EQ(stored(QStringLiteral("LocalSet_Info/EmailServerPort")).toInt(), 25);
+    EXPECT_FALSE(readApp(QStringLiteral("Config.ini")).contains("secret"));
+}
+
+// A plain password that cannot be enciphered at load stays as it was (and is used), never
+// replaced by an empty value; once a key can be kept, the next load enciphers it.
+TEST_F(LocalSettingsTest, PlainEmailPasswordStaysWhenNoKeyCanBeKept) {
+    writeApp(QStringLiteral("Config.ini"), "[LocalSet_Info]\nLocalEmailPwd=plain-secret\n");
+    loseTheKeyFolder();
+    EmailConfig email;
+    loaded(&email);
+    EXPECT_EQ(QByteArray(email.password), "plain-secret");
+    EXPECT_EQ(stored(QStringLiteral("LocalSet_Info/LocalEmailPwd")).toString(),
+              QStringLiteral("plain-secret"));
+
+    CInitLanguage::release();
+    CInitLanguage::instance()->init(m_appDir, resourceDir());
+    EmailConfig again;
+    loaded(&again);
+    EXPECT_EQ(QByteArray(again.password), "plain-secret");
+    EXPECT_TRUE(stored(QStringLiteral("LocalSet_Info/LocalEmailPwd"))
+                    .toString()
+                    .startsWith(QStringLiteral("enc:")));
+}
+
+// A password stored under a key the installation no longer has loads empty, and the log says
+// so; a readable one logs nothing.
+TEST_F(LocalSettingsTest, UndecipherableEmailPasswordIsReported) {
+    ASSERT_TRUE(localsettings::saveEmail(m_appDir, emailWithPassword("secret12"), false, false));
+    {
+        const WarningLog log;
+        EmailConfig email;
+        loaded(&email);
+        EXPECT_EQ(QByteArray(email.password), "secret12");
+        EXPECT_TRUE(log.lines().isEmpty()) << log.lines().join(QLatin1Char('\n')).toStdString();
+    }
+    ASSERT_TRUE(setPasswordKey(QByteArray(16, '\x5a')));
+    const WarningLog log;
+    EmailConfig email;
+    loaded(&email);
+    EXPECT_EQ(QByteArray(email.password), QByteArray());
+    ASSERT_EQ(log.lines().size(), 1);
+    EXPECT_TRUE(log.lines().first().contains(QStringLiteral("e-mail password")))
+        << log.lines().first().toStdString();
 }
 
 // sound.ini: an empty path gets its default under the resource folder, written back.
