@@ -123,15 +123,23 @@ QLineEdit* CEmailConfigDlg::fieldThatDoesNotFit() const {
             return limit.box;
         }
     }
+    return nullptr;
+}
+
+bool CEmailConfigDlg::portOutOfRange() const {
     // A stored port out of range, above it or below, reaches the field without the validator.
     const qlonglong port = m_ui->m_leServerPort->text().toLongLong();
-    return port < 0 || port > kLargestPort ? m_ui->m_leServerPort : nullptr;
+    return port < 0 || port > kLargestPort;
 }
 
 void CEmailConfigDlg::onOK() {
     // Nothing is cut to fit: a text that does not fit is refused and shown to the operator.
-    if (QLineEdit* field = fieldThatDoesNotFit()) {
-        showPromptBox(this, QStringLiteral("Tip.Email setting too long"));
+    QLineEdit* field = fieldThatDoesNotFit();
+    const bool badPort = field == nullptr && portOutOfRange();
+    if (field != nullptr || badPort) {
+        showPromptBox(this, badPort ? QStringLiteral("Tip.Email port out of range")
+                                    : QStringLiteral("Tip.Email setting too long"));
+        field = badPort ? m_ui->m_leServerPort : field;
         field->setFocus();
         field->selectAll();
         return;

@@ -41,9 +41,10 @@ public slots:
 
 private:
     void setTexts();
-    // The first field whose text does not fit the settings record (or, for the port, is not a
-    // port number), or null.
+    // The first field whose text does not fit the settings record, or null.
     QLineEdit* fieldThatDoesNotFit() const;
+    // The port field holds a number outside 0..65535.
+    bool portOutOfRange() const;
     void fillFromSettings();
 
     std::unique_ptr<Ui::EmailConfigDlg> m_ui;

@@ -255,7 +255,7 @@ TEST_F(EmailConfigDlgTest, TooLongSettingIsRefusedNeverCut) {
 }
 
 // A port outside 0..65535 that reached Config.ini some other way, above the range or below
-// it, is refused, not saved.
+// it, is refused with the port's own prompt, not saved.
 TEST_F(EmailConfigDlgTest, StoredPortOutOfRangeIsRefused) {
     for (const char* stored : {"70000", "-25", "-1"}) {
         SCOPED_TRACE(stored);
@@ -268,7 +268,9 @@ TEST_F(EmailConfigDlgTest, StoredPortOutOfRangeIsRefused) {
         EXPECT_EQ(f->m_leServerPort->text(), QLatin1String(stored));
         QTest::mouseClick(f->m_btnOK, Qt::LeftButton);
         ASSERT_EQ(m_boxes.size(), 1);
-        EXPECT_EQ(m_boxes[0].text, uiText("Tip.Email setting too long"));
+        EXPECT_EQ(m_boxes[0].text, uiText("Tip.Email port out of range"));
+        EXPECT_NE(m_boxes[0].text, uiText("Tip.Email setting too long"));
+        EXPECT_NE(m_boxes[0].text, QStringLiteral("Tip.Email port out of range"));
         EXPECT_TRUE(m_dialog->isVisible());
         EXPECT_EQ(m_dialog->focusWidget(), f->m_leServerPort);
         EXPECT_EQ(readApp(QStringLiteral("Config.ini")), config);

@@ -39,8 +39,9 @@ const QStringList kComposedKeys = {
     QStringLiteral("Send email failed, unknown type"),
     QStringLiteral("Send email content failed, unknown type"),
     QStringLiteral("Quit email server failed"),
-    // The e-mail settings dialog's prompt for a setting that does not fit (client/alarm).
-    QStringLiteral("Tip.Email setting too long"),
+    // The e-mail settings dialog's prompts for a setting that does not fit and for a port out
+    // of range (client/alarm).
+    QStringLiteral("Tip.Email setting too long"), QStringLiteral("Tip.Email port out of range"),
     // The live page's menu entries, play modes and split buttons (client/live).
     QStringLiteral("Monitor.Major"), QStringLiteral("Monitor.Accessory"),
     QStringLiteral("Monitor.OpenAll"), QStringLiteral("Monitor.CloseAll"),
