@@ -285,3 +285,77 @@ TEST(UiTextKeys, ChineseFileNamesItsLanguageAndHasEveryErrorText) {
             << key.toStdString();
     }
 }
+
+namespace {
+
+// The keys of an INI text spelled more than once in a section, in any letter case: one line each,
+// "line: key (first on line N)". Lookups fold the case, so a second spelling is never read.
+QStringList keysSpelledTwice(const QString& text) {
+    QStringList twice;
+    QMap<QString, int> firstLine;
+    QString section;
+    const QStringList lines = text.split(QLatin1Char('\n'));
+    for (int i = 0; i < lines.size(); ++i) {
+        const QString line = lines[i].trimmed();
+        if (line.startsWith(QLatin1Char('['))) {
+            section = line.toLower();
+            continue;
+        }
+        const int equals = line.indexOf(QLatin1Char('='));
+        if (line.startsWith(QLatin1Char(';')) || line.startsWith(QLatin1Char('#')) || equals <= 0) {
+            continue;
+        }
+        const QString key = line.left(equals).trimmed();
+        const QString folded = section + QLatin1Char('/') + key.toLower();
+        if (firstLine.contains(folded)) {
+            twice << QStringLiteral("%1: %2 (first on line %3)")
+                         .arg(i + 1)
+                         .arg(key)
+                         .arg(firstLine.value(folded));
+        } else {
+            firstLine.insert(folded, i + 1);
+        }
+    }
+    return twice;
+}
+
+}  // namespace
+
+TEST(UiTextKeys, KeysSpelledTwiceAreFoundInAnyLetterCase) {
+    const struct Row {
+        const char* what;
+        const char* text;
+        QStringList twice;
+    } rows[] = {
+        {"one key in two spellings",
+         "[String]\npreview=a\nx=1\nPreview=b\n",
+         {QStringLiteral("4: Preview (first on line 2)")}},
+        {"one spelling twice",
+         "[String]\nA.b = 1\nA.b=2\n",
+         {QStringLiteral("3: A.b (first on line 2)")}},
+        {"the same key in two sections", "[Info]\nLanguage=x\n[String]\nlanguage=y\n", {}},
+        {"comments and blank lines", "[String]\n; Preview=a\n\nPreview=b\n# preview=c\n", {}},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        EXPECT_EQ(keysSpelledTwice(QString::fromUtf8(row.text)), row.twice);
+    }
+}
+
+// Each language file spells every key once: a key given again in another letter case is never
+// read, so its text would silently differ from what the file seems to say. Both spellings the
+// code uses still find the one text.
+TEST(UiTextKeys, EachLanguageFileSpellsEveryKeyOnce) {
+    for (const char* name : {"English", "Chinese"}) {
+        SCOPED_TRACE(name);
+        const QString path = sourceRoot() + QStringLiteral("/resources/Language/%1.lang").arg(name);
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << path.toStdString();
+        const QStringList twice = keysSpelledTwice(QString::fromUtf8(file.readAll()));
+        EXPECT_TRUE(twice.isEmpty()) << twice.join(QLatin1Char('\n')).toStdString();
+        const CIniSettings language(path);
+        const QString text = language.value(QStringLiteral("String/preview")).toString();
+        EXPECT_FALSE(text.isEmpty());
+        EXPECT_EQ(language.value(QStringLiteral("String/Preview")).toString(), text);
+    }
+}
