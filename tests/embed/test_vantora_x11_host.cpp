@@ -9,6 +9,7 @@
 
 #include <X11/keysym.h>
 
+#include <cstdio>
 #include <string>
 
 #include "embed/Vantora.h"
@@ -68,6 +69,10 @@ protected:
     // the interface back (ShowDialog) from inside the box's loop closes the box; the new
     // interface comes once that loop has returned.
     void nestedHostWindow();
+    // The focus the host had when the interface came goes back to that window when the login
+    // dialog leaves, while the window still exists; a window gone by then gives its place to
+    // the host window, without an X error.
+    void savedFocusComesBack();
     // DestroyDialog, then the host's window goes: no X error on either side.
     void destroyWithoutErrors();
 
@@ -242,6 +247,51 @@ void VantoraX11Host::nestedHostWindow() {
     m_host.destroyOther(outer);
 }
 
+void VantoraX11Host::savedFocusComesBack() {
+    struct Case {
+        const char* name;
+        bool controlGoes;  // the host's control that had the focus is destroyed meanwhile
+    };
+    const Case cases[] = {
+        {"the control is still there", false},
+        {"the control is gone", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const xcb_window_t control = m_host.createChildWindow(m_host.window(), 900, 700, 80, 40);
+        ASSERT_NE(control, 0u);
+        m_host.setFocus(control);
+        ASSERT_EQ(m_host.focus(), control);
+        // A fresh interface notes the control as the host's focus.
+        ASSERT_EQ(m_show(asHwnd(m_host.window())), 0);
+        xcb_window_t dialog = 0;
+        ASSERT_TRUE(m_host.runUntil([&] {
+            const auto shown = m_host.otherTopLevels();
+            dialog = shown.size() == 1 ? shown[0] : 0;
+            return dialog != 0;
+        }));
+        if (c.controlGoes) {
+            m_host.destroyOther(control);
+        }
+        // Escape hides the login dialog: the focus goes back to the host.
+        m_host.setFocus(dialog);
+        m_host.key(XK_Escape);
+        const xcb_window_t expected = c.controlGoes ? m_host.window() : control;
+        EXPECT_TRUE(m_host.runUntil([&] {
+            return !m_host.viewable(dialog) && m_host.focus() == expected;
+        })) << "focus on "
+            << m_host.focus();
+        if (!c.controlGoes) {
+            m_host.destroyOther(control);
+        }
+    }
+    m_host.settle();
+    EXPECT_EQ(m_host.errors(), 0);
+    std::fflush(stderr);
+    const std::string text = sendral::test::ReadFile(m_temp.File("stderr.txt"));
+    EXPECT_EQ(text.find("XCB error"), std::string::npos) << text;
+}
+
 void VantoraX11Host::destroyWithoutErrors() {
     EXPECT_EQ(m_destroy(), 0);
     EXPECT_TRUE(m_host.children(m_host.window()).empty());
@@ -262,6 +312,7 @@ TEST_F(VantoraX11Host, EmbedsTheInterfaceInAHostWithoutQt) {
     ASSERT_NO_FATAL_FAILURE(logInAndFit());
     ASSERT_NO_FATAL_FAILURE(tabLeavesForTheHost());
     ASSERT_NO_FATAL_FAILURE(nestedHostWindow());
+    ASSERT_NO_FATAL_FAILURE(savedFocusComesBack());
     destroyWithoutErrors();
 }
 

@@ -119,16 +119,22 @@ xcb_window_t X11TestHost::createNestedWindow(int width, int height, xcb_window_t
                       static_cast<uint16_t>(width + 40), static_cast<uint16_t>(height + 40), 0,
                       XCB_WINDOW_CLASS_INPUT_OUTPUT, m_screen->root_visual, XCB_CW_BACK_PIXEL,
                       back);
-    const xcb_window_t nested = xcb_generate_id(m_c);
-    xcb_create_window(m_c, XCB_COPY_FROM_PARENT, nested, *outer, 20, 20,
-                      static_cast<uint16_t>(width), static_cast<uint16_t>(height), 0,
-                      XCB_WINDOW_CLASS_INPUT_OUTPUT, m_screen->root_visual, XCB_CW_BACK_PIXEL,
-                      back);
-    xcb_map_window(m_c, nested);
     xcb_map_window(m_c, *outer);
     m_outer.push_back(*outer);
+    return createChildWindow(*outer, 20, 20, width, height);
+}
+
+xcb_window_t X11TestHost::createChildWindow(xcb_window_t parent, int x, int y, int width,
+                                            int height) {
+    const xcb_window_t child = xcb_generate_id(m_c);
+    const uint32_t back[] = {m_screen->white_pixel};
+    xcb_create_window(m_c, XCB_COPY_FROM_PARENT, child, parent, static_cast<int16_t>(x),
+                      static_cast<int16_t>(y), static_cast<uint16_t>(width),
+                      static_cast<uint16_t>(height), 0, XCB_WINDOW_CLASS_INPUT_OUTPUT,
+                      m_screen->root_visual, XCB_CW_BACK_PIXEL, back);
+    xcb_map_window(m_c, child);
     settle();
-    return runUntil([&] { return viewable(nested); }) ? nested : 0;
+    return runUntil([&] { return viewable(child); }) ? child : 0;
 }
 
 void X11TestHost::destroyOther(xcb_window_t window) {

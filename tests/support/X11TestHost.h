@@ -65,6 +65,9 @@ public:
     // A second host window that is no top level: a child at (20, 20) of a top-level window of
     // its own (`outer`), both mapped. 0 when it could not be made. Destroy it with `outer`.
     xcb_window_t createNestedWindow(int width, int height, xcb_window_t* outer);
+    // A mapped window of the host's own inside `parent` (a control of the host program, say).
+    // 0 when it could not be made. Destroy it with destroyOther().
+    xcb_window_t createChildWindow(xcb_window_t parent, int x, int y, int width, int height);
     void destroyOther(xcb_window_t window);
 
     // Runs the GLib loop (and so the library's Qt) until the condition holds, within the shared
