@@ -7,6 +7,7 @@
 
 #include "client/alarm/config/AlarmConfigRules.h"
 #include "client/alarm/config/AlarmDefinedPanel.h"
+#include "client/alarm/config/AlarmDefinedUnits.h"
 #include "client/alarm/config/AlarmLinkPanel.h"
 #include "client/controller/Client.h"
 #include "client/controller/ClientCodes.h"
@@ -355,11 +356,18 @@ void CAlarmConfigPanel::onDefinedChanged(const QString& channelId, int kind, int
     XMLAlarmEnableParser* schedule = CClient::instance()->alarmEnable();
     const QByteArray deviceId = toGb18030(channel->deviceId);
     AlarmEnableDevice* record = schedule->FindDevice(deviceId.constData());
-    if (!record) {
+    const bool kept = alarmconfig::keepsChoice(kind, channel->number);
+    if (kept && !record) {
         record = schedule->AddDevice(deviceId.constData());
     }
-    if (alarmconfig::writeChoice(record, kind, channel->number, status)) {
+    if (kept && alarmconfig::writeChoice(record, kind, channel->number, status)) {
         markEdited(codeOf(AlarmBlock::Enable));
+        return;
+    }
+    // The record has no place for this channel or input: no record is added for it, and the
+    // box shows again what is stored rather than a choice that is not kept.
+    if (CAlarmChnlDefinedUint* row = m_ui->m_definedTable->row(channelId)) {
+        row->showStoredChoice(kind, record);
     }
 }
 

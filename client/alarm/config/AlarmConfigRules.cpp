@@ -2,7 +2,9 @@
 
 #include "client/alarm/config/AlarmConfigRules.h"
 
+#include <algorithm>
 #include <cstring>
+#include <iterator>
 
 #include "common/xml/AlarmEnable.h"
 #include "common/xml/AlarmLink.h"
@@ -51,6 +53,17 @@ bool channelFields(AlarmEnableChannel* channel, int kind, uint8_t** armed, uint8
 
 }  // namespace
 
+bool keepsChoice(int kind, int number) {
+    if (number < 0) {
+        return false;
+    }
+    if (kind == kAlarmExternal) {
+        return number < AlarmEnableDevice::kInputs;
+    }
+    return number < AlarmEnableDevice::kChannels &&
+           std::find(std::begin(kVideoKinds), std::end(kVideoKinds), kind) != std::end(kVideoKinds);
+}
+
 int readChoice(const AlarmEnableDevice* record, int kind, int number) {
     if (!record) {
         return NotDefined;
@@ -68,14 +81,11 @@ int readChoice(const AlarmEnableDevice* record, int kind, int number) {
 }
 
 bool writeChoice(AlarmEnableDevice* record, int kind, int number, int choice) {
-    if (!record || number < 0) {
+    if (!record || !keepsChoice(kind, number)) {
         return false;
     }
     const ScheduleValue value = valueOf(choice);
     if (kind == kAlarmExternal) {
-        if (number >= AlarmEnableDevice::kInputs) {
-            return false;
-        }
         record->SetOutside(number, value.armed);
         record->SetExTime(number, value.period);
         return true;

@@ -37,6 +37,9 @@ int choiceOf(uint8_t armed, uint8_t period);
 // What a choice stores; an index outside the three choices stores NotDefined.
 ScheduleValue valueOf(int choice);
 
+// Whether a record has a place for a choice of that kind: a video kind for channels 0 to 31, the
+// external alarm (kind 2) for inputs 0 to 31. Channels and inputs above keep no choice.
+bool keepsChoice(int kind, int number);
 // The choice shown for one alarm kind of one channel (video kinds) or alarm input (kind 2) of
 // a record; a null record, a number above the record's slots or another kind is NotDefined.
 int readChoice(const AlarmEnableDevice* record, int kind, int number);

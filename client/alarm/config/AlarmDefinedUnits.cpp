@@ -5,6 +5,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
+#include <QSignalBlocker>
 #include <QStyle>
 #include <QWheelEvent>
 
@@ -122,6 +123,13 @@ CAlarmChnlDefinedUint::~CAlarmChnlDefinedUint() = default;
 void CAlarmChnlDefinedUint::showSchedule(const AlarmEnableDevice* record) {
     for (CAlarmDefinedUnit* unit : m_units) {
         unit->setStatus(alarmconfig::readChoice(record, unit->kind(), m_number));
+    }
+}
+
+void CAlarmChnlDefinedUint::showStoredChoice(int kind, const AlarmEnableDevice* record) {
+    if (CAlarmDefinedUnit* unit = m_units.value(kind)) {
+        const QSignalBlocker blocker(unit->comboBox());
+        unit->setStatus(alarmconfig::readChoice(record, kind, m_number));
     }
 }
 

@@ -61,6 +61,9 @@ public:
 
     // Shows the record's choices (null: every unit "Alarm.NoDefined").
     void showSchedule(const AlarmEnableDevice* record);
+    // Puts one unit back to the record's choice without a change signal: for a choice that was
+    // not stored (a channel or input the record has no place for).
+    void showStoredChoice(int kind, const AlarmEnableDevice* record);
     QString channelId() const { return m_channelId; }
     bool isAlarmInput() const { return m_alarmInput; }
     int number() const { return m_number; }

@@ -9,6 +9,7 @@
 
 #include <functional>
 
+#include "client/alarm/config/AlarmConfigRules.h"
 #include "sdk/include/Sendral.h"
 #include "tests/client/alarm/AlarmConfigFixture.h"
 
@@ -638,6 +639,94 @@ TEST_F(AlarmConfigTest, TheRowsFollowAnOrganisationChangeOfTheDeviceShown) {
     // A choice in a rebuilt row is stored as any other.
     choose("bus-1A0", 2, 1);
     EXPECT_EQ(m_client->alarmEnable()->FindDevice("bus-1")->GetOutside(0), 1);
+}
+
+// The organisation of the page's tests with one more device, rig-1, that has more channels and
+// alarm inputs (33 each) than an arm-schedule record has slots for (32 each).
+class AlarmConfigWideDeviceTest : public AlarmConfigTest {
+protected:
+    static constexpr int kSources = AlarmEnableDevice::kChannels + 1;
+
+    std::string organisationText() const override {
+        std::string channels;
+        for (int n = 1; n <= kSources; ++n) {
+            channels += orgtext::channel("rig-1", {n, "r" + std::to_string(n)});
+        }
+        std::string rig =
+            orgtext::device("rig-1", "rig", kSources, "9001:1$9002:1$9007:1", {}, kSources);
+        rig.insert(rig.find('>') + 1, channels);
+        std::string text = AlarmConfigTest::organisationText();
+        text.insert(text.rfind("</Organization>"), orgtext::department(3, "West", rig));
+        return text;
+    }
+
+    // The arm schedule as it would be uploaded now.
+    std::string printedSchedule() const {
+        std::vector<char> text(1 << 16, '\0');
+        int length = 0;
+        EXPECT_GE(m_client->alarmEnable()->Print(text.data(), int(text.size()), &length), 0);
+        return std::string(text.data(), size_t(length));
+    }
+};
+
+// A record keeps 32 channels and 32 inputs: a choice for the 33rd is not stored, and its box
+// goes back to what the record holds instead of showing a choice that is not kept. Without a
+// record none is added; with one it stays as it was; the 32nd is stored as any other.
+TEST_F(AlarmConfigWideDeviceTest, AChoiceBeyondTheRecordsSlotsIsNotKeptAndItsBoxShowsSo) {
+    struct Case {
+        const char* name;
+        const char* source;
+        int kind;
+    };
+    const Case beyond[] = {{"channel 33", "rig-1-33", kAlarmMotion},
+                           {"input 33", "rig-1A32", kAlarmExternal}};
+    const Case last[] = {{"channel 32", "rig-1-32", kAlarmMotion},
+                         {"input 32", "rig-1A31", kAlarmExternal}};
+    openPage();
+    pressDevice("rig-1");
+    ASSERT_EQ(m_page->schedulePanel()->rows().size(), 2 * kSources);
+    XMLAlarmEnableParser* schedule = m_client->alarmEnable();
+    // The operator steps a box from "Alarm.NoDefined" to "Alarm.DayTime".
+    auto stepDown = [&](const Case& c) {
+        CAlarmDefinedUnit* u = unit(c.source, c.kind);
+        ASSERT_NE(u, nullptr);
+        ASSERT_EQ(u->status(), 0);
+        QTest::keyClick(u->comboBox(), Qt::Key_Down);
+    };
+
+    for (const Case& c : beyond) {
+        SCOPED_TRACE(std::string("without a record, ") + c.name);
+        stepDown(c);
+        EXPECT_EQ(unit(c.source, c.kind)->status(), 0);
+        EXPECT_EQ(unit(c.source, c.kind)->comboBox()->currentText(), ui("Alarm.NoDefined"));
+        EXPECT_EQ(schedule->FindDevice("rig-1"), nullptr);
+        EXPECT_FALSE(m_page->scheduleChanged());
+    }
+    for (const Case& c : last) {
+        SCOPED_TRACE(c.name);
+        stepDown(c);
+        EXPECT_EQ(unit(c.source, c.kind)->status(), 1);
+        const AlarmEnableDevice* record = schedule->FindDevice("rig-1");
+        ASSERT_NE(record, nullptr);
+        EXPECT_EQ(alarmconfig::readChoice(record, c.kind, kSources - 2), alarmconfig::DayTime);
+        EXPECT_TRUE(m_page->scheduleChanged());
+    }
+    const std::string before = printedSchedule();
+    for (const Case& c : beyond) {
+        SCOPED_TRACE(std::string("with a record, ") + c.name);
+        stepDown(c);
+        EXPECT_EQ(unit(c.source, c.kind)->status(), 0);
+        EXPECT_EQ(printedSchedule(), before);
+    }
+    // Shown again from the document, every box reads as it did.
+    pressDevice("car-1");
+    pressDevice("rig-1");
+    for (const Case& c : beyond) {
+        EXPECT_EQ(unit(c.source, c.kind)->status(), 0) << c.name;
+    }
+    for (const Case& c : last) {
+        EXPECT_EQ(unit(c.source, c.kind)->status(), 1) << c.name;
+    }
 }
 
 // A stored time that is no time of day shows as 0:00, not as the time shown before.

@@ -95,6 +95,7 @@ TEST(AlarmConfigRules, WritingAChoiceTouchesOnlyItsKindsFields) {
         SCOPED_TRACE(row.name);
         AlarmEnableDevice record("bus-1");
         const AlarmEnableDevice before("bus-1");
+        EXPECT_EQ(alarmconfig::keepsChoice(row.kind, row.number), row.stored);
         EXPECT_EQ(writeChoice(&record, row.kind, row.number, Night), row.stored);
         EXPECT_EQ(readChoice(&record, row.kind, row.number), row.stored ? Night : NotDefined);
         for (int n = 0; n < AlarmEnableDevice::kChannels; ++n) {
