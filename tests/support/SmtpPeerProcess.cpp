@@ -50,6 +50,9 @@ SmtpPeerProcess::SmtpPeerProcess(Options options) : m_options(std::move(options)
                                        m_options.refusedReceiver,
                                        "--refuse-content",
                                        m_options.refusedContent};
+    if (!m_options.offer8BitMime) {
+        arguments.push_back("--no-8bitmime");
+    }
     if (m_options.mode == Mode::ImplicitTls) {
         const CertificateFiles& files = TestServerCertificate(m_options.certificate);
         arguments.insert(arguments.end(), {"--cert", files.certificate, "--key", files.key});

@@ -32,6 +32,9 @@ public:
         std::string password = "p4ss-w0rd";
         std::string refusedReceiver;  // RCPT TO of this address answered 550
         std::string refusedContent;   // a message holding this text answered 554 after its data
+        // false: EHLO does not list 8BITMIME, and MAIL with BODY=8BITMIME or a message holding
+        // an 8-bit byte is refused
+        bool offer8BitMime = true;
     };
 
     // One accepted message as the server received it.

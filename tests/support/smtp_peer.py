@@ -3,9 +3,10 @@
 first byte, one test account, everything it sees written to stdout as JSON lines.
 
 Usage: smtp_peer.py MODE --user U --password P [--cert PEM --key PEM]
-                     [--refuse-receiver ADDR] [--refuse-content TEXT]
+                     [--refuse-receiver ADDR] [--refuse-content TEXT] [--no-8bitmime]
 MODE is "tls" (implicit TLS with the given certificate) or "plain". AUTH is offered and
-accepted without TLS in both modes. The first line is {"port": N}; then one line an event:
+accepted without TLS in both modes. With --no-8bitmime EHLO does not list 8BITMIME, and the
+server then refuses MAIL with BODY=8BITMIME and a message holding any 8-bit byte. The first line is {"port": N}; then one line an event:
   {"event": "connect", "tls": bool}
   {"event": "command", "line": "MAIL FROM:<a@b>"}     every command line, in order
   {"event": "auth", "login": "...", "accepted": bool}
@@ -41,6 +42,19 @@ class Handler:
     def __init__(self, options):
         self.options = options
 
+    async def handle_EHLO(self, server, session, envelope, hostname, responses):
+        session.host_name = hostname
+        if self.options.no_8bitmime:
+            responses = [line for line in responses if line[4:].upper() != "8BITMIME"]
+        return responses
+
+    async def handle_MAIL(self, server, session, envelope, address, mail_options):
+        if self.options.no_8bitmime and "BODY=8BITMIME" in mail_options:
+            return "555 5.5.4 BODY=8BITMIME was not offered"
+        envelope.mail_from = address
+        envelope.mail_options.extend(mail_options)
+        return "250 OK"
+
     async def handle_RCPT(self, server, session, envelope, address, rcpt_options):
         if self.options.refuse_receiver and address == self.options.refuse_receiver:
             return "550 5.1.1 No such user"
@@ -49,6 +63,8 @@ class Handler:
 
     async def handle_DATA(self, server, session, envelope):
         content = envelope.original_content
+        if self.options.no_8bitmime and any(byte >= 0x80 for byte in content):
+            return "554 5.6.1 8-bit data without 8BITMIME"
         refused = self.options.refuse_content
         if refused and refused.encode("utf-8") in content:
             return "554 5.7.1 Message refused"
@@ -87,6 +103,7 @@ def main():
     parser.add_argument("--key")
     parser.add_argument("--refuse-receiver", default="")
     parser.add_argument("--refuse-content", default="")
+    parser.add_argument("--no-8bitmime", action="store_true")
     options = parser.parse_args()
 
     def authenticate(server, session, envelope, mechanism, auth_data):

@@ -16,6 +16,8 @@ namespace {
 const QByteArray kCrLf = QByteArrayLiteral("\r\n");
 // The UTF-8 bytes one encoded word carries: 60 Base64 characters keep it within 75.
 constexpr int kEncodedWordBytes = 45;
+// The longest line of a Base64 body.
+constexpr int kBase64LineChars = 76;
 
 // The text without control bytes (CR and LF among them, tabs too): nothing of it can end a
 // header line, start another header or reach the server as a command.
@@ -40,32 +42,59 @@ bool isAscii(const QByteArray& bytes) {
     return true;
 }
 
-// Line ends made CRLF (a lone CR or LF included), lines beginning with "." doubled, and a
-// final CRLF, so that no text of the body can end the data or start a command.
-QByteArray bodyForData(const QByteArray& body) {
+// Every line end made CRLF, a lone CR or LF included.
+QByteArray withCrLf(const QByteArray& text) {
     QByteArray out;
-    out.reserve(body.size() + body.size() / 16 + 4);
-    bool lineStart = true;
-    for (int i = 0; i < body.size(); ++i) {
-        const char c = body.at(i);
+    out.reserve(text.size() + text.size() / 16);
+    for (int i = 0; i < text.size(); ++i) {
+        const char c = text.at(i);
         if (c == '\r' || c == '\n') {
-            if (c == '\r' && i + 1 < body.size() && body.at(i + 1) == '\n') {
+            if (c == '\r' && i + 1 < text.size() && text.at(i + 1) == '\n') {
                 ++i;
             }
             out += kCrLf;
-            lineStart = true;
-            continue;
+        } else {
+            out += c;
         }
+    }
+    return out;
+}
+
+// The body as text for DATA: line ends made CRLF, lines beginning with "." doubled, and a final
+// CRLF, so that no text of the body can end the data or start a command.
+QByteArray bodyForData(const QByteArray& body) {
+    const QByteArray text = withCrLf(body);
+    QByteArray out;
+    out.reserve(text.size() + text.size() / 16 + 2);
+    bool lineStart = true;
+    for (int i = 0; i < text.size(); ++i) {
+        const char c = text.at(i);
         if (lineStart && c == '.') {
             out += '.';
         }
         out += c;
-        lineStart = false;
+        lineStart = c == '\n';
     }
     if (!lineStart) {
         out += kCrLf;
     }
     return out;
+}
+
+// The body's CRLF text in Base64, in lines of at most 76 characters, each ended by CRLF (no
+// line of it can begin with ".").
+QByteArray bodyInBase64(const QByteArray& body) {
+    const QByteArray encoded = withCrLf(body).toBase64();
+    QByteArray out;
+    out.reserve(encoded.size() + encoded.size() / kBase64LineChars * 2 + 2);
+    for (int start = 0; start < encoded.size(); start += kBase64LineChars) {
+        out += encoded.mid(start, kBase64LineChars) + kCrLf;
+    }
+    return out;
+}
+
+QByteArray bodyOf(const QueuedMail& mail) {
+    return mail.pieces.join(QString()).toUtf8();
 }
 
 std::string toStd(const QByteArray& bytes) {
@@ -133,8 +162,34 @@ QByteArray headerValue(const char* text, size_t size) {
     return withoutControls(emailfield::bytes(text, size));
 }
 
-QByteArray composeMessage(const EmailConfig& config, const QueuedMail& mail,
-                          const QDateTime& date) {
+bool offers8BitMime(const std::string& ehloReply) {
+    // Lines "250-KEYWORD params" or "250 KEYWORD params"; the first names the server.
+    size_t start = ehloReply.find('\n');
+    while (start != std::string::npos) {
+        ++start;
+        const size_t end = std::min(ehloReply.find('\n', start), ehloReply.size());
+        const std::string line = ehloReply.substr(start, end - start);
+        if (line.size() > 4) {
+            const std::string keyword = line.substr(4, line.find_first_of(" \r", 4) - 4);
+            if (QByteArray::fromStdString(keyword).toUpper() == "8BITMIME") {
+                return true;
+            }
+        }
+        start = ehloReply.find('\n', start);
+    }
+    return false;
+}
+
+BodyEncoding bodyEncodingFor(const QueuedMail& mail, bool serverTakes8Bit) {
+    if (isAscii(bodyOf(mail))) {
+        return BodyEncoding::SevenBit;
+    }
+    return serverTakes8Bit ? BodyEncoding::EightBit : BodyEncoding::Base64;
+}
+
+QByteArray composeMessage(const EmailConfig& config, const QueuedMail& mail, const QDateTime& date,
+                          BodyEncoding encoding) {
+    static const char* const kTransferEncoding[] = {"7bit", "8bit", "base64"};
     QByteArray out;
     out += "From: " + headerValue(config.sender, sizeof config.sender) + kCrLf;
     out += "To: " + headerValue(config.receiver, sizeof config.receiver) + kCrLf;
@@ -142,9 +197,11 @@ QByteArray composeMessage(const EmailConfig& config, const QueuedMail& mail,
     out += "Subject: " + encodeSubject(mail.subject) + kCrLf;
     out += "MIME-Version: 1.0" + kCrLf;
     out += "Content-Type: text/plain; charset=UTF-8" + kCrLf;
-    out += "Content-Transfer-Encoding: 8bit" + kCrLf;
+    out += QByteArray("Content-Transfer-Encoding: ") +
+           kTransferEncoding[static_cast<int>(encoding)] + kCrLf;
     out += kCrLf;
-    out += bodyForData(mail.pieces.join(QString()).toUtf8());
+    out +=
+        encoding == BodyEncoding::Base64 ? bodyInBase64(bodyOf(mail)) : bodyForData(bodyOf(mail));
     return out;
 }
 
@@ -174,8 +231,12 @@ public:
         }
         const QByteArray host =
             QByteArray::fromStdString(helloName(name, m_connection.localAddressLiteral()));
-        if (command("EHLO " + host, 250) || (m_last.code != 0 && command("HELO " + host, 250))) {
+        if (command("EHLO " + host, 250)) {
+            m_takes8Bit = offers8BitMime(m_last.text);
             return true;
+        }
+        if (m_last.code != 0 && command("HELO " + host, 250)) {
+            return true;  // HELO offers no extension
         }
         return failed(kEmailHello, replyText());
     }
@@ -192,6 +253,8 @@ public:
         m_connection.close();
     }
     const Outcome& outcome() const { return m_outcome; }
+    // Whether the server's EHLO reply offered 8BITMIME.
+    bool takes8Bit() const { return m_takes8Bit; }
 
 private:
     bool command(const QByteArray& line, int accepted, int alsoAccepted = -1) {
@@ -220,6 +283,7 @@ private:
     CSmtpConnection m_connection;
     CSmtpConnection::Reply m_last;
     Outcome m_outcome;
+    bool m_takes8Bit = false;
 };
 
 }  // namespace
@@ -230,13 +294,20 @@ Outcome deliver(const EmailConfig& config, const QueuedMail& mail, const SmtpWai
     const QByteArray sender = headerValue(config.sender, sizeof config.sender);
     const QByteArray receiver = headerValue(config.receiver, sizeof config.receiver);
     const QByteArray password = emailfield::bytes(config.password, sizeof config.password);
-    const bool sent = dialogue.greet(config) && dialogue.step("AUTH LOGIN", kEmailAuthLogin, 334) &&
-                      dialogue.step(sender.toBase64(), kEmailUser, 334) &&
-                      dialogue.step(password.toBase64(), kEmailPassword, 235) &&
-                      dialogue.step("MAIL FROM:<" + sender + ">", kEmailMailFrom, 250) &&
-                      dialogue.step("RCPT TO:<" + receiver + ">", kEmailRcptTo, 250, 251) &&
-                      dialogue.step("DATA", kEmailData, 354) &&
-                      dialogue.step(composeMessage(config, mail, date) + ".", kEmailContent, 250);
+    if (!dialogue.greet(config)) {
+        return dialogue.outcome();
+    }
+    const BodyEncoding encoding = bodyEncodingFor(mail, dialogue.takes8Bit());
+    const QByteArray mailFrom =
+        "MAIL FROM:<" + sender + ">" + (encoding == BodyEncoding::EightBit ? " BODY=8BITMIME" : "");
+    const bool sent =
+        dialogue.step("AUTH LOGIN", kEmailAuthLogin, 334) &&
+        dialogue.step(sender.toBase64(), kEmailUser, 334) &&
+        dialogue.step(password.toBase64(), kEmailPassword, 235) &&
+        dialogue.step(mailFrom, kEmailMailFrom, 250) &&
+        dialogue.step("RCPT TO:<" + receiver + ">", kEmailRcptTo, 250, 251) &&
+        dialogue.step("DATA", kEmailData, 354) &&
+        dialogue.step(composeMessage(config, mail, date, encoding) + ".", kEmailContent, 250);
     if (sent) {
         dialogue.quit();
     }

@@ -49,10 +49,21 @@ QByteArray headerValue(const char* text, size_t size);
 // literal ("[192.0.2.1]"): a single-label name is no domain for the server.
 std::string helloName(const std::string& hostName, const std::string& addressLiteral);
 
+// Whether an EHLO reply (every line, as read) lists the 8BITMIME extension. The first line
+// names the server and lists nothing.
+bool offers8BitMime(const std::string& ehloReply);
+
+// How the body travels: as it is when it is ASCII ("7bit"); as it is, announced with
+// BODY=8BITMIME, when it is not and the server offered 8BITMIME ("8bit"); otherwise in Base64.
+enum class BodyEncoding { SevenBit, EightBit, Base64 };
+BodyEncoding bodyEncodingFor(const QueuedMail& mail, bool serverTakes8Bit);
+
 // The message as DATA sends it, without the final "." line: From, To, Date, Subject and the
-// MIME headers, a blank line, then the body pieces joined as UTF-8 with every line end made CRLF,
-// every line beginning with "." doubled, and a closing CRLF.
-QByteArray composeMessage(const EmailConfig& config, const QueuedMail& mail, const QDateTime& date);
+// MIME headers, a blank line, then the body pieces joined as UTF-8 with every line end made
+// CRLF. As 7bit or 8bit, every line beginning with "." is doubled and a CRLF closes the body;
+// as Base64, the text is encoded in lines of 76 characters, each ended by CRLF.
+QByteArray composeMessage(const EmailConfig& config, const QueuedMail& mail, const QDateTime& date,
+                          BodyEncoding encoding);
 
 // The result of one delivery: the failed step's code (kEmailDelivered on success) and what the
 // server or the connection said, never the password.
@@ -62,9 +73,10 @@ struct Outcome {
 };
 
 // Delivers one mail over a connection of its own: greeting, EHLO (HELO when refused), AUTH
-// LOGIN, MAIL FROM, RCPT TO, DATA, the message, QUIT (its reply read and ignored). Each wait
-// ends as `waits` says; once their stop is raised no further command is sent and the mail
-// fails at its step with the detail "stopped". Blocks the calling thread; keeps no state.
+// LOGIN, MAIL FROM (with BODY=8BITMIME for an 8bit body), RCPT TO, DATA, the message, QUIT
+// (its reply read and ignored). Each wait ends as `waits` says; once their stop is raised no
+// further command is sent and the mail fails at its step with the detail "stopped". Blocks the
+// calling thread; keeps no state.
 Outcome deliver(const EmailConfig& config, const QueuedMail& mail, const SmtpWaits& waits,
                 const QDateTime& date);
 

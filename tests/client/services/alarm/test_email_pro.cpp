@@ -11,7 +11,9 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
+#include <cctype>
 #include <chrono>
 #include <cstring>
 #include <memory>
@@ -273,12 +275,108 @@ TEST_F(EmailProTest, DeliversAndReportsEachStepOverBothTransports) {
         const std::vector<std::string> commands = peer.sessions().at(0).commands;
         ASSERT_EQ(commands.size(), 6u);
         EXPECT_EQ(commands[0], "EHLO " + thisHostsHelloName());
+        // The server offers 8BITMIME: a body that is not ASCII is announced as such.
+        const bool asciiBody =
+            std::all_of(row.bodyArrives.begin(), row.bodyArrives.end(),
+                        [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+        const std::string mailFrom =
+            std::string("MAIL FROM:<alarm@example.test>") + (asciiBody ? "" : " BODY=8BITMIME");
         EXPECT_EQ(std::vector<std::string>(commands.begin() + 1, commands.end()),
-                  (std::vector<std::string>{"AUTH LOGIN", "MAIL FROM:<alarm@example.test>",
-                                            "RCPT TO:<duty@example.test>", "DATA", "QUIT"}));
+                  (std::vector<std::string>{"AUTH LOGIN", mailFrom, "RCPT TO:<duty@example.test>",
+                                            "DATA", "QUIT"}));
         ASSERT_EQ(peer.logins().size(), 1u);
         EXPECT_TRUE(peer.logins().at(0).accepted);
         m_sender.reset();
+    }
+}
+
+// The body travels as the server can take it: ASCII as 7bit; other text as 8bit, announced
+// with BODY=8BITMIME, when the server offered 8BITMIME; else in Base64 lines that decode to its
+// exact UTF-8 text. The server that does not offer 8BITMIME refuses 8-bit data and the BODY
+// parameter, so a body sent as it is would fail there.
+TEST_F(EmailProTest, BodyTravelsAsTheServerCanTakeIt) {
+    struct Row {
+        const char* name;
+        bool offered;  // the server lists 8BITMIME
+        QStringList pieces;
+        std::string transferEncoding;
+        std::string mailFrom;
+    };
+    const QStringList ascii{"Device ID: car-1\r\n", ".starts with a dot\r\n", "Type: Motion"};
+    // More than one Base64 line's worth, a line starting with "." among them.
+    const QStringList chinese{
+        QString::fromUtf8("设备名称: 一号车\r\n"), QString::fromUtf8(".点开头的一行\r\n"),
+        QString::fromUtf8("报警类型: ") + QString(40, QChar(0x8F66)) + QStringLiteral("\r\n")};
+    const std::string plainFrom = "MAIL FROM:<alarm@example.test>";
+    const Row rows[] = {
+        {"ASCII, 8BITMIME offered", true, ascii, "7bit", plainFrom},
+        {"ASCII, not offered", false, ascii, "7bit", plainFrom},
+        {"not ASCII, 8BITMIME offered", true, chinese, "8bit", plainFrom + " BODY=8BITMIME"},
+        {"not ASCII, not offered", false, chinese, "base64", plainFrom},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        SmtpPeerProcess::Options options;
+        options.offer8BitMime = row.offered;
+        SmtpPeerProcess peer(options);
+        ASSERT_EQ(sendOne(peer, configFor(peer.port()), "Alarm.motion detect", row.pieces), 0);
+        ASSERT_TRUE(peer.waitFor([](const auto&, const auto& sessions) {
+            return !sessions.empty() && !sessions[0].commands.empty() &&
+                   sessions[0].commands.back() == "QUIT";
+        }));
+        const std::vector<std::string> commands = peer.sessions().at(0).commands;
+        ASSERT_GE(commands.size(), 3u);
+        EXPECT_EQ(commands[2], row.mailFrom);
+
+        const auto parts = SplitMessage(peer.messages().at(0).content);
+        EXPECT_EQ(parts.header("Content-Type"), "text/plain; charset=UTF-8");
+        EXPECT_EQ(parts.header("Content-Transfer-Encoding"), row.transferEncoding);
+        const QByteArray text = row.pieces.join(QString()).toUtf8();
+        if (row.transferEncoding != "base64") {
+            EXPECT_EQ(QByteArray::fromStdString(parts.body),
+                      text.endsWith("\r\n") ? text : text + "\r\n");
+            m_sender.reset();
+            continue;
+        }
+        // Lines of at most 76 Base64 characters, each ended by CRLF.
+        const QByteArray body = QByteArray::fromStdString(parts.body);
+        ASSERT_TRUE(body.endsWith("\r\n"));
+        const QList<QByteArray> lines = body.left(body.size() - 2).split('\n');
+        EXPECT_GE(lines.size(), 3);
+        QByteArray encoded;
+        for (const QByteArray& line : lines) {
+            const QByteArray chars = line.endsWith('\r') ? line.left(line.size() - 1) : line;
+            EXPECT_TRUE(&line == &lines.last() || line.endsWith('\r'));
+            EXPECT_GT(chars.size(), 0);
+            EXPECT_LE(chars.size(), 76);
+            for (char c : chars) {
+                EXPECT_TRUE(std::isalnum(static_cast<unsigned char>(c)) || c == '+' || c == '/' ||
+                            c == '=')
+                    << "byte " << int(c);
+            }
+            encoded += chars;
+        }
+        EXPECT_EQ(QByteArray::fromBase64(encoded), text);
+        m_sender.reset();
+    }
+}
+
+// Whether EHLO offered 8BITMIME: a keyword of its own on any line after the first, in any case.
+TEST(SmtpHello, EightBitMimeIsAKeywordAfterTheFirstLine) {
+    struct Row {
+        const char* reply;
+        bool offered;
+    };
+    const Row rows[] = {
+        {"250-peer.test\r\n250-8BITMIME\r\n250 HELP", true},
+        {"250-peer.test\r\n250-SIZE 1000\r\n250 8bitmime", true},
+        {"250-peer.test greets you\r\n250-AUTH LOGIN\r\n250 HELP", false},
+        {"250 8BITMIME", false},  // the first line names the server
+        {"250-peer.test\r\n250-8BITMIMEX\r\n250 HELP", false},
+        {"250-peer.test\r\n250-SIZE 8BITMIME\r\n250 HELP", false},
+    };
+    for (const Row& row : rows) {
+        EXPECT_EQ(smtpmail::offers8BitMime(row.reply), row.offered) << row.reply;
     }
 }
 
@@ -697,7 +795,8 @@ TEST(SmtpMessage, HeadersHoldNoControlBytes) {
              sizeof config.receiver);
     const QueuedMail mail{QStringLiteral("Motion\x08\x0c detect"), {"body\tline\r\n"}};
     const QByteArray message =
-        smtpmail::composeMessage(config, mail, QDateTime(QDate(2026, 1, 2), QTime(3, 4, 5)));
+        smtpmail::composeMessage(config, mail, QDateTime(QDate(2026, 1, 2), QTime(3, 4, 5)),
+                                 smtpmail::BodyEncoding::SevenBit);
     const int end = message.indexOf("\r\n\r\n");
     ASSERT_GT(end, 0);
     const QByteArray headers = message.left(end + 2);
