@@ -13,6 +13,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QMouseEvent>
+#include <QPointer>
 #include <QToolButton>
 
 #include "client/controller/Client.h"
@@ -84,7 +85,6 @@ CDecCofingPanel::CDecCofingPanel(QWidget* parent)
         m_keptMenu = std::make_unique<QMenu>(this);
         m_keptMenu->addAction(uiText("Decoder.Preview"))->setData(kMenuPreview);
         m_keptMenu->addAction(uiText("Playback.Delete"))->setData(kMenuDelete);
-        connect(m_keptMenu.get(), &QMenu::triggered, this, &CDecCofingPanel::onMenuTriggered);
     }
 }
 
@@ -300,22 +300,44 @@ QMenu* CDecCofingPanel::decoderMenu(const QString& id, int allowDelete) {
         m_keptMenu->actions().at(1)->setVisible(withDelete);
         return m_keptMenu.get();
     }
-    m_menu = std::make_unique<QMenu>(this);
-    m_menu->addAction(uiText("Decoder.Preview"))->setData(kMenuPreview);
+    auto* menu = new QMenu(this);
+    menu->addAction(uiText("Decoder.Preview"))->setData(kMenuPreview);
     if (withDelete) {
-        m_menu->addAction(uiText("Playback.Delete"))->setData(kMenuDelete);
+        menu->addAction(uiText("Playback.Delete"))->setData(kMenuDelete);
     }
-    connect(m_menu.get(), &QMenu::triggered, this, &CDecCofingPanel::onMenuTriggered);
-    return m_menu.get();
+    return menu;
 }
 
 void CDecCofingPanel::onShowDecRightMenu(QString id, int allowDelete) {
-    decoderMenu(id, allowDelete)->exec(QCursor::pos());
-    m_menuTarget.clear();
+    // The menu runs a loop of its own, in which the page may go (the embedding window closed):
+    // its menus go with it, and nothing of it is touched afterwards. The command runs once the
+    // menu has closed, so that nothing it does (a box of its own) happens inside the menu's loop.
+    const QPointer<CDecCofingPanel> self(this);
+    const bool kept = m_keptMenu != nullptr;
+    const QPointer<QMenu> menu(decoderMenu(id, allowDelete));
+    const QAction* chosen = menu->exec(QCursor::pos());
+    if (!self) {
+        return;
+    }
+    const int command = chosen ? chosen->data().toInt() : -1;
+    if (!kept) {
+        delete menu.data();
+    }
+    // A menu opened meanwhile (a right click that closed this one) has had its own target.
+    m_menuTarget = id;
+    runMenuCommand(command);
+    if (self) {
+        m_menuTarget.clear();
+    }
 }
 
 void CDecCofingPanel::onMenuTriggered(QAction* action) {
-    const int command = action->data().toInt();
+    if (action) {
+        runMenuCommand(action->data().toInt());
+    }
+}
+
+void CDecCofingPanel::runMenuCommand(int command) {
     if (command == kMenuPreview) {
         onTreeDecoderShow();
     } else if (command == kMenuDelete) {
@@ -347,7 +369,11 @@ bool CDecCofingPanel::eventFilter(QObject* watched, QEvent* event) {
         const QModelIndex index = m_decoderTree->indexAt(mouse->pos());
         if (mouse->button() == Qt::RightButton && index.isValid() &&
             index.data(itemrole::NodeType).toInt() == nodetype::DecoderDeviceA) {
+            const QPointer<CDecCofingPanel> self(this);
             onShowDecRightMenu(index.data(itemrole::NodeId).toString(), 0);
+            if (!self) {
+                return true;  // the tree went with the page: the release reaches nothing more
+            }
         }
     }
     return QFrame::eventFilter(watched, event);

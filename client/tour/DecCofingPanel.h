@@ -34,8 +34,9 @@ public:
     explicit CDecCofingPanel(QWidget* parent);
     ~CDecCofingPanel() override;
 
-    // The context menu of a decoder (entry data: 0 preview, 2 delete): built for each menu, or
-    // once at construction in the embedded build.
+    // The context menu of a decoder (entry data: 0 preview, 2 delete), for the decoder: the
+    // page's one menu in the embedded build (built at construction), else a new menu the caller
+    // deletes.
     QMenu* decoderMenu(const QString& id, int allowDelete);
 
     QComboBox* schemeBox() const { return m_comboBox; }
@@ -79,6 +80,8 @@ private:
     void fillSchemes();
     void addSchemeEntry(PreProgram* program);
     PreProgram* schemeAt(int index) const;
+    // Runs the decoder menu's command for the menu target (see decoderMenu); others do nothing.
+    void runMenuCommand(int command);
 
     CDrawerBox* m_drawer = nullptr;
     CMyFilterTreeView* m_decoderTree = nullptr;
@@ -93,9 +96,9 @@ private:
     std::unique_ptr<QTVWallScene> m_scene;
     CDecoderDisplayBox* m_outputBox = nullptr;
     CXmlDecoderPreProgramManager* m_store = nullptr;
-    // The embedded build's menu, built once; the desktop builds one for each right click.
+    // The embedded build's menu, built once; the desktop builds one for each right click and
+    // deletes it once it has closed.
     std::unique_ptr<QMenu> m_keptMenu;
-    std::unique_ptr<QMenu> m_menu;  // the menu being shown or last shown
     QString m_menuTarget;
     PreProgram* m_current = nullptr;
     bool m_unsaved = false;

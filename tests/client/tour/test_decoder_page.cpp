@@ -125,7 +125,7 @@ TEST_F(DecoderConfigPageTest, IncompleteReadIsNeverUploaded) {
 
 // The decoder menus in the desktop and the embedded build: the tree's never offers delete, the
 // wall's only in the editing state. The embedded build shows the one menu it built with the
-// page; the desktop builds one for each right click and frees the one before.
+// page; the desktop builds one for each right click and frees it once it has closed.
 TEST_F(DecoderConfigPageTest, DecoderMenusOfferDeleteOnlyOnTheWallWhileEditing) {
     const QString preview = ui("Decoder.Preview");
     const QString remove = ui("Playback.Delete");
@@ -162,19 +162,64 @@ TEST_F(DecoderConfigPageTest, DecoderMenusOfferDeleteOnlyOnTheWallWhileEditing) 
             EXPECT_EQ(row.wall ? wallMenu(decoder, QString(), &shown)
                                : treeMenu(decoder, QString(), &shown),
                       row.entries);
-            ASSERT_FALSE(shown.isNull());
+            // The entries show that a menu ran; the desktop's is gone once it has closed.
+            EXPECT_EQ(shown.isNull(), !embedded);
             menus << shown;
         }
-        for (int i = 1; i < menus.size(); ++i) {
+        for (int i = 0; i < menus.size(); ++i) {
             if (embedded) {
                 EXPECT_EQ(menus[i], menus[0]) << i;
             } else {
-                EXPECT_TRUE(menus[i - 1].isNull()) << "menu " << i - 1 << " left behind";
+                EXPECT_TRUE(menus[i].isNull()) << "menu " << i << " left behind";
             }
         }
-        EXPECT_FALSE(menus.last().isNull());
+        EXPECT_EQ(menus.last().isNull(), !embedded);
         EXPECT_EQ(m_page->scene()->decoderItems().size(), 3);
     }
+    EXPECT_TRUE(m_boxes.isEmpty()) << boxTexts().join(QLatin1Char('|')).toStdString();
+}
+
+// A right click that closes one decoder menu can open another before the first one's loop has
+// ended (the click is handed on to what lies under it). The first menu stays alive until its
+// own loop is over, the second runs its command for its own decoder, and each is freed once it
+// has closed.
+TEST_F(DecoderConfigPageTest, MenuOpenedWhileAnotherEndsLeavesTheFirstToItsOwnEnd) {
+    openPage(kThreeDecodersScheme);
+    QTest::mouseClick(m_page->modifyButton(), Qt::LeftButton);
+    QPointer<QMenu> first;
+    QPointer<QMenu> second;
+    QStringList secondEntries;
+    bool firstSeen = false;
+    bool firstAliveAfterSecond = false;
+    QTimer inspect;
+    inspect.setInterval(5);
+    QObject::connect(&inspect, &QTimer::timeout, [&] {
+        auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+        if (!menu || firstSeen) {
+            return;
+        }
+        firstSeen = true;
+        first = menu;
+        inspect.stop();
+        // The tree's menu of another decoder, run to its end inside the first one's loop.
+        secondEntries = popupOf([&] { m_page->onShowDecRightMenu(QStringLiteral("dec3-1"), 0); },
+                                ui("Decoder.Preview"), &second);
+        firstAliveAfterSecond = !first.isNull();
+        if (first) {
+            first->close();
+        }
+    });
+    inspect.start();
+    QTest::mouseClick(m_page->view()->viewport(), Qt::RightButton, Qt::NoModifier,
+                      onWall(QStringLiteral("dec2-1")));
+    ASSERT_TRUE(firstSeen) << "no menu showed";
+    EXPECT_TRUE(firstAliveAfterSecond) << "the second menu took the first one away";
+    EXPECT_EQ(secondEntries, QStringList{ui("Decoder.Preview")});
+    ASSERT_NE(m_page->outputBox(), nullptr);
+    EXPECT_EQ(m_page->outputBox()->decoderId(), QStringLiteral("dec3-1"));
+    EXPECT_EQ(m_page->scene()->decoderItems().size(), 3);
+    EXPECT_TRUE(first.isNull());
+    EXPECT_TRUE(second.isNull());
     EXPECT_TRUE(m_boxes.isEmpty()) << boxTexts().join(QLatin1Char('|')).toStdString();
 }
 
