@@ -156,15 +156,21 @@ int CClientDocuments::loadScreenLayout() {
 // ---- writing ----------------------------------------------------------------------------------
 
 int CClientDocuments::uploadAlarmConfig(int type) {
+    return uploadAlarmBlock(type, nullptr);
+}
+
+int CClientDocuments::uploadAlarmBlock(int type, bool* soundsWritten) {
     const int size = m_printBufferBytes;
     std::vector<char> buffer(static_cast<size_t>(size), '\0');
     int length = 0;
     int result = -1;
+    bool written = true;
     switch (type) {
         case kGlobalBlock:
             result = m_alarmGlobal.Print(buffer.data(), size, &length);
             // The sound paths go to sound.ini whether or not the document printed.
-            localsettings::writeAlarmSounds(CInitLanguage::instance()->appPath(), m_alarmSounds);
+            written = localsettings::writeAlarmSounds(CInitLanguage::instance()->appPath(),
+                                                      m_alarmSounds);
             break;
         case kEnableBlock:
             result = m_alarmEnable.Print(buffer.data(), size, &length);
@@ -175,6 +181,9 @@ int CClientDocuments::uploadAlarmConfig(int type) {
         default:
             break;
     }
+    if (soundsWritten) {
+        *soundsWritten = written;
+    }
     if (result < 0) {
         criticalBox(CInitLanguage::instance()->getString(
             QStringLiteral("Tip.Alarm scheme is too large to serialize!")));
@@ -183,7 +192,9 @@ int CClientDocuments::uploadAlarmConfig(int type) {
     const int sent = P_Client_SaveDataInfo(type, buffer.data(), length);
     const QByteArray printed(buffer.data(), length);
     if (sent >= 0) {
-        m_alarmEdited.remove(type);
+        if (written) {
+            m_alarmEdited.remove(type);
+        }
         m_serverText.insert(type, printed);
         m_unacceptedText.remove(type);
     } else {
@@ -192,11 +203,21 @@ int CClientDocuments::uploadAlarmConfig(int type) {
     return sent;
 }
 
+void CClientDocuments::reportSoundsNotWritten() {
+    criticalBox(CInitLanguage::instance()->getString(QStringLiteral("Tip.Save failed!")));
+}
+
 int CClientDocuments::saveAlarmConfig(int type, bool showSuccess) {
-    const int result = uploadAlarmConfig(type);
+    bool soundsWritten = true;
+    const int result = uploadAlarmBlock(type, &soundsWritten);
     if (result < 0) {
         criticalBox(CInitLanguage::instance()->getString(QStringLiteral("Tip.Upload Failed!")) +
                     QStringLiteral("error:%1").arg(result));
+    }
+    if (!soundsWritten) {
+        reportSoundsNotWritten();
+    }
+    if (result < 0 || !soundsWritten) {
         return 0;
     }
     if (showSuccess) {
@@ -210,15 +231,23 @@ int CClientDocuments::saveAlarmConfig(int type, bool showSuccess) {
 
 int CClientDocuments::saveAllAlarmConfig(QList<int>* uploaded) {
     bool failed = false;
+    bool soundsWritten = true;
     for (int type : {kGlobalBlock, kEnableBlock, kLinkBlock}) {
-        if (uploadAlarmConfig(type) < 0) {
+        bool written = true;
+        if (uploadAlarmBlock(type, &written) < 0) {
             failed = true;
-        } else if (uploaded) {
+        } else if (uploaded && written) {
             uploaded->append(type);
         }
+        soundsWritten = soundsWritten && written;
     }
     if (failed) {
         criticalBox(CInitLanguage::instance()->getString(QStringLiteral("Tip.Upload Failed!")));
+    }
+    if (!soundsWritten) {
+        reportSoundsNotWritten();
+    }
+    if (failed || !soundsWritten) {
         return 0;
     }
     showModalBox(ModalBoxKind::Information,

@@ -61,16 +61,20 @@ public:
     void reloadMonitorScheme();
     int loadScreenLayout();  // block 6; 0
     // Prints a document and sends it as its block: the SDK's result (1 success) or negative.
-    // A success clears the document's edited mark. The SDK takes the text as its copy of the
+    // The global settings write the sound files to sound.ini first. A success clears the
+    // document's edited mark; the global settings keep theirs when sound.ini could not be
+    // written, so that the next Apply writes it again. The SDK takes the text as its copy of the
     // block before sending it, also when the server then refuses it: a later read of a block
     // still holding a text the server did not accept gets what the server last sent or
     // accepted instead.
     int uploadAlarmConfig(int type);
-    // The upload with its message boxes; 1 when it succeeded, else 0.
+    // The upload with its message boxes: a failed upload and sound.ini not written show their
+    // failures ("Tip.Upload Failed!", "Tip.Save failed!"); 1 when all succeeded, else 0.
     int saveAlarmConfig(int type, bool showSuccess);
-    // Uploads blocks 3, 4 and 5 with one box for all: 1 when all three uploaded, else 0. The
-    // types that did upload are added to `uploaded` (when given), so that a caller can retry
-    // only the others.
+    // Uploads blocks 3, 4 and 5 with one box for all (and one more when sound.ini could not be
+    // written): 1 when all three uploaded and sound.ini was written, else 0. The types that
+    // did (the global settings only with sound.ini) are added to `uploaded` (when given), so
+    // that a caller can retry only the others.
     int saveAllAlarmConfig(QList<int>* uploaded = nullptr);
     int uploadMonitorScheme();  // the SDK's result, -1 when the print failed
     int saveMonitorScheme();
@@ -101,6 +105,10 @@ signals:
 
 private:
     enum class EditedDocuments { Keep, Drop };
+    // uploadAlarmConfig; `soundsWritten` (when given) says whether sound.ini was written (true
+    // for the other documents).
+    int uploadAlarmBlock(int type, bool* soundsWritten);
+    void reportSoundsNotWritten();
     // The blocks read into their documents, then alarmCfgUpdated().
     QList<AlarmBlock> readAlarmBlocks(EditedDocuments edited);
     // An alarm block's text as the server holds it, as far as this session knows; false when

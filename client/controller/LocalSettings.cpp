@@ -268,11 +268,12 @@ AlarmSoundMap readAlarmSoundsWithDefaults(const QString& appPath, const QString&
     return sounds;
 }
 
-void writeAlarmSounds(const QString& appPath, const AlarmSoundMap& sounds) {
+bool writeAlarmSounds(const QString& appPath, const AlarmSoundMap& sounds) {
     CIniSettings ini(soundFile(appPath));
     for (const AlarmSoundKey& k : kAlarmSoundKeys) {
         ini.setValue(QLatin1String(k.key), sounds.value(k.kind));
     }
+    return ini.sync();
 }
 
 }  // namespace localsettings

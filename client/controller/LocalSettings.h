@@ -96,7 +96,8 @@ extern const AlarmSoundKey kAlarmSoundKeys[5];
 AlarmSoundMap readAlarmSounds(const QString& appPath);
 // readAlarmSounds, then each empty path gets its default file, which is written back.
 AlarmSoundMap readAlarmSoundsWithDefaults(const QString& appPath, const QString& resourcePath);
-// Writes all five entries of the map.
-void writeAlarmSounds(const QString& appPath, const AlarmSoundMap& sounds);
+// Writes all five entries of the map; false when sound.ini could not be written (it is replaced
+// whole, so it then keeps what it held).
+bool writeAlarmSounds(const QString& appPath, const AlarmSoundMap& sounds);
 
 }  // namespace localsettings

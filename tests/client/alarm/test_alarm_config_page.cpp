@@ -1,6 +1,9 @@
 // The alarm configuration page as the operator uses it, offscreen, against the real SDK and the
 // simulated platform: the device rows and their schedule choices, the global settings, and what
 // Apply and Refresh send and show.
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QLineEdit>
 #include <QScrollBar>
 #include <QSignalSpy>
@@ -443,6 +446,61 @@ TEST_F(AlarmConfigTest, RefreshWithoutALinkToTheServerKeepsAChosenSoundFileToApp
     EXPECT_TRUE(written.contains("/snd/chosen.wav")) << written.toStdString();
     EXPECT_FALSE(written.contains("/snd/before.wav")) << written.toStdString();
     EXPECT_FALSE(m_page->globalChanged());
+}
+
+// sound.ini cannot be written (a folder stands in its place): Apply uploads the documents but
+// says the settings could not be saved, never that they were, and keeps the global settings
+// marked; once sound.ini can be written again, the next Apply writes it. Alone and in the
+// combined save of all three.
+TEST_F(AlarmConfigTest, ASoundFileListThatCannotBeWrittenIsReportedAndAppliedAgain) {
+    enum Edit { Global = 1, Schedule = 2, Linkage = 4 };
+    struct Case {
+        const char* name;
+        int edits;
+        std::vector<std::string> saves;
+    };
+    const Case cases[] = {
+        {"global only", Global, {"1-global.xml"}},
+        {"all three", Global | Schedule | Linkage, {"1-global.xml", "1-enable.xml", "1-link.xml"}},
+    };
+    openPage();
+    pressDevice("bus-1");
+    const QString soundIni = m_appDir + QStringLiteral("/sound.ini");
+    int take = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ++take;
+        const QString chosen = QStringLiteral("/snd/take%1.wav").arg(take);
+        newSaves();
+        newBoxes();
+        m_chosenFile = chosen;
+        QTest::mouseClick(m_page->browseButton(), Qt::LeftButton);
+        if (c.edits & Schedule) {
+            choose("bus-1-1", 3, take % 2 + 1);
+        }
+        if (c.edits & Linkage) {
+            openEditor("bus-1-2");
+            addCamera("van-1-4");
+        }
+        QFile::remove(soundIni);
+        ASSERT_TRUE(QDir().mkpath(soundIni));
+
+        QTest::mouseClick(m_page->applyButton(), Qt::LeftButton);
+        EXPECT_EQ(newSaves(), c.saves);
+        EXPECT_EQ(newBoxes(), QStringList{box(ModalBoxKind::Critical, ui("Tip.Save failed!"))});
+        EXPECT_TRUE(m_page->globalChanged());
+        EXPECT_FALSE(m_page->scheduleChanged());
+        EXPECT_FALSE(m_page->linkageChanged());
+        EXPECT_TRUE(QFileInfo(soundIni).isDir());
+
+        ASSERT_TRUE(QDir(soundIni).removeRecursively());
+        QTest::mouseClick(m_page->applyButton(), Qt::LeftButton);
+        EXPECT_EQ(newSaves(), std::vector<std::string>{"1-global.xml"});
+        EXPECT_EQ(newBoxes(),
+                  QStringList{box(ModalBoxKind::Information, ui("Tip.Upload successfully!"))});
+        EXPECT_FALSE(m_page->globalChanged());
+        EXPECT_TRUE(readApp(QStringLiteral("sound.ini")).contains(chosen.toUtf8()));
+    }
 }
 
 // All three changed go as one combined save: when the server refuses one of them, only the
