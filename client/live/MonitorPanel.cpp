@@ -175,8 +175,8 @@ void CMonitorPanel::setupLayouts(LayoutMode mode) {
         append(m_leftColumn, m_map->osdWidget());
         append(m_leftColumn, m_map);
         m_map->setMaximumHeight(202);
-        if (QWidget* box = m_map->videoBox()) {
-            box->hide();
+        if (m_map->isVideoBoxOpen() && m_map->videoBox()) {
+            m_map->videoBox()->hide();  // only the box this page's map opened
         }
         m_box->show();
         m_map->setAccept(false);

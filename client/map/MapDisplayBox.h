@@ -57,9 +57,13 @@ public:
         return m_saved.value(window);
     }
 
+    // The map view that now carries the box: every other view stops counting it as its own.
+    void claim(QObject* opener) { emit claimed(opener); }
+
 signals:
     // The box was closed and its four videos stopped.
     void closed();
+    void claimed(QObject* opener);
 
 public slots:
     // Stops the videos of windows 0 to 3, then emits closed().

@@ -81,6 +81,11 @@ CMapView::CMapView(QWidget* parent)
                                      QStringLiteral("/map/googleMap.html")));
     connect(m_view, &QWebView::loadFinished, this, &CMapView::finishLoading);
     connect(m_box, &CMapDisplayBox::closed, this, &CMapView::onDisPlayClosed);
+    connect(m_box, &CMapDisplayBox::claimed, this, [this](QObject* opener) {
+        if (opener != this) {
+            m_previewOpen = false;  // another view's balloon opened it: not ours to carry or close
+        }
+    });
     connect(m_centreOnBox, &QCheckBox::clicked, this, &CMapView::onCenterOn);
     setMinimumHeight(150);
     connect(m_centringDelay.get(), &QTimeLine::finished, this, &CMapView::onTime);

@@ -110,6 +110,7 @@ void CMapView::Preview(int marker) {
     if (!self || !box) {
         return;
     }
+    box->claim(this);
     m_previewOpen = true;
     // The box has no parent (it outlives every view): it stays above this view's window.
     box->winId();

@@ -420,6 +420,47 @@ INSTANTIATE_TEST_SUITE_P(Pages, MapVideoBoxOnEitherPageTest,
                                  info.param == MapViewFixture::MapKind::Live ? "Live" : "Playback");
                          });
 
+// The box is carried by the view whose balloon opened it last: the live map that opened it
+// before neither stops nor hides the playback map's videos when it goes.
+TEST_F(MapVideoBoxTest, ClosingAViewWhoseBoxAnotherViewTookLeavesItsVideos) {
+    const int plays = rtspCount("PLAY");
+    const int teardowns = rtspCount("TEARDOWN");
+    CMapView* live = makeView();
+    live->show();
+    previewBus(live);
+    ASSERT_TRUE(QtWaitUntil([&] { return rtspCount("PLAY") == plays + 4; }));
+    std::unique_ptr<CMapView> first = std::move(m_view);
+    CMapView* playback = makeView(nullptr, MapKind::Playback);
+    playback->show();
+    ASSERT_TRUE(waitReady());
+    GpsPosition fix = storedFix(kBus);
+    playback->setGpsLocation(QString::fromLatin1(kBus), &fix);
+    evaluate(QStringLiteral("openBalloon(0); onPreview();"));
+    ASSERT_TRUE(playback->isVideoBoxOpen());
+    EXPECT_FALSE(live->isVideoBoxOpen()) << "the playback map carries the box now";
+    // Opening a window that plays ends its session first: the four cameras the live map opened
+    // are ended at the media server and played again.
+    ASSERT_TRUE(QtWaitUntil([&] {
+        return rtspCount("PLAY") == plays + 8 && rtspCount("TEARDOWN") == teardowns + 4;
+    })) << rtspCount("PLAY") - plays
+        << " PLAYs, " << rtspCount("TEARDOWN") - teardowns << " TEARDOWNs";
+    QList<int> handles;
+    for (int i = 0; i < CMapDisplayBox::kWindows; ++i) {
+        ASSERT_TRUE(QtWaitUntil([&] { return boxShowsVideo(i); })) << i;
+        handles.append(boxRecord(i)->playHandle);
+    }
+    first.reset();
+    EXPECT_TRUE(CMapDisplayBox::shared()->isVisible());
+    for (int i = 0; i < CMapDisplayBox::kWindows; ++i) {
+        EXPECT_EQ(boxRecord(i) ? boxRecord(i)->playHandle : 0, handles.value(i)) << i;
+    }
+    // The playback map closes its own box: its four sessions end, and only they.
+    m_view.reset();
+    EXPECT_FALSE(CMapDisplayBox::shared()->isVisible());
+    EXPECT_TRUE(QtWaitUntil([&] { return rtspCount("TEARDOWN") == teardowns + 8; }))
+        << rtspCount("TEARDOWN") - teardowns;
+}
+
 // A two-camera device fills windows 0 and 1 and leaves the others empty.
 TEST_F(MapVideoBoxTest, TwoCameraDeviceFillsTwoWindows) {
     CMapDisplayBox* box = CMapDisplayBox::shared();
