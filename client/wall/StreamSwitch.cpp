@@ -17,8 +17,17 @@ CPlayWndManager* registry() {
     return CPlayWndManager::instance();
 }
 
+// Opens the channel in the window on that stream. The controller keeps a window that already
+// shows the channel as it is (only the live page's kinds give up the channel for another
+// stream): such a window lets go of it first.
 void open(HWND window, const QString& channelId, int stream, int openType) {
-    CClient::instance()->onOpenVideo(window, channelId, stream, openType, QString());
+    CClient* client = CClient::instance();
+    const CPlayWndInfo* record = registry()->findWndInfo(window);
+    if (record && record->playHandle != 0 && record->channelId == channelId &&
+        record->stream != stream) {
+        client->onCloseVideo(window);
+    }
+    client->onOpenVideo(window, channelId, stream, openType, QString());
 }
 
 // Whether a saved window may be reopened with that channel: it is free or still shows it. A

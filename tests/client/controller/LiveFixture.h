@@ -180,13 +180,7 @@ protected:
         return CInitLanguage::instance()->getString(QLatin1String(key));
     }
 
-    int rtspCount(const std::string& method) const {
-        int n = 0;
-        for (const SimRtspRequest& r : m_media.Requests()) {
-            n += r.method == method ? 1 : 0;
-        }
-        return n;
-    }
+    int rtspCount(const std::string& method) const { return mediatest::RtspCount(m_media, method); }
 
     CSimMediaServer m_media;
     DisplayLog m_display;

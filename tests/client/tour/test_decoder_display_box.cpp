@@ -288,6 +288,47 @@ TEST_F(DecoderPageTest, WindowMenuPreviewsTheOutputAndHidingStopsIt) {
     EXPECT_EQ(record(5)->playing, 0);
 }
 
+// With the single/multi switch, enlarging a window that previews its output on the sub stream
+// reopens it on the main stream: one more session played, the sub stream's torn down. Giving it
+// back to the grid returns the sub stream the same way.
+TEST_F(DecoderPageTest, EnlargingAPreviewSwitchesItToTheMainStreamAndBack) {
+    openBox();
+    m_client->localSettings()->useAccessory = true;
+    m_client->localSettings()->singleMulty = true;
+    menuOf(2, ui("Preview"));
+    ASSERT_TRUE(QtWaitUntil([&] { return showsVideo(2); }));
+    ASSERT_EQ(record(2)->stream, 2);
+    const int firstHandle = record(2)->playHandle;
+    const int plays = mediatest::RtspCount(m_media, "PLAY");
+    const int teardowns = mediatest::RtspCount(m_media, "TEARDOWN");
+    // Window 2 plays that stream once it was reopened that many times since the first preview.
+    auto playsAfter = [&](int stream, int reopened) {
+        return QtWaitUntil([&] {
+            return record(2)->playHandle != 0 && record(2)->stream == stream &&
+                   mediatest::RtspCount(m_media, "PLAY") == plays + reopened &&
+                   mediatest::RtspCount(m_media, "TEARDOWN") == teardowns + reopened;
+        });
+    };
+    auto changes = [&] {
+        return std::to_string(mediatest::RtspCount(m_media, "PLAY") - plays) + " PLAYs, " +
+               std::to_string(mediatest::RtspCount(m_media, "TEARDOWN") - teardowns) +
+               " TEARDOWNs, stream " + std::to_string(record(2)->stream);
+    };
+
+    doubleClickWindow(2);
+    ASSERT_TRUE(playsAfter(1, 1)) << changes();
+    EXPECT_NE(record(2)->playHandle, firstHandle);
+    EXPECT_EQ(record(2)->channelId, QStringLiteral("dec1-1-7"));
+    EXPECT_EQ(record(2)->openType, 2);
+
+    doubleClickWindow(2);
+    ASSERT_TRUE(playsAfter(2, 2)) << changes();
+    EXPECT_EQ(record(2)->channelId, QStringLiteral("dec1-1-7"));
+    EXPECT_TRUE(QtWaitUntil([&] { return showsVideo(2); }));
+    EXPECT_EQ(mediatest::RtspCount(m_media, "PLAY"), plays + 2);
+    EXPECT_TRUE(m_boxes.isEmpty()) << boxTexts().join(QLatin1Char('|')).toStdString();
+}
+
 // An unknown decoder keeps the windows and the title; drops then do nothing.
 TEST_F(DecoderPageTest, UnknownDecoderKeepsTheWindowsAndAssignsNothing) {
     openBox();

@@ -16,6 +16,7 @@
 
 #include "tests/support/TempFolder.h"
 #include "tools/platform-sim/media/SimMediaClip.h"
+#include "tools/platform-sim/media/SimMediaServer.h"
 
 namespace mediatest {
 namespace {
@@ -62,6 +63,14 @@ uint16_t DeadPort() {
     ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length);
     ::close(fd);
     return ntohs(address.sin_port);
+}
+
+int RtspCount(const CSimMediaServer& server, const std::string& method) {
+    int n = 0;
+    for (const SimRtspRequest& r : server.Requests()) {
+        n += r.method == method ? 1 : 0;
+    }
+    return n;
 }
 
 RawRtspClient::~RawRtspClient() {

@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <string>
 
+class CSimMediaServer;
+
 namespace mediatest {
 
 // A 2-second 320x240 program stream at 25 pictures per second (H.264, no audio), made with the
@@ -15,6 +17,8 @@ const std::string& TwoColourClipPath();
 std::string ReadFile(const std::string& path);
 // A loopback port on which nothing listens (bound, then closed).
 uint16_t DeadPort();
+// The RTSP requests of that method ("PLAY", "TEARDOWN", ...) the server has received.
+int RtspCount(const CSimMediaServer& server, const std::string& method);
 
 // One thing received on an RTSP connection: a whole message, or an interleaved frame.
 struct WireItem {
