@@ -15,6 +15,8 @@ using sendral::test::QtWaitUntil;
 
 class PlaybackE2eTest : public PlaybackFixture {};
 
+// The ranges are a second each: a playback is shown at the pace of its video, and a loaded or
+// sanitized run decodes slower still, so the three of them together stay far inside the wait.
 TEST_F(PlaybackE2eTest, ThreeRangesByFilePlayInTurn) {
     CClient* client = loggedIn();
     Window window(401);
@@ -25,7 +27,7 @@ TEST_F(PlaybackE2eTest, ThreeRangesByFilePlayInTurn) {
     QSignalSpy times(client, &CClient::playTimes);
     client->playbackByFile(
         window.handle, QStringLiteral("car-1-1"),
-        {{at(kT0), at(kT0 + 4)}, {at(kT0 + 4), at(kT0 + 6)}, {at(kT0 + 6), at(kT0 + 10)}}, 0,
+        {{at(kT0), at(kT0 + 1)}, {at(kT0 + 4), at(kT0 + 5)}, {at(kT0 + 6), at(kT0 + 7)}}, 0,
         kDeviceSource, 0);
     EXPECT_EQ(times.count(), 3);
     EXPECT_EQ(info->playing, 2);
@@ -56,7 +58,7 @@ TEST_F(PlaybackE2eTest, RangesOutOfOrderPlayFromTheEarliest) {
     QSignalSpy closed(client, &CClient::playBackClosed);
     client->playbackByFile(
         window.handle, QStringLiteral("car-1-1"),
-        {{at(kT0 + 6), at(kT0 + 10)}, {at(kT0), at(kT0 + 4)}, {at(kT0 + 4), at(kT0 + 6)}}, 0,
+        {{at(kT0 + 6), at(kT0 + 7)}, {at(kT0), at(kT0 + 1)}, {at(kT0 + 4), at(kT0 + 5)}}, 0,
         kDeviceSource, 0);
     ASSERT_TRUE(QtWaitUntil([&] { return closed.count() == 3; }));
     const std::vector<SimCmsPlayback> plays = m_platform->Cms().Playbacks();
