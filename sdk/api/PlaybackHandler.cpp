@@ -597,11 +597,15 @@ int CPlaybackHandler::StopDownloadByFile(CLogicMdl& core, int playId) {
 int CPlaybackHandler::StopDownloadByTime(CLogicMdl& core, int playId, int kind) {
     if (kind == 1) {
         // A centre download asked by time runs as the download of the file found for it: the
-        // stop names the kind its record has, or the processor finds nothing to stop.
+        // stop names the kind its record has, or the processor finds nothing to stop. Only a
+        // download's record is stopped that way: a playback of files is never a download's.
         const int32_t number = playId - P_CLIENT_PLAY_ID_BASE;
-        const bool byFile =
-            !core.Store().TimePlays().Has(number) && core.Store().FilePlays().Has(number);
-        PostStop(core, number, byFile ? kDownloadByFile : kDownloadByTime, true);
+        bool fileDownload = false;
+        if (!core.Store().TimePlays().Has(number)) {
+            core.Store().FilePlays().With(
+                number, [&](FilePlaybackRecord& r) { fileDownload = r.download != 0; });
+        }
+        PostStop(core, number, fileDownload ? kDownloadByFile : kDownloadByTime, true);
         return 1;
     }
     return kind == 0 ? StopDownloadByFile(core, playId) : P_CLIENT_ERR_STOP_PENDING;

@@ -187,6 +187,35 @@ TEST_F(DownloadTest, StopByTimeStopsARunningDownloadFromEitherStorage) {
     }
 }
 
+// The by-time stop takes a files record for a download only when it is one: a playback of files
+// under the same kind of id goes on (the CMS keeps its play, the media server its session) and
+// plays to its pictures once its setup is answered; its own stop still ends it.
+TEST_F(DownloadTest, StopByTimeLeavesAPlaybackOfFilesRunning) {
+    livewindow::Window window(231);
+    const std::vector<P_Client_RecordFileInfo> files = Query(kT0, kT0 + 4);
+    ASSERT_EQ(files.size(), 1u);
+    m_media.HoldSetups(true);  // the playback stays at its start while the stop is tried
+    const int id = PlayFiles(window.handle, files);
+    ASSERT_GT(id, P_CLIENT_PLAY_ID_BASE);
+    ASSERT_TRUE(sendral::test::WaitUntil([&] { return Requests("SETUP").size() == 1; }));
+    const SimCmsPlayback play = m_cms->Playbacks().back();
+    ASSERT_FALSE(play.download);
+    EXPECT_EQ(P_Client_StopDownloadByTime(id, 1), 1);
+    // The stop's answer is reported like every stop's: the processor has handled it by then.
+    ASSERT_TRUE(m_status.WaitFor(Status(P_CLIENT_STATUS_PLAYBACK_CLOSED, 0, id)));
+    EXPECT_TRUE(m_cms->StoppedPlaybacks().empty()) << "the CMS keeps the playback";
+    m_media.HoldSetups(false);
+    ASSERT_TRUE(m_status.WaitFor(Status(P_CLIENT_STATUS_PLAYBACK, 0, id))) << "it started";
+    EXPECT_TRUE(sendral::test::WaitUntil([&] { return window.sink.Count() > 0; }))
+        << "its pictures are shown";
+    EXPECT_TRUE(Requests("TEARDOWN").empty());
+    EXPECT_EQ(P_Client_StopPlaybackByFileByID(id), 0);
+    EXPECT_TRUE(sendral::test::WaitUntil([&] {
+        const std::vector<uint32_t> stopped = m_cms->StoppedPlaybacks();
+        return std::find(stopped.begin(), stopped.end(), play.session) != stopped.end();
+    })) << "its own stop ends it";
+}
+
 // A folder that does not exist fails the start (status 9 with the file error); a full disk
 // (/dev/full refuses every write) ends the download with the file error, never with 100.
 TEST_F(DownloadTest, UnwritableOrFullTargetReportsFailure) {
