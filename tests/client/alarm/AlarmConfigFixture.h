@@ -188,6 +188,14 @@ protected:
         QTest::keyClick(box, Qt::Key_Enter);
     }
 
+    // The arm schedule as it would be uploaded now.
+    std::string printedSchedule() const {
+        std::vector<char> text(1 << 16, '\0');
+        int length = 0;
+        EXPECT_GE(m_client->alarmEnable()->Print(text.data(), int(text.size()), &length), 0);
+        return std::string(text.data(), size_t(length));
+    }
+
     // The link to the CMS lost: the session's connection dropped and every new one refused,
     // until restoreServerLink().
     void loseServerLink() {

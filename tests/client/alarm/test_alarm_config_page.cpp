@@ -81,6 +81,43 @@ TEST_F(AlarmConfigTest, ADepartmentChangesNothingAndADeviceShowsItsChannelsThenI
     EXPECT_EQ(rowNames(m_page->schedulePanel()), (QStringList{"front", "rear", "input 1"}));
 }
 
+// With a device shown, a choice made, the linkage editor open under a row and a global edit
+// pending, pressing a department (either one) leaves all of it as it was.
+TEST_F(AlarmConfigTest, ADepartmentPressedWhileADeviceIsShownChangesNothing) {
+    openPage();
+    pressDevice("car-1");
+    choose("car-1-2", 3, 2);
+    QTest::keyClick(m_page->nightStartEdit(), Qt::Key_Up);  // 21:00
+    openEditor("car-1-1");
+    CAlarmLinkPanel* editor = linkPanel();
+    ASSERT_TRUE(sendral::test::QtWaitUntil([&] { return editor->isVisible(); }));
+    const QStringList rows = rowNames(m_page->schedulePanel());
+    const QList<CAlarmChnlDefinedUint*> rowWidgets = m_page->schedulePanel()->rows();
+    const int tableRows = editor->policyTable()->rowCount();
+    ASSERT_EQ(tableRows, 1);
+    const std::string schedule = printedSchedule();
+
+    for (const char* department : {"1", "2"}) {
+        SCOPED_TRACE(department);
+        pressDevice(department);
+        EXPECT_EQ(m_page->currentDeviceId(), "car-1");
+        ASSERT_EQ(rowNames(m_page->schedulePanel()), rows);
+        EXPECT_EQ(m_page->schedulePanel()->rows(), rowWidgets) << "the rows were rebuilt";
+        EXPECT_EQ(unit("car-1-1", 3)->status(), 1);
+        EXPECT_EQ(unit("car-1-2", 3)->status(), 2);
+        EXPECT_EQ(unit("car-1A0", 2)->status(), 2);
+        EXPECT_TRUE(editor->isVisible());
+        EXPECT_EQ(editor->sourceId(), "car-1-1");
+        EXPECT_EQ(editor->policyTable()->rowCount(), tableRows);
+        EXPECT_TRUE(m_page->schedulePanel()->row(QStringLiteral("car-1-1"))->isChecked());
+        EXPECT_EQ(m_page->nightStartEdit()->time(), QTime(21, 0));
+        EXPECT_TRUE(m_page->globalChanged());
+        EXPECT_TRUE(m_page->scheduleChanged());
+        EXPECT_FALSE(m_page->linkageChanged());
+        EXPECT_EQ(printedSchedule(), schedule);
+    }
+}
+
 TEST_F(AlarmConfigTest, ChoicesAreStoredAtOnceAndStoredValuesShowAsTheyRead) {
     openPage();
     pressDevice("car-1");
@@ -716,14 +753,6 @@ protected:
         std::string text = AlarmConfigTest::organisationText();
         text.insert(text.rfind("</Organization>"), orgtext::department(3, "West", rig));
         return text;
-    }
-
-    // The arm schedule as it would be uploaded now.
-    std::string printedSchedule() const {
-        std::vector<char> text(1 << 16, '\0');
-        int length = 0;
-        EXPECT_GE(m_client->alarmEnable()->Print(text.data(), int(text.size()), &length), 0);
-        return std::string(text.data(), size_t(length));
     }
 };
 
