@@ -83,8 +83,13 @@ QByteArray rightsKey(const CYQRights& rights) {
     return QByteArray(reinterpret_cast<const char*>(&rights), sizeof rights);
 }
 
+// Clears the marks of the departments and devices below the node; a device clears its own
+// channels' marks when it is refreshed (one left as it was keeps them and is not swept).
 void clearRefreshed(CNode* node) {
     node->refreshed = false;
+    if (node->isDevice()) {
+        return;
+    }
     for (CNode* child : node->children) {
         clearRefreshed(child);
     }
@@ -93,6 +98,59 @@ void clearRefreshed(CNode* node) {
             clearRefreshed(sub);
         }
     }
+}
+
+// 64-bit FNV-1a over the fields a device refresh reads.
+class Digest {
+public:
+    template <size_t N>
+    void text(const char (&field)[N]) {
+        bytes(field, strnlen(field, N));
+        bytes("", 1);  // ends the text: "ab"+"c" differs from "a"+"bc"
+    }
+    void number(int value) { bytes(&value, sizeof value); }
+    void bytes(const void* data, size_t size) {
+        const auto* at = static_cast<const unsigned char*>(data);
+        for (size_t i = 0; i < size; ++i) {
+            m_value = (m_value ^ at[i]) * 0x100000001b3ULL;
+        }
+    }
+    quint64 value() const { return m_value; }
+
+private:
+    quint64 m_value = 0xcbf29ce484222325ULL;
+};
+
+// What a refresh of the device reads of its record: equal digests, equal refreshes.
+quint64 sourceDigest(const CYQDevice* source) {
+    Digest digest;
+    digest.text(source->id);
+    digest.text(source->title);
+    digest.text(source->ip);
+    digest.number(source->port);
+    digest.text(source->user);
+    digest.text(source->password);
+    digest.text(source->type);
+    digest.text(source->manufacturer);
+    digest.number(source->channelCount);
+    digest.number(source->alarmInCount);
+    digest.number(source->alarmOutCount);
+    digest.number(source->typeId);
+    digest.bytes(&source->rights, sizeof source->rights);
+    digest.number(static_cast<int>(source->Channels().size()));
+    for (const auto& entry : source->Channels()) {
+        const CYQChannel* channel = entry.second.get();
+        digest.number(channel->index);
+        digest.number(channel->type);
+        digest.text(channel->id);
+        digest.text(channel->title);
+    }
+    digest.number(static_cast<int>(source->Alarms().size()));
+    for (const auto& entry : source->Alarms()) {
+        digest.number(entry.second->index);
+        digest.text(entry.second->title);
+    }
+    return digest.value();
 }
 
 // Device rights: key 0 the has-rights flag, keys 1..10 the flags in CYQRights order.
@@ -381,7 +439,13 @@ void CDeviceManager::refreshDepartment(CDepartment* department, const CYQXmlNode
         const QString deviceId = decoded(sourceDevice->id);
         CNode* held = department->children.value(deviceId);
         if (held && held->isDevice()) {
-            refreshDevice(held->toDevice(), sourceDevice);
+            CDevice* device = held->toDevice();
+            const int state = m_context.deviceStatus ? m_context.deviceStatus(deviceId) : 0;
+            if (device->sourceDigest == sourceDigest(sourceDevice) && device->state == state) {
+                device->refreshed = true;  // the same record and state: nothing to change
+            } else {
+                refreshDevice(device, sourceDevice);
+            }
             continue;
         }
         auto* device = new CDevice(&m_context, department);
@@ -440,6 +504,9 @@ void CDeviceManager::sweep(CNode* node) {
 
 void CDeviceManager::refreshDevice(CDevice* device, const CYQDevice* source) {
     device->refreshed = true;
+    for (CNode* child : device->children) {
+        child->refreshed = false;
+    }
     device->id = decoded(source->id);
     device->setName(decoded(source->title));
     copyBytes(device->ip, source->ip);
@@ -506,8 +573,10 @@ void CDeviceManager::refreshDevice(CDevice* device, const CYQDevice* source) {
         device->items[1]->setEnabled(device->items[1]->rowCount() > 0);
     }
 
-    refreshAlarmInputs(device, source);
+    const QList<CChannel*> inputs = refreshAlarmInputs(device, source);
+    placeAlarmTreeRows(device, channels, inputs);
     sweep(device);
+    device->sourceDigest = sourceDigest(source);
 }
 
 void CDeviceManager::placeDeviceRows(CDevice* device, const QList<CChannel*>& channels) {
@@ -528,6 +597,23 @@ void CDeviceManager::placeDeviceRows(CDevice* device, const QList<CChannel*>& ch
     for (int view : {0, 1, 4}) {
         placeRows(device->items[view], rows[view]);
     }
+}
+
+void CDeviceManager::placeAlarmTreeRows(CDevice* device, const QList<CChannel*>& channels,
+                                        const QList<CChannel*>& inputs) {
+    // The alarm tree lists every camera channel, then the alarm inputs with the alarm right,
+    // each in the organisation's order.
+    QList<QStandardItem*> rows;
+    rows.reserve(channels.size() + inputs.size());
+    for (CChannel* channel : channels) {
+        rows.append(channel->items[2]);
+    }
+    for (CChannel* input : inputs) {
+        if (input->rights.value(kAlarmKey)) {
+            rows.append(input->items[2]);
+        }
+    }
+    placeRows(device->items[2], rows);
 }
 
 QList<CChannel*> CDeviceManager::refreshChannels(CDevice* device, const CYQDevice* source) {
@@ -568,7 +654,6 @@ QList<CChannel*> CDeviceManager::refreshChannels(CDevice* device, const CYQDevic
         makeItems(channel, first, {0, 2, 4});
         channel->items[1] = channelItem(channel->name, channelId, online, true);
         channel->rights = rights;
-        device->items[2]->appendRow(channel->items[2]);
         const QIcon deviceIcon = m_context.icon(device->type, nodeicon::Online);
         for (int view : {2, 3, 4}) {
             device->items[view]->setIcon(deviceIcon);
@@ -583,7 +668,8 @@ QList<CChannel*> CDeviceManager::refreshChannels(CDevice* device, const CYQDevic
     return ordered;
 }
 
-void CDeviceManager::refreshAlarmInputs(CDevice* device, const CYQDevice* source) {
+QList<CChannel*> CDeviceManager::refreshAlarmInputs(CDevice* device, const CYQDevice* source) {
+    QList<CChannel*> ordered;
     for (const auto& entry : source->Alarms()) {
         const CYQAlarm* alarm = entry.second.get();
         const int number = alarm->index;
@@ -595,6 +681,7 @@ void CDeviceManager::refreshAlarmInputs(CDevice* device, const CYQDevice* source
             heldNode->refreshed = true;
             heldNode->setName(decoded(alarm->title));
             heldNode->rights = rights;
+            ordered.append(heldNode->toChannel());
             continue;
         }
         if (heldNode) {
@@ -609,15 +696,14 @@ void CDeviceManager::refreshAlarmInputs(CDevice* device, const CYQDevice* source
         input->items[2] = newItem(input->name, m_context.icon(nodetype::AlarmInput, 0), alarmId,
                                   nodetype::AlarmInput);
         input->rights = rights;
-        if (rights.value(kAlarmKey)) {
-            device->items[2]->appendRow(input->items[2]);
-        }
         if (!device->addChild(input)) {
             delete input;
             continue;
         }
         device->alarmInputs.insert(number, input);
+        ordered.append(input);
     }
+    return ordered;
 }
 
 void CDeviceManager::updateDeviceStatus(QString deviceId, int state) {

@@ -65,9 +65,12 @@ private:
     void refreshDevice(CDevice* device, const CYQDevice* source);
     // The device's camera channels in the organisation's order.
     QList<CChannel*> refreshChannels(CDevice* device, const CYQDevice* source);
-    void refreshAlarmInputs(CDevice* device, const CYQDevice* source);
+    // The device's alarm inputs in the organisation's order.
+    QList<CChannel*> refreshAlarmInputs(CDevice* device, const CYQDevice* source);
     void sweep(CNode* node);
     void placeDeviceRows(CDevice* device, const QList<CChannel*>& channels);
+    void placeAlarmTreeRows(CDevice* device, const QList<CChannel*>& channels,
+                            const QList<CChannel*>& inputs);
     // A new channel's item: a copy of a prototype that holds every role a channel's item has
     // (one copy of its data instead of a growth per role), with its name and id.
     QStandardItem* channelItem(const QString& name, const QString& channelId, bool online,

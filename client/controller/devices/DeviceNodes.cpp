@@ -66,6 +66,9 @@ bool CNode::isAlarmChannel() const {
 }
 
 void CNode::setName(const QString& text) {
+    if (text == name) {
+        return;  // the items show it already; an update of an unchanged row touches nothing
+    }
     name = text;
     for (QStandardItem* item : items) {
         if (item) {

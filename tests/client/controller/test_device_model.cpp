@@ -1,7 +1,12 @@
 // The device model: organisations -> rows of the five views, states and icons, lookups, and
 // what a rebuild keeps.
+#include <QSignalSpy>
 #include <QStandardItem>
 #include <QStandardItemModel>
+
+#include <algorithm>
+#include <memory>
+#include <vector>
 
 #include "client/controller/devices/DeviceManager.h"
 #include "client/foundation/ItemRoles.h"
@@ -28,6 +33,10 @@ class DeviceModelTest : public ControllerFixture {
 protected:
     void SetUp() override {
         ControllerFixture::SetUp();
+        newManager();
+    }
+    // A new model that asks m_online for states and records offline devices.
+    void newManager() {
         m_manager = std::make_unique<CDeviceManager>();
         m_manager->context().deviceStatus = [this](const QString& id) {
             return m_online.value(id, 1);
@@ -301,6 +310,73 @@ TEST_F(DeviceModelTest, RebuildSweepsTopDepartmentsNoLongerNamed) {
     }
     EXPECT_EQ(CDeviceManager::globalModelB()->rowCount(), 0);
     EXPECT_TRUE(m_manager->subDepartments.isEmpty());
+}
+
+// An update leaves a device whose record and state are unchanged as it was, without a signal in
+// the trees; a change of anything the model shows of the record, or of the device's state, gives
+// the rows a model built from the new organisation alone would have.
+TEST_F(DeviceModelTest, UpdateShowsEveryChangeOfARecordAndTouchesNoUnchangedOne) {
+    struct Row {
+        const char* name;
+        std::string changed;  // recorder A1 after the change
+        int stateAfter;       // A1's online state during the update
+    };
+    const std::string before =
+        device("A1", "bus", 2, kAll2, {{1, "x"}, {2, "y"}}, 1);  // the recorder before
+    const std::string other = device("B1", "van", 2, kAll2, {{1, "x"}, {2, "y"}});
+    const Row rows[] = {
+        {"unchanged", before, 1},
+        {"renamed", device("A1", "bus renamed", 2, kAll2, {{1, "x"}, {2, "y"}}, 1), 1},
+        {"a channel renamed", device("A1", "bus", 2, kAll2, {{1, "x"}, {2, "rear"}}, 1), 1},
+        {"a channel removed", device("A1", "bus", 2, kAll2, {{1, "x"}}, 1), 1},
+        {"a channel added", device("A1", "bus", 3, kAll2, {{1, "x"}, {2, "y"}, {3, "z"}}, 1), 1},
+        {"a channel's playback right withdrawn",
+         device("A1", "bus", 2, "9001:1,2$9002:1$9007:1,2", {{1, "x"}, {2, "y"}}, 1), 1},
+        {"an alarm input added", device("A1", "bus", 2, kAll2, {{1, "x"}, {2, "y"}}, 2), 1},
+        {"now a single node", device("A1", "bus", 1, kAll2, {{1, "x"}}, 1, 2), 1},
+        {"the same record, gone offline", before, 0},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        m_online.clear();
+        newManager();
+        build(organization(department(1, "North", before + other)));
+        // The live, playback and alarm trees, each with its signals counted.
+        QStandardItemModel trees[3];
+        std::vector<std::unique_ptr<QSignalSpy>> spies;
+        for (int v = 0; v < 3; ++v) {
+            trees[v].appendRow(m_manager->subDepartments.value(1)->items[v]);
+            spies.push_back(
+                std::make_unique<QSignalSpy>(&trees[v], &QAbstractItemModel::dataChanged));
+            spies.push_back(
+                std::make_unique<QSignalSpy>(&trees[v], &QAbstractItemModel::rowsInserted));
+            spies.push_back(
+                std::make_unique<QSignalSpy>(&trees[v], &QAbstractItemModel::rowsRemoved));
+        }
+        QStandardItem* const otherRow = findDevice("B1")->items[0];
+
+        m_online["A1"] = row.stateAfter;
+        build(organization(department(1, "North", row.changed + other)));
+        QStringList updated[CNode::kViews];
+        for (int v = 0; v < CNode::kViews; ++v) {
+            updated[v] = view(v);
+        }
+        const int stateUpdated = findDevice("A1")->state;
+        const bool untouched =
+            std::all_of(spies.begin(), spies.end(), [](const auto& spy) { return spy->isEmpty(); });
+        EXPECT_EQ(findDevice("B1")->items[0], otherRow);
+        for (QStandardItemModel& tree : trees) {
+            tree.takeRow(0);
+        }
+
+        newManager();
+        build(organization(department(1, "North", row.changed + other)));
+        for (int v = 0; v < CNode::kViews; ++v) {
+            EXPECT_EQ(updated[v], view(v)) << "view " << v;
+        }
+        EXPECT_EQ(stateUpdated, row.stateAfter);
+        EXPECT_EQ(untouched, row.changed == before && row.stateAfter == 1);
+    }
 }
 
 }  // namespace
