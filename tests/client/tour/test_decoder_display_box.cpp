@@ -4,10 +4,31 @@
 
 #include <QCheckBox>
 
+#include <cstring>
 #include <optional>
+#include <utility>
+#include <vector>
 
 #include "client/wall/MonitorToolBar.h"
 #include "tests/client/tour/DecoderPageFixture.h"
+
+// The split commands (device configuration type 13) the controller has handed the SDK, as
+// (split code, window), in order. The test program is linked so that every call of
+// P_Client_SetDeviceConfig comes here first; all come from the GUI thread.
+std::vector<std::pair<int32_t, int32_t>> g_splitCalls;
+
+extern "C" int __real_P_Client_SetDeviceConfig(int configType, const char* deviceId, int channel,
+                                               const void* data, int length);
+extern "C" int __wrap_P_Client_SetDeviceConfig(int configType, const char* deviceId, int channel,
+                                               const void* data, int length) {
+    constexpr int kSplitType = 13;
+    if (configType == kSplitType && data && length == 2 * int(sizeof(int32_t))) {
+        int32_t words[2];
+        std::memcpy(words, data, sizeof words);
+        g_splitCalls.emplace_back(words[0], words[1]);
+    }
+    return __real_P_Client_SetDeviceConfig(configType, deviceId, channel, data, length);
+}
 
 namespace {
 
@@ -200,30 +221,37 @@ TEST_F(DecoderPageTest, ReadOfAnotherLengthThanTheBlockFails) {
     }
 }
 
-// With sync on, choosing 9 windows, enlarging window 3 and restoring it send the splits
-// (9, window 0), (1, window 3) and (9, window 3); the SDK rewrites them for the decoder.
+// With sync on, choosing 9 windows, enlarging window 3 and restoring it hand the SDK the split
+// commands (4, 0), (1, 3) and (4, 3) (split code 4 for 9 windows, 1 for one window), which the
+// SDK rewrites for the decoder as (50, 0), (3, 0) and (50, 0).
 TEST_F(DecoderPageTest, SyncSendsSplitsAndEnlargedWindows) {
+    using Command = std::pair<int32_t, int32_t>;
     openBox();
+    g_splitCalls.clear();
     const size_t before = m_platform->Dms().Log().Count(CYQOP_cuDevSet);
     QTest::mouseClick(m_box->syncBox(), Qt::LeftButton);
     ASSERT_TRUE(m_box->syncBox()->isChecked());
     // Checking sends the current split: 8 windows.
+    EXPECT_EQ(g_splitCalls, (std::vector<Command>{{3, 0}}));
     EXPECT_EQ(m_platform->Dms().Log().Count(CYQOP_cuDevSet), before + 1);
     EXPECT_EQ(splitHeld(), std::make_pair(49u, 0u));
 
     struct Step {
         const char* what;
         std::function<void()> act;
+        Command call;
         std::pair<uint32_t, uint32_t> held;
     } steps[] = {
-        {"choose 9", [&] { chooseSplit(9); }, {50u, 0u}},
-        {"enlarge window 3", [&] { doubleClickWindow(2); }, {3u, 0u}},
-        {"restore window 3", [&] { doubleClickWindow(2); }, {50u, 0u}},
+        {"choose 9", [&] { chooseSplit(9); }, {4, 0}, {50u, 0u}},
+        {"enlarge window 3", [&] { doubleClickWindow(2); }, {1, 3}, {3u, 0u}},
+        {"restore window 3", [&] { doubleClickWindow(2); }, {4, 3}, {50u, 0u}},
     };
     size_t sent = before + 1;
     for (const Step& step : steps) {
         SCOPED_TRACE(step.what);
+        g_splitCalls.clear();
         step.act();
+        EXPECT_EQ(g_splitCalls, std::vector<Command>{step.call});
         EXPECT_EQ(m_platform->Dms().Log().Count(CYQOP_cuDevSet), ++sent);
         EXPECT_EQ(splitHeld(), step.held);
     }
@@ -232,7 +260,9 @@ TEST_F(DecoderPageTest, SyncSendsSplitsAndEnlargedWindows) {
     // Window 17 is beyond what the decoder follows: enlarging it sends nothing.
     chooseSplit(25);
     ++sent;
+    g_splitCalls.clear();
     doubleClickWindow(16);
+    EXPECT_TRUE(g_splitCalls.empty());
     EXPECT_EQ(m_platform->Dms().Log().Count(CYQOP_cuDevSet), sent);
     EXPECT_TRUE(m_boxes.isEmpty());
 }
