@@ -261,14 +261,28 @@ void QWinWidget::watchModalWindow(QWidget* window, QEvent::Type type) {
             }
             window->windowHandle()->setTransientParent(m_hostTopLevelWindow);
         }
-        if (window->isModal() && m_modalShown++ == 0 && m_hostWindow) {
-            m_shield = x11host::addShield(reinterpret_cast<WId>(m_hostWindow));
+        if (window->isModal()) {
+            setModalShown(window, true);
         }
-    } else if (type == QEvent::Hide && window->isModal() && m_modalShown > 0) {
-        if (--m_modalShown == 0) {
-            x11host::removeShield(m_shield);
-            m_shield = 0;
-        }
+    } else if (type == QEvent::Hide) {
+        setModalShown(window, false);
+    }
+}
+
+// The shield stands while at least one modal window is shown. The windows are only compared,
+// never followed: a child that is being deleted is no widget any more when it leaves.
+void QWinWidget::setModalShown(const QObject* window, bool shown) {
+    const bool shielded = !m_modalShown.isEmpty();
+    if (shown) {
+        m_modalShown.insert(window);
+    } else {
+        m_modalShown.remove(window);
+    }
+    if (!shielded && !m_modalShown.isEmpty() && m_hostWindow) {
+        m_shield = x11host::addShield(reinterpret_cast<WId>(m_hostWindow));
+    } else if (shielded && m_modalShown.isEmpty()) {
+        x11host::removeShield(m_shield);
+        m_shield = 0;
     }
 }
 
@@ -285,12 +299,10 @@ void QWinWidget::closeEvent(QCloseEvent* event) {
 }
 
 void QWinWidget::childEvent(QChildEvent* event) {
-    // A modal child that goes away while shown gives the host its input back.
-    if (event->removed() && event->child()->isWidgetType()) {
-        auto* child = static_cast<QWidget*>(event->child());
-        if (child->isWindow() && child->isModal() && child->isVisible()) {
-            watchModalWindow(child, QEvent::Hide);
-        }
+    // A modal child that goes away while shown gives the host its input back. A child being
+    // deleted is only a QObject by now: it is not asked anything.
+    if (event->removed()) {
+        setModalShown(event->child(), false);
     }
     QWidget::childEvent(event);
 }

@@ -3,6 +3,7 @@
 
 #include <QEvent>
 #include <QPointer>
+#include <QSet>
 #include <QString>
 #include <QWidget>
 
@@ -65,6 +66,7 @@ private:
     void resetFocus();
     bool isOwnWindow(const QWidget* widget) const;
     void watchModalWindow(QWidget* window, QEvent::Type type);
+    void setModalShown(const QObject* window, bool shown);
     void closeOwnWindows();
     void giveFocusToHost();
     WId hostTopLevel();
@@ -75,7 +77,7 @@ private:
     WId m_hostTopLevel = 0;
     QWindow* m_host = nullptr;                // owned; the host window as Qt sees it
     QWindow* m_hostTopLevelWindow = nullptr;  // owned; the host's top level as Qt sees it
-    int m_modalShown = 0;                     // modal windows of this interface shown now
+    QSet<const QObject*> m_modalShown;        // modal windows of this interface shown now
     QPointer<CLoginDlg> m_loginDlg;
     QPointer<CMainWindow> m_mainWindow;
 
