@@ -75,6 +75,7 @@ CMapDisplayBox* CMapDisplayBox::shared() {
         }
     }
     registerObject(QLatin1String(kRegisteredName), h.box->m_wall);
+    h.box->followClient();
     return h.box;
 }
 
@@ -117,6 +118,7 @@ void CMapDisplayBox::showDevice(const QString& deviceId) {
         return;
     }
     CClient* c = client();
+    followClient();
     const LiveStream stream = c->localSettings()->useAccessory ? LiveStream::Sub : LiveStream::Main;
     m_title->setTitle(c->getDeviceName(deviceId));
     // The box shows one vehicle: a window still playing a camera of the vehicle shown before
@@ -127,7 +129,7 @@ void CMapDisplayBox::showDevice(const QString& deviceId) {
         if (record && record->playHandle != 0) {
             const CDevice* owner = findDeviceOfChannel(record->channelId);
             if (!owner || owner->id != deviceId) {
-                c->onCloseVideo(window);
+                stopWindow(window);
             }
         }
     }
@@ -141,15 +143,47 @@ void CMapDisplayBox::showDevice(const QString& deviceId) {
 }
 
 void CMapDisplayBox::onClosed() {
-    if (CClient* c = CClient::existing()) {
-        for (int i = 0; i < kWindows; ++i) {
-            if (HWND window = HWND(m_wall->GetWndHandle(i))) {
-                c->onCloseVideo(window);
-            }
+    for (int i = 0; i < kWindows; ++i) {
+        if (HWND window = HWND(m_wall->GetWndHandle(i))) {
+            stopWindow(window);
         }
     }
     m_saved.clear();
     emit closed();
+}
+
+void CMapDisplayBox::stopWindow(HWND window) {
+    if (CClient* c = CClient::existing()) {
+        c->onCloseVideo(window);
+    }
+    clearWindow(window);
+}
+
+// The box outlives the views, vehicles and sessions it shows: a stopped window keeps neither the
+// last picture nor the text of the video it played, which would show under the next title.
+void CMapDisplayBox::clearWindow(HWND window) {
+    m_wall->ShowWndMessage(window, QString());
+    m_wall->UpdateWnd(window);
+}
+
+void CMapDisplayBox::followClient() {
+    if (CClient* c = CClient::existing()) {
+        connect(c, &CClient::videoClosed, this, &CMapDisplayBox::onVideoClosed,
+                Qt::UniqueConnection);
+    }
+}
+
+// Pictures already under way when a video was stopped still arrive until the stop is done: the
+// window is cleared again then, unless it plays another video meanwhile.
+void CMapDisplayBox::onVideoClosed(const QString&, HWND window) {
+    bool ours = false;
+    for (int i = 0; i < kWindows && !ours; ++i) {
+        ours = window != nullptr && HWND(m_wall->GetWndHandle(i)) == window;
+    }
+    const CPlayWndInfo* record = ours ? registry()->liveWindows().value(window) : nullptr;
+    if (ours && (!record || record->playHandle == 0)) {
+        clearWindow(window);
+    }
 }
 
 // ---- The active window, PTZ and colours ----

@@ -82,6 +82,12 @@ protected:
 private:
     explicit CMapDisplayBox(QWidget* parent = nullptr);
     void setPtzControlsEnabled(bool on);
+    // Stops the window's video and clears what it showed.
+    void stopWindow(HWND window);
+    void clearWindow(HWND window);
+    // Hears the current controller's ends of videos (the box outlives every controller).
+    void followClient();
+    void onVideoClosed(const QString& channelId, HWND window);
 
     CVideoWnd* m_wall;
     CMapDisplayTitle* m_title;

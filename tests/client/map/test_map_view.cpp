@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <QCheckBox>
+#include <QSet>
 #include <QSignalSpy>
 #include <QTest>
 #include <QToolButton>
@@ -334,9 +335,19 @@ protected:
     CPlayWndInfo* boxRecord(int i) const {
         return CPlayWndManager::instance()->liveWindows().value(boxWindow(i));
     }
+    // The window shows a picture now (the box, and with it its windows, outlives every case).
     bool boxShowsVideo(int i) const {
         CVideoWidget* widget = boxWall()->GetWidget(boxWindow(i));
-        return widget && widget->renderFrame()->paintedPictures() > 0;
+        return widget && !widget->renderFrame()->currentPicture().isNull();
+    }
+    // From now on, the windows whose stops the controller reports.
+    void recordStops() {
+        QObject::connect(m_client, &CClient::videoClosed, m_client,
+                         [this](const QString&, HWND window) { m_stopped.insert(window); });
+    }
+    // The stop of the window's video is done: no picture of it is under way any more.
+    bool waitStopped(int i) {
+        return QtWaitUntil([&] { return m_stopped.contains(boxWindow(i)); });
     }
     // The bus reports a position and its balloon's button is pressed in the page.
     void previewBus(CMapView* view) {
@@ -345,6 +356,8 @@ protected:
         evaluate(QStringLiteral("openBalloon(0); onPreview();"));
         ASSERT_TRUE(view->isVideoBoxOpen());
     }
+
+    QSet<HWND> m_stopped;
 };
 
 // Preview opens the bus's four cameras on the sub stream when accessory streams are chosen, each
@@ -369,6 +382,7 @@ TEST_F(MapVideoBoxTest, PreviewOpensFourCamerasAndClosingStopsThem) {
         EXPECT_TRUE(QtWaitUntil([&] { return boxShowsVideo(i); }));
     }
     const int teardowns = rtspCount("TEARDOWN");
+    recordStops();
     QTest::mouseClick(box->titleBar()->closeButton(), Qt::LeftButton);
     EXPECT_FALSE(box->isVisible());
     EXPECT_FALSE(view->isVideoBoxOpen());
@@ -376,6 +390,8 @@ TEST_F(MapVideoBoxTest, PreviewOpensFourCamerasAndClosingStopsThem) {
         << rtspCount("TEARDOWN") - teardowns;
     for (int i = 0; i < CMapDisplayBox::kWindows; ++i) {
         EXPECT_EQ(boxRecord(i) ? boxRecord(i)->playHandle : 0, 0);
+        ASSERT_TRUE(waitStopped(i)) << i;
+        EXPECT_FALSE(boxShowsVideo(i)) << i << ": the bus's last picture stays in the box";
     }
 }
 
@@ -478,11 +494,14 @@ TEST_F(MapVideoBoxTest, TwoCameraDeviceFillsTwoWindows) {
 TEST_F(MapVideoBoxTest, AnotherVehicleInTheOpenBoxLeavesNoneOfTheFirstOnesVideos) {
     CMapDisplayBox* box = CMapDisplayBox::shared();
     box->show();
+    const int plays = rtspCount("PLAY");
     box->showDevice(QString::fromLatin1(kBus));
+    ASSERT_TRUE(QtWaitUntil([&] { return rtspCount("PLAY") == plays + 4; }));
     for (int i = 0; i < CMapDisplayBox::kWindows; ++i) {
         ASSERT_TRUE(QtWaitUntil([&] { return boxShowsVideo(i); })) << i;
     }
     const int teardowns = rtspCount("TEARDOWN");
+    recordStops();
     box->showDevice(QStringLiteral("car-1"));
     EXPECT_EQ(box->titleBar()->title(), findDevice("car-1")->name);
     ASSERT_TRUE(QtWaitUntil([&] { return boxShowsVideo(0) && boxShowsVideo(1); }));
@@ -493,6 +512,8 @@ TEST_F(MapVideoBoxTest, AnotherVehicleInTheOpenBoxLeavesNoneOfTheFirstOnesVideos
         } else {
             EXPECT_TRUE(!boxRecord(i) || boxRecord(i)->playHandle == 0)
                 << "still plays " << boxRecord(i)->channelId.toStdString();
+            ASSERT_TRUE(waitStopped(i));
+            EXPECT_FALSE(boxShowsVideo(i)) << "the bus's last picture stays under the car's title";
         }
     }
     EXPECT_TRUE(QtWaitUntil([&] { return rtspCount("TEARDOWN") == teardowns + 4; }))
