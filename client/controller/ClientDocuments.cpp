@@ -197,8 +197,12 @@ int CClientDocuments::uploadAlarmBlock(int type, bool* soundsWritten) {
         }
         m_serverText.insert(type, printed);
         m_unacceptedText.remove(type);
-    } else {
+    } else if (sent == P_CLIENT_ERR_SAVE_REFUSED) {
         m_unacceptedText.insert(type, printed);
+    } else if (sent == P_CLIENT_ERR_SAVE_TIMEOUT) {
+        // Unanswered: the server may well have stored it. The SDK's copy is read as it is, and
+        // the next login fetches what the server really holds.
+        m_unacceptedText.remove(type);
     }
     return sent;
 }

@@ -65,8 +65,8 @@ public:
     // document's edited mark; the global settings keep theirs when sound.ini could not be
     // written, so that the next Apply writes it again. The SDK takes the text as its copy of the
     // block before sending it, also when the server then refuses it: a later read of a block
-    // still holding a text the server did not accept gets what the server last sent or
-    // accepted instead.
+    // still holding a text the server refused gets what the server last sent or accepted
+    // instead. A save left unanswered may have been stored, so its text is read as it is.
     int uploadAlarmConfig(int type);
     // The upload with its message boxes: a failed upload and sound.ini not written show their
     // failures ("Tip.Upload Failed!", "Tip.Save failed!"); 1 when all succeeded, else 0.
@@ -127,7 +127,7 @@ private:
     // The alarm block types whose documents hold edits not uploaded yet.
     QSet<int> m_alarmEdited;
     // By alarm block type: the text the server last sent (read from the SDK's copy) or accepted
-    // from an upload here, and the text of an upload it did not accept, which the SDK holds as
+    // from an upload here, and the text of an upload it refused, which the SDK holds as
     // its copy of the block until the next login fetches the blocks again.
     QMap<int, QByteArray> m_serverText;
     QMap<int, QByteArray> m_unacceptedText;

@@ -142,6 +142,31 @@ TEST_F(ClientDocumentsE2eTest, AnUnansweredSaveShowsTheFailureWithItsCode) {
     EXPECT_EQ(m_boxes[1].text, ui("Tip.Upload Failed!"));
 }
 
+// A save left unanswered may still have been stored: the block is read as the SDK holds it,
+// not as the server's older text, so the documents never show values the server no longer
+// holds. A refused save (the step before) is read as the server's older text.
+TEST_F(ClientDocumentsE2eTest, AnUnansweredSaveThatTheServerStoredReadsBackAsStored) {
+    CClient* client = loggedIn();
+    client->alarmGlobal()->SetVideoStay(45);
+    m_platform->Cms().RefuseNext(CYQOP_cuSaveData, 500);
+    EXPECT_EQ(client->uploadAlarmConfig(3), P_CLIENT_ERR_SAVE_REFUSED);
+    client->documents()->reloadAlarmConfig();
+    EXPECT_EQ(client->alarmGlobal()->GetVideoStay(), 30);
+
+    client->alarmGlobal()->SetVideoStay(45);  // the same text again: this time unanswered
+    Timeouts().dataSaveMs = 200;
+    m_platform->Cms().DelayAnswers(CYQOP_cuSaveData, CSimServer::kHoldForever);
+    EXPECT_EQ(client->uploadAlarmConfig(3), P_CLIENT_ERR_SAVE_TIMEOUT);
+    m_platform->Cms().ReleaseAnswers(CYQOP_cuSaveData);
+    const std::string sent = printed(*client->alarmGlobal());
+    ASSERT_TRUE(sendral::test::QtWaitUntil(
+        [&] { return m_platform->Cms().DataBlock("1-global.xml") == sent; }));
+    client->alarmGlobal()->SetVideoStay(12);
+    EXPECT_EQ(client->documents()->reloadAlarmConfig(),
+              (QList<AlarmBlock>{AlarmBlock::Global, AlarmBlock::Enable, AlarmBlock::Link}));
+    EXPECT_EQ(client->alarmGlobal()->GetVideoStay(), 45);
+}
+
 TEST_F(ClientDocumentsE2eTest, AGlobalDocumentTooLargeToPrintIsNotSentButSoundIniIsWritten) {
     CClient* client = loggedIn();
     const size_t saves = m_platform->Cms().Log().Count(CYQOP_cuSaveData);
