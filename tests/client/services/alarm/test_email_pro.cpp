@@ -101,6 +101,35 @@ std::vector<std::string> commandsOf(const SmtpTestPeer& peer, size_t session) {
     return session < sessions.size() ? sessions[session].commands : std::vector<std::string>{};
 }
 
+// A loopback port held by a socket bound and never listening: connects to it are refused, and
+// no other test can take the port while it is held. port() is 0 when none could be had.
+class RefusingPort {
+public:
+    RefusingPort() : m_socket(socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0)) {
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t length = sizeof address;
+        if (m_socket >= 0 &&
+            bind(m_socket, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 &&
+            getsockname(m_socket, reinterpret_cast<sockaddr*>(&address), &length) == 0) {
+            m_port = ntohs(address.sin_port);
+        }
+    }
+    ~RefusingPort() {
+        if (m_socket >= 0) {
+            close(m_socket);
+        }
+    }
+    RefusingPort(const RefusingPort&) = delete;
+    RefusingPort& operator=(const RefusingPort&) = delete;
+    int port() const { return m_port; }
+
+private:
+    int m_socket;
+    int m_port = 0;
+};
+
 class EmailProTest : public ::testing::Test {
 protected:
     // Starts the sender on `config` and queues one mail; waits until the peer has a message or
@@ -392,12 +421,15 @@ TEST_F(EmailProTest, EachDistinctFailureIsReportedOnce) {
     ASSERT_TRUE(peer.waitFor([](const auto&, const auto& s) { return s.size() == 2; }));
     sender.setConfig(config);  // the same values, saved again
     sender.addMail("three", {"x"});
-    // The third mail is taken after the second has ended: once its report has arrived, the
-    // second's would have too.
-    ASSERT_TRUE(QtWaitUntil([&] { return errors.size() >= 2; }));
-    // The peer's lines are read on a thread of their own: wait until the third session is in.
+    // A fourth mail under the right password, its settings given once the third mail has been
+    // taken: it is taken once the third has ended, so once it has arrived every report of the
+    // three before it has been posted.
     ASSERT_TRUE(peer.waitFor([](const auto&, const auto& s) { return s.size() >= 3; }));
-    EXPECT_EQ(peer.sessions().size(), 3u);
+    sender.setConfig(configFor(peer.port()));
+    sender.addMail("four", {"x"});
+    ASSERT_TRUE(peer.waitFor([](const auto& m, const auto&) { return m.size() == 1; }));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(peer.sessions().size(), 4u);
     ASSERT_EQ(errors.size(), 2);
     for (const Report& report : errors) {
         EXPECT_EQ(report.code, kEmailPassword);
@@ -575,7 +607,9 @@ TEST_F(EmailProTest, SilentPeerGivesItsStepsCodeWhenTheTimeOutRunsOut) {
         EXPECT_GE(std::chrono::steady_clock::now() - queued, row.timeout);
         EXPECT_EQ(m_errors->at(0).code, row.code);
         EXPECT_EQ(m_errors->at(0).detail, QStringLiteral("timed out"));
-        EXPECT_TRUE(row.reached(peer.sessions()));
+        // The peer records a session when its thread has accepted, which a loaded machine
+        // may run after the short time-out has already ended the attempt.
+        ASSERT_TRUE(peer.waitFor([&](const auto&, const auto& s) { return row.reached(s); }));
 
         m_sender->addMail("second", {"x"});
         ASSERT_TRUE(peer.waitFor([](const auto&, const auto& s) { return s.size() >= 2; }));
@@ -590,17 +624,9 @@ TEST_F(EmailProTest, SilentPeerGivesItsStepsCodeWhenTheTimeOutRunsOut) {
 // (a refused connect tried once more after 50 ms, so two connects each), one report, an empty
 // queue; saved settings report the same failure again.
 TEST_F(EmailProTest, TenMailsToARefusingPortGiveTenAttemptsAndOneReport) {
-    // A socket bound and never listening: connects to its port are refused, and no other test
-    // can take the port while it is held.
-    const int bound = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    ASSERT_GE(bound, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    ASSERT_EQ(bind(bound, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
-    socklen_t length = sizeof address;
-    ASSERT_EQ(getsockname(bound, reinterpret_cast<sockaddr*>(&address), &length), 0);
-    const int port = ntohs(address.sin_port);
+    const RefusingPort refusing;
+    ASSERT_GT(refusing.port(), 0);
+    const int port = refusing.port();
 
     std::atomic<int> connects{0};
     CEmailPro sender(configFor(port),
@@ -621,7 +647,6 @@ TEST_F(EmailProTest, TenMailsToARefusingPortGiveTenAttemptsAndOneReport) {
     }
     EXPECT_TRUE(errors.at(1).detail.contains("refused")) << errors.at(1).detail.toStdString();
     EXPECT_TRUE(sender.queuedMails().isEmpty());
-    close(bound);
 }
 
 // A port outside 1..65535, as Config.ini may hold it, is refused before any connect, with the
@@ -664,11 +689,9 @@ TEST_F(EmailProTest, MailQueuedIsSentOnceTheMailIsQueued) {
 
 // Nobody listening: a connection failure, reported with the settings used.
 TEST_F(EmailProTest, NobodyListeningIsAConnectionFailure) {
-    int port = 0;
-    {
-        SmtpTestPeer gone({});
-        port = gone.port();
-    }
+    const RefusingPort refusing;
+    ASSERT_GT(refusing.port(), 0);
+    const int port = refusing.port();
     EmailConfig config;
     config.port = port;
     qstrncpy(config.server, "127.0.0.1", sizeof config.server);
