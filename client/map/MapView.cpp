@@ -281,6 +281,7 @@ void CMapView::drawPosition(const QString& deviceId, const CoordinatePair& point
 void CMapView::followPosition(int marker, const CoordinatePair& point, double speed) {
     if (marker == m_centredMarker || m_playback) {
         m_centreTarget = point;
+        m_centreTargetKnown = true;
     }
     if (marker == m_followedMarker || m_playback) {
         m_osd->setPosition(point.latitude, point.longitude, speed);
@@ -340,6 +341,7 @@ void CMapView::setCenter(QString deviceId) {
         m_sink->setCenterObj(marker);
         if (device) {
             m_centreTarget = Correct(stored.latitude, stored.longitude);
+            m_centreTargetKnown = true;
         }
         startCentring();
         m_centredMarker = marker;
@@ -357,7 +359,16 @@ void CMapView::startCentring() {
     m_centringDelay->start();
 }
 
+bool CMapView::centringPending() const {
+    return m_centringDelay->state() == QTimeLine::Running;
+}
+
+// Before any followed position has arrived there is nothing to centre on: the view is not moved
+// to 0, 0 (the page's load and a change of mode start a centring at once).
 void CMapView::onTime() {
+    if (!m_centreTargetKnown) {
+        return;
+    }
     m_sink->setCenter(m_centreTarget.latitude, m_centreTarget.longitude);
     m_sink->getAddress(m_followedMarker, m_centreTarget.latitude, m_centreTarget.longitude);
 }

@@ -57,6 +57,8 @@ public:
     bool buttonShown() const { return m_btnShow; }
     bool playbackMode() const { return m_playback; }
     bool isReady() const { return m_ready; }
+    // The delay before the view is moved to the followed position is running.
+    bool centringPending() const;
     CMapOSDWidget* osdWidget() const { return m_osd; }
     QGoogleMapView* webView() const { return m_view; }
     CDialogTitle* titleBar() const { return m_title; }
@@ -146,6 +148,8 @@ private:
     bool m_btnShow = true;
     bool m_playback = false;
     CoordinatePair m_centreTarget;
+    // No position to centre on is known yet: a centring leaves the view where it is.
+    bool m_centreTargetKnown = false;
     std::unique_ptr<QTimeLine> m_centringDelay;
     bool m_loadFailed = false;
     bool m_ready = false;

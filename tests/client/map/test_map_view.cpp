@@ -40,10 +40,7 @@ protected:
     }
     // Ready, with the centring that follows the page's load done, and nothing recorded yet.
     bool readyAndSettled() {
-        const bool settled =
-            waitReady() && QtWaitUntil([&] {
-                return !m_recorder.callsOf(QStringLiteral("getAddress(")).isEmpty();
-            });
+        const bool settled = waitReady() && QtWaitUntil([&] { return !m_view->centringPending(); });
         m_recorder.clear();
         return settled;
     }
@@ -70,6 +67,23 @@ TEST_F(MapViewTest, CentreOnFollowsTheModeAndTheBox) {
     view->setBtnShow(false);
     view->setAccept(true);
     EXPECT_FALSE(view->centreOnBox()->isVisible()) << "the playback map has no box";
+}
+
+// The centring that follows the page's load finds no vehicle yet: the view stays where it is
+// rather than moving to 0, 0, where the vehicles reported next would be off the map. Once the
+// followed vehicle has reported, a centring moves the view to it.
+TEST_F(MapViewTest, CentringBeforeAnyPositionLeavesTheView) {
+    CMapView* view = makeView(&m_recorder);
+    ASSERT_TRUE(waitReady());
+    ASSERT_TRUE(QtWaitUntil([&] { return !view->centringPending(); }));
+    EXPECT_TRUE(m_recorder.callsOf("setCenter(").isEmpty())
+        << m_recorder.calls.join(' ').toStdString();
+    EXPECT_TRUE(m_recorder.callsOf("getAddress(").isEmpty());
+
+    ASSERT_TRUE(push("car-1", fixText(39.9, 116.4)));
+    view->setAccept(false);
+    ASSERT_TRUE(waitCall(R"(setCenter("39.9","116.4"))"))
+        << m_recorder.calls.join(' ').toStdString();
 }
 
 // While the map takes no input a press is reported once and never reaches the page (which would
