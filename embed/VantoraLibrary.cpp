@@ -113,6 +113,20 @@ void deliverDeletions() {
     }
 }
 
+// Fits the interface to its host window; false without an interface.
+bool fitToHost() {
+    QWinWidget* current = state().current.data();
+    if (!current) {
+        return false;
+    }
+    // Without a host window there is nothing to fit.
+    const QSize size = x11host::windowSize(reinterpret_cast<WId>(current->parentWindow()));
+    if (!size.isEmpty()) {
+        current->setGeometry(0, 0, size.width(), size.height());
+    }
+    return true;
+}
+
 void showNew(HWND host) {
     auto* window = new QWinWidget(host, nullptr, Qt::Window);
     state().current = window;
@@ -130,13 +144,15 @@ void showNew(HWND host) {
     window->show();
 }
 
-// The former interface is gone: the interface a ShowDialog asked for meanwhile comes now.
+// The former interface is gone: the interface a ShowDialog asked for meanwhile comes now, the
+// size of its host (the host's resize() found no interface while the former one was leaving).
 void onLeft() {
     state().leaving.clear();
     x11host::flush();
     if (state().showAfterLeaving) {
         state().showAfterLeaving = false;
         showNew(state().hostAfterLeaving);
+        fitToHost();
     }
 }
 
@@ -192,16 +208,7 @@ VANTORA_API int DestroyDialog(void) {
 }
 
 VANTORA_API int resize(void) {
-    QWinWidget* current = state().current.data();
-    if (!current) {
-        return -1;
-    }
-    // Without a host window there is nothing to fit.
-    const QSize size = x11host::windowSize(reinterpret_cast<WId>(current->parentWindow()));
-    if (!size.isEmpty()) {
-        current->setGeometry(0, 0, size.width(), size.height());
-    }
-    return 0;
+    return fitToHost() ? 0 : -1;
 }
 
 }  // extern "C"

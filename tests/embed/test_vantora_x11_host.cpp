@@ -244,6 +244,20 @@ void VantoraX11Host::nestedHostWindow() {
                m_host.children(nested).empty() && m_host.otherTopLevels().size() == 1;
     }));
     m_embedding = m_host.children(m_host.window()).at(0);
+    // The host's resize() found no interface while the former one was leaving: the new one
+    // fills its host window all the same.
+    int hostWidth = 0;
+    int hostHeight = 0;
+    int x = 0;
+    int y = 0;
+    m_host.geometry(m_host.window(), &x, &y, &hostWidth, &hostHeight);
+    EXPECT_TRUE(m_host.runUntil([&] {
+        int width = 0;
+        int height = 0;
+        m_host.geometry(m_embedding, &x, &y, &width, &height);
+        return width == hostWidth && height == hostHeight;
+    })) << "host "
+        << hostWidth << "x" << hostHeight;
     m_host.destroyOther(outer);
 }
 
