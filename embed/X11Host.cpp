@@ -30,8 +30,10 @@ bool hasProperty(xcb_connection_t* c, xcb_window_t window, xcb_atom_t property) 
     if (property == XCB_ATOM_NONE) {
         return false;
     }
+    xcb_generic_error_t* error = nullptr;  // a window that is gone has no properties
     xcb_get_property_reply_t* reply = xcb_get_property_reply(
-        c, xcb_get_property(c, 0, window, property, XCB_ATOM_ANY, 0, 0), nullptr);
+        c, xcb_get_property(c, 0, window, property, XCB_ATOM_ANY, 0, 0), &error);
+    std::free(error);
     const bool present = reply && reply->type != XCB_ATOM_NONE;
     std::free(reply);
     return present;
@@ -63,8 +65,11 @@ QSize windowSize(WId window) {
     if (!c || window == 0) {
         return {};
     }
+    // A host window that is gone gives no size; its error comes back here, not to Qt.
+    xcb_generic_error_t* error = nullptr;
     xcb_get_geometry_reply_t* reply =
-        xcb_get_geometry_reply(c, xcb_get_geometry(c, static_cast<xcb_window_t>(window)), nullptr);
+        xcb_get_geometry_reply(c, xcb_get_geometry(c, static_cast<xcb_window_t>(window)), &error);
+    std::free(error);
     QSize size;
     if (reply) {
         size = QSize(reply->width, reply->height);
@@ -152,9 +157,10 @@ void raise(WId window) {
         return;
     }
     const uint32_t above = XCB_STACK_MODE_ABOVE;
-    xcb_configure_window(c, static_cast<xcb_window_t>(window), XCB_CONFIG_WINDOW_STACK_MODE,
-                         &above);
-    xcb_flush(c);
+    // A window that is gone is not raised, and its error is not Qt's.
+    std::free(
+        xcb_request_check(c, xcb_configure_window_checked(c, static_cast<xcb_window_t>(window),
+                                                          XCB_CONFIG_WINDOW_STACK_MODE, &above)));
 }
 
 WId addShield(WId host) {
@@ -186,8 +192,9 @@ void removeShield(WId shield) {
     if (!c || shield == 0) {
         return;
     }
-    xcb_destroy_window(c, static_cast<xcb_window_t>(shield));
-    xcb_flush(c);
+    // The shield went along when the host destroyed its window: that error is not Qt's either.
+    std::free(
+        xcb_request_check(c, xcb_destroy_window_checked(c, static_cast<xcb_window_t>(shield))));
 }
 
 }  // namespace x11host
