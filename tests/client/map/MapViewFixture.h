@@ -52,6 +52,9 @@ protected:
         if (CMapDisplayBox* box = CMapDisplayBox::existing()) {
             box->hide();
             box->onClosed();
+            // The box lives as long as the process: each case starts with a new one, so no
+            // window, picture or active window carries over from the case before.
+            CMapDisplayBox::release();
         }
         m_view.reset();
         LiveFixture::TearDown();
