@@ -151,6 +151,33 @@ TEST_F(AlarmConfigTest, ARefusedWindowLeavesTheBoxShowingThePolicysWindow) {
     EXPECT_EQ(windows->currentText(), "4");
     EXPECT_EQ(column(linkPanel()->policyTable(), CAlarmLinkPanel::WindowColumn),
               (QStringList{"1", "4"}));
+
+    // "Alarm.AutoWnd" picked while a row is current leaves that policy's window as it is.
+    QTest::keyClick(windows, Qt::Key_Home);
+    ASSERT_EQ(windows->currentIndex(), 0);
+    EXPECT_TRUE(newBoxes().isEmpty());
+    ASSERT_EQ(
+        m_client->alarmLink()->FindDevice("car-1-1")->FindType(3)->GetPolicy("van-1-2", &policy),
+        0);
+    EXPECT_EQ(policy.window, 3);
+    EXPECT_EQ(column(linkPanel()->policyTable(), CAlarmLinkPanel::WindowColumn),
+              (QStringList{"1", "4"}));
+
+    // A camera added with a numbered window that a policy of the list already has is refused.
+    openEditor("car-1-2");
+    windows = linkPanel()->windowBox();
+    windows->setFocus();
+    QTest::keyClick(windows, Qt::Key_Home);
+    QTest::keyClick(windows, Qt::Key_Down);  // window 1
+    ASSERT_EQ(windows->currentText(), "1");
+    addCamera("van-1-3");
+    EXPECT_TRUE(newBoxes().isEmpty());
+    addCamera("van-1-4");
+    EXPECT_EQ(newBoxes(),
+              QStringList{box(ModalBoxKind::Warning, ui("Tip.Current window exists!"))});
+    EXPECT_EQ(column(linkPanel()->policyTable(), CAlarmLinkPanel::CameraIdColumn),
+              QStringList{"van-1-3"});
+    EXPECT_EQ(column(linkPanel()->policyTable(), CAlarmLinkPanel::WindowColumn), QStringList{"1"});
 }
 
 // The stay is taken once typed: no number on the way to it, a number below the box's minimum as
