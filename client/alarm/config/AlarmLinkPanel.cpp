@@ -332,7 +332,9 @@ void CAlarmLinkPanel::onTreeDoubleClicked(const QModelIndex& index) {
     AlarmLinkPolicy policy;
     const QByteArray camera = toGb18030Field(cameraId, sizeof(policy.cameraId) - 1);
     std::strncpy(policy.cameraId, camera.constData(), sizeof(policy.cameraId) - 1);
-    policy.stay = static_cast<uint16_t>(m_ui->m_editStayTime->text().toInt());
+    // A stay still being typed is taken as the box would take it, never below its minimum.
+    m_ui->m_editStayTime->interpretText();
+    policy.stay = static_cast<uint16_t>(m_ui->m_editStayTime->value());
     policy.window = static_cast<uint8_t>(window);
     policy.prePoint = static_cast<uint8_t>(m_ui->m_spPreset->value());
     AlarmLinkType* policies = ensurePolicyList();
