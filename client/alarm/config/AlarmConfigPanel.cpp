@@ -4,6 +4,7 @@
 #include "client/alarm/config/AlarmConfigPanel.h"
 
 #include <QDir>
+#include <QScopedValueRollback>
 
 #include "client/alarm/config/AlarmConfigRules.h"
 #include "client/alarm/config/AlarmDefinedPanel.h"
@@ -26,19 +27,6 @@
 #include "ui_CAlarmConfigPanel.h"
 
 namespace {
-
-// Sets a flag for the life of the guard and puts back what it was.
-class FlagGuard {
-public:
-    explicit FlagGuard(bool* flag) : m_flag(flag), m_previous(*flag) { *flag = true; }
-    ~FlagGuard() { *m_flag = m_previous; }
-    FlagGuard(const FlagGuard&) = delete;
-    FlagGuard& operator=(const FlagGuard&) = delete;
-
-private:
-    bool* m_flag;
-    bool m_previous;
-};
 
 // A period's begin or end; 0:00 when there is no period or it stores no time of day (a time
 // edit given an invalid time would go on showing the one before).
@@ -207,7 +195,7 @@ int CAlarmConfigPanel::selectedKind() const {
 
 void CAlarmConfigPanel::showGlobalSettings() {
     // Only the edits the operator makes count: the refill raises no mark and clears none.
-    const FlagGuard loading(&m_loading);
+    const QScopedValueRollback<bool> loading(m_loading, true);
     XMLAlarmGlobalParser* global = CClient::instance()->alarmGlobal();
     m_ui->m_ckbAutoCover->setChecked(global->GetCoverPrevious() != 0);
     m_ui->m_teDayStart->setTime(periodTime(global->GetPeriod(0), true));
@@ -223,14 +211,14 @@ void CAlarmConfigPanel::showNotice(int kind) {
     if (!notice) {
         return;
     }
-    const FlagGuard loading(&m_loading);
+    const QScopedValueRollback<bool> loading(m_loading, true);
     m_ui->m_ckbEnable->setChecked(notice->view != 0);
     m_ui->m_ckbMusic->setChecked(notice->sound != 0);
     m_ui->m_leMusicPath->setText(CClient::instance()->alarmSoundFiles()[kind]);
 }
 
 void CAlarmConfigPanel::showDeviceSchedule(const QString& deviceId) {
-    const FlagGuard loading(&m_loading);
+    const QScopedValueRollback<bool> loading(m_loading, true);
     const AlarmEnableDevice* record =
         CClient::instance()->alarmEnable()->FindDevice(toGb18030(deviceId).constData());
     m_ui->m_definedTable->setDevice(deviceId, record);
@@ -254,7 +242,7 @@ void CAlarmConfigPanel::onUpdateCfg() {
     // A load replaced the documents without edits and kept the marked ones: every control shows
     // what they hold now, and the marks stay as they are.
     showGlobalSettings();
-    const FlagGuard loading(&m_loading);
+    const QScopedValueRollback<bool> loading(m_loading, true);
     const AlarmEnableDevice* record =
         m_deviceId.isEmpty()
             ? nullptr
@@ -265,7 +253,7 @@ void CAlarmConfigPanel::onUpdateCfg() {
 void CAlarmConfigPanel::updateMusicPath() {
     CClient* client = CClient::instance();
     client->loadAlarmSoundPaths();
-    const FlagGuard loading(&m_loading);
+    const QScopedValueRollback<bool> loading(m_loading, true);
     m_ui->m_leMusicPath->setText(client->alarmSoundFiles()[selectedKind()]);
 }
 
