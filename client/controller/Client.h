@@ -252,8 +252,8 @@ public:
     int loadNvrScreenLayout();
     int uploadAlarmConfig(int type);
     int saveAlarmConfig(int type, bool showSuccess);
-    // 1 when blocks 3, 4 and 5 all uploaded; the types that did are added to `uploaded`.
-    int saveAllAlarmConfig(QList<int>* uploaded = nullptr);
+    // 1 when blocks 3, 4 and 5 all uploaded.
+    int saveAllAlarmConfig();
     int uploadMonitorScheme();
     int saveMonitorScheme();
     int uploadScreenLayout(int mode);

@@ -233,15 +233,13 @@ int CClientDocuments::saveAlarmConfig(int type, bool showSuccess) {
     return 1;
 }
 
-int CClientDocuments::saveAllAlarmConfig(QList<int>* uploaded) {
+int CClientDocuments::saveAllAlarmConfig() {
     bool failed = false;
     bool soundsWritten = true;
     for (int type : {kGlobalBlock, kEnableBlock, kLinkBlock}) {
         bool written = true;
         if (uploadAlarmBlock(type, &written) < 0) {
             failed = true;
-        } else if (uploaded && written) {
-            uploaded->append(type);
         }
         soundsWritten = soundsWritten && written;
     }

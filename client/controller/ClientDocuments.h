@@ -72,10 +72,9 @@ public:
     // failures ("Tip.Upload Failed!", "Tip.Save failed!"); 1 when all succeeded, else 0.
     int saveAlarmConfig(int type, bool showSuccess);
     // Uploads blocks 3, 4 and 5 with one box for all (and one more when sound.ini could not be
-    // written): 1 when all three uploaded and sound.ini was written, else 0. The types that
-    // did (the global settings only with sound.ini) are added to `uploaded` (when given), so
-    // that a caller can retry only the others.
-    int saveAllAlarmConfig(QList<int>* uploaded = nullptr);
+    // written): 1 when all three uploaded and sound.ini was written, else 0. Each document
+    // that uploaded loses its edited mark, so that a caller can retry only the others.
+    int saveAllAlarmConfig();
     int uploadMonitorScheme();  // the SDK's result, -1 when the print failed
     int saveMonitorScheme();
     // Mode 1 prints the pre-program store as block 6 (with the local copy "decoder.xml"): the

@@ -156,8 +156,8 @@ int CClient::saveAlarmConfig(int type, bool showSuccess) {
     return m_documents->saveAlarmConfig(type, showSuccess);
 }
 
-int CClient::saveAllAlarmConfig(QList<int>* uploaded) {
-    return m_documents->saveAllAlarmConfig(uploaded);
+int CClient::saveAllAlarmConfig() {
+    return m_documents->saveAllAlarmConfig();
 }
 
 int CClient::uploadMonitorScheme() {
