@@ -12,11 +12,14 @@
 #include <QTest>
 #include <QToolButton>
 
+#include <functional>
+
 #include "client/alarm/EmailConfigDlg.h"
 #include "client/controller/Client.h"
 #include "client/controller/devices/DeviceManager.h"
 #include "client/controller/devices/DeviceNodes.h"
 #include "client/foundation/IniSettings.h"
+#include "client/foundation/PasswordCipher.h"
 #include "client/services/alarm/EmailPro.h"
 #include "client/widgets/TitleBar.h"
 #include "common/xml/OrganizationTree.h"
@@ -277,37 +280,71 @@ TEST_F(EmailConfigDlgTest, StoredPortOutOfRangeIsRefused) {
     }
 }
 
-// Config.ini cannot be written (a folder stands in its place): Save says so, the dialog stays
-// open with what was typed, and neither the flags nor the sender take the unsaved settings.
-// Once the file can be written, the same Save goes through.
+// A save that cannot be done says so: Config.ini cannot be written (a folder stands in its
+// place), or a password is typed while no password key can be kept (a folder stands in the key
+// file's place). The dialog stays open with what was typed, Config.ini keeps its bytes, and
+// neither the flags nor the sender take the unsaved settings. Once the cause is gone, the same
+// Save goes through.
 TEST_F(EmailConfigDlgTest, SaveThatFailsSaysSoAndKeepsTheDialogOpen) {
-    Ui::EmailConfigDlg* f = open("[LocalSet_Info]\nAlarmEmail=true\nEmailServerIP=a.test\n");
-    QFile::remove(configPath());
-    ASSERT_TRUE(QDir().mkpath(configPath()));
-    type(f->m_leServerIP, QStringLiteral("b.test"));
-    QTest::mouseClick(f->m_cbOfflineEmail, Qt::LeftButton, {}, QPoint(5, 5));
-    QTest::mouseClick(f->m_btnOK, Qt::LeftButton);
-    ASSERT_EQ(m_boxes.size(), 1);
-    EXPECT_EQ(m_boxes[0].text, uiText("Tip.Save failed!"));
-    EXPECT_NE(m_boxes[0].text, QStringLiteral("Tip.Save failed!"));
-    EXPECT_EQ(m_boxes[0].parent, m_dialog.get());
-    EXPECT_TRUE(m_dialog->isVisible());
-    EXPECT_EQ(f->m_leServerIP->text(), QStringLiteral("b.test"));
-    EmailConfig config;
-    CClient::instance()->getEmailConfig(&config);
-    EXPECT_STREQ(config.server, "a.test");
-    EXPECT_FALSE(CClient::instance()->localSettings()->offlineEmail);
-    EXPECT_TRUE(QFileInfo(configPath()).isDir());
+    struct Row {
+        const char* what;
+        std::function<void()> lose;
+        std::function<void()> mend;
+    };
+    const Row rows[] = {
+        {"Config.ini is a folder",
+         [this] {
+             QFile::remove(configPath());
+             ASSERT_TRUE(QDir().mkpath(configPath()));
+         },
+         [this] { ASSERT_TRUE(QDir(configPath()).removeRecursively()); }},
+        {"no password key can be kept",
+         [] {
+             QFile::remove(passwordKeyFile());
+             ASSERT_TRUE(QDir().mkpath(passwordKeyFile()));
+             ASSERT_TRUE(passwordKey().isEmpty());
+             EXPECT_TRUE(passwordKey().isEmpty()) << "second call";
+         },
+         [] { ASSERT_TRUE(QDir(passwordKeyFile()).removeRecursively()); }},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        m_boxes.clear();
+        Ui::EmailConfigDlg* f = open("[LocalSet_Info]\nAlarmEmail=true\nEmailServerIP=a.test\n");
+        const QByteArray before = readApp(QStringLiteral("Config.ini"));
+        row.lose();
+        type(f->m_leServerIP, QStringLiteral("b.test"));
+        type(f->m_leSenderPwd, QStringLiteral("secret-typed"));
+        QTest::mouseClick(f->m_cbOfflineEmail, Qt::LeftButton, {}, QPoint(5, 5));
+        QTest::mouseClick(f->m_btnOK, Qt::LeftButton);
+        ASSERT_EQ(m_boxes.size(), 1);
+        EXPECT_EQ(m_boxes[0].text, uiText("Tip.Save failed!"));
+        EXPECT_NE(m_boxes[0].text, QStringLiteral("Tip.Save failed!"));
+        EXPECT_EQ(m_boxes[0].parent, m_dialog.get());
+        EXPECT_TRUE(m_dialog->isVisible());
+        EXPECT_EQ(f->m_leServerIP->text(), QStringLiteral("b.test"));
+        EmailConfig config;
+        CClient::instance()->getEmailConfig(&config);
+        EXPECT_STREQ(config.server, "a.test");
+        EXPECT_FALSE(CClient::instance()->localSettings()->offlineEmail);
+        if (QFileInfo(configPath()).isFile()) {
+            EXPECT_EQ(readApp(QStringLiteral("Config.ini")), before);
+        }
 
-    ASSERT_TRUE(QDir(configPath()).removeRecursively());
-    QTest::mouseClick(f->m_btnOK, Qt::LeftButton);
-    EXPECT_EQ(m_boxes.size(), 1);
-    EXPECT_EQ(m_dialog->result(), QDialog::Accepted);
-    EXPECT_FALSE(m_dialog->isVisible());
-    CClient::instance()->getEmailConfig(&config);
-    EXPECT_STREQ(config.server, "b.test");
-    EXPECT_TRUE(CClient::instance()->localSettings()->offlineEmail);
-    EXPECT_EQ(CIniSettings(configPath()).value("LocalSet_Info/EmailServerIP").toString(), "b.test");
+        row.mend();
+        QTest::mouseClick(f->m_btnOK, Qt::LeftButton);
+        EXPECT_EQ(m_boxes.size(), 1);
+        EXPECT_EQ(m_dialog->result(), QDialog::Accepted);
+        EXPECT_FALSE(m_dialog->isVisible());
+        CClient::instance()->getEmailConfig(&config);
+        EXPECT_STREQ(config.server, "b.test");
+        EXPECT_STREQ(config.password, "secret-typed");
+        EXPECT_TRUE(CClient::instance()->localSettings()->offlineEmail);
+        EXPECT_EQ(CIniSettings(configPath()).value("LocalSet_Info/EmailServerIP").toString(),
+                  "b.test");
+        m_dialog.reset();
+        CClient::release();
+    }
 }
 
 // Settings saved in the dialog are the ones the next mail goes out with: an offline mail of
