@@ -271,6 +271,18 @@ bool setPasswordKey(const QByteArray& key) {
         return false;
     }
     CIniSettings settings(passwordKeyFile());
-    settings.setValue(QLatin1String(kKeySetting), QString::fromLatin1(key.toHex().toUpper()));
-    return settings.sync();
+    const QString setting = QLatin1String(kKeySetting);
+    const QVariant before = settings.value(setting);
+    settings.setValue(setting, QString::fromLatin1(key.toHex().toUpper()));
+    if (settings.sync()) {
+        return true;
+    }
+    // The settings cache of this process would otherwise hand the unsaved key to the next read,
+    // and text enciphered under it would not read again after a restart.
+    if (before.isValid()) {
+        settings.setValue(setting, before);
+    } else {
+        settings.remove(setting);
+    }
+    return false;
 }
