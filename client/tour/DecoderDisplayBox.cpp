@@ -8,6 +8,7 @@
 #include <QDropEvent>
 #include <QGridLayout>
 #include <QMenu>
+#include <QPointer>
 #include <QThread>
 
 #include "client/controller/Client.h"
@@ -56,9 +57,11 @@ CPlayWndManager* registry() {
     return CPlayWndManager::instance();
 }
 
-// The channel number that output `index` of the decoder has: outputs follow the inputs.
+// The channel number that output `index` of the decoder has: outputs follow the inputs. -1 when
+// the server's channel count leaves no room for the outputs.
 int outputChannelNumber(const CDevice& decoder, int index) {
-    return index + (decoder.channelCount - decoder.type5Count);
+    const int inputs = decoder.channelCount - decoder.type5Count;
+    return inputs < 0 ? -1 : index + inputs;
 }
 
 }  // namespace
@@ -210,7 +213,12 @@ bool CDecoderDisplayBox::eventFilter(QObject* watched, QEvent* event) {
             break;
         case QEvent::Drop:
             if (HWND window = windowOfSurface(watched)) {
+                const QPointer<CDecoderDisplayBox> self(this);
                 dropOnWindow(static_cast<QDropEvent*>(event), window);
+                if (!self) {
+                    // A box shown for the drop let the page close this box and its windows.
+                    return true;
+                }
             }
             break;
         default:
@@ -220,6 +228,7 @@ bool CDecoderDisplayBox::eventFilter(QObject* watched, QEvent* event) {
 }
 
 void CDecoderDisplayBox::dropOnWindow(QDropEvent* event, HWND window) {
+    const QPointer<CDecoderDisplayBox> self(this);
     for (const itemdrag::Record& record : itemdrag::decode(event->mimeData())) {
         const int type = record.nodeType();
         if (type != nodetype::SingleNodeDevice && type != nodetype::Channel &&
@@ -237,6 +246,9 @@ void CDecoderDisplayBox::dropOnWindow(QDropEvent* event, HWND window) {
             return;
         }
         assignCamera(window, cameraId);
+        if (!self) {
+            return;  // closed while a box of the assignment was up
+        }
     }
 }
 
@@ -274,10 +286,11 @@ void CDecoderDisplayBox::assignCamera(HWND window, const QString& cameraId) {
 
 void CDecoderDisplayBox::previewOutput(HWND window, int index, int stream) {
     const CDevice* decoder = findDevice(m_decoderId);
-    if (!decoder) {
+    const int channel = decoder ? outputChannelNumber(*decoder, index) : -1;
+    if (channel < 0) {
         return;
     }
-    client()->onOpenVideo(window, m_decoderId, uint(outputChannelNumber(*decoder, index)), stream,
+    client()->onOpenVideo(window, m_decoderId, uint(channel), stream,
                           codeOf(LiveOpenKind::Preview));
 }
 
@@ -303,8 +316,9 @@ void CDecoderDisplayBox::onRightMenu(void* window) {
     if (!menu) {
         return;
     }
+    const QPointer<CDecoderDisplayBox> self(this);
     const QAction* chosen = menu->exec(QCursor::pos());
-    if (chosen) {
+    if (chosen && self) {
         runWindowCommand(window, chosen->data().toInt());
     }
 }

@@ -392,4 +392,80 @@ TEST_F(DecoderPageTest, AnotherDecoderStopsThePreviewsOfTheOneBefore) {
     EXPECT_EQ(record(1)->channelId, QStringLiteral("dec2-1-6"));
 }
 
+// The page may close the box while a box of a drop or the window menu's loop is up: nothing
+// of the closed box is used afterwards, and the drop's further cameras are not assigned.
+TEST_F(DecoderPageTest, BoxClosedWhileItsDropOrMenuWaitsIsLeftAlone) {
+    openBox();
+    const QAbstractItemModel* model = CDeviceManager::globalModelB();
+    const std::unique_ptr<QMimeData> two(model->mimeData(
+        {rowOf(model, QStringLiteral("dev1-1-1")), rowOf(model, QStringLiteral("dev1-1-2"))}));
+    m_platform->Dms().RefuseConfig(500, 1, 0);
+    const size_t before = configRequests();
+    const ModalBoxPresenter previous = setModalBoxPresenter([this](const ModalBoxRequest& r) {
+        m_boxes.append(r);
+        m_box.reset();
+        return ModalBoxButton::Ok;
+    });
+    dropOn(1, two.get());
+    setModalBoxPresenter(previous);
+    EXPECT_EQ(m_box, nullptr);
+    EXPECT_EQ(boxTexts(), QStringList{ui("Tip.Failed to get the configuration!")});
+    EXPECT_EQ(configRequests(), before + 1);
+
+    // The window menu as the wall's right click opens it; the box is closed inside the menu's
+    // loop, then "Preview" is chosen.
+    openBox();
+    const HWND first = window(0);
+    bool chose = false;
+    QTimer closer;
+    closer.setInterval(5);
+    QObject::connect(&closer, &QTimer::timeout, [&] {
+        auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+        if (!menu || chose) {
+            return;
+        }
+        m_box.reset();
+        for (QAction* action : menu->actions()) {
+            if (action->text() == ui("Preview")) {
+                chose = true;
+                menu->setActiveAction(action);
+                QTest::keyClick(menu, Qt::Key_Return);
+                return;
+            }
+        }
+        menu->close();
+    });
+    closer.start();
+    m_box->onRightMenu(first);
+    closer.stop();
+    EXPECT_TRUE(chose);
+    EXPECT_EQ(m_box, nullptr);
+    const CPlayWndInfo* info = CPlayWndManager::instance()->getWndInfo(first);
+    EXPECT_TRUE(!info || info->playing == 0);
+}
+
+// A decoder whose channel count the server gives below its output count has no channel for an
+// output: the window menu's preview opens nothing, neither a number below the first channel nor
+// one of the decoder's inputs.
+class ShortDecoderTest : public DecoderPageTest {
+protected:
+    std::string organisationText() const override {
+        std::string text = DecoderPageTest::organisationText();
+        const size_t device = text.find("id=\"dec1-1\"");
+        const size_t at = text.find("channel=\"", device) + 9;
+        text.replace(at, text.find('"', at) - at, "3");
+        return text;
+    }
+};
+
+TEST_F(ShortDecoderTest, PreviewOfAnOutputBeyondTheChannelCountOpensNothing) {
+    openBox();
+    for (int index : {0, 4, 5}) {
+        SCOPED_TRACE(index);
+        menuOf(index, ui("Preview"));
+        EXPECT_TRUE(record(index)->channelId.isEmpty()) << record(index)->channelId.toStdString();
+        EXPECT_EQ(record(index)->playing, 0);
+    }
+}
+
 }  // namespace
