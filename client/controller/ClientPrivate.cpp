@@ -231,23 +231,48 @@ void CClientPrivate::announceSystemLog(const QString& sourceId, const QString& t
     emit m_client->sysLog(info->id, text);
 }
 
-// The layout is saved once, when the link goes down with the operator's windows still open:
-// a refused re-login reports the loss again, and the wall it would save is the emptied one. The
-// system log gets one line per change: the retries refused after the first add none.
+namespace {
+
+// A live window shows a channel the layout keeps (one the operator opened on the live page).
+bool liveChannelOpen() {
+    const QMap<HWND, CPlayWndInfo*>& windows = CPlayWndManager::instance()->liveWindows();
+    for (const CPlayWndInfo* record : windows) {
+        if (record->openType == codeOf(LiveOpenKind::LivePage) && !record->channelId.isEmpty()) {
+            return true;
+        }
+    }
+    return false;
+}
+
+}  // namespace
+
+// The layout is saved once, when the link goes down with the operator's channels still open:
+// a refused re-login reports the loss again, and the wall it would save is the emptied one; a
+// loss over an empty wall keeps the file as it was. The return reopens only what that loss
+// closed, and only on the change back: a second success while up leaves the playing windows
+// alone. The system log gets one line per change: the retries refused after the first add none.
 void CClientPrivate::onCmsServerStatus(int status) {
     QString text;
     if (status != 0) {
-        m_cmsLink = CClient::CmsLink::Up;
-        m_client->updateDeviceInfo();
-        emit m_client->restorePreview(true);
-        text = uiText("Tip.ReLogin successfully");
+        if (m_cmsLink != CClient::CmsLink::Up) {
+            m_cmsLink = CClient::CmsLink::Up;
+            m_client->updateDeviceInfo();
+            if (m_layoutSavedAtLoss) {
+                m_layoutSavedAtLoss = false;
+                emit m_client->restorePreview(true);
+            }
+            text = uiText("Tip.ReLogin successfully");
+        }
     } else if (m_cmsLink != CClient::CmsLink::Up) {
         if (m_cmsLink != CClient::CmsLink::ReloginRefused) {
             text = uiText("Tip.ReLogin refused");
         }
         m_cmsLink = CClient::CmsLink::ReloginRefused;
     } else {
-        emit m_client->savePreview(true);
+        m_layoutSavedAtLoss = liveChannelOpen();
+        if (m_layoutSavedAtLoss) {
+            emit m_client->savePreview(true);
+        }
         m_cmsLink = CClient::CmsLink::Lost;
         CPlayWndManager* registry = CPlayWndManager::instance();
         if (registry->runningPlanState == 1) {

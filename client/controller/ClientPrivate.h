@@ -97,6 +97,8 @@ private:
 
     CClient* m_client;
     CClient::CmsLink m_cmsLink = CClient::CmsLink::Up;
+    // The loss of the link saved the layout; the return reopens it.
+    bool m_layoutSavedAtLoss = false;
     CErrorMessager* m_messager;
     CAlarmManager* m_alarmManager;
 };

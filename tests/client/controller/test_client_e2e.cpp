@@ -186,8 +186,9 @@ TEST_F(ClientE2eTest, AlarmPushReachesAlarmEmited) {
     EXPECT_EQ(args.at(4).toInt(), 0);
 }
 
-// A dropped CMS link: savePreview and cmsServerStatus(0); the re-login: the trees rebuilt,
-// restorePreview and cmsServerStatus(1), each with a system log.
+// A dropped CMS link: cmsServerStatus(0); the re-login: the trees rebuilt and
+// cmsServerStatus(1), each with a system log. No channel was open at the loss: no layout is
+// saved over the one kept, and the return reopens none.
 TEST_F(ClientE2eTest, CmsDropAndReloginReachThePages) {
     CClient* client = loggedIn();
     QSignalSpy saved(client, &CClient::savePreview);
@@ -195,11 +196,9 @@ TEST_F(ClientE2eTest, CmsDropAndReloginReachThePages) {
     QSignalSpy status(client, &CClient::cmsServerStatus);
     QSignalSpy logs(client, &CClient::sysLog);
     m_platform->Cms().DropConnections();
-    ASSERT_TRUE(QtWaitUntil([&] { return restored.count() == 1; }));
-    ASSERT_EQ(saved.count(), 1);
-    EXPECT_TRUE(saved.at(0).at(0).toBool());
-    EXPECT_TRUE(restored.at(0).at(0).toBool());
-    ASSERT_EQ(status.count(), 2);
+    ASSERT_TRUE(QtWaitUntil([&] { return status.count() == 2; }));
+    EXPECT_EQ(saved.count(), 0);
+    EXPECT_EQ(restored.count(), 0);
     EXPECT_EQ(status.at(0).at(0).toInt(), 0);
     EXPECT_EQ(status.at(1).at(0).toInt(), 1);
     // Device status notices of the re-login may come in between.

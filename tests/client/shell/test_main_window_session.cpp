@@ -7,6 +7,7 @@
 #include <QTimer>
 #include <QToolButton>
 
+#include "client/controller/ClientPrivate.h"
 #include "client/foundation/Trace.h"
 #include "client/live/MonitorPanel.h"
 #include "client/shell/MainTitleBar.h"
@@ -103,6 +104,61 @@ TEST_F(MainWindowSessionTest, ALostLinkIsShownUntilItIsBackAndItsLayoutIsKept) {
     ASSERT_TRUE(QtWaitUntil([&] { return shown.endsWith(QStringLiteral("<hidden>")); }));
     EXPECT_EQ(m_notices.count(ui("Tip.CMS disconnected")), 2) << m_notices.join('|').toStdString();
     EXPECT_EQ(m_notices.count(ui("Tip.ReLogin successfully")), 2);
+}
+
+// The operator closed every window before the platform dropped: the loss writes no layout (the
+// one saved earlier stays as it was) and the return reopens nothing.
+TEST_F(MainWindowSessionTest, ALossOverAnEmptyWallKeepsTheSavedLayoutAndReopensNothing) {
+    CMainWindow* w = openWindow();
+    m_client->onOpenVideo(window(0), QStringLiteral("car-1-1"), 1, 1, QString());
+    ASSERT_TRUE(QtWaitUntil([&] { return playing(0, QStringLiteral("car-1-1")); }));
+    w->SavePreview();
+    const QByteArray saved = readApp(QStringLiteral("preview.xml"));
+    ASSERT_TRUE(saved.contains("ChannelID=\"car-1-1\"")) << saved.data();
+    m_client->onCloseVideoAll();
+    ASSERT_TRUE(QtWaitUntil([&] {
+        const CPlayWndInfo* r = CPlayWndManager::instance()->liveWindows().value(window(0));
+        return r && r->channelId.isEmpty();
+    }));
+
+    QSignalSpy saves(m_client, &CClient::savePreview);
+    QSignalSpy restores(m_client, &CClient::restorePreview);
+    QStringList shown;
+    QObject::connect(m_client, &CClient::cmsServerStatus, w,
+                     [&](int) { shown << w->linkStateLabel()->text(); });
+    m_platform->Cms().DropConnections();
+    ASSERT_TRUE(QtWaitUntil([&] { return shown.size() >= 2 && shown.last().isEmpty(); }))
+        << shown.join('|').toStdString();
+    EXPECT_EQ(shown.first(), ui("Tip.CMS disconnected"));
+    EXPECT_EQ(saves.count(), 0);
+    EXPECT_EQ(readApp(QStringLiteral("preview.xml")), saved);
+    EXPECT_EQ(restores.count(), 0) << "the return reopens nothing";
+    EXPECT_FALSE(playing(0, QStringLiteral("car-1-1")));
+}
+
+// A second success reported while the link is up changes nothing: the windows the return
+// reopened (and whatever the operator did since) stay as they are, and no notice is repeated.
+TEST_F(MainWindowSessionTest, ASecondReloginSuccessWhileUpReopensNothing) {
+    CMainWindow* w = openWindow();
+    m_client->onOpenVideo(window(0), QStringLiteral("car-1-1"), 1, 1, QString());
+    ASSERT_TRUE(QtWaitUntil([&] { return playing(0, QStringLiteral("car-1-1")); }));
+    QSignalSpy restores(m_client, &CClient::restorePreview);
+    QSignalSpy statuses(m_client, &CClient::cmsServerStatus);
+    m_platform->Cms().DropConnections();
+    ASSERT_TRUE(QtWaitUntil(
+        [&] { return statuses.count() >= 2 && m_client->cmsLink() == CClient::CmsLink::Up; }));
+    ASSERT_EQ(restores.count(), 1);
+    ASSERT_TRUE(QtWaitUntil([&] { return playing(0, QStringLiteral("car-1-1")); }));
+
+    StatusMessage again;
+    again.type = P_CLIENT_STATUS_CMS_LINK;
+    again.param = 1;
+    m_client->findChild<CClientPrivate*>()->dispatchStatus(again);
+    EXPECT_EQ(restores.count(), 1);
+    EXPECT_EQ(m_notices.count(ui("Tip.ReLogin successfully")), 1)
+        << m_notices.join('|').toStdString();
+    EXPECT_FALSE(w->linkStateLabel()->isVisible());
+    EXPECT_TRUE(playing(0, QStringLiteral("car-1-1")));
 }
 
 // Closing the main window ends the session at the platform: after the loop, the program's
