@@ -33,6 +33,7 @@
 #include "client/live/MonitorPanel.h"
 #include "client/live/PreviewLayout.h"
 #include "client/playback/page/PlayBackPanel.h"
+#include "client/services/alarm/AlarmManager.h"
 #include "client/shell/MainTabBar.h"
 #include "client/shell/MainTitleBar.h"
 #include "client/shell/pages/ContralPanel.h"
@@ -199,8 +200,8 @@ void CMainWindow::connectAll() {
                 qOverload<bool>(&CMainWindow::restorePreview));
         connect(client, &CClient::cmsServerStatus, this, &CMainWindow::onCmsServerStatus);
     }
-    if (QObject* alarms = findObject(QStringLiteral("AlarmManager"))) {
-        connect(alarms, SIGNAL(alarmLog(int)), this, SLOT(onAlarm(int)));
+    if (auto* alarms = qobject_cast<CAlarmManager*>(findObject(QStringLiteral("AlarmManager")))) {
+        connect(alarms, &CAlarmManager::alarmLog, this, &CMainWindow::onAlarm);
     }
     installAlarmSoundPlayer();
     connect(m_titleBar, &CMainTitleBar::sig_convert, this, &CMainWindow::slot_convert);
