@@ -15,6 +15,7 @@
 
 #include "client/controller/Client.h"
 #include "client/controller/ResultTexts.h"
+#include "client/controller/devices/DeviceMaker.h"
 #include "client/controller/devices/DeviceManager.h"
 #include "client/controller/windows/PlayWndManager.h"
 #include "client/foundation/ErrorMessager.h"
@@ -242,10 +243,8 @@ bool CClient::startWindowRecording(CPlayWndInfo* info, const QString& marker, QT
     if (!device) {
         return false;
     }
-    const int maker = device->getManufacturer();
-    const QString ending = maker == 1   ? QStringLiteral(".dav")
-                           : maker == 2 ? QStringLiteral(".mp4")
-                                        : QStringLiteral(".h264");
+    const QString ending =
+        QLatin1Char('.') + QLatin1String(recordingExtension(device->getManufacturer()));
     QDir().mkpath(m_settings.recordPath);
     const QString path = channelFilePath(m_settings.recordPath, info->channelId, marker + ending);
     const int result = P_Client_StartLocalRecord(info->window, QFile::encodeName(path).constData());

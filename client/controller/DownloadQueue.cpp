@@ -11,6 +11,7 @@
 #include "client/controller/ClientLog.h"
 #include "client/controller/LocalSettings.h"
 #include "client/controller/RecordSearch.h"
+#include "client/controller/devices/DeviceMaker.h"
 #include "client/controller/devices/DeviceManager.h"
 #include "client/controller/devices/DeviceNodes.h"
 #include "client/controller/windows/PlayWndManager.h"
@@ -149,10 +150,8 @@ QString CDownloadQueue::downloadFile(const DownloadItem& item) const {
     }
     // A channel of no known device downloads as plain H.264.
     CDevice* owner = findDeviceOfChannel(item.channelId);
-    const int maker = owner ? owner->getManufacturer() : 0;
-    const QString extension = maker == 1   ? QStringLiteral("dav")
-                              : maker == 2 ? QStringLiteral("mp4")
-                                           : QStringLiteral("h264");
+    const QString extension =
+        QLatin1String(recordingExtension(owner ? owner->getManufacturer() : 0));
     return QDir(m_settings.recordPath)
         .filePath(QStringLiteral("%1_%2_%3_%4.%5").arg(device, channel, begin, end, extension));
 }

@@ -1,0 +1,13 @@
+#pragma once
+// The device makers whose numbers change what the client writes.
+
+// The makers (CDevice::getManufacturer) whose devices' recordings are files of their own kind;
+// every other maker's are plain H.264.
+enum class DeviceMaker : int { DavFiles = 1, Mp4Files = 2 };
+
+// The ending, without its dot, of a recording or download of a device of that maker.
+constexpr const char* recordingExtension(int maker) {
+    return maker == static_cast<int>(DeviceMaker::DavFiles)   ? "dav"
+           : maker == static_cast<int>(DeviceMaker::Mp4Files) ? "mp4"
+                                                              : "h264";
+}
