@@ -70,7 +70,8 @@ public:
 signals:
     void selectChannel(const QString& channelId);
     void sig_KeyPressEvent(int key);
-    // A device-tree row was dropped on a window, which is now the active one.
+    // A device-tree row was dropped on a window, which is now the active one (after the drop
+    // was answered).
     void nodeDropped(const QString& id, int type);
 
 public slots:

@@ -9,6 +9,8 @@
 #include <QGridLayout>
 #include <QKeyEvent>
 #include <QMenu>
+#include <QMetaObject>
+#include <QPointer>
 #include <QScreen>
 
 #include "client/alarm/NoticeBar.h"
@@ -317,8 +319,18 @@ bool CDisplayBox::dropOnWindow(QObject* surface, QEvent* event) {
     }
     static_cast<QDropEvent*>(event)->acceptProposedAction();
     if (event->type() == QEvent::Drop) {
-        m_wall->SetActiveWnd(window->getHWND(), true);
-        emit nodeDropped(id, type);
+        // The drop is answered inside the drag's own loop: the open, which may ask the operator
+        // something, runs once that loop has ended, in the window still there.
+        const QPointer<CVideoWidget> target(window);
+        QMetaObject::invokeMethod(
+            this,
+            [this, target, id, type] {
+                if (target) {
+                    m_wall->SetActiveWnd(target->getHWND(), true);
+                    emit nodeDropped(id, type);
+                }
+            },
+            Qt::QueuedConnection);
     }
     return true;
 }

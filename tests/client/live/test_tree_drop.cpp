@@ -66,7 +66,7 @@ TEST_F(TreeDropTest, TheTreeDragsItsRows) {
 TEST_F(TreeDropTest, ARowDroppedOnAWindowOpensThere) {
     openPage();
     ASSERT_TRUE(dropOn(2, dragOf(QStringLiteral("car-1-2")).get()));
-    EXPECT_EQ(wall()->GetActiveWnd(), window(3));
+    EXPECT_TRUE(QtWaitUntil([&] { return wall()->GetActiveWnd() == window(3); }));
     EXPECT_TRUE(waitPlaying({"", "", "car-1-2"}));
     EXPECT_TRUE(waitVideo(2));
 
@@ -78,6 +78,23 @@ TEST_F(TreeDropTest, ARowDroppedOnAWindowOpensThere) {
     QMimeData foreign;
     foreign.setText(QStringLiteral("car-1-1"));
     EXPECT_FALSE(dropOn(1, &foreign)) << "a drop that is no tree row is refused";
+}
+
+// The drop only takes the row: what it opens runs after the drop has been answered (the drag's
+// own loop has ended by then), so a question the open asks is never put inside that loop.
+TEST_F(TreeDropTest, TheOpenRunsAfterTheDropIsAnswered) {
+    openPage();
+    bool inDrop = false;
+    QList<bool> openedInDrop;
+    QObject::connect(box(), &CDisplayBox::nodeDropped, box(),
+                     [&](const QString&, int) { openedInDrop << inDrop; });
+    std::unique_ptr<QMimeData> data = dragOf(QStringLiteral("car-1-2"));
+    inDrop = true;
+    ASSERT_TRUE(dropOn(1, data.get()));
+    inDrop = false;
+    ASSERT_TRUE(QtWaitUntil([&] { return !openedInDrop.isEmpty(); }));
+    EXPECT_EQ(openedInDrop, QList<bool>{false});
+    EXPECT_TRUE(waitPlaying({"", "car-1-2"}));
 }
 
 // A department dropped on a window opens the cameras of its devices that the operator may watch
