@@ -20,7 +20,8 @@ extern "C" {
  * the process has one. A null host shows the interface as an ordinary window. Called while a
  * modal box or menu of the interface runs its loop, it closes those and the new interface comes
  * once their loops have returned. 0; -1 when no application can be made (no X server to
- * reach). */
+ * reach), and -1, changing nothing, when called while an interface is being built (from a loop
+ * the host runs during that construction). */
 VANTORA_API int ShowDialog(HWND host);
 
 /* Destroys the current user interface, if any (its controller logs out and stops the SDK), and

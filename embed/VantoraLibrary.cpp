@@ -28,6 +28,9 @@ struct LibraryState {
     HWND hostAfterLeaving = nullptr;
     // The library made Qt's application: every object in the process is this interface's.
     bool ownsApplication = false;
+    // An interface is being built: a loop the host runs meanwhile may call ShowDialog again,
+    // which must not build a second interface beside the one under construction.
+    bool constructing = false;
 };
 
 LibraryState& state() {
@@ -128,7 +131,9 @@ bool fitToHost() {
 }
 
 void showNew(HWND host) {
+    state().constructing = true;
     auto* window = new QWinWidget(host, nullptr, Qt::Window);
+    state().constructing = false;
     state().current = window;
     // A restart the operator agreed to starts the interface afresh in the same host window,
     // after the prompt has returned; never for an interface that is gone by then.
@@ -189,7 +194,7 @@ void destroyCurrent() {
 extern "C" {
 
 VANTORA_API int ShowDialog(HWND host) {
-    if (!makeApplication()) {
+    if (state().constructing || !makeApplication()) {
         return -1;
     }
     destroyCurrent();

@@ -322,4 +322,56 @@ TEST_F(VantoraHost, DestroyDialogLeavesTheHostsPendingDeletions) {
     EXPECT_FALSE(hostObject);
 }
 
+// Runs the host's loop once, with a ShowDialog in it, when the login dialog first shows: that
+// happens while the interface is being built.
+class ShowDialogWhileBuilding : public QObject {
+public:
+    explicit ShowDialogWhileBuilding(int (*show)(HWND)) : m_show(show) {}
+    int result = -2;
+    bool ran = false;
+
+protected:
+    bool eventFilter(QObject* object, QEvent* event) override {
+        if (!ran && event->type() == QEvent::Show && object->inherits("CLoginDlg")) {
+            ran = true;
+            QEventLoop hostLoop;
+            QTimer::singleShot(0, &hostLoop, [&] {
+                result = m_show(nullptr);
+                hostLoop.quit();
+            });
+            hostLoop.exec();
+        }
+        return QObject::eventFilter(object, event);
+    }
+
+private:
+    int (*m_show)(HWND);
+};
+
+// A ShowDialog from a loop the host runs while an interface is being built fails and builds
+// nothing: the one interface is whole, logs in, and DestroyDialog leaves none behind.
+TEST_F(VantoraHost, ShowDialogWhileAnInterfaceIsBeingBuiltFails) {
+    ShowDialogWhileBuilding host(showDialog);
+    qApp->installEventFilter(&host);
+    EXPECT_EQ(showDialog(nullptr), 0);
+    qApp->removeEventFilter(&host);
+    ASSERT_TRUE(host.ran);
+    EXPECT_EQ(host.result, -1);
+    const auto count = [](const char* className) {
+        int n = 0;
+        for (QWidget* w : QApplication::topLevelWidgets()) {
+            n += w->inherits(className) ? 1 : 0;
+        }
+        return n;
+    };
+    EXPECT_EQ(count("QWinWidget"), 1);
+    EXPECT_EQ(count("CLoginDlg"), 1);
+    QWidget* embedding = nullptr;
+    EXPECT_TRUE(logsInAgain(&embedding));
+    EXPECT_EQ(resizeDialog(), 0);
+    EXPECT_EQ(destroyDialog(), 0);
+    EXPECT_EQ(count("QWinWidget"), 0);
+    EXPECT_EQ(count("CLoginDlg"), 0);
+}
+
 }  // namespace
