@@ -261,8 +261,7 @@ int CDecCofingPanel::onSavePreProgram(bool tell) {
     const int result = CClient::instance()->saveNvrScreenLayout(1);
     if (result < 0) {
         // A failed upload is always reported: the server still holds the previous schemes.
-        showModalBox(ModalBoxKind::Critical, uiText("System.Prompt"),
-                     uiText("Tip.Upload Failed!") + tr("error:%1").arg(result));
+        reportUploadFailure(result);
     } else if (tell) {
         showModalBox(ModalBoxKind::Information, uiText("System.Prompt"),
                      uiText("Tip.Upload successfully!"));
@@ -270,8 +269,19 @@ int CDecCofingPanel::onSavePreProgram(bool tell) {
     return result;
 }
 
+void CDecCofingPanel::reportUploadFailure(int code) {
+    showModalBox(ModalBoxKind::Critical, uiText("System.Prompt"),
+                 uiText("Tip.Upload Failed!") + tr("error:%1").arg(code));
+}
+
 void CDecCofingPanel::onRemoveScheme() {
     if (!m_current) {
+        return;
+    }
+    // A store read incompletely is never uploaded (it would delete the unread schemes on the
+    // server), so the delete could not reach the server: the scheme stays here too.
+    if (const int incomplete = m_store->incompleteCode()) {
+        reportUploadFailure(incomplete);
         return;
     }
     PreProgram* removed = m_current;
@@ -309,6 +319,13 @@ QMenu* CDecCofingPanel::decoderMenu(const QString& id, int allowDelete) {
 }
 
 void CDecCofingPanel::onShowDecRightMenu(QString id, int allowDelete) {
+    if (m_keptMenu && m_keptMenu->isVisible()) {
+        // A right click that reaches here while the one kept menu still shows (handed on from
+        // the click that closes it) would run the menu's loop again inside its own: it only
+        // closes it, as a click outside a menu does.
+        m_keptMenu->close();
+        return;
+    }
     // The menu runs a loop of its own, in which the page may go (the embedding window closed):
     // its menus go with it, and nothing of it is touched afterwards. The command runs once the
     // menu has closed, so that nothing it does (a box of its own) happens inside the menu's loop.

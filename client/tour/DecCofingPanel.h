@@ -80,6 +80,8 @@ private:
     void fillSchemes();
     void addSchemeEntry(PreProgram* program);
     PreProgram* schemeAt(int index) const;
+    // The failure box of an upload that did not happen or failed, with its code.
+    void reportUploadFailure(int code);
     // Runs the decoder menu's command for the menu target (see decoderMenu); others do nothing.
     void runMenuCommand(int command);
 

@@ -41,6 +41,40 @@
 #include "tools/platform-sim/cms/SimSampleOrg.h"
 #include "tools/platform-sim/media/SimMediaServer.h"
 
+namespace decodertest {
+
+inline void putInt(std::string& bytes, size_t at, int32_t value) {
+    for (int i = 0; i < 4; ++i) {
+        bytes[at + i] = static_cast<char>((static_cast<uint32_t>(value) >> (8 * i)) & 0xff);
+    }
+}
+inline void putText(std::string& bytes, size_t at, const std::string& text, size_t field = 64) {
+    bytes.replace(at, field, text + std::string(field - text.size(), '\0'));
+}
+
+// The block as the decoder should hold it after a camera of that login and channel became the
+// only source of an output whose block was `read`: offsets as the decoder lays them out.
+inline std::string singleSourceOf(std::string read, const std::string& ip, int port,
+                                  const std::string& user, const std::string& password,
+                                  int channel) {
+    read[0] = 1;
+    putInt(read, 4, 0);
+    putInt(read, 12, 1);
+    putInt(read, 19348, 1);
+    const size_t source = 20;
+    read[source] = 1;
+    putText(read, source + 1, user);
+    putText(read, source + 65, password);
+    putText(read, source + 129, ip);
+    putInt(read, source + 264, port);
+    putInt(read, source + 268, channel);
+    putInt(read, source + 340, 0);
+    putInt(read, source + 344, 0);
+    return read;
+}
+
+}  // namespace decodertest
+
 class DecoderPageTest : public cliente2e::ClientE2eTest {
 protected:
     static constexpr uint32_t kVideoToken = 4242;
@@ -118,11 +152,12 @@ protected:
         m_box->resize(800, 600);
         m_box->setDecoder(decoder);
         m_box->show();
+        m_shown = m_box.get();
         EXPECT_TRUE(sendral::test::WaitExposed(m_box.get()));
         return m_box.get();
     }
 
-    CVideoWnd* wall() const { return m_box->wall(); }
+    CVideoWnd* wall() const { return m_shown->wall(); }
     // The windows laid out on the box's page.
     int shownWindows() const { return wall()->GetPage(0)->shownCount(); }
     HWND window(int index) const { return static_cast<HWND>(wall()->GetWndHandle(index)); }
@@ -182,7 +217,7 @@ protected:
     }
     // A click on the split bar's button of that count.
     void chooseSplit(int count) {
-        QAbstractButton* button = m_box->splitBar()->countGroup()->button(count);
+        QAbstractButton* button = m_shown->splitBar()->countGroup()->button(count);
         ASSERT_NE(button, nullptr) << count;
         QTest::mouseClick(button, Qt::LeftButton);
     }
@@ -271,4 +306,7 @@ protected:
     CSimMediaServer m_media;
     CClient* m_client = nullptr;
     std::unique_ptr<CDecoderDisplayBox> m_box;
+    // The box the window helpers (wall, surface, dropOn, ...) work on: openBox's, or one a page
+    // opened.
+    CDecoderDisplayBox* m_shown = nullptr;
 };

@@ -32,36 +32,8 @@ extern "C" int __wrap_P_Client_SetDeviceConfig(int configType, const char* devic
 
 namespace {
 
+using decodertest::singleSourceOf;
 using sendral::test::QtWaitUntil;
-
-void putInt(std::string& bytes, size_t at, int32_t value) {
-    for (int i = 0; i < 4; ++i) {
-        bytes[at + i] = static_cast<char>((static_cast<uint32_t>(value) >> (8 * i)) & 0xff);
-    }
-}
-void putText(std::string& bytes, size_t at, const std::string& text, size_t field = 64) {
-    bytes.replace(at, field, text + std::string(field - text.size(), '\0'));
-}
-
-// The block as the decoder should hold it after a camera of that login and channel became the
-// only source of an output whose block was `read`: offsets as the decoder lays them out.
-std::string singleSourceOf(std::string read, const std::string& ip, int port,
-                           const std::string& user, const std::string& password, int channel) {
-    read[0] = 1;
-    putInt(read, 4, 0);
-    putInt(read, 12, 1);
-    putInt(read, 19348, 1);
-    const size_t source = 20;
-    read[source] = 1;
-    putText(read, source + 1, user);
-    putText(read, source + 65, password);
-    putText(read, source + 129, ip);
-    putInt(read, source + 264, port);
-    putInt(read, source + 268, channel);
-    putInt(read, source + 340, 0);
-    putInt(read, source + 344, 0);
-    return read;
-}
 
 TEST(DecoderDisplayBox, WindowCountFollowsTheOutputCount) {
     struct Row {

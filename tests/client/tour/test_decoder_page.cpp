@@ -99,28 +99,48 @@ TEST_F(DecoderConfigPageTest, FailedSaveAndDeleteShowTheirBoxWithTheCode) {
     m_platform->Cms().RefuseNext(CYQOP_cuSaveData, 500);
     QTest::mouseClick(m_page->deleteButton(), Qt::LeftButton);
     ASSERT_EQ(m_boxes.size(), 1);
-    EXPECT_TRUE(m_boxes[0].text.startsWith(ui("Tip.Upload Failed!") + QStringLiteral("error:-")))
-        << m_boxes[0].text.toStdString();
+    EXPECT_EQ(m_boxes[0].kind, ModalBoxKind::Critical);
+    EXPECT_EQ(m_boxes[0].title, ui("System.Prompt"));
+    EXPECT_EQ(m_boxes[0].text,
+              ui("Tip.Upload Failed!") + QStringLiteral("error:%1").arg(P_CLIENT_ERR_SAVE_REFUSED));
     EXPECT_EQ(schemes(), QStringList{QStringLiteral("b")});
 }
 
 // After a read stopped by a missing number, neither save nor delete sends the block (it would
-// delete the unread schemes on the server); both report the read's code.
+// delete the unread schemes on the server); both report the read's code. The refused delete
+// leaves the scheme where it was, here as on the server.
 TEST_F(DecoderConfigPageTest, IncompleteReadIsNeverUploaded) {
-    openPage(
+    const std::string block =
         "<PPRPROGRAM><PROGRAM id=\"1\" name=\"a\" used=\"1\" /><PROGRAM name=\"b\" "
         "used=\"0\" /><PROGRAM id=\"3\" name=\"c\" used=\"0\" /><GLOBAL index=\"4\" />"
-        "</PPRPROGRAM>");
-    ASSERT_EQ(CClient::instance()->preProgramManager()->incompleteCode(), -401);
+        "</PPRPROGRAM>";
+    openPage(block);
+    CXmlDecoderPreProgramManager* store = CClient::instance()->preProgramManager();
+    ASSERT_EQ(store->incompleteCode(), -401);
+    const QString failed = ui("Tip.Upload Failed!") + QStringLiteral("error:-401");
     const size_t before = saves();
     QTest::mouseClick(m_page->modifyButton(), Qt::LeftButton);
     QTest::mouseClick(m_page->saveButton(), Qt::LeftButton);
+    ASSERT_EQ(m_boxes.size(), 1);
+    EXPECT_EQ(m_boxes[0].text, failed);
+
+    m_boxes.clear();
+    PreProgram* scheme = m_page->currentScheme();
+    ASSERT_NE(scheme, nullptr);
     QTest::mouseClick(m_page->deleteButton(), Qt::LeftButton);
+    ASSERT_EQ(m_boxes.size(), 1);
+    EXPECT_EQ(m_boxes[0].kind, ModalBoxKind::Critical);
+    EXPECT_EQ(m_boxes[0].title, ui("System.Prompt"));
+    EXPECT_EQ(m_boxes[0].text, failed);
+    EXPECT_EQ(schemes(), QStringList{QStringLiteral("a")});
+    EXPECT_EQ(m_page->currentScheme(), scheme);
+    EXPECT_EQ(m_page->scene()->program(), scheme);
+    EXPECT_EQ(store->programs().value(1), scheme);
+    EXPECT_EQ(shownButtons(),
+              (QStringList{QStringLiteral("m_btnNew"), QStringLiteral("m_btnModify"),
+                           QStringLiteral("m_btnDelete")}));
     EXPECT_EQ(saves(), before);
-    ASSERT_EQ(m_boxes.size(), 2);
-    for (const ModalBoxRequest& box : m_boxes) {
-        EXPECT_EQ(box.text, ui("Tip.Upload Failed!") + QStringLiteral("error:-401"));
-    }
+    EXPECT_EQ(m_platform->Cms().DataBlock("1-nvrscreenLayout.xml"), block);
 }
 
 // The decoder menus in the desktop and the embedded build: the tree's never offers delete, the
@@ -180,47 +200,79 @@ TEST_F(DecoderConfigPageTest, DecoderMenusOfferDeleteOnlyOnTheWallWhileEditing) 
 }
 
 // A right click that closes one decoder menu can open another before the first one's loop has
-// ended (the click is handed on to what lies under it). The first menu stays alive until its
-// own loop is over, the second runs its command for its own decoder, and each is freed once it
-// has closed.
+// ended (the click is handed on to what lies under it). On the desktop the first menu stays
+// alive until its own loop is over, the second runs its command for its own decoder, and each
+// is freed once it has closed. The embedded page has only its one kept menu: the second right
+// click closes it, as a click outside it does, and never runs its loop again inside its own.
 TEST_F(DecoderConfigPageTest, MenuOpenedWhileAnotherEndsLeavesTheFirstToItsOwnEnd) {
+    struct Row {
+        bool embedded;
+        QStringList secondEntries;
+        QString previewed;  // the decoder the output box shows afterwards; empty: no box
+    } rows[] = {
+        {false, {ui("Decoder.Preview")}, QStringLiteral("dec3-1")},
+        {true, {}, QString()},
+    };
     openPage(kThreeDecodersScheme);
-    QTest::mouseClick(m_page->modifyButton(), Qt::LeftButton);
-    QPointer<QMenu> first;
-    QPointer<QMenu> second;
-    QStringList secondEntries;
-    bool firstSeen = false;
-    bool firstAliveAfterSecond = false;
-    QTimer inspect;
-    inspect.setInterval(5);
-    QObject::connect(&inspect, &QTimer::timeout, [&] {
-        auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
-        if (!menu || firstSeen) {
-            return;
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.embedded ? "embedded" : "desktop");
+        EmbeddedBuildScope scope(row.embedded);
+        m_page.reset();
+        m_page = std::make_unique<CDecCofingPanel>(nullptr);
+        m_page->resize(1000, 700);
+        m_page->show();
+        ASSERT_TRUE(sendral::test::WaitExposed(m_page.get()));
+        QTest::mouseClick(m_page->modifyButton(), Qt::LeftButton);
+        QPointer<QMenu> first;
+        QPointer<QMenu> second;
+        QStringList secondEntries;
+        bool firstSeen = false;
+        bool firstAliveAfterSecond = false;
+        bool firstShownAfterSecond = false;
+        QTimer inspect;
+        inspect.setInterval(5);
+        QObject::connect(&inspect, &QTimer::timeout, [&] {
+            auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+            if (!menu || firstSeen) {
+                return;
+            }
+            firstSeen = true;
+            first = menu;
+            inspect.stop();
+            // The tree's menu of another decoder, run to its end inside the first one's loop.
+            secondEntries =
+                popupOf([&] { m_page->onShowDecRightMenu(QStringLiteral("dec3-1"), 0); },
+                        ui("Decoder.Preview"), &second);
+            firstAliveAfterSecond = !first.isNull();
+            firstShownAfterSecond = first && first->isVisible();
+            if (first) {
+                first->close();
+            }
+        });
+        inspect.start();
+        QTest::mouseClick(m_page->view()->viewport(), Qt::RightButton, Qt::NoModifier,
+                          onWall(QStringLiteral("dec2-1")));
+        ASSERT_TRUE(firstSeen) << "no menu showed";
+        EXPECT_TRUE(firstAliveAfterSecond) << "the second menu took the first one away";
+        EXPECT_EQ(secondEntries, row.secondEntries);
+        if (row.previewed.isEmpty()) {
+            EXPECT_EQ(m_page->outputBox(), nullptr);
+        } else {
+            ASSERT_NE(m_page->outputBox(), nullptr);
+            EXPECT_EQ(m_page->outputBox()->decoderId(), row.previewed);
         }
-        firstSeen = true;
-        first = menu;
-        inspect.stop();
-        // The tree's menu of another decoder, run to its end inside the first one's loop.
-        secondEntries = popupOf([&] { m_page->onShowDecRightMenu(QStringLiteral("dec3-1"), 0); },
-                                ui("Decoder.Preview"), &second);
-        firstAliveAfterSecond = !first.isNull();
-        if (first) {
-            first->close();
+        EXPECT_EQ(m_page->scene()->decoderItems().size(), 3);
+        if (row.embedded) {
+            EXPECT_FALSE(firstShownAfterSecond) << "the second right click left the menu open";
+            ASSERT_FALSE(first.isNull()) << "the kept menu went";
+            EXPECT_FALSE(first->isVisible());
+            EXPECT_TRUE(second.isNull()) << "a menu showed inside the kept one's loop";
+        } else {
+            EXPECT_TRUE(first.isNull());
+            EXPECT_TRUE(second.isNull());
         }
-    });
-    inspect.start();
-    QTest::mouseClick(m_page->view()->viewport(), Qt::RightButton, Qt::NoModifier,
-                      onWall(QStringLiteral("dec2-1")));
-    ASSERT_TRUE(firstSeen) << "no menu showed";
-    EXPECT_TRUE(firstAliveAfterSecond) << "the second menu took the first one away";
-    EXPECT_EQ(secondEntries, QStringList{ui("Decoder.Preview")});
-    ASSERT_NE(m_page->outputBox(), nullptr);
-    EXPECT_EQ(m_page->outputBox()->decoderId(), QStringLiteral("dec3-1"));
-    EXPECT_EQ(m_page->scene()->decoderItems().size(), 3);
-    EXPECT_TRUE(first.isNull());
-    EXPECT_TRUE(second.isNull());
-    EXPECT_TRUE(m_boxes.isEmpty()) << boxTexts().join(QLatin1Char('|')).toStdString();
+        EXPECT_TRUE(m_boxes.isEmpty()) << boxTexts().join(QLatin1Char('|')).toStdString();
+    }
 }
 
 // What the menus and a double click do: a double click on a wall item opens the output box over
@@ -264,6 +316,37 @@ TEST_F(DecoderConfigPageTest, DoubleClickAndMenuCommandsOpenTheBoxAndDelete) {
     }
     EXPECT_EQ(left, (QStringList{QStringLiteral("dec1-1"), QStringLiteral("dec3-1")}));
     EXPECT_TRUE(m_boxes.isEmpty()) << boxTexts().join(QLatin1Char('|')).toStdString();
+}
+
+// The output box as the page opens it for a double click on the decoder: a camera row dropped
+// on window 0 there becomes output 0's only source on the decoder, and the window previews the
+// output with pictures.
+TEST_F(DecoderConfigPageTest, CameraDroppedOnTheBoxThePageOpensBecomesTheOutputsSource) {
+    openPage(kThreeDecodersScheme);
+    QTest::mouseDClick(m_page->view()->viewport(), Qt::LeftButton, Qt::NoModifier,
+                       onWall(QStringLiteral("dec1-1")));
+    m_shown = m_page->outputBox();
+    ASSERT_NE(m_shown, nullptr);
+    ASSERT_TRUE(sendral::test::WaitExposed(m_shown));
+    EXPECT_EQ(m_shown->decoderId(), QStringLiteral("dec1-1"));
+    m_shown->setPreviewDelayMs(0);
+
+    Qt::DropAction action = Qt::CopyAction;
+    const auto data = dragOf(QStringLiteral("dev2-1-3"));
+    EXPECT_TRUE(dropOn(0, data.get(), &action));
+    EXPECT_EQ(action, Qt::IgnoreAction);
+    EXPECT_TRUE(m_boxes.isEmpty()) << boxTexts().join(QLatin1Char('|')).toStdString();
+    EXPECT_EQ(m_platform->Dms().Config("dec1-1", kSimDecoderBlockType, 0),
+              decodertest::singleSourceOf(SimDecoderBlock("dec1-1", 0), "127.0.0.1", kRecorderPort,
+                                          "admin", kRecorderPassword, 2));
+    for (int output = 1; output < kSimDecoderOutputs; ++output) {
+        EXPECT_EQ(m_platform->Dms().Config("dec1-1", kSimDecoderBlockType, output),
+                  SimDecoderBlock("dec1-1", output))
+            << output;
+    }
+    ASSERT_TRUE(QtWaitUntil([&] { return showsVideo(0); }));
+    EXPECT_EQ(record(0)->channelId, QStringLiteral("dec1-1-5"));
+    EXPECT_EQ(record(0)->openType, 2);
 }
 
 // Closing the page while its output box previews an output stops the preview; the closed
