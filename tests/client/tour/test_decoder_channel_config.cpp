@@ -5,6 +5,8 @@
 #include <cstring>
 #include <memory>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "client/controller/Client.h"
 #include "client/controller/devices/DeviceManager.h"
@@ -109,12 +111,23 @@ protected:
         m_devices.reset();
         ControllerFixture::TearDown();
     }
-    // Builds the model with one device of that type text and title (GB18030 bytes).
-    CDevice* deviceWith(const std::string& type, const std::string& title) {
+    // Builds the model with one device of that type text and title (GB18030 bytes), and with
+    // each of `attributes` (name, value) in place of the sample device's.
+    CDevice* deviceWith(const std::string& type, const std::string& title,
+                        const std::vector<std::pair<std::string, std::string>>& attributes = {}) {
         std::string text = orgtext::organization(orgtext::department(
             1, "North", orgtext::device("reg-1", "x", 2, "9001:1,2", {{1, "a"}, {2, "b"}})));
         text.replace(text.find("title=\"x\""), 9, "title=\"" + title + "\"");
         text.replace(text.find("device.type.Bus"), 15, type);
+        for (const auto& [name, value] : attributes) {
+            const size_t at = text.find(" " + name + "=\"");
+            EXPECT_NE(at, std::string::npos) << name;
+            if (at == std::string::npos) {
+                continue;
+            }
+            const size_t from = at + name.size() + 3;
+            text.replace(from, text.find('"', from) - from, value);
+        }
         CYQOrganization org;
         EXPECT_EQ(org.Parse(text.c_str()), 0);
         m_devices->build(&org);
@@ -186,6 +199,56 @@ TEST_F(SingleSourceConfigTest, FillsSourceOneAndLeavesTheRestAsRead) {
         EXPECT_EQ(std::memcmp(source.configName, original.configs[0].configName, 64), 0);
         EXPECT_EQ(std::memcmp(source.reserved3, original.configs[0].reserved3, 256), 0);
         EXPECT_EQ(made.substr(20 + 604, 31 * 604), expected.substr(20 + 604, 31 * 604));
+    }
+}
+
+// A device whose ip or password fills its 64 bytes: the block gets at most 63 bytes of whole
+// characters and a zero byte, as the user name does; both as the organisation gives them (the
+// device model keeps 63 bytes of them) and from a device record filled to its last byte.
+TEST_F(SingleSourceConfigTest, IpAndPasswordOf64BytesAreCutTo63AndANul) {
+    std::string chinese64;  // 32 two-byte characters
+    for (int i = 0; i < 32; ++i) {
+        chinese64 += "\xB6\xAB";
+    }
+    const std::string digits64(64, '7');
+    const std::string latin64(64, 'p');
+    struct Row {
+        const char* what;
+        std::string attribute;
+        std::string text;
+        bool recordFull;  // written into the device record, all 64 bytes, after the model's build
+        std::string expected;
+    } rows[] = {
+        {"ip of 64 bytes", "ip", digits64, false, digits64.substr(0, 63)},
+        {"password of 64 bytes", "password", latin64, false, latin64.substr(0, 63)},
+        {"password of 32 two-byte characters", "password", chinese64, false,
+         chinese64.substr(0, 62)},
+        {"ip record full", "ip", digits64, true, digits64.substr(0, 63)},
+        {"password record full", "password", latin64, true, latin64.substr(0, 63)},
+        {"password record of 32 two-byte characters", "password", chinese64, true,
+         chinese64.substr(0, 62)},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        CDevice* device = row.recordFull
+                              ? deviceWith("device.type.Bus", "Bus 7")
+                              : deviceWith("device.type.Bus", "Bus 7", {{row.attribute, row.text}});
+        ASSERT_NE(device, nullptr);
+        char* record = row.attribute == "ip" ? device->ip : device->password;
+        if (row.recordFull) {
+            std::memcpy(record, row.text.data(), 64);
+        }
+        CChannel* camera = findChannel(QStringLiteral("reg-1-2"));
+        ASSERT_NE(camera, nullptr);
+        DecoderChannelConfig block = blockOf(SimDecoderBlock("dec1-1", 0));
+        makeSingleSourceConfig(&block, *device, *camera);
+        const RemoteChannelConfig& source = block.configs[0];
+        const char* field = row.attribute == "ip" ? source.ip : source.password;
+        EXPECT_EQ(std::string(field, 64),
+                  row.expected + std::string(64 - row.expected.size(), '\0'));
+        // The neighbour fields are whole: the user name and, after the ip, the port.
+        EXPECT_EQ(std::string(source.userName), "admin");
+        EXPECT_EQ(source.port, 34567);
     }
 }
 
