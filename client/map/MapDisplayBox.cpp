@@ -6,6 +6,8 @@
 #include <QPointer>
 #include <QResizeEvent>
 
+#include <utility>
+
 #include "client/controller/Client.h"
 #include "client/controller/ClientCodes.h"
 #include "client/controller/LocalSettings.h"
@@ -38,10 +40,17 @@ BoxHolder& holder() {
     return h;
 }
 
+// Deletes the box once: the holder lets go of it first, so that nothing reached while its
+// windows go (the ends of their videos) finds it.
+void deleteBox() {
+    CMapDisplayBox* box = holder().box.data();
+    holder().box.clear();
+    delete box;
+}
+
 void releaseAtExit() {
-    BoxHolder& h = holder();
-    delete h.box.data();
-    h.releaseRegistered = false;  // the application's post routines are used up
+    deleteBox();
+    holder().releaseRegistered = false;  // the application's post routines are used up
 }
 
 CClient* client() {
@@ -50,6 +59,17 @@ CClient* client() {
 
 CPlayWndManager* registry() {
     return CPlayWndManager::instance();
+}
+
+// The live wall's active window (none without a live wall) becomes the active one again, as a
+// click on it would make it: the live page's panels follow it.
+void giveBackActiveWindow() {
+    auto* live = qobject_cast<CVideoWnd*>(findObject(QStringLiteral("DisplayBox")));
+    const HWND next = live ? HWND(live->GetActiveWnd()) : nullptr;
+    registry()->activeWindow = next;
+    if (next) {
+        emit live->sig_activeWnd(next);
+    }
 }
 
 }  // namespace
@@ -84,7 +104,7 @@ CMapDisplayBox* CMapDisplayBox::existing() {
 }
 
 void CMapDisplayBox::release() {
-    delete holder().box.data();
+    deleteBox();
 }
 
 CMapDisplayBox::CMapDisplayBox(QWidget* parent)
@@ -106,6 +126,11 @@ CMapDisplayBox::CMapDisplayBox(QWidget* parent)
 }
 
 CMapDisplayBox::~CMapDisplayBox() {
+    // Windows still playing end their videos as they go, after this: those ends are not the
+    // box's to hear any more.
+    if (CClient* c = CClient::existing()) {
+        disconnect(c, nullptr, this, nullptr);
+    }
     if (findObject(QLatin1String(kRegisteredName)) == m_wall) {
         registerObject(QLatin1String(kRegisteredName), nullptr);
     }
@@ -121,6 +146,10 @@ void CMapDisplayBox::showDevice(const QString& deviceId) {
     followClient();
     const LiveStream stream = c->localSettings()->useAccessory ? LiveStream::Sub : LiveStream::Main;
     m_title->setTitle(c->getDeviceName(deviceId));
+    // Each stop and open may show a refusal in a loop of its own, and the end of a window's
+    // video reaches every receiver of it: the box may be gone after any of them, and each window
+    // is looked up afresh.
+    QPointer<CMapDisplayBox> self(this);
     // The box shows one vehicle: a window still playing a camera of the vehicle shown before
     // (the box was left open) stops, so no other vehicle's video runs on under this title.
     for (int i = 0; i < kWindows; ++i) {
@@ -128,35 +157,71 @@ void CMapDisplayBox::showDevice(const QString& deviceId) {
         const CPlayWndInfo* record = window ? registry()->liveWindows().value(window) : nullptr;
         if (record && record->playHandle != 0) {
             const CDevice* owner = findDeviceOfChannel(record->channelId);
-            if (!owner || owner->id != deviceId) {
-                stopWindow(window);
+            if ((!owner || owner->id != deviceId) && !stopWindow(window)) {
+                return;
             }
         }
     }
-    // An open may show its refusal in a loop of its own: each window is looked up afresh.
     for (int i = 0; i < kWindows; ++i) {
         if (HWND window = HWND(m_wall->GetWndHandle(i))) {
             c->onOpenVideo(window, deviceId, uint(i), codeOf(stream),
                            codeOf(LiveOpenKind::LivePage));
+            if (!self) {
+                return;
+            }
         }
     }
 }
 
 void CMapDisplayBox::onClosed() {
+    QPointer<CMapDisplayBox> self(this);
+    // What a maximised window saved ends with the box. Its own windows stop; a window outside it
+    // (on the live wall) gave up the channel for the main stream here and gets it back on its
+    // stream once the box's window no longer holds it.
+    const streamswitch::SavedWindows saved = std::exchange(m_saved, {});
+    QList<HWND> own;
     for (int i = 0; i < kWindows; ++i) {
         if (HWND window = HWND(m_wall->GetWndHandle(i))) {
-            stopWindow(window);
+            own.append(window);
         }
     }
-    m_saved.clear();
-    emit closed();
+    bool gone = false;
+    for (HWND window : own) {
+        if (!stopWindow(window)) {
+            gone = true;
+            break;
+        }
+    }
+    QList<streamswitch::SavedWindow> outside;
+    for (const QList<streamswitch::SavedWindow>& windows : saved) {
+        for (const streamswitch::SavedWindow& entry : windows) {
+            // A window gone meanwhile (its record with it) is not reopened.
+            if (!own.contains(entry.window) && registry()->findWndInfo(entry.window)) {
+                outside.append(entry);
+            }
+        }
+    }
+    streamswitch::giveBack(outside, codeOf(LiveOpenKind::LivePage));
+    // An active window left in the closed box would take the live page's commands (PTZ,
+    // capture, colours): the live wall's active window takes over, or none.
+    if (own.contains(registry()->activeWindow)) {
+        giveBackActiveWindow();
+    }
+    if (!gone && self) {
+        emit closed();
+    }
 }
 
-void CMapDisplayBox::stopWindow(HWND window) {
+bool CMapDisplayBox::stopWindow(HWND window) {
+    QPointer<CMapDisplayBox> self(this);
     if (CClient* c = CClient::existing()) {
         c->onCloseVideo(window);
     }
+    if (!self) {
+        return false;
+    }
     clearWindow(window);
+    return true;
 }
 
 // The box outlives the views, vehicles and sessions it shows: a stopped window keeps neither the

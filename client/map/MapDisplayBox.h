@@ -66,7 +66,9 @@ signals:
     void claimed(QObject* opener);
 
 public slots:
-    // Stops the videos of windows 0 to 3, then emits closed().
+    // Stops the videos of windows 0 to 3, gives back the windows outside the box that a
+    // maximised window of it saved, hands the active window back to the live wall when it was
+    // in the box, then emits closed().
     void onClosed();
     void onActiveWnd(void* window);
     void onDefaultColor();
@@ -82,8 +84,8 @@ protected:
 private:
     explicit CMapDisplayBox(QWidget* parent = nullptr);
     void setPtzControlsEnabled(bool on);
-    // Stops the window's video and clears what it showed.
-    void stopWindow(HWND window);
+    // Stops the window's video and clears what it showed; false when the box went meanwhile.
+    bool stopWindow(HWND window);
     void clearWindow(HWND window);
     // Hears the current controller's ends of videos (the box outlives every controller).
     void followClient();

@@ -40,18 +40,6 @@ bool stillFor(const SavedWindow& entry, const QString& channelId) {
     return !record || record->playHandle == 0 || record->channelId == channelId;
 }
 
-// Reopens each saved window that still may be with its saved stream, unless it plays so.
-void giveBack(const QList<SavedWindow>& saved, int openType) {
-    for (const SavedWindow& entry : saved) {
-        const CPlayWndInfo* record = registry()->findWndInfo(entry.window);
-        const bool already = record && record->playHandle != 0 &&
-                             record->channelId == entry.channelId && record->stream == entry.stream;
-        if (!already && stillFor(entry, entry.channelId)) {
-            open(entry.window, entry.channelId, entry.stream, openType);
-        }
-    }
-}
-
 }  // namespace
 
 void onShowModeChanged(HWND window, int mode, const Rules& rules, SavedWindows& saved) {
@@ -90,6 +78,17 @@ void onShowModeChanged(HWND window, int mode, const Rules& rules, SavedWindows& 
         if (entry.window != window && onOtherPage(rules.pagedWall, entry.window, page) &&
             stillFor(entry, channelId)) {
             open(entry.window, channelId, main, rules.openType);
+        }
+    }
+}
+
+void giveBack(const QList<SavedWindow>& saved, int openType) {
+    for (const SavedWindow& entry : saved) {
+        const CPlayWndInfo* record = registry()->findWndInfo(entry.window);
+        const bool already = record && record->playHandle != 0 &&
+                             record->channelId == entry.channelId && record->stream == entry.stream;
+        if (!already && stillFor(entry, entry.channelId)) {
+            open(entry.window, entry.channelId, entry.stream, openType);
         }
     }
 }

@@ -46,6 +46,11 @@ constexpr int kModeFilled = 2;
 // still shows that channel or nothing and does not already play it so.
 void onShowModeChanged(HWND window, int mode, const Rules& rules, SavedWindows& saved);
 
+// Reopens each saved window on its saved stream, unless it plays so already or shows another
+// channel now (given to it by the operator meanwhile). A reopening may show a refusal in a loop
+// of its own.
+void giveBack(const QList<SavedWindow>& saved, int openType);
+
 // Every window of the channel whose record has a play handle, with that stream (or the
 // record's own when stream is 0).
 QList<SavedWindow> channelWindows(const QString& channelId, int stream);

@@ -16,8 +16,11 @@
 #include <limits>
 #include <string>
 
+#include "client/controller/ClientCodes.h"
 #include "client/controller/LocalSettings.h"
 #include "client/controller/devices/DeviceNodes.h"
+#include "client/foundation/Notice.h"
+#include "client/foundation/ObjectRegistry.h"
 #include "client/services/map/GPSRMCParse.h"
 #include "client/wall/RenderFrame.h"
 #include "client/wall/StreamSwitch.h"
@@ -551,6 +554,53 @@ TEST_F(MapVideoBoxTest, ColourChangesWhileTheBoxIsHiddenReachNoWindow) {
     EXPECT_EQ(boxRecord(0)->brightness, 64);
 }
 
+// An open's refusal shows its message in a loop of its own, in which the box may be deleted (the
+// embeddable library ends an interface so). Here the open limit while a main stream plays
+// refuses, at the first window the box opens: nothing of the deleted box is used afterwards, no
+// further window is opened and no further refusal shown.
+TEST_F(MapVideoBoxTest, BoxDeletedWhileItsOpenIsRefusedIsLeftAlone) {
+    const struct Row {
+        const char* name;
+        const char* device;
+    } rows[] = {{"the bus again", kBus}, {"another vehicle", "car-1"}};
+    CPlayWndManager* registry = CPlayWndManager::instance();
+    constexpr int kLimit = 32;  // sessions while any of them shows a main stream
+    constexpr int kMainHandle = 990001;
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        CMapDisplayBox* box = CMapDisplayBox::shared();
+        box->show();
+        box->showDevice(QString::fromLatin1(kBus));
+        for (int i = 0; i < CMapDisplayBox::kWindows; ++i) {
+            ASSERT_TRUE(QtWaitUntil([&] { return boxShowsVideo(i); })) << i;
+        }
+        // The limit is reached whatever the box stops first.
+        registry->addMainStreamHandle(kMainHandle);
+        for (int i = 0; i < kLimit; ++i) {
+            registry->incOpenCount();
+        }
+        QStringList notices;
+        const NoticePresenter previous = setNoticePresenter([&](const QString& text) {
+            notices << text;
+            CMapDisplayBox::release();
+        });
+        const int plays = rtspCount("PLAY");
+        box->showDevice(QString::fromLatin1(row.device));
+        setNoticePresenter(previous);
+        registry->removeMainStreamHandle(kMainHandle);
+        for (int i = 0; i < kLimit; ++i) {
+            registry->decOpenCount();
+        }
+        EXPECT_EQ(CMapDisplayBox::existing(), nullptr);
+        EXPECT_EQ(notices.size(), 1) << notices.join('|').toStdString();
+        // The box's windows went with it and ended their videos; none was opened.
+        for (const CPlayWndInfo* record : registry->liveWindows()) {
+            EXPECT_EQ(record->playHandle, 0) << record->channelId.toStdString();
+        }
+        EXPECT_EQ(rtspCount("PLAY"), plays);
+    }
+}
+
 // With the single/multi switch, maximising a window reopens its camera on the main stream, and
 // restoring it gives the remembered windows back their sub stream.
 TEST_F(MapVideoBoxTest, MaximisingSwitchesToTheMainStreamAndBack) {
@@ -700,6 +750,53 @@ TEST_F(MapVideoBoxSwitchTest, RestoringEndsTheSavedWindowsWhateverTheWindowPlays
         EXPECT_EQ(rtspCount("PLAY"), plays + row.playsOnRestore);
         expectOthersUntouched();
     }
+}
+
+// Closing the box while a window of it is maximised: the live wall's window of that camera gave
+// it up for the main stream in the box and gets it back on its sub stream; the active window,
+// which was in the box, goes back to the live wall, whose panels follow it again.
+TEST_F(MapVideoBoxSwitchTest, ClosingWhileMaximisedGivesTheLiveWallItsWindowBack) {
+    CVideoWnd live;
+    live.InitWnd(CVideoWnd::kLiveWindows, 4, false);
+    live.SetShowWndNum(4, 0, false);
+    registerObject(QStringLiteral("DisplayBox"), &live);
+    const HWND liveWindow = HWND(live.GetWndHandle(2));
+    live.SetActiveWnd(liveWindow);
+    CPlayWndManager* registry = CPlayWndManager::instance();
+    m_client->onOpenVideo(liveWindow, channel(0), 2, codeOf(LiveOpenKind::LivePage), QString());
+    const auto livePlays = [&](int stream) {
+        const CPlayWndInfo* record = registry->findWndInfo(liveWindow);
+        return record && record->playHandle != 0 && record->stream == stream &&
+               record->channelId == channel(0);
+    };
+    ASSERT_TRUE(QtWaitUntil([&] { return livePlays(2); }));
+    boxWall()->SetActiveWnd(boxWindow(1), true);
+    ASSERT_EQ(registry->activeWindow, boxWindow(1));
+
+    toggleMaximised(0);
+    ASSERT_TRUE(QtWaitUntil([&] {
+        return boxRecord(0)->playHandle != 0 && boxRecord(0)->stream == 1 &&
+               registry->findWndInfo(liveWindow)->playHandle == 0;
+    })) << "the main stream in the box ends the camera's other windows";
+    QSignalSpy followed(&live, &CVideoWnd::sig_activeWnd);
+    QTest::mouseClick(CMapDisplayBox::shared()->titleBar()->closeButton(), Qt::LeftButton);
+    EXPECT_TRUE(nothingSaved());
+    for (int i = 0; i < CMapDisplayBox::kWindows; ++i) {
+        EXPECT_EQ(boxRecord(i)->playHandle, 0) << i;
+    }
+    EXPECT_TRUE(QtWaitUntil([&] { return livePlays(2); })) << "the live window stays closed";
+    EXPECT_EQ(registry->activeWindow, liveWindow);
+    ASSERT_EQ(followed.count(), 1);
+    EXPECT_EQ(followed.at(0).at(0).value<void*>(), static_cast<void*>(liveWindow));
+    m_client->onCloseVideo(liveWindow);
+}
+
+// Without a live wall, a box closed with its active window leaves no window active.
+TEST_F(MapVideoBoxSwitchTest, ClosingWithItsActiveWindowLeavesNoneActive) {
+    boxWall()->SetActiveWnd(boxWindow(3), true);
+    ASSERT_EQ(CPlayWndManager::instance()->activeWindow, boxWindow(3));
+    QTest::mouseClick(CMapDisplayBox::shared()->titleBar()->closeButton(), Qt::LeftButton);
+    EXPECT_EQ(CPlayWndManager::instance()->activeWindow, nullptr);
 }
 
 }  // namespace
