@@ -1,0 +1,94 @@
+// The name dialog of a new geofence, offscreen: its form, the prompt that follows the type, and
+// what OK and Cancel answer.
+#include <gtest/gtest.h>
+
+#include <QComboBox>
+#include <QGridLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
+
+#include "client/map/GetFenceName.h"
+
+namespace {
+
+QString u(const char* text) {
+    return QString::fromUtf8(text);
+}
+
+template <class T>
+T* child(const CGetFenceName& dialog, const char* name) {
+    T* found = dialog.findChild<T*>(QString::fromLatin1(name));
+    EXPECT_NE(found, nullptr) << name;
+    return found;
+}
+
+TEST(FenceNameDialog, FormHoldsTheTypesTheNameAndThePrompt) {
+    CGetFenceName dialog;
+    EXPECT_EQ(dialog.objectName(), QStringLiteral("CGetFenceName"));
+    EXPECT_EQ(dialog.size(), QSize(281, 115));
+    auto* grid = child<QGridLayout>(dialog, "gridLayout");
+    EXPECT_EQ(grid->spacing(), 6);
+    EXPECT_EQ(grid->contentsMargins(), QMargins(11, 11, 11, 11));
+    struct Row {
+        const char* name;
+        const char* text;
+        int row, column, columnSpan;
+    } labels[] = {
+        {"label", "围栏类型：", 0, 0, 1},
+        {"label_2", "围栏名称：", 1, 0, 1},
+        {"lbToolTip", "请输入一个省、市、县、区的地名", 2, 0, 2},
+    };
+    for (const Row& r : labels) {
+        SCOPED_TRACE(r.name);
+        auto* label = child<QLabel>(dialog, r.name);
+        EXPECT_EQ(label->text(), u(r.text));
+        int row = -1, column = -1, rowSpan = 0, columnSpan = 0;
+        grid->getItemPosition(grid->indexOf(label), &row, &column, &rowSpan, &columnSpan);
+        EXPECT_EQ(row, r.row);
+        EXPECT_EQ(column, r.column);
+        EXPECT_EQ(columnSpan, r.columnSpan);
+    }
+    EXPECT_EQ(child<QLabel>(dialog, "lbToolTip")->alignment(), Qt::AlignRight | Qt::AlignVCenter);
+    auto* types = child<QComboBox>(dialog, "cmbType");
+    ASSERT_EQ(types->count(), 2);
+    EXPECT_EQ(types->itemText(0), u("行政区划"));
+    EXPECT_EQ(types->itemText(1), u("线路"));
+    EXPECT_TRUE(child<QLineEdit>(dialog, "leName")->text().isEmpty());
+    EXPECT_EQ(child<QPushButton>(dialog, "btnOk")->text(), u("确定"));
+    EXPECT_EQ(child<QPushButton>(dialog, "btnCancel")->text(), u("取消"));
+}
+
+TEST(FenceNameDialog, ThePromptFollowsTheType) {
+    CGetFenceName dialog;
+    auto* types = child<QComboBox>(dialog, "cmbType");
+    auto* prompt = child<QLabel>(dialog, "lbToolTip");
+    const struct {
+        int index;
+        const char* prompt;
+    } rows[] = {{1, "请为路线设置一个名称"}, {0, "请输入一个省、市、县、区的地名"}};
+    for (const auto& r : rows) {
+        types->setCurrentIndex(r.index);
+        EXPECT_EQ(prompt->text(), u(r.prompt)) << r.index;
+        EXPECT_EQ(dialog.fenceType(), r.index);
+    }
+}
+
+TEST(FenceNameDialog, OkAcceptsAndCancelRejectsWhatWasTyped) {
+    for (const char* button : {"btnOk", "btnCancel"}) {
+        SCOPED_TRACE(button);
+        CGetFenceName dialog;
+        dialog.show();
+        child<QComboBox>(dialog, "cmbType")->setCurrentIndex(1);
+        QTest::keyClicks(child<QLineEdit>(dialog, "leName"), QStringLiteral("Ring road"));
+        QTest::mouseClick(child<QPushButton>(dialog, button), Qt::LeftButton);
+        EXPECT_FALSE(dialog.isVisible());
+        EXPECT_EQ(dialog.result(),
+                  button == std::string("btnOk") ? QDialog::Accepted : QDialog::Rejected);
+        EXPECT_EQ(dialog.fenceName(), QStringLiteral("Ring road"));
+        EXPECT_EQ(dialog.fenceType(), 1);
+    }
+}
+
+}  // namespace
