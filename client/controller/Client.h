@@ -230,6 +230,8 @@ public:
     int modifyFence(unsigned& id, const QString& name, const QString& geometry, int type);
     // The cached fence (an empty record when it is not cached); 0.
     int getFenceInfo(unsigned id, FenceInfo& record) const;
+    // The cached fences in ascending id order.
+    QList<FenceInfo> fences() const;
     // Assigns the record's devices (at most 200) to the fence; the cache takes the record only
     // when the SDK accepted it. The SDK's result.
     int setFenceInfo(unsigned id, const FenceInfo& info);

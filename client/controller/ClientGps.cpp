@@ -105,6 +105,10 @@ int CClient::getFenceInfo(unsigned id, FenceInfo& record) const {
     return m_gps->getFenceInfo(id, record);
 }
 
+QList<FenceInfo> CClient::fences() const {
+    return m_gps->fences();
+}
+
 int CClient::setFenceInfo(unsigned id, const FenceInfo& info) {
     return m_gps->setFenceInfo(id, info);
 }

@@ -24,7 +24,7 @@ constexpr int kGpsTrackConfig = 11;
 // The most points of one track taken from the server.
 constexpr int kMaxPathPoints = 1000000;
 constexpr int kMaxFences = 512;
-constexpr int kMaxFenceDevices = 200;
+constexpr int kMaxFenceDevices = FenceInfo::kMaxDevices;
 
 // The fence record that crosses the SDK interface.
 struct FenceRecord {
@@ -32,7 +32,7 @@ struct FenceRecord {
     int32_t type;
     char name[128];
     int32_t deviceCount;
-    char devices[kMaxFenceDevices][32];
+    char devices[kMaxFenceDevices][FenceInfo::kMaxDeviceIdBytes + 1];
 };
 static_assert(sizeof(FenceRecord) == 6540, "the fence record has 6540 bytes");
 
@@ -182,6 +182,15 @@ int CGpsTracks::modifyFence(unsigned& id, const QString& name, const QString& ge
 int CGpsTracks::getFenceInfo(unsigned id, FenceInfo& record) const {
     record = m_fences.value(id);
     return 0;
+}
+
+bool fenceDevicesFit(const QStringList& devices) {
+    if (devices.size() > FenceInfo::kMaxDevices) {
+        return false;
+    }
+    return std::all_of(devices.begin(), devices.end(), [](const QString& id) {
+        return toGb18030(id).size() <= FenceInfo::kMaxDeviceIdBytes;
+    });
 }
 
 int CGpsTracks::setFenceInfo(unsigned id, const FenceInfo& info) {

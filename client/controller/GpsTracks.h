@@ -12,11 +12,19 @@
 
 // A geofence as the controller caches it (CGpsTracks::loadFences and the fence calls).
 struct FenceInfo {
+    // What the server's record carries: at most this many device ids, each of at most this many
+    // bytes in the local 8-bit code page.
+    static constexpr int kMaxDevices = 200;
+    static constexpr int kMaxDeviceIdBytes = 31;
+
     unsigned id = 0;
     int type = 0;  // 0 administrative region, 1 route
     QString name;
     QStringList devices;  // the device ids assigned to the fence
 };
+
+// Whether the device ids fit the server's fence record whole (count and length of each).
+bool fenceDevicesFit(const QStringList& devices);
 
 // The state of a track query over several devices: the devices still to query, the span, the
 // points of the device queried last, and whether the map still draws them.
@@ -56,6 +64,8 @@ public:
     int modifyFence(unsigned& id, const QString& name, const QString& geometry, int type);
     // The cached fence (an empty record when it is not cached); 0.
     int getFenceInfo(unsigned id, FenceInfo& record) const;
+    // The cached fences in ascending id order.
+    QList<FenceInfo> fences() const { return m_fences.values(); }
     // Assigns the record's devices (at most 200) to the fence; the cache takes the record only
     // when the SDK accepted it. The SDK's result.
     int setFenceInfo(unsigned id, const FenceInfo& info);

@@ -1,0 +1,208 @@
+// The fence device assignment: the copied tree, its check-state rules and the save.
+#include "client/map/FenceInfoManager.h"
+
+#include <QApplication>
+#include <QHBoxLayout>
+#include <QPushButton>
+#include <QStandardItemModel>
+#include <QTreeView>
+#include <QVBoxLayout>
+
+#include "client/controller/Client.h"
+#include "client/foundation/InitLanguage.h"
+#include "client/foundation/ItemRoles.h"
+#include "client/foundation/ModalBox.h"
+#include "client/foundation/Skin.h"
+#include "client/map/FenceTexts.h"
+#include "client/widgets/TitleBar.h"
+
+namespace {
+
+const char* const kHeader = "设备列表";
+
+bool isDevice(const QStandardItem* item) {
+    return item->data(itemrole::NodeType).toInt() > nodetype::Department;
+}
+
+// A new item with the source's text, icon, id (as text) and node type.
+QStandardItem* copyOf(const QStandardItem* source) {
+    auto* item = new QStandardItem(source->icon(), source->text());
+    item->setData(source->data(itemrole::NodeId).toString(), itemrole::NodeId);
+    item->setData(source->data(itemrole::NodeType), itemrole::NodeType);
+    item->setEditable(false);
+    return item;
+}
+
+}  // namespace
+
+CFenceInfoManager::CFenceInfoManager(QWidget* parent)
+    : QDialog(parent),
+      m_title(new CDialogTitle(this)),
+      m_tree(new QTreeView(this)),
+      m_model(new QStandardItemModel(this)) {
+    setWindowFlags(Qt::Window | Qt::FramelessWindowHint | Qt::CustomizeWindowHint);
+    auto* outer = new QVBoxLayout(this);
+    outer->setContentsMargins(1, 1, 1, 1);
+    outer->setSpacing(0);
+    m_title->setSkinPath(CInitLanguage::instance()->skinPath());
+    m_title->setTitleColor(skinTitleColor());
+    m_title->setFixedHeight(20);
+    m_title->hide();
+    outer->addWidget(m_title);
+    auto* inner = new QVBoxLayout;
+    inner->setContentsMargins(3, 3, 3, 3);
+    outer->addLayout(inner);
+    inner->addWidget(m_tree);
+    auto* buttons = new QHBoxLayout;
+    buttons->setContentsMargins(2, 2, 2, 2);
+    buttons->setSpacing(6);
+    buttons->addStretch();
+    auto* ok = new QPushButton(uiText("OK"), this);
+    ok->setObjectName(QStringLiteral("btnOk"));
+    ok->setFixedSize(70, 22);
+    auto* cancel = new QPushButton(uiText("Cancel"), this);
+    cancel->setObjectName(QStringLiteral("btnCancel"));
+    cancel->setFixedSize(70, 22);
+    buttons->addWidget(ok);
+    buttons->addWidget(cancel);
+    inner->addLayout(buttons);
+
+    m_model->setHorizontalHeaderLabels({QString::fromUtf8(kHeader)});
+    m_tree->setModel(m_model);
+    connect(m_model, &QStandardItemModel::itemChanged, this, &CFenceInfoManager::treeItemChanged);
+    connect(ok, &QPushButton::clicked, this, &CFenceInfoManager::onOK);
+    connect(cancel, &QPushButton::clicked, this, &CFenceInfoManager::onCancel);
+    resize(300, 500);
+    setStyleSheet(QStringLiteral("CFenceInfoManager{border:1px solid black;}"));
+}
+
+CFenceInfoManager::~CFenceInfoManager() = default;
+
+void CFenceInfoManager::setFence(unsigned id) {
+    CClient* client = CClient::instance();
+    client->getFenceInfo(id, m_fence);
+    m_fence.id = id;
+    m_model->removeRows(0, m_model->rowCount());
+    QStandardItemModel* source = client->getDeviceModel();
+    for (int row = 0; row < source->rowCount(); ++row) {
+        QStandardItem* from = source->item(row);
+        QStandardItem* top = copyOf(from);
+        top->setCheckable(false);
+        m_model->appendRow(top);
+        copyChildren(top, from);
+        m_tree->expand(top->index());
+    }
+}
+
+// The rules are live while the copy is built: each department follows the devices added below
+// it so far.
+void CFenceInfoManager::copyChildren(QStandardItem* target, QStandardItem* source) {
+    if (isDevice(target)) {
+        return;
+    }
+    for (int row = 0; row < source->rowCount(); ++row) {
+        QStandardItem* from = source->child(row);
+        QStandardItem* item = copyOf(from);
+        item->setCheckable(true);
+        if (!isDevice(item)) {
+            item->setUserTristate(true);
+        }
+        item->setCheckState(m_fence.devices.contains(item->data(itemrole::NodeId).toString())
+                                ? Qt::Checked
+                                : Qt::Unchecked);
+        target->appendRow(item);
+        copyChildren(item, from);
+        m_tree->expand(item->index());
+        if (isDevice(item)) {
+            updateAncestors(item);
+        }
+    }
+}
+
+void CFenceInfoManager::treeItemChanged(QStandardItem* item) {
+    if (!item) {
+        return;
+    }
+    if (isDevice(item)) {
+        updateAncestors(item);
+        return;
+    }
+    const Qt::CheckState state = item->checkState();
+    if (state != Qt::PartiallyChecked && item->isCheckable()) {
+        setStateBelow(item, state);
+    }
+}
+
+void CFenceInfoManager::updateAncestors(QStandardItem* item) {
+    for (QStandardItem* parent = item->parent(); parent; parent = parent->parent()) {
+        bool anyChecked = false;
+        bool anyUnchecked = false;
+        bool anyPartial = false;
+        for (int row = 0; row < parent->rowCount(); ++row) {
+            switch (parent->child(row)->checkState()) {
+                case Qt::Checked:
+                    anyChecked = true;
+                    break;
+                case Qt::Unchecked:
+                    anyUnchecked = true;
+                    break;
+                case Qt::PartiallyChecked:
+                    anyPartial = true;
+                    break;
+            }
+        }
+        if (anyPartial || (anyChecked && anyUnchecked)) {
+            if (parent->isUserTristate()) {
+                parent->setCheckState(Qt::PartiallyChecked);
+            }
+        } else if (parent->isCheckable()) {
+            parent->setCheckState(anyChecked ? Qt::Checked : Qt::Unchecked);
+        }
+    }
+}
+
+void CFenceInfoManager::setStateBelow(QStandardItem* item, Qt::CheckState state) {
+    for (int row = 0; row < item->rowCount(); ++row) {
+        QStandardItem* child = item->child(row);
+        setStateBelow(child, state);
+        child->setCheckState(state);
+    }
+    item->setCheckState(state);
+}
+
+void CFenceInfoManager::collectDevices(QStandardItem* item, QStringList& devices) {
+    for (int row = 0; row < item->rowCount(); ++row) {
+        QStandardItem* child = item->child(row);
+        if (!isDevice(child)) {
+            collectDevices(child, devices);
+        } else if (child->checkState() == Qt::Checked) {
+            devices.append(child->data(itemrole::NodeId).toString());
+        }
+    }
+}
+
+void CFenceInfoManager::onOK() {
+    QStringList devices;
+    collectDevices(m_model->invisibleRootItem(), devices);
+    // The server's record would cut what does not fit and the save would still read as done:
+    // refuse it here, with the dialog left open and nothing sent.
+    if (!fenceDevicesFit(devices)) {
+        showModalBox(ModalBoxKind::Warning, fencetext::title(), fencetext::tooManyDevices());
+        return;
+    }
+    FenceInfo record = m_fence;
+    record.devices = devices;
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    const int result = CClient::instance()->setFenceInfo(record.id, record);
+    QApplication::restoreOverrideCursor();
+    if (result >= 0) {
+        m_fence = record;
+        accept();
+    } else if (result == P_CLIENT_ERR_QUERY_TIMEOUT) {
+        showModalBox(ModalBoxKind::Warning, fencetext::title(), fencetext::serverTimeout());
+    }
+}
+
+void CFenceInfoManager::onCancel() {
+    reject();
+}

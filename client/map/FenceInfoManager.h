@@ -1,0 +1,48 @@
+#pragma once
+// CFenceInfoManager: the dialog in which the operator ticks the devices a geofence applies to.
+
+#include <QDialog>
+
+#include "client/controller/GpsTracks.h"
+
+class CDialogTitle;
+class QStandardItem;
+class QStandardItemModel;
+class QTreeView;
+
+// A copy of the departments and devices of the controller's device tree with check boxes: the
+// fence's devices start ticked, departments follow their devices (partly checked when some are),
+// ticking or clearing a department ticks or clears everything below it, and top-level rows
+// cannot be ticked. OK sends the ticked device ids (never department ids) to the server and
+// closes the dialog once the server took them; more ids than the server's record holds, or an id
+// too long for it, are refused before anything is sent. GUI thread only.
+class CFenceInfoManager : public QDialog {
+    Q_OBJECT
+public:
+    explicit CFenceInfoManager(QWidget* parent = nullptr);
+    ~CFenceInfoManager() override;
+
+    // Copies the controller's record of the fence (an empty one when it is not cached) and
+    // builds the tree.
+    void setFence(unsigned id);
+
+    QTreeView* treeView() const { return m_tree; }
+    QStandardItemModel* model() const { return m_model; }
+    const FenceInfo& fence() const { return m_fence; }
+
+public slots:
+    void treeItemChanged(QStandardItem* item);
+    void onOK();
+    void onCancel();
+
+private:
+    void copyChildren(QStandardItem* target, QStandardItem* source);
+    void updateAncestors(QStandardItem* item);
+    static void setStateBelow(QStandardItem* item, Qt::CheckState state);
+    static void collectDevices(QStandardItem* item, QStringList& devices);
+
+    CDialogTitle* m_title;
+    QTreeView* m_tree;
+    QStandardItemModel* m_model;
+    FenceInfo m_fence;
+};

@@ -1,0 +1,254 @@
+// Geofences as the operator meets them: the device assignment dialog against the real SDK and
+// the simulated platform's fences.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QPushButton>
+#include <QStandardItemModel>
+
+#include "client/foundation/ModalBox.h"
+#include "client/foundation/WireText.h"
+#include "client/map/FenceInfoManager.h"
+#include "client/map/boundary/BoundaryInfoStore.h"
+#include "tests/client/live/LivePageFixture.h"
+
+namespace {
+
+using sendral::test::QtWaitUntil;
+
+const QString kTimeout = QString::fromUtf8("获取围栏信息失败，服务器应答超时！");
+
+QString u(const char* text) {
+    return QString::fromUtf8(text);
+}
+
+// Runs the action on the modal dialog of that class once it shows (the caller then opens it).
+class FenceTest : public LivePageTest {
+protected:
+    void SetUp() override {
+        LivePageTest::SetUp();
+        CBoundaryInfoStore::release();
+        m_previous = setModalBoxPresenter([this](const ModalBoxRequest& r) {
+            m_boxes.append(r);
+            return ModalBoxButton::Ok;
+        });
+        m_savedFenceWaitMs = Timeouts().fenceWaitMs;
+        // The fence calls wait as long as every other wait of the tests.
+        Timeouts().fenceWaitMs = sendral::test::WaitLimitMs();
+    }
+    void TearDown() override {
+        Timeouts().fenceWaitMs = m_savedFenceWaitMs;
+        m_platform->Cms().ReleaseAnswers();
+        LivePageTest::TearDown();
+        setModalBoxPresenter(m_previous);
+        CBoundaryInfoStore::release();
+    }
+
+    // All (1) holds Fleet (4) with North (2: three devices) and South (3), and a recorder.
+    std::string organisationText() const override {
+        const std::string rights = "9001:1,2$9002:1,2$9007:1,2";
+        return orgtext::organization(orgtext::department(
+            1, "All",
+            orgtext::department(
+                4, "Fleet",
+                orgtext::department(
+                    2, "North",
+                    orgtext::device("car-1", "car", 2, rights, {{1, "front"}, {2, "rear"}}) +
+                        orgtext::device("ipc-1", "ipc", 1, rights, {{1, "lens"}}) +
+                        orgtext::device("van-1", "van", 2, rights, {{1, "x"}, {2, "y"}}))) +
+                orgtext::department(
+                    3, "South", orgtext::device("off-1", "off", 2, rights, {{1, "a"}, {2, "b"}})) +
+                orgtext::device("mp4-1", "mp4", 2, rights, {{1, "m"}, {2, "n"}}, 0, 1, 2)));
+    }
+
+    uint32_t addSimFence(uint32_t id, const char* name, uint32_t type, const char* data,
+                         std::vector<std::string> devices = {}) {
+        m_platform->Cms().NumberFencesFrom(id);
+        SimFence fence;
+        fence.name = toGb18030(u(name)).toStdString();
+        fence.type = type;
+        fence.data = data;
+        fence.devices = std::move(devices);
+        return m_platform->Cms().AddFence(fence);
+    }
+
+    QStringList boxTexts() const {
+        QStringList texts;
+        for (const ModalBoxRequest& r : m_boxes) {
+            EXPECT_EQ(r.title, u("提示"));
+            EXPECT_EQ(r.kind, ModalBoxKind::Warning);
+            texts << r.text;
+        }
+        return texts;
+    }
+
+    QList<ModalBoxRequest> m_boxes;
+    ModalBoxPresenter m_previous;
+    int m_savedFenceWaitMs = 0;
+};
+
+// ---- The device assignment dialog ----
+
+class FenceAssignmentTest : public FenceTest {
+protected:
+    void SetUp() override {
+        FenceTest::SetUp();
+        m_client = loggedIn();
+        m_fence = addSimFence(500, "Ring", 0, "{(1,2)(3,4)(5,6)}", {"car-1", "ipc-1"});
+        ASSERT_EQ(m_client->loadFences(), 0);
+        m_dialog = std::make_unique<CFenceInfoManager>();
+        m_dialog->setFence(m_fence);
+        m_dialog->show();
+        ASSERT_TRUE(sendral::test::WaitExposed(m_dialog.get()));
+    }
+    void TearDown() override {
+        m_dialog.reset();
+        FenceTest::TearDown();
+    }
+
+    QStandardItem* item(const QString& id, QStandardItem* parent = nullptr) const {
+        QStandardItem* root = parent ? parent : m_dialog->model()->invisibleRootItem();
+        for (int r = 0; r < root->rowCount(); ++r) {
+            QStandardItem* child = root->child(r);
+            if (child->data(itemrole::NodeId).toString() == id) {
+                return child;
+            }
+            if (QStandardItem* below = item(id, child)) {
+                return below;
+            }
+        }
+        return nullptr;
+    }
+    Qt::CheckState state(const char* id) const { return item(u(id))->checkState(); }
+    // Clicks the row's check box as the operator does.
+    void tick(const char* id) {
+        QTreeView* view = m_dialog->treeView();
+        const QModelIndex index = item(u(id))->index();
+        view->scrollTo(index);
+        QStyleOptionViewItem option;
+        option.initFrom(view);
+        option.rect = view->visualRect(index);
+        option.features |= QStyleOptionViewItem::HasCheckIndicator;
+        const QRect box =
+            view->style()->subElementRect(QStyle::SE_ItemViewItemCheckIndicator, &option, view);
+        QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, box.center());
+    }
+    void clickOk() {
+        QTest::mouseClick(m_dialog->findChild<QPushButton*>(QStringLiteral("btnOk")),
+                          Qt::LeftButton);
+    }
+    std::vector<std::string> simDevices() { return m_platform->Cms().Fences()[m_fence].devices; }
+    QStringList cachedDevices() {
+        FenceInfo info;
+        m_client->getFenceInfo(m_fence, info);
+        return info.devices;
+    }
+
+    CClient* m_client = nullptr;
+    uint32_t m_fence = 0;
+    std::unique_ptr<CFenceInfoManager> m_dialog;
+};
+
+TEST_F(FenceAssignmentTest, DepartmentsFollowTheirDevicesAndTopRowsCannotBeTicked) {
+    EXPECT_EQ(m_dialog->model()->headerData(0, Qt::Horizontal).toString(), u("设备列表"));
+    EXPECT_EQ(state("car-1"), Qt::Checked);
+    EXPECT_EQ(state("ipc-1"), Qt::Checked);
+    EXPECT_EQ(state("van-1"), Qt::Unchecked);
+    EXPECT_EQ(state("2"), Qt::PartiallyChecked);
+    EXPECT_EQ(state("4"), Qt::PartiallyChecked);
+    EXPECT_EQ(state("3"), Qt::Unchecked);
+    QStandardItem* top = item(QStringLiteral("1"));
+    EXPECT_FALSE(top->isCheckable());
+    EXPECT_FALSE(top->isUserTristate());
+    EXPECT_FALSE(top->data(Qt::CheckStateRole).isValid());
+
+    tick("van-1");
+    EXPECT_EQ(state("van-1"), Qt::Checked);
+    EXPECT_EQ(state("2"), Qt::Checked);
+    EXPECT_EQ(state("4"), Qt::Checked);  // North is Fleet's only child
+    EXPECT_FALSE(top->data(Qt::CheckStateRole).isValid());
+
+    clickOk();
+    EXPECT_TRUE(QtWaitUntil([&] { return !m_dialog->isVisible(); }));
+    EXPECT_EQ(m_dialog->result(), QDialog::Accepted);
+    // Only devices, in tree order; no department id.
+    EXPECT_EQ(simDevices(), (std::vector<std::string>{"car-1", "ipc-1", "van-1"}));
+    EXPECT_EQ(cachedDevices(), (QStringList{"car-1", "ipc-1", "van-1"}));
+    EXPECT_TRUE(m_boxes.isEmpty());
+}
+
+TEST_F(FenceAssignmentTest, ClearingADepartmentClearsEveryDeviceAndSavesAnEmptyList) {
+    item(QStringLiteral("4"))->setCheckState(Qt::Unchecked);
+    EXPECT_EQ(state("2"), Qt::Unchecked);
+    EXPECT_EQ(state("car-1"), Qt::Unchecked);
+    EXPECT_EQ(state("ipc-1"), Qt::Unchecked);
+    clickOk();
+    EXPECT_TRUE(QtWaitUntil([&] { return !m_dialog->isVisible(); }));
+    EXPECT_TRUE(simDevices().empty());
+    EXPECT_TRUE(cachedDevices().isEmpty());
+}
+
+// The server's record holds 200 ids of 31 bytes: more, or longer, is refused before anything is
+// sent, and the dialog stays open; the limits themselves are sent whole.
+TEST_F(FenceAssignmentTest, TicksTheRecordCannotHoldAreRefusedWithTheDialogOpen) {
+    struct Row {
+        const char* what;
+        int devices;
+        int idBytes;
+        bool refused;
+    } rows[] = {
+        {"201 devices", 201, 8, true},
+        {"an id of 32 bytes", 1, 32, true},
+        {"200 devices of 31 bytes", 200, 31, false},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.what);
+        m_boxes.clear();
+        m_dialog->setFence(m_fence);
+        m_dialog->show();
+        QStandardItem* south = item(QStringLiteral("3"));
+        for (int i = 0; i < r.devices; ++i) {
+            QString id = QStringLiteral("d%1-").arg(i);
+            id += QString(r.idBytes - id.size(), QLatin1Char('x'));
+            auto* device = new QStandardItem(id);
+            device->setData(id, itemrole::NodeId);
+            device->setData(nodetype::Device, itemrole::NodeType);
+            device->setCheckable(true);
+            south->appendRow(device);
+            device->setCheckState(Qt::Checked);
+        }
+        item(QStringLiteral("2"))->setCheckState(Qt::Unchecked);
+        const std::vector<std::string> before = simDevices();
+        clickOk();
+        if (r.refused) {
+            EXPECT_EQ(boxTexts(), QStringList{u("关联设备超过200个或设备编号过长，无法保存")});
+            EXPECT_TRUE(m_dialog->isVisible());
+            EXPECT_EQ(simDevices(), before);
+        } else {
+            EXPECT_TRUE(m_boxes.isEmpty());
+            EXPECT_TRUE(QtWaitUntil([&] { return !m_dialog->isVisible(); }));
+            EXPECT_EQ(simDevices().size(), 200u);
+            EXPECT_EQ(simDevices().back().size(), 31u);
+        }
+    }
+}
+
+TEST_F(FenceAssignmentTest, ASaveTheServerRefusesKeepsTheDialogAndTheCache) {
+    tick("van-1");
+    m_platform->Cms().RefuseNext(CYQOP_cuSetFenceInfo, 500);
+    clickOk();
+    EXPECT_TRUE(m_dialog->isVisible());
+    EXPECT_TRUE(m_boxes.isEmpty());  // a refusal is silent
+    EXPECT_EQ(cachedDevices(), (QStringList{"car-1", "ipc-1"}));
+    EXPECT_EQ(simDevices(), (std::vector<std::string>{"car-1", "ipc-1"}));
+
+    // An answer that comes too late says so, and the dialog stays.
+    Timeouts().fenceWaitMs = 50;
+    m_platform->Cms().DelayAnswers(CYQOP_cuSetFenceInfo, CSimServer::kHoldForever);
+    clickOk();
+    EXPECT_EQ(boxTexts(), QStringList{kTimeout});
+    EXPECT_TRUE(m_dialog->isVisible());
+    EXPECT_EQ(cachedDevices(), (QStringList{"car-1", "ipc-1"}));
+}
+
+}  // namespace
