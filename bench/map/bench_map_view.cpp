@@ -40,6 +40,7 @@ public:
     void getBoundary(int, const QString&) override {}
     void removeBoundary(int, const QString&) override {}
     void getPath(int, const QString&) override {}
+    void drawPolygon(int, int, const QByteArray&, const QByteArray&) override {}
 };
 
 // A live map view on the loaded page, or null when the page does not report within 30 seconds.

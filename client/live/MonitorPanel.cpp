@@ -19,6 +19,7 @@
 #include "client/live/DeviceTree.h"
 #include "client/live/DisplayBox.h"
 #include "client/map/FenceList.h"
+#include "client/map/FenceTexts.h"
 #include "client/map/MapOSDWidget.h"
 #include "client/map/MapView.h"
 #include "client/wall/VideoWnd.h"
@@ -80,7 +81,7 @@ void CMonitorPanel::buildColumns() {
     m_centreColumn->setSpacing(0);
 }
 
-// The tab bar over the stack with the device tree; the fence list (hidden) beside it.
+// The tab bar over the stack with the device tree and, beside it, the fence list.
 void CMonitorPanel::buildLeftPages() {
     m_tabBar = new QTabBar(this);
     m_tabBar->setObjectName(QStringLiteral("leftTab"));
@@ -90,10 +91,13 @@ void CMonitorPanel::buildLeftPages() {
     m_tree = new CDeviceTree(this);
     if (!isEmbeddedBuild()) {
         m_fences = new CFenceList(this);
-        m_fences->hide();
     }
     m_tabBar->addTab(CInitLanguage::instance()->getString(QStringLiteral("Device")));
     m_stack->addWidget(m_tree);
+    if (m_fences) {
+        m_tabBar->addTab(fencetext::tabTitle());
+        m_stack->addWidget(m_fences);
+    }
     connect(m_tabBar, &QTabBar::currentChanged, m_stack, &QStackedWidget::setCurrentIndex);
 }
 

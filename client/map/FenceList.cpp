@@ -1,11 +1,171 @@
-// The geofence list stand-in: it keeps the add results it is given, in order.
-
+// The geofence list: its strip of buttons, refresh, add, remove and the device assignment.
 #include "client/map/FenceList.h"
 
-CFenceList::CFenceList(QWidget* parent) : QWidget(parent) {
-    setObjectName(QStringLiteral("FenceList"));
+#include <QApplication>
+#include <QHBoxLayout>
+#include <QListWidget>
+#include <QPointer>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include "client/controller/Client.h"
+#include "client/foundation/InitLanguage.h"
+#include "client/foundation/ModalBox.h"
+#include "client/map/FenceInfoManager.h"
+#include "client/map/FenceTexts.h"
+#include "client/map/GetFenceName.h"
+
+namespace {
+
+constexpr int kButtonSize = 25;
+
+void warn(const QString& text) {
+    showModalBox(ModalBoxKind::Warning, fencetext::title(), text);
 }
 
-void CFenceList::onAddResult(int fenceId, int result) {
-    m_results.append({fenceId, result});
+}  // namespace
+
+CFenceList::CFenceList(QWidget* parent)
+    : QFrame(parent), m_tool(new QFrame(this)), m_list(new QListWidget(this)) {
+    setObjectName(QStringLiteral("FenceList"));
+    m_tool->setObjectName(QStringLiteral("Tool"));
+    m_tool->setFixedHeight(kButtonSize);
+    m_tool->setStyleSheet(QStringLiteral("#Tool{background:rgb(90,90,90);}"));
+    m_refresh = makeButton(QStringLiteral("refresh"));
+    m_modify = makeButton(QStringLiteral("modify"));
+    m_add = makeButton(QStringLiteral("add"));
+    m_remove = makeButton(QStringLiteral("remove"));
+    auto* strip = new QHBoxLayout(m_tool);
+    strip->setContentsMargins(0, 0, 0, 0);
+    for (QToolButton* button : {m_refresh, m_modify, m_add, m_remove}) {
+        strip->addWidget(button);
+    }
+    m_list->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Expanding);
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    column->addWidget(m_list);
+    column->addWidget(m_tool);
+    connect(m_refresh, &QToolButton::clicked, this, &CFenceList::onRefresh);
+    connect(m_modify, &QToolButton::clicked, this, &CFenceList::onModify);
+    connect(m_add, &QToolButton::clicked, this, &CFenceList::onAdd);
+    connect(m_remove, &QToolButton::clicked, this, &CFenceList::onRemove);
+}
+
+CFenceList::~CFenceList() = default;
+
+QToolButton* CFenceList::makeButton(const QString& image) {
+    auto* button = new QToolButton(m_tool);
+    button->setObjectName(image);
+    button->setFixedSize(kButtonSize, kButtonSize);
+    // The image pair: "refresh.png", and "refresh2.png" under the pointer.
+    const QString images =
+        CInitLanguage::instance()->skinPath() + QStringLiteral("/image/") + image;
+    button->setStyleSheet(QStringLiteral("QToolButton{border:0px;background:url(") + images +
+                          QStringLiteral(".png);}QToolButton:hover{background:url(") + images +
+                          QStringLiteral("2.png);}QToolButton:pressed{border:1px outset "
+                                         "transparent;}"));
+    return button;
+}
+
+bool CFenceList::eventFilter(QObject* watched, QEvent* event) {
+    return QFrame::eventFilter(watched, event);
+}
+
+void CFenceList::showEvent(QShowEvent* event) {
+    QFrame::showEvent(event);
+    if (!m_shown) {
+        m_shown = true;
+        onRefresh();
+    }
+}
+
+void CFenceList::onRefresh() {
+    m_list->clear();
+    CClient* client = CClient::instance();
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    const int result = client->loadFences();
+    QApplication::restoreOverrideCursor();
+    if (result == P_CLIENT_ERR_QUERY_TIMEOUT) {
+        warn(fencetext::serverTimeout());
+        return;
+    }
+    if (result < 0) {
+        return;
+    }
+    for (const FenceInfo& fence : client->fences()) {
+        auto* item = new QListWidgetItem(fence.name, m_list);
+        item->setData(kFenceIdRole, fence.id);
+    }
+}
+
+void CFenceList::onAddResult(int, int result) {
+    if (result == 0 || result == 1) {
+        onRefresh();
+    } else if (result == P_CLIENT_ERR_QUERY_TIMEOUT) {
+        warn(fencetext::serverTimeout());
+    } else if (result == fenceresult::kNoOutline) {
+        warn(fencetext::unknownPlace());
+    }
+}
+
+// The dialog runs modally: this list may go while it runs, and the dialog with it.
+void CFenceList::onAdd() {
+    QPointer<CFenceList> self(this);
+    QPointer<CGetFenceName> dialog(new CGetFenceName(this));
+    QString name;
+    int type = 0;
+    for (;;) {
+        const int answer = dialog->exec();
+        if (!self || !dialog) {
+            return;
+        }
+        if (answer != QDialog::Accepted) {
+            delete dialog;
+            return;
+        }
+        name = dialog->fenceName();
+        type = dialog->fenceType();
+        if (!name.isEmpty()) {
+            break;
+        }
+        warn(fencetext::emptyName());
+        if (!self || !dialog) {
+            return;
+        }
+    }
+    delete dialog;
+    emit addFence(0, name, type);
+}
+
+void CFenceList::onRemove() {
+    QListWidgetItem* item = m_list->currentItem();
+    if (!item || !item->isSelected()) {
+        warn(fencetext::noSelection());
+        return;
+    }
+    unsigned id = item->data(kFenceIdRole).toUInt();
+    const QString name = item->text();
+    const int result = CClient::instance()->modifyFence(id, QString(), QString(), 0);
+    if (result >= 0) {
+        emit removeFence(static_cast<int>(id), name);
+    } else if (result == P_CLIENT_ERR_QUERY_TIMEOUT) {
+        warn(fencetext::serverTimeout());
+    }
+    onRefresh();
+}
+
+void CFenceList::onModify() {
+    QListWidgetItem* item = m_list->currentItem();
+    if (!item || !item->isSelected()) {
+        warn(fencetext::noSelection());
+        return;
+    }
+    QPointer<CFenceList> self(this);
+    QPointer<CFenceInfoManager> dialog(new CFenceInfoManager(this));
+    dialog->setFence(item->data(kFenceIdRole).toUInt());
+    dialog->exec();
+    if (self && dialog) {
+        delete dialog;
+    }
 }

@@ -1,26 +1,58 @@
 #pragma once
-// The geofence list of the monitor page. For now the least the page needs: the signals it wires
-// and the answers it is given, kept in order. GUI thread only.
+// CFenceList: the geofence list of the monitor page, beside the device tree.
 
-#include <QList>
-#include <QPair>
-#include <QWidget>
+#include <QFrame>
 
-class CFenceList : public QWidget {
+class QListWidget;
+class QListWidgetItem;
+class QToolButton;
+
+// The fences of the controller's cache by name, in ascending id order, with a strip of four
+// buttons: refresh, assign devices (modify), add and remove. Adding asks for a type and a name
+// and hands them to the page (addFence); the map view answers with onAddResult. Removing
+// deletes the fence on the server and tells the map (removeFence). The first show refreshes the
+// list. Messages are warning boxes titled "提示". GUI thread only.
+class CFenceList : public QFrame {
     Q_OBJECT
 public:
-    explicit CFenceList(QWidget* parent = nullptr);
+    // The item data role that carries a row's fence id.
+    static constexpr int kFenceIdRole = Qt::UserRole + 6;
 
-    // (fence id, result) of every answer, in order.
-    QList<QPair<int, int>> results() const { return m_results; }
+    explicit CFenceList(QWidget* parent = nullptr);
+    ~CFenceList() override;
+
+    QListWidget* list() const { return m_list; }
+    QToolButton* refreshButton() const { return m_refresh; }
+    QToolButton* modifyButton() const { return m_modify; }
+    QToolButton* addButton() const { return m_add; }
+    QToolButton* removeButton() const { return m_remove; }
 
 public slots:
+    // The result of adding a fence (the id is not used): 0 or 1 refreshes the list.
     void onAddResult(int fenceId, int result);
+    void onRefresh();
+    void onModify();
+    void onAdd();
+    void onRemove();
 
 signals:
+    // A new fence of that name and type (0 region, 1 route); the id is 0.
     void addFence(int fenceId, const QString& name, int type);
+    // The fence was deleted on the server.
     void removeFence(int fenceId, const QString& name);
 
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+
 private:
-    QList<QPair<int, int>> m_results;
+    QToolButton* makeButton(const QString& image);
+
+    QFrame* m_tool;
+    QToolButton* m_refresh;
+    QToolButton* m_modify;
+    QToolButton* m_add;
+    QToolButton* m_remove;
+    QListWidget* m_list;
+    bool m_shown = false;
 };

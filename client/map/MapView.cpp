@@ -470,14 +470,6 @@ void CMapView::getAddress(int marker, double latitude, double longitude) {
     m_sink->getAddress(marker, point.latitude, point.longitude);
 }
 
-void CMapView::getBoundary(int fenceId, const QString& name) {
-    m_sink->getBoundary(fenceId, name);
-}
-
-void CMapView::getPath(int fenceId, const QString& name) {
-    m_sink->getPath(fenceId, name);
-}
-
 void CMapView::removeBoundary(int fenceId, const QString& name) {
     m_sink->removeBoundary(fenceId, name);
 }

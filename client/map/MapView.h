@@ -4,6 +4,7 @@
 // video box opened from a marker's balloon.
 
 #include <QFrame>
+#include <QList>
 #include <QMap>
 #include <QPointer>
 #include <QString>
@@ -68,7 +69,10 @@ public:
     bool isVideoBoxOpen() const { return m_previewOpen; }
     QWidget* videoBox() const;
 
-    // Geofences: the page draws a fence's outline or route, or removes it.
+    // Geofences. A new region's outline comes from the boundary cache or, once asked for, from
+    // the page; a new route's from the page. Only the answer to a request still open is taken,
+    // with the request's name and id; the fence is then created on the server (the result goes
+    // out as getBoundaryResponse) and drawn under its new id.
     void getBoundary(int fenceId, const QString& name);
     void getPath(int fenceId, const QString& name);
 
@@ -99,6 +103,11 @@ public slots:
     QString GetObjInfor(int marker);
     void Preview(int marker);
     void boundCreated(double first, double second, double third, double fourth);
+    // The page's answers to getBoundary and getPath (an empty text: none of that name).
+    void boundary(int fenceId, QString name, QString text);
+    void path(int fenceId, QString name, QString text);
+    // Draws (true) or removes every fence of the controller's cache.
+    void onShowFence(bool show);
 
 signals:
     void mousePressed();
@@ -129,6 +138,20 @@ private:
     void followPosition(int marker, const CoordinatePair& point, double speed);
     void startCentring();
     void markReady();
+    // Creates the fence when save is set (drawing nothing unless the server took it), then draws
+    // the outline or route under the fence's id. Never reachable from the page.
+    void boundary(int fenceId, const QString& name, const QString& text, bool save);
+    void path(int fenceId, const QString& name, const QString& text, bool save);
+    // The server's id of a new fence (0 when it was not created); the result goes out first.
+    unsigned createFence(int fenceId, const QString& name, const QString& text, int type);
+    // A request to the page that is still unanswered.
+    struct FenceRequest {
+        int fenceId;
+        QString name;
+        int type;
+    };
+    // Takes the open request of that type and name (and id, for a region); false when none.
+    bool takeRequest(int type, int fenceId, const QString& name, FenceRequest& request);
 
     CMapOSDWidget* m_osd;
     bool m_previewOpen = false;
@@ -159,4 +182,5 @@ private:
     int m_replayIntervalMs = kReplayIntervalMs;
     IMapScriptSink* m_sink;
     QPointer<CMapDisplayBox> m_box;
+    QList<FenceRequest> m_fenceRequests;
 };

@@ -50,7 +50,8 @@ public slots:
     // Asks for a route by name; the id is not sent.
     void getPath(int id, const QString& name) override;
     // second, first: a point's number texts as the outline gave them (UTF-8).
-    void drawPolygon(int fence, int polygon, const QByteArray& second, const QByteArray& first);
+    void drawPolygon(int fence, int polygon, const QByteArray& second,
+                     const QByteArray& first) override;
 
 protected:
     void paintEvent(QPaintEvent* event) override;

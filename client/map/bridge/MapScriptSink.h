@@ -2,6 +2,7 @@
 // The calls the map view makes in the map page "map/googleMap.html", as an interface: the page
 // bridge evaluates each in the page, and a recorder may stand in its place.
 
+#include <QByteArray>
 #include <QString>
 
 // One method a call of the page, with the arguments the map view passes. Called on the GUI
@@ -26,4 +27,8 @@ public:
     virtual void getBoundary(int fence, const QString& name) = 0;
     virtual void removeBoundary(int fence, const QString& name) = 0;
     virtual void getPath(int id, const QString& name) = 0;
+    // One point of a fence's polygon; second, first: the point's number texts as the outline
+    // gave them (UTF-8), second first.
+    virtual void drawPolygon(int fence, int polygon, const QByteArray& second,
+                             const QByteArray& first) = 0;
 };

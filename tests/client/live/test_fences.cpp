@@ -1,21 +1,42 @@
-// Geofences as the operator meets them: the device assignment dialog against the real SDK and
-// the simulated platform's fences.
+// Geofences as the operator meets them on the live page: the fence list on its tab beside the
+// device tree, the name dialog, the device assignment dialog, and the map page offscreen, all
+// against the real SDK and the simulated platform's fences.
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QComboBox>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
 #include <QPushButton>
 #include <QStandardItemModel>
+#include <QTimer>
+#include <QToolButton>
+#include <QWebFrame>
+#include <QWebPage>
+
+#include <functional>
 
 #include "client/foundation/ModalBox.h"
 #include "client/foundation/WireText.h"
 #include "client/map/FenceInfoManager.h"
+#include "client/map/FenceList.h"
+#include "client/map/GetFenceName.h"
+#include "client/map/MapView.h"
 #include "client/map/boundary/BoundaryInfoStore.h"
+#include "client/map/bridge/GoogleMapView.h"
 #include "tests/client/live/LivePageFixture.h"
 
 namespace {
 
 using sendral::test::QtWaitUntil;
 
+const char* const kRegion = "示例区";
+const char* const kRegionText = "{(116.1,39.9)(116.2,39.9)(116.2,40.0)}{(117.0,40.1)(117.1,40.2)}";
+const char* const kRoute = "示例线";
 const QString kTimeout = QString::fromUtf8("获取围栏信息失败，服务器应答超时！");
 
 QString u(const char* text) {
@@ -23,6 +44,41 @@ QString u(const char* text) {
 }
 
 // Runs the action on the modal dialog of that class once it shows (the caller then opens it).
+QComboBox* typeBox(QDialog* d) {
+    return d->findChild<QComboBox*>(QStringLiteral("cmbType"));
+}
+QLineEdit* nameEdit(QDialog* d) {
+    return d->findChild<QLineEdit*>(QStringLiteral("leName"));
+}
+QLabel* prompt(QDialog* d) {
+    return d->findChild<QLabel*>(QStringLiteral("lbToolTip"));
+}
+QPushButton* button(QDialog* d, const char* name) {
+    return d->findChild<QPushButton*>(QString::fromLatin1(name));
+}
+
+// Types the text into the widget, one key a character (any script).
+void typeText(QWidget* widget, const QString& text) {
+    for (const QChar c : text) {
+        QTest::sendKeyEvent(QTest::Click, widget, Qt::Key_unknown, QString(c), Qt::NoModifier);
+    }
+}
+
+template <class Dialog>
+void whenModal(std::function<void(Dialog*)> action) {
+    auto* timer = new QTimer;
+    timer->setInterval(5);
+    QObject::connect(timer, &QTimer::timeout, [timer, action] {
+        auto* dialog = qobject_cast<Dialog*>(QApplication::activeModalWidget());
+        if (dialog && dialog->isVisible()) {
+            timer->stop();
+            timer->deleteLater();
+            action(dialog);
+        }
+    });
+    timer->start();
+}
+
 class FenceTest : public LivePageTest {
 protected:
     void SetUp() override {
@@ -249,6 +305,132 @@ TEST_F(FenceAssignmentTest, ASaveTheServerRefusesKeepsTheDialogAndTheCache) {
     EXPECT_EQ(boxTexts(), QStringList{kTimeout});
     EXPECT_TRUE(m_dialog->isVisible());
     EXPECT_EQ(cachedDevices(), (QStringList{"car-1", "ipc-1"}));
+}
+
+// ---- The fence list on the live page with the real map page ----
+
+class FenceListTest : public FenceTest {
+protected:
+    // The page in map mode with the fence tab chosen (its first show refreshes it) and the map
+    // page loaded.
+    CFenceList* openFences() {
+        CMonitorPanel* page = openPage();
+        page->setupLayouts(CMonitorPanel::MapMode);
+        EXPECT_EQ(page->tabBar()->count(), 2);
+        EXPECT_EQ(page->tabBar()->tabText(1), u("围栏"));
+        page->tabBar()->setCurrentIndex(1);
+        EXPECT_TRUE(QtWaitUntil([&] { return page->fenceList()->isVisible(); }));
+        EXPECT_TRUE(QtWaitUntil([&] { return page->mapView()->isReady(); }));
+        return page->fenceList();
+    }
+    CMapView* map() const { return m_page->mapView(); }
+    QVariant evaluate(const QString& script) {
+        return map()->webView()->page()->mainFrame()->evaluateJavaScript(script);
+    }
+    QJsonObject mapState() {
+        return QJsonDocument::fromJson(evaluate(QStringLiteral("mapState()")).toString().toUtf8())
+            .object();
+    }
+    // From now on the page records its calls of these functions in window.calls (emptied).
+    void spyOnPage() {
+        evaluate(QStringLiteral(
+            "window.calls = [];"
+            "if (!window.spied) { window.spied = true;"
+            "['getBoundary', 'getPath', 'drawPolygon', 'pushPathPoint', 'removePolygon']"
+            ".forEach(function (name) { var f = window[name];"
+            "  window[name] = function () { calls.push([name].concat("
+            "Array.prototype.slice.call(arguments))); return f.apply(this, arguments); }; }); }"));
+    }
+    QJsonArray pageCalls() {
+        return QJsonDocument::fromJson(
+                   evaluate(QStringLiteral("JSON.stringify(window.calls)")).toString().toUtf8())
+            .array();
+    }
+    QStringList names(CFenceList* list) {
+        QStringList found;
+        for (int r = 0; r < list->list()->count(); ++r) {
+            found << list->list()->item(r)->text();
+        }
+        return found;
+    }
+    // Adds a fence through the name dialog, as the operator does.
+    void add(CFenceList* list, int type, const char* name) {
+        whenModal<CGetFenceName>([type, name](CGetFenceName* dialog) {
+            typeBox(dialog)->setCurrentIndex(type);
+            typeText(nameEdit(dialog), u(name));
+            QTest::mouseClick(button(dialog, "btnOk"), Qt::LeftButton);
+        });
+        QTest::mouseClick(list->addButton(), Qt::LeftButton);
+    }
+    void select(CFenceList* list, const QString& name) {
+        const auto found = list->list()->findItems(name, Qt::MatchExactly);
+        ASSERT_EQ(found.size(), 1);
+        QTest::mouseClick(list->list()->viewport(), Qt::LeftButton, {},
+                          list->list()->visualItemRect(found.first()).center());
+    }
+    uint32_t simFenceNamed(const char* name) {
+        for (const auto& entry : m_platform->Cms().Fences()) {
+            if (entry.second.name == toGb18030(u(name)).toStdString()) {
+                return entry.first;
+            }
+        }
+        return 0;
+    }
+};
+
+TEST_F(FenceListTest, RefreshListsTheServersFencesByIdAndALoadFailureDisablesTheList) {
+    addSimFence(300, "Alpha", 0, "{(110,30)(111,30)(111,31)}");
+    addSimFence(200, "Zulu", 1, "{(116.5,39.5)(116.6,39.6)}");
+    CFenceList* list = openFences();
+    EXPECT_EQ(names(list), (QStringList{"Zulu", "Alpha"}));
+    EXPECT_EQ(list->list()->item(0)->data(CFenceList::kFenceIdRole).toUInt(), 200u);
+    EXPECT_TRUE(list->isEnabled());
+    evaluate(QStringLiteral("qt.loadFailed(1)"));
+    EXPECT_FALSE(list->isEnabled());
+    EXPECT_TRUE(m_boxes.isEmpty());
+}
+
+TEST_F(FenceListTest, AnEmptyNameAsksAgainAndRemoveWithoutSelectionCallsNoServer) {
+    CFenceList* list = openFences();
+    bool askedAgain = false;
+    whenModal<CGetFenceName>([&](CGetFenceName* dialog) {
+        EXPECT_EQ(prompt(dialog)->text(), u("请输入一个省、市、县、区的地名"));
+        typeBox(dialog)->setCurrentIndex(1);
+        EXPECT_EQ(prompt(dialog)->text(), u("请为路线设置一个名称"));
+        QTest::keyClicks(nameEdit(dialog), QStringLiteral("  "));
+        nameEdit(dialog)->clear();
+        whenModal<CGetFenceName>([&](CGetFenceName* again) {
+            askedAgain = true;
+            EXPECT_EQ(typeBox(again)->currentIndex(), 1);
+            EXPECT_EQ(prompt(again)->text(), u("请为路线设置一个名称"));
+            QTest::mouseClick(button(again, "btnCancel"), Qt::LeftButton);
+        });
+        QTest::mouseClick(button(dialog, "btnOk"), Qt::LeftButton);
+    });
+    QTest::mouseClick(list->addButton(), Qt::LeftButton);
+    EXPECT_TRUE(askedAgain);
+    EXPECT_EQ(boxTexts(), QStringList{u("输入字符为空，无法添加")});
+    EXPECT_TRUE(m_platform->Cms().Fences().empty());
+
+    // Any fence call now would time out and say so: none is made.
+    m_boxes.clear();
+    Timeouts().fenceWaitMs = 50;
+    m_platform->Cms().DelayAnswers(CYQOP_cuModifyFence, CSimServer::kHoldForever);
+    m_platform->Cms().DelayAnswers(CYQOP_cuGetAllFences, CSimServer::kHoldForever);
+    QTest::mouseClick(list->removeButton(), Qt::LeftButton);
+    QTest::mouseClick(list->modifyButton(), Qt::LeftButton);
+    EXPECT_EQ(boxTexts(), (QStringList{u("请选择一个围栏"), u("请选择一个围栏")}));
+}
+
+TEST_F(FenceListTest, AFenceAnswerLatePastTheWaitSaysTheServerTimedOut) {
+    addSimFence(200, "Zulu", 1, "{(116.5,39.5)(116.6,39.6)}");
+    CFenceList* list = openFences();
+    ASSERT_EQ(names(list), QStringList{"Zulu"});
+    Timeouts().fenceWaitMs = 50;
+    m_platform->Cms().DelayAnswers(CYQOP_cuGetAllFences, CSimServer::kHoldForever);
+    QTest::mouseClick(list->refreshButton(), Qt::LeftButton);
+    EXPECT_EQ(boxTexts(), QStringList{kTimeout});
+    EXPECT_TRUE(names(list).isEmpty());
 }
 
 }  // namespace

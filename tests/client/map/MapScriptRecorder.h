@@ -60,6 +60,10 @@ public:
     void getPath(int, const QString& name) override {
         add(mappagescript::getPath(name.toStdString()));
     }
+    void drawPolygon(int fence, int polygon, const QByteArray& second,
+                     const QByteArray& first) override {
+        add(mappagescript::drawPolygon(fence, polygon, second.toStdString(), first.toStdString()));
+    }
 
 private:
     void add(const std::string& script) { calls << QString::fromStdString(script); }
