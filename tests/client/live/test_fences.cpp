@@ -390,6 +390,132 @@ TEST_F(FenceListTest, RefreshListsTheServersFencesByIdAndALoadFailureDisablesThe
     EXPECT_TRUE(m_boxes.isEmpty());
 }
 
+TEST_F(FenceListTest, ARegionIsCachedCreatedAndDrawnAndASecondOneComesFromTheCache) {
+    CFenceList* list = openFences();
+    QString stored;
+    ASSERT_FALSE(CBoundaryInfoStore::instance()->lookup(u(kRegion), stored));
+    spyOnPage();
+    add(list, 0, kRegion);
+
+    ASSERT_TRUE(CBoundaryInfoStore::instance()->lookup(u(kRegion), stored));
+    EXPECT_EQ(stored, u(kRegionText));
+    EXPECT_TRUE(QFile::exists(CInitLanguage::instance()->appPath() + "/boundaryInfo.db"));
+    const uint32_t id = simFenceNamed(kRegion);
+    ASSERT_NE(id, 0u);
+    EXPECT_EQ(m_platform->Cms().Fences()[id].type, 0u);
+    EXPECT_EQ(m_platform->Cms().Fences()[id].data, kRegionText);
+    QJsonArray draws;
+    for (const QJsonValue& call : pageCalls()) {
+        if (call.toArray().at(0) == "drawPolygon") {
+            draws.append(call);
+        }
+    }
+    ASSERT_EQ(draws.size(), 5);
+    const int indices[] = {0, 0, 0, 1, 1};
+    for (int i = 0; i < 5; ++i) {
+        EXPECT_EQ(draws.at(i).toArray().at(1).toString(), QString::number(id));
+        EXPECT_EQ(draws.at(i).toArray().at(2).toString(), QString::number(indices[i]));
+    }
+    // The second number is the latitude.
+    EXPECT_EQ(draws.at(0).toArray().at(3).toString(), QStringLiteral("39.9"));
+    EXPECT_EQ(draws.at(0).toArray().at(4).toString(), QStringLiteral("116.1"));
+    EXPECT_EQ(names(list), QStringList{u(kRegion)});
+
+    spyOnPage();
+    add(list, 0, kRegion);
+    int asked = 0;
+    int drawn = 0;
+    for (const QJsonValue& call : pageCalls()) {
+        asked += call.toArray().at(0) == "getBoundary";
+        drawn += call.toArray().at(0) == "drawPolygon";
+    }
+    EXPECT_EQ(asked, 0);
+    EXPECT_EQ(drawn, 5);
+    EXPECT_EQ(m_platform->Cms().Fences().size(), 2u);
+    EXPECT_EQ(names(list), (QStringList{u(kRegion), u(kRegion)}));
+    EXPECT_TRUE(m_boxes.isEmpty());
+}
+
+TEST_F(FenceListTest, ARouteIsDrawnUnderItsNewIdAndRemovalTakesItOffPageAndServer) {
+    CFenceList* list = openFences();
+    add(list, 1, kRoute);
+    const uint32_t id = simFenceNamed(kRoute);
+    ASSERT_NE(id, 0u);
+    EXPECT_EQ(m_platform->Cms().Fences()[id].type, 1u);
+    const QJsonArray track =
+        mapState().value("tracks").toObject().value(QString::number(id)).toArray();
+    ASSERT_EQ(track.size(), 2);
+    EXPECT_DOUBLE_EQ(track.at(0).toArray().at(0).toDouble(), 39.90);
+    EXPECT_DOUBLE_EQ(track.at(0).toArray().at(1).toDouble(), 116.30);
+    QString stored;
+    EXPECT_FALSE(CBoundaryInfoStore::instance()->lookup(u(kRoute), stored));  // routes are not kept
+
+    spyOnPage();
+    select(list, u(kRoute));
+    QTest::mouseClick(list->removeButton(), Qt::LeftButton);
+    EXPECT_EQ(m_platform->Cms().Fences().count(id), 0u);
+    const QJsonArray calls = pageCalls();
+    ASSERT_EQ(calls.size(), 1);
+    EXPECT_EQ(calls.at(0).toArray().at(0), "removePolygon");
+    EXPECT_EQ(calls.at(0).toArray().at(1).toString(), QString::number(id));
+    EXPECT_TRUE(mapState().value("tracks").toObject().value(QString::number(id)).isUndefined());
+    EXPECT_TRUE(names(list).isEmpty());
+    EXPECT_TRUE(m_boxes.isEmpty());
+}
+
+TEST_F(FenceListTest, ThePageShowsAndHidesEveryCachedFence) {
+    const uint32_t alpha = addSimFence(300, "Alpha", 0, "{(110,30)(111,30)(111,31)}");
+    const uint32_t zulu = addSimFence(200, "Zulu", 1, "{(116.5,39.5)(116.6,39.6)}");
+    CFenceList* list = openFences();
+    add(list, 0, kRegion);
+    const uint32_t region = simFenceNamed(kRegion);
+    evaluate(QStringLiteral("qt.onShowFence(false)"));
+    QJsonObject state = mapState();
+    EXPECT_TRUE(state.value("polygons").toObject().isEmpty());
+    EXPECT_TRUE(state.value("tracks").toObject().isEmpty());
+
+    spyOnPage();
+    evaluate(QStringLiteral("qt.onShowFence(true)"));
+    state = mapState();
+    const QJsonObject polygons = state.value("polygons").toObject();
+    EXPECT_EQ(polygons.value(QString::number(alpha)).toObject().value("0").toArray().size(), 3);
+    EXPECT_EQ(polygons.value(QString::number(region)).toObject().size(), 2);
+    EXPECT_EQ(state.value("tracks").toObject().value(QString::number(zulu)).toArray().size(), 2);
+
+    spyOnPage();
+    evaluate(QStringLiteral("qt.onShowFence(false)"));
+    QStringList removed;
+    for (const QJsonValue& call : pageCalls()) {
+        EXPECT_EQ(call.toArray().at(0), "removePolygon");
+        removed << call.toArray().at(1).toString();
+    }
+    // In ascending id order.
+    ASSERT_LT(zulu, region);
+    ASSERT_LT(region, alpha);
+    EXPECT_EQ(removed, (QStringList{QString::number(zulu), QString::number(region),
+                                    QString::number(alpha)}));
+    EXPECT_TRUE(mapState().value("polygons").toObject().isEmpty());
+}
+
+// The page may only answer what was asked: an outline or route nobody asked for is dropped,
+// and the saving forms cannot be reached from script.
+TEST_F(FenceListTest, UnaskedAnswersFromThePageAddNothing) {
+    CFenceList* list = openFences();
+    for (const char* script :
+         {"qt.boundary(7, 'Evil', '{(1,2)(3,4)(5,6)}')",
+          "qt.boundary(7, 'Evil', '{(1,2)(3,4)(5,6)}', true)", "qt.path(0, 'Evil', '{(1,2)(3,4)}')",
+          "qt.path(0, 'Evil', '{(1,2)(3,4)}', true)"}) {
+        SCOPED_TRACE(script);
+        evaluate(QString::fromUtf8(script));
+    }
+    QString stored;
+    EXPECT_FALSE(CBoundaryInfoStore::instance()->lookup(QStringLiteral("Evil"), stored));
+    EXPECT_TRUE(m_platform->Cms().Fences().empty());
+    EXPECT_TRUE(mapState().value("polygons").toObject().isEmpty());
+    EXPECT_TRUE(mapState().value("tracks").toObject().isEmpty());
+    EXPECT_TRUE(names(list).isEmpty());
+}
+
 TEST_F(FenceListTest, AnEmptyNameAsksAgainAndRemoveWithoutSelectionCallsNoServer) {
     CFenceList* list = openFences();
     bool askedAgain = false;
