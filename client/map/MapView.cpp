@@ -122,10 +122,7 @@ CMapView::~CMapView() {
         killTimer(m_replayTimer);
     }
     // The box this view opened goes with it, on either page: hidden, its videos stopped.
-    if (m_previewOpen && m_box) {
-        m_box->hide();
-        m_box->onClosed();
-    }
+    closeVideoBox();
     QWindow* own = window()->windowHandle();
     if (m_box && own && m_box->windowHandle() && m_box->windowHandle()->transientParent() == own) {
         m_box->windowHandle()->setTransientParent(nullptr);
@@ -171,6 +168,13 @@ void CMapView::setCentringDelay(int ms) {
 
 QWidget* CMapView::videoBox() const {
     return m_box;
+}
+
+void CMapView::closeVideoBox() {
+    if (m_previewOpen && m_box) {
+        m_box->hide();
+        m_box->onClosed();
+    }
 }
 
 void CMapView::setTitle(const QString& title) {

@@ -68,6 +68,9 @@ public:
     // open.
     bool isVideoBoxOpen() const { return m_previewOpen; }
     QWidget* videoBox() const;
+    // Hides the box this view's balloon opened and stops its videos; nothing when the box is
+    // closed or another view carries it.
+    void closeVideoBox();
 
     // Geofences. A new region's outline comes from the boundary cache or, once asked for, from
     // the page; a new route's from the page. Only the answer to a request still open is taken,

@@ -310,9 +310,14 @@ void CPlayBackPanel::hideEvent(QHideEvent* event) {
 }
 
 bool CPlayBackPanel::eventFilter(QObject* watched, QEvent* event) {
-    if (m_map && watched == m_map && event->type() == QEvent::Hide && !m_mapWasShown) {
-        m_showMap->setChecked(false);
-        controlBar()->setMapChecked(false);
+    if (m_map && watched == m_map && event->type() == QEvent::Hide) {
+        // The video box the map opened goes with the map window, closed by the operator or
+        // hidden with the page: hidden, its videos stopped.
+        m_map->closeVideoBox();
+        if (!m_mapWasShown) {
+            m_showMap->setChecked(false);
+            controlBar()->setMapChecked(false);
+        }
     }
     return QFrame::eventFilter(watched, event);
 }

@@ -1,13 +1,18 @@
 // The map window of the playback page, with the controller on the real SDK against the simulated
 // platform: the bar's map button places it beside the page and toggles it, it follows the page's
-// hiding and showing, a track search draws the track in it, and a closed playback takes the
-// marker of the channel's device off the map.
+// hiding and showing and a drag of the page's title bar, a track search draws the track in it, a
+// closed playback takes the marker of the channel's device off the map, and the video box opened
+// from the map goes with the map window.
 #include <QGuiApplication>
 #include <QScreen>
 #include <QSignalSpy>
 
+#include "client/controller/windows/PlayWndInfo.h"
+#include "client/controller/windows/PlayWndManager.h"
+#include "client/map/MapDisplayBox.h"
 #include "client/map/MapView.h"
 #include "client/services/map/GPSRMCParse.h"
+#include "client/wall/VideoWnd.h"
 #include "client/widgets/TitleBar.h"
 #include "tests/client/controller/GpsTrackTestSupport.h"
 #include "tests/client/map/MapScriptRecorder.h"
@@ -73,6 +78,27 @@ TEST_F(PlaybackMapE2eTest, MapButtonPlacesTheMapBesideThePageAndToggles) {
     EXPECT_TRUE(map->isVisible());
 }
 
+// Dragging the page by its title bar, as the operator does with the mouse, takes the map window
+// along: it moves by the same distance and stays at the page's right edge.
+TEST_F(PlaybackMapE2eTest, DraggingThePageMovesTheMapWindowAlong) {
+    CPlayBackPanel* page = openPage();
+    CMapView* map = page->mapView();
+    page->setGeometry(QRect(20, 20, 400, 300));
+    QTest::mouseClick(bar()->mapButton(), Qt::LeftButton);
+    ASSERT_TRUE(map->isVisible());
+    const QPoint pageBefore = page->pos();
+    const QPoint mapBefore = map->pos();
+    CTitleBar* title = page->titleBar();
+    const QPoint grip(title->width() / 3, title->height() / 2);
+    const QPoint delta(37, 23);
+    QTest::mousePress(title, Qt::LeftButton, {}, grip);
+    QTest::mouseMove(title, grip + delta);
+    QTest::mouseRelease(title, Qt::LeftButton, {}, grip);  // the bar has come along
+    EXPECT_EQ(page->pos(), pageBefore + delta);
+    EXPECT_EQ(map->pos(), mapBefore + delta);
+    EXPECT_EQ(map->pos(), QPoint(page->geometry().right() + 1, page->geometry().top()));
+}
+
 // The page's calls, in order: the old track goes, the page follows nothing and centres on the
 // first point, then every point is appended (no correction file: the points as found).
 TEST_F(PlaybackMapE2eTest, TrackSearchDrawsTheTrackOnTheMap) {
@@ -125,6 +151,59 @@ TEST_F(PlaybackMapE2eTest, ClosingAPlaybackRemovesTheMarkerOfTheChannelsDevice) 
     ASSERT_TRUE(QtWaitUntil([&] { return recordAt(0)->playHandle == 0; }));
     ASSERT_TRUE(QtWaitUntil([&] { return !recorder.callsOf("reSetMarker(").isEmpty(); }));
     EXPECT_EQ(recorder.callsOf("reSetMarker("), QStringList{R"(reSetMarker("0"))"});
+    map->setScriptSink(nullptr);
+}
+
+// The video box the playback map opened from a balloon goes with the map window, whether the
+// page is hidden (taking the map along) or the operator closes the map with its button: the box
+// is hidden and its videos stop.
+TEST_F(PlaybackMapE2eTest, HidingThePageOrClosingTheMapClosesItsVideoBox) {
+    const struct Row {
+        const char* name;
+        bool hidePage;  // else the map button closes the map
+    } rows[] = {{"page hidden", true}, {"map closed", false}};
+    CPlayBackPanel* page = openPage();
+    CMapView* map = page->mapView();
+    maptest::ScriptRecorder recorder;
+    map->setScriptSink(&recorder);
+    map->loadFailed(0);  // nothing waits: ready at once
+    GpsPosition fix{};
+    fix.latitude = 39.9;
+    fix.longitude = 116.4;
+    map->setGpsLocation(QStringLiteral("car-1"), &fix, true);
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        if (map->isHidden()) {
+            QTest::mouseClick(bar()->mapButton(), Qt::LeftButton);
+        }
+        ASSERT_TRUE(map->isVisible());
+        map->Preview(0);  // the balloon's button
+        ASSERT_TRUE(map->isVideoBoxOpen());
+        auto* box = qobject_cast<CMapDisplayBox*>(map->videoBox());
+        ASSERT_NE(box, nullptr);
+        ASSERT_TRUE(box->isVisible());
+        const HWND first = HWND(box->wall()->GetWndHandle(0));
+        const CPlayWndInfo* record = CPlayWndManager::instance()->findWndInfo(first);
+        ASSERT_TRUE(record && record->playHandle != 0);
+        if (row.hidePage) {
+            page->hide();
+        } else {
+            QTest::mouseClick(bar()->mapButton(), Qt::LeftButton);
+        }
+        EXPECT_FALSE(map->isVisible());
+        EXPECT_FALSE(box->isVisible());
+        EXPECT_FALSE(map->isVideoBoxOpen());
+        for (int i = 0; i < CMapDisplayBox::kWindows; ++i) {
+            const CPlayWndInfo* r =
+                CPlayWndManager::instance()->findWndInfo(HWND(box->wall()->GetWndHandle(i)));
+            EXPECT_TRUE(!r || r->playHandle == 0) << i;
+        }
+        if (row.hidePage) {
+            page->show();
+            EXPECT_TRUE(map->isVisible()) << "the map comes back with the page";
+            EXPECT_FALSE(box->isVisible()) << "the box was closed, not hidden";
+        }
+    }
     map->setScriptSink(nullptr);
 }
 
