@@ -2,9 +2,11 @@
 // platform: two vehicles report positions, one is followed and its balloon opens its four cameras
 // in the floating box. The screen is read back and checked for structure: the vehicles' markers
 // where the page says they are, the strip's text in the map's orange, and the box on the map's
-// top-right corner with video in its four windows. The screenshot is kept as a test artefact.
+// top-right corner with video in its four windows; the strip's name and speed are compared with
+// the text they should show. The screenshot is kept as a test artefact.
 #include <QDir>
 #include <QGuiApplication>
+#include <QHash>
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QScreen>
@@ -44,6 +46,54 @@ int matchingPoints(const QImage& shot, const QRect& frame, const QImage& picture
         }
     }
     return matches;
+}
+
+// The strip's text as the test expects it: painted, without background, by a twin of the strip
+// beside it (so with its font and style) on a transparent image.
+QImage stripText(CMapOSDWidget* osd, const QString& name, double speed) {
+    CMapOSDWidget twin(osd->parentWidget());
+    twin.resize(osd->size());
+    twin.setName(name);
+    twin.setAddress(osd->address());
+    twin.setPosition(osd->latitude(), osd->longitude(), speed);
+    QImage image(osd->size(), QImage::Format_ARGB32);
+    image.fill(Qt::transparent);
+    twin.render(&image, QPoint(), QRegion(), QWidget::DrawChildren);
+    return image;
+}
+
+// Of the strip's pixels that the expected text covers and another text does not, or the other
+// way round, the share where the screen shows what the expected text makes it show: text (nearer
+// the text's colour than the strip's background) where it covers the pixel, background where not.
+double screenAgrees(const QImage& shot, const QRect& strip, const QImage& expected,
+                    const QImage& other) {
+    QHash<QRgb, int> colours;
+    for (int y = strip.top(); y <= strip.bottom(); ++y) {
+        for (int x = strip.left(); x <= strip.right(); ++x) {
+            ++colours[shot.pixel(x, y)];
+        }
+    }
+    QRgb background = 0;
+    for (auto it = colours.constBegin(); it != colours.constEnd(); ++it) {
+        if (it.value() > colours.value(background)) {
+            background = it.key();
+        }
+    }
+    const QColor text(251, 145, 1);
+    int differing = 0;
+    int agreeing = 0;
+    for (int y = 0; y < strip.height(); ++y) {
+        for (int x = 0; x < strip.width(); ++x) {
+            const bool covered = expected.pixelColor(x, y).alpha() > 128;
+            if (covered == (other.pixelColor(x, y).alpha() > 128)) {
+                continue;
+            }
+            ++differing;
+            const QColor seen = shot.pixelColor(strip.topLeft() + QPoint(x, y));
+            agreeing += covered == (distance(seen, text) < distance(seen, QColor(background)));
+        }
+    }
+    return differing == 0 ? 0 : double(agreeing) / differing;
 }
 
 class MapModeOnScreenTest : public LivePageTest {
@@ -90,6 +140,8 @@ TEST_F(MapModeOnScreenTest, MarkersStripAndTheOpenBox) {
     ASSERT_TRUE(report("bus-4", 39.9, 116.4));
     ASSERT_TRUE(report("car-1", 39.88, 116.33));
     map->setCenter(QStringLiteral("bus-4"));
+    // The centring asks the page for the address, which the strip shows above the speed.
+    ASSERT_TRUE(QtWaitUntil([&] { return !map->osdWidget()->address().isEmpty(); }));
     maptest::Evaluate(*map->webView(), "openBalloon(0); onPreview();");
     ASSERT_TRUE(map->isVideoBoxOpen());
     CMapDisplayBox* box = CMapDisplayBox::shared();
@@ -153,6 +205,16 @@ TEST_F(MapModeOnScreenTest, MarkersStripAndTheOpenBox) {
         }
     }
     EXPECT_GT(orange, 30) << "the strip's text is drawn";
+    // The text on the screen is the bus's name and its speed, 10 knots as 18.52 km/h: where a
+    // strip with another name or speed would differ, the screen shows this one.
+    EXPECT_TRUE(osd->detailText().endsWith(QStringLiteral("\n18.52km")))
+        << osd->detailText().toStdString();
+    const QString name = QStringLiteral("bus 4");
+    const QImage expected = stripText(osd, name, 18.52);
+    const QImage otherName = stripText(osd, QStringLiteral("bus 8"), 18.52);
+    const QImage otherSpeed = stripText(osd, name, 18.53);
+    EXPECT_GE(screenAgrees(shot, strip, expected, otherName), 0.9) << "the name";
+    EXPECT_GE(screenAgrees(shot, strip, expected, otherSpeed), 0.9) << "the speed";
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
 #include <string>
 
 #include "client/map/bridge/MapScriptSink.h"
@@ -15,6 +16,9 @@ namespace maptest {
 class ScriptRecorder : public IMapScriptSink {
 public:
     QStringList calls;
+    // Told of every call after it was recorded, as its script text (a test may pass it on to
+    // the real page and look at it there).
+    std::function<void(const QString& script)> onCall;
 
     // The calls whose text starts with the prefix ("setMarker(").
     QStringList callsOf(const QString& prefix) const {
@@ -66,7 +70,12 @@ public:
     }
 
 private:
-    void add(const std::string& script) { calls << QString::fromStdString(script); }
+    void add(const std::string& script) {
+        calls << QString::fromStdString(script);
+        if (onCall) {
+            onCall(calls.last());
+        }
+    }
 };
 
 }  // namespace maptest

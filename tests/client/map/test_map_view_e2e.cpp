@@ -5,6 +5,10 @@
 
 #include <QDir>
 #include <QFile>
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QScopeGuard>
+#include <QSignalSpy>
 
 #include <cmath>
 #include <cstring>
@@ -71,25 +75,55 @@ protected:
         EXPECT_TRUE(QtWaitUntil([&] { return markers().size() == 3; }));
         return view;
     }
+
+    // Passes the view's calls on to the real page where a case wants to watch them.
+    maptest::ScriptRecorder m_page;
 };
 
-// Texts that arrive while the page loads are drawn after its report and the first replay tick,
-// as markers in reporting order at each device's latest position.
+// Texts that arrive while the page loads are drawn by the first replay tick after the page's
+// report, before the view counts as ready, as markers in reporting order at each device's latest
+// position. The page's calls pass through a recorder to the real page, which is read the moment
+// the third marker has its icon.
 TEST_F(MapViewE2eTest, VehiclesReportedBeforeThePageIsReadyAreReplayedInOrder) {
-    CMapView* view = makeView();
+    maptest::ScriptRecorder& page = m_page;
+    CMapView* view = makeView(&page);
     view->webView()->stop();  // the page is slow to come
     ASSERT_TRUE(push("van-1", fixText(39.9, 116.4)));
     ASSERT_TRUE(push("car-1", fixText(39.91, 116.41)));
     ASSERT_TRUE(push("van-1", fixText(39.905, 116.405)));
     ASSERT_TRUE(push("ipc-1", fixText(39.92, 116.42)));
     ASSERT_FALSE(view->isReady());
+    QSignalSpy reports(view, &CMapView::loadFinished);
+    bool drawnBeforeReport = false;
+    bool readyWhenDrawn = true;
+    QJsonArray drawn;
+    const auto unwatch = qScopeGuard([&] { page.onCall = nullptr; });
+    page.onCall = [&](const QString& script) {
+        evaluate(script);
+        if (script.startsWith(QLatin1String(R"(setMarkerIcon("2")")) && drawn.isEmpty()) {
+            drawnBeforeReport = reports.isEmpty();
+            readyWhenDrawn = view->isReady();
+            drawn = markers();
+        }
+    };
     view->webView()->load(maptest::MapPageUrl());
     ASSERT_TRUE(waitReady());
-    ASSERT_EQ(markers().size(), 3);
-    expectAtStoredFix(0, "van-1");
-    expectAtStoredFix(1, "car-1");
-    expectAtStoredFix(2, "ipc-1");
-    EXPECT_NEAR(marker(0).value("lat").toDouble(), 39.905 + kMoved, 1e-5) << "the latest";
+    ASSERT_EQ(drawn.size(), 3) << "drawn by a replay";
+    EXPECT_FALSE(drawnBeforeReport);
+    EXPECT_FALSE(readyWhenDrawn) << "drawn by the second tick, not the first";
+    const QString devices[] = {"van-1", "car-1", "ipc-1"};
+    for (int id = 0; id < 3; ++id) {
+        SCOPED_TRACE(id);
+        const QJsonObject m = drawn.at(id).toObject();
+        const GpsPosition fix = storedFix(devices[id]);
+        EXPECT_EQ(m.value("id").toInt(), id);
+        EXPECT_NEAR(m.value("lat").toDouble(), fix.latitude + kMoved, 1e-9);
+        EXPECT_NEAR(m.value("lon").toDouble(), fix.longitude + kMoved, 1e-9);
+    }
+    EXPECT_NEAR(drawn.at(0).toObject().value("lat").toDouble(), 39.905 + kMoved, 1e-5)
+        << "the latest";
+    // Nothing changed on the page once the view was ready.
+    EXPECT_EQ(markers(), drawn);
 }
 
 // A second position moves the marker; switching the upload off hides it, and the next position
