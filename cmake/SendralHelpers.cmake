@@ -53,3 +53,34 @@ function(sendral_add_fuzzer)
   add_dependencies(fuzzers ${F_NAME})
 endfunction()
 
+
+# sendral_add_resources(<target> <qrc> [DEPENDS <files...>])
+# Compiles a Qt resource file into the target as AUTORCC would, but without the global object
+# through which rcc's output registers the resources when the library is loaded: the libraries
+# register theirs when a program asks (Q_INIT_RESOURCE in each folder's init function), and
+# libVantora.so runs nothing of its own at load or unload. The files the .qrc names are read
+# from it (rcc --list); a .qrc generated at build time names them in DEPENDS.
+function(sendral_add_resources target qrc)
+  cmake_parse_arguments(R "" "" "DEPENDS" ${ARGN})
+  get_filename_component(_qrc ${qrc} ABSOLUTE)
+  get_filename_component(_name ${qrc} NAME_WE)
+  set(_deps ${R_DEPENDS})
+  if(EXISTS ${_qrc})
+    get_target_property(_rcc Qt5::rcc IMPORTED_LOCATION)
+    execute_process(COMMAND ${_rcc} --list ${_qrc} OUTPUT_VARIABLE _listed
+                    OUTPUT_STRIP_TRAILING_WHITESPACE COMMAND_ERROR_IS_FATAL ANY)
+    string(REPLACE "\n" ";" _listed "${_listed}")
+    list(APPEND _deps ${_listed})
+    set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${_qrc})
+  endif()
+  set(_out ${CMAKE_CURRENT_BINARY_DIR}/qrc_${_name}.cpp)
+  set(_strip ${CMAKE_SOURCE_DIR}/cmake/StripRccInitializer.cmake)
+  add_custom_command(OUTPUT ${_out}
+    COMMAND Qt5::rcc --name ${_name} --output ${_out}.rcc ${_qrc}
+    COMMAND ${CMAKE_COMMAND} -DIN=${_out}.rcc -DOUT=${_out} -P ${_strip}
+    DEPENDS ${_qrc} ${_deps} ${_strip}
+    COMMENT "Compiling the resources ${_name}"
+    VERBATIM)
+  set_source_files_properties(${_out} PROPERTIES SKIP_AUTOGEN ON)
+  target_sources(${target} PRIVATE ${_out})
+endfunction()

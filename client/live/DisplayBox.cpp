@@ -28,8 +28,12 @@
 
 namespace {
 
-// The extension panel of the box made last; the PTZ handling reads its preset selector.
-QPointer<CPTZExtendPanel> g_extendPanel;
+// The extension panel of the box made last; the PTZ handling reads its preset selector. Made on
+// first use and never destroyed: the library runs nothing when it is unloaded.
+QPointer<CPTZExtendPanel>& lastExtendPanel() {
+    static auto* const panel = new QPointer<CPTZExtendPanel>;
+    return *panel;
+}
 
 const char* const kPlayModeKeys[] = {
     "Video.MostRealtime", "Video.Realtime",       "Video.Fluent",     "Video.RelativelyFluent",
@@ -88,7 +92,7 @@ void CDisplayBox::buildWall() {
 
 void CDisplayBox::buildExtendPanel() {
     auto* panel = new CPTZExtendPanel(this);
-    g_extendPanel = panel;
+    lastExtendPanel() = panel;
     m_extendPanel = panel;
     panel->setControlsEnabled(false);
     attachSidePanels();
@@ -180,11 +184,11 @@ CDisplayBox::~CDisplayBox() {
 }
 
 CPTZExtendPanel* CDisplayBox::extendPanel() {
-    return g_extendPanel;
+    return lastExtendPanel();
 }
 
 void CDisplayBox::attachSidePanels() {
-    CPTZExtendPanel* panel = g_extendPanel;
+    CPTZExtendPanel* panel = lastExtendPanel();
     panel->setModels(client()->getPresetModel(), client()->getCruiseModel());
     // The dialog for the active window; once it closes, the window's cruises are read back.
     panel->setCruiseConfigRunner([this] {
@@ -460,8 +464,8 @@ void CDisplayBox::onActiveWnd(void* window) {
     CPlayWndInfo* record = registry()->liveWindows().value(hwnd);
     HWND soundWindow = registry()->liveSoundWindow;
     if (!record || record->playing != 1) {
-        if (g_extendPanel) {
-            g_extendPanel->setControlsEnabled(false);
+        if (lastExtendPanel()) {
+            lastExtendPanel()->setControlsEnabled(false);
         }
         applySliders(record);
         if (soundWindow) {
@@ -471,8 +475,8 @@ void CDisplayBox::onActiveWnd(void* window) {
     }
     client()->GetPrePonitData(record->channelId);
     client()->getPTZTourData(record->channelId);
-    if (g_extendPanel) {
-        g_extendPanel->setControlsEnabled(true);
+    if (lastExtendPanel()) {
+        lastExtendPanel()->setControlsEnabled(true);
     }
     if (CChannel* channel = registry()->getChannel(record->channelId)) {
         const ChannelVideoParams& params = channel->videoParams;

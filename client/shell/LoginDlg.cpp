@@ -21,12 +21,12 @@ QString configFile() {
     return CInitLanguage::instance()->appPath() + QStringLiteral("/Config.ini");
 }
 
-const QString kServerKey = QStringLiteral("Login_Info/ServerIP");
-const QString kPortKey = QStringLiteral("Login_Info/ServerPort");
-const QString kUserKey = QStringLiteral("Login_Info/UserName");
-const QString kCheckKey = QStringLiteral("Login_Info/Check");
-const QString kAutoKey = QStringLiteral("Login_Info/AutoLogin");
-const QString kPasswordKey = QStringLiteral("Login_Info/Password");
+constexpr QLatin1String kServerKey("Login_Info/ServerIP");
+constexpr QLatin1String kPortKey("Login_Info/ServerPort");
+constexpr QLatin1String kUserKey("Login_Info/UserName");
+constexpr QLatin1String kCheckKey("Login_Info/Check");
+constexpr QLatin1String kAutoKey("Login_Info/AutoLogin");
+constexpr QLatin1String kPasswordKey("Login_Info/Password");
 
 // The height (in per cent of the dialog's) of the band at the top that drags the dialog.
 constexpr int kDragBandPercent = 17;

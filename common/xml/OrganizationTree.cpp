@@ -14,11 +14,13 @@ struct CYQXmlNode::Children {
 
 namespace {
 
-const CYQXmlNode::DepartmentMap::Items kNoDepartments;
-const CYQXmlNode::DeviceMap::Items kNoDevices;
-const CYQXmlNode::ServerMap::Items kNoServers;
-const CYQXmlNode::DomainMap::Items kNoDomains;
-const CYQXmlNode::DecoderMap::Items kNoDecoders;
+// The empty children of a family, for a node without children. Made on first use and never
+// destroyed: the library runs nothing when it is unloaded.
+template <class Items>
+const Items& NoItems() {
+    static const auto* const none = new Items;
+    return *none;
+}
 
 // Clones every member of an index map into `target` under the same index.
 template <class Items, class Target, class Adder>
@@ -67,12 +69,16 @@ CYQXmlNode::Children& CYQXmlNode::MutableChildren() {
         return m_children ? m_children->member.items() : empty;                      \
     }
 
-CYQ_CHILD_FAMILY_IMPL(Department, uint32_t, departments, Departments, kNoDepartments, CYQ_NUM_KEY,
-                      false)
-CYQ_CHILD_FAMILY_IMPL(Device, const char*, devices, Devices, kNoDevices, CYQ_TEXT_KEY, !key)
-CYQ_CHILD_FAMILY_IMPL(Server, const char*, servers, Servers, kNoServers, CYQ_TEXT_KEY, !key)
-CYQ_CHILD_FAMILY_IMPL(Domain, const char*, domains, Domains, kNoDomains, CYQ_TEXT_KEY, !key)
-CYQ_CHILD_FAMILY_IMPL(Decoder, const char*, decoders, Decoders, kNoDecoders, CYQ_TEXT_KEY, !key)
+CYQ_CHILD_FAMILY_IMPL(Department, uint32_t, departments, Departments,
+                      NoItems<CYQXmlNode::DepartmentMap::Items>(), CYQ_NUM_KEY, false)
+CYQ_CHILD_FAMILY_IMPL(Device, const char*, devices, Devices,
+                      NoItems<CYQXmlNode::DeviceMap::Items>(), CYQ_TEXT_KEY, !key)
+CYQ_CHILD_FAMILY_IMPL(Server, const char*, servers, Servers,
+                      NoItems<CYQXmlNode::ServerMap::Items>(), CYQ_TEXT_KEY, !key)
+CYQ_CHILD_FAMILY_IMPL(Domain, const char*, domains, Domains,
+                      NoItems<CYQXmlNode::DomainMap::Items>(), CYQ_TEXT_KEY, !key)
+CYQ_CHILD_FAMILY_IMPL(Decoder, const char*, decoders, Decoders,
+                      NoItems<CYQXmlNode::DecoderMap::Items>(), CYQ_TEXT_KEY, !key)
 #undef CYQ_CHILD_FAMILY_IMPL
 #undef CYQ_TEXT_KEY
 #undef CYQ_NUM_KEY

@@ -184,7 +184,13 @@ private:
 };
 
 std::mutex g_captureLock;
-std::unique_ptr<CaptureSource> g_capture;
+
+// The running capture, guarded by g_captureLock. Made on first use and never destroyed: the
+// library runs nothing when it is unloaded.
+std::unique_ptr<CaptureSource>& Capture() {
+    static auto* const capture = new std::unique_ptr<CaptureSource>;
+    return *capture;
+}
 
 std::unique_ptr<CaptureSource> MakeSource() {
     const char* wav = getenv("SENDRAL_CAPTURE_WAV");
@@ -205,7 +211,7 @@ int H264_PLAY_StartAudioCapture(PlayerAudioCaptureCallback callback, int bitsPer
         return 0;
     }
     std::lock_guard<std::mutex> lock(g_captureLock);
-    if (g_capture) {
+    if (Capture()) {
         return 0;  // one capture at a time
     }
     std::unique_ptr<CaptureSource> source = MakeSource();
@@ -213,7 +219,7 @@ int H264_PLAY_StartAudioCapture(PlayerAudioCaptureCallback callback, int bitsPer
     if (!source->Start(request)) {
         return 0;
     }
-    g_capture = std::move(source);
+    Capture() = std::move(source);
     return 1;
 }
 
@@ -221,7 +227,7 @@ int H264_PLAY_StopAudioCapture(void) {
     std::unique_ptr<CaptureSource> source;
     {
         std::lock_guard<std::mutex> lock(g_captureLock);
-        source = std::move(g_capture);
+        source = std::move(Capture());
     }
     if (source) {
         source->Stop();

@@ -13,7 +13,11 @@ namespace smtpmail {
 
 namespace {
 
-const QByteArray kCrLf = QByteArrayLiteral("\r\n");
+// A line's end on the wire.
+QByteArray crLf() {
+    return QByteArrayLiteral("\r\n");
+}
+
 // The UTF-8 bytes one encoded word carries: 60 Base64 characters keep it within 75.
 constexpr int kEncodedWordBytes = 45;
 // The longest line of a Base64 body.
@@ -52,7 +56,7 @@ QByteArray withCrLf(const QByteArray& text) {
             if (c == '\r' && i + 1 < text.size() && text.at(i + 1) == '\n') {
                 ++i;
             }
-            out += kCrLf;
+            out += crLf();
         } else {
             out += c;
         }
@@ -76,7 +80,7 @@ QByteArray bodyForData(const QByteArray& body) {
         lineStart = c == '\n';
     }
     if (!lineStart) {
-        out += kCrLf;
+        out += crLf();
     }
     return out;
 }
@@ -88,7 +92,7 @@ QByteArray bodyInBase64(const QByteArray& body) {
     QByteArray out;
     out.reserve(encoded.size() + encoded.size() / kBase64LineChars * 2 + 2);
     for (int start = 0; start < encoded.size(); start += kBase64LineChars) {
-        out += encoded.mid(start, kBase64LineChars) + kCrLf;
+        out += encoded.mid(start, kBase64LineChars) + crLf();
     }
     return out;
 }
@@ -191,15 +195,15 @@ QByteArray composeMessage(const EmailConfig& config, const QueuedMail& mail, con
                           BodyEncoding encoding) {
     static const char* const kTransferEncoding[] = {"7bit", "8bit", "base64"};
     QByteArray out;
-    out += "From: " + headerValue(config.sender, sizeof config.sender) + kCrLf;
-    out += "To: " + headerValue(config.receiver, sizeof config.receiver) + kCrLf;
-    out += "Date: " + date.toString(Qt::RFC2822Date).toLatin1() + kCrLf;
-    out += "Subject: " + encodeSubject(mail.subject) + kCrLf;
-    out += "MIME-Version: 1.0" + kCrLf;
-    out += "Content-Type: text/plain; charset=UTF-8" + kCrLf;
+    out += "From: " + headerValue(config.sender, sizeof config.sender) + crLf();
+    out += "To: " + headerValue(config.receiver, sizeof config.receiver) + crLf();
+    out += "Date: " + date.toString(Qt::RFC2822Date).toLatin1() + crLf();
+    out += "Subject: " + encodeSubject(mail.subject) + crLf();
+    out += "MIME-Version: 1.0" + crLf();
+    out += "Content-Type: text/plain; charset=UTF-8" + crLf();
     out += QByteArray("Content-Transfer-Encoding: ") +
-           kTransferEncoding[static_cast<int>(encoding)] + kCrLf;
-    out += kCrLf;
+           kTransferEncoding[static_cast<int>(encoding)] + crLf();
+    out += crLf();
     out +=
         encoding == BodyEncoding::Base64 ? bodyInBase64(bodyOf(mail)) : bodyForData(bodyOf(mail));
     return out;
@@ -263,7 +267,7 @@ private:
             m_last = CSmtpConnection::Reply{0, "stopped"};
             return false;
         }
-        if (!m_connection.send(toStd(line + kCrLf))) {
+        if (!m_connection.send(toStd(line + crLf()))) {
             m_last = CSmtpConnection::Reply{};
             return false;
         }

@@ -43,11 +43,17 @@ private:
 };
 
 std::mutex g_sinkLock;
-std::map<std::pair<CLogicMdl*, int64_t>, std::unique_ptr<CSerialDataSink>> g_sinks;
+using SinkMap = std::map<std::pair<CLogicMdl*, int64_t>, std::unique_ptr<CSerialDataSink>>;
+
+// Made on first use and never destroyed: the library runs nothing when it is unloaded.
+SinkMap& Sinks() {
+    static auto* const sinks = new SinkMap;
+    return *sinks;
+}
 
 CSerialDataSink* SerialSink(CLogicMdl* core, int64_t key) {
     std::lock_guard<std::mutex> lock(g_sinkLock);
-    std::unique_ptr<CSerialDataSink>& sink = g_sinks[{core, key}];
+    std::unique_ptr<CSerialDataSink>& sink = Sinks()[{core, key}];
     if (!sink) {
         sink = std::make_unique<CSerialDataSink>(core, key);
     }
@@ -96,5 +102,5 @@ int DirectDeviceRequest(CLogicMdl* core, int64_t dmsKey, const LogicMsgBody& req
 
 void ClearDirectSerialSinks() {
     std::lock_guard<std::mutex> lock(g_sinkLock);
-    g_sinks.clear();
+    Sinks().clear();
 }

@@ -17,14 +17,19 @@ public:
     int StopLive(const std::string&, int) override { return -1; }
 };
 
-CMissingDeviceAccess g_missing;
 std::atomic<IDeviceLiveAccess*> g_access{nullptr};
+
+// Made on first use and never destroyed: the library runs nothing when it is unloaded.
+IDeviceLiveAccess& Missing() {
+    static auto* const missing = new CMissingDeviceAccess;
+    return *missing;
+}
 
 }  // namespace
 
 IDeviceLiveAccess& DeviceLiveAccess() {
     IDeviceLiveAccess* access = g_access.load();
-    return access ? *access : g_missing;
+    return access ? *access : Missing();
 }
 
 void SetDeviceLiveAccess(IDeviceLiveAccess* access) {

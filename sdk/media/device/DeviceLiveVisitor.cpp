@@ -65,12 +65,16 @@ private:
     std::map<std::pair<std::string, int>, CDeviceVisitor*> m_streams;
 };
 
-CVisitorLiveAccess g_liveAccess;
+// Made on first use and never destroyed: the library runs nothing when it is unloaded.
+CVisitorLiveAccess& LiveAccess() {
+    static auto* const access = new CVisitorLiveAccess;
+    return *access;
+}
 
 }  // namespace
 
 void StartDeviceAccess() {
-    SetDeviceLiveAccess(&g_liveAccess);
+    SetDeviceLiveAccess(&LiveAccess());
     CDeviceVisitorMgr::Instance()->StartLibrary();
 }
 
