@@ -50,7 +50,7 @@ protected:
         destroyDialog = bind<int (*)()>("DestroyDialog");
         resizeDialog = bind<int (*)()>("resize");
         ASSERT_TRUE(showDialog && destroyDialog && resizeDialog);
-        m_platform = std::make_unique<CSimPlatform>(SimPlatformOptions{});
+        m_platform = std::make_unique<CSimPlatform>(platformOptions());
         ASSERT_TRUE(m_platform->Start());
     }
     void TearDown() override {
@@ -65,6 +65,9 @@ protected:
             dlclose(m_handle);
         }
     }
+
+    // The simulated platform the interfaces log in to (the sample organisation, no video).
+    virtual SimPlatformOptions platformOptions() const { return {}; }
 
     // The visible top-level widget of that class, or null.
     static QWidget* shownWindow(const char* className) {

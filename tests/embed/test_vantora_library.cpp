@@ -1,8 +1,10 @@
 // libVantora.so in a Qt host, offscreen, against the real SDK and the simulated platform: the
 // exports' results, the login dialog, the main window at 7:5, and a second ShowDialog that
-// restarts the interface and leaves nothing of the first one.
+// restarts the interface and leaves nothing of the first one (the next interface's live wall
+// and alarm window work).
 
 #include <QAbstractButton>
+#include <QDateTime>
 #include <QEventLoop>
 #include <QFocusEvent>
 #include <QMessageBox>
@@ -10,6 +12,7 @@
 #include <QRegularExpression>
 #include <QTimer>
 #include <QToolButton>
+#include <QTreeView>
 
 #include <vector>
 
@@ -372,6 +375,151 @@ TEST_F(VantoraHost, ShowDialogWhileAnInterfaceIsBeingBuiltFails) {
     EXPECT_EQ(destroyDialog(), 0);
     EXPECT_EQ(count("QWinWidget"), 0);
     EXPECT_EQ(count("CLoginDlg"), 0);
+}
+
+// The platform streams the test clip for every camera; motion on the first camera of the first
+// recorder (dev1-1-1) is armed for a period around the time the test starts and shows its
+// second camera in the alarm window's first window.
+class VantoraWallsHost : public VantoraHost {
+protected:
+    SimPlatformOptions platformOptions() const override {
+        SimPlatformOptions options;
+        options.video = true;
+        const QTime now = QTime::currentTime();
+        const std::string begin =
+            now.addSecs(-3600).toString(QStringLiteral("hh:mm")).toStdString();
+        const std::string end = now.addSecs(3600).toString(QStringLiteral("hh:mm")).toStdString();
+        options.configureCms = [begin, end](SimCmsConfig& config) {
+            config.dataBlocks["1-global.xml"] =
+                "<AlarmGlobal><Notice><MotionDetect sound=\"0\" view=\"1\" file=\"\" /><VideoLost "
+                "sound=\"0\" view=\"0\" file=\"\" /><VAnalyze sound=\"0\" view=\"0\" file=\"\" />"
+                "<ExternalAlarm sound=\"0\" view=\"0\" file=\"\" /></Notice><Other><VideoStay "
+                "value=\"0\" /><AlarmStay value=\"0\" /><CoverPrevious value=\"0\" /></Other>"
+                "<AlarmPeriod><Period begintime=\"" +
+                begin + "\" endtime=\"" + end +
+                "\" schemeId=\"0\" /><Period begintime=\"00:00\" endtime=\"00:00\" "
+                "schemeId=\"0\" /></AlarmPeriod></AlarmGlobal>";
+            config.dataBlocks["1-enable.xml"] =
+                "<AlarmEnable><ByType><MotionDetect enable=\"1\" /><VideoLost enable=\"0\" />"
+                "<VAnalyze enable=\"0\" /><ExternalAlarm enable=\"0\" /></ByType><ByDevice>"
+                "<Device id=\"dev1-1\" harddisk=\"0\" outside=\"0\" exTime=\"0\"><Channel "
+                "num=\"1\" motion=\"1\" lost=\"0\" cover=\"0\" anylize=\"0\" motionTime=\"0\" "
+                "lostTime=\"0\" coverTime=\"0\" alizeTime=\"0\" /></Device></ByDevice>"
+                "</AlarmEnable>";
+            config.dataBlocks["1-link.xml"] =
+                "<AlarmLink><AlarmDevice id=\"dev1-1-1\"><MotionDetect resumeTask=\"0\" "
+                "notice=\"0\" view=\"0\"><Policy cameraId=\"dev1-1-2\" window=\"0\" "
+                "prePoint=\"255\" stay=\"10\" /></MotionDetect></AlarmDevice></AlarmLink>";
+        };
+        return options;
+    }
+    void SetUp() override {
+        VantoraHost::SetUp();
+        // The alarm window shows itself for a linked alarm.
+        QFile config(m_home + QStringLiteral("/Config.ini"));
+        ASSERT_TRUE(config.open(QIODevice::WriteOnly));
+        config.write("[LocalSet_Info]\nAlarmVideo=true\n");
+    }
+
+    // Whether a render surface under the widget shows the clip's colour bars, as a person sees
+    // them.
+    static bool showsBars(const QWidget* root) {
+        for (QWidget* frame : root->findChildren<QWidget*>()) {
+            if (!frame->inherits("CRenderFrame") || !frame->isVisible() || frame->width() < 28) {
+                continue;
+            }
+            const QImage picture = frame->grab().toImage();
+            QSet<QRgb> colours;
+            for (int bar = 0; bar < 7; ++bar) {
+                colours << picture.pixel(picture.width() * (2 * bar + 1) / 14,
+                                         picture.height() / 3);
+            }
+            if (colours.size() >= 5) {
+                return true;
+            }
+        }
+        return false;
+    }
+
+    // Opens the camera by a double click on its row in the live page's device tree.
+    static void openCamera(QWidget* mainWindow, const QString& id) {
+        QTreeView* tree = nullptr;
+        QModelIndex row;
+        ASSERT_TRUE(QtWaitUntil([&] {
+            for (QTreeView* view : mainWindow->findChildren<QTreeView*>()) {
+                if (!view->isVisible()) {
+                    continue;
+                }
+                const QModelIndexList found =
+                    view->model()->match(view->model()->index(0, 0), Qt::UserRole + 2, id, 1,
+                                         Qt::MatchExactly | Qt::MatchRecursive);
+                if (!found.isEmpty()) {
+                    tree = view;
+                    row = found.first();
+                    return true;
+                }
+            }
+            return false;
+        })) << id.toStdString();
+        tree->scrollTo(row);
+        const QPoint at = tree->visualRect(row).center();
+        QTest::mouseClick(tree->viewport(), Qt::LeftButton, Qt::NoModifier, at);
+        QTest::mouseDClick(tree->viewport(), Qt::LeftButton, Qt::NoModifier, at);
+    }
+
+    static QWidget* mainWindowOf(QWidget* embedding) {
+        for (QWidget* w : embedding->findChildren<QWidget*>()) {
+            if (w->inherits("CMainWindow")) {
+                return w;
+            }
+        }
+        return nullptr;
+    }
+};
+
+// The process-wide parts (the object registry, the live side bar, the wall's text store) keep
+// nothing of an interface that is gone: after DestroyDialog and a new ShowDialog the new
+// interface's live wall opens a camera and an alarm the platform pushes reaches its alarm
+// window, while no widget of the first interface is left.
+TEST_F(VantoraWallsHost, TheNextInterfacesLiveWallAndAlarmWindowWork) {
+    QWidget* firstEmbedding = nullptr;
+    QWidget* firstMain = showAndLogIn(&firstEmbedding);
+    ASSERT_NE(firstMain, nullptr);
+    openCamera(firstMain, QStringLiteral("dev1-1-1"));
+    EXPECT_TRUE(QtWaitUntil([&] { return showsBars(firstMain); }));
+    std::vector<QPointer<QWidget>> firstInterface;
+    for (QWidget* w : QApplication::allWidgets()) {
+        if (!w->inherits("FancyMessageBox")) {
+            firstInterface.emplace_back(w);
+        }
+    }
+
+    EXPECT_EQ(destroyDialog(), 0);
+    ASSERT_EQ(showDialog(nullptr), 0);
+    QWidget* embedding = nullptr;
+    ASSERT_TRUE(logsInAgain(&embedding));
+    for (const QPointer<QWidget>& w : firstInterface) {
+        EXPECT_FALSE(w) << w->metaObject()->className() << ':' << w->objectName().toStdString();
+    }
+    QWidget* mainWindow = mainWindowOf(embedding);
+    ASSERT_NE(mainWindow, nullptr);
+
+    openCamera(mainWindow, QStringLiteral("dev1-1-1"));
+    EXPECT_TRUE(QtWaitUntil([&] { return showsBars(mainWindow); }));
+
+    ASSERT_EQ(m_platform->Dms().PushAlarm("dev1-1", 0, P_CLIENT_ALARM_MOTION, 1), 1);
+    QWidget* alarmWindow = nullptr;
+    EXPECT_TRUE(QtWaitUntil([&] {
+        alarmWindow = shownWindow("CAlarmLinkVideoDlg");
+        return alarmWindow && showsBars(alarmWindow);
+    }));
+    ASSERT_NE(alarmWindow, nullptr);
+    // A window of the new interface.
+    QWidget* owner = alarmWindow;
+    while (owner && owner != embedding) {
+        owner = owner->parentWidget();
+    }
+    EXPECT_EQ(owner, embedding);
 }
 
 }  // namespace
