@@ -474,6 +474,29 @@ const Icon kIcons[] = {
     {"AlarmCamearDisconnected", 16, 16, [](QPainter& p, double) { bell(p, kOffline); }},
 };
 
+// A pencil over a line: the fence's devices are edited.
+void pencil(QPainter& p, const QColor& c) {
+    p.setPen(pen(c, 0.1));
+    p.drawLine(QPointF(0.3, 0.7), QPointF(0.7, 0.3));
+    p.drawLine(QPointF(0.22, 0.8), QPointF(0.3, 0.7));
+    p.setPen(pen(c, 0.06));
+    p.drawLine(QPointF(0.45, 0.8), QPointF(0.8, 0.8));
+}
+
+// The fence list's tool strip ("image" folder): each picture and, under the pointer, the same in
+// the accent colour ("refresh2").
+struct StripImage {
+    const char* name;
+    std::function<void(QPainter&, const QColor&)> draw;
+};
+const StripImage kStripImages[] = {
+    {"refresh", [](QPainter& p, const QColor& c) { circleArrows(p, c); }},
+    {"modify", [](QPainter& p, const QColor& c) { pencil(p, c); }},
+    {"add", [](QPainter& p, const QColor& c) { plusSign(p, c); }},
+    {"remove", [](QPainter& p, const QColor& c) { minusSign(p, c); }},
+};
+constexpr int kStripSide = 25;
+
 QImage render(const Icon& icon) {
     QImage image(icon.width, icon.height, QImage::Format_ARGB32_Premultiplied);
     image.fill(Qt::transparent);
@@ -517,6 +540,21 @@ int main(int argc, char** argv) {
         if (!render(icon).save(skin + "/icon/" + icon.name + ".png")) {
             std::fprintf(stderr, "cannot write %s\n", icon.name);
             return 1;
+        }
+    }
+    for (const StripImage& picture : kStripImages) {
+        const struct {
+            const char* suffix;
+            QColor colour;
+        } looks[] = {{"", kInk}, {"2", kAccent}};
+        for (const auto& look : looks) {
+            const Icon icon{picture.name, kStripSide, kStripSide,
+                            [&](QPainter& p, double) { picture.draw(p, look.colour); }};
+            const QString file = skin + "/image/" + picture.name + look.suffix + ".png";
+            if (!render(icon).save(file)) {
+                std::fprintf(stderr, "cannot write %s\n", qPrintable(file));
+                return 1;
+            }
         }
     }
     return splash().save(skin + "/image/SplashScreenPic.png") ? 0 : 1;

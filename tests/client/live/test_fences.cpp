@@ -5,6 +5,8 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QFrame>
+#include <QImage>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -385,6 +387,28 @@ TEST_F(FenceListTest, RefreshListsTheServersFencesByIdAndALoadFailureDisablesThe
     EXPECT_EQ(names(list), (QStringList{"Zulu", "Alpha"}));
     EXPECT_EQ(list->list()->item(0)->data(CFenceList::kFenceIdRole).toUInt(), 200u);
     EXPECT_TRUE(list->isEnabled());
+    // Each button of the strip shows its light picture on the dark strip.
+    QWidget* strip = list->findChild<QFrame*>(QStringLiteral("Tool"));
+    ASSERT_NE(strip, nullptr);
+    const QImage shot = strip->grab().toImage();
+    for (QToolButton* button :
+         {list->refreshButton(), list->modifyButton(), list->addButton(), list->removeButton()}) {
+        SCOPED_TRACE(button->objectName().toStdString());
+        EXPECT_EQ(button->size(), QSize(25, 25));
+        EXPECT_TRUE(button->text().isEmpty());
+        const QRect area = button->geometry();
+        int light = 0;
+        int dark = 0;
+        for (int y = area.top(); y <= area.bottom(); ++y) {
+            for (int x = area.left(); x <= area.right(); ++x) {
+                const int gray = qGray(shot.pixel(x, y));
+                light += gray > 180;
+                dark += gray < 110;
+            }
+        }
+        EXPECT_GT(light, 5);
+        EXPECT_GT(dark, area.width() * area.height() / 2) << "the strip shows around it";
+    }
     evaluate(QStringLiteral("qt.loadFailed(1)"));
     EXPECT_FALSE(list->isEnabled());
     EXPECT_TRUE(m_boxes.isEmpty());
