@@ -620,6 +620,8 @@ QList<CChannel*> CDeviceManager::refreshChannels(CDevice* device, const CYQDevic
     const bool online = device->state != 0;
     SharedRights& shared = sharedRights(source->rights);
     QList<CChannel*> ordered;
+    ordered.reserve(static_cast<int>(source->Channels().size()));
+    bool created = false;  // a new channel gives the device its online icon in views 2 to 4
     for (const auto& entry : source->Channels()) {
         const CYQChannel* sourceChannel = entry.second.get();
         const QString channelId = decoded(sourceChannel->id);
@@ -654,16 +656,19 @@ QList<CChannel*> CDeviceManager::refreshChannels(CDevice* device, const CYQDevic
         makeItems(channel, first, {0, 2, 4});
         channel->items[1] = channelItem(channel->name, channelId, online, true);
         channel->rights = rights;
-        const QIcon deviceIcon = m_context.icon(device->type, nodeicon::Online);
-        for (int view : {2, 3, 4}) {
-            device->items[view]->setIcon(deviceIcon);
-        }
+        created = true;
         if (!device->addChild(channel)) {
             delete channel;
             continue;
         }
         device->videoChannels.insert(number, channel);
         ordered.append(channel);
+    }
+    if (created) {
+        const QIcon deviceIcon = m_context.icon(device->type, nodeicon::Online);
+        for (int view : {2, 3, 4}) {
+            device->items[view]->setIcon(deviceIcon);
+        }
     }
     return ordered;
 }

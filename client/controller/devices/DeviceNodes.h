@@ -1,6 +1,7 @@
 #pragma once
 // The nodes of the device model (departments, devices, channels) and what they share.
 
+#include <QHash>
 #include <QIcon>
 #include <QMap>
 #include <QMultiMap>
@@ -20,9 +21,10 @@ class CChannel;
 // the controller. Owned by the CDeviceManager; GUI thread only.
 struct DeviceModelContext {
     // Devices and channels by id: an id met under several departments has one entry per node; a
-    // lookup returns the node registered last.
+    // lookup returns the node registered last. Devices enumerate in id order; channels, a fleet's
+    // largest set, are only looked up.
     QMultiMap<QString, CDevice*> devices;
-    QMultiMap<QString, CChannel*> channels;
+    QMultiHash<QString, CChannel*> channels;
     QMap<int, CDepartment*> departments;
 
     // Icons by node-type code and state (or department level).
