@@ -5,6 +5,7 @@
 
 #include <QAbstractButton>
 #include <QDateTime>
+#include <QDialog>
 #include <QEventLoop>
 #include <QFocusEvent>
 #include <QMessageBox>
@@ -520,6 +521,50 @@ TEST_F(VantoraWallsHost, TheNextInterfacesLiveWallAndAlarmWindowWork) {
         owner = owner->parentWidget();
     }
     EXPECT_EQ(owner, embedding);
+}
+
+// How a dialog of the interface that deletes itself on close goes, and what the host does next.
+struct SelfDeletingChildRow {
+    const char* what;
+    void (*close)(QDialog* child);
+    bool showsAgain;
+};
+
+// A dialog of this interface with WA_DeleteOnClose takes the interface along when it closes: the
+// library's pointer to it does not dangle, so the host's next DestroyDialog or ShowDialog meets
+// no freed widget (AddressSanitizer watches in the sanitized build) and a new interface comes.
+TEST_F(VantoraHost, ADialogDeletingItselfOnCloseLeavesTheLibraryNoDanglingInterface) {
+    const SelfDeletingChildRow rows[] = {
+        {"closed, then DestroyDialog", [](QDialog* child) { child->close(); }, false},
+        {"accepted, then ShowDialog", [](QDialog* child) { child->accept(); }, true},
+    };
+    for (const SelfDeletingChildRow& row : rows) {
+        SCOPED_TRACE(row.what);
+        ASSERT_EQ(showDialog(nullptr), 0);
+        ASSERT_NE(waitForWindow("CLoginDlg"), nullptr);
+        QPointer<QWidget> embedding = shownWindow("QWinWidget");
+        ASSERT_TRUE(embedding);
+        // A modal dialog of the interface (the host is shielded while it shows).
+        QPointer<QDialog> child = new QDialog(embedding);
+        child->setAttribute(Qt::WA_DeleteOnClose);
+        child->open();
+        ASSERT_TRUE(sendral::test::WaitExposed(child));
+        QEventLoop hostLoop;
+        QTimer::singleShot(0, &hostLoop, [&] {
+            row.close(child);
+            hostLoop.exit(QtWaitUntil([&] { return !embedding && !child; }) ? 1 : 2);
+        });
+        ASSERT_EQ(hostLoop.exec(), 1);
+        EXPECT_EQ(resizeDialog(), -1);
+        if (row.showsAgain) {
+            ASSERT_EQ(showDialog(nullptr), 0);
+            EXPECT_NE(waitForWindow("CLoginDlg"), nullptr);
+            EXPECT_EQ(resizeDialog(), 0);
+        }
+        EXPECT_EQ(destroyDialog(), 0);
+        EXPECT_EQ(shownWindow("QWinWidget"), nullptr);
+        EXPECT_EQ(resizeDialog(), -1);
+    }
 }
 
 }  // namespace
