@@ -89,7 +89,24 @@ CDecCofingPanel::CDecCofingPanel(QWidget* parent)
 }
 
 CDecCofingPanel::~CDecCofingPanel() {
-    // The scene shows store pre-programs; it goes first.
+    // The page may go inside a menu's loop: the embedding window closed under a decoder menu
+    // (the view's and the scene's mouse handlers below it on the stack) or under the output
+    // box's window menu (the box's right press below it). What is still in use there stays,
+    // hidden, until control is back in the event loop. The scene lets go of the store's
+    // pre-programs first.
+    m_scene->clear();
+    if (m_outputBox && m_outputBox->menuShown()) {
+        m_outputBox->hide();
+        m_outputBox->setParent(nullptr, m_outputBox->windowFlags());
+        m_outputBox->deleteLater();
+    }
+    if (m_menuLoops > 0) {
+        m_view->hide();
+        m_view->setParent(nullptr);
+        m_view->deleteLater();
+        m_scene.release()->deleteLater();
+        return;
+    }
     m_scene.reset();
 }
 
@@ -332,10 +349,12 @@ void CDecCofingPanel::onShowDecRightMenu(QString id, int allowDelete) {
     const QPointer<CDecCofingPanel> self(this);
     const bool kept = m_keptMenu != nullptr;
     const QPointer<QMenu> menu(decoderMenu(id, allowDelete));
+    ++m_menuLoops;
     const QAction* chosen = menu->exec(QCursor::pos());
     if (!self) {
         return;
     }
+    --m_menuLoops;
     const int command = chosen ? chosen->data().toInt() : -1;
     if (!kept) {
         delete menu.data();

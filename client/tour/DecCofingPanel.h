@@ -102,6 +102,8 @@ private:
     // deletes it once it has closed.
     std::unique_ptr<QMenu> m_keptMenu;
     QString m_menuTarget;
+    // Decoder menus whose loops run now.
+    int m_menuLoops = 0;
     PreProgram* m_current = nullptr;
     bool m_unsaved = false;
     bool m_editing = false;

@@ -317,8 +317,14 @@ void CDecoderDisplayBox::onRightMenu(void* window) {
         return;
     }
     const QPointer<CDecoderDisplayBox> self(this);
+    ++m_menuLoops;
+    m_shownMenu = menu.get();
     const QAction* chosen = menu->exec(QCursor::pos());
-    if (chosen && self) {
+    if (!self) {
+        return;
+    }
+    --m_menuLoops;
+    if (chosen) {
         runWindowCommand(window, chosen->data().toInt());
     }
 }
@@ -381,6 +387,10 @@ void CDecoderDisplayBox::onVideoClosed(QString, HWND window) {
 
 void CDecoderDisplayBox::hideEvent(QHideEvent* event) {
     QFrame::hideEvent(event);
+    // A window menu of the hidden box has nothing left to act on.
+    if (m_shownMenu) {
+        m_shownMenu->close();
+    }
     closeAllWindows();
 }
 

@@ -5,6 +5,7 @@
 #include <QFrame>
 #include <QList>
 #include <QMap>
+#include <QPointer>
 #include <QString>
 
 #include <memory>
@@ -54,6 +55,8 @@ public:
     // The menu a right click on the window opens (null for a window not of the wall); each
     // action's data is its WindowCommand.
     std::unique_ptr<QMenu> windowMenu(void* window);
+    // Whether a window menu's loop runs now (under the right press that opened it).
+    bool menuShown() const { return m_menuLoops > 0; }
 
 public slots:
     // Lays out n windows (1..64; others are ignored) and, with sync on, sends the split to the
@@ -91,4 +94,6 @@ private:
     int m_previewDelayMs = kDefaultPreviewDelayMs;
     QMap<HWND, int> m_showModes;  // the show mode last sent for a window (0 grid, 2 enlarged)
     streamswitch::SavedWindows m_saved;
+    int m_menuLoops = 0;
+    QPointer<QMenu> m_shownMenu;  // the window menu shown last
 };

@@ -9,6 +9,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPixmap>
+#include <QPointer>
 #include <QTimerEvent>
 
 #include <cmath>
@@ -251,9 +252,15 @@ void QSubWidget::leaveEvent(QEvent* event) {
 }
 
 void QSubWidget::mousePressEvent(QMouseEvent* event) {
+    // What a click reaches may delete this surface (a menu's loop in which its page goes): then
+    // nothing of it is touched afterwards, and the event, accepted, goes no further.
+    const QPointer<QSubWidget> self(this);
     if (event->button() == Qt::LeftButton) {
         m_leftHeld = true;
         emit action(this);
+        if (!self) {
+            return;
+        }
         if (m_ptzMode) {
             m_runningDirection = m_currentDirection;
             emit sig_sendPtzCommand(m_runningDirection, 0);
@@ -264,13 +271,20 @@ void QSubWidget::mousePressEvent(QMouseEvent* event) {
         }
     } else if (event->button() == Qt::RightButton) {
         emit sig_rightBtnClick();
+        if (!self) {
+            return;
+        }
     }
     QFrame::mousePressEvent(event);
 }
 
 void QSubWidget::mouseDoubleClickEvent(QMouseEvent* event) {
+    const QPointer<QSubWidget> self(this);
     if (event->button() == Qt::LeftButton) {
         emit DoubleClickVideoWidget(m_number);
+        if (!self) {
+            return;
+        }
     }
     QFrame::mouseDoubleClickEvent(event);
 }

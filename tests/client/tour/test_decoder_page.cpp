@@ -275,6 +275,95 @@ TEST_F(DecoderConfigPageTest, MenuOpenedWhileAnotherEndsLeavesTheFirstToItsOwnEn
     }
 }
 
+// The page can go while a decoder menu that a right click on the wall opened still shows (the
+// embedding window closed under it). The click's handling below the menu ends without touching
+// what went; the view and the scene stay, empty and hidden, until control is back in the event
+// loop, and then go. The store keeps the scheme.
+TEST_F(DecoderConfigPageTest, PageDeletedUnderAWallMenuLeavesTheClickToEnd) {
+    openPage(kThreeDecodersScheme);
+    for (bool embedded : {false, true}) {
+        SCOPED_TRACE(embedded ? "embedded" : "desktop");
+        EmbeddedBuildScope scope(embedded);
+        m_page.reset();
+        m_page = std::make_unique<CDecCofingPanel>(nullptr);
+        m_page->resize(1000, 700);
+        m_page->show();
+        ASSERT_TRUE(sendral::test::WaitExposed(m_page.get()));
+        QTest::mouseClick(m_page->modifyButton(), Qt::LeftButton);
+        PreProgram* scheme = m_page->currentScheme();
+        ASSERT_NE(scheme, nullptr);
+        const QPointer<QGraphicsView> view(m_page->view());
+        const QPointer<QTVWallScene> scene(m_page->scene());
+        const QPoint at = onWall(QStringLiteral("dec2-1"));
+        bool menuSeen = false;
+        QTimer inspect;
+        inspect.setInterval(5);
+        QObject::connect(&inspect, &QTimer::timeout, [&] {
+            if (menuSeen || !qobject_cast<QMenu*>(QApplication::activePopupWidget())) {
+                return;
+            }
+            menuSeen = true;
+            inspect.stop();
+            m_page.reset();
+        });
+        // Still inside the scene's mouse handler, once the page's menu has returned.
+        bool keptUnderTheClick = false;
+        QObject::connect(scene.data(), &QTVWallScene::rightClicked, [&] {
+            keptUnderTheClick =
+                !m_page && view && scene && !view->isVisible() && scene->items().isEmpty();
+        });
+        inspect.start();
+        QTest::mouseClick(view->viewport(), Qt::RightButton, Qt::NoModifier, at);
+        ASSERT_TRUE(menuSeen) << "no menu showed";
+        EXPECT_TRUE(keptUnderTheClick);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        EXPECT_TRUE(view.isNull());
+        EXPECT_TRUE(scene.isNull());
+        EXPECT_EQ(CClient::instance()->preProgramManager()->programs().value(1), scheme);
+        EXPECT_EQ(scheme->windows.size(), 3);
+    }
+    EXPECT_TRUE(m_boxes.isEmpty()) << boxTexts().join(QLatin1Char('|')).toStdString();
+}
+
+// The page can go under the output box's window menu too, which a right press on a window
+// opened: the box stays, hidden, until control is back in the event loop, and then goes.
+TEST_F(DecoderConfigPageTest, PageDeletedUnderTheOutputBoxMenuLeavesThePressToEnd) {
+    openPage(kThreeDecodersScheme);
+    QTest::mouseDClick(m_page->view()->viewport(), Qt::LeftButton, Qt::NoModifier,
+                       onWall(QStringLiteral("dec1-1")));
+    m_shown = m_page->outputBox();
+    ASSERT_NE(m_shown, nullptr);
+    ASSERT_TRUE(sendral::test::WaitExposed(m_shown));
+    const QPointer<CDecoderDisplayBox> box(m_shown);
+    bool keptUnderThePress = false;
+    QObject::connect(wall(), &CVideoWnd::sig_OnRightMouseClick,
+                     [&] { keptUnderThePress = !m_page && box && !box->isVisible(); });
+    bool menuSeen = false;
+    QTimer inspect;
+    inspect.setInterval(5);
+    QObject::connect(&inspect, &QTimer::timeout, [&] {
+        if (menuSeen || !qobject_cast<QMenu*>(QApplication::activePopupWidget())) {
+            return;
+        }
+        menuSeen = true;
+        inspect.stop();
+        m_page.reset();
+    });
+    inspect.start();
+    QWidget* frame = surface(1);
+    QTest::mousePress(frame, Qt::RightButton, Qt::NoModifier, frame->rect().center());
+    ASSERT_TRUE(menuSeen) << "no menu showed";
+    EXPECT_TRUE(keptUnderThePress);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(box.isNull());
+    // The button goes up over another window.
+    QWidget rest;
+    rest.show();
+    ASSERT_TRUE(sendral::test::WaitExposed(&rest));
+    QTest::mouseRelease(&rest, Qt::RightButton);
+    EXPECT_TRUE(m_boxes.isEmpty()) << boxTexts().join(QLatin1Char('|')).toStdString();
+}
+
 // What the menus and a double click do: a double click on a wall item opens the output box over
 // the wall for that decoder, "preview" from the tree shows another decoder in the same box, and
 // "delete" takes the decoder off the wall and out of the scheme.

@@ -3,6 +3,7 @@
 // registry painted on the GUI thread.
 #include <gtest/gtest.h>
 
+#include <QPointer>
 #include <QSettings>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -102,6 +103,39 @@ TEST(Surface, PtzDragSendsStartsAndStops) {
     QTest::mouseRelease(host.frame(), Qt::LeftButton, {}, QPoint(40, 100));
     EXPECT_EQ(sent(), QList<QPoint>({{3, 1}}));
     EXPECT_EQ(s->cursor().shape(), Qt::BitmapCursor);
+}
+
+// What a click on a surface reaches may delete the surface with its window (a menu's loop in
+// which the page of the window goes): the click ends without touching either. (After a right
+// press the platform still tells the pressed widget of a context menu: what goes under a right
+// press's menu waits for the event loop; the decoder page's test shows it.)
+TEST(Surface, ClickThatDeletesItsWindowEndsWithoutIt) {
+    struct Row {
+        const char* what;
+        bool doubleClick;
+    } rows[] = {{"press", false}, {"double click", true}};
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        Host host;
+        const QPointer<CMonitorWidget> window(host.window);
+        QSubWidget* s = host.surface();
+        const auto remove = [&] { delete window.data(); };
+        if (row.doubleClick) {
+            QObject::connect(s, &QSubWidget::DoubleClickVideoWidget, &host, remove);
+        } else {
+            QObject::connect(s, &QSubWidget::action, &host, remove);
+        }
+        const QPoint at(100, 100);
+        if (row.doubleClick) {
+            QTest::mouseClick(host.frame(), Qt::LeftButton, {}, at);
+            QTest::mouseDClick(host.frame(), Qt::LeftButton, {}, at);
+        } else {
+            QTest::mousePress(host.frame(), Qt::LeftButton, {}, at);
+            ASSERT_TRUE(window.isNull());
+            QTest::mouseRelease(&host, Qt::LeftButton, {}, at);
+        }
+        EXPECT_TRUE(window.isNull());
+    }
 }
 
 // Region drags: under 5 px nothing; clamped ends; the report and the clearing rectangle.
