@@ -18,6 +18,7 @@
 #include "client/foundation/EmbeddedBuild.h"
 #include "client/foundation/FoundationResources.h"
 #include "client/foundation/InitLanguage.h"
+#include "client/foundation/ModalBox.h"
 #include "client/foundation/Skin.h"
 #include "client/foundation/Trace.h"
 #include "client/foundation/widgets/FoundationWidgets.h"
@@ -30,6 +31,7 @@
 
 QString* QWinWidget::m_path = nullptr;
 bool QWinWidget::m_bInit = false;
+QWinWidget* QWinWidget::s_current = nullptr;
 
 namespace {
 
@@ -53,6 +55,7 @@ bool isTabStop(const QWidget* widget) {
 QWinWidget::QWinWidget(HWND parentWin, QObject* parent, Qt::WindowFlags f)
     : QWidget(nullptr, f), m_hostWindow(parentWin) {
     setEmbeddedBuild(true);
+    s_current = this;
     if (parent) {
         QObject::setParent(parent);
     }
@@ -73,6 +76,11 @@ QWinWidget::QWinWidget(HWND parentWin, QObject* parent, Qt::WindowFlags f)
 }
 
 QWinWidget::~QWinWidget() {
+    if (s_current == this) {
+        s_current = nullptr;
+    }
+    // A host may destroy its window (and so this one) before it lets this widget go.
+    x11host::standInForGone(windowHandle());
     qApp->removeEventFilter(this);
     closeOwnWindows();
     delete m_loginDlg.data();
@@ -99,7 +107,31 @@ void QWinWidget::initOnce() {
     initFoundationResources();
     CInitLanguage::instance()->init(QString(), resourceFolderBeside(*m_path));
     startFoundationWidgets();
+    // A box opened without a parent is this interface's (a Qt host's own boxes do not come
+    // through here): it opens over the interface shown now, so that it stays in front of the
+    // host's top level and the host is shielded while it shows, never over a window of a Qt
+    // host's own.
+    const ModalBoxPresenter presenter = setModalBoxPresenter({});
+    setModalBoxPresenter([presenter](const ModalBoxRequest& request) {
+        ModalBoxRequest overInterface = request;
+        if (!overInterface.parent && s_current) {
+            overInterface.parent = s_current->boxParent();
+        }
+        return presenter(overInterface);
+    });
     qApp->setStyleSheet(skinStyleSheet());
+}
+
+// The window a box without a parent opens over: the main window, else the login dialog, else
+// this widget.
+QWidget* QWinWidget::boxParent() {
+    if (m_mainWindow && m_mainWindow->isVisible()) {
+        return m_mainWindow;
+    }
+    if (m_loginDlg && m_loginDlg->isVisible()) {
+        return m_loginDlg;
+    }
+    return this;
 }
 
 void QWinWidget::init() {
@@ -111,6 +143,8 @@ void QWinWidget::init() {
         return;
     }
     winId();  // the native window exists from here on
+    // The host may destroy its window, and this one with it, before it lets this widget go.
+    x11host::watchDestroyedWindows();
     windowHandle()->setParent(host);
     delete m_host;  // a former host's; it no longer holds the native window
     m_host = host;
@@ -123,11 +157,26 @@ void QWinWidget::setParentWindow(HWND parentWin) {
     if (!parentWin || parentWin == m_hostWindow) {
         return;
     }
+    // Nothing of the former host stays: its shield, its top level, the focus noted in it.
+    x11host::removeShield(m_shield);
+    m_shield = 0;
+    m_savedFocus = 0;
+    m_focusWithHost = false;
     m_hostWindow = parentWin;
     delete m_hostTopLevelWindow;
     m_hostTopLevelWindow = nullptr;
     m_hostTopLevel = 0;
     init();
+    // The windows of this interface shown now stay in front of the new host, and a modal one
+    // shields it.
+    for (QWidget* window : QApplication::topLevelWidgets()) {
+        if (window != this && window->isVisible() && isOwnWindow(window)) {
+            keepInFrontOfHost(window);
+        }
+    }
+    if (!m_modalShown.isEmpty()) {
+        m_shield = x11host::addShield(reinterpret_cast<WId>(m_hostWindow));
+    }
 }
 
 void QWinWidget::show() {
@@ -221,10 +270,35 @@ void QWinWidget::resetFocus() {
     const bool hostsOwn =
         m_savedFocus != 0 && x11host::isWithin(m_savedFocus, top != 0 ? top : host);
     x11host::giveFocus(hostsOwn ? m_savedFocus : host);
+    m_focusWithHost = true;
 }
 
 void QWinWidget::giveFocusToHost() {
     x11host::giveFocus(reinterpret_cast<WId>(m_hostWindow));
+    m_focusWithHost = true;
+}
+
+// The X focus left the embedding window or a window of this interface: where it is now tells
+// whether a focus-in that follows comes from outside. No focus window (the focus reverts while a
+// window of this interface unmaps) is a move inside the interface.
+void QWinWidget::noteFocusLeft() {
+    const WId focus = x11host::focusedWindow();
+    m_focusWithHost = focus != 0 && !isOwnNativeWindow(focus);
+}
+
+// Whether the X window is the embedding window, one of this interface's own top-level windows,
+// or inside one of them.
+bool QWinWidget::isOwnNativeWindow(WId window) {
+    if (x11host::isWithin(window, winId())) {
+        return true;
+    }
+    for (QWidget* w : QApplication::topLevelWidgets()) {
+        if (w != this && w->testAttribute(Qt::WA_WState_Created) && isOwnWindow(w) &&
+            x11host::isWithin(window, w->winId())) {
+            return true;
+        }
+    }
+    return false;
 }
 
 bool QWinWidget::isOwnWindow(const QWidget* widget) const {
@@ -255,17 +329,22 @@ void QWinWidget::closeOwnWindows() {
 // while a modal one shows, the host takes no input.
 void QWinWidget::watchModalWindow(QWidget* window, QEvent::Type type) {
     if (type == QEvent::Show) {
-        if (hostTopLevel() != 0 && window->windowHandle()) {
-            if (!m_hostTopLevelWindow) {
-                m_hostTopLevelWindow = QWindow::fromWinId(m_hostTopLevel);
-            }
-            window->windowHandle()->setTransientParent(m_hostTopLevelWindow);
-        }
+        keepInFrontOfHost(window);
         if (window->isModal()) {
             setModalShown(window, true);
         }
     } else if (type == QEvent::Hide) {
         setModalShown(window, false);
+    }
+}
+
+// The window is transient for the host's top level: it stays in front of it.
+void QWinWidget::keepInFrontOfHost(QWidget* window) {
+    if (hostTopLevel() != 0 && window->windowHandle()) {
+        if (!m_hostTopLevelWindow) {
+            m_hostTopLevelWindow = QWindow::fromWinId(m_hostTopLevel);
+        }
+        window->windowHandle()->setTransientParent(m_hostTopLevelWindow);
     }
 }
 
@@ -307,8 +386,23 @@ void QWinWidget::childEvent(QChildEvent* event) {
     QWidget::childEvent(event);
 }
 
+// A click into the interface takes the keyboard, as in a child window of the host's own; the
+// control clicked keeps the focus.
+void QWinWidget::takeKeysOnClick() {
+    if (m_hostWindow && x11host::focusedWindow() != winId()) {
+        m_focusWithHost = false;
+        x11host::giveFocus(winId());
+    }
+}
+
 bool QWinWidget::eventFilter(QObject* object, QEvent* event) {
     const QEvent::Type type = event->type();
+    // Qt reads the pointer through the input extension where the X server has it: the press
+    // comes here, not as a core event to nativeEvent().
+    if (type == QEvent::MouseButtonPress && object->isWidgetType() &&
+        static_cast<QWidget*>(object)->window() == this) {
+        takeKeysOnClick();
+    }
     if ((type != QEvent::Show && type != QEvent::Hide && type != QEvent::Close &&
          type != QEvent::WindowDeactivate) ||
         !object->isWidgetType() || object == this) {
@@ -317,6 +411,11 @@ bool QWinWidget::eventFilter(QObject* object, QEvent* event) {
     auto* widget = static_cast<QWidget*>(object);
     if (widget->isWindow() && isOwnWindow(widget)) {
         watchModalWindow(widget, type);
+        if (type == QEvent::Show) {
+            m_focusWithHost = false;  // the window shown takes the focus
+        } else if (type == QEvent::WindowDeactivate && m_hostWindow) {
+            noteFocusLeft();
+        }
     }
     if (widget->parent() != this) {
         return QWidget::eventFilter(object, event);
@@ -398,20 +497,30 @@ bool QWinWidget::nativeEvent(const QByteArray& eventType, void* message, long* r
         const uint8_t kind = event->response_type & 0x7f;
         if (kind == XCB_FOCUS_IN) {
             const auto* focus = reinterpret_cast<const xcb_focus_in_event_t*>(event);
-            // The host handed the focus over (not a move among this window's own children).
+            // The host handed the focus over: not a move among this window's own children, nor
+            // one the interface made itself.
             if (focus->event == winId() && focus->mode == XCB_NOTIFY_MODE_NORMAL &&
                 focus->detail != XCB_NOTIFY_DETAIL_INFERIOR &&
-                focus->detail != XCB_NOTIFY_DETAIL_POINTER) {
-                const bool shift =
-                    QGuiApplication::queryKeyboardModifiers().testFlag(Qt::ShiftModifier);
-                QFocusEvent in(QEvent::FocusIn,
-                               shift ? Qt::BacktabFocusReason : Qt::TabFocusReason);
-                QCoreApplication::sendEvent(this, &in);
+                focus->detail < XCB_NOTIFY_DETAIL_POINTER) {
+                if (m_focusWithHost) {
+                    const bool shift =
+                        QGuiApplication::queryKeyboardModifiers().testFlag(Qt::ShiftModifier);
+                    QFocusEvent in(QEvent::FocusIn,
+                                   shift ? Qt::BacktabFocusReason : Qt::TabFocusReason);
+                    QCoreApplication::sendEvent(this, &in);
+                }
+                m_focusWithHost = false;
             }
-        } else if (kind == XCB_BUTTON_PRESS && x11host::focusedWindow() != winId()) {
-            // A click into the interface takes the keyboard, as in a child window of the host's
-            // own.
-            x11host::giveFocus(winId());
+        } else if (kind == XCB_FOCUS_OUT) {
+            const auto* focus = reinterpret_cast<const xcb_focus_out_event_t*>(event);
+            // Not a move into a child, nor one the pointer's window is told of.
+            if (focus->event == winId() && focus->mode == XCB_NOTIFY_MODE_NORMAL &&
+                focus->detail != XCB_NOTIFY_DETAIL_INFERIOR &&
+                focus->detail < XCB_NOTIFY_DETAIL_POINTER) {
+                noteFocusLeft();
+            }
+        } else if (kind == XCB_BUTTON_PRESS) {
+            takeKeysOnClick();
         }
     }
     return QWidget::nativeEvent(eventType, message, result);

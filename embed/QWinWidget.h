@@ -66,13 +66,23 @@ private:
     void resetFocus();
     bool isOwnWindow(const QWidget* widget) const;
     void watchModalWindow(QWidget* window, QEvent::Type type);
+    void keepInFrontOfHost(QWidget* window);
+    QWidget* boxParent();
     void setModalShown(const QObject* window, bool shown);
     void closeOwnWindows();
     void giveFocusToHost();
+    void noteFocusLeft();
+    void takeKeysOnClick();
+    bool isOwnNativeWindow(WId window);
     WId hostTopLevel();
 
     HWND m_hostWindow = nullptr;
     WId m_savedFocus = 0;
+    // The X focus went to a window that is not this interface's (the host's, most often): a
+    // focus-in of the embedding window now is the host handing the focus over. Focus moves the
+    // interface makes itself (a click into it, its own windows shown, hidden or raised) leave it
+    // false.
+    bool m_focusWithHost = false;
     WId m_shield = 0;
     WId m_hostTopLevel = 0;
     QWindow* m_host = nullptr;                // owned; the host window as Qt sees it
@@ -85,4 +95,6 @@ private:
     // runs nothing when the process ends).
     static QString* m_path;
     static bool m_bInit;
+    // The embedding window made last and not yet destroyed: boxes without a parent open over it.
+    static QWinWidget* s_current;
 };

@@ -77,24 +77,44 @@ bool isInside(const QWidget* widget, const QWidget* window) {
     return false;
 }
 
+// Whether a top-level window is the interface's: inside its embedding window, or without a
+// parent where the library made the application. A Qt host's own windows never are.
+bool isInterfaceWindow(const QWidget* widget, const QWidget* window) {
+    return isInside(widget, window) || (!widget->parentWidget() && state().ownsApplication);
+}
+
 // Closes the interface's popup menus and modal windows, whose loops may be running below this
-// call; true when there were any: the interface must then outlive those loops. A window without
-// a parent is the interface's when the library made the application (a Qt host's own stay).
+// call; true when there were any: the interface must then outlive those loops. A Qt host's
+// popups and modal windows stay open.
 bool closeModalWindows(QWinWidget* window) {
+    QList<QPointer<QWidget>> popups;
+    QList<QPointer<QWidget>> modal;
+    for (QWidget* w : QApplication::topLevelWidgets()) {
+        if (!w->isVisible() || !isInterfaceWindow(w, window)) {
+            continue;
+        }
+        if (w->windowType() == Qt::Popup) {
+            popups.append(w);
+        } else if (w->isModal()) {
+            modal.append(w);
+        }
+    }
     // No Qt loop below this call: nothing runs on after it that could use the interface.
-    const bool loopsOpen = QThread::currentThread()->loopLevel() > 0 &&
-                           (QApplication::activePopupWidget() || QApplication::activeModalWidget());
+    const bool loopsOpen =
+        QThread::currentThread()->loopLevel() > 0 && (!popups.isEmpty() || !modal.isEmpty());
+    // From the last opened down (a submenu before its menu), while they are the interface's.
     while (QWidget* popup = QApplication::activePopupWidget()) {
+        if (!isInterfaceWindow(popup, window)) {
+            break;
+        }
         popup->close();
         if (QApplication::activePopupWidget() == popup) {
             break;
         }
     }
-    QList<QPointer<QWidget>> modal;
-    for (QWidget* w : QApplication::topLevelWidgets()) {
-        if (w->isVisible() && w->isModal() &&
-            (isInside(w, window) || (!w->parentWidget() && state().ownsApplication))) {
-            modal.append(w);
+    for (const QPointer<QWidget>& popup : popups) {
+        if (popup && popup->isVisible()) {
+            popup->close();
         }
     }
     for (const QPointer<QWidget>& w : modal) {
@@ -173,6 +193,9 @@ void destroyCurrent() {
     if (!window) {
         return;
     }
+    // The host may have destroyed its window, and the interface's with it, before this call:
+    // what Qt does with that window from here on must find one.
+    x11host::standInForGone(window->windowHandle());
     if (closeModalWindows(window)) {
         window->hide();
         if (QWindow* native = window->windowHandle()) {

@@ -4,6 +4,8 @@
 
 #include <xcb/xcb.h>
 
+#include <QAbstractNativeEventFilter>
+#include <QCoreApplication>
 #include <QGuiApplication>
 #include <QX11Info>
 
@@ -135,8 +137,9 @@ WId focusedWindow() {
         xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr);
     WId focus = reply ? reply->focus : 0;
     std::free(reply);
-    // XCB_NONE (0) and PointerRoot (1) name no window.
-    return focus > 1 ? focus : 0;
+    // XCB_NONE (0) and PointerRoot (1) name no window; the root has the focus only while it
+    // reverts from a window that went.
+    return focus > 1 && focus != QX11Info::appRootWindow() ? focus : 0;
 }
 
 void flush() {
@@ -161,6 +164,86 @@ void raise(WId window) {
     std::free(
         xcb_request_check(c, xcb_configure_window_checked(c, static_cast<xcb_window_t>(window),
                                                           XCB_CONFIG_WINDOW_STACK_MODE, &above)));
+}
+
+bool exists(WId window) {
+    xcb_connection_t* c = connection();
+    if (!c || window == 0) {
+        return false;
+    }
+    xcb_generic_error_t* error = nullptr;
+    xcb_get_window_attributes_reply_t* reply = xcb_get_window_attributes_reply(
+        c, xcb_get_window_attributes(c, static_cast<xcb_window_t>(window)), &error);
+    std::free(error);
+    const bool found = reply != nullptr;
+    std::free(reply);
+    return found;
+}
+
+namespace {
+
+// A window of Qt's own (not a host's window Qt only knows of) that Qt still holds.
+bool heldByQt(const QWindow* window) {
+    return window->type() != Qt::ForeignWindow && window->handle() != nullptr;
+}
+
+// The id is Qt's connection's own and free again since the window went: it may be used for a
+// window anew. Override-redirect: no window manager takes it should Qt map it.
+void standIn(xcb_connection_t* c, WId window) {
+    const uint32_t overrideRedirect[] = {1};
+    std::free(xcb_request_check(
+        c, xcb_create_window_checked(c, XCB_COPY_FROM_PARENT, static_cast<xcb_window_t>(window),
+                                     static_cast<xcb_window_t>(QX11Info::appRootWindow()), -1, -1,
+                                     1, 1, 0, XCB_WINDOW_CLASS_INPUT_OUTPUT, XCB_COPY_FROM_PARENT,
+                                     XCB_CW_OVERRIDE_REDIRECT, overrideRedirect)));
+}
+
+// Stands in for a window of Qt's as soon as Qt's connection hears that it was destroyed while
+// Qt still holds it: what Qt draws into it or asks of it until it lets it go finds a window.
+class DestroyedWindowWatch : public QAbstractNativeEventFilter {
+public:
+    bool nativeEventFilter(const QByteArray& eventType, void* message, long*) override {
+        if (eventType != "xcb_generic_event_t") {
+            return false;
+        }
+        const auto* event = static_cast<const xcb_generic_event_t*>(message);
+        if ((event->response_type & 0x7f) != XCB_DESTROY_NOTIFY) {
+            return false;
+        }
+        const xcb_window_t gone =
+            reinterpret_cast<const xcb_destroy_notify_event_t*>(event)->window;
+        for (QWindow* window : QGuiApplication::allWindows()) {
+            if (heldByQt(window) && window->winId() == gone) {
+                standIn(connection(), gone);
+                break;
+            }
+        }
+        return false;
+    }
+};
+
+}  // namespace
+
+void standInForGone(QWindow* top) {
+    xcb_connection_t* c = connection();
+    if (!c || !top || !top->handle()) {
+        return;
+    }
+    for (QWindow* window : QGuiApplication::allWindows()) {
+        if ((window == top || top->isAncestorOf(window)) && heldByQt(window) &&
+            !exists(window->winId())) {
+            standIn(c, window->winId());
+        }
+    }
+}
+
+void watchDestroyedWindows() {
+    static bool watching = false;
+    if (!watching && connection()) {
+        watching = true;
+        // Lives as long as Qt's application, which is never deleted while the library is loaded.
+        QCoreApplication::instance()->installNativeEventFilter(new DestroyedWindowWatch);
+    }
 }
 
 WId addShield(WId host) {

@@ -27,7 +27,7 @@ void giveFocus(WId window);
 // that is gone is no error.
 bool isWithin(WId window, WId ancestor);
 
-// The window that has the X keyboard focus; 0 for none or the pointer's window.
+// The window that has the X keyboard focus; 0 for none, the pointer's window or the root.
 WId focusedWindow();
 
 // Sends what Qt's connection holds back to the X server now. A host's loop may destroy its
@@ -41,6 +41,19 @@ void sync();
 
 // Raises the window above its siblings.
 void raise(WId window);
+
+// Whether the window exists on the X server now (a round trip). Asking about a window that is
+// gone is no error.
+bool exists(WId window);
+
+// The windows of Qt's from `top` down (itself and its native descendants) that the X server has
+// destroyed while Qt still holds them (a host destroyed the window they were inside) get a bare
+// stand-in: an unmapped window of the root with the same id. Qt's own requests on them when they
+// end (unmap, reparent, destroy) then find a window instead of raising X errors.
+void standInForGone(QWindow* top);
+// From now on, a window of Qt's own that the X server destroys while Qt still holds it gets such
+// a stand-in as soon as Qt's connection hears of it. Once per process is enough.
+void watchDestroyedWindows();
 
 // A mapped input-only window over the whole of `host`, on top of its children, that takes the
 // pointer's events under `host` (and keys only where the focus follows the pointer: keys go to

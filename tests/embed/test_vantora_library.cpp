@@ -8,6 +8,7 @@
 #include <QDialog>
 #include <QEventLoop>
 #include <QFocusEvent>
+#include <QMenu>
 #include <QMessageBox>
 #include <QPointer>
 #include <QRegularExpression>
@@ -172,6 +173,42 @@ TEST_F(VantoraHost, AQtHostKeepsItsApplicationAndItsWindows) {
     for (QWidget* w : QApplication::topLevelWidgets()) {
         EXPECT_TRUE(w == &hostWindow || !w->isVisible()) << w->metaObject()->className();
     }
+}
+
+// DestroyDialog closes the interface's menus and modal boxes only. A Qt host that calls it from
+// inside its own modal dialog's loop, with its own menu open, keeps both open, and the interface
+// goes at once: no loop of the interface's runs below the call.
+TEST_F(VantoraHost, DestroyDialogLeavesTheHostsMenuAndModalDialogOpen) {
+    QWidget hostWindow;
+    hostWindow.resize(320, 200);
+    hostWindow.show();
+    ASSERT_TRUE(sendral::test::WaitExposed(&hostWindow));
+    ASSERT_EQ(showDialog(nullptr), 0);
+    ASSERT_NE(waitForWindow("CLoginDlg"), nullptr);
+    QPointer<QWidget> embedding = shownWindow("QWinWidget");
+    ASSERT_TRUE(embedding);
+    QDialog hostDialog(&hostWindow);
+    QMenu hostMenu(&hostWindow);
+    hostMenu.addAction(QStringLiteral("Host action"));
+    int result = -1;
+    bool menuOpen = false;
+    bool dialogOpen = false;
+    QTimer::singleShot(0, &hostDialog, [&] {
+        // Runs inside the host dialog's loop.
+        hostMenu.popup(hostWindow.mapToGlobal(QPoint(10, 10)));
+        EXPECT_TRUE(QtWaitUntil([&] { return QApplication::activePopupWidget() == &hostMenu; }));
+        result = destroyDialog();
+        menuOpen = hostMenu.isVisible();
+        dialogOpen = hostDialog.isVisible();
+        EXPECT_FALSE(embedding);
+        hostMenu.close();
+        hostDialog.reject();
+    });
+    hostDialog.exec();
+    EXPECT_EQ(result, 0);
+    EXPECT_TRUE(menuOpen);
+    EXPECT_TRUE(dialogOpen);
+    EXPECT_EQ(resizeDialog(), -1);
 }
 
 // The ways this interface closes from inside: the main title bar's close button, and the main

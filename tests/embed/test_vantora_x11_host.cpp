@@ -9,6 +9,7 @@
 
 #include <X11/keysym.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <string>
 
@@ -62,8 +63,16 @@ protected:
     // The login typed as a person types it; resize() then fits the interface to the resized
     // host, with the main window at 7:5 and three tabs.
     void logInAndFit();
-    // Tab past the last control hands the X focus back to the host.
-    void tabLeavesForTheHost();
+    // Real keys across the border: focus the host hands over for Tab lands on the first
+    // control, for Shift+Tab on the last; Tab past the last control (Shift+Tab before the
+    // first) hands the X focus back to the host.
+    void tabCrossesTheBorder();
+    // A click into the interface gives it the keys and leaves its focus where it was: only a
+    // focus the host hands over moves it to the first control.
+    void clickIntoTheInterfaceKeepsItsFocus();
+    // A box the interface opens without a parent (the restart prompt after a locked user) stays
+    // in front of the host's top level and shields the host like the others.
+    void boxWithoutAParentShieldsTheHost();
     // A host window that is no top level: the interface goes inside it, its modal box stays in
     // front of the host's top level and shields the nested window. The host moving
     // the interface back (ShowDialog) from inside the box's loop closes the box; the new
@@ -73,6 +82,9 @@ protected:
     // dialog leaves, while the window still exists; a window gone by then gives its place to
     // the host window, without an X error.
     void savedFocusComesBack();
+    // The host destroys its window (the interface's window goes with it) before it calls
+    // DestroyDialog: no X error, no crash, and a new interface comes as usual.
+    void hostWindowGoesFirst();
     // DestroyDialog, then the host's window goes: no X error on either side.
     void destroyWithoutErrors();
 
@@ -86,6 +98,16 @@ protected:
     int (*m_resize)() = nullptr;
     xcb_window_t m_embedding = 0;
     xcb_window_t m_dialog = 0;
+
+    // The shown input-only window over the host window; 0 for none.
+    xcb_window_t shieldOver(xcb_window_t host) {
+        for (xcb_window_t w : m_host.children(host)) {
+            if (m_host.inputOnly(w) && m_host.viewable(w)) {
+                return w;
+            }
+        }
+        return 0;
+    }
 };
 
 void VantoraX11Host::showInHost() {
@@ -183,12 +205,99 @@ void VantoraX11Host::logInAndFit() {
     }
 }
 
-void VantoraX11Host::tabLeavesForTheHost() {
-    m_host.setFocus(m_embedding);
-    for (int i = 0; i < 400; ++i) {
+void VantoraX11Host::tabCrossesTheBorder() {
+    // Whether Qt has a focus window: it has seen the X focus come in, or go. The host has no Qt
+    // of its own to ask; it asks the library's.
+    const auto qtFocusWindow =
+        reinterpret_cast<void* (*)()>(dlsym(m_library, "_ZN15QGuiApplication11focusWindowEv"));
+    ASSERT_NE(qtFocusWindow, nullptr);
+    struct Case {
+        const char* name;
+        bool shiftIn;  // the host hands the focus on for Shift+Tab
+    };
+    // The focus comes in from the host, then one key in the other direction must give it back:
+    // only from the first control (Shift+Tab) or the last (Tab) does one key leave. Each row
+    // starts where the row before left the interface's focus, at the other end, so a focus that
+    // did not move on coming in would not leave by one key.
+    const Case cases[] = {
+        {"Tab in lands on the first control, Shift+Tab gives it back", false},
+        {"Shift+Tab in lands on the last control, Tab gives it back", true},
+        {"Tab in lands on the first control again", false},
+    };
+    m_host.setFocus(m_host.window());
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(m_host.runUntil([&] { return qtFocusWindow() == nullptr; }));
+        if (c.shiftIn) {
+            m_host.holdKey(XK_Shift_L, true);
+        }
+        // The host's own Tab handler gives its embedded window the focus.
+        m_host.setFocus(m_embedding);
+        // Qt has read the focus-in (and the Shift held with it) before Shift changes.
+        ASSERT_TRUE(m_host.runUntil([&] { return qtFocusWindow() != nullptr; }));
+        m_host.holdKey(XK_Shift_L, !c.shiftIn);
         m_host.key(XK_Tab);
+        m_host.holdKey(XK_Shift_L, false);
+        EXPECT_TRUE(m_host.runUntil([&] { return m_host.focus() == m_host.window(); }))
+            << "focus on " << m_host.focus();
     }
-    EXPECT_TRUE(m_host.runUntil([&] { return m_host.focus() == m_host.window(); }));
+}
+
+void VantoraX11Host::clickIntoTheInterfaceKeepsItsFocus() {
+    // Qt's focus window and focus widget, asked of the library's Qt (the host has none).
+    const auto qtFocusWindow =
+        reinterpret_cast<void* (*)()>(dlsym(m_library, "_ZN15QGuiApplication11focusWindowEv"));
+    const auto qtFocusWidget =
+        reinterpret_cast<void* (*)()>(dlsym(m_library, "_ZN12QApplication11focusWidgetEv"));
+    ASSERT_TRUE(qtFocusWindow && qtFocusWidget);
+    const auto hostHasTheFocus = [&] {
+        m_host.setFocus(m_host.window());
+        return m_host.runUntil([&] { return qtFocusWindow() == nullptr; });
+    };
+    // Tab in from the host: the first control; Tab: the second.
+    ASSERT_TRUE(hostHasTheFocus());
+    m_host.setFocus(m_embedding);
+    ASSERT_TRUE(m_host.runUntil([&] { return qtFocusWidget() != nullptr; }));
+    void* const first = qtFocusWidget();
+    m_host.key(XK_Tab);
+    ASSERT_TRUE(m_host.runUntil([&] { return qtFocusWidget() != first; }));
+    void* const second = qtFocusWidget();
+    ASSERT_NE(second, nullptr);
+    // The host takes the focus itself, then a person clicks the grey beside the main window.
+    ASSERT_TRUE(hostHasTheFocus());
+    m_host.click(m_embedding, 70, 400);
+    EXPECT_TRUE(m_host.runUntil([&] { return m_host.focus() == m_embedding; }));
+    EXPECT_TRUE(m_host.runUntil([&] { return qtFocusWidget() != nullptr; }));
+    EXPECT_EQ(qtFocusWidget(), second) << "first control: " << (qtFocusWidget() == first);
+    ASSERT_TRUE(hostHasTheFocus());
+}
+
+void VantoraX11Host::boxWithoutAParentShieldsTheHost() {
+    const auto before = m_host.otherTopLevels();
+    ASSERT_EQ(m_platform.Cms().PushFunMessage(2, 0), 1);
+    xcb_window_t box = 0;
+    const std::string stuck = m_host.runSteps({
+        {"the prompt shows",
+         [&] {
+             for (xcb_window_t w : m_host.otherTopLevels()) {
+                 if (std::find(before.begin(), before.end(), w) == before.end()) {
+                     box = w;
+                 }
+             }
+             return box != 0;
+         },
+         [&] {
+             // The shield and the transient hint come before the box is mapped.
+             EXPECT_NE(shieldOver(m_host.window()), 0u);
+             EXPECT_EQ(m_host.transientFor(box), m_host.window());
+             // Escape: Cancel, no restart.
+             m_host.setFocus(box);
+             m_host.key(XK_Escape);
+         }},
+        {"the prompt is gone and the shield with it",
+         [&] { return !m_host.viewable(box) && shieldOver(m_host.window()) == 0; }, nullptr},
+    });
+    EXPECT_EQ(stuck, "");
 }
 
 void VantoraX11Host::nestedHostWindow() {
@@ -306,6 +415,75 @@ void VantoraX11Host::savedFocusComesBack() {
     EXPECT_EQ(text.find("XCB error"), std::string::npos) << text;
 }
 
+void VantoraX11Host::hostWindowGoesFirst() {
+    struct Case {
+        const char* name;
+        bool underBox;  // the host acts from inside the loop of a modal box of the interface
+    };
+    const Case cases[] = {
+        {"login dialog shown", false},
+        {"modal box shown over a shielded host", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        xcb_window_t outer = 0;
+        const xcb_window_t nested = m_host.createNestedWindow(700, 500, &outer);
+        ASSERT_NE(nested, 0u);
+        ASSERT_EQ(m_show(asHwnd(nested)), 0);
+        xcb_window_t dialog = 0;
+        xcb_window_t embedding = 0;
+        ASSERT_TRUE(m_host.runUntil([&] {
+            const auto inside = m_host.children(nested);
+            const auto shown = m_host.otherTopLevels();
+            dialog = shown.size() == 1 ? shown[0] : 0;
+            embedding = inside.size() == 1 ? inside[0] : 0;
+            return embedding != 0 && m_host.viewable(embedding) && dialog != 0;
+        }));
+        const auto hostGoesThenDestroyDialog = [&] {
+            m_host.destroyOther(outer);
+            EXPECT_EQ(m_destroy(), 0);
+        };
+        if (c.underBox) {
+            xcb_window_t box = 0;
+            const std::string stuck = m_host.runSteps({
+                {"the dialog has the keys", nullptr,
+                 [&] {
+                     m_host.setFocus(dialog);
+                     m_host.key(XK_Return);
+                 }},
+                {"a warning box shows over the shielded host",
+                 [&] {
+                     for (xcb_window_t w : m_host.otherTopLevels()) {
+                         box = w != dialog ? w : box;
+                     }
+                     for (xcb_window_t w : m_host.children(nested)) {
+                         if (box != 0 && m_host.inputOnly(w) && m_host.viewable(w)) {
+                             return true;
+                         }
+                     }
+                     return false;
+                 },
+                 hostGoesThenDestroyDialog},
+                {"the box is gone", [&] { return !m_host.viewable(box); }, nullptr},
+            });
+            EXPECT_EQ(stuck, "");
+        } else {
+            hostGoesThenDestroyDialog();
+        }
+        EXPECT_TRUE(m_host.runUntil([&] { return m_host.otherTopLevels().empty(); }));
+        EXPECT_EQ(m_resize(), -1);
+    }
+    // A new interface (without a host) makes Qt read everything its connection was sent before.
+    ASSERT_EQ(m_show(nullptr), 0);
+    EXPECT_TRUE(m_host.runUntil([&] { return !m_host.otherTopLevels().empty(); }));
+    EXPECT_EQ(m_destroy(), 0);
+    m_host.settle();
+    EXPECT_EQ(m_host.errors(), 0);
+    std::fflush(stderr);
+    const std::string text = sendral::test::ReadFile(m_temp.File("stderr.txt"));
+    EXPECT_EQ(text.find("XCB error"), std::string::npos) << text;
+}
+
 void VantoraX11Host::destroyWithoutErrors() {
     EXPECT_EQ(m_destroy(), 0);
     EXPECT_TRUE(m_host.children(m_host.window()).empty());
@@ -324,9 +502,12 @@ TEST_F(VantoraX11Host, EmbedsTheInterfaceInAHostWithoutQt) {
     ASSERT_NO_FATAL_FAILURE(showInHost());
     ASSERT_NO_FATAL_FAILURE(modalBoxShieldsTheHost());
     ASSERT_NO_FATAL_FAILURE(logInAndFit());
-    ASSERT_NO_FATAL_FAILURE(tabLeavesForTheHost());
+    ASSERT_NO_FATAL_FAILURE(tabCrossesTheBorder());
+    ASSERT_NO_FATAL_FAILURE(clickIntoTheInterfaceKeepsItsFocus());
+    ASSERT_NO_FATAL_FAILURE(boxWithoutAParentShieldsTheHost());
     ASSERT_NO_FATAL_FAILURE(nestedHostWindow());
     ASSERT_NO_FATAL_FAILURE(savedFocusComesBack());
+    ASSERT_NO_FATAL_FAILURE(hostWindowGoesFirst());
     destroyWithoutErrors();
 }
 

@@ -311,6 +311,12 @@ void X11TestHost::key(KeySym key) {
     XSync(m_display, False);
 }
 
+void X11TestHost::holdKey(KeySym key, bool down) {
+    XTestFakeKeyEvent(m_display, XKeysymToKeycode(m_display, key), down ? True : False,
+                      CurrentTime);
+    XSync(m_display, False);
+}
+
 void X11TestHost::typeText(const std::string& text) {
     for (char ch : text) {
         // Digits, small letters and the full stop: their keysyms are their codes.

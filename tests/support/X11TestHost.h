@@ -110,6 +110,8 @@ public:
     // Fake input, as a person at the X server gives it.
     void click(xcb_window_t window, int x, int y);
     void key(KeySym key);
+    // Presses (down) or releases a key alone, as a finger holding Shift does.
+    void holdKey(KeySym key, bool down);
     void typeText(const std::string& text);
 
     Shot shoot(xcb_window_t window);

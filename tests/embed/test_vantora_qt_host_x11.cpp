@@ -1,0 +1,85 @@
+// QWinWidget in a Qt host on a real X server (Xvfb): the host makes the embedding window itself
+// inside host windows of its own, made with xcb, and reads back what the X server holds (window
+// tree, shield, focus).
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QDialog>
+
+#include <cstdint>
+
+#include "embed/QWinWidget.h"
+#include "tests/support/TempFolder.h"
+#include "tests/support/X11TestHost.h"
+
+namespace {
+
+using sendral::test::X11TestHost;
+
+HWND asHwnd(xcb_window_t window) {
+    return reinterpret_cast<HWND>(static_cast<uintptr_t>(window));
+}
+
+class VantoraQtHostX11 : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_EQ(QGuiApplication::platformName(), QStringLiteral("xcb"));
+        ASSERT_TRUE(m_temp.Made());
+        qputenv("SENDRAL_HOME", QByteArray::fromStdString(m_temp.File("home")));
+        qputenv("XDG_CONFIG_HOME", QByteArray::fromStdString(m_temp.File("xdg")));
+        ASSERT_TRUE(m_host.connected());
+        ASSERT_TRUE(m_host.createWindow(900, 700));
+    }
+
+    // The shown input-only window over the host window; 0 for none.
+    xcb_window_t shieldOver(xcb_window_t host) {
+        for (xcb_window_t w : m_host.children(host)) {
+            if (m_host.inputOnly(w) && m_host.viewable(w)) {
+                return w;
+            }
+        }
+        return 0;
+    }
+
+    sendral::test::TempFolder m_temp{"vantora-qt-x11"};
+    X11TestHost m_host;
+};
+
+// setParentWindow while a modal box of the interface shows: the shield leaves the former host
+// window for the new one, and the focus the interface noted in the former host (a control of
+// it, in the same top level as the new one) is forgotten: when the login dialog leaves, the
+// focus goes to the new host window.
+TEST_F(VantoraQtHostX11, AnotherHostWindowTakesTheShieldAndNothingOfTheFormerStays) {
+    const xcb_window_t control = m_host.createChildWindow(m_host.window(), 800, 600, 80, 40);
+    const xcb_window_t second = m_host.createChildWindow(m_host.window(), 0, 0, 700, 500);
+    ASSERT_TRUE(control != 0 && second != 0);
+    m_host.setFocus(control);
+    ASSERT_EQ(m_host.focus(), control);
+
+    QWinWidget embedding(asHwnd(m_host.window()));
+    embedding.show();
+    auto* login = embedding.findChild<QDialog*>();
+    ASSERT_NE(login, nullptr);
+    ASSERT_TRUE(m_host.runUntil([&] { return login->isVisible(); }));
+    QDialog box(login);
+    box.setModal(true);
+    box.show();
+    ASSERT_TRUE(m_host.runUntil([&] { return shieldOver(m_host.window()) != 0; }));
+
+    embedding.setParentWindow(asHwnd(second));
+    EXPECT_TRUE(m_host.runUntil([&] {
+        return m_host.parentOf(static_cast<xcb_window_t>(embedding.winId())) == second &&
+               shieldOver(second) != 0;
+    }));
+    EXPECT_EQ(shieldOver(m_host.window()), 0u);
+
+    box.hide();
+    EXPECT_TRUE(m_host.runUntil([&] { return shieldOver(second) == 0; }));
+    EXPECT_EQ(shieldOver(m_host.window()), 0u);
+    login->hide();
+    EXPECT_TRUE(m_host.runUntil([&] { return m_host.focus() == second; }))
+        << "focus on " << m_host.focus() << ", the former host's control is " << control;
+}
+
+}  // namespace
