@@ -138,6 +138,7 @@ void CFenceList::onAdd() {
     emit addFence(0, name, type);
 }
 
+// The time-out box runs modally: this list may go while it is shown, and then does nothing more.
 void CFenceList::onRemove() {
     QListWidgetItem* item = m_list->currentItem();
     if (!item || !item->isSelected()) {
@@ -147,12 +148,15 @@ void CFenceList::onRemove() {
     unsigned id = item->data(kFenceIdRole).toUInt();
     const QString name = item->text();
     const int result = CClient::instance()->modifyFence(id, QString(), QString(), 0);
+    QPointer<CFenceList> self(this);
     if (result >= 0) {
         emit removeFence(static_cast<int>(id), name);
     } else if (result == P_CLIENT_ERR_QUERY_TIMEOUT) {
         warn(fencetext::serverTimeout());
     }
-    onRefresh();
+    if (self) {
+        onRefresh();
+    }
 }
 
 void CFenceList::onModify() {

@@ -572,6 +572,25 @@ TEST_F(FenceListTest, AnEmptyNameAsksAgainAndRemoveWithoutSelectionCallsNoServer
     EXPECT_EQ(boxTexts(), (QStringList{u("请选择一个围栏"), u("请选择一个围栏")}));
 }
 
+// The page may close while the time-out box of a removal is up: the list it held then asks the
+// server nothing more and shows no second box.
+TEST_F(FenceListTest, ARemovalWhosePageClosesUnderItsTimeoutBoxDoesNothingMore) {
+    addSimFence(200, "Zulu", 1, "{(116.5,39.5)(116.6,39.6)}");
+    CFenceList* list = openFences();
+    select(list, QStringLiteral("Zulu"));
+    Timeouts().fenceWaitMs = 50;
+    m_platform->Cms().DelayAnswers(CYQOP_cuModifyFence, CSimServer::kHoldForever);
+    m_platform->Cms().DelayAnswers(CYQOP_cuGetAllFences, CSimServer::kHoldForever);
+    setModalBoxPresenter([this](const ModalBoxRequest& r) {
+        m_boxes.append(r);
+        m_page.reset();
+        return ModalBoxButton::Ok;
+    });
+    QTest::mouseClick(list->removeButton(), Qt::LeftButton);
+    EXPECT_EQ(m_page, nullptr);
+    EXPECT_EQ(boxTexts(), QStringList{kTimeout});
+}
+
 TEST_F(FenceListTest, AFenceAnswerLatePastTheWaitSaysTheServerTimedOut) {
     addSimFence(200, "Zulu", 1, "{(116.5,39.5)(116.6,39.6)}");
     CFenceList* list = openFences();
