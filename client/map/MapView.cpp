@@ -80,6 +80,9 @@ CMapView::CMapView(QWidget* parent)
     m_view->load(QUrl::fromLocalFile(CInitLanguage::instance()->resourcePath() +
                                      QStringLiteral("/map/googleMap.html")));
     connect(m_view, &QWebView::loadFinished, this, &CMapView::finishLoading);
+    // A new document cannot answer what the one before it was asked: its requests are dropped.
+    connect(m_view->page()->mainFrame(), &QWebFrame::javaScriptWindowObjectCleared, this,
+            [this] { m_fenceRequests.clear(); });
     connect(m_box, &CMapDisplayBox::closed, this, &CMapView::onDisPlayClosed);
     connect(m_box, &CMapDisplayBox::claimed, this, [this](QObject* opener) {
         if (opener != this) {

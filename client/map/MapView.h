@@ -74,8 +74,9 @@ public:
 
     // Geofences. A new region's outline comes from the boundary cache or, once asked for, from
     // the page; a new route's from the page. Only the answer to a request still open is taken,
-    // with the request's name and id; the fence is then created on the server (the result goes
-    // out as getBoundaryResponse) and drawn under its new id.
+    // with the request's name and id (a new document in the view drops the open requests); the
+    // fence is then created on the server (the result goes out as getBoundaryResponse) and drawn
+    // under its new id.
     void getBoundary(int fenceId, const QString& name);
     void getPath(int fenceId, const QString& name);
 

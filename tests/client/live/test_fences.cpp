@@ -14,6 +14,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
+#include <QSignalSpy>
 #include <QStandardItemModel>
 #include <QTimer>
 #include <QToolButton>
@@ -537,6 +538,23 @@ TEST_F(FenceListTest, UnaskedAnswersFromThePageAddNothing) {
     EXPECT_TRUE(m_platform->Cms().Fences().empty());
     EXPECT_TRUE(mapState().value("polygons").toObject().isEmpty());
     EXPECT_TRUE(mapState().value("tracks").toObject().isEmpty());
+    EXPECT_TRUE(names(list).isEmpty());
+}
+
+// A request stays open only for the document it was given to: after the view loads the page
+// again, an answer to it from script adds nothing.
+TEST_F(FenceListTest, ARequestToAnEarlierDocumentCannotBeAnsweredByTheNextOne) {
+    CFenceList* list = openFences();
+    evaluate(QStringLiteral("window.getBoundary = function () {};"));  // asked, never answers
+    add(list, 0, kRegion);
+    EXPECT_TRUE(m_platform->Cms().Fences().empty());
+    QSignalSpy loaded(map()->webView(), &QWebView::loadFinished);
+    map()->webView()->reload();
+    ASSERT_TRUE(QtWaitUntil([&] { return !loaded.isEmpty(); }));
+    evaluate(QStringLiteral("qt.boundary(0, '%1', '%2')").arg(u(kRegion), u(kRegionText)));
+    QString stored;
+    EXPECT_FALSE(CBoundaryInfoStore::instance()->lookup(u(kRegion), stored));
+    EXPECT_TRUE(m_platform->Cms().Fences().empty());
     EXPECT_TRUE(names(list).isEmpty());
 }
 
