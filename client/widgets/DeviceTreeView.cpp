@@ -52,11 +52,23 @@ void CMyFilterTreeView::mouseDoubleClickEvent(QMouseEvent* event) {
 }
 
 void CMyFilterTreeView::expand() {
+    if (!isVisible()) {
+        m_expandWhenShown = true;
+        return;
+    }
+    m_expandWhenShown = false;
+    bool expanded = false;
+    m_expanding = true;
     for (int row = 0; row < m_proxy->rowCount(); ++row) {
         const QModelIndex index = m_proxy->index(row, 0);
-        if (!isExpanded(index))
+        if (!isExpanded(index)) {
             QTreeView::expand(index);
+            expanded = true;
+        }
     }
+    m_expanding = false;
+    if (expanded)
+        fitColumn();
 }
 
 void CMyFilterTreeView::expand(const QModelIndex& index) {
@@ -65,7 +77,25 @@ void CMyFilterTreeView::expand(const QModelIndex& index) {
 }
 
 void CMyFilterTreeView::onexpand_collapse() {
+    if (!m_expanding)
+        fitColumn();
+}
+
+void CMyFilterTreeView::fitColumn() {
+    if (!isVisible()) {
+        m_fitWhenShown = true;
+        return;
+    }
+    m_fitWhenShown = false;
     resizeColumnToContents(0);
+}
+
+void CMyFilterTreeView::showEvent(QShowEvent* event) {
+    QTreeView::showEvent(event);
+    if (m_expandWhenShown)
+        expand();
+    if (m_fitWhenShown)
+        fitColumn();
 }
 
 void CMyFilterTreeView::patternChanged(const QString& text) {

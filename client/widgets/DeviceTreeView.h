@@ -8,7 +8,9 @@ class QAction;
 
 // One-column device tree that shows its model through a text filter of its own: devices whose
 // display text does not match the typed pattern are hidden. Pages give it the device model (or a
-// mode proxy over it) with setModel, and connect their search box to searchActived.
+// mode proxy over it) with setModel, and connect their search box to searchActived. A hidden tree
+// (a page not shown yet) expands its top rows and fits its column when it is shown: laying out
+// and measuring the rows of a large organisation that nobody sees would be wasted.
 class CMyFilterTreeView : public QTreeView {
     Q_OBJECT
 public:
@@ -34,6 +36,8 @@ signals:
     void addDevice(const QString& deviceId);
 
 public slots:
+    // Expands every top row (at the next show while the tree is hidden), then fits the column
+    // once.
     void expand();
     void expand(const QModelIndex& index);
     void onexpand_collapse();
@@ -43,13 +47,19 @@ public slots:
 protected:
     void mousePressEvent(QMouseEvent* event) override;
     void mouseDoubleClickEvent(QMouseEvent* event) override;
+    void showEvent(QShowEvent* event) override;
 
     QString m_deviceId;
 
 private:
     void scrollVerticallyTo(const QModelIndex& index, ScrollHint hint);
+    // Widens the column to its rows' text, now or (hidden) at the next show.
+    void fitColumn();
 
     CMyFilterProxyModel* m_proxy;
+    bool m_expandWhenShown = false;
+    bool m_fitWhenShown = false;
+    bool m_expanding = false;  // expand() is expanding rows: the column is fitted after them
 };
 
 // Device tree with a one-entry context menu on devices for adding the device to a tour.

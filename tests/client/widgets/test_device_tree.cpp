@@ -152,6 +152,33 @@ TEST(DeviceTree, ExistingRowsAreNotFilteredAgainWhenTheirDataChanges) {
     EXPECT_FALSE(findByName(page.tree->model(), "van 7").isValid());
 }
 
+// A tree on a page not shown yet (the organisation arrives before the page is opened) expands
+// its top rows when it is shown: nothing is laid out for it while nobody sees it.
+TEST(DeviceTree, AHiddenTreeExpandsItsTopRowsWhenShown) {
+    auto devices = makeDeviceModel();
+    QWidget window;
+    auto* layout = new QVBoxLayout(&window);
+    auto* tree = new CMyFilterTreeView(&window);
+    layout->addWidget(tree);
+    tree->setModel(devices.get());
+    window.resize(300, 700);
+    tree->expand();
+    ASSERT_GT(tree->model()->rowCount(), 1);
+    EXPECT_FALSE(tree->isExpanded(tree->model()->index(0, 0)));
+
+    window.show();
+    for (int row = 0; row < tree->model()->rowCount(); ++row)
+        EXPECT_TRUE(tree->isExpanded(tree->model()->index(row, 0))) << row;
+    // Hidden again (another page in front), top rows that came collapsed (a rebuilt
+    // organisation) are expanded when the tree is shown again.
+    window.hide();
+    tree->collapseAll();
+    tree->expand();
+    window.show();
+    for (int row = 0; row < tree->model()->rowCount(); ++row)
+        EXPECT_TRUE(tree->isExpanded(tree->model()->index(row, 0))) << row;
+}
+
 TEST(DeviceTree, ModeProxyKeepsChannelsAndAlarmInputsByMask) {
     const struct {
         int mode;
