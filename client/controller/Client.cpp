@@ -9,6 +9,8 @@
 
 #include <algorithm>
 #include <atomic>
+#include <memory>
+#include <new>
 #include <vector>
 
 #include "client/controller/ClientDocuments.h"
@@ -39,6 +41,7 @@ constexpr int kRecordCheckMs = 15000;
 constexpr int kLoginWaitMs = 5000;
 // The largest organisation text the controller asks for, and how often it asks for a print.
 constexpr size_t kMaxOrganizationBytes = size_t{1} << 30;
+constexpr size_t kFirstPrintBytes = size_t{64} << 20;
 constexpr int kOrganizationPrintAttempts = 4;
 
 }  // namespace
@@ -237,27 +240,45 @@ void CClient::takeTreeRows() {
 }
 
 void CClient::updateDeviceInfo() {
-    int length = P_Client_GetDevicesLen();
-    if (length <= 0 || !m_deviceManager) {
+    if (!m_deviceManager) {
         return;
     }
-    // The organisation can grow between the length and the print (a re-login merges another
-    // server's): a print that does not fit (-1) is asked again, a few times, with the length
-    // asked again and at least twice the buffer. Any other failure ends the attempts.
-    std::vector<char> text;
+    // Asking the length prints the whole organisation just as the print does, so the first print
+    // goes without it into a buffer that holds most organisations (its pages are used only as
+    // far as the text goes). A print that does not fit (-1: larger, or grown since a re-login
+    // merged another server's) is asked again, a few times, with the length asked first and at
+    // least twice the buffer. No organisation to print (a negative code first, or no length)
+    // changes nothing; any other failure ends the attempts.
+    std::unique_ptr<char[]> text;
+    size_t size = kFirstPrintBytes;
     int printed = -1;
     for (int attempt = 0; attempt < kOrganizationPrintAttempts && printed == -1; ++attempt) {
-        const size_t wanted = std::max(static_cast<size_t>(length) + 1, text.size() * 2);
-        if (length <= 0 || wanted > kMaxOrganizationBytes) {
+        if (attempt > 0) {
+            const int length = P_Client_GetDevicesLen();
+            if (length <= 0 && attempt == 1) {
+                return;
+            }
+            if (length <= 0) {
+                break;
+            }
+            size = std::max(static_cast<size_t>(length) + 1, size * 2);
+        }
+        if (size > kMaxOrganizationBytes) {
             break;
         }
-        text.assign(wanted, '\0');
-        printed = P_Client_GetDevices(text.data(), static_cast<int>(text.size()));
-        length = printed == -1 ? P_Client_GetDevicesLen() : length;
+        text.reset(new (std::nothrow) char[size]);
+        if (!text) {
+            break;
+        }
+        printed = P_Client_GetDevices(text.get(), static_cast<int>(size));
+        if (printed < -1 && attempt == 0) {
+            return;
+        }
     }
     if (printed > 0) {
         CYQOrganization organization;
-        organization.Parse(text.data());
+        organization.Parse(text.get());
+        text.reset();
         applyOrganization(organization);
     }
     emit expand();
