@@ -2,6 +2,12 @@
 // recorders (the organisation `platform-sim --devices N` serves): from the controller's start
 // through the automatic login from the remembered settings to the main window shown with the
 // live page's tree holding the organisation. The controller is released outside the timing.
+// Counters:
+//   sdk_login_ms   the SDK's own login of the same organisation from the same platform, in the
+//                  same run (P_Client_LoginServer's call to its return, as bench_login times it),
+//                  outside the timing;
+//   x_sdk_login    the start's time / the SDK's login (the goal at 10,000 is at most 4): what
+//                  the client adds to the login before its window is usable.
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
@@ -25,6 +31,7 @@
 #include "client/shell/LoginDlg.h"
 #include "client/shell/MainWindow.h"
 #include "client/widgets/DeviceTreeView.h"
+#include "sdk/include/Sendral.h"
 #include "tools/platform-sim/app/SimPlatform.h"
 
 namespace {
@@ -34,6 +41,20 @@ constexpr qint64 kLimitMs = 120000;
 template <typename Condition>
 bool runUntil(Condition condition) {
     return benchsupport::runUntil(condition, kLimitMs);
+}
+
+// Milliseconds of the SDK's own login to the platform (init and clean-up outside), or a
+// negative value when it failed or did not list every recorder.
+double sdkLoginMs(CSimPlatform& platform, int devices) {
+    P_Client_Init(nullptr, nullptr);
+    QElapsedTimer timer;
+    timer.start();
+    const int code = P_Client_LoginServer("127.0.0.1", platform.Cms().Port(), "admin", "admin", 0);
+    const double ms = timer.nsecsElapsed() / 1e6;
+    int count = 0;
+    const bool listed = code == 0 && P_Client_GetDeviceCount(&count) == 0 && count == devices;
+    P_Client_ClearUp();
+    return listed ? ms : -1;
 }
 
 int deviceRows(const QAbstractItemModel* model, const QModelIndex& parent = QModelIndex()) {
@@ -72,7 +93,19 @@ void BM_StartToMainWindow(benchmark::State& state) {
         ini.setValue(QStringLiteral("Login_Info/AutoLogin"), true);
         ini.setValue(QStringLiteral("Login_Info/Password"), QString::fromLatin1(password));
     }
+    double sdkMs = 0;
+    double startMs = 0;  // the timed part of each iteration, as the benchmark times it
     for (auto _ : state) {
+        state.PauseTiming();
+        const double ms = sdkLoginMs(platform, devices);
+        state.ResumeTiming();
+        if (ms < 0) {
+            state.SkipWithError("the SDK's own login failed");
+            break;
+        }
+        sdkMs += ms;
+        QElapsedTimer started;
+        started.start();
         CClient* client = CClient::instance();
         client->init();
         bool shown = false;
@@ -85,15 +118,27 @@ void BM_StartToMainWindow(benchmark::State& state) {
                 CMainWindow window(nullptr);
                 window.show();
                 QAbstractItemModel* tree = window.monitorPanel()->deviceTree()->treeView()->model();
-                // Usable: the whole organisation is listed, not just its first rows.
+                // Usable: the whole organisation is listed, not just its first rows. The rows
+                // are counted again only after the model changed (counting walks them all).
+                QAbstractItemModel* model = client->getDeviceModel();
+                bool changed = true;
+                const auto markChanged = [&changed] { changed = true; };
+                QObject::connect(model, &QAbstractItemModel::rowsInserted, &window, markChanged);
+                QObject::connect(model, &QAbstractItemModel::rowsRemoved, &window, markChanged);
+                QObject::connect(model, &QAbstractItemModel::rowsMoved, &window, markChanged);
+                QObject::connect(model, &QAbstractItemModel::modelReset, &window, markChanged);
+                QObject::connect(model, &QAbstractItemModel::layoutChanged, &window, markChanged);
+                bool complete = false;
                 shown = runUntil([&] {
-                    return window.isVisible() && tree->rowCount() > 0 &&
-                           deviceRows(client->getDeviceModel()) == devices;
+                    if (changed) {
+                        changed = false;
+                        complete = deviceRows(model) == devices;
+                    }
+                    return window.isVisible() && tree->rowCount() > 0 && complete;
                 });
-                state.PauseTiming();
-            } else {
-                state.PauseTiming();
             }
+            startMs += started.nsecsElapsed() / 1e6;
+            state.PauseTiming();
         }
         CClient::release();
         state.ResumeTiming();
@@ -103,6 +148,11 @@ void BM_StartToMainWindow(benchmark::State& state) {
         }
     }
     state.counters["devices"] = devices;
+    const double iterations = static_cast<double>(state.iterations());
+    if (iterations > 0 && sdkMs > 0) {
+        state.counters["sdk_login_ms"] = sdkMs / iterations;
+        state.counters["x_sdk_login"] = startMs / sdkMs;
+    }
     platform.Stop();
 }
 BENCHMARK(BM_StartToMainWindow)
