@@ -37,26 +37,39 @@ table_entries() {
       $2 == "name" { print $1, $3; next }
       { a = $3; while (length(a) < 16) a = "0" a; print $1, (a in name ? name[a] : "0x" $3) }'
 }
-# What a function of the library refers to (calls, objects), its own labels left out.
+# The functions that the function at that address (16 hex digits) calls or hands on (a
+# destructor given to __cxa_atexit), its own labels left out; the static initialization
+# function that an unoptimised file's initializer calls is followed. Objects it touches are not
+# listed: a global that needs no code to make or end needs none at load or unload either.
 references() {
-  local file=$1 function=$2 addr size
-  read -r addr size < <(nm -S --defined-only "$file" | awk -v f="$function" '$4 == f { print $1, $2; exit }')
-  [ -n "$addr" ] || return 0
+  local file=$1 addr=$2 size own target name
+  read -r size own < <(nm -S --defined-only "$file" | awk -v a="$addr" '$1 == a { print $2, $4; exit }')
+  [ -n "$size" ] || return 0
   objdump -d --no-show-raw-insn --start-address=$((16#$addr)) \
           --stop-address=$((16#$addr + 16#$size)) "$file" |
-    grep -o '<[^>]*>' | sed -E 's/^<//; s/([+-]0x[0-9a-f]+)?>$//' | grep -vxF "$function" | sort -u
+    grep -oE '[0-9a-f]+ <[^>]*>' | sed -E 's/ <(.*)>$/ \1/; s/[+-]0x[0-9a-f]+$//' | sort -u |
+    while read -r target name; do
+      [ "$name" = "$own" ] && continue
+      if [[ $name == *__static_initialization_and_destruction_0* ]]; then
+        references "$file" "$(printf '%016x' $((16#$target)))"
+      elif [[ $name == *@* ]] || grep -qxF "$name" <<<"$functions_of_file"; then
+        echo "$name"
+      fi
+    done | sort -u
 }
 # The toolchain's own table entries, and the sanitizers' registration of instrumented code.
-toolchain='^(frame_dummy|__do_global_dtors_aux|_GLOBAL__sub_[ID]_00099_[01]_.*|(asan|ubsan|tsan|sancov)\.module_[cd]tor.*)$'
+toolchain='^(frame_dummy|__do_global_dtors_aux|(_GLOBAL_)?_sub_[ID]_00099_[0-9]+(_.*)?|(asan|ubsan|tsan|sancov)\.module_[cd]tor.*)$'
 # A file's initializer that only sets up the standard streams (<iostream>, which TinyXML's
-# header includes) is the standard library's.
-streams_only='^(_ZNSt8ios_base4InitC1Ev@plt|_ZNSt8ios_base4InitD1Ev(@.*)?|_ZStL8__ioinit|__cxa_atexit@plt|__dso_handle)$'
+# header includes) is the standard library's; the sanitizers' checks around it are theirs.
+streams_only='^(_ZNSt8ios_base4InitC1Ev@plt|_ZNSt8ios_base4InitD1Ev(@.*)?|__cxa_atexit@plt|__(asan|ubsan|tsan|sanitizer)_.*)$'
 load_time_code() {
   local file=$1 table function refs
+  functions_of_file=$(nm --defined-only "$file" | awk '$2 ~ /^[tTwWi]$/ { print $3 }')
   table_entries "$file" | while read -r table function; do
     [[ $function =~ $toolchain ]] && continue
     if [[ $function == _GLOBAL__sub_I_* ]]; then
-      refs=$(references "$file" "$function")
+      refs=$(references "$file" "$(nm --defined-only "$file" |
+                                    awk -v f="$function" '$3 == f { print $1; exit }')")
       [ -z "$(echo "$refs" | grep -vE "$streams_only")" ] && continue
       echo "$table $function: $(echo "$refs" | grep -vE "$streams_only" | c++filt | paste -sd' ')"
     else
