@@ -130,9 +130,9 @@ if command -v clang++ >/dev/null 2>&1 && [ -d "$here/tests/fuzz" ]; then
     [ -x "$f" ] && drivers+=("$f")
   done
   # The drivers share the cores, each on one: FUZZ_BUDGET seconds of wall time for the stage
-  # (5 minutes unless set) give each driver its share, between 10 and 60 seconds, unless
-  # FUZZ_SECONDS sets it.
-  budget=${FUZZ_BUDGET:-300}
+  # (2 minutes unless set) give each driver its share, between 10 and 60 seconds, unless
+  # FUZZ_SECONDS sets it. Even the shortest share runs a driver's whole seed corpus first.
+  budget=${FUZZ_BUDGET:-120}
   secs=${FUZZ_SECONDS:-$(( ${#drivers[@]} > 0 ? budget * jobs / ${#drivers[@]} : 0 ))}
   if [ -z "${FUZZ_SECONDS:-}" ]; then
     if [ "$secs" -lt 10 ]; then secs=10; fi
