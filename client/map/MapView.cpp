@@ -24,6 +24,7 @@
 #include "client/foundation/Skin.h"
 #include "client/map/MapDisplayBox.h"
 #include "client/map/MapOSDWidget.h"
+#include "client/map/MapPageCalls.h"
 #include "client/map/bridge/GoogleMapView.h"
 #include "client/map/fix/CoordinateFix.h"
 #include "client/services/map/GPSRMCParse.h"
@@ -106,7 +107,8 @@ void CMapView::buildWidgets() {
     layout->addWidget(m_title);
     m_view = new QGoogleMapView(this);
     m_view->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
-    m_view->setOwner(this);
+    // The page reaches only its own calls, never the widget's slots and properties.
+    m_view->setOwner(new CMapPageCalls(this));
     m_view->installEventFilters(this);
     layout->addWidget(m_view);
     m_sink = m_view;

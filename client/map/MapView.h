@@ -24,13 +24,13 @@ class QCheckBox;
 class QGoogleMapView;
 class QTimeLine;
 
-// The frame owns the page bridge and is the page's "qt". Positions (corrected through the
-// coordinate grid) become markers 0, 1, 2 ... in the order devices first report, never reused;
-// positions that arrive before the page reports a successful load are replayed from the
-// devices' stored positions one replay interval after it. The live page embeds one and takes
-// its text strip into its own layout; the playback page shows one as a frameless window beside
-// it and draws searched tracks in it. GUI thread only; the position pointers of setGpsLocation
-// are read during the call only.
+// The frame owns the page bridge; the page's "qt" is a CMapPageCalls that hands the page's calls
+// to it. Positions (corrected through the coordinate grid) become markers 0, 1, 2 ... in the
+// order devices first report, never reused; positions that arrive before the page reports a
+// successful load are replayed from the devices' stored positions one replay interval after it.
+// The live page embeds one and takes its text strip into its own layout; the playback page
+// shows one as a frameless window beside it and draws searched tracks in it. GUI thread only;
+// the position pointers of setGpsLocation are read during the call only.
 class CMapView : public QFrame {
     Q_OBJECT
 public:

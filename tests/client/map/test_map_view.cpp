@@ -343,6 +343,31 @@ TEST_F(MapViewTest, ABoundaryDrawnOnThePageSaysNothingOnTheConsole) {
     EXPECT_TRUE(messages.isEmpty()) << messages.join('\n').toStdString();
 }
 
+// The page reaches only the calls it makes: the widget's slots, signals and properties are not
+// there, and a deletion asked from script leaves the view and its calls in place.
+TEST_F(MapViewTest, ThePageReachesOnlyItsOwnCalls) {
+    CMapView* view = makeView(&m_recorder);
+    view->show();
+    ASSERT_TRUE(readyAndSettled());
+    const auto typeOf = [this](const char* name) {
+        return evaluate(QStringLiteral("typeof qt.%1").arg(QLatin1String(name))).toString();
+    };
+    for (const char* name :
+         {"loadFailed", "setAddress", "boundary", "path", "GetObjInfor", "Preview", "boundCreated",
+          "onShowFence", "setShowPathEnable", "getAddress"}) {
+        EXPECT_EQ(typeOf(name), QStringLiteral("function")) << name;
+    }
+    for (const char* name : {"close", "hide", "setStyleSheet", "setAccept", "setCenter",
+                             "removeBoundary", "getBoundaryResponse", "mousePressed", "visible"}) {
+        EXPECT_EQ(typeOf(name), QStringLiteral("undefined")) << name;
+    }
+    QPointer<CMapView> alive(view);
+    evaluate(QStringLiteral("qt.deleteLater(); 'asked'"));
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    ASSERT_TRUE(alive);
+    EXPECT_EQ(typeOf("GetObjInfor"), QStringLiteral("function"));
+}
+
 // ---- The floating video box ----
 
 class MapVideoBoxTest : public MapViewTest {
