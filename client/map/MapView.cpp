@@ -201,6 +201,9 @@ void CMapView::loadFailed(int code) {
             m_replayTimer = 0;
         }
     } else {
+        // What the view said while the page loaded went to the blank document before it: the
+        // page learns whether to keep the followed vehicle in the middle now.
+        m_sink->setCenterOnEnable(centresOnFollowed() ? 1 : 0);
         startCentring();
         m_replayTicks = 0;
         if (m_pending.isEmpty()) {
@@ -394,7 +397,7 @@ void CMapView::setAddress(int marker, QString address) {
 void CMapView::setAccept(bool accept) {
     m_accept = accept;
     m_centreOnBox->setVisible(m_btnShow && m_accept);
-    if (!m_accept || m_centreOn) {
+    if (centresOnFollowed()) {
         m_sink->setCenterOnEnable(1);
         startCentring();
     } else {

@@ -141,6 +141,9 @@ private:
     GpsPosition knownFix(const QString& id) const;
     void followPosition(int marker, const CoordinatePair& point, double speed);
     void startCentring();
+    // The page keeps the followed vehicle in the middle: while the map takes no input, or with
+    // centre-on set.
+    bool centresOnFollowed() const { return !m_accept || m_centreOn; }
     void markReady();
     // Creates the fence when save is set (drawing nothing unless the server took it), then draws
     // the outline or route under the fence's id. Never reachable from the page.

@@ -3,6 +3,7 @@
 // every point by +0.01 degrees, and are read back from the page's own state.
 #include <gtest/gtest.h>
 
+#include <QCheckBox>
 #include <QDir>
 #include <QFile>
 #include <QJsonArray>
@@ -124,6 +125,31 @@ TEST_F(MapViewE2eTest, VehiclesReportedBeforeThePageIsReadyAreReplayedInOrder) {
         << "the latest";
     // Nothing changed on the page once the view was ready.
     EXPECT_EQ(markers(), drawn);
+}
+
+// What the view tells the page while it loads goes to the blank document before it. Once the
+// page has loaded it keeps the followed vehicle in the middle as the view's mode said then: in
+// video mode (no input taken, as the live page starts), and in map mode only with centre-on.
+TEST_F(MapViewE2eTest, ThePageFollowsAsTheModeChosenWhileItLoadedSays) {
+    const struct Row {
+        const char* name;
+        bool accept;
+        bool centreOn;
+        bool following;
+    } rows[] = {{"video mode", false, false, true},
+                {"map mode with centre-on", true, true, true},
+                {"map mode without centre-on", true, false, false}};
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        CMapView* view = makeView();
+        ASSERT_FALSE(view->isReady()) << "still loading";
+        view->setAccept(row.accept);
+        if (row.centreOn) {
+            view->centreOnBox()->click();
+        }
+        ASSERT_TRUE(waitReady());
+        EXPECT_EQ(state().value("centerOn").toBool(), row.following);
+    }
 }
 
 // A second position moves the marker; switching the upload off hides it, and the next position
