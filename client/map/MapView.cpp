@@ -314,7 +314,9 @@ GpsPosition CMapView::knownFix(const QString& id) const {
 void CMapView::cleanGpsLocation(QString deviceId) {
     // Cleared before the page was ready: its stored position is not replayed either.
     m_pending.removeAll(deviceId);
-    if (m_ready && m_markers.contains(deviceId)) {
+    // A marker is hidden even before the view counts as ready: the first replay tick draws
+    // markers a second before that, and no position would come to hide this one later.
+    if (m_markers.contains(deviceId)) {
         m_sink->reSetMarker(m_markers.value(deviceId));
         m_shown[deviceId] = false;
     }

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <QCheckBox>
+#include <QScopeGuard>
 #include <QSet>
 #include <QSignalSpy>
 #include <QTest>
@@ -234,6 +235,32 @@ TEST_F(MapViewTest, DeviceClearedWhileThePageLoadsIsNotReplayed) {
     EXPECT_EQ(view->GetObjInfor(1), ui("No GpsInfo!")) << "only van-1 has a marker";
     ASSERT_TRUE(push("car-1", fixText(39.91, 116.41)));
     EXPECT_EQ(m_recorder.callsOf("setMarker(").size(), 2);
+}
+
+// The first replay tick draws the markers a second before the view counts as ready: an upload
+// switched off in that second hides the device's marker all the same, since no position comes
+// to hide it later (here it is switched off as soon as the tick has drawn both markers).
+TEST_F(MapViewTest, DeviceClearedBeforeTheViewIsReadyButAfterItsMarkerIsDrawnIsHidden) {
+    CMapView* view = makeView(&m_recorder);
+    view->webView()->stop();  // the page's own report stays out
+    ASSERT_TRUE(push("car-1", fixText(39.9, 116.4)));
+    ASSERT_TRUE(push("van-1", fixText(39.95, 116.45)));
+    bool clearedBeforeReady = false;
+    const auto unwatch = qScopeGuard([&] { m_recorder.onCall = nullptr; });
+    m_recorder.onCall = [&](const QString& call) {
+        if (call.startsWith(QLatin1String(R"(setMarkerIcon("1")")) && !clearedBeforeReady) {
+            clearedBeforeReady = !view->isReady();
+            view->cleanGpsLocation(QStringLiteral("car-1"));
+        }
+    };
+    view->loadFailed(0);
+    ASSERT_TRUE(waitReady());
+    ASSERT_TRUE(clearedBeforeReady);
+    EXPECT_EQ(m_recorder.callsOf("reSetMarker("), QStringList{R"(reSetMarker("0"))"})
+        << m_recorder.calls.join(' ').toStdString();
+    // Its next position shows it again.
+    ASSERT_TRUE(push("car-1", fixText(39.91, 116.41)));
+    EXPECT_EQ(m_recorder.callsOf("showMarker("), QStringList{R"(showMarker("0"))"});
 }
 
 // A device without a fix says so in the strip; a void fix puts no marker at 0, 0.
