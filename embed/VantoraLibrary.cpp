@@ -9,9 +9,11 @@
 #include <QWindow>
 
 #include "client/controller/Client.h"
+#include "client/shell/pages/ContralPanel.h"
 #include "embed/QWinWidget.h"
 #include "embed/Vantora.h"
 #include "embed/X11Host.h"
+#include "embed/picturemaps/dialog/EMapDlg.h"
 
 namespace {
 
@@ -151,6 +153,8 @@ bool fitToHost() {
 }
 
 void showNew(HWND host) {
+    // The control panel's map tile opens the picture maps, which live in this library.
+    CContralPanel::setMapDialogFactory([](QWidget* parent) { return new CEMapDlg(parent); });
     state().constructing = true;
     auto* window = new QWinWidget(host, nullptr, Qt::Window);
     state().constructing = false;

@@ -18,6 +18,10 @@ constexpr int RecordBegin = Qt::UserRole + 8;
 constexpr int RecordEnd = Qt::UserRole + 9;
 constexpr int RecordTag = Qt::UserRole + 20;
 constexpr int NodeType = Qt::UserRole + 4;
+// Picture-map tree: a map row's map id; a marker row's "pos" on its map (x, y).
+constexpr int MapId = Qt::UserRole + 5;
+constexpr int MapPosX = Qt::UserRole + 6;
+constexpr int MapPosY = Qt::UserRole + 7;
 // List rows: non-zero means no close icon, and a click does not make the row current.
 constexpr int FixedRow = Qt::UserRole + 50;
 // Table rows (column 0): non-zero means the row shows the close icon and can be closed.

@@ -6,6 +6,7 @@
 #include <QVBoxLayout>
 
 #include "client/alarm/config/AlarmConfigPanel.h"
+#include "client/foundation/EmbeddedBuild.h"
 #include "client/foundation/InitLanguage.h"
 #include "client/foundation/ObjectRegistry.h"
 #include "client/shell/pages/LocalConfigPanel.h"
@@ -21,10 +22,11 @@ struct Tile {
     const char* titleKey;  // also the title of the page's tab
 };
 
-// In row order, left to right.
+// In row order, left to right; the map tile only in the embedded build.
 constexpr Tile kTiles[] = {
     {CContralPanel::kAlarmTile, ":/release/skin/Rovana/icon/alarmb.png", "Title.AlarmSet"},
     {CContralPanel::kTourTile, ":/release/skin/Rovana/icon/tourb.png", "Title.Tour"},
+    {CContralPanel::kMapTile, ":/release/skin/Rovana/icon/mapb.png", "Title.Map"},
     {CContralPanel::kDecoderTile, ":/release/skin/Rovana/icon/decorderb.png", "Title.Decoder"},
     {CContralPanel::kLocalConfigTile, ":/release/skin/Rovana/icon/configb.png",
      "Title.LocalConfig"},
@@ -53,7 +55,16 @@ QWidget* pageOf(QPointer<Page>& slot, QObject* mainWindow, int tileId) {
     return slot.data();
 }
 
+CContralPanel::MapDialogFactory& mapDialogFactory() {
+    static CContralPanel::MapDialogFactory factory;
+    return factory;
+}
+
 }  // namespace
+
+void CContralPanel::setMapDialogFactory(MapDialogFactory factory) {
+    mapDialogFactory() = std::move(factory);
+}
 
 CContralPanel::CContralPanel(QWidget* parent) : QFrame(parent) {
     setObjectName(QStringLiteral("ContralPanel"));
@@ -72,6 +83,9 @@ CContralPanel::CContralPanel(QWidget* parent) : QFrame(parent) {
     scroll->viewport()->setAutoFillBackground(false);
     layout->addWidget(scroll);
     for (const Tile& tile : kTiles) {
+        if (tile.id == kMapTile && !isEmbeddedBuild()) {
+            continue;
+        }
         m_toolPanel->addItem(QIcon(QLatin1String(tile.icon)), uiText(tile.titleKey), tile.id);
     }
     connect(m_toolPanel, &CToolPanel::itemClicked, this, &CContralPanel::onSwitchPanel);
@@ -87,6 +101,8 @@ QWidget* CContralPanel::page(int id) const {
             return m_decoderPanel.data();
         case kLocalConfigTile:
             return m_localConfigPanel.data();
+        case kMapTile:
+            return m_mapDialog.data();
         default:
             return nullptr;
     }
@@ -113,9 +129,38 @@ void CContralPanel::onSwitchPanel(int id) {
         case kLocalConfigTile:
             shown = pageOf(m_localConfigPanel, mainWindow, id);
             break;
+        case kMapTile:
+            showMapDialog(qobject_cast<QWidget*>(mainWindow));
+            return;
         default:
             return;
     }
     QMetaObject::invokeMethod(mainWindow, "setCurrentPanel", Qt::DirectConnection,
                               Q_ARG(QWidget*, shown));
+}
+
+// The picture-map dialog is no tab: a window of its own, placed once, centred over the main
+// window in screen coordinates.
+void CContralPanel::showMapDialog(QWidget* mainWindow) {
+    if (!isEmbeddedBuild() || !mainWindow) {
+        return;
+    }
+    if (!m_mapDialog) {
+        const MapDialogFactory& factory = mapDialogFactory();
+        if (!factory) {
+            return;
+        }
+        m_mapDialog = factory(this);
+        if (!m_mapDialog) {
+            return;
+        }
+        QRect frame = mainWindow->geometry();
+        if (QWidget* host = mainWindow->parentWidget()) {
+            frame.moveTopLeft(host->mapToGlobal(frame.topLeft()));
+        }
+        m_mapDialog->move(frame.left() + (frame.width() - m_mapDialog->width()) / 2,
+                          frame.top() + (frame.height() - m_mapDialog->height()) / 2);
+    }
+    m_mapDialog->raise();
+    m_mapDialog->show();
 }

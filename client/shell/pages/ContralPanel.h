@@ -4,6 +4,8 @@
 #include <QFrame>
 #include <QPointer>
 
+#include <functional>
+
 class CAlarmConfigPanel;
 class CDecCofingPanel;
 class CLocalConfigPanel;
@@ -13,14 +15,28 @@ class CTourTaskManagePanel;
 // The page behind the main window's control-panel tab: one tile per configuration area. A
 // tile's first click creates its page without a parent and hands it to the main window (the
 // object registered as "MainWindow") as a closable tab; every click shows that page and its tab
-// again. The main window owns the pages.
+// again. The main window owns the pages. In the embedded build a map tile follows the tour
+// tile: its first click creates the picture-map dialog, a window of its own with this panel as
+// parent, centred over the main window; every click raises and shows it.
 class CContralPanel : public QFrame {
     Q_OBJECT
 public:
     // Tile ids.
-    enum TileId { kAlarmTile = 1, kTourTile = 2, kDecoderTile = 4, kLocalConfigTile = 5 };
+    enum TileId {
+        kAlarmTile = 1,
+        kTourTile = 2,
+        kMapTile = 3,
+        kDecoderTile = 4,
+        kLocalConfigTile = 5
+    };
+    // Creates the picture-map dialog with the given parent (the embeddable library has it).
+    using MapDialogFactory = std::function<QWidget*(QWidget* parent)>;
 
     explicit CContralPanel(QWidget* parent);
+
+    // Set by the embeddable library before its user interface is built; GUI thread. Without one
+    // the map tile does nothing.
+    static void setMapDialogFactory(MapDialogFactory factory);
 
     CToolPanel* toolPanel() const { return m_toolPanel; }
     // The page of a tile once it was created; null before.
@@ -30,9 +46,12 @@ public slots:
     void onSwitchPanel(int id);
 
 private:
+    void showMapDialog(QWidget* mainWindow);
+
     CToolPanel* m_toolPanel;
     QPointer<CLocalConfigPanel> m_localConfigPanel;
     QPointer<CAlarmConfigPanel> m_alarmConfigPanel;
     QPointer<CTourTaskManagePanel> m_tourPanel;
     QPointer<CDecCofingPanel> m_decoderPanel;
+    QPointer<QWidget> m_mapDialog;
 };

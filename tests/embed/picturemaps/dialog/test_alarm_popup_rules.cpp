@@ -33,8 +33,8 @@ TEST(AlarmPopupPlacement, GridOnTheParentsScreen) {
     };
     for (const PlacementCase& c : cases) {
         EXPECT_EQ(alarmpopups::placement(c.screen, c.number), c.expected)
-            << "screen " << c.screen.width() << " at " << c.screen.left() << ","
-            << c.screen.top() << ", pop-up " << c.number;
+            << "screen " << c.screen.width() << " at " << c.screen.left() << "," << c.screen.top()
+            << ", pop-up " << c.number;
     }
     EXPECT_EQ(alarmpopups::columnCount(1920), 4);
     EXPECT_EQ(alarmpopups::columnCount(300), 1);

@@ -1,0 +1,165 @@
+// The picture-map dialog's document, tree and view, through the real SDK against the simulated
+// platform: the document arrives into tree and scenes, tree clicks show maps and markers, a
+// refetch keeps the place shown, and a document that does not parse changes nothing.
+#include <QTest>
+
+#include "client/controller/ClientPrivate.h"
+#include "client/foundation/IniSettings.h"
+#include "client/foundation/ItemRoles.h"
+#include "client/widgets/DeviceFilterModels.h"
+#include "client/widgets/DeviceTreeView.h"
+#include "tests/embed/picturemaps/dialog/EMapDlgFixture.h"
+
+namespace {
+
+using emapdlgtest::dvr;
+using emapdlgtest::EMapDlgTest;
+using emapdlgtest::nvr;
+using sendral::test::QtWaitUntil;
+
+// The scene point at the middle of the view's viewport.
+QPoint viewCentre(CEMapView* view) {
+    return view->mapToScene(view->viewport()->rect().center()).toPoint();
+}
+
+// Clicks the tree row of a source index as the operator does.
+void clickRow(CMyFilterTreeView* tree, const QModelIndex& sourceIndex) {
+    tree->setCurrentSourceIndex(sourceIndex);
+    const QModelIndex shown = tree->filterModel()->mapFromSource(sourceIndex);
+    ASSERT_TRUE(shown.isValid());
+    tree->scrollTo(shown);
+    const QRect rect = tree->visualRect(shown);
+    ASSERT_FALSE(rect.isEmpty());
+    QTest::mouseClick(tree->viewport(), Qt::LeftButton, Qt::NoModifier, rect.center());
+}
+
+TEST_F(EMapDlgTest, TheDocumentFillsTheTreeAndClicksShowMapsAndMarkers) {
+    CEMapDlg* dlg = openDialog();
+    ASSERT_NE(dlg->mapView(), nullptr);
+    const QModelIndex hall = row(QStringLiteral("Hall"));
+    const QModelIndex yard = row(QStringLiteral("Yard"));
+    ASSERT_TRUE(hall.isValid());
+    ASSERT_TRUE(yard.isValid());
+    EXPECT_EQ(hall.data(itemrole::NodeType).toString(), QStringLiteral("Map"));
+    EXPECT_EQ(hall.data(itemrole::MapId).toString(), QStringLiteral("m1"));
+
+    // The hall's markers in document order; the unknown camera is dropped; the room is nested.
+    QStringList texts;
+    QStringList kinds;
+    for (int r = 0; r < dlg->treeModel()->rowCount(hall); ++r) {
+        const QModelIndex child = hall.model()->index(r, 0, hall);
+        texts << child.data().toString();
+        kinds << child.data(itemrole::NodeType).toString();
+    }
+    EXPECT_EQ(texts, (QStringList{"dvr", "dvr:gate", "dvr:hall", "dvr:dock", "dvr:input 3",
+                                  "nvr:lift", "Room"}));
+    EXPECT_EQ(kinds,
+              (QStringList{"Device", "Camera", "Camera", "Camera", "AlarmDev", "Camera", "Map"}));
+    const QModelIndex room = row(QStringLiteral("Room"), hall);
+    EXPECT_EQ(room.data(itemrole::MapId).toString(), QStringLiteral("m3"));
+    const QModelIndex nested = row(QStringLiteral("nvr"), room);
+    ASSERT_TRUE(nested.isValid());
+    EXPECT_EQ(nested.data(itemrole::NodeType).toString(), QStringLiteral("Device"));
+    EXPECT_EQ(nested.data(itemrole::MapPosX).toInt(), 200);
+    EXPECT_EQ(nested.data(itemrole::MapPosY).toInt(), 150);
+
+    // A camera of the yard: its map, centred on its "pos".
+    dlg->resize(900, 660);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(dlg));
+    clickRow(dlg->tree(), row(QStringLiteral("nvr:roof"), yard));
+    EXPECT_EQ(dlg->mapView()->currentMapId(), QStringLiteral("m2"));
+    EXPECT_LE((viewCentre(dlg->mapView()) - QPoint(700, 500)).manhattanLength(), 2);
+    // A camera of the hall, then the nested map.
+    clickRow(dlg->tree(), row(QStringLiteral("dvr:hall"), hall));
+    EXPECT_EQ(dlg->mapView()->currentMapId(), QStringLiteral("m1"));
+    EXPECT_LE((viewCentre(dlg->mapView()) - QPoint(500, 400)).manhattanLength(), 2);
+    dlg->tree()->expand(dlg->tree()->filterModel()->mapFromSource(hall));
+    clickRow(dlg->tree(), room);
+    EXPECT_EQ(dlg->mapView()->currentMapId(), QStringLiteral("m3"));
+}
+
+// The server's data changes (a department changed: the SDK's status message 7): the document
+// is fetched again, rebuilt, and the map and centre shown stay.
+TEST_F(EMapDlgTest, ARefetchedDocumentKeepsTheMapAndItsCentre) {
+    CEMapDlg* dlg = openDialog();
+    dlg->mapView()->switchMapScene(QStringLiteral("m2"), QPointF(650, 450));
+    const QPoint centre = dlg->mapView()->center();
+    CMapScene* before = dlg->mapView()->mapScene("m2");
+    int updates = 0;
+    QObject::connect(m_client, &CClient::updateEMap, dlg, [&] { ++updates; });
+    ASSERT_EQ(m_platform->Cms().PushFunMessage(24, 1), 1);
+    ASSERT_TRUE(QtWaitUntil([&] {
+        return updates == 1 && dlg->mapView()->mapScene("m2") != before &&
+               !dlg->mapView()->mapScene("m2")->picture().isNull();
+    }));
+    EXPECT_EQ(dlg->mapView()->currentMapId(), QStringLiteral("m2"));
+    EXPECT_EQ(dlg->mapView()->center(), centre);
+    EXPECT_EQ(dlg->treeModel()->rowCount(), 2);
+}
+
+// A document that does not parse keeps the tree, the scenes and the document they point into:
+// a tree click afterwards still shows its map.
+TEST_F(EMapDlgTest, ADocumentThatDoesNotParseKeepsTreeAndView) {
+    CEMapDlg* dlg = openDialog();
+    CMapScene* hallScene = dlg->mapView()->mapScene("m1");
+    QByteArray broken("<EMap><Maps><Map id=\"m1\"></Maps>");
+    dlg->onUpdateMap(broken.data());
+    EXPECT_EQ(dlg->treeModel()->rowCount(), 2);
+    EXPECT_EQ(dlg->mapView()->mapScene("m1"), hallScene);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(dlg));
+    const QModelIndex yard = row(QStringLiteral("Yard"));
+    clickRow(dlg->tree(), row(QStringLiteral("nvr:roof"), yard));
+    EXPECT_EQ(dlg->mapView()->currentMapId(), QStringLiteral("m2"));
+    EXPECT_EQ(dlg->mapView()->mapScene("m2")->marker(nvr("-2"))->pos().toPoint(), QPoint(700, 500));
+}
+
+// A document that arrives while one is being built (here from a receiver of the tree's rows)
+// waits for that build; of several such documents only the latest is built after it.
+TEST_F(EMapDlgTest, ADocumentArrivingDuringABuildWaitsForIt) {
+    CEMapDlg* dlg = openDialog();
+    const std::string first = document();
+    std::string skipped = first;
+    skipped.replace(skipped.find("name=\"Hall\""), std::string("name=\"Hall\"").size(),
+                    "name=\"Skipped\"");
+    std::string last = first;
+    last.replace(last.find("name=\"Yard\""), std::string("name=\"Yard\"").size(), "name=\"Court\"");
+    int nested = 0;
+    QMetaObject::Connection c = QObject::connect(
+        dlg->treeModel(), &QAbstractItemModel::rowsInserted, dlg, [&](const QModelIndex& parent) {
+            if (nested == 0 && !parent.isValid()) {
+                ++nested;
+                QByteArray a(skipped.c_str());
+                dlg->onUpdateMap(a.data());
+                QByteArray b(last.c_str());
+                dlg->onUpdateMap(b.data());
+                // Nothing was rebuilt under the running build.
+                EXPECT_FALSE(row(QStringLiteral("Skipped")).isValid());
+                EXPECT_FALSE(row(QStringLiteral("Court")).isValid());
+            }
+        });
+    QByteArray text(first.c_str());
+    dlg->onUpdateMap(text.data());
+    QObject::disconnect(c);
+    ASSERT_EQ(nested, 1);
+    EXPECT_TRUE(row(QStringLiteral("Court")).isValid());
+    EXPECT_TRUE(row(QStringLiteral("Hall")).isValid());
+    EXPECT_FALSE(row(QStringLiteral("Yard")).isValid());
+    EXPECT_FALSE(row(QStringLiteral("Skipped")).isValid());
+    EXPECT_EQ(dlg->treeModel()->rowCount(), 2);
+}
+
+TEST_F(EMapDlgTest, TheSettingsAreReadAndWrittenToConfigIni) {
+    writeApp(QStringLiteral("Config.ini"), "[MapSet]\nShowWnd=true\nWndCount=3\n");
+    CEMapDlg* dlg = openDialog();
+    EXPECT_TRUE(dlg->showWndBox()->isChecked());
+    EXPECT_EQ(dlg->wndCountBox()->value(), 3);
+    EXPECT_TRUE(QFileInfo(m_appDir + QStringLiteral("/maps")).isDir());
+    dlg->showWndBox()->click();
+    dlg->wndCountBox()->setValue(5);
+    m_dlg.reset();
+    CIniSettings ini(m_appDir + QStringLiteral("/Config.ini"));
+    EXPECT_EQ(ini.value(QStringLiteral("MapSet/ShowWnd")).toString(), QStringLiteral("false"));
+    EXPECT_EQ(ini.value(QStringLiteral("MapSet/WndCount")).toInt(), 5);
+}
+
+}  // namespace
