@@ -19,6 +19,9 @@ function(sendral_add_test)
   # Tests find the source tree through SENDRAL_TEST_SOURCE_DIR; Qt tests run offscreen and read
   # the resources of the source tree (installed programs never do).
   target_compile_definitions(${T_NAME} PRIVATE SENDRAL_TEST_SOURCE_DIR="${CMAKE_SOURCE_DIR}")
+  if(NOT SENDRAL_TEST_OPTIMIZE)
+    target_compile_options(${T_NAME} PRIVATE -O0)
+  endif()
   # Under ThreadSanitizer every program reads the suppressions of Qt's hand-overs.
   if(SENDRAL_TSAN)
     target_sources(${T_NAME} PRIVATE ${CMAKE_SOURCE_DIR}/tests/support/TsanOptions.cpp)
