@@ -18,8 +18,6 @@
 
 namespace {
 
-const char* const kHeader = "设备列表";
-
 bool isDevice(const QStandardItem* item) {
     return item->data(itemrole::NodeType).toInt() > nodetype::Department;
 }
@@ -67,7 +65,7 @@ CFenceInfoManager::CFenceInfoManager(QWidget* parent)
     buttons->addWidget(cancel);
     inner->addLayout(buttons);
 
-    m_model->setHorizontalHeaderLabels({QString::fromUtf8(kHeader)});
+    m_model->setHorizontalHeaderLabels({fencetext::deviceListHeader()});
     m_tree->setModel(m_model);
     connect(m_model, &QStandardItemModel::itemChanged, this, &CFenceInfoManager::treeItemChanged);
     connect(ok, &QPushButton::clicked, this, &CFenceInfoManager::onOK);

@@ -11,7 +11,8 @@ class QToolButton;
 // buttons: refresh, assign devices (modify), add and remove. Adding asks for a type and a name
 // and hands them to the page (addFence); the map view answers with onAddResult. Removing
 // deletes the fence on the server and tells the map (removeFence). The first show refreshes the
-// list. Messages are warning boxes titled "提示". GUI thread only.
+// list. Messages are warning boxes with the fixed title of client/map/FenceTexts.h. GUI thread
+// only.
 class CFenceList : public QFrame {
     Q_OBJECT
 public:

@@ -32,6 +32,17 @@ inline QString emptyName() {
 inline QString tooManyDevices() {
     return QString::fromUtf8("关联设备超过200个或设备编号过长，无法保存");
 }
+// The name dialog's prompt under the name, for a region and for a route.
+inline QString regionPrompt() {
+    return QString::fromUtf8("请输入一个省、市、县、区的地名");
+}
+inline QString routePrompt() {
+    return QString::fromUtf8("请为路线设置一个名称");
+}
+// The header of the assignment dialog's device tree.
+inline QString deviceListHeader() {
+    return QString::fromUtf8("设备列表");
+}
 
 }  // namespace fencetext
 

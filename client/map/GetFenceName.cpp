@@ -1,15 +1,8 @@
 // The name dialog of a new geofence: its form, the prompt per type, OK and Cancel.
 #include "client/map/GetFenceName.h"
 
+#include "client/map/FenceTexts.h"
 #include "ui_CGetFenceName.h"
-
-namespace {
-
-// The prompts under the name, by type; the texts of this dialog are fixed, not UI texts.
-const char* const kRegionPrompt = "请输入一个省、市、县、区的地名";
-const char* const kRoutePrompt = "请为路线设置一个名称";
-
-}  // namespace
 
 CGetFenceName::CGetFenceName(QWidget* parent)
     : QDialog(parent), m_ui(std::make_unique<Ui::CGetFenceName>()) {
@@ -39,5 +32,5 @@ void CGetFenceName::onCancel() {
 }
 
 void CGetFenceName::onTypeChanged(int index) {
-    m_ui->lbToolTip->setText(QString::fromUtf8(index == 0 ? kRegionPrompt : kRoutePrompt));
+    m_ui->lbToolTip->setText(index == 0 ? fencetext::regionPrompt() : fencetext::routePrompt());
 }
