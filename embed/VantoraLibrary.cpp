@@ -4,6 +4,7 @@
 
 #include <QApplication>
 #include <QDialog>
+#include <QDrag>
 #include <QPointer>
 #include <QThread>
 #include <QWindow>
@@ -85,9 +86,20 @@ bool isInterfaceWindow(const QWidget* widget, const QWidget* window) {
     return isInside(widget, window) || (!widget->parentWidget() && state().ownsApplication);
 }
 
-// Closes the interface's popup menus and modal windows, whose loops may be running below this
-// call; true when there were any: the interface must then outlive those loops. A Qt host's
-// popups and modal windows stay open.
+// Whether a drag that started in the interface may be running its loop below this call: the
+// drag object lives under its source until that loop has returned.
+bool dragging(QWinWidget* window) {
+    for (QWidget* w : QApplication::topLevelWidgets()) {
+        if (isInterfaceWindow(w, window) && !w->findChildren<QDrag*>().isEmpty()) {
+            return true;
+        }
+    }
+    return false;
+}
+
+// Closes the interface's popup menus and modal windows and ends its drag, whose loops may be
+// running below this call; true when there were any: the interface must then outlive those
+// loops. A Qt host's popups and modal windows stay open.
 bool closeModalWindows(QWinWidget* window) {
     QList<QPointer<QWidget>> popups;
     QList<QPointer<QWidget>> modal;
@@ -102,8 +114,12 @@ bool closeModalWindows(QWinWidget* window) {
         }
     }
     // No Qt loop below this call: nothing runs on after it that could use the interface.
-    const bool loopsOpen =
-        QThread::currentThread()->loopLevel() > 0 && (!popups.isEmpty() || !modal.isEmpty());
+    const bool inLoop = QThread::currentThread()->loopLevel() > 0;
+    const bool drag = inLoop && dragging(window);
+    const bool loopsOpen = inLoop && (drag || !popups.isEmpty() || !modal.isEmpty());
+    if (drag) {
+        QDrag::cancel();
+    }
     // From the last opened down (a submenu before its menu), while they are the interface's.
     while (QWidget* popup = QApplication::activePopupWidget()) {
         if (!isInterfaceWindow(popup, window)) {

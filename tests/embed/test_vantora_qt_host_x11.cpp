@@ -6,6 +6,11 @@
 
 #include <QApplication>
 #include <QDialog>
+#include <QDrag>
+#include <QLineEdit>
+#include <QMimeData>
+#include <QPointer>
+#include <QTimer>
 
 #include <cstdint>
 
@@ -80,6 +85,41 @@ TEST_F(VantoraQtHostX11, AnotherHostWindowTakesTheShieldAndNothingOfTheFormerSta
     login->hide();
     EXPECT_TRUE(m_host.runUntil([&] { return m_host.focus() == second; }))
         << "focus on " << m_host.focus() << ", the former host's control is " << control;
+}
+
+// The host ends the interface while a drag that started in it runs its loop (a timer of the
+// host's fires inside that loop): the drag ends, its source and the drag outlive the loop that
+// still uses them, and the interface goes once the loop has returned.
+TEST_F(VantoraQtHostX11, TheHostEndingTheInterfaceUnderADragIsSafe) {
+    ASSERT_EQ(ShowDialog(asHwnd(m_host.window())), 0);
+    QDialog* login = nullptr;
+    ASSERT_TRUE(m_host.runUntil([&] {
+        for (QWidget* w : QApplication::topLevelWidgets()) {
+            if (w->inherits("CLoginDlg") && w->isVisible()) {
+                login = static_cast<QDialog*>(w);
+            }
+        }
+        return login != nullptr;
+    }));
+    QPointer<QWidget> embedding = login->parentWidget();
+    QPointer<QLineEdit> source = login->findChild<QLineEdit*>();
+    ASSERT_TRUE(embedding && source);
+    QPointer<QDrag> drag = new QDrag(source);
+    drag->setMimeData(new QMimeData);
+    int result = -2;
+    bool sourceInLoop = false;
+    QTimer::singleShot(0, [&] {
+        result = DestroyDialog();
+        sourceInLoop = !source.isNull();
+        // Ends a drag the library would leave running, so that the loop returns either way.
+        QTimer::singleShot(0, [] { QDrag::cancel(); });
+    });
+    EXPECT_EQ(drag->exec(Qt::CopyAction), Qt::IgnoreAction);
+    EXPECT_EQ(result, 0);
+    EXPECT_TRUE(sourceInLoop);
+    EXPECT_TRUE(m_host.runUntil([&] { return !embedding && !source; }));
+    EXPECT_EQ(resize(), -1);
+    EXPECT_EQ(DestroyDialog(), 0);
 }
 
 }  // namespace
