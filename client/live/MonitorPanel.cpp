@@ -179,9 +179,7 @@ void CMonitorPanel::setupLayouts(LayoutMode mode) {
         append(m_leftColumn, m_map->osdWidget());
         append(m_leftColumn, m_map);
         m_map->setMaximumHeight(202);
-        if (m_map->isVideoBoxOpen() && m_map->videoBox()) {
-            m_map->videoBox()->hide();  // only the box this page's map opened
-        }
+        showMapVideoBox(false);
         m_box->show();
         m_map->setAccept(false);
         m_tabBar->hide();
@@ -195,9 +193,7 @@ void CMonitorPanel::setupLayouts(LayoutMode mode) {
         append(m_leftColumn, m_map->osdWidget());
         m_map->setMaximumHeight(20000);
         m_map->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
-        if (m_map->isVideoBoxOpen() && m_map->videoBox()) {
-            m_map->videoBox()->show();
-        }
+        showMapVideoBox(true);
         m_box->hide();
         m_map->setAccept(true);
         m_tabBar->show();
@@ -206,6 +202,26 @@ void CMonitorPanel::setupLayouts(LayoutMode mode) {
     m_leftColumn->setStretch(0, 100);
     m_mainRow->setStretch(1, 1);
     m_rightColumn->setStretch(1, 1);
+}
+
+// Only the box this page's map opened: a window of its own, it is shown with the map layout and
+// hidden with the video layout or with the page, its videos playing on.
+void CMonitorPanel::showMapVideoBox(bool shown) {
+    if (m_map && m_map->isVideoBoxOpen() && m_map->videoBox()) {
+        m_map->videoBox()->setVisible(shown);
+    }
+}
+
+void CMonitorPanel::showEvent(QShowEvent* event) {
+    QFrame::showEvent(event);
+    if (m_mode == MapMode) {
+        showMapVideoBox(true);
+    }
+}
+
+void CMonitorPanel::hideEvent(QHideEvent* event) {
+    QFrame::hideEvent(event);
+    showMapVideoBox(false);
 }
 
 // Without a map the page always has the video layout, its one tab shown above the tree.

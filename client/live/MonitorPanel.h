@@ -66,7 +66,9 @@ public slots:
     void onAddFence(int fenceId, const QString& name, int type);
 
 protected:
-    void showEvent(QShowEvent*) override {}
+    // The box the map opened goes with the page: hidden with it, shown again in map mode.
+    void showEvent(QShowEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
     void resizeEvent(QResizeEvent*) override {}
 
 private:
@@ -74,6 +76,7 @@ private:
     void buildLeftPages();
     void buildMap();
     void setupMaplessLayout();
+    void showMapVideoBox(bool shown);
     void connectTree();
 
     CDeviceTree* m_tree = nullptr;

@@ -7,6 +7,7 @@
 #include <QButtonGroup>
 #include <QComboBox>
 #include <QGridLayout>
+#include <QJsonArray>
 #include <QPointer>
 #include <QScreen>
 #include <QSignalSpy>
@@ -17,6 +18,7 @@
 #include "client/alarm/NoticeBar.h"
 #include "client/foundation/ObjectRegistry.h"
 #include "client/live/CruiseCfgDlg.h"
+#include "client/map/MapDisplayBox.h"
 #include "client/map/MapOSDWidget.h"
 #include "client/map/MapView.h"
 #include "client/map/bridge/GoogleMapView.h"
@@ -32,7 +34,9 @@
 #include "sdk/protocol/messages/CYQDmsMessages.h"
 #include "tests/client/live/CruiseDialogTestSupport.h"
 #include "tests/client/live/LivePageFixture.h"
+#include "tests/client/map/MapPageTestSupport.h"
 #include "tests/support/QtWaitUntil.h"
+#include "tools/platform-sim/app/SimVehicles.h"
 
 namespace {
 
@@ -651,6 +655,48 @@ TEST_F(LivePageTest, MapPressSwitchesToMapModeAndTheWindowsPlayOn) {
     EXPECT_EQ(m_page->leftColumn()->indexOf(m_page->mapView()), 3);
     EXPECT_TRUE(QtWaitUntil([&] { return showsVideo(0, seen); }));
     EXPECT_EQ(rtspCount("TEARDOWN"), teardowns);
+}
+
+// The box the live map's balloon opened is a window of its own: it goes with the page, hidden
+// as video mode hides it (its videos play on) when the main window turns to another page, and
+// back when the page comes back in map mode; in video mode it stays hidden.
+TEST_F(LivePageTest, MapVideoBoxGoesWithThePage) {
+    openPage();
+    m_page->setupLayouts(CMonitorPanel::MapMode);
+    CMapView* map = m_page->mapView();
+    ASSERT_TRUE(QtWaitUntil([&] { return map->isReady(); }));
+    SimRoutePoint point;
+    point.latitude = 39.9;
+    point.longitude = 116.4;
+    ASSERT_EQ(m_platform->Dms().PushCarInfo("car-1", 0, SimVehicleUploadText(point, 1726215516)),
+              1);
+    ASSERT_TRUE(QtWaitUntil(
+        [&] { return !maptest::MapState(*map->webView()).value("markers").toArray().isEmpty(); }));
+    maptest::Evaluate(*map->webView(), QStringLiteral("openBalloon(0); onPreview();"));
+    ASSERT_TRUE(map->isVideoBoxOpen());
+    QWidget* videoBox = map->videoBox();
+    ASSERT_TRUE(videoBox && videoBox->isVisible());
+    CVideoWnd* boxWall = CMapDisplayBox::shared()->wall();
+    const HWND first = HWND(boxWall->GetWndHandle(0));
+    ASSERT_TRUE(QtWaitUntil([&] {
+        CPlayWndInfo* record = CPlayWndManager::instance()->liveWindows().value(first);
+        return record && record->playing == 1;
+    }));
+    const int teardowns = rtspCount("TEARDOWN");
+
+    m_page->hide();
+    EXPECT_FALSE(videoBox->isVisible()) << "the box left on screen without its page";
+    EXPECT_TRUE(map->isVideoBoxOpen());
+    m_page->show();
+    EXPECT_TRUE(videoBox->isVisible()) << "back with the page in map mode";
+    m_page->setupLayouts(CMonitorPanel::VideoMode);
+    EXPECT_FALSE(videoBox->isVisible());
+    m_page->hide();
+    m_page->show();
+    EXPECT_FALSE(videoBox->isVisible()) << "video mode keeps it hidden";
+    m_page->setupLayouts(CMonitorPanel::MapMode);
+    EXPECT_TRUE(videoBox->isVisible());
+    EXPECT_EQ(rtspCount("TEARDOWN"), teardowns) << "hidden as video mode hides it: played on";
 }
 
 // ---- PTZ through the box ----
