@@ -3,6 +3,7 @@
 #include "client/widgets/InputDialog.h"
 
 #include <QKeyEvent>
+#include <QPointer>
 
 #include "client/foundation/InitLanguage.h"
 #include "client/foundation/ModalBox.h"
@@ -43,15 +44,21 @@ CInputDialog::~CInputDialog() {
 
 QString CInputDialog::getText(QWidget* parent, const QString& title, const QString& prompt,
                               QLineEdit::EchoMode mode, const QString& text, bool* accepted) {
-    CInputDialog dialog(parent);
-    dialog.setWindowTitle(title);
-    dialog.m_ui->lbPrompt->setText(prompt);
-    dialog.m_ui->leText->setEchoMode(mode);
-    dialog.m_ui->leText->setText(text);
-    const bool ok = dialog.exec() == QDialog::Accepted;
+    // The parent may go while the dialog runs (its window closed): it takes the dialog with it,
+    // and the answer is then "not accepted".
+    const QPointer<CInputDialog> dialog(new CInputDialog(parent));
+    dialog->setWindowTitle(title);
+    dialog->m_ui->lbPrompt->setText(prompt);
+    dialog->m_ui->leText->setEchoMode(mode);
+    dialog->m_ui->leText->setText(text);
+    const bool ok = dialog->exec() == QDialog::Accepted && dialog;
     if (accepted)
         *accepted = ok;
-    return dialog.m_ui->leText->text();
+    if (!dialog)
+        return QString();
+    const QString typed = dialog->m_ui->leText->text();
+    delete dialog.data();
+    return typed;
 }
 
 void CInputDialog::accept() {

@@ -146,6 +146,21 @@ TEST(InputDialog, CancelReturnsTheTypedTextUnaccepted) {
     EXPECT_EQ(prompt, "Name:");
 }
 
+// The parent closing while the dialog runs takes the dialog with it: the answer is "not
+// accepted" and nothing is freed twice.
+TEST(InputDialog, ParentDeletedWhileItRunsEndsItUnaccepted) {
+    auto* parent = new QWidget;
+    whenModal<CInputDialog>([&](CInputDialog* dialog) {
+        QTest::keyClicks(dialog->findChild<QLineEdit*>("leText"), "x");
+        delete parent;
+    });
+    bool accepted = true;
+    const QString text =
+        CInputDialog::getText(parent, "Scheme", "Name:", QLineEdit::Normal, "tour", &accepted);
+    EXPECT_FALSE(accepted);
+    EXPECT_TRUE(text.isEmpty());
+}
+
 QRgb centrePixel(const QIcon& icon) {
     const QImage image = icon.pixmap(4, 4).toImage();
     return image.pixel(2, 2) & 0xffffff;
