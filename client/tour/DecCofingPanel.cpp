@@ -211,8 +211,11 @@ void CDecCofingPanel::fillSchemes() {
     onModify(false);
 }
 
+// The save question and the upload report run loops of their own, in which the page may go (the
+// embedding window closed): it then does nothing more, the answer included.
 void CDecCofingPanel::onComboScheme(int index) {
     if (m_unsaved) {
+        const QPointer<CDecCofingPanel> self(this);
         ModalBoxRequest ask;
         ask.kind = ModalBoxKind::Warning;
         ask.title = uiText("System.Prompt");
@@ -220,8 +223,15 @@ void CDecCofingPanel::onComboScheme(int index) {
         ask.buttons = ModalBoxButton::Ok | ModalBoxButton::Cancel;
         ask.defaultButton = ModalBoxButton::Ok;
         ask.parent = this;
-        if (askModalBox(ask) == ModalBoxButton::Ok) {
+        const ModalBoxButton answer = askModalBox(ask);
+        if (!self) {
+            return;
+        }
+        if (answer == ModalBoxButton::Ok) {
             onSavePreProgram(true);
+            if (!self) {
+                return;
+            }
         }
         m_unsaved = false;
         m_editOnSelect = false;
@@ -244,17 +254,23 @@ void CDecCofingPanel::onComboScheme(int index) {
 }
 
 void CDecCofingPanel::onNewScheme() {
+    const QPointer<CDecCofingPanel> self(this);
     bool accepted = false;
     const QString name = CInputDialog::getText(this, uiText("New Scheme"), uiText("Scheme Name:"),
                                                QLineEdit::Normal, uiText("New Scheme"), &accepted);
-    if (!accepted || name.isEmpty()) {
+    if (!self || !accepted || name.isEmpty()) {
         return;
     }
     PreProgram* program = m_store->createProgram(name);
     m_editOnSelect = true;
     addSchemeEntry(program);
+    if (!self) {
+        return;
+    }
     m_comboBox->setCurrentIndex(m_comboBox->count() - 1);
-    m_unsaved = true;
+    if (self) {
+        m_unsaved = true;
+    }
 }
 
 void CDecCofingPanel::onModify(bool on) {
@@ -310,8 +326,17 @@ void CDecCofingPanel::onRemoveScheme() {
         m_scene->clear();
     }
     m_store->removeProgram(removed->id);
+    // Both the selection that follows (its save question) and the upload (its failure box) may
+    // show a box, under which the page may go.
+    const QPointer<CDecCofingPanel> self(this);
     m_comboBox->removeItem(entry >= 0 ? entry : m_comboBox->currentIndex());
+    if (!self) {
+        return;
+    }
     onSavePreProgram(false);
+    if (!self) {
+        return;
+    }
     if (m_comboBox->count() == 0) {
         m_btnModify->hide();
         m_btnDelete->hide();

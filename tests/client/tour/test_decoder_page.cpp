@@ -106,6 +106,25 @@ TEST_F(DecoderConfigPageTest, FailedSaveAndDeleteShowTheirBoxWithTheCode) {
     EXPECT_EQ(schemes(), QStringList{QStringLiteral("b")});
 }
 
+// The page may go while the failure box of a delete is up (the embedding window closed): the
+// delete then touches nothing of it and shows nothing more.
+TEST_F(DecoderConfigPageTest, PageClosedUnderTheDeleteFailureBoxIsLeftAlone) {
+    openPage(
+        "<PPRPROGRAM><PROGRAM id=\"1\" name=\"a\" used=\"1\" /><PROGRAM id=\"2\" name=\"b\" "
+        "used=\"0\" /><GLOBAL index=\"3\" /></PPRPROGRAM>");
+    m_platform->Cms().RefuseNext(CYQOP_cuSaveData, 500);
+    setModalBoxPresenter([this](const ModalBoxRequest& r) {
+        m_boxes.append(r);
+        m_page.reset();
+        return ModalBoxButton::Ok;
+    });
+    QTest::mouseClick(m_page->deleteButton(), Qt::LeftButton);
+    EXPECT_EQ(m_page, nullptr);
+    ASSERT_EQ(m_boxes.size(), 1);
+    EXPECT_EQ(m_boxes[0].text,
+              ui("Tip.Upload Failed!") + QStringLiteral("error:%1").arg(P_CLIENT_ERR_SAVE_REFUSED));
+}
+
 // After a read stopped by a missing number, neither save nor delete sends the block (it would
 // delete the unread schemes on the server); both report the read's code. The refused delete
 // leaves the scheme where it was, here as on the server.
