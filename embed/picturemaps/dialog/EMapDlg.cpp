@@ -302,16 +302,19 @@ void CEMapDlg::onEmapAlarm(QString id, int type, int state) {
         }
         return;
     }
-    if (!isVisible()) {
+    // An input whose device or camera the device model does not know shows nothing and takes
+    // no pop-up.
+    if (!isVisible() || channel.isEmpty()) {
         return;
     }
     QMap<int, QString> playing;
     for (auto it = m_popups.cbegin(); it != m_popups.cend(); ++it) {
         playing.insert(it.key(), it.value()->channel());
     }
-    // An external alarm is compared by its input's own id, which no pop-up plays.
+    // An external alarm is compared by the camera it shows, so that a repeated one opens nothing
+    // rather than a second pop-up of the same camera (whose open would leave the first black).
     const alarmpopups::Choice choice =
-        alarmpopups::choosePopup(playing, id, &m_rotation, m_spWndCount->value());
+        alarmpopups::choosePopup(playing, channel, &m_rotation, m_spWndCount->value());
     if (choice.kind == alarmpopups::Choice::kNothing) {
         return;
     }
@@ -319,9 +322,6 @@ void CEMapDlg::onEmapAlarm(QString id, int type, int state) {
     if (choice.kind == alarmpopups::Choice::kCreate) {
         popup = new CDisplay(choice.number, this);
         m_popups.insert(choice.number, popup);
-    }
-    if (channel.isEmpty()) {
-        return;  // the input, its device or its camera is not in the device model
     }
     popup->play(channel);
 }

@@ -244,9 +244,16 @@ TEST_F(EMapAlarmTest, AnExternalAlarmOnInputThreeOpensCameraThree) {
     ASSERT_TRUE(waitPopups({dvr("-3")}));
     EXPECT_TRUE(popupPlays(0, dvr("-3")));
     EXPECT_TRUE(m_dlg->mapView()->mapScene("m1")->marker(dvr("A2"))->isBlinking());
+    // The same input again: its camera is shown already, so no second pop-up opens (one that
+    // would take the camera from the first and leave it black); an alarm that follows shows
+    // the pop-ups as they were.
+    pushAlarm(kDvr, 2, P_CLIENT_ALARM_EXTERNAL_INPUT, 1);
+    pushAlarm(kDvr, 0, P_CLIENT_ALARM_MOTION, 1);
+    ASSERT_TRUE(waitPopups({dvr("-3"), dvr("-1")}));
+    EXPECT_TRUE(popupPlays(0, dvr("-3")));
+    EXPECT_TRUE(popupPlays(1, dvr("-1")));
     pushAlarm(kDvr, 2, P_CLIENT_ALARM_EXTERNAL_INPUT, 0);
-    ASSERT_TRUE(waitPopups({QString()}));
-}
+    ASSERT_TRUE(waitPopups({QString(), dvr("-1")}
 
 TEST_F(EMapAlarmTest, ACountLoweredBelowTheRotationStillWraps) {
     openWithPopups(3);
