@@ -4,6 +4,7 @@
 
 #include <QComboBox>
 #include <QGridLayout>
+#include <QPointer>
 #include <QSlider>
 #include <QVBoxLayout>
 
@@ -136,8 +137,15 @@ void CEMapDisplay::onCommanded(int kind, int command, int parameter) {
 }
 
 void CEMapDisplay::onCruiseConfig() {
-    CCruiseCfgDlg dialog(CClient::instance(), videoWindow(), this);
-    dialog.exec();
+    // The picture-map dialog, and this pop-up with it, may be destroyed while the cruise dialog
+    // runs; the cruise dialog is this pop-up's child, so it then goes with it.
+    const QPointer<CEMapDisplay> self(this);
+    QPointer<CCruiseCfgDlg> dialog = new CCruiseCfgDlg(CClient::instance(), videoWindow(), this);
+    dialog->exec();
+    if (!self) {
+        return;
+    }
+    delete dialog.data();
     const CPlayWndInfo* record = CPlayWndManager::instance()->findWndInfo(videoWindow());
     if (record && !record->channelId.isEmpty()) {
         CClient::instance()->getPTZTourData(record->channelId);

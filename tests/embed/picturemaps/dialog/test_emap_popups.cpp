@@ -1,11 +1,14 @@
 // The picture-map dialog's pop-ups through the real SDK against the simulated platform: a
 // camera marker's double-click plays it with a PTZ panel whose commands reach the simulated
 // DMS, and alarms the DMS pushes open, switch and stop the alarm pop-ups.
+#include <QApplication>
 #include <QComboBox>
+#include <QPointer>
 #include <QSlider>
 #include <QSpinBox>
 #include <QStandardItemModel>
 #include <QTest>
+#include <QTimer>
 
 #include "client/wall/CommandButton.h"
 #include "client/wall/PTZExtendPanel.h"
@@ -176,6 +179,31 @@ TEST_F(EMapPopupTest, AnAlarmInputMarkerPlaysItsCameraAndClosingStopsIt) {
     EXPECT_TRUE(QtWaitUntil([&] { return playing(popup->videoWindow()).isEmpty(); }));
 }
 
+// The picture maps are destroyed while the camera pop-up's cruise dialog runs: the pop-up and
+// the cruise dialog go with them and nothing touches them afterwards.
+TEST_F(EMapPopupTest, TheMapsDestroyedWhileTheCruiseDialogRunsTakeItAlong) {
+    showHallAt(dvr("-1"));
+    doubleClickMarker(dvr("-1"));
+    QPointer<CEMapDisplay> popup = m_dlg->cameraPopup();
+    ASSERT_FALSE(popup.isNull());
+    ASSERT_TRUE(QtWaitUntil([&] { return playing(popup->videoWindow()) == dvr("-1"); }));
+    QPointer<QWidget> cruiseDialog;
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        if (QWidget* modal = QApplication::activeModalWidget()) {
+            poll.stop();
+            cruiseDialog = modal;
+            m_dlg.reset();
+        }
+    });
+    poll.start(0);
+    QTest::mouseClick(popup->extendPanel()->configButton(), Qt::LeftButton);
+    EXPECT_FALSE(poll.isActive());
+    EXPECT_FALSE(m_dlg);
+    EXPECT_TRUE(popup.isNull());
+    EXPECT_TRUE(cruiseDialog.isNull());
+}
+
 // ---- Alarm pop-ups ----
 
 class EMapAlarmTest : public EMapDlgTest {
@@ -253,7 +281,8 @@ TEST_F(EMapAlarmTest, AnExternalAlarmOnInputThreeOpensCameraThree) {
     EXPECT_TRUE(popupPlays(0, dvr("-3")));
     EXPECT_TRUE(popupPlays(1, dvr("-1")));
     pushAlarm(kDvr, 2, P_CLIENT_ALARM_EXTERNAL_INPUT, 0);
-    ASSERT_TRUE(waitPopups({QString(), dvr("-1")}
+    ASSERT_TRUE(waitPopups({QString(), dvr("-1")}));
+}
 
 TEST_F(EMapAlarmTest, ACountLoweredBelowTheRotationStillWraps) {
     openWithPopups(3);
