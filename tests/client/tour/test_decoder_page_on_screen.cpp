@@ -11,6 +11,7 @@
 
 #include "client/wall/VideoWindow.h"
 #include "client/widgets/TitleBar.h"
+#include "tests/client/controller/ClipBars.h"
 #include "tests/client/tour/DecoderConfigPageFixture.h"
 #include "tests/platform/players/PlayerTestSupport.h"
 
@@ -48,20 +49,7 @@ int pixelsNear(const QImage& shot, const QRect& area, QRgb colour) {
     return count;
 }
 
-// The seven bars of the test pattern across the picture, at a third of its height.
-bool showsBars(const QImage& picture) {
-    if (picture.isNull()) {
-        return false;
-    }
-    const int y = picture.height() * (240 / 3 + 20) / 240;
-    for (int bar = 0; bar < 7; ++bar) {
-        const QColor c = picture.pixelColor(picture.width() * (2 * bar + 1) / 14, y);
-        if (!playertest::Near({c.red(), c.green(), c.blue()}, playertest::kBars[bar])) {
-            return false;
-        }
-    }
-    return true;
-}
+using cliptest::showsBars;
 
 class DecoderPageOnScreenTest : public DecoderConfigPageTest {
 protected:

@@ -29,6 +29,7 @@
 #include "embed/picturemaps/view/MapLabelItem.h"
 #include "embed/picturemaps/view/MapScene.h"
 #include "sdk/protocol/messages/CYQDmsMessages.h"
+#include "tests/client/controller/ClipBars.h"
 #include "tests/client/controller/LiveFixture.h"
 #include "tests/platform/players/PlayerTestSupport.h"
 #include "tests/support/QtWaitUntil.h"
@@ -83,21 +84,7 @@ inline std::string pngOf(QSize size, QColor colour) {
     return bytes.toStdString();
 }
 
-// Whether the picture shows the clip's colour bars across its top two thirds.
-inline bool showsBars(const QImage& picture) {
-    if (picture.isNull()) {
-        return false;
-    }
-    const int y = picture.height() * (240 / 3 + 20) / 240;
-    for (int bar = 0; bar < 7; ++bar) {
-        const QColor c = picture.pixelColor(picture.width() * (2 * bar + 1) / 14, y);
-        if (!playertest::Near(playertest::Rgb{c.red(), c.green(), c.blue()},
-                              playertest::kBars[bar])) {
-            return false;
-        }
-    }
-    return true;
-}
+using cliptest::showsBars;
 
 class EMapDlgTest : public LiveFixture {
 protected:
