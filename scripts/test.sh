@@ -80,9 +80,11 @@ fi
 end_stage
 
 # Debug information only where something reads it: the sanitizers' and the fuzzer's reports
-# read line tables; the normal build's programs are only run.
+# read line tables; the normal build's programs are only run. The test programs' own sources,
+# most of the compiling, are not optimised (the libraries they test are).
 begin_stage "normal build"
-cmake -S "$here" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DSENDRAL_DEBUG_INFO=none
+cmake -S "$here" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DSENDRAL_DEBUG_INFO=none \
+      -DSENDRAL_TEST_OPTIMIZE=OFF
 cmake --build "$build" -j "$jobs"
 end_stage
 begin_stage "tests"
