@@ -8,6 +8,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>
+#include <QPointer>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QSpinBox>
@@ -133,8 +134,13 @@ protected:
     void pressDevice(const char* id) { clickRow(m_page->deviceTree(), QLatin1String(id)); }
     // Presses a schedule row's header at its name.
     void pressScheduleRow(const char* channelId) {
-        CAlarmChnlDefinedUint* row = m_page->schedulePanel()->row(QLatin1String(channelId));
-        ASSERT_NE(row, nullptr) << channelId;
+        QPointer<CAlarmChnlDefinedUint> row =
+            m_page->schedulePanel()->row(QLatin1String(channelId));
+        ASSERT_FALSE(row.isNull()) << channelId;
+        // Rows built by an update show, and take their place, once the event loop has run.
+        ASSERT_TRUE(sendral::test::QtWaitUntil([&] {
+            return row && row->isVisible() && row->height() > 0;
+        })) << channelId;
         // The row's name is at its left end: scrolled into view, the panel back at its left.
         m_page->schedulePanel()->ensureWidgetVisible(row);
         m_page->schedulePanel()->horizontalScrollBar()->setValue(0);
