@@ -41,7 +41,6 @@ constexpr int kRecordCheckMs = 15000;
 constexpr int kLoginWaitMs = 5000;
 // The largest organisation text the controller asks for, and how often it asks for a print.
 constexpr size_t kMaxOrganizationBytes = size_t{1} << 30;
-constexpr size_t kFirstPrintBytes = size_t{64} << 20;
 constexpr int kOrganizationPrintAttempts = 4;
 
 }  // namespace
@@ -250,7 +249,7 @@ void CClient::updateDeviceInfo() {
     // least twice the buffer. No organisation to print (a negative code first, or no length)
     // changes nothing; any other failure ends the attempts.
     std::unique_ptr<char[]> text;
-    size_t size = kFirstPrintBytes;
+    size_t size = m_firstOrganizationPrintBytes;
     int printed = -1;
     for (int attempt = 0; attempt < kOrganizationPrintAttempts && printed == -1; ++attempt) {
         if (attempt > 0) {
@@ -283,6 +282,10 @@ void CClient::updateDeviceInfo() {
     }
     emit expand();
     loadAlarmConfig();
+}
+
+void CClient::setFirstOrganizationPrintBytes(size_t bytes) {
+    m_firstOrganizationPrintBytes = bytes > 0 ? bytes : 1;
 }
 
 void CClient::applyOrganization(const CYQOrganization& organization) {

@@ -324,6 +324,9 @@ signals:
 public slots:
     // Rebuilds the device model from the SDK's organisation text.
     void updateDeviceInfo();
+    // The size of the buffer the organisation is printed into first (64 MiB unless a test makes
+    // it smaller); a larger organisation is printed again once its length is known.
+    void setFirstOrganizationPrintBytes(size_t bytes);
     // For a host of the embedded build: the organisation text `xml` with the matrix devices of
     // "MatrixDeviceList.xml" in the application folder appended, printed into `out` (`length`
     // bytes, see matrixdevices::appendTo). The desktop program leaves `out` alone.
@@ -457,6 +460,7 @@ private:
     QString m_cruiseChannelId;
     QTimer m_liveRecordCheck;
     CDeviceManager* m_deviceManager = nullptr;  // owned
+    size_t m_firstOrganizationPrintBytes = size_t{64} << 20;
     QStandardItemModel m_treeModels[3];
     AlarmSoundMap m_alarmSounds;
     LocalSettings m_settings;

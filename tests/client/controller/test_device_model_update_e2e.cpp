@@ -151,6 +151,22 @@ TEST_F(DeviceModelUpdateTest, OrganisationChangeTouchesOnlyTheChangedRows) {
     EXPECT_TRUE(m_selection.isSelected(shownOf(QStringLiteral("car-1-1"))));
 }
 
+// An organisation that does not fit the first print is printed again once its length is known,
+// and arrives whole.
+TEST_F(DeviceModelUpdateTest, OrganisationLargerThanTheFirstPrintArrivesWhole) {
+    CClient* client = loggedIn();
+    showTree(client);
+    client->setFirstOrganizationPrintBytes(16);
+    m_platform->Cms().SetOrganisation(1, changedOrganisation());
+    QSignalSpy updated(client, &CClient::expand);
+    ASSERT_EQ(m_platform->Cms().PushFunMessage(1, 0), 1);
+    ASSERT_TRUE(QtWaitUntil([&] { return updated.count() >= 1; }));
+    EXPECT_EQ(rowTexts(*m_model, sourceOf(QStringLiteral("car-9"))),
+              QStringList({QStringLiteral("left"), QStringLiteral("right")}));
+    EXPECT_EQ(rowTexts(*m_model, sourceOf(QStringLiteral("car-1"))),
+              QStringList({QStringLiteral("front")}));
+}
+
 TEST_F(DeviceModelUpdateTest, StatusPushesChangeOnlyTheirDevicesRows) {
     CClient* client = loggedIn();
     showTree(client);
