@@ -1,5 +1,5 @@
-// The controller's device-list update: the organisation text read into a tree, the device model
-// rebuilt from it and its top-level departments placed in the three tree models, for 100, 1,000
+// The controller's device-list update: the organisation text read straight into the device
+// model and its top-level departments placed in the three tree models, for 100, 1,000
 // and 10,000 recorders of 16 channels each (100 to a department). The first build starts from an
 // empty model; the rebuild reads an organisation in which 1 % of the recorders changed (new
 // title, one channel fewer) into a model that holds the previous one, as the controller does:
@@ -81,11 +81,9 @@ public:
         }
     }
     bool Update(const std::string& text) {
-        CYQOrganization organization;
-        if (organization.Parse(text.c_str()) != 0) {
-            return false;
+        if (!m_manager.build(text.c_str())) {
+            return false;  // the bench's texts are all read straight into the model
         }
-        m_manager.build(&organization);
         m_manager.placeTopDepartments(m_trees);
         return m_trees[0].rowCount() > 0;
     }

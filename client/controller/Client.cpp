@@ -275,10 +275,7 @@ void CClient::updateDeviceInfo() {
         }
     }
     if (printed > 0) {
-        CYQOrganization organization;
-        organization.Parse(text.get());
-        text.reset();
-        applyOrganization(organization);
+        applyOrganization(text.get());
     }
     emit expand();
     loadAlarmConfig();
@@ -288,8 +285,14 @@ void CClient::setFirstOrganizationPrintBytes(size_t bytes) {
     m_firstOrganizationPrintBytes = bytes > 0 ? bytes : 1;
 }
 
-void CClient::applyOrganization(const CYQOrganization& organization) {
-    m_deviceManager->build(&organization);
+void CClient::applyOrganization(const char* text) {
+    // The text is read straight into the device model; one outside the plain form (or one that
+    // the tree reader answers with a failure code) is read into a tree first, as it always was.
+    if (!m_deviceManager->build(text)) {
+        CYQOrganization organization;
+        organization.Parse(text);
+        m_deviceManager->build(&organization);
+    }
     m_deviceManager->placeTopDepartments(m_treeModels);
 }
 

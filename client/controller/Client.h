@@ -395,7 +395,8 @@ private:
     void createRecordParts();
     // Takes every row out of the three tree models (the items stay with their nodes).
     void takeTreeRows();
-    void applyOrganization(const CYQOrganization& organization);
+    // Rebuilds the device model from the printed organisation and places its top rows.
+    void applyOrganization(const char* text);
     QString appPath() const;
     // The mail pieces that describe a device, and the time, "Type" and text pieces after them.
     QStringList deviceMailPieces(const CDevice& device) const;

@@ -9,6 +9,7 @@
 #include <string>
 #include <type_traits>
 
+#include "common/xml/OrganizationRecords.h"
 #include "common/xml/OrganizationTree.h"
 #include "common/xml/XmlPullReader.h"
 #include "common/xml/XmlText.h"
@@ -318,16 +319,21 @@ public:
                 ok = Department(parent, departmentDepth + 1);
             else if (name == "Device")
                 ok = Device(parent);
-            else if (name == "Domain")
-                ok = WithChildren(kReadDomain, parent, &CYQXmlNode::AddDomain,
-                                  [](std::string_view, CYQDomain&) { return true; });
-            else if (name == "Decoder")
-                ok = Decoder(parent);
+            else if (name == "Domain" || name == "Decoder")
+                ok = DomainOrDecoder(parent);
             else
                 ok = m_r.SkipElement();
             if (!ok)
                 return false;
         }
+    }
+
+    // A Domain or Decoder element whose start was just read, through its end.
+    bool DomainOrDecoder(CYQXmlNode& parent) {
+        if (m_r.Name() == "Domain")
+            return WithChildren(kReadDomain, parent, &CYQXmlNode::AddDomain,
+                                [](std::string_view, CYQDomain&) { return true; });
+        return Decoder(parent);
     }
 
 private:
@@ -566,6 +572,43 @@ void WriteContainer(TiXmlNode& parent, const CYQXmlNode& node) {
 }
 
 }  // namespace
+
+namespace orgread {
+namespace {
+
+template <class Fields, std::size_t N>
+int ReadElement(const xmlpull::PullReader& reader, Fields* fields,
+                const ReadRule<Fields> (&rules)[N]) {
+    if (const int rc = CheckRequired(reader, rules, OrgDialect::kClient))
+        return rc;
+    if (fields)
+        StoreAll(reader, *fields, rules, OrgDialect::kClient);
+    return 0;
+}
+
+}  // namespace
+
+int Department(const xmlpull::PullReader& reader, CYQDepartmentFields* fields) {
+    return ReadElement(reader, fields, kReadDepartment);
+}
+int Device(const xmlpull::PullReader& reader, CYQDeviceFields* fields) {
+    return ReadElement(reader, fields, kReadDevice);
+}
+int DeviceChannel(const xmlpull::PullReader& reader, CYQChannelFields* fields) {
+    return ReadElement(reader, fields, kReadDeviceChannel);
+}
+int Alarm(const xmlpull::PullReader& reader, CYQAlarmFields* fields) {
+    return ReadElement(reader, fields, kReadAlarm);
+}
+int Alarmout(const xmlpull::PullReader& reader, CYQAlarmoutFields* fields) {
+    return ReadElement(reader, fields, kReadAlarmout);
+}
+bool DropDomainOrDecoder(xmlpull::PullReader& reader) {
+    CYQDepartment scratch;
+    return PullOrgReader(reader, OrgDialect::kClient).DomainOrDecoder(scratch);
+}
+
+}  // namespace orgread
 
 bool readPlainOrganization(CYQOrganization& org, const char* text) {
     xmlpull::PullReader reader(text);

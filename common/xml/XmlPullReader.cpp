@@ -35,6 +35,11 @@ const char* NameEnd(const char* p) {
     return p;
 }
 
+// Names compared by length and first byte before their bytes: most differ there.
+bool SameName(std::string_view a, std::string_view b) {
+    return a.size() == b.size() && (a.empty() || (a[0] == b[0] && a == b));
+}
+
 struct NamedEntity {
     const char* text;
     std::size_t length;
@@ -51,6 +56,18 @@ PullReader::PullReader(const char* text, int maxDepth)
     m_open.reserve(16);
     m_attrs.reserve(32);
     m_values.reserve(1024);
+}
+
+void PullReader::Restart(const char* text) {
+    m_p = text ? text : "";
+    m_tag = nullptr;
+    m_rootDone = false;
+    m_pendingEnd = false;
+    m_failed = false;
+    m_name = {};
+    m_open.clear();
+    m_attrs.clear();
+    m_values.clear();
 }
 
 Event PullReader::Fail() {
@@ -129,6 +146,7 @@ std::optional<Event> PullReader::CommentOrElement() {
 Event PullReader::StartElement() {
     if (static_cast<int>(m_open.size()) >= m_maxDepth)
         return Fail();
+    m_tag = m_p;
     const char* name = m_p + 1;
     m_p = NameEnd(name);
     m_name = std::string_view(name, static_cast<std::size_t>(m_p - name));
@@ -167,7 +185,7 @@ bool PullReader::ReadAttribute() {
     if (*m_p != '"' && *m_p != '\'')
         return false;
     for (const Attr& a : m_attrs) {
-        if (a.name == attrName)
+        if (SameName(a.name, attrName))
             return false;
     }
     m_attrs.push_back({attrName, m_values.size()});
@@ -282,9 +300,20 @@ bool PullReader::SkipElement() {
     return true;
 }
 
+void PullReader::SkipReadElement(const char* end) {
+    m_p = end;
+    if (m_pendingEnd)
+        m_pendingEnd = false;
+    else
+        m_open.pop_back();
+    m_attrs.clear();
+    if (m_open.empty())
+        m_rootDone = true;
+}
+
 const char* PullReader::Attribute(std::string_view name) const {
     for (const Attr& a : m_attrs) {
-        if (a.name == name)
+        if (SameName(a.name, name))
             return m_values.data() + a.value;
     }
     return nullptr;

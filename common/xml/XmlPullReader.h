@@ -32,6 +32,8 @@ enum class Event {
 class PullReader {
 public:
     explicit PullReader(const char* text, int maxDepth = xmlnesting::kMaxElementDepth);
+    // Starts over on another text, keeping the buffers.
+    void Restart(const char* text);
 
     Event Next();
     // Reads up to and including the end of the element whose kStart was just returned; false
@@ -45,6 +47,16 @@ public:
     // The decoded, zero-terminated value of the last kStart's attribute `name`; null when the
     // element has no such attribute. Valid until the next call of Next.
     const char* Attribute(std::string_view name) const;
+
+    // The '<' of the last kStart's tag, whether that tag was an empty element's ("/>"), and
+    // where the reader stands in the text.
+    const char* TagStart() const { return m_tag; }
+    bool EmptyElement() const { return m_pendingEnd; }
+    const char* Position() const { return m_p; }
+    // Ends the element whose kStart was just returned at `end`, the byte after its end tag,
+    // without reading what lies between: for an element whose bytes the caller has read in the
+    // plain form before.
+    void SkipReadElement(const char* end);
 
 private:
     struct Attr {
@@ -64,6 +76,7 @@ private:
     bool Comment();
 
     const char* m_p;
+    const char* m_tag = nullptr;
     int m_maxDepth;
     bool m_rootDone = false;
     bool m_pendingEnd = false;  // the last kStart was an empty element

@@ -100,57 +100,9 @@ void clearRefreshed(CNode* node) {
     }
 }
 
-// 64-bit FNV-1a over the fields a device refresh reads.
-class Digest {
-public:
-    template <size_t N>
-    void text(const char (&field)[N]) {
-        bytes(field, strnlen(field, N));
-        bytes("", 1);  // ends the text: "ab"+"c" differs from "a"+"bc"
-    }
-    void number(int value) { bytes(&value, sizeof value); }
-    void bytes(const void* data, size_t size) {
-        const auto* at = static_cast<const unsigned char*>(data);
-        for (size_t i = 0; i < size; ++i) {
-            m_value = (m_value ^ at[i]) * 0x100000001b3ULL;
-        }
-    }
-    quint64 value() const { return m_value; }
-
-private:
-    quint64 m_value = 0xcbf29ce484222325ULL;
-};
-
-// What a refresh of the device reads of its record: equal digests, equal refreshes.
-quint64 sourceDigest(const CYQDevice* source) {
-    Digest digest;
-    digest.text(source->id);
-    digest.text(source->title);
-    digest.text(source->ip);
-    digest.number(source->port);
-    digest.text(source->user);
-    digest.text(source->password);
-    digest.text(source->type);
-    digest.text(source->manufacturer);
-    digest.number(source->channelCount);
-    digest.number(source->alarmInCount);
-    digest.number(source->alarmOutCount);
-    digest.number(source->typeId);
-    digest.bytes(&source->rights, sizeof source->rights);
-    digest.number(static_cast<int>(source->Channels().size()));
-    for (const auto& entry : source->Channels()) {
-        const CYQChannel* channel = entry.second.get();
-        digest.number(channel->index);
-        digest.number(channel->type);
-        digest.text(channel->id);
-        digest.text(channel->title);
-    }
-    digest.number(static_cast<int>(source->Alarms().size()));
-    for (const auto& entry : source->Alarms()) {
-        digest.number(entry.second->index);
-        digest.text(entry.second->title);
-    }
-    return digest.value();
+// A camera channel's node type by its kind in the organisation.
+int channelNodeType(int kind) {
+    return kind == 1 ? nodetype::ChannelType1 : nodetype::Channel;
 }
 
 // Device rights: key 0 the has-rights flag, keys 1..10 the flags in CYQRights order.
@@ -230,27 +182,43 @@ void CDeviceManager::loadIcons() {
 }
 
 void CDeviceManager::build(const CYQOrganization* organization) {
+    if (!organization) {
+        // The global models show no department.
+        placeRows(globalModelA(), QList<QStandardItem*>());
+        placeRows(globalModelB(), QList<QStandardItem*>());
+        return;
+    }
+    OrgRecords records;
+    records.ReadTree(*organization);
+    build(records);
+}
+
+bool CDeviceManager::build(const char* organizationText) {
+    OrgRecords records;
+    const auto known = [this](uint64_t digest) { return m_knownDigests.contains(digest); };
+    if (!records.ReadText(organizationText, known)) {
+        return false;
+    }
+    build(records);
+    return true;
+}
+
+void CDeviceManager::build(OrgRecords& records) {
     // The global models show every top-level department that has rows in their view.
     QList<QStandardItem*> rowsA;
     QList<QStandardItem*> rowsB;
-    if (!organization) {
-        placeRows(globalModelA(), rowsA);
-        placeRows(globalModelB(), rowsB);
-        return;
-    }
     m_rights.clear();
     clearRefreshed(this);
-    for (const auto& entry : organization->Departments()) {
-        const CYQDepartment* source = entry.second.get();
-        const QString name = decoded(source->name);
-        const int departmentId = static_cast<int>(source->id);
+    for (const OrgRecords::Department& source : records.Root().departments) {
+        const QString name = decoded(source.fields.name);
+        const int departmentId = static_cast<int>(source.fields.id);
         CDepartment* department = subDepartments.value(departmentId);
         if (department) {
             department->setName(name);
-            refreshDepartment(department, source, 1);
+            refreshDepartment(department, source, 1, records);
         } else {
             department = newDepartment(departmentId, name, 0, this);
-            refreshDepartment(department, source, 1);
+            refreshDepartment(department, source, 1, records);
             m_context.departments.insert(departmentId, department);
             subDepartments.insert(departmentId, department);
         }
@@ -271,6 +239,11 @@ void CDeviceManager::build(const CYQOrganization* organization) {
     }
     placeRows(globalModelA(), rowsA);
     placeRows(globalModelB(), rowsB);
+    m_knownDigests.clear();
+    m_knownDigests.reserve(m_context.devices.size());
+    for (const CDevice* device : qAsConst(m_context.devices)) {
+        m_knownDigests.insert(device->sourceDigest);
+    }
 }
 
 void CDeviceManager::placeTopDepartments(QStandardItemModel (&trees)[3]) const {
@@ -397,18 +370,18 @@ CDepartment* CDeviceManager::newDepartment(int departmentId, const QString& name
     return department;
 }
 
-void CDeviceManager::refreshDepartment(CDepartment* department, const CYQXmlNode* source,
-                                       int level) {
+void CDeviceManager::refreshDepartment(CDepartment* department,
+                                       const OrgRecords::Department& source, int level,
+                                       OrgRecords& records) {
     level = qMin(level, kMaxLevel);
     department->refreshed = true;
 
-    for (const auto& entry : source->Departments()) {
-        const CYQDepartment* sub = entry.second.get();
-        const int subId = static_cast<int>(sub->id);
-        const QString name = decoded(sub->name);
+    for (const OrgRecords::Department& sub : source.departments) {
+        const int subId = static_cast<int>(sub.fields.id);
+        const QString name = decoded(sub.fields.name);
         if (CDepartment* held = department->subDepartments.value(subId)) {
             held->setName(name);
-            refreshDepartment(held, sub, level + 1);
+            refreshDepartment(held, sub, level + 1, records);
             if (held->childCount == 0) {
                 department->subDepartments.remove(subId);
                 if (m_context.departments.value(subId) == held) {
@@ -420,7 +393,7 @@ void CDeviceManager::refreshDepartment(CDepartment* department, const CYQXmlNode
             continue;
         }
         CDepartment* created = newDepartment(subId, name, level, department);
-        refreshDepartment(created, sub, level + 1);
+        refreshDepartment(created, sub, level + 1, records);
         if (created->childCount == 0) {
             delete created;
             continue;
@@ -434,17 +407,16 @@ void CDeviceManager::refreshDepartment(CDepartment* department, const CYQXmlNode
         ++department->childCount;
     }
 
-    for (const auto& entry : source->Devices()) {
-        const CYQDevice* sourceDevice = entry.second.get();
-        const QString deviceId = decoded(sourceDevice->id);
+    for (const OrgRecords::Device& entry : source.devices) {
+        const QString deviceId = decoded(entry.key);
         CNode* held = department->children.value(deviceId);
         if (held && held->isDevice()) {
             CDevice* device = held->toDevice();
             const int state = m_context.deviceStatus ? m_context.deviceStatus(deviceId) : 0;
-            if (device->sourceDigest == sourceDigest(sourceDevice) && device->state == state) {
+            if (device->sourceDigest == entry.digest && device->state == state) {
                 device->refreshed = true;  // the same record and state: nothing to change
             } else {
-                refreshDevice(device, sourceDevice);
+                refreshDevice(device, records.Record(entry), entry.digest);
             }
             continue;
         }
@@ -454,7 +426,7 @@ void CDeviceManager::refreshDepartment(CDepartment* department, const CYQXmlNode
         makeItems(device, first, {0, 1, 2, 3, 4});
         device->items[3]->setData(nodetype::DecoderDeviceA, itemrole::NodeType);
         device->items[4]->setData(nodetype::DecoderDeviceB, itemrole::NodeType);
-        refreshDevice(device, sourceDevice);
+        refreshDevice(device, records.Record(entry), entry.digest);
         const bool added = department->addChild(device);
         if (!added || (device->childCount == 0 && !device->singleNode)) {
             if (added) {
@@ -502,7 +474,8 @@ void CDeviceManager::sweep(CNode* node) {
     }
 }
 
-void CDeviceManager::refreshDevice(CDevice* device, const CYQDevice* source) {
+void CDeviceManager::refreshDevice(CDevice* device, const OrgDeviceRecord& record, quint64 digest) {
+    const CYQDeviceFields* source = record.fields;
     device->refreshed = true;
     for (CNode* child : device->children) {
         child->refreshed = false;
@@ -526,7 +499,7 @@ void CDeviceManager::refreshDevice(CDevice* device, const CYQDevice* source) {
     device->state = m_context.deviceStatus ? m_context.deviceStatus(device->id) : 0;
     setNodeColor(device, device->state != 0);
 
-    const QList<CChannel*> channels = refreshChannels(device, source);
+    const QList<CChannel*> channels = refreshChannels(device, record);
 
     int type5 = 0;
     for (CChannel* channel : device->videoChannels) {
@@ -573,10 +546,10 @@ void CDeviceManager::refreshDevice(CDevice* device, const CYQDevice* source) {
         device->items[1]->setEnabled(device->items[1]->rowCount() > 0);
     }
 
-    const QList<CChannel*> inputs = refreshAlarmInputs(device, source);
+    const QList<CChannel*> inputs = refreshAlarmInputs(device, record);
     placeAlarmTreeRows(device, channels, inputs);
     sweep(device);
-    device->sourceDigest = sourceDigest(source);
+    device->sourceDigest = digest;
 }
 
 void CDeviceManager::placeDeviceRows(CDevice* device, const QList<CChannel*>& channels) {
@@ -616,22 +589,24 @@ void CDeviceManager::placeAlarmTreeRows(CDevice* device, const QList<CChannel*>&
     placeRows(device->items[2], rows);
 }
 
-QList<CChannel*> CDeviceManager::refreshChannels(CDevice* device, const CYQDevice* source) {
+QList<CChannel*> CDeviceManager::refreshChannels(CDevice* device, const OrgDeviceRecord& source) {
     const bool online = device->state != 0;
-    SharedRights& shared = sharedRights(source->rights);
+    const CYQRights& sourceRights = source.fields->rights;
+    SharedRights& shared = sharedRights(sourceRights);
     QList<CChannel*> ordered;
-    ordered.reserve(static_cast<int>(source->Channels().size()));
+    ordered.reserve(static_cast<int>(source.channels.size()));
     bool created = false;  // a new channel gives the device its online icon in views 2 to 4
-    for (const auto& entry : source->Channels()) {
-        const CYQChannel* sourceChannel = entry.second.get();
+    for (const CYQChannelFields* sourceChannel : source.channels) {
         const QString channelId = decoded(sourceChannel->id);
         const int number = sourceChannel->index;
-        const QMap<int, bool> rights = channelRightsOf(shared, source->rights, number);
+        const QMap<int, bool> rights = channelRightsOf(shared, sourceRights, number);
         CNode* heldNode = device->children.value(channelId);
         CChannel* channel = heldNode && heldNode->isChannel() ? heldNode->toChannel() : nullptr;
         if (channel) {
             channel->refreshed = true;
             channel->number = number;
+            channel->kind = sourceChannel->type;  // the channel's items show it as type 4
+            channel->type = channelNodeType(channel->kind);
             channel->setName(decoded(sourceChannel->title));
             channel->rights = rights;
             device->videoChannels.insert(number, channel);
@@ -645,8 +620,7 @@ QList<CChannel*> CDeviceManager::refreshChannels(CDevice* device, const CYQDevic
             continue;  // the id names an alarm input of this device
         }
         const int kind = sourceChannel->type;
-        channel = new CChannel(kind == 1 ? nodetype::ChannelType1 : nodetype::Channel, device->id,
-                               &m_context, device);
+        channel = new CChannel(channelNodeType(kind), device->id, &m_context, device);
         channel->refreshed = true;
         channel->id = channelId;
         channel->name = decoded(sourceChannel->title);
@@ -673,14 +647,15 @@ QList<CChannel*> CDeviceManager::refreshChannels(CDevice* device, const CYQDevic
     return ordered;
 }
 
-QList<CChannel*> CDeviceManager::refreshAlarmInputs(CDevice* device, const CYQDevice* source) {
+QList<CChannel*> CDeviceManager::refreshAlarmInputs(CDevice* device,
+                                                    const OrgDeviceRecord& source) {
+    const CYQRights& sourceRights = source.fields->rights;
     QList<CChannel*> ordered;
-    for (const auto& entry : source->Alarms()) {
-        const CYQAlarm* alarm = entry.second.get();
+    for (const CYQAlarmFields* alarm : source.alarms) {
         const int number = alarm->index;
         const QString alarmId = QStringLiteral("%1A%2").arg(device->id).arg(number);
         const QMap<int, bool> rights =
-            channelRightsOf(sharedRights(source->rights), source->rights, number);
+            channelRightsOf(sharedRights(sourceRights), sourceRights, number);
         CNode* heldNode = device->children.value(alarmId);
         if (heldNode && heldNode->isAlarmChannel()) {
             heldNode->refreshed = true;

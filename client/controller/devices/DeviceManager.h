@@ -4,16 +4,15 @@
 #include <QHash>
 #include <QList>
 #include <QObject>
+#include <QSet>
 #include <QString>
 #include <QVector>
 
 #include <memory>
 
 #include "client/controller/devices/DeviceNodes.h"
+#include "common/xml/OrganizationRecords.h"
 
-class CYQOrganization;
-class CYQXmlNode;
-class CYQDevice;
 struct CYQRights;
 class QStandardItem;
 class QStandardItemModel;
@@ -35,6 +34,11 @@ public:
 
     // Rebuilds the tree from a parsed organisation (mark and sweep below the top level).
     void build(const CYQOrganization* organization);
+    // The same from the organisation's text, read straight into the nodes: a device whose
+    // element has the bytes (under the same departments) and the state it was last refreshed
+    // with is neither decoded nor touched. False, with nothing changed, for a text that only the
+    // tree reads (CYQOrganization::Parse, then the build above, decides what it means).
+    bool build(const char* organizationText);
     // Makes the top rows of the three tree models (views 0 to 2) the top departments, in
     // order; rows already in their place stay.
     void placeTopDepartments(QStandardItemModel (&trees)[3]) const;
@@ -60,13 +64,15 @@ public slots:
 
 private:
     void loadIcons();
-    void refreshDepartment(CDepartment* department, const CYQXmlNode* source, int level);
+    void build(OrgRecords& records);
+    void refreshDepartment(CDepartment* department, const OrgRecords::Department& source, int level,
+                           OrgRecords& records);
     CDepartment* newDepartment(int departmentId, const QString& name, int level, CNode* parent);
-    void refreshDevice(CDevice* device, const CYQDevice* source);
+    void refreshDevice(CDevice* device, const OrgDeviceRecord& source, quint64 digest);
     // The device's camera channels in the organisation's order.
-    QList<CChannel*> refreshChannels(CDevice* device, const CYQDevice* source);
+    QList<CChannel*> refreshChannels(CDevice* device, const OrgDeviceRecord& source);
     // The device's alarm inputs in the organisation's order.
-    QList<CChannel*> refreshAlarmInputs(CDevice* device, const CYQDevice* source);
+    QList<CChannel*> refreshAlarmInputs(CDevice* device, const OrgDeviceRecord& source);
     void sweep(CNode* node);
     void placeDeviceRows(CDevice* device, const QList<CChannel*>& channels);
     void placeAlarmTreeRows(CDevice* device, const QList<CChannel*>& channels,
@@ -87,6 +93,9 @@ private:
 
     DeviceModelContext m_context;
     QHash<QByteArray, SharedRights> m_rights;
+    // The digests the devices were last refreshed with: a text's device element of one of
+    // these digests was read whole before and is not read again.
+    QSet<quint64> m_knownDigests;
     // The channel items' prototypes of one build, by online state and tick box.
     std::unique_ptr<QStandardItem> m_channelPrototypes[2][2];
     static CDeviceManager* m_current;

@@ -5,6 +5,7 @@
 #include <QStandardItemModel>
 
 #include <algorithm>
+#include <cstring>
 #include <memory>
 #include <vector>
 
@@ -47,10 +48,56 @@ protected:
         m_manager.reset();
         ControllerFixture::TearDown();
     }
-    void build(const std::string& text) {
+    // The text read straight into the model, as the client reads it.
+    void build(const std::string& text) { ASSERT_TRUE(m_manager->build(text.c_str())) << text; }
+    // The text read into a tree first, and the model built from the tree.
+    void buildFromTree(const std::string& text) {
         CYQOrganization org;
         ASSERT_EQ(org.Parse(text.c_str()), 0) << text;
         m_manager->build(&org);
+    }
+    // Every view's rows and every device's and channel's fields.
+    QStringList describe() const {
+        QStringList lines;
+        for (int v = 0; v < CNode::kViews; ++v) {
+            lines << view(v);
+        }
+        return lines + describeNodes();
+    }
+    // Every device's and channel's fields.
+    QStringList describeNodes() const {
+        QStringList lines;
+        for (CDevice* d : m_manager->context().devices) {
+            lines << QStringLiteral("%1 %2 %3:%4 %5/%6 %7 %8 %9 ch%10 in%11 out%12 single%13 t%14")
+                         .arg(d->id, d->name, QLatin1String(d->ip))
+                         .arg(d->port)
+                         .arg(QLatin1String(d->user), QLatin1String(d->password),
+                              QLatin1String(d->typeText), QLatin1String(d->title))
+                         .arg(d->manufacturer)
+                         .arg(d->channelCount)
+                         .arg(d->alarmInCount)
+                         .arg(d->alarmOutCount)
+                         .arg(d->singleNode)
+                         .arg(d->type);
+            lines << QStringLiteral("  rights %1").arg(rightsText(d->rights));
+            for (CNode* child : d->children) {
+                const CChannel* c = child->toChannel();
+                lines << QStringLiteral("  %1 %2 #%3 kind%4 type%5 %6")
+                             .arg(c->id, c->name)
+                             .arg(c->number)
+                             .arg(c->kind)
+                             .arg(c->type)
+                             .arg(rightsText(c->rights));
+            }
+        }
+        return lines;
+    }
+    static QString rightsText(const QMap<int, bool>& rights) {
+        QString text;
+        for (auto it = rights.begin(); it != rights.end(); ++it) {
+            text += QStringLiteral("%1:%2 ").arg(it.key()).arg(it.value());
+        }
+        return text;
     }
     QStringList view(int index) const {
         QStringList lines;
@@ -376,6 +423,110 @@ TEST_F(DeviceModelTest, UpdateShowsEveryChangeOfARecordAndTouchesNoUnchangedOne)
         }
         EXPECT_EQ(stateUpdated, row.stateAfter);
         EXPECT_EQ(untouched, row.changed == before && row.stateAfter == 1);
+    }
+}
+
+// The text read straight into the model gives the model its tree gives: order by key, the first
+// of duplicate ids, cut fields, decoded names; after a first build and after an update.
+TEST_F(DeviceModelTest, ATextReadsIntoTheModelAsItsTreeDoes) {
+    const std::string longName(300, 'n');
+    const std::string texts[] = {
+        organization(department(7, "\xB1\xB1 &amp; North",
+                                device("Z1", "z", 2, kAll2, {{2, "b"}, {1, "a"}}, 2) +
+                                    device("A1", longName, 1, "9001:1$9002:1", {{1, "cam"}}) +
+                                    department(3, "Sub", device("M1", "m", 2, kAll2, {{1, "x"}}))) +
+                     department(2, "South",
+                                device("D1", "first", 2, kAll2, {{1, "x"}, {1, "again"}}) +
+                                    device("D1", "second", 2, kAll2, {{2, "y"}}))),
+        organization(department(7, "North", device("Z1", "z", 2, kAll2, {{1, "a"}}, 1)) +
+                     department(2, "South", device("D1", "renamed", 2, kAll2, {{2, "y"}}))),
+    };
+    const auto fromTree = [&](const std::string& first, const std::string* second) {
+        newManager();
+        buildFromTree(first);
+        if (second) {
+            buildFromTree(*second);
+        }
+        return describe();
+    };
+    const auto fromText = [&](const std::string& first, const std::string* second) {
+        newManager();
+        build(first);
+        if (second) {
+            build(*second);
+        }
+        return describe();
+    };
+    for (const std::string& text : texts) {
+        EXPECT_EQ(fromText(text, nullptr), fromTree(text, nullptr)) << text;
+    }
+    EXPECT_EQ(fromText(texts[0], &texts[1]), fromTree(texts[0], &texts[1]));
+    EXPECT_EQ(fromText(texts[1], &texts[0]), fromTree(texts[1], &texts[0]));
+    // A text only the tree reads is refused and changes nothing.
+    newManager();
+    build(texts[0]);
+    const QStringList before = describe();
+    EXPECT_FALSE(m_manager->build((texts[1] + "tail").c_str()));
+    EXPECT_EQ(describe(), before);
+}
+
+// An update that changes one attribute of a recorder's record: the recorder's and its channels'
+// fields are those of a model built from the new text alone, and every attribute the model reads
+// changes them.
+TEST_F(DeviceModelTest, AnUpdateSeesEachFieldOfARecordChange) {
+    struct Row {
+        const char* from;
+        const char* to;
+        bool shown;  // the model reads the attribute
+    };
+    const std::string before =
+        organization(department(1, "North",
+                                device("A1", "bus", 2, kAll2, {{1, "x"}, {2, "y"}}, 1) +
+                                    device("B1", "van", 2, kAll2, {{1, "x"}, {2, "y"}})));
+    const Row rows[] = {
+        {"id=\"A1\"", "id=\"A2\"", true},
+        {"title=\"bus\"", "title=\"bus 2\"", true},
+        {"ip=\"10.0.0.7\" type=\"device.type.Bus\" manufacturer=\"0\" model=\"m\" channel=\"2\"",
+         "ip=\"10.0.0.8\" type=\"device.type.Bus\" manufacturer=\"0\" model=\"m\" channel=\"2\"",
+         true},
+        {"port=\"34567\"", "port=\"34568\"", true},
+        {"user=\"admin\"", "user=\"root\"", true},
+        {"password=\"devsecret\"", "password=\"other\"", true},
+        {"type=\"device.type.Bus\"", "type=\"device.type.Car\"", true},
+        {"manufacturer=\"0\"", "manufacturer=\"30\"", true},
+        {"channel=\"2\" alertout", "channel=\"1\" alertout", true},
+        {"alertout=\"0\"", "alertout=\"1\"", true},
+        {"alert=\"1\"", "alert=\"2\"", true},
+        {"typeid=\"1\"", "typeid=\"2\"", true},
+        {"rights=\"9001:1,2$9002:1,2$9007:1,2\"", "rights=\"9001:1,2$9002:1$9007:1,2\"", true},
+        {"model=\"m\"", "model=\"n\"", false},
+        {"desc=\"\"", "desc=\"d\"", false},
+        {"id=\"A1-2\"", "id=\"A1-9\"", true},
+        {"num=\"2\" title=\"y\"", "num=\"3\" title=\"y\"", true},
+        {"title=\"y\"", "title=\"rear\"", true},
+        {"camera=\"1\" type=\"0\"/><Alarm", "camera=\"1\" type=\"1\"/><Alarm", true},
+        {"camera=\"1\" type=\"0\"/><Alarm", "camera=\"2\" type=\"0\"/><Alarm", false},
+        {"<Alarm num=\"1\" title=\"input 1\"", "<Alarm num=\"2\" title=\"input 1\"", true},
+        {"title=\"input 1\"", "title=\"door\"", true},
+        {"alertgrade=\"1\"", "alertgrade=\"2\"", false},
+    };
+    newManager();
+    build(before);
+    const QStringList original = describeNodes();
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.to);
+        std::string after = before;
+        const std::size_t at = after.find(row.from);
+        ASSERT_NE(at, std::string::npos);
+        after.replace(at, std::strlen(row.from), row.to);
+        newManager();
+        build(before);
+        build(after);
+        const QStringList updated = describeNodes();
+        newManager();
+        build(after);
+        EXPECT_EQ(updated, describeNodes());
+        EXPECT_EQ(updated != original, row.shown);
     }
 }
 

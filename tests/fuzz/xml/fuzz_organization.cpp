@@ -2,7 +2,8 @@
 // read must print, the print must read back without error, and a print without character
 // references must reproduce itself. The nesting guard must bound the depth TinyXML reaches. Parse
 // must give the code and the tree that TinyXML's document and FromXml give, and whatever the
-// reader without a document accepts must be read as that tree reads it.
+// reader without a document accepts must be read as that tree reads it. The device model's index
+// of the text must accept what that reader accepts, and walk what the tree's walk gives.
 #include <tinyxml.h>
 
 #include <cstddef>
@@ -12,9 +13,11 @@
 #include <string>
 #include <vector>
 
+#include "common/xml/OrganizationRecords.h"
 #include "common/xml/OrganizationTree.h"
 #include "common/xml/XmlDocument.h"
 #include "common/xml/XmlNesting.h"
+#include "tests/common/xml/OrgRecordsTestSupport.h"
 #include "tests/common/xml/OrgTreeTestSupport.h"
 #include "tests/common/xml/XmlNestingTestSupport.h"
 
@@ -56,6 +59,20 @@ void CheckSameAsTreeReader(const CYQOrganization& parsed, int parsedRc, const ch
         __builtin_trap();
 }
 
+void CheckRecords(const char* text) {
+    CYQOrganization tree;
+    const bool plain = readPlainOrganization(tree, text);
+    OrgRecords fromText;
+    if (fromText.ReadText(text) != plain)
+        __builtin_trap();
+    if (!plain)
+        return;
+    OrgRecords fromTree;
+    fromTree.ReadTree(tree);
+    if (orgrecords::Describe(fromText) != orgrecords::Describe(fromTree))
+        __builtin_trap();
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -64,6 +81,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::memcpy(text.get(), data, size);
     text[size] = '\0';
     CheckNestingBound(text.get());
+    CheckRecords(text.get());
 
     CYQOrganization trees[] = {CYQOrganization(OrgDialect::kClient),
                                CYQOrganization(OrgDialect::kSdk)};

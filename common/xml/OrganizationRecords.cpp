@@ -1,0 +1,325 @@
+// The organisation's departments and devices indexed from its text or its tree, and the records
+// of its devices decoded one at a time.
+
+#include "common/xml/OrganizationRecords.h"
+
+#include <algorithm>
+#include <cstring>
+#include <string_view>
+
+#include "common/xml/XmlPullReader.h"
+#include "common/xml/XmlText.h"
+
+namespace {
+
+// A fast 64-bit digest: eight bytes at a time, each word multiplied in. Only equality is asked
+// of it, and the texts are the server's, not an adversary's.
+constexpr uint64_t kMultiplier = 0x9E3779B97F4A7C15ULL;
+
+uint64_t Mix(uint64_t h, uint64_t word) {
+    h = (h ^ word) * kMultiplier;
+    return h ^ (h >> 32);
+}
+
+uint64_t DigestBytes(uint64_t seed, const char* p, std::size_t n) {
+    uint64_t h = Mix(seed, n);
+    for (; n >= 8; p += 8, n -= 8) {
+        uint64_t word;
+        std::memcpy(&word, p, 8);
+        h = Mix(h, word);
+    }
+    uint64_t tail = 0;
+    std::memcpy(&tail, p, n);
+    return Mix(h, tail);
+}
+
+// Seeds that keep a text's digests apart from a tree's.
+constexpr uint64_t kTextSeed = 0x243F6A8885A308D3ULL;
+constexpr uint64_t kTreeSeed = 0x13198A2E03707344ULL;
+
+bool KeyLess(const OrgRecords::Device& a, const OrgRecords::Device& b) {
+    return std::strcmp(a.key, b.key) < 0;
+}
+bool SameKey(const OrgRecords::Device& a, const OrgRecords::Device& b) {
+    return std::strcmp(a.key, b.key) == 0;
+}
+
+// Orders the items by key, keeping of equal keys the first (the one a tree adopts).
+template <class Item, class Less, class Same>
+void SortKeepingFirst(std::vector<Item>& items, Less less, Same same) {
+    std::stable_sort(items.begin(), items.end(), less);
+    items.erase(std::unique(items.begin(), items.end(), same), items.end());
+}
+
+// The same for pointers to records with an `index`.
+template <class Fields>
+void SortByIndex(std::vector<const Fields*>& items) {
+    SortKeepingFirst(
+        items, [](const Fields* a, const Fields* b) { return a->index < b->index; },
+        [](const Fields* a, const Fields* b) { return a->index == b->index; });
+}
+
+// Sub-departments by id and devices by key, each key once.
+void Order(OrgRecords::Department& department) {
+    SortKeepingFirst(
+        department.departments,
+        [](const OrgRecords::Department& a, const OrgRecords::Department& b) {
+            return a.fields.id < b.fields.id;
+        },
+        [](const OrgRecords::Department& a, const OrgRecords::Department& b) {
+            return a.fields.id == b.fields.id;
+        });
+    SortKeepingFirst(department.devices, KeyLess, SameKey);
+}
+
+}  // namespace
+
+// One pass of the pull reader over the text; a device element is followed to its end by its tags
+// alone, digested, and read only when its digest is not known.
+class OrgRecords::TextReader {
+public:
+    TextReader(const char* text, const std::function<bool(uint64_t)>& known)
+        : m_r(text), m_textEnd(text + std::strlen(text)), m_known(known) {}
+
+    bool Read(Department& root) {
+        if (m_r.Next() != xmlpull::Event::kStart || m_r.Name() != "Organization" ||
+            !m_r.Attribute("grade"))
+            return false;
+        if (!Container(root, 0, kTextSeed) || m_r.Next() != xmlpull::Event::kDone)
+            return false;
+        root.devices.clear();  // the root's devices are read, never shown
+        return true;
+    }
+
+private:
+    bool Container(Department& into, int depth, uint64_t path) {
+        for (;;) {
+            const xmlpull::Event e = m_r.Next();
+            if (e == xmlpull::Event::kEnd)
+                break;
+            if (e != xmlpull::Event::kStart)
+                return false;
+            const std::string_view name = m_r.Name();
+            bool ok;
+            if (name == "Department")
+                ok = DepartmentElement(into, depth + 1, path);
+            else if (name == "Device")
+                ok = DeviceElement(into, path);
+            else if (name == "Domain" || name == "Decoder")
+                ok = orgread::DropDomainOrDecoder(m_r);
+            else
+                ok = m_r.SkipElement();
+            if (!ok)
+                return false;
+        }
+        Order(into);
+        return true;
+    }
+
+    bool DepartmentElement(Department& parent, int depth, uint64_t path) {
+        if (depth > CYQOrganization::kMaxDepartmentDepth)
+            return false;
+        Department department;
+        if (orgread::Department(m_r, &department.fields) != 0)
+            return false;
+        if (!Container(department, depth, Mix(path, department.fields.id)))
+            return false;
+        parent.departments.push_back(std::move(department));
+        return true;
+    }
+
+    bool DeviceElement(Department& parent, uint64_t path) {
+        Device device;
+        device.begin = m_r.TagStart();
+        device.end = ElementEnd();
+        if (!device.end)
+            return false;
+        device.digest =
+            DigestBytes(path, device.begin, static_cast<std::size_t>(device.end - device.begin));
+        if (m_known && m_known(device.digest)) {
+            const char* id = m_r.Attribute("id");
+            xmltext::CopyField(device.key, id ? id : "");
+            m_r.SkipReadElement(device.end);
+        } else if (!ReadDevice(device)) {
+            return false;
+        }
+        parent.devices.push_back(device);
+        return true;
+    }
+
+    // Where the device element just started ends: after its tag when empty, else after the
+    // first "</Device>" (the server's texts escape '<' in values). Its reading then ends there or
+    // the text is refused: a device holding a Device element goes the tree's way.
+    const char* ElementEnd() const {
+        if (m_r.EmptyElement())
+            return m_r.Position();
+        static constexpr char kEndTag[] = "</Device>";
+        constexpr std::size_t kLength = sizeof kEndTag - 1;
+        const char* from = m_r.Position();
+        const void* at = memmem(from, static_cast<std::size_t>(m_textEnd - from), kEndTag, kLength);
+        return at ? static_cast<const char*>(at) + kLength : nullptr;
+    }
+
+    // Checks the device element as the tree reader reads it, through its end; only the key is
+    // kept (the record is decoded when the walk reaches it).
+    bool ReadDevice(Device& device) {
+        if (orgread::Device(m_r, nullptr) != 0)
+            return false;
+        xmltext::CopyField(device.key, m_r.Attribute("id"));
+        for (;;) {
+            const xmlpull::Event e = m_r.Next();
+            if (e == xmlpull::Event::kEnd)
+                break;
+            if (e != xmlpull::Event::kStart)
+                return false;
+            const std::string_view name = m_r.Name();
+            int rc = 0;
+            if (name == "Channel")
+                rc = orgread::DeviceChannel(m_r, nullptr);
+            else if (name == "Alarm")
+                rc = orgread::Alarm(m_r, nullptr);
+            else if (name == "Alarmout")
+                rc = orgread::Alarmout(m_r, nullptr);
+            if (rc != 0 || !m_r.SkipElement())
+                return false;
+        }
+        return m_r.Position() == device.end;
+    }
+
+    xmlpull::PullReader m_r;
+    const char* m_textEnd;
+    const std::function<bool(uint64_t)>& m_known;
+};
+
+OrgRecords::OrgRecords() = default;
+OrgRecords::~OrgRecords() = default;
+
+bool OrgRecords::ReadText(const char* text, const std::function<bool(uint64_t)>& known) {
+    m_root = Department();
+    if (!text || !*text)
+        return false;
+    if (TextReader(text, known).Read(m_root))
+        return true;
+    m_root = Department();
+    return false;
+}
+
+namespace {
+
+void IndexTreeDepartment(const CYQXmlNode& node, OrgRecords::Department& into) {
+    into.departments.reserve(node.Departments().size());
+    for (const auto& entry : node.Departments()) {
+        into.departments.emplace_back();
+        OrgRecords::Department& department = into.departments.back();
+        department.fields = static_cast<const CYQDepartmentFields&>(*entry.second);
+        IndexTreeDepartment(*entry.second, department);
+    }
+    into.devices.reserve(node.Devices().size());
+    for (const auto& entry : node.Devices()) {
+        OrgRecords::Device device;
+        xmltext::CopyField(device.key, entry.first.c_str());
+        device.node = entry.second.get();
+        into.devices.push_back(device);
+    }
+}
+
+}  // namespace
+
+void OrgRecords::ReadTree(const CYQOrganization& organization) {
+    m_root = Department();
+    IndexTreeDepartment(organization, m_root);
+    m_root.devices.clear();  // as for a text
+    // Each device's digest, from its record.
+    std::vector<Department*> pending{&m_root};
+    while (!pending.empty()) {
+        Department* department = pending.back();
+        pending.pop_back();
+        for (Department& sub : department->departments) {
+            pending.push_back(&sub);
+        }
+        for (Device& device : department->devices) {
+            device.digest = FieldDigest(Record(device));
+        }
+    }
+}
+
+const OrgDeviceRecord& OrgRecords::Record(const Device& device) {
+    m_record.channels.clear();
+    m_record.alarms.clear();
+    if (device.node) {
+        m_record.fields = device.node;
+        for (const auto& entry : device.node->Channels()) {
+            m_record.channels.push_back(entry.second.get());
+        }
+        for (const auto& entry : device.node->Alarms()) {
+            m_record.alarms.push_back(entry.second.get());
+        }
+        return m_record;
+    }
+    // The element was read whole when it was indexed (now or in an earlier text of the same
+    // bytes): no check fails here.
+    xmlpull::PullReader& reader = m_reader;
+    reader.Restart(device.begin);
+    reader.Next();
+    orgread::Device(reader, &m_fields);
+    m_record.fields = &m_fields;
+    std::size_t channels = 0;
+    std::size_t alarms = 0;
+    while (reader.Next() == xmlpull::Event::kStart) {
+        const std::string_view name = reader.Name();
+        if (name == "Channel") {
+            if (channels == m_channels.size())
+                m_channels.emplace_back();
+            orgread::DeviceChannel(reader, &m_channels[channels++]);
+        } else if (name == "Alarm") {
+            if (alarms == m_alarms.size())
+                m_alarms.emplace_back();
+            orgread::Alarm(reader, &m_alarms[alarms++]);
+        }
+        reader.SkipElement();
+    }
+    for (std::size_t i = 0; i < channels; ++i) {
+        m_record.channels.push_back(&m_channels[i]);
+    }
+    for (std::size_t i = 0; i < alarms; ++i) {
+        m_record.alarms.push_back(&m_alarms[i]);
+    }
+    SortByIndex(m_record.channels);
+    SortByIndex(m_record.alarms);
+    return m_record;
+}
+
+uint64_t OrgRecords::FieldDigest(const OrgDeviceRecord& record) {
+    uint64_t h = kTreeSeed;
+    const auto text = [&h](const char* field, std::size_t size) {
+        h = DigestBytes(h, field, strnlen(field, size));
+    };
+    const auto number = [&h](int value) { h = Mix(h, static_cast<uint32_t>(value)); };
+    const CYQDeviceFields& f = *record.fields;
+    text(f.id, sizeof f.id);
+    text(f.title, sizeof f.title);
+    text(f.ip, sizeof f.ip);
+    number(f.port);
+    text(f.user, sizeof f.user);
+    text(f.password, sizeof f.password);
+    text(f.type, sizeof f.type);
+    text(f.manufacturer, sizeof f.manufacturer);
+    number(f.channelCount);
+    number(f.alarmInCount);
+    number(f.alarmOutCount);
+    number(f.typeId);
+    h = DigestBytes(h, reinterpret_cast<const char*>(&f.rights), sizeof f.rights);
+    number(static_cast<int>(record.channels.size()));
+    for (const CYQChannelFields* channel : record.channels) {
+        number(channel->index);
+        number(channel->type);
+        text(channel->id, sizeof channel->id);
+        text(channel->title, sizeof channel->title);
+    }
+    number(static_cast<int>(record.alarms.size()));
+    for (const CYQAlarmFields* alarm : record.alarms) {
+        number(alarm->index);
+        text(alarm->title, sizeof alarm->title);
+    }
+    return h;
+}

@@ -1,0 +1,96 @@
+#pragma once
+// The organisation as a device model reads it, without building the tree: its departments in id
+// order and under each its devices in id order, each device read into a record only when asked.
+//
+// An organisation text in the plain form (see XmlPullReader.h) is indexed in one pass: a
+// department keeps its fields, a device the bytes of its element and a digest of them. A device's
+// record (its fields, camera channels and alarm inputs) is decoded from those bytes into buffers
+// that the next record reuses. Every field, cut, duplicate and order is what CYQOrganization::Parse
+// followed by a walk of the tree's maps gives: departments by id, devices by (cut) id, channels
+// and alarm inputs by index, the first in the text of equal keys kept. A text the tree reader
+// would answer with a failure code, or one outside the plain form, is refused as a whole; the
+// caller then reads it into a CYQOrganization, which decides what it means. A tree can be indexed
+// too, so that one walk serves both.
+//
+// The indexed text must stay alive and unchanged while the index is used. One thread at a time.
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <vector>
+
+#include "common/xml/OrganizationTree.h"
+#include "common/xml/XmlPullReader.h"
+
+// One device as a refresh reads it. The pointers stay valid until the next record is asked for.
+struct OrgDeviceRecord {
+    const CYQDeviceFields* fields = nullptr;
+    std::vector<const CYQChannelFields*> channels;  // index order
+    std::vector<const CYQAlarmFields*> alarms;      // index order
+};
+
+class OrgRecords {
+public:
+    struct Device {
+        char key[32] = {};                // the id as the tree keys the device
+        const CYQDevice* node = nullptr;  // an indexed tree's device, else null
+        const char* begin = nullptr;      // an indexed text's Device element
+        const char* end = nullptr;
+        // Equal digests, equal records: the element's bytes and its department path for a text,
+        // the fields a record holds for a tree (the two never compare equal by design).
+        uint64_t digest = 0;
+    };
+    struct Department {
+        CYQDepartmentFields fields;
+        std::vector<Department> departments;  // id order
+        std::vector<Device> devices;          // key order
+    };
+
+    OrgRecords();
+    ~OrgRecords();
+    OrgRecords(const OrgRecords&) = delete;
+    OrgRecords& operator=(const OrgRecords&) = delete;
+
+    // Indexes a text read as the client reads the SDK's print (OrgDialect::kClient); false, with
+    // nothing indexed, for a text that Parse would not read in the plain form without a failure
+    // code. A device element whose digest `known` accepts was indexed from an earlier text and
+    // is not read again: its bytes are the same, so was their reading.
+    bool ReadText(const char* text, const std::function<bool(uint64_t digest)>& known = {});
+    // Indexes a tree (which must outlive the index).
+    void ReadTree(const CYQOrganization& organization);
+
+    // The top departments (the root's devices are never read, as the tree's walk never did).
+    const Department& Root() const { return m_root; }
+
+    // The device's record; for a text, decoded again from its element.
+    const OrgDeviceRecord& Record(const Device& device);
+
+    // The digest of a record's fields, as ReadTree gives it.
+    static uint64_t FieldDigest(const OrgDeviceRecord& record);
+
+private:
+    class TextReader;
+
+    Department m_root;
+    OrgDeviceRecord m_record;
+    xmlpull::PullReader m_reader{""};
+    // The decoded record's storage, reused from record to record.
+    CYQDeviceFields m_fields;
+    std::vector<CYQChannelFields> m_channels;
+    std::vector<CYQAlarmFields> m_alarms;
+};
+
+// The attribute rules of the reading of "Organization" text, applied to the pull reader standing
+// on an element's start (OrgDialect::kClient): 0, with the fields stored when `fields` is not
+// null, or the failure code the tree reader gives for the element (nothing stored).
+namespace orgread {
+int Department(const xmlpull::PullReader& reader, CYQDepartmentFields* fields);
+int Device(const xmlpull::PullReader& reader, CYQDeviceFields* fields);
+int DeviceChannel(const xmlpull::PullReader& reader, CYQChannelFields* fields);
+int Alarm(const xmlpull::PullReader& reader, CYQAlarmFields* fields);
+int Alarmout(const xmlpull::PullReader& reader, CYQAlarmoutFields* fields);
+// A Domain or Decoder element, read as the tree reader reads it and dropped (the device model
+// shows neither): false where that reading fails or the text leaves the plain form. The reader
+// ends on the element's end.
+bool DropDomainOrDecoder(xmlpull::PullReader& reader);
+}  // namespace orgread

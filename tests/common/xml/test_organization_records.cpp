@@ -1,0 +1,188 @@
+// The organisation indexed from its text against the tree read from the same text: the same
+// departments, devices, records and order, the same texts refused; and a device element known
+// from an earlier text is not read again.
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <set>
+#include <sstream>
+#include <string>
+
+#include "common/xml/OrganizationRecords.h"
+#include "common/xml/OrganizationTree.h"
+#include "tests/common/xml/OrgRecordsTestSupport.h"
+
+namespace {
+
+std::string Seed(const char* name) {
+    std::ifstream in(std::string(SENDRAL_TEST_SOURCE_DIR) + "/tests/fuzz/seeds/organization/" +
+                     name);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+std::string Device(const std::string& id, const std::string& body = "",
+                   const std::string& more = "") {
+    return "<Device id=\"" + id +
+           "\" type=\"t\" model=\"m\" manufacturer=\"0\" ip=\"h\" title=\"T " + id +
+           "\" desc=\"d\" channel=\"2\" rights=\"9001:1,2$9007:1\"" + more +
+           (body.empty() ? "/>" : ">" + body + "</Device>");
+}
+std::string Channel(int num, const std::string& title, const std::string& id = "c") {
+    return "<Channel num=\"" + std::to_string(num) + "\" id=\"" + id + std::to_string(num) +
+           "\" camera=\"1\" title=\"" + title + "\" type=\"0\"/>";
+}
+std::string Alarm(int num, const std::string& title) {
+    return "<Alarm num=\"" + std::to_string(num) + "\" title=\"" + title +
+           "\" alertgrade=\"1\" alerttype=\"2\"/>";
+}
+std::string Department(int id, const std::string& name, const std::string& body) {
+    return "<Department id=\"" + std::to_string(id) + "\" type=\"1\" name=\"" + name + "\">" +
+           body + "</Department>";
+}
+std::string Org(const std::string& body) {
+    return "<?xml version=\"1.0\" encoding=\"UTF-8\" ?>\n<Organization grade=\"1\">" + body +
+           "</Organization>";
+}
+
+// The index of the text against the index of the tree that Parse reads in the plain form;
+// whether the text was read.
+bool ExpectSameAsTree(const std::string& text) {
+    CYQOrganization tree;
+    const bool plain = readPlainOrganization(tree, text.c_str());
+    OrgRecords fromText;
+    EXPECT_EQ(fromText.ReadText(text.c_str()), plain) << text;
+    if (!plain)
+        return false;
+    OrgRecords fromTree;
+    fromTree.ReadTree(tree);
+    EXPECT_EQ(orgrecords::Describe(fromText), orgrecords::Describe(fromTree)) << text;
+    return true;
+}
+
+TEST(OrganizationRecords, ATextIsWalkedAsItsTreeIsWalked) {
+    const std::string longText(300, 'x');
+    const std::string longId(40, 'k');
+    const std::string texts[] = {
+        // Departments and devices out of key order, nested; devices at the root are not walked.
+        Org(Device("root") +
+            Department(
+                20, "b",
+                Device("z") + Device("a", Channel(1, "one")) + Department(3, "in", Device("m"))) +
+            Department(4, "a", Department(9, "deep", Department(1, "deeper", Device("q")))) +
+            Department(10, "c", "")),
+        // GB18030 names, entities and references, fields longer than their cuts.
+        Org(Department(1, "\xB6\xAB\xB7\xBD &lt;&amp;&quot;",
+                       Device("\xD6\xD0", Channel(1, "\xC9\xE3 &#x41;&#66;") + Alarm(1, "&apos;"),
+                              " user=\"" + longText + "\" coding=\"" + longText + "\"") +
+                           Device(longId, Channel(1, longText, longId),
+                                  " port=\"99999999999\" typeid=\"-2\" alert=\"x\"") +
+                           "<Device id=\"i\" type=\"t\" model=\"m\" manufacturer=\"" + longText +
+                           "\" ip=\"" + longText + "\" title=\"" + longText + "\" desc=\"" +
+                           longText + "\" channel=\"1\" rights=\"9001:1,40,0$9002$x\"/>")),
+        // Duplicates: departments (siblings), devices (also equal after the cut), channels and
+        // alarm inputs; the first of each is kept.
+        Org(Department(1, "first", Device("d", Channel(1, "a")) + Device("d", Channel(2, "b"))) +
+            Department(1, "second", Device("e")) +
+            Department(2, "cut", Device(longId + "1") + Device(longId + "2")) +
+            Department(3, "nums",
+                       Device("x", Channel(2, "b") + Channel(1, "a") + Channel(2, "again") +
+                                       Channel(0, "zero") + Alarm(3, "c") + Alarm(1, "a") +
+                                       Alarm(3, "again")))),
+        // Unknown elements anywhere, alarm outputs, domains, decoders, comments, empty elements.
+        Org("<!-- c --><Unknown><Device/></Unknown>" +
+            Department(1, "x",
+                       "<Other a=\"1\"><Department/></Other>" +
+                           Device("d",
+                                  "<Alarmout alertdev=\"1\" alerttype=\"2\" num=\"1\" "
+                                  "title=\"o\"/><More><Channel/></More>" +
+                                      Channel(1, "a") + "<!-- c -->") +
+                           "<Domain id=\"dm\" title=\"t\" desc=\"\"/>"
+                           "<Decoder id=\"dc\" type=\"t\" ip=\"h\" title=\"t\" channel=\"1\" "
+                           "rights=\"\"><Channel num=\"1\"/></Decoder>")),
+        Seed("golden.xml"),
+        Seed("gb18030_duplicate.xml"),
+    };
+    for (const std::string& text : texts) EXPECT_TRUE(ExpectSameAsTree(text)) << text;
+
+    // Refused as a whole: failure codes, texts outside the plain form, truncations.
+    const std::string refused[] = {
+        Seed("failing_channel.xml"),
+        Seed("sdk_defaults.xml"),
+        Org(Department(1, "x", Device("d", "<Channel num=\"1\"/>"))),
+        Org(Department(1, "x", Device("d", "<Alarmout num=\"1\"/>"))),
+        Org(Department(1, "x", "<Decoder id=\"dc\"/>")),
+        Org(Department(1, "x", Device("d") + "text")),
+        Org(Department(1, "x", Device("d", "<![CDATA[x]]>"))),
+        Org(Department(1, "x", Device("d", Channel(1, "a")))).substr(0, 150),
+        "<Organization><Department id=\"1\" type=\"1\" name=\"n\"/></Organization>",
+        "",
+    };
+    for (const std::string& text : refused) EXPECT_FALSE(ExpectSameAsTree(text)) << text;
+
+    std::string deep = Device("d");
+    for (int i = 0; i < CYQOrganization::kMaxDepartmentDepth; ++i) deep = Department(1, "n", deep);
+    EXPECT_TRUE(ExpectSameAsTree(Org(deep)));
+    EXPECT_FALSE(ExpectSameAsTree(Org(Department(1, "n", deep))));
+}
+
+// Digests of every device of the index.
+void Digests(const OrgRecords::Department& d, std::set<uint64_t>& out) {
+    for (const OrgRecords::Department& sub : d.departments) Digests(sub, out);
+    for (const OrgRecords::Device& device : d.devices) out.insert(device.digest);
+}
+
+TEST(OrganizationRecords, AKnownElementIsNotReadAgainAndEveryByteChangesItsDigest) {
+    const std::string before =
+        Org(Department(1, "n", Device("a", Channel(1, "x") + Alarm(1, "y")) + Device("b")) +
+            Department(2, "m", Device("a", Channel(1, "x") + Alarm(1, "y"))));
+    OrgRecords first;
+    ASSERT_TRUE(first.ReadText(before.c_str()));
+    std::set<uint64_t> known;
+    Digests(first.Root(), known);
+    EXPECT_EQ(known.size(), 3u);  // the same bytes under another department differ
+
+    std::set<uint64_t> asked;
+    const auto isKnown = [&](uint64_t digest) {
+        asked.insert(digest);
+        return known.count(digest) > 0;
+    };
+    OrgRecords again;
+    ASSERT_TRUE(again.ReadText(before.c_str(), isKnown));
+    EXPECT_EQ(asked, known);
+    EXPECT_EQ(orgrecords::Describe(again), orgrecords::Describe(first));
+
+    // A known element is not checked again: a digest that only claims to be known is believed
+    // (here an element the tree reader would fail on), which is why only elements read whole
+    // may be known.
+    const std::string failing = Org(Department(1, "n", Device("a", "<Channel num=\"1\"/>")));
+    OrgRecords trusting;
+    EXPECT_FALSE(trusting.ReadText(failing.c_str()));
+    EXPECT_TRUE(trusting.ReadText(failing.c_str(), [](uint64_t) { return true; }));
+
+    // One byte changed anywhere in a device element: that device's digest alone changes.
+    const std::size_t from = before.find("<Device id=\"a\"");
+    const std::size_t to = before.find("<Device id=\"b\"");
+    for (std::size_t i = from; i < to; ++i) {
+        std::string changed = before;
+        if (changed[i] == '"' || changed[i] == '<' || changed[i] == '>' || changed[i] == '/' ||
+            changed[i] == '=')
+            continue;  // keep the text in the plain form
+        changed[i] = changed[i] == 'x' ? 'w' : 'x';
+        OrgRecords records;
+        if (!records.ReadText(changed.c_str(), isKnown))
+            continue;  // a changed name the tree reader fails on
+        std::set<uint64_t> now;
+        Digests(records.Root(), now);
+        std::set<uint64_t> lost;
+        for (uint64_t digest : known) {
+            if (!now.count(digest))
+                lost.insert(digest);
+        }
+        EXPECT_EQ(lost.size(), 1u) << changed;
+    }
+}
+
+}  // namespace
