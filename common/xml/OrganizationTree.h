@@ -357,6 +357,10 @@ public:
     int FromXml(TiXmlNode* document);
     // Appends the declaration and the Organization element; 0.
     int ToXml(TiXmlNode* document) const;
+    // The text and codes of XmlDocument's Print and PrintLength over ToXml's document, byte for
+    // byte, written straight from the nodes without building the document.
+    int Print(char* out, int size, int* length) const;
+    int PrintLength(int* length) const;
 
     int32_t grade = 0;
     uint64_t modifiedTime = 0;

@@ -4,6 +4,7 @@
 
 #include <tinyxml.h>
 
+#include <charconv>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -11,6 +12,7 @@
 
 #include "common/xml/OrganizationRecords.h"
 #include "common/xml/OrganizationTree.h"
+#include "common/xml/XmlPieces.h"
 #include "common/xml/XmlPullReader.h"
 #include "common/xml/XmlText.h"
 
@@ -410,21 +412,26 @@ private:
 
 // ---- writing ---------------------------------------------------------------------------------
 
+// A value's text, formatted into the scratch text that every attribute of a print reuses.
 template <auto M>
-std::string Format(const ClassOf<M>& node) {
+void Format(const ClassOf<M>& node, std::string& text) {
     using F = FieldOf<M>;
     const auto& field = node.*M;
-    if constexpr (std::is_array_v<F>)
-        return field;
-    else if constexpr (std::is_same_v<F, CYQRights>)
-        return field.Format();
-    else
-        return std::to_string(field);
+    if constexpr (std::is_array_v<F>) {
+        text.assign(field, strnlen(field, sizeof field));
+    } else if constexpr (std::is_same_v<F, CYQRights>) {
+        text = field.Format();
+    } else {
+        char digits[24];
+        text.assign(digits, std::to_chars(digits, digits + sizeof digits, field).ptr);
+    }
 }
 
 template <auto M>
-std::string FormatNum(const ClassOf<M>& node) {
-    return std::to_string(static_cast<int>(static_cast<unsigned>(node.*M) + 1u));
+void FormatNum(const ClassOf<M>& node, std::string& text) {
+    char digits[24];
+    const int num = static_cast<int>(static_cast<unsigned>(node.*M) + 1u);
+    text.assign(digits, std::to_chars(digits, digits + sizeof digits, num).ptr);
 }
 
 template <class Fields>
@@ -442,7 +449,7 @@ bool NonZero(const ClassOf<M>& node) {
 template <class Fields>
 struct WriteRule {
     const char* name;
-    std::string (*format)(const Fields&);
+    void (*format)(const Fields&, std::string&);
     bool (*when)(const Fields&);
 };
 
@@ -450,9 +457,12 @@ template <class Fields, std::size_t N>
 TiXmlElement* Write(TiXmlNode& parent, const char* name, const Fields& node,
                     const WriteRule<Fields> (&rules)[N]) {
     auto* e = new TiXmlElement(name);
+    std::string value;
     for (const auto& rule : rules) {
-        if (rule.when(node))
-            e->SetAttribute(rule.name, rule.format(node).c_str());
+        if (rule.when(node)) {
+            rule.format(node, value);
+            e->SetAttribute(rule.name, value.c_str());
+        }
     }
     parent.LinkEndChild(e);
     return e;
@@ -571,6 +581,150 @@ void WriteContainer(TiXmlNode& parent, const CYQXmlNode& node) {
         Write(parent, "Domain", static_cast<const M&>(*domain), kWriteDomain);
 }
 
+// The print straight from the nodes: the pieces of ToXml's document as PrintXmlToBuffer writes
+// them, in the same order and with the same boundaries (so that a print that does not fit stops
+// where it stopped), without building that document, which for a large organisation takes
+// several times its text and most of the print's time.
+class DirectPrint {
+public:
+    explicit DirectPrint(xmlprint::PieceWriter& w) : m_w(w) {}
+
+    bool Organization(const CYQOrganization& org) {
+        if (!Put("<?xml version=\"1.0\" encoding=\"UTF-8\" ?>") || !Put("\n"))
+            return false;
+        if (!Open(0, "Organization") || !Attribute("grade", std::to_string(org.grade)))
+            return false;
+        if (org.GetDialect() == OrgDialect::kSdk && !Attribute("id", std::to_string(org.id)))
+            return false;
+        if (org.modifiedTime != 0 && !Attribute("modifiedTime", std::to_string(org.modifiedTime)))
+            return false;
+        return Close(0, "Organization", HasChildren(org), [&] { return Container(org, 0); }) &&
+               Put("\n");
+    }
+
+private:
+    static bool HasChildren(const CYQXmlNode& node) {
+        return !node.Departments().empty() || !node.Devices().empty() || !node.Decoders().empty() ||
+               !node.Servers().empty() || !node.Domains().empty();
+    }
+
+    // The children of the root or of a department at `depth`, as WriteContainer writes them.
+    bool Container(const CYQXmlNode& node, int depth) {
+        const int inner = depth + 1;
+        for (const auto& [id, department] : node.Departments()) {
+            if (!Put("\n") ||
+                !Element(inner, "Department", static_cast<const D&>(*department),
+                         kWriteDepartment) ||
+                !Close(inner, "Department", HasChildren(*department),
+                       [&] { return Container(*department, inner); }))
+                return false;
+        }
+        for (const auto& [id, device] : node.Devices()) {
+            const bool children = !device->Channels().empty() || !device->Alarms().empty() ||
+                                  !device->Alarmouts().empty();
+            if (!Put("\n") ||
+                !Element(inner, "Device", static_cast<const V&>(*device), kWriteDevice) ||
+                !Close(inner, "Device", children, [&] {
+                    return Leaves(inner + 1, "Channel", device->Channels(), kWriteChannel) &&
+                           Leaves(inner + 1, "Alarm", device->Alarms(), kWriteAlarm) &&
+                           Leaves(inner + 1, "Alarmout", device->Alarmouts(), kWriteAlarmout);
+                }))
+                return false;
+        }
+        for (const auto& [id, decoder] : node.Decoders()) {
+            if (!Put("\n") ||
+                !Element(inner, "Decoder", static_cast<const R&>(*decoder), kWriteDecoder) ||
+                !Close(inner, "Decoder", !decoder->Channels().empty(), [&] {
+                    return Leaves(inner + 1, "Channel", decoder->Channels(), kWriteChannel);
+                }))
+                return false;
+        }
+        for (const auto& [id, server] : node.Servers()) {
+            if (!Put("\n") ||
+                !Element(inner, "Decoders", static_cast<const S&>(*server), kWriteServer) ||
+                !Close(inner, "Decoders", !server->Channels().empty(), [&] {
+                    return Leaves(inner + 1, "Channel", server->Channels(), kWriteServerChannel);
+                }))
+                return false;
+        }
+        for (const auto& [id, domain] : node.Domains()) {
+            if (!Put("\n") ||
+                !Element(inner, "Domain", static_cast<const M&>(*domain), kWriteDomain) ||
+                !Put(" />"))
+                return false;
+        }
+        return true;
+    }
+
+    // Elements without children, one per item.
+    template <class Items, class Fields, std::size_t N>
+    bool Leaves(int depth, const char* name, const Items& items,
+                const WriteRule<Fields> (&rules)[N]) {
+        for (const auto& [index, node] : items) {
+            if (!Put("\n") || !Element(depth, name, static_cast<const Fields&>(*node), rules) ||
+                !Put(" />"))
+                return false;
+        }
+        return true;
+    }
+
+    // The start tag's name and attributes.
+    template <class Fields, std::size_t N>
+    bool Element(int depth, const char* name, const Fields& node,
+                 const WriteRule<Fields> (&rules)[N]) {
+        if (!Open(depth, name))
+            return false;
+        for (const auto& rule : rules) {
+            if (rule.when(node)) {
+                rule.format(node, m_value);
+                if (!Attribute(rule.name, m_value))
+                    return false;
+            }
+        }
+        return true;
+    }
+
+    bool Open(int depth, const char* name) {
+        m_w.Begin();
+        m_w.AddSpaces(4 * static_cast<std::size_t>(depth));
+        m_w.Add("<", 1);
+        m_w.Add(name);
+        return m_w.End();
+    }
+
+    bool Attribute(const char* name, const std::string& value) {
+        m_w.Begin();
+        m_w.Add(" ", 1);
+        xmlprint::AppendEscaped(m_w, name);
+        m_w.Add("=\"", 2);
+        xmlprint::AppendEscaped(m_w, value.c_str());
+        m_w.Add("\"", 1);
+        return m_w.End();
+    }
+
+    // The end of the start tag, the children (each after a line break) and the end tag on a line
+    // of its own; " />" without children.
+    template <class Children>
+    bool Close(int depth, const char* name, bool hasChildren, Children children) {
+        if (!hasChildren)
+            return Put(" />");
+        if (!Put(">") || !children())
+            return false;
+        m_w.Begin();
+        m_w.Add("\n", 1);
+        m_w.AddSpaces(4 * static_cast<std::size_t>(depth));
+        m_w.Add("</", 2);
+        m_w.Add(name);
+        m_w.Add(">", 1);
+        return m_w.End();
+    }
+
+    bool Put(const char* piece) { return m_w.Put(piece, std::strlen(piece)); }
+
+    xmlprint::PieceWriter& m_w;
+    std::string m_value;
+};
+
 }  // namespace
 
 namespace orgread {
@@ -670,4 +824,24 @@ int CYQOrganization::ToXml(TiXmlNode* document) const {
     document->LinkEndChild(root);
     WriteContainer(*root, *this);
     return 0;
+}
+
+int CYQOrganization::Print(char* out, int size, int* length) const {
+    if (!out)
+        return xmldoc::kBadInput;
+    int counter = 0;
+    if (size <= 0)
+        return xmldoc::kFileOrPrintFailed;
+    out[0] = '\0';
+    xmlprint::PieceWriter writer(out, size, length ? length : &counter);
+    return DirectPrint(writer).Organization(*this) ? xmldoc::kOk : xmldoc::kFileOrPrintFailed;
+}
+
+int CYQOrganization::PrintLength(int* length) const {
+    if (!length)
+        return xmldoc::kBadInput;
+    *length = 0;
+    xmlprint::PieceWriter counter(nullptr, 0, length);
+    DirectPrint(counter).Organization(*this);
+    return xmldoc::kOk;
 }

@@ -2,100 +2,33 @@
 
 #include <tinyxml.h>
 
-#include <climits>
-#include <cstdio>
-#include <cstring>
+#include <cstddef>
 #include <string>
 
 #include "common/xml/XmlDocument.h"
+#include "common/xml/XmlPieces.h"
 
 namespace {
 
-bool IsHexDigit(char c) {
-    return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
-}
+// Appends to a piece being built.
+struct StringSink {
+    std::string& text;
+    void Add(const char* s, std::size_t n) { text.append(s, n); }
+};
 
-// Length of a well-formed hexadecimal character reference "&#x<hex digits>;" at s, else 0.
-std::size_t HexReferenceLength(const char* s) {
-    if (std::strncmp(s, "&#x", 3) != 0)
-        return 0;
-    std::size_t n = 3;
-    while (IsHexDigit(s[n])) ++n;
-    return n > 3 && s[n] == ';' ? n + 1 : 0;
-}
-
-// Escapes a name, value or text. A hexadecimal character reference that is already there is
-// copied unchanged, as the documents expect; a malformed "&#x" gets its '&' escaped so that the
-// printed text always parses back.
 void AppendEscaped(std::string* out, const char* s) {
-    while (*s) {
-        const unsigned char c = static_cast<unsigned char>(*s);
-        if (const std::size_t ref = HexReferenceLength(s)) {
-            out->append(s, ref);
-            s += ref;
-            continue;
-        }
-        switch (c) {
-            case '&':
-                out->append("&amp;");
-                break;
-            case '<':
-                out->append("&lt;");
-                break;
-            case '>':
-                out->append("&gt;");
-                break;
-            case '"':
-                out->append("&quot;");
-                break;
-            case '\'':
-                out->append("&apos;");
-                break;
-            default:
-                if (c < 32 || c == 127) {
-                    char buf[8];
-                    std::snprintf(buf, sizeof buf, "&#x%02X;", c);
-                    out->append(buf);
-                } else {
-                    out->push_back(static_cast<char>(c));
-                }
-        }
-        ++s;
-    }
+    StringSink sink{*out};
+    xmlprint::AppendEscaped(sink, s);
 }
 
-// Appends pieces under the counting rule of PrintXmlToBuffer. Without an output buffer it only
-// counts.
+// Each piece is put whole.
 class PieceWriter {
 public:
-    PieceWriter(char* out, int size, int* length) : m_out(out), m_size(size), m_length(length) {}
-
-    bool Put(const std::string& piece) {
-        if (m_failed)
-            return false;
-        const long long total =
-            static_cast<long long>(*m_length) + static_cast<long long>(piece.size());
-        *m_length = total > INT_MAX ? INT_MAX : static_cast<int>(total);
-        if (!m_out)
-            return true;
-        // The bytes written are checked too: a counter that started below zero must not let a
-        // piece run past the buffer.
-        if (total >= m_size || static_cast<long long>(m_written + piece.size()) >= m_size) {
-            m_failed = true;
-            return false;
-        }
-        std::memcpy(m_out + m_written, piece.data(), piece.size());
-        m_written += piece.size();
-        m_out[m_written] = '\0';
-        return true;
-    }
+    PieceWriter(char* out, int size, int* length) : m_writer(out, size, length) {}
+    bool Put(const std::string& piece) { return m_writer.Put(piece.data(), piece.size()); }
 
 private:
-    char* m_out;
-    long long m_size;
-    int* m_length;
-    std::size_t m_written = 0;
-    bool m_failed = false;
+    xmlprint::PieceWriter m_writer;
 };
 
 // Renders nodes into pieces; one scratch text is reused for every piece.

@@ -11,6 +11,7 @@
 #include "common/xml/OrganizationTree.h"
 #include "common/xml/XmlText.h"
 #include "tests/support/TempFolder.h"
+#include "tools/platform-sim/cms/SimSampleOrg.h"
 
 namespace {
 
@@ -203,6 +204,88 @@ TEST(OrganizationXml, PrintIntoABufferOneByteShort) {
     length = 0;
     EXPECT_EQ(0, org.Print(out.data(), size + 1, &length));
     EXPECT_EQ(size, length);
+}
+
+// The print through ToXml's TinyXML document, which the organisation's own print must match.
+int DocumentPrint(const CYQOrganization& org, char* out, int size, int* length) {
+    return static_cast<const XmlDocument<CYQOrganization>&>(org).Print(out, size, length);
+}
+
+// The organisation's print equals the document's byte for byte, and so does every print into a
+// buffer too small by any amount: the same code, the same count, the same text up to its zero
+// and nothing written at or past the buffer's end.
+void ExpectPrintsAsTheDocument(const CYQOrganization& org) {
+    int full = 0;
+    ASSERT_EQ(0, org.PrintLength(&full));
+    int documentFull = 0;
+    ASSERT_EQ(0, static_cast<const XmlDocument<CYQOrganization>&>(org).PrintLength(&documentFull));
+    ASSERT_EQ(documentFull, full);
+    const int step = full > 4000 ? full / 31 : 1;
+    for (int size = 0; size <= full + 2; size += (size >= full - 1 ? 1 : step)) {
+        std::vector<char> mine(static_cast<std::size_t>(full) + 8, '#');
+        std::vector<char> theirs(mine);
+        int myLength = 0;
+        int theirLength = 0;
+        const int myCode = org.Print(mine.data(), size, &myLength);
+        ASSERT_EQ(DocumentPrint(org, theirs.data(), size, &theirLength), myCode) << size;
+        ASSERT_EQ(theirLength, myLength) << size;
+        if (size > 0) {
+            ASSERT_STREQ(theirs.data(), mine.data()) << size;
+        }
+        ASSERT_EQ(std::string(mine.size() - static_cast<std::size_t>(size), '#'),
+                  std::string(mine.data() + size, mine.size() - static_cast<std::size_t>(size)))
+            << size;
+        if (myCode == 0) {
+            EXPECT_EQ(full, myLength);
+        }
+    }
+}
+
+TEST(OrganizationXml, PrintsAsItsDocumentDoes) {
+    CYQOrganization golden;
+    FillGoldenTree(golden);
+    ExpectPrintsAsTheDocument(golden);
+
+    CYQOrganization empty(OrgDialect::kSdk);
+    empty.id = 9;
+    empty.modifiedTime = 12;
+    ExpectPrintsAsTheDocument(empty);
+
+    // Texts that need escaping; a reference already there; an empty department, a device with
+    // alarms only, a server without channels, a decoder without channels.
+    CYQOrganization odd;
+    auto* dept = new CYQDepartment;
+    dept->id = 1;
+    CopyField(dept->name, "a&b<c>d'e\"f\x01\x1f\x7f&#x41;&#x;&#xZ;\xB6\xAB");
+    odd.AddDepartment(1, dept);
+    auto* empties = new CYQDepartment;
+    empties->id = 2;
+    dept->AddDepartment(2, empties);
+    auto* d = new CYQDevice;
+    CopyField(d->id, "x&y");
+    auto* alarm = new CYQAlarm;
+    alarm->index = -1;
+    CopyField(alarm->title, "<>");
+    d->AddAlarm(-1, alarm);
+    dept->AddDevice("x&y", d);
+    auto* srv = new CYQServer;
+    CopyField(srv->id, "s");
+    srv->channelCount = 3;
+    srv->typeId = 2;
+    CopyField(srv->coding, "c");
+    odd.AddServer("s", srv);
+    auto* dec = new CYQDecoder;
+    CopyField(dec->id, "q");
+    CopyField(dec->user, "u");
+    odd.AddDecoder("q", dec);
+    ExpectPrintsAsTheDocument(odd);
+
+    for (const std::string& text :
+         {BuildSampleOrganization(SimOrgShape{}), BuildOrganizationOfSize(120)}) {
+        CYQOrganization read(OrgDialect::kSdk);
+        ASSERT_EQ(0, read.Parse(text.c_str()));
+        ExpectPrintsAsTheDocument(read);
+    }
 }
 
 const char kDevice[] =
