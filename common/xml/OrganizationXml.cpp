@@ -8,6 +8,7 @@
 #include <cstring>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <type_traits>
 
 #include "common/xml/OrganizationRecords.h"
@@ -67,18 +68,24 @@ enum ReadFlags : unsigned {
 
 template <class Fields>
 struct ReadRule {
-    const char* name;
-    int missing;  // result when absent; 0 when optional
+    std::string_view name;  // a literal: zero-terminated
+    int missing;            // result when absent; 0 when optional
     unsigned flags;
     void (*store)(Fields&, const char*, OrgDialect);
 };
 
 // An element's attribute, from the TinyXML tree or from the pull reader standing on its start.
-const char* AttributeOf(const TiXmlElement& e, const char* name) {
+const char* AttributeOf(const TiXmlElement& e, std::string_view name) {
+    return e.Attribute(name.data());
+}
+const char* AttributeOf(const xmlpull::PullReader& e, std::string_view name) {
     return e.Attribute(name);
 }
-const char* AttributeOf(const xmlpull::PullReader& e, const char* name) {
-    return e.Attribute(name);
+bool HasAttribute(const TiXmlElement& e, std::string_view name) {
+    return e.Attribute(name.data()) != nullptr;
+}
+bool HasAttribute(const xmlpull::PullReader& e, std::string_view name) {
+    return e.HasAttribute(name);
 }
 
 template <class Element, class Fields, std::size_t N>
@@ -86,7 +93,7 @@ int CheckRequired(const Element& e, const ReadRule<Fields> (&rules)[N], OrgDiale
     for (const auto& rule : rules) {
         const bool optional =
             rule.missing == 0 || (dialect == OrgDialect::kSdk && (rule.flags & kSdkOptional));
-        if (!optional && !AttributeOf(e, rule.name))
+        if (!optional && !HasAttribute(e, rule.name))
             return rule.missing;
     }
     return 0;

@@ -8,19 +8,35 @@ namespace xmlpull {
 namespace {
 
 // TinyXML's character classes in its legacy encoding: every byte from 127 up counts as a letter.
+enum : unsigned char { kBlank = 1, kNameStart = 2, kNameChar = 4 };
+
+struct CharClasses {
+    unsigned char of[256] = {};
+    constexpr CharClasses() {
+        for (int c = 0; c < 256; ++c) {
+            const bool alpha = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+            const bool start = c >= 127 || alpha || c == '_';
+            const bool name = start || (c >= '0' && c <= '9') || c == '-' || c == '.' || c == ':';
+            const bool blank =
+                c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
+            of[c] = static_cast<unsigned char>((blank ? kBlank : 0) | (start ? kNameStart : 0) |
+                                               (name ? kNameChar : 0));
+        }
+    }
+};
+constexpr CharClasses kClasses;
+
+bool Is(char c, unsigned char what) {
+    return (kClasses.of[static_cast<unsigned char>(c)] & what) != 0;
+}
 bool IsBlank(char c) {
-    return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
+    return Is(c, kBlank);
 }
-bool IsAsciiAlpha(unsigned char c) {
-    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+bool IsNameStart(char c) {
+    return Is(c, kNameStart);
 }
-bool IsNameStart(char ch) {
-    const unsigned char c = static_cast<unsigned char>(ch);
-    return c >= 127 || IsAsciiAlpha(c) || c == '_';
-}
-bool IsNameChar(char ch) {
-    const unsigned char c = static_cast<unsigned char>(ch);
-    return IsNameStart(ch) || (c >= '0' && c <= '9') || c == '-' || c == '.' || c == ':';
+bool IsNameChar(char c) {
+    return Is(c, kNameChar);
 }
 
 const char* SkipBlanks(const char* p) {
@@ -37,7 +53,13 @@ const char* NameEnd(const char* p) {
 
 // Names compared by length and first byte before their bytes: most differ there.
 bool SameName(std::string_view a, std::string_view b) {
-    return a.size() == b.size() && (a.empty() || (a[0] == b[0] && a == b));
+    if (a.size() != b.size())
+        return false;
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        if (a[i] != b[i])
+            return false;
+    }
+    return true;
 }
 
 struct NamedEntity {
@@ -159,16 +181,24 @@ Event PullReader::StartElement() {
                 return Fail();
             m_p += 2;
             m_pendingEnd = true;
+            ReserveValues();
             return Event::kStart;
         }
         if (m_p[0] == '>') {
             ++m_p;
             m_open.push_back(m_name);
+            ReserveValues();
             return Event::kStart;
         }
         if (!ReadAttribute())
             return Fail();
     }
+}
+
+// Room for every value of the tag just read, so that copying one (Attribute) never moves those
+// copied before: a value is never longer than its part of the tag.
+void PullReader::ReserveValues() {
+    m_values.reserve(m_values.size() + static_cast<std::size_t>(m_p - m_tag));
 }
 
 // name = "value" or name = 'value'; a repeated name leaves the plain form.
@@ -188,8 +218,18 @@ bool PullReader::ReadAttribute() {
         if (SameName(a.name, attrName))
             return false;
     }
-    m_attrs.push_back({attrName, m_values.size()});
-    return ReadValue(*m_p++);
+    // A value without references is copied only when asked for (Attribute); one with them is
+    // decoded now, which also checks them.
+    const char quote = *m_p++;
+    const char* p = m_p;
+    while (*p != quote && *p != '&' && *p != '\0') ++p;
+    if (*p == quote) {
+        m_attrs.push_back({attrName, m_p, static_cast<std::size_t>(p - m_p), kNotCopied});
+        m_p = p + 1;
+        return true;
+    }
+    m_attrs.push_back({attrName, m_p, 0, m_values.size()});
+    return ReadValue(quote);
 }
 
 // Copies the value up to the closing quote into m_values, decoding the named entities.
@@ -311,12 +351,29 @@ void PullReader::SkipReadElement(const char* end) {
         m_rootDone = true;
 }
 
-const char* PullReader::Attribute(std::string_view name) const {
+const PullReader::Attr* PullReader::Find(std::string_view name) const {
     for (const Attr& a : m_attrs) {
         if (SameName(a.name, name))
-            return m_values.data() + a.value;
+            return &a;
     }
     return nullptr;
+}
+
+bool PullReader::HasAttribute(std::string_view name) const {
+    return Find(name) != nullptr;
+}
+
+const char* PullReader::Attribute(std::string_view name) const {
+    const Attr* a = Find(name);
+    if (!a)
+        return nullptr;
+    if (a->value == kNotCopied) {
+        // The element's tag was reserved for when it was read: earlier values stay in place.
+        a->value = m_values.size();
+        m_values.append(a->raw, a->rawLength);
+        m_values.push_back('\0');
+    }
+    return m_values.data() + a->value;
 }
 
 }  // namespace xmlpull

@@ -47,6 +47,8 @@ public:
     // The decoded, zero-terminated value of the last kStart's attribute `name`; null when the
     // element has no such attribute. Valid until the next call of Next.
     const char* Attribute(std::string_view name) const;
+    // Whether the last kStart's element has that attribute (nothing is decoded).
+    bool HasAttribute(std::string_view name) const;
 
     // The '<' of the last kStart's tag, whether that tag was an empty element's ("/>"), and
     // where the reader stands in the text.
@@ -59,10 +61,16 @@ public:
     void SkipReadElement(const char* end);
 
 private:
+    static constexpr std::size_t kNotCopied = static_cast<std::size_t>(-1);
     struct Attr {
         std::string_view name;
-        std::size_t value;  // offset into m_values
+        const char* raw;  // the value in the text, when it holds no reference
+        std::size_t rawLength;
+        mutable std::size_t value;  // offset into m_values, or kNotCopied until asked for
     };
+
+    const Attr* Find(std::string_view name) const;
+    void ReserveValues();
 
     Event Fail();
     Event Prolog();
@@ -84,7 +92,7 @@ private:
     std::string_view m_name;
     std::vector<std::string_view> m_open;
     std::vector<Attr> m_attrs;
-    std::string m_values;
+    mutable std::string m_values;
 };
 
 }  // namespace xmlpull
