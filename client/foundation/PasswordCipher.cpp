@@ -2,10 +2,14 @@
 
 #include "client/foundation/PasswordCipher.h"
 
-#include <QLockFile>
-#include <QRandomGenerator>
-#include <QThread>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
 
+#include <QFile>
+#include <QRandomGenerator>
+
+#include <cerrno>
 #include <cstring>
 
 #include "client/foundation/AppFolders.h"
@@ -21,8 +25,6 @@ const char kKeySetting[] = "Password/Key";
 constexpr size_t kDecodeBufferSize = 100;
 // Length of the random key a new installation gets.
 constexpr size_t kNewKeyBytes = 16;
-// How often a client that waits for another one creating the key looks at the lock again.
-constexpr unsigned long kKeyLockPollMs = 10;
 
 int hexValue(char digit) {
     if (digit >= '0' && digit <= '9') {
@@ -96,24 +98,38 @@ QByteArray storedPasswordKey() {
 // Every read of the key and its creation hold a lock beside Cipher.ini. A read that overlapped
 // another client writing the file could leave the process's settings cache holding the file's
 // new size and time with none of its text, and a look under that cache would miss the key and
-// write a second one. Where no lock can be made (a folder the client cannot write, so no key can
-// be created there either) the key is read without it.
+// write a second one. The lock is the file system's advisory lock on a file kept for it: taking
+// it writes nothing, so a start does not wait for the disk (a lock file created, synced and
+// deleted for every password read did), and it goes with the process that held it. Where no lock
+// can be made (a folder the client cannot write, so no key can be created there either) the key
+// is read without it.
 class CKeyFileLock {
 public:
-    CKeyFileLock() : m_lock(passwordKeyFile() + QStringLiteral(".key.lock")) {
-        while (!m_lock.tryLock(0)) {
-            if (m_lock.error() != QLockFile::LockFailedError) {
-                return;
-            }
-            QThread::msleep(kKeyLockPollMs);
+    CKeyFileLock() {
+        const QByteArray path = QFile::encodeName(passwordKeyFile() + QStringLiteral(".keylock"));
+        m_fd = ::open(path.constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+        if (m_fd < 0) {
+            return;
         }
-        m_held = true;
+        int rc = 0;
+        while ((rc = ::flock(m_fd, LOCK_EX)) != 0 && errno == EINTR) {
+        }
+        if (rc != 0) {
+            ::close(m_fd);
+            m_fd = -1;
+        }
     }
-    bool held() const { return m_held; }
+    ~CKeyFileLock() {
+        if (m_fd >= 0) {
+            ::close(m_fd);
+        }
+    }
+    CKeyFileLock(const CKeyFileLock&) = delete;
+    CKeyFileLock& operator=(const CKeyFileLock&) = delete;
+    bool held() const { return m_fd >= 0; }
 
 private:
-    QLockFile m_lock;
-    bool m_held = false;
+    int m_fd = -1;
 };
 
 // Deciphers the m bytes in place under the key and checks the zero padding: the password ends

@@ -125,18 +125,25 @@ int CLoginDlg::login(QString server, QString port, QString user, QString passwor
 }
 
 // After a successful login. The password is kept (enciphered) only while "save password" is
-// ticked and it can be read back; otherwise no password stays in the file.
+// ticked and it can be read back; otherwise no password stays in the file. Only what differs from
+// the file is written: an automatic login that changes nothing leaves the file alone, so the
+// start does not wait for the disk.
 void CLoginDlg::rememberLogin(const QString& user, const QString& password) {
     CIniSettings ini(configFile());
-    ini.setValue(kUserKey, user);
-    ini.setValue(kCheckKey, ui->saveCB->isChecked());
-    ini.setValue(kAutoKey, ui->autoCB->isChecked());
-    ini.setValue(kServerKey, ui->servaddrLE->text());
-    ini.setValue(kPortKey, ui->portLE->text());
+    const auto keep = [&ini](const QLatin1String& key, const QVariant& value) {
+        if (!ini.contains(key) || ini.value(key).toString() != value.toString()) {
+            ini.setValue(key, value);
+        }
+    };
+    keep(kUserKey, user);
+    keep(kCheckKey, ui->saveCB->isChecked());
+    keep(kAutoKey, ui->autoCB->isChecked());
+    keep(kServerKey, ui->servaddrLE->text());
+    keep(kPortKey, ui->portLE->text());
     QByteArray stored;
     if (ui->saveCB->isChecked() && encryptPassword(password, stored) == PasswordResult::Ok) {
-        ini.setValue(kPasswordKey, QString::fromLatin1(stored));
-    } else {
+        keep(kPasswordKey, QString::fromLatin1(stored));
+    } else if (ini.contains(kPasswordKey)) {
         ini.remove(kPasswordKey);
     }
     ini.sync();

@@ -16,6 +16,12 @@ mode_t modeOf(const QString& path) {
     return ::stat(path.toLocal8Bit().constData(), &st) == 0 ? (st.st_mode & 0777) : 0;
 }
 
+// The file's inode: a settings file that is written again is replaced by a new one.
+ino_t inodeOf(const QString& path) {
+    struct stat st {};
+    return ::stat(path.toLocal8Bit().constData(), &st) == 0 ? st.st_ino : 0;
+}
+
 }  // namespace
 
 using LoginDialogTest = LoginFixture;
@@ -246,6 +252,40 @@ TEST_F(LoginDialogTest, RememberedFieldsLoadAndAutoLoginTicksSave) {
     EXPECT_TRUE(form()->autoCB->isChecked());
     EXPECT_EQ(form()->passwordLE->text(), QStringLiteral("secret"));
 }
+
+// A login with the remembered fields: the file is written again only when a field differs from
+// it (here "auto login" unticked), and then holds the new value beside the unchanged ones.
+class RememberedLoginTest : public LoginFixture, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(RememberedLoginTest, ALoginWritesTheRememberedFieldsOnlyWhenOneDiffers) {
+    const bool untickAuto = GetParam();
+    {
+        CIniSettings ini(configPath());
+        ini.setValue(QStringLiteral("Login_Info/ServerIP"), QStringLiteral("127.0.0.1"));
+        ini.setValue(QStringLiteral("Login_Info/ServerPort"), port());
+        ini.setValue(QStringLiteral("Login_Info/UserName"), QStringLiteral("admin"));
+        ini.setValue(QStringLiteral("Login_Info/Check"), true);
+        ini.setValue(QStringLiteral("Login_Info/AutoLogin"), true);
+        QByteArray stored;
+        ASSERT_EQ(encryptPassword(QStringLiteral("admin"), stored), PasswordResult::Ok);
+        ini.setValue(QStringLiteral("Login_Info/Password"), QString::fromLatin1(stored));
+    }
+    const ino_t before = inodeOf(configPath());
+    ASSERT_NE(before, 0u);
+    openDialog();
+    if (untickAuto) {
+        clickBox(form()->autoCB);
+    }
+    pressEnter();
+    ASSERT_EQ(m_dialog->result(), QDialog::Accepted);
+    EXPECT_EQ(inodeOf(configPath()) == before, !untickAuto);
+    EXPECT_EQ(config("Login_Info/AutoLogin").toBool(), !untickAuto);
+    EXPECT_TRUE(config("Login_Info/Check").toBool());
+    EXPECT_EQ(config("Login_Info/UserName").toString(), QStringLiteral("admin"));
+    EXPECT_EQ(rememberedPassword(), QStringLiteral("admin"));
+}
+
+INSTANTIATE_TEST_SUITE_P(NothingChangedOrAutoLoginUnticked, RememberedLoginTest, ::testing::Bool());
 
 TEST_F(LoginDialogTest, OnlyTheTopBandDragsTheDialog) {
     CLoginDlg* dialog = openDialog();
