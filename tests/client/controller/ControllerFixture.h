@@ -11,6 +11,7 @@
 
 #include "client/foundation/InitLanguage.h"
 #include "client/foundation/ModalBox.h"
+#include "tests/support/SettingsFile.h"
 
 // A temporary application folder with the source tree's resources, a fresh CInitLanguage, and
 // every modal box recorded instead of shown.
@@ -38,10 +39,7 @@ protected:
 
     void writeApp(const QString& relative, const QByteArray& bytes) {
         const QString path = m_appDir + QLatin1Char('/') + relative;
-        QDir().mkpath(QFileInfo(path).absolutePath());
-        QFile file(path);
-        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-        file.write(bytes);
+        ASSERT_TRUE(sendral::test::writeSettingsFile(path, bytes)) << path.toStdString();
     }
     QByteArray readApp(const QString& relative) const {
         QFile file(m_appDir + QLatin1Char('/') + relative);

@@ -14,6 +14,7 @@
 
 #include "client/foundation/InitLanguage.h"
 #include "client/foundation/ModalBox.h"
+#include "tests/support/SettingsFile.h"
 
 // Temporary application and resource folders, a fresh CInitLanguage, and every modal box the
 // foundation opens recorded instead of shown (and answered with m_answer).
@@ -39,15 +40,7 @@ protected:
 
     // Writes bytes to a file under the folder, creating missing folders.
     static void writeFile(const QString& path, const QByteArray& bytes) {
-        QDir().mkpath(QFileInfo(path).absolutePath());
-        QFile file(path);
-        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-        file.write(bytes);
-        // Settings files are cached by name, size and time: give every rewrite its own
-        // time so a same-sized rewrite within one clock tick is still seen as new.
-        file.flush();
-        static qint64 stamp = QDateTime::currentSecsSinceEpoch();
-        file.setFileTime(QDateTime::fromSecsSinceEpoch(++stamp), QFileDevice::FileModificationTime);
+        ASSERT_TRUE(sendral::test::writeSettingsFile(path, bytes)) << path.toStdString();
     }
 
     void writeRes(const QString& relative, const QByteArray& bytes) {
