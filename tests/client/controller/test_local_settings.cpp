@@ -248,6 +248,10 @@ TEST_F(LocalSettingsTest, PlainEmailPasswordStaysWhenNoKeyCanBeKept) {
 // A password stored under a key the installation no longer has loads empty, and the log says
 // so; a readable one logs nothing.
 TEST_F(LocalSettingsTest, UndecipherableEmailPasswordIsReported) {
+    // A fixed key, not a new installation's random one: under a wrong key a stored text still
+    // reads, as garbage, when its last deciphered byte happens to be zero (1 key in 256), so the
+    // test takes a key and text whose reading under the other keys is known to fail.
+    ASSERT_TRUE(setPasswordKey(QByteArray(16, '\x11')));
     ASSERT_TRUE(localsettings::saveEmail(m_appDir, emailWithPassword("secret12"), false, false));
     {
         const WarningLog log;
