@@ -19,8 +19,6 @@
 #include <sys/resource.h>
 #include <unistd.h>
 
-#include <QStandardItemModel>
-
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -34,6 +32,7 @@
 #include "bench/controller/BenchMain.h"
 #include "bench/support/HeapWatch.h"
 #include "client/controller/devices/DeviceManager.h"
+#include "client/controller/devices/DeviceTreeModel.h"
 #include "common/xml/OrganizationTree.h"
 
 namespace {
@@ -75,11 +74,6 @@ public:
     DeviceList() {
         m_manager.context().deviceStatus = [](const QString&) { return 1; };
     }
-    ~DeviceList() {
-        for (QStandardItemModel& model : m_trees) {
-            TakeRows(model);
-        }
-    }
     bool Update(const std::string& text) {
         if (!m_manager.build(text.c_str())) {
             return false;  // the bench's texts are all read straight into the model
@@ -89,12 +83,7 @@ public:
     }
 
 private:
-    static void TakeRows(QStandardItemModel& model) {
-        while (model.rowCount() > 0) {
-            model.takeRow(model.rowCount() - 1);
-        }
-    }
-    QStandardItemModel m_trees[3];
+    CDeviceTreeModel m_trees[3];
     CDeviceManager m_manager;
 };
 

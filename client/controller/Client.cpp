@@ -72,6 +72,9 @@ CClient::CmsLink CClient::cmsLink() const {
 
 CClient::CClient(QObject* parent) : QObject(parent) {
     registerSdkMetaTypes();
+    for (int view = 0; view < 3; ++view) {
+        m_treeModels[view].setView(view);
+    }
     for (int row = 0; row < kPresetRows; ++row) {
         m_presetModel.setItem(row, new QStandardItem(QString::number(row + 1)));
     }
@@ -231,10 +234,8 @@ int CClient::login(const QString& server, const QString& port, const QString& us
 }
 
 void CClient::takeTreeRows() {
-    for (QStandardItemModel& model : m_treeModels) {
-        while (model.rowCount() > 0) {
-            model.takeRow(model.rowCount() - 1);
-        }
+    for (CDeviceTreeModel& model : m_treeModels) {
+        model.setRoot(nullptr);
     }
 }
 

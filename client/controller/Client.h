@@ -23,6 +23,7 @@
 #include "client/controller/LocalSettings.h"
 #include "client/controller/PlaybackProgress.h"
 #include "client/controller/SdkMetaTypes.h"
+#include "client/controller/devices/DeviceTreeModel.h"
 
 class CClientPrivate;
 class CDeviceManager;
@@ -92,9 +93,9 @@ public:
 
     CDeviceManager* deviceManager() const { return m_deviceManager; }
     // The three device trees: live (view 0), checkable (view 1), alarm (view 2).
-    QStandardItemModel* getDeviceModel() { return &m_treeModels[0]; }
-    QStandardItemModel* getCheckableDeviceModel() { return &m_treeModels[1]; }
-    QStandardItemModel* getAlarmDeviceModel() { return &m_treeModels[2]; }
+    CDeviceTreeModel* getDeviceModel() { return &m_treeModels[0]; }
+    CDeviceTreeModel* getCheckableDeviceModel() { return &m_treeModels[1]; }
+    CDeviceTreeModel* getAlarmDeviceModel() { return &m_treeModels[2]; }
     QStandardItemModel* getPresetModel() { return &m_presetModel; }
     QStandardItemModel* getCruiseModel() { return &m_cruiseModel; }
     // The "CruiseConfig" document of the channel read last, and that channel (empty until
@@ -462,7 +463,7 @@ private:
     QTimer m_liveRecordCheck;
     CDeviceManager* m_deviceManager = nullptr;  // owned
     size_t m_firstOrganizationPrintBytes = size_t{64} << 20;
-    QStandardItemModel m_treeModels[3];
+    CDeviceTreeModel m_treeModels[3];  // views 0 to 2 of the device model
     AlarmSoundMap m_alarmSounds;
     LocalSettings m_settings;
     QString m_dateFormat = QStringLiteral("yyyy/MM/dd hh:mm:ss");

@@ -8,7 +8,6 @@
 #include <QLabel>
 #include <QMenu>
 #include <QSignalMapper>
-#include <QStandardItem>
 #include <QVBoxLayout>
 
 #include "client/controller/Client.h"
@@ -250,8 +249,8 @@ int CDeviceTree::streamOf(int action, bool ticked) {
 }
 
 void CDeviceTree::onSelectChannel(const QString& channelId) {
-    CChannel* channel = findChannel(channelId);
-    if (channel && channel->items[0]) {
-        m_tree->setCurrentSourceIndex(channel->items[0]->index());
+    const QModelIndex row = CClient::instance()->getDeviceModel()->indexOf(findChannel(channelId));
+    if (row.isValid()) {
+        m_tree->setCurrentSourceIndex(row);
     }
 }

@@ -22,11 +22,12 @@ bool isDevice(const QStandardItem* item) {
     return item->data(itemrole::NodeType).toInt() > nodetype::Department;
 }
 
-// A new item with the source's text, icon, id (as text) and node type.
-QStandardItem* copyOf(const QStandardItem* source) {
-    auto* item = new QStandardItem(source->icon(), source->text());
-    item->setData(source->data(itemrole::NodeId).toString(), itemrole::NodeId);
-    item->setData(source->data(itemrole::NodeType), itemrole::NodeType);
+// A new item with the source row's text, icon, id (as text) and node type.
+QStandardItem* copyOf(const QModelIndex& source) {
+    auto* item = new QStandardItem(qvariant_cast<QIcon>(source.data(Qt::DecorationRole)),
+                                   source.data(Qt::DisplayRole).toString());
+    item->setData(source.data(itemrole::NodeId).toString(), itemrole::NodeId);
+    item->setData(source.data(itemrole::NodeType), itemrole::NodeType);
     item->setEditable(false);
     return item;
 }
@@ -81,9 +82,9 @@ void CFenceInfoManager::setFence(unsigned id) {
     client->getFenceInfo(id, m_fence);
     m_fence.id = id;
     m_model->removeRows(0, m_model->rowCount());
-    QStandardItemModel* source = client->getDeviceModel();
+    const QAbstractItemModel* source = client->getDeviceModel();
     for (int row = 0; row < source->rowCount(); ++row) {
-        QStandardItem* from = source->item(row);
+        const QModelIndex from = source->index(row, 0);
         QStandardItem* top = copyOf(from);
         top->setCheckable(false);
         m_model->appendRow(top);
@@ -94,12 +95,13 @@ void CFenceInfoManager::setFence(unsigned id) {
 
 // The rules are live while the copy is built: each department follows the devices added below
 // it so far.
-void CFenceInfoManager::copyChildren(QStandardItem* target, QStandardItem* source) {
+void CFenceInfoManager::copyChildren(QStandardItem* target, const QModelIndex& source) {
     if (isDevice(target)) {
         return;
     }
-    for (int row = 0; row < source->rowCount(); ++row) {
-        QStandardItem* from = source->child(row);
+    const QAbstractItemModel* model = source.model();
+    for (int row = 0; row < model->rowCount(source); ++row) {
+        const QModelIndex from = model->index(row, 0, source);
         QStandardItem* item = copyOf(from);
         item->setCheckable(true);
         if (!isDevice(item)) {

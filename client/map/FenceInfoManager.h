@@ -6,6 +6,7 @@
 #include "client/controller/GpsTracks.h"
 
 class CDialogTitle;
+class QModelIndex;
 class QStandardItem;
 class QStandardItemModel;
 class QTreeView;
@@ -36,7 +37,7 @@ public slots:
     void onCancel();
 
 private:
-    void copyChildren(QStandardItem* target, QStandardItem* source);
+    void copyChildren(QStandardItem* target, const QModelIndex& source);
     void updateAncestors(QStandardItem* item);
     static void setStateBelow(QStandardItem* item, Qt::CheckState state);
     static void collectDevices(QStandardItem* item, QStringList& devices);

@@ -4,7 +4,6 @@
 
 #include <QApplication>
 #include <QSortFilterProxyModel>
-#include <QStandardItemModel>
 
 #include "client/controller/Client.h"
 #include "client/foundation/EmbeddedBuild.h"
@@ -41,7 +40,7 @@ CPlaybackOption::CPlaybackOption(QWidget* parent) : QFrame(parent) {
     PlayBackTipLabel->setContentsMargins(10, 0, 0, 0);
 
     CClient* client = CClient::instance();
-    QStandardItemModel* model = client->getCheckableDeviceModel();
+    QAbstractItemModel* model = client->getCheckableDeviceModel();
     deviceTree->setModel(model);
     deviceTree->expand();
     // An update of the device model keeps the rows it still names, ticked or not. Rows that

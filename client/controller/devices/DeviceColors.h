@@ -1,21 +1,17 @@
 #pragma once
 // The text colours of online and offline devices and channels in the device trees.
 
-#include <QBrush>
 #include <QColor>
-#include <QStandardItem>
 
 #include "client/controller/devices/DeviceNodes.h"
 #include "client/foundation/Skin.h"
 
-// Offline devices and channels are drawn grey, online ones in the skin's text colour (items 0
+// Offline devices and channels are drawn grey, online ones in the skin's text colour (views 0
 // and 1), which the dark skin makes light.
 inline const QColor kOfflineColor(111, 111, 111);
 
 inline void setNodeColor(CNode* node, bool online) {
     for (int view : {0, 1}) {
-        if (node->items[view]) {
-            node->items[view]->setForeground(QBrush(online ? skinTextColor() : kOfflineColor));
-        }
+        node->setColor(view, online ? CNode::TextColor : CNode::OfflineColor);
     }
 }

@@ -1,19 +1,15 @@
-// Refreshes the device model from the organisation (rights, tree items), and devices' status.
+// Refreshes the device model from the organisation (rights, rows), and devices' status.
 // The department, device and channel refreshes run past 60 lines: each keeps a node's fields,
-// its items in every tree and their icons together, in the order the trees need them. The file
+// its rows in every tree and their icons together, in the order the trees need them. The file
 // runs past 600 lines for the same reason: the rows' placement stays beside the refreshes.
 
 #include "client/controller/devices/DeviceManager.h"
 
-#include <QSet>
-#include <QStandardItem>
-#include <QStandardItemModel>
-
 #include <cstdlib>
 #include <cstring>
-#include <memory>
 
 #include "client/controller/devices/DeviceColors.h"
+#include "client/controller/devices/DeviceTreeModel.h"
 #include "client/foundation/InitLanguage.h"
 #include "client/foundation/ItemRoles.h"
 #include "client/foundation/WireText.h"
@@ -39,43 +35,6 @@ void copyBytes(char (&to)[N], const char (&from)[M]) {
     const size_t n = strnlen(from, M) < N - 1 ? strnlen(from, M) : N - 1;
     std::memcpy(to, from, n);
     to[n] = '\0';
-}
-
-// The first item of a node and its clones for the other views.
-void makeItems(CNode* node, QStandardItem* first, std::initializer_list<int> views) {
-    for (int view : views) {
-        node->items[view] = view == 0 ? first : first->clone();
-    }
-}
-
-QStandardItem* newItem(const QString& text, const QIcon& icon, const QVariant& id, int code) {
-    auto* item = new QStandardItem(icon, text);
-    item->setData(id, itemrole::NodeId);
-    item->setData(code, itemrole::NodeType);
-    item->setEditable(false);
-    return item;
-}
-
-void setCheckable(QStandardItem* item) {
-    item->setCheckable(true);
-    item->setCheckState(Qt::Unchecked);
-}
-
-// The item whose row the item is (a model's invisible root for a top row), or null.
-QStandardItem* holderOf(QStandardItem* item) {
-    if (QStandardItem* owner = item->parent()) {
-        return owner;
-    }
-    return item->model() ? item->model()->invisibleRootItem() : nullptr;
-}
-
-// Takes the item out of the rows it is in, if any.
-void takeOut(QStandardItem* item) {
-    if (QStandardItem* owner = item->parent()) {
-        owner->takeRow(item->row());
-    } else if (QStandardItemModel* model = item->model()) {
-        model->takeRow(item->row());
-    }
 }
 
 // The key of a rights record: its bytes.
@@ -137,7 +96,9 @@ CDeviceManager::CDeviceManager() : QObject(nullptr), CDepartment(0, &m_context, 
 }
 
 CDeviceManager::~CDeviceManager() {
-    // The nodes go first, while the context they unregister from still exists.
+    // The views leave the model at once; the nodes go first, while the context they unregister
+    // from still exists.
+    leaveViews();
     qDeleteAll(subDepartments);
     subDepartments.clear();
     qDeleteAll(CNode::children);
@@ -145,19 +106,20 @@ CDeviceManager::~CDeviceManager() {
     if (m_current == this) {
         m_current = nullptr;
     }
+    CNode::m_context = nullptr;  // the base destructors run after the context is gone
 }
 
 CDeviceManager* CDeviceManager::current() {
     return m_current;
 }
 
-QStandardItemModel* CDeviceManager::globalModelA() {
-    static auto* model = new QStandardItemModel;
+CDeviceTreeModel* CDeviceManager::globalModelA() {
+    static auto* model = new CDeviceTreeModel(3);
     return model;
 }
 
-QStandardItemModel* CDeviceManager::globalModelB() {
-    static auto* model = new QStandardItemModel;
+CDeviceTreeModel* CDeviceManager::globalModelB() {
+    static auto* model = new CDeviceTreeModel(4);
     return model;
 }
 
@@ -184,8 +146,8 @@ void CDeviceManager::loadIcons() {
 void CDeviceManager::build(const CYQOrganization* organization) {
     if (!organization) {
         // The global models show no department.
-        placeRows(globalModelA(), QList<QStandardItem*>());
-        placeRows(globalModelB(), QList<QStandardItem*>());
+        DeviceRows::place(this, 3, {});
+        DeviceRows::place(this, 4, {});
         return;
     }
     OrgRecords records;
@@ -205,8 +167,8 @@ bool CDeviceManager::build(const char* organizationText) {
 
 void CDeviceManager::build(OrgRecords& records) {
     // The global models show every top-level department that has rows in their view.
-    QList<QStandardItem*> rowsA;
-    QList<QStandardItem*> rowsB;
+    QVector<CNode*> rowsA;
+    QVector<CNode*> rowsB;
     m_rights.clear();
     clearRefreshed(this);
     for (const OrgRecords::Department& source : records.Root().departments) {
@@ -222,23 +184,31 @@ void CDeviceManager::build(OrgRecords& records) {
             m_context.departments.insert(departmentId, department);
             subDepartments.insert(departmentId, department);
         }
-        if (department->items[3]->rowCount() > 0) {
-            rowsA.append(department->items[3]);
+        if (department->rowCount(3) > 0) {
+            rowsA.append(department);
         }
-        if (department->items[4]->rowCount() > 0) {
-            rowsB.append(department->items[4]);
+        if (department->rowCount(4) > 0) {
+            rowsB.append(department);
         }
     }
     // Top departments the organisation no longer names go, with their rows in every tree.
     sweep(this);
     m_rights.clear();
-    for (auto& byOnline : m_channelPrototypes) {
-        for (std::unique_ptr<QStandardItem>& prototype : byOnline) {
-            prototype.reset();
+    QVector<CNode*> tops;
+    tops.reserve(subDepartments.size());
+    for (CDepartment* department : subDepartments) {
+        tops.append(department);
+    }
+    for (int view = 0; view < 3; ++view) {
+        DeviceRows::place(this, view, tops);
+    }
+    DeviceRows::place(this, 3, rowsA);
+    DeviceRows::place(this, 4, rowsB);
+    for (CDeviceTreeModel* model : {globalModelA(), globalModelB()}) {
+        if (model->root() != this) {
+            model->setRoot(this);
         }
     }
-    placeRows(globalModelA(), rowsA);
-    placeRows(globalModelB(), rowsB);
     m_knownDigests.clear();
     m_knownDigests.reserve(m_context.devices.size());
     for (const CDevice* device : qAsConst(m_context.devices)) {
@@ -246,70 +216,12 @@ void CDeviceManager::build(OrgRecords& records) {
     }
 }
 
-void CDeviceManager::placeTopDepartments(QStandardItemModel (&trees)[3]) const {
+void CDeviceManager::placeTopDepartments(CDeviceTreeModel (&trees)[3]) {
     for (int view = 0; view < 3; ++view) {
-        QList<QStandardItem*> rows;
-        rows.reserve(subDepartments.size());
-        for (CDepartment* department : subDepartments) {
-            rows.append(department->items[view]);
+        trees[view].setView(view);
+        if (trees[view].root() != this) {
+            trees[view].setRoot(this);
         }
-        placeRows(&trees[view], rows);
-    }
-}
-
-void CDeviceManager::placeRows(QStandardItemModel* model, const QList<QStandardItem*>& rows) {
-    placeRows(model->invisibleRootItem(), rows);
-}
-
-void CDeviceManager::placeRows(QStandardItem* parent, const QList<QStandardItem*>& rows) {
-    const int count = parent->rowCount();
-    bool same = count == rows.size();
-    for (int row = 0; same && row < count; ++row) {
-        same = parent->child(row) == rows[row];
-    }
-    if (same) {
-        return;
-    }
-    if (count > 0) {
-        const QSet<QStandardItem*> wanted(rows.begin(), rows.end());
-        for (int row = count - 1; row >= 0; --row) {
-            if (!wanted.contains(parent->child(row))) {
-                parent->takeRow(row);
-            }
-        }
-    }
-    // Rows not yet in their place go in by runs while the parent is not in a model (a new
-    // device's or department's rows in one insertion). In a model they go in one by one: a run
-    // inserted at once would leave the rows below them without their model.
-    const bool inRuns = parent->model() == nullptr;
-    int row = 0;
-    while (row < rows.size()) {
-        if (row < parent->rowCount() && parent->child(row) == rows[row]) {
-            ++row;
-            continue;
-        }
-        QList<QStandardItem*> run;
-        for (int next = row; next < rows.size(); ++next) {
-            QStandardItem* item = rows[next];
-            if (holderOf(item) == parent || (!inRuns && !run.isEmpty())) {
-                break;  // already a row here (it moves), or one row at a time
-            }
-            takeOut(item);
-            run.append(item);
-        }
-        if (run.isEmpty()) {
-            // The row is held further down: move it here.
-            takeOut(rows[row]);
-            parent->insertRow(row, rows[row]);
-            ++row;
-            continue;
-        }
-        if (run.size() == 1) {
-            parent->insertRow(row, run.first());
-        } else {
-            parent->insertRows(row, run);
-        }
-        row += run.size();
     }
 }
 
@@ -339,34 +251,13 @@ QMap<int, bool> CDeviceManager::channelRightsOf(SharedRights& shared, const CYQR
     return map;
 }
 
-QStandardItem* CDeviceManager::channelItem(const QString& name, const QString& channelId,
-                                           bool online, bool checkable) {
-    std::unique_ptr<QStandardItem>& prototype = m_channelPrototypes[online ? 1 : 0][checkable];
-    if (!prototype) {
-        const int column = online ? nodeicon::CameraIdle : nodeicon::CameraDeviceOffline;
-        prototype.reset(newItem(QString(), m_context.icon(nodetype::Channel, column), QString(),
-                                nodetype::Channel));
-        if (!online) {
-            prototype->setForeground(QBrush(kOfflineColor));
-        }
-        if (checkable) {
-            setCheckable(prototype.get());
-        }
-    }
-    QStandardItem* item = prototype->clone();
-    item->setText(name);
-    item->setData(channelId, itemrole::NodeId);
-    return item;
-}
-
 CDepartment* CDeviceManager::newDepartment(int departmentId, const QString& name, int level,
                                            CNode* parentNode) {
     auto* department = new CDepartment(departmentId, &m_context, parentNode);
     department->name = name;
-    makeItems(department,
-              newItem(name, m_context.icon(nodetype::Department, qMin(level, kMaxLevel)),
-                      departmentId, nodetype::Department),
-              {0, 1, 2, 3, 4});
+    for (int view = 0; view < kViews; ++view) {
+        department->setIcon(view, nodetype::Department, qMin(level, kMaxLevel));
+    }
     return department;
 }
 
@@ -400,7 +291,7 @@ void CDeviceManager::refreshDepartment(CDepartment* department,
         }
         const int row = department->subDepartments.size();
         for (int view = 0; view < kViews; ++view) {
-            department->items[view]->insertRow(row, created->items[view]);
+            DeviceRows::insert(department, view, row, created);
         }
         m_context.departments.insert(subId, created);
         department->subDepartments.insert(subId, created);
@@ -422,10 +313,6 @@ void CDeviceManager::refreshDepartment(CDepartment* department,
         }
         auto* device = new CDevice(&m_context, department);
         device->id = deviceId;
-        QStandardItem* first = newItem(QString(), QIcon(), deviceId, nodetype::Device);
-        makeItems(device, first, {0, 1, 2, 3, 4});
-        device->items[3]->setData(nodetype::DecoderDeviceA, itemrole::NodeType);
-        device->items[4]->setData(nodetype::DecoderDeviceB, itemrole::NodeType);
         refreshDevice(device, records.Record(entry), entry.digest);
         const bool added = department->addChild(device);
         if (!added || (device->childCount == 0 && !device->singleNode)) {
@@ -437,14 +324,14 @@ void CDeviceManager::refreshDepartment(CDepartment* department,
             continue;
         }
         for (int view : {0, 1, 2}) {
-            department->items[view]->appendRow(device->items[view]);
+            DeviceRows::append(department, view, device);
         }
         const int maker = device->manufacturer;
         if (device->type5Count > 0 && (maker == 0 || maker == 30)) {
-            department->items[3]->appendRow(device->items[3]);
+            DeviceRows::append(department, 3, device);
         }
         if (maker == 0) {
-            department->items[4]->appendRow(device->items[4]);
+            DeviceRows::append(department, 4, device);
         }
     }
     sweep(department);
@@ -508,42 +395,39 @@ void CDeviceManager::refreshDevice(CDevice* device, const OrgDeviceRecord& recor
     device->type5Count = type5;
     device->singleNode = (source->typeId == 2 || source->channelCount == 1) && type5 == 0;
     const bool single = device->singleNode;
-    device->type = single ? nodetype::SingleNodeDevice : nodetype::Device;
-    for (int view : {0, 1}) {
-        device->items[view]->setData(device->type, itemrole::NodeType);
+    const int type = single ? nodetype::SingleNodeDevice : nodetype::Device;
+    if (device->type != type) {
+        device->type = type;
+        for (int view : {0, 1, 4}) {
+            device->changed(view);  // the node-type code of the row
+        }
     }
-    device->items[4]->setData(single ? nodetype::SingleNodeDevice : nodetype::DecoderDeviceB,
-                              itemrole::NodeType);
     // A single-node device that stays keeps its tick while it keeps the playback right; a
     // device of channels has no tick box.
-    QStandardItem* tickable = device->items[1];
-    tickable->setCheckable(single);
+    device->setCheckable(single);
     if (single) {
         const bool playback = device->rights.value(kPlaybackKey);
-        tickable->setEnabled(playback);
-        if (!playback || tickable->checkState() != Qt::Checked) {
-            tickable->setCheckState(Qt::Unchecked);
+        device->setTickEnabled(playback);
+        if (!playback) {
+            device->setCheckState(Qt::Unchecked);
         }
-    } else if (tickable->data(Qt::CheckStateRole).isValid()) {
-        tickable->setData(QVariant(), Qt::CheckStateRole);
     }
     placeDeviceRows(device, channels);
 
     const bool online = device->state != 0;
-    const QIcon icon = m_context.icon(device->type, online ? nodeicon::Online : nodeicon::Offline);
     for (int view : {0, 1, 4}) {
-        device->items[view]->setIcon(icon);
+        device->setIcon(view, device->type, online ? nodeicon::Online : nodeicon::Offline);
     }
     if (single && online) {
         CChannel* first = device->videoChannels.value(0);
         if (first && first->state == 2) {
-            const QIcon waiting = m_context.icon(nodetype::SingleNodeDevice, nodeicon::Waiting);
-            device->items[0]->setIcon(waiting);
-            device->items[4]->setIcon(waiting);
+            for (int view : {0, 4}) {
+                device->setIcon(view, nodetype::SingleNodeDevice, nodeicon::Waiting);
+            }
         }
     }
     if (!single) {
-        device->items[1]->setEnabled(device->items[1]->rowCount() > 0);
+        device->setTickEnabled(device->rowCount(1) > 0);
     }
 
     const QList<CChannel*> inputs = refreshAlarmInputs(device, record);
@@ -555,20 +439,23 @@ void CDeviceManager::refreshDevice(CDevice* device, const OrgDeviceRecord& recor
 void CDeviceManager::placeDeviceRows(CDevice* device, const QList<CChannel*>& channels) {
     // Views 0 and 4 list the channels with the live right, view 1 those with the playback
     // right, in the organisation's order; a single-node device lists none.
-    QList<QStandardItem*> rows[CNode::kViews];
+    QVector<CNode*> rows[CNode::kViews];
     if (!device->singleNode) {
+        for (int view : {0, 1, 4}) {
+            rows[view].reserve(channels.size());
+        }
         for (CChannel* channel : channels) {
             if (channel->rights.value(kLiveKey)) {
-                rows[0].append(channel->items[0]);
-                rows[4].append(channel->items[4]);
+                rows[0].append(channel);
+                rows[4].append(channel);
             }
             if (channel->rights.value(kPlaybackKey)) {
-                rows[1].append(channel->items[1]);
+                rows[1].append(channel);
             }
         }
     }
     for (int view : {0, 1, 4}) {
-        placeRows(device->items[view], rows[view]);
+        DeviceRows::place(device, view, rows[view]);
     }
 }
 
@@ -576,17 +463,17 @@ void CDeviceManager::placeAlarmTreeRows(CDevice* device, const QList<CChannel*>&
                                         const QList<CChannel*>& inputs) {
     // The alarm tree lists every camera channel, then the alarm inputs with the alarm right,
     // each in the organisation's order.
-    QList<QStandardItem*> rows;
+    QVector<CNode*> rows;
     rows.reserve(channels.size() + inputs.size());
     for (CChannel* channel : channels) {
-        rows.append(channel->items[2]);
+        rows.append(channel);
     }
     for (CChannel* input : inputs) {
         if (input->rights.value(kAlarmKey)) {
-            rows.append(input->items[2]);
+            rows.append(input);
         }
     }
-    placeRows(device->items[2], rows);
+    DeviceRows::place(device, 2, rows);
 }
 
 QList<CChannel*> CDeviceManager::refreshChannels(CDevice* device, const OrgDeviceRecord& source) {
@@ -611,9 +498,6 @@ QList<CChannel*> CDeviceManager::refreshChannels(CDevice* device, const OrgDevic
             channel->rights = rights;
             device->videoChannels.insert(number, channel);
             ordered.append(channel);
-            if (device->singleNode) {
-                device->items[1]->setEnabled(rights.value(kPlaybackKey));
-            }
             continue;
         }
         if (heldNode) {
@@ -626,9 +510,13 @@ QList<CChannel*> CDeviceManager::refreshChannels(CDevice* device, const OrgDevic
         channel->name = decoded(sourceChannel->title);
         channel->number = number;
         channel->kind = kind;
-        QStandardItem* first = channelItem(channel->name, channelId, online, false);
-        makeItems(channel, first, {0, 2, 4});
-        channel->items[1] = channelItem(channel->name, channelId, online, true);
+        for (int view : {0, 1, 2, 4}) {
+            channel->iconCode[view] = static_cast<quint8>(
+                1 + nodetype::Channel * 4 +
+                (online ? nodeicon::CameraIdle : nodeicon::CameraDeviceOffline));
+            channel->color[view] = online ? CNode::NoColor : CNode::OfflineColor;
+        }
+        channel->checkable = true;
         channel->rights = rights;
         created = true;
         if (!device->addChild(channel)) {
@@ -639,9 +527,8 @@ QList<CChannel*> CDeviceManager::refreshChannels(CDevice* device, const OrgDevic
         ordered.append(channel);
     }
     if (created) {
-        const QIcon deviceIcon = m_context.icon(device->type, nodeicon::Online);
         for (int view : {2, 3, 4}) {
-            device->items[view]->setIcon(deviceIcon);
+            device->setIcon(view, device->type, nodeicon::Online);
         }
     }
     return ordered;
@@ -673,8 +560,7 @@ QList<CChannel*> CDeviceManager::refreshAlarmInputs(CDevice* device,
         input->name = decoded(alarm->title);
         input->number = number;
         input->kind = 2;
-        input->items[2] = newItem(input->name, m_context.icon(nodetype::AlarmInput, 0), alarmId,
-                                  nodetype::AlarmInput);
+        input->setIcon(2, nodetype::AlarmInput, 0);
         input->rights = rights;
         if (!device->addChild(input)) {
             delete input;

@@ -11,19 +11,19 @@
 #include <memory>
 
 #include "client/controller/devices/DeviceNodes.h"
+#include "client/controller/devices/DeviceTreeModel.h"
 #include "common/xml/OrganizationRecords.h"
 
 struct CYQRights;
-class QStandardItem;
-class QStandardItemModel;
 
 // The client's device model: departments, devices (vehicle recorders), camera channels and
 // alarm inputs, rebuilt from the organisation each time the SDK reports a changed device list.
-// Each node keeps its items in five views (0 live tree, 1 checkable tree, 2 alarm tree, 3 and
-// 4 the decoder page's two trees); rights and node kinds decide where a node shows. A rebuild
-// keeps the nodes the new organisation still names, with their play handles, video parameters
-// and states, and their items where they were: an unchanged row is not taken out of its tree
-// (so the views keep it expanded, selected and filtered), a changed one is updated in place.
+// Each node has its rows in five views (0 live tree, 1 checkable tree, 2 alarm tree, 3 and 4
+// the decoder page's two trees), which CDeviceTreeModels show; rights and node kinds decide
+// where a node shows. A rebuild keeps the nodes the new organisation still names, with their
+// play handles, video parameters and states, and their rows where they were: an unchanged row is
+// not taken out of its tree (so the views keep it expanded, selected and filtered), a changed
+// one is updated in place.
 // The program-wide lookups below read the model constructed last. GUI thread only.
 class CDeviceManager : public QObject, public CDepartment {
     Q_OBJECT
@@ -32,28 +32,26 @@ public:
     CDeviceManager();
     ~CDeviceManager() override;
 
-    // Rebuilds the tree from a parsed organisation (mark and sweep below the top level).
+    // Rebuilds the tree from a parsed organisation (mark and sweep below the top level). The
+    // top rows of views 0 to 2 are the top departments in id order; those of the decoder page's
+    // trees the top departments with rows there, in the organisation's order.
     void build(const CYQOrganization* organization);
     // The same from the organisation's text, read straight into the nodes: a device whose
     // element has the bytes (under the same departments) and the state it was last refreshed
     // with is neither decoded nor touched. False, with nothing changed, for a text that only the
     // tree reads (CYQOrganization::Parse, then the build above, decides what it means).
     bool build(const char* organizationText);
-    // Makes the top rows of the three tree models (views 0 to 2) the top departments, in
-    // order; rows already in their place stay.
-    void placeTopDepartments(QStandardItemModel (&trees)[3]) const;
-
-    // Makes the children of the item exactly these rows, in this order, moving only the rows
-    // that are not in their place (an unchanged list changes nothing).
-    static void placeRows(QStandardItem* parent, const QList<QStandardItem*>& rows);
-    static void placeRows(QStandardItemModel* model, const QList<QStandardItem*>& rows);
+    // Makes the three tree models (views 0 to 2) show this model; models that show it already
+    // have followed every build row by row.
+    void placeTopDepartments(CDeviceTreeModel (&trees)[3]);
 
     DeviceModelContext& context() { return m_context; }
     QIcon icon(int nodeType, int column) const { return m_context.icon(nodeType, column); }
 
-    // The decoder page's two trees (views 3 and 4), one pair per process.
-    static QStandardItemModel* globalModelA();
-    static QStandardItemModel* globalModelB();
+    // The decoder page's two trees (views 3 and 4), one pair per process; they show the model
+    // built last.
+    static CDeviceTreeModel* globalModelA();
+    static CDeviceTreeModel* globalModelB();
 
     // The model the program-wide lookups read, or null.
     static CDeviceManager* current();
@@ -77,10 +75,6 @@ private:
     void placeDeviceRows(CDevice* device, const QList<CChannel*>& channels);
     void placeAlarmTreeRows(CDevice* device, const QList<CChannel*>& channels,
                             const QList<CChannel*>& inputs);
-    // A new channel's item: a copy of a prototype that holds every role a channel's item has
-    // (one copy of its data instead of a growth per role), with its name and id.
-    QStandardItem* channelItem(const QString& name, const QString& channelId, bool online,
-                               bool checkable);
 
     // The rights maps of one build, shared by every device and channel of equal rights (the
     // maps are implicitly shared): most of a fleet has one rights text.
@@ -96,8 +90,6 @@ private:
     // The digests the devices were last refreshed with: a text's device element of one of
     // these digests was read whole before and is not read again.
     QSet<quint64> m_knownDigests;
-    // The channel items' prototypes of one build, by online state and tick box.
-    std::unique_ptr<QStandardItem> m_channelPrototypes[2][2];
     static CDeviceManager* m_current;
 };
 

@@ -1,13 +1,12 @@
-// The device model's nodes: their tree items, registration by id, and online and playing icons.
+// The device model's nodes: their rows and looks in the views, registration by id, and online
+// and playing icons.
 
 #include "client/controller/devices/DeviceNodes.h"
-
-#include <QStandardItem>
-#include <QStandardItemModel>
 
 #include <cstring>
 
 #include "client/controller/devices/DeviceColors.h"
+#include "client/controller/devices/DeviceTreeModel.h"
 #include "client/foundation/ItemRoles.h"
 
 QIcon DeviceModelContext::icon(int nodeType, int column) const {
@@ -24,19 +23,106 @@ CNode::CNode(int nodeType, DeviceModelContext* context, CNode* parentNode)
 
 CNode::~CNode() {
     unregisterNode();
+    leaveViews();
     qDeleteAll(children);
     children.clear();
-    for (QStandardItem*& item : items) {
-        if (!item) {
-            continue;
+}
+
+void CNode::leaveViews() {
+    for (int view = 0; view < kViews; ++view) {
+        DeviceRows::take(this, view);
+        if (m_context && m_context->models[view] && m_context->models[view]->root() == this) {
+            m_context->models[view]->setRoot(nullptr);
         }
-        if (QStandardItem* owner = item->parent()) {
-            owner->takeRow(item->row());
-        } else if (QStandardItemModel* model = item->model()) {
-            model->takeRow(item->row());
+    }
+    if (!m_rows) {
+        return;
+    }
+    for (int view = 0; view < kViews; ++view) {
+        for (CNode* child : m_rows[view]) {
+            child->row[view] = -1;
         }
-        delete item;
-        item = nullptr;
+    }
+    m_rows.reset();
+}
+
+QVector<CNode*>& CNode::rowsOf(int view) {
+    if (!m_rows) {
+        m_rows.reset(new QVector<CNode*>[kViews]);
+    }
+    return m_rows[view];
+}
+
+void CNode::changed(int view) {
+    CDeviceTreeModel* model = m_context ? m_context->models[view] : nullptr;
+    if (model && row[view] >= 0 && model->shows(this)) {
+        const QModelIndex index = model->indexOf(this);
+        emit model->dataChanged(index, index);
+    }
+}
+
+void CNode::setIcon(int view, int iconType, int column) {
+    const quint8 code =
+        iconType < 0 ? 0 : static_cast<quint8>(1 + iconType * 4 + qBound(0, column, 3));
+    if (iconCode[view] != code) {
+        iconCode[view] = code;
+        changed(view);
+    }
+}
+
+QIcon CNode::icon(int view) const {
+    const int code = iconCode[view];
+    return code && m_context ? m_context->icon((code - 1) / 4, (code - 1) % 4) : QIcon();
+}
+
+void CNode::setColor(int view, Color to) {
+    if (color[view] != to) {
+        color[view] = to;
+        changed(view);
+    }
+}
+
+void CNode::setCheckable(bool on) {
+    if (checkable != on) {
+        checkable = on;
+        checkState = Qt::Unchecked;
+        changed(1);
+    }
+}
+
+void CNode::setCheckState(Qt::CheckState to) {
+    if (checkState != to) {
+        checkState = static_cast<quint8>(to);
+        changed(1);
+    }
+}
+
+void CNode::setTickEnabled(bool on) {
+    if (tickEnabled != on) {
+        tickEnabled = on;
+        changed(1);
+    }
+}
+
+int CNode::typeCode(int view) const {
+    if (type == nodetype::Department) {
+        return nodetype::Department;
+    }
+    if (isChannel()) {
+        return nodetype::Channel;
+    }
+    if (isAlarmChannel()) {
+        return nodetype::AlarmInput;
+    }
+    switch (view) {
+        case 2:
+            return nodetype::Device;
+        case 3:
+            return nodetype::DecoderDeviceA;
+        case 4:
+            return type == nodetype::SingleNodeDevice ? type : nodetype::DecoderDeviceB;
+        default:
+            return type;
     }
 }
 
@@ -70,10 +156,8 @@ void CNode::setName(const QString& text) {
         return;  // the items show it already; an update of an unchanged row touches nothing
     }
     name = text;
-    for (QStandardItem* item : items) {
-        if (item) {
-            item->setText(text);
-        }
+    for (int view = 0; view < kViews; ++view) {
+        changed(view);
     }
 }
 
@@ -130,19 +214,11 @@ void CNode::unregisterNode() {
     }
 }
 
-void CNode::takeRows(QStandardItem* item) {
-    if (!item) {
-        return;
-    }
-    while (item->rowCount() > 0) {
-        item->takeRow(item->rowCount() - 1);
-    }
-}
-
 CDepartment::CDepartment(int number, DeviceModelContext* context, CNode* parentNode)
     : CNode(nodetype::Department, context, parentNode), departmentId(number) {}
 
 CDepartment::~CDepartment() {
+    leaveViews();
     qDeleteAll(subDepartments);
     subDepartments.clear();
 }
@@ -180,21 +256,15 @@ void CDevice::setStatus(int newState) {
         return;
     }
     state = newState;
-    const QIcon icon = m_context->icon(type, newState);
     for (int view : {0, 1, 3, 4}) {
-        if (items[view]) {
-            items[view]->setIcon(icon);
-        }
+        setIcon(view, type, newState);
     }
     const bool online = newState != 0;
     setNodeColor(this, online);
     for (CChannel* channel : videoChannels) {
-        const QIcon cameraIcon = m_context->icon(
-            nodetype::Channel, online ? nodeicon::CameraIdle : nodeicon::CameraDeviceOffline);
         for (int view : {0, 1}) {
-            if (channel->items[view]) {
-                channel->items[view]->setIcon(cameraIcon);
-            }
+            channel->setIcon(view, nodetype::Channel,
+                             online ? nodeicon::CameraIdle : nodeicon::CameraDeviceOffline);
         }
         setNodeColor(channel, online);
         const auto& hook = online ? m_context->channelReconnected : m_context->channelDisconnected;
@@ -250,14 +320,12 @@ void CChannel::setState(int newState) {
         const int column = owner->state == 0 ? nodeicon::Offline
                            : newState == 2   ? nodeicon::Waiting
                                              : nodeicon::Online;
-        if (owner->items[0]) {
-            owner->items[0]->setIcon(m_context->icon(nodetype::SingleNodeDevice, column));
-        }
-    } else if (items[0]) {
+        owner->setIcon(0, nodetype::SingleNodeDevice, column);
+    } else {
         const int column = owner->state == 0 ? nodeicon::CameraDeviceOffline
                            : newState == 2   ? nodeicon::CameraPlaying
                                              : nodeicon::CameraIdle;
-        items[0]->setIcon(m_context->icon(nodetype::Channel, column));
+        setIcon(0, nodetype::Channel, column);
     }
 }
 
@@ -283,15 +351,10 @@ void CChannel::removePlayHandle(int handle) {
 
 void CChannel::setWaiting() {
     state = 2;
-    if (items[0]) {
-        items[0]->setIcon(m_context->icon(nodetype::Channel, nodeicon::CameraPlaying));
-    }
+    setIcon(0, nodetype::Channel, nodeicon::CameraPlaying);
     CDevice* owner = device();
     if (owner && owner->singleNode) {
         owner->state = 2;
-        if (owner->items[0]) {
-            owner->items[0]->setIcon(
-                m_context->icon(nodetype::SingleNodeDevice, nodeicon::Waiting));
-        }
+        owner->setIcon(0, nodetype::SingleNodeDevice, nodeicon::Waiting);
     }
 }

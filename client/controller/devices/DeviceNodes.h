@@ -6,12 +6,14 @@
 #include <QMap>
 #include <QMultiMap>
 #include <QString>
+#include <QVector>
 
 #include <functional>
+#include <memory>
 
 #include "sdk/include/Sendral.h"
 
-class QStandardItem;
+class CDeviceTreeModel;
 class CNode;
 class CDepartment;
 class CDevice;
@@ -49,6 +51,9 @@ struct DeviceModelContext {
     std::function<void(CDevice* device)> deviceDestroyed;
     // Default fluency of the local settings, given to every channel's video parameters.
     int defaultFluency = 1;
+    // The model that shows each view (index = view), null where none does; a model enters
+    // itself here when it is given the model's root.
+    CDeviceTreeModel* models[5] = {};
 };
 
 // The video parameters of a channel while it plays; these are the values at creation and
@@ -63,12 +68,15 @@ struct ChannelVideoParams {
     int fluency = 1;
 };
 
-// A node of the device model: a department, a device or a channel, with its items in the five
-// views (index = view; null where the node is not shown in that view). A node owns its items
-// and its children; destroying it takes its items out of every view.
+// A node of the device model: a department, a device or a channel, with its place and look in
+// the five views (index = view: 0 live tree, 1 checkable tree, 2 alarm tree, 3 and 4 the decoder
+// page's two trees). A parent keeps its rows of each view; the views' models (CDeviceTreeModel)
+// read the nodes. Destroying a node takes it and its rows out of every view.
 class CNode {
 public:
     static constexpr int kViews = 5;
+    // Text colours of a row (DeviceColors.h).
+    enum Color : quint8 { NoColor = 0, TextColor = 1, OfflineColor = 2 };
 
     CNode(int type, DeviceModelContext* context, CNode* parent);
     virtual ~CNode();
@@ -82,35 +90,70 @@ public:
     bool isChannel() const;
     bool isAlarmChannel() const;
 
-    // The display name and the text of every item the node has.
+    // The display name, the text of the node's row in every view.
     void setName(const QString& text);
     // False when a child with that id is present; else adds and registers it.
     bool addChild(CNode* node);
     // Destroys the child of that id, when present.
     void removeChild(const QString& childId);
 
+    // The rows below the node in the view, in order; null when it has none.
+    const QVector<CNode*>* rowsIn(int view) const {
+        return m_rows && !m_rows[view].isEmpty() ? &m_rows[view] : nullptr;
+    }
+    int rowCount(int view) const { return m_rows ? m_rows[view].size() : 0; }
+    // Whether the node is a row of its parent in the view.
+    bool inView(int view) const { return row[view] >= 0; }
+    // The row's icon in the view: an icon of DeviceModelContext::icon, or none (type -1).
+    void setIcon(int view, int iconType, int column);
+    QIcon icon(int view) const;
+    void setColor(int view, Color color);
+    // View 1's tick box: none, or unticked/ticked; a ticked row stays ticked.
+    void setCheckable(bool on);
+    void setCheckState(Qt::CheckState state);
+    void setTickEnabled(bool on);
+    // The node-type code its row carries in the view (itemrole::NodeType).
+    int typeCode(int view) const;
+    // The node's row changed in the view: the model that shows it tells its views.
+    void changed(int view);
+    DeviceModelContext* modelContext() const { return m_context; }
+
     int type;
     int childCount = 0;
     int state = 0;
-    QStandardItem* items[kViews] = {};
+    // The node's row under its parent in each view, -1 where it is not shown there.
+    int row[kViews] = {-1, -1, -1, -1, -1};
+    // Per view: the icon (0 none, else 1 + type * 4 + column) and the text colour.
+    quint8 iconCode[kViews] = {};
+    quint8 color[kViews] = {};
+    // View 1: whether the row has a tick box, its state and whether the row is enabled.
+    bool checkable = false;
+    quint8 checkState = Qt::Unchecked;
+    bool tickEnabled = true;
+    bool refreshed = false;
     QString id;
     QString name;
     int manufacturer = -1;
     CNode* parent;
     QMap<int, bool> rights;
-    bool refreshed = false;
     QMap<QString, CNode*> children;  // owned
 
 protected:
+    friend class CDeviceTreeModel;
+    friend struct DeviceRows;
     void registerNode();
     void unregisterNode();
-    // Takes the rows out from under the item (they stay with their nodes).
-    static void takeRows(QStandardItem* item);
+    // Takes the node out of its parent's rows in every view, and its own rows out of the views
+    // (they stay with their nodes, which are no longer shown).
+    void leaveViews();
+    QVector<CNode*>& rowsOf(int view);
 
     DeviceModelContext* m_context;
     // The registry entry, kept from registration: the base destructor must not cast this.
     CDevice* m_registeredDevice = nullptr;
     CChannel* m_registeredChannel = nullptr;
+    // The rows below the node, one list per view; allocated with the first row.
+    std::unique_ptr<QVector<CNode*>[]> m_rows;
 };
 
 class CDepartment : public CNode {

@@ -2,6 +2,7 @@
 // status and alarm pushes, notice mails, a lost CMS link, a locked user and a changed device
 // list, as the pages see them through CClient's signals and models.
 #include <QEventLoop>
+#include <QIcon>
 #include <QSignalSpy>
 #include <QTemporaryFile>
 #include <QTimer>
@@ -24,21 +25,28 @@ namespace {
 using cliente2e::ClientE2eTest;
 using sendral::test::QtWaitUntil;
 
-void outlineItem(const QStandardItem* item, int depth, QStringList& lines) {
-    lines << QString(depth * 2, QLatin1Char(' ')) + item->text() + QLatin1Char(' ') +
-                 item->data(itemrole::NodeId).toString() +
-                 QStringLiteral(" [%1]").arg(item->data(itemrole::NodeType).toInt());
-    for (int row = 0; row < item->rowCount(); ++row) {
-        outlineItem(item->child(row), depth + 1, lines);
+void outlineRows(const QAbstractItemModel* model, const QModelIndex& parent, int depth,
+                 QStringList& lines) {
+    for (int row = 0; row < model->rowCount(parent); ++row) {
+        const QModelIndex at = model->index(row, 0, parent);
+        lines << QString(depth * 2, QLatin1Char(' ')) + at.data().toString() + QLatin1Char(' ') +
+                     at.data(itemrole::NodeId).toString() +
+                     QStringLiteral(" [%1]").arg(at.data(itemrole::NodeType).toInt());
+        outlineRows(model, at, depth + 1, lines);
     }
 }
 
-QStringList outline(QStandardItemModel* model) {
+QStringList outline(const QAbstractItemModel* model) {
     QStringList lines;
-    for (int row = 0; row < model->rowCount(); ++row) {
-        outlineItem(model->item(row), 0, lines);
-    }
+    outlineRows(model, QModelIndex(), 0, lines);
     return lines;
+}
+
+// The icon of the node's row in the live tree.
+qint64 liveIconKey(const CNode* node) {
+    return qvariant_cast<QIcon>(
+               CClient::instance()->getDeviceModel()->indexOf(node).data(Qt::DecorationRole))
+        .cacheKey();
 }
 
 TEST_F(ClientE2eTest, LoginFillsTheTreesFromTheOrganisation) {
@@ -60,8 +68,7 @@ TEST_F(ClientE2eTest, LoginFillsTheTreesFromTheOrganisation) {
               (QStringList{"South 2 [0]", "  van van-1 [2]"}));
     EXPECT_EQ(outline(CDeviceManager::globalModelB()).size(), 9);
     CDeviceManager* model = client->deviceManager();
-    EXPECT_EQ(findDevice("car-1")->items[0]->icon().cacheKey(),
-              model->icon(nodetype::Device, 1).cacheKey());
+    EXPECT_EQ(liveIconKey(findDevice("car-1")), model->icon(nodetype::Device, 1).cacheKey());
     EXPECT_EQ(client->getChannelId("car-1", 1), QStringLiteral("car-1-2"));
     EXPECT_TRUE(client->isSingleChannelDevice("ipc-1"));
     EXPECT_EQ(client->getDeviceStatus("nobody"), P_CLIENT_ERR_NO_SUCH_DEVICE);
@@ -81,9 +88,8 @@ TEST_F(ClientE2eTest, OfflinePushChangesIconsLogsAndMails) {
         ASSERT_EQ(m_platform->Dms().PushDeviceStatus("car-1", 0), 1);
         ASSERT_TRUE(QtWaitUntil([&] { return getDeviceStatus("car-1") == 0; }));
         CDevice* car = findDevice("car-1");
-        EXPECT_EQ(car->items[0]->icon().cacheKey(),
-                  client->deviceManager()->icon(nodetype::Device, 0).cacheKey());
-        EXPECT_EQ(car->videoChannels.value(0)->items[0]->icon().cacheKey(),
+        EXPECT_EQ(liveIconKey(car), client->deviceManager()->icon(nodetype::Device, 0).cacheKey());
+        EXPECT_EQ(liveIconKey(car->videoChannels.value(0)),
                   client->deviceManager()->icon(nodetype::Channel, 2).cacheKey());
         // The login's own online notices may still be arriving: only the offline ones count.
         QList<QVariantList> offline;
@@ -242,7 +248,7 @@ TEST_F(ClientE2eTest, LockedUserPromptsForARestart) {
             EXPECT_EQ(code, CClient::kRestartExitCode);
         } else {
             EXPECT_EQ(code, -2);
-            for (QStandardItemModel* model :
+            for (QAbstractItemModel* model :
                  {client->getDeviceModel(), client->getCheckableDeviceModel(),
                   client->getAlarmDeviceModel()}) {
                 EXPECT_EQ(model->rowCount(), 0);
@@ -271,8 +277,7 @@ TEST_F(ClientE2eTest, DeviceListChangeKeepsPlayingChannels) {
     EXPECT_EQ(channel->playHandles.value(100500), window);
     EXPECT_EQ(channel->videoParams.contrast, 20);
     EXPECT_EQ(info->videoParams, &channel->videoParams);
-    EXPECT_EQ(channel->items[0]->icon().cacheKey(),
-              client->deviceManager()->icon(nodetype::Channel, 1).cacheKey());
+    EXPECT_EQ(liveIconKey(channel), client->deviceManager()->icon(nodetype::Channel, 1).cacheKey());
     EXPECT_EQ(client->getDeviceModel()->rowCount(), 2);
 }
 

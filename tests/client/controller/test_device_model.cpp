@@ -1,8 +1,8 @@
 // The device model: organisations -> rows of the five views, states and icons, lookups, and
 // what a rebuild keeps.
+#include <QAbstractItemModelTester>
+#include <QIcon>
 #include <QSignalSpy>
-#include <QStandardItem>
-#include <QStandardItemModel>
 
 #include <algorithm>
 #include <cstring>
@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "client/controller/devices/DeviceManager.h"
+#include "client/controller/devices/DeviceTreeModel.h"
 #include "client/foundation/ItemRoles.h"
 #include "common/xml/OrganizationTree.h"
 #include "tests/client/controller/ControllerFixture.h"
@@ -21,24 +22,46 @@ using orgtext::department;
 using orgtext::device;
 using orgtext::organization;
 
-// The rows under an item, depth-first: "name [node type]" indented two blanks a level.
-void outlineItem(const QStandardItem* item, int depth, QStringList& lines) {
-    lines << QString(depth * 2, QLatin1Char(' ')) + item->text() +
-                 QStringLiteral(" [%1]").arg(item->data(itemrole::NodeType).toInt());
-    for (int row = 0; row < item->rowCount(); ++row) {
-        outlineItem(item->child(row), depth + 1, lines);
+// The node's row and the rows under it in the view, depth-first: "name [node type]" indented
+// two blanks a level.
+void outlineNode(const CNode* node, int view, int depth, QStringList& lines) {
+    lines << QString(depth * 2, QLatin1Char(' ')) + node->name +
+                 QStringLiteral(" [%1]").arg(node->typeCode(view));
+    for (int row = 0; row < node->rowCount(view); ++row) {
+        outlineNode(node->rowsIn(view)->at(row), view, depth + 1, lines);
     }
+}
+
+// The rows of a device tree model: "name [node type]" indented two blanks a level.
+void outlineRows(const QAbstractItemModel& model, const QModelIndex& parent, int depth,
+                 QStringList& lines) {
+    for (int row = 0; row < model.rowCount(parent); ++row) {
+        const QModelIndex at = model.index(row, 0, parent);
+        lines << QString(depth * 2, QLatin1Char(' ')) + at.data().toString() +
+                     QStringLiteral(" [%1]").arg(at.data(itemrole::NodeType).toInt());
+        outlineRows(model, at, depth + 1, lines);
+    }
+}
+
+qint64 iconKey(const QModelIndex& row) {
+    return qvariant_cast<QIcon>(row.data(Qt::DecorationRole)).cacheKey();
 }
 
 class DeviceModelTest : public ControllerFixture {
 protected:
     void SetUp() override {
         ControllerFixture::SetUp();
+        // Every signal of the trees checked against their rows as they change.
+        for (CDeviceTreeModel& tree : m_trees) {
+            m_testers.push_back(std::make_unique<QAbstractItemModelTester>(
+                &tree, QAbstractItemModelTester::FailureReportingMode::Fatal));
+        }
         newManager();
     }
     // A new model that asks m_online for states and records offline devices.
     void newManager() {
         m_manager = std::make_unique<CDeviceManager>();
+        m_manager->placeTopDepartments(m_trees);
         m_manager->context().deviceStatus = [this](const QString& id) {
             return m_online.value(id, 1);
         };
@@ -46,6 +69,7 @@ protected:
     }
     void TearDown() override {
         m_manager.reset();
+        m_testers.clear();
         ControllerFixture::TearDown();
     }
     // The text read straight into the model, as the client reads it.
@@ -102,11 +126,20 @@ protected:
     QStringList view(int index) const {
         QStringList lines;
         for (CDepartment* d : m_manager->subDepartments) {
-            outlineItem(d->items[index], 0, lines);
+            outlineNode(d, index, 0, lines);
         }
         return lines;
     }
+    // The node's row in the view: trees 0 to 2 of the fixture, 3 and 4 the decoder page's.
+    QModelIndex rowOf(const CNode* node, int view) {
+        CDeviceTreeModel* model = view < 3    ? &m_trees[view]
+                                  : view == 3 ? CDeviceManager::globalModelA()
+                                              : CDeviceManager::globalModelB();
+        return model->indexOf(node);
+    }
 
+    CDeviceTreeModel m_trees[3] = {CDeviceTreeModel(0), CDeviceTreeModel(1), CDeviceTreeModel(2)};
+    std::vector<std::unique_ptr<QAbstractItemModelTester>> m_testers;
     std::unique_ptr<CDeviceManager> m_manager;
     QMap<QString, int> m_online;
     QStringList m_offline;
@@ -171,7 +204,7 @@ TEST_F(DeviceModelTest, OrganisationsGiveTheRowsOfEveryView) {
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
-        m_manager = std::make_unique<CDeviceManager>();
+        newManager();
         build(row.org);
         for (int v = 0; v < 5; ++v) {
             EXPECT_EQ(view(v), row.views[v]) << "view " << v;
@@ -190,26 +223,28 @@ TEST_F(DeviceModelTest, ItemsCarryIdsTypesAndIcons) {
     CDevice* a1 = findDevice("A1");
     CDevice* b1 = findDevice("B1");
     ASSERT_TRUE(a1 && b1);
-    EXPECT_EQ(a1->items[0]->data(itemrole::NodeId).toString(), QStringLiteral("A1"));
-    EXPECT_EQ(findDepartment(7)->items[0]->data(itemrole::NodeId).toInt(), 7);
-    EXPECT_EQ(findDepartment(7)->items[0]->icon().cacheKey(),
+    EXPECT_EQ(rowOf(a1, 0).data(itemrole::NodeId).toString(), QStringLiteral("A1"));
+    EXPECT_EQ(rowOf(findDepartment(7), 0).data(itemrole::NodeId).toInt(), 7);
+    EXPECT_EQ(iconKey(rowOf(findDepartment(7), 0)),
               m_manager->icon(nodetype::Department, 1).cacheKey());
-    EXPECT_EQ(findDepartment(1)->items[0]->icon().cacheKey(),
+    EXPECT_EQ(iconKey(rowOf(findDepartment(1), 0)),
               m_manager->icon(nodetype::Department, 0).cacheKey());
-    EXPECT_EQ(a1->items[0]->icon().cacheKey(), m_manager->icon(nodetype::Device, 1).cacheKey());
-    EXPECT_EQ(b1->items[0]->icon().cacheKey(), m_manager->icon(nodetype::Device, 0).cacheKey());
-    EXPECT_EQ(b1->items[0]->foreground().color(), QColor(111, 111, 111));
+    EXPECT_EQ(iconKey(rowOf(a1, 0)), m_manager->icon(nodetype::Device, 1).cacheKey());
+    EXPECT_EQ(iconKey(rowOf(b1, 0)), m_manager->icon(nodetype::Device, 0).cacheKey());
+    EXPECT_EQ(qvariant_cast<QBrush>(rowOf(b1, 0).data(Qt::ForegroundRole)).color(),
+              QColor(111, 111, 111));
     CChannel* br = findChannel("B1-2");
     ASSERT_NE(br, nullptr);
-    EXPECT_EQ(br->items[0]->icon().cacheKey(), m_manager->icon(nodetype::Channel, 2).cacheKey());
-    EXPECT_TRUE(br->items[1]->isCheckable());
-    EXPECT_EQ(br->items[1]->checkState(), Qt::Unchecked);
-    EXPECT_EQ(findChannel("A1A0")->items[2]->data(itemrole::NodeType).toInt(),
-              nodetype::AlarmInput);
+    EXPECT_EQ(iconKey(rowOf(br, 0)), m_manager->icon(nodetype::Channel, 2).cacheKey());
+    EXPECT_TRUE(rowOf(br, 1).flags() & Qt::ItemIsUserCheckable);
+    EXPECT_EQ(rowOf(br, 1).data(Qt::CheckStateRole).toInt(), Qt::Unchecked);
+    EXPECT_FALSE(rowOf(br, 0).data(Qt::CheckStateRole).isValid());
+    EXPECT_EQ(rowOf(findChannel("A1A0"), 2).data(itemrole::NodeType).toInt(), nodetype::AlarmInput);
     // Views 3 and 4 also fill the decoder page's models.
-    ASSERT_EQ(CDeviceManager::globalModelA()->rowCount(), 1);
+    CDeviceTreeModel* decoders = CDeviceManager::globalModelA();
+    ASSERT_EQ(decoders->rowCount(), 1);
     ASSERT_EQ(CDeviceManager::globalModelB()->rowCount(), 1);
-    EXPECT_EQ(CDeviceManager::globalModelA()->item(0)->child(0)->child(0)->text(),
+    EXPECT_EQ(decoders->index(0, 0, decoders->index(0, 0, decoders->index(0, 0))).data(),
               QStringLiteral("bus"));
 
     // Lookups.
@@ -257,8 +292,8 @@ TEST_F(DeviceModelTest, StatusChangesIconsAndReachesTheLastNode) {
     m_manager->updateDeviceStatus("D1", 0);
     EXPECT_EQ(last->state, 0);
     EXPECT_EQ(first->state, 1);
-    EXPECT_EQ(last->items[0]->icon().cacheKey(), m_manager->icon(nodetype::Device, 0).cacheKey());
-    EXPECT_EQ(last->videoChannels.value(0)->items[0]->icon().cacheKey(),
+    EXPECT_EQ(iconKey(rowOf(last, 0)), m_manager->icon(nodetype::Device, 0).cacheKey());
+    EXPECT_EQ(iconKey(rowOf(last->videoChannels.value(0), 0)),
               m_manager->icon(nodetype::Channel, 2).cacheKey());
     EXPECT_EQ(disconnected, (QStringList{"D1-1", "D1-2"}));
     EXPECT_EQ(m_offline, QStringList{"D1"});
@@ -302,8 +337,7 @@ TEST_F(DeviceModelTest, RebuildKeepsPlayingChannelsAndSweepsTheRest) {
     EXPECT_EQ(playing->device()->playCount, 0);
     playing->setState(3);
     EXPECT_EQ(playing->state, 3);
-    EXPECT_EQ(playing->items[0]->icon().cacheKey(),
-              m_manager->icon(nodetype::Channel, 0).cacheKey());
+    EXPECT_EQ(iconKey(rowOf(playing, 0)), m_manager->icon(nodetype::Channel, 0).cacheKey());
 }
 
 // A top department the organisation no longer names leaves the model, the three trees and the
@@ -312,22 +346,11 @@ TEST_F(DeviceModelTest, RebuildSweepsTopDepartmentsNoLongerNamed) {
     const std::string north = department(1, "North", device("A1", "bus", 1, kAll2, {{1, "x"}}));
     const std::string south = department(2, "South", device("B1", "van", 2, kAll2, {{1, "x"}}));
     const std::string east = department(3, "East", device("C1", "car", 2, kAll2, {{1, "x"}}));
-    // The trees give the items back to the model's nodes before they go.
-    struct Trees {
-        QStandardItemModel models[3];
-        ~Trees() {
-            for (QStandardItemModel& model : models) {
-                while (model.rowCount() > 0) {
-                    model.takeRow(model.rowCount() - 1);
-                }
-            }
-        }
-    } held;
-    QStandardItemModel(&trees)[3] = held.models;
-    const auto topRows = [](const QStandardItemModel& model) {
+    CDeviceTreeModel(&trees)[3] = m_trees;
+    const auto topRows = [](const QAbstractItemModel& model) {
         QStringList rows;
         for (int row = 0; row < model.rowCount(); ++row) {
-            rows << model.item(row)->text();
+            rows << model.index(row, 0).data().toString();
         }
         return rows;
     };
@@ -335,15 +358,18 @@ TEST_F(DeviceModelTest, RebuildSweepsTopDepartmentsNoLongerNamed) {
     m_manager->placeTopDepartments(trees);
     ASSERT_EQ(topRows(trees[1]), (QStringList{"North", "South", "East"}));
     ASSERT_EQ(topRows(*CDeviceManager::globalModelB()), (QStringList{"North", "South", "East"}));
-    QStandardItem* const eastRow = trees[0].item(2);
+    const QPersistentModelIndex eastRow = trees[0].index(2, 0);
+    const QPersistentModelIndex eastCar = trees[0].index(0, 0, eastRow);
 
     build(organization(north + east));
     m_manager->placeTopDepartments(trees);
-    for (const QStandardItemModel& tree : trees) {
+    for (const CDeviceTreeModel& tree : trees) {
         EXPECT_EQ(topRows(tree), (QStringList{"North", "East"}));
     }
     EXPECT_EQ(topRows(*CDeviceManager::globalModelB()), (QStringList{"North", "East"}));
-    EXPECT_EQ(trees[0].item(1), eastRow);
+    EXPECT_EQ(eastRow.row(), 1);
+    EXPECT_EQ(CDeviceTreeModel::nodeOf(eastRow), findDepartment(3));
+    EXPECT_EQ(CDeviceTreeModel::nodeOf(eastCar), findDevice("C1"));
     EXPECT_EQ(findDepartment(2), nullptr);
     EXPECT_EQ(findDevice("B1"), nullptr);
     EXPECT_EQ(findChannel("B1-1"), nullptr);
@@ -352,7 +378,7 @@ TEST_F(DeviceModelTest, RebuildSweepsTopDepartmentsNoLongerNamed) {
     // An empty organisation empties every tree.
     build(organization(""));
     m_manager->placeTopDepartments(trees);
-    for (const QStandardItemModel& tree : trees) {
+    for (const CDeviceTreeModel& tree : trees) {
         EXPECT_EQ(tree.rowCount(), 0);
     }
     EXPECT_EQ(CDeviceManager::globalModelB()->rowCount(), 0);
@@ -388,38 +414,52 @@ TEST_F(DeviceModelTest, UpdateShowsEveryChangeOfARecordAndTouchesNoUnchangedOne)
         m_online.clear();
         newManager();
         build(organization(department(1, "North", before + other)));
-        // The live, playback and alarm trees, each with its signals counted.
-        QStandardItemModel trees[3];
+        // The live, playback and alarm trees and the decoder page's, each with its signals
+        // counted.
         std::vector<std::unique_ptr<QSignalSpy>> spies;
-        for (int v = 0; v < 3; ++v) {
-            trees[v].appendRow(m_manager->subDepartments.value(1)->items[v]);
-            spies.push_back(
-                std::make_unique<QSignalSpy>(&trees[v], &QAbstractItemModel::dataChanged));
-            spies.push_back(
-                std::make_unique<QSignalSpy>(&trees[v], &QAbstractItemModel::rowsInserted));
-            spies.push_back(
-                std::make_unique<QSignalSpy>(&trees[v], &QAbstractItemModel::rowsRemoved));
+        for (QAbstractItemModel* tree :
+             {static_cast<QAbstractItemModel*>(&m_trees[0]),
+              static_cast<QAbstractItemModel*>(&m_trees[1]),
+              static_cast<QAbstractItemModel*>(&m_trees[2]),
+              static_cast<QAbstractItemModel*>(CDeviceManager::globalModelA()),
+              static_cast<QAbstractItemModel*>(CDeviceManager::globalModelB())}) {
+            for (auto signal :
+                 {&QAbstractItemModel::rowsInserted, &QAbstractItemModel::rowsRemoved}) {
+                spies.push_back(std::make_unique<QSignalSpy>(tree, signal));
+            }
+            spies.push_back(std::make_unique<QSignalSpy>(tree, &QAbstractItemModel::modelReset));
+            spies.push_back(std::make_unique<QSignalSpy>(tree, &QAbstractItemModel::dataChanged));
+            spies.push_back(std::make_unique<QSignalSpy>(tree, &QAbstractItemModel::rowsMoved));
         }
-        QStandardItem* const otherRow = findDevice("B1")->items[0];
+        const QPersistentModelIndex otherRow = rowOf(findDevice("B1"), 0);
+        ASSERT_TRUE(otherRow.isValid());
 
         m_online["A1"] = row.stateAfter;
         build(organization(department(1, "North", row.changed + other)));
         QStringList updated[CNode::kViews];
+        QStringList shown[3];
         for (int v = 0; v < CNode::kViews; ++v) {
             updated[v] = view(v);
+        }
+        for (int v = 0; v < 3; ++v) {
+            outlineRows(m_trees[v], QModelIndex(), 0, shown[v]);
         }
         const int stateUpdated = findDevice("A1")->state;
         const bool untouched =
             std::all_of(spies.begin(), spies.end(), [](const auto& spy) { return spy->isEmpty(); });
-        EXPECT_EQ(findDevice("B1")->items[0], otherRow);
-        for (QStandardItemModel& tree : trees) {
-            tree.takeRow(0);
-        }
+        EXPECT_EQ(CDeviceTreeModel::nodeOf(otherRow), findDevice("B1"));
+        EXPECT_EQ(otherRow, rowOf(findDevice("B1"), 0));
 
         newManager();
         build(organization(department(1, "North", row.changed + other)));
         for (int v = 0; v < CNode::kViews; ++v) {
             EXPECT_EQ(updated[v], view(v)) << "view " << v;
+        }
+        // The models that followed the update row by row show what a new model shows.
+        for (int v = 0; v < 3; ++v) {
+            QStringList fresh;
+            outlineRows(m_trees[v], QModelIndex(), 0, fresh);
+            EXPECT_EQ(shown[v], fresh) << "tree " << v;
         }
         EXPECT_EQ(stateUpdated, row.stateAfter);
         EXPECT_EQ(untouched, row.changed == before && row.stateAfter == 1);

@@ -3,17 +3,18 @@
 // selection and expanded rows hold (persistent indexes) survives them.
 #include <gtest/gtest.h>
 
+#include <QIcon>
 #include <QItemSelectionModel>
 #include <QPersistentModelIndex>
 #include <QRegularExpression>
 #include <QSet>
 #include <QSignalSpy>
-#include <QStandardItemModel>
 
 #include <string>
 
 #include "client/controller/Client.h"
 #include "client/controller/devices/DeviceManager.h"
+#include "client/controller/devices/DeviceTreeModel.h"
 #include "client/foundation/ItemRoles.h"
 #include "client/widgets/DeviceFilterModels.h"
 #include "tests/client/controller/ClientE2eFixture.h"
@@ -105,7 +106,7 @@ protected:
     }
     QModelIndex shownOf(const QString& id) const { return m_filter.mapFromSource(sourceOf(id)); }
 
-    QStandardItemModel* m_model = nullptr;
+    CDeviceTreeModel* m_model = nullptr;
     CMyFilterProxyModel m_filter;
     QItemSelectionModel m_selection;
 };
@@ -123,7 +124,7 @@ TEST_F(DeviceModelUpdateTest, OrganisationChangeTouchesOnlyTheChangedRows) {
     const QPersistentModelIndex expandedSouth(m_filter.index(1, 0));
     m_selection.setCurrentIndex(shownOf(QStringLiteral("car-1-1")),
                                 QItemSelectionModel::ClearAndSelect);
-    QStandardItem* const front = findChannel(QStringLiteral("car-1-1"))->items[0];
+    const QPersistentModelIndex front(sourceOf(QStringLiteral("car-1-1")));
     StructureLog log(m_model);
 
     m_platform->Cms().SetOrganisation(1, changedOrganisation());
@@ -139,7 +140,8 @@ TEST_F(DeviceModelUpdateTest, OrganisationChangeTouchesOnlyTheChangedRows) {
     EXPECT_EQ(rowTexts(*m_model, sourceOf(QStringLiteral("car-9"))),
               QStringList({QStringLiteral("left"), QStringLiteral("right")}));
     EXPECT_EQ(findChannel(QStringLiteral("car-1-2")), nullptr);
-    EXPECT_EQ(findChannel(QStringLiteral("car-1-1"))->items[0], front);
+    EXPECT_EQ(CDeviceTreeModel::nodeOf(front), findChannel(QStringLiteral("car-1-1")));
+    EXPECT_EQ(front, sourceOf(QStringLiteral("car-1-1")));
     // The filter still shows the cars only, the renamed one under its new name.
     EXPECT_EQ(rowTexts(m_filter, north),
               QStringList({QStringLiteral("car renamed"), QStringLiteral("car new")}));
@@ -189,8 +191,9 @@ TEST_F(DeviceModelUpdateTest, StatusPushesChangeOnlyTheirDevicesRows) {
     EXPECT_EQ(log.changedRanges(), 0);
     EXPECT_EQ(car, shownOf(QStringLiteral("car-1")));
     EXPECT_EQ(m_selection.currentIndex(), shownOf(QStringLiteral("car-1-2")));
-    EXPECT_EQ(findDevice(QStringLiteral("van-1"))->items[0]->icon().cacheKey(),
-              client->deviceManager()->icon(nodetype::Device, 1).cacheKey());
+    EXPECT_EQ(
+        qvariant_cast<QIcon>(sourceOf(QStringLiteral("van-1")).data(Qt::DecorationRole)).cacheKey(),
+        client->deviceManager()->icon(nodetype::Device, 1).cacheKey());
 }
 
 }  // namespace

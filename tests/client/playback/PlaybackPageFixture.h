@@ -126,7 +126,7 @@ protected:
     // Ticks the channel in the search form's tree as a person does.
     void tickChannel(const QString& id) {
         showLeftPage(0);
-        QStandardItemModel* model = m_client->getCheckableDeviceModel();
+        QAbstractItemModel* model = m_client->getCheckableDeviceModel();
         const QModelIndex source = model
                                        ->match(model->index(0, 0), itemrole::NodeId, id, 1,
                                                Qt::MatchExactly | Qt::MatchRecursive)

@@ -69,7 +69,7 @@ struct Page {
 
     // The tree row of a device-model id, as the tree shows it.
     QModelIndex treeRow(const QString& id) const {
-        QStandardItemModel* model = CClient::instance()->getCheckableDeviceModel();
+        QAbstractItemModel* model = CClient::instance()->getCheckableDeviceModel();
         const QModelIndex source = model
                                        ->match(model->index(0, 0), itemrole::NodeId, id, 1,
                                                Qt::MatchExactly | Qt::MatchRecursive)
@@ -342,24 +342,36 @@ TEST_F(PlaybackFormE2eTest, TicksAndListFollowAnOrganisationChange) {
 }
 
 // The controller's boxes run an event loop; a row that the device model gains while one is open
-// moves the ticked channel, and the search still names the channel that was searched.
+// (an organisation change gives the car a new first camera) moves the ticked channel, and the
+// search still names the channel that was searched.
 TEST_F(PlaybackFormE2eTest, TheDeviceModelChangesWhileTheControllersBoxIsOpen) {
     loggedIn();
     Page page;
     QSignalSpy searched(page.form, &CPlaybackOption::searched);
     page.tick(QStringLiteral("car-1-1"));
     page.setSpan(QTime(20, 0), QTime(21, 0));
-    QStandardItemModel* model = CClient::instance()->getCheckableDeviceModel();
-    const QPersistentModelIndex device = page.form->deviceTree->filterModel()
-                                             ->mapToSource(page.treeRow(QStringLiteral("car-1-1")))
-                                             .parent();
-    ASSERT_TRUE(device.isValid());
+    const QPersistentModelIndex ticked =
+        page.form->deviceTree->filterModel()->mapToSource(page.treeRow(QStringLiteral("car-1-1")));
+    ASSERT_EQ(ticked.row(), 0);
+    const std::string camera = "\" camera=\"1\" type=\"0\"/>";
+    const std::string car =
+        "<Device id=\"car-1\" title=\"car\" desc=\"\" ip=\"10.0.0.7\" type=\"device.type.Bus\" "
+        "manufacturer=\"0\" model=\"m\" channel=\"3\" alertout=\"0\" alert=\"1\" rights=\"" +
+        cliente2e::kRights +
+        "\" port=\"34567\" user=\"admin\" password=\"devsecret\" typeid=\"1\">"
+        "<Channel id=\"added-1\" num=\"1\" title=\"added" +
+        camera + "<Channel id=\"car-1-1\" num=\"2\" title=\"front" + camera +
+        "<Channel id=\"car-1-2\" num=\"3\" title=\"rear" + camera +
+        "<Alarm num=\"1\" title=\"input 1\" alertgrade=\"1\" alerttype=\"2\"/></Device>";
     const ModalBoxPresenter recording = setModalBoxPresenter([&](const ModalBoxRequest& r) {
         m_boxes.append(r);
         if (m_boxes.size() == 1) {
-            auto* added = new QStandardItem(QStringLiteral("added"));
-            added->setData(QStringLiteral("added-1"), itemrole::NodeId);
-            model->itemFromIndex(device)->insertRow(0, added);
+            m_platform->Cms().SetOrganisation(
+                1, orgtext::organization(orgtext::department(1, "North", car)));
+            QSignalSpy updated(CClient::instance(), &CClient::expand);
+            EXPECT_EQ(m_platform->Cms().PushFunMessage(1, 0), 1);
+            EXPECT_TRUE(QtWaitUntil([&] { return updated.count() >= 1; }));
+            EXPECT_EQ(ticked.row(), 1);
         }
         return ModalBoxButton::Ok;
     });
@@ -372,7 +384,6 @@ TEST_F(PlaybackFormE2eTest, TheDeviceModelChangesWhileTheControllersBoxIsOpen) {
         searched[0][3].toStringList(),
         (QStringList{QStringLiteral("car-1-1"), QStringLiteral("2026/05/04 20:00:00-21:00:00")}));
     EXPECT_EQ(page.listed(), QStringList{QStringLiteral("car-1-1")});
-    model->removeRow(0, device);
 }
 
 TEST_F(PlaybackFormE2eTest, SearchPathAsksTheDevicesOfTheTickedChannels) {
