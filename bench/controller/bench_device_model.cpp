@@ -4,7 +4,9 @@
 // empty model; the rebuild reads an organisation in which 1 % of the recorders changed (new
 // title, one channel fewer) into a model that holds the previous one, as the controller does:
 // the top departments placed in the three tree models. Reports time and the peak heap of one
-// update above what was held before it, and at the end, from the same run, the growth of the
+// update above what was held before it (the whole C heap: nodes, texts and containers' data;
+// and apart, as printed before the C heap was counted, what went through operator new alone),
+// and at the end, from the same run, the growth of the
 // first build from 1,000 to 10,000 recorders (linear: 10) and each rebuild's share of the first
 // build of its size.
 //
@@ -12,7 +14,7 @@
 // client's start does: on a warm heap the 1,000 row reuses the pages of its previous iteration
 // while the 10,000 row (one iteration) pays for fresh ones, and the growth reads far above linear.
 // Fresh memory is what a first build mostly pays for, so each first build also reports the fresh
-// pages it touched (the C heap included, which the peak heap does not see) and, as its floor,
+// pages it touched (freed memory taken again is not fresh) and, as its floor,
 // the time this process takes to write that much fresh memory.
 #include <benchmark/benchmark.h>
 #include <malloc.h>
@@ -151,6 +153,7 @@ void BM_FirstBuild(benchmark::State& state) {
     const int devices = static_cast<int>(state.range(0));
     const std::string text = OrganizationText(devices, false);
     double peak = 0;
+    double newPeak = 0;
     double freshMiB = 0;
     UpdateClock clock;
     for (auto _ : state) {
@@ -168,6 +171,7 @@ void BM_FirstBuild(benchmark::State& state) {
         state.PauseTiming();
         freshMiB = std::max(freshMiB, PagesToMiB(MinorFaults() - faults));
         peak = std::max(peak, watch.PeakMiB());
+        newPeak = std::max(newPeak, watch.NewPeakMiB());
         list.reset();
         state.ResumeTiming();
     }
@@ -179,6 +183,10 @@ void BM_FirstBuild(benchmark::State& state) {
     state.counters["fresh_MiB"] = freshMiB;
     state.counters["text_MiB"] = textMiB;
     state.counters["heap_per_text"] = peak / textMiB;
+    state.counters["new_peak_MiB"] = newPeak;
+    state.counters["new_per_text"] = newPeak / textMiB;
+    Means()["heap per text"][devices] = peak / textMiB;
+    Means()["new per text"][devices] = newPeak / textMiB;
     state.counters["fresh_per_text"] = freshMiB / textMiB;
 }
 
@@ -211,12 +219,15 @@ void PrintSummary() {
     const auto& changed = Means()["1 % changed"];
     const auto& fresh = Means()["fresh MiB"];
     const auto& floor = Means()["fresh memory floor"];
+    const auto& heapPerText = Means()["heap per text"];
+    const auto& newPerText = Means()["new per text"];
     std::printf("\ndevice model, from this run:\n");
     for (const auto& [devices, ms] : first) {
         std::printf(
             "  first build, %d recorders: %.1f ms; fresh memory %.1f MiB, writing it "
-            "takes %.1f ms (floor)\n",
-            devices, ms, fresh.at(devices), floor.at(devices));
+            "takes %.1f ms (floor); peak heap %.1fx the text (operator new alone %.1fx)\n",
+            devices, ms, fresh.at(devices), floor.at(devices), heapPerText.at(devices),
+            newPerText.at(devices));
     }
     if (first.count(1000) && first.count(10000)) {
         std::printf("  first build 10,000 / 1,000 recorders: %.1fx (linear: 10x)\n",
