@@ -23,6 +23,19 @@ uint64_t Mix(uint64_t h, uint64_t word) {
 
 uint64_t DigestBytes(uint64_t seed, const char* p, std::size_t n) {
     uint64_t h = Mix(seed, n);
+    if (n >= 32) {
+        // Four independent lanes over 32 bytes at a time, so that the multiplications overlap.
+        uint64_t lanes[4] = {h, h ^ 0x9E3779B97F4A7C15ULL, h ^ 0xC2B2AE3D27D4EB4FULL,
+                             h ^ 0x165667B19E3779F9ULL};
+        for (; n >= 32; p += 32, n -= 32) {
+            uint64_t words[4];
+            std::memcpy(words, p, 32);
+            for (int i = 0; i < 4; ++i) {
+                lanes[i] = Mix(lanes[i], words[i]);
+            }
+        }
+        h = Mix(Mix(Mix(lanes[0], lanes[1]), lanes[2]), lanes[3]);
+    }
     for (; n >= 8; p += 8, n -= 8) {
         uint64_t word;
         std::memcpy(&word, p, 8);

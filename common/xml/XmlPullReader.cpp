@@ -8,7 +8,7 @@ namespace xmlpull {
 namespace {
 
 // TinyXML's character classes in its legacy encoding: every byte from 127 up counts as a letter.
-enum : unsigned char { kBlank = 1, kNameStart = 2, kNameChar = 4 };
+enum : unsigned char { kBlank = 1, kNameStart = 2, kNameChar = 4, kValueStop = 8 };
 
 struct CharClasses {
     unsigned char of[256] = {};
@@ -19,8 +19,9 @@ struct CharClasses {
             const bool name = start || (c >= '0' && c <= '9') || c == '-' || c == '.' || c == ':';
             const bool blank =
                 c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
+            const bool stop = c == '"' || c == '\'' || c == '&' || c == 0;
             of[c] = static_cast<unsigned char>((blank ? kBlank : 0) | (start ? kNameStart : 0) |
-                                               (name ? kNameChar : 0));
+                                               (name ? kNameChar : 0) | (stop ? kValueStop : 0));
         }
     }
 };
@@ -221,8 +222,9 @@ bool PullReader::ReadAttribute() {
     // A value without references is copied only when asked for (Attribute); one with them is
     // decoded now, which also checks them.
     const char quote = *m_p++;
+    const char other = quote == '"' ? '\'' : '"';
     const char* p = m_p;
-    while (*p != quote && *p != '&' && *p != '\0') ++p;
+    while (!Is(*p, kValueStop) || *p == other) ++p;
     if (*p == quote) {
         m_attrs.push_back({attrName, m_p, static_cast<std::size_t>(p - m_p), kNotCopied});
         m_p = p + 1;
