@@ -99,8 +99,7 @@ void CAlarmDefinedPanel::refresh(const QString& deviceId, const AlarmEnableDevic
         // An organisation update changed the device's channels or inputs, or took the device.
         setDevice(deviceId, record);
     } else if (device) {
-        for (const QMap<int, CChannel*>* channels :
-             {&device->videoChannels, &device->alarmInputs}) {
+        for (const ChannelsByNumber* channels : {&device->videoChannels, &device->alarmInputs}) {
             for (const CChannel* channel : *channels) {
                 if (CAlarmChnlDefinedUint* row = m_rows.value(channel->id)) {
                     row->showSchedule(record);

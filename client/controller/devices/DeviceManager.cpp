@@ -194,6 +194,7 @@ void CDeviceManager::build(OrgRecords& records) {
     // Top departments the organisation no longer names go, with their rows in every tree.
     sweep(this);
     m_rights.clear();
+    m_names.clear();
     QVector<CNode*> tops;
     tops.reserve(subDepartments.size());
     for (CDepartment* department : subDepartments) {
@@ -249,6 +250,10 @@ QMap<int, bool> CDeviceManager::channelRightsOf(SharedRights& shared, const CYQR
         map = channelRights(rights, number);
     }
     return map;
+}
+
+QString CDeviceManager::interned(const QString& name) {
+    return *m_names.insert(name);
 }
 
 CDepartment* CDeviceManager::newDepartment(int departmentId, const QString& name, int level,
@@ -494,9 +499,9 @@ QList<CChannel*> CDeviceManager::refreshChannels(CDevice* device, const OrgDevic
             channel->number = number;
             channel->kind = sourceChannel->type;  // the channel's items show it as type 4
             channel->type = channelNodeType(channel->kind);
-            channel->setName(decoded(sourceChannel->title));
+            channel->setName(interned(decoded(sourceChannel->title)));
             channel->rights = rights;
-            device->videoChannels.insert(number, channel);
+            device->videoChannels.insert(channel);
             ordered.append(channel);
             continue;
         }
@@ -507,7 +512,7 @@ QList<CChannel*> CDeviceManager::refreshChannels(CDevice* device, const OrgDevic
         channel = new CChannel(channelNodeType(kind), device->id, &m_context, device);
         channel->refreshed = true;
         channel->id = channelId;
-        channel->name = decoded(sourceChannel->title);
+        channel->name = interned(decoded(sourceChannel->title));
         channel->number = number;
         channel->kind = kind;
         for (int view : {0, 1, 2, 4}) {
@@ -523,7 +528,7 @@ QList<CChannel*> CDeviceManager::refreshChannels(CDevice* device, const OrgDevic
             delete channel;
             continue;
         }
-        device->videoChannels.insert(number, channel);
+        device->videoChannels.insert(channel);
         ordered.append(channel);
     }
     if (created) {
@@ -546,7 +551,7 @@ QList<CChannel*> CDeviceManager::refreshAlarmInputs(CDevice* device,
         CNode* heldNode = device->children.value(alarmId);
         if (heldNode && heldNode->isAlarmChannel()) {
             heldNode->refreshed = true;
-            heldNode->setName(decoded(alarm->title));
+            heldNode->setName(interned(decoded(alarm->title)));
             heldNode->rights = rights;
             ordered.append(heldNode->toChannel());
             continue;
@@ -557,7 +562,7 @@ QList<CChannel*> CDeviceManager::refreshAlarmInputs(CDevice* device,
         auto* input = new CChannel(nodetype::AlarmInput, device->id, &m_context, device);
         input->refreshed = true;
         input->id = alarmId;
-        input->name = decoded(alarm->title);
+        input->name = interned(decoded(alarm->title));
         input->number = number;
         input->kind = 2;
         input->setIcon(2, nodetype::AlarmInput, 0);
@@ -566,7 +571,7 @@ QList<CChannel*> CDeviceManager::refreshAlarmInputs(CDevice* device,
             delete input;
             continue;
         }
-        device->alarmInputs.insert(number, input);
+        device->alarmInputs.insert(input);
         ordered.append(input);
     }
     return ordered;

@@ -82,6 +82,8 @@ private:
         QMap<int, bool> device;
         QVector<QMap<int, bool>> channels;  // by channel number; empty until asked
     };
+    // The name as the text of the build's set (one copy of each name).
+    QString interned(const QString& name);
     SharedRights& sharedRights(const CYQRights& rights);
     QMap<int, bool> channelRightsOf(SharedRights& shared, const CYQRights& rights, int number);
 
@@ -90,6 +92,9 @@ private:
     // The digests the devices were last refreshed with: a text's device element of one of
     // these digests was read whole before and is not read again.
     QSet<quint64> m_knownDigests;
+    // The channels' and alarm inputs' names of one build, each text once: a fleet's channels
+    // share a few names, and the nodes share their texts.
+    QSet<QString> m_names;
     static CDeviceManager* m_current;
 };
 

@@ -3,6 +3,7 @@
 
 #include "client/controller/devices/DeviceNodes.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "client/controller/devices/DeviceColors.h"
@@ -179,10 +180,10 @@ void CNode::removeChild(const QString& childId) {
     }
     if (CDevice* device = toDevice()) {
         if (CChannel* channel = node->toChannel()) {
-            QMap<int, CChannel*>& map =
+            ChannelsByNumber& list =
                 channel->isAlarmChannel() ? device->alarmInputs : device->videoChannels;
-            if (map.value(channel->number) == channel) {
-                map.remove(channel->number);
+            if (list.value(channel->number) == channel) {
+                list.remove(channel->number);
             }
         }
     }
@@ -211,6 +212,34 @@ void CNode::unregisterNode() {
     if (m_registeredChannel) {
         m_context->channels.remove(id, m_registeredChannel);
         m_registeredChannel = nullptr;
+    }
+}
+
+int ChannelsByNumber::lowerBound(int number) const {
+    const auto at =
+        std::lower_bound(m_channels.cbegin(), m_channels.cend(), number,
+                         [](const CChannel* channel, int key) { return channel->number < key; });
+    return static_cast<int>(at - m_channels.cbegin());
+}
+
+CChannel* ChannelsByNumber::value(int number) const {
+    const int at = lowerBound(number);
+    return at < m_channels.size() && m_channels[at]->number == number ? m_channels[at] : nullptr;
+}
+
+void ChannelsByNumber::insert(CChannel* channel) {
+    const int at = lowerBound(channel->number);
+    if (at < m_channels.size() && m_channels[at]->number == channel->number) {
+        m_channels[at] = channel;
+    } else {
+        m_channels.insert(at, channel);
+    }
+}
+
+void ChannelsByNumber::remove(int number) {
+    const int at = lowerBound(number);
+    if (at < m_channels.size() && m_channels[at]->number == number) {
+        m_channels.remove(at);
     }
 }
 

@@ -156,6 +156,30 @@ protected:
     std::unique_ptr<QVector<CNode*>[]> m_rows;
 };
 
+// A device's camera channels or alarm inputs by their numbers (CChannel::number), in number order:
+// a small sorted list, as a device holds a few. Iterating gives the channels.
+class ChannelsByNumber {
+public:
+    using const_iterator = QVector<CChannel*>::const_iterator;
+
+    // The channel of that number, else null.
+    CChannel* value(int number) const;
+    // Adds the channel under its number, in place of one of the same number.
+    void insert(CChannel* channel);
+    void remove(int number);
+    void clear() { m_channels.clear(); }
+    int size() const { return m_channels.size(); }
+    bool isEmpty() const { return m_channels.isEmpty(); }
+    const_iterator begin() const { return m_channels.cbegin(); }
+    const_iterator end() const { return m_channels.cend(); }
+
+private:
+    // The first place whose channel's number is not below the number.
+    int lowerBound(int number) const;
+
+    QVector<CChannel*> m_channels;
+};
+
 class CDepartment : public CNode {
 public:
     CDepartment(int departmentId, DeviceModelContext* context, CNode* parent);
@@ -193,8 +217,8 @@ public:
     unsigned char gpsPosition[88] = {};
     char gpsInfo[92] = {};
     char gpsStatus[36] = {};
-    QMap<int, CChannel*> videoChannels;  // by number; children
-    QMap<int, CChannel*> alarmInputs;    // by number; children
+    ChannelsByNumber videoChannels;  // children
+    ChannelsByNumber alarmInputs;    // children
     int playCount = 0;
     int type5Count = 0;
     // Digest of the organisation record the device was last refreshed from (its element's bytes
