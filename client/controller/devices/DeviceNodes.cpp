@@ -215,6 +215,50 @@ void CNode::unregisterNode() {
     }
 }
 
+int NodesById::lowerBound(const QString& id) const {
+    // Children mostly arrive in id order: one past the last is checked first.
+    if (m_entries.isEmpty() || m_entries.constLast().id < id) {
+        return m_entries.size();
+    }
+    const auto at =
+        std::lower_bound(m_entries.cbegin(), m_entries.cend(), id,
+                         [](const Entry& entry, const QString& key) { return entry.id < key; });
+    return static_cast<int>(at - m_entries.cbegin());
+}
+
+CNode* NodesById::value(const QString& id) const {
+    const int at = lowerBound(id);
+    return at < m_entries.size() && m_entries[at].id == id ? m_entries[at].node : nullptr;
+}
+
+void NodesById::insert(const QString& id, CNode* node) {
+    const int at = lowerBound(id);
+    if (at < m_entries.size() && m_entries[at].id == id) {
+        m_entries[at].node = node;
+    } else {
+        m_entries.insert(at, Entry{id, node});
+    }
+}
+
+CNode* NodesById::take(const QString& id) {
+    const int at = lowerBound(id);
+    if (at >= m_entries.size() || m_entries[at].id != id) {
+        return nullptr;
+    }
+    CNode* node = m_entries[at].node;
+    m_entries.remove(at);
+    return node;
+}
+
+QStringList NodesById::keys() const {
+    QStringList ids;
+    ids.reserve(m_entries.size());
+    for (const Entry& entry : m_entries) {
+        ids.append(entry.id);
+    }
+    return ids;
+}
+
 int ChannelsByNumber::lowerBound(int number) const {
     const auto at =
         std::lower_bound(m_channels.cbegin(), m_channels.cend(), number,

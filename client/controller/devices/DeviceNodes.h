@@ -6,6 +6,7 @@
 #include <QMap>
 #include <QMultiMap>
 #include <QString>
+#include <QStringList>
 #include <QVector>
 
 #include <functional>
@@ -67,6 +68,51 @@ struct ChannelVideoParams {
     int hue = 64;
     int fluency = 1;
 };
+
+// A node's children by id, in id order: a sorted list of (id, node) pairs, which costs a fleet's
+// many small devices far less than a map's entry per child. Iterating gives the nodes.
+class NodesById {
+public:
+    struct Entry {
+        QString id;
+        CNode* node;
+    };
+    class const_iterator {
+    public:
+        explicit const_iterator(QVector<Entry>::const_iterator at) : m_at(at) {}
+        CNode* operator*() const { return m_at->node; }
+        const_iterator& operator++() {
+            ++m_at;
+            return *this;
+        }
+        bool operator!=(const const_iterator& other) const { return m_at != other.m_at; }
+        bool operator==(const const_iterator& other) const { return m_at == other.m_at; }
+
+    private:
+        QVector<Entry>::const_iterator m_at;
+    };
+
+    // The child of that id, else null.
+    CNode* value(const QString& id) const;
+    bool contains(const QString& id) const { return value(id) != nullptr; }
+    // Adds the node under the id, in place of one of the same id.
+    void insert(const QString& id, CNode* node);
+    // Takes the child of that id out, else null.
+    CNode* take(const QString& id);
+    QStringList keys() const;
+    void clear() { m_entries.clear(); }
+    int size() const { return m_entries.size(); }
+    bool isEmpty() const { return m_entries.isEmpty(); }
+    const_iterator begin() const { return const_iterator(m_entries.cbegin()); }
+    const_iterator end() const { return const_iterator(m_entries.cend()); }
+
+private:
+    // The first place whose id is not below the id.
+    int lowerBound(const QString& id) const;
+
+    QVector<Entry> m_entries;
+};
+Q_DECLARE_TYPEINFO(NodesById::Entry, Q_MOVABLE_TYPE);
 
 // A node of the device model: a department, a device or a channel, with its place and look in
 // the five views (index = view: 0 live tree, 1 checkable tree, 2 alarm tree, 3 and 4 the decoder
@@ -136,7 +182,7 @@ public:
     int manufacturer = -1;
     CNode* parent;
     QMap<int, bool> rights;
-    QMap<QString, CNode*> children;  // owned
+    NodesById children;  // owned
 
 protected:
     friend class CDeviceTreeModel;
