@@ -107,6 +107,8 @@ public:
 private:
     bool Container(Department& into, int depth, uint64_t path) {
         for (;;) {
+            if (!m_r.EmptyElement() && KnownDevice(into, path))
+                continue;
             const xmlpull::Event e = m_r.Next();
             if (e == xmlpull::Event::kEnd)
                 break;
@@ -160,17 +162,85 @@ private:
         return true;
     }
 
+    // A device element next in the text whose digest is known is indexed from its bytes alone,
+    // without the reader decoding even its tag: its key is its id's first bytes when the id holds
+    // no reference. False, with nothing read, for anything else.
+    bool KnownDevice(Department& parent, uint64_t path) {
+        if (!m_known)
+            return false;
+        const char* p = m_r.Position();
+        while (*p == ' ' || *p == '\t' || *p == '\n' || *p == '\r') ++p;
+        static constexpr char kTag[] = "<Device";
+        constexpr std::size_t kTagLength = sizeof kTag - 1;
+        if (std::strncmp(p, kTag, kTagLength) != 0 ||
+            (p[kTagLength] != ' ' && p[kTagLength] != '/' && p[kTagLength] != '>'))
+            return false;
+        Device device;
+        device.begin = p;
+        std::string_view id;
+        const char* tagEnd = ScanTag(p + kTagLength, id);
+        if (!tagEnd || id.data() == nullptr || id.find('&') != std::string_view::npos)
+            return false;
+        device.end = tagEnd[-2] == '/' ? tagEnd : EndTagAfter(tagEnd);
+        if (!device.end)
+            return false;
+        device.digest =
+            DigestBytes(path, device.begin, static_cast<std::size_t>(device.end - device.begin));
+        if (!m_known(device.digest))
+            return false;
+        const std::size_t kept = std::min(id.size(), sizeof device.key - 1);
+        std::memcpy(device.key, id.data(), kept);
+        device.key[kept] = '\0';
+        m_r.SkipTo(device.end);
+        parent.devices.push_back(device);
+        return true;
+    }
+
+    // Follows a tag's attributes (name, '=', a quoted value) to the byte after its '>'; `id`
+    // is the raw value of its "id". Null where the tag leaves that form.
+    static const char* ScanTag(const char* p, std::string_view& id) {
+        for (;;) {
+            while (*p == ' ' || *p == '\t' || *p == '\n' || *p == '\r') ++p;
+            if (*p == '>')
+                return p + 1;
+            if (p[0] == '/' && p[1] == '>')
+                return p + 2;
+            const char* name = p;
+            while (*p != '=' && *p != '\0' && *p != '>' && *p != '"' && *p != '\'') ++p;
+            if (*p != '=' || (p[1] != '"' && p[1] != '\''))
+                return nullptr;
+            const std::string_view attribute(name, static_cast<std::size_t>(p - name));
+            const char quote = p[1];
+            const char* value = p + 2;
+            p = std::strchr(value, quote);
+            if (!p)
+                return nullptr;
+            if (attribute == "id")
+                id = std::string_view(value, static_cast<std::size_t>(p - value));
+            ++p;
+        }
+    }
+
     // Where the device element just started ends: after its tag when empty, else after the
     // first "</Device>" (the server's texts escape '<' in values). Its reading then ends there or
     // the text is refused: a device holding a Device element goes the tree's way.
     const char* ElementEnd() const {
-        if (m_r.EmptyElement())
-            return m_r.Position();
+        return m_r.EmptyElement() ? m_r.Position() : EndTagAfter(m_r.Position());
+    }
+
+    const char* EndTagAfter(const char* from) const {
+        // From tag to tag: most are the device's channels ("<C"), rejected at their second byte.
         static constexpr char kEndTag[] = "</Device>";
         constexpr std::size_t kLength = sizeof kEndTag - 1;
-        const char* from = m_r.Position();
-        const void* at = memmem(from, static_cast<std::size_t>(m_textEnd - from), kEndTag, kLength);
-        return at ? static_cast<const char*>(at) + kLength : nullptr;
+        for (const char* p = from;;) {
+            const void* at = std::memchr(p, '<', static_cast<std::size_t>(m_textEnd - p));
+            if (!at)
+                return nullptr;
+            p = static_cast<const char*>(at);
+            if (p[1] == '/' && std::strncmp(p, kEndTag, kLength) == 0)
+                return p + kLength;
+            ++p;
+        }
     }
 
     // Checks the device element as the tree reader reads it, through its end; only the key is

@@ -59,6 +59,9 @@ public:
     // without reading what lies between: for an element whose bytes the caller has read in the
     // plain form before.
     void SkipReadElement(const char* end);
+    // Goes on at `next`, past an element that the caller has read in the plain form before (the
+    // reader stands inside its parent, after a kEnd or after the parent's non-empty kStart).
+    void SkipTo(const char* next) { m_p = next; }
 
 private:
     static constexpr std::size_t kNotCopied = static_cast<std::size_t>(-1);

@@ -157,7 +157,7 @@ void CDeviceManager::build(const CYQOrganization* organization) {
 
 bool CDeviceManager::build(const char* organizationText) {
     OrgRecords records;
-    const auto known = [this](uint64_t digest) { return m_knownDigests.contains(digest); };
+    const auto known = [this](uint64_t digest) { return m_devicesByDigest.contains(digest); };
     if (!records.ReadText(organizationText, known)) {
         return false;
     }
@@ -210,10 +210,10 @@ void CDeviceManager::build(OrgRecords& records) {
             model->setRoot(this);
         }
     }
-    m_knownDigests.clear();
-    m_knownDigests.reserve(m_context.devices.size());
-    for (const CDevice* device : qAsConst(m_context.devices)) {
-        m_knownDigests.insert(device->sourceDigest);
+    m_devicesByDigest.clear();
+    m_devicesByDigest.reserve(m_context.devices.size());
+    for (CDevice* device : qAsConst(m_context.devices)) {
+        m_devicesByDigest.insert(device->sourceDigest, device);
     }
 }
 
@@ -304,6 +304,14 @@ void CDeviceManager::refreshDepartment(CDepartment* department,
     }
 
     for (const OrgRecords::Device& entry : source.devices) {
+        // The device refreshed last from this element under this department, in the state it
+        // had then, stays as it is; its id is not even decoded.
+        CDevice* same = m_devicesByDigest.value(entry.digest);
+        if (same && same->parent == department &&
+            same->state == (m_context.deviceStatus ? m_context.deviceStatus(same->id) : 0)) {
+            same->refreshed = true;
+            continue;
+        }
         const QString deviceId = decoded(entry.key);
         CNode* held = department->children.value(deviceId);
         if (held && held->isDevice()) {

@@ -135,14 +135,17 @@ void Digests(const OrgRecords::Department& d, std::set<uint64_t>& out) {
 }
 
 TEST(OrganizationRecords, AKnownElementIsNotReadAgainAndEveryByteChangesItsDigest) {
+    // An id with a reference, and an element after a comment, are read by the reader itself.
     const std::string before =
-        Org(Department(1, "n", Device("a", Channel(1, "x") + Alarm(1, "y")) + Device("b")) +
+        Org(Department(1, "n",
+                       Device("a", Channel(1, "x") + Alarm(1, "y")) + Device("b") + "<!-- c -->" +
+                           Device("c&amp;d", Channel(1, "x"))) +
             Department(2, "m", Device("a", Channel(1, "x") + Alarm(1, "y"))));
     OrgRecords first;
     ASSERT_TRUE(first.ReadText(before.c_str()));
     std::set<uint64_t> known;
     Digests(first.Root(), known);
-    EXPECT_EQ(known.size(), 3u);  // the same bytes under another department differ
+    EXPECT_EQ(known.size(), 4u);  // the same bytes under another department differ
 
     std::set<uint64_t> asked;
     const auto isKnown = [&](uint64_t digest) {
