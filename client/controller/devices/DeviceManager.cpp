@@ -446,6 +446,9 @@ void CDeviceManager::refreshDevice(CDevice* device, const OrgDeviceRecord& recor
     const QList<CChannel*> inputs = refreshAlarmInputs(device, record);
     placeAlarmTreeRows(device, channels, inputs);
     sweep(device);
+    // A device's lists stay as they are until its next change: they keep no room to grow.
+    device->children.squeeze();
+    device->videoChannels.squeeze();
     device->sourceDigest = digest;
 }
 

@@ -23,7 +23,6 @@ CNode::CNode(int nodeType, DeviceModelContext* context, CNode* parentNode)
     : type(nodeType), parent(parentNode), m_context(context) {}
 
 CNode::~CNode() {
-    unregisterNode();
     leaveViews();
     qDeleteAll(children);
     children.clear();
@@ -192,27 +191,28 @@ void CNode::removeChild(const QString& childId) {
 }
 
 void CNode::registerNode() {
-    if (m_registeredDevice || m_registeredChannel || !m_context) {
+    if (registered || !m_context) {
         return;
     }
     if (CDevice* device = toDevice()) {
         m_context->devices.insert(id, device);
-        m_registeredDevice = device;
+        registered = true;
     } else if (CChannel* channel = toChannel()) {
         m_context->channels.insert(id, channel);
-        m_registeredChannel = channel;
+        registered = true;
     }
 }
 
 void CNode::unregisterNode() {
-    if (m_registeredDevice) {
-        m_context->devices.remove(id, m_registeredDevice);
-        m_registeredDevice = nullptr;
+    if (!registered || !m_context) {
+        return;
     }
-    if (m_registeredChannel) {
-        m_context->channels.remove(id, m_registeredChannel);
-        m_registeredChannel = nullptr;
+    if (CDevice* device = toDevice()) {
+        m_context->devices.remove(id, device);
+    } else if (CChannel* channel = toChannel()) {
+        m_context->channels.remove(id, channel);
     }
+    registered = false;
 }
 
 int NodesById::lowerBound(const QString& id) const {
@@ -303,6 +303,7 @@ CDevice::~CDevice() {
     if (m_context && m_context->deviceDestroyed) {
         m_context->deviceDestroyed(this);
     }
+    unregisterNode();
 }
 
 bool CDevice::isAutoRegister() const {
@@ -369,6 +370,7 @@ CChannel::~CChannel() {
     if (m_context && m_context->channelDestroyed) {
         m_context->channelDestroyed(this);
     }
+    unregisterNode();
 }
 
 CDevice* CChannel::device() const {

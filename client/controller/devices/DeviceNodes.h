@@ -101,6 +101,7 @@ public:
     CNode* take(const QString& id);
     QStringList keys() const;
     void clear() { m_entries.clear(); }
+    void squeeze() { m_entries.squeeze(); }
     int size() const { return m_entries.size(); }
     bool isEmpty() const { return m_entries.isEmpty(); }
     const_iterator begin() const { return const_iterator(m_entries.cbegin()); }
@@ -167,6 +168,7 @@ public:
     int type;
     int childCount = 0;
     int state = 0;
+    int manufacturer = -1;
     // The node's row under its parent in each view, -1 where it is not shown there.
     int row[kViews] = {-1, -1, -1, -1, -1};
     // Per view: the icon (0 none, else 1 + type * 4 + column) and the text colour.
@@ -177,9 +179,11 @@ public:
     quint8 checkState = Qt::Unchecked;
     bool tickEnabled = true;
     bool refreshed = false;
+    // Whether the node is in its context's devices or channels by id (beside the flags above,
+    // where it takes no room of its own).
+    bool registered = false;
     QString id;
     QString name;
-    int manufacturer = -1;
     CNode* parent;
     QMap<int, bool> rights;
     NodesById children;  // owned
@@ -188,6 +192,8 @@ protected:
     friend class CDeviceTreeModel;
     friend struct DeviceRows;
     void registerNode();
+    // Takes a device or channel out of its context's lookups; its own destructor calls this
+    // while the node is still of its type.
     void unregisterNode();
     // Takes the node out of its parent's rows in every view, and its own rows out of the views
     // (they stay with their nodes, which are no longer shown).
@@ -195,9 +201,6 @@ protected:
     QVector<CNode*>& rowsOf(int view);
 
     DeviceModelContext* m_context;
-    // The registry entry, kept from registration: the base destructor must not cast this.
-    CDevice* m_registeredDevice = nullptr;
-    CChannel* m_registeredChannel = nullptr;
     // The rows below the node, one list per view; allocated with the first row.
     std::unique_ptr<QVector<CNode*>[]> m_rows;
 };
@@ -214,6 +217,7 @@ public:
     void insert(CChannel* channel);
     void remove(int number);
     void clear() { m_channels.clear(); }
+    void squeeze() { m_channels.squeeze(); }
     int size() const { return m_channels.size(); }
     bool isEmpty() const { return m_channels.isEmpty(); }
     const_iterator begin() const { return m_channels.cbegin(); }
