@@ -387,6 +387,42 @@ TEST_F(DeviceModelTest, RebuildSweepsTopDepartmentsNoLongerNamed) {
 
 // An update leaves a device whose record and state are unchanged as it was, without a signal in
 // the trees; a change of anything the model shows of the record, or of the device's state, gives
+
+// The checkable tree keeps a tick given through it on the node: an update that changes another
+// device leaves it, one that takes the playback right away clears it and disables the row; only
+// the checkable tree takes ticks, and only on rows with a tick box.
+TEST_F(DeviceModelTest, TicksOfTheCheckableTreeLiveOnTheNodes) {
+    const std::string single = device("S1", "ipc", 1, "9001:1$9002:1", {{1, "cam"}});
+    const std::string other = device("B1", "van", 2, kAll2, {{1, "x"}, {2, "y"}});
+    build(organization(department(1, "North", single + other)));
+    CDeviceTreeModel& ticks = m_trees[1];
+    const QPersistentModelIndex ipc = rowOf(findDevice("S1"), 1);
+    const QPersistentModelIndex x = rowOf(findChannel("B1-1"), 1);
+    ASSERT_TRUE(ipc.isValid() && x.isValid());
+    QSignalSpy changed(&ticks, &QAbstractItemModel::dataChanged);
+    EXPECT_TRUE(ticks.setData(ipc, Qt::Checked, Qt::CheckStateRole));
+    EXPECT_TRUE(ticks.setData(x, Qt::Checked, Qt::CheckStateRole));
+    ASSERT_EQ(changed.count(), 2);
+    EXPECT_EQ(changed[0][0].toModelIndex(), QModelIndex(ipc));
+    EXPECT_FALSE(ticks.setData(rowOf(findDevice("B1"), 1), Qt::Checked, Qt::CheckStateRole))
+        << "a device of channels has no tick box";
+    EXPECT_FALSE(
+        m_trees[0].setData(rowOf(findChannel("B1-2"), 0), Qt::Checked, Qt::CheckStateRole));
+    EXPECT_FALSE(ticks.setData(x, QStringLiteral("renamed"), Qt::EditRole));
+
+    build(organization(department(
+        1, "North", single + device("B1", "van renamed", 2, kAll2, {{1, "x"}, {2, "y"}}))));
+    EXPECT_EQ(ipc.data(Qt::CheckStateRole).toInt(), Qt::Checked);
+    EXPECT_EQ(x.data(Qt::CheckStateRole).toInt(), Qt::Checked);
+    EXPECT_TRUE(ipc.flags() & Qt::ItemIsEnabled);
+
+    build(organization(
+        department(1, "North", device("S1", "ipc", 1, "9001:1", {{1, "cam"}}) + other)));
+    ASSERT_TRUE(ipc.isValid());
+    EXPECT_EQ(ipc.data(Qt::CheckStateRole).toInt(), Qt::Unchecked);
+    EXPECT_FALSE(ipc.flags() & Qt::ItemIsEnabled);
+    EXPECT_TRUE(ipc.flags() & Qt::ItemIsUserCheckable);
+}
 // the rows a model built from the new organisation alone would have.
 TEST_F(DeviceModelTest, UpdateShowsEveryChangeOfARecordAndTouchesNoUnchangedOne) {
     struct Row {
