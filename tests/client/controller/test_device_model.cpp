@@ -51,10 +51,13 @@ class DeviceModelTest : public ControllerFixture {
 protected:
     void SetUp() override {
         ControllerFixture::SetUp();
-        // Every signal of the trees checked against their rows as they change.
-        for (CDeviceTreeModel& tree : m_trees) {
+        // Every signal of the trees, the decoder page's two among them, checked against their rows
+        // as they change.
+        for (CDeviceTreeModel* tree :
+             {&m_trees[0], &m_trees[1], &m_trees[2], CDeviceManager::globalModelA(),
+              CDeviceManager::globalModelB()}) {
             m_testers.push_back(std::make_unique<QAbstractItemModelTester>(
-                &tree, QAbstractItemModelTester::FailureReportingMode::Fatal));
+                tree, QAbstractItemModelTester::FailureReportingMode::Fatal));
         }
         newManager();
     }
