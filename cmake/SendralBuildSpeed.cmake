@@ -43,3 +43,149 @@ endif()
 # compiler's time of -O2 for these macro-heavy files. The code under test, in the libraries,
 # keeps the build's optimisation.
 option(SENDRAL_TEST_OPTIMIZE "Compile the test programs' own sources with the build's optimisation" ON)
+
+# Precompiled headers. Most of the compiling of a Qt source is parsing Qt's headers (3.8 s of a
+# widget's 3.9 s at -O2; 0.9 s with them precompiled), and every test program parses GoogleTest
+# and GoogleMock. Three headers are compiled once per build and shared (REUSE_FROM): one for the
+# client's libraries and programs that use Qt, one for the test programs with Qt, one for those
+# without. A shared header must be compiled with the same options as its users, so each belongs
+# to a target of its own made like its users (the same optimisation, -fPIE or -fPIC). GCC uses a
+# header only where its user has every definition the header was compiled with, and the same
+# value of each name the header reads: the owners have only the definitions all their users have,
+# and the users' own (which Qt modules they link, folder names) are names these headers never
+# read, which is why QtTest, whose headers read them, is in none of them. -Winvalid-pch (which
+# CMake adds) with -Werror turns a header GCC cannot use into a failed build, never a slow one.
+# Only with GCC: the sharing relies on its rules for definitions (clang refuses a header whose
+# definitions differ from its user's at all). A compiler cache hits on their users only when
+# CCACHE_SLOPPINESS has pch_defines and time_macros (scripts/test.sh sets them).
+option(SENDRAL_PCH "Compile Qt code and the test programs with shared precompiled headers" ON)
+set(_sendral_pch ${SENDRAL_PCH})
+if(NOT CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+  set(_sendral_pch OFF)
+endif()
+set(SENDRAL_PCH_STD <algorithm> <functional> <map> <memory> <string> <vector>)
+set(SENDRAL_PCH_QT <QApplication> <QByteArray> <QDateTime> <QDebug> <QDialog> <QDir> <QEvent>
+    <QFile> <QFrame> <QHBoxLayout> <QHeaderView> <QIcon> <QKeyEvent> <QLabel> <QList>
+    <QMap> <QMenu> <QModelIndex> <QMouseEvent> <QObject> <QPainter> <QPixmap> <QPointer>
+    <QStandardItemModel> <QString> <QStringList> <QStyle> <QTimer> <QToolButton> <QVBoxLayout>
+    <QWidget>)
+set(SENDRAL_PCH_TEST <atomic> <chrono> <cstring> <mutex> <thread> <gtest/gtest.h>
+    <gmock/gmock.h>)
+
+# True in <out> when <target> gets Qt's compile options (its own links, or what its libraries
+# pass on to their users; a library's private links pass on nothing but a link).
+function(_sendral_uses_qt out target)
+  set(_seen "")
+  set(_todo ${target})
+  set(_qt FALSE)
+  while(_todo)
+    list(POP_FRONT _todo _t)
+    if(_t MATCHES "^Qt5::")
+      set(_qt TRUE)
+      break()
+    endif()
+    if(_t IN_LIST _seen OR NOT TARGET ${_t})
+      continue()
+    endif()
+    list(APPEND _seen ${_t})
+    set(_links "")
+    if(_t STREQUAL target)
+      get_target_property(_links ${_t} LINK_LIBRARIES)
+    endif()
+    get_target_property(_iface ${_t} INTERFACE_LINK_LIBRARIES)
+    foreach(_l IN LISTS _links _iface)
+      if(_l AND NOT _l MATCHES "NOTFOUND$" AND NOT _l MATCHES "^\\$<LINK_ONLY:")
+        list(APPEND _todo ${_l})
+      endif()
+    endforeach()
+  endwhile()
+  set(${out} ${_qt} PARENT_SCOPE)
+endfunction()
+
+# The target that owns one shared header: sendral_pch_qt (a library, for the client's code),
+# sendral_pch_test or sendral_pch_test_qt (programs made like the test programs).
+function(_sendral_pch_owner name)
+  if(TARGET ${name})
+    return()
+  endif()
+  set(_main ${CMAKE_SOURCE_DIR}/cmake/PrecompiledHeaderOwner.cpp)
+  set(_headers ${SENDRAL_PCH_STD})
+  if(name STREQUAL "sendral_pch_qt")
+    add_library(${name} STATIC ${_main})
+  else()
+    add_executable(${name} ${_main})
+    target_link_libraries(${name} PRIVATE GTest::gtest GTest::gmock Threads::Threads)
+    if(NOT SENDRAL_TEST_OPTIMIZE)
+      target_compile_options(${name} PRIVATE -O0)
+    endif()
+    list(APPEND _headers ${SENDRAL_PCH_TEST})
+  endif()
+  set_target_properties(${name} PROPERTIES AUTOMOC OFF AUTOUIC OFF AUTORCC OFF)
+  if(NOT name STREQUAL "sendral_pch_test")
+    # Qt's headers and options, but of its definitions only those every Qt user has: GCC refuses
+    # a header compiled with a definition its user lacks (QT_WIDGETS_LIB for a user of QtCore).
+    find_package(Qt5 5.15 REQUIRED COMPONENTS Core Gui Widgets)
+    target_link_libraries(${name} PRIVATE Qt5::Core)
+    target_include_directories(${name} SYSTEM PRIVATE
+      $<TARGET_PROPERTY:Qt5::Gui,INTERFACE_INCLUDE_DIRECTORIES>
+      $<TARGET_PROPERTY:Qt5::Widgets,INTERFACE_INCLUDE_DIRECTORIES>)
+    list(APPEND _headers ${SENDRAL_PCH_QT})
+  endif()
+  target_precompile_headers(${name} PRIVATE ${_headers})
+endfunction()
+
+# Gives a test program the shared header of its kind once its folder has linked it.
+function(sendral_test_precompiled_header target)
+  if(_sendral_pch)
+    # A deferred call reads its arguments when it runs: the name is written into it now.
+    cmake_language(EVAL CODE "cmake_language(DEFER CALL _sendral_test_pch_attach [[${target}]])")
+  endif()
+endfunction()
+function(_sendral_test_pch_attach target)
+  # A program without GoogleTest lacks the definition the header was compiled with.
+  get_target_property(_links ${target} LINK_LIBRARIES)
+  if(NOT "GTest::gtest" IN_LIST _links)
+    return()
+  endif()
+  _sendral_uses_qt(_qt ${target})
+  if(_qt)
+    set(_owner sendral_pch_test_qt)
+  else()
+    set(_owner sendral_pch_test)
+  endif()
+  _sendral_pch_owner(${_owner})
+  target_precompile_headers(${target} REUSE_FROM ${_owner})
+endfunction()
+
+# sendral_qt_precompiled_header(<folders...>): every library and program of these folders and
+# their subfolders that uses Qt gets the shared Qt header.
+function(sendral_qt_precompiled_header)
+  if(NOT _sendral_pch)
+    return()
+  endif()
+  set(_dirs "")
+  foreach(_d IN LISTS ARGN)
+    if(EXISTS ${CMAKE_SOURCE_DIR}/${_d}/CMakeLists.txt)
+      list(APPEND _dirs ${CMAKE_SOURCE_DIR}/${_d})
+    endif()
+  endforeach()
+  while(_dirs)
+    list(POP_FRONT _dirs _d)
+    get_property(_subs DIRECTORY ${_d} PROPERTY SUBDIRECTORIES)
+    list(APPEND _dirs ${_subs})
+    get_property(_targets DIRECTORY ${_d} PROPERTY BUILDSYSTEM_TARGETS)
+    foreach(_t IN LISTS _targets)
+      get_target_property(_type ${_t} TYPE)
+      get_target_property(_reuse ${_t} PRECOMPILE_HEADERS_REUSE_FROM)
+      if(NOT _type MATCHES "^(STATIC_LIBRARY|SHARED_LIBRARY|MODULE_LIBRARY|OBJECT_LIBRARY|EXECUTABLE)$"
+         OR _reuse)
+        continue()
+      endif()
+      _sendral_uses_qt(_qt ${_t})
+      if(_qt)
+        _sendral_pch_owner(sendral_pch_qt)
+        target_precompile_headers(${_t} REUSE_FROM sendral_pch_qt)
+      endif()
+    endforeach()
+  endwhile()
+endfunction()

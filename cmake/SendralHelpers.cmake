@@ -1,3 +1,14 @@
+# sendral_test_program(<target>)
+# What every test program's own sources get, once its libraries are linked: no optimisation when
+# SENDRAL_TEST_OPTIMIZE is off, and the shared precompiled header of its kind (see
+# SendralBuildSpeed.cmake).
+function(sendral_test_program target)
+  if(NOT SENDRAL_TEST_OPTIMIZE)
+    target_compile_options(${target} PRIVATE -O0)
+  endif()
+  sendral_test_precompiled_header(${target})
+endfunction()
+
 # sendral_add_test(NAME <name> SOURCES <files...> LIBS <targets...> [LABELS <labels...>])
 # Builds one GoogleTest program, linked with the shared tests/support library, and registers its
 # cases with CTest. Tests of Qt-free code get the label "sdk" so that the sanitized build can
@@ -19,9 +30,7 @@ function(sendral_add_test)
   # Tests find the source tree through SENDRAL_TEST_SOURCE_DIR; Qt tests run offscreen and read
   # the resources of the source tree (installed programs never do).
   target_compile_definitions(${T_NAME} PRIVATE SENDRAL_TEST_SOURCE_DIR="${CMAKE_SOURCE_DIR}")
-  if(NOT SENDRAL_TEST_OPTIMIZE)
-    target_compile_options(${T_NAME} PRIVATE -O0)
-  endif()
+  sendral_test_program(${T_NAME})
   # Under ThreadSanitizer every program reads the suppressions of Qt's hand-overs.
   if(SENDRAL_TSAN)
     target_sources(${T_NAME} PRIVATE ${CMAKE_SOURCE_DIR}/tests/support/TsanOptions.cpp)
@@ -84,6 +93,7 @@ function(sendral_add_resources target qrc)
     DEPENDS ${_qrc} ${_deps} ${_strip}
     COMMENT "Compiling the resources ${_name}"
     VERBATIM)
-  set_source_files_properties(${_out} PROPERTIES SKIP_AUTOGEN ON)
+  # Data only: loading a precompiled header would take longer than compiling it.
+  set_source_files_properties(${_out} PROPERTIES SKIP_AUTOGEN ON SKIP_PRECOMPILE_HEADERS ON)
   target_sources(${target} PRIVATE ${_out})
 endfunction()
