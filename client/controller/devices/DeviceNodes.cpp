@@ -19,6 +19,97 @@ QIcon DeviceModelContext::icon(int nodeType, int column) const {
     return list.value(qBound(0, column, list.size() - 1));
 }
 
+// Filled to at most three quarters before the table doubles: a slot is one pointer, so the table
+// costs 11 to 21 bytes a channel, and a lookup, which runs to the end of its probe run to find
+// the last registered, stays a few slots long.
+quint32 ChannelsById::home(const QString& id) const {
+    // The string hash's bits mixed by a multiplication, so that ids differing in their last
+    // characters spread over the table; the top bits index it.
+    const quint64 mixed = static_cast<quint64>(qHash(id)) * 0x9E3779B97F4A7C15ull;
+    return m_shift >= 64 ? 0 : static_cast<quint32>(mixed >> m_shift);
+}
+
+void ChannelsById::place(CChannel* channel) {
+    quint32 at = home(channel->id);
+    while (m_slots[at]) {
+        at = (at + 1) & m_mask;
+    }
+    m_slots[at] = channel;
+}
+
+void ChannelsById::grow() {
+    const quint32 oldSize = m_slots ? m_mask + 1 : 0;
+    const quint32 newSize = oldSize ? oldSize * 2 : 16;
+    std::unique_ptr<CChannel*[]> old = std::move(m_slots);
+    m_slots.reset(new CChannel*[newSize]());
+    m_mask = newSize - 1;
+    m_shift = 64;
+    for (quint32 n = newSize; n > 1; n >>= 1) {
+        --m_shift;
+    }
+    if (!old) {
+        return;
+    }
+    // Re-placed from an empty slot onwards, so every probe run is walked in its order and the
+    // slots of one id keep their registration order in the new table.
+    quint32 start = 0;
+    while (old[start]) {
+        ++start;
+    }
+    for (quint32 n = 0; n < oldSize; ++n) {
+        if (CChannel* channel = old[(start + n) & (oldSize - 1)]) {
+            place(channel);
+        }
+    }
+}
+
+void ChannelsById::insert(CChannel* channel) {
+    if (!m_slots || static_cast<quint64>(m_count + 1) * 4 > static_cast<quint64>(m_mask + 1) * 3) {
+        grow();
+    }
+    place(channel);
+    ++m_count;
+}
+
+void ChannelsById::remove(CChannel* channel) {
+    if (!m_slots) {
+        return;
+    }
+    quint32 hole = home(channel->id);
+    while (m_slots[hole] != channel) {
+        if (!m_slots[hole]) {
+            return;
+        }
+        hole = (hole + 1) & m_mask;
+    }
+    m_slots[hole] = nullptr;
+    --m_count;
+    // Backward shift: a later slot of the run moves into the hole when the hole lies on its
+    // probe path (between its home and it), so every run stays unbroken. Slots are taken in run
+    // order, so the slots of one id keep their order.
+    for (quint32 at = (hole + 1) & m_mask; m_slots[at]; at = (at + 1) & m_mask) {
+        const quint32 from = home(m_slots[at]->id);
+        if (((at - from) & m_mask) >= ((at - hole) & m_mask)) {
+            m_slots[hole] = m_slots[at];
+            m_slots[at] = nullptr;
+            hole = at;
+        }
+    }
+}
+
+CChannel* ChannelsById::value(const QString& id) const {
+    if (!m_slots) {
+        return nullptr;
+    }
+    CChannel* found = nullptr;
+    for (quint32 at = home(id); m_slots[at]; at = (at + 1) & m_mask) {
+        if (m_slots[at]->id == id) {
+            found = m_slots[at];
+        }
+    }
+    return found;
+}
+
 CNode::CNode(int nodeType, DeviceModelContext* context, CNode* parentNode)
     : type(nodeType), parent(parentNode), m_context(context) {}
 
@@ -198,7 +289,7 @@ void CNode::registerNode() {
         m_context->devices.insert(id, device);
         registered = true;
     } else if (CChannel* channel = toChannel()) {
-        m_context->channels.insert(id, channel);
+        m_context->channels.insert(channel);
         registered = true;
     }
 }
@@ -210,7 +301,7 @@ void CNode::unregisterNode() {
     if (CDevice* device = toDevice()) {
         m_context->devices.remove(id, device);
     } else if (CChannel* channel = toChannel()) {
-        m_context->channels.remove(id, channel);
+        m_context->channels.remove(channel);
     }
     registered = false;
 }

@@ -20,6 +20,36 @@ class CDepartment;
 class CDevice;
 class CChannel;
 
+// The channels of a device model by their ids: an open-addressing table of the nodes themselves,
+// keyed by each node's own id (no copied key, no entry of its own). An id met under several
+// nodes has one slot per node; a lookup returns the one registered last, and taking one out
+// leaves the last registered of the rest. Linear probing with backward-shift deletion keeps the
+// slots of one id in registration order along their probe run, so nothing needs a tombstone.
+// A node's id does not change while it is in the table (its slot is found by it).
+class ChannelsById {
+public:
+    ChannelsById() = default;
+    ChannelsById(const ChannelsById&) = delete;
+    ChannelsById& operator=(const ChannelsById&) = delete;
+
+    void insert(CChannel* channel);
+    // Takes out this node's slot (not another node's of the same id).
+    void remove(CChannel* channel);
+    CChannel* value(const QString& id) const;
+    int size() const { return m_count; }
+    bool isEmpty() const { return m_count == 0; }
+
+private:
+    quint32 home(const QString& id) const;
+    void grow();
+    void place(CChannel* channel);
+
+    std::unique_ptr<CChannel*[]> m_slots;
+    quint32 m_mask = 0;  // slot count - 1; the slot count is a power of two
+    int m_count = 0;
+    int m_shift = 64;  // 64 - log2(slot count), for the multiplicative hash's top bits
+};
+
 // What the nodes of one device model share: the lookups by id, the icons, and the hooks into
 // the controller. Owned by the CDeviceManager; GUI thread only.
 struct DeviceModelContext {
@@ -27,7 +57,7 @@ struct DeviceModelContext {
     // lookup returns the node registered last. Devices enumerate in id order; channels, a fleet's
     // largest set, are only looked up.
     QMultiMap<QString, CDevice*> devices;
-    QMultiHash<QString, CChannel*> channels;
+    ChannelsById channels;
     QMap<int, CDepartment*> departments;
 
     // Icons by node-type code and state (or department level).

@@ -6,7 +6,9 @@
 
 #include <algorithm>
 #include <cstring>
+#include <map>
 #include <memory>
+#include <random>
 #include <vector>
 
 #include "client/controller/devices/DeviceManager.h"
@@ -149,6 +151,52 @@ protected:
 };
 
 const std::string kAll2 = "9001:1,2$9002:1,2$9007:1,2";
+
+// The channels-by-id table against each id's nodes kept in registration order, through growth and
+// many removals: ids met under several nodes (a small pool of ids) answer with the last registered
+// of those still there, and taking nodes out never hides another id behind a broken probe run.
+TEST(ChannelsByIdTest, AnswersTheLastRegisteredThroughGrowthAndRemovals) {
+    std::mt19937 random(62);
+    for (const int pool : {1, 7, 300, 5000}) {
+        SCOPED_TRACE(pool);
+        ChannelsById table;
+        std::vector<std::unique_ptr<CChannel>> live;
+        std::map<QString, std::vector<CChannel*>> byId;  // each id's nodes in registration order
+        const auto expected = [&byId](const QString& id) -> CChannel* {
+            const auto at = byId.find(id);
+            return at == byId.end() || at->second.empty() ? nullptr : at->second.back();
+        };
+        const auto idOf = [](int n) { return QStringLiteral("dev%1-%2").arg(n / 16).arg(n % 16); };
+        for (int step = 0; step < 6000; ++step) {
+            // Mostly growing in the first half, mostly shrinking in the second.
+            const bool add = live.empty() || int(random() % 10) < (step < 3000 ? 7 : 3);
+            if (add) {
+                auto channel =
+                    std::make_unique<CChannel>(nodetype::Channel, QString(), nullptr, nullptr);
+                channel->id = idOf(int(random() % pool));
+                table.insert(channel.get());
+                byId[channel->id].push_back(channel.get());
+                live.push_back(std::move(channel));
+            } else {
+                const size_t at = random() % live.size();
+                table.remove(live[at].get());
+                std::vector<CChannel*>& same = byId[live[at]->id];
+                same.erase(std::find(same.begin(), same.end(), live[at].get()));
+                live.erase(live.begin() + static_cast<std::ptrdiff_t>(at));
+            }
+            ASSERT_EQ(table.size(), static_cast<int>(live.size()));
+            const QString probe = idOf(int(random() % pool));
+            ASSERT_EQ(table.value(probe), expected(probe)) << qPrintable(probe) << " at " << step;
+            if (step % 500 == 0) {
+                for (const auto& entry : byId) {
+                    ASSERT_EQ(table.value(entry.first), expected(entry.first))
+                        << qPrintable(entry.first) << " at " << step;
+                }
+            }
+        }
+        EXPECT_EQ(table.value(QStringLiteral("absent")), nullptr);
+    }
+}
 
 // One row per organisation shape: what views 0 to 4 show.
 TEST_F(DeviceModelTest, OrganisationsGiveTheRowsOfEveryView) {
