@@ -109,7 +109,7 @@ void StoreAll(const Element& e, Fields& node, const ReadRule<Fields> (&rules)[N]
 }
 
 using D = CYQDepartmentFields;
-const ReadRule<D> kReadDepartment[] = {
+constexpr ReadRule<D> kReadDepartment[] = {
     {"id", kMissingNumber, kSdkOptional, Store<&D::id>},
     {"type", kMissingText, 0, Store<&D::type>},
     {"name", kMissingText, 0, Store<&D::name>},
@@ -117,7 +117,7 @@ const ReadRule<D> kReadDepartment[] = {
 };
 
 using V = CYQDeviceFields;
-const ReadRule<V> kReadDevice[] = {
+constexpr ReadRule<V> kReadDevice[] = {
     {"id", kMissingText, 0, Store<&V::id>},
     {"type", kMissingText, 0, Store<&V::type>},
     {"model", kMissingText, 0, Store<&V::model>},
@@ -138,20 +138,20 @@ const ReadRule<V> kReadDevice[] = {
 
 using C = CYQChannelFields;
 // Any failure of a device's channel ends the read with -1.
-const ReadRule<C> kReadDeviceChannel[] = {
+constexpr ReadRule<C> kReadDeviceChannel[] = {
     {"num", kFailed, kSdkOptional, StoreIndex<&C::index>},
     {"type", 0, 0, Store<&C::type>},
     {"id", kFailed, 0, Store<&C::id>},
     {"camera", kFailed, 0, Store<&C::camera>},
     {"title", kFailed, 0, Store<&C::title>},
 };
-const ReadRule<C> kReadDecoderChannel[] = {
+constexpr ReadRule<C> kReadDecoderChannel[] = {
     {"num", kMissingNumber, kSdkOptional, StoreIndex<&C::index>},
     {"title", 0, 0, Store<&C::title>},
 };
 
 using A = CYQAlarmFields;
-const ReadRule<A> kReadAlarm[] = {
+constexpr ReadRule<A> kReadAlarm[] = {
     {"num", kMissingNumber, kSdkOptional, StoreIndex<&A::index>},
     {"title", kMissingText, 0, Store<&A::title>},
     {"alertgrade", 0, 0, Store<&A::alertGrade>},
@@ -159,7 +159,7 @@ const ReadRule<A> kReadAlarm[] = {
 };
 
 using O = CYQAlarmoutFields;
-const ReadRule<O> kReadAlarmout[] = {
+constexpr ReadRule<O> kReadAlarmout[] = {
     {"alertdev", kMissingNumber, kSdkOptional, Store<&O::alertDev>},
     {"alerttype", kMissingNumber, kSdkOptional, Store<&O::alertType>},
     {"num", kMissingNumber, kSdkOptional, StoreIndex<&O::index>},
@@ -167,7 +167,7 @@ const ReadRule<O> kReadAlarmout[] = {
 };
 
 using R = CYQDecoderFields;
-const ReadRule<R> kReadDecoder[] = {
+constexpr ReadRule<R> kReadDecoder[] = {
     {"id", kMissingText, 0, Store<&R::id>},
     {"type", kMissingText, 0, Store<&R::type>},
     {"ip", kMissingText, 0, Store<&R::ip>},
@@ -180,7 +180,7 @@ const ReadRule<R> kReadDecoder[] = {
 };
 
 using M = CYQDomainFields;
-const ReadRule<M> kReadDomain[] = {
+constexpr ReadRule<M> kReadDomain[] = {
     {"id", kMissingText, 0, Store<&M::id>},
     {"title", kMissingText, 0, Store<&M::title>},
     {"desc", kMissingText, 0, Store<&M::desc>},
@@ -475,7 +475,7 @@ TiXmlElement* Write(TiXmlNode& parent, const char* name, const Fields& node,
     return e;
 }
 
-const WriteRule<D> kWriteDepartment[] = {
+constexpr WriteRule<D> kWriteDepartment[] = {
     {"id", Format<&D::id>, Always<D>},
     {"name", Format<&D::name>, Always<D>},
     {"type", Format<&D::type>, Always<D>},
@@ -483,7 +483,7 @@ const WriteRule<D> kWriteDepartment[] = {
 };
 
 // user and password are written only when user is set.
-const WriteRule<V> kWriteDevice[] = {
+constexpr WriteRule<V> kWriteDevice[] = {
     {"channel", Format<&V::channelCount>, Always<V>},
     {"desc", Format<&V::desc>, Always<V>},
     {"id", Format<&V::id>, Always<V>},
@@ -502,30 +502,30 @@ const WriteRule<V> kWriteDevice[] = {
     {"typeid", Format<&V::typeId>, NonZero<&V::typeId>},
 };
 
-const WriteRule<C> kWriteChannel[] = {
+constexpr WriteRule<C> kWriteChannel[] = {
     {"camera", Format<&C::camera>, Always<C>}, {"id", Format<&C::id>, Always<C>},
     {"num", FormatNum<&C::index>, Always<C>},  {"title", Format<&C::title>, Always<C>},
     {"type", Format<&C::type>, Always<C>},
 };
-const WriteRule<C> kWriteServerChannel[] = {
+constexpr WriteRule<C> kWriteServerChannel[] = {
     {"num", FormatNum<&C::index>, Always<C>},
 };
 
-const WriteRule<A> kWriteAlarm[] = {
+constexpr WriteRule<A> kWriteAlarm[] = {
     {"alertgrade", Format<&A::alertGrade>, Always<A>},
     {"alerttype", Format<&A::alertType>, Always<A>},
     {"num", FormatNum<&A::index>, Always<A>},
     {"title", Format<&A::title>, Always<A>},
 };
 
-const WriteRule<O> kWriteAlarmout[] = {
+constexpr WriteRule<O> kWriteAlarmout[] = {
     {"alertdev", Format<&O::alertDev>, Always<O>},
     {"alerttype", Format<&O::alertType>, Always<O>},
     {"num", FormatNum<&O::index>, Always<O>},
     {"title", Format<&O::title>, Always<O>},
 };
 
-const WriteRule<R> kWriteDecoder[] = {
+constexpr WriteRule<R> kWriteDecoder[] = {
     {"channel", Format<&R::channelCount>, Always<R>},
     {"id", Format<&R::id>, Always<R>},
     {"ip", Format<&R::ip>, Always<R>},
@@ -538,7 +538,7 @@ const WriteRule<R> kWriteDecoder[] = {
 };
 
 using S = CYQServerFields;
-const WriteRule<S> kWriteServer[] = {
+constexpr WriteRule<S> kWriteServer[] = {
     {"id", Format<&S::id>, Always<S>},
     {"type", Format<&S::type>, Always<S>},
     {"title", Format<&S::title>, Always<S>},
@@ -549,7 +549,7 @@ const WriteRule<S> kWriteServer[] = {
     {"coding", Format<&S::coding>, NonZero<&S::coding>},
 };
 
-const WriteRule<M> kWriteDomain[] = {
+constexpr WriteRule<M> kWriteDomain[] = {
     {"id", Format<&M::id>, Always<M>},
     {"title", Format<&M::title>, Always<M>},
     {"desc", Format<&M::desc>, Always<M>},
