@@ -616,9 +616,12 @@ private:
     }
 
     // The children of the root or of a department at `depth`, as WriteContainer writes them.
+    // The loops name their entries' nodes as plain references, not structured bindings: the
+    // lambdas capture them, which the C++17 compilers the fuzz stage uses (clang) refuse.
     bool Container(const CYQXmlNode& node, int depth) {
         const int inner = depth + 1;
-        for (const auto& [id, department] : node.Departments()) {
+        for (const auto& entry : node.Departments()) {
+            const auto& department = entry.second;
             if (!Put("\n") ||
                 !Element(inner, "Department", static_cast<const D&>(*department),
                          kWriteDepartment) ||
@@ -626,7 +629,8 @@ private:
                        [&] { return Container(*department, inner); }))
                 return false;
         }
-        for (const auto& [id, device] : node.Devices()) {
+        for (const auto& entry : node.Devices()) {
+            const auto& device = entry.second;
             const bool children = !device->Channels().empty() || !device->Alarms().empty() ||
                                   !device->Alarmouts().empty();
             if (!Put("\n") ||
@@ -638,7 +642,8 @@ private:
                 }))
                 return false;
         }
-        for (const auto& [id, decoder] : node.Decoders()) {
+        for (const auto& entry : node.Decoders()) {
+            const auto& decoder = entry.second;
             if (!Put("\n") ||
                 !Element(inner, "Decoder", static_cast<const R&>(*decoder), kWriteDecoder) ||
                 !Close(inner, "Decoder", !decoder->Channels().empty(), [&] {
@@ -646,7 +651,8 @@ private:
                 }))
                 return false;
         }
-        for (const auto& [id, server] : node.Servers()) {
+        for (const auto& entry : node.Servers()) {
+            const auto& server = entry.second;
             if (!Put("\n") ||
                 !Element(inner, "Decoders", static_cast<const S&>(*server), kWriteServer) ||
                 !Close(inner, "Decoders", !server->Channels().empty(), [&] {
