@@ -657,4 +657,105 @@ TEST_F(DeviceModelTest, AnUpdateSeesEachFieldOfARecordChange) {
     }
 }
 
+// The whole tree of a model, row by row: text, id, node-type code, icon (as the node type and
+// column of the manager's icon it shows), colour, check state and flags, indented a level.
+void dumpRows(const QAbstractItemModel& model, CDeviceManager& manager, const QModelIndex& parent,
+              int depth, QStringList& lines) {
+    for (int row = 0; row < model.rowCount(parent); ++row) {
+        const QModelIndex at = model.index(row, 0, parent);
+        QString icon = QStringLiteral("none");
+        const qint64 key = iconKey(at);
+        const QMap<int, QVector<QIcon>>& icons = manager.context().icons;
+        for (auto it = icons.begin(); it != icons.end(); ++it) {
+            for (int column = 0; column < it.value().size(); ++column) {
+                if (key != 0 && it.value()[column].cacheKey() == key) {
+                    icon = QStringLiteral("%1/%2").arg(it.key()).arg(column);
+                }
+            }
+        }
+        const QVariant check = at.data(Qt::CheckStateRole);
+        lines << QStringLiteral("%1%2 id=%3 type=%4 icon=%5 color=%6 check=%7 flags=%8")
+                     .arg(QString(depth * 2, QLatin1Char(' ')), at.data().toString(),
+                          at.data(itemrole::NodeId).toString())
+                     .arg(at.data(itemrole::NodeType).toInt())
+                     .arg(icon, qvariant_cast<QBrush>(at.data(Qt::ForegroundRole)).color().name())
+                     .arg(check.isValid() ? check.toInt() : -1)
+                     .arg(int(at.flags()));
+        dumpRows(model, manager, at, depth + 1, lines);
+    }
+}
+
+// An update that renames, removes or renumbers, changes a device's channels or alarm inputs, or
+// adds devices after the rows already there gives every view the rows a fresh build of the new
+// organisation gives. (The rebuild appends a new department or device after the rows already
+// there, and settles a device's place in the decoder page's trees when it is created, so an
+// update that adds rows before others, or changes a device's maker or decoder channels, can
+// differ from a fresh build.)
+TEST_F(DeviceModelTest, AnUpdateGivesTheRowsOfAFreshBuildWhereTheRebuildKeepsTheirPlace) {
+    const auto car = [](const std::string& id, const std::string& title, int maker = 0,
+                        int frontType = 0, int alarms = 0) {
+        return device(id, title, 2, kAll2, {{1, "front", frontType}, {2, "rear"}}, alarms, 1,
+                      maker);
+    };
+    const std::string ipc = device("ipc-1", "ipc", 1, kAll2, {{1, "cam"}});
+    const auto north = [](const std::string& body) { return department(1, "North", body); };
+    struct Row {
+        const char* name;
+        std::string before;
+        std::string after;
+    };
+    const Row rows[] = {
+        {"decoder devices added after the others, one device gone",
+         north(car("car-1", "c1", 0, 1) + ipc),
+         north(car("car-1", "c1", 0, 1) + car("car-5", "c5", 0, 1) + car("car-7", "c7", 0, 1))},
+        {"a device removed", north(car("car-1", "c1") + car("car-9", "c9") + ipc),
+         north(car("car-1", "c1") + ipc)},
+        {"a device renamed", north(car("car-1", "c1") + car("car-9", "c9") + ipc),
+         north(car("car-1", "c1") + car("car-9", "c9 renamed") + ipc)},
+        {"channels renumbered", north(car("car-1", "c1")),
+         north(device("car-1", "c1", 2, kAll2, {{2, "front"}, {1, "rear"}}))},
+        {"a channel removed", north(car("car-1", "c1") + ipc),
+         north(device("car-1", "c1", 2, kAll2, {{2, "rear"}}) + ipc)},
+        {"a channel added in the middle",
+         north(device("car-1", "c1", 3, kAll2, {{1, "front"}, {3, "back"}})),
+         north(device("car-1", "c1", 3, kAll2, {{1, "front"}, {2, "mid"}, {3, "back"}}))},
+        {"now a single node", north(car("car-1", "c1") + car("car-9", "c9")),
+         north(device("car-1", "c1", 1, kAll2, {{1, "cam"}}, 0, 2) + car("car-9", "c9"))},
+        {"alarm inputs added", north(car("car-1", "c1") + ipc),
+         north(car("car-1", "c1", 0, 0, 2) + ipc)},
+    };
+    // Every view's whole tree, as its model shows it.
+    const auto trees = [this] {
+        QStringList lines;
+        QAbstractItemModel* models[5] = {&m_trees[0], &m_trees[1], &m_trees[2],
+                                         CDeviceManager::globalModelA(),
+                                         CDeviceManager::globalModelB()};
+        for (int v = 0; v < 5; ++v) {
+            lines << QStringLiteral("view %1").arg(v);
+            dumpRows(*models[v], *m_manager, QModelIndex(), 1, lines);
+        }
+        return lines;
+    };
+    for (const Row& row : rows) {
+        for (const bool fromText : {true, false}) {
+            SCOPED_TRACE(std::string(row.name) + (fromText ? " (text)" : " (tree)"));
+            newManager();
+            build(organization(row.before));
+            const QStringList first = trees();
+            if (fromText) {
+                build(organization(row.after));
+            } else {
+                buildFromTree(organization(row.after));
+            }
+            const QStringList updated = trees();
+            newManager();
+            build(organization(row.after));
+            const QStringList fresh = trees();
+            EXPECT_EQ(updated.join(QLatin1Char('\n')).toStdString(),
+                      fresh.join(QLatin1Char('\n')).toStdString());
+            EXPECT_NE(first, fresh) << "the case changes no row";
+        }
+    }
+}
+
 }  // namespace
