@@ -77,8 +77,19 @@ void CMyFilterTreeView::expand(const QModelIndex& index) {
 }
 
 void CMyFilterTreeView::onexpand_collapse() {
-    if (!m_expanding)
-        fitColumn();
+    // The view sends these signals from inside its own layout pass too (expandAll and its kin);
+    // measuring the column there lays the rows out again under the pass that is walking them.
+    // The fit therefore follows in a later turn of the event loop, once for any number of rows.
+    if (m_expanding || m_fitQueued)
+        return;
+    m_fitQueued = true;
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            m_fitQueued = false;
+            fitColumn();
+        },
+        Qt::QueuedConnection);
 }
 
 void CMyFilterTreeView::fitColumn() {

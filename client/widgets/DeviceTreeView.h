@@ -59,6 +59,7 @@ private:
     CMyFilterProxyModel* m_proxy;
     bool m_expandWhenShown = false;
     bool m_fitWhenShown = false;
+    bool m_fitQueued = false;  // a fit after expanded or collapsed rows is on its way
     bool m_expanding = false;  // expand() is expanding rows: the column is fitted after them
 };
 
