@@ -11,9 +11,9 @@
 #include <string_view>
 #include <type_traits>
 
+#include "common/xml/BoundedXmlPrint.h"
 #include "common/xml/OrganizationRecords.h"
 #include "common/xml/OrganizationTree.h"
-#include "common/xml/XmlPieces.h"
 #include "common/xml/XmlPullReader.h"
 #include "common/xml/XmlText.h"
 

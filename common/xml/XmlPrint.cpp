@@ -5,8 +5,8 @@
 #include <cstddef>
 #include <string>
 
+#include "common/xml/BoundedXmlPrint.h"
 #include "common/xml/XmlDocument.h"
-#include "common/xml/XmlPieces.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 #pragma once
 // The parts every bounded XML print shares: the escaping of names and values, and the writer that
-// puts the printed pieces into a caller's buffer under the counting rule of PrintXmlToBuffer.
+// puts the printed parts into a caller's buffer under the counting rule of PrintXmlToBuffer.
 
 #include <climits>
 #include <cstddef>
