@@ -10,7 +10,8 @@
 #include <QX11Info>
 
 #include <cstdlib>
-#include <cstring>
+
+#include "embed/XcbAtom.h"
 
 namespace x11host {
 
@@ -18,14 +19,6 @@ namespace {
 
 xcb_connection_t* connection() {
     return available() ? QX11Info::connection() : nullptr;
-}
-
-xcb_atom_t atom(xcb_connection_t* c, const char* name) {
-    xcb_intern_atom_reply_t* reply =
-        xcb_intern_atom_reply(c, xcb_intern_atom(c, 1, std::strlen(name), name), nullptr);
-    const xcb_atom_t value = reply ? reply->atom : xcb_atom_t{XCB_ATOM_NONE};
-    std::free(reply);
-    return value;
 }
 
 bool hasProperty(xcb_connection_t* c, xcb_window_t window, xcb_atom_t property) {
@@ -85,7 +78,7 @@ WId topLevelOf(WId window) {
     if (!c || window == 0) {
         return 0;
     }
-    const xcb_atom_t wmState = atom(c, "WM_STATE");
+    const xcb_atom_t wmState = xcbatom::intern(c, "WM_STATE", xcbatom::Lookup::kExisting);
     xcb_window_t root = 0;
     xcb_window_t current = static_cast<xcb_window_t>(window);
     xcb_window_t managed = 0;

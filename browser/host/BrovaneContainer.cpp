@@ -9,18 +9,12 @@
 #include <cstring>
 #include <type_traits>
 
+#include "embed/XcbAtom.h"
+
 namespace {
 
 constexpr uint32_t kPageBackground = 0xffffff;
 constexpr uint32_t kControlBackground = 0x808080;
-
-xcb_atom_t internAtom(xcb_connection_t* c, const char* name) {
-    xcb_intern_atom_reply_t* reply =
-        xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, std::strlen(name), name), nullptr);
-    const xcb_atom_t atom = reply ? reply->atom : xcb_atom_t{XCB_ATOM_NONE};
-    std::free(reply);
-    return atom;
-}
 
 }  // namespace
 
@@ -87,8 +81,8 @@ void CBrovaneContainer::createPage(int width, int height) {
     const char title[] = "brovane-host";
     xcb_change_property(m_c, XCB_PROP_MODE_REPLACE, m_page, XCB_ATOM_WM_NAME, XCB_ATOM_STRING, 8,
                         sizeof title - 1, title);
-    m_deleteWindow = internAtom(m_c, "WM_DELETE_WINDOW");
-    xcb_change_property(m_c, XCB_PROP_MODE_REPLACE, m_page, internAtom(m_c, "WM_PROTOCOLS"),
+    m_deleteWindow = xcbatom::intern(m_c, "WM_DELETE_WINDOW");
+    xcb_change_property(m_c, XCB_PROP_MODE_REPLACE, m_page, xcbatom::intern(m_c, "WM_PROTOCOLS"),
                         XCB_ATOM_ATOM, 32, 1, &m_deleteWindow);
     xcb_map_window(m_c, m_page);
     xcb_flush(m_c);

@@ -16,6 +16,7 @@
 #include "browser/host/BrovaneContainer.h"
 #include "browser/host/ContainerScript.h"
 #include "embed/Vantora.h"
+#include "embed/XcbAtom.h"
 #include "sdk/protocol/messages/CYQOperationList.h"
 #include "tests/support/EmbeddedUi.h"
 #include "tests/support/StderrCapture.h"
@@ -57,14 +58,6 @@ Probe g_probe;
 // Waits until the server has handled everything asked so far on `c`.
 void sync(xcb_connection_t* c) {
     std::free(xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr));
-}
-
-xcb_atom_t atom(xcb_connection_t* c, const char* name) {
-    xcb_intern_atom_reply_t* reply =
-        xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, std::strlen(name), name), nullptr);
-    const xcb_atom_t found = reply ? reply->atom : xcb_atom_t{XCB_ATOM_NONE};
-    std::free(reply);
-    return found;
 }
 
 // Whether the server has the window, once it has handled all the container asked for.
@@ -375,8 +368,8 @@ TEST_F(BrovaneHost, ContainerHandlesWhatARoundTripRead) {
     message.response_type = XCB_CLIENT_MESSAGE;
     message.format = 32;
     message.window = m_container.pageWindow();
-    message.type = atom(m_x.connection(), "WM_PROTOCOLS");
-    message.data.data32[0] = atom(m_x.connection(), "WM_DELETE_WINDOW");
+    message.type = xcbatom::intern(m_x.connection(), "WM_PROTOCOLS");
+    message.data.data32[0] = xcbatom::intern(m_x.connection(), "WM_DELETE_WINDOW");
     xcb_send_event(m_x.connection(), 0, message.window, XCB_EVENT_MASK_NO_EVENT,
                    reinterpret_cast<const char*>(&message));
     sync(m_x.connection());

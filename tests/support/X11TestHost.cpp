@@ -10,6 +10,8 @@
 #include <cstdio>
 #include <cstring>
 
+#include "embed/XcbAtom.h"
+
 namespace sendral::test {
 
 namespace {
@@ -21,12 +23,6 @@ struct Owned {
     Reply* operator->() const { return reply; }
     explicit operator bool() const { return reply != nullptr; }
 };
-
-xcb_atom_t internAtom(xcb_connection_t* c, const char* name) {
-    Owned<xcb_intern_atom_reply_t> reply{
-        xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, std::strlen(name), name), nullptr)};
-    return reply ? reply->atom : xcb_atom_t{XCB_ATOM_NONE};
-}
 
 }  // namespace
 
@@ -256,11 +252,11 @@ void X11TestHost::geometry(xcb_window_t window, int* x, int* y, int* width, int*
 }
 
 xcb_window_t X11TestHost::transientFor(xcb_window_t window) {
-    Owned<xcb_get_property_reply_t> p{
-        xcb_get_property_reply(m_c,
-                               xcb_get_property(m_c, 0, window, internAtom(m_c, "WM_TRANSIENT_FOR"),
-                                                XCB_ATOM_WINDOW, 0, 1),
-                               nullptr)};
+    Owned<xcb_get_property_reply_t> p{xcb_get_property_reply(
+        m_c,
+        xcb_get_property(m_c, 0, window, xcbatom::intern(m_c, "WM_TRANSIENT_FOR"), XCB_ATOM_WINDOW,
+                         0, 1),
+        nullptr)};
     if (!p || xcb_get_property_value_length(p.reply) < 4) {
         return 0;
     }

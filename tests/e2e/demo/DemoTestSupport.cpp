@@ -11,6 +11,8 @@
 #include <memory>
 #include <string>
 
+#include "embed/XcbAtom.h"
+
 namespace demotest {
 namespace {
 
@@ -166,12 +168,7 @@ struct Connection {
     Connection() : c(xcb_connect(nullptr, nullptr)) {}
     ~Connection() { xcb_disconnect(c); }
     bool ok() const { return xcb_connection_has_error(c) == 0; }
-    xcb_atom_t atom(const char* name) const {
-        std::unique_ptr<xcb_intern_atom_reply_t, decltype(&std::free)> reply(
-            xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, std::strlen(name), name), nullptr),
-            &std::free);
-        return reply ? reply->atom : static_cast<xcb_atom_t>(XCB_ATOM_NONE);
-    }
+    xcb_atom_t atom(const char* name) const { return xcbatom::intern(c, name); }
     xcb_connection_t* c;
 };
 
