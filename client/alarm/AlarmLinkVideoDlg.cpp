@@ -33,9 +33,6 @@ namespace {
 
 constexpr int kStayIntervalMs = 1000;
 constexpr int kMaxWindows = 9;
-// The open type of a video this pop-up opens (the window's alarm record).
-// A policy's preset number when none was chosen.
-constexpr int kNoPreset = 255;
 constexpr int kOnline = 1;
 constexpr QSize kButtonSize(115, 22);
 constexpr QSize kInitialSize(800, 600);
@@ -249,7 +246,7 @@ void CAlarmLinkVideoDlg::showLinkVideo(AlarmLinkType* rule) {
         info = registry->getAlarmWndInfo(window);
         info->alarmStart = nowSeconds();
         info->alarmStay = policy.stay;
-        if (policy.prePoint != kNoPreset) {
+        if (policy.prePoint != AlarmLinkPolicy::kNoPreset) {
             client->ptzControl(camera, PtzCommand::kGotoPreset, policy.prePoint);
         }
     }

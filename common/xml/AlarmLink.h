@@ -23,8 +23,10 @@
 #include "common/xml/XmlDocument.h"
 
 struct AlarmLinkPolicy {
+    static constexpr uint8_t kNoPreset = 255;  // prePoint when no preset was chosen
+
     char cameraId[32] = {};
-    uint8_t prePoint = 255;
+    uint8_t prePoint = kNoPreset;
     uint8_t window = 0;
     uint16_t stay = 10;
 };

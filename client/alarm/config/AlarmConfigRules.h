@@ -23,10 +23,10 @@ struct ScheduleValue {
 constexpr int kVideoKinds[4] = {3, 1, 4, 7};
 // Windows of the alarm pop-up a policy may name (0-based in the document, shown 1 to 9).
 constexpr int kLinkWindows = 9;
-// The preset box's range: the rows of the preset list. 255 in a policy means "no preset".
+// The preset box's range: the rows of the preset list, below a policy's "no preset"
+// (AlarmLinkPolicy::kNoPreset).
 constexpr int kPresetMin = 1;
 constexpr int kPresetMax = 254;
-constexpr int kNoPreset = 255;
 // The stay box's range in seconds.
 constexpr int kStayMin = 10;
 constexpr int kStayMax = 999;
