@@ -91,7 +91,7 @@ void Order(OrgRecords::Department& department) {
 // alone, digested, and read only when its digest is not known.
 class OrgRecords::TextReader {
 public:
-    TextReader(const char* text, const std::function<bool(uint64_t)>& known)
+    TextReader(const char* text, const Known& known)
         : m_r(text), m_textEnd(text + std::strlen(text)), m_known(known) {}
 
     bool Read(Department& root) {
@@ -151,7 +151,7 @@ private:
             return false;
         device.digest =
             DigestBytes(path, device.begin, static_cast<std::size_t>(device.end - device.begin));
-        if (m_known && m_known(device.digest)) {
+        if (m_known && m_known(device.digest, device.Size())) {
             const char* id = m_r.Attribute("id");
             xmltext::CopyField(device.key, id ? id : "");
             m_r.SkipReadElement(device.end);
@@ -186,7 +186,7 @@ private:
             return false;
         device.digest =
             DigestBytes(path, device.begin, static_cast<std::size_t>(device.end - device.begin));
-        if (!m_known(device.digest))
+        if (!m_known(device.digest, device.Size()))
             return false;
         const std::size_t kept = std::min(id.size(), sizeof device.key - 1);
         std::memcpy(device.key, id.data(), kept);
@@ -271,13 +271,13 @@ private:
 
     xmlpull::PullReader m_r;
     const char* m_textEnd;
-    const std::function<bool(uint64_t)>& m_known;
+    const Known& m_known;
 };
 
 OrgRecords::OrgRecords() = default;
 OrgRecords::~OrgRecords() = default;
 
-bool OrgRecords::ReadText(const char* text, const std::function<bool(uint64_t)>& known) {
+bool OrgRecords::ReadText(const char* text, const Known& known) {
     m_root = Department();
     if (!text || !*text)
         return false;

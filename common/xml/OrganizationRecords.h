@@ -36,9 +36,12 @@ public:
         const CYQDevice* node = nullptr;  // an indexed tree's device, else null
         const char* begin = nullptr;      // an indexed text's Device element
         const char* end = nullptr;
-        // Equal digests, equal records: the element's bytes and its department path for a text,
-        // the fields a record holds for a tree (the two never compare equal by design).
+        // Equal digests and sizes, equal records: the element's bytes and its department path
+        // for a text, the fields a record holds for a tree (the two never compare equal by
+        // design).
         uint64_t digest = 0;
+        // The element's size in bytes (0 for a tree's device).
+        std::size_t Size() const { return static_cast<std::size_t>(end - begin); }
     };
     struct Department {
         CYQDepartmentFields fields;
@@ -53,9 +56,10 @@ public:
 
     // Indexes a text read as the client reads the SDK's print (OrgDialect::kClient); false, with
     // nothing indexed, for a text that Parse would not read in the plain form without a failure
-    // code. A device element whose digest `known` accepts was indexed from an earlier text and
-    // is not read again: its bytes are the same, so was their reading.
-    bool ReadText(const char* text, const std::function<bool(uint64_t digest)>& known = {});
+    // code. A device element whose digest and size `known` accepts was indexed from an earlier
+    // text and is not read again: its bytes are the same, so was their reading.
+    using Known = std::function<bool(uint64_t digest, std::size_t size)>;
+    bool ReadText(const char* text, const Known& known = {});
     // Indexes a tree (which must outlive the index).
     void ReadTree(const CYQOrganization& organization);
 

@@ -157,7 +157,10 @@ void CDeviceManager::build(const CYQOrganization* organization) {
 
 bool CDeviceManager::build(const char* organizationText) {
     OrgRecords records;
-    const auto known = [this](uint64_t digest) { return m_devicesByDigest.contains(digest); };
+    const auto known = [this](uint64_t digest, std::size_t size) {
+        const CDevice* device = m_devicesByDigest.value(digest);
+        return device && device->sourceSize == size;
+    };
     if (!records.ReadText(organizationText, known)) {
         return false;
     }
@@ -307,7 +310,7 @@ void CDeviceManager::refreshDepartment(CDepartment* department,
         // The device refreshed last from this element under this department, in the state it
         // had then, stays as it is; its id is not even decoded.
         CDevice* same = m_devicesByDigest.value(entry.digest);
-        if (same && same->parent == department &&
+        if (same && same->sourceSize == entry.Size() && same->parent == department &&
             same->state == (m_context.deviceStatus ? m_context.deviceStatus(same->id) : 0)) {
             same->refreshed = true;
             continue;
@@ -317,16 +320,17 @@ void CDeviceManager::refreshDepartment(CDepartment* department,
         if (held && held->isDevice()) {
             CDevice* device = held->toDevice();
             const int state = m_context.deviceStatus ? m_context.deviceStatus(deviceId) : 0;
-            if (device->sourceDigest == entry.digest && device->state == state) {
+            if (device->sourceDigest == entry.digest && device->sourceSize == entry.Size() &&
+                device->state == state) {
                 device->refreshed = true;  // the same record and state: nothing to change
             } else {
-                refreshDevice(device, records.Record(entry), entry.digest);
+                refreshDevice(device, records.Record(entry), entry.digest, entry.Size());
             }
             continue;
         }
         auto* device = new CDevice(&m_context, department);
         device->id = deviceId;
-        refreshDevice(device, records.Record(entry), entry.digest);
+        refreshDevice(device, records.Record(entry), entry.digest, entry.Size());
         const bool added = department->addChild(device);
         if (!added || (device->childCount == 0 && !device->singleNode)) {
             if (added) {
@@ -374,7 +378,8 @@ void CDeviceManager::sweep(CNode* node) {
     }
 }
 
-void CDeviceManager::refreshDevice(CDevice* device, const OrgDeviceRecord& record, quint64 digest) {
+void CDeviceManager::refreshDevice(CDevice* device, const OrgDeviceRecord& record, quint64 digest,
+                                   quint64 size) {
     const CYQDeviceFields* source = record.fields;
     device->refreshed = true;
     for (CNode* child : device->children) {
@@ -450,6 +455,7 @@ void CDeviceManager::refreshDevice(CDevice* device, const OrgDeviceRecord& recor
     device->children.squeeze();
     device->videoChannels.squeeze();
     device->sourceDigest = digest;
+    device->sourceSize = size;
 }
 
 void CDeviceManager::placeDeviceRows(CDevice* device, const QList<CChannel*>& channels) {

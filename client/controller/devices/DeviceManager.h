@@ -66,7 +66,8 @@ private:
     void refreshDepartment(CDepartment* department, const OrgRecords::Department& source, int level,
                            OrgRecords& records);
     CDepartment* newDepartment(int departmentId, const QString& name, int level, CNode* parent);
-    void refreshDevice(CDevice* device, const OrgDeviceRecord& source, quint64 digest);
+    void refreshDevice(CDevice* device, const OrgDeviceRecord& source, quint64 digest,
+                       quint64 size);
     // The device's camera channels in the organisation's order.
     QList<CChannel*> refreshChannels(CDevice* device, const OrgDeviceRecord& source);
     // The device's alarm inputs in the organisation's order.

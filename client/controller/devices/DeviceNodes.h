@@ -301,10 +301,11 @@ public:
     ChannelsByNumber alarmInputs;    // children
     int playCount = 0;
     int type5Count = 0;
-    // Digest of the organisation record the device was last refreshed from (its element's bytes
-    // and department path, or for a tree the fields a refresh reads; see OrgRecords): an update
-    // that brings an equal record leaves the device as it is.
+    // Digest and size of the organisation record the device was last refreshed from (its
+    // element's bytes and department path, or for a tree the fields a refresh reads; see
+    // OrgRecords): an update that brings an equal record leaves the device as it is.
     quint64 sourceDigest = 0;
+    quint64 sourceSize = 0;
 };
 
 class CChannel : public CNode {

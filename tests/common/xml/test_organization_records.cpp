@@ -8,6 +8,7 @@
 #include <set>
 #include <sstream>
 #include <string>
+#include <utility>
 
 #include "common/xml/OrganizationRecords.h"
 #include "common/xml/OrganizationTree.h"
@@ -128,10 +129,11 @@ TEST(OrganizationRecords, ATextIsWalkedAsItsTreeIsWalked) {
     EXPECT_FALSE(ExpectSameAsTree(Org(Department(1, "n", deep))));
 }
 
-// Digests of every device of the index.
-void Digests(const OrgRecords::Department& d, std::set<uint64_t>& out) {
+// Digests and sizes of every device of the index.
+using DigestAndSize = std::pair<uint64_t, std::size_t>;
+void Digests(const OrgRecords::Department& d, std::set<DigestAndSize>& out) {
     for (const OrgRecords::Department& sub : d.departments) Digests(sub, out);
-    for (const OrgRecords::Device& device : d.devices) out.insert(device.digest);
+    for (const OrgRecords::Device& device : d.devices) out.insert({device.digest, device.Size()});
 }
 
 TEST(OrganizationRecords, AKnownElementIsNotReadAgainAndEveryByteChangesItsDigest) {
@@ -143,14 +145,14 @@ TEST(OrganizationRecords, AKnownElementIsNotReadAgainAndEveryByteChangesItsDiges
             Department(2, "m", Device("a", Channel(1, "x") + Alarm(1, "y"))));
     OrgRecords first;
     ASSERT_TRUE(first.ReadText(before.c_str()));
-    std::set<uint64_t> known;
+    std::set<DigestAndSize> known;
     Digests(first.Root(), known);
     EXPECT_EQ(known.size(), 4u);  // the same bytes under another department differ
 
-    std::set<uint64_t> asked;
-    const auto isKnown = [&](uint64_t digest) {
-        asked.insert(digest);
-        return known.count(digest) > 0;
+    std::set<DigestAndSize> asked;
+    const auto isKnown = [&](uint64_t digest, std::size_t size) {
+        asked.insert({digest, size});
+        return known.count({digest, size}) > 0;
     };
     OrgRecords again;
     ASSERT_TRUE(again.ReadText(before.c_str(), isKnown));
@@ -160,10 +162,17 @@ TEST(OrganizationRecords, AKnownElementIsNotReadAgainAndEveryByteChangesItsDiges
     // A known element is not checked again: a digest that only claims to be known is believed
     // (here an element the tree reader would fail on), which is why only elements read whole
     // may be known.
-    const std::string failing = Org(Department(1, "n", Device("a", "<Channel num=\"1\"/>")));
+    const std::string failingDevice = Device("a", "<Channel num=\"1\"/>");
+    const std::string failing = Org(Department(1, "n", failingDevice));
     OrgRecords trusting;
     EXPECT_FALSE(trusting.ReadText(failing.c_str()));
-    EXPECT_TRUE(trusting.ReadText(failing.c_str(), [](uint64_t) { return true; }));
+    EXPECT_TRUE(trusting.ReadText(failing.c_str(), [](uint64_t, std::size_t) { return true; }));
+    // Only with its size: a digest known at another size is read again.
+    EXPECT_FALSE(trusting.ReadText(failing.c_str(), [&](uint64_t, std::size_t size) {
+        return size == failingDevice.size() + 1;
+    }));
+    EXPECT_TRUE(trusting.ReadText(
+        failing.c_str(), [&](uint64_t, std::size_t size) { return size == failingDevice.size(); }));
 
     // One byte changed anywhere in a device element: that device's digest alone changes.
     const std::size_t from = before.find("<Device id=\"a\"");
@@ -177,10 +186,10 @@ TEST(OrganizationRecords, AKnownElementIsNotReadAgainAndEveryByteChangesItsDiges
         OrgRecords records;
         if (!records.ReadText(changed.c_str(), isKnown))
             continue;  // a changed name the tree reader fails on
-        std::set<uint64_t> now;
+        std::set<DigestAndSize> now;
         Digests(records.Root(), now);
-        std::set<uint64_t> lost;
-        for (uint64_t digest : known) {
+        std::set<DigestAndSize> lost;
+        for (const DigestAndSize& digest : known) {
             if (!now.count(digest))
                 lost.insert(digest);
         }
