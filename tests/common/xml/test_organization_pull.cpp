@@ -4,14 +4,13 @@
 #include <gtest/gtest.h>
 #include <tinyxml.h>
 
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include "common/xml/OrganizationTree.h"
 #include "common/xml/XmlDocument.h"
 #include "common/xml/XmlText.h"
+#include "tests/common/xml/OrgSeedTestSupport.h"
 #include "tests/common/xml/OrgTreeTestSupport.h"
 #include "tools/platform-sim/cms/SimSampleOrg.h"
 
@@ -21,14 +20,6 @@ constexpr OrgDialect kDialects[] = {OrgDialect::kClient, OrgDialect::kSdk};
 constexpr const char* kDevice =
     "id=\"D\" type=\"t\" model=\"m\" manufacturer=\"0\" ip=\"h\" title=\"T\" desc=\"d\" "
     "channel=\"1\" rights=\"9001\"";
-
-std::string Seed(const char* name) {
-    std::ifstream in(std::string(SENDRAL_TEST_SOURCE_DIR) + "/tests/fuzz/seeds/organization/" +
-                     name);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
 
 // The tree reader's outcome: TinyXML's parse behind the nesting guard, then FromXml.
 int ReadThroughTree(CYQOrganization& org, const std::string& text) {
@@ -50,9 +41,9 @@ void ExpectSameAsTreeReader(const std::string& text) {
 
 TEST(OrganizationPull, PlainTextsAreReadWithoutTheTreeAsTheTreeReadsThem) {
     const std::string texts[] = {
-        Seed("golden.xml"),
-        Seed("gb18030_duplicate.xml"),
-        Seed("sdk_defaults.xml"),
+        OrgSeed("golden.xml"),
+        OrgSeed("gb18030_duplicate.xml"),
+        OrgSeed("sdk_defaults.xml"),
         // The reader has no size-dependent path; the large fleet is measured by bench/xml.
         // Kept small so the sanitized run stays within its limit on a loaded machine.
         BuildOrganizationOfSize(300),
@@ -85,7 +76,7 @@ TEST(OrganizationPull, PlainTextsAreReadWithoutTheTreeAsTheTreeReadsThem) {
 TEST(OrganizationPull, OtherTextsGetTheTreeReadersOutcome) {
     const std::string device = kDevice;
     const std::string texts[] = {
-        Seed("failing_channel.xml"),
+        OrgSeed("failing_channel.xml"),
         "",
         "   ",
         "<Organization grade=\"1\" grade=\"2\"><Device " + device + "/></Organization>",
@@ -133,12 +124,12 @@ TEST(OrganizationPull, OtherTextsGetTheTreeReadersOutcome) {
     ExpectSameAsTreeReader(deep + "</Organization>");
 
     // Every truncation of a text in the plain form.
-    const std::string golden = Seed("golden.xml");
+    const std::string golden = OrgSeed("golden.xml");
     for (std::size_t n = 0; n < golden.size(); ++n) ExpectSameAsTreeReader(golden.substr(0, n));
 }
 
 TEST(OrganizationPull, ATreeThatHoldsNodesReadsThroughTheTree) {
-    const std::string text = Seed("golden.xml");
+    const std::string text = OrgSeed("golden.xml");
     CYQOrganization viaTree;
     CYQOrganization viaParse;
     for (CYQOrganization* org : {&viaTree, &viaParse}) {

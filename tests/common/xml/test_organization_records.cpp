@@ -4,25 +4,16 @@
 
 #include <gtest/gtest.h>
 
-#include <fstream>
 #include <set>
-#include <sstream>
 #include <string>
 #include <utility>
 
 #include "common/xml/OrganizationRecords.h"
 #include "common/xml/OrganizationTree.h"
 #include "tests/common/xml/OrgRecordsTestSupport.h"
+#include "tests/common/xml/OrgSeedTestSupport.h"
 
 namespace {
-
-std::string Seed(const char* name) {
-    std::ifstream in(std::string(SENDRAL_TEST_SOURCE_DIR) + "/tests/fuzz/seeds/organization/" +
-                     name);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
 
 std::string Device(const std::string& id, const std::string& body = "",
                    const std::string& more = "") {
@@ -103,15 +94,15 @@ TEST(OrganizationRecords, ATextIsWalkedAsItsTreeIsWalked) {
                            "<Domain id=\"dm\" title=\"t\" desc=\"\"/>"
                            "<Decoder id=\"dc\" type=\"t\" ip=\"h\" title=\"t\" channel=\"1\" "
                            "rights=\"\"><Channel num=\"1\"/></Decoder>")),
-        Seed("golden.xml"),
-        Seed("gb18030_duplicate.xml"),
+        OrgSeed("golden.xml"),
+        OrgSeed("gb18030_duplicate.xml"),
     };
     for (const std::string& text : texts) EXPECT_TRUE(ExpectSameAsTree(text)) << text;
 
     // Refused as a whole: failure codes, texts outside the plain form, truncations.
     const std::string refused[] = {
-        Seed("failing_channel.xml"),
-        Seed("sdk_defaults.xml"),
+        OrgSeed("failing_channel.xml"),
+        OrgSeed("sdk_defaults.xml"),
         Org(Department(1, "x", Device("d", "<Channel num=\"1\"/>"))),
         Org(Department(1, "x", Device("d", "<Alarmout num=\"1\"/>"))),
         Org(Department(1, "x", "<Decoder id=\"dc\"/>")),
