@@ -13,7 +13,11 @@
 namespace {
 
 // A fast 64-bit digest: eight bytes at a time, each word multiplied in. Only equality is asked
-// of it, and the texts are the server's, not an adversary's.
+// of it, and the texts are the server's, not an adversary's. It suffices for telling an unchanged
+// element from a changed one: each step is a bijection of the lane's state and the word (an odd
+// multiplier, then a shift-xor), so an edit within one word always changes the lane it falls in,
+// the size starts every lane (and is compared beside the digest), and any other edit leaves the
+// digest equal by chance, once in about 2^64.
 constexpr uint64_t kMultiplier = 0x9E3779B97F4A7C15ULL;
 
 uint64_t Mix(uint64_t h, uint64_t word) {
@@ -21,25 +25,37 @@ uint64_t Mix(uint64_t h, uint64_t word) {
     return h ^ (h >> 32);
 }
 
+uint64_t Word(const char* p) {
+    uint64_t word;
+    std::memcpy(&word, p, sizeof word);
+    return word;
+}
+
 uint64_t DigestBytes(uint64_t seed, const char* p, std::size_t n) {
     uint64_t h = Mix(seed, n);
-    if (n >= 32) {
-        // Four independent lanes over 32 bytes at a time, so that the multiplications overlap.
-        uint64_t lanes[4] = {h, h ^ 0x9E3779B97F4A7C15ULL, h ^ 0xC2B2AE3D27D4EB4FULL,
-                             h ^ 0x165667B19E3779F9ULL};
-        for (; n >= 32; p += 32, n -= 32) {
-            uint64_t words[4];
-            std::memcpy(words, p, 32);
-            for (int i = 0; i < 4; ++i) {
-                lanes[i] = Mix(lanes[i], words[i]);
-            }
+    if (n >= 64) {
+        // Eight lanes over 64 bytes at a time, so that the multiplications overlap: the
+        // multiplier's throughput, not one lane's chain, sets the pace. Named lanes rather than an
+        // array, so that each stays in a register (the compiler would pack an array's 64-bit
+        // multiplications into vectors without a 64-bit multiply of their own, three times as
+        // slow).
+        uint64_t l0 = h, l1 = h ^ kMultiplier, l2 = h ^ (kMultiplier * 3),
+                 l3 = h ^ (kMultiplier * 5), l4 = h ^ (kMultiplier * 7), l5 = h ^ (kMultiplier * 9),
+                 l6 = h ^ (kMultiplier * 11), l7 = h ^ (kMultiplier * 13);
+        for (; n >= 64; p += 64, n -= 64) {
+            l0 = Mix(l0, Word(p));
+            l1 = Mix(l1, Word(p + 8));
+            l2 = Mix(l2, Word(p + 16));
+            l3 = Mix(l3, Word(p + 24));
+            l4 = Mix(l4, Word(p + 32));
+            l5 = Mix(l5, Word(p + 40));
+            l6 = Mix(l6, Word(p + 48));
+            l7 = Mix(l7, Word(p + 56));
         }
-        h = Mix(Mix(Mix(lanes[0], lanes[1]), lanes[2]), lanes[3]);
+        h = Mix(Mix(Mix(Mix(Mix(Mix(Mix(Mix(h, l0), l1), l2), l3), l4), l5), l6), l7);
     }
     for (; n >= 8; p += 8, n -= 8) {
-        uint64_t word;
-        std::memcpy(&word, p, 8);
-        h = Mix(h, word);
+        h = Mix(h, Word(p));
     }
     uint64_t tail = 0;
     std::memcpy(&tail, p, n);
@@ -91,8 +107,7 @@ void Order(OrgRecords::Department& department) {
 // alone, digested, and read only when its digest is not known.
 class OrgRecords::TextReader {
 public:
-    TextReader(const char* text, const Known& known)
-        : m_r(text), m_textEnd(text + std::strlen(text)), m_known(known) {}
+    TextReader(const char* text, const Known& known) : m_r(text), m_known(known) {}
 
     bool Read(Department& root) {
         if (m_r.Next() != xmlpull::Event::kStart || m_r.Name() != "Organization" ||
@@ -149,8 +164,7 @@ private:
         device.end = ElementEnd();
         if (!device.end)
             return false;
-        device.digest =
-            DigestBytes(path, device.begin, static_cast<std::size_t>(device.end - device.begin));
+        device.digest = DigestBytes(path, device.begin, device.Size());
         if (m_known && m_known(device.digest, device.Size())) {
             const char* id = m_r.Attribute("id");
             xmltext::CopyField(device.key, id ? id : "");
@@ -162,9 +176,15 @@ private:
         return true;
     }
 
-    // A device element next in the text whose digest is known is indexed from its bytes alone,
-    // without the reader decoding even its tag: its key is its id's first bytes when the id holds
-    // no reference. False, with nothing read, for anything else.
+    // A device element next in the text whose digest and size are known is indexed from its
+    // bytes alone, without the reader decoding even its tag: its key is its id's first bytes when
+    // the id holds no reference. False, with nothing read, for anything else.
+    //
+    // Where the element ends is found without reading its attributes past the id: at the tag's
+    // first '>' when a '/' precedes it, else after the first "</Device>". A value holding '>'
+    // can make that guess wrong, but harmlessly: the bytes from the tag's '<' to a wrong end are
+    // no element read before, so their digest is not known and the reader takes the element.
+    // Bytes that equal an element read before are that element, and end where it ended.
     bool KnownDevice(Department& parent, uint64_t path) {
         if (!m_known)
             return false;
@@ -177,15 +197,16 @@ private:
             return false;
         Device device;
         device.begin = p;
-        std::string_view id;
-        const char* tagEnd = ScanTag(p + kTagLength, id);
-        if (!tagEnd || id.data() == nullptr || id.find('&') != std::string_view::npos)
+        const std::string_view id = IdOf(p + kTagLength);
+        if (id.data() == nullptr || id.find('&') != std::string_view::npos)
             return false;
-        device.end = tagEnd[-2] == '/' ? tagEnd : EndTagAfter(tagEnd);
+        const char* close = std::strchr(id.data() + id.size(), '>');
+        if (!close)
+            return false;
+        device.end = close[-1] == '/' ? close + 1 : EndTagAfter(close + 1);
         if (!device.end)
             return false;
-        device.digest =
-            DigestBytes(path, device.begin, static_cast<std::size_t>(device.end - device.begin));
+        device.digest = DigestBytes(path, device.begin, device.Size());
         if (!m_known(device.digest, device.Size()))
             return false;
         const std::size_t kept = std::min(id.size(), sizeof device.key - 1);
@@ -196,27 +217,22 @@ private:
         return true;
     }
 
-    // Follows a tag's attributes (name, '=', a quoted value) to the byte after its '>'; `id`
-    // is the raw value of its "id". Null where the tag leaves that form.
-    static const char* ScanTag(const char* p, std::string_view& id) {
+    // The raw value of a tag's "id", read from after the tag's name attribute by attribute (name,
+    // '=', a quoted value); null where the tag ends first or leaves that form.
+    static std::string_view IdOf(const char* p) {
         for (;;) {
             while (*p == ' ' || *p == '\t' || *p == '\n' || *p == '\r') ++p;
-            if (*p == '>')
-                return p + 1;
-            if (p[0] == '/' && p[1] == '>')
-                return p + 2;
             const char* name = p;
             while (*p != '=' && *p != '\0' && *p != '>' && *p != '"' && *p != '\'') ++p;
             if (*p != '=' || (p[1] != '"' && p[1] != '\''))
-                return nullptr;
-            const std::string_view attribute(name, static_cast<std::size_t>(p - name));
-            const char quote = p[1];
+                return {};
+            const bool isId = p - name == 2 && name[0] == 'i' && name[1] == 'd';
             const char* value = p + 2;
-            p = std::strchr(value, quote);
+            p = std::strchr(value, p[1]);
             if (!p)
-                return nullptr;
-            if (attribute == "id")
-                id = std::string_view(value, static_cast<std::size_t>(p - value));
+                return {};
+            if (isId)
+                return std::string_view(value, static_cast<std::size_t>(p - value));
             ++p;
         }
     }
@@ -228,19 +244,13 @@ private:
         return m_r.EmptyElement() ? m_r.Position() : EndTagAfter(m_r.Position());
     }
 
-    const char* EndTagAfter(const char* from) const {
-        // From tag to tag: most are the device's channels ("<C"), rejected at their second byte.
+    // After the first "</Device>" from `from`; null where there is none. The library's search
+    // compares sixteen bytes or more at a time and stops at the text's end, so the text's
+    // length is never needed.
+    static const char* EndTagAfter(const char* from) {
         static constexpr char kEndTag[] = "</Device>";
-        constexpr std::size_t kLength = sizeof kEndTag - 1;
-        for (const char* p = from;;) {
-            const void* at = std::memchr(p, '<', static_cast<std::size_t>(m_textEnd - p));
-            if (!at)
-                return nullptr;
-            p = static_cast<const char*>(at);
-            if (p[1] == '/' && std::strncmp(p, kEndTag, kLength) == 0)
-                return p + kLength;
-            ++p;
-        }
+        const char* at = std::strstr(from, kEndTag);
+        return at ? at + sizeof kEndTag - 1 : nullptr;
     }
 
     // Checks the device element as the tree reader reads it, through its end; only the key is
@@ -270,7 +280,6 @@ private:
     }
 
     xmlpull::PullReader m_r;
-    const char* m_textEnd;
     const Known& m_known;
 };
 

@@ -188,4 +188,79 @@ TEST(OrganizationRecords, AKnownElementIsNotReadAgainAndEveryByteChangesItsDiges
     }
 }
 
+// A text read with the digests of another text known, against the tree read from it: the same
+// verdict and the same index, however the text differs from the known one. The known elements'
+// bytes are indexed unread; everything else, and an element whose bytes changed, is checked.
+TEST(OrganizationRecords, ATextWithKnownElementsIsCheckedAsAWhole) {
+    const std::string empty = Device("e");
+    const std::string channels = Device("c", Channel(1, "one") + Channel(2, "two"));
+    // Values holding '>' and "/>": where such an element ends is not guessed from its bytes.
+    const std::string angled = Device("g", Channel(1, "a>b"), " coding=\"x/>\"");
+    std::string quoted = Device("q", Channel(1, "s"));
+    quoted.replace(quoted.find("id=\"q\""), 6, "title2='say \"hi\"' id='q'");
+    const std::string known = Org(Department(1, "n", empty + channels + angled + quoted) +
+                                  Department(2, "m", Device("d", Channel(1, "x"))));
+    OrgRecords first;
+    ASSERT_TRUE(first.ReadText(known.c_str()));
+    std::set<DigestAndSize> digests;
+    Digests(first.Root(), digests);
+    int skipped = 0;
+    const OrgRecords::Known isKnown = [&](uint64_t digest, std::size_t size) {
+        const bool found = digests.count({digest, size}) > 0;
+        skipped += found;
+        return found;
+    };
+
+    // Each text is the known one with one change, where it is found.
+    const auto changed = [&](const std::string& from, const std::string& to) {
+        std::string text = known;
+        const std::size_t at = text.find(from);
+        EXPECT_NE(at, std::string::npos) << from;
+        return at == std::string::npos ? text : text.replace(at, from.size(), to);
+    };
+    const std::string accepted[] = {
+        known,
+        // A known element under another department, so read again.
+        changed("</Department><Department id=\"2\" type=\"1\" name=\"m\">", ""),
+        changed(channels, channels + "<!-- c -->\n" + empty),
+        changed(channels, Device("c", Channel(2, "two") + Channel(1, "one"))),
+    };
+    for (const std::string& text : accepted) {
+        skipped = 0;
+        CYQOrganization tree;
+        ASSERT_TRUE(readPlainOrganization(tree, text.c_str())) << text;
+        OrgRecords fromText;
+        ASSERT_TRUE(fromText.ReadText(text.c_str(), isKnown)) << text;
+        OrgRecords fromTree;
+        fromTree.ReadTree(tree);
+        EXPECT_EQ(orgrecords::Describe(fromText), orgrecords::Describe(fromTree)) << text;
+        EXPECT_GT(skipped, 0) << text;
+    }
+    EXPECT_EQ(skipped, 4);  // the last text: every element but the reordered one
+
+    const std::string refused[] = {
+        // An element left open, or ended by a mismatched tag, in and around known ones.
+        changed("</Device><Device id=\"g\"", "<Device id=\"g\""),
+        changed("/></Device><Device title2", "/></Devise><Device title2"),
+        changed("</Department>", "</Departmen>"),
+        changed("</Department>", ""),
+        known.substr(0, known.find("</Device>", known.find(channels)) + 4),
+        known.substr(0, known.find(channels) + 3),
+        // An unknown entity, an unquoted value, text content, between and inside elements.
+        changed("title=\"one\"", "title=\"&bogus;\""),
+        changed("title=\"one\"", "title=one"),
+        changed(empty + channels, empty + "text" + channels),
+        changed("<Channel num=\"2\"", "text<Channel num=\"2\""),
+        changed(empty, empty + "<![CDATA[x]]>"),
+        // A failure code inside an element that is otherwise known.
+        changed(Channel(1, "one"), "<Channel num=\"1\"/>"),
+    };
+    for (const std::string& text : refused) {
+        CYQOrganization tree;
+        EXPECT_FALSE(readPlainOrganization(tree, text.c_str())) << text;
+        OrgRecords records;
+        EXPECT_FALSE(records.ReadText(text.c_str(), isKnown)) << text;
+    }
+}
+
 }  // namespace

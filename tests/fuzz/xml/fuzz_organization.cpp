@@ -10,7 +10,9 @@
 #include <cstdint>
 #include <cstring>
 #include <memory>
+#include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "common/xml/OrganizationRecords.h"
@@ -59,17 +61,33 @@ void CheckSameAsTreeReader(const CYQOrganization& parsed, int parsedRc, const ch
         __builtin_trap();
 }
 
+void Digests(const OrgRecords::Department& d, std::set<std::pair<uint64_t, std::size_t>>& out) {
+    for (const OrgRecords::Department& sub : d.departments) Digests(sub, out);
+    for (const OrgRecords::Device& device : d.devices) out.insert({device.digest, device.Size()});
+}
+
 void CheckRecords(const char* text) {
     CYQOrganization tree;
     const bool plain = readPlainOrganization(tree, text);
     OrgRecords fromText;
     if (fromText.ReadText(text) != plain)
         __builtin_trap();
+    // Again with its own elements known, as an unchanged text reaches the device model: their
+    // bytes are indexed unread, with the same verdict and index.
+    std::set<std::pair<uint64_t, std::size_t>> known;
+    if (plain)
+        Digests(fromText.Root(), known);
+    OrgRecords again;
+    if (again.ReadText(text, [&](uint64_t digest, std::size_t size) {
+            return known.count({digest, size}) > 0;
+        }) != plain)
+        __builtin_trap();
     if (!plain)
         return;
     OrgRecords fromTree;
     fromTree.ReadTree(tree);
-    if (orgrecords::Describe(fromText) != orgrecords::Describe(fromTree))
+    const std::string expected = orgrecords::Describe(fromTree);
+    if (orgrecords::Describe(fromText) != expected || orgrecords::Describe(again) != expected)
         __builtin_trap();
 }
 
