@@ -51,6 +51,26 @@ int markerOctant(double course) {
     return int(std::floor((turn + 22.5) / 45.0)) % 8;
 }
 
+// Where the page's calls go while there is no page: nowhere, as a blank document takes them.
+class DroppedCalls final : public IMapScriptSink {
+public:
+    void setMarker(double, double, int, bool) override {}
+    void moveMarker(double, double, int) override {}
+    void reSetMarker(int) override {}
+    void showMarker(int) override {}
+    void setCenterObj(int) override {}
+    void setCenter(double, double) override {}
+    void setCenterOnEnable(int) override {}
+    void setMarkerDirection(int, int) override {}
+    void pushPathPoint(int, double, double) override {}
+    void resetPath(int) override {}
+    void getAddress(int, double, double) override {}
+    void getBoundary(int, const QString&) override {}
+    void removeBoundary(int, const QString&) override {}
+    void getPath(int, const QString&) override {}
+    void drawPolygon(int, int, const QByteArray&, const QByteArray&) override {}
+};
+
 GpsPosition storedPosition(const CDevice* device) {
     GpsPosition position{};
     static_assert(sizeof position <= sizeof device->gpsPosition, "the stored fix holds a position");
@@ -70,20 +90,12 @@ bool noFix(const GpsPosition& position) {
 CMapView::CMapView(QWidget* parent)
     : QFrame(parent),
       m_osd(new CMapOSDWidget(this)),
-      m_view(nullptr),
       m_title(new CDialogTitle(this)),
       m_centreOnBox(nullptr),
-      m_centringDelay(std::make_unique<QTimeLine>(kCentringDelayMs)),
-      m_sink(nullptr) {
+      m_centringDelay(std::make_unique<QTimeLine>(kCentringDelayMs)) {
     setObjectName(QStringLiteral("MapView"));
     buildWidgets();
     m_box = CMapDisplayBox::shared();
-    m_view->load(QUrl::fromLocalFile(CInitLanguage::instance()->resourcePath() +
-                                     QStringLiteral("/map/googleMap.html")));
-    connect(m_view, &QWebView::loadFinished, this, &CMapView::finishLoading);
-    // A new document cannot answer what the one before it was asked: its requests are dropped.
-    connect(m_view->page()->mainFrame(), &QWebFrame::javaScriptWindowObjectCleared, this,
-            [this] { m_fenceRequests.clear(); });
     connect(m_box, &CMapDisplayBox::closed, this, &CMapView::onDisPlayClosed);
     connect(m_box, &CMapDisplayBox::claimed, this, [this](QObject* opener) {
         if (opener != this) {
@@ -105,23 +117,64 @@ void CMapView::buildWidgets() {
     m_title->hide();
     m_title->installEventFilter(this);
     layout->addWidget(m_title);
-    m_view = new QGoogleMapView(this);
-    m_view->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
-    // The page reaches only its own calls, never the widget's slots and properties.
-    m_view->setOwner(new CMapPageCalls(this));
-    m_view->installEventFilters(this);
-    layout->addWidget(m_view);
-    m_sink = m_view;
     m_osd->setFixedHeight(kOsdHeight);
     m_centreOnBox = new QCheckBox(uiText("CenterOn"), this);
     m_centreOnBox->setObjectName(QStringLiteral("MapCenterOn"));
     m_centreOnBox->setVisible(m_btnShow && m_accept);
 }
 
+void CMapView::createWebView() {
+    if (m_view) {
+        return;
+    }
+    m_view = new QGoogleMapView(this);
+    m_view->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+    // The page reaches only its own calls, never the widget's slots and properties.
+    m_view->setOwner(new CMapPageCalls(this));
+    m_view->installEventFilters(this);
+    // Under the title and under the centre-on box, and before the box in the focus chain, as if
+    // it had been made with them.
+    layout()->addWidget(m_view);
+    m_view->stackUnder(m_centreOnBox);
+    QWidget::setTabOrder(m_view, m_centreOnBox);
+    m_view->load(QUrl::fromLocalFile(CInitLanguage::instance()->resourcePath() +
+                                     QStringLiteral("/map/googleMap.html")));
+    connect(m_view, &QWebView::loadFinished, this, &CMapView::finishLoading);
+    // A new document cannot answer what the one before it was asked: its requests are dropped.
+    connect(m_view->page()->mainFrame(), &QWebFrame::javaScriptWindowObjectCleared, this,
+            [this] { m_fenceRequests.clear(); });
+    if (isVisible()) {
+        m_view->show();
+    }
+}
+
+QGoogleMapView* CMapView::webView() {
+    createWebView();
+    return m_view;
+}
+
+IMapScriptSink* CMapView::sink() {
+    static DroppedCalls dropped;
+    if (m_sink) {
+        return m_sink;
+    }
+    if (m_view) {
+        return m_view;
+    }
+    return &dropped;
+}
+
+void CMapView::showEvent(QShowEvent* event) {
+    createWebView();
+    QFrame::showEvent(event);
+}
+
 CMapView::~CMapView() {
     // The web view goes with this frame's children, once this frame is only a QFrame: a load
     // report it sends while it goes must not reach the frame's slots.
-    disconnect(m_view, nullptr, this, nullptr);
+    if (m_view) {
+        disconnect(m_view, nullptr, this, nullptr);
+    }
     m_centringDelay->stop();
     if (m_replayTimer) {
         killTimer(m_replayTimer);
@@ -164,7 +217,7 @@ void CMapView::linkTitleBar(CTitleBar* bar) {
 }
 
 void CMapView::setScriptSink(IMapScriptSink* sink) {
-    m_sink = sink ? sink : m_view;
+    m_sink = sink;
 }
 
 void CMapView::setCentringDelay(int ms) {
@@ -203,7 +256,7 @@ void CMapView::loadFailed(int code) {
     } else {
         // What the view said while the page loaded went to the blank document before it: the
         // page learns whether to keep the followed vehicle in the middle now.
-        m_sink->setCenterOnEnable(centresOnFollowed() ? 1 : 0);
+        sink()->setCenterOnEnable(centresOnFollowed() ? 1 : 0);
         startCentring();
         m_replayTicks = 0;
         if (m_pending.isEmpty()) {
@@ -273,20 +326,20 @@ void CMapView::drawPosition(const QString& deviceId, const CoordinatePair& point
     int marker = m_markers.value(deviceId, -1);
     if (marker >= 0) {
         if (!m_shown.value(deviceId)) {
-            m_sink->showMarker(marker);
+            sink()->showMarker(marker);
             m_shown[deviceId] = true;
         }
-        m_sink->moveMarker(point.latitude, point.longitude, marker);
+        sink()->moveMarker(point.latitude, point.longitude, marker);
     } else {
         marker = ++m_lastMarker;
-        m_sink->setMarker(point.latitude, point.longitude, marker, m_showPath || marker == 0);
+        sink()->setMarker(point.latitude, point.longitude, marker, m_showPath || marker == 0);
         m_markers[deviceId] = marker;
         m_shown[deviceId] = true;
     }
     if (CClient::instance()->getDeviceStatus(deviceId) == 0) {
-        m_sink->setMarkerDirection(marker, kOfflineDirection);
+        sink()->setMarkerDirection(marker, kOfflineDirection);
     } else {
-        m_sink->setMarkerDirection(marker, markerOctant(course));
+        sink()->setMarkerDirection(marker, markerOctant(course));
     }
 }
 
@@ -317,7 +370,7 @@ void CMapView::cleanGpsLocation(QString deviceId) {
     // A marker is hidden even before the view counts as ready: the first replay tick draws
     // markers a second before that, and no position would come to hide this one later.
     if (m_markers.contains(deviceId)) {
-        m_sink->reSetMarker(m_markers.value(deviceId));
+        sink()->reSetMarker(m_markers.value(deviceId));
         m_shown[deviceId] = false;
     }
 }
@@ -352,7 +405,7 @@ void CMapView::setCenter(QString deviceId) {
         m_followedMarker = -1;
     } else if (marker != m_centredMarker) {
         registry->centredDevice = deviceId;
-        m_sink->setCenterObj(marker);
+        sink()->setCenterObj(marker);
         if (device) {
             m_centreTarget = Correct(stored.latitude, stored.longitude);
             m_centreTargetKnown = true;
@@ -383,8 +436,8 @@ void CMapView::onTime() {
     if (!m_centreTargetKnown) {
         return;
     }
-    m_sink->setCenter(m_centreTarget.latitude, m_centreTarget.longitude);
-    m_sink->getAddress(m_followedMarker, m_centreTarget.latitude, m_centreTarget.longitude);
+    sink()->setCenter(m_centreTarget.latitude, m_centreTarget.longitude);
+    sink()->getAddress(m_followedMarker, m_centreTarget.latitude, m_centreTarget.longitude);
 }
 
 void CMapView::setAddress(int marker, QString address) {
@@ -400,26 +453,27 @@ void CMapView::setAccept(bool accept) {
     m_accept = accept;
     m_centreOnBox->setVisible(m_btnShow && m_accept);
     if (centresOnFollowed()) {
-        m_sink->setCenterOnEnable(1);
+        sink()->setCenterOnEnable(1);
         startCentring();
     } else {
-        m_sink->setCenterOnEnable(0);
+        sink()->setCenterOnEnable(0);
     }
 }
 
 void CMapView::onCenterOn(bool on) {
     m_centreOn = on;
     if (m_accept && on) {
-        m_sink->setCenterOnEnable(1);
+        sink()->setCenterOnEnable(1);
         startCentring();
     } else {
-        m_sink->setCenterOnEnable(0);
+        sink()->setCenterOnEnable(0);
     }
 }
 
 bool CMapView::eventFilter(QObject* watched, QEvent* event) {
-    const bool ours = watched == m_title || watched == m_view || watched == m_view->page() ||
-                      watched == m_view->page()->mainFrame();
+    const bool ours =
+        watched == m_title || (m_view && (watched == m_view || watched == m_view->page() ||
+                                          watched == m_view->page()->mainFrame()));
     if (ours && !m_accept && event->type() == QEvent::MouseButtonPress) {
         emit mousePressed();
         return true;
@@ -467,25 +521,25 @@ void CMapView::onDisPlayClosed() {
 
 void CMapView::setGpsPath(QString, double latitude, double longitude) {
     const CoordinatePair point = Correct(latitude, longitude);
-    m_sink->pushPathPoint(0, point.latitude, point.longitude);
+    sink()->pushPathPoint(0, point.latitude, point.longitude);
 }
 
 void CMapView::cleanGpsPath(QString) {
-    m_sink->resetPath(0);
+    sink()->resetPath(0);
 }
 
 void CMapView::setCenter(double latitude, double longitude) {
-    m_sink->setCenterObj(-1);
-    m_sink->setCenter(latitude, longitude);
+    sink()->setCenterObj(-1);
+    sink()->setCenter(latitude, longitude);
 }
 
 void CMapView::getAddress(int marker, double latitude, double longitude) {
     const CoordinatePair point = Correct(latitude, longitude);
-    m_sink->getAddress(marker, point.latitude, point.longitude);
+    sink()->getAddress(marker, point.latitude, point.longitude);
 }
 
 void CMapView::removeBoundary(int fenceId, const QString& name) {
-    m_sink->removeBoundary(fenceId, name);
+    sink()->removeBoundary(fenceId, name);
 }
 
 void CMapView::boundCreated(double, double, double, double) {

@@ -24,12 +24,14 @@ class QCheckBox;
 class QGoogleMapView;
 class QTimeLine;
 
-// The frame owns the page bridge; the page's "qt" is a CMapPageCalls that hands the page's calls
-// to it. Positions (corrected through the coordinate grid) become markers 0, 1, 2 ... in the
-// order devices first report, never reused; positions that arrive before the page reports a
-// successful load are replayed from the devices' stored positions one replay interval after it.
-// The live page embeds one and takes its text strip into its own layout; the playback page
-// shows one as a frameless window beside it and draws searched tracks in it. GUI thread only;
+// The frame owns the page bridge, made when the frame is first shown (or its web view first
+// asked for), so that a map nobody opens costs no web page; the calls made before it are dropped,
+// as the blank document before a load drops them. The page's "qt" is a CMapPageCalls that hands
+// the page's calls to it. Positions (corrected through the coordinate grid) become markers 0, 1, 2
+// ... in the order devices first report, never reused; positions that arrive before the page
+// reports a successful load are replayed from the devices' stored positions one replay interval
+// after it. The live page embeds one and takes its text strip into its own layout; the playback
+// page shows one as a frameless window beside it and draws searched tracks in it. GUI thread only;
 // the position pointers of setGpsLocation are read during the call only.
 class CMapView : public QFrame {
     Q_OBJECT
@@ -61,7 +63,9 @@ public:
     // The delay before the view is moved to the followed position is running.
     bool centringPending() const;
     CMapOSDWidget* osdWidget() const { return m_osd; }
-    QGoogleMapView* webView() const { return m_view; }
+    // The page bridge, made (and its page loaded) at the first call when the frame has not been
+    // shown yet.
+    QGoogleMapView* webView();
     CDialogTitle* titleBar() const { return m_title; }
     QCheckBox* centreOnBox() const { return m_centreOnBox; }
     // The floating video box (shared by every map view) and whether this view's preview left it
@@ -128,11 +132,16 @@ private slots:
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
     void timerEvent(QTimerEvent* event) override;
+    void showEvent(QShowEvent* event) override;
     void moveEvent(QMoveEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
 
 private:
     void buildWidgets();
+    // Makes the page bridge and starts loading the page, once.
+    void createWebView();
+    // Where the page's calls go: the sink set, else the web view, else nowhere.
+    IMapScriptSink* sink();
     // The device (or channel) id whose marker that is; empty when none.
     QString idOfMarker(int marker) const;
     void drawPosition(const QString& deviceId, const CoordinatePair& point, double course);
@@ -162,7 +171,7 @@ private:
 
     CMapOSDWidget* m_osd;
     bool m_previewOpen = false;
-    QGoogleMapView* m_view;
+    QGoogleMapView* m_view = nullptr;
     CDialogTitle* m_title;
     QCheckBox* m_centreOnBox;
     QMap<QString, int> m_markers;
@@ -187,7 +196,8 @@ private:
     QStringList m_pending;
     int m_replayTimer = 0;
     int m_replayIntervalMs = kReplayIntervalMs;
-    IMapScriptSink* m_sink;
+    // The sink a test set (null: the web view).
+    IMapScriptSink* m_sink = nullptr;
     QPointer<CMapDisplayBox> m_box;
     QList<FenceRequest> m_fenceRequests;
 };

@@ -26,12 +26,12 @@ void CMapView::getBoundary(int fenceId, const QString& name) {
     }
     // The page answers during the call: the request is open before it.
     m_fenceRequests.append({fenceId, name, kRegion});
-    m_sink->getBoundary(fenceId, name);
+    sink()->getBoundary(fenceId, name);
 }
 
 void CMapView::getPath(int fenceId, const QString& name) {
     m_fenceRequests.append({fenceId, name, kRoute});
-    m_sink->getPath(fenceId, name);
+    sink()->getPath(fenceId, name);
 }
 
 bool CMapView::takeRequest(int type, int fenceId, const QString& name, FenceRequest& request) {
@@ -96,7 +96,7 @@ void CMapView::boundary(int fenceId, const QString& name, const QString& text, b
     const QByteArray bytes = text.toUtf8();
     for (const outlinewalk::OutlinePoint& point :
          outlinewalk::walk(std::string_view(bytes.constData(), bytes.size()))) {
-        m_sink->drawPolygon(drawn, point.polygon, QByteArray::fromStdString(point.second),
+        sink()->drawPolygon(drawn, point.polygon, QByteArray::fromStdString(point.second),
                             QByteArray::fromStdString(point.first));
     }
 }
@@ -112,7 +112,7 @@ void CMapView::path(int fenceId, const QString& name, const QString& text, bool 
     const QByteArray bytes = text.toUtf8();
     for (const outlinewalk::OutlinePoint& point :
          outlinewalk::walk(std::string_view(bytes.constData(), bytes.size()))) {
-        m_sink->pushPathPoint(drawn, QString::fromStdString(point.second).toDouble(),
+        sink()->pushPathPoint(drawn, QString::fromStdString(point.second).toDouble(),
                               QString::fromStdString(point.first).toDouble());
     }
 }

@@ -145,6 +145,9 @@ void CPlayBackPanel::buildLeftPages() {
 // The map window of the track: a window of its own beside the page, hidden until asked for.
 void CPlayBackPanel::buildMap() {
     m_map = new CMapView(this);
+    // Hidden before it becomes a window of its own, so that it is never shown at start, even for
+    // a moment (which would also make its web page).
+    m_map->hide();
     m_map->connectPlaybackGps();
     m_map->setShowMode(true);
     m_map->linkTitleBar(m_title);
@@ -152,7 +155,6 @@ void CPlayBackPanel::buildMap() {
     m_map->installEventFilter(this);
     m_map->setBtnShow(false);
     m_map->setAccept(true);
-    m_map->hide();
 }
 
 // ---- Wiring ----

@@ -98,6 +98,8 @@ protected:
             m_view->setScriptSink(recorder);
         }
         m_view->resize(640, 480);
+        // The page is made and loads now, as when the view is first shown.
+        m_view->webView();
         return m_view.get();
     }
     bool waitReady() {

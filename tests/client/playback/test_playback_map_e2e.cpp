@@ -4,17 +4,22 @@
 // closed playback takes the marker of the channel's device off the map, and the video box opened
 // from the map goes with the map window.
 #include <QGuiApplication>
+#include <QJsonArray>
+#include <QJsonObject>
 #include <QScreen>
 #include <QSignalSpy>
+#include <QWebView>
 
 #include "client/controller/windows/PlayWndInfo.h"
 #include "client/controller/windows/PlayWndManager.h"
 #include "client/map/MapDisplayBox.h"
 #include "client/map/MapView.h"
+#include "client/map/bridge/GoogleMapView.h"
 #include "client/services/map/GPSRMCParse.h"
 #include "client/wall/VideoWnd.h"
 #include "client/widgets/TitleBar.h"
 #include "tests/client/controller/GpsTrackTestSupport.h"
+#include "tests/client/map/MapPageTestSupport.h"
 #include "tests/client/map/MapScriptRecorder.h"
 #include "tests/client/playback/PlaybackPageFixture.h"
 
@@ -76,6 +81,35 @@ TEST_F(PlaybackMapE2eTest, MapButtonPlacesTheMapBesideThePageAndToggles) {
     EXPECT_TRUE(bar()->mapButton()->isChecked()) << "hidden with the page, not closed";
     page->show();
     EXPECT_TRUE(map->isVisible());
+}
+
+// The map window's web page is made when the operator first opens the map, not with the page,
+// and works from then on as before: it loads, reports and draws a searched track.
+TEST_F(PlaybackMapE2eTest, TheMapsPageIsMadeWhenTheMapIsFirstOpened) {
+    CPlayBackPanel* page = openPage();
+    CMapView* map = page->mapView();
+    EXPECT_EQ(map->findChild<QWebView*>(), nullptr) << "no page while the map is closed";
+    map->setGpsPath(QString(), 1, 2);  // goes nowhere: there is no page yet
+    QTest::mouseClick(bar()->mapButton(), Qt::LeftButton);
+    ASSERT_TRUE(map->isVisible());
+    auto* web = map->findChild<QGoogleMapView*>();
+    ASSERT_NE(web, nullptr);
+    EXPECT_EQ(web, map->webView());
+    EXPECT_TRUE(web->isVisible());
+    EXPECT_TRUE(QtWaitUntil([&] { return web->height() > map->height() / 2; }))
+        << "the page fills the map window";
+    ASSERT_TRUE(QtWaitUntil([&] { return map->isReady(); }));
+    m_platform->Dms().SetConfig("car-1", 12, 0,
+                                gpstrack::trackBlockOf(39, 116, {{900, 400}, {910, 410}}));
+    QSignalSpy drawn(m_client, &CClient::playbackPath);
+    tickChannel(longChannel());
+    setSpan(kT0, kT0 + 600);
+    QTest::mouseClick(form()->searchPathButton, Qt::LeftButton);
+    ASSERT_EQ(drawn.count(), 1);
+    const QJsonArray track =
+        maptest::MapState(*web).value("tracks").toObject().value("0").toArray();
+    ASSERT_EQ(track.size(), 2) << "the searched track only";
+    EXPECT_DOUBLE_EQ(track.at(1).toArray().at(0).toDouble(), 39.91);
 }
 
 // Dragging the page by its title bar, as the operator does with the mouse, takes the map window

@@ -111,6 +111,21 @@ TEST_F(MainWindowTest, OpensWithTheLivePageAndItsOrganisation) {
         [&] { return w->monitorPanel()->deviceTree()->treeView()->model()->rowCount() > 0; }));
 }
 
+// The start makes one web page: the small map the live page shows under the tree. The playback
+// page's map window stays without one until it is first opened.
+TEST_F(MainWindowTest, TheStartMakesOnlyTheLiveMapsWebPage) {
+    CMainWindow* w = openWindow();
+    QList<QWidget*> pages;
+    for (QWidget* widget : w->findChildren<QWidget*>()) {
+        if (widget->inherits("QWebView")) {
+            pages << widget;
+        }
+    }
+    ASSERT_EQ(pages.size(), 1);
+    EXPECT_EQ(pages.first()->parentWidget(), w->monitorPanel()->mapView());
+    EXPECT_TRUE(pages.first()->isVisible());
+}
+
 TEST_F(MainWindowTest, TabsShowTheirPages) {
     CMainWindow* w = openWindow();
     auto* added = new QFrame;
