@@ -84,6 +84,65 @@ private:
     std::vector<CYQAlarmFields> m_alarms;
 };
 
+// Values by the digest and size of the organisation element they were read from (see
+// OrgRecords::Device): what a reading's `known` asks and the refresh after it looks up. One flat
+// table of open addressing, at most half full, so that a lookup is a probe or two in one array
+// rather than a chain of nodes. Values are pointers or the like; a null one is never stored.
+template <class Value>
+class OrgDigestTable {
+public:
+    // Empties the table, with room for `count` entries before it grows.
+    void Reset(std::size_t count) {
+        std::size_t capacity = 16;
+        while (capacity < 2 * count) capacity *= 2;
+        m_slots.assign(capacity, Slot{});
+        m_count = 0;
+    }
+    // Stores `value` under the digest and size, in place of an equal key's.
+    void Insert(uint64_t digest, std::size_t size, Value value) {
+        if (2 * (m_count + 1) > m_slots.size())
+            Grow();
+        Slot& slot = Probe(digest, size);
+        m_count += slot.value ? 0 : 1;
+        slot = Slot{digest, size, value};
+    }
+    // The value stored under the digest and size, or a null one.
+    Value Find(uint64_t digest, std::size_t size) const {
+        return m_slots.empty() ? Value{} : Probe(digest, size).value;
+    }
+
+private:
+    struct Slot {
+        uint64_t digest = 0;
+        std::size_t size = 0;
+        Value value{};
+    };
+    // The key's slot, or the empty one where it would go (the digest's bits are well mixed).
+    const Slot& Probe(uint64_t digest, std::size_t size) const {
+        const std::size_t mask = m_slots.size() - 1;
+        for (std::size_t i = static_cast<std::size_t>(digest) & mask;; i = (i + 1) & mask) {
+            const Slot& slot = m_slots[i];
+            if (!slot.value || (slot.digest == digest && slot.size == size))
+                return slot;
+        }
+    }
+    Slot& Probe(uint64_t digest, std::size_t size) {
+        return const_cast<Slot&>(static_cast<const OrgDigestTable&>(*this).Probe(digest, size));
+    }
+    void Grow() {
+        std::vector<Slot> old;
+        old.swap(m_slots);
+        Reset(old.size());
+        for (const Slot& slot : old) {
+            if (slot.value)
+                Insert(slot.digest, slot.size, slot.value);
+        }
+    }
+
+    std::vector<Slot> m_slots;
+    std::size_t m_count = 0;
+};
+
 // The attribute rules of the reading of "Organization" text, applied to the pull reader standing
 // on an element's start (OrgDialect::kClient): 0, with the fields stored when `fields` is not
 // null, or the failure code the tree reader gives for the element (nothing stored).

@@ -158,8 +158,7 @@ void CDeviceManager::build(const CYQOrganization* organization) {
 bool CDeviceManager::build(const char* organizationText) {
     OrgRecords records;
     const auto known = [this](uint64_t digest, std::size_t size) {
-        const CDevice* device = m_devicesByDigest.value(digest);
-        return device && device->sourceSize == size;
+        return m_devicesByDigest.Find(digest, size) != nullptr;
     };
     if (!records.ReadText(organizationText, known)) {
         return false;
@@ -213,10 +212,9 @@ void CDeviceManager::build(OrgRecords& records) {
             model->setRoot(this);
         }
     }
-    m_devicesByDigest.clear();
-    m_devicesByDigest.reserve(m_context.devices.size());
+    m_devicesByDigest.Reset(static_cast<std::size_t>(m_context.devices.size()));
     for (CDevice* device : qAsConst(m_context.devices)) {
-        m_devicesByDigest.insert(device->sourceDigest, device);
+        m_devicesByDigest.Insert(device->sourceDigest, device->sourceSize, device);
     }
 }
 
@@ -309,8 +307,8 @@ void CDeviceManager::refreshDepartment(CDepartment* department,
     for (const OrgRecords::Device& entry : source.devices) {
         // The device refreshed last from this element under this department, in the state it
         // had then, stays as it is; its id is not even decoded.
-        CDevice* same = m_devicesByDigest.value(entry.digest);
-        if (same && same->sourceSize == entry.Size() && same->parent == department &&
+        CDevice* same = m_devicesByDigest.Find(entry.digest, entry.Size());
+        if (same && same->parent == department &&
             same->state == (m_context.deviceStatus ? m_context.deviceStatus(same->id) : 0)) {
             same->refreshed = true;
             continue;

@@ -90,10 +90,10 @@ private:
 
     DeviceModelContext m_context;
     QHash<QByteArray, SharedRights> m_rights;
-    // The devices by the digest they were last refreshed with (remade after every build): a
-    // text's device element of one of these digests was read whole before and is not read
+    // The devices by the digest and size they were last refreshed with (remade after every
+    // build): a text's device element of one of these was read whole before and is not read
     // again, and the device of that digest under the same department is the one it names.
-    QHash<quint64, CDevice*> m_devicesByDigest;
+    OrgDigestTable<CDevice*> m_devicesByDigest;
     // The channels' and alarm inputs' names of one build, each text once: a fleet's channels
     // share a few names, and the nodes share their texts.
     QSet<QString> m_names;

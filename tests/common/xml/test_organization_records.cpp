@@ -263,4 +263,29 @@ TEST(OrganizationRecords, ATextWithKnownElementsIsCheckedAsAWhole) {
     }
 }
 
+TEST(OrganizationRecords, TheDigestTableFindsAValueByDigestAndSize) {
+    OrgDigestTable<const int*> table;
+    const int values[3] = {};
+    EXPECT_EQ(table.Find(1, 1), nullptr);  // before any Reset
+    table.Reset(1);
+    // Digests equal in their low bits share a probe run; a key needs digest and size.
+    table.Insert(16, 100, &values[0]);
+    table.Insert(32, 100, &values[1]);
+    table.Insert(16, 101, &values[2]);
+    EXPECT_EQ(table.Find(16, 100), &values[0]);
+    EXPECT_EQ(table.Find(32, 100), &values[1]);
+    EXPECT_EQ(table.Find(16, 101), &values[2]);
+    EXPECT_EQ(table.Find(32, 101), nullptr);
+    EXPECT_EQ(table.Find(48, 100), nullptr);
+    table.Insert(16, 100, &values[1]);  // replaced
+    EXPECT_EQ(table.Find(16, 100), &values[1]);
+    // Past its room it grows, keeping every entry.
+    for (uint64_t digest = 1000; digest < 1100; ++digest) table.Insert(digest, 7, &values[2]);
+    for (uint64_t digest = 1000; digest < 1100; ++digest)
+        EXPECT_EQ(table.Find(digest, 7), &values[2]) << digest;
+    EXPECT_EQ(table.Find(16, 100), &values[1]);
+    table.Reset(0);
+    EXPECT_EQ(table.Find(16, 100), nullptr);
+}
+
 }  // namespace
