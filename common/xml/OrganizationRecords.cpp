@@ -120,16 +120,29 @@ public:
     }
 
 private:
-    bool Container(Department& into, int depth, uint64_t path) {
+    // Reads the children of the element whose start was just read, through its end: each
+    // child's start goes to `child`, which reads the child through its end. False where `child`
+    // fails or the text leaves the plain form.
+    template <class Child>
+    bool Children(Child&& child) {
         for (;;) {
-            if (!m_r.EmptyElement() && KnownDevice(into, path))
-                continue;
             const xmlpull::Event e = m_r.Next();
             if (e == xmlpull::Event::kEnd)
-                break;
-            if (e != xmlpull::Event::kStart)
+                return true;
+            if (e != xmlpull::Event::kStart || !child(m_r.Name()))
                 return false;
-            const std::string_view name = m_r.Name();
+        }
+    }
+
+    bool Container(Department& into, int depth, uint64_t path) {
+        // Known device elements are taken from the text before the reader reads a child.
+        const auto knownDevices = [&] {
+            while (KnownDevice(into, path)) {
+            }
+        };
+        if (!m_r.EmptyElement())
+            knownDevices();
+        const bool read = Children([&](std::string_view name) {
             bool ok;
             if (name == "Department")
                 ok = DepartmentElement(into, depth + 1, path);
@@ -139,9 +152,12 @@ private:
                 ok = orgread::DropDomainOrDecoder(m_r);
             else
                 ok = m_r.SkipElement();
-            if (!ok)
-                return false;
-        }
+            if (ok)
+                knownDevices();
+            return ok;
+        });
+        if (!read)
+            return false;
         Order(into);
         return true;
     }
@@ -259,24 +275,17 @@ private:
         if (orgread::Device(m_r, nullptr) != 0)
             return false;
         xmltext::CopyField(device.key, m_r.Attribute("id"));
-        for (;;) {
-            const xmlpull::Event e = m_r.Next();
-            if (e == xmlpull::Event::kEnd)
-                break;
-            if (e != xmlpull::Event::kStart)
-                return false;
-            const std::string_view name = m_r.Name();
-            int rc = 0;
-            if (name == "Channel")
-                rc = orgread::DeviceChannel(m_r, nullptr);
-            else if (name == "Alarm")
-                rc = orgread::Alarm(m_r, nullptr);
-            else if (name == "Alarmout")
-                rc = orgread::Alarmout(m_r, nullptr);
-            if (rc != 0 || !m_r.SkipElement())
-                return false;
-        }
-        return m_r.Position() == device.end;
+        return Children([this](std::string_view name) {
+                   int rc = 0;
+                   if (name == "Channel")
+                       rc = orgread::DeviceChannel(m_r, nullptr);
+                   else if (name == "Alarm")
+                       rc = orgread::Alarm(m_r, nullptr);
+                   else if (name == "Alarmout")
+                       rc = orgread::Alarmout(m_r, nullptr);
+                   return rc == 0 && m_r.SkipElement();
+               }) &&
+               m_r.Position() == device.end;
     }
 
     xmlpull::PullReader m_r;
