@@ -1,7 +1,8 @@
 // The client's start, on the offscreen platform, for organisations of 100, 1,000 and 10,000
 // recorders (the organisation `platform-sim --devices N` serves): from the controller's start
 // through the automatic login from the remembered settings to the main window shown with the
-// live page's tree holding the organisation. The controller is released outside the timing.
+// live page's tree holding the organisation. The window is closed and the controller released
+// outside the timing.
 // Counters:
 //   sdk_login_ms   the SDK's own login of the same organisation from the same platform, in the
 //                  same run (P_Client_LoginServer's call to its return, as bench_login times it),
@@ -114,27 +115,34 @@ void BM_StartToMainWindow(benchmark::State& state) {
             const bool loggedIn = loginAtStart(login, client->localSettings()->autoLogin,
                                                temp.path() + QStringLiteral("/Config.ini"),
                                                [](QDialog&) { return 0; });
+            // Closed after the timing, with the dialog: taking the pages down is no part of the
+            // start. The flag it sets while it lives outlives it.
+            bool changed = true;
+            std::unique_ptr<CMainWindow> window;
             if (loggedIn) {
-                CMainWindow window(nullptr);
-                window.show();
-                QAbstractItemModel* tree = window.monitorPanel()->deviceTree()->treeView()->model();
+                window = std::make_unique<CMainWindow>(nullptr);
+                window->show();
+                QAbstractItemModel* tree =
+                    window->monitorPanel()->deviceTree()->treeView()->model();
                 // Usable: the whole organisation is listed, not just its first rows. The rows
                 // are counted again only after the model changed (counting walks them all).
                 QAbstractItemModel* model = client->getDeviceModel();
-                bool changed = true;
                 const auto markChanged = [&changed] { changed = true; };
-                QObject::connect(model, &QAbstractItemModel::rowsInserted, &window, markChanged);
-                QObject::connect(model, &QAbstractItemModel::rowsRemoved, &window, markChanged);
-                QObject::connect(model, &QAbstractItemModel::rowsMoved, &window, markChanged);
-                QObject::connect(model, &QAbstractItemModel::modelReset, &window, markChanged);
-                QObject::connect(model, &QAbstractItemModel::layoutChanged, &window, markChanged);
+                QObject::connect(model, &QAbstractItemModel::rowsInserted, window.get(),
+                                 markChanged);
+                QObject::connect(model, &QAbstractItemModel::rowsRemoved, window.get(),
+                                 markChanged);
+                QObject::connect(model, &QAbstractItemModel::rowsMoved, window.get(), markChanged);
+                QObject::connect(model, &QAbstractItemModel::modelReset, window.get(), markChanged);
+                QObject::connect(model, &QAbstractItemModel::layoutChanged, window.get(),
+                                 markChanged);
                 bool complete = false;
                 shown = runUntil([&] {
                     if (changed) {
                         changed = false;
                         complete = deviceRows(model) == devices;
                     }
-                    return window.isVisible() && tree->rowCount() > 0 && complete;
+                    return window->isVisible() && tree->rowCount() > 0 && complete;
                 });
             }
             startMs += started.nsecsElapsed() / 1e6;
