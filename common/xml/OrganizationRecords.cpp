@@ -66,13 +66,6 @@ uint64_t DigestBytes(uint64_t seed, const char* p, std::size_t n) {
 constexpr uint64_t kTextSeed = 0x243F6A8885A308D3ULL;
 constexpr uint64_t kTreeSeed = 0x13198A2E03707344ULL;
 
-bool KeyLess(const OrgRecords::Device& a, const OrgRecords::Device& b) {
-    return std::strcmp(a.key, b.key) < 0;
-}
-bool SameKey(const OrgRecords::Device& a, const OrgRecords::Device& b) {
-    return std::strcmp(a.key, b.key) == 0;
-}
-
 // Orders the items by key, keeping of equal keys the first (the one a tree adopts).
 template <class Item, class Less, class Same>
 void SortKeepingFirst(std::vector<Item>& items, Less less, Same same) {
@@ -88,8 +81,8 @@ void SortByIndex(std::vector<const Fields*>& items) {
         [](const Fields* a, const Fields* b) { return a->index == b->index; });
 }
 
-// Sub-departments by id and devices by key, each key once.
-void Order(OrgRecords::Department& department) {
+// Sub-departments by id, each id once.
+void OrderDepartments(OrgRecords::Department& department) {
     SortKeepingFirst(
         department.departments,
         [](const OrgRecords::Department& a, const OrgRecords::Department& b) {
@@ -98,7 +91,6 @@ void Order(OrgRecords::Department& department) {
         [](const OrgRecords::Department& a, const OrgRecords::Department& b) {
             return a.fields.id == b.fields.id;
         });
-    SortKeepingFirst(department.devices, KeyLess, SameKey);
 }
 
 }  // namespace
@@ -136,8 +128,9 @@ private:
 
     bool Container(Department& into, int depth, uint64_t path) {
         // Known device elements are taken from the text before the reader reads a child.
+        const std::size_t firstDevice = m_pending.size();
         const auto knownDevices = [&] {
-            while (KnownDevice(into, path)) {
+            while (KnownDevice(path)) {
             }
         };
         if (!m_r.EmptyElement())
@@ -147,7 +140,7 @@ private:
             if (name == "Department")
                 ok = DepartmentElement(into, depth + 1, path);
             else if (name == "Device")
-                ok = DeviceElement(into, path);
+                ok = DeviceElement(path);
             else if (name == "Domain" || name == "Decoder")
                 ok = orgread::DropDomainOrDecoder(m_r);
             else
@@ -158,8 +151,29 @@ private:
         });
         if (!read)
             return false;
-        Order(into);
+        OrderDepartments(into);
+        TakeDevices(into, firstDevice);
         return true;
+    }
+
+    // Moves the devices pending from `first` on into the department, ordered by key, keeping of
+    // equal keys the first (the one a tree adopts): their positions are sorted, not the devices.
+    void TakeDevices(Department& into, std::size_t first) {
+        const Device* devices = m_pending.data() + first;
+        m_order.resize(m_pending.size() - first);
+        for (std::size_t i = 0; i < m_order.size(); ++i) {
+            m_order[i] = static_cast<uint32_t>(i);
+        }
+        std::sort(m_order.begin(), m_order.end(), [devices](uint32_t a, uint32_t b) {
+            const int order = std::strcmp(devices[a].key, devices[b].key);
+            return order < 0 || (order == 0 && a < b);
+        });
+        into.devices.reserve(m_order.size());
+        for (const uint32_t i : m_order) {
+            if (into.devices.empty() || std::strcmp(into.devices.back().key, devices[i].key) != 0)
+                into.devices.push_back(devices[i]);
+        }
+        m_pending.resize(first);
     }
 
     bool DepartmentElement(Department& parent, int depth, uint64_t path) {
@@ -174,7 +188,7 @@ private:
         return true;
     }
 
-    bool DeviceElement(Department& parent, uint64_t path) {
+    bool DeviceElement(uint64_t path) {
         Device device;
         device.begin = m_r.TagStart();
         device.end = ElementEnd();
@@ -188,7 +202,7 @@ private:
         } else if (!ReadDevice(device)) {
             return false;
         }
-        parent.devices.push_back(device);
+        m_pending.push_back(device);
         return true;
     }
 
@@ -201,7 +215,7 @@ private:
     // can make that guess wrong, but harmlessly: the bytes from the tag's '<' to a wrong end are
     // no element read before, so their digest is not known and the reader takes the element.
     // Bytes that equal an element read before are that element, and end where it ended.
-    bool KnownDevice(Department& parent, uint64_t path) {
+    bool KnownDevice(uint64_t path) {
         if (!m_known)
             return false;
         const char* p = m_r.Position();
@@ -229,7 +243,7 @@ private:
         std::memcpy(device.key, id.data(), kept);
         device.key[kept] = '\0';
         m_r.SkipTo(device.end);
-        parent.devices.push_back(device);
+        m_pending.push_back(device);
         return true;
     }
 
@@ -290,6 +304,10 @@ private:
 
     xmlpull::PullReader m_r;
     const Known& m_known;
+    // The devices of the departments being read, in text order, the innermost department's
+    // last: one list for the whole text, from which a department takes its own at their count.
+    std::vector<Device> m_pending;
+    std::vector<uint32_t> m_order;  // positions being ordered, reused
 };
 
 OrgRecords::OrgRecords() = default;
