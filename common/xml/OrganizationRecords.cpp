@@ -111,7 +111,12 @@ public:
         return true;
     }
 
+    // The Channel elements of the devices read whole.
+    std::size_t ChannelsRead() const { return m_channelsRead; }
+
 private:
+    std::size_t m_channelsRead = 0;
+
     // Reads the children of the element whose start was just read, through its end: each
     // child's start goes to `child`, which reads the child through its end. False where `child`
     // fails or the text leaves the plain form.
@@ -291,12 +296,14 @@ private:
         xmltext::CopyField(device.key, m_r.Attribute("id"));
         return Children([this](std::string_view name) {
                    int rc = 0;
-                   if (name == "Channel")
+                   if (name == "Channel") {
                        rc = orgread::DeviceChannel(m_r, nullptr);
-                   else if (name == "Alarm")
+                       ++m_channelsRead;
+                   } else if (name == "Alarm") {
                        rc = orgread::Alarm(m_r, nullptr);
-                   else if (name == "Alarmout")
+                   } else if (name == "Alarmout") {
                        rc = orgread::Alarmout(m_r, nullptr);
+                   }
                    return rc == 0 && m_r.SkipElement();
                }) &&
                m_r.Position() == device.end;
@@ -315,10 +322,14 @@ OrgRecords::~OrgRecords() = default;
 
 bool OrgRecords::ReadText(const char* text, const Known& known) {
     m_root = Department();
+    m_channelsRead = 0;
     if (!text || !*text)
         return false;
-    if (TextReader(text, known).Read(m_root))
+    TextReader reader(text, known);
+    if (reader.Read(m_root)) {
+        m_channelsRead = reader.ChannelsRead();
         return true;
+    }
     m_root = Department();
     return false;
 }
@@ -346,6 +357,7 @@ void IndexTreeDepartment(const CYQXmlNode& node, OrgRecords::Department& into) {
 
 void OrgRecords::ReadTree(const CYQOrganization& organization) {
     m_root = Department();
+    m_channelsRead = 0;
     IndexTreeDepartment(organization, m_root);
     m_root.devices.clear();  // as for a text
     // Each device's digest, from its record.
@@ -358,6 +370,7 @@ void OrgRecords::ReadTree(const CYQOrganization& organization) {
         }
         for (Device& device : department->devices) {
             device.digest = FieldDigest(Record(device));
+            m_channelsRead += m_record.channels.size();
         }
     }
 }

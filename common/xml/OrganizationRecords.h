@@ -69,6 +69,11 @@ public:
     // The device's record; for a text, decoded again from its element.
     const OrgDeviceRecord& Record(const Device& device);
 
+    // The Channel elements of the devices the last reading read whole (for a text those whose
+    // digest was not known, for a tree every device): at least as many as the camera channels a
+    // refresh from this index can add, so that their lookups can be sized once.
+    std::size_t ChannelsRead() const { return m_channelsRead; }
+
     // The digest of a record's fields, as ReadTree gives it.
     static uint64_t FieldDigest(const OrgDeviceRecord& record);
 
@@ -76,6 +81,7 @@ private:
     class TextReader;
 
     Department m_root;
+    std::size_t m_channelsRead = 0;
     OrgDeviceRecord m_record;
     xmlpull::PullReader m_reader{""};
     // The decoded record's storage, reused from record to record.

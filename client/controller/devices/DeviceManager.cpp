@@ -5,6 +5,7 @@
 
 #include "client/controller/devices/DeviceManager.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 
@@ -84,6 +85,20 @@ QMap<int, bool> channelRights(const CYQRights& rights, int number) {
         map.insert(i + 1, listed ? rights.HasChannel(code, number + 1) : rights.Has(code));
     }
     return map;
+}
+
+// An alarm input's id: the device's id, 'A' and the input's number, in a text of its own size
+// (the node keeps it). An id holding '%' is read by the pattern too, as it always was.
+QString alarmInputId(const QString& deviceId, int number) {
+    if (deviceId.contains(QLatin1Char('%'))) {
+        return QStringLiteral("%1A%2").arg(deviceId).arg(number);
+    }
+    const QString digits = QString::number(number);
+    QString id(deviceId.size() + 1 + digits.size(), Qt::Uninitialized);
+    QChar* out = std::copy(deviceId.cbegin(), deviceId.cend(), id.data());
+    *out++ = QLatin1Char('A');
+    std::copy(digits.cbegin(), digits.cend(), out);
+    return id;
 }
 
 }  // namespace
@@ -172,7 +187,13 @@ void CDeviceManager::build(OrgRecords& records) {
     QVector<CNode*> rowsA;
     QVector<CNode*> rowsB;
     m_rights.clear();
+    m_lastRights = nullptr;
     clearRefreshed(this);
+    // The channels the index read are at least the ones this build adds: the table of channels
+    // by id is sized once for them.
+    const std::size_t channelsRead =
+        qMin<std::size_t>(records.ChannelsRead(), static_cast<std::size_t>(1) << 28);
+    m_context.channels.reserve(m_context.channels.size() + static_cast<int>(channelsRead));
     for (const OrgRecords::Department& source : records.Root().departments) {
         const QString name = decoded(source.fields.name);
         const int departmentId = static_cast<int>(source.fields.id);
@@ -196,7 +217,11 @@ void CDeviceManager::build(OrgRecords& records) {
     // Top departments the organisation no longer names go, with their rows in every tree.
     sweep(this);
     m_rights.clear();
+    m_lastRights = nullptr;
     m_names.clear();
+    for (RecentTitle& recent : m_recentTitles) {
+        recent = RecentTitle();
+    }
     QVector<CNode*> tops;
     tops.reserve(subDepartments.size());
     for (CDepartment* department : subDepartments) {
@@ -228,11 +253,16 @@ void CDeviceManager::placeTopDepartments(CDeviceTreeModel (&trees)[3]) {
 }
 
 CDeviceManager::SharedRights& CDeviceManager::sharedRights(const CYQRights& rights) {
+    if (m_lastRights && std::memcmp(&m_lastRightsKey, &rights, sizeof rights) == 0) {
+        return *m_lastRights;
+    }
     const QByteArray key = rightsKey(rights);
     auto it = m_rights.find(key);
     if (it == m_rights.end()) {
         it = m_rights.insert(key, SharedRights{deviceRights(rights), {}});
     }
+    m_lastRightsKey = rights;
+    m_lastRights = &it.value();
     return it.value();
 }
 
@@ -255,6 +285,21 @@ QMap<int, bool> CDeviceManager::channelRightsOf(SharedRights& shared, const CYQR
 
 QString CDeviceManager::interned(const QString& name) {
     return *m_names.insert(name);
+}
+
+QString CDeviceManager::titleName(const char* title, int size) {
+    const int length = static_cast<int>(strnlen(title, static_cast<size_t>(size)));
+    quint32 hash = 2166136261u;  // FNV-1a
+    for (int i = 0; i < length; ++i) {
+        hash = (hash ^ static_cast<unsigned char>(title[i])) * 16777619u;
+    }
+    RecentTitle& recent = m_recentTitles[hash % kRecentTitles];
+    if (recent.text.isNull() || recent.bytes.size() != length ||
+        std::memcmp(recent.bytes.constData(), title, static_cast<size_t>(length)) != 0) {
+        recent.bytes = QByteArray(title, length);
+        recent.text = interned(fromGb18030(title, size));
+    }
+    return recent.text;
 }
 
 CDepartment* CDeviceManager::newDepartment(int departmentId, const QString& name, int level,
@@ -353,10 +398,17 @@ void CDeviceManager::refreshDepartment(CDepartment* department,
 }
 
 void CDeviceManager::sweep(CNode* node) {
-    const QStringList ids = node->children.keys();
-    for (const QString& childId : ids) {
-        if (!node->children.value(childId)->refreshed) {
-            node->removeChild(childId);
+    // Mostly every child was refreshed: the ids are only listed when one was not.
+    bool stale = false;
+    for (const CNode* child : node->children) {
+        stale = stale || !child->refreshed;
+    }
+    if (stale) {
+        const QStringList ids = node->children.keys();
+        for (const QString& childId : ids) {
+            if (!node->children.value(childId)->refreshed) {
+                node->removeChild(childId);
+            }
         }
     }
     if (CDepartment* department = node->toDepartment()) {
@@ -514,7 +566,7 @@ QList<CChannel*> CDeviceManager::refreshChannels(CDevice* device, const OrgDevic
             channel->number = number;
             channel->kind = sourceChannel->type;  // the channel's items show it as type 4
             channel->type = channelNodeType(channel->kind);
-            channel->setName(interned(decoded(sourceChannel->title)));
+            channel->setName(titleName(sourceChannel->title, sizeof sourceChannel->title));
             channel->rights = rights;
             device->videoChannels.insert(channel);
             ordered.append(channel);
@@ -527,7 +579,7 @@ QList<CChannel*> CDeviceManager::refreshChannels(CDevice* device, const OrgDevic
         channel = new CChannel(channelNodeType(kind), device->id, &m_context, device);
         channel->refreshed = true;
         channel->id = channelId;
-        channel->name = interned(decoded(sourceChannel->title));
+        channel->name = titleName(sourceChannel->title, sizeof sourceChannel->title);
         channel->number = number;
         channel->kind = kind;
         for (int view : {0, 1, 2, 4}) {
@@ -560,13 +612,13 @@ QList<CChannel*> CDeviceManager::refreshAlarmInputs(CDevice* device,
     QList<CChannel*> ordered;
     for (const CYQAlarmFields* alarm : source.alarms) {
         const int number = alarm->index;
-        const QString alarmId = QStringLiteral("%1A%2").arg(device->id).arg(number);
+        const QString alarmId = alarmInputId(device->id, number);
         const QMap<int, bool> rights =
             channelRightsOf(sharedRights(sourceRights), sourceRights, number);
         CNode* heldNode = device->children.value(alarmId);
         if (heldNode && heldNode->isAlarmChannel()) {
             heldNode->refreshed = true;
-            heldNode->setName(interned(decoded(alarm->title)));
+            heldNode->setName(titleName(alarm->title, sizeof alarm->title));
             heldNode->rights = rights;
             ordered.append(heldNode->toChannel());
             continue;
@@ -577,7 +629,7 @@ QList<CChannel*> CDeviceManager::refreshAlarmInputs(CDevice* device,
         auto* input = new CChannel(nodetype::AlarmInput, device->id, &m_context, device);
         input->refreshed = true;
         input->id = alarmId;
-        input->name = interned(decoded(alarm->title));
+        input->name = titleName(alarm->title, sizeof alarm->title);
         input->number = number;
         input->kind = 2;
         input->setIcon(2, nodetype::AlarmInput, 0);

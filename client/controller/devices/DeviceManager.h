@@ -14,8 +14,6 @@
 #include "client/controller/devices/DeviceTreeModel.h"
 #include "common/xml/OrganizationRecords.h"
 
-struct CYQRights;
-
 // The client's device model: departments, devices (vehicle recorders), camera channels and
 // alarm inputs, rebuilt from the organisation each time the SDK reports a changed device list.
 // Each node has its rows in five views (0 live tree, 1 checkable tree, 2 alarm tree, 3 and 4
@@ -85,11 +83,18 @@ private:
     };
     // The name as the text of the build's set (one copy of each name).
     QString interned(const QString& name);
+    // A channel's or alarm input's title field decoded as the text of the build's set; the
+    // bytes of a recent title find their text without decoding or hashing it again.
+    QString titleName(const char* title, int size);
     SharedRights& sharedRights(const CYQRights& rights);
     QMap<int, bool> channelRightsOf(SharedRights& shared, const CYQRights& rights, int number);
 
     DeviceModelContext m_context;
     QHash<QByteArray, SharedRights> m_rights;
+    // The rights record asked for last and its entry in m_rights (devices in a row mostly have
+    // equal rights); null after m_rights is cleared.
+    CYQRights m_lastRightsKey;
+    SharedRights* m_lastRights = nullptr;
     // The devices by the digest and size they were last refreshed with (remade after every
     // build): a text's device element of one of these was read whole before and is not read
     // again, and the device of that digest under the same department is the one it names.
@@ -97,6 +102,14 @@ private:
     // The channels' and alarm inputs' names of one build, each text once: a fleet's channels
     // share a few names, and the nodes share their texts.
     QSet<QString> m_names;
+    // Recent titles' bytes and their texts in m_names, by a hash of the bytes (a fleet's
+    // channels repeat a few titles).
+    struct RecentTitle {
+        QByteArray bytes;
+        QString text;
+    };
+    static constexpr int kRecentTitles = 64;
+    RecentTitle m_recentTitles[kRecentTitles];
     static CDeviceManager* m_current;
 };
 

@@ -22,28 +22,40 @@ QIcon DeviceModelContext::icon(int nodeType, int column) const {
 // Filled to at most three quarters before the table doubles: a slot is one pointer, so the table
 // costs 11 to 21 bytes a channel, and a lookup, which runs to the end of its probe run to find
 // the last registered, stays a few slots long.
-quint32 ChannelsById::home(const QString& id) const {
-    // The string hash's bits mixed by a multiplication, so that ids differing in their last
-    // characters spread over the table; the top bits index it.
-    const quint64 mixed = static_cast<quint64>(qHash(id)) * 0x9E3779B97F4A7C15ull;
-    return m_shift >= 64 ? 0 : static_cast<quint32>(mixed >> m_shift);
+quint32 ChannelsById::hashOf(const QString& id) {
+    // The id's UTF-16 bytes eight at a time, each word mixed in by a multiplication, so that ids
+    // differing in their last characters spread over the table; its top bits index it.
+    constexpr quint64 kMultiplier = 0x9E3779B97F4A7C15ull;
+    const char* bytes = reinterpret_cast<const char*>(id.constData());
+    size_t left = static_cast<size_t>(id.size()) * sizeof(QChar);
+    quint64 h = left * kMultiplier;
+    for (; left >= 8; bytes += 8, left -= 8) {
+        quint64 word;
+        std::memcpy(&word, bytes, 8);
+        h = (h ^ word) * kMultiplier;
+        h ^= h >> 29;
+    }
+    quint64 tail = 0;
+    std::memcpy(&tail, bytes, left);
+    h = (h ^ tail) * kMultiplier;
+    return static_cast<quint32>(h >> 32);
 }
 
 void ChannelsById::place(CChannel* channel) {
-    quint32 at = home(channel->id);
+    quint32 at = home(channel->idHash);
     while (m_slots[at]) {
         at = (at + 1) & m_mask;
     }
     m_slots[at] = channel;
 }
 
-void ChannelsById::grow() {
+void ChannelsById::grow(quint32 newSize) {
     const quint32 oldSize = m_slots ? m_mask + 1 : 0;
-    const quint32 newSize = oldSize ? oldSize * 2 : 16;
+    newSize = qMax(newSize, oldSize ? oldSize * 2 : 16);
     std::unique_ptr<CChannel*[]> old = std::move(m_slots);
     m_slots.reset(new CChannel*[newSize]());
     m_mask = newSize - 1;
-    m_shift = 64;
+    m_shift = 32;
     for (quint32 n = newSize; n > 1; n >>= 1) {
         --m_shift;
     }
@@ -67,15 +79,28 @@ void ChannelsById::insert(CChannel* channel) {
     if (!m_slots || static_cast<quint64>(m_count + 1) * 4 > static_cast<quint64>(m_mask + 1) * 3) {
         grow();
     }
+    channel->idHash = hashOf(channel->id);
     place(channel);
     ++m_count;
+}
+
+void ChannelsById::reserve(int count) {
+    quint32 size = m_slots ? m_mask + 1 : 0;
+    if (m_slots && static_cast<quint64>(count) * 4 <= static_cast<quint64>(size) * 3) {
+        return;
+    }
+    size = 16;
+    while (static_cast<quint64>(count) * 4 > static_cast<quint64>(size) * 3) {
+        size *= 2;
+    }
+    grow(size);
 }
 
 void ChannelsById::remove(CChannel* channel) {
     if (!m_slots) {
         return;
     }
-    quint32 hole = home(channel->id);
+    quint32 hole = home(channel->idHash);
     while (m_slots[hole] != channel) {
         if (!m_slots[hole]) {
             return;
@@ -88,7 +113,7 @@ void ChannelsById::remove(CChannel* channel) {
     // probe path (between its home and it), so every run stays unbroken. Slots are taken in run
     // order, so the slots of one id keep their order.
     for (quint32 at = (hole + 1) & m_mask; m_slots[at]; at = (at + 1) & m_mask) {
-        const quint32 from = home(m_slots[at]->id);
+        const quint32 from = home(m_slots[at]->idHash);
         if (((at - from) & m_mask) >= ((at - hole) & m_mask)) {
             m_slots[hole] = m_slots[at];
             m_slots[at] = nullptr;
@@ -102,8 +127,9 @@ CChannel* ChannelsById::value(const QString& id) const {
         return nullptr;
     }
     CChannel* found = nullptr;
-    for (quint32 at = home(id); m_slots[at]; at = (at + 1) & m_mask) {
-        if (m_slots[at]->id == id) {
+    const quint32 hash = hashOf(id);
+    for (quint32 at = home(hash); m_slots[at]; at = (at + 1) & m_mask) {
+        if (m_slots[at]->idHash == hash && m_slots[at]->id == id) {
             found = m_slots[at];
         }
     }

@@ -25,7 +25,9 @@ class CChannel;
 // nodes has one slot per node; a lookup returns the one registered last, and taking one out
 // leaves the last registered of the rest. Linear probing with backward-shift deletion keeps the
 // slots of one id in registration order along their probe run, so nothing needs a tombstone.
-// A node's id does not change while it is in the table (its slot is found by it).
+// A node's id does not change while it is in the table (its slot is found by it). The table
+// hashes an id once, when its node enters, and keeps the hash on the node: growing and the
+// shifts of a removal read no id.
 class ChannelsById {
 public:
     ChannelsById() = default;
@@ -33,21 +35,28 @@ public:
     ChannelsById& operator=(const ChannelsById&) = delete;
 
     void insert(CChannel* channel);
+    // Makes room for that many channels in all, so that inserting up to them does not grow the
+    // table again.
+    void reserve(int count);
     // Takes out this node's slot (not another node's of the same id).
     void remove(CChannel* channel);
     CChannel* value(const QString& id) const;
     int size() const { return m_count; }
     bool isEmpty() const { return m_count == 0; }
 
+    // The hash the table keys an id by.
+    static quint32 hashOf(const QString& id);
+
 private:
-    quint32 home(const QString& id) const;
-    void grow();
+    quint32 home(quint32 hash) const { return m_shift >= 32 ? 0 : hash >> m_shift; }
+    // Doubles the table, or more, to the slot count given (a power of two).
+    void grow(quint32 newSize = 0);
     void place(CChannel* channel);
 
     std::unique_ptr<CChannel*[]> m_slots;
     quint32 m_mask = 0;  // slot count - 1; the slot count is a power of two
     int m_count = 0;
-    int m_shift = 64;  // 64 - log2(slot count), for the multiplicative hash's top bits
+    int m_shift = 32;  // 32 - log2(slot count): a hash's top bits index the table
 };
 
 // What the nodes of one device model share: the lookups by id, the icons, and the hooks into
@@ -212,6 +221,9 @@ public:
     // Whether the node is in its context's devices or channels by id (beside the flags above,
     // where it takes no room of its own).
     bool registered = false;
+    // A channel's id hashed as ChannelsById keys it, taken when it entered the table (in the
+    // room the flags above leave before the next field).
+    quint32 idHash = 0;
     QString id;
     QString name;
     CNode* parent;

@@ -152,9 +152,10 @@ protected:
 
 const std::string kAll2 = "9001:1,2$9002:1,2$9007:1,2";
 
-// The channels-by-id table against each id's nodes kept in registration order, through growth and
-// many removals: ids met under several nodes (a small pool of ids) answer with the last registered
-// of those still there, and taking nodes out never hides another id behind a broken probe run.
+// The channels-by-id table against each id's nodes kept in registration order, through growth
+// (doubling, and reserving room for many more at once) and many removals: ids met under several
+// nodes (a small pool of ids) answer with the last registered of those still there, and taking
+// nodes out never hides another id behind a broken probe run.
 TEST(ChannelsByIdTest, AnswersTheLastRegisteredThroughGrowthAndRemovals) {
     std::mt19937 random(62);
     for (const int pool : {1, 7, 300, 5000}) {
@@ -170,6 +171,9 @@ TEST(ChannelsByIdTest, AnswersTheLastRegisteredThroughGrowthAndRemovals) {
         for (int step = 0; step < 6000; ++step) {
             // Mostly growing in the first half, mostly shrinking in the second.
             const bool add = live.empty() || int(random() % 10) < (step < 3000 ? 7 : 3);
+            if (step % 700 == 350) {
+                table.reserve(static_cast<int>(live.size() + random() % 4000));
+            }
             if (add) {
                 auto channel =
                     std::make_unique<CChannel>(nodetype::Channel, QString(), nullptr, nullptr);
