@@ -241,6 +241,14 @@ private:
         device.end = close[-1] == '/' ? close + 1 : EndTagAfter(close + 1);
         if (!device.end)
             return false;
+        // The text streams in from memory slower than it is digested: while this element is,
+        // the one after the next is asked for (guessed as long as this one), so that its
+        // search finds it in the cache. A hint only: it reads nothing and cannot fault.
+        // (Addresses as numbers: they may lie past the text.)
+        const std::uintptr_t next = reinterpret_cast<std::uintptr_t>(device.end) + device.Size();
+        for (std::size_t ahead = 0; ahead < kPrefetchBytes; ahead += 64) {
+            __builtin_prefetch(reinterpret_cast<const void*>(next + ahead));
+        }
         device.digest = DigestBytes(path, device.begin, device.Size());
         if (!m_known(device.digest, device.Size()))
             return false;
@@ -251,6 +259,8 @@ private:
         m_pending.push_back(device);
         return true;
     }
+
+    static constexpr std::size_t kPrefetchBytes = 2048;
 
     // The raw value of a tag's "id", read from after the tag's name attribute by attribute (name,
     // '=', a quoted value); null where the tag ends first or leaves that form.
