@@ -61,6 +61,28 @@ bool CMyFilterProxyModel::filterAcceptsRow(int sourceRow, const QModelIndex& sou
     return QSortFilterProxyModel::filterAcceptsRow(sourceRow, sourceParent);
 }
 
+bool CMyFilterProxyModel::hasChildren(const QModelIndex& parent) const {
+    const QModelIndex source = mapToSource(parent);
+    if (parent.isValid() && !source.isValid())
+        return false;
+    if (sourceModel() && passesEveryChildOf(source))
+        return sourceModel()->hasChildren(source);
+    return QSortFilterProxyModel::hasChildren(parent);
+}
+
+bool CMyFilterProxyModel::passesEveryChildOf(const QModelIndex& sourceParent) const {
+    if (m_allHidden)
+        return false;
+    if (filterRegularExpression().pattern().isEmpty())
+        return true;
+    const QVariant type = sourceParent.data(itemrole::NodeType);
+    if (type.type() == QVariant::String)
+        return false;
+    const int code = type.toInt();
+    return sourceParent.isValid() &&
+           (code == nodetype::Device || code == nodetype::SingleNodeDevice);
+}
+
 CMyModeProxyModel::CMyModeProxyModel(int mode, QObject* parent)
     : CMyFilterProxyModel(parent), m_mode(mode) {}
 
@@ -78,4 +100,9 @@ bool CMyModeProxyModel::filterAcceptsRow(int sourceRow, const QModelIndex& sourc
         default:
             return true;
     }
+}
+
+bool CMyModeProxyModel::passesEveryChildOf(const QModelIndex& sourceParent) const {
+    return (m_mode & Channels) && (m_mode & AlarmInputs) &&
+           CMyFilterProxyModel::passesEveryChildOf(sourceParent);
 }

@@ -31,8 +31,15 @@ public:
     QStringList mimeTypes() const override;
     QMimeData* mimeData(const QModelIndexList& indexes) const override;
 
+    // Where every row under the parent passes, the source's answer: a view asks it of each row
+    // it lays out, and the base class filters the row's children to answer it.
+    bool hasChildren(const QModelIndex& parent = QModelIndex()) const override;
+
 protected:
     bool filterAcceptsRow(int sourceRow, const QModelIndex& sourceParent) const override;
+    // Every row under the source index passes: nothing is hidden, and either no pattern is set
+    // or the parent is a device (whose channels and alarm inputs are never matched).
+    virtual bool passesEveryChildOf(const QModelIndex& sourceParent) const;
 
 private:
     bool m_allHidden = false;
@@ -50,6 +57,8 @@ public:
 
 protected:
     bool filterAcceptsRow(int sourceRow, const QModelIndex& sourceParent) const override;
+    // Only while the mode keeps both channels and alarm inputs.
+    bool passesEveryChildOf(const QModelIndex& sourceParent) const override;
 
 private:
     int m_mode;

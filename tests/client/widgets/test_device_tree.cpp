@@ -4,11 +4,15 @@
 
 #include <QApplication>
 #include <QMenu>
+#include <QRegularExpression>
 #include <QScrollBar>
 #include <QSignalSpy>
 #include <QTest>
 #include <QTimer>
 #include <QVBoxLayout>
+
+#include <functional>
+#include <memory>
 
 #include "client/foundation/ItemRoles.h"
 #include "client/widgets/DeviceFilterModels.h"
@@ -203,6 +207,48 @@ TEST(DeviceTree, ModeProxyKeepsChannelsAndAlarmInputsByMask) {
         // Departments and devices always stay; the view's pattern still filters devices.
         EXPECT_TRUE(findByName(tree.model(), "Workshop").isValid());
         EXPECT_FALSE(findByName(tree.model(), "truck 5").isValid());
+    }
+}
+
+// A row's expand mark (hasChildren) agrees with the rows shown under it, for every row, whatever
+// the pattern, the hide-all flag and the mode. The mark is asked before the rows under it are
+// counted, as a view asks it of the rows it lays out without opening them.
+TEST(DeviceTree, EveryRowsExpandMarkAgreesWithTheRowsShownUnderIt) {
+    const struct {
+        int mode;  // -1: the text filter alone
+        const char* pattern;
+        bool hidden;
+    } cases[] = {
+        {-1, "", false}, {-1, "car", false}, {-1, "zz", false}, {-1, "", true},   {0, "", false},
+        {1, "", false},  {2, "car", false},  {3, "", false},    {3, "zz", false}, {3, "", true},
+    };
+    auto devices = makeDeviceModel();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << "mode " << c.mode << ", pattern \"" << c.pattern
+                                        << "\", hidden " << c.hidden);
+        std::unique_ptr<CMyFilterProxyModel> proxy;
+        if (c.mode < 0)
+            proxy = std::make_unique<CMyFilterProxyModel>();
+        else
+            proxy = std::make_unique<CMyModeProxyModel>(c.mode);
+        proxy->setSourceModel(devices.get());
+        proxy->setAllHidden(c.hidden);
+        proxy->setFilterRegularExpression(
+            QRegularExpression(c.pattern, QRegularExpression::CaseInsensitiveOption));
+        EXPECT_EQ(proxy->hasChildren(), proxy->rowCount() > 0);
+        int rows = 0;
+        std::function<void(const QModelIndex&)> walk = [&](const QModelIndex& parent) {
+            for (int row = 0; row < proxy->rowCount(parent); ++row) {
+                const QModelIndex index = proxy->index(row, 0, parent);
+                const bool mark = proxy->hasChildren(index);
+                EXPECT_EQ(mark, proxy->rowCount(index) > 0)
+                    << index.data().toString().toStdString();
+                ++rows;
+                walk(index);
+            }
+        };
+        walk(QModelIndex());
+        EXPECT_EQ(rows > 0, !c.hidden);
     }
 }
 
