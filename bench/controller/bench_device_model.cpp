@@ -8,7 +8,7 @@
 // and apart, as printed before the C heap was counted, what went through operator new alone),
 // and at the end, from the same run, the growth of the
 // first build from 1,000 to 10,000 recorders (linear: 10) and each rebuild's share of the first
-// build of its size.
+// build of its size, beside its floor: one pass over the text, which an update must read whole.
 //
 // Every first build starts from a heap that has given its free pages back to the system, as the
 // client's start does: on a warm heap the 1,000 row reuses the pages of its previous iteration
@@ -190,6 +190,23 @@ void BM_FirstBuild(benchmark::State& state) {
     state.counters["fresh_per_text"] = freshMiB / textMiB;
 }
 
+// Milliseconds of one pass over `text` (a search for a byte it lacks) right after one over
+// `other`, as an update meets its text with the other text read last: the floor of an update,
+// which must look at every byte of the text to find what changed.
+double TextPassMs(const std::string& text, const std::string& other) {
+    constexpr int kPasses = 10;
+    double totalMs = 0;
+    for (int i = 0; i < kPasses; ++i) {
+        benchmark::DoNotOptimize(std::memchr(other.data(), 1, other.size()));
+        const auto start = std::chrono::steady_clock::now();
+        benchmark::DoNotOptimize(std::memchr(text.data(), 1, text.size()));
+        totalMs +=
+            std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
+                .count();
+    }
+    return totalMs / kPasses;
+}
+
 void BM_Rebuild1Percent(benchmark::State& state) {
     const int devices = static_cast<int>(state.range(0));
     const std::string texts[2] = {OrganizationText(devices, false),
@@ -210,6 +227,7 @@ void BM_Rebuild1Percent(benchmark::State& state) {
         next = 1 - next;
     }
     clock.Keep("1 % changed", devices);
+    Means()["text pass"][devices] = TextPassMs(texts[1], texts[0]);
     state.counters["peak_heap_MiB"] = peak;
 }
 
@@ -217,6 +235,7 @@ void BM_Rebuild1Percent(benchmark::State& state) {
 void PrintSummary() {
     const auto& first = Means()["first build"];
     const auto& changed = Means()["1 % changed"];
+    const auto& textPass = Means()["text pass"];
     const auto& fresh = Means()["fresh MiB"];
     const auto& floor = Means()["fresh memory floor"];
     const auto& heapPerText = Means()["heap per text"];
@@ -236,8 +255,10 @@ void PrintSummary() {
     for (const auto& [devices, ms] : changed) {
         if (first.count(devices)) {
             std::printf(
-                "  %d recorders, 1 %% changed: %.2f ms = %.1f %% of a first build (%.2f ms)\n",
-                devices, ms, 100.0 * ms / first.at(devices), first.at(devices));
+                "  %d recorders, 1 %% changed: %.2f ms = %.1f %% of a first build (%.2f ms); "
+                "one pass over its text takes %.3f ms (floor)\n",
+                devices, ms, 100.0 * ms / first.at(devices), first.at(devices),
+                textPass.at(devices));
         }
     }
 }
