@@ -438,6 +438,15 @@ int Alarm(const xmlpull::PullReader& reader, CYQAlarmFields* fields) {
 int Alarmout(const xmlpull::PullReader& reader, CYQAlarmoutFields* fields) {
     return ReadElement(reader, fields, kReadAlarmout);
 }
+void StoreDevice(const xmlpull::PullReader& reader, CYQDeviceFields& fields) {
+    StoreAll(reader, fields, kReadDevice, OrgDialect::kClient);
+}
+void StoreDeviceChannel(const xmlpull::PullReader& reader, CYQChannelFields& fields) {
+    StoreAll(reader, fields, kReadDeviceChannel, OrgDialect::kClient);
+}
+void StoreAlarm(const xmlpull::PullReader& reader, CYQAlarmFields& fields) {
+    StoreAll(reader, fields, kReadAlarm, OrgDialect::kClient);
+}
 bool DropDomainOrDecoder(xmlpull::PullReader& reader) {
     CYQDepartment scratch;
     return PullOrgReader(reader, OrgDialect::kClient).DomainOrDecoder(scratch);

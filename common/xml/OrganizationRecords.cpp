@@ -398,12 +398,12 @@ const OrgDeviceRecord& OrgRecords::Record(const Device& device) {
         }
         return m_record;
     }
-    // The element was read whole when it was indexed (now or in an earlier text of the same
-    // bytes): no check fails here.
+    // The element was read whole and checked when it was indexed (now or in an earlier text of
+    // the same bytes): its fields are stored without checking them again.
     xmlpull::PullReader& reader = m_reader;
     reader.Restart(device.begin);
     reader.Next();
-    orgread::Device(reader, &m_fields);
+    orgread::StoreDevice(reader, m_fields);
     m_record.fields = &m_fields;
     std::size_t channels = 0;
     std::size_t alarms = 0;
@@ -412,11 +412,11 @@ const OrgDeviceRecord& OrgRecords::Record(const Device& device) {
         if (name == "Channel") {
             if (channels == m_channels.size())
                 m_channels.emplace_back();
-            orgread::DeviceChannel(reader, &m_channels[channels++]);
+            orgread::StoreDeviceChannel(reader, m_channels[channels++]);
         } else if (name == "Alarm") {
             if (alarms == m_alarms.size())
                 m_alarms.emplace_back();
-            orgread::Alarm(reader, &m_alarms[alarms++]);
+            orgread::StoreAlarm(reader, m_alarms[alarms++]);
         }
         reader.SkipElement();
     }

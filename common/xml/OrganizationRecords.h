@@ -158,6 +158,11 @@ int Device(const xmlpull::PullReader& reader, CYQDeviceFields* fields);
 int DeviceChannel(const xmlpull::PullReader& reader, CYQChannelFields* fields);
 int Alarm(const xmlpull::PullReader& reader, CYQAlarmFields* fields);
 int Alarmout(const xmlpull::PullReader& reader, CYQAlarmoutFields* fields);
+// The fields of an element the functions above accepted before (a record decoded again from
+// bytes already read whole): stored as they store them, nothing checked again.
+void StoreDevice(const xmlpull::PullReader& reader, CYQDeviceFields& fields);
+void StoreDeviceChannel(const xmlpull::PullReader& reader, CYQChannelFields& fields);
+void StoreAlarm(const xmlpull::PullReader& reader, CYQAlarmFields& fields);
 // A Domain or Decoder element, read as the tree reader reads it and dropped (the device model
 // shows neither): false where that reading fails or the text leaves the plain form. The reader
 // ends on the element's end.

@@ -279,11 +279,10 @@ void CNode::setName(const QString& text) {
 }
 
 bool CNode::addChild(CNode* node) {
-    if (!node || children.contains(node->id)) {
+    if (!node || !children.insertNew(node->id, node)) {
         return false;
     }
     node->parent = this;
-    children.insert(node->id, node);
     node->registerNode();
     ++childCount;
     return true;
@@ -355,6 +354,15 @@ void NodesById::insert(const QString& id, CNode* node) {
     } else {
         m_entries.insert(at, Entry{id, node});
     }
+}
+
+bool NodesById::insertNew(const QString& id, CNode* node) {
+    const int at = lowerBound(id);
+    if (at < m_entries.size() && m_entries[at].id == id) {
+        return false;
+    }
+    m_entries.insert(at, Entry{id, node});
+    return true;
 }
 
 CNode* NodesById::take(const QString& id) {

@@ -136,6 +136,8 @@ public:
     bool contains(const QString& id) const { return value(id) != nullptr; }
     // Adds the node under the id, in place of one of the same id.
     void insert(const QString& id, CNode* node);
+    // Adds the node under the id unless a child has that id (false then).
+    bool insertNew(const QString& id, CNode* node);
     // Takes the child of that id out, else null.
     CNode* take(const QString& id);
     QStringList keys() const;

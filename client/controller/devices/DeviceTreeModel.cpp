@@ -194,9 +194,10 @@ CDeviceTreeModel* DeviceRows::showing(const CNode* parent, int view) {
     return model && model->shows(parent) ? model : nullptr;
 }
 
-void DeviceRows::renumber(QVector<CNode*>& rows, int view, int from) {
+void DeviceRows::renumber(const QVector<CNode*>& rows, int view, int from) {
+    // Read only: rows that share their list with the caller's (a first placement) stay shared.
     for (int i = from; i < rows.size(); ++i) {
-        rows[i]->row[view] = i;
+        rows.at(i)->row[view] = i;
     }
 }
 

@@ -71,7 +71,7 @@ struct DeviceRows {
 
 private:
     static CDeviceTreeModel* showing(const CNode* parent, int view);
-    static void renumber(QVector<CNode*>& rows, int view, int from);
+    static void renumber(const QVector<CNode*>& rows, int view, int from);
     static void insertRun(CNode* parent, int view, int at, const QVector<CNode*>& run);
     static void removeRun(CNode* parent, int view, int first, int last);
     static void move(CNode* parent, int view, int from, int to);
