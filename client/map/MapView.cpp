@@ -246,6 +246,7 @@ void CMapView::finishLoading(bool) {}
 
 void CMapView::loadFailed(int code) {
     m_loadFailed = code != 0;
+    m_pageLoaded = !m_loadFailed;
     if (m_loadFailed) {
         // Nothing is drawn on a page that failed: no replay is left waiting for it.
         m_pending.clear();

@@ -60,6 +60,8 @@ public:
     bool buttonShown() const { return m_btnShow; }
     bool playbackMode() const { return m_playback; }
     bool isReady() const { return m_ready; }
+    // The page has reported a successful load: what it is told from now on is drawn.
+    bool pageLoaded() const { return m_pageLoaded; }
     // The delay before the view is moved to the followed position is running.
     bool centringPending() const;
     CMapOSDWidget* osdWidget() const { return m_osd; }
@@ -191,6 +193,7 @@ private:
     bool m_centreTargetKnown = false;
     std::unique_ptr<QTimeLine> m_centringDelay;
     bool m_loadFailed = false;
+    bool m_pageLoaded = false;
     bool m_ready = false;
     int m_replayTicks = 0;
     QStringList m_pending;

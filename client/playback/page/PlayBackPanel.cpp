@@ -359,16 +359,33 @@ void CPlayBackPanel::onPlaybackPath() {
     if (m_map->isHidden()) {
         onShowMapView(true);
     }
+    drawPath();
+    if (!m_map->pageLoaded() && !m_pathAfterLoad) {
+        // The map's page is made when the map is first opened, often by this search: what it is
+        // told while it loads goes to the blank document before it, so the track is drawn again
+        // once the page has loaded.
+        m_pathAfterLoad = connect(
+            m_map, &CMapView::loadFinished, this,
+            [this](bool ok) {
+                disconnect(m_pathAfterLoad);
+                if (ok) {
+                    drawPath();
+                }
+            },
+            Qt::QueuedConnection);
+    }
+    CClient::instance()->queryPath();
+}
+
+void CPlayBackPanel::drawPath() {
     m_map->cleanGpsPath(QString());
-    CClient* client = CClient::instance();
-    const QList<P_Client_GpsPoint> points = client->getPathPoints();
+    const QList<P_Client_GpsPoint> points = CClient::instance()->getPathPoints();
     if (!points.isEmpty()) {
         m_map->setCenter(points.first().latitude, points.first().longitude);
     }
     for (const P_Client_GpsPoint& point : points) {
         m_map->setGpsPath(QString(), point.latitude, point.longitude);
     }
-    client->queryPath();
 }
 
 void CPlayBackPanel::onPlayBackClosed(QString channelId, HWND window) {

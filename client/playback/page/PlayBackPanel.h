@@ -110,6 +110,8 @@ private:
     void buildBody(QVBoxLayout* page);
     void buildLeftPages();
     void buildMap();
+    // The searched track on the map window: the old one goes, the map centres on its first point.
+    void drawPath();
     void connectForm();
     void connectController();
     // The channel id of a device-model entry (a device node gives its channel 0).
@@ -130,4 +132,7 @@ private:
     int m_recordType = 0;
     RecordSelection m_selection;
     bool m_mapWasShown = false;
+    // Draws the searched track again once the map's page, made when the map was first opened,
+    // has loaded (connected while it loads).
+    QMetaObject::Connection m_pathAfterLoad;
 };

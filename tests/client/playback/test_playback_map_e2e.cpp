@@ -112,6 +112,33 @@ TEST_F(PlaybackMapE2eTest, TheMapsPageIsMadeWhenTheMapIsFirstOpened) {
     EXPECT_DOUBLE_EQ(track.at(1).toArray().at(0).toDouble(), 39.91);
 }
 
+// A track searched while the map window is closed opens the window, whose page is made then and
+// still loading: the track is drawn on the page once it has loaded, as on a page made at start.
+TEST_F(PlaybackMapE2eTest, ATrackSearchedWithTheMapClosedIsDrawnWhenItsPageHasLoaded) {
+    CPlayBackPanel* page = openPage();
+    CMapView* map = page->mapView();
+    ASSERT_TRUE(map->isHidden());
+    m_platform->Dms().SetConfig("car-1", 12, 0,
+                                gpstrack::trackBlockOf(39, 116, {{900, 400}, {910, 410}}));
+    QSignalSpy drawn(m_client, &CClient::playbackPath);
+    tickChannel(longChannel());
+    setSpan(kT0, kT0 + 600);
+    QTest::mouseClick(form()->searchPathButton, Qt::LeftButton);
+    ASSERT_EQ(drawn.count(), 1);
+    ASSERT_TRUE(map->isVisible());
+    auto* web = map->findChild<QGoogleMapView*>();
+    ASSERT_NE(web, nullptr);
+    ASSERT_TRUE(QtWaitUntil([&] { return map->isReady(); }));
+    QJsonArray track;
+    EXPECT_TRUE(QtWaitUntil([&] {
+        track = maptest::MapState(*web).value("tracks").toObject().value("0").toArray();
+        return track.size() == 2;
+    })) << "points on the page: "
+        << track.size();
+    ASSERT_EQ(track.size(), 2);
+    EXPECT_DOUBLE_EQ(track.at(1).toArray().at(0).toDouble(), 39.91);
+}
+
 // Dragging the page by its title bar, as the operator does with the mouse, takes the map window
 // along: it moves by the same distance and stays at the page's right edge.
 TEST_F(PlaybackMapE2eTest, DraggingThePageMovesTheMapWindowAlong) {
