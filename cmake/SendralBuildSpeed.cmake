@@ -46,9 +46,10 @@ option(SENDRAL_TEST_OPTIMIZE "Compile the test programs' own sources with the bu
 
 # Precompiled headers. Most of the compiling of a Qt source is parsing Qt's headers (3.8 s of a
 # widget's 3.9 s at -O2; 0.9 s with them precompiled), and every test program parses GoogleTest
-# and GoogleMock. Three headers are compiled once per build and shared (REUSE_FROM): one for the
-# client's libraries and programs that use Qt, one for the test programs with Qt, one for those
-# without. A shared header must be compiled with the same options as its users, so each belongs
+# and GoogleMock; a third of a Qt-free library source is parsing the standard library's headers.
+# Four headers are compiled once per build and shared (REUSE_FROM): one for the client's
+# libraries and programs that use Qt, one for the libraries without Qt, one for the test programs
+# with Qt, one for those without. A shared header must be compiled with the same options as its users, so each belongs
 # to a target of its own made like its users (the same optimisation, -fPIE or -fPIC). GCC uses a
 # header only where its user has every definition the header was compiled with, and the same
 # value of each name the header reads: the owners have only the definitions all their users have,
@@ -71,23 +72,24 @@ set(SENDRAL_PCH_QT <QApplication> <QByteArray> <QDateTime> <QDebug> <QDialog> <Q
     <QWidget>)
 set(SENDRAL_PCH_TEST <atomic> <chrono> <cstring> <mutex> <thread> <gtest/gtest.h>
     <gmock/gmock.h>)
+# The Qt-free libraries' own: the standard headers most of their sources include.
+set(SENDRAL_PCH_QT_FREE <atomic> <chrono> <condition_variable> <cstdint> <cstdio> <cstring>
+    <deque> <mutex> <thread>)
 
-# True in <out> when <target> gets Qt's compile options (its own links, or what its libraries
-# pass on to their users; a library's private links pass on nothing but a link).
-function(_sendral_uses_qt out target)
+# In <out>: <target> and every library whose compile options it gets (its own links, and what
+# its libraries pass on to their users; a library's private links pass on nothing but a link).
+function(_sendral_usage_closure out target)
   set(_seen "")
   set(_todo ${target})
-  set(_qt FALSE)
   while(_todo)
     list(POP_FRONT _todo _t)
-    if(_t MATCHES "^Qt5::")
-      set(_qt TRUE)
-      break()
-    endif()
-    if(_t IN_LIST _seen OR NOT TARGET ${_t})
+    if(_t IN_LIST _seen)
       continue()
     endif()
     list(APPEND _seen ${_t})
+    if(NOT TARGET ${_t})
+      continue()
+    endif()
     set(_links "")
     if(_t STREQUAL target)
       get_target_property(_links ${_t} LINK_LIBRARIES)
@@ -99,11 +101,46 @@ function(_sendral_uses_qt out target)
       endif()
     endforeach()
   endwhile()
+  set(${out} ${_seen} PARENT_SCOPE)
+endfunction()
+
+# True in <out> when <target> gets Qt's compile options.
+function(_sendral_uses_qt out target)
+  _sendral_usage_closure(_all ${target})
+  set(_qt FALSE)
+  foreach(_t IN LISTS _all)
+    if(_t MATCHES "^Qt5::")
+      set(_qt TRUE)
+    endif()
+  endforeach()
   set(${out} ${_qt} PARENT_SCOPE)
 endfunction()
 
+# True in <out> when <target> may be compiled with -pthread: some pkg-config libraries pass it on,
+# and a library imported in a folder (PkgConfig::...) cannot be looked into from here.
+function(_sendral_uses_pthread_flag out target)
+  _sendral_usage_closure(_all ${target})
+  set(_pthread FALSE)
+  foreach(_t IN LISTS _all)
+    if(NOT TARGET ${_t} AND _t MATCHES "::")
+      set(_pthread TRUE)
+    elseif(TARGET ${_t})
+      get_target_property(_opts ${_t} INTERFACE_COMPILE_OPTIONS)
+      if(_t STREQUAL target)
+        get_target_property(_own ${_t} COMPILE_OPTIONS)
+        list(APPEND _opts ${_own})
+      endif()
+      if("-pthread" IN_LIST _opts)
+        set(_pthread TRUE)
+      endif()
+    endif()
+  endforeach()
+  set(${out} ${_pthread} PARENT_SCOPE)
+endfunction()
+
 # The target that owns one shared header: sendral_pch_qt (a library, for the client's code),
-# sendral_pch_test or sendral_pch_test_qt (programs made like the test programs).
+# sendral_pch_std (a library, for the Qt-free libraries), sendral_pch_test or sendral_pch_test_qt
+# (programs made like the test programs).
 function(_sendral_pch_owner name)
   if(TARGET ${name})
     return()
@@ -112,6 +149,9 @@ function(_sendral_pch_owner name)
   set(_headers ${SENDRAL_PCH_STD})
   if(name STREQUAL "sendral_pch_qt")
     add_library(${name} STATIC ${_main})
+  elseif(name STREQUAL "sendral_pch_std")
+    add_library(${name} STATIC ${_main})
+    list(APPEND _headers ${SENDRAL_PCH_QT_FREE})
   else()
     add_executable(${name} ${_main})
     target_link_libraries(${name} PRIVATE GTest::gtest GTest::gmock Threads::Threads)
@@ -121,7 +161,7 @@ function(_sendral_pch_owner name)
     list(APPEND _headers ${SENDRAL_PCH_TEST})
   endif()
   set_target_properties(${name} PROPERTIES AUTOMOC OFF AUTOUIC OFF AUTORCC OFF)
-  if(NOT name STREQUAL "sendral_pch_test")
+  if(name MATCHES "^sendral_pch_(qt|test_qt)$")
     # Qt's headers and options, but of its definitions only those every Qt user has: GCC refuses
     # a header compiled with a definition its user lacks (QT_WIDGETS_LIB for a user of QtCore).
     find_package(Qt5 5.15 REQUIRED COMPONENTS Core Gui Widgets)
@@ -157,9 +197,12 @@ function(_sendral_test_pch_attach target)
   target_precompile_headers(${target} REUSE_FROM ${_owner})
 endfunction()
 
-# sendral_qt_precompiled_header(<folders...>): every library and program of these folders and
-# their subfolders that uses Qt gets the shared Qt header.
-function(sendral_qt_precompiled_header)
+# sendral_precompiled_headers(<folders...>): every library and program of these folders and their
+# subfolders that uses Qt gets the shared Qt header; every library without Qt gets the standard
+# library's. GCC would refuse that header to the programs without Qt (a few simulators and tools,
+# compiled -fPIE, the header -fPIC) and to the few libraries compiled with -pthread (it defines
+# _REENTRANT, which the standard headers read): they go without.
+function(sendral_precompiled_headers)
   if(NOT _sendral_pch)
     return()
   endif()
@@ -182,9 +225,13 @@ function(sendral_qt_precompiled_header)
         continue()
       endif()
       _sendral_uses_qt(_qt ${_t})
+      _sendral_uses_pthread_flag(_threads ${_t})
       if(_qt)
         _sendral_pch_owner(sendral_pch_qt)
         target_precompile_headers(${_t} REUSE_FROM sendral_pch_qt)
+      elseif(NOT _type STREQUAL "EXECUTABLE" AND NOT _threads)
+        _sendral_pch_owner(sendral_pch_std)
+        target_precompile_headers(${_t} REUSE_FROM sendral_pch_std)
       endif()
     endforeach()
   endwhile()
