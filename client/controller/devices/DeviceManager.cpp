@@ -450,6 +450,11 @@ void CDeviceManager::refreshDevice(CDevice* device, const OrgDeviceRecord& recor
     device->rights = sharedRights(source->rights).device;
 
     device->videoChannels.clear();
+    // The lists take the record's channels at once (squeezed to what was kept at the end).
+    device->videoChannels.reserve(static_cast<int>(record.channels.size()));
+    if (device->children.isEmpty()) {
+        device->children.reserve(static_cast<int>(record.channels.size() + record.alarms.size()));
+    }
 
     device->state = m_context.deviceStatus ? m_context.deviceStatus(device->id) : 0;
     setNodeColor(device, device->state != 0);

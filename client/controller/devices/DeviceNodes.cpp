@@ -385,6 +385,10 @@ QStringList NodesById::keys() const {
 }
 
 int ChannelsByNumber::lowerBound(int number) const {
+    // Channels mostly arrive in number order: one past the last is checked first.
+    if (m_channels.isEmpty() || m_channels.constLast()->number < number) {
+        return m_channels.size();
+    }
     const auto at =
         std::lower_bound(m_channels.cbegin(), m_channels.cend(), number,
                          [](const CChannel* channel, int key) { return channel->number < key; });

@@ -142,6 +142,7 @@ public:
     CNode* take(const QString& id);
     QStringList keys() const;
     void clear() { m_entries.clear(); }
+    void reserve(int count) { m_entries.reserve(count); }
     void squeeze() { m_entries.squeeze(); }
     int size() const { return m_entries.size(); }
     bool isEmpty() const { return m_entries.isEmpty(); }
@@ -261,6 +262,7 @@ public:
     void insert(CChannel* channel);
     void remove(int number);
     void clear() { m_channels.clear(); }
+    void reserve(int count) { m_channels.reserve(count); }
     void squeeze() { m_channels.squeeze(); }
     int size() const { return m_channels.size(); }
     bool isEmpty() const { return m_channels.isEmpty(); }
