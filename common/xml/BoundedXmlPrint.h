@@ -8,39 +8,56 @@
 
 namespace xmlprint {
 
-// Length of a well-formed hexadecimal character reference "&#x<hex digits>;" at s, else 0.
-inline std::size_t HexReferenceLength(const char* s) {
-    if (std::strncmp(s, "&#x", 3) != 0)
+// Length of a well-formed hexadecimal character reference "&#x<hex digits>;" at s (before end),
+// else 0.
+inline std::size_t HexReferenceLength(const char* s, const char* end) {
+    const std::size_t room = static_cast<std::size_t>(end - s);
+    if (room < 3 || s[0] != '&' || s[1] != '#' || s[2] != 'x')
         return 0;
     std::size_t n = 3;
     const auto hex = [](char c) {
         return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
     };
-    while (hex(s[n])) ++n;
-    return n > 3 && s[n] == ';' ? n + 1 : 0;
+    while (n < room && hex(s[n])) ++n;
+    return n > 3 && n < room && s[n] == ';' ? n + 1 : 0;
 }
 
-// Appends the zero-terminated s to sink (anything with Add(const char*, size_t)), escaped: '&'
-// '<' '>' '"' '\'' and the bytes 1-31 and 127 become references, other bytes (GB18030 included)
-// are copied unchanged. A hexadecimal character reference that is already there is copied as it
-// is, as the documents expect; a malformed "&#x" gets its '&' escaped so that the printed text
-// always parses back.
+// The bytes AppendEscaped replaces: '&' '<' '>' '"' '\'' and 1-31 and 127 (and 0, which the
+// callers never pass inside a text).
+struct EscapeTable {
+    bool escaped[256] = {};
+    constexpr EscapeTable() {
+        for (int c = 0; c < 32; ++c) escaped[c] = true;
+        const char special[] = "&<>\"'\x7f";
+        for (std::size_t i = 0; i + 1 < sizeof special; ++i)
+            escaped[static_cast<unsigned char>(special[i])] = true;
+    }
+};
+inline constexpr EscapeTable kEscape{};
+
+// The most bytes AppendEscaped makes of n bytes.
+constexpr std::size_t EscapedBound(std::size_t n) {
+    return 6 * n;
+}
+
+// Appends the n bytes at s (none of them zero) to sink (anything with Add(const char*, size_t)),
+// escaped: '&' '<' '>' '"' '\'' and the bytes 1-31 and 127 become references, other bytes
+// (GB18030 included) are copied unchanged, in runs. A hexadecimal character reference that is
+// already there is copied as it is, as the documents expect; a malformed "&#x" gets its '&'
+// escaped so that the printed text always parses back.
 template <class Sink>
-void AppendEscaped(Sink& sink, const char* s) {
+void AppendEscaped(Sink& sink, const char* s, std::size_t n) {
     static const char kHex[] = "0123456789ABCDEF";
-    for (;;) {
+    const char* const end = s + n;
+    while (s != end) {
         const char* plain = s;
-        for (;; ++s) {
-            const unsigned char c = static_cast<unsigned char>(*s);
-            if (c < 32 || c == 127 || c == '&' || c == '<' || c == '>' || c == '"' || c == '\'')
-                break;
-        }
+        while (s != end && !kEscape.escaped[static_cast<unsigned char>(*s)]) ++s;
         if (s != plain)
             sink.Add(plain, static_cast<std::size_t>(s - plain));
-        const unsigned char c = static_cast<unsigned char>(*s);
-        if (c == 0)
+        if (s == end)
             return;
-        if (const std::size_t ref = HexReferenceLength(s)) {
+        const unsigned char c = static_cast<unsigned char>(*s);
+        if (const std::size_t ref = c == '&' ? HexReferenceLength(s, end) : 0) {
             sink.Add(s, ref);
             s += ref;
             continue;
@@ -70,6 +87,21 @@ void AppendEscaped(Sink& sink, const char* s) {
     }
 }
 
+// The same for the zero-terminated s.
+template <class Sink>
+void AppendEscaped(Sink& sink, const char* s) {
+    AppendEscaped(sink, s, std::strlen(s));
+}
+
+// Writes at a place known to have room: the fast path of a piece whose most bytes fit.
+struct RawSink {
+    char* at;
+    void Add(const char* s, std::size_t n) {
+        std::memcpy(at, s, n);
+        at += n;
+    }
+};
+
 // Writes a print piece by piece into out (of `size` bytes), or only counts without out. The
 // caller sets *length to 0; each piece (Begin, any number of Add, End) adds its byte count to
 // *length, and the print fails (End gives false, nothing more is written) as soon as *length
@@ -96,6 +128,21 @@ public:
         }
     }
     void Add(const char* s) { Add(s, std::strlen(s)); }
+    // A place for the next n bytes of the piece when they certainly fit (a scratch place when
+    // only counting), else null: the caller then adds them piece by piece. What the caller writes
+    // there counts once it calls Commit with the bytes used (at most n).
+    char* Room(std::size_t n) {
+        if (!m_out)
+            return n <= sizeof m_scratch ? m_scratch : nullptr;
+        if (m_failed || m_overflow || static_cast<long long>(m_written + n) >= m_size)
+            return nullptr;
+        return m_out + m_written;
+    }
+    void Commit(std::size_t n) {
+        m_piece += n;
+        if (m_out)
+            m_written += n;
+    }
     void AddSpaces(std::size_t n) {
         static const char kSpaces[] = "                                ";
         while (n > 0) {
@@ -136,6 +183,7 @@ private:
     std::size_t m_piece = 0;
     bool m_overflow = false;
     bool m_failed = false;
+    char m_scratch[2048];
 };
 
 }  // namespace xmlprint

@@ -5,6 +5,7 @@
 
 #include <charconv>
 #include <cstring>
+#include <iterator>
 #include <string>
 #include <type_traits>
 
@@ -26,26 +27,45 @@ using O = CYQAlarmoutFields;
 using R = CYQDecoderFields;
 using M = CYQDomainFields;
 
-// A value's text, formatted into the scratch text that every attribute of a print reuses.
+// An attribute's value as the print reads it: the field's own bytes where it is text, else its
+// digits or its formatted text held here. Read it before the next value is formatted into it.
+struct Value {
+    const char* data = nullptr;
+    std::size_t size = 0;
+    bool plain = false;  // digits only: nothing to escape
+    char digits[24];
+    std::string text;
+
+    template <class N>
+    void Number(N n) {
+        data = digits;
+        size =
+            static_cast<std::size_t>(std::to_chars(digits, digits + sizeof digits, n).ptr - digits);
+        plain = true;
+    }
+};
+
 template <auto M>
-void Format(const ClassOf<M>& node, std::string& text) {
+void Format(const ClassOf<M>& node, Value& value) {
     using F = FieldOf<M>;
     const auto& field = node.*M;
     if constexpr (std::is_array_v<F>) {
-        text.assign(field, strnlen(field, sizeof field));
+        value.data = field;
+        value.size = strnlen(field, sizeof field);
+        value.plain = false;
     } else if constexpr (std::is_same_v<F, CYQRights>) {
-        text = field.Format();
+        value.text = field.Format();
+        value.data = value.text.data();
+        value.size = value.text.size();
+        value.plain = false;
     } else {
-        char digits[24];
-        text.assign(digits, std::to_chars(digits, digits + sizeof digits, field).ptr);
+        value.Number(field);
     }
 }
 
 template <auto M>
-void FormatNum(const ClassOf<M>& node, std::string& text) {
-    char digits[24];
-    const int num = static_cast<int>(static_cast<unsigned>(node.*M) + 1u);
-    text.assign(digits, std::to_chars(digits, digits + sizeof digits, num).ptr);
+void FormatNum(const ClassOf<M>& node, Value& value) {
+    value.Number(static_cast<int>(static_cast<unsigned>(node.*M) + 1u));
 }
 
 template <class Fields>
@@ -63,7 +83,7 @@ bool NonZero(const ClassOf<M>& node) {
 template <class Fields>
 struct WriteRule {
     const char* name;
-    void (*format)(const Fields&, std::string&);
+    void (*format)(const Fields&, Value&);
     bool (*when)(const Fields&);
 };
 
@@ -71,11 +91,13 @@ template <class Fields, std::size_t N>
 TiXmlElement* Write(TiXmlNode& parent, const char* name, const Fields& node,
                     const WriteRule<Fields> (&rules)[N]) {
     auto* e = new TiXmlElement(name);
-    std::string value;
+    Value value;
+    std::string text;
     for (const auto& rule : rules) {
         if (rule.when(node)) {
             rule.format(node, value);
-            e->SetAttribute(rule.name, value.c_str());
+            text.assign(value.data, value.size);
+            e->SetAttribute(rule.name, text.c_str());
         }
     }
     parent.LinkEndChild(e);
@@ -206,11 +228,14 @@ public:
     bool Organization(const CYQOrganization& org) {
         if (!Put("<?xml version=\"1.0\" encoding=\"UTF-8\" ?>") || !Put("\n"))
             return false;
-        if (!Open(0, "Organization") || !Attribute("grade", std::to_string(org.grade)))
+        m_value.Number(org.grade);
+        if (!Open(0, "Organization") || !Attribute("grade", m_value))
             return false;
-        if (org.GetDialect() == OrgDialect::kSdk && !Attribute("id", std::to_string(org.id)))
+        m_value.Number(org.id);
+        if (org.GetDialect() == OrgDialect::kSdk && !Attribute("id", m_value))
             return false;
-        if (org.modifiedTime != 0 && !Attribute("modifiedTime", std::to_string(org.modifiedTime)))
+        m_value.Number(org.modifiedTime);
+        if (org.modifiedTime != 0 && !Attribute("modifiedTime", m_value))
             return false;
         return Close(0, "Organization", HasChildren(org), [&] { return Container(org, 0); }) &&
                Put("\n");
@@ -280,12 +305,31 @@ private:
     template <class Items, class Fields, std::size_t N>
     bool Leaves(int depth, const char* name, const Items& items,
                 const WriteRule<Fields> (&rules)[N]) {
-        for (const auto& [index, node] : items) {
-            if (!Put("\n") || !Element(depth, name, static_cast<const Fields&>(*node), rules) ||
+        for (auto it = items.begin(); it != items.end();) {
+            const auto next = std::next(it);
+            if (next != items.end())
+                Prefetch(static_cast<const Fields&>(*next->second));
+            if (!Put("\n") ||
+                !Element(depth, name, static_cast<const Fields&>(*it->second), rules) ||
                 !Put(" />"))
                 return false;
+            it = next;
         }
         return true;
+    }
+
+    // Asks for the first lines of the next item's fields while this one is printed: the walk
+    // over scattered nodes otherwise waits on memory for each.
+    template <class Fields>
+    static void Prefetch(const Fields& fields) {
+#if defined(__GNUC__)
+        const char* at = reinterpret_cast<const char*>(&fields);
+        __builtin_prefetch(at);
+        __builtin_prefetch(at + 64);
+        __builtin_prefetch(at + 128);
+#else
+        (void)fields;
+#endif
     }
 
     // The start tag's name and attributes.
@@ -312,14 +356,34 @@ private:
         return m_w.End();
     }
 
-    bool Attribute(const char* name, const std::string& value) {
+    // One piece: written straight where its most bytes fit, else added part by part. The names
+    // are the tables' own, plain letters, so they are copied without escaping.
+    bool Attribute(const char* name, const Value& value) {
+        const std::size_t nameSize = std::strlen(name);
+        const std::size_t most =
+            nameSize + 4 + (value.plain ? value.size : xmlprint::EscapedBound(value.size));
         m_w.Begin();
-        m_w.Add(" ", 1);
-        xmlprint::AppendEscaped(m_w, name);
-        m_w.Add("=\"", 2);
-        xmlprint::AppendEscaped(m_w, value.c_str());
-        m_w.Add("\"", 1);
+        if (char* at = m_w.Room(most)) {
+            xmlprint::RawSink sink{at};
+            AddAttribute(sink, name, nameSize, value);
+            m_w.Commit(static_cast<std::size_t>(sink.at - at));
+        } else {
+            AddAttribute(m_w, name, nameSize, value);
+        }
         return m_w.End();
+    }
+
+    template <class Sink>
+    static void AddAttribute(Sink& sink, const char* name, std::size_t nameSize,
+                             const Value& value) {
+        sink.Add(" ", 1);
+        sink.Add(name, nameSize);
+        sink.Add("=\"", 2);
+        if (value.plain)
+            sink.Add(value.data, value.size);
+        else
+            xmlprint::AppendEscaped(sink, value.data, value.size);
+        sink.Add("\"", 1);
     }
 
     // The end of the start tag, the children (each after a line break) and the end tag on a line
@@ -339,10 +403,12 @@ private:
         return m_w.End();
     }
 
-    bool Put(const char* piece) { return m_w.Put(piece, std::strlen(piece)); }
+    bool Put(const char* piece) {
+        return m_w.Put(piece, std::strlen(piece));
+    }
 
     xmlprint::PieceWriter& m_w;
-    std::string m_value;
+    Value m_value;
 };
 
 }  // namespace

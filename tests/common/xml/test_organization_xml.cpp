@@ -277,6 +277,10 @@ TEST(OrganizationXml, PrintsAsItsDocumentDoes) {
     auto* dec = new CYQDecoder;
     CopyField(dec->id, "q");
     CopyField(dec->user, "u");
+    // A field filled to its last byte, without a terminating zero, ending in an unfinished
+    // reference.
+    std::memset(dec->coding, 'c', sizeof dec->coding);
+    std::memcpy(dec->coding + sizeof dec->coding - 4, "&#x4", 4);
     odd.AddDecoder("q", dec);
     ExpectPrintsAsTheDocument(odd);
 
