@@ -94,10 +94,21 @@ void AppendEscaped(Sink& sink, const char* s) {
 }
 
 // Writes at a place known to have room: the fast path of a piece whose most bytes fit.
+// Most parts are a few bytes: they are copied inline, exactly n bytes, rather than by a call.
 struct RawSink {
     char* at;
     void Add(const char* s, std::size_t n) {
-        std::memcpy(at, s, n);
+        if (n >= 8 && n <= 16) {
+            std::memcpy(at, s, 8);
+            std::memcpy(at + n - 8, s + n - 8, 8);
+        } else if (n >= 4 && n < 8) {
+            std::memcpy(at, s, 4);
+            std::memcpy(at + n - 4, s + n - 4, 4);
+        } else if (n < 4) {
+            for (std::size_t i = 0; i < n; ++i) at[i] = s[i];
+        } else {
+            std::memcpy(at, s, n);
+        }
         at += n;
     }
 };

@@ -85,6 +85,7 @@ struct WriteRule {
     const char* name;
     void (*format)(const Fields&, Value&);
     bool (*when)(const Fields&);
+    std::size_t nameSize = std::char_traits<char>::length(name);
 };
 
 template <class Fields, std::size_t N>
@@ -341,7 +342,7 @@ private:
         for (const auto& rule : rules) {
             if (rule.when(node)) {
                 rule.format(node, m_value);
-                if (!Attribute(rule.name, m_value))
+                if (!Attribute(rule.name, rule.nameSize, m_value))
                     return false;
             }
         }
@@ -359,7 +360,9 @@ private:
     // One piece: written straight where its most bytes fit, else added part by part. The names
     // are the tables' own, plain letters, so they are copied without escaping.
     bool Attribute(const char* name, const Value& value) {
-        const std::size_t nameSize = std::strlen(name);
+        return Attribute(name, std::strlen(name), value);
+    }
+    bool Attribute(const char* name, std::size_t nameSize, const Value& value) {
         const std::size_t most =
             nameSize + 4 + (value.plain ? value.size : xmlprint::EscapedBound(value.size));
         m_w.Begin();
