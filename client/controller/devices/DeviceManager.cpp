@@ -88,11 +88,8 @@ QMap<int, bool> channelRights(const CYQRights& rights, int number) {
 }
 
 // An alarm input's id: the device's id, 'A' and the input's number, in a text of its own size
-// (the node keeps it). An id holding '%' is read by the pattern too, as it always was.
+// (the node keeps it). The device's id is copied as it stands, '%' and all.
 QString alarmInputId(const QString& deviceId, int number) {
-    if (deviceId.contains(QLatin1Char('%'))) {
-        return QStringLiteral("%1A%2").arg(deviceId).arg(number);
-    }
     const QString digits = QString::number(number);
     QString id(deviceId.size() + 1 + digits.size(), Qt::Uninitialized);
     QChar* out = std::copy(deviceId.cbegin(), deviceId.cend(), id.data());

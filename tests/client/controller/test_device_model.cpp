@@ -313,6 +313,20 @@ TEST_F(DeviceModelTest, ItemsCarryIdsTypesAndIcons) {
 }
 
 // getDeviceChannelName tries the whole id before its first 16 characters.
+// An alarm input's id is its device's id as it stands, "A" and the input's number, also when
+// the device's id holds '%' followed by a digit.
+TEST_F(DeviceModelTest, AlarmInputIdsKeepTheDevicesIdAsItStands) {
+    build(organization(department(1, "North",
+                                  device("x%2", "bus", 1, kAll2, {{1, "f"}}, 2) +
+                                      device("%1%1", "van", 1, kAll2, {{1, "f"}}, 1))));
+    for (const char* id : {"x%2A0", "x%2A1", "%1%1A0"}) {
+        CChannel* input = findChannel(id);
+        ASSERT_NE(input, nullptr) << id;
+        EXPECT_EQ(rowOf(input, 2).data(itemrole::NodeId).toString(), QString::fromLatin1(id));
+    }
+    EXPECT_EQ(findChannel("x1A1"), nullptr);
+}
+
 TEST_F(DeviceModelTest, DeviceChannelNameTriesTheWholeIdFirst) {
     const std::string longId = "ABCDEFGHIJKLMNOPQRST";  // 20 characters
     build(organization(
