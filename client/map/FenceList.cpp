@@ -46,10 +46,13 @@ CFenceList::CFenceList(QWidget* parent)
     column->setSpacing(0);
     column->addWidget(m_list);
     column->addWidget(m_tool);
-    connect(m_refresh, &QToolButton::clicked, this, &CFenceList::onRefresh);
-    connect(m_modify, &QToolButton::clicked, this, &CFenceList::onModify);
-    connect(m_add, &QToolButton::clicked, this, &CFenceList::onAdd);
-    connect(m_remove, &QToolButton::clicked, this, &CFenceList::onRemove);
+    // A button's work runs once its click is over: the boxes and dialogs it opens run modally,
+    // and the page may close under them, taking the button with it while Qt would still be
+    // inside the button's own mouse handling.
+    connect(m_refresh, &QToolButton::clicked, this, &CFenceList::onRefresh, Qt::QueuedConnection);
+    connect(m_modify, &QToolButton::clicked, this, &CFenceList::onModify, Qt::QueuedConnection);
+    connect(m_add, &QToolButton::clicked, this, &CFenceList::onAdd, Qt::QueuedConnection);
+    connect(m_remove, &QToolButton::clicked, this, &CFenceList::onRemove, Qt::QueuedConnection);
 }
 
 CFenceList::~CFenceList() = default;
