@@ -312,7 +312,6 @@ TEST_F(DeviceModelTest, ItemsCarryIdsTypesAndIcons) {
     EXPECT_EQ(findDeviceByName("van"), b1);
 }
 
-// getDeviceChannelName tries the whole id before its first 16 characters.
 // An alarm input's id is its device's id as it stands, "A" and the input's number, also when
 // the device's id holds '%' followed by a digit.
 TEST_F(DeviceModelTest, AlarmInputIdsKeepTheDevicesIdAsItStands) {
@@ -327,6 +326,7 @@ TEST_F(DeviceModelTest, AlarmInputIdsKeepTheDevicesIdAsItStands) {
     EXPECT_EQ(findChannel("x1A1"), nullptr);
 }
 
+// getDeviceChannelName tries the whole id before its first 16 characters.
 TEST_F(DeviceModelTest, DeviceChannelNameTriesTheWholeIdFirst) {
     const std::string longId = "ABCDEFGHIJKLMNOPQRST";  // 20 characters
     build(organization(
