@@ -15,10 +15,23 @@ for f in "${files[@]}"; do
   fi
 done
 [ $status -ne 0 ] && exit $status
-# One clang-format per file, several at once; each prints the name of a file it would change.
-bad=$(printf '%s\0' "${files[@]}" | xargs -0 -r -P "$(nproc)" -I{} sh -c \
-  '"$1" --dry-run --Werror --ferror-limit=1 --style="file:$2" "$3" >/dev/null 2>&1 ||
-   echo "not formatted: $3"' check "$formatter" "$here/.clang-format" {})
+# Batches of files, one clang-format a core at a time: starting clang-format costs about ten
+# times checking one file. A batch that fails is checked again file by file, naming each file
+# that fails.
+check_batch() {
+  local formatter=$1 style=$2 f; shift 2
+  "$formatter" --dry-run --Werror --ferror-limit=1 --style="file:$style" "$@" >/dev/null 2>&1 &&
+    return 0
+  for f in "$@"; do
+    "$formatter" --dry-run --Werror --ferror-limit=1 --style="file:$style" "$f" >/dev/null 2>&1 ||
+      echo "not formatted: $f"
+  done
+}
+export -f check_batch
+per_batch=$(( (${#files[@]} + 4 * $(nproc) - 1) / (4 * $(nproc)) ))
+[ "$per_batch" -ge 1 ] || per_batch=1
+bad=$(printf '%s\0' "${files[@]}" | xargs -0 -r -P "$(nproc)" -n "$per_batch" bash -c \
+  'check_batch "$@"' check "$formatter" "$here/.clang-format")
 if [ -n "$bad" ]; then
   echo "$bad" | sort
   status=1
