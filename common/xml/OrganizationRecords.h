@@ -14,6 +14,7 @@
 //
 // The indexed text must stay alive and unchanged while the index is used. One thread at a time.
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -116,6 +117,33 @@ public:
     Value Find(uint64_t digest, std::size_t size) const {
         return m_slots.empty() ? Value{} : Probe(digest, size).value;
     }
+    // Makes room for `count` entries in all, so that inserting up to them does not grow it.
+    void Reserve(std::size_t count) {
+        if (2 * count > m_slots.size())
+            Grow(count);
+    }
+    // Takes out the entry under the digest and size when it holds `value`. The entries after it
+    // in its probe run move back into the hole where it lies on their way, so that every run
+    // stays unbroken and no slot needs a mark of its own.
+    void Erase(uint64_t digest, std::size_t size, Value value) {
+        if (m_slots.empty())
+            return;
+        Slot* hole = &Probe(digest, size);
+        if (!hole->value || hole->value != value)
+            return;
+        const std::size_t mask = m_slots.size() - 1;
+        std::size_t at = static_cast<std::size_t>(hole - m_slots.data());
+        for (std::size_t next = (at + 1) & mask; m_slots[next].value; next = (next + 1) & mask) {
+            const std::size_t home = static_cast<std::size_t>(m_slots[next].digest) & mask;
+            if (((next - home) & mask) >= ((next - at) & mask)) {
+                m_slots[at] = m_slots[next];
+                at = next;
+            }
+        }
+        m_slots[at] = Slot{};
+        --m_count;
+    }
+    std::size_t Size() const { return m_count; }
 
 private:
     struct Slot {
@@ -135,10 +163,12 @@ private:
     Slot& Probe(uint64_t digest, std::size_t size) {
         return const_cast<Slot&>(static_cast<const OrgDigestTable&>(*this).Probe(digest, size));
     }
-    void Grow() {
+    // Moves the entries into a table with room for at least `count` of them (twice as many as
+    // now by default).
+    void Grow(std::size_t count = 0) {
         std::vector<Slot> old;
         old.swap(m_slots);
-        Reset(old.size());
+        Reset(std::max(count, old.size()));
         for (const Slot& slot : old) {
             if (slot.value)
                 Insert(slot.digest, slot.size, slot.value);

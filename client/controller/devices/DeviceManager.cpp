@@ -43,21 +43,23 @@ QByteArray rightsKey(const CYQRights& rights) {
     return QByteArray(reinterpret_cast<const char*>(&rights), sizeof rights);
 }
 
-// Clears the marks of the departments and devices below the node; a device clears its own
-// channels' marks when it is refreshed (one left as it was keeps them and is not swept).
-void clearRefreshed(CNode* node) {
-    node->refreshed = false;
-    if (node->isDevice()) {
-        return;
+// Clears the marks of the departments below the department. Devices keep theirs: a department
+// counts the devices a build keeps instead (no walk of the unchanged ones), and a device clears
+// its own channels' marks when it is refreshed.
+void clearRefreshed(CDepartment* department) {
+    department->refreshed = false;
+    for (CDepartment* sub : department->subDepartments) {
+        clearRefreshed(sub);
     }
-    for (CNode* child : node->children) {
-        clearRefreshed(child);
+}
+
+// The devices an organisation names, below its top departments.
+std::size_t deviceCount(const OrgRecords::Department& department) {
+    std::size_t count = department.devices.size();
+    for (const OrgRecords::Department& sub : department.departments) {
+        count += deviceCount(sub);
     }
-    if (CDepartment* department = node->toDepartment()) {
-        for (CDepartment* sub : department->subDepartments) {
-            clearRefreshed(sub);
-        }
-    }
+    return count;
 }
 
 // A camera channel's node type by its kind in the organisation.
@@ -186,6 +188,8 @@ void CDeviceManager::build(OrgRecords& records) {
     m_rights.clear();
     m_lastRights = nullptr;
     clearRefreshed(this);
+    m_devicesByDigest.Reserve(
+        qMax(static_cast<std::size_t>(m_context.devices.size()), deviceCount(records.Root())));
     // The channels the index read are at least the ones this build adds: the table of channels
     // by id is sized once for them.
     const std::size_t channelsRead =
@@ -233,10 +237,6 @@ void CDeviceManager::build(OrgRecords& records) {
         if (model->root() != this) {
             model->setRoot(this);
         }
-    }
-    m_devicesByDigest.Reset(static_cast<std::size_t>(m_context.devices.size()));
-    for (CDevice* device : qAsConst(m_context.devices)) {
-        m_devicesByDigest.Insert(device->sourceDigest, device->sourceSize, device);
     }
 }
 
@@ -326,6 +326,7 @@ void CDeviceManager::refreshDepartment(CDepartment* department,
                 if (m_context.departments.value(subId) == held) {
                     m_context.departments.remove(subId);
                 }
+                forgetDigests(held);
                 delete held;
                 --department->childCount;
             }
@@ -346,13 +347,18 @@ void CDeviceManager::refreshDepartment(CDepartment* department,
         ++department->childCount;
     }
 
+    // Each entry names a device of its own (the entries' keys differ, and so do the children's
+    // ids): when every child was kept, none is stale, and the kept ones need no mark.
+    int kept = 0;
+    m_keptDevices.clear();
     for (const OrgRecords::Device& entry : source.devices) {
         // The device refreshed last from this element under this department, in the state it
         // had then, stays as it is; its id is not even decoded.
         CDevice* same = m_devicesByDigest.Find(entry.digest, entry.Size());
         if (same && same->parent == department &&
             same->state == (m_context.deviceStatus ? m_context.deviceStatus(same->id) : 0)) {
-            same->refreshed = true;
+            ++kept;
+            m_keptDevices.push_back(same);
             continue;
         }
         const QString deviceId = decoded(entry.key);
@@ -360,12 +366,12 @@ void CDeviceManager::refreshDepartment(CDepartment* department,
         if (held && held->isDevice()) {
             CDevice* device = held->toDevice();
             const int state = m_context.deviceStatus ? m_context.deviceStatus(deviceId) : 0;
-            if (device->sourceDigest == entry.digest && device->sourceSize == entry.Size() &&
-                device->state == state) {
-                device->refreshed = true;  // the same record and state: nothing to change
-            } else {
+            if (device->sourceDigest != entry.digest || device->sourceSize != entry.Size() ||
+                device->state != state) {
                 refreshDevice(device, records.Record(entry), entry.digest, entry.Size());
             }
+            ++kept;
+            m_keptDevices.push_back(device);
             continue;
         }
         auto* device = new CDevice(&m_context, department);
@@ -373,6 +379,7 @@ void CDeviceManager::refreshDepartment(CDepartment* department,
         refreshDevice(device, records.Record(entry), entry.digest, entry.Size());
         const bool added = department->addChild(device);
         if (!added || (device->childCount == 0 && !device->singleNode)) {
+            forgetDigest(device);
             if (added) {
                 department->removeChild(deviceId);
             } else {
@@ -380,6 +387,8 @@ void CDeviceManager::refreshDepartment(CDepartment* department,
             }
             continue;
         }
+        ++kept;
+        m_keptDevices.push_back(device);
         for (int view : {0, 1, 2}) {
             DeviceRows::append(department, view, device);
         }
@@ -391,22 +400,60 @@ void CDeviceManager::refreshDepartment(CDepartment* department,
             DeviceRows::append(department, 4, device);
         }
     }
+    if (kept != department->children.size()) {
+        sweepDevices(department);
+    }
     sweep(department);
 }
 
-void CDeviceManager::sweep(CNode* node) {
-    // Mostly every child was refreshed: the ids are only listed when one was not.
-    bool stale = false;
-    for (const CNode* child : node->children) {
-        stale = stale || !child->refreshed;
+void CDeviceManager::sweepDevices(CDepartment* department) {
+    std::sort(m_keptDevices.begin(), m_keptDevices.end());
+    QStringList stale;
+    for (CNode* child : department->children) {
+        if (!std::binary_search(m_keptDevices.begin(), m_keptDevices.end(), child)) {
+            stale.append(child->id);
+        }
     }
-    if (stale) {
-        const QStringList ids = node->children.keys();
-        for (const QString& childId : ids) {
-            if (!node->children.value(childId)->refreshed) {
-                node->removeChild(childId);
+    for (const QString& childId : stale) {
+        if (CDevice* device = department->children.value(childId)->toDevice()) {
+            forgetDigest(device);
+        }
+        department->removeChild(childId);
+    }
+}
+
+void CDeviceManager::forgetDigest(CDevice* device) {
+    m_devicesByDigest.Erase(device->sourceDigest, device->sourceSize, device);
+}
+
+void CDeviceManager::forgetDigests(CDepartment* department) {
+    for (CNode* child : department->children) {
+        if (CDevice* device = child->toDevice()) {
+            forgetDigest(device);
+        }
+    }
+    for (CDepartment* sub : department->subDepartments) {
+        forgetDigests(sub);
+    }
+}
+
+void CDeviceManager::sweep(CNode* node) {
+    // A device's channels: mostly every one was refreshed, and the ids are only listed when one
+    // was not. (A department's devices are swept by their count, in sweepDevices.)
+    if (node->isDevice()) {
+        bool stale = false;
+        for (const CNode* child : node->children) {
+            stale = stale || !child->refreshed;
+        }
+        if (stale) {
+            const QStringList ids = node->children.keys();
+            for (const QString& childId : ids) {
+                if (!node->children.value(childId)->refreshed) {
+                    node->removeChild(childId);
+                }
             }
         }
+        return;
     }
     if (CDepartment* department = node->toDepartment()) {
         for (auto it = department->subDepartments.begin();
@@ -418,6 +465,7 @@ void CDeviceManager::sweep(CNode* node) {
             if (m_context.departments.value(it.key()) == it.value()) {
                 m_context.departments.remove(it.key());
             }
+            forgetDigests(it.value());
             delete it.value();
             it = department->subDepartments.erase(it);
             --department->childCount;
@@ -506,8 +554,10 @@ void CDeviceManager::refreshDevice(CDevice* device, const OrgDeviceRecord& recor
     // A device's lists stay as they are until its next change: they keep no room to grow.
     device->children.squeeze();
     device->videoChannels.squeeze();
+    forgetDigest(device);
     device->sourceDigest = digest;
     device->sourceSize = size;
+    m_devicesByDigest.Insert(digest, size, device);
 }
 
 void CDeviceManager::placeDeviceRows(CDevice* device, const QList<CChannel*>& channels) {

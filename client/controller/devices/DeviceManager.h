@@ -9,6 +9,7 @@
 #include <QVector>
 
 #include <memory>
+#include <vector>
 
 #include "client/controller/devices/DeviceNodes.h"
 #include "client/controller/devices/DeviceTreeModel.h"
@@ -70,7 +71,15 @@ private:
     QList<CChannel*> refreshChannels(CDevice* device, const OrgDeviceRecord& source);
     // The device's alarm inputs in the organisation's order.
     QList<CChannel*> refreshAlarmInputs(CDevice* device, const OrgDeviceRecord& source);
+    // Takes out a device's channels or a department's sub-departments that the build did not
+    // refresh.
     void sweep(CNode* node);
+    // Takes out the department's devices that the build did not keep (not in m_keptDevices).
+    void sweepDevices(CDepartment* department);
+    // Takes the device's entry out of m_devicesByDigest, or those of every device below the
+    // department (before they go).
+    void forgetDigest(CDevice* device);
+    void forgetDigests(CDepartment* department);
     void placeDeviceRows(CDevice* device, const QList<CChannel*>& channels);
     void placeAlarmTreeRows(CDevice* device, const QList<CChannel*>& channels,
                             const QList<CChannel*>& inputs);
@@ -95,10 +104,13 @@ private:
     // equal rights); null after m_rights is cleared.
     CYQRights m_lastRightsKey;
     SharedRights* m_lastRights = nullptr;
-    // The devices by the digest and size they were last refreshed with (remade after every
-    // build): a text's device element of one of these was read whole before and is not read
-    // again, and the device of that digest under the same department is the one it names.
+    // The devices by the digest and size they were last refreshed with (kept up to date as
+    // devices are refreshed and removed): a text's device element of one of these was read
+    // whole before and is not read again, and the device of that digest under the same
+    // department is the one it names.
     OrgDigestTable<CDevice*> m_devicesByDigest;
+    // The devices the department being refreshed keeps (reused).
+    std::vector<CNode*> m_keptDevices;
     // The channels' and alarm inputs' names of one build, each text once: a fleet's channels
     // share a few names, and the nodes share their texts.
     QSet<QString> m_names;

@@ -3,7 +3,9 @@
 #include "client/controller/devices/DeviceTreeModel.h"
 
 #include <QBrush>
-#include <QSet>
+#include <QVarLengthArray>
+
+#include <algorithm>
 
 #include "client/controller/devices/DeviceColors.h"
 #include "client/controller/devices/DeviceNodes.h"
@@ -272,14 +274,22 @@ void DeviceRows::place(CNode* parent, int view, const QVector<CNode*>& rows) {
         return;
     }
     if (!held.isEmpty()) {
-        const QSet<CNode*> wanted(rows.begin(), rows.end());
+        // The held rows still listed, by their row numbers (no set of the nodes).
+        QVarLengthArray<bool, 64> wanted(held.size());
+        std::fill(wanted.begin(), wanted.end(), false);
+        for (CNode* node : rows) {
+            const int at = node->row[view];
+            if (at >= 0 && at < held.size() && held[at] == node) {
+                wanted[at] = true;
+            }
+        }
         for (int last = held.size() - 1; last >= 0;) {
-            if (wanted.contains(held[last])) {
+            if (wanted[last]) {
                 --last;
                 continue;
             }
             int first = last;
-            while (first > 0 && !wanted.contains(held[first - 1])) {
+            while (first > 0 && !wanted[first - 1]) {
                 --first;
             }
             removeRun(parent, view, first, last);

@@ -741,6 +741,13 @@ TEST_F(DeviceModelTest, AnUpdateGivesTheRowsOfAFreshBuildWhereTheRebuildKeepsThe
          north(device("car-1", "c1", 1, kAll2, {{1, "cam"}}, 0, 2) + car("car-9", "c9"))},
         {"alarm inputs added", north(car("car-1", "c1") + ipc),
          north(car("car-1", "c1", 0, 0, 2) + ipc)},
+        // Its department goes before the department it moves to is read: a tree's device has
+        // the same digest under either.
+        {"a device moved out of a department that goes",
+         north(department(11, "Depot", car("car-9", "c9")) + car("car-1", "c1")) +
+             department(2, "South", car("car-2", "c2")),
+         north(car("car-1", "c1")) +
+             department(2, "South", car("car-2", "c2") + car("car-9", "c9"))},
     };
     // Every view's whole tree, as its model shows it.
     const auto trees = [this] {

@@ -7,6 +7,7 @@
 #include <set>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "common/xml/OrganizationRecords.h"
 #include "common/xml/OrganizationTree.h"
@@ -286,6 +287,28 @@ TEST(OrganizationRecords, TheDigestTableFindsAValueByDigestAndSize) {
     EXPECT_EQ(table.Find(16, 100), &values[1]);
     table.Reset(0);
     EXPECT_EQ(table.Find(16, 100), nullptr);
+}
+
+TEST(OrganizationRecords, TheDigestTableErasesAnEntryAndKeepsTheRestFindable) {
+    OrgDigestTable<const int*> table;
+    const int values[2] = {};
+    table.Erase(1, 1, &values[0]);  // before any Reset
+    // Probe runs that wrap around the table's end and overlap: digests of a few home slots.
+    std::vector<std::pair<uint64_t, std::size_t>> keys;
+    for (uint64_t n = 0; n < 12; ++n) keys.push_back({29 + n % 3 + (n / 3) * 32, n});
+    table.Reserve(keys.size());  // 32 slots: every key's home is one of the last three
+    for (const auto& key : keys) table.Insert(key.first, key.second, &values[0]);
+    table.Erase(keys[4].first, keys[4].second, &values[1]);  // another value's: kept
+    EXPECT_EQ(table.Find(keys[4].first, keys[4].second), &values[0]);
+    EXPECT_EQ(table.Size(), keys.size());
+    for (std::size_t i = 0; i < keys.size(); i += 2)
+        table.Erase(keys[i].first, keys[i].second, &values[0]);
+    for (std::size_t i = 0; i < keys.size(); ++i) {
+        EXPECT_EQ(table.Find(keys[i].first, keys[i].second), i % 2 ? &values[0] : nullptr) << i;
+    }
+    EXPECT_EQ(table.Size(), keys.size() / 2);
+    table.Insert(keys[0].first, keys[0].second, &values[1]);
+    EXPECT_EQ(table.Find(keys[0].first, keys[0].second), &values[1]);
 }
 
 }  // namespace
