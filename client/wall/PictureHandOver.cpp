@@ -69,7 +69,5 @@ void CPictureHandOver::takeAll() {
     }
     // Frames are deleted on this thread only, and each one leaves the queue before it goes:
     // every frame taken above still exists here.
-    for (CRenderFrame* frame : frames) {
-        frame->takePending();
-    }
+    CRenderFrame::showPending(frames);
 }

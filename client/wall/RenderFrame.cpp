@@ -5,10 +5,13 @@
 
 #include "client/wall/PictureHandOver.h"
 
+#include <QBackingStore>
 #include <QPainter>
 #include <QPointer>
 #include <QPolygon>
+#include <QWindow>
 
+#include <algorithm>
 #include <cstring>
 
 namespace {
@@ -30,6 +33,38 @@ QImage fitted(const QImage& picture, QSize size, qreal ratio) {
     }
     out.setDevicePixelRatio(ratio);
     return out;
+}
+
+// How a picture's rows go into a backing store's image, as a painter drawing the picture there
+// unscaled writes them: as they are into pixels of the same format, made opaque into pixels
+// with alpha; none for any other kind of store.
+enum class RowCopy { kNone, kPlain, kOpaque };
+
+RowCopy rowCopyFor(QImage::Format store, QImage::Format picture) {
+    if (picture != QImage::Format_RGB32) {
+        return RowCopy::kNone;
+    }
+    switch (store) {
+        case QImage::Format_RGB32:
+            return RowCopy::kPlain;
+        case QImage::Format_ARGB32:
+        case QImage::Format_ARGB32_Premultiplied:
+            return RowCopy::kOpaque;
+        default:
+            return RowCopy::kNone;
+    }
+}
+
+void copyRow(uchar* to, const uchar* from, int pixels, RowCopy how) {
+    if (how == RowCopy::kPlain) {
+        std::memcpy(to, from, static_cast<size_t>(pixels) * 4);
+        return;
+    }
+    auto* out = reinterpret_cast<quint32*>(to);
+    const auto* in = reinterpret_cast<const quint32*>(from);
+    for (int i = 0; i < pixels; ++i) {
+        out[i] = in[i] | 0xff000000u;
+    }
 }
 
 }  // namespace
@@ -84,17 +119,128 @@ void CRenderFrame::OnFrame(const sendral::render::VideoFrame& frame) {
     m_handOver->queue(this);
 }
 
-void CRenderFrame::takePending() {
-    {
-        QMutexLocker lock(&m_pendingLock);
-        m_posted = false;
-        if (!m_fresh) {
-            return;  // cleared after it was queued
-        }
-        m_fresh = false;
-        std::swap(m_shown, m_pending);
+bool CRenderFrame::takePending() {
+    QMutexLocker lock(&m_pendingLock);
+    m_posted = false;
+    if (!m_fresh) {
+        return false;  // cleared after it was queued
     }
-    update();
+    m_fresh = false;
+    std::swap(m_shown, m_pending);
+    return true;
+}
+
+QRect CRenderFrame::uncoveredArea() const {
+    const QWidget* top = window();
+    if (!isVisible() || !updatesEnabled() || !top->testAttribute(Qt::WA_Mapped) ||
+        top->windowHandle() == nullptr || !top->windowHandle()->isExposed()) {
+        return QRect();
+    }
+    for (const QObject* child : children()) {
+        if (child->isWidgetType() && !static_cast<const QWidget*>(child)->isHidden()) {
+            return QRect();  // the overlay (or anything else) drawn above the picture
+        }
+    }
+    // Up to the top-level window: clipped by each ancestor, and nothing of the ancestors'
+    // later (higher) children may overlap it.
+    QRect area = rect();
+    for (const QWidget* w = this; !w->isWindow(); w = w->parentWidget()) {
+        const QWidget* parent = w->parentWidget();
+        area.translate(w->pos());
+        area &= parent->rect();
+        // The children above w are the ones after it, walked from the top down to w.
+        const QObjectList& siblings = parent->children();
+        for (auto it = siblings.crbegin(); it != siblings.crend() && *it != w; ++it) {
+            if (!(*it)->isWidgetType()) {
+                continue;
+            }
+            const QWidget* above = static_cast<const QWidget*>(*it);
+            if (!above->isHidden() && !above->isWindow() && above->geometry().intersects(area)) {
+                return QRect();
+            }
+        }
+    }
+    return area;
+}
+
+void CRenderFrame::showPending(const std::vector<CRenderFrame*>& frames) {
+    // The frames to copy, with where they show, by backing store (a floating window has its
+    // own); the rest are repainted by Qt, all in its next paint pass.
+    struct Copy {
+        CRenderFrame* frame;
+        QRect area;     // in the top-level window's coordinates
+        QPoint origin;  // the frame's top left corner there
+        bool copied;
+    };
+    std::vector<std::pair<QBackingStore*, std::vector<Copy>>> stores;
+    for (CRenderFrame* frame : frames) {
+        if (!frame->takePending()) {
+            continue;
+        }
+        const QImage& picture = frame->m_shown.fitted;
+        QBackingStore* store = frame->backingStore();
+        const QRect area = frame->uncoveredArea();
+        // A copy of the whole fitted picture as the paint event would draw it: of the frame's
+        // size, one device pixel a frame pixel, into a store of 32-bit pixels.
+        const QPaintDevice* device = store != nullptr ? store->paintDevice() : nullptr;
+        if (area.isEmpty() || device == nullptr || device->devType() != QInternal::Image ||
+            rowCopyFor(static_cast<const QImage*>(device)->format(), picture.format()) ==
+                RowCopy::kNone ||
+            static_cast<const QImage*>(device)->devicePixelRatio() != 1 ||
+            picture.size() != frame->size() || picture.devicePixelRatio() != 1) {
+            frame->update();
+            continue;
+        }
+        auto it = std::find_if(stores.begin(), stores.end(),
+                               [store](const auto& entry) { return entry.first == store; });
+        if (it == stores.end()) {
+            stores.emplace_back(store, std::vector<Copy>());
+            it = stores.end() - 1;
+        }
+        it->second.push_back({frame, area, frame->mapTo(frame->window(), QPoint(0, 0)), false});
+    }
+    for (auto& [store, copies] : stores) {
+        QRegion painted;
+        for (const Copy& copy : copies) {
+            painted += copy.area;
+        }
+        store->beginPaint(painted);
+        // Asked again after beginPaint, which may make the store's image anew.
+        QPaintDevice* device = store->paintDevice();
+        QImage* screen = device != nullptr && device->devType() == QInternal::Image
+                             ? static_cast<QImage*>(device)
+                             : nullptr;
+        for (Copy& copy : copies) {
+            const QImage& picture = copy.frame->m_shown.fitted;
+            const QRect area = copy.area & (screen != nullptr ? screen->rect() : QRect());
+            const RowCopy how =
+                screen != nullptr ? rowCopyFor(screen->format(), picture.format()) : RowCopy::kNone;
+            if (area.isEmpty() || how == RowCopy::kNone) {
+                copy.frame->update();
+                continue;
+            }
+            // The area may be the frame clipped by an ancestor: its place in the picture.
+            const QPoint from = area.topLeft() - copy.origin;
+            uchar* to = screen->bits() + area.y() * screen->bytesPerLine() + area.x() * 4;
+            const uchar* row =
+                picture.constBits() + from.y() * picture.bytesPerLine() + from.x() * 4;
+            for (int y = 0; y < area.height(); ++y) {
+                copyRow(to, row, area.width(), how);
+                to += screen->bytesPerLine();
+                row += picture.bytesPerLine();
+            }
+            copy.copied = true;
+            copy.frame->m_painted.fetch_add(1);
+        }
+        store->endPaint();
+        for (const Copy& copy : copies) {
+            // Each native window shows its own part of the store.
+            if (copy.copied) {
+                store->flush(QRegion(copy.area.translated(-copy.origin)),
+                             copy.frame->windowHandle(), copy.origin);
+            }
+        }
+    }
 }
 
 QSize CRenderFrame::deviceSize() const {

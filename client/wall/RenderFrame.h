@@ -2,7 +2,9 @@
 // The render frame of a video window: the one native widget of the window, whose native handle
 // names the window in the whole system and is registered with the frame registry, so that a
 // player delivers the window's pictures to it. The decoding thread that delivers a picture also
-// stretches it to the frame's size, so the GUI thread only copies it to the screen; the frame
+// stretches it to the frame's size, so the GUI thread only copies it to the screen: the pictures
+// that arrive in one hand-over are copied in one pass straight into their windows' backing
+// stores where nothing is drawn above them, and painted by Qt where something is. The frame
 // carries the overlay on which the surface's status text and region outline show above the
 // video (hidden while it has nothing to draw, so a picture paints nothing above it).
 
@@ -12,6 +14,7 @@
 #include <QRect>
 
 #include <atomic>
+#include <vector>
 
 #include "platform/render/FrameRegistry.h"
 
@@ -61,8 +64,15 @@ private:
         QImage delivered;
         QImage fitted;
     };
-    // GUI thread: shows the pending picture, if any, and repaints.
-    void takePending();
+    // GUI thread: shows the pending pictures of these frames (each one still existing): copied
+    // into the backing store together where the frame is uncovered, else by a repaint.
+    static void showPending(const std::vector<CRenderFrame*>& frames);
+    // GUI thread: makes the pending picture, if any, the shown one; false when there was none.
+    bool takePending();
+    // GUI thread: the part of the frame that shows on its top-level window, in that window's
+    // coordinates, when nothing is drawn above any of it; empty when Qt must compose the frame
+    // (hidden, not on screen, covered in part by its overlay or by another widget).
+    QRect uncoveredArea() const;
     QSize deviceSize() const;
 
     CPictureHandOver* m_handOver = nullptr;
