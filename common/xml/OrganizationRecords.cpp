@@ -162,21 +162,31 @@ private:
     }
 
     // Moves the devices pending from `first` on into the department, ordered by key, keeping of
-    // equal keys the first (the one a tree adopts): their positions are sorted, not the devices.
+    // equal keys the first (the one a tree adopts): their positions are sorted, not the devices,
+    // each beside its key's first eight bytes as a number. A key's bytes after its end are zero,
+    // so the bytes compare as the texts do, and the number mostly settles the order alone.
     void TakeDevices(Department& into, std::size_t first) {
         const Device* devices = m_pending.data() + first;
         m_order.resize(m_pending.size() - first);
         for (std::size_t i = 0; i < m_order.size(); ++i) {
-            m_order[i] = static_cast<uint32_t>(i);
+            uint64_t head;
+            std::memcpy(&head, devices[i].key, sizeof head);
+            m_order[i] = Position{__builtin_bswap64(head), static_cast<uint32_t>(i)};
         }
-        std::sort(m_order.begin(), m_order.end(), [devices](uint32_t a, uint32_t b) {
-            const int order = std::strcmp(devices[a].key, devices[b].key);
-            return order < 0 || (order == 0 && a < b);
+        std::sort(m_order.begin(), m_order.end(), [devices](const Position& a, const Position& b) {
+            if (a.head != b.head)
+                return a.head < b.head;
+            const int order =
+                std::memcmp(devices[a.at].key + sizeof a.head, devices[b.at].key + sizeof b.head,
+                            sizeof devices->key - sizeof a.head);
+            return order < 0 || (order == 0 && a.at < b.at);
         });
         into.devices.reserve(m_order.size());
-        for (const uint32_t i : m_order) {
-            if (into.devices.empty() || std::strcmp(into.devices.back().key, devices[i].key) != 0)
-                into.devices.push_back(devices[i]);
+        for (const Position& position : m_order) {
+            const Device& device = devices[position.at];
+            if (into.devices.empty() ||
+                std::memcmp(into.devices.back().key, device.key, sizeof device.key) != 0)
+                into.devices.push_back(device);
         }
         m_pending.resize(first);
     }
@@ -324,7 +334,12 @@ private:
     // The devices of the departments being read, in text order, the innermost department's
     // last: one list for the whole text, from which a department takes its own at their count.
     std::vector<Device> m_pending;
-    std::vector<uint32_t> m_order;  // positions being ordered, reused
+    // A pending device's position and its key's first bytes, as TakeDevices orders them (reused).
+    struct Position {
+        uint64_t head;
+        uint32_t at;
+    };
+    std::vector<Position> m_order;
 };
 
 OrgRecords::OrgRecords() = default;

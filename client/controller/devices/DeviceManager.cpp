@@ -494,6 +494,8 @@ void CDeviceManager::refreshDevice(CDevice* device, const OrgDeviceRecord& recor
     device->alarmOutCount = source->alarmOutCount;
     device->rights = sharedRights(source->rights).device;
 
+    // The camera channels held before, by number, where the refresh looks a channel up first.
+    const ChannelsByNumber previous = std::move(device->videoChannels);
     device->videoChannels.clear();
     // The lists take the record's channels at once (squeezed to what was kept at the end).
     device->videoChannels.reserve(static_cast<int>(record.channels.size()));
@@ -504,7 +506,7 @@ void CDeviceManager::refreshDevice(CDevice* device, const OrgDeviceRecord& recor
     device->state = m_context.deviceStatus ? m_context.deviceStatus(device->id) : 0;
     setNodeColor(device, device->state != 0);
 
-    const QList<CChannel*> channels = refreshChannels(device, record);
+    const QList<CChannel*> channels = refreshChannels(device, record, previous);
 
     int type5 = 0;
     for (CChannel* channel : device->videoChannels) {
@@ -600,7 +602,8 @@ void CDeviceManager::placeAlarmTreeRows(CDevice* device, const QList<CChannel*>&
     DeviceRows::place(device, 2, rows);
 }
 
-QList<CChannel*> CDeviceManager::refreshChannels(CDevice* device, const OrgDeviceRecord& source) {
+QList<CChannel*> CDeviceManager::refreshChannels(CDevice* device, const OrgDeviceRecord& source,
+                                                 const ChannelsByNumber& previous) {
     const bool online = device->state != 0;
     const CYQRights& sourceRights = source.fields->rights;
     SharedRights& shared = sharedRights(sourceRights);
@@ -611,7 +614,9 @@ QList<CChannel*> CDeviceManager::refreshChannels(CDevice* device, const OrgDevic
         const QString channelId = decoded(sourceChannel->id);
         const int number = sourceChannel->index;
         const QMap<int, bool> rights = channelRightsOf(shared, sourceRights, number);
-        CNode* heldNode = device->children.value(channelId);
+        // Mostly the channel of that number held before, found without comparing ids in order.
+        CChannel* held = previous.isEmpty() ? nullptr : previous.value(number);
+        CNode* heldNode = held && held->id == channelId ? held : device->children.value(channelId);
         CChannel* channel = heldNode && heldNode->isChannel() ? heldNode->toChannel() : nullptr;
         if (channel) {
             channel->refreshed = true;
@@ -667,7 +672,10 @@ QList<CChannel*> CDeviceManager::refreshAlarmInputs(CDevice* device,
         const QString alarmId = alarmInputId(device->id, number);
         const QMap<int, bool> rights =
             channelRightsOf(sharedRights(sourceRights), sourceRights, number);
-        CNode* heldNode = device->children.value(alarmId);
+        // Mostly the input of that number held before.
+        CChannel* held =
+            device->alarmInputs.isEmpty() ? nullptr : device->alarmInputs.value(number);
+        CNode* heldNode = held && held->id == alarmId ? held : device->children.value(alarmId);
         if (heldNode && heldNode->isAlarmChannel()) {
             heldNode->refreshed = true;
             heldNode->setName(titleName(alarm->title, sizeof alarm->title));

@@ -67,8 +67,10 @@ private:
     CDepartment* newDepartment(int departmentId, const QString& name, int level, CNode* parent);
     void refreshDevice(CDevice* device, const OrgDeviceRecord& source, quint64 digest,
                        quint64 size);
-    // The device's camera channels in the organisation's order.
-    QList<CChannel*> refreshChannels(CDevice* device, const OrgDeviceRecord& source);
+    // The device's camera channels in the organisation's order; `previous` holds those the
+    // device had before, by number.
+    QList<CChannel*> refreshChannels(CDevice* device, const OrgDeviceRecord& source,
+                                     const ChannelsByNumber& previous);
     // The device's alarm inputs in the organisation's order.
     QList<CChannel*> refreshAlarmInputs(CDevice* device, const OrgDeviceRecord& source);
     // Takes out a device's channels or a department's sub-departments that the build did not
