@@ -202,6 +202,9 @@ TEST(MapBridge, EventFiltersWatchTheViewItsPageAndItsFrame) {
 class MapPageTest : public ::testing::Test {
 protected:
     void SetUp() override {
+        // WebKit keeps what an earlier page of the process read in its memory cache: cleared,
+        // every file this page reads reaches the recorder.
+        QWebSettings::clearMemoryCaches();
         recorder = new maptest::RequestRecorder(&view);
         view.page()->setNetworkAccessManager(recorder);
         view.resize(640, 480);
