@@ -92,9 +92,13 @@ protected:
         LiveFixture::SetUp();
         setEmbeddedBuild(true);
         ASSERT_TRUE(m_pictures.Start());
-        m_pictures.AddPicture("/maps/hall.png", pngOf({4000, 3000}, Qt::darkBlue));
-        m_pictures.AddPicture("/maps/yard.png", pngOf({4000, 3000}, Qt::darkGreen));
-        m_pictures.AddPicture("/maps/room.png", pngOf({800, 600}, Qt::gray));
+        // Encoded once for the program's cases: a picture of 4000 × 3000 takes about a second.
+        static const std::string hall = pngOf({4000, 3000}, Qt::darkBlue);
+        static const std::string yard = pngOf({4000, 3000}, Qt::darkGreen);
+        static const std::string room = pngOf({800, 600}, Qt::gray);
+        m_pictures.AddPicture("/maps/hall.png", hall);
+        m_pictures.AddPicture("/maps/yard.png", yard);
+        m_pictures.AddPicture("/maps/room.png", room);
         m_clockTime = QDateTime(QDate(2026, 6, 1), QTime(12, 0));
     }
     void TearDown() override {
