@@ -21,6 +21,8 @@ CDeviceManager* CDeviceManager::m_current = nullptr;
 namespace {
 
 constexpr int kMaxLevel = 3;
+// How many entries ahead an update asks for a device's node (see refreshDepartment).
+constexpr std::size_t kNodesAhead = 8;
 // Offsets into CYQRights::kFlagCodes of the rights the views test.
 constexpr int kLiveKey = 1;      // 9001: views 0 and 4
 constexpr int kPlaybackKey = 4;  // 9002: view 1
@@ -351,7 +353,18 @@ void CDeviceManager::refreshDepartment(CDepartment* department,
     // ids): when every child was kept, none is stale, and the kept ones need no mark.
     int kept = 0;
     m_keptDevices.clear();
-    for (const OrgRecords::Device& entry : source.devices) {
+    const std::size_t count = source.devices.size();
+    for (std::size_t i = 0; i < count; ++i) {
+        const OrgRecords::Device& entry = source.devices[i];
+        // The nodes the text passed through the cache since they were last read: the node of an
+        // entry a few ahead is asked of memory now, so that its check below finds it there.
+        if (i + kNodesAhead < count) {
+            const OrgRecords::Device& ahead = source.devices[i + kNodesAhead];
+            if (const CDevice* node = m_devicesByDigest.Find(ahead.digest, ahead.Size())) {
+                __builtin_prefetch(&node->state);
+                __builtin_prefetch(&node->parent);
+            }
+        }
         // The device refreshed last from this element under this department, in the state it
         // had then, stays as it is; its id is not even decoded.
         CDevice* same = m_devicesByDigest.Find(entry.digest, entry.Size());
