@@ -162,6 +162,26 @@ protected:
         EXPECT_TRUE(same);
     }
 
+    // Waits until every window painted more pictures than `since` says it had.
+    bool WaitForNextPictures(const std::vector<long>& since) const {
+        return QtWaitUntil([&] {
+            for (int i = 0; i < kWindows; ++i) {
+                if (frame(i)->paintedPictures() <= since[i]) {
+                    return false;
+                }
+            }
+            return true;
+        });
+    }
+
+    std::vector<long> Painted() const {
+        std::vector<long> painted;
+        for (int i = 0; i < kWindows; ++i) {
+            painted.push_back(frame(i)->paintedPictures());
+        }
+        return painted;
+    }
+
     std::unique_ptr<CVideoWnd> wall;
     std::vector<QImage> pictures;
 };
@@ -183,4 +203,23 @@ TEST_F(WallPicturesOnScreenTest, SixteenWindowsShowTheirPicturesStretched) {
 
     DeliverAll();
     ExpectScreenAsPainted("wall16_pictures_resized_next.png");
+}
+
+// After the wall changed size, the next pictures (other ones than those shown) are fitted to
+// the new size on the decoding thread and replace the shown ones on the screen, the status text
+// and the outline still above theirs: as a painter stretching them over the windows shows them.
+TEST_F(WallPicturesOnScreenTest, NextPicturesAfterAResizeReplaceTheShownOnes) {
+    wall->ShowWndMessage(wall->GetWndHandle(2), "No video");
+    wall->ShowRegionOutline(wall->GetWndHandle(7), QPoint(4, 6), QPoint(60, 44));
+    DeliverAll();
+    wall->resize(930, 690);
+    ExpectScreenAsPainted("wall16_shown_resized.png");
+
+    for (int i = 0; i < kWindows; ++i) {
+        pictures[i] = fixedPicture(i + kWindows, pictureSize(i));
+    }
+    const std::vector<long> painted = Painted();
+    DeliverAll();
+    ASSERT_TRUE(WaitForNextPictures(painted));
+    ExpectScreenAsPainted("wall16_next_resized.png");
 }
