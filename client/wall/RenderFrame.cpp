@@ -166,13 +166,7 @@ QRect CRenderFrame::uncoveredArea() const {
 void CRenderFrame::showPending(const std::vector<CRenderFrame*>& frames) {
     // The frames to copy, with where they show, by backing store (a floating window has its
     // own); the rest are repainted by Qt, all in its next paint pass.
-    struct Copy {
-        CRenderFrame* frame;
-        QRect area;     // in the top-level window's coordinates
-        QPoint origin;  // the frame's top left corner there
-        bool copied;
-    };
-    std::vector<std::pair<QBackingStore*, std::vector<Copy>>> stores;
+    std::vector<std::pair<QBackingStore*, std::vector<StoreCopy>>> stores;
     for (CRenderFrame* frame : frames) {
         if (!frame->takePending()) {
             continue;
@@ -194,51 +188,54 @@ void CRenderFrame::showPending(const std::vector<CRenderFrame*>& frames) {
         auto it = std::find_if(stores.begin(), stores.end(),
                                [store](const auto& entry) { return entry.first == store; });
         if (it == stores.end()) {
-            stores.emplace_back(store, std::vector<Copy>());
+            stores.emplace_back(store, std::vector<StoreCopy>());
             it = stores.end() - 1;
         }
         it->second.push_back({frame, area, frame->mapTo(frame->window(), QPoint(0, 0)), false});
     }
     for (auto& [store, copies] : stores) {
-        QRegion painted;
-        for (const Copy& copy : copies) {
-            painted += copy.area;
+        copyInto(store, copies);
+    }
+}
+
+void CRenderFrame::copyInto(QBackingStore* store, std::vector<StoreCopy>& copies) {
+    QRegion painted;
+    for (const StoreCopy& copy : copies) {
+        painted += copy.area;
+    }
+    store->beginPaint(painted);
+    // Asked again after beginPaint, which may make the store's image anew.
+    QPaintDevice* device = store->paintDevice();
+    QImage* screen = device != nullptr && device->devType() == QInternal::Image
+                         ? static_cast<QImage*>(device)
+                         : nullptr;
+    for (StoreCopy& copy : copies) {
+        const QImage& picture = copy.frame->m_shown.fitted;
+        const QRect area = copy.area & (screen != nullptr ? screen->rect() : QRect());
+        const RowCopy how =
+            screen != nullptr ? rowCopyFor(screen->format(), picture.format()) : RowCopy::kNone;
+        if (area.isEmpty() || how == RowCopy::kNone) {
+            copy.frame->update();
+            continue;
         }
-        store->beginPaint(painted);
-        // Asked again after beginPaint, which may make the store's image anew.
-        QPaintDevice* device = store->paintDevice();
-        QImage* screen = device != nullptr && device->devType() == QInternal::Image
-                             ? static_cast<QImage*>(device)
-                             : nullptr;
-        for (Copy& copy : copies) {
-            const QImage& picture = copy.frame->m_shown.fitted;
-            const QRect area = copy.area & (screen != nullptr ? screen->rect() : QRect());
-            const RowCopy how =
-                screen != nullptr ? rowCopyFor(screen->format(), picture.format()) : RowCopy::kNone;
-            if (area.isEmpty() || how == RowCopy::kNone) {
-                copy.frame->update();
-                continue;
-            }
-            // The area may be the frame clipped by an ancestor: its place in the picture.
-            const QPoint from = area.topLeft() - copy.origin;
-            uchar* to = screen->bits() + area.y() * screen->bytesPerLine() + area.x() * 4;
-            const uchar* row =
-                picture.constBits() + from.y() * picture.bytesPerLine() + from.x() * 4;
-            for (int y = 0; y < area.height(); ++y) {
-                copyRow(to, row, area.width(), how);
-                to += screen->bytesPerLine();
-                row += picture.bytesPerLine();
-            }
-            copy.copied = true;
-            copy.frame->m_painted.fetch_add(1);
+        // The area may be the frame clipped by an ancestor: its place in the picture.
+        const QPoint from = area.topLeft() - copy.origin;
+        uchar* to = screen->bits() + area.y() * screen->bytesPerLine() + area.x() * 4;
+        const uchar* row = picture.constBits() + from.y() * picture.bytesPerLine() + from.x() * 4;
+        for (int y = 0; y < area.height(); ++y) {
+            copyRow(to, row, area.width(), how);
+            to += screen->bytesPerLine();
+            row += picture.bytesPerLine();
         }
-        store->endPaint();
-        for (const Copy& copy : copies) {
-            // Each native window shows its own part of the store.
-            if (copy.copied) {
-                store->flush(QRegion(copy.area.translated(-copy.origin)),
-                             copy.frame->windowHandle(), copy.origin);
-            }
+        copy.copied = true;
+        copy.frame->m_painted.fetch_add(1);
+    }
+    store->endPaint();
+    for (const StoreCopy& copy : copies) {
+        // Each native window shows its own part of the store.
+        if (copy.copied) {
+            store->flush(QRegion(copy.area.translated(-copy.origin)), copy.frame->windowHandle(),
+                         copy.origin);
         }
     }
 }

@@ -20,6 +20,7 @@
 
 class CPictureHandOver;
 class CSurfaceOverlay;
+class QBackingStore;
 
 class CRenderFrame : public QFrame, public sendral::render::IFrameSink {
     Q_OBJECT
@@ -67,6 +68,17 @@ private:
     // GUI thread: shows the pending pictures of these frames (each one still existing): copied
     // into the backing store together where the frame is uncovered, else by a repaint.
     static void showPending(const std::vector<CRenderFrame*>& frames);
+    // A shown picture to copy straight into a backing store.
+    struct StoreCopy {
+        CRenderFrame* frame;
+        QRect area;     // where the frame shows, in its top-level window's coordinates
+        QPoint origin;  // the frame's top left corner there
+        bool copied;
+    };
+    // GUI thread: copies the frames' shown pictures into the store in one paint, then shows
+    // each frame's part of it on the frame's native window; a frame it cannot copy to is
+    // repainted.
+    static void copyInto(QBackingStore* store, std::vector<StoreCopy>& copies);
     // GUI thread: makes the pending picture, if any, the shown one; false when there was none.
     bool takePending();
     // GUI thread: the part of the frame that shows on its top-level window, in that window's
