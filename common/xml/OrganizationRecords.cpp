@@ -299,14 +299,28 @@ private:
         return m_r.EmptyElement() ? m_r.Position() : EndTagAfter(m_r.Position());
     }
 
-    // After the first "</Device>" from `from`; null where there is none. The library's search
-    // compares sixteen bytes or more at a time and stops at the text's end, so the text's
-    // length is never needed.
+    // After the first "</Device>" from `from`; null where there is none. Its 'D' is searched
+    // for, a byte rare in a device's element (its channels' and alarms' tags and attribute names
+    // hold none), with the library's search for one byte, which reads tens of bytes a step and
+    // stops at the text's end (so the text's length is never needed); each 'D' found is checked
+    // for the bytes around it. A text of many 'D's goes to the search for the whole tag.
     static const char* EndTagAfter(const char* from) {
         static constexpr char kEndTag[] = "</Device>";
-        const char* at = std::strstr(from, kEndTag);
+        if (from[0] == '\0' || from[1] == '\0')
+            return nullptr;
+        // Each 'D' two bytes or more past `from`, so that the "</" before it lies in the text.
+        const char* d = from + 1;
+        for (int tries = 0; tries < kEndTagTries; ++tries) {
+            d = std::strchr(d + 1, 'D');
+            if (!d)
+                return nullptr;
+            if (d[-2] == '<' && d[-1] == '/' && std::strncmp(d + 1, kEndTag + 3, 6) == 0)
+                return d + 7;
+        }
+        const char* at = std::strstr(d - 1, kEndTag);
         return at ? at + sizeof kEndTag - 1 : nullptr;
     }
+    static constexpr int kEndTagTries = 16;
 
     // Checks the device element as the tree reader reads it, through its end; only the key is
     // kept (the record is decoded when the walk reaches it).

@@ -199,8 +199,12 @@ TEST(OrganizationRecords, ATextWithKnownElementsIsCheckedAsAWhole) {
     const std::string angled = Device("g", Channel(1, "a>b"), " coding=\"x/>\"");
     std::string quoted = Device("q", Channel(1, "s"));
     quoted.replace(quoted.find("id=\"q\""), 6, "title2='say \"hi\"' id='q'");
+    // Values holding the end tag's 'D' many times over, and the tag itself escaped: where the
+    // element ends is searched for past them.
+    const std::string lettered =
+        Device("D", Channel(1, std::string(40, 'D')) + Channel(2, "/D &lt;/Device&gt; &lt;/D"));
     const std::string known = Org(Department(1, "n", empty + channels + angled + quoted) +
-                                  Department(2, "m", Device("d", Channel(1, "x"))));
+                                  Department(2, "m", Device("d", Channel(1, "x")) + lettered));
     OrgRecords first;
     ASSERT_TRUE(first.ReadText(known.c_str()));
     std::set<DigestAndSize> digests;
@@ -225,6 +229,7 @@ TEST(OrganizationRecords, ATextWithKnownElementsIsCheckedAsAWhole) {
         changed("</Department><Department id=\"2\" type=\"1\" name=\"m\">", ""),
         changed(channels, channels + "<!-- c -->\n" + empty),
         changed(channels, Device("c", Channel(2, "two") + Channel(1, "one"))),
+        changed(Channel(1, "one"), Channel(1, "</Dev&gt;D") + "<!-- </Device -->"),
     };
     for (const std::string& text : accepted) {
         skipped = 0;
@@ -237,7 +242,7 @@ TEST(OrganizationRecords, ATextWithKnownElementsIsCheckedAsAWhole) {
         EXPECT_EQ(orgrecords::Describe(fromText), orgrecords::Describe(fromTree)) << text;
         EXPECT_GT(skipped, 0) << text;
     }
-    EXPECT_EQ(skipped, 4);  // the last text: every element but the reordered one
+    EXPECT_EQ(skipped, 5);  // the last text: every element but the reordered one
 
     const std::string refused[] = {
         // An element left open, or ended by a mismatched tag, in and around known ones.
