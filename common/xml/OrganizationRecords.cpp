@@ -15,14 +15,22 @@ namespace {
 // A fast 64-bit digest: eight bytes at a time, each word multiplied in. Only equality is asked
 // of it, and the texts are the server's, not an adversary's. It suffices for telling an unchanged
 // element from a changed one: each step is a bijection of the lane's state and the word (an odd
-// multiplier, then a shift-xor), so an edit within one word always changes the lane it falls in,
-// the size starts every lane (and is compared beside the digest), and any other edit leaves the
-// digest equal by chance, once in about 2^64.
+// multiplier, then a shift-xor or, in the lanes of the bulk, a rotation by half a word, one
+// instruction where the shift-xor takes three), so an edit within one word always changes the
+// lane it falls in, the size starts every lane (and is compared beside the digest), and any other
+// edit leaves the digest equal by chance, once in about 2^64.
 constexpr uint64_t kMultiplier = 0x9E3779B97F4A7C15ULL;
 
 uint64_t Mix(uint64_t h, uint64_t word) {
     h = (h ^ word) * kMultiplier;
     return h ^ (h >> 32);
+}
+
+// A lane's step: the product's high half, where its bits are mixed most, becomes the low half
+// that the next multiplication spreads over the whole word.
+uint64_t Lane(uint64_t h, uint64_t word) {
+    h = (h ^ word) * kMultiplier;
+    return (h << 32) | (h >> 32);
 }
 
 uint64_t Word(const char* p) {
@@ -43,14 +51,14 @@ uint64_t DigestBytes(uint64_t seed, const char* p, std::size_t n) {
                  l3 = h ^ (kMultiplier * 5), l4 = h ^ (kMultiplier * 7), l5 = h ^ (kMultiplier * 9),
                  l6 = h ^ (kMultiplier * 11), l7 = h ^ (kMultiplier * 13);
         for (; n >= 64; p += 64, n -= 64) {
-            l0 = Mix(l0, Word(p));
-            l1 = Mix(l1, Word(p + 8));
-            l2 = Mix(l2, Word(p + 16));
-            l3 = Mix(l3, Word(p + 24));
-            l4 = Mix(l4, Word(p + 32));
-            l5 = Mix(l5, Word(p + 40));
-            l6 = Mix(l6, Word(p + 48));
-            l7 = Mix(l7, Word(p + 56));
+            l0 = Lane(l0, Word(p));
+            l1 = Lane(l1, Word(p + 8));
+            l2 = Lane(l2, Word(p + 16));
+            l3 = Lane(l3, Word(p + 24));
+            l4 = Lane(l4, Word(p + 32));
+            l5 = Lane(l5, Word(p + 40));
+            l6 = Lane(l6, Word(p + 48));
+            l7 = Lane(l7, Word(p + 56));
         }
         h = Mix(Mix(Mix(Mix(Mix(Mix(Mix(Mix(h, l0), l1), l2), l3), l4), l5), l6), l7);
     }
