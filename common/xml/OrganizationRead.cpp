@@ -5,6 +5,7 @@
 
 #include <tinyxml.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <memory>
@@ -28,27 +29,46 @@ constexpr int kMissingText = -402;
 
 constexpr std::size_t kClientIpCut = 63;
 
+// ReadUInt32 of a value, without a call for the plain digits most values are.
+inline uint32_t NumberOf(std::string_view value) {
+    if (value.empty() || value.size() > 9)
+        return xmltext::ReadUInt32(value.data(), value.size());
+    uint32_t number = 0;
+    for (const char c : value) {
+        if (c < '0' || c > '9')
+            return xmltext::ReadUInt32(value.data(), value.size());
+        number = number * 10 + static_cast<uint32_t>(c - '0');
+    }
+    return number;
+}
+
 // Stores an attribute's text (empty when absent) into a field of the matching kind.
 template <auto M>
-void Store(ClassOf<M>& node, const char* value, OrgDialect) {
+void Store(ClassOf<M>& node, std::string_view value, OrgDialect) {
     using F = FieldOf<M>;
     auto& field = node.*M;
-    if constexpr (std::is_array_v<F>)
-        xmltext::CopyField(field, value);
-    else if constexpr (std::is_same_v<F, CYQRights>)
-        field.Parse(value);
+    if constexpr (std::is_array_v<F>) {
+        // A value holds no zero byte (its text ends at the first): only the field's size cuts.
+        const std::size_t n = std::min(value.size(), sizeof field - 1);
+        if (n > 0)
+            std::memcpy(field, value.data(), n);
+        field[n] = '\0';
+    } else if constexpr (std::is_same_v<F, CYQRights>)
+        field.Parse(value.data(), value.size());
     else
-        field = static_cast<F>(xmltext::ReadUInt32(value));
+        field = static_cast<F>(NumberOf(value));
 }
 
 // "num" is 1-based: the index is num - 1 (-1 when it reads as 0).
 template <auto M>
-void StoreIndex(ClassOf<M>& node, const char* value, OrgDialect) {
-    node.*M = static_cast<int>(xmltext::ReadUInt32(value) - 1u);
+void StoreIndex(ClassOf<M>& node, std::string_view value, OrgDialect) {
+    node.*M = static_cast<int>(NumberOf(value) - 1u);
 }
 
-void StoreDeviceIp(CYQDeviceFields& node, const char* value, OrgDialect dialect) {
-    xmltext::CopyField(node.ip, value, dialect == OrgDialect::kClient ? kClientIpCut : SIZE_MAX);
+void StoreDeviceIp(CYQDeviceFields& node, std::string_view value, OrgDialect dialect) {
+    xmltext::CopyBounded(
+        node.ip, sizeof node.ip, value.data(),
+        dialect == OrgDialect::kClient ? std::min(value.size(), kClientIpCut) : value.size());
 }
 
 enum ReadFlags : unsigned {
@@ -60,7 +80,7 @@ struct ReadRule {
     std::string_view name;  // a literal: zero-terminated
     int missing;            // result when absent; 0 when optional
     unsigned flags;
-    void (*store)(Fields&, const char*, OrgDialect);
+    void (*store)(Fields&, std::string_view, OrgDialect);
 };
 
 // An element's attribute, from the TinyXML tree or from the pull reader standing on its start.
@@ -93,7 +113,7 @@ void StoreAll(const Element& e, Fields& node, const ReadRule<Fields> (&rules)[N]
               OrgDialect dialect) {
     for (const auto& rule : rules) {
         const char* value = AttributeOf(e, rule.name);
-        rule.store(node, value ? value : "", dialect);
+        rule.store(node, value ? std::string_view(value) : std::string_view(), dialect);
     }
 }
 
@@ -450,6 +470,201 @@ void StoreAlarm(const xmlpull::PullReader& reader, CYQAlarmFields& fields) {
 bool DropDomainOrDecoder(xmlpull::PullReader& reader) {
     CYQDepartment scratch;
     return PullOrgReader(reader, OrgDialect::kClient).DomainOrDecoder(scratch);
+}
+
+namespace {
+
+// Byte classes of the plain decoding: blanks, bytes that end a name, bytes that stop a value's
+// scan (its quotes, a reference, the text's end).
+enum : unsigned char { kPlainBlank = 1, kPlainNameStop = 2, kPlainValueStop = 4 };
+
+struct PlainClasses {
+    unsigned char of[256] = {};
+    constexpr PlainClasses() {
+        for (int c = 0; c < 256; ++c) {
+            const bool blank =
+                c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
+            const bool nameStop = blank || c == '=' || c == '>' || c == '/' || c == 0;
+            const bool valueStop = c == '"' || c == '\'' || c == '&' || c == 0;
+            of[c] = static_cast<unsigned char>((blank ? kPlainBlank : 0) |
+                                               (nameStop ? kPlainNameStop : 0) |
+                                               (valueStop ? kPlainValueStop : 0));
+        }
+    }
+};
+constexpr PlainClasses kPlain;
+
+inline bool PlainIs(char c, unsigned char what) {
+    return (kPlain.of[static_cast<unsigned char>(c)] & what) != 0;
+}
+
+inline const char* PlainSkipBlanks(const char* p) {
+    while (PlainIs(*p, kPlainBlank)) ++p;
+    return p;
+}
+
+// Where a name at p ends: the text was read in the plain form before, so a name runs to the
+// first byte that cannot be in one.
+inline const char* PlainNameEnd(const char* p) {
+    while (!PlainIs(*p, kPlainNameStop)) ++p;
+    return p;
+}
+
+// Whether the name at p is `name` (p's bytes are readable up to the text's end).
+inline bool PlainNameIs(const char* p, std::string_view name) {
+    for (std::size_t i = 0; i < name.size(); ++i) {
+        if (p[i] != name[i])
+            return false;
+    }
+    return PlainIs(p[name.size()], kPlainNameStop);
+}
+
+// From after an attribute's name through its value: blanks, '=', blanks, a quoted value without
+// references. Gives the value and returns the byte after its closing quote; null otherwise.
+inline const char* PlainValue(const char* p, std::string_view& value) {
+    p = PlainSkipBlanks(p);
+    if (*p != '=')
+        return nullptr;
+    p = PlainSkipBlanks(p + 1);
+    const char quote = *p;
+    if (quote != '"' && quote != '\'')
+        return nullptr;
+    const char* start = ++p;
+    for (;;) {
+        while (!PlainIs(*p, kPlainValueStop)) ++p;
+        if (*p == quote)
+            break;
+        if (*p != '"' && *p != '\'')
+            return nullptr;  // a reference or the text's end
+        ++p;                 // the other quote, part of the value
+    }
+    value = std::string_view(start, static_cast<std::size_t>(p - start));
+    return p + 1;
+}
+
+// The end of a tag at p, after its element's name: "/>" (empty) or '>'; null for anything else.
+inline const char* PlainTagEnd(const char* p, bool& empty) {
+    if (*p == '>') {
+        empty = false;
+        return p + 1;
+    }
+    empty = true;
+    return p[0] == '/' && p[1] == '>' ? p + 2 : nullptr;
+}
+
+// Reads a tag's attributes from p, just after its element's name, through the tag's end, and
+// stores them by the rules as StoreAll does: the rules no attribute names get an absent
+// attribute's value. The rule of each attribute position is tried first as the last tag of the
+// kind had it. Returns the byte after the tag and tells an empty element's "/>" in `empty`; null
+// where a value holds a reference or the tag is not as the plain form writes it.
+template <class Fields, std::size_t N>
+const char* StoreTag(const char* p, bool& empty, Fields& fields, const ReadRule<Fields> (&rules)[N],
+                     orgread::PlainDeviceDecoder::Order& order) {
+    static_assert(N <= 32, "one bit per rule");
+    constexpr std::size_t kKept = orgread::PlainDeviceDecoder::Order::kAttributes;
+    uint32_t seen = 0;
+    for (std::size_t position = 0;; ++position) {
+        p = PlainSkipBlanks(p);
+        if (PlainIs(*p, kPlainNameStop))
+            break;
+        std::size_t rule = position < kKept ? order.rule[position] : N;
+        if (rule < N && PlainNameIs(p, rules[rule].name)) {
+            p += rules[rule].name.size();
+        } else {
+            const char* name = p;
+            p = PlainNameEnd(p);
+            const std::string_view attribute(name, static_cast<std::size_t>(p - name));
+            rule = 0;
+            while (rule < N && rules[rule].name != attribute) ++rule;
+            if (position < kKept)
+                order.rule[position] = static_cast<unsigned char>(rule);
+        }
+        std::string_view value;
+        p = PlainValue(p, value);
+        if (!p)
+            return nullptr;
+        if (rule < N) {
+            rules[rule].store(fields, value, OrgDialect::kClient);
+            seen |= 1u << rule;
+        }
+    }
+    p = PlainTagEnd(p, empty);
+    if (p) {
+        for (std::size_t rule = 0; rule < N; ++rule) {
+            if (!(seen & (1u << rule)))
+                rules[rule].store(fields, std::string_view(), OrgDialect::kClient);
+        }
+    }
+    return p;
+}
+
+// A tag whose attributes nothing reads, at p after its element's name; see StoreTag.
+const char* SkipTag(const char* p, bool& empty) {
+    for (;;) {
+        p = PlainSkipBlanks(p);
+        if (PlainIs(*p, kPlainNameStop))
+            return PlainTagEnd(p, empty);
+        std::string_view value;
+        p = PlainValue(PlainNameEnd(p), value);
+        if (!p)
+            return nullptr;
+    }
+}
+
+// The next entry of a record's list, grown by one when all are in use.
+template <class Fields>
+Fields& NextEntry(std::vector<Fields>& list, std::size_t& used) {
+    if (used == list.size())
+        list.emplace_back();
+    return list[used++];
+}
+
+}  // namespace
+
+bool PlainDeviceDecoder::Decode(const char* begin, const char* end, CYQDeviceFields& fields,
+                                std::vector<CYQChannelFields>& channelList, std::size_t& channels,
+                                std::vector<CYQAlarmFields>& alarmList, std::size_t& alarms) {
+    static constexpr std::string_view kDevice = "Device";
+    if (begin[0] != '<' || !PlainNameIs(begin + 1, kDevice))
+        return false;
+    bool empty = false;
+    const char* p = StoreTag(begin + 1 + kDevice.size(), empty, fields, kReadDevice, m_device);
+    if (!p)
+        return false;
+    if (empty)
+        return p == end;
+    for (;;) {
+        p = PlainSkipBlanks(p);
+        if (p[0] != '<' || p[1] == '!')
+            return false;  // text, a comment
+        if (p[1] == '/') {
+            // The device's own end tag.
+            static constexpr std::string_view kEnd = "</Device>";
+            return end - p == static_cast<std::ptrdiff_t>(kEnd.size()) &&
+                   std::memcmp(p, kEnd.data(), kEnd.size()) == 0;
+        }
+        const char* name = p + 1;
+        const char* nameEnd = PlainNameEnd(name);
+        const std::string_view childName(name, static_cast<std::size_t>(nameEnd - name));
+        if (childName == "Channel") {
+            p = StoreTag(nameEnd, empty, NextEntry(channelList, channels), kReadDeviceChannel,
+                         m_channel);
+        } else if (childName == "Alarm") {
+            p = StoreTag(nameEnd, empty, NextEntry(alarmList, alarms), kReadAlarm, m_alarm);
+        } else {
+            p = SkipTag(nameEnd, empty);
+        }
+        if (!p)
+            return false;
+        if (!empty) {
+            // Only a child closed at once: "<Channel ...></Channel>".
+            p = PlainSkipBlanks(p);
+            if (p[0] != '<' || p[1] != '/' || !PlainNameIs(p + 2, childName) ||
+                p[2 + childName.size()] != '>')
+                return false;
+            p += 3 + childName.size();
+        }
+    }
 }
 
 }  // namespace orgread

@@ -436,26 +436,32 @@ const OrgDeviceRecord& OrgRecords::Record(const Device& device) {
         return m_record;
     }
     // The element was read whole and checked when it was indexed (now or in an earlier text of
-    // the same bytes): its fields are stored without checking them again.
-    xmlpull::PullReader& reader = m_reader;
-    reader.Restart(device.begin);
-    reader.Next();
-    orgread::StoreDevice(reader, m_fields);
-    m_record.fields = &m_fields;
+    // the same bytes): its fields are stored without checking them again, straight from its
+    // bytes where it is in the simplest form, else through the pull reader.
     std::size_t channels = 0;
     std::size_t alarms = 0;
-    while (reader.Next() == xmlpull::Event::kStart) {
-        const std::string_view name = reader.Name();
-        if (name == "Channel") {
-            if (channels == m_channels.size())
-                m_channels.emplace_back();
-            orgread::StoreDeviceChannel(reader, m_channels[channels++]);
-        } else if (name == "Alarm") {
-            if (alarms == m_alarms.size())
-                m_alarms.emplace_back();
-            orgread::StoreAlarm(reader, m_alarms[alarms++]);
+    m_record.fields = &m_fields;
+    if (!m_plain.Decode(device.begin, device.end, m_fields, m_channels, channels, m_alarms,
+                        alarms)) {
+        channels = 0;
+        alarms = 0;
+        xmlpull::PullReader& reader = m_reader;
+        reader.Restart(device.begin);
+        reader.Next();
+        orgread::StoreDevice(reader, m_fields);
+        while (reader.Next() == xmlpull::Event::kStart) {
+            const std::string_view name = reader.Name();
+            if (name == "Channel") {
+                if (channels == m_channels.size())
+                    m_channels.emplace_back();
+                orgread::StoreDeviceChannel(reader, m_channels[channels++]);
+            } else if (name == "Alarm") {
+                if (alarms == m_alarms.size())
+                    m_alarms.emplace_back();
+                orgread::StoreAlarm(reader, m_alarms[alarms++]);
+            }
+            reader.SkipElement();
         }
-        reader.SkipElement();
     }
     for (std::size_t i = 0; i < channels; ++i) {
         m_record.channels.push_back(&m_channels[i]);

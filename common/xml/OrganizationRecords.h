@@ -30,6 +30,34 @@ struct OrgDeviceRecord {
     std::vector<const CYQAlarmFields*> alarms;      // index order
 };
 
+namespace orgread {
+// Decodes a device element that was read whole and checked before straight from its bytes, for
+// elements in the simplest form the server writes: no comments, no references in values, every
+// child element empty or closed at once. Each field is stored as the pull reader's reading
+// stores it, copied once from the text. Anything else is left to that reading (false). Keeps the
+// order of the attributes it met last, so that texts written by one program find each rule at
+// the first try.
+class PlainDeviceDecoder {
+public:
+    // The element is [begin, end): its fields go to `fields`, its Channel and Alarm children's
+    // to the first `channels` and `alarms` entries of the lists (grown as needed), in text order.
+    bool Decode(const char* begin, const char* end, CYQDeviceFields& fields,
+                std::vector<CYQChannelFields>& channelList, std::size_t& channels,
+                std::vector<CYQAlarmFields>& alarmList, std::size_t& alarms);
+
+    // Rule positions by attribute position, as met last: one table per element kind.
+    struct Order {
+        static constexpr std::size_t kAttributes = 24;
+        unsigned char rule[kAttributes] = {};
+    };
+
+private:
+    Order m_device;
+    Order m_channel;
+    Order m_alarm;
+};
+}  // namespace orgread
+
 class OrgRecords {
 public:
     struct Device {
@@ -84,6 +112,7 @@ private:
     Department m_root;
     std::size_t m_channelsRead = 0;
     OrgDeviceRecord m_record;
+    orgread::PlainDeviceDecoder m_plain;
     xmlpull::PullReader m_reader{""};
     // The decoded record's storage, reused from record to record.
     CYQDeviceFields m_fields;

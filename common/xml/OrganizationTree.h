@@ -60,6 +60,8 @@ struct CYQRights {
     // Fills the record from the "rights" text: entries separated by '$', each a code with an
     // optional ':' and a comma-separated channel list. Resets the record first.
     void Parse(const char* text);
+    // The same from the `length` bytes at `text` (no terminator needed past them).
+    void Parse(const char* text, std::size_t length);
     // The written form: "9001:1,2,5$9002:3$9005"; empty without flags.
     std::string Format() const;
 };

@@ -85,19 +85,24 @@ void CYQRights::Merge(const CYQRights& other) {
 }
 
 void CYQRights::Parse(const char* text) {
+    Parse(text, text ? std::strlen(text) : 0);
+}
+
+void CYQRights::Parse(const char* text, std::size_t length) {
     *this = CYQRights();
     if (!text)
         return;
+    const char* const last = text + length;
     const char* entry = text;
-    while (*entry) {
-        const char* end = std::strchr(entry, '$');
-        if (!end)
-            end = entry + std::strlen(entry);
+    while (entry != last) {
+        const void* dollar = std::memchr(entry, '$', static_cast<std::size_t>(last - entry));
+        const char* end = dollar ? static_cast<const char*>(dollar) : last;
         if (end > entry) {
             hasRights = 1;
             // The code is read from the entry itself, however long its text: the number stops
             // at ':' or '$' on its own.
-            const uint32_t code = xmltext::ReadUInt32(entry);
+            const uint32_t code =
+                xmltext::ReadUInt32(entry, static_cast<std::size_t>(last - entry));
             if (code >= kFirstCode && code <= kLastCode) {
                 const int c = static_cast<int>(code);
                 Set(c);
@@ -106,7 +111,7 @@ void CYQRights::Parse(const char* text) {
                     ParseChannelList(static_cast<const char*>(colon) + 1, end, this, c);
             }
         }
-        entry = *end ? end + 1 : end;
+        entry = end != last ? end + 1 : end;
     }
 }
 

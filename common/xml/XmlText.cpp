@@ -12,28 +12,39 @@ bool IsBlank(unsigned char c) {
     return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
 }
 
-// Reads blanks, sign and digits; `overflow` is set when the magnitude exceeds `limit`.
-uint64_t ReadMagnitude(const char* text, uint64_t limit, bool* negative, bool* overflow) {
+// Reads blanks, sign and digits before `end` (null: up to the terminator, which ends the text
+// in either case); `overflow` is set when the magnitude exceeds `limit`.
+uint64_t ReadMagnitude(const char* text, const char* end, uint64_t limit, bool* negative,
+                       bool* overflow) {
     *negative = false;
     *overflow = false;
     if (!text)
         return 0;
     const unsigned char* p = reinterpret_cast<const unsigned char*>(text);
-    while (IsBlank(*p)) ++p;
-    if (*p == '+' || *p == '-') {
+    const unsigned char* stop = reinterpret_cast<const unsigned char*>(end);
+    while (p != stop && IsBlank(*p)) ++p;
+    if (p != stop && (*p == '+' || *p == '-')) {
         *negative = *p == '-';
         ++p;
     }
+    // value * 10 + digit exceeds the limit exactly when value passes limit / 10, or equals it
+    // and the digit passes limit % 10.
+    const uint64_t tenth = limit / 10;
+    const unsigned lastDigit = static_cast<unsigned>(limit % 10);
     uint64_t value = 0;
-    for (; *p >= '0' && *p <= '9'; ++p) {
+    for (; p != stop && *p >= '0' && *p <= '9'; ++p) {
         const unsigned digit = *p - '0';
-        if (*overflow || value > (limit - digit) / 10) {
+        if (*overflow || value > tenth || (value == tenth && digit > lastDigit)) {
             *overflow = true;
             continue;
         }
         value = value * 10 + digit;
     }
     return value;
+}
+
+uint64_t ReadMagnitude(const char* text, uint64_t limit, bool* negative, bool* overflow) {
+    return ReadMagnitude(text, nullptr, limit, negative, overflow);
 }
 
 }  // namespace
@@ -85,10 +96,15 @@ std::string FieldText(const char* src, std::size_t size) {
 }
 
 uint32_t ReadUInt32(const char* text) {
+    return ReadUInt32(text, SIZE_MAX);
+}
+
+uint32_t ReadUInt32(const char* text, std::size_t length) {
     bool negative = false;
     bool overflow = false;
+    const char* end = text && length != SIZE_MAX ? text + length : nullptr;
     const uint64_t v =
-        ReadMagnitude(text, std::numeric_limits<uint32_t>::max(), &negative, &overflow);
+        ReadMagnitude(text, end, std::numeric_limits<uint32_t>::max(), &negative, &overflow);
     if (overflow)
         return std::numeric_limits<uint32_t>::max();
     const uint32_t u = static_cast<uint32_t>(v);

@@ -39,6 +39,8 @@ std::string FieldText(const char* src, std::size_t size);
 // negates modulo 2^32), digits up to the first other byte; 0 without digits; 4294967295 when
 // the magnitude does not fit. A null text reads as 0.
 uint32_t ReadUInt32(const char* text);
+// The same over at most `length` bytes at `text` (no terminator needed past them).
+uint32_t ReadUInt32(const char* text, std::size_t length);
 
 // The same rules for an unsigned 64-bit number (strtoull).
 uint64_t ReadUInt64(const char* text);

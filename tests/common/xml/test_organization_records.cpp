@@ -95,6 +95,21 @@ TEST(OrganizationRecords, ATextIsWalkedAsItsTreeIsWalked) {
                            "<Domain id=\"dm\" title=\"t\" desc=\"\"/>"
                            "<Decoder id=\"dc\" type=\"t\" ip=\"h\" title=\"t\" channel=\"1\" "
                            "rights=\"\"><Channel num=\"1\"/></Decoder>")),
+        // Written otherwise than the server writes: attributes in other orders from device to
+        // device, unknown and missing ones, single quotes around the other quote, '>' and '/' in
+        // values, blanks around '=' and between children, numbers with blanks and signs, a child
+        // closed at once and one with content.
+        Org(Department(
+            1, "forms",
+            "<Device title='a \"q\" > b/' id = \"p\" rights=\"9001:1\" desc=\"\" type=\"t\" "
+            "model='m' manufacturer=\" 30\" ip=\"h\" channel=\"+2\" extra=\"e\" "
+            "port=\" -7\">\n  <Channel id=\"p1\" num=\" 2\" title='x>y' camera=\"1\"></Channel>\n"
+            "  <Alarm title=\"t\" num=\"1\" />\t<Alarmout alertdev=\"1\" alerttype=\"2\" "
+            "num=\"1\" title=\"o\"></Alarmout>" +
+                Channel(1, "one", "p") + "\n</Device>" + Device("q", Channel(3, "c")) +
+                "<Device id=\"r\" title=\"r\" type=\"t\" model=\"m\" manufacturer=\"0\" "
+                "ip=\"h\" desc=\"\" channel=\"1\" rights=\"\"><Channel num=\"1\" id=\"r1\" "
+                "camera=\"1\" title=\"t\"><Other/></Channel></Device>")),
         OrgSeed("golden.xml"),
         OrgSeed("gb18030_duplicate.xml"),
     };
