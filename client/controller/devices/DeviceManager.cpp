@@ -28,9 +28,24 @@ constexpr int kLiveKey = 1;      // 9001: views 0 and 4
 constexpr int kPlaybackKey = 4;  // 9002: view 1
 constexpr int kAlarmKey = 7;     // 9007: alarm inputs in view 2
 
+// A field's text. Plain ASCII, most ids and titles, is widened byte by byte into the text's one
+// allocation; anything else goes through the codec.
 template <size_t N>
 QString decoded(const char (&field)[N]) {
-    return fromGb18030(field, static_cast<int>(N));
+    const int length = static_cast<int>(strnlen(field, N));
+    if (length == 0) {
+        return QString::fromLatin1(field, 0);  // the shared empty text, as the codec gives
+    }
+    QString text(length, Qt::Uninitialized);
+    QChar* out = text.data();
+    for (int i = 0; i < length; ++i) {
+        const auto byte = static_cast<unsigned char>(field[i]);
+        if (byte >= 0x80) {
+            return fromGb18030(field, static_cast<int>(N));
+        }
+        out[i] = QChar(static_cast<ushort>(byte));
+    }
+    return text;
 }
 
 template <size_t N, size_t M>
@@ -577,21 +592,28 @@ void CDeviceManager::refreshDevice(CDevice* device, const OrgDeviceRecord& recor
 
 void CDeviceManager::placeDeviceRows(CDevice* device, const QList<CChannel*>& channels) {
     // Views 0 and 4 list the channels with the live right, view 1 those with the playback
-    // right, in the organisation's order; a single-node device lists none.
+    // right, in the organisation's order; a single-node device lists none. Views 0 and 4 hold
+    // one list (the rows keep it shared until one of them changes); each list is allocated at
+    // its size.
     QVector<CNode*> rows[CNode::kViews];
     if (!device->singleNode) {
-        for (int view : {0, 1, 4}) {
-            rows[view].reserve(channels.size());
+        int live = 0;
+        int playback = 0;
+        for (CChannel* channel : channels) {
+            live += channel->rights.value(kLiveKey) ? 1 : 0;
+            playback += channel->rights.value(kPlaybackKey) ? 1 : 0;
         }
+        rows[0].reserve(live);
+        rows[1].reserve(playback);
         for (CChannel* channel : channels) {
             if (channel->rights.value(kLiveKey)) {
                 rows[0].append(channel);
-                rows[4].append(channel);
             }
             if (channel->rights.value(kPlaybackKey)) {
                 rows[1].append(channel);
             }
         }
+        rows[4] = rows[0];
     }
     for (int view : {0, 1, 4}) {
         DeviceRows::place(device, view, rows[view]);
