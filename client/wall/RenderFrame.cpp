@@ -270,8 +270,15 @@ void CRenderFrame::paintEvent(QPaintEvent*) {
         painter.fillRect(rect(), Qt::black);
         return;
     }
-    if (m_shown.fitted.size() == deviceSize()) {
-        painter.drawImage(QPoint(0, 0), m_shown.fitted);  // a plain copy
+    const QImage& fitted = m_shown.fitted;
+    if (fitted.size() == deviceSize()) {
+        // One picture pixel a device pixel. A picture that came at that size unstretched
+        // carries no pixel ratio of its own: it is placed by the frame's rectangle.
+        if (fitted.devicePixelRatio() == devicePixelRatioF()) {
+            painter.drawImage(QPoint(0, 0), fitted);  // a plain copy
+        } else {
+            painter.drawImage(QRectF(rect()), fitted);
+        }
     } else {
         // The frame changed size since the picture came (a paused video keeps its last one):
         // stretched from the delivered picture, until the next one comes fitted.

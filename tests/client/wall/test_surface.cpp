@@ -413,3 +413,40 @@ TEST(Surface, EachPicturePaintedOnceOnlyWhereItChanged) {
     EXPECT_EQ(shot.pixel(0, 0) & 0xffffff, 0x2c2c2cu);
     EXPECT_EQ(shot.pixel(shot.width() - 1, shot.height() - 1) & 0xffffff, 0x2c2c2cu);
 }
+
+// A picture that arrives at exactly the frame's size in device pixels fills the frame as it is,
+// at any pixel ratio of the screen: its left half left, its right half right (at a ratio of 2
+// it must not be drawn at twice its size, showing only its top left quarter).
+TEST(Surface, PictureOfTheFramesDeviceSizeFillsTheFrame) {
+    Host host;
+    CRenderFrame* frame = host.window->renderFrame();
+    const qreal ratio = frame->devicePixelRatioF();
+    const QSize device = (QSizeF(frame->size()) * ratio).toSize();
+    QImage picture(device, QImage::Format_RGB32);
+    picture.fill(qRgb(0xe0, 0x20, 0x20));
+    for (int y = 0; y < device.height(); ++y) {
+        for (int x = device.width() / 2; x < device.width(); ++x) {
+            picture.setPixel(x, y, qRgb(0x20, 0x20, 0xe0));
+        }
+    }
+    sendral::render::VideoFrame f;
+    f.width = picture.width();
+    f.height = picture.height();
+    f.stride = picture.bytesPerLine();
+    f.data = picture.constBits();
+    std::thread decoder([&] {
+        EXPECT_TRUE(sendral::render::FrameRegistry::Instance().Deliver(host.window->getHWND(), f));
+    });
+    decoder.join();
+    ASSERT_TRUE(QtWaitUntil([&] { return frame->paintedPictures() > 0; }));
+    const QImage shot = frame->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    ASSERT_EQ(shot.size(), device);
+    for (const QPoint p : {QPoint(device.width() / 4, device.height() / 4),
+                           QPoint(device.width() / 4, device.height() * 3 / 4)}) {
+        EXPECT_EQ(shot.pixel(p) & 0xffffff, 0xe02020u) << "left half at " << p.x() << "," << p.y();
+    }
+    for (const QPoint p : {QPoint(device.width() * 3 / 4, device.height() / 4),
+                           QPoint(device.width() * 3 / 4, device.height() * 3 / 4)}) {
+        EXPECT_EQ(shot.pixel(p) & 0xffffff, 0x2020e0u) << "right half at " << p.x() << "," << p.y();
+    }
+}
