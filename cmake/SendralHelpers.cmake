@@ -43,24 +43,34 @@ function(_sendral_moc_only_where_needed target)
   set_target_properties(${target} PROPERTIES AUTOMOC OFF)
 endfunction()
 
-# sendral_add_test(NAME <name> SOURCES <files...> LIBS <targets...> [LABELS <labels...>])
-# Builds one GoogleTest program, linked with the shared tests/support library, and registers its
-# cases with CTest. Tests of Qt-free code get the label "sdk" so that the sanitized build can
-# select them.
+# sendral_add_test(NAME <name> SOURCES <files...> LIBS <targets...> [LABELS <labels...>]
+#                  [TIMEOUT <seconds>] [SHARDS <n>])
+# Builds one GoogleTest program, linked with the shared tests/support library, and registers it
+# with CTest as one test that runs all its cases in one process, or as SHARDS tests
+# <name>.1of<n>, <name>.2of<n>, ... that each run their share of the cases (GoogleTest's
+# GTEST_TOTAL_SHARDS / GTEST_SHARD_INDEX), so that a long program keeps several cores busy.
+# Starting a test program costs far more than most of its cases (the dynamic loader, the
+# sanitizers' start, QApplication and its fonts), so the cases share one start. Each program
+# writes GoogleTest's report of its cases to <build>/test-reports/<test>.json, from which
+# scripts/test.sh counts and names the cases. One case by hand: the program with
+# --gtest_filter, or GTEST_FILTER=<Suite.Case> ctest -R <name>. Tests of Qt-free code get the
+# label "sdk" so that the sanitized build can select them.
 function(sendral_add_test)
-  cmake_parse_arguments(T "" "NAME;TIMEOUT" "SOURCES;LIBS;LABELS" ${ARGN})
+  cmake_parse_arguments(T "" "NAME;TIMEOUT;SHARDS" "SOURCES;LIBS;LABELS" ${ARGN})
   add_executable(${T_NAME} ${T_SOURCES})
   target_link_libraries(${T_NAME} PRIVATE ${T_LIBS} test_support GTest::gtest GTest::gmock
                                            GTest::gtest_main Threads::Threads)
+  # The limit of one case only ends a hung test. Sanitized code runs several times slower, and
+  # the sanitized suite runs on a machine as loaded as the normal one: there its end-to-end
+  # cases take close to two minutes, so their limit grows with them. A program's limit is five
+  # cases' worth: a hung case fails the program, whose output names the case that never ended.
   if(NOT T_TIMEOUT)
     set(T_TIMEOUT 120)
   endif()
-  # The limit only ends a hung test. Sanitized code runs several times slower, and the sanitized
-  # suite runs on a machine as loaded as the normal one: there its end-to-end cases take close to
-  # two minutes, so their limit grows with them.
   if(SENDRAL_SANITIZE OR SENDRAL_TSAN)
     math(EXPR T_TIMEOUT "${T_TIMEOUT} * 5")
   endif()
+  math(EXPR T_TIMEOUT "${T_TIMEOUT} * 5")
   # Tests find the source tree through SENDRAL_TEST_SOURCE_DIR; Qt tests run offscreen and read
   # the resources of the source tree (installed programs never do).
   target_compile_definitions(${T_NAME} PRIVATE SENDRAL_TEST_SOURCE_DIR="${CMAKE_SOURCE_DIR}")
@@ -76,13 +86,24 @@ function(sendral_add_test)
   if(NOT T_LABELS)
     set(T_LABELS client)
   endif()
-  # Listing the cases starts the program; under sanitizers on a loaded machine that can take
-  # far longer than CMake's default of 5 seconds.
-  gtest_discover_tests(${T_NAME}
-    DISCOVERY_MODE PRE_TEST
-    DISCOVERY_TIMEOUT 120
-    PROPERTIES LABELS "${T_LABELS}" TIMEOUT ${T_TIMEOUT}
-               ENVIRONMENT "QT_QPA_PLATFORM=offscreen;SENDRAL_TEST_RESOURCES_FROM_SOURCE=1")
+  if(NOT T_SHARDS)
+    set(T_SHARDS 1)
+  endif()
+  foreach(_i RANGE 1 ${T_SHARDS})
+    set(_test ${T_NAME})
+    set(_env "QT_QPA_PLATFORM=offscreen;SENDRAL_TEST_RESOURCES_FROM_SOURCE=1")
+    if(T_SHARDS GREATER 1)
+      set(_test ${T_NAME}.${_i}of${T_SHARDS})
+      math(EXPR _index "${_i} - 1")
+      list(APPEND _env "GTEST_TOTAL_SHARDS=${T_SHARDS}" "GTEST_SHARD_INDEX=${_index}")
+    endif()
+    list(APPEND _env "GTEST_OUTPUT=json:${CMAKE_BINARY_DIR}/test-reports/${_test}.json")
+    add_test(NAME ${_test} COMMAND ${T_NAME})
+    # The shards of a long program start first, so that no long program is left running alone
+    # at the end while the other cores idle.
+    set_tests_properties(${_test} PROPERTIES LABELS "${T_LABELS}" TIMEOUT ${T_TIMEOUT}
+                         ENVIRONMENT "${_env}" COST ${T_SHARDS})
+  endforeach()
 endfunction()
 
 # sendral_add_fuzzer(NAME <name> SOURCES <files...> LIBS <targets...>)

@@ -53,24 +53,24 @@ print_durations() {
 }
 stage_name=""
 trap print_durations EXIT
-# Runs ctest in a build folder and adds its counts to the totals.
+# Runs ctest in a build folder and adds its counts to the totals. A test program is one CTest
+# test (or a few shards) running all its cases; the cases are counted and named from the reports
+# the programs leave (scripts/test_counts.py).
 run_ctest() {
   local dir=$1; shift
   local log="$dir/ctest.log" rc=0
-  (cd "$dir" && env "$@" ctest --output-on-failure -j "$test_jobs" --timeout 600) 2>&1 | tee "$log" || rc=1
-  local line total bad
-  line=$(grep -E 'tests passed, [0-9]+ tests failed out of [0-9]+' "$log" | tail -1)
-  if [ -n "$line" ]; then
-    bad=$(echo "$line" | sed -E 's/.* ([0-9]+) tests failed out of ([0-9]+).*/\1/')
-    total=$(echo "$line" | sed -E 's/.* tests failed out of ([0-9]+).*/\1/')
-    passed=$((passed + total - bad)); failed=$((failed + bad))
-  else
-    failed=$((failed + 1))
-  fi
+  rm -rf "$dir/test-reports" "$dir/ctest-junit.xml"
+  (cd "$dir" && env "$@" ctest --output-on-failure -j "$test_jobs" --timeout 600 \
+     --output-junit ctest-junit.xml) 2>&1 | tee "$log" || rc=1
+  local counts line
+  counts=$(python3 "$here/scripts/test_counts.py" "$dir") || counts="0 1"
+  read -r line <<<"$counts"
+  passed=$((passed + ${line% *})); failed=$((failed + ${line#* }))
   local name
   while IFS= read -r name; do
-    failed_names+=("$(basename "$dir"): $name")
-  done < <(sed -n '/The following tests FAILED:/,$p' "$log" | grep -E '^[[:space:]]+[0-9]+ - ' || true)
+    [ -n "$name" ] && failed_names+=("$(basename "$dir"): $name")
+  done < <(tail -n +2 <<<"$counts")
+  echo "-- $(basename "$dir"): ${line% *} test cases passed, ${line#* } failed"
   return $rc
 }
 
