@@ -135,9 +135,12 @@ if command -v clang++ >/dev/null 2>&1 && [ -d "$here/tests/fuzz" ]; then
   done
   # The drivers share the cores, each on one: FUZZ_BUDGET seconds of wall time for the stage
   # (2 minutes unless set) give each driver its share, between 10 and 60 seconds, unless
-  # FUZZ_SECONDS sets it. Even the shortest share runs a driver's whole seed corpus first.
+  # FUZZ_SECONDS sets it. The drivers run in rounds of one a core, so the share is the budget
+  # over the rounds (17 drivers on 2 cores: 9 rounds of 13 seconds, not of 14, which overran).
+  # Even the shortest share runs a driver's whole seed corpus first.
   budget=${FUZZ_BUDGET:-120}
-  secs=${FUZZ_SECONDS:-$(( ${#drivers[@]} > 0 ? budget * jobs / ${#drivers[@]} : 0 ))}
+  rounds=$(( (${#drivers[@]} + jobs - 1) / jobs ))
+  secs=${FUZZ_SECONDS:-$(( rounds > 0 ? budget / rounds : 0 ))}
   if [ -z "${FUZZ_SECONDS:-}" ]; then
     if [ "$secs" -lt 10 ]; then secs=10; fi
     if [ "$secs" -gt 60 ]; then secs=60; fi
