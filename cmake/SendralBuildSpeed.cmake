@@ -12,6 +12,27 @@ if(SENDRAL_FAST_LINKER)
   endif()
 endif()
 
+# Unity builds: each target's sources compiled together, as one file that includes them all, so
+# that the headers they share (the project's own, Qt's, GoogleTest's) are parsed, and their
+# templates instantiated, once a target instead of once a source. For a build from scratch
+# (scripts/test.sh); an edit recompiles the whole target, so a build of your own goes without
+# unless asked. A source whose own names repeat another's of the same target (an anonymous
+# namespace's constants, a static helper, a macro) is compiled alone: sendral_unity_alone() in
+# its folder names it. SENDRAL_UNITY_BATCH splits a target into batches of that many sources.
+option(SENDRAL_UNITY_BUILD "Compile each target's sources as one (a build from scratch)" OFF)
+set(SENDRAL_UNITY_BATCH 0 CACHE STRING "Sources in one batch of a unity build (0: all of a target's)")
+if(SENDRAL_UNITY_BUILD)
+  set(CMAKE_UNITY_BUILD ON)
+  set(CMAKE_UNITY_BUILD_BATCH_SIZE ${SENDRAL_UNITY_BATCH})
+endif()
+
+# sendral_unity_alone(<sources...>): in a unity build these sources of the calling folder are
+# compiled each alone, because names of their own (an anonymous namespace's constants, a static
+# helper) repeat another source's of the same target.
+function(sendral_unity_alone)
+  set_source_files_properties(${ARGN} PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
+endfunction()
+
 # Debug information: "full" (-g) for a build someone steps through, "lines" (line tables: what a
 # sanitizer's or a fuzzer's report and a backtrace read) and "none" for a build whose programs
 # are only run (the normal stage of scripts/test.sh). Only the configurations that carry -g

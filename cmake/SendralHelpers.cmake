@@ -8,6 +8,11 @@ function(sendral_test_program target)
   endif()
   sendral_test_precompiled_header(${target})
   _sendral_moc_only_where_needed(${target})
+  # A fixture in an anonymous namespace is the base of its cases' classes; GCC warns of that when
+  # the fixture stands in an included file, which in a unity build every source is.
+  if(SENDRAL_UNITY_BUILD AND CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+    target_compile_options(${target} PRIVATE -Wno-subobject-linkage)
+  endif()
 endfunction()
 
 # A test program none of whose sources (nor the header beside each) declares a Qt meta-object
@@ -149,6 +154,7 @@ function(sendral_add_resources target qrc)
     COMMENT "Compiling the resources ${_name}"
     VERBATIM)
   # Data only: loading a precompiled header would take longer than compiling it.
-  set_source_files_properties(${_out} PROPERTIES SKIP_AUTOGEN ON SKIP_PRECOMPILE_HEADERS ON)
+  set_source_files_properties(${_out} PROPERTIES SKIP_AUTOGEN ON SKIP_PRECOMPILE_HEADERS ON
+                                           SKIP_UNITY_BUILD_INCLUSION ON)
   target_sources(${target} PRIVATE ${_out})
 endfunction()

@@ -83,10 +83,11 @@ end_stage
 
 # Debug information only where something reads it: the sanitizers' and the fuzzer's reports
 # read line tables; the normal build's programs are only run. The test programs' own sources,
-# most of the compiling, are not optimised (the libraries they test are).
+# most of the compiling, are not optimised (the libraries they test are). Each target's sources
+# are compiled as one file that includes them all (a unity build), which suits a build from scratch.
 begin_stage "normal build"
 cmake -S "$here" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DSENDRAL_DEBUG_INFO=none \
-      -DSENDRAL_TEST_OPTIMIZE=OFF
+      -DSENDRAL_TEST_OPTIMIZE=OFF -DSENDRAL_UNITY_BUILD=ON
 cmake --build "$build" -j "$jobs"
 end_stage
 begin_stage "tests"
@@ -96,7 +97,7 @@ end_stage
 begin_stage "sanitized SDK and client logic build (AddressSanitizer + UBSan)"
 cmake -S "$here" -B "$asan" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DSENDRAL_SDK_ONLY=ON \
       -DSENDRAL_CLIENT_LOGIC=ON -DSENDRAL_SANITIZE=ON -DSENDRAL_BENCH=OFF \
-      -DSENDRAL_DEBUG_INFO=lines
+      -DSENDRAL_DEBUG_INFO=lines -DSENDRAL_UNITY_BUILD=ON
 cmake --build "$asan" -j "$jobs"
 end_stage
 begin_stage "sanitized tests"
@@ -125,7 +126,7 @@ if command -v clang++ >/dev/null 2>&1 && [ -d "$here/tests/fuzz" ]; then
   begin_stage "fuzzing build"
   CC=clang CXX=clang++ cmake -S "$here" -B "$fuzz" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
       -DSENDRAL_SDK_ONLY=ON -DSENDRAL_FUZZ=ON -DSENDRAL_BENCH=OFF -DSENDRAL_WERROR=OFF \
-      -DSENDRAL_DEBUG_INFO=lines
+      -DSENDRAL_DEBUG_INFO=lines -DSENDRAL_UNITY_BUILD=ON
   cmake --build "$fuzz" -j "$jobs" --target fuzzers
   end_stage
   begin_stage "fuzzing (bounded)"
