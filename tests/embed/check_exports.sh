@@ -43,7 +43,7 @@ table_entries() {
 # listed: a global that needs no code to make or end needs none at load or unload either.
 references() {
   local file=$1 addr=$2 size own target name
-  read -r size own < <(nm -S --defined-only "$file" | awk -v a="$addr" '$1 == a { print $2, $4; exit }')
+  read -r size own < <(awk -v a="$addr" '$1 == a { print $2, $4; exit }' <<<"$sized_symbols_of_file")
   [ -n "$size" ] || return 0
   objdump -d --no-show-raw-insn --start-address=$((16#$addr)) \
           --stop-address=$((16#$addr + 16#$size)) "$file" |
@@ -64,12 +64,15 @@ toolchain='^(frame_dummy|__do_global_dtors_aux|(_GLOBAL_)?_sub_[ID]_00099_[0-9]+
 streams_only='^(_ZNSt8ios_base4InitC1Ev@plt|_ZNSt8ios_base4InitD1Ev(@.*)?|__cxa_atexit@plt|__(asan|ubsan|tsan|sanitizer)_.*)$'
 load_time_code() {
   local file=$1 table function refs
-  functions_of_file=$(nm --defined-only "$file" | awk '$2 ~ /^[tTwWi]$/ { print $3 }')
+  # Each library's symbols are listed once: listing them per function took most of the check.
+  symbols_of_file=$(nm --defined-only "$file")
+  sized_symbols_of_file=$(nm -S --defined-only "$file")
+  functions_of_file=$(awk '$2 ~ /^[tTwWi]$/ { print $3 }' <<<"$symbols_of_file")
   table_entries "$file" | while read -r table function; do
     [[ $function =~ $toolchain ]] && continue
     if [[ $function == _GLOBAL__sub_I_* ]]; then
-      refs=$(references "$file" "$(nm --defined-only "$file" |
-                                    awk -v f="$function" '$3 == f { print $1; exit }')")
+      refs=$(references "$file" "$(awk -v f="$function" '$3 == f { print $1; exit }' \
+                                    <<<"$symbols_of_file")")
       [ -z "$(echo "$refs" | grep -vE "$streams_only")" ] && continue
       echo "$table $function: $(echo "$refs" | grep -vE "$streams_only" | c++filt | paste -sd' ')"
     else
