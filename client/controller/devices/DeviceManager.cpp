@@ -23,6 +23,8 @@ namespace {
 constexpr int kMaxLevel = 3;
 // How many entries ahead an update asks for a device's node (see refreshDepartment).
 constexpr std::size_t kNodesAhead = 8;
+// The rights texts whose maps a build keeps for the next.
+constexpr int kRightsKept = 256;
 // Offsets into CYQRights::kFlagCodes of the rights the views test.
 constexpr int kLiveKey = 1;      // 9001: views 0 and 4
 constexpr int kPlaybackKey = 4;  // 9002: view 1
@@ -202,8 +204,12 @@ void CDeviceManager::build(OrgRecords& records) {
     // The global models show every top-level department that has rows in their view.
     QVector<CNode*> rowsA;
     QVector<CNode*> rowsB;
-    m_rights.clear();
-    m_lastRights = nullptr;
+    // The rights maps stay from build to build (an update of a few devices would make its
+    // fleet's maps again), unless more rights texts than a fleet has were met.
+    if (m_rights.size() > kRightsKept) {
+        m_rights.clear();
+        m_lastRights = nullptr;
+    }
     clearRefreshed(this);
     m_devicesByDigest.Reserve(
         qMax(static_cast<std::size_t>(m_context.devices.size()), deviceCount(records.Root())));
@@ -234,8 +240,6 @@ void CDeviceManager::build(OrgRecords& records) {
     }
     // Top departments the organisation no longer names go, with their rows in every tree.
     sweep(this);
-    m_rights.clear();
-    m_lastRights = nullptr;
     m_names.clear();
     for (RecentTitle& recent : m_recentTitles) {
         recent = RecentTitle();

@@ -86,7 +86,7 @@ private:
     void placeAlarmTreeRows(CDevice* device, const QList<CChannel*>& channels,
                             const QList<CChannel*>& inputs);
 
-    // The rights maps of one build, shared by every device and channel of equal rights (the
+    // The rights maps of the builds, shared by every device and channel of equal rights (the
     // maps are implicitly shared): most of a fleet has one rights text.
     struct SharedRights {
         QMap<int, bool> device;
