@@ -1,9 +1,9 @@
 #pragma once
 // Generated correction files of the grid's full size, for the correction's tests and bench.
 
+#include <charconv>
 #include <cmath>
 #include <string>
-#include <vector>
 
 #include "client/services/map/CoordinateFixGrid.h"
 
@@ -31,31 +31,38 @@ inline GridFile Shifted(double s) {
 // 100000 for node (x, y), with the changes `f` asks for.
 inline std::string Text(const GridFile& f) {
     constexpr int kColumns = CCoordinateFixGrid::kColumns;
-    constexpr int kRows = CCoordinateFixGrid::kRows;
     constexpr int kNodes = CCoordinateFixGrid::kNodes;
-    std::vector<std::string> numbers;
-    numbers.reserve(2 * kNodes + static_cast<size_t>(f.extraNumbers));
     const long long shift = std::llround(f.shiftDegrees * 100000);
-    for (int y = 0; y < kRows; ++y) {
-        for (int x = 0; x < kColumns; ++x) {
-            const long long lon = 7200000 + 10000LL * x + shift;
-            const long long lat = 1000000 + 10000LL * y + shift;
-            numbers.push_back(std::to_string(lon) + (f.decimals ? ".50" : ""));
-            numbers.push_back(std::to_string(lat) + (f.decimals ? ".25" : ""));
-        }
-    }
-    for (int i = 0; i < f.extraNumbers; ++i) {
-        numbers.push_back(std::to_string(i + 1));
-    }
-    numbers.resize(numbers.size() - static_cast<size_t>(f.missingNumbers));
+    const size_t count = static_cast<size_t>(2 * kNodes + f.extraNumbers - f.missingNumbers);
+    // Number i of the file, written straight into the text (the sanitized build spent most of
+    // a case making a string for each of the 600,000 numbers first).
     std::string text;
-    text.reserve(numbers.size() * 9);
+    text.reserve(count * 10);
+    const auto append = [&](size_t i) {
+        char digits[24];
+        long long value;
+        const char* fraction = "";
+        if (i < 2 * static_cast<size_t>(kNodes)) {
+            const int node = static_cast<int>(i / 2);
+            const int x = node % kColumns;
+            const int y = node / kColumns;
+            const bool lon = i % 2 == 0;
+            value = lon ? 7200000 + 10000LL * x + shift : 1000000 + 10000LL * y + shift;
+            fraction = !f.decimals ? "" : lon ? ".50" : ".25";
+        } else {
+            value = static_cast<long long>(i - 2 * static_cast<size_t>(kNodes)) + 1;
+        }
+        const std::to_chars_result written = std::to_chars(digits, digits + sizeof digits, value);
+        text.append(digits, written.ptr);
+        text += fraction;
+    };
     const char* end = f.crLineEnds ? "\r\n" : "\n";
-    for (size_t i = 0; i < numbers.size(); i += 2) {
+    for (size_t i = 0; i < count; i += 2) {
         const int line = static_cast<int>(i / 2);
-        text += numbers[i];
-        if (i + 1 < numbers.size()) {
-            text += " " + numbers[i + 1];
+        append(i);
+        if (i + 1 < count) {
+            text += ' ';
+            append(i + 1);
         }
         if (line == f.zeroAfterLine) {
             text += " 0";
