@@ -17,6 +17,7 @@
 #include "client/controller/ClientPrivate.h"
 #include "client/controller/DownloadQueue.h"
 #include "client/controller/MatrixDevices.h"
+#include "client/controller/OrganizationPrint.h"
 #include "client/controller/ProjectCommandHandler.h"
 #include "client/controller/RecordSearch.h"
 #include "client/controller/devices/DeviceManager.h"
@@ -39,9 +40,6 @@ std::atomic<bool> g_running{false};
 constexpr int kRecordCheckMs = 15000;
 // The login wait handed to the SDK (which does not read it).
 constexpr int kLoginWaitMs = 5000;
-// The largest organisation text the controller asks for, and how often it asks for a print.
-constexpr size_t kMaxOrganizationBytes = size_t{1} << 30;
-constexpr int kOrganizationPrintAttempts = 4;
 
 }  // namespace
 
@@ -82,6 +80,7 @@ CClient::CClient(QObject* parent) : QObject(parent) {
     m_gps = new CGpsTracks(this);
     connect(m_gps, &CGpsTracks::pathReady, this, &CClient::playbackPath);
     m_deviceManager = new CDeviceManager;
+    m_printAhead = std::make_unique<COrganizationPrintAhead>();
     wireDeviceModel();
     connectPrivateNotices();
     m_cruiseConfig = std::make_unique<XMLCruiseConfigParser>();
@@ -203,6 +202,8 @@ void CClient::clearUp() {
         closeAllPlayback();
         m_download->stopForClose();
     }
+    // The print made ahead calls into the SDK.
+    m_printAhead->drop();
     P_Client_ClearUp();
     // No SDK thread writes any more: a download cut short leaves no partial file behind.
     m_download->removeUnfinishedFiles();
@@ -228,9 +229,13 @@ int CClient::login(const QString& server, const QString& port, const QString& us
                    const QString& password) {
     bool ok = false;
     const unsigned portNumber = port.toUInt(&ok, 10);
-    return P_Client_LoginServer(server.toLatin1().constData(), ok ? portNumber : 0,
-                                toGb18030(user).constData(), toGb18030(password).constData(),
-                                kLoginWaitMs);
+    const int result = P_Client_LoginServer(server.toLatin1().constData(), ok ? portNumber : 0,
+                                            toGb18030(user).constData(),
+                                            toGb18030(password).constData(), kLoginWaitMs);
+    if (result >= 0 && m_private) {
+        m_printAhead->start(m_firstOrganizationPrintBytes, m_private->organizationNotices());
+    }
+    return result;
 }
 
 void CClient::takeTreeRows() {
@@ -243,40 +248,16 @@ void CClient::updateDeviceInfo() {
     if (!m_deviceManager) {
         return;
     }
-    // Asking the length prints the whole organisation just as the print does, so the first print
-    // goes without it into a buffer that holds most organisations (its pages are used only as
-    // far as the text goes). A print that does not fit (-1: larger, or grown since a re-login
-    // merged another server's) is asked again, a few times, with the length asked first and at
-    // least twice the buffer. No organisation to print (a negative code first, or no length)
-    // changes nothing; any other failure ends the attempts.
-    std::unique_ptr<char[]> text;
-    size_t size = m_firstOrganizationPrintBytes;
-    int printed = -1;
-    for (int attempt = 0; attempt < kOrganizationPrintAttempts && printed == -1; ++attempt) {
-        if (attempt > 0) {
-            const int length = P_Client_GetDevicesLen();
-            if (length <= 0 && attempt == 1) {
-                return;
-            }
-            if (length <= 0) {
-                break;
-            }
-            size = std::max(static_cast<size_t>(length) + 1, size * 2);
-        }
-        if (size > kMaxOrganizationBytes) {
-            break;
-        }
-        text.reset(new (std::nothrow) char[size]);
-        if (!text) {
-            break;
-        }
-        printed = P_Client_GetDevices(text.get(), static_cast<int>(size));
-        if (printed < -1 && attempt == 0) {
-            return;
-        }
+    std::unique_ptr<PrintedOrganization> organization =
+        m_printAhead->take(m_private ? m_private->organizationNotices() : 0);
+    if (!organization) {
+        organization = organizationprint::print(m_firstOrganizationPrintBytes);
     }
-    if (printed > 0) {
-        applyOrganization(text.get());
+    if (organization->none) {
+        return;
+    }
+    if (organization->printed > 0) {
+        applyOrganization(*organization);
     }
     emit expand();
     loadAlarmConfig();
@@ -286,13 +267,26 @@ void CClient::setFirstOrganizationPrintBytes(size_t bytes) {
     m_firstOrganizationPrintBytes = bytes > 0 ? bytes : 1;
 }
 
-void CClient::applyOrganization(const char* text) {
-    // The text is read straight into the device model; one outside the plain form (or one that
-    // the tree reader answers with a failure code) is read into a tree first, as it always was.
-    if (!m_deviceManager->build(text)) {
-        CYQOrganization organization;
-        organization.Parse(text);
-        m_deviceManager->build(&organization);
+void CClient::applyOrganization(PrintedOrganization& organization) {
+    // The text is read straight into the device model (from its index when the print made ahead
+    // read it); one outside the plain form (or one that the tree reader answers with a failure
+    // code) is read into a tree first, as it always was.
+    bool built = false;
+    switch (organization.index) {
+        case PrintedOrganization::Index::Read:
+            m_deviceManager->build(organization.records);
+            built = true;
+            break;
+        case PrintedOrganization::Index::NotRead:
+            built = m_deviceManager->build(organization.text.get());
+            break;
+        case PrintedOrganization::Index::Refused:
+            break;
+    }
+    if (!built) {
+        CYQOrganization tree;
+        tree.Parse(organization.text.get());
+        m_deviceManager->build(&tree);
     }
     m_deviceManager->placeTopDepartments(m_treeModels);
 }

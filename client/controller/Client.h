@@ -26,6 +26,8 @@
 #include "client/controller/devices/DeviceTreeModel.h"
 
 class CClientPrivate;
+class COrganizationPrintAhead;
+struct PrintedOrganization;
 class CDeviceManager;
 class CDevice;
 class CPlayWndInfo;
@@ -77,7 +79,9 @@ public:
     enum class CmsLink { Up, Lost, ReloginRefused };
     CmsLink cmsLink() const;
 
-    // P_Client_LoginServer; the SDK's result unchanged.
+    // P_Client_LoginServer; the SDK's result unchanged. A login starts the organisation's print
+    // on a thread of its own, which the next rebuild of the device model takes (see
+    // COrganizationPrintAhead).
     int login(const QString& server, const QString& port, const QString& user,
               const QString& password);
 
@@ -397,7 +401,7 @@ private:
     // Takes every row out of the three tree models (the items stay with their nodes).
     void takeTreeRows();
     // Rebuilds the device model from the printed organisation and places its top rows.
-    void applyOrganization(const char* text);
+    void applyOrganization(PrintedOrganization& organization);
     QString appPath() const;
     // The mail pieces that describe a device, and the time, "Type" and text pieces after them.
     QStringList deviceMailPieces(const CDevice& device) const;
@@ -463,6 +467,7 @@ private:
     QTimer m_liveRecordCheck;
     CDeviceManager* m_deviceManager = nullptr;  // owned
     size_t m_firstOrganizationPrintBytes = size_t{64} << 20;
+    std::unique_ptr<COrganizationPrintAhead> m_printAhead;
     CDeviceTreeModel m_treeModels[3];  // views 0 to 2 of the device model
     AlarmSoundMap m_alarmSounds;
     LocalSettings m_settings;

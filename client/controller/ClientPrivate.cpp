@@ -51,6 +51,12 @@ bool handleIsText(int type) {
            type == P_CLIENT_STATUS_SNAPSHOT_EMAP;
 }
 
+// Status messages after which the organisation the SDK prints may differ.
+bool changesOrganization(int type) {
+    return type == P_CLIENT_STATUS_DEVICES_CHANGED || type == P_CLIENT_STATUS_RELOAD_FAILED ||
+           type == P_CLIENT_STATUS_SESSION_ENDED || type == P_CLIENT_STATUS_CMS_LINK;
+}
+
 }  // namespace
 
 CClientPrivate::CClientPrivate(CClient* owner)
@@ -72,6 +78,9 @@ void CClientPrivate::statusCallBack(int msgType, int param, const char* text, in
                                     int value, const void* handle, void* user) {
     if (!user) {
         return;
+    }
+    if (changesOrganization(msgType)) {
+        ++static_cast<CClientPrivate*>(user)->m_organizationNotices;
     }
     StatusMessage message;
     message.type = msgType;

@@ -5,6 +5,8 @@
 #include <QObject>
 #include <QString>
 
+#include <atomic>
+
 #include "client/controller/Client.h"
 #include "client/controller/SdkMetaTypes.h"
 
@@ -36,6 +38,9 @@ public:
     // The status dispatch (GUI thread).
     void dispatchStatus(const StatusMessage& message);
     CClient::CmsLink cmsLink() const { return m_cmsLink; }
+    // How many notices after which the SDK's organisation may differ (a reload, a link change, a
+    // session's end) its threads have sent so far, counted before they are posted. Any thread.
+    unsigned organizationNotices() const { return m_organizationNotices.load(); }
 
     // The callbacks given to the SDK, with this object as user word.
     static void P_CLIENT_CALL statusCallBack(int msgType, int param, const char* text, int reserved,
@@ -96,6 +101,9 @@ private:
     void announceVideoOpened(int handle);
 
     CClient* m_client;
+    // The SDK's notices after which its organisation may differ, counted on its threads as they
+    // come (before they are posted).
+    std::atomic<unsigned> m_organizationNotices{0};
     CClient::CmsLink m_cmsLink = CClient::CmsLink::Up;
     // The loss of the link saved the layout; the return reopens it.
     bool m_layoutSavedAtLoss = false;

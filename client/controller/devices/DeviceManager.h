@@ -40,6 +40,8 @@ public:
     // with is neither decoded nor touched. False, with nothing changed, for a text that only the
     // tree reads (CYQOrganization::Parse, then the build above, decides what it means).
     bool build(const char* organizationText);
+    // The same from a text's index (read with nothing known: every device element read whole).
+    void build(OrgRecords& records);
     // Makes the three tree models (views 0 to 2) show this model; models that show it already
     // have followed every build row by row.
     void placeTopDepartments(CDeviceTreeModel (&trees)[3]);
@@ -61,7 +63,6 @@ public slots:
 
 private:
     void loadIcons();
-    void build(OrgRecords& records);
     void refreshDepartment(CDepartment* department, const OrgRecords::Department& source, int level,
                            OrgRecords& records);
     CDepartment* newDepartment(int departmentId, const QString& name, int level, CNode* parent);

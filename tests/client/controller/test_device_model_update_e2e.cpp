@@ -13,19 +13,23 @@
 #include <string>
 
 #include "client/controller/Client.h"
+#include "client/controller/ClientPrivate.h"
 #include "client/controller/devices/DeviceManager.h"
 #include "client/controller/devices/DeviceTreeModel.h"
 #include "client/foundation/ItemRoles.h"
 #include "client/widgets/DeviceFilterModels.h"
+#include "sdk/include/Sendral.h"
 #include "tests/client/controller/ClientE2eFixture.h"
 #include "tests/client/controller/OrgTextTestSupport.h"
 #include "tests/support/QtWaitUntil.h"
+#include "tests/support/WaitUntil.h"
 
 namespace {
 
 using cliente2e::ClientE2eTest;
 using cliente2e::kRights;
 using sendral::test::QtWaitUntil;
+using sendral::test::WaitUntil;
 
 // The organisation after the change: car-1 renamed and without its rear camera, a new car in
 // North, ipc-1 and South's van as they were.
@@ -163,6 +167,34 @@ TEST_F(DeviceModelUpdateTest, OrganisationLargerThanTheFirstPrintArrivesWhole) {
     QSignalSpy updated(client, &CClient::expand);
     ASSERT_EQ(m_platform->Cms().PushFunMessage(1, 0), 1);
     ASSERT_TRUE(QtWaitUntil([&] { return updated.count() >= 1; }));
+    EXPECT_EQ(rowTexts(*m_model, sourceOf(QStringLiteral("car-9"))),
+              QStringList({QStringLiteral("left"), QStringLiteral("right")}));
+    EXPECT_EQ(rowTexts(*m_model, sourceOf(QStringLiteral("car-1"))),
+              QStringList({QStringLiteral("front")}));
+}
+
+// A login prints the organisation ahead for the first rebuild; once the SDK has announced a
+// reload since, that print is not used (the notice may still wait in the GUI thread's queue):
+// the rebuild prints again and shows the reloaded organisation.
+TEST_F(DeviceModelUpdateTest, FirstRebuildAfterAReloadNoticeShowsTheReloadedOrganisation) {
+    CClient* client = CClient::instance();
+    client->init();
+    ASSERT_EQ(client->login(QStringLiteral("127.0.0.1"), QString::number(m_platform->Cms().Port()),
+                            QStringLiteral("admin"), QStringLiteral("admin")),
+              0);
+    m_platform->Cms().SetOrganisation(1, changedOrganisation());
+    ASSERT_EQ(m_platform->Cms().PushFunMessage(1, 0), 1);
+    // The SDK's threads reload it; the GUI thread runs no event meanwhile.
+    ASSERT_TRUE(WaitUntil([] {
+        std::string text(size_t{1} << 16, '\0');
+        return P_Client_GetDevices(text.data(), static_cast<int>(text.size())) > 0 &&
+               text.find("car-9") != std::string::npos;
+    }));
+    // The reload's notice as the SDK sends it (the SDK's own may still be on its way).
+    CClientPrivate::statusCallBack(P_CLIENT_STATUS_DEVICES_CHANGED, 0, nullptr, 0, 0, nullptr,
+                                   client->findChild<CClientPrivate*>());
+    client->updateDeviceInfo();
+    showTree(client);
     EXPECT_EQ(rowTexts(*m_model, sourceOf(QStringLiteral("car-9"))),
               QStringList({QStringLiteral("left"), QStringLiteral("right")}));
     EXPECT_EQ(rowTexts(*m_model, sourceOf(QStringLiteral("car-1"))),
