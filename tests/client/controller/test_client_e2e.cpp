@@ -1,6 +1,7 @@
 // The controller against the real SDK and the simulated platform: login and the device trees,
 // status and alarm pushes, notice mails, a lost CMS link, a locked user and a changed device
 // list, as the pages see them through CClient's signals and models.
+#include <QCoreApplication>
 #include <QEventLoop>
 #include <QIcon>
 #include <QSignalSpy>
@@ -246,6 +247,11 @@ TEST_F(ClientE2eTest, LockedUserPromptsForARestart) {
         EXPECT_EQ(m_boxes.at(0).defaultButton, ModalBoxButton::Ok);
         if (ok) {
             EXPECT_EQ(code, CClient::kRestartExitCode);
+            // Asking the application to exit ends every event loop the thread starts after it,
+            // until the application's own loop runs: run once, it leaves the later cases of
+            // this process loops that run.
+            QTimer::singleShot(0, [] { QCoreApplication::exit(0); });
+            QCoreApplication::exec();
         } else {
             EXPECT_EQ(code, -2);
             for (QAbstractItemModel* model :
