@@ -60,8 +60,10 @@ run_ctest() {
   local dir=$1; shift
   local log="$dir/ctest.log" rc=0
   rm -rf "$dir/test-reports" "$dir/ctest-junit.xml"
+  # A failed program's output keeps its start and its end (the case it was inside, GoogleTest's
+  # list of failed cases) when it is too long to keep whole.
   (cd "$dir" && env "$@" ctest --output-on-failure -j "$test_jobs" --timeout 600 \
-     --output-junit ctest-junit.xml) 2>&1 | tee "$log" || rc=1
+     --test-output-truncation middle --output-junit ctest-junit.xml) 2>&1 | tee "$log" || rc=1
   local counts line
   counts=$(python3 "$here/scripts/test_counts.py" "$dir") || counts="0 1"
   read -r line <<<"$counts"
