@@ -5,6 +5,8 @@
 
 #include "client/controller/devices/DeviceManager.h"
 
+#include <QVarLengthArray>
+
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
@@ -601,20 +603,26 @@ void CDeviceManager::placeDeviceRows(CDevice* device, const QList<CChannel*>& ch
     // its size.
     QVector<CNode*> rows[CNode::kViews];
     if (!device->singleNode) {
+        // Each channel's two rights, looked up once: bit 0 live, bit 1 playback.
+        QVarLengthArray<quint8, 64> shown(channels.size());
         int live = 0;
         int playback = 0;
-        for (CChannel* channel : channels) {
-            live += channel->rights.value(kLiveKey) ? 1 : 0;
-            playback += channel->rights.value(kPlaybackKey) ? 1 : 0;
+        for (int i = 0; i < channels.size(); ++i) {
+            const QMap<int, bool>& rights = channels[i]->rights;
+            const bool hasLive = rights.value(kLiveKey);
+            const bool hasPlayback = rights.value(kPlaybackKey);
+            shown[i] = static_cast<quint8>((hasLive ? 1 : 0) | (hasPlayback ? 2 : 0));
+            live += hasLive ? 1 : 0;
+            playback += hasPlayback ? 1 : 0;
         }
         rows[0].reserve(live);
         rows[1].reserve(playback);
-        for (CChannel* channel : channels) {
-            if (channel->rights.value(kLiveKey)) {
-                rows[0].append(channel);
+        for (int i = 0; i < channels.size(); ++i) {
+            if (shown[i] & 1) {
+                rows[0].append(channels[i]);
             }
-            if (channel->rights.value(kPlaybackKey)) {
-                rows[1].append(channel);
+            if (shown[i] & 2) {
+                rows[1].append(channels[i]);
             }
         }
         rows[4] = rows[0];
