@@ -116,20 +116,22 @@ CMainWindow::CMainWindow(QWidget* parent) : QFrame(parent) {
     if (embedded) {
         m_titleBar->setLocked(true);
     }
-    m_alarmVideoDlg = new CAlarmLinkVideoDlg(this);
     connectAll();
 }
 
 // The page stack with the monitor page and the control panel, the playback page beside it (a
-// window of its own); the live page shows first.
+// window of its own); the live page shows first. The playback page and the alarm video window
+// are made first: the live page's device tree waits for the organisation that the login has
+// printed ahead on a thread of its own, which goes on meanwhile.
 void CMainWindow::buildPages() {
     m_pageFrame = new QFrame;
     m_pageFrame->setObjectName(QStringLiteral("MainPageFrame"));
     m_pageStack = new QStackedLayout(m_pageFrame);
+    m_playBackPanel = new CPlayBackPanel(this);
+    m_alarmVideoDlg = new CAlarmLinkVideoDlg(this);
     m_monitorPanel = new CMonitorPanel(this);
     m_pageStack->addWidget(m_monitorPanel);
     qCDebug(lcClient) << "Monitor end";
-    m_playBackPanel = new CPlayBackPanel(this);
     m_contralPanel = createControlPanel();
     m_pageStack->addWidget(m_contralPanel);
     m_tabBar->setCurrentIndex(RealPlayTab);
