@@ -663,7 +663,9 @@ QList<CChannel*> CDeviceManager::refreshChannels(CDevice* device, const OrgDevic
         const QMap<int, bool> rights = channelRightsOf(shared, sourceRights, number);
         // Mostly the channel of that number held before, found without comparing ids in order.
         CChannel* held = previous.isEmpty() ? nullptr : previous.value(number);
-        CNode* heldNode = held && held->id == channelId ? held : device->children.value(channelId);
+        int place = -1;  // where a new channel of the id goes among the children
+        CNode* heldNode =
+            held && held->id == channelId ? held : device->children.find(channelId, &place);
         CChannel* channel = heldNode && heldNode->isChannel() ? heldNode->toChannel() : nullptr;
         if (channel) {
             channel->refreshed = true;
@@ -695,10 +697,7 @@ QList<CChannel*> CDeviceManager::refreshChannels(CDevice* device, const OrgDevic
         channel->checkable = true;
         channel->rights = rights;
         created = true;
-        if (!device->addChild(channel)) {
-            delete channel;
-            continue;
-        }
+        device->addChildAt(place, channel);  // no child has the id: find said so just now
         device->videoChannels.insert(channel);
         ordered.append(channel);
     }

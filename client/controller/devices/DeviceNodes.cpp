@@ -288,6 +288,13 @@ bool CNode::addChild(CNode* node) {
     return true;
 }
 
+void CNode::addChildAt(int place, CNode* node) {
+    children.insertAt(place, node->id, node);
+    node->parent = this;
+    node->registerNode();
+    ++childCount;
+}
+
 void CNode::removeChild(const QString& childId) {
     CNode* node = children.take(childId);
     if (!node) {
@@ -354,6 +361,16 @@ void NodesById::insert(const QString& id, CNode* node) {
     } else {
         m_entries.insert(at, Entry{id, node});
     }
+}
+
+CNode* NodesById::find(const QString& id, int* place) const {
+    const int at = lowerBound(id);
+    *place = at;
+    return at < m_entries.size() && m_entries[at].id == id ? m_entries[at].node : nullptr;
+}
+
+void NodesById::insertAt(int place, const QString& id, CNode* node) {
+    m_entries.insert(place, Entry{id, node});
 }
 
 bool NodesById::insertNew(const QString& id, CNode* node) {

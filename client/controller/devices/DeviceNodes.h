@@ -133,11 +133,15 @@ public:
 
     // The child of that id, else null.
     CNode* value(const QString& id) const;
+    // The same, also giving where a child of that id would go (valid until the list changes).
+    CNode* find(const QString& id, int* place) const;
     bool contains(const QString& id) const { return value(id) != nullptr; }
     // Adds the node under the id, in place of one of the same id.
     void insert(const QString& id, CNode* node);
     // Adds the node under the id unless a child has that id (false then).
     bool insertNew(const QString& id, CNode* node);
+    // The same at the place find gave for the id, with no change to the list since.
+    void insertAt(int place, const QString& id, CNode* node);
     // Takes the child of that id out, else null.
     CNode* take(const QString& id);
     QStringList keys() const;
@@ -183,6 +187,8 @@ public:
     void setName(const QString& text);
     // False when a child with that id is present; else adds and registers it.
     bool addChild(CNode* node);
+    // The same for a node whose id children.find placed, with no change to the children since.
+    void addChildAt(int place, CNode* node);
     // Destroys the child of that id, when present.
     void removeChild(const QString& childId);
 
