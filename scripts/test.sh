@@ -65,9 +65,13 @@ run_ctest() {
   (cd "$dir" && env "$@" ctest --output-on-failure -j "$test_jobs" --timeout 600 \
      --test-output-truncation middle --output-junit ctest-junit.xml) 2>&1 | tee "$log" || rc=1
   local counts line
-  counts=$(python3 "$here/scripts/test_counts.py" "$dir") || counts="0 1"
+  counts=$(python3 "$here/scripts/test_counts.py" "$dir") ||
+    counts=$'0 1\n(scripts/test_counts.py could not read the reports)'
   read -r line <<<"$counts"
   passed=$((passed + ${line% *})); failed=$((failed + ${line#* }))
+  # A failure only the reports show (a program that ended well without its report, or ran no
+  # case) fails the stage too.
+  [ "${line#* }" -eq 0 ] || rc=1
   local name
   while IFS= read -r name; do
     [ -n "$name" ] && failed_names+=("$(basename "$dir"): $name")
