@@ -21,7 +21,7 @@ constexpr uint32_t kMinute = 60;
 constexpr int kDeviceSource = 1;    // device storage: pages of 64
 constexpr int kPlatformSource = 0;  // the platform's storage: pages of 500
 
-QDateTime at(uint32_t seconds) {
+QDateTime atSecond(uint32_t seconds) {
     return QDateTime::fromSecsSinceEpoch(seconds);
 }
 
@@ -97,7 +97,8 @@ TEST_F(RecordSearchE2eTest, ListsPagesForwardAndBackToTheFirst) {
     const QModelIndex car = treeIndex(client, QStringLiteral("car-1-1"));
     ASSERT_TRUE(car.isValid());
 
-    ASSERT_EQ(client->queryRecordByFile({car}, at(kT0), at(kT0 + 200 * kMinute), kDeviceSource, 0),
+    ASSERT_EQ(client->queryRecordByFile({car}, atSecond(kT0), atSecond(kT0 + 200 * kMinute),
+                                        kDeviceSource, 0),
               63);
     ASSERT_EQ(model->rowCount(), 64);
     EXPECT_EQ(model->columnCount(), 3);
@@ -109,25 +110,25 @@ TEST_F(RecordSearchE2eTest, ListsPagesForwardAndBackToTheFirst) {
     EXPECT_EQ(model->index(0, 0).data(recordsearch::kTagRole).toString(), QStringLiteral("Gate A"));
     EXPECT_FALSE(model->index(1, 0).data(recordsearch::kTagRole).isValid());
     EXPECT_EQ(model->index(0, 1).data().toString(),
-              at(kT0).toString(QStringLiteral("hh:mm:ss")) + QLatin1Char('-') +
-                  at(kT0 + kMinute).toString(QStringLiteral("hh:mm:ss")));
+              atSecond(kT0).toString(QStringLiteral("hh:mm:ss")) + QLatin1Char('-') +
+                  atSecond(kT0 + kMinute).toString(QStringLiteral("hh:mm:ss")));
     EXPECT_EQ(model->index(0, 2).data().toString(), QStringLiteral("1.50"));
-    EXPECT_EQ(rowBegin(model, 0), at(kT0));
+    EXPECT_EQ(rowBegin(model, 0), atSecond(kT0));
 
     EXPECT_EQ(client->queryNextPage(), 64);
-    EXPECT_EQ(rowBegin(model, 0), at(kT0 + 64 * kMinute));
+    EXPECT_EQ(rowBegin(model, 0), atSecond(kT0 + 64 * kMinute));
     EXPECT_EQ(model->index(0, 0).data().toInt(), 1);
     EXPECT_EQ(client->queryNextPage(), 2);
-    EXPECT_EQ(rowBegin(model, 1), at(kT0 + 129 * kMinute));
+    EXPECT_EQ(rowBegin(model, 1), atSecond(kT0 + 129 * kMinute));
     const size_t sent = queries();
     EXPECT_EQ(client->queryNextPage(), -1) << "after the last page";
     EXPECT_EQ(queries(), sent);
     EXPECT_EQ(model->rowCount(), 2);
 
     EXPECT_EQ(client->queryPrevPage(), 64);
-    EXPECT_EQ(rowBegin(model, 0), at(kT0 + 64 * kMinute));
+    EXPECT_EQ(rowBegin(model, 0), atSecond(kT0 + 64 * kMinute));
     EXPECT_EQ(client->queryPrevPage(), 64);
-    EXPECT_EQ(rowBegin(model, 0), at(kT0));
+    EXPECT_EQ(rowBegin(model, 0), atSecond(kT0));
     EXPECT_EQ(client->queryPrevPage(), 0) << "before the first page";
     EXPECT_TRUE(m_boxes.isEmpty());
 }
@@ -140,10 +141,10 @@ TEST_F(RecordSearchE2eTest, ACheckEndsThePagingOfTheSearchBefore) {
     const QModelIndex car = treeIndex(client, QStringLiteral("car-1-1"));
     const QModelIndex van = treeIndex(client, QStringLiteral("van-1-1"));
     ASSERT_TRUE(van.isValid());
-    const QDateTime end = at(kT0 + 200 * kMinute);
-    ASSERT_EQ(client->queryRecordByFile({car}, at(kT0), end, kDeviceSource, 0), 63);
+    const QDateTime end = atSecond(kT0 + 200 * kMinute);
+    ASSERT_EQ(client->queryRecordByFile({car}, atSecond(kT0), end, kDeviceSource, 0), 63);
     ASSERT_EQ(client->queryNextPage(), 64);
-    EXPECT_EQ(client->checkRecordByTime(van, at(kT0), end, kDeviceSource, 0), -1);
+    EXPECT_EQ(client->checkRecordByTime(van, atSecond(kT0), end, kDeviceSource, 0), -1);
     EXPECT_EQ(client->resultModel()->rowCount(), 0);
     const size_t sent = queries();
     EXPECT_EQ(client->queryNextPage(), -1);
@@ -162,25 +163,25 @@ TEST_F(RecordSearchE2eTest, ASearchOfAnotherChannelEndsThePagingBefore) {
     const QModelIndex car = treeIndex(client, QStringLiteral("car-1-1"));
     const QModelIndex van = treeIndex(client, QStringLiteral("van-1-1"));
     ASSERT_TRUE(van.isValid());
-    const QDateTime end = at(kT0 + 200 * kMinute);
+    const QDateTime end = atSecond(kT0 + 200 * kMinute);
     struct SecondSearch {
         const char* name;
         std::function<int()> run;  // the search of the van's channel, its result
     };
     const SecondSearch searches[] = {
         {"found nothing",
-         [&] { return client->queryRecordByFile({van}, at(kT0), end, kDeviceSource, 0); }},
+         [&] { return client->queryRecordByFile({van}, atSecond(kT0), end, kDeviceSource, 0); }},
         {"failed",
          [&] {
              m_platform->Cms().RefuseNext(CYQOP_cuQueryRecord, 546);
-             return client->queryRecordByFile({van}, at(kT0), end, kDeviceSource, 0);
+             return client->queryRecordByFile({van}, atSecond(kT0), end, kDeviceSource, 0);
          }},
         {"an index that is no index",
-         [&] { return client->queryRecordByFile({QModelIndex()}, at(kT0), end, 1, 0); }},
+         [&] { return client->queryRecordByFile({QModelIndex()}, atSecond(kT0), end, 1, 0); }},
     };
     for (const SecondSearch& second : searches) {
         SCOPED_TRACE(second.name);
-        ASSERT_EQ(client->queryRecordByFile({car}, at(kT0), end, kDeviceSource, 0), 63);
+        ASSERT_EQ(client->queryRecordByFile({car}, atSecond(kT0), end, kDeviceSource, 0), 63);
         ASSERT_EQ(client->queryNextPage(), 64);
         EXPECT_LT(second.run(), 0);
         EXPECT_EQ(client->resultModel()->rowCount(), 0);
@@ -193,10 +194,11 @@ TEST_F(RecordSearchE2eTest, ASearchOfAnotherChannelEndsThePagingBefore) {
     }
     // A time axis loaded for another channel (a play by time) reads records for the time panel
     // only: the list and its pages stay the car's.
-    ASSERT_EQ(client->queryRecordByFile({car}, at(kT0), end, kDeviceSource, 0), 63);
+    ASSERT_EQ(client->queryRecordByFile({car}, atSecond(kT0), end, kDeviceSource, 0), 63);
     ASSERT_EQ(client->queryNextPage(), 64);
-    EXPECT_LT(client->loadRecordTimes(QStringLiteral("van-1-1"), at(kT0), end, kDeviceSource, 0, 0),
-              0);
+    EXPECT_LT(
+        client->loadRecordTimes(QStringLiteral("van-1-1"), atSecond(kT0), end, kDeviceSource, 0, 0),
+        0);
     EXPECT_EQ(client->resultModel()->rowCount(), 64);
     EXPECT_EQ(client->queryNextPage(), 2);
     EXPECT_EQ(client->queryPrevPage(), 64);
@@ -211,19 +213,22 @@ TEST_F(RecordSearchE2eTest, PagesEndByTheirSizeAndTheSearchEnd) {
             {"car-1$0", 3, kT0 + i * kMinute, kT0 + (i + 1) * kMinute, "c.dav", 10, ""});
     }
     const QModelIndex car = treeIndex(client, QStringLiteral("car-1-1"));
-    ASSERT_EQ(
-        client->queryRecordByFile({car}, at(kT0), at(kT0 + 100 * kMinute), kPlatformSource, 0), 63);
+    ASSERT_EQ(client->queryRecordByFile({car}, atSecond(kT0), atSecond(kT0 + 100 * kMinute),
+                                        kPlatformSource, 0),
+              63);
     size_t sent = queries();
     EXPECT_EQ(client->queryNextPage(), -1);
     EXPECT_EQ(queries(), sent);
     // A full device page that ends at the search end has no page after it.
-    ASSERT_EQ(client->queryRecordByFile({car}, at(kT0), at(kT0 + 64 * kMinute), kDeviceSource, 0),
+    ASSERT_EQ(client->queryRecordByFile({car}, atSecond(kT0), atSecond(kT0 + 64 * kMinute),
+                                        kDeviceSource, 0),
               63);
     sent = queries();
     EXPECT_EQ(client->queryNextPage(), -1);
     EXPECT_EQ(queries(), sent);
     // One that ends before it has: the next page is asked for (and is empty here: its code).
-    ASSERT_EQ(client->queryRecordByFile({car}, at(kT0), at(kT0 + 65 * kMinute), kDeviceSource, 0),
+    ASSERT_EQ(client->queryRecordByFile({car}, atSecond(kT0), atSecond(kT0 + 65 * kMinute),
+                                        kDeviceSource, 0),
               63);
     EXPECT_EQ(client->queryNextPage(), -210);
     EXPECT_EQ(queries(), sent + 2);
@@ -241,35 +246,45 @@ TEST_F(RecordSearchE2eTest, FailedSearchesShowTheirTexts) {
 
     // A server that does not answer in time.
     m_platform->Cms().RefuseNext(CYQOP_cuQueryRecord, 546);
-    EXPECT_EQ(client->queryRecordByFile({car}, at(kT0), at(kT0 + kMinute), kDeviceSource, 0), -1);
+    EXPECT_EQ(
+        client->queryRecordByFile({car}, atSecond(kT0), atSecond(kT0 + kMinute), kDeviceSource, 0),
+        -1);
     EXPECT_TRUE(boxShown(ui("Query record time out")));
     EXPECT_EQ(m_boxes.last().title, ui("System.Prompt"));
 
     // The second channel has nothing: its text, and the first channel's rows go again.
     m_boxes.clear();
-    EXPECT_EQ(
-        client->queryRecordByFile({car, van}, at(kT0), at(kT0 + 10 * kMinute), kDeviceSource, 0),
-        -1);
+    EXPECT_EQ(client->queryRecordByFile({car, van}, atSecond(kT0), atSecond(kT0 + 10 * kMinute),
+                                        kDeviceSource, 0),
+              -1);
     EXPECT_TRUE(boxShown(QStringLiteral("%1:%2 %3")
                              .arg(ui("Channel"), QStringLiteral("van:x"), ui("Tip.No Record"))));
     EXPECT_EQ(model->rowCount(), 0);
 
     // No channel chosen: nothing listed.
     m_boxes.clear();
-    EXPECT_EQ(client->queryRecordByFile({}, at(kT0), at(kT0 + kMinute), kDeviceSource, 0), -1);
+    EXPECT_EQ(
+        client->queryRecordByFile({}, atSecond(kT0), atSecond(kT0 + kMinute), kDeviceSource, 0),
+        -1);
     EXPECT_TRUE(boxShown(ui("Tip.No Record")));
 
     // An index that is no index.
     m_boxes.clear();
-    EXPECT_EQ(client->queryRecordByFile({QModelIndex()}, at(kT0), at(kT0 + kMinute), 1, 0), -1);
+    EXPECT_EQ(
+        client->queryRecordByFile({QModelIndex()}, atSecond(kT0), atSecond(kT0 + kMinute), 1, 0),
+        -1);
     ASSERT_EQ(m_boxes.size(), 1);
     EXPECT_EQ(m_boxes[0].kind, ModalBoxKind::Critical);
     EXPECT_EQ(m_boxes[0].text, ui("Tip.playback model error!"));
 
     // The check before a download by time.
     m_boxes.clear();
-    EXPECT_EQ(client->checkRecordByTime(car, at(kT0), at(kT0 + kMinute), kDeviceSource, 0), 0);
-    EXPECT_EQ(client->checkRecordByTime(van, at(kT0), at(kT0 + kMinute), kDeviceSource, 0), -1);
+    EXPECT_EQ(
+        client->checkRecordByTime(car, atSecond(kT0), atSecond(kT0 + kMinute), kDeviceSource, 0),
+        0);
+    EXPECT_EQ(
+        client->checkRecordByTime(van, atSecond(kT0), atSecond(kT0 + kMinute), kDeviceSource, 0),
+        -1);
     EXPECT_TRUE(boxShown(QStringLiteral("%1:%2 %3")
                              .arg(ui("Channel"), QStringLiteral("van:x"), ui("Tip.No Record"))));
 }
@@ -310,19 +325,19 @@ TEST_F(RecordSearchE2eTest, RecordTimesLoadInPasses) {
     CClient* client = loggedIn();
     QSignalSpy times(client, QOverload<QDateTime, QDateTime, int>::of(&CClient::recordTimes));
     const size_t before = queries();
-    EXPECT_EQ(client->loadRecordTimes(QStringLiteral("car-1-1"), at(kT0), at(kT0 + 200 * kMinute),
-                                      kDeviceSource, 0, 3),
+    EXPECT_EQ(client->loadRecordTimes(QStringLiteral("car-1-1"), atSecond(kT0),
+                                      atSecond(kT0 + 200 * kMinute), kDeviceSource, 0, 3),
               129);
     EXPECT_EQ(queries() - before, 3u) << "passes of 64, 64 and 2";
     ASSERT_EQ(times.count(), 130);
-    EXPECT_EQ(times.at(129).at(0).toDateTime(), at(kT0 + 129 * kMinute));
-    EXPECT_EQ(times.at(129).at(1).toDateTime(), at(kT0 + 130 * kMinute));
+    EXPECT_EQ(times.at(129).at(0).toDateTime(), atSecond(kT0 + 129 * kMinute));
+    EXPECT_EQ(times.at(129).at(1).toDateTime(), atSecond(kT0 + 130 * kMinute));
     EXPECT_EQ(times.at(129).at(2).toInt(), 3);
 
     // A channel without records: one query, its code.
     const size_t again = queries();
-    EXPECT_LT(client->loadRecordTimes(QStringLiteral("van-1-1"), at(kT0), at(kT0 + kMinute),
-                                      kDeviceSource, 0, 3),
+    EXPECT_LT(client->loadRecordTimes(QStringLiteral("van-1-1"), atSecond(kT0),
+                                      atSecond(kT0 + kMinute), kDeviceSource, 0, 3),
               0);
     EXPECT_EQ(queries() - again, 1u);
 }
@@ -334,8 +349,8 @@ TEST_F(RecordSearchE2eTest, LoadingEndsWhenAPassDoesNotMoveOn) {
     m_platform->Cms().ScriptAnswer(CYQOP_cuQueryRecord, answerBytes(spans));
     QSignalSpy times(client, QOverload<QDateTime, QDateTime, int>::of(&CClient::recordTimes));
     const size_t before = queries();
-    EXPECT_EQ(client->loadRecordTimes(QStringLiteral("car-1-1"), at(kT0), at(kT0 + kMinute),
-                                      kDeviceSource, 0, 0),
+    EXPECT_EQ(client->loadRecordTimes(QStringLiteral("car-1-1"), atSecond(kT0),
+                                      atSecond(kT0 + kMinute), kDeviceSource, 0, 0),
               63);
     EXPECT_EQ(queries() - before, 1u);
     EXPECT_EQ(times.count(), 64);
@@ -370,7 +385,7 @@ protected:
         QList<Span> spans;
         for (const SimCmsRecording& r : stored) {
             m_platform->Cms().AddRecording(r);
-            spans.append({at(r.start), at(r.end)});
+            spans.append({atSecond(r.start), atSecond(r.end)});
         }
         return spans;
     }
@@ -387,7 +402,7 @@ protected:
     QList<QList<Span>> everyPage(CClient* client, const QDateTime& end) {
         QList<QList<Span>> pages;
         const QModelIndex car = treeIndex(client, QStringLiteral("car-1-1"));
-        if (client->queryRecordByFile({car}, at(kT0), end, kDeviceSource, 0) < 0) {
+        if (client->queryRecordByFile({car}, atSecond(kT0), end, kDeviceSource, 0) < 0) {
             return pages;
         }
         pages.append(pageSpans(client->resultModel()));
@@ -417,7 +432,7 @@ protected:
 TEST_F(StorageOrderSearchE2eTest, PagesListEveryRecordOnce) {
     const QList<Span> expected = storeRecords();
     CClient* client = loggedIn();
-    const QList<QList<Span>> pages = everyPage(client, at(kT0 + 300 * kMinute));
+    const QList<QList<Span>> pages = everyPage(client, atSecond(kT0 + 300 * kMinute));
     ASSERT_FALSE(pages.isEmpty());
     QList<Span> listed;
     for (int page = 0; page < pages.size(); ++page) {
@@ -444,8 +459,8 @@ TEST_F(StorageOrderSearchE2eTest, TimeAxisGetsEveryRecordOnce) {
                      [&](QDateTime begin, QDateTime end, int) {
                          shown.append({begin, end});
                      });
-    EXPECT_EQ(client->loadRecordTimes(QStringLiteral("car-1-1"), at(kT0), at(kT0 + 300 * kMinute),
-                                      kDeviceSource, 0, 0),
+    EXPECT_EQ(client->loadRecordTimes(QStringLiteral("car-1-1"), atSecond(kT0),
+                                      atSecond(kT0 + 300 * kMinute), kDeviceSource, 0, 0),
               expected.size() - 1);
     EXPECT_EQ(texts(shown), texts(expected));
 }
@@ -461,7 +476,7 @@ protected:
 TEST_F(StartOrderSearchE2eTest, ShortRecordsUnderALongOneAreListedOnce) {
     const QList<Span> expected = storeRecords();
     CClient* client = loggedIn();
-    const QList<QList<Span>> pages = everyPage(client, at(kT0 + 300 * kMinute));
+    const QList<QList<Span>> pages = everyPage(client, atSecond(kT0 + 300 * kMinute));
     ASSERT_FALSE(pages.isEmpty());
     ASSERT_EQ(pages.first().size(), 64);
     QList<Span> listed;
@@ -486,8 +501,8 @@ TEST_F(StartOrderSearchE2eTest, TimeAxisGetsEveryRecordOnce) {
                      [&](QDateTime begin, QDateTime end, int) {
                          shown.append({begin, end});
                      });
-    EXPECT_EQ(client->loadRecordTimes(QStringLiteral("car-1-1"), at(kT0), at(kT0 + 300 * kMinute),
-                                      kDeviceSource, 0, 0),
+    EXPECT_EQ(client->loadRecordTimes(QStringLiteral("car-1-1"), atSecond(kT0),
+                                      atSecond(kT0 + 300 * kMinute), kDeviceSource, 0, 0),
               expected.size() - 1);
     EXPECT_EQ(texts(shown), texts(expected));
 }
