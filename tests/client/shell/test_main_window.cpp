@@ -11,12 +11,14 @@
 #include <QTimeEdit>
 #include <QTimer>
 #include <QToolButton>
+#include <QTreeView>
 #include <QVBoxLayout>
 
 #include "client/alarm/AlarmLinkVideoDlg.h"
 #include "client/alarm/config/AlarmConfigPanel.h"
 #include "client/foundation/FoundationResources.h"
 #include "client/map/MapView.h"
+#include "client/playback/PlaybackOption.h"
 #include "client/playback/page/PlayBackPanel.h"
 #include "client/shell/MainTabBar.h"
 #include "client/shell/MainTitleBar.h"
@@ -109,6 +111,44 @@ TEST_F(MainWindowTest, OpensWithTheLivePageAndItsOrganisation) {
     // The organisation is in the live page's tree.
     EXPECT_TRUE(sendral::test::QtWaitUntil(
         [&] { return w->monitorPanel()->deviceTree()->treeView()->model()->rowCount() > 0; }));
+}
+
+// As the program starts: the login, then the window, with no rebuild of the device model in
+// between. The playback page is made before the live page's tree builds the model from the
+// organisation printed after the login; its own tree then shows that organisation, its
+// departments open on their devices, once the operator turns to it.
+TEST_F(MainWindowTest, ThePlaybackTreeMadeBeforeTheFirstBuildShowsTheOrganisation) {
+    m_client = CClient::instance();
+    m_client->init();
+    ASSERT_EQ(
+        m_client->login(QStringLiteral("127.0.0.1"), QString::number(m_platform->Cms().Port()),
+                        QStringLiteral("admin"), QStringLiteral("admin")),
+        0);
+    m_window = std::make_unique<CMainWindow>();
+    m_window->show();
+    ASSERT_TRUE(sendral::test::WaitExposed(m_window.get()));
+    clickTab(CMainWindow::PlaybackTab);
+    ASSERT_TRUE(m_window->playBackPanel()->isVisible());
+    QTreeView* tree = m_window->playBackPanel()->searchForm()->deviceTree;
+    ASSERT_TRUE(tree->isVisible());
+    const QAbstractItemModel* model = tree->model();
+    // Its top rows are the departments, each open on its devices.
+    QStringList top;
+    QStringList shown;
+    for (int row = 0; row < model->rowCount(); ++row) {
+        const QModelIndex department = model->index(row, 0);
+        top << department.data().toString();
+        EXPECT_TRUE(tree->isExpanded(department)) << top.last().toStdString();
+        for (int child = 0; child < model->rowCount(department); ++child) {
+            const QModelIndex device = model->index(child, 0, department);
+            if (!tree->visualRect(device).isEmpty()) {
+                shown << device.data().toString();
+            }
+        }
+    }
+    EXPECT_TRUE(top.contains(QStringLiteral("North"))) << top.join(' ').toStdString();
+    EXPECT_TRUE(top.contains(QStringLiteral("South"))) << top.join(' ').toStdString();
+    EXPECT_TRUE(shown.contains(QStringLiteral("ipc"))) << shown.join(' ').toStdString();
 }
 
 // The start makes one web page: the small map the live page shows under the tree. The playback
