@@ -53,9 +53,21 @@ void Store(ClassOf<M>& node, std::string_view value, OrgDialect) {
         if (n > 0)
             std::memcpy(field, value.data(), n);
         field[n] = '\0';
-    } else if constexpr (std::is_same_v<F, CYQRights>)
+    } else if constexpr (std::is_same_v<F, CYQRights>) {
+        // A fleet's devices mostly repeat one rights text: the last one read on this thread is
+        // kept with its reading, and an equal text takes that reading instead of parsing again.
+        thread_local std::string lastText;
+        thread_local CYQRights lastRights;
+        thread_local bool lastValid = false;
+        if (lastValid && value == lastText) {
+            field = lastRights;
+            return;
+        }
         field.Parse(value.data(), value.size());
-    else
+        lastText.assign(value.data(), value.size());
+        lastRights = field;
+        lastValid = true;
+    } else
         field = static_cast<F>(NumberOf(value));
 }
 

@@ -52,6 +52,24 @@ QString decoded(const char (&field)[N]) {
     return text;
 }
 
+// Whether the text is the field's plain ASCII bytes, as decoded gives them (false for a field
+// holding anything else, which then is decoded).
+template <size_t N>
+bool sameText(const QString& text, const char (&field)[N]) {
+    const int length = static_cast<int>(strnlen(field, N));
+    if (text.isNull() || text.size() != length) {
+        return false;
+    }
+    const QChar* chars = text.constData();
+    for (int i = 0; i < length; ++i) {
+        const auto byte = static_cast<unsigned char>(field[i]);
+        if (byte >= 0x80 || chars[i].unicode() != byte) {
+            return false;
+        }
+    }
+    return true;
+}
+
 template <size_t N, size_t M>
 void copyBytes(char (&to)[N], const char (&from)[M]) {
     const size_t n = strnlen(from, M) < N - 1 ? strnlen(from, M) : N - 1;
@@ -113,11 +131,24 @@ QMap<int, bool> channelRights(const CYQRights& rights, int number) {
 // An alarm input's id: the device's id, 'A' and the input's number, in a text of its own size
 // (the node keeps it). The device's id is copied as it stands, '%' and all.
 QString alarmInputId(const QString& deviceId, int number) {
-    const QString digits = QString::number(number);
-    QString id(deviceId.size() + 1 + digits.size(), Qt::Uninitialized);
+    // The number's decimal digits, written backwards (a '-' before a negative one).
+    char digits[12];
+    int count = 0;
+    unsigned magnitude =
+        number < 0 ? 0u - static_cast<unsigned>(number) : static_cast<unsigned>(number);
+    do {
+        digits[count++] = static_cast<char>('0' + magnitude % 10);
+        magnitude /= 10;
+    } while (magnitude != 0);
+    if (number < 0) {
+        digits[count++] = '-';
+    }
+    QString id(deviceId.size() + 1 + count, Qt::Uninitialized);
     QChar* out = std::copy(deviceId.cbegin(), deviceId.cend(), id.data());
     *out++ = QLatin1Char('A');
-    std::copy(digits.cbegin(), digits.cend(), out);
+    while (count > 0) {
+        *out++ = QLatin1Char(digits[--count]);
+    }
     return id;
 }
 
@@ -514,7 +545,9 @@ void CDeviceManager::refreshDevice(CDevice* device, const OrgDeviceRecord& recor
     for (CNode* child : device->children) {
         child->refreshed = false;
     }
-    device->id = decoded(source->id);
+    if (!sameText(device->id, source->id)) {
+        device->id = decoded(source->id);
+    }
     device->setName(decoded(source->title));
     copyBytes(device->ip, source->ip);
     device->port = source->port;

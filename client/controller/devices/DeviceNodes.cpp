@@ -338,14 +338,47 @@ void CNode::unregisterNode() {
     registered = false;
 }
 
+namespace {
+
+// QString's order (UTF-16 code units compared as numbers, a prefix first), inline: the ids a
+// node's children are sorted by are short, and most share their first units (a device's channel
+// ids its id), so they are compared four units at a time.
+bool idLess(const QString& a, const QString& b) {
+    const QChar* x = a.constData();
+    const QChar* y = b.constData();
+    const int n = qMin(a.size(), b.size());
+    int i = 0;
+#if Q_BYTE_ORDER == Q_LITTLE_ENDIAN
+    for (; i + 4 <= n; i += 4) {
+        quint64 wx;
+        quint64 wy;
+        std::memcpy(&wx, x + i, sizeof wx);
+        std::memcpy(&wy, y + i, sizeof wy);
+        if (wx != wy) {
+            // The first unit that differs is the lowest one of the word.
+            const int shift = (__builtin_ctzll(wx ^ wy) / 16) * 16;
+            return ((wx >> shift) & 0xFFFF) < ((wy >> shift) & 0xFFFF);
+        }
+    }
+#endif
+    for (; i < n; ++i) {
+        if (x[i] != y[i]) {
+            return x[i].unicode() < y[i].unicode();
+        }
+    }
+    return a.size() < b.size();
+}
+
+}  // namespace
+
 int NodesById::lowerBound(const QString& id) const {
     // Children mostly arrive in id order: one past the last is checked first.
-    if (m_entries.isEmpty() || m_entries.constLast().id < id) {
+    if (m_entries.isEmpty() || idLess(m_entries.constLast().id, id)) {
         return m_entries.size();
     }
-    const auto at =
-        std::lower_bound(m_entries.cbegin(), m_entries.cend(), id,
-                         [](const Entry& entry, const QString& key) { return entry.id < key; });
+    const auto at = std::lower_bound(
+        m_entries.cbegin(), m_entries.cend(), id,
+        [](const Entry& entry, const QString& key) { return idLess(entry.id, key); });
     return static_cast<int>(at - m_entries.cbegin());
 }
 
