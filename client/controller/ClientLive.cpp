@@ -24,10 +24,6 @@ namespace {
 // Sessions that may be open while any of them shows a main stream.
 constexpr int kMaxChannelsWithMainStream = 32;
 
-void showError(int code) {
-    emit CErrorMessager::instance()->sig_showError(code);
-}
-
 // True (after the notice) when no further channel may be opened.
 bool channelLimitReached(const CPlayWndManager* registry) {
     if (!registry->hasMainStream() || registry->getOpenCount() < kMaxChannelsWithMainStream) {
@@ -157,7 +153,7 @@ void CClient::connectLive(HWND window, const QString& id, int stream, int openTy
     const int handle = P_Client_ConnectRealPlay(&param);
     if (handle < 1) {
         if (reportFailure) {
-            showError(handle);
+            CErrorMessager::showError(handle);
         }
         return;
     }

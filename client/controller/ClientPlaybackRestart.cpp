@@ -5,19 +5,13 @@
 #include "client/controller/Client.h"
 #include "client/controller/ClientLog.h"
 #include "client/controller/ClientPrivate.h"
+#include "client/controller/SdkTime.h"
 #include "client/controller/windows/PlayWndManager.h"
 #include "client/foundation/InitLanguage.h"
 #include "client/foundation/Notice.h"
 #include "client/foundation/WireText.h"
 
 namespace {
-
-P_Client_TIME sdkTime(const QDateTime& time) {
-    const QDate date = time.date();
-    const QTime clock = time.time();
-    return P_Client_TIME{date.year(),  date.month(),   date.day(),
-                         clock.hour(), clock.minute(), clock.second()};
-}
 
 QString stamp(const QDateTime& time) {
     return time.toString(QStringLiteral("yyyyMMddhhmmss"));

@@ -32,15 +32,11 @@ constexpr int kPresetBufferBytes = 9220;
 constexpr int kPresetRecordBytes = 36;
 constexpr int kMaxPresetRecords = 256;
 
-void showError(int code) {
-    emit CErrorMessager::instance()->sig_showError(code);
-}
-
 // A recording's stop that saved nothing whole says why (no picture came, or the file could not
 // be written); any other failure shows its code's text.
 void showRecordingStopError(int code) {
     if (!resulttext::known(ResultTextUse::Recording, code)) {
-        showError(code);
+        CErrorMessager::showError(code);
         return;
     }
     CErrorMessager::instance()->showMessageBox(QStringLiteral("System.Prompt"),
@@ -108,7 +104,7 @@ int CClient::onOpenSound(HWND window) {
     }
     const int result = P_Client_OpenSound(window);
     if (result < 0) {
-        showError(result);
+        CErrorMessager::showError(result);
         return 0;
     }
     registry->liveSoundWindow = window;
@@ -123,7 +119,7 @@ void CClient::onCloseSound(HWND window) {
     }
     const int result = P_Client_CloseSound(info->window);
     if (result < 0) {
-        showError(result);
+        CErrorMessager::showError(result);
     }
     registry->liveSoundWindow = nullptr;
 }
@@ -150,7 +146,7 @@ void CClient::onTalk(QString deviceId) {
         if (registry->talkDevice == deviceId) {
             const int result = P_Client_StopTalk(device->talkHandle);
             if (result < 0) {
-                showError(result);
+                CErrorMessager::showError(result);
             }
             device->talking = false;
             device->talkHandle = 0;
@@ -174,7 +170,7 @@ void CClient::onTalk(QString deviceId) {
         device->talkHandle = result;
         registry->talkDevice = device->id;
     } else {
-        showError(result);
+        CErrorMessager::showError(result);
     }
 }
 
@@ -221,7 +217,7 @@ void CClient::captureWindow(const CPlayWndInfo* info, const QString& marker) {
         channelFilePath(m_settings.picPath, info->channelId, marker + QStringLiteral(".bmp"));
     const int result = P_Client_Capture(info->window, QFile::encodeName(path).constData());
     if (result < 0) {
-        showError(result);
+        CErrorMessager::showError(result);
         return;
     }
     claimFilePath(path);
@@ -249,7 +245,7 @@ bool CClient::startWindowRecording(CPlayWndInfo* info, const QString& marker, QT
     const QString path = channelFilePath(m_settings.recordPath, info->channelId, marker + ending);
     const int result = P_Client_StartLocalRecord(info->window, QFile::encodeName(path).constData());
     if (result < 0) {
-        showError(result);
+        CErrorMessager::showError(result);
         return false;
     }
     claimFilePath(path);
@@ -319,7 +315,7 @@ void CClient::onPlayMode(HWND window, int mode) {
     }
     const int result = P_Client_SetFluency(window, mode);
     if (result < 0) {
-        showError(result);
+        CErrorMessager::showError(result);
     }
     info->fluency = mode;
     if (info->videoParams) {

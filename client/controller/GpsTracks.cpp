@@ -10,6 +10,7 @@
 #include <cstring>
 #include <vector>
 
+#include "client/controller/SdkTime.h"
 #include "client/foundation/InitLanguage.h"
 #include "client/foundation/ModalBox.h"
 #include "client/foundation/WireText.h"
@@ -35,12 +36,6 @@ struct FenceRecord {
     char devices[kMaxFenceDevices][FenceInfo::kMaxDeviceIdBytes + 1];
 };
 static_assert(sizeof(FenceRecord) == 6540, "the fence record has 6540 bytes");
-
-P_Client_TIME sdkTime(const QDateTime& time) {
-    const QDate d = time.date();
-    const QTime t = time.time();
-    return P_Client_TIME{d.year(), d.month(), d.day(), t.hour(), t.minute(), t.second()};
-}
 
 }  // namespace
 

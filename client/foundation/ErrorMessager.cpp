@@ -23,6 +23,10 @@ CErrorMessager* CErrorMessager::instance() {
     return m_instance;
 }
 
+void CErrorMessager::showError(int code) {
+    emit instance()->sig_showError(code);
+}
+
 void CErrorMessager::release() {
     delete m_instance;
     m_instance = nullptr;

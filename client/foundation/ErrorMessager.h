@@ -30,6 +30,9 @@ public:
     // only), any other number information.
     void showMessageBox(const QString& title, const QString& text, int type = 0);
 
+    // Shows the text of an SDK result code in an error box (sig_showError), from any thread.
+    static void showError(int code);
+
     // The text shown for an SDK result code: the errors.ini value for the decimal code, looked
     // up as a UI text key; the bare number when errors.ini has no text for it.
     QString errorText(int code) const;

@@ -17,7 +17,7 @@ SideBarHook& hook() {
     return h;
 }
 
-void releaseAtExit() {
+void releaseSideBarAtExit() {
     releaseWallSideBar();
     hook().releaseRegistered = false;  // the application's post routines are used up
 }
@@ -29,7 +29,7 @@ CWallSideBar* wallSideBar() {
     if (h.bar == nullptr && h.factory != nullptr) {
         h.bar = h.factory();
         if (h.bar != nullptr && !h.releaseRegistered && QCoreApplication::instance() != nullptr) {
-            qAddPostRoutine(releaseAtExit);
+            qAddPostRoutine(releaseSideBarAtExit);
             h.releaseRegistered = true;
         }
     }

@@ -22,7 +22,7 @@ WallTextStore& textStore() {
     return store;
 }
 
-void releaseAtExit() {
+void releaseTextsAtExit() {
     releaseWndText();
     textStore().releaseRegistered = false;  // the application's post routines are used up
 }
@@ -37,7 +37,7 @@ void initWndText(const QString& languageFile) {
     s.languageFile = languageFile;
     s.store = std::make_unique<CIniSettings>(languageFile);
     if (!s.releaseRegistered && QCoreApplication::instance() != nullptr) {
-        qAddPostRoutine(releaseAtExit);
+        qAddPostRoutine(releaseTextsAtExit);
         s.releaseRegistered = true;
     }
 }
