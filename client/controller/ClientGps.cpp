@@ -41,8 +41,8 @@ void CClient::onParseGPS(QString deviceId, QByteArray data, long length, int kin
     if (kind == 1) {
         // The played channel's playback record keeps the last fix.
         CChannel* channel = findChannel(deviceId);
-        if (channel && channel->playbackState) {
-            auto* record = static_cast<PlaybackFileList*>(channel->playbackState);
+        if (channel && channel->playbackState()) {
+            auto* record = static_cast<PlaybackFileList*>(channel->playbackState());
             record->latitude = position.latitude;
             record->longitude = position.longitude;
             record->speedKmh = position.speed;

@@ -83,12 +83,12 @@ void CClient::onOpenVideo(HWND window, QString id, int stream, int openType, QSt
         return;
     }
     if (channel->state != 0) {
-        const int playing = channel->videoParams.stream;
+        const int playing = channel->videoParams().stream;
         if ((openType == codeOf(LiveOpenKind::LivePage) ||
              openType == codeOf(LiveOpenKind::TourRunner)) &&
             playing != 0 && playing != stream) {
             onCloseVideo(id);
-        } else if (channel->playHandles.values().contains(window) && reason.isEmpty()) {
+        } else if (channel->playHandles().values().contains(window) && reason.isEmpty()) {
             return;
         }
     }
@@ -132,10 +132,10 @@ void CClient::onOpenVideo(HWND window, QString deviceId, uint number, int stream
         }
     }
     if (channel->state != 0) {
-        const int playing = channel->videoParams.stream;
+        const int playing = channel->videoParams().stream;
         if (openType == codeOf(LiveOpenKind::LivePage) && playing != 0 && playing != stream) {
             stream = playing;
-        } else if (channel->playHandles.values().contains(window)) {
+        } else if (channel->playHandles().values().contains(window)) {
             return;
         }
     }
@@ -212,7 +212,7 @@ namespace {
 // still shows in the window.
 bool channelShowsIn(const QString& channelId, HWND window) {
     const CChannel* channel = CPlayWndManager::instance()->getChannel(channelId);
-    return channel && channel->playHandles.values().contains(window);
+    return channel && channel->playHandles().values().contains(window);
 }
 
 }  // namespace
@@ -222,7 +222,7 @@ void CClient::onCloseVideo(QString channelId) {
     if (!channel) {
         return;
     }
-    const QList<HWND> windows = channel->playHandles.values();
+    const QList<HWND> windows = channel->playHandles().values();
     for (HWND window : windows) {
         // An earlier close may have ended this window (and its record) already.
         if (channelShowsIn(channelId, window)) {
@@ -287,7 +287,7 @@ void CClient::onRestartVideo(QString channelId) {
         return;
     }
     QList<ReconnectItem> reopen;
-    const QList<HWND> windows = channel->playHandles.values();
+    const QList<HWND> windows = channel->playHandles().values();
     for (HWND window : windows) {
         CPlayWndInfo* info = registry->findWndInfo(window);
         if (!info || !channelShowsIn(channelId, window)) {
@@ -337,7 +337,7 @@ void CClient::disconnectChannel(QString channelId) {
     if (!channel) {
         return;
     }
-    const QList<HWND> windows = channel->playHandles.values();
+    const QList<HWND> windows = channel->playHandles().values();
     for (HWND window : windows) {
         QPointer<CPlayWndInfo> info = registry->findWndInfo(window);
         if (!info || !channelShowsIn(channelId, window)) {

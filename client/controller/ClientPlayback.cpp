@@ -36,7 +36,7 @@ bool isPictureType(int recordType) {
 // The play id running on the channel (a playback or a download), 0 when none.
 int channelPlayId(const QString& channelId) {
     CChannel* channel = findChannel(channelId);
-    return channel ? channel->playbackHandle : 0;
+    return channel ? channel->playbackHandle() : 0;
 }
 
 // 1 or 2 for a playback (by file, by time), 3 for a download, 0 when the id is unknown.

@@ -329,7 +329,7 @@ bool CClient::adjustColor(HWND window, int brightness, int contrast, int saturat
     if (!channel || P_Client_AdjustColor(window, brightness, contrast, saturation, hue) < 0) {
         return false;
     }
-    ChannelVideoParams& params = channel->videoParams;
+    ChannelVideoParams& params = channel->videoParams();
     params.colorSet = 1;
     params.brightness = brightness;
     params.contrast = contrast;
@@ -368,7 +368,7 @@ int CClient::ptzControlEx(const QString& channelId, int command, int p1, int p2,
 
 void CClient::GetPrePonitData(QString channelId) {
     CChannel* channel = findChannel(channelId);
-    if (!channel || channel->playHandles.isEmpty()) {
+    if (!channel || channel->playHandles().isEmpty()) {
         return;
     }
     std::vector<int> buffer(kPresetBufferBytes / sizeof(int), 0);
@@ -389,7 +389,7 @@ void CClient::GetPrePonitData(QString channelId) {
 
 void CClient::getPTZTourData(const QString& channelId) {
     CChannel* channel = findChannel(channelId);
-    if (!channel || channel->playHandles.isEmpty()) {
+    if (!channel || channel->playHandles().isEmpty()) {
         return;
     }
     // Whatever this channel's list turns out to be, the panel never keeps the last channel's.

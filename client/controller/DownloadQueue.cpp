@@ -172,7 +172,8 @@ void CDownloadQueue::runDownloadQueue() {
         if (!item || item->channelId.isEmpty() || item->state != 0) {
             continue;
         }
-        if (CChannel* channel = findChannel(item->channelId); channel && channel->playbackHandle) {
+        if (CChannel* channel = findChannel(item->channelId);
+            channel && channel->playbackHandle()) {
             continue;
         }
         QString file = downloadFile(*item);

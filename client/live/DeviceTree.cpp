@@ -179,7 +179,7 @@ std::unique_ptr<QMenu> CDeviceTree::contextMenu(const QModelIndex& index) {
     }
     if (channel || singleNode) {
         CChannel* record = CPlayWndManager::instance()->getChannel(m_currentId);
-        const int stream = record ? record->videoParams.stream : 0;
+        const int stream = record ? record->videoParams().stream : 0;
         m_actions[Major]->setChecked(stream == codeOf(LiveStream::Main));
         m_actions[Accessory]->setChecked(stream == codeOf(LiveStream::Sub));
         if (record) {

@@ -219,7 +219,7 @@ void CDisplayBox::onOpenVideo(const QString& channelId, int stream) {
         return;
     }
     QList<SavedWindow> others;
-    if (channel->videoParams.stream != stream) {
+    if (channel->videoParams().stream != stream) {
         others = streamswitch::channelWindows(channelId, stream);
     }
     client()->onOpenVideo(active, channelId, stream, codeOf(LiveOpenKind::LivePage), QString());
@@ -479,7 +479,7 @@ void CDisplayBox::onActiveWnd(void* window) {
         lastExtendPanel()->setControlsEnabled(true);
     }
     if (CChannel* channel = registry()->getChannel(record->channelId)) {
-        const ChannelVideoParams& params = channel->videoParams;
+        const ChannelVideoParams& params = channel->videoParams();
         m_wall->SetColorValue(params.brightness, params.contrast, params.saturation, params.hue);
         emit selectChannel(record->channelId);
     } else {

@@ -278,7 +278,7 @@ void CMapDisplayBox::onActiveWnd(void* window) {
     client()->getPTZTourData(channelId);
     setPtzControlsEnabled(true);
     if (const CChannel* channel = registry()->getChannel(channelId)) {
-        const ChannelVideoParams& p = channel->videoParams;
+        const ChannelVideoParams& p = channel->videoParams();
         m_wall->SetColorValue(p.brightness, p.contrast, p.saturation, p.hue);
     }
 }

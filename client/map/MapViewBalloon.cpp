@@ -69,8 +69,8 @@ QString CMapView::GetObjInfor(int marker) {
                    .arg(escaped(uiText("preview")));
     }
     const CChannel* channel = findChannel(id);
-    if (channel && channel->playbackState) {
-        const auto* played = static_cast<const PlaybackFileList*>(channel->playbackState);
+    if (channel && channel->playbackState()) {
+        const auto* played = static_cast<const PlaybackFileList*>(channel->playbackState());
         const CDevice* owner = channel->device();
         const QString name = QStringLiteral("%1:%2").arg(
             escaped(owner ? owner->name : uiText("Unknow")), escaped(channel->name));

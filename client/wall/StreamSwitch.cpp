@@ -99,7 +99,7 @@ QList<SavedWindow> channelWindows(const QString& channelId, int stream) {
     if (!channel) {
         return windows;
     }
-    for (HWND window : channel->playHandles) {
+    for (HWND window : channel->playHandles()) {
         const CPlayWndInfo* record = registry()->findWndInfo(window);
         if (record && record->playHandle != 0) {
             windows.append({window, stream ? stream : record->stream, channelId});

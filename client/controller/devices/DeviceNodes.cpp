@@ -541,9 +541,7 @@ void CDevice::setGps(const void* position, const void* info, const void* status)
 
 CChannel::CChannel(int nodeType, const QString& owner, DeviceModelContext* context,
                    CNode* parentNode)
-    : CNode(nodeType, context, parentNode), deviceId(owner) {
-    resetVideoParams();
-}
+    : CNode(nodeType, context, parentNode), deviceId(owner) {}
 
 CChannel::~CChannel() {
     if (m_context && m_context->channelDestroyed) {
@@ -556,9 +554,55 @@ CDevice* CChannel::device() const {
     return parent ? parent->toDevice() : nullptr;
 }
 
+ChannelPlay& CChannel::play() {
+    if (!m_play) {
+        m_play.reset(new ChannelPlay);
+        m_play->videoParams.fluency = m_context ? m_context->defaultFluency : 1;
+    }
+    return *m_play;
+}
+
+const QMap<int, HWND>& CChannel::playHandles() const {
+    static const QMap<int, HWND> none;
+    return m_play ? m_play->playHandles : none;
+}
+
+ChannelVideoParams& CChannel::videoParams() {
+    return play().videoParams;
+}
+
+const ChannelVideoParams& CChannel::videoParams() const {
+    if (m_play) {
+        return m_play->videoParams;
+    }
+    // What a reset gives, filled at each read (the default fluency is the context's).
+    thread_local ChannelVideoParams reset;
+    reset = ChannelVideoParams{};
+    reset.fluency = m_context ? m_context->defaultFluency : 1;
+    return reset;
+}
+
+void CChannel::setPlayback(int handle, HWND window, void* state) {
+    if (!m_play && handle == 0 && !window && !state) {
+        return;
+    }
+    ChannelPlay& part = play();
+    part.playbackHandle = handle;
+    part.playbackWindow = window;
+    part.playbackState = state;
+}
+
+void CChannel::setPlaybackState(void* state) {
+    if (m_play || state) {
+        play().playbackState = state;
+    }
+}
+
 void CChannel::resetVideoParams() {
-    videoParams = ChannelVideoParams{};
-    videoParams.fluency = m_context ? m_context->defaultFluency : 1;
+    if (m_play) {
+        m_play->videoParams = ChannelVideoParams{};
+        m_play->videoParams.fluency = m_context ? m_context->defaultFluency : 1;
+    }
 }
 
 void CChannel::setState(int newState) {
@@ -584,16 +628,17 @@ void CChannel::setState(int newState) {
 }
 
 void CChannel::addPlayHandle(int handle, HWND window) {
-    playHandles.insert(handle, window);
+    QMap<int, HWND>& handles = play().playHandles;
+    handles.insert(handle, window);
     setState(2);
     CDevice* owner = device();
-    if (playHandles.size() == 1 && owner) {
+    if (handles.size() == 1 && owner) {
         ++owner->playCount;
     }
 }
 
 void CChannel::removePlayHandle(int handle) {
-    if (playHandles.remove(handle) == 0 || !playHandles.isEmpty()) {
+    if (!m_play || m_play->playHandles.remove(handle) == 0 || !m_play->playHandles.isEmpty()) {
         return;
     }
     setState(1);

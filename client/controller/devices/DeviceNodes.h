@@ -256,6 +256,16 @@ protected:
     std::unique_ptr<QVector<CNode*>[]> m_rows;
 };
 
+// What a channel holds while it plays or is played back, made with its first use: most of a
+// fleet's channels never play, and their nodes stay small without it.
+struct ChannelPlay {
+    QMap<int, HWND> playHandles;  // play handle -> window
+    ChannelVideoParams videoParams;
+    int playbackHandle = 0;
+    HWND playbackWindow = nullptr;  // null for a download
+    void* playbackState = nullptr;
+};
+
 // A device's camera channels or alarm inputs by their numbers (CChannel::number), in number order:
 // a small sorted list, as a device holds a few. Iterating gives the channels.
 class ChannelsByNumber {
@@ -342,15 +352,29 @@ public:
     void setState(int newState);
     void resetVideoParams();
 
+    // Play handle -> window, of the live sessions on the channel.
+    const QMap<int, HWND>& playHandles() const;
+    // The channel's video parameters, made with their first use at the values a reset gives;
+    // a window may keep their address while the channel lives.
+    ChannelVideoParams& videoParams();
+    // The same to read, without making them: the values a reset gives until they are made.
+    const ChannelVideoParams& videoParams() const;
+    // The playback or download running on the channel, set by the play-window registry.
+    int playbackHandle() const { return m_play ? m_play->playbackHandle : 0; }
+    HWND playbackWindow() const { return m_play ? m_play->playbackWindow : nullptr; }
+    void* playbackState() const { return m_play ? m_play->playbackState : nullptr; }
+    // Sets all three (the window null for a download); clearing makes nothing.
+    void setPlayback(int handle, HWND window, void* state);
+    void setPlaybackState(void* state);
+
     int number = 0;
     int kind = 0;
     QString deviceId;
-    QMap<int, HWND> playHandles;  // play handle -> window
-    ChannelVideoParams videoParams;
-    // The playback or download running on the channel, set by the play-window registry.
-    int playbackHandle = 0;
-    HWND playbackWindow = nullptr;  // null for a download
-    void* playbackState = nullptr;
+
+private:
+    ChannelPlay& play();
+
+    std::unique_ptr<ChannelPlay> m_play;
 };
 
 // Icon columns of the node types (DeviceModelContext::icon).

@@ -27,9 +27,7 @@ bool isDownloadState(const PlaybackFileList* record) {
 
 void clearPlaybackLink(const QString& channelId) {
     if (CChannel* channel = findChannel(channelId)) {
-        channel->playbackHandle = 0;
-        channel->playbackWindow = nullptr;
-        channel->playbackState = nullptr;
+        channel->setPlayback(0, nullptr, nullptr);
     }
 }
 
@@ -162,8 +160,8 @@ void CPlayWndManager::addPlayHandle(int handle, const QString& channelId, CPlayW
     info->playing = 1;
     if (CChannel* channel = getChannel(channelId)) {
         channel->addPlayHandle(handle, info->window);
-        channel->videoParams.stream = info->stream;
-        info->videoParams = &channel->videoParams;
+        channel->videoParams().stream = info->stream;
+        info->videoParams = &channel->videoParams();
     }
     m_liveHandles.insert(handle, info);
     m_liveHandleChannels.insert(handle, channelId);
@@ -208,9 +206,7 @@ void CPlayWndManager::addPlaybackHandle(int handle, const QString& channelId, CP
     m_playbackChannelHandles.insert(channelId, handle);
     m_playbackStates.insert(handle, &info->pbs);
     if (CChannel* channel = findChannel(channelId)) {
-        channel->playbackHandle = handle;
-        channel->playbackWindow = info->window;
-        channel->playbackState = &info->pbs;
+        channel->setPlayback(handle, info->window, &info->pbs);
     }
 }
 
@@ -224,9 +220,7 @@ void CPlayWndManager::addDownloadHandle(int handle, const QString& channelId,
     m_playbackChannelHandles.insert(channelId, handle);
     m_playbackStates.insert(handle, record);
     if (CChannel* channel = findChannel(channelId)) {
-        channel->playbackHandle = handle;
-        channel->playbackWindow = nullptr;
-        channel->playbackState = record;
+        channel->setPlayback(handle, nullptr, record);
     }
 }
 
@@ -327,10 +321,8 @@ void CPlayWndManager::forgetRecord(CPlayWndInfo* info) {
         it = it.value() == info ? m_playbackChannelWindows.erase(it) : std::next(it);
     }
     if (CChannel* channel = findChannel(info->channelId)) {
-        if (channel->playbackWindow == info->window && channel->playbackWindow) {
-            channel->playbackHandle = 0;
-            channel->playbackWindow = nullptr;
-            channel->playbackState = nullptr;
+        if (channel->playbackWindow() == info->window && channel->playbackWindow()) {
+            channel->setPlayback(0, nullptr, nullptr);
         }
     }
     info->reconnectItem = nullptr;  // the queue's items of the window go below
@@ -381,7 +373,7 @@ CChannel* CPlayWndManager::getChannel(const QString& id) const {
 void CPlayWndManager::forgetChannel(const CChannel* channel) {
     for (const auto* windows : {&m_liveWindows, &m_playbackWindows, &m_alarmWindows}) {
         for (CPlayWndInfo* info : *windows) {
-            if (info->videoParams == &channel->videoParams) {
+            if (info->videoParams == &channel->videoParams()) {
                 info->videoParams = nullptr;
             }
         }

@@ -73,7 +73,7 @@ protected:
     // The play id running on the channel (a playback or a download), 0 when none.
     static int runningOn(const QString& channelId) {
         CChannel* channel = findChannel(channelId);
-        return channel ? channel->playbackHandle : 0;
+        return channel ? channel->playbackHandle() : 0;
     }
     // Downloads the CMS has handed out.
     size_t downloadsStarted() const {

@@ -275,14 +275,14 @@ TEST_F(ClientE2eTest, DeviceListChangeKeepsPlayingChannels) {
     registry->addPlayHandle(100500, QStringLiteral("car-1-1"), info);
     CChannel* channel = findChannel("car-1-1");
     ASSERT_NE(channel, nullptr);
-    channel->videoParams.contrast = 20;
+    channel->videoParams().contrast = 20;
     QSignalSpy expanded(client, &CClient::expand);
     ASSERT_EQ(m_platform->Cms().PushFunMessage(1, 0), 1);
     ASSERT_TRUE(QtWaitUntil([&] { return expanded.count() == 1; }));
     EXPECT_EQ(findChannel("car-1-1"), channel);
-    EXPECT_EQ(channel->playHandles.value(100500), window);
-    EXPECT_EQ(channel->videoParams.contrast, 20);
-    EXPECT_EQ(info->videoParams, &channel->videoParams);
+    EXPECT_EQ(channel->playHandles().value(100500), window);
+    EXPECT_EQ(channel->videoParams().contrast, 20);
+    EXPECT_EQ(info->videoParams, &channel->videoParams());
     EXPECT_EQ(liveIconKey(channel), client->deviceManager()->icon(nodetype::Channel, 1).cacheKey());
     EXPECT_EQ(client->getDeviceModel()->rowCount(), 2);
 }

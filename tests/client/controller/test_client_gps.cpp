@@ -146,11 +146,11 @@ TEST_F(GpsClientTest, ParseSlotTakesOnlyTheTextThatIsThere) {
 
     // Kind 1: the played channel's playback record keeps the fix; the device does not.
     PlaybackFileList played;
-    findChannel(QStringLiteral("ipc-1-1"))->playbackState = &played;
+    findChannel(QStringLiteral("ipc-1-1"))->setPlaybackState(&played);
     client->onParseGPS(QStringLiteral("ipc-1-1"),
                        QByteArray("GPS:$GPRMC,081836,A,3751.65,S,14507.36,W,10.0,0,130924;"), 60,
                        1);
-    findChannel(QStringLiteral("ipc-1-1"))->playbackState = nullptr;
+    findChannel(QStringLiteral("ipc-1-1"))->setPlaybackState(nullptr);
     ASSERT_EQ(playback.entries.size(), 1u);
     EXPECT_EQ(playback.entries[0].id, QStringLiteral("ipc-1-1"));
     EXPECT_NEAR(playback.entries[0].position.longitude, -145.122667, 1e-6);

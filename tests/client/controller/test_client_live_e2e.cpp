@@ -27,7 +27,7 @@ TEST_F(ClientLiveE2eTest, OpenShowsProgressThenPicturesAndCloseTearsDown) {
     EXPECT_EQ(info->playing, 1);
     EXPECT_EQ(info->channelId, QStringLiteral("car-1-1"));
     CChannel* channel = findChannel("car-1-1");
-    EXPECT_EQ(info->videoParams, &channel->videoParams);
+    EXPECT_EQ(info->videoParams, &channel->videoParams());
     EXPECT_EQ(registry->getOpenCount(), 1);
     EXPECT_TRUE(registry->hasMainStream());
 
@@ -37,7 +37,7 @@ TEST_F(ClientLiveE2eTest, OpenShowsProgressThenPicturesAndCloseTearsDown) {
     EXPECT_EQ(info->playHandle, handle);
 
     ASSERT_TRUE(openAndPlay(client, second, QStringLiteral("car-1-1")));
-    EXPECT_EQ(channel->playHandles.size(), 2);
+    EXPECT_EQ(channel->playHandles().size(), 2);
     EXPECT_EQ(client->onCloseVideo(first.handle), 1);
     EXPECT_EQ(info->state, CPlayWndInfo::Idle);
     EXPECT_EQ(info->playHandle, 0);
@@ -49,8 +49,8 @@ TEST_F(ClientLiveE2eTest, OpenShowsProgressThenPicturesAndCloseTearsDown) {
     EXPECT_TRUE(QtWaitUntil([&] { return rtspCount("TEARDOWN") == 1; }));
     EXPECT_EQ(registry->getOpenCount(), 0);
     EXPECT_FALSE(registry->hasMainStream());
-    EXPECT_TRUE(channel->playHandles.isEmpty());
-    EXPECT_EQ(channel->videoParams.stream, 0);
+    EXPECT_TRUE(channel->playHandles().isEmpty());
+    EXPECT_EQ(channel->videoParams().stream, 0);
 }
 
 // The sub stream asked for in a live window while the main stream plays closes the channel in
@@ -64,8 +64,8 @@ TEST_F(ClientLiveE2eTest, OtherStreamClosesTheChannelEverywhereFirst) {
     EXPECT_EQ(record(main)->state, CPlayWndInfo::Idle);
     EXPECT_EQ(record(main)->playHandle, 0);
     CChannel* channel = findChannel("car-1-2");
-    EXPECT_EQ(channel->playHandles.values(), QList<HWND>{sub.handle});
-    EXPECT_EQ(channel->videoParams.stream, 0);
+    EXPECT_EQ(channel->playHandles().values(), QList<HWND>{sub.handle});
+    EXPECT_EQ(channel->videoParams().stream, 0);
     ASSERT_TRUE(QtWaitUntil([&] { return m_display.of(sub.handle).contains("<opened>"); }));
     EXPECT_FALSE(CPlayWndManager::instance()->hasMainStream());
 
@@ -110,7 +110,7 @@ TEST_F(ClientLiveE2eTest, DroppedMediaConnectionShowsItsTextAndCloses) {
         return m_display.of(window.handle).contains(ui("Tip.Mts disconnect.")) &&
                record(window)->playHandle == 0;
     }));
-    EXPECT_TRUE(findChannel("van-1-1")->playHandles.isEmpty());
+    EXPECT_TRUE(findChannel("van-1-1")->playHandles().isEmpty());
     EXPECT_EQ(CPlayWndManager::instance()->getOpenCount(), 0);
 }
 
@@ -132,7 +132,7 @@ TEST_F(ClientLiveE2eTest, OfflineDeviceWaitsAndReopensLastQueuedFirst) {
     EXPECT_EQ(record(second)->state, CPlayWndInfo::OfflineWait);
     ASSERT_EQ(registry->getReconnectQueue().size(), 2);
     EXPECT_EQ(registry->getReconnectQueue().at(0)->window, first.handle);
-    EXPECT_TRUE(findChannel("car-1-1")->playHandles.isEmpty());
+    EXPECT_TRUE(findChannel("car-1-1")->playHandles().isEmpty());
     EXPECT_EQ(registry->getOpenCount(), 0);
 
     ASSERT_EQ(m_platform->Dms().PushDeviceStatus("car-1", 1), 1);

@@ -296,7 +296,7 @@ TEST_F(ClientTextsTest, SweptChannelLeavesNoPointerInItsWindow) {
     EXPECT_EQ(findChannel("b1-2"), nullptr);
     EXPECT_EQ(goneWindow->videoParams, nullptr);
     ASSERT_NE(findChannel("a1-1"), nullptr);
-    EXPECT_EQ(keptWindow->videoParams, &findChannel("a1-1")->videoParams);
+    EXPECT_EQ(keptWindow->videoParams, &findChannel("a1-1")->videoParams());
     EXPECT_EQ(registry->removePlayHandle(100601), 1);
 }
 
@@ -317,20 +317,20 @@ TEST_F(ClientTextsTest, PlaybackMapRemovedByChannelClearsTheChannelsLink) {
     auto* download = new PlaybackFileList;
     download->state = 3;
     registry->addDownloadHandle(300720, QStringLiteral("a1-1"), download);
-    ASSERT_EQ(downloaded->playbackState, download);
+    ASSERT_EQ(downloaded->playbackState(), download);
     registry->removePlaybackMap(QStringLiteral("a1-1"));
     EXPECT_EQ(registry->playbackState(300720), nullptr);
-    EXPECT_EQ(downloaded->playbackState, nullptr);
-    EXPECT_EQ(downloaded->playbackHandle, 0);
+    EXPECT_EQ(downloaded->playbackState(), nullptr);
+    EXPECT_EQ(downloaded->playbackHandle(), 0);
 
     CChannel* played = findChannel("a1-2");
     ASSERT_NE(played, nullptr);
     CPlayWndInfo* window = registry->getPlaybackWndInfo(reinterpret_cast<HWND>(0x72));
     registry->addPlaybackHandle(300721, QStringLiteral("a1-2"), window);
-    ASSERT_EQ(played->playbackWindow, reinterpret_cast<HWND>(0x72));
+    ASSERT_EQ(played->playbackWindow(), reinterpret_cast<HWND>(0x72));
     registry->removePlaybackMap(QStringLiteral("a1-2"));
-    EXPECT_EQ(played->playbackState, nullptr);
-    EXPECT_EQ(played->playbackWindow, nullptr);
+    EXPECT_EQ(played->playbackState(), nullptr);
+    EXPECT_EQ(played->playbackWindow(), nullptr);
 }
 
 // Trace lines are appended to ClientLog.txt in the application folder, each after its time of

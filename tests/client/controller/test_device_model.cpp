@@ -381,7 +381,7 @@ TEST_F(DeviceModelTest, RebuildKeepsPlayingChannelsAndSweepsTheRest) {
     ASSERT_NE(playing, nullptr);
     const HWND window = reinterpret_cast<HWND>(0x51);
     playing->addPlayHandle(100300, window);
-    playing->videoParams.brightness = 90;
+    playing->videoParams().brightness = 90;
     EXPECT_EQ(playing->state, 2);
     EXPECT_EQ(playing->device()->playCount, 1);
 
@@ -391,8 +391,8 @@ TEST_F(DeviceModelTest, RebuildKeepsPlayingChannelsAndSweepsTheRest) {
     m_manager->context().channelDestroyed = nullptr;
     EXPECT_EQ(destroyed, (QStringList{"B1-1", "B1-2"}));
     EXPECT_EQ(findChannel("A1-1"), playing);
-    EXPECT_EQ(playing->playHandles.value(100300), window);
-    EXPECT_EQ(playing->videoParams.brightness, 90);
+    EXPECT_EQ(playing->playHandles().value(100300), window);
+    EXPECT_EQ(playing->videoParams().brightness, 90);
     EXPECT_EQ(findDevice("B1"), nullptr);
     EXPECT_EQ(findChannel("B1-1"), nullptr);
     // South, no longer named, is gone with its row.
@@ -400,8 +400,8 @@ TEST_F(DeviceModelTest, RebuildKeepsPlayingChannelsAndSweepsTheRest) {
     EXPECT_EQ(findDepartment(2), nullptr);
 
     playing->removePlayHandle(100300);
-    EXPECT_EQ(playing->videoParams.brightness, 64);
-    EXPECT_EQ(playing->videoParams.stream, 0);
+    EXPECT_EQ(playing->videoParams().brightness, 64);
+    EXPECT_EQ(playing->videoParams().stream, 0);
     EXPECT_EQ(playing->state, 1);
     EXPECT_EQ(playing->device()->playCount, 0);
     playing->setState(3);

@@ -79,7 +79,7 @@ protected:
         }
         EXPECT_TRUE(registry->liveHandles().isEmpty());
         EXPECT_TRUE(registry->getReconnectQueue().isEmpty());
-        EXPECT_TRUE(findChannel("car-1-1")->playHandles.isEmpty());
+        EXPECT_TRUE(findChannel("car-1-1")->playHandles().isEmpty());
         EXPECT_EQ(registry->getOpenCount(), 0);
         EXPECT_FALSE(registry->hasMainStream());
     }
@@ -227,8 +227,8 @@ TEST_F(LiveWindowEndsE2eTest, LostLinkClosesWindowsWhoseStreamHadEnded) {
     receiver->onCmsServerStatus(0);
     EXPECT_TRUE(closedWhenTold);
     EXPECT_EQ(record(ended)->state, CPlayWndInfo::Idle);
-    EXPECT_TRUE(findChannel("car-1-1")->playHandles.isEmpty());
-    EXPECT_TRUE(findChannel("van-1-1")->playHandles.isEmpty());
+    EXPECT_TRUE(findChannel("car-1-1")->playHandles().isEmpty());
+    EXPECT_TRUE(findChannel("van-1-1")->playHandles().isEmpty());
     EXPECT_EQ(registry->getOpenCount(), 0);
     EXPECT_FALSE(registry->hasMainStream());
     ASSERT_FALSE(closed.isEmpty());

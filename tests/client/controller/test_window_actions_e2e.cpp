@@ -282,12 +282,12 @@ TEST_F(WindowActionsE2eTest, FluencyColourAndOsd) {
     ASSERT_TRUE(openAndPlay(client, window, QStringLiteral("van-1-2")));
     client->onPlayMode(window.handle, 2);
     CChannel* channel = findChannel("van-1-2");
-    EXPECT_EQ(channel->videoParams.fluency, 2);
+    EXPECT_EQ(channel->videoParams().fluency, 2);
     EXPECT_EQ(record(window)->fluency, 2);
     EXPECT_TRUE(client->adjustColor(window.handle, 70, 60, 50, 40));
-    EXPECT_EQ(channel->videoParams.colorSet, 1);
-    EXPECT_EQ(channel->videoParams.brightness, 70);
-    EXPECT_EQ(channel->videoParams.hue, 40);
+    EXPECT_EQ(channel->videoParams().colorSet, 1);
+    EXPECT_EQ(channel->videoParams().brightness, 70);
+    EXPECT_EQ(channel->videoParams().hue, 40);
     client->onOSD(window.handle);
     EXPECT_EQ(record(window)->osd, 1);
     client->onOSD(window.handle);

@@ -236,7 +236,7 @@ TEST_F(LivePageTest, OpeningADeviceWithNoFreeWindowReplacesNothing) {
     box()->onPlayDevice(QStringLiteral("car-1"));
     EXPECT_EQ(recordAt(last)->channelId, QStringLiteral("van-1-1"));
     EXPECT_EQ(recordAt(last)->playHandle, handle);
-    EXPECT_TRUE(findChannel(QStringLiteral("car-1-1"))->playHandles.isEmpty());
+    EXPECT_TRUE(findChannel(QStringLiteral("car-1-1"))->playHandles().isEmpty());
     EXPECT_EQ(rtspCount("SETUP"), rtsp);
     for (int i = 0; i + 1 < CDisplayBox::kMaxWindows; ++i) {
         registry->getWndInfo(window(i))->playHandle = 0;

@@ -598,11 +598,11 @@ TEST_F(MapVideoBoxTest, ColourChangesWhileTheBoxIsHiddenReachNoWindow) {
     boxWall()->SetActiveWnd(boxWindow(0), true);
     CChannel* channel = findDevice(kBus)->videoChannels.value(0);
     emit boxWall()->colorChanged(10, 20, 30, 40);
-    EXPECT_EQ(channel->videoParams.brightness, 10);
+    EXPECT_EQ(channel->videoParams().brightness, 10);
     box->hide();
     emit boxWall()->colorChanged(50, 60, 70, 80);
     emit boxWall()->colorDefault(50, 60, 70, 80);
-    EXPECT_EQ(channel->videoParams.brightness, 10);
+    EXPECT_EQ(channel->videoParams().brightness, 10);
     EXPECT_EQ(boxRecord(0)->brightness, 64);
 }
 
