@@ -18,6 +18,8 @@
 
 namespace cruisedriver {
 
+inline const char kCamera[] = "car-1$0";  // the server's name of channel car-1-1
+
 // "id: preset/stay preset/stay; ..." of every cruise, in order.
 inline QString describe(XMLCruiseConfigParser& document) {
     QString text;

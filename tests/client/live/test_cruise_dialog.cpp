@@ -14,10 +14,9 @@ using cruisedriver::addPoint;
 using cruisedriver::clickCruise;
 using cruisedriver::clickPoint;
 using cruisedriver::describe;
+using cruisedriver::kCamera;
 using cruisedriver::shown;
 using sendral::test::QtWaitUntil;
-
-const char kCamera[] = "car-1$0";  // the server's name of channel car-1-1
 
 class CruiseDialogE2eTest : public cliente2e::ClientE2eTest {
 protected:

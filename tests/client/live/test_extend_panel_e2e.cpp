@@ -23,11 +23,11 @@ using cruisedriver::clickCruise;
 using cruisedriver::clickPoint;
 using cruisedriver::describe;
 using cruisedriver::doubleClickCruise;
+using cruisedriver::kCamera;
 using cruisedriver::shown;
 using livewindow::Window;
 using sendral::test::QtWaitUntil;
 
-const char kCamera[] = "car-1$0";  // the CMS's name of channel car-1-1
 const QString kChannel = QStringLiteral("car-1-1");
 
 // Cruise 1 (preset 3 for 10 s) and cruise 4 (preset 7 for 20 s).

@@ -19,9 +19,6 @@
 
 namespace {
 
-QString ui(const char* key) {
-    return CInitLanguage::instance()->getString(QLatin1String(key));
-}
 
 class ControlPanelTest : public ControllerFixture {
 protected:
@@ -66,11 +63,11 @@ TEST_F(ControlPanelTest, TilesInRowOrderWithTheirTitlesAndTips) {
         SCOPED_TRACE(row.title);
         CToolPanelItem* tile = p.toolPanel()->item(row.id);
         ASSERT_NE(tile, nullptr);
-        EXPECT_EQ(tile->titleLabel()->text(), ui(row.title));
+        EXPECT_EQ(tile->titleLabel()->text(), uiText(row.title));
         EXPECT_EQ(tile->titleLabel()->objectName(), "titleLB");
-        EXPECT_EQ(tile->commentLabel()->text(), ui(row.tip));
-        EXPECT_NE(ui(row.tip), QLatin1String(row.tip));
-        EXPECT_EQ(tile->property("subtitle").toString(), ui(row.title));
+        EXPECT_EQ(tile->commentLabel()->text(), uiText(row.tip));
+        EXPECT_NE(uiText(row.tip), QLatin1String(row.tip));
+        EXPECT_EQ(tile->property("subtitle").toString(), uiText(row.title));
         EXPECT_TRUE(tile->property("titledAction").toBool());
         EXPECT_EQ(tile->size(), QSize(200, 250));
         EXPECT_FALSE(tile->icon().isNull());

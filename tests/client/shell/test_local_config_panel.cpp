@@ -19,9 +19,6 @@
 
 namespace {
 
-QString ui(const char* key) {
-    return CInitLanguage::instance()->getString(QLatin1String(key));
-}
 
 class LocalConfigPanelTest : public ControllerFixture {
 protected:
@@ -67,7 +64,7 @@ protected:
         QTest::mouseClick(page().m_btnApply, Qt::LeftButton);
         QStringList texts;
         for (const ModalBoxRequest& box : m_boxes) {
-            EXPECT_EQ(box.title, ui("System.Prompt"));
+            EXPECT_EQ(box.title, uiText("System.Prompt"));
             EXPECT_EQ(box.parent, m_page.get());
             texts << box.text;
         }
@@ -102,10 +99,10 @@ TEST_F(LocalConfigPanelTest, ShowsTheSettingsWithTheUiTexts) {
     EXPECT_EQ(p.m_cmblanguage->currentText(), "English");
     EXPECT_EQ(p.m_cmblanguage->count(), CInitLanguage::instance()->languages().size());
     EXPECT_GE(p.m_cmblanguage->count(), 2);
-    EXPECT_EQ(p.m_ckbSingle_Multy->text(), ui("SingleMulty"));
-    EXPECT_EQ(p.m_lbRecordLength->text(), ui("LocalSet.RecordMaxSize:"));
-    EXPECT_NE(ui("LocalSet.RecordMaxSize:"), QLatin1String("LocalSet.RecordMaxSize:"));
-    EXPECT_EQ(p.m_btnApply->text(), ui("Apply"));
+    EXPECT_EQ(p.m_ckbSingle_Multy->text(), uiText("SingleMulty"));
+    EXPECT_EQ(p.m_lbRecordLength->text(), uiText("LocalSet.RecordMaxSize:"));
+    EXPECT_NE(uiText("LocalSet.RecordMaxSize:"), QLatin1String("LocalSet.RecordMaxSize:"));
+    EXPECT_EQ(p.m_btnApply->text(), uiText("Apply"));
     EXPECT_EQ(p.m_btnApply->objectName(), "BtnBottom");
     EXPECT_EQ(p.m_btnDefault->objectName(), "BtnBottom");
     for (QWidget* hidden :
@@ -134,12 +131,12 @@ TEST_F(LocalConfigPanelTest, ApplyStoresTheRecordLengthAndRefusesOutOfRange) {
         ASSERT_EQ(page().m_leRecordLength->text(), c.typed);
         const QStringList shown = apply();
         if (c.storedSeconds) {
-            EXPECT_EQ(shown, QStringList{ui("Tip.Save success!")});
+            EXPECT_EQ(shown, QStringList{uiText("Tip.Save success!")});
             EXPECT_EQ(settings()->recordSize, c.storedSeconds);
             EXPECT_EQ(configValue("LocalSet_Info/RecordSize"), QString::number(c.storedSeconds));
         } else {
             EXPECT_EQ(shown,
-                      QStringList{ui("Tip.Record size must be greater than 1 minute,save failed")});
+                      QStringList{uiText("Tip.Record size must be greater than 1 minute,save failed")});
             EXPECT_EQ(page().m_leRecordLength->text(), "1");
             EXPECT_EQ(settings()->recordSize, 300u);
             EXPECT_FALSE(QFile::exists(m_appDir + QStringLiteral("/Config.ini")));
@@ -150,7 +147,7 @@ TEST_F(LocalConfigPanelTest, ApplyStoresTheRecordLengthAndRefusesOutOfRange) {
 TEST_F(LocalConfigPanelTest, NinetySecondsShowAsOneMinuteAndApplyAsSixty) {
     settings()->recordSize = 90;
     EXPECT_EQ(page().m_leRecordLength->text(), "1");
-    EXPECT_EQ(apply(), QStringList{ui("Tip.Save success!")});
+    EXPECT_EQ(apply(), QStringList{uiText("Tip.Save success!")});
     EXPECT_EQ(settings()->recordSize, 60u);
 }
 
@@ -160,7 +157,7 @@ TEST_F(LocalConfigPanelTest, ApplyStoresTheBoxesAndLeavesTheAlarmReport) {
     tick(p.m_ckbRecoveryPreview);
     tick(p.m_ckbUseSubStream);
     p.m_ckbAlarmReport->setChecked(true);
-    EXPECT_EQ(apply(), QStringList{ui("Tip.Save success!")});
+    EXPECT_EQ(apply(), QStringList{uiText("Tip.Save success!")});
     EXPECT_TRUE(settings()->resumeLastTask);
     EXPECT_TRUE(settings()->useAccessory);
     EXPECT_FALSE(settings()->alarmReport);
@@ -197,7 +194,7 @@ TEST_F(LocalConfigPanelTest, SingleMultiCouplesTheSubStreamBox) {
     tick(p.m_ckbSingle_Multy);
     EXPECT_TRUE(p.m_ckbUseSubStream->isChecked());
     EXPECT_FALSE(p.m_ckbUseSubStream->isEnabled());
-    EXPECT_EQ(apply(), QStringList{ui("Tip.Save success!")});
+    EXPECT_EQ(apply(), QStringList{uiText("Tip.Save success!")});
     EXPECT_TRUE(settings()->singleMulty);
     EXPECT_TRUE(settings()->useAccessory);
 }
@@ -240,7 +237,7 @@ TEST_F(LocalConfigPanelTest, FoldersAreTakenByTheirLengthInBytes) {
             EXPECT_EQ(c.box->text(), c.old);
         }
         ASSERT_EQ(m_boxes.size(), 2);
-        EXPECT_EQ(m_boxes[1].text, ui(c.tooLongKey));
+        EXPECT_EQ(m_boxes[1].text, uiText(c.tooLongKey));
         EXPECT_NE(m_boxes[1].text, QLatin1String(c.tooLongKey));
         m_chosen = fits;
         QTest::mouseClick(c.button, Qt::LeftButton);
@@ -249,7 +246,7 @@ TEST_F(LocalConfigPanelTest, FoldersAreTakenByTheirLengthInBytes) {
     }
     ASSERT_EQ(m_chooserRequests.size(), 8);
     EXPECT_EQ(m_chooserRequests[0].kind, FileChooserKind::Folder);
-    EXPECT_EQ(m_chooserRequests[0].title, ui("Preview Directory"));
+    EXPECT_EQ(m_chooserRequests[0].title, uiText("Preview Directory"));
     EXPECT_EQ(m_chooserRequests[0].start, QDir::currentPath());
     EXPECT_EQ(m_chooserRequests[0].parent, &p);
     // Nothing is stored until Apply.
@@ -292,7 +289,7 @@ TEST_F(LocalConfigPanelTest, ApplyWithoutALanguageChangeNeverAsksForARestart) {
     CLocalConfigPanel& p = page();
     tick(p.m_ckbRecoveryPreview);
     typeRecordLength("7");
-    EXPECT_EQ(apply(), QStringList{ui("Tip.Save success!")});
+    EXPECT_EQ(apply(), QStringList{uiText("Tip.Save success!")});
     ASSERT_EQ(m_boxes.size(), 1);
     EXPECT_EQ(m_boxes[0].buttons, ModalBoxButtons(ModalBoxButton::Ok));
 }
@@ -304,8 +301,8 @@ TEST_F(LocalConfigPanelTest, LanguageChangeIsStoredWithoutARestart) {
     const int chinese = p.m_cmblanguage->findText(QStringLiteral("Chinese"));
     ASSERT_GE(chinese, 0);
     p.m_cmblanguage->setCurrentIndex(chinese);
-    const QString told = ui("Tip.Save success!") + QLatin1Char('\n') +
-                         ui("Tip.Language&some changed will be in effect after the restart!");
+    const QString told = uiText("Tip.Save success!") + QLatin1Char('\n') +
+                         uiText("Tip.Language&some changed will be in effect after the restart!");
     EXPECT_EQ(apply(), QStringList{told});
     EXPECT_EQ(m_boxes[0].buttons, ModalBoxButtons(ModalBoxButton::Ok));
     EXPECT_EQ(settings()->language, "Chinese");
@@ -321,8 +318,8 @@ TEST_F(LocalConfigPanelTest, ApplyShowsASaveThatFailed) {
     QFile::remove(config);
     ASSERT_TRUE(QDir().mkpath(config));
     p.m_cmblanguage->setCurrentIndex(p.m_cmblanguage->findText(QStringLiteral("Chinese")));
-    EXPECT_EQ(apply(), QStringList{ui("Tip.Save failed!")});
-    EXPECT_NE(ui("Tip.Save failed!"), QLatin1String("Tip.Save failed!"));
+    EXPECT_EQ(apply(), QStringList{uiText("Tip.Save failed!")});
+    EXPECT_NE(uiText("Tip.Save failed!"), QLatin1String("Tip.Save failed!"));
     EXPECT_EQ(m_boxes[0].buttons, ModalBoxButtons(ModalBoxButton::Ok));
     EXPECT_TRUE(QFileInfo(config).isDir());
     EXPECT_TRUE(p.isVisible());
@@ -338,7 +335,7 @@ TEST_F(LocalConfigPanelTest, UnknownStoredLanguageCountsAsAChange) {
     apply();
     ASSERT_EQ(m_boxes.size(), 1);
     EXPECT_TRUE(m_boxes[0].text.endsWith(
-        ui("Tip.Language&some changed will be in effect after the restart!")));
+        uiText("Tip.Language&some changed will be in effect after the restart!")));
     EXPECT_EQ(settings()->language, shown);
 }
 

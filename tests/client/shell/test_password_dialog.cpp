@@ -22,9 +22,6 @@ namespace {
 
 using sendral::test::QtWaitUntil;
 
-QString ui(const char* key) {
-    return CInitLanguage::instance()->getString(QLatin1String(key));
-}
 
 class PasswordDialogE2eTest : public cliente2e::ClientE2eTest {
 protected:
@@ -70,7 +67,7 @@ protected:
             return QStringLiteral("<%1 boxes>").arg(m_boxes.size());
         }
         EXPECT_EQ(m_boxes[0].kind, ModalBoxKind::Warning);
-        EXPECT_EQ(m_boxes[0].title, ui("System.Prompt"));
+        EXPECT_EQ(m_boxes[0].title, uiText("System.Prompt"));
         EXPECT_EQ(m_boxes[0].buttons, ModalBoxButtons(ModalBoxButton::Ok));
         EXPECT_EQ(m_boxes[0].defaultButton, ModalBoxButton::NoButton);
         EXPECT_EQ(m_boxes[0].parent, m_dialog.get());
@@ -92,16 +89,16 @@ protected:
 TEST_F(PasswordDialogE2eTest, FormTextsAndTitleComeFromTheUiTexts) {
     open();
     Ui::CModifyPWDlg* form = m_dialog->form();
-    EXPECT_EQ(m_dialog->windowTitle(), ui("Top.Client") + ui("Tool.Modify Password"));
+    EXPECT_EQ(m_dialog->windowTitle(), uiText("Top.Client") + uiText("Tool.Modify Password"));
     EXPECT_EQ(m_dialog->titleBar()->title(), m_dialog->windowTitle());
-    EXPECT_EQ(form->label->text(), ui("Tool.Old Password"));
-    EXPECT_EQ(form->label_2->text(), ui("Tool.New Password"));
-    EXPECT_EQ(form->label_3->text(), ui("Tool.Confirm Password"));
-    EXPECT_EQ(form->m_btnOk->text(), ui("Tool.Confirm"));
-    EXPECT_EQ(form->m_btnCancel->text(), ui("Tool.Cancel"));
+    EXPECT_EQ(form->label->text(), uiText("Tool.Old Password"));
+    EXPECT_EQ(form->label_2->text(), uiText("Tool.New Password"));
+    EXPECT_EQ(form->label_3->text(), uiText("Tool.Confirm Password"));
+    EXPECT_EQ(form->m_btnOk->text(), uiText("Tool.Confirm"));
+    EXPECT_EQ(form->m_btnCancel->text(), uiText("Tool.Cancel"));
     for (const char* key : {"Tool.Old Password", "Tip.Password is not allow empty!",
                             "Tip.Failed to write new password to database!"}) {
-        EXPECT_NE(ui(key), QLatin1String(key)) << key;
+        EXPECT_NE(uiText(key), QLatin1String(key)) << key;
     }
     for (QLineEdit* box : {form->m_leOldPsw, form->m_leNewPsw, form->m_leConfirmPsw}) {
         EXPECT_EQ(box->echoMode(), QLineEdit::Password);
@@ -117,7 +114,7 @@ TEST_F(PasswordDialogE2eTest, RefusedInputLeavesTheFieldsAndFocusAsDescribed) {
     const QString twentyOne(21, QLatin1Char('q'));
 
     // Empty new password: nothing is cleared, whatever the other fields hold.
-    EXPECT_EQ(submit("admin", "", "abc"), ui("Tip.Password is not allow empty!"));
+    EXPECT_EQ(submit("admin", "", "abc"), uiText("Tip.Password is not allow empty!"));
     EXPECT_EQ(fields(), "admin||abc");
 
     // Any field over 20 characters: all three cleared, the focus on the old password.
@@ -125,13 +122,13 @@ TEST_F(PasswordDialogE2eTest, RefusedInputLeavesTheFieldsAndFocusAsDescribed) {
          {std::make_tuple(twentyOne, twenty, twenty),
           std::make_tuple(QString("admin"), twentyOne, twentyOne),
           std::make_tuple(QString("admin"), QString("n3w"), twentyOne)}) {
-        EXPECT_EQ(submit(oldPassword, newPassword, confirm), ui("Tip.Input string is overload!"));
+        EXPECT_EQ(submit(oldPassword, newPassword, confirm), uiText("Tip.Input string is overload!"));
         EXPECT_EQ(fields(), "||");
         EXPECT_EQ(focused(), form->m_leOldPsw);
     }
 
     // Confirmation differs: only it is cleared, and it takes the focus.
-    EXPECT_EQ(submit("admin", "n3w", "n3x"), ui("Tip.Failed to confirm password!"));
+    EXPECT_EQ(submit("admin", "n3w", "n3x"), uiText("Tip.Failed to confirm password!"));
     EXPECT_EQ(fields(), "admin|n3w|");
     EXPECT_EQ(focused(), form->m_leConfirmPsw);
 
@@ -167,7 +164,7 @@ TEST_F(PasswordDialogE2eTest, ThePlatformsAnswersAndTheirMessages) {
         if (c.script) {
             c.script(m_platform->Cms());
         }
-        EXPECT_EQ(submit(c.oldPassword, twenty, twenty), ui(c.message));
+        EXPECT_EQ(submit(c.oldPassword, twenty, twenty), uiText(c.message));
         EXPECT_EQ(requests(), ++sent);
         // The dialog stays open with the fields as they were.
         EXPECT_TRUE(m_dialog->isVisible());
@@ -178,7 +175,7 @@ TEST_F(PasswordDialogE2eTest, ThePlatformsAnswersAndTheirMessages) {
     ASSERT_TRUE(
         QtWaitUntil([&] { return m_platform->Cms().Password("admin") == twenty.toStdString(); }));
 
-    EXPECT_EQ(submit(twenty, "n3w", "n3w"), ui("Tip.Success to modify password!"));
+    EXPECT_EQ(submit(twenty, "n3w", "n3w"), uiText("Tip.Success to modify password!"));
     EXPECT_EQ(m_platform->Cms().Password("admin"), "n3w");
     EXPECT_FALSE(m_dialog->isVisible());
     EXPECT_EQ(m_dialog->result(), QDialog::Accepted);
@@ -200,7 +197,7 @@ TEST_F(PasswordDialogE2eTest, ASuccessfulChangeUpdatesTheRememberedPasswordWhenI
         }
         const QString next = password + QStringLiteral("1");
         m_dialog->show();
-        EXPECT_EQ(submit(password, next, next), ui("Tip.Success to modify password!"));
+        EXPECT_EQ(submit(password, next, next), uiText("Tip.Success to modify password!"));
         ASSERT_EQ(m_platform->Cms().Password("admin"), next.toStdString());
         password = next;
         CIniSettings ini(config);
@@ -216,7 +213,7 @@ TEST_F(PasswordDialogE2eTest, ASuccessfulChangeUpdatesTheRememberedPasswordWhenI
     }
     // A failed change leaves the remembered password as it was.
     m_platform->Cms().RefuseNext(CYQOP_cuChangePassword, 500);
-    EXPECT_EQ(submit(password, "other", "other"), ui("Tip.Failed to modify password!"));
+    EXPECT_EQ(submit(password, "other", "other"), uiText("Tip.Failed to modify password!"));
     CIniSettings ini(config);
     QString remembered;
     ASSERT_EQ(

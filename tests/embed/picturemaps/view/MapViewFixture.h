@@ -25,6 +25,7 @@ namespace mapviewtest {
 // A recorder of 16 characters (two cameras, one alarm input) and one of 14 whose first camera
 // has an id of exactly 16 characters.
 inline const char kCar[] = "1000000000000001";
+inline const std::string kCarId = kCar;
 inline const char kBus[] = "20000000000002";
 inline const char kBusCamera[] = "20000000000002-1";  // 16 characters
 

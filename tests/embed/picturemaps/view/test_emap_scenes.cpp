@@ -17,9 +17,9 @@ namespace {
 using mapviewtest::kBus;
 using mapviewtest::kBusCamera;
 using mapviewtest::kCar;
+using mapviewtest::kCarId;
 using mapviewtest::MapViewTest;
 
-const std::string kCarId = kCar;
 const std::string kImages =
     "<Images imgRoot=\"http://127.0.0.1:1/maps/\"><Image id=\"m1\" name=\"Hall\" image=\"h.png\"/>"
     "<Image id=\"m2\" name=\"Floor 2\" image=\"f.png\"/><Image id=\"m3\" name=\"Yard\" "

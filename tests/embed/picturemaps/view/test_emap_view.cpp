@@ -25,14 +25,14 @@ namespace {
 
 using mapviewtest::kBus;
 using mapviewtest::kCar;
+using mapviewtest::kCarId;
 using mapviewtest::MapViewTest;
 
-const std::string kCarId = kCar;
-const std::string kImages =
+const std::string kHallAndYard =
     "<Images imgRoot=\"http://127.0.0.1:1/maps/\"><Image id=\"m1\" name=\"Hall\" image=\"h.png\"/>"
     "<Image id=\"m2\" name=\"Yard\" image=\"y.png\"/></Images>";
 // m1: the car and the bus; m2: the car's front camera and the bus.
-const std::string kTwoMaps = "<EMap>" + kImages + "<Maps><Map id=\"m1\"><Device id=\"" + kCarId +
+const std::string kTwoMaps = "<EMap>" + kHallAndYard + "<Maps><Map id=\"m1\"><Device id=\"" + kCarId +
                              "\" pos=\"100:100\"/><Device id=\"" + kBus +
                              "\" pos=\"300:200\"/></Map><Map id=\"m2\"><Camera id=\"" + kCarId +
                              "-1\" pos=\"400:300\"/><Device id=\"" + kBus +
@@ -245,7 +245,7 @@ TEST_F(EMapViewTest, DroppedChannelsGiveOneMarkerPerDevice) {
 
 TEST_F(EMapViewTest, ADroppedAlarmInputShowsTheAlarmIcon) {
     m_view->showMap(QStringLiteral("m1"));
-    load("<EMap>" + kImages + "<Maps><Map id=\"m1\"/></Maps></EMap>");
+    load("<EMap>" + kHallAndYard + "<Maps><Map id=\"m1\"/></Maps></EMap>");
     m_view->switchMapScene(QStringLiteral("m1"), QPointF());
     drop({QString::fromStdString(kCarId + "A0")}, QPoint(40, 40));
     ASSERT_NE(marker("m1", kCar), nullptr);
