@@ -84,6 +84,11 @@ void SortKeepingFirst(std::vector<Item>& items, Less less, Same same) {
 // The same for pointers to records with an `index`.
 template <class Fields>
 void SortByIndex(std::vector<const Fields*>& items) {
+    // Mostly in index order already, each index once: then there is nothing to sort or drop.
+    if (std::adjacent_find(items.begin(), items.end(), [](const Fields* a, const Fields* b) {
+            return a->index >= b->index;
+        }) == items.end())
+        return;
     SortKeepingFirst(
         items, [](const Fields* a, const Fields* b) { return a->index < b->index; },
         [](const Fields* a, const Fields* b) { return a->index == b->index; });

@@ -274,6 +274,7 @@ void CDeviceManager::build(OrgRecords& records) {
     // Top departments the organisation no longer names go, with their rows in every tree.
     sweep(this);
     m_names.clear();
+    m_shownRights.clear();
     for (RecentTitle& recent : m_recentTitles) {
         recent = RecentTitle();
     }
@@ -344,12 +345,22 @@ QString CDeviceManager::titleName(const char* title, int size) {
     for (int i = 0; i < length; ++i) {
         hash = (hash ^ static_cast<unsigned char>(title[i])) * 16777619u;
     }
-    RecentTitle& recent = m_recentTitles[hash % kRecentTitles];
-    if (recent.text.isNull() || recent.bytes.size() != length ||
-        std::memcmp(recent.bytes.constData(), title, static_cast<size_t>(length)) != 0) {
-        recent.bytes = QByteArray(title, length);
-        recent.text = interned(fromGb18030(title, size));
+    const auto holds = [&](const RecentTitle& recent) {
+        return !recent.text.isNull() && recent.bytes.size() == length &&
+               std::memcmp(recent.bytes.constData(), title, static_cast<size_t>(length)) == 0;
+    };
+    RecentTitle& first = m_recentTitles[hash % kRecentTitles];
+    if (holds(first)) {
+        return first.text;
     }
+    RecentTitle& second = m_recentTitles[(hash >> 16) % kRecentTitles];
+    if (holds(second)) {
+        return second.text;
+    }
+    // An empty place of the two takes the title, else the first.
+    RecentTitle& recent = first.text.isNull() || !second.text.isNull() ? first : second;
+    recent.bytes = QByteArray(title, length);
+    recent.text = interned(fromGb18030(title, size));
     return recent.text;
 }
 
@@ -640,13 +651,20 @@ void CDeviceManager::placeDeviceRows(CDevice* device, const QList<CChannel*>& ch
         QVarLengthArray<quint8, 64> shown(channels.size());
         int live = 0;
         int playback = 0;
+        if (m_shownRights.size() < channels.size()) {
+            m_shownRights.resize(channels.size());
+        }
         for (int i = 0; i < channels.size(); ++i) {
             const QMap<int, bool>& rights = channels[i]->rights;
-            const bool hasLive = rights.value(kLiveKey);
-            const bool hasPlayback = rights.value(kPlaybackKey);
-            shown[i] = static_cast<quint8>((hasLive ? 1 : 0) | (hasPlayback ? 2 : 0));
-            live += hasLive ? 1 : 0;
-            playback += hasPlayback ? 1 : 0;
+            ShownRights& last = m_shownRights[i];
+            if (!last.rights.isSharedWith(rights)) {
+                last.rights = rights;
+                last.shown = static_cast<quint8>((rights.value(kLiveKey) ? 1 : 0) |
+                                                 (rights.value(kPlaybackKey) ? 2 : 0));
+            }
+            shown[i] = last.shown;
+            live += last.shown & 1;
+            playback += (last.shown >> 1) & 1;
         }
         rows[0].reserve(live);
         rows[1].reserve(playback);

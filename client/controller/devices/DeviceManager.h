@@ -123,8 +123,18 @@ private:
         QByteArray bytes;
         QString text;
     };
-    static constexpr int kRecentTitles = 64;
+    // A title may sit in either of two places (by two parts of its hash), so that the few
+    // titles of a fleet seldom push each other out.
+    static constexpr int kRecentTitles = 128;
     RecentTitle m_recentTitles[kRecentTitles];
+    // The rights a device's channel at each place of its list showed last in views 0, 1 and 4
+    // (bit 0 live, bit 1 playback), beside the rights map they were read from: channels of one
+    // number share their map from device to device, so a map met again is not looked into.
+    struct ShownRights {
+        QMap<int, bool> rights;
+        quint8 shown = 0;
+    };
+    QVector<ShownRights> m_shownRights;
     static CDeviceManager* m_current;
 };
 
