@@ -19,7 +19,6 @@
 
 namespace {
 
-
 class ControlPanelTest : public ControllerFixture {
 protected:
     void SetUp() override {

@@ -19,7 +19,6 @@
 
 namespace {
 
-
 class LocalConfigPanelTest : public ControllerFixture {
 protected:
     void SetUp() override {
@@ -135,8 +134,9 @@ TEST_F(LocalConfigPanelTest, ApplyStoresTheRecordLengthAndRefusesOutOfRange) {
             EXPECT_EQ(settings()->recordSize, c.storedSeconds);
             EXPECT_EQ(configValue("LocalSet_Info/RecordSize"), QString::number(c.storedSeconds));
         } else {
-            EXPECT_EQ(shown,
-                      QStringList{uiText("Tip.Record size must be greater than 1 minute,save failed")});
+            EXPECT_EQ(
+                shown,
+                QStringList{uiText("Tip.Record size must be greater than 1 minute,save failed")});
             EXPECT_EQ(page().m_leRecordLength->text(), "1");
             EXPECT_EQ(settings()->recordSize, 300u);
             EXPECT_FALSE(QFile::exists(m_appDir + QStringLiteral("/Config.ini")));

@@ -22,7 +22,6 @@ namespace {
 
 using sendral::test::QtWaitUntil;
 
-
 class PasswordDialogE2eTest : public cliente2e::ClientE2eTest {
 protected:
     void SetUp() override {
@@ -122,7 +121,8 @@ TEST_F(PasswordDialogE2eTest, RefusedInputLeavesTheFieldsAndFocusAsDescribed) {
          {std::make_tuple(twentyOne, twenty, twenty),
           std::make_tuple(QString("admin"), twentyOne, twentyOne),
           std::make_tuple(QString("admin"), QString("n3w"), twentyOne)}) {
-        EXPECT_EQ(submit(oldPassword, newPassword, confirm), uiText("Tip.Input string is overload!"));
+        EXPECT_EQ(submit(oldPassword, newPassword, confirm),
+                  uiText("Tip.Input string is overload!"));
         EXPECT_EQ(fields(), "||");
         EXPECT_EQ(focused(), form->m_leOldPsw);
     }

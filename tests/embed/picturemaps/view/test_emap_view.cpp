@@ -32,8 +32,8 @@ const std::string kHallAndYard =
     "<Images imgRoot=\"http://127.0.0.1:1/maps/\"><Image id=\"m1\" name=\"Hall\" image=\"h.png\"/>"
     "<Image id=\"m2\" name=\"Yard\" image=\"y.png\"/></Images>";
 // m1: the car and the bus; m2: the car's front camera and the bus.
-const std::string kTwoMaps = "<EMap>" + kHallAndYard + "<Maps><Map id=\"m1\"><Device id=\"" + kCarId +
-                             "\" pos=\"100:100\"/><Device id=\"" + kBus +
+const std::string kTwoMaps = "<EMap>" + kHallAndYard + "<Maps><Map id=\"m1\"><Device id=\"" +
+                             kCarId + "\" pos=\"100:100\"/><Device id=\"" + kBus +
                              "\" pos=\"300:200\"/></Map><Map id=\"m2\"><Camera id=\"" + kCarId +
                              "-1\" pos=\"400:300\"/><Device id=\"" + kBus +
                              "\" pos=\"50:60\"/></Map></Maps></EMap>";
