@@ -13,6 +13,10 @@
 #include <string_view>
 #include <type_traits>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "common/xml/OrganizationRecords.h"
 #include "common/xml/OrganizationTree.h"
 #include "common/xml/OrganizationXmlTables.h"
@@ -675,6 +679,316 @@ bool PlainDeviceDecoder::Decode(const char* begin, const char* end, CYQDeviceFie
                 p[2 + childName.size()] != '>')
                 return false;
             p += 3 + childName.size();
+        }
+    }
+}
+
+}  // namespace orgread
+
+namespace orgread {
+namespace {
+
+using xmlpull::IsByte;
+
+// Whether the name at p is `name`: its bytes, then a byte that ends a name.
+inline bool NameAt(const char* p, std::string_view name) {
+    for (std::size_t i = 0; i < name.size(); ++i) {
+        if (p[i] != name[i])
+            return false;
+    }
+    return !IsByte(p[name.size()], xmlpull::kNameChar);
+}
+
+// An element kind's attribute names by a hash of their size and first and last bytes, so that a
+// name is mostly matched by one probe and one comparison; its required names as bits.
+class NameTable {
+public:
+    static constexpr std::size_t kNames = 32;
+
+    constexpr NameTable() = default;
+    template <class Fields, std::size_t N>
+    constexpr explicit NameTable(const ReadRule<Fields> (&rules)[N]) : m_count(N) {
+        static_assert(N <= kNames, "one bit per name");
+        for (std::size_t i = 0; i < N; ++i) {
+            m_names[i] = rules[i].name;
+            const std::size_t head = std::min<std::size_t>(rules[i].name.size(), 8);
+            for (std::size_t b = 0; b < head; ++b) {
+                m_heads[i] |= uint64_t{static_cast<unsigned char>(rules[i].name[b])} << (8 * b);
+                m_headMasks[i] |= uint64_t{0xFF} << (8 * b);
+            }
+            if (rules[i].missing != 0)  // as CheckRequired reads the client's dialect
+                m_required |= 1u << i;
+            std::size_t slot = Slot(rules[i].name.data(), rules[i].name.size());
+            while (m_slots[slot] != 0) slot = (slot + 1) & (kSlots - 1);
+            m_slots[slot] = static_cast<unsigned char>(i + 1);
+        }
+    }
+
+    // The position of the name [name, name + size) (size > 0), or Count() for none.
+    std::size_t Find(const char* name, std::size_t size) const {
+        for (std::size_t slot = Slot(name, size);; slot = (slot + 1) & (kSlots - 1)) {
+            const std::size_t at = m_slots[slot];
+            if (at == 0)
+                return m_count;
+            const std::string_view known = m_names[at - 1];
+            if (known.size() == size && std::memcmp(known.data(), name, size) == 0)
+                return at - 1;
+        }
+    }
+    std::string_view Name(std::size_t position) const { return m_names[position]; }
+    // Whether the bytes at p hold the name at `position` followed by a byte that ends a name;
+    // the text holds at least 16 bytes from p.
+    bool NameAtWide(const char* p, std::size_t position) const {
+#if __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+        uint64_t word;
+        std::memcpy(&word, p, sizeof word);
+        if (((word ^ m_heads[position]) & m_headMasks[position]) != 0)
+            return false;
+        const std::string_view name = m_names[position];
+        for (std::size_t i = 8; i < name.size(); ++i) {
+            if (p[i] != name[i])
+                return false;
+        }
+        return !IsByte(p[name.size()], xmlpull::kNameChar);
+#else
+        return NameAt(p, m_names[position]);
+#endif
+    }
+    std::size_t Count() const {
+        return m_count;
+    }
+    uint32_t Required() const {
+        return m_required;
+    }
+
+private:
+    static constexpr std::size_t kSlots = 64;
+    static constexpr std::size_t Slot(const char* name, std::size_t size) {
+        return (size * 7 + static_cast<unsigned char>(name[0]) * 3 +
+                static_cast<unsigned char>(name[size - 1])) &
+               (kSlots - 1);
+    }
+
+    std::string_view m_names[kNames] = {};
+    // Each name's first eight bytes as a little-endian word, and which of its bytes they fill.
+    uint64_t m_heads[kNames] = {};
+    uint64_t m_headMasks[kNames] = {};
+    unsigned char m_slots[kSlots] = {};  // a name's position + 1; 0 for none
+    std::size_t m_count = 0;
+    uint32_t m_required = 0;
+};
+
+constexpr NameTable kDeviceNames(kReadDevice);
+constexpr NameTable kChannelNames(kReadDeviceChannel);
+constexpr NameTable kAlarmNames(kReadAlarm);
+constexpr NameTable kAlarmoutNames(kReadAlarmout);
+constexpr NameTable kOtherNames;
+static_assert(kReadDevice[0].name == "id", "the device's key is its first rule");
+
+inline const char* SkipBlanks(const char* p) {
+    while (IsByte(*p, xmlpull::kBlank)) ++p;
+    return p;
+}
+
+// After the name at p (which starts one).
+inline const char* NameEnd(const char* p) {
+    ++p;
+    while (IsByte(*p, xmlpull::kNameChar)) ++p;
+    return p;
+}
+
+// The size of the reference at p ('&') where the pull reader decodes it; 0 where it does not.
+std::size_t ReferenceSize(const char* p) {
+    if (p[1] == '#') {
+        const bool hex = p[2] == 'x';
+        const char* digits = p + (hex ? 3 : 2);
+        const char* q = digits;
+        for (;; ++q) {
+            const char c = *q;
+            if (!((c >= '0' && c <= '9') ||
+                  (hex && ((c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F')))))
+                break;
+        }
+        return q != digits && *q == ';' ? static_cast<std::size_t>(q + 1 - p) : 0;
+    }
+    static constexpr std::string_view kNamed[] = {"&amp;", "&lt;", "&gt;", "&quot;", "&apos;"};
+    for (const std::string_view named : kNamed) {
+        if (std::strncmp(p, named.data(), named.size()) == 0)
+            return named.size();
+    }
+    return 0;
+}
+
+// The first byte from p that stops a value's scan (a quote, '&', the text's end at `end`):
+// sixteen bytes a step while they lie before `end`, then byte by byte.
+inline const char* ValueStop(const char* p, const char* end) {
+#if defined(__SSE2__)
+    const __m128i doubleQuote = _mm_set1_epi8('"');
+    const __m128i singleQuote = _mm_set1_epi8('\'');
+    const __m128i ampersand = _mm_set1_epi8('&');
+    while (end - p >= 16) {
+        // No zero byte lies before `end`.
+        const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+        const __m128i stops = _mm_or_si128(
+            _mm_or_si128(_mm_cmpeq_epi8(bytes, doubleQuote), _mm_cmpeq_epi8(bytes, singleQuote)),
+            _mm_cmpeq_epi8(bytes, ampersand));
+        const unsigned mask = static_cast<unsigned>(_mm_movemask_epi8(stops));
+        if (mask != 0)
+            return p + __builtin_ctz(mask);
+        p += 16;
+    }
+#else
+    (void)end;
+#endif
+    while (!IsByte(*p, xmlpull::kValueStop)) ++p;
+    return p;
+}
+
+// Checks a tag's attributes from p, just after its element's name, through the tag's end, as
+// the pull reader reads them and CheckRequired then checks them. The name of each attribute
+// position is tried first as the last tag of the kind (`order`, when given) had it. Returns the
+// byte after the tag and tells an empty element's "/>" in `empty`, and the raw value of the
+// table's first name in `first` when asked for; null where the pull reader or CheckRequired
+// would refuse the tag, where that value holds a reference, or where the tag holds more names
+// outside the table than are kept.
+const char* CheckTag(const char* p, const char* end, const NameTable& names,
+                     PlainDeviceCheck::Order* order, bool& empty,
+                     std::string_view* first = nullptr) {
+    constexpr std::size_t kKept = PlainDeviceCheck::Order::kAttributes;
+    uint32_t seen = 0;
+    constexpr std::size_t kOthers = 8;
+    const char* otherNames[kOthers];
+    std::size_t otherSizes[kOthers];
+    std::size_t otherCount = 0;
+    for (std::size_t position = 0;; ++position) {
+        p = SkipBlanks(p);
+        if (*p == '>' || *p == '/') {
+            empty = *p == '/';
+            if (empty && p[1] != '>')
+                return nullptr;
+            if ((seen & names.Required()) != names.Required())
+                return nullptr;
+            return p + (empty ? 2 : 1);
+        }
+        const char* name = p;
+        std::size_t rule = order && position < kKept ? order->name[position] : names.Count();
+        if (rule < names.Count() &&
+            (end - p >= 16 ? names.NameAtWide(p, rule) : NameAt(p, names.Name(rule)))) {
+            p += names.Name(rule).size();
+        } else {
+            if (!IsByte(*p, xmlpull::kNameStart))
+                return nullptr;
+            p = NameEnd(p);
+            rule = names.Find(name, static_cast<std::size_t>(p - name));
+            if (order && position < kKept)
+                order->name[position] = static_cast<unsigned char>(rule);
+        }
+        const std::size_t size = static_cast<std::size_t>(p - name);
+        // No name twice: the table's by their bits, others by their bytes.
+        if (rule < names.Count()) {
+            if (seen & (1u << rule))
+                return nullptr;
+            seen |= 1u << rule;
+        } else {
+            for (std::size_t i = 0; i < otherCount; ++i) {
+                if (otherSizes[i] == size && std::memcmp(otherNames[i], name, size) == 0)
+                    return nullptr;
+            }
+            if (otherCount == kOthers)
+                return nullptr;
+            otherNames[otherCount] = name;
+            otherSizes[otherCount++] = size;
+        }
+        // '=' and the quote, straight after the name as the server writes them, or with blanks.
+        if (p[0] != '=' || (p[1] != '"' && p[1] != '\'')) {
+            p = SkipBlanks(p);
+            if (*p != '=')
+                return nullptr;
+            p = SkipBlanks(p + 1);
+            if (*p != '"' && *p != '\'')
+                return nullptr;
+        } else {
+            ++p;
+        }
+        const char quote = *p;
+        const char* value = ++p;
+        bool referenced = false;
+        for (;;) {
+            p = ValueStop(p, end);
+            if (*p == quote)
+                break;
+            if (*p == '&') {
+                const std::size_t reference = ReferenceSize(p);
+                if (reference == 0)
+                    return nullptr;
+                referenced = true;
+                p += reference;
+            } else if (*p == '\0') {
+                return nullptr;
+            } else {
+                ++p;  // the other quote, part of the value
+            }
+        }
+        if (first && rule == 0) {
+            if (referenced)
+                return nullptr;
+            *first = std::string_view(value, static_cast<std::size_t>(p - value));
+        }
+        ++p;
+    }
+}
+
+}  // namespace
+
+const char* PlainDeviceCheck::Check(const char* p, const char* end, Checked& device) {
+    static constexpr std::string_view kDevice = "Device";
+    if (p[0] != '<' || !NameAt(p + 1, kDevice))
+        return nullptr;
+    bool empty = false;
+    device.channels = 0;
+    p = CheckTag(p + 1 + kDevice.size(), end, kDeviceNames, &m_device, empty, &device.id);
+    if (!p || empty)
+        return p;
+    for (;;) {
+        p = SkipBlanks(p);
+        if (p[0] != '<')
+            return nullptr;
+        if (p[1] == '/') {
+            static constexpr std::string_view kEnd = "</Device>";
+            return std::strncmp(p, kEnd.data(), kEnd.size()) == 0 ? p + kEnd.size() : nullptr;
+        }
+        if (!IsByte(p[1], xmlpull::kNameStart))
+            return nullptr;  // a comment, or a tag the pull reader refuses
+        const char* name = p + 1;
+        const NameTable* names = &kOtherNames;
+        Order* order = nullptr;
+        std::size_t nameSize;
+        if (NameAt(name, "Channel")) {
+            names = &kChannelNames;
+            order = &m_channel;
+            nameSize = 7;
+            ++device.channels;
+        } else if (NameAt(name, "Alarm")) {
+            names = &kAlarmNames;
+            order = &m_alarm;
+            nameSize = 5;
+        } else if (NameAt(name, "Alarmout")) {
+            names = &kAlarmoutNames;
+            order = &m_alarmout;
+            nameSize = 8;
+        } else {
+            nameSize = static_cast<std::size_t>(NameEnd(name) - name);
+        }
+        p = CheckTag(name + nameSize, end, *names, order, empty);
+        if (!p)
+            return nullptr;
+        if (!empty) {
+            // Only a child closed at once: "<Channel ...></Channel>".
+            p = SkipBlanks(p);
+            if (p[0] != '<' || p[1] != '/' || std::strncmp(p + 2, name, nameSize) != 0 ||
+                p[2 + nameSize] != '>')
+                return nullptr;
+            p += 3 + nameSize;
         }
     }
 }

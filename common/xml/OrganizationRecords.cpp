@@ -7,6 +7,7 @@
 #include <cstring>
 #include <string_view>
 
+#include "common/xml/XmlNesting.h"
 #include "common/xml/XmlPullReader.h"
 #include "common/xml/XmlText.h"
 
@@ -112,7 +113,9 @@ void OrderDepartments(OrgRecords::Department& department) {
 // alone, digested, and read only when its digest is not known.
 class OrgRecords::TextReader {
 public:
-    TextReader(const char* text, const Known& known) : m_r(text), m_known(known) {}
+    // `end` is the text's terminating zero.
+    TextReader(const char* text, const char* end, const Known& known)
+        : m_r(text), m_end(end), m_known(known) {}
 
     bool Read(Department& root) {
         if (m_r.Next() != xmlpull::Event::kStart || m_r.Name() != "Organization" ||
@@ -145,10 +148,11 @@ private:
     }
 
     bool Container(Department& into, int depth, uint64_t path) {
-        // Known device elements are taken from the text before the reader reads a child.
+        // Device elements are taken from the text, known or checked in one walk, before the
+        // reader reads a child.
         const std::size_t firstDevice = m_pending.size();
         const auto knownDevices = [&] {
-            while (KnownDevice(path)) {
+            while (PlainDevice(path)) {
             }
         };
         if (!m_r.EmptyElement())
@@ -216,46 +220,83 @@ private:
         return true;
     }
 
+    // A device element the one walk left to the reader (see PlainDevice), whose start the
+    // reader just read.
     bool DeviceElement(uint64_t path) {
         Device device;
         device.begin = m_r.TagStart();
         device.end = ElementEnd();
-        if (!device.end)
+        if (device.end) {
+            device.digest = DigestBytes(path, device.begin, device.Size());
+            if (m_known && m_known(device.digest, device.Size())) {
+                const char* id = m_r.Attribute("id");
+                xmltext::CopyField(device.key, id ? id : "");
+                m_r.SkipReadElement(device.end);
+                m_pending.push_back(device);
+                return true;
+            }
+        }
+        if (!ReadDevice(device))
             return false;
-        device.digest = DigestBytes(path, device.begin, device.Size());
-        if (m_known && m_known(device.digest, device.Size())) {
-            const char* id = m_r.Attribute("id");
-            xmltext::CopyField(device.key, id ? id : "");
-            m_r.SkipReadElement(device.end);
-        } else if (!ReadDevice(device)) {
-            return false;
+        // The element ends where the reader ended it: a value or a child may hold the end tag.
+        if (device.end != m_r.Position()) {
+            device.end = m_r.Position();
+            device.digest = DigestBytes(path, device.begin, device.Size());
         }
         m_pending.push_back(device);
         return true;
     }
 
-    // A device element next in the text whose digest and size are known is indexed from its
-    // bytes alone, without the reader decoding even its tag: its key is its id's first bytes when
-    // the id holds no reference. False, with nothing read, for anything else.
-    //
-    // Where the element ends is found without reading its attributes past the id: at the tag's
-    // first '>' when a '/' precedes it, else after the first "</Device>". A value holding '>'
-    // can make that guess wrong, but harmlessly: the bytes from the tag's '<' to a wrong end are
-    // no element read before, so their digest is not known and the reader takes the element.
-    // Bytes that equal an element read before are that element, and end where it ended.
-    bool KnownDevice(uint64_t path) {
-        if (!m_known)
-            return false;
+    // A device element next in the text, indexed from its bytes without the pull reader: when
+    // its digest and size are known, by them alone (its key is its id's first bytes when the id
+    // holds no reference); else when one walk checks it as the reader would read it
+    // (orgread::PlainDeviceCheck). False, with nothing read, for anything else: the reader reads
+    // what comes next.
+    bool PlainDevice(uint64_t path) {
         const char* p = m_r.Position();
-        while (*p == ' ' || *p == '\t' || *p == '\n' || *p == '\r') ++p;
+        while (xmlpull::IsByte(*p, xmlpull::kBlank)) ++p;
         static constexpr char kTag[] = "<Device";
         constexpr std::size_t kTagLength = sizeof kTag - 1;
         if (std::strncmp(p, kTag, kTagLength) != 0 ||
-            (p[kTagLength] != ' ' && p[kTagLength] != '/' && p[kTagLength] != '>'))
+            xmlpull::IsByte(p[kTagLength], xmlpull::kNameChar))
             return false;
         Device device;
         device.begin = p;
-        const std::string_view id = IdOf(p + kTagLength);
+        if (m_known && KnownDevice(device, path)) {
+            m_r.SkipTo(device.end);
+            m_pending.push_back(device);
+            return true;
+        }
+        // Its children lie one level below it, within the reader's limit.
+        if (m_r.Depth() + 2 > xmlnesting::kMaxElementDepth)
+            return false;
+        orgread::PlainDeviceCheck::Checked checked;
+        const char* end = m_check.Check(p, m_end, checked);
+        if (!end)
+            return false;
+        if (end != device.end) {
+            device.end = end;
+            device.digest = DigestBytes(path, device.begin, device.Size());
+            if (m_known && m_known(device.digest, device.Size()))
+                checked.channels = 0;  // not read whole: its channels are held already
+        }
+        m_channelsRead += checked.channels;
+        xmltext::CopyBounded(device.key, sizeof device.key, checked.id.data(), checked.id.size());
+        m_r.SkipTo(device.end);
+        m_pending.push_back(device);
+        return true;
+    }
+
+    // Whether the device element at device.begin is known by its digest and size, with where it
+    // ends and its key. Where it ends is found without reading its attributes past the id: at
+    // the tag's first '>' when a '/' precedes it, else after the first "</Device>". A value or a
+    // child holding '>' or that end tag can make that guess wrong, but harmlessly: the bytes
+    // from the tag's '<' to a wrong end are no element read before, so their digest is not
+    // known. Bytes that equal an element read before are that element, and end where it ended.
+    // device.end and device.digest are those of the guess when it is not known (end null when
+    // there is none).
+    bool KnownDevice(Device& device, uint64_t path) {
+        const std::string_view id = IdOf(device.begin + 7);
         if (id.data() == nullptr || id.find('&') != std::string_view::npos)
             return false;
         const char* close = std::strchr(id.data() + id.size(), '>');
@@ -278,8 +319,6 @@ private:
         const std::size_t kept = std::min(id.size(), sizeof device.key - 1);
         std::memcpy(device.key, id.data(), kept);
         device.key[kept] = '\0';
-        m_r.SkipTo(device.end);
-        m_pending.push_back(device);
         return true;
     }
 
@@ -342,22 +381,23 @@ private:
             return false;
         xmltext::CopyField(device.key, m_r.Attribute("id"));
         return Children([this](std::string_view name) {
-                   int rc = 0;
-                   if (name == "Channel") {
-                       rc = orgread::DeviceChannel(m_r, nullptr);
-                       ++m_channelsRead;
-                   } else if (name == "Alarm") {
-                       rc = orgread::Alarm(m_r, nullptr);
-                   } else if (name == "Alarmout") {
-                       rc = orgread::Alarmout(m_r, nullptr);
-                   }
-                   return rc == 0 && m_r.SkipElement();
-               }) &&
-               m_r.Position() == device.end;
+            int rc = 0;
+            if (name == "Channel") {
+                rc = orgread::DeviceChannel(m_r, nullptr);
+                ++m_channelsRead;
+            } else if (name == "Alarm") {
+                rc = orgread::Alarm(m_r, nullptr);
+            } else if (name == "Alarmout") {
+                rc = orgread::Alarmout(m_r, nullptr);
+            }
+            return rc == 0 && m_r.SkipElement();
+        });
     }
 
     xmlpull::PullReader m_r;
+    const char* m_end;
     const Known& m_known;
+    orgread::PlainDeviceCheck m_check;
     // The devices of the departments being read, in text order, the innermost department's
     // last: one list for the whole text, from which a department takes its own at their count.
     std::vector<Device> m_pending;
@@ -377,7 +417,7 @@ bool OrgRecords::ReadText(const char* text, const Known& known) {
     m_channelsRead = 0;
     if (!text || !*text)
         return false;
-    TextReader reader(text, known);
+    TextReader reader(text, text + std::strlen(text), known);
     if (reader.Read(m_root)) {
         m_channelsRead = reader.ChannelsRead();
         return true;

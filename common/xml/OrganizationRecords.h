@@ -18,6 +18,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <string_view>
 #include <vector>
 
 #include "common/xml/OrganizationTree.h"
@@ -55,6 +56,37 @@ private:
     Order m_device;
     Order m_channel;
     Order m_alarm;
+};
+}  // namespace orgread
+
+namespace orgread {
+// A Device element checked as the tree reader reads it (attribute rules, references, repeated
+// names, each child's required attributes) in one walk over its bytes, for elements in the form
+// the server writes: no comments, every child element empty or closed at once, an id without
+// references. What it accepts the pull reader accepts, ending at the same byte; anything else
+// is left to that reader (null), which decides. Keeps the order of the attribute names it met
+// last, so that texts written by one program find each name at the first try.
+class PlainDeviceCheck {
+public:
+    struct Checked {
+        std::string_view id;       // the raw value of its "id"
+        std::size_t channels = 0;  // its Channel children
+    };
+    // `begin` is the element's '<' and `textEnd` the text's terminating zero; returns the byte
+    // after the element's end. The caller sees to the depth.
+    const char* Check(const char* begin, const char* textEnd, Checked& device);
+
+    // Name positions by attribute position, as met last: one table per element kind.
+    struct Order {
+        static constexpr std::size_t kAttributes = 24;
+        unsigned char name[kAttributes] = {};
+    };
+
+private:
+    Order m_device;
+    Order m_channel;
+    Order m_alarm;
+    Order m_alarmout;
 };
 }  // namespace orgread
 

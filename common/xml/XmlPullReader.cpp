@@ -7,37 +7,14 @@
 namespace xmlpull {
 namespace {
 
-// TinyXML's character classes in its legacy encoding: every byte from 127 up counts as a letter.
-enum : unsigned char { kBlank = 1, kNameStart = 2, kNameChar = 4, kValueStop = 8 };
-
-struct CharClasses {
-    unsigned char of[256] = {};
-    constexpr CharClasses() {
-        for (int c = 0; c < 256; ++c) {
-            const bool alpha = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
-            const bool start = c >= 127 || alpha || c == '_';
-            const bool name = start || (c >= '0' && c <= '9') || c == '-' || c == '.' || c == ':';
-            const bool blank =
-                c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
-            const bool stop = c == '"' || c == '\'' || c == '&' || c == 0;
-            of[c] = static_cast<unsigned char>((blank ? kBlank : 0) | (start ? kNameStart : 0) |
-                                               (name ? kNameChar : 0) | (stop ? kValueStop : 0));
-        }
-    }
-};
-constexpr CharClasses kClasses;
-
-bool Is(char c, unsigned char what) {
-    return (kClasses.of[static_cast<unsigned char>(c)] & what) != 0;
-}
 bool IsBlank(char c) {
-    return Is(c, kBlank);
+    return IsByte(c, kBlank);
 }
 bool IsNameStart(char c) {
-    return Is(c, kNameStart);
+    return IsByte(c, kNameStart);
 }
 bool IsNameChar(char c) {
-    return Is(c, kNameChar);
+    return IsByte(c, kNameChar);
 }
 
 const char* SkipBlanks(const char* p) {
@@ -224,7 +201,7 @@ bool PullReader::ReadAttribute() {
     const char quote = *m_p++;
     const char other = quote == '"' ? '\'' : '"';
     const char* p = m_p;
-    while (!Is(*p, kValueStop) || *p == other) ++p;
+    while (!IsByte(*p, kValueStop) || *p == other) ++p;
     if (*p == quote) {
         m_attrs.push_back({attrName, m_p, static_cast<std::size_t>(p - m_p), kNotCopied});
         m_p = p + 1;

@@ -22,6 +22,31 @@
 
 namespace xmlpull {
 
+// TinyXML's byte classes in its legacy encoding, as the reader reads names, blanks and values:
+// every byte from 127 up counts as a letter.
+enum : unsigned char { kBlank = 1, kNameStart = 2, kNameChar = 4, kValueStop = 8 };
+
+struct ByteClasses {
+    unsigned char of[256] = {};
+    constexpr ByteClasses() {
+        for (int c = 0; c < 256; ++c) {
+            const bool alpha = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+            const bool start = c >= 127 || alpha || c == '_';
+            const bool name = start || (c >= '0' && c <= '9') || c == '-' || c == '.' || c == ':';
+            const bool blank =
+                c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
+            const bool stop = c == '"' || c == '\'' || c == '&' || c == 0;
+            of[c] = static_cast<unsigned char>((blank ? kBlank : 0) | (start ? kNameStart : 0) |
+                                               (name ? kNameChar : 0) | (stop ? kValueStop : 0));
+        }
+    }
+};
+inline constexpr ByteClasses kByteClasses;
+
+inline bool IsByte(char c, unsigned char what) {
+    return (kByteClasses.of[static_cast<unsigned char>(c)] & what) != 0;
+}
+
 enum class Event {
     kStart,        // an element begins: Name() and the attributes are its own
     kEnd,          // an element ends (an empty element gives kStart then kEnd)

@@ -143,6 +143,57 @@ void Digests(const OrgRecords::Department& d, std::set<DigestAndSize>& out) {
     for (const OrgRecords::Device& device : d.devices) out.insert({device.digest, device.Size()});
 }
 
+// A device element is checked in one walk over its bytes where it is in the server's form, and
+// left to the pull reader otherwise: both give the tree's verdict and walk, whatever byte lands
+// where. Each case is tried with 0 to 32 bytes of padding before it, so that it falls at every
+// offset of a 16- or 32-byte block, and again with its own elements known.
+TEST(OrganizationRecords, TheOneWalkCheckGivesTheTreesVerdictWhereverABytesLands) {
+    const std::string cases[] = {
+        "ok",
+        "&amp;&lt;&#x41;&#66;",  // references
+        "&bogus;",
+        "&#;",
+        "&#x;",
+        "&#12",
+        "&",                                     // references the reader refuses
+        "a</Device>b",                           // the end tag inside a value
+        "<Device id=\"x\"></Device>",            // ... in the quotes of another
+        "\xC3\xA9\xE6\x97\xA5\xF0\x9F\x93\xB7",  // UTF-8 of two to four bytes
+        "q\"u'o",                                // a quote ends the value early
+        std::string("nul\0after", 9),            // the text ends at a NUL
+    };
+    for (const std::string& value : cases) {
+        for (std::size_t pad = 0; pad <= 32; ++pad) {
+            const std::string padding(pad, 'p');
+            const std::string device =
+                Device("d" + padding, Channel(1, padding + value) + Alarm(1, value)) +
+                Device("e", Channel(2, value + padding)) +
+                "<Device id=\"f\" type=\"t\" model=\"m\" manufacturer=\"0\" ip=\"h\" title=\"" +
+                padding + "\" desc=\"" + value +
+                "\" channel=\"1\" rights=\"\"><Channel num=\"1\" id=\"c\" camera=\"1\" title=\"t\">"
+                "</Channel><Device id=\"n\" type=\"\"></Device></Device>";
+            const std::string text = Org(Department(1, "n", device));
+            const bool read = ExpectSameAsTree(text);
+            std::set<std::pair<uint64_t, std::size_t>> digests;
+            OrgRecords first;
+            if (first.ReadText(text.c_str()))
+                Digests(first.Root(), digests);
+            OrgRecords again;
+            EXPECT_EQ(again.ReadText(text.c_str(),
+                                     [&](uint64_t digest, std::size_t size) {
+                                         return digests.count({digest, size}) > 0;
+                                     }),
+                      read)
+                << text;
+            // The text cut at each of the last element's last bytes.
+            const std::size_t trailer = std::string("</Department></Organization>").size();
+            for (std::size_t cut = 1; cut <= 24; ++cut) {
+                EXPECT_FALSE(ExpectSameAsTree(text.substr(0, text.size() - trailer - cut)));
+            }
+        }
+    }
+}
+
 TEST(OrganizationRecords, AKnownElementIsNotReadAgainAndEveryByteChangesItsDigest) {
     // An id with a reference, and an element after a comment, are read by the reader itself.
     const std::string before =
