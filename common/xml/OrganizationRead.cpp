@@ -844,6 +844,54 @@ inline const char* ValueStop(const char* p, const char* end) {
     return p;
 }
 
+// A tag read by the form of the last tag of its kind read whole (`order`): the same bytes around
+// its values, so the same names in the same places and the same tag end, the tag that CheckTag
+// accepted; only its values are read, as CheckTag reads them (up to the quote that opened them,
+// the other quote a part of them). Null where the bytes differ or a value holds a reference:
+// then CheckTag reads the tag.
+const char* TagByForm(const char* p, const char* end, const PlainDeviceCheck::Order& order,
+                      bool& empty, std::string_view* first) {
+#if defined(__SSE2__)
+    if (!order.formed)
+        return nullptr;
+    for (std::size_t position = 0; position < order.count; ++position) {
+        if (end - p < 16)
+            return nullptr;
+        const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+        const __m128i form =
+            _mm_loadu_si128(reinterpret_cast<const __m128i*>(order.prefix[position]));
+        const unsigned same = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, form)));
+        const std::size_t length = order.prefixLength[position];
+        const unsigned wanted = (1u << length) - 1;
+        if ((same & wanted) != wanted)
+            return nullptr;
+        p += length;
+        const char quote = p[-1];
+        const char* value = p;
+        for (;;) {
+            p = ValueStop(p, end);
+            if (*p == quote)
+                break;
+            if (*p != '"' && *p != '\'')
+                return nullptr;  // a reference or the text's end
+            ++p;
+        }
+        if (first && position == order.firstAt)
+            *first = std::string_view(value, static_cast<std::size_t>(p - value));
+        ++p;
+    }
+    for (std::size_t i = 0; i < order.tailLength; ++i) {
+        if (p[i] != order.tail[i])
+            return nullptr;
+    }
+    empty = order.empty;
+    return p + order.tailLength;
+#else
+    (void)p, (void)end, (void)order, (void)empty, (void)first;
+    return nullptr;
+#endif
+}
+
 // Checks a tag's attributes from p, just after its element's name, through the tag's end, as
 // the pull reader reads them and CheckRequired then checks them. The name of each attribute
 // position is tried first as the last tag of the kind (`order`, when given) had it. Returns the
@@ -854,13 +902,21 @@ inline const char* ValueStop(const char* p, const char* end) {
 const char* CheckTag(const char* p, const char* end, const NameTable& names,
                      PlainDeviceCheck::Order* order, bool& empty,
                      std::string_view* first = nullptr) {
-    constexpr std::size_t kKept = PlainDeviceCheck::Order::kAttributes;
+    using Order = PlainDeviceCheck::Order;
+    constexpr std::size_t kKept = Order::kAttributes;
     uint32_t seen = 0;
     constexpr std::size_t kOthers = 8;
     const char* otherNames[kOthers];
     std::size_t otherSizes[kOthers];
     std::size_t otherCount = 0;
+    // The tag's form is kept while each part fits.
+    bool formed = order != nullptr;
+    if (order) {
+        order->formed = false;
+        order->firstAt = kKept;
+    }
     for (std::size_t position = 0;; ++position) {
+        const char* afterValue = p;
         p = SkipBlanks(p);
         if (*p == '>' || *p == '/') {
             empty = *p == '/';
@@ -868,7 +924,16 @@ const char* CheckTag(const char* p, const char* end, const NameTable& names,
                 return nullptr;
             if ((seen & names.Required()) != names.Required())
                 return nullptr;
-            return p + (empty ? 2 : 1);
+            const char* tagEnd = p + (empty ? 2 : 1);
+            const std::size_t tail = static_cast<std::size_t>(tagEnd - afterValue);
+            if (formed && position <= kKept && tail <= Order::kTail) {
+                order->count = position;
+                order->empty = empty;
+                order->tailLength = tail;
+                std::memcpy(order->tail, afterValue, tail);
+                order->formed = true;
+            }
+            return tagEnd;
         }
         const char* name = p;
         std::size_t rule = order && position < kKept ? order->name[position] : names.Count();
@@ -912,6 +977,15 @@ const char* CheckTag(const char* p, const char* end, const NameTable& names,
         }
         const char quote = *p;
         const char* value = ++p;
+        const std::size_t prefix = static_cast<std::size_t>(value - afterValue);
+        if (formed && position < kKept && prefix <= Order::kPrefix) {
+            order->prefixLength[position] = static_cast<unsigned char>(prefix);
+            std::memcpy(order->prefix[position], afterValue, prefix);
+            if (rule == 0)
+                order->firstAt = position;
+        } else {
+            formed = false;
+        }
         bool referenced = false;
         for (;;) {
             p = ValueStop(p, end);
@@ -946,7 +1020,9 @@ const char* PlainDeviceCheck::Check(const char* p, const char* end, Checked& dev
         return nullptr;
     bool empty = false;
     device.channels = 0;
-    p = CheckTag(p + 1 + kDevice.size(), end, kDeviceNames, &m_device, empty, &device.id);
+    p += 1 + kDevice.size();
+    const char* tagEnd = TagByForm(p, end, m_device, empty, &device.id);
+    p = tagEnd ? tagEnd : CheckTag(p, end, kDeviceNames, &m_device, empty, &device.id);
     if (!p || empty)
         return p;
     for (;;) {
@@ -979,7 +1055,8 @@ const char* PlainDeviceCheck::Check(const char* p, const char* end, Checked& dev
         } else {
             nameSize = static_cast<std::size_t>(NameEnd(name) - name);
         }
-        p = CheckTag(name + nameSize, end, *names, order, empty);
+        tagEnd = order ? TagByForm(name + nameSize, end, *order, empty, nullptr) : nullptr;
+        p = tagEnd ? tagEnd : CheckTag(name + nameSize, end, *names, order, empty);
         if (!p)
             return nullptr;
         if (!empty) {

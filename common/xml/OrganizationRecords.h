@@ -76,10 +76,23 @@ public:
     // after the element's end. The caller sees to the depth.
     const char* Check(const char* begin, const char* textEnd, Checked& device);
 
-    // Name positions by attribute position, as met last: one table per element kind.
+    // Name positions by attribute position, as met last, and the form of the last tag read
+    // whole: one per element kind.
     struct Order {
         static constexpr std::size_t kAttributes = 24;
+        static constexpr std::size_t kPrefix = 16;
+        static constexpr std::size_t kTail = 4;
         unsigned char name[kAttributes] = {};
+        // The tag's bytes around its values: before each value (blanks, its name, '=', blanks,
+        // the quote), and after the last one through the tag's end.
+        bool formed = false;
+        bool empty = false;
+        std::size_t count = 0;
+        std::size_t firstAt = kAttributes;  // the position of the table's first name
+        unsigned char prefixLength[kAttributes] = {};
+        char prefix[kAttributes][kPrefix] = {};
+        std::size_t tailLength = 0;
+        char tail[kTail] = {};
     };
 
 private:

@@ -226,7 +226,9 @@ bool CDeviceManager::build(const char* organizationText) {
     const auto known = [this](uint64_t digest, std::size_t size) {
         return m_devicesByDigest.Find(digest, size) != nullptr;
     };
-    if (!records.ReadText(organizationText, known)) {
+    // A first build knows no element: nothing is asked.
+    if (!records.ReadText(organizationText, m_devicesByDigest.Size() > 0 ? OrgRecords::Known(known)
+                                                                         : OrgRecords::Known())) {
         return false;
     }
     build(records);

@@ -160,6 +160,7 @@ TEST(OrganizationRecords, TheOneWalkCheckGivesTheTreesVerdictWhereverABytesLands
         "<Device id=\"x\"></Device>",            // ... in the quotes of another
         "\xC3\xA9\xE6\x97\xA5\xF0\x9F\x93\xB7",  // UTF-8 of two to four bytes
         "q\"u'o",                                // a quote ends the value early
+        "it's",                                  // the other quote, part of the value
         std::string("nul\0after", 9),            // the text ends at a NUL
     };
     for (const std::string& value : cases) {
