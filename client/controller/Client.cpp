@@ -328,3 +328,5 @@ void CClient::appendMatrixDevice(char* xml, char* out, int length) {
         xml, CInitLanguage::instance()->appPath() + QStringLiteral("/MatrixDeviceList.xml"), out,
         length);
 }
+
+#include "moc_Client.cpp"

@@ -470,3 +470,5 @@ int CClientDocuments::getEmapData() {
         },
         [this](char* text) { emit updateEMap(text); });
 }
+
+#include "moc_ClientDocuments.cpp"

@@ -371,3 +371,5 @@ void CClientPrivate::onGetEmapResult(int, QString) {
     }
 }
 void CClientPrivate::onGrantResult(int, QString, int) {}
+
+#include "moc_ClientPrivate.cpp"

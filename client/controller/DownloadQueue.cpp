@@ -374,3 +374,5 @@ void CDownloadQueue::removeUnfinishedFiles() {
 const DownloadItem* CDownloadQueue::currentItem() const {
     return m_state.currentNumber == -1 ? nullptr : m_state.items.value(m_state.currentNumber);
 }
+
+#include "moc_DownloadQueue.cpp"

@@ -206,3 +206,5 @@ int CGpsTracks::setFenceInfo(unsigned id, const FenceInfo& info) {
     }
     return r;
 }
+
+#include "moc_GpsTracks.cpp"

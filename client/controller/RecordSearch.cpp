@@ -515,3 +515,5 @@ void CRecordSearch::showQueryError(int code, const QString& channelName) {
     }
     CErrorMessager::instance()->showMessageBox(uiText("System.Prompt"), text, 0);
 }
+
+#include "moc_RecordSearch.cpp"

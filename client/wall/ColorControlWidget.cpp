@@ -139,3 +139,5 @@ void CColorControlWidget::setColorValues(int brightness, int contrast, int satur
     hueSlider()->setValue(hue);
     m_emitting = true;
 }
+
+#include "moc_ColorControlWidget.cpp"

@@ -28,3 +28,5 @@ void CCommandButton::mouseReleaseEvent(QMouseEvent* event) {
 void CCommandButton::paintEvent(QPaintEvent* event) {
     QToolButton::paintEvent(event);
 }
+
+#include "moc_CommandButton.cpp"

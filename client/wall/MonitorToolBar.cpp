@@ -94,3 +94,5 @@ void CMonitorToolBar::keyPressEvent(QKeyEvent* event) {
     emit sig_KeyPressEvent(event->key());
     event->accept();
 }
+
+#include "moc_MonitorToolBar.cpp"

@@ -118,3 +118,5 @@ void CPTZExtendPanel::onCruiseConfig() {
         m_runCruiseConfig();
     }
 }
+
+#include "moc_PTZExtendPanel.cpp"

@@ -206,3 +206,5 @@ void CParalleTabBar::showEvent(QShowEvent* event) {
 CWndTabBar::CWndTabBar(QWidget* parent) : CParalleTabBar(parent) {
     setFixedHeight(kHeight);
 }
+
+#include "moc_ParalleTabBar.cpp"

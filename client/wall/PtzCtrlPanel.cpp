@@ -250,3 +250,5 @@ bool CPtzCtrlPanel::event(QEvent* event) {
     }
     return QFrame::event(event);
 }
+
+#include "moc_PtzCtrlPanel.cpp"

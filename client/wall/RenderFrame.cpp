@@ -349,3 +349,5 @@ void CSurfaceOverlay::paintEvent(QPaintEvent*) {
         painter.drawPolygon(QPolygon({r.topLeft(), r.bottomLeft(), r.bottomRight(), r.topRight()}));
     }
 }
+
+#include "moc_RenderFrame.cpp"

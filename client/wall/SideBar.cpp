@@ -371,3 +371,5 @@ bool SideBar::eventFilter(QObject* watched, QEvent* event) {
 void installLiveSideBar() {
     setWallSideBarFactory([]() -> CWallSideBar* { return new SideBar; });
 }
+
+#include "moc_SideBar.cpp"

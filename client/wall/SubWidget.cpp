@@ -401,3 +401,5 @@ bool QSubWidget::eventFilter(QObject* watched, QEvent* event) {
     }
     return false;
 }
+
+#include "moc_SubWidget.cpp"

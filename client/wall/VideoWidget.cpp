@@ -190,3 +190,5 @@ void CVideoWidget::showEvent(QShowEvent* event) {
         m_surfaceBox->invalidate();
     }
 }
+
+#include "moc_VideoWidget.cpp"

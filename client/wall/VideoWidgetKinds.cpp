@@ -93,3 +93,5 @@ CPlaybackWidget::CPlaybackWidget(QWidget* owner, int number) : CVideoWidget(owne
     setTitleVisible(false);
     surface()->setSideBarEnabled(false);
 }
+
+#include "moc_VideoWidgetKinds.cpp"

@@ -91,3 +91,5 @@ void CVideoWidgetList::applyGrid() {
         }
     }
 }
+
+#include "moc_VideoWidgetList.cpp"

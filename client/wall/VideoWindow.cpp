@@ -161,3 +161,5 @@ void CVideoWindow::changeShowMode(void* hwnd) {
     show();
     emit showModeChanged(hwnd, m_mode);
 }
+
+#include "moc_VideoWindow.cpp"

@@ -467,3 +467,5 @@ void CVideoWnd::keyReleaseEvent(QKeyEvent* event) {
     qCDebug(lcClient) << "key release";
     event->accept();
 }
+
+#include "moc_VideoWnd.cpp"

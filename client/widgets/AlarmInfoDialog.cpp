@@ -83,3 +83,5 @@ void Dialog::keyPressEvent(QKeyEvent* event) {
         return;
     QDialog::keyPressEvent(event);
 }
+
+#include "moc_AlarmInfoDialog.cpp"

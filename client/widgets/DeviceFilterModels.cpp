@@ -106,3 +106,5 @@ bool CMyModeProxyModel::passesEveryChildOf(const QModelIndex& sourceParent) cons
     return (m_mode & Channels) && (m_mode & AlarmInputs) &&
            CMyFilterProxyModel::passesEveryChildOf(sourceParent);
 }
+
+#include "moc_DeviceFilterModels.cpp"

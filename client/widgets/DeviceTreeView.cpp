@@ -252,3 +252,5 @@ void CTourDeviceTree::onMenuTriggered(QAction* action) {
     if (action && action->data().toInt() == kAddDeviceAction)
         emit addDevice(m_deviceId);
 }
+
+#include "moc_DeviceTreeView.cpp"

@@ -134,3 +134,5 @@ void CDrawerBox::setCurrentItem(int index) {
     if (index < m_items.size())
         setCurrentItem(m_items.at(index));
 }
+
+#include "moc_DrawerBox.cpp"

@@ -57,3 +57,5 @@ void CFancyButton::enterEvent(QEvent*) {
 void CFancyButton::leaveEvent(QEvent*) {
     fadeTo(0.0);
 }
+
+#include "moc_FancyButton.cpp"

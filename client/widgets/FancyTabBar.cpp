@@ -69,3 +69,5 @@ void CFancyTabBar::leaveEvent(QEvent* event) {
     m_animation->start();
     QFrame::leaveEvent(event);
 }
+
+#include "moc_FancyTabBar.cpp"

@@ -101,3 +101,5 @@ void FilterWidget::resizeEvent(QResizeEvent* event) {
         m_button->setGeometry(0, 0, margins.left() + 4, editorHeight);
     }
 }
+
+#include "moc_FilterWidget.cpp"

@@ -56,3 +56,5 @@ void CLine::paintEvent(QPaintEvent*) {
     painter.setBrush(gradient);
     painter.drawRect(r.left(), r.height() / 2, r.right(), r.height() / 2);
 }
+
+#include "moc_FloatingFrame.cpp"

@@ -75,3 +75,5 @@ bool CInputDialog::eventFilter(QObject* watched, QEvent* event) {
         return true;
     return QDialog::eventFilter(watched, event);
 }
+
+#include "moc_InputDialog.cpp"

@@ -168,3 +168,5 @@ bool CListWidget::eventFilter(QObject* watched, QEvent* event) {
             return false;
     }
 }
+
+#include "moc_ListWidget.cpp"

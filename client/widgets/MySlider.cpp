@@ -41,3 +41,5 @@ void CMySlider::on_m_btnPlus_clicked() {
 void CMySlider::on_m_btnSub_clicked() {
     setValue(value() - 1);
 }
+
+#include "moc_MySlider.cpp"

@@ -72,3 +72,5 @@ int CMyTabWidget::currentPage() const {
 void CMyTabWidget::onSwitchPage(int index) {
     m_stack->setCurrentIndex(index);
 }
+
+#include "moc_MyTabWidget.cpp"

@@ -23,3 +23,5 @@ void CMyThread::run() {
     if (Function function = m_function.load())
         function(m_parameter);
 }
+
+#include "moc_MyThread.cpp"

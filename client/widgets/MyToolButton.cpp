@@ -167,3 +167,5 @@ void CBitmapButton::checkStateSet() {
     QToolButton::checkStateSet();
     m_extras.checkStateSet();
 }
+
+#include "moc_MyToolButton.cpp"

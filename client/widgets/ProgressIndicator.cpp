@@ -75,3 +75,5 @@ void QProgressIndicator::paintEvent(QPaintEvent*) {
         painter.restore();
     }
 }
+
+#include "moc_ProgressIndicator.cpp"

@@ -92,3 +92,5 @@ void CRollingFrame::timerEvent(QTimerEvent* event) {
 void CRollingFrame::resizeEvent(QResizeEvent* event) {
     QFrame::resizeEvent(event);
 }
+
+#include "moc_RollingFrame.cpp"

@@ -43,3 +43,5 @@ void SheetDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option,
 QSize SheetDelegate::sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const {
     return QItemDelegate::sizeHint(option, index) + QSize(2, 4);
 }
+
+#include "moc_SheetDelegate.cpp"

@@ -186,3 +186,5 @@ QSize CTreeGridDelegate::sizeHint(const QStyleOptionViewItem& option,
                                   const QModelIndex& index) const {
     return QStyledItemDelegate::sizeHint(option, index) + QSize(2, 6);
 }
+
+#include "moc_TableTree.cpp"

@@ -178,3 +178,5 @@ void CLogoTitle::resizeEvent(QResizeEvent* event) {
     m_caption->move(2 + m_logo->width() + 10, top + h / 2);
     CDialogTitle::resizeEvent(event);
 }
+
+#include "moc_TitleBar.cpp"

@@ -50,3 +50,5 @@ void CWindowDragFilter::move(const QMouseEvent& event) {
     }
     emit moved();
 }
+
+#include "moc_WindowDragFilter.cpp"

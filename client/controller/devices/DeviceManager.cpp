@@ -820,3 +820,5 @@ void CDeviceManager::updateDeviceStatus(QString deviceId, int state) {
         m_context.deviceWentOffline(device);
     }
 }
+
+#include "moc_DeviceManager.cpp"

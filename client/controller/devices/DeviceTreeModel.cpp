@@ -316,3 +316,5 @@ void DeviceRows::place(CNode* parent, int view, const QVector<CNode*>& rows) {
         at = end;
     }
 }
+
+#include "moc_DeviceTreeModel.cpp"

@@ -270,3 +270,5 @@ void CPlayWndInfo::offlineTick() {
         emit wndMessage(window, QString());
     }
 }
+
+#include "moc_PlayWndInfo.cpp"

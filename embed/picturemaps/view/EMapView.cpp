@@ -378,3 +378,5 @@ void CEMapView::resizeEvent(QResizeEvent* event) {
         m_thumbnail->translate(m_center);
     }
 }
+
+#include "moc_EMapView.cpp"

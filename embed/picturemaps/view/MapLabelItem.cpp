@@ -233,3 +233,5 @@ CMapImageItem::~CMapImageItem() = default;
 void CMapImageItem::paintIcon(QPainter* painter) {
     painter->drawPixmap(iconOffset(), QPixmap(cameraIcon()));
 }
+
+#include "moc_MapLabelItem.cpp"

@@ -196,3 +196,5 @@ void CMapScene::dragEnterEvent(QGraphicsSceneDragDropEvent* event) {
 void CMapScene::dragMoveEvent(QGraphicsSceneDragDropEvent* event) {
     event->accept();
 }
+
+#include "moc_MapScene.cpp"

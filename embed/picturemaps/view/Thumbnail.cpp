@@ -168,3 +168,5 @@ void CThumbnail::resizeEvent(QResizeEvent* event) {
         move(view->viewport()->width() - width(), view->viewport()->height() - height());
     }
 }
+
+#include "moc_Thumbnail.cpp"
