@@ -52,6 +52,27 @@ QString decoded(const char (&field)[N]) {
     return text;
 }
 
+// The field's text in `units` when it is plain ASCII (as decoded widens it), else a null view.
+template <size_t N>
+QStringView widenedAscii(const char (&field)[N], QChar (&units)[N]) {
+    size_t length = 0;
+    for (; length < N && field[length] != '\0'; ++length) {
+        const auto byte = static_cast<unsigned char>(field[length]);
+        if (byte >= 0x80) {
+            return QStringView();
+        }
+        units[length] = QChar(static_cast<ushort>(byte));
+    }
+    return QStringView(units, static_cast<qsizetype>(length));
+}
+
+// Whether the id is the text.
+bool sameId(const QString& id, QStringView text) {
+    return id.size() == text.size() &&
+           std::memcmp(id.constData(), text.data(),
+                       static_cast<size_t>(text.size()) * sizeof(QChar)) == 0;
+}
+
 // Whether the text is the field's plain ASCII bytes, as decoded gives them (false for a field
 // holding anything else, which then is decoded).
 template <size_t N>
@@ -711,14 +732,22 @@ QList<CChannel*> CDeviceManager::refreshChannels(CDevice* device, const OrgDevic
     ordered.reserve(static_cast<int>(source.channels.size()));
     bool created = false;  // a new channel gives the device its online icon in views 2 to 4
     for (const CYQChannelFields* sourceChannel : source.channels) {
-        const QString channelId = decoded(sourceChannel->id);
+        // The id as decoded gives it: plain ASCII is widened here, and a new channel's node
+        // holds it in its own allocation (no text of its own is made).
+        QChar units[sizeof sourceChannel->id];
+        QString decodedId;
+        QStringView channelId = widenedAscii(sourceChannel->id, units);
+        if (channelId.isNull()) {
+            decodedId = decoded(sourceChannel->id);
+            channelId = decodedId;
+        }
         const int number = sourceChannel->index;
         const QMap<int, bool> rights = channelRightsOf(shared, sourceRights, number);
         // Mostly the channel of that number held before, found without comparing ids in order.
         CChannel* held = previous.isEmpty() ? nullptr : previous.value(number);
         int place = -1;  // where a new channel of the id goes among the children
         CNode* heldNode =
-            held && held->id == channelId ? held : device->children.find(channelId, &place);
+            held && sameId(held->id, channelId) ? held : device->children.find(channelId, &place);
         CChannel* channel = heldNode && heldNode->isChannel() ? heldNode->toChannel() : nullptr;
         if (channel) {
             channel->refreshed = true;
@@ -735,9 +764,9 @@ QList<CChannel*> CDeviceManager::refreshChannels(CDevice* device, const OrgDevic
             continue;  // the id names an alarm input of this device
         }
         const int kind = sourceChannel->type;
-        channel = new CChannel(channelNodeType(kind), device->id, &m_context, device);
+        channel =
+            CChannel::withId(channelNodeType(kind), device->id, &m_context, device, channelId);
         channel->refreshed = true;
-        channel->id = channelId;
         channel->name = titleName(sourceChannel->title, sizeof sourceChannel->title);
         channel->number = number;
         channel->kind = kind;

@@ -4,7 +4,21 @@
 #include "client/controller/devices/DeviceNodes.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
+#include <new>
+
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define SENDRAL_NODE_ASAN 1
+#endif
+#endif
+#if defined(__SANITIZE_ADDRESS__)
+#define SENDRAL_NODE_ASAN 1
+#endif
+#ifdef SENDRAL_NODE_ASAN
+#include <sanitizer/asan_interface.h>
+#endif
 
 #include "client/controller/devices/DeviceColors.h"
 #include "client/controller/devices/DeviceTreeModel.h"
@@ -343,10 +357,10 @@ namespace {
 // QString's order (UTF-16 code units compared as numbers, a prefix first), inline: the ids a
 // node's children are sorted by are short, and most share their first units (a device's channel
 // ids its id), so they are compared four units at a time.
-bool idLess(const QString& a, const QString& b) {
-    const QChar* x = a.constData();
-    const QChar* y = b.constData();
-    const int n = qMin(a.size(), b.size());
+bool idLess(QStringView a, QStringView b) {
+    const QChar* x = a.data();
+    const QChar* y = b.data();
+    const int n = static_cast<int>(qMin(a.size(), b.size()));
     int i = 0;
 #if Q_BYTE_ORDER == Q_LITTLE_ENDIAN
     for (; i + 4 <= n; i += 4) {
@@ -371,14 +385,14 @@ bool idLess(const QString& a, const QString& b) {
 
 }  // namespace
 
-int NodesById::lowerBound(const QString& id) const {
+int NodesById::lowerBound(QStringView id) const {
     // Children mostly arrive in id order: one past the last is checked first.
     if (m_entries.isEmpty() || idLess(m_entries.constLast().id, id)) {
         return m_entries.size();
     }
-    const auto at = std::lower_bound(
-        m_entries.cbegin(), m_entries.cend(), id,
-        [](const Entry& entry, const QString& key) { return idLess(entry.id, key); });
+    const auto at =
+        std::lower_bound(m_entries.cbegin(), m_entries.cend(), id,
+                         [](const Entry& entry, QStringView key) { return idLess(entry.id, key); });
     return static_cast<int>(at - m_entries.cbegin());
 }
 
@@ -396,10 +410,18 @@ void NodesById::insert(const QString& id, CNode* node) {
     }
 }
 
-CNode* NodesById::find(const QString& id, int* place) const {
+CNode* NodesById::find(QStringView id, int* place) const {
     const int at = lowerBound(id);
     *place = at;
-    return at < m_entries.size() && m_entries[at].id == id ? m_entries[at].node : nullptr;
+    if (at == m_entries.size()) {
+        return nullptr;
+    }
+    const QString& found = m_entries[at].id;
+    return found.size() == id.size() &&
+                   std::memcmp(found.constData(), id.data(),
+                               static_cast<size_t>(id.size()) * sizeof(QChar)) == 0
+               ? m_entries[at].node
+               : nullptr;
 }
 
 void NodesById::insertAt(int place, const QString& id, CNode* node) {
@@ -542,6 +564,91 @@ void CDevice::setGps(const void* position, const void* info, const void* status)
 CChannel::CChannel(int nodeType, const QString& owner, DeviceModelContext* context,
                    CNode* parentNode)
     : CNode(nodeType, context, parentNode), deviceId(owner) {}
+
+namespace {
+
+// Every channel's allocation puts one word in front of the node: the bytes of the id text in
+// front of that (0 for a plain new). The text's bytes are a multiple of the word, which keeps
+// the node at its alignment.
+constexpr std::size_t kChannelPrefix = sizeof(std::size_t);
+
+std::size_t textBytesBefore(const void* node) {
+    std::size_t bytes;
+    std::memcpy(&bytes, static_cast<const char*>(node) - sizeof bytes, sizeof bytes);
+    return bytes;
+}
+
+void setTextBytesBefore(void* node, std::size_t bytes) {
+    std::memcpy(static_cast<char*>(node) - sizeof bytes, &bytes, sizeof bytes);
+}
+
+}  // namespace
+
+static_assert(alignof(CChannel) <= kChannelPrefix, "a channel fits the word's alignment");
+
+void* CChannel::operator new(std::size_t size) {
+    void* block = std::malloc(kChannelPrefix + size);
+    if (!block) {
+        throw std::bad_alloc();
+    }
+    void* node = static_cast<char*>(block) + kChannelPrefix;
+    setTextBytesBefore(node, 0);
+    return node;
+}
+
+void CChannel::operator delete(void* node, std::size_t size) {
+    if (!node) {
+        return;
+    }
+    const std::size_t textBytes = textBytesBefore(node);
+    char* block = static_cast<char*>(node) - kChannelPrefix - textBytes;
+    if (textBytes == 0) {
+        std::free(block);
+        return;
+    }
+    // The node's hold on its id text: the last holder frees the whole allocation (the text's
+    // own release frees its start, which is the allocation's).
+    auto* text = reinterpret_cast<QArrayData*>(block);
+    if (!text->ref.deref()) {
+        std::free(block);
+        return;
+    }
+#ifdef SENDRAL_NODE_ASAN
+    ASAN_POISON_MEMORY_REGION(node, size);
+#else
+    (void)size;
+#endif
+}
+
+CChannel* CChannel::withId(int nodeType, const QString& owner, DeviceModelContext* context,
+                           CNode* parentNode, QStringView id) {
+    // [the text's header | its UTF-16 units and a zero | padding | prefix | the node]
+    const auto length = static_cast<int>(id.size());
+    const std::size_t textBytes =
+        (sizeof(QArrayData) + (static_cast<std::size_t>(length) + 1) * sizeof(QChar) +
+         kChannelPrefix - 1) /
+        kChannelPrefix * kChannelPrefix;
+    char* block = static_cast<char*>(std::malloc(textBytes + kChannelPrefix + sizeof(CChannel)));
+    if (!block) {
+        throw std::bad_alloc();
+    }
+    auto* text = ::new (block) QStringData;
+    // Two holds: the node's id, and the node itself (given up by its operator delete), so that
+    // the allocation outlives the node while a copy of the id lives, and the node while its id
+    // is replaced.
+    text->ref.atomic.storeRelaxed(2);
+    text->size = length;
+    text->alloc = static_cast<uint>(length) + 1;
+    text->capacityReserved = 0;
+    text->offset = sizeof(QArrayData);
+    std::memcpy(text->data(), id.data(), static_cast<size_t>(length) * sizeof(QChar));
+    text->data()[length] = 0;
+    void* node = block + textBytes + kChannelPrefix;
+    setTextBytesBefore(node, textBytes);
+    auto* channel = ::new (node) CChannel(nodeType, owner, context, parentNode);
+    channel->id = QString(QStringDataPtr{text});
+    return channel;
+}
 
 CChannel::~CChannel() {
     if (m_context && m_context->channelDestroyed) {

@@ -134,7 +134,7 @@ public:
     // The child of that id, else null.
     CNode* value(const QString& id) const;
     // The same, also giving where a child of that id would go (valid until the list changes).
-    CNode* find(const QString& id, int* place) const;
+    CNode* find(QStringView id, int* place) const;
     bool contains(const QString& id) const { return value(id) != nullptr; }
     // Adds the node under the id, in place of one of the same id.
     void insert(const QString& id, CNode* node);
@@ -155,7 +155,7 @@ public:
 
 private:
     // The first place whose id is not below the id.
-    int lowerBound(const QString& id) const;
+    int lowerBound(QStringView id) const;
 
     QVector<Entry> m_entries;
 };
@@ -344,6 +344,16 @@ class CChannel : public CNode {
 public:
     CChannel(int nodeType, const QString& deviceId, DeviceModelContext* context, CNode* parent);
     ~CChannel() override;
+
+    // A channel of that id whose id text lies in the node's own allocation, in front of the
+    // node: one allocation a channel instead of two. The id is an ordinary shared text; a copy
+    // that outlives the node keeps the allocation (not the node: its bytes are poisoned for
+    // AddressSanitizer) until the copy goes.
+    static CChannel* withId(int nodeType, const QString& deviceId, DeviceModelContext* context,
+                            CNode* parent, QStringView id);
+    // Every channel's allocation starts with room for withId's text (none for a plain new).
+    static void* operator new(std::size_t size);
+    static void operator delete(void* node, std::size_t size);
 
     CDevice* device() const;
     void addPlayHandle(int handle, HWND window);

@@ -202,6 +202,37 @@ TEST(ChannelsByIdTest, AnswersTheLastRegisteredThroughGrowthAndRemovals) {
     }
 }
 
+// A channel whose id lies in the node's own allocation: the id reads as given; a copy outlives
+// the node, reads the same and can be changed; a node whose id was replaced stays whole until it
+// goes. (Under AddressSanitizer, a touch of a freed byte fails the test.)
+TEST(ChannelIdTest, AnIdHeldBesideItsNodeOutlivesTheNodeInItsCopies) {
+    const QString ids[] = {QStringLiteral("bus12-3"), QStringLiteral(""),
+                           QString::fromUtf16(u"\u6444\u50cf-1"), QString(45, QLatin1Char('x'))};
+    for (const QString& given : ids) {
+        SCOPED_TRACE(qPrintable(given));
+        CChannel* kept =
+            CChannel::withId(nodetype::Channel, QStringLiteral("bus12"), nullptr, nullptr, given);
+        EXPECT_EQ(kept->id, given);
+        EXPECT_FALSE(kept->id.isNull());
+        EXPECT_EQ(kept->deviceId, QStringLiteral("bus12"));
+        QString copy = kept->id;
+        delete kept;
+        EXPECT_EQ(copy, given);
+        copy.append(QStringLiteral("-more"));
+        EXPECT_EQ(copy, given + QStringLiteral("-more"));
+
+        CChannel* renamed =
+            CChannel::withId(nodetype::AlarmInput, QString(), nullptr, nullptr, given);
+        const QString before = renamed->id;
+        renamed->id = QStringLiteral("other");
+        renamed->number = 5;
+        EXPECT_EQ(renamed->number, 5);
+        EXPECT_EQ(before, given);
+        delete renamed;
+        EXPECT_EQ(before, given);
+    }
+}
+
 // One row per organisation shape: what views 0 to 4 show.
 TEST_F(DeviceModelTest, OrganisationsGiveTheRowsOfEveryView) {
     struct Row {
