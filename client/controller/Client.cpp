@@ -45,7 +45,6 @@ constexpr int kLoginWaitMs = 5000;
 
 void registerSdkMetaTypes() {
     qRegisterMetaType<HWND>("HWND");
-    qRegisterMetaType<enum_P_Client_AlarmMsg>("enum_P_Client_AlarmMsg");
 }
 
 CClient* CClient::instance() {

@@ -310,7 +310,9 @@ signals:
     void playBackClosed(QString, HWND);
     void alarmCfgUpdated();
     void updateEMap(char*);
-    void alarmEmited(enum_P_Client_AlarmMsg, QString, int, int, int);
+    // The alarm type as the SDK passed it: one of enum_P_Client_AlarmMsg's or any other value,
+    // which that enum cannot hold.
+    void alarmEmited(int, QString, int, int, int);
     void sysLog(int, QString);
     // A record range of the window with that index, for its time axis.
     void recordTimes(QDateTime, QDateTime, int);

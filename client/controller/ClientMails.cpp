@@ -12,7 +12,7 @@ QString label(const char* key) {
     return uiText(QLatin1String(key));
 }
 
-constexpr QLatin1String kLineEnd("\r\n");
+const QLatin1String kLineEnd("\r\n");
 
 // The type name of a device: the third part of a three-part type text ("device.type.X").
 QString deviceTypeName(const CDevice& device) {

@@ -117,8 +117,7 @@ void CClientPrivate::alarmCallBack(int alarmType, const char* deviceId, int chan
     }
     const QByteArray id = sdkText(deviceId);
     post(user, [=](CClientPrivate* self) {
-        emit self->m_client->alarmEmited(static_cast<enum_P_Client_AlarmMsg>(alarmType), tr8(id),
-                                         channel, param, reserved);
+        emit self->m_client->alarmEmited(alarmType, tr8(id), channel, param, reserved);
     });
 }
 

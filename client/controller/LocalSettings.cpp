@@ -21,7 +21,7 @@ namespace localsettings {
 
 namespace {
 
-constexpr QLatin1String kEncPrefix("enc:");
+const QLatin1String kEncPrefix("enc:");
 
 // QFile::copy never replaces an existing file: the copy that a backup and its restore need.
 void copyKeepingTarget(const QString& from, const QString& to) {

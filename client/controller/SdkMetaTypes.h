@@ -6,10 +6,9 @@
 
 #include "sdk/include/Sendral.h"
 
-// The SDK's window handle and alarm type as Qt meta-types, so that signals carrying them can be
+// The SDK's window handle as a Qt meta-type, so that signals carrying it can be
 // queued. registerSdkMetaTypes() runs once, before the first such connection.
 Q_DECLARE_OPAQUE_POINTER(HWND)
 Q_DECLARE_METATYPE(HWND)
-Q_DECLARE_METATYPE(enum_P_Client_AlarmMsg)
 
 void registerSdkMetaTypes();

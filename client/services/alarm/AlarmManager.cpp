@@ -81,9 +81,7 @@ QDateTime CAlarmManager::now() const {
     return m_context.now ? m_context.now() : QDateTime::currentDateTime();
 }
 
-void CAlarmManager::onAlarmEmited(enum_P_Client_AlarmMsg alarmType, QString deviceId, int channel,
-                                  int state, int) {
-    const int type = alarmType;
+void CAlarmManager::onAlarmEmited(int type, QString deviceId, int channel, int state, int) {
     if (type == P_CLIENT_ALARM_OVERSPEED) {
         logOverspeed(deviceId, channel, state);
         return;

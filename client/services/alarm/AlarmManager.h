@@ -67,9 +67,9 @@ signals:
 
 public slots:
     // One pushed alarm (type, device id, 0-based channel or alarm input, state, reserved): the
-    // rules in their fixed order; an alarm that misses a setting is dropped silently.
-    void onAlarmEmited(enum_P_Client_AlarmMsg type, QString deviceId, int channel, int state,
-                       int reserved);
+    // rules in their fixed order; an alarm that misses a setting is dropped silently. The type
+    // is an int: the SDK passes types other than enum_P_Client_AlarmMsg's through.
+    void onAlarmEmited(int type, QString deviceId, int channel, int state, int reserved);
 
 private:
     // The linkage key and the channel id of an alarm, from the device model.

@@ -186,7 +186,7 @@ TEST_F(ClientE2eTest, AlarmPushReachesAlarmEmited) {
     ASSERT_EQ(m_platform->Dms().PushAlarm("car-1", 1, P_CLIENT_ALARM_VIDEO_LOST, 1), 1);
     ASSERT_TRUE(QtWaitUntil([&] { return alarms.count() == 1; }));
     const QList<QVariant> args = alarms.at(0);
-    EXPECT_EQ(args.at(0).value<enum_P_Client_AlarmMsg>(), P_CLIENT_ALARM_VIDEO_LOST);
+    EXPECT_EQ(args.at(0).value<int>(), P_CLIENT_ALARM_VIDEO_LOST);
     EXPECT_EQ(args.at(1).toString(), QStringLiteral("car-1"));
     EXPECT_EQ(args.at(2).toInt(), 1);
     EXPECT_EQ(args.at(3).toInt(), 1);

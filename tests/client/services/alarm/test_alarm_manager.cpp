@@ -122,8 +122,7 @@ protected:
         m_events.clear();
         m_now = QDateTime(QDate(2026, 6, 1), at);
         const int mailsBefore = mails().size();
-        m_manager->onAlarmEmited(static_cast<enum_P_Client_AlarmMsg>(type),
-                                 QString::fromLatin1(deviceId), channel, state, 0);
+        m_manager->onAlarmEmited(type, QString::fromLatin1(deviceId), channel, state, 0);
         QStringList out = m_events;
         for (const QueuedMail& mail : mails().mid(mailsBefore)) {
             out << "mail " + mail.subject + "/" + mail.pieces.value(6).trimmed();

@@ -25,9 +25,15 @@ struct Parsed {
     char info[CGPSRMCParse::kInfoBytes] = {};
     GpsStatus status{};
 
+    // Field by field: the bytes between the fields are never written, so comparing the whole
+    // struct's bytes compares them too.
     bool positionUntouched() const {
-        static const GpsPosition kZero{};
-        return std::memcmp(&position, &kZero, sizeof position) == 0;
+        const GpsPosition& p = position;
+        return p.latitude == 0 && p.longitude == 0 && p.latitudeDegrees == 0 &&
+               p.latitudeMinutes == 0 && p.longitudeDegrees == 0 && p.longitudeMinutes == 0 &&
+               p.speed == 0 && p.course == 0 && p.latitudeLetter == 0 && p.longitudeLetter == 0 &&
+               p.second == 0 && p.minute == 0 && p.hour == 0 && p.day == 0 && p.month == 0 &&
+               p.year == 0;
     }
 };
 
