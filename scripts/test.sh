@@ -100,10 +100,18 @@ begin_stage "tests"
 run_ctest "$build" || status=1
 end_stage
 
+# clang compiles the sanitized build in about half the time GCC takes (most of GCC's time goes on
+# its sanitizers' checks of the unoptimised test programs), with the same checks; GCC serves when
+# clang is missing. Its warnings are the normal build's to stop (a warning only clang gives does
+# not stop the sanitized tests), as in the fuzzing build.
 begin_stage "sanitized SDK and client logic build (AddressSanitizer + UBSan)"
-cmake -S "$here" -B "$asan" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DSENDRAL_SDK_ONLY=ON \
-      -DSENDRAL_CLIENT_LOGIC=ON -DSENDRAL_SANITIZE=ON -DSENDRAL_BENCH=OFF \
-      -DSENDRAL_DEBUG_INFO=lines -DSENDRAL_UNITY_BUILD=ON
+asan_compilers=()
+if command -v clang++ >/dev/null 2>&1; then
+  asan_compilers=(CC=clang CXX=clang++)
+fi
+env "${asan_compilers[@]}" cmake -S "$here" -B "$asan" -G Ninja -DCMAKE_BUILD_TYPE=Debug \
+      -DSENDRAL_SDK_ONLY=ON -DSENDRAL_CLIENT_LOGIC=ON -DSENDRAL_SANITIZE=ON -DSENDRAL_BENCH=OFF \
+      -DSENDRAL_WERROR=OFF -DSENDRAL_DEBUG_INFO=lines -DSENDRAL_UNITY_BUILD=ON
 cmake --build "$asan" -j "$jobs"
 end_stage
 begin_stage "sanitized tests"
