@@ -59,6 +59,25 @@ if(NOT SENDRAL_DEBUG_INFO STREQUAL "full")
   endforeach()
 endif()
 
+# The optimisation of an optimised build (RelWithDebInfo, Release): empty keeps the build type's
+# (-O2); 1, 2, 3, s or g replace it. The normal stage of scripts/test.sh builds with 1: its
+# programs are only run, and its libraries compile in about a fifth less of the compiler's time
+# (453 s -> 351 s from scratch) while the whole test suite took no longer (1m50s at -O1 against
+# 2m13s at -O2, 3 jobs, the same machine). The test programs' own sources keep their own
+# setting (SENDRAL_TEST_OPTIMIZE below).
+set(SENDRAL_OPTIMIZE "" CACHE STRING "Optimisation level of an optimised build (empty: the build type's)")
+if(SENDRAL_OPTIMIZE)
+  if(NOT SENDRAL_OPTIMIZE MATCHES "^[123sg]$")
+    message(FATAL_ERROR "SENDRAL_OPTIMIZE is empty, 1, 2, 3, s or g, not ${SENDRAL_OPTIMIZE}")
+  endif()
+  foreach(_lang C CXX)
+    foreach(_config RELWITHDEBINFO RELEASE)
+      string(REGEX REPLACE "(^| )-O[0-9sg]" "\\1-O${SENDRAL_OPTIMIZE}" CMAKE_${_lang}_FLAGS_${_config}
+                           "${CMAKE_${_lang}_FLAGS_${_config}}")
+    endforeach()
+  endforeach()
+endif()
+
 # The test programs' own sources: a build whose tests are only run, not stepped through
 # (-DSENDRAL_TEST_OPTIMIZE=OFF), compiles them without optimisation, which takes about 60 % of the
 # compiler's time of -O2 for these macro-heavy files. The code under test, in the libraries,

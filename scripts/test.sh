@@ -89,11 +89,11 @@ end_stage
 
 # Debug information only where something reads it: the sanitizers' and the fuzzer's reports
 # read line tables; the normal build's programs are only run. The test programs' own sources,
-# most of the compiling, are not optimised (the libraries they test are). Each target's sources
+# most of the compiling, are not optimised; the libraries they test are, at -O1 (SENDRAL_OPTIMIZE). Each target's sources
 # are compiled as one file that includes them all (a unity build), which suits a build from scratch.
 begin_stage "normal build"
 cmake -S "$here" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DSENDRAL_DEBUG_INFO=none \
-      -DSENDRAL_TEST_OPTIMIZE=OFF -DSENDRAL_UNITY_BUILD=ON
+      -DSENDRAL_TEST_OPTIMIZE=OFF -DSENDRAL_UNITY_BUILD=ON -DSENDRAL_OPTIMIZE=1
 cmake --build "$build" -j "$jobs"
 end_stage
 begin_stage "tests"
