@@ -742,9 +742,17 @@ QList<CChannel*> CDeviceManager::refreshChannels(CDevice* device, const OrgDevic
             channelId = decodedId;
         }
         const int number = sourceChannel->index;
-        const QMap<int, bool> rights = channelRightsOf(shared, sourceRights, number);
         // Mostly the channel of that number held before, found without comparing ids in order.
         CChannel* held = previous.isEmpty() ? nullptr : previous.value(number);
+        // Where none was (a first build), the channel is mostly new: its place in the table of
+        // channels by id, random in a table larger than the cache, is asked for now, so that
+        // the memory answers while its node is made.
+        quint32 idHash = 0;
+        if (!held) {
+            idHash = ChannelsById::hashOf(channelId);
+            m_context.channels.prefetch(idHash);
+        }
+        const QMap<int, bool> rights = channelRightsOf(shared, sourceRights, number);
         int place = -1;  // where a new channel of the id goes among the children
         CNode* heldNode =
             held && sameId(held->id, channelId) ? held : device->children.find(channelId, &place);
@@ -779,7 +787,10 @@ QList<CChannel*> CDeviceManager::refreshChannels(CDevice* device, const OrgDevic
         channel->checkable = true;
         channel->rights = rights;
         created = true;
-        device->addChildAt(place, channel);  // no child has the id: find said so just now
+        if (held) {
+            idHash = ChannelsById::hashOf(channelId);
+        }
+        device->addChildAt(place, channel, idHash);  // no child has the id: find said so
         device->videoChannels.insert(channel);
         ordered.append(channel);
     }

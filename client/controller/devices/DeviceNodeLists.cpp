@@ -9,11 +9,11 @@
 // Filled to at most three quarters before the table doubles: a slot is one pointer, so the table
 // costs 11 to 21 bytes a channel, and a lookup, which runs to the end of its probe run to find
 // the last registered, stays a few slots long.
-quint32 ChannelsById::hashOf(const QString& id) {
+quint32 ChannelsById::hashOf(QStringView id) {
     // The id's UTF-16 bytes eight at a time, each word mixed in by a multiplication, so that ids
     // differing in their last characters spread over the table; its top bits index it.
     constexpr quint64 kMultiplier = 0x9E3779B97F4A7C15ull;
-    const char* bytes = reinterpret_cast<const char*>(id.constData());
+    const char* bytes = reinterpret_cast<const char*>(id.data());
     size_t left = static_cast<size_t>(id.size()) * sizeof(QChar);
     quint64 h = left * kMultiplier;
     for (; left >= 8; bytes += 8, left -= 8) {
@@ -23,7 +23,9 @@ quint32 ChannelsById::hashOf(const QString& id) {
         h ^= h >> 29;
     }
     quint64 tail = 0;
-    std::memcpy(&tail, bytes, left);
+    if (left > 0) {
+        std::memcpy(&tail, bytes, left);  // a null id's view has no bytes at all
+    }
     h = (h ^ tail) * kMultiplier;
     return static_cast<quint32>(h >> 32);
 }
@@ -63,10 +65,14 @@ void ChannelsById::grow(quint32 newSize) {
 }
 
 void ChannelsById::insert(CChannel* channel) {
+    insert(channel, hashOf(channel->id));
+}
+
+void ChannelsById::insert(CChannel* channel, quint32 hash) {
     if (!m_slots || static_cast<quint64>(m_count + 1) * 4 > static_cast<quint64>(m_mask + 1) * 3) {
         grow();
     }
-    channel->idHash = hashOf(channel->id);
+    channel->idHash = hash;
     place(channel);
     ++m_count;
 }

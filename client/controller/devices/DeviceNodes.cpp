@@ -185,10 +185,13 @@ bool CNode::addChild(CNode* node) {
     return true;
 }
 
-void CNode::addChildAt(int place, CNode* node) {
-    children.insertAt(place, node->id, node);
-    node->parent = this;
-    node->registerNode();
+void CNode::addChildAt(int place, CChannel* channel, quint32 idHash) {
+    children.insertAt(place, channel->id, channel);
+    channel->parent = this;
+    if (!channel->registered && channel->m_context) {
+        channel->m_context->channels.insert(channel, idHash);
+        channel->registered = true;
+    }
     ++childCount;
 }
 

@@ -35,6 +35,14 @@ public:
     ChannelsById& operator=(const ChannelsById&) = delete;
 
     void insert(CChannel* channel);
+    // As insert, with the hash of the channel's id already made (hashOf(channel->id)).
+    void insert(CChannel* channel, quint32 hash);
+    // Asks the cache for the slot an id of this hash is placed from, ahead of its insert.
+    void prefetch(quint32 hash) const {
+        if (m_slots) {
+            __builtin_prefetch(&m_slots[home(hash)], 1);
+        }
+    }
     // Makes room for that many channels in all, so that inserting up to them does not grow the
     // table again.
     void reserve(int count);
@@ -45,7 +53,7 @@ public:
     bool isEmpty() const { return m_count == 0; }
 
     // The hash the table keys an id by.
-    static quint32 hashOf(const QString& id);
+    static quint32 hashOf(QStringView id);
 
 private:
     quint32 home(quint32 hash) const { return m_shift >= 32 ? 0 : hash >> m_shift; }
@@ -187,8 +195,9 @@ public:
     void setName(const QString& text);
     // False when a child with that id is present; else adds and registers it.
     bool addChild(CNode* node);
-    // The same for a node whose id children.find placed, with no change to the children since.
-    void addChildAt(int place, CNode* node);
+    // The same for a channel whose id children.find placed, with no change to the children
+    // since; idHash is ChannelsById::hashOf of its id.
+    void addChildAt(int place, CChannel* channel, quint32 idHash);
     // Destroys the child of that id, when present.
     void removeChild(const QString& childId);
 
