@@ -77,7 +77,7 @@ public:
         m_manager.context().deviceStatus = [](const QString&) { return 1; };
     }
     bool Update(const std::string& text) {
-        if (!m_manager.build(text.c_str())) {
+        if (!m_manager.build(text.c_str(), text.size())) {
             return false;  // the bench's texts are all read straight into the model
         }
         m_manager.placeTopDepartments(m_trees);

@@ -277,7 +277,8 @@ void CClient::applyOrganization(PrintedOrganization& organization) {
             built = true;
             break;
         case PrintedOrganization::Index::NotRead:
-            built = m_deviceManager->build(organization.text.get());
+            built = m_deviceManager->build(organization.text.get(),
+                                           static_cast<std::size_t>(organization.printed));
             break;
         case PrintedOrganization::Index::Refused:
             break;

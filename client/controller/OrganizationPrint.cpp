@@ -64,9 +64,11 @@ void COrganizationPrintAhead::start(std::size_t firstBytes, unsigned notices) {
         std::unique_ptr<PrintedOrganization> organization = organizationprint::print(firstBytes);
         // Every device is read whole: the model's devices are the GUI thread's to ask about.
         if (!organization->none && organization->printed > 0) {
-            organization->index = organization->records.ReadText(organization->text.get())
-                                      ? PrintedOrganization::Index::Read
-                                      : PrintedOrganization::Index::Refused;
+            organization->index =
+                organization->records.ReadText(organization->text.get(),
+                                               static_cast<std::size_t>(organization->printed))
+                    ? PrintedOrganization::Index::Read
+                    : PrintedOrganization::Index::Refused;
         }
         m_print = std::move(organization);
     });

@@ -413,11 +413,15 @@ OrgRecords::OrgRecords() = default;
 OrgRecords::~OrgRecords() = default;
 
 bool OrgRecords::ReadText(const char* text, const Known& known) {
+    return ReadText(text, text ? std::strlen(text) : 0, known);
+}
+
+bool OrgRecords::ReadText(const char* text, std::size_t size, const Known& known) {
     m_root = Department();
     m_channelsRead = 0;
-    if (!text || !*text)
+    if (!text || size == 0 || text[size] != '\0')
         return false;
-    TextReader reader(text, text + std::strlen(text), known);
+    TextReader reader(text, text + size, known);
     if (reader.Read(m_root)) {
         m_channelsRead = reader.ChannelsRead();
         return true;

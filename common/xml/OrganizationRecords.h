@@ -134,6 +134,9 @@ public:
     // text and is not read again: its bytes are the same, so was their reading.
     using Known = std::function<bool(uint64_t digest, std::size_t size)>;
     bool ReadText(const char* text, const Known& known = {});
+    // The same for a text whose length the caller knows: `text[size]` is its terminating zero,
+    // the first in it (false, with nothing indexed, where that byte is not zero).
+    bool ReadText(const char* text, std::size_t size, const Known& known = {});
     // Indexes a tree (which must outlive the index).
     void ReadTree(const CYQOrganization& organization);
 

@@ -243,13 +243,18 @@ void CDeviceManager::build(const CYQOrganization* organization) {
 }
 
 bool CDeviceManager::build(const char* organizationText) {
+    return build(organizationText, organizationText ? std::strlen(organizationText) : 0);
+}
+
+bool CDeviceManager::build(const char* organizationText, std::size_t size) {
     OrgRecords records;
     const auto known = [this](uint64_t digest, std::size_t size) {
         return m_devicesByDigest.Find(digest, size) != nullptr;
     };
     // A first build knows no element: nothing is asked.
-    if (!records.ReadText(organizationText, m_devicesByDigest.Size() > 0 ? OrgRecords::Known(known)
-                                                                         : OrgRecords::Known())) {
+    if (!records.ReadText(
+            organizationText, size,
+            m_devicesByDigest.Size() > 0 ? OrgRecords::Known(known) : OrgRecords::Known())) {
         return false;
     }
     build(records);

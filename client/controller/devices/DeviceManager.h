@@ -8,6 +8,7 @@
 #include <QString>
 #include <QVector>
 
+#include <cstddef>
 #include <memory>
 #include <vector>
 
@@ -40,6 +41,9 @@ public:
     // with is neither decoded nor touched. False, with nothing changed, for a text that only the
     // tree reads (CYQOrganization::Parse, then the build above, decides what it means).
     bool build(const char* organizationText);
+    // The same from a text whose length the caller knows (`organizationText[size]` is its
+    // terminating zero, the first in it): the text is not walked once more to measure it.
+    bool build(const char* organizationText, std::size_t size);
     // The same from a text's index (read with nothing known: every device element read whole).
     void build(OrgRecords& records);
     // Makes the three tree models (views 0 to 2) show this model; models that show it already

@@ -78,7 +78,9 @@ protected:
         ControllerFixture::TearDown();
     }
     // The text read straight into the model, as the client reads it.
-    void build(const std::string& text) { ASSERT_TRUE(m_manager->build(text.c_str())) << text; }
+    void build(const std::string& text) {
+        ASSERT_TRUE(m_manager->build(text.c_str(), text.size())) << text;
+    }
     // The text read into a tree first, and the model built from the tree.
     void buildFromTree(const std::string& text) {
         CYQOrganization org;
