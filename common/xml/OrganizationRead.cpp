@@ -819,19 +819,20 @@ std::size_t ReferenceSize(const char* p) {
     return 0;
 }
 
-// The first byte from p that stops a value's scan (a quote, '&', the text's end at `end`):
-// sixteen bytes a step while they lie before `end`, then byte by byte.
+// The first byte from p that stops a value's scan (a quote, '&', a zero byte: the text's end,
+// which `end` gives and a caller's size may place after a zero): sixteen bytes a step while they
+// lie before `end`, then byte by byte.
 inline const char* ValueStop(const char* p, const char* end) {
 #if defined(__SSE2__)
     const __m128i doubleQuote = _mm_set1_epi8('"');
     const __m128i singleQuote = _mm_set1_epi8('\'');
     const __m128i ampersand = _mm_set1_epi8('&');
+    const __m128i zero = _mm_setzero_si128();
     while (end - p >= 16) {
-        // No zero byte lies before `end`.
         const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
         const __m128i stops = _mm_or_si128(
             _mm_or_si128(_mm_cmpeq_epi8(bytes, doubleQuote), _mm_cmpeq_epi8(bytes, singleQuote)),
-            _mm_cmpeq_epi8(bytes, ampersand));
+            _mm_or_si128(_mm_cmpeq_epi8(bytes, ampersand), _mm_cmpeq_epi8(bytes, zero)));
         const unsigned mask = static_cast<unsigned>(_mm_movemask_epi8(stops));
         if (mask != 0)
             return p + __builtin_ctz(mask);

@@ -175,6 +175,16 @@ TEST(OrganizationRecords, TheOneWalkCheckGivesTheTreesVerdictWhereverABytesLands
                 "</Channel><Device id=\"n\" type=\"\"></Device></Device>";
             const std::string text = Org(Department(1, "n", device));
             const bool read = ExpectSameAsTree(text);
+            // Read with its size given (its last zero: a NUL in a value lies before it), the
+            // text is read as when it is measured to its first zero, refused where that is.
+            {
+                OrgRecords measured;
+                OrgRecords sized;
+                EXPECT_EQ(sized.ReadText(text.c_str(), text.size()), read) << text;
+                if (read && measured.ReadText(text.c_str())) {
+                    EXPECT_EQ(orgrecords::Describe(sized), orgrecords::Describe(measured));
+                }
+            }
             std::set<std::pair<uint64_t, std::size_t>> digests;
             OrgRecords first;
             if (first.ReadText(text.c_str()))
