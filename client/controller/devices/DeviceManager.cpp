@@ -762,6 +762,9 @@ QList<CChannel*> CDeviceManager::refreshChannels(CDevice* device, const OrgDevic
         CNode* heldNode =
             held && sameId(held->id, channelId) ? held : device->children.find(channelId, &place);
         CChannel* channel = heldNode && heldNode->isChannel() ? heldNode->toChannel() : nullptr;
+        if (channel && channel->refreshed) {
+            continue;  // a later channel of an id the device lists already: the first is kept
+        }
         if (channel) {
             channel->refreshed = true;
             channel->number = number;

@@ -750,6 +750,11 @@ TEST_F(DeviceModelTest, AnUpdateGivesTheRowsOfAFreshBuildWhereTheRebuildKeepsThe
     };
     const std::string ipc = device("ipc-1", "ipc", 1, kAll2, {{1, "cam"}});
     const auto north = [](const std::string& body) { return department(1, "North", body); };
+    // The device's text with its channel `from` given the id of its channel `to`.
+    const auto sharedId = [](std::string text, const std::string& from, const std::string& to) {
+        const std::string id = "id=\"" + from + "\"";
+        return text.replace(text.find(id), id.size(), "id=\"" + to + "\"");
+    };
     struct Row {
         const char* name;
         std::string before;
@@ -774,6 +779,11 @@ TEST_F(DeviceModelTest, AnUpdateGivesTheRowsOfAFreshBuildWhereTheRebuildKeepsThe
          north(device("car-1", "c1", 1, kAll2, {{1, "cam"}}, 0, 2) + car("car-9", "c9"))},
         {"alarm inputs added", north(car("car-1", "c1") + ipc),
          north(car("car-1", "c1", 0, 0, 2) + ipc)},
+        // The first channel of an id is kept, as a fresh build keeps it.
+        {"a channel given the id of another of its device",
+         north(device("car-1", "c1", 3, kAll2, {{1, "front"}, {2, "mid"}, {3, "back"}})),
+         north(sharedId(device("car-1", "c1", 3, kAll2, {{1, "front"}, {2, "mid"}, {3, "back"}}),
+                        "car-1-3", "car-1-1"))},
         // Its department goes before the department it moves to is read: a tree's device has
         // the same digest under either.
         {"a device moved out of a department that goes",
