@@ -241,10 +241,14 @@ void CClientPrivate::announceSystemLog(const QString& sourceId, const QString& t
 
 namespace {
 
-// A live window shows a channel the layout keeps (one the operator opened on the live page).
-bool liveChannelOpen() {
-    const QMap<HWND, CPlayWndInfo*>& windows = CPlayWndManager::instance()->liveWindows();
-    for (const CPlayWndInfo* record : windows) {
+// The live wall holds something the layout keeps: a channel the operator opened on the live
+// page, or a running tour (whose windows the layout does not hold, but its name).
+bool liveWallToKeep() {
+    const CPlayWndManager* registry = CPlayWndManager::instance();
+    if (registry->runningPlanState == 1) {
+        return true;
+    }
+    for (const CPlayWndInfo* record : registry->liveWindows()) {
         if (record->openType == codeOf(LiveOpenKind::LivePage) && !record->channelId.isEmpty()) {
             return true;
         }
@@ -254,11 +258,12 @@ bool liveChannelOpen() {
 
 }  // namespace
 
-// The layout is saved once, when the link goes down with the operator's channels still open:
-// a refused re-login reports the loss again, and the wall it would save is the emptied one; a
-// loss over an empty wall keeps the file as it was. The return reopens only what that loss
-// closed, and only on the change back: a second success while up leaves the playing windows
-// alone. The system log gets one line per change: the retries refused after the first add none.
+// The layout is saved once, when the link goes down with the operator's channels still open or a
+// tour running: a refused re-login reports the loss again, and the wall it would save is the
+// emptied one; a loss over an empty wall keeps the file as it was. The return reopens only what
+// that loss closed, and only on the change back: a second success while up leaves the playing
+// windows alone. The system log gets one line per change: refused retries after the first add
+// none.
 void CClientPrivate::onCmsServerStatus(int status) {
     QString text;
     if (status != 0) {
@@ -277,7 +282,7 @@ void CClientPrivate::onCmsServerStatus(int status) {
         }
         m_cmsLink = CClient::CmsLink::ReloginRefused;
     } else {
-        m_layoutSavedAtLoss = liveChannelOpen();
+        m_layoutSavedAtLoss = liveWallToKeep();
         if (m_layoutSavedAtLoss) {
             emit m_client->savePreview(true);
         }

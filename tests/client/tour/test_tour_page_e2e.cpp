@@ -3,7 +3,9 @@
 // (or started by name), its rotation driven by the runner's injected clock.
 
 #include <QMenu>
+#include <QSignalSpy>
 
+#include "client/live/PreviewLayout.h"
 #include "client/wall/VideoWindow.h"
 
 #include "tests/client/tour/TourPageFixture.h"
@@ -11,6 +13,14 @@
 namespace {
 
 constexpr uint32_t kStart = 1'800'000'000;
+
+// A tour of four windows, the first two with one camera each.
+constexpr char kFourWindowTour[] =
+    "<MonitorScheme><Tasks idCreator=\"1\"><Task id=\"1\" name=\"four\" windows=\"4\">"
+    "<Window wndNO=\"1\"><Channel id=\"van-1-1\" subStream=\"1\" timeSpan=\"10\" "
+    "presetPos=\"0\" /></Window><Window wndNO=\"2\"><Channel id=\"car-1-1\" "
+    "subStream=\"2\" timeSpan=\"10\" presetPos=\"0\" /></Window></Task></Tasks>"
+    "</MonitorScheme>";
 
 class TourRunE2eTest : public TourPageTest {
 protected:
@@ -112,12 +122,7 @@ TEST_F(TourRunE2eTest, ATourBuiltInTheEditorRotatesOnTheLiveWallUntilChosenAgain
 // first; a window whose only camera the operator already shows keeps the operator's video, and
 // the stop leaves it and the operator's other window alone.
 TEST_F(TourRunE2eTest, ATourStartedByNameKeepsTheLayoutAndTheOperatorsWindows) {
-    m_platform->Cms().SetUserData(
-        "<MonitorScheme><Tasks idCreator=\"1\"><Task id=\"1\" name=\"four\" windows=\"4\">"
-        "<Window wndNO=\"1\"><Channel id=\"van-1-1\" subStream=\"1\" timeSpan=\"10\" "
-        "presetPos=\"0\" /></Window><Window wndNO=\"2\"><Channel id=\"car-1-1\" "
-        "subStream=\"2\" timeSpan=\"10\" presetPos=\"0\" /></Window></Task></Tasks>"
-        "</MonitorScheme>");
+    m_platform->Cms().SetUserData(kFourWindowTour);
     openPage();
     m_client->reloadMonitorScheme();
     QTest::mouseClick(countButton(9), Qt::LeftButton);
@@ -136,6 +141,33 @@ TEST_F(TourRunE2eTest, ATourStartedByNameKeepsTheLayoutAndTheOperatorsWindows) {
     action->trigger();
     ASSERT_TRUE(waitPlaying({"van-1-1", "", operatorChannel}));
     EXPECT_EQ(CPlayWndManager::instance()->runningPlanState, 0);
+}
+
+// A tour running with no channel of the operator's on the wall is kept over a lost CMS link as
+// the operator's channels are: the loss stops it and saves the layout with its name, and the
+// return starts it again.
+TEST_F(TourRunE2eTest, ATourRunningAloneRunsAgainWhenTheCmsLinkIsBack) {
+    m_platform->Cms().SetUserData(kFourWindowTour);
+    openPage();
+    m_client->reloadMonitorScheme();
+    // The main window's part in the loss and the return.
+    QObject::connect(m_client, &CClient::savePreview, box(), [] { CPreviewLayout().save(); });
+    QObject::connect(m_client, &CClient::restorePreview, box(),
+                     [] { CPreviewLayout().restore(true); });
+    planAction(QStringLiteral("four"))->trigger();
+    ASSERT_TRUE(waitPlaying({"van-1-1", "car-1-1", "", ""}));
+
+    QSignalSpy statuses(m_client, &CClient::cmsServerStatus);
+    m_platform->Cms().DropConnections();
+    ASSERT_TRUE(sendral::test::QtWaitUntil(
+        [&] { return statuses.count() >= 2 && m_client->cmsLink() == CClient::CmsLink::Up; }));
+    EXPECT_EQ(statuses.first().at(0).toInt(), 0);
+    EXPECT_TRUE(runner()->isRunning());
+    EXPECT_EQ(CPlayWndManager::instance()->runningPlanState, 1);
+    EXPECT_EQ(CPlayWndManager::instance()->runningPlanName, QStringLiteral("four"));
+    EXPECT_TRUE(planAction(QStringLiteral("four"))->isChecked());
+    ASSERT_TRUE(waitPlaying({"van-1-1", "car-1-1", "", ""}));
+    EXPECT_EQ(recordAt(1)->openType, CProjectCommandHandler::kTourOpenType);
 }
 
 }  // namespace
