@@ -171,8 +171,8 @@ qint64 CAlarmLinkVideoDlg::nowSeconds() const {
 
 void CAlarmLinkVideoDlg::pushOneAlarmVideo(QString key, int type, bool replace) {
     CClient* client = CClient::existing();
-    if (!client) {
-        return;
+    if (!client || !client->localSettings()->alarmVideo) {
+        return;  // with the alarm video switch off no linked camera opens, unseen or not
     }
     if (replace) {
         showLinkVideo(client->findAlarmLinkType(key, type));
@@ -211,12 +211,13 @@ void CAlarmLinkVideoDlg::onSwitchTalk() {
 // Each policy in order: a window without a camera of its own opens the policy's camera; a
 // window that shows another camera gives way only to a camera whose device is online; a window
 // that shows the camera already keeps it. The stay restarts for every window kept or opened.
+// With the alarm video switch off nothing opens (a waiting alarm queued before it went off too).
 void CAlarmLinkVideoDlg::showLinkVideo(AlarmLinkType* rule) {
     CClient* client = CClient::existing();
-    if (!rule || !client) {
+    if (!rule || !client || !client->localSettings()->alarmVideo) {
         return;
     }
-    if (client->localSettings()->alarmVideo && !isVisible()) {
+    if (!isVisible()) {
         show();
     }
     const int stream =

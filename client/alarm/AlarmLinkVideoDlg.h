@@ -24,8 +24,9 @@ class QToolButton;
 // manager's alarmLinkVideo, opens each camera of the alarm's linkage rule in the window the rule
 // names (open type 3, the window's alarm record), sends the camera to the rule's preset and
 // closes the video when its stay time has passed; alarms that come while videos stay wait in a
-// list, oldest first. It shows itself only when the alarm video setting is on; otherwise the
-// videos open and close in the hidden pop-up. Its wall is registered as "AlarmWnd". GUI thread.
+// list, oldest first. It shows itself with the first camera it opens; with the alarm video
+// setting off it takes no alarm and opens no camera at all (nobody would see the videos). Its
+// wall is registered as "AlarmWnd". GUI thread.
 class CAlarmLinkVideoDlg : public QFrame {
     Q_OBJECT
 

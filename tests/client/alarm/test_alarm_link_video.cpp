@@ -173,16 +173,28 @@ TEST_F(AlarmVideoTest, SplitMenuGivesOneFourAndNineWindows) {
     }
 }
 
-// With the alarm video setting off the cameras still open, in the hidden pop-up, and close
-// after their stay.
-TEST_F(AlarmVideoTest, AlarmVideoOffPlaysInTheHiddenPopup) {
-    CAlarmLinkVideoDlg* dlg = openPopup(kTickMs);
-    m_client->localSettings()->alarmVideo = false;
-    pushed("car-1-1", kMotion);
-    ASSERT_TRUE(waitAlarmPlaying({"van-1-1"}));
-    EXPECT_FALSE(dlg->isVisible());
-    m_clockTime = m_clockTime.addSecs(11);
-    ASSERT_TRUE(waitAlarmPlaying({""}));
+// The alarm video switch: off, a linked alarm (at once or waiting) opens no stream and the pop-up
+// stays hidden; on, the camera plays in the shown pop-up.
+TEST_F(AlarmVideoTest, AlarmVideoSwitchDecidesWhetherLinkedCamerasOpen) {
+    CAlarmLinkVideoDlg* dlg = openPopup(kNoTickMs);
+    for (const bool on : {false, true}) {
+        SCOPED_TRACE(on ? "switch on" : "switch off");
+        m_client->localSettings()->alarmVideo = on;
+        const int setups = rtspCount("SETUP");
+        pushed("car-1-1", kMotion, true);
+        pushed("car-1-2", kMotion);
+        dlg->onNext();
+        if (on) {
+            ASSERT_TRUE(waitAlarmPlaying({"van-1-1", "van-1-2"}));
+            EXPECT_TRUE(dlg->isVisible());
+            ASSERT_TRUE(waitBars(0));
+        } else {
+            EXPECT_EQ(alarmPlaying(2), (QStringList{"", ""}));
+            EXPECT_TRUE(waiting().isEmpty());
+            EXPECT_FALSE(dlg->isVisible());
+            EXPECT_EQ(rtspCount("SETUP"), setups);
+        }
+    }
 }
 
 // The source of a single-node device is its name; the next video is the first policy's camera.
