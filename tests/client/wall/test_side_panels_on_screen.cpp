@@ -78,22 +78,6 @@ struct SkinSheet {
     ~SkinSheet() { qApp->setStyleSheet(QString()); }
 };
 
-// The real side bar kind, with a short fade and hide delay, for one test.
-struct LiveSideBarScope {
-    LiveSideBarScope() {
-        releaseWallSideBar();
-        SideBar::setDefaultFadeMs(40);
-        QSubWidget::setSideBarHideMs(150);
-        installLiveSideBar();
-    }
-    ~LiveSideBarScope() {
-        releaseWallSideBar();
-        setWallSideBarFactory(nullptr);
-        SideBar::setDefaultFadeMs(SideBar::kDefaultFadeMs);
-        QSubWidget::setSideBarHideMs(QSubWidget::kSideBarHideMs);
-    }
-};
-
 }  // namespace
 
 // The operator's pointer through the X server: the bar hides by itself, the pointer over the
@@ -103,7 +87,7 @@ TEST(SidePanelsOnScreen, ClickInTheMiddleOfTheUnfoldedBarOpensThePtzPanel) {
     ASSERT_EQ(QGuiApplication::platformName(), "xcb") << "runs under Xvfb";
     sendral::test::XTestPointer pointer;
     ASSERT_TRUE(pointer.connected());
-    LiveSideBarScope scope;
+    walltest::LiveSideBarScope scope;
     auto wall = walltest::MakeWall(CVideoWnd::kLiveWindows, 16, false, 1, QSize(480, 360));
     auto* bar = static_cast<SideBar*>(wallSideBar());
     ASSERT_NE(bar, nullptr);
@@ -137,7 +121,7 @@ TEST(SidePanelsOnScreen, ClickInTheMiddleOfTheUnfoldedBarOpensThePtzPanel) {
 // and its open panel; back at the wall's window, the bar shows again. The bar's own panels keep
 // it.
 TEST(SidePanelsOnScreen, HiddenWhileAnotherWindowOfTheProgramIsInFront) {
-    LiveSideBarScope scope;
+    walltest::LiveSideBarScope scope;
     auto wall = walltest::MakeWall(CVideoWnd::kLiveWindows, 256, true, 1, QSize(640, 480));
     auto* bar = static_cast<SideBar*>(wallSideBar());
     ASSERT_NE(bar, nullptr);
