@@ -7,6 +7,7 @@
 #include <QAction>
 #include <QActionGroup>
 #include <QFile>
+#include <QMultiHash>
 #include <QSignalMapper>
 
 #include <vector>
@@ -135,7 +136,7 @@ bool CClientDocuments::alarmEdited(AlarmBlock block) const {
 int CClientDocuments::loadMonitorScheme() {
     std::vector<char> text;
     if (readBlock(kMonitorSchemeBlock, &text)) {
-        m_monitorScheme.Parse(text.data());
+        m_monitorSchemeReadCode = m_monitorScheme.Parse(text.data());
     }
     return 0;
 }
@@ -259,6 +260,9 @@ int CClientDocuments::saveAllAlarmConfig() {
 }
 
 int CClientDocuments::uploadMonitorScheme() {
+    if (m_monitorSchemeReadCode != 0) {
+        return m_monitorSchemeReadCode;
+    }
     const int size = m_printBufferBytes;
     std::vector<char> buffer(static_cast<size_t>(size), '\0');
     int length = 0;
@@ -270,9 +274,8 @@ int CClientDocuments::uploadMonitorScheme() {
 
 int CClientDocuments::saveMonitorScheme() {
     const int result = uploadMonitorScheme();
-    if (result >= 0) {
-        updateMonitorPlanMenu();
-    }
+    // The editor adds its new tasks before the upload: the menu follows also when it failed.
+    updateMonitorPlanMenu();
     return result;
 }
 
@@ -307,33 +310,49 @@ int CClientDocuments::uploadScreenLayout(int mode) {
 
 // ---- monitor plans ----------------------------------------------------------------------------
 
+namespace {
+
+// A plan's name as a menu text: an '&' shows as itself, never as a mnemonic mark.
+QString planMenuText(const MonitorTask& plan) {
+    QString text = fromGb18030(QByteArray(plan.GetName()));
+    return text.replace(QLatin1Char('&'), QLatin1String("&&"));
+}
+
+int planIdOf(const QAction* action) {
+    return action->data().toInt();
+}
+
+}  // namespace
+
 void CClientDocuments::updateMonitorPlanMenu() {
     if (!m_planActions) {
         m_planActions = new QActionGroup(this);
         m_planMapper = new QSignalMapper(this);
         connect(m_planMapper, &QSignalMapper::mappedInt, this,
-                QOverload<int>::of(&CClientDocuments::onMonitorPlan));
+                &CClientDocuments::onMonitorPlanOfId);
     }
-    const QList<QAction*> actions = m_planActions->actions();
-    int i = 0;
+    // An action stays with its plan's id (a menu the operator keeps open across a change still
+    // starts what it shows); the actions are put back in the scheme's order.
+    QMultiHash<int, QAction*> previous;
+    for (QAction* action : m_planActions->actions()) {
+        previous.insert(planIdOf(action), action);
+        m_planActions->removeAction(action);
+    }
     for (MonitorTask* plan = m_monitorScheme.GetFirstTask(); plan;
-         plan = m_monitorScheme.GetNextTask(), ++i) {
-        const QString name = fromGb18030(QByteArray(plan->GetName()));
-        if (i < actions.size()) {
-            actions.at(i)->setText(name);
-            continue;
+         plan = m_monitorScheme.GetNextTask()) {
+        QAction* action = previous.take(plan->getId());
+        if (!action) {
+            action = new QAction(this);
+            action->setCheckable(true);
+            action->setData(plan->getId());
+            m_planMapper->setMapping(action, plan->getId());
+            connect(action, &QAction::triggered, m_planMapper,
+                    static_cast<void (QSignalMapper::*)()>(&QSignalMapper::map));
         }
-        auto* action = new QAction(name, this);
-        action->setCheckable(true);
+        action->setText(planMenuText(*plan));
         m_planActions->addAction(action);
-        m_planMapper->setMapping(action, i);
-        connect(action, &QAction::triggered, m_planMapper,
-                static_cast<void (QSignalMapper::*)()>(&QSignalMapper::map));
     }
-    for (int j = i; j < actions.size(); ++j) {
-        m_planActions->removeAction(actions.at(j));
-        delete actions.at(j);
-    }
+    qDeleteAll(previous);
 }
 
 QList<QAction*> CClientDocuments::monitorPlanActions() {
@@ -359,27 +378,16 @@ MonitorTask* planAt(XMLMonitorSchemeParser& scheme, int index) {
     return nullptr;
 }
 
-// The index of `plan` in the scheme, or -1.
-int indexOfPlan(XMLMonitorSchemeParser& scheme, const MonitorTask* plan) {
-    int i = 0;
-    for (MonitorTask* t = scheme.GetFirstTask(); t; t = scheme.GetNextTask(), ++i) {
-        if (t == plan) {
-            return i;
-        }
-    }
-    return -1;
-}
-
 // Whether the plan of that name is the one running. Only a running plan counts: with none
 // running the empty running name must not match a plan whose name is empty.
 bool isRunningPlan(const CPlayWndManager& registry, const QString& name) {
     return registry.runningPlanState == 1 && name == registry.runningPlanName;
 }
 
-// Puts the check mark on the action at `index` (none for -1).
-void checkPlanAction(const QList<QAction*>& actions, int index) {
-    for (int i = 0; i < actions.size(); ++i) {
-        actions.at(i)->setChecked(i == index);
+// Puts the check mark on the action of the plan (none for null).
+void checkPlanAction(const QList<QAction*>& actions, const MonitorTask* plan) {
+    for (QAction* action : actions) {
+        action->setChecked(plan && planIdOf(action) == plan->getId());
     }
 }
 
@@ -398,7 +406,14 @@ void CClientDocuments::stopMonitorPlan() {
 }
 
 void CClientDocuments::onMonitorPlan(int index) {
-    MonitorTask* plan = planAt(m_monitorScheme, index);
+    startOrStopPlan(planAt(m_monitorScheme, index));
+}
+
+void CClientDocuments::onMonitorPlanOfId(int id) {
+    startOrStopPlan(m_monitorScheme.FindTask(id));
+}
+
+void CClientDocuments::startOrStopPlan(MonitorTask* plan) {
     if (!plan) {
         return;
     }
@@ -409,7 +424,7 @@ void CClientDocuments::onMonitorPlan(int index) {
         MonitorTask* runningPlan = registry->runningPlanState == 1
                                        ? m_monitorScheme.FindTaskByName(running.constData())
                                        : nullptr;
-        checkPlanAction(monitorPlanActions(), indexOfPlan(m_monitorScheme, runningPlan));
+        checkPlanAction(monitorPlanActions(), runningPlan);
         return;
     }
     const QString name = fromGb18030(QByteArray(plan->GetName()));
@@ -445,11 +460,7 @@ void CClientDocuments::onMonitorPlan(const QString& name) {
     runner->startProject();
     registry->runningPlanState = 1;
     registry->runningPlanName = name;
-    const int index = indexOfPlan(m_monitorScheme, plan);
-    const QList<QAction*> actions = monitorPlanActions();
-    if (index >= 0 && index < actions.size()) {
-        actions.at(index)->setChecked(true);
-    }
+    checkPlanAction(monitorPlanActions(), plan);
 }
 
 AlarmLinkType* CClientDocuments::findAlarmLinkType(const QString& deviceId, int kind) {

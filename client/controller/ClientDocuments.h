@@ -57,8 +57,14 @@ public:
     // the document clears it; clearing it by hand lets the next load drop the edits.
     void setAlarmEdited(AlarmBlock block, bool edited);
     bool alarmEdited(AlarmBlock block) const;
-    int loadMonitorScheme();  // block 1; 0
+    // Block 1 into the monitor scheme; 0. A block that cannot be read leaves the scheme as it
+    // was; a read that stops early keeps what it read before, and its code (see below).
+    int loadMonitorScheme();
     void reloadMonitorScheme();
+    // 0 after a complete read of block 1 (or none yet); else the code that stopped the last read.
+    // The scheme then lacks the server's later tasks: its print would delete them there, so
+    // uploadMonitorScheme sends nothing and answers this code until a read is complete again.
+    int monitorSchemeReadCode() const { return m_monitorSchemeReadCode; }
     int loadScreenLayout();  // block 6; 0
     // Prints a document and sends it as its block: the SDK's result (1 success) or negative.
     // The global settings write the sound files to sound.ini first. A success clears the
@@ -75,17 +81,23 @@ public:
     // written): 1 when all three uploaded and sound.ini was written, else 0. Each document
     // that uploaded loses its edited mark, so that a caller can retry only the others.
     int saveAllAlarmConfig();
-    int uploadMonitorScheme();  // the SDK's result, -1 when the print failed
+    // The SDK's result, -1 when the print failed, monitorSchemeReadCode() (nothing sent) when
+    // the last read stopped early.
+    int uploadMonitorScheme();
     int saveMonitorScheme();
     // Mode 1 prints the pre-program store as block 6 (with the local copy "decoder.xml"): the
     // SDK's result, the print's negative code (after its box), or, without a box and without
     // sending, the store's incompleteCode() when its read stopped early.
     int uploadScreenLayout(int mode);
-    // Makes the plan actions match the scheme's plans (tasks), one checkable action each.
+    // Makes the plan actions match the scheme's plans (tasks), one checkable action each, in
+    // the scheme's order, each starting the plan of its task id. Called whenever the scheme's
+    // task list changed (a read, an upload, a task deleted in the editor).
     void updateMonitorPlanMenu();
     QList<QAction*> monitorPlanActions();
-    // Starts the plan at that index or of that name, or stops it when it is the one running.
+    // Starts the plan at that index, of that task id or of that name, or stops it when it is
+    // the one running.
     void onMonitorPlan(int index);
+    void onMonitorPlanOfId(int id);
     void onMonitorPlan(const QString& name);
     // The linkage settings of a device's alarm kind, or null.
     AlarmLinkType* findAlarmLinkType(const QString& deviceId, int kind);
@@ -114,9 +126,11 @@ private:
     // it cannot be read (no session, or the server holds none).
     bool readAlarmBlock(int type, QByteArray* text);
     void stopMonitorPlan();
+    void startOrStopPlan(MonitorTask* plan);
 
     const AlarmSoundMap& m_alarmSounds;
     XMLMonitorSchemeParser m_monitorScheme;
+    int m_monitorSchemeReadCode = 0;
     XMLAlarmGlobalParser m_alarmGlobal;
     XMLAlarmEnableParser m_alarmEnable;
     XMLAlarmLinkParser m_alarmLink;

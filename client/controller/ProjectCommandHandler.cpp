@@ -2,12 +2,11 @@
 
 #include "client/controller/ProjectCommandHandler.h"
 
-#include <cstring>
-
 #include "client/controller/Client.h"
 #include "client/controller/windows/PlayWndInfo.h"
 #include "client/controller/windows/PlayWndManager.h"
 #include "client/foundation/Trace.h"
+#include "client/foundation/WireText.h"
 #include "common/xml/MonitorScheme.h"
 
 namespace {
@@ -17,8 +16,7 @@ CPlayWndInfo* liveWindow(int index) {
 }
 
 QString entryId(const MonitorChannel& channel) {
-    return QString::fromLocal8Bit(channel.id,
-                                  static_cast<int>(strnlen(channel.id, sizeof channel.id)));
+    return fromGb18030(channel.id, static_cast<int>(sizeof channel.id));
 }
 
 // The stream to open: any value but main, as read from the server, stands for the sub stream.
@@ -56,7 +54,7 @@ int CProjectCommandHandler::closeWindows(int count) {
 
 QByteArray CProjectCommandHandler::getWindowChannel(int index) {
     const CPlayWndInfo* info = liveWindow(index);
-    return info ? info->channelId.toLocal8Bit() : QByteArray();
+    return info ? toGb18030(info->channelId) : QByteArray();
 }
 
 int CProjectCommandHandler::openChannel(const MonitorChannel& channel, int index) {
@@ -69,7 +67,7 @@ int CProjectCommandHandler::openChannel(const MonitorChannel& channel, int index
     if (info->channelId == id && info->stream == stream) {
         return 0;
     }
-    qCDebug(lcClient, "the open window is %d   channel %s,", index, id.toLocal8Bit().constData());
+    qCDebug(lcClient, "the open window is %d   channel %s,", index, qUtf8Printable(id));
     CClient::instance()->openVideoByIndex(index, id, stream, kTourOpenType);
     return 0;
 }
@@ -80,7 +78,7 @@ int CProjectCommandHandler::closeChannel(const QByteArray& channelId, int index)
         return 0;
     }
     const bool openedByOthers = info->playing == 1 && info->openType != kTourOpenType &&
-                                info->channelId == QString::fromLocal8Bit(channelId);
+                                info->channelId == fromGb18030(channelId);
     if (!openedByOthers) {
         CClient::instance()->closeVideoByIndex(index);
     }

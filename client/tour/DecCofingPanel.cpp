@@ -420,7 +420,11 @@ void CDecCofingPanel::onShowDecoderDisplay(QString id) {
         m_outputBox->resize(800, 600);
         m_outputBox->move(m_view->mapToGlobal(QPoint(0, 0)));
     }
-    m_outputBox->setDecoder(id);
+    const QPointer<CDecCofingPanel> self(this);
+    m_outputBox->setDecoder(id);  // may show a box (a refused split), under which the page may go
+    if (!self) {
+        return;
+    }
     m_outputBox->show();
 }
 

@@ -147,7 +147,12 @@ void CDecoderDisplayBox::setDecoder(const QString& id) {
     if (!decoder) {
         return;
     }
+    // With sync on, a refused split shows a box, under which the page (and this box) may go.
+    const QPointer<CDecoderDisplayBox> self(this);
     changePageNo(windowCountFor(decoder->type5Count));
+    if (!self) {
+        return;
+    }
     m_title->setTitle(tr("%1-%2").arg(uiText("Title.Decoder"), getDeviceName(id)));
 }
 

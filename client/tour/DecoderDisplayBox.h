@@ -39,7 +39,8 @@ public:
 
     // Shows the decoder: stores its id and, when the device model knows it, lays out as many
     // windows as its outputs need and names it in the title. The previews of the decoder shown
-    // before stop.
+    // before stop. With sync on, the split's refusal box may let the box go: nothing of it is
+    // used after that.
     void setDecoder(const QString& id);
     // The window count of a decoder with that many outputs: 1, 4, 8, 9, 16, 25, 36 or 64.
     static int windowCountFor(int outputs);

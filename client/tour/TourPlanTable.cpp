@@ -4,12 +4,11 @@
 
 #include <QTreeWidgetItem>
 
-#include <cstring>
-
 #include "client/controller/Client.h"
 #include "client/foundation/InitLanguage.h"
 #include "client/foundation/ItemRoles.h"
 #include "client/foundation/ModalBox.h"
+#include "client/foundation/WireText.h"
 #include "client/tour/TourRules.h"
 #include "common/xml/MonitorScheme.h"
 
@@ -59,8 +58,7 @@ QString CTourPlanTable::streamTypeText(int stream) {
 
 void CTourPlanTable::fillChannelRow(QTreeWidgetItem* row, int position,
                                     const MonitorChannel& entry) {
-    const QString id =
-        QString::fromLocal8Bit(entry.id, static_cast<int>(strnlen(entry.id, sizeof entry.id)));
+    const QString id = fromGb18030(entry.id, static_cast<int>(sizeof entry.id));
     CClient* client = CClient::instance();
     row->setText(0, QString::number(position));
     row->setText(1, client->getDeviceNameOfChannel(id));

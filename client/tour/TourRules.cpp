@@ -42,7 +42,7 @@ bool fitsNameField(const QString& name) {
 QString uniqueName(const QString& name, const std::function<bool(const QString&)>& taken) {
     QString unique = name;
     for (int counter = 1; taken(unique); ++counter) {
-        unique = QStringLiteral("%1 %2").arg(name).arg(counter);
+        unique = QStringLiteral("%1 %2").arg(name, QString::number(counter));  // one pass
     }
     return unique;
 }

@@ -4,9 +4,11 @@
 
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QSet>
 #include <QShowEvent>
 
 #include "client/controller/Client.h"
+#include "client/controller/ClientDocuments.h"
 #include "client/controller/windows/PlayWndManager.h"
 #include "client/foundation/InitLanguage.h"
 #include "client/foundation/ItemRoles.h"
@@ -23,6 +25,23 @@ QString taskName(const MonitorTask& task) {
 }
 
 }  // namespace
+
+void showTourSaveOutcome(QWidget* parent, bool saved) {
+    if (saved) {
+        showPromptBox(parent, QStringLiteral("Tip.Upload successfully!"),
+                      ModalBoxKind::Information);
+        return;
+    }
+    ModalBoxRequest box;
+    box.kind = ModalBoxKind::Critical;
+    box.title = uiText("System.Prompt");
+    box.text = uiText("Tip.Upload Failed!");
+    if (const int stopped = CClient::instance()->documents()->monitorSchemeReadCode()) {
+        box.text += QStringLiteral("error:%1").arg(stopped);
+    }
+    box.parent = parent;
+    askModalBox(box);
+}
 
 QWidget* CTourTasListDelegate::createEditor(QWidget* parent, const QStyleOptionViewItem& option,
                                             const QModelIndex& index) const {
@@ -104,7 +123,9 @@ void CTourTaskList::newTask(const QModelIndex& index) {
     if (!m_scheme || !index.isValid() || topLevelItem(index.row()) != newPlanRow()) {
         return;
     }
-    const QString name = uiText("New Task");
+    // Unique from the start: Escape closes the editor leaving the name as it is.
+    const QString name = tourrules::uniqueName(
+        uiText("New Task"), [this](const QString& n) { return shownByAnotherRow(n, nullptr); });
     auto* task = new MonitorTask(-1, toGb18030Field(name, tourrules::kMaxNameBytes).constData(), 1);
     task->SetWindowCount(1);
     QTreeWidgetItem* row = addTaskRow(name, task);
@@ -196,11 +217,27 @@ void CTourTaskList::removeItem(const QModelIndex& index) {
             return;
         }
         m_scheme->RemoveTask(task->getId());
+        CClient::instance()->updateMonitorPlanMenu();  // the live page's tour menu
     }
     // The row goes before its copy: the current-row report may read the row's task.
     row->setData(0, itemrole::RowData, QVariant());
     CListWidget::removeItem(index);
     delete task;
+}
+
+bool CTourTaskList::namesUnique() const {
+    QSet<QString> seen;
+    for (int r = 0; r < topLevelItemCount(); ++r) {
+        const QTreeWidgetItem* row = topLevelItem(r);
+        if (!taskOf(row)) {
+            continue;
+        }
+        if (seen.contains(row->text(0))) {
+            return false;
+        }
+        seen.insert(row->text(0));
+    }
+    return true;
 }
 
 int CTourTaskList::saveTasks() {
@@ -225,9 +262,12 @@ int CTourTaskList::saveTasks() {
 }
 
 void CTourTaskList::onSaveTasks() {
-    const bool saved = saveTasks() >= 0;
-    showPromptBox(this, QLatin1String(saved ? "Tip.Upload successfully!" : "Tip.Upload Failed!"),
-                  saved ? ModalBoxKind::Information : ModalBoxKind::Critical);
+    // Two tours of one name cannot both be started: choosing one stops the other.
+    if (!namesUnique()) {
+        showPromptBox(this, QStringLiteral("Tip.This task has exits!"));
+        return;
+    }
+    showTourSaveOutcome(this, saveTasks() >= 0);
 }
 
 int CTourTaskList::addTask(MonitorTask* task) {

@@ -9,6 +9,11 @@ class MonitorTask;
 class QLineEdit;
 class XMLMonitorSchemeParser;
 
+// Tells the operator how a save of the monitor scheme went, in a box modal to `parent`:
+// "Tip.Upload successfully!", or "Tip.Upload Failed!", followed by the code of a read of the
+// scheme that stopped early when that kept the upload from being sent.
+void showTourSaveOutcome(QWidget* parent, bool saved);
+
 // The list's delegate: a task row's editor takes at most 63 characters and is announced; the
 // list itself writes the checked name (a refused name changes nothing).
 class CTourTasListDelegate : public CListDelegate {
@@ -50,6 +55,8 @@ public:
     int addTask(MonitorTask* task);
     MonitorTask* findTask(int id) const;
     bool nameExists(const QString& name, NameScope scope) const;
+    // Whether no two task rows show the same name ("Save all" refuses otherwise).
+    bool namesUnique() const;
     void closeIndex(const QModelIndex& index) override;
 
 signals:

@@ -161,14 +161,7 @@ CMyFilterTreeView* CTourTaskManagePanel::deviceTree() const {
 
 void CTourTaskManagePanel::changeCurrentTask(const QModelIndex& current, const QModelIndex&) {
     if (MonitorTask* task = m_taskList->taskAt(current)) {
-        const CPlayWndManager* registry = CPlayWndManager::instance();
-        const bool running = registry->runningPlanState == 1 &&
-                             !registry->runningPlanName.isEmpty() &&
-                             registry->runningPlanName == taskName(*task);
-        if (m_editable == running) {
-            m_editable = !running;
-            RefreshAllPlanTable();
-        }
+        followRunningTour(task);
         setCurrentTask(task->getId() == -1, task);
         m_tabBar->setCurrentIndex(0);
         changeCurrentWnd(0);
@@ -233,6 +226,17 @@ void CTourTaskManagePanel::onNewTaskName(const QString& name) {
     m_ui->TaskNameEdit->setText(name);
 }
 
+void CTourTaskManagePanel::followRunningTour(const MonitorTask* task) {
+    const CPlayWndManager* registry = CPlayWndManager::instance();
+    const bool running = task && registry->runningPlanState == 1 &&
+                         !registry->runningPlanName.isEmpty() &&
+                         registry->runningPlanName == taskName(*task);
+    if (m_editable == running) {
+        m_editable = !running;
+        RefreshAllPlanTable();
+    }
+}
+
 void CTourTaskManagePanel::RefreshAllPlanTable() {
     for (CTourPlanTable* table : m_planTables) {
         table->setEditable(m_editable);
@@ -250,11 +254,7 @@ void CTourTaskManagePanel::onSaveCurrnent() {
     if (result < 0) {
         return;
     }
-    const bool saved = result == 1;
-    showPromptBox(
-        this,
-        saved ? QStringLiteral("Tip.Upload successfully!") : QStringLiteral("Tip.Upload Failed!"),
-        saved ? ModalBoxKind::Information : ModalBoxKind::Critical);
+    showTourSaveOutcome(this, result == 1);
 }
 
 int CTourTaskManagePanel::saveCurrentTask() {

@@ -78,6 +78,8 @@ public slots:
     void RefreshAllPlanTable();
 
 private:
+    // The editable flag (and the window tables') false while the task is the running tour.
+    void followRunningTour(const MonitorTask* task);
     void buildViews();
     void buildDeviceTree();
     void applyTexts();

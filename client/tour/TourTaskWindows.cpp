@@ -8,6 +8,7 @@
 #include "client/foundation/InitLanguage.h"
 #include "client/foundation/ItemRoles.h"
 #include "client/foundation/Trace.h"
+#include "client/foundation/WireText.h"
 #include "client/tour/TourPlanTable.h"
 #include "client/tour/TourRules.h"
 #include "client/tour/TourTaskList.h"
@@ -205,8 +206,9 @@ void CTourTaskManagePanel::addChannel(const QString& channelId) {
     }
     const int stay = tourrules::staySeconds(m_ui->hourSpin->value(), m_ui->minSpin->value(),
                                             m_ui->secSpin->value());
+    const QByteArray id = toGb18030Field(channelId, sizeof(MonitorChannel::id) - 1);
     MonitorChannel* entry = taskWindow->AddChannel(
-        channelId.toLocal8Bit().constData(), m_ui->StreamTypeComboBox->currentIndex() + 1, stay, 0);
+        id.constData(), m_ui->StreamTypeComboBox->currentIndex() + 1, stay, 0);
     if (m_currentWnd >= 0) {
         CTourPlanTable* table = m_planTables.at(window);
         CTourPlanTable::fillChannelRow(new QTreeWidgetItem(table), table->topLevelItemCount(),
@@ -248,6 +250,8 @@ void CTourTaskManagePanel::removeFromAllWindows(QTreeWidgetItem* item) {
 
 void CTourTaskManagePanel::removeFromTable(CTourPlanTable* table, QTreeWidgetItem* item) {
     const int position = table->indexOfTopLevelItem(item);
+    // The tour may have been started (or stopped) since the task was chosen.
+    followRunningTour(m_currentTask);
     const bool removable = table->isEditable();
     table->remove(item);  // refused with its message while the tour runs
     if (!removable) {

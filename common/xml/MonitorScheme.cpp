@@ -43,7 +43,7 @@ bool SameName(const char* a, const char* b) {
 MonitorChannel* MonitorWindow::AddChannel(const char* id, int subStream, int timeSpan,
                                           int presetPos) {
     auto channel = std::make_unique<MonitorChannel>();
-    xmltext::CopyField(channel->id, id);
+    xmltext::CopyGb18030Field(channel->id, id);
     channel->subStream = subStream;
     channel->timeSpan = timeSpan;
     channel->presetPos = presetPos;
@@ -322,7 +322,12 @@ void XMLMonitorSchemeParser::ClearTasks() {
 }
 
 int XMLMonitorSchemeParser::NextTaskId() {
-    m_idCreator = static_cast<int>(static_cast<uint32_t>(m_idCreator) + 1u);
+    // The stored counter may lie at or below a stored task's id: an id in use is never given
+    // again (its task's next save would overwrite the other). Nor is -1, the mark of a task
+    // never saved. The count goes on as the document's unsigned 32-bit numbers do.
+    do {
+        m_idCreator = static_cast<int>(static_cast<uint32_t>(m_idCreator) + 1u);
+    } while (m_idCreator == -1 || FindTask(m_idCreator));
     return m_idCreator;
 }
 

@@ -47,7 +47,7 @@ struct OsdTextConfig {
 
 // One channel entry of a tour window.
 struct MonitorChannel {
-    char id[32] = {};
+    char id[32] = {};  // GB18030, as every id of the platform
     int subStream = 0;
     int timeSpan = 0;    // seconds
     int presetPos = -1;  // -1: none
@@ -69,7 +69,8 @@ public:
 
     int getNumber() const { return m_number; }
     int GetChannelCount() const { return static_cast<int>(m_channels.Size()); }
-    // Appends a new entry (id cut to 31 bytes) with the other fields at their defaults.
+    // Appends a new entry (the GB18030 id cut to 31 bytes between characters) with the other
+    // fields at their defaults.
     MonitorChannel* AddChannel(const char* id, int subStream, int timeSpan, int presetPos);
     int AddChannelObject(MonitorChannel* channel);  // takes it; -1 for null
     // Deletes the first entry with that id; -1 when there is none.
@@ -219,6 +220,7 @@ public:
     int GetTaskCount() const { return static_cast<int>(m_tasks.Size()); }
     MonitorTask* GetFirstTask() { return m_tasks.First(); }
     MonitorTask* GetNextTask() { return m_tasks.Next(); }
+    // The id a new task takes: the counter advanced past the ids that tasks hold (and -1).
     int NextTaskId();
     int GetIdCreator() const { return m_idCreator; }
 

@@ -318,16 +318,13 @@ AlarmLinkType* CAlarmLinkPanel::ensurePolicyList() {
 
 void CAlarmLinkPanel::onTreeDoubleClicked(const QModelIndex& index) {
     const int type = index.data(itemrole::NodeType).toInt();
-    if (type != nodetype::Channel && type != nodetype::ChannelType1 &&
-        type != nodetype::SingleNodeDevice) {
+    if (type != nodetype::Channel && type != nodetype::ChannelType1) {
         return;
     }
-    const QString nodeId = index.data(itemrole::NodeId).toString();
+    const QString channelId = index.data(itemrole::NodeId).toString();
     CClient* client = CClient::instance();
-    // A single-node device lists no channel row: its own row is its camera, under its own id.
-    const QString deviceId =
-        type == nodetype::SingleNodeDevice ? nodeId : client->getDeviceIdOfChannel(nodeId);
-    const QString cameraId = client->isSingleChannelDevice(deviceId) ? deviceId : nodeId;
+    const QString deviceId = client->getDeviceIdOfChannel(channelId);
+    const QString cameraId = client->isSingleChannelDevice(deviceId) ? deviceId : channelId;
     const int window = windowForNewPolicy();
     if (window < 0) {
         return;

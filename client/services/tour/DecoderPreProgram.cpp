@@ -189,7 +189,7 @@ bool CXmlDecoderPreProgramManager::hasProgramName(const QString& name) {
 PreProgram* CXmlDecoderPreProgramManager::createProgram(const QString& name) {
     QString candidate = name;
     for (int counter = 1; hasProgramName(candidate); ++counter)
-        candidate = QStringLiteral("%1 %2").arg(name).arg(counter);
+        candidate = QStringLiteral("%1 %2").arg(name, QString::number(counter));  // one pass
     auto* program = new PreProgram;
     program->name = candidate;
     QMutexLocker locker(&m_lock);

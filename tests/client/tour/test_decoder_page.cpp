@@ -58,6 +58,43 @@ TEST_F(DecoderConfigPageTest, SecondNewWhileUnsavedAsksAndEitherAnswerGoesOn) {
     }
 }
 
+// A name with a place marker of its own ("%1") is made unique as it was typed.
+TEST_F(DecoderConfigPageTest, ANameWithAPercentSignIsMadeUniqueAsTyped) {
+    openPage(
+        "<PPRPROGRAM><PROGRAM id=\"1\" name=\"50%1\" used=\"1\" /><GLOBAL index=\"2\" />"
+        "</PPRPROGRAM>");
+    newScheme(QStringLiteral("50%1"));
+    EXPECT_EQ(schemes(), (QStringList{QStringLiteral("50%1"), QStringLiteral("50%1 1")}));
+    QTest::mouseClick(m_page->saveButton(), Qt::LeftButton);
+    EXPECT_EQ(uploadedNames(), (QStringList{QStringLiteral("50%1"), QStringLiteral("50%1 1")}));
+}
+
+// With sync on, showing another decoder sends its split; the box of a refused split may let the
+// page (and the output box with it) go: neither is touched afterwards.
+TEST_F(DecoderConfigPageTest, PageDeletedUnderTheRefusedSplitOfASyncedDecoderIsLeftAlone) {
+    openPage(kThreeDecodersScheme);
+    QTest::mouseDClick(m_page->view()->viewport(), Qt::LeftButton, Qt::NoModifier,
+                       onWall(QStringLiteral("dec1-1")));
+    const QPointer<CDecoderDisplayBox> box(m_page->outputBox());
+    ASSERT_NE(box, nullptr);
+    QTest::mouseClick(box->syncBox(), Qt::LeftButton);
+    ASSERT_TRUE(box->syncBox()->isChecked());
+    ASSERT_TRUE(m_boxes.isEmpty()) << boxTexts().join(QLatin1Char('|')).toStdString();
+    m_platform->Dms().RefuseConfig(500);
+    const ModalBoxPresenter previous = setModalBoxPresenter([this](const ModalBoxRequest& r) {
+        m_boxes.append(r);
+        m_page.reset();
+        return ModalBoxButton::Ok;
+    });
+    treeMenu(QStringLiteral("dec3-1"), ui("Decoder.Preview"));
+    setModalBoxPresenter(previous);
+    EXPECT_EQ(m_page, nullptr);
+    EXPECT_TRUE(box.isNull());
+    EXPECT_EQ(
+        boxTexts(),
+        QStringList{ui("Tip.The configuration failed! May the device not support this split.")});
+}
+
 TEST_F(DecoderConfigPageTest, DeletingTheLastSchemeUploadsAnEmptyDocumentAndLeavesOnlyNew) {
     openPage(
         "<PPRPROGRAM><PROGRAM id=\"1\" name=\"wall\" used=\"1\" /><GLOBAL index=\"2\" />"

@@ -5,9 +5,11 @@
 #include <QMenu>
 #include <QSignalSpy>
 
+#include "client/foundation/WireText.h"
 #include "client/live/PreviewLayout.h"
 #include "client/wall/VideoWindow.h"
 
+#include "tests/client/controller/OrgTextTestSupport.h"
 #include "tests/client/tour/TourPageFixture.h"
 
 namespace {
@@ -37,19 +39,31 @@ protected:
     static CProcessMonitorProject* runner() {
         return CProjectCommandHandler::instance()->monitorProject();
     }
-    // The tour's action in the live page's window menu (the "Video.Tour" submenu).
-    QAction* planAction(const QString& name) {
+    // The actions of the live page's window menu's "Video.Tour" submenu.
+    QList<QAction*> planActions() {
         m_menu = box()->windowMenu();
         for (QAction* entry : m_menu->actions()) {
             if (entry->menu() && entry->menu()->title() == ui("Video.Tour")) {
-                for (QAction* plan : entry->menu()->actions()) {
-                    if (plan->text() == name) {
-                        return plan;
-                    }
-                }
+                return entry->menu()->actions();
             }
         }
-        ADD_FAILURE() << "no tour action " << name.toStdString();
+        return {};
+    }
+    QStringList planTexts() {
+        QStringList texts;
+        for (QAction* plan : planActions()) {
+            texts << plan->text();
+        }
+        return texts;
+    }
+    // The tour's action (by its menu text) in that submenu.
+    QAction* planAction(const QString& text) {
+        for (QAction* plan : planActions()) {
+            if (plan->text() == text) {
+                return plan;
+            }
+        }
+        ADD_FAILURE() << "no tour action " << text.toStdString();
         return nullptr;
     }
     // The operator opens a channel from the live tree into that window.
@@ -168,6 +182,90 @@ TEST_F(TourRunE2eTest, ATourRunningAloneRunsAgainWhenTheCmsLinkIsBack) {
     EXPECT_TRUE(planAction(QStringLiteral("four"))->isChecked());
     ASSERT_TRUE(waitPlaying({"van-1-1", "car-1-1", "", ""}));
     EXPECT_EQ(recordAt(1)->openType, CProjectCommandHandler::kTourOpenType);
+}
+
+// A tour deleted in the editor leaves the live page's tour menu at once: the menu lists the
+// tours the document holds, each entry starting its own tour. A tour's '&' shows as itself.
+TEST_F(TourRunE2eTest, TheTourMenuFollowsADeletionInTheEditor) {
+    m_platform->Cms().SetUserData(
+        "<MonitorScheme><Tasks idCreator=\"3\"><Task id=\"1\" name=\"alpha\" windows=\"1\" />"
+        "<Task id=\"2\" name=\"beta\" windows=\"4\" /><Task id=\"3\" name=\"R&amp;D\" "
+        "windows=\"9\" /></Tasks></MonitorScheme>");
+    openPage();
+    m_client->reloadMonitorScheme();
+    ASSERT_EQ(planTexts(), (QStringList{"alpha", "beta", "R&&D"}));
+
+    openEditor();
+    clickCell(list(), taskRow(QStringLiteral("alpha")), 1);
+    ASSERT_EQ(taskRow(QStringLiteral("alpha")), nullptr);
+    EXPECT_EQ(planTexts(), (QStringList{"beta", "R&&D"}));
+    const struct {
+        const char* text;
+        const char* tour;
+        int windows;
+    } entries[] = {{"beta", "beta", 4}, {"R&&D", "R&D", 9}};
+    for (const auto& entry : entries) {
+        SCOPED_TRACE(entry.text);
+        planAction(QLatin1String(entry.text))->trigger();
+        ASSERT_TRUE(runner()->isRunning());
+        ASSERT_NE(runner()->task(), nullptr);
+        EXPECT_STREQ(runner()->task()->GetName(), entry.tour);
+        EXPECT_EQ(wall()->GetPage(0)->shownCount(), entry.windows);
+        EXPECT_TRUE(planAction(QLatin1String(entry.text))->isChecked());
+    }
+}
+
+// A plate-number camera: its id is GB18030 text, as the organisation and the tour document
+// carry it. A tour of it stored on the server opens it; the editor shows it and stores it in
+// those bytes.
+class PlateCameraTourTest : public TourRunE2eTest {
+protected:
+    static std::string gb(const char* utf8) {
+        return toGb18030(QString::fromUtf8(utf8)).toStdString();
+    }
+    void configureCms(SimCmsConfig& config) override {
+        TourRunE2eTest::configureCms(config);
+        config.videoUrls[gb("京A12345$0")] = m_media.Url("/live/cam");
+    }
+    // The sample organisation with the plate camera's recorder in its first department.
+    std::string organisationText() const override {
+        std::string text = TourRunE2eTest::organisationText();
+        text.insert(text.find("</Department>"),
+                    orgtext::device(gb("京A12345"), "plate", 2, "9001:1,2$9002:1,2$9007:1,2",
+                                    {{1, "cab"}, {2, "rear"}}));
+        return text;
+    }
+};
+
+TEST_F(PlateCameraTourTest, ATourOfAGb18030CameraOpensIt) {
+    const QString camera = QString::fromUtf8("京A12345-1");
+    m_platform->Cms().SetUserData(
+        "<MonitorScheme><Tasks idCreator=\"1\"><Task id=\"1\" name=\"plate\" windows=\"1\">"
+        "<Window wndNO=\"1\"><Channel id=\"" +
+        gb("京A12345-1") +
+        "\" subStream=\"1\" timeSpan=\"10\" presetPos=\"0\" /></Window></Task></Tasks>"
+        "</MonitorScheme>");
+    openPage();
+    m_client->reloadMonitorScheme();
+    planAction(QStringLiteral("plate"))->trigger();
+    ASSERT_TRUE(waitPlaying({camera}));
+    EXPECT_TRUE(waitVideo(0));
+
+    openEditor();
+    selectTask(QStringLiteral("plate"));
+    clickTab(1);
+    CTourPlanTable* table = m_editor->planTable(1);
+    ASSERT_EQ(table->topLevelItemCount(), 1);
+    EXPECT_EQ(table->topLevelItem(0)->text(1), QStringLiteral("plate"));
+    EXPECT_EQ(table->topLevelItem(0)->text(2), QStringLiteral("cab"));
+    doubleClickDevice(camera);
+    clickSaveCurrent();
+    ASSERT_EQ(lastBoxText(), ui("Tip.Upload successfully!"));
+    const auto scheme = storedScheme();
+    MonitorWindow* stored = scheme->FindTaskByName("plate")->GetWindow(0);
+    ASSERT_EQ(stored->GetChannelCount(), 2);
+    stored->GetFirstChannel();
+    EXPECT_EQ(std::string(stored->GetNextChannel()->id), gb("京A12345-1"));
 }
 
 }  // namespace

@@ -1,0 +1,155 @@
+// The monitor scheme as the tour editor keeps it on the server, against the real SDK and the
+// simulated platform: a read that stopped early is never uploaded, new tours take ids no tour
+// holds, tour names stay unique, and the running tour's rows stay whenever it was started.
+
+#include "client/controller/ClientDocuments.h"
+#include "client/foundation/WireText.h"
+#include "tests/client/tour/TourPageFixture.h"
+
+namespace {
+
+using TourDocumentTest = TourPageTest;
+
+// The reader stops at the second tour's second camera (it lacks its stay time): the scheme holds
+// "first" and half of "second", and "third" is not read at all. Neither save may send that: it
+// would delete "third" and a camera of "second" on the server.
+TEST_F(TourDocumentTest, AReadThatStoppedEarlyIsNeverUploaded) {
+    const std::string block =
+        "<MonitorScheme><Tasks idCreator=\"3\"><Task id=\"1\" name=\"first\" windows=\"1\" />"
+        "<Task id=\"2\" name=\"second\" windows=\"1\"><Window wndNO=\"1\"><Channel "
+        "id=\"car-1-1\" subStream=\"1\" timeSpan=\"10\" presetPos=\"0\" /><Channel "
+        "id=\"car-1-2\" subStream=\"1\" presetPos=\"0\" /></Window></Task><Task id=\"3\" "
+        "name=\"third\" windows=\"1\" /></Tasks></MonitorScheme>";
+    m_platform->Cms().SetUserData(block);
+    openEditor();
+    ASSERT_NE(taskRow(QStringLiteral("second")), nullptr);
+    EXPECT_EQ(taskRow(QStringLiteral("third")), nullptr);
+    EXPECT_EQ(m_client->documents()->monitorSchemeReadCode(), -202);
+    const size_t uploads = m_platform->Cms().Log().Count(CYQOP_cuUploadMonitorPlay);
+    selectTask(QStringLiteral("first"));
+    chooseWindowCount(4);
+    const struct {
+        const char* button;
+        std::function<void()> click;
+    } saves[] = {{"save current", [this] { clickSaveCurrent(); }},
+                 {"save all", [this] { clickSaveAll(); }}};
+    for (const auto& save : saves) {
+        SCOPED_TRACE(save.button);
+        m_boxes.clear();
+        save.click();
+        ASSERT_EQ(m_boxes.size(), 1);
+        EXPECT_EQ(m_boxes.at(0).kind, ModalBoxKind::Critical);
+        EXPECT_EQ(m_boxes.at(0).title, ui("System.Prompt"));
+        EXPECT_EQ(m_boxes.at(0).text, ui("Tip.Upload Failed!") + QStringLiteral("error:-202"));
+        EXPECT_EQ(m_platform->Cms().Log().Count(CYQOP_cuUploadMonitorPlay), uploads);
+        EXPECT_EQ(m_platform->Cms().UserData(), block);
+    }
+}
+
+// The server's counter lies below a stored tour's id: a new tour takes the next id no tour
+// holds, so its second save overwrites itself and not the other tour.
+TEST_F(TourDocumentTest, ANewTourTakesAnIdNoTourHolds) {
+    m_platform->Cms().SetUserData(
+        "<MonitorScheme><Tasks idCreator=\"1\"><Task id=\"2\" name=\"alpha\" windows=\"1\" />"
+        "</Tasks></MonitorScheme>");
+    openEditor();
+    newTask();
+    typeName(QStringLiteral("beta"));
+    clickSaveCurrent();
+    ASSERT_EQ(lastBoxText(), ui("Tip.Upload successfully!"));
+    chooseWindowCount(4);
+    clickSaveCurrent();
+    ASSERT_EQ(lastBoxText(), ui("Tip.Upload successfully!"));
+
+    const auto stored = storedScheme();
+    MonitorTask* alpha = stored->FindTaskByName("alpha");
+    MonitorTask* beta = stored->FindTaskByName("beta");
+    ASSERT_NE(alpha, nullptr);
+    ASSERT_NE(beta, nullptr);
+    EXPECT_EQ(alpha->getId(), 2);
+    EXPECT_EQ(alpha->GetWindowCount(), 1);
+    EXPECT_EQ(beta->getId(), 3);
+    EXPECT_EQ(beta->GetWindowCount(), 4);
+    EXPECT_EQ(stored->GetTaskCount(), 2);
+}
+
+// Escape closes a new tour's name editor with the name the row was given, which is unique: two
+// new rows closed that way are two tours of two names.
+TEST_F(TourDocumentTest, NewToursClosedWithEscapeKeepUniqueNames) {
+    openEditor();
+    QTreeWidgetItem* rows[2];
+    for (QTreeWidgetItem*& row : rows) {
+        row = newTask();
+        QLineEdit* editor = openNameEditor();
+        ASSERT_NE(editor, nullptr);
+        QTest::keyClick(editor, Qt::Key_Escape);
+        QCoreApplication::sendPostedEvents(nullptr, 0);
+        ASSERT_EQ(openNameEditor(), nullptr);
+    }
+    const QString name = ui("New Task");
+    EXPECT_EQ(rows[0]->text(0), name);
+    EXPECT_EQ(rows[1]->text(0), name + QStringLiteral(" 1"));
+    EXPECT_EQ(fromGb18030(QByteArray(list()->taskOf(rows[1])->GetName())), rows[1]->text(0));
+    m_boxes.clear();
+    clickSaveAll();
+    ASSERT_EQ(lastBoxText(), ui("Tip.Upload successfully!"));
+    const auto stored = storedScheme();
+    EXPECT_NE(stored->FindTaskByName(toGb18030(name).constData()), nullptr);
+    EXPECT_NE(stored->FindTaskByName(toGb18030(name + QStringLiteral(" 1")).constData()), nullptr);
+}
+
+// Two tours of one name (as a server may hold them) are not saved with "Save all".
+TEST_F(TourDocumentTest, SaveAllRefusesTwoToursOfOneName) {
+    const std::string block =
+        "<MonitorScheme><Tasks idCreator=\"2\"><Task id=\"1\" name=\"dup\" windows=\"1\" />"
+        "<Task id=\"2\" name=\"dup\" windows=\"4\" /></Tasks></MonitorScheme>";
+    m_platform->Cms().SetUserData(block);
+    openEditor();
+    const size_t uploads = m_platform->Cms().Log().Count(CYQOP_cuUploadMonitorPlay);
+    m_boxes.clear();
+    clickSaveAll();
+    ASSERT_EQ(m_boxes.size(), 1);
+    EXPECT_EQ(m_boxes.at(0).kind, ModalBoxKind::Warning);
+    EXPECT_EQ(m_boxes.at(0).text, ui("Tip.This task has exits!"));
+    EXPECT_EQ(m_platform->Cms().Log().Count(CYQOP_cuUploadMonitorPlay), uploads);
+    EXPECT_EQ(m_platform->Cms().UserData(), block);
+
+    // Renamed (the rename makes the name unique), both are saved.
+    rename(list()->topLevelItem(1), QStringLiteral("dup"));
+    EXPECT_EQ(list()->topLevelItem(1)->text(0), QStringLiteral("dup 1"));
+    clickSaveAll();
+    EXPECT_EQ(lastBoxText(), ui("Tip.Upload successfully!"));
+    EXPECT_NE(storedScheme()->FindTaskByName("dup 1"), nullptr);
+}
+
+// A tour started after its task was chosen in the editor keeps its rows as one running when it
+// was chosen does.
+TEST_F(TourDocumentTest, ATourStartedAfterItWasChosenKeepsItsRows) {
+    m_platform->Cms().SetUserData(
+        "<MonitorScheme><Tasks idCreator=\"1\"><Task id=\"1\" name=\"gate\" windows=\"1\">"
+        "<Window wndNO=\"1\"><Channel id=\"car-1-1\" subStream=\"2\" timeSpan=\"10\" "
+        "presetPos=\"0\" /></Window></Task></Tasks></MonitorScheme>");
+    openEditor();
+    selectTask(QStringLiteral("gate"));
+    clickTab(1);
+    m_client->onMonitorPlan(QStringLiteral("gate"));
+    ASSERT_EQ(CPlayWndManager::instance()->runningPlanName, QStringLiteral("gate"));
+    CTourPlanTable* table = m_editor->planTable(1);
+    ASSERT_EQ(table->topLevelItemCount(), 1);
+    m_boxes.clear();
+    clickCell(table, table->topLevelItem(0), CTableTree::kCloseColumn);
+    ASSERT_EQ(m_boxes.size(), 1);
+    EXPECT_EQ(m_boxes.at(0).text, ui("Tip.Please first stop the task!"));
+    EXPECT_EQ(table->topLevelItemCount(), 1);
+    EXPECT_EQ(entries(0).size(), 1);
+
+    // Stopped again, the row can go.
+    m_client->onMonitorPlan(QStringLiteral("gate"));
+    m_boxes.clear();
+    clickCell(table, table->topLevelItem(0), CTableTree::kCloseColumn);
+    EXPECT_TRUE(m_boxes.isEmpty());
+    EXPECT_EQ(table->topLevelItemCount(), 0);
+    EXPECT_TRUE(entries(0).isEmpty());
+}
+
+}  // namespace
