@@ -11,10 +11,13 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QPointer>
 #include <QSignalMapper>
 #include <QTimerEvent>
 #include <QToolButton>
 #include <QVBoxLayout>
+
+#include <chrono>
 
 #include "client/controller/Client.h"
 #include "client/controller/devices/DeviceNodes.h"
@@ -69,6 +72,13 @@ QString cameraOf(const AlarmLinkPolicy& policy) {
     return fromGb18030(policy.cameraId, static_cast<int>(sizeof policy.cameraId));
 }
 
+// Seconds on the system's monotonic clock, counted from 1 so that a start never reads as unset.
+qint64 monotonicSeconds() {
+    using namespace std::chrono;
+    static const steady_clock::time_point origin = steady_clock::now();
+    return duration_cast<seconds>(steady_clock::now() - origin).count() + 1;
+}
+
 }  // namespace
 
 CAlarmLinkVideoDlg::CAlarmLinkVideoDlg(QWidget* parent)
@@ -88,7 +98,16 @@ CAlarmLinkVideoDlg::CAlarmLinkVideoDlg(QWidget* parent)
     hide();
 }
 
-CAlarmLinkVideoDlg::~CAlarmLinkVideoDlg() = default;
+CAlarmLinkVideoDlg::~CAlarmLinkVideoDlg() {
+    // The wall's videos close while the pop-up is half gone and report so: nothing of the
+    // controller or the alarm manager reaches it from here on.
+    if (CClient* client = CClient::existing()) {
+        disconnect(client, nullptr, this, nullptr);
+    }
+    if (QObject* manager = findObject(QStringLiteral("AlarmManager"))) {
+        disconnect(manager, nullptr, this, nullptr);
+    }
+}
 
 void CAlarmLinkVideoDlg::buildForm() {
     auto* layout = new QVBoxLayout(this);
@@ -103,6 +122,7 @@ void CAlarmLinkVideoDlg::buildForm() {
     m_wall = new CVideoWnd(this);
     m_wall->InitWnd(CVideoWnd::kPlaybackWindows, kMaxWindows, false);
     m_wall->SetShowWndNum(kMaxWindows, 0, false);
+    m_shownWindows = kMaxWindows;
     layout->addWidget(m_wall, 1);
     layout->addWidget(buildInfoGrid());
     buildSplitMenu();
@@ -166,13 +186,13 @@ void CAlarmLinkVideoDlg::setStayInterval(int ms) {
 }
 
 qint64 CAlarmLinkVideoDlg::nowSeconds() const {
-    return (m_clock ? m_clock() : QDateTime::currentDateTime()).toSecsSinceEpoch();
+    return m_clock ? m_clock() : monotonicSeconds();
 }
 
 void CAlarmLinkVideoDlg::pushOneAlarmVideo(QString key, int type, bool replace) {
     CClient* client = CClient::existing();
-    if (!client) {
-        return;
+    if (!client || !client->localSettings()->alarmVideo) {
+        return;  // with the alarm video switch off no linked camera opens, unseen or not
     }
     if (replace) {
         showLinkVideo(client->findAlarmLinkType(key, type));
@@ -195,7 +215,9 @@ void CAlarmLinkVideoDlg::onVideoClosed(QString, HWND) {
 }
 
 void CAlarmLinkVideoDlg::changeScreenCount(int count) {
-    m_wall->SetShowWndNum(count, 0, false);
+    if (m_wall->SetShowWndNum(count, 0, false)) {
+        m_shownWindows = count;
+    }
 }
 
 void CAlarmLinkVideoDlg::onSwitchTalk() {
@@ -211,45 +233,73 @@ void CAlarmLinkVideoDlg::onSwitchTalk() {
 // Each policy in order: a window without a camera of its own opens the policy's camera; a
 // window that shows another camera gives way only to a camera whose device is online; a window
 // that shows the camera already keeps it. The stay restarts for every window kept or opened.
+// With the alarm video switch off nothing opens (a waiting alarm queued before it went off too).
+// Policies for windows beyond the split are skipped: the operator chose to see fewer windows.
 void CAlarmLinkVideoDlg::showLinkVideo(AlarmLinkType* rule) {
     CClient* client = CClient::existing();
-    if (!rule || !client) {
+    if (!rule || !client || !client->localSettings()->alarmVideo) {
         return;
     }
-    if (client->localSettings()->alarmVideo && !isVisible()) {
-        show();
-    }
+    bringUp();
     const int stream =
         client->localSettings()->useAccessory ? codeOf(LiveStream::Sub) : codeOf(LiveStream::Main);
-    CPlayWndManager* registry = CPlayWndManager::instance();
+    const QPointer<CAlarmLinkVideoDlg> self(this);
     for (const AlarmLinkPolicy& policy : policiesOf(rule)) {
-        CPlayWndInfo* info = registry->getAlarmWndInfoByIndex(policy.window);
-        if (!info) {
+        if (policy.window >= m_shownWindows || !openPolicy(policy, stream)) {
             continue;
         }
-        HWND window = info->window;
-        const QString camera = cameraOf(policy);
-        // A single-node device's id names its first channel, which is what its window plays.
-        const CChannel* channel = registry->getChannel(camera);
-        const QString played = channel ? channel->id : camera;
-        if (info->playing == 0) {
-            client->onOpenVideo(window, camera, stream, codeOf(LiveOpenKind::AlarmDialog),
-                                QString());
-        } else if (info->channelId != played) {
-            if (!cameraOnline(client, camera)) {
-                continue;
-            }
-            client->onCloseVideo(window);
-            client->onOpenVideo(window, camera, stream, codeOf(LiveOpenKind::AlarmDialog),
-                                QString());
+        if (!self) {
+            return;
         }
-        info = registry->getAlarmWndInfo(window);
-        info->alarmStart = nowSeconds();
-        info->alarmStay = policy.stay;
         if (policy.prePoint != AlarmLinkPolicy::kNoPreset) {
-            client->ptzControl(camera, PtzCommand::kGotoPreset, policy.prePoint);
+            client->ptzControl(cameraOf(policy), PtzCommand::kGotoPreset, policy.prePoint);
         }
     }
+}
+
+void CAlarmLinkVideoDlg::bringUp() {
+    const bool restore = isMinimized() || !isVisible();
+    if (isMinimized()) {
+        setWindowState(windowState() & ~Qt::WindowMinimized);
+    }
+    if (!isVisible()) {
+        show();
+    }
+    if (restore) {
+        raise();
+    }
+}
+
+bool CAlarmLinkVideoDlg::openPolicy(const AlarmLinkPolicy& policy, int stream) {
+    CClient* client = CClient::existing();
+    CPlayWndManager* registry = CPlayWndManager::instance();
+    const CPlayWndInfo* info = registry->getAlarmWndInfoByIndex(policy.window);
+    if (!info) {
+        return false;
+    }
+    const HWND window = info->window;
+    const QString camera = cameraOf(policy);
+    // A single-node device's id names its first channel, which is what its window plays.
+    const CChannel* channel = registry->getChannel(camera);
+    const QString played = channel ? channel->id : camera;
+    if (info->playing == 0) {
+        client->onOpenVideo(window, camera, stream, codeOf(LiveOpenKind::AlarmDialog), QString());
+    } else if (info->channelId != played) {
+        if (!cameraOnline(client, camera)) {
+            return false;
+        }
+        client->onCloseVideo(window);
+        client->onOpenVideo(window, camera, stream, codeOf(LiveOpenKind::AlarmDialog), QString());
+    }
+    // The close announces videoClosed, whose receivers may end the window and its record: the
+    // record is looked up again, never made anew for a window that went.
+    CPlayWndInfo* kept = registry->alarmWindows().value(window);
+    if (!kept) {
+        return false;
+    }
+    kept->alarmStart = nowSeconds();
+    kept->alarmStay = policy.stay;
+    return true;
 }
 
 void CAlarmLinkVideoDlg::timerEvent(QTimerEvent* event) {
@@ -307,7 +357,8 @@ void CAlarmLinkVideoDlg::hideEvent(QHideEvent* event) {
 // Repeats of one alarm at the head of the list collapse into one showing.
 void CAlarmLinkVideoDlg::takeNextAlarm() {
     CClient* client = CClient::existing();
-    if (m_waiting.isEmpty() || !client) {
+    // While the link to the CMS is down no camera can open: the alarm keeps waiting.
+    if (m_waiting.isEmpty() || !client || client->cmsLink() != CClient::CmsLink::Up) {
         return;
     }
     const WaitingAlarm next = m_waiting.takeFirst();

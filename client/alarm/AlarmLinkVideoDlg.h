@@ -2,7 +2,6 @@
 // CAlarmLinkVideoDlg: the pop-up that shows the cameras linked to an alarm, each in its window,
 // at its preset, for its stay time, with later alarms waiting their turn.
 
-#include <QDateTime>
 #include <QFrame>
 #include <QList>
 #include <QString>
@@ -12,6 +11,7 @@
 #include "client/controller/SdkMetaTypes.h"
 
 class AlarmLinkType;
+struct AlarmLinkPolicy;
 class CDialogTitle;
 class CVideoWnd;
 class QActionGroup;
@@ -24,8 +24,9 @@ class QToolButton;
 // manager's alarmLinkVideo, opens each camera of the alarm's linkage rule in the window the rule
 // names (open type 3, the window's alarm record), sends the camera to the rule's preset and
 // closes the video when its stay time has passed; alarms that come while videos stay wait in a
-// list, oldest first. It shows itself only when the alarm video setting is on; otherwise the
-// videos open and close in the hidden pop-up. Its wall is registered as "AlarmWnd". GUI thread.
+// list, oldest first. It shows itself with the first camera it opens; with the alarm video
+// setting off it takes no alarm and opens no camera at all (nobody would see the videos). Its
+// wall is registered as "AlarmWnd". GUI thread.
 class CAlarmLinkVideoDlg : public QFrame {
     Q_OBJECT
 
@@ -42,10 +43,13 @@ public:
     explicit CAlarmLinkVideoDlg(QWidget* parent = nullptr);
     ~CAlarmLinkVideoDlg() override;
 
-    // The stay timer's interval (1000 ms) and the clock the stay times are measured with (now by
+    // Seconds on a clock that never steps back: the stay times are measured on it.
+    using StayClock = std::function<qint64()>;
+
+    // The stay timer's interval (1000 ms) and the stay clock (the system's monotonic clock by
     // default); tests shorten and inject them.
     void setStayInterval(int ms);
-    void setClock(std::function<QDateTime()> clock) { m_clock = std::move(clock); }
+    void setClock(StayClock clock) { m_clock = std::move(clock); }
 
     CVideoWnd* wall() const { return m_wall; }
     const QList<WaitingAlarm>& waitingAlarms() const { return m_waiting; }
@@ -60,7 +64,7 @@ public:
 public slots:
     // An alarm with video linkage: shown at once with `replace`, else queued.
     void pushOneAlarmVideo(QString key, int type, bool replace);
-    // Takes the next waiting alarm.
+    // Takes the next waiting alarm (none while the link to the CMS is down).
     void onNext();
     // A live video closed somewhere: the pop-up repaints.
     void onVideoClosed(QString channelId, HWND window);
@@ -70,7 +74,8 @@ public slots:
 
 protected:
     // The stay timer: closes the videos whose stay has passed, then takes the next alarm when
-    // no alarm video stays.
+    // no alarm video stays and the link to the CMS is up (while it is down the waiting alarms
+    // stay waiting: their cameras could not open).
     void timerEvent(QTimerEvent* event) override;
     // Closes every video of the wall; the waiting list stays.
     void hideEvent(QHideEvent* event) override;
@@ -80,8 +85,14 @@ private:
     QWidget* buildInfoGrid();
     QToolButton* makeButton(const char* textKey);
     void buildSplitMenu();
-    // Opens the cameras of the rule in their windows (nothing for a null rule).
+    // Opens the cameras of the rule in its windows that the split shows (nothing for a null
+    // rule), bringing the pop-up back when it was minimised.
     void showLinkVideo(AlarmLinkType* rule);
+    // Shows the pop-up in front, restored when it was minimised.
+    void bringUp();
+    // Opens the policy's camera in its window or keeps it there; false when the policy is
+    // skipped. The window's record is looked up again after the opening.
+    bool openPolicy(const AlarmLinkPolicy& policy, int stream);
     void takeNextAlarm();
     void updateWaitingInfo();
     // "<device name>" for a device id, "<device id>:<channel name>" for a channel id.
@@ -101,5 +112,6 @@ private:
     QMenu* m_splitMenu = nullptr;
     QSignalMapper* m_splitMapper = nullptr;
     int m_stayTimer = 0;
-    std::function<QDateTime()> m_clock;
+    int m_shownWindows = 0;  // the windows the split shows
+    StayClock m_clock;
 };

@@ -109,6 +109,14 @@ void CClient::wireDeviceModel() {
     model.deviceStateChanged = [this](CDevice* device, int state) {
         m_private->onChangeDeviceStatus(device->id, state);
     };
+    // A state a rebuild finds changed goes the way of a notice, and never replaces one still
+    // on its way: a vehicle that went offline while the link was down is logged and mailed
+    // like any other.
+    model.deviceStateFound = [this](const QString& id, int state) {
+        if (m_private) {
+            m_private->announceDeviceStatus(id, state);
+        }
+    };
     model.deviceWentOffline = [this](CDevice* device) {
         sendOfflineEmail(
             CInitLanguage::instance()->getString(QStringLiteral("Alarm.Device disconnect")),

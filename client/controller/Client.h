@@ -381,10 +381,11 @@ public slots:
     void closeAllPlayback();
     void onCheckPlaybackRecord();
     void onRecordModelChanged(QStandardItem* item);
-    // The mail sender's failure: the notice for its code. The settings it failed under,
-    // the password among them, are not shown.
+    // The mail sender's failure: the notice for its code, and the code with the sender's
+    // detail (a refused certificate, a time-out) in the error log. The settings it failed
+    // under, the password among them, are neither shown nor logged.
     void onEmailCfgErr(int code, QString server, int port, QString sender, QString password,
-                       QString receiver);
+                       QString receiver, QString detail = QString());
 
 protected:
     // The 500 ms tick of the download worker and the play-position poll.

@@ -2,6 +2,7 @@
 
 #include "client/controller/Client.h"
 #include "client/controller/devices/DeviceNodes.h"
+#include "client/foundation/FileHelpers.h"
 #include "client/foundation/InitLanguage.h"
 #include "client/foundation/Notice.h"
 #include "client/services/alarm/EmailPro.h"
@@ -52,7 +53,13 @@ const char* const kMailFailureKeys[] = {
 
 }  // namespace
 
-void CClient::onEmailCfgErr(int code, QString, int, QString, QString, QString) {
+void CClient::onEmailCfgErr(int code, QString, int, QString, QString, QString, QString detail) {
+    // Why the step failed is for the log; the notice names the step.
+    const QString line =
+        QStringLiteral("Alarm mail failed at step %1: %2")
+            .arg(code)
+            .arg(detail.isEmpty() ? QStringLiteral("no detail") : detail.simplified());
+    writeErrorLog(line.toUtf8().constData());
     // A code the table does not know has no text: no notice rather than an empty one.
     if (code < 1 || code > static_cast<int>(std::size(kMailFailureKeys))) {
         return;

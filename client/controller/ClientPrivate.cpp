@@ -161,7 +161,7 @@ void CClientPrivate::dispatchStatus(const StatusMessage& m) {
             emit grantResult(m.param, tr8(m.text), m.value);
             break;
         case P_CLIENT_STATUS_DEVICE:
-            emit deviceStatusChanged(tr8(m.text), m.param);
+            announceDeviceStatus(tr8(m.text), m.param);
             break;
         case P_CLIENT_STATUS_VIDEO_EXCEPTION:
             emit videoException(m.param, tr8(m.handleText));
@@ -208,6 +208,10 @@ void CClientPrivate::dispatchStatus(const StatusMessage& m) {
         default:
             break;
     }
+}
+
+void CClientPrivate::announceDeviceStatus(const QString& deviceId, int state) {
+    emit deviceStatusChanged(deviceId, state);
 }
 
 void CClientPrivate::dispatchLiveStatus(const StatusMessage& m) {

@@ -38,6 +38,10 @@ public:
     // The status dispatch (GUI thread).
     void dispatchStatus(const StatusMessage& message);
     CClient::CmsLink cmsLink() const { return m_cmsLink; }
+    // A device's online state as a status notice gives it (1 online, 0 offline): the device
+    // model, the system log, the offline mail and CClient::deviceStatusChanged. A rebuild sends
+    // the changes it finds this way too.
+    void announceDeviceStatus(const QString& deviceId, int state);
     // How many notices after which the SDK's organisation may differ (a reload, a link change, a
     // session's end) its threads have sent so far, counted before they are posted. Any thread.
     unsigned organizationNotices() const { return m_organizationNotices.load(); }

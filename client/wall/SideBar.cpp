@@ -2,6 +2,7 @@
 
 #include "client/wall/SideBar.h"
 
+#include <QApplication>
 #include <QCursor>
 #include <QEvent>
 #include <QLayout>
@@ -37,6 +38,8 @@ SideBar::SideBar(QWidget* parent) : QFrame(parent) {
     // A window of its own that follows the wall: it never keeps the program running.
     setAttribute(Qt::WA_QuitOnClose, false);
     setWindowOpacity(0.9);
+
+    connect(qApp, &QGuiApplication::focusWindowChanged, this, &SideBar::onFocusWindowChanged);
 
     m_colour = new CColorControlWidget(this);
     m_colour->installEventFilter(this);
@@ -90,7 +93,39 @@ void SideBar::setVisible(bool visible) {
     QFrame::setVisible(visible && m_targetShown);
 }
 
+bool SideBar::targetInFront() const {
+    const QWindow* focus = QGuiApplication::focusWindow();
+    if (focus == nullptr || !m_target || focus->type() == Qt::Popup ||
+        focus->type() == Qt::ToolTip) {
+        return true;  // another program, or a menu or tip over anything
+    }
+    if (focus == m_target->window()->windowHandle()) {
+        return true;
+    }
+    // The bar's own windows (the panels and what they host) keep it.
+    for (QWidget* w : QApplication::topLevelWidgets()) {
+        if (w->windowHandle() != focus) {
+            continue;
+        }
+        for (const QWidget* p = w; p != nullptr; p = p->parentWidget()) {
+            if (p == this || p == m_ptz || p == m_colour) {
+                return true;
+            }
+        }
+    }
+    return false;
+}
+
+void SideBar::onFocusWindowChanged() {
+    if (m_target) {
+        followTarget(m_target->isVisible() && !m_target->window()->isMinimized());
+    }
+}
+
 void SideBar::followTarget(bool targetShown) {
+    // Another window of the program in front of the target's (the playback page, a dialog)
+    // covers the wall: the bar, a window of its own, would float over it.
+    targetShown = targetShown && targetInFront();
     m_targetShown = targetShown;
     if (!targetShown) {
         m_ptz->hide();
@@ -135,7 +170,26 @@ void SideBar::applyInputTransparency() {
     overrideWindowFlags(flags);
     if (QWindow* window = windowHandle()) {
         window->setFlags(flags);
+        m_inputRegionSet = true;
     }
+}
+
+void SideBar::refreshInputRegion() {
+    // Taking input back, the window system's input region is made the window's size at that
+    // moment, and it keeps that size: a bar folded then (12 px) would take clicks on its
+    // leftmost 12 px alone once it unfolds. It is made again at every new size.
+    QWindow* window = windowHandle();
+    if (!m_inputRegionSet || !m_shown || window == nullptr) {
+        return;
+    }
+    const Qt::WindowFlags flags = windowFlags();
+    window->setFlags(flags | Qt::WindowTransparentForInput);
+    window->setFlags(flags);
+}
+
+void SideBar::resizeEvent(QResizeEvent* event) {
+    QFrame::resizeEvent(event);
+    refreshInputRegion();
 }
 
 void SideBar::setFolded(bool fold, bool animate) {

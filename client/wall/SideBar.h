@@ -4,7 +4,8 @@
 // The bar owns both panels; it is created by the first render surface through the wall's
 // side-bar door (installLiveSideBar() installs this kind there) and deleted, with its panels,
 // before the QApplication goes. A window of its own, it follows its target window: hidden (with
-// its panels) while the target is not shown, kept on top (with its panels) while the target's
+// its panels) while the target is not shown or another window of the program has the focus
+// (the playback page over the live page), kept on top (with its panels) while the target's
 // window is, and letting input through to the windows below while it is not shown (painted).
 // GUI thread only.
 
@@ -84,6 +85,7 @@ protected:
     void mousePressEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
 
 private:
     int firstBandTop() const;
@@ -92,18 +94,25 @@ private:
     // Shows the bar over a shown target (on top when the target's window is), or hides the bar
     // and its panels.
     void followTarget(bool targetShown);
+    // No other window of the program has the focus: the target's own window, the bar's and its
+    // panels', a pop-up's, or none of the program's at all.
+    bool targetInFront() const;
+    void onFocusWindowChanged();
     void setStaysOnTop(bool on);
     // Lets input through while the bar is not shown, so that its transparent pixels take no
     // click meant for what lies below.
     void applyInputTransparency();
+    // Makes the input region the bar's whole size again (once input transparency was used).
+    void refreshInputRegion();
 
     float m_fader = 1.0f;
     QList<QAction*> m_items;
     QPointer<QWidget> m_target;
     bool m_folded = true;
     bool m_shown = true;
-    bool m_changingFlags = false;  // while the windows are hidden to take a new flag
-    bool m_targetShown = false;    // the target is shown (and not minimised)
+    bool m_changingFlags = false;   // while the windows are hidden to take a new flag
+    bool m_targetShown = false;     // the target is shown (and not minimised)
+    bool m_inputRegionSet = false;  // the native window's input region was set explicitly
     QPropertyAnimation* m_fade = nullptr;
     CColorControlWidget* m_colour = nullptr;
     CPtzCtrlPanel* m_ptz = nullptr;

@@ -318,13 +318,16 @@ AlarmLinkType* CAlarmLinkPanel::ensurePolicyList() {
 
 void CAlarmLinkPanel::onTreeDoubleClicked(const QModelIndex& index) {
     const int type = index.data(itemrole::NodeType).toInt();
-    if (type != nodetype::Channel && type != nodetype::ChannelType1) {
+    if (type != nodetype::Channel && type != nodetype::ChannelType1 &&
+        type != nodetype::SingleNodeDevice) {
         return;
     }
-    const QString channelId = index.data(itemrole::NodeId).toString();
+    const QString nodeId = index.data(itemrole::NodeId).toString();
     CClient* client = CClient::instance();
-    const QString deviceId = client->getDeviceIdOfChannel(channelId);
-    const QString cameraId = client->isSingleChannelDevice(deviceId) ? deviceId : channelId;
+    // A single-node device lists no channel row: its own row is its camera, under its own id.
+    const QString deviceId =
+        type == nodetype::SingleNodeDevice ? nodeId : client->getDeviceIdOfChannel(nodeId);
+    const QString cameraId = client->isSingleChannelDevice(deviceId) ? deviceId : nodeId;
     const int window = windowForNewPolicy();
     if (window < 0) {
         return;

@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <utility>
 
 #include "client/controller/devices/DeviceColors.h"
 #include "client/controller/devices/DeviceTreeModel.h"
@@ -321,6 +322,14 @@ void CDeviceManager::build(OrgRecords& records) {
             model->setRoot(this);
         }
     }
+    sendFoundStates();
+}
+
+void CDeviceManager::sendFoundStates() {
+    const QVector<QPair<QString, int>> found = std::exchange(m_foundStates, {});
+    for (const QPair<QString, int>& change : found) {
+        m_context.deviceStateFound(change.first, change.second);
+    }
 }
 
 void CDeviceManager::placeTopDepartments(CDeviceTreeModel (&trees)[3]) {
@@ -472,7 +481,7 @@ void CDeviceManager::refreshDepartment(CDepartment* department,
             const int state = m_context.deviceStatus ? m_context.deviceStatus(deviceId) : 0;
             if (device->sourceDigest != entry.digest || device->sourceSize != entry.Size() ||
                 device->state != state) {
-                refreshDevice(device, records.Record(entry), entry.digest, entry.Size());
+                refreshDevice(device, records.Record(entry), entry.digest, entry.Size(), true);
             }
             ++kept;
             m_keptDevices.push_back(device);
@@ -480,7 +489,7 @@ void CDeviceManager::refreshDepartment(CDepartment* department,
         }
         auto* device = new CDevice(&m_context, department);
         device->id = deviceId;
-        refreshDevice(device, records.Record(entry), entry.digest, entry.Size());
+        refreshDevice(device, records.Record(entry), entry.digest, entry.Size(), false);
         const bool added = department->addChild(device);
         if (!added || (device->childCount == 0 && !device->singleNode)) {
             forgetDigest(device);
@@ -578,7 +587,7 @@ void CDeviceManager::sweep(CNode* node) {
 }
 
 void CDeviceManager::refreshDevice(CDevice* device, const OrgDeviceRecord& record, quint64 digest,
-                                   quint64 size) {
+                                   quint64 size, bool held) {
     const CYQDeviceFields* source = record.fields;
     device->refreshed = true;
     for (CNode* child : device->children) {
@@ -609,7 +618,17 @@ void CDeviceManager::refreshDevice(CDevice* device, const OrgDeviceRecord& recor
         device->children.reserve(static_cast<int>(record.channels.size() + record.alarms.size()));
     }
 
-    device->state = m_context.deviceStatus ? m_context.deviceStatus(device->id) : 0;
+    // With notices to follow, a device held before keeps its stored state through the build: a
+    // change goes the way of a status notice after it. Found offline it keeps it as it is: the
+    // SDK reads offline also for a state it does not know yet (a re-login asks for every state
+    // again), and every state it learns comes with a notice of its own, which then finds the
+    // change.
+    const int state = m_context.deviceStatus ? m_context.deviceStatus(device->id) : 0;
+    if (!held || !m_context.deviceStateFound) {
+        device->state = state;
+    } else if (state != device->state && state != 0) {
+        m_foundStates.append({device->id, state});
+    }
     setNodeColor(device, device->state != 0);
 
     const QList<CChannel*> channels = refreshChannels(device, record, previous);

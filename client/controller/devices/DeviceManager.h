@@ -70,8 +70,12 @@ private:
     void refreshDepartment(CDepartment* department, const OrgRecords::Department& source, int level,
                            OrgRecords& records);
     CDepartment* newDepartment(int departmentId, const QString& name, int level, CNode* parent);
-    void refreshDevice(CDevice* device, const OrgDeviceRecord& source, quint64 digest,
-                       quint64 size);
+    // `held`: the device was in the model before this build (what becomes of its state:
+    // DeviceModelContext::deviceStateFound).
+    void refreshDevice(CDevice* device, const OrgDeviceRecord& source, quint64 digest, quint64 size,
+                       bool held);
+    // Hands the state changes the build found on (DeviceModelContext::deviceStateFound).
+    void sendFoundStates();
     // The device's camera channels in the organisation's order; `previous` holds those the
     // device had before, by number.
     QList<CChannel*> refreshChannels(CDevice* device, const OrgDeviceRecord& source,
@@ -106,6 +110,9 @@ private:
     QMap<int, bool> channelRightsOf(SharedRights& shared, const CYQRights& rights, int number);
 
     DeviceModelContext m_context;
+    // The held devices the build found online where they were stored offline, in the order
+    // met.
+    QVector<QPair<QString, int>> m_foundStates;
     QHash<QByteArray, SharedRights> m_rights;
     // The rights record asked for last and its entry in m_rights (devices in a row mostly have
     // equal rights); null after m_rights is cleared.

@@ -91,6 +91,13 @@ struct DeviceModelContext {
     std::function<void(CDevice* device, int state)> deviceStateChanged;
     // A device went from online to offline through a status notice (the offline mail).
     std::function<void(CDevice* device)> deviceWentOffline;
+    // Set where every state the SDK learns comes with a status notice (the controller): a
+    // device a rebuild already held keeps its stored state through the build, and one found
+    // online where it was stored offline is handed here after it, to go the way of a notice;
+    // one found offline keeps its state (the SDK reads offline also for a state it does not
+    // know yet, and the notice of a state it learns follows). Unset: a rebuild writes every
+    // state as it finds it.
+    std::function<void(const QString& deviceId, int state)> deviceStateFound;
     // A camera channel or alarm input is being destroyed (a rebuild swept it, or the model
     // ends): nothing may keep pointers into it afterwards.
     std::function<void(CChannel* channel)> channelDestroyed;

@@ -104,8 +104,8 @@ public:
     int state = Idle;
     int playing = 0;  // a WindowPlay code: 1 live handle registered, 2 playback
     int openType = 0;
-    // An alarm video's start (seconds since 1970-01-01 UTC, 0 when unset) and its stay in
-    // seconds, set by the alarm video pop-up.
+    // An alarm video's start (seconds on the alarm video pop-up's monotonic stay clock, 0 when
+    // unset) and its stay in seconds, set by the pop-up.
     qint64 alarmStart = 0;
     int alarmStay = 0;
     int stream = codeOf(LiveStream::Main);

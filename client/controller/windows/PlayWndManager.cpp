@@ -442,8 +442,8 @@ void CPlayWndManager::removeReconnectItem(ReconnectItem* item) {
 
 LogInfo* CPlayWndManager::newLogInfo() {
     if (m_logPool.isEmpty() && m_logOrder.size() >= kMaxLogRecords) {
-        // Nobody gave it back: the oldest goes, and whoever lists it hears so first.
-        const int oldest = m_logOrder.first();
+        // Nobody gave one back: one is taken, and whoever lists it hears so first.
+        const int oldest = logRecordToTake();
         m_logWatches.erase(std::remove_if(m_logWatches.begin(), m_logWatches.end(),
                                           [](const LogWatch& w) { return w.owner.isNull(); }),
                            m_logWatches.end());
@@ -460,11 +460,31 @@ LogInfo* CPlayWndManager::newLogInfo() {
         info = new LogInfo;
         info->id = ++m_logIdCounter;
     } else {
+        // A record handed out again keeps its id and nothing of its earlier content.
         info = m_logPool.takeFirst();
+        const int id = info->id;
+        *info = LogInfo();
+        info->id = id;
     }
     m_logInfos.insert(info->id, info);
     m_logOrder.append(info->id);
     return info;
+}
+
+// The oldest record of the first kind that has one: read ones, then unread system messages, then
+// unread alarms. An unread alarm goes only when every record held is an unread alarm.
+int CPlayWndManager::logRecordToTake() const {
+    int unreadSystem = 0;
+    for (int id : m_logOrder) {
+        const LogInfo* info = m_logInfos.value(id);
+        if (info->released != 0) {
+            return id;
+        }
+        if (unreadSystem == 0 && info->isSystem()) {
+            unreadSystem = id;
+        }
+    }
+    return unreadSystem != 0 ? unreadSystem : m_logOrder.first();
 }
 
 LogInfo* CPlayWndManager::findLogInfo(int id) const {

@@ -105,7 +105,9 @@ public:
     void removeReconnectItem(ReconnectItem* item);
     QList<ReconnectItem*>& getReconnectQueue() { return m_reconnectQueue; }
 
-    // Log records handed out and not given back at most: the oldest is released for the next.
+    // Log records handed out and not given back at most. At the cap one is taken back for the
+    // next, the oldest of the first kind that has one: read records, unread system messages,
+    // unread alarms; so no unread alarm goes while a read record or a system message can.
     static constexpr int kMaxLogRecords = 1000;
     // A log record: a released one (keeping its id) or a new one with the next id (from 1).
     LogInfo* newLogInfo();
@@ -140,6 +142,8 @@ private:
     // The map's record of the window, created (and its native window watched) when missing; a
     // new record takes the map's next number.
     CPlayWndInfo* recordIn(QMap<HWND, CPlayWndInfo*>& map, int& created, HWND window);
+    // The record newLogInfo takes back at the cap (see kMaxLogRecords).
+    int logRecordToTake() const;
     void watchWindow(HWND window);
     // The playback of the record ended: a full reset unless another handle still maps to it.
     void endPlaybackOf(CPlayWndInfo* info);

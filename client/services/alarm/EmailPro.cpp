@@ -112,11 +112,12 @@ void CEmailPro::reportError(const EmailConfig& config, const smtpmail::Outcome& 
         return;
     }
     m_lastError = error;
+    const QString detail = QString::fromStdString(outcome.detail);
     {
         std::lock_guard<std::mutex> lock(m_lock);
-        m_lastDetail = QString::fromStdString(outcome.detail);
+        m_lastDetail = detail;
     }
     emit EmailConfigErr(error.code, QString::fromUtf8(error.server), error.port,
                         QString::fromUtf8(error.sender), QString::fromUtf8(error.password),
-                        QString::fromUtf8(error.receiver));
+                        QString::fromUtf8(error.receiver), detail);
 }

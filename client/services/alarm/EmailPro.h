@@ -51,10 +51,11 @@ public:
 
 signals:
     // Sending failed at a step not reported before under the same settings: the step's code
-    // (EmailErrorCode) and the settings it failed under. Emitted on the sender thread. The
-    // password comes along with the other settings; receivers never show or log it.
+    // (EmailErrorCode), the settings it failed under and what the server or the connection said
+    // (lastFailureDetail). Emitted on the sender thread. The password comes along with the other
+    // settings; receivers never show or log it.
     void EmailConfigErr(int code, const QString& server, int port, const QString& sender,
-                        const QString& password, const QString& receiver);
+                        const QString& password, const QString& receiver, const QString& detail);
     // A mail was queued (emitted on the caller of addMail once it is in the queue; the thread
     // may already have taken it).
     void mailQueued(const QString& subject, const QStringList& pieces);

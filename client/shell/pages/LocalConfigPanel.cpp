@@ -56,7 +56,8 @@ CLocalConfigPanel::CLocalConfigPanel(QWidget* parent) : QFrame(parent) {
     m_btnApply->setObjectName(QStringLiteral("BtnBottom"));
     m_btnDefault->setObjectName(QStringLiteral("BtnBottom"));
     m_lbSDkVersion->setText(CClient::instance()->getVersion());
-    m_ckbAlarmVideo->hide();
+    // The alarm video switch stays in view: with it off no linked camera opens, so hiding it
+    // would leave the linkage out of reach.
     m_ckAutoLogin->hide();
     m_ckbAlarmReport->hide();
 }

@@ -202,23 +202,6 @@ protected:
         return std::string(text.data(), size_t(length));
     }
 
-    // The link to the CMS lost: the session's connection dropped and every new one refused,
-    // until restoreServerLink().
-    void loseServerLink() {
-        m_platform->Cms().RefuseConnections(1 << 20);
-        m_platform->Cms().DropConnections();
-        ASSERT_TRUE(sendral::test::QtWaitUntil([] {
-            return P_Client_GetDataInfo(codeOf(AlarmBlock::Global), nullptr, 0) ==
-                   P_CLIENT_ERR_NOT_LOGGED_IN;
-        }));
-    }
-    // The CMS takes connections again; back once the session has read the blocks again.
-    void restoreServerLink() {
-        m_platform->Cms().RefuseConnections(0);
-        ASSERT_TRUE(sendral::test::QtWaitUntil(
-            [] { return P_Client_GetDataInfo(codeOf(AlarmBlock::Global), nullptr, 0) > 0; }));
-    }
-
     // The blocks saved since the last call, by their names.
     std::vector<std::string> newSaves() {
         std::vector<std::string> names;

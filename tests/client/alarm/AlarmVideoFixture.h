@@ -108,7 +108,7 @@ protected:
         m_manager = qobject_cast<CAlarmManager*>(findObject(QStringLiteral("AlarmManager")));
         m_manager->setSoundPlayer([this](const QString& path) { m_sounds << path; });
         m_dlg = std::make_unique<CAlarmLinkVideoDlg>();
-        m_dlg->setClock([this] { return m_clockTime; });
+        m_dlg->setClock([this] { return m_clockTime.toSecsSinceEpoch(); });
         m_dlg->setStayInterval(stayMs);
         return m_dlg.get();
     }

@@ -76,6 +76,28 @@ TEST_F(AlarmConfigTest, ASingleChannelDeviceKeepsItsPoliciesUnderTheDeviceId) {
     EXPECT_EQ(m_client->alarmLink()->FindDevice("ipc-1-1"), nullptr);
 }
 
+// A single-node camera is listed only as its device's row: that row is the camera, under the
+// device's id and name, and the policy reaches the server.
+TEST_F(AlarmConfigTest, ASingleNodeCamerasRowAddsItsPolicy) {
+    openPage();
+    pressDevice("car-1");
+    openEditor("car-1-1");
+    addCamera("ipc-1");
+    QTableWidget* table = linkPanel()->policyTable();
+    EXPECT_EQ(column(table, CAlarmLinkPanel::CameraIdColumn), (QStringList{"van-1-1", "ipc-1"}));
+    EXPECT_EQ(column(table, CAlarmLinkPanel::CameraNameColumn), (QStringList{"van_v1", "ipc"}));
+    EXPECT_EQ(newBoxes(), QStringList{});
+    newSaves();
+    QTest::mouseClick(m_page->applyButton(), Qt::LeftButton);
+    EXPECT_EQ(newSaves(), std::vector<std::string>{"1-link.xml"});
+    const auto saved = serverLink();
+    ASSERT_NE(saved->FindDevice("car-1-1"), nullptr);
+    AlarmLinkType* policies = saved->FindDevice("car-1-1")->FindType(3);
+    ASSERT_NE(policies, nullptr);
+    EXPECT_TRUE(policies->HasPolicy("ipc-1"));
+    EXPECT_FALSE(policies->HasPolicy("ipc-1-1"));
+}
+
 TEST_F(AlarmConfigTest, EnteringARowMarksTheLinkageAndThePresetStopsAt254) {
     openPage();
     pressDevice("car-1");

@@ -173,16 +173,97 @@ TEST_F(AlarmVideoTest, SplitMenuGivesOneFourAndNineWindows) {
     }
 }
 
-// With the alarm video setting off the cameras still open, in the hidden pop-up, and close
-// after their stay.
-TEST_F(AlarmVideoTest, AlarmVideoOffPlaysInTheHiddenPopup) {
+// The alarm video switch: off, a linked alarm (at once or waiting) opens no stream and the pop-up
+// stays hidden; on, the camera plays in the shown pop-up.
+TEST_F(AlarmVideoTest, AlarmVideoSwitchDecidesWhetherLinkedCamerasOpen) {
+    CAlarmLinkVideoDlg* dlg = openPopup(kNoTickMs);
+    for (const bool on : {false, true}) {
+        SCOPED_TRACE(on ? "switch on" : "switch off");
+        m_client->localSettings()->alarmVideo = on;
+        const int setups = rtspCount("SETUP");
+        pushed("car-1-1", kMotion, true);
+        pushed("car-1-2", kMotion);
+        dlg->onNext();
+        if (on) {
+            ASSERT_TRUE(waitAlarmPlaying({"van-1-1", "van-1-2"}));
+            EXPECT_TRUE(dlg->isVisible());
+            ASSERT_TRUE(waitBars(0));
+        } else {
+            EXPECT_EQ(alarmPlaying(2), (QStringList{"", ""}));
+            EXPECT_TRUE(waiting().isEmpty());
+            EXPECT_FALSE(dlg->isVisible());
+            EXPECT_EQ(rtspCount("SETUP"), setups);
+        }
+    }
+}
+
+// Counts the timer events an object receives: the pop-up's stay ticks.
+class TickCounter : public QObject {
+public:
+    explicit TickCounter(QObject* watched) { watched->installEventFilter(this); }
+    int ticks() const { return m_ticks; }
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override {
+        m_ticks += event->type() == QEvent::Timer ? 1 : 0;
+        return false;
+    }
+
+private:
+    int m_ticks = 0;
+};
+
+// While the link to the CMS is down no camera can open: the waiting alarms stay waiting through
+// the ticks, and play in turn once the session has logged in again.
+TEST_F(AlarmVideoTest, WaitingAlarmsPlayAfterTheLinkIsBack) {
     CAlarmLinkVideoDlg* dlg = openPopup(kTickMs);
-    m_client->localSettings()->alarmVideo = false;
-    pushed("car-1-1", kMotion);
+    pushed("car-1-1", kMotion, true);
     ASSERT_TRUE(waitAlarmPlaying({"van-1-1"}));
-    EXPECT_FALSE(dlg->isVisible());
+    pushed("car-1-2", kMotion);
+    pushed("ipc-1", kMotion);
+    loseServerLink();
+    m_clockTime = m_clockTime.addSecs(11);  // the showing alarm's stay is over
+    TickCounter counter(dlg);
+    ASSERT_TRUE(QtWaitUntil([&] { return counter.ticks() >= 3; }));
+    EXPECT_EQ(waiting(), (QStringList{"car-1-2/3", "ipc-1/3"}));
+    EXPECT_EQ(fields(), (QStringList{"2", "car-1:rear", "van-1:y"}));
+    restoreServerLink();
+    ASSERT_TRUE(waitAlarmPlaying({"", "van-1-2"}));
+    EXPECT_EQ(waiting(), QStringList{"ipc-1/3"});
+    ASSERT_TRUE(waitBars(1));
     m_clockTime = m_clockTime.addSecs(11);
+    ASSERT_TRUE(waitAlarmPlaying({"van-1-1", "van-1-2", "car-1-2", "ipc-1-1"}));
+    EXPECT_TRUE(waiting().isEmpty());
+}
+
+// Minimising closes the videos; the next alarm with linkage restores the pop-up and plays in it.
+TEST_F(AlarmVideoTest, AMinimisedPopupIsShownAgainByTheNextAlarm) {
+    CAlarmLinkVideoDlg* dlg = openPopup(kNoTickMs);
+    pushed("car-1-1", kMotion, true);
+    ASSERT_TRUE(waitAlarmPlaying({"van-1-1"}));
+    ASSERT_TRUE(sendral::test::WaitExposed(dlg));
+    dlg->showMinimized();
+    // The window system's own report of the state comes queued: it is taken before the alarm.
+    QCoreApplication::processEvents();
+    ASSERT_TRUE(dlg->isMinimized());
     ASSERT_TRUE(waitAlarmPlaying({""}));
+    pushed("car-1-2", kMotion, true);
+    EXPECT_FALSE(dlg->isMinimized());
+    EXPECT_TRUE(dlg->isVisible());
+    ASSERT_TRUE(waitAlarmPlaying({"", "van-1-2"}));
+    ASSERT_TRUE(waitBars(1));
+}
+
+// A split smaller than the rule's windows opens only the windows it shows.
+TEST_F(AlarmVideoTest, PoliciesBeyondTheSplitOpenNothing) {
+    CAlarmLinkVideoDlg* dlg = openPopup(kNoTickMs);
+    dlg->splitMenu()->actions().at(0)->trigger();  // 1 window
+    pushed("ipc-1", kMotion, true);
+    ASSERT_TRUE(waitAlarmPlaying({"van-1-1"}));
+    EXPECT_EQ(alarmPlaying(4), (QStringList{"van-1-1", "", "", ""}));
+    dlg->splitMenu()->actions().at(1)->trigger();  // 4 windows
+    pushed("ipc-1", kMotion, true);
+    ASSERT_TRUE(waitAlarmPlaying({"van-1-1", "van-1-2", "car-1-2", "ipc-1-1"}));
 }
 
 // The source of a single-node device is its name; the next video is the first policy's camera.

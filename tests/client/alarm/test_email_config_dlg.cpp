@@ -74,6 +74,28 @@ protected:
 
     QString configPath() const { return m_appDir + QStringLiteral("/Config.ini"); }
 
+    // Settings for the peer saved in the dialog (offline mails on, TLS), then an offline mail of
+    // the controller about car-1.
+    void sendThroughDialog(const SmtpPeerProcess& peer, const SmtpPeerProcess::Options& options) {
+        Ui::EmailConfigDlg* f = open("[LocalSet_Info]\n");
+        QTest::mouseClick(f->m_cbOfflineEmail, Qt::LeftButton, {}, QPoint(5, 5));
+        QTest::mouseClick(f->m_cbSSL, Qt::LeftButton, {}, QPoint(5, 5));
+        type(f->m_leServerIP, QStringLiteral("localhost"));
+        type(f->m_leServerPort, QString::number(peer.port()));
+        type(f->m_leSenderEmail, QString::fromStdString(options.user));
+        type(f->m_leSenderPwd, QString::fromStdString(options.password));
+        type(f->m_leRecverEmail, QStringLiteral("duty@example.test"));
+        QTest::mouseClick(f->m_btnOK, Qt::LeftButton);
+
+        CYQOrganization org;
+        const std::string text = orgtext::organization(orgtext::department(
+            1, "North", orgtext::device("car-1", "car", 1, "9001:1", {{1, "front"}})));
+        ASSERT_EQ(org.Parse(text.c_str()), 0);
+        CClient::instance()->deviceManager()->build(&org);
+        CClient::instance()->sendOfflineEmail(QStringLiteral("Device disconnected"),
+                                              findDevice("car-1"));
+    }
+
     std::unique_ptr<CEmailConfigDlg> m_dialog;
 };
 
@@ -353,23 +375,7 @@ TEST_F(EmailConfigDlgTest, SavedSettingsCarryTheNextMail) {
     SmtpPeerProcess::Options options;
     options.mode = SmtpPeerProcess::Mode::ImplicitTls;
     SmtpPeerProcess peer(options);
-    Ui::EmailConfigDlg* f = open("[LocalSet_Info]\n");
-    QTest::mouseClick(f->m_cbOfflineEmail, Qt::LeftButton, {}, QPoint(5, 5));
-    QTest::mouseClick(f->m_cbSSL, Qt::LeftButton, {}, QPoint(5, 5));
-    type(f->m_leServerIP, QStringLiteral("localhost"));
-    type(f->m_leServerPort, QString::number(peer.port()));
-    type(f->m_leSenderEmail, QString::fromStdString(options.user));
-    type(f->m_leSenderPwd, QString::fromStdString(options.password));
-    type(f->m_leRecverEmail, QStringLiteral("duty@example.test"));
-    QTest::mouseClick(f->m_btnOK, Qt::LeftButton);
-
-    CYQOrganization org;
-    const std::string text = orgtext::organization(orgtext::department(
-        1, "North", orgtext::device("car-1", "car", 1, "9001:1", {{1, "front"}})));
-    ASSERT_EQ(org.Parse(text.c_str()), 0);
-    CClient::instance()->deviceManager()->build(&org);
-    CClient::instance()->sendOfflineEmail(QStringLiteral("Device disconnected"),
-                                          findDevice("car-1"));
+    sendThroughDialog(peer, options);
     ASSERT_TRUE(peer.waitFor([](const auto& messages, const auto&) { return !messages.empty(); }));
     const auto message = peer.messages().at(0);
     EXPECT_EQ(message.recipients, std::vector<std::string>{"duty@example.test"});
@@ -377,6 +383,27 @@ TEST_F(EmailConfigDlgTest, SavedSettingsCarryTheNextMail) {
     EXPECT_EQ(parts.header("Subject"), "Device disconnected");
     EXPECT_NE(parts.body.find("Device ID: car-1\r\n"), std::string::npos) << parts.body;
     EXPECT_TRUE(peer.sessions().at(0).tls);
+}
+
+// A mail whose server shows a certificate for another name fails at the connection: the
+// operator's notice names the step, and the error log says why, beside the step's code.
+TEST_F(EmailConfigDlgTest, ARefusedCertificateIsLoggedWithItsReason) {
+    SmtpPeerProcess::Options options;
+    options.mode = SmtpPeerProcess::Mode::ImplicitTls;
+    options.certificate = SmtpPeerProcess::Certificate::ForAnotherName;
+    SmtpPeerProcess peer(options);
+    sendThroughDialog(peer, options);
+    QFile log(m_appDir + QStringLiteral("/ErrorLog.txt"));
+    QByteArray logged;
+    ASSERT_TRUE(sendral::test::QtWaitUntil([&] {
+        logged = log.open(QIODevice::ReadOnly) ? log.readAll() : QByteArray();
+        log.close();
+        return logged.contains("certificate refused");
+    })) << logged.constData();
+    EXPECT_TRUE(logged.contains("Alarm mail failed at step 1: certificate refused"))
+        << logged.constData();
+    EXPECT_FALSE(logged.contains(options.password.c_str()));
+    EXPECT_TRUE(peer.messages().empty());
 }
 
 }  // namespace

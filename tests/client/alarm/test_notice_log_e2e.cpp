@@ -324,35 +324,79 @@ TEST_F(NoticeLogTest, AReusedIdReplacesItsLineAndRow) {
     EXPECT_EQ(lines(), QStringList{secondLine});
 }
 
-// At its cap the pool takes the oldest record back although nobody released it: a listed
-// unread alarm loses its row and its line before its id is handed out again.
-TEST_F(NoticeLogTest, APoolAtItsCapTakesTheLineAndRowOfTheRecordItTakesBack) {
+// At its cap the pool takes back a system message or a read record before an unread alarm: the
+// listed unread alarm keeps its row and its line; a read one goes, its row with it.
+TEST_F(NoticeLogTest, APoolAtItsCapTakesOtherRecordsBeforeAnUnreadAlarm) {
     openLog();
-    const int oldest = raise("car-7", 0, P_CLIENT_ALARM_MOTION);
-    const QString oldestLine = m_bar->noticeOf(oldest);
+    const int unread = raise("car-7", 0, P_CLIENT_ALARM_MOTION);
+    const QString unreadLine = m_bar->noticeOf(unread);
     m_clockTime = m_clockTime.addSecs(1);
-    const int kept = raise("truck-3", 1, P_CLIENT_ALARM_MOTION);
-    const QString keptLine = m_bar->noticeOf(kept);
+    const int read = raise("truck-3", 1, P_CLIENT_ALARM_MOTION);
     ASSERT_EQ(serials(), (QStringList{"2", "1"}));
     QSignalSpy hidden(m_dlg, &CLogInfoDlg::hidePromote);
-    // Records taken and never given back, until the pool hands out the alarm's id again.
-    bool reached = false;
-    for (int i = 0; i < 2 * CPlayWndManager::kMaxLogRecords && !reached; ++i) {
-        reached = CPlayWndManager::instance()->newLogInfo()->id == oldest;
+    // System messages taken and never given back, until the pool has taken some back.
+    QList<int> taken;
+    QObject watch;
+    CPlayWndManager::instance()->watchTakenLogInfos(&watch, [&taken](int id) { taken << id; });
+    for (int i = 0; i < CPlayWndManager::kMaxLogRecords + 10; ++i) {
+        LogInfo* info = CPlayWndManager::instance()->newLogInfo();
+        info->kind = LogInfo::kSystemKind;
+        info->format = LogInfo::kSystemFormat;
     }
-    ASSERT_TRUE(reached);
-    QList<int> hiddenIds;
-    for (const QVariantList& args : hidden) {
-        hiddenIds << args.at(0).toInt();
-    }
-    EXPECT_TRUE(hiddenIds.contains(oldest));
-    EXPECT_FALSE(hiddenIds.contains(kept));
-    EXPECT_FALSE(lines().contains(oldestLine));
-    EXPECT_TRUE(lines().contains(keptLine));
-    EXPECT_EQ(m_dlg->alarmCount(), 1);
-    EXPECT_EQ(rowOf(oldest), -1);
+    ASSERT_FALSE(taken.isEmpty());
+    EXPECT_FALSE(taken.contains(unread));
+    EXPECT_FALSE(taken.contains(read));
+    EXPECT_EQ(hidden.count(), 0);
+    EXPECT_EQ(rowOf(unread), 1);
+    EXPECT_TRUE(lines().contains(unreadLine));
+
+    // A read alarm goes before the older unread one and before any system message.
+    clickRow(rowOf(read));
+    taken.clear();
+    CPlayWndManager::instance()->newLogInfo();
+    EXPECT_EQ(taken, QList<int>{read});
+    EXPECT_EQ(hidden.count(), 1) << "only the click's own";
+    EXPECT_EQ(rowOf(read), -1);
     EXPECT_EQ(serials(), QStringList{"1"});
-    EXPECT_EQ(rowOf(kept), 0);
+    EXPECT_EQ(rowOf(unread), 0);
+    EXPECT_TRUE(lines().contains(unreadLine));
+    EXPECT_EQ(m_dlg->alarmCount(), 1);
+}
+
+// 300 unread alarms, then a burst of device status changes that the GUI thread meets only once
+// all are queued: the pool reaches its cap before the log's trim runs, and gives system
+// messages back, never the alarms: every alarm keeps its row and its line.
+TEST_F(NoticeLogTest, ABurstOfStatusNoticesKeepsEveryUnreadAlarm) {
+    openLog();
+    QStringList alarmLines;
+    for (int i = 0; i < 300; ++i) {
+        m_clockTime = m_clockTime.addSecs(1);
+        alarmLines << m_bar->noticeOf(raise("truck-3", i % 2, P_CLIENT_ALARM_MOTION));
+    }
+    ASSERT_EQ(table()->rowCount(), 300);
+    QList<int> taken;
+    QObject watch;
+    CPlayWndManager::instance()->watchTakenLogInfos(&watch, [&taken](int id) { taken << id; });
+    QSignalSpy notices(m_client, &CClient::sysLog);
+    constexpr int kPushes = 900;
+    for (int i = 0; i < kPushes; ++i) {
+        ASSERT_EQ(m_platform->Dms().PushDeviceStatus("car-7", uint8_t(i % 2)), 1);
+    }
+    // One more push closes the burst; the GUI thread is held until the SDK has taken it.
+    ASSERT_EQ(m_platform->Dms().PushDeviceStatus("truck-3", 0), 1);
+    ASSERT_TRUE(sendral::test::WaitUntil([] { return P_Client_GetDeviceStatus("truck-3") == 0; }));
+    ASSERT_TRUE(QtWaitUntil([&] { return notices.count() >= kPushes + 1; }));
+    QCoreApplication::processEvents();
+    ASSERT_FALSE(taken.isEmpty()) << "the pool reached its cap";
+    EXPECT_EQ(m_dlg->alarmCount(), 300);
+    showPage(0);
+    EXPECT_EQ(table()->rowCount(), 300);
+    const QStringList shown = lines();
+    int missing = 0;
+    for (const QString& line : alarmLines) {
+        missing += shown.contains(line) ? 0 : 1;
+    }
+    EXPECT_EQ(missing, 0);
 }
 
 // Only the named alarm types have a page; an alarm of any other type scrolls in the strip as

@@ -11,6 +11,7 @@
 #include <string>
 
 #include "client/controller/Client.h"
+#include "client/controller/ClientCodes.h"
 #include "client/controller/devices/DeviceManager.h"
 #include "sdk/protocol/messages/CYQOperationList.h"
 #include "tests/client/controller/ControllerFixture.h"
@@ -85,6 +86,27 @@ protected:
                    getDeviceStatus("ipc-1") == 1;
         }));
         return client;
+    }
+
+    // The link to the CMS lost: the session's connection dropped and every new one refused,
+    // until restoreServerLink().
+    void loseServerLink() {
+        m_platform->Cms().RefuseConnections(1 << 20);
+        m_platform->Cms().DropConnections();
+        ASSERT_TRUE(sendral::test::QtWaitUntil([] {
+            return P_Client_GetDataInfo(codeOf(AlarmBlock::Global), nullptr, 0) ==
+                       P_CLIENT_ERR_NOT_LOGGED_IN &&
+                   CClient::instance()->cmsLink() != CClient::CmsLink::Up;
+        }));
+    }
+    // The CMS takes connections again; back once the session has read the blocks again and the
+    // controller has heard so.
+    void restoreServerLink() {
+        m_platform->Cms().RefuseConnections(0);
+        ASSERT_TRUE(sendral::test::QtWaitUntil([] {
+            return P_Client_GetDataInfo(codeOf(AlarmBlock::Global), nullptr, 0) > 0 &&
+                   CClient::instance()->cmsLink() == CClient::CmsLink::Up;
+        }));
     }
 
     QString m_previousFolder;

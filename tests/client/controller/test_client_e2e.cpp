@@ -4,6 +4,7 @@
 #include <QCoreApplication>
 #include <QEventLoop>
 #include <QIcon>
+#include <QSet>
 #include <QSignalSpy>
 #include <QTemporaryFile>
 #include <QTimer>
@@ -177,6 +178,46 @@ TEST_F(OfflineAtLoginE2eTest, OnlyARealDisconnectIsMailedAndLogged) {
         }
     }
     EXPECT_EQ(offlineLogs, QStringList{QStringLiteral("Device car is offline.")});
+}
+
+// A vehicle that goes offline while the CMS link is down: the re-login's status answer reaches
+// the SDK before the GUI thread runs the rebuild, whose notice is still queued behind it. The
+// rebuild leaves the change to that notice: one mail, one log line (and none for a vehicle
+// whose state the SDK did not know yet at the rebuild).
+TEST_F(ClientE2eTest, OfflineWhileTheLinkIsDownIsMailedAndLoggedOnce) {
+    writeApp(QStringLiteral("Config.ini"), QByteArray("[LocalSet_Info]\nOfflineEmail=true\n"));
+    CClient* client = loggedIn();
+    QueuedMailSpy queued(client->localSettings()->emailPro);
+    QSignalSpy logs(client, &CClient::sysLog);
+    QSignalSpy changed(client, &CClient::deviceStatusChanged);
+    QSignalSpy status(client, &CClient::cmsServerStatus);
+    m_platform->Cms().SetDeviceStatus("car-1", 0);
+    m_platform->Cms().DropConnections();
+    // The GUI thread sleeps through the loss, the re-login and the status answer.
+    ASSERT_TRUE(sendral::test::WaitUntil([&] { return client->getDeviceStatus("car-1") == 0; }));
+    ASSERT_TRUE(QtWaitUntil([&] { return status.count() == 2; }));
+    ASSERT_EQ(status.at(1).at(0).toInt(), 1);
+    // The re-login's status answers, queued behind the rebuild, one for every device.
+    ASSERT_TRUE(QtWaitUntil([&] {
+        QSet<QString> answered;
+        for (const QVariantList& args : changed) {
+            answered << args.at(0).toString();
+        }
+        return answered == QSet<QString>{"car-1", "ipc-1", "van-1"};
+    }));
+    QStringList offlineLogs;
+    for (const QVariantList& args : logs) {
+        if (args.at(1).toString().endsWith(QLatin1String(" is offline."))) {
+            offlineLogs << args.at(1).toString();
+        }
+    }
+    EXPECT_EQ(offlineLogs, QStringList{QStringLiteral("Device car is offline.")});
+    const QList<QueuedMail> mails = queued.mails();
+    ASSERT_EQ(mails.size(), 1);
+    EXPECT_EQ(mails.at(0).pieces.value(3), QStringLiteral("Device ID: car-1\r\n"));
+    EXPECT_EQ(getDeviceStatus("car-1"), 0);
+    EXPECT_EQ(liveIconKey(findDevice("car-1")),
+              client->deviceManager()->icon(nodetype::Device, 0).cacheKey());
 }
 
 // An alarm push reaches alarmEmited with its fields, on the GUI thread.

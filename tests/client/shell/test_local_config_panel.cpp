@@ -104,11 +104,13 @@ TEST_F(LocalConfigPanelTest, ShowsTheSettingsWithTheUiTexts) {
     EXPECT_EQ(p.m_btnApply->text(), uiText("Apply"));
     EXPECT_EQ(p.m_btnApply->objectName(), "BtnBottom");
     EXPECT_EQ(p.m_btnDefault->objectName(), "BtnBottom");
-    for (QWidget* hidden :
-         std::initializer_list<QWidget*>{p.m_ckAutoLogin, p.m_ckbAlarmVideo, p.m_ckbAlarmReport,
-                                         p.m_cmbProtocol, p.m_lbProtocol}) {
+    for (QWidget* hidden : std::initializer_list<QWidget*>{p.m_ckAutoLogin, p.m_ckbAlarmReport,
+                                                           p.m_cmbProtocol, p.m_lbProtocol}) {
         EXPECT_FALSE(hidden->isVisible()) << hidden->objectName().toStdString();
     }
+    // The alarm video switch is in view: without it no linked camera can ever open.
+    EXPECT_TRUE(p.m_ckbAlarmVideo->isVisible());
+    EXPECT_EQ(p.m_ckbAlarmVideo->text(), uiText("Alarm.ShowDialog"));
     EXPECT_EQ(p.objectName(), "CLocalConfigPanel");
 }
 

@@ -12,7 +12,10 @@
 #include <memory>
 #include <ostream>
 
+#include "client/wall/SideBar.h"
+#include "client/wall/SubWidget.h"
 #include "client/wall/VideoWnd.h"
+#include "client/wall/WallSideBar.h"
 
 // Readable failure messages for texts.
 inline void PrintTo(const QString& text, std::ostream* out) {
@@ -50,6 +53,22 @@ private:
     QString Name(void* hwnd) const;
     CVideoWnd& m_wall;
     QStringList m_items;
+};
+
+// The real side bar kind, with a short fade and hide delay, for one test.
+struct LiveSideBarScope {
+    LiveSideBarScope() {
+        releaseWallSideBar();
+        SideBar::setDefaultFadeMs(40);
+        QSubWidget::setSideBarHideMs(150);
+        installLiveSideBar();
+    }
+    ~LiveSideBarScope() {
+        releaseWallSideBar();
+        setWallSideBarFactory(nullptr);
+        SideBar::setDefaultFadeMs(SideBar::kDefaultFadeMs);
+        QSubWidget::setSideBarHideMs(QSubWidget::kSideBarHideMs);
+    }
 };
 
 // Waits (the shared limit) until the widget's window is shown on the screen.

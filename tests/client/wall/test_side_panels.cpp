@@ -46,22 +46,6 @@ QList<QList<int>> Calls(const QSignalSpy& spy) {
     return calls;
 }
 
-// The real side bar kind, with a short fade and hide delay, for one test.
-struct LiveSideBarScope {
-    LiveSideBarScope() {
-        releaseWallSideBar();
-        SideBar::setDefaultFadeMs(40);
-        QSubWidget::setSideBarHideMs(150);
-        installLiveSideBar();
-    }
-    ~LiveSideBarScope() {
-        releaseWallSideBar();
-        setWallSideBarFactory(nullptr);
-        SideBar::setDefaultFadeMs(SideBar::kDefaultFadeMs);
-        QSubWidget::setSideBarHideMs(QSubWidget::kSideBarHideMs);
-    }
-};
-
 // A plain mouse move over the widget, as the window system hands it to the render frame (a
 // native window) on screen. Under the offscreen platform QTest's moves over the wall reach the
 // wall's top level instead of the native frame below the cursor.
@@ -217,7 +201,7 @@ TEST(SidePanelTitles, ALaterTitleReachesTheLabel) {
 }
 
 TEST(SideBarPanels, FollowsTheActiveWindowAndShowsItsPanels) {
-    LiveSideBarScope scope;
+    walltest::LiveSideBarScope scope;
     auto wall = walltest::MakeWall(CVideoWnd::kLiveWindows, 256, true, 4, QSize(640, 480));
     SideBar* bar = TheBar();
     ASSERT_NE(bar, nullptr) << "the first surface creates it";
@@ -249,7 +233,7 @@ TEST(SideBarPanels, FollowsTheActiveWindowAndShowsItsPanels) {
 }
 
 TEST(SideBarPanels, ItemsShowAndHideTheirPanels) {
-    LiveSideBarScope scope;
+    walltest::LiveSideBarScope scope;
     auto wall = walltest::MakeWall(CVideoWnd::kLiveWindows, 256, true, 1, QSize(640, 480));
     SideBar* bar = TheBar();
     ASSERT_NE(bar, nullptr);

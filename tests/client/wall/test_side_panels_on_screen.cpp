@@ -3,12 +3,15 @@
 #include <gtest/gtest.h>
 
 #include "tests/client/wall/WallTestSupport.h"
+#include "tests/support/QtSteps.h"
 #include "tests/support/QtWaitUntil.h"
+#include "tests/support/XTestPointer.h"
 
 #include <QApplication>
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QScreen>
 #include <QSet>
@@ -24,8 +27,13 @@
 #include "client/wall/CommandButton.h"
 #include "client/wall/PTZExtendPanel.h"
 #include "client/wall/PtzCtrlPanel.h"
+#include "client/wall/SideBar.h"
+#include "client/wall/SubWidget.h"
+#include "client/wall/VideoWidget.h"
+#include "client/wall/WallSideBar.h"
 #include "client/widgets/TitleBar.h"
 
+using sendral::test::QtSteps;
 using sendral::test::QtWaitUntil;
 
 namespace {
@@ -71,6 +79,72 @@ struct SkinSheet {
 };
 
 }  // namespace
+
+// The operator's pointer through the X server: the bar hides by itself, the pointer over the
+// video shows it again (folded), the pointer on the strip unfolds it, and a click in the middle
+// of the unfolded PTZ item, far from the strip's 12 px, opens the PTZ panel.
+TEST(SidePanelsOnScreen, ClickInTheMiddleOfTheUnfoldedBarOpensThePtzPanel) {
+    ASSERT_EQ(QGuiApplication::platformName(), "xcb") << "runs under Xvfb";
+    sendral::test::XTestPointer pointer;
+    ASSERT_TRUE(pointer.connected());
+    walltest::LiveSideBarScope scope;
+    auto wall = walltest::MakeWall(CVideoWnd::kLiveWindows, 16, false, 1, QSize(480, 360));
+    auto* bar = static_cast<SideBar*>(wallSideBar());
+    ASSERT_NE(bar, nullptr);
+    QWidget* video = wall->GetWidget(wall->GetWndHandle(0))->surface();
+    const QPoint centre = video->mapToGlobal(video->rect().center());
+    QRect folded, unfolded;
+    QtSteps steps({
+        {"the bar hides by itself", [&] { return !bar->isShown(); },
+         [&] { pointer.moveTo(centre.x(), centre.y()); }},
+        {"shown, folded", [&] { return bar->isShown() && bar->isFolded() && bar->isVisible(); },
+         [&] {
+             folded = bar->geometry();
+             pointer.moveTo(folded.left() + folded.width() / 2, folded.top() + 30);
+         }},
+        {"unfolded", [&] { return !bar->isFolded() && bar->width() == SideBar::kUnfoldedWidth; },
+         [&] {
+             unfolded = bar->geometry();
+             pointer.moveTo(unfolded.left() + unfolded.width() / 2, unfolded.top() + 30);
+         }},
+        {"the pointer in the middle of the PTZ item", {}, [&] { pointer.click(); }},
+    });
+    ASSERT_TRUE(QtWaitUntil([&] { return steps.done(); }));
+    ASSERT_TRUE(steps.stuck().empty()) << steps.stuck();
+    EXPECT_TRUE(QtWaitUntil([&] { return bar->ptzControl()->isVisible(); }))
+        << "a click " << unfolded.width() / 2 << " px into the " << unfolded.width()
+        << " px bar opens the PTZ panel";
+    EXPECT_TRUE(bar->items().at(0)->isChecked());
+}
+
+// Another window of the program in front (the playback page over the live page) hides the bar
+// and its open panel; back at the wall's window, the bar shows again. The bar's own panels keep
+// it.
+TEST(SidePanelsOnScreen, HiddenWhileAnotherWindowOfTheProgramIsInFront) {
+    walltest::LiveSideBarScope scope;
+    auto wall = walltest::MakeWall(CVideoWnd::kLiveWindows, 256, true, 1, QSize(640, 480));
+    auto* bar = static_cast<SideBar*>(wallSideBar());
+    ASSERT_NE(bar, nullptr);
+    wall->activateWindow();
+    ASSERT_TRUE(sendral::test::WaitActive(wall.get()));
+    ASSERT_TRUE(QtWaitUntil([&] { return bar->isVisible(); }));
+    bar->onPTZContral(true);
+    bar->ptzControl()->activateWindow();
+    ASSERT_TRUE(sendral::test::WaitActive(bar->ptzControl()));
+    EXPECT_TRUE(bar->isVisible()) << "its own panel keeps it";
+
+    QWidget playback;
+    playback.setGeometry(wall->geometry());
+    playback.show();
+    playback.activateWindow();
+    ASSERT_TRUE(sendral::test::WaitActive(&playback));
+    EXPECT_TRUE(QtWaitUntil([&] { return !bar->isVisible(); })) << "not over the other window";
+    EXPECT_FALSE(bar->ptzControl()->isVisible());
+
+    wall->activateWindow();
+    ASSERT_TRUE(sendral::test::WaitActive(wall.get()));
+    EXPECT_TRUE(QtWaitUntil([&] { return bar->isVisible(); })) << "back over its wall";
+}
 
 TEST(SidePanelsOnScreen, PtzPanelWithItsExtension) {
     CPtzCtrlPanel panel;
