@@ -14,8 +14,6 @@
 
 namespace {
 
-constexpr int kFirstOkStatus = 200;
-constexpr int kLastOkStatus = 299;
 constexpr int kMaxPort = 65535;
 
 bool HoldsControlCharacter(const char* text) {
@@ -35,9 +33,7 @@ HTTPFileProcessor::HTTPFileProcessor(int listenerId, IHTTPFileListener* listener
       m_listenerId(listenerId),
       m_autoStart(autoStart),
       m_tcpLock(new CThreadMutex),
-      m_tcp(new TPTCPClient(m_tcpLock, this)) {
-    m_tcp->SetTimeoutUnit(ITPObject::TimeoutUnit::WholeSeconds);
-}
+      m_tcp(new TPTCPClient(m_tcpLock, this)) {}
 
 HTTPFileProcessor::~HTTPFileProcessor() {
     Stop();
@@ -171,6 +167,20 @@ int HTTPFileProcessor::Run() {
     }
     std::this_thread::sleep_for(std::chrono::milliseconds(kIdleSleepMs));
     return 0;
+}
+
+int HTTPFileProcessor::Poll(int waitMs) {
+    if (!m_connected.load()) {
+        return -1;
+    }
+    constexpr int kMsPerSecond = 1000;
+    m_tcp->SetSelectTimeout(waitMs / kMsPerSecond, waitMs % kMsPerSecond * kMsPerSecond);
+    return m_tcp->Poll();
+}
+
+void HTTPFileProcessor::Disconnect() {
+    std::lock_guard<std::mutex> lock(m_connectLock);
+    DropConnection();
 }
 
 int HTTPFileProcessor::OnStreamData(int listenerId, int requestId, const char* data, int length,

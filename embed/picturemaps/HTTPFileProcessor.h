@@ -63,6 +63,14 @@ public:
     // none or nothing happened. Always 0.
     int Run() override;
 
+    // Driven without a worker thread (auto-start 0): one poll of the connection, waiting at
+    // most waitMs for it; the listener is called on the calling thread. -1 without a
+    // connection, 1 when nothing happened, else 0.
+    int Poll(int waitMs);
+    // Closes the connection (the listener hears nothing of it); the next Download connects
+    // again. Not while the worker thread runs.
+    void Disconnect();
+
     // IHTTPStreamListener, called by the assembler on the worker thread.
     int OnStreamData(int listenerId, int requestId, const char* data, int length,
                      int contentLength) override;

@@ -2,6 +2,8 @@
 
 #include "embed/picturemaps/HTTPStreamAssembler.h"
 
+#include <strings.h>
+
 #include <algorithm>
 #include <cstring>
 
@@ -14,6 +16,23 @@ namespace {
 // What CreateHTTPPacket leaves in its consumed count for a head the parser rejects.
 constexpr int kRejectedHead = -1;
 constexpr int kStatusOk = 200;
+
+// Whether the head holds a header line of that name (case-insensitive).
+bool HasHeader(const char* head, int length, const char* name) {
+    const size_t nameLength = std::strlen(name);
+    const char* end = head + length;
+    for (const char* line = head; line < end;) {
+        const auto* next =
+            static_cast<const char*>(std::memchr(line, '\n', static_cast<size_t>(end - line)));
+        const char* lineEnd = next != nullptr ? next : end;
+        if (static_cast<size_t>(lineEnd - line) > nameLength &&
+            strncasecmp(line, name, nameLength) == 0 && line[nameLength] == ':') {
+            return true;
+        }
+        line = next != nullptr ? next + 1 : end;
+    }
+    return false;
+}
 
 }  // namespace
 
@@ -92,7 +111,8 @@ int HTTPStreamAssembler::Feed(const char* data, int length) {
             break;  // no whole head yet (or no message at all): wait for more bytes
         }
         message->AddRef();
-        if (consumed - message->GetBodyLength() > kMaxHeadLength) {
+        const int headLength = consumed - message->GetBodyLength();
+        if (headLength > kMaxHeadLength || !HasUsableLength(*message, m_buffer + at, headLength)) {
             const int requestId = RequestId(*message);
             message->Release();
             return Broken(requestId);
@@ -140,6 +160,16 @@ void HTTPStreamAssembler::Deliver(int requestId, const char* data, int length, i
     if (length > 0) {
         m_listener->OnStreamData(m_listenerId, requestId, data, length, contentLength);
     }
+}
+
+bool HTTPStreamAssembler::HasUsableLength(const HTTPCommon& message, const char* head,
+                                          int headLength) {
+    const int status = Status(message);
+    if (status < kFirstOkStatus || status > kLastOkStatus) {
+        return true;
+    }
+    return HasHeader(head, headLength, "Content-Length") &&
+           !HasHeader(head, headLength, "Transfer-Encoding");
 }
 
 int HTTPStreamAssembler::RequestId(const HTTPCommon& message) {

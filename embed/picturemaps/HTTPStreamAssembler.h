@@ -14,7 +14,10 @@
 // called from inside OnData. A response that could not be read (a Content-Length the parser
 // rejects, a head longer than the parser reads) cannot be followed past: the assembler forgets
 // everything, tells the listener (OnStreamBroken, where the owner drops the connection), ends
-// the response with kStreamMalformedStatus and returns kStreamBroken from OnData.
+// the response with kStreamMalformedStatus and returns kStreamBroken from OnData. A 2xx response
+// whose head gives no Content-Length, or gives a Transfer-Encoding (chunked), is such a
+// response: its body's end cannot be found, and taking it as empty would report a picture
+// written and read its body as the next head.
 class HTTPStreamAssembler {
 public:
     static constexpr int kBufferSize = 65536;
@@ -49,6 +52,9 @@ private:
     int Broken(int requestId);
     void EndResponse(int requestId, int status);
     void Deliver(int requestId, const char* data, int length, int contentLength);
+    // False for a 2xx response whose head (its raw bytes) gives no Content-Length or gives a
+    // Transfer-Encoding.
+    static bool HasUsableLength(const HTTPCommon& message, const char* head, int headLength);
     static int RequestId(const HTTPCommon& message);
     static int Status(const HTTPCommon& message);
 

@@ -22,5 +22,9 @@ public:
     virtual int OnStreamBroken(int listenerId) = 0;
 };
 
+// The statuses of a response that succeeded.
+inline constexpr int kFirstOkStatus = 200;
+inline constexpr int kLastOkStatus = 299;
+
 // The status a response that could not be read ends with.
 inline constexpr int kStreamMalformedStatus = 400;

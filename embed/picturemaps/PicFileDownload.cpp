@@ -1,5 +1,5 @@
-// The picture download: a temporary file beside the picture's name, filled from the HTTP client
-// and renamed when the body is complete.
+// The picture download: a thread of its own per download fills a temporary file beside the
+// picture's name from the HTTP client and renames it when a whole, non-empty body has arrived.
 
 #include "embed/picturemaps/PicFileDownload.h"
 
@@ -9,16 +9,24 @@
 #include <QFile>
 #include <QTextCodec>
 
+#include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <cstring>
+#include <mutex>
+#include <thread>
 
 #include "client/foundation/AppFolders.h"
 #include "client/foundation/InitLanguage.h"
+#include "embed/picturemaps/HTTPFileProcessor.h"
+#include "embed/picturemaps/IHTTPFileListener.h"
+
+namespace picdownload {
 
 namespace {
 
 constexpr int kListenerId = 1;
-constexpr int kAutoStart = 1;
+constexpr int kDrivenByTransfer = 0;  // the processor starts no worker thread of its own
 
 void removeFile(const QByteArray& path) {
     if (!path.isEmpty()) {
@@ -28,15 +36,153 @@ void removeFile(const QByteArray& path) {
 
 }  // namespace
 
+// One download: its connection, its file and its thread's loop. Shared by the downloader and the
+// thread, so that a downloader that gives the download up never waits for the thread; the thread
+// emits through the downloader only while it has not been given up.
+class Transfer : public IHTTPFileListener {
+public:
+    Transfer(CPicFileDownload* owner, QByteArray url, QString path, QByteArray tempPath, FILE* file,
+             int waitMs)
+        : m_owner(owner),
+          m_url(std::move(url)),
+          m_path(std::move(path)),
+          m_tempPath(std::move(tempPath)),
+          m_file(file),
+          m_waitMs(waitMs),
+          m_processor(kListenerId, this, kDrivenByTransfer) {}
+
+    // The thread's work: connect, wait for the response, close, tell the owner.
+    void run() {
+        const int request = m_processor.Download(m_url.constData());
+        if (request < 0) {
+            end(request);
+        } else {
+            receive();
+        }
+        m_processor.Disconnect();
+        report();
+    }
+
+    // The owner gives the download up (its thread): nothing is emitted after this returns.
+    void giveUp() {
+        std::lock_guard<std::mutex> lock(m_lock);
+        m_owner = nullptr;
+    }
+
+    int onData(int, int, const char* data, int length, int) override {
+        std::lock_guard<std::mutex> lock(m_lock);
+        if (m_file != nullptr && !m_writeFailed) {
+            m_writeFailed =
+                std::fwrite(data, 1, static_cast<size_t>(length), m_file) != size_t(length);
+            m_written += length;
+        }
+        return 0;
+    }
+
+    int onFinished(int, int) override {
+        std::lock_guard<std::mutex> lock(m_lock);
+        if (m_file == nullptr) {
+            return 0;
+        }
+        FILE* file = m_file;
+        m_file = nullptr;
+        const bool closed = std::fclose(file) == 0;
+        // An empty body is no picture: it never replaces one.
+        const bool whole = m_written > 0 && !m_writeFailed && closed;
+        const bool saved = whole && std::rename(m_tempPath.constData(),
+                                                QFile::encodeName(m_path).constData()) == 0;
+        if (!saved) {
+            removeFile(m_tempPath);
+        }
+        m_result = saved ? kPicDownloaded : whole ? kPicFileNotOpened : kPicServerFailed;
+        m_ended = true;
+        return 0;
+    }
+
+    int onFailed(int, int, int) override {
+        end(kPicServerFailed);
+        return 0;
+    }
+
+private:
+    // Polls until the response has ended, the wait has run out or the owner gave up.
+    void receive() {
+        using Clock = std::chrono::steady_clock;
+        const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(m_waitMs);
+        for (;;) {
+            {
+                std::lock_guard<std::mutex> lock(m_lock);
+                if (m_ended || m_owner == nullptr) {
+                    break;
+                }
+            }
+            const auto left =
+                std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
+            if (left.count() <= 0) {
+                end(kPicTimedOut);
+                break;
+            }
+            const int sliceMs =
+                static_cast<int>(std::min<long long>(left.count(), CPicFileDownload::kPollSliceMs));
+            if (m_processor.Poll(sliceMs) < 0) {
+                end(kPicServerFailed);  // the connection is gone without a word
+                break;
+            }
+        }
+        // Given up: the partial file goes.
+        end(kPicServerFailed);
+    }
+
+    // Ends the download with result unless it has ended; an open file is removed.
+    void end(int result) {
+        std::lock_guard<std::mutex> lock(m_lock);
+        if (m_file != nullptr) {
+            std::fclose(m_file);
+            m_file = nullptr;
+            removeFile(m_tempPath);
+        }
+        if (!m_ended) {
+            m_ended = true;
+            m_result = result;
+        }
+    }
+
+    // Tells the owner, unless it gave the download up. Under the lock: the owner's giveUp()
+    // waits for the emission (queued connections only post).
+    void report() {
+        std::lock_guard<std::mutex> lock(m_lock);
+        if (m_owner == nullptr) {
+            return;
+        }
+        if (m_result == kPicDownloaded) {
+            emit m_owner->finished(m_path);
+        } else {
+            emit m_owner->failed(m_result);
+        }
+    }
+
+    std::mutex m_lock;  // guards everything below, and the emission
+    CPicFileDownload* m_owner;
+    const QByteArray m_url;
+    const QString m_path;
+    const QByteArray m_tempPath;
+    FILE* m_file;
+    qint64 m_written = 0;
+    bool m_writeFailed = false;
+    bool m_ended = false;
+    int m_result = kPicServerFailed;
+    const int m_waitMs;
+    HTTPFileProcessor m_processor;  // this thread's only; declared last, destroyed first
+};
+
+}  // namespace picdownload
+
 CPicFileDownload::CPicFileDownload(int waitMs, const QString& mapsFolder)
-    : m_waitMs(waitMs), m_mapsFolder(mapsFolder), m_processor(kListenerId, this, kAutoStart) {}
+    : m_waitMs(waitMs), m_mapsFolder(mapsFolder) {}
 
 CPicFileDownload::~CPicFileDownload() {
-    m_processor.Stop();
-    std::lock_guard<std::mutex> lock(m_lock);
-    if (FILE* file = endLocked(kPicServerFailed)) {
-        std::fclose(file);
-        removeFile(m_tempPath);
+    if (m_transfer) {
+        m_transfer->giveUp();
     }
 }
 
@@ -68,7 +214,11 @@ QByteArray CPicFileDownload::localPictureName(const QString& name) {
     return codec != nullptr && codec->canEncode(name) ? codec->fromUnicode(name) : name.toUtf8();
 }
 
-int CPicFileDownload::download(const char* url, const char* pictureName) {
+int CPicFileDownload::start(const char* url, const char* pictureName) {
+    if (m_transfer) {
+        m_transfer->giveUp();
+        m_transfer.reset();
+    }
     if (!isPlainFileName(pictureName)) {
         return kPicFileNotOpened;
     }
@@ -76,7 +226,6 @@ int CPicFileDownload::download(const char* url, const char* pictureName) {
     // decodeName keeps the bytes of a name the locale cannot read, so that encodeName gives
     // them back when the file is created and renamed.
     const QString name = QFile::decodeName(pictureName);
-    const QString path = folder + QLatin1Char('/') + name;
     QByteArray tempPath =
         QFile::encodeName(folder + QLatin1String("/.") + name + QLatin1String(".XXXXXX"));
     const int fd = ::mkstemp(tempPath.data());
@@ -84,96 +233,13 @@ int CPicFileDownload::download(const char* url, const char* pictureName) {
     if (file == nullptr) {
         if (fd >= 0) {
             ::close(fd);
-            removeFile(tempPath);
+            picdownload::removeFile(tempPath);
         }
         return kPicFileNotOpened;
     }
-    {
-        std::lock_guard<std::mutex> lock(m_lock);
-        m_path = path;
-        m_tempPath = tempPath;
-        m_file = file;
-        m_writeFailed = false;
-        m_done = false;
-        m_result = kPicServerFailed;
-    }
-    const int request = m_processor.Download(url);
-    std::unique_lock<std::mutex> lock(m_lock);
-    if (request < 0) {
-        if (FILE* open = endLocked(request)) {
-            std::fclose(open);
-            removeFile(tempPath);
-        }
-        return request;
-    }
-    if (m_doneChanged.wait_for(lock, std::chrono::milliseconds(m_waitMs),
-                               [this] { return m_done; })) {
-        return m_result;
-    }
-    // Time-out: the file is taken under the lock, so a response that ends now finds none.
-    FILE* open = endLocked(kPicTimedOut);
-    lock.unlock();
-    m_processor.Stop();
-    if (open != nullptr) {
-        std::fclose(open);
-        removeFile(tempPath);
-    }
-    return kPicTimedOut;
-}
-
-FILE* CPicFileDownload::endLocked(int result) {
-    FILE* file = m_file;
-    m_file = nullptr;
-    if (!m_done) {
-        m_done = true;
-        m_result = result;
-        m_doneChanged.notify_all();
-    }
-    return file;
-}
-
-int CPicFileDownload::onData(int listenerId, int requestId, const char* data, int length,
-                             int contentLength) {
-    std::lock_guard<std::mutex> lock(m_lock);
-    if (m_file != nullptr && !m_writeFailed &&
-        std::fwrite(data, 1, static_cast<size_t>(length), m_file) != static_cast<size_t>(length)) {
-        m_writeFailed = true;
-    }
-    return 0;
-}
-
-int CPicFileDownload::onFinished(int listenerId, int requestId) {
-    QString path;
-    {
-        std::lock_guard<std::mutex> lock(m_lock);
-        if (m_file == nullptr) {
-            return 0;
-        }
-        const bool written = !m_writeFailed;
-        FILE* file = m_file;
-        m_file = nullptr;
-        const bool closed = std::fclose(file) == 0;
-        const bool saved =
-            written && closed &&
-            std::rename(m_tempPath.constData(), QFile::encodeName(m_path).constData()) == 0;
-        if (!saved) {
-            removeFile(m_tempPath);
-        }
-        endLocked(saved ? kPicDownloaded : kPicFileNotOpened);
-        if (!saved) {
-            return 0;
-        }
-        path = m_path;
-    }
-    emit finished(path);
-    return 0;
-}
-
-int CPicFileDownload::onFailed(int listenerId, int requestId, int reason) {
-    std::lock_guard<std::mutex> lock(m_lock);
-    if (FILE* file = endLocked(kPicServerFailed)) {
-        std::fclose(file);
-        removeFile(m_tempPath);
-    }
-    return 0;
+    m_transfer = std::make_shared<picdownload::Transfer>(this, QByteArray(url ? url : ""),
+                                                         folder + QLatin1Char('/') + name, tempPath,
+                                                         file, m_waitMs);
+    std::thread([transfer = m_transfer] { transfer->run(); }).detach();
+    return kPicDownloaded;
 }

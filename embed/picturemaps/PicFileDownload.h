@@ -4,18 +4,14 @@
 #include <QObject>
 #include <QString>
 
-#include <condition_variable>
-#include <cstdio>
-#include <mutex>
+#include <memory>
 
-#include "embed/picturemaps/HTTPFileProcessor.h"
-#include "embed/picturemaps/IHTTPFileListener.h"
-
-// CPicFileDownload::download's results besides the HTTPDownloadError codes it passes on.
+// CPicFileDownload's results besides the HTTPDownloadError codes it passes on.
 enum PicDownloadResult {
     kPicDownloaded = 0,
-    // The server answered with a status outside 200..299 or closed the connection. The same
-    // number as kDownloadBadUrl: the operator is shown one text for both.
+    // The server answered with a status outside 200..299, with a body whose end cannot be
+    // found or an empty one, or closed the connection. The same number as kDownloadBadUrl:
+    // the operator is shown one text for both.
     kPicServerFailed = -1,
     // The picture name is not a plain file name, or the file cannot be created or written.
     kPicFileNotOpened = -11,
@@ -23,35 +19,44 @@ enum PicDownloadResult {
     kPicTimedOut = -12,
 };
 
-// One downloader per picture map; one download at a time, with an HTTPFileProcessor of its own.
+namespace picdownload {
+class Transfer;
+}
+
+// One downloader per picture map, one download at a time. Each download runs on a thread of
+// its own with a connection of its own: the thread connects (at most the HTTP client's
+// connection time-out), waits for the response at most the wait, blocking in its poll between
+// events, then closes the connection and ends. Nothing of a download stays once it has ended.
 //
 // The picture is written to a temporary file beside its final name and renamed to the final
-// name when the whole body has arrived, so that a picture is never left partial under its name
-// and a failed download leaves an earlier copy as it was. The final name is
-// "<maps folder>/<picture name>", and only a plain file name is accepted: no '/', '\', "..", or
-// control character. The maps folder must exist (the picture-map dialog makes it).
+// name only when a non-empty body has arrived whole, so that a picture is never left partial or
+// empty under its name and a failed download leaves an earlier copy as it was. The final name
+// is "<maps folder>/<picture name>", and only a plain file name is accepted: no '/', '\', "..",
+// or control character. The maps folder must exist (the picture-map dialog makes it).
 //
-// Threads: download() runs on the caller's (GUI) thread and blocks it, up to the processor's
-// connection time-out and then at most the wait. The listener operations run on the
-// processor's worker thread; finished(path) is emitted there once the picture lies under its
-// name and after download() has its result. After a time-out the worker thread is stopped (a
-// late response is written nowhere) and is not started again by this downloader. Destruction
-// stops the worker thread first: no signal is emitted after it began.
-class CPicFileDownload : public QObject, public IHTTPFileListener {
+// Threads: start() and the destructor run on the owner's (GUI) thread and never wait for the
+// network. finished(path) or failed(result), exactly one per started download, is emitted on the
+// download's thread: connect it queued. A new start() and the destructor give up the download in
+// progress: its thread leaves at its next wake-up, its file is removed, and it emits nothing
+// after they returned.
+class CPicFileDownload : public QObject {
     Q_OBJECT
 
 public:
     static constexpr int kDefaultWaitMs = 5000;
+    // The longest the download's thread sleeps in its poll before it looks whether it was given
+    // up or its wait has run out.
+    static constexpr int kPollSliceMs = 100;
 
-    // waitMs: how long download() waits for the response. mapsFolder: where pictures go; empty
-    // for CInitLanguage::appPath() + "/maps", read at each download.
+    // waitMs: how long a download waits for the response once connected. mapsFolder: where
+    // pictures go; empty for CInitLanguage::appPath() + "/maps", read at each download.
     explicit CPicFileDownload(int waitMs = kDefaultWaitMs, const QString& mapsFolder = QString());
     ~CPicFileDownload() override;
 
-    // Downloads url into the maps folder under pictureName (from localPictureName). 0 when the
-    // picture has been written; kPicFileNotOpened, kPicTimedOut or kPicServerFailed; or an
-    // HTTPDownloadError of the processor. On every failure nothing is left of this download.
-    int download(const char* url, const char* pictureName);
+    // Starts downloading url into the maps folder under pictureName (from localPictureName).
+    // 0 when started: the outcome follows as finished or failed. kPicFileNotOpened when the
+    // name is refused or the temporary file cannot be made (nothing started, nothing emitted).
+    int start(const char* url, const char* pictureName);
 
     // The file name bytes for a picture name: the locale's encoding when it can encode the
     // name, else UTF-8, so that names the locale cannot show still get distinct files.
@@ -64,31 +69,15 @@ public:
     // character.
     static bool isPlainFileName(const char* name);
 
-    // IHTTPFileListener, on the processor's worker thread.
-    int onData(int listenerId, int requestId, const char* data, int length,
-               int contentLength) override;
-    int onFinished(int listenerId, int requestId) override;
-    int onFailed(int listenerId, int requestId, int reason) override;
-
 signals:
-    // The picture of a download lies under its final name (emitted on the worker thread).
+    // The picture of a download lies under its final name (emitted on the download's thread).
     void finished(QString path);
+    // A download failed: a PicDownloadResult or an HTTPDownloadError (emitted on the download's
+    // thread); nothing of it is left.
+    void failed(int result);
 
 private:
-    // Ends the download in progress with result; the lock is held. Returns the file it took
-    // (null when none was open).
-    FILE* endLocked(int result);
-
     const int m_waitMs;
     const QString m_mapsFolder;
-    HTTPFileProcessor m_processor;
-
-    std::mutex m_lock;  // guards everything below
-    std::condition_variable m_doneChanged;
-    QString m_path;          // final name of the download in progress
-    QByteArray m_tempPath;   // the file being written
-    FILE* m_file = nullptr;  // open for writing while a download is in progress
-    bool m_writeFailed = false;
-    bool m_done = true;
-    int m_result = kPicServerFailed;
+    std::shared_ptr<picdownload::Transfer> m_transfer;  // the download in progress, if any
 };

@@ -112,6 +112,7 @@ void CEMapView::clearMaps() {
 }
 
 void CEMapView::setMapData(TiXmlElement* maps, TiXmlElement* images) {
+    const StartedAlarms alarms = startedAlarms();
     clearMaps();
     m_pictureFailures.clear();
     m_maps = maps;
@@ -129,6 +130,35 @@ void CEMapView::setMapData(TiXmlElement* maps, TiXmlElement* images) {
     }
     if (m_currentScene != nullptr) {
         m_thumbnail->setItems(m_currentScene->items());
+    }
+    restoreAlarms(alarms);
+}
+
+CEMapView::StartedAlarms CEMapView::startedAlarms() const {
+    StartedAlarms alarms;
+    for (const CMapScene* scene : m_scenes) {
+        const QMap<QString, int> started = scene->startedAlarms();
+        if (!started.isEmpty()) {
+            alarms.insert(scene->id(), started);
+        }
+    }
+    return alarms;
+}
+
+void CEMapView::restoreAlarms(const StartedAlarms& alarms) {
+    for (auto map = alarms.cbegin(); map != alarms.cend(); ++map) {
+        for (auto marker = map.value().cbegin(); marker != map.value().cend(); ++marker) {
+            CMapScene* scene = m_scenes.value(map.key());
+            CMapLabelItem* item = scene ? scene->marker(marker.key()) : nullptr;
+            for (auto other = m_scenes.cbegin(); item == nullptr && other != m_scenes.cend();
+                 ++other) {
+                scene = other.value();
+                item = scene->marker(marker.key());
+            }
+            for (int n = 0; item != nullptr && n < marker.value(); ++n) {
+                scene->startAlarm(item);
+            }
+        }
     }
 }
 
@@ -155,16 +185,14 @@ int CEMapView::setMapScene(TiXmlElement* map, bool addToDocument, bool makeCurre
     }
     auto* scene = new CMapScene(this, m_editable);
     scene->setId(id);
+    scene->setBuildNumber(++m_scenesBuilt);
     const char* fileName = picture->Attribute("image");
+    relaySceneSignals(scene);
     const int result = scene->loadPicture(QByteArray(fileName ? fileName : ""));
     if (result != kPicDownloaded) {
-        // Told after the build: a box's nested event loop must not run while scenes are built.
-        m_pictureFailures.append(mapdocument::downloadFailureKey(result));
-        if (!m_reportQueued) {
-            m_reportQueued = true;
-            QMetaObject::invokeMethod(this, &CEMapView::reportPictureFailures,
-                                      Qt::QueuedConnection);
-        }
+        notePictureFailure(scene, result);
+    } else if (m_pictureOptions.download) {
+        m_downloading.insert(scene);
     }
     m_currentPicture = nullptr;
     scene->loadElement(map);
@@ -176,7 +204,6 @@ int CEMapView::setMapScene(TiXmlElement* map, bool addToDocument, bool makeCurre
     if (addToDocument) {
         m_maps->LinkEndChild(map);
     }
-    relaySceneSignals(scene);
     return 0;
 }
 
@@ -195,6 +222,7 @@ void CEMapView::enterScene(CMapScene* scene) {
 }
 
 void CEMapView::dropScene(CMapScene* scene) {
+    m_downloading.remove(scene);
     if (!scene->isDelivering()) {
         delete scene;
         return;
@@ -220,11 +248,49 @@ void CEMapView::relaySceneSignals(CMapScene* scene) {
     connect(scene, qOverload<void*>(&S::itemRClicked), this, qOverload<void*>(&V::itemRClicked));
     connect(scene, &S::itemChanged, this, &V::mapChanged);
     connect(scene, &S::updateItems, m_thumbnail, &CThumbnail::updateItems);
+    connect(scene, &S::pictureArrived, this, [this, scene] { onScenePicture(scene); });
+    connect(scene, &S::pictureFailed, this,
+            [this, scene](int result) { notePictureFailure(scene, result); });
+    connect(scene, &S::downloadEnded, this, [this, scene] { onDownloadEnded(scene); });
+}
+
+void CEMapView::onDownloadEnded(CMapScene* scene) {
+    if (m_downloading.remove(scene) && m_downloading.isEmpty() && !m_pictureFailures.isEmpty()) {
+        queueReport();
+    }
+}
+
+void CEMapView::notePictureFailure(const CMapScene* scene, int result) {
+    // In the order the scenes were built, whenever their downloads end.
+    m_pictureFailures.insert(scene->buildNumber(), mapdocument::downloadFailureKey(result));
+    queueReport();
+}
+
+// Told from the event loop: a box's nested event loop must not run while scenes are built.
+void CEMapView::queueReport() {
+    if (!m_reportQueued) {
+        m_reportQueued = true;
+        QMetaObject::invokeMethod(this, &CEMapView::reportPictureFailures, Qt::QueuedConnection);
+    }
+}
+
+void CEMapView::onScenePicture(CMapScene* scene) {
+    if (scene != m_currentScene) {
+        return;
+    }
+    m_currentPicture = &scene->picture();
+    m_thumbnail->setPicture(*m_currentPicture);
+    m_thumbnail->setItems(scene->items());
+    if (width() > 0) {
+        m_thumbnail->scaled(thumbnailRatio(width()));
+    }
+    m_thumbnail->translate(m_center);
 }
 
 void CEMapView::reportPictureFailures() {
     m_reportQueued = false;
-    if (m_reportBoxOpen) {
+    // Told in one box once every download of the document has ended.
+    if (m_reportBoxOpen || !m_downloading.isEmpty()) {
         return;  // told in one box once the open one has closed
     }
     QStringList texts;

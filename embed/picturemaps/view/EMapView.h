@@ -7,6 +7,7 @@
 #include <QMap>
 #include <QPoint>
 #include <QPointF>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 
@@ -29,9 +30,11 @@ struct MapPictureOptions {
 
 // Shows one map of the document at a time. The document (its "Maps" and "Images" elements and
 // every element below them) belongs to the caller and must outlive the scenes built from it,
-// that is until the next setMapData or the view's end. Picture downloads block the GUI thread
-// while a document is built (each at most the download's wait); failures are not shown during
-// the build but reported once, in one box, when the event loop runs after it. GUI thread.
+// that is until the next setMapData or the view's end. Every scene downloads its picture in the
+// background: building never waits for the network, and each picture shows (on its map and, for
+// the map shown, in the thumbnail) when it arrives. Failures are reported in one box when the
+// event loop runs, together with those that came meanwhile. Alarms started and not ended go
+// over to the scenes of a new document by marker id. GUI thread.
 class CEMapView : public QGraphicsView {
     Q_OBJECT
 
@@ -119,6 +122,19 @@ private:
     // The scene and marker that an alarm of the id concerns (nulls when none).
     CMapLabelItem* alarmMarker(const QString& id, int state, CMapScene** scene);
     void reportPictureFailures();
+    // A scene's picture download failed: told in the report once every download of the
+    // document has ended.
+    void notePictureFailure(const CMapScene* scene, int result);
+    void onDownloadEnded(CMapScene* scene);
+    void queueReport();
+    // A scene's picture arrived: the thumbnail gets it when the scene is shown.
+    void onScenePicture(CMapScene* scene);
+    // The alarms still going on, by map id and marker id.
+    using StartedAlarms = QMap<QString, QMap<QString, int>>;
+    StartedAlarms startedAlarms() const;
+    // Starts the alarms again on the markers of the same id: on the same map when it has the
+    // marker, else on the first map that has it.
+    void restoreAlarms(const StartedAlarms& alarms);
     QPoint scrollPosition() const;
 
     QWidget* m_panel = nullptr;
@@ -137,8 +153,11 @@ private:
     QPoint m_center;
     QByteArray m_pictureBase;
     MapPictureOptions m_pictureOptions;
-    // The UI text keys of the pictures that failed in the last build, in order; reported once.
-    QStringList m_pictureFailures;
+    // The UI text keys of the pictures that failed in the last build; reported once.
+    QMap<int, QString> m_pictureFailures;  // by the scenes' build numbers
+    int m_scenesBuilt = 0;
+    // Scenes whose picture download runs: the report waits for them.
+    QSet<const CMapScene*> m_downloading;
     bool m_reportQueued = false;
     bool m_reportBoxOpen = false;  // the failures' box is open (its nested loop runs)
 };

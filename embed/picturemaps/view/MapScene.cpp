@@ -40,19 +40,28 @@ CMapScene::CMapScene(CEMapView* view, bool editable)
       m_download(
           new CPicFileDownload(view->pictureOptions().waitMs, view->pictureOptions().mapsFolder)) {
     connect(m_download, &CPicFileDownload::finished, this, &CMapScene::done, Qt::QueuedConnection);
+    connect(
+        m_download, &CPicFileDownload::failed, this,
+        [this](int result) {
+            emit pictureFailed(result);
+            emit downloadEnded();
+        },
+        Qt::QueuedConnection);
 }
 
 CMapScene::~CMapScene() {
-    delete m_download;  // stops its worker thread: no finished signal after this
+    delete m_download;  // gives its download up: no signal after this
 }
 
 int CMapScene::loadPicture(const QByteArray& fileName) {
     if (!m_view->pictureOptions().download) {
         return kPicDownloaded;
     }
-    const QByteArray url = m_view->pictureBase() + fileName;
+    // The name's bytes outside the unreserved set are escaped in the request line; the local
+    // file keeps the name itself.
+    const QByteArray url = m_view->pictureBase() + fileName.toPercentEncoding();
     const QByteArray localName = CPicFileDownload::localPictureName(fromGb18030(fileName));
-    return m_download->download(url.constData(), localName.constData());
+    return m_download->start(url.constData(), localName.constData());
 }
 
 void CMapScene::loadElement(TiXmlElement* map) {
@@ -153,10 +162,19 @@ bool CMapScene::endAlarm(CMapLabelItem* marker) {
     return true;
 }
 
+QMap<QString, int> CMapScene::startedAlarms() const {
+    QMap<QString, int> started;
+    for (auto at = m_markerAlarms.cbegin(); at != m_markerAlarms.cend(); ++at) {
+        started[at.key()->id()] += at.value();
+    }
+    return started;
+}
+
 void CMapScene::done(QString path) {
     QPixmap picture;
     if (!picture.load(path)) {
         qDebug().noquote() << QStringLiteral("Load picture from %1 false!").arg(path);
+        emit downloadEnded();
         return;
     }
     m_picture = picture;
@@ -165,6 +183,8 @@ void CMapScene::done(QString path) {
     m_background = addPixmap(m_picture);
     m_background->setPos(0, 0);
     m_background->setZValue(-1);
+    emit pictureArrived();
+    emit downloadEnded();
 }
 
 bool CMapScene::event(QEvent* event) {

@@ -25,9 +25,10 @@ public:
     CMapScene(CEMapView* view, bool editable);
     ~CMapScene() override;
 
-    // Downloads the map's picture (its file name in the document) into the maps folder; the
-    // picture arrives through done(). The download's result: 0, or a failure code of
-    // CPicFileDownload::download; no message box opens here.
+    // Starts downloading the map's picture (its file name in the document) into the maps
+    // folder, in the background; the picture arrives through done(), a failure through
+    // pictureFailed(). 0 when started, else the failure of CPicFileDownload::start; no
+    // message box opens here.
     int loadPicture(const QByteArray& fileName);
     // Builds the markers of the map element's children (nested maps become scenes of the view).
     void loadElement(TiXmlElement* map);
@@ -38,6 +39,9 @@ public:
     bool addElementItem(TiXmlElement* element, int x, int y);
 
     QString id() const { return m_id; }
+    // The scene's place among the scenes its view has built (its failures are told in that order).
+    int buildNumber() const { return m_buildNumber; }
+    void setBuildNumber(int number) { m_buildNumber = number; }
     void setId(const QString& id) { m_id = id; }
     TiXmlElement* element() const { return m_element; }
     const QPixmap& picture() const { return m_picture; }
@@ -52,6 +56,8 @@ public:
     bool endAlarm(CMapLabelItem* marker);
     int alarmCount() const { return m_alarmCount; }
     int alarmsOf(CMapLabelItem* marker) const { return m_markerAlarms.value(marker); }
+    // The alarms started and not ended: how many of each marker id.
+    QMap<QString, int> startedAlarms() const;
 
     // Whether an event is being delivered to the scene: a marker's receiver may be running, and
     // the scene's own code goes on after it returns.
@@ -72,6 +78,12 @@ signals:
     void itemDoubleClicked(void* marker);
     void itemChanged();
     void updateItems(QMap<QString, QGraphicsWidget*>& items);
+    // The background picture has changed (done() loaded one).
+    void pictureArrived();
+    // The picture's download failed with a PicDownloadResult or HTTPDownloadError.
+    void pictureFailed(int result);
+    // The picture's download has ended, however (after pictureArrived or pictureFailed).
+    void downloadEnded();
 
 public slots:
     // The picture of a finished download: loaded into the background.
@@ -94,6 +106,7 @@ private:
     CPicFileDownload* m_download;
     QString m_id;
     int m_alarmCount = 0;
+    int m_buildNumber = 0;
     QHash<CMapLabelItem*, int> m_markerAlarms;  // started alarms by marker
     int m_delivering = 0;                       // events being delivered to the scene, nested
     bool m_retired = false;

@@ -213,10 +213,13 @@ TEST_F(HTTPFileProcessorTest, PeerCloseFailsWithoutARequestIdAndTheNextDownloadR
     EXPECT_EQ(log.Events().back(), EndEvent(kListenerId, next, 0));
 }
 
-// A Content-Length the parser rejects: the response fails and the connection is dropped.
+// A 200 response whose body's end cannot be found from its head (a Content-Length the parser
+// rejects, none at all, a chunked body): the response fails and the connection is dropped, so
+// that the body is never read as the next response's head.
 struct BadLengthCase {
     const char* name;
-    const char* contentLength;
+    const char* lengthHeader;
+    int failedRequestId;  // the CSeq of a head that was read, 0 for one that was refused
 };
 
 void PrintTo(const BadLengthCase& c, std::ostream* out) {
@@ -228,12 +231,11 @@ class HTTPFileProcessorBadLengthTest : public HTTPFileProcessorTest,
 
 TEST_P(HTTPFileProcessorBadLengthTest, FailsTheResponseAndDropsTheConnection) {
     DownloadAndRead("/a.jpg", true);
-    peer.Write(Response(
-        "HTTP/1.1 200 OK",
-        std::string("Content-Length: ") + GetParam().contentLength + "\r\nCSeq: 1\r\n", "abcdef"));
+    peer.Write(Response("HTTP/1.1 200 OK", std::string(GetParam().lengthHeader) + "CSeq: 1\r\n",
+                        "HTTP/1.1 200 OK\r\nContent-Length: 0\r\n\r\n"));
     ASSERT_TRUE(log.WaitForEnds(1));
-    EXPECT_EQ(log.Events(),
-              (std::vector<StreamEvent>{EndEvent(kListenerId, 0, kFileFailedStatus)}));
+    EXPECT_EQ(log.Events(), (std::vector<StreamEvent>{EndEvent(
+                                kListenerId, GetParam().failedRequestId, kFileFailedStatus)}));
     EXPECT_TRUE(PeerSeesTheClose());
     // The next download connects again.
     const int next = DownloadAndRead("/b.jpg", true);
@@ -242,9 +244,12 @@ TEST_P(HTTPFileProcessorBadLengthTest, FailsTheResponseAndDropsTheConnection) {
     EXPECT_EQ(log.Events().back(), EndEvent(kListenerId, next, 0));
 }
 
-INSTANTIATE_TEST_SUITE_P(Lengths, HTTPFileProcessorBadLengthTest,
-                         ::testing::Values(BadLengthCase{"Negative", "-6"},
-                                           BadLengthCase{"Huge", "99999999999"}),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    Lengths, HTTPFileProcessorBadLengthTest,
+    ::testing::Values(BadLengthCase{"Negative", "Content-Length: -6\r\n", 0},
+                      BadLengthCase{"Huge", "Content-Length: 99999999999\r\n", 0},
+                      BadLengthCase{"Missing", "", 1},
+                      BadLengthCase{"Chunked", "transfer-encoding: chunked\r\n", 1}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

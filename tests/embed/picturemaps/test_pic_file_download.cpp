@@ -1,6 +1,9 @@
 // CPicFileDownload against the simulated picture server: a picture written whole under its
-// name, and every failure leaving nothing of the download behind.
+// name, every failure leaving nothing of the download behind, and nothing of a download (its
+// thread, its connection) left once it has ended.
 #include "embed/picturemaps/PicFileDownload.h"
+
+#include "embed/picturemaps/HTTPFileProcessor.h"
 
 #include <gtest/gtest.h>
 
@@ -12,7 +15,8 @@
 #include <QStringList>
 #include <QTextCodec>
 
-#include <atomic>
+#include <dirent.h>
+
 #include <memory>
 #include <string>
 #include <vector>
@@ -33,6 +37,54 @@ using sendral::test::WriteFile;
 // answer a picture when the server does answer.
 constexpr int kShortWaitMs = 300;
 constexpr int kLongWaitMs = 30000;
+// No outcome has come (yet).
+constexpr int kNoOutcome = 1;
+
+// What one downloader has told, in order: kPicDownloaded with the path, or a failure.
+struct Outcomes {
+    explicit Outcomes(CPicFileDownload& d) {
+        QObject::connect(
+            &d, &CPicFileDownload::finished, &context,
+            [this](const QString& path) {
+                all.push_back({kPicDownloaded, path});
+            },
+            Qt::QueuedConnection);
+        QObject::connect(
+            &d, &CPicFileDownload::failed, &context,
+            [this](int result) {
+                all.push_back({result, QString()});
+            },
+            Qt::QueuedConnection);
+    }
+    std::vector<std::pair<int, QString>> all;
+    QObject context;
+};
+
+// Starts a download and waits for its outcome: kPicDownloaded, or the failure (also one that
+// start() gave at once).
+int Fetch(CPicFileDownload& d, const std::string& url, const char* name) {
+    Outcomes outcomes(d);
+    const int started = d.start(url.c_str(), name);
+    if (started != kPicDownloaded) {
+        return started;
+    }
+    if (!QtWaitUntil([&] { return !outcomes.all.empty(); })) {
+        return kNoOutcome;
+    }
+    return outcomes.all.front().first;
+}
+
+// Threads of this process now.
+int ThreadCount() {
+    int count = 0;
+    if (DIR* tasks = opendir("/proc/self/task")) {
+        while (const dirent* entry = readdir(tasks)) {
+            count += entry->d_name[0] != '.' ? 1 : 0;
+        }
+        closedir(tasks);
+    }
+    return count;
+}
 
 // A PNG picture made for the test: a gradient with a marked corner.
 std::string MakePicture() {
@@ -75,15 +127,12 @@ protected:
 
 TEST_F(PicFileDownloadTest, WritesThePictureAndAnnouncesIt) {
     auto d = downloader();
-    std::vector<QString> finished;
-    QObject::connect(
-        d.get(), &CPicFileDownload::finished, d.get(),
-        [&](const QString& path) { finished.push_back(path); }, Qt::QueuedConnection);
-    EXPECT_EQ(d->download(url().c_str(), "a.png"), kPicDownloaded);
+    Outcomes outcomes(*d);
+    ASSERT_EQ(d->start(url().c_str(), "a.png"), kPicDownloaded);
+    ASSERT_TRUE(QtWaitUntil([&] { return !outcomes.all.empty(); }));
+    EXPECT_EQ(outcomes.all, (std::vector<std::pair<int, QString>>{{0, maps() + "/a.png"}}));
     EXPECT_EQ(ReadFile(mapsFile("a.png")), picture);
     EXPECT_EQ(mapsEntries(), QStringList{"a.png"});
-    ASSERT_TRUE(QtWaitUntil([&] { return !finished.empty(); }));
-    EXPECT_EQ(finished, std::vector<QString>{maps() + "/a.png"});
     const QImage loaded(maps() + "/a.png");
     ASSERT_EQ(loaded.size(), QSize(64, 48));
     EXPECT_EQ(loaded.pixelColor(0, 0), QColor(Qt::red));
@@ -99,35 +148,58 @@ TEST_F(PicFileDownloadTest, WritesThePictureAndAnnouncesIt) {
 TEST_F(PicFileDownloadTest, PictureSentInPiecesArrivesWhole) {
     server.SendInPieces(1000);
     auto d = downloader();
-    EXPECT_EQ(d->download(url().c_str(), "a.png"), kPicDownloaded);
+    EXPECT_EQ(Fetch(*d, url(), "a.png"), kPicDownloaded);
     EXPECT_EQ(ReadFile(mapsFile("a.png")), picture);
 }
 
-// A downloader that counts the failures its processor reports.
-class CountingDownload : public CPicFileDownload {
-public:
-    using CPicFileDownload::CPicFileDownload;
-    int onFailed(int listenerId, int requestId, int reason) override {
-        const int result = CPicFileDownload::onFailed(listenerId, requestId, reason);
-        if (reason == kFileFailedClosed) {
-            ++closes;
-        }
-        return result;
+// Each download has a thread and a connection of its own while it runs; once it has ended,
+// neither is left, whether it succeeded or failed.
+TEST_F(PicFileDownloadTest, NoThreadOrConnectionIsLeftAfterFiftyDownloads) {
+    const int threadsBefore = ThreadCount();
+    std::vector<std::unique_ptr<CPicFileDownload>> downloads;
+    std::vector<std::unique_ptr<Outcomes>> outcomes;
+    for (int i = 0; i < 50; ++i) {
+        downloads.push_back(downloader());
+        outcomes.push_back(std::make_unique<Outcomes>(*downloads.back()));
+        const std::string name = "p" + std::to_string(i) + ".png";
+        const std::string path = i % 10 == 9 ? "/maps/missing.png" : "/maps/a.png";
+        ASSERT_EQ(downloads.back()->start(url(path).c_str(), name.c_str()), kPicDownloaded);
     }
-    std::atomic<int> closes{0};
-};
+    ASSERT_TRUE(QtWaitUntil([&] {
+        for (const auto& o : outcomes) {
+            if (o->all.empty()) {
+                return false;
+            }
+        }
+        return true;
+    }));
+    EXPECT_EQ(mapsEntries().size(), 45);
+    EXPECT_TRUE(server.WaitUntil([&] { return server.Connections() == 0; }, 30000))
+        << server.Connections() << " connections open";
+    EXPECT_TRUE(sendral::test::WaitUntil([&] { return ThreadCount() <= threadsBefore; }))
+        << ThreadCount() << " threads, " << threadsBefore << " before";
+    EXPECT_EQ(server.Accepted(), 50);
+}
 
-TEST_F(PicFileDownloadTest, FinishedPictureStaysWhenTheServerClosesTheConnection) {
-    CountingDownload d(kLongWaitMs, maps());
-    ASSERT_EQ(d.download(url().c_str(), "a.png"), kPicDownloaded);
-    server.DropConnections();
-    ASSERT_TRUE(sendral::test::WaitUntil([&] { return d.closes.load() == 1; }));
-    EXPECT_EQ(ReadFile(mapsFile("a.png")), picture);
-    // The next download connects again.
-    server.AddPicture("/maps/b.png", "second");
-    EXPECT_EQ(d.download(url("/maps/b.png").c_str(), "b.png"), kPicDownloaded);
-    EXPECT_EQ(ReadFile(mapsFile("b.png")), "second");
-    EXPECT_EQ(server.Accepted(), 2);
+// A download given up (a new one started, or its downloader gone) tells nothing and leaves
+// nothing, and its thread leaves without waiting for its wait to run out.
+TEST_F(PicFileDownloadTest, DownloadGivenUpTellsNothingAndLeavesNothing) {
+    server.SetAnswer(CSimPictureServer::Answer::Silent);
+    const int threadsBefore = ThreadCount();
+    {
+        auto d = downloader();
+        Outcomes outcomes(*d);
+        ASSERT_EQ(d->start(url().c_str(), "a.png"), kPicDownloaded);
+        ASSERT_TRUE(server.WaitUntil([&] { return server.Requests().size() == 1; }, 30000));
+        ASSERT_EQ(d->start(url().c_str(), "b.png"), kPicDownloaded);
+        ASSERT_TRUE(server.WaitUntil([&] { return server.Requests().size() == 2; }, 30000));
+        d.reset();
+        EXPECT_TRUE(server.WaitUntil([&] { return server.Connections() == 0; }, 30000));
+        EXPECT_TRUE(sendral::test::WaitUntil([&] { return ThreadCount() <= threadsBefore; }));
+        QCoreApplication::sendPostedEvents();
+        EXPECT_TRUE(outcomes.all.empty());
+    }
+    EXPECT_EQ(mapsEntries(), QStringList());
 }
 
 // A download that fails: how the server is set up, the result, and that nothing is left.
@@ -148,9 +220,20 @@ class PicFileDownloadFailureTest : public PicFileDownloadTest,
 TEST_P(PicFileDownloadFailureTest, LeavesNoFile) {
     server.SetAnswer(GetParam().answer);
     auto d = downloader(GetParam().waitMs);
-    EXPECT_EQ(d->download(url().c_str(), "a.png"), GetParam().result);
+    EXPECT_EQ(Fetch(*d, url(), "a.png"), GetParam().result);
     EXPECT_EQ(mapsEntries(), QStringList());
     EXPECT_EQ(server.Requests().size(), 1u);
+}
+
+// An answer whose body's end the head does not give, or an empty body: the earlier copy of the
+// picture stays as it was, and the download fails.
+TEST_P(PicFileDownloadFailureTest, KeepsTheEarlierCopy) {
+    ASSERT_TRUE(WriteFile(mapsFile("a.png"), "earlier copy"));
+    server.SetAnswer(GetParam().answer);
+    auto d = downloader(GetParam().waitMs);
+    EXPECT_EQ(Fetch(*d, url(), "a.png"), GetParam().result);
+    EXPECT_EQ(ReadFile(mapsFile("a.png")), "earlier copy");
+    EXPECT_EQ(mapsEntries(), QStringList{"a.png"});
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -159,48 +242,27 @@ INSTANTIATE_TEST_SUITE_P(
         FailureCase{"NotFound", CSimPictureServer::Answer::NotFound, kLongWaitMs, kPicServerFailed},
         FailureCase{"Silence", CSimPictureServer::Answer::Silent, kShortWaitMs, kPicTimedOut},
         FailureCase{"CloseInTheBody", CSimPictureServer::Answer::CloseMidBody, kLongWaitMs,
+                    kPicServerFailed},
+        FailureCase{"BodyToTheClose", CSimPictureServer::Answer::ToTheClose, kLongWaitMs,
+                    kPicServerFailed},
+        FailureCase{"ChunkedBody", CSimPictureServer::Answer::InChunks, kLongWaitMs,
+                    kPicServerFailed},
+        FailureCase{"EmptyBody", CSimPictureServer::Answer::EmptyBody, kLongWaitMs,
                     kPicServerFailed}),
     [](const auto& info) { return std::string(info.param.name); });
-
-// The worker thread may be inside a listener call, waiting for the lock, when the wait runs
-// out: the response it then ends finds no file, so nothing is written, renamed, announced or
-// closed twice.
-TEST_F(PicFileDownloadTest, ResponseEndingAfterTheTimeOutWritesNothing) {
-    server.SetAnswer(CSimPictureServer::Answer::Silent);
-    auto d = downloader(kShortWaitMs);
-    int announced = 0;
-    QObject::connect(d.get(), &CPicFileDownload::finished, d.get(),
-                     [&](const QString&) { ++announced; });
-    ASSERT_EQ(d->download(url().c_str(), "a.png"), kPicTimedOut);
-    const char late[] = "late bytes";
-    d->onData(1, 1, late, sizeof late - 1, sizeof late - 1);
-    d->onFinished(1, 1);
-    d->onFailed(1, 0, kFileFailedClosed);
-    EXPECT_EQ(mapsEntries(), QStringList());
-    EXPECT_EQ(announced, 0);
-}
-
-TEST_F(PicFileDownloadTest, FailedDownloadKeepsTheEarlierCopy) {
-    ASSERT_TRUE(WriteFile(mapsFile("a.png"), "earlier copy"));
-    server.SetAnswer(CSimPictureServer::Answer::NotFound);
-    auto d = downloader();
-    EXPECT_EQ(d->download(url().c_str(), "a.png"), kPicServerFailed);
-    EXPECT_EQ(ReadFile(mapsFile("a.png")), "earlier copy");
-    EXPECT_EQ(mapsEntries(), QStringList{"a.png"});
-}
 
 TEST_F(PicFileDownloadTest, RefusedConnectionIsNoServerAndLeavesNoFile) {
     const std::string address = url();
     server.Stop();
     auto d = downloader();
-    EXPECT_EQ(d->download(address.c_str(), "a.png"), kDownloadNoServer);
+    EXPECT_EQ(Fetch(*d, address, "a.png"), kDownloadNoServer);
     EXPECT_EQ(mapsEntries(), QStringList());
 }
 
 TEST_F(PicFileDownloadTest, MissingMapsFolderCannotBeOpened) {
     ASSERT_TRUE(QDir(maps()).removeRecursively());
     auto d = downloader();
-    EXPECT_EQ(d->download(url().c_str(), "a.png"), kPicFileNotOpened);
+    EXPECT_EQ(d->start(url().c_str(), "a.png"), kPicFileNotOpened);
     EXPECT_TRUE(server.Requests().empty());
 }
 
@@ -210,7 +272,7 @@ class PicFileDownloadNameTest : public PicFileDownloadTest,
 
 TEST_P(PicFileDownloadNameTest, RefusesTheNameAndWritesNothing) {
     auto d = downloader();
-    EXPECT_EQ(d->download(url().c_str(), GetParam()), kPicFileNotOpened);
+    EXPECT_EQ(d->start(url().c_str(), GetParam()), kPicFileNotOpened);
     EXPECT_EQ(mapsEntries(), QStringList());
     EXPECT_EQ(QDir(QString::fromStdString(home.Path())).entryList(QDir::Files | QDir::Hidden),
               QStringList());
@@ -249,8 +311,8 @@ TEST_F(PicFileDownloadTest, ChineseNamesUnderALatin1LocaleGetFilesOfTheirOwn) {
 
     server.AddPicture("/maps/b.png", "second picture");
     auto d = downloader();
-    EXPECT_EQ(d->download(url().c_str(), first.constData()), kPicDownloaded);
-    EXPECT_EQ(d->download(url("/maps/b.png").c_str(), second.constData()), kPicDownloaded);
+    EXPECT_EQ(Fetch(*d, url(), first.constData()), kPicDownloaded);
+    EXPECT_EQ(Fetch(*d, url("/maps/b.png"), second.constData()), kPicDownloaded);
     EXPECT_EQ(ReadFile(mapsFile(first.toStdString())), picture);
     EXPECT_EQ(ReadFile(mapsFile(second.toStdString())), "second picture");
     EXPECT_EQ(mapsEntries().size(), 2);
@@ -266,7 +328,7 @@ TEST(PicFileDownloadFolder, DefaultMapsFolderIsInTheApplicationFolder) {
     server.AddPicture("/p.png", "picture");
     CPicFileDownload d;
     EXPECT_EQ(d.mapsFolder(), CInitLanguage::instance()->appPath() + "/maps");
-    EXPECT_EQ(d.download(server.Url("/p.png").c_str(), "p.png"), kPicDownloaded);
+    EXPECT_EQ(Fetch(d, server.Url("/p.png"), "p.png"), kPicDownloaded);
     EXPECT_EQ(ReadFile(home.File("maps/p.png")), "picture");
     CInitLanguage::release();
 }

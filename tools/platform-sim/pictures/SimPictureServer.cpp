@@ -10,7 +10,9 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
 #include <chrono>
+#include <cstdio>
 #include <cstring>
 
 #include "sdk/protocol/http/CreateHTTPPacket.h"
@@ -35,6 +37,34 @@ std::string UrlPath(const std::string& url) {
     }
     const size_t slash = url.find('/', scheme + 2);
     return slash == std::string::npos ? std::string("/") : url.substr(slash);
+}
+
+// The path as the server's files are named: every "%XX" escape decoded.
+std::string PercentDecoded(const std::string& text) {
+    std::string decoded;
+    for (size_t at = 0; at < text.size(); ++at) {
+        if (text[at] == '%' && at + 2 < text.size() && std::isxdigit((unsigned char)text[at + 1]) &&
+            std::isxdigit((unsigned char)text[at + 2])) {
+            decoded += static_cast<char>(std::stoi(text.substr(at + 1, 2), nullptr, 16));
+            at += 2;
+        } else {
+            decoded += text[at];
+        }
+    }
+    return decoded;
+}
+
+// A 200 head whose body length the client cannot know from it: the body runs to the close, or
+// comes in chunks.
+std::string UnframedHead(const std::string& cseq, bool chunked) {
+    return std::string("HTTP/1.1 200 OK\r\nCSeq: ") + cseq + "\r\n" +
+           (chunked ? "Transfer-Encoding: chunked\r\n" : "Connection: close\r\n") + "\r\n";
+}
+
+std::string Chunked(const std::string& body) {
+    char size[16];
+    std::snprintf(size, sizeof size, "%zx", body.size());
+    return std::string(size) + "\r\n" + body + "\r\n0\r\n\r\n";
 }
 
 const char* Reason(int status) {
@@ -256,7 +286,7 @@ bool CSimPictureServer::AnswerRequest(Connection& c, const char* raw, int length
     const char* blank = static_cast<const char*>(std::memchr(line, ' ', length));
     seen.method = std::string(line, blank != nullptr ? static_cast<size_t>(blank - line) : 0);
     seen.url = request.url;
-    seen.path = UrlPath(seen.url);
+    seen.path = PercentDecoded(UrlPath(seen.url));
     seen.cseq = request.cseq;
     seen.host = request.host;
     seen.raw.assign(raw, static_cast<size_t>(length));
@@ -286,9 +316,29 @@ CSimPictureServer::Reply CSimPictureServer::MakeReply(const SimPictureRequest& r
         status == kStatusOk ? found->second : std::make_shared<const std::string>(kNotFoundBody);
     reply.bodyBytes = reply.body->size();
     reply.head = AnswerHead(status, request.cseq, reply.body->size());
-    if (m_answer == Answer::CloseMidBody && status == kStatusOk) {
-        reply.bodyBytes /= 2;
-        reply.close = true;
+    if (status != kStatusOk) {
+        return reply;
+    }
+    switch (m_answer) {
+        case Answer::CloseMidBody:
+            reply.bodyBytes /= 2;
+            reply.close = true;
+            break;
+        case Answer::ToTheClose:
+            reply.head = UnframedHead(request.cseq, false);
+            reply.close = true;
+            break;
+        case Answer::InChunks:
+            reply.head = UnframedHead(request.cseq, true);
+            reply.body = std::make_shared<const std::string>(Chunked(*reply.body));
+            reply.bodyBytes = reply.body->size();
+            break;
+        case Answer::EmptyBody:
+            reply.head = AnswerHead(status, request.cseq, 0);
+            reply.bodyBytes = 0;
+            break;
+        default:
+            break;
     }
     return reply;
 }

@@ -18,7 +18,7 @@ struct SimPictureRequest {
     int connection = 0;  // 1, 2, ... in accept order
     std::string method;  // the request line's first word
     std::string url;     // as sent (absolute: "http://127.0.0.1:<port>/maps/a.png")
-    std::string path;    // the URL without scheme, host and port
+    std::string path;    // the URL without scheme, host and port, its escapes decoded
     std::string cseq;    // empty without one
     std::string host;    // the Host header; empty without one
     std::string raw;     // the request's bytes
@@ -40,6 +40,11 @@ public:
         NotFound,      // 404 with a short text body, whatever the path
         Silent,        // the request is recorded and never answered
         CloseMidBody,  // the head and the first half of the body, then the connection closes
+        // A picture's 200 answers whose length the client cannot take from the head: no
+        // Content-Length and the body up to the close; the body chunked; "Content-Length: 0".
+        ToTheClose,
+        InChunks,
+        EmptyBody,
     };
 
     CSimPictureServer() = default;

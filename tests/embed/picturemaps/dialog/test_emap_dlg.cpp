@@ -8,12 +8,14 @@
 #include "client/foundation/ItemRoles.h"
 #include "client/widgets/DeviceFilterModels.h"
 #include "client/widgets/DeviceTreeView.h"
+#include "embed/picturemaps/view/Thumbnail.h"
 #include "tests/embed/picturemaps/dialog/EMapDlgFixture.h"
 
 namespace {
 
 using emapdlgtest::dvr;
 using emapdlgtest::EMapDlgTest;
+using emapdlgtest::kDvr;
 using emapdlgtest::nvr;
 using sendral::test::QtWaitUntil;
 
@@ -95,6 +97,30 @@ TEST_F(EMapDlgTest, ARefetchedDocumentKeepsTheMapAndItsCentre) {
     EXPECT_EQ(dlg->mapView()->currentMapId(), QStringLiteral("m2"));
     EXPECT_EQ(dlg->mapView()->center(), centre);
     EXPECT_EQ(dlg->treeModel()->rowCount(), 2);
+    // The navigator, emptied by the rebuild, gets the new scene's picture when it arrives.
+    CThumbnail* thumbnail = dlg->mapView()->thumbnail();
+    ASSERT_TRUE(QtWaitUntil([&] { return !thumbnail->picture().isNull(); }));
+    EXPECT_EQ(thumbnail->picture().toImage().pixelColor(10, 10), QColor(Qt::darkGreen));
+    EXPECT_EQ(thumbnail->dots().size(), 1);
+}
+
+// An alarm that goes on while the document is fetched again: the marker of the new scene
+// blinks on, its map counts it, and the alarm's end stops it.
+TEST_F(EMapDlgTest, AnAlarmGoesOnAcrossARefetchAndItsEndStopsIt) {
+    CEMapDlg* dlg = openDialog();
+    pushAlarm(kDvr, 0, P_CLIENT_ALARM_MOTION, 1);
+    ASSERT_TRUE(QtWaitUntil(
+        [&] { return dlg->mapView()->mapScene("m1")->marker(dvr("-1"))->isBlinking(); }));
+    CMapScene* before = dlg->mapView()->mapScene("m1");
+    ASSERT_EQ(m_platform->Cms().PushFunMessage(24, 1), 1);
+    ASSERT_TRUE(QtWaitUntil([&] { return dlg->mapView()->mapScene("m1") != before; }));
+    CMapScene* after = dlg->mapView()->mapScene("m1");
+    EXPECT_TRUE(after->marker(dvr("-1"))->isBlinking());
+    EXPECT_EQ(after->alarmCount(), 1);
+    EXPECT_FALSE(after->marker(dvr("-2"))->isBlinking());
+    pushAlarm(kDvr, 0, P_CLIENT_ALARM_MOTION, 0);
+    ASSERT_TRUE(QtWaitUntil([&] { return !after->marker(dvr("-1"))->isBlinking(); }));
+    EXPECT_EQ(after->alarmCount(), 0);
 }
 
 // A document that does not parse keeps the tree, the scenes and the document they point into:

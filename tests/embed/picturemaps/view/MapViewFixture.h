@@ -45,6 +45,11 @@ protected:
         CYQOrganization org;
         ASSERT_EQ(org.Parse(organisation().c_str()), 0);
         m_devices->build(&org);
+        makeView();
+    }
+    // A new view in place of the one there (a view keeps the alarms going on over documents).
+    void makeView() {
+        m_view.reset();
         m_view = std::make_unique<CEMapView>(false);
         m_view->resize(400, 300);
         MapPictureOptions options;

@@ -342,6 +342,7 @@ TEST_F(EMapViewTest, AlarmsMakeMarkersBlinkAndBringTheirMapIntoView) {
         {"AllAlarmsKind", {AlarmStep{kCarId, 1, 0, -1}}, "m1", 0, 0, {}},
     };
     for (const AlarmCase& c : cases) {
+        makeView();
         load(kTwoMaps);
         givePicture("m1", QSize(800, 600));
         givePicture("m2", QSize(1000, 800));

@@ -1,15 +1,20 @@
 // The picture maps from the platform to the screen: the real SDK fetches the document from the
 // simulated CMS, the view builds its maps and the scenes download their pictures from the
-// simulated picture server; failed pictures are told once, after the build.
+// simulated picture server in the background; failed pictures are told once, after the build
+// and its downloads.
 #include <gtest/gtest.h>
 
 #include <tinyxml.h>
 
 #include <QBuffer>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QImage>
 #include <QThread>
+#include <QTimer>
+
+#include <algorithm>
 
 #include <memory>
 #include <string>
@@ -182,6 +187,72 @@ TEST_F(EMapViewE2eTest, TheServersMapsArriveWithPicturesMarkersAndOneReport) {
     ASSERT_NE(marker("m1", "m3"), nullptr);
     EXPECT_EQ(marker("m1", "m3")->label(), QStringLiteral("Map:Nest"));
     EXPECT_EQ(m_view->mapScene("m1")->items().size(), 4);
+}
+
+// The longest the GUI thread went without running its event loop while it was measured: a
+// timer of 10 ms notes every gap between its ticks.
+class LoopGapMeter {
+public:
+    LoopGapMeter() {
+        m_timer.setInterval(10);
+        QObject::connect(&m_timer, &QTimer::timeout,
+                         [this] { m_longestMs = std::max(m_longestMs, m_sinceTick.restart()); });
+        m_sinceTick.start();
+        m_timer.start();
+    }
+    // Includes the time since the last tick.
+    qint64 longestMs() const { return std::max(m_longestMs, m_sinceTick.elapsed()); }
+
+private:
+    QTimer m_timer;
+    QElapsedTimer m_sinceTick;
+    qint64 m_longestMs = 0;
+};
+
+// Four maps on a picture server that never answers: the GUI thread builds the document and
+// goes on answering while every download waits out its time, and the time-outs are told in one
+// box once all of them have ended.
+TEST_F(EMapViewE2eTest, ASilentPictureServerNeverHoldsTheGuiThread) {
+    m_pictures.SetAnswer(CSimPictureServer::Answer::Silent);
+    MapPictureOptions options = m_view->pictureOptions();
+    options.waitMs = 1000;
+    m_view->setPictureOptions(options);
+    std::string text = "<EMap><Images imgRoot=\"" + m_pictures.Url("/maps/") + "\">";
+    std::string maps = "<Maps>";
+    for (int i = 1; i <= 4; ++i) {
+        const std::string id = "m" + std::to_string(i);
+        text += "<Image id=\"" + id + "\" name=\"" + id + "\" image=\"" + id + ".png\"/>";
+        maps += "<Map id=\"" + id + "\"/>";
+    }
+    text += "</Images>" + maps + "</Maps></EMap>";
+    LoopGapMeter gaps;
+    QByteArray bytes(text.c_str());
+    onUpdateMap(bytes.data());
+    EXPECT_LT(gaps.longestMs(), 100) << "the build held the GUI thread";
+    EXPECT_EQ(m_view->scenes().size(), 4);
+    ASSERT_TRUE(QtWaitUntil([&] { return !m_boxes.empty(); }));
+    EXPECT_LT(gaps.longestMs(), 100) << "the downloads held the GUI thread";
+    EXPECT_EQ(m_pictures.Requests().size(), 4u);
+    EXPECT_EQ(m_boxes.size(), 1);
+    EXPECT_EQ(m_boxes[0].text, QStringLiteral("The map picture download timed out."));
+}
+
+// A picture name with a space and a byte of a Chinese name goes escaped into the request line;
+// the file in the maps folder keeps the name.
+TEST_F(EMapViewE2eTest, APictureNameIsEscapedInTheRequestAndKeptOnDisk) {
+    m_pictures.AddPicture("/maps/floor a.png", pngOf({40, 30}, Qt::darkRed, Qt::cyan));
+    const std::string text = "<EMap><Images imgRoot=\"" + m_pictures.Url("/maps/") +
+                             "\"><Image id=\"m1\" name=\"F\" image=\"floor a.png\"/></Images>"
+                             "<Maps><Map id=\"m1\"/></Maps></EMap>";
+    QByteArray bytes(text.c_str());
+    onUpdateMap(bytes.data());
+    ASSERT_TRUE(QtWaitUntil([&] { return !m_view->mapScene("m1")->picture().isNull(); }));
+    EXPECT_EQ(m_view->mapScene("m1")->picture().toImage().pixelColor(0, 0), QColor(Qt::cyan));
+    const std::vector<SimPictureRequest> requests = m_pictures.Requests();
+    ASSERT_EQ(requests.size(), 1u);
+    EXPECT_EQ(requests[0].url, m_pictures.Url("/maps/floor%20a.png"));
+    EXPECT_TRUE(QFileInfo::exists(m_appDir + QStringLiteral("/maps/floor a.png")));
+    EXPECT_TRUE(m_boxes.empty());
 }
 
 }  // namespace
