@@ -31,7 +31,7 @@
 
 QString* QWinWidget::m_path = nullptr;
 bool QWinWidget::m_bInit = false;
-QWinWidget* QWinWidget::s_current = nullptr;
+QList<QWinWidget*>* QWinWidget::s_windows = nullptr;
 
 namespace {
 
@@ -55,7 +55,12 @@ bool isTabStop(const QWidget* widget) {
 QWinWidget::QWinWidget(HWND parentWin, QObject* parent, Qt::WindowFlags f)
     : QWidget(nullptr, f), m_hostWindow(parentWin) {
     setEmbeddedBuild(true);
-    s_current = this;
+    if (!s_windows) {
+        s_windows = new QList<QWinWidget*>;
+    }
+    // The first window starts the controller; the others share it.
+    const bool firstWindow = s_windows->isEmpty();
+    s_windows->append(this);
     if (parent) {
         QObject::setParent(parent);
     }
@@ -68,7 +73,9 @@ QWinWidget::QWinWidget(HWND parentWin, QObject* parent, Qt::WindowFlags f)
     setAttribute(Qt::WA_StyledBackground);
     setStyleSheet(QStringLiteral("QWinWidget{background:rgb(66,66,66)}"));
     qApp->installEventFilter(this);
-    CClient::instance()->init();
+    if (firstWindow) {
+        CClient::instance()->init();
+    }
     m_loginDlg = new CLoginDlg(this);
     connect(m_loginDlg, &CLoginDlg::logined, this, &QWinWidget::onLogined);
     m_loginDlg->show();
@@ -76,22 +83,23 @@ QWinWidget::QWinWidget(HWND parentWin, QObject* parent, Qt::WindowFlags f)
 }
 
 QWinWidget::~QWinWidget() {
-    if (s_current == this) {
-        s_current = nullptr;
-    }
+    s_windows->removeOne(this);
     // A host may destroy its window (and so this one) before it lets this widget go.
     x11host::standInForGone(windowHandle());
     qApp->removeEventFilter(this);
     closeOwnWindows();
     delete m_loginDlg.data();
     delete m_mainWindow.data();
-    // The map's video box, the side bar and the wall's text store are the process's and outlive
-    // the pages that made them: nothing of this interface stays in them for the next one. The
-    // box goes while the controller still stands (its windows tell the window registry).
-    CMapDisplayBox::release();
-    CClient::release();
-    releaseWallSideBar();
-    releaseWndText();
+    // The controller, the map's video box, the side bar and the wall's text store are the
+    // process's and outlive the pages that made them: they go with the last window, so that
+    // nothing of an interface stays in them for the next one. The box goes while the
+    // controller still stands (its windows tell the window registry).
+    if (s_windows->isEmpty()) {
+        CMapDisplayBox::release();
+        CClient::release();
+        releaseWallSideBar();
+        releaseWndText();
+    }
     x11host::removeShield(m_shield);
     // The native window goes before the host's stand-in, which would otherwise take it along.
     destroy();
@@ -114,8 +122,8 @@ void QWinWidget::initOnce() {
     const ModalBoxPresenter presenter = setModalBoxPresenter({});
     setModalBoxPresenter([presenter](const ModalBoxRequest& request) {
         ModalBoxRequest overInterface = request;
-        if (!overInterface.parent && s_current) {
-            overInterface.parent = s_current->boxParent();
+        if (!overInterface.parent && !s_windows->isEmpty()) {
+            overInterface.parent = s_windows->last()->boxParent();
         }
         return presenter(overInterface);
     });

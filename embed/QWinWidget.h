@@ -2,6 +2,7 @@
 // QWinWidget: the Qt window that carries the client's user interface inside a host's X11 window.
 
 #include <QEvent>
+#include <QList>
 #include <QPointer>
 #include <QSet>
 #include <QString>
@@ -21,8 +22,10 @@ class CMainWindow;
 // that comes in from the host lands on the first (or, with Shift held, the last) control. While
 // a modal window of this interface is shown, an input-only window over the host takes the input
 // that arrives under it (the pointer's; keys only where the focus follows the pointer). Closing
-// it closes this interface's own windows. Destroying it closes this interface's windows and
-// releases the controller, which logs out and stops the SDK. GUI thread only; exported with the
+// it closes this interface's own windows. Destroying it closes this interface's windows. The
+// embedding windows alive at one time share the one controller (the SDK and its login): the
+// first starts it, and destroying the last releases it, which logs out and stops the SDK, so
+// that destroying one window leaves the others working. GUI thread only; exported with the
 // library.
 class VANTORA_API QWinWidget : public QWidget {
     Q_OBJECT
@@ -95,6 +98,6 @@ private:
     // runs nothing when the process ends).
     static QString* m_path;
     static bool m_bInit;
-    // The embedding window made last and not yet destroyed: boxes without a parent open over it.
-    static QWinWidget* s_current;
+    // The embedding windows alive, oldest first: boxes without a parent open over the last.
+    static QList<QWinWidget*>* s_windows;
 };

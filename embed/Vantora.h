@@ -16,12 +16,13 @@ extern "C" {
  * code of its own, and the library stays loaded once loaded. */
 
 /* Replaces the current user interface (if any: it is logged out and destroyed first) by a new
- * one inside `host` and shows its login dialog. The first call creates the QApplication unless
- * the process has one. A null host shows the interface as an ordinary window. Called while a
- * modal box or menu of the interface runs its loop, it closes those and the new interface comes
- * once their loops have returned. 0; -1 when no application can be made (no X server to
- * reach), and -1, changing nothing, when called while an interface is being built (from a loop
- * the host runs during that construction). */
+ * one inside `host`, fitted to it, and shows its login dialog. The first call creates the
+ * QApplication unless the process has one. A null host shows the interface as an ordinary
+ * window. Called while a modal box or menu of the interface runs its loop, it closes those and
+ * the new interface comes once their loops have returned. 0; -1 when no application can be
+ * made (no X server to reach), -1 building nothing when the host's application has no widgets
+ * (a QGuiApplication or a QCoreApplication), and -1, changing nothing, when called while an
+ * interface is being built (from a loop the host runs during that construction). */
 VANTORA_API int ShowDialog(HWND host);
 
 /* Destroys the current user interface, if any (its controller logs out and stops the SDK), and

@@ -56,10 +56,11 @@ bool displayReachable() {
 
 // The host's loop runs Qt: Qt's own event dispatcher is a GLib one, and a host that is a Qt
 // program has its application already. The application made here is never deleted. False when
-// there is no application and none can be made.
+// there is no application and none can be made, and for a host whose application has no
+// widgets (a QGuiApplication or a QCoreApplication): no widget can be made in it.
 bool makeApplication() {
-    if (QCoreApplication::instance()) {
-        return true;
+    if (QCoreApplication* existing = QCoreApplication::instance()) {
+        return qobject_cast<QApplication*>(existing) != nullptr;
     }
     if (!displayReachable()) {
         return false;
@@ -175,6 +176,8 @@ void showNew(HWND host) {
     auto* window = new QWinWidget(host, nullptr, Qt::Window);
     state().constructing = false;
     state().current = window;
+    // The interface fills its host window from the start, not only after the host's resize().
+    fitToHost();
     // A restart the operator agreed to starts the interface afresh in the same host window,
     // after the prompt has returned; never for an interface that is gone by then.
     const QPointer<QWinWidget> guard(window);
@@ -197,7 +200,6 @@ void onLeft() {
     if (state().showAfterLeaving) {
         state().showAfterLeaving = false;
         showNew(state().hostAfterLeaving);
-        fitToHost();
     }
 }
 

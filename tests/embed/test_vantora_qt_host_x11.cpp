@@ -13,10 +13,14 @@
 #include <QTimer>
 
 #include <cstdint>
+#include <memory>
 
 #include "embed/QWinWidget.h"
+#include "sdk/protocol/messages/CYQOperationList.h"
+#include "tests/support/EmbeddedUi.h"
 #include "tests/support/TempFolder.h"
 #include "tests/support/X11TestHost.h"
+#include "tools/platform-sim/app/SimPlatform.h"
 
 namespace {
 
@@ -120,6 +124,45 @@ TEST_F(VantoraQtHostX11, TheHostEndingTheInterfaceUnderADragIsSafe) {
     EXPECT_TRUE(m_host.runUntil([&] { return !embedding && !source; }));
     EXPECT_EQ(resize(), -1);
     EXPECT_EQ(DestroyDialog(), 0);
+}
+
+// The login dialog this embedding window shows, once it is shown; null when none comes.
+QDialog* shownLoginOf(X11TestHost& host, QWinWidget& embedding) {
+    QDialog* login = nullptr;
+    host.runUntil([&] {
+        for (QDialog* d : embedding.findChildren<QDialog*>()) {
+            login = d->inherits("CLoginDlg") && d->isVisible() ? d : login;
+        }
+        return login != nullptr;
+    });
+    return login;
+}
+
+// Two embedding windows the host makes with the class share the controller: destroying one
+// leaves it to the other, whose login then goes through and shows its main window.
+TEST_F(VantoraQtHostX11, TwoEmbeddingWindowsOneDestroyedTheOtherLogsIn) {
+    CSimPlatform platform{SimPlatformOptions{}};
+    ASSERT_TRUE(platform.Start());
+    auto first = std::make_unique<QWinWidget>(asHwnd(m_host.window()));
+    first->show();
+    QWinWidget second(nullptr);
+    second.show();
+    ASSERT_NE(shownLoginOf(m_host, *first), nullptr);
+    first.reset();
+    QDialog* login = shownLoginOf(m_host, second);
+    ASSERT_NE(login, nullptr);
+    sendral::test::typeLogin(m_host, static_cast<xcb_window_t>(login->winId()),
+                             platform.Cms().Port());
+    EXPECT_TRUE(m_host.runUntil([&] {
+        for (QWidget* w : second.findChildren<QWidget*>()) {
+            if (w->inherits("CMainWindow") && w->isVisible()) {
+                return true;
+            }
+        }
+        return false;
+    })) << "no main window after the login";
+    EXPECT_EQ(platform.Cms().Log().Count(CYQOP_cuLogin), 1u);
+    EXPECT_FALSE(login->isVisible());
 }
 
 }  // namespace

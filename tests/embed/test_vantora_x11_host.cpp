@@ -122,6 +122,13 @@ void VantoraX11Host::showInHost() {
         return m_embedding != 0 && m_host.viewable(m_embedding);
     }));
     EXPECT_EQ(m_host.parentOf(m_embedding), m_host.window());
+    // It fills the host window (1000 x 800) before the host calls resize().
+    int ex = 0, ey = 0, ew = 0, eh = 0;
+    EXPECT_TRUE(m_host.runUntil([&] {
+        m_host.geometry(m_embedding, &ex, &ey, &ew, &eh);
+        return ex == 0 && ey == 0 && ew == 1000 && eh == 800;
+    })) << ex
+        << "," << ey << " " << ew << "x" << eh;
     ASSERT_TRUE(m_host.runUntil([&] {
         const auto shown = m_host.otherTopLevels();
         m_dialog = shown.size() == 1 ? shown[0] : 0;
@@ -130,10 +137,12 @@ void VantoraX11Host::showInHost() {
 }
 
 void VantoraX11Host::modalBoxShieldsTheHost() {
+    // The host grows without calling resize(): a point of its own, which its own handler
+    // serves, lies beside the interface.
+    m_host.resizeWindow(1100, 900);
     int ex = 0, ey = 0, ew = 0, eh = 0;
     m_host.geometry(m_embedding, &ex, &ey, &ew, &eh);
-    // A point of the host that its own handler serves: outside the embedding window.
-    const int freeX = 995, freeY = 795;
+    const int freeX = 1095, freeY = 895;
     ASSERT_TRUE(freeX >= ex + ew || freeY >= ey + eh) << ew << "x" << eh;
     const auto shielded = [&] {
         for (xcb_window_t w : m_host.children(m_host.window())) {
