@@ -245,11 +245,12 @@ void CAlarmLinkVideoDlg::showLinkVideo(AlarmLinkType* rule) {
         client->localSettings()->useAccessory ? codeOf(LiveStream::Sub) : codeOf(LiveStream::Main);
     const QPointer<CAlarmLinkVideoDlg> self(this);
     for (const AlarmLinkPolicy& policy : policiesOf(rule)) {
-        if (policy.window >= m_shownWindows || !openPolicy(policy, stream)) {
-            continue;
-        }
+        // An opening may have ended the pop-up (a receiver of videoClosed): nothing more of it.
         if (!self) {
             return;
+        }
+        if (policy.window >= m_shownWindows || !openPolicy(policy, stream)) {
+            continue;
         }
         if (policy.prePoint != AlarmLinkPolicy::kNoPreset) {
             client->ptzControl(cameraOf(policy), PtzCommand::kGotoPreset, policy.prePoint);
