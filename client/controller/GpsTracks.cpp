@@ -115,9 +115,15 @@ int CGpsTracks::loadFences() {
         int32_t id = 0;
         std::memcpy(&id, list + static_cast<size_t>(i) * sizeof id, sizeof id);
         FenceRecord record{};
-        if (P_Client_GetFenceInfo(id, reinterpret_cast<char*>(&record), nullptr, kFenceQueryMs) <
-            0) {
-            continue;
+        const int answer =
+            P_Client_GetFenceInfo(id, reinterpret_cast<char*>(&record), nullptr, kFenceQueryMs);
+        if (answer == P_CLIENT_ERR_QUERY_TIMEOUT) {
+            // A server that let one fence wait out its time is not asked for the next ones: the
+            // cache keeps the fences read so far and the caller learns that it is incomplete.
+            return answer;
+        }
+        if (answer < 0) {
+            continue;  // a fence refused (deleted since the list, for one) is not listed
         }
         FenceInfo fence;
         fence.id = static_cast<unsigned>(record.id);

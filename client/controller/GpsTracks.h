@@ -55,7 +55,9 @@ public:
     // Moves on to the devices after the one drawn, up to the first with a track.
     void queryPath();
     const QList<P_Client_GpsPoint>& pathPoints() const;
-    // Fills the fence cache from the server; the list call's result.
+    // Fills the fence cache from the server; the list call's result, or -206 when a fence's
+    // details did not come in time: the cache then holds the fences read before it, and no
+    // fence after it was asked for.
     int loadFences();
     // A fence's geometry text: 1, or the SDK's negative code (the text unchanged).
     int getFence(int id, QString& geometry);

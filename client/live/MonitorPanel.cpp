@@ -112,6 +112,23 @@ void CMonitorPanel::buildMap() {
     connect(m_map, &CMapView::loadFinished, m_fences, &QWidget::setEnabled);
     connect(m_fences, &CFenceList::removeFence, m_map, &CMapView::removeBoundary);
     connect(m_fences, &CFenceList::addFence, this, &CMonitorPanel::onAddFence);
+    connect(m_fences, &CFenceList::fencesLoaded, m_map, &CMapView::drawFences);
+    // Not inside the page's own report: the fences are asked of the server, which may take a
+    // while and end in a message box.
+    connect(m_map, &CMapView::loadFinished, this, &CMonitorPanel::onMapLoaded,
+            Qt::QueuedConnection);
+}
+
+// The fences kept on the server are on the map from its first load on: the list is loaded then,
+// unless it was before (what it drew went to the page that was still loading).
+void CMonitorPanel::onMapLoaded(bool ok) {
+    if (!ok || m_fencesOnMap || !m_fences) {
+        return;
+    }
+    m_fencesOnMap = true;
+    if (!m_fences->loadOnce()) {
+        m_map->drawFences();
+    }
 }
 
 // The tree's requests to the page, the box's back to the tree, keys up to the main window.

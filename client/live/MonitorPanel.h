@@ -43,6 +43,8 @@ public:
     // Null in the embedded build, which has neither.
     CMapView* mapView() const { return m_map; }
     CFenceList* fenceList() const { return m_fences; }
+    // The map's first load has drawn the fences kept on the server.
+    bool fencesOnMap() const { return m_fencesOnMap; }
     CFloatingFrame* leftFrame() const { return m_leftFrame; }
     QTabBar* tabBar() const { return m_tabBar; }
     QVBoxLayout* leftColumn() const { return m_leftColumn; }
@@ -64,6 +66,7 @@ public slots:
     void onCurrentDev(const QString& deviceId);
     void onMapViewPressed();
     void onAddFence(int fenceId, const QString& name, int type);
+    void onMapLoaded(bool ok);
 
 protected:
     // The box the map opened goes with the page: hidden with it, shown again in map mode.
@@ -89,6 +92,7 @@ private:
     QSizePolicy m_mapPolicy;
     QLabel* m_title = nullptr;
     LayoutMode m_mode = VideoMode;
+    bool m_fencesOnMap = false;
     QHBoxLayout* m_mainRow = nullptr;
     CFloatingFrame* m_leftFrame = nullptr;
     QVBoxLayout* m_leftColumn = nullptr;

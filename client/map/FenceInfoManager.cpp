@@ -81,6 +81,7 @@ void CFenceInfoManager::setFence(unsigned id) {
     CClient* client = CClient::instance();
     client->getFenceInfo(id, m_fence);
     m_fence.id = id;
+    m_shown.clear();
     m_model->removeRows(0, m_model->rowCount());
     const QAbstractItemModel* source = client->getDeviceModel();
     for (int row = 0; row < source->rowCount(); ++row) {
@@ -114,6 +115,7 @@ void CFenceInfoManager::copyChildren(QStandardItem* target, const QModelIndex& s
         copyChildren(item, from);
         m_tree->expand(item->index());
         if (isDevice(item)) {
+            m_shown.insert(item->data(itemrole::NodeId).toString());
             updateAncestors(item);
         }
     }
@@ -184,6 +186,12 @@ void CFenceInfoManager::collectDevices(QStandardItem* item, QStringList& devices
 void CFenceInfoManager::onOK() {
     QStringList devices;
     collectDevices(m_model->invisibleRootItem(), devices);
+    // Links to devices this operator cannot see are not the operator's to drop.
+    for (const QString& id : qAsConst(m_fence.devices)) {
+        if (!m_shown.contains(id) && !devices.contains(id)) {
+            devices.append(id);
+        }
+    }
     // The server's record would cut what does not fit and the save would still read as done:
     // refuse it here, with the dialog left open and nothing sent.
     if (!fenceDevicesFit(devices)) {

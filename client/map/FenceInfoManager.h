@@ -2,6 +2,7 @@
 // CFenceInfoManager: the dialog in which the operator ticks the devices a geofence applies to.
 
 #include <QDialog>
+#include <QSet>
 
 #include "client/controller/GpsTracks.h"
 
@@ -14,9 +15,10 @@ class QTreeView;
 // A copy of the departments and devices of the controller's device tree with check boxes: the
 // fence's devices start ticked, departments follow their devices (partly checked when some are),
 // ticking or clearing a department ticks or clears everything below it, and top-level rows
-// cannot be ticked. OK sends the ticked device ids (never department ids) to the server and
-// closes the dialog once the server took them; more ids than the server's record holds, or an id
-// too long for it, are refused before anything is sent. GUI thread only.
+// cannot be ticked. OK sends the ticked device ids (never department ids) to the server, with the
+// fence's devices that the tree does not show (outside this operator's organisation) kept after
+// them, and closes the dialog once the server took them; more ids than the server's record
+// holds, or an id too long for it, are refused before anything is sent. GUI thread only.
 class CFenceInfoManager : public QDialog {
     Q_OBJECT
 public:
@@ -46,4 +48,6 @@ private:
     QTreeView* m_tree;
     QStandardItemModel* m_model;
     FenceInfo m_fence;
+    // The device ids the tree shows.
+    QSet<QString> m_shown;
 };

@@ -77,29 +77,39 @@ bool CFenceList::eventFilter(QObject* watched, QEvent* event) {
 
 void CFenceList::showEvent(QShowEvent* event) {
     QFrame::showEvent(event);
-    if (!m_shown) {
-        m_shown = true;
-        onRefresh();
-    }
+    loadOnce();
 }
 
+bool CFenceList::loadOnce() {
+    if (m_loaded) {
+        return false;
+    }
+    onRefresh();
+    return true;
+}
+
+// The time-out box runs modally: this list may go while it is shown, and then tells nothing.
 void CFenceList::onRefresh() {
+    m_loaded = true;
     m_list->clear();
     CClient* client = CClient::instance();
     QApplication::setOverrideCursor(Qt::WaitCursor);
     const int result = client->loadFences();
     QApplication::restoreOverrideCursor();
-    if (result == P_CLIENT_ERR_QUERY_TIMEOUT) {
-        warn(fencetext::serverTimeout());
-        return;
-    }
-    if (result < 0) {
-        return;
-    }
+    // After a time-out the cache holds what came before it (nothing when the list itself did
+    // not come); after any other failure it is empty.
     for (const FenceInfo& fence : client->fences()) {
         auto* item = new QListWidgetItem(fence.name, m_list);
         item->setData(kFenceIdRole, fence.id);
     }
+    if (result == P_CLIENT_ERR_QUERY_TIMEOUT) {
+        QPointer<CFenceList> self(this);
+        warn(fencetext::serverTimeout());
+        if (!self) {
+            return;
+        }
+    }
+    emit fencesLoaded();
 }
 
 void CFenceList::onAddResult(int, int result) {
@@ -109,6 +119,8 @@ void CFenceList::onAddResult(int, int result) {
         warn(fencetext::serverTimeout());
     } else if (result == fenceresult::kNoOutline) {
         warn(fencetext::unknownPlace());
+    } else if (result == fenceresult::kNoRoute) {
+        warn(fencetext::unknownRoute());
     }
 }
 

@@ -11,8 +11,10 @@ class QToolButton;
 // buttons: refresh, assign devices (modify), add and remove. Adding asks for a type and a name
 // and hands them to the page (addFence); the map view answers with onAddResult. Removing
 // deletes the fence on the server and tells the map (removeFence). The first show refreshes the
-// list. Messages are warning boxes with the fixed title of client/map/FenceTexts.h. GUI thread
-// only.
+// list, unless a refresh ran before it (loadOnce). Every refresh ends with fencesLoaded, once the
+// list shows the controller's cache; a refresh that a fence's details timed out lists the fences
+// read before it and says so. Messages are warning boxes with the fixed title of
+// client/map/FenceTexts.h. GUI thread only.
 class CFenceList : public QFrame {
     Q_OBJECT
 public:
@@ -27,9 +29,12 @@ public:
     QToolButton* modifyButton() const { return m_modify; }
     QToolButton* addButton() const { return m_add; }
     QToolButton* removeButton() const { return m_remove; }
+    // Refreshes the list unless it was refreshed before; true when it refreshed it now.
+    bool loadOnce();
 
 public slots:
-    // The result of adding a fence (the id is not used): 0 or 1 refreshes the list.
+    // The result of adding a fence (the id is not used): 0 or 1 refreshes the list; an unknown
+    // region or route name, or a time-out, is told.
     void onAddResult(int fenceId, int result);
     void onRefresh();
     void onModify();
@@ -41,6 +46,8 @@ signals:
     void addFence(int fenceId, const QString& name, int type);
     // The fence was deleted on the server.
     void removeFence(int fenceId, const QString& name);
+    // A refresh is over: the list shows the controller's cache of fences (the map draws them).
+    void fencesLoaded();
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -55,5 +62,6 @@ private:
     QToolButton* m_add;
     QToolButton* m_remove;
     QListWidget* m_list;
-    bool m_shown = false;
+    // A refresh has run (the first show or loadOnce).
+    bool m_loaded = false;
 };

@@ -25,6 +25,10 @@ inline QString noSelection() {
 inline QString unknownPlace() {
     return QString::fromUtf8("添加失败，未知地名");
 }
+// The page found no route of the name.
+inline QString unknownRoute() {
+    return QString::fromUtf8("添加失败，未知路线");
+}
 inline QString emptyName() {
     return QString::fromUtf8("输入字符为空，无法添加");
 }

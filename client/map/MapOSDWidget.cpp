@@ -24,11 +24,25 @@ void CMapOSDWidget::setPosition(double latitude, double longitude, double speed)
     m_latitude = latitude;
     m_longitude = longitude;
     m_speed = speed;
+    m_hasPosition = true;
+}
+
+void CMapOSDWidget::clear() {
+    m_name.clear();
+    m_address.clear();
+    m_message.clear();
+    m_latitude = 0;
+    m_longitude = 0;
+    m_speed = 0;
+    m_hasPosition = false;
 }
 
 QString CMapOSDWidget::detailText() const {
     if (!m_message.isEmpty()) {
         return m_message;
+    }
+    if (!m_hasPosition) {
+        return QString();
     }
     return QStringLiteral("%1(%2 %3)\n%4km")
         .arg(m_address, significant6(m_longitude), significant6(m_latitude), significant6(m_speed));

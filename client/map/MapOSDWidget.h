@@ -7,7 +7,8 @@
 
 // Painted in the map's orange, bold: the name on the first line, then "address(longitude
 // latitude)" and the speed in km/h, numbers with six significant digits; a message, when set,
-// replaces the address lines. The map view fills it; GUI thread only.
+// replaces the address lines. Before it is given a position it shows no address lines. The map
+// view fills it; GUI thread only.
 class CMapOSDWidget : public QWidget {
     Q_OBJECT
 public:
@@ -18,6 +19,8 @@ public:
     void setAddress(const QString& address) { m_address = address; }
     void setPosition(double latitude, double longitude, double speed);
     void setMessage(const QString& message) { m_message = message; }
+    // Back to showing nothing, as before any vehicle was chosen.
+    void clear();
 
     QString name() const { return m_name; }
     QString address() const { return m_address; }
@@ -37,5 +40,6 @@ private:
     double m_latitude = 0;
     double m_longitude = 0;
     double m_speed = 0;
+    bool m_hasPosition = false;
     QString m_message;
 };

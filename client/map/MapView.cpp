@@ -35,6 +35,8 @@ namespace {
 constexpr int kOsdHeight = 75;
 constexpr int kTitleHeight = 15;
 constexpr int kOfflineDirection = -1;
+// Between the centre-on box and the open video box.
+constexpr int kCentreOnGap = 8;
 
 // The heading icon of a course: 0 north, then clockwise in steps of 45 degrees, each icon
 // covering the 45 degrees around its heading. The course is brought into one turn before it
@@ -100,6 +102,7 @@ CMapView::CMapView(QWidget* parent)
     connect(m_box, &CMapDisplayBox::claimed, this, [this](QObject* opener) {
         if (opener != this) {
             m_previewOpen = false;  // another view's balloon opened it: not ours to carry or close
+            placeCentreOnBox();
         }
     });
     connect(m_centreOnBox, &QCheckBox::clicked, this, &CMapView::onCenterOn);
@@ -200,6 +203,8 @@ void CMapView::connectLiveGps() {
             QOverload<QString, void*>::of(&CMapView::setGpsLocation), Qt::DirectConnection);
     connect(client, &CClient::cleanGps, this, &CMapView::cleanGpsLocation);
     connect(client, &CClient::setCenter, this, QOverload<QString>::of(&CMapView::setCenter));
+    connect(client, &CClient::deviceStatusChanged, this, &CMapView::onDeviceStatus);
+    connect(client, &CClient::expand, this, &CMapView::onOrganisationChanged);
 }
 
 void CMapView::connectPlaybackGps() {
@@ -208,6 +213,7 @@ void CMapView::connectPlaybackGps() {
     connect(client, &CClient::setPlayBackGps, this,
             QOverload<QString, void*>::of(&CMapView::setGpsLocation), Qt::DirectConnection);
     connect(client, &CClient::cleanPlayBackGps, this, &CMapView::cleanGpsLocation);
+    connect(client, &CClient::expand, this, &CMapView::onOrganisationChanged);
 }
 
 void CMapView::linkTitleBar(CTitleBar* bar) {
@@ -355,6 +361,18 @@ void CMapView::followPosition(int marker, const CoordinatePair& point, double sp
     }
 }
 
+void CMapView::onDeviceStatus(QString deviceId, int state) {
+    const int marker = m_markers.value(deviceId, -1);
+    if (marker < 0) {
+        return;
+    }
+    if (state == 0) {
+        sink()->setMarkerDirection(marker, kOfflineDirection);
+    } else if (m_drawnFixes.contains(deviceId)) {
+        sink()->setMarkerDirection(marker, markerOctant(m_drawnFixes.value(deviceId).course));
+    }
+}
+
 GpsPosition CMapView::knownFix(const QString& id) const {
     if (const CDevice* device = findDevice(id)) {
         const GpsPosition stored = storedPosition(device);
@@ -415,9 +433,14 @@ void CMapView::setCenter(QString deviceId) {
         m_centredMarker = marker;
         m_followedMarker = marker;
     } else {
-        // The page follows it already (marker 0 from the start): the strip follows it again.
+        // The page follows it already (marker 0 from the start): the strip follows it again, and
+        // its address is asked now, as no centring is started that would ask it.
         registry->centredDevice = deviceId;
         m_followedMarker = marker;
+        if (!noFix(stored)) {
+            const CoordinatePair point = Correct(stored.latitude, stored.longitude);
+            sink()->getAddress(marker, point.latitude, point.longitude);
+        }
     }
 }
 
@@ -497,7 +520,17 @@ void CMapView::resizeEvent(QResizeEvent* event) {
     if (m_playback) {
         m_osd->setGeometry(r.x(), r.y(), r.width(), kOsdHeight);
     }
-    m_centreOnBox->move(r.width() - 190, 3);
+    placeCentreOnBox();
+}
+
+void CMapView::placeCentreOnBox() {
+    int x = width() - 70 - 190;
+    if (m_previewOpen && m_box) {
+        // The box covers the map's top-right corner, its own width wide.
+        x = qMin(x,
+                 width() - m_box->frameGeometry().width() - m_centreOnBox->width() - kCentreOnGap);
+    }
+    m_centreOnBox->move(qMax(0, x), 3);
 }
 
 void CMapView::moveEvent(QMoveEvent* event) {
@@ -516,6 +549,7 @@ void CMapView::onMoved() {
 
 void CMapView::onDisPlayClosed() {
     m_previewOpen = false;
+    placeCentreOnBox();
 }
 
 // ---- Tracks and geofences ----
@@ -537,10 +571,6 @@ void CMapView::setCenter(double latitude, double longitude) {
 void CMapView::getAddress(int marker, double latitude, double longitude) {
     const CoordinatePair point = Correct(latitude, longitude);
     sink()->getAddress(marker, point.latitude, point.longitude);
-}
-
-void CMapView::removeBoundary(int fenceId, const QString& name) {
-    sink()->removeBoundary(fenceId, name);
 }
 
 void CMapView::boundCreated(double, double, double, double) {

@@ -105,6 +105,12 @@ public slots:
     void cleanGpsPath(QString deviceId);
     void getAddress(int marker, double latitude, double longitude);
     void removeBoundary(int fenceId, const QString& name);
+    // A device's marker shows the offline icon once the device goes offline, and its heading
+    // again once it comes back.
+    void onDeviceStatus(QString deviceId, int state);
+    // The organisation was read again: the markers of devices (or channels) it no longer holds
+    // are taken off the map.
+    void onOrganisationChanged();
 
     // Called by the page.
     void loadFailed(int code);
@@ -116,8 +122,14 @@ public slots:
     // The page's answers to getBoundary and getPath (an empty text: none of that name).
     void boundary(int fenceId, QString name, QString text);
     void path(int fenceId, QString name, QString text);
-    // Draws (true) or removes every fence of the controller's cache.
+    // Draws (true) or removes every fence of the controller's cache (drawFences, and the hiding
+    // of every fence).
     void onShowFence(bool show);
+    // Draws the fences of the controller's cache as the last load left it: each replaces what
+    // the page showed of it, and a fence drawn before that the cache no longer holds leaves the
+    // map. A fence's geometry is asked of the server when the boundary cache has none; the
+    // first such question the server does not answer in time ends the drawing and is reported.
+    void drawFences();
 
 signals:
     void mousePressed();
@@ -155,6 +167,10 @@ private:
     // The page keeps the followed vehicle in the middle: while the map takes no input, or with
     // centre-on set.
     bool centresOnFollowed() const { return !m_accept || m_centreOn; }
+    // The centre-on box at the map's top right, left of the open video box when this view
+    // carries it.
+    void placeCentreOnBox();
+    void forgetMarker(const QString& id);
     void markReady();
     // Creates the fence when save is set (drawing nothing unless the server took it), then draws
     // the outline or route under the fence's id. Never reachable from the page.
@@ -162,6 +178,13 @@ private:
     void path(int fenceId, const QString& name, const QString& text, bool save);
     // The server's id of a new fence (0 when it was not created); the result goes out first.
     unsigned createFence(int fenceId, const QString& name, const QString& text, int type);
+    // Draws the outline or route text under the fence's id, in place of what the page showed
+    // of that fence.
+    void drawOutline(int fenceId, const QString& text);
+    void drawRoute(int fenceId, const QString& text);
+    // Takes the fences off the page: the drawn ones that the cache no longer holds, or with
+    // every set, all drawn and all cached ones, in ascending id order.
+    void removeFences(bool every);
     // A request to the page that is still unanswered.
     struct FenceRequest {
         int fenceId;
@@ -203,4 +226,10 @@ private:
     IMapScriptSink* m_sink = nullptr;
     QPointer<CMapDisplayBox> m_box;
     QList<FenceRequest> m_fenceRequests;
+    // The fences this view has drawn, by id, with their outline or route text.
+    struct DrawnFence {
+        int type;
+        QString text;
+    };
+    QMap<int, DrawnFence> m_drawnFences;
 };

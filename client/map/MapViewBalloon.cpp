@@ -120,4 +120,5 @@ void CMapView::Preview(int marker) {
     box->show();
     onMoved();  // placed at the size it shows with
     box->raise();
+    placeCentreOnBox();
 }

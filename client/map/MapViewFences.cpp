@@ -1,10 +1,13 @@
 // The map view's geofences: outlines and routes asked of the page or the boundary cache, the
 // fence created on the server, and the drawing of outlines and routes.
 #include <QApplication>
+#include <QMap>
 #include <QPointer>
+#include <QTimer>
 #include <QtDebug>
 
 #include "client/controller/Client.h"
+#include "client/foundation/ModalBox.h"
 #include "client/map/FenceTexts.h"
 #include "client/map/MapView.h"
 #include "client/map/boundary/BoundaryInfoStore.h"
@@ -89,53 +92,104 @@ void CMapView::boundary(int fenceId, const QString& name, const QString& text, b
     int drawn = fenceId;
     if (save) {
         drawn = static_cast<int>(createFence(fenceId, name, text, kRegion));
-        if (drawn == 0) {
+        // The list's refresh that the result starts may have drawn it from the cache already.
+        if (drawn == 0 || m_drawnFences.contains(drawn)) {
             return;
         }
     }
-    const QByteArray bytes = text.toUtf8();
-    for (const outlinewalk::OutlinePoint& point :
-         outlinewalk::walk(std::string_view(bytes.constData(), bytes.size()))) {
-        sink()->drawPolygon(drawn, point.polygon, QByteArray::fromStdString(point.second),
-                            QByteArray::fromStdString(point.first));
-    }
+    drawOutline(drawn, text);
 }
 
 void CMapView::path(int fenceId, const QString& name, const QString& text, bool save) {
     int drawn = fenceId;
     if (save) {
         drawn = static_cast<int>(createFence(fenceId, name, text, kRoute));
-        if (drawn == 0) {
+        if (drawn == 0 || m_drawnFences.contains(drawn)) {
             return;
         }
     }
+    drawRoute(drawn, text);
+}
+
+void CMapView::drawOutline(int fenceId, const QString& text) {
+    sink()->removeBoundary(fenceId, QString());
+    m_drawnFences[fenceId] = {kRegion, text};
     const QByteArray bytes = text.toUtf8();
     for (const outlinewalk::OutlinePoint& point :
          outlinewalk::walk(std::string_view(bytes.constData(), bytes.size()))) {
-        sink()->pushPathPoint(drawn, QString::fromStdString(point.second).toDouble(),
+        sink()->drawPolygon(fenceId, point.polygon, QByteArray::fromStdString(point.second),
+                            QByteArray::fromStdString(point.first));
+    }
+}
+
+void CMapView::drawRoute(int fenceId, const QString& text) {
+    sink()->removeBoundary(fenceId, QString());
+    m_drawnFences[fenceId] = {kRoute, text};
+    const QByteArray bytes = text.toUtf8();
+    for (const outlinewalk::OutlinePoint& point :
+         outlinewalk::walk(std::string_view(bytes.constData(), bytes.size()))) {
+        sink()->pushPathPoint(fenceId, QString::fromStdString(point.second).toDouble(),
                               QString::fromStdString(point.first).toDouble());
     }
 }
 
+void CMapView::removeBoundary(int fenceId, const QString& name) {
+    sink()->removeBoundary(fenceId, name);
+    m_drawnFences.remove(fenceId);
+}
+
+void CMapView::removeFences(bool every) {
+    QMap<int, QString> gone;
+    for (auto it = m_drawnFences.constBegin(); it != m_drawnFences.constEnd(); ++it) {
+        gone.insert(it.key(), QString());
+    }
+    for (const FenceInfo& fence : CClient::instance()->fences()) {
+        const int id = static_cast<int>(fence.id);
+        if (every) {
+            gone.insert(id, fence.name);
+        } else {
+            gone.remove(id);
+        }
+    }
+    for (auto it = gone.constBegin(); it != gone.constEnd(); ++it) {
+        removeBoundary(it.key(), it.value());
+    }
+}
+
 void CMapView::onShowFence(bool show) {
+    if (show) {
+        drawFences();
+    } else {
+        removeFences(true);
+    }
+}
+
+void CMapView::drawFences() {
+    removeFences(false);
     CClient* client = CClient::instance();
+    bool timedOut = false;
     QApplication::setOverrideCursor(Qt::WaitCursor);
     for (const FenceInfo& fence : client->fences()) {
         const int id = static_cast<int>(fence.id);
-        if (!show) {
-            removeBoundary(id, fence.name);
-            continue;
-        }
         QString text;
+        const bool stored =
+            fence.type == kRegion && CBoundaryInfoStore::instance()->lookup(fence.name, text);
+        if (!stored && client->getFence(id, text) == P_CLIENT_ERR_QUERY_TIMEOUT) {
+            // Every fence after it would wait as long again.
+            timedOut = true;
+            break;
+        }
         if (fence.type == kRegion) {
-            if (!CBoundaryInfoStore::instance()->lookup(fence.name, text)) {
-                client->getFence(id, text);
-            }
-            boundary(id, fence.name, text, false);
+            drawOutline(id, text);
         } else {
-            client->getFence(id, text);
-            path(id, fence.name, text, false);
+            drawRoute(id, text);
         }
     }
     QApplication::restoreOverrideCursor();
+    if (timedOut) {
+        // Said once the drawing is over, outside whatever asked for it (the page, for one).
+        QTimer::singleShot(0, this, [] {
+            showModalBox(ModalBoxKind::Warning, fencetext::title(), fencetext::serverTimeout());
+        });
+    }
 }

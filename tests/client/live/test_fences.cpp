@@ -310,6 +310,33 @@ TEST_F(FenceAssignmentTest, ASaveTheServerRefusesKeepsTheDialogAndTheCache) {
     EXPECT_EQ(cachedDevices(), (QStringList{"car-1", "ipc-1"}));
 }
 
+// A fence may be linked to devices outside this operator's organisation: OK keeps those links
+// with nothing changed, and after a row is cleared drops only that row's device.
+TEST_F(FenceAssignmentTest, ALinkToADeviceOutsideTheTreeIsKeptAfterOk) {
+    const uint32_t shared =
+        addSimFence(600, "Shared", 0, "{(1,2)(3,4)(5,6)}", {"ghost-9", "car-1"});
+    ASSERT_EQ(m_client->loadFences(), 0);
+    const auto linked = [&] { return m_platform->Cms().Fences()[shared].devices; };
+    m_dialog->setFence(shared);
+    EXPECT_EQ(state("car-1"), Qt::Checked);
+    clickOk();
+    ASSERT_TRUE(QtWaitUntil([&] { return !m_dialog->isVisible(); }));
+    EXPECT_EQ(linked(), (std::vector<std::string>{"car-1", "ghost-9"}));
+
+    m_dialog->setFence(shared);
+    m_dialog->show();
+    ASSERT_TRUE(sendral::test::WaitExposed(m_dialog.get()));
+    tick("car-1");
+    ASSERT_EQ(state("car-1"), Qt::Unchecked);
+    clickOk();
+    ASSERT_TRUE(QtWaitUntil([&] { return !m_dialog->isVisible(); }));
+    EXPECT_EQ(linked(), std::vector<std::string>{"ghost-9"});
+    FenceInfo cached;
+    m_client->getFenceInfo(shared, cached);
+    EXPECT_EQ(cached.devices, QStringList{"ghost-9"});
+    EXPECT_TRUE(m_boxes.isEmpty());
+}
+
 // ---- The fence list on the live page with the real map page ----
 
 class FenceListTest : public FenceTest {
@@ -324,6 +351,7 @@ protected:
         page->tabBar()->setCurrentIndex(1);
         EXPECT_TRUE(QtWaitUntil([&] { return page->fenceList()->isVisible(); }));
         EXPECT_TRUE(QtWaitUntil([&] { return page->mapView()->isReady(); }));
+        EXPECT_TRUE(QtWaitUntil([&] { return page->fencesOnMap(); }));
         return page->fenceList();
     }
     CMapView* map() const { return m_page->mapView(); }
@@ -448,14 +476,24 @@ TEST_F(FenceListTest, ARegionIsCachedCreatedAndDrawnAndASecondOneComesFromTheCac
 
     spyOnPage();
     add(list, 0, kRegion);
+    const uint32_t second = m_platform->Cms().Fences().rbegin()->first;
+    ASSERT_NE(second, id);
     int asked = 0;
     int drawn = 0;
     for (const QJsonValue& call : pageCalls()) {
         asked += call.toArray().at(0) == "getBoundary";
-        drawn += call.toArray().at(0) == "drawPolygon";
+        drawn += call.toArray().at(0) == "drawPolygon" &&
+                 call.toArray().at(1).toString() == QString::number(second);
     }
     EXPECT_EQ(asked, 0);
     EXPECT_EQ(drawn, 5);
+    // The refresh after the addition drew both fences afresh: neither has a point twice.
+    const QJsonObject polygons = mapState().value("polygons").toObject();
+    for (const uint32_t fence : {id, second}) {
+        const QJsonObject parts = polygons.value(QString::number(fence)).toObject();
+        EXPECT_EQ(parts.value("0").toArray().size(), 3) << fence;
+        EXPECT_EQ(parts.value("1").toArray().size(), 2) << fence;
+    }
     EXPECT_EQ(m_platform->Cms().Fences().size(), 2u);
     EXPECT_EQ(names(list), (QStringList{u(kRegion), u(kRegion)}));
     EXPECT_TRUE(m_boxes.isEmpty());
@@ -501,6 +539,7 @@ TEST_F(FenceListTest, ThePageShowsAndHidesEveryCachedFence) {
 
     spyOnPage();
     evaluate(QStringLiteral("qt.onShowFence(true)"));
+    evaluate(QStringLiteral("qt.onShowFence(true)"));  // shown twice, each point once
     state = mapState();
     const QJsonObject polygons = state.value("polygons").toObject();
     EXPECT_EQ(polygons.value(QString::number(alpha)).toObject().value("0").toArray().size(), 3);
@@ -520,6 +559,91 @@ TEST_F(FenceListTest, ThePageShowsAndHidesEveryCachedFence) {
     EXPECT_EQ(removed, (QStringList{QString::number(zulu), QString::number(region),
                                     QString::number(alpha)}));
     EXPECT_TRUE(mapState().value("polygons").toObject().isEmpty());
+}
+
+// The fences kept on the server are on the map once it has loaded, with the fence tab never
+// opened (as after a restart). Each refresh draws them afresh without doubling a point, and a
+// fence deleted since leaves the map.
+TEST_F(FenceListTest, TheServersFencesAreDrawnFromTheMapsFirstLoadAndAfterEachRefresh) {
+    const uint32_t alpha = addSimFence(300, "Alpha", 0, "{(110,30)(111,30)(111,31)}");
+    const uint32_t zulu = addSimFence(200, "Zulu", 1, "{(116.5,39.5)(116.6,39.6)}");
+    CMonitorPanel* page = openPage();
+    ASSERT_TRUE(QtWaitUntil([&] { return page->fencesOnMap(); }));
+    CFenceList* list = page->fenceList();
+    EXPECT_FALSE(list->isVisible());
+    const auto points = [&](const char* kind, uint32_t fence) {
+        const QJsonValue shape = mapState().value(kind).toObject().value(QString::number(fence));
+        // A region's first polygon, or a route's track.
+        return (shape.isObject() ? shape.toObject().value("0") : shape).toArray().size();
+    };
+    EXPECT_EQ(points("polygons", alpha), 3);
+    EXPECT_EQ(points("tracks", zulu), 2);
+    EXPECT_EQ(names(list), (QStringList{"Zulu", "Alpha"}));
+
+    list->onRefresh();
+    list->onRefresh();
+    EXPECT_EQ(points("polygons", alpha), 3);
+    EXPECT_EQ(points("tracks", zulu), 2);
+
+    unsigned gone = zulu;
+    ASSERT_GE(m_client->modifyFence(gone, QString(), QString(), 0), 0);
+    list->onRefresh();
+    EXPECT_TRUE(mapState().value("tracks").toObject().value(QString::number(zulu)).isUndefined());
+    EXPECT_EQ(points("polygons", alpha), 3);
+    EXPECT_TRUE(m_boxes.isEmpty());
+}
+
+// A fence whose details do not come in time ends the refresh at once: no fence after it is asked
+// for, the list and the map keep the fences read before it, and the operator is told.
+TEST_F(FenceListTest, AFenceInfoTimeOutEndsTheRefreshAndIsReported) {
+    const uint32_t zulu = addSimFence(200, "Zulu", 1, "{(116.5,39.5)(116.6,39.6)}");
+    const uint32_t alpha = addSimFence(300, "Alpha", 0, "{(110,30)(111,30)(111,31)}");
+    addSimFence(400, "Omega", 0, "{(112,30)(113,30)(113,31)}");
+    CFenceList* list = openFences();
+    ASSERT_EQ(names(list), (QStringList{"Zulu", "Alpha", "Omega"}));
+    // Long enough for the answers that come; waited out once, for the one that does not.
+    Timeouts().fenceWaitMs = 2000;
+    m_platform->Cms().DelayAnswers(CYQOP_cuGetFenceInfo, CSimServer::kHoldForever, -1, 1);
+    const size_t asked = m_platform->Cms().Log().Count(CYQOP_cuGetFenceInfo);
+    list->onRefresh();
+    EXPECT_EQ(boxTexts(), QStringList{kTimeout});
+    EXPECT_EQ(names(list), QStringList{"Zulu"});
+    EXPECT_EQ(m_platform->Cms().Log().Count(CYQOP_cuGetFenceInfo), asked + 2);
+    const QJsonObject state = mapState();
+    EXPECT_EQ(state.value("tracks").toObject().value(QString::number(zulu)).toArray().size(), 2);
+    EXPECT_TRUE(state.value("polygons").toObject().value(QString::number(alpha)).isUndefined());
+}
+
+// Drawing the fences stops at the first one whose geometry the server does not send in time, and
+// says so once the drawing is over.
+TEST_F(FenceListTest, AGeometryTimeOutEndsTheDrawingAndIsReported) {
+    addSimFence(200, "Zulu", 1, "{(116.5,39.5)(116.6,39.6)}");
+    addSimFence(300, "Yankee", 1, "{(116.7,39.5)(116.8,39.6)}");
+    openFences();
+    Timeouts().fenceWaitMs = 50;
+    m_platform->Cms().DelayAnswers(CYQOP_cuGetFence, CSimServer::kHoldForever, -1);
+    const size_t asked = m_platform->Cms().Log().Count(CYQOP_cuGetFence);
+    evaluate(QStringLiteral("qt.onShowFence(true)"));
+    ASSERT_TRUE(QtWaitUntil([&] { return !m_boxes.isEmpty(); }));
+    EXPECT_EQ(boxTexts(), QStringList{kTimeout});
+    EXPECT_EQ(m_platform->Cms().Log().Count(CYQOP_cuGetFence), asked + 1);
+}
+
+// A name the page knows no region or route of adds nothing and says so.
+TEST_F(FenceListTest, AnUnknownRegionOrRouteNameIsTold) {
+    CFenceList* list = openFences();
+    const struct Row {
+        int type;
+        const char* message;
+    } rows[] = {{0, "添加失败，未知地名"}, {1, "添加失败，未知路线"}};
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.type);
+        m_boxes.clear();
+        add(list, row.type, "无此地");
+        EXPECT_EQ(boxTexts(), QStringList{u(row.message)});
+    }
+    EXPECT_TRUE(m_platform->Cms().Fences().empty());
+    EXPECT_TRUE(names(list).isEmpty());
 }
 
 // The page may only answer what was asked: an outline or route nobody asked for is dropped,

@@ -145,6 +145,29 @@ TEST_F(MapViewTest, SelectingMarkerZeroRightAfterStartOnlyFollowsIt) {
     EXPECT_TRUE(CPlayWndManager::instance()->centredDevice.isEmpty());
 }
 
+// The strip shows no address lines until a vehicle with a position is chosen (an address the
+// page gives before that shows nothing either). Choosing the vehicle of marker 0, which the view
+// centres on from the start, asks the page for its address at once: the centring that the page's
+// load started may have ended before the vehicle's first position came, and no other follows.
+TEST_F(MapViewTest, TheStripIsEmptyUntilAChoiceAndChoosingMarkerZeroAsksItsAddress) {
+    CMapView* view = makeView(&m_recorder);
+    ASSERT_TRUE(readyAndSettled());
+    CMapOSDWidget* osd = view->osdWidget();
+    EXPECT_TRUE(osd->detailText().isEmpty()) << osd->detailText().toStdString();
+    ASSERT_TRUE(push("car-1", fixText(39.9, 116.4, 0, 10)));
+    view->setAddress(-1, QStringLiteral("Harbour Road"));
+    EXPECT_TRUE(osd->detailText().isEmpty()) << osd->detailText().toStdString();
+    EXPECT_TRUE(m_recorder.callsOf("getAddress(").isEmpty());
+
+    view->setCenter(QStringLiteral("car-1"));
+    const GpsPosition fix = storedFix("car-1");
+    EXPECT_EQ(m_recorder.callsOf("getAddress("),
+              QStringList{QString::fromStdString(
+                  mappagescript::getAddress(0, fix.latitude, fix.longitude))});
+    view->setAddress(0, QStringLiteral("Main Street"));
+    EXPECT_EQ(osd->detailText(), QStringLiteral("Main Street(116.4 39.9)\n18.52km"));
+}
+
 // Choosing a device without a position in between does not lose the followed one: choosing it
 // again brings its name and position back into the strip, and its next position follows there.
 TEST_F(MapViewTest, ChoosingTheFollowedDeviceAgainAfterOneWithoutAFixShowsItAgain) {
@@ -462,6 +485,27 @@ TEST_F(MapVideoBoxTest, PreviewOpensFourCamerasAndClosingStopsThem) {
         ASSERT_TRUE(waitStopped(i)) << i;
         EXPECT_FALSE(boxShowsVideo(i)) << i << ": the bus's last picture stays in the box";
     }
+}
+
+// The centre-on box moves left of the open video box, which covers the map's top-right corner,
+// and back once the box is closed.
+TEST_F(MapVideoBoxTest, TheCentreOnBoxStaysClearOfTheOpenVideoBox) {
+    CMapView* view = makeView();
+    view->resize(900, 600);
+    view->show();
+    view->setAccept(true);
+    QCheckBox* centreOn = view->centreOnBox();
+    ASSERT_TRUE(centreOn->isVisible());
+    const QPoint before = centreOn->pos();
+    previewBus(view);
+    CMapDisplayBox* box = CMapDisplayBox::shared();
+    ASSERT_TRUE(box->isVisible());
+    const QRect onScreen(centreOn->mapToGlobal(QPoint(0, 0)), centreOn->size());
+    EXPECT_FALSE(onScreen.intersects(box->frameGeometry()))
+        << onScreen.x() << "+" << onScreen.width() << " against " << box->frameGeometry().x();
+    EXPECT_TRUE(view->rect().contains(centreOn->geometry()));
+    QTest::mouseClick(box->titleBar()->closeButton(), Qt::LeftButton);
+    EXPECT_EQ(centreOn->pos(), before);
 }
 
 // The view whose balloon opened the box takes the box's videos with it, on either page: the box

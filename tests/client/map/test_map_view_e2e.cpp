@@ -196,6 +196,48 @@ TEST_F(MapViewE2eTest, CoursesGiveHeadingIconsAndOfflineDevicesTheOfflineIcon) {
     expectAtStoredFix(2, "ipc-1");
 }
 
+// A vehicle that goes offline shows the offline icon at once, without a new position, and its
+// heading again once it is back.
+TEST_F(MapViewE2eTest, AStatusChangeToOfflineChangesTheIcon) {
+    readyViewWithVehicles();
+    ASSERT_TRUE(push("car-1", fixText(39.91, 116.41, 90)));
+    ASSERT_EQ(marker(1).value("icon").toString(), QStringLiteral("e.png"));
+    ASSERT_EQ(m_platform->Dms().PushDeviceStatus("car-1", 0), 1);
+    EXPECT_TRUE(QtWaitUntil([&] { return marker(1).value("icon") == "offline"; }))
+        << marker(1).value("icon").toString().toStdString();
+    EXPECT_EQ(marker(0).value("icon").toString(), QStringLiteral("n.png")) << "only its marker";
+    ASSERT_EQ(m_platform->Dms().PushDeviceStatus("car-1", 1), 1);
+    EXPECT_TRUE(QtWaitUntil([&] { return marker(1).value("icon") == "e.png"; }));
+}
+
+// A device the organisation no longer holds loses its marker (and the strip, when it was the
+// chosen one) as soon as the organisation is read again; the others stay.
+TEST_F(MapViewE2eTest, ADeviceRemovedFromTheOrganisationLosesItsMarker) {
+    CMapView* view = readyViewWithVehicles();
+    view->setCenter(QStringLiteral("ipc-1"));
+    ASSERT_FALSE(view->osdWidget()->name().isEmpty());
+    const std::string rights = "9001:1,2$9002:1,2$9007:1,2";
+    m_platform->Cms().SetOrganisation(
+        1, orgtext::organization(orgtext::department(
+               1, "North",
+               orgtext::device("car-1", "bus:7", 2, rights, {{1, "front/left"}, {2, "rear"}}) +
+                   orgtext::device("van-1", "van", 2, rights, {{1, "x"}, {2, "y"}}))));
+    QSignalSpy updated(m_client, &CClient::expand);
+    ASSERT_EQ(m_platform->Cms().PushFunMessage(1, 0), 1);
+    ASSERT_TRUE(QtWaitUntil([&] { return updated.count() >= 1; }));
+    ASSERT_EQ(findDevice("ipc-1"), nullptr);
+    EXPECT_FALSE(marker(2).value("visible").toBool());
+    EXPECT_TRUE(marker(0).value("visible").toBool());
+    EXPECT_TRUE(marker(1).value("visible").toBool());
+    EXPECT_TRUE(view->osdWidget()->name().isEmpty());
+    EXPECT_TRUE(view->osdWidget()->detailText().isEmpty());
+    // A position the removed device still sends is not drawn.
+    ASSERT_EQ(m_platform->Dms().PushCarInfo("ipc-1", 0, fixText(39.93, 116.43)), 1);
+    ASSERT_TRUE(push("van-1", fixText(39.95, 116.45)));
+    EXPECT_FALSE(marker(2).value("visible").toBool());
+    EXPECT_EQ(markers().size(), 3);
+}
+
 // Choosing a vehicle fills the strip with its name, position and speed (10 knots: 18.52 km/h)
 // and the page follows its marker; its next positions keep the strip current, corrected.
 TEST_F(MapViewE2eTest, SelectingAVehicleFillsTheStripAndThePageFollowsIt) {

@@ -168,9 +168,9 @@ void CSimServer::RefuseConnections(int count) {
     m_refuse = count;
 }
 
-void CSimServer::DelayAnswers(int32_t operation, int delayMs, int count) {
+void CSimServer::DelayAnswers(int32_t operation, int delayMs, int count, int after) {
     std::lock_guard<std::mutex> lock(m_delayLock);
-    m_rules[operation] = DelayRule{delayMs, count};
+    m_rules[operation] = DelayRule{delayMs, count, after};
 }
 
 void CSimServer::ReleaseAnswers(int32_t operation) {
@@ -287,7 +287,9 @@ bool CSimServer::QueueAnswer(int connection, int32_t operation, std::vector<Piec
     {
         std::lock_guard<std::mutex> lock(m_delayLock);
         auto rule = m_rules.find(operation);
-        if (rule != m_rules.end()) {
+        if (rule != m_rules.end() && rule->second.passing > 0) {
+            --rule->second.passing;
+        } else if (rule != m_rules.end()) {
             delayMs = rule->second.delayMs;
             if (rule->second.remaining > 0 && --rule->second.remaining == 0) {
                 m_rules.erase(rule);

@@ -59,8 +59,9 @@ public:
     // The next `count` connections are closed as soon as they are accepted.
     void RefuseConnections(int count);
     // The next `count` answers of the operation (-1: all) leave delayMs after they were made;
-    // kHoldForever keeps them until ReleaseAnswers.
-    void DelayAnswers(int32_t operation, int delayMs, int count = 1);
+    // kHoldForever keeps them until ReleaseAnswers. With `after`, that many answers of the
+    // operation leave at once first.
+    void DelayAnswers(int32_t operation, int delayMs, int count = 1, int after = 0);
     // Sends the held answers of the operation (0: of every operation) now and ends its rule.
     void ReleaseAnswers(int32_t operation = 0);
     // The count-th next answer of the operation (not delayed) is the last thing its connection
@@ -110,6 +111,7 @@ private:
     struct DelayRule {
         int delayMs;
         int remaining;  // -1 = every answer
+        int passing;    // answers that leave undelayed before the rule starts
     };
     struct Delayed {
         int64_t dueMs;  // -1 = held
