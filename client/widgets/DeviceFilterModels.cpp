@@ -58,7 +58,29 @@ bool CMyFilterProxyModel::filterAcceptsRow(int sourceRow, const QModelIndex& sou
         if (code != nodetype::Device && code != nodetype::SingleNodeDevice)
             return true;
     }
-    return QSortFilterProxyModel::filterAcceptsRow(sourceRow, sourceParent);
+    return QSortFilterProxyModel::filterAcceptsRow(sourceRow, sourceParent) ||
+           matchesBeyondItsName(index);
+}
+
+bool CMyFilterProxyModel::matchesBeyondItsName(const QModelIndex& device) const {
+    const QRegularExpression pattern = filterRegularExpression();
+    if (pattern.pattern().isEmpty()) {
+        return true;
+    }
+    const auto matches = [&](const QModelIndex& row) {
+        return row.data(itemrole::NodeId).toString().contains(pattern);
+    };
+    if (matches(device)) {
+        return true;
+    }
+    const QAbstractItemModel* model = sourceModel();
+    for (int row = 0; row < model->rowCount(device); ++row) {
+        const QModelIndex child = model->index(row, 0, device);
+        if (child.data(Qt::DisplayRole).toString().contains(pattern) || matches(child)) {
+            return true;
+        }
+    }
+    return false;
 }
 
 bool CMyFilterProxyModel::hasChildren(const QModelIndex& parent) const {

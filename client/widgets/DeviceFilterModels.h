@@ -15,7 +15,8 @@ bool decode(const QMimeData* data, QString* id, int* type);
 }  // namespace nodedrag
 
 // Text filter over a device model: devices (node types 1 and 3) must match the pattern by their
-// display text; every other row passes, so departments, channels and alarm inputs stay in place
+// display text, their id, or the name or id of one of their channels or inputs; every other
+// row passes, so departments, channels and alarm inputs stay in place
 // (a channel still shows only under a device that passed). Hide-all rejects every row. Rows are
 // filtered as they arrive and whenever the pattern is set, never when existing data changes.
 class CMyFilterProxyModel : public QSortFilterProxyModel {
@@ -42,6 +43,8 @@ protected:
     virtual bool passesEveryChildOf(const QModelIndex& sourceParent) const;
 
 private:
+    // The device (a source index) matches the pattern by its id or by a row under it.
+    bool matchesBeyondItsName(const QModelIndex& device) const;
     bool m_allHidden = false;
 };
 

@@ -59,16 +59,40 @@ void CMyFilterTreeView::expand() {
     m_expandWhenShown = false;
     bool expanded = false;
     m_expanding = true;
+    const bool searching = !m_proxy->filterRegularExpression().pattern().isEmpty();
     for (int row = 0; row < m_proxy->rowCount(); ++row) {
-        const QModelIndex index = m_proxy->index(row, 0);
-        if (!isExpanded(index)) {
-            QTreeView::expand(index);
-            expanded = true;
-        }
+        expanded = expandRow(m_proxy->index(row, 0), searching) || expanded;
     }
     m_expanding = false;
     if (expanded)
         fitColumn();
+}
+
+// Expands the row; while searching also the departments below it, and a device whose name
+// alone does not match (it passed by a channel's name or an id): every match is in view.
+bool CMyFilterTreeView::expandRow(const QModelIndex& index, bool searching) {
+    bool expanded = false;
+    if (!isExpanded(index)) {
+        QTreeView::expand(index);
+        expanded = true;
+    }
+    if (!searching) {
+        return expanded;
+    }
+    const QRegularExpression pattern = m_proxy->filterRegularExpression();
+    for (int row = 0; row < m_proxy->rowCount(index); ++row) {
+        const QModelIndex child = m_proxy->index(row, 0, index);
+        const int type = child.data(itemrole::NodeType).toInt();
+        if (type == nodetype::Department) {
+            expanded = expandRow(child, true) || expanded;
+        } else if ((type == nodetype::Device || type == nodetype::SingleNodeDevice) &&
+                   !child.data(Qt::DisplayRole).toString().contains(pattern) &&
+                   m_proxy->rowCount(child) > 0 && !isExpanded(child)) {
+            QTreeView::expand(child);
+            expanded = true;
+        }
+    }
+    return expanded;
 }
 
 void CMyFilterTreeView::expand(const QModelIndex& index) {

@@ -36,8 +36,9 @@ signals:
     void addDevice(const QString& deviceId);
 
 public slots:
-    // Expands every top row (at the next show while the tree is hidden), then fits the column
-    // once.
+    // Expands every top row (at the next show while the tree is hidden), and while a pattern is
+    // set every department below them and every device that matched by a channel or an id,
+    // then fits the column once.
     void expand();
     void expand(const QModelIndex& index);
     void onexpand_collapse();
@@ -53,6 +54,9 @@ protected:
 
 private:
     void scrollVerticallyTo(const QModelIndex& index, ScrollHint hint);
+    // Expands the row (and, searching, the rows below it that hold matches); whether any
+    // row was expanded.
+    bool expandRow(const QModelIndex& index, bool searching);
     // Widens the column to its rows' text, now or (hidden) at the next show.
     void fitColumn();
 

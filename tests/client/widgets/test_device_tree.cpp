@@ -78,6 +78,13 @@ TEST(DeviceTree, TypingInTheSearchBoxFiltersDevicesByName) {
         // Not a valid expression: every device goes, departments and decoder items stay.
         {"(", kDepartmentsAndDecoders},
         {"no such vehicle", kDepartmentsAndDecoders},
+        // A device's id finds it, and so does the name of one of its channels or inputs.
+        {"d007",
+         {"North Depot", "  car 7", "    Camera 1", "    Camera 2", "    Alarm 1", "  Workshop",
+          "South Depot", "  Decoder A", "  Decoder B", "  Floor plan"}},
+        {"alarm 1",
+         {"North Depot", "  car 7", "    Camera 1", "    Camera 2", "    Alarm 1", "  Workshop",
+          "South Depot", "  Decoder A", "  Decoder B", "  Floor plan"}},
     };
     for (const PatternCase& c : cases) {
         SCOPED_TRACE(c.typed);
@@ -89,6 +96,30 @@ TEST(DeviceTree, TypingInTheSearchBoxFiltersDevicesByName) {
         // Emptying the field brings every row back.
         page.clearField();
         EXPECT_EQ(page.shown(), outline(page.devices.get()));
+    }
+}
+
+// A search shows its matches: the departments on the way to a found device open, and a device
+// found by a channel's name opens to show it; an empty field leaves the tree as it was.
+TEST(DeviceTree, SearchOpensTheRowsOnTheWayToItsMatches) {
+    struct Case {
+        const char* typed;
+        const char* opened;  // the row that must be expanded
+        const char* seen;    // a row that must be in view
+    } cases[] = {{"B012", "Workshop", "bus 12"},
+                 {"bus", "Workshop", "bus 12"},
+                 {"alarm 1", "car 7", "Alarm 1"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.typed);
+        SearchPage page;
+        page.tree->collapseAll();
+        page.type(QString::fromUtf8(c.typed));
+        const QModelIndex opened = findByName(page.tree->model(), c.opened);
+        ASSERT_TRUE(opened.isValid());
+        EXPECT_TRUE(page.tree->isExpanded(opened));
+        const QModelIndex seen = findByName(page.tree->model(), c.seen);
+        ASSERT_TRUE(seen.isValid());
+        EXPECT_TRUE(page.tree->visualRect(seen).isValid()) << "in view";
     }
 }
 
