@@ -107,19 +107,40 @@ void building(QPainter& p, int floors, double width) {
     }
 }
 
+// The split's cells as lines one pixel wide on whole pixels (no smoothing), so that even the
+// 8 x 8 grid of a 20-pixel icon shows its lines instead of a pale blur.
 void grid(QPainter& p, int cells) {
     int side = 1;
     while (side * side < cells) {
         ++side;
     }
+    const double px = 1.0 / p.transform().m11();  // one pixel in the painter's units
+    const auto snap = [px](double v) { return std::floor(v / px) * px + px / 2; };
+    QPen line(kInk, 1.0);
+    line.setCosmetic(true);
+    p.setPen(line);
+    p.setRenderHint(QPainter::Antialiasing, false);
     const double step = 0.8 / side;
-    p.setPen(pen(kInk, 0.05));
-    p.setBrush(Qt::NoBrush);
-    for (int r = 0; r < side; ++r) {
-        for (int c = 0; c < side; ++c) {
-            p.drawRect(QRectF(0.1 + c * step, 0.1 + r * step, step, step));
-        }
+    for (int i = 0; i <= side; ++i) {
+        const double at = snap(0.1 + i * step);
+        p.drawLine(QPointF(at, snap(0.1)), QPointF(at, snap(0.9)));
+        p.drawLine(QPointF(snap(0.1), at), QPointF(snap(0.9), at));
     }
+    p.setRenderHint(QPainter::Antialiasing, true);
+}
+
+// Two arrows chasing each other round a circle: a tour that comes round again.
+void cycleArrows(QPainter& p, const QColor& c) {
+    p.setPen(pen(c, 0.09));
+    p.setBrush(Qt::NoBrush);
+    const QRectF ring(0.2, 0.2, 0.6, 0.6);
+    p.drawArc(ring, 30 * 16, 130 * 16);
+    p.drawArc(ring, 210 * 16, 130 * 16);
+    p.setPen(Qt::NoPen);
+    p.setBrush(c);
+    // Arrowheads at the arcs' ends (160 and 340 degrees), pointing along the turn.
+    p.drawPolygon(QPolygonF() << QPointF(0.12, 0.36) << QPointF(0.32, 0.36) << QPointF(0.2, 0.52));
+    p.drawPolygon(QPolygonF() << QPointF(0.88, 0.64) << QPointF(0.68, 0.64) << QPointF(0.8, 0.48));
 }
 
 void gear(QPainter& p, const QColor& c) {
@@ -370,8 +391,8 @@ const Icon kIcons[] = {
     {"configb", 48, 48, [](QPainter& p, double) { gear(p, kAccent); }},
     {"decorder", 24, 24, [](QPainter& p, double) { monitor(p, kInk); }},
     {"decorderb", 48, 48, [](QPainter& p, double) { monitor(p, kAccent); }},
-    {"tour", 24, 24, [](QPainter& p, double) { circleArrows(p, kInk); }},
-    {"tourb", 48, 48, [](QPainter& p, double) { circleArrows(p, kAccent); }},
+    {"tour", 24, 24, [](QPainter& p, double) { cycleArrows(p, kInk); }},
+    {"tourb", 48, 48, [](QPainter& p, double) { cycleArrows(p, kAccent); }},
     {"alarm", 24, 24, [](QPainter& p, double) { bell(p, kInk); }},
     {"alarmb", 48, 48, [](QPainter& p, double) { bell(p, kAlarm); }},
     // Playback bar.
@@ -438,6 +459,8 @@ const Icon kIcons[] = {
     {"ptz_pad", 94, 91, [](QPainter& p, double) { ptzPad(p, kInk); }},
     {"ptz_pad_off", 94, 91, [](QPainter& p, double) { ptzPad(p, kOffline); }},
     {"arrow_left", 8, 16, [](QPainter& p, double) { triangle(p, kInk, 0.1, 0.9, false); }},
+    // A closed branch of the trees: its rows lie to the right of the arrow.
+    {"arrow_right", 8, 16, [](QPainter& p, double) { triangle(p, kInk, 0.1, 0.9); }},
     // Split tool bar.
     {"1s", 20, 20, [](QPainter& p, double) { grid(p, 1); }},
     {"4s", 20, 20, [](QPainter& p, double) { grid(p, 4); }},

@@ -121,7 +121,7 @@ QTreeView::item:hover, QListView::item:hover, QTableView::item:hover {
 
 QTreeView::branch:has-children:!has-siblings:closed,
 QTreeView::branch:closed:has-children:has-siblings {
-    image: url(@skinpath/icon/arrow_left.png);
+    image: url(@skinpath/icon/arrow_right.png);
 }
 
 QHeaderView::section {
