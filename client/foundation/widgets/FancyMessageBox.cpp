@@ -2,6 +2,7 @@
 
 #include "client/foundation/widgets/FancyMessageBox.h"
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QFontMetrics>
 #include <QGraphicsOpacityEffect>
@@ -20,6 +21,25 @@ QFont noticeFont() {
     font.setPointSize(10);
     font.setBold(true);
     return font;
+}
+
+// The program's window the notice belongs to: the active one, else the largest shown.
+QWidget* noticeOwner(const QWidget* notice) {
+    if (QWidget* active = QApplication::activeWindow(); active && active != notice) {
+        return active;
+    }
+    QWidget* largest = nullptr;
+    for (QWidget* w : QApplication::topLevelWidgets()) {
+        if (w == notice || !w->isVisible() || w->windowType() == Qt::Popup ||
+            w->windowType() == Qt::ToolTip) {
+            continue;
+        }
+        const auto area = [](const QWidget* x) { return x->width() * x->height(); };
+        if (!largest || area(w) > area(largest)) {
+            largest = w;
+        }
+    }
+    return largest;
 }
 
 }  // namespace
@@ -95,7 +115,18 @@ void FancyMessageBox::slot_message(const QString& text) {
     setText(text);
     const QFontMetrics metrics(noticeFont());
     resize(metrics.horizontalAdvance(text) + 20, kHeight);
+    placeByOwner();
     startFade();
+}
+
+void FancyMessageBox::placeByOwner() {
+    const QWidget* owner = noticeOwner(this);
+    if (!owner) {
+        return;
+    }
+    const QRect area = owner->frameGeometry();
+    move(area.left() + (area.width() - width()) / 2,
+         area.bottom() - qMin(area.height() / 4, kOwnerBottomGap) - height());
 }
 
 void FancyMessageBox::startFade() {

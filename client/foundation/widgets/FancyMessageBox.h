@@ -35,6 +35,8 @@ public:
     // Fade length in milliseconds.
     static constexpr int kFadeMs = 3000;
     static constexpr int kHeight = 50;
+    // How far above the bottom of the program's window the notice shows (at most).
+    static constexpr int kOwnerBottomGap = 80;
 
 signals:
     void signal_message(const QString& text);
@@ -49,6 +51,9 @@ protected:
 private:
     void init();
     void startFade();
+    // Centred over the program's window (the active one, else the largest shown), near its
+    // bottom: where the operator looks, not the screen's corner.
+    void placeByOwner();
 
     QGraphicsOpacityEffect* m_opacityEffect = nullptr;
     QPropertyAnimation* m_fadeAnimation = nullptr;

@@ -76,7 +76,6 @@ void CEmailPro::run() {
         if (m_pending) {
             m_active = m_pendingConfig;
             m_pending = false;
-            m_lastError = ReportedError{};
         }
         QueuedMail mail = std::move(m_queue.front());
         m_queue.pop_front();
@@ -95,29 +94,15 @@ void CEmailPro::run() {
     m_queue.clear();
 }
 
-bool CEmailPro::ReportedError::operator==(const ReportedError& other) const {
-    return code == other.code && server == other.server && port == other.port &&
-           sender == other.sender && password == other.password && receiver == other.receiver;
-}
-
 void CEmailPro::reportError(const EmailConfig& config, const smtpmail::Outcome& outcome) {
-    ReportedError error;
-    error.code = outcome.code;
-    error.server = emailfield::bytes(config.server, sizeof config.server);
-    error.port = config.port;
-    error.sender = emailfield::bytes(config.sender, sizeof config.sender);
-    error.password = emailfield::bytes(config.password, sizeof config.password);
-    error.receiver = emailfield::bytes(config.receiver, sizeof config.receiver);
-    if (error == m_lastError) {
-        return;
-    }
-    m_lastError = error;
     const QString detail = QString::fromStdString(outcome.detail);
     {
         std::lock_guard<std::mutex> lock(m_lock);
         m_lastDetail = detail;
     }
-    emit EmailConfigErr(error.code, QString::fromUtf8(error.server), error.port,
-                        QString::fromUtf8(error.sender), QString::fromUtf8(error.password),
-                        QString::fromUtf8(error.receiver), detail);
+    emit EmailConfigErr(
+        outcome.code, QString::fromUtf8(emailfield::bytes(config.server, sizeof config.server)),
+        config.port, QString::fromUtf8(emailfield::bytes(config.sender, sizeof config.sender)),
+        QString::fromUtf8(emailfield::bytes(config.password, sizeof config.password)),
+        QString::fromUtf8(emailfield::bytes(config.receiver, sizeof config.receiver)), detail);
 }

@@ -16,8 +16,9 @@
 #include "client/services/alarm/SmtpMail.h"
 
 // The mail sender: a thread that delivers queued mails one by one, each over an SMTP connection
-// of its own (plain, or TLS from the first byte with the server verified), and reports each
-// distinct failure once through EmailConfigErr. addMail, setConfig and getConfig may be called
+// of its own (plain, or TLS from the first byte with the server verified), and reports every
+// mail that fails through EmailConfigErr (a failure seen once is no reason to keep quiet about
+// the next). addMail, setConfig and getConfig may be called
 // from any thread; the queue and the pending settings are kept under one lock and the thread
 // sleeps on a condition until a mail or the stop request arrives. The destructor ends the wait
 // in progress at once (the name lookup included), sends no further command, and deletes the
@@ -64,16 +65,6 @@ protected:
     void run() override;
 
 private:
-    // The failure last reported and the settings it happened under.
-    struct ReportedError {
-        int code = -1;
-        QByteArray server;
-        int port = 0;
-        QByteArray sender;
-        QByteArray password;
-        QByteArray receiver;
-        bool operator==(const ReportedError& other) const;
-    };
     void reportError(const EmailConfig& config, const smtpmail::Outcome& outcome);
 
     CSmtpWaitSignal m_stopSignal;  // raised by the destructor: every wait of the dialogue ends
@@ -85,6 +76,5 @@ private:
     EmailConfig m_pendingConfig;
     EmailConfig m_active;  // written by the thread under the lock
     std::deque<QueuedMail> m_queue;
-    QString m_lastDetail;       // under the lock
-    ReportedError m_lastError;  // the sender thread's own
+    QString m_lastDetail;  // under the lock
 };

@@ -51,6 +51,24 @@ TEST_F(FancyMessageBoxTest, NoticeShowsSizedAndFadesFromInvisible) {
     EXPECT_TRUE(m_box->windowFlags() & Qt::WindowStaysOnTopHint);
 }
 
+// Each notice shows over the program's window, centred and near its bottom, wherever the
+// window is (not in the screen's corner).
+TEST_F(FancyMessageBoxTest, NoticeShowsOverTheProgramsWindowEachTime) {
+    QWidget window;
+    window.setGeometry(300, 200, 800, 600);
+    window.show();
+    ASSERT_TRUE(sendral::test::WaitExposed(&window));
+    for (const QPoint at : {QPoint(300, 200), QPoint(40, 400)}) {
+        window.move(at);
+        ASSERT_TRUE(sendral::test::QtWaitUntil([&] { return window.pos() == at; }));
+        FancyMessageBox::showMessage(QStringLiteral("Connect email server failed"));
+        const QRect owner = window.frameGeometry();
+        EXPECT_TRUE(owner.contains(m_box->geometry())) << at.x() << "," << at.y();
+        EXPECT_NEAR(m_box->geometry().center().x(), owner.center().x(), 1);
+        EXPECT_GT(m_box->geometry().top(), owner.center().y()) << "in its lower half";
+    }
+}
+
 TEST_F(FancyMessageBoxTest, SecondNoticeRestartsTheFadeAndTheEndHidesTheBox) {
     FancyMessageBox::showMessage(QStringLiteral("first"));
     QPropertyAnimation* animation = fade();

@@ -409,9 +409,9 @@ TEST(SmtpHello, EightBitMimeIsAKeywordAfterTheFirstLine) {
     }
 }
 
-// The same failure under the same settings is reported once; new settings report it again.
-// The text names what the server said and never the password.
-TEST_F(EmailProTest, EachDistinctFailureIsReportedOnce) {
+// Every mail that fails is reported, under the same settings as under settings saved again, so
+// that the operator hears of each. The text names what the server said and never the password.
+TEST_F(EmailProTest, EveryFailedMailIsReported) {
     SmtpPeerProcess peer({});
     EmailConfig config = configFor(peer.port(), "127.0.0.1", "not-the-password");
     CEmailPro sender(config);
@@ -430,7 +430,7 @@ TEST_F(EmailProTest, EachDistinctFailureIsReportedOnce) {
     ASSERT_TRUE(peer.waitFor([](const auto& m, const auto&) { return m.size() == 1; }));
     QCoreApplication::processEvents();
     EXPECT_EQ(peer.sessions().size(), 4u);
-    ASSERT_EQ(errors.size(), 2);
+    ASSERT_EQ(errors.size(), 3);
     for (const Report& report : errors) {
         EXPECT_EQ(report.code, kEmailPassword);
         EXPECT_EQ(report.server, QStringLiteral("127.0.0.1"));
@@ -444,8 +444,8 @@ TEST_F(EmailProTest, EachDistinctFailureIsReportedOnce) {
 }
 
 // Ten mails while the server closes every connection before its greeting: ten connections,
-// one report, an empty queue.
-TEST_F(EmailProTest, TenMailsToAServerClosingAtOnceGiveTenSessionsAndOneReport) {
+// ten reports, an empty queue.
+TEST_F(EmailProTest, TenMailsToAServerClosingAtOnceGiveTenSessionsAndTenReports) {
     SmtpTestPeer::Options down;
     down.closeAtOnce = true;
     SmtpTestPeer peer(down);
@@ -457,8 +457,8 @@ TEST_F(EmailProTest, TenMailsToAServerClosingAtOnceGiveTenSessionsAndOneReport) 
     ASSERT_TRUE(peer.waitFor([](const auto&, const auto& s) { return s.size() == 10; }));
     sender.setConfig(configFor(peer.port()));
     sender.addMail("after new settings", {"x"});
-    ASSERT_TRUE(QtWaitUntil([&] { return errors.size() >= 2; }));
-    EXPECT_EQ(errors.size(), 2);
+    ASSERT_TRUE(QtWaitUntil([&] { return errors.size() >= 11; }));
+    EXPECT_EQ(errors.size(), 11);
     EXPECT_EQ(errors.at(0).code, kEmailConnection);
     EXPECT_EQ(peer.sessions().size(), 11u);
     EXPECT_TRUE(sender.queuedMails().isEmpty());
@@ -621,9 +621,9 @@ TEST_F(EmailProTest, SilentPeerGivesItsStepsCodeWhenTheTimeOutRunsOut) {
 }
 
 // Ten mails while nothing listens on the server's port: each mail is one connection attempt
-// (a refused connect tried once more after 50 ms, so two connects each), one report, an empty
-// queue; saved settings report the same failure again.
-TEST_F(EmailProTest, TenMailsToARefusingPortGiveTenAttemptsAndOneReport) {
+// (a refused connect tried once more after 50 ms, so two connects each), a report each, an
+// empty queue; after saved settings the same failure is reported again.
+TEST_F(EmailProTest, TenMailsToARefusingPortGiveTenAttemptsAndTenReports) {
     const RefusingPort refusing;
     ASSERT_GT(refusing.port(), 0);
     const int port = refusing.port();
@@ -638,14 +638,14 @@ TEST_F(EmailProTest, TenMailsToARefusingPortGiveTenAttemptsAndOneReport) {
     ASSERT_TRUE(QtWaitUntil([&] { return connects.load() >= 20 && !errors.isEmpty(); }));
     sender.setConfig(configFor(port));
     sender.addMail("after new settings", {"x"});
-    ASSERT_TRUE(QtWaitUntil([&] { return errors.size() >= 2; }));
+    ASSERT_TRUE(QtWaitUntil([&] { return errors.size() >= 11; }));
     EXPECT_EQ(connects.load(), 22);
-    ASSERT_EQ(errors.size(), 2);
+    ASSERT_EQ(errors.size(), 11);
     for (const Report& report : errors) {
         EXPECT_EQ(report.code, kEmailConnection);
         EXPECT_EQ(report.port, port);
     }
-    EXPECT_TRUE(errors.at(1).detail.contains("refused")) << errors.at(1).detail.toStdString();
+    EXPECT_TRUE(errors.at(10).detail.contains("refused")) << errors.at(10).detail.toStdString();
     EXPECT_TRUE(sender.queuedMails().isEmpty());
 }
 
