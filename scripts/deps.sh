@@ -9,7 +9,7 @@ PACKAGES=(
   libtinyxml-dev libssl-dev openssl python3-aiosmtpd libopencore-amrnb-dev
   libavformat-dev libavcodec-dev libswscale-dev libavutil-dev ffmpeg
   portaudio19-dev xvfb xauth libxcb1-dev fonts-dejavu-core fonts-wqy-microhei
-  libglib2.0-dev libqt5x11extras5-dev libxtst-dev
+  libglib2.0-dev libqt5x11extras5-dev libxtst-dev libfreetype-dev libfontconfig-dev
 )
 missing=()
 for p in "${PACKAGES[@]}"; do

@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "platform/players/OsdFace.h"
 #include "platform/players/OsdFont.h"
 
 extern "C" {
@@ -16,6 +17,10 @@ extern "C" {
 
 namespace sendral::players {
 namespace {
+
+// The smallest height of on-screen text in the scalable font, and the backing's darkness.
+constexpr int kMinOsdPixelHeight = 16;
+constexpr int kBackingAlpha = 204;
 
 uint8_t Clamp8(int v) {
     return static_cast<uint8_t>(std::clamp(v, 0, 255));
@@ -95,7 +100,23 @@ void DrawCharacters(uint8_t* bgra, int width, int height, int stride, const Play
     }
 }
 
-void DrawText(uint8_t* bgra, int width, int height, int stride, const PlayerOsdText& t) {
+// Blends black over the rectangle at alpha/255.
+void DarkenRect(uint8_t* bgra, int width, int height, int stride, int x, int y, int w, int h,
+                int alpha) {
+    const int x0 = std::max(0, x), y0 = std::max(0, y);
+    const int x1 = std::min(width, x + w), y1 = std::min(height, y + h);
+    for (int row = y0; row < y1; ++row) {
+        uint8_t* p = bgra + static_cast<size_t>(row) * stride + static_cast<size_t>(x0) * 4;
+        for (int col = x0; col < x1; ++col, p += 4) {
+            for (int i = 0; i < 3; ++i) {
+                p[i] = static_cast<uint8_t>(p[i] * (255 - alpha) / 255);
+            }
+        }
+    }
+}
+
+// The bitmap font's drawing, for a system without a scalable font.
+void DrawBitmapText(uint8_t* bgra, int width, int height, int stride, const PlayerOsdText& t) {
     int scale = std::max(1, t.size / (2 * kGlyphHeight));
     size_t length = strnlen(t.text, sizeof t.text);
     int cell = kGlyphAdvance * scale;
@@ -108,6 +129,23 @@ void DrawText(uint8_t* bgra, int width, int height, int stride, const PlayerOsdT
         DrawCharacters(bgra, width, height, stride, t, scale, 0, scale);
     }
     DrawCharacters(bgra, width, height, stride, t, scale, t.color, 0);
+}
+
+// The text in the scalable font over a dark backing that keeps any colour readable on any
+// picture: solid black with the background flag, else black at 80 %.
+void DrawText(uint8_t* bgra, int width, int height, int stride, const PlayerOsdText& t) {
+    char text[sizeof t.text + 1] = {};
+    std::memcpy(text, t.text, strnlen(t.text, sizeof t.text));
+    const int pixels = std::max(kMinOsdPixelHeight, static_cast<int>(t.size));
+    int w = 0, h = 0;
+    if (!MeasureOsdGlyphs(text, pixels, &w, &h)) {
+        DrawBitmapText(bgra, width, height, stride, t);
+        return;
+    }
+    const int pad = std::max(2, pixels / 8);
+    DarkenRect(bgra, width, height, stride, t.x - pad, t.y - pad, w + 2 * pad, h + 2 * pad,
+               t.background != 0 ? 255 : kBackingAlpha);
+    DrawOsdGlyphs(bgra, width, height, stride, t.x, t.y, text, pixels, t.color);
 }
 
 }  // namespace

@@ -169,9 +169,11 @@ public:
     int SetPlayWnd(void* window) override;
     int SetFrameCallBack(DecodedFrameFn function, void* user, int id) override;
     int ClearFrameCallBack() override;
-    // Enabled: keeps a copy of the record's first kOsdInterfaceBytes bytes (the rest zero); a
-    // null record keeps the copy already held. Disabled: drops the copy. The text is handed to
-    // the player at the next OpenStream (H264_PLAY only) and removed by CloseStream.
+    // Keeps a copy of the record's first kOsdInterfaceBytes bytes (the rest zero); a null record
+    // keeps the copy already held, so that a text hidden by a disable shows again when enabled.
+    // The player (H264_PLAY only) shows the text while enabled: at once when the stream is open,
+    // else from the next OpenStream; CloseStream removes it. Called with the session's decoder
+    // lock held, as OpenStream is.
     bool SetOsd(uint8_t enable, const OsdTextRecord* record) override;
     int ApplyColor() override;
 
@@ -185,6 +187,8 @@ private:
     static void DisplayFrameCallback(int port, const unsigned char* picture, int size, int width,
                                      int height, int64_t stampMs, int kind, void* channel);
     void OnPicture(const unsigned char* picture, int size, int width, int height);
+    // Hands the held text to the open player's port, or takes it away when disabled.
+    void ShowOsd();
 
     const PlayerFamilyTable& m_families;
     std::unique_ptr<OsdTextRecord> m_osd;

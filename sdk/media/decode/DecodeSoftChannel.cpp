@@ -88,7 +88,7 @@ int CDecodeSoftChannel::CloseStream() {
     if (f == nullptr) {
         return 1;
     }
-    if (f->deleteOsdTex != nullptr && m_osdEnabled != 0 && m_osd) {
+    if (f->deleteOsdTex != nullptr && m_osdHandle != 0) {
         f->deleteOsdTex(m_port, m_osdHandle);
         m_osdHandle = 0;
     }
@@ -317,11 +317,7 @@ int CDecodeSoftChannel::ClearFrameCallBack() {
 
 bool CDecodeSoftChannel::SetOsd(uint8_t enable, const OsdTextRecord* record) {
     m_osdEnabled = enable;
-    if (enable == 0) {
-        m_osd.reset();
-        return true;
-    }
-    if (!m_osd) {
+    if (!m_osd && (enable != 0 || record != nullptr)) {
         m_osd = std::make_unique<OsdTextRecord>();
         std::memset(m_osd.get(), 0, sizeof(OsdTextRecord));
     }
@@ -330,7 +326,24 @@ bool CDecodeSoftChannel::SetOsd(uint8_t enable, const OsdTextRecord* record) {
         std::memcpy(m_osd.get(), record, kOsdInterfaceBytes);
         m_osd->text[sizeof m_osd->text - 1] = '\0';
     }
+    ShowOsd();
     return true;
+}
+
+void CDecodeSoftChannel::ShowOsd() {
+    const PlayerFamily* f = Family();
+    if (f == nullptr || f->setOsdTex == nullptr || m_opened.load(std::memory_order_acquire) == 0) {
+        return;  // the next OpenStream hands the text over
+    }
+    if (m_osdHandle != 0 && f->deleteOsdTex != nullptr) {
+        f->deleteOsdTex(m_port, m_osdHandle);
+        m_osdHandle = 0;
+    }
+    if (m_osdEnabled != 0 && m_osd) {
+        PlayerOsdText text;
+        std::memcpy(&text, m_osd.get(), sizeof text);
+        m_osdHandle = f->setOsdTex(m_port, &text);
+    }
 }
 
 int CDecodeSoftChannel::ApplyColor() {

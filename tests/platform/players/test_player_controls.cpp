@@ -550,62 +550,112 @@ TEST(Ports, OutsideTheTableOrClosedFail) {
 
 }  // namespace
 
-// White text without a background over a white picture: every character keeps a black shadow,
-// the Latin glyphs and the boxes of Chinese characters (GB18030 "中文车" here) alike, so the
-// text stays readable over bright video; with a background the box alone frames it.
-TEST(OsdText, WhiteTextOverAWhitePictureKeepsADarkShadow) {
+namespace {
+
+// Shown white on-screen text at (at, at) of that size, without a background.
+PlayerOsdText WhiteText(const char* characters, int at, int size) {
+    PlayerOsdText text{};
+    text.x = at;
+    text.y = at;
+    text.color = 0x00FFFFFF;
+    std::strcpy(text.text, characters);
+    text.size = size;
+    text.visible = 1;
+    return text;
+}
+
+}  // namespace
+
+// White text without a background over a white picture sits on a dark backing that reaches past
+// its last character, Latin and Chinese (GB18030 "中文车") alike, so that any colour stays
+// readable over any video; with a background the box is black.
+TEST(OsdText, WhiteTextOverAWhitePictureKeepsADarkBacking) {
     constexpr int kSide = 96;
     const auto isDark = [](const std::vector<uint8_t>& bgra, int x, int y) {
         const uint8_t* p = &bgra[(static_cast<size_t>(y) * kSide + x) * 4];
         return p[0] < 64 && p[1] < 64 && p[2] < 64;
     };
-    const auto darkPixels = [&](const std::vector<uint8_t>& bgra) {
-        int n = 0;
-        for (int y = 0; y < kSide; ++y) {
-            for (int x = 0; x < kSide; ++x) {
-                n += isDark(bgra, x, y) ? 1 : 0;
-            }
-        }
-        return n;
+    const auto isWhite = [](const std::vector<uint8_t>& bgra, int x, int y) {
+        const uint8_t* p = &bgra[(static_cast<size_t>(y) * kSide + x) * 4];
+        return p[0] > 200 && p[1] > 200 && p[2] > 200;
     };
     struct Case {
         const char* name;
         const char* text;  // 8-bit text as the SDK hands it on
+        int characters;
     } cases[] = {
-        {"latin", "HI"},
-        {"chinese", "\xD6\xD0\xCE\xC4\xB3\xB5"},
-        {"mixed", "A\xB3\xB5"},
+        {"latin", "HI", 2},
+        {"chinese", "\xD6\xD0\xCE\xC4\xB3\xB5", 3},
+        {"mixed", "A\xB3\xB5", 2},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        PlayerOsdText text{};
-        text.x = 4;
-        text.y = 4;
-        text.color = 0x00FFFFFF;
-        std::strcpy(text.text, c.text);
-        text.size = 14;
-        text.visible = 1;
+        PlayerOsdText text = WhiteText(c.text, 4, 14);
         std::vector<uint8_t> picture(kSide * kSide * 4, 255);
         sendral::players::DrawOsdTexts(picture.data(), kSide, kSide, kSide * 4, {text});
-        EXPECT_GT(darkPixels(picture), 10);
-        // Every character's cells get shadow: the dark dots reach right to the last character.
-        int rightmostDark = -1;
-        for (int y = 0; y < kSide; ++y) {
+        int dark = 0, white = 0, rightmostDark = -1;
+        for (int y = text.y; y < text.y + 14; ++y) {
             for (int x = 0; x < kSide; ++x) {
-                rightmostDark = isDark(picture, x, y) ? std::max(rightmostDark, x) : rightmostDark;
+                if (isDark(picture, x, y)) {
+                    ++dark;
+                    rightmostDark = std::max(rightmostDark, x);
+                } else if (x >= text.x && x <= rightmostDark && isWhite(picture, x, y)) {
+                    ++white;
+                }
             }
         }
-        int cells = 0;  // glyph cells of the text (text.size 14 draws them at one dot a dot)
-        for (size_t i = 0; i < std::strlen(c.text); ++i) {
-            const bool wide = static_cast<unsigned char>(c.text[i]) >= 0x80;
-            cells += wide ? 2 : 1;
-            i += wide ? 1 : 0;
-        }
-        EXPECT_GE(rightmostDark, text.x + (cells - 1) * sendral::players::kGlyphAdvance)
-            << "the last character has its shadow";
+        EXPECT_GT(dark, 100) << "a dark backing";
+        EXPECT_GT(white, 10) << "white strokes on it";
+        // Each character at least 6 px wide: the backing reaches past the last one.
+        EXPECT_GE(rightmostDark, text.x + 6 * c.characters);
         text.background = 1;
         std::vector<uint8_t> boxed(kSide * kSide * 4, 255);
         sendral::players::DrawOsdTexts(boxed.data(), kSide, kSide, kSide * 4, {text});
-        EXPECT_GT(darkPixels(boxed), darkPixels(picture)) << "the box is dark as a whole";
+        const uint8_t* corner = &boxed[(static_cast<size_t>(text.y) * kSide + text.x) * 4];
+        EXPECT_EQ(corner[0] + corner[1] + corner[2], 0) << "the box is black";
     }
+}
+
+// A Chinese character is drawn as its glyph, not as a box: "中" has its vertical stroke through
+// the middle of its inked area, "二" is open between its two strokes and at its left edge.
+TEST(OsdText, ChineseCharactersDrawAsTheirGlyphs) {
+    constexpr int kSide = 64;
+    struct Case {
+        const char* name;
+        const char* text;
+        bool middleInked;
+    } cases[] = {{"zhong", "\xD6\xD0", true}, {"er", "\xB6\xFE", false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        PlayerOsdText text = WhiteText(c.text, 8, 32);
+        text.background = 1;
+        std::vector<uint8_t> picture(kSide * kSide * 4, 0);
+        sendral::players::DrawOsdTexts(picture.data(), kSide, kSide, kSide * 4, {text});
+        const auto inked = [&](int x, int y) {
+            return picture[(static_cast<size_t>(y) * kSide + x) * 4 + 1] > 128;
+        };
+        int left = kSide, right = -1, top = kSide, bottom = -1;
+        for (int y = 0; y < kSide; ++y) {
+            for (int x = 0; x < kSide; ++x) {
+                if (inked(x, y)) {
+                    left = std::min(left, x);
+                    right = std::max(right, x);
+                    top = std::min(top, y);
+                    bottom = std::max(bottom, y);
+                }
+            }
+        }
+        ASSERT_GT(right - left, 10) << "inked";
+        ASSERT_GT(bottom - top, 10);
+        const int cx = (left + right) / 2, cy = (top + bottom) / 2;
+        bool middle = false;
+        for (int dx = -2; dx <= 2; ++dx) {
+            middle = middle || inked(cx + dx, cy);
+        }
+        EXPECT_EQ(middle, c.middleInked);
+        if (!c.middleInked) {
+            EXPECT_FALSE(inked(left, cy) || inked(left + 1, cy)) << "no box edge at the left";
+        }
+    }
+}
 }

@@ -148,7 +148,8 @@ TEST_F(ChannelPlayTest, FrameCallbackGetsBgrPicturesAndTheUserWord) {
 }
 
 // The on-screen text kept before the stream opens is drawn on the window's pictures (red, top
-// left); the PLAY family has no on-screen text.
+// left), and a disable and an enable on the playing stream hide and show it again; the PLAY
+// family has no on-screen text.
 TEST_F(ChannelPlayTest, KeptOnScreenTextAppearsWithTheStream) {
     auto redPixels = [](const CapturingSink::Picture& p) {
         int n = 0;
@@ -181,6 +182,17 @@ TEST_F(ChannelPlayTest, KeptOnScreenTextAppearsWithTheStream) {
         ASSERT_TRUE(m_sink.WaitFor(before + kFrames - 2));
         if (c.drawn) {
             EXPECT_GT(redPixels(m_sink.Last()), 20) << c.type;
+            for (const uint8_t enable : {0, 1}) {
+                channel.SetOsd(enable, nullptr);
+                const size_t shown = m_sink.Count();
+                Feed(channel, ReadBytes(ClipPath(Clip::Ps264)));
+                ASSERT_TRUE(m_sink.WaitFor(shown + kFrames - 2));
+                if (enable != 0) {
+                    EXPECT_GT(redPixels(m_sink.Last()), 20) << "shown again";
+                } else {
+                    EXPECT_EQ(redPixels(m_sink.Last()), 0) << "hidden while it plays";
+                }
+            }
         } else {
             EXPECT_EQ(redPixels(m_sink.Last()), 0) << c.type;
         }

@@ -457,7 +457,8 @@ TEST(DecodeDispatch, PlayedTimeAsLocalCalendarTime) {
     }
 }
 
-// The kept on-screen text is the caller's 288 bytes and four zero bytes; disabling drops it.
+// The kept on-screen text is the caller's 288 bytes and four zero bytes; disabling hides it and
+// keeps it for the next enable.
 TEST(DecodeDispatch, OnScreenTextCopyIsBounded) {
     CDecodeSoftChannel channel(1, kPort, RecordingFamilies());
     OsdTextRecord given;
@@ -471,7 +472,8 @@ TEST(DecodeDispatch, OnScreenTextCopyIsBounded) {
     EXPECT_TRUE(channel.SetOsd(1, nullptr));
     EXPECT_NE(channel.Osd(), nullptr) << "enabling keeps the text held";
     EXPECT_TRUE(channel.SetOsd(0, nullptr));
-    EXPECT_EQ(channel.Osd(), nullptr);
+    ASSERT_NE(channel.Osd(), nullptr) << "hidden, the text is kept";
+    EXPECT_EQ(channel.Osd()->visible, 0x41414141);
     EXPECT_FALSE(channel.OsdEnabled());
 }
 
