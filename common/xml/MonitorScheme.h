@@ -31,6 +31,12 @@
 class TiXmlElement;
 class TiXmlNode;
 
+// The document's own failure codes, next to the wrappers' -101 and -102.
+namespace monitorscheme {
+constexpr int kNoRoot = -201;        // no MonitorScheme root
+constexpr int kBadAttribute = -202;  // an attribute missing, or a negative window count
+}  // namespace monitorscheme
+
 struct OsdTextConfig {
     int enable = 0;
     short posX = 0;
