@@ -2,16 +2,18 @@
 # The demo: installs what is missing and builds as scripts/test.sh does (without running the
 # tests), starts the simulated platform on loopback (a CMS, a DMS and a media server with the
 # sample organisation and a generated test pattern as the live video of every camera; its first
-# three recorders drive a short closed route and upload their position every second), prepares
-# a private application folder with a Config.ini that logs in automatically and a window layout
-# that opens four channels, and starts Client in it. When Client ends, the simulator is stopped.
+# three recorders drive a short closed route and upload their position every second, and it
+# serves generated map tiles of the town around them), prepares a private application folder with
+# a Config.ini that logs in automatically and takes its map tiles from the simulator, and a window
+# layout that opens four channels, and starts Client in it. When Client ends, the simulator is stopped.
 #
 #   scripts/demo.sh             build, then run
 #   scripts/demo.sh --no-build  run what is built (BUILD_DIR, default build/)
 #
 # DEMO_HOME names the application folder to use (kept afterwards; by default a private
 # temporary folder that is removed at the end); DEMO_CMS_PORT, DEMO_DMS_PORT and
-# DEMO_MEDIA_PORT the simulator's ports (9000, 9001, 9002; 0 takes free ones).
+# DEMO_MEDIA_PORT and DEMO_TILE_PORT the simulator's ports (9000, 9001, 9002, 9003; 0 takes free
+# ones).
 set -euo pipefail
 here=$(cd "$(dirname "$0")/.." && pwd)
 build=${BUILD_DIR:-$here/build}
@@ -60,7 +62,7 @@ trap 'exit 130' INT TERM
 log=$home/platform-sim.log
 (cd "$home" && exec "$bin/platform-sim" --cms-port "${DEMO_CMS_PORT:-9000}" \
   --dms-port "${DEMO_DMS_PORT:-9001}" --media-port "${DEMO_MEDIA_PORT:-9002}" \
-  --vehicles 3) >"$log" 2>&1 &
+  --tile-port "${DEMO_TILE_PORT:-9003}" --vehicles 3) >"$log" 2>&1 &
 sim_pid=$!
 echo "demo: platform-sim pid $sim_pid"
 # The simulator prints its CMS port once it listens (the clip is made before that).
@@ -79,10 +81,13 @@ if [ -z "$cms_port" ]; then
   exit 1
 fi
 cat "$log"
+tiles=$(sed -nE 's/^platform-sim: map tiles (.*)$/\1/p' "$log")
 
-# Automatic login as the simulator's user; the password goes in on standard input.
+# Automatic login as the simulator's user (the password goes in on standard input), with the
+# simulator's map tiles.
 printf 'admin\n' | SENDRAL_HOME=$home "$bin/make_demo_config" \
-  --server 127.0.0.1 --port "$cms_port" --user admin
+  --server 127.0.0.1 --port "$cms_port" --user admin \
+  --tiles "$tiles" --tile-attribution "Simulated town" --tile-max-zoom 19
 # Four windows on one page, each playing a camera of the first recorder.
 cat >"$home/preview.xml" <<'XML'
 <?xml version="1.0" encoding="UTF-8" ?>

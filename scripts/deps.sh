@@ -10,6 +10,7 @@ PACKAGES=(
   libavformat-dev libavcodec-dev libswscale-dev libavutil-dev ffmpeg
   portaudio19-dev xvfb xauth libxcb1-dev fonts-dejavu-core fonts-wqy-microhei
   libglib2.0-dev libqt5x11extras5-dev libxtst-dev libfreetype-dev libfontconfig-dev
+  libjs-leaflet
 )
 missing=()
 for p in "${PACKAGES[@]}"; do

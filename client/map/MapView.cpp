@@ -13,10 +13,15 @@
 #include <QWindow>
 #include <QtDebug>
 
+#include <QVector>
+
+#include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <utility>
 
 #include "client/controller/Client.h"
+#include "client/controller/LocalSettings.h"
 #include "client/controller/devices/DeviceManager.h"
 #include "client/controller/devices/DeviceNodes.h"
 #include "client/controller/windows/PlayWndManager.h"
@@ -140,8 +145,9 @@ void CMapView::createWebView() {
     layout()->addWidget(m_view);
     m_view->stackUnder(m_centreOnBox);
     QWidget::setTabOrder(m_view, m_centreOnBox);
-    m_view->load(QUrl::fromLocalFile(CInitLanguage::instance()->resourcePath() +
-                                     QStringLiteral("/map/googleMap.html")));
+    m_view->load(mapPageAddress(
+        CInitLanguage::instance()->resourcePath() + QStringLiteral("/map/googleMap.html"),
+        readMapTileSource(localsettings::configFile(CInitLanguage::instance()->appPath()))));
     connect(m_view, &QWebView::loadFinished, this, &CMapView::finishLoading);
     // A new document cannot answer what the one before it was asked: its requests are dropped.
     connect(m_view->page()->mainFrame(), &QWebFrame::javaScriptWindowObjectCleared, this,
@@ -156,7 +162,7 @@ QGoogleMapView* CMapView::webView() {
     return m_view;
 }
 
-IMapScriptSink* CMapView::sink() {
+IMapScriptSink* CMapView::target() {
     static DroppedCalls dropped;
     if (m_sink) {
         return m_sink;
@@ -165,6 +171,36 @@ IMapScriptSink* CMapView::sink() {
         return m_view;
     }
     return &dropped;
+}
+
+IMapScriptSink* CMapView::sink() {
+    sendTrack(trackPointsPending());
+    return target();
+}
+
+void CMapView::sendTrack(int maxPoints) {
+    while (maxPoints > 0 && m_trackSent < m_track.size()) {
+        const int count = std::min({maxPoints, kTrackChunk, int(m_track.size()) - m_trackSent});
+        const QVector<MapPathPoint> chunk = m_track.mid(m_trackSent, count);
+        m_trackSent += count;
+        maxPoints -= count;
+        target()->pushPathPoints(0, chunk);
+    }
+}
+
+void CMapView::sendTrackSoon() {
+    if (m_trackQueued || trackPointsPending() == 0) {
+        return;
+    }
+    m_trackQueued = true;
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            m_trackQueued = false;
+            sendTrack(kTrackChunk);
+            sendTrackSoon();
+        },
+        Qt::QueuedConnection);
 }
 
 void CMapView::showEvent(QShowEvent* event) {
@@ -261,6 +297,10 @@ void CMapView::loadFailed(int code) {
             m_replayTimer = 0;
         }
     } else {
+        // A load after the first brought a new document: it is told everything again.
+        if (m_loads++ > 0) {
+            redrawPage();
+        }
         // What the view said while the page loaded went to the blank document before it: the
         // page learns whether to keep the followed vehicle in the middle now.
         sink()->setCenterOnEnable(centresOnFollowed() ? 1 : 0);
@@ -325,7 +365,11 @@ void CMapView::setGpsLocation(QString deviceId, void* position, bool force) {
     }
     m_drawnFixes[deviceId] = fix;
     const CoordinatePair corrected = Correct(fix.latitude, fix.longitude);
-    drawPosition(deviceId, corrected, fix.course);
+    {
+        // One evaluation for the marker's calls.
+        const MapScriptCalls calls(sink());
+        drawPosition(deviceId, corrected, fix.course);
+    }
     followPosition(m_markers.value(deviceId), corrected, fix.speed);
 }
 
@@ -339,15 +383,52 @@ void CMapView::drawPosition(const QString& deviceId, const CoordinatePair& point
         sink()->moveMarker(point.latitude, point.longitude, marker);
     } else {
         marker = ++m_lastMarker;
-        sink()->setMarker(point.latitude, point.longitude, marker, m_showPath || marker == 0);
+        m_markerPaths[marker] = m_showPath || marker == 0;
+        sink()->setMarker(point.latitude, point.longitude, marker, m_markerPaths[marker]);
         m_markers[deviceId] = marker;
         m_shown[deviceId] = true;
     }
+    sendDirection(deviceId, marker, course);
+}
+
+void CMapView::sendDirection(const QString& deviceId, int marker, double course) {
     if (CClient::instance()->getDeviceStatus(deviceId) == 0) {
         sink()->setMarkerDirection(marker, kOfflineDirection);
     } else {
         sink()->setMarkerDirection(marker, markerOctant(course));
     }
+}
+
+void CMapView::redrawPage() {
+    const MapScriptCalls calls(sink());
+    QVector<QPair<int, QString>> byMarker;
+    for (auto it = m_markers.cbegin(); it != m_markers.cend(); ++it) {
+        byMarker.append({it.value(), it.key()});
+    }
+    std::sort(byMarker.begin(), byMarker.end());
+    for (const auto& [marker, deviceId] : byMarker) {
+        // The playback map shows where the recording was; the live map where the device is.
+        const GpsPosition fix = m_playback ? m_drawnFixes.value(deviceId) : knownFix(deviceId);
+        const CoordinatePair point = Correct(fix.latitude, fix.longitude);
+        sink()->setMarker(point.latitude, point.longitude, marker, m_markerPaths.value(marker));
+        if (!m_shown.value(deviceId)) {
+            sink()->reSetMarker(marker);
+        }
+        sendDirection(deviceId, marker, fix.course);
+    }
+    if (m_pageFollows) {
+        sink()->setCenterObj(m_centredMarker);
+    }
+    const QMap<int, DrawnFence> fences = m_drawnFences;  // drawing one records it again
+    for (auto it = fences.cbegin(); it != fences.cend(); ++it) {
+        if (it->type == 0) {
+            drawOutline(it.key(), it->text);
+        } else {
+            drawRoute(it.key(), it->text);
+        }
+    }
+    m_trackSent = 0;
+    sendTrackSoon();
 }
 
 void CMapView::followPosition(int marker, const CoordinatePair& point, double speed) {
@@ -425,6 +506,7 @@ void CMapView::setCenter(QString deviceId) {
     } else if (marker != m_centredMarker) {
         registry->centredDevice = deviceId;
         sink()->setCenterObj(marker);
+        m_pageFollows = true;
         if (device) {
             m_centreTarget = Correct(stored.latitude, stored.longitude);
             m_centreTargetKnown = true;
@@ -556,14 +638,18 @@ void CMapView::onDisPlayClosed() {
 
 void CMapView::setGpsPath(QString, double latitude, double longitude) {
     const CoordinatePair point = Correct(latitude, longitude);
-    sink()->pushPathPoint(0, point.latitude, point.longitude);
+    m_track.append({point.latitude, point.longitude});
+    sendTrackSoon();
 }
 
 void CMapView::cleanGpsPath(QString) {
+    m_track.clear();
+    m_trackSent = 0;
     sink()->resetPath(0);
 }
 
 void CMapView::setCenter(double latitude, double longitude) {
+    m_pageFollows = false;
     sink()->setCenterObj(-1);
     sink()->setCenter(latitude, longitude);
 }

@@ -12,6 +12,7 @@
 
 #include <memory>
 
+#include "client/map/bridge/MapScriptSink.h"
 #include "client/services/map/CoordinateFixGrid.h"
 #include "client/services/map/GPSRMCParse.h"
 
@@ -19,7 +20,6 @@ class CDialogTitle;
 class CMapDisplayBox;
 class CMapOSDWidget;
 class CTitleBar;
-class IMapScriptSink;
 class QCheckBox;
 class QGoogleMapView;
 class QTimeLine;
@@ -30,7 +30,11 @@ class QTimeLine;
 // the page's calls to it. Positions (corrected through the coordinate grid) become markers 0, 1, 2
 // ... in the order devices first report, never reused; positions that arrive before the page
 // reports a successful load are replayed from the devices' stored positions one replay interval
-// after it. The live page embeds one and takes its text strip into its own layout; the playback
+// after it. Every successful load after the first is a new, empty document: the view draws on it
+// again every marker (at the devices' stored positions), the fences it shows and the track. The
+// track goes to the page in chunks, one a turn of the event loop, each chunk one evaluation; any
+// other call first sends what is left of it, so the page receives every call in order. The live
+// page embeds one and takes its text strip into its own layout; the playback
 // page shows one as a frameless window beside it and draws searched tracks in it. GUI thread only;
 // the position pointers of setGpsLocation are read during the call only.
 class CMapView : public QFrame {
@@ -39,6 +43,8 @@ public:
     // The system's replay interval and centring delay.
     static constexpr int kReplayIntervalMs = 1000;
     static constexpr int kCentringDelayMs = 200;
+    // Track points a page evaluation carries.
+    static constexpr int kTrackChunk = 4096;
 
     explicit CMapView(QWidget* parent = nullptr);
     ~CMapView() override;
@@ -64,6 +70,8 @@ public:
     bool pageLoaded() const { return m_pageLoaded; }
     // The delay before the view is moved to the followed position is running.
     bool centringPending() const;
+    // Track points not yet sent to the page.
+    int trackPointsPending() const { return m_track.size() - m_trackSent; }
     CMapOSDWidget* osdWidget() const { return m_osd; }
     // The page bridge, made (and its page loaded) at the first call when the frame has not been
     // shown yet.
@@ -154,8 +162,17 @@ private:
     void buildWidgets();
     // Makes the page bridge and starts loading the page, once.
     void createWebView();
-    // Where the page's calls go: the sink set, else the web view, else nowhere.
+    // Where the page's calls go: the sink set, else the web view, else nowhere; what is left of
+    // the track goes first.
     IMapScriptSink* sink();
+    IMapScriptSink* target();
+    // Sends at most maxPoints of the track not sent yet; the rest follows a turn of the event
+    // loop later.
+    void sendTrack(int maxPoints);
+    void sendTrackSoon();
+    // The whole picture again, on a new document.
+    void redrawPage();
+    void sendDirection(const QString& deviceId, int marker, double course);
     // The device (or channel) id whose marker that is; empty when none.
     QString idOfMarker(int marker) const;
     void drawPosition(const QString& deviceId, const CoordinatePair& point, double course);
@@ -201,6 +218,16 @@ private:
     QCheckBox* m_centreOnBox;
     QMap<QString, int> m_markers;
     QMap<QString, bool> m_shown;
+    // The show-path flag each marker was made with.
+    QMap<int, bool> m_markerPaths;
+    // The page was told to follow the centred marker.
+    bool m_pageFollows = false;
+    // The playback track as drawn (corrected), and how much of it the page has been sent.
+    QVector<MapPathPoint> m_track;
+    int m_trackSent = 0;
+    bool m_trackQueued = false;
+    // Successful loads of the page so far.
+    int m_loads = 0;
     // The last fix drawn of each id, uncorrected.
     QMap<QString, GpsPosition> m_drawnFixes;
     int m_lastMarker = -1;

@@ -4,6 +4,7 @@
 #include <QMap>
 #include <QPointer>
 #include <QTimer>
+#include <QVector>
 #include <QtDebug>
 
 #include "client/controller/Client.h"
@@ -112,6 +113,7 @@ void CMapView::path(int fenceId, const QString& name, const QString& text, bool 
 }
 
 void CMapView::drawOutline(int fenceId, const QString& text) {
+    const MapScriptCalls calls(sink());
     sink()->removeBoundary(fenceId, QString());
     m_drawnFences[fenceId] = {kRegion, text};
     const QByteArray bytes = text.toUtf8();
@@ -126,11 +128,13 @@ void CMapView::drawRoute(int fenceId, const QString& text) {
     sink()->removeBoundary(fenceId, QString());
     m_drawnFences[fenceId] = {kRoute, text};
     const QByteArray bytes = text.toUtf8();
+    QVector<MapPathPoint> points;
     for (const outlinewalk::OutlinePoint& point :
          outlinewalk::walk(std::string_view(bytes.constData(), bytes.size()))) {
-        sink()->pushPathPoint(fenceId, QString::fromStdString(point.second).toDouble(),
-                              QString::fromStdString(point.first).toDouble());
+        points.append({QString::fromStdString(point.second).toDouble(),
+                       QString::fromStdString(point.first).toDouble()});
     }
+    sink()->pushPathPoints(fenceId, points);
 }
 
 void CMapView::removeBoundary(int fenceId, const QString& name) {

@@ -1,6 +1,7 @@
 // The map page bridge: each slot one call in the page, built as literals by the map services.
 #include "client/map/bridge/GoogleMapView.h"
 
+#include <QUrlQuery>
 #include <QWebFrame>
 #include <QWebPage>
 #include <QWebSettings>
@@ -20,10 +21,26 @@ std::string utf8(const QString& text) {
 
 }  // namespace
 
+QUrl mapPageAddress(const QString& pageFile, const MapTileSource& tiles) {
+    QUrl url = QUrl::fromLocalFile(pageFile);
+    if (tiles.usable()) {
+        QUrlQuery query;
+        query.addQueryItem(QStringLiteral("tiles"),
+                           QString::fromUtf8(QUrl::toPercentEncoding(tiles.urlTemplate)));
+        query.addQueryItem(QStringLiteral("attribution"),
+                           QString::fromUtf8(QUrl::toPercentEncoding(tiles.attribution)));
+        query.addQueryItem(QStringLiteral("maxZoom"), QString::number(tiles.maxZoom));
+        url.setQuery(query);
+    }
+    return url;
+}
+
 QGoogleMapView::QGoogleMapView(QWidget* parent) : QWebView(parent) {
     connect(page()->mainFrame(), &QWebFrame::javaScriptWindowObjectCleared, this,
             &QGoogleMapView::addJavaScriptObject);
     QWebSettings::globalSettings()->setAttribute(QWebSettings::PluginsEnabled, true);
+    setContextMenuPolicy(Qt::NoContextMenu);
+    setAcceptDrops(false);
 }
 
 QGoogleMapView::~QGoogleMapView() = default;
@@ -44,7 +61,24 @@ void QGoogleMapView::addJavaScriptObject() {
 }
 
 void QGoogleMapView::evaluate(const std::string& script) {
+    if (m_callDepth > 0) {
+        m_calls += script;
+        m_calls += ';';
+        return;
+    }
     page()->mainFrame()->evaluateJavaScript(QString::fromStdString(script));
+}
+
+void QGoogleMapView::beginCalls() {
+    ++m_callDepth;
+}
+
+void QGoogleMapView::endCalls() {
+    if (m_callDepth > 0 && --m_callDepth == 0 && !m_calls.empty()) {
+        std::string calls;
+        calls.swap(m_calls);
+        evaluate(calls);
+    }
 }
 
 void QGoogleMapView::setMarker(double latitude, double longitude, int marker, bool showPath) {
@@ -85,6 +119,14 @@ void QGoogleMapView::setPath(int track, double latitude, double longitude) {
 
 void QGoogleMapView::pushPathPoint(int track, double latitude, double longitude) {
     evaluate(ms::pushPathPoint(track, latitude, longitude));
+}
+
+void QGoogleMapView::pushPathPoints(int track, const QVector<MapPathPoint>& points) {
+    beginCalls();
+    for (const MapPathPoint& point : points) {
+        evaluate(ms::pushPathPoint(track, point.latitude, point.longitude));
+    }
+    endCalls();
 }
 
 void QGoogleMapView::resetPath(int track) {

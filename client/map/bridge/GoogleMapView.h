@@ -6,15 +6,26 @@
 #include <QByteArray>
 #include <QPointer>
 #include <QString>
+#include <QUrl>
 #include <QWebView>
 
+#include <string>
+
+#include "client/foundation/MapTileSettings.h"
 #include "client/map/bridge/MapScriptSink.h"
+
+// The address that loads the map page file with its base map: the tile source's template,
+// attribution and largest zoom as the query items "tiles", "attribution" and "maxZoom" (none
+// when the source is not usable: the page then shows its degree grid).
+QUrl mapPageAddress(const QString& pageFile, const MapTileSource& tiles);
 
 class QGoogleMapView : public QWebView, public IMapScriptSink {
     Q_OBJECT
 public:
     // Enables plug-ins in the process-wide web settings and re-adds "qt" on every clearing of
-    // the page's window object, so that it is there from the first script of every load.
+    // the page's window object, so that it is there from the first script of every load. The
+    // view offers no context menu (no "Reload") and takes no drops, which would load another
+    // document in the map's place.
     explicit QGoogleMapView(QWidget* parent = nullptr);
     ~QGoogleMapView() override;
 
@@ -42,6 +53,11 @@ public slots:
     void setMarkerDirection(int marker, int direction) override;
     void setPath(int track, double latitude, double longitude);
     void pushPathPoint(int track, double latitude, double longitude) override;
+    // The points' calls, one evaluation for all of them.
+    void pushPathPoints(int track, const QVector<MapPathPoint>& points) override;
+    // The calls in between are evaluated as one script at the last endCalls().
+    void beginCalls() override;
+    void endCalls() override;
     void resetPath(int track) override;
     void getAddress(int marker, double latitude, double longitude) override;
     void getBoundary(int fence, const QString& name) override;
@@ -60,4 +76,6 @@ private:
     void evaluate(const std::string& script);
 
     QPointer<QObject> m_owner;
+    int m_callDepth = 0;
+    std::string m_calls;
 };

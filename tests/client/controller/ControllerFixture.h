@@ -9,12 +9,14 @@
 #include <QTemporaryDir>
 #include <QVector>
 
+#include "client/foundation/AppFolders.h"
 #include "client/foundation/InitLanguage.h"
 #include "client/foundation/ModalBox.h"
 #include "tests/support/SettingsFile.h"
 
-// A temporary application folder with the source tree's resources, a fresh CInitLanguage, and
-// every modal box recorded instead of shown.
+// A temporary application folder with the built resources (the source tree's, copied beside the
+// test programs with what the build adds: the alarm sounds, the map page's library), a fresh
+// CInitLanguage, and every modal box recorded instead of shown.
 class ControllerFixture : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -35,7 +37,7 @@ protected:
         setModalBoxPresenter(m_previous);
     }
 
-    static QString resourceDir() { return QStringLiteral(SENDRAL_TEST_SOURCE_DIR "/resources"); }
+    static QString resourceDir() { return ::resourceFolder(); }
 
     void writeApp(const QString& relative, const QByteArray& bytes) {
         const QString path = m_appDir + QLatin1Char('/') + relative;

@@ -5,6 +5,7 @@
 #include <QProcessEnvironment>
 
 #include "client/foundation/IniSettings.h"
+#include "client/foundation/MapTileSettings.h"
 #include "client/foundation/PasswordCipher.h"
 #include "tests/client/foundation/FoundationFixture.h"
 #include "tests/support/WaitUntil.h"
@@ -78,4 +79,26 @@ TEST_F(DemoConfigTest, RefusesAnIncompleteCommandLineAndWritesNothing) {
     // A password too long to remember is refused.
     EXPECT_EQ(run({"--server", "h", "--port", "1", "--user", "a"}, QByteArray(96, 'p') + "\n"), 1);
     EXPECT_FALSE(QFile::exists(config()));
+}
+
+TEST_F(DemoConfigTest, WritesTheMapTileSourceAndRefusesOneWithoutItsPlaces) {
+    const QString url = QStringLiteral("http://127.0.0.1:9003/tiles/{z}/{x}/{y}.png");
+    ASSERT_EQ(run({"--server", "h", "--port", "1", "--user", "a", "--tiles", url,
+                   "--tile-attribution", "Simulated town, generated", "--tile-max-zoom", "19"},
+                  "pw\n"),
+              0);
+    const MapTileSource tiles = readMapTileSource(config());
+    EXPECT_TRUE(tiles.usable());
+    EXPECT_EQ(tiles.urlTemplate, url);
+    EXPECT_EQ(tiles.attribution, QStringLiteral("Simulated town, generated"));
+    EXPECT_EQ(tiles.maxZoom, 19);
+    QFile::remove(config());
+    for (const char* bad :
+         {"ftp://h/{z}/{x}/{y}.png", "http://h/{z}/{x}.png", "tiles/{z}/{x}/{y}"}) {
+        SCOPED_TRACE(bad);
+        EXPECT_EQ(run({"--server", "h", "--port", "1", "--user", "a", "--tiles", bad}, "pw\n"), 2);
+        EXPECT_FALSE(QFile::exists(config()));
+    }
+    // Without a source the map keeps its grid.
+    EXPECT_FALSE(readMapTileSource(config()).usable());
 }

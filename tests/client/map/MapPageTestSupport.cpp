@@ -1,8 +1,10 @@
 // Helpers of the map page tests: loading the page, its state read back, recorded requests.
 #include "tests/client/map/MapPageTestSupport.h"
 
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QNetworkRequest>
+#include <QPoint>
 #include <QWebFrame>
 #include <QWebPage>
 
@@ -18,8 +20,8 @@ QNetworkReply* RequestRecorder::createRequest(Operation op, const QNetworkReques
     return QNetworkAccessManager::createRequest(op, request, data);
 }
 
-QUrl MapPageUrl() {
-    return QUrl::fromLocalFile(resourceFolder() + "/map/googleMap.html");
+QUrl MapPageUrl(const MapTileSource& tiles) {
+    return mapPageAddress(resourceFolder() + "/map/googleMap.html", tiles);
 }
 
 bool LoadMapPage(QGoogleMapView& view, PageAnswers& answers) {
@@ -37,6 +39,17 @@ bool LoadMapPage(QGoogleMapView& view, PageAnswers& answers) {
 
 QVariant Evaluate(QGoogleMapView& view, const QString& script) {
     return view.page()->mainFrame()->evaluateJavaScript(script);
+}
+
+QPoint ScreenPoint(QGoogleMapView& view, double latitude, double longitude) {
+    const QJsonArray at =
+        QJsonDocument::fromJson(Evaluate(view, QStringLiteral("screenPoint(%1, %2)")
+                                                   .arg(latitude, 0, 'g', 17)
+                                                   .arg(longitude, 0, 'g', 17))
+                                    .toString()
+                                    .toUtf8())
+            .array();
+    return QPoint(qRound(at.at(0).toDouble()), qRound(at.at(1).toDouble()));
 }
 
 QJsonObject MapState(QGoogleMapView& view) {

@@ -10,6 +10,8 @@
 #include <QUrl>
 #include <QVariantList>
 
+#include "client/foundation/MapTileSettings.h"
+
 class QGoogleMapView;
 
 namespace maptest {
@@ -56,13 +58,15 @@ protected:
                                  QIODevice* data) override;
 };
 
-// The map page of the resource folder.
-QUrl MapPageUrl();
+// The map page of the resource folder, with the tile source when there is one.
+QUrl MapPageUrl(const MapTileSource& tiles = MapTileSource());
 // Loads the page with the answers as its "qt" and waits for its load report.
 bool LoadMapPage(QGoogleMapView& view, PageAnswers& answers);
 // The page's mapState() as JSON (empty when the page has none).
 QJsonObject MapState(QGoogleMapView& view);
 // Evaluates a script in the page and returns its result.
 QVariant Evaluate(QGoogleMapView& view, const QString& script);
+// Where the page draws a point, in pixels of the view (the page's screenPoint()).
+QPoint ScreenPoint(QGoogleMapView& view, double latitude, double longitude);
 
 }  // namespace maptest

@@ -1,7 +1,7 @@
 // The map page bridge in a real web view, offscreen: first against a stub page that records the
 // calls it receives (each slot's call and texts, hostile names arriving intact as one argument,
-// the page's "qt" with and without an owner), then against the real offline map page, driven
-// through the bridge and by mouse, with its state read back.
+// the page's "qt" with and without an owner), then against the real map page without a tile
+// source, driven through the bridge and by mouse, with its state read back.
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -11,6 +11,7 @@
 #include <QJsonObject>
 #include <QMouseEvent>
 #include <QTest>
+#include <QTimer>
 #include <QWebFrame>
 #include <QWebPage>
 #include <QWebSettings>
@@ -130,6 +131,10 @@ TEST_F(MapBridgeStubTest, EachSlotCallsThePageWithItsTexts) {
         c.act(view);
         EXPECT_EQ(Calls(), QJsonArray({c.call})) << c.what;
     }
+    // Many track points: each point's call, in order.
+    view.pushPathPoints(4, {{40.0, 116.5}, {39.908722, 116.397128}});
+    EXPECT_EQ(Calls(), QJsonArray({QJsonArray{"pushPathPoint", "4", "40", "116.5"},
+                                   QJsonArray{"pushPathPoint", "4", "39.9087", "116.397"}}));
 }
 
 TEST_F(MapBridgeStubTest, HostileNamesArriveIntactAsOneArgument) {
@@ -197,6 +202,31 @@ TEST(MapBridge, EventFiltersWatchTheViewItsPageAndItsFrame) {
     EXPECT_EQ(watcher.watched, targets);
 }
 
+// A right click opens no menu (whose "Reload" would empty the map), and nothing can be dropped
+// on the map.
+TEST(MapBridge, OffersNoContextMenuAndTakesNoDrops) {
+    QGoogleMapView view;
+    view.resize(320, 240);
+    view.show();
+    ASSERT_TRUE(sendral::test::WaitExposed(&view));
+    // A menu would run its own event loop: the watch closes it and says so.
+    bool menuOpened = false;
+    QTimer watch;
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+        if (QWidget* popup = QApplication::activePopupWidget()) {
+            menuOpened = true;
+            popup->close();
+        }
+    });
+    watch.start(10);
+    QTest::mouseClick(&view, Qt::RightButton, Qt::NoModifier, QPoint(100, 100));
+    QApplication::processEvents();
+    watch.stop();
+    EXPECT_FALSE(menuOpened);
+    EXPECT_EQ(view.contextMenuPolicy(), Qt::NoContextMenu);
+    EXPECT_FALSE(view.acceptDrops());
+}
+
 // ---- The real page ----
 
 class MapPageTest : public ::testing::Test {
@@ -222,12 +252,7 @@ protected:
     }
     // The marker's place in the view, by the page's projection.
     QPoint OnView(double latitude, double longitude) {
-        const QJsonObject v = MapState(view).value("view").toObject();
-        const double scale = v.value("scale").toDouble();
-        return QPoint(qRound(v.value("width").toDouble() / 2 +
-                             (longitude - v.value("lon").toDouble()) * scale),
-                      qRound(v.value("height").toDouble() / 2 -
-                             (latitude - v.value("lat").toDouble()) * scale));
+        return maptest::ScreenPoint(view, latitude, longitude);
     }
     void Mouse(QEvent::Type type, QPoint at, Qt::MouseButtons held) {
         QMouseEvent event(type, at, view.mapToGlobal(at), Qt::LeftButton, held, Qt::NoModifier);
@@ -367,28 +392,31 @@ TEST_F(MapPageTest, BalloonButtonPreviewsTheOpenMarker) {
     EXPECT_FALSE(answers.received({"Preview", 3}));
 
     // A click on the empty map closes the balloon.
-    QTest::mouseClick(&view, Qt::LeftButton, Qt::NoModifier, QPoint(20, 20));
+    QTest::mouseClick(&view, Qt::LeftButton, Qt::NoModifier, QPoint(320, 450));
     EXPECT_TRUE(QtWaitUntil([&] { return MapState(view).value("balloon").toInt() == -1; }));
 }
 
 TEST_F(MapPageTest, DragPansAndWheelZooms) {
     view.setCenter(40.0, 116.0);
-    const double scale = MapState(view).value("view").toObject().value("scale").toDouble();
+    ASSERT_EQ(OnView(40.0, 116.0), QPoint(320, 240));
     Mouse(QEvent::MouseButtonPress, QPoint(300, 200), Qt::LeftButton);
-    Mouse(QEvent::MouseMove, QPoint(350, 220), Qt::LeftButton);
+    Mouse(QEvent::MouseMove, QPoint(304, 200), Qt::LeftButton);
     Mouse(QEvent::MouseMove, QPoint(400, 250), Qt::LeftButton);
+    // The map follows the mouse from where the drag began (its first move of 4 pixels), a frame
+    // later: what was in the middle is 96 right and 50 down.
+    const QPoint moved(416, 290);
+    EXPECT_TRUE(QtWaitUntil([&] { return OnView(40.0, 116.0) == moved; }))
+        << OnView(40.0, 116.0).x() << "," << OnView(40.0, 116.0).y();
     Mouse(QEvent::MouseButtonRelease, QPoint(400, 250), Qt::NoButton);
-    QJsonObject v = MapState(view).value("view").toObject();
-    // The map moved with the mouse: right and down shows what lies west and north.
-    EXPECT_NEAR(v.value("lon").toDouble(), 116.0 - 100 / scale, 1e-9);
-    EXPECT_NEAR(v.value("lat").toDouble(), 40.0 + 50 / scale, 1e-9);
+    EXPECT_EQ(OnView(40.0, 116.0), moved);
 
+    const int zoom = MapState(view).value("view").toObject().value("zoom").toInt();
     const QPoint at(320, 240);
     QWheelEvent wheel(QPointF(at), QPointF(view.mapToGlobal(at)), QPoint(), QPoint(0, 120),
                       Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
     QApplication::sendEvent(&view, &wheel);
     EXPECT_TRUE(QtWaitUntil(
-        [&] { return MapState(view).value("view").toObject().value("scale").toDouble() > scale; }));
+        [&] { return MapState(view).value("view").toObject().value("zoom").toInt() > zoom; }));
 }
 
 }  // namespace

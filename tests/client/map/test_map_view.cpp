@@ -101,12 +101,12 @@ TEST_F(MapViewTest, PressWhileNotAcceptingIsReportedOnceAndConsumed) {
     const QPoint centre = web->rect().center();
     QTest::mousePress(web, Qt::LeftButton, Qt::NoModifier, centre);
     EXPECT_EQ(pressed.count(), 1);
-    EXPECT_EQ(evaluate("drag === null").toBool(), true);
+    EXPECT_FALSE(evaluate("!!L.Draggable._dragging").toBool()) << "no drag began";
     QTest::mouseRelease(web, Qt::LeftButton, Qt::NoModifier, centre);
     view->setAccept(true);
     QTest::mousePress(web, Qt::LeftButton, Qt::NoModifier, centre);
     EXPECT_EQ(pressed.count(), 1);
-    EXPECT_EQ(evaluate("drag !== null").toBool(), true);
+    EXPECT_TRUE(evaluate("!!L.Draggable._dragging").toBool()) << "a drag began";
     QTest::mouseRelease(web, Qt::LeftButton, Qt::NoModifier, centre);
 }
 

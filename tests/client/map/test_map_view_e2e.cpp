@@ -10,11 +10,15 @@
 #include <QJsonObject>
 #include <QScopeGuard>
 #include <QSignalSpy>
+#include <QTest>
+#include <QWebPage>
+#include <QWebView>
 
 #include <cmath>
 #include <cstring>
 
 #include "client/controller/devices/DeviceNodes.h"
+#include "client/foundation/AppFolders.h"
 #include "client/map/fix/CoordinateFix.h"
 #include "client/services/map/GPSRMCParse.h"
 #include "tests/client/map/MapViewFixture.h"
@@ -27,12 +31,13 @@ using sendral::test::QtWaitUntil;
 
 const double kMoved = 0.01 * (1 - std::pow(2.0, -10));
 
-// The source tree's resources with a correction file shifted by 0.01 degrees, made once for the
-// program: the correction reads its file at its first use, for the whole process.
+// The built resources (the page with its map library) with a correction file shifted by 0.01
+// degrees, made once for the program: the correction reads its file at its first use, for the
+// whole process.
 const sendral::test::TempFolder& gridResources() {
     static const sendral::test::TempFolder folder("map-view-resources");
     static const bool filled = [] {
-        const QString source = QStringLiteral(SENDRAL_TEST_SOURCE_DIR "/resources");
+        const QString source = ::resourceFolder();
         const QString target = QString::fromStdString(folder.Path());
         for (const QString& entry :
              QDir(source).entryList(QDir::NoDotAndDotDot | QDir::AllEntries)) {
@@ -256,6 +261,97 @@ TEST_F(MapViewE2eTest, SelectingAVehicleFillsTheStripAndThePageFollowsIt) {
     ASSERT_TRUE(push("car-1", fixText(39.915, 116.415, 0, 20)));
     EXPECT_NEAR(osd->latitude(), storedFix("car-1").latitude + kMoved, 1e-9);
     EXPECT_NEAR(osd->speed(), 37.04, 1e-4);
+}
+
+// The page's view holds the point.
+bool InView(const QJsonObject& view, double latitude, double longitude) {
+    return latitude >= view.value("south").toDouble() &&
+           latitude <= view.value("north").toDouble() &&
+           longitude >= view.value("west").toDouble() && longitude <= view.value("east").toDouble();
+}
+
+// Vehicles far from where the page opens are brought into view as they first report; once the
+// operator has moved the map himself, the page's "show all" button brings every vehicle back.
+TEST_F(MapViewE2eTest, PositionsFarFromTheStartViewBringTheViewToThem) {
+    CMapView* view = makeView();
+    view->setAccept(true);  // map mode: the map takes the mouse
+    view->show();
+    ASSERT_TRUE(sendral::test::WaitExposed(view));
+    ASSERT_TRUE(waitReady());
+    ASSERT_FALSE(InView(state().value("view").toObject(), -33.86, 151.21)) << "starts elsewhere";
+    ASSERT_TRUE(push("van-1", fixText(-33.86, 151.21)));
+    ASSERT_TRUE(push("car-1", fixText(-33.95, 151.10)));
+    ASSERT_TRUE(QtWaitUntil([&] { return markers().size() == 2; }));
+    QJsonObject seen = state().value("view").toObject();
+    EXPECT_TRUE(InView(seen, -33.86 + kMoved, 151.21 + kMoved));
+    EXPECT_TRUE(InView(seen, -33.95 + kMoved, 151.10 + kMoved));
+
+    // The operator drags the map away; a vehicle that reports elsewhere now leaves it there.
+    QWebView* web = view->webView();
+    QTest::mousePress(web, Qt::LeftButton, Qt::NoModifier, QPoint(300, 300));
+    QTest::mouseMove(web, QPoint(320, 320));
+    QTest::mouseMove(web, QPoint(500, 400));
+    QTest::mouseRelease(web, Qt::LeftButton, Qt::NoModifier, QPoint(500, 400));
+    ASSERT_TRUE(push("ipc-1", fixText(51.50, -0.12)));
+    ASSERT_TRUE(QtWaitUntil([&] { return markers().size() == 3; }));
+    EXPECT_FALSE(InView(state().value("view").toObject(), 51.50 + kMoved, -0.12 + kMoved));
+
+    const QVariantList box =
+        evaluate(
+            "var r = document.getElementById('show-all').getBoundingClientRect();"
+            "[r.left, r.top, r.width, r.height]")
+            .toList();
+    ASSERT_EQ(box.size(), 4);
+    QTest::mouseClick(web, Qt::LeftButton, Qt::NoModifier,
+                      QPoint(qRound(box[0].toDouble() + box[2].toDouble() / 2),
+                             qRound(box[1].toDouble() + box[3].toDouble() / 2)));
+    EXPECT_TRUE(QtWaitUntil([&] {
+        const QJsonObject all = state().value("view").toObject();
+        return InView(all, 51.50 + kMoved, -0.12 + kMoved) &&
+               InView(all, -33.86 + kMoved, 151.21 + kMoved);
+    }));
+}
+
+// A reload of the page (as its standard menu offered) loses nothing: the new document shows every
+// marker where the device stands, hidden ones hidden, every fence and the whole track.
+TEST_F(MapViewE2eTest, AReloadKeepsEveryMarkerFenceAndTrack) {
+    CMapView* view = readyViewWithVehicles();
+    view->cleanGpsLocation(QStringLiteral("ipc-1"));
+    QSignalSpy answers(view, &CMapView::getBoundaryResponse);
+    view->getBoundary(0, QString::fromUtf8("示例区"));
+    ASSERT_TRUE(QtWaitUntil([&] { return !answers.isEmpty(); }));
+    ASSERT_EQ(answers.first().at(1).toInt(), 0) << "the fence was made";
+    constexpr int kTrackPoints = 10000;
+    view->cleanGpsPath(QString());
+    for (int i = 0; i < kTrackPoints; ++i) {
+        view->setGpsPath(QString(), 39.9 + i * 1e-5, 116.4 + i * 2e-5);
+    }
+    const auto track = [&] { return state().value("tracks").toObject().value("0").toArray(); };
+    ASSERT_TRUE(QtWaitUntil([&] { return track().size() == kTrackPoints; }));
+    const auto withoutTrails = [](QJsonArray list) {
+        for (int i = 0; i < list.size(); ++i) {
+            QJsonObject m = list.at(i).toObject();
+            m.remove("trail");
+            list[i] = m;
+        }
+        return list;
+    };
+    const QJsonObject before = state();
+    ASSERT_EQ(before.value("polygons").toObject().size(), 1);
+    ASSERT_FALSE(marker(2).value("visible").toBool());
+
+    QSignalSpy loads(view, &CMapView::loadFinished);
+    view->webView()->triggerPageAction(QWebPage::Reload);
+    ASSERT_TRUE(QtWaitUntil([&] { return loads.size() == 1 && track().size() == kTrackPoints; }));
+    EXPECT_TRUE(loads.first().at(0).toBool());
+    const QJsonObject after = state();
+    EXPECT_EQ(withoutTrails(after.value("markers").toArray()),
+              withoutTrails(before.value("markers").toArray()));
+    EXPECT_EQ(after.value("polygons"), before.value("polygons"));
+    EXPECT_EQ(after.value("tracks"), before.value("tracks"));
+    // Positions go on moving the markers of the new document.
+    ASSERT_TRUE(push("van-1", fixText(39.95, 116.45)));
+    expectAtStoredFix(0, "van-1");
 }
 
 }  // namespace

@@ -1,12 +1,13 @@
 // scripts/demo.sh after its build, as an operator meets it on a display (Xvfb): the simulated
 // platform starts, Client logs in by itself and its four windows show the simulator's test
-// pattern beside a filled device tree; closing Client stops the simulator. The screenshot is
-// kept as a test artefact.
+// pattern beside a filled device tree, and its map strip the moving vehicles over the simulator's
+// map tiles; closing Client stops the simulator. The screenshots are kept as test artefacts.
 
 #include <errno.h>
 #include <signal.h>
 
 #include <cstdio>
+#include <cstdlib>
 
 #include <gtest/gtest.h>
 
@@ -25,6 +26,33 @@
 using sendral::test::QtWaitUntil;
 
 namespace {
+
+// Pixels of the area for which the test holds, and the rectangle they lie in.
+int count(const QImage& shot, const QRect& area, bool (*is)(QRgb), QRect* within = nullptr) {
+    int found = 0;
+    QRect box;
+    for (int y = area.top(); y <= area.bottom(); ++y) {
+        for (int x = area.left(); x <= area.right(); ++x) {
+            if (is(shot.pixel(x, y))) {
+                ++found;
+                box |= QRect(x, y, 1, 1);
+            }
+        }
+    }
+    if (within) {
+        *within = box;
+    }
+    return found;
+}
+
+// The simulator's town (its blocks) and the vehicles' markers on the map.
+bool isTownBlock(QRgb p) {
+    return std::abs(qRed(p) - 232) <= 3 && std::abs(qGreen(p) - 224) <= 3 &&
+           std::abs(qBlue(p) - 208) <= 3;
+}
+bool isVehicleRed(QRgb p) {
+    return qRed(p) > 190 && qGreen(p) < 60 && qBlue(p) < 60;
+}
 
 QImage screenshot() {
     QScreen* screen = QGuiApplication::primaryScreen();
@@ -46,7 +74,8 @@ TEST(Demo, ClientLogsInByItselfShowsFourWindowsOfVideoAndClosingStopsTheSimulato
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("BUILD_DIR"), QStringLiteral(SENDRAL_BUILD_DIR));
     env.insert(QStringLiteral("DEMO_HOME"), temp.path() + QStringLiteral("/home"));
-    for (const char* port : {"DEMO_CMS_PORT", "DEMO_DMS_PORT", "DEMO_MEDIA_PORT"}) {
+    for (const char* port :
+         {"DEMO_CMS_PORT", "DEMO_DMS_PORT", "DEMO_MEDIA_PORT", "DEMO_TILE_PORT"}) {
         env.insert(QLatin1String(port), QStringLiteral("0"));  // free ones: tests run side by side
     }
     env.remove(QStringLiteral("SENDRAL_TEST_RESOURCES_FROM_SOURCE"));
@@ -128,6 +157,25 @@ TEST(Demo, ClientLogsInByItselfShowsFourWindowsOfVideoAndClosingStopsTheSimulato
     for (const QPoint& r : recorders) {
         EXPECT_LT(r.x(), patterns.first().left());
     }
+    // The map strip shows the moving vehicles over the simulator's town (red inside the town's
+    // area, where no video is).
+    int town = 0, vehicles = 0;
+    EXPECT_TRUE(QtWaitUntil([&] {
+        shot = screenshot();
+        QRect map;
+        town = count(shot, shot.rect(), isTownBlock, &map);
+        vehicles = 0;
+        bool apart = true;
+        for (const QRect& p : patterns) {
+            apart = apart && !map.intersects(p);
+        }
+        if (town > 5000 && apart) {
+            vehicles = count(shot, map, isVehicleRed);
+        }
+        return vehicles > 40;
+    })) << "town "
+        << town << ", vehicles " << vehicles;
+    keep(shot, "demo_map.png");
 
     // The operator closes Client's main window through the window manager, once; the program
     // ends and the script then stops the simulator.

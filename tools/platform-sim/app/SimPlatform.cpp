@@ -12,6 +12,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "tools/platform-sim/app/SimMapTiles.h"
 #include "tools/platform-sim/cms/SimSampleOrg.h"
 #include "tools/platform-sim/media/SimMediaClip.h"
 
@@ -64,6 +65,17 @@ bool CSimPlatform::Start() {
     if (m_options.configureCms) {
         m_options.configureCms(config);
     }
+    if (m_options.tiles) {
+        m_tiles.SetPictureMaker([](const std::string& path) {
+            int z = 0, x = 0, y = 0;
+            return SimMapTileCoordinates(path, &z, &x, &y) ? SimMapTilePng(z, x, y) : std::string();
+        });
+        if (!m_tiles.Start(static_cast<uint16_t>(m_options.tilePort))) {
+            std::fprintf(stderr, "platform-sim: tile port %d not available\n", m_options.tilePort);
+            return false;
+        }
+        m_hasTiles = true;
+    }
     m_cms = std::make_unique<CSimCms>(config);
     if (m_cms->Start(m_options.cmsPort) < 0) {
         std::fprintf(stderr, "platform-sim: CMS port %d not available\n", m_options.cmsPort);
@@ -83,12 +95,18 @@ void CSimPlatform::Stop() {
     }
     m_dms.Stop();
     m_media.Stop();
+    m_tiles.Stop();
+    m_hasTiles = false;
     m_hasVideo = false;
     if (!m_clipFolder.empty()) {
         std::error_code ignored;
         std::filesystem::remove_all(m_clipFolder, ignored);
         m_clipFolder.clear();
     }
+}
+
+std::string CSimPlatform::TileUrlTemplate() const {
+    return m_hasTiles ? m_tiles.Url(kSimTilePathTemplate) : std::string();
 }
 
 bool CSimPlatform::StartVideo() {
@@ -140,7 +158,7 @@ void Usage() {
     std::fprintf(stderr,
                  "usage: platform-sim [--cms-port N] [--dms-port N] [--user NAME]"
                  " [--password TEXT] [--org FILE | --devices N] [--vehicles N]"
-                 " [--media-port N] [--clip FILE | --no-video]\n");
+                 " [--media-port N] [--clip FILE | --no-video] [--tile-port N]\n");
 }
 
 }  // namespace
@@ -181,6 +199,9 @@ int RunPlatformSim(int argc, char** argv) {
             options.mediaPort = std::atoi(value);
         } else if (!std::strcmp(arg, "--clip")) {
             options.clipPath = value;
+        } else if (!std::strcmp(arg, "--tile-port")) {
+            options.tiles = true;
+            options.tilePort = std::atoi(value);
         } else {
             Usage();
             return 2;
@@ -203,6 +224,9 @@ int RunPlatformSim(int argc, char** argv) {
     if (platform.HasVideo()) {
         std::printf("platform-sim: media on 127.0.0.1:%d, live video on every camera\n",
                     platform.Media().Port());
+    }
+    if (!platform.TileUrlTemplate().empty()) {
+        std::printf("platform-sim: map tiles %s\n", platform.TileUrlTemplate().c_str());
     }
     if (!platform.VehicleIds().empty()) {
         std::printf("platform-sim: moving vehicles: %zu, the first %s\n",

@@ -13,6 +13,7 @@
 #include "tools/platform-sim/cms/SimCms.h"
 #include "tools/platform-sim/dms/SimDms.h"
 #include "tools/platform-sim/media/SimMediaServer.h"
+#include "tools/platform-sim/pictures/SimPictureServer.h"
 
 struct SimPlatformOptions {
     int cmsPort = 0;  // 0 = a free port
@@ -31,6 +32,10 @@ struct SimPlatformOptions {
     // pushing an upload text with its position every vehicleIntervalMs.
     int vehicles = 0;
     int vehicleIntervalMs = 1000;
+    // Base-map tiles of the town around the vehicles' routes over HTTP (SimMapTiles.h), on
+    // tilePort (0 = a free port).
+    bool tiles = false;
+    int tilePort = 0;
     // Changes the CMS's configuration before it starts (media addresses, presets, ...).
     std::function<void(SimCmsConfig&)> configureCms;
 };
@@ -53,6 +58,11 @@ public:
     const std::vector<std::string>& DeviceIds() const { return m_deviceIds; }
     // The recorders that drive (the first `vehicles` of the organisation), in route order.
     const std::vector<std::string>& VehicleIds() const { return m_vehicleIds; }
+    // Serves the generated map tiles; not started when the platform runs without them.
+    CSimPictureServer& Tiles() { return m_tiles; }
+    // The XYZ address template of the tiles ("http://127.0.0.1:<port>/tiles/{z}/{x}/{y}.png");
+    // empty without them.
+    std::string TileUrlTemplate() const;
 
 private:
     // Makes or takes the clip and starts the media server. Without a clip the platform runs
@@ -62,6 +72,8 @@ private:
     SimPlatformOptions m_options;
     CSimDms m_dms;
     CSimMediaServer m_media;
+    CSimPictureServer m_tiles;
+    bool m_hasTiles = false;
     bool m_hasVideo = false;
     std::string m_clipFolder;  // made by StartVideo, removed by Stop
     std::unique_ptr<CSimCms> m_cms;

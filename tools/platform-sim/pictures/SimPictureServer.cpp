@@ -145,6 +145,11 @@ void CSimPictureServer::AddPicture(const std::string& path, std::string bytes) {
     m_pictures[path] = std::make_shared<const std::string>(std::move(bytes));
 }
 
+void CSimPictureServer::SetPictureMaker(PictureMaker maker) {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_maker = maker ? std::make_shared<const PictureMaker>(std::move(maker)) : nullptr;
+}
+
 void CSimPictureServer::SetAnswer(Answer answer) {
     std::lock_guard<std::mutex> lock(m_mutex);
     m_answer = answer;
@@ -300,26 +305,36 @@ bool CSimPictureServer::AnswerRequest(Connection& c, const char* raw, int length
 }
 
 CSimPictureServer::Reply CSimPictureServer::MakeReply(const SimPictureRequest& request) {
-    std::lock_guard<std::mutex> lock(m_mutex);
+    std::unique_lock<std::mutex> lock(m_mutex);
     Reply reply;
     if (m_answer == Answer::Silent) {
         return reply;
     }
+    const Answer answer = m_answer;
     const auto found = m_pictures.find(request.path);
+    std::shared_ptr<const std::string> picture =
+        found != m_pictures.end() ? found->second : nullptr;
+    const std::shared_ptr<const PictureMaker> maker = m_maker;
+    lock.unlock();
+    if (!picture && maker && request.method == "GET") {
+        std::string made = (*maker)(request.path);  // outside the lock: it may take a while
+        if (!made.empty()) {
+            picture = std::make_shared<const std::string>(std::move(made));
+        }
+    }
     int status = kStatusOk;
     if (request.method != "GET") {
         status = kStatusBadMethod;
-    } else if (m_answer == Answer::NotFound || found == m_pictures.end()) {
+    } else if (answer == Answer::NotFound || !picture) {
         status = kStatusNotFound;
     }
-    reply.body =
-        status == kStatusOk ? found->second : std::make_shared<const std::string>(kNotFoundBody);
+    reply.body = status == kStatusOk ? picture : std::make_shared<const std::string>(kNotFoundBody);
     reply.bodyBytes = reply.body->size();
     reply.head = AnswerHead(status, request.cseq, reply.body->size());
     if (status != kStatusOk) {
         return reply;
     }
-    switch (m_answer) {
+    switch (answer) {
         case Answer::CloseMidBody:
             reply.bodyBytes /= 2;
             reply.close = true;

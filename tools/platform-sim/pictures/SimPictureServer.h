@@ -1,6 +1,7 @@
 #pragma once
 // The simulated picture server: the HTTP server that a picture map's background pictures come
-// from, for the embeddable library's picture download in tests and benchmarks.
+// from, for the embeddable library's picture download in tests and benchmarks, and that serves
+// the simulated platform's generated map tiles.
 
 #include <atomic>
 #include <condition_variable>
@@ -62,6 +63,10 @@ public:
     // ---- script ----
     // Serves bytes under path ("/maps/a.png"); a picture of the same path is replaced.
     void AddPicture(const std::string& path, std::string bytes);
+    // Makes the picture of a path that has none placed (empty bytes: 404). It is called on the
+    // connections' threads, several at once, and must not call back into this server.
+    using PictureMaker = std::function<std::string(const std::string& path)>;
+    void SetPictureMaker(PictureMaker maker);
     // How later requests are answered (Serve at the start).
     void SetAnswer(Answer answer);
     // Every later body goes out in pieces of pieceBytes, each its own write, pauseMs apart
@@ -111,6 +116,7 @@ private:
     mutable std::mutex m_mutex;  // everything below
     mutable std::condition_variable m_changed;
     std::map<std::string, std::shared_ptr<const std::string>> m_pictures;
+    std::shared_ptr<const PictureMaker> m_maker;
     std::vector<std::unique_ptr<Connection>> m_connections;
     Answer m_answer = Answer::Serve;
     size_t m_pieceBytes = 0;

@@ -1,0 +1,287 @@
+// The map page's own layers on the shipped map library: the degree grid drawn as base tiles, the
+// vehicle marker with its heading icon, and a line that grows point by point without projecting
+// its old points again (trails and tracks). All of them draw on the map's one canvas.
+(function (root) {
+  "use strict";
+
+  var ICONS = ["n.png", "ne.png", "e.png", "se.png", "s.png", "sw.png", "w.png", "nw.png"];
+  var OFFLINE = "offline";
+  var GRID_STEPS = [20, 10, 5, 2, 1, 0.5, 0.2, 0.1, 0.05, 0.02, 0.01, 0.005, 0.002, 0.001, 0.0005,
+                    0.0002, 0.0001];
+  var GRID_MIN_PIXELS = 70;
+  var BLOCK = 32;  // segments of a growing line found together
+
+  // ---- The degree grid ----
+
+  // The smallest step of the list that leaves at least GRID_MIN_PIXELS between lines.
+  function gridStep(degreesPerPixel) {
+    for (var i = GRID_STEPS.length - 1; i >= 0; --i) {
+      if (GRID_STEPS[i] / degreesPerPixel >= GRID_MIN_PIXELS) return GRID_STEPS[i];
+    }
+    return GRID_STEPS[0];
+  }
+
+  // Lines of latitude and longitude at a round step, labelled in degrees, on a plain background.
+  var DegreeGrid = L.GridLayer.extend({
+    options: { className: "degree-grid", updateWhenIdle: true },
+
+    createTile: function (coords) {
+      var size = this.getTileSize(), tile = document.createElement("canvas");
+      tile.width = size.x;
+      tile.height = size.y;
+      var ctx = tile.getContext("2d"), map = this._map;
+      var origin = coords.scaleBy(size);
+      var nw = map.unproject(origin, coords.z);
+      var se = map.unproject(origin.add(size), coords.z);
+      var step = gridStep((se.lng - nw.lng) / size.x);
+      var digits = Math.max(0, Math.ceil(-Math.log(step) / Math.LN10));
+      ctx.fillStyle = "#eef2f4";
+      ctx.fillRect(0, 0, size.x, size.y);
+      ctx.strokeStyle = "#c8d2d8";
+      ctx.fillStyle = "#6a7780";
+      ctx.lineWidth = 1;
+      ctx.font = "10px sans-serif";
+      var v, x, y, label, width;
+      // Each label stays inside its tile: beside its line where there is room, else on the
+      // line's other side.
+      for (v = Math.ceil(nw.lng / step) * step; v <= se.lng; v += step) {
+        x = Math.round(map.project([nw.lat, v], coords.z).x - origin.x) + 0.5;
+        ctx.beginPath();
+        ctx.moveTo(x, 0);
+        ctx.lineTo(x, size.y);
+        ctx.stroke();
+        label = v.toFixed(digits);
+        width = ctx.measureText(label).width;
+        ctx.fillText(label, x + 3 + width <= size.x ? x + 3 : x - 3 - width, size.y - 4);
+      }
+      for (v = Math.ceil(se.lat / step) * step; v <= nw.lat; v += step) {
+        y = Math.round(map.project([v, nw.lng], coords.z).y - origin.y) + 0.5;
+        ctx.beginPath();
+        ctx.moveTo(0, y);
+        ctx.lineTo(size.x, y);
+        ctx.stroke();
+        ctx.fillText(v.toFixed(digits), 3, y - 3 >= 10 ? y - 3 : y + 12);
+      }
+      return tile;
+    }
+  });
+
+  // ---- The vehicle marker ----
+
+  // An icon name, "-1" for an offline device, or a heading in degrees (the nearest of the eight);
+  // null for anything else.
+  function iconFor(text) {
+    var name = String(text);
+    if (ICONS.indexOf(name) >= 0) return name;
+    var degrees = parseFloat(name);
+    if (typeof degrees !== "number" || !isFinite(degrees)) return null;
+    if (degrees === -1) return OFFLINE;
+    degrees = ((degrees % 360) + 360) % 360;
+    return ICONS[Math.round(degrees / 45) % 8];
+  }
+
+  // An arrow for each of the eight headings, a grey crossed disc when offline. The click area is
+  // the circle of the marker's radius.
+  var VehicleMarker = L.CircleMarker.extend({
+    options: { radius: 14, stroke: false, fill: false, interactive: true },
+
+    initialize: function (latlng, icon, options) {
+      L.CircleMarker.prototype.initialize.call(this, latlng, options);
+      this.icon = icon;
+    },
+
+    setIcon: function (icon) {
+      this.icon = icon;
+      if (this._map) this._renderer._requestRedraw(this);
+    },
+
+    _updatePath: function () {
+      var renderer = this._renderer;
+      if (!renderer._drawing || this._empty()) return;
+      var ctx = renderer._ctx, p = this._point;
+      ctx.save();
+      ctx.translate(p.x, p.y);
+      ctx.lineWidth = 2;
+      ctx.globalAlpha = 1;
+      ctx.beginPath();
+      if (this.icon === OFFLINE) {
+        ctx.fillStyle = "#808080";
+        ctx.strokeStyle = "#303030";
+        ctx.arc(0, 0, 9, 0, 2 * Math.PI);
+        ctx.fill();
+        ctx.stroke();
+        ctx.beginPath();
+        ctx.moveTo(-5, -5); ctx.lineTo(5, 5); ctx.moveTo(5, -5); ctx.lineTo(-5, 5);
+        ctx.stroke();
+      } else {
+        ctx.rotate(Math.max(0, ICONS.indexOf(this.icon)) * Math.PI / 4);
+        ctx.fillStyle = "#d01818";
+        ctx.strokeStyle = "#ffffff";
+        ctx.moveTo(0, -12); ctx.lineTo(9, 9); ctx.lineTo(0, 4); ctx.lineTo(-9, 9);
+        ctx.closePath();
+        ctx.fill();
+        ctx.stroke();
+      }
+      ctx.restore();
+    }
+  });
+
+  // ---- A line that grows ----
+
+  // Points are added (and the oldest dropped) without projecting the others again: only a change
+  // of zoom or a reset of the view projects every point. Drawing leaves out points closer than a
+  // pixel to the last one drawn.
+  var GrowingLine = L.Path.extend({
+    options: { fill: false, interactive: false, weight: 3, color: "#1060d0" },
+
+    initialize: function (options) {
+      L.setOptions(this, options);
+      this._latlngs = [];
+      this._points = [];
+      this._blocks = [];
+      this._pxBounds = null;
+    },
+
+    // Adds [lat, lon] pairs at the end.
+    append: function (pairs) {
+      var first = this._latlngs.length;
+      for (var i = 0; i < pairs.length; ++i) this._latlngs.push(L.latLng(pairs[i][0], pairs[i][1]));
+      if (!this._map) return;
+      var changed = null;
+      if (first > 0 && this._points.length === first) changed = this._boundsOf(first - 1, first);
+      for (i = first; i < this._latlngs.length; ++i) {
+        var p = this._map.latLngToLayerPoint(this._latlngs[i]);
+        this._points.push(p);
+        this._addToBlock(i);
+        this._pxBounds = this._pxBounds ? this._pxBounds.extend(p) : new L.Bounds(p, p);
+        changed = changed ? changed.extend(p) : new L.Bounds(p, p);
+      }
+      this._redrawArea(changed);
+    },
+
+    // Drops the oldest count points.
+    dropFirst: function (count) {
+      count = Math.min(count, this._latlngs.length);
+      if (count <= 0) return;
+      var changed = this._map && this._points.length === this._latlngs.length
+        ? this._boundsOf(0, Math.min(count, this._points.length - 1)) : null;
+      this._latlngs.splice(0, count);
+      this._points.splice(0, count);
+      this._makeBlocks();
+      this._redrawArea(changed);
+    },
+
+    clear: function () {
+      this.dropFirst(this._latlngs.length);
+      this._pxBounds = null;
+    },
+
+    size: function () { return this._latlngs.length; },
+
+    _boundsOf: function (from, to) {
+      var bounds = new L.Bounds(this._points[from], this._points[from]);
+      for (var i = from + 1; i <= to && i < this._points.length; ++i) bounds.extend(this._points[i]);
+      return bounds;
+    },
+
+    // Asks the canvas to draw again only where the line changed.
+    _redrawArea: function (bounds) {
+      var renderer = this._renderer;
+      if (!this._map || !bounds || !renderer) return;
+      var pad = this.options.weight + 1;
+      renderer._redrawBounds = renderer._redrawBounds || new L.Bounds();
+      renderer._redrawBounds.extend(bounds.min.subtract([pad, pad]));
+      renderer._redrawBounds.extend(bounds.max.add([pad, pad]));
+      renderer._redrawRequest = renderer._redrawRequest ||
+        L.Util.requestAnimFrame(renderer._redraw, renderer);
+    },
+
+    _project: function () {
+      var map = this._map, points = new Array(this._latlngs.length), bounds = null;
+      for (var i = 0; i < this._latlngs.length; ++i) {
+        var p = map.latLngToLayerPoint(this._latlngs[i]);
+        points[i] = p;
+        bounds = bounds ? bounds.extend(p) : new L.Bounds(p, p);
+      }
+      this._points = points;
+      this._pxBounds = bounds;
+      this._makeBlocks();
+    },
+
+    // The segments in blocks of BLOCK, each with the box of its points (the block's segments
+    // end at its last point, which starts the next block's first segment).
+    _addToBlock: function (i) {
+      if (i === 0) return;
+      var k = Math.floor((i - 1) / BLOCK), p = this._points[i], q = this._points[i - 1];
+      var b = this._blocks[k];
+      if (!b) b = this._blocks[k] = { x0: q.x, y0: q.y, x1: q.x, y1: q.y };
+      b.x0 = Math.min(b.x0, p.x); b.y0 = Math.min(b.y0, p.y);
+      b.x1 = Math.max(b.x1, p.x); b.y1 = Math.max(b.y1, p.y);
+    },
+
+    _makeBlocks: function () {
+      this._blocks = [];
+      for (var i = 1; i < this._points.length; ++i) this._addToBlock(i);
+    },
+
+    _update: function () {},
+
+    _empty: function () { return this._points.length < 2; },
+
+    // Only the segments that cross the area being drawn again are stroked, found by their
+    // blocks: a marker moving over a long line costs what the line has under the marker.
+    _updatePath: function () {
+      var renderer = this._renderer, points = this._points, n = points.length;
+      if (!renderer._drawing || n < 2) return;
+      var area = renderer._redrawBounds, ctx = renderer._ctx;
+      ctx.beginPath();
+      if (!area) {
+        this._strokeAll(ctx);
+      } else {
+        var pad = this.options.weight + 1, x0 = area.min.x - pad, y0 = area.min.y - pad;
+        var x1 = area.max.x + pad, y1 = area.max.y + pad, any = false;
+        for (var k = 0; k < this._blocks.length; ++k) {
+          var b = this._blocks[k];
+          if (!b || b.x1 < x0 || b.x0 > x1 || b.y1 < y0 || b.y0 > y1) continue;
+          var down = false, end = Math.min((k + 1) * BLOCK, n - 1);
+          for (var i = k * BLOCK + 1; i <= end; ++i) {
+            var p = points[i], q = points[i - 1];
+            if (Math.max(p.x, q.x) < x0 || Math.min(p.x, q.x) > x1 ||
+                Math.max(p.y, q.y) < y0 || Math.min(p.y, q.y) > y1) {
+              down = false;
+              continue;
+            }
+            if (!down) ctx.moveTo(q.x, q.y);
+            ctx.lineTo(p.x, p.y);
+            down = any = true;
+          }
+        }
+        if (!any) return;
+      }
+      renderer._fillStroke(ctx, this);
+    },
+
+    // The whole line, leaving out points closer than a pixel to the last one drawn.
+    _strokeAll: function (ctx) {
+      var points = this._points, n = points.length, last = points[0];
+      ctx.moveTo(last.x, last.y);
+      for (var i = 1; i < n; ++i) {
+        var p = points[i], dx = p.x - last.x, dy = p.y - last.y;
+        if (dx * dx + dy * dy < 1 && i < n - 1) continue;
+        ctx.lineTo(p.x, p.y);
+        last = p;
+      }
+    },
+
+    _containsPoint: function () { return false; }
+  });
+
+  root.MapLayers = {
+    ICONS: ICONS,
+    OFFLINE: OFFLINE,
+    iconFor: iconFor,
+    DegreeGrid: DegreeGrid,
+    VehicleMarker: VehicleMarker,
+    GrowingLine: GrowingLine
+  };
+})(window);
