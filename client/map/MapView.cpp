@@ -178,31 +178,6 @@ IMapScriptSink* CMapView::sink() {
     return target();
 }
 
-void CMapView::sendTrack(int maxPoints) {
-    while (maxPoints > 0 && m_trackSent < m_track.size()) {
-        const int count = std::min({maxPoints, kTrackChunk, int(m_track.size()) - m_trackSent});
-        const QVector<MapPathPoint> chunk = m_track.mid(m_trackSent, count);
-        m_trackSent += count;
-        maxPoints -= count;
-        target()->pushPathPoints(0, chunk);
-    }
-}
-
-void CMapView::sendTrackSoon() {
-    if (m_trackQueued || trackPointsPending() == 0) {
-        return;
-    }
-    m_trackQueued = true;
-    QMetaObject::invokeMethod(
-        this,
-        [this] {
-            m_trackQueued = false;
-            sendTrack(kTrackChunk);
-            sendTrackSoon();
-        },
-        Qt::QueuedConnection);
-}
-
 void CMapView::showEvent(QShowEvent* event) {
     createWebView();
     QFrame::showEvent(event);
@@ -397,38 +372,6 @@ void CMapView::sendDirection(const QString& deviceId, int marker, double course)
     } else {
         sink()->setMarkerDirection(marker, markerOctant(course));
     }
-}
-
-void CMapView::redrawPage() {
-    const MapScriptCalls calls(sink());
-    QVector<QPair<int, QString>> byMarker;
-    for (auto it = m_markers.cbegin(); it != m_markers.cend(); ++it) {
-        byMarker.append({it.value(), it.key()});
-    }
-    std::sort(byMarker.begin(), byMarker.end());
-    for (const auto& [marker, deviceId] : byMarker) {
-        // The playback map shows where the recording was; the live map where the device is.
-        const GpsPosition fix = m_playback ? m_drawnFixes.value(deviceId) : knownFix(deviceId);
-        const CoordinatePair point = Correct(fix.latitude, fix.longitude);
-        sink()->setMarker(point.latitude, point.longitude, marker, m_markerPaths.value(marker));
-        if (!m_shown.value(deviceId)) {
-            sink()->reSetMarker(marker);
-        }
-        sendDirection(deviceId, marker, fix.course);
-    }
-    if (m_pageFollows) {
-        sink()->setCenterObj(m_centredMarker);
-    }
-    const QMap<int, DrawnFence> fences = m_drawnFences;  // drawing one records it again
-    for (auto it = fences.cbegin(); it != fences.cend(); ++it) {
-        if (it->type == 0) {
-            drawOutline(it.key(), it->text);
-        } else {
-            drawRoute(it.key(), it->text);
-        }
-    }
-    m_trackSent = 0;
-    sendTrackSoon();
 }
 
 void CMapView::followPosition(int marker, const CoordinatePair& point, double speed) {
@@ -635,18 +578,6 @@ void CMapView::onDisPlayClosed() {
 }
 
 // ---- Tracks and geofences ----
-
-void CMapView::setGpsPath(QString, double latitude, double longitude) {
-    const CoordinatePair point = Correct(latitude, longitude);
-    m_track.append({point.latitude, point.longitude});
-    sendTrackSoon();
-}
-
-void CMapView::cleanGpsPath(QString) {
-    m_track.clear();
-    m_trackSent = 0;
-    sink()->resetPath(0);
-}
 
 void CMapView::setCenter(double latitude, double longitude) {
     m_pageFollows = false;

@@ -30,8 +30,9 @@ using sendral::test::QtWaitUntil;
 class PlaybackMapE2eTest : public PlaybackPageFixture {};
 
 // The calls from the first "resetPath" on, as many as a track of two points makes.
+// The calls of the last track drawn.
 QStringList trackCalls(const QStringList& calls) {
-    const int start = calls.indexOf(QStringLiteral(R"(resetPath("0"))"));
+    const int start = calls.lastIndexOf(QStringLiteral(R"(resetPath("0"))"));
     return start < 0 ? QStringList() : calls.mid(start, 5);
 }
 
@@ -182,13 +183,16 @@ TEST_F(PlaybackMapE2eTest, TrackSearchDrawsTheTrackOnTheMap) {
         R"(pushPathPoint("0","39.9","116.4"))",
         R"(pushPathPoint("0","39.91","116.41"))",
     };
-    // The page may finish loading meanwhile and centre itself: the track's calls come together.
-    EXPECT_EQ(trackCalls(recorder.calls), track) << recorder.calls.join(' ').toStdString();
+    // The page may finish loading meanwhile and centre itself: the track's calls come together,
+    // its points a turn of the event loop later (a track cleared before they went is not sent).
+    EXPECT_TRUE(QtWaitUntil([&] { return trackCalls(recorder.calls) == track; }))
+        << recorder.calls.join(' ').toStdString();
     // A second search replaces the track (the controller was told to go on).
     recorder.clear();
     QTest::mouseClick(form()->searchPathButton, Qt::LeftButton);
     ASSERT_EQ(drawn.count(), 2);
-    EXPECT_EQ(trackCalls(recorder.calls), track) << recorder.calls.join(' ').toStdString();
+    EXPECT_TRUE(QtWaitUntil([&] { return trackCalls(recorder.calls) == track; }))
+        << recorder.calls.join(' ').toStdString();
     page->mapView()->setScriptSink(nullptr);
 }
 
