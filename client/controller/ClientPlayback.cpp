@@ -215,6 +215,13 @@ void CClient::onPlayBackFiled(int handle, int code) {
         return;
     }
     const TimeRange range = info->pbs.next();
+    // A recording of the window goes on across the next range, as across a seek: the ended
+    // play's file is closed now, and the next one opens once the new stream shows
+    // (pollPlayTime, which reports a file that cannot be opened).
+    const bool recording = info->recording != 0;
+    if (recording && !info->recordStart.isNull()) {
+        P_Client_StopLocalRecord(window);
+    }
     emit playBackClosed(channelId, window);
     const int result =
         startPlaybackByTime(window, toGb18030(channelId).constData(), info->pbs.source,
@@ -230,6 +237,10 @@ void CClient::onPlayBackFiled(int handle, int code) {
     registry->removePlaybackMap(handle);
     info->pbs = ranges;
     attachPlayback(info, channelId, result, ranges.source, ranges.recordType);
+    if (recording) {
+        info->recording = 1;
+        info->recordStart = QDateTime();
+    }
 }
 
 void CClient::stopPlayback(QString channelId, bool keepTimes, int downloadFlag) {

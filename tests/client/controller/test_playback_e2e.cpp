@@ -244,6 +244,56 @@ TEST_F(PlaybackE2eTest, SeekDuringARecordingGoesOnInANextFile) {
     EXPECT_EQ(errors.count(), 0) << "the stop found its recording";
 }
 
+// The second camera also holds a short recording before the long one: a play by file of the two
+// moves from the one to the other, the second without end.
+class PlayByFileIntoLongTest : public PlaybackE2eTest {
+protected:
+    static constexpr uint32_t kShortBegin = kT0 - 10;
+
+    void SetUp() override {
+        addStream("/rec/short", mediatest::TwoColourClipPath(), kShortBegin);
+        PlaybackE2eTest::SetUp();
+    }
+    void configureCms(SimCmsConfig& config) override {
+        PlaybackE2eTest::configureCms(config);
+        config.recordings.insert(
+            config.recordings.begin(),
+            {"car-1$1", 2, kShortBegin, kShortBegin + 4, "short.ps",
+             static_cast<uint32_t>(m_twoColour.size() / 1024 + 1), m_media.Url("/rec/short")});
+    }
+};
+
+// A recording started in the first range goes on in a next file when the play moves to the
+// next range, as across a seek: the new file grows, and the recording's stop succeeds.
+TEST_F(PlayByFileIntoLongTest, RecordingGoesOnIntoTheNextRange) {
+    CClient* client = loggedIn();
+    Window window(407);
+    CPlayWndInfo* info = playbackRecord(window, 4);
+    client->playbackByFile(window.handle, longChannel(),
+                           {{at(kShortBegin), at(kShortBegin + 4)}, {at(kT0 + 10), at(kT0 + 3600)}},
+                           0, kDeviceSource, 0);
+    const int first = info->playHandle;
+    ASSERT_NE(first, 0);
+    ASSERT_TRUE(QtWaitUntil([&] {
+        client->startPlaybackRecord(window.handle);
+        return info->recording == 1;
+    }));
+    ASSERT_EQ(info->playHandle, first) << "the recording starts in the first range";
+    QSignalSpy errors(CErrorMessager::instance(), &CErrorMessager::sig_showError);
+    const QString stem = client->localSettings()->recordPath + QStringLiteral("/bus%587_rear_") +
+                         m_clockTime.toString(QStringLiteral("yyyyMMddhhmmss"));
+    ASSERT_TRUE(QtWaitUntil([&] { return info->playHandle != 0 && info->playHandle != first; }));
+    EXPECT_EQ(info->recording, 1);
+    const QString next = stem + QStringLiteral("_2B.h264");
+    ASSERT_TRUE(QtWaitUntil([&] { return QFileInfo(next).size() > 0; })) << next.toStdString();
+    const qint64 size = QFileInfo(next).size();
+    EXPECT_TRUE(QtWaitUntil([&] { return QFileInfo(next).size() > size; })) << "it grows";
+    EXPECT_GT(QFileInfo(stem + QStringLiteral("B.h264")).size(), 0) << "the first file was kept";
+    client->stopPlaybackRecord(window.handle);
+    EXPECT_EQ(info->recording, 0);
+    EXPECT_EQ(errors.count(), 0) << "the stop found its recording";
+}
+
 // A picture record type plays nothing: the first range's picture, 4 s before to 4 s after its
 // end, is fetched for the window, the window keeps the ranges of this call, and the picture
 // follows. The span from kT0+4 reaches back into "b", which a 2 s margin would not.
