@@ -91,11 +91,12 @@ using Entries = std::vector<P_Client_RecordFileInfo>;
 // Queries asked for one page at most (a span is halved while its answer is full).
 constexpr int kMaxPageQueries = 256;
 
-// The entries of an open query, which it closes.
-Entries readAnswer(int handle) {
+// The entries of an open query, which it closes. The reading ends at the first answer that is
+// no entry: 0 at the end, or a negative code (a query the SDK no longer holds).
+Entries readAnswer(int handle, const CRecordSearch::NextRecord& next) {
     Entries entries;
     P_Client_RecordFileInfo entry{};
-    while (P_Client_GetNextRecord(handle, &entry) > 0) {
+    while (next(handle, &entry) > 0) {
         entries.push_back(entry);
     }
     P_Client_CloseQueryRecord(handle);
@@ -142,6 +143,7 @@ struct RecordSpan {
     QDateTime end;
     int answerSize = 0;  // records an answer holds at most (a full one may be cut)
     const QHash<QByteArray, QDateTime>* known = nullptr;  // records to leave out
+    const CRecordSearch::NextRecord* next = nullptr;      // reads an answer's entries
 };
 
 // The records of the span, complete up to *completeTo: an answer in storage order that is full
@@ -175,7 +177,7 @@ int gatherRecords(const RecordSpan& span, int wanted, Entries first, Entries& fo
             if (handle < 0 && handle != P_CLIENT_ERR_NOTHING_FOUND) {
                 return handle;
             }
-            answer = handle < 0 ? Entries() : readAnswer(handle);
+            answer = handle < 0 ? Entries() : readAnswer(handle, *span.next);
         }
         asked = false;
         if (static_cast<int>(answer.size()) >= span.answerSize && seconds > 1) {
@@ -193,7 +195,7 @@ int gatherRecords(const RecordSpan& span, int wanted, Entries first, Entries& fo
 }  // namespace
 
 CRecordSearch::CRecordSearch(const LocalSettings& settings, QObject* parent)
-    : QObject(parent), m_settings(settings) {
+    : QObject(parent), m_settings(settings), m_nextRecord(&P_Client_GetNextRecord) {
     m_state.model.setHorizontalHeaderLabels(
         {uiText("Playback.NO."), uiText("time"), uiText("length(MB)")});
     if (QStandardItem* header = m_state.model.horizontalHeaderItem(0)) {
@@ -220,7 +222,7 @@ void CRecordSearch::clearQueriedRanges() {
 int CRecordSearch::listRecordPage(int handle) {
     RecordSearchState& s = m_state;
     const int size = recordsearch::pageSize(s.source);
-    Entries answer = readAnswer(handle);
+    Entries answer = readAnswer(handle, m_nextRecord);
     const int answered = static_cast<int>(answer.size());
     Entries found;
     QDateTime completeTo = s.searchEnd;
@@ -230,8 +232,8 @@ int CRecordSearch::listRecordPage(int handle) {
     if (answered >= size && !recordsearch::inStartOrder(answer)) {
         // A full answer in the platform's storage order: what it left out may lie anywhere in
         // the span, also before the latest end listed.
-        const RecordSpan span{s.channelId, s.source,    s.recordType, m_settings.visitor,
-                              s.pageBegin, s.searchEnd, size,         &s.pageListed};
+        const RecordSpan span{s.channelId, s.source, s.recordType,  m_settings.visitor, s.pageBegin,
+                              s.searchEnd, size,     &s.pageListed, &m_nextRecord};
         if (const int code = gatherRecords(span, size, std::move(answer), found, &completeTo)) {
             return code;
         }
@@ -320,31 +322,35 @@ bool CRecordSearch::addRecordRow(const QString& channelId, const P_Client_Record
     return true;
 }
 
+int CRecordSearch::failSearch() {
+    reset();
+    m_state.clearPaging();
+    return -1;
+}
+
 int CRecordSearch::queryRecordByFile(const QList<QModelIndex>& channels, const QDateTime& begin,
                                      const QDateTime& end, int source, int recordType) {
     RecordSearchState& s = m_state;
     reset();
     s.clearPaging();
     int listed = 0;
+    // Every failure, also one of a channel after the first, ends the search whole: no rows and
+    // no pages of the first channel are left for Next, Play or Download to act on.
     for (int i = 0; i < channels.size(); ++i) {
         const QModelIndex& index = channels.at(i);
         if (!index.isValid()) {
             showModelError();
-            return -1;
+            return failSearch();
         }
         const QString treeId = index.data(itemrole::NodeId).toString();
-        if (treeId.isEmpty()) {
-            return -1;
-        }
-        const QString id = searchChannelId(treeId);
+        const QString id = treeId.isEmpty() ? QString() : searchChannelId(treeId);
         if (id.isEmpty()) {
-            return -1;
+            return failSearch();
         }
         const int handle = sendQuery(id, source, recordType, begin, end, m_settings.visitor);
         if (handle < 0) {
             showQueryError(handle, getDeviceChannelName(id));
-            reset();
-            return -1;
+            return failSearch();
         }
         if (i > 0) {
             P_Client_CloseQueryRecord(handle);
@@ -356,6 +362,9 @@ int CRecordSearch::queryRecordByFile(const QList<QModelIndex>& channels, const Q
         s.pageBegin = begin;
         s.searchEnd = end;
         listed = listRecordPage(handle);
+        if (listed < 0) {
+            return failSearch();
+        }
     }
     if (listed == 0) {
         CErrorMessager::instance()->showMessageBox(uiText("System.Prompt"), uiText("Tip.No Record"),
@@ -422,8 +431,7 @@ int CRecordSearch::checkRecordByTime(const QModelIndex& channel, const QDateTime
     const int handle = sendQuery(id, source, recordType, begin, end, m_settings.visitor);
     if (handle < 0) {
         showQueryError(handle, getDeviceChannelName(id));
-        reset();
-        return -1;
+        return failSearch();
     }
     P_Client_CloseQueryRecord(handle);
     return 0;
@@ -454,13 +462,13 @@ int CRecordSearch::loadRecordTimes(const QString& channelId, const QDateTime& be
         if (handle < 0) {
             return total == 0 ? handle : total - 1;
         }
-        Entries answer = readAnswer(handle);
+        Entries answer = readAnswer(handle, m_nextRecord);
         if (static_cast<int>(answer.size()) >= kRecordTimesPass &&
             !recordsearch::inStartOrder(answer)) {
             // A full pass in the platform's storage order may leave out records anywhere in
             // its span: the rest of the span is read in spans whose answers are whole.
-            const RecordSpan span{id,        source, recordType,       m_settings.visitor,
-                                  passBegin, end,    kRecordTimesPass, &emitted};
+            const RecordSpan span{id,  source,           recordType, m_settings.visitor, passBegin,
+                                  end, kRecordTimesPass, &emitted,   &m_nextRecord};
             Entries found;
             QDateTime completeTo;
             const int code = gatherRecords(span, std::numeric_limits<int>::max(), std::move(answer),

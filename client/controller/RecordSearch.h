@@ -11,6 +11,8 @@
 #include <QString>
 #include <QVector>
 
+#include <functional>
+#include <utility>
 #include <vector>
 
 #include "client/controller/SdkMetaTypes.h"
@@ -125,6 +127,10 @@ public:
     // Forgets the ranges the last query read (a playback that did not start shows none).
     void clearQueriedRanges();
     void showQueryError(int code, const QString& channelName);
+    // Reads the next entry of an open query: 1 with the entry, 0 at the end, or a negative
+    // code. P_Client_GetNextRecord unless a test gives another.
+    using NextRecord = std::function<int(int handle, P_Client_RecordFileInfo* entry)>;
+    void setNextRecord(NextRecord next) { m_nextRecord = std::move(next); }
     bool addRecordRow(const QString& channelId, const P_Client_RecordFileInfo* entry, int row);
     QStandardItemModel* model() { return &m_state.model; }
 
@@ -141,9 +147,12 @@ private:
     int listRecordPage(int handle);
     // Keeps the keys of the records listed so far that the next page's query answers again.
     void rememberListed();
+    // A search that failed: nothing listed, nothing to page; -1.
+    int failSearch();
 
     const LocalSettings& m_settings;
     RecordSearchState m_state;
+    NextRecord m_nextRecord;
 };
 
 // Local calendar times of the SDK and back.

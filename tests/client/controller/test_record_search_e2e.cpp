@@ -178,6 +178,11 @@ TEST_F(RecordSearchE2eTest, ASearchOfAnotherChannelEndsThePagingBefore) {
          }},
         {"an index that is no index",
          [&] { return client->queryRecordByFile({QModelIndex()}, atSecond(kT0), end, 1, 0); }},
+        // The car's page is listed first, then the van's query finds nothing.
+        {"the car with a channel that has nothing",
+         [&] {
+             return client->queryRecordByFile({car, van}, atSecond(kT0), end, kDeviceSource, 0);
+         }},
     };
     for (const SecondSearch& second : searches) {
         SCOPED_TRACE(second.name);
@@ -340,6 +345,52 @@ TEST_F(RecordSearchE2eTest, RecordTimesLoadInPasses) {
                                       atSecond(kT0 + kMinute), kDeviceSource, 0, 3),
               0);
     EXPECT_EQ(queries() - again, 1u);
+}
+
+// The SDK answers a negative code where the third entry of an answer would be (a query it no
+// longer holds): the page and the time axis take the two entries read and stop reading at the
+// code, asking for no entry after it.
+TEST_F(RecordSearchE2eTest, ReadingStopsAtANegativeCode) {
+    addRecords(10);
+    CClient* client = loggedIn();
+    int read = 0;
+    int afterCode = 0;
+    client->recordSearch()->setNextRecord([&](int handle, P_Client_RecordFileInfo* entry) {
+        if (read == 2) {
+            // Past the code the reader says "no more", so that a loop that went on stops.
+            return ++afterCode == 1 ? P_CLIENT_ERR_GENERAL : 0;
+        }
+        ++read;
+        return P_Client_GetNextRecord(handle, entry);
+    });
+    const QModelIndex car = treeIndex(client, QStringLiteral("car-1-1"));
+    QSignalSpy times(client, QOverload<QDateTime, QDateTime, int>::of(&CClient::recordTimes));
+    const struct {
+        const char* name;
+        std::function<int()> run;
+        std::function<int()> shown;
+    } loops[] = {
+        {"a page",
+         [&] {
+             return client->queryRecordByFile({car}, atSecond(kT0), atSecond(kT0 + 20 * kMinute),
+                                              kDeviceSource, 0);
+         },
+         [&] { return client->resultModel()->rowCount(); }},
+        {"a time axis",
+         [&] {
+             return client->loadRecordTimes(QStringLiteral("car-1-1"), atSecond(kT0),
+                                            atSecond(kT0 + 20 * kMinute), kDeviceSource, 0, 0);
+         },
+         [&] { return static_cast<int>(times.count()); }},
+    };
+    for (const auto& loop : loops) {
+        SCOPED_TRACE(loop.name);
+        read = 0;
+        afterCode = 0;
+        EXPECT_EQ(loop.run(), 1);
+        EXPECT_EQ(loop.shown(), 2);
+        EXPECT_EQ(afterCode, 1) << "nothing is read after the code";
+    }
 }
 
 TEST_F(RecordSearchE2eTest, LoadingEndsWhenAPassDoesNotMoveOn) {
