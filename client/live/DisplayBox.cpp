@@ -353,7 +353,6 @@ void CDisplayBox::changePageNo(int count) {
     if (count < 1 || count > CVideoWnd::kMaxPageWindows) {
         return;
     }
-    const int activeIndex = m_wall->GetActiveWndIndex();
     // The wall refuses a split whose windows do not fit beside those of the other pages: the
     // page, the recorded count and the tool bar all keep the split that is shown.
     if (!m_wall->SetShowWndNum(count, 0, false)) {
@@ -388,9 +387,8 @@ void CDisplayBox::changePageNo(int count) {
             }
         }
     }
-    if (activeIndex >= count) {
-        m_wall->SetActiveWnd(0, false);
-    }
+    // The activation is the wall's: an active window that went back to the pool hands it to
+    // the page's first window with its notice, and one on another page keeps it.
     registry()->planWindowCount = count;
 }
 

@@ -46,20 +46,29 @@ void onShowModeChanged(HWND window, int mode, const Rules& rules, SavedWindows& 
     if (!window || (mode != kModeFilled && mode != kModeGrid)) {
         return;
     }
-    // The windows saved when this window came to fill its page belong to that one enlargement:
-    // its return ends them even when there is nothing to give back, so that they never come
-    // back after the operator has moved on. Reopening may show a refusal in a loop of its own:
-    // the list is taken first.
-    const QList<SavedWindow> back = mode == kModeGrid ? saved.take(window) : QList<SavedWindow>();
     const CPlayWndInfo* record = registry()->findWndInfo(window);
-    if (!record || record->playHandle == 0) {
+    const bool plays = record && record->playHandle != 0;
+    if (mode == kModeGrid) {
+        // The windows saved when this window came to fill its page belong to that one
+        // enlargement: its return ends them even when there is nothing to give back, so that
+        // they never come back after the operator has moved on. Reopening may show a refusal in
+        // a loop of its own: the list is taken first.
+        const QList<SavedWindow> back = saved.take(window);
+        // The return also comes from a rebuild that ended the enlargement (a split change, a
+        // page closed), after which this window may already play its saved stream, or play
+        // nothing (it went to the pool, or its video was closed): the windows the enlargement
+        // closed are given back all the same. Only a window of the wall's pool stays empty, and
+        // the enlarged window itself once it plays nothing.
+        QList<SavedWindow> given;
+        for (const SavedWindow& entry : back) {
+            if ((entry.window != window || plays) && !inPool(rules.pagedWall, entry.window)) {
+                given.append(entry);
+            }
+        }
+        giveBack(given, rules.openType);
         return;
     }
-    // The return also comes from a rebuild that ended the enlargement (a split change, a page
-    // closed), after which this window may already play its saved stream: the others are given
-    // back all the same.
-    if (mode == kModeGrid) {
-        giveBack(back, rules.openType);
+    if (!plays) {
         return;
     }
     const int main = codeOf(LiveStream::Main);
@@ -113,6 +122,10 @@ int pageOf(const CVideoWnd* wall, HWND window) {
     int pos = -1;
     wall->GetWndPosition(window, &page, &pos);
     return page;
+}
+
+bool inPool(const CVideoWnd* wall, HWND window) {
+    return wall && wall->GetWidget(window) && wall->GetWndIndex(window) < 0;
 }
 
 bool onOtherPage(const CVideoWnd* wall, HWND window, int page) {

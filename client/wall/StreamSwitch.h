@@ -43,7 +43,9 @@ constexpr int kModeFilled = 2;
 // Handles a show-mode change of the window (mode 2, or mode 0 with a window; other calls do
 // nothing). The return to the grid always ends the window's saved list, also when the window
 // no longer plays or already plays its saved stream, and gives back each saved window that
-// still shows that channel or nothing and does not already play it so.
+// still shows that channel or nothing and does not already play it so: also when the enlarged
+// window itself plays nothing any more (then it stays empty), never a window in the paged
+// wall's pool.
 void onShowModeChanged(HWND window, int mode, const Rules& rules, SavedWindows& saved);
 
 // Reopens each saved window on its saved stream, unless it plays so already or shows another
@@ -57,6 +59,9 @@ QList<SavedWindow> channelWindows(const QString& channelId, int stream);
 
 // The page of the wall the window is on, -1 when it is in none.
 int pageOf(const CVideoWnd* wall, HWND window);
+// Whether the window is one of the wall's and waits in its pool (on no page); false without a
+// wall.
+bool inPool(const CVideoWnd* wall, HWND window);
 // Whether the window is on another page of the wall than `page`, or on none.
 bool onOtherPage(const CVideoWnd* wall, HWND window, int page);
 

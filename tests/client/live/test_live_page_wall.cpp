@@ -83,6 +83,30 @@ TEST_F(LivePagePtzTest, SplitUnderTheActiveWindowMovesPtzToWindowZero) {
     }
 }
 
+// A window of page 1 active, then split "1" of page 0: the window keeps the activation on the
+// wall, in the registry (which PTZ, colour and sound follow) and for the next double click.
+TEST_F(LivePageTest, SplitOfPageZeroLeavesTheActiveWindowOfAnotherPage) {
+    openPage();
+    CPlayWndManager* registry = CPlayWndManager::instance();
+    ASSERT_TRUE(wall()->SetShowWndNum(4, 1, true));
+    wall()->SetCurrentPage(1);
+    const HWND onPageOne = window(5);
+    clickWindow(5);
+    ASSERT_EQ(registry->activeWindow, onPageOne);
+    QTest::mouseClick(countButton(1), Qt::LeftButton);
+    ASSERT_EQ(wall()->GetPageWndNum(0), 1);
+    EXPECT_EQ(wall()->GetActiveWnd(), onPageOne);
+    EXPECT_EQ(registry->activeWindow, onPageOne);
+    EXPECT_TRUE(wall()->GetWidget(onPageOne)->isActive());
+    EXPECT_FALSE(wall()->GetWidget(window(0))->isActive());
+    doubleClickRow(QStringLiteral("car-1-1"));
+    EXPECT_TRUE(QtWaitUntil([&] {
+        const CPlayWndInfo* record = registry->liveWindows().value(onPageOne, nullptr);
+        return record && record->playHandle != 0 && record->channelId == "car-1-1";
+    }));
+    EXPECT_EQ(playing(1), QStringList{""});
+}
+
 // A floating window whose slot goes back to the pool is docked and hidden: nothing of the pool
 // stays on the desktop to be clicked.
 TEST_F(LivePageTest, PooledFloatingWindowLeavesTheDesktop) {
@@ -129,6 +153,61 @@ TEST_F(LivePageTest, SplitChangeEndsTheEnlargementAndGivesTheStreamsBack) {
     doubleClickWindow(1);
     EXPECT_EQ(wall()->GetPage(0)->showMode(), CVideoWindow::kModeEnlarged);
     EXPECT_FALSE(wall()->GetWidget(window(0))->isVisible());
+}
+
+// Nothing plays in the window (it went to the pool with its video).
+bool playsNothing(HWND window) {
+    const CPlayWndInfo* record = CPlayWndManager::instance()->liveWindows().value(window, nullptr);
+    return !record || record->playHandle == 0;
+}
+
+// SingleMulty: window 1 enlarged takes the main stream, and window 0 gives up the channel; split
+// "1" sends the enlarged window to the pool: window 0 gets the channel back, on the wall.
+TEST_F(LivePageTest, SplitThatPoolsTheEnlargedWindowGivesTheChannelBack) {
+    ASSERT_TRUE(playSubStreamInTwoWindows());
+    const HWND enlarged = window(1);
+    doubleClickWindow(1);
+    ASSERT_TRUE(QtWaitUntil([&] {
+        return recordAt(1)->stream == 1 && recordAt(1)->playing == 1 &&
+               playing(2) == QStringList{"", "car-1-1"};
+    }));
+    QTest::mouseClick(countButton(1), Qt::LeftButton);
+    ASSERT_EQ(wall()->GetWndCount(), 1);
+    EXPECT_TRUE(box()->savedWindows(enlarged).isEmpty());
+    EXPECT_TRUE(QtWaitUntil(
+        [&] { return playing(1) == QStringList{"car-1-1"} && recordAt(0)->playing == 1; }));
+    EXPECT_TRUE(waitVideo(0));
+    EXPECT_TRUE(playsNothing(enlarged));
+}
+
+// SingleMulty: car-1-1 in window 0 (page 0) and window 4 (page 1) on the sub stream; window 4
+// enlarged takes the main stream, and so does window 0 on the other page; page 1 closed under
+// the enlargement: window 0 gets its sub stream back.
+TEST_F(LivePageTest, PageClosedUnderTheEnlargedWindowGivesTheStreamsBack) {
+    openPage();
+    m_client->localSettings()->singleMulty = true;
+    ASSERT_TRUE(wall()->SetShowWndNum(4, 1, true));
+    for (int index : {0, 4}) {
+        wall()->SetActiveWnd(window(index), true);
+        box()->onOpenVideo(QStringLiteral("car-1-1"), 2);
+    }
+    ASSERT_TRUE(
+        QtWaitUntil([&] { return recordAt(0)->playing == 1 && recordAt(4)->playing == 1; }));
+    wall()->SetCurrentPage(1);
+    const HWND enlarged = window(4);
+    doubleClickWindow(4);
+    ASSERT_TRUE(QtWaitUntil([&] {
+        return recordAt(4)->stream == 1 && recordAt(4)->playing == 1 && recordAt(0)->stream == 1 &&
+               recordAt(0)->playing == 1;
+    }));
+    wall()->onCloseTab();
+    ASSERT_EQ(wall()->GetPageCount(), 1);
+    EXPECT_TRUE(box()->savedWindows(enlarged).isEmpty());
+    EXPECT_TRUE(QtWaitUntil([&] {
+        return playing(1) == QStringList{"car-1-1"} && recordAt(0)->stream == 2 &&
+               recordAt(0)->playing == 1;
+    })) << recordAt(0)->stream;
+    EXPECT_TRUE(playsNothing(enlarged));
 }
 
 // ---- Region mode ----
