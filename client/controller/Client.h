@@ -129,10 +129,12 @@ public:
     LocalSettings* localSettings() { return &m_settings; }
     bool multiPage() const { return m_settings.multiPage; }
     int loadLocalSettings();
-    // Write Config.ini: 0, or P_CLIENT_ERR_GENERAL when it could not be written (commit then
-    // keeps the backup copy).
+    // Write Config.ini: 0, or P_CLIENT_ERR_GENERAL when it could not be written.
     int saveLocalSettings();
-    int commitLocalSettings();
+    // Writes the wanted settings to Config.ini and, once written, puts them in use (the mail
+    // sender stays): 0. P_CLIENT_ERR_GENERAL, with the settings in use unchanged and the backup
+    // copy kept, when the file could not be written.
+    int commitLocalSettings(const LocalSettings& wanted);
     void loadAlarmSoundPaths();
     AlarmSoundMap& alarmSoundFiles() { return m_alarmSounds; }
     // Writes the mail settings and both flags to Config.ini, then keeps the flags and hands the

@@ -21,13 +21,19 @@ int CClient::saveLocalSettings() {
     return saved ? 0 : P_CLIENT_ERR_GENERAL;
 }
 
-int CClient::commitLocalSettings() {
-    const int result = saveLocalSettings();
-    // The backup stays while Config.ini could not be written: it restores the file at start.
-    if (result == 0) {
-        QFile::remove(localsettings::backupFile(appPath()));
+int CClient::commitLocalSettings(const LocalSettings& wanted) {
+    // Settings that could not be stored are not put to use either (as the mail settings): new
+    // recordings would go to a folder the next start no longer knows. The backup stays while
+    // Config.ini could not be written: it restores the file at start.
+    if (!localsettings::save(wanted, appPath())) {
+        return P_CLIENT_ERR_GENERAL;
     }
-    return result;
+    P_Client_SetMediaProtocol(1);
+    CEmailPro* sender = m_settings.emailPro;
+    m_settings = wanted;
+    m_settings.emailPro = sender;
+    QFile::remove(localsettings::backupFile(appPath()));
+    return 0;
 }
 
 void CClient::loadAlarmSoundPaths() {

@@ -137,42 +137,47 @@ void CLocalConfigPanel::applySettings() {
         m_leRecordLength->setText(QStringLiteral("1"));
         return;
     }
+    // The page's values are put to use only once they are stored.
     LocalSettings* settings = CClient::instance()->localSettings();
-    settings->recordSize = minutes * 60;
-    const QString language = m_cmblanguage->currentText();
-    const bool languageChanged = language != settings->language;
-    settings->language = language;
-    settings->autoStart = m_ckbAutoStart->isChecked();
-    settings->autoLogin = m_ckAutoLogin->isChecked();
-    settings->resumeLastTask = m_ckbRecoveryPreview->isChecked();
-    settings->useAccessory = m_ckbUseSubStream->isChecked();
-    settings->singleMulty = m_ckbSingle_Multy->isChecked();
-    settings->picPath = m_lePicturePath->text();
-    settings->recordPath = m_leHandleRdPath->text();
-    settings->alarmVideo = m_ckbAlarmVideo->isChecked();
-    if (CClient::instance()->commitLocalSettings() != 0) {
+    LocalSettings wanted = *settings;
+    wanted.recordSize = minutes * 60;
+    wanted.language = m_cmblanguage->currentText();
+    const bool languageChanged = wanted.language != settings->language;
+    wanted.autoStart = m_ckbAutoStart->isChecked();
+    wanted.autoLogin = m_ckAutoLogin->isChecked();
+    wanted.resumeLastTask = m_ckbRecoveryPreview->isChecked();
+    wanted.useAccessory = m_ckbUseSubStream->isChecked();
+    wanted.singleMulty = m_ckbSingle_Multy->isChecked();
+    wanted.picPath = m_lePicturePath->text();
+    wanted.recordPath = m_leHandleRdPath->text();
+    wanted.alarmVideo = m_ckbAlarmVideo->isChecked();
+    if (CClient::instance()->commitLocalSettings(wanted) != 0) {
         inform(this, uiText("Tip.Save failed!"));
         return;
     }
-    updateAutoStart();
-
+    QString told = uiText("Tip.Save success!");
+    if (!updateAutoStart()) {
+        // The entry decides whether the program starts with the session: the flag and the box
+        // show what it says now.
+        settings->autoStart =
+            localsettings::autoStartRegistered(QCoreApplication::applicationFilePath());
+        m_ckbAutoStart->setChecked(settings->autoStart);
+        told = uiText("Tip.Start with the OS failed!");
+    }
     if (!languageChanged) {
-        inform(this, uiText("Tip.Save success!"));
+        inform(this, told);
         return;
     }
     // No restart is offered: the operator restarts when it suits, in the language now stored.
-    inform(this, QStringLiteral("%1\n%2").arg(uiText("Tip.Save success!"),
-                                              uiText("Tip.Language&some changed will be in effect "
-                                                     "after the restart!")));
+    inform(this, QStringLiteral("%1\n%2").arg(told, uiText("Tip.Language&some changed will be in "
+                                                           "effect after the restart!")));
 }
 
-void CLocalConfigPanel::updateAutoStart() {
-    // A failure to write the entry is not reported: the settings file is already written.
+bool CLocalConfigPanel::updateAutoStart() {
     if (m_ckbAutoStart->isChecked()) {
-        localsettings::registerAutoStart(QCoreApplication::applicationFilePath());
-    } else {
-        localsettings::unregisterAutoStart();
+        return localsettings::registerAutoStart(QCoreApplication::applicationFilePath());
     }
+    return localsettings::unregisterAutoStart();
 }
 
 void CLocalConfigPanel::browseFolder(QLineEdit* box, const char* tooLongKey) {

@@ -40,5 +40,6 @@ private:
     void initText();
     // Asks for a folder; refuses one longer than kMaxFolderBytes with the message of the key.
     void browseFolder(QLineEdit* box, const char* tooLongKey);
-    void updateAutoStart();
+    // Writes or removes the autostart entry as the box says; false when that failed.
+    bool updateAutoStart();
 };

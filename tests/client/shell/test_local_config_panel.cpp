@@ -313,18 +313,52 @@ TEST_F(LocalConfigPanelTest, LanguageChangeIsStoredWithoutARestart) {
 }
 
 // Config.ini cannot be written (a folder stands in its place): Apply says so, never "saved",
-// and offers no restart even for a new language.
+// offers no restart even for a new language, and puts none of the new values to use (new
+// recordings keep going to the folder the next start knows).
 TEST_F(LocalConfigPanelTest, ApplyShowsASaveThatFailed) {
+    settings()->recordPath = QStringLiteral("/old/records");
+    settings()->recordSize = 300;
+    const QString language = settings()->language;
     CLocalConfigPanel& p = page();
     const QString config = m_appDir + QStringLiteral("/Config.ini");
     QFile::remove(config);
     ASSERT_TRUE(QDir().mkpath(config));
     p.m_cmblanguage->setCurrentIndex(p.m_cmblanguage->findText(QStringLiteral("Chinese")));
+    p.m_leHandleRdPath->setText(QStringLiteral("/new/records"));
+    typeRecordLength("7");
+    tick(p.m_ckbRecoveryPreview);
+    tick(p.m_ckbUseSubStream);
     EXPECT_EQ(apply(), QStringList{uiText("Tip.Save failed!")});
     EXPECT_NE(uiText("Tip.Save failed!"), QLatin1String("Tip.Save failed!"));
     EXPECT_EQ(m_boxes[0].buttons, ModalBoxButtons(ModalBoxButton::Ok));
     EXPECT_TRUE(QFileInfo(config).isDir());
     EXPECT_TRUE(p.isVisible());
+    EXPECT_EQ(settings()->recordPath, QStringLiteral("/old/records"));
+    EXPECT_EQ(settings()->recordSize, 300u);
+    EXPECT_EQ(settings()->language, language);
+    EXPECT_FALSE(settings()->resumeLastTask);
+    EXPECT_FALSE(settings()->useAccessory);
+}
+
+// The autostart entry cannot be written (a file stands where its folder goes): the settings are
+// saved, and the page says the start with the session was not set, never plain "saved"; the
+// flag and the box show that the program does not start with the session.
+TEST_F(LocalConfigPanelTest, ApplyShowsAnAutoStartEntryThatFailed) {
+    const QString folder = QFileInfo(localsettings::autoStartFile()).absolutePath();
+    ASSERT_TRUE(QDir().mkpath(QFileInfo(folder).absolutePath()));
+    QFile blocker(folder);
+    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+    CLocalConfigPanel& p = page();
+    tick(p.m_ckbAutoStart);
+    tick(p.m_ckbRecoveryPreview);
+    const QString told = uiText("Tip.Start with the OS failed!");
+    EXPECT_NE(told, QLatin1String("Tip.Start with the OS failed!"));
+    EXPECT_EQ(apply(), QStringList{told});
+    EXPECT_FALSE(settings()->autoStart);
+    EXPECT_FALSE(p.m_ckbAutoStart->isChecked());
+    EXPECT_TRUE(settings()->resumeLastTask) << "the rest was saved and is in use";
+    EXPECT_EQ(configValue("LocalSet_Info/ResumeLastTask"), "true");
 }
 
 // A stored language that no item has leaves the selection as it is; applying stores the shown
