@@ -8,7 +8,9 @@
 // Runs one plain function on a thread of its own, once per start(). A function that runs long
 // polls CMyThread::stopRequested() and returns when it turns true; the destructor requests the
 // stop and waits for the function to return (a function that never polls keeps it waiting).
-class CMyThread : public QThread {
+// It takes no subclass: a subclass's destructor would run, and change the object, before that
+// wait, while the thread still ends its run on the object.
+class CMyThread final : public QThread {
     Q_OBJECT
 public:
     using Function = int (*)(void*);

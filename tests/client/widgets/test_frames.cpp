@@ -14,12 +14,14 @@
 #include <QTimer>
 
 #include <atomic>
+#include <type_traits>
 
 #include "client/widgets/FloatingFrame.h"
 #include "client/widgets/InputDialog.h"
 #include "client/widgets/MyTabWidget.h"
 #include "client/widgets/MyThread.h"
 #include "client/widgets/ResourceIcon.h"
+#include "tests/support/WaitUntil.h"
 
 namespace {
 
@@ -190,16 +192,6 @@ int blockUntilDestroyed(void* param) {
     return 0;
 }
 
-// Tells the function when the destruction of the thread object has begun.
-class ProbeThread : public CMyThread {
-public:
-    explicit ProbeThread(Gate* gate) : m_gate(gate) {}
-    ~ProbeThread() override { m_gate->destroying.release(); }
-
-private:
-    Gate* m_gate;
-};
-
 struct Loop {
     QSemaphore entered;
     std::atomic<bool> returned{false};
@@ -234,13 +226,17 @@ TEST(MyThread, LoopingFunctionStopsWhenAskedAndOnDestruction) {
     EXPECT_TRUE(again.returned);
 }
 
+// The object is deleted while its function still runs: the deletion waits for it. (The class
+// takes no subclass: a subclass's own destructor would run before that wait.)
 TEST(MyThread, RunsItsFunctionAndWaitsForItBeforeDestruction) {
+    static_assert(std::is_final_v<CMyThread>);
     Gate gate;
-    auto* thread = new ProbeThread(&gate);
+    auto* thread = new CMyThread;
     thread->setFunction(&blockUntilDestroyed, &gate);
     thread->start();
-    ASSERT_TRUE(gate.entered.tryAcquire(1, 10000));
+    ASSERT_TRUE(gate.entered.tryAcquire(1, sendral::test::WaitLimitMs()));
     EXPECT_TRUE(thread->isRunning());
+    gate.destroying.release();
     delete thread;
     EXPECT_TRUE(gate.returned);
 }
