@@ -10,6 +10,7 @@
 #include <QWindow>
 
 #include <cstring>
+#include <utility>
 
 #include "client/controller/Client.h"
 #include "client/controller/devices/DeviceManager.h"
@@ -37,12 +38,14 @@ QString tr8(const QByteArray& bytes) {
     return fromGb18030(bytes);
 }
 
-// Posts the work to the receiver's thread; it is dropped when the receiver is gone first.
+// Posts the work to the receiver's thread; it is dropped when the receiver is gone first. The
+// work is moved, never copied: the calling thread keeps no share of the texts it carries (a
+// share it dropped after the receiver had read them would free them on the calling thread).
 template <typename Work>
-void post(void* user, Work work) {
+void post(void* user, Work&& work) {
     auto* self = static_cast<CClientPrivate*>(user);
     QMetaObject::invokeMethod(
-        self, [self, work] { work(self); }, Qt::QueuedConnection);
+        self, [self, work = std::forward<Work>(work)] { work(self); }, Qt::QueuedConnection);
 }
 
 // Status messages whose extra argument is a text.
@@ -92,7 +95,8 @@ void CClientPrivate::statusCallBack(int msgType, int param, const char* text, in
     if (handleIsText(msgType)) {
         message.handleText = sdkText(static_cast<const char*>(handle));
     }
-    post(user, [message](CClientPrivate* self) { self->dispatchStatus(message); });
+    post(user,
+         [message = std::move(message)](CClientPrivate* self) { self->dispatchStatus(message); });
 }
 
 void CClientPrivate::uploadDataCallBack(const char* deviceId, int kind, const char* data,
@@ -100,12 +104,12 @@ void CClientPrivate::uploadDataCallBack(const char* deviceId, int kind, const ch
     if (!user) {
         return;
     }
-    const QByteArray id = sdkText(deviceId);
+    QByteArray id = sdkText(deviceId);
     // The text up to its first zero byte, and never more than the length given.
-    const QByteArray bytes = data && length > 0
-                                 ? QByteArray(data, static_cast<int>(qstrnlen(data, length)))
-                                 : QByteArray();
-    post(user, [id, bytes, length, kind](CClientPrivate* self) {
+    QByteArray bytes = data && length > 0
+                           ? QByteArray(data, static_cast<int>(qstrnlen(data, length)))
+                           : QByteArray();
+    post(user, [id = std::move(id), bytes = std::move(bytes), length, kind](CClientPrivate* self) {
         emit self->m_client->parseGPS(tr8(id), bytes, length, kind);
     });
 }
@@ -115,8 +119,8 @@ void CClientPrivate::alarmCallBack(int alarmType, const char* deviceId, int chan
     if (!user) {
         return;
     }
-    const QByteArray id = sdkText(deviceId);
-    post(user, [=](CClientPrivate* self) {
+    QByteArray id = sdkText(deviceId);
+    post(user, [=, id = std::move(id)](CClientPrivate* self) {
         emit self->m_client->alarmEmited(alarmType, tr8(id), channel, param, reserved);
     });
 }
