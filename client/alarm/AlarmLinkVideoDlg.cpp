@@ -24,11 +24,11 @@
 #include "client/controller/windows/PlayWndManager.h"
 #include "client/foundation/InitLanguage.h"
 #include "client/foundation/ObjectRegistry.h"
-#include "client/foundation/Skin.h"
 #include "client/foundation/WireText.h"
 #include "client/services/alarm/AlarmManager.h"
 #include "client/wall/PtzCtrlPanel.h"
 #include "client/wall/VideoWnd.h"
+#include "client/widgets/DialogFrame.h"
 #include "client/widgets/TitleBar.h"
 #include "common/xml/AlarmLink.h"
 
@@ -81,8 +81,7 @@ qint64 monotonicSeconds() {
 
 }  // namespace
 
-CAlarmLinkVideoDlg::CAlarmLinkVideoDlg(QWidget* parent)
-    : QFrame(parent, Qt::Window | Qt::CustomizeWindowHint) {
+CAlarmLinkVideoDlg::CAlarmLinkVideoDlg(QWidget* parent) : QFrame(parent) {
     setObjectName(QStringLiteral("AlarmLinkVideoDlg"));
     buildForm();
     resize(kInitialSize);
@@ -110,15 +109,12 @@ CAlarmLinkVideoDlg::~CAlarmLinkVideoDlg() {
 }
 
 void CAlarmLinkVideoDlg::buildForm() {
-    auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(2);
-    m_title = new CDialogTitle(this);
-    m_title->setSkinPath(CInitLanguage::instance()->skinPath());
-    m_title->setFixedHeight(20);
-    m_title->setTitleColor(skinTextColor());
-    m_title->setTitle(uiText("Title.AlarmLink"));
-    layout->addWidget(m_title);
+    DialogFrameStyle style;
+    style.spacing = 2;
+    style.flags = Qt::Window | Qt::CustomizeWindowHint;
+    const DialogFrame frame = frameDialog(this, uiText("Title.AlarmLink"), style);
+    m_title = frame.title;
+    QVBoxLayout* layout = frame.column;
     m_wall = new CVideoWnd(this);
     m_wall->InitWnd(CVideoWnd::kPlaybackWindows, kMaxWindows, false);
     m_wall->SetShowWndNum(kMaxWindows, 0, false);

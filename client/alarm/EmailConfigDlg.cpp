@@ -8,7 +8,7 @@
 #include "client/controller/Client.h"
 #include "client/foundation/InitLanguage.h"
 #include "client/foundation/ModalBox.h"
-#include "client/foundation/Skin.h"
+#include "client/widgets/DialogFrame.h"
 #include "client/widgets/TitleBar.h"
 #include "ui_EmailConfigDlg.h"
 
@@ -26,22 +26,17 @@ constexpr int kLargestPort = 65535;
 CEmailConfigDlg::CEmailConfigDlg(QWidget* parent) : QDialog(parent), m_ui(new Ui::EmailConfigDlg) {
     setObjectName(QStringLiteral("EmailConfigDlg"));
     m_content = new QFrame(this);
-    m_content->setFixedSize(300, 210);
+    m_content->setMinimumSize(300, 210);
     m_ui->setupUi(m_content);
 
-    m_titleBar = new CDialogTitle(this);
-    m_titleBar->maximumButton()->hide();
-    m_titleBar->setFixedHeight(20);
-    m_titleBar->setTitleColor(skinTitleColor());
-    m_titleBar->setSkinPath(CInitLanguage::instance()->skinPath());
-
-    auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(0);
-    layout->addWidget(m_titleBar);
-    layout->addWidget(m_content);
-    setWindowFlags(Qt::Window | Qt::FramelessWindowHint | Qt::WindowSystemMenuHint |
-                   Qt::WindowMinMaxButtonsHint);
+    DialogFrameStyle style;
+    style.maximiseButton = false;
+    style.flags |= Qt::WindowSystemMenuHint | Qt::WindowMinMaxButtonsHint;
+    const DialogFrame frame = frameDialog(this, QString(), style);
+    m_titleBar = frame.title;
+    frame.column->addWidget(m_content);
+    // The dialog takes the size its texts need, at least the form's 300 x 210.
+    frame.column->setSizeConstraint(QLayout::SetFixedSize);
 
     setTexts();
     m_ui->m_leServerPort->setValidator(new QRegularExpressionValidator(

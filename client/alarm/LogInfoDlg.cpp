@@ -15,9 +15,9 @@
 #include "client/foundation/InitLanguage.h"
 #include "client/foundation/LogInfo.h"
 #include "client/foundation/ObjectRegistry.h"
-#include "client/foundation/Skin.h"
 #include "client/services/alarm/AlarmManager.h"
 #include "client/services/alarm/LogTrim.h"
+#include "client/widgets/DialogFrame.h"
 #include "client/widgets/TitleBar.h"
 #include "ui_CLogInfoDlg.h"
 
@@ -104,9 +104,7 @@ CDialogTitle* CLogInfoDlg::titleBar() const {
 void CLogInfoDlg::setUpForm() {
     m_ui->setupUi(this);
     setObjectName(QStringLiteral("LogInfoDlg"));
-    m_ui->m_title->setSkinPath(CInitLanguage::instance()->skinPath());
-    m_ui->m_title->setTitleColor(skinTitleColor());
-    m_ui->m_title->setTitle(uiText("Log.Information"));
+    dressDialogTitle(m_ui->m_title, uiText("Log.Information"));
     QAbstractButton* const buttons[logtexts::PageCount] = {
         m_ui->m_btnDyDetect, m_ui->m_btnOutAlarm, m_ui->m_btnvideoLose, m_ui->m_btnOtherAlarm,
         m_ui->m_btnSysInfo};

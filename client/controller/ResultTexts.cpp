@@ -23,75 +23,81 @@ struct ResultTextRow {
     const char* search;
     const char* playback;
     const char* recording;
+    const char* password;
 };
 
 constexpr const char* kNone = nullptr;
 
 // clang-format off
 constexpr ResultTextRow kRows[] = {
-    {P_CLIENT_OK,                         kNone, "",                     kNone, "", kNone},
-    {kLiveClosed,                         kNone, "",                     kNone, kNone, kNone},
-    {kLiveRequestChannel,                 kNone, "Request channel",      kNone, kNone, kNone},
-    {kLiveRequestStream,                  kNone, "Request Rtsp",         kNone, kNone, kNone},
-    {kLiveWaitingData,                    kNone, "Waiting data",         kNone, kNone, kNone},
-    {P_CLIENT_ERR_LOGIN_TIMEOUT,          "Tip.LoginServer timeout.", kNone, kNone, kNone, kNone},
-    {P_CLIENT_ERR_NO_SUCH_USER,           "Tip.User no find.", kNone, kNone, kNone, kNone},
-    {P_CLIENT_ERR_WRONG_PASSWORD,         "Tip.User password error.", kNone, kNone, kNone, kNone},
-    {P_CLIENT_ERR_ALREADY_LOGGED_IN,      "Tip.User has logined.", kNone, kNone, kNone, kNone},
+    {P_CLIENT_OK,                         kNone, "",                     kNone, "", kNone,
+     "Tip.Success to modify password!"},
+    {kLiveClosed,                         kNone, "",                     kNone, kNone, kNone, kNone},
+    {kLiveRequestChannel,                 kNone, "Request channel",      kNone, kNone, kNone, kNone},
+    {kLiveRequestStream,                  kNone, "Request Rtsp",         kNone, kNone, kNone, kNone},
+    {kLiveWaitingData,                    kNone, "Waiting data",         kNone, kNone, kNone, kNone},
+    {P_CLIENT_ERR_LOGIN_TIMEOUT,          "Tip.LoginServer timeout.", kNone, kNone, kNone, kNone, kNone},
+    {P_CLIENT_ERR_NO_SUCH_USER,           "Tip.User no find.", kNone, kNone, kNone, kNone, kNone},
+    {P_CLIENT_ERR_WRONG_PASSWORD,         "Tip.User password error.", kNone, kNone, kNone, kNone,
+     "Tip.Invalid old password!"},
+    // A password change answers -5 when the server could not store the new password.
+    {P_CLIENT_ERR_ALREADY_LOGGED_IN,      "Tip.User has logined.", kNone, kNone, kNone, kNone,
+     "Tip.Failed to write new password to database!"},
     {P_CLIENT_ERR_CONNECT,
-     "Tip.Can't connect the server,check the ip address and port!", kNone, kNone, kNone, kNone},
-    {P_CLIENT_ERR_USER_LOCKED,            "Tip.User has locked.", kNone, kNone, kNone, kNone},
-    {P_CLIENT_ERR_INVALID_USER_ID,        "Tip.Invalid user ID!", kNone, kNone, kNone, kNone},
-    {P_CLIENT_ERR_ACCOUNT_LOCKED,         "Tip.User has locked.", kNone, kNone, kNone, kNone},
-    {P_CLIENT_ERR_NOT_LOGGED_IN,          kNone, kNone, kNone, "Tip.Not login", kNone},
-    {P_CLIENT_ERR_LIVE_REFUSED,           kNone, "Tip.VIDEO_Rtsp_Ack_Failed.", kNone, kNone, kNone},
-    {P_CLIENT_ERR_MEDIA_SERVER_LOST,      kNone, "Tip.Mts disconnect.", kNone, kNone, kNone},
-    {P_CLIENT_ERR_LIVE_NO_RIGHT,          kNone, "Tip.No right to monitor", kNone, kNone, kNone},
-    {P_CLIENT_ERR_DEVICE_OFFLINE,         kNone, "Tip.DeviceOffLine.", kNone, kNone, kNone},
-    {P_CLIENT_ERR_DEVICE_LOGIN_FAILED,    kNone, "Tip.LoginDevice failed", kNone, kNone, kNone},
-    {P_CLIENT_ERR_INVALID_TIME_SPAN,      kNone, kNone, "invalid time", kNone, kNone},
-    {P_CLIENT_ERR_INVALID_SOURCE,         kNone, kNone, "invalid source", kNone, kNone},
-    {P_CLIENT_ERR_INVALID_RECORD_TYPE,    kNone, kNone, "invalid type", kNone, kNone},
-    {P_CLIENT_ERR_NOT_PLAYBACK,           kNone, kNone, "invalid param", kNone, kNone},
-    {P_CLIENT_ERR_UNKNOWN_CHANNEL,        kNone, kNone, "no camera", kNone, kNone},
-    {P_CLIENT_ERR_PLAYBACK_NO_RIGHT,      kNone, kNone, "no rights", kNone, kNone},
-    {P_CLIENT_ERR_QUERY_TIMEOUT,          kNone, kNone, "Query record time out", "Tip.Timeout!", kNone},
+     "Tip.Can't connect the server,check the ip address and port!", kNone, kNone, kNone, kNone, kNone},
+    {P_CLIENT_ERR_USER_LOCKED,            "Tip.User has locked.", kNone, kNone, kNone, kNone, kNone},
+    {P_CLIENT_ERR_INVALID_USER_ID,        "Tip.Invalid user ID!", kNone, kNone, kNone, kNone, kNone},
+    {P_CLIENT_ERR_ACCOUNT_LOCKED,         "Tip.User has locked.", kNone, kNone, kNone, kNone, kNone},
+    {P_CLIENT_ERR_NOT_LOGGED_IN,          kNone, kNone, kNone, "Tip.Not login", kNone, kNone},
+    {P_CLIENT_ERR_LIVE_REFUSED,           kNone, "Tip.VIDEO_Rtsp_Ack_Failed.", kNone, kNone, kNone, kNone},
+    {P_CLIENT_ERR_MEDIA_SERVER_LOST,      kNone, "Tip.Mts disconnect.", kNone, kNone, kNone, kNone},
+    {P_CLIENT_ERR_LIVE_NO_RIGHT,          kNone, "Tip.No right to monitor", kNone, kNone, kNone, kNone},
+    {P_CLIENT_ERR_DEVICE_OFFLINE,         kNone, "Tip.DeviceOffLine.", kNone, kNone, kNone, kNone},
+    {P_CLIENT_ERR_DEVICE_LOGIN_FAILED,    kNone, "Tip.LoginDevice failed", kNone, kNone, kNone, kNone},
+    {P_CLIENT_ERR_INVALID_TIME_SPAN,      kNone, kNone, "invalid time", kNone, kNone, kNone},
+    {P_CLIENT_ERR_INVALID_SOURCE,         kNone, kNone, "invalid source", kNone, kNone, kNone},
+    {P_CLIENT_ERR_INVALID_RECORD_TYPE,    kNone, kNone, "invalid type", kNone, kNone, kNone},
+    {P_CLIENT_ERR_NOT_PLAYBACK,           kNone, kNone, "invalid param", kNone, kNone, kNone},
+    {P_CLIENT_ERR_UNKNOWN_CHANNEL,        kNone, kNone, "no camera", kNone, kNone, kNone},
+    {P_CLIENT_ERR_PLAYBACK_NO_RIGHT,      kNone, kNone, "no rights", kNone, kNone, kNone},
+    {P_CLIENT_ERR_QUERY_TIMEOUT,          kNone, kNone, "Query record time out", "Tip.Timeout!", kNone,
+     "Tip.Timeout!"},
     {P_CLIENT_ERR_RECORDER_UNREACHABLE,   kNone, kNone, "login device failed",
-     "Tip.Login device failed", kNone},
-    {P_CLIENT_ERR_RECORD_SEARCH_FAILED,   kNone, kNone, "Query record failed", "Tip.Query failed", kNone},
-    {P_CLIENT_ERR_NO_STORAGE_SERVER,      kNone, kNone, "no mtss to user", "Tip.No VOD", kNone},
-    {P_CLIENT_ERR_NOTHING_FOUND,          kNone, kNone, "Tip.No Record", "Tip.No Record", kNone},
-    {P_CLIENT_ERR_PLAYBACK_ENDED,         kNone, kNone, "ss exception", "Tip.SS disconnected", kNone},
+     "Tip.Login device failed", kNone, kNone},
+    {P_CLIENT_ERR_RECORD_SEARCH_FAILED,   kNone, kNone, "Query record failed", "Tip.Query failed", kNone, kNone},
+    {P_CLIENT_ERR_NO_STORAGE_SERVER,      kNone, kNone, "no mtss to user", "Tip.No VOD", kNone, kNone},
+    {P_CLIENT_ERR_NOTHING_FOUND,          kNone, kNone, "Tip.No Record", "Tip.No Record", kNone, kNone},
+    {P_CLIENT_ERR_PLAYBACK_ENDED,         kNone, kNone, "ss exception", "Tip.SS disconnected", kNone, kNone},
     {P_CLIENT_ERR_LOCAL_FILE,             kNone, kNone, kNone, "Tip.Open file error",
-     "Error.Recording not written"},
+     "Error.Recording not written", kNone},
     {P_CLIENT_ERR_NO_PICTURE,             kNone, kNone, kNone, kNone,
-     "Error.Recording held no picture"},
-    {P_CLIENT_ERR_PLAYBACK_EVENT_2,       kNone, kNone, kNone, "Tip.Write file error", kNone},
-    {P_CLIENT_ERR_PLAYBACK_END_MARK,      kNone, kNone, kNone, "Tip.Abnormal finish", kNone},
+     "Error.Recording held no picture", kNone},
+    {P_CLIENT_ERR_PLAYBACK_EVENT_2,       kNone, kNone, kNone, "Tip.Write file error", kNone, kNone},
+    {P_CLIENT_ERR_PLAYBACK_END_MARK,      kNone, kNone, kNone, "Tip.Abnormal finish", kNone, kNone},
     {P_CLIENT_ERR_PLAYBACK_NO_CONNECTION, kNone, kNone, kNone,
-     "Tip.SS server port may not mapping", kNone},
-    {P_CLIENT_ERR_PLAYBACK_REFUSED,       kNone, kNone, kNone, "Tip.VIDEO_Rtsp_Ack_Failed.", kNone},
-    {P_CLIENT_ERR_PLAYBACK_RESULT_13,     kNone, kNone, kNone, "Tip.Connect Rtp Error", kNone},
+     "Tip.SS server port may not mapping", kNone, kNone},
+    {P_CLIENT_ERR_PLAYBACK_REFUSED,       kNone, kNone, kNone, "Tip.VIDEO_Rtsp_Ack_Failed.", kNone, kNone},
+    {P_CLIENT_ERR_PLAYBACK_RESULT_13,     kNone, kNone, kNone, "Tip.Connect Rtp Error", kNone, kNone},
     {P_CLIENT_ERR_PLAYBACK_BUSY,          kNone, kNone, kNone,
-     "Tip.Camera playback or download is under process", kNone},
-    {P_CLIENT_ERR_PLAYBACK_MISSING,       kNone, kNone, kNone, "Tip.No device", kNone},
-    {P_CLIENT_ERR_PLAYBACK_SERVER_536,    kNone, kNone, kNone, "Tip.Reach the limit of PU playback", kNone},
-    {P_CLIENT_ERR_PLAYBACK_LIMIT,         kNone, kNone, kNone, "Tip.Reach system limit.", kNone},
+     "Tip.Camera playback or download is under process", kNone, kNone},
+    {P_CLIENT_ERR_PLAYBACK_MISSING,       kNone, kNone, kNone, "Tip.No device", kNone, kNone},
+    {P_CLIENT_ERR_PLAYBACK_SERVER_536,    kNone, kNone, kNone, "Tip.Reach the limit of PU playback", kNone, kNone},
+    {P_CLIENT_ERR_PLAYBACK_LIMIT,         kNone, kNone, kNone, "Tip.Reach system limit.", kNone, kNone},
     {P_CLIENT_ERR_PLAYBACK_SERVER_535,    kNone, kNone, kNone,
-     "Tip.Other user is playbacking this camera", kNone},
-    {P_CLIENT_ERR_SERVER_NO_CONNECT,      kNone, "No connect", kNone, kNone, kNone},
-    {P_CLIENT_ERR_SERVER_INVALID,         kNone, "Invalid server", kNone, kNone, kNone},
-    {P_CLIENT_ERR_SERVER_NO_DOMAIN,       kNone, "No domain", kNone, kNone, kNone},
-    {P_CLIENT_ERR_SERVER_NO_OBJECT,       kNone, "No server bean", kNone, kNone, kNone},
-    {P_CLIENT_ERR_NO_MEDIA_SERVER,        kNone, "No MTS to use", kNone, kNone, kNone},
-    {P_CLIENT_ERR_SESSION_DELETED,        kNone, "Session delete", kNone, kNone, kNone},
-    {P_CLIENT_ERR_NO_DEVICE_SERVER_FREE,  kNone, "No DMS to use", kNone, kNone, kNone},
-    {P_CLIENT_ERR_GRANT_CHANGED,          kNone, "Device grant changed", kNone, kNone, kNone},
-    {P_CLIENT_ERR_GRANT_FAILED,           kNone, "Grant failed", kNone, kNone, kNone},
-    {P_CLIENT_ERR_SYSTEM_LIMIT,           kNone, "Reach system limit", kNone, kNone, kNone},
-    {P_CLIENT_ERR_INVALID_PROVIDER,       kNone, "Invalid device provider", kNone, kNone, kNone},
-    {P_CLIENT_ERR_NO_STORAGE_SERVER_FREE, kNone, "No SS to use", kNone, kNone, kNone},
-    {P_CLIENT_ERR_STOP_PENDING,           kNone, kNone, kNone, "Tip.Recorde removed", kNone},
+     "Tip.Other user is playbacking this camera", kNone, kNone},
+    {P_CLIENT_ERR_SERVER_NO_CONNECT,      kNone, "No connect", kNone, kNone, kNone, kNone},
+    {P_CLIENT_ERR_SERVER_INVALID,         kNone, "Invalid server", kNone, kNone, kNone, kNone},
+    {P_CLIENT_ERR_SERVER_NO_DOMAIN,       kNone, "No domain", kNone, kNone, kNone, kNone},
+    {P_CLIENT_ERR_SERVER_NO_OBJECT,       kNone, "No server bean", kNone, kNone, kNone, kNone},
+    {P_CLIENT_ERR_NO_MEDIA_SERVER,        kNone, "No MTS to use", kNone, kNone, kNone, kNone},
+    {P_CLIENT_ERR_SESSION_DELETED,        kNone, "Session delete", kNone, kNone, kNone, kNone},
+    {P_CLIENT_ERR_NO_DEVICE_SERVER_FREE,  kNone, "No DMS to use", kNone, kNone, kNone, kNone},
+    {P_CLIENT_ERR_GRANT_CHANGED,          kNone, "Device grant changed", kNone, kNone, kNone, kNone},
+    {P_CLIENT_ERR_GRANT_FAILED,           kNone, "Grant failed", kNone, kNone, kNone, kNone},
+    {P_CLIENT_ERR_SYSTEM_LIMIT,           kNone, "Reach system limit", kNone, kNone, kNone, kNone},
+    {P_CLIENT_ERR_INVALID_PROVIDER,       kNone, "Invalid device provider", kNone, kNone, kNone, kNone},
+    {P_CLIENT_ERR_NO_STORAGE_SERVER_FREE, kNone, "No SS to use", kNone, kNone, kNone, kNone},
+    {P_CLIENT_ERR_STOP_PENDING,           kNone, kNone, kNone, "Tip.Recorde removed", kNone, kNone},
 };
 // clang-format on
 
@@ -107,6 +113,8 @@ const char* rowKey(const ResultTextRow& row, ResultTextUse use) {
             return row.playback;
         case ResultTextUse::Recording:
             return row.recording;
+        case ResultTextUse::PasswordChange:
+            return row.password;
     }
     return kNone;
 }
@@ -117,6 +125,8 @@ const char* fallbackKey(ResultTextUse use) {
             return "Tip.Unkonw error num %1";
         case ResultTextUse::RecordSearch:
             return "unknown failed";
+        case ResultTextUse::PasswordChange:
+            return "Tip.Failed to modify password!";
         case ResultTextUse::Login:
         case ResultTextUse::Playback:
         case ResultTextUse::Recording:
@@ -163,6 +173,7 @@ QString text(ResultTextUse use, int code) {
         case ResultTextUse::Login:
         case ResultTextUse::RecordSearch:
         case ResultTextUse::Recording:
+        case ResultTextUse::PasswordChange:
             break;
     }
     return fallback;

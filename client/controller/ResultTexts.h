@@ -1,22 +1,25 @@
 #pragma once
-// The UI text keys of the SDK's result codes, one table for the login, live, search and playback.
+// The UI text keys of the SDK's result codes, one table for the login, live, search, playback and
+// the password change.
 
 #include <QString>
 
 // Where a result is shown: each place has its own texts for some codes and its own fallback.
 enum class ResultTextUse {
-    Login,         // the login dialog's refusal box
-    LiveOpen,      // the status line of a live window (request progress and open failures)
-    RecordSearch,  // the record search's message box
-    Playback,      // the status line of a playback window
-    Recording,     // the box of a local recording's stop that saved nothing whole
+    Login,           // the login dialog's refusal box
+    LiveOpen,        // the status line of a live window (request progress and open failures)
+    RecordSearch,    // the record search's message box
+    Playback,        // the status line of a playback window
+    Recording,       // the box of a local recording's stop that saved nothing whole
+    PasswordChange,  // the box of the password dialog's answer
 };
 
 namespace resulttext {
 
 // The UI text key of the code where it is shown: its row's key for that use, or the use's
-// fallback key ("Tip.UnKnow_Error", "Tip.Unkonw error num %1", "unknown failed") for a code the
-// use has no text for. An empty key means the shown text is cleared. Never null.
+// fallback key ("Tip.UnKnow_Error", "Tip.Unkonw error num %1", "unknown failed", "Tip.Failed to
+// modify password!") for a code the use has no text for. An empty key means the shown text is
+// cleared. Never null.
 const char* key(ResultTextUse use, int code);
 // True when the use has a text of its own for the code (false: key() is the fallback).
 bool known(ResultTextUse use, int code);

@@ -17,29 +17,21 @@
 #include "client/controller/Client.h"
 #include "client/controller/windows/PlayWndManager.h"
 #include "client/foundation/InitLanguage.h"
-#include "client/foundation/Skin.h"
 #include "client/wall/PtzCtrlPanel.h"
+#include "client/widgets/DialogFrame.h"
 #include "client/widgets/ListWidget.h"
-#include "client/widgets/TitleBar.h"
 #include "common/xml/CruiseConfig.h"
 
 CCruiseCfgDlg::CCruiseCfgDlg(CClient* client, HWND window, QWidget* parent)
     : QDialog(parent), m_client(client), m_window(window) {
-    setWindowFlags(Qt::Window | Qt::FramelessWindowHint | Qt::WindowSystemMenuHint |
-                   Qt::WindowMinMaxButtonsHint);
-    resize(510, 298);
-    auto* mainLayout = new QVBoxLayout(this);
+    DialogFrameStyle style;
+    style.titleHeight = 25;
+    style.maximiseButton = false;
+    style.margin = 1;
+    style.flags |= Qt::WindowSystemMenuHint | Qt::WindowMinMaxButtonsHint;
+    QVBoxLayout* mainLayout = frameDialog(this, uiText("PTZ.Cruise Set"), style).column;
     mainLayout->setObjectName(QStringLiteral("m_mainLayout"));
-    mainLayout->setSpacing(0);
-    mainLayout->setMargin(1);
-
-    auto* title = new CDialogTitle(this);
-    title->setSkinPath(CInitLanguage::instance()->skinPath());
-    title->setFixedHeight(25);
-    title->maximumButton()->hide();
-    title->setTitleColor(skinTextColor());
-    title->setTitle(uiText("PTZ.Cruise Set"));
-    mainLayout->addWidget(title);
+    resize(510, 298);
 
     auto* body = new QFrame(this);
     body->setObjectName(QStringLiteral("widget"));

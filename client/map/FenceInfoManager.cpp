@@ -12,8 +12,8 @@
 #include "client/foundation/InitLanguage.h"
 #include "client/foundation/ItemRoles.h"
 #include "client/foundation/ModalBox.h"
-#include "client/foundation/Skin.h"
 #include "client/map/FenceTexts.h"
+#include "client/widgets/DialogFrame.h"
 #include "client/widgets/TitleBar.h"
 
 namespace {
@@ -35,19 +35,14 @@ QStandardItem* copyOf(const QModelIndex& source) {
 }  // namespace
 
 CFenceInfoManager::CFenceInfoManager(QWidget* parent)
-    : QDialog(parent),
-      m_title(new CDialogTitle(this)),
-      m_tree(new QTreeView(this)),
-      m_model(new QStandardItemModel(this)) {
-    setWindowFlags(Qt::Window | Qt::FramelessWindowHint | Qt::CustomizeWindowHint);
-    auto* outer = new QVBoxLayout(this);
-    outer->setContentsMargins(1, 1, 1, 1);
-    outer->setSpacing(0);
-    m_title->setSkinPath(CInitLanguage::instance()->skinPath());
-    m_title->setTitleColor(skinTitleColor());
-    m_title->setFixedHeight(20);
+    : QDialog(parent), m_tree(new QTreeView(this)), m_model(new QStandardItemModel(this)) {
+    DialogFrameStyle style;
+    style.margin = 1;
+    style.flags |= Qt::CustomizeWindowHint;
+    const DialogFrame frame = frameDialog(this, QString(), style);
+    m_title = frame.title;
     m_title->hide();
-    outer->addWidget(m_title);
+    QVBoxLayout* outer = frame.column;
     auto* inner = new QVBoxLayout;
     inner->setContentsMargins(3, 3, 3, 3);
     outer->addLayout(inner);

@@ -17,11 +17,11 @@
 #include "client/controller/windows/PlayWndManager.h"
 #include "client/foundation/InitLanguage.h"
 #include "client/foundation/ObjectRegistry.h"
-#include "client/foundation/Skin.h"
 #include "client/wall/PTZExtendPanel.h"
 #include "client/wall/StreamSwitch.h"
 #include "client/wall/VideoWnd.h"
 #include "client/wall/WallSideBar.h"
+#include "client/widgets/DialogFrame.h"
 
 namespace {
 
@@ -77,7 +77,9 @@ void giveBackActiveWindow() {
 // ---- Title bar ----
 
 CMapDisplayTitle::CMapDisplayTitle(QWidget* window) : CDialogTitle(window) {
-    setSkinPath(CInitLanguage::instance()->skinPath());
+    DialogFrameStyle style;
+    style.titleHeight = kTitleHeight;
+    dressDialogTitle(this, QString(), style);
 }
 
 void CMapDisplayTitle::onMinimal() {}
@@ -112,7 +114,6 @@ CMapDisplayBox::CMapDisplayBox(QWidget* parent)
     setObjectName(QStringLiteral("MapDisplayBox"));
     m_wall->InitWnd(CVideoWnd::kLiveWindows, kWindows, true);
     m_wall->SetShowWndNum(kWindows, 0, false);
-    m_title->setTitleColor(skinTitleColor());
     m_title->setTitle(QString());
     m_wall->move(1, kTitleHeight);
     resize(400, 300);

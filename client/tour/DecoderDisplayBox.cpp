@@ -22,11 +22,11 @@
 #include "client/foundation/ItemModelDrag.h"
 #include "client/foundation/ItemRoles.h"
 #include "client/foundation/ModalBox.h"
-#include "client/foundation/Skin.h"
 #include "client/tour/DecoderChannelConfig.h"
 #include "client/wall/MonitorToolBar.h"
 #include "client/wall/VideoWidget.h"
 #include "client/wall/VideoWnd.h"
+#include "client/widgets/DialogFrame.h"
 #include "client/widgets/TitleBar.h"
 
 namespace {
@@ -74,7 +74,6 @@ CDecoderDisplayBox::CDecoderDisplayBox(QWidget* parent)
       m_syncBox(new QCheckBox(uiText("Decoder.SyncWndMode"), this)),
       m_block(std::make_unique<DecoderChannelConfig>()) {
     setObjectName(QStringLiteral("DecoderDisplayBox"));
-    setWindowFlags(Qt::Window | Qt::FramelessWindowHint);
     setStyleSheet(QLatin1String(kBoxStyle));
     auto* grid = new QGridLayout(this);
     grid->setContentsMargins(1, 1, 1, 0);
@@ -83,9 +82,10 @@ CDecoderDisplayBox::CDecoderDisplayBox(QWidget* parent)
     grid->addWidget(m_wall, 1, 0, 1, 2);
     grid->addWidget(m_splitBar, 2, 0);
     grid->addWidget(m_syncBox, 2, 1);
-    m_title->setFixedHeight(kTitleHeight);
-    m_title->setSkinPath(CInitLanguage::instance()->skinPath());
-    m_title->setTitleColor(skinTitleColor());
+    DialogFrameStyle style;
+    style.titleHeight = kTitleHeight;
+    setWindowFlags(style.flags);
+    dressDialogTitle(m_title, QString(), style);
     m_title->setTitle(QString());
     m_splitBar->setStyleSheet(QLatin1String(kBarStyle));
     m_syncBox->setStyleSheet(QLatin1String(kSyncStyle));

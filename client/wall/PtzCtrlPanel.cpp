@@ -93,8 +93,9 @@ CDialogTitle* makeSidePanelTitle(QWidget* panel, const QString& titleKey, QVBoxL
     title->maximumButton()->hide();
     title->setFixedHeight(20);
     title->setTitle(wndText(titleKey));
-    // The bar paints nothing itself: the title is a label left of the close button, in the
-    // bar's title colour, showing each title the bar is given.
+    // The title is a label left of the close button, in the bar's title colour, showing each
+    // title the bar is given; the bar does not draw it a second time.
+    title->setTitleDrawn(false);
     auto* text = new QLabel(title->title(), title);
     QObject::connect(title, &CTitleBar::titleChanged, text, &QLabel::setText);
     text->setObjectName(QStringLiteral("SidePanelTitle"));

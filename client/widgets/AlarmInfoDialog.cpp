@@ -9,18 +9,14 @@
 #include <QVBoxLayout>
 
 #include "client/foundation/InitLanguage.h"
-#include "client/foundation/Skin.h"
+#include "client/widgets/DialogFrame.h"
 #include "client/widgets/TitleBar.h"
 #include "ui_AlarmInfoDialog.h"
 
 Dialog::Dialog(QWidget* parent) : QDialog(parent), m_ui(new Ui::Dialog), m_title(nullptr) {
     m_ui->setupUi(this);
     m_title = new CDialogTitle(this);
-    m_title->setFixedHeight(20);
-    m_title->setSkinPath(CInitLanguage::instance()->skinPath());
-    m_title->setTitleColor(skinTitleColor());
-    m_title->setTitle(
-        CInitLanguage::instance()->getString(QStringLiteral("Alarm.DeviceAlarmInfo")));
+    dressDialogTitle(m_title, uiText("Alarm.DeviceAlarmInfo"));
     m_ui->verticalLayout->insertWidget(0, m_title);
     setWindowFlags(Qt::Window | Qt::CustomizeWindowHint);
 }

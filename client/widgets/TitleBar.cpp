@@ -6,6 +6,7 @@
 #include <QIcon>
 #include <QLabel>
 #include <QMouseEvent>
+#include <QPainter>
 #include <QScreen>
 #include <QToolButton>
 
@@ -18,6 +19,9 @@ const char kIconMaximum[] = ":/release/skin/Rovana/icon/maximum.png";
 const char kIconNormal[] = ":/release/skin/Rovana/icon/normal.png";
 const char kIconClose[] = ":/release/skin/Rovana/icon/close.png";
 const char kLogo[] = ":/release/skin/Rovana/icon/logos.png";
+// A dialog title's room: from this far in at the left to this far before the first button.
+constexpr int kTitleLeft = 6;
+constexpr int kTitleGap = 4;
 
 QToolButton* makeSysButton(QWidget* parent, const char* objectName) {
     auto* button = new QToolButton(parent);
@@ -78,6 +82,7 @@ void CTitleBar::setTitle(const QString& title) {
 
 void CTitleBar::setTitleColor(const QColor& color) {
     m_titleColor = color;
+    update();
 }
 
 void CTitleBar::setTitleAlignment(Qt::Alignment alignment) {
@@ -121,6 +126,46 @@ void CTitleBar::resizeEvent(QResizeEvent* event) {
 
 CDialogTitle::CDialogTitle(QWidget* window) : CTitleBar(window) {
     minimumButton()->hide();
+    connect(this, &CTitleBar::titleChanged, this, &CDialogTitle::updateTitleTip);
+}
+
+void CDialogTitle::setTitleDrawn(bool drawn) {
+    m_titleDrawn = drawn;
+    updateTitleTip();
+    update();
+}
+
+QRect CDialogTitle::titleRect() const {
+    int right = width();
+    for (QToolButton* button : {closeButton(), maximumButton(), minimumButton()}) {
+        if (button->isVisibleTo(this)) {
+            right = qMin(right, button->x());
+        }
+    }
+    return QRect(kTitleLeft, 0, qMax(0, right - kTitleLeft - kTitleGap), height());
+}
+
+void CDialogTitle::paintEvent(QPaintEvent* event) {
+    CTitleBar::paintEvent(event);
+    if (!m_titleDrawn || title().isEmpty()) {
+        return;
+    }
+    QPainter painter(this);
+    painter.setPen(titleColor());
+    const QRect room = titleRect();
+    painter.drawText(room, int(titleAlignment()),
+                     fontMetrics().elidedText(title(), Qt::ElideRight, room.width()));
+}
+
+void CDialogTitle::resizeEvent(QResizeEvent* event) {
+    CTitleBar::resizeEvent(event);
+    updateTitleTip();
+}
+
+// The whole title as the tip while the drawn one is cut short; no tip otherwise.
+void CDialogTitle::updateTitleTip() {
+    const bool cut = m_titleDrawn && fontMetrics().horizontalAdvance(title()) > titleRect().width();
+    setToolTip(cut ? title() : QString());
 }
 
 void CDialogTitle::setSkinPath(const QString& skinFolder) {
@@ -158,6 +203,7 @@ void CDialogTitle::onClose() {
 
 CLogoTitle::CLogoTitle(QWidget* window)
     : CDialogTitle(window), m_logo(new QLabel(this)), m_caption(new QLabel(this)) {
+    setTitleDrawn(false);  // the logo and its caption stand where a title would
     m_logo->setFixedSize(175, 56);
     m_logo->setPixmap(QPixmap(QLatin1String(kLogo)));
     m_caption->setFixedSize(100, 20);

@@ -76,13 +76,20 @@ private:
     bool m_locked = false;
 };
 
-// Title bar of dialogs and secondary windows: no minimise button; close hides the window.
+// Title bar of dialogs and secondary windows: no minimise button; close hides the window. It
+// draws its title in the title colour, left of its buttons, elided to the room there with the
+// whole title as the bar's tool tip.
 class CDialogTitle : public CTitleBar {
     Q_OBJECT
 public:
     explicit CDialogTitle(QWidget* window);
     void setSkinPath(const QString& skinFolder) override;
     QString skinFolder() const { return m_skinFolder; }
+    // Off for a bar whose owner shows the title itself (a label, a logo caption).
+    void setTitleDrawn(bool drawn);
+    bool isTitleDrawn() const { return m_titleDrawn; }
+    // Where the title is drawn: from the left end to the first shown button.
+    QRect titleRect() const;
 
 signals:
     void closed();
@@ -93,8 +100,15 @@ public slots:
     void onMaxNormal(bool checked) override;
     void onClose() override;
 
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+
 private:
+    void updateTitleTip();
+
     QString m_skinFolder;
+    bool m_titleDrawn = true;
 };
 
 // Dialog title with the program's logo and a caption at its left end.

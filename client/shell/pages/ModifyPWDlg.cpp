@@ -5,62 +5,26 @@
 #include <QVBoxLayout>
 
 #include "client/controller/Client.h"
+#include "client/controller/ResultTexts.h"
 #include "client/foundation/IniSettings.h"
 #include "client/foundation/InitLanguage.h"
 #include "client/foundation/ModalBox.h"
 #include "client/foundation/PasswordCipher.h"
-#include "client/foundation/Skin.h"
+#include "client/widgets/DialogFrame.h"
 #include "client/widgets/TitleBar.h"
 #include "ui_CModifyPWDlg.h"
-
-namespace {
-
-struct ResultMessage {
-    int code;
-    const char* key;
-};
-
-// The message of each answer of the password change; any other code has the last one.
-constexpr ResultMessage kResults[] = {
-    {0, "Tip.Success to modify password!"},
-    {-4, "Tip.Invalid old password!"},
-    {-5, "Tip.Failed to write new password to database!"},
-    {-206, "Tip.Timeout!"},
-};
-constexpr const char* kOtherResult = "Tip.Failed to modify password!";
-
-const char* resultKey(int code) {
-    for (const ResultMessage& r : kResults) {
-        if (r.code == code) {
-            return r.key;
-        }
-    }
-    return kOtherResult;
-}
-
-}  // namespace
 
 CModifyPWDlg::CModifyPWDlg(QWidget* parent) : QDialog(parent), m_ui(new Ui::CModifyPWDlg) {
     m_content = new QFrame(this);
     m_ui->setupUi(m_content);
 
-    m_titleBar = new CDialogTitle(this);
-    m_titleBar->maximumButton()->hide();
-    m_titleBar->setFixedHeight(20);
-    m_titleBar->setTitleColor(skinTitleColor());
-    m_titleBar->setSkinPath(CInitLanguage::instance()->skinPath());
-
-    auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(0);
-    layout->addWidget(m_titleBar);
-    layout->addWidget(m_content);
-
-    setWindowFlags(Qt::Window | Qt::FramelessWindowHint | Qt::WindowSystemMenuHint |
-                   Qt::WindowMinMaxButtonsHint);
-    const QString title = uiText("Top.Client") + uiText("Tool.Modify Password");
-    setWindowTitle(title);
-    m_titleBar->setTitle(title);
+    DialogFrameStyle style;
+    style.maximiseButton = false;
+    style.flags |= Qt::WindowSystemMenuHint | Qt::WindowMinMaxButtonsHint;
+    const DialogFrame frame =
+        frameDialog(this, uiText("Top.Client") + uiText("Tool.Modify Password"), style);
+    m_titleBar = frame.title;
+    frame.column->addWidget(m_content);
 
     m_ui->label->setText(uiText("Tool.Old Password"));
     m_ui->label_2->setText(uiText("Tool.New Password"));
@@ -102,7 +66,7 @@ void CModifyPWDlg::OnBnClickedOk() {
         return;
     }
     const int code = CClient::instance()->modifyPassword(oldPassword, newPassword);
-    warn(resultKey(code));
+    warn(resulttext::key(ResultTextUse::PasswordChange, code));
     if (code == 0) {
         rememberNewPassword(newPassword);
         accept();

@@ -10,9 +10,8 @@
 #include "client/controller/ClientCodes.h"
 #include "client/controller/LocalSettings.h"
 #include "client/controller/devices/DeviceManager.h"
-#include "client/foundation/InitLanguage.h"
-#include "client/foundation/Skin.h"
 #include "client/wall/RenderFrame.h"
+#include "client/widgets/DialogFrame.h"
 #include "client/widgets/TitleBar.h"
 #include "embed/picturemaps/dialog/AlarmPopupRules.h"
 
@@ -30,17 +29,13 @@ QRect screenOf(const QWidget* widget) {
 }  // namespace
 
 CDisplay::CDisplay(int number, QWidget* parent) : QWidget(parent), m_number(number) {
-    setWindowFlags(Qt::Window | Qt::FramelessWindowHint);
+    DialogFrameStyle style;
+    style.margin = 1;
+    const DialogFrame frame = frameDialog(this, QString(), style);
     setAttribute(Qt::WA_StyledBackground);
     setStyleSheet(QStringLiteral("CDisplay{background:black;}"));
-    auto* column = new QVBoxLayout(this);
-    column->setContentsMargins(1, 1, 1, 1);
-    column->setSpacing(0);
-    m_title = new CDialogTitle(this);
-    m_title->setFixedHeight(20);
-    m_title->setSkinPath(CInitLanguage::instance()->skinPath());
-    m_title->setTitleColor(skinColor(SkinRoleTitle));
-    column->addWidget(m_title);
+    QVBoxLayout* column = frame.column;
+    m_title = frame.title;
     m_video = new CRenderFrame(this);
     m_video->setStyleSheet(QStringLiteral("background:rgb(77,82,86);"));
     column->addWidget(m_video);

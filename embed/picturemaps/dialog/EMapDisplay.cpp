@@ -13,18 +13,17 @@
 #include "client/controller/devices/DeviceManager.h"
 #include "client/controller/devices/DeviceNodes.h"
 #include "client/controller/windows/PlayWndManager.h"
-#include "client/foundation/InitLanguage.h"
 #include "client/foundation/ItemRoles.h"
-#include "client/foundation/Skin.h"
 #include "client/live/CruiseCfgDlg.h"
 #include "client/wall/PTZExtendPanel.h"
 #include "client/wall/PtzCtrlPanel.h"
 #include "client/wall/RenderFrame.h"
+#include "client/widgets/DialogFrame.h"
 #include "client/widgets/TitleBar.h"
 
 CEMapDisplay::CEMapDisplay(QWidget* parent) : QWidget(parent) {
     setObjectName(QStringLiteral("CEMapDisplay"));
-    setWindowFlags(Qt::Window | Qt::FramelessWindowHint);
+    setWindowFlags(DialogFrameStyle().flags);
     setAttribute(Qt::WA_StyledBackground);
     setStyleSheet(QStringLiteral("CEMapDisplay{background:white;}"));
     resize(575, 315);
@@ -35,11 +34,9 @@ CEMapDisplay::CEMapDisplay(QWidget* parent) : QWidget(parent) {
 
     m_title = new CDialogTitle(this);
     m_title->setObjectName(QStringLiteral("m_titleBar"));
-    m_title->setMinimumHeight(20);
+    dressDialogTitle(m_title, QString());
     m_title->setFrameShape(QFrame::StyledPanel);
     m_title->setFrameShadow(QFrame::Raised);
-    m_title->setSkinPath(CInitLanguage::instance()->skinPath());
-    m_title->setTitleColor(skinColor(SkinRoleTitle));
     grid->addWidget(m_title, 0, 0, 1, 2);
 
     m_video = new CRenderFrame(this);

@@ -22,9 +22,9 @@
 #include "client/foundation/InitLanguage.h"
 #include "client/foundation/ItemRoles.h"
 #include "client/foundation/ObjectRegistry.h"
-#include "client/foundation/Skin.h"
 #include "client/services/alarm/AlarmManager.h"
 #include "client/widgets/DeviceTreeView.h"
+#include "client/widgets/DialogFrame.h"
 #include "client/widgets/FilterWidget.h"
 #include "client/widgets/TitleBar.h"
 #include "embed/picturemaps/dialog/AlarmDisplay.h"
@@ -59,14 +59,13 @@ bool popsUp(int type) {
 
 CEMapDlg::CEMapDlg(QWidget* parent) : QDialog(parent) {
     buildForm();
-    setWindowFlags(Qt::Window | Qt::FramelessWindowHint);
+    DialogFrameStyle style;
+    style.titleHeight = 25;
+    setWindowFlags(style.flags);
     m_tree->setModel(&m_model);
 
-    m_title->setTitle(uiText("Title.Map"));
-    m_title->setFixedHeight(25);
-    m_title->setTitleColor(skinColor(SkinRoleTitle));
+    dressDialogTitle(m_title, uiText("Title.Map"), style);
     const QString skin = CInitLanguage::instance()->skinPath();
-    m_title->setSkinPath(skin);
     m_ckShowWnd->setText(uiText("Map.Show preview when get Alarm"));
     m_lbMaxWnd->setText(uiText("Map.MaxWndCount"));
     m_icons.map = QIcon(skin + QStringLiteral("/icon/map.png"));

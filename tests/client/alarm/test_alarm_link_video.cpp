@@ -9,6 +9,7 @@
 #include "client/wall/VideoWindow.h"
 #include "client/widgets/TitleBar.h"
 #include "tests/client/alarm/AlarmVideoFixture.h"
+#include "tests/support/TextInk.h"
 
 namespace {
 
@@ -133,6 +134,7 @@ TEST_F(AlarmVideoTest, HidingClosesEveryVideoAndKeepsTheList) {
     ASSERT_TRUE(waitAlarmPlaying({"van-1-1", "van-1-2"}));
     ASSERT_TRUE(waitBars(0) && waitBars(1));
     ASSERT_TRUE(dlg->isVisible());
+    EXPECT_TRUE(sendral::test::drawsItsTitle(dlg->findChild<CDialogTitle*>()));
     const int teardowns = rtspCount("TEARDOWN");
     QTest::mouseClick(dlg->findChild<CDialogTitle*>()->closeButton(), Qt::LeftButton);
     EXPECT_FALSE(dlg->isVisible());

@@ -27,6 +27,7 @@
 #include "tests/client/controller/OrgTextTestSupport.h"
 #include "tests/support/QtWaitUntil.h"
 #include "tests/support/SmtpPeerProcess.h"
+#include "tests/support/TextInk.h"
 #include "ui_EmailConfigDlg.h"
 
 namespace {
@@ -103,10 +104,15 @@ protected:
 TEST_F(EmailConfigDlgTest, SendBoxesOpenAndCloseTheFields) {
     Ui::EmailConfigDlg* f = open("[LocalSet_Info]\n");
     EXPECT_EQ(m_dialog->windowTitle(), uiText("Top.Client") + uiText("Tool.Email Config"));
+    EXPECT_TRUE(sendral::test::drawsItsTitle(m_dialog->titleBar()));
     EXPECT_EQ(f->m_lbServerIP->text(), uiText("Server IP:"));
     EXPECT_EQ(f->m_btnOK->text(), uiText("Tool.Confirm"));
     EXPECT_EQ(f->m_leSenderPwd->echoMode(), QLineEdit::Password);
     EXPECT_EQ(f->m_leServerIP->parentWidget()->size(), QSize(300, 210));
+    // A longer text widens the dialog rather than being cut.
+    f->m_cbOfflineEmail->setText(QStringLiteral("Offline e-mail notices of every device"));
+    m_dialog->adjustSize();
+    EXPECT_GE(f->m_cbOfflineEmail->width(), f->m_cbOfflineEmail->sizeHint().width());
     EXPECT_FALSE(fieldsOpen(f));
     struct Step {
         QCheckBox* box;

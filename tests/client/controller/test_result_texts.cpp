@@ -28,6 +28,9 @@ KeyRow search(int code, const char* key) {
 KeyRow playback(int code, const char* key) {
     return {ResultTextUse::Playback, code, key};
 }
+KeyRow password(int code, const char* key) {
+    return {ResultTextUse::PasswordChange, code, key};
+}
 
 // Each row's key, and whether it is the use's own text (false: the fallback).
 template <size_t N>
@@ -104,6 +107,10 @@ TEST(ResultTexts, EachCodeGivesItsKeyWhereItIsShown) {
         playback(P_CLIENT_ERR_PLAYBACK_LIMIT, "Tip.Reach system limit."),
         playback(P_CLIENT_ERR_PLAYBACK_SERVER_535, "Tip.Other user is playbacking this camera"),
         playback(P_CLIENT_ERR_STOP_PENDING, "Tip.Recorde removed"),
+        password(P_CLIENT_OK, "Tip.Success to modify password!"),
+        password(P_CLIENT_ERR_WRONG_PASSWORD, "Tip.Invalid old password!"),
+        password(P_CLIENT_ERR_ALREADY_LOGGED_IN, "Tip.Failed to write new password to database!"),
+        password(P_CLIENT_ERR_QUERY_TIMEOUT, "Tip.Timeout!"),
     };
     expectKeys(rows, true);
 }
@@ -127,6 +134,8 @@ TEST(ResultTexts, UnknownCodesGiveEachPlacesFallback) {
         playback(P_CLIENT_ERR_PLAYBACK_SERVER_541, "Tip.UnKnow_Error"),
         playback(P_CLIENT_ERR_LIVE_REFUSED, "Tip.UnKnow_Error"),
         playback(1, "Tip.UnKnow_Error"),
+        password(P_CLIENT_ERR_GENERAL, "Tip.Failed to modify password!"),
+        password(P_CLIENT_ERR_NOT_LOGGED_IN, "Tip.Failed to modify password!"),
     };
     expectKeys(rows, false);
 }

@@ -4,9 +4,11 @@
 #include <gtest/gtest.h>
 
 #include "client/controller/windows/PlayWndManager.h"
+#include "client/widgets/TitleBar.h"
 #include "tests/client/controller/ClientE2eFixture.h"
 #include "tests/client/live/CruiseDialogTestSupport.h"
 #include "tests/support/QtWaitUntil.h"
+#include "tests/support/TextInk.h"
 
 namespace {
 
@@ -39,6 +41,8 @@ TEST_F(CruiseDialogE2eTest, EditsReachTheServerAndTheDialogShowsWhatItHolds) {
     dialog.show();
     ASSERT_TRUE(sendral::test::WaitExposed(&dialog));
     EXPECT_EQ(shown(dialog), server());
+    ASSERT_NE(dialog.findChild<CDialogTitle*>(), nullptr);
+    EXPECT_TRUE(sendral::test::drawsItsTitle(dialog.findChild<CDialogTitle*>()));
 
     // A point appended to cruise 1 with a stay typed in.
     clickCruise(dialog, 0);

@@ -22,11 +22,13 @@
 #include "client/controller/devices/DeviceNodes.h"
 #include "client/foundation/Notice.h"
 #include "client/foundation/ObjectRegistry.h"
+#include "client/map/MapOSDWidget.h"
 #include "client/services/map/GPSRMCParse.h"
 #include "client/wall/RenderFrame.h"
 #include "client/wall/StreamSwitch.h"
 #include "client/wall/VideoWnd.h"
 #include "tests/client/map/MapViewFixture.h"
+#include "tests/support/TextInk.h"
 
 namespace {
 
@@ -319,7 +321,7 @@ TEST_F(MapViewTest, DeviceThatLosesItsFixIsShownWhereItWasLastDrawn) {
     EXPECT_NEAR(view->osdWidget()->speed(), 18.52, 1e-4);
     const QString balloon = view->GetObjInfor(1);
     EXPECT_TRUE(balloon.contains("E116.45, N39.95")) << balloon.toStdString();
-    EXPECT_TRUE(balloon.contains("<div>18.52km</div>")) << balloon.toStdString();
+    EXPECT_TRUE(balloon.contains("<div>18.52km/h</div>")) << balloon.toStdString();
 }
 
 // The balloon names the hemispheres with positive numbers, and every name from the platform
@@ -346,7 +348,7 @@ TEST_F(MapViewTest, BalloonEscapesPlatformNamesAndNamesTheHemispheres) {
         EXPECT_TRUE(html.contains(QStringLiteral("<div>%1</div>").arg(r.shown)))
             << html.toStdString();
         EXPECT_TRUE(html.contains("W145.123, S37.8608")) << html.toStdString();
-        EXPECT_TRUE(html.contains("<div>18.52km</div>")) << html.toStdString();
+        EXPECT_TRUE(html.contains("<div>18.52km/h</div>")) << html.toStdString();
         EXPECT_TRUE(html.contains(ui("preview")));
         evaluate("openBalloon(0)");
         EXPECT_EQ(evaluate("balloon.getElementsByTagName('b').length + "
@@ -462,6 +464,7 @@ TEST_F(MapVideoBoxTest, PreviewOpensFourCamerasAndClosingStopsThem) {
     CMapDisplayBox* box = CMapDisplayBox::shared();
     ASSERT_TRUE(box->isVisible());
     EXPECT_EQ(box->titleBar()->title(), findDevice(kBus)->name);
+    EXPECT_TRUE(sendral::test::drawsItsTitle(box->titleBar()));
     EXPECT_EQ(box->frameGeometry().topRight(), view->mapToGlobal(QPoint(view->width() - 1, 0)));
     ASSERT_NE(box->windowHandle(), nullptr);
     EXPECT_EQ(box->windowHandle()->transientParent(), view->windowHandle())
@@ -893,6 +896,24 @@ TEST_F(MapVideoBoxSwitchTest, ClosingWithItsActiveWindowLeavesNoneActive) {
     ASSERT_EQ(CPlayWndManager::instance()->activeWindow, boxWindow(3));
     QTest::mouseClick(CMapDisplayBox::shared()->titleBar()->closeButton(), Qt::LeftButton);
     EXPECT_EQ(CPlayWndManager::instance()->activeWindow, nullptr);
+}
+
+// The strip's message wraps inside its edges: the whole of it is drawn on the lines under the
+// name; what a strip too small cannot hold shows whole in its tip.
+TEST(MapOsdStrip, MessageWrapsInsideTheStripOrTipsItWhole) {
+    CMapOSDWidget osd;
+    osd.setName(QStringLiteral("Bus 101"));
+    osd.setMessage(QStringLiteral("There is no position for this vehicle."));
+    osd.resize(180, 75);
+    EXPECT_TRUE(osd.detailFits());
+    EXPECT_LE(osd.detailArea().right(), osd.width() - 5);
+    const QImage shot = osd.grab().toImage();
+    const QRect secondLine(osd.detailArea().left(),
+                           osd.detailArea().top() + osd.fontMetrics().height(),
+                           osd.detailArea().width(), osd.fontMetrics().height());
+    EXPECT_GT(sendral::test::inkContrast(shot, secondLine), 1.5) << "the message goes on wrapped";
+    osd.resize(60, 40);
+    EXPECT_FALSE(osd.detailFits());
 }
 
 }  // namespace

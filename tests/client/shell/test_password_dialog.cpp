@@ -16,6 +16,7 @@
 #include "sdk/protocol/messages/CYQOperationList.h"
 #include "tests/client/controller/ClientE2eFixture.h"
 #include "tests/support/QtWaitUntil.h"
+#include "tests/support/TextInk.h"
 #include "ui_CModifyPWDlg.h"
 
 namespace {
@@ -90,6 +91,7 @@ TEST_F(PasswordDialogE2eTest, FormTextsAndTitleComeFromTheUiTexts) {
     Ui::CModifyPWDlg* form = m_dialog->form();
     EXPECT_EQ(m_dialog->windowTitle(), uiText("Top.Client") + uiText("Tool.Modify Password"));
     EXPECT_EQ(m_dialog->titleBar()->title(), m_dialog->windowTitle());
+    EXPECT_TRUE(sendral::test::drawsItsTitle(m_dialog->titleBar()));
     EXPECT_EQ(form->label->text(), uiText("Tool.Old Password"));
     EXPECT_EQ(form->label_2->text(), uiText("Tool.New Password"));
     EXPECT_EQ(form->label_3->text(), uiText("Tool.Confirm Password"));

@@ -9,7 +9,9 @@
 #include <QTest>
 #include <QToolButton>
 
+#include "client/widgets/DialogFrame.h"
 #include "client/widgets/TitleBar.h"
+#include "tests/support/TextInk.h"
 
 namespace {
 
@@ -191,6 +193,64 @@ TEST(TitleBar, LogoTitlePlacesLogoAndCaption) {
     EXPECT_EQ(bar->captionLabel()->text(), "Operator");
     EXPECT_FALSE(bar->logoLabel()->pixmap(Qt::ReturnByValue).isNull());
     EXPECT_EQ(bar->closeButton()->geometry(), QRect(600 - 23, 23, 23, 23));
+}
+
+// A dialog's bar draws its title in its title colour left of its buttons; a title longer than
+// the room there is cut short with the whole title as the bar's tip.
+TEST(TitleBar, DialogTitleDrawsItsTitleAndTipsWhenCut) {
+    TitledWindow dialog(QRect(60, 70, 320, 240));
+    dialog.bar->setTitleColor(Qt::black);
+    dialog.bar->setTitle(QStringLiteral("Cruise"));
+    EXPECT_TRUE(sendral::test::drawsItsTitle(dialog.bar));
+    EXPECT_LT(dialog.bar->titleRect().right(), dialog.bar->maximumButton()->x());
+    const QImage shot = dialog.bar->grab().toImage();
+    EXPECT_GE(sendral::test::inkContrast(shot, dialog.bar->titleRect()), 4.5);
+    EXPECT_EQ(dialog.bar->toolTip(), QString());
+
+    const QString longTitle = QStringLiteral("A title far longer than the bar has room for it");
+    dialog.bar->setTitle(longTitle);
+    EXPECT_EQ(dialog.bar->toolTip(), longTitle);
+    dialog.window.resize(900, 240);
+    dialog.bar->resize(900, 30);
+    EXPECT_EQ(dialog.bar->toolTip(), QString()) << "it fits once the bar is wide enough";
+
+    dialog.bar->setTitleDrawn(false);
+    EXPECT_FALSE(sendral::test::drawsItsTitle(dialog.bar));
+}
+
+// The frame helper: window flags, the dressed bar atop the column, the body under it.
+TEST(TitleBar, FrameDialogPutsADressedBarAtopTheColumn) {
+    QWidget window;
+    DialogFrameStyle style;
+    style.titleHeight = 25;
+    style.maximiseButton = false;
+    style.margin = 1;
+    const DialogFrame frame = frameDialog(&window, QStringLiteral("E-mail"), style);
+    auto* body = new QLabel(QStringLiteral("body"), &window);
+    frame.column->addWidget(body);
+    window.resize(300, 200);
+    window.show();
+    EXPECT_TRUE(window.windowFlags() & Qt::FramelessWindowHint);
+    EXPECT_EQ(frame.column->itemAt(0)->widget(), frame.title);
+    EXPECT_EQ(frame.title->height(), 25);
+    EXPECT_EQ(frame.title->geometry().topLeft(), QPoint(1, 1));
+    EXPECT_FALSE(frame.title->maximumButton()->isVisible());
+    EXPECT_EQ(frame.title->title(), QStringLiteral("E-mail"));
+    EXPECT_EQ(window.windowTitle(), QStringLiteral("E-mail"));
+    EXPECT_EQ(frame.title->objectName(), QStringLiteral("DlgTitleBar"));
+    EXPECT_GT(body->y(), frame.title->geometry().bottom());
+    EXPECT_TRUE(sendral::test::drawsItsTitle(frame.title));
+}
+
+// A logo title shows its caption and draws no title over the logo.
+TEST(TitleBar, LogoTitleDrawsNoTitle) {
+    QWidget window(nullptr, Qt::FramelessWindowHint);
+    auto* bar = new CLogoTitle(&window);
+    bar->setTitle(QStringLiteral("Playback"));
+    bar->setGeometry(0, 0, 600, 70);
+    window.resize(600, 400);
+    window.show();
+    EXPECT_FALSE(sendral::test::drawsItsTitle(bar));
 }
 
 }  // namespace

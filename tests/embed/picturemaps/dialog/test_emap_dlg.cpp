@@ -10,6 +10,7 @@
 #include "client/widgets/DeviceTreeView.h"
 #include "embed/picturemaps/view/Thumbnail.h"
 #include "tests/embed/picturemaps/dialog/EMapDlgFixture.h"
+#include "tests/support/TextInk.h"
 
 namespace {
 
@@ -38,6 +39,7 @@ void clickRow(CMyFilterTreeView* tree, const QModelIndex& sourceIndex) {
 TEST_F(EMapDlgTest, TheDocumentFillsTheTreeAndClicksShowMapsAndMarkers) {
     CEMapDlg* dlg = openDialog();
     ASSERT_NE(dlg->mapView(), nullptr);
+    EXPECT_TRUE(sendral::test::drawsItsTitle(dlg->titleBar()));
     const QModelIndex hall = row(QStringLiteral("Hall"));
     const QModelIndex yard = row(QStringLiteral("Yard"));
     ASSERT_TRUE(hall.isValid());

@@ -17,6 +17,7 @@
 #include "embed/picturemaps/dialog/EMapDisplay.h"
 #include "embed/picturemaps/view/MapLabelItem.h"
 #include "tests/embed/picturemaps/dialog/EMapDlgFixture.h"
+#include "tests/support/TextInk.h"
 
 namespace {
 
@@ -98,6 +99,7 @@ TEST_F(EMapPopupTest, ACameraMarkersDoubleClickPlaysItsMainStreamWithPtz) {
     ASSERT_NE(popup, nullptr);
     EXPECT_TRUE(popup->isVisible());
     EXPECT_EQ(popup->titleBar()->title(), QStringLiteral("dvr:hall"));
+    EXPECT_TRUE(sendral::test::drawsItsTitle(popup->titleBar()));
     ASSERT_TRUE(QtWaitUntil([&] { return playing(popup->videoWindow()) == dvr("-2"); }));
     EXPECT_EQ(CPlayWndManager::instance()->findWndInfo(popup->videoWindow())->stream, 1);
     ASSERT_TRUE(
