@@ -81,7 +81,8 @@ QString rowPlace(const LogInfo& record) {
     if (CClient::instance()->isSingleChannelDevice(record.sourceId)) {
         return QStringLiteral("IPC:") + device;
     }
-    return QStringLiteral("%1%2_%3").arg(uiText("Log.Device"), device, getChannelName(record.text));
+    return QStringLiteral("%1 %2_%3")
+        .arg(uiText("Log.Device"), device, getChannelName(record.text));
 }
 
 }  // namespace logtexts

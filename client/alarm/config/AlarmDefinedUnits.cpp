@@ -39,6 +39,10 @@ CAlarmDefinedUnit::CAlarmDefinedUnit(int kind, QWidget* parent)
     m_combo->addItem(lang->getString(QStringLiteral("Alarm.DayTime")));
     m_combo->addItem(lang->getString(QStringLiteral("Alarm.Night")));
     m_combo->setCurrentIndex(alarmconfig::NotDefined);
+    // The kind and the choice keep room for their whole texts; the row scrolls rather than cut.
+    m_label->setMinimumWidth(m_label->sizeHint().width());
+    m_combo->setSizeAdjustPolicy(QComboBox::AdjustToContents);
+    m_combo->setMinimumWidth(m_combo->sizeHint().width());
     layout->addWidget(m_label);
     layout->addWidget(m_combo);
     connect(m_combo, QOverload<int>::of(&QComboBox::currentIndexChanged), this,
@@ -93,6 +97,10 @@ CAlarmChnlDefinedUint::CAlarmChnlDefinedUint(const QString& channelId)
         return;
     }
     setText(channel->name);
+    // A name longer than its column is drawn cut in the middle; the tip shows it whole.
+    if (fontMetrics().horizontalAdvance(channel->name) > kNameWidth) {
+        setToolTip(channel->name);
+    }
     m_alarmInput = channel->isAlarmChannel();
     m_number = channel->number;
     auto* layout = new QHBoxLayout(this);

@@ -17,6 +17,7 @@
 #include "client/foundation/InitLanguage.h"
 #include "client/foundation/ItemRoles.h"
 #include "client/foundation/ModalBox.h"
+#include "client/foundation/Skin.h"
 #include "client/foundation/WireText.h"
 #include "client/widgets/DeviceFilterModels.h"
 #include "client/widgets/DeviceTreeView.h"
@@ -59,6 +60,12 @@ CAlarmLinkPanel::CAlarmLinkPanel(QWidget* parent) : QFrame(parent), m_ui(new Ui:
     channels->setSourceModel(CClient::instance()->getDeviceModel());
     m_ui->m_deviceTree->setModel(channels);
     m_ui->m_deviceTree->setHeaderHidden(true);
+    // The tree keeps the skin's dark background, on which its light names read, and its column
+    // as wide as its longest name: a name longer than the tree scrolls into view, never cut.
+    m_ui->m_deviceTree->header()->setStretchLastSection(false);
+    m_ui->m_deviceTree->header()->setSectionResizeMode(0, QHeaderView::ResizeToContents);
+    m_ui->m_deviceTree->setStyleSheet(m_ui->m_deviceTree->styleSheet() +
+                                      QStringLiteral("color:%1;").arg(skinTextColor().name()));
     m_ui->m_deviceTree->expand();
     m_ui->m_linkList->setColumnWidth(CameraIdColumn, 140);
     m_ui->m_linkList->setColumnWidth(CameraNameColumn, 180);

@@ -9,7 +9,11 @@
 #include <QScreen>
 #include <QSet>
 
+#include <algorithm>
+
 #include "tests/client/alarm/AlarmConfigFixture.h"
+#include "tests/client/alarm/SkinTestSupport.h"
+#include "tests/support/TextInk.h"
 
 namespace {
 
@@ -100,6 +104,15 @@ TEST_F(AlarmConfigOnScreenTest, ScheduleRowsWithTheLinkageEditorOpen) {
         EXPECT_GT(colourCount(shot, onScreen(u->label())), 2) << "label drawn";
     }
 
+    // Every kind and choice keeps room for its whole text.
+    for (CAlarmChnlDefinedUint* row : rows) {
+        for (int kind : row->kinds()) {
+            CAlarmDefinedUnit* u = row->unit(kind);
+            EXPECT_GE(u->label()->width(), u->label()->sizeHint().width()) << u->label()->text();
+            EXPECT_GE(u->comboBox()->width(), u->comboBox()->sizeHint().width());
+        }
+    }
+
     // The editor's policy table: header texts, one row a policy, the camera ids drawn.
     QHeaderView* header = table->horizontalHeader();
     EXPECT_EQ(table->horizontalHeaderItem(CAlarmLinkPanel::CameraIdColumn)->text(),
@@ -118,6 +131,50 @@ TEST_F(AlarmConfigOnScreenTest, ScheduleRowsWithTheLinkageEditorOpen) {
         EXPECT_TRUE(open.contains(cell)) << r;
         EXPECT_GT(colourCount(shot, cell.adjusted(2, 2, -2, -2)), 2) << "id drawn " << r;
     }
+}
+
+// In the program's dark skin the linkage editor's camera tree reads: every online name against
+// its background, none cut short by the tree's width.
+TEST_F(AlarmConfigOnScreenTest, LinkageTreeReadsInTheSkin) {
+    ASSERT_EQ(QGuiApplication::platformName(), "xcb") << "runs under Xvfb";
+    const QString sheet = alarmskin::defaultSkinSheet();
+    ASSERT_FALSE(sheet.isEmpty());
+    openPage();
+    m_page->setStyleSheet(sheet);
+    m_page->move(0, 0);
+    ASSERT_TRUE(QtWaitUntil([&] { return m_page->mapToGlobal(QPoint(0, 0)) == QPoint(); }));
+    pressDevice("car-1");
+    pressScheduleRow("car-1-1");
+    CAlarmLinkPanel* editor = linkPanel();
+    ASSERT_TRUE(QtWaitUntil([&] { return editor->isVisible(); }));
+    CMyFilterTreeView* tree = editor->deviceTree();
+    tree->expandAll();
+    QModelIndexList rows;
+    // The online devices and channels: drawn in the skin's text colour.
+    for (QModelIndex i = tree->model()->index(0, 0); i.isValid(); i = tree->indexBelow(i)) {
+        if (i.data(Qt::ForegroundRole).value<QBrush>().color() == skinTextColor()) {
+            rows << i;
+        }
+    }
+    ASSERT_GE(rows.size(), 2);
+    QImage shot;
+    auto weakest = [&] {
+        double least = 21;
+        for (const QModelIndex& row : rows) {
+            const QRect r = tree->visualRect(row).translated(tree->viewport()->mapToGlobal({}));
+            least = std::min(least, sendral::test::inkContrast(shot, r.adjusted(18, 1, 0, -1)));
+        }
+        return least;
+    };
+    EXPECT_TRUE(QtWaitUntil([&] {
+        shot = m_page->screen()->grabWindow(0, 0, 0, m_page->width(), m_page->height()).toImage();
+        return weakest() >= 4.5;
+    })) << "weakest name contrast "
+        << weakest();
+    const QString folder = qEnvironmentVariable("WALL_SHOT_DIR", QDir::currentPath());
+    QDir().mkpath(folder);
+    EXPECT_TRUE(shot.save(folder + "/alarm_linkage_skin.png"));
+    EXPECT_GE(tree->header()->sectionSize(0), tree->sizeHintForColumn(0));
 }
 
 }  // namespace

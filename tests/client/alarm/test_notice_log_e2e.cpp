@@ -33,7 +33,7 @@ TEST_F(NoticeLogTest, PushedAlarmsAndALostServerScrollAndAreListed) {
     ASSERT_TRUE(QtWaitUntil([&] { return logs.count() == 2; }));
     EXPECT_EQ(lines(), (QStringList{car, truck}));
     EXPECT_EQ(rowTexts(),
-              (QStringList{"2|" + dateText() + "|Log.DeviceTruck 3_Cam 2 Log.Dynamic Detect",
+              (QStringList{"2|" + dateText() + "|Log.Device Truck 3_Cam 2 Log.Dynamic Detect",
                            "1|" + dateText() + "|IPC:Car 7 Log.Dynamic Detect"}));
 
     // Overspeed of a recorder the organisation lacks: named by its ids, listed on page 3 only.
@@ -47,7 +47,7 @@ TEST_F(NoticeLogTest, PushedAlarmsAndALostServerScrollAndAreListed) {
         showPage(page);
         EXPECT_EQ(rowOf(overspeedId) >= 0, page == 3);
     }
-    EXPECT_EQ(rowTexts(), QStringList{"1|" + dateText() + "|Log.Devicedev9_dev905 Log.Overspeed"});
+    EXPECT_EQ(rowTexts(), QStringList{"1|" + dateText() + "|Log.Device dev9_dev905 Log.Overspeed"});
 
     // The connection to the server drops: a system line and a row on page 4.
     QSignalSpy system(m_client, &CClient::sysLog);

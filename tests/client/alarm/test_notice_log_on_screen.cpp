@@ -7,6 +7,8 @@
 #include <QSignalSpy>
 
 #include "tests/client/alarm/NoticeLogFixture.h"
+#include "tests/client/alarm/SkinTestSupport.h"
+#include "tests/support/TextInk.h"
 
 namespace {
 
@@ -96,7 +98,7 @@ TEST_F(NoticeLogOnScreenTest, UnreadRowsRedReadRowsBlack) {
     EXPECT_EQ(table()->columnWidth(0), 50);
     EXPECT_EQ(table()->columnWidth(1), 150);
     EXPECT_EQ(table()->item(1, 2)->text(),
-              QStringLiteral("Log.DeviceTruck 3_Cam 2 Log.Dynamic Detect"));
+              QStringLiteral("Log.Device Truck 3_Cam 2 Log.Dynamic Detect"));
     for (int row = 0; row < 3; ++row) {
         SCOPED_TRACE(row);
         const Inks inks = inksIn(shot, rowArea[row]);
@@ -112,6 +114,36 @@ TEST_F(NoticeLogOnScreenTest, UnreadRowsRedReadRowsBlack) {
     // The strip keeps the two unread lines, inside its margins.
     EXPECT_EQ(lines().size(), 2);
     EXPECT_EQ(m_bar->rollingFrame()->geometry(), QRect(0, 5, 780, 30));
+}
+
+// In the program's dark skin the window draws its title, and every page button, checked or
+// not, reads against its background.
+TEST_F(NoticeLogOnScreenTest, TitleAndPageButtonsReadInTheSkin) {
+    ASSERT_EQ(QGuiApplication::platformName(), "xcb") << "runs under Xvfb";
+    openLog();
+    const QString sheet = alarmskin::defaultSkinSheet();
+    ASSERT_FALSE(sheet.isEmpty());
+    m_dlg->setStyleSheet(sheet);
+    m_dlg->titleBar()->setTitleColor(skinTitleColor());
+    m_dlg->move(0, 0);
+    m_dlg->resize(720, 420);
+    ASSERT_TRUE(QtWaitUntil([&] { return m_dlg->mapToGlobal(QPoint(0, 0)) == QPoint(); }));
+
+    QImage shot;
+    const QRect title = m_dlg->titleBar()->titleRect();
+    EXPECT_TRUE(QtWaitUntil([&] {
+        shot = m_dlg->screen()->grabWindow(0, 0, 0, 720, 420).toImage();
+        return sendral::test::inkContrast(shot, title) >= 4.5;
+    })) << "title contrast "
+        << sendral::test::inkContrast(shot, title);
+    const QString folder = qEnvironmentVariable("WALL_SHOT_DIR", QDir::currentPath());
+    QDir().mkpath(folder);
+    EXPECT_TRUE(shot.save(folder + "/notice_log_skin.png"));
+    EXPECT_TRUE(sendral::test::drawsItsTitle(m_dlg->titleBar()));
+    for (int page = 0; page < 5; ++page) {
+        const QRect r = onScreen(m_dlg->pageButton(page)).adjusted(2, 2, -2, -2);
+        EXPECT_GE(sendral::test::inkContrast(shot, r), 4.5) << "page " << page;
+    }
 }
 
 }  // namespace
