@@ -6,8 +6,33 @@
 #include <unistd.h>
 
 #include <QFile>
+#include <QTextCodec>
 
 #include <cerrno>
+
+namespace {
+
+// QSettings reads each byte of a key outside ASCII as one character (Latin-1), while the client's
+// files are UTF-8 throughout: the key as its UTF-8 bytes spell it, or as read when they are none.
+QString utf8Key(const QString& stored) {
+    bool beyondAscii = false;
+    for (const QChar c : stored) {
+        if (c.unicode() > 0xFF) {
+            return stored;
+        }
+        beyondAscii = beyondAscii || c.unicode() >= 0x80;
+    }
+    if (!beyondAscii) {
+        return stored;
+    }
+    const QByteArray bytes = stored.toLatin1();
+    QTextCodec::ConverterState state;
+    const QString text =
+        QTextCodec::codecForName("UTF-8")->toUnicode(bytes.constData(), bytes.size(), &state);
+    return state.invalidChars == 0 ? text : stored;
+}
+
+}  // namespace
 
 CIniSettings::CIniSettings(const QString& fileName) : m_settings(fileName, QSettings::IniFormat) {
     m_settings.setIniCodec("UTF-8");
@@ -27,8 +52,9 @@ void CIniSettings::foldKeys() const {
     const QStringList keys = m_settings.allKeys();
     for (const QString& stored : keys) {
         // The first spelling wins when a file holds one key in two spellings.
-        if (!m_foldedKeys.contains(stored.toLower())) {
-            m_foldedKeys.insert(stored.toLower(), stored);
+        const QString folded = utf8Key(stored).toLower();
+        if (!m_foldedKeys.contains(folded)) {
+            m_foldedKeys.insert(folded, stored);
         }
         const int slash = stored.lastIndexOf(QLatin1Char('/'));
         if (slash > 0 && !m_foldedGroups.contains(stored.left(slash).toLower())) {

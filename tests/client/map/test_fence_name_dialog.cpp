@@ -9,7 +9,11 @@
 #include <QPushButton>
 #include <QTest>
 
+#include "client/foundation/InitLanguage.h"
+#include "client/foundation/LanguageTranslator.h"
+#include "client/map/FenceTexts.h"
 #include "client/map/GetFenceName.h"
+#include "tests/support/TempFolder.h"
 
 namespace {
 
@@ -88,6 +92,44 @@ TEST(FenceNameDialog, OkAcceptsAndCancelRejectsWhatWasTyped) {
                   button == std::string("btnOk") ? QDialog::Accepted : QDialog::Rejected);
         EXPECT_EQ(dialog.fenceName(), QStringLiteral("Ring road"));
         EXPECT_EQ(dialog.fenceType(), 1);
+    }
+}
+
+// In each language the dialog and the list show their texts in that language's words, through
+// their translation contexts; without a language file they keep their source texts.
+TEST(FenceNameDialog, TextsFollowTheChosenLanguage) {
+    const struct {
+        const char* language;
+        const char* typeLabel;
+        const char* title;
+        const char* region;
+        const char* tab;
+        const char* noSelection;
+    } cases[] = {
+        {"English", "Fence type:", "New geofence", "Administrative region", "Fences",
+         "Select a fence."},
+        {"Chinese", "围栏类型：", "添加围栏", "行政区划", "围栏", "请选择一个围栏"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.language);
+        sendral::test::TempFolder folder;
+        ASSERT_TRUE(sendral::test::WriteFile(folder.File("Config.ini"),
+                                             std::string("[skin]\nLanguage=") + c.language + "\n"));
+        CInitLanguage::release();
+        CInitLanguage::instance()->init(QString::fromStdString(folder.Path()));
+        ASSERT_EQ(CInitLanguage::instance()->language(), QLatin1String(c.language));
+        CLanguageTranslator translator;
+        QCoreApplication::installTranslator(&translator);
+        {
+            CGetFenceName dialog;
+            EXPECT_EQ(child<QLabel>(dialog, "label")->text(), u(c.typeLabel));
+            EXPECT_EQ(dialog.windowTitle(), u(c.title));
+            EXPECT_EQ(child<QComboBox>(dialog, "cmbType")->itemText(0), u(c.region));
+            EXPECT_EQ(fencetext::tabTitle(), u(c.tab));
+            EXPECT_EQ(fencetext::noSelection(), u(c.noSelection));
+        }
+        QCoreApplication::removeTranslator(&translator);
+        CInitLanguage::release();
     }
 }
 
