@@ -1,12 +1,15 @@
 // The map's text strip: what it holds and how it paints it.
 #include "client/map/MapOSDWidget.h"
 
+#include <QHelpEvent>
 #include <QPainter>
 #include <QStyle>
+#include <QToolTip>
 
 namespace {
 
 const QColor kTextColour(251, 145, 1);
+constexpr int kDetailFlags = Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap;
 
 QString significant6(double value) {
     return QString::number(value, 'g', 6);
@@ -44,7 +47,7 @@ QString CMapOSDWidget::detailText() const {
     if (!m_hasPosition) {
         return QString();
     }
-    return QStringLiteral("%1(%2 %3)\n%4km")
+    return QStringLiteral("%1(%2 %3)\n%4km/h")
         .arg(m_address, significant6(m_longitude), significant6(m_latitude), significant6(m_speed));
 }
 
@@ -56,11 +59,33 @@ void CMapOSDWidget::paintEvent(QPaintEvent*) {
     painter.setFont(bold);
     painter.setPen(kTextColour);
     painter.drawText(5, 10, m_name);
-    if (m_message.isEmpty()) {
-        const QRect area(5, 15, width(), height());
-        style()->drawItemText(&painter, area, Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap,
-                              palette(), true, detailText(), QPalette::NoRole);
-    } else {
-        painter.drawText(5, 25, m_message);
+    // The address lines, or the message, wrap inside the strip's right and bottom edges.
+    painter.translate(0, -5);
+    painter.setClipRect(detailArea());
+    style()->drawItemText(&painter, detailArea(), kDetailFlags, palette(), true, detailText(),
+                          QPalette::NoRole);
+}
+
+QRect CMapOSDWidget::detailArea() const {
+    return QRect(5, 20, qMax(0, width() - 10), qMax(0, height() - 20));
+}
+
+bool CMapOSDWidget::detailFits() const {
+    QFont bold = font();
+    bold.setBold(true);
+    const QRect needed = QFontMetrics(bold).boundingRect(detailArea(), kDetailFlags, detailText());
+    return detailArea().contains(needed);
+}
+
+bool CMapOSDWidget::event(QEvent* event) {
+    if (event->type() == QEvent::ToolTip) {
+        const auto* help = static_cast<QHelpEvent*>(event);
+        if (detailFits()) {
+            QToolTip::hideText();
+        } else {
+            QToolTip::showText(help->globalPos(), m_name + QLatin1Char('\n') + detailText(), this);
+        }
+        return true;
     }
+    return QWidget::event(event);
 }

@@ -30,9 +30,15 @@ public:
     QString message() const { return m_message; }
     // The lines under the name as painted: the message, or the address, position and speed.
     QString detailText() const;
+    // Where the lines under the name are drawn, wrapped at its width (in the strip's own
+    // coordinates), and whether they fit there; those that do not are cut at its edge and the
+    // strip's tool tip shows them whole.
+    QRect detailArea() const;
+    bool detailFits() const;
 
 protected:
     void paintEvent(QPaintEvent* event) override;
+    bool event(QEvent* event) override;
 
 private:
     QString m_name;

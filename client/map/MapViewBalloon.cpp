@@ -37,7 +37,7 @@ QString positionBlock(const QString& name, const QString& east, double longitude
                       const QString& north, double latitude, double speed) {
     return QStringLiteral(
                "<div height=\"80\" width=\"80\"><div>%1</div><div>%2%3, %4%5</div>"
-               "<div>%6km</div></div>")
+               "<div>%6km/h</div></div>")
         .arg(name, east, number6(std::fabs(longitude)), north, number6(std::fabs(latitude)),
              number6(speed));
 }

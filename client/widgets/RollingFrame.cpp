@@ -3,9 +3,11 @@
 #include "client/widgets/RollingFrame.h"
 
 #include <QEvent>
+#include <QHelpEvent>
 #include <QPainter>
 #include <QPropertyAnimation>
 #include <QTimerEvent>
+#include <QToolTip>
 
 CRollingFrame::CRollingFrame(QWidget* parent)
     : QFrame(parent), m_metrics(font()), m_animation(new QPropertyAnimation(this, "fader", this)) {
@@ -45,7 +47,26 @@ void CRollingFrame::step() {
     m_animation->start();
 }
 
+QString CRollingFrame::shownText(const QString& line) const {
+    return m_metrics.elidedText(line, Qt::ElideRight, qMax(0, width() - m_x));
+}
+
 bool CRollingFrame::event(QEvent* event) {
+    if (event->type() == QEvent::ToolTip) {
+        // The whole of a cut line, as the tip over it.
+        const QPoint at = static_cast<QHelpEvent*>(event)->pos();
+        int baseline = m_offset;
+        for (const QString& line : qAsConst(m_lines)) {
+            const QRect drawn(0, baseline - m_metrics.ascent(), width(), m_metrics.height());
+            if (drawn.contains(at) && shownText(line) != line) {
+                QToolTip::showText(static_cast<QHelpEvent*>(event)->globalPos(), line, this);
+                return true;
+            }
+            baseline += m_metrics.height();
+        }
+        QToolTip::hideText();
+        return true;
+    }
     const bool handled = QFrame::event(event);
     if (event->type() == QEvent::MouseButtonPress)
         emit clicked();
@@ -62,7 +83,7 @@ void CRollingFrame::paintEvent(QPaintEvent* event) {
         if (y >= -fontHeight) {
             if (y > height())
                 break;
-            painter.drawText(m_x, y, line);
+            painter.drawText(m_x, y, shownText(line));
         }
         y += fontHeight;
     }

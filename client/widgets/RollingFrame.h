@@ -8,7 +8,8 @@
 class QPropertyAnimation;
 
 // Frame whose text lines scroll upwards one line every three seconds while it is shown; once
-// the last line has left the top, the lines start again just below the bottom edge.
+// the last line has left the top, the lines start again just below the bottom edge. A line wider
+// than the frame is cut short with "…" at its right edge and shows whole as the tip over it.
 class CRollingFrame : public QFrame {
     Q_OBJECT
     Q_PROPERTY(qreal fader READ fader WRITE setFader)
@@ -29,6 +30,8 @@ public:
     QPropertyAnimation* stepAnimation() const { return m_animation; }
     // One step of the scrolling, as the step timer runs it.
     void step();
+    // The line as drawn: cut short with "…" when wider than the frame.
+    QString shownText(const QString& line) const;
 
 signals:
     void clicked();

@@ -204,7 +204,7 @@ TEST_F(MapModeOnScreenTest, MarkersStripAndTheOpenBox) {
     EXPECT_GT(orange, 30) << "the strip's text is drawn";
     // The text on the screen is the bus's name and its speed, 10 knots as 18.52 km/h: where a
     // strip with another name or speed would differ, the screen shows this one.
-    EXPECT_TRUE(osd->detailText().endsWith(QStringLiteral("\n18.52km")))
+    EXPECT_TRUE(osd->detailText().endsWith(QStringLiteral("\n18.52km/h")))
         << osd->detailText().toStdString();
     const QString name = QStringLiteral("bus 4");
     const QImage expected = stripText(osd, name, 18.52);

@@ -174,6 +174,18 @@ TEST(MyToolButton, PictureModePaintsTheStatePictures) {
     EXPECT_EQ(button.grab().toImage().pixel(1, 1) & 0xffffff, 0x0000ffu);
 }
 
+// A line wider than the rolling frame is drawn cut short at its right edge; a short one whole.
+TEST(RollingFrame, LongLineIsCutAtTheRightEdge) {
+    CRollingFrame frame;
+    frame.resize(160, 30);
+    const QString longLine = QStringLiteral("[Motion] 12:00:01 Device[Bus 101_Front door camera]");
+    frame.addText(longLine);
+    const QString shown = frame.shownText(longLine);
+    EXPECT_TRUE(shown.endsWith(QChar(0x2026))) << shown.toStdString();
+    EXPECT_LE(QFontMetrics(frame.font()).horizontalAdvance(shown), frame.width());
+    EXPECT_EQ(frame.shownText(QStringLiteral("Alarm one")), QStringLiteral("Alarm one"));
+}
+
 // The rolling frame's lines scroll up one line per step and come back in from below.
 TEST(RollingFrame, StepsUpAndStartsAgainFromBelow) {
     CRollingFrame frame;
