@@ -3,8 +3,8 @@
 
 #include "client/foundation/InitLanguage.h"
 
-QString CLanguageTranslator::translate(const char* context, const char* sourceText,
-                                       const char*, int) const {
+QString CLanguageTranslator::translate(const char* context, const char* sourceText, const char*,
+                                       int) const {
     if (!context || !sourceText || !*sourceText) {
         return QString();
     }

@@ -81,8 +81,7 @@ bool drawsItsTitle(Bar* bar) {
     const qreal scale = with.devicePixelRatio();
     const QRect room = bar->titleRect();
     return !title.isEmpty() &&
-           changedPixels(with, without,
-                         QRect(room.topLeft() * scale, room.size() * scale)) > 10;
+           changedPixels(with, without, QRect(room.topLeft() * scale, room.size() * scale)) > 10;
 }
 
 }  // namespace sendral::test

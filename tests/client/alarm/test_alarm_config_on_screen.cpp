@@ -108,7 +108,8 @@ TEST_F(AlarmConfigOnScreenTest, ScheduleRowsWithTheLinkageEditorOpen) {
     for (CAlarmChnlDefinedUint* row : rows) {
         for (int kind : row->kinds()) {
             CAlarmDefinedUnit* u = row->unit(kind);
-            EXPECT_GE(u->label()->width(), u->label()->sizeHint().width()) << u->label()->text();
+            EXPECT_GE(u->label()->width(), u->label()->sizeHint().width())
+                << u->label()->text().toStdString();
             EXPECT_GE(u->comboBox()->width(), u->comboBox()->sizeHint().width());
         }
     }
@@ -152,7 +153,8 @@ TEST_F(AlarmConfigOnScreenTest, LinkageTreeReadsInTheSkin) {
     QModelIndexList rows;
     // The online devices and channels: drawn in the skin's text colour.
     for (QModelIndex i = tree->model()->index(0, 0); i.isValid(); i = tree->indexBelow(i)) {
-        if (i.data(Qt::ForegroundRole).value<QBrush>().color() == skinTextColor()) {
+        const bool shown = tree->viewport()->rect().contains(tree->visualRect(i));
+        if (shown && i.data(Qt::ForegroundRole).value<QBrush>().color() == skinTextColor()) {
             rows << i;
         }
     }
@@ -174,7 +176,11 @@ TEST_F(AlarmConfigOnScreenTest, LinkageTreeReadsInTheSkin) {
     const QString folder = qEnvironmentVariable("WALL_SHOT_DIR", QDir::currentPath());
     QDir().mkpath(folder);
     EXPECT_TRUE(shot.save(folder + "/alarm_linkage_skin.png"));
-    EXPECT_GE(tree->header()->sectionSize(0), tree->sizeHintForColumn(0));
+    for (const QModelIndex& row : rows) {
+        const QString name = row.data().toString();
+        EXPECT_GE(tree->visualRect(row).width(), tree->fontMetrics().horizontalAdvance(name))
+            << name.toStdString();
+    }
 }
 
 }  // namespace

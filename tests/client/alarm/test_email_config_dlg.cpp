@@ -108,10 +108,15 @@ TEST_F(EmailConfigDlgTest, SendBoxesOpenAndCloseTheFields) {
     EXPECT_EQ(f->m_lbServerIP->text(), uiText("Server IP:"));
     EXPECT_EQ(f->m_btnOK->text(), uiText("Tool.Confirm"));
     EXPECT_EQ(f->m_leSenderPwd->echoMode(), QLineEdit::Password);
-    EXPECT_EQ(f->m_leServerIP->parentWidget()->size(), QSize(300, 210));
-    // A longer text widens the dialog rather than being cut.
+    // The form is at least 300 x 210 and as large as its texts need; a longer text widens the
+    // dialog rather than being cut.
+    const QSize form = f->m_leServerIP->parentWidget()->size();
+    EXPECT_GE(form.width(), 300);
+    EXPECT_GE(form.height(), 210);
     f->m_cbOfflineEmail->setText(QStringLiteral("Offline e-mail notices of every device"));
-    m_dialog->adjustSize();
+    for (int pass = 0; pass < 3; ++pass) {
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+    }
     EXPECT_GE(f->m_cbOfflineEmail->width(), f->m_cbOfflineEmail->sizeHint().width());
     EXPECT_FALSE(fieldsOpen(f));
     struct Step {
