@@ -167,7 +167,7 @@ TEST_F(MapViewTest, TheStripIsEmptyUntilAChoiceAndChoosingMarkerZeroAsksItsAddre
               QStringList{QString::fromStdString(
                   mappagescript::getAddress(0, fix.latitude, fix.longitude))});
     view->setAddress(0, QStringLiteral("Main Street"));
-    EXPECT_EQ(osd->detailText(), QStringLiteral("Main Street(116.4 39.9)\n18.52km"));
+    EXPECT_EQ(osd->detailText(), QStringLiteral("Main Street(116.4 39.9)\n18.52km/h"));
 }
 
 // Choosing a device without a position in between does not lose the followed one: choosing it
