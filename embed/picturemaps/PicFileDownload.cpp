@@ -42,13 +42,14 @@ void removeFile(const QByteArray& path) {
 class Transfer : public IHTTPFileListener {
 public:
     Transfer(CPicFileDownload* owner, QByteArray url, QString path, QByteArray tempPath, FILE* file,
-             int waitMs)
+             int waitMs, int pollSliceMs)
         : m_owner(owner),
           m_url(std::move(url)),
           m_path(std::move(path)),
           m_tempPath(std::move(tempPath)),
           m_file(file),
           m_waitMs(waitMs),
+          m_pollSliceMs(pollSliceMs),
           m_processor(kListenerId, this, kDrivenByTransfer) {}
 
     // The thread's work: connect, wait for the response, close, tell the owner.
@@ -87,10 +88,12 @@ public:
         FILE* file = m_file;
         m_file = nullptr;
         const bool closed = std::fclose(file) == 0;
-        // An empty body is no picture: it never replaces one.
+        // An empty body is no picture: it never replaces one. A download given up keeps
+        // nothing, also when the rest of its body came before its thread woke up again.
         const bool whole = m_written > 0 && !m_writeFailed && closed;
-        const bool saved = whole && std::rename(m_tempPath.constData(),
-                                                QFile::encodeName(m_path).constData()) == 0;
+        const bool saved =
+            whole && m_owner != nullptr &&
+            std::rename(m_tempPath.constData(), QFile::encodeName(m_path).constData()) == 0;
         if (!saved) {
             removeFile(m_tempPath);
         }
@@ -122,8 +125,7 @@ private:
                 end(kPicTimedOut);
                 break;
             }
-            const int sliceMs =
-                static_cast<int>(std::min<long long>(left.count(), CPicFileDownload::kPollSliceMs));
+            const int sliceMs = static_cast<int>(std::min<long long>(left.count(), m_pollSliceMs));
             if (m_processor.Poll(sliceMs) < 0) {
                 end(kPicServerFailed);  // the connection is gone without a word
                 break;
@@ -172,13 +174,14 @@ private:
     bool m_ended = false;
     int m_result = kPicServerFailed;
     const int m_waitMs;
+    const int m_pollSliceMs;
     HTTPFileProcessor m_processor;  // this thread's only; declared last, destroyed first
 };
 
 }  // namespace picdownload
 
-CPicFileDownload::CPicFileDownload(int waitMs, const QString& mapsFolder)
-    : m_waitMs(waitMs), m_mapsFolder(mapsFolder) {}
+CPicFileDownload::CPicFileDownload(int waitMs, const QString& mapsFolder, int pollSliceMs)
+    : m_waitMs(waitMs), m_mapsFolder(mapsFolder), m_pollSliceMs(pollSliceMs) {}
 
 CPicFileDownload::~CPicFileDownload() {
     if (m_transfer) {
@@ -239,7 +242,7 @@ int CPicFileDownload::start(const char* url, const char* pictureName) {
     }
     m_transfer = std::make_shared<picdownload::Transfer>(this, QByteArray(url ? url : ""),
                                                          folder + QLatin1Char('/') + name, tempPath,
-                                                         file, m_waitMs);
+                                                         file, m_waitMs, m_pollSliceMs);
     std::thread([transfer = m_transfer] { transfer->run(); }).detach();
     return kPicDownloaded;
 }

@@ -50,7 +50,9 @@ public:
 
     // waitMs: how long a download waits for the response once connected. mapsFolder: where
     // pictures go; empty for CInitLanguage::appPath() + "/maps", read at each download.
-    explicit CPicFileDownload(int waitMs = kDefaultWaitMs, const QString& mapsFolder = QString());
+    // pollSliceMs: the longest sleep in the poll (kPollSliceMs but in tests).
+    explicit CPicFileDownload(int waitMs = kDefaultWaitMs, const QString& mapsFolder = QString(),
+                              int pollSliceMs = kPollSliceMs);
     ~CPicFileDownload() override;
 
     // Starts downloading url into the maps folder under pictureName (from localPictureName).
@@ -79,5 +81,6 @@ signals:
 private:
     const int m_waitMs;
     const QString m_mapsFolder;
+    const int m_pollSliceMs;
     std::shared_ptr<picdownload::Transfer> m_transfer;  // the download in progress, if any
 };

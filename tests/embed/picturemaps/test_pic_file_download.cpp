@@ -11,6 +11,7 @@
 #include <QByteArray>
 #include <QColor>
 #include <QDir>
+#include <QFileInfo>
 #include <QImage>
 #include <QStringList>
 #include <QTextCodec>
@@ -200,6 +201,35 @@ TEST_F(PicFileDownloadTest, DownloadGivenUpTellsNothingAndLeavesNothing) {
         EXPECT_TRUE(outcomes.all.empty());
     }
     EXPECT_EQ(mapsEntries(), QStringList());
+}
+
+// A download given up while its thread sleeps in its poll, the rest of the body arriving before
+// the thread wakes up: the whole body came, yet nothing is put under the picture's name. (The
+// thread sleeps long here, so that the rest surely comes while it sleeps; the first half is one
+// read, so that the thread sleeps once it is on disk, but for what the file's buffer holds.)
+TEST_F(PicFileDownloadTest, ABodyEndingAfterTheDownloadWasGivenUpIsNotKept) {
+    constexpr qint64 kHalf = 32 * 1024;
+    constexpr qint64 kFileBuffer = 4096;
+    server.AddPicture("/maps/big.png", std::string(2 * kHalf, 'p'));
+    server.SendInPieces(kHalf, 1500);
+    constexpr int kSleepsLongMs = 30000;
+    auto d = std::make_unique<CPicFileDownload>(kLongWaitMs, maps(), kSleepsLongMs);
+    ASSERT_EQ(d->start(url("/maps/big.png").c_str(), "big.png"), kPicDownloaded);
+    const auto bytesWritten = [&] {
+        qint64 bytes = 0;
+        for (const QFileInfo& entry : QDir(maps()).entryInfoList(QDir::Files | QDir::Hidden)) {
+            bytes += entry.size();
+        }
+        return bytes;
+    };
+    ASSERT_TRUE(sendral::test::WaitUntil([&] { return bytesWritten() > kHalf - kFileBuffer; }));
+    if (bytesWritten() > kHalf) {
+        GTEST_SKIP() << "the rest of the body came before the download was given up";
+    }
+    d.reset();
+    EXPECT_TRUE(server.WaitUntil([&] { return server.Connections() == 0; }, 30000));
+    EXPECT_TRUE(sendral::test::WaitUntil([&] { return mapsEntries().isEmpty(); }))
+        << mapsEntries().join(' ').toStdString();
 }
 
 // A download that fails: how the server is set up, the result, and that nothing is left.
