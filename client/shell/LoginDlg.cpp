@@ -5,6 +5,7 @@
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPushButton>
+#include <QRegularExpressionValidator>
 
 #include "client/controller/Client.h"
 #include "client/controller/ResultTexts.h"
@@ -70,6 +71,9 @@ void CLoginDlg::initText() {
     setWindowTitle(uiText("Top.Client"));
     ui->servaddrLE->setPlaceholderText(blanks + uiText("Login.ServerIp"));
     ui->portLE->setPlaceholderText(blanks + uiText("Login.ServerPort"));
+    // A port is digits: letters and signs are not typed in at all.
+    ui->portLE->setValidator(
+        new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]{0,5}")), this));
     ui->usernameLE->setPlaceholderText(blanks + uiText("Login.Username"));
     ui->passwordLE->setPlaceholderText(blanks + uiText("Login.Password"));
     ui->loginBtn->setText(uiText("Login.OK"));

@@ -36,6 +36,7 @@
 #include "client/services/alarm/AlarmManager.h"
 #include "client/shell/MainTabBar.h"
 #include "client/shell/MainTitleBar.h"
+#include "client/shell/PageStack.h"
 #include "client/shell/pages/ContralPanel.h"
 #include "client/shell/pages/ModifyPWDlg.h"
 #include "client/wall/VideoWnd.h"
@@ -126,7 +127,7 @@ CMainWindow::CMainWindow(QWidget* parent) : QFrame(parent) {
 void CMainWindow::buildPages() {
     m_pageFrame = new QFrame;
     m_pageFrame->setObjectName(QStringLiteral("MainPageFrame"));
-    m_pageStack = new QStackedLayout(m_pageFrame);
+    m_pageStack = new CPageStack(m_pageFrame);
     m_playBackPanel = new CPlayBackPanel(this);
     m_alarmVideoDlg = new CAlarmLinkVideoDlg(this);
     m_monitorPanel = new CMonitorPanel(this);
@@ -187,6 +188,13 @@ void CMainWindow::buildTopBar() {
 }
 
 void CMainWindow::connectAll() {
+    // The window narrows again when a wide page gives way to another (connected once the
+    // window's rows exist).
+    connect(m_pageStack, &QStackedLayout::currentChanged, this, [this] {
+        m_pageStack->invalidate();
+        m_pageFrame->updateGeometry();
+        fitWidthToTabs();
+    });
     connect(m_tabBar, &CMainTabBar::tabChanged, this, &CMainWindow::switchPanel);
     connect(m_pwdButton, &QToolButton::clicked, this, &CMainWindow::onModifyPw);
     connect(m_emailButton, &QToolButton::clicked, this, &CMainWindow::onEmailConfig);
@@ -287,6 +295,9 @@ void CMainWindow::showPlaybackPage() {
     }
     m_playBackPanel->setGeometry(area);
     m_playBackPanel->show();
+    // In front and with the focus: the live page's side bar gives way to it.
+    m_playBackPanel->raise();
+    m_playBackPanel->activateWindow();
 }
 
 void CMainWindow::showNormaled() {

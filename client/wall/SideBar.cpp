@@ -95,6 +95,9 @@ void SideBar::setVisible(bool visible) {
 
 bool SideBar::targetInFront() const {
     const QWindow* focus = QGuiApplication::focusWindow();
+    while (focus != nullptr && focus->parent() != nullptr) {
+        focus = focus->parent();  // a native child (a video's render surface): its top level
+    }
     if (focus == nullptr || !m_target || focus->type() == Qt::Popup ||
         focus->type() == Qt::ToolTip) {
         return true;  // another program, or a menu or tip over anything
@@ -117,8 +120,10 @@ bool SideBar::targetInFront() const {
 }
 
 void SideBar::onFocusWindowChanged() {
-    if (m_target) {
-        followTarget(m_target->isVisible() && !m_target->window()->isMinimized());
+    // Hidden for another window in front; shown again by the target (a pointer over its video,
+    // its page shown), never here: a bar shown as the focus moves could take the focus itself.
+    if (m_target && isVisible() && !targetInFront()) {
+        followTarget(false);
     }
 }
 

@@ -216,6 +216,20 @@ TEST_F(LoginDialogTest, EmptyFieldsAreReportedInOrderAndNothingIsSent) {
     EXPECT_FALSE(QFileInfo::exists(configPath()));
 }
 
+// The port field takes digits only, at most five: what is typed besides them never shows.
+TEST_F(LoginDialogTest, PortFieldTakesDigitsOnly) {
+    openDialog();
+    const struct {
+        const char* typed;
+        const char* shown;
+    } cases[] = {{"9000", "9000"}, {"9a0b0", "900"}, {"-80", "80"}, {"1234567", "12345"}};
+    for (const auto& c : cases) {
+        form()->portLE->clear();
+        QTest::keyClicks(form()->portLE, QString::fromLatin1(c.typed));
+        EXPECT_EQ(form()->portLE->text(), QString::fromLatin1(c.shown)) << c.typed;
+    }
+}
+
 TEST_F(LoginDialogTest, CheckBoxesAreCoupled) {
     openDialog();
     LocalSettings* settings = m_client->localSettings();

@@ -535,7 +535,7 @@ TEST_F(MainWindowTest, PasswordButtonChangesThePasswordOnThePlatform) {
 
 // Closing the main window as the window manager does (a close request to this window alone)
 // ends the loop with zero like the title bar's close, and takes the program's other top-level
-// windows with it: the playback page the operator opened and the wall's side bar.
+// windows with it: the playback page the operator opened (the wall's side bar gave way to it).
 TEST_F(MainWindowTest, TheWindowManagersCloseEndsTheLoopAndLeavesNoWindowShown) {
     CMainWindow* w = openWindow();
     clickTab(CMainWindow::PlaybackTab);
@@ -549,7 +549,8 @@ TEST_F(MainWindowTest, TheWindowManagersCloseEndsTheLoopAndLeavesNoWindowShown) 
         }
         return shown;
     };
-    EXPECT_TRUE(shownWindows().contains(QStringLiteral("SideBar")))
+    EXPECT_FALSE(shownWindows().contains(QStringLiteral("SideBar")))
+        << "the side bar gives way to the playback page: "
         << shownWindows().join(' ').toStdString();
     QTimer::singleShot(0, w, [w] {
         QCloseEvent close;  // what the window manager's close request becomes

@@ -141,8 +141,10 @@ TEST(SidePanelsOnScreen, HiddenWhileAnotherWindowOfTheProgramIsInFront) {
     EXPECT_TRUE(QtWaitUntil([&] { return !bar->isVisible(); })) << "not over the other window";
     EXPECT_FALSE(bar->ptzControl()->isVisible());
 
+    // Back at the wall, the bar shows again with the pointer over the video.
     wall->activateWindow();
     ASSERT_TRUE(sendral::test::WaitActive(wall.get()));
+    wall->GetWidget(wall->GetWndHandle(0))->surface()->setActive(true, true);
     EXPECT_TRUE(QtWaitUntil([&] { return bar->isVisible(); })) << "back over its wall";
 }
 
