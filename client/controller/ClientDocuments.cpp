@@ -8,6 +8,7 @@
 #include <QActionGroup>
 #include <QFile>
 #include <QMultiHash>
+#include <QSet>
 #include <QSignalMapper>
 
 #include <vector>
@@ -133,10 +134,33 @@ bool CClientDocuments::alarmEdited(AlarmBlock block) const {
     return m_alarmEdited.contains(codeOf(block));
 }
 
+namespace {
+
+// A stored scheme may hold two tasks of one id (a new task given an id in use, saved once): each
+// task after the first of its id takes a free one. The editor and the tour menu find a task by
+// its id: a save would otherwise overwrite the first with the other, and both entries would
+// start the first.
+void giveRepeatedIdsFreeOnes(XMLMonitorSchemeParser& scheme) {
+    QSet<int> seen;
+    std::vector<MonitorTask*> repeated;
+    for (MonitorTask* task = scheme.GetFirstTask(); task; task = scheme.GetNextTask()) {
+        if (seen.contains(task->getId())) {
+            repeated.push_back(task);
+        }
+        seen.insert(task->getId());
+    }
+    for (MonitorTask* task : repeated) {
+        task->setId(scheme.NextTaskId());
+    }
+}
+
+}  // namespace
+
 int CClientDocuments::loadMonitorScheme() {
     std::vector<char> text;
     if (readBlock(kMonitorSchemeBlock, &text)) {
         m_monitorSchemeReadCode = m_monitorScheme.Parse(text.data());
+        giveRepeatedIdsFreeOnes(m_monitorScheme);
     }
     return 0;
 }

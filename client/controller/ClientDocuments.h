@@ -58,7 +58,8 @@ public:
     void setAlarmEdited(AlarmBlock block, bool edited);
     bool alarmEdited(AlarmBlock block) const;
     // Block 1 into the monitor scheme; 0. A block that cannot be read leaves the scheme as it
-    // was; a read that stops early keeps what it read before, and its code (see below).
+    // was; a read that stops early keeps what it read before, and its code (see below). A task
+    // whose id an earlier task holds takes a free id.
     int loadMonitorScheme();
     void reloadMonitorScheme();
     // 0 after a complete read of block 1 (or none yet); else the code that stopped the last read.

@@ -2,6 +2,8 @@
 // simulated platform: a read that stopped early is never uploaded, new tours take ids no tour
 // holds, tour names stay unique, and the running tour's rows stay whenever it was started.
 
+#include <QAction>
+
 #include "client/controller/ClientDocuments.h"
 #include "client/foundation/WireText.h"
 #include "tests/client/tour/TourPageFixture.h"
@@ -9,6 +11,21 @@
 namespace {
 
 using TourDocumentTest = TourPageTest;
+
+// The server holds "alpha" (id 2, one window) and "beta" (id 3, four windows) and no other tour,
+// with the id counter at 3.
+void expectAlphaAndBeta(const XMLMonitorSchemeParser& stored) {
+    const MonitorTask* alpha = stored.FindTaskByName("alpha");
+    const MonitorTask* beta = stored.FindTaskByName("beta");
+    ASSERT_NE(alpha, nullptr);
+    ASSERT_NE(beta, nullptr);
+    EXPECT_EQ(alpha->getId(), 2);
+    EXPECT_EQ(alpha->GetWindowCount(), 1);
+    EXPECT_EQ(beta->getId(), 3);
+    EXPECT_EQ(beta->GetWindowCount(), 4);
+    EXPECT_EQ(stored.GetTaskCount(), 2);
+    EXPECT_EQ(stored.GetIdCreator(), 3);
+}
 
 // The reader stops at the second tour's second camera (it lacks its stay time): the scheme holds
 // "first" and half of "second", and "third" is not read at all. Neither save may send that: it
@@ -61,16 +78,23 @@ TEST_F(TourDocumentTest, ANewTourTakesAnIdNoTourHolds) {
     clickSaveCurrent();
     ASSERT_EQ(lastBoxText(), ui("Tip.Upload successfully!"));
 
-    const auto stored = storedScheme();
-    MonitorTask* alpha = stored->FindTaskByName("alpha");
-    MonitorTask* beta = stored->FindTaskByName("beta");
-    ASSERT_NE(alpha, nullptr);
-    ASSERT_NE(beta, nullptr);
-    EXPECT_EQ(alpha->getId(), 2);
-    EXPECT_EQ(alpha->GetWindowCount(), 1);
-    EXPECT_EQ(beta->getId(), 3);
-    EXPECT_EQ(beta->GetWindowCount(), 4);
-    EXPECT_EQ(stored->GetTaskCount(), 2);
+    expectAlphaAndBeta(*storedScheme());
+}
+
+// A server may hold two tours of one id (saved by a client that reused an id): the second takes
+// a free id as it is read, so "Save all" keeps both and each menu entry has a tour of its own.
+TEST_F(TourDocumentTest, ToursSharingAStoredIdAreBothKept) {
+    m_platform->Cms().SetUserData(
+        "<MonitorScheme><Tasks idCreator=\"2\"><Task id=\"2\" name=\"alpha\" windows=\"1\" />"
+        "<Task id=\"2\" name=\"beta\" windows=\"4\" /></Tasks></MonitorScheme>");
+    openEditor();
+    const QList<QAction*> actions = m_client->monitorPlanActions();
+    ASSERT_EQ(actions.size(), 2);
+    EXPECT_NE(actions.at(0)->data(), actions.at(1)->data());
+    clickSaveAll();
+    ASSERT_EQ(lastBoxText(), ui("Tip.Upload successfully!"));
+
+    expectAlphaAndBeta(*storedScheme());
 }
 
 // Escape closes a new tour's name editor with the name the row was given, which is unique: two
