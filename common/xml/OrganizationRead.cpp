@@ -2,6 +2,11 @@
 // in the plain form and by the TinyXML tree otherwise. Each element's attributes are a table: the
 // reader checks the required ones in table order (the first missing one gives its code) before it
 // creates the node.
+// The file runs past 600 lines: the tree reader, the pull reader, the plain-form decoder and its
+// one-walk check all read through the same attribute tables (ReadRule rows, their stores and
+// required codes), which live here once so that every reading of an attribute stays beside them.
+// CheckTag runs past 60 lines: it is one walk over a tag's bytes on the hot path of a first build,
+// whose state (the names seen, the other names, the tag's kept form) stays in its locals.
 
 #include <tinyxml.h>
 
