@@ -14,6 +14,7 @@
 #include <cstdio>
 #include <cstring>
 #include <mutex>
+#include <system_error>
 #include <thread>
 
 #include "client/foundation/AppFolders.h"
@@ -62,6 +63,12 @@ public:
         }
         m_processor.Disconnect();
         report();
+    }
+
+    // The download never ran (no thread could be made for it): its file goes, nothing is told.
+    void discard() {
+        giveUp();
+        end(kPicServerFailed);
     }
 
     // The owner gives the download up (its thread): nothing is emitted after this returns.
@@ -243,6 +250,13 @@ int CPicFileDownload::start(const char* url, const char* pictureName) {
     m_transfer = std::make_shared<picdownload::Transfer>(this, QByteArray(url ? url : ""),
                                                          folder + QLatin1Char('/') + name, tempPath,
                                                          file, m_waitMs, m_pollSliceMs);
-    std::thread([transfer = m_transfer] { transfer->run(); }).detach();
+    try {
+        std::thread([transfer = m_transfer] { transfer->run(); }).detach();
+    } catch (const std::system_error&) {
+        // The process is out of threads: the host goes on, the picture counts as failed.
+        m_transfer->discard();
+        m_transfer.reset();
+        return kPicServerFailed;
+    }
     return kPicDownloaded;
 }

@@ -57,7 +57,8 @@ public:
 
     // Starts downloading url into the maps folder under pictureName (from localPictureName).
     // 0 when started: the outcome follows as finished or failed. kPicFileNotOpened when the
-    // name is refused or the temporary file cannot be made (nothing started, nothing emitted).
+    // name is refused or the temporary file cannot be made, kPicServerFailed when no thread can
+    // be made for it (nothing started, nothing emitted).
     int start(const char* url, const char* pictureName);
 
     // The file name bytes for a picture name: the locale's encoding when it can encode the
