@@ -322,8 +322,9 @@ void CAlarmLinkVideoDlg::timerEvent(QTimerEvent* event) {
             idle = false;
         }
     }
-    // A close announces videoClosed, whose receivers may end windows and their records: each
-    // record is looked up again.
+    // A close announces videoClosed, whose receivers may end windows and their records (or the
+    // pop-up): each record is looked up again, and nothing of a pop-up that went is touched.
+    const QPointer<CAlarmLinkVideoDlg> self(this);
     for (HWND window : expired) {
         if (CPlayWndInfo* info = registry->alarmWindows().value(window)) {
             // A window whose open failed plays nothing to close: it no longer counts either.
@@ -331,7 +332,7 @@ void CAlarmLinkVideoDlg::timerEvent(QTimerEvent* event) {
             client->onCloseVideo(window);
         }
     }
-    if (idle) {
+    if (self && idle) {
         takeNextAlarm();
     }
 }
@@ -366,8 +367,12 @@ void CAlarmLinkVideoDlg::takeNextAlarm() {
     if (!rule) {
         return;
     }
+    // The opening may have ended the pop-up (see showLinkVideo): its fields went with it.
+    const QPointer<CAlarmLinkVideoDlg> self(this);
     showLinkVideo(rule);
-    updateWaitingInfo();
+    if (self) {
+        updateWaitingInfo();
+    }
 }
 
 void CAlarmLinkVideoDlg::updateWaitingInfo() {

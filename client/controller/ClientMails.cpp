@@ -53,8 +53,15 @@ const char* const kMailFailureKeys[] = {
 
 }  // namespace
 
-void CClient::onEmailCfgErr(int code, QString, int, QString, QString, QString, QString detail) {
-    // Why the step failed is for the log; the notice names the step.
+void CClient::onEmailCfgErr(int code, QString, int, QString, QString password, QString,
+                            QString detail) {
+    // Why the step failed is for the log; the notice names the step. A server may echo the line
+    // it refused: the password, as typed or as sent, never reaches the log.
+    if (!password.isEmpty()) {
+        const QString mask = QStringLiteral("***");
+        detail.replace(password, mask);
+        detail.replace(QString::fromLatin1(password.toUtf8().toBase64()), mask);
+    }
     const QString line =
         QStringLiteral("Alarm mail failed at step %1: %2")
             .arg(code)

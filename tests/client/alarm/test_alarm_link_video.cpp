@@ -229,6 +229,8 @@ TEST_F(AlarmVideoTest, WaitingAlarmsPlayAfterTheLinkIsBack) {
     ASSERT_TRUE(QtWaitUntil([&] { return counter.ticks() >= 3; }));
     EXPECT_EQ(waiting(), (QStringList{"car-1-2/3", "ipc-1/3"}));
     EXPECT_EQ(fields(), (QStringList{"2", "car-1:rear", "van-1:y"}));
+    dlg->nextButton()->click();  // the button takes nothing either while the link is down
+    EXPECT_EQ(waiting(), (QStringList{"car-1-2/3", "ipc-1/3"}));
     restoreServerLink();
     ASSERT_TRUE(waitAlarmPlaying({"", "van-1-2"}));
     EXPECT_EQ(waiting(), QStringList{"ipc-1/3"});

@@ -417,4 +417,26 @@ TEST_F(EmailConfigDlgTest, ARefusedCertificateIsLoggedWithItsReason) {
     EXPECT_TRUE(peer.messages().empty());
 }
 
+// A server that echoes the line it refused would put the password into the detail, as typed or
+// as sent (in base64): the logged line keeps the rest of the detail and masks both.
+TEST_F(EmailConfigDlgTest, ALoggedFailureNeverHoldsThePassword) {
+    const QString password = QStringLiteral("s3cret-Pw");
+    const QString sent = QString::fromLatin1(password.toUtf8().toBase64());
+    CClient::instance()->onEmailCfgErr(
+        5, QStringLiteral("localhost"), 25, QStringLiteral("alarm@example.test"), password,
+        QStringLiteral("duty@example.test"),
+        QStringLiteral("535 refused \"%1\" (%2)").arg(sent, password));
+    QFile log(m_appDir + QStringLiteral("/ErrorLog.txt"));
+    QByteArray logged;
+    ASSERT_TRUE(sendral::test::QtWaitUntil([&] {
+        logged = log.open(QIODevice::ReadOnly) ? log.readAll() : QByteArray();
+        log.close();
+        return logged.contains("Alarm mail failed at step 5");
+    })) << logged.constData();
+    EXPECT_TRUE(logged.contains("Alarm mail failed at step 5: 535 refused \"***\" (***)"))
+        << logged.constData();
+    EXPECT_FALSE(logged.contains(password.toUtf8())) << logged.constData();
+    EXPECT_FALSE(logged.contains(sent.toUtf8())) << logged.constData();
+}
+
 }  // namespace
