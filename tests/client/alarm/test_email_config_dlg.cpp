@@ -97,6 +97,16 @@ protected:
                                               findDevice("car-1"));
     }
 
+    // Waits until the error log holds the text; the log's content read last.
+    bool waitLogged(const char* text, QByteArray* logged) const {
+        QFile log(m_appDir + QStringLiteral("/ErrorLog.txt"));
+        return sendral::test::QtWaitUntil([&] {
+            *logged = log.open(QIODevice::ReadOnly) ? log.readAll() : QByteArray();
+            log.close();
+            return logged->contains(text);
+        });
+    }
+
     std::unique_ptr<CEmailConfigDlg> m_dialog;
 };
 
@@ -404,13 +414,8 @@ TEST_F(EmailConfigDlgTest, ARefusedCertificateIsLoggedWithItsReason) {
     options.certificate = SmtpPeerProcess::Certificate::ForAnotherName;
     SmtpPeerProcess peer(options);
     sendThroughDialog(peer, options);
-    QFile log(m_appDir + QStringLiteral("/ErrorLog.txt"));
     QByteArray logged;
-    ASSERT_TRUE(sendral::test::QtWaitUntil([&] {
-        logged = log.open(QIODevice::ReadOnly) ? log.readAll() : QByteArray();
-        log.close();
-        return logged.contains("certificate refused");
-    })) << logged.constData();
+    ASSERT_TRUE(waitLogged("certificate refused", &logged)) << logged.constData();
     EXPECT_TRUE(logged.contains("Alarm mail failed at step 1: certificate refused"))
         << logged.constData();
     EXPECT_FALSE(logged.contains(options.password.c_str()));
@@ -426,13 +431,8 @@ TEST_F(EmailConfigDlgTest, ALoggedFailureNeverHoldsThePassword) {
         5, QStringLiteral("localhost"), 25, QStringLiteral("alarm@example.test"), password,
         QStringLiteral("duty@example.test"),
         QStringLiteral("535 refused \"%1\" (%2)").arg(sent, password));
-    QFile log(m_appDir + QStringLiteral("/ErrorLog.txt"));
     QByteArray logged;
-    ASSERT_TRUE(sendral::test::QtWaitUntil([&] {
-        logged = log.open(QIODevice::ReadOnly) ? log.readAll() : QByteArray();
-        log.close();
-        return logged.contains("Alarm mail failed at step 5");
-    })) << logged.constData();
+    ASSERT_TRUE(waitLogged("Alarm mail failed at step 5", &logged)) << logged.constData();
     EXPECT_TRUE(logged.contains("Alarm mail failed at step 5: 535 refused \"***\" (***)"))
         << logged.constData();
     EXPECT_FALSE(logged.contains(password.toUtf8())) << logged.constData();
