@@ -34,6 +34,9 @@ void CMapView::sendTrackSoon() {
 }
 
 void CMapView::redrawPage() {
+    // The new document gets the whole track, from its first point, after the markers: what the
+    // old one had not been sent yet must not go ahead of it (nor twice).
+    m_trackSent = int(m_track.size());
     const MapScriptCalls calls(sink());
     QVector<QPair<int, QString>> byMarker;
     for (auto it = m_markers.cbegin(); it != m_markers.cend(); ++it) {

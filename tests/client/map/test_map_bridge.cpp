@@ -1,7 +1,8 @@
 // The map page bridge in a real web view, offscreen: first against a stub page that records the
 // calls it receives (each slot's call and texts, hostile names arriving intact as one argument,
-// the page's "qt" with and without an owner), then against the real map page without a tile
-// source, driven through the bridge and by mouse, with its state read back.
+// the page's "qt" with and without an owner), then against the real map page (without a tile
+// source, but for the source's way into the page), driven through the bridge and by mouse, with
+// its state read back.
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -417,6 +418,25 @@ TEST_F(MapPageTest, DragPansAndWheelZooms) {
     QApplication::sendEvent(&view, &wheel);
     EXPECT_TRUE(QtWaitUntil(
         [&] { return MapState(view).value("view").toObject().value("zoom").toInt() > zoom; }));
+}
+
+// A tile source goes to the page in its address: characters that mean something in an address
+// ("&", "+", "%", "#", "=") reach the page as they were written, and the attribution shows as
+// plain text.
+TEST_F(MapPageTest, ATileSourceReachesThePageAsWritten) {
+    MapTileSource tiles;
+    tiles.urlTemplate =
+        QStringLiteral("http://127.0.0.1:1/t/{z}/{x}/{y}.png?key=a+b%2F&style=c d&n=1#e");
+    tiles.attribution = QStringLiteral("A & B <b>x</b> 50%25 + 1");
+    answers.calls.clear();
+    view.load(maptest::MapPageUrl(tiles));
+    ASSERT_TRUE(QtWaitUntil([&] { return answers.received({"loadFailed", 0}); }));
+    EXPECT_EQ(MapState(view).value("base").toObject().value("source").toString(),
+              tiles.urlTemplate);
+    EXPECT_EQ(maptest::Evaluate(view, QStringLiteral("document.querySelector("
+                                                     "'.leaflet-control-attribution').textContent"))
+                  .toString(),
+              tiles.attribution);
 }
 
 }  // namespace

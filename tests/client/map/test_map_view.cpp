@@ -245,6 +245,23 @@ TEST_F(MapViewTest, FailedLoadLeavesNoReplayBehind) {
     EXPECT_EQ(m_recorder.callsOf("setMarker(").size(), 1);
 }
 
+// A new document while track points still wait to be sent gets the whole track once, in order.
+TEST_F(MapViewTest, ANewDocumentWhileTheTrackIsSentGetsTheWholeTrackOnce) {
+    CMapView* view = makeView(&m_recorder);
+    ASSERT_TRUE(readyAndSettled());
+    constexpr int kPoints = 10;
+    for (int i = 0; i < kPoints; ++i) {
+        view->setGpsPath(QString(), 39.5 + i, 116.25);
+    }
+    ASSERT_EQ(view->trackPointsPending(), kPoints);
+    view->loadFailed(0);  // the page's report of a reloaded document
+    ASSERT_TRUE(QtWaitUntil([&] { return view->trackPointsPending() == 0; }));
+    const QStringList sent = m_recorder.callsOf("pushPathPoint(");
+    ASSERT_EQ(sent.size(), kPoints) << sent.join(' ').toStdString();
+    EXPECT_EQ(sent.first(), "pushPathPoint(\"0\",\"39.5\",\"116.25\")");
+    EXPECT_EQ(sent.last(), "pushPathPoint(\"0\",\"48.5\",\"116.25\")");
+}
+
 // A device whose upload is switched off while the page still loads is not drawn by the replay
 // from its stored position; its next position draws it.
 TEST_F(MapViewTest, DeviceClearedWhileThePageLoadsIsNotReplayed) {
