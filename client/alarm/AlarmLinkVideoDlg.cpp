@@ -190,12 +190,17 @@ void CAlarmLinkVideoDlg::pushOneAlarmVideo(QString key, int type, bool replace) 
     if (!client || !client->localSettings()->alarmVideo) {
         return;  // with the alarm video switch off no linked camera opens, unseen or not
     }
-    if (replace) {
+    if (replace && client->cmsLink() == CClient::CmsLink::Up) {
         showLinkVideo(client->findAlarmLinkType(key, type));
         return;
     }
-    m_waiting.append({key, type});
-    if (m_waiting.size() == 1) {
+    // While the link is down no camera can open: an alarm to show at once waits first in line.
+    if (replace) {
+        m_waiting.prepend({key, type});
+    } else {
+        m_waiting.append({key, type});
+    }
+    if (replace || m_waiting.size() == 1) {
         updateWaitingInfo();
     } else {
         m_waitingCount->setText(QString::number(m_waiting.size()));

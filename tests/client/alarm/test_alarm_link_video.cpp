@@ -240,6 +240,19 @@ TEST_F(AlarmVideoTest, WaitingAlarmsPlayAfterTheLinkIsBack) {
     EXPECT_TRUE(waiting().isEmpty());
 }
 
+// An alarm to show at once that comes while the link is down waits first in line for its return.
+TEST_F(AlarmVideoTest, AnAlarmToShowAtOnceWaitsOutALostLink) {
+    openPopup(kTickMs);
+    pushed("car-1-2", kMotion);
+    loseServerLink();
+    pushed("car-1-1", kMotion, true);
+    EXPECT_EQ(waiting(), (QStringList{"car-1-1/3", "car-1-2/3"}));
+    EXPECT_EQ(alarmPlaying(4), (QStringList{"", "", "", ""}));
+    restoreServerLink();
+    ASSERT_TRUE(waitAlarmPlaying({"van-1-1"}));
+    EXPECT_EQ(waiting(), QStringList{"car-1-2/3"});
+}
+
 // Minimising closes the videos; the next alarm with linkage restores the pop-up and plays in it.
 TEST_F(AlarmVideoTest, AMinimisedPopupIsShownAgainByTheNextAlarm) {
     CAlarmLinkVideoDlg* dlg = openPopup(kNoTickMs);
