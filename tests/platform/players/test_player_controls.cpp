@@ -658,4 +658,3 @@ TEST(OsdText, ChineseCharactersDrawAsTheirGlyphs) {
         }
     }
 }
-}
