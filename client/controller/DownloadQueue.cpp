@@ -130,6 +130,7 @@ void CDownloadQueue::downloadRecord(const QString& channelId, QPair<QDateTime, Q
     auto* name = new QStandardItem(
         downloadqueue::displayName(getDeviceNameOfChannel(channelId), getChannelName(channelId),
                                    item->begin, item->end, item->picture));
+    name->setToolTip(name->text());  // the list elides a long name in its middle
     const int row = q.model.rowCount();
     q.model.appendRow({number, name, new QStandardItem(QStringLiteral("0"))});
     item->rowIndex = q.model.index(row, 0);

@@ -473,6 +473,11 @@ TEST_F(DownloadListE2eTest, ProgressTextsAndDeleteInRowOrder) {
     }
     ASSERT_EQ(model->rowCount(), 7);
     EXPECT_EQ(shown(model, 6), ui("Playback.Waiting"));
+    // A name wider than its column is elided in the list and shows whole as its tip.
+    const QModelIndex name = model->index(0, 1);
+    EXPECT_GT(list->fontMetrics().horizontalAdvance(name.data().toString()),
+              list->visualRect(name).width());
+    EXPECT_EQ(name.data(Qt::ToolTipRole).toString(), name.data().toString());
     ASSERT_TRUE(QtWaitUntil([&] { return shown(model, 1) == ui("Playback.Finished"); }));
     EXPECT_EQ(shown(model, 0), ui("Playback.download failed"));
 
