@@ -16,10 +16,12 @@ CToolPanelItem::CToolPanelItem(const QString& title, QWidget* parent) : QToolBut
     m_titleLabel->setObjectName(QStringLiteral("titleLB"));
     m_commentLabel = new QLabel(this);
     m_commentLabel->setObjectName(QStringLiteral("commentLB"));
+    // The comment wraps across the tile's width under the icon instead of running out of it.
+    m_commentLabel->setWordWrap(true);
+    m_commentLabel->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
     layout->addWidget(m_titleLabel);
+    layout->addStretch(1);
     layout->addWidget(m_commentLabel);
-    layout->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
-    layout->setSpacing(20);
     setProperty("titledAction", true);
     setProperty("subtitle", title);
 }

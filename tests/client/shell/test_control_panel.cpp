@@ -77,6 +77,31 @@ TEST_F(ControlPanelTest, TilesInRowOrderWithTheirTitlesAndTips) {
     EXPECT_EQ(p.toolPanel()->item(6), nullptr);
 }
 
+// Each tile's comment, and a longer one, wraps inside the tile under its icon, whole.
+TEST_F(ControlPanelTest, CommentsWrapInsideTheirTilesUnderTheIcon) {
+    CContralPanel& p = panel();
+    CToolPanelItem* longer = p.toolPanel()->item(5);
+    ASSERT_NE(longer, nullptr);
+    longer->setComment(QStringLiteral("Language, start-up, live view, folders and pictures"));
+    for (int id : {1, 2, 4, 5}) {
+        SCOPED_TRACE(id);
+        CToolPanelItem* tile = p.toolPanel()->item(id);
+        ASSERT_NE(tile, nullptr);
+        QLabel* label = tile->commentLabel();
+        // The text's whole wrapped box lies in the label once the tile is laid out.
+        const auto fits = [&] {
+            const QRect box = label->contentsRect();
+            return label->isVisible() &&
+                   box.contains(label->fontMetrics().boundingRect(
+                       box, Qt::TextWordWrap | Qt::AlignHCenter, label->text()));
+        };
+        EXPECT_TRUE(sendral::test::QtWaitUntil(fits));
+        EXPECT_TRUE(tile->rect().contains(label->geometry()));
+        const int iconBottom = (tile->height() + tile->iconSize().height()) / 2;
+        EXPECT_GE(label->geometry().top(), iconBottom);
+    }
+}
+
 TEST_F(ControlPanelTest, TipOfAnIdIsTheKeyItselfWithoutALanguageFile) {
     EXPECT_EQ(CToolPanel::tipKey(3), "Tip.EMapTip");
     EXPECT_EQ(CToolPanel::tipKey(6), "Tip.AnalogWallTip");
