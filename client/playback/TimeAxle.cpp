@@ -174,13 +174,30 @@ void CTimeAxle::changeEvent(QEvent* event) {
     }
 }
 
+QString CTimeAxle::dateText() const {
+    return QDateTime(m_base.date(), m_centreTime.time())
+        .toString(QStringLiteral("yyyy-MM-dd hh:mm"));
+}
+
+QRect CTimeAxle::dateRect() const {
+    const QFontMetrics metrics = fontMetrics();
+    return QRect(saturatedPixel(m_centre - 30), kDateBaseline - metrics.ascent(),
+                 metrics.horizontalAdvance(dateText()), metrics.height());
+}
+
 void CTimeAxle::paintEvent(QPaintEvent* event) {
     QFrame::paintEvent(event);
     QPainter painter(this);
     painter.setPen(Qt::gray);
-    const QDateTime title(m_base.date(), m_centreTime.time());
-    painter.drawText(saturatedPixel(m_centre - 30), 10,
-                     title.toString(QStringLiteral("yyyy-MM-dd hh:mm")));
+    const QRect date = dateRect();
+    painter.drawText(date.left(), kDateBaseline, dateText());
+    // A tick label that the date would cover is left out; its tick line stays.
+    const QFontMetrics metrics = fontMetrics();
+    const auto coversDate = [&](int x, const QString& text) {
+        return QRect(x, kTickBaseline - metrics.ascent(), metrics.horizontalAdvance(text),
+                     metrics.height())
+            .intersects(date);
+    };
 
     const QTime day(0, 0);
     const int origin = saturatedPixel(m_offset + m_centre);
@@ -192,7 +209,10 @@ void CTimeAxle::paintEvent(QPaintEvent* event) {
         const qint64 x = origin + k * m_tickStep;
         const qint64 seconds = saturatedSeconds(baseSeconds + k * m_tickSeconds);
         const QTime label = day.addSecs(static_cast<int>(((seconds % 86400) + 86400) % 86400));
-        painter.drawText(static_cast<int>(x), 20, label.toString(QStringLiteral("hh:mm")));
+        const QString text = label.toString(QStringLiteral("hh:mm"));
+        if (!coversDate(static_cast<int>(x), text)) {
+            painter.drawText(static_cast<int>(x), kTickBaseline, text);
+        }
         const int line = static_cast<int>(lineOf(x));
         painter.drawLine(line, 21, line, 30);
     };

@@ -22,6 +22,9 @@ public:
     static constexpr double kNarrowestSpan = 720;
     static constexpr int kTickCount = 12;
     static constexpr int kZoomLevels = 8;
+    // Baselines of the date over the ruler and of the tick labels.
+    static constexpr int kDateBaseline = 10;
+    static constexpr int kTickBaseline = 20;
     // Seconds across the axis at a zoom level (0 the widest); each a whole number of seconds
     // a tick.
     static double spanAt(int level);
@@ -56,6 +59,10 @@ public:
     int offset() const { return m_offset; }
     QDateTime baseTime() const { return m_base; }
     QDateTime centreTime() const { return m_centreTime; }
+    // The date and centre time written over the ruler ("yyyy-MM-dd hh:mm"), and the box it takes;
+    // tick labels are left out there.
+    QString dateText() const;
+    QRect dateRect() const;
 
 protected:
     void paintEvent(QPaintEvent* event) override;

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QHash>
 #include <QImage>
 #include <QSignalSpy>
 #include <QSlider>
@@ -13,6 +14,7 @@
 #include <QTreeWidget>
 #include <QWheelEvent>
 
+#include <algorithm>
 #include <cmath>
 #include <ctime>
 
@@ -20,6 +22,7 @@
 #include "client/playback/TimeAxle.h"
 #include "client/playback/TimePanel.h"
 #include "tests/support/QtWaitUntil.h"
+#include "tests/support/TextInk.h"
 
 using sendral::test::QtWaitUntil;
 
@@ -93,6 +96,34 @@ TEST(TimeAxle, TicksAndZoomKeepTheirPlaces) {
     const QDateTime before = r->xToTime(123);
     r->zoomOutAt(123);
     EXPECT_LE(std::abs(r->xToTime(123).secsTo(before)), std::ceil(r->secondsPerPixel()));
+}
+
+TEST(TimeAxle, TheDateStandsClearOfTheTickLabels) {
+    Panel p;
+    CTimeAxle* r = p.ruler();
+    const QImage image = r->grab().toImage();
+    QHash<QRgb, int> counts;
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x) {
+            ++counts[image.pixel(x, y)];
+        }
+    }
+    // Ink: what differs from the ruler's commonest colour.
+    QImage blank(image.size(), image.format());
+    blank.fill(std::max_element(counts.begin(), counts.end()).key());
+    const auto inkIn = [&](const QRect& area) {
+        return sendral::test::changedPixels(image, blank, area);
+    };
+    const QRect date = r->dateRect();
+    ASSERT_GT(r->timeToX(at(12, 0)), date.left());
+    ASSERT_LT(r->timeToX(at(12, 0)), date.right());
+    EXPECT_GT(inkIn(date), 10);
+    // Under the date, down to the labels' baseline, no label is written ("12:00" was).
+    const int labelTop = date.bottom() + 1;
+    const int labelRows = CTimeAxle::kTickBaseline - labelTop + 1;
+    EXPECT_EQ(inkIn(QRect(date.left(), labelTop, date.width(), labelRows)), 0);
+    // Labels away from the date are written.
+    EXPECT_GT(inkIn(QRect(0, labelTop, date.left() - 10, labelRows)), 10);
 }
 
 TEST(TimeAxle, AnAxisOnePixelWidePaints) {
