@@ -143,6 +143,8 @@ void CClient::connectPrivateNotices() {
         }
     });
     connect(m_private, &CClientPrivate::captureFinished, this, &CClient::onOpenPicture);
+    connect(m_private, &CClientPrivate::talkResult, this,
+            [this](int result, int talkId, int, const QString&) { talkFailed(result, talkId); });
 }
 
 void CClient::createRecordParts() {

@@ -443,6 +443,9 @@ private:
     // The device node is being destroyed: a talk with it ends unless another node of its id
     // remains to hold it.
     void deviceDestroyed(CDevice* device);
+    // The SDK's word on a talk (its start's answer, or its end): a failure of the talk that
+    // runs releases it in the SDK, clears the device's talking mark and shows the reason.
+    void talkFailed(int result, int talkId);
     // The time of file names and recording starts (the injected clock, else now).
     QDateTime now() const;
     // Picture or record file of the window's channel: folder, escaped names, "_", time, suffix;
@@ -455,7 +458,7 @@ private:
     // channel; a failure is shown.
     void captureWindow(const CPlayWndInfo* info, const QString& marker);
     // Starts the record's local recording into the record folder ("<marker>.dav", ".mp4" or
-    // ".h264" by the device's maker) and the split check `check`. False when the channel has no
+    // ".mpg" by the device's maker) and the split check `check`. False when the channel has no
     // device or the SDK refuses (shown).
     bool startWindowRecording(CPlayWndInfo* info, const QString& marker, QTimer& check);
     // Ends the window's local recording (a failure is shown); the record is no longer

@@ -15,13 +15,19 @@ QString label(const char* key) {
 
 const QLatin1String kLineEnd("\r\n");
 
-// The type name of a device: the third part of a three-part type text ("device.type.X").
+// The type name of a device: the third part of a three-part type text ("device.type.X"), or a
+// type text of one word as it stands ("dvr", as some platforms send it); "Unknown" otherwise.
 QString deviceTypeName(const CDevice& device) {
-    const QStringList parts =
-        QString::fromLatin1(device.typeText,
-                            static_cast<int>(qstrnlen(device.typeText, sizeof device.typeText)))
-            .split(QLatin1Char('.'), Qt::KeepEmptyParts);
-    return parts.size() == 3 ? uiText(parts.at(2)) : label("Unknown");
+    const QString text = QString::fromLatin1(
+        device.typeText, static_cast<int>(qstrnlen(device.typeText, sizeof device.typeText)));
+    const QStringList parts = text.split(QLatin1Char('.'), Qt::KeepEmptyParts);
+    if (parts.size() == 3) {
+        return uiText(parts.at(2));
+    }
+    if (parts.size() == 1 && !text.trimmed().isEmpty()) {
+        return uiText(text.trimmed());
+    }
+    return label("Unknown");
 }
 
 // Record types: platform codes -> index 1..9 -> UI text key.

@@ -197,6 +197,9 @@ void CClientPrivate::dispatchStatus(const StatusMessage& m) {
         case P_CLIENT_STATUS_PLAYBACK_CLOSED:
             emit playBackClosed(m.value);
             break;
+        case P_CLIENT_STATUS_TALK:
+            emit talkResult(m.param, m.value, 0, tr8(m.text));
+            break;
         case P_CLIENT_STATUS_PRESET:
             if (m.param >= 0) {
                 emit updatePrePoint(tr8(m.handleText));

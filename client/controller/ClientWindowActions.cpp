@@ -197,6 +197,27 @@ void CClient::deviceDestroyed(CDevice* device) {
     registry->talkDevice.clear();
 }
 
+void CClient::talkFailed(int result, int talkId) {
+    CPlayWndManager* registry = CPlayWndManager::instance();
+    if (result == 0 || registry->talkDevice.isEmpty()) {
+        return;
+    }
+    const QList<CDevice*> nodes = m_deviceManager->context().devices.values(registry->talkDevice);
+    if (std::none_of(nodes.begin(), nodes.end(),
+                     [talkId](const CDevice* node) { return node->talkHandle == talkId; })) {
+        return;  // a talk stopped since, or another one
+    }
+    // The SDK keeps a failed start as its running talk until it is stopped: a later start
+    // would be refused as one already running.
+    P_Client_StopTalk(talkId);
+    for (CDevice* node : nodes) {
+        node->talking = false;
+        node->talkHandle = 0;
+    }
+    registry->talkDevice.clear();
+    CErrorMessager::showError(result);
+}
+
 void CClient::onTalk(HWND window) {
     if (CPlayWndInfo* info = CPlayWndManager::instance()->getWndInfo(window)) {
         onTalk(getDeviceIdOfChannel(info->channelId));

@@ -43,7 +43,7 @@ QString displayName(const QString& device, const QString& channel, const P_Clien
                     const P_Client_TIME& end, bool picture) {
     return QStringLiteral("%1_%2_%3_%4.%5")
         .arg(device, channel, compactTime(begin), compactTime(end),
-             picture ? QStringLiteral("jpg") : QStringLiteral("h264"));
+             picture ? QStringLiteral("jpg") : QStringLiteral("mpg"));
 }
 
 QString pictureTag(const QString& text) {
@@ -149,7 +149,7 @@ QString CDownloadQueue::downloadFile(const DownloadItem& item) const {
             .filePath(QStringLiteral("%1_%2_%3_%4_%5.jpg")
                           .arg(device, channel, begin, end, downloadqueue::pictureTag(item.text)));
     }
-    // A channel of no known device downloads as plain H.264.
+    // A channel of no known device downloads as a program stream.
     CDevice* owner = findDeviceOfChannel(item.channelId);
     const QString extension =
         QLatin1String(recordingExtension(owner ? owner->getManufacturer() : 0));

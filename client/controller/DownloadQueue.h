@@ -65,7 +65,7 @@ constexpr int kFailedCell = -1;
 QString compactTime(const P_Client_TIME& time);
 // A time in local file names: "yyyyMMddhhmmss".
 QString fileTime(const P_Client_TIME& time);
-// "<device>_<channel>_<begin>_<end>.<h264|jpg>" for the table.
+// "<device>_<channel>_<begin>_<end>.<mpg|jpg>" for the table.
 QString displayName(const QString& device, const QString& channel, const P_Client_TIME& begin,
                     const P_Client_TIME& end, bool picture);
 // The tag of a picture record's text: after its first "@" up to the next "]", escaped for a

@@ -131,14 +131,15 @@ TEST_F(ClientTextsTest, AlarmMailPieces) {
     client->sendAlarmEmail(QStringLiteral("Motion"), car, QStringLiteral("a1-2"));
     EXPECT_EQ(queued.mails().size(), 1);
 
-    // The device type names: the third of exactly three parts, else "Unknown".
+    // The device type names: the third of exactly three parts, a one-word type as it stands
+    // (a recorder of type "dvr"), else "Unknown".
     struct TypeRow {
         const char* type;
         const char* shown;
     };
-    for (const TypeRow& row :
-         {TypeRow{"device.type.AutoRegister", " Auto-registered device\r\n"},
-          TypeRow{"dvr", " Unknown\r\n"}, TypeRow{"a.b.c.d", " Unknown\r\n"}}) {
+    for (const TypeRow& row : {TypeRow{"device.type.AutoRegister", " Auto-registered device\r\n"},
+                               TypeRow{"dvr", " dvr\r\n"}, TypeRow{"a.b.c.d", " Unknown\r\n"},
+                               TypeRow{"", " Unknown\r\n"}}) {
         qstrncpy(car->typeText, row.type, sizeof car->typeText);
         client->localSettings()->offlineEmail = true;
         client->sendOfflineEmail(QStringLiteral("gone"), car);

@@ -35,7 +35,7 @@ protected:
             return at(t).toString(QStringLiteral("yyyyMMddhhmmss"));
         };
         return client->localSettings()->recordPath + QStringLiteral("/bus%587_front%47left_") +
-               stamp(from) + QLatin1Char('_') + stamp(to) + QStringLiteral(".h264");
+               stamp(from) + QLatin1Char('_') + stamp(to) + QStringLiteral(".mpg");
     }
 };
 
@@ -51,7 +51,7 @@ TEST_F(DownloadQueueE2eTest, DownloadsRunOneAfterTheOther) {
     EXPECT_EQ(model->index(1, 0).data().toString(), QStringLiteral("2"));
     EXPECT_EQ(model->index(1, 0).data(Qt::UserRole).toInt(), 2);
     EXPECT_EQ(model->index(0, 1).data().toString(),
-              QStringLiteral("bus:7_front/left_%1_%2.h264")
+              QStringLiteral("bus:7_front/left_%1_%2.mpg")
                   .arg(downloadqueue::compactTime(toSdkTime(first.first)),
                        downloadqueue::compactTime(toSdkTime(first.second))));
     bool overlapped = false;
@@ -272,7 +272,7 @@ TEST_F(DownloadQueueE2eTest, ARepeatDownloadNeverOverwritesTheFirst) {
     m_media.DropAfterFrames(0);
     queue();
     ASSERT_TRUE(QtWaitUntil([&] { return cell(client, 2) == 100; }));
-    const QString second = QFileInfo(file).completeBaseName() + QStringLiteral("(1).h264");
+    const QString second = QFileInfo(file).completeBaseName() + QStringLiteral("(1).mpg");
     EXPECT_EQ(files(), (QStringList{second, QFileInfo(file).fileName()}));
     EXPECT_TRUE(mediatest::ReadFile(file.toStdString()) == served(1000, 3000));
     EXPECT_TRUE(mediatest::ReadFile(folder.filePath(second).toStdString()) == served(1000, 3000));
@@ -294,17 +294,17 @@ TEST_F(DownloadQueueE2eTest, RemovingTheRunningDownloadLeavesNoFile) {
 TEST(DownloadQueueFiles, AFinishedFileTakesAFreeName) {
     QTemporaryDir temp;
     ASSERT_TRUE(temp.isValid());
-    const QString target = temp.path() + QStringLiteral("/a_b.h264");
+    const QString target = temp.path() + QStringLiteral("/a_b.mpg");
     const auto write = [](const QString& path, const QByteArray& bytes) {
         QFile f(path);
         return f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size();
     };
     ASSERT_TRUE(write(target, "first"));
-    ASSERT_TRUE(write(temp.path() + QStringLiteral("/a_b(1).h264"), "second"));
+    ASSERT_TRUE(write(temp.path() + QStringLiteral("/a_b(1).mpg"), "second"));
     const QString partial = downloadqueue::partialFileOf(target);
     EXPECT_EQ(partial, temp.path() + QStringLiteral("/a_b.part"));
     ASSERT_TRUE(write(partial, "third"));
-    EXPECT_EQ(moveToFreeName(partial, target), temp.path() + QStringLiteral("/a_b(2).h264"));
+    EXPECT_EQ(moveToFreeName(partial, target), temp.path() + QStringLiteral("/a_b(2).mpg"));
     EXPECT_FALSE(QFileInfo::exists(partial));
     QFile first(target);
     ASSERT_TRUE(first.open(QIODevice::ReadOnly));
@@ -420,10 +420,10 @@ TEST(DownloadQueueNames, DisplayNamesFileTimesTagsAndCells) {
     // Digits without zeros: 08:17:09 and 17:07:09 differ only in order.
     EXPECT_EQ(downloadqueue::displayName(QStringLiteral("Gate"), QStringLiteral("Cam1"), begin,
                                          evening, false),
-              QStringLiteral("Gate_Cam1_201535879_2015351779.h264"));
+              QStringLiteral("Gate_Cam1_201535879_2015351779.mpg"));
     EXPECT_EQ(downloadqueue::displayName(QStringLiteral("Gate"), QStringLiteral("Cam1"), begin, end,
                                          false),
-              QStringLiteral("Gate_Cam1_201535879_2015358179.h264"));
+              QStringLiteral("Gate_Cam1_201535879_2015358179.mpg"));
     EXPECT_EQ(downloadqueue::displayName(QStringLiteral("Gate"), QStringLiteral("Cam1"), begin, end,
                                          true),
               QStringLiteral("Gate_Cam1_201535879_2015358179.jpg"));

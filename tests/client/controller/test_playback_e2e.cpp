@@ -199,12 +199,12 @@ TEST_F(PlaybackE2eTest, SplitRecordingWhilePaused) {
         return info->recording == 1;
     }));
     const QString records = client->localSettings()->recordPath;
-    const QString first = named(records, QStringLiteral("B.h264"));
+    const QString first = named(records, QStringLiteral("B.mpg"));
     ASSERT_TRUE(QtWaitUntil([&] { return QFileInfo(first).size() > 0; })) << first.toStdString();
     client->playbackControl(window.handle, 3);
     // The split interval passes while paused: the next file opens under the playback's name.
     m_clockTime = m_clockTime.addSecs(client->localSettings()->recordSize);
-    const QString second = named(records, QStringLiteral("B.h264"));
+    const QString second = named(records, QStringLiteral("B.mpg"));
     ASSERT_TRUE(QtWaitUntil([&] { return info->recordStart == m_clockTime; }));
     EXPECT_EQ(info->recording, 1);
     EXPECT_TRUE(QFileInfo::exists(second)) << second.toStdString();
@@ -227,13 +227,13 @@ TEST_F(PlaybackE2eTest, SeekDuringARecordingGoesOnInANextFile) {
     QSignalSpy errors(CErrorMessager::instance(), &CErrorMessager::sig_showError);
     const QString stem = client->localSettings()->recordPath + QStringLiteral("/bus%587_rear_") +
                          m_clockTime.toString(QStringLiteral("yyyyMMddhhmmss"));
-    const QString first = stem + QStringLiteral("B.h264");
+    const QString first = stem + QStringLiteral("B.mpg");
     ASSERT_TRUE(QtWaitUntil([&] { return QFileInfo(first).size() > 0; })) << first.toStdString();
 
     const int moved = info->playHandle;
     client->setPlaybackPos(window.handle, at(kT0 + 600));
     ASSERT_TRUE(QtWaitUntil([&] { return info->playHandle != 0 && info->playHandle != moved; }));
-    const QString next = stem + QStringLiteral("_2B.h264");
+    const QString next = stem + QStringLiteral("_2B.mpg");
     ASSERT_TRUE(QtWaitUntil([&] { return QFileInfo(next).size() > 0; })) << next.toStdString();
     const qint64 size = QFileInfo(next).size();
     EXPECT_TRUE(QtWaitUntil([&] { return QFileInfo(next).size() > size; })) << "it grows";

@@ -156,13 +156,13 @@ TEST_F(WindowActionsE2eTest, LocalRecordingEndsByMakerAndSplits) {
     ASSERT_TRUE(openAndPlay(client, window, QStringLiteral("car-1-1")));
     client->onStartLocalRecord(window.handle);
     ASSERT_EQ(record(window)->recording, 1);
-    const QString first = tempPath("rec/bus%587_front%47left_20260504030201.h264");
+    const QString first = tempPath("rec/bus%587_front%47left_20260504030201.mpg");
     ASSERT_TRUE(QtWaitUntil([&] {
         return livewindow::FileBytes(first.toStdString()) >= livewindow::kRecordedGroupBytes;
     }));
 
     m_clockTime = m_clockTime.addSecs(1);
-    const QString second = tempPath("rec/bus%587_front%47left_20260504030202.h264");
+    const QString second = tempPath("rec/bus%587_front%47left_20260504030202.mpg");
     ASSERT_TRUE(QtWaitUntil([&] {
         return livewindow::FileBytes(second.toStdString()) >= livewindow::kRecordedGroupBytes;
     }));
@@ -171,6 +171,14 @@ TEST_F(WindowActionsE2eTest, LocalRecordingEndsByMakerAndSplits) {
     EXPECT_EQ(record(window)->recording, 0);
     for (const QString& file : {first, second}) {
         EXPECT_TRUE(probe(file).contains(QStringLiteral("h264"))) << probe(file).toStdString();
+        // An MPEG program stream, as its ".mpg" says.
+        EXPECT_EQ(QString::fromStdString(
+                      playertest::RunCommand(
+                          "ffprobe -v error -show_entries format=format_name -of csv=p=0 '" +
+                          file.toStdString() + "' 2>/dev/null"))
+                      .trimmed(),
+                  QStringLiteral("mpeg"))
+            << file.toStdString();
     }
 
     struct Row {
@@ -233,10 +241,10 @@ TEST_F(WindowActionsE2eTest, RecordingsAndSnapshotsInOneSecondGetTheirOwnFiles) 
     client->onStartLocalRecord(first.handle);
     client->onStartLocalRecord(second.handle);
     const QString name = tempPath("rec/bus%587_front%47left_");
-    const QStringList before = {name + QStringLiteral("20260504030201.h264"),
-                                name + QStringLiteral("20260504030201_2.h264")};
-    const QStringList after = {name + QStringLiteral("20260504030202.h264"),
-                               name + QStringLiteral("20260504030202_2.h264")};
+    const QStringList before = {name + QStringLiteral("20260504030201.mpg"),
+                                name + QStringLiteral("20260504030201_2.mpg")};
+    const QStringList after = {name + QStringLiteral("20260504030202.mpg"),
+                               name + QStringLiteral("20260504030202_2.mpg")};
     const auto grown = [](const QStringList& files) {
         return QtWaitUntil([&] {
             for (const QString& file : files) {
@@ -288,10 +296,24 @@ TEST_F(WindowActionsE2eTest, FluencyColourAndOsd) {
     EXPECT_EQ(channel->videoParams().colorSet, 1);
     EXPECT_EQ(channel->videoParams().brightness, 70);
     EXPECT_EQ(channel->videoParams().hue, 40);
+    // The name shows over a new video; the entry's switch hides and shows it at once.
+    const auto nameShown = [](const playertest::CapturingSink::Picture& p) {
+        int dark = 0;  // the name's dark backing at the top left, over the test pattern's bars
+        for (int x = 12; x < 40; ++x) {
+            const playertest::Rgb c = p.At(x, 12);
+            dark += c.r < 90 && c.g < 90 && c.b < 90 ? 1 : 0;
+        }
+        return dark > 14;
+    };
+    EXPECT_TRUE(window.Until(nameShown));
     client->onOSD(window.handle);
     EXPECT_EQ(record(window)->osd, 1);
     client->onOSD(window.handle);
     EXPECT_EQ(record(window)->osd, 0);
+    EXPECT_TRUE(window.Until([&](const auto& p) { return !nameShown(p); })) << "hidden";
+    client->onOSD(window.handle);
+    EXPECT_EQ(record(window)->osd, 1);
+    EXPECT_TRUE(window.Until(nameShown)) << "shown again";
     EXPECT_EQ(m_boxes.size(), 1);
 }
 
@@ -448,6 +470,26 @@ TEST_F(WindowActionsE2eTest, TalkEndsWhenItsDeviceIsRemoved) {
     client->onTalk(QStringLiteral("car-1"));
     EXPECT_EQ(registry->talkDevice, QStringLiteral("car-1"));
     EXPECT_TRUE(findDevice("car-1")->talking);
+}
+
+// A talk the platform refuses (no talk address for the single-node camera): the reason is shown,
+// the device is not marked talking (the menus show the entry unticked), and the next talk starts
+// instead of being refused as one already running.
+TEST_F(WindowActionsE2eTest, RefusedTalkShowsItsReasonAndLeavesNoTalkBehind) {
+    CClient* client = loggedIn();
+    CPlayWndManager* registry = CPlayWndManager::instance();
+    client->onTalk(QStringLiteral("ipc-1"));
+    ASSERT_TRUE(QtWaitUntil([&] { return !m_boxes.isEmpty(); })) << "the refusal is told";
+    EXPECT_EQ(m_boxes.at(0).kind, ModalBoxKind::Critical);
+    EXPECT_FALSE(m_boxes.at(0).text.isEmpty());
+    EXPECT_FALSE(findDevice("ipc-1")->talking);
+    EXPECT_TRUE(registry->talkDevice.isEmpty());
+
+    client->onTalk(QStringLiteral("car-1"));
+    ASSERT_TRUE(QtWaitUntil([&] { return m_platform->Cms().Talks().size() == 1; }));
+    EXPECT_EQ(m_platform->Cms().Talks().at(0).target, "car-1");
+    EXPECT_TRUE(findDevice("car-1")->talking);
+    EXPECT_EQ(m_boxes.size(), 1);
 }
 
 }  // namespace
