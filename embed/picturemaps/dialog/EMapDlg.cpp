@@ -234,6 +234,28 @@ void CEMapDlg::rebuild(const QByteArray& text) {
     m_model.clear();
     emaptree::fill(
         &m_model, maps, [this](const QString& id) { return m_view->findImage(id); }, m_icons);
+    // Nothing shown yet: the first map shows, rather than an empty view until one is clicked.
+    if (m_view->currentMapId().isEmpty()) {
+        const QModelIndex first = firstMapRow(&m_model);
+        if (first.isValid()) {
+            m_view->showMap(first.data(itemrole::MapId).toString());
+            m_tree->setCurrentSourceIndex(first);
+        }
+    }
+}
+
+QModelIndex CEMapDlg::firstMapRow(const QAbstractItemModel* model, const QModelIndex& parent) {
+    for (int row = 0; row < model->rowCount(parent); ++row) {
+        const QModelIndex index = model->index(row, 0, parent);
+        if (index.data(itemrole::NodeType).toString() == QLatin1String(nodetype::MapRow)) {
+            return index;
+        }
+        const QModelIndex below = firstMapRow(model, index);
+        if (below.isValid()) {
+            return below;
+        }
+    }
+    return QModelIndex();
 }
 
 void CEMapDlg::onTreeItemClicked(const QModelIndex& index) {

@@ -62,6 +62,9 @@ public slots:
 private:
     void buildForm();
     void rebuild(const QByteArray& text);
+    // The first picture-map row of the tree, depth-first; invalid when there is none.
+    static QModelIndex firstMapRow(const QAbstractItemModel* model,
+                                   const QModelIndex& parent = QModelIndex());
     void createView();
     QString cameraOfInput(const QString& inputId) const;
 

@@ -46,6 +46,9 @@ TEST_F(EMapDlgTest, TheDocumentFillsTheTreeAndClicksShowMapsAndMarkers) {
     ASSERT_TRUE(yard.isValid());
     EXPECT_EQ(hall.data(itemrole::NodeType).toString(), QStringLiteral("Map"));
     EXPECT_EQ(hall.data(itemrole::MapId).toString(), QStringLiteral("m1"));
+    EXPECT_EQ(dlg->mapView()->currentMapId(), QStringLiteral("m1"))
+        << "the first map shows before any click";
+    EXPECT_EQ(dlg->tree()->filterModel()->mapToSource(dlg->tree()->currentIndex()), hall);
 
     // The hall's markers in document order; the unknown camera is dropped; the room is nested.
     QStringList texts;
