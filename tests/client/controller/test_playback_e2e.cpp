@@ -284,11 +284,11 @@ TEST_F(PlayByFileIntoLongTest, RecordingGoesOnIntoTheNextRange) {
                          m_clockTime.toString(QStringLiteral("yyyyMMddhhmmss"));
     ASSERT_TRUE(QtWaitUntil([&] { return info->playHandle != 0 && info->playHandle != first; }));
     EXPECT_EQ(info->recording, 1);
-    const QString next = stem + QStringLiteral("_2B.h264");
+    const QString next = stem + QStringLiteral("_2B.mpg");
     ASSERT_TRUE(QtWaitUntil([&] { return QFileInfo(next).size() > 0; })) << next.toStdString();
     const qint64 size = QFileInfo(next).size();
     EXPECT_TRUE(QtWaitUntil([&] { return QFileInfo(next).size() > size; })) << "it grows";
-    EXPECT_GT(QFileInfo(stem + QStringLiteral("B.h264")).size(), 0) << "the first file was kept";
+    EXPECT_GT(QFileInfo(stem + QStringLiteral("B.mpg")).size(), 0) << "the first file was kept";
     client->stopPlaybackRecord(window.handle);
     EXPECT_EQ(info->recording, 0);
     EXPECT_EQ(errors.count(), 0) << "the stop found its recording";
