@@ -23,6 +23,7 @@
 #include "client/foundation/ItemRoles.h"
 #include "client/foundation/ModalBox.h"
 #include "client/tour/DecoderChannelConfig.h"
+#include "client/tour/TVWallDrop.h"
 #include "client/wall/MonitorToolBar.h"
 #include "client/wall/VideoWidget.h"
 #include "client/wall/VideoWnd.h"
@@ -234,7 +235,7 @@ bool CDecoderDisplayBox::eventFilter(QObject* watched, QEvent* event) {
 
 void CDecoderDisplayBox::dropOnWindow(QDropEvent* event, HWND window) {
     const QPointer<CDecoderDisplayBox> self(this);
-    for (const itemdrag::Record& record : itemdrag::decode(event->mimeData())) {
+    for (const itemdrag::Record& record : tvwalldrop::records(event->mimeData())) {
         const int type = record.nodeType();
         if (type != nodetype::SingleNodeDevice && type != nodetype::Channel &&
             type != nodetype::ChannelType1) {

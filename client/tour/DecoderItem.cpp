@@ -13,6 +13,7 @@
 #include "client/foundation/ItemModelDrag.h"
 #include "client/services/tour/DecoderPreProgram.h"
 #include "client/tour/TVWallDrop.h"
+#include "client/widgets/DeviceFilterModels.h"
 
 namespace {
 
@@ -82,7 +83,7 @@ QRgb CDecoderItem::stateColor(int status) {
 }
 
 QStringList CDecoderItem::mimeTypes() {
-    return {QLatin1String(itemdrag::kMimeType)};
+    return {QLatin1String(itemdrag::kMimeType), QLatin1String(nodedrag::kMimeType)};
 }
 
 QRectF CDecoderItem::boundingRect() const {
@@ -251,7 +252,7 @@ void CDecoderItem::dragEnterEvent(QGraphicsSceneDragDropEvent* event) {
 }
 
 void CDecoderItem::dropEvent(QGraphicsSceneDragDropEvent* event) {
-    if (!tvwalldrop::itemTakesDrop(itemdrag::decode(event->mimeData()))) {
+    if (!tvwalldrop::itemTakesDrop(tvwalldrop::records(event->mimeData()))) {
         event->ignore();
         return;
     }

@@ -65,6 +65,7 @@ public:
     // The dotted outline between a left press and its release on an editable item, else null.
     QGraphicsRectItem* outline() const { return m_outline; }
 
+    // The drag formats the wall reads: the item models' list and a device tree's row.
     static QStringList mimeTypes();
     // The fill of a decoder in that online state: grey when 0 (offline), else blue.
     static QRgb stateColor(int status);

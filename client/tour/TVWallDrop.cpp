@@ -5,6 +5,20 @@
 #include <QSet>
 
 #include "client/foundation/ItemRoles.h"
+#include "client/widgets/DeviceFilterModels.h"
+
+QVector<itemdrag::Record> tvwalldrop::records(const QMimeData* data) {
+    const QVector<itemdrag::Record> list = itemdrag::decode(data);
+    QString id;
+    int type = -1;
+    if (!list.isEmpty() || !nodedrag::decode(data, &id, &type))
+        return list;
+    itemdrag::Record row;
+    row.column = 0;
+    row.roles.insert(itemrole::NodeId, id);
+    row.roles.insert(itemrole::NodeType, type);
+    return {row};
+}
 
 tvwalldrop::DropPlan tvwalldrop::planDrop(const QVector<itemdrag::Record>& records,
                                           const QPointF& point,

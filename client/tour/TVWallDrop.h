@@ -10,6 +10,8 @@
 
 #include "client/foundation/ItemModelDrag.h"
 
+class QMimeData;
+
 // The drop rules of the TV-wall scene as plain functions over the decoded drag records, so that
 // they are tested without a drag.
 namespace tvwalldrop {
@@ -32,6 +34,11 @@ struct DropPlan {
     QVector<Placement> placements;  // in record order, all at the drop point
     DropEnd end = DropEnd::AllPlaced;
 };
+
+// The records a drag carries: the item models' standard list, or the one row a device tree's
+// drag carries in the trees' own format (what the decoder and camera trees of the decoder page
+// give). None when the data holds neither.
+QVector<itemdrag::Record> records(const QMimeData* data);
 
 // The decoders to place for a drop at `point` (scene coordinates, truncated): each record of
 // node type 2 in order, until a record of another type or a decoder already on the wall (as

@@ -102,9 +102,9 @@ void QTVWallScene::dragEnterEvent(QGraphicsSceneDragDropEvent* event) {
         return;
     }
     QGraphicsScene::dragEnterEvent(event);
-    const QMimeData* data = event->mimeData();
-    if (data && data->hasFormat(mimeTypes().first())) {
-        m_dragAccepted = tvwalldrop::carriesDecoders(itemdrag::decode(data));
+    const QVector<itemdrag::Record> records = tvwalldrop::records(event->mimeData());
+    if (!records.isEmpty()) {
+        m_dragAccepted = tvwalldrop::carriesDecoders(records);
         event->setDropAction(Qt::IgnoreAction);
         event->accept();
     }
@@ -127,14 +127,11 @@ void QTVWallScene::placeDecoders(const QVector<tvwalldrop::Placement>& placement
 }
 
 void QTVWallScene::dropEvent(QGraphicsSceneDragDropEvent* event) {
-    const QMimeData* data = event->mimeData();
-    if (!m_program || !data)
-        return;
-    const QStringList formats = mimeTypes();
-    if (formats.isEmpty() || !data->hasFormat(formats.first()))
+    const QVector<itemdrag::Record> records = tvwalldrop::records(event->mimeData());
+    if (!m_program || records.isEmpty())
         return;
     const tvwalldrop::DropPlan plan =
-        tvwalldrop::planDrop(itemdrag::decode(data), event->scenePos(),
+        tvwalldrop::planDrop(records, event->scenePos(),
                              [this](const QString& id) { return !m_items.value(id).isNull(); });
     placeDecoders(plan.placements);
     switch (plan.end) {

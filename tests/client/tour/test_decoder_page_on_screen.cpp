@@ -4,6 +4,7 @@
 // rectangles where the scheme puts them, their colours and names, the test pattern in the
 // playing windows, the box's title and bars). The screenshot is kept as a test artefact.
 #include <QDir>
+#include <QDrag>
 #include <QGuiApplication>
 #include <QLabel>
 #include <QScreen>
@@ -14,9 +15,12 @@
 #include "tests/client/controller/ClipBars.h"
 #include "tests/client/tour/DecoderConfigPageFixture.h"
 #include "tests/platform/players/PlayerTestSupport.h"
+#include "tests/support/QtSteps.h"
+#include "tests/support/XTestPointer.h"
 
 namespace {
 
+using sendral::test::QtSteps;
 using sendral::test::QtWaitUntil;
 
 QRect onScreen(const QWidget* w) {
@@ -50,6 +54,19 @@ int pixelsNear(const QImage& shot, const QRect& area, QRgb colour) {
 }
 
 using cliptest::showsBars;
+
+// Counts the drag moves a widget receives.
+class DragMoves : public QObject {
+public:
+    explicit DragMoves(QWidget* w) { w->installEventFilter(this); }
+    int count = 0;
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override {
+        count += event->type() == QEvent::DragMove ? 1 : 0;
+        return false;
+    }
+};
 
 class DecoderPageOnScreenTest : public DecoderConfigPageTest {
 protected:
@@ -187,6 +204,44 @@ TEST_F(DecoderPageOnScreenTest, WallWithAnOfflineDecoderAndAPlayingOutputBox) {
             EXPECT_LE(colourCount(shot, frame.adjusted(4, 4, -4, -4)), 3) << "an idle window";
         }
     }
+}
+
+// A person drags the decoder from the decoder tree onto the wall of a new scheme, the pointer
+// driven through the X server (the drag and its drop go through the window system's protocol):
+// the decoder is on the wall where it was let go, and the tree keeps its row.
+TEST_F(DecoderPageOnScreenTest, DecoderDraggedFromTheTreeOntoTheWallIsAdded) {
+    ASSERT_EQ(QGuiApplication::platformName(), "xcb") << "runs under Xvfb";
+    sendral::test::XTestPointer pointer;
+    ASSERT_TRUE(pointer.connected());
+    openPage();
+    newScheme(QStringLiteral("Hall"));
+    ASSERT_TRUE(m_page->isEditing());
+    const QString decoder = QStringLiteral("dec1-1");
+    ASSERT_EQ(m_page->scene()->decoderItem(decoder), nullptr);
+    CMyFilterTreeView* tree = m_page->decoderTree();
+    const QPoint from = tree->viewport()->mapToGlobal(onTree(decoder));
+    QWidget* wallArea = m_page->view()->viewport();
+    const QPoint to = wallArea->mapToGlobal(wallArea->rect().center());
+    DragMoves moves(wallArea);
+    QtSteps steps({
+        {"over the row", {}, [&] { pointer.moveTo(from.x(), from.y()); }},
+        {"pressed", {}, [&] { pointer.press(); }},
+        {"the row taken",
+         [&] { return tree->currentIndex().data(itemrole::NodeId).toString() == decoder; },
+         [&] { pointer.moveTo(from.x() + 8, from.y() + 4); }},
+        {"moved on", {}, [&] { pointer.moveTo(from.x() + 24, from.y() + 8); }},
+        {"the drag runs", [&] { return tree->findChild<QDrag*>() != nullptr; },
+         [&] { pointer.moveTo((from.x() + to.x()) / 2, (from.y() + to.y()) / 2); }},
+        {"over the wall", {}, [&] { pointer.moveTo(to.x(), to.y()); }},
+        {"moved over the wall", [&] { return moves.count > 0; },
+         [&] { pointer.moveTo(to.x() + 4, to.y() + 2); }},
+        {"let go", [&] { return moves.count > 1; }, [&] { pointer.release(); }},
+    });
+    ASSERT_TRUE(QtWaitUntil([&] { return steps.done(); }));
+    ASSERT_TRUE(steps.stuck().empty()) << steps.stuck();
+    EXPECT_TRUE(QtWaitUntil([&] { return m_page->scene()->decoderItem(decoder) != nullptr; }))
+        << "the dropped decoder is on the wall";
+    EXPECT_TRUE(rowOf(tree->model(), decoder).isValid()) << "the tree keeps its row";
 }
 
 }  // namespace

@@ -4,20 +4,44 @@
 
 #include <QSignalSpy>
 
+#include "client/tour/TVWallDrop.h"
+#include "client/widgets/DeviceTreeView.h"
 #include "tests/client/tour/TVWallFixture.h"
 
 namespace {
 
-TEST_F(TVWallTest, DecoderTreeDragCarriesItsRowsInTheItemModelFormat) {
+// The wall reads both drags: the item models' list (several rows, in order) and the one row a
+// device tree's own drag carries (the decoder page's trees drag their rows that way).
+TEST_F(TVWallTest, TheWallReadsTheItemModelListAndTheDeviceTreesRow) {
+    EXPECT_EQ(m_scene->mimeTypes(),
+              (QStringList{QStringLiteral("application/x-qabstractitemmodeldatalist"),
+                           QStringLiteral("application/x-sendral-tree-node")}));
     const auto data = dragOf({QStringLiteral("dec-1"), QStringLiteral("dec-3")});
     ASSERT_NE(data, nullptr);
-    EXPECT_EQ(m_scene->mimeTypes(),
-              QStringList{QStringLiteral("application/x-qabstractitemmodeldatalist")});
-    const QVector<itemdrag::Record> records = itemdrag::decode(data.get());
+    const QVector<itemdrag::Record> records = tvwalldrop::records(data.get());
     ASSERT_EQ(records.size(), 2);
     EXPECT_EQ(records[0].nodeId(), QStringLiteral("dec-1"));
     EXPECT_EQ(records[0].nodeType(), nodetype::DecoderDeviceA);
     EXPECT_EQ(records[1].nodeId(), QStringLiteral("dec-3"));
+
+    CMyFilterTreeView tree;
+    tree.setModel(CDeviceManager::globalModelA());
+    const QModelIndex row = rowOf(tree.model(), QStringLiteral("dec-1"));
+    ASSERT_TRUE(row.isValid());
+    const std::unique_ptr<QMimeData> fromTree(tree.model()->mimeData({row}));
+    const QVector<itemdrag::Record> treeRow = tvwalldrop::records(fromTree.get());
+    ASSERT_EQ(treeRow.size(), 1);
+    EXPECT_EQ(treeRow[0].nodeId(), QStringLiteral("dec-1"));
+    EXPECT_EQ(treeRow[0].nodeType(), nodetype::DecoderDeviceA);
+    EXPECT_TRUE(tvwalldrop::records(nullptr).isEmpty());
+
+    // Entered and dropped on the editable wall, the tree's row places the decoder.
+    m_scene->loadProgram(m_program);
+    m_scene->setEditable(true);
+    EXPECT_TRUE(drag(QEvent::GraphicsSceneDragEnter, fromTree.get(), QPointF(40, 30)));
+    EXPECT_TRUE(drag(QEvent::GraphicsSceneDragMove, fromTree.get(), QPointF(40, 30)));
+    EXPECT_TRUE(dropAt(fromTree.get(), QPointF(40, 30)));
+    EXPECT_NE(m_scene->decoderItem(QStringLiteral("dec-1")), nullptr);
 }
 
 TEST_F(TVWallTest, DropPlanIsDecidedFromTheRecordsAndTheWallAlone) {
