@@ -86,7 +86,7 @@ CAlarmLinkVideoDlg::CAlarmLinkVideoDlg(QWidget* parent) : QFrame(parent) {
     buildForm();
     resize(kInitialSize);
     registerObject(QStringLiteral("AlarmWnd"), m_wall);
-    if (auto* manager = qobject_cast<CAlarmManager*>(findObject(QStringLiteral("AlarmManager")))) {
+    if (auto* manager = CClient::alarms()) {
         connect(manager, &CAlarmManager::alarmLinkVideo, this,
                 &CAlarmLinkVideoDlg::pushOneAlarmVideo);
     }
@@ -103,7 +103,7 @@ CAlarmLinkVideoDlg::~CAlarmLinkVideoDlg() {
     if (CClient* client = CClient::existing()) {
         disconnect(client, nullptr, this, nullptr);
     }
-    if (QObject* manager = findObject(QStringLiteral("AlarmManager"))) {
+    if (CAlarmManager* manager = CClient::alarms()) {
         disconnect(manager, nullptr, this, nullptr);
     }
 }

@@ -4,11 +4,11 @@
 
 #include <QSound>
 
-#include "client/foundation/ObjectRegistry.h"
+#include "client/controller/Client.h"
 #include "client/services/alarm/AlarmManager.h"
 
 void installAlarmSoundPlayer() {
-    if (auto* manager = qobject_cast<CAlarmManager*>(findObject(QStringLiteral("AlarmManager")))) {
+    if (auto* manager = CClient::alarms()) {
         manager->setSoundPlayer([](const QString& path) { QSound::play(path); });
     }
 }

@@ -1,6 +1,6 @@
 #pragma once
 // The alarm sound of the desktop: the alarm manager plays its sound files through QSound.
 
-// Gives the alarm manager registered as "AlarmManager" the player that plays a sound file once
+// Gives the controller's alarm manager (CClient::alarms()) the player that plays a sound file once
 // with QSound, without blocking; nothing when there is no manager. GUI thread.
 void installAlarmSoundPlayer();

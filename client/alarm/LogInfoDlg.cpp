@@ -14,7 +14,6 @@
 #include "client/controller/windows/PlayWndManager.h"
 #include "client/foundation/InitLanguage.h"
 #include "client/foundation/LogInfo.h"
-#include "client/foundation/ObjectRegistry.h"
 #include "client/services/alarm/AlarmManager.h"
 #include "client/services/alarm/LogTrim.h"
 #include "client/widgets/DialogFrame.h"
@@ -77,7 +76,7 @@ CLogInfoDlg::CLogInfoDlg(QWidget* parent)
     setUpForm();
     connect(m_pages, &QButtonGroup::idClicked, this, &CLogInfoDlg::onChangePage);
     connect(m_ui->m_tableAlarm, &QTableWidget::cellClicked, this, &CLogInfoDlg::onCellClicked);
-    if (auto* alarms = qobject_cast<CAlarmManager*>(findObject(QStringLiteral("AlarmManager")))) {
+    if (auto* alarms = CClient::alarms()) {
         connect(alarms, &CAlarmManager::alarmLog, this, &CLogInfoDlg::onAlarmLog);
     }
     if (CClient* client = CClient::existing()) {

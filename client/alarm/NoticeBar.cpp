@@ -9,7 +9,6 @@
 #include "client/controller/windows/PlayWndManager.h"
 #include "client/foundation/InitLanguage.h"
 #include "client/foundation/LogInfo.h"
-#include "client/foundation/ObjectRegistry.h"
 #include "client/services/alarm/AlarmManager.h"
 #include "client/widgets/RollingFrame.h"
 
@@ -28,7 +27,7 @@ CNoticeBar::CNoticeBar(QWidget* parent) : QFrame(parent), m_rolling(new CRolling
     layout->setContentsMargins(0, 5, 20, 5);
     layout->addWidget(m_rolling);
     connect(m_rolling, &CRollingFrame::clicked, this, &CNoticeBar::clicked);
-    if (auto* alarms = qobject_cast<CAlarmManager*>(findObject(QStringLiteral("AlarmManager")))) {
+    if (auto* alarms = CClient::alarms()) {
         connect(alarms, &CAlarmManager::alarmLog, this, &CNoticeBar::onAlarmLog);
     }
     if (CClient* client = CClient::existing()) {

@@ -63,6 +63,10 @@ bool CClient::isRunning() {
     return g_running;
 }
 
+CAlarmManager* CClient::alarms() {
+    return m_instance && m_instance->m_private ? m_instance->m_private->alarmManager() : nullptr;
+}
+
 CClient::CmsLink CClient::cmsLink() const {
     return m_private ? m_private->cmsLink() : CmsLink::Up;
 }

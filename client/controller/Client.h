@@ -25,6 +25,7 @@
 #include "client/controller/SdkMetaTypes.h"
 #include "client/controller/devices/DeviceTreeModel.h"
 
+class CAlarmManager;
 class CClientPrivate;
 class COrganizationPrintAhead;
 struct PrintedOrganization;
@@ -65,6 +66,10 @@ public:
     static void release();
     // True between init() and clearUp().
     static bool isRunning();
+    // The existing controller's alarm service (alarm logs, linked videos, map alarms, the alarm
+    // sound) that the pages connect to; null without a controller or once clearUp() ran. Owned
+    // by the controller; GUI thread.
+    static CAlarmManager* alarms();
 
     ~CClient() override;
 

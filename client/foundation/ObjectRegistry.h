@@ -7,7 +7,7 @@
 #include <functional>
 
 // The process-wide registry of named objects, through which pages find each other without
-// holding pointers ("MainWindow", "DisplayBox", "MonitorWnd", "AlarmManager", ...). Entries are
+// holding pointers (the video walls: "DisplayBox", "MonitorWnd", ...). Entries are
 // never removed. GUI thread.
 
 // Stores the pair, replacing an older object of that name; nothing for an empty name or a null

@@ -20,7 +20,6 @@
 #include "client/controller/windows/PlayWndManager.h"
 #include "client/foundation/EmbeddedBuild.h"
 #include "client/foundation/InitLanguage.h"
-#include "client/foundation/ObjectRegistry.h"
 #include "client/live/DisplayBox.h"
 #include "client/wall/MonitorToolBar.h"
 #include "client/wall/PTZExtendPanel.h"
@@ -282,10 +281,8 @@ void CDisplayBox::onDefaultColor() {
 
 void CDisplayBox::showFullScreen(bool on) {
     if (on) {
-        // The screen of the main window; the box's own while there is none.
-        QObject* main = findObject(QStringLiteral("MainWindow"));
-        auto* mainWidget = qobject_cast<QWidget*>(main);
-        QScreen* screen = (mainWidget ? mainWidget : static_cast<QWidget*>(this))->screen();
+        // The screen of the window that holds the box (the main window, or the box alone).
+        QScreen* screen = window()->screen();
         m_wall->setWindowFlags(Qt::Window | Qt::FramelessWindowHint);
         if (screen) {
             m_wall->setGeometry(screen->geometry());

@@ -159,7 +159,7 @@ QPoint CMainWindow::centredPosition(const QRect& available, const QSize& size) {
 }
 
 QWidget* CMainWindow::createControlPanel() {
-    return new CContralPanel(this);
+    return new CContralPanel(this, this);
 }
 
 void CMainWindow::buildTopBar() {
@@ -210,7 +210,7 @@ void CMainWindow::connectAll() {
                 qOverload<bool>(&CMainWindow::restorePreview));
         connect(client, &CClient::cmsServerStatus, this, &CMainWindow::onCmsServerStatus);
     }
-    if (auto* alarms = qobject_cast<CAlarmManager*>(findObject(QStringLiteral("AlarmManager")))) {
+    if (auto* alarms = CClient::alarms()) {
         connect(alarms, &CAlarmManager::alarmLog, this, &CMainWindow::onAlarm);
     }
     installAlarmSoundPlayer();

@@ -10,6 +10,8 @@
 #include <QPoint>
 #include <QString>
 
+#include "client/shell/pages/PanelHost.h"
+
 class CAlarmLinkVideoDlg;
 class CFloatingFrame;
 class CMainLogo;
@@ -22,7 +24,7 @@ class QStackedLayout;
 class QToolButton;
 class QVBoxLayout;
 
-class CMainWindow : public QFrame {
+class CMainWindow : public QFrame, public IPanelHost {
     Q_OBJECT
 
 public:
@@ -62,9 +64,9 @@ signals:
 public slots:
     // A closable tab and a page; the tab id, or -1 (nothing added) for an empty title or no page.
     // The page is not shown; callers follow with setCurrentPanel().
-    int addPanel(const QString& title, QWidget* page);
+    int addPanel(const QString& title, QWidget* page) override;
     // Shows an added page and selects (and shows again) its tab.
-    void setCurrentPanel(QWidget* page);
+    void setCurrentPanel(QWidget* page) override;
     void onMapMode();
     void switchPanel(int id);
     // A later start of the program asks to be shown: the main window, or in the multi-screen

@@ -8,7 +8,6 @@
 #include "client/foundation/InitLanguage.h"
 #include "client/foundation/ItemRoles.h"
 #include "client/foundation/LogInfo.h"
-#include "client/foundation/ObjectRegistry.h"
 #include "client/foundation/WireText.h"
 #include "common/xml/AlarmEnable.h"
 #include "common/xml/AlarmGlobal.h"
@@ -73,9 +72,7 @@ T* call(const std::function<T*()>& f) {
 
 }  // namespace
 
-CAlarmManager::CAlarmManager(QObject* parent) : QObject(parent) {
-    registerObject(QStringLiteral("AlarmManager"), this);
-}
+CAlarmManager::CAlarmManager(QObject* parent) : QObject(parent) {}
 
 QDateTime CAlarmManager::now() const {
     return m_context.now ? m_context.now() : QDateTime::currentDateTime();

@@ -45,8 +45,8 @@ struct AlarmManagerContext {
 using AlarmSoundPlayer = std::function<void(const QString& path)>;
 
 // The one place where a pushed alarm becomes the client's reactions. Created by the controller's
-// callback receiver with it as parent; registers itself as "AlarmManager", where the pages find
-// it and connect to its signals. It keeps nothing between alarms: the documents it reads are the
+// callback receiver with it as parent; the pages reach it through CClient::alarms() and connect
+// to its signals. It keeps nothing between alarms: the documents it reads are the
 // controller's current ones, so an edit counts from the next alarm. GUI thread.
 class CAlarmManager : public QObject {
     Q_OBJECT

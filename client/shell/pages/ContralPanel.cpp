@@ -8,8 +8,8 @@
 #include "client/alarm/config/AlarmConfigPanel.h"
 #include "client/foundation/EmbeddedBuild.h"
 #include "client/foundation/InitLanguage.h"
-#include "client/foundation/ObjectRegistry.h"
 #include "client/shell/pages/LocalConfigPanel.h"
+#include "client/shell/pages/PanelHost.h"
 #include "client/shell/pages/ToolPanel.h"
 #include "client/tour/DecCofingPanel.h"
 #include "client/tour/TourTaskManagePanel.h"
@@ -44,13 +44,10 @@ QString tabTitle(int tileId) {
 // The page of the tile: the one created earlier, or a new one without a parent that the main
 // window is given as a closable tab.
 template <typename Page>
-QWidget* pageOf(QPointer<Page>& slot, QObject* mainWindow, int tileId) {
+QWidget* pageOf(QPointer<Page>& slot, IPanelHost* host, int tileId) {
     if (!slot) {
         slot = new Page(nullptr);
-        int id = -1;
-        QMetaObject::invokeMethod(mainWindow, "addPanel", Qt::DirectConnection,
-                                  Q_RETURN_ARG(int, id), Q_ARG(QString, tabTitle(tileId)),
-                                  Q_ARG(QWidget*, slot.data()));
+        host->addPanel(tabTitle(tileId), slot.data());
     }
     return slot.data();
 }
@@ -66,7 +63,7 @@ void CContralPanel::setMapDialogFactory(MapDialogFactory factory) {
     mapDialogFactory() = std::move(factory);
 }
 
-CContralPanel::CContralPanel(QWidget* parent) : QFrame(parent) {
+CContralPanel::CContralPanel(QWidget* parent, IPanelHost* host) : QFrame(parent), m_host(host) {
     setObjectName(QStringLiteral("ContralPanel"));
     auto* layout = new QVBoxLayout(this);
     layout->setSpacing(0);
@@ -109,34 +106,31 @@ QWidget* CContralPanel::page(int id) const {
 }
 
 void CContralPanel::onSwitchPanel(int id) {
-    // The main window is reached by name and by class name, so that this page does not depend
-    // on the window that hosts it.
-    QObject* mainWindow = findObject(QStringLiteral("MainWindow"));
-    if (!mainWindow || !mainWindow->inherits("CMainWindow")) {
+    if (!m_host) {
         return;
     }
     QWidget* shown = nullptr;
     switch (id) {
         case kAlarmTile:
-            shown = pageOf(m_alarmConfigPanel, mainWindow, id);
+            shown = pageOf(m_alarmConfigPanel, m_host, id);
             break;
         case kTourTile:
-            shown = pageOf(m_tourPanel, mainWindow, id);
+            shown = pageOf(m_tourPanel, m_host, id);
             break;
         case kDecoderTile:
-            shown = pageOf(m_decoderPanel, mainWindow, id);
+            shown = pageOf(m_decoderPanel, m_host, id);
             break;
         case kLocalConfigTile:
-            shown = pageOf(m_localConfigPanel, mainWindow, id);
+            shown = pageOf(m_localConfigPanel, m_host, id);
             break;
         case kMapTile:
-            showMapDialog(qobject_cast<QWidget*>(mainWindow));
+            // The host is the main window, a widget.
+            showMapDialog(dynamic_cast<QWidget*>(m_host));
             return;
         default:
             return;
     }
-    QMetaObject::invokeMethod(mainWindow, "setCurrentPanel", Qt::DirectConnection,
-                              Q_ARG(QWidget*, shown));
+    m_host->setCurrentPanel(shown);
 }
 
 // The picture-map dialog is no tab: a window of its own, placed once, centred over the main

@@ -7,17 +7,18 @@
 #include <functional>
 
 class CAlarmConfigPanel;
+class IPanelHost;
 class CDecCofingPanel;
 class CLocalConfigPanel;
 class CToolPanel;
 class CTourTaskManagePanel;
 
 // The page behind the main window's control-panel tab: one tile per configuration area. A
-// tile's first click creates its page without a parent and hands it to the main window (the
-// object registered as "MainWindow") as a closable tab; every click shows that page and its tab
-// again. The main window owns the pages. In the embedded build a map tile follows the tour
-// tile: its first click creates the picture-map dialog, a window of its own with this panel as
-// parent, centred over the main window; every click raises and shows it.
+// tile's first click creates its page without a parent and hands it to its panel host (the main
+// window that built the panel) as a closable tab; without a host a tile does nothing; every click
+// shows that page and its tab again. The main window owns the pages. In the embedded build a map
+// tile follows the tour tile: its first click creates the picture-map dialog, a window of its own
+// with this panel as parent, centred over the host; every click raises and shows it.
 class CContralPanel : public QFrame {
     Q_OBJECT
 public:
@@ -32,7 +33,8 @@ public:
     // Creates the picture-map dialog with the given parent (the embeddable library has it).
     using MapDialogFactory = std::function<QWidget*(QWidget* parent)>;
 
-    explicit CContralPanel(QWidget* parent);
+    // The host outlives the panel; null: a tile opens nothing.
+    CContralPanel(QWidget* parent, IPanelHost* host);
 
     // Set by the embeddable library before its user interface is built; GUI thread. Without one
     // the map tile does nothing.
@@ -47,6 +49,8 @@ public slots:
 
 private:
     void showMapDialog(QWidget* mainWindow);
+
+    IPanelHost* m_host;
 
     CToolPanel* m_toolPanel;
     QPointer<CLocalConfigPanel> m_localConfigPanel;

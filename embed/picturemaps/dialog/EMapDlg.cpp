@@ -21,7 +21,6 @@
 #include "client/foundation/IniSettings.h"
 #include "client/foundation/InitLanguage.h"
 #include "client/foundation/ItemRoles.h"
-#include "client/foundation/ObjectRegistry.h"
 #include "client/services/alarm/AlarmManager.h"
 #include "client/widgets/DeviceTreeView.h"
 #include "client/widgets/DialogFrame.h"
@@ -74,7 +73,7 @@ CEMapDlg::CEMapDlg(QWidget* parent) : QDialog(parent) {
 
     CClient* client = CClient::instance();
     connect(client, &CClient::updateEMap, this, &CEMapDlg::onUpdateMap);
-    if (auto* manager = qobject_cast<CAlarmManager*>(findObject(QStringLiteral("AlarmManager")))) {
+    if (auto* manager = CClient::alarms()) {
         connect(manager, &CAlarmManager::emapAlarm, this, &CEMapDlg::onEmapAlarm);
     }
     connect(m_filter, &FilterWidget::filterChanged, m_tree, &CMyFilterTreeView::searchActived);

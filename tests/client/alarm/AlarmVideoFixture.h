@@ -105,7 +105,7 @@ protected:
     // clock and a stay timer of `stayMs`, and the manager's sounds recorded.
     CAlarmLinkVideoDlg* openPopup(int stayMs = kTickMs) {
         m_client = loggedIn();
-        m_manager = qobject_cast<CAlarmManager*>(findObject(QStringLiteral("AlarmManager")));
+        m_manager = CClient::alarms();
         m_manager->setSoundPlayer([this](const QString& path) { m_sounds << path; });
         m_dlg = std::make_unique<CAlarmLinkVideoDlg>();
         m_dlg->setClock([this] { return m_clockTime.toSecsSinceEpoch(); });

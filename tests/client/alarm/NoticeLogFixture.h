@@ -23,7 +23,6 @@
 #include "client/controller/windows/PlayWndManager.h"
 #include "client/foundation/InitLanguage.h"
 #include "client/foundation/LogInfo.h"
-#include "client/foundation/ObjectRegistry.h"
 #include "client/services/alarm/AlarmManager.h"
 #include "client/widgets/RollingFrame.h"
 #include "client/widgets/TitleBar.h"
@@ -107,7 +106,7 @@ protected:
             return m_platform->Dms().Log().Count(CYQOP_cuConnectToDMS) > connects &&
                    storedState("car-7") == 1 && storedState("truck-3") == 1;
         }));
-        m_manager = qobject_cast<CAlarmManager*>(findObject(QStringLiteral("AlarmManager")));
+        m_manager = CClient::alarms();
         ASSERT_NE(m_manager, nullptr);
         m_host = std::make_unique<QWidget>();
         m_host->resize(800, 40);

@@ -16,7 +16,6 @@
 
 #include "client/alarm/LogInfoDlg.h"
 #include "client/alarm/NoticeBar.h"
-#include "client/foundation/ObjectRegistry.h"
 #include "client/live/CruiseCfgDlg.h"
 #include "client/map/MapDisplayBox.h"
 #include "client/map/MapOSDWidget.h"
@@ -462,18 +461,12 @@ TEST_F(LivePageTest, AnyKeyLeavesFullScreen) {
     EXPECT_EQ(keys.count(), 1);
 }
 
-// Without a main window full screen takes the box's own screen.
+// Full screen takes the screen of the window that holds the box (here the page alone).
 TEST_F(LivePageTest, FullScreenFallsBackToTheBoxScreen) {
     openPage();
-    ASSERT_EQ(findObject(QStringLiteral("MainWindow")), nullptr);
     box()->showFullScreen(true);
     EXPECT_TRUE(wall()->isWindow());
-    EXPECT_EQ(wall()->geometry(), box()->screen()->geometry());
-    box()->showFullScreen(false);
-    QWidget main;
-    registerObject(QStringLiteral("MainWindow"), &main);
-    box()->showFullScreen(true);
-    EXPECT_EQ(wall()->geometry(), main.screen()->geometry());
+    EXPECT_EQ(wall()->geometry(), box()->window()->screen()->geometry());
     QTest::keyClick(wall(), Qt::Key_Escape);
     EXPECT_FALSE(wall()->IsFullScreenMode());
 }

@@ -34,7 +34,7 @@ protected:
 
     CContralPanel& panel() {
         if (!m_panel) {
-            m_panel = std::make_unique<CContralPanel>(nullptr);
+            m_panel = std::make_unique<CContralPanel>(nullptr, nullptr);
             m_panel->resize(990, 600);
             m_panel->show();
             EXPECT_TRUE(sendral::test::WaitExposed(m_panel.get()));
@@ -118,12 +118,9 @@ TEST_F(ControlPanelTest, TipOfAnIdIsTheKeyItselfWithoutALanguageFile) {
 }
 
 TEST_F(ControlPanelTest, WithoutAMainWindowATileCreatesNothing) {
-    CContralPanel alone(nullptr);
+    CContralPanel alone(nullptr, nullptr);
     alone.show();
     ASSERT_TRUE(sendral::test::WaitExposed(&alone));
-    // Another object under the name is not a main window either.
-    QObject stranger;
-    registerObject(QStringLiteral("MainWindow"), &stranger);
     for (int id : {1, 2, 4, 5}) {
         QTest::mouseClick(alone.toolPanel()->item(id), Qt::LeftButton);
         EXPECT_EQ(alone.page(id), nullptr);

@@ -9,7 +9,6 @@
 #include "client/controller/ClientPrivate.h"
 #include "client/controller/devices/DeviceManager.h"
 #include "client/controller/windows/PlayWndManager.h"
-#include "client/foundation/ObjectRegistry.h"
 #include "client/services/alarm/AlarmManager.h"
 #include "client/services/alarm/EmailPro.h"
 #include "common/xml/AlarmEnable.h"
@@ -85,7 +84,7 @@ protected:
         ASSERT_EQ(m_client->alarmLink()->Parse(kLink), 0);
         m_client->alarmSoundFiles()[1] = QStringLiteral("/snd/lost.wav");
         m_client->alarmSoundFiles()[3] = QStringLiteral("/snd/motion.wav");
-        m_manager = qobject_cast<CAlarmManager*>(findObject(QStringLiteral("AlarmManager")));
+        m_manager = CClient::alarms();
         ASSERT_NE(m_manager, nullptr);
         m_manager->setSoundPlayer([this](const QString& path) { m_events << "sound " + path; });
         QObject::connect(m_manager, &CAlarmManager::alarmLog, [this](int id) {

@@ -166,7 +166,7 @@ protected:
             return getDeviceStatus(QLatin1String(kDvr)) == 1 &&
                    getDeviceStatus(QLatin1String(kNvr)) == 1;
         }));
-        m_manager = qobject_cast<CAlarmManager*>(findObject(QStringLiteral("AlarmManager")));
+        m_manager = CClient::alarms();
         m_panel = std::make_unique<QWidget>();
         m_dlg.reset(new CEMapDlg(m_panel.get()));
         m_dlg->show();
