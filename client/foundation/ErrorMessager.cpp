@@ -45,11 +45,13 @@ QString errorTablePath() {
 }  // namespace
 
 CErrorMessager::CErrorMessager() : m_errorTable(new CIniSettings(errorTablePath())) {
-    connect(this, SIGNAL(sig_showMessageBox(QString, QString, int)), this,
-            SLOT(onShowMessageBox(QString, QString, int)));
-    connect(this, SIGNAL(sig_showMessageBox(QString, QString)), this,
-            SLOT(onShowMessageBox(QString, QString)));
-    connect(this, SIGNAL(sig_showError(int)), this, SLOT(onShowError(int)));
+    using Typed = void (CErrorMessager::*)(const QString&, const QString&, int);
+    using Plain = void (CErrorMessager::*)(const QString&, const QString&);
+    connect(this, static_cast<Typed>(&CErrorMessager::sig_showMessageBox), this,
+            static_cast<Typed>(&CErrorMessager::onShowMessageBox));
+    connect(this, static_cast<Plain>(&CErrorMessager::sig_showMessageBox), this,
+            static_cast<Plain>(&CErrorMessager::onShowMessageBox));
+    connect(this, &CErrorMessager::sig_showError, this, &CErrorMessager::onShowError);
 }
 
 CErrorMessager::~CErrorMessager() {

@@ -18,6 +18,7 @@
 #include "client/foundation/InitLanguage.h"
 #include "client/foundation/ObjectRegistry.h"
 #include "client/wall/PTZExtendPanel.h"
+#include "client/wall/PtzCtrlPanel.h"
 #include "client/wall/StreamSwitch.h"
 #include "client/wall/VideoWnd.h"
 #include "client/wall/WallSideBar.h"
@@ -258,7 +259,7 @@ void CMapDisplayBox::setPtzControlsEnabled(bool on) {
     if (!wallSideBarExists()) {
         return;
     }
-    if (QObject* ptz = wallSideBar()->ptzPanel()) {
+    if (CPtzCtrlPanel* ptz = wallSideBar()->ptzPanel()) {
         if (auto* panel = ptz->findChild<CPTZExtendPanel*>()) {
             panel->setControlsEnabled(on);
         }

@@ -121,7 +121,7 @@ CPTZButtons::CPTZButtons(QWidget* parent) : QFrame(parent) {
         button->setMask(QRegion(outline));
         button->setFocusPolicy(Qt::NoFocus);
         button->setCommand(command);
-        connect(button, SIGNAL(clicked(int, int)), this, SIGNAL(clicked(int, int)));
+        connect(button, &CCommandButton::clicked, this, &CPTZButtons::clicked);
         m_buttons.append(button);
         return button;
     };

@@ -2,6 +2,7 @@
 
 #include "client/wall/SideBar.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QCursor>
 #include <QEvent>
@@ -29,7 +30,8 @@ SideBar::SideBar(QWidget* parent) : QFrame(parent) {
     m_fade = new QPropertyAnimation(this, "fader", this);
     m_fade->setDuration(g_defaultFadeMs);
     m_fade->setEndValue(0.0f);
-    connect(m_fade, SIGNAL(finished()), this, SLOT(onAnimationFinished()));
+    connect(m_fade, &QPropertyAnimation::finished, this,
+            qOverload<>(&SideBar::onAnimationFinished));
 
     resize(sizeHint());
     setMouseTracking(true);
@@ -50,9 +52,9 @@ SideBar::SideBar(QWidget* parent) : QFrame(parent) {
 
     CInitLanguage* language = CInitLanguage::instance();
     QAction* ptz = addAction(language->getString(QStringLiteral("Title.PTZ")), QIcon());
-    connect(ptz, SIGNAL(toggled(bool)), this, SLOT(onPTZContral(bool)));
+    connect(ptz, &QAction::toggled, this, &SideBar::onPTZContral);
     QAction* colour = addAction(language->getString(QStringLiteral("Title.ColorTitle")), QIcon());
-    connect(colour, SIGNAL(toggled(bool)), this, SLOT(onColorContral(bool)));
+    connect(colour, &QAction::toggled, this, &SideBar::onColorContral);
 }
 
 SideBar::~SideBar() {
@@ -267,11 +269,11 @@ void SideBar::updatePosition() {
     }
 }
 
-QObject* SideBar::colorPanel() {
+CColorControlWidget* SideBar::colorPanel() {
     return m_colour;
 }
 
-QObject* SideBar::ptzPanel() {
+CPtzCtrlPanel* SideBar::ptzPanel() {
     return m_ptz;
 }
 

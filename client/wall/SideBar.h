@@ -47,8 +47,8 @@ public:
     void setShown(bool shown) override;
     bool isShown() const override { return m_shown; }
     void updatePosition() override;
-    QObject* colorPanel() override;
-    QObject* ptzPanel() override;
+    CColorControlWidget* colorPanel() override;
+    CPtzCtrlPanel* ptzPanel() override;
     void setColorValues(int brightness, int contrast, int saturation, int hue) override;
     void setPtzExtendPanel(QWidget* panel) override;
 

@@ -18,6 +18,7 @@
 
 #include "client/foundation/Trace.h"
 #include "client/wall/RenderFrame.h"
+#include "client/wall/VideoWidget.h"
 #include "client/wall/WallResources.h"
 #include "client/wall/WallSideBar.h"
 
@@ -74,8 +75,9 @@ QSubWidget::QSubWidget(QWidget* owner, int number) : QFrame(owner), m_number(num
     m_renderFrame->installEventFilter(this);
     m_handle = m_renderFrame->handle();
     setCursor(Qt::PointingHandCursor);
-    if (owner != nullptr) {
-        connect(this, SIGNAL(DoubleClickVideoWidget(int)), owner, SLOT(slot_dbVideoWidget()));
+    if (auto* window = qobject_cast<CVideoWidget*>(owner)) {
+        connect(this, &QSubWidget::DoubleClickVideoWidget, window,
+                &CVideoWidget::slot_dbVideoWidget);
     }
     connect(&m_hideTimer, &QTimer::timeout, this, &QSubWidget::onTimeOut);
 }

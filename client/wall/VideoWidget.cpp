@@ -9,6 +9,7 @@
 
 #include "client/wall/RenderFrame.h"
 #include "client/wall/SubWidget.h"
+#include "client/wall/VideoWnd.h"
 
 namespace {
 
@@ -54,24 +55,21 @@ CVideoWidget::CVideoWidget(QWidget* owner, int number) : QFrame(owner), m_number
     connect(this, &CVideoWidget::sig_setBtnCheck, this, &CVideoWidget::slot_setBtnCheck);
     connect(this, &CVideoWidget::sig_resetWnd, this, &CVideoWidget::slot_resetWnd);
     connect(this, &CVideoWidget::sig_wndMesInfo, this, &CVideoWidget::slot_wndMesInfo);
-    // The owner (the wall) receives by name; a plain parent that is no wall gets no relays.
-    if (owner == nullptr || owner->metaObject()->indexOfSlot("slot_setActiveWnd(void*)") < 0) {
+    // The owner, when it is a wall, receives the window's signals; a plain parent gets none.
+    auto* wall = qobject_cast<CVideoWnd*>(owner);
+    if (wall == nullptr) {
         return;
     }
-    connect(m_surface, SIGNAL(sig_RectanglePoint(void*, QPoint, QPoint)), owner,
-            SIGNAL(sig_RectanglePoint(void*, QPoint, QPoint)));
-    connect(m_surface, SIGNAL(sig_selectRegion(void*, QPoint, QPoint, int, int)), owner,
-            SIGNAL(sig_SelectRegion(void*, QPoint, QPoint, int, int)));
-    connect(this, SIGNAL(sig_activWnd(void*)), owner, SLOT(slot_setActiveWnd(void*)));
-    connect(this, SIGNAL(sig_OnBtnClick(void*, Btn_type_EX)), owner,
-            SLOT(slot_OnWndBtnClicked(void*, Btn_type_EX)));
-    connect(this, SIGNAL(sig_dbWndclick(void*)), owner, SLOT(slot_dbWndClick(void*)));
-    connect(this, SIGNAL(sig_sendPtzCommand(void*, int, int)), owner,
-            SIGNAL(sig_SendPtzCommand(void*, int, int)));
-    connect(this, SIGNAL(sig_OnMouseRightBtnClick(void*)), owner,
-            SLOT(slot_OnRightMouseClick(void*)));
-    connect(this, SIGNAL(sig_RectanglePoint(void*, QPoint, QPoint)), owner,
-            SIGNAL(sig_RectanglePoint(void*, QPoint, QPoint)));
+    connect(m_surface, &QSubWidget::sig_RectanglePoint, wall, &CVideoWnd::sig_RectanglePoint);
+    connect(m_surface, &QSubWidget::sig_selectRegion, wall, &CVideoWnd::sig_SelectRegion);
+    connect(this, &CVideoWidget::sig_activWnd, wall, &CVideoWnd::slot_setActiveWnd);
+    connect(this, &CVideoWidget::sig_OnBtnClick, wall,
+            qOverload<void*, Btn_type_EX>(&CVideoWnd::slot_OnWndBtnClicked));
+    connect(this, &CVideoWidget::sig_dbWndclick, wall, &CVideoWnd::slot_dbWndClick);
+    connect(this, &CVideoWidget::sig_sendPtzCommand, wall, &CVideoWnd::sig_SendPtzCommand);
+    connect(this, &CVideoWidget::sig_OnMouseRightBtnClick, wall,
+            &CVideoWnd::slot_OnRightMouseClick);
+    connect(this, &CVideoWidget::sig_RectanglePoint, wall, &CVideoWnd::sig_RectanglePoint);
 }
 
 CRenderFrame* CVideoWidget::renderFrame() const {

@@ -9,7 +9,9 @@
 
 #include "client/foundation/ObjectRegistry.h"
 #include "client/foundation/Trace.h"
+#include "client/wall/ColorControlWidget.h"
 #include "client/wall/ParalleTabBar.h"
+#include "client/wall/PtzCtrlPanel.h"
 #include "client/wall/SubWidget.h"
 #include "client/wall/VideoWindow.h"
 #include "client/wall/VideoWndPrivate.h"
@@ -85,15 +87,13 @@ void CVideoWnd::InitWnd(int kind, int maximum, bool multiPage) {
     if (bar == nullptr) {
         return;
     }
-    if (QObject* colour = bar->colorPanel()) {
-        connect(colour, SIGNAL(colorChanged(int, int, int, int)), this,
-                SIGNAL(colorChanged(int, int, int, int)));
-        connect(colour, SIGNAL(colorDefault(int, int, int, int)), this,
-                SIGNAL(colorDefault(int, int, int, int)));
-        connect(colour, SIGNAL(defaultColor()), this, SIGNAL(defaultColor()));
+    if (CColorControlWidget* colour = bar->colorPanel()) {
+        connect(colour, &CColorControlWidget::colorChanged, this, &CVideoWnd::colorChanged);
+        connect(colour, &CColorControlWidget::colorDefault, this, &CVideoWnd::colorDefault);
+        connect(colour, &CColorControlWidget::defaultColor, this, &CVideoWnd::defaultColor);
     }
-    if (QObject* ptz = bar->ptzPanel()) {
-        connect(ptz, SIGNAL(ptzContral(int, int)), this, SIGNAL(ptzContral(int, int)));
+    if (CPtzCtrlPanel* ptz = bar->ptzPanel()) {
+        connect(ptz, &CPtzCtrlPanel::ptzContral, this, &CVideoWnd::ptzContral);
     }
 }
 

@@ -6,7 +6,8 @@
 
 #include <QtGlobal>
 
-class QObject;
+class CColorControlWidget;
+class CPtzCtrlPanel;
 class QWidget;
 
 // What the wall uses of the side bar. The object behind it is created once, by the first render
@@ -22,11 +23,10 @@ public:
     virtual void setShown(bool shown) = 0;
     virtual bool isShown() const = 0;
     virtual void updatePosition() = 0;
-    // The shared colour panel: signals colorChanged(int,int,int,int), colorDefault(int,int,int,int)
-    // and defaultColor(). Null when there is none.
-    virtual QObject* colorPanel() = 0;
-    // The shared PTZ panel: signal ptzContral(int,int). Null when there is none.
-    virtual QObject* ptzPanel() = 0;
+    // The shared colour panel, whose signals the wall relays. Null when there is none.
+    virtual CColorControlWidget* colorPanel() = 0;
+    // The shared PTZ panel, whose ptzContral the wall relays. Null when there is none.
+    virtual CPtzCtrlPanel* ptzPanel() = 0;
     // Moves the colour panel's sliders without it emitting colorChanged.
     virtual void setColorValues(int brightness, int contrast, int saturation, int hue) = 0;
     // Hands a widget to the PTZ panel, which hosts it.

@@ -98,9 +98,9 @@ void FancyMessageBox::init() {
     m_fadeAnimation->setKeyValueAt(0.4, 1.0);
     m_fadeAnimation->setKeyValueAt(0.9, 1.0);
     m_fadeAnimation->setKeyValueAt(1.0, 0.0);
-    connect(m_fadeAnimation, SIGNAL(finished()), this, SLOT(hide()));
+    connect(m_fadeAnimation, &QPropertyAnimation::finished, this, &FancyMessageBox::hide);
 
-    connect(this, SIGNAL(signal_message(QString)), this, SLOT(slot_message(QString)));
+    connect(this, &FancyMessageBox::signal_message, this, &FancyMessageBox::slot_message);
 }
 
 qreal FancyMessageBox::opacity() const {

@@ -8,26 +8,14 @@
 #include <QSignalSpy>
 #include <QTest>
 
+#include "client/wall/ColorControlWidget.h"
+#include "client/wall/PtzCtrlPanel.h"
 #include "client/wall/RenderFrame.h"
 #include "client/wall/SubWidget.h"
 #include "client/wall/VideoWnd.h"
 #include "client/wall/WallSideBar.h"
 
 namespace {
-
-class FakeColourPanel : public QObject {
-    Q_OBJECT
-signals:
-    void colorChanged(int, int, int, int);
-    void colorDefault(int, int, int, int);
-    void defaultColor();
-};
-
-class FakePtzPanel : public QObject {
-    Q_OBJECT
-signals:
-    void ptzContral(int, int);
-};
 
 struct FakeSideBar : CWallSideBar {
     static FakeSideBar* made;
@@ -39,14 +27,14 @@ struct FakeSideBar : CWallSideBar {
     void setShown(bool s) override { shown = s; }
     bool isShown() const override { return shown; }
     void updatePosition() override { ++positions; }
-    QObject* colorPanel() override { return &colour; }
-    QObject* ptzPanel() override { return &ptz; }
+    CColorControlWidget* colorPanel() override { return &colour; }
+    CPtzCtrlPanel* ptzPanel() override { return &ptz; }
     void setColorValues(int b, int c, int s, int h) override { values = {b, c, s, h}; }
     void setPtzExtendPanel(QWidget* panel) override { extension = panel; }
 
     QWidget bar;
-    FakeColourPanel colour;
-    FakePtzPanel ptz;
+    CColorControlWidget colour;
+    CPtzCtrlPanel ptz;
     QWidget* target = nullptr;
     QWidget* extension = nullptr;
     bool folded = true;
@@ -122,5 +110,3 @@ TEST(SideBarHook, TheActiveLiveWindowTakesTheSideBar) {
     EXPECT_EQ(playback.GetActiveWndIndex(), 2);
     EXPECT_NE(bar.target, other->surface()) << "a playback-type window never takes it";
 }
-
-#include "test_side_bar_hook.moc"

@@ -29,8 +29,8 @@ struct ExitSideBar : CWallSideBar {
     void setShown(bool) override {}
     bool isShown() const override { return false; }
     void updatePosition() override {}
-    QObject* colorPanel() override { return nullptr; }
-    QObject* ptzPanel() override { return nullptr; }
+    CColorControlWidget* colorPanel() override { return nullptr; }
+    CPtzCtrlPanel* ptzPanel() override { return nullptr; }
     void setColorValues(int, int, int, int) override {}
     void setPtzExtendPanel(QWidget*) override {}
     QWidget* bar;
