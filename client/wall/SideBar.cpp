@@ -104,7 +104,11 @@ bool SideBar::targetInFront() const {
         focus->type() == Qt::ToolTip) {
         return true;  // another program, or a menu or tip over anything
     }
-    if (focus == m_target->window()->windowHandle()) {
+    // A target whose window stays on top (the wall undocked for several screens) is covered by
+    // no other window of the program, whichever holds the focus.
+    const QWidget* targetWindow = m_target->window();
+    if (focus == targetWindow->windowHandle() ||
+        targetWindow->windowFlags().testFlag(Qt::WindowStaysOnTopHint)) {
         return true;
     }
     // The bar's own windows (the panels and what they host) keep it.
