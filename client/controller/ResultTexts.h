@@ -17,9 +17,8 @@ enum class ResultTextUse {
 namespace resulttext {
 
 // The UI text key of the code where it is shown: its row's key for that use, or the use's
-// fallback key ("Tip.UnKnow_Error", "Tip.Unkonw error num %1", "unknown failed", "Tip.Failed to
-// modify password!") for a code the use has no text for. An empty key means the shown text is
-// cleared. Never null.
+// fallback key (such as "Tip.UnKnow_Error" or "unknown failed") for a code the use has no text
+// for. An empty key means the shown text is cleared. Never null.
 const char* key(ResultTextUse use, int code);
 // True when the use has a text of its own for the code (false: key() is the fallback).
 bool known(ResultTextUse use, int code);

@@ -16,7 +16,7 @@
 // that keys are matched without regard to case, as the client's files expect: "skin/language"
 // finds a value written under "Skin/Language", and setValue() writes to the spelling already in
 // the file (a new key joins its group as the file spells it). A key written in the file in UTF-8
-// (a language file's "CGetFenceName.围栏类型：") is found by its text. A value with an unquoted
+// (a language file's Chinese form texts) is found by its text. A value with an unquoted
 // comma reads as a list (so toString() gives no text). Pending changes are written when the object
 // is destroyed or sync() is called; a file this store writes is readable and writable by its owner
 // only, from the moment it is created (it never appears with a wider mode). sync() and status()

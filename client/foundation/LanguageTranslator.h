@@ -5,9 +5,9 @@
 #include <QTranslator>
 
 // Answers QCoreApplication::translate(context, source) with the UI text of the key
-// "<context>.<source>" of the chosen language file ("CGetFenceName.围栏类型："), so that the
-// texts of a form that has a translation context show in the chosen language; a text the file
-// does not hold keeps its source text. Installed by startFoundationWidgets(). Any thread, as
+// "<context>.<source>" of the chosen language file (a form's Chinese source text as its key), so
+// that the texts of a form that has a translation context show in the chosen language; a text the
+// file does not hold keeps its source text. Installed by startFoundationWidgets(). Any thread, as
 // CInitLanguage::getString().
 class CLanguageTranslator : public QTranslator {
     Q_OBJECT

@@ -1,7 +1,7 @@
 #pragma once
 // The fixed texts of the geofence list and its two dialogs, translated through the list's
-// context ("CFenceList.<text>" in the language files), and the results of a fence's addition
-// that the list reads.
+// context (keys of the form CFenceList.text in the language files), and the results of a fence's
+// addition that the list reads.
 
 #include <QCoreApplication>
 #include <QString>
