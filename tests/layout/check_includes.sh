@@ -103,12 +103,17 @@ for d in client/live client/wall client/playback client/alarm client/map client/
   check "$d" 'client/controller/(parts/|[^"]*Private\.h|[^"]*\.cpp)' "$d reaches into the controller"
 done
 
-# Nothing below the pages calls up through a method name in a string: no invokeMethod with a
-# name, no SIGNAL()/SLOT() connection in the services or the controller (the registry's signals,
-# connected with member pointers, carry what they ask of a wall).
-hits=$(src client/services client/controller |
+# Nothing calls up or across through a method name in a string: no invokeMethod with a name, no
+# SIGNAL()/SLOT() connection anywhere in the client, the embeddable library or the browser
+# control (member pointers and small typed interfaces carry what one part asks of another).
+hits=$(src client embed browser |
   xargs -r grep -HnE 'invokeMethod\([^,]*,[[:space:]]*"|\<(SIGNAL|SLOT)\(' 2>/dev/null)
-[ -n "$hits" ] && { echo "$hits" | sed 's/^/layering: a call up by a name in a string: /'; status=1; }
+[ -n "$hits" ] && { echo "$hits" | sed 's/^/layering: a call by a name in a string: /'; status=1; }
+# The object registry is looked up by name only for the walls ("DisplayBox", "MapDisplayBox",
+# "Display", "MonitorWnd"); every other service is handed over.
+hits=$(src client embed browser | xargs -r grep -HnE 'findObject\([^)]*"' 2>/dev/null |
+  grep -vE 'findObject\((QStringLiteral|QLatin1String)?\(?"(DisplayBox|MapDisplayBox|Display|MonitorWnd)"')
+[ -n "$hits" ] && { echo "$hits" | sed 's/^/layering: an object found by a name that is no wall'"'"'s: /'; status=1; }
 
 # No link cycle among the libraries of client/, embed/ and browser/: every target_link_libraries
 # of their CMakeLists.txt files is an edge between two targets the tree defines, and a path that

@@ -29,6 +29,7 @@ put "$good" embed/picturemaps/Files.cpp '// Files over HTTP.\n#include "sdk/prot
 put "$good" client/services/alarm/Mail.cpp '// Mail.\n#include "client/foundation/Notice.h"\n'
 put "$good" client/controller/Mails.cpp '// Mails.\n#include "client/services/alarm/Mail.h"\n'
 put "$good" client/map/MapPage.cpp '// A page.\n#include "client/controller/Client.h"\n'
+put "$good" client/live/Wall.cpp '// Finds the wall.\nauto* w = findObject(QStringLiteral("DisplayBox"));\n'
 put "$good" client/controller/CMakeLists.txt \
   '# The controller.\nadd_library(client_controller STATIC Mails.cpp)\ntarget_link_libraries(client_controller\n  PUBLIC client_alarm_service # mails\n  PRIVATE Qt5::Core)\n'
 put "$good" client/map/CMakeLists.txt \
@@ -66,6 +67,8 @@ faults=(
   "check_includes.sh|client/tour/Deep.cpp|// Reaches in.\n#include \"client/controller/ClientPrivate.h\"\n"
   "check_includes.sh|client/controller/Up.cpp|// Calls up.\nvoid f(QObject* w) { QMetaObject::invokeMethod(w, \"GetWndHandle\"); }\n"
   "check_includes.sh|client/controller/windows/Hop.cpp|// Calls up.\nvoid f() { connect(a, SIGNAL(x()), b, SLOT(y())); }\n"
+  "check_includes.sh|embed/picturemaps/Hop.cpp|// Calls across.\nvoid f() { connect(a, SIGNAL(x()), b, SLOT(y())); }\n"
+  "check_includes.sh|client/alarm/Named.cpp|// Finds a service.\nauto* m = findObject(QStringLiteral(\"AlarmManager\"));\n"
   "check_includes.sh|client/services/alarm/CMakeLists.txt|add_library(client_alarm_service STATIC Mail.cpp)\ntarget_link_libraries(client_alarm_service PRIVATE\n  client_controller)\n"
   "check_purpose_lines.sh|tests/sdk/test_bare.cpp|#include \"sdk/core/bus/Clock.h\"\n"
   "check_purpose_lines.sh|bench/Late.h|#pragma once\n\n#include <string>\n// Too late.\n"
