@@ -48,16 +48,6 @@ struct SplitEntry {
 constexpr SplitEntry kSplits[] = {
     {"Desktop.Split1", 1}, {"Desktop.Split4", 4}, {"Desktop.Split9", 9}};
 
-// The camera's device answers online: the device that owns the channel, or the id itself for a
-// device shown as a single node.
-bool cameraOnline(CClient* client, const QString& camera) {
-    QString device = client->getDeviceIdOfChannel(camera);
-    if (device.isEmpty()) {
-        device = camera;
-    }
-    return client->getDeviceStatus(device) == kOnline;
-}
-
 // The policies of a rule in their stored order (the walk moves the rule's own cursor).
 QList<AlarmLinkPolicy> policiesOf(AlarmLinkType* rule) {
     QList<AlarmLinkPolicy> policies;
@@ -70,6 +60,35 @@ QList<AlarmLinkPolicy> policiesOf(AlarmLinkType* rule) {
 
 QString cameraOf(const AlarmLinkPolicy& policy) {
     return fromGb18030(policy.cameraId, static_cast<int>(sizeof policy.cameraId));
+}
+
+// The device that owns the camera, or the id itself for a device shown as a single node.
+QString deviceOf(CClient* client, const QString& camera) {
+    const QString device = client->getDeviceIdOfChannel(camera);
+    return device.isEmpty() ? camera : device;
+}
+
+// The camera's device answers online.
+bool cameraOnline(CClient* client, const QString& camera) {
+    return client->getDeviceStatus(deviceOf(client, camera)) == kOnline;
+}
+
+// The rule's cameras can open now: the link to the CMS is up and each camera's device has told
+// its state since the link came back (until then the SDK refuses its video as offline, and the
+// window would stay taken by a session that never shows a picture).
+bool ruleCanOpen(CClient* client, AlarmLinkType* rule) {
+    if (client->cmsLink() != CClient::CmsLink::Up) {
+        return false;
+    }
+    if (!rule) {
+        return true;
+    }
+    for (const AlarmLinkPolicy& policy : policiesOf(rule)) {
+        if (!client->deviceStatusKnown(deviceOf(client, cameraOf(policy)))) {
+            return false;
+        }
+    }
+    return true;
 }
 
 // Seconds on the system's monotonic clock, counted from 1 so that a start never reads as unset.
@@ -190,11 +209,12 @@ void CAlarmLinkVideoDlg::pushOneAlarmVideo(QString key, int type, bool replace) 
     if (!client || !client->localSettings()->alarmVideo) {
         return;  // with the alarm video switch off no linked camera opens, unseen or not
     }
-    if (replace && client->cmsLink() == CClient::CmsLink::Up) {
+    if (replace && ruleCanOpen(client, client->findAlarmLinkType(key, type))) {
         showLinkVideo(client->findAlarmLinkType(key, type));
         return;
     }
-    // While the link is down no camera can open: an alarm to show at once waits first in line.
+    // While the link is down (or its cameras' states are not back) no camera can open: an alarm
+    // to show at once waits first in line.
     if (replace) {
         m_waiting.prepend({key, type});
     } else {
@@ -360,15 +380,19 @@ void CAlarmLinkVideoDlg::hideEvent(QHideEvent* event) {
 // Repeats of one alarm at the head of the list collapse into one showing.
 void CAlarmLinkVideoDlg::takeNextAlarm() {
     CClient* client = CClient::existing();
-    // While the link to the CMS is down no camera can open: the alarm keeps waiting.
-    if (m_waiting.isEmpty() || !client || client->cmsLink() != CClient::CmsLink::Up) {
+    if (m_waiting.isEmpty() || !client) {
+        return;
+    }
+    // While the link to the CMS is down, or its cameras' states are not back with it, no camera
+    // can open: the alarm keeps waiting.
+    AlarmLinkType* rule = client->findAlarmLinkType(m_waiting.first().key, m_waiting.first().type);
+    if (!ruleCanOpen(client, rule)) {
         return;
     }
     const WaitingAlarm next = m_waiting.takeFirst();
     while (!m_waiting.isEmpty() && m_waiting.first() == next) {
         m_waiting.removeFirst();
     }
-    AlarmLinkType* rule = client->findAlarmLinkType(next.key, next.type);
     if (!rule) {
         return;
     }

@@ -71,6 +71,10 @@ CClient::CmsLink CClient::cmsLink() const {
     return m_private ? m_private->cmsLink() : CmsLink::Up;
 }
 
+bool CClient::deviceStatusKnown(const QString& deviceId) const {
+    return !m_private || m_private->deviceStatusKnown(deviceId);
+}
+
 CClient::CClient(QObject* parent) : QObject(parent) {
     registerSdkMetaTypes();
     for (int view = 0; view < 3; ++view) {

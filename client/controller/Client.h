@@ -83,6 +83,10 @@ public:
     // closed and the layout saved), or lost with the SDK's re-login refused since.
     enum class CmsLink { Up, Lost, ReloginRefused };
     CmsLink cmsLink() const;
+    // False while the device's online state is not known again since the link was lost: the
+    // re-login empties the SDK's status table, and every device reads offline until the answer
+    // to its status query (asked once the link is back) has come as a status message.
+    bool deviceStatusKnown(const QString& deviceId) const;
 
     // P_Client_LoginServer; the SDK's result unchanged. A login starts the organisation's print
     // on a thread of its own, which the next rebuild of the device model takes (see
