@@ -126,7 +126,7 @@ void CMonitorPanel::onMapLoaded(bool ok) {
         return;
     }
     m_fencesOnMap = true;
-    if (!m_fences->loadOnce()) {
+    if (!m_fences->loadOnce(CFenceList::LoadNotice::Quiet)) {
         m_map->drawFences();
     }
 }

@@ -80,11 +80,13 @@ void CFenceList::showEvent(QShowEvent* event) {
     loadOnce();
 }
 
-bool CFenceList::loadOnce() {
+bool CFenceList::loadOnce(LoadNotice notice) {
     if (m_loaded) {
         return false;
     }
+    m_quietTimeOut = notice == LoadNotice::Quiet;
     onRefresh();
+    m_quietTimeOut = false;
     return true;
 }
 
@@ -102,7 +104,9 @@ void CFenceList::onRefresh() {
         auto* item = new QListWidgetItem(fence.name, m_list);
         item->setData(kFenceIdRole, fence.id);
     }
-    if (result == P_CLIENT_ERR_QUERY_TIMEOUT) {
+    if (result == P_CLIENT_ERR_QUERY_TIMEOUT && m_quietTimeOut) {
+        m_loaded = false;  // a load nobody asked for tells nothing: the list's first show does
+    } else if (result == P_CLIENT_ERR_QUERY_TIMEOUT) {
         QPointer<CFenceList> self(this);
         warn(fencetext::serverTimeout());
         if (!self) {

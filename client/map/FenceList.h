@@ -29,8 +29,11 @@ public:
     QToolButton* modifyButton() const { return m_modify; }
     QToolButton* addButton() const { return m_add; }
     QToolButton* removeButton() const { return m_remove; }
+    // Whether a time-out of a load is told (a load the operator asked for) or left for the
+    // list's first show to tell (a load the map makes by itself).
+    enum class LoadNotice { Told, Quiet };
     // Refreshes the list unless it was refreshed before; true when it refreshed it now.
-    bool loadOnce();
+    bool loadOnce(LoadNotice notice = LoadNotice::Told);
 
 public slots:
     // The result of adding a fence (the id is not used): 0 or 1 refreshes the list; an unknown
@@ -64,4 +67,5 @@ private:
     QListWidget* m_list;
     // A refresh has run (the first show or loadOnce).
     bool m_loaded = false;
+    bool m_quietTimeOut = false;  // the refresh running now tells no time-out
 };
