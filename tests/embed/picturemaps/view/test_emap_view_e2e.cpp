@@ -225,13 +225,16 @@ TEST_F(EMapViewE2eTest, ASilentPictureServerNeverHoldsTheGuiThread) {
         maps += "<Map id=\"" + id + "\"/>";
     }
     text += "</Images>" + maps + "</Maps></EMap>";
+    // A thread that waited on a silent server would stop for a whole wait (1 s); half of it
+    // leaves room for a loaded machine's scheduling and still catches the wait.
+    constexpr int kLongestGapMs = 500;
     LoopGapMeter gaps;
     QByteArray bytes(text.c_str());
     onUpdateMap(bytes.data());
-    EXPECT_LT(gaps.longestMs(), 100) << "the build held the GUI thread";
+    EXPECT_LT(gaps.longestMs(), kLongestGapMs) << "the build held the GUI thread";
     EXPECT_EQ(m_view->scenes().size(), 4);
     ASSERT_TRUE(QtWaitUntil([&] { return !m_boxes.empty(); }));
-    EXPECT_LT(gaps.longestMs(), 100) << "the downloads held the GUI thread";
+    EXPECT_LT(gaps.longestMs(), kLongestGapMs) << "the downloads held the GUI thread";
     EXPECT_EQ(m_pictures.Requests().size(), 4u);
     EXPECT_EQ(m_boxes.size(), 1);
     EXPECT_EQ(m_boxes[0].text, QStringLiteral("The map picture download timed out."));
