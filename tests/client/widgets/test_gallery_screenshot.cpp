@@ -51,7 +51,8 @@ TEST(WidgetGallery, ScreenshotWithTheDefaultSkin) {
 
     QScreen* screen = gallery.screen();
     const QRect titleBar = inWindow(&gallery, gallery.title);
-    const QPoint titleProbe = titleBar.topLeft() + QPoint(10, titleBar.height() / 2);
+    // Above the title's text, which the bar draws at its left, centred in its height.
+    const QPoint titleProbe = titleBar.topLeft() + QPoint(10, 1);
     QImage shot;
     // The X server shows the window once it has been painted.
     const bool painted = sendral::test::QtWaitUntil([&] {
