@@ -1,10 +1,12 @@
-// CClient's record-search, download and document methods, each forwarded to the part that
-// owns the state: CRecordSearch, CDownloadQueue and CClientDocuments.
+// CClient's forwards: each of the controller's methods handed in one line to the part that owns
+// its state, grouped by part. Only this file and Client.cpp define CClient's methods.
 
 #include "client/controller/Client.h"
 #include "client/controller/ClientDocuments.h"
 #include "client/controller/DownloadQueue.h"
 #include "client/controller/RecordSearch.h"
+
+// ---- live video and window actions ----------------------------------------------------------
 
 // ---- record search ----------------------------------------------------------------------------
 
@@ -203,3 +205,9 @@ int CClient::requestEmapInfo() {
 int CClient::getEmapData() {
     return m_documents->getEmapData();
 }
+
+// ---- GPS ---------------------------------------------------------------------------------------
+
+// ---- settings and mails ------------------------------------------------------------------------
+
+// ---- device configuration ----------------------------------------------------------------------
