@@ -242,9 +242,11 @@ TEST_F(AlarmVideoTest, WaitingAlarmsPlayAfterTheLinkIsBack) {
 
 // An alarm to show at once that comes while the link is down waits first in line for its return.
 TEST_F(AlarmVideoTest, AnAlarmToShowAtOnceWaitsOutALostLink) {
-    openPopup(kTickMs);
+    // No tick before the link is down: one could take the first alarm while the link is still up.
+    CAlarmLinkVideoDlg* dlg = openPopup(kNoTickMs);
     pushed("car-1-2", kMotion);
     loseServerLink();
+    dlg->setStayInterval(kTickMs);
     pushed("car-1-1", kMotion, true);
     EXPECT_EQ(waiting(), (QStringList{"car-1-1/3", "car-1-2/3"}));
     EXPECT_EQ(alarmPlaying(4), (QStringList{"", "", "", ""}));
