@@ -158,6 +158,7 @@ void CPlayWndManager::addPlayHandle(int handle, const QString& channelId, CPlayW
     info->playHandle = handle;
     info->channelId = channelId;
     info->playing = 1;
+    info->osd = 1;  // the SDK shows the channel's name over a new video
     if (CChannel* channel = getChannel(channelId)) {
         channel->addPlayHandle(handle, info->window);
         channel->videoParams().stream = info->stream;

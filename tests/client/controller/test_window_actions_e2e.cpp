@@ -306,8 +306,7 @@ TEST_F(WindowActionsE2eTest, FluencyColourAndOsd) {
         return dark > 14;
     };
     EXPECT_TRUE(window.Until(nameShown));
-    client->onOSD(window.handle);
-    EXPECT_EQ(record(window)->osd, 1);
+    EXPECT_EQ(record(window)->osd, 1) << "the entry starts ticked, as the name shows";
     client->onOSD(window.handle);
     EXPECT_EQ(record(window)->osd, 0);
     EXPECT_TRUE(window.Until([&](const auto& p) { return !nameShown(p); })) << "hidden";

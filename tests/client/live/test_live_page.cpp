@@ -352,7 +352,8 @@ TEST_F(LivePageTest, WindowMenuFollowsTheWindow) {
     openPage();
     const QString closeAll = ui("Video.CloseAllWindows"), close = ui("Video.CloseWindow");
     const QString audio = ui("Video.Audio"), talk = ui("Video.Talk");
-    const QString fluency = ">" + ui("Video.Fluency"), osd = ui("Video.OSD");
+    // The name shows over a new video: its entry starts ticked.
+    const QString fluency = ">" + ui("Video.Fluency"), osd = ui("Video.OSD") + " ticked";
     const QString range = ui("Video.LocalRange"), capture = ui("Video.Capture");
     const QString recordText = ui("Video.Record"), floating = ui("Floating");
     const QString tour = ">" + ui("Video.Tour"), exitFull = ui("Video.ExitFullScreen");

@@ -161,7 +161,9 @@ TEST_P(VariantTest, WindowMenuAndAutoPan) {
     box()->onOpenVideo(QStringLiteral("car-1-1"), 1);
     ASSERT_TRUE(QtWaitUntil([&] { return recordAt(0)->playing == 1; }));
     clickWindow(0);
-    EXPECT_EQ(describe(box()->windowMenu().get()).contains(text("Video.OSD")), v.osdEntry);
+    // Where offered, the entry starts ticked: the name shows over the new video.
+    EXPECT_EQ(describe(box()->windowMenu().get()).contains(text("Video.OSD") + " ticked"),
+              v.osdEntry);
 
     // On the wire the recorder's server gets 21 to start its pan and 22 to stop it.
     CSimRequestLog& log = m_platform->Dms().Log();
