@@ -622,9 +622,12 @@ void CDeviceManager::refreshDevice(CDevice* device, const OrgDeviceRecord& recor
     // change goes the way of a status notice after it. Found offline it keeps it as it is: the
     // SDK reads offline also for a state it does not know yet (a re-login asks for every state
     // again), and every state it learns comes with a notice of its own, which then finds the
-    // change.
+    // change. Notices reach only the device's last node (updateDeviceStatus): another node of
+    // the same id (the device under a further department) takes the state as found.
     const int state = m_context.deviceStatus ? m_context.deviceStatus(device->id) : 0;
-    if (!held || !m_context.deviceStateFound) {
+    const bool noticed =
+        held && m_context.deviceStateFound && m_context.devices.value(device->id) == device;
+    if (!noticed) {
         device->state = state;
     } else if (state != device->state && state != 0) {
         m_foundStates.append({device->id, state});

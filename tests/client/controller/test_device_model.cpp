@@ -404,6 +404,37 @@ TEST_F(DeviceModelTest, StatusChangesIconsAndReachesTheLastNode) {
     EXPECT_EQ(m_offline, QStringList{"D1"});
 }
 
+// With notices to follow (the controller's hook set), a rebuild leaves the node notices reach
+// to them, and a device's node in a further department, which no notice reaches, takes the
+// state the rebuild finds: both nodes follow the device off and on again.
+TEST_F(DeviceModelTest, RebuildWithNoticesToFollowKeepsEveryNodeOfADeviceCurrent) {
+    m_manager->context().deviceStateFound = [this](const QString& id, int state) {
+        m_manager->updateDeviceStatus(id, state);
+    };
+    const std::string car = device("D1", "car", 2, kAll2, {{1, "x"}, {2, "y"}});
+    const std::string text =
+        organization(department(1, "North", car) + department(2, "South", car));
+    build(text);
+    CDevice* last = findDevice("D1");
+    CDevice* first = m_manager->subDepartments.value(1)->children.value("D1")->toDevice();
+    ASSERT_NE(last, first);
+    // Offline: the SDK holds the state, its notice still on its way.
+    m_online["D1"] = 0;
+    build(text);
+    EXPECT_EQ(last->state, 1) << "left to the notice";
+    m_manager->updateDeviceStatus("D1", 0);
+    EXPECT_EQ(m_offline, QStringList{"D1"});
+    EXPECT_EQ(last->state, 0);
+    EXPECT_EQ(first->state, 0);
+    EXPECT_EQ(iconKey(rowOf(first, 0)), m_manager->icon(nodetype::Device, 0).cacheKey());
+    // Online again, found by the rebuild before its notice.
+    m_online["D1"] = 1;
+    build(text);
+    EXPECT_EQ(last->state, 1);
+    EXPECT_EQ(first->state, 1);
+    EXPECT_EQ(iconKey(rowOf(first, 0)), m_manager->icon(nodetype::Device, 1).cacheKey());
+}
+
 // A rebuild keeps a playing channel's handles and colours, sweeps what the organisation no
 // longer names, and leaves a missing top-level department in place.
 TEST_F(DeviceModelTest, RebuildKeepsPlayingChannelsAndSweepsTheRest) {
