@@ -379,16 +379,17 @@ int CRecordSearch::queryNextPage() {
         return -1;
     }
     reset();
-    s.previousBegins.push(s.pageBegin);
-    s.previousListed.push(s.pageListed);
+    // A page whose query failed is asked for again: its begin is stacked once, so that
+    // Previous then goes back to the page before it, not to it.
+    if (!s.retryPage) {
+        s.previousBegins.push(s.pageBegin);
+        s.previousListed.push(s.pageListed);
+    }
     s.pageBegin = s.nextBegin;
     s.pageListed = s.nextListed;
-    const int handle = sendQuery(s.channelId, s.source, s.recordType, s.pageBegin, s.searchEnd,
-                                 m_settings.visitor);
-    if (handle < 0) {
-        return handle;
-    }
-    return listRecordPage(handle);
+    const int listed = listPageShown();
+    s.retryPage = listed < 0;
+    return listed;
 }
 
 int CRecordSearch::queryPrevPage() {
@@ -402,15 +403,26 @@ int CRecordSearch::queryPrevPage() {
     if (begin.isNull()) {
         return 0;
     }
+    const QDateTime left = s.pageBegin;
+    const QHash<QByteArray, QDateTime> leftListed = s.pageListed;
     s.pageBegin = begin;
     s.pageListed = listed;
+    s.retryPage = false;
     reset();
+    const int count = listPageShown();
+    if (count < 0) {
+        // The page it came from stays the next one: Next goes back to it, not past it.
+        s.nextBegin = left;
+        s.nextListed = leftListed;
+    }
+    return count;
+}
+
+int CRecordSearch::listPageShown() {
+    RecordSearchState& s = m_state;
     const int handle = sendQuery(s.channelId, s.source, s.recordType, s.pageBegin, s.searchEnd,
                                  m_settings.visitor);
-    if (handle < 0) {
-        return handle;
-    }
-    return listRecordPage(handle);
+    return handle < 0 ? handle : listRecordPage(handle);
 }
 
 int CRecordSearch::checkRecordByTime(const QModelIndex& channel, const QDateTime& begin,

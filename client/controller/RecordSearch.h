@@ -38,6 +38,8 @@ struct RecordSearchState {
     QHash<QByteArray, QDateTime> pageListed;
     QHash<QByteArray, QDateTime> nextListed;
     QStack<QHash<QByteArray, QDateTime>> previousListed;
+    // The query of the page shown failed (a Next): the next Next asks for it again.
+    bool retryPage = false;
     // (begin, end) of every record the last query read: the page listed, or every pass of a
     // time-axis loading.
     QVector<QPair<QDateTime, QDateTime>> queriedRanges;
@@ -55,6 +57,7 @@ struct RecordSearchState {
         pageListed.clear();
         nextListed.clear();
         previousListed.clear();
+        retryPage = false;
     }
 };
 
@@ -145,6 +148,9 @@ private:
     // Lists the page that begins at the state's page begin from the open query of it (closed
     // here); the number listed, or a further query's negative code.
     int listRecordPage(int handle);
+    // Queries the page shown (pageBegin to the search end) and lists it: its count, or the
+    // query's negative code.
+    int listPageShown();
     // Keeps the keys of the records listed so far that the next page's query answers again.
     void rememberListed();
     // A search that failed: nothing listed, nothing to page; -1.

@@ -133,6 +133,37 @@ TEST_F(RecordSearchE2eTest, ListsPagesForwardAndBackToTheFirst) {
     EXPECT_TRUE(m_boxes.isEmpty());
 }
 
+// A page whose query failed leaves the paging where the operator is: Next after a failed Next
+// asks for that page again (and Previous then goes to the page before it, not to it again);
+// Next after a failed Previous goes back to the page it came from, not past it.
+TEST_F(RecordSearchE2eTest, APageThatFailedIsAskedForAgain) {
+    addRecords(130);
+    CClient* client = loggedIn();
+    QStandardItemModel* model = client->resultModel();
+    const QModelIndex car = treeIndex(client, QStringLiteral("car-1-1"));
+    const QDateTime end = atSecond(kT0 + 200 * kMinute);
+    const QDateTime second = atSecond(kT0 + 64 * kMinute);
+
+    ASSERT_EQ(client->queryRecordByFile({car}, atSecond(kT0), end, kDeviceSource, 0), 63);
+    m_platform->Cms().RefuseNext(CYQOP_cuQueryRecord, 546);
+    EXPECT_LT(client->queryNextPage(), 0);
+    EXPECT_EQ(model->rowCount(), 0);
+    ASSERT_EQ(client->queryNextPage(), 64);
+    EXPECT_EQ(rowBegin(model, 0), second);
+    ASSERT_EQ(client->queryPrevPage(), 64);
+    EXPECT_EQ(rowBegin(model, 0), atSecond(kT0));
+    EXPECT_EQ(client->queryPrevPage(), 0) << "before the first page";
+
+    ASSERT_EQ(client->queryNextPage(), 64);
+    m_platform->Cms().RefuseNext(CYQOP_cuQueryRecord, 546);
+    EXPECT_LT(client->queryPrevPage(), 0);
+    EXPECT_EQ(model->rowCount(), 0);
+    ASSERT_EQ(client->queryNextPage(), 64);
+    EXPECT_EQ(rowBegin(model, 0), second);
+    ASSERT_EQ(client->queryPrevPage(), 64);
+    EXPECT_EQ(rowBegin(model, 0), atSecond(kT0));
+}
+
 // A check before a download empties the result table and ends the paging of the search shown
 // before: the next page would otherwise list the checked channel from the old search's page.
 TEST_F(RecordSearchE2eTest, ACheckEndsThePagingOfTheSearchBefore) {
