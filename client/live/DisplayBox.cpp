@@ -345,6 +345,9 @@ void CDisplayBox::onCloseAll() {
 
 void CDisplayBox::onWndClosed(void* window) {
     onCloseVideo(HWND(window));
+    // A window back in the pool gets nothing back from an enlargement's return, also once a
+    // page takes it again.
+    streamswitch::forgetWindow(m_saved, HWND(window));
 }
 
 // ---- Split and show mode ----

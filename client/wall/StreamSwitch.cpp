@@ -1,6 +1,8 @@
 // The main/sub stream switch of an enlarged wall window: what it saves, reopens and gives back.
 #include "client/wall/StreamSwitch.h"
 
+#include <algorithm>
+
 #include "client/controller/Client.h"
 #include "client/controller/ClientCodes.h"
 #include "client/controller/LocalSettings.h"
@@ -88,6 +90,15 @@ void onShowModeChanged(HWND window, int mode, const Rules& rules, SavedWindows& 
             stillFor(entry, channelId)) {
             open(entry.window, channelId, main, rules.openType);
         }
+    }
+}
+
+void forgetWindow(SavedWindows& saved, HWND window) {
+    for (QList<SavedWindow>& windows : saved) {
+        windows.erase(
+            std::remove_if(windows.begin(), windows.end(),
+                           [window](const SavedWindow& entry) { return entry.window == window; }),
+            windows.end());
     }
 }
 

@@ -48,6 +48,10 @@ constexpr int kModeFilled = 2;
 // wall's pool.
 void onShowModeChanged(HWND window, int mode, const Rules& rules, SavedWindows& saved);
 
+// A window that went back to the wall's pool: no saved list gives it back a stream, also
+// once a page takes it from the pool again.
+void forgetWindow(SavedWindows& saved, HWND window);
+
 // Reopens each saved window on its saved stream, unless it plays so already or shows another
 // channel now (given to it by the operator meanwhile). A reopening may show a refusal in a loop
 // of its own.

@@ -166,6 +166,21 @@ protected:
         return sendral::test::QtWaitUntil(
             [&] { return recordAt(0)->playing == 1 && recordAt(1)->playing == 1; });
     }
+    // The page open with SingleMulty on, a second page of four windows, and car-1-1 playing its
+    // sub stream in window 0 (page 0) and window 4 (page 1).
+    bool playSubStreamOnTwoPages() {
+        openPage();
+        m_client->localSettings()->singleMulty = true;
+        if (!wall()->SetShowWndNum(4, 1, true)) {
+            return false;
+        }
+        for (int index : {0, 4}) {
+            wall()->SetActiveWnd(window(index), true);
+            box()->onOpenVideo(QStringLiteral("car-1-1"), 2);
+        }
+        return sendral::test::QtWaitUntil(
+            [&] { return recordAt(0)->playing == 1 && recordAt(4)->playing == 1; });
+    }
     // A double click on the window, as a person enlarges it or gives it back to its page.
     void doubleClickWindow(int index) {
         QWidget* frame = wall()->GetWidget(window(index))->renderFrame();

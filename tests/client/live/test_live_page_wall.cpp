@@ -184,15 +184,7 @@ TEST_F(LivePageTest, SplitThatPoolsTheEnlargedWindowGivesTheChannelBack) {
 // enlarged takes the main stream, and so does window 0 on the other page; page 1 closed under
 // the enlargement: window 0 gets its sub stream back.
 TEST_F(LivePageTest, PageClosedUnderTheEnlargedWindowGivesTheStreamsBack) {
-    openPage();
-    m_client->localSettings()->singleMulty = true;
-    ASSERT_TRUE(wall()->SetShowWndNum(4, 1, true));
-    for (int index : {0, 4}) {
-        wall()->SetActiveWnd(window(index), true);
-        box()->onOpenVideo(QStringLiteral("car-1-1"), 2);
-    }
-    ASSERT_TRUE(
-        QtWaitUntil([&] { return recordAt(0)->playing == 1 && recordAt(4)->playing == 1; }));
+    ASSERT_TRUE(playSubStreamOnTwoPages());
     wall()->SetCurrentPage(1);
     const HWND enlarged = window(4);
     doubleClickWindow(4);
@@ -208,6 +200,31 @@ TEST_F(LivePageTest, PageClosedUnderTheEnlargedWindowGivesTheStreamsBack) {
                recordAt(0)->playing == 1;
     })) << recordAt(0)->stream;
     EXPECT_TRUE(playsNothing(enlarged));
+}
+
+// SingleMulty: window 0 enlarged, car-1-1 also in window 4 on page 1; page 1 closed (window 4
+// to the pool) and a page added again, which takes window 4 from the pool: the enlargement's
+// return gives window 0 its sub stream and leaves the new page's window empty.
+TEST_F(LivePageTest, EnlargementReturnLeavesAPooledWindowEmptyWhenAPageTakesItAgain) {
+    ASSERT_TRUE(playSubStreamOnTwoPages());
+    const HWND outer = window(4);
+    doubleClickWindow(0);
+    ASSERT_TRUE(QtWaitUntil([&] {
+        return recordAt(0)->stream == 1 && recordAt(0)->playing == 1 && recordAt(4)->stream == 1 &&
+               recordAt(4)->playing == 1;
+    }));
+    wall()->SetCurrentPage(1);
+    wall()->onCloseTab();
+    ASSERT_EQ(wall()->GetPageCount(), 1);
+    ASSERT_TRUE(wall()->SetShowWndNum(4, 1, true));
+    ASSERT_EQ(window(4), outer);
+    wall()->SetCurrentPage(0);
+    doubleClickWindow(0);
+    ASSERT_EQ(wall()->GetPage(0)->showMode(), CVideoWindow::kModeGrid);
+    EXPECT_TRUE(QtWaitUntil([&] { return recordAt(0)->stream == 2 && recordAt(0)->playing == 1; }))
+        << recordAt(0)->stream;
+    EXPECT_TRUE(playsNothing(outer));
+    EXPECT_TRUE(recordAt(4)->channelId.isEmpty());
 }
 
 // ---- Region mode ----
