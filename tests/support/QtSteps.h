@@ -1,7 +1,7 @@
 #pragma once
 // A script of steps for a Qt test, run from a timer so that it goes on inside whatever event
 // loop runs: a drag's own loop (QDrag::exec) or a modal dialog's. Each step waits until it is
-// ready (within the shared limit), then acts; the test waits for done() with QtWaitUntil.
+// ready (within the shared limit), then acts; the test waits for the script with finish().
 
 #include <QElapsedTimer>
 #include <QTimer>
@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "tests/support/WaitUntil.h"
+#include "tests/support/QtWaitUntil.h"
 
 namespace sendral::test {
 
@@ -33,6 +33,23 @@ public:
     bool done() const { return m_next >= m_steps.size() || !m_stuck.empty(); }
     // The step that never became ready; empty when none.
     const std::string& stuck() const { return m_stuck; }
+
+    // Runs the event loop until the script is done: true when every step ran. Each step has the
+    // shared limit to become ready, so this wait goes on while steps keep coming (its own limit
+    // is well above a step's): a script that stops names its step in stuck(), never in an outer
+    // wait that ran out first.
+    bool finish() {
+        size_t reached = m_next;
+        for (int quiet = 0; !done() && quiet < 2;) {
+            QtWaitUntil([this, reached] { return done() || m_next != reached; });
+            quiet = m_next == reached ? quiet + 1 : 0;
+            reached = m_next;
+        }
+        if (!done()) {
+            m_stuck = std::string(m_steps[m_next].what) + " (the script's timer stopped)";
+        }
+        return m_next >= m_steps.size() && m_stuck.empty();
+    }
 
 private:
     void tick() {

@@ -237,8 +237,7 @@ TEST_F(DecoderPageOnScreenTest, DecoderDraggedFromTheTreeOntoTheWallIsAdded) {
          [&] { pointer.moveTo(to.x() + 4, to.y() + 2); }},
         {"let go", [&] { return moves.count > 1; }, [&] { pointer.release(); }},
     });
-    ASSERT_TRUE(QtWaitUntil([&] { return steps.done(); }));
-    ASSERT_TRUE(steps.stuck().empty()) << steps.stuck();
+    ASSERT_TRUE(steps.finish()) << "stuck at: " << steps.stuck();
     EXPECT_TRUE(QtWaitUntil([&] { return m_page->scene()->decoderItem(decoder) != nullptr; }))
         << "the dropped decoder is on the wall";
     EXPECT_TRUE(rowOf(tree->model(), decoder).isValid()) << "the tree keeps its row";

@@ -109,8 +109,7 @@ TEST(SidePanelsOnScreen, ClickInTheMiddleOfTheUnfoldedBarOpensThePtzPanel) {
          }},
         {"the pointer in the middle of the PTZ item", {}, [&] { pointer.click(); }},
     });
-    ASSERT_TRUE(QtWaitUntil([&] { return steps.done(); }));
-    ASSERT_TRUE(steps.stuck().empty()) << steps.stuck();
+    ASSERT_TRUE(steps.finish()) << "stuck at: " << steps.stuck();
     EXPECT_TRUE(QtWaitUntil([&] { return bar->ptzControl()->isVisible(); }))
         << "a click " << unfolded.width() / 2 << " px into the " << unfolded.width()
         << " px bar opens the PTZ panel";
