@@ -527,6 +527,10 @@ bool CMapView::eventFilter(QObject* watched, QEvent* event) {
         emit mousePressed();
         return true;
     }
+    if (event->type() == QEvent::Move && watched->isWidgetType() &&
+        static_cast<QWidget*>(watched)->isAncestorOf(this)) {
+        onMoved();  // the window or a frame around the view moved: the box goes along
+    }
     return QFrame::eventFilter(watched, event);
 }
 
@@ -545,6 +549,7 @@ void CMapView::resizeEvent(QResizeEvent* event) {
     if (m_playback) {
         m_osd->setGeometry(r.x(), r.y(), r.width(), kOsdHeight);
     }
+    onMoved();  // the box keeps to the top-right corner
     placeCentreOnBox();
 }
 

@@ -118,6 +118,11 @@ void CMapView::Preview(int marker) {
         box->windowHandle()->setTransientParent(own);
     }
     box->show();
+    // It goes along when this view's window (or a frame around the view) moves: their moves
+    // move no child widget of theirs, and the box would stay behind, off the page.
+    for (QWidget* w = parentWidget(); w != nullptr; w = w->parentWidget()) {
+        w->installEventFilter(this);  // once: a filter installed again replaces itself
+    }
     onMoved();  // placed at the size it shows with
     box->raise();
     placeCentreOnBox();

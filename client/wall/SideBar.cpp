@@ -88,11 +88,37 @@ void SideBar::setTarget(QWidget* target) {
             connect(target, &QObject::destroyed, this, [this] { followTarget(false); });
         }
     }
+    watchTargetWindow();
     followTarget(target && target->isVisible() && !target->window()->isMinimized());
 }
 
 void SideBar::setVisible(bool visible) {
     QFrame::setVisible(visible && m_targetShown);
+}
+
+void SideBar::watchTargetWindow() {
+    QWidget* window = m_target ? m_target->window() : nullptr;
+    if (m_targetWindow && m_targetWindow != window && m_targetWindow != m_target) {
+        m_targetWindow->removeEventFilter(this);
+    }
+    m_targetWindow = window;
+    if (window) {
+        window->installEventFilter(this);  // once: a filter installed again replaces itself
+    }
+}
+
+void SideBar::followWindowMove() {
+    const QPoint before = pos();
+    updatePosition();
+    const QPoint by = pos() - before;
+    if (by.isNull()) {
+        return;
+    }
+    for (QWidget* panel : {static_cast<QWidget*>(m_ptz), static_cast<QWidget*>(m_colour)}) {
+        if (panel->isVisible()) {
+            panel->move(panel->pos() + by);
+        }
+    }
 }
 
 bool SideBar::targetInFront() const {
@@ -414,6 +440,9 @@ void SideBar::onColorContral(bool on) {
 }
 
 bool SideBar::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == m_targetWindow && event->type() == QEvent::Move && isVisible()) {
+        followWindowMove();
+    }
     if (watched == m_target && m_target) {
         // A page, window or tab that hides the target (or a minimised window) hides the bar.
         if (event->type() == QEvent::Show) {
@@ -421,6 +450,9 @@ bool SideBar::eventFilter(QObject* watched, QEvent* event) {
         } else if (event->type() == QEvent::Hide) {
             followTarget(false);
         }
+        return false;
+    }
+    if (watched == m_targetWindow) {
         return false;
     }
     if (event->type() == QEvent::Hide && m_items.size() >= 2 && !m_changingFlags) {

@@ -6,7 +6,8 @@
 // before the QApplication goes. A window of its own, it follows its target window: hidden (with
 // its panels) while the target is not shown or another window of the program has the focus
 // (the playback page over the live page), kept on top (with its panels) while the target's
-// window is, and letting input through to the windows below while it is not shown (painted).
+// window is, moved with its open panels when the target's window moves, and letting input
+// through to the windows below while it is not shown (painted).
 // GUI thread only.
 
 #include <QAction>
@@ -98,6 +99,10 @@ private:
     // panels', a pop-up's, or none of the program's at all.
     bool targetInFront() const;
     void onFocusWindowChanged();
+    // Watches the window that holds the target (its moves move no child widget).
+    void watchTargetWindow();
+    // The target's window moved: the bar and its open panels go along.
+    void followWindowMove();
     void setStaysOnTop(bool on);
     // Lets input through while the bar is not shown, so that its transparent pixels take no
     // click meant for what lies below.
@@ -108,6 +113,7 @@ private:
     float m_fader = 1.0f;
     QList<QAction*> m_items;
     QPointer<QWidget> m_target;
+    QPointer<QWidget> m_targetWindow;  // the target's window, watched for its moves
     bool m_folded = true;
     bool m_shown = true;
     bool m_changingFlags = false;   // while the windows are hidden to take a new flag

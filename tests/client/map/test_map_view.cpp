@@ -10,6 +10,7 @@
 #include <QSignalSpy>
 #include <QTest>
 #include <QToolButton>
+#include <QVBoxLayout>
 #include <QWebView>
 #include <QWindow>
 
@@ -526,6 +527,37 @@ TEST_F(MapVideoBoxTest, TheCentreOnBoxStaysClearOfTheOpenVideoBox) {
     EXPECT_TRUE(view->rect().contains(centreOn->geometry()));
     QTest::mouseClick(box->titleBar()->closeButton(), Qt::LeftButton);
     EXPECT_EQ(centreOn->pos(), before);
+}
+
+// The map's window moves, or grows wider: the box goes along, still on the map's top-right
+// corner (moving a window moves none of its widgets: the box, a window of its own, stayed where
+// it was, off the page).
+TEST_F(MapVideoBoxTest, TheBoxGoesAlongWithTheMapsWindow) {
+    CMapView* view = makeView();
+    struct Framed {  // the view inside a main window, as on the map page
+        explicit Framed(CMapView* v) : view(v) {
+            auto* layout = new QVBoxLayout(&window);
+            layout->setContentsMargins(30, 20, 10, 10);
+            layout->addWidget(v);
+        }
+        ~Framed() { view->setParent(nullptr); }  // the fixture deletes the view
+        QWidget window;
+        CMapView* view;
+    } framed(view);
+    framed.window.resize(800, 600);
+    framed.window.show();
+    ASSERT_TRUE(sendral::test::WaitExposed(&framed.window));
+    previewBus(view);
+    CMapDisplayBox* box = CMapDisplayBox::shared();
+    ASSERT_TRUE(box->isVisible());
+    const auto onTheCorner = [&] {
+        return box->frameGeometry().topRight() == view->mapToGlobal(QPoint(view->width() - 1, 0));
+    };
+    EXPECT_TRUE(onTheCorner());
+    framed.window.move(framed.window.pos() + QPoint(80, 40));
+    EXPECT_TRUE(QtWaitUntil(onTheCorner)) << "the window moved";
+    framed.window.resize(900, 600);
+    EXPECT_TRUE(QtWaitUntil(onTheCorner)) << "the window grew wider";
 }
 
 // The view whose balloon opened the box takes the box's videos with it, on either page: the box

@@ -9,6 +9,7 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QCursor>
 #include <QDir>
 #include <QFile>
 #include <QGuiApplication>
@@ -145,6 +146,41 @@ TEST(SidePanelsOnScreen, HiddenWhileAnotherWindowOfTheProgramIsInFront) {
     ASSERT_TRUE(sendral::test::WaitActive(wall.get()));
     wall->GetWidget(wall->GetWndHandle(0))->surface()->setActive(true, true);
     EXPECT_TRUE(QtWaitUntil([&] { return bar->isVisible(); })) << "back over its wall";
+}
+
+// The window that holds the wall moves (the operator drags the main window; the map's video box
+// goes along with it): moving a window moves none of its widgets, yet the bar and its open panel
+// go along, the bar still against the video's right edge.
+TEST(SidePanelsOnScreen, BarAndItsPanelGoAlongWhenTheirWindowMoves) {
+    ASSERT_EQ(QGuiApplication::platformName(), "xcb") << "runs under Xvfb";
+    sendral::test::XTestPointer pointer;
+    ASSERT_TRUE(pointer.connected());
+    walltest::LiveSideBarScope scope;
+    auto wall = walltest::MakeWall(CVideoWnd::kLiveWindows, 16, false, 1, QSize(480, 360));
+    auto* bar = static_cast<SideBar*>(wallSideBar());
+    ASSERT_NE(bar, nullptr);
+    wall->activateWindow();
+    ASSERT_TRUE(sendral::test::WaitActive(wall.get()));
+    QWidget* video = wall->GetWidget(wall->GetWndHandle(0))->surface();
+    ASSERT_TRUE(QtWaitUntil([&] { return bar->isVisible() && bar->target() == video; }));
+    bar->items().at(0)->setChecked(true);
+    CPtzCtrlPanel* ptz = bar->ptzControl();
+    ASSERT_TRUE(QtWaitUntil([&] { return ptz->isVisible(); }));
+    const auto edge = [&] { return video->mapToGlobal(QPoint(video->width(), 0)); };
+    const QPoint barFromEdge = bar->pos() - edge();
+    const QPoint panelFromBar = ptz->pos() - bar->pos();
+    // The pointer away from the wall: no pointer entering a video places the bar.
+    const QRect screen = wall->screen()->geometry();
+    const QPoint away(screen.right() - 2, screen.bottom() - 2);
+    pointer.moveTo(away.x(), away.y());
+    ASSERT_TRUE(QtWaitUntil([&] { return QCursor::pos() == away; }));
+
+    wall->move(wall->pos() + QPoint(70, 50));
+    EXPECT_TRUE(QtWaitUntil([&] { return bar->pos() - edge() == barFromEdge; }))
+        << "the bar is at " << bar->x() << "," << bar->y();
+    EXPECT_EQ(ptz->pos() - bar->pos(), panelFromBar) << "the open panel goes along";
+    EXPECT_TRUE(bar->isVisible());
+    EXPECT_TRUE(ptz->isVisible());
 }
 
 TEST(SidePanelsOnScreen, PtzPanelWithItsExtension) {
