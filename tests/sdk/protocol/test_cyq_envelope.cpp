@@ -170,10 +170,12 @@ TEST(CYQOperationTable, HoldsTheOperationsInTableOrder) {
 
     // Two rows build the response class of another row.
     std::unique_ptr<CYQMessageResponse> prePoint(CYQFindOperation(79)->newResponse());
-    EXPECT_EQ(typeid(*prePoint), typeid(CYQCUPointResponse));
+    const CYQMessageResponse& point = *prePoint;
+    EXPECT_EQ(typeid(point), typeid(CYQCUPointResponse));
     EXPECT_EQ(prePoint->operation, 78);
     std::unique_ptr<CYQMessageResponse> close(CYQFindOperation(95)->newResponse());
-    EXPECT_EQ(typeid(*close), typeid(CYQCUMatrixStopResponse));
+    const CYQMessageResponse& stop = *close;
+    EXPECT_EQ(typeid(stop), typeid(CYQCUMatrixStopResponse));
     EXPECT_EQ(close->operation, 89);
     EXPECT_EQ(close->statusCode, 200);
     EXPECT_STREQ(close->reason, "OK");
@@ -240,7 +242,8 @@ TEST(CreateCYQPacket, PicksTheClassFromTheHead) {
             continue;
         }
         ASSERT_NE(m, nullptr) << c.what;
-        EXPECT_EQ(typeid(*m), *c.type) << c.what;
+        const CYQMessage& decoded = *m;
+        EXPECT_EQ(typeid(decoded), *c.type) << c.what;
         EXPECT_EQ(m->operation, c.operation) << c.what;
         EXPECT_EQ(consumed, static_cast<int>(c.bytes.size())) << c.what;
     }
@@ -268,7 +271,8 @@ TEST(CreateCYQReply, AnswersWithTheRequestsEnvelope) {
         strcpy(req.useless, "zz");
         std::unique_ptr<CYQMessageResponse> reply(CreateCYQReply(req));
         ASSERT_NE(reply, nullptr);
-        EXPECT_EQ(typeid(*reply), *c.type);
+        const CYQMessageResponse& answer = *reply;
+        EXPECT_EQ(typeid(answer), *c.type);
         EXPECT_EQ(reply->operation, c.operation);
         EXPECT_STREQ(reply->version, "2.0.1");
         EXPECT_EQ(reply->unit, 4);

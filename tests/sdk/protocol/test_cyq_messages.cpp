@@ -56,7 +56,9 @@ TEST(Golden, DecodesEachMessageFromItsBytes) {
         ASSERT_NE(m, nullptr) << g.name;
         EXPECT_EQ(consumed, static_cast<int>(g.bytes.size())) << g.name;
         std::unique_ptr<CYQMessage> built(g.build());
-        EXPECT_EQ(typeid(*m), typeid(*built)) << g.name;
+        const CYQMessage& decoded = *m;
+        const CYQMessage& expected = *built;
+        EXPECT_EQ(typeid(decoded), typeid(expected)) << g.name;
         g.check(*m);
         CopyTarget(*built, *m);
         EXPECT_EQ(Encoded(*m), g.bytes) << g.name;
@@ -219,7 +221,9 @@ void ExpectRoundTrip(CYQMessage* built, const char* name) {
     std::unique_ptr<CYQMessage> back = Decode(bytes, &consumed);
     ASSERT_NE(back, nullptr) << name;
     EXPECT_EQ(consumed, static_cast<int>(bytes.size())) << name;
-    EXPECT_EQ(typeid(*back), typeid(*m)) << name;
+    const CYQMessage& decoded = *back;
+    const CYQMessage& sent = *m;
+    EXPECT_EQ(typeid(decoded), typeid(sent)) << name;
     EXPECT_STREQ(back->version, "2.3.4.5") << name;
     EXPECT_EQ(back->unit, 7) << name;
     EXPECT_EQ(back->operation, m->operation) << name;
