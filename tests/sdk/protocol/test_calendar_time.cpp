@@ -2,37 +2,16 @@
 // without daylight saving.
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-#include <ctime>
-#include <string>
+#include <atomic>
+#include <thread>
+#include <vector>
 
 #include "sdk/protocol/base/CalendarTime.h"
+#include "tests/support/TimeZoneScope.h"
 
 namespace {
 
-// Sets the process's time zone for the life of the object (a POSIX rule: no zone files needed).
-class ZoneScope {
-public:
-    explicit ZoneScope(const char* zone) {
-        const char* old = std::getenv("TZ");
-        m_hadOld = old != nullptr;
-        m_old = old ? old : "";
-        setenv("TZ", zone, 1);
-        tzset();
-    }
-    ~ZoneScope() {
-        if (m_hadOld) {
-            setenv("TZ", m_old.c_str(), 1);
-        } else {
-            unsetenv("TZ");
-        }
-        tzset();
-    }
-
-private:
-    bool m_hadOld = false;
-    std::string m_old;
-};
+using sendral::test::TimeZoneScope;
 
 constexpr const char* kCentralEurope = "CET-1CEST,M3.5.0,M10.5.0/3";
 
@@ -57,7 +36,7 @@ TEST(CalendarTime, EachRuleReadsTheCalendarAsItSays) {
         {kCentralEurope, 2024, 1, 15, 12, DaylightRule::kStandardTime, 1705316400},
     };
     for (const Case& c : cases) {
-        ZoneScope zone(c.zone);
+        TimeZoneScope zone(c.zone);
         EXPECT_EQ(LocalCalendarSeconds(c.year, c.month, c.day, c.hour, 0, 0, c.rule), c.seconds)
             << c.zone << " " << c.year << "-" << c.month << "-" << c.day << " rule "
             << static_cast<int>(c.rule);
@@ -69,6 +48,28 @@ TEST(CalendarTime, TheCLibraryFlagNamesItsRule) {
     EXPECT_EQ(DaylightRuleOfFlag(7), DaylightRule::kDaylightTime);
     EXPECT_EQ(DaylightRuleOfFlag(0), DaylightRule::kStandardTime);
     EXPECT_EQ(DaylightRuleOfFlag(-1), DaylightRule::kAsTheZoneSays);
+}
+
+// Threads converting at once (the media server reading RTSP clocks, the client a download's
+// times) each get the one thread's answer; under ThreadSanitizer nothing is reported.
+TEST(CalendarTime, ThreadsConvertAtOnce) {
+    const int64_t alone = LocalCalendarSeconds(2024, 7, 1, 12, 0, 0, DaylightRule::kAsTheZoneSays);
+    std::atomic<int> differing{0};
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 4; ++t) {
+        threads.emplace_back([&] {
+            for (int i = 0; i < 200; ++i) {
+                if (LocalCalendarSeconds(2024, 7, 1, 12, 0, 0, DaylightRule::kAsTheZoneSays) !=
+                    alone) {
+                    ++differing;
+                }
+            }
+        });
+    }
+    for (std::thread& thread : threads) {
+        thread.join();
+    }
+    EXPECT_EQ(differing.load(), 0);
 }
 
 }  // namespace

@@ -4,12 +4,14 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/TimeZoneScope.h"
 #include "tests/tools/platform-sim/media/MediaTestSupport.h"
 #include "tools/platform-sim/media/SimMediaServer.h"
 
 using mediatest::ClipPath;
 using mediatest::RawRtspClient;
 using mediatest::WireItem;
+using sendral::test::TimeZoneScope;
 
 namespace {
 
@@ -76,6 +78,9 @@ protected:
         return joined;
     }
 
+    // The recording begins at 1700000000: 2023-11-15 06:13:20 local time. Set before the
+    // server's threads start and given back after they end (declared first, it goes last).
+    TimeZoneScope zone{"CST-8"};
     std::string clip;
     std::unique_ptr<CSimMediaServer> server;
     RawRtspClient peer;
@@ -156,8 +161,6 @@ TEST_F(SimMediaServerTest, RefusesWhatItDoesNotServe) {
 }
 
 TEST_F(SimMediaServerTest, RecordingGoesOutByteForByteFromItsRange) {
-    setenv("TZ", "CST-8", 1);
-    tzset();  // the recording begins at 1700000000: 2023-11-15 06:13:20 local time
     const CSimMediaClip loaded(clip);
     struct Row {
         const char* range;
