@@ -2,8 +2,6 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
-#include <cstdlib>
-#include <ctime>
 #include <future>
 #include <memory>
 #include <thread>
@@ -16,8 +14,11 @@
 #include "sdk/media/device/DeviceVisitorLookup.h"
 #include "sdk/media/device/DeviceVisitorMgr.h"
 #include "tests/sdk/media/FakeDeviceNetTestSupport.h"
+#include "tests/support/TimeZoneScope.h"
 
 namespace {
+
+using sendral::test::TimeZoneScope;
 
 struct Listener : IDevMonitorListener {
     std::vector<std::string> pieces;
@@ -222,27 +223,8 @@ TEST_F(DeviceVisitorTest, ChannelFlagsPerStreamKind) {
     v->Release();
 }
 
-class FixedZone {
-public:
-    explicit FixedZone(const char* tz) {
-        const char* old = getenv("TZ");
-        m_had = old != nullptr;
-        m_old = old ? old : "";
-        setenv("TZ", tz, 1);
-        tzset();
-    }
-    ~FixedZone() {
-        m_had ? setenv("TZ", m_old.c_str(), 1) : unsetenv("TZ");
-        tzset();
-    }
-
-private:
-    bool m_had;
-    std::string m_old;
-};
-
 TEST_F(DeviceVisitorTest, FoundFilesBecomeEntriesWhoseKeysPlayTheSameFile) {
-    FixedZone zone("UTC-3");  // three hours east of UTC, no daylight time
+    TimeZoneScope zone("UTC-3");  // three hours east of UTC, no daylight time
     CDHDeviceVisitor* v = LoginDevice("dev-F");
     // 2024-05-01 10:00:00 .. 10:00:02 recorder time = 07:00:00 UTC = 1714546800.
     NetDevFileInfo file{};
@@ -289,7 +271,7 @@ TEST_F(DeviceVisitorTest, FoundFilesBecomeEntriesWhoseKeysPlayTheSameFile) {
 // A recorder file name that fills its whole 108-byte field without a terminator is read within
 // that field: the key carries its first 107 bytes and plays that name.
 TEST_F(DeviceVisitorTest, FullLengthRecorderFileNameStaysWithinItsField) {
-    FixedZone zone("UTC0");
+    TimeZoneScope zone("UTC0");
     CDHDeviceVisitor* v = LoginDevice("dev-N");
     NetDevFileInfo file{};
     file.channel = 1;
