@@ -29,7 +29,7 @@ inline QString unknownPlace() {
 }
 // The page found no route of the name.
 inline QString unknownRoute() {
-    return QString::fromUtf8("添加失败，未知路线");
+    return QCoreApplication::translate("CFenceList", "添加失败，未知路线");
 }
 inline QString emptyName() {
     return QCoreApplication::translate("CFenceList", "输入字符为空，无法添加");

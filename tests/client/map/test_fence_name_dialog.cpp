@@ -7,6 +7,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QStringList>
 #include <QTest>
 
 #include "client/foundation/InitLanguage.h"
@@ -19,6 +20,16 @@ namespace {
 
 QString u(const char* text) {
     return QString::fromUtf8(text);
+}
+
+// Whether the text holds a Chinese character.
+bool hasChinese(const QString& text) {
+    for (const QChar ch : text) {
+        if (ch.unicode() >= 0x4E00 && ch.unicode() <= 0x9FFF) {
+            return true;
+        }
+    }
+    return false;
 }
 
 template <class T>
@@ -105,10 +116,11 @@ TEST(FenceNameDialog, TextsFollowTheChosenLanguage) {
         const char* region;
         const char* tab;
         const char* noSelection;
+        bool chinese;
     } cases[] = {
         {"English", "Fence type:", "New geofence", "Administrative region", "Fences",
-         "Select a fence."},
-        {"Chinese", "围栏类型：", "添加围栏", "行政区划", "围栏", "请选择一个围栏"},
+         "Select a fence.", false},
+        {"Chinese", "围栏类型：", "添加围栏", "行政区划", "围栏", "请选择一个围栏", true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.language);
@@ -127,6 +139,27 @@ TEST(FenceNameDialog, TextsFollowTheChosenLanguage) {
             EXPECT_EQ(child<QComboBox>(dialog, "cmbType")->itemText(0), u(c.region));
             EXPECT_EQ(fencetext::tabTitle(), u(c.tab));
             EXPECT_EQ(fencetext::noSelection(), u(c.noSelection));
+            // Every text of the form and of the list in the chosen language, none left behind.
+            QStringList texts = {dialog.windowTitle(),        fencetext::tabTitle(),
+                                 fencetext::title(),          fencetext::serverTimeout(),
+                                 fencetext::noSelection(),    fencetext::unknownPlace(),
+                                 fencetext::unknownRoute(),   fencetext::emptyName(),
+                                 fencetext::tooManyDevices(), fencetext::regionPrompt(),
+                                 fencetext::routePrompt(),    fencetext::deviceListHeader()};
+            for (const QLabel* label : dialog.findChildren<QLabel*>()) {
+                texts << label->text();
+            }
+            for (const QPushButton* button : dialog.findChildren<QPushButton*>()) {
+                texts << button->text();
+            }
+            const QComboBox* type = child<QComboBox>(dialog, "cmbType");
+            for (int i = 0; i < type->count(); ++i) {
+                texts << type->itemText(i);
+            }
+            texts.removeAll(QString());  // pictures and the title bar's buttons
+            for (const QString& text : texts) {
+                EXPECT_EQ(hasChinese(text), c.chinese) << text.toStdString();
+            }
         }
         QCoreApplication::removeTranslator(&translator);
         CInitLanguage::release();
