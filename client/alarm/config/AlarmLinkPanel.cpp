@@ -29,9 +29,12 @@ namespace {
 
 constexpr int kLinkageBlock = codeOf(AlarmBlock::Link);
 
-const char kAddedButtonStyle[] = "QPushButton{border:0px;color:#666666;background:rgba(0,0,0,0);}";
+// The editor reads in the skin's colours: the skin paints every plain widget in its dark window
+// colour, so a light panel's dark texts (the editor's first look) would be dark on dark. The
+// delete buttons take the skin's text colour.
+const char kAddedButtonStyle[] = "QPushButton{border:0px;background:rgba(0,0,0,0);}";
 const char kLoadedButtonStyle[] =
-    "QPushButton{border:0px solid white;color:#666666;background:rgba(0,0,0,0);}"
+    "QPushButton{border:0px solid white;background:rgba(0,0,0,0);}"
     "QPushButton:hover{color:blue;}";
 
 // The name a policy's camera shows: a single-channel device by its own name, a channel as

@@ -181,6 +181,37 @@ TEST_F(AlarmConfigOnScreenTest, LinkageTreeReadsInTheSkin) {
         EXPECT_GE(tree->visualRect(row).width(), tree->fontMetrics().horizontalAdvance(name))
             << name.toStdString();
     }
+
+    // The rest of the editor reads as well: its alarm type, and the policy rows (the plain row
+    // and the alternate one, their ids and their delete buttons).
+    addCamera("van-1-2");
+    QTableWidget* table = editor->policyTable();
+    ASSERT_EQ(table->rowCount(), 2);
+    QVector<QRect> texts;
+    for (const char* name : {"m_lbAlarmType", "m_cmbAlarmType"}) {
+        const QWidget* w = editor->findChild<QWidget*>(QLatin1String(name));
+        ASSERT_NE(w, nullptr) << name;
+        texts << onScreen(w).adjusted(1, 1, -1, -1);
+    }
+    for (int r = 0; r < table->rowCount(); ++r) {
+        texts << table->visualItemRect(table->item(r, CAlarmLinkPanel::CameraIdColumn))
+                     .translated(table->viewport()->mapToGlobal({}))
+                     .adjusted(1, 1, -1, -1);
+        texts << onScreen(table->cellWidget(r, CAlarmLinkPanel::DeleteColumn));
+    }
+    auto weakestText = [&] {
+        double least = 21;
+        for (const QRect& r : texts) {
+            least = std::min(least, sendral::test::inkContrast(shot, r));
+        }
+        return least;
+    };
+    EXPECT_TRUE(QtWaitUntil([&] {
+        shot = m_page->screen()->grabWindow(0, 0, 0, m_page->width(), m_page->height()).toImage();
+        return weakestText() >= 4.5;
+    })) << "weakest editor text contrast "
+        << weakestText();
+    EXPECT_TRUE(shot.save(folder + "/alarm_linkage_policies_skin.png"));
 }
 
 }  // namespace
