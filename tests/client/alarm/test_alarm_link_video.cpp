@@ -197,6 +197,15 @@ TEST_F(AlarmVideoTest, AlarmVideoSwitchDecidesWhetherLinkedCamerasOpen) {
             EXPECT_EQ(rtspCount("SETUP"), setups);
         }
     }
+    // An alarm that waited while the switch was on opens nothing once it is off.
+    pushed("ipc-1", kMotion);
+    ASSERT_EQ(waiting().size(), 1);
+    m_client->localSettings()->alarmVideo = false;
+    const int setups = rtspCount("SETUP");
+    dlg->onNext();
+    EXPECT_TRUE(waiting().isEmpty());
+    EXPECT_EQ(alarmPlaying(4), (QStringList{"van-1-1", "van-1-2", "", ""}));
+    EXPECT_EQ(rtspCount("SETUP"), setups);
 }
 
 // Counts the timer events an object receives: the pop-up's stay ticks.

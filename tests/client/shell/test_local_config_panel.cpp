@@ -155,16 +155,20 @@ TEST_F(LocalConfigPanelTest, NinetySecondsShowAsOneMinuteAndApplyAsSixty) {
 
 TEST_F(LocalConfigPanelTest, ApplyStoresTheBoxesAndLeavesTheAlarmReport) {
     settings()->alarmReport = false;
+    settings()->alarmVideo = false;
     CLocalConfigPanel& p = page();
     tick(p.m_ckbRecoveryPreview);
     tick(p.m_ckbUseSubStream);
+    tick(p.m_ckbAlarmVideo);
     p.m_ckbAlarmReport->setChecked(true);
     EXPECT_EQ(apply(), QStringList{uiText("Tip.Save success!")});
     EXPECT_TRUE(settings()->resumeLastTask);
     EXPECT_TRUE(settings()->useAccessory);
+    EXPECT_TRUE(settings()->alarmVideo) << "the alarm pop-up reads it at the next alarm";
     EXPECT_FALSE(settings()->alarmReport);
     EXPECT_EQ(configValue("LocalSet_Info/ResumeLastTask"), "true");
     EXPECT_EQ(configValue("LocalSet_Info/UseAccessory"), "true");
+    EXPECT_EQ(configValue("LocalSet_Info/AlarmVideo"), "true");
     // Edits that were not applied are dropped when the page is shown again ("SetDefault" too).
     tick(p.m_ckbRecoveryPreview);
     EXPECT_FALSE(p.m_ckbRecoveryPreview->isChecked());
