@@ -33,6 +33,7 @@
 #include "client/wall/VideoWidget.h"
 #include "client/wall/VideoWindow.h"
 #include "client/wall/VideoWnd.h"
+#include "client/widgets/DeviceTreeView.h"
 #include "sdk/protocol/messages/CYQOperationList.h"
 #include "tests/client/controller/ClientE2eFixture.h"
 #include "tests/client/controller/OrgTextTestSupport.h"
@@ -187,13 +188,14 @@ protected:
         }
         return QModelIndex();
     }
-    // What the camera tree's drag of the row carries (the decoder tree's when `decoders`).
+    // What the page's camera tree (the decoder tree's when `decoders`) carries in a drag of
+    // the row: the drag of a device tree view over that model, as the page shows it.
     static std::unique_ptr<QMimeData> dragOf(const QString& id, bool decoders = false) {
-        const QAbstractItemModel* model =
-            decoders ? CDeviceManager::globalModelA() : CDeviceManager::globalModelB();
-        const QModelIndex index = rowOf(model, id);
+        CMyFilterTreeView tree;
+        tree.setModel(decoders ? CDeviceManager::globalModelA() : CDeviceManager::globalModelB());
+        const QModelIndex index = rowOf(tree.model(), id);
         EXPECT_TRUE(index.isValid()) << id.toStdString();
-        return std::unique_ptr<QMimeData>(model->mimeData({index}));
+        return std::unique_ptr<QMimeData>(tree.model()->mimeData({index}));
     }
     // Drops the data on the window's surface as a person's drop arrives; whether it was
     // accepted and the action it ended with.
