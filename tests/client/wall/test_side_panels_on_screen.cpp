@@ -22,6 +22,8 @@
 #include <QStyleOptionSlider>
 #include <QTest>
 
+#include <functional>
+
 #include "client/foundation/InitLanguage.h"
 #include "client/foundation/Skin.h"
 #include "client/wall/ColorControlWidget.h"
@@ -181,6 +183,77 @@ TEST(SidePanelsOnScreen, BarAndItsPanelGoAlongWhenTheirWindowMoves) {
     EXPECT_EQ(ptz->pos() - bar->pos(), panelFromBar) << "the open panel goes along";
     EXPECT_TRUE(bar->isVisible());
     EXPECT_TRUE(ptz->isVisible());
+}
+
+// The whole unfolded bar keeps taking clicks whatever came before: folds and unfolds in a row,
+// its page hidden and shown again, its wall turned into a window on top of every other (as an
+// undocked wall is). Each time a real click in the middle of the PTZ item opens the panel.
+TEST(SidePanelsOnScreen, TheWholeUnfoldedBarTakesClicksAfterWhatCameBefore) {
+    ASSERT_EQ(QGuiApplication::platformName(), "xcb") << "runs under Xvfb";
+    sendral::test::XTestPointer pointer;
+    ASSERT_TRUE(pointer.connected());
+    walltest::LiveSideBarScope scope;
+    auto wall = walltest::MakeWall(CVideoWnd::kLiveWindows, 16, false, 1, QSize(480, 360));
+    auto* bar = static_cast<SideBar*>(wallSideBar());
+    ASSERT_NE(bar, nullptr);
+    QWidget* video = wall->GetWidget(wall->GetWndHandle(0))->surface();
+    // The pointer moving over the video (which shows the bar, folded).
+    int step = 0;
+    const auto overVideo = [&] {
+        const QPoint centre = video->mapToGlobal(video->rect().center());
+        pointer.moveTo(centre.x() + (++step % 2) * 4, centre.y());
+    };
+    // The pointer from the video onto the folded strip, until the bar unfolds.
+    const auto unfold = [&] {
+        if (!QtWaitUntil([&] {
+                overVideo();
+                return bar->isVisible() && bar->isShown() && bar->isFolded();
+            })) {
+            return false;
+        }
+        const QRect strip = bar->geometry();
+        pointer.moveTo(strip.left() + strip.width() / 2, strip.top() + 30);
+        return QtWaitUntil([&] { return !bar->isFolded() && bar->isVisible(); });
+    };
+    const struct {
+        const char* before;
+        std::function<void()> act;
+        int folds;
+    } cases[] = {
+        {"the first time", [] {}, 0},
+        {"three folds and unfolds", [] {}, 3},
+        {"its page hidden and shown again",
+         [&] {
+             wall->hide();
+             wall->show();
+             ASSERT_TRUE(sendral::test::WaitExposed(wall.get()));
+         },
+         0},
+        {"its wall on top of every window",
+         [&] {
+             wall->setWindowFlag(Qt::WindowStaysOnTopHint, true);
+             wall->show();
+             ASSERT_TRUE(sendral::test::WaitExposed(wall.get()));
+         },
+         1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.before);
+        c.act();
+        for (int n = 0; n < c.folds; ++n) {
+            ASSERT_TRUE(unfold());
+        }
+        ASSERT_TRUE(unfold());
+        const QRect unfolded = bar->geometry();
+        ASSERT_EQ(unfolded.width(), SideBar::kUnfoldedWidth);
+        pointer.moveTo(unfolded.left() + unfolded.width() / 2, unfolded.top() + 30);
+        pointer.click();
+        EXPECT_TRUE(QtWaitUntil([&] { return bar->ptzControl()->isVisible(); }))
+            << "a click in the middle of the unfolded bar";
+        EXPECT_TRUE(bar->items().at(0)->isChecked());
+        bar->items().at(0)->setChecked(false);
+        ASSERT_TRUE(QtWaitUntil([&] { return !bar->ptzControl()->isVisible(); }));
+    }
 }
 
 TEST(SidePanelsOnScreen, PtzPanelWithItsExtension) {
