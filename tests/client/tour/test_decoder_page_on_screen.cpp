@@ -55,17 +55,20 @@ int pixelsNear(const QImage& shot, const QRect& area, QRgb colour) {
 
 using cliptest::showsBars;
 
-// Counts the drag moves a widget receives.
-class DragMoves : public QObject {
+// Counts the events of one type a widget receives.
+class EventCount : public QObject {
 public:
-    explicit DragMoves(QWidget* w) { w->installEventFilter(this); }
+    EventCount(QWidget* w, QEvent::Type type) : m_type(type) { w->installEventFilter(this); }
     int count = 0;
 
 protected:
     bool eventFilter(QObject*, QEvent* event) override {
-        count += event->type() == QEvent::DragMove ? 1 : 0;
+        count += event->type() == m_type ? 1 : 0;
         return false;
     }
+
+private:
+    QEvent::Type m_type;
 };
 
 class DecoderPageOnScreenTest : public DecoderConfigPageTest {
@@ -222,14 +225,25 @@ TEST_F(DecoderPageOnScreenTest, DecoderDraggedFromTheTreeOntoTheWallIsAdded) {
     const QPoint from = tree->viewport()->mapToGlobal(onTree(decoder));
     QWidget* wallArea = m_page->view()->viewport();
     const QPoint to = wallArea->mapToGlobal(wallArea->rect().center());
-    DragMoves moves(wallArea);
+    EventCount moves(wallArea, QEvent::DragMove);
+    EventCount treePresses(tree->viewport(), QEvent::MouseButtonPress);
+    EventCount treeMoves(tree->viewport(), QEvent::MouseMove);
+    // The tree starts a drag at the second move with the button held (the first readies it):
+    // each move waits for the one before, as the window system merges moves still queued.
     QtSteps steps({
         {"over the row", {}, [&] { pointer.moveTo(from.x(), from.y()); }},
         {"pressed", {}, [&] { pointer.press(); }},
         {"the row taken",
-         [&] { return tree->currentIndex().data(itemrole::NodeId).toString() == decoder; },
-         [&] { pointer.moveTo(from.x() + 8, from.y() + 4); }},
-        {"moved on", {}, [&] { pointer.moveTo(from.x() + 24, from.y() + 8); }},
+         [&] {
+             return treePresses.count > 0 &&
+                    tree->currentIndex().data(itemrole::NodeId).toString() == decoder;
+         },
+         [&] {
+             treeMoves.count = 0;
+             pointer.moveTo(from.x() + 8, from.y() + 4);
+         }},
+        {"moved on", [&] { return treeMoves.count > 0; },
+         [&] { pointer.moveTo(from.x() + 24, from.y() + 8); }},
         {"the drag runs", [&] { return tree->findChild<QDrag*>() != nullptr; },
          [&] { pointer.moveTo((from.x() + to.x()) / 2, (from.y() + to.y()) / 2); }},
         {"over the wall", {}, [&] { pointer.moveTo(to.x(), to.y()); }},
