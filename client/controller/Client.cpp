@@ -22,6 +22,7 @@
 #include "client/controller/RecordSearch.h"
 #include "client/controller/devices/DeviceManager.h"
 #include "client/controller/windows/PlayWndManager.h"
+#include "client/controller/windows/WindowFiles.h"
 #include "client/foundation/EmbeddedBuild.h"
 #include "client/foundation/ErrorMessager.h"
 #include "client/foundation/InitLanguage.h"
@@ -75,7 +76,8 @@ bool CClient::deviceStatusKnown(const QString& deviceId) const {
     return !m_private || m_private->deviceStatusKnown(deviceId);
 }
 
-CClient::CClient(QObject* parent) : QObject(parent) {
+CClient::CClient(QObject* parent)
+    : QObject(parent), m_files(std::make_unique<CWindowFiles>(*this)) {
     registerSdkMetaTypes();
     for (int view = 0; view < 3; ++view) {
         m_treeModels[view].setView(view);

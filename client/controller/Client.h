@@ -32,6 +32,7 @@ struct PrintedOrganization;
 class CDeviceManager;
 class CDevice;
 class CPlayWndInfo;
+class CWindowFiles;
 class CRecordSearch;
 class CDownloadQueue;
 struct DownloadItem;
@@ -116,6 +117,9 @@ public:
     XMLCruiseConfigParser* getCruiseConfig() { return m_cruiseConfig.get(); }
     QString cruiseConfigChannel() const { return m_cruiseChannelId; }
 
+    // The live and playback windows' snapshot and recording files, and the clock.
+    CWindowFiles* windowFiles() const { return m_files.get(); }
+
     // Live video in the wall's windows by index (the page registered as "MonitorWnd").
     void openVideoByIndex(int index, const QString& id, int stream, int openType);
     void closeVideoByIndex(int index);
@@ -154,7 +158,8 @@ public:
     // Notice mails, queued to the mail sender when their flag is on.
     void sendAlarmEmail(const QString& alarmText, CDevice* device, const QString& channelId);
     void sendOfflineEmail(const QString& text, CDevice* device);
-    // The clock of the mails' "Triggering Time" (local time; now by default).
+    // The clock of the mails' "Triggering Time", the windows' file names and recording starts
+    // and the log entries (local time; now by default). Held by windowFiles().
     void setClock(std::function<QDateTime()> clock);
 
     // Record-type names: mode 2 maps a platform record-type code first.
@@ -455,26 +460,6 @@ private:
     // The SDK's word on a talk (its start's answer, or its end): a failure of the talk that
     // runs releases it in the SDK, clears the device's talking mark and shows the reason.
     void talkFailed(int result, int talkId);
-    // The time of file names and recording starts (the injected clock, else now).
-    QDateTime now() const;
-    // Picture or record file of the window's channel: folder, escaped names, "_", time, suffix;
-    // "_2", "_3", ... after the time when that name exists or was claimed already (two windows
-    // of one camera, two snapshots in one second).
-    QString channelFilePath(const QString& folder, const QString& channelId, const QString& suffix);
-    // The SDK writes that file now (perhaps only later on disk): no other gets its name.
-    void claimFilePath(const QString& path);
-    // Snapshot of the record's window into the picture folder, named "<marker>.bmp" after its
-    // channel; a failure is shown.
-    void captureWindow(const CPlayWndInfo* info, const QString& marker);
-    // Starts the record's local recording into the record folder ("<marker>.dav", ".mp4" or
-    // ".mpg" by the device's maker) and the split check `check`. False when the channel has no
-    // device or the SDK refuses (shown).
-    bool startWindowRecording(CPlayWndInfo* info, const QString& marker, QTimer& check);
-    // Ends the window's local recording (a failure is shown); the record is no longer
-    // recording either way. Nothing for a null record or one that does not record.
-    void stopWindowRecording(CPlayWndInfo* info);
-    // The recording windows among `windows` whose file has run for the record split interval.
-    QList<CPlayWndInfo*> recordingsDueForSplit(const QMap<HWND, CPlayWndInfo*>& windows) const;
 
     CClientDocuments* m_documents = nullptr;  // owned (a child)
 
@@ -490,10 +475,7 @@ private:
     AlarmSoundMap m_alarmSounds;
     LocalSettings m_settings;
     QString m_dateFormat = QStringLiteral("yyyy/MM/dd hh:mm:ss");
-    std::function<QDateTime()> m_clock;
-    // File names claimed in the second of m_namesSecond (files may appear only later).
-    QString m_namesSecond;
-    QSet<QString> m_namesGiven;
+    std::unique_ptr<CWindowFiles> m_files;  // the clock and the windows' files
     int m_timerId = 0;
     CGpsTracks* m_gps = nullptr;  // owned (a child)
     QRecursiveMutex m_stateLock;

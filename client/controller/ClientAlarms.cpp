@@ -5,6 +5,7 @@
 #include "client/controller/ClientPrivate.h"
 #include "client/controller/devices/DeviceManager.h"
 #include "client/controller/windows/PlayWndManager.h"
+#include "client/controller/windows/WindowFiles.h"
 #include "client/services/alarm/AlarmManager.h"
 
 AlarmManagerContext CClientPrivate::alarmManagerContext() const {
@@ -33,6 +34,6 @@ AlarmManagerContext CClientPrivate::alarmManagerContext() const {
         client->sendAlarmEmail(text, findDevice(deviceId), channelId);
     };
     context.soundPath = [client](int kind) { return client->alarmSoundFiles().value(kind); };
-    context.now = [client] { return client->now(); };
+    context.now = [client] { return client->windowFiles()->now(); };
     return context;
 }

@@ -2,6 +2,7 @@
 
 #include "client/controller/Client.h"
 #include "client/controller/devices/DeviceNodes.h"
+#include "client/controller/windows/WindowFiles.h"
 #include "client/foundation/FileHelpers.h"
 #include "client/foundation/InitLanguage.h"
 #include "client/foundation/Notice.h"
@@ -81,7 +82,7 @@ void CClient::onEmailCfgErr(int code, QString, int, QString, QString password, Q
 }
 
 void CClient::setClock(std::function<QDateTime()> clock) {
-    m_clock = std::move(clock);
+    m_files->setClock(std::move(clock));
 }
 
 void CClient::sendAlarmEmail(const QString& alarmText, CDevice* device, const QString& channelId) {
@@ -120,7 +121,7 @@ QStringList CClient::deviceMailPieces(const CDevice& device) const {
 }
 
 QStringList CClient::timeAndTypePieces(const QString& text) const {
-    const QDateTime now = m_clock ? m_clock() : QDateTime::currentDateTime();
+    const QDateTime now = m_files->now();
     return {label("Triggering Time:") + QLatin1Char(' ') +
                 now.toString(QStringLiteral("yyyy-MM-dd hh:mm:ss")) + kLineEnd,
             label("Type") + QStringLiteral(": "), text};

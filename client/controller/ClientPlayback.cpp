@@ -16,6 +16,7 @@
 #include "client/controller/devices/DeviceManager.h"
 #include "client/controller/devices/DeviceNodes.h"
 #include "client/controller/windows/PlayWndManager.h"
+#include "client/controller/windows/WindowFiles.h"
 #include "client/foundation/ErrorMessager.h"
 #include "client/foundation/InitLanguage.h"
 #include "client/foundation/Notice.h"
@@ -353,7 +354,7 @@ void CClient::pollPlayTime() {
         if (info->recording && info->recordStart.isNull()) {
             // A play restarted at a new position: its stream plays now, the next file opens.
             info->recording = 0;
-            startWindowRecording(info, QStringLiteral("B"), m_playbackRecordCheck);
+            m_files->startWindowRecording(info, QStringLiteral("B"), m_playbackRecordCheck);
         }
         emit playProcess(info->index, info->pbs.timePos);
     }
@@ -402,27 +403,27 @@ void CClient::capturePlayback(HWND window) {
     if (!info || info->state == kNotPlaying) {
         return;
     }
-    captureWindow(info, QStringLiteral("B"));
+    m_files->captureWindow(info, QStringLiteral("B"));
 }
 
 void CClient::startPlaybackRecord(HWND window) {
     CPlayWndInfo* info = CPlayWndManager::instance()->getPlaybackWndInfo(window);
     if (info && info->state == kPlaying) {
-        startWindowRecording(info, QStringLiteral("B"), m_playbackRecordCheck);
+        m_files->startWindowRecording(info, QStringLiteral("B"), m_playbackRecordCheck);
     }
 }
 
 void CClient::stopPlaybackRecord(HWND window) {
-    stopWindowRecording(CPlayWndManager::instance()->getPlaybackWndInfo(window));
+    m_files->stopWindowRecording(CPlayWndManager::instance()->getPlaybackWndInfo(window));
 }
 
 void CClient::onCheckPlaybackRecord() {
     for (CPlayWndInfo* info :
-         recordingsDueForSplit(CPlayWndManager::instance()->playbackWindows())) {
+         m_files->recordingsDueForSplit(CPlayWndManager::instance()->playbackWindows())) {
         P_Client_StopLocalRecord(info->window);
         // The next file keeps the playback's names, also while paused or stepping; when it
         // cannot be opened the window is no longer recording (the failure was reported).
-        if (!startWindowRecording(info, QStringLiteral("B"), m_playbackRecordCheck)) {
+        if (!m_files->startWindowRecording(info, QStringLiteral("B"), m_playbackRecordCheck)) {
             info->recording = 0;
         }
     }

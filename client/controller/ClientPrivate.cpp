@@ -15,6 +15,7 @@
 #include "client/controller/Client.h"
 #include "client/controller/devices/DeviceManager.h"
 #include "client/controller/windows/PlayWndManager.h"
+#include "client/controller/windows/WindowFiles.h"
 #include "client/foundation/EmbeddedBuild.h"
 #include "client/foundation/ErrorMessager.h"
 #include "client/foundation/InitLanguage.h"
@@ -253,7 +254,7 @@ void CClientPrivate::announceSystemLog(const QString& sourceId, const QString& t
     info->sourceId = sourceId;
     info->text.clear();
     info->kind = LogInfo::kSystemKind;
-    info->time = m_client->now();
+    info->time = m_client->windowFiles()->now();
     emit m_client->sysLog(info->id, text);
 }
 

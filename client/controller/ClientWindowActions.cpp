@@ -3,9 +3,6 @@
 // pan-tilt-zoom with presets and cruises. GUI thread.
 #include <QDebug>
 #include <QDesktopServices>
-#include <QDir>
-#include <QFile>
-#include <QFileInfo>
 #include <QUrl>
 
 #include <algorithm>
@@ -14,12 +11,10 @@
 #include <vector>
 
 #include "client/controller/Client.h"
-#include "client/controller/ResultTexts.h"
-#include "client/controller/devices/DeviceMaker.h"
 #include "client/controller/devices/DeviceManager.h"
 #include "client/controller/windows/PlayWndManager.h"
+#include "client/controller/windows/WindowFiles.h"
 #include "client/foundation/ErrorMessager.h"
-#include "client/foundation/FileHelpers.h"
 #include "client/foundation/ItemRoles.h"
 #include "client/foundation/Trace.h"
 #include "client/foundation/WireText.h"
@@ -31,17 +26,6 @@ namespace {
 constexpr int kPresetBufferBytes = 9220;
 constexpr int kPresetRecordBytes = 36;
 constexpr int kMaxPresetRecords = 256;
-
-// A recording's stop that saved nothing whole says why (no picture came, or the file could not
-// be written); any other failure shows its code's text.
-void showRecordingStopError(int code) {
-    if (!resulttext::known(ResultTextUse::Recording, code)) {
-        CErrorMessager::showError(code);
-        return;
-    }
-    CErrorMessager::instance()->showMessageBox(QStringLiteral("System.Prompt"),
-                                               resulttext::key(ResultTextUse::Recording, code), 2);
-}
 
 QByteArray sdkText(const QString& text) {
     return toGb18030(text);
@@ -55,34 +39,6 @@ constexpr int kStopCruise = 18;
 constexpr int kRunCruise = 22;
 
 }  // namespace
-
-QDateTime CClient::now() const {
-    return m_clock ? m_clock() : QDateTime::currentDateTime();
-}
-
-QString CClient::channelFilePath(const QString& folder, const QString& channelId,
-                                 const QString& suffix) {
-    QByteArray device, channel;
-    escapeFileName(getDeviceNameOfChannel(channelId), device);
-    escapeFileName(getChannelName(channelId), channel);
-    const QString second = now().toString(QStringLiteral("yyyyMMddhhmmss"));
-    if (second != m_namesSecond) {
-        m_namesSecond = second;
-        m_namesGiven.clear();
-    }
-    // Device and channel names apart, as downloads name their files.
-    const QString base = folder + QLatin1Char('/') + QString::fromUtf8(device) + QLatin1Char('_') +
-                         QString::fromUtf8(channel) + QLatin1Char('_') + second;
-    QString path = base + suffix;
-    for (int n = 2; m_namesGiven.contains(path) || QFileInfo::exists(path); ++n) {
-        path = base + QLatin1Char('_') + QString::number(n) + suffix;
-    }
-    return path;
-}
-
-void CClient::claimFilePath(const QString& path) {
-    m_namesGiven.insert(path);
-}
 
 int CClient::onOpenSound(HWND window) {
     CPlayWndManager* registry = CPlayWndManager::instance();
@@ -229,19 +185,7 @@ void CClient::onCapture(HWND window) {
     if (!info || info->state != CPlayWndInfo::Requested) {
         return;
     }
-    captureWindow(info, QString());
-}
-
-void CClient::captureWindow(const CPlayWndInfo* info, const QString& marker) {
-    QDir().mkpath(m_settings.picPath);
-    const QString path =
-        channelFilePath(m_settings.picPath, info->channelId, marker + QStringLiteral(".bmp"));
-    const int result = P_Client_Capture(info->window, QFile::encodeName(path).constData());
-    if (result < 0) {
-        CErrorMessager::showError(result);
-        return;
-    }
-    claimFilePath(path);
+    m_files->captureWindow(info, QString());
 }
 
 void CClient::onOpenPicture(QString file) {
@@ -251,65 +195,17 @@ void CClient::onOpenPicture(QString file) {
 void CClient::onStartLocalRecord(HWND window) {
     CPlayWndInfo* info = CPlayWndManager::instance()->getWndInfo(window);
     if (info && info->state == CPlayWndInfo::Requested) {
-        startWindowRecording(info, QString(), m_liveRecordCheck);
+        m_files->startWindowRecording(info, QString(), m_liveRecordCheck);
     }
-}
-
-bool CClient::startWindowRecording(CPlayWndInfo* info, const QString& marker, QTimer& check) {
-    CDevice* device = findDeviceOfChannel(info->channelId);
-    if (!device) {
-        return false;
-    }
-    const QString ending =
-        QLatin1Char('.') + QLatin1String(recordingExtension(device->getManufacturer()));
-    QDir().mkpath(m_settings.recordPath);
-    const QString path = channelFilePath(m_settings.recordPath, info->channelId, marker + ending);
-    const int result = P_Client_StartLocalRecord(info->window, QFile::encodeName(path).constData());
-    if (result < 0) {
-        CErrorMessager::showError(result);
-        return false;
-    }
-    claimFilePath(path);
-    info->recording = 1;
-    info->recordStart = now();
-    if (!check.isActive()) {
-        check.start();
-    }
-    return true;
 }
 
 void CClient::onStopLocalRecord(HWND window) {
-    stopWindowRecording(CPlayWndManager::instance()->getWndInfo(window));
-}
-
-void CClient::stopWindowRecording(CPlayWndInfo* info) {
-    if (!info || !info->recording) {
-        return;
-    }
-    // A recording waiting for its restarted play to show has no file open yet.
-    const int result = info->recordStart.isNull() ? 0 : P_Client_StopLocalRecord(info->window);
-    if (result < 0) {
-        showRecordingStopError(result);
-    }
-    info->recording = 0;
-}
-
-QList<CPlayWndInfo*> CClient::recordingsDueForSplit(
-    const QMap<HWND, CPlayWndInfo*>& windows) const {
-    const qint64 splitSeconds = m_settings.recordSize;
-    const QDateTime time = now();
-    QList<CPlayWndInfo*> due;
-    for (CPlayWndInfo* info : windows) {
-        if (info->recording && !info->recordStart.isNull() &&
-            info->recordStart.secsTo(time) >= splitSeconds) {
-            due.append(info);
-        }
-    }
-    return due;
+    m_files->stopWindowRecording(CPlayWndManager::instance()->getWndInfo(window));
 }
 
 void CClient::onCheckRecode() {
-    for (CPlayWndInfo* info : recordingsDueForSplit(CPlayWndManager::instance()->liveWindows())) {
+    for (CPlayWndInfo* info :
+         m_files->recordingsDueForSplit(CPlayWndManager::instance()->liveWindows())) {
         P_Client_StopLocalRecord(info->window);
         // A next file that cannot be started leaves the window not recording.
         info->recording = 0;
