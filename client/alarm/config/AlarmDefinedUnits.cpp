@@ -128,6 +128,14 @@ CAlarmChnlDefinedUint::CAlarmChnlDefinedUint(const QString& channelId)
 
 CAlarmChnlDefinedUint::~CAlarmChnlDefinedUint() = default;
 
+QSize CAlarmChnlDefinedUint::minimumSizeHint() const {
+    QSize least = CDrawerBoxItem::minimumSizeHint();
+    if (layout() != nullptr) {
+        least.setWidth(qMax(least.width(), layout()->minimumSize().width()));
+    }
+    return least;
+}
+
 void CAlarmChnlDefinedUint::showSchedule(const AlarmEnableDevice* record) {
     for (CAlarmDefinedUnit* unit : m_units) {
         unit->setStatus(alarmconfig::readChoice(record, unit->kind(), m_number));

@@ -69,6 +69,9 @@ public:
     int number() const { return m_number; }
     CAlarmDefinedUnit* unit(int kind) const { return m_units.value(kind); }
     QList<int> kinds() const { return m_units.keys(); }
+    // At least as wide as its units need: a button's own hint knows nothing of them, and a
+    // narrower row would lay its units over one another instead of letting the panel scroll.
+    QSize minimumSizeHint() const override;
 
 signals:
     void definedStatusChanged(const QString& channelId, int kind, int index);

@@ -3,6 +3,7 @@
 // read back from the screen and checked for structure (the rows and their drawn names and
 // lines, the choices' texts, the editor right under its row with its policy table). The
 // screenshot is kept as a test artefact.
+#include <QApplication>
 #include <QDir>
 #include <QGuiApplication>
 #include <QHeaderView>
@@ -10,6 +11,7 @@
 #include <QSet>
 
 #include <algorithm>
+#include <memory>
 
 #include "tests/client/alarm/AlarmConfigFixture.h"
 #include "tests/client/alarm/SkinTestSupport.h"
@@ -140,8 +142,11 @@ TEST_F(AlarmConfigOnScreenTest, LinkageTreeReadsInTheSkin) {
     ASSERT_EQ(QGuiApplication::platformName(), "xcb") << "runs under Xvfb";
     const QString sheet = alarmskin::defaultSkinSheet();
     ASSERT_FALSE(sheet.isEmpty());
+    // On the application before the page is made, as the program applies it.
+    qApp->setStyleSheet(sheet);
+    const std::unique_ptr<QObject, void (*)(QObject*)> unsheet(
+        qApp, [](QObject*) { qApp->setStyleSheet(QString()); });
     openPage();
-    m_page->setStyleSheet(sheet);
     m_page->move(0, 0);
     ASSERT_TRUE(QtWaitUntil([&] { return m_page->mapToGlobal(QPoint(0, 0)) == QPoint(); }));
     pressDevice("car-1");
@@ -180,6 +185,17 @@ TEST_F(AlarmConfigOnScreenTest, LinkageTreeReadsInTheSkin) {
         const QString name = row.data().toString();
         EXPECT_GE(tree->visualRect(row).width(), tree->fontMetrics().horizontalAdvance(name))
             << name.toStdString();
+    }
+
+    // The schedule rows keep their kinds and choices whole in the skin's font and padding.
+    for (CAlarmChnlDefinedUint* row : m_page->schedulePanel()->rows()) {
+        for (int kind : row->kinds()) {
+            CAlarmDefinedUnit* u = row->unit(kind);
+            const std::string text = u->label()->text().toStdString();
+            EXPECT_GE(u->label()->width(), u->label()->sizeHint().width()) << text;
+            EXPECT_GE(u->comboBox()->width(), u->comboBox()->sizeHint().width()) << text;
+            EXPECT_LE(onScreen(u->label()).right(), onScreen(u->comboBox()).left()) << text;
+        }
     }
 
     // The rest of the editor reads as well: its alarm type, and the policy rows (the plain row
