@@ -6,10 +6,13 @@
 #include <QApplication>
 #include <QCursor>
 #include <QEvent>
+#include <QFontInfo>
+#include <QFontMetrics>
 #include <QLayout>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPropertyAnimation>
+#include <QToolTip>
 #include <QWindow>
 
 #include "client/foundation/InitLanguage.h"
@@ -23,6 +26,8 @@ int g_defaultFadeMs = SideBar::kDefaultFadeMs;
 QColor shade(int r, int g, int b, int alpha) {
     return QColor(r, g, b, alpha);
 }
+
+constexpr double kSmallestLabelPoints = 6.0;
 
 }  // namespace
 
@@ -381,9 +386,39 @@ void SideBar::paintEvent(QPaintEvent* event) {
         item->icon().paint(&painter, QRect(0, y, width(), 40), Qt::AlignCenter, QIcon::Normal,
                            QIcon::Off);
         painter.setPen(on ? shade(255, 255, 255, a) : shade(217, 217, 217, a));
-        painter.drawText(QRect(0, y + 40, width(), 15), Qt::AlignCenter, item->text());
+        const QRect label(kLabelMargin, y + 40, width() - 2 * kLabelMargin, 15);
+        painter.setFont(labelFont(font, item->text(), label.width()));
+        painter.drawText(
+            label, Qt::AlignCenter,
+            painter.fontMetrics().elidedText(item->text(), Qt::ElideRight, label.width()));
         y += kItemHeight;
     }
+}
+
+QFont SideBar::labelFont(QFont font, const QString& text, int width) {
+    if (font.pointSizeF() <= 0) {
+        font.setPointSizeF(QFontInfo(font).pointSizeF());
+    }
+    while (QFontMetrics(font).horizontalAdvance(text) > width &&
+           font.pointSizeF() > kSmallestLabelPoints) {
+        font.setPointSizeF(qMax(kSmallestLabelPoints, font.pointSizeF() - 0.5));
+    }
+    return font;
+}
+
+bool SideBar::event(QEvent* event) {
+    // An item's whole label is the tip over it (a label cut even at the smallest size).
+    if (event->type() == QEvent::ToolTip) {
+        const QPoint at = static_cast<QHelpEvent*>(event)->pos();
+        QAction* item = m_folded ? nullptr : actionAt(at);
+        if (item != nullptr) {
+            QToolTip::showText(static_cast<QHelpEvent*>(event)->globalPos(), item->text(), this);
+        } else {
+            QToolTip::hideText();
+        }
+        return true;
+    }
+    return QFrame::event(event);
 }
 
 void SideBar::enterEvent(QEvent*) {

@@ -31,6 +31,8 @@ public:
     static constexpr int kFoldedWidth = 12;
     static constexpr int kUnfoldedWidth = 40;
     static constexpr int kDefaultFadeMs = 1000;
+    // Room left free on either side of an item's label.
+    static constexpr int kLabelMargin = 2;
 
     explicit SideBar(QWidget* parent = nullptr);
     ~SideBar() override;
@@ -67,6 +69,8 @@ public:
     void setVisible(bool visible) override;
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override { return sizeHint(); }
+    // The label's font: `font`, made smaller (down to 6 points) until the text fits `width`.
+    static QFont labelFont(QFont font, const QString& text, int width);
 
 public slots:
     void onAnimationFinished(bool finished);
@@ -79,6 +83,7 @@ signals:
     void itemClicked(QAction* item);
 
 protected:
+    bool event(QEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
     void enterEvent(QEvent* event) override;
     void leaveEvent(QEvent* event) override;

@@ -278,6 +278,40 @@ TEST(SideBarPanels, ItemsShowAndHideTheirPanels) {
     EXPECT_FALSE(wallSideBarExists());
 }
 
+// The items' labels fit the unfolded bar, in a smaller size where needed ("Colour" is wider than
+// the bar in the label's size), cut with an ellipsis where even the smallest is too wide: no
+// label ink at the bar's edges, ink inside.
+TEST(SideBarPanels, ItemLabelsFitTheUnfoldedBar) {
+    walltest::LiveSideBarScope scope;
+    auto wall = walltest::MakeWall(CVideoWnd::kLiveWindows, 256, true, 1, QSize(640, 480));
+    SideBar* bar = TheBar();
+    ASSERT_NE(bar, nullptr);
+    bar->show();
+    ASSERT_TRUE(walltest::WaitExposed(bar));
+    bar->setShown(true);
+    bar->setFolded(false, false);
+    ASSERT_EQ(bar->width(), SideBar::kUnfoldedWidth);
+    bar->items().at(0)->setText(QStringLiteral("Preset and cruise"));
+    bar->items().at(1)->setText(QStringLiteral("Colour"));
+    const QImage shot = bar->grab().toImage();
+    const auto light = [&](int x, int y) { return qGray(shot.pixel(x, y)) > 170; };
+    const int top = bar->height() / 2 - bar->items().size() * SideBar::kItemHeight / 2;
+    for (int i = 0; i < bar->items().size(); ++i) {
+        SCOPED_TRACE(bar->items().at(i)->text().toStdString());
+        int inside = 0;
+        for (int y = top + i * SideBar::kItemHeight + 40; y < top + i * SideBar::kItemHeight + 55;
+             ++y) {
+            for (int x : {0, 1, shot.width() - 2, shot.width() - 1}) {
+                EXPECT_FALSE(light(x, y)) << x << "," << y;
+            }
+            for (int x = 2; x < shot.width() - 2; ++x) {
+                inside += light(x, y) ? 1 : 0;
+            }
+        }
+        EXPECT_GT(inside, 5) << "the label is drawn";
+    }
+}
+
 TEST(ExtensionPanel, PresetCruiseAndAutoPanSignals) {
     CPTZExtendPanel panel;
     QStandardItemModel presets;
