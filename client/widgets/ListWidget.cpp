@@ -8,6 +8,8 @@
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QStyle>
+#include <QToolTip>
 
 #include "client/foundation/InitLanguage.h"
 #include "client/foundation/ItemRoles.h"
@@ -148,6 +150,27 @@ void CListWidget::handleClicked(const QModelIndex& index) {
 }
 
 void CListWidget::handleDoubleClicked(const QModelIndex&) {}
+
+bool CListWidget::viewportEvent(QEvent* event) {
+    if (event->type() != QEvent::ToolTip) {
+        return QTreeWidget::viewportEvent(event);
+    }
+    const auto* help = static_cast<QHelpEvent*>(event);
+    const QModelIndex index = indexAt(help->pos());
+    const QString text = index.data(Qt::DisplayRole).toString();
+    if (!index.isValid() || !index.data(Qt::ToolTipRole).isNull() || text.isEmpty()) {
+        return QTreeWidget::viewportEvent(event);
+    }
+    // The room the style leaves the text: the cell less the item's text margins on both sides.
+    const int margin = style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, this) + 1;
+    const QRect cell = visualRect(index);
+    if (fontMetrics().horizontalAdvance(text) > cell.width() - 2 * margin) {
+        QToolTip::showText(help->globalPos(), text, viewport(), cell);
+    } else {
+        QToolTip::hideText();
+    }
+    return true;
+}
 
 bool CListWidget::eventFilter(QObject* watched, QEvent* event) {
     if (watched != this || event->type() != QEvent::KeyPress || !currentIndex().isValid())

@@ -64,6 +64,8 @@ public slots:
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
+    // A cell whose text is cut (elided) and has no tip of its own shows its whole text as the tip.
+    bool viewportEvent(QEvent* event) override;
 
 private:
     void reportCurrent(const QModelIndex& current, const QModelIndex& previous);

@@ -10,11 +10,13 @@
 #include <QSignalSpy>
 #include <QStandardItemModel>
 #include <QTest>
+#include <QToolTip>
 
 #include "client/foundation/InitLanguage.h"
 #include "client/foundation/ItemRoles.h"
 #include "client/widgets/ListWidget.h"
 #include "client/widgets/TableTree.h"
+#include "tests/support/QtWaitUntil.h"
 
 namespace {
 
@@ -201,6 +203,26 @@ struct Cameras {
         return table.visualRect(table.model()->index(row, column)).center();
     }
 };
+
+// A row whose text is cut shows its whole text as the tip; a row shown whole shows none.
+TEST(ListWidget, CutRowTextShowsWholeAsItsTip) {
+    CListWidget list;
+    const QString whole = QStringLiteral("Double-click to add a tour");
+    list.addItem(QStringLiteral("Tour"));
+    list.addItem(whole);
+    list.resize(120, 200);
+    list.show();
+    ASSERT_TRUE(sendral::test::WaitExposed(&list));
+    const auto tipOver = [&](int row) {
+        const QPoint at = list.visualRect(list.model()->index(row, 0)).center();
+        QHelpEvent help(QEvent::ToolTip, at, list.viewport()->mapToGlobal(at));
+        QCoreApplication::sendEvent(list.viewport(), &help);
+        return QToolTip::isVisible() ? QToolTip::text() : QString();
+    };
+    EXPECT_EQ(tipOver(0), QString()) << "shown whole";
+    EXPECT_EQ(tipOver(1), whole);
+    QToolTip::hideText();
+}
 
 TEST(TableTree, ClosableRowsReportCloseClicksInColumnFive) {
     Cameras c;
