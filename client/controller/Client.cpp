@@ -21,6 +21,7 @@
 #include "client/controller/ProjectCommandHandler.h"
 #include "client/controller/RecordSearch.h"
 #include "client/controller/devices/DeviceManager.h"
+#include "client/controller/live/LiveVideo.h"
 #include "client/controller/windows/PlayWndManager.h"
 #include "client/controller/windows/WindowFiles.h"
 #include "client/foundation/EmbeddedBuild.h"
@@ -29,7 +30,6 @@
 #include "client/foundation/Trace.h"
 #include "client/foundation/WireText.h"
 #include "client/services/alarm/EmailPro.h"
-#include "common/xml/CruiseConfig.h"
 #include "common/xml/OrganizationTree.h"
 
 CClient* CClient::m_instance = nullptr;
@@ -37,8 +37,6 @@ CClient* CClient::m_instance = nullptr;
 namespace {
 
 std::atomic<bool> g_running{false};
-// The live recordings' split check.
-constexpr int kRecordCheckMs = 15000;
 // The login wait handed to the SDK (which does not read it).
 constexpr int kLoginWaitMs = 5000;
 
@@ -82,9 +80,7 @@ CClient::CClient(QObject* parent)
     for (int view = 0; view < 3; ++view) {
         m_treeModels[view].setView(view);
     }
-    for (int row = 0; row < kPresetRows; ++row) {
-        m_presetModel.setItem(row, new QStandardItem(QString::number(row + 1)));
-    }
+    m_live = new CLiveVideo(*this);
     m_private = new CClientPrivate(this);
     m_gps = new CGpsTracks(this);
     connect(m_gps, &CGpsTracks::pathReady, this, &CClient::playbackPath);
@@ -92,17 +88,14 @@ CClient::CClient(QObject* parent)
     m_printAhead = std::make_unique<COrganizationPrintAhead>();
     wireDeviceModel();
     connectPrivateNotices();
-    m_cruiseConfig = std::make_unique<XMLCruiseConfigParser>();
     m_documents = new CClientDocuments(m_alarmSounds, this);
     connect(m_documents, &CClientDocuments::alarmCfgUpdated, this, &CClient::alarmCfgUpdated);
     // Direct: the document's buffer lives only while the signal is delivered.
     connect(m_documents, &CClientDocuments::updateEMap, this, &CClient::updateEMap,
             Qt::DirectConnection);
     createRecordParts();
-    m_playbackRecordCheck.setInterval(kRecordCheckMs);
+    m_playbackRecordCheck.setInterval(CWindowFiles::kSplitCheckMs);
     connect(&m_playbackRecordCheck, &QTimer::timeout, this, &CClient::onCheckPlaybackRecord);
-    m_liveRecordCheck.setInterval(kRecordCheckMs);
-    connect(&m_liveRecordCheck, &QTimer::timeout, this, &CClient::onCheckRecode);
     loadLocalSettings();
     m_deviceManager->context().defaultFluency = m_settings.defaultFluency;
 }
@@ -115,7 +108,7 @@ void CClient::wireDeviceModel() {
     model.channelDestroyed = [](CChannel* channel) {
         CPlayWndManager::instance()->forgetChannel(channel);
     };
-    model.deviceDestroyed = [this](CDevice* device) { deviceDestroyed(device); };
+    model.deviceDestroyed = [this](CDevice* device) { m_live->deviceDestroyed(device); };
     model.deviceStateChanged = [this](CDevice* device, int state) {
         m_private->onChangeDeviceStatus(device->id, state);
     };
@@ -154,7 +147,9 @@ void CClient::connectPrivateNotices() {
     });
     connect(m_private, &CClientPrivate::captureFinished, this, &CClient::onOpenPicture);
     connect(m_private, &CClientPrivate::talkResult, this,
-            [this](int result, int talkId, int, const QString&) { talkFailed(result, talkId); });
+            [this](int result, int talkId, int, const QString&) {
+                m_live->talkFailed(result, talkId);
+            });
 }
 
 void CClient::createRecordParts() {
@@ -209,7 +204,7 @@ void CClient::clearUp() {
         m_timerId = 0;
     }
     // The recordings' split checks end with the recordings below: none runs on what is gone.
-    m_liveRecordCheck.stop();
+    m_live->stopRecordCheck();
     m_playbackRecordCheck.stop();
     // The platform hears the program go: every stream and download is asked to stop before the
     // SDK logs out and ends. The live stops do not wait one by one: P_Client_ClearUp waits for

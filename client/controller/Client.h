@@ -32,6 +32,7 @@ struct PrintedOrganization;
 class CDeviceManager;
 class CDevice;
 class CPlayWndInfo;
+class CLiveVideo;
 class CWindowFiles;
 class CRecordSearch;
 class CDownloadQueue;
@@ -110,30 +111,25 @@ public:
     CDeviceTreeModel* getDeviceModel() { return &m_treeModels[0]; }
     CDeviceTreeModel* getCheckableDeviceModel() { return &m_treeModels[1]; }
     CDeviceTreeModel* getAlarmDeviceModel() { return &m_treeModels[2]; }
-    QStandardItemModel* getPresetModel() { return &m_presetModel; }
-    QStandardItemModel* getCruiseModel() { return &m_cruiseModel; }
-    // The "CruiseConfig" document of the channel read last, and that channel (empty until
-    // getPTZTourData has read one).
-    XMLCruiseConfigParser* getCruiseConfig() { return m_cruiseConfig.get(); }
-    QString cruiseConfigChannel() const { return m_cruiseChannelId; }
 
     // The live and playback windows' snapshot and recording files, and the clock.
     CWindowFiles* windowFiles() const { return m_files.get(); }
 
-    // Live video in the wall's windows by index (the page registered as "MonitorWnd").
+    // ---- Live video and window actions: forwards to CLiveVideo (live/LiveVideo.h) ----
+    CLiveVideo* live() const { return m_live; }
+    QStandardItemModel* getPresetModel();
+    QStandardItemModel* getCruiseModel();
+    XMLCruiseConfigParser* getCruiseConfig();
+    QString cruiseConfigChannel() const;
     void openVideoByIndex(int index, const QString& id, int stream, int openType);
     void closeVideoByIndex(int index);
-
-    // Window actions (GUI thread; SDK failures reach the operator through the error messager).
     bool adjustColor(HWND window, int brightness, int contrast, int saturation, int hue);
     void ptzControl(QString id, int command, int value);
-    // A cruise edit (add or remove a point, remove a cruise): the SDK's result, or
-    // P_CLIENT_ERR_PTZ_ARGUMENT without a channel. The caller changes its lists only on 0.
     int ptzControlEx(const QString& channelId, int command, int p1, int p2, int p3);
     void getPTZTourData(const QString& channelId);
     void closePlaybackSound(HWND window);
-    // Interval of the live recordings' split check (15000 ms; tests shorten it).
-    void setRecordCheckInterval(int ms) { m_liveRecordCheck.setInterval(ms); }
+    void setRecordCheckInterval(int ms);
+
     // A by-time playback of the channel in the window; the play id or the SDK's negative code.
     int startPlaybackByTime(HWND window, const char* channelId, int source, int recordType,
                             P_Client_TIME begin, P_Client_TIME end);
@@ -356,7 +352,7 @@ public slots:
     // bytes, see matrixdevices::appendTo). The desktop program leaves `out` alone.
     void appendMatrixDevice(char* xml, char* out, int length);
 
-    // Filled by live video, window actions, reconnect, GPS and playback.
+    // ---- Live video and window actions: forwards to CLiveVideo ----
     void onOpenVideo(HWND window, QString channelId, int stream = codeOf(LiveStream::Main),
                      int openType = codeOf(LiveOpenKind::LivePage), QString text = QString());
     void onOpenVideo(HWND window, QString deviceId, uint channelNumber, int stream, int openType);
@@ -371,8 +367,6 @@ public slots:
     void reconnectedChannel(QString channelId);
     void reconnectedChannel(HWND window);
     void onOfflineReconnection(QString channelId);
-    void onMonitorPlan(int index);
-    void onMonitorPlan(QString name);
     void GetPrePonitData(QString channelId);
     void onOpenPicture(QString file);
     int onOpenSound(HWND window);
@@ -385,10 +379,12 @@ public slots:
     void onOSD(HWND window);
     void onOSDText(HWND window, QString text);
     void onPlayMode(HWND window, int fluency);
-    // Splits the live recordings that ran for the record split interval.
     void onCheckRecode();
-    // The render window is gone: its live session is closed and its records forgotten.
     void onWindowDestroyed(HWND window);
+
+    // Monitor plans, GPS, playback and mail.
+    void onMonitorPlan(int index);
+    void onMonitorPlan(QString name);
     // Kind 1: the position of a played-back recording (setPlayBackGps); else a live upload text
     // (the device keeps the fix; setGPS).
     void onParseGPS(QString deviceId, QByteArray data, long length, int kind = 0);
@@ -409,9 +405,6 @@ protected:
     void timerEvent(QTimerEvent* event) override;
 
 private:
-    // Rows of the preset list (presets 1 to 254).
-    static constexpr int kPresetRows = 254;
-
     explicit CClient(QObject* parent = nullptr);
     // Steps of the construction: the device model's calls back into the controller, the
     // notices of CClientPrivate, and the record search and download queue with their signals.
@@ -437,37 +430,12 @@ private:
 
     friend class CClientPrivate;
 
-    // Steps 7 to 9 of an open: the SDK's live session, registered in the window's record.
-    void connectLive(HWND window, const QString& id, int stream, int openType, CPlayWndInfo* info,
-                     bool reportFailure);
-    // The text an SDK result of a live open shows over the session's live-page window (the
-    // window reconnects after some failures); nothing while a tour plan runs.
-    void showLiveResult(int handle, int code);
-    // A stream failure of that kind (status message 3): its text over every live window of the
-    // channel, whose session is then closed.
-    void closeFailedStream(int kind, const QString& channelId);
     // The SDK has closed the playback of the handle: a restart at its new position starts
     // when one is pending, else the handle is forgotten.
     void restartClosedPlayback(int handle);
-    // Unregisters the record's live handle and takes it off the open counters.
-    int releaseLiveHandle(CPlayWndInfo* info);
-    // onCloseVideo(HWND) on that record. The videoClosed it may emit can reach a receiver that
-    // destroys the window, and the record with it: callers hold the record no further.
-    int closeLiveRecord(CPlayWndInfo* info);
-    // The device node is being destroyed: a talk with it ends unless another node of its id
-    // remains to hold it.
-    void deviceDestroyed(CDevice* device);
-    // The SDK's word on a talk (its start's answer, or its end): a failure of the talk that
-    // runs releases it in the SDK, clears the device's talking mark and shows the reason.
-    void talkFailed(int result, int talkId);
 
-    CClientDocuments* m_documents = nullptr;  // owned (a child)
-
-    QStandardItemModel m_presetModel;
-    QStandardItemModel m_cruiseModel;
-    std::unique_ptr<XMLCruiseConfigParser> m_cruiseConfig;
-    QString m_cruiseChannelId;
-    QTimer m_liveRecordCheck;
+    CClientDocuments* m_documents = nullptr;    // owned (a child)
+    CLiveVideo* m_live = nullptr;               // owned (a child)
     CDeviceManager* m_deviceManager = nullptr;  // owned
     size_t m_firstOrganizationPrintBytes = size_t{64} << 20;
     std::unique_ptr<COrganizationPrintAhead> m_printAhead;

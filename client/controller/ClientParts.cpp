@@ -5,8 +5,166 @@
 #include "client/controller/ClientDocuments.h"
 #include "client/controller/DownloadQueue.h"
 #include "client/controller/RecordSearch.h"
+#include "client/controller/live/LiveVideo.h"
 
 // ---- live video and window actions ----------------------------------------------------------
+
+QStandardItemModel* CClient::getPresetModel() {
+    return m_live->presetModel();
+}
+
+QStandardItemModel* CClient::getCruiseModel() {
+    return m_live->cruiseModel();
+}
+
+XMLCruiseConfigParser* CClient::getCruiseConfig() {
+    return m_live->cruiseConfig();
+}
+
+QString CClient::cruiseConfigChannel() const {
+    return m_live->cruiseConfigChannel();
+}
+
+void CClient::openVideoByIndex(int index, const QString& id, int stream, int openType) {
+    m_live->openVideoByIndex(index, id, stream, openType);
+}
+
+void CClient::closeVideoByIndex(int index) {
+    m_live->closeVideoByIndex(index);
+}
+
+bool CClient::adjustColor(HWND window, int brightness, int contrast, int saturation, int hue) {
+    return m_live->adjustColor(window, brightness, contrast, saturation, hue);
+}
+
+void CClient::ptzControl(QString id, int command, int value) {
+    m_live->ptzControl(id, command, value);
+}
+
+int CClient::ptzControlEx(const QString& channelId, int command, int p1, int p2, int p3) {
+    return m_live->ptzControlEx(channelId, command, p1, p2, p3);
+}
+
+void CClient::getPTZTourData(const QString& channelId) {
+    m_live->getPTZTourData(channelId);
+}
+
+void CClient::closePlaybackSound(HWND window) {
+    m_live->closePlaybackSound(window);
+}
+
+void CClient::setRecordCheckInterval(int ms) {
+    m_live->setRecordCheckInterval(ms);
+}
+
+void CClient::onOpenVideo(HWND window, QString channelId, int stream, int openType, QString text) {
+    m_live->onOpenVideo(window, channelId, stream, openType, text);
+}
+
+void CClient::onOpenVideo(HWND window, QString deviceId, uint channelNumber, int stream,
+                          int openType) {
+    m_live->onOpenVideo(window, deviceId, channelNumber, stream, openType);
+}
+
+int CClient::onCloseVideo(HWND window) {
+    return m_live->onCloseVideo(window);
+}
+
+void CClient::onCloseVideo(QString channelId) {
+    m_live->onCloseVideo(channelId);
+}
+
+void CClient::onCloseVideo(QModelIndex index) {
+    m_live->onCloseVideo(index);
+}
+
+void CClient::onCloseVideoAll() {
+    m_live->onCloseVideoAll();
+}
+
+void CClient::onRestartVideo(QString channelId) {
+    m_live->onRestartVideo(channelId);
+}
+
+void CClient::onVideoFailed(int handle) {
+    m_live->onVideoFailed(handle);
+}
+
+void CClient::onVideoClosed(int handle) {
+    m_live->onVideoClosed(handle);
+}
+
+void CClient::disconnectChannel(QString channelId) {
+    m_live->disconnectChannel(channelId);
+}
+
+void CClient::reconnectedChannel(QString channelId) {
+    m_live->reconnectedChannel(channelId);
+}
+
+void CClient::reconnectedChannel(HWND window) {
+    m_live->reconnectedChannel(window);
+}
+
+void CClient::onOfflineReconnection(QString channelId) {
+    m_live->onOfflineReconnection(channelId);
+}
+
+void CClient::GetPrePonitData(QString channelId) {
+    m_live->GetPrePonitData(channelId);
+}
+
+void CClient::onOpenPicture(QString file) {
+    m_live->onOpenPicture(file);
+}
+
+int CClient::onOpenSound(HWND window) {
+    return m_live->onOpenSound(window);
+}
+
+void CClient::onCloseSound(HWND window) {
+    m_live->onCloseSound(window);
+}
+
+void CClient::onTalk(QString deviceId) {
+    m_live->onTalk(deviceId);
+}
+
+void CClient::onTalk(HWND window) {
+    m_live->onTalk(window);
+}
+
+void CClient::onCapture(HWND window) {
+    m_live->onCapture(window);
+}
+
+void CClient::onStartLocalRecord(HWND window) {
+    m_live->onStartLocalRecord(window);
+}
+
+void CClient::onStopLocalRecord(HWND window) {
+    m_live->onStopLocalRecord(window);
+}
+
+void CClient::onOSD(HWND window) {
+    m_live->onOSD(window);
+}
+
+void CClient::onOSDText(HWND window, QString text) {
+    m_live->onOSDText(window, text);
+}
+
+void CClient::onPlayMode(HWND window, int fluency) {
+    m_live->onPlayMode(window, fluency);
+}
+
+void CClient::onCheckRecode() {
+    m_live->onCheckRecode();
+}
+
+void CClient::onWindowDestroyed(HWND window) {
+    m_live->onWindowDestroyed(window);
+}
 
 // ---- record search ----------------------------------------------------------------------------
 

@@ -14,6 +14,7 @@
 
 #include "client/controller/Client.h"
 #include "client/controller/devices/DeviceManager.h"
+#include "client/controller/live/LiveVideo.h"
 #include "client/controller/windows/PlayWndManager.h"
 #include "client/controller/windows/WindowFiles.h"
 #include "client/foundation/EmbeddedBuild.h"
@@ -381,11 +382,11 @@ void CClientPrivate::onRestartApp(int code) {
 
 // E-map and grant results fill these.
 void CClientPrivate::onOpenVideoResult(int handle, int code) {
-    m_client->showLiveResult(handle, code);
+    m_client->live()->showLiveResult(handle, code);
 }
 
 void CClientPrivate::onVideoException(int kind, QString channelId) {
-    m_client->closeFailedStream(kind, channelId);
+    m_client->live()->closeFailedStream(kind, channelId);
 }
 
 void CClientPrivate::onPlayBackClosed(int handle) {

@@ -21,6 +21,9 @@ class QTimer;
 // by CClient; GUI thread.
 class CWindowFiles {
 public:
+    // How often the recordings are checked for their split (15 s).
+    static constexpr int kSplitCheckMs = 15000;
+
     explicit CWindowFiles(CClient& client);
 
     // The clock (local time); null for now.

@@ -1,6 +1,9 @@
-// What the live pages do to a playing window or channel through the controller: sound, voice
-// talk, snapshot, local recording with its split, on-screen display, fluency, colour, and
-// pan-tilt-zoom with presets and cruises. GUI thread.
+// CLiveVideo's window actions: what the live pages do to a playing window or channel (sound,
+// voice talk, snapshot, local recording with its split, on-screen display, fluency, colour, and
+// pan-tilt-zoom with presets and cruises). GUI thread.
+
+#include "client/controller/live/LiveVideo.h"
+
 #include <QDebug>
 #include <QDesktopServices>
 #include <QUrl>
@@ -40,7 +43,7 @@ constexpr int kRunCruise = 22;
 
 }  // namespace
 
-int CClient::onOpenSound(HWND window) {
+int CLiveVideo::onOpenSound(HWND window) {
     CPlayWndManager* registry = CPlayWndManager::instance();
     if (HWND playback = registry->playbackSoundWindow) {
         closePlaybackSound(playback);
@@ -67,7 +70,7 @@ int CClient::onOpenSound(HWND window) {
     return result;
 }
 
-void CClient::onCloseSound(HWND window) {
+void CLiveVideo::onCloseSound(HWND window) {
     CPlayWndManager* registry = CPlayWndManager::instance();
     CPlayWndInfo* info = registry->getWndInfo(window);
     if (!info || !info->sound) {
@@ -80,7 +83,7 @@ void CClient::onCloseSound(HWND window) {
     registry->liveSoundWindow = nullptr;
 }
 
-void CClient::closePlaybackSound(HWND window) {
+void CLiveVideo::closePlaybackSound(HWND window) {
     CPlayWndManager* registry = CPlayWndManager::instance();
     CPlayWndInfo* info = registry->getPlaybackWndInfo(window);
     if (!info || !info->sound) {
@@ -92,7 +95,7 @@ void CClient::closePlaybackSound(HWND window) {
     registry->playbackSoundWindow = nullptr;
 }
 
-void CClient::onTalk(QString deviceId) {
+void CLiveVideo::onTalk(QString deviceId) {
     CPlayWndManager* registry = CPlayWndManager::instance();
     CDevice* device = findDevice(deviceId);
     if (!device) {
@@ -130,13 +133,13 @@ void CClient::onTalk(QString deviceId) {
     }
 }
 
-void CClient::deviceDestroyed(CDevice* device) {
+void CLiveVideo::deviceDestroyed(CDevice* device) {
     CPlayWndManager* registry = CPlayWndManager::existing();
     if (!registry || !device->talking || registry->talkDevice != device->id) {
         return;
     }
     // Another node of the same id (the device listed under another department) holds on.
-    for (CDevice* other : m_deviceManager->context().devices.values(device->id)) {
+    for (CDevice* other : m_client.deviceManager()->context().devices.values(device->id)) {
         if (other != device) {
             other->talking = true;
             other->talkHandle = device->talkHandle;
@@ -153,12 +156,13 @@ void CClient::deviceDestroyed(CDevice* device) {
     registry->talkDevice.clear();
 }
 
-void CClient::talkFailed(int result, int talkId) {
+void CLiveVideo::talkFailed(int result, int talkId) {
     CPlayWndManager* registry = CPlayWndManager::instance();
     if (result == 0 || registry->talkDevice.isEmpty()) {
         return;
     }
-    const QList<CDevice*> nodes = m_deviceManager->context().devices.values(registry->talkDevice);
+    const QList<CDevice*> nodes =
+        m_client.deviceManager()->context().devices.values(registry->talkDevice);
     if (std::none_of(nodes.begin(), nodes.end(),
                      [talkId](const CDevice* node) { return node->talkHandle == talkId; })) {
         return;  // a talk stopped since, or another one
@@ -174,38 +178,38 @@ void CClient::talkFailed(int result, int talkId) {
     CErrorMessager::showError(result);
 }
 
-void CClient::onTalk(HWND window) {
+void CLiveVideo::onTalk(HWND window) {
     if (CPlayWndInfo* info = CPlayWndManager::instance()->getWndInfo(window)) {
-        onTalk(getDeviceIdOfChannel(info->channelId));
+        onTalk(m_client.getDeviceIdOfChannel(info->channelId));
     }
 }
 
-void CClient::onCapture(HWND window) {
+void CLiveVideo::onCapture(HWND window) {
     CPlayWndInfo* info = CPlayWndManager::instance()->getWndInfo(window);
     if (!info || info->state != CPlayWndInfo::Requested) {
         return;
     }
-    m_files->captureWindow(info, QString());
+    m_client.windowFiles()->captureWindow(info, QString());
 }
 
-void CClient::onOpenPicture(QString file) {
+void CLiveVideo::onOpenPicture(QString file) {
     QDesktopServices::openUrl(QUrl::fromLocalFile(file));
 }
 
-void CClient::onStartLocalRecord(HWND window) {
+void CLiveVideo::onStartLocalRecord(HWND window) {
     CPlayWndInfo* info = CPlayWndManager::instance()->getWndInfo(window);
     if (info && info->state == CPlayWndInfo::Requested) {
-        m_files->startWindowRecording(info, QString(), m_liveRecordCheck);
+        m_client.windowFiles()->startWindowRecording(info, QString(), m_liveRecordCheck);
     }
 }
 
-void CClient::onStopLocalRecord(HWND window) {
-    m_files->stopWindowRecording(CPlayWndManager::instance()->getWndInfo(window));
+void CLiveVideo::onStopLocalRecord(HWND window) {
+    m_client.windowFiles()->stopWindowRecording(CPlayWndManager::instance()->getWndInfo(window));
 }
 
-void CClient::onCheckRecode() {
-    for (CPlayWndInfo* info :
-         m_files->recordingsDueForSplit(CPlayWndManager::instance()->liveWindows())) {
+void CLiveVideo::onCheckRecode() {
+    for (CPlayWndInfo* info : m_client.windowFiles()->recordingsDueForSplit(
+             CPlayWndManager::instance()->liveWindows())) {
         P_Client_StopLocalRecord(info->window);
         // A next file that cannot be started leaves the window not recording.
         info->recording = 0;
@@ -213,7 +217,7 @@ void CClient::onCheckRecode() {
     }
 }
 
-void CClient::onOSD(HWND window) {
+void CLiveVideo::onOSD(HWND window) {
     CPlayWndInfo* info = CPlayWndManager::instance()->getWndInfo(window);
     if (!info) {
         return;
@@ -223,9 +227,9 @@ void CClient::onOSD(HWND window) {
     qCDebug(lcClient) << "OSD of window" << info->index << "->" << info->osd << "result" << result;
 }
 
-void CClient::onOSDText(HWND, QString) {}
+void CLiveVideo::onOSDText(HWND, QString) {}
 
-void CClient::onPlayMode(HWND window, int mode) {
+void CLiveVideo::onPlayMode(HWND window, int mode) {
     CPlayWndInfo* info = CPlayWndManager::instance()->getWndInfo(window);
     if (!info || info->fluency == mode) {
         return;
@@ -240,7 +244,7 @@ void CClient::onPlayMode(HWND window, int mode) {
     }
 }
 
-bool CClient::adjustColor(HWND window, int brightness, int contrast, int saturation, int hue) {
+bool CLiveVideo::adjustColor(HWND window, int brightness, int contrast, int saturation, int hue) {
     CPlayWndInfo* info = CPlayWndManager::instance()->getWndInfo(window);
     CChannel* channel = info && info->playHandle != 0 ? findChannel(info->channelId) : nullptr;
     if (!channel || P_Client_AdjustColor(window, brightness, contrast, saturation, hue) < 0) {
@@ -255,9 +259,9 @@ bool CClient::adjustColor(HWND window, int brightness, int contrast, int saturat
     return true;
 }
 
-void CClient::ptzControl(QString id, int command, int value) {
-    if (isSingleChannelDevice(id)) {
-        id = getChannelId(id, 0);
+void CLiveVideo::ptzControl(QString id, int command, int value) {
+    if (m_client.isSingleChannelDevice(id)) {
+        id = m_client.getChannelId(id, 0);
     }
     if (id.isEmpty()) {
         return;
@@ -276,14 +280,14 @@ void CClient::ptzControl(QString id, int command, int value) {
     }
 }
 
-int CClient::ptzControlEx(const QString& channelId, int command, int p1, int p2, int p3) {
+int CLiveVideo::ptzControlEx(const QString& channelId, int command, int p1, int p2, int p3) {
     if (channelId.isEmpty()) {
         return P_CLIENT_ERR_PTZ_ARGUMENT;
     }
     return P_Client_PTZControl(sdkText(channelId).constData(), command, p1, p2, p3, false);
 }
 
-void CClient::GetPrePonitData(QString channelId) {
+void CLiveVideo::GetPrePonitData(QString channelId) {
     CChannel* channel = findChannel(channelId);
     if (!channel || channel->playHandles().isEmpty()) {
         return;
@@ -304,7 +308,7 @@ void CClient::GetPrePonitData(QString channelId) {
     }
 }
 
-void CClient::getPTZTourData(const QString& channelId) {
+void CLiveVideo::getPTZTourData(const QString& channelId) {
     CChannel* channel = findChannel(channelId);
     if (!channel || channel->playHandles().isEmpty()) {
         return;

@@ -1,6 +1,9 @@
-// Live video through the controller: opening and closing a channel in a window, the open limit
-// while a main stream is shown, the texts of the SDK's results and stream failures, and the
+// CLiveVideo's live sessions: opening and closing a channel in a window, the open limit while a
+// main stream is shown, the texts of the SDK's results and stream failures, and the reconnect and
 // offline wait of a device's windows. GUI thread.
+
+#include "client/controller/live/LiveVideo.h"
+
 #include <QPointer>
 
 #include <cstring>
@@ -8,16 +11,17 @@
 
 #include "client/controller/Client.h"
 #include "client/controller/ClientCodes.h"
-#include "client/controller/ClientPrivate.h"
 #include "client/controller/ResultTexts.h"
 #include "client/controller/devices/DeviceManager.h"
 #include "client/controller/windows/PlayWndManager.h"
 #include "client/controller/windows/WallAccess.h"
+#include "client/controller/windows/WindowFiles.h"
 #include "client/foundation/ErrorMessager.h"
 #include "client/foundation/InitLanguage.h"
 #include "client/foundation/ItemRoles.h"
 #include "client/foundation/Notice.h"
 #include "client/foundation/WireText.h"
+#include "common/xml/CruiseConfig.h"
 
 namespace {
 
@@ -57,7 +61,20 @@ constexpr const char* kStreamFailures[] = {
 
 }  // namespace
 
-void CClient::onOpenVideo(HWND window, QString id, int stream, int openType, QString reason) {
+CLiveVideo::CLiveVideo(CClient& client)
+    : QObject(&client),
+      m_client(client),
+      m_cruiseConfig(std::make_unique<XMLCruiseConfigParser>()) {
+    for (int row = 0; row < kPresetRows; ++row) {
+        m_presetModel.setItem(row, new QStandardItem(QString::number(row + 1)));
+    }
+    m_liveRecordCheck.setInterval(CWindowFiles::kSplitCheckMs);
+    connect(&m_liveRecordCheck, &QTimer::timeout, this, &CLiveVideo::onCheckRecode);
+}
+
+CLiveVideo::~CLiveVideo() = default;
+
+void CLiveVideo::onOpenVideo(HWND window, QString id, int stream, int openType, QString reason) {
     if (id.isEmpty() || !window) {
         return;
     }
@@ -101,7 +118,7 @@ void CClient::onOpenVideo(HWND window, QString id, int stream, int openType, QSt
     }
 }
 
-void CClient::onOpenVideo(HWND window, QString deviceId, uint number, int stream, int openType) {
+void CLiveVideo::onOpenVideo(HWND window, QString deviceId, uint number, int stream, int openType) {
     if (deviceId.isEmpty() || !window) {
         return;
     }
@@ -142,8 +159,8 @@ void CClient::onOpenVideo(HWND window, QString deviceId, uint number, int stream
     connectLive(window, channelId, stream, openType, info, true);
 }
 
-void CClient::connectLive(HWND window, const QString& id, int stream, int openType,
-                          CPlayWndInfo* info, bool reportFailure) {
+void CLiveVideo::connectLive(HWND window, const QString& id, int stream, int openType,
+                             CPlayWndInfo* info, bool reportFailure) {
     P_Client_RealPlayParam param{};
     const QByteArray channelBytes = toGb18030(id);
     std::strncpy(param.channelId, channelBytes.constData(), sizeof param.channelId - 1);
@@ -169,7 +186,7 @@ void CClient::connectLive(HWND window, const QString& id, int stream, int openTy
     registry->addPlayHandle(handle, id, info);
 }
 
-int CClient::releaseLiveHandle(CPlayWndInfo* info) {
+int CLiveVideo::releaseLiveHandle(CPlayWndInfo* info) {
     CPlayWndManager* registry = CPlayWndManager::instance();
     const int handle = info->playHandle;
     if (handle != 0 && registry->liveHandleInfo(handle) == info) {
@@ -182,12 +199,12 @@ int CClient::releaseLiveHandle(CPlayWndInfo* info) {
     return registry->removePlayHandle(handle);
 }
 
-int CClient::onCloseVideo(HWND window) {
+int CLiveVideo::onCloseVideo(HWND window) {
     CPlayWndInfo* info = CPlayWndManager::instance()->getWndInfo(window);
     return info ? closeLiveRecord(info) : 0;
 }
 
-int CClient::closeLiveRecord(CPlayWndInfo* info) {
+int CLiveVideo::closeLiveRecord(CPlayWndInfo* info) {
     const HWND window = info->window;
     if (info->state == CPlayWndInfo::Requested) {
         const int result = P_Client_StopRealPlay(window, false);
@@ -202,7 +219,7 @@ int CClient::closeLiveRecord(CPlayWndInfo* info) {
         info->state == CPlayWndInfo::OfflineWait) {
         info->reset();
     }
-    emit videoClosed(QString(), window);
+    emit m_client.videoClosed(QString(), window);
     return 0;
 }
 
@@ -217,7 +234,7 @@ bool channelShowsIn(const QString& channelId, HWND window) {
 
 }  // namespace
 
-void CClient::onCloseVideo(QString channelId) {
+void CLiveVideo::onCloseVideo(QString channelId) {
     CChannel* channel = CPlayWndManager::instance()->getChannel(channelId);
     if (!channel) {
         return;
@@ -231,7 +248,7 @@ void CClient::onCloseVideo(QString channelId) {
     }
 }
 
-void CClient::onCloseVideo(QModelIndex index) {
+void CLiveVideo::onCloseVideo(QModelIndex index) {
     const QString id = index.data(itemrole::NodeId).toString();
     const int type = index.data(itemrole::NodeType).toInt();
     if (type == nodetype::Channel) {
@@ -245,7 +262,7 @@ void CClient::onCloseVideo(QModelIndex index) {
     }
 }
 
-void CClient::onCloseVideoAll() {
+void CLiveVideo::onCloseVideoAll() {
     CPlayWndManager* registry = CPlayWndManager::instance();
     const QList<int> handles = registry->liveHandles().keys();
     for (int handle : handles) {
@@ -263,7 +280,7 @@ void CClient::onCloseVideoAll() {
         if (info->state == CPlayWndInfo::ReconnectCountdown) {
             const HWND window = info->window;
             registry->removePlayHandle(handle);
-            emit videoClosed(QString(), window);
+            emit m_client.videoClosed(QString(), window);
         }
     }
     // Windows waiting for their device do not come back after all were closed.
@@ -277,10 +294,10 @@ void CClient::onCloseVideoAll() {
     }
     registry->resetOpenCount();
     registry->clearMainStreamHandles();
-    emit videoClosed(QString(), nullptr);
+    emit m_client.videoClosed(QString(), nullptr);
 }
 
-void CClient::onRestartVideo(QString channelId) {
+void CLiveVideo::onRestartVideo(QString channelId) {
     CPlayWndManager* registry = CPlayWndManager::instance();
     CChannel* channel = registry->getChannel(channelId);
     if (!channel) {
@@ -305,17 +322,17 @@ void CClient::onRestartVideo(QString channelId) {
     }
 }
 
-void CClient::onVideoFailed(int) {
-    emit videoClosed(QString(), nullptr);
+void CLiveVideo::onVideoFailed(int) {
+    emit m_client.videoClosed(QString(), nullptr);
 }
 
-void CClient::onVideoClosed(int handle) {
+void CLiveVideo::onVideoClosed(int handle) {
     if (CPlayWndInfo* info = CPlayWndManager::instance()->liveHandleInfo(handle)) {
         releaseLiveHandle(info);
     }
 }
 
-void CClient::openVideoByIndex(int index, const QString& id, int stream, int openType) {
+void CLiveVideo::openVideoByIndex(int index, const QString& id, int stream, int openType) {
     const QString wall = QStringLiteral("MonitorWnd");
     HWND window = wallWindowHandle(wall, index);
     if (!window || id.isEmpty()) {
@@ -325,13 +342,13 @@ void CClient::openVideoByIndex(int index, const QString& id, int stream, int ope
     showWallMessage(wall, window, QString());
 }
 
-void CClient::closeVideoByIndex(int index) {
+void CLiveVideo::closeVideoByIndex(int index) {
     if (HWND window = wallWindowHandle(QStringLiteral("MonitorWnd"), index)) {
         onCloseVideo(window);
     }
 }
 
-void CClient::disconnectChannel(QString channelId) {
+void CLiveVideo::disconnectChannel(QString channelId) {
     CPlayWndManager* registry = CPlayWndManager::instance();
     CChannel* channel = registry->getChannel(channelId);
     if (!channel) {
@@ -354,7 +371,7 @@ void CClient::disconnectChannel(QString channelId) {
     }
 }
 
-void CClient::reconnectedChannel(QString channelId) {
+void CLiveVideo::reconnectedChannel(QString channelId) {
     CPlayWndManager* registry = CPlayWndManager::instance();
     const QList<ReconnectItem*> queue = registry->getReconnectQueue();
     for (int i = queue.size() - 1; i >= 0; --i) {
@@ -369,19 +386,19 @@ void CClient::reconnectedChannel(QString channelId) {
     }
 }
 
-void CClient::reconnectedChannel(HWND window) {
+void CLiveVideo::reconnectedChannel(HWND window) {
     if (CPlayWndInfo* info = CPlayWndManager::instance()->findWndInfo(window)) {
         info->showWaitingData();
     }
 }
 
-void CClient::onOfflineReconnection(QString channelId) {
+void CLiveVideo::onOfflineReconnection(QString channelId) {
     if (CChannel* channel = findChannel(channelId)) {
         channel->setWaiting();
     }
 }
 
-void CClient::onWindowDestroyed(HWND window) {
+void CLiveVideo::onWindowDestroyed(HWND window) {
     CPlayWndManager* registry = CPlayWndManager::instance();
     // Every live session shown in the window ends with it, whichever of its records (live,
     // alarm, playback) holds it: getWndInfo alone would give the playback or alarm record first.
@@ -401,12 +418,12 @@ void CClient::onWindowDestroyed(HWND window) {
     CPlayWndInfo* playback = registry->playbackWindows().value(window);
     if (playback && playback->playHandle != 0 &&
         registry->playbackHandleInfo(playback->playHandle) == playback) {
-        closePlayback(window, false);
+        m_client.closePlayback(window, false);
     }
     registry->forgetWindow(window);
 }
 
-void CClient::showLiveResult(int handle, int code) {
+void CLiveVideo::showLiveResult(int handle, int code) {
     CPlayWndManager* registry = CPlayWndManager::instance();
     CPlayWndInfo* info = registry->liveHandleInfo(handle);
     if (!info || registry->runningPlanState == 1 ||
@@ -416,14 +433,14 @@ void CClient::showLiveResult(int handle, int code) {
     const bool reconnect = reconnectsAfter(code);
     const QString text = resulttext::text(ResultTextUse::LiveOpen, code);
     QPointer<CPlayWndInfo> guard(info);
-    emit videoException(info->window, text);
+    emit m_client.videoException(info->window, text);
     // A receiver may have destroyed the window, and its record with it.
     if (reconnect && guard) {
         guard->startReconnect();
     }
 }
 
-void CClient::closeFailedStream(int kind, const QString& channelId) {
+void CLiveVideo::closeFailedStream(int kind, const QString& channelId) {
     QString text;
     if (kind >= 0 && kind < static_cast<int>(std::size(kStreamFailures))) {
         text = uiText(kStreamFailures[kind]);
@@ -439,7 +456,7 @@ void CClient::closeFailedStream(int kind, const QString& channelId) {
             continue;
         }
         const HWND window = info->window;
-        emit videoException(window, text);
+        emit m_client.videoException(window, text);
         if (info && registry->liveHandleInfo(handle) == info) {
             closeLiveRecord(info);
         }

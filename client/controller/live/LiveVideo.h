@@ -1,0 +1,134 @@
+#pragma once
+// CLiveVideo: the controller's live video and what the live pages do to a playing window.
+
+#include <QModelIndex>
+#include <QObject>
+#include <QStandardItemModel>
+#include <QString>
+#include <QTimer>
+
+#include <memory>
+
+#include "client/controller/SdkMetaTypes.h"
+
+class CClient;
+class CDevice;
+class CPlayWndInfo;
+class XMLCruiseConfigParser;
+
+// Live video through the controller: opening and closing a channel in a window, the open
+// limit while a main stream is shown, the texts of the SDK's results and stream failures, the
+// reconnect and offline wait of a device's windows; and the window actions: sound, voice talk,
+// snapshot, local recording with its split, on-screen display, fluency, colour, and
+// pan-tilt-zoom with the preset and cruise lists. Owned by CClient (a child), which forwards
+// its live methods and slots here and emits the signals; GUI thread. SDK failures reach the
+// operator through the error messager.
+class CLiveVideo : public QObject {
+    Q_OBJECT
+
+public:
+    explicit CLiveVideo(CClient& client);
+    ~CLiveVideo() override;
+
+    // The preset list (presets 1 to 254, those the camera holds in red) and the cruise list of
+    // the live page's pan-tilt-zoom panel.
+    QStandardItemModel* presetModel() { return &m_presetModel; }
+    QStandardItemModel* cruiseModel() { return &m_cruiseModel; }
+    // The "CruiseConfig" document of the channel read last, and that channel (empty until
+    // getPTZTourData has read one).
+    XMLCruiseConfigParser* cruiseConfig() { return m_cruiseConfig.get(); }
+    QString cruiseConfigChannel() const { return m_cruiseChannelId; }
+
+    // Live video in the wall's windows by index (the page registered as "MonitorWnd").
+    void openVideoByIndex(int index, const QString& id, int stream, int openType);
+    void closeVideoByIndex(int index);
+
+    // Opens the channel (or a single-node device's channel) in the window with that stream and
+    // open kind; `reason` "ReConnect" opens again what already shows there. Nothing while 32
+    // sessions are open and one of them shows a main stream.
+    void onOpenVideo(HWND window, QString id, int stream, int openType, QString reason);
+    // The device's channel of that number in the live window.
+    void onOpenVideo(HWND window, QString deviceId, uint number, int stream, int openType);
+    // Closes the window's live session: 0, or the SDK's failure of the stop.
+    int onCloseVideo(HWND window);
+    // Closes every window of the channel, or of the tree node's channel; or every window.
+    void onCloseVideo(QString channelId);
+    void onCloseVideo(QModelIndex index);
+    void onCloseVideoAll();
+    // Closes and reopens every window of the channel.
+    void onRestartVideo(QString channelId);
+    void onVideoFailed(int handle);
+    // The SDK closed the live session of the handle.
+    void onVideoClosed(int handle);
+    // The channel's link dropped: its windows close and wait in the reconnect queue. Back,
+    // they reopen (the channel), or show that they wait for data (the window).
+    void disconnectChannel(QString channelId);
+    void reconnectedChannel(QString channelId);
+    void reconnectedChannel(HWND window);
+    void onOfflineReconnection(QString channelId);
+    // The render window is gone: its live session is closed and its records forgotten.
+    void onWindowDestroyed(HWND window);
+
+    // Window actions: one window has sound, one device a talk.
+    int onOpenSound(HWND window);
+    void onCloseSound(HWND window);
+    void closePlaybackSound(HWND window);
+    // Starts a talk with the device (ending another), or ends the one that runs with it.
+    void onTalk(QString deviceId);
+    void onTalk(HWND window);
+    void onCapture(HWND window);
+    void onOpenPicture(QString file);
+    void onStartLocalRecord(HWND window);
+    void onStopLocalRecord(HWND window);
+    // Splits the live recordings that ran for the record split interval.
+    void onCheckRecode();
+    // Interval of the live recordings' split check (15000 ms; tests shorten it).
+    void setRecordCheckInterval(int ms) { m_liveRecordCheck.setInterval(ms); }
+    // Stops the split check (the controller's clean-up).
+    void stopRecordCheck() { m_liveRecordCheck.stop(); }
+    void onOSD(HWND window);
+    void onOSDText(HWND window, QString text);
+    void onPlayMode(HWND window, int fluency);
+    bool adjustColor(HWND window, int brightness, int contrast, int saturation, int hue);
+    void ptzControl(QString id, int command, int value);
+    // A cruise edit (add or remove a point, remove a cruise): the SDK's result, or
+    // P_CLIENT_ERR_PTZ_ARGUMENT without a channel. The caller changes its lists only on 0.
+    int ptzControlEx(const QString& channelId, int command, int p1, int p2, int p3);
+    // Marks the presets the channel holds in the preset list.
+    void GetPrePonitData(QString channelId);
+    // Reads the channel's cruises into the cruise document and list.
+    void getPTZTourData(const QString& channelId);
+
+    // The text an SDK result of a live open shows over the session's live-page window (the
+    // window reconnects after some failures); nothing while a tour plan runs.
+    void showLiveResult(int handle, int code);
+    // A stream failure of that kind (status message 3): its text over every live window of the
+    // channel, whose session is then closed.
+    void closeFailedStream(int kind, const QString& channelId);
+    // The device node is being destroyed: a talk with it ends unless another node of its id
+    // remains to hold it.
+    void deviceDestroyed(CDevice* device);
+    // The SDK's word on a talk (its start's answer, or its end): a failure of the talk that
+    // runs releases it in the SDK, clears the device's talking mark and shows the reason.
+    void talkFailed(int result, int talkId);
+
+private:
+    // Rows of the preset list (presets 1 to 254).
+    static constexpr int kPresetRows = 254;
+
+    // Steps 7 to 9 of an open: the SDK's live session, registered in the window's record.
+    void connectLive(HWND window, const QString& id, int stream, int openType, CPlayWndInfo* info,
+                     bool reportFailure);
+    // Unregisters the record's live handle and takes it off the open counters.
+    int releaseLiveHandle(CPlayWndInfo* info);
+    // onCloseVideo(HWND) on that record. The videoClosed it may emit can reach a receiver that
+    // destroys the window, and the record with it: callers hold the record no further.
+    int closeLiveRecord(CPlayWndInfo* info);
+
+    CClient& m_client;
+    QStandardItemModel m_presetModel;
+    QStandardItemModel m_cruiseModel;
+    std::unique_ptr<XMLCruiseConfigParser> m_cruiseConfig;
+    QString m_cruiseChannelId;
+    QTimer m_liveRecordCheck;
+};
