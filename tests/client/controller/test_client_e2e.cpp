@@ -236,29 +236,39 @@ TEST_F(ClientE2eTest, AlarmPushReachesAlarmEmited) {
 
 // A dropped CMS link: cmsServerStatus(0); the re-login: the trees rebuilt and
 // cmsServerStatus(1), each with a system log. No channel was open at the loss: no layout is
-// saved over the one kept, and the return reopens none.
+// saved over the one kept, and the return reopens none. No device changed meanwhile: the
+// rebuild (which reads the SDK's status table the re-login emptied) and the status answers
+// that follow it log no device and mail nothing.
 TEST_F(ClientE2eTest, CmsDropAndReloginReachThePages) {
+    writeApp(QStringLiteral("Config.ini"), QByteArray("[LocalSet_Info]\nOfflineEmail=true\n"));
     CClient* client = loggedIn();
+    QueuedMailSpy queued(client->localSettings()->emailPro);
     QSignalSpy saved(client, &CClient::savePreview);
     QSignalSpy restored(client, &CClient::restorePreview);
     QSignalSpy status(client, &CClient::cmsServerStatus);
     QSignalSpy logs(client, &CClient::sysLog);
+    QSignalSpy changed(client, &CClient::deviceStatusChanged);
     m_platform->Cms().DropConnections();
     ASSERT_TRUE(QtWaitUntil([&] { return status.count() == 2; }));
     EXPECT_EQ(saved.count(), 0);
     EXPECT_EQ(restored.count(), 0);
     EXPECT_EQ(status.at(0).at(0).toInt(), 0);
     EXPECT_EQ(status.at(1).at(0).toInt(), 1);
-    // Device status notices of the re-login may come in between.
-    QStringList link;
-    for (const QList<QVariant>& log : logs) {
-        const QString text = log.at(1).toString();
-        if (!text.startsWith(QStringLiteral("Device "))) {
-            link << text;
+    // The re-login's status answers, one for every device.
+    ASSERT_TRUE(QtWaitUntil([&] {
+        QSet<QString> answered;
+        for (const QVariantList& args : changed) {
+            answered << args.at(0).toString();
         }
+        return answered == QSet<QString>{"car-1", "ipc-1", "van-1"};
+    }));
+    QStringList lines;
+    for (const QList<QVariant>& log : logs) {
+        lines << log.at(1).toString();
     }
-    EXPECT_EQ(link, (QStringList{"The connection to the server was lost.",
-                                 "Logged in to the server again."}));
+    EXPECT_EQ(lines, (QStringList{"The connection to the server was lost.",
+                                  "Logged in to the server again."}));
+    EXPECT_TRUE(queued.mails().isEmpty());
     EXPECT_EQ(client->getDeviceModel()->rowCount(), 2);
 }
 
