@@ -338,11 +338,19 @@ TEST_F(PlaybackTest, CallersReadPlayRecordsWhileTheyEnd) {
             P_Client_PlaybackControlByID(id, 4);
         }
     });
-    const bool ended = m_progress.WaitFor(id, 0);
+    // Each step of the play within the limit (a sanitized run on a loaded machine takes longer
+    // than the limit for the whole): its first file shows, the bus moves it to the next file, the
+    // last file ends.
+    const bool started = m_status.WaitFor(Status(P_CLIENT_STATUS_PLAYBACK, 0, id));
+    const bool moved =
+        started && sendral::test::WaitUntil([&] { return Requests("SETUP").size() == 2; });
+    const bool ended = moved && m_progress.WaitFor(id, 0);
     EXPECT_TRUE(sendral::test::WaitUntil(
         [&] { return m_status.Count(Status(P_CLIENT_STATUS_PLAYBACK_CLOSED, 0, id)) == 2; }));
     done = true;
     reader.join();
+    EXPECT_TRUE(started) << "the first file shows";
+    EXPECT_TRUE(moved) << "the play moved to the second file";
     EXPECT_TRUE(ended) << "the last file ended";
     EXPECT_EQ(P_Client_SetPlayTimePosByID(id, 1), P_CLIENT_ERR_NOT_PLAYBACK) << "the play is gone";
 }
