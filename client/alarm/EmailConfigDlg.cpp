@@ -63,7 +63,7 @@ CEmailConfigDlg::CEmailConfigDlg(QWidget* parent) : QDialog(parent), m_ui(new Ui
 CEmailConfigDlg::~CEmailConfigDlg() = default;
 
 void CEmailConfigDlg::setTexts() {
-    const QString title = uiText("Top.Client") + uiText("Tool.Email Config");
+    const QString title = programWindowTitle(uiText("Tool.Email Config"));
     setWindowTitle(title);
     m_titleBar->setTitle(title);
     m_ui->m_cbAlarmEmail->setText(uiText("Alarm email"));

@@ -147,3 +147,7 @@ QString uiText(const char* key) {
 QString uiText(const QString& key) {
     return CInitLanguage::instance()->getString(key);
 }
+
+QString programWindowTitle(const QString& what) {
+    return QStringLiteral("%1 - %2").arg(uiText("Top.Client"), what);
+}

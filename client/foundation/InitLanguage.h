@@ -98,3 +98,6 @@ private:
 // The UI text of a key: CInitLanguage::instance()->getString(key). Any thread, as getString().
 QString uiText(const char* key);
 QString uiText(const QString& key);
+// The title of one of the program's windows: the program's name, " - ", then `what`
+// ("Client - E-mail").
+QString programWindowTitle(const QString& what);

@@ -350,9 +350,7 @@ void CMainWindow::onCmsServerStatus(int) {
                                                           : uiText("Tip.ReLogin refused");
     m_linkState->setText(link == CClient::CmsLink::Up ? QString() : text);
     m_linkState->setVisible(link != CClient::CmsLink::Up);
-    setWindowTitle(link == CClient::CmsLink::Up
-                       ? uiText("Top.Client")
-                       : QStringLiteral("%1 - %2").arg(uiText("Top.Client"), text));
+    setWindowTitle(link == CClient::CmsLink::Up ? uiText("Top.Client") : programWindowTitle(text));
     // One notice per change of the link: the re-login retries refused after the first say
     // nothing new.
     if (text != m_noticedLinkText) {

@@ -91,7 +91,7 @@ void CPlayBackPanel::buildTitle(QVBoxLayout* page) {
     m_title->setSkinPath(CInitLanguage::instance()->skinPath());
     m_title->setFixedHeight(56);
     m_title->setTitleColor(skinTitleColor());
-    m_title->setLogoText(tr("%1-%2").arg(uiText("Top.Client"), uiText("Title.PlayBack")));
+    m_title->setLogoText(programWindowTitle(uiText("Title.PlayBack")));
     page->addWidget(m_title);
 }
 

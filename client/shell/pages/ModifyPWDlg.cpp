@@ -22,7 +22,7 @@ CModifyPWDlg::CModifyPWDlg(QWidget* parent) : QDialog(parent), m_ui(new Ui::CMod
     style.maximiseButton = false;
     style.flags |= Qt::WindowSystemMenuHint | Qt::WindowMinMaxButtonsHint;
     const DialogFrame frame =
-        frameDialog(this, uiText("Top.Client") + uiText("Tool.Modify Password"), style);
+        frameDialog(this, programWindowTitle(uiText("Tool.Modify Password")), style);
     m_titleBar = frame.title;
     frame.column->addWidget(m_content);
 

@@ -113,7 +113,7 @@ protected:
 // Both boxes off close the fields and SSL; either box opens them; the texts are the UI texts.
 TEST_F(EmailConfigDlgTest, SendBoxesOpenAndCloseTheFields) {
     Ui::EmailConfigDlg* f = open("[LocalSet_Info]\n");
-    EXPECT_EQ(m_dialog->windowTitle(), uiText("Top.Client") + uiText("Tool.Email Config"));
+    EXPECT_EQ(m_dialog->windowTitle(), QStringLiteral("Client - E-mail"));
     EXPECT_TRUE(sendral::test::drawsItsTitle(m_dialog->titleBar()));
     EXPECT_EQ(f->m_lbServerIP->text(), uiText("Server IP:"));
     EXPECT_EQ(f->m_btnOK->text(), uiText("Tool.Confirm"));

@@ -89,7 +89,7 @@ protected:
 TEST_F(PasswordDialogE2eTest, FormTextsAndTitleComeFromTheUiTexts) {
     open();
     Ui::CModifyPWDlg* form = m_dialog->form();
-    EXPECT_EQ(m_dialog->windowTitle(), uiText("Top.Client") + uiText("Tool.Modify Password"));
+    EXPECT_EQ(m_dialog->windowTitle(), QStringLiteral("Client - Password"));
     EXPECT_EQ(m_dialog->titleBar()->title(), m_dialog->windowTitle());
     EXPECT_TRUE(sendral::test::drawsItsTitle(m_dialog->titleBar()));
     EXPECT_EQ(form->label->text(), uiText("Tool.Old Password"));
