@@ -142,6 +142,12 @@ bool SideBar::targetInFront() const {
         targetWindow->windowFlags().testFlag(Qt::WindowStaysOnTopHint)) {
         return true;
     }
+    // A target's window kept above the focus window (the map's video box over the main window)
+    // is not covered by it.
+    const QWindow* handle = targetWindow->windowHandle();
+    if (handle != nullptr && handle->transientParent() == focus) {
+        return true;
+    }
     // The bar's own windows (the panels and what they host) keep it.
     for (QWidget* w : QApplication::topLevelWidgets()) {
         if (w->windowHandle() != focus) {

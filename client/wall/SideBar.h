@@ -101,7 +101,8 @@ private:
     // and its panels.
     void followTarget(bool targetShown);
     // No other window of the program has the focus: the target's own window, the bar's and its
-    // panels', a pop-up's, or none of the program's at all.
+    // panels', a pop-up's, the window the target's window is kept above, or none of the
+    // program's at all.
     bool targetInFront() const;
     void onFocusWindowChanged();
     // Watches the window that holds the target (its moves move no child widget).

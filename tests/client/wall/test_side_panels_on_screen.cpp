@@ -150,6 +150,24 @@ TEST(SidePanelsOnScreen, HiddenWhileAnotherWindowOfTheProgramIsInFront) {
     EXPECT_TRUE(QtWaitUntil([&] { return bar->isVisible(); })) << "back over its wall";
 }
 
+// A wall in a window kept above the window that has the focus (the map's video box over the
+// main window) is not covered by it: the bar shows over the wall's active video.
+TEST(SidePanelsOnScreen, ShownOverAWallKeptAboveTheWindowInFront) {
+    walltest::LiveSideBarScope scope;
+    QWidget main;
+    main.setGeometry(0, 0, 800, 600);
+    main.show();
+    ASSERT_TRUE(sendral::test::WaitExposed(&main));
+    auto wall = walltest::MakeWall(CVideoWnd::kLiveWindows, 16, false, 1, QSize(400, 300));
+    wall->windowHandle()->setTransientParent(main.windowHandle());
+    auto* bar = static_cast<SideBar*>(wallSideBar());
+    ASSERT_NE(bar, nullptr);
+    main.activateWindow();
+    ASSERT_TRUE(sendral::test::WaitActive(&main));
+    wall->GetWidget(wall->GetWndHandle(0))->surface()->setActive(true, true);
+    EXPECT_TRUE(QtWaitUntil([&] { return bar->isVisible(); })) << "over the box's video";
+}
+
 // The window that holds the wall moves (the operator drags the main window; the map's video box
 // goes along with it): moving a window moves none of its widgets, yet the bar and its open panel
 // go along, the bar still against the video's right edge.
