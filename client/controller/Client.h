@@ -21,9 +21,9 @@
 #include "client/controller/ClientCodes.h"
 #include "client/controller/GpsTracks.h"
 #include "client/controller/LocalSettings.h"
-#include "client/controller/PlaybackProgress.h"
 #include "client/controller/SdkMetaTypes.h"
 #include "client/controller/devices/DeviceTreeModel.h"
+#include "client/controller/playback/PlaybackProgress.h"
 
 class CAlarmManager;
 class CClientPrivate;

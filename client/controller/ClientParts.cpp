@@ -3,9 +3,9 @@
 
 #include "client/controller/Client.h"
 #include "client/controller/ClientDocuments.h"
-#include "client/controller/DownloadQueue.h"
-#include "client/controller/RecordSearch.h"
 #include "client/controller/live/LiveVideo.h"
+#include "client/controller/playback/DownloadQueue.h"
+#include "client/controller/playback/RecordSearch.h"
 
 // ---- live video and window actions ----------------------------------------------------------
 

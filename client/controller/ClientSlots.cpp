@@ -2,7 +2,7 @@
 // queue's current item.
 
 #include "client/controller/Client.h"
-#include "client/controller/DownloadQueue.h"
+#include "client/controller/playback/DownloadQueue.h"
 #include "client/controller/windows/PlayWndManager.h"
 
 // A state record that a playback window holds is a playback's; one without a window is a

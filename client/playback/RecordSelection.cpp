@@ -4,7 +4,7 @@
 
 #include <QStandardItemModel>
 
-#include "client/controller/RecordSearch.h"
+#include "client/controller/playback/RecordSearch.h"
 #include "client/foundation/InitLanguage.h"
 #include "client/foundation/ItemRoles.h"
 

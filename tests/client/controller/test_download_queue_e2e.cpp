@@ -6,8 +6,8 @@
 
 #include <thread>
 
-#include "client/controller/DownloadQueue.h"
-#include "client/controller/RecordSearch.h"
+#include "client/controller/playback/DownloadQueue.h"
+#include "client/controller/playback/RecordSearch.h"
 #include "client/foundation/ErrorMessager.h"
 #include "client/foundation/FileHelpers.h"
 #include "client/foundation/PictureFile.h"

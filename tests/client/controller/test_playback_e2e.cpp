@@ -3,7 +3,7 @@
 // and split recording; and the rules behind them by table.
 #include <QDir>
 
-#include "client/controller/PlaybackLogic.h"
+#include "client/controller/playback/PlaybackLogic.h"
 #include "client/foundation/ErrorMessager.h"
 #include "client/foundation/PictureFile.h"
 #include "tests/client/controller/PlaybackFixture.h"

@@ -7,7 +7,7 @@
 #include <functional>
 #include <vector>
 
-#include "client/controller/RecordSearch.h"
+#include "client/controller/playback/RecordSearch.h"
 #include "client/foundation/ItemRoles.h"
 #include "sdk/protocol/messages/CYQCmsMediaMessages.h"
 #include "tests/client/controller/ClientE2eFixture.h"

@@ -7,7 +7,7 @@
 #include <QSignalSpy>
 #include <QSlider>
 
-#include "client/controller/PlaybackLogic.h"
+#include "client/controller/playback/PlaybackLogic.h"
 #include "client/foundation/PictureFile.h"
 #include "client/playback/TimeAxle.h"
 

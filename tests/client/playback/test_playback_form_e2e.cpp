@@ -16,7 +16,7 @@
 
 #include <cstring>
 
-#include "client/controller/RecordSearch.h"
+#include "client/controller/playback/RecordSearch.h"
 #include "client/foundation/ItemRoles.h"
 #include "client/playback/PlaybackOption.h"
 #include "client/playback/RecordSelection.h"

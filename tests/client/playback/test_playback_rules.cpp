@@ -9,7 +9,7 @@
 
 #include <vector>
 
-#include "client/controller/RecordSearch.h"
+#include "client/controller/playback/RecordSearch.h"
 #include "client/foundation/InitLanguage.h"
 #include "client/foundation/ItemRoles.h"
 #include "client/playback/PlaybackRules.h"

@@ -1,6 +1,6 @@
 // The digital zoom's rectangle from a mouse drag, and the state words after a playback command.
 
-#include "client/controller/PlaybackLogic.h"
+#include "client/controller/playback/PlaybackLogic.h"
 
 #include <utility>
 

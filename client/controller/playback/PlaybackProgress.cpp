@@ -1,6 +1,6 @@
 // Decides whether a progress call moves a download row or ends a playback or a download.
 
-#include "client/controller/PlaybackProgress.h"
+#include "client/controller/playback/PlaybackProgress.h"
 
 PlaybackProgressNotices playbackProgressNotices(const PlaybackProgressSubject& subject,
                                                 int percent) {

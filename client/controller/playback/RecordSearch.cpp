@@ -1,7 +1,7 @@
 // The record search of the playback page: a channel's records listed page by page, the check
 // of a span before its download, the record ranges of the time axis, and the texts of a failed
 // search. GUI thread.
-#include "client/controller/RecordSearch.h"
+#include "client/controller/playback/RecordSearch.h"
 #include "client/controller/ClientCodes.h"
 
 #include <QSet>

@@ -1,7 +1,7 @@
 // The download queue of the playback page: record spans downloaded to local files and picture
 // records fetched for playback windows, one at a time, with their progress in a table.
 // GUI thread.
-#include "client/controller/DownloadQueue.h"
+#include "client/controller/playback/DownloadQueue.h"
 
 #include <QDebug>
 #include <QDir>
@@ -10,10 +10,10 @@
 
 #include "client/controller/ClientLog.h"
 #include "client/controller/LocalSettings.h"
-#include "client/controller/RecordSearch.h"
 #include "client/controller/devices/DeviceMaker.h"
 #include "client/controller/devices/DeviceManager.h"
 #include "client/controller/devices/DeviceNodes.h"
+#include "client/controller/playback/RecordSearch.h"
 #include "client/controller/windows/PlayWndManager.h"
 #include "client/foundation/ErrorMessager.h"
 #include "client/foundation/FileHelpers.h"
