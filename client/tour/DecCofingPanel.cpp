@@ -172,6 +172,9 @@ void CDecCofingPanel::buildTrees() {
     m_decoderTree->viewport()->installEventFilter(this);
     m_drawer->addItem(uiText("Title.Decoder"), m_decoderTree);
     m_drawer->addItem(uiText("Decoder.Cameras"), m_cameraTree);
+    // The drawer keeps every page hidden until a header is pressed: the page opens with the
+    // decoder tree open, so that a tree shows as soon as the page does.
+    m_drawer->setCurrentItem(0);
 }
 
 // ---- Schemes ----

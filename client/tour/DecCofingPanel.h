@@ -21,12 +21,13 @@ class QTVWallScene;
 struct PreProgram;
 
 // The page the control panel opens once, without a parent, as the "Title.Decoder" tab. Left: a
-// drawer with the decoder tree and the camera tree (both drag-only). Right: the scheme selector,
-// the TV-wall view of the current scheme and the new, modify, delete and save buttons. Schemes
-// live in the controller's pre-program store, which the page refetches at construction and
-// uploads as one block on save and delete. In the view state the wall is read-only; "modify"
-// and a new scheme enter the editing state, where decoders are dropped, moved, resized and
-// removed. Double-clicking a decoder opens its output box, created on first use and kept.
+// drawer with the decoder tree (open at first) and the camera tree (both drag-only). Right: the
+// scheme selector, the TV-wall view of the current scheme and the new, modify, delete and save
+// buttons. Schemes live in the controller's pre-program store, which the page refetches at
+// construction and uploads as one block on save and delete. In the view state the wall is
+// read-only; "modify" and a new scheme enter the editing state, where decoders are dropped,
+// moved, resized and removed. Double-clicking a decoder opens its output box, created on first
+// use and kept.
 // GUI thread only.
 class CDecCofingPanel : public QFrame {
     Q_OBJECT

@@ -2,6 +2,9 @@
 // platform: which buttons show in each state, new schemes and the save question, and the
 // uploads of save and delete with their reports.
 
+#include <QStackedWidget>
+#include <QVBoxLayout>
+
 #include "sdk/core/bus/Clock.h"
 #include "tests/client/EmbeddedBuildScope.h"
 #include "tests/client/tour/DecoderConfigPageFixture.h"
@@ -20,6 +23,35 @@ TEST_F(DecoderConfigPageTest, EmptyStoreShowsOnlyNewAndTheFirstNewOpensInEditing
     EXPECT_TRUE(m_page->isUnsaved());
     EXPECT_EQ(shownButtons(), QStringList{QStringLiteral("m_btnSave")});
     EXPECT_TRUE(m_boxes.isEmpty());
+}
+
+// Opened as the control panel opens it (built without a parent, handed to the main window's
+// page stack while another page shows, then made current), the page shows the decoder tree
+// open below its drawer header with its rows on screen, before any header is pressed.
+TEST_F(DecoderConfigPageTest, OpenedFromTheControlPanelShowsTheDecoderTreeRows) {
+    loggedIn();
+    QWidget window;
+    auto* stack = new QStackedWidget(&window);
+    (new QVBoxLayout(&window))->addWidget(stack);
+    stack->addWidget(new QWidget);
+    window.resize(1000, 700);
+    window.show();
+    ASSERT_TRUE(sendral::test::WaitExposed(&window));
+    auto* page = new CDecCofingPanel(nullptr);
+    stack->addWidget(page);
+    stack->setCurrentWidget(page);
+    CMyFilterTreeView* tree = page->decoderTree();
+    ASSERT_GT(tree->model()->rowCount(), 0);
+    const QModelIndex first = tree->model()->index(0, 0);
+    EXPECT_TRUE(QtWaitUntil([&] {
+        return tree->isVisible() && !tree->visualRect(first).isEmpty() &&
+               tree->viewport()->rect().intersects(tree->visualRect(first));
+    }));
+    auto* drawer = page->findChild<CDrawerBox*>(QStringLiteral("m_drawer"));
+    ASSERT_NE(drawer, nullptr);
+    EXPECT_EQ(drawer->currentItem(), drawer->items().value(0));
+    EXPECT_TRUE(drawer->items().value(0)->isChecked());
+    EXPECT_FALSE(page->cameraTree()->isVisible());
 }
 
 // A second new scheme while the first is unsaved asks first; either answer opens the second in
