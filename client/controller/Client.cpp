@@ -4,8 +4,6 @@
 
 #include <QCoreApplication>
 #include <QDebug>
-#include <QFile>
-#include <QTimerEvent>
 
 #include <algorithm>
 #include <atomic>
@@ -21,6 +19,7 @@
 #include "client/controller/devices/DeviceManager.h"
 #include "client/controller/live/LiveVideo.h"
 #include "client/controller/playback/DownloadQueue.h"
+#include "client/controller/playback/Playback.h"
 #include "client/controller/playback/RecordSearch.h"
 #include "client/controller/windows/PlayWndManager.h"
 #include "client/controller/windows/WindowFiles.h"
@@ -93,9 +92,7 @@ CClient::CClient(QObject* parent)
     // Direct: the document's buffer lives only while the signal is delivered.
     connect(m_documents, &CClientDocuments::updateEMap, this, &CClient::updateEMap,
             Qt::DirectConnection);
-    createRecordParts();
-    m_playbackRecordCheck.setInterval(CWindowFiles::kSplitCheckMs);
-    connect(&m_playbackRecordCheck, &QTimer::timeout, this, &CClient::onCheckPlaybackRecord);
+    m_playback = new CPlayback(*this, m_private);
     loadLocalSettings();
     m_deviceManager->context().defaultFluency = m_settings.defaultFluency;
 }
@@ -152,24 +149,6 @@ void CClient::connectPrivateNotices() {
             });
 }
 
-void CClient::createRecordParts() {
-    m_search = new CRecordSearch(m_settings, this);
-    connect(m_search, &CRecordSearch::recordTimes, this,
-            QOverload<QDateTime, QDateTime, int>::of(&CClient::recordTimes));
-    connect(m_search, &CRecordSearch::playTimes, this, &CClient::playTimes);
-    m_download = new CDownloadQueue(
-        m_settings,
-        [this](const DownloadItem& item, const QString& file) {
-            return startDownloadByTime(toGb18030(item.channelId).constData(),
-                                       QFile::encodeName(file).constData(), item.source,
-                                       item.recordType, item.begin, item.end,
-                                       toGb18030(item.text).constData());
-        },
-        [this](const QString& channelId) { stopPlayback(channelId, false, 1); }, this);
-    connect(m_download, &CDownloadQueue::pictureFailed, this, &CClient::playBackFiled);
-    connect(m_download, &CDownloadQueue::pictureReady, this, &CClient::playPicture);
-}
-
 CClient::~CClient() {
     clearUp();
 }
@@ -185,9 +164,7 @@ int CClient::init() {
     P_Client_SetTransPortCallBack(&CClientPrivate::transPortCallBack, m_private);
     P_Client_SetMediaProtocol(1);
     P_Client_SetVisitType(m_settings.visitor ? 1 : 0);
-    if (m_timerId == 0) {
-        m_timerId = startTimer(m_workerIntervalMs);
-    }
+    m_playback->startWorker();
     g_running = true;
     m_alarmSounds = localsettings::readAlarmSoundsWithDefaults(
         appPath(), CInitLanguage::instance()->resourcePath());
@@ -199,13 +176,10 @@ void CClient::clearUp() {
     CProjectCommandHandler::instance()->monitorProject()->stopProject();
     g_running = false;
     qCDebug(lcClient) << "-----------bRuning = false------------";
-    if (m_timerId != 0) {
-        killTimer(m_timerId);
-        m_timerId = 0;
-    }
+    m_playback->stopWorker();
     // The recordings' split checks end with the recordings below: none runs on what is gone.
     m_live->stopRecordCheck();
-    m_playbackRecordCheck.stop();
+    m_playback->stopRecordCheck();
     // The platform hears the program go: every stream and download is asked to stop before the
     // SDK logs out and ends. The live stops do not wait one by one: P_Client_ClearUp waits for
     // all of them together within one bound, then a bounded time for the log-out to leave.
@@ -214,13 +188,13 @@ void CClient::clearUp() {
             P_Client_StopRealPlayByID(handle, false);
         }
         closeAllPlayback();
-        m_download->stopForClose();
+        m_playback->downloads()->stopForClose();
     }
     // The print made ahead calls into the SDK.
     m_printAhead->drop();
     P_Client_ClearUp();
     // No SDK thread writes any more: a download cut short leaves no partial file behind.
-    m_download->removeUnfinishedFiles();
+    m_playback->downloads()->removeUnfinishedFiles();
     // No callback runs any more: what the private part still has queued is dropped with it.
     delete m_private;
     m_private = nullptr;
@@ -232,7 +206,7 @@ void CClient::clearUp() {
     }
     CPlayWndManager::release();
     takeTreeRows();
-    m_search->reset();
+    m_playback->search()->reset();
     delete m_deviceManager;
     m_deviceManager = nullptr;
     delete m_settings.emailPro;

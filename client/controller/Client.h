@@ -23,7 +23,6 @@
 #include "client/controller/LocalSettings.h"
 #include "client/controller/SdkMetaTypes.h"
 #include "client/controller/devices/DeviceTreeModel.h"
-#include "client/controller/playback/PlaybackProgress.h"
 
 class CAlarmManager;
 class CClientPrivate;
@@ -34,6 +33,7 @@ class CDevice;
 class CPlayWndInfo;
 class CLiveVideo;
 class CWindowFiles;
+class CPlayback;
 class CRecordSearch;
 class CDownloadQueue;
 struct DownloadItem;
@@ -130,10 +130,6 @@ public:
     void closePlaybackSound(HWND window);
     void setRecordCheckInterval(int ms);
 
-    // A by-time playback of the channel in the window; the play id or the SDK's negative code.
-    int startPlaybackByTime(HWND window, const char* channelId, int source, int recordType,
-                            P_Client_TIME begin, P_Client_TIME end);
-
     // Local settings (Config.ini, sound.ini, tempConfig in the application folder).
     LocalSettings* localSettings() { return &m_settings; }
     bool multiPage() const { return m_settings.multiPage; }
@@ -163,8 +159,9 @@ public:
     static int recordTypeIndex(int code);
     QString formatSdkTime(const P_Client_TIME& time) const;
 
-    // ---- Record search by file, page by page: forwards to CRecordSearch (RecordSearch.h) ----
-    CRecordSearch* recordSearch() const { return m_search; }
+    // ---- Record search by file, page by page: forwards to CRecordSearch
+    // (playback/RecordSearch.h) ----
+    CRecordSearch* recordSearch() const;
     int queryRecordByFile(QList<QModelIndex> channels, QDateTime begin, QDateTime end, int source,
                           int recordType);
     int queryNextPage();
@@ -181,42 +178,39 @@ public:
     // The search result the playback page shows.
     QStandardItemModel* resultModel();
 
-    // ---- Playback in the playback page's windows (ClientPlayback.cpp) ----
-    // Plays the ranges one after the other (the fourth argument is not used); picture records
-    // are fetched through the download queue instead.
+    // ---- Playback in the playback page's windows, the 500 ms worker and the playback state
+    // lock: forwards to CPlayback (playback/Playback.h), which owns the record search and the
+    // download queue ----
+    CPlayback* playback() const { return m_playback; }
     void playbackByFile(HWND window, QString channelId, QList<QPair<QDateTime, QDateTime>> ranges,
                         int, int source, int recordType);
-    // Plays the span (only mode 2 does anything) and loads its record ranges for the time axis.
     void playbackByTime(HWND window, QString channelId, int mode, int source, int recordType,
                         QDateTime begin, QDateTime end);
-    // Stops what runs on the channel; downloadFlag goes to the SDK's download stop.
+    int startPlaybackByTime(HWND window, const char* channelId, int source, int recordType,
+                            P_Client_TIME begin, P_Client_TIME end);
     void stopPlayback(QString channelId, bool keepTimes, int downloadFlag);
     void closePlayback(HWND window, bool keepTimes);
-    // Restarts the window's playback at the time when it lies inside one of its ranges.
     void setPlaybackPos(HWND window, QDateTime time);
     void movePlaybackPos(QString channelId, QDateTime time);
-    // 0 normal, 1 faster, 2 slower, 3 pause, 4 play on, 5 frame back, 6 frame forward.
     void playbackControl(HWND window, unsigned command);
     int openPlaybackSound(HWND window);
     int setPlaybackVolume(HWND window, int volume);
     void capturePlayback(HWND window);
     void startPlaybackRecord(HWND window);
     void stopPlaybackRecord(HWND window);
-    // Digital zoom of a live or playback window to the dragged rectangle.
     void selectedRangeVideo(HWND window, QPoint from, QPoint to, int width, int height);
     void emitClearTimes(int windowIndex);
-    // Emits playProcess for every playing playback window whose position the SDK tells.
     void pollPlayTime();
-    // Intervals of the 500 ms worker and of the playback recordings' split check (tests
-    // shorten them; the worker's takes effect at init()).
-    void setWorkerInterval(int ms) { m_workerIntervalMs = ms; }
-    void setPlaybackRecordCheckInterval(int ms) { m_playbackRecordCheck.setInterval(ms); }
+    void setWorkerInterval(int ms);
+    void setPlaybackRecordCheckInterval(int ms);
+    // Wherever the state lock and the download-list lock are both held, the state lock is taken
+    // first.
+    QRecursiveMutex* playbackStateLock();
 
-    // ---- Download queue: forwards to CDownloadQueue (DownloadQueue.h) ----
-    CDownloadQueue* downloadQueue() const { return m_download; }
+    // ---- Download queue: forwards to CDownloadQueue (playback/DownloadQueue.h) ----
+    CDownloadQueue* downloadQueue() const;
     void downloadRecord(QString channelId, QPair<QDateTime, QDateTime>* range, int source,
                         int recordType, HWND window, QString text);
-    // The SDK's download of the span into the file: the play id, or the SDK's negative code.
     int startDownloadByTime(const char* channelId, const char* file, int source, int recordType,
                             P_Client_TIME begin, P_Client_TIME end, const char* text);
     void runDownloadQueue();
@@ -224,6 +218,7 @@ public:
     bool removeDownloadRecord(DownloadItem* item);
     bool deleteDownloadItem(DownloadItem* item);
     QStandardItemModel* downloadModel();
+    QRecursiveMutex* downloadListLock();
 
     // ---- GPS: upload switch, track queries and geofences (ClientGps.cpp) ----
     // P_Client_SetDeviceUploadData; switching off successfully emits cleanGps.
@@ -296,11 +291,6 @@ public:
     int setDecoderConfig13(QString deviceId, int windowCount, int value);
     static int splitModeOf(int windowCount);
     int modifyPassword(QString oldPassword, QString newPassword);
-
-    // The playback state lock and the download-list lock (both recursive). Wherever both are
-    // held, the state lock is taken first.
-    QRecursiveMutex* playbackStateLock() { return &m_stateLock; }
-    QRecursiveMutex* downloadListLock();
 
 signals:
     void savePreview(bool);
@@ -400,17 +390,12 @@ public slots:
     void onEmailCfgErr(int code, QString server, int port, QString sender, QString password,
                        QString receiver, QString detail = QString());
 
-protected:
-    // The 500 ms tick of the download worker and the play-position poll.
-    void timerEvent(QTimerEvent* event) override;
-
 private:
     explicit CClient(QObject* parent = nullptr);
-    // Steps of the construction: the device model's calls back into the controller, the
-    // notices of CClientPrivate, and the record search and download queue with their signals.
+    // Steps of the construction: the device model's calls back into the controller and the
+    // notices of CClientPrivate.
     void wireDeviceModel();
     void connectPrivateNotices();
-    void createRecordParts();
     // Takes every row out of the three tree models (the items stay with their nodes).
     void takeTreeRows();
     // Rebuilds the device model from the printed organisation and places its top rows.
@@ -419,20 +404,8 @@ private:
     // The mail pieces that describe a device, and the time, "Type" and text pieces after them.
     QStringList deviceMailPieces(const CDevice& device) const;
     QStringList timeAndTypePieces(const QString& text) const;
-    // The records of a play handle that its playback progress is about: the registry's state
-    // record and the download queue's current item. Under both locks.
-    PlaybackProgressSubject playbackProgressSubject(int handle) const;
-    // Playback: stops a playback on the channel before another starts (false when a download
-    // or something unknown holds it), and a started playback in the window's record.
-    bool freeChannelForPlayback(const QString& channelId, bool refuseDownloadLoudly);
-    void attachPlayback(CPlayWndInfo* info, const QString& channelId, int playId, int source,
-                        int recordType);
 
     friend class CClientPrivate;
-
-    // The SDK has closed the playback of the handle: a restart at its new position starts
-    // when one is pending, else the handle is forgotten.
-    void restartClosedPlayback(int handle);
 
     CClientDocuments* m_documents = nullptr;    // owned (a child)
     CLiveVideo* m_live = nullptr;               // owned (a child)
@@ -444,14 +417,9 @@ private:
     LocalSettings m_settings;
     QString m_dateFormat = QStringLiteral("yyyy/MM/dd hh:mm:ss");
     std::unique_ptr<CWindowFiles> m_files;  // the clock and the windows' files
-    int m_timerId = 0;
-    CGpsTracks* m_gps = nullptr;  // owned (a child)
-    QRecursiveMutex m_stateLock;
-    CRecordSearch* m_search = nullptr;     // owned (a child)
-    CDownloadQueue* m_download = nullptr;  // owned (a child)
-    QTimer m_playbackRecordCheck;
-    int m_workerIntervalMs = 500;
-    CClientPrivate* m_private = nullptr;  // owned
+    CGpsTracks* m_gps = nullptr;            // owned (a child)
+    CPlayback* m_playback = nullptr;        // owned (a child)
+    CClientPrivate* m_private = nullptr;    // owned
 
     static CClient* m_instance;
 };

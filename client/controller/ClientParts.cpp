@@ -5,6 +5,7 @@
 #include "client/controller/ClientDocuments.h"
 #include "client/controller/live/LiveVideo.h"
 #include "client/controller/playback/DownloadQueue.h"
+#include "client/controller/playback/Playback.h"
 #include "client/controller/playback/RecordSearch.h"
 
 // ---- live video and window actions ----------------------------------------------------------
@@ -168,90 +169,202 @@ void CClient::onWindowDestroyed(HWND window) {
 
 // ---- record search ----------------------------------------------------------------------------
 
+CRecordSearch* CClient::recordSearch() const {
+    return m_playback->search();
+}
+
 int CClient::queryRecordByFile(QList<QModelIndex> channels, QDateTime begin, QDateTime end,
                                int source, int recordType) {
-    return m_search->queryRecordByFile(channels, begin, end, source, recordType);
+    return m_playback->search()->queryRecordByFile(channels, begin, end, source, recordType);
 }
 
 int CClient::queryNextPage() {
-    return m_search->queryNextPage();
+    return m_playback->search()->queryNextPage();
 }
 
 int CClient::queryPrevPage() {
-    return m_search->queryPrevPage();
+    return m_playback->search()->queryPrevPage();
 }
 
 int CClient::checkRecordByTime(QModelIndex channel, QDateTime begin, QDateTime end, int source,
                                int recordType) {
-    return m_search->checkRecordByTime(channel, begin, end, source, recordType);
+    return m_playback->search()->checkRecordByTime(channel, begin, end, source, recordType);
 }
 
 int CClient::loadRecordTimes(QString channelId, QDateTime begin, QDateTime end, int source,
                              int recordType, int windowIndex) {
-    return m_search->loadRecordTimes(channelId, begin, end, source, recordType, windowIndex);
+    return m_playback->search()->loadRecordTimes(channelId, begin, end, source, recordType,
+                                                 windowIndex);
 }
 
 void CClient::emitRecordTimes(int windowIndex) {
-    m_search->emitRecordTimes(windowIndex);
+    m_playback->search()->emitRecordTimes(windowIndex);
 }
 
 void CClient::emitPlayTimes(int windowIndex) {
-    m_search->emitPlayTimes(windowIndex);
+    m_playback->search()->emitPlayTimes(windowIndex);
 }
 
 void CClient::resetRecordQuery() {
-    m_search->reset();
+    m_playback->search()->reset();
 }
 
 void CClient::showQueryError(int code, QString channelName) {
-    m_search->showQueryError(code, channelName);
+    m_playback->search()->showQueryError(code, channelName);
 }
 
 bool CClient::addRecordRow(QString channelId, P_Client_RecordFileInfo* entry, int row) {
-    return m_search->addRecordRow(channelId, entry, row);
+    return m_playback->search()->addRecordRow(channelId, entry, row);
 }
 
 QStandardItemModel* CClient::resultModel() {
-    return m_search->model();
+    return m_playback->search()->model();
+}
+
+// ---- playback ----------------------------------------------------------------------------------
+
+void CClient::playbackByFile(HWND window, QString channelId,
+                             QList<QPair<QDateTime, QDateTime>> ranges, int unused, int source,
+                             int recordType) {
+    m_playback->playbackByFile(window, channelId, ranges, unused, source, recordType);
+}
+
+void CClient::playbackByTime(HWND window, QString channelId, int mode, int source, int recordType,
+                             QDateTime begin, QDateTime end) {
+    m_playback->playbackByTime(window, channelId, mode, source, recordType, begin, end);
+}
+
+int CClient::startPlaybackByTime(HWND window, const char* channelId, int source, int recordType,
+                                 P_Client_TIME begin, P_Client_TIME end) {
+    return m_playback->startPlaybackByTime(window, channelId, source, recordType, begin, end);
+}
+
+void CClient::stopPlayback(QString channelId, bool keepTimes, int downloadFlag) {
+    m_playback->stopPlayback(channelId, keepTimes, downloadFlag);
+}
+
+void CClient::closePlayback(HWND window, bool keepTimes) {
+    m_playback->closePlayback(window, keepTimes);
+}
+
+void CClient::closeAllPlayback() {
+    m_playback->closeAllPlayback();
+}
+
+void CClient::setPlaybackPos(HWND window, QDateTime time) {
+    m_playback->setPlaybackPos(window, time);
+}
+
+void CClient::movePlaybackPos(QString channelId, QDateTime time) {
+    m_playback->movePlaybackPos(channelId, time);
+}
+
+void CClient::playbackControl(HWND window, unsigned command) {
+    m_playback->playbackControl(window, command);
+}
+
+int CClient::openPlaybackSound(HWND window) {
+    return m_playback->openPlaybackSound(window);
+}
+
+int CClient::setPlaybackVolume(HWND window, int volume) {
+    return m_playback->setPlaybackVolume(window, volume);
+}
+
+void CClient::capturePlayback(HWND window) {
+    m_playback->capturePlayback(window);
+}
+
+void CClient::startPlaybackRecord(HWND window) {
+    m_playback->startPlaybackRecord(window);
+}
+
+void CClient::stopPlaybackRecord(HWND window) {
+    m_playback->stopPlaybackRecord(window);
+}
+
+void CClient::onCheckPlaybackRecord() {
+    m_playback->onCheckPlaybackRecord();
+}
+
+void CClient::selectedRangeVideo(HWND window, QPoint from, QPoint to, int width, int height) {
+    m_playback->selectedRangeVideo(window, from, to, width, height);
+}
+
+void CClient::emitClearTimes(int windowIndex) {
+    m_playback->emitClearTimes(windowIndex);
+}
+
+void CClient::pollPlayTime() {
+    m_playback->pollPlayTime();
+}
+
+void CClient::onPlayBackFiled(int handle, int code) {
+    m_playback->onPlayBackFiled(handle, code);
+}
+
+// The record model's edits change nothing.
+void CClient::onRecordModelChanged(QStandardItem*) {}
+
+void CClient::setWorkerInterval(int ms) {
+    m_playback->setWorkerInterval(ms);
+}
+
+void CClient::setPlaybackRecordCheckInterval(int ms) {
+    m_playback->setRecordCheckInterval(ms);
+}
+
+QRecursiveMutex* CClient::playbackStateLock() {
+    return m_playback->stateLock();
 }
 
 // ---- download queue ---------------------------------------------------------------------------
 
+CDownloadQueue* CClient::downloadQueue() const {
+    return m_playback->downloads();
+}
+
 void CClient::downloadRecord(QString channelId, QPair<QDateTime, QDateTime>* range, int source,
                              int recordType, HWND window, QString text) {
-    m_download->downloadRecord(channelId, range, source, recordType, window, text);
+    m_playback->downloads()->downloadRecord(channelId, range, source, recordType, window, text);
+}
+
+int CClient::startDownloadByTime(const char* channelId, const char* file, int source,
+                                 int recordType, P_Client_TIME begin, P_Client_TIME end,
+                                 const char* text) {
+    return m_playback->startDownloadByTime(channelId, file, source, recordType, begin, end, text);
 }
 
 void CClient::runDownloadQueue() {
-    m_download->runDownloadQueue();
+    m_playback->downloads()->runDownloadQueue();
 }
 
 bool CClient::removeDownloadItem(QModelIndex index, int rowOffset) {
-    return m_download->removeDownloadItem(index, rowOffset);
+    return m_playback->downloads()->removeDownloadItem(index, rowOffset);
 }
 
 bool CClient::removeDownloadRecord(DownloadItem* item) {
-    return m_download->removeDownloadRecord(item);
+    return m_playback->downloads()->removeDownloadRecord(item);
 }
 
 bool CClient::deleteDownloadItem(DownloadItem* item) {
-    return m_download->deleteDownloadItem(item);
+    return m_playback->downloads()->deleteDownloadItem(item);
 }
 
 QStandardItemModel* CClient::downloadModel() {
-    return m_download->model();
+    return m_playback->downloads()->model();
 }
 
 QRecursiveMutex* CClient::downloadListLock() {
-    return m_download->lock();
+    return m_playback->downloads()->lock();
 }
 
 void CClient::onDownLoadChanged() {
-    m_download->onDownLoadChanged();
+    m_playback->downloads()->onDownLoadChanged();
 }
 
 void CClient::onSetProces(int row, int percent) {
-    m_download->onSetProces(row, percent);
+    m_playback->downloads()->onSetProces(row, percent);
 }
 
 // ---- documents -------------------------------------------------------------------------------

@@ -15,6 +15,7 @@
 #include "client/controller/Client.h"
 #include "client/controller/devices/DeviceManager.h"
 #include "client/controller/live/LiveVideo.h"
+#include "client/controller/playback/Playback.h"
 #include "client/controller/windows/PlayWndManager.h"
 #include "client/controller/windows/WindowFiles.h"
 #include "client/foundation/EmbeddedBuild.h"
@@ -146,10 +147,10 @@ void CClientPrivate::playbackCallBack(int handle, int percent, void* user) {
 }
 
 void CClientPrivate::onPlaybackProgress(int handle, int percent) {
-    QMutexLocker state(m_client->playbackStateLock());
+    QMutexLocker state(m_client->playback()->stateLock());
     QMutexLocker list(m_client->downloadListLock());
     const PlaybackProgressNotices notices =
-        playbackProgressNotices(m_client->playbackProgressSubject(handle), percent);
+        playbackProgressNotices(m_client->playback()->progressSubject(handle), percent);
     if (notices.progress) {
         emit process(notices.row, notices.percent);
     }
@@ -390,7 +391,7 @@ void CClientPrivate::onVideoException(int kind, QString channelId) {
 }
 
 void CClientPrivate::onPlayBackClosed(int handle) {
-    m_client->restartClosedPlayback(handle);
+    m_client->playback()->restartClosedPlayback(handle);
 }
 
 // The fetch's outcome is not looked at: the document the SDK holds is emitted in any case.

@@ -16,6 +16,10 @@ constexpr int kPictureSpace = 8192;
 // the window rectangle unscaled; an empty or inverted result is the whole picture.
 QRect zoomRect(const QRect& current, const QPoint& from, const QPoint& to, int width, int height);
 
+// The window's state word (CPlayWndInfo::state): nothing plays there, or it plays.
+constexpr int kNotPlaying = 0;
+constexpr int kPlaying = 1;
+
 // The state words of a playing window that its commands change.
 struct PlayState {
     int state = 1;       // 1 playing, 2 paused, 4 stepping

@@ -1,15 +1,21 @@
-// Playback in the playback page's windows through the controller: ranges by file or a span by
-// time, the move to the next range, stop, seek, the playback commands, the position poll,
-// sound, snapshot, local recording with its split, and the digital zoom. GUI thread.
+// Playback in the playback page's windows through the controller's playback part: its record
+// search and download queue, the 500 ms worker, ranges by file or a span by time with the move to
+// the next range, stop, and the restart at a new position once the SDK has closed the old play.
+// GUI thread.
+#include "client/controller/playback/Playback.h"
+
 #include <QDebug>
-#include <QDir>
 #include <QFile>
 #include <QMutexLocker>
 #include <QTimerEvent>
 
+#include <cstring>
+
 #include "client/controller/Client.h"
 #include "client/controller/ClientCodes.h"
+#include "client/controller/ClientLog.h"
 #include "client/controller/ClientPrivate.h"
+#include "client/controller/SdkTime.h"
 #include "client/controller/devices/DeviceManager.h"
 #include "client/controller/devices/DeviceNodes.h"
 #include "client/controller/playback/DownloadQueue.h"
@@ -25,8 +31,6 @@
 
 namespace {
 
-constexpr int kNotPlaying = 0;
-constexpr int kPlaying = 1;
 // Seconds a picture record's range reaches to both sides of its end.
 constexpr int kPictureMargin = 2;
 
@@ -55,15 +59,91 @@ TimeRange pictureRange(const TimeRange& range) {
     return {range.second.addSecs(-kPictureMargin), range.second.addSecs(kPictureMargin)};
 }
 
+QString stamp(const QDateTime& time) {
+    return time.toString(QStringLiteral("yyyyMMddhhmmss"));
+}
+
 }  // namespace
 
-void CClient::emitClearTimes(int windowIndex) {
-    emit clearTimes(windowIndex);
+using playbacklogic::kPlaying;
+
+CPlayback::CPlayback(CClient& client, CClientPrivate* const& notices)
+    : QObject(&client), m_client(client), m_notices(notices) {
+    const LocalSettings& settings = *client.localSettings();
+    m_search = new CRecordSearch(settings, this);
+    connect(m_search, &CRecordSearch::recordTimes, &m_client,
+            QOverload<QDateTime, QDateTime, int>::of(&CClient::recordTimes));
+    connect(m_search, &CRecordSearch::playTimes, &m_client, &CClient::playTimes);
+    m_download = new CDownloadQueue(
+        settings,
+        [this](const DownloadItem& item, const QString& file) {
+            return startDownloadByTime(toGb18030(item.channelId).constData(),
+                                       QFile::encodeName(file).constData(), item.source,
+                                       item.recordType, item.begin, item.end,
+                                       toGb18030(item.text).constData());
+        },
+        [this](const QString& channelId) { stopPlayback(channelId, false, 1); }, this);
+    connect(m_download, &CDownloadQueue::pictureFailed, &m_client, &CClient::playBackFiled);
+    connect(m_download, &CDownloadQueue::pictureReady, &m_client, &CClient::playPicture);
+    m_recordCheck.setInterval(CWindowFiles::kSplitCheckMs);
+    connect(&m_recordCheck, &QTimer::timeout, this, &CPlayback::onCheckPlaybackRecord);
+}
+
+void CPlayback::startWorker() {
+    if (m_timerId == 0) {
+        m_timerId = startTimer(m_workerIntervalMs);
+    }
+}
+
+void CPlayback::stopWorker() {
+    if (m_timerId != 0) {
+        killTimer(m_timerId);
+        m_timerId = 0;
+    }
+}
+
+int CPlayback::startPlaybackByTime(HWND window, const char* channelId, int source, int recordType,
+                                   P_Client_TIME begin, P_Client_TIME end) {
+    P_Client_PlaybackTimeParam request{};
+    if (channelId) {
+        std::strncpy(request.channelId, channelId, sizeof request.channelId - 1);
+    }
+    request.window = window;
+    request.source = source;
+    request.direct = m_client.localSettings()->visitor ? 1 : 0;
+    request.start = begin;
+    request.end = end;
+    request.recordType = recordType;
+    request.user = m_notices;
+    request.flag = 1;
+    return P_Client_PlaybackByTime(&request, &CClientPrivate::playbackCallBack, m_notices);
+}
+
+int CPlayback::startDownloadByTime(const char* channelId, const char* file, int source,
+                                   int recordType, P_Client_TIME begin, P_Client_TIME end,
+                                   const char* text) {
+    P_Client_DownloadTimeParam request{};
+    if (channelId) {
+        std::strncpy(request.channelId, channelId, sizeof request.channelId - 1);
+    }
+    request.source = source;
+    request.direct = m_client.localSettings()->visitor ? 1 : 0;
+    request.start = begin;
+    request.end = end;
+    request.recordType = recordType;
+    request.callback = &CClientPrivate::playbackCallBack;
+    request.processorWord = 0;
+    request.user = m_notices;
+    return P_Client_DownLoadByTime(&request, file, text);
+}
+
+void CPlayback::emitClearTimes(int windowIndex) {
+    emit m_client.clearTimes(windowIndex);
 }
 
 // Stops what runs on the channel before something new starts there: false when it must stay
 // (a download, or something unknown).
-bool CClient::freeChannelForPlayback(const QString& channelId, bool refuseDownloadLoudly) {
+bool CPlayback::freeChannelForPlayback(const QString& channelId, bool refuseDownloadLoudly) {
     const int playId = channelPlayId(channelId);
     if (playId == 0) {
         return true;
@@ -85,8 +165,8 @@ bool CClient::freeChannelForPlayback(const QString& channelId, bool refuseDownlo
     return false;
 }
 
-void CClient::attachPlayback(CPlayWndInfo* info, const QString& channelId, int playId, int source,
-                             int recordType) {
+void CPlayback::attachPlayback(CPlayWndInfo* info, const QString& channelId, int playId, int source,
+                               int recordType) {
     info->playing = 2;
     info->playHandle = playId;
     info->state = kPlaying;
@@ -99,8 +179,8 @@ void CClient::attachPlayback(CPlayWndInfo* info, const QString& channelId, int p
     CPlayWndManager::instance()->addPlaybackHandle(playId, channelId, info);
 }
 
-void CClient::playbackByFile(HWND window, QString channelId, QList<TimeRange> ranges, int,
-                             int source, int recordType) {
+void CPlayback::playbackByFile(HWND window, QString channelId, QList<TimeRange> ranges, int,
+                               int source, int recordType) {
     if (ranges.isEmpty()) {
         return;
     }
@@ -116,19 +196,19 @@ void CClient::playbackByFile(HWND window, QString channelId, QList<TimeRange> ra
     if (!info || !info->window || channelId.isEmpty()) {
         return;
     }
-    emit clearPlayTimes(info->index);
+    emit m_client.clearPlayTimes(info->index);
     if (!freeChannelForPlayback(channelId, true)) {
         return;
     }
     if (isPictureType(recordType)) {
         TimeRange first = pictureRange(ranges.first());
-        downloadRecord(channelId, &first, source, recordType, window, QString());
+        m_download->downloadRecord(channelId, &first, source, recordType, window, QString());
         // The window shows these ranges' pictures from the first: an earlier list goes.
         info->pbs.ranges.clear();
         info->pbs.pictureIndex = 0;
         for (const TimeRange& range : ranges) {
             info->pbs.addRange(range);
-            emit playTimes(range.first, range.second, info->index);
+            emit m_client.playTimes(range.first, range.second, info->index);
         }
         info->pbs.source = source;
         info->pbs.recordType = recordType;
@@ -139,21 +219,21 @@ void CClient::playbackByFile(HWND window, QString channelId, QList<TimeRange> ra
     const int result = startPlaybackByTime(window, toGb18030(channelId).constData(), source, 0,
                                            toSdkTime(first.first), toSdkTime(first.second));
     if (result < 1) {
-        emit playBackClosed(channelId, window);
-        emit playBackFiled(window, result);
+        emit m_client.playBackClosed(channelId, window);
+        emit m_client.playBackFiled(window, result);
         return;
     }
     info->pbs.ranges.clear();
     for (const TimeRange& range : ranges) {
         info->pbs.addRange(range);
-        emit playTimes(range.first, range.second, info->index);
+        emit m_client.playTimes(range.first, range.second, info->index);
     }
     info->pbs.setCurrent(first);
     attachPlayback(info, channelId, result, source, recordType);
 }
 
-void CClient::playbackByTime(HWND window, QString channelId, int mode, int source, int recordType,
-                             QDateTime begin, QDateTime end) {
+void CPlayback::playbackByTime(HWND window, QString channelId, int mode, int source, int recordType,
+                               QDateTime begin, QDateTime end) {
     QMutexLocker lock(&m_stateLock);
     // The page marks the window's row with the queried ranges (emitPlayTimes) after this call:
     // they are there only for a playback that started, never a previous search's.
@@ -171,27 +251,28 @@ void CClient::playbackByTime(HWND window, QString channelId, int mode, int sourc
     if (mode != 2) {
         return;
     }
-    const int loaded = loadRecordTimes(channelId, begin, end, source, recordType, info->index);
+    const int loaded =
+        m_search->loadRecordTimes(channelId, begin, end, source, recordType, info->index);
     if (loaded < 0) {
-        emit playBackFiled(window, loaded);
+        emit m_client.playBackFiled(window, loaded);
         return;
     }
     const int result = startPlaybackByTime(window, toGb18030(channelId).constData(), source,
                                            recordType, toSdkTime(begin), toSdkTime(end));
     if (result < 1) {
         m_search->clearQueriedRanges();
-        emit playBackClosed(channelId, window);
-        emit playBackFiled(window, result);
+        emit m_client.playBackClosed(channelId, window);
+        emit m_client.playBackFiled(window, result);
         return;
     }
-    emit playTimes(begin, end, info->index);
+    emit m_client.playTimes(begin, end, info->index);
     info->pbs.ranges.clear();
     info->pbs.addRange({begin, end});
     info->pbs.current = 0;
     attachPlayback(info, channelId, result, source, recordType);
 }
 
-void CClient::onPlayBackFiled(int handle, int code) {
+void CPlayback::onPlayBackFiled(int handle, int code) {
     QMutexLocker lock(&m_stateLock);
     CPlayWndManager* registry = CPlayWndManager::instance();
     CPlayWndInfo* info = registry->playbackHandleInfo(handle);
@@ -205,13 +286,13 @@ void CClient::onPlayBackFiled(int handle, int code) {
     }
     const HWND window = info->window;
     const QString channelId = info->channelId;
-    emit playBackFiled(window, code);
+    emit m_client.playBackFiled(window, code);
     if (code < 0) {
         return;
     }
     if (info->pbs.isLast()) {
-        emit clearTimes(info->index);
-        emit playBackClosed(channelId, window);
+        emit m_client.clearTimes(info->index);
+        emit m_client.playBackClosed(channelId, window);
         registry->removePlaybackMap(handle);
         return;
     }
@@ -223,13 +304,13 @@ void CClient::onPlayBackFiled(int handle, int code) {
     if (recording && !info->recordStart.isNull()) {
         P_Client_StopLocalRecord(window);
     }
-    emit playBackClosed(channelId, window);
+    emit m_client.playBackClosed(channelId, window);
     const int result =
         startPlaybackByTime(window, toGb18030(channelId).constData(), info->pbs.source,
                             info->pbs.recordType, toSdkTime(range.first), toSdkTime(range.second));
     if (result < 1) {
-        emit clearTimes(info->index);
-        emit playBackClosed(channelId, window);
+        emit m_client.clearTimes(info->index);
+        emit m_client.playBackClosed(channelId, window);
         registry->removePlaybackMap(handle);
         return;
     }
@@ -244,7 +325,7 @@ void CClient::onPlayBackFiled(int handle, int code) {
     }
 }
 
-void CClient::stopPlayback(QString channelId, bool keepTimes, int downloadFlag) {
+void CPlayback::stopPlayback(QString channelId, bool keepTimes, int downloadFlag) {
     CPlayWndManager* registry = CPlayWndManager::instance();
     const int playId = channelPlayId(channelId);
     if (playId == 0) {
@@ -263,9 +344,9 @@ void CClient::stopPlayback(QString channelId, bool keepTimes, int downloadFlag) 
         if (result >= 0) {
             const HWND window = info->window;
             const int index = info->index;
-            emit playBackClosed(channelId, window);
+            emit m_client.playBackClosed(channelId, window);
             if (!keepTimes) {
-                emit clearTimes(index);
+                emit m_client.clearTimes(index);
             }
         }
         return;
@@ -276,7 +357,7 @@ void CClient::stopPlayback(QString channelId, bool keepTimes, int downloadFlag) 
     }
 }
 
-void CClient::closePlayback(HWND window, bool keepTimes) {
+void CPlayback::closePlayback(HWND window, bool keepTimes) {
     CPlayWndInfo* info = CPlayWndManager::instance()->getPlaybackWndInfo(window);
     if (!info) {
         return;
@@ -284,11 +365,11 @@ void CClient::closePlayback(HWND window, bool keepTimes) {
     if (info->playHandle != 0) {
         stopPlayback(info->channelId, keepTimes, 1);
     } else if (info->pbs.kind == codeOf(PlayKind::Picture)) {
-        emit stopPicture(window);
+        emit m_client.stopPicture(window);
     }
 }
 
-void CClient::closeAllPlayback() {
+void CPlayback::closeAllPlayback() {
     const QList<CPlayWndInfo*> records = CPlayWndManager::instance()->playbackWindows().values();
     for (CPlayWndInfo* info : records) {
         if (info->playHandle != 0) {
@@ -297,14 +378,14 @@ void CClient::closeAllPlayback() {
     }
 }
 
-void CClient::setPlaybackPos(HWND window, QDateTime time) {
+void CPlayback::setPlaybackPos(HWND window, QDateTime time) {
     CPlayWndInfo* info = CPlayWndManager::instance()->getPlaybackWndInfo(window);
     if (info && info->playHandle != 0) {
         movePlaybackPos(info->channelId, time);
     }
 }
 
-void CClient::movePlaybackPos(QString channelId, QDateTime time) {
+void CPlayback::movePlaybackPos(QString channelId, QDateTime time) {
     CPlayWndInfo* info = CPlayWndManager::instance()->playbackHandleInfo(channelPlayId(channelId));
     if (!info || info->playHandle == 0 || !checkTimeInset(time, info->pbs.ranges, nullptr)) {
         return;
@@ -314,7 +395,56 @@ void CClient::movePlaybackPos(QString channelId, QDateTime time) {
     stopPlayback(channelId, true, 1);
 }
 
-void CClient::playbackControl(HWND window, unsigned command) {
+void CPlayback::restartClosedPlayback(int handle) {
+    CPlayWndManager* registry = CPlayWndManager::instance();
+    CPlayWndInfo* info = registry->playbackHandleInfo(handle);
+    if (!info) {
+        writeClientLog(QStringLiteral("---------------->onPlayBackClosed(), NULL == pWndInfo, "
+                                      "nHandle = %1<----------------------------------------")
+                           .arg(handle));
+        registry->removePlaybackMap(handle);
+        return;
+    }
+    writeClientLog(QStringLiteral("onPlaybackClosed(), pWndInfo->m_bReconnect =  %1")
+                       .arg(info->restartPending ? 1 : 0));
+    writeClientLog(QStringLiteral("onPlayBackClosed(), pWndInfo->pbs->timePos = %1, handle = %2")
+                       .arg(stamp(info->pbs.timePos))
+                       .arg(handle));
+    if (info->restartPending) {
+        CPlayWndInfo copy(info->index);
+        copy.copyFrom(*info);
+        registry->removePlaybackMap(handle);
+        TimeRange found;
+        if (!checkTimeInset(copy.pbs.restartTime, copy.pbs.ranges, &found)) {
+            writeClientLog(QStringLiteral("onPlaybackClosed(), checkTimeInset() = false"));
+            writeClientLog(QStringLiteral("pbs->_timePos = %1").arg(stamp(copy.pbs.timePos)));
+        } else {
+            copy.pbs.setCurrent(found);
+            const int result = startPlaybackByTime(
+                copy.window, toGb18030(copy.channelId).constData(), copy.pbs.source,
+                copy.pbs.recordType, sdkTime(copy.pbs.restartTime), sdkTime(found.second));
+            writeClientLog(
+                QStringLiteral("onPlayBackClosed(), PlaybackByTime result = %1").arg(result));
+            if (result > 0) {
+                // A recording of the window goes on in a next file: the old play's ended with
+                // it, and the new play's opens once its stream shows (CPlayback::pollPlayTime).
+                info->copyFrom(copy);
+                info->recordStart = QDateTime();
+                info->restartPending = 0;
+                info->playHandle = result;
+                info->pbs.handle = result;
+                // The new playback starts at normal speed.
+                info->pbs.speedLevel = 0;
+                registry->addPlaybackHandle(result, copy.channelId, info);
+                return;
+            }
+            showNotice(CInitLanguage::instance()->getString(QStringLiteral("playback time out")));
+        }
+    }
+    registry->removePlaybackMap(handle);
+}
+
+void CPlayback::playbackControl(HWND window, unsigned command) {
     CPlayWndInfo* info = CPlayWndManager::instance()->getPlaybackWndInfo(window);
     if (!info || info->state == 0) {
         return;
@@ -327,8 +457,8 @@ void CClient::playbackControl(HWND window, unsigned command) {
         ++info->pbs.pictureIndex;
         if (info->pbs.pictureIndex < info->pbs.ranges.size()) {
             TimeRange range = pictureRange(info->pbs.ranges.at(info->pbs.pictureIndex));
-            downloadRecord(info->channelId, &range, info->pbs.source, info->pbs.recordType, window,
-                           QString());
+            m_download->downloadRecord(info->channelId, &range, info->pbs.source,
+                                       info->pbs.recordType, window, QString());
         }
         return;
     }
@@ -340,7 +470,7 @@ void CClient::playbackControl(HWND window, unsigned command) {
     info->pbs.speedLevel = words.speedLevel;
 }
 
-void CClient::pollPlayTime() {
+void CPlayback::pollPlayTime() {
     const QList<CPlayWndInfo*> records = CPlayWndManager::instance()->playbackWindows().values();
     for (CPlayWndInfo* info : records) {
         if (info->playHandle == 0) {
@@ -354,92 +484,34 @@ void CClient::pollPlayTime() {
         if (info->recording && info->recordStart.isNull()) {
             // A play restarted at a new position: its stream plays now, the next file opens.
             info->recording = 0;
-            m_files->startWindowRecording(info, QStringLiteral("B"), m_playbackRecordCheck);
+            m_client.windowFiles()->startWindowRecording(info, QStringLiteral("B"), m_recordCheck);
         }
-        emit playProcess(info->index, info->pbs.timePos);
+        emit m_client.playProcess(info->index, info->pbs.timePos);
     }
 }
 
-void CClient::timerEvent(QTimerEvent* event) {
-    if (event->timerId() != m_timerId || !isRunning()) {
+void CPlayback::timerEvent(QTimerEvent* event) {
+    if (event->timerId() != m_timerId || !CClient::isRunning()) {
         return;
     }
     QMutexLocker lock(&m_stateLock);
-    runDownloadQueue();
+    m_download->runDownloadQueue();
     pollPlayTime();
 }
 
-int CClient::openPlaybackSound(HWND window) {
+// A state record that a playback window holds is a playback's; one without a window is a
+// download's, and the queue's current item tells which download it is.
+PlaybackProgressSubject CPlayback::progressSubject(int handle) const {
+    using Record = PlaybackProgressSubject::Record;
+    PlaybackProgressSubject subject;
     CPlayWndManager* registry = CPlayWndManager::instance();
-    if (HWND live = registry->liveSoundWindow) {
-        onCloseSound(live);
-        if (CPlayWndInfo* liveInfo = registry->getWndInfo(live)) {
-            liveInfo->sound = 0;
-        }
+    if (registry->playbackState(handle)) {
+        subject.record = registry->playbackWindow(handle) ? Record::Playback : Record::Download;
     }
-    if (!registry->talkDevice.isEmpty()) {
-        onTalk(QString(registry->talkDevice));
+    if (const DownloadItem* item = m_download ? m_download->currentItem() : nullptr) {
+        subject.hasCurrentItem = true;
+        subject.windowItem = item->forWindow;
+        subject.row = item->rowIndex.isValid() ? item->rowIndex.row() : -1;
     }
-    CPlayWndInfo* info = registry->getPlaybackWndInfo(window);
-    if (!info || info->state != kPlaying) {
-        return -1;  // nothing plays there: no sound was opened
-    }
-    const int result = P_Client_OpenSound(window);
-    if (result < 0) {
-        return result;
-    }
-    info->sound = 1;
-    registry->playbackSoundWindow = window;
-    return 0;
+    return subject;
 }
-
-int CClient::setPlaybackVolume(HWND window, int volume) {
-    return P_Client_SetVolume(window, volume);
-}
-
-void CClient::capturePlayback(HWND window) {
-    CPlayWndInfo* info = CPlayWndManager::instance()->getPlaybackWndInfo(window);
-    // A paused or stepping playback shows its picture too: it is captured as a playing one.
-    if (!info || info->state == kNotPlaying) {
-        return;
-    }
-    m_files->captureWindow(info, QStringLiteral("B"));
-}
-
-void CClient::startPlaybackRecord(HWND window) {
-    CPlayWndInfo* info = CPlayWndManager::instance()->getPlaybackWndInfo(window);
-    if (info && info->state == kPlaying) {
-        m_files->startWindowRecording(info, QStringLiteral("B"), m_playbackRecordCheck);
-    }
-}
-
-void CClient::stopPlaybackRecord(HWND window) {
-    m_files->stopWindowRecording(CPlayWndManager::instance()->getPlaybackWndInfo(window));
-}
-
-void CClient::onCheckPlaybackRecord() {
-    for (CPlayWndInfo* info :
-         m_files->recordingsDueForSplit(CPlayWndManager::instance()->playbackWindows())) {
-        P_Client_StopLocalRecord(info->window);
-        // The next file keeps the playback's names, also while paused or stepping; when it
-        // cannot be opened the window is no longer recording (the failure was reported).
-        if (!m_files->startWindowRecording(info, QStringLiteral("B"), m_playbackRecordCheck)) {
-            info->recording = 0;
-        }
-    }
-}
-
-void CClient::selectedRangeVideo(HWND window, QPoint from, QPoint to, int width, int height) {
-    CPlayWndInfo* info = CPlayWndManager::instance()->getWndInfo(window);
-    if (!info || info->playing == 0) {
-        return;
-    }
-    const QRect rect = playbacklogic::zoomRect(info->region, from, to, width, height);
-    const int result = P_Client_SelectedRangeVideo(window, rect.left(), rect.top(), rect.right(),
-                                                   rect.bottom(), width, height, info->regionSet);
-    if (result >= 0) {
-        info->region = rect;
-    }
-}
-
-void CClient::onRecordModelChanged(QStandardItem*) {}

@@ -1,0 +1,116 @@
+#pragma once
+// CPlayback: the controller's playback part: playback in the playback page's windows, the 500 ms
+// worker, and the record search and download queue it owns.
+
+#include <QDateTime>
+#include <QList>
+#include <QObject>
+#include <QPair>
+#include <QPoint>
+#include <QRecursiveMutex>
+#include <QString>
+#include <QTimer>
+
+#include "client/controller/SdkMetaTypes.h"
+#include "client/controller/playback/PlaybackProgress.h"
+
+class CClient;
+class CClientPrivate;
+class CDownloadQueue;
+class CPlayWndInfo;
+class CRecordSearch;
+class QTimerEvent;
+
+// Playback in the playback page's windows, by file or by time, with the record search that finds
+// what to play and the download queue that fetches spans and picture records. Owned by CClient,
+// which forwards its playback, record-search and download methods here; its notices go out as
+// CClient's signals. GUI thread: the SDK's playback notices reach it there through CClientPrivate.
+class CPlayback : public QObject {
+    Q_OBJECT
+
+public:
+    // `notices` is CClient's receiver of SDK callbacks, the user word of the playbacks and
+    // downloads started here (null once CClient has cleared up).
+    CPlayback(CClient& client, CClientPrivate* const& notices);
+
+    CRecordSearch* search() const { return m_search; }
+    CDownloadQueue* downloads() const { return m_download; }
+
+    // Plays the ranges one after the other (the fourth argument is not used); picture records
+    // are fetched through the download queue instead.
+    void playbackByFile(HWND window, QString channelId, QList<QPair<QDateTime, QDateTime>> ranges,
+                        int, int source, int recordType);
+    // Plays the span (only mode 2 does anything) and loads its record ranges for the time axis.
+    void playbackByTime(HWND window, QString channelId, int mode, int source, int recordType,
+                        QDateTime begin, QDateTime end);
+    // A by-time playback of the channel in the window; the play id or the SDK's negative code.
+    int startPlaybackByTime(HWND window, const char* channelId, int source, int recordType,
+                            P_Client_TIME begin, P_Client_TIME end);
+    // The SDK's download of the span into the file: the play id, or the SDK's negative code.
+    int startDownloadByTime(const char* channelId, const char* file, int source, int recordType,
+                            P_Client_TIME begin, P_Client_TIME end, const char* text);
+    // Stops what runs on the channel; downloadFlag goes to the SDK's download stop.
+    void stopPlayback(QString channelId, bool keepTimes, int downloadFlag);
+    void closePlayback(HWND window, bool keepTimes);
+    void closeAllPlayback();
+    // Restarts the window's playback at the time when it lies inside one of its ranges.
+    void setPlaybackPos(HWND window, QDateTime time);
+    void movePlaybackPos(QString channelId, QDateTime time);
+    // 0 normal, 1 faster, 2 slower, 3 pause, 4 play on, 5 frame back, 6 frame forward.
+    void playbackControl(HWND window, unsigned command);
+    int openPlaybackSound(HWND window);
+    int setPlaybackVolume(HWND window, int volume);
+    void capturePlayback(HWND window);
+    void startPlaybackRecord(HWND window);
+    void stopPlaybackRecord(HWND window);
+    // Splits the playback recordings that ran for the record split interval.
+    void onCheckPlaybackRecord();
+    // Digital zoom of a live or playback window to the dragged rectangle.
+    void selectedRangeVideo(HWND window, QPoint from, QPoint to, int width, int height);
+    void emitClearTimes(int windowIndex);
+    // Emits playProcess for every playing playback window whose position the SDK tells.
+    void pollPlayTime();
+    // The SDK's end (code 0) or failure of the playback or download of the handle: the next
+    // range of the window plays, or the download queue hears of its download's end.
+    void onPlayBackFiled(int handle, int code);
+    // The SDK has closed the playback of the handle: a restart at its new position starts
+    // when one is pending, else the handle is forgotten.
+    void restartClosedPlayback(int handle);
+    // The records of a play handle that its playback progress is about: the registry's state
+    // record and the download queue's current item. Under both locks.
+    PlaybackProgressSubject progressSubject(int handle) const;
+
+    // The 500 ms worker runs the download queue and polls the play positions from startWorker()
+    // (CClient::init) while the controller runs, up to stopWorker() (CClient::clearUp).
+    void startWorker();
+    void stopWorker();
+    void stopRecordCheck() { m_recordCheck.stop(); }
+    // Intervals of the 500 ms worker and of the playback recordings' split check (tests
+    // shorten them; the worker's takes effect at startWorker()).
+    void setWorkerInterval(int ms) { m_workerIntervalMs = ms; }
+    void setRecordCheckInterval(int ms) { m_recordCheck.setInterval(ms); }
+
+    // The playback state lock (recursive). Wherever it and the download-list lock are held,
+    // it is taken first.
+    QRecursiveMutex* stateLock() { return &m_stateLock; }
+
+protected:
+    // The 500 ms tick of the download worker and the play-position poll.
+    void timerEvent(QTimerEvent* event) override;
+
+private:
+    // Stops a playback on the channel before another starts (false when a download or
+    // something unknown holds it), and a started playback in the window's record.
+    bool freeChannelForPlayback(const QString& channelId, bool refuseDownloadLoudly);
+    void attachPlayback(CPlayWndInfo* info, const QString& channelId, int playId, int source,
+                        int recordType);
+
+    CClient& m_client;
+    CClientPrivate* const& m_notices;
+    QRecursiveMutex m_stateLock;
+    CRecordSearch* m_search = nullptr;     // owned (a child)
+    CDownloadQueue* m_download = nullptr;  // owned (a child)
+    QTimer m_recordCheck;
+    int m_timerId = 0;
+    int m_workerIntervalMs = 500;
+};
