@@ -104,7 +104,7 @@ CAlarmLinkVideoDlg::CAlarmLinkVideoDlg(QWidget* parent) : QFrame(parent) {
     setObjectName(QStringLiteral("AlarmLinkVideoDlg"));
     buildForm();
     resize(kInitialSize);
-    registerObject(QStringLiteral("AlarmWnd"), m_wall);
+    registerObject(QStringLiteral("AlarmWnd"), m_wall, m_wall);
     if (auto* manager = CClient::alarms()) {
         connect(manager, &CAlarmManager::alarmLinkVideo, this,
                 &CAlarmLinkVideoDlg::pushOneAlarmVideo);

@@ -7,23 +7,43 @@
 
 namespace {
 
-// Guarded pointers: an object destroyed while registered reads as null instead of dangling.
-QHash<QString, QPointer<QObject>>& objects() {
-    static QHash<QString, QPointer<QObject>> map;
+struct Entry {
+    QPointer<QObject> object;         // guarded: a destroyed object reads as null
+    IWallWindows* windows = nullptr;  // taken back by the wall before it goes
+};
+
+QHash<QString, Entry>& objects() {
+    static QHash<QString, Entry> map;
     return map;
 }
 
 }  // namespace
 
-void registerObject(const QString& name, QObject* object) {
+void registerObject(const QString& name, QObject* object, IWallWindows* windows) {
     if (name.isEmpty() || !object) {
         return;
     }
-    objects().insert(name, object);
+    objects().insert(name, Entry{object, windows});
 }
 
 QObject* findObject(const QString& name) {
-    return objects().value(name);
+    return objects().value(name).object;
+}
+
+IWallWindows* findWallWindows(const QString& name) {
+    const Entry entry = objects().value(name);
+    return entry.object ? entry.windows : nullptr;
+}
+
+void unregisterWallWindows(IWallWindows* windows) {
+    if (!windows) {
+        return;
+    }
+    for (Entry& entry : objects()) {
+        if (entry.windows == windows) {
+            entry.windows = nullptr;
+        }
+    }
 }
 
 void clearObjects() {
@@ -33,21 +53,4 @@ void clearObjects() {
 CRegistrySignals* CRegistrySignals::instance() {
     static CRegistrySignals signals_;
     return &signals_;
-}
-
-void CRegistrySignals::answerWindowRequests(QObject* wall, std::function<void*(int)> handle,
-                                            std::function<void(void*, const QString&)> message) {
-    CRegistrySignals* requests = instance();
-    connect(requests, &CRegistrySignals::windowHandleWanted, wall,
-            [wall, handle = std::move(handle)](QObject* to, int index, void** window) {
-                if (to == wall) {
-                    *window = handle(index);
-                }
-            });
-    connect(requests, &CRegistrySignals::windowMessageWanted, wall,
-            [wall, message = std::move(message)](QObject* to, void* window, const QString& text) {
-                if (to == wall) {
-                    message(window, text);
-                }
-            });
 }

@@ -4,44 +4,34 @@
 #include <QObject>
 #include <QString>
 
-#include <functional>
+class IWallWindows;
 
 // The process-wide registry of named objects, through which pages find each other without
-// holding pointers (the video walls: "DisplayBox", "MonitorWnd", ...). Entries are
-// never removed. GUI thread.
+// holding pointers (the video walls: "DisplayBox", "MonitorWnd", ...). An object destroyed while
+// registered reads as null. GUI thread.
 
 // Stores the pair, replacing an older object of that name; nothing for an empty name or a null
-// object.
-void registerObject(const QString& name, QObject* object);
+// object. A video wall (or a page of it) gives its windows too (client/foundation/WallWindows.h),
+// which findWallWindows() then gives under that name.
+void registerObject(const QString& name, QObject* object, IWallWindows* windows = nullptr);
 // The object of that name, or null.
 QObject* findObject(const QString& name);
+// The windows of the wall registered under that name; null without one (or once it went).
+IWallWindows* findWallWindows(const QString& name);
+// Forgets the windows under every name they were given with: a wall calls it before it goes.
+void unregisterWallWindows(IWallWindows* windows);
 // Forgets every entry (tests start each case with an empty registry).
 void clearObjects();
 
-// The requests that code below the pages (the controller) sends to a registered video wall it
-// cannot include. A wall connects them to its own functions with member pointers and answers
-// those addressed to itself (the object that findObject() gave); a request no wall answers
-// leaves its answer as it was. Sent and answered on the GUI thread, directly.
+// A window record's message for its window, sent to the live page's display box, which code
+// below the pages (the controller) cannot include. Sent and answered on the GUI thread, directly.
 class CRegistrySignals : public QObject {
     Q_OBJECT
 
 public:
     static CRegistrySignals* instance();
 
-    // Answers, for as long as `wall` lives, the window-handle and window-message requests
-    // addressed to it: handle(index) gives the render window at that index (null: none),
-    // message(window, text) draws the text over that window.
-    static void answerWindowRequests(
-        QObject* wall, std::function<void*(int index)> handle,
-        std::function<void(void* window, const QString& text)> message);
-
 signals:
-    // The render window at that index of the wall, written to *window.
-    void windowHandleWanted(QObject* wall, int index, void** window);
-    // Draws the text over that window of the wall (empty clears it).
-    void windowMessageWanted(QObject* wall, void* window, const QString& text);
-    // Shows that many windows on the wall's current page.
-    void windowCountWanted(QObject* wall, int count);
     // A window record's message for its window, shown by the live page's display box.
     void windowNotice(void* window, const QString& text);
 };

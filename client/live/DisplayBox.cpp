@@ -86,8 +86,9 @@ void CDisplayBox::buildWall() {
     m_wall->SetShowWndNum(4, 0, false);
     registry()->planWindowCount = 4;
     registerObject(QStringLiteral("Display"), this);
-    registerObject(QStringLiteral("DisplayBox"), m_wall);
-    registerObject(QStringLiteral("MonitorWnd"), m_wall->GetPage(0));
+    registerObject(QStringLiteral("DisplayBox"), m_wall, m_wall);
+    CVideoWindow* firstPage = m_wall->GetPage(0);
+    registerObject(QStringLiteral("MonitorWnd"), firstPage, firstPage);
 }
 
 void CDisplayBox::buildExtendPanel() {

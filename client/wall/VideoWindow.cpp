@@ -8,14 +8,10 @@
 #include "client/wall/VideoWidget.h"
 #include "client/wall/VideoWidgetList.h"
 
-CVideoWindow::CVideoWindow(QWidget* parent) : QFrame(parent) {
-    // The controller's requests to the page it registered (as "MonitorWnd").
-    CRegistrySignals::answerWindowRequests(
-        this, [this](int index) { return GetWndHandle(index); },
-        [this](void* window, const QString& text) { ShowWndMessage(window, text); });
-}
+CVideoWindow::CVideoWindow(QWidget* parent) : QFrame(parent) {}
 
 CVideoWindow::~CVideoWindow() {
+    unregisterWallWindows(this);  // before anything of the page goes
     // A grid built without installing it is not the page's layout: the page deletes only that.
     if (m_root != nullptr && layout() != m_root) {
         delete m_root;
@@ -54,6 +50,14 @@ CVideoWidget* CVideoWindow::findWnd(void* hwnd) const {
 
 int CVideoWindow::indexOfWnd(CVideoWidget* widget) const {
     return widget == nullptr ? -1 : m_windows.indexOf(widget);
+}
+
+void* CVideoWindow::windowAt(int index) const {
+    return GetWndHandle(index);
+}
+
+void CVideoWindow::showMessageIn(void* window, const QString& text) {
+    ShowWndMessage(window, text);
 }
 
 void CVideoWindow::ShowWndMessage(void* hwnd, const QString& text) {

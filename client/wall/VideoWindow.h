@@ -8,10 +8,13 @@
 #include <QList>
 #include <QString>
 
+#include "client/foundation/WallWindows.h"
+
 class CVideoWidget;
 class CVideoWidgetList;
 
-class CVideoWindow : public QFrame {
+// The controller reaches the first page of the live wall through IWallWindows (as "MonitorWnd").
+class CVideoWindow : public QFrame, public IWallWindows {
     Q_OBJECT
 public:
     // Show modes.
@@ -48,6 +51,11 @@ signals:
     void showModeChanged(void* hwnd, int mode);
 
 private:
+    // IWallWindows: GetWndHandle and ShowWndMessage; the count is the wall's to set.
+    void* windowAt(int index) const override;
+    void showMessageIn(void* window, const QString& text) override;
+    void showWindowCount(int) override {}
+
     CVideoWidgetList* m_root = nullptr;
     int m_shown = 0;
     QList<CVideoWidget*> m_windows;

@@ -36,21 +36,23 @@ CVideoWnd::CVideoWnd(QWidget* parent) : QFrame(parent), d(new CVideoWndPrivate(t
     connect(d->tabBar, &CParalleTabBar::clicked, this, [this](int page) { SetCurrentPage(page); });
     connect(d->tabBar, &CParalleTabBar::RClicked, this, &CVideoWnd::onRClickedTab);
     connect(d->tabBar, &CParalleTabBar::closedClicked, this, &CVideoWnd::onCloseTab);
-    answerRegistryRequests();
 }
 
-CVideoWnd::~CVideoWnd() = default;
+CVideoWnd::~CVideoWnd() {
+    // Before anything of the wall goes: the controller finds it no more.
+    unregisterWallWindows(this);
+}
 
-void CVideoWnd::answerRegistryRequests() {
-    CRegistrySignals::answerWindowRequests(
-        this, [this](int index) { return GetWndHandle(index); },
-        [this](void* window, const QString& text) { ShowWndMessage(window, text); });
-    connect(CRegistrySignals::instance(), &CRegistrySignals::windowCountWanted, this,
-            [this](QObject* wall, int count) {
-                if (wall == this) {
-                    SetShowWndNum(count, -1, false);
-                }
-            });
+void* CVideoWnd::windowAt(int index) const {
+    return GetWndHandle(index);
+}
+
+void CVideoWnd::showMessageIn(void* window, const QString& text) {
+    ShowWndMessage(window, text);
+}
+
+void CVideoWnd::showWindowCount(int count) {
+    SetShowWndNum(count, -1, false);
 }
 
 void CVideoWnd::SetLanguageFile(const QString& path) {

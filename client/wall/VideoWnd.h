@@ -12,13 +12,15 @@
 #include <functional>
 #include <memory>
 
+#include "client/foundation/WallWindows.h"
 #include "client/wall/VideoWidget.h"
 
 class CVideoWindow;
 class CVideoWndPrivate;
 class CWndTabBar;
 
-class CVideoWnd : public QFrame {
+// The controller reaches it through IWallWindows once its owner registered it.
+class CVideoWnd : public QFrame, public IWallWindows {
     Q_OBJECT
 public:
     // Window kinds of InitWnd.
@@ -125,9 +127,10 @@ protected:
     void keyReleaseEvent(QKeyEvent* event) override;
 
 private:
-    // Answers the object registry's requests addressed to this wall (the controller's, for the
-    // wall registered as "DisplayBox").
-    void answerRegistryRequests();
+    // IWallWindows: GetWndHandle, ShowWndMessage and SetShowWndNum on the current page.
+    void* windowAt(int index) const override;
+    void showMessageIn(void* window, const QString& text) override;
+    void showWindowCount(int count) override;
 
     friend class CVideoWndPrivate;
     std::unique_ptr<CVideoWndPrivate> d;

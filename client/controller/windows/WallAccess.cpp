@@ -1,27 +1,24 @@
 // Asks a registered video wall for a window's handle, to show a message in a window, or to show
-// a number of windows, through the object registry's signals.
+// a number of windows, through the windows it registered.
 
 #include "client/controller/windows/WallAccess.h"
 
 #include "client/foundation/ObjectRegistry.h"
+#include "client/foundation/WallWindows.h"
 
 HWND wallWindowHandle(const QString& wallName, int index) {
-    QObject* wall = findObject(wallName);
-    void* handle = nullptr;
-    if (wall) {
-        emit CRegistrySignals::instance()->windowHandleWanted(wall, index, &handle);
-    }
-    return static_cast<HWND>(handle);
+    IWallWindows* wall = findWallWindows(wallName);
+    return wall ? static_cast<HWND>(wall->windowAt(index)) : nullptr;
 }
 
 void showWallMessage(const QString& wallName, HWND window, const QString& text) {
-    if (QObject* wall = findObject(wallName)) {
-        emit CRegistrySignals::instance()->windowMessageWanted(wall, window, text);
+    if (IWallWindows* wall = findWallWindows(wallName)) {
+        wall->showMessageIn(window, text);
     }
 }
 
 void setWallWindowCount(const QString& wallName, int count) {
-    if (QObject* wall = findObject(wallName)) {
-        emit CRegistrySignals::instance()->windowCountWanted(wall, count);
+    if (IWallWindows* wall = findWallWindows(wallName)) {
+        wall->showWindowCount(count);
     }
 }

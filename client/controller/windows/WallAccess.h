@@ -5,8 +5,9 @@
 
 #include "client/controller/SdkMetaTypes.h"
 
-// The controller reaches the video walls only through the object registry and its signals,
-// which the walls answer (it links no widgets). GUI thread.
+// The controller reaches the video walls only through the windows each registered under its
+// name in the object registry (client/foundation/WallWindows.h), called directly; it links no
+// widgets. Without the wall (never registered, or gone) each call does nothing. GUI thread.
 
 // The render window at that index of the wall registered under the name ("MonitorWnd",
 // "AlarmWnd", "DisplayBox"); null when there is no such wall or window.

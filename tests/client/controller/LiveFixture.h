@@ -17,6 +17,7 @@
 #include "client/foundation/InitLanguage.h"
 #include "client/foundation/Notice.h"
 #include "client/foundation/ObjectRegistry.h"
+#include "client/foundation/WallWindows.h"
 #include "tests/client/controller/ClientE2eFixture.h"
 #include "tests/client/controller/OrgTextTestSupport.h"
 #include "tests/sdk/media/LiveWindowTestSupport.h"
@@ -64,21 +65,20 @@ public slots:
 };
 
 // A wall page as the controller reaches it: its windows by index and the texts drawn over them.
-class WallStub : public QObject {
+class WallStub : public QObject, public IWallWindows {
     Q_OBJECT
 
 public:
     QList<void*> windows;
     QList<QPair<void*, QString>> messages;
 
-    // Answers the registry's requests addressed to it, as a wall does.
-    WallStub() {
-        CRegistrySignals::answerWindowRequests(
-            this, [this](int index) { return windows.value(index); },
-            [this](void* window, const QString& text) {
-                messages.append({window, text});
-            });
+    ~WallStub() override { unregisterWallWindows(this); }
+
+    void* windowAt(int index) const override { return windows.value(index); }
+    void showMessageIn(void* window, const QString& text) override {
+        messages.append({window, text});
     }
+    void showWindowCount(int) override {}
 };
 
 // Catches the file URLs the controller asks the desktop to open.

@@ -184,7 +184,7 @@ TEST_F(ClientDocumentsE2eTest, AGlobalDocumentTooLargeToPrintIsNotSentButSoundIn
 TEST_F(ClientDocumentsE2eTest, PlanMenuFollowsTheSchemeAndClicksRunAndStopThePlan) {
     CVideoWnd wall;
     wall.InitWnd(CVideoWnd::kLiveWindows, 64, false);
-    registerObject(QStringLiteral("DisplayBox"), &wall);
+    registerObject(QStringLiteral("DisplayBox"), &wall, &wall);
     CClient* client = loggedIn();
     client->reloadMonitorScheme();
     ASSERT_EQ(client->monitorPlanActions().size(), 5);
@@ -273,7 +273,7 @@ TEST_F(ClientDocumentsE2eTest, PlanMenuFollowsTheSchemeAndClicksRunAndStopThePla
 TEST_F(ClientDocumentsE2eTest, APlanClaimingMoreThanSixtyFourWindowsRunsOnSixtyFour) {
     CVideoWnd wall;
     wall.InitWnd(CVideoWnd::kLiveWindows, 64, false);
-    registerObject(QStringLiteral("DisplayBox"), &wall);
+    registerObject(QStringLiteral("DisplayBox"), &wall, &wall);
     m_platform->Cms().SetUserData(
         "<MonitorScheme><Tasks idCreator=\"1\"><Task id=\"1\" name=\"huge\" "
         "windows=\"2000000000\" /></Tasks></MonitorScheme>");

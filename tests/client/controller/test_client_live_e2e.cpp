@@ -205,7 +205,7 @@ TEST_F(ClientLiveE2eTest, OpenAndCloseByWallIndex) {
     Window window(261);
     WallStub wall;
     wall.windows = {nullptr, window.handle};
-    registerObject(QStringLiteral("MonitorWnd"), &wall);
+    registerObject(QStringLiteral("MonitorWnd"), &wall, &wall);
     CPlayWndManager* registry = CPlayWndManager::instance();
     EXPECT_EQ(registry->getWndInfoByIndex(0), nullptr);
     EXPECT_EQ(registry->getWndInfoByIndex(5), nullptr);

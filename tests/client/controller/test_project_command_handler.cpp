@@ -2,7 +2,6 @@
 // "MonitorWnd": which windows a tour may take, and an open that changes nothing.
 
 #include <QByteArray>
-#include <QSignalSpy>
 
 #include "client/controller/Client.h"
 #include "client/controller/ProjectCommandHandler.h"
@@ -22,7 +21,8 @@ protected:
         clearObjects();
         m_wall.InitWnd(CVideoWnd::kLiveWindows, 16, false);
         m_wall.SetShowWndNum(4, -1, false);
-        registerObject(QStringLiteral("MonitorWnd"), m_wall.GetPage(0));
+        CVideoWindow* firstPage = m_wall.GetPage(0);
+        registerObject(QStringLiteral("MonitorWnd"), firstPage, firstPage);
     }
     void TearDown() override {
         CClient::release();
@@ -34,8 +34,14 @@ protected:
         return CPlayWndManager::instance()->getWndInfoByIndex(index);
     }
     CProjectCommandHandler* handler() { return CProjectCommandHandler::instance(); }
+    // Counts in m_messages the texts the wall draws over the window at that index from now on.
+    void countMessagesIn(int index) {
+        QObject::connect(m_wall.GetPage(0)->wndAt(index), &CVideoWidget::sig_wndMesInfo, &m_wall,
+                         [this] { ++m_messages; });
+    }
 
     CVideoWnd m_wall;
+    int m_messages = 0;
 };
 
 TEST_F(ProjectCommandHandlerTest, WindowIsOccupiedUnlessIdleOrOpenedByTheTour) {
@@ -74,13 +80,13 @@ TEST_F(ProjectCommandHandlerTest, OpeningTheChannelAWindowShowsWithItsStreamChan
     info->stream = 2;
     EXPECT_EQ(handler()->getWindowChannel(2), QByteArray("car-1-1"));
     // An open that goes through clears the window's message text on the wall.
-    QSignalSpy opens(CRegistrySignals::instance(), &CRegistrySignals::windowMessageWanted);
+    countMessagesIn(2);
     handler()->openChannel(*entry, 2);
-    EXPECT_EQ(opens.count(), 0);
+    EXPECT_EQ(m_messages, 0);
 
     entry->subStream = 1;  // another stream of the same channel is opened anew
     handler()->openChannel(*entry, 2);
-    EXPECT_EQ(opens.count(), 1);
+    EXPECT_EQ(m_messages, 1);
 }
 
 // A stream other than main (1) or sub (2), read from the server, asks for the sub stream: the
@@ -92,11 +98,11 @@ TEST_F(ProjectCommandHandlerTest, AStreamOutsideMainAndSubStandsForTheSubStream)
     info->openType = 4;
     info->channelId = QStringLiteral("car-1-1");
     info->stream = 2;
-    QSignalSpy opens(CRegistrySignals::instance(), &CRegistrySignals::windowMessageWanted);
+    countMessagesIn(1);
     for (int stream : {0, 3, -1, 1000}) {
         SCOPED_TRACE(stream);
         handler()->openChannel(*window.AddChannel("car-1-1", stream, 10, 0), 1);
-        EXPECT_EQ(opens.count(), 0);
+        EXPECT_EQ(m_messages, 0);
     }
 }
 

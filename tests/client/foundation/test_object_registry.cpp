@@ -1,4 +1,5 @@
-// The registry's window requests: each wall answers only those addressed to it, while it lives.
+// The registry's walls: each name gives the windows registered under it, and none once the wall
+// took them back or went.
 
 #include <gtest/gtest.h>
 
@@ -7,55 +8,75 @@
 #include <memory>
 
 #include "client/foundation/ObjectRegistry.h"
+#include "client/foundation/WallWindows.h"
 
 namespace {
 
-// A wall as the registry's requests reach it: one window a wall, and the texts drawn over it.
-struct Wall {
-    std::unique_ptr<QObject> object = std::make_unique<QObject>();
+// A wall as the registry gives it: one window a wall, and the texts drawn over it.
+struct Wall : QObject, IWallWindows {
     int window = 0;
     QList<QPair<void*, QString>> messages;
 
-    Wall() {
-        CRegistrySignals::answerWindowRequests(
-            object.get(), [this](int index) { return index == 0 ? &window : nullptr; },
-            [this](void* target, const QString& text) {
-                messages.append({target, text});
-            });
+    ~Wall() override { unregisterWallWindows(this); }
+
+    void* windowAt(int index) const override {
+        return index == 0 ? const_cast<int*>(&window) : nullptr;
     }
+    void showMessageIn(void* target, const QString& text) override {
+        messages.append({target, text});
+    }
+    void showWindowCount(int) override {}
 };
 
-void* handleOf(QObject* wall, int index) {
-    void* handle = reinterpret_cast<void*>(0x1);  // left as it was when no wall answers
-    emit CRegistrySignals::instance()->windowHandleWanted(wall, index, &handle);
-    return handle;
-}
+class ObjectRegistryTest : public ::testing::Test {
+protected:
+    void SetUp() override { clearObjects(); }
+    void TearDown() override { clearObjects(); }
+};
 
 }  // namespace
 
-TEST(RegistrySignals, EachWallAnswersOnlyTheRequestsAddressedToIt) {
+TEST_F(ObjectRegistryTest, EachNameGivesTheWallRegisteredUnderIt) {
     Wall left;
     Wall right;
-    EXPECT_EQ(handleOf(left.object.get(), 0), &left.window);
-    EXPECT_EQ(handleOf(right.object.get(), 0), &right.window);
-    EXPECT_EQ(handleOf(right.object.get(), 3), nullptr);
+    registerObject(QStringLiteral("DisplayBox"), &left, &left);
+    registerObject(QStringLiteral("AlarmWnd"), &right, &right);
+    EXPECT_EQ(findWallWindows(QStringLiteral("DisplayBox"))->windowAt(0), &left.window);
+    EXPECT_EQ(findWallWindows(QStringLiteral("AlarmWnd"))->windowAt(0), &right.window);
+    EXPECT_EQ(findWallWindows(QStringLiteral("AlarmWnd"))->windowAt(3), nullptr);
+    EXPECT_EQ(findWallWindows(QStringLiteral("MonitorWnd")), nullptr);
 
-    emit CRegistrySignals::instance()->windowMessageWanted(right.object.get(), &right.window,
-                                                           QStringLiteral("No video"));
+    findWallWindows(QStringLiteral("AlarmWnd"))
+        ->showMessageIn(&right.window, QStringLiteral("No video"));
     EXPECT_TRUE(left.messages.isEmpty());
     ASSERT_EQ(right.messages.size(), 1);
     EXPECT_EQ(right.messages[0].first, &right.window);
     EXPECT_EQ(right.messages[0].second, QStringLiteral("No video"));
+
+    // An object registered without windows is found, but not as a wall.
+    QObject plain;
+    registerObject(QStringLiteral("DisplayBox"), &plain);
+    EXPECT_EQ(findObject(QStringLiteral("DisplayBox")), &plain);
+    EXPECT_EQ(findWallWindows(QStringLiteral("DisplayBox")), nullptr);
 }
 
-TEST(RegistrySignals, AWallDestroyedAnswersNoMore) {
+// A wall takes its windows back under every name as it goes; windows whose object went without
+// taking them back are not given either.
+TEST_F(ObjectRegistryTest, AWallGoneIsFoundNoMore) {
     Wall kept;
+    registerObject(QStringLiteral("AlarmWnd"), &kept, &kept);
     auto gone = std::make_unique<Wall>();
-    QObject* goneObject = gone->object.get();
+    registerObject(QStringLiteral("DisplayBox"), gone.get(), gone.get());
+    registerObject(QStringLiteral("MonitorWnd"), gone.get(), gone.get());
     gone.reset();
-    EXPECT_EQ(handleOf(goneObject, 0), reinterpret_cast<void*>(0x1));
-    emit CRegistrySignals::instance()->windowMessageWanted(goneObject, nullptr,
-                                                           QStringLiteral("x"));
-    EXPECT_EQ(handleOf(kept.object.get(), 0), &kept.window);
-    EXPECT_TRUE(kept.messages.isEmpty());
+    EXPECT_EQ(findWallWindows(QStringLiteral("DisplayBox")), nullptr);
+    EXPECT_EQ(findWallWindows(QStringLiteral("MonitorWnd")), nullptr);
+    EXPECT_EQ(findWallWindows(QStringLiteral("AlarmWnd")), &kept);
+
+    Wall windows;
+    auto owner = std::make_unique<QObject>();
+    registerObject(QStringLiteral("DisplayBox"), owner.get(), &windows);
+    owner.reset();
+    EXPECT_EQ(findObject(QStringLiteral("DisplayBox")), nullptr);
+    EXPECT_EQ(findWallWindows(QStringLiteral("DisplayBox")), nullptr);
 }
