@@ -64,16 +64,21 @@ hits=$(src client/foundation | grep -v '^client/foundation/widgets/' |
 # The wall (client/wall) sits between the controller and the pages: the video pages embed it
 # and never one another. The foundation and the widget kit include neither the wall nor a page
 # (the controller's rule follows below); the wall includes no page; the playback and live pages
-# reach the SDK only through the controller and include nothing of each other.
+# reach the SDK only through the controller.
 for d in client/foundation client/widgets; do
   check "$d" 'client/(wall|live|playback)/' "$d includes the wall or a page"
 done
 check client/wall 'sdk/|client/(live|playback|alarm|map|tour)/' "the wall includes the SDK or a page"
-check client/playback 'sdk/|client/live/' "the playback page bypasses the controller or includes a page"
-check client/live 'sdk/|client/playback/' "the live page bypasses the controller or includes a page"
-for d in client/alarm client/map client/tour; do
-  check "$d" 'client/(live|playback)/' "$d includes a video page"
-done
+# A page includes no other page, but for the two host pages: the live page hosts the map page's
+# view, fence list and text strip and the alarm page's notice bar and log (client/map,
+# client/alarm); the playback page hosts the map view (client/map). docs/style.md names them.
+check client/live 'sdk/|client/(playback|tour)/' \
+  "the live page bypasses the controller or includes a page it does not host"
+check client/playback 'sdk/|client/(live|alarm|tour)/' \
+  "the playback page bypasses the controller or includes a page it does not host"
+check client/alarm 'client/(live|playback|map|tour)/' "the alarm page includes another page"
+check client/map 'client/(live|playback|alarm|tour)/' "the map page includes another page"
+check client/tour 'client/(live|playback|alarm|map)/' "the tour page includes another page"
 
 # The shell and the program reach the SDK only through the controller, and nothing below them
 # includes them: the program's start-up sits on the shell, the shell on the pages.

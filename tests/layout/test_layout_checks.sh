@@ -29,6 +29,8 @@ put "$good" embed/picturemaps/Files.cpp '// Files over HTTP.\n#include "sdk/prot
 put "$good" client/services/alarm/Mail.cpp '// Mail.\n#include "client/foundation/Notice.h"\n'
 put "$good" client/controller/Mails.cpp '// Mails.\n#include "client/services/alarm/Mail.h"\n'
 put "$good" client/map/MapPage.cpp '// A page.\n#include "client/controller/Client.h"\n'
+put "$good" client/live/Hosted.cpp '// Hosts the map and the alarms.\n#include "client/map/MapView.h"\n#include "client/alarm/NoticeBar.h"\n'
+put "$good" client/playback/Hosted.cpp '// Hosts the map.\n#include "client/map/MapView.h"\n'
 put "$good" client/live/Wall.cpp '// Finds the wall.\nauto* w = findObject(QStringLiteral("DisplayBox"));\n'
 put "$good" client/controller/CMakeLists.txt \
   '# The controller.\nadd_library(client_controller STATIC Mails.cpp)\ntarget_link_libraries(client_controller\n  PUBLIC client_alarm_service # mails\n  PRIVATE Qt5::Core)\n'
@@ -54,6 +56,8 @@ faults=(
   "check_includes.sh|client/controller/UpWall.cpp|// Reaches up.\n#include \"client/wall/Wnd.h\"\n"
   "check_includes.sh|client/playback/Beside.cpp|// Reaches aside.\n#include \"client/live/Page.h\"\n"
   "check_includes.sh|client/live/Beside.cpp|// Reaches aside.\n#include \"client/playback/Page.h\"\n"
+  "check_includes.sh|client/playback/Hosts.cpp|// Hosts what it may not.\n#include \"client/alarm/NoticeBar.h\"\n"
+  "check_includes.sh|client/map/Beside.cpp|// Reaches aside.\n#include \"client/tour/TourRules.h\"\n"
   "check_includes.sh|sdk/core/store/UpMedia.cpp|// Reaches up.\n#include \"sdk/media/live/Live.h\"\n"
   "check_includes.sh|sdk/core/bus/UpApi.h|// Reaches up.\n#include \"sdk/api/Frame.h\"\n"
   "check_includes.sh|tools/platform-sim/cms/Past.cpp|// Reaches past.\n#include \"sdk/core/bus/Clock.h\"\n"
