@@ -2,6 +2,7 @@
 // controller, the alarm manager logs, sounds and maps it, and the pop-up opens the linked camera
 // at its preset; a second alarm waits for the first one's stay.
 #include <QPushButton>
+#include <QScrollBar>
 #include <QSignalSpy>
 #include <QSpinBox>
 #include <QTableWidget>
@@ -132,7 +133,10 @@ TEST_F(AlarmVideoTest, TheSettingsAppliedOnThePageDriveTheNextSessionsAlarms) {
     ASSERT_EQ(lost->status(), 1);
 
     // The editor under the row, on video loss: van-1-2 goes, van-1-1 comes at preset 7.
+    // The row may be wider than the panel, which then scrolls: its start is shown, as a person
+    // scrolls back to the row's name to click it.
     page->schedulePanel()->ensureWidgetVisible(row);
+    page->schedulePanel()->horizontalScrollBar()->setValue(0);
     QTest::mouseClick(row, Qt::LeftButton, Qt::NoModifier, QPoint(30, row->height() / 2));
     CAlarmLinkPanel* editor = page->schedulePanel()->linkPanel();
     ASSERT_TRUE(QtWaitUntil([&] { return editor->isVisible(); }));
