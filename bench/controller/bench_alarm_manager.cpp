@@ -10,7 +10,6 @@
 #include "client/controller/Client.h"
 #include "client/controller/devices/DeviceManager.h"
 #include "client/controller/windows/PlayWndManager.h"
-#include "client/foundation/ObjectRegistry.h"
 #include "client/services/alarm/AlarmManager.h"
 #include "common/xml/AlarmEnable.h"
 #include "common/xml/AlarmGlobal.h"
@@ -74,7 +73,7 @@ public:
                 link->AddType(kAlarmMotion)->AddPolicy(policy);
             }
         }
-        m_manager = qobject_cast<CAlarmManager*>(findObject(QStringLiteral("AlarmManager")));
+        m_manager = CClient::alarms();
         m_ok = m_ok && m_manager;
         if (m_manager) {
             m_manager->setSoundPlayer([this](const QString&) { ++m_sounds; });
