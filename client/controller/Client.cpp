@@ -17,6 +17,7 @@
 #include "client/controller/OrganizationPrint.h"
 #include "client/controller/ProjectCommandHandler.h"
 #include "client/controller/devices/DeviceManager.h"
+#include "client/controller/gps/GpsTracks.h"
 #include "client/controller/live/LiveVideo.h"
 #include "client/controller/playback/DownloadQueue.h"
 #include "client/controller/playback/Playback.h"
@@ -81,8 +82,7 @@ CClient::CClient(QObject* parent)
     }
     m_live = new CLiveVideo(*this);
     m_private = new CClientPrivate(this);
-    m_gps = new CGpsTracks(this);
-    connect(m_gps, &CGpsTracks::pathReady, this, &CClient::playbackPath);
+    m_gps = new CGpsTracks(*this);
     m_deviceManager = new CDeviceManager;
     m_printAhead = std::make_unique<COrganizationPrintAhead>();
     wireDeviceModel();
@@ -132,7 +132,6 @@ void CClient::connectPrivateNotices() {
             &CDeviceManager::updateDeviceStatus);
     connect(m_private, &CClientPrivate::deviceStatusChanged, this, &CClient::deviceStatusChanged);
     connect(m_private, &CClientPrivate::deviceListChanged, this, &CClient::updateDeviceInfo);
-    connect(this, &CClient::parseGPS, this, &CClient::onParseGPS);
     // The preset list shows the camera of the active live window: a notice of another camera
     // leaves it alone.
     connect(m_private, &CClientPrivate::updatePrePoint, this, [this](const QString& channelId) {

@@ -19,10 +19,10 @@
 #include <memory>
 
 #include "client/controller/ClientCodes.h"
-#include "client/controller/GpsTracks.h"
 #include "client/controller/LocalSettings.h"
 #include "client/controller/SdkMetaTypes.h"
 #include "client/controller/devices/DeviceTreeModel.h"
+#include "client/controller/gps/GpsTracks.h"
 
 class CAlarmManager;
 class CClientPrivate;
@@ -220,33 +220,19 @@ public:
     QStandardItemModel* downloadModel();
     QRecursiveMutex* downloadListLock();
 
-    // ---- GPS: upload switch, track queries and geofences (ClientGps.cpp) ----
-    // P_Client_SetDeviceUploadData; switching off successfully emits cleanGps.
+    // ---- GPS: positions, upload switch, track queries, geofences: forwards to CGpsTracks ----
+    CGpsTracks* gps() const { return m_gps; }
     int setDeviceUploadData(const QString& deviceId, int on);
-    // The devices and the span of the next track queries.
     void addPathDevice(const QString& deviceId);
     void setPathTime(const QDateTime& begin, const QDateTime& end);
-    // Queries the next device's track: 0 when it has points (playbackPath is emitted and the
-    // query stays busy until queryPath), -1 when none ("Tip.No Path Record!" is shown, unless
-    // no device is left), -2 while busy.
     int queryNextPath();
-    // Moves on to the devices after the one drawn, up to the first with a track.
     void queryPath();
     const QList<P_Client_GpsPoint>& getPathPoints() const;
-    // Fills the fence cache from the server; the list call's result, or -206 when a fence's
-    // details did not come in time (the cache holds the fences read before it).
     int loadFences();
-    // A fence's geometry text: 1, or the SDK's negative code (the text unchanged).
     int getFence(int id, QString& geometry);
-    // With a non-zero id and an empty name deletes the fence; otherwise creates a new one and
-    // writes its id back. The SDK's result.
     int modifyFence(unsigned& id, const QString& name, const QString& geometry, int type);
-    // The cached fence (an empty record when it is not cached); 0.
     int getFenceInfo(unsigned id, FenceInfo& record) const;
-    // The cached fences in ascending id order.
     QList<FenceInfo> fences() const;
-    // Assigns the record's devices (at most 200) to the fence; the cache takes the record only
-    // when the SDK accepted it. The SDK's result.
     int setFenceInfo(unsigned id, const FenceInfo& info);
 
     // ---- Server-held documents, data blocks and monitor plans: forwards to CClientDocuments
@@ -303,7 +289,6 @@ signals:
     void setPlayBackGps(QString, void*);
     void cleanGps(QString);
     void cleanPlayBackGps(QString);
-    void parseGPS(QString, QByteArray, long, int);
     void playbackPath();
     void expand();
     void cmsServerStatus(int);
@@ -375,8 +360,7 @@ public slots:
     // Monitor plans, GPS, playback and mail.
     void onMonitorPlan(int index);
     void onMonitorPlan(QString name);
-    // Kind 1: the position of a played-back recording (setPlayBackGps); else a live upload text
-    // (the device keeps the fix; setGPS).
+    // An upload text: forwards to CGpsTracks.
     void onParseGPS(QString deviceId, QByteArray data, long length, int kind = 0);
     void onPlayBackFiled(int handle, int code);
     void onSetProces(int row, int percent);

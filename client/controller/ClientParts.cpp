@@ -3,6 +3,7 @@
 
 #include "client/controller/Client.h"
 #include "client/controller/ClientDocuments.h"
+#include "client/controller/gps/GpsTracks.h"
 #include "client/controller/live/LiveVideo.h"
 #include "client/controller/playback/DownloadQueue.h"
 #include "client/controller/playback/Playback.h"
@@ -478,6 +479,58 @@ int CClient::getEmapData() {
 }
 
 // ---- GPS ---------------------------------------------------------------------------------------
+
+void CClient::onParseGPS(QString deviceId, QByteArray data, long length, int kind) {
+    m_gps->onParseGPS(deviceId, data, length, kind);
+}
+
+int CClient::setDeviceUploadData(const QString& deviceId, int on) {
+    return m_gps->setDeviceUploadData(deviceId, on);
+}
+
+void CClient::addPathDevice(const QString& deviceId) {
+    m_gps->addPathDevice(deviceId);
+}
+
+void CClient::setPathTime(const QDateTime& begin, const QDateTime& end) {
+    m_gps->setPathTime(begin, end);
+}
+
+int CClient::queryNextPath() {
+    return m_gps->queryNextPath();
+}
+
+void CClient::queryPath() {
+    m_gps->queryPath();
+}
+
+const QList<P_Client_GpsPoint>& CClient::getPathPoints() const {
+    return m_gps->pathPoints();
+}
+
+int CClient::loadFences() {
+    return m_gps->loadFences();
+}
+
+int CClient::getFence(int id, QString& geometry) {
+    return m_gps->getFence(id, geometry);
+}
+
+int CClient::modifyFence(unsigned& id, const QString& name, const QString& geometry, int type) {
+    return m_gps->modifyFence(id, name, geometry, type);
+}
+
+int CClient::getFenceInfo(unsigned id, FenceInfo& record) const {
+    return m_gps->getFenceInfo(id, record);
+}
+
+QList<FenceInfo> CClient::fences() const {
+    return m_gps->fences();
+}
+
+int CClient::setFenceInfo(unsigned id, const FenceInfo& info) {
+    return m_gps->setFenceInfo(id, info);
+}
 
 // ---- settings and mails ------------------------------------------------------------------------
 

@@ -14,6 +14,7 @@
 
 #include "client/controller/Client.h"
 #include "client/controller/devices/DeviceManager.h"
+#include "client/controller/gps/GpsTracks.h"
 #include "client/controller/live/LiveVideo.h"
 #include "client/controller/playback/Playback.h"
 #include "client/controller/windows/PlayWndManager.h"
@@ -113,7 +114,7 @@ void CClientPrivate::uploadDataCallBack(const char* deviceId, int kind, const ch
                            ? QByteArray(data, static_cast<int>(qstrnlen(data, length)))
                            : QByteArray();
     post(user, [id = std::move(id), bytes = std::move(bytes), length, kind](CClientPrivate* self) {
-        emit self->m_client->parseGPS(tr8(id), bytes, length, kind);
+        self->m_client->gps()->onParseGPS(tr8(id), bytes, length, kind);
     });
 }
 

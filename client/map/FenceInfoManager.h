@@ -4,7 +4,7 @@
 #include <QDialog>
 #include <QSet>
 
-#include "client/controller/GpsTracks.h"
+#include "client/controller/gps/GpsTracks.h"
 
 class CDialogTitle;
 class QModelIndex;

@@ -3,7 +3,9 @@
 #include <QRegularExpression>
 #include <QSignalSpy>
 
+#include <string>
 #include <thread>
+#include <vector>
 
 #include "client/controller/Client.h"
 #include "client/controller/ClientLog.h"
@@ -14,6 +16,7 @@
 #include "client/foundation/InitLanguage.h"
 #include "client/foundation/Notice.h"
 #include "client/services/alarm/EmailPro.h"
+#include "client/services/map/GPSRMCParse.h"
 #include "common/xml/OrganizationTree.h"
 #include "tests/client/controller/ControllerFixture.h"
 #include "tests/client/controller/OrgTextTestSupport.h"
@@ -178,16 +181,30 @@ TEST_F(ClientTextsTest, StatusMessagesReachThePagesInOrder) {
                                   "preset a1-2"}));
 }
 
-// The upload callback reads at most the length it is given.
+// The upload callback reads at most the length it is given: the device's fix comes from the text
+// within it, and what follows it unterminated (an info piece) is not read.
 TEST_F(ClientTextsTest, UploadDataIsReadWithinItsLength) {
     CClient* client = CClient::instance();
     CClientPrivate* d = client->findChild<CClientPrivate*>();
-    QSignalSpy gps(client, &CClient::parseGPS);
-    const char data[8] = {'$', 'G', 'P', 'R', 'M', 'C', 'x', 'y'};  // no terminator
-    CClientPrivate::uploadDataCallBack("a1", 0, data, 6, d);
-    ASSERT_TRUE(sendral::test::QtWaitUntil([&] { return gps.count() == 1; }));
-    EXPECT_EQ(gps.at(0).at(1).toByteArray(), QByteArray("$GPRMC"));
-    EXPECT_EQ(gps.at(0).at(2).value<long>(), 6);
+    CYQOrganization org;
+    ASSERT_EQ(org.Parse(organization(department(1, "North",
+                                                device("a1", "car", 1, "9001:1", {{1, "front"}})))
+                            .c_str()),
+              0);
+    client->deviceManager()->build(&org);
+    QList<double> latitudes;
+    QObject::connect(client, &CClient::setGPS, client, [&](QString id, void* fix) {
+        EXPECT_EQ(id, QStringLiteral("a1"));
+        latitudes << static_cast<const GpsPosition*>(fix)->latitude;
+    });
+    const std::string fix = "GPS:$GPRMC,081836,A,3751.65,N,14507.36,E,0,0,130924;";
+    const std::string beyond = "INFO:beyond;";
+    std::vector<char> data(fix.begin(), fix.end());
+    data.insert(data.end(), beyond.begin(), beyond.end());  // no terminator
+    CClientPrivate::uploadDataCallBack("a1", 0, data.data(), static_cast<int>(fix.size()), d);
+    ASSERT_TRUE(sendral::test::QtWaitUntil([&] { return latitudes.size() == 1; }));
+    EXPECT_NEAR(latitudes.at(0), 37.860833, 1e-6);
+    EXPECT_STREQ(findDevice("a1")->gpsInfo, "");
 }
 
 }  // namespace

@@ -1,7 +1,7 @@
-// The controller's GPS track queries for track playback and its cache of the operator's
-// geofences.
+// The controller's GPS part: upload texts to device positions, the upload switch, the track
+// queries of track playback and the cache of the operator's geofences.
 
-#include "client/controller/GpsTracks.h"
+#include "client/controller/gps/GpsTracks.h"
 
 #include <QtGlobal>
 
@@ -10,10 +10,15 @@
 #include <cstring>
 #include <vector>
 
+#include "client/controller/Client.h"
 #include "client/controller/SdkTime.h"
+#include "client/controller/devices/DeviceManager.h"
+#include "client/controller/windows/PlayWndInfo.h"
+#include "client/foundation/EmbeddedBuild.h"
 #include "client/foundation/InitLanguage.h"
 #include "client/foundation/ModalBox.h"
 #include "client/foundation/WireText.h"
+#include "client/services/map/GPSRMCParse.h"
 
 namespace {
 
@@ -39,7 +44,64 @@ static_assert(sizeof(FenceRecord) == 6540, "the fence record has 6540 bytes");
 
 }  // namespace
 
-CGpsTracks::CGpsTracks(QObject* parent) : QObject(parent) {}
+CGpsTracks::CGpsTracks(CClient& client) : QObject(&client), m_client(client) {}
+
+void CGpsTracks::onParseGPS(QString deviceId, QByteArray data, long length, int kind) {
+    // The embedded build has no map, no fences and no track: positions are not kept.
+    if (isEmbeddedBuild()) {
+        return;
+    }
+    CDevice* device = findDevice(deviceId);
+    if (!device) {
+        device = findDeviceOfChannel(deviceId);
+    }
+    if (!device) {
+        return;
+    }
+    // The upload callback cuts the text at its first zero byte: never more than is there. A
+    // negative length is refused as the parser refuses it, never folded into an int.
+    if (length < 0) {
+        return;
+    }
+    const long usable = std::min<long>(length, data.size());
+    GpsPosition position{};
+    GSensorVector vector{};
+    char info[CGPSRMCParse::kInfoBytes] = {};
+    GpsStatus status{};
+    if (CGPSRMCParse().parse(data.constData(), static_cast<int>(usable), &position, &vector, info,
+                             &status) < 0) {
+        return;
+    }
+    if (kind == 1) {
+        // The played channel's playback record keeps the last fix.
+        CChannel* channel = findChannel(deviceId);
+        if (channel && channel->playbackState()) {
+            auto* record = static_cast<PlaybackFileList*>(channel->playbackState());
+            record->latitude = position.latitude;
+            record->longitude = position.longitude;
+            record->speedKmh = position.speed;
+        }
+        emit m_client.setPlayBackGps(deviceId, &position);
+        return;
+    }
+    unsigned char storedPosition[sizeof device->gpsPosition] = {};
+    char storedStatus[sizeof device->gpsStatus] = {};
+    static_assert(sizeof position <= sizeof storedPosition && sizeof status <= sizeof storedStatus,
+                  "the device keeps a whole fix and status");
+    std::memcpy(storedPosition, &position, sizeof position);
+    std::memcpy(storedStatus, &status, sizeof status);
+    device->setGps(storedPosition, info, storedStatus);
+    // Receivers read the fix during delivery only (direct connections on the GUI thread).
+    emit m_client.setGPS(deviceId, &position);
+}
+
+int CGpsTracks::setDeviceUploadData(const QString& deviceId, int on) {
+    const int r = P_Client_SetDeviceUploadData(toGb18030(deviceId).constData(), on);
+    if (on == 0 && r >= 0) {
+        emit m_client.cleanGps(deviceId);
+    }
+    return r;
+}
 
 void CGpsTracks::addPathDevice(const QString& deviceId) {
     m_query.devices.append(deviceId);
@@ -84,7 +146,7 @@ int CGpsTracks::queryNextPath() {
         }
     }
     if (!m_query.points.isEmpty()) {
-        emit pathReady();
+        emit m_client.playbackPath();
         return 0;
     }
     showPromptBox(nullptr, QStringLiteral("Tip.No Path Record!"));

@@ -1,6 +1,8 @@
 #pragma once
-// CGpsTracks: the controller's GPS track queries over several devices and its geofence cache.
+// CGpsTracks: the controller's GPS part: live and played-back positions, the upload switch, track
+// queries over several devices and the geofence cache.
 
+#include <QByteArray>
 #include <QDateTime>
 #include <QList>
 #include <QMap>
@@ -9,6 +11,8 @@
 #include <QStringList>
 
 #include "client/controller/SdkMetaTypes.h"
+
+class CClient;
 
 // A geofence as the controller caches it (CGpsTracks::loadFences and the fence calls).
 struct FenceInfo {
@@ -36,21 +40,30 @@ struct GpsPathQuery {
     bool busy = false;
 };
 
-// The track queries of the track playback and the cache of the operator's geofences, with
-// the SDK calls that fill them. Owned by CClient, which forwards its track and fence methods
-// here. GUI thread.
+// The controller's GPS part: the devices' uploaded positions (CClient::setGPS) and those of
+// played-back recordings (CClient::setPlayBackGps), the upload switch, the track queries of the
+// track playback and the cache of the operator's geofences, with the SDK calls that fill them.
+// Owned by CClient (a child), which forwards its GPS methods here. GUI thread.
 class CGpsTracks : public QObject {
     Q_OBJECT
 
 public:
-    explicit CGpsTracks(QObject* parent = nullptr);
+    explicit CGpsTracks(CClient& client);
+
+    // An upload text of the device (or channel) `deviceId`, at most `length` bytes of `data`.
+    // Kind 1: the position of a played-back recording (setPlayBackGps; the channel's playback
+    // record keeps it); else a live upload text (the device keeps the fix; setGPS). Nothing in
+    // the embedded build, for an unknown id, or for a text the parser refuses.
+    void onParseGPS(QString deviceId, QByteArray data, long length, int kind = 0);
+    // P_Client_SetDeviceUploadData; switching off successfully emits CClient::cleanGps.
+    int setDeviceUploadData(const QString& deviceId, int on);
 
     // The devices and the span of the next track queries.
     void addPathDevice(const QString& deviceId);
     void setPathTime(const QDateTime& begin, const QDateTime& end);
-    // Queries the next device's track: 0 when it has points (pathReady is emitted and the
-    // query stays busy until queryPath), -1 when none ("Tip.No Path Record!" is shown, unless
-    // no device is left), -2 while busy.
+    // Queries the next device's track: 0 when it has points (CClient::playbackPath is emitted
+    // and the query stays busy until queryPath), -1 when none ("Tip.No Path Record!" is shown,
+    // unless no device is left), -2 while busy.
     int queryNextPath();
     // Moves on to the devices after the one drawn, up to the first with a track.
     void queryPath();
@@ -72,11 +85,8 @@ public:
     // when the SDK accepted it. The SDK's result.
     int setFenceInfo(unsigned id, const FenceInfo& info);
 
-signals:
-    // A device's track has points (pathPoints); the map draws them.
-    void pathReady();
-
 private:
+    CClient& m_client;
     GpsPathQuery m_query;
     QMap<unsigned, FenceInfo> m_fences;
 };
