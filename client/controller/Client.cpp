@@ -11,12 +11,12 @@
 #include <new>
 #include <vector>
 
-#include "client/controller/ClientDocuments.h"
 #include "client/controller/ClientPrivate.h"
 #include "client/controller/MatrixDevices.h"
 #include "client/controller/OrganizationPrint.h"
 #include "client/controller/ProjectCommandHandler.h"
 #include "client/controller/devices/DeviceManager.h"
+#include "client/controller/documents/ClientDocuments.h"
 #include "client/controller/gps/GpsTracks.h"
 #include "client/controller/live/LiveVideo.h"
 #include "client/controller/playback/DownloadQueue.h"

@@ -236,7 +236,7 @@ public:
     int setFenceInfo(unsigned id, const FenceInfo& info);
 
     // ---- Server-held documents, data blocks and monitor plans: forwards to CClientDocuments
-    // (ClientDocuments.h) ----
+    // (documents/ClientDocuments.h) ----
     CClientDocuments* documents() const { return m_documents; }
     XMLMonitorSchemeParser* monitorScheme();
     XMLAlarmGlobalParser* alarmGlobal();
@@ -267,13 +267,9 @@ public:
     int requestEmapInfo();
     int getEmapData();
 
-    // ---- Device-configuration pass-throughs (ClientDeviceConfig.cpp) ----
-    // Decoder configuration (type 12): index -1 for all outputs; a buffer smaller than the
-    // block (619,264 or 19,352 bytes) is refused with -52. The block is zeroed first; an answer
-    // of another length than the block fails with P_CLIENT_ERR_CONFIG_SIZE.
+    // ---- Device configuration: forwards to deviceconfig (devices/DeviceConfig.h) ----
     int getDecoderConfig(QString deviceId, int index, void* buffer, int bufferSize);
     int setDecoderConfig(QString deviceId, int index, void* buffer, int bufferSize);
-    // The split record {mode, value} (type 13), the mode 1..7 from the window count.
     int setDecoderConfig13(QString deviceId, int windowCount, int value);
     static int splitModeOf(int windowCount);
     int modifyPassword(QString oldPassword, QString newPassword);

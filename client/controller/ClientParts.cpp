@@ -2,7 +2,8 @@
 // its state, grouped by part. Only this file and Client.cpp define CClient's methods.
 
 #include "client/controller/Client.h"
-#include "client/controller/ClientDocuments.h"
+#include "client/controller/devices/DeviceConfig.h"
+#include "client/controller/documents/ClientDocuments.h"
 #include "client/controller/gps/GpsTracks.h"
 #include "client/controller/live/LiveVideo.h"
 #include "client/controller/playback/DownloadQueue.h"
@@ -535,3 +536,23 @@ int CClient::setFenceInfo(unsigned id, const FenceInfo& info) {
 // ---- settings and mails ------------------------------------------------------------------------
 
 // ---- device configuration ----------------------------------------------------------------------
+
+int CClient::getDecoderConfig(QString deviceId, int index, void* buffer, int bufferSize) {
+    return deviceconfig::getDecoderConfig(deviceId, index, buffer, bufferSize);
+}
+
+int CClient::setDecoderConfig(QString deviceId, int index, void* buffer, int bufferSize) {
+    return deviceconfig::setDecoderConfig(deviceId, index, buffer, bufferSize);
+}
+
+int CClient::setDecoderConfig13(QString deviceId, int windowCount, int value) {
+    return deviceconfig::setDecoderConfig13(deviceId, windowCount, value);
+}
+
+int CClient::splitModeOf(int windowCount) {
+    return deviceconfig::splitModeOf(windowCount);
+}
+
+int CClient::modifyPassword(QString oldPassword, QString newPassword) {
+    return deviceconfig::modifyPassword(oldPassword, newPassword);
+}

@@ -8,7 +8,7 @@
 #include <QShowEvent>
 
 #include "client/controller/Client.h"
-#include "client/controller/ClientDocuments.h"
+#include "client/controller/documents/ClientDocuments.h"
 #include "client/controller/windows/PlayWndManager.h"
 #include "client/foundation/InitLanguage.h"
 #include "client/foundation/ItemRoles.h"

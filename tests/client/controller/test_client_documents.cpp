@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "client/controller/Client.h"
-#include "client/controller/ClientDocuments.h"
 #include "client/controller/ProjectCommandHandler.h"
+#include "client/controller/documents/ClientDocuments.h"
 #include "client/controller/windows/PlayWndManager.h"
 #include "client/foundation/ObjectRegistry.h"
 #include "client/foundation/WireText.h"

@@ -1,6 +1,6 @@
 // The picture-map document's fetch from block 2: what reaches the receiver for each answer of
 // the SDK's two calls.
-#include "client/controller/EmapBlock.h"
+#include "client/controller/documents/EmapBlock.h"
 
 #include <gtest/gtest.h>
 

@@ -4,7 +4,7 @@
 
 #include <QAction>
 
-#include "client/controller/ClientDocuments.h"
+#include "client/controller/documents/ClientDocuments.h"
 #include "client/foundation/WireText.h"
 #include "tests/client/tour/TourPageFixture.h"
 

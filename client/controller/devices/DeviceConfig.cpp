@@ -1,9 +1,12 @@
-// The controller's device-configuration pass-throughs: the decoder configuration and its split
-// record, and the password change.
+// The device-configuration pass-throughs: the decoder configuration and its split record, and
+// the password change.
 
+#include "client/controller/devices/DeviceConfig.h"
+
+#include <cstdint>
 #include <cstring>
 
-#include "client/controller/Client.h"
+#include "client/controller/SdkMetaTypes.h"
 #include "client/foundation/WireText.h"
 
 namespace {
@@ -20,7 +23,9 @@ int decoderBlockBytes(int index) {
 
 }  // namespace
 
-int CClient::getDecoderConfig(QString deviceId, int index, void* buffer, int bufferSize) {
+namespace deviceconfig {
+
+int getDecoderConfig(const QString& deviceId, int index, void* buffer, int bufferSize) {
     const int size = decoderBlockBytes(index);
     if (!buffer || bufferSize < size) {
         return P_CLIENT_ERR_BAD_ARGUMENT;
@@ -37,7 +42,7 @@ int CClient::getDecoderConfig(QString deviceId, int index, void* buffer, int buf
     return length == static_cast<unsigned int>(size) ? result : P_CLIENT_ERR_CONFIG_SIZE;
 }
 
-int CClient::setDecoderConfig(QString deviceId, int index, void* buffer, int bufferSize) {
+int setDecoderConfig(const QString& deviceId, int index, void* buffer, int bufferSize) {
     const int size = decoderBlockBytes(index);
     if (!buffer || bufferSize < size) {
         return P_CLIENT_ERR_BAD_ARGUMENT;
@@ -46,7 +51,7 @@ int CClient::setDecoderConfig(QString deviceId, int index, void* buffer, int buf
                                     buffer, size);
 }
 
-int CClient::splitModeOf(int windowCount) {
+int splitModeOf(int windowCount) {
     if (windowCount > 25) {
         return 7;
     }
@@ -65,13 +70,13 @@ int CClient::splitModeOf(int windowCount) {
     return windowCount >= 2 ? 2 : 1;
 }
 
-int CClient::setDecoderConfig13(QString deviceId, int windowCount, int value) {
+int setDecoderConfig13(const QString& deviceId, int windowCount, int value) {
     const int32_t record[2] = {splitModeOf(windowCount), value};
     return P_Client_SetDeviceConfig(kDecoderSplitType, toGb18030(deviceId).constData(), 0, record,
                                     sizeof record);
 }
 
-int CClient::modifyPassword(QString oldPassword, QString newPassword) {
+int modifyPassword(const QString& oldPassword, const QString& newPassword) {
     QByteArray oldText = toGb18030(oldPassword);
     QByteArray newText = toGb18030(newPassword);
     const int result = P_Client_ModifyPassword(oldText.constData(), newText.constData());
@@ -79,3 +84,5 @@ int CClient::modifyPassword(QString oldPassword, QString newPassword) {
     newText.fill('\0');
     return result;
 }
+
+}  // namespace deviceconfig

@@ -1,6 +1,6 @@
 // The picture-map document's fetch: length, bounded buffer, and the same-length check.
 
-#include "client/controller/EmapBlock.h"
+#include "client/controller/documents/EmapBlock.h"
 
 #include <vector>
 

@@ -2,7 +2,7 @@
 // them back with the operator's feedback, the monitor-plan menu and the plans it starts and
 // stops.
 
-#include "client/controller/ClientDocuments.h"
+#include "client/controller/documents/ClientDocuments.h"
 
 #include <QAction>
 #include <QActionGroup>
@@ -14,8 +14,8 @@
 #include <vector>
 
 #include "client/controller/ClientCodes.h"
-#include "client/controller/EmapBlock.h"
 #include "client/controller/ProjectCommandHandler.h"
+#include "client/controller/documents/EmapBlock.h"
 #include "client/controller/windows/PlayWndManager.h"
 #include "client/controller/windows/WallAccess.h"
 #include "client/foundation/InitLanguage.h"
