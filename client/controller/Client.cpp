@@ -1,4 +1,5 @@
-// The controller's core: SDK start and clean-up, login, the organisation into the device trees.
+// The controller's core: SDK start and clean-up, login, the organisation into the device trees,
+// the record-type and SDK-time texts.
 
 #include "client/controller/Client.h"
 
@@ -7,6 +8,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <iterator>
 #include <memory>
 #include <new>
 #include <vector>
@@ -22,6 +24,7 @@
 #include "client/controller/playback/DownloadQueue.h"
 #include "client/controller/playback/Playback.h"
 #include "client/controller/playback/RecordSearch.h"
+#include "client/controller/settings/ClientSettings.h"
 #include "client/controller/windows/PlayWndManager.h"
 #include "client/controller/windows/WindowFiles.h"
 #include "client/foundation/EmbeddedBuild.h"
@@ -29,7 +32,6 @@
 #include "client/foundation/InitLanguage.h"
 #include "client/foundation/Trace.h"
 #include "client/foundation/WireText.h"
-#include "client/services/alarm/EmailPro.h"
 #include "common/xml/OrganizationTree.h"
 
 CClient* CClient::m_instance = nullptr;
@@ -39,6 +41,19 @@ namespace {
 std::atomic<bool> g_running{false};
 // The login wait handed to the SDK (which does not read it).
 constexpr int kLoginWaitMs = 5000;
+
+// Record types: platform codes -> index 1..9 -> UI text key.
+struct RecordTypeRow {
+    int codes[2];
+    const char* key;
+};
+const RecordTypeRow kRecordTypes[] = {
+    {{11, 31}, "Playback.AlarmRecord"},   {{12, 32}, "Playback.MotionRecord"},
+    {{13, 35}, "Playback.GeneralRecord"}, {{14, 36}, "Playback.ManualRecord"},
+    {{20, 20}, "Playback.Picture"},       {{21, 21}, "Playback.AlarmPicture"},
+    {{22, 22}, "Playback.MotionPicture"}, {{23, 23}, "Playback.GeneralPicture"},
+    {{24, 24}, "Playback.ManualPicture"},
+};
 
 }  // namespace
 
@@ -77,6 +92,7 @@ bool CClient::deviceStatusKnown(const QString& deviceId) const {
 CClient::CClient(QObject* parent)
     : QObject(parent), m_files(std::make_unique<CWindowFiles>(*this)) {
     registerSdkMetaTypes();
+    m_settings = new CClientSettings(*this);
     for (int view = 0; view < 3; ++view) {
         m_treeModels[view].setView(view);
     }
@@ -87,14 +103,14 @@ CClient::CClient(QObject* parent)
     m_printAhead = std::make_unique<COrganizationPrintAhead>();
     wireDeviceModel();
     connectPrivateNotices();
-    m_documents = new CClientDocuments(m_alarmSounds, this);
+    m_documents = new CClientDocuments(m_settings->alarmSounds(), this);
     connect(m_documents, &CClientDocuments::alarmCfgUpdated, this, &CClient::alarmCfgUpdated);
     // Direct: the document's buffer lives only while the signal is delivered.
     connect(m_documents, &CClientDocuments::updateEMap, this, &CClient::updateEMap,
             Qt::DirectConnection);
     m_playback = new CPlayback(*this, m_private);
     loadLocalSettings();
-    m_deviceManager->context().defaultFluency = m_settings.defaultFluency;
+    m_deviceManager->context().defaultFluency = m_settings->local().defaultFluency;
 }
 
 void CClient::wireDeviceModel() {
@@ -152,21 +168,16 @@ CClient::~CClient() {
     clearUp();
 }
 
-QString CClient::appPath() const {
-    return CInitLanguage::instance()->appPath();
-}
-
 int CClient::init() {
     P_Client_Init(&CClientPrivate::statusCallBack, m_private);
     P_Client_SetUploadDataCallBack(&CClientPrivate::uploadDataCallBack, m_private);
     P_Client_SetAlarmCallBack(&CClientPrivate::alarmCallBack, m_private);
     P_Client_SetTransPortCallBack(&CClientPrivate::transPortCallBack, m_private);
     P_Client_SetMediaProtocol(1);
-    P_Client_SetVisitType(m_settings.visitor ? 1 : 0);
+    P_Client_SetVisitType(m_settings->local().visitor ? 1 : 0);
     m_playback->startWorker();
     g_running = true;
-    m_alarmSounds = localsettings::readAlarmSoundsWithDefaults(
-        appPath(), CInitLanguage::instance()->resourcePath());
+    m_settings->loadAlarmSoundsWithDefaults();
     return 0;
 }
 
@@ -208,8 +219,7 @@ void CClient::clearUp() {
     m_playback->search()->reset();
     delete m_deviceManager;
     m_deviceManager = nullptr;
-    delete m_settings.emailPro;
-    m_settings.emailPro = nullptr;
+    m_settings->releaseMailSender();
 }
 
 int CClient::login(const QString& server, const QString& port, const QString& user,
@@ -315,6 +325,30 @@ void CClient::appendMatrixDevice(char* xml, char* out, int length) {
     matrixdevices::appendTo(
         xml, CInitLanguage::instance()->appPath() + QStringLiteral("/MatrixDeviceList.xml"), out,
         length);
+}
+
+int CClient::recordTypeIndex(int code) {
+    for (int i = 0; i < static_cast<int>(std::size(kRecordTypes)); ++i) {
+        for (int c : kRecordTypes[i].codes) {
+            if (c == code) {
+                return i + 1;
+            }
+        }
+    }
+    return 0;
+}
+
+QString CClient::recordTypeText(int type, int mode) {
+    const int index = mode == 2 ? recordTypeIndex(type) : type;
+    if (index < 1 || index > static_cast<int>(std::size(kRecordTypes))) {
+        return uiText(QStringLiteral("Playback.Record"));
+    }
+    return uiText(QLatin1String(kRecordTypes[index - 1].key));
+}
+
+QString CClient::formatSdkTime(const P_Client_TIME& t) const {
+    const QDateTime time(QDate(t.year, t.month, t.day), QTime(t.hour, t.minute, t.second));
+    return time.toString(QStringLiteral("yyyy/MM/dd hh:mm:ss"));
 }
 
 #include "moc_Client.cpp"

@@ -19,10 +19,10 @@
 #include <memory>
 
 #include "client/controller/ClientCodes.h"
-#include "client/controller/LocalSettings.h"
 #include "client/controller/SdkMetaTypes.h"
 #include "client/controller/devices/DeviceTreeModel.h"
 #include "client/controller/gps/GpsTracks.h"
+#include "client/controller/settings/LocalSettings.h"
 
 class CAlarmManager;
 class CClientPrivate;
@@ -41,6 +41,7 @@ class CYQOrganization;
 class XMLCruiseConfigParser;
 class QAction;
 class CClientDocuments;
+class CClientSettings;
 class XMLMonitorSchemeParser;
 class XMLAlarmGlobalParser;
 class XMLAlarmEnableParser;
@@ -80,7 +81,7 @@ public:
     // Stops the SDK and frees the controller's state; also run by the destructor.
     void clearUp();
 
-    QString getVersion() const { return m_settings.version; }
+    QString getVersion() const;
     // The link to the CMS as the last status messages left it: up, lost (the windows were
     // closed and the layout saved), or lost with the SDK's re-login refused since.
     enum class CmsLink { Up, Lost, ReloginRefused };
@@ -130,24 +131,18 @@ public:
     void closePlaybackSound(HWND window);
     void setRecordCheckInterval(int ms);
 
-    // Local settings (Config.ini, sound.ini, tempConfig in the application folder).
-    LocalSettings* localSettings() { return &m_settings; }
-    bool multiPage() const { return m_settings.multiPage; }
+    // ---- Local settings, alarm sounds, mail settings and notice mails: forwards to
+    // CClientSettings (settings/ClientSettings.h) ----
+    CClientSettings* settings() const { return m_settings; }
+    LocalSettings* localSettings();
+    bool multiPage() const;
     int loadLocalSettings();
-    // Write Config.ini: 0, or P_CLIENT_ERR_GENERAL when it could not be written.
     int saveLocalSettings();
-    // Writes the wanted settings to Config.ini and, once written, puts them in use (the mail
-    // sender stays): 0. P_CLIENT_ERR_GENERAL, with the settings in use unchanged and the backup
-    // copy kept, when the file could not be written.
     int commitLocalSettings(const LocalSettings& wanted);
     void loadAlarmSoundPaths();
-    AlarmSoundMap& alarmSoundFiles() { return m_alarmSounds; }
-    // Writes the mail settings and both flags to Config.ini, then keeps the flags and hands the
-    // settings to the sender. False, with nothing kept, when the file could not be written.
+    AlarmSoundMap& alarmSoundFiles();
     bool setEmailConfig(EmailConfig config, bool alarmEmail, bool offlineEmail);
     void getEmailConfig(EmailConfig* out) const;
-
-    // Notice mails, queued to the mail sender when their flag is on.
     void sendAlarmEmail(const QString& alarmText, CDevice* device, const QString& channelId);
     void sendOfflineEmail(const QString& text, CDevice* device);
     // The clock of the mails' "Triggering Time", the windows' file names and recording starts
@@ -364,9 +359,7 @@ public slots:
     void closeAllPlayback();
     void onCheckPlaybackRecord();
     void onRecordModelChanged(QStandardItem* item);
-    // The mail sender's failure: the notice for its code, and the code with the sender's
-    // detail (a refused certificate, a time-out) in the error log. The settings it failed
-    // under, the password among them, are neither shown nor logged.
+    // The mail sender's failure: forwards to CClientSettings.
     void onEmailCfgErr(int code, QString server, int port, QString sender, QString password,
                        QString receiver, QString detail = QString());
 
@@ -380,10 +373,6 @@ private:
     void takeTreeRows();
     // Rebuilds the device model from the printed organisation and places its top rows.
     void applyOrganization(PrintedOrganization& organization);
-    QString appPath() const;
-    // The mail pieces that describe a device, and the time, "Type" and text pieces after them.
-    QStringList deviceMailPieces(const CDevice& device) const;
-    QStringList timeAndTypePieces(const QString& text) const;
 
     friend class CClientPrivate;
 
@@ -392,10 +381,8 @@ private:
     CDeviceManager* m_deviceManager = nullptr;  // owned
     size_t m_firstOrganizationPrintBytes = size_t{64} << 20;
     std::unique_ptr<COrganizationPrintAhead> m_printAhead;
-    CDeviceTreeModel m_treeModels[3];  // views 0 to 2 of the device model
-    AlarmSoundMap m_alarmSounds;
-    LocalSettings m_settings;
-    QString m_dateFormat = QStringLiteral("yyyy/MM/dd hh:mm:ss");
+    CDeviceTreeModel m_treeModels[3];       // views 0 to 2 of the device model
+    CClientSettings* m_settings = nullptr;  // owned (a child)
     std::unique_ptr<CWindowFiles> m_files;  // the clock and the windows' files
     CGpsTracks* m_gps = nullptr;            // owned (a child)
     CPlayback* m_playback = nullptr;        // owned (a child)

@@ -9,6 +9,8 @@
 #include "client/controller/playback/DownloadQueue.h"
 #include "client/controller/playback/Playback.h"
 #include "client/controller/playback/RecordSearch.h"
+#include "client/controller/settings/ClientSettings.h"
+#include "client/controller/windows/WindowFiles.h"
 
 // ---- live video and window actions ----------------------------------------------------------
 
@@ -534,6 +536,63 @@ int CClient::setFenceInfo(unsigned id, const FenceInfo& info) {
 }
 
 // ---- settings and mails ------------------------------------------------------------------------
+
+QString CClient::getVersion() const {
+    return m_settings->local().version;
+}
+
+LocalSettings* CClient::localSettings() {
+    return &m_settings->local();
+}
+
+bool CClient::multiPage() const {
+    return m_settings->local().multiPage;
+}
+
+int CClient::loadLocalSettings() {
+    return m_settings->loadLocalSettings();
+}
+
+int CClient::saveLocalSettings() {
+    return m_settings->saveLocalSettings();
+}
+
+int CClient::commitLocalSettings(const LocalSettings& wanted) {
+    return m_settings->commitLocalSettings(wanted);
+}
+
+void CClient::loadAlarmSoundPaths() {
+    m_settings->loadAlarmSoundPaths();
+}
+
+AlarmSoundMap& CClient::alarmSoundFiles() {
+    return m_settings->alarmSounds();
+}
+
+bool CClient::setEmailConfig(EmailConfig config, bool alarmEmail, bool offlineEmail) {
+    return m_settings->setEmailConfig(config, alarmEmail, offlineEmail);
+}
+
+void CClient::getEmailConfig(EmailConfig* out) const {
+    m_settings->getEmailConfig(out);
+}
+
+void CClient::sendAlarmEmail(const QString& alarmText, CDevice* device, const QString& channelId) {
+    m_settings->sendAlarmEmail(alarmText, device, channelId);
+}
+
+void CClient::sendOfflineEmail(const QString& text, CDevice* device) {
+    m_settings->sendOfflineEmail(text, device);
+}
+
+void CClient::setClock(std::function<QDateTime()> clock) {
+    m_files->setClock(std::move(clock));
+}
+
+void CClient::onEmailCfgErr(int code, QString server, int port, QString sender, QString password,
+                            QString receiver, QString detail) {
+    m_settings->onEmailCfgErr(code, server, port, sender, password, receiver, detail);
+}
 
 // ---- device configuration ----------------------------------------------------------------------
 

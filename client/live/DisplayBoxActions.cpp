@@ -15,8 +15,8 @@
 
 #include "client/alarm/NoticeBar.h"
 #include "client/controller/Client.h"
-#include "client/controller/LocalSettings.h"
 #include "client/controller/devices/DeviceManager.h"
+#include "client/controller/settings/LocalSettings.h"
 #include "client/controller/windows/PlayWndManager.h"
 #include "client/foundation/EmbeddedBuild.h"
 #include "client/foundation/InitLanguage.h"

@@ -10,9 +10,9 @@
 
 #include "client/controller/Client.h"
 #include "client/controller/ClientCodes.h"
-#include "client/controller/LocalSettings.h"
 #include "client/controller/devices/DeviceManager.h"
 #include "client/controller/devices/DeviceNodes.h"
+#include "client/controller/settings/LocalSettings.h"
 #include "client/controller/windows/PlayWndInfo.h"
 #include "client/controller/windows/PlayWndManager.h"
 #include "client/foundation/InitLanguage.h"

@@ -21,9 +21,9 @@
 #include <utility>
 
 #include "client/controller/Client.h"
-#include "client/controller/LocalSettings.h"
 #include "client/controller/devices/DeviceManager.h"
 #include "client/controller/devices/DeviceNodes.h"
+#include "client/controller/settings/LocalSettings.h"
 #include "client/controller/windows/PlayWndManager.h"
 #include "client/foundation/InitLanguage.h"
 #include "client/foundation/Skin.h"

@@ -10,7 +10,7 @@
 #include <QString>
 
 #include "client/controller/ClientCodes.h"
-#include "client/controller/LocalSettings.h"
+#include "client/controller/settings/LocalSettings.h"
 #include "client/services/tour/CameraLayoutManager.h"
 #include "client/services/tour/DecoderPreProgram.h"
 #include "common/xml/AlarmEnable.h"

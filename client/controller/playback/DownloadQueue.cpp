@@ -9,11 +9,11 @@
 #include <QMutexLocker>
 
 #include "client/controller/ClientLog.h"
-#include "client/controller/LocalSettings.h"
 #include "client/controller/devices/DeviceMaker.h"
 #include "client/controller/devices/DeviceManager.h"
 #include "client/controller/devices/DeviceNodes.h"
 #include "client/controller/playback/RecordSearch.h"
+#include "client/controller/settings/LocalSettings.h"
 #include "client/controller/windows/PlayWndManager.h"
 #include "client/foundation/ErrorMessager.h"
 #include "client/foundation/FileHelpers.h"

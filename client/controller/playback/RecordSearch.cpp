@@ -10,9 +10,9 @@
 #include <cstring>
 #include <limits>
 
-#include "client/controller/LocalSettings.h"
 #include "client/controller/ResultTexts.h"
 #include "client/controller/devices/DeviceManager.h"
+#include "client/controller/settings/LocalSettings.h"
 #include "client/foundation/ErrorMessager.h"
 #include "client/foundation/InitLanguage.h"
 #include "client/foundation/ItemRoles.h"

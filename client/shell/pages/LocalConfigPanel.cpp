@@ -7,7 +7,7 @@
 #include <QIntValidator>
 
 #include "client/controller/Client.h"
-#include "client/controller/LocalSettings.h"
+#include "client/controller/settings/LocalSettings.h"
 #include "client/foundation/InitLanguage.h"
 #include "client/foundation/ModalBox.h"
 #include "client/foundation/widgets/FileChooser.h"

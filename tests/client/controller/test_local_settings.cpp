@@ -3,7 +3,7 @@
 #include <QCoreApplication>
 #include <QStringList>
 
-#include "client/controller/LocalSettings.h"
+#include "client/controller/settings/LocalSettings.h"
 #include "client/foundation/IniSettings.h"
 #include "client/foundation/PasswordCipher.h"
 #include "tests/client/controller/ControllerFixture.h"

@@ -19,8 +19,8 @@
 #include <string>
 
 #include "client/controller/ClientCodes.h"
-#include "client/controller/LocalSettings.h"
 #include "client/controller/devices/DeviceNodes.h"
+#include "client/controller/settings/LocalSettings.h"
 #include "client/foundation/Notice.h"
 #include "client/foundation/ObjectRegistry.h"
 #include "client/map/MapOSDWidget.h"

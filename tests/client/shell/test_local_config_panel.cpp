@@ -10,7 +10,7 @@
 #include <QTimer>
 
 #include "client/controller/Client.h"
-#include "client/controller/LocalSettings.h"
+#include "client/controller/settings/LocalSettings.h"
 #include "client/foundation/IniSettings.h"
 #include "client/foundation/widgets/FileChooser.h"
 #include "client/shell/pages/LocalConfigPanel.h"

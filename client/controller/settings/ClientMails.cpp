@@ -1,7 +1,8 @@
-// The controller's notice mails, their failure notices, and the record-type and SDK-time texts.
+// The controller's notice mails and their failure notices.
 
 #include "client/controller/Client.h"
 #include "client/controller/devices/DeviceNodes.h"
+#include "client/controller/settings/ClientSettings.h"
 #include "client/controller/windows/WindowFiles.h"
 #include "client/foundation/FileHelpers.h"
 #include "client/foundation/InitLanguage.h"
@@ -31,19 +32,6 @@ QString deviceTypeName(const CDevice& device) {
     return label("Unknown");
 }
 
-// Record types: platform codes -> index 1..9 -> UI text key.
-struct RecordTypeRow {
-    int codes[2];
-    const char* key;
-};
-const RecordTypeRow kRecordTypes[] = {
-    {{11, 31}, "Playback.AlarmRecord"},   {{12, 32}, "Playback.MotionRecord"},
-    {{13, 35}, "Playback.GeneralRecord"}, {{14, 36}, "Playback.ManualRecord"},
-    {{20, 20}, "Playback.Picture"},       {{21, 21}, "Playback.AlarmPicture"},
-    {{22, 22}, "Playback.MotionPicture"}, {{23, 23}, "Playback.GeneralPicture"},
-    {{24, 24}, "Playback.ManualPicture"},
-};
-
 // The operator's text for each failed step of a mail (the sender's codes 1..10), by UI key.
 const char* const kMailFailureKeys[] = {
     "Connect email server failed, please check server ip and port",  // connection, TLS, greeting
@@ -60,8 +48,8 @@ const char* const kMailFailureKeys[] = {
 
 }  // namespace
 
-void CClient::onEmailCfgErr(int code, QString, int, QString, QString password, QString,
-                            QString detail) {
+void CClientSettings::onEmailCfgErr(int code, QString, int, QString, QString password, QString,
+                                    QString detail) {
     // Why the step failed is for the log; the notice names the step. A server may echo the line
     // it refused: the password, as typed or as sent, never reaches the log.
     if (!password.isEmpty()) {
@@ -81,11 +69,8 @@ void CClient::onEmailCfgErr(int code, QString, int, QString, QString password, Q
     showNotice(uiText(kMailFailureKeys[code - 1]));
 }
 
-void CClient::setClock(std::function<QDateTime()> clock) {
-    m_files->setClock(std::move(clock));
-}
-
-void CClient::sendAlarmEmail(const QString& alarmText, CDevice* device, const QString& channelId) {
+void CClientSettings::sendAlarmEmail(const QString& alarmText, CDevice* device,
+                                     const QString& channelId) {
     if (!device || !m_settings.alarmEmail || !m_settings.emailPro) {
         return;
     }
@@ -101,7 +86,7 @@ void CClient::sendAlarmEmail(const QString& alarmText, CDevice* device, const QS
     m_settings.emailPro->addMail(alarmText, pieces);
 }
 
-void CClient::sendOfflineEmail(const QString& text, CDevice* device) {
+void CClientSettings::sendOfflineEmail(const QString& text, CDevice* device) {
     if (!device || !m_settings.offlineEmail || !m_settings.emailPro) {
         return;
     }
@@ -110,7 +95,7 @@ void CClient::sendOfflineEmail(const QString& text, CDevice* device) {
     m_settings.emailPro->addMail(text, pieces);
 }
 
-QStringList CClient::deviceMailPieces(const CDevice& device) const {
+QStringList CClientSettings::deviceMailPieces(const CDevice& device) const {
     return {label("Device Type:"), QLatin1Char(' ') + deviceTypeName(device) + kLineEnd,
             label("Device IP:") + QLatin1Char(' ') +
                 QString::fromLatin1(device.ip,
@@ -120,33 +105,9 @@ QStringList CClient::deviceMailPieces(const CDevice& device) const {
             label("Device Name:") + QLatin1Char(' ') + device.name + kLineEnd};
 }
 
-QStringList CClient::timeAndTypePieces(const QString& text) const {
-    const QDateTime now = m_files->now();
+QStringList CClientSettings::timeAndTypePieces(const QString& text) const {
+    const QDateTime now = m_client.windowFiles()->now();
     return {label("Triggering Time:") + QLatin1Char(' ') +
                 now.toString(QStringLiteral("yyyy-MM-dd hh:mm:ss")) + kLineEnd,
             label("Type") + QStringLiteral(": "), text};
-}
-
-int CClient::recordTypeIndex(int code) {
-    for (int i = 0; i < static_cast<int>(std::size(kRecordTypes)); ++i) {
-        for (int c : kRecordTypes[i].codes) {
-            if (c == code) {
-                return i + 1;
-            }
-        }
-    }
-    return 0;
-}
-
-QString CClient::recordTypeText(int type, int mode) {
-    const int index = mode == 2 ? recordTypeIndex(type) : type;
-    if (index < 1 || index > static_cast<int>(std::size(kRecordTypes))) {
-        return label("Playback.Record");
-    }
-    return label(kRecordTypes[index - 1].key);
-}
-
-QString CClient::formatSdkTime(const P_Client_TIME& t) const {
-    const QDateTime time(QDate(t.year, t.month, t.day), QTime(t.hour, t.minute, t.second));
-    return time.toString(m_dateFormat);
 }

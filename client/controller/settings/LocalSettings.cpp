@@ -1,7 +1,7 @@
 // Reads and writes Config.ini (with its backup), the mail settings, sound.ini and the auto-start.
 // Reading Config.ini runs past 60 lines: one line a key, so that every key is read in one place.
 
-#include "client/controller/LocalSettings.h"
+#include "client/controller/settings/LocalSettings.h"
 
 #include <QCoreApplication>
 #include <QDir>

@@ -1,0 +1,84 @@
+// The controller's local settings: Config.ini, sound.ini and the mail sender.
+
+#include "client/controller/settings/ClientSettings.h"
+
+#include <QFile>
+
+#include "client/controller/SdkMetaTypes.h"
+#include "client/foundation/InitLanguage.h"
+#include "client/services/alarm/EmailPro.h"
+
+namespace {
+
+QString appFolder() {
+    return CInitLanguage::instance()->appPath();
+}
+
+}  // namespace
+
+CClientSettings::CClientSettings(CClient& client) : QObject(&client), m_client(client) {}
+
+int CClientSettings::loadLocalSettings() {
+    const EmailConfig email = localsettings::load(m_settings, appFolder());
+    if (!m_settings.emailPro) {
+        m_settings.emailPro = new CEmailPro(email);
+        connect(m_settings.emailPro, &CEmailPro::EmailConfigErr, this,
+                &CClientSettings::onEmailCfgErr);
+    }
+    return 0;
+}
+
+int CClientSettings::saveLocalSettings() {
+    const bool saved = localsettings::save(m_settings, appFolder());
+    P_Client_SetMediaProtocol(1);
+    return saved ? 0 : P_CLIENT_ERR_GENERAL;
+}
+
+int CClientSettings::commitLocalSettings(const LocalSettings& wanted) {
+    // Settings that could not be stored are not put to use either (as the mail settings): new
+    // recordings would go to a folder the next start no longer knows. The backup stays while
+    // Config.ini could not be written: it restores the file at start.
+    if (!localsettings::save(wanted, appFolder())) {
+        return P_CLIENT_ERR_GENERAL;
+    }
+    P_Client_SetMediaProtocol(1);
+    CEmailPro* sender = m_settings.emailPro;
+    m_settings = wanted;
+    m_settings.emailPro = sender;
+    QFile::remove(localsettings::backupFile(appFolder()));
+    return 0;
+}
+
+void CClientSettings::loadAlarmSoundPaths() {
+    m_alarmSounds = localsettings::readAlarmSounds(appFolder());
+}
+
+void CClientSettings::loadAlarmSoundsWithDefaults() {
+    m_alarmSounds = localsettings::readAlarmSoundsWithDefaults(
+        appFolder(), CInitLanguage::instance()->resourcePath());
+}
+
+bool CClientSettings::setEmailConfig(EmailConfig config, bool alarmEmail, bool offlineEmail) {
+    // Settings that could not be stored are not put to use either: the next start would lose
+    // them, and the operator keeps the dialog to try again.
+    if (!localsettings::saveEmail(appFolder(), config, alarmEmail, offlineEmail)) {
+        return false;
+    }
+    m_settings.alarmEmail = alarmEmail;
+    m_settings.offlineEmail = offlineEmail;
+    if (m_settings.emailPro) {
+        m_settings.emailPro->setConfig(config);
+    }
+    return true;
+}
+
+void CClientSettings::getEmailConfig(EmailConfig* out) const {
+    if (m_settings.emailPro) {
+        m_settings.emailPro->getConfig(out);
+    }
+}
+
+void CClientSettings::releaseMailSender() {
+    delete m_settings.emailPro;
+    m_settings.emailPro = nullptr;
+}

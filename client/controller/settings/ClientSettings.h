@@ -1,0 +1,66 @@
+#pragma once
+// CClientSettings: the controller's local settings, alarm sounds, mail settings and notice mails.
+
+#include <QObject>
+#include <QString>
+#include <QStringList>
+
+#include "client/controller/settings/LocalSettings.h"
+
+class CClient;
+class CDevice;
+
+// The operator's local settings (Config.ini, sound.ini, tempConfig in the application folder),
+// the alarm sounds, the mail settings with the mail sender, and the notice mails of alarms and
+// devices gone offline. Owned by CClient (a child), which forwards its settings and mail methods
+// here; the sender lives from the first load to CClient::clearUp. GUI thread.
+class CClientSettings : public QObject {
+    Q_OBJECT
+
+public:
+    explicit CClientSettings(CClient& client);
+
+    LocalSettings& local() { return m_settings; }
+    const LocalSettings& local() const { return m_settings; }
+    AlarmSoundMap& alarmSounds() { return m_alarmSounds; }
+
+    // Reads Config.ini (see localsettings::load) and creates the mail sender on the first call;
+    // 0.
+    int loadLocalSettings();
+    // Write Config.ini: 0, or P_CLIENT_ERR_GENERAL when it could not be written.
+    int saveLocalSettings();
+    // Writes the wanted settings to Config.ini and, once written, puts them in use (the mail
+    // sender stays): 0. P_CLIENT_ERR_GENERAL, with the settings in use unchanged and the backup
+    // copy kept, when the file could not be written.
+    int commitLocalSettings(const LocalSettings& wanted);
+    // The alarm sounds of sound.ini as they are.
+    void loadAlarmSoundPaths();
+    // The alarm sounds of sound.ini, each missing one given its default file (written back).
+    void loadAlarmSoundsWithDefaults();
+    // Writes the mail settings and both flags to Config.ini, then keeps the flags and hands the
+    // settings to the sender. False, with nothing kept, when the file could not be written.
+    bool setEmailConfig(EmailConfig config, bool alarmEmail, bool offlineEmail);
+    void getEmailConfig(EmailConfig* out) const;
+    // Ends the mail sender (the controller's clean-up); mails are sent no more.
+    void releaseMailSender();
+
+    // Notice mails, queued to the mail sender when their flag is on. The time piece reads the
+    // controller's clock (CWindowFiles::now).
+    void sendAlarmEmail(const QString& alarmText, CDevice* device, const QString& channelId);
+    void sendOfflineEmail(const QString& text, CDevice* device);
+
+    // The mail sender's failure: the notice for its code, and the code with the sender's
+    // detail (a refused certificate, a time-out) in the error log. The settings it failed
+    // under, the password among them, are neither shown nor logged.
+    void onEmailCfgErr(int code, QString server, int port, QString sender, QString password,
+                       QString receiver, QString detail = QString());
+
+private:
+    // The mail pieces that describe a device, and the time, "Type" and text pieces after them.
+    QStringList deviceMailPieces(const CDevice& device) const;
+    QStringList timeAndTypePieces(const QString& text) const;
+
+    CClient& m_client;
+    LocalSettings m_settings;
+    AlarmSoundMap m_alarmSounds;
+};
