@@ -120,6 +120,14 @@ hits=$(src client embed browser | xargs -r grep -HnE 'findObject\([^)]*"' 2>/dev
   grep -vE 'findObject\((QStringLiteral|QLatin1String)?\(?"(DisplayBox|MapDisplayBox|Display|MonitorWnd)"')
 [ -n "$hits" ] && { echo "$hits" | sed 's/^/layering: an object found by a name that is no wall'"'"'s: /'; status=1; }
 
+# CClient is carved into parts: its methods are defined in its core (client/controller/Client.cpp)
+# and its one-line forwards (client/controller/ClientParts.cpp) only; every other piece of the
+# controller is a part of its own. A definition is a line at column 0 naming CClient::x( or
+# CClient::x = (calls and member pointers are indented or follow other text).
+hits=$(src client embed browser | grep -vE '^client/controller/Client(Parts)?\.cpp$' |
+  xargs -r grep -HnE '^([A-Za-z_][A-Za-z0-9_:<>,*& ]*[ *&])?CClient::~?[A-Za-z_][A-Za-z0-9_]*[[:space:]]*(\(|=)' 2>/dev/null)
+[ -n "$hits" ] && { echo "$hits" | sed 's/^/layering: a CClient method outside its core and forwards: /'; status=1; }
+
 # No link cycle among the libraries of client/, embed/ and browser/: every target_link_libraries
 # of their CMakeLists.txt files is an edge between two targets the tree defines, and a path that
 # comes back to where it began names its libraries and the files that link them.

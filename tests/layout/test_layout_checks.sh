@@ -32,6 +32,12 @@ put "$good" client/map/MapPage.cpp '// A page.\n#include "client/controller/Clie
 put "$good" client/live/Hosted.cpp '// Hosts the map and the alarms.\n#include "client/map/MapView.h"\n#include "client/alarm/NoticeBar.h"\n'
 put "$good" client/playback/Hosted.cpp '// Hosts the map.\n#include "client/map/MapView.h"\n'
 put "$good" client/live/Wall.cpp '// Finds the wall.\nauto* w = findObject(QStringLiteral("DisplayBox"));\n'
+put "$good" client/controller/Client.cpp \
+  '// The controller.\nCClient::CClient(QObject* parent) : QObject(parent) {}\nCClient* CClient::m_instance = nullptr;\n'
+put "$good" client/controller/ClientParts.cpp \
+  '// Forwards.\nconst QList<int>& CClient::points() const {\n    return m_gps->points();\n}\n'
+put "$good" client/controller/gps/Gps.cpp \
+  '// A part.\nvoid CClientPrivate::f() {}\nvoid CGps::f() {\n    CClient::instance()->g();\n}\n'
 put "$good" client/controller/CMakeLists.txt \
   '# The controller.\nadd_library(client_controller STATIC Mails.cpp)\ntarget_link_libraries(client_controller\n  PUBLIC client_alarm_service # mails\n  PRIVATE Qt5::Core)\n'
 put "$good" client/map/CMakeLists.txt \
@@ -73,6 +79,8 @@ faults=(
   "check_includes.sh|client/controller/windows/Hop.cpp|// Calls up.\nvoid f() { connect(a, SIGNAL(x()), b, SLOT(y())); }\n"
   "check_includes.sh|embed/picturemaps/Hop.cpp|// Calls across.\nvoid f() { connect(a, SIGNAL(x()), b, SLOT(y())); }\n"
   "check_includes.sh|client/alarm/Named.cpp|// Finds a service.\nauto* m = findObject(QStringLiteral(\"AlarmManager\"));\n"
+  "check_includes.sh|client/controller/live/LiveVideo.cpp|// Defines the controller's.\nvoid CClient::onCapture(HWND window) {\n}\n"
+  "check_includes.sh|client/live/Forward.cpp|// Defines the controller's.\nCClient::CmsLink CClient::cmsLink() const {\n}\n"
   "check_includes.sh|client/services/alarm/CMakeLists.txt|add_library(client_alarm_service STATIC Mail.cpp)\ntarget_link_libraries(client_alarm_service PRIVATE\n  client_controller)\n"
   "check_purpose_lines.sh|tests/sdk/test_bare.cpp|#include \"sdk/core/bus/Clock.h\"\n"
   "check_purpose_lines.sh|bench/Late.h|#pragma once\n\n#include <string>\n// Too late.\n"
