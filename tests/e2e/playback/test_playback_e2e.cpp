@@ -107,7 +107,12 @@ TEST_F(PlaybackTest, PlayByFileShowsTheFilesInOrder) {
     ASSERT_EQ(files.size(), 2u);
     const int id = PlayFiles(window.handle, files);
     ASSERT_GT(id, P_CLIENT_PLAY_ID_BASE);
+    // Each step of the play within the limit, as a sanitized run on a loaded machine may take
+    // longer than the limit for the whole: the first file shows, the play moves to the second
+    // file, the last file ends.
     ASSERT_TRUE(m_status.WaitFor(Status(P_CLIENT_STATUS_PLAYBACK, 0, id)));
+    ASSERT_TRUE(sendral::test::WaitUntil([&] { return Requests("SETUP").size() == 2; }))
+        << "the play moved to the second file";
     ASSERT_TRUE(m_progress.WaitFor(id, 0)) << "the last file ended";
     const int red = FirstPicture(window.sink, 0, IsRed);
     const int blue = FirstPicture(window.sink, 0, IsBlue);
