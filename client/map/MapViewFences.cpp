@@ -13,7 +13,7 @@
 #include "client/map/MapView.h"
 #include "client/map/boundary/BoundaryInfoStore.h"
 #include "client/map/bridge/MapScriptSink.h"
-#include "client/services/map/OutlineWalk.h"
+#include "client/services/map/script/OutlineWalk.h"
 
 namespace {
 

@@ -24,7 +24,7 @@
 #include "client/foundation/ModalBox.h"
 #include "client/services/tour/DecoderPreProgram.h"
 #include "client/tour/DecoderDisplayBox.h"
-#include "client/tour/TVWallScene.h"
+#include "client/tour/tvwall/TVWallScene.h"
 #include "client/widgets/DeviceTreeView.h"
 #include "client/widgets/DrawerBox.h"
 #include "client/widgets/InputDialog.h"

@@ -23,7 +23,7 @@
 #include "client/foundation/ItemRoles.h"
 #include "client/foundation/ModalBox.h"
 #include "client/tour/DecoderChannelConfig.h"
-#include "client/tour/TVWallDrop.h"
+#include "client/tour/tvwall/TVWallDrop.h"
 #include "client/wall/MonitorToolBar.h"
 #include "client/wall/VideoWidget.h"
 #include "client/wall/VideoWnd.h"

@@ -174,5 +174,19 @@ cycles=$(find client embed browser -name CMakeLists.txt 2>/dev/null | sort | xar
   }')
 [ -n "$cycles" ] && { echo "$cycles" | sed 's/^/layering: link cycle: /'; status=1; }
 
+# One library a client folder, named after the folder's path: client/tour/tvwall builds
+# client_tour_tvwall; a second library of a folder lives in a subfolder of its own. Programs
+# (add_executable) are no libraries and keep their names.
+while IFS= read -r file; do
+  want=$(dirname "$file" | tr '/' '_')
+  names=$(sed 's/#.*//' "$file" | tr '\n' ' ' |
+    grep -oE 'add_library\([[:space:]]*[A-Za-z0-9_]+' | sed 's/.*([[:space:]]*//' | paste -sd' ')
+  if [ "$(wc -w <<<"$names")" -gt 1 ]; then
+    fail "a folder builds more than one library: $file ($names; one a folder, named $want)"
+  elif [ -n "$names" ] && [ "$names" != "$want" ]; then
+    fail "a library not named after its folder: $file ($names, not $want)"
+  fi
+done < <(find client -name CMakeLists.txt 2>/dev/null | sort)
+
 [ $status -eq 0 ] && echo "include rules hold"
 exit $status

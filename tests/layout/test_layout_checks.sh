@@ -39,9 +39,12 @@ put "$good" client/controller/ClientParts.cpp \
 put "$good" client/controller/gps/Gps.cpp \
   '// A part.\nvoid CClientPrivate::f() {}\nvoid CGps::f() {\n    CClient::instance()->g();\n}\n'
 put "$good" client/controller/CMakeLists.txt \
-  '# The controller.\nadd_library(client_controller STATIC Mails.cpp)\ntarget_link_libraries(client_controller\n  PUBLIC client_alarm_service # mails\n  PRIVATE Qt5::Core)\n'
+  '# The controller.\nadd_library(client_controller STATIC Mails.cpp)\ntarget_link_libraries(client_controller\n  PUBLIC client_services_alarm # mails\n  PRIVATE Qt5::Core)\n'
 put "$good" client/map/CMakeLists.txt \
-  'add_library(client_map_page STATIC MapPage.cpp)\ntarget_link_libraries(client_map_page PRIVATE client_controller)\n'
+  'add_library(client_map STATIC MapPage.cpp)\ntarget_link_libraries(client_map PRIVATE client_controller)\n'
+put "$good" client/tour/CMakeLists.txt \
+  'add_library(client_tour STATIC Tour.cpp) # the tour page\nadd_subdirectory(tvwall)\nadd_executable(tour_tool Tool.cpp)\n'
+put "$good" client/tour/tvwall/CMakeLists.txt 'add_library(client_tour_tvwall STATIC Scene.cpp)\n'
 
 # lines <n> <text>: n lines of the text, as printf escapes.
 lines() { local i; for ((i = 0; i < $1; i++)); do printf '%s\\n' "$2"; done; }
@@ -81,7 +84,9 @@ faults=(
   "check_includes.sh|client/alarm/Named.cpp|// Finds a service.\nauto* m = findObject(QStringLiteral(\"AlarmManager\"));\n"
   "check_includes.sh|client/controller/live/LiveVideo.cpp|// Defines the controller's.\nvoid CClient::onCapture(HWND window) {\n}\n"
   "check_includes.sh|client/live/Forward.cpp|// Defines the controller's.\nCClient::CmsLink CClient::cmsLink() const {\n}\n"
-  "check_includes.sh|client/services/alarm/CMakeLists.txt|add_library(client_alarm_service STATIC Mail.cpp)\ntarget_link_libraries(client_alarm_service PRIVATE\n  client_controller)\n"
+  "check_includes.sh|client/services/alarm/CMakeLists.txt|add_library(client_services_alarm STATIC Mail.cpp)\ntarget_link_libraries(client_services_alarm PRIVATE\n  client_controller)\n"
+  "check_includes.sh|client/wall/CMakeLists.txt|add_library(client_wall STATIC Wnd.cpp)\nadd_library(\n  client_wall_cells STATIC Cell.cpp)\n"
+  "check_includes.sh|client/live/CMakeLists.txt|add_library(client_live_page STATIC Page.cpp)\n"
   "check_purpose_lines.sh|tests/sdk/test_bare.cpp|#include \"sdk/core/bus/Clock.h\"\n"
   "check_purpose_lines.sh|bench/Late.h|#pragma once\n\n#include <string>\n// Too late.\n"
   "check_purpose_lines.sh|platform/render/Empty.h|"

@@ -6,7 +6,7 @@
 #include <QWebPage>
 #include <QWebSettings>
 
-#include "client/services/map/MapPageScript.h"
+#include "client/services/map/script/MapPageScript.h"
 
 namespace ms = mappagescript;
 

@@ -9,7 +9,7 @@
 #include <string>
 
 #include "client/map/bridge/MapScriptSink.h"
-#include "client/services/map/MapPageScript.h"
+#include "client/services/map/script/MapPageScript.h"
 
 namespace maptest {
 

@@ -22,7 +22,7 @@
 #include <vector>
 
 #include "client/map/bridge/GoogleMapView.h"
-#include "client/services/map/OutlineWalk.h"
+#include "client/services/map/script/OutlineWalk.h"
 #include "tests/client/map/MapPageTestSupport.h"
 #include "tests/support/QtWaitUntil.h"
 #include "tests/support/TempFolder.h"

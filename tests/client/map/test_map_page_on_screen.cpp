@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "client/map/bridge/GoogleMapView.h"
-#include "client/services/map/OutlineWalk.h"
+#include "client/services/map/script/OutlineWalk.h"
 #include "tests/client/map/MapPageTestSupport.h"
 #include "tests/support/QtWaitUntil.h"
 #include "tools/platform-sim/app/SimMapTiles.h"

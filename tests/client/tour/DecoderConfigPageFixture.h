@@ -10,8 +10,8 @@
 
 #include "client/services/tour/DecoderPreProgram.h"
 #include "client/tour/DecCofingPanel.h"
-#include "client/tour/DecoderItem.h"
-#include "client/tour/TVWallScene.h"
+#include "client/tour/tvwall/DecoderItem.h"
+#include "client/tour/tvwall/TVWallScene.h"
 #include "client/widgets/DeviceTreeView.h"
 #include "client/widgets/DrawerBox.h"
 #include "client/widgets/InputDialog.h"

@@ -4,7 +4,7 @@
 
 #include <QSignalSpy>
 
-#include "client/tour/TVWallDrop.h"
+#include "client/tour/tvwall/TVWallDrop.h"
 #include "client/widgets/DeviceTreeView.h"
 #include "tests/client/tour/TVWallFixture.h"
 

@@ -8,7 +8,7 @@
 #include <memory>
 #include <string_view>
 
-#include "client/services/map/OutlineWalk.h"
+#include "client/services/map/script/OutlineWalk.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     // The text at exactly its size, so that any step past it is caught.

@@ -9,7 +9,7 @@
 #include <string>
 #include <string_view>
 
-#include "client/services/map/MapPageScript.h"
+#include "client/services/map/script/MapPageScript.h"
 #include "tests/client/services/map/ScriptLiteralTestSupport.h"
 
 namespace {

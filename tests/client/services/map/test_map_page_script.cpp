@@ -13,8 +13,8 @@
 #include <string>
 #include <vector>
 
-#include "client/services/map/MapPageScript.h"
-#include "client/services/map/OutlineWalk.h"
+#include "client/services/map/script/MapPageScript.h"
+#include "client/services/map/script/OutlineWalk.h"
 #include "tests/client/services/map/ScriptLiteralTestSupport.h"
 #include "tests/support/FuzzSeeds.h"
 #include "tests/support/TempFolder.h"

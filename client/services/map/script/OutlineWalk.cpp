@@ -1,5 +1,5 @@
 // The outline walk: points and their polygon indices from an outline or route text.
-#include "client/services/map/OutlineWalk.h"
+#include "client/services/map/script/OutlineWalk.h"
 
 namespace outlinewalk {
 

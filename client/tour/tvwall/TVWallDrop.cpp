@@ -1,6 +1,6 @@
 // The TV wall's drop rules over decoded drag records.
 
-#include "client/tour/TVWallDrop.h"
+#include "client/tour/tvwall/TVWallDrop.h"
 
 #include <QSet>
 

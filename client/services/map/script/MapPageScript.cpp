@@ -1,5 +1,5 @@
 // The script texts of the map page bridge and the quoting that keeps every text a literal.
-#include "client/services/map/MapPageScript.h"
+#include "client/services/map/script/MapPageScript.h"
 
 #include <charconv>
 #include <system_error>

@@ -1,13 +1,13 @@
 // The TV-wall scene: showing a pre-program, decoder drops, removal and online colours.
 
-#include "client/tour/TVWallScene.h"
+#include "client/tour/tvwall/TVWallScene.h"
 
 #include <QGraphicsSceneDragDropEvent>
 #include <QMimeData>
 
 #include "client/controller/devices/DeviceManager.h"
 #include "client/services/tour/DecoderPreProgram.h"
-#include "client/tour/DecoderItem.h"
+#include "client/tour/tvwall/DecoderItem.h"
 
 QTVWallScene::QTVWallScene(QObject* parent) : QGraphicsScene(parent) {
     setBackgroundBrush(Qt::black);

@@ -1,6 +1,6 @@
 // The decoder window item of the TV wall: painting, handles, moving and resizing by mouse.
 
-#include "client/tour/DecoderItem.h"
+#include "client/tour/tvwall/DecoderItem.h"
 
 #include <QCursor>
 #include <QGraphicsScene>
@@ -12,7 +12,7 @@
 #include "client/controller/devices/DeviceManager.h"
 #include "client/foundation/ItemModelDrag.h"
 #include "client/services/tour/DecoderPreProgram.h"
-#include "client/tour/TVWallDrop.h"
+#include "client/tour/tvwall/TVWallDrop.h"
 #include "client/widgets/DeviceFilterModels.h"
 
 namespace {

@@ -6,7 +6,7 @@
 #include <QPointer>
 #include <QStringList>
 
-#include "client/tour/TVWallDrop.h"
+#include "client/tour/tvwall/TVWallDrop.h"
 
 class CDecoderItem;
 struct PreProgram;
