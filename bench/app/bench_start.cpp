@@ -22,6 +22,8 @@
 #include "bench/support/QtRunUntil.h"
 #include "client/app/StartUp.h"
 #include "client/controller/Client.h"
+#include "client/controller/devices/DeviceTreeModel.h"
+#include "client/controller/settings/LocalSettings.h"
 #include "client/foundation/FoundationResources.h"
 #include "client/foundation/IniSettings.h"
 #include "client/foundation/InitLanguage.h"

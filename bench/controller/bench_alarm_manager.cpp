@@ -9,7 +9,9 @@
 
 #include "client/controller/Client.h"
 #include "client/controller/devices/DeviceManager.h"
+#include "client/controller/documents/ClientDocuments.h"
 #include "client/controller/windows/PlayWndManager.h"
+#include "client/controller/windows/WindowFiles.h"
 #include "client/services/alarm/AlarmManager.h"
 #include "common/xml/AlarmEnable.h"
 #include "common/xml/AlarmGlobal.h"
@@ -52,23 +54,24 @@ class Alarms {
 public:
     Alarms() {
         CClient* client = CClient::instance();
-        client->setClock([this] { return m_now; });
+        client->windowFiles()->setClock([this] { return m_now; });
         CYQOrganization organization;
         m_ok = organization.Parse(OrganizationText().c_str()) == 0;
         client->deviceManager()->build(&organization);
-        XMLAlarmGlobalParser* global = client->alarmGlobal();
+        XMLAlarmGlobalParser* global = client->documents()->alarmGlobal();
         global->FindNotice(kAlarmMotion)->view = 1;
         global->FindNotice(kAlarmMotion)->sound = 1;
         *global->GetPeriod(0) = AlarmPeriod{8, 0, 18, 0, 0};
         client->alarmSoundFiles()[kAlarmMotion] = QStringLiteral("/snd/motion.wav");
         for (int i = 0; i < kDevices; ++i) {
-            AlarmEnableDevice* device = client->alarmEnable()->AddDevice(DeviceId(i).c_str());
+            AlarmEnableDevice* device =
+                client->documents()->alarmEnable()->AddDevice(DeviceId(i).c_str());
             for (int c = 0; c < kChannels; ++c) {
                 device->GetChannel(c)->motion = 1;
             }
             if (i % 10 == 0) {
                 AlarmLinkDevice* link =
-                    client->alarmLink()->AddDevice((DeviceId(i) + "-1").c_str());
+                    client->documents()->alarmLink()->AddDevice((DeviceId(i) + "-1").c_str());
                 AlarmLinkPolicy policy;
                 link->AddType(kAlarmMotion)->AddPolicy(policy);
             }

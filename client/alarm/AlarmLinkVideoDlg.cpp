@@ -21,6 +21,7 @@
 
 #include "client/controller/Client.h"
 #include "client/controller/devices/DeviceNodes.h"
+#include "client/controller/settings/LocalSettings.h"
 #include "client/controller/windows/PlayWndManager.h"
 #include "client/foundation/InitLanguage.h"
 #include "client/foundation/ObjectRegistry.h"

@@ -6,6 +6,7 @@
 #include <QVBoxLayout>
 
 #include "client/controller/Client.h"
+#include "client/controller/settings/LocalSettings.h"
 #include "client/foundation/InitLanguage.h"
 #include "client/foundation/ModalBox.h"
 #include "client/widgets/DialogFrame.h"

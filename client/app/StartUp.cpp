@@ -16,6 +16,7 @@
 #include "client/app/MyApplication.h"
 #include "client/app/SingleInstance.h"
 #include "client/controller/Client.h"
+#include "client/controller/settings/LocalSettings.h"
 #include "client/foundation/AppFolders.h"
 #include "client/foundation/FoundationResources.h"
 #include "client/foundation/IniSettings.h"

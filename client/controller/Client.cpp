@@ -18,6 +18,7 @@
 #include "client/controller/OrganizationPrint.h"
 #include "client/controller/ProjectCommandHandler.h"
 #include "client/controller/devices/DeviceManager.h"
+#include "client/controller/devices/DeviceTreeModel.h"
 #include "client/controller/documents/ClientDocuments.h"
 #include "client/controller/gps/GpsTracks.h"
 #include "client/controller/live/LiveVideo.h"
@@ -25,6 +26,7 @@
 #include "client/controller/playback/Playback.h"
 #include "client/controller/playback/RecordSearch.h"
 #include "client/controller/settings/ClientSettings.h"
+#include "client/controller/settings/LocalSettings.h"
 #include "client/controller/windows/PlayWndManager.h"
 #include "client/controller/windows/WindowFiles.h"
 #include "client/foundation/EmbeddedBuild.h"
@@ -54,6 +56,33 @@ const RecordTypeRow kRecordTypes[] = {
     {{22, 22}, "Playback.MotionPicture"}, {{23, 23}, "Playback.GeneralPicture"},
     {{24, 24}, "Playback.ManualPicture"},
 };
+
+// Rebuilds the device model from the printed organisation and places its top rows.
+void applyOrganization(CDeviceManager& devices, CDeviceTreeModel (&trees)[3],
+                       PrintedOrganization& organization) {
+    // The text is read straight into the device model (from its index when the print made ahead
+    // read it); one outside the plain form (or one that the tree reader answers with a failure
+    // code) is read into a tree first, as it always was.
+    bool built = false;
+    switch (organization.index) {
+        case PrintedOrganization::Index::Read:
+            devices.build(organization.records);
+            built = true;
+            break;
+        case PrintedOrganization::Index::NotRead:
+            built = devices.build(organization.text.get(),
+                                  static_cast<std::size_t>(organization.printed));
+            break;
+        case PrintedOrganization::Index::Refused:
+            break;
+    }
+    if (!built) {
+        CYQOrganization tree;
+        tree.Parse(organization.text.get());
+        devices.build(&tree);
+    }
+    devices.placeTopDepartments(trees);
+}
 
 }  // namespace
 
@@ -89,28 +118,78 @@ bool CClient::deviceStatusKnown(const QString& deviceId) const {
     return !m_private || m_private->deviceStatusKnown(deviceId);
 }
 
-CClient::CClient(QObject* parent)
-    : QObject(parent), m_files(std::make_unique<CWindowFiles>(*this)) {
+// The controller's parts and the device model's trees. The parts that are QObjects are the
+// controller's children; the rest go with it.
+struct CClient::Parts {
+    std::unique_ptr<CWindowFiles> files;  // the clock and the windows' files
+    CClientSettings* settings = nullptr;
+    CDeviceTreeModel trees[3];  // views 0 to 2 of the device model
+    CLiveVideo* live = nullptr;
+    CGpsTracks* gps = nullptr;
+    std::unique_ptr<COrganizationPrintAhead> printAhead;
+    CClientDocuments* documents = nullptr;
+    CPlayback* playback = nullptr;
+};
+
+CClient::CClient(QObject* parent) : QObject(parent), m_parts(std::make_unique<Parts>()) {
     registerSdkMetaTypes();
-    m_settings = new CClientSettings(*this);
+    m_parts->files = std::make_unique<CWindowFiles>(*this);
+    m_parts->settings = new CClientSettings(*this);
     for (int view = 0; view < 3; ++view) {
-        m_treeModels[view].setView(view);
+        m_parts->trees[view].setView(view);
     }
-    m_live = new CLiveVideo(*this);
+    m_parts->live = new CLiveVideo(*this);
     m_private = new CClientPrivate(this);
-    m_gps = new CGpsTracks(*this);
+    m_parts->gps = new CGpsTracks(*this);
     m_deviceManager = new CDeviceManager;
-    m_printAhead = std::make_unique<COrganizationPrintAhead>();
+    m_parts->printAhead = std::make_unique<COrganizationPrintAhead>();
     wireDeviceModel();
     connectPrivateNotices();
-    m_documents = new CClientDocuments(m_settings->alarmSounds(), this);
-    connect(m_documents, &CClientDocuments::alarmCfgUpdated, this, &CClient::alarmCfgUpdated);
+    CClientDocuments* documents = new CClientDocuments(m_parts->settings->alarmSounds(), this);
+    m_parts->documents = documents;
+    connect(documents, &CClientDocuments::alarmCfgUpdated, this, &CClient::alarmCfgUpdated);
     // Direct: the document's buffer lives only while the signal is delivered.
-    connect(m_documents, &CClientDocuments::updateEMap, this, &CClient::updateEMap,
+    connect(documents, &CClientDocuments::updateEMap, this, &CClient::updateEMap,
             Qt::DirectConnection);
-    m_playback = new CPlayback(*this, m_private);
+    m_parts->playback = new CPlayback(*this, m_private);
     loadLocalSettings();
-    m_deviceManager->context().defaultFluency = m_settings->local().defaultFluency;
+    m_deviceManager->context().defaultFluency = m_parts->settings->local().defaultFluency;
+}
+
+CWindowFiles* CClient::windowFiles() const {
+    return m_parts->files.get();
+}
+
+CLiveVideo* CClient::live() const {
+    return m_parts->live;
+}
+
+CClientSettings* CClient::settings() const {
+    return m_parts->settings;
+}
+
+CPlayback* CClient::playback() const {
+    return m_parts->playback;
+}
+
+CGpsTracks* CClient::gps() const {
+    return m_parts->gps;
+}
+
+CClientDocuments* CClient::documents() const {
+    return m_parts->documents;
+}
+
+CDeviceTreeModel* CClient::getDeviceModel() {
+    return &m_parts->trees[0];
+}
+
+CDeviceTreeModel* CClient::getCheckableDeviceModel() {
+    return &m_parts->trees[1];
+}
+
+CDeviceTreeModel* CClient::getAlarmDeviceModel() {
+    return &m_parts->trees[2];
 }
 
 void CClient::wireDeviceModel() {
@@ -121,7 +200,7 @@ void CClient::wireDeviceModel() {
     model.channelDestroyed = [](CChannel* channel) {
         CPlayWndManager::instance()->forgetChannel(channel);
     };
-    model.deviceDestroyed = [this](CDevice* device) { m_live->deviceDestroyed(device); };
+    model.deviceDestroyed = [this](CDevice* device) { m_parts->live->deviceDestroyed(device); };
     model.deviceStateChanged = [this](CDevice* device, int state) {
         m_private->onChangeDeviceStatus(device->id, state);
     };
@@ -160,7 +239,7 @@ void CClient::connectPrivateNotices() {
     connect(m_private, &CClientPrivate::captureFinished, this, &CClient::onOpenPicture);
     connect(m_private, &CClientPrivate::talkResult, this,
             [this](int result, int talkId, int, const QString&) {
-                m_live->talkFailed(result, talkId);
+                m_parts->live->talkFailed(result, talkId);
             });
 }
 
@@ -174,10 +253,10 @@ int CClient::init() {
     P_Client_SetAlarmCallBack(&CClientPrivate::alarmCallBack, m_private);
     P_Client_SetTransPortCallBack(&CClientPrivate::transPortCallBack, m_private);
     P_Client_SetMediaProtocol(1);
-    P_Client_SetVisitType(m_settings->local().visitor ? 1 : 0);
-    m_playback->startWorker();
+    P_Client_SetVisitType(m_parts->settings->local().visitor ? 1 : 0);
+    m_parts->playback->startWorker();
     g_running = true;
-    m_settings->loadAlarmSoundsWithDefaults();
+    m_parts->settings->loadAlarmSoundsWithDefaults();
     return 0;
 }
 
@@ -186,10 +265,10 @@ void CClient::clearUp() {
     CProjectCommandHandler::instance()->monitorProject()->stopProject();
     g_running = false;
     qCDebug(lcClient) << "-----------bRuning = false------------";
-    m_playback->stopWorker();
+    m_parts->playback->stopWorker();
     // The recordings' split checks end with the recordings below: none runs on what is gone.
-    m_live->stopRecordCheck();
-    m_playback->stopRecordCheck();
+    m_parts->live->stopRecordCheck();
+    m_parts->playback->stopRecordCheck();
     // The platform hears the program go: every stream and download is asked to stop before the
     // SDK logs out and ends. The live stops do not wait one by one: P_Client_ClearUp waits for
     // all of them together within one bound, then a bounded time for the log-out to leave.
@@ -198,13 +277,13 @@ void CClient::clearUp() {
             P_Client_StopRealPlayByID(handle, false);
         }
         closeAllPlayback();
-        m_playback->downloads()->stopForClose();
+        m_parts->playback->downloads()->stopForClose();
     }
     // The print made ahead calls into the SDK.
-    m_printAhead->drop();
+    m_parts->printAhead->drop();
     P_Client_ClearUp();
     // No SDK thread writes any more: a download cut short leaves no partial file behind.
-    m_playback->downloads()->removeUnfinishedFiles();
+    m_parts->playback->downloads()->removeUnfinishedFiles();
     // No callback runs any more: what the private part still has queued is dropped with it.
     delete m_private;
     m_private = nullptr;
@@ -216,10 +295,10 @@ void CClient::clearUp() {
     }
     CPlayWndManager::release();
     takeTreeRows();
-    m_playback->search()->reset();
+    m_parts->playback->search()->reset();
     delete m_deviceManager;
     m_deviceManager = nullptr;
-    m_settings->releaseMailSender();
+    m_parts->settings->releaseMailSender();
 }
 
 int CClient::login(const QString& server, const QString& port, const QString& user,
@@ -230,13 +309,13 @@ int CClient::login(const QString& server, const QString& port, const QString& us
                                             toGb18030(user).constData(),
                                             toGb18030(password).constData(), kLoginWaitMs);
     if (result >= 0 && m_private) {
-        m_printAhead->start(m_firstOrganizationPrintBytes, m_private->organizationNotices());
+        m_parts->printAhead->start(m_firstOrganizationPrintBytes, m_private->organizationNotices());
     }
     return result;
 }
 
 void CClient::takeTreeRows() {
-    for (CDeviceTreeModel& model : m_treeModels) {
+    for (CDeviceTreeModel& model : m_parts->trees) {
         model.setRoot(nullptr);
     }
 }
@@ -246,7 +325,7 @@ void CClient::updateDeviceInfo() {
         return;
     }
     std::unique_ptr<PrintedOrganization> organization =
-        m_printAhead->take(m_private ? m_private->organizationNotices() : 0);
+        m_parts->printAhead->take(m_private ? m_private->organizationNotices() : 0);
     if (!organization) {
         organization = organizationprint::print(m_firstOrganizationPrintBytes);
     }
@@ -254,7 +333,7 @@ void CClient::updateDeviceInfo() {
         return;
     }
     if (organization->printed > 0) {
-        applyOrganization(*organization);
+        applyOrganization(*m_deviceManager, m_parts->trees, *organization);
     }
     emit expand();
     loadAlarmConfig();
@@ -262,31 +341,6 @@ void CClient::updateDeviceInfo() {
 
 void CClient::setFirstOrganizationPrintBytes(size_t bytes) {
     m_firstOrganizationPrintBytes = bytes > 0 ? bytes : 1;
-}
-
-void CClient::applyOrganization(PrintedOrganization& organization) {
-    // The text is read straight into the device model (from its index when the print made ahead
-    // read it); one outside the plain form (or one that the tree reader answers with a failure
-    // code) is read into a tree first, as it always was.
-    bool built = false;
-    switch (organization.index) {
-        case PrintedOrganization::Index::Read:
-            m_deviceManager->build(organization.records);
-            built = true;
-            break;
-        case PrintedOrganization::Index::NotRead:
-            built = m_deviceManager->build(organization.text.get(),
-                                           static_cast<std::size_t>(organization.printed));
-            break;
-        case PrintedOrganization::Index::Refused:
-            break;
-    }
-    if (!built) {
-        CYQOrganization tree;
-        tree.Parse(organization.text.get());
-        m_deviceManager->build(&tree);
-    }
-    m_deviceManager->placeTopDepartments(m_treeModels);
 }
 
 QString CClient::getDeviceName(const QString& deviceId) const {

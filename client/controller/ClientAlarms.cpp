@@ -4,6 +4,7 @@
 #include "client/controller/Client.h"
 #include "client/controller/ClientPrivate.h"
 #include "client/controller/devices/DeviceManager.h"
+#include "client/controller/documents/ClientDocuments.h"
 #include "client/controller/windows/PlayWndManager.h"
 #include "client/controller/windows/WindowFiles.h"
 #include "client/services/alarm/AlarmManager.h"
@@ -11,8 +12,8 @@
 AlarmManagerContext CClientPrivate::alarmManagerContext() const {
     CClient* client = m_client;
     AlarmManagerContext context;
-    context.globalSettings = [client] { return client->alarmGlobal(); };
-    context.armSchedule = [client] { return client->alarmEnable(); };
+    context.globalSettings = [client] { return client->documents()->alarmGlobal(); };
+    context.armSchedule = [client] { return client->documents()->alarmEnable(); };
     context.linkRule = [client](const QString& key, int kind) {
         return client->findAlarmLinkType(key, kind);
     };

@@ -16,6 +16,7 @@
 #include "client/controller/devices/DeviceManager.h"
 #include "client/controller/gps/GpsTracks.h"
 #include "client/controller/live/LiveVideo.h"
+#include "client/controller/playback/DownloadQueue.h"
 #include "client/controller/playback/Playback.h"
 #include "client/controller/windows/PlayWndManager.h"
 #include "client/controller/windows/WindowFiles.h"
@@ -149,7 +150,7 @@ void CClientPrivate::playbackCallBack(int handle, int percent, void* user) {
 
 void CClientPrivate::onPlaybackProgress(int handle, int percent) {
     QMutexLocker state(m_client->playback()->stateLock());
-    QMutexLocker list(m_client->downloadListLock());
+    QMutexLocker list(m_client->playback()->downloads()->lock());
     const PlaybackProgressNotices notices =
         playbackProgressNotices(m_client->playback()->progressSubject(handle), percent);
     if (notices.progress) {

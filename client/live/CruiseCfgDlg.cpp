@@ -1,6 +1,7 @@
 // The cruise dialog: its layout, and cruise and point edits sent to the SDK before the lists.
 
 #include "client/live/CruiseCfgDlg.h"
+#include "client/controller/live/LiveVideo.h"
 
 #include <QComboBox>
 #include <QGridLayout>
@@ -172,7 +173,7 @@ bool CCruiseCfgDlg::editable() const {
     if (!m_client || m_channelId.isEmpty()) {
         return false;
     }
-    const QString held = m_client->cruiseConfigChannel();
+    const QString held = m_client->live()->cruiseConfigChannel();
     return held.isEmpty() || held == m_channelId;
 }
 

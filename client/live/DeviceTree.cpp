@@ -2,6 +2,7 @@
 
 #include "client/live/DeviceTree.h"
 #include "client/controller/ClientCodes.h"
+#include "client/controller/settings/LocalSettings.h"
 
 #include <QAction>
 #include <QCursor>

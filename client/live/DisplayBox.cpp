@@ -2,6 +2,7 @@
 
 #include "client/live/DisplayBox.h"
 #include "client/controller/ClientCodes.h"
+#include "client/controller/settings/LocalSettings.h"
 
 #include <QAction>
 #include <QActionGroup>

@@ -16,6 +16,7 @@
 #include "client/alarm/NoticeBar.h"
 #include "client/controller/Client.h"
 #include "client/controller/devices/DeviceManager.h"
+#include "client/controller/documents/ClientDocuments.h"
 #include "client/controller/settings/LocalSettings.h"
 #include "client/controller/windows/PlayWndManager.h"
 #include "client/foundation/EmbeddedBuild.h"
@@ -83,7 +84,7 @@ std::unique_ptr<QMenu> CDisplayBox::windowMenu() {
     }
     windowmenu::addEntry(menu.get(), Floating, m_wall->IsWndFloating(active));
     QMenu* tours = menu->addMenu(uiText("Video.Tour"));
-    tours->addActions(client()->monitorPlanActions());
+    tours->addActions(client()->documents()->monitorPlanActions());
     if (m_wall->IsFullScreenMode()) {
         menu->addSeparator();
         windowmenu::addEntry(menu.get(), ExitFullScreen);

@@ -2,6 +2,7 @@
 
 #include "client/live/PreviewLayout.h"
 #include "client/controller/ClientCodes.h"
+#include "client/controller/settings/LocalSettings.h"
 
 #include <QFile>
 #include <QSaveFile>

@@ -1,5 +1,7 @@
 // The fence device assignment: the copied tree, its check-state rules and the save.
 #include "client/map/FenceInfoManager.h"
+#include "client/controller/devices/DeviceTreeModel.h"
+#include "client/controller/gps/GpsTracks.h"
 
 #include <QApplication>
 #include <QHBoxLayout>

@@ -1,5 +1,6 @@
 // The geofence list: its strip of buttons, refresh, add, remove and the device assignment.
 #include "client/map/FenceList.h"
+#include "client/controller/gps/GpsTracks.h"
 
 #include <QApplication>
 #include <QHBoxLayout>

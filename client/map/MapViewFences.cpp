@@ -8,6 +8,7 @@
 #include <QtDebug>
 
 #include "client/controller/Client.h"
+#include "client/controller/gps/GpsTracks.h"
 #include "client/foundation/ModalBox.h"
 #include "client/map/FenceTexts.h"
 #include "client/map/MapView.h"

@@ -1,6 +1,7 @@
 // The search form: channel ticks, input checks, the search, track and download requests.
 
 #include "client/playback/PlaybackOption.h"
+#include "client/controller/devices/DeviceTreeModel.h"
 
 #include <QApplication>
 #include <QSortFilterProxyModel>

@@ -1,6 +1,7 @@
 // The login dialog: the saved login, field checks, refusal texts, remembered password, dragging.
 
 #include "client/shell/LoginDlg.h"
+#include "client/controller/settings/LocalSettings.h"
 
 #include <QKeyEvent>
 #include <QMouseEvent>

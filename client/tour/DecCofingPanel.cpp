@@ -2,6 +2,7 @@
 // delete with their reports, the decoder menus and the output box.
 
 #include "client/tour/DecCofingPanel.h"
+#include "client/controller/documents/ClientDocuments.h"
 
 #include <QAction>
 #include <QComboBox>
@@ -53,7 +54,7 @@ CMyFilterTreeView* dragOnlyTree(QAbstractItemModel* model) {
 }  // namespace
 
 CDecCofingPanel::CDecCofingPanel(QWidget* parent)
-    : QFrame(parent), m_store(CClient::instance()->preProgramManager()) {
+    : QFrame(parent), m_store(CClient::instance()->documents()->preProgramManager()) {
     buildForm();
     buildTrees();
     m_scene = std::make_unique<QTVWallScene>();

@@ -91,7 +91,7 @@ void CTourTaskList::showEvent(QShowEvent* event) {
         m_firstShow = false;
         CClient* client = CClient::instance();
         client->reloadMonitorScheme();
-        m_scheme = client->monitorScheme();
+        m_scheme = client->documents()->monitorScheme();
         loadTasks();
     }
     CListWidget::showEvent(event);

@@ -1,6 +1,8 @@
 // The tour editor page: its form and views, the choice of a task and the saving of one.
 
 #include "client/tour/TourTaskManagePanel.h"
+#include "client/controller/devices/DeviceTreeModel.h"
+#include "client/controller/documents/ClientDocuments.h"
 
 #include <QComboBox>
 #include <QTabBar>
@@ -261,7 +263,7 @@ int CTourTaskManagePanel::saveCurrentTask() {
     if (!m_currentTask) {
         return 0;
     }
-    XMLMonitorSchemeParser* scheme = CClient::instance()->monitorScheme();
+    XMLMonitorSchemeParser* scheme = CClient::instance()->documents()->monitorScheme();
     const QString name = m_ui->TaskNameEdit->text();
     if (!tourrules::fitsNameField(name)) {
         showPromptBox(this, QStringLiteral("Tip.Task name is empty or longer than 64!"));

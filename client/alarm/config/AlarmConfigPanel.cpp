@@ -196,7 +196,7 @@ int CAlarmConfigPanel::selectedKind() const {
 void CAlarmConfigPanel::showGlobalSettings() {
     // Only the edits the operator makes count: the refill raises no mark and clears none.
     const QScopedValueRollback<bool> loading(m_loading, true);
-    XMLAlarmGlobalParser* global = CClient::instance()->alarmGlobal();
+    XMLAlarmGlobalParser* global = CClient::instance()->documents()->alarmGlobal();
     m_ui->m_ckbAutoCover->setChecked(global->GetCoverPrevious() != 0);
     m_ui->m_teDayStart->setTime(periodTime(global->GetPeriod(0), true));
     m_ui->m_teDayEnd->setTime(periodTime(global->GetPeriod(0), false));
@@ -207,7 +207,7 @@ void CAlarmConfigPanel::showGlobalSettings() {
 
 void CAlarmConfigPanel::showNotice(int kind) {
     const AlarmNotice* notice =
-        CClient::instance()->alarmGlobal()->FindNotice(static_cast<uint8_t>(kind));
+        CClient::instance()->documents()->alarmGlobal()->FindNotice(static_cast<uint8_t>(kind));
     if (!notice) {
         return;
     }
@@ -219,8 +219,8 @@ void CAlarmConfigPanel::showNotice(int kind) {
 
 void CAlarmConfigPanel::showDeviceSchedule(const QString& deviceId) {
     const QScopedValueRollback<bool> loading(m_loading, true);
-    const AlarmEnableDevice* record =
-        CClient::instance()->alarmEnable()->FindDevice(toGb18030(deviceId).constData());
+    const AlarmEnableDevice* record = CClient::instance()->documents()->alarmEnable()->FindDevice(
+        toGb18030(deviceId).constData());
     m_ui->m_definedTable->setDevice(deviceId, record);
 }
 
@@ -244,9 +244,9 @@ void CAlarmConfigPanel::onUpdateCfg() {
     showGlobalSettings();
     const QScopedValueRollback<bool> loading(m_loading, true);
     const AlarmEnableDevice* record =
-        m_deviceId.isEmpty()
-            ? nullptr
-            : CClient::instance()->alarmEnable()->FindDevice(toGb18030(m_deviceId).constData());
+        m_deviceId.isEmpty() ? nullptr
+                             : CClient::instance()->documents()->alarmEnable()->FindDevice(
+                                   toGb18030(m_deviceId).constData());
     m_ui->m_definedTable->refresh(m_deviceId, record);
 }
 
@@ -264,7 +264,7 @@ void CAlarmConfigPanel::onGlobalChanged() {
 }
 
 void CAlarmConfigPanel::onAutoCoverChanged(bool checked) {
-    CClient::instance()->alarmGlobal()->SetCoverPrevious(checked ? 1 : 0);
+    CClient::instance()->documents()->alarmGlobal()->SetCoverPrevious(checked ? 1 : 0);
     onGlobalChanged();
 }
 
@@ -272,7 +272,7 @@ void CAlarmConfigPanel::storePeriodTime(int period, bool begin, const QTimeEdit*
     if (m_loading) {
         return;
     }
-    AlarmPeriod* stored = CClient::instance()->alarmGlobal()->GetPeriod(period);
+    AlarmPeriod* stored = CClient::instance()->documents()->alarmGlobal()->GetPeriod(period);
     if (!stored) {
         return;
     }
@@ -300,16 +300,16 @@ void CAlarmConfigPanel::onAlarmTypeChanged(int index) {
 }
 
 void CAlarmConfigPanel::onAlarmEnableChanged(bool checked) {
-    if (AlarmNotice* notice =
-            CClient::instance()->alarmGlobal()->FindNotice(static_cast<uint8_t>(selectedKind()))) {
+    if (AlarmNotice* notice = CClient::instance()->documents()->alarmGlobal()->FindNotice(
+            static_cast<uint8_t>(selectedKind()))) {
         notice->view = checked ? 1 : 0;
         onGlobalChanged();
     }
 }
 
 void CAlarmConfigPanel::onAlarmVoiceEnableChanged(bool checked) {
-    if (AlarmNotice* notice =
-            CClient::instance()->alarmGlobal()->FindNotice(static_cast<uint8_t>(selectedKind()))) {
+    if (AlarmNotice* notice = CClient::instance()->documents()->alarmGlobal()->FindNotice(
+            static_cast<uint8_t>(selectedKind()))) {
         notice->sound = checked ? 1 : 0;
         onGlobalChanged();
     }
@@ -326,7 +326,8 @@ void CAlarmConfigPanel::onBrowseVoice() {
 
 void CAlarmConfigPanel::onAlarmVoicePathChanged() {
     const int kind = selectedKind();
-    if (m_loading || !CClient::instance()->alarmGlobal()->FindNotice(static_cast<uint8_t>(kind))) {
+    if (m_loading ||
+        !CClient::instance()->documents()->alarmGlobal()->FindNotice(static_cast<uint8_t>(kind))) {
         return;
     }
     CClient::instance()->alarmSoundFiles()[kind] = m_ui->m_leMusicPath->text();
@@ -341,7 +342,7 @@ void CAlarmConfigPanel::onDefinedChanged(const QString& channelId, int kind, int
     if (!channel) {
         return;
     }
-    XMLAlarmEnableParser* schedule = CClient::instance()->alarmEnable();
+    XMLAlarmEnableParser* schedule = CClient::instance()->documents()->alarmEnable();
     const QByteArray deviceId = toGb18030(channel->deviceId);
     AlarmEnableDevice* record = schedule->FindDevice(deviceId.constData());
     const bool kept = alarmconfig::keepsChoice(kind, channel->number);

@@ -14,6 +14,7 @@
 #include "client/controller/Client.h"
 #include "client/controller/devices/DeviceManager.h"
 #include "client/controller/devices/DeviceNodes.h"
+#include "client/controller/documents/ClientDocuments.h"
 #include "client/foundation/InitLanguage.h"
 #include "client/foundation/ItemRoles.h"
 #include "client/foundation/ModalBox.h"
@@ -148,7 +149,7 @@ CMyFilterTreeView* CAlarmLinkPanel::deviceTree() const {
 }
 
 XMLAlarmLinkParser* CAlarmLinkPanel::document() const {
-    return CClient::instance()->alarmLink();
+    return CClient::instance()->documents()->alarmLink();
 }
 
 int CAlarmLinkPanel::selectedKind() const {

@@ -16,6 +16,7 @@
 #include "client/controller/ClientCodes.h"
 #include "client/controller/ProjectCommandHandler.h"
 #include "client/controller/documents/EmapBlock.h"
+#include "client/controller/settings/LocalSettings.h"
 #include "client/controller/windows/PlayWndManager.h"
 #include "client/controller/windows/WallAccess.h"
 #include "client/foundation/InitLanguage.h"

@@ -21,6 +21,7 @@
 #include "client/controller/playback/DownloadQueue.h"
 #include "client/controller/playback/PlaybackLogic.h"
 #include "client/controller/playback/RecordSearch.h"
+#include "client/controller/settings/LocalSettings.h"
 #include "client/controller/windows/PlayWndManager.h"
 #include "client/controller/windows/WindowFiles.h"
 #include "client/foundation/ErrorMessager.h"

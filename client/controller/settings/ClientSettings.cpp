@@ -1,6 +1,7 @@
 // The controller's local settings: Config.ini, sound.ini and the mail sender.
 
 #include "client/controller/settings/ClientSettings.h"
+#include "client/controller/Client.h"
 
 #include <QFile>
 

@@ -1,6 +1,7 @@
 // The play-window registry: window records, live, playback and download handles, and log records.
 
 #include "client/controller/windows/PlayWndManager.h"
+#include "client/controller/live/LiveVideo.h"
 
 #include <QDebug>
 #include <QGuiApplication>
@@ -126,7 +127,7 @@ void CPlayWndManager::watchWindow(HWND window) {
     // The watcher dies with the registry, and the connection with it.
     QObject::connect(native, &QObject::destroyed, &m_watcher, [window] {
         if (CClient* client = CClient::existing()) {
-            client->onWindowDestroyed(window);
+            client->live()->onWindowDestroyed(window);
         } else if (m_instance) {
             m_instance->forgetWindow(window);
         }

@@ -1,6 +1,7 @@
 // The play windows' snapshot and recording files: names, the SDK's calls, the split check.
 
 #include "client/controller/windows/WindowFiles.h"
+#include "client/controller/settings/LocalSettings.h"
 
 #include <QDir>
 #include <QFile>

@@ -25,6 +25,7 @@
 #include "client/alarm/config/AlarmDefinedUnits.h"
 #include "client/alarm/config/AlarmLinkPanel.h"
 #include "client/controller/ClientCodes.h"
+#include "client/controller/documents/ClientDocuments.h"
 #include "client/foundation/ItemRoles.h"
 #include "client/foundation/widgets/FileChooser.h"
 #include "client/widgets/DeviceTreeView.h"
@@ -198,7 +199,8 @@ protected:
     std::string printedSchedule() const {
         std::vector<char> text(1 << 16, '\0');
         int length = 0;
-        EXPECT_GE(m_client->alarmEnable()->Print(text.data(), int(text.size()), &length), 0);
+        EXPECT_GE(
+            m_client->documents()->alarmEnable()->Print(text.data(), int(text.size()), &length), 0);
         return std::string(text.data(), size_t(length));
     }
 

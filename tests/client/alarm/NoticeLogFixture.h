@@ -21,6 +21,7 @@
 #include "client/controller/devices/DeviceManager.h"
 #include "client/controller/devices/DeviceNodes.h"
 #include "client/controller/windows/PlayWndManager.h"
+#include "client/controller/windows/WindowFiles.h"
 #include "client/foundation/InitLanguage.h"
 #include "client/foundation/LogInfo.h"
 #include "client/services/alarm/AlarmManager.h"
@@ -95,7 +96,7 @@ protected:
     void openLog(bool showWindow = true) {
         const size_t connects = m_platform->Dms().Log().Count(CYQOP_cuConnectToDMS);
         m_client = CClient::instance();
-        m_client->setClock([this] { return m_clockTime; });
+        m_client->windowFiles()->setClock([this] { return m_clockTime; });
         m_client->init();
         ASSERT_EQ(
             m_client->login(QStringLiteral("127.0.0.1"), QString::number(m_platform->Cms().Port()),

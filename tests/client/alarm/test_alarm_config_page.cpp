@@ -13,6 +13,7 @@
 #include <functional>
 
 #include "client/alarm/config/AlarmConfigRules.h"
+#include "client/controller/documents/ClientDocuments.h"
 #include "sdk/include/Sendral.h"
 #include "tests/client/alarm/AlarmConfigFixture.h"
 
@@ -128,7 +129,7 @@ TEST_F(AlarmConfigTest, ChoicesAreStoredAtOnceAndStoredValuesShowAsTheyRead) {
     EXPECT_FALSE(m_page->scheduleChanged());
 
     pressDevice("bus-1");
-    XMLAlarmEnableParser* schedule = m_client->alarmEnable();
+    XMLAlarmEnableParser* schedule = m_client->documents()->alarmEnable();
     ASSERT_EQ(schedule->FindDevice("bus-1"), nullptr);
     choose("bus-1-1", 3, 2);
     AlarmEnableDevice* record = schedule->FindDevice("bus-1");
@@ -220,10 +221,10 @@ TEST_F(AlarmConfigTest, NoticeControlsFollowTheChosenKindAndEditOnlyIt) {
     EXPECT_FALSE(m_page->soundBox()->isChecked());
     tick(m_page->soundBox());
     tick(m_page->enableBox());
-    EXPECT_EQ(m_client->alarmGlobal()->FindNotice(2)->sound, 1);
-    EXPECT_EQ(m_client->alarmGlobal()->FindNotice(2)->view, 0);
-    EXPECT_EQ(m_client->alarmGlobal()->FindNotice(3)->sound, 1);
-    EXPECT_EQ(m_client->alarmGlobal()->FindNotice(3)->view, 1);
+    EXPECT_EQ(m_client->documents()->alarmGlobal()->FindNotice(2)->sound, 1);
+    EXPECT_EQ(m_client->documents()->alarmGlobal()->FindNotice(2)->view, 0);
+    EXPECT_EQ(m_client->documents()->alarmGlobal()->FindNotice(3)->sound, 1);
+    EXPECT_EQ(m_client->documents()->alarmGlobal()->FindNotice(3)->view, 1);
     EXPECT_TRUE(m_page->globalChanged());
 
     // The sound file: a cancelled chooser keeps it, a chosen one shows and is kept for the kind.
@@ -444,7 +445,7 @@ TEST_F(AlarmConfigTest, RefreshWithoutALinkToTheServerKeepsTheEditsToApply) {
     QTest::mouseClick(m_page->refreshButton(), Qt::LeftButton);
     EXPECT_EQ(m_page->nightEndEdit()->time(), QTime(7, 0));
     EXPECT_EQ(unit("car-1-2", 3)->status(), 2);
-    EXPECT_EQ(m_client->alarmGlobal()->GetPeriod(1)->endHour, 7);
+    EXPECT_EQ(m_client->documents()->alarmGlobal()->GetPeriod(1)->endHour, 7);
     EXPECT_TRUE(m_page->globalChanged());
     EXPECT_TRUE(m_page->scheduleChanged());
     EXPECT_FALSE(m_page->linkageChanged());
@@ -577,7 +578,7 @@ TEST_F(AlarmConfigTest, AnEditMadeBeforeTheTabWasLeftIsStillApplied) {
     openPage();
     newSaves();
     QTest::keyClick(m_page->dayEndEdit(), Qt::Key_Up);
-    EXPECT_EQ(m_client->alarmGlobal()->GetPeriod(0)->endHour, 19);
+    EXPECT_EQ(m_client->documents()->alarmGlobal()->GetPeriod(0)->endHour, 19);
     m_page->hide();
     m_page->show();
     EXPECT_EQ(m_page->dayEndEdit()->time(), QTime(19, 0));
@@ -606,8 +607,9 @@ TEST_F(AlarmConfigTest, RefreshShowsTheServersValuesAndLeavesNothingToApply) {
     EXPECT_EQ(m_page->soundPathEdit()->text(), "/snd/server.wav");
     EXPECT_EQ(unit("car-1-1", 3)->status(), 1);
     EXPECT_EQ(unit("car-1A0", 2)->status(), 2);
-    EXPECT_EQ(m_client->alarmGlobal()->GetPeriod(1)->beginHour, 20);
-    EXPECT_EQ(m_client->alarmEnable()->FindDevice("car-1")->GetChannel(0)->motionTime, 0);
+    EXPECT_EQ(m_client->documents()->alarmGlobal()->GetPeriod(1)->beginHour, 20);
+    EXPECT_EQ(m_client->documents()->alarmEnable()->FindDevice("car-1")->GetChannel(0)->motionTime,
+              0);
     EXPECT_FALSE(m_page->globalChanged() || m_page->scheduleChanged() || m_page->linkageChanged());
 
     QTest::mouseClick(m_page->applyButton(), Qt::LeftButton);
@@ -633,9 +635,10 @@ TEST_F(AlarmConfigTest, ADeviceListPushBetweenAnEditAndApplyKeepsTheEdits) {
     ASSERT_EQ(m_platform->Cms().PushFunMessage(1, 0), 1);
     ASSERT_TRUE(sendral::test::QtWaitUntil([&] { return reloaded.count() == 1; }));
 
-    EXPECT_EQ(m_client->alarmGlobal()->GetPeriod(0)->beginHour, 9);
+    EXPECT_EQ(m_client->documents()->alarmGlobal()->GetPeriod(0)->beginHour, 9);
     EXPECT_EQ(m_page->dayStartEdit()->time(), QTime(9, 0));
-    EXPECT_EQ(m_client->alarmEnable()->FindDevice("car-1")->GetChannel(0)->motionTime, 1);
+    EXPECT_EQ(m_client->documents()->alarmEnable()->FindDevice("car-1")->GetChannel(0)->motionTime,
+              1);
     EXPECT_EQ(unit("car-1-1", 3)->status(), 2);
     EXPECT_TRUE(m_page->globalChanged() && m_page->scheduleChanged());
     // The linkage held no edit and was parsed again: the editor shows the new records and its
@@ -646,9 +649,9 @@ TEST_F(AlarmConfigTest, ADeviceListPushBetweenAnEditAndApplyKeepsTheEdits) {
     pressPolicy(0);
     typeInto(linkPanel()->stayBox(), QStringLiteral("44"));
     AlarmLinkPolicy policy;
-    ASSERT_EQ(
-        m_client->alarmLink()->FindDevice("car-1-1")->FindType(3)->GetPolicy("van-1-1", &policy),
-        0);
+    ASSERT_EQ(m_client->documents()->alarmLink()->FindDevice("car-1-1")->FindType(3)->GetPolicy(
+                  "van-1-1", &policy),
+              0);
     EXPECT_EQ(policy.stay, 44);
     EXPECT_TRUE(m_page->linkageChanged());
 
@@ -669,7 +672,7 @@ TEST_F(AlarmConfigTest, ADeviceListPushBetweenAnEditAndApplyKeepsTheEdits) {
               1);
     ASSERT_EQ(m_platform->Cms().PushFunMessage(1, 0), 1);
     ASSERT_TRUE(sendral::test::QtWaitUntil([&] { return reloaded.count() == 2; }));
-    EXPECT_EQ(m_client->alarmGlobal()->GetPeriod(0)->beginHour, 10);
+    EXPECT_EQ(m_client->documents()->alarmGlobal()->GetPeriod(0)->beginHour, 10);
     EXPECT_EQ(m_page->dayStartEdit()->time(), QTime(10, 0));
     EXPECT_FALSE(m_page->globalChanged());
 }
@@ -733,7 +736,7 @@ TEST_F(AlarmConfigTest, TheRowsFollowAnOrganisationChangeOfTheDeviceShown) {
     }
     // A choice in a rebuilt row is stored as any other.
     choose("bus-1A0", 2, 1);
-    EXPECT_EQ(m_client->alarmEnable()->FindDevice("bus-1")->GetOutside(0), 1);
+    EXPECT_EQ(m_client->documents()->alarmEnable()->FindDevice("bus-1")->GetOutside(0), 1);
 }
 
 // The organisation of the page's tests with one more device, rig-1, that has more channels and
@@ -772,7 +775,7 @@ TEST_F(AlarmConfigWideDeviceTest, AChoiceBeyondTheRecordsSlotsIsNotKeptAndItsBox
     openPage();
     pressDevice("rig-1");
     ASSERT_EQ(m_page->schedulePanel()->rows().size(), 2 * kSources);
-    XMLAlarmEnableParser* schedule = m_client->alarmEnable();
+    XMLAlarmEnableParser* schedule = m_client->documents()->alarmEnable();
     // The operator steps a box from "Alarm.NoDefined" to "Alarm.DayTime".
     auto stepDown = [&](const Case& c) {
         CAlarmDefinedUnit* u = unit(c.source, c.kind);

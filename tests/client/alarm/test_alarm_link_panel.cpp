@@ -1,6 +1,7 @@
 // The video-linkage editor under a schedule row, as the operator uses it against the real SDK
 // and the simulated platform: cameras added from its tree, the warnings, deleting, the preset
 // box, and edits after the documents were reloaded.
+#include "client/controller/documents/ClientDocuments.h"
 #include "tests/client/alarm/AlarmConfigFixture.h"
 
 #include <cstring>
@@ -31,7 +32,8 @@ TEST_F(AlarmConfigTest, AutomaticWindowsFillOneToNineAndTheTenthIsRefused) {
               (QStringList{"1", "2", "3", "4", "5", "6", "7", "8", "9"}));
     EXPECT_EQ(newBoxes(),
               QStringList{box(ModalBoxKind::Warning, ui("Tip.All windows are exist!"))});
-    AlarmLinkType* policies = m_client->alarmLink()->FindDevice("bus-1-1")->FindType(3);
+    AlarmLinkType* policies =
+        m_client->documents()->alarmLink()->FindDevice("bus-1-1")->FindType(3);
     EXPECT_EQ(policies->GetPolicyCount(), 9);
     EXPECT_FALSE(policies->HasPolicy("car-1-2"));
     EXPECT_TRUE(m_page->linkageChanged());
@@ -56,7 +58,7 @@ TEST_F(AlarmConfigTest, DeletingTheLastPolicyRemovesTheSourcesRecord) {
     ASSERT_NE(remove, nullptr);
     remove->click();
     EXPECT_EQ(table->rowCount(), 0);
-    EXPECT_EQ(m_client->alarmLink()->FindDevice("car-1-1"), nullptr);
+    EXPECT_EQ(m_client->documents()->alarmLink()->FindDevice("car-1-1"), nullptr);
     EXPECT_TRUE(m_page->linkageChanged());
     newSaves();
     QTest::mouseClick(m_page->applyButton(), Qt::LeftButton);
@@ -71,9 +73,10 @@ TEST_F(AlarmConfigTest, ASingleChannelDeviceKeepsItsPoliciesUnderTheDeviceId) {
     EXPECT_EQ(linkPanel()->sourceId(), "ipc-1");
     EXPECT_EQ(linkPanel()->kindBox()->count(), 4);
     addCamera("van-1-2");
-    ASSERT_NE(m_client->alarmLink()->FindDevice("ipc-1"), nullptr);
-    EXPECT_TRUE(m_client->alarmLink()->FindDevice("ipc-1")->FindType(3)->HasPolicy("van-1-2"));
-    EXPECT_EQ(m_client->alarmLink()->FindDevice("ipc-1-1"), nullptr);
+    ASSERT_NE(m_client->documents()->alarmLink()->FindDevice("ipc-1"), nullptr);
+    EXPECT_TRUE(
+        m_client->documents()->alarmLink()->FindDevice("ipc-1")->FindType(3)->HasPolicy("van-1-2"));
+    EXPECT_EQ(m_client->documents()->alarmLink()->FindDevice("ipc-1-1"), nullptr);
 }
 
 // A single-node camera is listed only as its device's row: that row is the camera, under the
@@ -114,9 +117,9 @@ TEST_F(AlarmConfigTest, EnteringARowMarksTheLinkageAndThePresetStopsAt254) {
     QTest::keyClick(linkPanel()->presetBox(), Qt::Key_Up);
     EXPECT_EQ(linkPanel()->presetBox()->value(), 254);
     AlarmLinkPolicy policy;
-    ASSERT_EQ(
-        m_client->alarmLink()->FindDevice("car-1-1")->FindType(3)->GetPolicy("van-1-1", &policy),
-        0);
+    ASSERT_EQ(m_client->documents()->alarmLink()->FindDevice("car-1-1")->FindType(3)->GetPolicy(
+                  "van-1-1", &policy),
+              0);
     EXPECT_EQ(policy.prePoint, 254);
     EXPECT_EQ(column(linkPanel()->policyTable(), CAlarmLinkPanel::PresetColumn),
               QStringList{"254"});
@@ -131,9 +134,9 @@ TEST_F(AlarmConfigTest, AfterRefreshTheStayOfTheCurrentRowChangesTheReloadedReco
     pressPolicy(0);
     typeInto(linkPanel()->stayBox(), QStringLiteral("45"));
     AlarmLinkPolicy policy;
-    ASSERT_EQ(
-        m_client->alarmLink()->FindDevice("car-1-1")->FindType(3)->GetPolicy("van-1-1", &policy),
-        0);
+    ASSERT_EQ(m_client->documents()->alarmLink()->FindDevice("car-1-1")->FindType(3)->GetPolicy(
+                  "van-1-1", &policy),
+              0);
     EXPECT_EQ(policy.stay, 45);
     newSaves();
     QTest::mouseClick(m_page->applyButton(), Qt::LeftButton);
@@ -159,9 +162,9 @@ TEST_F(AlarmConfigTest, ARefusedWindowLeavesTheBoxShowingThePolicysWindow) {
               QStringList{box(ModalBoxKind::Warning, ui("Tip.Current window exists!"))});
     EXPECT_EQ(windows->currentText(), "2");
     AlarmLinkPolicy policy;
-    ASSERT_EQ(
-        m_client->alarmLink()->FindDevice("car-1-1")->FindType(3)->GetPolicy("van-1-2", &policy),
-        0);
+    ASSERT_EQ(m_client->documents()->alarmLink()->FindDevice("car-1-1")->FindType(3)->GetPolicy(
+                  "van-1-2", &policy),
+              0);
     EXPECT_EQ(policy.window, 1);
     EXPECT_EQ(column(linkPanel()->policyTable(), CAlarmLinkPanel::WindowColumn),
               (QStringList{"1", "2"}));
@@ -178,9 +181,9 @@ TEST_F(AlarmConfigTest, ARefusedWindowLeavesTheBoxShowingThePolicysWindow) {
     QTest::keyClick(windows, Qt::Key_Home);
     ASSERT_EQ(windows->currentIndex(), 0);
     EXPECT_TRUE(newBoxes().isEmpty());
-    ASSERT_EQ(
-        m_client->alarmLink()->FindDevice("car-1-1")->FindType(3)->GetPolicy("van-1-2", &policy),
-        0);
+    ASSERT_EQ(m_client->documents()->alarmLink()->FindDevice("car-1-1")->FindType(3)->GetPolicy(
+                  "van-1-2", &policy),
+              0);
     EXPECT_EQ(policy.window, 3);
     EXPECT_EQ(column(linkPanel()->policyTable(), CAlarmLinkPanel::WindowColumn),
               (QStringList{"1", "4"}));
@@ -216,7 +219,8 @@ TEST_F(AlarmConfigTest, TheStayIsTakenWhenTypedNotAtEveryDigit) {
     openEditor("car-1-1");
     pressPolicy(0);
     QSpinBox* stay = linkPanel()->stayBox();
-    AlarmLinkType* policies = m_client->alarmLink()->FindDevice("car-1-1")->FindType(3);
+    AlarmLinkType* policies =
+        m_client->documents()->alarmLink()->FindDevice("car-1-1")->FindType(3);
     auto stored = [&] {
         AlarmLinkPolicy policy;
         policies->GetPolicy("van-1-1", &policy);
@@ -268,9 +272,9 @@ TEST_F(AlarmConfigTest, ReopeningTheSameSourceShowsNoRowSelected) {
     EXPECT_EQ(linkPanel()->currentRow(), -1);
     typeInto(linkPanel()->stayBox(), QStringLiteral("66"));
     AlarmLinkPolicy policy;
-    ASSERT_EQ(
-        m_client->alarmLink()->FindDevice("car-1-1")->FindType(3)->GetPolicy("van-1-1", &policy),
-        0);
+    ASSERT_EQ(m_client->documents()->alarmLink()->FindDevice("car-1-1")->FindType(3)->GetPolicy(
+                  "van-1-1", &policy),
+              0);
     EXPECT_EQ(policy.stay, 15);
 }
 
@@ -288,9 +292,9 @@ TEST_F(AlarmConfigTest, AStayTypedBeforePressingAnotherRowStaysWithItsPolicy) {
     pressScheduleRow("car-1-2");
     EXPECT_EQ(linkPanel()->sourceId(), "car-1-2");
     AlarmLinkPolicy policy;
-    ASSERT_EQ(
-        m_client->alarmLink()->FindDevice("car-1-1")->FindType(3)->GetPolicy("van-1-1", &policy),
-        0);
+    ASSERT_EQ(m_client->documents()->alarmLink()->FindDevice("car-1-1")->FindType(3)->GetPolicy(
+                  "van-1-1", &policy),
+              0);
     EXPECT_EQ(policy.stay, 42);
     EXPECT_TRUE(m_page->linkageChanged());
 }
@@ -306,7 +310,7 @@ TEST_F(AlarmConfigTest, EnteringTheClampedValueShownStoresIt) {
         return policy;
     };
     openPage();
-    policies = m_client->alarmLink()->FindDevice("car-1-1")->FindType(3);
+    policies = m_client->documents()->alarmLink()->FindDevice("car-1-1")->FindType(3);
     AlarmLinkPolicy first = stored("van-1-1");
     first.stay = 5;
     first.prePoint = 255;

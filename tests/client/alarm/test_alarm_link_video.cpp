@@ -6,6 +6,7 @@
 #include <QTest>
 #include <QToolButton>
 
+#include "client/controller/settings/LocalSettings.h"
 #include "client/wall/VideoWindow.h"
 #include "client/widgets/TitleBar.h"
 #include "tests/client/alarm/AlarmVideoFixture.h"

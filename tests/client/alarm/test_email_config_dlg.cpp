@@ -18,6 +18,7 @@
 #include "client/controller/Client.h"
 #include "client/controller/devices/DeviceManager.h"
 #include "client/controller/devices/DeviceNodes.h"
+#include "client/controller/settings/LocalSettings.h"
 #include "client/foundation/IniSettings.h"
 #include "client/foundation/PasswordCipher.h"
 #include "client/services/alarm/EmailPro.h"

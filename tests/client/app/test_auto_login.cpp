@@ -15,6 +15,7 @@
 
 #include "client/app/SingleInstance.h"
 #include "client/app/StartUp.h"
+#include "client/controller/settings/LocalSettings.h"
 #include "client/foundation/FoundationResources.h"
 #include "client/foundation/IniSettings.h"
 #include "client/foundation/PasswordCipher.h"

@@ -13,6 +13,7 @@
 #include "client/controller/Client.h"
 #include "client/controller/ClientCodes.h"
 #include "client/controller/devices/DeviceManager.h"
+#include "client/controller/windows/WindowFiles.h"
 #include "sdk/protocol/messages/CYQOperationList.h"
 #include "tests/client/controller/ControllerFixture.h"
 #include "tests/client/controller/OrgTextTestSupport.h"
@@ -73,7 +74,7 @@ protected:
     CClient* loggedIn() {
         const size_t connects = m_platform->Dms().Log().Count(CYQOP_cuConnectToDMS);
         CClient* client = CClient::instance();
-        client->setClock([this] { return m_clockTime; });
+        client->windowFiles()->setClock([this] { return m_clockTime; });
         client->init();
         EXPECT_EQ(
             client->login(QStringLiteral("127.0.0.1"), QString::number(m_platform->Cms().Port()),

@@ -8,6 +8,8 @@
 
 #include <QSignalSpy>
 
+#include "client/controller/playback/Playback.h"
+#include "client/controller/settings/LocalSettings.h"
 #include "client/controller/windows/PlayWndManager.h"
 #include "tests/client/controller/LiveFixture.h"
 #include "tools/platform-sim/media/SimMediaClip.h"
@@ -54,7 +56,7 @@ protected:
     // folder.
     CClient* loggedIn() {
         CClient* client = CClient::instance();
-        client->setWorkerInterval(kTickMs);
+        client->playback()->setWorkerInterval(kTickMs);
         client->localSettings()->recordPath = m_temp.path() + QStringLiteral("/Records");
         client->localSettings()->picPath = m_temp.path() + QStringLiteral("/Pictures");
         return LiveFixture::loggedIn();

@@ -10,6 +10,7 @@
 
 #include "client/controller/Client.h"
 #include "client/controller/ProjectCommandHandler.h"
+#include "client/controller/devices/DeviceConfig.h"
 #include "client/controller/documents/ClientDocuments.h"
 #include "client/controller/windows/PlayWndManager.h"
 #include "client/foundation/ObjectRegistry.h"
@@ -87,40 +88,44 @@ TEST_F(ClientDocumentsE2eTest, BlocksFillTheirDocumentsAndSavesReachTheServerAsP
     QSignalSpy updated(client, &CClient::alarmCfgUpdated);
     loggedIn();
     EXPECT_EQ(updated.count(), 1);  // the device list arrived
-    EXPECT_STREQ(client->alarmGlobal()->FindNotice(3)->file, "/snd/m.wav");
-    EXPECT_EQ(client->alarmEnable()->FindDevice("car-1")->GetOutside(0), 1);
+    EXPECT_STREQ(client->documents()->alarmGlobal()->FindNotice(3)->file, "/snd/m.wav");
+    EXPECT_EQ(client->documents()->alarmEnable()->FindDevice("car-1")->GetOutside(0), 1);
     AlarmLinkType* motion = client->findAlarmLinkType(QStringLiteral("car-1"), 3);
     ASSERT_NE(motion, nullptr);
     EXPECT_EQ(motion->popVideo, 1);
     EXPECT_EQ(client->findAlarmLinkType(QStringLiteral("car-1"), 1), nullptr);
     EXPECT_EQ(client->findAlarmLinkType(QStringLiteral("van-9"), 3), nullptr);
-    EXPECT_EQ(client->monitorScheme()->GetTaskCount(), 0);  // block 1 waits for its page
+    EXPECT_EQ(client->documents()->monitorScheme()->GetTaskCount(),
+              0);  // block 1 waits for its page
     client->reloadMonitorScheme();
-    EXPECT_EQ(client->monitorScheme()->GetTaskCount(), 5);
-    EXPECT_EQ(client->monitorPlanActions().size(), 5);
+    EXPECT_EQ(client->documents()->monitorScheme()->GetTaskCount(), 5);
+    EXPECT_EQ(client->documents()->monitorPlanActions().size(), 5);
 
     // Edits go back byte-equal to the documents' own print, one success box per apply.
-    client->alarmEnable()->FindDevice("car-1")->SetOutside(3, 1);
-    client->alarmGlobal()->SetVideoStay(45);
+    client->documents()->alarmEnable()->FindDevice("car-1")->SetOutside(3, 1);
+    client->documents()->alarmGlobal()->SetVideoStay(45);
     EXPECT_EQ(client->saveAlarmConfig(4, true), 1);
     EXPECT_EQ(client->saveAlarmConfig(3, false), 1);
-    EXPECT_EQ(m_platform->Cms().DataBlock("1-enable.xml"), printed(*client->alarmEnable()));
-    EXPECT_EQ(m_platform->Cms().DataBlock("1-global.xml"), printed(*client->alarmGlobal()));
+    EXPECT_EQ(m_platform->Cms().DataBlock("1-enable.xml"),
+              printed(*client->documents()->alarmEnable()));
+    EXPECT_EQ(m_platform->Cms().DataBlock("1-global.xml"),
+              printed(*client->documents()->alarmGlobal()));
     ASSERT_EQ(m_boxes.size(), 1);
     EXPECT_EQ(m_boxes[0].kind, ModalBoxKind::Information);
     EXPECT_EQ(m_boxes[0].text, ui("Tip.Upload successfully!"));
-    client->alarmLink()->AddDevice("van-1")->AddType(2)->notice = 1;
+    client->documents()->alarmLink()->AddDevice("van-1")->AddType(2)->notice = 1;
     EXPECT_EQ(client->saveAllAlarmConfig(), 1);
-    EXPECT_EQ(m_platform->Cms().DataBlock("1-link.xml"), printed(*client->alarmLink()));
+    EXPECT_EQ(m_platform->Cms().DataBlock("1-link.xml"),
+              printed(*client->documents()->alarmLink()));
     EXPECT_EQ(m_boxes.size(), 2);
-    client->monitorScheme()->RemoveTask(5);
+    client->documents()->monitorScheme()->RemoveTask(5);
     EXPECT_EQ(client->saveMonitorScheme(), 1);
-    EXPECT_EQ(m_platform->Cms().UserData(), printed(*client->monitorScheme()));
-    EXPECT_EQ(client->monitorPlanActions().size(), 4);
+    EXPECT_EQ(m_platform->Cms().UserData(), printed(*client->documents()->monitorScheme()));
+    EXPECT_EQ(client->documents()->monitorPlanActions().size(), 4);
     // A later read returns the last upload.
-    client->monitorScheme()->ClearTasks();
+    client->documents()->monitorScheme()->ClearTasks();
     client->loadMonitorScheme();
-    EXPECT_EQ(client->monitorScheme()->GetTaskCount(), 4);
+    EXPECT_EQ(client->documents()->monitorScheme()->GetTaskCount(), 4);
 }
 
 TEST_F(ClientDocumentsE2eTest, AnUnansweredSaveShowsTheFailureWithItsCode) {
@@ -147,31 +152,33 @@ TEST_F(ClientDocumentsE2eTest, AnUnansweredSaveShowsTheFailureWithItsCode) {
 // holds. A refused save (the step before) is read as the server's older text.
 TEST_F(ClientDocumentsE2eTest, AnUnansweredSaveThatTheServerStoredReadsBackAsStored) {
     CClient* client = loggedIn();
-    client->alarmGlobal()->SetVideoStay(45);
+    client->documents()->alarmGlobal()->SetVideoStay(45);
     m_platform->Cms().RefuseNext(CYQOP_cuSaveData, 500);
     EXPECT_EQ(client->uploadAlarmConfig(3), P_CLIENT_ERR_SAVE_REFUSED);
     client->documents()->reloadAlarmConfig();
-    EXPECT_EQ(client->alarmGlobal()->GetVideoStay(), 30);
+    EXPECT_EQ(client->documents()->alarmGlobal()->GetVideoStay(), 30);
 
-    client->alarmGlobal()->SetVideoStay(45);  // the same text again: this time unanswered
+    client->documents()->alarmGlobal()->SetVideoStay(
+        45);  // the same text again: this time unanswered
     Timeouts().dataSaveMs = 200;
     m_platform->Cms().DelayAnswers(CYQOP_cuSaveData, CSimServer::kHoldForever);
     EXPECT_EQ(client->uploadAlarmConfig(3), P_CLIENT_ERR_SAVE_TIMEOUT);
     m_platform->Cms().ReleaseAnswers(CYQOP_cuSaveData);
-    const std::string sent = printed(*client->alarmGlobal());
+    const std::string sent = printed(*client->documents()->alarmGlobal());
     ASSERT_TRUE(sendral::test::QtWaitUntil(
         [&] { return m_platform->Cms().DataBlock("1-global.xml") == sent; }));
-    client->alarmGlobal()->SetVideoStay(12);
+    client->documents()->alarmGlobal()->SetVideoStay(12);
     EXPECT_EQ(client->documents()->reloadAlarmConfig(),
               (QList<AlarmBlock>{AlarmBlock::Global, AlarmBlock::Enable, AlarmBlock::Link}));
-    EXPECT_EQ(client->alarmGlobal()->GetVideoStay(), 45);
+    EXPECT_EQ(client->documents()->alarmGlobal()->GetVideoStay(), 45);
 }
 
 TEST_F(ClientDocumentsE2eTest, AGlobalDocumentTooLargeToPrintIsNotSentButSoundIniIsWritten) {
     CClient* client = loggedIn();
     const size_t saves = m_platform->Cms().Log().Count(CYQOP_cuSaveData);
     client->alarmSoundFiles().insert(AlarmKindMotion, QStringLiteral("/snd/new-motion.wav"));
-    client->setPrintBufferBytes(printed(*client->alarmGlobal()).size());  // one byte short
+    client->documents()->setPrintBufferBytes(
+        printed(*client->documents()->alarmGlobal()).size());  // one byte short
     EXPECT_EQ(client->uploadAlarmConfig(3), -102);
     ASSERT_EQ(m_boxes.size(), 1);
     EXPECT_EQ(m_boxes[0].kind, ModalBoxKind::Critical);
@@ -187,11 +194,11 @@ TEST_F(ClientDocumentsE2eTest, PlanMenuFollowsTheSchemeAndClicksRunAndStopThePla
     registerObject(QStringLiteral("DisplayBox"), &wall, &wall);
     CClient* client = loggedIn();
     client->reloadMonitorScheme();
-    ASSERT_EQ(client->monitorPlanActions().size(), 5);
-    QAction* fifth = client->monitorPlanActions().at(4);
-    ASSERT_EQ(client->monitorScheme()->Parse(scheme(3).c_str()), 0);
+    ASSERT_EQ(client->documents()->monitorPlanActions().size(), 5);
+    QAction* fifth = client->documents()->monitorPlanActions().at(4);
+    ASSERT_EQ(client->documents()->monitorScheme()->Parse(scheme(3).c_str()), 0);
     client->updateMonitorPlanMenu();
-    const QList<QAction*> actions = client->monitorPlanActions();
+    const QList<QAction*> actions = client->documents()->monitorPlanActions();
     ASSERT_EQ(actions.size(), 3);
     EXPECT_FALSE(actions.contains(fifth));
     EXPECT_EQ(actions.at(2)->text(), QStringLiteral("p2"));
@@ -237,14 +244,14 @@ TEST_F(ClientDocumentsE2eTest, PlanMenuFollowsTheSchemeAndClicksRunAndStopThePla
     // A plan read with a negative window count is not started, and the check mark stays with
     // the plan that runs.
     actions.at(1)->trigger();
-    ASSERT_EQ(client->monitorScheme()->Parse(
+    ASSERT_EQ(client->documents()->monitorScheme()->Parse(
                   "<MonitorScheme><Tasks idCreator=\"3\"><Task id=\"1\" name=\"p0\" "
                   "windows=\"1\" /><Task id=\"2\" name=\"p1\" windows=\"4\" /><Task id=\"3\" "
                   "name=\"bad\" windows=\"-4\" /><Task id=\"4\" name=\"\" windows=\"1\" />"
                   "</Tasks></MonitorScheme>"),
               0);
     client->updateMonitorPlanMenu();
-    const QList<QAction*> four = client->monitorPlanActions();
+    const QList<QAction*> four = client->documents()->monitorPlanActions();
     ASSERT_EQ(four.size(), 4);
     ASSERT_EQ(four.mid(0, 3), actions);
     actions.at(2)->trigger();
@@ -279,13 +286,13 @@ TEST_F(ClientDocumentsE2eTest, APlanClaimingMoreThanSixtyFourWindowsRunsOnSixtyF
         "windows=\"2000000000\" /></Tasks></MonitorScheme>");
     CClient* client = loggedIn();
     client->reloadMonitorScheme();
-    ASSERT_EQ(client->monitorPlanActions().size(), 1);
-    client->monitorPlanActions().at(0)->trigger();
+    ASSERT_EQ(client->documents()->monitorPlanActions().size(), 1);
+    client->documents()->monitorPlanActions().at(0)->trigger();
     CProcessMonitorProject* runner = CProjectCommandHandler::instance()->monitorProject();
     EXPECT_TRUE(runner->isRunning());
     EXPECT_EQ(CPlayWndManager::instance()->planWindowCount, 64);
     EXPECT_EQ(wall.GetPage(0)->shownCount(), 64);
-    client->monitorPlanActions().at(0)->trigger();
+    client->documents()->monitorPlanActions().at(0)->trigger();
     EXPECT_FALSE(runner->isRunning());
 }
 
@@ -297,33 +304,33 @@ TEST_F(ClientDocumentsE2eTest, ScreenLayoutBlockIsReadAndUploadedWithItsLocalCop
     CClient* client = CClient::instance();
     // Before the login the SDK has no block: every read is skipped and the documents keep
     // what they hold.
-    client->monitorScheme()->CreateTask("kept", 1);
-    client->alarmGlobal()->SetVideoStay(77);
-    ASSERT_EQ(client->preProgramManager()->loadFromString(
+    client->documents()->monitorScheme()->CreateTask("kept", 1);
+    client->documents()->alarmGlobal()->SetVideoStay(77);
+    ASSERT_EQ(client->documents()->preProgramManager()->loadFromString(
                   "<PPRPROGRAM><PROGRAM id=\"9\" name=\"kept\" used=\"0\" /></PPRPROGRAM>"),
               0);
     EXPECT_EQ(client->loadMonitorScheme(), 0);
     EXPECT_EQ(client->loadAlarmConfig(), 0);
     EXPECT_EQ(client->loadNvrScreenLayout(), 0);
-    EXPECT_EQ(client->monitorScheme()->GetTaskCount(), 1);
-    EXPECT_EQ(client->alarmGlobal()->GetVideoStay(), 77);
+    EXPECT_EQ(client->documents()->monitorScheme()->GetTaskCount(), 1);
+    EXPECT_EQ(client->documents()->alarmGlobal()->GetVideoStay(), 77);
     auto layoutText = [&] {
         std::vector<char> out(1 << 16);
         int length = 0;
-        EXPECT_EQ(client->preProgramManager()->saveToString(out.data(),
-                                                            static_cast<int>(out.size()), &length),
+        EXPECT_EQ(client->documents()->preProgramManager()->saveToString(
+                      out.data(), static_cast<int>(out.size()), &length),
                   0);
         return std::string(out.data(), static_cast<size_t>(length));
     };
     EXPECT_NE(layoutText().find("kept"), std::string::npos);
-    EXPECT_EQ(client->preProgramManager()->programs().size(), 1);
+    EXPECT_EQ(client->documents()->preProgramManager()->programs().size(), 1);
 
     loggedIn();
     ASSERT_TRUE(sendral::test::QtWaitUntil([] { return P_Client_GetDataInfo(6, nullptr, 0) > 0; }));
     EXPECT_EQ(client->loadNvrScreenLayout(), 0);
     const std::string text = layoutText();
     EXPECT_NE(text.find("name=\"wall\""), std::string::npos);
-    EXPECT_EQ(client->preProgramManager()->programs().keys(), QList<int>({1, 9}));
+    EXPECT_EQ(client->documents()->preProgramManager()->programs().keys(), QList<int>({1, 9}));
     // Mode 1 sends the store's print as block 6 and keeps it as decoder.xml.
     EXPECT_EQ(client->saveNvrScreenLayout(1), 1);
     EXPECT_EQ(m_platform->Cms().DataBlock("1-nvrscreenLayout.xml"), text);
@@ -368,7 +375,7 @@ TEST_F(ClientDocumentsE2eTest, PreProgramBlockFillsTheStoreAndItsUploadReadsBack
     CClient* client = loggedIn();
     ASSERT_TRUE(sendral::test::QtWaitUntil([] { return P_Client_GetDataInfo(6, nullptr, 0) > 0; }));
     EXPECT_EQ(client->loadNvrScreenLayout(), 0);
-    CXmlDecoderPreProgramManager* store = client->preProgramManager();
+    CXmlDecoderPreProgramManager* store = client->documents()->preProgramManager();
     EXPECT_EQ(preProgramOutline(*store),
               QStringLiteral("2 楼层 1 [van-1 10,20,109,99]\n4 Hall 0\nnext 5"));
     EXPECT_EQ(store->incompleteCode(), 0);
@@ -398,8 +405,8 @@ TEST_F(ClientDocumentsE2eTest, PreProgramBlockReadOnlyInPartIsNeverUploaded) {
     CClient* client = loggedIn();
     ASSERT_TRUE(sendral::test::QtWaitUntil([] { return P_Client_GetDataInfo(6, nullptr, 0) > 0; }));
     EXPECT_EQ(client->loadNvrScreenLayout(), 0);
-    EXPECT_EQ(client->preProgramManager()->programs().keys(), QList<int>({1}));
-    EXPECT_EQ(client->preProgramManager()->incompleteCode(), -402);
+    EXPECT_EQ(client->documents()->preProgramManager()->programs().keys(), QList<int>({1}));
+    EXPECT_EQ(client->documents()->preProgramManager()->incompleteCode(), -402);
     // Save and delete both upload through mode 1: the code comes back, nothing reaches the server
     // and no file is written; the page shows its own failure box with the code.
     const size_t saves = m_platform->Cms().Log().Count(CYQOP_cuSaveData);
@@ -439,7 +446,7 @@ TEST_F(ClientDocumentsE2eTest, DecoderBlocksReachTheDeviceServer) {
                  {16, 5, 51}, {25, 6, 54}, {36, 7, 55}, {0, 1, 3}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.windows);
-        EXPECT_EQ(CClient::splitModeOf(c.windows), c.mode);
+        EXPECT_EQ(deviceconfig::splitModeOf(c.windows), c.mode);
         EXPECT_EQ(client->setDecoderConfig13(QStringLiteral("car-1"), c.windows, 3), 0);
         const std::string block = m_platform->Dms().Config("car-1", 14, 0);
         ASSERT_EQ(block.size(), 8u);

@@ -11,7 +11,9 @@
 
 #include "client/controller/Client.h"
 #include "client/controller/devices/DeviceManager.h"
+#include "client/controller/settings/LocalSettings.h"
 #include "client/controller/windows/PlayWndManager.h"
+#include "client/controller/windows/WindowFiles.h"
 #include "client/foundation/ItemRoles.h"
 #include "client/services/alarm/EmailPro.h"
 #include "sdk/protocol/messages/CYQOperationList.h"
@@ -142,7 +144,7 @@ TEST_F(OfflineAtLoginE2eTest, OnlyARealDisconnectIsMailedAndLogged) {
     writeApp(QStringLiteral("Config.ini"), QByteArray("[LocalSet_Info]\nOfflineEmail=true\n"));
     const size_t connects = m_platform->Dms().Log().Count(CYQOP_cuConnectToDMS);
     CClient* client = CClient::instance();
-    client->setClock([this] { return m_clockTime; });
+    client->windowFiles()->setClock([this] { return m_clockTime; });
     QueuedMailSpy queued(client->localSettings()->emailPro);
     QSignalSpy logs(client, &CClient::sysLog);
     QSignalSpy changed(client, &CClient::deviceStatusChanged);

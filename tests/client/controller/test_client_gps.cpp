@@ -11,6 +11,7 @@
 
 #include "client/controller/Client.h"
 #include "client/controller/devices/DeviceManager.h"
+#include "client/controller/gps/GpsTracks.h"
 #include "client/controller/windows/PlayWndInfo.h"
 #include "client/services/map/GPSRMCParse.h"
 #include "sdk/core/bus/Clock.h"

@@ -12,7 +12,9 @@
 #include "client/controller/ClientPrivate.h"
 #include "client/controller/devices/DeviceManager.h"
 #include "client/controller/playback/PlaybackProgress.h"
+#include "client/controller/settings/LocalSettings.h"
 #include "client/controller/windows/PlayWndManager.h"
+#include "client/controller/windows/WindowFiles.h"
 #include "client/foundation/InitLanguage.h"
 #include "client/foundation/Notice.h"
 #include "client/services/alarm/EmailPro.h"
@@ -110,7 +112,7 @@ TEST_F(ClientTextsTest, MailFailureNoticesByCode) {
 TEST_F(ClientTextsTest, AlarmMailPieces) {
     writeApp(QStringLiteral("Config.ini"), "[LocalSet_Info]\nAlarmEmail=true\n");
     CClient* client = CClient::instance();
-    client->setClock([] { return QDateTime(QDate(2026, 1, 2), QTime(13, 14, 15)); });
+    client->windowFiles()->setClock([] { return QDateTime(QDate(2026, 1, 2), QTime(13, 14, 15)); });
     QueuedMailSpy queued(client->localSettings()->emailPro);
     CYQOrganization org;
     const std::string text = organization(

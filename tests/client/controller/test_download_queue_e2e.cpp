@@ -8,6 +8,7 @@
 
 #include "client/controller/playback/DownloadQueue.h"
 #include "client/controller/playback/RecordSearch.h"
+#include "client/controller/settings/LocalSettings.h"
 #include "client/foundation/ErrorMessager.h"
 #include "client/foundation/FileHelpers.h"
 #include "client/foundation/PictureFile.h"

@@ -3,7 +3,9 @@
 // and split recording; and the rules behind them by table.
 #include <QDir>
 
+#include "client/controller/playback/Playback.h"
 #include "client/controller/playback/PlaybackLogic.h"
+#include "client/controller/settings/LocalSettings.h"
 #include "client/foundation/ErrorMessager.h"
 #include "client/foundation/PictureFile.h"
 #include "tests/client/controller/PlaybackFixture.h"
@@ -185,7 +187,7 @@ TEST_F(PlaybackE2eTest, SplitRecordingWhilePaused) {
     CClient* client = loggedIn();
     Window window(405);
     CPlayWndInfo* info = playbackRecord(window, 3);
-    client->setPlaybackRecordCheckInterval(kTickMs);
+    client->playback()->setRecordCheckInterval(kTickMs);
     client->playbackByFile(window.handle, longChannel(), {longSpan()}, 0, kDeviceSource, 0);
     ASSERT_NE(info->playHandle, 0);
     const auto named = [&](const QString& folder, const QString& suffix) {

@@ -7,6 +7,7 @@
 #include <functional>
 #include <vector>
 
+#include "client/controller/playback/Playback.h"
 #include "client/controller/playback/RecordSearch.h"
 #include "client/foundation/ItemRoles.h"
 #include "sdk/protocol/messages/CYQCmsMediaMessages.h"
@@ -386,7 +387,7 @@ TEST_F(RecordSearchE2eTest, ReadingStopsAtANegativeCode) {
     CClient* client = loggedIn();
     int read = 0;
     int afterCode = 0;
-    client->recordSearch()->setNextRecord([&](int handle, P_Client_RecordFileInfo* entry) {
+    client->playback()->search()->setNextRecord([&](int handle, P_Client_RecordFileInfo* entry) {
         if (read == 2) {
             // Past the code the reader says "no more", so that a loop that went on stops.
             return ++afterCode == 1 ? P_CLIENT_ERR_GENERAL : 0;

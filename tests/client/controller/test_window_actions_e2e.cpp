@@ -10,6 +10,8 @@
 #include <cmath>
 #include <cstdlib>
 
+#include "client/controller/live/LiveVideo.h"
+#include "client/controller/settings/LocalSettings.h"
 #include "common/xml/CruiseConfig.h"
 #include "platform/players/WavFile.h"
 #include "sdk/core/bus/Clock.h"
@@ -151,7 +153,7 @@ TEST_F(WindowActionsE2eTest, LocalRecordingEndsByMakerAndSplits) {
     CClient* client = loggedIn();
     client->localSettings()->recordPath = tempPath("rec");
     client->localSettings()->recordSize = 1;
-    client->setRecordCheckInterval(kTickMs);
+    client->live()->setRecordCheckInterval(kTickMs);
     Window window(321);
     ASSERT_TRUE(openAndPlay(client, window, QStringLiteral("car-1-1")));
     client->onStartLocalRecord(window.handle);
@@ -211,7 +213,7 @@ TEST_F(WindowActionsE2eTest, LocalRecordingEndsByMakerAndSplits) {
 TEST_F(WindowActionsE2eTest, ClearUpEndsTheSplitChecks) {
     CClient* client = loggedIn();
     client->localSettings()->recordPath = tempPath("rec");
-    client->setRecordCheckInterval(kTickMs);
+    client->live()->setRecordCheckInterval(kTickMs);
     Window window(351);
     ASSERT_TRUE(openAndPlay(client, window, QStringLiteral("car-1-1")));
     client->onStartLocalRecord(window.handle);
@@ -233,7 +235,7 @@ TEST_F(WindowActionsE2eTest, RecordingsAndSnapshotsInOneSecondGetTheirOwnFiles) 
     client->localSettings()->recordPath = tempPath("rec");
     client->localSettings()->picPath = tempPath("pics");
     client->localSettings()->recordSize = 1;
-    client->setRecordCheckInterval(kTickMs);
+    client->live()->setRecordCheckInterval(kTickMs);
     Window first(341);
     Window second(342);
     ASSERT_TRUE(openAndPlay(client, first, QStringLiteral("car-1-1")));

@@ -11,6 +11,7 @@
 
 #include <memory>
 
+#include "client/controller/settings/LocalSettings.h"
 #include "client/foundation/ItemRoles.h"
 #include "client/live/DeviceTree.h"
 #include "client/live/DisplayBox.h"

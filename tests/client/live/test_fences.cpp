@@ -23,6 +23,7 @@
 
 #include <functional>
 
+#include "client/controller/gps/GpsTracks.h"
 #include "client/foundation/ModalBox.h"
 #include "client/foundation/WireText.h"
 #include "client/map/FenceInfoManager.h"

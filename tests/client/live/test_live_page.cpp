@@ -16,6 +16,7 @@
 
 #include "client/alarm/LogInfoDlg.h"
 #include "client/alarm/NoticeBar.h"
+#include "client/controller/settings/LocalSettings.h"
 #include "client/live/CruiseCfgDlg.h"
 #include "client/map/MapDisplayBox.h"
 #include "client/map/MapOSDWidget.h"

@@ -9,6 +9,7 @@
 #include <QSignalSpy>
 #include <QWindow>
 
+#include "client/controller/documents/ClientDocuments.h"
 #include "client/wall/ColorControlWidget.h"
 #include "client/wall/PtzCtrlPanel.h"
 #include "client/wall/RenderFrame.h"
@@ -36,11 +37,11 @@ TEST_F(LivePageTest, TourPlanFromAnOuterWindowLeavesAWindowOnTheWallActive) {
     m_platform->Cms().SetUserData(kOneWindowPlan);
     openPage();
     m_client->reloadMonitorScheme();
-    ASSERT_EQ(m_client->monitorPlanActions().size(), 1);
+    ASSERT_EQ(m_client->documents()->monitorPlanActions().size(), 1);
     clickWindow(3);
     ASSERT_EQ(CPlayWndManager::instance()->activeWindow, window(3));
     const HWND outer = window(3);
-    QAction* plan = m_client->monitorPlanActions().at(0);
+    QAction* plan = m_client->documents()->monitorPlanActions().at(0);
     plan->trigger();  // started
     ASSERT_EQ(wall()->GetWndCount(), 1);
     plan->trigger();  // stopped

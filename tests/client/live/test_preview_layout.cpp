@@ -7,6 +7,7 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 
+#include "client/controller/settings/LocalSettings.h"
 #include "client/live/DisplayBox.h"
 #include "client/live/PreviewLayout.h"
 #include "tests/client/live/LivePageFixture.h"

@@ -6,6 +6,7 @@
 
 #include <functional>
 
+#include "client/controller/settings/LocalSettings.h"
 #include "tests/client/EmbeddedBuildScope.h"
 #include "tests/client/shell/LoginFixture.h"
 

@@ -25,6 +25,7 @@
 #include "client/controller/devices/DeviceManager.h"
 #include "client/controller/windows/PlayWndInfo.h"
 #include "client/controller/windows/PlayWndManager.h"
+#include "client/controller/windows/WindowFiles.h"
 #include "client/foundation/InitLanguage.h"
 #include "client/foundation/ItemRoles.h"
 #include "client/tour/DecoderDisplayBox.h"
@@ -126,7 +127,7 @@ protected:
     CClient* loggedIn() {
         const size_t connects = m_platform->Dms().Log().Count(CYQOP_cuConnectToDMS);
         CClient* client = CClient::instance();
-        client->setClock([this] { return m_clockTime; });
+        client->windowFiles()->setClock([this] { return m_clockTime; });
         client->init();
         EXPECT_EQ(
             client->login(QStringLiteral("127.0.0.1"), QString::number(m_platform->Cms().Port()),

@@ -9,6 +9,7 @@
 #include <utility>
 #include <vector>
 
+#include "client/controller/settings/LocalSettings.h"
 #include "client/wall/MonitorToolBar.h"
 #include "tests/client/tour/DecoderPageFixture.h"
 

@@ -5,6 +5,7 @@
 #include <QStackedWidget>
 #include <QVBoxLayout>
 
+#include "client/controller/documents/ClientDocuments.h"
 #include "sdk/core/bus/Clock.h"
 #include "tests/client/EmbeddedBuildScope.h"
 #include "tests/client/tour/DecoderConfigPageFixture.h"
@@ -65,7 +66,7 @@ TEST_F(DecoderConfigPageTest, SecondNewWhileUnsavedAsksAndEitherAnswerGoesOn) {
     for (const Row& row : rows) {
         SCOPED_TRACE(row.answer == ModalBoxButton::Ok ? "OK" : "Cancel");
         m_page.reset();
-        CClient::instance()->preProgramManager()->clear();
+        CClient::instance()->documents()->preProgramManager()->clear();
         m_page = std::make_unique<CDecCofingPanel>(nullptr);
         m_page->show();
         newScheme(QStringLiteral("Hall"));
@@ -203,7 +204,7 @@ TEST_F(DecoderConfigPageTest, IncompleteReadIsNeverUploaded) {
         "used=\"0\" /><PROGRAM id=\"3\" name=\"c\" used=\"0\" /><GLOBAL index=\"4\" />"
         "</PPRPROGRAM>";
     openPage(block);
-    CXmlDecoderPreProgramManager* store = CClient::instance()->preProgramManager();
+    CXmlDecoderPreProgramManager* store = CClient::instance()->documents()->preProgramManager();
     ASSERT_EQ(store->incompleteCode(), -401);
     const QString failed = ui("Tip.Upload Failed!") + QStringLiteral("error:-401");
     const size_t before = saves();
@@ -407,7 +408,8 @@ TEST_F(DecoderConfigPageTest, PageDeletedUnderAWallMenuLeavesTheClickToEnd) {
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         EXPECT_TRUE(view.isNull());
         EXPECT_TRUE(scene.isNull());
-        EXPECT_EQ(CClient::instance()->preProgramManager()->programs().value(1), scheme);
+        EXPECT_EQ(CClient::instance()->documents()->preProgramManager()->programs().value(1),
+                  scheme);
         EXPECT_EQ(scheme->windows.size(), 3);
     }
     EXPECT_TRUE(m_boxes.isEmpty()) << boxTexts().join(QLatin1Char('|')).toStdString();
@@ -557,7 +559,7 @@ TEST_F(DecoderConfigPageTest, EitherAnswerToTheSaveQuestionStillSwitchesTheSchem
     for (const Row& row : rows) {
         SCOPED_TRACE(row.answer == ModalBoxButton::Ok ? "OK" : "Cancel");
         m_page.reset();
-        CClient::instance()->preProgramManager()->clear();
+        CClient::instance()->documents()->preProgramManager()->clear();
         m_page = std::make_unique<CDecCofingPanel>(nullptr);
         m_page->show();
         ASSERT_EQ(schemes(), QStringList{QStringLiteral("wall")});

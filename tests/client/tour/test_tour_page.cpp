@@ -3,6 +3,7 @@
 
 #include <QSignalSpy>
 
+#include "client/controller/documents/ClientDocuments.h"
 #include "client/tour/TourRules.h"
 #include "tests/client/tour/TourPageFixture.h"
 
@@ -372,7 +373,7 @@ TEST_F(TourEditorTest, RemovingFromTheRunningTourIsRefused) {
     EXPECT_EQ(m_boxes.at(0).text, ui("Tip.This task is now running!Can't be deleted!"));
     EXPECT_EQ(closed.count(), 0);  // nothing was closed
     EXPECT_NE(taskRow(QStringLiteral("gate")), nullptr);
-    EXPECT_NE(m_client->monitorScheme()->FindTask(1), nullptr);
+    EXPECT_NE(m_client->documents()->monitorScheme()->FindTask(1), nullptr);
 }
 
 // The same camera twice at different stays: removing the second row removes the second entry,
@@ -412,7 +413,7 @@ TEST_F(TourEditorTest, SavingAllGivesNewTasksConsecutiveIdsAndDeletionsReachTheS
     // A saved task deleted leaves the document at once; the server hears of it with the save.
     clickCell(list(), taskRow(QStringLiteral("old")), 1);
     EXPECT_EQ(taskRow(QStringLiteral("old")), nullptr);
-    EXPECT_EQ(m_client->monitorScheme()->FindTask(7), nullptr);
+    EXPECT_EQ(m_client->documents()->monitorScheme()->FindTask(7), nullptr);
     EXPECT_NE(storedScheme()->FindTask(7), nullptr);
 
     m_boxes.clear();

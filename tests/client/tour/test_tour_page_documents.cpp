@@ -88,7 +88,7 @@ TEST_F(TourDocumentTest, ToursSharingAStoredIdAreBothKept) {
         "<MonitorScheme><Tasks idCreator=\"2\"><Task id=\"2\" name=\"alpha\" windows=\"1\" />"
         "<Task id=\"2\" name=\"beta\" windows=\"4\" /></Tasks></MonitorScheme>");
     openEditor();
-    const QList<QAction*> actions = m_client->monitorPlanActions();
+    const QList<QAction*> actions = m_client->documents()->monitorPlanActions();
     ASSERT_EQ(actions.size(), 2);
     EXPECT_NE(actions.at(0)->data(), actions.at(1)->data());
     clickSaveAll();

@@ -8,7 +8,10 @@
 #include "client/controller/Client.h"
 #include "client/controller/ClientPrivate.h"
 #include "client/controller/devices/DeviceManager.h"
+#include "client/controller/documents/ClientDocuments.h"
+#include "client/controller/settings/LocalSettings.h"
 #include "client/controller/windows/PlayWndManager.h"
+#include "client/controller/windows/WindowFiles.h"
 #include "client/services/alarm/AlarmManager.h"
 #include "client/services/alarm/EmailPro.h"
 #include "common/xml/AlarmEnable.h"
@@ -65,7 +68,7 @@ protected:
         ControllerFixture::SetUp();
         writeApp(QStringLiteral("Config.ini"), "[LocalSet_Info]\nAlarmEmail=true\n");
         m_client = CClient::instance();
-        m_client->setClock([this] { return m_now; });
+        m_client->windowFiles()->setClock([this] { return m_now; });
         QObject::connect(m_client->localSettings()->emailPro, &CEmailPro::mailQueued,
                          [this](const QString& subject, const QStringList& pieces) {
                              m_mails << QueuedMail{subject, pieces};
@@ -79,9 +82,9 @@ protected:
                                         device("van-1", "van", 1, "9001:1", {{1, "x"}, {2, "y"}})));
         ASSERT_EQ(org.Parse(text.c_str()), 0);
         m_client->deviceManager()->build(&org);
-        ASSERT_EQ(m_client->alarmGlobal()->Parse(kGlobal), 0);
-        ASSERT_EQ(m_client->alarmEnable()->Parse(kEnable), 0);
-        ASSERT_EQ(m_client->alarmLink()->Parse(kLink), 0);
+        ASSERT_EQ(m_client->documents()->alarmGlobal()->Parse(kGlobal), 0);
+        ASSERT_EQ(m_client->documents()->alarmEnable()->Parse(kEnable), 0);
+        ASSERT_EQ(m_client->documents()->alarmLink()->Parse(kLink), 0);
         m_client->alarmSoundFiles()[1] = QStringLiteral("/snd/lost.wav");
         m_client->alarmSoundFiles()[3] = QStringLiteral("/snd/motion.wav");
         m_manager = CClient::alarms();
@@ -166,7 +169,7 @@ TEST_F(AlarmManagerTest, PeriodsArmAfterTheBeginUpToTheEnd) {
         {{0, 0}, {0, 0}, {0, 0}, false},     {{0, 0}, {0, 0}, {0, 1}, false},
         {{0, 0}, {0, 0}, {23, 59}, false},
     };
-    AlarmPeriod* day = m_client->alarmGlobal()->GetPeriod(0);
+    AlarmPeriod* day = m_client->documents()->alarmGlobal()->GetPeriod(0);
     for (const Row& row : rows) {
         const QString name = row.begin.toString("hh:mm") + "-" + row.end.toString("hh:mm") +
                              " at " + row.at.toString("hh:mm");
@@ -259,14 +262,14 @@ TEST_F(AlarmManagerTest, GatesDropOrPassAlarms) {
 // The sound follows the kind's notice flag and needs a file; the replace flag follows
 // CoverPrevious; an edit of the documents counts from the next alarm.
 TEST_F(AlarmManagerTest, SoundAndReplaceFollowTheCurrentSettings) {
-    m_client->alarmGlobal()->FindNotice(3)->sound = 0;
-    m_client->alarmGlobal()->SetCoverPrevious(0);
+    m_client->documents()->alarmGlobal()->FindNotice(3)->sound = 0;
+    m_client->documents()->alarmGlobal()->SetCoverPrevious(0);
     EXPECT_EQ(alarm(3, "car-1", 0, 1, QTime(12, 0)).filter(QRegularExpression("^(sound|link)")),
               QStringList{"link car-1-1 3 0"});
-    m_client->alarmGlobal()->FindNotice(3)->sound = 1;
+    m_client->documents()->alarmGlobal()->FindNotice(3)->sound = 1;
     m_client->alarmSoundFiles()[3].clear();
     EXPECT_TRUE(alarm(3, "car-1", 0, 1, QTime(12, 0)).filter("sound").isEmpty());
-    m_client->alarmEnable()->FindDevice("car-1")->GetChannel(0)->motion = 0;
+    m_client->documents()->alarmEnable()->FindDevice("car-1")->GetChannel(0)->motion = 0;
     EXPECT_EQ(alarm(3, "car-1", 0, 1, QTime(12, 0)), QStringList{});
 }
 
