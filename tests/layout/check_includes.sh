@@ -128,6 +128,13 @@ hits=$(src client embed browser | grep -vE '^client/controller/Client(Parts)?\.c
   xargs -r grep -HnE '^([A-Za-z_][A-Za-z0-9_:<>,*& ]*[ *&])?CClient::~?[A-Za-z_][A-Za-z0-9_]*[[:space:]]*(\(|=)' 2>/dev/null)
 [ -n "$hits" ] && { echo "$hits" | sed 's/^/layering: a CClient method outside its core and forwards: /'; status=1; }
 
+# The controller's header is read by most of the client: it declares the parts it forwards to and
+# includes none of their headers (Qt's, the standard library's, the controller's codes and the
+# SDK's types only), so that a page which needs a part includes that part's header.
+hits=$(grep -HnE '^[[:space:]]*#[[:space:]]*include[[:space:]]*"' client/controller/Client.h 2>/dev/null |
+  grep -vE '"client/controller/(ClientCodes|SdkMetaTypes)\.h"')
+[ -n "$hits" ] && { echo "$hits" | sed 's/^/layering: the controller'"'"'s header includes a part: /'; status=1; }
+
 # No link cycle among the libraries of client/, embed/ and browser/: every target_link_libraries
 # of their CMakeLists.txt files is an edge between two targets the tree defines, and a path that
 # comes back to where it began names its libraries and the files that link them.

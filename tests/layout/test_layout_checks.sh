@@ -34,6 +34,8 @@ put "$good" client/playback/Hosted.cpp '// Hosts the map.\n#include "client/map/
 put "$good" client/live/Wall.cpp '// Finds the wall.\nauto* w = findObject(QStringLiteral("DisplayBox"));\n'
 put "$good" client/controller/Client.cpp \
   '// The controller.\nCClient::CClient(QObject* parent) : QObject(parent) {}\nCClient* CClient::m_instance = nullptr;\n'
+put "$good" client/controller/Client.h \
+  '#pragma once\n// The controller.\n#include <QObject>\n#include "client/controller/ClientCodes.h"\nclass CGps;\n'
 put "$good" client/controller/ClientParts.cpp \
   '// Forwards.\nconst QList<int>& CClient::points() const {\n    return m_gps->points();\n}\n'
 put "$good" client/controller/gps/Gps.cpp \
@@ -84,6 +86,7 @@ faults=(
   "check_includes.sh|client/alarm/Named.cpp|// Finds a service.\nauto* m = findObject(QStringLiteral(\"AlarmManager\"));\n"
   "check_includes.sh|client/controller/live/LiveVideo.cpp|// Defines the controller's.\nvoid CClient::onCapture(HWND window) {\n}\n"
   "check_includes.sh|client/live/Forward.cpp|// Defines the controller's.\nCClient::CmsLink CClient::cmsLink() const {\n}\n"
+  "check_includes.sh|client/controller/Client.h|#pragma once\n// The controller.\n#include \"client/controller/gps/Gps.h\"\n"
   "check_includes.sh|client/services/alarm/CMakeLists.txt|add_library(client_services_alarm STATIC Mail.cpp)\ntarget_link_libraries(client_services_alarm PRIVATE\n  client_controller)\n"
   "check_includes.sh|client/wall/CMakeLists.txt|add_library(client_wall STATIC Wnd.cpp)\nadd_library(\n  client_wall_cells STATIC Cell.cpp)\n"
   "check_includes.sh|client/live/CMakeLists.txt|add_library(client_live_page STATIC Page.cpp)\n"
