@@ -12,6 +12,7 @@
 #include "client/foundation/ErrorMessager.h"
 #include "client/foundation/FileHelpers.h"
 #include "client/foundation/PictureFile.h"
+#include "sdk/core/bus/SessionTimings.h"
 #include "sdk/protocol/messages/CYQCmsMediaMessages.h"
 #include "tests/client/controller/PlaybackFixture.h"
 
@@ -360,6 +361,19 @@ class CloseWhileDownloadingTest : public DownloadQueueE2eTest {
 protected:
     static constexpr int kCentreSource = 0;
     static constexpr uint8_t kCentreStorage = 3;
+
+    // What these tests check is the order of the stops and the log-out, not the clear-up's
+    // bound: under the thread checker on a loaded machine the SDK's logic thread can take longer
+    // than the program's one second to send the stops, and the log-out then leaves first. The
+    // clear-up ends as soon as the stops are answered, so the longer bound costs nothing here.
+    void SetUp() override {
+        Timings().clearUpWaitMs = 60000;
+        DownloadQueueE2eTest::SetUp();
+    }
+    void TearDown() override {
+        DownloadQueueE2eTest::TearDown();
+        Timings().clearUpWaitMs = SessionTimings{}.clearUpWaitMs;
+    }
 
     void configureCms(SimCmsConfig& config) override {
         DownloadQueueE2eTest::configureCms(config);
