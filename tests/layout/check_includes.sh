@@ -111,13 +111,19 @@ done
 # Nothing calls up or across through a method name in a string: no invokeMethod with a name, no
 # SIGNAL()/SLOT() connection anywhere in the client, the embeddable library or the browser
 # control (member pointers and small typed interfaces carry what one part asks of another).
-hits=$(src client embed browser |
-  xargs -r grep -HnE 'invokeMethod\([^,]*,[[:space:]]*"|\<(SIGNAL|SLOT)\(' 2>/dev/null)
+# A call is read whole, also where the formatter put its arguments on the lines below it.
+calls() {  # pattern: each match as file:line: call
+  src client embed browser | xargs -r perl -0777 -ne 'while (/'"$1"'/g) {
+    my ($at, $call) = ($-[0], $&); $call =~ s/\s+/ /g;
+    printf "%s:%d: %s\n", $ARGV, (substr($_, 0, $at) =~ tr/\n//) + 1, $call }'
+}
+hits=$( (calls 'invokeMethod\(\s*[^,;]*,\s*"'
+  src client embed browser | xargs -r grep -HnE '\<(SIGNAL|SLOT)\(' 2>/dev/null) | sort -u)
 [ -n "$hits" ] && { echo "$hits" | sed 's/^/layering: a call by a name in a string: /'; status=1; }
 # The object registry is looked up by name only for the walls ("DisplayBox", "MapDisplayBox",
 # "Display", "MonitorWnd"); every other service is handed over.
-hits=$(src client embed browser | xargs -r grep -HnE 'findObject\([^)]*"' 2>/dev/null |
-  grep -vE 'findObject\((QStringLiteral|QLatin1String)?\(?"(DisplayBox|MapDisplayBox|Display|MonitorWnd)"')
+hits=$(calls 'findObject\(\s*[^;)]*"[^"]*"' |
+  grep -vE 'findObject\( ?((QStringLiteral|QLatin1String)\( ?)?"(DisplayBox|MapDisplayBox|Display|MonitorWnd)"')
 [ -n "$hits" ] && { echo "$hits" | sed 's/^/layering: an object found by a name that is no wall'"'"'s: /'; status=1; }
 
 # CClient is carved into parts: its methods are defined in its core (client/controller/Client.cpp)

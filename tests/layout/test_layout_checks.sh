@@ -32,6 +32,8 @@ put "$good" client/map/MapPage.cpp '// A page.\n#include "client/controller/Clie
 put "$good" client/live/Hosted.cpp '// Hosts the map and the alarms.\n#include "client/map/MapView.h"\n#include "client/alarm/NoticeBar.h"\n'
 put "$good" client/playback/Hosted.cpp '// Hosts the map.\n#include "client/map/MapView.h"\n'
 put "$good" client/live/Wall.cpp '// Finds the wall.\nauto* w = findObject(QStringLiteral("DisplayBox"));\n'
+put "$good" client/live/Queued.cpp \
+  '// Queues a call.\nQMetaObject::invokeMethod(\n    this, [this] { show("x"); }, Qt::QueuedConnection);\nauto* w = findObject(\n    QStringLiteral("MonitorWnd"));\n'
 put "$good" client/controller/Client.cpp \
   '// The controller.\nCClient::CClient(QObject* parent) : QObject(parent) {}\nCClient* CClient::m_instance = nullptr;\n'
 put "$good" client/controller/Client.h \
@@ -83,6 +85,8 @@ faults=(
   "check_includes.sh|client/controller/Up.cpp|// Calls up.\nvoid f(QObject* w) { QMetaObject::invokeMethod(w, \"GetWndHandle\"); }\n"
   "check_includes.sh|client/controller/windows/Hop.cpp|// Calls up.\nvoid f() { connect(a, SIGNAL(x()), b, SLOT(y())); }\n"
   "check_includes.sh|embed/picturemaps/Hop.cpp|// Calls across.\nvoid f() { connect(a, SIGNAL(x()), b, SLOT(y())); }\n"
+  "check_includes.sh|client/shell/Split.cpp|// Calls up, the name on the next line.\nQMetaObject::invokeMethod(\n    window, \"addPanel\", Qt::QueuedConnection);\n"
+  "check_includes.sh|browser/Named.cpp|// Finds a service, the name on the next line.\nauto* w = findObject(\n    QStringLiteral(\"MainWindow\"));\n"
   "check_includes.sh|client/alarm/Named.cpp|// Finds a service.\nauto* m = findObject(QStringLiteral(\"AlarmManager\"));\n"
   "check_includes.sh|client/controller/live/LiveVideo.cpp|// Defines the controller's.\nvoid CClient::onCapture(HWND window) {\n}\n"
   "check_includes.sh|client/live/Forward.cpp|// Defines the controller's.\nCClient::CmsLink CClient::cmsLink() const {\n}\n"
