@@ -1,6 +1,5 @@
 // CClient's forwards: each of the controller's methods handed in one line to the part that owns
-// its state, grouped by part. Only this file and Client.cpp define CClient's methods. The file
-// runs past 600 lines for that reason: one forward for each public method, all in one place.
+// its state, grouped by part. Only this file and Client.cpp define CClient's methods.
 
 #include "client/controller/Client.h"
 #include "client/controller/devices/DeviceConfig.h"
