@@ -13,6 +13,7 @@
 #include "sdk/core/bus/SDKContext.h"
 #include "sdk/core/store/DataStore.h"
 #include "sdk/include/Sendral.h"
+#include "sdk/protocol/tcp/TPTCPClient.h"
 
 int P_Client_LoginServer(const char* server, int port, const char* user, const char* password,
                          int /*timeoutMs: the whole login has a wait of its own*/) {
@@ -21,7 +22,9 @@ int P_Client_LoginServer(const char* server, int port, const char* user, const c
     if (int r = AcquireCore(ApiNeeds::kInitialised, &core)) {
         return r;
     }
-    if (!server || !user || !password) {
+    // A port outside 1..65535 is refused as it is, never taken modulo 65536 for another one;
+    // the session that runs goes on.
+    if (!server || !user || !password || !IsTcpPort(port)) {
         return P_CLIENT_ERR_BAD_ARGUMENT;
     }
     // After the server ended the session the modules were stopped: a new login starts them

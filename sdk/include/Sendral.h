@@ -376,6 +376,8 @@ SENDRAL_API void P_CLIENT_CALL P_Client_SetCustomerID(int id);
 typedef void(P_CLIENT_CALL* P_Client_TalkAudioCallBack)(const char* data, int length, void* user);
 
 /* ---- login and organisation ---------------------------------------------------------------- */
+/* A port outside 1..65535 is refused with P_CLIENT_ERR_BAD_ARGUMENT before anything is sent; a
+ * session that runs goes on then. */
 SENDRAL_API int P_CLIENT_CALL P_Client_LoginServer(const char* server, int port, const char* user,
                                                    const char* password, int timeoutMs);
 /* The length of the organisation text P_Client_GetDevices prints now (a buffer of this + 1

@@ -58,7 +58,7 @@ int TPTCPClient::Connect(const char* ip, int port) {
     {
         ScopedObjectLock guard(m_lock);
         in_addr remote{};
-        if (ip == nullptr || inet_pton(AF_INET, ip, &remote) != 1) {
+        if (ip == nullptr || inet_pton(AF_INET, ip, &remote) != 1 || !IsTcpPort(port)) {
             return -1;
         }
         m_remoteAddress = remote.s_addr;

@@ -6,6 +6,11 @@
 
 #include "sdk/protocol/tcp/ITPObject.h"
 
+// A TCP port a connection can be made to: 1 to 65535.
+constexpr bool IsTcpPort(int port) {
+    return port >= 1 && port <= 65535;
+}
+
 class TPTCPClient : public ITPObject {
 public:
     // lock: a CThreadMutex when other threads call Send, Close or the timer functions; null for
@@ -15,10 +20,10 @@ public:
     ~TPTCPClient() override;
 
     // Connects to a dotted IPv4 address (no name lookup), waiting at most the select timeout
-    // for a connection in progress. Returns the socket, or -1 (bad address text, refused, not
-    // done in time: the socket is closed and queued rows dropped) or -103 (non-blocking mode
-    // could not be set). The wait does not hold the lock, so other
-    // threads' Send calls go on meanwhile.
+    // for a connection in progress. Returns the socket, or -1 (bad address text or a port
+    // outside 1..65535: nothing is tried; refused, not done in time: the socket is closed and
+    // queued rows dropped) or -103 (non-blocking mode could not be set). The wait does not hold
+    // the lock, so other threads' Send calls go on meanwhile.
     int Connect(const char* ip, int port) override;
     // Queues length bytes at data, which must stay valid until the row's final report
     // (onSendResult with 0 or onSendDropped). Returns the row's 16-bit sequence number, or -1

@@ -208,6 +208,24 @@ TEST_F(CmsSessionTest, EachLoginFailureMapsToItsResultCode) {
     EXPECT_EQ(P_Client_LoginServer("localhost", m_cms->Port(), "op", "secret", 0), 0);
 }
 
+// A port outside 1..65535 is refused as a bad argument before anything is sent, and is never
+// taken modulo 65536 for another one: the simulated CMS's own port plus 65536 reaches nothing.
+// The session that runs goes on.
+TEST_F(CmsSessionTest, APortOutsideTheRangeIsRefusedAndConnectsNowhere) {
+    ASSERT_EQ(Login(), 0);
+    const int accepted = m_cms->AcceptedCount();
+    const size_t logins = m_cms->Log().Count(CYQOP_cuLogin);
+    for (int port : {0, 65536, 99999, m_cms->Port() + 65536}) {
+        SCOPED_TRACE(port);
+        EXPECT_EQ(P_Client_LoginServer("127.0.0.1", port, "op", "secret", 0),
+                  P_CLIENT_ERR_BAD_ARGUMENT);
+        int count = 0;
+        EXPECT_EQ(P_Client_GetDeviceCount(&count), 0);
+    }
+    EXPECT_EQ(m_cms->AcceptedCount(), accepted);
+    EXPECT_EQ(m_cms->Log().Count(CYQOP_cuLogin), logins);
+}
+
 // The CMS drops the connection: the client hears it, calls that need the session answer -51,
 // the module reconnects and logs in again. Re-login answers are scripted per case.
 TEST_F(CmsSessionTest, DroppedConnectionReconnectsAndLogsInAgain) {

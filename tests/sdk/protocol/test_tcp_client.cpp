@@ -230,6 +230,13 @@ TEST(TcpClient, FailedConnects) {
         EXPECT_EQ(client.Connect(text, 80), -1) << text;
     }
     EXPECT_EQ(client.Connect(nullptr, 80), -1);
+    // So do ports outside 1..65535, never taken modulo 65536: the listener's port plus 65536
+    // reaches nothing.
+    LoopbackPeer listening;
+    for (int port : {0, -1, 65536, listening.Port() + 65536}) {
+        EXPECT_EQ(client.Connect("127.0.0.1", port), -1) << port;
+        EXPECT_EQ(client.GetSocket(), -1) << port;
+    }
 
     // Refused: nothing listens on the port any more. A queued row is dropped and reported.
     int closedPort;
