@@ -49,6 +49,9 @@ constexpr ResultTextRow kRows[] = {
     {P_CLIENT_ERR_INVALID_USER_ID,        "Tip.Invalid user ID!", kNone, kNone, kNone, kNone, kNone},
     {P_CLIENT_ERR_ACCOUNT_LOCKED,         "Tip.User has locked.", kNone, kNone, kNone, kNone, kNone},
     {P_CLIENT_ERR_NOT_LOGGED_IN,          kNone, kNone, kNone, "Tip.Not login", kNone, kNone},
+    // At login only a port outside 1..65535 (say, a remembered one) gives a bad argument.
+    {P_CLIENT_ERR_BAD_ARGUMENT,
+     "Tip.Can't connect the server,check the ip address and port!", kNone, kNone, kNone, kNone, kNone},
     {P_CLIENT_ERR_LIVE_REFUSED,           kNone, "Tip.VIDEO_Rtsp_Ack_Failed.", kNone, kNone, kNone, kNone},
     {P_CLIENT_ERR_MEDIA_SERVER_LOST,      kNone, "Tip.Mts disconnect.", kNone, kNone, kNone, kNone},
     {P_CLIENT_ERR_LIVE_NO_RIGHT,          kNone, "Tip.No right to monitor", kNone, kNone, kNone, kNone},

@@ -30,6 +30,10 @@ constexpr QLatin1String kCheckKey("Login_Info/Check");
 constexpr QLatin1String kAutoKey("Login_Info/AutoLogin");
 constexpr QLatin1String kPasswordKey("Login_Info/Password");
 
+// A port: 1 to 65535, without leading zeros.
+constexpr QLatin1String kPortPattern(
+    "[1-9][0-9]{0,3}|[1-5][0-9]{4}|6[0-4][0-9]{3}|65[0-4][0-9]{2}|655[0-2][0-9]|6553[0-5]");
+
 // The height (in per cent of the dialog's) of the band at the top that drags the dialog.
 constexpr int kDragBandPercent = 17;
 }  // namespace
@@ -72,9 +76,10 @@ void CLoginDlg::initText() {
     setWindowTitle(uiText("Top.Client"));
     ui->servaddrLE->setPlaceholderText(blanks + uiText("Login.ServerIp"));
     ui->portLE->setPlaceholderText(blanks + uiText("Login.ServerPort"));
-    // A port is digits: letters and signs are not typed in at all.
+    // A port is a number from 1 to 65535: letters, signs, a leading 0 and a digit that would
+    // take it past 65535 are not typed in at all.
     ui->portLE->setValidator(
-        new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]{0,5}")), this));
+        new QRegularExpressionValidator(QRegularExpression(kPortPattern), this));
     ui->usernameLE->setPlaceholderText(blanks + uiText("Login.Username"));
     ui->passwordLE->setPlaceholderText(blanks + uiText("Login.Password"));
     ui->loginBtn->setText(uiText("Login.OK"));

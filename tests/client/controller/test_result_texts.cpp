@@ -53,6 +53,8 @@ TEST(ResultTexts, EachCodeGivesItsKeyWhereItIsShown) {
         login(P_CLIENT_ERR_USER_LOCKED, "Tip.User has locked."),
         login(P_CLIENT_ERR_ACCOUNT_LOCKED, "Tip.User has locked."),
         login(P_CLIENT_ERR_INVALID_USER_ID, "Tip.Invalid user ID!"),
+        login(P_CLIENT_ERR_BAD_ARGUMENT,
+              "Tip.Can't connect the server,check the ip address and port!"),
         live(P_CLIENT_OK, ""),
         live(1, ""),
         live(2, "Request channel"),

@@ -180,6 +180,7 @@ TEST_F(LoginDialogTest, RefusalCodesMapToTheirTexts) {
                 {-10, "Tip.User has locked."},
                 {-13, "Tip.User has locked."},
                 {-11, "Tip.Invalid user ID!"},
+                {-52, "Tip.Can't connect the server,check the ip address and port!"},
                 {-1, "Tip.UnKnow_Error"},
                 {-7, "Tip.UnKnow_Error"},
                 {-8, "Tip.UnKnow_Error"},
@@ -217,18 +218,42 @@ TEST_F(LoginDialogTest, EmptyFieldsAreReportedInOrderAndNothingIsSent) {
     EXPECT_FALSE(QFileInfo::exists(configPath()));
 }
 
-// The port field takes digits only, at most five: what is typed besides them never shows.
-TEST_F(LoginDialogTest, PortFieldTakesDigitsOnly) {
+// The port field takes a port number only, 1 to 65535: a key that is not a digit, a leading 0
+// or a digit that would take the number past 65535 never shows.
+TEST_F(LoginDialogTest, PortFieldTakesOnlyAPortNumber) {
     openDialog();
     const struct {
         const char* typed;
         const char* shown;
-    } cases[] = {{"9000", "9000"}, {"9a0b0", "900"}, {"-80", "80"}, {"1234567", "12345"}};
+    } cases[] = {{"9000", "9000"},  {"9a0b0", "900"},  {"-80", "80"},      {"1234567", "12345"},
+                 {"99999", "9999"}, {"65536", "6553"}, {"65535", "65535"}, {"70000", "7000"},
+                 {"0", ""},         {"080", "80"},     {"1", "1"}};
     for (const auto& c : cases) {
         form()->portLE->clear();
         QTest::keyClicks(form()->portLE, QString::fromLatin1(c.typed));
         EXPECT_EQ(form()->portLE->text(), QString::fromLatin1(c.shown)) << c.typed;
     }
+}
+
+// A remembered port outside 1..65535 is refused with the address-and-port text and reaches no
+// server: not even the simulator's, whose port it names modulo 65536.
+TEST_F(LoginDialogTest, ARememberedPortOutsideTheRangeIsRefused) {
+    {
+        CIniSettings ini(configPath());
+        ini.setValue(QStringLiteral("Login_Info/ServerIP"), QStringLiteral("127.0.0.1"));
+        ini.setValue(QStringLiteral("Login_Info/ServerPort"),
+                     QString::number(m_platform->Cms().Port() + 65536));
+        ini.setValue(QStringLiteral("Login_Info/UserName"), QStringLiteral("admin"));
+    }
+    CLoginDlg* dialog = openDialog();
+    type(form()->passwordLE, QStringLiteral("admin"));
+    const size_t before = logins();
+    QTest::mouseClick(form()->loginBtn, Qt::LeftButton);
+    ASSERT_EQ(m_boxes.size(), 1);
+    EXPECT_EQ(m_boxes[0].text, text("Tip.Can't connect the server,check the ip address and port!"));
+    EXPECT_TRUE(dialog->isVisible());
+    EXPECT_NE(dialog->result(), QDialog::Accepted);
+    EXPECT_EQ(logins(), before);
 }
 
 TEST_F(LoginDialogTest, CheckBoxesAreCoupled) {
