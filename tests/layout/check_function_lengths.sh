@@ -4,7 +4,7 @@
 # or "past 600 lines" with the reason. A function is counted from the first line of its
 # signature (a line at column 0) to its closing brace alone at column 0, as .clang-format lays
 # out every definition outside a class; functions defined inside a class body are not counted.
-# Lists each place.
+# Lists each place. The controller's header, client/controller/Client.h, is at most 300 lines.
 set -u
 root=${1:?source root}
 cd "$root" || exit 2
@@ -36,6 +36,14 @@ hits=$(find client common -type f \( -name '*.h' -o -name '*.cpp' \) -print0 2>/
       start = FNR
     }
     END { file_end() }')
+
+# The controller's header holds its forwards' declarations and its signals only: at most 300 lines,
+# whatever its purpose lines say (new controller code goes into a part).
+header=client/controller/Client.h
+if [ -f "$header" ] && [ "$(wc -l <"$header")" -gt 300 ]; then
+  hits="${hits:+$hits
+}$header: $(wc -l <"$header") lines (over 300): the controller's header keeps to its forwards"
+fi
 
 if [ -n "$hits" ]; then
   echo "$hits"

@@ -58,6 +58,8 @@ put "$good" client/live/AtLimit.cpp "// Sixty lines.\n$(function_of 60)"
 put "$good" client/live/Reasoned.cpp \
   "// A long one.\n// It runs past 60 lines: one line a key.\n\n$(function_of 61)"
 put "$good" client/live/Large.cpp "// Large: past 600 lines, one line a row.\n$(lines 600 'int a;')"
+# The controller's header at its limit of 300 lines.
+printf "$(lines 295 'class A;')" >>"$good/client/controller/Client.h"
 put "$good" client/live/Inline.h \
   "#pragma once\n// A class.\nclass C {\n    void f() {\n$(lines 61 '        g();')    }\n};\n"
 
@@ -122,4 +124,11 @@ for check in check_includes.sh check_purpose_lines.sh check_function_lengths.sh;
   done
   [ "$(echo "$out" | wc -l)" -eq $named ] || fail "$check names more than its faults: $out"
 done
+# The controller's header past 300 lines fails the length check, whatever its purpose lines say.
+long=$work/long
+put "$long" client/controller/Client.h "#pragma once\n// The controller: past 600 lines.\n$(lines 299 'class A;')"
+out=$("$here/check_function_lengths.sh" "$long" 2>&1) &&
+  fail "check_function_lengths.sh passes a controller header of 301 lines"
+echo "$out" | grep -q 'client/controller/Client.h: 301 lines' ||
+  fail "check_function_lengths.sh does not name the controller header of 301 lines: $out"
 exit $status
