@@ -98,14 +98,14 @@ check embed 'browser/' "the embeddable library includes the browser control"
 # The client's floors: foundation, widgets, services (what the controller uses of alarm, map
 # and tour, in client/services/<feature>), controller, wall, pages (live, playback, alarm, map,
 # tour), shell, program. The services stand on the foundation alone; the controller includes
-# no page and not the wall; a page includes of the controller its headers, not the internals
-# of CClient (its parts and its private half).
+# no page and not the wall; a page includes of the controller its headers (Client.h, a part's
+# header), never CClient's private half or a source.
 pages='live|wall|playback|alarm|map|tour'
 check client/services "client/(widgets|controller|${pages})/" "a service reaches above the foundation"
 check client/controller "client/(${pages})/" "the controller includes a page or the wall"
 for d in client/live client/wall client/playback client/alarm client/map client/tour \
          client/shell client/app; do
-  check "$d" 'client/controller/(parts/|[^"]*Private\.h|[^"]*\.cpp)' "$d reaches into the controller"
+  check "$d" 'client/controller/([^"]*Private\.h|[^"]*\.cpp)' "$d reaches into the controller"
 done
 
 # Nothing calls up or across through a method name in a string: no invokeMethod with a name, no
