@@ -270,7 +270,8 @@ void CEMapDlg::onTreeItemClicked(const QModelIndex& index) {
                       index.data(itemrole::MapPosY).toDouble());
     m_view->showMap(mapId);
     // The view keeps this centre, so that the layout of a map shown for the first time (its
-    // scroll range set after this call) or a later resize keeps the marker in the middle.
+    // scroll range set after this call), its picture arriving later or a later resize keeps the
+    // marker in the middle.
     if (pos.isNull() || !m_view->switchMapScene(mapId, pos)) {
         m_view->centerOnPos(pos.x(), pos.y());
     }

@@ -199,6 +199,7 @@ int CEMapView::setMapScene(TiXmlElement* map, bool addToDocument, bool makeCurre
     if (makeCurrent) {
         setScene(scene);
         m_currentScene = scene;
+        m_centerOnPicture = true;  // its picture is on its way
     }
     enterScene(scene);
     if (addToDocument) {
@@ -216,7 +217,9 @@ void CEMapView::enterScene(CMapScene* scene) {
     // The earlier scene of the id would otherwise live on unseen, downloading, with pointers
     // into its document: it goes, and the new one takes its place on screen.
     if (earlier == m_currentScene) {
+        const bool onPicture = m_centerOnPicture;
         showScene(scene, m_center);
+        m_centerOnPicture = onPicture && scene->picture().isNull();
     }
     dropScene(earlier);
 }
@@ -284,7 +287,14 @@ void CEMapView::onScenePicture(CMapScene* scene) {
     if (width() > 0) {
         m_thumbnail->scaled(thumbnailRatio(width()));
     }
-    m_thumbnail->translate(m_center);
+    // The scene has grown from its markers to the picture: the centre asked for, clamped to the
+    // markers until now, goes to the middle.
+    if (m_centerOnPicture) {
+        m_centerOnPicture = false;
+        m_center = QPoint(m_currentPicture->width() / 2, m_currentPicture->height() / 2);
+        m_shownCenter = m_center;
+    }
+    showCenter(m_shownCenter);
 }
 
 void CEMapView::reportPictureFailures() {
@@ -335,22 +345,28 @@ void CEMapView::showScene(CMapScene* scene, const QPoint& center) {
     m_thumbnail->setItems(scene->items());
 }
 
+void CEMapView::showSceneOnPicture(CMapScene* scene) {
+    showScene(scene, QPoint(scene->picture().width() / 2, scene->picture().height() / 2));
+    m_centerOnPicture = scene->picture().isNull();
+}
+
 void CEMapView::showMap(const QString& mapId) {
     CMapScene* scene = m_scenes.value(mapId);
     if (scene == nullptr || scene == m_currentScene) {
         return;
     }
-    showScene(scene, QPoint(scene->picture().width() / 2, scene->picture().height() / 2));
+    showSceneOnPicture(scene);
 }
 
 bool CEMapView::switchMapScene(CMapScene* scene, QPointF center) {
     if (scene == nullptr) {
         return false;
     }
-    const QPoint point = center.isNull()
-                             ? QPoint(scene->picture().width() / 2, scene->picture().height() / 2)
-                             : center.toPoint();
-    showScene(scene, point);
+    if (center.isNull()) {
+        showSceneOnPicture(scene);
+    } else {
+        showScene(scene, center.toPoint());
+    }
     return true;
 }
 
@@ -359,6 +375,12 @@ bool CEMapView::switchMapScene(QString mapId, QPointF center) {
 }
 
 void CEMapView::moveCenterTo(const QPoint& point) {
+    m_centerOnPicture = false;
+    showCenter(point);
+}
+
+void CEMapView::showCenter(const QPoint& point) {
+    m_shownCenter = point;
     centerOn(point);
     m_thumbnail->translate(point.x(), point.y());
 }
@@ -438,7 +460,7 @@ void CEMapView::resizeEvent(QResizeEvent* event) {
         m_thumbnail->setAspect(double(size.height()) / size.width());
     }
     m_thumbnail->move(size.width() - m_thumbnail->width(), size.height() - m_thumbnail->height());
-    moveCenterTo(m_center);
+    showCenter(m_center);
     if (m_currentPicture != nullptr && !m_currentPicture->isNull() && size.width() > 0) {
         m_thumbnail->scaled(thumbnailRatio(size.width()));
         m_thumbnail->translate(m_center);

@@ -111,8 +111,15 @@ protected:
 private:
     void buildPanel();
     void clearMaps();
+    // A move asked for: the view shows the point in its middle (and goes on to show it there
+    // when the shown map's picture arrives).
     void moveCenterTo(const QPoint& point);
+    // Puts the point in the middle of the viewport and the thumbnail's frame.
+    void showCenter(const QPoint& point);
     void showScene(CMapScene* scene, const QPoint& center);
+    // Shows the scene centred on its picture; one whose picture has not arrived is centred on
+    // the picture's middle when it arrives.
+    void showSceneOnPicture(CMapScene* scene);
     void relaySceneSignals(CMapScene* scene);
     // Replaces an earlier scene of the same id (deleting it) by the new one in the table.
     void enterScene(CMapScene* scene);
@@ -151,6 +158,11 @@ private:
     bool m_editable;
     CMapScene* m_currentScene = nullptr;
     QPoint m_center;
+    // The scene point last put in the middle. The scene of a map whose picture has not arrived
+    // spans only its markers, so a centre is clamped to them; it is put in the middle again
+    // when the picture arrives and the scene takes the picture's size.
+    QPoint m_shownCenter;
+    bool m_centerOnPicture = false;  // the shown map was asked for centred on its picture
     QByteArray m_pictureBase;
     MapPictureOptions m_pictureOptions;
     // The UI text keys of the pictures that failed in the last build; reported once.

@@ -73,6 +73,8 @@ void CEMapView::mouseReleaseEvent(QMouseEvent* event) {
         return;
     }
     m_center += m_pressPosition - event->pos();
+    m_shownCenter += m_pressPosition - event->pos();
+    m_centerOnPicture = false;
     m_thumbnail->translate(m_center);
 }
 

@@ -1,6 +1,7 @@
 // The picture-map dialog's document, tree and view, through the real SDK against the simulated
 // platform: the document arrives into tree and scenes, tree clicks show maps and markers, a
 // refetch keeps the place shown, and a document that does not parse changes nothing.
+#include <QScrollBar>
 #include <QTest>
 
 #include "client/controller/ClientPrivate.h"
@@ -19,6 +20,7 @@ using emapdlgtest::EMapDlgTest;
 using emapdlgtest::kDvr;
 using emapdlgtest::nvr;
 using sendral::test::QtWaitUntil;
+using sendral::test::WaitUntil;
 
 // The scene point at the middle of the view's viewport.
 QPoint viewCentre(CEMapView* view) {
@@ -37,6 +39,8 @@ void clickRow(CMyFilterTreeView* tree, const QModelIndex& sourceIndex) {
 }
 
 TEST_F(EMapDlgTest, TheDocumentFillsTheTreeAndClicksShowMapsAndMarkers) {
+    // The yard's picture arrives only after its camera is clicked.
+    m_pictures.HoldPicture("/maps/yard.png");
     CEMapDlg* dlg = openDialog();
     ASSERT_NE(dlg->mapView(), nullptr);
     EXPECT_TRUE(sendral::test::drawsItsTitle(dlg->titleBar()));
@@ -70,11 +74,22 @@ TEST_F(EMapDlgTest, TheDocumentFillsTheTreeAndClicksShowMapsAndMarkers) {
     EXPECT_EQ(nested.data(itemrole::MapPosX).toInt(), 200);
     EXPECT_EQ(nested.data(itemrole::MapPosY).toInt(), 150);
 
-    // A camera of the yard: its map, centred on its "pos".
+    // A camera of the yard, clicked while the yard's picture is still on its way: its map,
+    // centred on its "pos" as soon as the picture has come. The picture is let in alone, with
+    // no layout pass of the view after it (as when it was already queued at the click).
     dlg->resize(900, 660);
     ASSERT_TRUE(QTest::qWaitForWindowExposed(dlg));
+    CMapScene* yardScene = dlg->mapView()->mapScene("m2");
+    ASSERT_TRUE(yardScene->picture().isNull());
     clickRow(dlg->tree(), row(QStringLiteral("nvr:roof"), yard));
     EXPECT_EQ(dlg->mapView()->currentMapId(), QStringLiteral("m2"));
+    m_pictures.ReleasePicture("/maps/yard.png");
+    ASSERT_TRUE(
+        WaitUntil([&] { return !yardScene->picture().isNull(); },
+                  [&] { QCoreApplication::sendPostedEvents(yardScene, QEvent::MetaCall); }));
+    EXPECT_LE((viewCentre(dlg->mapView()) - QPoint(700, 500)).manhattanLength(), 2);
+    // And once the view has laid out its scroll bars for the picture.
+    ASSERT_TRUE(QtWaitUntil([&] { return dlg->mapView()->horizontalScrollBar()->isVisible(); }));
     EXPECT_LE((viewCentre(dlg->mapView()) - QPoint(700, 500)).manhattanLength(), 2);
     // A camera of the hall, then the nested map.
     clickRow(dlg->tree(), row(QStringLiteral("dvr:hall"), hall));
@@ -101,6 +116,7 @@ TEST_F(EMapDlgTest, ARefetchedDocumentKeepsTheMapAndItsCentre) {
     }));
     EXPECT_EQ(dlg->mapView()->currentMapId(), QStringLiteral("m2"));
     EXPECT_EQ(dlg->mapView()->center(), centre);
+    EXPECT_LE((viewCentre(dlg->mapView()) - centre).manhattanLength(), 2);
     EXPECT_EQ(dlg->treeModel()->rowCount(), 2);
     // The navigator, emptied by the rebuild, gets the new scene's picture when it arrives.
     CThumbnail* thumbnail = dlg->mapView()->thumbnail();

@@ -13,6 +13,7 @@
 #include <QWheelEvent>
 
 #include <cmath>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -382,6 +383,53 @@ TEST_F(EMapViewTest, AnAlarmCentresOnItsMarkerWithoutMovingTheStoredCentre) {
     EXPECT_NEAR(shown.x(), 300, 2);
     EXPECT_NEAR(shown.y(), 200, 2);
     EXPECT_EQ(m_view->center(), QPoint(400, 300));
+}
+
+// A map shown before its picture has arrived spans only its markers, and a centre asked for
+// then is clamped to them: when the picture comes, the point asked for goes to the middle.
+TEST_F(EMapViewTest, ACentreAskedForBeforeThePictureHoldsWhenItArrives) {
+    const struct {
+        const char* name;
+        std::function<void(CEMapView*)> ask;
+        QPoint shown;   // in the middle once the picture is there
+        QPoint stored;  // the view's centre then
+    } cases[] = {
+        {"AMarkerOfTheMap",
+         [](CEMapView* v) { v->switchMapScene(QStringLiteral("m2"), QPointF(700, 500)); },
+         {700, 500},
+         {700, 500}},
+        {"TheMapItself",
+         [](CEMapView* v) { v->showMap(QStringLiteral("m2")); },
+         {500, 400},
+         {500, 400}},
+        {"AMarkerThenAResize",
+         [](CEMapView* v) {
+             v->switchMapScene(QStringLiteral("m2"), QPointF(700, 500));
+             v->resize(500, 350);
+         },
+         {700, 500},
+         {700, 500}},
+        {"AnAlarm",
+         [](CEMapView* v) {
+             v->switchMapScene(QStringLiteral("m2"), QPointF(600, 500));
+             v->on_emapAlarm(QString::fromStdString(kCarId + "-1"), 2, 1);
+         },
+         {400, 300},
+         {600, 500}},
+    };
+    for (const auto& c : cases) {
+        makeView();
+        load(kTwoMaps);
+        m_view->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(m_view.get())) << c.name;
+        c.ask(m_view.get());
+        ASSERT_EQ(m_view->currentMapId(), QStringLiteral("m2")) << c.name;
+        givePicture("m2", QSize(1000, 800));
+        const QPointF shown = m_view->mapToScene(m_view->viewport()->rect().center());
+        EXPECT_NEAR(shown.x(), c.shown.x(), 2) << c.name;
+        EXPECT_NEAR(shown.y(), c.shown.y(), 2) << c.name;
+        EXPECT_EQ(m_view->center(), c.stored) << c.name;
+    }
 }
 
 }  // namespace
