@@ -122,7 +122,6 @@ void CSimPictureServer::Stop() {
     {
         std::lock_guard<std::mutex> lock(m_mutex);
         connections.swap(m_connections);
-        m_changed.notify_all();  // ends the wait of a held request
         for (const auto& c : connections) {
             ::shutdown(c->fd, SHUT_RDWR);  // ends a send that blocks
         }
@@ -154,17 +153,6 @@ void CSimPictureServer::SetPictureMaker(PictureMaker maker) {
 void CSimPictureServer::SetAnswer(Answer answer) {
     std::lock_guard<std::mutex> lock(m_mutex);
     m_answer = answer;
-}
-
-void CSimPictureServer::HoldPicture(const std::string& path) {
-    std::lock_guard<std::mutex> lock(m_mutex);
-    m_held.insert(path);
-}
-
-void CSimPictureServer::ReleasePicture(const std::string& path) {
-    std::lock_guard<std::mutex> lock(m_mutex);
-    m_held.erase(path);
-    m_changed.notify_all();
 }
 
 void CSimPictureServer::SendInPieces(size_t pieceBytes, int pauseMs) {
@@ -318,9 +306,8 @@ bool CSimPictureServer::AnswerRequest(Connection& c, const char* raw, int length
 
 CSimPictureServer::Reply CSimPictureServer::MakeReply(const SimPictureRequest& request) {
     std::unique_lock<std::mutex> lock(m_mutex);
-    m_changed.wait(lock, [&] { return m_stopping.load() || m_held.count(request.path) == 0; });
     Reply reply;
-    if (m_answer == Answer::Silent || m_stopping.load()) {
+    if (m_answer == Answer::Silent) {
         return reply;
     }
     const Answer answer = m_answer;

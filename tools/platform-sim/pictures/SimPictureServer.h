@@ -10,7 +10,6 @@
 #include <map>
 #include <memory>
 #include <mutex>
-#include <set>
 #include <string>
 #include <thread>
 #include <vector>
@@ -30,8 +29,8 @@ struct SimPictureRequest {
 // under the URL's path: "HTTP/1.1 200 OK", "Content-Length" and the request's "CSeq", then the
 // bytes. An unknown path gets "HTTP/1.1 404 Not Found" with a short text body; another method
 // gets 405. Several requests on one connection are answered in order. A test can make it answer
-// 404 to everything, stay silent, close a connection in the middle of a body, send bodies
-// in pieces, or hold the answers to one path until it lets them go.
+// 404 to everything, stay silent, close a connection in the middle of a body, or send bodies
+// in pieces.
 //
 // Threads: one accept thread and one thread per connection. Every public function may be called
 // from any thread. After Stop returns, every connection is closed and no thread runs.
@@ -75,10 +74,6 @@ public:
     void SendInPieces(size_t pieceBytes, int pauseMs = 1);
     // Closes every open connection now.
     void DropConnections();
-    // Requests for path wait unanswered until ReleasePicture(path), then are answered as then
-    // scripted (Stop ends them unanswered). A held request is recorded once it is let go.
-    void HoldPicture(const std::string& path);
-    void ReleasePicture(const std::string& path);
 
     // ---- records ----
     std::vector<SimPictureRequest> Requests() const;
@@ -122,7 +117,6 @@ private:
     mutable std::condition_variable m_changed;
     std::map<std::string, std::shared_ptr<const std::string>> m_pictures;
     std::shared_ptr<const PictureMaker> m_maker;
-    std::set<std::string> m_held;  // paths whose requests wait
     std::vector<std::unique_ptr<Connection>> m_connections;
     Answer m_answer = Answer::Serve;
     size_t m_pieceBytes = 0;

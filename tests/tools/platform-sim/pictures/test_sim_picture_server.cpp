@@ -138,28 +138,6 @@ TEST_F(SimPictureServerTest, SendsInPiecesTheSameBytes) {
     EXPECT_EQ(client.Read(head.size() + big.size()), head + big);
 }
 
-// A held path waits while others are served; its release answers it, and Stop ends one still
-// held.
-TEST_F(SimPictureServerTest, HoldsAPathUntilItIsReleased) {
-    server.AddPicture("/b.png", "bb");
-    server.HoldPicture("/maps/a.png");
-    RawClient held(server.Port());
-    RawClient other(server.Port());
-    held.Send(Get(server, "/maps/a.png", 1));
-    other.Send(Get(server, "/b.png", 2));
-    const std::string served = "HTTP/1.1 200 OK\r\nContent-Length: 2\r\nCSeq: 2\r\n\r\nbb";
-    EXPECT_EQ(other.Read(served.size()), served);
-    EXPECT_EQ(server.Requests().size(), 1u);  // the held one is recorded when answered
-    server.ReleasePicture("/maps/a.png");
-    const std::string answer = "HTTP/1.1 200 OK\r\nContent-Length: 10\r\nCSeq: 1\r\n\r\n0123456789";
-    EXPECT_EQ(held.Read(answer.size()), answer);
-
-    server.HoldPicture("/maps/a.png");
-    held.Send(Get(server, "/maps/a.png", 3));
-    server.Stop();
-    EXPECT_EQ(held.ReadToEnd(), "");
-}
-
 TEST_F(SimPictureServerTest, DropsConnections) {
     RawClient client(server.Port());
     ASSERT_TRUE(
