@@ -193,6 +193,15 @@ TEST_F(ClientE2eTest, OfflineWhileTheLinkIsDownIsMailedAndLoggedOnce) {
     QSignalSpy logs(client, &CClient::sysLog);
     QSignalSpy changed(client, &CClient::deviceStatusChanged);
     QSignalSpy status(client, &CClient::cmsServerStatus);
+    // The login's status notices may still be queued behind loggedIn(); they all come before the
+    // loss, the re-login's answers after it.
+    int heardBeforeLoss = -1;
+    QObject scope;
+    QObject::connect(client, &CClient::cmsServerStatus, &scope, [&](int link) {
+        if (link == 0 && heardBeforeLoss < 0) {
+            heardBeforeLoss = changed.count();
+        }
+    });
     m_platform->Cms().SetDeviceStatus("car-1", 0);
     m_platform->Cms().DropConnections();
     // The GUI thread sleeps through the loss, the re-login and the status answer.
@@ -202,8 +211,8 @@ TEST_F(ClientE2eTest, OfflineWhileTheLinkIsDownIsMailedAndLoggedOnce) {
     // The re-login's status answers, queued behind the rebuild, one for every device.
     ASSERT_TRUE(QtWaitUntil([&] {
         QSet<QString> answered;
-        for (const QVariantList& args : changed) {
-            answered << args.at(0).toString();
+        for (int i = qMax(heardBeforeLoss, 0); i < changed.count(); ++i) {
+            answered << changed.at(i).at(0).toString();
         }
         return answered == QSet<QString>{"car-1", "ipc-1", "van-1"};
     }));
