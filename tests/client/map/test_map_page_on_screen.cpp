@@ -9,8 +9,11 @@
 #include <QImage>
 #include <QJsonObject>
 #include <QScreen>
+#include <QUrlQuery>
 
 #include <functional>
+#include <map>
+#include <string>
 #include <vector>
 
 #include "client/map/bridge/GoogleMapView.h"
@@ -92,9 +95,10 @@ protected:
         view.show();
         ASSERT_TRUE(sendral::test::WaitExposed(&view));
     }
-    void Load(const MapTileSource& tiles = MapTileSource()) {
+    void Load(const MapTileSource& tiles = MapTileSource()) { Load(maptest::MapPageUrl(tiles)); }
+    void Load(const QUrl& url) {
         view.setOwner(&answers);
-        view.load(maptest::MapPageUrl(tiles));
+        view.load(url);
         ASSERT_TRUE(QtWaitUntil([&] { return answers.received({"loadFailed", 0}); }));
     }
     QImage Grab() {
@@ -110,6 +114,20 @@ protected:
     }
     QJsonObject Base() { return maptest::MapState(view).value("base").toObject(); }
     QPoint OnView(const Place& p) { return maptest::ScreenPoint(view, p.latitude, p.longitude); }
+    // Where the tile's top left corner is drawn, in pixels of the view.
+    QPoint TileCorner(int z, int x, int y) {
+        const QString point =
+            maptest::Evaluate(view, QStringLiteral("(function () { var p = "
+                                                   "map.latLngToContainerPoint(map.unproject("
+                                                   "L.point(%1, %2), %3)); return p.x + ',' + "
+                                                   "p.y; })()")
+                                        .arg(x * 256)
+                                        .arg(y * 256)
+                                        .arg(z))
+                .toString();
+        return QPoint(qRound(point.section(',', 0, 0).toDouble()),
+                      qRound(point.section(',', 1, 1).toDouble()));
+    }
 
     QGoogleMapView view;
     maptest::PageAnswers answers;
@@ -232,6 +250,89 @@ TEST_F(MapPageOnScreenTest, TilesFromTheSimulatorAreDrawn) {
     for (const SimPictureRequest& request : requests) {
         EXPECT_EQ(request.path.rfind("/tiles/12/", 0), 0u) << request.path;
     }
+}
+
+// A source that misses one tile in seven (the start view holds one of them): the tiles that come
+// stay on screen, with the degree grid only in the hole; no failure notice shows at any time;
+// and only the missing tile is asked again, each time after twice the wait before.
+TEST_F(MapPageOnScreenTest, AMissingTileLeavesTheOthersShownAndIsAskedAgainAlone) {
+    constexpr int kZoom = 12;
+    const auto missing = [](int x, int y) { return (x + 3 * y) % 7 == 0; };
+    CSimPictureServer server;
+    server.SetPictureMaker([&](const std::string& path) {
+        int z = 0, x = 0, y = 0;
+        if (!SimMapTileCoordinates(path, &z, &x, &y) || missing(x, y)) {
+            return std::string();
+        }
+        return SimMapTilePng(z, x, y);
+    });
+    ASSERT_TRUE(server.Start());
+    MapTileSource tiles;
+    tiles.urlTemplate = QString::fromStdString(server.Url(kSimTilePathTemplate));
+    tiles.maxZoom = kSimTileMaxZoom;
+    QUrl url = maptest::MapPageUrl(tiles);
+    QUrlQuery query(url);
+    query.addQueryItem(QStringLiteral("tileRetryMs"), QStringLiteral("40"));
+    url.setQuery(query);
+    Load(url);
+
+    // The start view's hole: (3373, 1552) at zoom 12, the only missing tile in it.
+    const QString hole = QStringLiteral("3373:1552:12");
+    ASSERT_TRUE(missing(3373, 1552));
+    QStringList notices;
+    ASSERT_TRUE(QtWaitUntil([&] {
+        const QJsonObject base = Base();
+        if (!base.value("notice").toString().isEmpty()) {
+            notices << base.value("notice").toString();
+        }
+        return base.value("retries").toObject().value(hole).toObject().value("attempts").toInt() >=
+               4;
+    })) << "the missing tile is asked again";
+    EXPECT_TRUE(notices.isEmpty()) << notices.join(" | ").toStdString();
+    const QJsonObject base = Base();
+    EXPECT_EQ(base.value("state").toString(), "ok");
+    EXPECT_EQ(base.value("retries").toObject().keys(), QStringList{hole});
+    const QJsonObject retry = base.value("retries").toObject().value(hole).toObject();
+    EXPECT_EQ(retry.value("delayMs").toInt(), 40 << (retry.value("attempts").toInt() - 1));
+
+    // Every other tile was asked once; the hole once and then again with each retry.
+    std::map<std::string, int> asked;
+    for (const SimPictureRequest& request : server.Requests()) {
+        ++asked[request.path];
+    }
+    for (const auto& [path, count] : asked) {
+        int z = 0, x = 0, y = 0;
+        ASSERT_TRUE(SimMapTileCoordinates(path, &z, &x, &y)) << path;
+        if (missing(x, y)) {
+            EXPECT_GE(count, 3) << path;
+        } else {
+            EXPECT_EQ(count, 1) << path;
+        }
+    }
+
+    // On screen: the town everywhere but in the hole, the grid only there.
+    const QRect holeRect =
+        QRect(TileCorner(kZoom, 3373, 1552), TileCorner(kZoom, 3374, 1553) - QPoint(1, 1))
+            .intersected(view.rect());
+    ASSERT_GT(holeRect.width() * holeRect.height(), 100 * 100);
+    const QRect inside = holeRect.adjusted(2, 2, -2, -2);
+    QImage shot;
+    EXPECT_TRUE(QtWaitUntil([&] {
+        shot = Grab();
+        return CountIn(shot, inside, IsGridLine) > 100 &&
+               CountIn(shot, shot.rect(), IsTownBlock) > 640 * 480 / 4;
+    })) << "the town around a gridded hole";
+    Keep(shot, "map_tiles_hole.png");
+    EXPECT_EQ(CountIn(shot, inside, IsTownBlock), 0);
+    int gridOutside = 0;
+    for (int y = 0; y < shot.height(); ++y) {
+        for (int x = 0; x < shot.width(); ++x) {
+            if (!holeRect.adjusted(-1, -1, 1, 1).contains(x, y) && IsGridLine(shot.pixel(x, y))) {
+                ++gridOutside;
+            }
+        }
+    }
+    EXPECT_EQ(gridOutside, 0);
 }
 
 }  // namespace
