@@ -10,22 +10,26 @@
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QPointer>
 #include <QScopedValueRollback>
 #include <QSpinBox>
 #include <QSplitter>
 #include <QVBoxLayout>
 
 #include "client/controller/Client.h"
+#include "client/controller/ClientLog.h"
 #include "client/controller/devices/DeviceManager.h"
 #include "client/controller/devices/DeviceNodes.h"
 #include "client/foundation/IniSettings.h"
 #include "client/foundation/InitLanguage.h"
 #include "client/foundation/ItemRoles.h"
+#include "client/foundation/ModalBox.h"
 #include "client/services/alarm/AlarmManager.h"
 #include "client/widgets/DeviceTreeView.h"
 #include "client/widgets/DialogFrame.h"
 #include "client/widgets/FilterWidget.h"
 #include "client/widgets/TitleBar.h"
+#include "common/xml/XmlDocument.h"
 #include "embed/picturemaps/dialog/AlarmDisplay.h"
 #include "embed/picturemaps/dialog/AlarmPopupRules.h"
 #include "embed/picturemaps/dialog/EMapDisplay.h"
@@ -207,12 +211,14 @@ void CEMapDlg::onUpdateMap(char* text) {
 
 void CEMapDlg::rebuild(const QByteArray& text) {
     QScopedValueRollback<bool> building(m_building, true);
-    // The new text is parsed beside the current document: one that does not parse leaves the
-    // document, the tree and the scenes as they are.
+    // The new text is parsed beside the current document, behind the nesting guard every
+    // server document passes: one that is refused leaves the document, the tree and the scenes
+    // as they are.
     auto document = std::make_unique<TiXmlDocument>();
-    document->Parse(text.constData(), nullptr, TIXML_ENCODING_LEGACY);
-    TiXmlElement* root = document->RootElement();
-    if (document->Error() || !root) {
+    TiXmlElement* root =
+        xmldoc::ParseXmlText(*document, text.constData()) ? document->RootElement() : nullptr;
+    if (root == nullptr) {
+        refuseDocument(text.size());
         return;
     }
     TiXmlElement* images = root->FirstChildElement("Images");
@@ -241,6 +247,26 @@ void CEMapDlg::rebuild(const QByteArray& text) {
             m_tree->setCurrentSourceIndex(first);
         }
     }
+}
+
+void CEMapDlg::refuseDocument(int bytes) {
+    writeClientLog(QStringLiteral("picture-map document of %1 bytes refused").arg(bytes));
+    // Told from the event loop, once while the box is open: the document comes again with
+    // every change of the server's data.
+    if (m_refusalTold) {
+        return;
+    }
+    m_refusalTold = true;
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            const QPointer<CEMapDlg> alive(this);
+            showPromptBox(this, QStringLiteral("Tip.Map document refused!"));
+            if (alive) {
+                m_refusalTold = false;
+            }
+        },
+        Qt::QueuedConnection);
 }
 
 QModelIndex CEMapDlg::firstMapRow(const QAbstractItemModel* model, const QModelIndex& parent) {

@@ -52,8 +52,9 @@ public slots:
     void onTreeItemClicked(const QModelIndex& index);
     // An alarm of a channel (or alarm input) begins (state 1) or ends.
     void onEmapAlarm(QString id, int type, int state);
-    // The document text, valid during the call. A text that does not parse changes nothing; one
-    // that arrives while a document is being built waits for that build (the latest only).
+    // The document text, valid during the call. A text that does not parse, or nests deeper than
+    // the server documents may, changes nothing and is told in a prompt box; one that arrives
+    // while a document is being built waits for that build (the latest only).
     void onUpdateMap(char* text);
     // A marker's id: a device or channel plays in the camera pop-up, a map is shown.
     void onItemDoubleClicked(QString id);
@@ -62,6 +63,8 @@ public slots:
 private:
     void buildForm();
     void rebuild(const QByteArray& text);
+    // A document that was refused: logged, and told in one prompt box from the event loop.
+    void refuseDocument(int bytes);
     // The first picture-map row of the tree, depth-first; invalid when there is none.
     static QModelIndex firstMapRow(const QAbstractItemModel* model,
                                    const QModelIndex& parent = QModelIndex());
@@ -86,5 +89,6 @@ private:
     QStandardItemModel m_model;
     bool m_building = false;
     bool m_hasPending = false;
+    bool m_refusalTold = false;  // a refusal's box is queued or open
     QByteArray m_pending;
 };

@@ -153,6 +153,42 @@ TEST_F(EMapDlgTest, ADocumentThatDoesNotParseKeepsTreeAndView) {
     EXPECT_EQ(dlg->mapView()->mapScene("m2")->marker(nvr("-2"))->pos().toPoint(), QPoint(700, 500));
 }
 
+// A document nested 100,000 elements deep from the server is refused before the parser, whose
+// recursion it would overflow: the process goes on, the tree and the scenes stay, and the
+// operator is told once, after the build has returned to the event loop.
+TEST_F(EMapDlgTest, ADeeplyNestedDocumentFromTheServerIsRefusedAndTold) {
+    CEMapDlg* dlg = openDialog();
+    CMapScene* hallScene = dlg->mapView()->mapScene("m1");
+    const int boxesBefore = m_boxes.size();
+    constexpr int kDepth = 100000;
+    std::string nested = "<EMap>";
+    for (int i = 0; i < kDepth; ++i) {
+        nested += "<a>";
+    }
+    for (int i = 0; i < kDepth; ++i) {
+        nested += "</a>";
+    }
+    nested += "</EMap>";
+    m_platform->Cms().SetEmap(nested);
+    int updates = 0;
+    QObject::connect(m_client, &CClient::updateEMap, dlg, [&] { ++updates; });
+    ASSERT_EQ(m_platform->Cms().PushFunMessage(24, 1), 1);
+    ASSERT_TRUE(QtWaitUntil([&] { return updates == 1 && m_boxes.size() == boxesBefore + 1; }));
+    EXPECT_EQ(
+        m_boxes.back().text,
+        QStringLiteral(
+            "The picture maps sent by the server could not be read. The maps shown are kept."));
+    EXPECT_EQ(dlg->treeModel()->rowCount(), 2);
+    EXPECT_EQ(dlg->mapView()->mapScene("m1"), hallScene);
+    EXPECT_EQ(dlg->mapView()->currentMapId(), QStringLiteral("m1"));
+
+    // The server's document mended: the next change builds it.
+    m_platform->Cms().SetEmap(document());
+    ASSERT_EQ(m_platform->Cms().PushFunMessage(24, 1), 1);
+    ASSERT_TRUE(QtWaitUntil([&] { return dlg->mapView()->mapScene("m1") != hallScene; }));
+    EXPECT_EQ(m_boxes.size(), boxesBefore + 1);
+}
+
 // A document that arrives while one is being built (here from a receiver of the tree's rows)
 // waits for that build; of several such documents only the latest is built after it.
 TEST_F(EMapDlgTest, ADocumentArrivingDuringABuildWaitsForIt) {
