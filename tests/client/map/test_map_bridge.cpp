@@ -92,7 +92,7 @@ TEST_F(MapBridgeStubTest, EachSlotCallsThePageWithItsTexts) {
         {"setCenterObj", [](QGoogleMapView& v) { v.setCenterObj(-1); }, {"setCenterObj", "-1"}},
         {"setCenter",
          [](QGoogleMapView& v) { v.setCenter(39.908722, 116.397128); },
-         {"setCenter", "39.9087", "116.397"}},
+         {"setCenter", "39.908722", "116.397128"}},
         {"setCenterOnEnable",
          [](QGoogleMapView& v) { v.setCenterOnEnable(0); },
          {"setCenterOnEnable", "0"}},
@@ -107,7 +107,10 @@ TEST_F(MapBridgeStubTest, EachSlotCallsThePageWithItsTexts) {
          {"setMarkerIcon", "5", "-1"}},
         {"setPath",
          [](QGoogleMapView& v) { v.setPath(0, 39.908722, 116.397128); },
-         {"pushPathPoint", "0", "39.9087", "116.397"}},
+         {"pushPathPoint", "0", "39.908722", "116.397128"}},
+        {"a track point keeps its seven decimals",
+         [](QGoogleMapView& v) { v.pushPathPoint(0, 39.9123456, 116.3987654); },
+         {"pushPathPoint", "0", "39.9123456", "116.3987654"}},
         {"pushPathPoint",
          [](QGoogleMapView& v) { v.pushPathPoint(4, 40.0, 116.5); },
          {"pushPathPoint", "4", "40", "116.5"}},
@@ -135,7 +138,7 @@ TEST_F(MapBridgeStubTest, EachSlotCallsThePageWithItsTexts) {
     // Many track points: each point's call, in order.
     view.pushPathPoints(4, {{40.0, 116.5}, {39.908722, 116.397128}});
     EXPECT_EQ(Calls(), QJsonArray({QJsonArray{"pushPathPoint", "4", "40", "116.5"},
-                                   QJsonArray{"pushPathPoint", "4", "39.9087", "116.397"}}));
+                                   QJsonArray{"pushPathPoint", "4", "39.908722", "116.397128"}}));
 }
 
 TEST_F(MapBridgeStubTest, HostileNamesArriveIntactAsOneArgument) {

@@ -16,7 +16,8 @@ constexpr const char* kIcons[] = {"n.png", "ne.png", "e.png", "se.png",
 std::string printed(double value, std::chars_format format, int precision) {
     char text[512];
     const std::to_chars_result written =
-        std::to_chars(text, text + sizeof text, value, format, precision);
+        precision < 0 ? std::to_chars(text, text + sizeof text, value, format)
+                      : std::to_chars(text, text + sizeof text, value, format, precision);
     if (written.ec != std::errc()) {
         return std::string();
     }
@@ -75,8 +76,8 @@ std::string decimal(int value) {
     return std::to_string(value);
 }
 
-std::string shortNumber(double value) {
-    return printed(value, std::chars_format::general, 6);
+std::string coordinate(double value) {
+    return printed(value, std::chars_format::fixed, -1);
 }
 
 std::string markerIconName(int direction) {
@@ -123,7 +124,7 @@ std::string setCenterObj(int marker) {
 }
 
 std::string setCenter(double latitude, double longitude) {
-    return call("setCenter", {shortNumber(latitude), shortNumber(longitude)});
+    return call("setCenter", {coordinate(latitude), coordinate(longitude)});
 }
 
 std::string setCenterOnEnable(int enable) {
@@ -135,7 +136,7 @@ std::string setMarkerIcon(int marker, int direction) {
 }
 
 std::string pushPathPoint(int track, double latitude, double longitude) {
-    return call("pushPathPoint", {decimal(track), shortNumber(latitude), shortNumber(longitude)});
+    return call("pushPathPoint", {decimal(track), coordinate(latitude), coordinate(longitude)});
 }
 
 std::string resetPath(int track) {

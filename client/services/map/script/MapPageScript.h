@@ -18,11 +18,11 @@ namespace mappagescript {
 std::string literal(std::string_view text);
 
 // Number texts of the calls, with a decimal point whatever the process's locale: "%.15f" (fixed,
-// 15 decimals), "%d", and the short form (format g, 6 significant digits, trailing zeros
-// removed: 39.9087, 116.397).
+// 15 decimals), "%d", and a coordinate with every digit it has: the shortest fixed text that
+// reads back as the same double (39.9123456, 116.4, 0.0000123).
 std::string fixed15(double value);
 std::string decimal(int value);
-std::string shortNumber(double value);
+std::string coordinate(double value);
 
 // The icon name of a heading index 0 to 7 ("n.png" ... "nw.png"); any other value gives the
 // value as a decimal number (degrees, or -1 for an offline device).
@@ -31,7 +31,9 @@ std::string markerIconName(int direction);
 // One call: name(literal, literal, ...).
 std::string call(std::string_view function, std::initializer_list<std::string_view> arguments);
 
-// The calls of the bridge, one function each, with the arguments the program passes.
+// The calls of the bridge, one function each, with the arguments the program passes. The centre
+// and the track points carry their coordinates whole (coordinate()): the page is this program's
+// own, and six significant digits would put a street-level track up to 40 m off its road.
 std::string setMarker(double latitude, double longitude, int marker, bool showPath);
 std::string moveMarker(double latitude, double longitude, int marker);
 std::string reSetMarker(int marker);

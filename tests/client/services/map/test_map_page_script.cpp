@@ -45,9 +45,10 @@ TEST(MapPageScript, EachCallGivesThePagesText) {
         {"reSetMarker", ms::reSetMarker(12), R"(reSetMarker("12"))"},
         {"showMarker", ms::showMarker(12), R"(showMarker("12"))"},
         {"setCenterObj none", ms::setCenterObj(-1), R"(setCenterObj("-1"))"},
-        {"setCenter", ms::setCenter(39.908722, 116.397128), R"(setCenter("39.9087","116.397"))"},
+        {"setCenter", ms::setCenter(39.908722, 116.397128),
+         R"(setCenter("39.908722","116.397128"))"},
         {"setCenter whole and tiny", ms::setCenter(40.0, 0.0000123),
-         R"(setCenter("40","1.23e-05"))"},
+         R"(setCenter("40","0.0000123"))"},
         {"setCenterOnEnable", ms::setCenterOnEnable(1), R"(setCenterOnEnable("1"))"},
         {"icon north", ms::setMarkerIcon(5, 0), R"(setMarkerIcon("5","n.png"))"},
         {"icon east", ms::setMarkerIcon(5, 2), R"(setMarkerIcon("5","e.png"))"},
@@ -56,7 +57,12 @@ TEST(MapPageScript, EachCallGivesThePagesText) {
         {"icon 90 degrees", ms::setMarkerIcon(5, 90), R"(setMarkerIcon("5","90"))"},
         {"icon offline", ms::setMarkerIcon(5, -1), R"(setMarkerIcon("5","-1"))"},
         {"pushPathPoint", ms::pushPathPoint(0, 39.908722, 116.397128),
-         R"(pushPathPoint("0","39.9087","116.397"))"},
+         R"(pushPathPoint("0","39.908722","116.397128"))"},
+        // A street-level track keeps every decimal its points have.
+        {"pushPathPoint seven decimals", ms::pushPathPoint(0, 39.9123456, 116.3987654),
+         R"(pushPathPoint("0","39.9123456","116.3987654"))"},
+        {"pushPathPoint a corrected point", ms::pushPathPoint(0, 39.91234567890123, -0.1),
+         R"(pushPathPoint("0","39.91234567890123","-0.1"))"},
         {"resetPath", ms::resetPath(0), R"(resetPath("0"))"},
         {"getAddress", ms::getAddress(2, 39.5, 116.25),
          R"(getAddress("2","39.500000000000000","116.250000000000000"))"},
@@ -133,8 +139,8 @@ TEST(MapPageScript, NumbersKeepTheirPointInACommaLocale) {
         path = ms::pushPathPoint(0, 0.0000123, -116.5);
     }
     EXPECT_EQ(setMarker, R"(setMarker("39.500000000000000","116.250000000000000","3","1"))");
-    EXPECT_EQ(setCenter, R"(setCenter("39.9087","116.397"))");
-    EXPECT_EQ(path, R"(pushPathPoint("0","1.23e-05","-116.5"))");
+    EXPECT_EQ(setCenter, R"(setCenter("39.908722","116.397128"))");
+    EXPECT_EQ(path, R"(pushPathPoint("0","0.0000123","-116.5"))");
 }
 
 struct LiteralCase {
