@@ -17,6 +17,7 @@
 #include "client/controller/MatrixDevices.h"
 #include "client/controller/OrganizationPrint.h"
 #include "client/controller/ProjectCommandHandler.h"
+#include "client/controller/calls/ServerCalls.h"
 #include "client/controller/devices/DeviceManager.h"
 #include "client/controller/devices/DeviceTreeModel.h"
 #include "client/controller/documents/ClientDocuments.h"
@@ -279,8 +280,10 @@ void CClient::clearUp() {
         closeAllPlayback();
         m_parts->playback->downloads()->stopForClose();
     }
-    // The print made ahead calls into the SDK.
+    // The print made ahead calls into the SDK, and so do the server calls still running; the
+    // answers of the session that ends are dropped.
     m_parts->printAhead->drop();
+    CServerCalls::endAll();
     P_Client_ClearUp();
     // No SDK thread writes any more: a download cut short leaves no partial file behind.
     m_parts->playback->downloads()->removeUnfinishedFiles();

@@ -176,7 +176,7 @@ void CSimServer::DelayAnswers(int32_t operation, int delayMs, int count, int aft
 void CSimServer::ReleaseAnswers(int32_t operation) {
     {
         std::lock_guard<std::mutex> lock(m_delayLock);
-        if (operation == 0) {
+        if (operation == kEveryOperation) {
             m_rules.clear();
         } else {
             m_rules.erase(operation);
@@ -184,7 +184,7 @@ void CSimServer::ReleaseAnswers(int32_t operation) {
     }
     Call([this, operation] {
         for (Delayed& d : m_delayed) {
-            if (d.dueMs < 0 && (operation == 0 || d.operation == operation)) {
+            if (d.dueMs < 0 && (operation == kEveryOperation || d.operation == operation)) {
                 d.dueMs = 0;
             }
         }
@@ -287,6 +287,9 @@ bool CSimServer::QueueAnswer(int connection, int32_t operation, std::vector<Piec
     {
         std::lock_guard<std::mutex> lock(m_delayLock);
         auto rule = m_rules.find(operation);
+        if (rule == m_rules.end()) {
+            rule = m_rules.find(kEveryOperation);
+        }
         if (rule != m_rules.end() && rule->second.passing > 0) {
             --rule->second.passing;
         } else if (rule != m_rules.end()) {

@@ -32,6 +32,7 @@ class CYQMessageResponse;
 class CSimServer : private ICmdListener {
 public:
     static constexpr int kHoldForever = -1;
+    static constexpr int32_t kEveryOperation = 0;
 
     explicit CSimServer(const char* name);
     ~CSimServer() override;
@@ -60,9 +61,11 @@ public:
     void RefuseConnections(int count);
     // The next `count` answers of the operation (-1: all) leave delayMs after they were made;
     // kHoldForever keeps them until ReleaseAnswers. With `after`, that many answers of the
-    // operation leave at once first.
+    // operation leave at once first. kEveryOperation: the answers of every operation that has
+    // no rule of its own (a slow link or a loaded server: DelayAnswers(kEveryOperation, 300, -1)).
     void DelayAnswers(int32_t operation, int delayMs, int count = 1, int after = 0);
-    // Sends the held answers of the operation (0: of every operation) now and ends its rule.
+    // Sends the held answers of the operation (kEveryOperation: of every operation) now and ends
+    // its rule (every rule).
     void ReleaseAnswers(int32_t operation = 0);
     // The count-th next answer of the operation (not delayed) is the last thing its connection
     // carries: the connection is closed right after it.

@@ -229,6 +229,21 @@ TEST_F(SimCmsTest, HeldAnswerLeavesOnlyWhenReleased) {
     EXPECT_NE(second.find("&sequence=7&"), std::string::npos) << second;
 }
 
+TEST_F(SimCmsTest, EveryOperationRuleHoldsAnswersWithoutARuleOfTheirOwn) {
+    RawClient client(m_cms.Port());
+    client.Send(Login("admin", "888888"));
+    ASSERT_FALSE(client.Read().empty());
+    m_cms.DelayAnswers(CSimServer::kEveryOperation, CSimServer::kHoldForever, -1);
+    m_cms.DelayAnswers(CYQOP_cuQueryFile, 0, -1);  // a rule of its own: not delayed
+    client.Send(Request("cuHeartbeat", "id=1001&expires=5", 7));
+    client.Send(Request("cuQueryFile", "id=1001", 8));
+    const std::string first = client.Read();
+    EXPECT_NE(first.find("operation=cuQueryFile"), std::string::npos) << first;
+    m_cms.ReleaseAnswers(CSimServer::kEveryOperation);
+    const std::string second = client.Read();
+    EXPECT_NE(second.find("operation=cuHeartbeat"), std::string::npos) << second;
+}
+
 TEST_F(SimCmsTest, PushReachesLoggedInClientsAndDropClosesThem) {
     RawClient client(m_cms.Port());
     client.Send(Login("admin", "888888"));
