@@ -54,27 +54,55 @@ QString CMapOSDWidget::detailText() const {
 void CMapOSDWidget::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     painter.translate(0, 5);
-    QFont bold = painter.font();
-    bold.setBold(true);
-    painter.setFont(bold);
+    painter.setFont(boldFont());
     painter.setPen(kTextColour);
     painter.drawText(5, 10, m_name);
-    // The address lines, or the message, wrap inside the strip's right and bottom edges.
     painter.translate(0, -5);
     painter.setClipRect(detailArea());
-    style()->drawItemText(&painter, detailArea(), kDetailFlags, palette(), true, detailText(),
-                          QPalette::NoRole);
+    if (!m_message.isEmpty()) {
+        // The message wraps inside the strip's right and bottom edges.
+        style()->drawItemText(&painter, detailArea(), kDetailFlags, palette(), true, m_message,
+                              QPalette::NoRole);
+        return;
+    }
+    const QFontMetrics metrics(boldFont());
+    const QStringList lines = detailText().split(QLatin1Char('\n'));
+    for (int i = 0; i < lines.size(); ++i) {
+        const QRect rect = detailLineRect(i);
+        painter.drawText(rect, Qt::AlignLeft | Qt::AlignTop,
+                         metrics.elidedText(lines[i], Qt::ElideRight, rect.width()));
+    }
+}
+
+QFont CMapOSDWidget::boldFont() const {
+    QFont bold = font();
+    bold.setBold(true);
+    return bold;
 }
 
 QRect CMapOSDWidget::detailArea() const {
     return QRect(5, 20, qMax(0, width() - 10), qMax(0, height() - 20));
 }
 
+QRect CMapOSDWidget::detailLineRect(int line) const {
+    const int spacing = QFontMetrics(boldFont()).lineSpacing();
+    const QRect area = detailArea();
+    return QRect(area.left(), area.top() + line * spacing, area.width(), spacing);
+}
+
 bool CMapOSDWidget::detailFits() const {
-    QFont bold = font();
-    bold.setBold(true);
-    const QRect needed = QFontMetrics(bold).boundingRect(detailArea(), kDetailFlags, detailText());
-    return detailArea().contains(needed);
+    const QFontMetrics metrics(boldFont());
+    if (!m_message.isEmpty()) {
+        return detailArea().contains(metrics.boundingRect(detailArea(), kDetailFlags, m_message));
+    }
+    const QStringList lines = detailText().split(QLatin1Char('\n'));
+    for (int i = 0; i < lines.size(); ++i) {
+        if (metrics.horizontalAdvance(lines[i]) > detailArea().width() ||
+            !detailArea().contains(detailLineRect(i))) {
+            return false;
+        }
+    }
+    return true;
 }
 
 bool CMapOSDWidget::event(QEvent* event) {

@@ -6,9 +6,11 @@
 #include <QWidget>
 
 // Painted in the map's orange, bold: the name on the first line, then "address(longitude
-// latitude)" and the speed in km/h, numbers with six significant digits; a message, when set,
-// replaces the address lines. Before it is given a position it shows no address lines. The map
-// view fills it; GUI thread only.
+// latitude)" and the speed in km/h, numbers with six significant digits (the address left out
+// when there is none); a message, when set, replaces the address lines. Before it is given a
+// position it shows no address lines. Each address line keeps to one line, cut short with an
+// ellipsis where the strip is too narrow, so that the speed line is always whole; a message
+// wraps. The map view fills it; GUI thread only.
 class CMapOSDWidget : public QWidget {
     Q_OBJECT
 public:
@@ -27,20 +29,24 @@ public:
     double latitude() const { return m_latitude; }
     double longitude() const { return m_longitude; }
     double speed() const { return m_speed; }
+    bool hasPosition() const { return m_hasPosition; }
     QString message() const { return m_message; }
     // The lines under the name as painted: the message, or the address, position and speed.
     QString detailText() const;
-    // Where the lines under the name are drawn, wrapped at its width (in the strip's own
-    // coordinates), and whether they fit there; those that do not are cut at its edge and the
-    // strip's tool tip shows them whole.
+    // Where the lines under the name are drawn (in the strip's own coordinates), and whether they
+    // fit there whole; when they do not, the strip's tool tip shows them whole.
     QRect detailArea() const;
     bool detailFits() const;
+    // Where the address line `line` (0 the position, 1 the speed) is drawn.
+    QRect detailLineRect(int line) const;
 
 protected:
     void paintEvent(QPaintEvent* event) override;
     bool event(QEvent* event) override;
 
 private:
+    QFont boldFont() const;
+
     QString m_name;
     QString m_address;
     double m_latitude = 0;

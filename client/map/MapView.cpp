@@ -85,11 +85,6 @@ GpsPosition storedPosition(const CDevice* device) {
     return position;
 }
 
-// All zero: the device has no fix (a void fix arrives zeroed).
-bool noFix(const GpsPosition& position) {
-    return position.latitude == 0 && position.longitude == 0;
-}
-
 }  // namespace
 
 // ---- Construction ----
@@ -345,7 +340,7 @@ void CMapView::setGpsLocation(QString deviceId, void* position, bool force) {
         const MapScriptCalls calls(sink());
         drawPosition(deviceId, corrected, fix.course);
     }
-    followPosition(m_markers.value(deviceId), corrected, fix.speed);
+    followPosition(deviceId, fix, corrected);
 }
 
 void CMapView::drawPosition(const QString& deviceId, const CoordinatePair& point, double course) {
@@ -374,17 +369,6 @@ void CMapView::sendDirection(const QString& deviceId, int marker, double course)
     }
 }
 
-void CMapView::followPosition(int marker, const CoordinatePair& point, double speed) {
-    if (marker == m_centredMarker || m_playback) {
-        m_centreTarget = point;
-        m_centreTargetKnown = true;
-    }
-    if (marker == m_followedMarker || m_playback) {
-        m_osd->setPosition(point.latitude, point.longitude, speed);
-        m_osd->update();
-    }
-}
-
 void CMapView::onDeviceStatus(QString deviceId, int state) {
     const int marker = m_markers.value(deviceId, -1);
     if (marker < 0) {
@@ -395,6 +379,10 @@ void CMapView::onDeviceStatus(QString deviceId, int state) {
     } else if (m_drawnFixes.contains(deviceId)) {
         sink()->setMarkerDirection(marker, markerOctant(m_drawnFixes.value(deviceId).course));
     }
+}
+
+bool CMapView::noFix(const GpsPosition& position) {
+    return position.latitude == 0 && position.longitude == 0;
 }
 
 GpsPosition CMapView::knownFix(const QString& id) const {
@@ -415,84 +403,6 @@ void CMapView::cleanGpsLocation(QString deviceId) {
     if (m_markers.contains(deviceId)) {
         sink()->reSetMarker(m_markers.value(deviceId));
         m_shown[deviceId] = false;
-    }
-}
-
-// ---- Following a device ----
-
-void CMapView::setCenter(QString deviceId) {
-    CPlayWndManager* registry = CPlayWndManager::instance();
-    if (registry->centredDevice == deviceId) {
-        return;
-    }
-    CDevice* device = findDevice(deviceId);
-    const GpsPosition stored = knownFix(deviceId);
-    if (device) {
-        m_osd->setName(device->name);
-        if (!noFix(stored)) {
-            m_osd->setMessage(QString());
-            m_osd->setPosition(stored.latitude, stored.longitude, stored.speed);
-        } else {
-            m_osd->setMessage(uiText("There's nothing gps info"));
-        }
-        m_osd->update();
-    }
-    if (!m_ready) {
-        return;
-    }
-    // The registry names the device the strip shows, so that choosing the followed device again
-    // after one without a marker brings the strip back to it.
-    const int marker = m_markers.value(deviceId, -1);
-    if (marker < 0) {
-        registry->centredDevice.clear();
-        m_followedMarker = -1;
-    } else if (marker != m_centredMarker) {
-        registry->centredDevice = deviceId;
-        sink()->setCenterObj(marker);
-        m_pageFollows = true;
-        if (device) {
-            m_centreTarget = Correct(stored.latitude, stored.longitude);
-            m_centreTargetKnown = true;
-        }
-        startCentring();
-        m_centredMarker = marker;
-        m_followedMarker = marker;
-    } else {
-        // The page follows it already (marker 0 from the start): the strip follows it again, and
-        // its address is asked now, as no centring is started that would ask it.
-        registry->centredDevice = deviceId;
-        m_followedMarker = marker;
-        if (!noFix(stored)) {
-            const CoordinatePair point = Correct(stored.latitude, stored.longitude);
-            sink()->getAddress(marker, point.latitude, point.longitude);
-        }
-    }
-}
-
-void CMapView::startCentring() {
-    m_centringDelay->stop();
-    m_centringDelay->setCurrentTime(0);
-    m_centringDelay->start();
-}
-
-bool CMapView::centringPending() const {
-    return m_centringDelay->state() == QTimeLine::Running;
-}
-
-// Before any followed position has arrived there is nothing to centre on: the view is not moved
-// to 0, 0 (the page's load and a change of mode start a centring at once).
-void CMapView::onTime() {
-    if (!m_centreTargetKnown) {
-        return;
-    }
-    sink()->setCenter(m_centreTarget.latitude, m_centreTarget.longitude);
-    sink()->getAddress(m_followedMarker, m_centreTarget.latitude, m_centreTarget.longitude);
-}
-
-void CMapView::setAddress(int marker, QString address) {
-    if (marker == m_followedMarker || marker == -1) {
-        m_osd->setAddress(address);
-        m_osd->update();
     }
 }
 

@@ -179,7 +179,11 @@ private:
     // The device's (or played channel's) fix as the platform last gave it with a position: its
     // stored fix, or the last one drawn when it has lost its fix since; all zero when none.
     GpsPosition knownFix(const QString& id) const;
-    void followPosition(int marker, const CoordinatePair& point, double speed);
+    // A position drawn for the device: the centre target and the strip follow it when theirs.
+    void followPosition(const QString& deviceId, const GpsPosition& fix,
+                        const CoordinatePair& point);
+    // All zero: the device has no fix (a void fix arrives zeroed).
+    static bool noFix(const GpsPosition& position);
     void startCentring();
     // The page keeps the followed vehicle in the middle: while the map takes no input, or with
     // centre-on set.
@@ -233,6 +237,9 @@ private:
     int m_lastMarker = -1;
     int m_centredMarker = 0;
     int m_followedMarker = -1;
+    // The device last chosen (setCenter), and whether the page has ever given an address.
+    QString m_chosenDevice;
+    bool m_addressSource = false;
     bool m_centreOn = false;
     bool m_showPath = true;
     bool m_accept = false;

@@ -329,7 +329,7 @@ TEST_F(MapPageTest, AnswersBoundaryRouteAndAddressThroughQt) {
                              {"boundary", 9, "constructor", ""},
                              {"path", 0, route, "{(116.30,39.90)(116.40,39.95)}"},
                              {"path", 0, "nowhere", ""},
-                             {"setAddress", 2, "39.500000, 116.250000"}}));
+                             {"setAddress", 2, ""}}));
 }
 
 TEST_F(MapPageTest, FencePolygonsAndRouteGoTogether) {

@@ -169,6 +169,18 @@ TEST_F(MapViewTest, TheStripIsEmptyUntilAChoiceAndChoosingMarkerZeroAsksItsAddre
                   mappagescript::getAddress(0, fix.latitude, fix.longitude))});
     view->setAddress(0, QStringLiteral("Main Street"));
     EXPECT_EQ(osd->detailText(), QStringLiteral("Main Street(116.4 39.9)\n18.52km/h"));
+
+    // The address was the old position's: a move leaves it out and asks the page for the new
+    // position's, which then shows beside it.
+    m_recorder.clear();
+    ASSERT_TRUE(push("car-1", fixText(39.91, 116.41, 0, 10)));
+    EXPECT_EQ(osd->detailText(), QStringLiteral("(116.41 39.91)\n18.52km/h"));
+    const GpsPosition moved = storedFix("car-1");
+    EXPECT_EQ(m_recorder.callsOf("getAddress("),
+              QStringList{QString::fromStdString(
+                  mappagescript::getAddress(0, moved.latitude, moved.longitude))});
+    view->setAddress(0, QStringLiteral("Harbour Road"));
+    EXPECT_EQ(osd->detailText(), QStringLiteral("Harbour Road(116.41 39.91)\n18.52km/h"));
 }
 
 // Choosing a device without a position in between does not lose the followed one: choosing it
@@ -945,6 +957,28 @@ TEST_F(MapVideoBoxSwitchTest, ClosingWithItsActiveWindowLeavesNoneActive) {
     ASSERT_EQ(CPlayWndManager::instance()->activeWindow, boxWindow(3));
     QTest::mouseClick(CMapDisplayBox::shared()->titleBar()->closeButton(), Qt::LeftButton);
     EXPECT_EQ(CPlayWndManager::instance()->activeWindow, nullptr);
+}
+
+// However narrow the strip, the address and position keep to their one line (cut short, whole in
+// the tip) and the speed line under it is drawn whole inside the strip.
+TEST(MapOsdStrip, AddressLinesKeepToOneLineEachAndTheSpeedLineIsWhole) {
+    CMapOSDWidget osd;
+    osd.setName(QStringLiteral("Bus 101"));
+    osd.setAddress(QStringLiteral("Harbour Road, by the old customs house, east gate"));
+    osd.setPosition(39.908722, 116.397128, 37.04);
+    osd.resize(200, 75);
+    const QRect speedLine = osd.detailLineRect(1);
+    EXPECT_TRUE(osd.rect().contains(speedLine));
+    EXPECT_EQ(speedLine.top(), osd.detailLineRect(0).bottom() + 1);
+    EXPECT_FALSE(osd.detailFits()) << "the long address is cut; the tip shows it";
+    const QImage shot = osd.grab().toImage();
+    EXPECT_GT(sendral::test::inkContrast(shot, speedLine), 1.5) << "the speed line is drawn";
+    // Nothing is drawn under the speed line: no wrapped line pushed it down.
+    const QRect below(0, speedLine.bottom() + 1, osd.width(), osd.height() - speedLine.bottom());
+    EXPECT_LT(sendral::test::inkContrast(shot, below), 1.1);
+    osd.resize(400, 75);
+    osd.setAddress(QString());
+    EXPECT_TRUE(osd.detailFits());
 }
 
 // The strip's message wraps inside its edges: the whole of it is drawn on the lines under the

@@ -255,12 +255,28 @@ TEST_F(MapViewE2eTest, SelectingAVehicleFillsTheStripAndThePageFollowsIt) {
     EXPECT_DOUBLE_EQ(osd->latitude(), fix.latitude);
     EXPECT_NEAR(osd->speed(), 18.52, 1e-4);
     EXPECT_EQ(state().value("followed").toInt(), 1);
-    // The centring asks the page for the address, which the strip shows.
-    ASSERT_TRUE(QtWaitUntil([&] { return !osd->address().isEmpty(); }));
-    EXPECT_TRUE(osd->detailText().startsWith(osd->address() + "("));
+    // The centring asks the page for the address; the page has none to give, so the strip shows
+    // the one position, as the vehicle reported it (as the balloon does), and keeps it current.
+    ASSERT_TRUE(QtWaitUntil([&] { return !view->centringPending(); }));
+    EXPECT_EQ(osd->detailText(), QStringLiteral("(116.41 39.91)\n18.52km/h"));
     ASSERT_TRUE(push("car-1", fixText(39.915, 116.415, 0, 20)));
-    EXPECT_NEAR(osd->latitude(), storedFix("car-1").latitude + kMoved, 1e-9);
-    EXPECT_NEAR(osd->speed(), 37.04, 1e-4);
+    EXPECT_EQ(osd->detailText(), QStringLiteral("(116.415 39.915)\n37.04km/h"));
+    EXPECT_DOUBLE_EQ(osd->latitude(), storedFix("car-1").latitude);
+}
+
+// A vehicle chosen before it has a position is followed in the strip from its first one on.
+TEST_F(MapViewE2eTest, AVehicleChosenBeforeItsFirstPositionIsFollowedFromIt) {
+    CMapView* view = makeView();
+    ASSERT_TRUE(waitReady());
+    ASSERT_TRUE(push("car-1", fixText(39.91, 116.41)));
+    view->setCenter(QStringLiteral("van-1"));
+    CMapOSDWidget* osd = view->osdWidget();
+    ASSERT_EQ(osd->message(), ui("There's nothing gps info"));
+    ASSERT_TRUE(push("van-1", fixText(39.92, 116.42, 0, 10)));
+    EXPECT_TRUE(osd->message().isEmpty());
+    EXPECT_EQ(osd->detailText(), QStringLiteral("(116.42 39.92)\n18.52km/h"));
+    ASSERT_TRUE(push("van-1", fixText(39.93, 116.43, 0, 10)));
+    EXPECT_EQ(osd->detailText(), QStringLiteral("(116.43 39.93)\n18.52km/h"));
 }
 
 // The page's view holds the point.
