@@ -622,14 +622,16 @@ void CDeviceManager::refreshDevice(CDevice* device, const OrgDeviceRecord& recor
     // change goes the way of a status notice after it. Found offline it keeps it as it is: the
     // SDK reads offline also for a state it does not know yet (a re-login asks for every state
     // again), and every state it learns comes with a notice of its own, which then finds the
-    // change. Notices reach only the device's last node (updateDeviceStatus): another node of
-    // the same id (the device under a further department) takes the state as found.
+    // change. Notices reach every node of the id (updateDeviceStatus): a new node of a device
+    // held under another department takes the state that node keeps.
     const int state = m_context.deviceStatus ? m_context.deviceStatus(device->id) : 0;
-    const bool noticed =
-        held && m_context.deviceStateFound && m_context.devices.value(device->id) == device;
-    if (!noticed) {
+    const CDevice* sibling = held ? nullptr : m_context.devices.value(device->id);
+    if (!m_context.deviceStateFound) {
         device->state = state;
-    } else if (state != device->state && state != 0) {
+    } else if (!held) {
+        device->state = sibling ? sibling->state : state;
+    } else if (state != device->state && state != 0 &&
+               !m_foundStates.contains(qMakePair(device->id, state))) {
         m_foundStates.append({device->id, state});
     }
     setNodeColor(device, device->state != 0);
@@ -873,12 +875,20 @@ QList<CChannel*> CDeviceManager::refreshAlarmInputs(CDevice* device,
     return ordered;
 }
 
+// Every node of the id follows; the device's windows, its log line and its mail go once, by
+// the node registered last.
 void CDeviceManager::updateDeviceStatus(QString deviceId, int state) {
     CDevice* device = m_context.devices.value(deviceId);
     if (!device) {
         return;
     }
     const int before = device->state;
+    const QList<CDevice*> nodes = m_context.devices.values(deviceId);
+    for (CDevice* node : nodes) {
+        if (node != device) {
+            node->setStatus(state, CDevice::ChannelHooks::Skip);
+        }
+    }
     if (before == state) {
         return;
     }

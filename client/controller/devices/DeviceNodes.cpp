@@ -276,7 +276,7 @@ CChannel* CDevice::channelById(const QString& channelId) const {
     return node ? node->toChannel() : nullptr;
 }
 
-void CDevice::setStatus(int newState) {
+void CDevice::setStatus(int newState, ChannelHooks hooks) {
     if (newState == state) {
         return;
     }
@@ -293,7 +293,7 @@ void CDevice::setStatus(int newState) {
         }
         setNodeColor(channel, online);
         const auto& hook = online ? m_context->channelReconnected : m_context->channelDisconnected;
-        if (hook) {
+        if (hook && hooks == ChannelHooks::Call) {
             hook(channel->id);
         }
     }

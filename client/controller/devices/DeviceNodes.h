@@ -327,7 +327,10 @@ public:
     CChannel* findChannel(int number, int nodeType) const;
     // The child camera channel or alarm input of that id.
     CChannel* channelById(const QString& channelId) const;
-    void setStatus(int newState);
+    // Whether a state change reaches the windows of the device's channels (the channel hooks
+    // of the context): once per device id, where it is listed under several departments.
+    enum class ChannelHooks { Call, Skip };
+    void setStatus(int newState, ChannelHooks hooks = ChannelHooks::Call);
     void setGps(const void* position, const void* info, const void* status);
 
     char ip[64] = {};

@@ -231,6 +231,67 @@ TEST_F(ClientE2eTest, OfflineWhileTheLinkIsDownIsMailedAndLoggedOnce) {
               client->deviceManager()->icon(nodetype::Device, 0).cacheKey());
 }
 
+// The devices a status notice named from the notice `from` on.
+QSet<QString> noticedFrom(const QSignalSpy& changed, int from) {
+    QSet<QString> ids;
+    for (int i = qMax(from, 0); i < changed.count(); ++i) {
+        ids << changed.at(i).at(0).toString();
+    }
+    return ids;
+}
+
+// car-1 is listed under both departments.
+class TwoDepartmentsE2eTest : public ClientE2eTest {
+protected:
+    std::string organisationText() const override {
+        const std::string car =
+            orgtext::device("car-1", "car", 2, cliente2e::kRights, {{1, "front"}, {2, "rear"}});
+        return orgtext::organization(
+            orgtext::department(
+                1, "North",
+                car + orgtext::device("ipc-1", "ipc", 1, "9001:1$9002:1", {{1, "lens"}})) +
+            orgtext::department(2, "South",
+                                car + orgtext::device("van-1", "van", 2, cliente2e::kRights,
+                                                      {{1, "x"}, {2, "y"}})));
+    }
+};
+
+// A re-login whose status answers come after the trees were rebuilt (the SDK's table emptied):
+// both nodes of the device listed twice keep their state through the rebuild and follow the
+// answers; neither shows offline.
+TEST_F(TwoDepartmentsE2eTest, BothNodesOfADeviceStayOnlineAfterARelogin) {
+    CClient* client = loggedIn();
+    const auto carIn = [](int department) {
+        return findDepartment(department)->children.value(QStringLiteral("car-1"))->toDevice();
+    };
+    ASSERT_NE(carIn(1), carIn(2));
+    ASSERT_TRUE(QtWaitUntil([&] { return carIn(1)->state == 1 && carIn(2)->state == 1; }));
+    QSignalSpy status(client, &CClient::cmsServerStatus);
+    QSignalSpy changed(client, &CClient::deviceStatusChanged);
+    int heardAfterReturn = -1;
+    QObject scope;
+    QObject::connect(client, &CClient::cmsServerStatus, &scope, [&](int link) {
+        if (link != 0) {
+            heardAfterReturn = changed.count();
+        }
+    });
+    m_platform->Cms().DelayAnswers(CYQOP_cuGetDeviceStatus, CSimServer::kHoldForever, -1);
+    m_platform->Cms().DropConnections();
+    ASSERT_TRUE(QtWaitUntil([&] { return status.count() == 2; }));
+    EXPECT_EQ(carIn(1)->state, 1);
+    EXPECT_EQ(carIn(2)->state, 1);
+    m_platform->Cms().ReleaseAnswers(CYQOP_cuGetDeviceStatus);
+    ASSERT_TRUE(QtWaitUntil([&] {
+        return noticedFrom(changed, heardAfterReturn) == QSet<QString>{"car-1", "ipc-1", "van-1"};
+    }));
+    for (int department : {1, 2}) {
+        EXPECT_EQ(carIn(department)->state, 1) << department;
+        EXPECT_EQ(liveIconKey(carIn(department)),
+                  client->deviceManager()->icon(nodetype::Device, 1).cacheKey())
+            << department;
+    }
+}
+
 // An alarm push reaches alarmEmited with its fields, on the GUI thread.
 TEST_F(ClientE2eTest, AlarmPushReachesAlarmEmited) {
     CClient* client = loggedIn();

@@ -379,9 +379,9 @@ TEST_F(DeviceModelTest, DeviceChannelNameTriesTheWholeIdFirst) {
     EXPECT_FALSE(found);
 }
 
-// Status notices: icons and colours of the device and its channels, hooks, and the node that
-// a status of a device in two departments reaches.
-TEST_F(DeviceModelTest, StatusChangesIconsAndReachesTheLastNode) {
+// Status notices: icons and colours of the device and its channels, hooks, and the nodes that
+// a status of a device in two departments reaches (both; its windows and mail once).
+TEST_F(DeviceModelTest, StatusChangesIconsAndReachesEveryNodeOfTheDevice) {
     const std::string car = device("D1", "car", 2, kAll2, {{1, "x"}, {2, "y"}});
     build(organization(department(1, "North", car) + department(2, "South", car)));
     CDevice* last = findDevice("D1");
@@ -393,8 +393,11 @@ TEST_F(DeviceModelTest, StatusChangesIconsAndReachesTheLastNode) {
     m_manager->context().channelDisconnected = [&](const QString& id) { disconnected << id; };
     m_manager->updateDeviceStatus("D1", 0);
     EXPECT_EQ(last->state, 0);
-    EXPECT_EQ(first->state, 1);
+    EXPECT_EQ(first->state, 0);
     EXPECT_EQ(iconKey(rowOf(last, 0)), m_manager->icon(nodetype::Device, 0).cacheKey());
+    EXPECT_EQ(iconKey(rowOf(first, 0)), m_manager->icon(nodetype::Device, 0).cacheKey());
+    EXPECT_EQ(iconKey(rowOf(first->videoChannels.value(1), 0)),
+              m_manager->icon(nodetype::Channel, 2).cacheKey());
     EXPECT_EQ(iconKey(rowOf(last->videoChannels.value(0), 0)),
               m_manager->icon(nodetype::Channel, 2).cacheKey());
     EXPECT_EQ(disconnected, (QStringList{"D1-1", "D1-2"}));
