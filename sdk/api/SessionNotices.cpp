@@ -69,8 +69,10 @@ void OnSessionNotice(const LogicMsgBody& notice) {
     }
 }
 
+// A status query the CMS refused (an HTTP failure puts its status where the state would be)
+// tells nothing of the device: its state stays as the store holds it, and no change is told.
 void OnUnwaitedAnswer(const LogicMsgBody& request, const LogicMsgBody& answer) {
-    if (answer.code == kCmsDeviceStatus) {
+    if (answer.code == kCmsDeviceStatus && answer.result == kBusOk) {
         SendStatus(P_CLIENT_STATUS_DEVICE, AnswerView(answer).StatusWord() == 1 ? 1 : 0,
                    CmsDeviceView(request).Id());
     }

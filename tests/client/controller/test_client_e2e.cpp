@@ -231,6 +231,17 @@ TEST_F(ClientE2eTest, OfflineWhileTheLinkIsDownIsMailedAndLoggedOnce) {
               client->deviceManager()->icon(nodetype::Device, 0).cacheKey());
 }
 
+// The offline lines of the system log.
+QStringList offlineLines(const QSignalSpy& logs) {
+    QStringList lines;
+    for (const QVariantList& args : logs) {
+        if (args.at(1).toString().endsWith(QLatin1String(" is offline."))) {
+            lines << args.at(1).toString();
+        }
+    }
+    return lines;
+}
+
 // The devices a status notice named from the notice `from` on.
 QSet<QString> noticedFrom(const QSignalSpy& changed, int from) {
     QSet<QString> ids;
@@ -238,6 +249,46 @@ QSet<QString> noticedFrom(const QSignalSpy& changed, int from) {
         ids << changed.at(i).at(0).toString();
     }
     return ids;
+}
+
+// The re-login's status queries refused by the CMS (every recorder stays online): no device is
+// told offline, logged or mailed; the states stay as they were until an answer tells them. A
+// second re-login, answered, tells every device once more and changes nothing either.
+TEST_F(ClientE2eTest, RefusedStatusQueriesAfterAReloginReportNoDeviceOffline) {
+    writeApp(QStringLiteral("Config.ini"), QByteArray("[LocalSet_Info]\nOfflineEmail=true\n"));
+    CClient* client = loggedIn();
+    QueuedMailSpy queued(client->localSettings()->emailPro);
+    QSignalSpy logs(client, &CClient::sysLog);
+    QSignalSpy changed(client, &CClient::deviceStatusChanged);
+    QSignalSpy status(client, &CClient::cmsServerStatus);
+    int heardAfterSecond = -1;
+    QObject scope;
+    QObject::connect(client, &CClient::cmsServerStatus, &scope, [&](int) {
+        if (status.count() == 4) {
+            heardAfterSecond = changed.count();
+        }
+    });
+    const size_t queries = m_platform->Cms().Log().Count(CYQOP_cuGetDeviceStatus);
+    m_platform->Cms().RefuseNext(CYQOP_cuGetDeviceStatus, 500, 3);
+    m_platform->Cms().DropConnections();
+    ASSERT_TRUE(QtWaitUntil([&] {
+        return status.count() == 2 &&
+               m_platform->Cms().Log().Count(CYQOP_cuGetDeviceStatus) >= queries + 3;
+    }));
+    // The refused answers come on the first link, before its end and the second re-login.
+    m_platform->Cms().DropConnections();
+    ASSERT_TRUE(QtWaitUntil([&] {
+        return status.count() == 4 &&
+               noticedFrom(changed, heardAfterSecond) == QSet<QString>{"car-1", "ipc-1", "van-1"};
+    }));
+    for (const QVariantList& args : changed) {
+        EXPECT_EQ(args.at(1).toInt(), 1) << args.at(0).toString().toStdString();
+    }
+    EXPECT_EQ(offlineLines(logs), QStringList());
+    EXPECT_TRUE(queued.mails().isEmpty());
+    for (const char* id : {"car-1", "ipc-1", "van-1"}) {
+        EXPECT_EQ(findDevice(id)->state, 1) << id;
+    }
 }
 
 // car-1 is listed under both departments.
