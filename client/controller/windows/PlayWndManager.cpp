@@ -16,6 +16,7 @@
 #include "client/controller/windows/WallAccess.h"
 #include "client/foundation/ItemRoles.h"
 #include "client/foundation/Trace.h"
+#include "client/services/alarm/LogTrim.h"
 
 CPlayWndManager* CPlayWndManager::m_instance = nullptr;
 
@@ -473,20 +474,32 @@ LogInfo* CPlayWndManager::newLogInfo() {
     return info;
 }
 
-// The oldest record of the first kind that has one: read ones, then unread system messages, then
-// unread alarms. An unread alarm goes only when every record held is an unread alarm.
+// The list the log window trims (alarms or system messages) that is over its trim threshold,
+// the alarms when both are: its oldest read record, else its oldest. A list under its threshold
+// gives nothing, so a burst of alarms never takes the one unread system message (a device gone
+// offline), nor a burst of system messages an alarm.
 int CPlayWndManager::logRecordToTake() const {
-    int unreadSystem = 0;
+    static_assert(kMaxLogRecords > 2 * (logtrim::kTrimAt - 1),
+                  "a full pool holds one list at its trim threshold at least");
+    int alarms = 0;
+    for (int id : m_logOrder) {
+        alarms += m_logInfos.value(id)->isSystem() ? 0 : 1;
+    }
+    const bool fromSystem = alarms < logtrim::kTrimAt;
+    int oldest = 0;
     for (int id : m_logOrder) {
         const LogInfo* info = m_logInfos.value(id);
+        if (info->isSystem() != fromSystem) {
+            continue;
+        }
         if (info->released != 0) {
             return id;
         }
-        if (unreadSystem == 0 && info->isSystem()) {
-            unreadSystem = id;
+        if (oldest == 0) {
+            oldest = id;
         }
     }
-    return unreadSystem != 0 ? unreadSystem : m_logOrder.first();
+    return oldest != 0 ? oldest : m_logOrder.first();
 }
 
 LogInfo* CPlayWndManager::findLogInfo(int id) const {

@@ -106,8 +106,9 @@ public:
     QList<ReconnectItem*>& getReconnectQueue() { return m_reconnectQueue; }
 
     // Log records handed out and not given back at most. At the cap one is taken back for the
-    // next, the oldest of the first kind that has one: read records, unread system messages,
-    // unread alarms; so no unread alarm goes while a read record or a system message can.
+    // next from the list (alarms or system messages) that has reached the log window's trim
+    // threshold, the alarms when both have: its oldest read record, else its oldest. A list
+    // under the threshold keeps every record.
     static constexpr int kMaxLogRecords = 1000;
     // A log record: a released one (keeping its id) or a new one with the next id (from 1).
     LogInfo* newLogInfo();

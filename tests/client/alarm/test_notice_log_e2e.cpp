@@ -324,9 +324,10 @@ TEST_F(NoticeLogTest, AReusedIdReplacesItsLineAndRow) {
     EXPECT_EQ(lines(), QStringList{secondLine});
 }
 
-// At its cap the pool takes back a system message or a read record before an unread alarm: the
-// listed unread alarm keeps its row and its line; a read one goes, its row with it.
-TEST_F(NoticeLogTest, APoolAtItsCapTakesOtherRecordsBeforeAnUnreadAlarm) {
+// At its cap the pool takes back from the list over its trim threshold, here the system
+// messages: no alarm goes, unread or read (their list is far under it); each keeps its row, and
+// the unread one its line.
+TEST_F(NoticeLogTest, APoolAtItsCapTakesOnlyFromTheListOverItsThreshold) {
     openLog();
     const int unread = raise("car-7", 0, P_CLIENT_ALARM_MOTION);
     const QString unreadLine = m_bar->noticeOf(unread);
@@ -350,17 +351,57 @@ TEST_F(NoticeLogTest, APoolAtItsCapTakesOtherRecordsBeforeAnUnreadAlarm) {
     EXPECT_EQ(rowOf(unread), 1);
     EXPECT_TRUE(lines().contains(unreadLine));
 
-    // A read alarm goes before the older unread one and before any system message.
+    // A read alarm stays too: the oldest system message goes in its place.
     clickRow(rowOf(read));
     taken.clear();
+    QList<bool> takenSystem;
+    QObject kindWatch;
+    CPlayWndManager::instance()->watchTakenLogInfos(
+        &kindWatch, [&takenSystem, this](int id) { takenSystem << record(id)->isSystem(); });
     CPlayWndManager::instance()->newLogInfo();
-    EXPECT_EQ(taken, QList<int>{read});
+    ASSERT_EQ(taken.size(), 1);
+    EXPECT_NE(taken.first(), read);
+    EXPECT_EQ(takenSystem, QList<bool>{true});
     EXPECT_EQ(hidden.count(), 1) << "only the click's own";
-    EXPECT_EQ(rowOf(read), -1);
-    EXPECT_EQ(serials(), QStringList{"1"});
-    EXPECT_EQ(rowOf(unread), 0);
+    EXPECT_EQ(serials(), (QStringList{"2", "1"}));
+    EXPECT_EQ(rowOf(unread), 1);
     EXPECT_TRUE(lines().contains(unreadLine));
-    EXPECT_EQ(m_dlg->alarmCount(), 1);
+    EXPECT_EQ(m_dlg->alarmCount(), 2);
+}
+
+// An unread "offline" line, then 1,100 alarms handed over back to back while the GUI thread is
+// busy (the log's queued trim cannot run between them): the pool reaches its cap and takes the
+// oldest alarms back, never the offline message, which keeps its line and its row.
+TEST_F(NoticeLogTest, ABurstOfAlarmsKeepsAnUnreadOfflineLine) {
+    openLog();
+    QSignalSpy system(m_client, &CClient::sysLog);
+    ASSERT_EQ(m_platform->Dms().PushDeviceStatus("car-7", 0), 1);
+    int offlineId = 0;
+    ASSERT_TRUE(QtWaitUntil([&] {
+        for (const QVariantList& args : system) {
+            if (args.at(1).toString().endsWith(QLatin1String(" is offline"))) {
+                offlineId = args.at(0).toInt();
+            }
+        }
+        return offlineId != 0;
+    }));
+    const QString offlineLine = m_bar->noticeOf(offlineId);
+    ASSERT_TRUE(lines().contains(offlineLine));
+    QList<int> taken;
+    QObject watch;
+    CPlayWndManager::instance()->watchTakenLogInfos(&watch, [&taken](int id) { taken << id; });
+    QList<int> alarms;
+    for (int i = 0; i < 1100; ++i) {
+        alarms << raise("truck-3", i % 2, P_CLIENT_ALARM_MOTION);
+    }
+    QCoreApplication::processEvents();
+    ASSERT_FALSE(taken.isEmpty()) << "the pool reached its cap";
+    EXPECT_FALSE(taken.contains(offlineId));
+    EXPECT_TRUE(lines().contains(offlineLine));
+    EXPECT_EQ(m_bar->noticeOf(alarms.last()), lines().last());
+    showPage(4);
+    ASSERT_GE(rowOf(offlineId), 0);
+    EXPECT_EQ(rowColour(rowOf(offlineId)), kUnread);
 }
 
 // 300 unread alarms, then a burst of device status changes that the GUI thread meets only once
