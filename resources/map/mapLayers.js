@@ -1,6 +1,7 @@
 // The map page's own layers on the shipped map library: the degree grid drawn as base tiles, the
-// vehicle marker with its heading icon, and a line that grows point by point without projecting
-// its old points again (trails and tracks). All of them draw on the map's one canvas.
+// vehicle marker with its heading icon, a line that grows point by point without projecting its
+// old points again (trails), and a track of any length drawn with what the zoom can show (tracks
+// and routes). All of them draw on the map's one canvas.
 (function (root) {
   "use strict";
 
@@ -276,12 +277,204 @@
     _containsPoint: function () { return false; }
   });
 
+  // ---- A track of any length ----
+
+  var LEVELS = 23;        // zooms 0 to 22
+  var TRACK_BLOCK = 256;  // points whose box is kept together
+  var STROKE_PIECE = 64;  // segments stroked together
+  // Pixels between a drawn point and the next at a zoom: half a track's width, so that what is
+  // left out stays under the line.
+  var TRACK_DETAIL = 1.5;
+  var MAX_SIN = Math.sin(85.0511287798 * Math.PI / 180);
+
+  // Every point of a track as it was given (the data), with its place in the world at zoom 0
+  // (Web Mercator, 256 pixels for the world) and the least zoom at which it is drawn: a point is
+  // left out at a zoom where it lies closer than a pixel to the point drawn before it there. So a
+  // zoom draws what it can show, however long the track, and a new point costs a few steps.
+  function TrackData() {
+    this.length = 0;
+    this._capacity = 0;
+    this.lat = this.lon = this.x = this.y = this.level = null;
+    this._lastDrawn = [];
+    for (var z = 0; z < LEVELS; ++z) this._lastDrawn.push(-1);
+    this.blocks = [];  // per TRACK_BLOCK points: their box, with the point before the first
+    this.box = null;
+  }
+
+  TrackData.prototype._grow = function () {
+    var capacity = Math.max(1024, this._capacity * 2), n = this.length;
+    var grown = function (Type, old) {
+      var a = new Type(capacity);
+      if (old) a.set(old.subarray(0, n));
+      return a;
+    };
+    this.lat = grown(Float64Array, this.lat);
+    this.lon = grown(Float64Array, this.lon);
+    this.x = grown(Float64Array, this.x);
+    this.y = grown(Float64Array, this.y);
+    this.level = grown(Uint8Array, this.level);
+    this._capacity = capacity;
+  };
+
+  TrackData.prototype.push = function (lat, lon) {
+    if (this.length === this._capacity) this._grow();
+    var i = this.length++;
+    var sin = Math.max(-MAX_SIN, Math.min(MAX_SIN, Math.sin(lat * Math.PI / 180)));
+    var x = 256 * (0.5 + lon / 360);
+    var y = 256 * (0.5 - Math.log((1 + sin) / (1 - sin)) / (4 * Math.PI));
+    this.lat[i] = lat;
+    this.lon[i] = lon;
+    this.x[i] = x;
+    this.y[i] = y;
+    var level = LEVELS, scale = 1, z, j;
+    for (z = 0; z < LEVELS; ++z, scale *= 2) {
+      j = this._lastDrawn[z];
+      if (j < 0) { level = z; break; }
+      var dx = (x - this.x[j]) * scale, dy = (y - this.y[j]) * scale;
+      if (dx * dx + dy * dy >= TRACK_DETAIL * TRACK_DETAIL) { level = z; break; }
+    }
+    for (z = level; z < LEVELS; ++z) this._lastDrawn[z] = i;
+    this.level[i] = level;
+    var k = Math.floor(i / TRACK_BLOCK), b = this.blocks[k];
+    if (!b) {
+      j = i > 0 ? i - 1 : i;
+      b = this.blocks[k] = { x0: this.x[j], y0: this.y[j], x1: this.x[j], y1: this.y[j] };
+    }
+    b.x0 = Math.min(b.x0, x); b.y0 = Math.min(b.y0, y);
+    b.x1 = Math.max(b.x1, x); b.y1 = Math.max(b.y1, y);
+    if (!this.box) this.box = { x0: x, y0: y, x1: x, y1: y };
+    this.box.x0 = Math.min(this.box.x0, x); this.box.y0 = Math.min(this.box.y0, y);
+    this.box.x1 = Math.max(this.box.x1, x); this.box.y1 = Math.max(this.box.y1, y);
+  };
+
+  // The points as [lat, lon] pairs.
+  TrackData.prototype.toJSON = function () {
+    var out = new Array(this.length);
+    for (var i = 0; i < this.length; ++i) out[i] = [this.lat[i], this.lon[i]];
+    return out;
+  };
+
+  // A track drawn from its data at the current zoom: only the points that zoom draws, and of
+  // them only those in the area being drawn, found by their blocks. A zoom step projects nothing:
+  // a point's place on the canvas is its world place scaled, less the map's origin.
+  var TrackLine = L.Path.extend({
+    options: { fill: false, interactive: false, weight: 3, color: "#1060d0" },
+
+    initialize: function (data, options) {
+      L.setOptions(this, options);
+      this.data = data;
+      this._drawn = 0;
+      this._scale = 1;
+      this._origin = L.point(0, 0);
+      this._zoomLevel = 0;
+      this.segmentsDrawn = 0;
+    },
+
+    setData: function (data) {
+      this.data = data;
+      this._drawn = 0;
+      if (this._map) {
+        this._project();
+        this.redraw();
+      }
+      this._drawn = data.length;
+    },
+
+    // The data has grown: the canvas is drawn again where the new points are.
+    grown: function () {
+      var data = this.data, from = Math.max(0, this._drawn - 1), to = data.length;
+      this._drawn = to;
+      if (!this._map || to - from < 1) return;
+      this._project();
+      if (to - from > TRACK_BLOCK) {
+        this.redraw();
+        return;
+      }
+      var area = null;
+      for (var i = from; i < to; ++i) {
+        var p = this._toLayer(i);
+        area = area ? area.extend(p) : new L.Bounds(p, p);
+      }
+      var renderer = this._renderer, pad = this.options.weight + 1;
+      renderer._redrawBounds = renderer._redrawBounds || new L.Bounds();
+      renderer._redrawBounds.extend(area.min.subtract([pad, pad]));
+      renderer._redrawBounds.extend(area.max.add([pad, pad]));
+      renderer._redrawRequest = renderer._redrawRequest ||
+        L.Util.requestAnimFrame(renderer._redraw, renderer);
+    },
+
+    _toLayer: function (i) {
+      return L.point(this.data.x[i] * this._scale - this._origin.x,
+                     this.data.y[i] * this._scale - this._origin.y);
+    },
+
+    _project: function () {
+      var map = this._map, zoom = map.getZoom(), box = this.data.box;
+      this._scale = Math.pow(2, zoom);
+      this._origin = map.getPixelOrigin();
+      this._zoomLevel = Math.max(0, Math.min(LEVELS - 1, Math.round(zoom)));
+      this._pxBounds = box ? new L.Bounds(
+        L.point(box.x0 * this._scale - this._origin.x, box.y0 * this._scale - this._origin.y),
+        L.point(box.x1 * this._scale - this._origin.x, box.y1 * this._scale - this._origin.y))
+        : null;
+    },
+
+    _update: function () {},
+
+    _empty: function () { return this.data.length < 2; },
+
+    _updatePath: function () {
+      var renderer = this._renderer, data = this.data, n = data.length;
+      this.segmentsDrawn = 0;
+      if (!renderer._drawing || n < 2) return;
+      var area = renderer._redrawBounds || renderer._bounds, pad = this.options.weight + 1;
+      var s = this._scale, o = this._origin, level = this._zoomLevel;
+      // The area in world places at zoom 0.
+      var x0 = (area.min.x - pad + o.x) / s, y0 = (area.min.y - pad + o.y) / s;
+      var x1 = (area.max.x + pad + o.x) / s, y1 = (area.max.y + pad + o.y) / s;
+      var ctx = renderer._ctx, X = data.x, Y = data.y, L_ = data.level, down = false, count = 0;
+      ctx.beginPath();
+      for (var k = 0; k < data.blocks.length; ++k) {
+        var b = data.blocks[k];
+        if (b.x1 < x0 || b.x0 > x1 || b.y1 < y0 || b.y0 > y1) {
+          down = false;
+          continue;
+        }
+        var end = Math.min((k + 1) * TRACK_BLOCK, n);
+        for (var i = k * TRACK_BLOCK; i < end; ++i) {
+          if (L_[i] > level && i !== n - 1) continue;
+          if (!down) {
+            var j = i - 1;
+            while (j >= 0 && L_[j] > level) --j;
+            var from = j >= 0 ? j : i;
+            ctx.moveTo(X[from] * s - o.x, Y[from] * s - o.y);
+            down = true;
+          }
+          ctx.lineTo(X[i] * s - o.x, Y[i] * s - o.y);
+          // The canvas strokes a long path in time that grows faster than its length: the line
+          // goes out in short pieces.
+          if (++count % STROKE_PIECE === 0) {
+            renderer._fillStroke(ctx, this);
+            ctx.beginPath();
+            ctx.moveTo(X[i] * s - o.x, Y[i] * s - o.y);
+          }
+        }
+      }
+      this.segmentsDrawn = count;
+      if (count % STROKE_PIECE !== 0) renderer._fillStroke(ctx, this);
+    },
+
+    _containsPoint: function () { return false; }
+  });
+
   root.MapLayers = {
     ICONS: ICONS,
     OFFLINE: OFFLINE,
     iconFor: iconFor,
     DegreeGrid: DegreeGrid,
     VehicleMarker: VehicleMarker,
-    GrowingLine: GrowingLine
+    GrowingLine: GrowingLine,
+    TrackData: TrackData,
+    TrackLine: TrackLine
   };
 })(window);

@@ -18,6 +18,7 @@
 #include <QWebSettings>
 #include <QWheelEvent>
 
+#include <cmath>
 #include <functional>
 #include <vector>
 
@@ -356,6 +357,26 @@ TEST_F(MapPageTest, FencePolygonsAndRouteGoTogether) {
               QJsonArray({QJsonArray{39.8, 116.0}}));
     view.resetPath(0);
     EXPECT_FALSE(MapState(view).value("tracks").toObject().contains("0"));
+}
+
+// A track at the controller's cap of a million points (a fortnight at a point a second) is kept
+// whole as the page's data, while each zoom draws only what it can show: no more segments than
+// the view has pixels along the track, never the million (bench_map_view times the step).
+TEST_F(MapPageTest, AMillionPointTrackIsKeptWholeAndEachZoomDrawsWhatItCanShow) {
+    // A drive round the town, pushed through the page's call as the program makes it.
+    Evaluate(view, QStringLiteral("for (var i = 0; i < 1000000; ++i) pushPathPoint('0', "
+                                  "String(39.9 + 0.05 * Math.sin(i * 1e-4)), "
+                                  "String(116.4 + 0.05 * Math.cos(i * 7e-5))); drawNow();"));
+    ASSERT_EQ(Evaluate(view, "tracks[0].length").toInt(), 1000000);
+    EXPECT_DOUBLE_EQ(Evaluate(view, "tracks[0].lat[654321]").toDouble(),
+                     39.9 + 0.05 * std::sin(654321 * 1e-4));
+    for (int zoom : {11, 12, 14, 16, 18, 13, 10}) {
+        Evaluate(view, QStringLiteral("map.setZoom(%1); drawNow();").arg(zoom));
+        ASSERT_EQ(Evaluate(view, "map.getZoom()").toInt(), zoom);
+        const int drawn = Evaluate(view, "layers.tracks[0].segmentsDrawn").toInt();
+        EXPECT_GT(drawn, 100) << "zoom " << zoom;
+        EXPECT_LT(drawn, 30000) << "zoom " << zoom;
+    }
 }
 
 TEST_F(MapPageTest, FollowedMarkerStaysCentred) {
