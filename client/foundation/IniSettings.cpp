@@ -3,12 +3,19 @@
 #include "client/foundation/IniSettings.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <QFile>
+#include <QFileInfo>
+#include <QLockFile>
+#include <QRandomGenerator>
 #include <QTextCodec>
 
 #include <cerrno>
+#include <cstring>
+
+#include "client/foundation/FileWrite.h"
 
 namespace {
 
@@ -43,13 +50,36 @@ CIniSettings::~CIniSettings() {
     syncLocked();
 }
 
+bool CIniSettings::hidden(const QString& stored) const {
+    for (const QString& removed : m_removed) {
+        if (stored == removed || stored.startsWith(removed + QLatin1Char('/'))) {
+            return true;
+        }
+    }
+    return false;
+}
+
+QStringList CIniSettings::allKeysLocked() const {
+    QStringList keys;
+    const QStringList inFile = m_settings.allKeys();
+    for (const QString& key : inFile) {
+        if (!hidden(key) && !m_changes.contains(key)) {
+            keys << key;
+        }
+    }
+    for (auto it = m_changes.constBegin(); it != m_changes.constEnd(); ++it) {
+        keys << it.key();
+    }
+    return keys;
+}
+
 void CIniSettings::foldKeys() const {
     if (m_foldedKeysValid) {
         return;
     }
     m_foldedKeys.clear();
     m_foldedGroups.clear();
-    const QStringList keys = m_settings.allKeys();
+    const QStringList keys = allKeysLocked();
     for (const QString& stored : keys) {
         // The first spelling wins when a file holds one key in two spellings.
         const QString folded = utf8Key(stored).toLower();
@@ -65,7 +95,7 @@ void CIniSettings::foldKeys() const {
 }
 
 QString CIniSettings::storedKey(const QString& key) const {
-    if (m_settings.contains(key)) {
+    if (m_changes.contains(key) || (!hidden(key) && m_settings.contains(key))) {
         return key;
     }
     foldKeys();
@@ -74,7 +104,7 @@ QString CIniSettings::storedKey(const QString& key) const {
 
 QString CIniSettings::keyToWrite(const QString& key) const {
     const QString stored = storedKey(key);
-    if (stored != key || m_settings.contains(key)) {
+    if (stored != key || m_changes.contains(key) || m_settings.contains(key)) {
         return stored;
     }
     // A new key joins its group as the file already spells it.
@@ -82,66 +112,203 @@ QString CIniSettings::keyToWrite(const QString& key) const {
     if (slash <= 0) {
         return key;
     }
+    foldKeys();
     const QString group = m_foldedGroups.value(key.left(slash).toLower(), key.left(slash));
     return group + key.mid(slash);
 }
 
 QVariant CIniSettings::value(const QString& key, const QVariant& defaultValue) const {
     std::lock_guard<std::mutex> lock(m_mutex);
-    return m_settings.value(storedKey(key), defaultValue);
+    const QString stored = storedKey(key);
+    const auto change = m_changes.constFind(stored);
+    if (change != m_changes.constEnd()) {
+        return change.value();
+    }
+    return hidden(stored) ? defaultValue : m_settings.value(stored, defaultValue);
 }
 
 void CIniSettings::setValue(const QString& key, const QVariant& value) {
     std::lock_guard<std::mutex> lock(m_mutex);
     const QString stored = keyToWrite(key);
-    if (!m_settings.contains(stored)) {
+    if (!m_changes.contains(stored)) {
         m_foldedKeysValid = false;
     }
-    m_settings.setValue(stored, value);
-    m_written = true;
+    m_changes.insert(stored, value);
 }
 
 bool CIniSettings::contains(const QString& key) const {
     std::lock_guard<std::mutex> lock(m_mutex);
-    return m_settings.contains(storedKey(key));
+    const QString stored = storedKey(key);
+    return m_changes.contains(stored) || (!hidden(stored) && m_settings.contains(stored));
 }
 
 void CIniSettings::remove(const QString& key) {
     std::lock_guard<std::mutex> lock(m_mutex);
-    m_settings.remove(storedKey(key));
+    const QString stored = storedKey(key);
+    for (auto it = m_changes.begin(); it != m_changes.end();) {
+        if (it.key() == stored || it.key().startsWith(stored + QLatin1Char('/'))) {
+            it = m_changes.erase(it);
+        } else {
+            ++it;
+        }
+    }
+    m_removed << stored;
     m_foldedKeysValid = false;
-    m_written = true;
 }
 
 QStringList CIniSettings::allKeys() const {
     std::lock_guard<std::mutex> lock(m_mutex);
-    return m_settings.allKeys();
+    return allKeysLocked();
 }
 
 QStringList CIniSettings::childGroups() const {
     std::lock_guard<std::mutex> lock(m_mutex);
-    return m_settings.childGroups();
+    QStringList groups;
+    const QStringList keys = allKeysLocked();
+    for (const QString& key : keys) {
+        const int slash = key.indexOf(QLatin1Char('/'));
+        if (slash > 0 && !groups.contains(key.left(slash))) {
+            groups << key.left(slash);
+        }
+    }
+    return groups;
 }
 
 namespace {
 
-// Makes sure the file exists and is readable and writable by its owner only, before anything is
-// written into it: a new file is created empty with mode 0600, an existing one is tightened. The
-// writer then replaces it by a file with the same mode, so the text never lies open to others.
-bool preparePrivateFile(const QString& path) {
+bool failedStep(QString* error, const QString& path, const char* step, int code = 0) {
+    *error = QStringLiteral("%1: %2").arg(path, QLatin1String(step));
+    if (code != 0) {
+        *error += QStringLiteral(": ") + QString::fromLocal8Bit(std::strerror(code));
+    }
+    return false;
+}
+
+// A name beside the file that no other file has, for a copy of it.
+QString besideName(const QString& path, const char* kind) {
+    return QStringLiteral("%1.%2-%3")
+        .arg(path, QLatin1String(kind))
+        .arg(QRandomGenerator::global()->generate64(), 16, 16, QLatin1Char('0'));
+}
+
+// A second name for the file's bytes, owner-only: a hard link, which needs no room on the disk,
+// or a copy where the file system has no links. QSettings keeps one cache entry a name, so a
+// fresh name is read from the disk, never from what this process holds of the file.
+bool secondName(const QString& from, const QString& to) {
+    const QByteArray source = QFile::encodeName(from);
+    const QByteArray target = QFile::encodeName(to);
+    if (::link(source.constData(), target.constData()) != 0) {
+        QFile file(from);
+        if (!file.open(QIODevice::ReadOnly)) {
+            return false;
+        }
+        if (!filewrite::replace(to, file.readAll(), nullptr, filewrite::NewFileMode::OwnerOnly)) {
+            return false;
+        }
+    }
+    return QFile::setPermissions(to, QFile::ReadOwner | QFile::WriteOwner);
+}
+
+// A new empty file, owner-only from its creation.
+bool createPrivate(const QString& path) {
     const QByteArray native = QFile::encodeName(path);
     const int fd = ::open(native.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
-    if (fd >= 0) {
-        ::close(fd);
-        return true;
-    }
-    if (errno != EEXIST) {
+    return fd >= 0 && ::close(fd) == 0;
+}
+
+bool sameStored(const QVariant& wanted, const QVariant& read) {
+    const auto text = [](const QVariant& v) {
+        return v.type() == QVariant::String || v.type() == QVariant::StringList
+                   ? v.toStringList().join(QChar(0x1F))
+                   : v.toString();
+    };
+    return wanted == read || text(wanted) == text(read);
+}
+
+// Whether the file under the name holds exactly the keys and values of the settings.
+bool holdsAll(const QString& name, const QSettings& written) {
+    QSettings check(name, QSettings::IniFormat);
+    check.setIniCodec("UTF-8");
+    const QStringList keys = written.allKeys();
+    if (check.status() != QSettings::NoError || check.allKeys().size() != keys.size()) {
         return false;
     }
-    return QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner);
+    for (const QString& key : keys) {
+        if (!check.contains(key) || !sameStored(written.value(key), check.value(key))) {
+            return false;
+        }
+    }
+    return true;
+}
+
+qint64 modifiedMs(const struct stat& st) {
+    return qint64(st.st_mtim.tv_sec) * 1000 + st.st_mtim.tv_nsec / 1000000;
+}
+
+// QSettings takes a file it has read for unchanged while its size and modification time (in
+// milliseconds) are: a new text of the old size written within the file system's clock tick
+// would read as the old one. The new file is dated after the old one.
+void keepTimesApart(const QString& oldFile, const QString& newFile) {
+    const QByteArray newName = QFile::encodeName(newFile);
+    struct stat before {};
+    struct stat after {};
+    if (::stat(QFile::encodeName(oldFile).constData(), &before) != 0 ||
+        ::stat(newName.constData(), &after) != 0 || modifiedMs(after) > modifiedMs(before)) {
+        return;
+    }
+    const qint64 ms = modifiedMs(before) + 1;
+    const struct timespec times[2] = {{0, UTIME_OMIT},
+                                      {static_cast<time_t>(ms / 1000), (ms % 1000) * 1000000}};
+    ::utimensat(AT_FDCWD, newName.constData(), times, 0);
 }
 
 }  // namespace
+
+bool CIniSettings::saveChanges(QString* error) {
+    const QString path = m_settings.fileName();
+    // Writers of the file in other processes take the same lock, as QSettings does.
+    QLockFile lock(path + QStringLiteral(".lock"));
+    if (!lock.lock()) {
+        return failedStep(error, path, "cannot be locked");
+    }
+    const QString copy = besideName(path, "save");
+    const QString check = besideName(path, "check");
+    const auto abandon = [&](const char* step, int code) {
+        QFile::remove(copy);
+        QFile::remove(check);
+        return failedStep(error, path, step, code);
+    };
+    const bool made = QFileInfo::exists(path) ? secondName(path, copy) : createPrivate(copy);
+    if (!made) {
+        return abandon("cannot be copied", errno);
+    }
+    bool holds = false;
+    {
+        QSettings written(copy, QSettings::IniFormat);
+        written.setIniCodec("UTF-8");
+        for (const QString& key : qAsConst(m_removed)) {
+            written.remove(key);
+        }
+        for (auto it = m_changes.constBegin(); it != m_changes.constEnd(); ++it) {
+            written.setValue(it.key(), it.value());
+        }
+        written.sync();
+        // QSettings reports a rename of a file whose last bytes could not be written as a
+        // success: the copy is read back under another name before it may replace the file.
+        holds = written.status() == QSettings::NoError && secondName(copy, check) &&
+                holdsAll(check, written);
+    }
+    if (!holds) {
+        return abandon("cannot be written", ENOSPC);
+    }
+    QFile::remove(check);
+    keepTimesApart(path, copy);
+    const QByteArray from = QFile::encodeName(copy);
+    if (::rename(from.constData(), QFile::encodeName(path).constData()) != 0) {
+        return abandon("cannot be replaced", errno);
+    }
+    return true;
+}
 
 bool CIniSettings::sync() {
     std::lock_guard<std::mutex> lock(m_mutex);
@@ -149,17 +316,16 @@ bool CIniSettings::sync() {
 }
 
 bool CIniSettings::syncLocked() {
-    bool prepared = true;
-    if (m_written) {
-        prepared = preparePrivateFile(m_settings.fileName());
-        m_saveFailed = false;
+    if (!m_changes.isEmpty() || !m_removed.isEmpty()) {
+        QString error;
+        m_saveFailed = !saveChanges(&error);
+        m_lastError = error;
+        // Refused changes are dropped with the rest: the file keeps what it held.
+        m_changes.clear();
+        m_removed.clear();
     }
     m_settings.sync();
     m_foldedKeysValid = false;
-    if (m_written) {
-        m_saveFailed = !prepared || m_settings.status() != QSettings::NoError;
-        m_written = false;
-    }
     return !m_saveFailed;
 }
 
@@ -174,4 +340,9 @@ QSettings::Status CIniSettings::status() const {
 QString CIniSettings::fileName() const {
     std::lock_guard<std::mutex> lock(m_mutex);
     return m_settings.fileName();
+}
+
+QString CIniSettings::lastError() const {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return m_lastError;
 }

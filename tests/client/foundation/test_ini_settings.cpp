@@ -7,6 +7,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <QDir>
 #include <QFile>
 #include <QSettings>
 #include <QTemporaryDir>
@@ -18,6 +19,7 @@
 #include <vector>
 
 #include "client/foundation/IniSettings.h"
+#include "tests/support/FileSizeLimit.h"
 
 namespace {
 
@@ -261,6 +263,54 @@ TEST_F(IniSettingsTest, FailedSaveIsReported) {
     bad.setValue(QStringLiteral("skin/Style"), QStringLiteral("Blue"));
     EXPECT_FALSE(bad.sync());
     EXPECT_EQ(bad.status(), QSettings::AccessError);
+}
+
+// A save on a disk that fills: the file keeps its old bytes, the save says it failed, and the
+// refused values come back neither through this store nor through any later one on the file.
+TEST_F(IniSettingsTest, ASaveThatCannotBeWrittenKeepsTheOldFileAndDropsItsValues) {
+    write(kConfig);
+    const QByteArray before = [this] {
+        QFile file(m_path);
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    }();
+    {
+        CIniSettings ini(m_path);
+        ini.setValue(QStringLiteral("LocalSet_Info/RecordPath"), QString(400, QLatin1Char('r')));
+        ini.setValue(QStringLiteral("skin/language"), QStringLiteral("Refused"));
+        sendral::test::FileSizeLimit full(before.size() + 64);
+        ASSERT_TRUE(full.Valid());
+        EXPECT_FALSE(ini.sync());
+        EXPECT_EQ(ini.status(), QSettings::AccessError);
+        EXPECT_TRUE(ini.lastError().contains(m_path)) << ini.lastError().toStdString();
+        EXPECT_EQ(ini.value(QStringLiteral("skin/language")).toString(), QStringLiteral("Chinese"));
+    }
+    { const CIniSettings another(m_path); }
+    {
+        CIniSettings writer(m_path);
+        writer.setValue(QStringLiteral("login_info/ServerPort"), 9000);
+        EXPECT_TRUE(writer.sync());
+    }
+    QFile file(m_path);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QByteArray after = file.readAll();
+    EXPECT_FALSE(after.contains("Refused")) << after.constData();
+    EXPECT_FALSE(after.contains("rrrr")) << after.constData();
+    EXPECT_TRUE(after.contains("ServerPort=9000")) << after.constData();
+    EXPECT_TRUE(after.contains("LANGUAGE=Chinese")) << after.constData();
+    const QStringList strays =
+        QDir(m_temp.path()).entryList(QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot);
+    EXPECT_EQ(strays, QStringList{QStringLiteral("Config.ini")}) << strays.join(' ').toStdString();
+}
+
+// Two saves of one size within one tick of the file system's clock: the second is read back.
+TEST_F(IniSettingsTest, QuickSavesOfOneSizeReadBackTheLast) {
+    for (int i = 0; i < 20; ++i) {
+        CIniSettings ini(m_path);
+        ini.setValue(QStringLiteral("LocalSet_Info/RecordSize"), 100 + i);
+        ASSERT_TRUE(ini.sync());
+        EXPECT_EQ(CIniSettings(m_path).value(QStringLiteral("localset_info/recordsize")).toInt(),
+                  100 + i);
+    }
 }
 
 TEST_F(IniSettingsTest, OneStoreSharedByReadingThreads) {
