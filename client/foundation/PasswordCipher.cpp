@@ -288,17 +288,8 @@ bool setPasswordKey(const QByteArray& key) {
     }
     CIniSettings settings(passwordKeyFile());
     const QString setting = QLatin1String(kKeySetting);
-    const QVariant before = settings.value(setting);
     settings.setValue(setting, QString::fromLatin1(key.toHex().toUpper()));
-    if (settings.sync()) {
-        return true;
-    }
-    // The settings cache of this process would otherwise hand the unsaved key to the next read,
-    // and text enciphered under it would not read again after a restart.
-    if (before.isValid()) {
-        settings.setValue(setting, before);
-    } else {
-        settings.remove(setting);
-    }
-    return false;
+    // A key that could not be saved is dropped by the store: no later read or save of the file
+    // hands it on, and text enciphered under it is never stored.
+    return settings.sync();
 }

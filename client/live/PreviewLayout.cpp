@@ -5,10 +5,10 @@
 #include "client/controller/settings/LocalSettings.h"
 
 #include <QFile>
-#include <QSaveFile>
 
 #include "client/controller/Client.h"
 #include "client/controller/windows/PlayWndManager.h"
+#include "client/foundation/FileWrite.h"
 #include "client/foundation/InitLanguage.h"
 #include "client/foundation/ObjectRegistry.h"
 #include "client/live/DisplayBox.h"
@@ -63,6 +63,10 @@ QString CPreviewLayout::defaultPath() {
 
 CPreviewLayout::CPreviewLayout(const QString& path) : m_path(path) {}
 
+bool CPreviewLayout::hasLiveWall() {
+    return liveWall() != nullptr;
+}
+
 bool CPreviewLayout::collect(PreviewLayout* layout) {
     CVideoWnd* live = liveWall();
     if (!live) {
@@ -95,11 +99,7 @@ bool CPreviewLayout::save() const {
         return false;
     }
     const QByteArray text = writePreviewLayout(layout);
-    QSaveFile file(m_path);
-    if (text.isEmpty() || !file.open(QIODevice::WriteOnly) || file.write(text) != text.size()) {
-        return false;
-    }
-    return file.commit();
+    return !text.isEmpty() && filewrite::replace(m_path, text);
 }
 
 bool CPreviewLayout::restore(bool force) const {

@@ -19,13 +19,15 @@ public:
 
     explicit CPreviewLayout(const QString& path = defaultPath());
 
-    // Replaces the file as a whole (through a temporary file, so a failed write leaves the
-    // previous file); false without a live wall or when the file could not be written.
+    // Replaces the file as a whole through the one writer (a failed write leaves the previous
+    // file); false without a live wall or when the file could not be written.
     bool save() const;
     // Reads the file and applies it; channels reopen when force is set or the setting
     // ResumeLastTask is on. False (nothing changed) without a live wall or a usable file.
     bool restore(bool force) const;
 
+    // Whether there is a live wall to save or restore.
+    static bool hasLiveWall();
     // What save() writes: false without a live wall.
     static bool collect(PreviewLayout* layout);
     // What restore() does with what it read; openChannels as the force/ResumeLastTask choice.

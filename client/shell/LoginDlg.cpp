@@ -130,7 +130,9 @@ int CLoginDlg::login(QString server, QString port, QString user, QString passwor
         warn(refusalKey(result));
         return result;
     }
-    rememberLogin(user, password);
+    if (!rememberLogin(user, password)) {
+        warn("Tip.Password not remembered");
+    }
     return result;
 }
 
@@ -138,7 +140,7 @@ int CLoginDlg::login(QString server, QString port, QString user, QString passwor
 // ticked and it can be read back; otherwise no password stays in the file. Only what differs from
 // the file is written: an automatic login that changes nothing leaves the file alone, so the
 // start does not wait for the disk.
-void CLoginDlg::rememberLogin(const QString& user, const QString& password) {
+bool CLoginDlg::rememberLogin(const QString& user, const QString& password) {
     CIniSettings ini(configFile());
     const auto keep = [&ini](const QLatin1String& key, const QVariant& value) {
         if (!ini.contains(key) || ini.value(key).toString() != value.toString()) {
@@ -151,12 +153,14 @@ void CLoginDlg::rememberLogin(const QString& user, const QString& password) {
     keep(kServerKey, ui->servaddrLE->text());
     keep(kPortKey, ui->portLE->text());
     QByteArray stored;
-    if (ui->saveCB->isChecked() && encryptPassword(password, stored) == PasswordResult::Ok) {
+    const bool enciphered =
+        ui->saveCB->isChecked() && encryptPassword(password, stored) == PasswordResult::Ok;
+    if (enciphered) {
         keep(kPasswordKey, QString::fromLatin1(stored));
     } else if (ini.contains(kPasswordKey)) {
         ini.remove(kPasswordKey);
     }
-    ini.sync();
+    return ini.sync() && (enciphered || !ui->saveCB->isChecked());
 }
 
 void CLoginDlg::onLoginClicked() {

@@ -47,7 +47,8 @@ private:
     void initText();
     void loadSavedLogin();
     void warn(const char* key);
-    void rememberLogin(const QString& user, const QString& password);
+    // False when the settings could not be written, or the password to be kept not enciphered.
+    bool rememberLogin(const QString& user, const QString& password);
 
     Ui::LoginDlg* ui;
 };

@@ -25,6 +25,7 @@
 #include "client/controller/Client.h"
 #include "client/foundation/EmbeddedBuild.h"
 #include "client/foundation/InitLanguage.h"
+#include "client/foundation/ModalBox.h"
 #include "client/foundation/Notice.h"
 #include "client/foundation/ObjectRegistry.h"
 #include "client/foundation/Skin.h"
@@ -330,12 +331,22 @@ void CMainWindow::onEmailConfig() {
 // While the link is down the wall holds only what the loss left of it, so a save on the way out
 // then keeps the layout saved at the loss. The restore's argument forces the saved channels to
 // reopen.
+// A layout that cannot be written on the way out is told before the program goes; at a CMS loss
+// no box may stop the closing of the windows, and the log says it.
 void CMainWindow::SavePreview(bool reLogin) {
     const CClient* client = CClient::existing();
     if (!reLogin && client && client->cmsLink() != CClient::CmsLink::Up) {
         return;
     }
-    CPreviewLayout().save();
+    const CPreviewLayout layout;
+    if (layout.save() || !CPreviewLayout::hasLiveWall()) {
+        return;
+    }
+    if (reLogin) {
+        qCWarning(lcClient) << "the window layout could not be saved to" << layout.path();
+    } else {
+        showPromptBox(nullptr, QStringLiteral("Tip.Layout not saved"));
+    }
 }
 
 void CMainWindow::restorePreview(bool reLogin) {

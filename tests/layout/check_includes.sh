@@ -126,6 +126,14 @@ hits=$(calls 'findObject\(\s*[^;)]*"[^"]*"' |
   grep -vE 'findObject\( ?((QStringLiteral|QLatin1String)\( ?)?"(DisplayBox|MapDisplayBox|Display|MonitorWnd)"')
 [ -n "$hits" ] && { echo "$hits" | sed 's/^/layering: an object found by a name that is no wall'"'"'s: /'; status=1; }
 
+# Every file the client saves goes through one writer (client/foundation/FileWrite), the INI files
+# through the settings store that checks what it wrote (client/foundation/IniSettings):
+# QSaveFile, whose commit renames a file cut by a full disk over a good one, and QSettings, which
+# writes through it, are used nowhere else.
+hits=$(src client embed browser | grep -vE '^client/foundation/(FileWrite|IniSettings)\.(h|cpp)$' |
+  xargs -r grep -HnE '\<(QSaveFile|QSettings)\>' 2>/dev/null)
+[ -n "$hits" ] && { echo "$hits" | sed 's/^/layering: a file saved past the one writer: /'; status=1; }
+
 # CClient is carved into parts: its methods are defined in its core (client/controller/Client.cpp)
 # and its one-line forwards (client/controller/ClientParts.cpp) only; every other piece of the
 # controller is a part of its own. A definition is a line at column 0 naming CClient::x( or

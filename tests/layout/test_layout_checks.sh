@@ -48,6 +48,8 @@ put "$good" client/map/CMakeLists.txt \
   'add_library(client_map STATIC MapPage.cpp)\ntarget_link_libraries(client_map PRIVATE client_controller)\n'
 put "$good" client/tour/CMakeLists.txt \
   'add_library(client_tour STATIC Tour.cpp) # the tour page\nadd_subdirectory(tvwall)\nadd_executable(tour_tool Tool.cpp)\n'
+put "$good" client/foundation/FileWrite.cpp '// The writer.\n#include <QSaveFile>\n'
+put "$good" client/foundation/IniSettings.h '#pragma once\n// The INI store.\n#include <QSettings>\n'
 put "$good" client/tour/tvwall/CMakeLists.txt 'add_library(client_tour_tvwall STATIC Scene.cpp)\n'
 
 # lines <n> <text>: n lines of the text, as printf escapes.
@@ -96,6 +98,8 @@ faults=(
   "check_includes.sh|client/services/alarm/CMakeLists.txt|add_library(client_services_alarm STATIC Mail.cpp)\ntarget_link_libraries(client_services_alarm PRIVATE\n  client_controller)\n"
   "check_includes.sh|client/wall/CMakeLists.txt|add_library(client_wall STATIC Wnd.cpp)\nadd_library(\n  client_wall_cells STATIC Cell.cpp)\n"
   "check_includes.sh|client/live/CMakeLists.txt|add_library(client_live_page STATIC Page.cpp)\n"
+  "check_includes.sh|client/live/Layout.cpp|// Saves past the writer.\nvoid f() { QSaveFile file(path); }\n"
+  "check_includes.sh|embed/picturemaps/Marks.cpp|// Saves past the store.\nvoid f() { QSettings(path, QSettings::IniFormat).setValue(k, v); }\n"
   "check_purpose_lines.sh|tests/sdk/test_bare.cpp|#include \"sdk/core/bus/Clock.h\"\n"
   "check_purpose_lines.sh|bench/Late.h|#pragma once\n\n#include <string>\n// Too late.\n"
   "check_purpose_lines.sh|platform/render/Empty.h|"

@@ -6,7 +6,6 @@
 
 #include <QAction>
 #include <QActionGroup>
-#include <QFile>
 #include <QMultiHash>
 #include <QSet>
 #include <QSignalMapper>
@@ -19,6 +18,7 @@
 #include "client/controller/settings/LocalSettings.h"
 #include "client/controller/windows/PlayWndManager.h"
 #include "client/controller/windows/WallAccess.h"
+#include "client/foundation/FileWrite.h"
 #include "client/foundation/InitLanguage.h"
 #include "client/foundation/ModalBox.h"
 #include "client/foundation/WireText.h"
@@ -325,11 +325,9 @@ int CClientDocuments::uploadScreenLayout(int mode) {
             QStringLiteral("Tip.Alarm scheme is too large to serialize!")));
         return result;
     }
-    // A local copy that nothing reads back.
-    QFile copy(CInitLanguage::instance()->appPath() + QStringLiteral("/decoder.xml"));
-    if (copy.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
-        copy.write(buffer.data(), length);
-    }
+    // A local copy that nothing reads back: one that cannot be written is left as it was.
+    filewrite::replace(CInitLanguage::instance()->appPath() + QStringLiteral("/decoder.xml"),
+                       QByteArray(buffer.data(), length));
     return P_Client_SaveDataInfo(kScreenLayoutBlock, buffer.data(), length);
 }
 

@@ -7,13 +7,13 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <QStandardPaths>
 #include <QTextStream>
 
 #include <algorithm>
 #include <cstring>
 
+#include "client/foundation/FileWrite.h"
 #include "client/foundation/IniSettings.h"
 #include "client/foundation/PasswordCipher.h"
 
@@ -23,10 +23,46 @@ namespace {
 
 const QLatin1String kEncPrefix("enc:");
 
-// QFile::copy never replaces an existing file: the copy that a backup and its restore need.
-void copyKeepingTarget(const QString& from, const QString& to) {
-    if (QFileInfo::exists(from)) {
-        QFile::copy(from, to);
+QByteArray readWhole(const QString& path) {
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// Whether Config.ini holds settings: it is there, can be read, and holds at least one key (a
+// file a crash left full of zero bytes holds none).
+bool configUsable(const QString& config) {
+    QFile file(config);
+    if (!file.open(QIODevice::ReadOnly) || file.size() == 0) {
+        return false;
+    }
+    return !CIniSettings(config).allKeys().isEmpty();
+}
+
+// The backup brings back a Config.ini that is missing, empty or unreadable (a save cut short by
+// an older version, or by a crash); a usable Config.ini is never replaced. The backup stays.
+void restoreFromBackup(const QString& config, const QString& backup) {
+    if (!QFileInfo::exists(backup) || configUsable(config)) {
+        return;
+    }
+    const QByteArray saved = readWhole(backup);
+    if (!saved.isEmpty()) {
+        QString error;
+        if (!filewrite::replace(config, saved, &error, filewrite::NewFileMode::OwnerOnly)) {
+            qWarning("settings: Config.ini could not be restored from tempConfig: %s",
+                     qPrintable(error));
+        }
+    }
+}
+
+// The backup taken before a save; an older backup that is still there stays, as it holds the
+// last file known to be whole.
+void backUp(const QString& config, const QString& backup) {
+    if (QFileInfo::exists(backup) || !QFileInfo::exists(config)) {
+        return;
+    }
+    QString error;
+    if (!filewrite::replace(backup, readWhole(config), &error, filewrite::NewFileMode::OwnerOnly)) {
+        qWarning("settings: no backup of Config.ini: %s", qPrintable(error));
     }
 }
 
@@ -100,10 +136,6 @@ bool registerAutoStart(const QString& programPath) {
     if (programPath.isEmpty() || !QDir().mkpath(QFileInfo(path).absolutePath())) {
         return false;
     }
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Text)) {
-        return false;
-    }
     const QString entry = QStringLiteral(
                               "[Desktop Entry]\n"
                               "Type=Application\n"
@@ -111,8 +143,7 @@ bool registerAutoStart(const QString& programPath) {
                               "Exec=\"%1\"\n"
                               "X-GNOME-Autostart-enabled=true\n")
                               .arg(programPath);
-    file.write(entry.toUtf8());
-    return file.commit();
+    return filewrite::replace(path, entry.toUtf8());
 }
 
 bool unregisterAutoStart() {
@@ -122,7 +153,7 @@ bool unregisterAutoStart() {
 
 EmailConfig load(LocalSettings& s, const QString& appPath) {
     const QString config = configFile(appPath);
-    copyKeepingTarget(backupFile(appPath), config);
+    restoreFromBackup(config, backupFile(appPath));
 
     EmailConfig email;
     {
@@ -175,6 +206,8 @@ EmailConfig load(LocalSettings& s, const QString& appPath) {
     if (s.recordSize == 0) {
         s.recordSize = 300;
     }
+    // Held to what the configuration page offers: a cut or edited file gave splits of seconds.
+    s.recordSize = qBound(kRecordSizeMinSeconds, s.recordSize, kRecordSizeMaxSeconds);
     if (s.defaultFluency < 0 || s.defaultFluency > 6) {
         s.defaultFluency = 1;
     }
@@ -198,7 +231,7 @@ EmailConfig load(LocalSettings& s, const QString& appPath) {
 
 bool save(const LocalSettings& s, const QString& appPath) {
     const QString config = configFile(appPath);
-    copyKeepingTarget(config, backupFile(appPath));
+    backUp(config, backupFile(appPath));
     CIniSettings ini(config);
     ini.setValue(QStringLiteral("Login_Info/AutoLogin"), s.autoLogin);
     ini.setValue(QStringLiteral("LocalSet_Info/AutoStart"), s.autoStart);

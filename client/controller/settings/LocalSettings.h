@@ -8,6 +8,10 @@
 
 class CEmailPro;
 
+// The record split interval the configuration page offers: 1 to 120 minutes.
+constexpr quint32 kRecordSizeMinSeconds = 60;
+constexpr quint32 kRecordSizeMaxSeconds = 120 * 60;
+
 // The operator's local preferences, kept by the controller and filled from "Config.ini" of the
 // application folder. The values below are the record's own before anything is read.
 struct LocalSettings {
@@ -51,7 +55,8 @@ QString configFile(const QString& appPath);  // "Config.ini"
 QString backupFile(const QString& appPath);  // "tempConfig"
 QString soundFile(const QString& appPath);   // "sound.ini"
 
-// Fills the record from Config.ini (restoring a missing Config.ini from tempConfig first),
+// Fills the record from Config.ini (restoring a missing, empty or unreadable Config.ini from
+// tempConfig first),
 // applies the start-with-the-desktop rule, the defaults and the value limits, creates the two
 // folders, and returns the e-mail settings read from the file. A legacy plain e-mail password
 // is rewritten in its enciphered form (left as it is when it cannot be enciphered); an
@@ -59,7 +64,8 @@ QString soundFile(const QString& appPath);   // "sound.ini"
 EmailConfig load(LocalSettings& settings, const QString& appPath);
 
 // Backs Config.ini up to tempConfig (an older backup stays) and writes the record's keys;
-// false when Config.ini could not be written.
+// false when Config.ini could not be written (it then keeps what it held, and so does the
+// backup, which the caller removes only after a save that succeeded).
 bool save(const LocalSettings& settings, const QString& appPath);
 
 // Writes the e-mail keys and both flags; false, with nothing written, when a password cannot

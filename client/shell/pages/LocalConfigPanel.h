@@ -3,6 +3,7 @@
 
 #include <QFrame>
 
+#include "client/controller/settings/LocalSettings.h"
 #include "ui_CLocalConfigPanel.h"
 
 // The page on which the operator edits the client's local settings: interface language, start
@@ -20,7 +21,7 @@ public:
     // Longest folder the page takes, in bytes of its local 8-bit name: with a file name it stays
     // within the 255 bytes of a path that the SDK takes.
     static constexpr int kMaxFolderBytes = 255 - kFileNameRoom;
-    static constexpr int kMaxRecordMinutes = 120;
+    static constexpr int kMaxRecordMinutes = kRecordSizeMaxSeconds / 60;
 
     explicit CLocalConfigPanel(QWidget* parent);
     ~CLocalConfigPanel() override;

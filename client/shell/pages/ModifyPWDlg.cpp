@@ -68,23 +68,26 @@ void CModifyPWDlg::OnBnClickedOk() {
     const int code = CClient::instance()->modifyPassword(oldPassword, newPassword);
     warn(resulttext::key(ResultTextUse::PasswordChange, code));
     if (code == 0) {
-        rememberNewPassword(newPassword);
+        if (!rememberNewPassword(newPassword)) {
+            warn("Tip.Password not remembered");
+        }
         accept();
     }
 }
 
 // The password remembered for the next automatic login follows the change, so that login does
 // not fail with the old one; nothing is stored when the operator did not ask to keep it.
-void CModifyPWDlg::rememberNewPassword(const QString& newPassword) {
+bool CModifyPWDlg::rememberNewPassword(const QString& newPassword) {
     CIniSettings ini(CInitLanguage::instance()->appPath() + QStringLiteral("/Config.ini"));
     if (!ini.value(QStringLiteral("Login_Info/Check")).toBool()) {
-        return;
+        return true;
     }
     QByteArray stored;
-    if (encryptPassword(newPassword, stored) == PasswordResult::Ok) {
+    const bool enciphered = encryptPassword(newPassword, stored) == PasswordResult::Ok;
+    if (enciphered) {
         ini.setValue(QStringLiteral("Login_Info/Password"), QString::fromLatin1(stored));
     } else {
         ini.remove(QStringLiteral("Login_Info/Password"));
     }
-    ini.sync();
+    return ini.sync() && enciphered;
 }

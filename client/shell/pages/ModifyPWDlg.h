@@ -31,7 +31,8 @@ public slots:
 
 private:
     void warn(const char* key);
-    void rememberNewPassword(const QString& newPassword);
+    // False when the new password was to be kept and could not be.
+    bool rememberNewPassword(const QString& newPassword);
 
     std::unique_ptr<Ui::CModifyPWDlg> m_ui;
     CDialogTitle* m_titleBar;

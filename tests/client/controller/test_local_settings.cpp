@@ -7,6 +7,7 @@
 #include "client/foundation/IniSettings.h"
 #include "client/foundation/PasswordCipher.h"
 #include "tests/client/controller/ControllerFixture.h"
+#include "tests/support/FileSizeLimit.h"
 
 namespace {
 
@@ -88,6 +89,8 @@ TEST_F(LocalSettingsTest, FileValuesAndTheirLimits) {
     const Row rows[] = {
         {"[LocalSet_Info]\nRecordSize=0\n", [](auto& s) { EXPECT_EQ(s.recordSize, 300u); }},
         {"[LocalSet_Info]\nRecordSize=600\n", [](auto& s) { EXPECT_EQ(s.recordSize, 600u); }},
+        {"[LocalSet_Info]\nRecordSize=6\n", [](auto& s) { EXPECT_EQ(s.recordSize, 60u); }},
+        {"[LocalSet_Info]\nRecordSize=99999\n", [](auto& s) { EXPECT_EQ(s.recordSize, 7200u); }},
         {"[LocalSet_Info]\nDefaultFluency=7\n", [](auto& s) { EXPECT_EQ(s.defaultFluency, 1); }},
         {"[LocalSet_Info]\nDefaultFluency=-1\n", [](auto& s) { EXPECT_EQ(s.defaultFluency, 1); }},
         {"[LocalSet_Info]\nDefaultFluency=6\n", [](auto& s) { EXPECT_EQ(s.defaultFluency, 6); }},
@@ -154,6 +157,49 @@ TEST_F(LocalSettingsTest, BackupRestoresOnlyAMissingFile) {
     EXPECT_EQ(stored(QStringLiteral("skin/Language")).toString(), QStringLiteral("Chinese"));
     EXPECT_TRUE(stored(QStringLiteral("LocalSet_Info/AlarmVideo")).toBool());
     EXPECT_EQ(loaded().recordSize, 900u);
+}
+
+// A start after a save that left Config.ini empty, or full of zero bytes as a crash leaves a
+// file, takes it back from tempConfig.
+TEST_F(LocalSettingsTest, BackupRestoresAnEmptyOrUnreadableFile) {
+    const QByteArray backup = "[LocalSet_Info]\nRecordSize=1200\n";
+    for (const QByteArray& broken : {QByteArray(), QByteArray(64, '\0')}) {
+        SCOPED_TRACE(broken.size());
+        writeApp(QStringLiteral("tempConfig"), backup);
+        writeApp(QStringLiteral("Config.ini"), broken);
+        EXPECT_EQ(loaded().recordSize, 1200u);
+        EXPECT_EQ(readApp(QStringLiteral("Config.ini")), backup);
+        EXPECT_TRUE(appFileExists(QStringLiteral("tempConfig")));
+    }
+}
+
+// Saves on a disk that fills: Config.ini and the autostart entry keep their old bytes, the save
+// says it failed, and the backup stays for the next start.
+TEST_F(LocalSettingsTest, SavesThatCannotBeWrittenKeepTheOldFiles) {
+    const QByteArray config = "[LocalSet_Info]\nRecordSize=1200\n";
+    writeApp(QStringLiteral("Config.ini"), config);
+    const QString program = QCoreApplication::applicationFilePath();
+    ASSERT_TRUE(localsettings::registerAutoStart(QStringLiteral("/old")));
+    const QString entry = localsettings::autoStartFile();
+    const auto entryBytes = [&entry] {
+        QFile file(entry);
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    };
+    const QByteArray oldEntry = entryBytes();
+    LocalSettings s = loaded();
+    s.recordPath = QString(300, QLatin1Char('r'));
+    {
+        sendral::test::FileSizeLimit full(oldEntry.size() + 8);
+        ASSERT_TRUE(full.Valid());
+        EXPECT_FALSE(localsettings::save(s, m_appDir));
+        EXPECT_FALSE(localsettings::registerAutoStart(QString(200, QLatin1Char('p'))));
+    }
+    EXPECT_EQ(readApp(QStringLiteral("Config.ini")), config);
+    EXPECT_EQ(readApp(QStringLiteral("tempConfig")), config);
+    EXPECT_EQ(entryBytes(), oldEntry);
+    EXPECT_NE(loaded().recordPath, s.recordPath);
+    EXPECT_TRUE(localsettings::registerAutoStart(program));
+    EXPECT_TRUE(localsettings::autoStartRegistered(program));
 }
 
 // A plain e-mail password loads and is rewritten "enc:" + cipher text; the enciphered form

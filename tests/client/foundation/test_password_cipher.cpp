@@ -17,6 +17,7 @@
 #include "client/foundation/FileHelpers.h"
 #include "client/foundation/PasswordCipher.h"
 #include "tests/client/foundation/FoundationFixture.h"
+#include "tests/support/FileSizeLimit.h"
 
 namespace {
 
@@ -339,6 +340,28 @@ TEST_F(PasswordTest, NewInstallationWritesARandomKeyAndOldTextsStillRead) {
     EXPECT_STREQ(plain, "operator-1");
     EXPECT_FALSE(setPasswordKey(QByteArray()));
     EXPECT_FALSE(setPasswordKey(QByteArray(57, 'k')));
+}
+
+// A new key that cannot be written (a disk that fills) leaves Cipher.ini with the key it held,
+// and texts enciphered under it still read.
+TEST_F(PasswordTest, AKeyThatCannotBeSavedKeepsTheOldKeyFile) {
+    ASSERT_TRUE(setPasswordKey(QByteArray("the installation's key")));
+    char hex[kPasswordBufferSize] = {};
+    ASSERT_TRUE(encryptPassword("operator-1", hex, sizeof hex));
+    QFile file(passwordKeyFile());
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QByteArray before = file.readAll();
+    file.close();
+    {
+        sendral::test::FileSizeLimit full(before.size() + 8);
+        ASSERT_TRUE(full.Valid());
+        EXPECT_FALSE(setPasswordKey(QByteArray(48, 'n')));
+    }
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(file.readAll(), before);
+    char plain[kPasswordBufferSize] = {};
+    ASSERT_TRUE(decryptPassword(hex, plain));
+    EXPECT_STREQ(plain, "operator-1");
 }
 
 TEST_F(PasswordTest, ClientsCreatingTheKeyTogetherAllGetTheOneKeyWritten) {

@@ -11,6 +11,7 @@
 #include "client/live/DisplayBox.h"
 #include "client/live/PreviewLayout.h"
 #include "tests/client/live/LivePageFixture.h"
+#include "tests/support/FileSizeLimit.h"
 #include "tests/support/QtWaitUntil.h"
 
 using sendral::test::QtWaitUntil;
@@ -172,6 +173,25 @@ TEST_F(PreviewLayoutE2eTest, AFileOfManyPagesRestoresOnlyWhatFits) {
         EXPECT_EQ(layout.restore(false), c.read);
         EXPECT_EQ(pageCounts(), c.restored);
     }
+}
+
+// A save on a disk that fills keeps the layout saved before, whole, and says it failed.
+TEST_F(PreviewLayoutE2eTest, ALayoutThatCannotBeWrittenKeepsTheOldFile) {
+    openPage();
+    CPreviewLayout layout(path());
+    ASSERT_TRUE(layout.save());
+    const QByteArray before = fileText();
+    wall()->SetShowWndNum(9, 0, true);
+    m_client->onOpenVideo(window(0), QStringLiteral("car-1-1"), 1, 1, QString());
+    ASSERT_TRUE(waitVideo(0));
+    {
+        sendral::test::FileSizeLimit full(before.size() + 16);
+        ASSERT_TRUE(full.Valid());
+        EXPECT_FALSE(layout.save());
+    }
+    EXPECT_EQ(fileText(), before);
+    ASSERT_TRUE(layout.save());
+    EXPECT_TRUE(fileText().contains("ChannelID=\"car-1-1\"")) << fileText().data();
 }
 
 // The CMS drops: the controller's savePreview writes the file; the re-login's restorePreview
