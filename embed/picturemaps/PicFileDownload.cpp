@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <QFile>
+#include <QImageReader>
 #include <QTextCodec>
 
 #include <algorithm>
@@ -77,13 +78,20 @@ public:
         m_owner = nullptr;
     }
 
-    int onData(int, int, const char* data, int length, int) override {
+    int onData(int, int, const char* data, int length, int contentLength) override {
         std::lock_guard<std::mutex> lock(m_lock);
-        if (m_file != nullptr && !m_writeFailed) {
-            m_writeFailed =
-                std::fwrite(data, 1, static_cast<size_t>(length), m_file) != size_t(length);
-            m_written += length;
+        if (m_file == nullptr || m_writeFailed) {
+            return 0;
         }
+        // A body longer than a picture may be ends the download before its first byte is
+        // written, or before the byte past the bound.
+        if (contentLength > CPicFileDownload::kMaxPictureBytes ||
+            m_written + length > CPicFileDownload::kMaxPictureBytes) {
+            endLocked(kPicTooLarge);
+            return 0;
+        }
+        m_writeFailed = std::fwrite(data, 1, static_cast<size_t>(length), m_file) != size_t(length);
+        m_written += length;
         return 0;
     }
 
@@ -95,16 +103,23 @@ public:
         FILE* file = m_file;
         m_file = nullptr;
         const bool closed = std::fclose(file) == 0;
-        // An empty body is no picture: it never replaces one. A download given up keeps
-        // nothing, also when the rest of its body came before its thread woke up again.
+        // An empty body is no picture: it never replaces one, nor does a body that does not
+        // read as one. A download given up keeps nothing, also when the rest of its body came
+        // before its thread woke up again.
         const bool whole = m_written > 0 && !m_writeFailed && closed;
+        const int picture = whole && m_owner != nullptr
+                                ? CPicFileDownload::checkPicture(QFile::decodeName(m_tempPath))
+                                : kPicServerFailed;
         const bool saved =
-            whole && m_owner != nullptr &&
+            picture == kPicDownloaded &&
             std::rename(m_tempPath.constData(), QFile::encodeName(m_path).constData()) == 0;
         if (!saved) {
             removeFile(m_tempPath);
         }
-        m_result = saved ? kPicDownloaded : whole ? kPicFileNotOpened : kPicServerFailed;
+        m_result = saved                       ? kPicDownloaded
+                   : picture != kPicDownloaded ? picture
+                   : whole                     ? kPicFileNotOpened
+                                               : kPicServerFailed;
         m_ended = true;
         return 0;
     }
@@ -145,6 +160,10 @@ private:
     // Ends the download with result unless it has ended; an open file is removed.
     void end(int result) {
         std::lock_guard<std::mutex> lock(m_lock);
+        endLocked(result);
+    }
+
+    void endLocked(int result) {
         if (m_file != nullptr) {
             std::fclose(m_file);
             m_file = nullptr;
@@ -205,6 +224,16 @@ QString CPicFileDownload::mapsFolder() const {
         appPath = applicationFolder();  // the folder CInitLanguage::init defaults to
     }
     return appPath + QLatin1String("/maps");
+}
+
+int CPicFileDownload::checkPicture(const QString& path) {
+    QImageReader reader(path);
+    // The size comes from the picture's head; nothing is decoded here.
+    const QSize size = reader.canRead() ? reader.size() : QSize();
+    if (!size.isValid() || size.isEmpty()) {
+        return kPicNotPicture;
+    }
+    return qint64(size.width()) * size.height() > kMaxPicturePixels ? kPicTooLarge : kPicDownloaded;
 }
 
 bool CPicFileDownload::isPlainFileName(const char* name) {

@@ -17,6 +17,11 @@ enum PicDownloadResult {
     kPicFileNotOpened = -11,
     // No answer within the wait.
     kPicTimedOut = -12,
+    // The body does not read as a picture (a page of the server's, a cut picture).
+    kPicNotPicture = -13,
+    // The body is longer than CPicFileDownload::kMaxPictureBytes, or the picture has more
+    // pixels than CPicFileDownload::kMaxPicturePixels.
+    kPicTooLarge = -14,
 };
 
 namespace picdownload {
@@ -29,8 +34,11 @@ class Transfer;
 // events, then closes the connection and ends. Nothing of a download stays once it has ended.
 //
 // The picture is written to a temporary file beside its final name and renamed to the final
-// name only when a non-empty body has arrived whole, so that a picture is never left partial or
-// empty under its name and a failed download leaves an earlier copy as it was. The final name
+// name only when a non-empty body has arrived whole and reads as a picture of a bounded size
+// (checkPicture), so that a picture is never left partial, empty or replaced by a page of the
+// server's under its name, and a failed download leaves an earlier copy as it was. A body
+// announced or grown longer than kMaxPictureBytes is given up at once: nothing past the bound
+// is written. The final name
 // is "<maps folder>/<picture name>", and only a plain file name is accepted: no '/', '\', "..",
 // or control character. The maps folder must exist (the picture-map dialog makes it).
 //
@@ -47,6 +55,10 @@ public:
     // The longest the download's thread sleeps in its poll before it looks whether it was given
     // up or its wait has run out.
     static constexpr int kPollSliceMs = 100;
+    // The longest picture body taken, and the most pixels a picture may have to be decoded
+    // (8192 x 8192; 256 MB as 32-bit pixels).
+    static constexpr qint64 kMaxPictureBytes = 64 * 1024 * 1024;
+    static constexpr qint64 kMaxPicturePixels = 8192LL * 8192;
 
     // waitMs: how long a download waits for the response once connected. mapsFolder: where
     // pictures go; empty for CInitLanguage::appPath() + "/maps", read at each download.
@@ -67,6 +79,10 @@ public:
 
     // The folder pictures are written to.
     QString mapsFolder() const;
+
+    // Whether the file reads as a picture that may be decoded, from its head alone: kPicDownloaded,
+    // kPicNotPicture, or kPicTooLarge for more than kMaxPicturePixels. Any thread.
+    static int checkPicture(const QString& path);
 
     // True for a name that stays inside its folder: not empty, no '/', '\', "..", or control
     // character.

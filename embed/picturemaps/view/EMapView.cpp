@@ -265,7 +265,12 @@ void CEMapView::onDownloadEnded(CMapScene* scene) {
 
 void CEMapView::notePictureFailure(const CMapScene* scene, int result) {
     // In the order the scenes were built, whenever their downloads end.
-    m_pictureFailures.insert(scene->buildNumber(), mapdocument::downloadFailureKey(result));
+    QString name = mapdocument::attributeText(findImage(scene->id()), "name");
+    if (name.isEmpty()) {
+        name = scene->id();
+    }
+    m_pictureFailures.insert(scene->buildNumber(),
+                             PictureFailure{name, mapdocument::downloadFailureKey(result)});
     queueReport();
 }
 
@@ -303,16 +308,26 @@ void CEMapView::reportPictureFailures() {
     if (m_reportBoxOpen || !m_downloading.isEmpty()) {
         return;  // told in one box once the open one has closed
     }
+    // One line a failure text, with the maps it concerns, in the order they were built.
     QStringList texts;
-    for (const QString& key : qAsConst(m_pictureFailures)) {
-        const QString text = uiText(key);
-        if (!texts.contains(text)) {
+    QList<QStringList> maps;
+    for (const PictureFailure& failure : qAsConst(m_pictureFailures)) {
+        const QString text = uiText(failure.key);
+        int line = texts.indexOf(text);
+        if (line < 0) {
+            line = texts.size();
             texts.append(text);
+            maps.append(QStringList());
         }
+        maps[line].append(failure.mapName);
     }
     m_pictureFailures.clear();
     if (texts.isEmpty()) {
         return;
+    }
+    for (int line = 0; line < texts.size(); ++line) {
+        texts[line] =
+            uiText("Map.Picture failed").arg(maps[line].join(QStringLiteral(", ")), texts[line]);
     }
     // The box's nested event loop may build another document whose failures come meanwhile:
     // they wait for this box to close and are then told together, never in a box over it.

@@ -33,8 +33,8 @@ struct MapPictureOptions {
 // that is until the next setMapData or the view's end. Every scene downloads its picture in the
 // background: building never waits for the network, and each picture shows (on its map and, for
 // the map shown, in the thumbnail) when it arrives. Failures are reported in one box when the
-// event loop runs, together with those that came meanwhile. Alarms started and not ended go
-// over to the scenes of a new document by marker id. GUI thread.
+// event loop runs, together with those that came meanwhile: a line a failure, naming its maps.
+// Alarms started and not ended go over to the scenes of a new document by marker id. GUI thread.
 class CEMapView : public QGraphicsView {
     Q_OBJECT
 
@@ -165,8 +165,12 @@ private:
     bool m_centerOnPicture = false;  // the shown map was asked for centred on its picture
     QByteArray m_pictureBase;
     MapPictureOptions m_pictureOptions;
-    // The UI text keys of the pictures that failed in the last build; reported once.
-    QMap<int, QString> m_pictureFailures;  // by the scenes' build numbers
+    // A picture that failed in the last build: its map's name and the UI text key of the failure.
+    struct PictureFailure {
+        QString mapName;
+        QString key;
+    };
+    QMap<int, PictureFailure> m_pictureFailures;  // by the scenes' build numbers; reported once
     int m_scenesBuilt = 0;
     // Scenes whose picture download runs: the report waits for them.
     QSet<const CMapScene*> m_downloading;

@@ -97,6 +97,10 @@ QString downloadFailureKey(int result) {
             return QStringLiteral("Tip.Download map file timeout!");
         case kPicFileNotOpened:
             return QStringLiteral("Tip.Open map file failed!");
+        case kPicNotPicture:
+            return QStringLiteral("Tip.Map file is not a picture!");
+        case kPicTooLarge:
+            return QStringLiteral("Tip.Map file too large!");
         case kDownloadOtherServer:
             return QStringLiteral("Tip.Http file other server!");
         case kDownloadNotSent:

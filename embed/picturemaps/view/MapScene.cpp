@@ -4,9 +4,10 @@
 
 #include <tinyxml.h>
 
-#include <QDebug>
 #include <QGraphicsPixmapItem>
 #include <QGraphicsSceneDragDropEvent>
+#include <QImage>
+#include <QImageReader>
 #include <QPointer>
 
 #include <cstring>
@@ -171,13 +172,21 @@ QMap<QString, int> CMapScene::startedAlarms() const {
 }
 
 void CMapScene::done(QString path) {
-    QPixmap picture;
-    if (!picture.load(path)) {
-        qDebug().noquote() << QStringLiteral("Load picture from %1 false!").arg(path);
+    // The download checked the picture's head, but the file may have changed since: the size is
+    // read again before anything is decoded.
+    int result = CPicFileDownload::checkPicture(path);
+    QImage image;
+    if (result == kPicDownloaded) {
+        QImageReader reader(path);
+        image = reader.read();
+        result = image.isNull() ? kPicNotPicture : kPicDownloaded;
+    }
+    if (result != kPicDownloaded) {
+        emit pictureFailed(result);
         emit downloadEnded();
         return;
     }
-    m_picture = picture;
+    m_picture = QPixmap::fromImage(image);
     delete m_background;
     setSceneRect(-500, -500, m_picture.width() + 1000, m_picture.height() + 1000);
     m_background = addPixmap(m_picture);

@@ -86,7 +86,8 @@ signals:
     void downloadEnded();
 
 public slots:
-    // The picture of a finished download: loaded into the background.
+    // The picture of a finished download: loaded into the background. One that does not load
+    // (or has more pixels than a picture may) is a failure of the download.
     void done(QString path);
 
 protected:

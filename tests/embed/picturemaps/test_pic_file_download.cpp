@@ -87,6 +87,17 @@ int ThreadCount() {
     return count;
 }
 
+// A picture of one colour in a format Qt writes ("PNG", "BMP").
+std::string PictureOf(QColor colour, QSize size = QSize(8, 6), const char* format = "PNG") {
+    QImage image(size, QImage::Format_RGB32);
+    image.fill(colour);
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, format);
+    return bytes.toStdString();
+}
+
 // A PNG picture made for the test: a gradient with a marked corner.
 std::string MakePicture() {
     QImage image(64, 48, QImage::Format_RGB32);
@@ -281,6 +292,62 @@ INSTANTIATE_TEST_SUITE_P(
                     kPicServerFailed}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// Bodies that are no picture to show, each a proper 200 answer with its length: the result,
+// nothing of the download left, and the earlier copy of the picture kept as it was.
+struct RefusedBody {
+    const char* name;
+    std::string bytes;
+    int result;
+};
+
+// A picture in a format without checksums whose head claims more pixels than may be decoded.
+std::string PictureClaiming(QSize claimed) {
+    std::string bmp = PictureOf(Qt::red, QSize(2, 2), "BMP");
+    const auto put = [&](size_t at, qint32 value) {
+        for (int i = 0; i < 4; ++i) {
+            bmp[at + i] = static_cast<char>((value >> (8 * i)) & 0xFF);
+        }
+    };
+    put(18, claimed.width());  // the info header's width and height
+    put(22, claimed.height());
+    return bmp;
+}
+
+TEST_F(PicFileDownloadTest, BodiesThatAreNoPictureToShowAreRefusedAndKeepTheEarlierCopy) {
+    const RefusedBody bodies[] = {
+        {"ServicePage", "<html><body><h1>503 Service Unavailable</h1></body></html>",
+         kPicNotPicture},
+        {"LoginPage", "<!DOCTYPE html><form action=\"/login\"></form>", kPicNotPicture},
+        {"TooManyPixels", PictureClaiming(QSize(12000, 12000)), kPicTooLarge},
+    };
+    const std::string earlier = PictureOf(Qt::yellow);
+    for (const RefusedBody& body : bodies) {
+        SCOPED_TRACE(body.name);
+        ASSERT_TRUE(WriteFile(mapsFile("a.png"), earlier));
+        server.AddPicture("/maps/a.png", body.bytes);
+        auto d = downloader();
+        EXPECT_EQ(Fetch(*d, url(), "a.png"), body.result);
+        EXPECT_EQ(ReadFile(mapsFile("a.png")), earlier);
+        EXPECT_EQ(mapsEntries(), QStringList{"a.png"});
+    }
+}
+
+// An answer of 200 MB: refused on its announced length, the connection closed long before the
+// body's end, nothing written, and the earlier copy kept.
+TEST_F(PicFileDownloadTest, AnAnswerLongerThanAPictureMayBeIsRefusedAndNothingIsKept) {
+    constexpr size_t kAnswerBytes = 200u * 1024 * 1024;
+    static_assert(kAnswerBytes > size_t(CPicFileDownload::kMaxPictureBytes), "past the bound");
+    const std::string earlier = PictureOf(Qt::yellow);
+    ASSERT_TRUE(WriteFile(mapsFile("a.png"), earlier));
+    server.AddLongPicture("/maps/a.png", picture, kAnswerBytes);
+    auto d = downloader();
+    EXPECT_EQ(Fetch(*d, url(), "a.png"), kPicTooLarge);
+    EXPECT_EQ(ReadFile(mapsFile("a.png")), earlier);
+    EXPECT_EQ(mapsEntries(), QStringList{"a.png"});
+    EXPECT_TRUE(server.WaitUntil([&] { return server.Connections() == 0; }, 30000));
+    EXPECT_LT(server.BodyBytesSent(), size_t(CPicFileDownload::kMaxPictureBytes));
+}
+
 TEST_F(PicFileDownloadTest, RefusedConnectionIsNoServerAndLeavesNoFile) {
     const std::string address = url();
     server.Stop();
@@ -339,12 +406,13 @@ TEST_F(PicFileDownloadTest, ChineseNamesUnderALatin1LocaleGetFilesOfTheirOwn) {
     EXPECT_EQ(CPicFileDownload::localPictureName(QString::fromUtf8("caf\xc3\xa9.png")),
               QByteArray("caf\xe9.png"));
 
-    server.AddPicture("/maps/b.png", "second picture");
+    const std::string secondPicture = PictureOf(Qt::blue);
+    server.AddPicture("/maps/b.png", secondPicture);
     auto d = downloader();
     EXPECT_EQ(Fetch(*d, url(), first.constData()), kPicDownloaded);
     EXPECT_EQ(Fetch(*d, url("/maps/b.png"), second.constData()), kPicDownloaded);
     EXPECT_EQ(ReadFile(mapsFile(first.toStdString())), picture);
-    EXPECT_EQ(ReadFile(mapsFile(second.toStdString())), "second picture");
+    EXPECT_EQ(ReadFile(mapsFile(second.toStdString())), secondPicture);
     EXPECT_EQ(mapsEntries().size(), 2);
 }
 
@@ -355,11 +423,12 @@ TEST(PicFileDownloadFolder, DefaultMapsFolderIsInTheApplicationFolder) {
     ASSERT_TRUE(QDir().mkpath(QString::fromStdString(home.File("maps"))));
     CSimPictureServer server;
     ASSERT_TRUE(server.Start());
-    server.AddPicture("/p.png", "picture");
+    const std::string picture = PictureOf(Qt::green);
+    server.AddPicture("/p.png", picture);
     CPicFileDownload d;
     EXPECT_EQ(d.mapsFolder(), CInitLanguage::instance()->appPath() + "/maps");
     EXPECT_EQ(Fetch(d, server.Url("/p.png"), "p.png"), kPicDownloaded);
-    EXPECT_EQ(ReadFile(home.File("maps/p.png")), "picture");
+    EXPECT_EQ(ReadFile(home.File("maps/p.png")), picture);
     CInitLanguage::release();
 }
 

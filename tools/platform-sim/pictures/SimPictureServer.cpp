@@ -145,6 +145,18 @@ void CSimPictureServer::AddPicture(const std::string& path, std::string bytes) {
     m_pictures[path] = std::make_shared<const std::string>(std::move(bytes));
 }
 
+void CSimPictureServer::AddLongPicture(const std::string& path, std::string start,
+                                       size_t totalBytes) {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_pictures[path] = std::make_shared<const std::string>(std::move(start));
+    m_longBodies[path] = totalBytes;
+}
+
+size_t CSimPictureServer::BodyBytesSent() const {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return m_bodyBytesSent;
+}
+
 void CSimPictureServer::SetPictureMaker(PictureMaker maker) {
     std::lock_guard<std::mutex> lock(m_mutex);
     m_maker = maker ? std::make_shared<const PictureMaker>(std::move(maker)) : nullptr;
@@ -314,6 +326,8 @@ CSimPictureServer::Reply CSimPictureServer::MakeReply(const SimPictureRequest& r
     const auto found = m_pictures.find(request.path);
     std::shared_ptr<const std::string> picture =
         found != m_pictures.end() ? found->second : nullptr;
+    const auto longBody = m_longBodies.find(request.path);
+    const size_t longBytes = longBody != m_longBodies.end() ? longBody->second : 0;
     const std::shared_ptr<const PictureMaker> maker = m_maker;
     lock.unlock();
     if (!picture && maker && request.method == "GET") {
@@ -329,8 +343,8 @@ CSimPictureServer::Reply CSimPictureServer::MakeReply(const SimPictureRequest& r
         status = kStatusNotFound;
     }
     reply.body = status == kStatusOk ? picture : std::make_shared<const std::string>(kNotFoundBody);
-    reply.bodyBytes = reply.body->size();
-    reply.head = AnswerHead(status, request.cseq, reply.body->size());
+    reply.bodyBytes = status == kStatusOk && longBytes > 0 ? longBytes : reply.body->size();
+    reply.head = AnswerHead(status, request.cseq, reply.bodyBytes);
     if (status != kStatusOk) {
         return reply;
     }
@@ -378,13 +392,22 @@ bool CSimPictureServer::SendBody(int fd, const std::string& body, size_t length)
         pieceBytes = m_pieceBytes == 0 ? length : m_pieceBytes;
         pauseMs = m_pauseMs;
     }
-    for (size_t at = 0; at < length && !m_stopping.load(); at += pieceBytes) {
+    // Past the body's bytes (a long picture's) zero bytes follow, a buffer at a time.
+    static const std::string zeros(64 * 1024, '\0');
+    for (size_t at = 0; at < length && !m_stopping.load();) {
         if (at > 0 && pauseMs > 0) {
             std::this_thread::sleep_for(std::chrono::milliseconds(pauseMs));
         }
-        if (!SendAll(fd, body.data() + at, std::min(pieceBytes, length - at))) {
+        const bool inBody = at < body.size();
+        const char* from = inBody ? body.data() + at : zeros.data();
+        const size_t available = inBody ? body.size() - at : zeros.size();
+        const size_t piece = std::min({pieceBytes, length - at, available});
+        if (!SendAll(fd, from, piece)) {
             return false;
         }
+        at += piece;
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_bodyBytesSent += piece;
     }
     return true;
 }

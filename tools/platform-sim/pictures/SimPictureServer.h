@@ -63,6 +63,11 @@ public:
     // ---- script ----
     // Serves bytes under path ("/maps/a.png"); a picture of the same path is replaced.
     void AddPicture(const std::string& path, std::string bytes);
+    // Serves a body of totalBytes under path: the bytes of start, then zero bytes made as they
+    // are sent, so that a test can answer with a body far larger than it wants to hold.
+    void AddLongPicture(const std::string& path, std::string start, size_t totalBytes);
+    // Body bytes sent so far, over every connection.
+    size_t BodyBytesSent() const;
     // Makes the picture of a path that has none placed (empty bytes: 404). It is called on the
     // connections' threads, several at once, and must not call back into this server.
     using PictureMaker = std::function<std::string(const std::string& path)>;
@@ -116,6 +121,8 @@ private:
     mutable std::mutex m_mutex;  // everything below
     mutable std::condition_variable m_changed;
     std::map<std::string, std::shared_ptr<const std::string>> m_pictures;
+    std::map<std::string, size_t> m_longBodies;  // total body bytes of a picture's path
+    size_t m_bodyBytesSent = 0;
     std::shared_ptr<const PictureMaker> m_maker;
     std::vector<std::unique_ptr<Connection>> m_connections;
     Answer m_answer = Answer::Serve;

@@ -27,6 +27,7 @@
 #include "embed/picturemaps/view/MapScene.h"
 #include "tests/client/controller/ClientE2eFixture.h"
 #include "tests/support/QtWaitUntil.h"
+#include "tests/support/TempFolder.h"
 #include "tools/platform-sim/cms/SimSampleOrg.h"
 #include "tools/platform-sim/pictures/SimPictureServer.h"
 
@@ -142,8 +143,8 @@ TEST_F(EMapViewE2eTest, TheServersMapsArriveWithPicturesMarkersAndOneReport) {
     EXPECT_EQ(m_boxes[0].kind, ModalBoxKind::Critical);
     EXPECT_EQ(m_boxes[0].title, QStringLiteral("Map picture"));
     EXPECT_EQ(m_boxes[0].text,
-              QStringLiteral("The server refused the map picture or its address is not valid.\n"
-                             "The map picture file could not be written."));
+              QStringLiteral("Gone: The server refused the map picture or its address is not "
+                             "valid.\nOut: The map picture file could not be written."));
 
     // Pictures, pixel for pixel where marked, under their names in the maps folder.
     ASSERT_TRUE(QtWaitUntil([&] {
@@ -237,7 +238,8 @@ TEST_F(EMapViewE2eTest, ASilentPictureServerNeverHoldsTheGuiThread) {
     EXPECT_LT(gaps.longestMs(), kLongestGapMs) << "the downloads held the GUI thread";
     EXPECT_EQ(m_pictures.Requests().size(), 4u);
     EXPECT_EQ(m_boxes.size(), 1);
-    EXPECT_EQ(m_boxes[0].text, QStringLiteral("The map picture download timed out."));
+    EXPECT_EQ(m_boxes[0].text,
+              QStringLiteral("m1, m2, m3, m4: The map picture download timed out."));
 }
 
 // A picture name with a space and a byte of a Chinese name goes escaped into the request line;
@@ -256,6 +258,47 @@ TEST_F(EMapViewE2eTest, APictureNameIsEscapedInTheRequestAndKeptOnDisk) {
     EXPECT_EQ(requests[0].url, m_pictures.Url("/maps/floor%20a.png"));
     EXPECT_TRUE(QFileInfo::exists(m_appDir + QStringLiteral("/maps/floor a.png")));
     EXPECT_TRUE(m_boxes.empty());
+}
+
+// A server answering a picture's request with a page of its own (a proper 200 with a length):
+// the earlier copy of the picture stays in the maps folder, nothing else is left there, and the
+// one box names the map.
+TEST_F(EMapViewE2eTest, APageInsteadOfThePictureKeepsTheEarlierCopyAndIsToldByMap) {
+    const QString maps = m_appDir + QStringLiteral("/maps");
+    const std::string earlier = pngOf({40, 30}, Qt::darkRed, Qt::cyan);
+    ASSERT_TRUE(sendral::test::WriteFile(maps.toStdString() + "/floor1.png", earlier));
+    m_pictures.AddPicture("/maps/floor1.png",
+                          "<html><body><h1>503 Service Unavailable</h1></body></html>");
+    const std::string text = "<EMap><Images imgRoot=\"" + m_pictures.Url("/maps/") +
+                             "\"><Image id=\"m1\" name=\"Floor 1\" image=\"floor1.png\"/>"
+                             "</Images><Maps><Map id=\"m1\"/></Maps></EMap>";
+    QByteArray bytes(text.c_str());
+    onUpdateMap(bytes.data());
+    ASSERT_TRUE(QtWaitUntil([&] { return m_boxes.size() == 1; }));
+    EXPECT_EQ(m_boxes[0].text, QStringLiteral("Floor 1: The server sent something that is not a "
+                                              "picture, or a picture too large to show."));
+    EXPECT_EQ(sendral::test::ReadFile(maps.toStdString() + "/floor1.png"), earlier);
+    EXPECT_EQ(QDir(maps).entryList(QDir::Files | QDir::Hidden), QStringList{"floor1.png"});
+    EXPECT_TRUE(m_view->mapScene("m1")->picture().isNull());
+}
+
+// A picture file that does not load when its download has ended (here the scene is handed a
+// page): told in the one box by its map, not only to the trace.
+TEST_F(EMapViewE2eTest, APictureThatDoesNotLoadIsToldByMap) {
+    MapPictureOptions options = m_view->pictureOptions();
+    options.download = false;
+    m_view->setPictureOptions(options);
+    const std::string text = "<EMap><Images imgRoot=\"" + m_pictures.Url("/maps/") +
+                             "\"><Image id=\"m1\" name=\"Hall\" image=\"hall.png\"/>"
+                             "</Images><Maps><Map id=\"m1\"/></Maps></EMap>";
+    QByteArray bytes(text.c_str());
+    onUpdateMap(bytes.data());
+    const std::string page = m_appDir.toStdString() + "/maps/page.png";
+    ASSERT_TRUE(sendral::test::WriteFile(page, "<html>login</html>"));
+    m_view->mapScene("m1")->done(QString::fromStdString(page));
+    ASSERT_TRUE(QtWaitUntil([&] { return m_boxes.size() == 1; }));
+    EXPECT_EQ(m_boxes[0].text, QStringLiteral("Hall: The server sent something that is not a "
+                                              "picture, or a picture too large to show."));
 }
 
 }  // namespace

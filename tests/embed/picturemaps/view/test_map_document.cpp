@@ -91,6 +91,8 @@ TEST(MapDocument, EveryDownloadResultHasItsText) {
         {kPicDownloaded, ""},
         {kPicTimedOut, "Tip.Download map file timeout!"},
         {kPicFileNotOpened, "Tip.Open map file failed!"},
+        {kPicNotPicture, "Tip.Map file is not a picture!"},
+        {kPicTooLarge, "Tip.Map file too large!"},
         {kDownloadOtherServer, "Tip.Http file other server!"},
         {kDownloadNotSent, "Tip.Http file send failed!"},
         {kDownloadNoServer, "Tip.Connect web server failed!"},
