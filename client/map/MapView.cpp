@@ -42,6 +42,11 @@ constexpr int kTitleHeight = 15;
 constexpr int kOfflineDirection = -1;
 // Between the centre-on box and the open video box.
 constexpr int kCentreOnGap = 8;
+// The centre-on box lies over the map's tiles, light or dark, and the skin's text is light: it
+// carries its own light backdrop and dark text whatever the skin.
+constexpr const char kCentreOnSheet[] =
+    "#MapCenterOn { color: #202020; background-color: rgba(255, 255, 255, 230);"
+    " border: 1px solid rgba(0, 0, 0, 90); border-radius: 3px; padding: 1px 5px; }";
 
 // The heading icon of a course: 0 north, then clockwise in steps of 45 degrees, each icon
 // covering the 45 degrees around its heading. The course is brought into one turn before it
@@ -123,6 +128,7 @@ void CMapView::buildWidgets() {
     m_osd->setFixedHeight(kOsdHeight);
     m_centreOnBox = new QCheckBox(uiText("CenterOn"), this);
     m_centreOnBox->setObjectName(QStringLiteral("MapCenterOn"));
+    m_centreOnBox->setStyleSheet(QLatin1String(kCentreOnSheet));
     m_centreOnBox->setVisible(m_btnShow && m_accept);
 }
 

@@ -379,6 +379,31 @@ TEST_F(MapPageTest, AMillionPointTrackIsKeptWholeAndEachZoomDrawsWhatItCanShow) 
     }
 }
 
+// The live page's small map (some 180 pixels high) keeps its buttons and its notice small and at
+// its edges: they cover a small share of it; a larger map has the usual ones again.
+TEST_F(MapPageTest, TheSmallMapKeepsItsControlsCompact) {
+    const QString covered = QStringLiteral(
+        "(function () { var area = 0; ['.leaflet-control-zoom', '.show-all', '#base-notice']"
+        ".forEach(function (s) { var e = document.querySelector(s); if (e) { var r = "
+        "e.getBoundingClientRect(); area += r.width * r.height; } }); var size = map.getSize();"
+        " return area / (size.x * size.y); })()");
+    const auto compact = [&] {
+        return Evaluate(view, "map.getContainer().className").toString().contains("compact");
+    };
+    EXPECT_FALSE(compact());
+    view.resize(250, 180);
+    ASSERT_TRUE(QtWaitUntil([&] { return Evaluate(view, "map.getSize().y").toInt() == 180; }));
+    EXPECT_TRUE(compact());
+    EXPECT_LT(Evaluate(view, covered).toDouble(), 0.07);
+    // The notice still says why there is only a grid, on one line.
+    const QString notice = QStringLiteral("document.getElementById('base-notice')");
+    EXPECT_FALSE(MapState(view).value("base").toObject().value("notice").toString().isEmpty());
+    EXPECT_LE(Evaluate(view, notice + ".getBoundingClientRect().height").toDouble(), 16);
+    view.resize(640, 480);
+    ASSERT_TRUE(QtWaitUntil([&] { return Evaluate(view, "map.getSize().y").toInt() == 480; }));
+    EXPECT_FALSE(compact());
+}
+
 TEST_F(MapPageTest, FollowedMarkerStaysCentred) {
     view.setCenter(39.0, 116.0);
     view.setMarker(39.5, 116.25, 3, true);

@@ -23,6 +23,7 @@
 #include "client/controller/settings/LocalSettings.h"
 #include "client/foundation/Notice.h"
 #include "client/foundation/ObjectRegistry.h"
+#include "client/foundation/Skin.h"
 #include "client/map/MapOSDWidget.h"
 #include "client/services/map/GPSRMCParse.h"
 #include "client/wall/RenderFrame.h"
@@ -74,6 +75,35 @@ TEST_F(MapViewTest, CentreOnFollowsTheModeAndTheBox) {
     view->setBtnShow(false);
     view->setAccept(true);
     EXPECT_FALSE(view->centreOnBox()->isVisible()) << "the playback map has no box";
+}
+
+// The "Follow" box reads over any map under it, with the skin's light text applied as the
+// program applies it: over the light degree grid and over a dark map alike.
+TEST_F(MapViewTest, TheCentreOnLabelReadsOverLightAndDarkMaps) {
+    const QString appSheet = qApp->styleSheet();
+    qApp->setStyleSheet(skinStyleSheet());
+    ASSERT_FALSE(qApp->styleSheet().isEmpty());
+    CMapView* view = makeView();
+    view->show();
+    ASSERT_TRUE(waitReady());
+    view->setAccept(true);
+    QCheckBox* box = view->centreOnBox();
+    ASSERT_TRUE(box->isVisible());
+    // The text, right of the box's indicator.
+    const QRect text = box->geometry().adjusted(24, 0, 0, 0);
+    for (const char* background : {"#eef2f4", "#101418"}) {
+        SCOPED_TRACE(background);
+        evaluate(QStringLiteral("map.eachLayer(function (l) { if (l instanceof L.GridLayer) "
+                                "map.removeLayer(l); }); document.getElementById('map')"
+                                ".style.background = '%1';")
+                     .arg(QLatin1String(background)));
+        double contrast = 0;
+        EXPECT_TRUE(QtWaitUntil([&] {
+            contrast = sendral::test::inkContrast(view->grab().toImage(), text);
+            return contrast >= 4.5;
+        })) << contrast;
+    }
+    qApp->setStyleSheet(appSheet);
 }
 
 // The centring that follows the page's load finds no vehicle yet: the view stays where it is
