@@ -1,5 +1,7 @@
 // Named places of the offline map page: region outlines and routes by name, each in the outline
-// text the page hands back (points "(longitude,latitude)" grouped into polygons by braces).
+// text the page hands back (points "(longitude,latitude)" in the tiles' coordinate system,
+// grouped into polygons by braces). A sample of each; an operator replaces this file with the
+// places of their own region (docs/map-tiles.md).
 var MAP_PLACES = {
   regions: {
     "示例区": "{(116.1,39.9)(116.2,39.9)(116.2,40.0)}{(117.0,40.1)(117.1,40.2)}"
