@@ -153,6 +153,7 @@ void QWinWidget::init() {
     winId();  // the native window exists from here on
     // The host may destroy its window, and this one with it, before it lets this widget go.
     x11host::watchDestroyedWindows();
+    x11host::watchForGone(windowHandle());
     windowHandle()->setParent(host);
     delete m_host;  // a former host's; it no longer holds the native window
     m_host = host;
@@ -383,6 +384,16 @@ void QWinWidget::closeEvent(QCloseEvent* event) {
         }
     }
     QWidget::closeEvent(event);
+}
+
+bool QWinWidget::event(QEvent* event) {
+    // A drawing about to be sent to the X server: where the host destroyed its window and the
+    // loop has not read it yet (a host loop that is not GLib's, a drawing within the host's own
+    // call), it goes to the stand-in.
+    if (event->type() == QEvent::UpdateRequest && m_hostWindow) {
+        x11host::standInForHeardGone();
+    }
+    return QWidget::event(event);
 }
 
 void QWinWidget::childEvent(QChildEvent* event) {

@@ -25,7 +25,10 @@ class CMainWindow;
 // it closes this interface's own windows. Destroying it closes this interface's windows. The
 // embedding windows alive at one time share the one controller (the SDK and its login): the
 // first starts it, and destroying the last releases it, which logs out and stops the SDK, so
-// that destroying one window leaves the others working. GUI thread only; exported with the
+// that destroying one window leaves the others working. A host that destroys its window (and
+// this one with it) before it lets this widget go finds no X error: from the next turn of its
+// GLib loop, or the next drawing, what Qt sends about the window goes to a stand-in. GUI thread
+// only; exported with the
 // library.
 class VANTORA_API QWinWidget : public QWidget {
     Q_OBJECT
@@ -56,6 +59,7 @@ protected:
 
     void childEvent(QChildEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
+    bool event(QEvent* event) override;
     bool eventFilter(QObject* object, QEvent* event) override;
     void focusInEvent(QFocusEvent* event) override;
     bool focusNextPrevChild(bool next) override;

@@ -2,6 +2,7 @@
 
 #include "embed/X11Host.h"
 
+#include <glib.h>
 #include <xcb/xcb.h>
 
 #include <QAbstractNativeEventFilter>
@@ -10,6 +11,7 @@
 #include <QX11Info>
 
 #include <cstdlib>
+#include <vector>
 
 #include "embed/XcbAtom.h"
 
@@ -236,6 +238,115 @@ void watchDestroyedWindows() {
         watching = true;
         // Lives as long as Qt's application, which is never deleted while the library is loaded.
         QCoreApplication::instance()->installNativeEventFilter(new DestroyedWindowWatch);
+    }
+}
+
+namespace {
+
+// The library's own X connection, which hears only of the destruction of the windows it watches.
+// It is read as a GLib source of a higher priority than Qt's, and on demand. Lives as long as the
+// process (the library stays loaded). GUI thread only.
+class GoneWatch {
+public:
+    static GoneWatch* instance() {
+        static GoneWatch* watch = open();
+        return watch;
+    }
+
+    void watch(xcb_window_t window) {
+        const uint32_t mask[] = {XCB_EVENT_MASK_STRUCTURE_NOTIFY};
+        // A window that is gone already comes back as an error on this connection only.
+        xcb_change_window_attributes(m_c, window, XCB_CW_EVENT_MASK, mask);
+        xcb_flush(m_c);
+    }
+
+    // Reads what came so far without waiting, and stands in for each window of Qt's it heard
+    // was destroyed.
+    void readHeard() {
+        if (broken()) {
+            return;
+        }
+        std::vector<xcb_window_t> gone;
+        while (xcb_generic_event_t* event = xcb_poll_for_event(m_c)) {
+            if ((event->response_type & 0x7f) == XCB_DESTROY_NOTIFY) {
+                gone.push_back(reinterpret_cast<xcb_destroy_notify_event_t*>(event)->window);
+            }
+            std::free(event);
+        }
+        for (xcb_window_t window : gone) {
+            for (QWindow* held : QGuiApplication::allWindows()) {
+                if (heldByQt(held) && held->winId() == window) {
+                    standInForGone(held);
+                    break;
+                }
+            }
+        }
+    }
+
+    bool broken() const { return xcb_connection_has_error(m_c) != 0; }
+
+private:
+    struct Source {
+        GSource base;
+        GoneWatch* watch;
+    };
+
+    explicit GoneWatch(xcb_connection_t* c) : m_c(c) {
+        static GSourceFuncs funcs = {
+            [](GSource*, gint* timeout) {
+                *timeout = -1;
+                return FALSE;
+            },
+            nullptr,  // the descriptor alone says when there is something to read
+            [](GSource* source, GSourceFunc, gpointer) {
+                GoneWatch* watch = reinterpret_cast<Source*>(source)->watch;
+                watch->readHeard();
+                // A connection the server closed reads as ready for ever: at this priority it
+                // would starve the loop.
+                return gboolean(watch->broken() ? G_SOURCE_REMOVE : G_SOURCE_CONTINUE);
+            },
+            nullptr,
+            nullptr,
+            nullptr};
+        GSource* source = g_source_new(&funcs, sizeof(Source));
+        reinterpret_cast<Source*>(source)->watch = this;
+        g_source_add_unix_fd(source, xcb_get_file_descriptor(c), G_IO_IN);
+        // Before Qt's sources (posted events, timers, its X events), which run at the default
+        // priority: a turn of the loop that finds something here runs only this.
+        g_source_set_priority(source, G_PRIORITY_HIGH);
+        g_source_attach(source, g_main_context_default());
+        g_source_unref(source);
+    }
+
+    static GoneWatch* open() {
+        xcb_connection_t* c = xcb_connect(nullptr, nullptr);
+        if (xcb_connection_has_error(c)) {
+            xcb_disconnect(c);
+            return nullptr;
+        }
+        return new GoneWatch(c);
+    }
+
+    xcb_connection_t* m_c;
+};
+
+}  // namespace
+
+void watchForGone(QWindow* window) {
+    if (!connection() || !window || !window->handle()) {
+        return;
+    }
+    if (GoneWatch* watch = GoneWatch::instance()) {
+        watch->watch(static_cast<xcb_window_t>(window->winId()));
+    }
+}
+
+void standInForHeardGone() {
+    if (!connection()) {
+        return;
+    }
+    if (GoneWatch* watch = GoneWatch::instance()) {
+        watch->readHeard();
     }
 }
 

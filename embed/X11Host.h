@@ -54,6 +54,16 @@ void standInForGone(QWindow* top);
 // From now on, a window of Qt's own that the X server destroys while Qt still holds it gets such
 // a stand-in as soon as Qt's connection hears of it. Once per process is enough.
 void watchDestroyedWindows();
+// Qt's connection hears of a destroyed window only when Qt reads its events, behind what its loop
+// does first (a drawing that is due, a timer): what Qt sends about the window meanwhile would
+// raise X errors. So the library hears of the destruction of `window` (Qt's own, with its native
+// descendants) on a connection of its own as well, read at a higher priority than Qt's in the
+// GLib loop: the stand-ins are there before Qt's loop does anything else.
+void watchForGone(QWindow* window);
+// Gives the windows watchForGone() watches their stand-ins now, where the X server has
+// destroyed them: for a caller about to draw into them or ask about them outside a turn of the
+// loop.
+void standInForHeardGone();
 
 // A mapped input-only window over the whole of `host`, on top of its children, that takes the
 // pointer's events under `host` (and keys only where the focus follows the pointer: keys go to

@@ -9,6 +9,7 @@
 #include <QDrag>
 #include <QLineEdit>
 #include <QMimeData>
+#include <QPainter>
 #include <QPointer>
 #include <QTimer>
 
@@ -18,6 +19,7 @@
 #include "embed/QWinWidget.h"
 #include "sdk/protocol/messages/CYQOperationList.h"
 #include "tests/support/EmbeddedUi.h"
+#include "tests/support/StderrCapture.h"
 #include "tests/support/TempFolder.h"
 #include "tests/support/X11TestHost.h"
 #include "tools/platform-sim/app/SimPlatform.h"
@@ -29,6 +31,21 @@ using sendral::test::X11TestHost;
 HWND asHwnd(xcb_window_t window) {
     return reinterpret_cast<HWND>(static_cast<uintptr_t>(window));
 }
+
+// A plain area that counts the times it is painted.
+class PaintCounter : public QWidget {
+public:
+    PaintCounter(QWidget* parent, int* paints) : QWidget(parent), m_paints(paints) {}
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter(this).fillRect(rect(), (*m_paints % 2) ? Qt::darkBlue : Qt::darkGreen);
+        ++*m_paints;
+    }
+
+private:
+    int* m_paints;
+};
 
 class VantoraQtHostX11 : public ::testing::Test {
 protected:
@@ -124,6 +141,40 @@ TEST_F(VantoraQtHostX11, TheHostEndingTheInterfaceUnderADragIsSafe) {
     EXPECT_TRUE(m_host.runUntil([&] { return !embedding && !source; }));
     EXPECT_EQ(resize(), -1);
     EXPECT_EQ(DestroyDialog(), 0);
+}
+
+// The host destroys the window the interface is in while the interface paints without a pause
+// (as a playing video does): what Qt draws from then on finds a window, so no X error comes, and
+// the interface goes as usual.
+TEST_F(VantoraQtHostX11, TheHostDestroyingItsWindowWhileTheInterfacePaintsRaisesNoXError) {
+    sendral::test::StderrCapture errors(m_temp.File("stderr.txt"));
+    xcb_window_t outer = 0;
+    const xcb_window_t nested = m_host.createNestedWindow(600, 400, &outer);
+    ASSERT_NE(nested, 0u);
+    auto embedding = std::make_unique<QWinWidget>(asHwnd(nested));
+    embedding->show();
+    // A part of the interface that asks to be drawn again at every turn of the host's loop; a
+    // drawing is due when the host destroys its window.
+    int paints = 0;
+    auto* picture = new PaintCounter(embedding.get(), &paints);
+    picture->setGeometry(0, 0, 300, 200);
+    picture->show();
+    const auto paintedAgain = [&](int count) {
+        return m_host.runUntil([&] {
+            picture->update();
+            return paints > count;
+        });
+    };
+    ASSERT_TRUE(paintedAgain(3));
+
+    picture->update();
+    m_host.destroyOther(outer);
+    EXPECT_TRUE(paintedAgain(paints + 20));
+    embedding.reset();
+    m_host.settle();
+    EXPECT_EQ(m_host.errors(), 0);
+    const std::string text = errors.restore();
+    EXPECT_EQ(text.find("XCB error"), std::string::npos) << text;
 }
 
 // The login dialog this embedding window shows, once it is shown; null when none comes.
