@@ -18,6 +18,7 @@
 #include <QVBoxLayout>
 
 #include <chrono>
+#include <iterator>
 
 #include "client/controller/Client.h"
 #include "client/controller/devices/DeviceNodes.h"
@@ -74,24 +75,6 @@ bool cameraOnline(CClient* client, const QString& camera) {
     return client->getDeviceStatus(deviceOf(client, camera)) == kOnline;
 }
 
-// The rule's cameras can open now: the link to the CMS is up and each camera's device has told
-// its state since the link came back (until then the SDK refuses its video as offline, and the
-// window would stay taken by a session that never shows a picture).
-bool ruleCanOpen(CClient* client, AlarmLinkType* rule) {
-    if (client->cmsLink() != CClient::CmsLink::Up) {
-        return false;
-    }
-    if (!rule) {
-        return true;
-    }
-    for (const AlarmLinkPolicy& policy : policiesOf(rule)) {
-        if (!client->deviceStatusKnown(deviceOf(client, cameraOf(policy)))) {
-            return false;
-        }
-    }
-    return true;
-}
-
 // Seconds on the system's monotonic clock, counted from 1 so that a start never reads as unset.
 qint64 monotonicSeconds() {
     using namespace std::chrono;
@@ -112,6 +95,8 @@ CAlarmLinkVideoDlg::CAlarmLinkVideoDlg(QWidget* parent) : QFrame(parent) {
     }
     if (CClient* client = CClient::existing()) {
         connect(client, &CClient::videoClosed, this, &CAlarmLinkVideoDlg::onVideoClosed);
+        connect(client, &CClient::cmsServerStatus, this, &CAlarmLinkVideoDlg::onCmsLink);
+        m_linkUp = client->cmsLink() == CClient::CmsLink::Up;
     }
     m_stayTimer = startTimer(kStayIntervalMs);
     hide();
@@ -210,16 +195,16 @@ void CAlarmLinkVideoDlg::pushOneAlarmVideo(QString key, int type, bool replace) 
     if (!client || !client->localSettings()->alarmVideo) {
         return;  // with the alarm video switch off no linked camera opens, unseen or not
     }
-    if (replace && ruleCanOpen(client, client->findAlarmLinkType(key, type))) {
-        showLinkVideo(client->findAlarmLinkType(key, type));
+    if (replace && canOpen(client->findAlarmLinkType(key, type))) {
+        showLinkVideo({key, type, {}}, client->findAlarmLinkType(key, type));
         return;
     }
     // While the link is down (or its cameras' states are not back) no camera can open: an alarm
     // to show at once waits first in line.
     if (replace) {
-        m_waiting.prepend({key, type});
+        m_waiting.prepend({key, type, {}});
     } else {
-        m_waiting.append({key, type});
+        m_waiting.append({key, type, {}});
     }
     if (replace || m_waiting.size() == 1) {
         updateWaitingInfo();
@@ -232,8 +217,20 @@ void CAlarmLinkVideoDlg::onNext() {
     takeNextAlarm();
 }
 
-void CAlarmLinkVideoDlg::onVideoClosed(QString, HWND) {
+// The wall keeps a closed video's last picture (and the camera's name drawn in it) until told:
+// a window that no longer plays is blanked, so that nothing reads as live video. A close
+// reported after the window opened another camera leaves that camera be.
+void CAlarmLinkVideoDlg::onVideoClosed(QString, HWND window) {
+    const CPlayWndInfo* info = CPlayWndManager::instance()->alarmWindows().value(window);
+    if (m_wall->GetWidget(window) && (!info || info->playing == 0)) {
+        blankWindow(window);
+    }
     update();
+}
+
+void CAlarmLinkVideoDlg::blankWindow(HWND window) {
+    m_wall->ShowWndMessage(window, QString());
+    m_wall->UpdateWnd(window);
 }
 
 void CAlarmLinkVideoDlg::changeScreenCount(int count) {
@@ -256,26 +253,51 @@ void CAlarmLinkVideoDlg::onSwitchTalk() {
 // window that shows another camera gives way only to a camera whose device is online; a window
 // that shows the camera already keeps it. The stay restarts for every window kept or opened.
 // With the alarm video switch off nothing opens (a waiting alarm queued before it went off too).
-// Policies for windows beyond the split are skipped: the operator chose to see fewer windows.
-void CAlarmLinkVideoDlg::showLinkVideo(AlarmLinkType* rule) {
+// A rule naming windows beyond the split grows the split to show them: the operator set the
+// rule for those windows, and an alarm shown in none would be used up unseen.
+void CAlarmLinkVideoDlg::showLinkVideo(const WaitingAlarm& alarm, AlarmLinkType* rule) {
     CClient* client = CClient::existing();
     if (!rule || !client || !client->localSettings()->alarmVideo) {
         return;
     }
+    QList<AlarmLinkPolicy> policies;
+    int needed = 0;
+    for (const AlarmLinkPolicy& policy : policiesOf(rule)) {
+        if (alarm.stays.isEmpty() || alarm.stays.value(policy.window) > 0) {
+            policies << policy;
+            needed = qMax(needed, policy.window + 1);
+        }
+    }
     bringUp();
+    growSplitTo(needed);
     const int stream =
         client->localSettings()->useAccessory ? codeOf(LiveStream::Sub) : codeOf(LiveStream::Main);
     const QPointer<CAlarmLinkVideoDlg> self(this);
-    for (const AlarmLinkPolicy& policy : policiesOf(rule)) {
+    for (const AlarmLinkPolicy& policy : qAsConst(policies)) {
         // An opening may have ended the pop-up (a receiver of videoClosed): nothing more of it.
         if (!self) {
             return;
         }
-        if (policy.window >= m_shownWindows || !openPolicy(policy, stream)) {
+        const int stay = alarm.stays.isEmpty() ? policy.stay : alarm.stays.value(policy.window);
+        if (policy.window >= m_shownWindows || !openPolicy(policy, stream, stay)) {
             continue;
         }
+        m_shown.insert(policy.window, {alarm.key, alarm.type, nowSeconds(), stay});
         if (policy.prePoint != AlarmLinkPolicy::kNoPreset) {
             client->ptzControl(cameraOf(policy), PtzCommand::kGotoPreset, policy.prePoint);
+        }
+    }
+}
+
+void CAlarmLinkVideoDlg::growSplitTo(int count) {
+    if (count <= m_shownWindows) {
+        return;
+    }
+    const QList<QAction*> actions = m_splitMenu->actions();
+    for (int i = 0; i < actions.size() && i < int(std::size(kSplits)); ++i) {
+        if (kSplits[i].count >= count) {
+            actions.at(i)->trigger();  // ticks the menu's entry and changes the split
+            return;
         }
     }
 }
@@ -293,7 +315,7 @@ void CAlarmLinkVideoDlg::bringUp() {
     }
 }
 
-bool CAlarmLinkVideoDlg::openPolicy(const AlarmLinkPolicy& policy, int stream) {
+bool CAlarmLinkVideoDlg::openPolicy(const AlarmLinkPolicy& policy, int stream, int stay) {
     CClient* client = CClient::existing();
     CPlayWndManager* registry = CPlayWndManager::instance();
     const CPlayWndInfo* info = registry->getAlarmWndInfoByIndex(policy.window);
@@ -321,8 +343,75 @@ bool CAlarmLinkVideoDlg::openPolicy(const AlarmLinkPolicy& policy, int stream) {
         return false;
     }
     kept->alarmStart = nowSeconds();
-    kept->alarmStay = policy.stay;
+    kept->alarmStay = stay;
     return true;
+}
+
+void CAlarmLinkVideoDlg::onCmsLink(int status) {
+    const bool up = status != 0;
+    if (up == m_linkUp) {
+        return;  // a refused re-login reports the loss again
+    }
+    m_linkUp = up;
+    if (up) {
+        m_linkBackAt = nowSeconds();
+        return;
+    }
+    // The loss closed every alarm video: the alarms on screen wait again, first in line, each
+    // with the stays its windows had left, in the order they were shown.
+    const qint64 now = nowSeconds();
+    QList<WaitingAlarm> back;
+    for (auto it = m_shown.cbegin(); it != m_shown.cend(); ++it) {
+        const int left = int(it->stay - (now - it->start));
+        if (left <= 0) {
+            continue;
+        }
+        const WaitingAlarm alarm{it->key, it->type, {}};
+        int at = back.indexOf(alarm);
+        if (at < 0) {
+            at = back.size();
+            back << alarm;
+        }
+        back[at].stays.insert(it.key(), left);
+    }
+    m_shown.clear();
+    for (auto it = back.crbegin(); it != back.crend(); ++it) {
+        m_waiting.prepend(*it);
+    }
+    for (int index = 0; index < m_wall->GetWndCount(); ++index) {
+        blankWindow(static_cast<HWND>(m_wall->GetWndHandle(index)));
+    }
+    if (!back.isEmpty()) {
+        updateWaitingInfo();
+    }
+}
+
+// The link to the CMS is up and each camera's device has told its state since the link came
+// back (until then the SDK refuses its video as offline, and the window would stay taken by a
+// session that never shows a picture), or the wait for the states has run its bound.
+bool CAlarmLinkVideoDlg::canOpen(AlarmLinkType* rule) const {
+    CClient* client = CClient::existing();
+    if (!client || client->cmsLink() != CClient::CmsLink::Up) {
+        return false;
+    }
+    if (!rule || nowSeconds() - m_linkBackAt >= m_statesWaitSeconds) {
+        return true;
+    }
+    for (const AlarmLinkPolicy& policy : policiesOf(rule)) {
+        if (!client->deviceStatusKnown(deviceOf(client, cameraOf(policy)))) {
+            return false;
+        }
+    }
+    return true;
+}
+
+void CAlarmLinkVideoDlg::forgetEndedWindows() {
+    for (auto it = m_shown.begin(); it != m_shown.end();) {
+        const CPlayWndInfo* info = CPlayWndManager::instance()->getAlarmWndInfoByIndex(it.key());
+        const bool shows = info && info->openType == codeOf(LiveOpenKind::AlarmDialog) &&
+                           info->alarmStart == it->start;
+        it = shows ? std::next(it) : m_shown.erase(it);
+    }
 }
 
 void CAlarmLinkVideoDlg::timerEvent(QTimerEvent* event) {
@@ -352,13 +441,26 @@ void CAlarmLinkVideoDlg::timerEvent(QTimerEvent* event) {
     // pop-up): each record is looked up again, and nothing of a pop-up that went is touched.
     const QPointer<CAlarmLinkVideoDlg> self(this);
     for (HWND window : expired) {
+        if (!self) {
+            return;
+        }
         if (CPlayWndInfo* info = registry->alarmWindows().value(window)) {
             // A window whose open failed plays nothing to close: it no longer counts either.
             info->alarmStart = 0;
             client->onCloseVideo(window);
         }
+        if (self && m_wall->GetWidget(window)) {
+            blankWindow(window);
+        }
     }
-    if (self && idle) {
+    if (!self) {
+        return;
+    }
+    // Only while the link is up: its loss resets the records of the windows it puts back.
+    if (client->cmsLink() == CClient::CmsLink::Up) {
+        forgetEndedWindows();
+    }
+    if (idle) {
         takeNextAlarm();
     }
 }
@@ -369,6 +471,7 @@ void CAlarmLinkVideoDlg::hideEvent(QHideEvent* event) {
     if (!client) {
         return;
     }
+    m_shown.clear();  // closed by the operator: nothing of it comes back
     CPlayWndManager* registry = CPlayWndManager::instance();
     for (int index = 0; index < m_wall->GetWndCount(); ++index) {
         const CPlayWndInfo* info = registry->getAlarmWndInfoByIndex(index);
@@ -378,28 +481,33 @@ void CAlarmLinkVideoDlg::hideEvent(QHideEvent* event) {
     }
 }
 
-// Repeats of one alarm at the head of the list collapse into one showing.
+// Repeats of one alarm right behind the one taken collapse into one showing.
 void CAlarmLinkVideoDlg::takeNextAlarm() {
     CClient* client = CClient::existing();
-    if (m_waiting.isEmpty() || !client) {
+    if (m_waiting.isEmpty() || !client || client->cmsLink() != CClient::CmsLink::Up) {
         return;
     }
-    // While the link to the CMS is down, or its cameras' states are not back with it, no camera
-    // can open: the alarm keeps waiting.
-    AlarmLinkType* rule = client->findAlarmLinkType(m_waiting.first().key, m_waiting.first().type);
-    if (!ruleCanOpen(client, rule)) {
-        return;
+    int at = 0;
+    AlarmLinkType* rule = nullptr;
+    for (; at < m_waiting.size(); ++at) {
+        rule = client->findAlarmLinkType(m_waiting.at(at).key, m_waiting.at(at).type);
+        if (canOpen(rule)) {
+            break;
+        }
     }
-    const WaitingAlarm next = m_waiting.takeFirst();
-    while (!m_waiting.isEmpty() && m_waiting.first() == next) {
-        m_waiting.removeFirst();
+    if (at == m_waiting.size()) {
+        return;  // every waiting alarm waits for its cameras' states
+    }
+    const WaitingAlarm next = m_waiting.takeAt(at);
+    while (at < m_waiting.size() && m_waiting.at(at) == next) {
+        m_waiting.removeAt(at);
     }
     if (!rule) {
-        return;
+        return;  // used up; the fields keep their text
     }
     // The opening may have ended the pop-up (see showLinkVideo): its fields went with it.
     const QPointer<CAlarmLinkVideoDlg> self(this);
-    showLinkVideo(rule);
+    showLinkVideo(next, rule);
     if (self) {
         updateWaitingInfo();
     }

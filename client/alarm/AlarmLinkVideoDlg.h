@@ -4,6 +4,7 @@
 
 #include <QFrame>
 #include <QList>
+#include <QMap>
 #include <QString>
 
 #include <functional>
@@ -24,17 +25,21 @@ class QToolButton;
 // manager's alarmLinkVideo, opens each camera of the alarm's linkage rule in the window the rule
 // names (open type 3, the window's alarm record), sends the camera to the rule's preset and
 // closes the video when its stay time has passed; alarms that come while videos stay wait in a
-// list, oldest first. It shows itself with the first camera it opens; with the alarm video
-// setting off it takes no alarm and opens no camera at all (nobody would see the videos). Its
-// wall is registered as "AlarmWnd". GUI thread.
+// list, oldest first, and those on screen when the link to the CMS drops wait again at its head
+// with the stay they had left. It shows itself with the first camera it opens; with the alarm
+// video setting off it takes no alarm and opens no camera at all (nobody would see the videos).
+// Its wall is registered as "AlarmWnd". GUI thread.
 class CAlarmLinkVideoDlg : public QFrame {
     Q_OBJECT
 
 public:
-    // One waiting alarm: its linkage key and type.
+    // One waiting alarm: its linkage key and type. An alarm that was on screen when the link to
+    // the CMS dropped waits with the stay each of its windows had left (window index to
+    // seconds), and shows only those windows again; otherwise `stays` is empty.
     struct WaitingAlarm {
         QString key;
         int type = 0;
+        QMap<int, int> stays;
         bool operator==(const WaitingAlarm& other) const {
             return key == other.key && type == other.type;
         }
@@ -50,6 +55,9 @@ public:
     // default); tests shorten and inject them.
     void setStayInterval(int ms);
     void setClock(StayClock clock) { m_clock = std::move(clock); }
+    // How long after the link's return an alarm waits at most for its cameras' device states
+    // (5 s); after that it opens whatever it knows (a refused status query never answers).
+    void setStatesWait(int seconds) { m_statesWaitSeconds = seconds; }
 
     CVideoWnd* wall() const { return m_wall; }
     const QList<WaitingAlarm>& waitingAlarms() const { return m_waiting; }
@@ -66,7 +74,8 @@ public slots:
     void pushOneAlarmVideo(QString key, int type, bool replace);
     // Takes the next waiting alarm (none while the link to the CMS is down).
     void onNext();
-    // A live video closed somewhere: the pop-up repaints.
+    // A live video closed somewhere: a window of the pop-up that no longer plays shows no
+    // picture and no text.
     void onVideoClosed(QString channelId, HWND window);
     void changeScreenCount(int count);
     // Voice talk with the device of the active window's alarm video, when it plays.
@@ -85,15 +94,29 @@ private:
     QWidget* buildInfoGrid();
     QToolButton* makeButton(const char* textKey);
     void buildSplitMenu();
-    // Opens the cameras of the rule in its windows that the split shows (nothing for a null
-    // rule), bringing the pop-up back when it was minimised.
-    void showLinkVideo(AlarmLinkType* rule);
+    // Opens the cameras of the alarm's rule in the windows it names (nothing for a null rule),
+    // growing the split to show them and bringing the pop-up back when it was minimised.
+    void showLinkVideo(const WaitingAlarm& alarm, AlarmLinkType* rule);
+    // The split grown to the smallest of the menu's that shows `count` windows (none past 9).
+    void growSplitTo(int count);
     // Shows the pop-up in front, restored when it was minimised.
     void bringUp();
-    // Opens the policy's camera in its window or keeps it there; false when the policy is
-    // skipped. The window's record is looked up again after the opening.
-    bool openPolicy(const AlarmLinkPolicy& policy, int stream);
+    // Opens the policy's camera in its window or keeps it there for `stay` seconds; false when
+    // the policy is skipped. The window's record is looked up again after the opening.
+    bool openPolicy(const AlarmLinkPolicy& policy, int stream, int stay);
+    // The link to the CMS changed (CClient::cmsServerStatus): a loss puts the alarms on screen
+    // back at the head of the waiting list with the stays they had left; a return starts the
+    // bounded wait for the device states.
+    void onCmsLink(int status);
+    // The rule's cameras can open now (see canOpen in the source).
+    bool canOpen(AlarmLinkType* rule) const;
+    // Takes the first waiting alarm that can open (or has no rule); one that cannot yet keeps
+    // its place without holding back those behind it.
     void takeNextAlarm();
+    // The windows whose shown alarm no longer plays in them are forgotten (closed, replaced).
+    void forgetEndedWindows();
+    // The window shows no picture and no text (its stream ended).
+    void blankWindow(HWND window);
     void updateWaitingInfo();
     // "<device name>" for a device id, "<device id>:<channel name>" for a channel id.
     QString sourceText(const QString& id) const;
@@ -114,4 +137,16 @@ private:
     int m_stayTimer = 0;
     int m_shownWindows = 0;  // the windows the split shows
     StayClock m_clock;
+    // What each window shows of which alarm (by window index): put back in line when the link
+    // drops while it stays.
+    struct ShownWindow {
+        QString key;
+        int type = 0;
+        qint64 start = 0;
+        int stay = 0;
+    };
+    QMap<int, ShownWindow> m_shown;
+    bool m_linkUp = true;
+    qint64 m_linkBackAt = 0;  // on the stay clock; 0 before any return
+    int m_statesWaitSeconds = 5;
 };

@@ -58,7 +58,7 @@ public:
     QString getVersion() const;
     enum class CmsLink { Up, Lost, ReloginRefused };  // as the last status messages left it
     CmsLink cmsLink() const;
-    // False while the device's online state is not known again since the link was lost.
+    // False while a held device's online state is not known again since the link was lost.
     bool deviceStatusKnown(const QString& deviceId) const;
 
     // P_Client_LoginServer; the SDK's result unchanged. Starts the organisation's print ahead.

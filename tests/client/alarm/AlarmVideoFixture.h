@@ -44,7 +44,7 @@ inline const char kEnable[] =
 // car-1-1 motion: van-1-1 in window 0 at preset 3 for 10 s. car-1-2 motion: van-1-2 in window
 // 1, no preset, 10 s. car-1-1 video loss: the offline recorder's camera in window 0. car-1-2
 // video loss: van-1-2 in window 0. ipc-1 motion: van-1-1, van-1-2, car-1-2 and ipc-1 in windows
-// 0 to 3.
+// 0 to 3. van-1-1 motion: a camera of a vehicle the organisation no longer holds, in window 0.
 inline const char kLink[] =
     "<AlarmLink><AlarmDevice id=\"car-1-1\"><MotionDetect resumeTask=\"0\" notice=\"0\" "
     "view=\"0\"><Policy cameraId=\"van-1-1\" window=\"0\" prePoint=\"3\" stay=\"10\" />"
@@ -58,7 +58,9 @@ inline const char kLink[] =
     "window=\"0\" prePoint=\"255\" stay=\"10\" /><Policy cameraId=\"van-1-2\" window=\"1\" "
     "prePoint=\"255\" stay=\"10\" /><Policy cameraId=\"car-1-2\" window=\"2\" prePoint=\"255\" "
     "stay=\"10\" /><Policy cameraId=\"ipc-1\" window=\"3\" prePoint=\"255\" stay=\"10\" />"
-    "</MotionDetect></AlarmDevice></AlarmLink>";
+    "</MotionDetect></AlarmDevice><AlarmDevice id=\"van-1-1\"><MotionDetect resumeTask=\"0\" "
+    "notice=\"0\" view=\"0\"><Policy cameraId=\"gone-1-1\" window=\"0\" prePoint=\"255\" "
+    "stay=\"10\" /></MotionDetect></AlarmDevice></AlarmLink>";
 
 using cliptest::showsBars;
 

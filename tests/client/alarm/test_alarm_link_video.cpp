@@ -9,12 +9,14 @@
 #include "client/controller/settings/LocalSettings.h"
 #include "client/wall/VideoWindow.h"
 #include "client/widgets/TitleBar.h"
+#include "sdk/protocol/messages/CYQOperationList.h"
 #include "tests/client/alarm/AlarmVideoFixture.h"
 #include "tests/support/TextInk.h"
 
 namespace {
 
 using alarmtest::AlarmVideoTest;
+using cliptest::showsBars;
 using sendral::test::QtWaitUntil;
 
 constexpr int kMotion = 3;
@@ -226,25 +228,78 @@ private:
 };
 
 // While the link to the CMS is down no camera can open: the waiting alarms stay waiting through
-// the ticks, and play in turn once the session has logged in again.
+// the ticks, and play in turn once the session has logged in again. The alarm on screen when
+// the link dropped waits first in line, and shows again for the stay it had left.
 TEST_F(AlarmVideoTest, WaitingAlarmsPlayAfterTheLinkIsBack) {
     CAlarmLinkVideoDlg* dlg = openPopup(kTickMs);
     pushed("car-1-1", kMotion, true);
     ASSERT_TRUE(waitAlarmPlaying({"van-1-1"}));
     pushed("car-1-2", kMotion);
     pushed("ipc-1", kMotion);
+    m_clockTime = m_clockTime.addSecs(4);
     loseServerLink();
-    m_clockTime = m_clockTime.addSecs(11);  // the showing alarm's stay is over
+    EXPECT_EQ(alarmPlaying(1), QStringList{""});
+    EXPECT_TRUE(picture(0).isNull()) << "the window keeps no picture of the closed video";
+    m_clockTime = m_clockTime.addSecs(11);  // the stay runs on only once it shows again
     TickCounter counter(dlg);
     ASSERT_TRUE(QtWaitUntil([&] { return counter.ticks() >= 3; }));
-    EXPECT_EQ(waiting(), (QStringList{"car-1-2/3", "ipc-1/3"}));
-    EXPECT_EQ(fields(), (QStringList{"2", "car-1:rear", "van-1:y"}));
+    EXPECT_EQ(waiting(), (QStringList{"car-1-1/3", "car-1-2/3", "ipc-1/3"}));
+    EXPECT_EQ(fields(), (QStringList{"3", "car-1:front", "van-1:x"}));
     dlg->nextButton()->click();  // the button takes nothing either while the link is down
-    EXPECT_EQ(waiting(), (QStringList{"car-1-2/3", "ipc-1/3"}));
+    EXPECT_EQ(waiting(), (QStringList{"car-1-1/3", "car-1-2/3", "ipc-1/3"}));
     restoreServerLink();
+    ASSERT_TRUE(waitAlarmPlaying({"van-1-1", ""}));
+    EXPECT_EQ(alarmRecord(0)->alarmStay, 6);
+    EXPECT_EQ(waiting(), (QStringList{"car-1-2/3", "ipc-1/3"}));
+    ASSERT_TRUE(waitBars(0));
+    m_clockTime = m_clockTime.addSecs(7);
     ASSERT_TRUE(waitAlarmPlaying({"", "van-1-2"}));
     EXPECT_EQ(waiting(), QStringList{"ipc-1/3"});
     ASSERT_TRUE(waitBars(1));
+    m_clockTime = m_clockTime.addSecs(11);
+    ASSERT_TRUE(waitAlarmPlaying({"van-1-1", "van-1-2", "car-1-2", "ipc-1-1"}));
+    EXPECT_TRUE(waiting().isEmpty());
+}
+
+// A policy naming a camera of a vehicle the organisation no longer holds: after a lost link its
+// state never comes (nobody is asked about it), and it counts as known: its alarm is taken, and
+// the one behind it plays after its stay.
+TEST_F(AlarmVideoTest, ACameraOutsideTheOrganisationHoldsNoAlarmBack) {
+    CAlarmLinkVideoDlg* dlg = openPopup(kNoTickMs);
+    loseServerLink();
+    pushed("van-1-1", kMotion);  // gone-1-1
+    pushed("car-1-2", kMotion);
+    restoreServerLink();
+    dlg->setStayInterval(kTickMs);
+    ASSERT_TRUE(QtWaitUntil([&] { return waiting() == QStringList{"car-1-2/3"}; }));
+    m_clockTime = m_clockTime.addSecs(11);
+    ASSERT_TRUE(waitAlarmPlaying({"", "van-1-2"}));
+    EXPECT_TRUE(waiting().isEmpty());
+    ASSERT_TRUE(waitBars(1));
+}
+
+// The re-login's status queries refused: no camera's state is known again. An alarm whose
+// cameras wait for theirs holds back none behind it whose states are known (van-1 told its own);
+// and it waits a bounded time only, then opens what it can.
+TEST_F(AlarmVideoTest, AnAlarmWaitingForStatesHoldsNoneBackAndWaitsABoundedTime) {
+    CAlarmLinkVideoDlg* dlg = openPopup(kNoTickMs);
+    pushed("ipc-1", kMotion);    // van-1-1, van-1-2, car-1-2, ipc-1
+    pushed("car-1-2", kMotion);  // van-1-2
+    const size_t connects = m_platform->Dms().Log().Count(CYQOP_cuConnectToDMS);
+    loseServerLink();
+    m_platform->Cms().RefuseNext(CYQOP_cuGetDeviceStatus, 500, 4);
+    restoreServerLink();
+    // The DMS is reached again after the re-login; then van-1 tells its state.
+    ASSERT_TRUE(QtWaitUntil(
+        [&] { return m_platform->Dms().Log().Count(CYQOP_cuConnectToDMS) > connects; }));
+    ASSERT_EQ(m_platform->Dms().PushDeviceStatus("van-1", 1), 1);
+    ASSERT_TRUE(QtWaitUntil([&] { return m_client->deviceStatusKnown("van-1"); }));
+    ASSERT_FALSE(m_client->deviceStatusKnown("car-1"));
+    dlg->setStayInterval(kTickMs);
+    ASSERT_TRUE(waitAlarmPlaying({"", "van-1-2"}));
+    EXPECT_EQ(waiting(), QStringList{"ipc-1/3"});
+    ASSERT_TRUE(waitBars(1));
+    // The stay ends past the wait's bound: the states still unknown, the alarm opens.
     m_clockTime = m_clockTime.addSecs(11);
     ASSERT_TRUE(waitAlarmPlaying({"van-1-1", "van-1-2", "car-1-2", "ipc-1-1"}));
     EXPECT_TRUE(waiting().isEmpty());
@@ -283,16 +338,46 @@ TEST_F(AlarmVideoTest, AMinimisedPopupIsShownAgainByTheNextAlarm) {
     ASSERT_TRUE(waitBars(1));
 }
 
-// A split smaller than the rule's windows opens only the windows it shows.
-TEST_F(AlarmVideoTest, PoliciesBeyondTheSplitOpenNothing) {
+// A rule for windows beyond the split grows the split to show them (the menu says so): with one
+// window shown, a rule for the second window plays there; one for four windows shows four.
+TEST_F(AlarmVideoTest, ARuleBeyondTheSplitGrowsItToShowItsWindows) {
     CAlarmLinkVideoDlg* dlg = openPopup(kNoTickMs);
     dlg->splitMenu()->actions().at(0)->trigger();  // 1 window
-    pushed("ipc-1", kMotion, true);
-    ASSERT_TRUE(waitAlarmPlaying({"van-1-1"}));
-    EXPECT_EQ(alarmPlaying(4), (QStringList{"van-1-1", "", "", ""}));
-    dlg->splitMenu()->actions().at(1)->trigger();  // 4 windows
+    ASSERT_EQ(dlg->wall()->GetPage(0)->shownCount(), 1);
+    pushed("car-1-2", kMotion, true);  // van-1-2 in window 2
+    ASSERT_TRUE(waitAlarmPlaying({"", "van-1-2"}));
+    EXPECT_EQ(dlg->wall()->GetPage(0)->shownCount(), 4);
+    EXPECT_TRUE(dlg->splitMenu()->actions().at(1)->isChecked());
+    EXPECT_TRUE(dlg->wall()->GetWidget(alarmWindow(1))->isVisible());
+    ASSERT_TRUE(waitBars(1));
+    dlg->splitMenu()->actions().at(0)->trigger();
     pushed("ipc-1", kMotion, true);
     ASSERT_TRUE(waitAlarmPlaying({"van-1-1", "van-1-2", "car-1-2", "ipc-1-1"}));
+    EXPECT_EQ(dlg->wall()->GetPage(0)->shownCount(), 4);
+}
+
+// When an alarm's stay ends its window shows no picture: neither the last frame nor the name
+// drawn in it stays to read as live video.
+TEST_F(AlarmVideoTest, AWindowWhoseStayEndedShowsNoPicture) {
+    CAlarmLinkVideoDlg* dlg = openPopup(kNoTickMs);
+    pushed("car-1-1", kMotion, true);
+    ASSERT_TRUE(sendral::test::WaitExposed(dlg));
+    ASSERT_TRUE(waitBars(0));
+    CRenderFrame* frame = dlg->wall()->GetWidget(alarmWindow(0))->renderFrame();
+    ASSERT_TRUE(showsBars(frame->grab().toImage()));
+    m_clockTime = m_clockTime.addSecs(11);
+    dlg->setStayInterval(kTickMs);
+    ASSERT_TRUE(waitAlarmPlaying({""}));
+    ASSERT_TRUE(QtWaitUntil([&] { return picture(0).isNull(); }));
+    const QImage shown = frame->grab().toImage();
+    EXPECT_FALSE(showsBars(shown));
+    int lit = 0;
+    for (int y = 0; y < shown.height(); y += 4) {
+        for (int x = 0; x < shown.width(); x += 4) {
+            lit += qGray(shown.pixel(x, y)) > 40 ? 1 : 0;
+        }
+    }
+    EXPECT_EQ(lit, 0) << "the window is dark";
 }
 
 // The source of a single-node device is its name; the next video is the first policy's camera.
