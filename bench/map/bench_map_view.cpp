@@ -1,8 +1,11 @@
 // The map view on the real map page (offscreen, shown): a playback track of a tenth of a day and
-// of a day drawn whole; a position of a vehicle with an eight-hour trail against one without a
-// trail, each drawn and painted; and the share of the GUI thread that 1,000 vehicles reporting
-// once a second take. The goals are printed beside the figures of the same run, from the GUI
-// thread's CPU time (the CPU column), which a loaded machine stretches less than the real time.
+// of a day drawn whole, and a day's track reaching the page while a 10-ms timer ticks on the GUI
+// thread; a zoom step on a track of a million points; a position of a vehicle with an eight-hour
+// trail against one without a trail, each drawn and painted; and the share of the GUI thread
+// that 1,000 vehicles of a simulated platform reporting once a second take through the real SDK
+// (its callbacks, the sentence parser and the view, as in the program). The goals are printed
+// beside the figures of the same run, from the GUI thread's CPU time (the CPU column), which a
+// loaded machine stretches less than the real time.
 
 #include <benchmark/benchmark.h>
 
@@ -14,12 +17,15 @@
 
 #include <time.h>
 
+#include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <map>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "client/controller/Client.h"
@@ -29,12 +35,16 @@
 #include "client/map/bridge/GoogleMapView.h"
 #include "client/services/map/GPSRMCParse.h"
 #include "tests/support/TempFolder.h"
+#include "tools/platform-sim/app/SimPlatform.h"
+#include "tools/platform-sim/app/SimVehicles.h"
 
 namespace {
 
 constexpr int kFleet = 1000;
 constexpr int kDayPoints = 86400;
 constexpr int kEightHours = 8 * 3600;
+constexpr int kTrackCap = 1000000;  // the controller's cap of a track
+constexpr int kTickMs = 10;
 
 // Figures of this run, by name, printed with their goals at the end.
 std::map<std::string, double>& Figures() {
@@ -110,6 +120,89 @@ BENCHMARK(BM_PlaybackTrack)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 
+// A point of a drive around the town, one a second.
+void PushDrivePoint(CMapView& view, int i) {
+    view.setGpsPath(QString(), 39.9 + 0.05 * std::sin(i * 1e-4), 116.4 + 0.05 * std::cos(i * 7e-5));
+}
+
+// The longest gap between two ticks of a 10-ms timer on the GUI thread while it lives.
+class Ticker {
+public:
+    Ticker() {
+        m_timer.setTimerType(Qt::PreciseTimer);
+        QObject::connect(&m_timer, &QTimer::timeout,
+                         [this] { m_longestMs = std::max(m_longestMs, m_sinceLast.restart()); });
+        m_sinceLast.start();
+        m_timer.start(kTickMs);
+    }
+    qint64 longestGapMs() const { return std::max(m_longestMs, m_sinceLast.elapsed()); }
+
+private:
+    QTimer m_timer;
+    QElapsedTimer m_sinceLast;
+    qint64 m_longestMs = 0;
+};
+
+// A day's track from the playback page's calls until the page holds and has drawn every point,
+// the event loop running with a 10-ms timer on the GUI thread.
+void BM_DayTrackWithTicker(benchmark::State& state) {
+    std::unique_ptr<CMapView> view = ReadyView(false);
+    if (!view) {
+        state.SkipWithError("the map page did not report its load");
+        return;
+    }
+    qint64 longestGapMs = 0;
+    for (auto _ : state) {
+        view->cleanGpsPath(QString());
+        QCoreApplication::processEvents();
+        const Ticker ticker;
+        view->setCenter(39.9, 116.4);
+        for (int i = 0; i < kDayPoints; ++i) {
+            PushDrivePoint(*view, i);
+        }
+        while (view->trackPointsPending() > 0) {
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+        }
+        Evaluate(*view, QStringLiteral("drawNow()"));
+        QCoreApplication::processEvents();
+        longestGapMs = std::max(longestGapMs, ticker.longestGapMs());
+    }
+    if (Evaluate(*view, QStringLiteral("tracks[0] ? tracks[0].length : 0")).toInt() != kDayPoints) {
+        state.SkipWithError("the page did not get every point");
+    }
+    state.counters["longest_tick_gap_ms"] = double(longestGapMs);
+    Figures()["day_track_longest_gap_ms"] = double(longestGapMs);
+}
+BENCHMARK(BM_DayTrackWithTicker)->Iterations(3)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// One zoom step, in and out in turn, on a track at the controller's cap, the page drawn and the
+// view painted.
+void BM_ZoomStepOnAMillionPointTrack(benchmark::State& state) {
+    std::unique_ptr<CMapView> view = ReadyView(false);
+    if (!view) {
+        state.SkipWithError("the map page did not report its load");
+        return;
+    }
+    view->setCenter(39.9, 116.4);
+    for (int i = 0; i < kTrackCap; ++i) {
+        PushDrivePoint(*view, i);
+    }
+    DrawnAndPainted(*view);
+    int step = 0;
+    for (auto _ : state) {
+        const int zoom = 12 + (step++ % 2);
+        Evaluate(*view, QStringLiteral("map.setZoom(%1); drawNow();").arg(zoom));
+        view->webView()->repaint();
+    }
+    if (Evaluate(*view, QStringLiteral("tracks[0] ? tracks[0].length : 0")).toInt() != kTrackCap) {
+        state.SkipWithError("the page did not get every point");
+    }
+}
+BENCHMARK(BM_ZoomStepOnAMillionPointTrack)
+    ->Iterations(20)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+
 // ---- One position, with and without a trail ----
 
 // Positions of one vehicle moving round its block, the page drawn and the view painted after
@@ -166,64 +259,124 @@ double ThreadCpuSeconds() {
     return double(now.tv_sec) + double(now.tv_nsec) * 1e-9;
 }
 
-// 1,000 vehicles each reporting once a second, spread evenly over the second, for five seconds;
-// the GUI thread's busy share is the figure.
+// The controller logged in to a simulated platform of kFleet recorders, each online, or an
+// error text.
+std::string LogInToFleet(CSimPlatform& platform) {
+    if (!platform.Start()) {
+        return "the simulated platform did not start";
+    }
+    CClient* client = CClient::instance();
+    client->init();
+    if (client->login(QStringLiteral("127.0.0.1"), QString::number(platform.Cms().Port()),
+                      QStringLiteral("admin"), QStringLiteral("admin")) != 0) {
+        return "the log-in failed";
+    }
+    client->updateDeviceInfo();
+    const QString last = QString::fromStdString(platform.DeviceIds().back());
+    QElapsedTimer clock;
+    clock.start();
+    while (client->getDeviceStatus(last) != 1 && clock.elapsed() < 30000) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+    }
+    return client->getDeviceStatus(last) == 1 ? std::string() : "the recorders did not come online";
+}
+
+// Pushes the vehicles' upload texts from the simulated device server, kFleet a second spread
+// evenly over the second, on a thread of its own while it lives.
+class FleetFeeder {
+public:
+    explicit FleetFeeder(CSimPlatform& platform) : m_platform(platform) {}
+    ~FleetFeeder() { stop(); }
+    void start() {
+        m_stop = false;
+        m_thread = std::thread([this] { run(); });
+    }
+    void stop() {
+        m_stop = true;
+        if (m_thread.joinable()) {
+            m_thread.join();
+        }
+    }
+    long long pushed() const { return m_pushed; }
+    // One text from every vehicle, at once.
+    void pushRound() {
+        for (int vehicle = 0; vehicle < kFleet; ++vehicle) {
+            push(vehicle, 0);
+        }
+    }
+
+private:
+    void push(int vehicle, int step) {
+        m_platform.Dms().PushCarInfo(
+            m_platform.DeviceIds()[size_t(vehicle)], 0,
+            SimVehicleUploadText(SimVehicleRoutePoint(vehicle, step), 1796083199LL + step));
+        ++m_pushed;
+    }
+    void run() {
+        const auto start = std::chrono::steady_clock::now();
+        for (long long n = 0; !m_stop; ++n) {
+            std::this_thread::sleep_until(start + std::chrono::microseconds(n * 1000000 / kFleet));
+            push(int(n % kFleet), int(1 + n / kFleet));
+        }
+    }
+
+    CSimPlatform& m_platform;
+    std::thread m_thread;
+    std::atomic<bool> m_stop{false};
+    std::atomic<long long> m_pushed{0};
+};
+
+// 1,000 vehicles each reporting once a second for five seconds, through the real SDK: the texts
+// reach the GUI thread as the SDK's callbacks post them, where the controller parses and stores
+// them and the live map draws them. The GUI thread's busy share (its CPU time over the real time)
+// is the figure.
 void BM_FleetOfAThousand(benchmark::State& state) {
+    SimPlatformOptions options;
+    options.devices = kFleet;
+    CSimPlatform platform(options);
+    const std::string failed = LogInToFleet(platform);
+    if (!failed.empty()) {
+        state.SkipWithError(failed.c_str());
+        return;
+    }
     std::unique_ptr<CMapView> view = ReadyView(true);
     if (!view) {
         state.SkipWithError("the map page did not report its load");
         return;
     }
-    std::vector<QString> ids;
-    for (int i = 0; i < kFleet; ++i) {
-        ids.push_back(QStringLiteral("v%1").arg(i));
-    }
-    GpsPosition position{};
-    position.speed = 40;
-    long long sent = 0;
-    const auto report = [&] {
-        const int vehicle = int(sent % kFleet);
-        const long long round = sent / kFleet;
-        position.latitude =
-            39.85 + (vehicle % 40) * 0.004 + 0.001 * std::cos(round * 0.3 + vehicle);
-        position.longitude =
-            116.30 + (vehicle / 40) * 0.006 + 0.001 * std::sin(round * 0.3 + vehicle);
-        position.course = float((round * 10 + vehicle) % 360);
-        view->setGpsLocation(ids[size_t(vehicle)], &position);
-        ++sent;
-    };
-    for (int i = 0; i < kFleet; ++i) {
-        report();  // every vehicle on the map first
+    FleetFeeder feeder(platform);
+    // Every vehicle on the map first.
+    int fixes = 0;
+    QObject::connect(CClient::instance(), &CClient::setGPS, view.get(),
+                     [&](QString, void*) { ++fixes; });
+    feeder.pushRound();
+    QElapsedTimer wait;
+    wait.start();
+    while (fixes < kFleet && wait.elapsed() < 30000) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
     }
     DrawnAndPainted(*view);
     double busy = 0;
     for (auto _ : state) {
-        constexpr int kTickMs = 10;
         constexpr int kSeconds = 5;
+        const int fixesBefore = fixes;
         const double cpuBefore = ThreadCpuSeconds();
-        QTimer tick;
-        tick.setTimerType(Qt::PreciseTimer);
         QElapsedTimer clock;
         clock.start();
-        const long long first = sent;
-        QObject::connect(&tick, &QTimer::timeout, [&] {
-            // The reports due by now: kFleet a second.
-            const long long due = first + clock.elapsed() * kFleet / 1000;
-            while (sent < due) {
-                report();
-            }
-        });
-        tick.start(kTickMs);
+        feeder.start();
         while (clock.elapsed() < kSeconds * 1000) {
             QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
         }
-        tick.stop();
+        feeder.stop();
         const double elapsedNs = double(clock.nsecsElapsed());
         busy = 100.0 * (ThreadCpuSeconds() - cpuBefore) * 1e9 / elapsedNs;
-        state.counters["reports_per_s"] = double(sent - first) * 1e9 / elapsedNs;
+        state.counters["fixes_per_s"] = double(fixes - fixesBefore) * 1e9 / elapsedNs;
     }
     state.counters["gui_busy_percent"] = busy;
     Figures()["fleet_busy_percent"] = busy;
+    view.reset();
+    // The session ends before the platform does.
+    CClient::release();
 }
 BENCHMARK(BM_FleetOfAThousand)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
@@ -256,9 +409,25 @@ void PrintGoals() {
         std::printf("goal: a position with an 8-hour trail at most 1.5x one without: %.2fx\n",
                     f[trailed] / f[plain]);
     }
+    const char* ticked = "BM_DayTrackWithTicker/iterations:3/real_time";
+    if (have(ticked) && have("day_track_longest_gap_ms")) {
+        std::printf(
+            "goal: a day's track at the page in at most 0.5 s with a 10-ms timer "
+            "ticking, its longest gap under 100 ms: %.3f s, %.0f ms\n",
+            f[ticked], f["day_track_longest_gap_ms"]);
+    }
+    const char* zoom = "BM_ZoomStepOnAMillionPointTrack/iterations:20/real_time";
+    if (have(zoom)) {
+        std::printf(
+            "goal: a zoom step on a 1,000,000-point track at most 100 ms of the GUI "
+            "thread: %.0f ms\n",
+            f[zoom] * 1000);
+    }
     if (have("fleet_busy_percent")) {
-        std::printf("goal: 1,000 vehicles once a second at most 25%% of the GUI thread: %.1f%%\n",
-                    f["fleet_busy_percent"]);
+        std::printf(
+            "goal: 1,000 vehicles once a second, the SDK's callbacks and the parser "
+            "included, at most 10%% of the GUI thread: %.1f%%\n",
+            f["fleet_busy_percent"]);
     }
 }
 

@@ -122,11 +122,10 @@ void QGoogleMapView::pushPathPoint(int track, double latitude, double longitude)
 }
 
 void QGoogleMapView::pushPathPoints(int track, const QVector<MapPathPoint>& points) {
-    beginCalls();
-    for (const MapPathPoint& point : points) {
-        evaluate(ms::pushPathPoint(track, point.latitude, point.longitude));
+    static_assert(sizeof(MapPathPoint) == 2 * sizeof(double), "a point is a latitude, longitude");
+    if (!points.isEmpty()) {
+        evaluate(ms::pushPathPoints(track, &points.constData()->latitude, size_t(points.size())));
     }
-    endCalls();
 }
 
 void QGoogleMapView::resetPath(int track) {

@@ -53,7 +53,7 @@ public slots:
     void setMarkerDirection(int marker, int direction) override;
     void setPath(int track, double latitude, double longitude);
     void pushPathPoint(int track, double latitude, double longitude) override;
-    // The points' calls, one evaluation for all of them.
+    // The points in one "pushPathPoints" call.
     void pushPathPoints(int track, const QVector<MapPathPoint>& points) override;
     // The calls in between are evaluated as one script at the last endCalls().
     void beginCalls() override;

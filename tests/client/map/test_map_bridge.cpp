@@ -42,8 +42,8 @@ function record(name) {
   return function () { calls.push([name].concat(Array.prototype.slice.call(arguments))); };
 }
 var names = ["setMarker", "moveMarker", "reSetMarker", "showMarker", "setCenterObj", "setCenter",
-  "setCenterOnEnable", "setMarkerIcon", "pushPathPoint", "resetPath", "getAddress", "getBoundary",
-  "removePolygon", "getPath", "drawPolygon"];
+  "setCenterOnEnable", "setMarkerIcon", "pushPathPoint", "pushPathPoints", "resetPath",
+  "getAddress", "getBoundary", "removePolygon", "getPath", "drawPolygon"];
 for (var i = 0; i < names.length; ++i) window[names[i]] = record(names[i]);
 </script></head><body>stub</body></html>)";
 
@@ -136,10 +136,10 @@ TEST_F(MapBridgeStubTest, EachSlotCallsThePageWithItsTexts) {
         c.act(view);
         EXPECT_EQ(Calls(), QJsonArray({c.call})) << c.what;
     }
-    // Many track points: each point's call, in order.
-    view.pushPathPoints(4, {{40.0, 116.5}, {39.908722, 116.397128}});
-    EXPECT_EQ(Calls(), QJsonArray({QJsonArray{"pushPathPoint", "4", "40", "116.5"},
-                                   QJsonArray{"pushPathPoint", "4", "39.908722", "116.397128"}}));
+    // Many track points: one call with every point, in order.
+    view.pushPathPoints(4, {{40.0, 116.5}, {39.9123456, 116.397128}});
+    EXPECT_EQ(Calls(),
+              QJsonArray({QJsonArray{"pushPathPoints", "4", "40 116.5 39.9123456 116.397128"}}));
 }
 
 TEST_F(MapBridgeStubTest, HostileNamesArriveIntactAsOneArgument) {

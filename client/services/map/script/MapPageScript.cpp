@@ -139,6 +139,18 @@ std::string pushPathPoint(int track, double latitude, double longitude) {
     return call("pushPathPoint", {decimal(track), coordinate(latitude), coordinate(longitude)});
 }
 
+std::string pushPathPoints(int track, const double* latitudeLongitudePairs, size_t pairs) {
+    std::string points;
+    points.reserve(pairs * 36);
+    for (size_t i = 0; i < 2 * pairs; ++i) {
+        if (i > 0) {
+            points += ' ';
+        }
+        points += coordinate(latitudeLongitudePairs[i]);
+    }
+    return call("pushPathPoints", {decimal(track), points});
+}
+
 std::string resetPath(int track) {
     return call("resetPath", {decimal(track)});
 }

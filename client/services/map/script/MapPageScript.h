@@ -7,6 +7,7 @@
 // text (a quote, a backslash, a line break, "</script>", U+2028) arrives as one intact string,
 // never as script. Texts are UTF-8 bytes; bytes that are not valid UTF-8 pass unchanged.
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 
@@ -43,6 +44,11 @@ std::string setCenter(double latitude, double longitude);
 std::string setCenterOnEnable(int enable);
 std::string setMarkerIcon(int marker, int direction);
 std::string pushPathPoint(int track, double latitude, double longitude);
+// Many points of one track in one call: pushPathPoints("track", "lat lon lat lon ..."), each
+// number as pushPathPoint gives it; the page takes them as that many pushPathPoint calls. Of
+// this program's own making: a day's track is one short call per few thousand points, not a
+// script of as many calls.
+std::string pushPathPoints(int track, const double* latitudeLongitudePairs, size_t pairs);
 std::string resetPath(int track);
 std::string getAddress(int marker, double latitude, double longitude);
 // name: UTF-8.

@@ -28,6 +28,9 @@ namespace {
 namespace ms = mappagescript;
 using outlinewalk::OutlinePoint;
 
+// Two track points, latitude and longitude in turn.
+constexpr double kPairs[] = {39.9123456, 116.4, 40.0, -0.1};
+
 struct CallCase {
     const char* what;
     std::string script;
@@ -63,6 +66,9 @@ TEST(MapPageScript, EachCallGivesThePagesText) {
          R"(pushPathPoint("0","39.9123456","116.3987654"))"},
         {"pushPathPoint a corrected point", ms::pushPathPoint(0, 39.91234567890123, -0.1),
          R"(pushPathPoint("0","39.91234567890123","-0.1"))"},
+        {"pushPathPoints", ms::pushPathPoints(3, kPairs, 2),
+         R"(pushPathPoints("3","39.9123456 116.4 40 -0.1"))"},
+        {"pushPathPoints none", ms::pushPathPoints(3, kPairs, 0), R"(pushPathPoints("3",""))"},
         {"resetPath", ms::resetPath(0), R"(resetPath("0"))"},
         {"getAddress", ms::getAddress(2, 39.5, 116.25),
          R"(getAddress("2","39.500000000000000","116.250000000000000"))"},
