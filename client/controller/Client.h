@@ -168,9 +168,6 @@ public:
     int queryNextPath();
     void queryPath();
     const QList<P_Client_GpsPoint>& getPathPoints() const;
-    int loadFences();
-    int getFence(int id, QString& geometry);
-    int modifyFence(unsigned& id, const QString& name, const QString& geometry, int type);
     int getFenceInfo(unsigned id, FenceInfo& record) const;
     QList<FenceInfo> fences() const;
     int setFenceInfo(unsigned id, const FenceInfo& info);

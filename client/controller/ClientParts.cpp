@@ -440,18 +440,6 @@ const QList<P_Client_GpsPoint>& CClient::getPathPoints() const {
     return gps()->pathPoints();
 }
 
-int CClient::loadFences() {
-    return gps()->loadFences();
-}
-
-int CClient::getFence(int id, QString& geometry) {
-    return gps()->getFence(id, geometry);
-}
-
-int CClient::modifyFence(unsigned& id, const QString& name, const QString& geometry, int type) {
-    return gps()->modifyFence(id, name, geometry, type);
-}
-
 int CClient::getFenceInfo(unsigned id, FenceInfo& record) const {
     return gps()->getFenceInfo(id, record);
 }

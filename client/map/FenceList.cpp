@@ -2,7 +2,8 @@
 #include "client/map/FenceList.h"
 #include "client/controller/gps/GpsTracks.h"
 
-#include <QApplication>
+#include <QColor>
+#include <QFont>
 #include <QHBoxLayout>
 #include <QListWidget>
 #include <QPointer>
@@ -54,6 +55,8 @@ CFenceList::CFenceList(QWidget* parent)
     connect(m_modify, &QToolButton::clicked, this, &CFenceList::onModify, Qt::QueuedConnection);
     connect(m_add, &QToolButton::clicked, this, &CFenceList::onAdd, Qt::QueuedConnection);
     connect(m_remove, &QToolButton::clicked, this, &CFenceList::onRemove, Qt::QueuedConnection);
+    connect(CClient::instance()->gps(), &CGpsTracks::fencesRefreshed, this,
+            &CFenceList::onFencesRefreshed);
 }
 
 CFenceList::~CFenceList() = default;
@@ -91,30 +94,49 @@ bool CFenceList::loadOnce(LoadNotice notice) {
     return true;
 }
 
-// The time-out box runs modally: this list may go while it is shown, and then tells nothing.
 void CFenceList::onRefresh() {
     m_loaded = true;
+    m_tellTimeOut = m_tellTimeOut || !m_quietTimeOut;
+    // The list stays as it is until the answer comes; a refresh running already is joined.
+    setCursor(Qt::BusyCursor);
+    CClient::instance()->gps()->refreshFences();
+}
+
+// The time-out box runs modally: this list may go while it is shown, and then tells nothing.
+void CFenceList::onFencesRefreshed(int result) {
+    // A load nobody asked for tells nothing while the list is out of sight: its first show does.
+    const bool tell = m_tellTimeOut || isVisible();
+    m_tellTimeOut = false;
+    unsetCursor();
+    showFences();
+    if (result == P_CLIENT_ERR_QUERY_TIMEOUT && !tell) {
+        m_loaded = false;
+    }
+    QPointer<CFenceList> self(this);
+    emit fencesLoaded();
+    if (self && result == P_CLIENT_ERR_QUERY_TIMEOUT && tell) {
+        warn(fencetext::serverTimeout());
+    }
+}
+
+void CFenceList::showFences() {
+    const QVariant selected =
+        m_list->currentItem() ? m_list->currentItem()->data(kFenceIdRole) : QVariant();
     m_list->clear();
-    CClient* client = CClient::instance();
-    QApplication::setOverrideCursor(Qt::WaitCursor);
-    const int result = client->loadFences();
-    QApplication::restoreOverrideCursor();
-    // After a time-out the cache holds what came before it (nothing when the list itself did
-    // not come); after any other failure it is empty.
-    for (const FenceInfo& fence : client->fences()) {
+    for (const FenceInfo& fence : CClient::instance()->fences()) {
         auto* item = new QListWidgetItem(fence.name, m_list);
         item->setData(kFenceIdRole, fence.id);
-    }
-    if (result == P_CLIENT_ERR_QUERY_TIMEOUT && m_quietTimeOut) {
-        m_loaded = false;  // a load nobody asked for tells nothing: the list's first show does
-    } else if (result == P_CLIENT_ERR_QUERY_TIMEOUT) {
-        QPointer<CFenceList> self(this);
-        warn(fencetext::serverTimeout());
-        if (!self) {
-            return;
+        if (!fence.refreshed) {
+            // The server did not answer for it this time: the row shows its earlier record.
+            QFont font = item->font();
+            font.setItalic(true);
+            item->setFont(font);
+            item->setForeground(QColor(Qt::gray));
+        }
+        if (selected.isValid() && selected.toUInt() == fence.id) {
+            m_list->setCurrentItem(item);
         }
     }
-    emit fencesLoaded();
 }
 
 void CFenceList::onAddResult(int, int result) {
@@ -165,18 +187,19 @@ void CFenceList::onRemove() {
         warn(fencetext::noSelection());
         return;
     }
-    unsigned id = item->data(kFenceIdRole).toUInt();
+    const unsigned id = item->data(kFenceIdRole).toUInt();
     const QString name = item->text();
-    const int result = CClient::instance()->modifyFence(id, QString(), QString(), 0);
-    QPointer<CFenceList> self(this);
-    if (result >= 0) {
-        emit removeFence(static_cast<int>(id), name);
-    } else if (result == P_CLIENT_ERR_QUERY_TIMEOUT) {
-        warn(fencetext::serverTimeout());
-    }
-    if (self) {
-        onRefresh();
-    }
+    CClient::instance()->gps()->deleteFence(id, this, [this, name](int result, unsigned gone) {
+        QPointer<CFenceList> self(this);
+        if (result >= 0) {
+            emit removeFence(static_cast<int>(gone), name);
+        } else if (result == P_CLIENT_ERR_QUERY_TIMEOUT) {
+            warn(fencetext::serverTimeout());
+        }
+        if (self) {
+            onRefresh();
+        }
+    });
 }
 
 void CFenceList::onModify() {

@@ -11,9 +11,10 @@ class QToolButton;
 // buttons: refresh, assign devices (modify), add and remove. Adding asks for a type and a name
 // and hands them to the page (addFence); the map view answers with onAddResult. Removing
 // deletes the fence on the server and tells the map (removeFence). The first show refreshes the
-// list, unless a refresh ran before it (loadOnce). Every refresh ends with fencesLoaded, once the
-// list shows the controller's cache; a refresh that a fence's details timed out lists the fences
-// read before it and says so. Messages are warning boxes with the fixed title of
+// list, unless a refresh ran before it (loadOnce). A refresh runs off the GUI thread (the list
+// shows a busy pointer meanwhile; a second one joins it) and ends with fencesLoaded, once the
+// list shows the controller's cache; fences the server did not answer for in time keep their
+// rows, greyed, and the time-out is told. Messages are warning boxes with the fixed title of
 // client/map/FenceTexts.h. GUI thread only.
 class CFenceList : public QFrame {
     Q_OBJECT
@@ -58,6 +59,10 @@ protected:
 
 private:
     QToolButton* makeButton(const QString& image);
+    // The controller's refresh is over: the rows show its cache and the map draws it.
+    void onFencesRefreshed(int result);
+    // One row a cached fence; a fence the last refresh could not read is shown greyed.
+    void showFences();
 
     QFrame* m_tool;
     QToolButton* m_refresh;
@@ -67,5 +72,6 @@ private:
     QListWidget* m_list;
     // A refresh has run (the first show or loadOnce).
     bool m_loaded = false;
-    bool m_quietTimeOut = false;  // the refresh running now tells no time-out
+    bool m_quietTimeOut = false;  // the refresh asked for now tells no time-out
+    bool m_tellTimeOut = false;   // someone asked for the running refresh who wants it told
 };

@@ -135,8 +135,8 @@ public slots:
     void onShowFence(bool show);
     // Draws the fences of the controller's cache as the last load left it: each replaces what
     // the page showed of it, and a fence drawn before that the cache no longer holds leaves the
-    // map. A fence's geometry is asked of the server when the boundary cache has none; the
-    // first such question the server does not answer in time ends the drawing and is reported.
+    // map; a fence the last refresh could not read stays as it was drawn. A region's outline
+    // comes from the boundary cache when it has one, else from the fence cache (no server call).
     void drawFences();
 
 signals:
@@ -197,8 +197,9 @@ private:
     // the outline or route under the fence's id. Never reachable from the page.
     void boundary(int fenceId, const QString& name, const QString& text, bool save);
     void path(int fenceId, const QString& name, const QString& text, bool save);
-    // The server's id of a new fence (0 when it was not created); the result goes out first.
-    unsigned createFence(int fenceId, const QString& name, const QString& text, int type);
+    // Creates the fence on the server off the GUI thread; when the answer comes the result goes
+    // out (getBoundaryResponse), then a fence the server made is drawn under its new id.
+    void createFence(int fenceId, const QString& name, const QString& text, int type);
     // Draws the outline or route text under the fence's id, in place of what the page showed
     // of that fence.
     void drawOutline(int fenceId, const QString& text);

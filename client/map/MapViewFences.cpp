@@ -1,15 +1,12 @@
 // The map view's geofences: outlines and routes asked of the page or the boundary cache, the
 // fence created on the server, and the drawing of outlines and routes.
-#include <QApplication>
 #include <QMap>
 #include <QPointer>
-#include <QTimer>
 #include <QVector>
 #include <QtDebug>
 
 #include "client/controller/Client.h"
 #include "client/controller/gps/GpsTracks.h"
-#include "client/foundation/ModalBox.h"
 #include "client/map/FenceTexts.h"
 #include "client/map/MapView.h"
 #include "client/map/boundary/BoundaryInfoStore.h"
@@ -78,39 +75,39 @@ void CMapView::path(int fenceId, QString name, QString text) {
     path(request.fenceId, request.name, text, true);
 }
 
-unsigned CMapView::createFence(int fenceId, const QString& name, const QString& text, int type) {
-    unsigned created = 0;
-    const int result = CClient::instance()->modifyFence(created, name, text, type);
-    QPointer<CMapView> self(this);
-    emit getBoundaryResponse(fenceId, result);
-    // The answer may have opened a message box: this view may be gone.
-    if (!self || result < 0) {
-        return 0;
-    }
-    return created;
+void CMapView::createFence(int fenceId, const QString& name, const QString& text, int type) {
+    auto created = [this, fenceId, text, type](int result, unsigned id) {
+        QPointer<CMapView> self(this);
+        emit getBoundaryResponse(fenceId, result);
+        // The answer may have opened a message box: this view may be gone. The list's refresh
+        // that the result starts may have drawn the fence already.
+        const int drawn = static_cast<int>(id);
+        if (!self || result < 0 || id == 0 || m_drawnFences.contains(drawn)) {
+            return;
+        }
+        if (type == kRegion) {
+            drawOutline(drawn, text);
+        } else {
+            drawRoute(drawn, text);
+        }
+    };
+    CClient::instance()->gps()->createFence(name, text, type, this, created);
 }
 
 void CMapView::boundary(int fenceId, const QString& name, const QString& text, bool save) {
-    int drawn = fenceId;
     if (save) {
-        drawn = static_cast<int>(createFence(fenceId, name, text, kRegion));
-        // The list's refresh that the result starts may have drawn it from the cache already.
-        if (drawn == 0 || m_drawnFences.contains(drawn)) {
-            return;
-        }
+        createFence(fenceId, name, text, kRegion);
+    } else {
+        drawOutline(fenceId, text);
     }
-    drawOutline(drawn, text);
 }
 
 void CMapView::path(int fenceId, const QString& name, const QString& text, bool save) {
-    int drawn = fenceId;
     if (save) {
-        drawn = static_cast<int>(createFence(fenceId, name, text, kRoute));
-        if (drawn == 0 || m_drawnFences.contains(drawn)) {
-            return;
-        }
+        createFence(fenceId, name, text, kRoute);
+    } else {
+        drawRoute(fenceId, text);
     }
-    drawRoute(drawn, text);
 }
 
 void CMapView::drawOutline(int fenceId, const QString& text) {
@@ -170,31 +167,30 @@ void CMapView::onShowFence(bool show) {
 }
 
 void CMapView::drawFences() {
+    // One script evaluation for all of them: fifty fences drawn one call at a time kept the
+    // GUI thread busy for a noticeable moment.
+    const MapScriptCalls calls(sink());
     removeFences(false);
-    CClient* client = CClient::instance();
-    bool timedOut = false;
-    QApplication::setOverrideCursor(Qt::WaitCursor);
-    for (const FenceInfo& fence : client->fences()) {
+    for (const FenceInfo& fence : CClient::instance()->fences()) {
         const int id = static_cast<int>(fence.id);
-        QString text;
-        const bool stored =
-            fence.type == kRegion && CBoundaryInfoStore::instance()->lookup(fence.name, text);
-        if (!stored && client->getFence(id, text) == P_CLIENT_ERR_QUERY_TIMEOUT) {
-            // Every fence after it would wait as long again.
-            timedOut = true;
-            break;
+        // A fence the last refresh could not read stays as it was drawn.
+        if (!fence.refreshed && m_drawnFences.contains(id)) {
+            continue;
         }
-        if (fence.type == kRegion) {
+        QString text = fence.geometry;
+        const int type = fence.type == kRegion ? kRegion : kRoute;
+        if (type == kRegion) {
+            CBoundaryInfoStore::instance()->lookup(fence.name, text);
+        }
+        // The page shows it so already: nothing to draw again.
+        const auto drawn = m_drawnFences.constFind(id);
+        if (drawn != m_drawnFences.constEnd() && drawn->type == type && drawn->text == text) {
+            continue;
+        }
+        if (type == kRegion) {
             drawOutline(id, text);
         } else {
             drawRoute(id, text);
         }
-    }
-    QApplication::restoreOverrideCursor();
-    if (timedOut) {
-        // Said once the drawing is over, outside whatever asked for it (the page, for one).
-        QTimer::singleShot(0, this, [] {
-            showModalBox(ModalBoxKind::Warning, fencetext::title(), fencetext::serverTimeout());
-        });
     }
 }

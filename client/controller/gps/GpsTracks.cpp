@@ -3,16 +3,20 @@
 
 #include "client/controller/gps/GpsTracks.h"
 
+#include <QPointer>
 #include <QtGlobal>
 
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "client/controller/Client.h"
 #include "client/controller/SdkTime.h"
+#include "client/controller/calls/ServerCalls.h"
 #include "client/controller/devices/DeviceManager.h"
+#include "client/controller/gps/FenceReads.h"
 #include "client/controller/windows/PlayWndInfo.h"
 #include "client/foundation/EmbeddedBuild.h"
 #include "client/foundation/InitLanguage.h"
@@ -29,18 +33,11 @@ constexpr unsigned long kFenceChangeMs = 10000;
 constexpr int kGpsTrackConfig = 11;
 // The most points of one track taken from the server.
 constexpr int kMaxPathPoints = 1000000;
-constexpr int kMaxFences = 512;
 constexpr int kMaxFenceDevices = FenceInfo::kMaxDevices;
+// The server call of a fence refresh (one at a time).
+constexpr char kFenceRefresh[] = "fence refresh";
 
-// The fence record that crosses the SDK interface.
-struct FenceRecord {
-    int32_t id;
-    int32_t type;
-    char name[128];
-    int32_t deviceCount;
-    char devices[kMaxFenceDevices][FenceInfo::kMaxDeviceIdBytes + 1];
-};
-static_assert(sizeof(FenceRecord) == 6540, "the fence record has 6540 bytes");
+using fenceread::FenceRecord;
 
 }  // namespace
 
@@ -164,82 +161,79 @@ const QList<P_Client_GpsPoint>& CGpsTracks::pathPoints() const {
     return m_query.points;
 }
 
-int CGpsTracks::loadFences() {
-    m_fences.clear();
-    char list[kMaxFences * sizeof(int32_t)] = {};
-    int count = 0;
-    const int r = P_Client_GetFenceList(list, &count, kFenceQueryMs);
-    if (r < 0) {
-        return r;
+void CGpsTracks::refreshFences() {
+    const auto start = CServerCalls::run(
+        this, kFenceRefresh, [] { return fenceread::readAll(); },
+        [this](const fenceread::FenceRead& read) { onFencesRead(read); });
+    if (start == CServerCalls::Start::Started) {
+        m_changesAtRead = m_fenceChanges;
     }
-    count = qBound(0, count, kMaxFences);
-    for (int i = 0; i < count; ++i) {
-        int32_t id = 0;
-        std::memcpy(&id, list + static_cast<size_t>(i) * sizeof id, sizeof id);
-        FenceRecord record{};
-        const int answer =
-            P_Client_GetFenceInfo(id, reinterpret_cast<char*>(&record), nullptr, kFenceQueryMs);
-        if (answer == P_CLIENT_ERR_QUERY_TIMEOUT) {
-            // A server that let one fence wait out its time is not asked for the next ones: the
-            // cache keeps the fences read so far and the caller learns that it is incomplete.
-            return answer;
-        }
-        if (answer < 0) {
-            continue;  // a fence refused (deleted since the list, for one) is not listed
-        }
-        FenceInfo fence;
-        fence.id = static_cast<unsigned>(record.id);
-        fence.type = record.type;
-        fence.name = fromGb18030(record.name, sizeof record.name);
-        const int devices = qBound(0, record.deviceCount, kMaxFenceDevices);
-        for (int k = 0; k < devices; ++k) {
-            fence.devices.append(fromGb18030(record.devices[k], sizeof record.devices[k]));
-        }
-        m_fences.insert(fence.id, fence);
-    }
-    return r;
 }
 
-int CGpsTracks::getFence(int id, QString& geometry) {
-    int length = 0;
-    int r = P_Client_GetFence(id, nullptr, &length, kFenceQueryMs);
-    if (r < 0) {
-        return r;
-    }
-    if (length <= 0) {
-        return 1;
-    }
-    std::vector<char> buffer(static_cast<size_t>(length));
-    r = P_Client_GetFence(id, buffer.data(), &length, kFenceQueryMs);
-    if (r < 0) {
-        return r;
-    }
-    geometry = fromGb18030(buffer.data(), std::min(length, static_cast<int>(buffer.size())));
-    return 1;
+bool CGpsTracks::refreshingFences() const {
+    return CServerCalls::isRunning(this, kFenceRefresh);
 }
 
-int CGpsTracks::modifyFence(unsigned& id, const QString& name, const QString& geometry, int type) {
-    if (id != 0 && name.isEmpty()) {
-        const int r = P_Client_ModifyFence(&id, nullptr, nullptr, 0, type, kFenceChangeMs);
-        if (r >= 0) {
-            m_fences.remove(id);
-        }
-        return r;
+void CGpsTracks::onFencesRead(const fenceread::FenceRead& read) {
+    if (m_changesAtRead != m_fenceChanges) {
+        // Read before this client's own change came: it would take the change back.
+        refreshFences();
+        return;
     }
-    // A fence is changed by creating the new one.
-    unsigned created = 0;
+    m_fences = fenceread::merge(m_fences, read);
+    emit fencesRefreshed(read.result);
+}
+
+void CGpsTracks::changeFence(std::function<std::pair<int, unsigned>()> job,
+                             std::function<void(int, unsigned)> apply, QObject* page,
+                             FenceChanged done) {
+    // Every change is a call of its own: the operator may add one fence while removing another.
+    const std::string kind = "fence change " + std::to_string(++m_nextChange);
+    QPointer<QObject> receiver(page);
+    CServerCalls::run(this, kind.c_str(), std::move(job),
+                      [this, apply, receiver, done](const std::pair<int, unsigned>& answer) {
+                          if (answer.first >= 0) {
+                              apply(answer.first, answer.second);
+                              ++m_fenceChanges;
+                          }
+                          if (receiver) {
+                              done(answer.first, answer.second);
+                          }
+                      });
+}
+
+void CGpsTracks::createFence(const QString& name, const QString& geometry, int type, QObject* page,
+                             FenceChanged done) {
     const QByteArray nameBytes = toGb18030(name);
     const QByteArray shape = toGb18030(geometry);
-    const int r = P_Client_ModifyFence(&created, nameBytes.constData(), shape.constData(),
-                                       shape.size(), type, kFenceChangeMs);
-    if (r >= 0 && created != 0) {
-        id = created;
+    auto job = [nameBytes, shape, type] {
+        unsigned created = 0;
+        const int r = P_Client_ModifyFence(&created, nameBytes.constData(), shape.constData(),
+                                           shape.size(), type, kFenceChangeMs);
+        return std::make_pair(r, created);
+    };
+    auto apply = [this, name, geometry, type](int, unsigned created) {
+        if (created == 0) {
+            return;
+        }
         FenceInfo fence;
         fence.id = created;
         fence.type = type;
+        fence.name = name;
+        fence.geometry = geometry;
         m_fences.insert(created, fence);
-    }
-    return r;
+    };
+    changeFence(std::move(job), std::move(apply), page, std::move(done));
+}
+
+void CGpsTracks::deleteFence(unsigned id, QObject* page, FenceChanged done) {
+    auto job = [id] {
+        unsigned gone = id;
+        const int r = P_Client_ModifyFence(&gone, nullptr, nullptr, 0, 0, kFenceChangeMs);
+        return std::make_pair(r, id);
+    };
+    auto apply = [this](int, unsigned gone) { m_fences.remove(gone); };
+    changeFence(std::move(job), std::move(apply), page, std::move(done));
 }
 
 int CGpsTracks::getFenceInfo(unsigned id, FenceInfo& record) const {
@@ -271,6 +265,7 @@ int CGpsTracks::setFenceInfo(unsigned id, const FenceInfo& info) {
         static_cast<int>(id), reinterpret_cast<const char*>(&record), sizeof record, kFenceQueryMs);
     if (r >= 0) {
         m_fences.insert(id, info);
+        ++m_fenceChanges;  // a refresh read before it would take it back
     }
     return r;
 }

@@ -10,11 +10,19 @@
 #include <QString>
 #include <QStringList>
 
+#include <cstdint>
+#include <functional>
+#include <utility>
+
 #include "client/controller/SdkMetaTypes.h"
+
+namespace fenceread {
+struct FenceRead;
+}
 
 class CClient;
 
-// A geofence as the controller caches it (CGpsTracks::loadFences and the fence calls).
+// A geofence as the controller caches it (CGpsTracks::refreshFences and the fence calls).
 struct FenceInfo {
     // What the server's record carries: at most this many device ids, each of at most this many
     // bytes in the local 8-bit code page.
@@ -25,6 +33,9 @@ struct FenceInfo {
     int type = 0;  // 0 administrative region, 1 route
     QString name;
     QStringList devices;  // the device ids assigned to the fence
+    QString geometry;     // the outline or route text the server keeps
+    // False when the last refresh could not read the fence: the record is an earlier one.
+    bool refreshed = true;
 };
 
 // Whether the device ids fit the server's fence record whole (count and length of each).
@@ -68,15 +79,19 @@ public:
     // Moves on to the devices after the one drawn, up to the first with a track.
     void queryPath();
     const QList<P_Client_GpsPoint>& pathPoints() const;
-    // Fills the fence cache from the server; the list call's result, or -206 when a fence's
-    // details did not come in time: the cache then holds the fences read before it, and no
-    // fence after it was asked for.
-    int loadFences();
-    // A fence's geometry text: 1, or the SDK's negative code (the text unchanged).
-    int getFence(int id, QString& geometry);
-    // With a non-zero id and an empty name deletes the fence; otherwise creates a new one and
-    // writes its id back. The SDK's result.
-    int modifyFence(unsigned& id, const QString& name, const QString& geometry, int type);
+    // Refreshes the fence cache from the server off the GUI thread: the list, the records and
+    // the outlines are read as one job, the new cache is swapped in on the GUI thread and
+    // fencesRefreshed follows. A request while a refresh runs joins it (its fencesRefreshed is
+    // the answer), unless a fence was created or deleted since it began: then it reads again.
+    void refreshFences();
+    bool refreshingFences() const;
+    // The result of a change: the SDK's result and the fence's id (the new one when created).
+    using FenceChanged = std::function<void(int result, unsigned id)>;
+    // Creates a fence, or deletes one, off the GUI thread. The cache takes the change when the
+    // server accepted it; then `done` runs on the GUI thread, unless `page` is gone by then.
+    void createFence(const QString& name, const QString& geometry, int type, QObject* page,
+                     FenceChanged done);
+    void deleteFence(unsigned id, QObject* page, FenceChanged done);
     // The cached fence (an empty record when it is not cached); 0.
     int getFenceInfo(unsigned id, FenceInfo& record) const;
     // The cached fences in ascending id order.
@@ -85,8 +100,22 @@ public:
     // when the SDK accepted it. The SDK's result.
     int setFenceInfo(unsigned id, const FenceInfo& info);
 
+signals:
+    // A refresh is over and the cache holds its result: 0; the list's failure (the cache is as
+    // it was, every fence marked not refreshed); or P_CLIENT_ERR_QUERY_TIMEOUT when fences did
+    // not come in time (those keep their earlier records, marked not refreshed).
+    void fencesRefreshed(int result);
+
 private:
+    void onFencesRead(const fenceread::FenceRead& read);
+    // Runs a fence change (the SDK's result, the id) off the GUI thread; see createFence.
+    void changeFence(std::function<std::pair<int, unsigned>()> job,
+                     std::function<void(int, unsigned)> apply, QObject* page, FenceChanged done);
+
     CClient& m_client;
     GpsPathQuery m_query;
     QMap<unsigned, FenceInfo> m_fences;
+    int m_fenceChanges = 0;     // fences created or deleted by this client
+    int m_changesAtRead = 0;    // ... when the running refresh began
+    uint64_t m_nextChange = 0;  // tells the change calls apart
 };

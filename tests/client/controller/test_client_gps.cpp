@@ -3,14 +3,17 @@
 // fence cache with the server's answers and refusals.
 #include <QSignalSpy>
 
+#include <climits>
 #include <cmath>
 #include <cstring>
 #include <initializer_list>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "client/controller/Client.h"
 #include "client/controller/devices/DeviceManager.h"
+#include "client/controller/gps/FenceReads.h"
 #include "client/controller/gps/GpsTracks.h"
 #include "client/controller/windows/PlayWndInfo.h"
 #include "client/services/map/GPSRMCParse.h"
@@ -76,6 +79,28 @@ protected:
     void TearDown() override {
         Timeouts().fenceWaitMs = m_savedFenceWaitMs;
         ClientE2eTest::TearDown();
+    }
+    // Refreshes the fence cache off the GUI thread and waits for its end: the refresh's result.
+    static int refreshFences(CClient* client) {
+        QSignalSpy refreshed(client->gps(), &CGpsTracks::fencesRefreshed);
+        client->gps()->refreshFences();
+        EXPECT_TRUE(QtWaitUntil([&] { return !refreshed.isEmpty(); }));
+        return refreshed.isEmpty() ? INT_MIN : refreshed.first().at(0).toInt();
+    }
+    // Creates (id 0) or deletes (id set) a fence and waits for the answer: the SDK's result and
+    // the fence's id.
+    static std::pair<int, unsigned> changeFence(CClient* client, unsigned id,
+                                                const QString& name = QString(),
+                                                const QString& geometry = QString(), int type = 0) {
+        std::pair<int, unsigned> answer{INT_MIN, 0};
+        const auto done = [&answer](int result, unsigned fence) { answer = {result, fence}; };
+        if (id == 0) {
+            client->gps()->createFence(name, geometry, type, client, done);
+        } else {
+            client->gps()->deleteFence(id, client, done);
+        }
+        EXPECT_TRUE(QtWaitUntil([&] { return answer.first != INT_MIN; }));
+        return answer;
     }
     int m_savedFenceWaitMs = 0;
 };
@@ -294,7 +319,7 @@ TEST_F(GpsClientTest, FenceListAndRecordsAreCappedAndDecoded) {
     for (int i = 1; i < 600; ++i) {
         m_platform->Cms().AddFence(SimFence{});
     }
-    ASSERT_EQ(client->loadFences(), 0);
+    ASSERT_EQ(refreshFences(client), 0);
     FenceInfo info;
     ASSERT_EQ(client->getFenceInfo(first, info), 0);
     EXPECT_EQ(info.id, first);
@@ -307,34 +332,37 @@ TEST_F(GpsClientTest, FenceListAndRecordsAreCappedAndDecoded) {
     client->getFenceInfo(first + 512, info);
     EXPECT_EQ(info.id, 0u);
 
-    // A refused list empties the cache and returns the SDK's code.
+    EXPECT_TRUE(info.refreshed);
+
+    // A refused list keeps the cache, every fence marked not refreshed, and tells the SDK's code.
     m_platform->Cms().RefuseNext(CYQOP_cuGetAllFences, 500);
-    EXPECT_LT(client->loadFences(), 0);
+    EXPECT_LT(refreshFences(client), 0);
     client->getFenceInfo(first, info);
-    EXPECT_EQ(info.id, 0u);
+    EXPECT_EQ(info.id, first);
+    EXPECT_FALSE(info.refreshed);
 }
 
 TEST_F(GpsClientTest, FenceChangesReachTheCacheOnlyWhenAccepted) {
     CClient* client = loggedIn();
-    unsigned id = 0;
-    ASSERT_EQ(client->modifyFence(id, QString::fromUtf8("车队"), QStringLiteral("(1,2)(3,4)"), 1),
-              0);
+    const auto [created, id] =
+        changeFence(client, 0, QString::fromUtf8("车队"), QStringLiteral("(1,2)(3,4)"), 1);
+    ASSERT_EQ(created, 0);
     ASSERT_NE(id, 0u);
     EXPECT_EQ(m_platform->Cms().Fences()[id].name, "\xb3\xb5\xb6\xd3");
+    EXPECT_EQ(m_platform->Cms().Fences()[id].data, "(1,2)(3,4)");
     FenceInfo info;
     client->getFenceInfo(id, info);
     EXPECT_EQ(info.id, id);
     EXPECT_EQ(info.type, 1);
-    EXPECT_TRUE(info.name.isEmpty());
-    QString geometry = QStringLiteral("old");
-    EXPECT_EQ(client->getFence(static_cast<int>(id), geometry), 1);
-    EXPECT_EQ(geometry, QStringLiteral("(1,2)(3,4)"));
-    EXPECT_LT(client->getFence(static_cast<int>(id) + 100, geometry), 0);
-    EXPECT_EQ(geometry, QStringLiteral("(1,2)(3,4)"));
+    EXPECT_EQ(info.name, QString::fromUtf8("车队"));
+    EXPECT_EQ(info.geometry, QStringLiteral("(1,2)(3,4)"));
+    // A refresh reads the outline of the server's fence with its record.
+    ASSERT_EQ(refreshFences(client), 0);
+    client->getFenceInfo(id, info);
+    EXPECT_EQ(info.geometry, QStringLiteral("(1,2)(3,4)"));
+    EXPECT_EQ(info.name, QString::fromUtf8("车队"));
 
-    FenceInfo assigned;
-    assigned.id = id;
-    assigned.type = 1;
+    FenceInfo assigned = info;
     assigned.devices = QStringList{QStringLiteral("car-1"), QStringLiteral("van-1")};
     m_platform->Cms().RefuseNext(CYQOP_cuSetFenceInfo, 500);
     EXPECT_LT(client->setFenceInfo(id, assigned), 0);
@@ -346,16 +374,95 @@ TEST_F(GpsClientTest, FenceChangesReachTheCacheOnlyWhenAccepted) {
     EXPECT_EQ(info.devices, assigned.devices);
     EXPECT_EQ(m_platform->Cms().Fences()[id].devices, (std::vector<std::string>{"car-1", "van-1"}));
 
-    unsigned doomed = id;
     m_platform->Cms().RefuseNext(CYQOP_cuModifyFence, 500);
-    EXPECT_LT(client->modifyFence(doomed, QString(), QString(), 0), 0);
+    EXPECT_LT(changeFence(client, id).first, 0);
     client->getFenceInfo(id, info);
     EXPECT_EQ(info.id, id);
     EXPECT_EQ(m_platform->Cms().Fences().count(id), 1u);
-    EXPECT_GE(client->modifyFence(doomed, QString(), QString(), 0), 0);
+    EXPECT_GE(changeFence(client, id).first, 0);
     client->getFenceInfo(id, info);
     EXPECT_EQ(info.id, 0u);
     EXPECT_TRUE(m_platform->Cms().Fences().empty());
+}
+
+// A refresh that began before this client's own change would take the change back when it
+// ends: it reads again instead, and its one answer holds the change.
+TEST_F(GpsClientTest, ARefreshReadBeforeAChangeReadsAgain) {
+    CClient* client = loggedIn();
+    m_platform->Cms().DelayAnswers(CYQOP_cuGetAllFences, CSimServer::kHoldForever, 1);
+    QSignalSpy refreshed(client->gps(), &CGpsTracks::fencesRefreshed);
+    client->gps()->refreshFences();
+    ASSERT_TRUE(
+        QtWaitUntil([&] { return m_platform->Cms().Log().Count(CYQOP_cuGetAllFences) == 1; }));
+    client->gps()->refreshFences();  // joins the running one
+    EXPECT_TRUE(client->gps()->refreshingFences());
+    const unsigned id =
+        changeFence(client, 0, QStringLiteral("Ring"), QStringLiteral("(1,2)")).second;
+    ASSERT_NE(id, 0u);
+    m_platform->Cms().ReleaseAnswers(CYQOP_cuGetAllFences);
+    ASSERT_TRUE(QtWaitUntil([&] { return !refreshed.isEmpty(); }));
+    EXPECT_EQ(m_platform->Cms().Log().Count(CYQOP_cuGetAllFences), 2u);
+    EXPECT_EQ(refreshed.size(), 1);
+    FenceInfo info;
+    client->getFenceInfo(id, info);
+    EXPECT_EQ(info.id, id);
+    EXPECT_TRUE(info.refreshed);
+}
+
+// The cache a refresh leaves: what it read replaces, what it could not read stays marked, and
+// only what the server's whole list no longer names (or refused) goes.
+TEST(FenceReadMerge, KeepsWhatItCouldNotReadAndDropsOnlyWhatTheListNoLongerNames) {
+    const auto fence = [](unsigned id, const char* name) {
+        FenceInfo info;
+        info.id = id;
+        info.name = QString::fromLatin1(name);
+        return info;
+    };
+    QMap<unsigned, FenceInfo> cached;
+    for (unsigned id : {1u, 2u, 3u, 4u}) {
+        cached.insert(id, fence(id, "old"));
+    }
+    struct Row {
+        const char* what;
+        bool listed;
+        QList<unsigned> ids;
+        QList<unsigned> read;
+        QList<unsigned> refused;
+        QMap<unsigned, bool> expected;  // id -> refreshed
+    } rows[] = {
+        {"no list: all kept, none refreshed",
+         false,
+         {},
+         {},
+         {},
+         {{1, false}, {2, false}, {3, false}, {4, false}}},
+        {"whole read", true, {1, 2, 5}, {1, 2, 5}, {}, {{1, true}, {2, true}, {5, true}}},
+        {"time-out after the first",
+         true,
+         {1, 2, 3, 5},
+         {1},
+         {},
+         {{1, true}, {2, false}, {3, false}}},
+        {"refused since the list", true, {1, 2}, {1}, {2}, {{1, true}}},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        fenceread::FenceRead read;
+        read.listed = row.listed;
+        read.ids = row.ids;
+        for (unsigned id : row.read) {
+            read.read.insert(id, fence(id, "new"));
+        }
+        for (unsigned id : row.refused) {
+            read.refused.insert(id);
+        }
+        const QMap<unsigned, FenceInfo> merged = fenceread::merge(cached, read);
+        EXPECT_EQ(merged.keys(), row.expected.keys());
+        for (auto it = row.expected.constBegin(); it != row.expected.constEnd(); ++it) {
+            EXPECT_EQ(merged.value(it.key()).refreshed, it.value()) << it.key();
+            EXPECT_EQ(merged.value(it.key()).name, QLatin1String(it.value() ? "new" : "old"));
+        }
+    }
 }
 
 }  // namespace

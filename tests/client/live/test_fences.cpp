@@ -21,8 +21,12 @@
 #include <QWebFrame>
 #include <QWebPage>
 
+#include <algorithm>
+#include <chrono>
+#include <climits>
 #include <functional>
 
+#include "client/controller/calls/ServerCalls.h"
 #include "client/controller/gps/GpsTracks.h"
 #include "client/foundation/ModalBox.h"
 #include "client/foundation/WireText.h"
@@ -132,6 +136,19 @@ protected:
         return m_platform->Cms().AddFence(fence);
     }
 
+    // Waits until no server call runs: every answer asked for has come and was applied.
+    static void settle() {
+        EXPECT_TRUE(QtWaitUntil([] { return CServerCalls::runningCount() == 0; }));
+    }
+    // Refreshes the controller's fence cache and waits for it: the refresh's result.
+    int refreshFences() {
+        CGpsTracks* gps = CClient::instance()->gps();
+        QSignalSpy refreshed(gps, &CGpsTracks::fencesRefreshed);
+        gps->refreshFences();
+        EXPECT_TRUE(QtWaitUntil([&] { return !refreshed.isEmpty(); }));
+        return refreshed.isEmpty() ? INT_MIN : refreshed.first().at(0).toInt();
+    }
+
     QStringList boxTexts() const {
         QStringList texts;
         for (const ModalBoxRequest& r : m_boxes) {
@@ -155,7 +172,7 @@ protected:
         FenceTest::SetUp();
         m_client = loggedIn();
         m_fence = addSimFence(500, "Ring", 0, "{(1,2)(3,4)(5,6)}", {"car-1", "ipc-1"});
-        ASSERT_EQ(m_client->loadFences(), 0);
+        ASSERT_EQ(refreshFences(), 0);
         m_dialog = std::make_unique<CFenceInfoManager>();
         m_dialog->setFence(m_fence);
         m_dialog->show();
@@ -316,7 +333,7 @@ TEST_F(FenceAssignmentTest, ASaveTheServerRefusesKeepsTheDialogAndTheCache) {
 TEST_F(FenceAssignmentTest, ALinkToADeviceOutsideTheTreeIsKeptAfterOk) {
     const uint32_t shared =
         addSimFence(600, "Shared", 0, "{(1,2)(3,4)(5,6)}", {"ghost-9", "car-1"});
-    ASSERT_EQ(m_client->loadFences(), 0);
+    ASSERT_EQ(refreshFences(), 0);
     const auto linked = [&] { return m_platform->Cms().Fences()[shared].devices; };
     m_dialog->setFence(shared);
     EXPECT_EQ(state("car-1"), Qt::Checked);
@@ -353,6 +370,7 @@ protected:
         EXPECT_TRUE(QtWaitUntil([&] { return page->fenceList()->isVisible(); }));
         EXPECT_TRUE(QtWaitUntil([&] { return page->mapView()->isReady(); }));
         EXPECT_TRUE(QtWaitUntil([&] { return page->fencesOnMap(); }));
+        settle();
         return page->fenceList();
     }
     CMapView* map() const { return m_page->mapView(); }
@@ -393,6 +411,12 @@ protected:
             QTest::mouseClick(button(dialog, "btnOk"), Qt::LeftButton);
         });
         QTest::mouseClick(list->addButton(), Qt::LeftButton);
+        settle();
+    }
+    // Whether the row of that name shows that the last refresh could not read its fence.
+    bool greyed(CFenceList* list, const QString& name) {
+        const auto found = list->list()->findItems(name, Qt::MatchExactly);
+        return found.size() == 1 && found.first()->font().italic();
     }
     void select(CFenceList* list, const QString& name) {
         const auto found = list->list()->findItems(name, Qt::MatchExactly);
@@ -517,7 +541,8 @@ TEST_F(FenceListTest, ARouteIsDrawnUnderItsNewIdAndRemovalTakesItOffPageAndServe
     spyOnPage();
     select(list, u(kRoute));
     QTest::mouseClick(list->removeButton(), Qt::LeftButton);
-    EXPECT_EQ(m_platform->Cms().Fences().count(id), 0u);
+    ASSERT_TRUE(QtWaitUntil([&] { return m_platform->Cms().Fences().count(id) == 0; }));
+    settle();
     const QJsonArray calls = pageCalls();
     ASSERT_EQ(calls.size(), 1);
     EXPECT_EQ(calls.at(0).toArray().at(0), "removePolygon");
@@ -570,6 +595,7 @@ TEST_F(FenceListTest, TheServersFencesAreDrawnFromTheMapsFirstLoadAndAfterEachRe
     const uint32_t zulu = addSimFence(200, "Zulu", 1, "{(116.5,39.5)(116.6,39.6)}");
     CMonitorPanel* page = openPage();
     ASSERT_TRUE(QtWaitUntil([&] { return page->fencesOnMap(); }));
+    settle();
     CFenceList* list = page->fenceList();
     EXPECT_FALSE(list->isVisible());
     const auto points = [&](const char* kind, uint32_t fence) {
@@ -583,51 +609,166 @@ TEST_F(FenceListTest, TheServersFencesAreDrawnFromTheMapsFirstLoadAndAfterEachRe
 
     list->onRefresh();
     list->onRefresh();
+    settle();
     EXPECT_EQ(points("polygons", alpha), 3);
     EXPECT_EQ(points("tracks", zulu), 2);
 
-    unsigned gone = zulu;
-    ASSERT_GE(m_client->modifyFence(gone, QString(), QString(), 0), 0);
+    // Deleted by another client: the next refresh takes it off the map.
+    m_platform->Cms().RemoveFence(zulu);
     list->onRefresh();
+    settle();
     EXPECT_TRUE(mapState().value("tracks").toObject().value(QString::number(zulu)).isUndefined());
     EXPECT_EQ(points("polygons", alpha), 3);
     EXPECT_TRUE(m_boxes.isEmpty());
 }
 
-// A fence whose details do not come in time ends the refresh at once: no fence after it is asked
-// for, the list and the map keep the fences read before it, and the operator is told.
-TEST_F(FenceListTest, AFenceInfoTimeOutEndsTheRefreshAndIsReported) {
+// Fences whose details do not come in time end the refresh: the fences it could not read keep
+// their rows (greyed) and what the map shows of them, and the operator is told.
+TEST_F(FenceListTest, AFenceInfoTimeOutKeepsTheFencesItCouldNotReadAndIsReported) {
     const uint32_t zulu = addSimFence(200, "Zulu", 1, "{(116.5,39.5)(116.6,39.6)}");
     const uint32_t alpha = addSimFence(300, "Alpha", 0, "{(110,30)(111,30)(111,31)}");
-    addSimFence(400, "Omega", 0, "{(112,30)(113,30)(113,31)}");
+    const uint32_t omega = addSimFence(400, "Omega", 0, "{(112,30)(113,30)(113,31)}");
     CFenceList* list = openFences();
-    ASSERT_EQ(names(list), (QStringList{"Zulu", "Alpha", "Omega"}));
-    // Long enough for the answers that come; waited out once, for the one that does not.
+    const QStringList all{"Zulu", "Alpha", "Omega"};
+    ASSERT_EQ(names(list), all);
+    // Long enough for the answer that comes; waited out once, for the ones that do not. The
+    // fences are read several at once: which one is answered is the server's choice.
     Timeouts().fenceWaitMs = 2000;
     m_platform->Cms().DelayAnswers(CYQOP_cuGetFenceInfo, CSimServer::kHoldForever, -1, 1);
-    const size_t asked = m_platform->Cms().Log().Count(CYQOP_cuGetFenceInfo);
-    list->onRefresh();
-    EXPECT_EQ(boxTexts(), QStringList{kTimeout});
-    EXPECT_EQ(names(list), QStringList{"Zulu"});
-    EXPECT_EQ(m_platform->Cms().Log().Count(CYQOP_cuGetFenceInfo), asked + 2);
-    const QJsonObject state = mapState();
-    EXPECT_EQ(state.value("tracks").toObject().value(QString::number(zulu)).toArray().size(), 2);
-    EXPECT_TRUE(state.value("polygons").toObject().value(QString::number(alpha)).isUndefined());
-}
-
-// Drawing the fences stops at the first one whose geometry the server does not send in time, and
-// says so once the drawing is over.
-TEST_F(FenceListTest, AGeometryTimeOutEndsTheDrawingAndIsReported) {
-    addSimFence(200, "Zulu", 1, "{(116.5,39.5)(116.6,39.6)}");
-    addSimFence(300, "Yankee", 1, "{(116.7,39.5)(116.8,39.6)}");
-    openFences();
-    Timeouts().fenceWaitMs = 50;
-    m_platform->Cms().DelayAnswers(CYQOP_cuGetFence, CSimServer::kHoldForever, -1);
-    const size_t asked = m_platform->Cms().Log().Count(CYQOP_cuGetFence);
-    evaluate(QStringLiteral("qt.onShowFence(true)"));
+    QTest::mouseClick(list->refreshButton(), Qt::LeftButton);
     ASSERT_TRUE(QtWaitUntil([&] { return !m_boxes.isEmpty(); }));
     EXPECT_EQ(boxTexts(), QStringList{kTimeout});
-    EXPECT_EQ(m_platform->Cms().Log().Count(CYQOP_cuGetFence), asked + 1);
+    EXPECT_EQ(names(list), all);
+    EXPECT_EQ(
+        std::count_if(all.begin(), all.end(), [&](const QString& n) { return greyed(list, n); }),
+        2);
+    const QJsonObject state = mapState();
+    EXPECT_EQ(state.value("tracks").toObject().value(QString::number(zulu)).toArray().size(), 2);
+    for (const uint32_t region : {alpha, omega}) {
+        const QJsonObject parts =
+            state.value("polygons").toObject().value(QString::number(region)).toObject();
+        EXPECT_EQ(parts.value("0").toArray().size(), 3) << region;
+    }
+    // The next refresh that reads them whole shows them as they are again.
+    m_platform->Cms().ReleaseAnswers(CYQOP_cuGetFenceInfo);
+    settle();
+    m_boxes.clear();
+    QTest::mouseClick(list->refreshButton(), Qt::LeftButton);
+    EXPECT_TRUE(QtWaitUntil([&] {
+        return std::none_of(all.begin(), all.end(),
+                            [&](const QString& name) { return greyed(list, name); });
+    }));
+    settle();
+    EXPECT_TRUE(m_boxes.isEmpty());
+}
+
+// An outline that does not come in time ends the refresh the same way: the fences stay drawn.
+TEST_F(FenceListTest, AnOutlineTimeOutKeepsTheDrawnFencesAndIsReported) {
+    const uint32_t zulu = addSimFence(200, "Zulu", 1, "{(116.5,39.5)(116.6,39.6)}");
+    const uint32_t yankee = addSimFence(300, "Yankee", 1, "{(116.7,39.5)(116.8,39.6)}");
+    CFenceList* list = openFences();
+    Timeouts().fenceWaitMs = 50;
+    m_platform->Cms().DelayAnswers(CYQOP_cuGetFence, CSimServer::kHoldForever, -1);
+    QTest::mouseClick(list->refreshButton(), Qt::LeftButton);
+    ASSERT_TRUE(QtWaitUntil([&] { return !m_boxes.isEmpty(); }));
+    EXPECT_EQ(boxTexts(), QStringList{kTimeout});
+    const QJsonObject tracks = mapState().value("tracks").toObject();
+    EXPECT_EQ(tracks.value(QString::number(zulu)).toArray().size(), 2);
+    EXPECT_EQ(tracks.value(QString::number(yankee)).toArray().size(), 2);
+    EXPECT_EQ(names(list), (QStringList{"Zulu", "Yankee"}));
+}
+
+// The longest time between two ticks of a 20-ms timer on the GUI thread: how long the thread
+// was kept from its event loop.
+class TickGaps {
+public:
+    TickGaps() {
+        m_timer.setInterval(20);
+        QObject::connect(&m_timer, &QTimer::timeout, [this] {
+            const auto now = std::chrono::steady_clock::now();
+            m_longest = std::max(m_longest, now - m_last);
+            m_last = now;
+        });
+        m_last = std::chrono::steady_clock::now();
+        m_timer.start();
+    }
+    // Runs the test's own step (a look at the page, a tab switched): its time is no gap.
+    template <class Step>
+    auto excluded(Step step) {
+        const auto before = std::chrono::steady_clock::now();
+        struct Shift {
+            TickGaps* gaps;
+            std::chrono::steady_clock::time_point before;
+            ~Shift() { gaps->m_last += std::chrono::steady_clock::now() - before; }
+        } shift{this, before};
+        return step();
+    }
+    long longestMs() const {
+        return static_cast<long>(
+            std::chrono::duration_cast<std::chrono::milliseconds>(m_longest).count());
+    }
+
+private:
+    QTimer m_timer;
+    std::chrono::steady_clock::time_point m_last;
+    std::chrono::steady_clock::duration m_longest{};
+};
+
+// A server that answers every request 0.3 s late never holds the GUI thread: the map's first
+// load of 50 fences, two presses of Refresh (the second joins the first) and an added fence
+// leave the operator in control, and the fences are drawn as their answers come.
+TEST_F(FenceListTest, ASlowServerNeverHoldsTheGuiThread) {
+    constexpr int kFences = 50;
+    constexpr int kLateMs = 300;
+    for (int i = 0; i < kFences; ++i) {
+        addSimFence(1000 + static_cast<uint32_t>(i), "Fence", static_cast<uint32_t>(i % 2),
+                    "{(110,30)(111,30)(111,31)}");
+    }
+    m_client = loggedIn();
+    m_platform->Cms().DelayAnswers(CSimServer::kEveryOperation, kLateMs, -1);
+    // Measured from the map page's first load on (building and loading the page is the web
+    // view's own work): the fences are asked for when it has loaded.
+    std::unique_ptr<TickGaps> gaps;
+    m_page = std::make_unique<CMonitorPanel>();
+    m_page->resize(1100, 760);
+    QObject::connect(m_page->mapView(), &CMapView::loadFinished, m_page.get(), [&gaps] {
+        if (!gaps) {
+            gaps = std::make_unique<TickGaps>();
+        }
+    });
+    m_page->setupLayouts(CMonitorPanel::MapMode);
+    m_page->show();
+    const auto shapes = [&] {
+        return gaps->excluded([&] {
+            const QJsonObject state = mapState();
+            return state.value("polygons").toObject().size() +
+                   state.value("tracks").toObject().size();
+        });
+    };
+    ASSERT_TRUE(QtWaitUntil([&] { return m_page->fencesOnMap(); }));
+    ASSERT_TRUE(QtWaitUntil([&] { return shapes() == kFences; }));
+    CFenceList* list = m_page->fenceList();
+    EXPECT_EQ(list->list()->count(), kFences);
+    gaps->excluded([&] { m_page->tabBar()->setCurrentIndex(1); });
+    ASSERT_TRUE(QtWaitUntil([&] { return list->isVisible(); }));
+
+    const size_t lists = m_platform->Cms().Log().Count(CYQOP_cuGetAllFences);
+    QTest::mouseClick(list->refreshButton(), Qt::LeftButton);
+    ASSERT_TRUE(QtWaitUntil([&] { return m_client->gps()->refreshingFences(); }));
+    QTest::mouseClick(list->refreshButton(), Qt::LeftButton);
+    settle();
+    EXPECT_EQ(m_platform->Cms().Log().Count(CYQOP_cuGetAllFences), lists + 1);
+
+    add(list, 0, kRegion);
+    ASSERT_TRUE(QtWaitUntil([&] { return shapes() == kFences + 1; }));
+    settle();
+    EXPECT_EQ(list->list()->count(), kFences + 1);
+    // Waiting for one answer would show as a gap of its whole delay. The goal of at most 100 ms
+    // is the benchmark's (bench/bench_gui_gaps): on a machine that runs many tests at once, the
+    // page's own drawing alone was measured at up to 92 ms.
+    ASSERT_TRUE(gaps);
+    EXPECT_LT(gaps->longestMs(), kLateMs - 50);
+    EXPECT_TRUE(m_boxes.isEmpty());
 }
 
 // A name the page knows no region or route of adds nothing and says so.
@@ -723,26 +864,52 @@ TEST_F(FenceListTest, ARemovalWhosePageClosesUnderItsTimeoutBoxDoesNothingMore) 
     select(list, QStringLiteral("Zulu"));
     Timeouts().fenceWaitMs = 50;
     m_platform->Cms().DelayAnswers(CYQOP_cuModifyFence, CSimServer::kHoldForever);
-    m_platform->Cms().DelayAnswers(CYQOP_cuGetAllFences, CSimServer::kHoldForever);
+    const size_t asked = m_platform->Cms().Log().Count(CYQOP_cuGetAllFences);
     setModalBoxPresenter([this](const ModalBoxRequest& r) {
         m_boxes.append(r);
         m_page.reset();
         return ModalBoxButton::Ok;
     });
     QTest::mouseClick(list->removeButton(), Qt::LeftButton);
-    EXPECT_EQ(m_page, nullptr);
+    ASSERT_TRUE(QtWaitUntil([&] { return m_page == nullptr; }));
+    settle();
     EXPECT_EQ(boxTexts(), QStringList{kTimeout});
+    EXPECT_EQ(m_platform->Cms().Log().Count(CYQOP_cuGetAllFences), asked);
 }
 
-TEST_F(FenceListTest, AFenceAnswerLatePastTheWaitSaysTheServerTimedOut) {
-    addSimFence(200, "Zulu", 1, "{(116.5,39.5)(116.6,39.6)}");
+// A refresh whose list does not come in time says so and leaves the list and the map as they
+// were: the three fences stay listed (greyed) and drawn.
+TEST_F(FenceListTest, AListAnswerLatePastTheWaitKeepsTheDrawnFences) {
+    const uint32_t ids[] = {addSimFence(200, "Zulu", 1, "{(116.5,39.5)(116.6,39.6)}"),
+                            addSimFence(300, "Alpha", 0, "{(110,30)(111,30)(111,31)}"),
+                            addSimFence(400, "Omega", 0, "{(112,30)(113,30)(113,31)}")};
     CFenceList* list = openFences();
-    ASSERT_EQ(names(list), QStringList{"Zulu"});
+    const QJsonObject before = mapState();
+    ASSERT_EQ(names(list), (QStringList{"Zulu", "Alpha", "Omega"}));
     Timeouts().fenceWaitMs = 50;
     m_platform->Cms().DelayAnswers(CYQOP_cuGetAllFences, CSimServer::kHoldForever);
     QTest::mouseClick(list->refreshButton(), Qt::LeftButton);
+    ASSERT_TRUE(QtWaitUntil([&] { return !m_boxes.isEmpty(); }));
+    settle();
     EXPECT_EQ(boxTexts(), QStringList{kTimeout});
-    EXPECT_TRUE(names(list).isEmpty());
+    EXPECT_EQ(names(list), (QStringList{"Zulu", "Alpha", "Omega"}));
+    for (const QString& name : names(list)) {
+        EXPECT_TRUE(greyed(list, name)) << name.toStdString();
+    }
+    const QJsonObject after = mapState();
+    EXPECT_EQ(after.value("polygons"), before.value("polygons"));
+    EXPECT_EQ(after.value("tracks"), before.value("tracks"));
+    EXPECT_EQ(after.value("tracks").toObject().value(QString::number(ids[0])).toArray().size(), 2);
+    for (const uint32_t region : {ids[1], ids[2]}) {
+        EXPECT_EQ(after.value("polygons")
+                      .toObject()
+                      .value(QString::number(region))
+                      .toObject()
+                      .value("0")
+                      .toArray()
+                      .size(),
+                  3);
+    }
 }
 
 }  // namespace

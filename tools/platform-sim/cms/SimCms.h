@@ -155,6 +155,8 @@ public:
     void SetCruises(const std::string& cameraId, const std::string& xml);
     // Adds a fence as the client would create it; its id.
     uint32_t AddFence(const SimFence& fence);
+    // Deletes a fence as another client would; false when there is none of that id.
+    bool RemoveFence(uint32_t id);
     // The next fence added or created gets this id (the ones after it count on from there).
     void NumberFencesFrom(uint32_t id);
     void AddRecording(const SimCmsRecording& recording);

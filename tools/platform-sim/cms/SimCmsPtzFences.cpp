@@ -44,6 +44,11 @@ uint32_t CSimCms::AddFence(const SimFence& fence) {
     return id;
 }
 
+bool CSimCms::RemoveFence(uint32_t id) {
+    std::lock_guard<std::mutex> lock(m_lock);
+    return m_fences.erase(id) == 1;
+}
+
 void CSimCms::NumberFencesFrom(uint32_t id) {
     std::lock_guard<std::mutex> lock(m_lock);
     m_nextFence = id - 1;

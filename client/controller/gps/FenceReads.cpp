@@ -1,0 +1,149 @@
+// The reads of a fence refresh off the GUI thread, and the cache they leave behind.
+
+#include "client/controller/gps/FenceReads.h"
+
+#include <QtGlobal>
+
+#include <algorithm>
+#include <cstring>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+#include "client/controller/SdkMetaTypes.h"
+#include "client/foundation/WireText.h"
+
+namespace fenceread {
+
+namespace {
+
+// The wait of a fence read (the SDK waits a tenth of it for the server).
+constexpr unsigned long kFenceQueryMs = 5000;
+constexpr int kMaxFences = 512;
+// Most outlines fit: one round trip instead of asking for the length first.
+constexpr int kOutlineBytes = 16 * 1024;
+
+// The fence's outline text into `geometry`: 0, or the SDK's negative code.
+int readOutline(unsigned id, QString* geometry) {
+    std::vector<char> buffer(kOutlineBytes);
+    int length = static_cast<int>(buffer.size());
+    int r = P_Client_GetFence(static_cast<int>(id), buffer.data(), &length, kFenceQueryMs);
+    if (r == P_CLIENT_ERR_BAD_ARGUMENT && length > static_cast<int>(buffer.size())) {
+        buffer.resize(static_cast<size_t>(length));  // a longer outline: asked again for it whole
+        r = P_Client_GetFence(static_cast<int>(id), buffer.data(), &length, kFenceQueryMs);
+    }
+    if (r < 0) {
+        return r;
+    }
+    *geometry = fromGb18030(QByteArray(buffer.data(), qBound(0, length, int(buffer.size()))));
+    return 0;
+}
+
+// The fence's record and outline: 0, or the SDK's negative code (the record's, or a time-out).
+int readOne(unsigned id, FenceInfo* fence) {
+    FenceRecord record{};
+    const int r = P_Client_GetFenceInfo(static_cast<int>(id), reinterpret_cast<char*>(&record),
+                                        nullptr, kFenceQueryMs);
+    if (r < 0) {
+        return r;
+    }
+    fence->id = id;
+    fence->type = record.type;
+    fence->name = fromGb18030(record.name, sizeof record.name);
+    const int devices = qBound(0, record.deviceCount, int(FenceInfo::kMaxDevices));
+    for (int k = 0; k < devices; ++k) {
+        fence->devices.append(fromGb18030(record.devices[k], sizeof record.devices[k]));
+    }
+    // A fence whose outline the server refuses is listed all the same, with nothing to draw.
+    const int outline = readOutline(id, &fence->geometry);
+    return outline == P_CLIENT_ERR_QUERY_TIMEOUT ? outline : 0;
+}
+
+// The server's fence ids into `read`: the list call's result.
+int readList(FenceRead* read) {
+    char list[kMaxFences * sizeof(int32_t)] = {};
+    int count = 0;
+    const int r = P_Client_GetFenceList(list, &count, kFenceQueryMs);
+    if (r < 0) {
+        return r;
+    }
+    count = qBound(0, count, kMaxFences);
+    for (int i = 0; i < count; ++i) {
+        int32_t id = 0;
+        std::memcpy(&id, list + static_cast<size_t>(i) * sizeof id, sizeof id);
+        read->ids.append(static_cast<unsigned>(id));
+    }
+    read->listed = true;
+    return r;
+}
+
+}  // namespace
+
+FenceRead readAll(int lanes) {
+    FenceRead read;
+    read.result = readList(&read);
+    if (!read.listed) {
+        return read;
+    }
+    std::mutex lock;  // guards `next`, `timedOut` and read's maps
+    int next = 0;
+    bool timedOut = false;
+    const auto lane = [&] {
+        for (;;) {
+            unsigned id = 0;
+            {
+                std::lock_guard<std::mutex> held(lock);
+                // A server that let one fence wait out its time is not asked for the next ones.
+                if (timedOut || next >= read.ids.size()) {
+                    return;
+                }
+                id = read.ids.at(next++);
+            }
+            FenceInfo fence;
+            const int r = readOne(id, &fence);
+            std::lock_guard<std::mutex> held(lock);
+            if (r == P_CLIENT_ERR_QUERY_TIMEOUT) {
+                timedOut = true;
+            } else if (r < 0) {
+                read.refused.insert(id);
+            } else {
+                read.read.insert(id, fence);
+            }
+        }
+    };
+    std::vector<std::thread> others;
+    for (int i = 1; i < std::min(lanes, static_cast<int>(read.ids.size())); ++i) {
+        others.emplace_back(lane);
+    }
+    lane();
+    for (std::thread& other : others) {
+        other.join();
+    }
+    if (timedOut) {
+        read.result = P_CLIENT_ERR_QUERY_TIMEOUT;
+    }
+    return read;
+}
+
+QMap<unsigned, FenceInfo> merge(const QMap<unsigned, FenceInfo>& cached, const FenceRead& read) {
+    QMap<unsigned, FenceInfo> fences;
+    if (!read.listed) {
+        fences = cached;
+        for (FenceInfo& fence : fences) {
+            fence.refreshed = false;
+        }
+        return fences;
+    }
+    for (unsigned id : read.ids) {
+        if (read.read.contains(id)) {
+            fences.insert(id, read.read.value(id));
+        } else if (cached.contains(id) && !read.refused.contains(id)) {
+            FenceInfo kept = cached.value(id);
+            kept.refreshed = false;
+            fences.insert(id, kept);
+        }
+    }
+    return fences;
+}
+
+}  // namespace fenceread

@@ -1,0 +1,50 @@
+#pragma once
+// The reads of a fence refresh (the server's list, each fence's record and outline), made off
+// the GUI thread, and how their result replaces the controller's fence cache.
+
+#include <QList>
+#include <QMap>
+#include <QSet>
+
+#include <cstdint>
+
+#include "client/controller/gps/GpsTracks.h"
+
+namespace fenceread {
+
+// The fence record that crosses the SDK interface.
+struct FenceRecord {
+    int32_t id;
+    int32_t type;
+    char name[128];
+    int32_t deviceCount;
+    char devices[FenceInfo::kMaxDevices][FenceInfo::kMaxDeviceIdBytes + 1];
+};
+static_assert(sizeof(FenceRecord) == 6540, "the fence record has 6540 bytes");
+
+// What one refresh read of the server.
+struct FenceRead {
+    // 0; the list call's failure; or P_CLIENT_ERR_QUERY_TIMEOUT when a fence did not come in
+    // time (no fence after it was asked for).
+    int result = 0;
+    bool listed = false;             // the list came: `ids` is the server's whole list
+    QList<unsigned> ids;             // in the server's order
+    QMap<unsigned, FenceInfo> read;  // the fences read whole: record and outline
+    QSet<unsigned> refused;          // listed, but the server refused the record (deleted since)
+};
+
+// Fences read at once by one refresh: a slow server costs the operator one answer's delay for
+// every eight fences instead of every fence.
+constexpr int kReadLanes = 8;
+
+// Worker thread: SDK calls only, no GUI-thread state. Reads the list, then the record and the
+// outline of every listed fence, `lanes` fences at a time.
+FenceRead readAll(int lanes = kReadLanes);
+
+// The cache after a refresh (GUI thread, pure). A fence read whole replaces its record. A fence
+// the refresh could not read keeps the record it had, marked not refreshed; a listed fence not
+// read and not known before is left out. Only what the server's whole list no longer names (or
+// refused) leaves the cache: without the list, every fence stays, marked not refreshed.
+QMap<unsigned, FenceInfo> merge(const QMap<unsigned, FenceInfo>& cached, const FenceRead& read);
+
+}  // namespace fenceread
