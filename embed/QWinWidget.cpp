@@ -88,23 +88,43 @@ QWinWidget::~QWinWidget() {
     x11host::standInForGone(windowHandle());
     qApp->removeEventFilter(this);
     closeOwnWindows();
+    const bool showedSession = !m_mainWindow.isNull();
     delete m_loginDlg.data();
     delete m_mainWindow.data();
-    // The controller, the map's video box, the side bar and the wall's text store are the
-    // process's and outlive the pages that made them: they go with the last window, so that
-    // nothing of an interface stays in them for the next one. The box goes while the
-    // controller still stands (its windows tell the window registry).
     if (s_windows->isEmpty()) {
-        CMapDisplayBox::release();
-        CClient::release();
-        releaseWallSideBar();
-        releaseWndText();
+        releaseShared();
+    } else if (showedSession && !sessionShownElsewhere()) {
+        // No window shows the session any more: the platform hears its log-out, and the
+        // windows left (at their login dialogs) get a fresh controller to log in with.
+        releaseShared();
+        CClient::instance()->init();
     }
     x11host::removeShield(m_shield);
     // The native window goes before the host's stand-in, which would otherwise take it along.
     destroy();
     delete m_host;
     delete m_hostTopLevelWindow;
+}
+
+// The controller, the map's video box, the side bar and the wall's text store are the process's
+// and outlive the pages that made them: they go with the session, so that nothing of an
+// interface stays in them for the next one. The box goes while the controller still stands (its
+// windows tell the window registry). Releasing the controller stops the SDK, which logs out.
+void QWinWidget::releaseShared() {
+    CMapDisplayBox::release();
+    CClient::release();
+    releaseWallSideBar();
+    releaseWndText();
+}
+
+// Whether another embedding window shows the shared session (it has logged in).
+bool QWinWidget::sessionShownElsewhere() const {
+    for (const QWinWidget* window : *s_windows) {
+        if (window != this && window->m_mainWindow) {
+            return true;
+        }
+    }
+    return false;
 }
 
 // The preparation that holds for the whole process: resources and the plugin folder beside the
@@ -216,6 +236,9 @@ void QWinWidget::onLogined() {
     if (!m_mainWindow) {
         m_mainWindow = new CMainWindow(this);
     }
+    // The controller of this session: a former one went with its session.
+    connect(CClient::instance(), &CClient::restartRequested, this, &QWinWidget::restartRequested,
+            Qt::UniqueConnection);
     setMainGeometry();
     m_mainWindow->show();
     if (m_loginDlg) {

@@ -25,11 +25,12 @@ class CMainWindow;
 // it closes this interface's own windows. Destroying it closes this interface's windows. The
 // embedding windows alive at one time share the one controller (the SDK and its login): the
 // first starts it, and destroying the last releases it, which logs out and stops the SDK, so
-// that destroying one window leaves the others working. A host that destroys its window (and
-// this one with it) before it lets this widget go finds no X error: from the next turn of its
-// GLib loop, or the next drawing, what Qt sends about the window goes to a stand-in. GUI thread
-// only; exported with the
-// library.
+// that destroying one window leaves the others working. Destroying the last window that shows
+// the session (it has logged in) while others remain logs out all the same: the controller is
+// released and a fresh one started for the windows left, which show their login dialogs. A host
+// that destroys its window (and this one with it) before it lets this widget go finds no X error:
+// from the next turn of its GLib loop, or the next drawing, what Qt sends about the window goes to
+// a stand-in. GUI thread only; exported with the library.
 class VANTORA_API QWinWidget : public QWidget {
     Q_OBJECT
 
@@ -48,6 +49,11 @@ public:
     void showCentered();
     // A zero-size widget at the host window's centre, for top-level children to centre on.
     void center();
+
+signals:
+    // The operator agreed to start the interface afresh (the session's user was changed or
+    // locked), once this window has logged in.
+    void restartRequested();
 
 public slots:
     // The login dialog reported a login: the main window is built inside this widget.
@@ -69,6 +75,8 @@ protected:
 private:
     void init();
     void initOnce();
+    static void releaseShared();
+    bool sessionShownElsewhere() const;
     void saveFocus();
     void resetFocus();
     bool isOwnWindow(const QWidget* widget) const;

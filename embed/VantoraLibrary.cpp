@@ -9,7 +9,6 @@
 #include <QThread>
 #include <QWindow>
 
-#include "client/controller/Client.h"
 #include "client/shell/pages/ContralPanel.h"
 #include "embed/QWinWidget.h"
 #include "embed/Vantora.h"
@@ -182,7 +181,7 @@ void showNew(HWND host) {
     // after the prompt has returned; never for an interface that is gone by then.
     const QPointer<QWinWidget> guard(window);
     QObject::connect(
-        CClient::instance(), &CClient::restartRequested, qApp,
+        window, &QWinWidget::restartRequested, qApp,
         [guard, host] {
             if (guard && state().current == guard) {
                 ShowDialog(host);

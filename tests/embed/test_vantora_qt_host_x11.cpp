@@ -216,4 +216,42 @@ TEST_F(VantoraQtHostX11, TwoEmbeddingWindowsOneDestroyedTheOtherLogsIn) {
     EXPECT_FALSE(login->isVisible());
 }
 
+// Whether the embedding window shows its main window (it has logged in).
+bool showsMainWindow(QWinWidget& embedding) {
+    for (QWidget* w : embedding.findChildren<QWidget*>()) {
+        if (w->inherits("CMainWindow") && w->isVisible()) {
+            return true;
+        }
+    }
+    return false;
+}
+
+// The window that logged in goes while a second one shows its login dialog: nothing shows the
+// session any more, so the platform hears its log-out; the second window then logs in afresh.
+TEST_F(VantoraQtHostX11, TheLoggedInWindowDeletedWhileASecondStaysLogsOut) {
+    CSimPlatform platform{SimPlatformOptions{}};
+    ASSERT_TRUE(platform.Start());
+    const auto count = [&](int operation) { return platform.Cms().Log().Count(operation); };
+    auto first = std::make_unique<QWinWidget>(asHwnd(m_host.window()));
+    first->show();
+    QWinWidget second(nullptr);
+    second.show();
+    QDialog* login = shownLoginOf(m_host, *first);
+    ASSERT_NE(login, nullptr);
+    sendral::test::typeLogin(m_host, static_cast<xcb_window_t>(login->winId()),
+                             platform.Cms().Port());
+    ASSERT_TRUE(m_host.runUntil([&] { return showsMainWindow(*first); }));
+    EXPECT_EQ(count(CYQOP_cuLogout), 0u);
+
+    first.reset();
+    EXPECT_TRUE(m_host.runUntil([&] { return count(CYQOP_cuLogout) == 1; }));
+    login = shownLoginOf(m_host, second);
+    ASSERT_NE(login, nullptr);
+    sendral::test::typeLogin(m_host, static_cast<xcb_window_t>(login->winId()),
+                             platform.Cms().Port());
+    EXPECT_TRUE(m_host.runUntil([&] { return showsMainWindow(second); }));
+    EXPECT_EQ(count(CYQOP_cuLogin), 2u);
+    EXPECT_EQ(count(CYQOP_cuLogout), 1u);
+}
+
 }  // namespace
