@@ -6,6 +6,8 @@
 #include <QStyle>
 #include <QToolTip>
 
+#include "client/foundation/PlainToolTip.h"
+
 namespace {
 
 const QColor kTextColour(251, 145, 1);
@@ -111,7 +113,8 @@ bool CMapOSDWidget::event(QEvent* event) {
         if (detailFits()) {
             QToolTip::hideText();
         } else {
-            QToolTip::showText(help->globalPos(), m_name + QLatin1Char('\n') + detailText(), this);
+            QToolTip::showText(help->globalPos(),
+                               plainToolTip(m_name + QLatin1Char('\n') + detailText()), this);
         }
         return true;
     }

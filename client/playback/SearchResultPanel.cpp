@@ -37,6 +37,8 @@ CSearchResultPanel::CSearchResultPanel(QWidget* parent)
         setObjectName(QStringLiteral("CSearchResultPanel"));
     }
     m_ui->setupUi(this);
+    // The channel searched is shown by its name: never read as markup.
+    m_ui->m_lbChannel->setTextFormat(Qt::PlainText);
     CTableView* t = m_ui->m_searchResultTable;
     t->setAlternatingRowColors(true);
     t->setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);

@@ -97,6 +97,7 @@ CDialogTitle* makeSidePanelTitle(QWidget* panel, const QString& titleKey, QVBoxL
     // title the bar is given; the bar does not draw it a second time.
     title->setTitleDrawn(false);
     auto* text = new QLabel(title->title(), title);
+    text->setTextFormat(Qt::PlainText);
     QObject::connect(title, &CTitleBar::titleChanged, text, &QLabel::setText);
     text->setObjectName(QStringLiteral("SidePanelTitle"));
     QPalette palette = text->palette();

@@ -36,6 +36,7 @@ CVideoWidget::CVideoWidget(QWidget* owner, int number) : QFrame(owner), m_number
     m_titleLayout->setSpacing(16);
     m_titleLayout->setContentsMargins(6, 0, 6, 0);
     m_titleLabel = new QLabel(m_titleStrip);
+    m_titleLabel->setTextFormat(Qt::PlainText);  // device and channel names, never markup
     m_titleLabel->setStyleSheet(QStringLiteral("QLabel{color:#333333}"));
     m_titleLayout->addWidget(m_titleLabel);
     m_titleLayout->addStretch();

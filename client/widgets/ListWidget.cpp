@@ -13,6 +13,7 @@
 
 #include "client/foundation/InitLanguage.h"
 #include "client/foundation/ItemRoles.h"
+#include "client/foundation/PlainToolTip.h"
 
 void paintCloseIcon(QPainter* painter, const QStyleOptionViewItem& option) {
     const char* file = (option.state & QStyle::State_Selected) ? "/icon/closebutton.png"
@@ -165,7 +166,7 @@ bool CListWidget::viewportEvent(QEvent* event) {
     const int margin = style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, this) + 1;
     const QRect cell = visualRect(index);
     if (fontMetrics().horizontalAdvance(text) > cell.width() - 2 * margin) {
-        QToolTip::showText(help->globalPos(), text, viewport(), cell);
+        QToolTip::showText(help->globalPos(), plainToolTip(text), viewport(), cell);
     } else {
         QToolTip::hideText();
     }

@@ -9,6 +9,8 @@
 #include <QTimerEvent>
 #include <QToolTip>
 
+#include "client/foundation/PlainToolTip.h"
+
 CRollingFrame::CRollingFrame(QWidget* parent)
     : QFrame(parent), m_metrics(font()), m_animation(new QPropertyAnimation(this, "fader", this)) {
     m_animation->setDuration(kStepAnimationMs);
@@ -59,7 +61,8 @@ bool CRollingFrame::event(QEvent* event) {
         for (const QString& line : qAsConst(m_lines)) {
             const QRect drawn(0, baseline - m_metrics.ascent(), width(), m_metrics.height());
             if (drawn.contains(at) && shownText(line) != line) {
-                QToolTip::showText(static_cast<QHelpEvent*>(event)->globalPos(), line, this);
+                QToolTip::showText(static_cast<QHelpEvent*>(event)->globalPos(), plainToolTip(line),
+                                   this);
                 return true;
             }
             baseline += m_metrics.height();

@@ -10,6 +10,7 @@
 #include <QScreen>
 #include <QToolButton>
 
+#include "client/foundation/PlainToolTip.h"
 #include "client/widgets/WidgetResources.h"
 #include "client/widgets/WindowDragFilter.h"
 
@@ -165,7 +166,7 @@ void CDialogTitle::resizeEvent(QResizeEvent* event) {
 // The whole title as the tip while the drawn one is cut short; no tip otherwise.
 void CDialogTitle::updateTitleTip() {
     const bool cut = m_titleDrawn && fontMetrics().horizontalAdvance(title()) > titleRect().width();
-    setToolTip(cut ? title() : QString());
+    setToolTip(cut ? plainToolTip(title()) : QString());
 }
 
 void CDialogTitle::setSkinPath(const QString& skinFolder) {
@@ -207,6 +208,7 @@ CLogoTitle::CLogoTitle(QWidget* window)
     m_logo->setFixedSize(175, 56);
     m_logo->setPixmap(QPixmap(QLatin1String(kLogo)));
     m_caption->setFixedSize(100, 20);
+    m_caption->setTextFormat(Qt::PlainText);
 }
 
 void CLogoTitle::setLogoText(const QString& text) {

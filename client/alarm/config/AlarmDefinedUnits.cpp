@@ -13,6 +13,7 @@
 #include "client/controller/devices/DeviceManager.h"
 #include "client/controller/devices/DeviceNodes.h"
 #include "client/foundation/InitLanguage.h"
+#include "client/foundation/PlainToolTip.h"
 #include "common/xml/AlarmCommon.h"
 
 namespace {
@@ -99,7 +100,7 @@ CAlarmChnlDefinedUint::CAlarmChnlDefinedUint(const QString& channelId)
     setText(channel->name);
     // A name longer than its column is drawn cut in the middle; the tip shows it whole.
     if (fontMetrics().horizontalAdvance(channel->name) > kNameWidth) {
-        setToolTip(channel->name);
+        setToolTip(plainToolTip(channel->name));
     }
     m_alarmInput = channel->isAlarmChannel();
     m_number = channel->number;

@@ -19,6 +19,7 @@
 #include "client/foundation/FileHelpers.h"
 #include "client/foundation/InitLanguage.h"
 #include "client/foundation/PictureFile.h"
+#include "client/foundation/PlainToolTip.h"
 #include "client/foundation/Trace.h"
 #include "client/foundation/WireText.h"
 
@@ -130,7 +131,7 @@ void CDownloadQueue::downloadRecord(const QString& channelId, QPair<QDateTime, Q
     auto* name = new QStandardItem(
         downloadqueue::displayName(getDeviceNameOfChannel(channelId), getChannelName(channelId),
                                    item->begin, item->end, item->picture));
-    name->setToolTip(name->text());  // the list elides a long name in its middle
+    name->setToolTip(plainToolTip(name->text()));  // the list elides a long name in its middle
     const int row = q.model.rowCount();
     q.model.appendRow({number, name, new QStandardItem(QStringLiteral("0"))});
     item->rowIndex = q.model.index(row, 0);
@@ -260,7 +261,7 @@ void CDownloadQueue::failDownload(DownloadItem& item, int code, const QString& r
     writeClientLog(QStringLiteral("download %1 failed, code %2").arg(item.number).arg(code));
     const QModelIndex cell = q.model.index(item.rowIndex.row(), 2);
     q.model.setData(cell, downloadqueue::kFailedCell, Qt::EditRole);
-    q.model.setData(cell, reason, Qt::ToolTipRole);
+    q.model.setData(cell, plainToolTip(reason), Qt::ToolTipRole);
 }
 
 void CDownloadQueue::keepDownloadedFile(DownloadItem& item) {

@@ -16,6 +16,7 @@
 #include "client/controller/documents/ClientDocuments.h"
 #include "sdk/include/Sendral.h"
 #include "tests/client/alarm/AlarmConfigFixture.h"
+#include "tests/support/ToolTipProbe.h"
 
 namespace {
 
@@ -846,6 +847,32 @@ TEST_F(AlarmConfigTest, AStoredTimeThatIsNoTimeOfDayShowsAsMidnight) {
         QTest::mouseClick(m_page->refreshButton(), Qt::LeftButton);
         ASSERT_EQ(m_page->dayStartEdit()->time(), QTime(10, 0));
     }
+}
+
+// The bus's first camera named with markup on the server.
+class AlarmConfigNamesTest : public AlarmConfigTest {
+protected:
+    std::string organisationText() const override {
+        std::string text = AlarmConfigTest::organisationText();
+        const std::string first = "title=\"b1\"";
+        return text.replace(
+            text.find(first), first.size(),
+            std::string("title=\"") + sendral::test::kImageTagNameXml + " rear door\"");
+    }
+};
+
+// A channel name too long for its row shows whole in the row's tip, as the text it is.
+TEST_F(AlarmConfigNamesTest, ACutChannelNameShowsAsItsTextInTheRowsTip) {
+    openPage();
+    pressDevice("bus-1");
+    const QList<CAlarmChnlDefinedUint*> rows = m_page->schedulePanel()->rows();
+    ASSERT_FALSE(rows.isEmpty());
+    CAlarmChnlDefinedUint* row = rows.first();
+    const QString name = QString::fromUtf8(sendral::test::kImageTagName) + " rear door";
+    ASSERT_EQ(row->text(), name);
+    const QString tip = sendral::test::HoverTip(row, QPoint(5, row->height() / 2));
+    EXPECT_EQ(sendral::test::TipReadsAs(tip), name);
+    QToolTip::hideText();
 }
 
 }  // namespace

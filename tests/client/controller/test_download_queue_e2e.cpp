@@ -15,6 +15,7 @@
 #include "sdk/core/bus/SessionTimings.h"
 #include "sdk/protocol/messages/CYQCmsMediaMessages.h"
 #include "tests/client/controller/PlaybackFixture.h"
+#include "tests/support/ToolTipProbe.h"
 
 namespace {
 
@@ -457,6 +458,30 @@ TEST(DownloadQueueNames, DisplayNamesFileTimesTagsAndCells) {
     for (const auto& row : cells) {
         EXPECT_EQ(downloadqueue::progressCell(row[0]), row[1]) << row[0];
     }
+}
+
+// The car named with markup on the server.
+class DownloadQueueNamesTest : public DownloadQueueE2eTest {
+protected:
+    std::string organisationText() const override {
+        std::string text = DownloadQueueE2eTest::organisationText();
+        const std::string car = "title=\"bus:7\"";
+        return text.replace(text.find(car), car.size(),
+                            std::string("title=\"") + sendral::test::kImageTagNameXml + "\"");
+    }
+};
+
+// A download's row, its name elided by the list, tips the whole name as the text it is.
+TEST_F(DownloadQueueNamesTest, ARowTipsADeviceNamedWithMarkupAsItsText) {
+    CClient* client = loggedIn();
+    QPair<QDateTime, QDateTime> span{at(kT0 + 1), at(kT0 + 3)};
+    client->downloadRecord(QStringLiteral("car-1-1"), &span, kDeviceSource, 0, nullptr, QString());
+    const QModelIndex name = client->downloadModel()->index(0, 1);
+    ASSERT_TRUE(name.isValid());
+    const QString shown = name.data().toString();
+    EXPECT_TRUE(shown.startsWith(QString::fromUtf8(sendral::test::kImageTagName) + "_front/left_"))
+        << shown.toStdString();
+    EXPECT_EQ(sendral::test::TipReadsAs(name.data(Qt::ToolTipRole).toString()), shown);
 }
 
 }  // namespace

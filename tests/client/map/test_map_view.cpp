@@ -31,6 +31,7 @@
 #include "client/wall/VideoWnd.h"
 #include "tests/client/map/MapViewFixture.h"
 #include "tests/support/TextInk.h"
+#include "tests/support/ToolTipProbe.h"
 
 namespace {
 
@@ -1024,6 +1025,21 @@ TEST(MapOsdStrip, MessageWrapsInsideTheStripOrTipsItWhole) {
     EXPECT_GT(sendral::test::inkContrast(shot, osd.detailArea()), 1.5) << "the message is drawn";
     osd.resize(60, 40);
     EXPECT_FALSE(osd.detailFits());
+}
+
+// A vehicle named with markup on the server shows its name as the text it is in the strip's tip.
+TEST(MapOsdStrip, TipShowsANameAsItsText) {
+    CMapOSDWidget osd;
+    const QString name = QString::fromUtf8(sendral::test::kImageTagName);
+    osd.setName(name);
+    osd.setMessage(QStringLiteral("There is no position for this vehicle."));
+    osd.resize(60, 40);
+    ASSERT_FALSE(osd.detailFits());
+    const QString shown = sendral::test::TipReadsAs(sendral::test::HoverTip(&osd, QPoint(5, 5)));
+    EXPECT_TRUE(shown.startsWith(name + QLatin1Char('\n'))) << shown.toStdString();
+    EXPECT_TRUE(shown.endsWith(QStringLiteral("There is no position for this vehicle.")))
+        << shown.toStdString();
+    QToolTip::hideText();
 }
 
 }  // namespace

@@ -10,6 +10,8 @@
 #include "client/widgets/MyToolButton.h"
 #include "client/widgets/RollingFrame.h"
 
+#include "tests/support/ToolTipProbe.h"
+
 namespace {
 
 struct Drawer {
@@ -228,6 +230,20 @@ TEST(RollingFrame, StepsUpAndStartsAgainFromBelow) {
     frame.show();
     EXPECT_TRUE(frame.isStepping());
     EXPECT_EQ(frame.offset(), 60 + fh);
+}
+
+// A cut notice line holding markup (a device named on the server) shows as its text in its tip.
+TEST(RollingFrame, CutLineShowsANameAsItsTextInTheTip) {
+    CRollingFrame frame;
+    frame.resize(160, 30);
+    const QString line = QString::fromUtf8(sendral::test::kImageTagName) +
+                         QStringLiteral(" [Motion] 12:00:01 Device[Bus 101_Front door camera]");
+    frame.addText(line);
+    const QFontMetrics metrics(frame.font());
+    frame.setFader(metrics.ascent());  // the first line at the top
+    const QString tip = sendral::test::HoverTip(&frame, QPoint(10, metrics.height() / 2));
+    EXPECT_EQ(sendral::test::TipReadsAs(tip), line);
+    QToolTip::hideText();
 }
 
 }  // namespace

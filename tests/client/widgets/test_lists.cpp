@@ -17,6 +17,7 @@
 #include "client/widgets/ListWidget.h"
 #include "client/widgets/TableTree.h"
 #include "tests/support/QtWaitUntil.h"
+#include "tests/support/ToolTipProbe.h"
 
 namespace {
 
@@ -337,6 +338,20 @@ TEST(TreeGridDelegate, PaintsGreyLinesOnTheRightAndBottomOfEveryCell) {
     QStyledItemDelegate plain;
     EXPECT_EQ(tree.itemDelegate()->sizeHint(option, first),
               plain.sizeHint(option, first) + QSize(2, 6));
+}
+
+// A cut row holding markup (a tour or cruise named on the server) shows as its text in its tip.
+TEST(ListWidget, CutRowShowsANameAsItsTextInTheTip) {
+    CListWidget list;
+    const QString name = QString::fromUtf8(sendral::test::kImageTagName) +
+                         QStringLiteral(" night tour of the harbour gates");
+    list.addItem(name);
+    list.resize(120, 200);
+    list.show();
+    ASSERT_TRUE(sendral::test::WaitExposed(&list));
+    const QPoint at = list.visualRect(list.model()->index(0, 0)).center();
+    EXPECT_EQ(sendral::test::TipReadsAs(sendral::test::HoverTip(list.viewport(), at)), name);
+    QToolTip::hideText();
 }
 
 }  // namespace

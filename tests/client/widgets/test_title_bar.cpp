@@ -12,6 +12,7 @@
 #include "client/widgets/DialogFrame.h"
 #include "client/widgets/TitleBar.h"
 #include "tests/support/TextInk.h"
+#include "tests/support/ToolTipProbe.h"
 
 namespace {
 
@@ -251,6 +252,18 @@ TEST(TitleBar, LogoTitleDrawsNoTitle) {
     window.resize(600, 400);
     window.show();
     EXPECT_FALSE(sendral::test::drawsItsTitle(bar));
+}
+
+// A cut title holding markup (a name from the server) shows in the bar's tip as the text it is.
+TEST(TitleBar, CutTitleShowsANameAsItsTextInTheTip) {
+    TitledWindow dialog(QRect(60, 70, 320, 240));
+    const QString title = QString::fromUtf8(sendral::test::kImageTagName) +
+                          QStringLiteral(" with a title far longer than the bar has room for");
+    dialog.bar->setTitle(title);
+    ASSERT_FALSE(dialog.bar->toolTip().isEmpty());
+    const QString tip = sendral::test::HoverTip(dialog.bar, dialog.bar->titleRect().center());
+    EXPECT_EQ(sendral::test::TipReadsAs(tip), title);
+    QToolTip::hideText();
 }
 
 }  // namespace
