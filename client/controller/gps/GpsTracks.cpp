@@ -36,6 +36,8 @@ constexpr int kMaxPathPoints = 1000000;
 constexpr int kMaxFenceDevices = FenceInfo::kMaxDevices;
 // The server call of a fence refresh (one at a time).
 constexpr char kFenceRefresh[] = "fence refresh";
+// The server call of a track query (one at a time).
+constexpr char kTrackQuery[] = "track query";
 
 using fenceread::FenceRecord;
 
@@ -110,7 +112,19 @@ void CGpsTracks::setPathTime(const QDateTime& begin, const QDateTime& end) {
 }
 
 int CGpsTracks::queryNextPath() {
-    if (m_query.busy) {
+    return startTrackQuery(false);
+}
+
+void CGpsTracks::queryPath() {
+    if (CServerCalls::isRunning(this, kTrackQuery)) {
+        return;  // its answer comes: the map moves on from there
+    }
+    m_query.busy = false;
+    startTrackQuery(true);
+}
+
+int CGpsTracks::startTrackQuery(bool walk) {
+    if (m_query.busy || CServerCalls::isRunning(this, kTrackQuery)) {
         return -2;
     }
     if (m_query.devices.isEmpty()) {
@@ -118,42 +132,68 @@ int CGpsTracks::queryNextPath() {
     }
     m_query.busy = true;
     m_query.points.clear();
-    const QByteArray id = toGb18030(m_query.devices.takeFirst());
-    P_Client_GpsTrackQuery query{};
-    query.begin = sdkTime(m_query.begin);
-    query.end = sdkTime(m_query.end);
-    unsigned int unused = 0;
-    int r =
-        P_Client_GetDeviceConfig(kGpsTrackConfig, id.constData(), 0, &query, sizeof query, &unused);
-    if (r >= 0 && query.count > 0) {
-        // The server's count is capped, and the capped count asked for, so that the SDK
-        // writes no more than the buffer holds.
-        query.count = std::min(query.count, kMaxPathPoints);
-        std::vector<P_Client_GpsPoint> buffer(static_cast<size_t>(query.count));
-        query.points = buffer.data();
-        r = P_Client_GetDeviceConfig(kGpsTrackConfig, id.constData(), 0, &query, sizeof query,
-                                     &unused);
-        if (r >= 0) {
-            // Only the points the SDK wrote: the track may have shrunk since it was counted.
-            buffer.resize(static_cast<size_t>(std::clamp(query.count, 0, int(buffer.size()))));
-            m_query.points.reserve(static_cast<int>(buffer.size()));
-            for (const P_Client_GpsPoint& point : buffer) {
-                m_query.points.append(point);
-            }
-        }
+    QList<QByteArray> devices;
+    for (const QString& id : m_query.devices) {
+        devices.append(toGb18030(id));
     }
-    if (!m_query.points.isEmpty()) {
-        emit m_client.playbackPath();
-        return 0;
-    }
-    showPromptBox(nullptr, QStringLiteral("Tip.No Path Record!"));
-    m_query.busy = false;
-    return -1;
+    const P_Client_TIME begin = sdkTime(m_query.begin);
+    const P_Client_TIME end = sdkTime(m_query.end);
+    CServerCalls::run(
+        this, kTrackQuery,
+        [devices, begin, end, walk] { return readTracks(devices, begin, end, walk); },
+        [this](const TrackRead& read) { onTracksRead(read); });
+    return 0;
 }
 
-void CGpsTracks::queryPath() {
-    m_query.busy = false;
-    while (queryNextPath() < 0 && !m_query.devices.isEmpty()) {
+CGpsTracks::TrackRead CGpsTracks::readTracks(const QList<QByteArray>& devices, P_Client_TIME begin,
+                                             P_Client_TIME end, bool walk) {
+    TrackRead read;
+    for (const QByteArray& id : devices) {
+        ++read.taken;
+        P_Client_GpsTrackQuery query{};
+        query.begin = begin;
+        query.end = end;
+        unsigned int unused = 0;
+        int r = P_Client_GetDeviceConfig(kGpsTrackConfig, id.constData(), 0, &query, sizeof query,
+                                         &unused);
+        if (r >= 0 && query.count > 0) {
+            // The server's count is capped, and the capped count asked for, so that the SDK
+            // writes no more than the buffer holds.
+            query.count = std::min(query.count, kMaxPathPoints);
+            std::vector<P_Client_GpsPoint> buffer(static_cast<size_t>(query.count));
+            query.points = buffer.data();
+            r = P_Client_GetDeviceConfig(kGpsTrackConfig, id.constData(), 0, &query, sizeof query,
+                                         &unused);
+            if (r >= 0) {
+                // Only the points the SDK wrote: the track may have shrunk since it was counted.
+                buffer.resize(static_cast<size_t>(std::clamp(query.count, 0, int(buffer.size()))));
+                read.points.reserve(static_cast<int>(buffer.size()));
+                for (const P_Client_GpsPoint& point : buffer) {
+                    read.points.append(point);
+                }
+            }
+        }
+        if (!read.points.isEmpty() || !walk) {
+            break;
+        }
+        ++read.empty;
+    }
+    return read;
+}
+
+void CGpsTracks::onTracksRead(const TrackRead& read) {
+    // Devices added meanwhile were appended: the ones read are still the first.
+    m_query.devices.erase(
+        m_query.devices.begin(),
+        m_query.devices.begin() + std::min(read.taken, int(m_query.devices.size())));
+    m_query.points = read.points;
+    if (!m_query.points.isEmpty()) {
+        emit m_client.playbackPath();
+    } else {
+        m_query.busy = false;
+    }
+    if (read.points.isEmpty() || read.empty > 0) {
+        showPromptBox(nullptr, QStringLiteral("Tip.No Path Record!"));
     }
 }
 

@@ -72,11 +72,13 @@ public:
     // The devices and the span of the next track queries.
     void addPathDevice(const QString& deviceId);
     void setPathTime(const QDateTime& begin, const QDateTime& end);
-    // Queries the next device's track: 0 when it has points (CClient::playbackPath is emitted
-    // and the query stays busy until queryPath), -1 when none ("Tip.No Path Record!" is shown,
-    // unless no device is left), -2 while busy.
+    // Queries the next device's track off the GUI thread: 0 when the query started, -1 when no
+    // device is left, -2 while busy. When the answer comes, a track is drawn
+    // (CClient::playbackPath; the query stays busy until queryPath), or "Tip.No Path Record!"
+    // is shown.
     int queryNextPath();
-    // Moves on to the devices after the one drawn, up to the first with a track.
+    // Moves on to the devices after the one drawn, up to the first with a track, off the GUI
+    // thread; the prompt is shown once if devices on the way had none.
     void queryPath();
     const QList<P_Client_GpsPoint>& pathPoints() const;
     // Refreshes the fence cache from the server off the GUI thread: the list, the records and
@@ -107,6 +109,19 @@ signals:
     void fencesRefreshed(int result);
 
 private:
+    // The points of one track query's answer, and how many devices it took from the list.
+    struct TrackRead {
+        QList<P_Client_GpsPoint> points;
+        int taken = 0;
+        int empty = 0;  // devices without a track on the way
+    };
+    // Worker thread: the tracks of the devices in order, up to the first with points (only the
+    // first device unless `walk`).
+    static TrackRead readTracks(const QList<QByteArray>& devices, P_Client_TIME begin,
+                                P_Client_TIME end, bool walk);
+    // Starts the query of the devices left; see queryNextPath.
+    int startTrackQuery(bool walk);
+    void onTracksRead(const TrackRead& read);
     void onFencesRead(const fenceread::FenceRead& read);
     // Runs a fence change (the SDK's result, the id) off the GUI thread; see createFence.
     void changeFence(std::function<std::pair<int, unsigned>()> job,

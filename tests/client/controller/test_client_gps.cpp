@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "client/controller/Client.h"
+#include "client/controller/calls/ServerCalls.h"
 #include "client/controller/devices/DeviceManager.h"
 #include "client/controller/gps/FenceReads.h"
 #include "client/controller/gps/GpsTracks.h"
@@ -272,6 +273,7 @@ std::vector<double> latitudes(const QList<P_Client_GpsPoint>& points) {
 
 // Two devices with tracks and one without: the first track is drawn, a query while busy asks
 // the SDK nothing, and queryPath moves on past the device without a track (with its prompt).
+// The queries run off the GUI thread: each answer comes later.
 TEST_F(GpsClientTest, TrackQueryWalksTheDevices) {
     CClient* client = loggedIn();
     m_platform->Dms().SetConfig("car-1", 12, 0, gpstrack::trackBlock(22, {500, 10}));
@@ -285,17 +287,18 @@ TEST_F(GpsClientTest, TrackQueryWalksTheDevices) {
     ASSERT_TRUE(QtWaitUntil([] { return devicesServed({"car-1", "ipc-1", "van-1"}); }));
 
     ASSERT_EQ(client->queryNextPath(), 0);
-    EXPECT_EQ(drawn.count(), 1);
+    EXPECT_EQ(client->queryNextPath(), -2);  // asked while the answer has not come
+    ASSERT_TRUE(QtWaitUntil([&] { return drawn.count() == 1; }));
     EXPECT_EQ(latitudes(client->getPathPoints()), (std::vector<double>{22.5, 22.01}));
     const size_t asked = m_platform->Dms().Log().Count(CYQOP_cuQueryDevSetting);
-    EXPECT_EQ(client->queryNextPath(), -2);
+    EXPECT_EQ(client->queryNextPath(), -2);  // the track is drawn until queryPath
     EXPECT_EQ(m_platform->Dms().Log().Count(CYQOP_cuQueryDevSetting), asked);
     EXPECT_TRUE(m_boxes.isEmpty());
 
     client->queryPath();
-    EXPECT_EQ(drawn.count(), 2);
+    ASSERT_TRUE(QtWaitUntil([&] { return drawn.count() == 2; }));
     EXPECT_EQ(latitudes(client->getPathPoints()), (std::vector<double>{23.25}));
-    ASSERT_EQ(m_boxes.size(), 1);
+    ASSERT_TRUE(QtWaitUntil([&] { return m_boxes.size() == 1; }));
     EXPECT_EQ(m_boxes[0].kind, ModalBoxKind::Warning);
     EXPECT_EQ(m_boxes[0].title, QStringLiteral("Prompt"));
     EXPECT_EQ(m_boxes[0].text, QStringLiteral("No track was recorded in this period!"));
@@ -303,8 +306,30 @@ TEST_F(GpsClientTest, TrackQueryWalksTheDevices) {
     // Nothing left: the map's next move-on asks nothing and shows nothing.
     client->queryPath();
     EXPECT_EQ(client->queryNextPath(), -1);
+    EXPECT_TRUE(QtWaitUntil([] { return CServerCalls::runningCount() == 0; }));
     EXPECT_EQ(drawn.count(), 2);
     EXPECT_EQ(m_boxes.size(), 1);
+}
+
+// A device server that answers late holds no GUI thread: the query returns at once and the
+// track comes with the answer.
+TEST_F(GpsClientTest, ATrackAnsweredLateComesWithoutHoldingTheGuiThread) {
+    CClient* client = loggedIn();
+    m_platform->Dms().SetConfig("car-1", 12, 0, gpstrack::trackBlock(22, {500, 10}));
+    ASSERT_TRUE(QtWaitUntil([] { return devicesServed({"car-1"}); }));
+    QSignalSpy drawn(client, &CClient::playbackPath);
+    client->setPathTime(QDateTime(QDate(2026, 12, 1), QTime(8, 0)),
+                        QDateTime(QDate(2026, 12, 1), QTime(9, 30)));
+    client->addPathDevice(QStringLiteral("car-1"));
+    m_platform->Dms().DelayAnswers(CYQOP_cuQueryDevSetting, CSimServer::kHoldForever, -1);
+    ASSERT_EQ(client->queryNextPath(), 0);
+    ASSERT_TRUE(
+        QtWaitUntil([&] { return m_platform->Dms().Log().Count(CYQOP_cuQueryDevSetting) == 1; }));
+    EXPECT_EQ(drawn.count(), 0);
+    m_platform->Dms().ReleaseAnswers(CYQOP_cuQueryDevSetting);
+    ASSERT_TRUE(QtWaitUntil([&] { return drawn.count() == 1; }));
+    EXPECT_EQ(latitudes(client->getPathPoints()), (std::vector<double>{22.5, 22.01}));
+    EXPECT_TRUE(m_boxes.isEmpty());
 }
 
 TEST_F(GpsClientTest, FenceListAndRecordsAreCappedAndDecoded) {

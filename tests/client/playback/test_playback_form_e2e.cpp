@@ -395,7 +395,7 @@ TEST_F(PlaybackFormE2eTest, SearchPathAsksTheDevicesOfTheTickedChannels) {
     page.setSpan(QTime(8, 0), QTime(9, 30));
     ASSERT_TRUE(page.form->searchPathButton->isEnabled());
     QTest::mouseClick(page.form->searchPathButton, Qt::LeftButton);
-    ASSERT_EQ(drawn.count(), 1);
+    ASSERT_TRUE(QtWaitUntil([&] { return drawn.count() == 1; }));
     ASSERT_EQ(client->getPathPoints().size(), 2);
     EXPECT_EQ(client->getPathPoints()[0].latitude, 22.5);
     EXPECT_TRUE(m_boxes.isEmpty());

@@ -106,7 +106,7 @@ TEST_F(PlaybackMapE2eTest, TheMapsPageIsMadeWhenTheMapIsFirstOpened) {
     tickChannel(longChannel());
     setSpan(kT0, kT0 + 600);
     QTest::mouseClick(form()->searchPathButton, Qt::LeftButton);
-    ASSERT_EQ(drawn.count(), 1);
+    ASSERT_TRUE(QtWaitUntil([&] { return drawn.count() == 1; }));
     const QJsonArray track =
         maptest::MapState(*web).value("tracks").toObject().value("0").toArray();
     ASSERT_EQ(track.size(), 2) << "the searched track only";
@@ -125,7 +125,7 @@ TEST_F(PlaybackMapE2eTest, ATrackSearchedWithTheMapClosedIsDrawnWhenItsPageHasLo
     tickChannel(longChannel());
     setSpan(kT0, kT0 + 600);
     QTest::mouseClick(form()->searchPathButton, Qt::LeftButton);
-    ASSERT_EQ(drawn.count(), 1);
+    ASSERT_TRUE(QtWaitUntil([&] { return drawn.count() == 1; }));
     ASSERT_TRUE(map->isVisible());
     auto* web = map->findChild<QGoogleMapView*>();
     ASSERT_NE(web, nullptr);
@@ -174,7 +174,7 @@ TEST_F(PlaybackMapE2eTest, TrackSearchDrawsTheTrackOnTheMap) {
     setSpan(kT0, kT0 + 600);
     ASSERT_TRUE(form()->searchPathButton->isEnabled());
     QTest::mouseClick(form()->searchPathButton, Qt::LeftButton);
-    ASSERT_EQ(drawn.count(), 1);
+    ASSERT_TRUE(QtWaitUntil([&] { return drawn.count() == 1; }));
     EXPECT_TRUE(page->mapView()->isVisible());
     const QStringList track = {
         R"(resetPath("0"))",
@@ -190,7 +190,7 @@ TEST_F(PlaybackMapE2eTest, TrackSearchDrawsTheTrackOnTheMap) {
     // A second search replaces the track (the controller was told to go on).
     recorder.clear();
     QTest::mouseClick(form()->searchPathButton, Qt::LeftButton);
-    ASSERT_EQ(drawn.count(), 2);
+    ASSERT_TRUE(QtWaitUntil([&] { return drawn.count() == 2; }));
     EXPECT_TRUE(QtWaitUntil([&] { return trackCalls(recorder.calls) == track; }))
         << recorder.calls.join(' ').toStdString();
     page->mapView()->setScriptSink(nullptr);
