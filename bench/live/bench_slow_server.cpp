@@ -1,0 +1,203 @@
+// The GUI thread against a slow platform, on the offscreen platform through the real SDK and the
+// simulated platform: how long a 10-ms timer on the GUI thread waits at most between two ticks
+//   BM_MapLoadsFences/<ms>: while the live page's map loads 50 fences from its first load on;
+//   BM_AlarmPageApplies/<ms>: from a click on the alarm page's Apply with one document changed
+//     until the page says it was saved;
+// with the CMS answering every request <ms> late. The rows of 0 ms are the baseline of the same
+// run (what the page's own work costs); the goal for the rows of 300 ms is a longest gap of at
+// most 100 ms: a GUI thread that waited for the server would show a gap of at least the delay.
+#include <benchmark/benchmark.h>
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QListWidget>
+#include <QTimer>
+#include <QToolButton>
+
+#include <algorithm>
+#include <memory>
+#include <string>
+
+#include "bench/support/QtRunUntil.h"
+#include "client/alarm/config/AlarmConfigPanel.h"
+#include "client/controller/Client.h"
+#include "client/controller/ClientCodes.h"
+#include "client/controller/documents/ClientDocuments.h"
+#include "client/foundation/AppFolders.h"
+#include "client/foundation/InitLanguage.h"
+#include "client/foundation/ModalBox.h"
+#include "client/live/MonitorPanel.h"
+#include "client/map/FenceList.h"
+#include "client/map/MapView.h"
+#include "tests/support/TempFolder.h"
+#include "tools/platform-sim/app/SimPlatform.h"
+
+namespace {
+
+constexpr int kFences = 50;
+constexpr qint64 kLimitMs = 120000;
+
+// The longest gap between two ticks of a 10-ms timer on the GUI thread while it lives.
+class TickGaps {
+public:
+    TickGaps() {
+        m_timer.setInterval(10);
+        QObject::connect(&m_timer, &QTimer::timeout,
+                         [this] { m_longestMs = std::max(m_longestMs, m_sinceLast.restart()); });
+        m_sinceLast.start();
+        m_timer.start();
+    }
+    qint64 longestMs() const { return std::max(m_longestMs, m_sinceLast.elapsed()); }
+
+private:
+    QTimer m_timer;
+    QElapsedTimer m_sinceLast;
+    qint64 m_longestMs = 0;
+};
+
+// The simulated platform with 50 fences and the alarm documents, the controller logged in to it.
+class SlowPlatform {
+public:
+    SlowPlatform() : m_platform(options()) {}
+    ~SlowPlatform() {
+        CClient::instance()->clearUp();
+        m_platform.Stop();
+    }
+    bool start() {
+        if (!m_platform.Start()) {
+            return false;
+        }
+        for (int i = 0; i < kFences; ++i) {
+            SimFence fence;
+            fence.name = "fence " + std::to_string(i);
+            fence.type = static_cast<uint32_t>(i % 2);
+            fence.data = "{(110,30)(111,30)(111,31)}";
+            m_platform.Cms().AddFence(fence);
+        }
+        CClient* client = CClient::instance();
+        client->init();
+        if (client->login(QStringLiteral("127.0.0.1"), QString::number(m_platform.Cms().Port()),
+                          QStringLiteral("admin"), QStringLiteral("admin")) != 0) {
+            return false;
+        }
+        client->updateDeviceInfo();
+        return true;
+    }
+    // Every answer of the CMS from now on leaves `ms` late.
+    void answerLate(int ms) {
+        m_platform.Cms().ReleaseAnswers();
+        if (ms > 0) {
+            m_platform.Cms().DelayAnswers(CSimServer::kEveryOperation, ms, -1);
+        }
+    }
+
+private:
+    static SimPlatformOptions options() {
+        SimPlatformOptions options;
+        options.configureCms = [](SimCmsConfig& config) {
+            config.dataBlocks["1-global.xml"] =
+                "<AlarmGlobal><Other><VideoStay value=\"30\" /><AlarmStay value=\"60\" />"
+                "<CoverPrevious value=\"0\" /></Other></AlarmGlobal>";
+            config.dataBlocks["1-enable.xml"] = "<AlarmEnable />";
+            config.dataBlocks["1-link.xml"] = "<AlarmLink />";
+        };
+        return options;
+    }
+
+    CSimPlatform m_platform;
+};
+
+void BM_MapLoadsFences(benchmark::State& state) {
+    SlowPlatform platform;
+    if (!platform.start()) {
+        state.SkipWithError("the simulated platform did not start or refused the login");
+        return;
+    }
+    platform.answerLate(int(state.range(0)));
+    qint64 longest = 0;
+    for (auto _ : state) {
+        CMonitorPanel page;
+        std::unique_ptr<TickGaps> gaps;
+        // From the map page's first load on: the fences are asked for then.
+        QObject::connect(page.mapView(), &CMapView::loadFinished, &page, [&gaps] {
+            if (!gaps) {
+                gaps = std::make_unique<TickGaps>();
+            }
+        });
+        bool loaded = false;
+        QObject::connect(page.fenceList(), &CFenceList::fencesLoaded, &page, [&] {
+            loaded = page.fenceList()->list()->count() == kFences;
+        });
+        page.resize(1100, 760);
+        page.setupLayouts(CMonitorPanel::MapMode);
+        page.show();
+        if (!benchsupport::runUntil([&] { return loaded; }, kLimitMs) || !gaps) {
+            state.SkipWithError("the fences were not drawn");
+            break;
+        }
+        longest = std::max(longest, gaps->longestMs());
+    }
+    state.counters["longest_gap_ms"] = double(longest);
+}
+BENCHMARK(BM_MapLoadsFences)
+    ->Arg(0)
+    ->Arg(300)
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+
+void BM_AlarmPageApplies(benchmark::State& state) {
+    SlowPlatform platform;
+    if (!platform.start()) {
+        state.SkipWithError("the simulated platform did not start or refused the login");
+        return;
+    }
+    int boxes = 0;
+    const ModalBoxPresenter previous = setModalBoxPresenter([&boxes](const ModalBoxRequest&) {
+        ++boxes;
+        return ModalBoxButton::Ok;
+    });
+    CClient* client = CClient::instance();
+    client->loadAlarmConfig();
+    CAlarmConfigPanel page(nullptr);
+    page.resize(1100, 760);
+    page.show();
+    platform.answerLate(int(state.range(0)));
+    qint64 longest = 0;
+    for (auto _ : state) {
+        const int before = boxes;
+        client->documents()->setAlarmEdited(AlarmBlock::Global, true);
+        TickGaps gaps;
+        page.applyButton()->click();
+        if (!benchsupport::runUntil([&] { return boxes > before; }, kLimitMs)) {
+            state.SkipWithError("the page said nothing of the save");
+            break;
+        }
+        longest = std::max(longest, gaps.longestMs());
+    }
+    state.counters["longest_gap_ms"] = double(longest);
+    setModalBoxPresenter(previous);
+}
+BENCHMARK(BM_AlarmPageApplies)
+    ->Arg(0)
+    ->Arg(300)
+    ->Iterations(3)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM")) {
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    }
+    QApplication app(argc, argv);
+    const sendral::test::TempFolder home("bench-slow-server");
+    // The built resources beside the program: the map page with its library, the skin.
+    CInitLanguage::instance()->init(QString::fromStdString(home.Path()), resourceFolder());
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    CClient::release();
+    CInitLanguage::release();
+    return 0;
+}
