@@ -55,6 +55,11 @@ void CThumbnail::setPicture(const QPixmap& picture) {
     m_picture = picture.scaled(m_width, m_height, Qt::IgnoreAspectRatio, Qt::FastTransformation);
     m_xScale = double(m_width) / picture.width();
     m_yScale = double(m_height) / picture.height();
+    // A map shown before its picture came folded the navigator: it opens again as its toggle
+    // says, so that the toggle and what is shown agree.
+    if (m_toggle->isChecked()) {
+        showHide(true);
+    }
 }
 
 void CThumbnail::setAspect(double heightPerWidth) {

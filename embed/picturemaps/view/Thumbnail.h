@@ -13,7 +13,7 @@ class QGraphicsWidget;
 class QToolButton;
 
 // Sits in the bottom-right corner of its view; folded to 15 x 15 until the operator opens it
-// with its toggle button. GUI thread.
+// with its toggle button, and while the map shown has no picture. GUI thread.
 class CThumbnail : public QWidget {
     Q_OBJECT
 
@@ -29,7 +29,8 @@ public:
     ~CThumbnail() override;
 
     void reset();
-    // A null picture resets the navigator.
+    // A null picture resets the navigator (folded, the toggle kept as it is); a picture opens
+    // it when the toggle says shown.
     void setPicture(const QPixmap& picture);
     // The picture area's height per width; a ratio that is not a positive finite number (a
     // view without width), or one giving an area under one row or over kMaxAreaHeight rows,

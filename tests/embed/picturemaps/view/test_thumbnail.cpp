@@ -141,4 +141,39 @@ TEST_F(ThumbnailInViewTest, AViewOfWidthZeroLeavesTheFrameAsItWas) {
     EXPECT_NE(m_view->thumbnail()->frame()[2], QPoint(200, 150));
 }
 
+// The navigator opened, then a map whose picture has not come shown: folded while there is no
+// picture, open again when it arrives, and the toggle's next click folds it.
+TEST_F(ThumbnailInViewTest, AnOpenNavigatorOpensAgainWhenThePictureArrives) {
+    load(
+        "<EMap><Images imgRoot=\"\"><Image id=\"m1\" name=\"Hall\" image=\"h.png\"/>"
+        "<Image id=\"m2\" name=\"Yard\" image=\"y.png\"/></Images>"
+        "<Maps><Map id=\"m1\"/><Map id=\"m2\"/></Maps></EMap>");
+    givePicture("m1", QSize(2000, 1500));
+    m_view->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(m_view.get()));
+    m_view->showMap(QStringLiteral("m1"));
+    CThumbnail* thumbnail = m_view->thumbnail();
+    // Open: one more than the picture area each way (the area follows the view's aspect).
+    const auto open = [&] {
+        return QSize(thumbnail->areaWidth() + 1, thumbnail->areaHeight() + 1);
+    };
+    QTest::mouseClick(thumbnail->toggleButton(), Qt::LeftButton);
+    ASSERT_EQ(thumbnail->size(), open());
+
+    m_view->showMap(QStringLiteral("m2"));
+    EXPECT_EQ(thumbnail->size(), QSize(15, 15)) << "no picture to show yet";
+    EXPECT_TRUE(thumbnail->toggleButton()->isChecked());
+    givePicture("m2", QSize(1000, 750));
+    EXPECT_EQ(thumbnail->size(), open());
+    QCoreApplication::processEvents();
+    const QSize viewport = m_view->viewport()->size();
+    EXPECT_EQ(thumbnail->pos(), QPoint(viewport.width() - thumbnail->width(),
+                                       viewport.height() - thumbnail->height()))
+        << "in the corner";
+
+    QTest::mouseClick(thumbnail->toggleButton(), Qt::LeftButton);
+    EXPECT_EQ(thumbnail->size(), QSize(15, 15));
+    EXPECT_FALSE(thumbnail->toggleButton()->isChecked());
+}
+
 }  // namespace
