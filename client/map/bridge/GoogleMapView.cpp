@@ -38,7 +38,9 @@ QUrl mapPageAddress(const QString& pageFile, const MapTileSource& tiles) {
 QGoogleMapView::QGoogleMapView(QWidget* parent) : QWebView(parent) {
     connect(page()->mainFrame(), &QWebFrame::javaScriptWindowObjectCleared, this,
             &QGoogleMapView::addJavaScriptObject);
-    QWebSettings::globalSettings()->setAttribute(QWebSettings::PluginsEnabled, true);
+    // The page needs no plug-in: none is loaded for it, and the process's other web views keep
+    // their own settings.
+    settings()->setAttribute(QWebSettings::PluginsEnabled, false);
     setContextMenuPolicy(Qt::NoContextMenu);
     setAcceptDrops(false);
 }

@@ -22,10 +22,10 @@ QUrl mapPageAddress(const QString& pageFile, const MapTileSource& tiles);
 class QGoogleMapView : public QWebView, public IMapScriptSink {
     Q_OBJECT
 public:
-    // Enables plug-ins in the process-wide web settings and re-adds "qt" on every clearing of
-    // the page's window object, so that it is there from the first script of every load. The
-    // view offers no context menu (no "Reload") and takes no drops, which would load another
-    // document in the map's place.
+    // Runs the page without plug-ins (its own settings; the process-wide ones stay as they are)
+    // and re-adds "qt" on every clearing of the page's window object, so that it is there from the
+    // first script of every load. The view offers no context menu (no "Reload") and takes no drops,
+    // which would load another document in the map's place.
     explicit QGoogleMapView(QWidget* parent = nullptr);
     ~QGoogleMapView() override;
 

@@ -165,7 +165,9 @@ TEST_F(MapBridgeStubTest, HostileNamesArriveIntactAsOneArgument) {
 }
 
 TEST_F(MapBridgeStubTest, WithoutOwnerThePageSeesTheViewAndThenTheOwner) {
-    EXPECT_TRUE(QWebSettings::globalSettings()->testAttribute(QWebSettings::PluginsEnabled));
+    // The map page runs without plug-ins, and the view switches none on for the process.
+    EXPECT_FALSE(view.settings()->testAttribute(QWebSettings::PluginsEnabled));
+    EXPECT_FALSE(QWebSettings::globalSettings()->testAttribute(QWebSettings::PluginsEnabled));
     Load();
     EXPECT_EQ(Evaluate(view, "typeof qt.setCenter"), "function");
     // The page calling the view's own slot comes back as a call into the page.
