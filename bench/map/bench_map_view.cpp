@@ -53,6 +53,7 @@ std::map<std::string, double>& Figures() {
 }
 
 QVariant Evaluate(CMapView& view, const QString& script) {
+    view.webView()->flushCalls();
     return view.webView()->page()->mainFrame()->evaluateJavaScript(script);
 }
 

@@ -151,8 +151,10 @@ void CMapView::createWebView() {
         readMapTileSource(localsettings::configFile(CInitLanguage::instance()->appPath()))));
     connect(m_view, &QWebView::loadFinished, this, &CMapView::finishLoading);
     // A new document cannot answer what the one before it was asked: its requests are dropped.
-    connect(m_view->page()->mainFrame(), &QWebFrame::javaScriptWindowObjectCleared, this,
-            [this] { m_fenceRequests.clear(); });
+    connect(m_view->page()->mainFrame(), &QWebFrame::javaScriptWindowObjectCleared, this, [this] {
+        m_fenceRequests.clear();
+        m_sentDirections.clear();
+    });
     if (isVisible()) {
         m_view->show();
     }
@@ -193,6 +195,10 @@ CMapView::~CMapView() {
     m_centringDelay->stop();
     if (m_replayTimer) {
         killTimer(m_replayTimer);
+    }
+    // What a batch held goes with the page.
+    if (m_batchTimer) {
+        killTimer(m_batchTimer);
     }
     // The box this view opened goes with it, on either page: hidden, its videos stopped.
     closeVideoBox();
@@ -236,6 +242,7 @@ void CMapView::linkTitleBar(CTitleBar* bar) {
 
 void CMapView::setScriptSink(IMapScriptSink* sink) {
     m_sink = sink;
+    m_sentDirections.clear();
 }
 
 void CMapView::setCentringDelay(int ms) {
@@ -295,7 +302,22 @@ void CMapView::markReady() {
     m_ready = true;
 }
 
+void CMapView::holdPositionCalls() {
+    if (m_batchTimer) {
+        return;
+    }
+    m_batchSink = sink();
+    m_batchSink->beginCalls();
+    m_batchTimer = startTimer(kPositionBatchMs);
+}
+
 void CMapView::timerEvent(QTimerEvent* event) {
+    if (event->timerId() == m_batchTimer) {
+        killTimer(m_batchTimer);
+        m_batchTimer = 0;
+        m_batchSink->endCalls();
+        return;
+    }
     if (event->timerId() != m_replayTimer) {
         QFrame::timerEvent(event);
         return;
@@ -341,11 +363,8 @@ void CMapView::setGpsLocation(QString deviceId, void* position, bool force) {
     }
     m_drawnFixes[deviceId] = fix;
     const CoordinatePair corrected = Correct(fix.latitude, fix.longitude);
-    {
-        // One evaluation for the marker's calls.
-        const MapScriptCalls calls(sink());
-        drawPosition(deviceId, corrected, fix.course);
-    }
+    holdPositionCalls();
+    drawPosition(deviceId, corrected, fix.course);
     followPosition(deviceId, fix, corrected);
 }
 
@@ -369,10 +388,20 @@ void CMapView::drawPosition(const QString& deviceId, const CoordinatePair& point
 
 void CMapView::sendDirection(const QString& deviceId, int marker, double course) {
     if (CClient::instance()->getDeviceStatus(deviceId) == 0) {
-        sink()->setMarkerDirection(marker, kOfflineDirection);
+        setDirection(marker, kOfflineDirection);
     } else {
-        sink()->setMarkerDirection(marker, markerOctant(course));
+        setDirection(marker, markerOctant(course));
     }
+}
+
+// The page keeps a marker's icon until told another: the same icon is not sent again.
+void CMapView::setDirection(int marker, int direction) {
+    const auto sent = m_sentDirections.constFind(marker);
+    if (sent != m_sentDirections.cend() && *sent == direction) {
+        return;
+    }
+    m_sentDirections[marker] = direction;
+    sink()->setMarkerDirection(marker, direction);
 }
 
 void CMapView::onDeviceStatus(QString deviceId, int state) {
@@ -381,9 +410,9 @@ void CMapView::onDeviceStatus(QString deviceId, int state) {
         return;
     }
     if (state == 0) {
-        sink()->setMarkerDirection(marker, kOfflineDirection);
+        setDirection(marker, kOfflineDirection);
     } else if (m_drawnFixes.contains(deviceId)) {
-        sink()->setMarkerDirection(marker, markerOctant(m_drawnFixes.value(deviceId).course));
+        setDirection(marker, markerOctant(m_drawnFixes.value(deviceId).course));
     }
 }
 

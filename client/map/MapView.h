@@ -4,6 +4,7 @@
 // video box opened from a marker's balloon.
 
 #include <QFrame>
+#include <QHash>
 #include <QList>
 #include <QMap>
 #include <QPointer>
@@ -45,6 +46,10 @@ public:
     static constexpr int kCentringDelayMs = 200;
     // Track points a page evaluation carries.
     static constexpr int kTrackChunk = 4096;
+    // Positions reach the page together, at most this long after the first of them: a fleet
+    // costs one evaluation a batch instead of one a position (the page draws at most ten
+    // pictures a second anyway).
+    static constexpr int kPositionBatchMs = 100;
 
     explicit CMapView(QWidget* parent = nullptr);
     ~CMapView() override;
@@ -173,6 +178,7 @@ private:
     // The whole picture again, on a new document.
     void redrawPage();
     void sendDirection(const QString& deviceId, int marker, double course);
+    void setDirection(int marker, int direction);
     // The device (or channel) id whose marker that is; empty when none.
     QString idOfMarker(int marker) const;
     void drawPosition(const QString& deviceId, const CoordinatePair& point, double course);
@@ -193,6 +199,9 @@ private:
     void placeCentreOnBox();
     void forgetMarker(const QString& id);
     void markReady();
+    // Holds the page's calls from now until the batch ends (kPositionBatchMs), in order with
+    // every other call made meanwhile.
+    void holdPositionCalls();
     // Creates the fence when save is set (drawing nothing unless the server took it), then draws
     // the outline or route under the fence's id. Never reachable from the page.
     void boundary(int fenceId, const QString& name, const QString& text, bool save);
@@ -225,6 +234,8 @@ private:
     QMap<QString, bool> m_shown;
     // The show-path flag each marker was made with.
     QMap<int, bool> m_markerPaths;
+    // The icon the page last had for each marker (setMarkerDirection's direction).
+    QHash<int, int> m_sentDirections;
     // The page was told to follow the centred marker.
     bool m_pageFollows = false;
     // The playback track as drawn (corrected), and how much of it the page has been sent.
@@ -257,6 +268,9 @@ private:
     QStringList m_pending;
     int m_replayTimer = 0;
     int m_replayIntervalMs = kReplayIntervalMs;
+    // The open batch of positions: its timer and the sink it was opened on.
+    int m_batchTimer = 0;
+    IMapScriptSink* m_batchSink = nullptr;
     // The sink a test set (null: the web view).
     IMapScriptSink* m_sink = nullptr;
     QPointer<CMapDisplayBox> m_box;

@@ -37,6 +37,7 @@ void CMapView::redrawPage() {
     // The new document gets the whole track, from its first point, after the markers: what the
     // old one had not been sent yet must not go ahead of it (nor twice).
     m_trackSent = int(m_track.size());
+    m_sentDirections.clear();
     const MapScriptCalls calls(sink());
     QVector<QPair<int, QString>> byMarker;
     for (auto it = m_markers.cbegin(); it != m_markers.cend(); ++it) {

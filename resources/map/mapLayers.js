@@ -81,6 +81,46 @@
     return ICONS[Math.round(degrees / 45) % 8];
   }
 
+  // The icons drawn once each, on canvases of their own, and copied onto the map's canvas: a
+  // copy costs far less than filling and stroking the arrow's path again for every marker.
+  var ICON_SIZE = 28;
+  var iconImages = {};
+
+  function drawIcon(ctx, icon) {
+    ctx.lineWidth = 2;
+    ctx.beginPath();
+    if (icon === OFFLINE) {
+      ctx.fillStyle = "#808080";
+      ctx.strokeStyle = "#303030";
+      ctx.arc(0, 0, 9, 0, 2 * Math.PI);
+      ctx.fill();
+      ctx.stroke();
+      ctx.beginPath();
+      ctx.moveTo(-5, -5); ctx.lineTo(5, 5); ctx.moveTo(5, -5); ctx.lineTo(-5, 5);
+      ctx.stroke();
+    } else {
+      ctx.rotate(Math.max(0, ICONS.indexOf(icon)) * Math.PI / 4);
+      ctx.fillStyle = "#d01818";
+      ctx.strokeStyle = "#ffffff";
+      ctx.moveTo(0, -12); ctx.lineTo(9, 9); ctx.lineTo(0, 4); ctx.lineTo(-9, 9);
+      ctx.closePath();
+      ctx.fill();
+      ctx.stroke();
+    }
+  }
+
+  function iconImage(icon) {
+    if (!iconImages[icon]) {
+      var image = document.createElement("canvas");
+      image.width = image.height = ICON_SIZE;
+      var ctx = image.getContext("2d");
+      ctx.translate(ICON_SIZE / 2, ICON_SIZE / 2);
+      drawIcon(ctx, icon);
+      iconImages[icon] = image;
+    }
+    return iconImages[icon];
+  }
+
   // An arrow for each of the eight headings, a grey crossed disc when offline. The click area is
   // the circle of the marker's radius.
   var VehicleMarker = L.CircleMarker.extend({
@@ -99,31 +139,9 @@
     _updatePath: function () {
       var renderer = this._renderer;
       if (!renderer._drawing || this._empty()) return;
-      var ctx = renderer._ctx, p = this._point;
-      ctx.save();
-      ctx.translate(p.x, p.y);
-      ctx.lineWidth = 2;
-      ctx.globalAlpha = 1;
-      ctx.beginPath();
-      if (this.icon === OFFLINE) {
-        ctx.fillStyle = "#808080";
-        ctx.strokeStyle = "#303030";
-        ctx.arc(0, 0, 9, 0, 2 * Math.PI);
-        ctx.fill();
-        ctx.stroke();
-        ctx.beginPath();
-        ctx.moveTo(-5, -5); ctx.lineTo(5, 5); ctx.moveTo(5, -5); ctx.lineTo(-5, 5);
-        ctx.stroke();
-      } else {
-        ctx.rotate(Math.max(0, ICONS.indexOf(this.icon)) * Math.PI / 4);
-        ctx.fillStyle = "#d01818";
-        ctx.strokeStyle = "#ffffff";
-        ctx.moveTo(0, -12); ctx.lineTo(9, 9); ctx.lineTo(0, 4); ctx.lineTo(-9, 9);
-        ctx.closePath();
-        ctx.fill();
-        ctx.stroke();
-      }
-      ctx.restore();
+      var p = this._point;
+      renderer._ctx.drawImage(iconImage(this.icon), Math.round(p.x) - ICON_SIZE / 2,
+                              Math.round(p.y) - ICON_SIZE / 2);
     }
   });
 

@@ -58,6 +58,8 @@ void QGoogleMapView::installEventFilters(QObject* filter) {
 }
 
 void QGoogleMapView::addJavaScriptObject() {
+    // The calls held for the document before this one are not this one's.
+    m_calls.clear();
     QObject* exposed = m_owner ? m_owner.data() : static_cast<QObject*>(this);
     page()->mainFrame()->addToJavaScriptWindowObject(kBridgeName, exposed);
 }
@@ -76,10 +78,16 @@ void QGoogleMapView::beginCalls() {
 }
 
 void QGoogleMapView::endCalls() {
-    if (m_callDepth > 0 && --m_callDepth == 0 && !m_calls.empty()) {
+    if (m_callDepth > 0 && --m_callDepth == 0) {
+        flushCalls();
+    }
+}
+
+void QGoogleMapView::flushCalls() {
+    if (!m_calls.empty()) {
         std::string calls;
         calls.swap(m_calls);
-        evaluate(calls);
+        page()->mainFrame()->evaluateJavaScript(QString::fromStdString(calls));
     }
 }
 

@@ -55,9 +55,13 @@ public slots:
     void pushPathPoint(int track, double latitude, double longitude) override;
     // The points in one "pushPathPoints" call.
     void pushPathPoints(int track, const QVector<MapPathPoint>& points) override;
-    // The calls in between are evaluated as one script at the last endCalls().
+    // The calls in between are evaluated as one script at the last endCalls(); a new document
+    // drops those held for the one before it.
     void beginCalls() override;
     void endCalls() override;
+    // Evaluates the calls held so far now (the rest of the group still waits for its end):
+    // what reads the page directly sees every call made before.
+    void flushCalls();
     void resetPath(int track) override;
     void getAddress(int marker, double latitude, double longitude) override;
     void getBoundary(int fence, const QString& name) override;

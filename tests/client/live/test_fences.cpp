@@ -375,6 +375,7 @@ protected:
     }
     CMapView* map() const { return m_page->mapView(); }
     QVariant evaluate(const QString& script) {
+        map()->webView()->flushCalls();
         return map()->webView()->page()->mainFrame()->evaluateJavaScript(script);
     }
     QJsonObject mapState() {

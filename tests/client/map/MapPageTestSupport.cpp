@@ -38,6 +38,7 @@ bool LoadMapPage(QGoogleMapView& view, PageAnswers& answers) {
 }
 
 QVariant Evaluate(QGoogleMapView& view, const QString& script) {
+    view.flushCalls();
     return view.page()->mainFrame()->evaluateJavaScript(script);
 }
 

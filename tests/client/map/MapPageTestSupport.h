@@ -64,7 +64,7 @@ QUrl MapPageUrl(const MapTileSource& tiles = MapTileSource());
 bool LoadMapPage(QGoogleMapView& view, PageAnswers& answers);
 // The page's mapState() as JSON (empty when the page has none).
 QJsonObject MapState(QGoogleMapView& view);
-// Evaluates a script in the page and returns its result.
+// Evaluates a script in the page, after the calls the view holds, and returns its result.
 QVariant Evaluate(QGoogleMapView& view, const QString& script);
 // Where the page draws a point, in pixels of the view (the page's screenPoint()).
 QPoint ScreenPoint(QGoogleMapView& view, double latitude, double longitude);
