@@ -218,7 +218,7 @@ void CEMapDlg::rebuild(const QByteArray& text) {
     TiXmlElement* root =
         xmldoc::ParseXmlText(*document, text.constData()) ? document->RootElement() : nullptr;
     if (root == nullptr) {
-        refuseDocument(text.size());
+        refuseDocument(text);
         return;
     }
     TiXmlElement* images = root->FirstChildElement("Images");
@@ -236,6 +236,7 @@ void CEMapDlg::rebuild(const QByteArray& text) {
     }
     // The scenes now point into the new document; the old one can go.
     m_document = std::move(document);
+    m_refusedTold = false;
     m_model.clear();
     emaptree::fill(
         &m_model, maps, [this](const QString& id) { return m_view->findImage(id); }, m_icons);
@@ -249,21 +250,25 @@ void CEMapDlg::rebuild(const QByteArray& text) {
     }
 }
 
-void CEMapDlg::refuseDocument(int bytes) {
-    writeClientLog(QStringLiteral("picture-map document of %1 bytes refused").arg(bytes));
-    // Told from the event loop, once while the box is open: the document comes again with
-    // every change of the server's data.
-    if (m_refusalTold) {
+void CEMapDlg::refuseDocument(const QByteArray& text) {
+    writeClientLog(QStringLiteral("picture-map document of %1 bytes refused").arg(text.size()));
+    // The server sends its document again with every change of its data: a refused one is told
+    // once, until a document is built or another one is refused, and never in a second box
+    // while one is queued or open.
+    const uint digest = qHash(text);
+    if (m_refusalBoxOpen || (m_refusedTold && digest == m_refusedDigest)) {
         return;
     }
-    m_refusalTold = true;
+    m_refusedTold = true;
+    m_refusedDigest = digest;
+    m_refusalBoxOpen = true;
     QMetaObject::invokeMethod(
         this,
         [this] {
             const QPointer<CEMapDlg> alive(this);
             showPromptBox(this, QStringLiteral("Tip.Map document refused!"));
             if (alive) {
-                m_refusalTold = false;
+                m_refusalBoxOpen = false;
             }
         },
         Qt::QueuedConnection);

@@ -63,8 +63,8 @@ public slots:
 private:
     void buildForm();
     void rebuild(const QByteArray& text);
-    // A document that was refused: logged, and told in one prompt box from the event loop.
-    void refuseDocument(int bytes);
+    // A document that was refused: logged, and told in a prompt box from the event loop once.
+    void refuseDocument(const QByteArray& text);
     // The first picture-map row of the tree, depth-first; invalid when there is none.
     static QModelIndex firstMapRow(const QAbstractItemModel* model,
                                    const QModelIndex& parent = QModelIndex());
@@ -89,6 +89,8 @@ private:
     QStandardItemModel m_model;
     bool m_building = false;
     bool m_hasPending = false;
-    bool m_refusalTold = false;  // a refusal's box is queued or open
+    bool m_refusalBoxOpen = false;  // a refusal's box is queued or open
+    bool m_refusedTold = false;     // a refused document was told since the last build
+    uint m_refusedDigest = 0;       // the hash of that document's text
     QByteArray m_pending;
 };

@@ -182,11 +182,20 @@ TEST_F(EMapDlgTest, ADeeplyNestedDocumentFromTheServerIsRefusedAndTold) {
     EXPECT_EQ(dlg->mapView()->mapScene("m1"), hallScene);
     EXPECT_EQ(dlg->mapView()->currentMapId(), QStringLiteral("m1"));
 
-    // The server's document mended: the next change builds it.
+    // The same document again with the next change of the server's data: not told again.
+    ASSERT_EQ(m_platform->Cms().PushFunMessage(24, 1), 1);
+    ASSERT_TRUE(QtWaitUntil([&] { return updates == 2; }));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(m_boxes.size(), boxesBefore + 1);
+
+    // The server's document mended: the next change builds it; refused again, it is told again.
     m_platform->Cms().SetEmap(document());
     ASSERT_EQ(m_platform->Cms().PushFunMessage(24, 1), 1);
     ASSERT_TRUE(QtWaitUntil([&] { return dlg->mapView()->mapScene("m1") != hallScene; }));
     EXPECT_EQ(m_boxes.size(), boxesBefore + 1);
+    m_platform->Cms().SetEmap(nested);
+    ASSERT_EQ(m_platform->Cms().PushFunMessage(24, 1), 1);
+    ASSERT_TRUE(QtWaitUntil([&] { return m_boxes.size() == boxesBefore + 2; }));
 }
 
 // A document that arrives while one is being built (here from a receiver of the tree's rows)
