@@ -94,6 +94,7 @@ void OnApiResponse(const LogicMsg& msg, CLogicMdl* core) {
     LogicMsgBody request;
     std::shared_ptr<CRequestWaiter> waiter;
     if (CSDKContext::Instance().TakeRequest(msg.body.seq, &request, &waiter) != 0) {
+        OnLateAnswer(msg.body);
         ReleaseMessage(msg.body);  // its caller has stopped waiting
         return;
     }

@@ -9,10 +9,12 @@
 #include "sdk/api/ApiFrame.h"
 #include "sdk/api/DeviceRequests.h"
 #include "sdk/api/GetEMapXmlThread.h"
+#include "sdk/core/bus/AnswerWords.h"
 #include "sdk/core/bus/BusPayload.h"
 #include "sdk/core/bus/CmsCodes.h"
 #include "sdk/core/bus/CmsDataView.h"
 #include "sdk/core/bus/LogicMdl.h"
+#include "sdk/core/bus/LoginCodes.h"
 #include "sdk/core/bus/LoginCredentials.h"
 #include "sdk/core/store/DataStore.h"
 #include "sdk/include/Sendral.h"
@@ -22,6 +24,7 @@ namespace {
 
 constexpr int kUserDataBlock = 1;
 constexpr int kEmapBlock = 2;
+constexpr int kMaxUserDataBytes = 1048576;  // what the user-data upload takes
 constexpr const char* kBlockFiles[] = {
     nullptr, nullptr, nullptr, "global.xml", "enable.xml", "link.xml", "nvrscreenLayout.xml"};
 constexpr size_t kFenceListBytes = 2048;  // 512 fence ids
@@ -70,7 +73,8 @@ int P_Client_GetDataInfo(int type, char* buffer, int size) {
 
 int P_Client_SaveDataInfo(int type, const char* text, int length) {
     std::shared_ptr<CLogicMdl> core;
-    if (int r = AcquireCore(ApiNeeds::kLoggedIn, IsBlockType(type), &core)) {
+    const bool fits = type != kUserDataBlock || length <= kMaxUserDataBytes;
+    if (int r = AcquireCore(ApiNeeds::kLoggedIn, IsBlockType(type) && fits, &core)) {
         return r;
     }
     if (text && length > 0) {
@@ -91,6 +95,36 @@ int P_Client_SaveDataInfo(int type, const char* text, int length) {
         return P_CLIENT_ERR_SAVE_TIMEOUT;
     }
     return answer.body.result == kBusOk ? 1 : P_CLIENT_ERR_SAVE_REFUSED;
+}
+
+int P_Client_ReloadDataInfo(int type, unsigned long timeoutMs) {
+    std::shared_ptr<CLogicMdl> core;
+    if (int r = AcquireCore(ApiNeeds::kLoggedIn, IsBlockType(type) && type != kEmapBlock, &core)) {
+        return r;
+    }
+    LogicMsgBody body;
+    LoginView<LogicMsgBody> read(body);
+    if (type == kUserDataBlock) {
+        body.code = kCmsGetUserBlock;
+    } else {
+        body.code = kCmsGetConfigFile;
+        read.SetConfigFile(kBlockFiles[type]);
+    }
+    read.SetReplacesKept();
+    const int waitMs = static_cast<int>(std::min<unsigned long>(timeoutMs, INT_MAX));
+    DeviceAnswer answer = AskBus(core.get(), body, waitMs);
+    if (!answer.arrived) {
+        return P_CLIENT_ERR_QUERY_TIMEOUT;
+    }
+    if (answer.body.result == kBusHttpStatus &&
+        AnswerView(answer.body).StatusWord() == kLoginErrorNoSuchFile) {
+        core->Store().ClearDataBlob(type);  // the server holds none
+        return 0;
+    }
+    if (answer.body.result != kBusOk) {
+        return P_CLIENT_ERR_GENERAL;
+    }
+    return core->Store().GetDataBlob(0, type, nullptr);
 }
 
 int P_Client_UpdateEmapInfo(void) {

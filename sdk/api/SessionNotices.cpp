@@ -6,6 +6,7 @@
 
 #include "sdk/api/DealMsgProcessor.h"
 #include "sdk/api/DeviceDataHandler.h"
+#include "sdk/api/DeviceRequests.h"
 #include "sdk/core/bus/AnswerWords.h"
 #include "sdk/core/bus/CmsCodes.h"
 #include "sdk/core/bus/CmsDeviceView.h"
@@ -66,6 +67,14 @@ void OnSessionNotice(const LogicMsgBody& notice) {
             break;
         default:
             break;
+    }
+}
+
+void OnLateAnswer(const LogicMsgBody& answer) {
+    // The server and the re-login may use the new password now: the caller, which heard only
+    // that no answer came, learns the outcome.
+    if (answer.code == kCmsChangePassword) {
+        SendStatus(P_CLIENT_STATUS_PASSWORD, CmsDataResult(answer));
     }
 }
 

@@ -8,3 +8,5 @@
 void OnSessionNotice(const LogicMsgBody& notice);
 // The answer to a request the SDK posted without a waiting call (device status queries).
 void OnUnwaitedAnswer(const LogicMsgBody& request, const LogicMsgBody& answer);
+// An answer whose call stopped waiting before it came (the request is no longer known).
+void OnLateAnswer(const LogicMsgBody& answer);

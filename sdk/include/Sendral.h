@@ -159,7 +159,10 @@ enum P_Client_StatusMsg {
     P_CLIENT_STATUS_PLAYBACK_CLOSED = 10, /* value play id */
     P_CLIENT_STATUS_TALK = 11,            /* param result, value talk id */
     P_CLIENT_STATUS_PRESET = 12,          /* param 2 set, 3 cleared, -410 refused */
-    P_CLIENT_STATUS_SNAPSHOT_EMAP = 13    /* param 0 snapshot / 1 E-map */
+    P_CLIENT_STATUS_SNAPSHOT_EMAP = 13,   /* param 0 snapshot / 1 E-map */
+    /* A password change answered after P_Client_ModifyPassword stopped waiting: param the
+     * result that call would have returned (0: the server and the re-login use the new one). */
+    P_CLIENT_STATUS_PASSWORD = 14
 };
 
 /* Alarm types delivered by P_Client_AlarmCallBack; any other value is passed through. */
@@ -458,7 +461,16 @@ SENDRAL_API int P_CLIENT_CALL P_Client_GetPTZTourData(const char* channelId, cha
 
 /* ---- device data, transparent channel, password, fences, E-map ------------------------------- */
 SENDRAL_API int P_CLIENT_CALL P_Client_GetDataInfo(int type, char* buffer, int size);
+/* Type 1 takes at most 1048576 bytes: a longer text is refused with -52, sent nowhere and not
+ * kept (the server would otherwise receive an empty block in its place). */
 SENDRAL_API int P_CLIENT_CALL P_Client_SaveDataInfo(int type, const char* text, int length);
+/* Reads block `type` from the server again (1 the user's data block, 3 to 6 the server documents;
+ * the picture-map document comes through P_Client_UpdateEmapInfo) and makes what the server holds
+ * the copy that P_Client_GetDataInfo returns. Returns that copy's length, 0 when the server holds
+ * no such document (the copy is then dropped); -50, -51, -52 for another type; -206 when the
+ * server did not answer within timeoutMs, -1 when it refused the read (the copy then stays as it
+ * was). The calling thread blocks for the wait. */
+SENDRAL_API int P_CLIENT_CALL P_Client_ReloadDataInfo(int type, unsigned long timeoutMs);
 /* data is read only: the SDK rewrites its own copy where a type needs it. */
 SENDRAL_API int P_CLIENT_CALL P_Client_SetDeviceConfig(int configType, const char* deviceId,
                                                        int channel, const void* data, int length);
@@ -471,6 +483,8 @@ SENDRAL_API int P_CLIENT_CALL P_Client_CloseTransport(const char* deviceId, int 
 SENDRAL_API int P_CLIENT_CALL P_Client_WriteTransportData(const char* deviceId, int mode,
                                                           const char* data, int length);
 SENDRAL_API int P_CLIENT_CALL P_Client_SetDeviceUploadData(const char* deviceId, int flag);
+/* Waits as long as a data-block save for the server's answer; an answer that comes later is
+ * told by status message 14. */
 SENDRAL_API int P_CLIENT_CALL P_Client_ModifyPassword(const char* oldPassword,
                                                       const char* newPassword);
 SENDRAL_API int P_CLIENT_CALL P_Client_GetFenceList(char* const buffer, int* const count,

@@ -65,7 +65,7 @@ struct SdkTimeouts {
     SharedInt playbackStartMs = 10000;  // playback by time
     SharedInt deviceMs = 10000;         // requests to a device server
     SharedInt dataSaveMs = 15000;       // data-block save
-    SharedInt passwordMs = 1000;        // password change
+    SharedInt passwordMs = 15000;       // password change (as long as a data-block save)
     SharedInt cruiseSaveMs = 10000;     // cruise save
     SharedInt cruiseLoadMs = 10000;     // a cruise edit loads the channel's cruises first
     SharedInt loginOverallMs = 25000;   // the whole login

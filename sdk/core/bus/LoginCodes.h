@@ -77,7 +77,13 @@ public:
         snprintf(m_body.textA, sizeof m_body.textA, "%lu-%s", 1UL, name);
     }
 
+    // 1606 and 1608 asked again after the login (P_Client_ReloadDataInfo), w2 1: an answer
+    // without a text drops the kept block, which the login's own read keeps.
+    bool ReplacesKept() const { return m_body.w[kReplaceWord] == 1; }
+    void SetReplacesKept() { m_body.w[kReplaceWord] = 1; }
+
 private:
+    static constexpr int kReplaceWord = 2;
     Body& m_body;
 };
 

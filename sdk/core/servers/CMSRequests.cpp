@@ -271,17 +271,22 @@ int BuildUserData(CCMSCommMdl& cms, const LogicMsg&, CmsOutgoing* out) {
     return kBusOk;
 }
 
-int AnswerUserData(CCMSCommMdl& cms, const LogicMsg&, CYQMessage&, const char* body, int length,
-                   LogicMsgBody*) {
+int AnswerUserData(CCMSCommMdl& cms, const LogicMsg& request, CYQMessage&, const char* body,
+                   int length, LogicMsgBody*) {
+    if ((!body || length <= 0) && LoginView(request.body).ReplacesKept()) {
+        CmsRows::Store(cms).ClearDataBlob(1);
+    }
     CmsRows::Store(cms).SetDataBlob(1, body, length);
     return kBusOk;
 }
 
+// A held block longer than the upload takes is refused unsent: sent empty, it would wipe the
+// server's copy of the user's data.
 int BuildUploadUserData(CCMSCommMdl& cms, const LogicMsg&, CmsOutgoing* out) {
     constexpr size_t kMaxUserData = 1048576;
-    std::string data = CmsRows::Store(cms).PeekDataBlob(1);
+    const std::string data = CmsRows::Store(cms).PeekDataBlob(1);
     if (data.size() > kMaxUserData) {
-        data.clear();
+        return kBusFailed;
     }
     auto* upload = NewCmsMessage<CYQCUUploadMonitorRequest>();
     upload->id = CmsRows::UserId(cms);
@@ -333,6 +338,8 @@ int AnswerLoadData(CCMSCommMdl& cms, const LogicMsg& request, CYQMessage& answer
     const char* xml = data->GetXml();
     if (type != 0 && xml[0] != '\0') {
         CmsRows::Store(cms).SetDataBlob(type, xml, static_cast<int>(strlen(xml)));
+    } else if (type != 0 && LoginView(request.body).ReplacesKept()) {
+        CmsRows::Store(cms).ClearDataBlob(type);
     }
     return kBusOk;
 }

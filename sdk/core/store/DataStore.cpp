@@ -333,6 +333,15 @@ int CDataStore::GetDataBlob(int size, int type, char* buffer) const {
     return length;
 }
 
+void CDataStore::ClearDataBlob(int type) {
+    if (!ValidBlobType(type)) {
+        return;
+    }
+    std::lock_guard<std::mutex> lock(m_blobLock);
+    m_blobs[type - 1].clear();
+    m_blobSet[type - 1] = false;
+}
+
 std::string CDataStore::PeekDataBlob(int type) const {
     if (!ValidBlobType(type)) {
         return std::string();

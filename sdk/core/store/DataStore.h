@@ -237,6 +237,8 @@ public:
     int GetDataBlob(int size, int type, char* buffer) const;
     // A copy of the kept block (empty when none).
     std::string PeekDataBlob(int type) const;
+    // Drops the kept block (the server holds none); type outside 1..6: nothing.
+    void ClearDataBlob(int type);
 
     // ---- device-server answers, kept per request until the asking call takes them ----
     void SetConfigAnswer(int32_t requestSeq, ConfigAnswer answer);

@@ -64,6 +64,7 @@ std::vector<ExportCase> CoreExports() {
         {"GetPrePonitData", [] { return P_Client_GetPrePonitData("c", &word); }},
         {"GetDataInfo", [] { return P_Client_GetDataInfo(3, nullptr, 0); }},
         {"SaveDataInfo", [] { return P_Client_SaveDataInfo(3, "x", 1); }},
+        {"ReloadDataInfo", [] { return P_Client_ReloadDataInfo(3, 1000); }},
         {"SetDeviceConfig", [] { return P_Client_SetDeviceConfig(0, "d", 0, buffer, 4); }},
         {"GetDeviceConfig",
          [] { return P_Client_GetDeviceConfig(0, "d", 0, buffer, sizeof buffer, &uword); }},

@@ -272,5 +272,59 @@ TEST_F(CmsRowsTest, UserDataUploadGoesBackWhole) {
     EXPECT_TRUE(m_cms->UserData() == data) << m_cms->UserData().size();
 }
 
+TEST_F(CmsRowsTest, UserDataOverTheUploadLimitIsRefusedNotSentEmpty) {
+    const std::string held = "<user/>";
+    const size_t uploads = m_cms->Log().Count(CYQOP_cuUploadMonitorPlay);
+    const std::string big(1048577, 'x');
+    EXPECT_EQ(P_Client_SaveDataInfo(1, big.data(), static_cast<int>(big.size())),
+              P_CLIENT_ERR_BAD_ARGUMENT);
+    EXPECT_EQ(Store().PeekDataBlob(1), held);  // nothing kept of the refused text
+    // A held copy that long (however it came) is not sent either.
+    Store().SetDataBlob(1, big.data(), static_cast<int>(big.size()));
+    LogicMsgBody upload;
+    upload.code = 1607;
+    EXPECT_EQ(Ask(upload).result, kBusFailed);
+    EXPECT_EQ(m_cms->Log().Count(CYQOP_cuUploadMonitorPlay), uploads);
+    EXPECT_EQ(m_cms->UserData(), held);
+}
+
+// A read after the login gets what the server holds now, not the copy the login took: another
+// desk's save, a document the server no longer holds, and a read the server leaves unanswered.
+TEST_F(CmsRowsTest, ReloadReadsWhatTheServerHoldsNow) {
+    const std::string link = "<Link other=\"desk\"/>";
+    const std::string user = "<user desk=\"2\"/>";
+    m_cms->SetDataBlock("1-link.xml", link);
+    m_cms->SetUserData(user);
+    EXPECT_EQ(Store().PeekDataBlob(5), "<Link b=\"2\"/>");
+    EXPECT_EQ(P_Client_ReloadDataInfo(5, kWaitMs), static_cast<int>(link.size()));
+    EXPECT_EQ(Store().PeekDataBlob(5), link);
+    EXPECT_EQ(P_Client_ReloadDataInfo(1, kWaitMs), static_cast<int>(user.size()));
+    EXPECT_EQ(Store().PeekDataBlob(1), user);
+
+    m_cms->SetUserData("");  // the server holds none (531)
+    EXPECT_EQ(P_Client_ReloadDataInfo(1, kWaitMs), 0);
+    EXPECT_EQ(P_Client_GetDataInfo(1, nullptr, 0), 0);
+    m_cms->SetDataBlock("1-link.xml", "");  // an answer without a text
+    EXPECT_EQ(P_Client_ReloadDataInfo(5, kWaitMs), 0);
+    EXPECT_EQ(P_Client_GetDataInfo(5, nullptr, 0), 0);
+
+    // A save read back gives its bytes as sent but for the white space around them (the
+    // answer's value is trimmed): the client compares documents without it.
+    const std::string saved = "<?xml version=\"1.0\" encoding=\"UTF-8\" ?>\n<Link c=\"3\" />";
+    const std::string sent = saved + "\n";
+    EXPECT_EQ(P_Client_SaveDataInfo(5, sent.data(), static_cast<int>(sent.size())), 1);
+    EXPECT_EQ(m_cms->DataBlock("1-link.xml"), sent);
+    EXPECT_EQ(P_Client_ReloadDataInfo(5, kWaitMs), static_cast<int>(saved.size()));
+    EXPECT_EQ(Store().PeekDataBlob(5), saved);
+
+    EXPECT_EQ(P_Client_ReloadDataInfo(2, kWaitMs), P_CLIENT_ERR_BAD_ARGUMENT);
+    EXPECT_EQ(P_Client_ReloadDataInfo(7, kWaitMs), P_CLIENT_ERR_BAD_ARGUMENT);
+
+    m_cms->DelayAnswers(CYQOP_cuLoadData, CSimServer::kHoldForever);
+    EXPECT_EQ(P_Client_ReloadDataInfo(3, 100), P_CLIENT_ERR_QUERY_TIMEOUT);
+    m_cms->ReleaseAnswers(CYQOP_cuLoadData);
+    EXPECT_EQ(Store().PeekDataBlob(3), "<Global a=\"1\"/>");
+}
+
 }  // namespace
 }  // namespace sendral::test
