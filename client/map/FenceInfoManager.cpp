@@ -11,6 +11,7 @@
 #include <QVBoxLayout>
 
 #include "client/controller/Client.h"
+#include "client/controller/documents/DocumentNotices.h"
 #include "client/foundation/InitLanguage.h"
 #include "client/foundation/ItemRoles.h"
 #include "client/foundation/ModalBox.h"
@@ -76,9 +77,20 @@ CFenceInfoManager::~CFenceInfoManager() = default;
 
 void CFenceInfoManager::setFence(unsigned id) {
     CClient* client = CClient::instance();
-    client->getFenceInfo(id, m_fence);
+    // What the server holds now: another operator may have linked devices since the fence list
+    // was read. The cached record only when the server cannot be read (OK checks again).
+    FenceInfo fence;
+    if (client->gps()->readFenceInfo(id, fence) < 0) {
+        client->getFenceInfo(id, fence);
+    }
+    showFence(id, fence);
+}
+
+void CFenceInfoManager::showFence(unsigned id, const FenceInfo& fence) {
+    m_fence = fence;
     m_fence.id = id;
     m_shown.clear();
+    CClient* client = CClient::instance();
     m_model->removeRows(0, m_model->rowCount());
     const QAbstractItemModel* source = client->getDeviceModel();
     for (int row = 0; row < source->rowCount(); ++row) {
@@ -195,17 +207,51 @@ void CFenceInfoManager::onOK() {
         showModalBox(ModalBoxKind::Warning, fencetext::title(), fencetext::tooManyDevices());
         return;
     }
+    // Nothing changed: nothing to write (a write from this copy could only drop what another
+    // operator linked meanwhile).
+    if (QSet<QString>(devices.begin(), devices.end()) ==
+        QSet<QString>(m_fence.devices.begin(), m_fence.devices.end())) {
+        accept();
+        return;
+    }
+    if (!writtenOverServer(devices)) {
+        return;
+    }
+    accept();
+}
+
+bool CFenceInfoManager::writtenOverServer(const QStringList& devices) {
+    CClient* client = CClient::instance();
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    FenceInfo server;
+    const int read = client->gps()->readFenceInfo(m_fence.id, server);
+    QApplication::restoreOverrideCursor();
+    if (read < 0) {
+        showModalBox(ModalBoxKind::Warning, fencetext::title(), fencetext::serverTimeout());
+        return false;
+    }
+    // Written only over the links it was built from; otherwise the operator may take the
+    // server's links (dropping the ticks made here).
+    if (QSet<QString>(server.devices.begin(), server.devices.end()) !=
+        QSet<QString>(m_fence.devices.begin(), m_fence.devices.end())) {
+        if (documentnotice::askReloadChanged(this, m_fence.name)) {
+            showFence(m_fence.id, server);
+        }
+        return false;
+    }
     FenceInfo record = m_fence;
     record.devices = devices;
     QApplication::setOverrideCursor(Qt::WaitCursor);
-    const int result = CClient::instance()->setFenceInfo(record.id, record);
+    const int result = client->setFenceInfo(record.id, record);
     QApplication::restoreOverrideCursor();
     if (result >= 0) {
         m_fence = record;
-        accept();
-    } else if (result == P_CLIENT_ERR_QUERY_TIMEOUT) {
+        return true;
+    }
+    if (result == P_CLIENT_ERR_QUERY_TIMEOUT) {
         showModalBox(ModalBoxKind::Warning, fencetext::title(), fencetext::serverTimeout());
     }
+    return false;
 }
 
 void CFenceInfoManager::onCancel() {

@@ -25,8 +25,8 @@ public:
     explicit CFenceInfoManager(QWidget* parent = nullptr);
     ~CFenceInfoManager() override;
 
-    // Copies the controller's record of the fence (an empty one when it is not cached) and
-    // builds the tree.
+    // Reads the fence's record from the server (the controller's cached copy when it cannot be
+    // read) and builds the tree from it.
     void setFence(unsigned id);
 
     QTreeView* treeView() const { return m_tree; }
@@ -39,6 +39,10 @@ public slots:
     void onCancel();
 
 private:
+    void showFence(unsigned id, const FenceInfo& fence);
+    // Reads the fence's links again and writes `devices` only when the server still holds the
+    // links the dialog was built from; false when nothing was written (the operator was told).
+    bool writtenOverServer(const QStringList& devices);
     void copyChildren(QStandardItem* target, const QModelIndex& source);
     void updateAncestors(QStandardItem* item);
     static void setStateBelow(QStandardItem* item, Qt::CheckState state);

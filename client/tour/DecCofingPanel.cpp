@@ -19,6 +19,7 @@
 
 #include "client/controller/Client.h"
 #include "client/controller/devices/DeviceManager.h"
+#include "client/controller/documents/DocumentNotices.h"
 #include "client/foundation/EmbeddedBuild.h"
 #include "client/foundation/InitLanguage.h"
 #include "client/foundation/ItemRoles.h"
@@ -297,13 +298,39 @@ int CDecCofingPanel::onSavePreProgram(bool tell) {
     m_scene->setEditable(false);
     const int result = CClient::instance()->saveNvrScreenLayout(1);
     if (result < 0) {
-        // A failed upload is always reported: the server still holds the previous schemes.
-        reportUploadFailure(result);
+        reportUnsaved(result);
     } else if (tell) {
         showModalBox(ModalBoxKind::Information, uiText("System.Prompt"),
                      uiText("Tip.Upload successfully!"));
     }
     return result;
+}
+
+void CDecCofingPanel::reportUnsaved(int code) {
+    CClientDocuments* documents = CClient::instance()->documents();
+    const serverdocument::Save last = documents->lastSave(kScreenLayoutBlock);
+    if (last.outcome == DocumentSave::Unknown) {
+        documentnotice::unwritten(nullptr, kScreenLayoutBlock, last.outcome, last.code);
+        return;
+    }
+    if (last.outcome != DocumentSave::ChangedElsewhere) {
+        // A failed upload is always reported: the server still holds the previous schemes.
+        reportUploadFailure(code);
+        return;
+    }
+    // Written over another desk's schemes it would drop them: the operator may take those.
+    const QPointer<CDecCofingPanel> self(this);
+    const bool reload =
+        documentnotice::askReloadChanged(nullptr, documentnotice::documentName(kScreenLayoutBlock));
+    if (!self || !reload) {
+        return;
+    }
+    // The page lets go of the store's pre-programs before the store replaces them.
+    m_scene->clear();
+    m_current = nullptr;
+    m_comboBox->clear();
+    documents->takeServerScreenLayout(last.server);
+    fillSchemes();
 }
 
 void CDecCofingPanel::reportUploadFailure(int code) {

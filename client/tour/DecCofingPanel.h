@@ -82,6 +82,9 @@ private:
     void addSchemeEntry(PreProgram* program);
     PreProgram* schemeAt(int index) const;
     // The failure box of an upload that did not happen or failed, with its code.
+    // A save that wrote nothing: read in part, changed on the server (with the choice to take
+    // the server's schemes), outcome unknown, or failed with `code`.
+    void reportUnsaved(int code);
     void reportUploadFailure(int code);
     // Runs the decoder menu's command for the menu target (see decoderMenu); others do nothing.
     void runMenuCommand(int command);

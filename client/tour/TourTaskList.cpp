@@ -9,6 +9,7 @@
 
 #include "client/controller/Client.h"
 #include "client/controller/documents/ClientDocuments.h"
+#include "client/controller/documents/DocumentNotices.h"
 #include "client/controller/windows/PlayWndManager.h"
 #include "client/foundation/InitLanguage.h"
 #include "client/foundation/ItemRoles.h"
@@ -26,11 +27,25 @@ QString taskName(const MonitorTask& task) {
 
 }  // namespace
 
-void showTourSaveOutcome(QWidget* parent, bool saved) {
+bool showTourSaveOutcome(QWidget* parent, bool saved) {
     if (saved) {
         showPromptBox(parent, QStringLiteral("Tip.Upload successfully!"),
                       ModalBoxKind::Information);
-        return;
+        return false;
+    }
+    CClientDocuments* documents = CClient::instance()->documents();
+    const serverdocument::Save last = documents->lastSave(kMonitorSchemeBlock);
+    if (last.outcome == DocumentSave::ChangedElsewhere) {
+        if (!documentnotice::askReloadChanged(parent,
+                                              documentnotice::documentName(kMonitorSchemeBlock))) {
+            return false;
+        }
+        documents->takeServerMonitorScheme(last.server);
+        return true;
+    }
+    if (last.outcome == DocumentSave::Unknown) {
+        documentnotice::unwritten(parent, kMonitorSchemeBlock, last.outcome, last.code);
+        return false;
     }
     ModalBoxRequest box;
     box.kind = ModalBoxKind::Critical;
@@ -41,6 +56,7 @@ void showTourSaveOutcome(QWidget* parent, bool saved) {
     }
     box.parent = parent;
     askModalBox(box);
+    return false;
 }
 
 QWidget* CTourTasListDelegate::createEditor(QWidget* parent, const QStyleOptionViewItem& option,
@@ -108,6 +124,20 @@ void CTourTaskList::loadTasks() {
     }
 }
 
+void CTourTaskList::reloadTasks() {
+    // The editor lets go of the current task first: its copy is deleted with its row.
+    setCurrentItem(newPlanRow());
+    while (topLevelItemCount() > 1) {
+        QTreeWidgetItem* row = topLevelItem(0);
+        MonitorTask* task = taskOf(row);
+        row->setData(0, itemrole::RowData, QVariant());
+        delete takeTopLevelItem(0);
+        delete task;
+    }
+    m_unsaved.clear();
+    loadTasks();
+}
+
 QTreeWidgetItem* CTourTaskList::addTaskRow(const QString& text, MonitorTask* task) {
     auto* row = new QTreeWidgetItem;
     row->setText(0, text);
@@ -128,6 +158,7 @@ void CTourTaskList::newTask(const QModelIndex& index) {
         uiText("New Task"), [this](const QString& n) { return shownByAnotherRow(n, nullptr); });
     auto* task = new MonitorTask(-1, toGb18030Field(name, tourrules::kMaxNameBytes).constData(), 1);
     task->SetWindowCount(1);
+    m_unsaved.insert(task);
     QTreeWidgetItem* row = addTaskRow(name, task);
     emit itemCreated();
     setCurrentRow(indexOfTopLevelItem(row));
@@ -210,7 +241,7 @@ void CTourTaskList::removeItem(const QModelIndex& index) {
     if (!task) {
         return;
     }
-    if (m_scheme && task->getId() != -1) {
+    if (m_scheme && !isUnsaved(task)) {
         const CPlayWndManager* registry = CPlayWndManager::instance();
         if (registry->runningPlanState == 1 && registry->runningPlanName == taskName(*task)) {
             showPromptBox(this, QStringLiteral("Tip.This task is now running!Can't be deleted!"));
@@ -222,6 +253,7 @@ void CTourTaskList::removeItem(const QModelIndex& index) {
     // The row goes before its copy: the current-row report may read the row's task.
     row->setData(0, itemrole::RowData, QVariant());
     CListWidget::removeItem(index);
+    m_unsaved.remove(task);
     delete task;
 }
 
@@ -249,13 +281,16 @@ int CTourTaskList::saveTasks() {
         if (!copy) {
             continue;
         }
-        if (MonitorTask* saved = findTask(copy->getId())) {
-            saved->CopyFrom(copy);
+        if (!isUnsaved(copy)) {
+            if (MonitorTask* saved = findTask(copy->getId())) {
+                saved->CopyFrom(copy);
+            }
             continue;
         }
         MonitorTask* added = copy->Clone();  // the document takes it
         if (addTask(added) >= 0) {
             copy->setId(added->getId());
+            m_unsaved.remove(copy);
         }
     }
     return CClient::instance()->saveMonitorScheme();
@@ -267,7 +302,9 @@ void CTourTaskList::onSaveTasks() {
         showPromptBox(this, QStringLiteral("Tip.This task has exits!"));
         return;
     }
-    showTourSaveOutcome(this, saveTasks() >= 0);
+    if (showTourSaveOutcome(this, saveTasks() >= 0)) {
+        reloadTasks();
+    }
 }
 
 int CTourTaskList::addTask(MonitorTask* task) {

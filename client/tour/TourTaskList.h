@@ -2,6 +2,7 @@
 // CTourTaskList: the tour editor's list of tours, with inline renaming, and its delegate.
 
 #include <QPointer>
+#include <QSet>
 
 #include "client/widgets/ListWidget.h"
 
@@ -11,8 +12,10 @@ class XMLMonitorSchemeParser;
 
 // Tells the operator how a save of the monitor scheme went, in a box modal to `parent`:
 // "Tip.Upload successfully!", or "Tip.Upload Failed!", followed by the code of a read of the
-// scheme that stopped early when that kept the upload from being sent.
-void showTourSaveOutcome(QWidget* parent, bool saved);
+// scheme that stopped early when that kept the upload from being sent; a scheme changed on the
+// server since it was read asks whether to take the server's. True when the operator took it:
+// the scheme holds the server's tours now, and the caller shows them (CTourTaskList::reloadTasks).
+bool showTourSaveOutcome(QWidget* parent, bool saved);
 
 // The list's delegate: a task row's editor takes at most 63 characters and is announced; the
 // list itself writes the checked name (a refused name changes nothing).
@@ -44,10 +47,17 @@ public:
 
     // The task copy of a row, or null (the new-plan row).
     MonitorTask* taskOf(const QTreeWidgetItem* row) const;
+    // Whether a row's task copy was never saved into the document. Its id means nothing until
+    // then: a new row is never looked up by id.
+    bool isUnsaved(const MonitorTask* copy) const { return m_unsaved.contains(copy); }
+    // The copy's task is in the document now (saved on its own); it carries its id.
+    void markSaved(const MonitorTask* copy) { m_unsaved.remove(copy); }
     MonitorTask* taskAt(const QModelIndex& index) const;
     QTreeWidgetItem* newPlanRow() const;
     // Mirrors the document's tasks into rows.
     void loadTasks();
+    // Drops every task row (with edits not saved) and mirrors the document again.
+    void reloadTasks();
     QTreeWidgetItem* addTaskRow(const QString& text, MonitorTask* task);
     // Writes every row's copy into the document (new ones get the next ids) and uploads it:
     // the upload's result (negative on failure).
@@ -83,6 +93,8 @@ private:
     bool shownByAnotherRow(const QString& name, const QTreeWidgetItem* row) const;
 
     XMLMonitorSchemeParser* m_scheme = nullptr;
+    // The task copies of rows never saved into the document.
+    QSet<const MonitorTask*> m_unsaved;
     bool m_firstShow = true;
     QPointer<QLineEdit> m_editor;
     // The row whose name editor was opened last (keys may have moved the current row since).

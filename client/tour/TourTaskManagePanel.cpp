@@ -164,7 +164,7 @@ CMyFilterTreeView* CTourTaskManagePanel::deviceTree() const {
 void CTourTaskManagePanel::changeCurrentTask(const QModelIndex& current, const QModelIndex&) {
     if (MonitorTask* task = m_taskList->taskAt(current)) {
         followRunningTour(task);
-        setCurrentTask(task->getId() == -1, task);
+        setCurrentTask(m_taskList->isUnsaved(task), task);
         m_tabBar->setCurrentIndex(0);
         changeCurrentWnd(0);
         return;
@@ -248,7 +248,7 @@ void CTourTaskManagePanel::RefreshAllPlanTable() {
 void CTourTaskManagePanel::onSaveAll() {
     emit saveAll();
     // The list gave every new task that the document took its id.
-    m_isNewTask = m_currentTask && m_currentTask->getId() == -1;
+    m_isNewTask = m_currentTask && m_taskList->isUnsaved(m_currentTask);
 }
 
 void CTourTaskManagePanel::onSaveCurrnent() {
@@ -256,7 +256,9 @@ void CTourTaskManagePanel::onSaveCurrnent() {
     if (result < 0) {
         return;
     }
-    showTourSaveOutcome(this, result == 1);
+    if (showTourSaveOutcome(this, result == 1)) {
+        m_taskList->reloadTasks();
+    }
 }
 
 int CTourTaskManagePanel::saveCurrentTask() {
@@ -269,8 +271,11 @@ int CTourTaskManagePanel::saveCurrentTask() {
         showPromptBox(this, QStringLiteral("Tip.Task name is empty or longer than 64!"));
         return -1;
     }
+    // Two tours of one name cannot both be started (choosing one stops the other): a name
+    // another task of the document holds is refused, for a task saved before as for a new one.
     const QByteArray wireName = toGb18030(name);
-    if (m_isNewTask && scheme->HasTask(wireName.constData())) {
+    const MonitorTask* holder = scheme->FindTaskByName(wireName.constData());
+    if (holder && (m_isNewTask || holder->getId() != m_currentTask->getId())) {
         showPromptBox(this, QStringLiteral("Tip.This task has exits!"));
         return -1;
     }
@@ -283,6 +288,7 @@ int CTourTaskManagePanel::saveCurrentTask() {
             return 0;
         }
         m_currentTask->setId(added->getId());
+        m_taskList->markSaved(m_currentTask);
         // The document holds the task from now on: a save after a failed upload retries the
         // upload rather than refusing the task's own name as taken.
         m_isNewTask = false;

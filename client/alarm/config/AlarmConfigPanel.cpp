@@ -225,6 +225,12 @@ void CAlarmConfigPanel::showDeviceSchedule(const QString& deviceId) {
 }
 
 void CAlarmConfigPanel::showEvent(QShowEvent* event) {
+    // The page first shows what the server holds now, not the copy the login took: another desk
+    // may have saved since.
+    if (!m_shownOnce) {
+        m_shownOnce = true;
+        onRefresh();
+    }
     showGlobalSettings();
     QFrame::showEvent(event);
 }

@@ -100,5 +100,6 @@ private:
     CMyModeProxyModel* m_proxy = nullptr;
     // Set while the controls are filled from the documents: their change signals are no edits.
     bool m_loading = false;
+    bool m_shownOnce = false;  // the first show reads the documents from the server
     QString m_deviceId;
 };

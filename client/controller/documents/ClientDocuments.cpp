@@ -15,6 +15,7 @@
 #include "client/controller/ClientCodes.h"
 #include "client/controller/ProjectCommandHandler.h"
 #include "client/controller/documents/EmapBlock.h"
+#include "client/controller/documents/ServerDocument.h"
 #include "client/controller/settings/LocalSettings.h"
 #include "client/controller/windows/PlayWndManager.h"
 #include "client/controller/windows/WallAccess.h"
@@ -25,36 +26,9 @@
 
 namespace {
 
-enum Block {
-    kMonitorSchemeBlock = 1,
-    kGlobalBlock = codeOf(AlarmBlock::Global),
-    kEnableBlock = codeOf(AlarmBlock::Enable),
-    kLinkBlock = codeOf(AlarmBlock::Link),
-    kScreenLayoutBlock = 6
-};
-
 void criticalBox(const QString& text) {
     showModalBox(ModalBoxKind::Critical,
                  CInitLanguage::instance()->getString(QStringLiteral("System.Prompt")), text);
-}
-
-// Fetches a data block as a zero-terminated text; false when the SDK has none (length 0 or an
-// error such as not logged in), and then nothing is allocated. The SDK's thread replaces its copy
-// when a login fetches the blocks again, so the block can grow between asking its length and
-// fetching it: a fetch that copies nothing is asked again with the new length, a few times, and
-// never read as an empty text (that would empty the monitor scheme).
-bool readBlock(int type, std::vector<char>* text) {
-    for (int attempt = 0; attempt < 3; ++attempt) {
-        const int length = P_Client_GetDataInfo(type, nullptr, 0);
-        if (length <= 0) {
-            return false;
-        }
-        text->assign(static_cast<size_t>(length) + 1, '\0');
-        if (P_Client_GetDataInfo(type, text->data(), length) > 0) {
-            return true;
-        }
-    }
-    return false;
 }
 
 }  // namespace
@@ -68,84 +42,18 @@ void CClientDocuments::setPrintBufferBytes(int bytes) {
 
 // ---- reading ----------------------------------------------------------------------------------
 
-int CClientDocuments::loadAlarmConfig() {
-    readAlarmBlocks(EditedDocuments::Keep);
-    return 0;
-}
-
-QList<AlarmBlock> CClientDocuments::reloadAlarmConfig() {
-    return readAlarmBlocks(EditedDocuments::Drop);
-}
-
-QList<AlarmBlock> CClientDocuments::readAlarmBlocks(EditedDocuments edited) {
-    QList<AlarmBlock> read;
-    for (AlarmBlock block : {AlarmBlock::Global, AlarmBlock::Enable, AlarmBlock::Link}) {
-        const int type = codeOf(block);
-        QByteArray text;
-        if ((edited == EditedDocuments::Keep && m_alarmEdited.contains(type)) ||
-            !readAlarmBlock(type, &text)) {
-            continue;
-        }
-        if (type == kGlobalBlock) {
-            m_alarmGlobal.Parse(text.constData());
-        } else if (type == kEnableBlock) {
-            m_alarmEnable.Parse(text.constData());
-        } else {
-            m_alarmLink.Parse(text.constData());
-        }
-        m_alarmEdited.remove(type);
-        read << block;
-    }
-    emit alarmCfgUpdated();
-    return read;
-}
-
-bool CClientDocuments::readAlarmBlock(int type, QByteArray* text) {
-    std::vector<char> held;
-    if (!readBlock(type, &held)) {
-        return false;
-    }
-    const QByteArray copy(held.data());
-    const auto unaccepted = m_unacceptedText.constFind(type);
-    if (unaccepted != m_unacceptedText.constEnd() && *unaccepted == copy) {
-        // The SDK's copy is the refused upload: the server holds what it sent or took last.
-        const auto server = m_serverText.constFind(type);
-        if (server == m_serverText.constEnd()) {
-            return false;
-        }
-        *text = *server;
-        return true;
-    }
-    // A copy the SDK fetched from the server (a login fetches every block again).
-    m_unacceptedText.remove(type);
-    m_serverText.insert(type, copy);
-    *text = copy;
-    return true;
-}
-
-void CClientDocuments::setAlarmEdited(AlarmBlock block, bool edited) {
-    if (edited) {
-        m_alarmEdited.insert(codeOf(block));
-    } else {
-        m_alarmEdited.remove(codeOf(block));
-    }
-}
-
-bool CClientDocuments::alarmEdited(AlarmBlock block) const {
-    return m_alarmEdited.contains(codeOf(block));
-}
-
 namespace {
 
 // A stored scheme may hold two tasks of one id (a new task given an id in use, saved once): each
 // task after the first of its id takes a free one. The editor and the tour menu find a task by
 // its id: a save would otherwise overwrite the first with the other, and both entries would
-// start the first.
+// start the first. A stored id of 4294967295, which reads as -1, takes a free one too: -1 is
+// what a task made in memory carries until the scheme gives it an id.
 void giveRepeatedIdsFreeOnes(XMLMonitorSchemeParser& scheme) {
     QSet<int> seen;
     std::vector<MonitorTask*> repeated;
     for (MonitorTask* task = scheme.GetFirstTask(); task; task = scheme.GetNextTask()) {
-        if (seen.contains(task->getId())) {
+        if (task->getId() == -1 || seen.contains(task->getId())) {
             repeated.push_back(task);
         }
         seen.insert(task->getId());
@@ -157,132 +65,62 @@ void giveRepeatedIdsFreeOnes(XMLMonitorSchemeParser& scheme) {
 
 }  // namespace
 
+void CClientDocuments::takeMonitorSchemeText(const QByteArray& text) {
+    m_monitorSchemeReadCode = m_monitorScheme.Parse(text.constData());
+    giveRepeatedIdsFreeOnes(m_monitorScheme);
+    m_base.insert(kMonitorSchemeBlock, documentRead(text, m_monitorSchemeReadCode));
+}
+
 int CClientDocuments::loadMonitorScheme() {
-    std::vector<char> text;
-    if (readBlock(kMonitorSchemeBlock, &text)) {
-        m_monitorSchemeReadCode = m_monitorScheme.Parse(text.data());
-        giveRepeatedIdsFreeOnes(m_monitorScheme);
+    QByteArray text;
+    if (serverdocument::readHeld(kMonitorSchemeBlock, &text)) {
+        takeMonitorSchemeText(text);
     }
     return 0;
 }
 
 void CClientDocuments::reloadMonitorScheme() {
-    loadMonitorScheme();
+    const serverdocument::Read read =
+        serverdocument::readServer(kMonitorSchemeBlock, m_serverWaitMs);
+    if (read.result >= 0 && !read.text.isEmpty()) {
+        takeMonitorSchemeText(read.text);
+    } else if (read.result >= 0) {
+        m_base.insert(kMonitorSchemeBlock, documentRead(QByteArray(), 0));
+    }
     updateMonitorPlanMenu();
 }
 
 int CClientDocuments::loadScreenLayout() {
-    std::vector<char> text;
-    if (readBlock(kScreenLayoutBlock, &text)) {
-        m_preProgram.loadFromString(text.data());
+    const serverdocument::Read read =
+        serverdocument::readServer(kScreenLayoutBlock, m_serverWaitMs);
+    if (read.result >= 0 && !read.text.isEmpty()) {
+        m_preProgram.loadFromString(read.text.constData());
+        m_base.insert(kScreenLayoutBlock, documentRead(read.text, m_preProgram.incompleteCode()));
+    } else if (read.result >= 0) {
+        m_base.insert(kScreenLayoutBlock, documentRead(QByteArray(), 0));
     }
     return 0;
 }
 
+void CClientDocuments::takeServerScreenLayout(const QByteArray& text) {
+    m_preProgram.clear();
+    if (!text.isEmpty()) {
+        m_preProgram.loadFromString(text.constData());
+    }
+    m_base.insert(kScreenLayoutBlock,
+                  documentRead(text, text.isEmpty() ? 0 : m_preProgram.incompleteCode()));
+}
+
+void CClientDocuments::takeServerMonitorScheme(const QByteArray& text) {
+    if (text.isEmpty()) {
+        m_base.insert(kMonitorSchemeBlock, documentRead(QByteArray(), 0));
+        return;
+    }
+    takeMonitorSchemeText(text);
+    updateMonitorPlanMenu();
+}
+
 // ---- writing ----------------------------------------------------------------------------------
-
-int CClientDocuments::uploadAlarmConfig(int type) {
-    return uploadAlarmBlock(type, nullptr);
-}
-
-int CClientDocuments::uploadAlarmBlock(int type, bool* soundsWritten) {
-    const int size = m_printBufferBytes;
-    std::vector<char> buffer(static_cast<size_t>(size), '\0');
-    int length = 0;
-    int result = -1;
-    bool written = true;
-    switch (type) {
-        case kGlobalBlock:
-            result = m_alarmGlobal.Print(buffer.data(), size, &length);
-            // The sound paths go to sound.ini whether or not the document printed.
-            written = localsettings::writeAlarmSounds(CInitLanguage::instance()->appPath(),
-                                                      m_alarmSounds);
-            break;
-        case kEnableBlock:
-            result = m_alarmEnable.Print(buffer.data(), size, &length);
-            break;
-        case kLinkBlock:
-            result = m_alarmLink.Print(buffer.data(), size, &length);
-            break;
-        default:
-            break;
-    }
-    if (soundsWritten) {
-        *soundsWritten = written;
-    }
-    if (result < 0) {
-        criticalBox(CInitLanguage::instance()->getString(
-            QStringLiteral("Tip.Alarm scheme is too large to serialize!")));
-        return result;
-    }
-    const int sent = P_Client_SaveDataInfo(type, buffer.data(), length);
-    const QByteArray printed(buffer.data(), length);
-    if (sent >= 0) {
-        if (written) {
-            m_alarmEdited.remove(type);
-        }
-        m_serverText.insert(type, printed);
-        m_unacceptedText.remove(type);
-    } else if (sent == P_CLIENT_ERR_SAVE_REFUSED) {
-        m_unacceptedText.insert(type, printed);
-    } else if (sent == P_CLIENT_ERR_SAVE_TIMEOUT) {
-        // Unanswered: the server may well have stored it. The SDK's copy is read as it is, and
-        // the next login fetches what the server really holds.
-        m_unacceptedText.remove(type);
-    }
-    return sent;
-}
-
-void CClientDocuments::reportSoundsNotWritten() {
-    criticalBox(CInitLanguage::instance()->getString(QStringLiteral("Tip.Save failed!")));
-}
-
-int CClientDocuments::saveAlarmConfig(int type, bool showSuccess) {
-    bool soundsWritten = true;
-    const int result = uploadAlarmBlock(type, &soundsWritten);
-    if (result < 0) {
-        criticalBox(CInitLanguage::instance()->getString(QStringLiteral("Tip.Upload Failed!")) +
-                    QStringLiteral("error:%1").arg(result));
-    }
-    if (!soundsWritten) {
-        reportSoundsNotWritten();
-    }
-    if (result < 0 || !soundsWritten) {
-        return 0;
-    }
-    if (showSuccess) {
-        showModalBox(
-            ModalBoxKind::Information,
-            CInitLanguage::instance()->getString(QStringLiteral("System.Prompt")),
-            CInitLanguage::instance()->getString(QStringLiteral("Tip.Upload successfully!")));
-    }
-    return 1;
-}
-
-int CClientDocuments::saveAllAlarmConfig() {
-    bool failed = false;
-    bool soundsWritten = true;
-    for (int type : {kGlobalBlock, kEnableBlock, kLinkBlock}) {
-        bool written = true;
-        if (uploadAlarmBlock(type, &written) < 0) {
-            failed = true;
-        }
-        soundsWritten = soundsWritten && written;
-    }
-    if (failed) {
-        criticalBox(CInitLanguage::instance()->getString(QStringLiteral("Tip.Upload Failed!")));
-    }
-    if (!soundsWritten) {
-        reportSoundsNotWritten();
-    }
-    if (failed || !soundsWritten) {
-        return 0;
-    }
-    showModalBox(ModalBoxKind::Information,
-                 CInitLanguage::instance()->getString(QStringLiteral("System.Prompt")),
-                 CInitLanguage::instance()->getString(QStringLiteral("Tip.Upload successfully!")));
-    return 1;
-}
 
 int CClientDocuments::uploadMonitorScheme() {
     if (m_monitorSchemeReadCode != 0) {
@@ -294,7 +132,27 @@ int CClientDocuments::uploadMonitorScheme() {
     if (m_monitorScheme.Print(buffer.data(), size, &length) < 0) {
         return -1;
     }
-    return P_Client_SaveDataInfo(kMonitorSchemeBlock, buffer.data(), length);
+    return writeOverServer(kMonitorSchemeBlock, QByteArray(buffer.data(), length));
+}
+
+void CClientDocuments::noteSave(int type, const serverdocument::Save& save,
+                                const QByteArray& printed) {
+    if (save.outcome == DocumentSave::Saved) {
+        m_base.insert(type, documentRead(printed, 0));
+    } else if (save.outcome == DocumentSave::Unknown) {
+        m_base[type].unanswered = printed;
+    }
+}
+
+int CClientDocuments::writeOverServer(int type, const QByteArray& printed) {
+    const serverdocument::Save save =
+        serverdocument::saveOver(type, m_base.value(type), printed, m_serverWaitMs);
+    m_lastSave.insert(type, save);
+    noteSave(type, save, printed);
+    if (save.outcome == DocumentSave::Saved) {
+        return 1;
+    }
+    return save.outcome == DocumentSave::ChangedElsewhere || save.code >= 0 ? -1 : save.code;
 }
 
 int CClientDocuments::saveMonitorScheme() {
@@ -328,7 +186,7 @@ int CClientDocuments::uploadScreenLayout(int mode) {
     // A local copy that nothing reads back: one that cannot be written is left as it was.
     filewrite::replace(CInitLanguage::instance()->appPath() + QStringLiteral("/decoder.xml"),
                        QByteArray(buffer.data(), length));
-    return P_Client_SaveDataInfo(kScreenLayoutBlock, buffer.data(), length);
+    return writeOverServer(kScreenLayoutBlock, QByteArray(buffer.data(), length));
 }
 
 // ---- monitor plans ----------------------------------------------------------------------------

@@ -10,6 +10,7 @@
 #include <QString>
 
 #include "client/controller/ClientCodes.h"
+#include "client/controller/documents/ServerDocument.h"
 #include "client/controller/settings/LocalSettings.h"
 #include "client/services/tour/CameraLayoutManager.h"
 #include "client/services/tour/DecoderPreProgram.h"
@@ -43,53 +44,74 @@ public:
     CXmlCameraLayoutManager* cameraLayoutManager() { return &m_cameraLayout; }
     // The size of the buffer every upload prints into (1 MiB unless a test makes it smaller).
     void setPrintBufferBytes(int bytes);
-    // Blocks 3, 4, 5 into the global, enable and linkage documents, then alarmCfgUpdated(); 0.
-    // A block that cannot be read leaves its document as it was, and so does a document marked
-    // edited: every organisation update reloads the documents, also while the operator has
-    // edits in them that are not uploaded yet.
+    // How long each read of a server document waits (kServerDocumentWaitMs unless a test
+    // makes it shorter).
+    void setServerWaitMs(unsigned long ms) { m_serverWaitMs = ms; }
+    unsigned long serverWaitMs() const { return m_serverWaitMs; }
+    // Blocks 3, 4, 5 as the SDK holds them into the global, enable and linkage documents, then
+    // alarmCfgUpdated(); 0. A block that cannot be read leaves its document as it was, and so
+    // does a document marked edited: every organisation update reloads the documents, also
+    // while the operator has edits in them that are not uploaded yet.
     int loadAlarmConfig();
-    // The same over edited documents too (the alarm page's Refresh): each document whose block
-    // was read loses its edits and its mark; one whose block cannot be read (no session, or the
-    // server holds none) keeps both, so that its edits can still be uploaded. The blocks read
-    // again (the page reads sound.ini again only with the global settings).
+    // Blocks 3, 4, 5 read from the server (not the copy the login took) into their documents,
+    // edited or not (the alarm page's first show and its Refresh): each document whose block
+    // was read loses its edits and its mark; one whose block cannot be read (no answer, or the
+    // server holds none) keeps both, so that its edits can still be uploaded. A document read
+    // only in part is named to the operator: it cannot be uploaded until a read is whole. The
+    // blocks read again (the page reads sound.ini again only with the global settings).
     QList<AlarmBlock> reloadAlarmConfig();
+    // What the document of a block (1, 3, 4, 5, 6) was built from.
+    ServerDocumentBase documentBase(int type) const { return m_base.value(type); }
     // The mark of an alarm document that holds edits not uploaded yet. A successful upload of
     // the document clears it; clearing it by hand lets the next load drop the edits.
     void setAlarmEdited(AlarmBlock block, bool edited);
     bool alarmEdited(AlarmBlock block) const;
-    // Block 1 into the monitor scheme; 0. A block that cannot be read leaves the scheme as it
-    // was; a read that stops early keeps what it read before, and its code (see below). A task
-    // whose id an earlier task holds takes a free id.
+    // Block 1 as the SDK holds it into the monitor scheme; 0. A block that cannot be read leaves
+    // the scheme as it was; a read that stops early keeps what it read before, and its code
+    // (see below). A task whose id an earlier task holds takes a free id.
     int loadMonitorScheme();
+    // The same from the server (a page's first show), then the plan menu.
     void reloadMonitorScheme();
     // 0 after a complete read of block 1 (or none yet); else the code that stopped the last read.
     // The scheme then lacks the server's later tasks: its print would delete them there, so
     // uploadMonitorScheme sends nothing and answers this code until a read is complete again.
     int monitorSchemeReadCode() const { return m_monitorSchemeReadCode; }
-    int loadScreenLayout();  // block 6; 0
-    // Prints a document and sends it as its block: the SDK's result (1 success) or negative.
-    // The global settings write the sound files to sound.ini first. A success clears the
-    // document's edited mark; the global settings keep theirs when sound.ini could not be
-    // written, so that the next Apply writes it again. The SDK takes the text as its copy of the
-    // block before sending it, also when the server then refuses it: a later read of a block
-    // still holding a text the server refused gets what the server last sent or accepted
-    // instead. A save left unanswered may have been stored, so its text is read as it is.
+    int loadScreenLayout();  // block 6 from the server into the pre-program store; 0
+    // Prints a document and writes it over the server's text (serverdocument::saveOver): 1
+    // when saved, else negative: the SDK's code, the print's code, the reader's code of a
+    // document read in part (nothing sent), -1 when the server's text changed since the
+    // document was read (nothing sent). The global settings write the sound files to sound.ini
+    // first. A success clears the document's edited mark; the global settings keep theirs when
+    // sound.ini could not be written, so that the next Apply writes it again.
     int uploadAlarmConfig(int type);
     // The upload with its message boxes: a failed upload and sound.ini not written show their
-    // failures ("Tip.Upload Failed!", "Tip.Save failed!"); 1 when all succeeded, else 0.
+    // failures ("Tip.Upload Failed!", "Tip.Save failed!"), a document not written for what it
+    // was read from says so (read in part; changed on the server, with the choice to reload it
+    // from there; an outcome the server left unknown); 1 when all succeeded, else 0.
     int saveAlarmConfig(int type, bool showSuccess);
-    // Uploads blocks 3, 4 and 5 with one box for all (and one more when sound.ini could not be
-    // written): 1 when all three uploaded and sound.ini was written, else 0. Each document
-    // that uploaded loses its edited mark, so that a caller can retry only the others.
+    // Uploads blocks 3, 4 and 5 with one box for all failed uploads (and one more when sound.ini
+    // could not be written, and one for each document not written for what it was read from):
+    // 1 when all three uploaded and sound.ini was written, else 0. Each document that uploaded
+    // loses its edited mark, so that a caller can retry only the others.
     int saveAllAlarmConfig();
-    // The SDK's result, -1 when the print failed, monitorSchemeReadCode() (nothing sent) when
-    // the last read stopped early.
+    // Written over the server's text as uploadAlarmConfig does: 1 when saved, -1 when the print
+    // failed or the server's text changed since the scheme was read (nothing sent; see
+    // lastSave()), monitorSchemeReadCode() (nothing sent) when the last read stopped early,
+    // else the SDK's code.
     int uploadMonitorScheme();
     int saveMonitorScheme();
-    // Mode 1 prints the pre-program store as block 6 (with the local copy "decoder.xml"): the
-    // SDK's result, the print's negative code (after its box), or, without a box and without
-    // sending, the store's incompleteCode() when its read stopped early.
+    // Mode 1 prints the pre-program store as block 6 (with the local copy "decoder.xml") and
+    // writes it over the server's text: 1 when saved, the print's negative code (after its
+    // box), or, without a box and without sending, the store's incompleteCode() when its read
+    // stopped early; else as uploadMonitorScheme.
     int uploadScreenLayout(int mode);
+    // How the last write of block 1 or 6 went (with the server's text when it had changed).
+    serverdocument::Save lastSave(int type) const { return m_lastSave.value(type); }
+    // Takes the server's text of block 1 or 6 (as a changed-elsewhere save read it) as the
+    // monitor scheme (with its plan menu) or the pre-program store (emptied first: whoever
+    // holds its pre-programs lets go of them before).
+    void takeServerMonitorScheme(const QByteArray& text);
+    void takeServerScreenLayout(const QByteArray& text);
     // Makes the plan actions match the scheme's plans (tasks), one checkable action each, in
     // the scheme's order, each starting the plan of its task id. Called whenever the scheme's
     // task list changed (a read, an upload, a task deleted in the editor).
@@ -116,16 +138,32 @@ signals:
     void updateEMap(char* text);
 
 private:
-    enum class EditedDocuments { Keep, Drop };
-    // uploadAlarmConfig; `soundsWritten` (when given) says whether sound.ini was written (true
-    // for the other documents).
-    int uploadAlarmBlock(int type, bool* soundsWritten);
+    // The outcome of one alarm block's upload.
+    struct BlockUpload {
+        DocumentSave outcome = DocumentSave::Refused;
+        int code = 0;           // 1 saved, else the failing step's code
+        bool reported = false;  // its failure was told already (a print that failed)
+        bool soundsWritten = true;
+        QByteArray server;  // the server's text, when it changed since the document was read
+    };
+    BlockUpload uploadAlarmBlock(int type);
+    // Prints a document of block 3, 4 or 5 into `text`; the print's result.
+    int printAlarmBlock(int type, QByteArray* text);
+    // Tells the operator about a block not written for what it was read from (read in part, not
+    // read, changed on the server: with the choice to reload it; outcome unknown). False for
+    // the outcomes the callers report themselves (saved, refused).
+    bool reportUnwritten(int type, const BlockUpload& upload);
     void reportSoundsNotWritten();
-    // The blocks read into their documents, then alarmCfgUpdated().
-    QList<AlarmBlock> readAlarmBlocks(EditedDocuments edited);
-    // An alarm block's text as the server holds it, as far as this session knows; false when
-    // it cannot be read (no session, or the server holds none).
-    bool readAlarmBlock(int type, QByteArray* text);
+    // Parses the text into the document of block 3, 4 or 5 and keeps it as what the document
+    // was built from; the reader's result.
+    int takeAlarmText(int type, const QByteArray& text);
+    // Parses the text into the monitor scheme and keeps it as what the scheme was built from.
+    void takeMonitorSchemeText(const QByteArray& text);
+    // What a save leaves of the document's base: the text saved, or the text of a save whose
+    // outcome is unknown.
+    void noteSave(int type, const serverdocument::Save& save, const QByteArray& printed);
+    // Writes a printed block 1 or 6 over the server's text; uploadMonitorScheme's result.
+    int writeOverServer(int type, const QByteArray& printed);
     void stopMonitorPlan();
     void startOrStopPlan(MonitorTask* plan);
 
@@ -140,13 +178,12 @@ private:
     CXmlCameraLayoutManager m_cameraLayout;
     // The alarm block types whose documents hold edits not uploaded yet.
     QSet<int> m_alarmEdited;
-    // By alarm block type: the text the server last sent (read from the SDK's copy) or accepted
-    // from an upload here, and the text of an upload it refused, which the SDK holds as
-    // its copy of the block until the next login fetches the blocks again.
-    QMap<int, QByteArray> m_serverText;
-    QMap<int, QByteArray> m_unacceptedText;
+    // By block type: what each server document was built from.
+    QMap<int, ServerDocumentBase> m_base;
+    QMap<int, serverdocument::Save> m_lastSave;
     // The buffer every upload prints its document into (1 MiB; tests make it smaller).
     int m_printBufferBytes = 1 << 20;
+    unsigned long m_serverWaitMs = kServerDocumentWaitMs;
     QActionGroup* m_planActions = nullptr;  // owned (a child)
     QSignalMapper* m_planMapper = nullptr;  // owned (a child)
 };

@@ -16,9 +16,30 @@
 namespace fenceread {
 
 namespace {
-
 // The wait of a fence read (the SDK waits a tenth of it for the server).
 constexpr unsigned long kFenceQueryMs = 5000;
+}  // namespace
+
+int readRecord(unsigned id, FenceInfo* fence) {
+    FenceRecord record{};
+    const int r = P_Client_GetFenceInfo(static_cast<int>(id), reinterpret_cast<char*>(&record),
+                                        nullptr, kFenceQueryMs);
+    if (r < 0) {
+        return r;
+    }
+    fence->id = id;
+    fence->type = record.type;
+    fence->name = fromGb18030(record.name, sizeof record.name);
+    fence->devices.clear();
+    const int devices = qBound(0, record.deviceCount, int(FenceInfo::kMaxDevices));
+    for (int k = 0; k < devices; ++k) {
+        fence->devices.append(fromGb18030(record.devices[k], sizeof record.devices[k]));
+    }
+    return 0;
+}
+
+namespace {
+
 constexpr int kMaxFences = 512;
 // Most outlines fit: one round trip instead of asking for the length first.
 constexpr int kOutlineBytes = 16 * 1024;
@@ -41,18 +62,8 @@ int readOutline(unsigned id, QString* geometry) {
 
 // The fence's record and outline: 0, or the SDK's negative code (the record's, or a time-out).
 int readOne(unsigned id, FenceInfo* fence) {
-    FenceRecord record{};
-    const int r = P_Client_GetFenceInfo(static_cast<int>(id), reinterpret_cast<char*>(&record),
-                                        nullptr, kFenceQueryMs);
-    if (r < 0) {
+    if (const int r = readRecord(id, fence)) {
         return r;
-    }
-    fence->id = id;
-    fence->type = record.type;
-    fence->name = fromGb18030(record.name, sizeof record.name);
-    const int devices = qBound(0, record.deviceCount, int(FenceInfo::kMaxDevices));
-    for (int k = 0; k < devices; ++k) {
-        fence->devices.append(fromGb18030(record.devices[k], sizeof record.devices[k]));
     }
     // A fence whose outline the server refuses is listed all the same, with nothing to draw.
     const int outline = readOutline(id, &fence->geometry);

@@ -37,6 +37,10 @@ struct FenceRead {
 // every eight fences instead of every fence.
 constexpr int kReadLanes = 8;
 
+// The fence's record as the server holds it (type, name, devices) into `fence`, its outline
+// left as it is: 0, or the SDK's negative code. SDK calls only: any thread.
+int readRecord(unsigned id, FenceInfo* fence);
+
 // Worker thread: SDK calls only, no GUI-thread state. Reads the list, then the record and the
 // outline of every listed fence, `lanes` fences at a time.
 FenceRead readAll(int lanes = kReadLanes);

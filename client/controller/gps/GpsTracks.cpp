@@ -281,6 +281,19 @@ int CGpsTracks::getFenceInfo(unsigned id, FenceInfo& record) const {
     return 0;
 }
 
+int CGpsTracks::readFenceInfo(unsigned id, FenceInfo& record) {
+    FenceInfo fence = m_fences.value(id);  // the outline stays as cached
+    const int r = fenceread::readRecord(id, &fence);
+    if (r < 0) {
+        return r;
+    }
+    if (m_fences.contains(id)) {
+        m_fences.insert(id, fence);
+    }
+    record = fence;
+    return r;
+}
+
 bool fenceDevicesFit(const QStringList& devices) {
     if (devices.size() > FenceInfo::kMaxDevices) {
         return false;

@@ -96,6 +96,9 @@ public:
     void deleteFence(unsigned id, QObject* page, FenceChanged done);
     // The cached fence (an empty record when it is not cached); 0.
     int getFenceInfo(unsigned id, FenceInfo& record) const;
+    // The fence's record as the server holds it now (its devices as another client may have
+    // changed them), also into the cache: the SDK's result; `record` unchanged on a failure.
+    int readFenceInfo(unsigned id, FenceInfo& record);
     // The cached fences in ascending id order.
     QList<FenceInfo> fences() const { return m_fences.values(); }
     // Assigns the record's devices (at most 200) to the fence; the cache takes the record only

@@ -128,28 +128,46 @@ TEST_F(ClientDocumentsE2eTest, BlocksFillTheirDocumentsAndSavesReachTheServerAsP
     EXPECT_EQ(client->documents()->monitorScheme()->GetTaskCount(), 4);
 }
 
+// A save left unanswered is followed by a read of the server's text: the server holding the
+// save counts as saved; a read that goes unanswered too leaves the outcome unknown, and says
+// so, naming the document. Its edits stay to be saved again.
 TEST_F(ClientDocumentsE2eTest, AnUnansweredSaveShowsTheFailureWithItsCode) {
     CClient* client = loggedIn();
     Timeouts().dataSaveMs = 200;
+    client->documents()->setServerWaitMs(200);
+    client->documents()->alarmEnable()->FindDevice("car-1")->SetOutside(3, 1);
     m_platform->Cms().DelayAnswers(CYQOP_cuSaveData, CSimServer::kHoldForever);
+    EXPECT_EQ(client->saveAlarmConfig(4, true), 1);
+    m_platform->Cms().ReleaseAnswers(CYQOP_cuSaveData);
+    ASSERT_EQ(m_boxes.size(), 1);
+    EXPECT_EQ(m_boxes[0].text, ui("Tip.Upload successfully!"));
+
+    client->documents()->alarmEnable()->FindDevice("car-1")->SetOutside(4, 1);
+    client->documents()->setAlarmEdited(AlarmBlock::Enable, true);
+    m_platform->Cms().DelayAnswers(CYQOP_cuSaveData, CSimServer::kHoldForever);
+    // The read before the save is answered, the one after it is not.
+    m_platform->Cms().DelayAnswers(CYQOP_cuLoadData, CSimServer::kHoldForever, 1, 1);
     EXPECT_EQ(client->saveAlarmConfig(4, true), 0);
     m_platform->Cms().ReleaseAnswers(CYQOP_cuSaveData);
-    ASSERT_EQ(m_boxes.size(), 1) << "no success box";
-    EXPECT_EQ(m_boxes[0].kind, ModalBoxKind::Critical);
-    EXPECT_EQ(m_boxes[0].title, ui("System.Prompt"));
-    EXPECT_EQ(m_boxes[0].text, ui("Tip.Upload Failed!") + QStringLiteral("error:-408"));
-    EXPECT_EQ(m_boxes[0].parent, nullptr);
+    m_platform->Cms().ReleaseAnswers(CYQOP_cuLoadData);
+    ASSERT_EQ(m_boxes.size(), 2) << "no success box";
+    EXPECT_EQ(m_boxes[1].kind, ModalBoxKind::Warning);
+    EXPECT_EQ(m_boxes[1].title, ui("System.Prompt"));
+    EXPECT_EQ(m_boxes[1].text, ui("Tip.Upload outcome unknown").arg(QStringLiteral("enable.xml")));
+    EXPECT_EQ(m_boxes[1].parent, nullptr);
+    EXPECT_TRUE(client->documents()->alarmEdited(AlarmBlock::Enable));
 
-    // One failing block of three: one failure box without a code.
+    // One refused block of three: one failure box without a code.
+    client->documents()->reloadAlarmConfig();
     m_platform->Cms().RefuseNext(CYQOP_cuSaveData, 500);
     EXPECT_EQ(client->saveAllAlarmConfig(), 0);
-    ASSERT_EQ(m_boxes.size(), 2);
-    EXPECT_EQ(m_boxes[1].text, ui("Tip.Upload Failed!"));
+    ASSERT_EQ(m_boxes.size(), 3);
+    EXPECT_EQ(m_boxes[2].kind, ModalBoxKind::Critical);
+    EXPECT_EQ(m_boxes[2].text, ui("Tip.Upload Failed!"));
 }
 
-// A save left unanswered may still have been stored: the block is read as the SDK holds it,
-// not as the server's older text, so the documents never show values the server no longer
-// holds. A refused save (the step before) is read as the server's older text.
+// A save left unanswered may still have been stored: the read after it finds it there, and so
+// does a later read. A refused save (the step before) is read as the server's older text.
 TEST_F(ClientDocumentsE2eTest, AnUnansweredSaveThatTheServerStoredReadsBackAsStored) {
     CClient* client = loggedIn();
     client->documents()->alarmGlobal()->SetVideoStay(45);
@@ -162,7 +180,7 @@ TEST_F(ClientDocumentsE2eTest, AnUnansweredSaveThatTheServerStoredReadsBackAsSto
         45);  // the same text again: this time unanswered
     Timeouts().dataSaveMs = 200;
     m_platform->Cms().DelayAnswers(CYQOP_cuSaveData, CSimServer::kHoldForever);
-    EXPECT_EQ(client->uploadAlarmConfig(3), P_CLIENT_ERR_SAVE_TIMEOUT);
+    EXPECT_EQ(client->uploadAlarmConfig(3), 1) << "the server holds it: saved";
     m_platform->Cms().ReleaseAnswers(CYQOP_cuSaveData);
     const std::string sent = printed(*client->documents()->alarmGlobal());
     ASSERT_TRUE(sendral::test::QtWaitUntil(

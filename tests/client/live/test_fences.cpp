@@ -94,7 +94,7 @@ protected:
         CBoundaryInfoStore::release();
         m_previous = setModalBoxPresenter([this](const ModalBoxRequest& r) {
             m_boxes.append(r);
-            return ModalBoxButton::Ok;
+            return m_answer;
         });
         m_savedFenceWaitMs = Timeouts().fenceWaitMs;
         // The fence calls wait as long as every other wait of the tests.
@@ -160,6 +160,7 @@ protected:
     }
 
     QList<ModalBoxRequest> m_boxes;
+    ModalBoxButton m_answer = ModalBoxButton::Ok;  // what every box answers
     ModalBoxPresenter m_previous;
     int m_savedFenceWaitMs = 0;
 };
@@ -339,7 +340,7 @@ TEST_F(FenceAssignmentTest, ALinkToADeviceOutsideTheTreeIsKeptAfterOk) {
     EXPECT_EQ(state("car-1"), Qt::Checked);
     clickOk();
     ASSERT_TRUE(QtWaitUntil([&] { return !m_dialog->isVisible(); }));
-    EXPECT_EQ(linked(), (std::vector<std::string>{"car-1", "ghost-9"}));
+    EXPECT_EQ(linked(), (std::vector<std::string>{"ghost-9", "car-1"}));  // nothing to write
 
     m_dialog->setFence(shared);
     m_dialog->show();
@@ -353,6 +354,46 @@ TEST_F(FenceAssignmentTest, ALinkToADeviceOutsideTheTreeIsKeptAfterOk) {
     m_client->getFenceInfo(shared, cached);
     EXPECT_EQ(cached.devices, QStringList{"ghost-9"});
     EXPECT_TRUE(m_boxes.isEmpty());
+}
+
+// Another operator links a device after this client read its fences: the dialog shows that
+// link, OK with nothing changed writes nothing, and a change made over a record that changed
+// again meanwhile writes nothing, says so and offers the server's links.
+TEST_F(FenceAssignmentTest, ALinkAnotherClientAddedSurvivesOk) {
+    ASSERT_TRUE(m_platform->Cms().SetFenceDevices(m_fence, {"car-1", "ipc-1", "van-1"}));
+    m_dialog->setFence(m_fence);
+    EXPECT_EQ(state("van-1"), Qt::Checked);
+    const size_t writes = m_platform->Cms().Log().Count(CYQOP_cuSetFenceInfo);
+    clickOk();
+    ASSERT_TRUE(QtWaitUntil([&] { return !m_dialog->isVisible(); }));
+    EXPECT_EQ(m_dialog->result(), QDialog::Accepted);
+    EXPECT_EQ(simDevices(), (std::vector<std::string>{"car-1", "ipc-1", "van-1"}));
+    EXPECT_EQ(m_platform->Cms().Log().Count(CYQOP_cuSetFenceInfo), writes);
+
+    m_dialog->setFence(m_fence);
+    m_dialog->show();
+    ASSERT_TRUE(sendral::test::WaitExposed(m_dialog.get()));
+    ASSERT_TRUE(m_platform->Cms().SetFenceDevices(m_fence, {"car-1", "ipc-1", "van-1", "mp4-1"}));
+    tick("ipc-1");
+    m_answer = ModalBoxButton::No;
+    clickOk();
+    EXPECT_TRUE(m_dialog->isVisible());
+    EXPECT_EQ(m_platform->Cms().Log().Count(CYQOP_cuSetFenceInfo), writes);
+    ASSERT_EQ(m_boxes.size(), 1);
+    EXPECT_EQ(m_boxes[0].kind, ModalBoxKind::Question);
+    EXPECT_EQ(m_boxes[0].text,
+              uiText("Tip.Document changed elsewhere").arg(QStringLiteral("Ring")));
+    EXPECT_EQ(state("ipc-1"), Qt::Unchecked);
+
+    m_answer = ModalBoxButton::Yes;
+    clickOk();
+    EXPECT_EQ(m_platform->Cms().Log().Count(CYQOP_cuSetFenceInfo), writes);
+    EXPECT_EQ(state("ipc-1"), Qt::Checked);
+    EXPECT_EQ(state("mp4-1"), Qt::Checked);
+    tick("ipc-1");
+    clickOk();
+    ASSERT_TRUE(QtWaitUntil([&] { return !m_dialog->isVisible(); }));
+    EXPECT_EQ(simDevices(), (std::vector<std::string>{"car-1", "van-1", "mp4-1"}));
 }
 
 // ---- The fence list on the live page with the real map page ----

@@ -147,22 +147,27 @@ TEST_F(DecoderConfigPageTest, DeletingTheLastSchemeUploadsAnEmptyDocumentAndLeav
     EXPECT_TRUE(m_boxes.isEmpty()) << "a delete that uploads reports nothing";
 }
 
-// A save answered too late and a delete the server refuses each show one failure box with the
-// code; the store keeps the edits and the page returns to the view state.
+// A save answered too late (and not found on the server by the read after it) says that its
+// outcome is unknown, and a delete the server refuses shows one failure box with the code; the
+// store keeps the edits and the page returns to the view state.
 TEST_F(DecoderConfigPageTest, FailedSaveAndDeleteShowTheirBoxWithTheCode) {
     openPage(
         "<PPRPROGRAM><PROGRAM id=\"1\" name=\"a\" used=\"1\" /><PROGRAM id=\"2\" name=\"b\" "
         "used=\"0\" /><GLOBAL index=\"3\" /></PPRPROGRAM>");
     Timeouts().dataSaveMs = 200;
+    CClient::instance()->documents()->setServerWaitMs(200);
     QTest::mouseClick(m_page->modifyButton(), Qt::LeftButton);
     m_platform->Cms().DelayAnswers(CYQOP_cuSaveData, CSimServer::kHoldForever);
+    m_platform->Cms().DelayAnswers(CYQOP_cuLoadData, CSimServer::kHoldForever, 1, 1);
     QTest::mouseClick(m_page->saveButton(), Qt::LeftButton);
     m_platform->Cms().ReleaseAnswers(CYQOP_cuSaveData);
+    m_platform->Cms().ReleaseAnswers(CYQOP_cuLoadData);
     ASSERT_EQ(m_boxes.size(), 1);
-    EXPECT_EQ(m_boxes[0].kind, ModalBoxKind::Critical);
+    EXPECT_EQ(m_boxes[0].kind, ModalBoxKind::Warning);
     EXPECT_EQ(m_boxes[0].parent, nullptr);
     EXPECT_EQ(m_boxes[0].title, ui("System.Prompt"));
-    EXPECT_EQ(m_boxes[0].text, ui("Tip.Upload Failed!") + QStringLiteral("error:-408"));
+    EXPECT_EQ(m_boxes[0].text,
+              ui("Tip.Upload outcome unknown").arg(QStringLiteral("nvrscreenLayout.xml")));
     EXPECT_FALSE(m_page->isEditing());
 
     m_boxes.clear();

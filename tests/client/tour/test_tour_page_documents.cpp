@@ -97,6 +97,59 @@ TEST_F(TourDocumentTest, ToursSharingAStoredIdAreBothKept) {
     expectAlphaAndBeta(*storedScheme());
 }
 
+// A stored tour whose id reads as -1 (4294967295 in the document's unsigned counter) is no
+// unsaved row: it takes a free id as it is read, "Save all" with a new tour keeps it whole, and
+// the new tour is stored beside it.
+TEST_F(TourDocumentTest, AStoredIdOfMinusOneIsKeptThroughSaveAllWithANewTour) {
+    m_platform->Cms().SetUserData(
+        "<MonitorScheme><Tasks idCreator=\"3\"><Task id=\"4294967295\" name=\"legacy\" "
+        "windows=\"9\" /></Tasks></MonitorScheme>");
+    openEditor();
+    newTask();
+    typeName(QStringLiteral("fresh"));
+    clickSaveAll();
+    ASSERT_EQ(lastBoxText(), ui("Tip.Upload successfully!"));
+    const auto stored = storedScheme();
+    const MonitorTask* legacy = stored->FindTaskByName("legacy");
+    const MonitorTask* fresh = stored->FindTaskByName("fresh");
+    ASSERT_NE(legacy, nullptr);
+    ASSERT_NE(fresh, nullptr);
+    EXPECT_EQ(legacy->GetWindowCount(), 9);
+    EXPECT_EQ(fresh->GetWindowCount(), 1);
+    EXPECT_NE(legacy->getId(), -1);
+    EXPECT_NE(fresh->getId(), -1);
+    EXPECT_NE(legacy->getId(), fresh->getId());
+    EXPECT_EQ(stored->GetTaskCount(), 2);
+
+    // The new tour is saved now: its next save changes it, not a copy of it.
+    selectTask(QStringLiteral("fresh"));
+    chooseWindowCount(4);
+    clickSaveCurrent();
+    ASSERT_EQ(lastBoxText(), ui("Tip.Upload successfully!"));
+    EXPECT_EQ(storedScheme()->GetTaskCount(), 2);
+    EXPECT_EQ(storedScheme()->FindTaskByName("fresh")->GetWindowCount(), 4);
+}
+
+// Two renames in the list give a saved tour the name another saved tour still holds in the
+// document: "Save current" refuses it rather than store two tours of one name.
+TEST_F(TourDocumentTest, SaveCurrentRefusesANameAnotherSavedTourHolds) {
+    const std::string block =
+        "<MonitorScheme><Tasks idCreator=\"3\"><Task id=\"2\" name=\"alpha\" windows=\"1\" />"
+        "<Task id=\"3\" name=\"beta\" windows=\"4\" /></Tasks></MonitorScheme>";
+    m_platform->Cms().SetUserData(block);
+    openEditor();
+    rename(taskRow(QStringLiteral("alpha")), QStringLiteral("gamma"));
+    rename(taskRow(QStringLiteral("beta")), QStringLiteral("alpha"));
+    selectTask(QStringLiteral("alpha"));  // beta's row
+    const size_t uploads = m_platform->Cms().Log().Count(CYQOP_cuUploadMonitorPlay);
+    m_boxes.clear();
+    clickSaveCurrent();
+    ASSERT_EQ(m_boxes.size(), 1);
+    EXPECT_EQ(m_boxes.at(0).text, ui("Tip.This task has exits!"));
+    EXPECT_EQ(m_platform->Cms().Log().Count(CYQOP_cuUploadMonitorPlay), uploads);
+    expectAlphaAndBeta(*storedScheme());
+}
+
 // Escape closes a new tour's name editor with the name the row was given, which is unique: two
 // new rows closed that way are two tours of two names.
 TEST_F(TourDocumentTest, NewToursClosedWithEscapeKeepUniqueNames) {

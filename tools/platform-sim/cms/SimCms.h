@@ -157,6 +157,9 @@ public:
     uint32_t AddFence(const SimFence& fence);
     // Deletes a fence as another client would; false when there is none of that id.
     bool RemoveFence(uint32_t id);
+    // Links the fence to these devices, as another client's assignment would (false when there
+    // is no such fence).
+    bool SetFenceDevices(uint32_t id, const std::vector<std::string>& devices);
     // The next fence added or created gets this id (the ones after it count on from there).
     void NumberFencesFrom(uint32_t id);
     void AddRecording(const SimCmsRecording& recording);

@@ -49,6 +49,16 @@ bool CSimCms::RemoveFence(uint32_t id) {
     return m_fences.erase(id) == 1;
 }
 
+bool CSimCms::SetFenceDevices(uint32_t id, const std::vector<std::string>& devices) {
+    std::lock_guard<std::mutex> lock(m_lock);
+    auto it = m_fences.find(id);
+    if (it == m_fences.end()) {
+        return false;
+    }
+    it->second.devices = devices;
+    return true;
+}
+
 void CSimCms::NumberFencesFrom(uint32_t id) {
     std::lock_guard<std::mutex> lock(m_lock);
     m_nextFence = id - 1;

@@ -1,0 +1,79 @@
+// Reading a server document again and writing it only over the text it was built from.
+
+#include "client/controller/documents/ServerDocument.h"
+
+#include <climits>
+#include <vector>
+
+#include "sdk/include/Sendral.h"
+
+namespace serverdocument {
+
+bool sameDocument(const QByteArray& a, const QByteArray& b) {
+    return a.trimmed() == b.trimmed();
+}
+
+bool readHeld(int type, QByteArray* text) {
+    std::vector<char> buffer;
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        const int length = P_Client_GetDataInfo(type, nullptr, 0);
+        if (length <= 0) {
+            return false;
+        }
+        buffer.assign(static_cast<size_t>(length) + 1, '\0');
+        if (P_Client_GetDataInfo(type, buffer.data(), length) > 0) {
+            // The text up to its first zero byte, as a reader takes it.
+            *text = QByteArray(buffer.data());
+            return true;
+        }
+    }
+    return false;
+}
+
+Read readServer(int type, unsigned long waitMs) {
+    Read read;
+    read.result = P_Client_ReloadDataInfo(type, waitMs);
+    if (read.result > 0 && !readHeld(type, &read.text)) {
+        read.text.clear();  // dropped again since: the server holds none
+    }
+    return read;
+}
+
+Save saveOver(int type, const ServerDocumentBase& base, const QByteArray& printed,
+              unsigned long waitMs) {
+    Save save;
+    const Read before = readServer(type, waitMs);
+    if (before.result < 0) {
+        save.code = before.result;
+        return save;
+    }
+    const bool unansweredLanded =
+        !base.unanswered.isEmpty() && sameDocument(before.text, base.unanswered);
+    if (!sameDocument(before.text, base.text) && !unansweredLanded) {
+        save.outcome = DocumentSave::ChangedElsewhere;
+        save.server = before.text;
+        return save;
+    }
+    const int length = printed.size() > INT_MAX ? INT_MAX : static_cast<int>(printed.size());
+    save.code = P_Client_SaveDataInfo(type, printed.constData(), length);
+    if (save.code >= 0) {
+        save.outcome = DocumentSave::Saved;
+        return save;
+    }
+    // The SDK took the text as its copy of the block before sending it: the read after the
+    // failure puts the server's text back there (and tells whether an unanswered save was
+    // stored after all).
+    const Read after = readServer(type, waitMs);
+    if (save.code != P_CLIENT_ERR_SAVE_TIMEOUT) {
+        save.outcome = DocumentSave::Refused;
+    } else if (after.result >= 0 && sameDocument(after.text, printed)) {
+        save.outcome = DocumentSave::Saved;
+        save.code = 1;
+    } else {
+        save.outcome = DocumentSave::Unknown;
+    }
+    save.server = after.result >= 0 ? after.text : QByteArray();
+    return save;
+}
+
+}  // namespace serverdocument

@@ -1,0 +1,81 @@
+#pragma once
+// The round trip of a document the server keeps for the user: the text a document was built
+// from, a fresh read of the server's text, and a write made only over the text it was built from.
+
+#include <QByteArray>
+
+// The data blocks of the monitor scheme and the decoder pre-programs (the alarm documents' are
+// AlarmBlock's, ClientCodes.h).
+enum ServerBlock : int { kMonitorSchemeBlock = 1, kScreenLayoutBlock = 6 };
+
+// How long a read of a server document waits for the server: as long as a save does.
+constexpr unsigned long kServerDocumentWaitMs = 15000;
+
+// What an edited document was built from. A document is written back only over this text (read
+// again just before the write), and never when its reader stopped early: the records after the
+// stop would be deleted on the server.
+struct ServerDocumentBase {
+    bool known = false;  // a text was read (or none found) at least once
+    QByteArray text;     // exactly the text it was built from; empty: the server held none
+    int readCode = 0;    // the reader's result: 0 read whole, else the code it stopped with
+    // The text of the last save whose outcome is unknown (no answer in time): the server
+    // holding it later is that save landing, no change made elsewhere.
+    QByteArray unanswered;
+};
+
+// The base of a document built from `text` (empty: the server held none) read with `readCode`.
+inline ServerDocumentBase documentRead(const QByteArray& text, int readCode) {
+    ServerDocumentBase base;
+    base.known = true;
+    base.text = text;
+    base.readCode = readCode;
+    return base;
+}
+
+// How a write over the server's text went.
+enum class DocumentSave {
+    Saved,             // the server took the text
+    ReadInPart,        // the document was read in part: nothing was sent
+    ChangedElsewhere,  // the server's text is no longer the one it was built from: nothing sent
+    NotRead,           // the server's text could not be read again: nothing was sent
+    Refused,           // sent, and the server refused it (or the SDK refused to send it)
+    Unknown            // sent, and no answer came in time: it may have been stored
+};
+
+namespace serverdocument {
+
+// Whether two texts are one document: equal but for the white space around them, which a
+// server's answer does not keep.
+bool sameDocument(const QByteArray& a, const QByteArray& b);
+
+// One read of a block from the server (not the copy the login took): `result` 0 or more with
+// the text (empty: the server holds none), else the SDK's negative code. Blocks the calling
+// thread for up to `waitMs`; makes SDK calls only, so any thread may call it.
+struct Read {
+    int result = 0;
+    QByteArray text;
+};
+Read readServer(int type, unsigned long waitMs = kServerDocumentWaitMs);
+
+// The block's text as the SDK holds it now, without asking the server; false when it holds
+// none (or no session). The copy may grow between asking its length and fetching it (a login
+// reads the blocks again on the SDK's thread): a fetch that copies nothing is asked again.
+bool readHeld(int type, QByteArray* text);
+
+// The outcome of a write: `code` is the SDK's code of the failing step (1 when saved); `server`
+// the server's text when it was read (ChangedElsewhere, and an Unknown save read again).
+struct Save {
+    DocumentSave outcome = DocumentSave::NotRead;
+    int code = 0;
+    QByteArray server;
+};
+// Reads the server's text again; when it is neither `base.text` nor `base.unanswered`
+// (sameDocument), writes nothing. Otherwise
+// sends `printed`. A save that fails is followed by one more read, which puts the server's text
+// back as the SDK's copy; an unanswered save counts as saved when the server then holds
+// `printed`. `base` must be a whole read (the caller checks that).
+// Blocks for the reads and the save; SDK calls only, so any thread may call it.
+Save saveOver(int type, const ServerDocumentBase& base, const QByteArray& printed,
+              unsigned long waitMs = kServerDocumentWaitMs);
+
+}  // namespace serverdocument
