@@ -18,6 +18,7 @@
 #include "client/controller/live/LiveVideo.h"
 #include "client/controller/playback/DownloadQueue.h"
 #include "client/controller/playback/Playback.h"
+#include "client/controller/settings/ClientSettings.h"
 #include "client/controller/windows/PlayWndManager.h"
 #include "client/controller/windows/WindowFiles.h"
 #include "client/foundation/EmbeddedBuild.h"
@@ -210,15 +211,22 @@ void CClientPrivate::dispatchStatus(const StatusMessage& m) {
                 emit updatePrePoint(tr8(m.handleText));
             }
             break;
+        case P_CLIENT_STATUS_PASSWORD:
+            m_client->settings()->onLatePasswordAnswer(m.param);
+            break;
         case P_CLIENT_STATUS_SNAPSHOT_EMAP:
-            if (m.param == 0) {
-                emit captureResult(m.value, QFile::decodeName(m.handleText));
-            } else if (m.param == 1) {
-                emit getEmapResult(m.value, QFile::decodeName(m.handleText));
-            }
+            dispatchPictureStatus(m);
             break;
         default:
             break;
+    }
+}
+
+void CClientPrivate::dispatchPictureStatus(const StatusMessage& m) {
+    if (m.param == 0) {
+        emit captureResult(m.value, QFile::decodeName(m.handleText));
+    } else if (m.param == 1) {
+        emit getEmapResult(m.value, QFile::decodeName(m.handleText));
     }
 }
 

@@ -106,6 +106,8 @@ private:
     void onDeviceStatusMessage(const QString& deviceId, int state);
     // A live session's status (message 1): opened, closed, in progress or failed.
     void dispatchLiveStatus(const StatusMessage& message);
+    // A snapshot's or the picture-map document's status (message 13).
+    void dispatchPictureStatus(const StatusMessage& message);
     // A system log record announced through CClient::sysLog.
     void announceSystemLog(const QString& sourceId, const QString& text);
     // CClient::videoOpened for the live session of the handle, when it has a window record.

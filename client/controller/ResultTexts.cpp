@@ -63,8 +63,9 @@ constexpr ResultTextRow kRows[] = {
     {P_CLIENT_ERR_NOT_PLAYBACK,           kNone, kNone, "invalid param", kNone, kNone, kNone},
     {P_CLIENT_ERR_UNKNOWN_CHANNEL,        kNone, kNone, "no camera", kNone, kNone, kNone},
     {P_CLIENT_ERR_PLAYBACK_NO_RIGHT,      kNone, kNone, "no rights", kNone, kNone, kNone},
+    // A password change left unanswered may still have been made.
     {P_CLIENT_ERR_QUERY_TIMEOUT,          kNone, kNone, "Query record time out", "Tip.Timeout!", kNone,
-     "Tip.Timeout!"},
+     "Tip.Password change outcome unknown"},
     {P_CLIENT_ERR_RECORDER_UNREACHABLE,   kNone, kNone, "login device failed",
      "Tip.Login device failed", kNone, kNone},
     {P_CLIENT_ERR_RECORD_SEARCH_FAILED,   kNone, kNone, "Query record failed", "Tip.Query failed", kNone, kNone},

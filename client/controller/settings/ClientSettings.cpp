@@ -6,7 +6,10 @@
 #include <QFile>
 
 #include "client/controller/SdkMetaTypes.h"
+#include "client/foundation/IniSettings.h"
 #include "client/foundation/InitLanguage.h"
+#include "client/foundation/ModalBox.h"
+#include "client/foundation/PasswordCipher.h"
 #include "client/services/alarm/EmailPro.h"
 
 namespace {
@@ -82,4 +85,34 @@ void CClientSettings::getEmailConfig(EmailConfig* out) const {
 void CClientSettings::releaseMailSender() {
     delete m_settings.emailPro;
     m_settings.emailPro = nullptr;
+}
+
+bool CClientSettings::rememberPassword(const QString& password) {
+    CIniSettings ini(CInitLanguage::instance()->appPath() + QStringLiteral("/Config.ini"));
+    if (!ini.value(QStringLiteral("Login_Info/Check")).toBool()) {
+        return true;
+    }
+    QByteArray stored;
+    const bool enciphered = encryptPassword(password, stored) == PasswordResult::Ok;
+    if (enciphered) {
+        ini.setValue(QStringLiteral("Login_Info/Password"), QString::fromLatin1(stored));
+    } else {
+        ini.remove(QStringLiteral("Login_Info/Password"));
+    }
+    return ini.sync() && enciphered;
+}
+
+void CClientSettings::awaitLatePasswordAnswer(const QString& newPassword) {
+    m_latePassword = newPassword;
+}
+
+void CClientSettings::onLatePasswordAnswer(int result) {
+    if (m_latePassword.isEmpty()) {
+        return;  // answered in time: the change's caller has seen its result
+    }
+    if (result == P_CLIENT_OK && !rememberPassword(m_latePassword)) {
+        showPromptBox(nullptr, QStringLiteral("Tip.Password not remembered"));
+    }
+    m_latePassword.fill(QLatin1Char('\0'));
+    m_latePassword.clear();
 }

@@ -55,6 +55,18 @@ public:
     void onEmailCfgErr(int code, QString server, int port, QString sender, QString password,
                        QString receiver, QString detail = QString());
 
+    // The password remembered for the next automatic login follows a change the server took,
+    // so that login does not fail with the old one; nothing is stored when the operator did not
+    // ask to keep it (Config.ini's Login_Info/Check). False when it was to be kept and could
+    // not be.
+    bool rememberPassword(const QString& password);
+    // A change to `newPassword` that the server did not answer in time: its outcome is unknown.
+    // When its answer comes late (onLatePasswordAnswer) and the server took it, the password is
+    // remembered then, as the server and the SDK's re-login use it from there on.
+    void awaitLatePasswordAnswer(const QString& newPassword);
+    // Status message 14: the late answer of a password change, with its result (0 taken).
+    void onLatePasswordAnswer(int result);
+
 private:
     // The mail pieces that describe a device, and the time, "Type" and text pieces after them.
     QStringList deviceMailPieces(const CDevice& device) const;
@@ -63,4 +75,6 @@ private:
     CClient& m_client;
     LocalSettings m_settings;
     AlarmSoundMap m_alarmSounds;
+    // The new password of a change whose answer has not come (empty: none). GUI thread.
+    QString m_latePassword;
 };

@@ -6,10 +6,9 @@
 
 #include "client/controller/Client.h"
 #include "client/controller/ResultTexts.h"
-#include "client/foundation/IniSettings.h"
+#include "client/controller/settings/ClientSettings.h"
 #include "client/foundation/InitLanguage.h"
 #include "client/foundation/ModalBox.h"
-#include "client/foundation/PasswordCipher.h"
 #include "client/widgets/DialogFrame.h"
 #include "client/widgets/TitleBar.h"
 #include "ui_CModifyPWDlg.h"
@@ -65,29 +64,16 @@ void CModifyPWDlg::OnBnClickedOk() {
         m_ui->m_leConfirmPsw->setFocus();
         return;
     }
-    const int code = CClient::instance()->modifyPassword(oldPassword, newPassword);
+    CClient* client = CClient::instance();
+    const int code = client->modifyPassword(oldPassword, newPassword);
     warn(resulttext::key(ResultTextUse::PasswordChange, code));
-    if (code == 0) {
-        if (!rememberNewPassword(newPassword)) {
+    if (code == P_CLIENT_OK) {
+        if (!client->settings()->rememberPassword(newPassword)) {
             warn("Tip.Password not remembered");
         }
         accept();
+    } else if (code == P_CLIENT_ERR_QUERY_TIMEOUT) {
+        // The server may have taken it: its late answer decides what is remembered.
+        client->settings()->awaitLatePasswordAnswer(newPassword);
     }
-}
-
-// The password remembered for the next automatic login follows the change, so that login does
-// not fail with the old one; nothing is stored when the operator did not ask to keep it.
-bool CModifyPWDlg::rememberNewPassword(const QString& newPassword) {
-    CIniSettings ini(CInitLanguage::instance()->appPath() + QStringLiteral("/Config.ini"));
-    if (!ini.value(QStringLiteral("Login_Info/Check")).toBool()) {
-        return true;
-    }
-    QByteArray stored;
-    const bool enciphered = encryptPassword(newPassword, stored) == PasswordResult::Ok;
-    if (enciphered) {
-        ini.setValue(QStringLiteral("Login_Info/Password"), QString::fromLatin1(stored));
-    } else {
-        ini.remove(QStringLiteral("Login_Info/Password"));
-    }
-    return ini.sync() && enciphered;
 }

@@ -31,8 +31,6 @@ public slots:
 
 private:
     void warn(const char* key);
-    // False when the new password was to be kept and could not be.
-    bool rememberNewPassword(const QString& newPassword);
 
     std::unique_ptr<Ui::CModifyPWDlg> m_ui;
     CDialogTitle* m_titleBar;

@@ -112,7 +112,7 @@ TEST(ResultTexts, EachCodeGivesItsKeyWhereItIsShown) {
         password(P_CLIENT_OK, "Tip.Success to modify password!"),
         password(P_CLIENT_ERR_WRONG_PASSWORD, "Tip.Invalid old password!"),
         password(P_CLIENT_ERR_ALREADY_LOGGED_IN, "Tip.Failed to write new password to database!"),
-        password(P_CLIENT_ERR_QUERY_TIMEOUT, "Tip.Timeout!"),
+        password(P_CLIENT_ERR_QUERY_TIMEOUT, "Tip.Password change outcome unknown"),
     };
     expectKeys(rows, true);
 }

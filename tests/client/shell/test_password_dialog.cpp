@@ -156,7 +156,7 @@ TEST_F(PasswordDialogE2eTest, ThePlatformsAnswersAndTheirMessages) {
          "admin", "Tip.Failed to write new password to database!"},
         {"no answer in time",
          [](CSimCms& cms) { cms.DelayAnswers(CYQOP_cuChangePassword, CSimServer::kHoldForever); },
-         "admin", "Tip.Timeout!"},
+         "admin", "Tip.Password change outcome unknown"},
         {"another refusal", [](CSimCms& cms) { cms.RefuseNext(CYQOP_cuChangePassword, 500); },
          "admin", "Tip.Failed to modify password!"},
     };
@@ -223,6 +223,39 @@ TEST_F(PasswordDialogE2eTest, ASuccessfulChangeUpdatesTheRememberedPasswordWhenI
                         remembered),
         PasswordResult::Ok);
     EXPECT_EQ(remembered, password);
+}
+
+// The change waits as long as a save does: answered after 2 s it is made and remembered. An
+// answer that comes after the wait leaves the outcome unknown; when it comes, the remembered
+// password follows the server, as the SDK's re-login does.
+TEST_F(PasswordDialogE2eTest, ALateAnswerStillUpdatesTheRememberedPassword) {
+    open();
+    const QString config = m_appDir + QStringLiteral("/Config.ini");
+    {
+        CIniSettings ini(config);
+        ini.setValue(QStringLiteral("Login_Info/Check"), true);
+        ini.sync();
+    }
+    const auto remembered = [&] {
+        CIniSettings ini(config);
+        QString password;
+        decryptPassword(ini.value(QStringLiteral("Login_Info/Password")).toString().toLatin1(),
+                        password);
+        return password;
+    };
+    Timeouts().passwordMs = SdkTimeouts().passwordMs;
+    m_platform->Cms().DelayAnswers(CYQOP_cuChangePassword, 2000);
+    EXPECT_EQ(submit("admin", "slow1", "slow1"), uiText("Tip.Success to modify password!"));
+    EXPECT_EQ(remembered(), QStringLiteral("slow1"));
+
+    Timeouts().passwordMs = 300;
+    m_dialog->show();
+    m_platform->Cms().DelayAnswers(CYQOP_cuChangePassword, CSimServer::kHoldForever);
+    EXPECT_EQ(submit("slow1", "late2", "late2"), uiText("Tip.Password change outcome unknown"));
+    EXPECT_EQ(remembered(), QStringLiteral("slow1"));
+    m_platform->Cms().ReleaseAnswers(CYQOP_cuChangePassword);
+    ASSERT_TRUE(QtWaitUntil([&] { return remembered() == QStringLiteral("late2"); }));
+    EXPECT_EQ(m_platform->Cms().Password("admin"), "late2");
 }
 
 TEST_F(PasswordDialogE2eTest, CancelRejectsWithoutAskingThePlatform) {
