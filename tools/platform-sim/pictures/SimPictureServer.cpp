@@ -408,6 +408,7 @@ bool CSimPictureServer::SendBody(int fd, const std::string& body, size_t length)
         at += piece;
         std::lock_guard<std::mutex> lock(m_mutex);
         m_bodyBytesSent += piece;
+        m_changed.notify_all();
     }
     return true;
 }

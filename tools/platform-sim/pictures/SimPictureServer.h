@@ -66,7 +66,7 @@ public:
     // Serves a body of totalBytes under path: the bytes of start, then zero bytes made as they
     // are sent, so that a test can answer with a body far larger than it wants to hold.
     void AddLongPicture(const std::string& path, std::string start, size_t totalBytes);
-    // Body bytes sent so far, over every connection.
+    // Body bytes sent so far, over every connection (WaitUntil wakes at each piece).
     size_t BodyBytesSent() const;
     // Makes the picture of a path that has none placed (empty bytes: 404). It is called on the
     // connections' threads, several at once, and must not call back into this server.

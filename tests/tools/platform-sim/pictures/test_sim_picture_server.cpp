@@ -138,6 +138,18 @@ TEST_F(SimPictureServerTest, SendsInPiecesTheSameBytes) {
     EXPECT_EQ(client.Read(head.size() + big.size()), head + big);
 }
 
+// A long picture: its length in the head, its start, then zero bytes made as they go out.
+TEST_F(SimPictureServerTest, SendsALongPictureAsItsStartAndZeroBytes) {
+    server.AddLongPicture("/long.png", "start", 70000);
+    server.SendInPieces(30000);
+    RawClient client(server.Port());
+    client.Send(Get(server, "/long.png", 3));
+    const std::string head = "HTTP/1.1 200 OK\r\nContent-Length: 70000\r\nCSeq: 3\r\n\r\n";
+    EXPECT_EQ(client.Read(head.size() + 70000), head + "start" + std::string(69995, '\0'));
+    EXPECT_TRUE(server.WaitUntil([&] { return server.BodyBytesSent() == 70000; },
+                                 sendral::test::WaitLimitMs()));
+}
+
 TEST_F(SimPictureServerTest, DropsConnections) {
     RawClient client(server.Port());
     ASSERT_TRUE(
