@@ -114,15 +114,13 @@ void CSimMediaServer::HandleRequest(Connection& c, const char* raw, int length,
     SimRtspRequest seen = Describe(c.id, raw, length, request);
     Answer answer(request);
     HTTPResponse& r = answer.response;
-    bool recorded = false;
-    if (seen.method == "SETUP") {
-        std::unique_lock<std::mutex> lock(m_mutex);
-        if (m_holdSetups) {
-            m_requests.push_back(seen);
-            recorded = true;
-            m_changed.notify_all();
-            m_changed.wait(lock, [&] { return !m_holdSetups || c.drop; });
+    bool recorded = HoldRequest(c, seen);
+    if (seen.method == "PLAY" && TakeCloseAtPlay()) {
+        if (!recorded) {
+            Record(std::move(seen));
         }
+        c.drop = true;  // closed without an answer
+        return;
     }
     const bool sessionMatches = c.stream != nullptr && c.sessionId == seen.session;
     if (seen.method == "SETUP") {
@@ -155,6 +153,20 @@ void CSimMediaServer::HandleRequest(Connection& c, const char* raw, int length,
     if (r.Serialize() != nullptr) {
         c.out.append(r.GetPacket(), static_cast<size_t>(r.GetPacketLength()));
     }
+}
+
+bool CSimMediaServer::HoldRequest(Connection& c, const SimRtspRequest& seen) {
+    std::unique_lock<std::mutex> lock(m_mutex);
+    const bool* hold = seen.method == "SETUP"  ? &m_holdSetups
+                       : seen.method == "PLAY" ? &m_holdPlays
+                                               : nullptr;
+    if (hold == nullptr || !*hold) {
+        return false;
+    }
+    m_requests.push_back(seen);
+    m_changed.notify_all();
+    m_changed.wait(lock, [&] { return !*hold || c.drop || c.stalled; });
+    return true;
 }
 
 void CSimMediaServer::OnSetup(Connection& c, const SimRtspRequest& seen, const HTTPRequest& request,
@@ -250,6 +262,7 @@ int CSimMediaServer::QueueMedia(Connection& c) {
         while (c.Pending() < kOutHighWater && c.offset < c.end && !c.closing) {
             const size_t n = std::min(step, c.end - c.offset);
             c.AppendFrame(0, prefix, bytes.data() + c.offset, n);
+            AppendJunk(c);
             c.offset += n;
             CountFrame(c);
         }
@@ -273,6 +286,7 @@ int CSimMediaServer::QueueMedia(Connection& c) {
             }
         }
         c.AppendFrame(0, prefix, bytes.data() + frame.offset, frame.length);
+        AppendJunk(c);
         CountFrame(c);
         if (++c.offset == entry.liveFrames.size()) {
             c.offset = 0;
@@ -327,14 +341,54 @@ void CSimMediaServer::ReadInput(Connection& c) {
     }
 }
 
+void CSimMediaServer::AppendJunk(Connection& c) {
+    size_t bytes = 0;
+    int channel = 0;
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        bytes = m_junkBytes;
+        channel = m_junkChannel;
+        m_junkSent += bytes;
+    }
+    if (bytes > 0) {
+        const std::string junk(bytes, '\x5A');
+        c.AppendFrame(channel, std::string(), junk.data(), junk.size());
+    }
+}
+
+bool CSimMediaServer::WaitStalled(Connection& c) {
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        c.stallHeld = true;
+    }
+    Changed();
+    while (c.stalled && !c.drop) {
+        // Only the client's close ends a stall: what it sends stays unread.
+        pollfd fds[2] = {{c.fd, POLLRDHUP, 0}, {c.wakeFd, POLLIN, 0}};
+        if (::poll(fds, 2, -1) < 0 || (fds[0].revents & (POLLRDHUP | POLLHUP | POLLERR))) {
+            return false;
+        }
+        uint64_t ignored;
+        ssize_t n = ::read(c.wakeFd, &ignored, sizeof(ignored));
+        (void)n;
+    }
+    return !c.drop;
+}
+
 void CSimMediaServer::Serve(Connection& c) {
     std::unique_ptr<char[]> buffer(new char[kReadSize]);
     while (!c.drop && !(c.closing && c.Pending() == 0)) {
+        if (c.stalled && !WaitStalled(c)) {
+            break;
+        }
         const int due = QueueMedia(c);
         pollfd fds[2] = {{c.fd, static_cast<short>(POLLIN | (c.Pending() ? POLLOUT : 0)), 0},
                          {c.wakeFd, POLLIN, 0}};
         if (::poll(fds, 2, due) < 0 || c.drop) {
             break;
+        }
+        if (c.stalled) {
+            continue;  // what arrived meanwhile stays unread
         }
         if (fds[1].revents & POLLIN) {
             uint64_t ignored;

@@ -34,9 +34,11 @@ struct CSimMediaServer::Connection {
     int id = 0;
     int fd = -1;
     int wakeFd = -1;
-    std::atomic<bool> drop{false};      // close now
-    bool closing = false;               // close once the queued bytes are out
-    std::atomic<bool> finished{false};  // the thread has left (it can be joined at once)
+    std::atomic<bool> drop{false};       // close now
+    std::atomic<bool> stalled{false};    // send and read nothing until it closes
+    std::atomic<bool> stallHeld{false};  // the thread has stopped for the stall
+    bool closing = false;                // close once the queued bytes are out
+    std::atomic<bool> finished{false};   // the thread has left (it can be joined at once)
     std::thread thread;
 
     std::string in;

@@ -87,6 +87,7 @@ void CSimMediaServer::Stop() {
     {
         std::lock_guard<std::mutex> lock(m_mutex);
         m_holdSetups = false;
+        m_holdPlays = false;
     }
     for (const auto& c : connections) {
         c->drop = true;
@@ -197,6 +198,55 @@ void CSimMediaServer::HoldSetups(bool hold) {
         m_holdSetups = hold;
     }
     Changed();
+}
+
+void CSimMediaServer::HoldPlays(bool hold) {
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_holdPlays = hold;
+    }
+    Changed();
+}
+
+void CSimMediaServer::CloseAtPlays(int count) {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_closeAtPlays = count;
+}
+
+bool CSimMediaServer::TakeCloseAtPlay() {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    if (m_closeAtPlays <= 0) {
+        return false;
+    }
+    --m_closeAtPlays;
+    return true;
+}
+
+void CSimMediaServer::StallConnections() {
+    std::unique_lock<std::mutex> lock(m_mutex);
+    std::vector<std::shared_ptr<Connection>> stalled = m_connections;
+    for (const auto& c : stalled) {
+        c->stalled = true;
+        SimWake(c->wakeFd);
+    }
+    m_changed.notify_all();  // a held request lets go (its answer is never sent)
+    // Returns once no connection sends anything more.
+    // (A connection's end is not told under the lock: looked at again every 50 ms.)
+    while (!std::all_of(stalled.begin(), stalled.end(),
+                        [](const auto& c) { return c->stallHeld || c->finished; })) {
+        m_changed.wait_for(lock, std::chrono::milliseconds(50));
+    }
+}
+
+void CSimMediaServer::SendJunk(int channel, size_t junkBytes) {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_junkChannel = channel;
+    m_junkBytes = std::min<size_t>(junkBytes, 65535);
+}
+
+size_t CSimMediaServer::JunkBytesSent() const {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return m_junkSent;
 }
 
 void CSimMediaServer::DropConnections() {

@@ -20,8 +20,9 @@
 //   stream loops its clip paced by the packs' clock (in real time by default); a recording goes
 //   out as fast as the client reads, byte for byte, and ends with an empty frame as end mark.
 // It records every request it receives and every interleaved frame the client sends (talk
-// audio, echoed back on talk streams), and can be told to refuse or hold SETUPs or drop
-// connections.
+// audio, echoed back on talk streams), and can be told to misbehave: refuse or hold SETUPs,
+// hold PLAYs, close at PLAY or after some frames, stall with the connection kept, drop
+// connections, and send junk frames on another interleaved channel.
 //
 // Threads: one accept thread and one thread per connection. Every public function may be called
 // from any thread.
@@ -114,6 +115,17 @@ public:
     // While held, a SETUP is recorded when it arrives and answered only once the hold is lifted
     // (its connection reads nothing else meanwhile); Stop lifts it too.
     void HoldSetups(bool hold);
+    // The same for PLAY.
+    void HoldPlays(bool hold);
+    // The next count PLAYs close their connection instead of being answered.
+    void CloseAtPlays(int count);
+    // Every connection open now stops sending and reading (no media, no answer to anything) and
+    // stays open until the client closes it, DropConnections or Stop; later connections are
+    // served as usual.
+    void StallConnections();
+    // Every media frame is followed by a frame of junkBytes bytes on that interleaved channel
+    // (0 bytes: none).
+    void SendJunk(int channel, size_t junkBytes);
     // Closes every open connection now.
     void DropConnections();
     // Every connection closes itself after sending this many media frames (0: never).
@@ -125,6 +137,7 @@ public:
     int Connections() const;  // open now
     int Accepted() const;     // ever accepted
     size_t FramesSent() const;
+    size_t JunkBytesSent() const;
     // Waits until condition holds, checking after every recorded event; false after timeoutMs.
     bool WaitUntil(const std::function<bool()>& condition, int timeoutMs = 30000) const;
 
@@ -139,6 +152,13 @@ private:
     void Serve(Connection& c);
     // Handles one received request; appends the answer to the connection's output.
     void HandleRequest(Connection& c, const char* raw, int length, HTTPRequest& request);
+    // Holds a request of a held method until the hold is lifted; true when it was recorded.
+    bool HoldRequest(Connection& c, const SimRtspRequest& seen);
+    // Takes one close-at-PLAY from the script; false when none is left.
+    bool TakeCloseAtPlay();
+    // Waits while the connection is stalled; false when it is to close.
+    bool WaitStalled(Connection& c);
+    void AppendJunk(Connection& c);
     void OnSetup(Connection& c, const SimRtspRequest& seen, const HTTPRequest& request,
                  HTTPResponse& answer);
     void OnPlay(Connection& c, const HTTPRequest& request);
@@ -165,6 +185,11 @@ private:
     int m_accepted = 0;
     int m_open = 0;
     bool m_holdSetups = false;
+    bool m_holdPlays = false;
+    int m_closeAtPlays = 0;
+    int m_junkChannel = 1;
+    size_t m_junkBytes = 0;
+    size_t m_junkSent = 0;
     int m_refusals = 0;
     int m_refusalStatus = 453;
     std::string m_refusalReason;

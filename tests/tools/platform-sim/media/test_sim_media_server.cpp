@@ -294,6 +294,74 @@ TEST_F(SimMediaServerTest, DropsAfterTheScriptedNumberOfFrames) {
     EXPECT_TRUE(server->WaitUntil([&] { return server->Connections() == 0; }));
 }
 
+TEST_F(SimMediaServerTest, StalledConnectionStaysOpenAndAnswersNothing) {
+    const std::string session = Setup("/live/1");
+    peer.Send(Request("PLAY " + Url("/live/1"), "CSeq: 2\r\nSession: " + session + "\r\n"));
+    std::string frames;
+    peer.NextMessage(&frames);
+    ASSERT_TRUE(server->WaitUntil([&] { return server->FramesSent() > 0; }));
+    server->StallConnections();
+    const size_t sent = server->FramesSent();
+    peer.Send(Request("GET_PARAMETER ?token=0", "CSeq: 3\r\n"));
+    // A second client is served as usual while the first stays stalled.
+    RawRtspClient other;
+    ASSERT_TRUE(other.Connect(server->Port()));
+    other.Send(
+        Request("SETUP " + Url("/live/1"), "CSeq: 1\r\nTransport: RTP_OVER_RTSP;unicast\r\n"));
+    EXPECT_NE(other.NextMessage().find("RTSP/1.0 200"), std::string::npos);
+    EXPECT_EQ(server->Connections(), 2);
+    EXPECT_EQ(server->FramesSent(), sent);
+    EXPECT_EQ(mediatest::RtspCount(*server, "GET_PARAMETER"), 0);  // never read
+    peer.Close();
+    EXPECT_TRUE(server->WaitUntil([&] { return server->Connections() == 1; }));
+}
+
+TEST_F(SimMediaServerTest, ClosesAtPlayWithoutAnAnswer) {
+    server->CloseAtPlays(1);
+    const std::string session = Setup("/live/1");
+    peer.Send(Request("PLAY " + Url("/live/1"), "CSeq: 2\r\nSession: " + session + "\r\n"));
+    EXPECT_TRUE(peer.WaitClosed());
+    EXPECT_EQ(mediatest::RtspCount(*server, "PLAY"), 1);
+    EXPECT_EQ(server->FramesSent(), 0u);
+}
+
+TEST_F(SimMediaServerTest, HeldPlayIsAnsweredOnceTheHoldIsLifted) {
+    server->HoldPlays(true);
+    const std::string session = Setup("/live/1");
+    peer.Send(Request("PLAY " + Url("/live/1"), "CSeq: 2\r\nSession: " + session + "\r\n"));
+    ASSERT_TRUE(server->WaitUntil([&] { return mediatest::RtspCount(*server, "PLAY") == 1; }));
+    EXPECT_EQ(server->FramesSent(), 0u);
+    server->HoldPlays(false);
+    const std::string answer = peer.NextMessage();
+    EXPECT_NE(answer.find("RTSP/1.0 200"), std::string::npos) << answer;
+    EXPECT_NE(answer.find("CSeq: 2"), std::string::npos) << answer;
+}
+
+TEST_F(SimMediaServerTest, JunkFramesFollowMediaFramesOnTheirChannel) {
+    server->SendJunk(1, 100);
+    const std::string session = Setup("/record/1");
+    peer.Send(Request("PLAY " + Url("/record/1"), "CSeq: 2\r\nSession: " + session + "\r\n"));
+    size_t media = 0, junk = 0;
+    WireItem item;
+    while (peer.Next(&item)) {
+        if (!item.frame) {
+            continue;
+        }
+        if (item.channel == 0 && item.bytes.empty()) {
+            break;  // the end mark
+        }
+        if (item.channel == 1) {
+            EXPECT_EQ(item.bytes, std::string(100, '\x5A'));
+            ++junk;
+        } else {
+            ++media;
+        }
+    }
+    EXPECT_GT(media, 0u);
+    EXPECT_EQ(junk, media);
+    EXPECT_EQ(server->JunkBytesSent(), 100 * junk);
+}
+
 TEST(SimPackScan, ReadsTheClockOfBothPackFormsAndSkipsPacketPayloads) {
     const std::string mpeg2Zero("\0\0\1\xBA\x44\x00\x04\x00\x04\x01\x01\x89\xC3\xF8", 14);
     const std::string pesWithFakePack("\0\0\1\xE0\0\4\0\0\1\xBA", 10);
