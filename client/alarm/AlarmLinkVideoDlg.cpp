@@ -337,9 +337,11 @@ bool CAlarmLinkVideoDlg::openPolicy(const AlarmLinkPolicy& policy, int stream, i
         client->onOpenVideo(window, camera, stream, codeOf(LiveOpenKind::AlarmDialog), QString());
     }
     // The close announces videoClosed, whose receivers may end the window and its record: the
-    // record is looked up again, never made anew for a window that went.
+    // record is looked up again, never made anew for a window that went. An opening that started
+    // nothing (a camera the organisation does not hold, the channel limit) leaves the window
+    // free: a stay there would show nothing and hold back every waiting alarm.
     CPlayWndInfo* kept = registry->alarmWindows().value(window);
-    if (!kept) {
+    if (!kept || kept->playHandle == 0) {
         return false;
     }
     kept->alarmStart = nowSeconds();

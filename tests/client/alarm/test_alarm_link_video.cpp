@@ -263,7 +263,8 @@ TEST_F(AlarmVideoTest, WaitingAlarmsPlayAfterTheLinkIsBack) {
 
 // A policy naming a camera of a vehicle the organisation no longer holds: after a lost link its
 // state never comes (nobody is asked about it), and it counts as known: its alarm is taken, and
-// the one behind it plays after its stay.
+// as its camera opens nothing, its window holds no stay: the one behind it plays at once, the
+// clock standing still.
 TEST_F(AlarmVideoTest, ACameraOutsideTheOrganisationHoldsNoAlarmBack) {
     CAlarmLinkVideoDlg* dlg = openPopup(kNoTickMs);
     loseServerLink();
@@ -271,10 +272,9 @@ TEST_F(AlarmVideoTest, ACameraOutsideTheOrganisationHoldsNoAlarmBack) {
     pushed("car-1-2", kMotion);
     restoreServerLink();
     dlg->setStayInterval(kTickMs);
-    ASSERT_TRUE(QtWaitUntil([&] { return waiting() == QStringList{"car-1-2/3"}; }));
-    m_clockTime = m_clockTime.addSecs(11);
     ASSERT_TRUE(waitAlarmPlaying({"", "van-1-2"}));
     EXPECT_TRUE(waiting().isEmpty());
+    EXPECT_EQ(alarmRecord(0)->alarmStart, 0);
     ASSERT_TRUE(waitBars(1));
 }
 
