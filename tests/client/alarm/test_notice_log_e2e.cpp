@@ -5,6 +5,7 @@
 #include <QSignalSpy>
 
 #include "client/alarm/LogTexts.h"
+#include "sdk/api/AlarmHandler.h"
 #include "tests/client/alarm/NoticeLogFixture.h"
 
 namespace {
@@ -369,9 +370,10 @@ TEST_F(NoticeLogTest, APoolAtItsCapTakesOnlyFromTheListOverItsThreshold) {
     EXPECT_EQ(m_dlg->alarmCount(), 2);
 }
 
-// An unread "offline" line, then 1,100 alarms handed over back to back while the GUI thread is
-// busy (the log's queued trim cannot run between them): the pool reaches its cap and takes the
-// oldest alarms back, never the offline message, which keeps its line and its row.
+// An unread "offline" line, then 1,100 alarms pushed by the DMS while the GUI thread is held
+// (they are all handed over before it meets the first, so the log's queued trim cannot run
+// between them): the pool reaches its cap and takes the oldest alarms back, never the offline
+// message, which keeps its line and its row.
 TEST_F(NoticeLogTest, ABurstOfAlarmsKeepsAnUnreadOfflineLine) {
     openLog();
     QSignalSpy system(m_client, &CClient::sysLog);
@@ -390,15 +392,24 @@ TEST_F(NoticeLogTest, ABurstOfAlarmsKeepsAnUnreadOfflineLine) {
     QList<int> taken;
     QObject watch;
     CPlayWndManager::instance()->watchTakenLogInfos(&watch, [&taken](int id) { taken << id; });
-    QList<int> alarms;
-    for (int i = 0; i < 1100; ++i) {
-        alarms << raise("truck-3", i % 2, P_CLIENT_ALARM_MOTION);
+    QSignalSpy alarms(m_manager, &CAlarmManager::alarmLog);
+    constexpr int kAlarms = 1100;
+    for (int i = 0; i < kAlarms; ++i) {
+        ASSERT_EQ(m_platform->Dms().PushAlarm("truck-3", uint8_t(i % 2), P_CLIENT_ALARM_MOTION, 1),
+                  1);
     }
-    QCoreApplication::processEvents();
+    // A status push closes the burst; the GUI thread is held until the SDK has taken it and
+    // handed every alarm before it over.
+    ASSERT_EQ(m_platform->Dms().PushDeviceStatus("truck-3", 0), 1);
+    ASSERT_TRUE(sendral::test::WaitUntil([] {
+        return P_Client_GetDeviceStatus("truck-3") == 0 &&
+               CAlarmHandler::Instance().QueueLength() == 0;
+    }));
+    ASSERT_TRUE(QtWaitUntil([&] { return alarms.count() == kAlarms; }));
     ASSERT_FALSE(taken.isEmpty()) << "the pool reached its cap";
     EXPECT_FALSE(taken.contains(offlineId));
     EXPECT_TRUE(lines().contains(offlineLine));
-    EXPECT_EQ(m_bar->noticeOf(alarms.last()), lines().last());
+    EXPECT_TRUE(lines().contains(m_bar->noticeOf(alarms.last().at(0).toInt())));
     showPage(4);
     ASSERT_GE(rowOf(offlineId), 0);
     EXPECT_EQ(rowColour(rowOf(offlineId)), kUnread);
