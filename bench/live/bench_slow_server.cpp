@@ -125,9 +125,8 @@ void BM_MapLoadsFences(benchmark::State& state) {
             }
         });
         bool loaded = false;
-        QObject::connect(page.fenceList(), &CFenceList::fencesLoaded, &page, [&] {
-            loaded = page.fenceList()->list()->count() == kFences;
-        });
+        QObject::connect(page.fenceList(), &CFenceList::fencesLoaded, &page,
+                         [&] { loaded = page.fenceList()->list()->count() == kFences; });
         page.resize(1100, 760);
         page.setupLayouts(CMonitorPanel::MapMode);
         page.show();
