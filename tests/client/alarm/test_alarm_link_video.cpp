@@ -305,6 +305,30 @@ TEST_F(AlarmVideoTest, AnAlarmWaitingForStatesHoldsNoneBackAndWaitsABoundedTime)
     EXPECT_TRUE(waiting().isEmpty());
 }
 
+// The re-login's status queries refused: a waiting alarm waits for its cameras' states five
+// seconds on the pop-up's clock from the link's return, and no longer: four seconds after it
+// nothing has opened through the ticks, at five the rule's cameras open.
+TEST_F(AlarmVideoTest, TheWaitForStatesEndsFiveSecondsAfterTheLinkIsBack) {
+    CAlarmLinkVideoDlg* dlg = openPopup(kNoTickMs);
+    loseServerLink();
+    pushed("ipc-1", kMotion);  // van-1-1, van-1-2, car-1-2, ipc-1
+    const size_t queries = m_platform->Cms().Log().Count(CYQOP_cuGetDeviceStatus);
+    m_platform->Cms().RefuseNext(CYQOP_cuGetDeviceStatus, 500, 4);
+    restoreServerLink();
+    ASSERT_TRUE(QtWaitUntil(
+        [&] { return m_platform->Cms().Log().Count(CYQOP_cuGetDeviceStatus) >= queries + 4; }));
+    m_clockTime = m_clockTime.addSecs(4);
+    dlg->setStayInterval(kTickMs);
+    TickCounter counter(dlg);
+    ASSERT_TRUE(QtWaitUntil([&] { return counter.ticks() >= 3; }));
+    EXPECT_FALSE(m_client->deviceStatusKnown("car-1"));
+    EXPECT_EQ(waiting(), QStringList{"ipc-1/3"});
+    EXPECT_EQ(alarmPlaying(4), (QStringList{"", "", "", ""}));
+    m_clockTime = m_clockTime.addSecs(1);
+    ASSERT_TRUE(waitAlarmPlaying({"van-1-1", "van-1-2", "car-1-2", "ipc-1-1"}));
+    EXPECT_TRUE(waiting().isEmpty());
+}
+
 // An alarm to show at once that comes while the link is down waits first in line for its return.
 TEST_F(AlarmVideoTest, AnAlarmToShowAtOnceWaitsOutALostLink) {
     // No tick before the link is down: one could take the first alarm while the link is still up.
@@ -356,8 +380,19 @@ TEST_F(AlarmVideoTest, ARuleBeyondTheSplitGrowsItToShowItsWindows) {
     EXPECT_EQ(dlg->wall()->GetPage(0)->shownCount(), 4);
 }
 
+// The points of a grab, one in four each way, that are lit (a picture or a text shows there).
+int litPoints(const QImage& shown) {
+    int lit = 0;
+    for (int y = 0; y < shown.height(); y += 4) {
+        for (int x = 0; x < shown.width(); x += 4) {
+            lit += qGray(shown.pixel(x, y)) > 40 ? 1 : 0;
+        }
+    }
+    return lit;
+}
+
 // When an alarm's stay ends its window shows no picture: neither the last frame nor the name
-// drawn in it stays to read as live video.
+// drawn in it stays to read as live video, nor when the next alarm plays in another window.
 TEST_F(AlarmVideoTest, AWindowWhoseStayEndedShowsNoPicture) {
     CAlarmLinkVideoDlg* dlg = openPopup(kNoTickMs);
     pushed("car-1-1", kMotion, true);
@@ -371,13 +406,25 @@ TEST_F(AlarmVideoTest, AWindowWhoseStayEndedShowsNoPicture) {
     ASSERT_TRUE(QtWaitUntil([&] { return picture(0).isNull(); }));
     const QImage shown = frame->grab().toImage();
     EXPECT_FALSE(showsBars(shown));
-    int lit = 0;
-    for (int y = 0; y < shown.height(); y += 4) {
-        for (int x = 0; x < shown.width(); x += 4) {
-            lit += qGray(shown.pixel(x, y)) > 40 ? 1 : 0;
-        }
-    }
-    EXPECT_EQ(lit, 0) << "the window is dark";
+    EXPECT_EQ(litPoints(shown), 0) << "the window is dark";
+    pushed("car-1-2", kMotion);  // van-1-2 in window 1
+    ASSERT_TRUE(waitBars(1));
+    EXPECT_EQ(litPoints(frame->grab().toImage()), 0) << "the next alarm leaves it dark";
+}
+
+// The alarm video on screen when the link drops ends with it: while the alarm waits to show
+// again, its window shows no picture, neither the last frame nor the camera's name.
+TEST_F(AlarmVideoTest, AWindowWhoseVideoTheLinkEndedShowsNoPicture) {
+    CAlarmLinkVideoDlg* dlg = openPopup(kNoTickMs);
+    pushed("car-1-1", kMotion, true);
+    ASSERT_TRUE(sendral::test::WaitExposed(dlg));
+    ASSERT_TRUE(waitBars(0));
+    CRenderFrame* frame = dlg->wall()->GetWidget(alarmWindow(0))->renderFrame();
+    ASSERT_TRUE(showsBars(frame->grab().toImage()));
+    loseServerLink();
+    ASSERT_TRUE(QtWaitUntil([&] { return picture(0).isNull(); }));
+    EXPECT_EQ(litPoints(frame->grab().toImage()), 0) << "the window is dark";
+    EXPECT_EQ(waiting(), QStringList{"car-1-1/3"});
 }
 
 // The source of a single-node device is its name; the next video is the first policy's camera.
