@@ -29,6 +29,7 @@
 #include "tests/client/controller/PlaybackFixture.h"
 #include "tests/client/playback/ItemViewTestSupport.h"
 #include "tests/support/QtWaitUntil.h"
+#include "tests/support/ToolTipProbe.h"
 
 namespace {
 
@@ -506,6 +507,40 @@ TEST_F(DownloadListE2eTest, ProgressTextsAndDeleteInRowOrder) {
     EXPECT_EQ(numbers, (QStringList{"1", "2", "5", "7"}));
     ASSERT_TRUE(QtWaitUntil([&] { return shown(model, 3) == ui("Playback.Finished"); }));
     EXPECT_EQ(shown(model, 2), ui("Playback.Finished"));
+}
+
+// The car named with markup on the server.
+class DownloadListNamesTest : public DownloadListE2eTest {
+protected:
+    std::string organisationText() const override {
+        std::string text = DownloadListE2eTest::organisationText();
+        const std::string car = "title=\"bus:7\"";
+        return text.replace(text.find(car), car.size(),
+                            std::string("title=\"") + sendral::test::kImageTagNameXml + "\"");
+    }
+};
+
+// A download's row, its name elided by the list, shows the whole name as its text in the tip a
+// hover opens.
+TEST_F(DownloadListNamesTest, AHoveredRowTipsADeviceNamedWithMarkupAsItsText) {
+    CClient* client = loggedIn();
+    auto* list = new CTableView;
+    QWidget page;
+    (new QVBoxLayout(&page))->addWidget(list);
+    setUpDownloadList(list, client->downloadModel(), page.font());
+    page.resize(400, 300);
+    page.show();
+    ASSERT_TRUE(sendral::test::WaitExposed(&page));
+    QPair<QDateTime, QDateTime> span{at(kT0 + 1), at(kT0 + 3)};
+    client->downloadRecord(QStringLiteral("car-1-1"), &span, kDeviceSource, 0, nullptr, QString());
+    const QModelIndex name = list->model()->index(0, 1);
+    ASSERT_TRUE(name.isValid());
+    const QString shown = name.data().toString();
+    ASSERT_TRUE(shown.startsWith(QString::fromUtf8(sendral::test::kImageTagName)))
+        << shown.toStdString();
+    const QString tip = sendral::test::HoverTip(list->viewport(), list->visualRect(name).center());
+    EXPECT_EQ(sendral::test::TipReadsAs(tip), shown);
+    QToolTip::hideText();
 }
 
 }  // namespace
