@@ -258,8 +258,10 @@ TEST_F(MapViewE2eTest, SelectingAVehicleFillsTheStripAndThePageFollowsIt) {
     // The centring asks the page for the address; the page has none to give, so the strip shows
     // the one position, as the vehicle reported it (as the balloon does), and keeps it current.
     ASSERT_TRUE(QtWaitUntil([&] { return !view->centringPending(); }));
+    view->webView()->flushCalls();  // the page has answered the address asked for
     EXPECT_EQ(osd->detailText(), QStringLiteral("(116.41 39.91)\n18.52km/h"));
     ASSERT_TRUE(push("car-1", fixText(39.915, 116.415, 0, 20)));
+    view->webView()->flushCalls();
     EXPECT_EQ(osd->detailText(), QStringLiteral("(116.415 39.915)\n37.04km/h"));
     EXPECT_DOUBLE_EQ(osd->latitude(), storedFix("car-1").latitude);
 }
