@@ -174,6 +174,8 @@ TEST_F(PlaybackFormE2eTest, SearchPagesAndPicks) {
         (QStringList{QStringLiteral("car-1-1"), QStringLiteral("2026/05/04 00:00:00-23:59:59")}));
     EXPECT_TRUE(searched[0][4].toBool());
     EXPECT_EQ(page.results->channelLabel()->text(), QStringLiteral("car-1-1"));
+    // The channel's id comes from the server: shown as its text, never read as markup.
+    EXPECT_EQ(page.results->channelLabel()->textFormat(), Qt::PlainText);
 
     // Ticks in the table pick records in ticking order.
     page.tickResult(0);
