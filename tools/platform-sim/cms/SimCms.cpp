@@ -100,6 +100,11 @@ void CSimCms::RefuseNext(int32_t operation, int status, int count) {
     m_refusals[operation] = GrantRefusal{status, count};
 }
 
+void CSimCms::RefuseNextWithoutBody(int32_t operation, int status, int count) {
+    std::lock_guard<std::mutex> lock(m_lock);
+    m_refusals[operation] = GrantRefusal{status, count, true};
+}
+
 void CSimCms::ScriptAnswer(int32_t operation, const std::string& body, int status) {
     std::lock_guard<std::mutex> lock(m_lock);
     m_scripted[operation].emplace_back(status, body);
@@ -234,19 +239,27 @@ const SimCmsUser* CSimCms::FindUserLocked(const std::string& name) const {
 }
 
 void CSimCms::OnRequest(int connection, CYQMessageRequest& request, const char* body, int length) {
-    int refusal = 0;
+    GrantRefusal refusal{0, 0};
     {
         std::lock_guard<std::mutex> lock(m_lock);
         auto it = m_refusals.find(request.operation);
         if (it != m_refusals.end()) {
-            refusal = it->second.status;
+            refusal = it->second;
             if (--it->second.remaining == 0) {
                 m_refusals.erase(it);
             }
         }
     }
-    if (refusal != 0) {
-        Answer(connection, request, refusal);
+    if (refusal.status != 0 && refusal.withoutBody) {
+        Reply reply(request);
+        if (reply.get()) {
+            SetStatus(*reply.get(), refusal.status);
+            SendHeadOnly(connection, *reply.get());
+        }
+        return;
+    }
+    if (refusal.status != 0) {
+        Answer(connection, request, refusal.status);
         return;
     }
     std::pair<int, std::string> scripted{0, {}};

@@ -134,6 +134,8 @@ public:
     // The next `count` requests of the operation are answered with this status (and nothing
     // else happens for them).
     void RefuseNext(int32_t operation, int status, int count = 1);
+    // The same with an answer that has its head only: no body at all, as a server's error page.
+    void RefuseNextWithoutBody(int32_t operation, int status, int count = 1);
     // The next request of the operation is answered with this body (as a raw body) and status;
     // several calls queue several answers.
     void ScriptAnswer(int32_t operation, const std::string& body, int status = 200);
@@ -199,6 +201,7 @@ private:
     struct GrantRefusal {
         int status;
         int remaining;
+        bool withoutBody = false;
     };
     using Handler = void (CSimCms::*)(int, CYQMessageRequest&, const char*, int);
     struct HandlerRow {

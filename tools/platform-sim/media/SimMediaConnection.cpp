@@ -259,14 +259,14 @@ int CSimMediaServer::QueueMedia(Connection& c) {
     const std::string& prefix = entry.served.framePrefix;
     if (entry.served.kind == SimMediaStream::kRecording) {
         const size_t step = m_options.frameBytes - prefix.size();
-        while (c.Pending() < kOutHighWater && c.offset < c.end && !c.closing) {
+        while (c.Pending() < kOutHighWater && c.offset < c.end && !c.closing && !c.stallWhenSent) {
             const size_t n = std::min(step, c.end - c.offset);
             c.AppendFrame(0, prefix, bytes.data() + c.offset, n);
             AppendJunk(c);
             c.offset += n;
             CountFrame(c);
         }
-        if (c.offset >= c.end && !c.closing) {
+        if (c.offset >= c.end && !c.closing && !c.stallWhenSent) {
             if (m_options.endMark) {
                 c.AppendFrame(0, std::string(), nullptr, 0);
             }
@@ -275,7 +275,8 @@ int CSimMediaServer::QueueMedia(Connection& c) {
         return -1;
     }
     const double pace = m_options.livePace;
-    while (c.Pending() < kOutHighWater && !c.closing && !entry.liveFrames.empty()) {
+    while (c.Pending() < kOutHighWater && !c.closing && !c.stallWhenSent &&
+           !entry.liveFrames.empty()) {
         const StreamEntry::LiveFrame& frame = entry.liveFrames[c.offset];
         const int64_t dueMs = frame.timeMs + c.loop * entry.clip->DurationMs();
         if (pace > 0) {
@@ -378,6 +379,9 @@ bool CSimMediaServer::WaitStalled(Connection& c) {
 void CSimMediaServer::Serve(Connection& c) {
     std::unique_ptr<char[]> buffer(new char[kReadSize]);
     while (!c.drop && !(c.closing && c.Pending() == 0)) {
+        if (c.stallWhenSent && c.Pending() == 0) {
+            c.stalled = true;
+        }
         if (c.stalled && !WaitStalled(c)) {
             break;
         }

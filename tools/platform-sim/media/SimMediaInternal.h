@@ -38,6 +38,7 @@ struct CSimMediaServer::Connection {
     std::atomic<bool> stalled{false};    // send and read nothing until it closes
     std::atomic<bool> stallHeld{false};  // the thread has stopped for the stall
     bool closing = false;                // close once the queued bytes are out
+    bool stallWhenSent = false;          // stall once the queued bytes are out
     std::atomic<bool> finished{false};   // the thread has left (it can be joined at once)
     std::thread thread;
 

@@ -238,6 +238,11 @@ void CSimMediaServer::StallConnections() {
     }
 }
 
+void CSimMediaServer::StallAfterFrames(size_t frames) {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_stallAfterFrames = frames;
+}
+
 void CSimMediaServer::SendJunk(int channel, size_t junkBytes) {
     std::lock_guard<std::mutex> lock(m_mutex);
     m_junkChannel = channel;
@@ -287,6 +292,9 @@ void CSimMediaServer::CountFrame(Connection& c) {
     ++m_framesSent;
     if (m_dropAfterFrames != 0 && c.framesSent >= m_dropAfterFrames) {
         c.closing = true;
+    }
+    if (m_stallAfterFrames != 0 && c.framesSent >= m_stallAfterFrames) {
+        c.stallWhenSent = true;
     }
 }
 

@@ -123,6 +123,8 @@ public:
     // stays open until the client closes it, DropConnections or Stop; later connections are
     // served as usual.
     void StallConnections();
+    // Every connection stalls so once it has sent this many media frames (0: never).
+    void StallAfterFrames(size_t frames);
     // Every media frame is followed by a frame of junkBytes bytes on that interleaved channel
     // (0 bytes: none).
     void SendJunk(int channel, size_t junkBytes);
@@ -194,6 +196,7 @@ private:
     int m_refusalStatus = 453;
     std::string m_refusalReason;
     size_t m_dropAfterFrames = 0;
+    size_t m_stallAfterFrames = 0;
     size_t m_framesSent = 0;
     uint32_t m_sessionCounter = 0;
     std::vector<SimRtspRequest> m_requests;

@@ -259,6 +259,20 @@ bool CSimServer::SendEncoded(int connection, CYQMessage& answer, const char* lar
     return QueueAnswer(connection, answer.operation, std::move(pieces));
 }
 
+bool CSimServer::SendHeadOnly(int connection, CYQMessage& answer) {
+    HTTPCommon& http = answer.Http();
+    http.ClearBody();
+    http.contentLength = 0;
+    http.contentTypeCode = kContentTypeNone;
+    if (http.Serialize() == nullptr) {
+        return false;
+    }
+    std::vector<Piece> pieces;
+    pieces.push_back(
+        Own(std::string(http.GetPacket(), static_cast<size_t>(http.GetPacketLength()))));
+    return QueueAnswer(connection, answer.operation, std::move(pieces));
+}
+
 bool CSimServer::SendXmlAnswer(int connection, CYQMessage& answer) {
     CYQFieldList lists[2];
     std::string doc;

@@ -94,6 +94,9 @@ protected:
     // The same with a large body that the connection sends from where it is held, uncopied.
     bool SendAnswer(int connection, CYQMessage& answer,
                     std::shared_ptr<const std::string> largeBody);
+    // Sends the answer's head with no body (Content-Length 0), not its encoding. Delay rules
+    // apply. False when the head could not be built or the connection is gone.
+    bool SendHeadOnly(int connection, CYQMessage& answer);
     // Sends an XML answer whatever the size of its document: one of 8192 bytes or more travels
     // as a large body. False when it could not be printed or the connection is gone.
     bool SendXmlAnswer(int connection, CYQMessage& answer);

@@ -316,6 +316,22 @@ TEST_F(SimMediaServerTest, StalledConnectionStaysOpenAndAnswersNothing) {
     EXPECT_TRUE(server->WaitUntil([&] { return server->Connections() == 1; }));
 }
 
+TEST_F(SimMediaServerTest, StallsAfterTheScriptedNumberOfFramesWithTheConnectionKept) {
+    server->StallAfterFrames(3);
+    const std::string session = Setup("/record/1");
+    peer.Send(Request("PLAY " + Url("/record/1"), "CSeq: 2\r\nSession: " + session + "\r\n"));
+    size_t frames = 0;
+    WireItem item;
+    while (frames < 3 && peer.Next(&item)) {
+        frames += item.frame ? 1 : 0;
+    }
+    EXPECT_EQ(frames, 3u);
+    EXPECT_EQ(server->FramesSent(), 3u);
+    EXPECT_EQ(server->Connections(), 1) << "kept open";
+    peer.Close();
+    EXPECT_TRUE(server->WaitUntil([&] { return server->Connections() == 0; }));
+}
+
 TEST_F(SimMediaServerTest, ClosesAtPlayWithoutAnAnswer) {
     server->CloseAtPlays(1);
     const std::string session = Setup("/live/1");
