@@ -143,13 +143,37 @@ CYQMessage* CreateCYQPacket(const char* data, int len, int* consumed) {
     if (msg == nullptr) {
         return nullptr;
     }
-    const int n = msg->Decode(data, len);
+    int n = msg->Decode(data, len);
+    if (n <= 0 && response) {
+        // A refusal is handed on with its status even when its body does not read as the
+        // operation's answer (or is empty): its head alone says what happened.
+        CYQMessage* refusal =
+            row ? static_cast<CYQMessage*>(row->newResponse())
+                : static_cast<CYQMessage*>(NewResponse<CYQUnknownPacketResponse>());
+        bool complete = false;
+        const int headed = refusal ? CYQParseMessage(*refusal, data, len, n, &complete) : -1;
+        if (headed > 0 && CYQIsRefusal(*refusal)) {
+            delete msg;
+            msg = refusal;
+            n = headed;
+        } else {
+            delete refusal;
+        }
+    }
     *consumed = n;
     if (n > 0) {
         return msg;
     }
     delete msg;
     return nullptr;
+}
+
+bool CYQIsRefusal(const CYQMessage& msg) {
+    if (msg.GetKind() != 2) {
+        return false;
+    }
+    const int status = static_cast<const CYQMessageResponse&>(msg).statusCode;
+    return status < 200 || status > 299;
 }
 
 CYQMessageResponse* CreateCYQReply(const CYQMessageRequest& request) {

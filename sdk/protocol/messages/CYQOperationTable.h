@@ -34,8 +34,12 @@ const CYQOperationRow* CYQFindOperationByName(const char* name, size_t len);
 // Recognises and decodes the message at the front of data (len > 0 bytes, NUL-terminated at
 // data[len]). Returns the message (reference count 0, owned by the caller) with the bytes it used
 // in *consumed, or null: *consumed is left unchanged when no complete head is there, and holds
-// the Decode result (-1 or -2) when the message did not decode.
+// the Decode result (-1 or -2) when the message did not decode. A complete response with a
+// status outside 200-299 is returned even when its body does not decode (its fields are then
+// left empty).
 CYQMessage* CreateCYQPacket(const char* data, int len, int* consumed);
+// Whether the message is a response with a status outside 200-299.
+bool CYQIsRefusal(const CYQMessage& msg);
 
 // The answer to a decoded request: the operation's response class (or the placeholder) with the
 // request's envelope (version, unit, operation, session, sequence, id), status 200 and "OK".

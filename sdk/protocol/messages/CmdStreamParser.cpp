@@ -231,7 +231,8 @@ void CCmdStreamParser::FinishLarge() {
     m_collected = 0;
     const int L = msg->Http().contentLength;
     m_large[static_cast<size_t>(L)] = '\0';
-    if (msg->DecodeLargeBody(m_large.get(), L) == 0) {
+    // A refusal is handed on with its status whether or not its body reads.
+    if (msg->DecodeLargeBody(m_large.get(), L) == 0 || CYQIsRefusal(*msg)) {
         m_owner->OnLargeCmd(m_engineId, m_socket, msg, m_large.get());
     } else {
         Report(ICmdListener::kSkipped);

@@ -367,6 +367,32 @@ TEST(Answers, ReadTheirAttributesWithinBounds) {
     }
 }
 
+// An answer outside 200-299 is handed on with its status and envelope, for every operation,
+// whether its body is empty, not XML, or cut short of what the operation reads.
+TEST(Answers, RefusalsOfEveryOperationKeepTheirStatusWhateverTheirBody) {
+    const std::string bodies[] = {"", "<html>no such thing", std::string(kXmlHead) + "<other />"};
+    for (size_t i = 1; i <= kCYQOperationCount; ++i) {
+        const CYQOperationRow& row = CYQOperationTable[i];
+        for (const std::string& body : bodies) {
+            const std::string bytes =
+                "HTTP/1.1 525 Error\r\nContent-Length: " + std::to_string(body.size()) + "\r\n" +
+                EnvelopeLine(row.name) + "\r\n" + body;
+            int consumed = 0;
+            std::unique_ptr<CYQMessage> m = Decode(bytes, &consumed);
+            ASSERT_NE(m, nullptr) << row.name << " with body [" << body << "]";
+            EXPECT_EQ(consumed, static_cast<int>(bytes.size())) << row.name;
+            EXPECT_EQ(m->GetKind(), 2) << row.name;
+            EXPECT_TRUE(CYQIsRefusal(*m)) << row.name;
+            EXPECT_EQ(m->operation, static_cast<int32_t>(row.id)) << row.name;
+            EXPECT_EQ(m->sequence, 1u) << row.name;
+        }
+    }
+    int consumed = 0;
+    const std::string half =
+        "HTTP/1.1 525 Error\r\nContent-Length: 10\r\n" + EnvelopeLine("cuRequestVideo") + "\r\nabc";
+    EXPECT_EQ(Decode(half, &consumed), nullptr) << "a body still arriving is waited for";
+}
+
 TEST(Answers, UnreadableDocumentsFail) {
     struct Case {
         const char* what;
