@@ -59,6 +59,12 @@ private:
 // Waits of the exported functions, by family, in milliseconds. The defaults are the library's
 // values; tests lower them before P_Client_Init, or while the library runs (each field is
 // changed whole). Read by the waiting calls at each call.
+// A playing media stream that receives nothing for this long, or whose keep-alive stays
+// unanswered this long, has stalled.
+constexpr int kMediaStallMs = 5000;
+// A SETUP or PLAY that the media server leaves unanswered this long has failed.
+constexpr int kRtspAnswerMs = 8000;
+
 struct SdkTimeouts {
     SharedInt liveStopMs = 4000;        // a stop with wait, centre recording
     SharedInt recordQueryMs = 4000;     // record query
@@ -78,6 +84,10 @@ struct SdkTimeouts {
     // How long a bus participant keeps a sent or forwarded request whose requester gave no
     // deadline of its own.
     SharedInt busEntryLifetimeMs = 30000;
+    // The receive watchdog of live, playback and download streams, and the deadline of SETUP and
+    // PLAY (read by the RTSP modules at each use).
+    SharedInt mediaStallMs = kMediaStallMs;
+    SharedInt rtspAnswerMs = kRtspAnswerMs;
 };
 
 SdkTimeouts& Timeouts();

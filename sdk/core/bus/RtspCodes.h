@@ -9,9 +9,11 @@
 
 // Bus requests the module answers. Request fields: textA the media URL, w1 the token, textB the
 // RTSP session id (empty before SETUP). Every request is answered (kind 1, to the parent) with
-// result 0, 2 (unknown code), 5 (not sent), 10 (no connection) or 11 (RTSP status outside
-// 200-299), and w4/w5 = the session key, failures included; a successful SETUP's textA = the
-// Session header and textB = the Transport header.
+// result 0, 2 (unknown code), 5 (not sent), 10 (no connection; also a TEARDOWN after the server
+// closed the connection, which is not reopened for it) or 11 (RTSP status outside 200-299, or a
+// SETUP or PLAY left unanswered for Timeouts().rtspAnswerMs, then with w3 = 1), and w4/w5 = the
+// session key, failures included; a successful SETUP's textA = the Session header and textB =
+// the Transport header.
 enum RTSPModuleCode : int32_t {
     kCodeRtspGetParameter = 1904,
     kCodeRtspSetup = 1905,  // w0: the client's RTP port; 0 asks for interleaved transport
@@ -70,6 +72,11 @@ public:
         m_body.SetW64(6, start);
         m_body.SetW64(8, end);
     }
+
+    // A failed SETUP or PLAY: the server did not answer in time (a late answer to a SETUP is
+    // torn down by the module).
+    bool Unanswered() const { return m_body.w[3] == 1; }
+    void SetUnanswered(bool unanswered) { m_body.w[3] = unanswered ? 1 : 0; }
 
     // Every answer: the key of the answering module; a successful SETUP's headers.
     int64_t ModuleKey() const { return m_body.W64(4); }

@@ -3,7 +3,10 @@
 
 // Stream events of a module (OnRTSPEvent).
 enum RTSPCommEvent {
-    kRtspEventConnectionClosed = 1,  // the server closed the connection, or receiving failed
+    // The server closed the connection, receiving failed, or the stream stalled (a playing
+    // stream received nothing, or a keep-alive went unanswered, for Timeouts().mediaStallMs;
+    // the module closed the connection then).
+    kRtspEventConnectionClosed = 1,
 };
 
 // Threads: both calls come from the module's own thread. data is valid during the call only.

@@ -22,6 +22,7 @@ namespace {
 std::atomic<int> g_preferPrimary{1};
 
 constexpr int kMaxInterleavedLength = 65535;
+constexpr int kMediaChannel = 0;  // the interleaved channel of the stream, both ways
 
 void NoHeader(const LogicMsgBody&, HTTPRequest&) {}
 
@@ -138,7 +139,11 @@ int CRTSPClientCommMdl::OnRequest(const LogicMsg& msg) {
     row->addHeader(b, request);
 
     int result = kBusOk;
-    if (Connect() != 0) {
+    if (b.code == kCodeRtspTeardown && m_peerClosed && !m_connected) {
+        // The server closed the connection, and the session with it: no connection is made
+        // again only to end it.
+        result = kRtspResultNoConnection;
+    } else if (Connect() != 0) {
         result = kRtspResultNoConnection;
     } else if (m_client->SendPdu(0, pdu) < 0) {
         result = kBusNotSent;
@@ -148,6 +153,7 @@ int CRTSPClientCommMdl::OnRequest(const LogicMsg& msg) {
         pending.body.contextId = PushContext(msg);
         pending.body.deadlineMs = b.deadlineMs;
         AddPending(pending);
+        NoteSent(msg, seq);
     }
     pdu->Release();
     return result == kBusOk ? kBusOk : Answer(msg, result);
@@ -156,9 +162,121 @@ int CRTSPClientCommMdl::OnRequest(const LogicMsg& msg) {
 int CRTSPClientCommMdl::Answer(const LogicMsg& request, int32_t result) {
     LogicMsg answer;
     MakeResponseMsg(&answer, request, result);
-    RtspView(answer.body).SetModuleKey(m_sessionKey);
+    RtspView words(answer.body);
+    words.SetModuleKey(m_sessionKey);
+    words.SetUnanswered(false);
     Send(answer);
     return kBusOk;
+}
+
+void CRTSPClientCommMdl::NoteSent(const LogicMsg& request, int32_t seq) {
+    const int64_t now = Now();
+    switch (request.body.code) {
+        case kCodeRtspSetup:
+        case kCodeRtspPlay:
+            m_awaited.push_back({seq, now + Timeouts().rtspAnswerMs});
+            break;
+        case kCodeRtspPause:
+        case kCodeRtspTeardown:
+            m_streamExpected = false;
+            break;
+        case kCodeRtspGetParameter:
+            if (m_keepAliveSentMs == 0) {
+                m_keepAliveSentMs = now;
+            }
+            break;
+        default:
+            break;
+    }
+}
+
+void CRTSPClientCommMdl::NoteAnswered(const LogicMsg& request, int32_t seq, int status) {
+    m_awaited.erase(std::remove_if(m_awaited.begin(), m_awaited.end(),
+                                   [seq](const Awaited& a) { return a.seq == seq; }),
+                    m_awaited.end());
+    if (request.body.code == kCodeRtspGetParameter) {
+        m_keepAliveSentMs = 0;
+    } else if (request.body.code == kCodeRtspPlay && status >= 200 && status <= 299) {
+        m_streamExpected = true;  // the stream runs: the watchdog counts from now
+        m_lastReceiveMs = Now();
+    }
+}
+
+void CRTSPClientCommMdl::AnswerOverdue(int64_t now) {
+    for (auto it = m_awaited.begin(); it != m_awaited.end();) {
+        if (now < it->deadlineMs) {
+            ++it;
+            continue;
+        }
+        const int32_t seq = it->seq;
+        it = m_awaited.erase(it);
+        LogicMsg pending;
+        LogicMsg request;
+        if (TakePending(seq, &pending) != 0 || PopContext(pending.body.contextId, &request) != 0) {
+            continue;
+        }
+        if (request.body.code == kCodeRtspSetup) {
+            m_lateSetups[seq] = request;
+        }
+        LogicMsg answer;
+        MakeResponseMsg(&answer, request, kBusRtspStatus);
+        RtspView words(answer.body);
+        words.SetModuleKey(m_sessionKey);
+        words.SetUnanswered(true);
+        Send(answer);
+    }
+}
+
+bool CRTSPClientCommMdl::TearDownLateSetup(const HTTPResponse& response) {
+    auto late = m_lateSetups.find(static_cast<int32_t>(ParseDecimal(response.cseq)));
+    if (late == m_lateSetups.end()) {
+        return false;
+    }
+    LogicMsg teardown = late->second;
+    m_lateSetups.erase(late);
+    if (response.statusCode >= 200 && response.statusCode <= 299 && response.session[0] != '\0') {
+        // Nobody waits for it: its answer goes to the parent, which matches nothing with it.
+        teardown.body.code = kCodeRtspTeardown;
+        teardown.body.SetTextB(response.session);
+        OnRequest(teardown);
+    }
+    return true;
+}
+
+void CRTSPClientCommMdl::CheckStall(int64_t now) {
+    if (!m_watchReceiving || !m_connected) {
+        return;
+    }
+    const int64_t bound = Timeouts().mediaStallMs;
+    const bool silent = m_streamExpected && now - m_lastReceiveMs > bound;
+    const bool unanswered = m_keepAliveSentMs != 0 && now - m_keepAliveSentMs > bound;
+    if (!silent && !unanswered) {
+        return;
+    }
+    m_client->Close();
+    m_connected = false;
+    m_peerClosed = true;
+    m_streamExpected = false;
+    m_keepAliveSentMs = 0;
+    onStreamEvent(kRtspEventConnectionClosed);
+}
+
+int64_t CRTSPClientCommMdl::NextDutyAt() const {
+    int64_t at = -1;
+    const auto earliest = [&at](int64_t t) { at = at < 0 ? t : std::min(at, t); };
+    for (const Awaited& a : m_awaited) {
+        earliest(a.deadlineMs);
+    }
+    if (m_watchReceiving && m_connected) {
+        const int64_t bound = Timeouts().mediaStallMs;
+        if (m_streamExpected) {
+            earliest(m_lastReceiveMs + bound + 1);
+        }
+        if (m_keepAliveSentMs != 0) {
+            earliest(m_keepAliveSentMs + bound + 1);
+        }
+    }
+    return at;
 }
 
 int CRTSPClientCommMdl::Connect() {
@@ -206,6 +324,7 @@ int CRTSPClientCommMdl::ConnectOne(const char* address, int port, bool resolve) 
     }
     m_connectionId = id;
     m_connected = true;
+    m_peerClosed = false;
     if (address != m_connectedAddress) {
         CopyString(sizeof(m_connectedAddress), address, m_connectedAddress);
     }
@@ -219,12 +338,15 @@ int CRTSPClientCommMdl::onResponse(int engineId, int socket, CRTSPPdu* pdu) {
         return -1;  // a server request such as REDIRECT: nothing waits for it
     }
     const auto& response = static_cast<const HTTPResponse&>(*message);
+    m_lastReceiveMs = Now();
     LogicMsg pending;
     LogicMsg request;
-    if (TakePending(ParseDecimal(response.cseq), &pending) != 0 ||
-        PopContext(pending.body.contextId, &request) != 0) {
+    const int32_t seq = static_cast<int32_t>(ParseDecimal(response.cseq));
+    if (TakePending(seq, &pending) != 0 || PopContext(pending.body.contextId, &request) != 0) {
+        TearDownLateSetup(response);
         return -1;
     }
+    NoteAnswered(request, seq, response.statusCode);
     if (response.statusCode < 200 || response.statusCode > 299) {
         return Answer(request, kBusRtspStatus);
     }
@@ -232,6 +354,7 @@ int CRTSPClientCommMdl::onResponse(int engineId, int socket, CRTSPPdu* pdu) {
     MakeResponseMsg(&answer, request, kBusOk);
     RtspView words(answer.body);
     words.SetModuleKey(m_sessionKey);
+    words.SetUnanswered(false);
     if (request.body.code == kCodeRtspSetup) {
         words.SetSetupHeaders(response.session, response.transport);
     }
@@ -241,6 +364,16 @@ int CRTSPClientCommMdl::onResponse(int engineId, int socket, CRTSPPdu* pdu) {
 
 int CRTSPClientCommMdl::onRTPData(int engineId, int socket, const char* payload, int length,
                                   int channel) {
+    if (channel != kMediaChannel) {
+        // Only the media channel is the stream: nothing else reaches the decoder, the stream
+        // callback or a recording.
+        m_client->DiagnoseDroppedFrame(channel, length);
+        return 0;
+    }
+    m_lastReceiveMs = Now();
+    if (length == 0) {
+        m_streamExpected = false;  // the end mark: nothing more comes
+    }
     return m_listener != nullptr ? m_listener->OnRTSPData(0, payload, length, nullptr) : 0;
 }
 
@@ -250,6 +383,9 @@ int CRTSPClientCommMdl::onStreamEvent(int value) {
 
 int CRTSPClientCommMdl::onClose(int engineId, int socket) {
     m_connected = false;
+    m_peerClosed = true;
+    m_streamExpected = false;
+    m_keepAliveSentMs = 0;
     onStreamEvent(kRtspEventConnectionClosed);  // a running stream has lost its source
     return 0;
 }
@@ -261,7 +397,7 @@ int CRTSPClientCommMdl::SendInterleaved(const char* data, int length) {
     if (!m_connected) {
         return -1;  // nothing is kept for a connection that may never come
     }
-    const char header[4] = {'$', 0, static_cast<char>(length >> 8),
+    const char header[4] = {'$', kMediaChannel, static_cast<char>(length >> 8),
                             static_cast<char>(length & 0xFF)};
     CRTSPPdu* pdu = new CRTSPPdu();
     pdu->AddRef();
@@ -295,6 +431,8 @@ int CRTSPClientCommMdl::Run() {
     if (m_connected) {
         m_client->Poll();
     }
+    AnswerOverdue(now);
+    CheckStall(Now());
     // Bytes that arrived after the poll, or queued sends with room to go, end the wait at once:
     // a pass that received needs no second poll to find the socket empty before it waits.
     if (busIdle && !IsStopped()) {
@@ -324,8 +462,14 @@ bool CRTSPClientCommMdl::Kill(int unused) {
 
 int CRTSPClientCommMdl::IdleWaitMs() const {
     int64_t wait = -1;
+    const int64_t now = Now();
     if (m_connected) {  // the pass after the wait sends the keep-alive
-        wait = std::max<int64_t>(0, m_lastSendMs.load() + m_timings.keepAliveMs + 1 - Now());
+        wait = std::max<int64_t>(0, m_lastSendMs.load() + m_timings.keepAliveMs + 1 - now);
+    }
+    const int64_t duty = NextDutyAt();
+    if (duty >= 0) {
+        const int64_t dutyWait = std::max<int64_t>(0, duty - now);
+        wait = wait < 0 ? dutyWait : std::min(wait, dutyWait);
     }
     // A clock of its own moves without waking the wait, and without a wake descriptor (none was
     // left to the process) neither a post nor a stop ends it: either way it looks again soon.

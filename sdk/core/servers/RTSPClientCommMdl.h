@@ -3,10 +3,13 @@
 // talk): a bus participant with its own thread that turns bus requests 1904-1908 into RTSP
 // requests on its CRTSPClient, answers them when the server's response arrives (matched by
 // CSeq), hands every interleaved frame to the session, connects on first use (primary or
-// alternate address) and keeps an idle connection alive with GET_PARAMETER.
+// alternate address) and keeps an idle connection alive with GET_PARAMETER. SETUP and PLAY have
+// a deadline (Timeouts().rtspAnswerMs); a watched stream that stalls is reported as closed.
 
 #include <atomic>
 #include <cstdint>
+#include <map>
+#include <vector>
 
 #include "sdk/core/bus/Clock.h"
 #include "sdk/core/bus/ProcessorBase.h"
@@ -39,6 +42,11 @@ public:
     void SetAddress(const char* primary, int primaryPort, const char* alternate, int alternatePort);
     void SetListener(IRTSPCommListener* listener) { m_listener = listener; }
     void SetTimings(const RTSPModuleTimings& timings);
+    // Watches receiving (live, playback and download streams): once a PLAY is answered and until
+    // a PAUSE, a TEARDOWN or the end mark, nothing received for Timeouts().mediaStallMs, or a
+    // keep-alive unanswered that long, closes the connection and reports
+    // kRtspEventConnectionClosed.
+    void WatchReceiving() { m_watchReceiving = true; }
     // Sends one interleaved frame on channel 0 and stamps the last-send time. Returns 0, or -1
     // when the frame is not sent: 65536 bytes or more, not connected, or the client holds as
     // many raw frames as it keeps.
@@ -78,6 +86,18 @@ private:
     int IdleWaitMs() const;
     // Ends the thread's idle wait (any thread).
     void Wake();
+    // Books kept for the deadlines and the watchdog as a request goes out or an answer comes.
+    void NoteSent(const LogicMsg& request, int32_t seq);
+    void NoteAnswered(const LogicMsg& request, int32_t seq, int status);
+    // Answers each SETUP and PLAY whose deadline has passed as refused.
+    void AnswerOverdue(int64_t now);
+    // A late answer to a SETUP that was answered as refused: what it set up is torn down.
+    // False when the answer is not such a one.
+    bool TearDownLateSetup(const HTTPResponse& response);
+    // Closes a stalled connection and reports it as closed.
+    void CheckStall(int64_t now);
+    // When the next deadline or stall is due (below 0: none).
+    int64_t NextDutyAt() const;
 
     const int64_t m_sessionKey;
     CRTSPClient* m_client;
@@ -93,4 +113,17 @@ private:
     IRTSPCommListener* m_listener = nullptr;
     RTSPModuleTimings m_timings;
     int m_wakeFd = -1;  // eventfd: a request was posted or a frame queued
+
+    // Deadlines and the watchdog; the module's thread only.
+    struct Awaited {
+        int32_t seq;
+        int64_t deadlineMs;
+    };
+    std::vector<Awaited> m_awaited;            // SETUPs and PLAYs sent, not answered yet
+    std::map<int32_t, LogicMsg> m_lateSetups;  // SETUPs answered as refused, by CSeq
+    bool m_watchReceiving = false;
+    bool m_streamExpected = false;  // a PLAY was answered; no PAUSE, TEARDOWN or end since
+    int64_t m_lastReceiveMs = 0;
+    int64_t m_keepAliveSentMs = 0;  // 0: no keep-alive waits for its answer
+    bool m_peerClosed = false;      // the server closed the connection (or it stalled)
 };

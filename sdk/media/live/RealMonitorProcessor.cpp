@@ -421,7 +421,9 @@ void CRealMonitorProcessor::OnSetupAnswer(const LogicMsg& answer, const LogicMsg
     CRealMonitorSession* session =
         FindServerSession(RtspView(answer.body).ModuleKey(), answer.body.contextId);
     if (session != nullptr) {
-        session->setupPending = false;
+        // A SETUP the server left unanswered may still be answered: the session is kept for a
+        // while once it has failed, so that what a late answer sets up is torn down.
+        session->setupPending = RtspView(answer.body).Unanswered();
     }
     LiveChannelRecord* record = session ? FindChannel(session->ChannelId()) : nullptr;
     if (record == nullptr) {

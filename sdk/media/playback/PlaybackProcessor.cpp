@@ -425,7 +425,12 @@ void CPlaybackProcessor::OnSetupAnswer(const LogicMsg& answer, const LogicMsg& r
     if (session == nullptr) {
         return;  // the session has gone since
     }
-    session->setupContext = 0;
+    if (!RtspView(answer.body).Unanswered()) {
+        // A SETUP the server left unanswered may still be answered: the session stays marked
+        // as waiting, so that it is kept a while once it has failed and what the late answer
+        // sets up is torn down.
+        session->setupContext = 0;
+    }
     auto info = m_plays.find(session->playNumber);
     if (answer.body.result != kBusOk) {
         DropServerPlay(*session);

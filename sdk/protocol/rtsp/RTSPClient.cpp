@@ -14,7 +14,7 @@
 namespace {
 
 constexpr int kOverrunWindow = 1000;  // a completion overtakes entries at most this far below
-enum DiagnosticKind { kBadPacket = 0, kFrameHandlerFault = 1 };
+enum DiagnosticKind { kBadPacket = 0, kFrameHandlerFault = 1, kDroppedFrame = 2 };
 
 int64_t SteadyMs() {
     return std::chrono::duration_cast<std::chrono::milliseconds>(
@@ -383,6 +383,13 @@ void CRTSPClient::Diagnose(int kind, const char* text) {
     state.shown = true;
     state.lastMs = now;
     state.suppressed = 0;
+}
+
+void CRTSPClient::DiagnoseDroppedFrame(int channel, int length) {
+    char line[96];
+    std::snprintf(line, sizeof(line), "CRTSPClient: dropped a frame of channel %d (%d bytes)\n",
+                  channel, length);
+    Diagnose(kDroppedFrame, line);
 }
 
 void CRTSPClient::SetDiagnosticSink(DiagnosticSink sink) {

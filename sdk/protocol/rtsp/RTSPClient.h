@@ -78,6 +78,9 @@ public:
     int onSendResult(int engineId, int messageId, int sequence, int bytes) override;
     int onSendDropped(int engineId, int messageId, int sequence, int unsentBytes) override;
 
+    // Tells, at the rate of the other diagnostics, that the owner dropped an interleaved frame of
+    // a channel that it does not take. Any thread.
+    void DiagnoseDroppedFrame(int channel, int length);
     void SetDiagnosticSink(DiagnosticSink sink);
     void SetClock(Clock clock);
     // Sends whose bytes are still held (PDUs and raw blocks).
@@ -132,5 +135,5 @@ private:
         int64_t lastMs = 0;
         int suppressed = 0;
     };
-    DiagnosticState m_diagnostics[2];
+    DiagnosticState m_diagnostics[3];
 };

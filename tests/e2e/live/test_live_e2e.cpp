@@ -7,6 +7,7 @@
 #include <atomic>
 #include <cstring>
 
+#include "sdk/core/bus/Clock.h"
 #include "sdk/media/decode/DecodePortPool.h"
 #include "sdk/protocol/messages/CYQOperationList.h"
 #include "tests/platform/players/PlayerTestSupport.h"
@@ -42,6 +43,7 @@ int Methods(const CSimMediaServer& server, const std::string& method) {
 class LiveE2eTest : public SessionTest {
 protected:
     void SetUp() override {
+        m_savedTimeouts = Timeouts();
         ASSERT_FALSE(mediatest::ClipPath().empty());
         SimMediaStream stream;
         stream.path = "/live/a1";
@@ -58,6 +60,7 @@ protected:
         SessionTest::TearDown();
         m_media.Stop();
         EXPECT_EQ(DecodePortsInUse(), 0);
+        Timeouts() = m_savedTimeouts;
     }
     void Configure(SimCmsConfig& config) override {
         // Both cameras of recorder a1-1 are served by the one stream.
@@ -72,6 +75,7 @@ protected:
     }
 
     CSimMediaServer m_media;
+    SdkTimeouts m_savedTimeouts;
 };
 
 }  // namespace
@@ -252,4 +256,92 @@ TEST_F(LiveE2eTest, CentreRecordingAnswersWhatTheCmsSaid) {
     EXPECT_EQ(P_Client_StartCenterRecord("a1-1-2"), P_CLIENT_ERR_GENERAL)
         << "an operation the CMS does not serve";
     EXPECT_EQ(P_Client_StopCenterRecord("a1-1-2"), P_CLIENT_ERR_GENERAL) << "a failed stop";
+}
+
+namespace {
+
+StatusLog::Match LostMediaServer() {
+    return [](const StatusEvent& e) {
+        return e.type == P_CLIENT_STATUS_VIDEO_EXCEPTION && e.param == 0;
+    };
+}
+
+}  // namespace
+
+// A media server that stops sending and keeps the connection: once nothing has come for the
+// stall bound the stream ends as a lost media server (status 3, kind 0, what the live window
+// reopens on), and an open made when the server serves again plays.
+TEST_F(LiveE2eTest, StalledStreamEndsAsALostMediaServerAndReopens) {
+    Timeouts().mediaStallMs = 1000;
+    Window window(105);
+    const int id = OpenLive("a1-1-1", window.handle);
+    ASSERT_TRUE(m_status.WaitFor(Live(0, id)));
+    ASSERT_TRUE(window.More(3));
+    m_media.StallConnections();
+    ASSERT_TRUE(m_status.WaitFor(LostMediaServer()));
+    EXPECT_EQ(m_status.Count(LostMediaServer()), 1u);
+    EXPECT_EQ(Methods(m_media, "TEARDOWN"), 0);
+    EXPECT_EQ(m_media.Accepted(), 1) << "no connection made again to end the stalled one";
+
+    P_Client_StopRealPlay(window.handle, true);  // the client closes the window before it reopens
+    const int reopened = OpenLive("a1-1-1", window.handle);
+    ASSERT_TRUE(m_status.WaitFor(Live(0, reopened)));
+    ASSERT_TRUE(window.More(5)) << "the server serves the new connection";
+    EXPECT_EQ(P_Client_StopRealPlay(window.handle, true), 0);
+}
+
+// A SETUP the media server leaves unanswered fails at its deadline as refused (the window's
+// countdown reopens on it); the session it makes when it answers late is torn down.
+TEST_F(LiveE2eTest, UnansweredSetupFailsAtItsDeadlineAndALateOneIsTornDown) {
+    Timeouts().rtspAnswerMs = 1000;
+    m_media.HoldSetups(true);
+    Window window(106);
+    const int id = OpenLive("a1-1-1", window.handle);
+    ASSERT_TRUE(m_status.WaitFor(Live(P_CLIENT_ERR_LIVE_REFUSED, id)));
+    EXPECT_EQ(P_Client_StopRealPlay(window.handle, false), P_CLIENT_ERR_NOT_LIVE_WINDOW);
+    m_media.HoldSetups(false);
+    ASSERT_TRUE(m_media.WaitUntil([&] { return Methods(m_media, "TEARDOWN") == 1; }));
+    const std::vector<SimRtspRequest> requests = m_media.Requests();
+    EXPECT_EQ(requests.back().method, "TEARDOWN");
+    EXPECT_EQ(requests.back().session, "20240037") << "the session of the late answer";
+    EXPECT_EQ(Methods(m_media, "PLAY"), 0);
+}
+
+// Frames of another interleaved channel never reach the caller's stream callback.
+TEST_F(LiveE2eTest, FramesOfAnotherChannelNeverReachTheStreamCallback) {
+    struct Tap {
+        static void P_CLIENT_CALL Callback(int, int, const char* data, int length, void* user) {
+            auto* self = static_cast<Tap*>(user);
+            self->junk += std::string(data, static_cast<size_t>(length)).find("ZZZZZZZZ") !=
+                          std::string::npos;
+            self->bytes += static_cast<size_t>(length);
+        }
+        std::atomic<int> junk{0};
+        std::atomic<size_t> bytes{0};
+    } tap;
+    m_media.SendJunk(1, 512);
+    P_Client_RealPlayParam request{};
+    std::strcpy(request.channelId, "a1-1-1");
+    request.streamType = 1;
+    request.streamCallback = &Tap::Callback;
+    request.user = &tap;
+    const int id = P_Client_ConnectRealPlay(&request);
+    ASSERT_TRUE(m_status.WaitFor(Live(0, id)));
+    ASSERT_TRUE(m_media.WaitUntil([&] { return m_media.JunkBytesSent() >= 8 * 512; }));
+    ASSERT_TRUE(sendral::test::WaitUntil([&] { return tap.bytes > 8 * 1024; }));
+    EXPECT_TRUE(P_Client_StopRealPlayByID(id, true) == 0);
+    EXPECT_EQ(tap.junk, 0);
+}
+
+// The CMS refuses the video address with an error and no body: the open fails with the code of
+// that error at once.
+TEST_F(LiveE2eTest, CmsRefusalWithoutABodyFailsTheOpenWithItsCode) {
+    m_cms->RefuseNextWithoutBody(CYQOP_cuRequestVideo, 525);
+    Window window(107);
+    const int id = OpenLive("a1-1-1", window.handle);
+    ASSERT_TRUE(m_status.WaitFor([&](const StatusEvent& e) {
+        return e.type == P_CLIENT_STATUS_LIVE && e.value == id && e.param < 0;
+    }));
+    EXPECT_EQ(m_status.Count(Live(P_CLIENT_ERR_NO_MEDIA_SERVER, id)), 1u);
+    EXPECT_EQ(m_media.Accepted(), 0);
 }

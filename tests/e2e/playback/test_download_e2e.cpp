@@ -259,6 +259,30 @@ TEST_F(DownloadTest, DroppedMediaConnectionFailsTheDownload) {
     EXPECT_TRUE(m_twoColour.compare(0, written.size(), written) == 0) << "what arrived, in order";
 }
 
+// The media server stops sending in the middle of a download and keeps the connection: once
+// nothing has come for the stall bound the download fails (never 100), the play is closed, the
+// partial file is closed, and no connection is made again only to end it.
+TEST_F(DownloadTest, StalledMediaServerFailsTheDownload) {
+    Timeouts().mediaStallMs = 1000;
+    const std::vector<P_Client_RecordFileInfo> files = Query(kT0, kT0 + 4);
+    ASSERT_EQ(files.size(), 1u);
+    m_media.StallAfterFrames(4);
+    const std::string path = m_folder + "/stalled.ps";
+    const P_Client_DownloadFileParam request = FileRequest();
+    const int id = P_Client_DownLoadByFile(&request, path.c_str(), &files[0]);
+    ASSERT_GT(id, P_CLIENT_PLAY_ID_BASE);
+    ASSERT_TRUE(sendral::test::WaitUntil([&] {
+        const std::vector<int> values = m_progress.Values(id);
+        return !values.empty() && values.back() < 0;
+    })) << "the stall is reported as a failure";
+    ASSERT_TRUE(m_status.WaitFor(Status(P_CLIENT_STATUS_PLAYBACK_CLOSED, 0, id)));
+    const std::vector<int> values = m_progress.Values(id);
+    EXPECT_EQ(std::count(values.begin(), values.end(), 100), 0) << "never reported complete";
+    EXPECT_TRUE(sendral::test::WaitUntil([&] { return !FileIsOpen(path); }));
+    EXPECT_EQ(m_media.Accepted(), 1);
+    EXPECT_EQ(mediatest::RtspCount(m_media, "TEARDOWN"), 0);
+}
+
 // Paths that cannot be used whole are refused, never cut or ignored: downloads without a path
 // or with one of 256 bytes or more, and the same for a playback window's snapshot and local
 // recording; pictures are not fetched when the private folder is refused.

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <condition_variable>
@@ -49,6 +50,11 @@ public:
         }
         return 0;
     }
+    int OnRTSPEvent(int value) override {
+        closedEvents += value == kRtspEventConnectionClosed ? 1 : 0;
+        return 0;
+    }
+    std::atomic<int> closedEvents{0};
     std::vector<std::string> Segments() {
         std::lock_guard<std::mutex> lock(m_lock);
         return m_segments;
@@ -448,5 +454,95 @@ TEST_F(RTSPModuleTest, ARefusalAfterAReconnectIsReported) {
         ASSERT_TRUE(
             sendral::test::WaitUntil([&] { return parent.Responses().size() > before + 1; }));
         EXPECT_EQ(parent.Responses()[before + 1].first.body.result, kBusRtspStatus);
+    }
+}
+
+// A watched stream whose server stops sending, or stops answering its keep-alive, with the
+// connection kept: after the stall bound the module closes it and reports it closed; the
+// TEARDOWN that follows opens no connection to a server that has gone quiet.
+TEST_F(RTSPModuleTest, StalledStreamIsClosedAndReportedAfterTheBound) {
+    for (const bool playing : {true, false}) {
+        SCOPED_TRACE(playing ? "no data while playing" : "an unanswered keep-alive");
+        std::atomic<int64_t> now{1000};
+        RTSPModuleTimings timings;
+        timings.clock = [&now] { return now.load(); };
+        CRTSPClientCommMdl& module = NewModule("127.0.0.1", server->Port(), "", 0, timings);
+        module.WatchReceiving();
+        const int accepted = server->Accepted();
+        const int events = sink.closedEvents;
+        const std::string session = Ask(module, kCodeRtspSetup, "/live/1").body.textA;
+        if (playing) {
+            ASSERT_EQ(Ask(module, kCodeRtspPlay, "/live/1", session, kPlayPlain).body.result,
+                      kBusOk);
+        }
+        const size_t before = sink.CurrentSize();
+        ASSERT_TRUE(Eventually([&] { return !playing || sink.CurrentSize() > before; }));
+        server->StallConnections();
+        if (!playing) {
+            now += 20001;  // the keep-alive goes out (and is never read)
+            ASSERT_TRUE(Eventually([&] { return module.PendingCount() == 1; }));
+        }
+        if (playing) {
+            // Frames already on their way still arrive for a while: the clock moves on until
+            // they have stopped for the bound.
+            ASSERT_TRUE(Eventually([&] {
+                now += 50;
+                return sink.closedEvents == events + 1;
+            }));
+        } else {
+            now += Timeouts().mediaStallMs - 1;
+            EXPECT_EQ(sink.closedEvents, events) << "still within the bound";
+            now += 2;
+            ASSERT_TRUE(Eventually([&] { return sink.closedEvents == events + 1; }));
+        }
+        EXPECT_FALSE(module.IsConnected());
+        EXPECT_EQ(Ask(module, kCodeRtspTeardown, "/live/1", session).body.result,
+                  kRtspResultNoConnection);
+        EXPECT_EQ(server->Accepted(), accepted + 1) << "no connection made for the TEARDOWN";
+    }
+}
+
+// SETUP and PLAY left unanswered fail at their deadline as refused, marked unanswered; a SETUP
+// answered late is torn down by the module.
+TEST_F(RTSPModuleTest, UnansweredSetupAndPlayFailAtTheirDeadline) {
+    for (const int32_t code : {kCodeRtspSetup, kCodeRtspPlay}) {
+        SCOPED_TRACE(code == kCodeRtspSetup ? "SETUP" : "PLAY");
+        std::atomic<int64_t> now{1000};
+        RTSPModuleTimings timings;
+        timings.clock = [&now] { return now.load(); };
+        CRTSPClientCommMdl& module = NewModule("127.0.0.1", server->Port(), "", 0, timings);
+        std::string session;
+        if (code == kCodeRtspPlay) {
+            session = Ask(module, kCodeRtspSetup, "/live/1").body.textA;
+            server->HoldPlays(true);
+        } else {
+            server->HoldSetups(true);
+        }
+        const size_t requests = server->Requests().size();
+        const size_t before = parent.Responses().size();
+        LogicMsg msg;
+        msg.body.code = code;
+        msg.body.w[0] = code == kCodeRtspPlay ? kPlayPlain : 0;
+        msg.body.w[1] = kToken;
+        msg.body.SetTextA(server->Url("/live/1").c_str());
+        msg.body.SetTextB(session.c_str());
+        parent.Send(msg, &module);
+        ASSERT_TRUE(Eventually([&] { return server->Requests().size() == requests + 1; }));
+        now += Timeouts().rtspAnswerMs - 1;
+        EXPECT_EQ(parent.Responses().size(), before) << "still within the deadline";
+        now += 2;
+        ASSERT_TRUE(Eventually([&] { return parent.Responses().size() == before + 1; }));
+        const LogicMsg answer = parent.Responses()[before].first;
+        EXPECT_EQ(answer.body.result, kBusRtspStatus);
+        EXPECT_TRUE(RtspView<const LogicMsgBody>(answer.body).Unanswered());
+        server->HoldSetups(false);
+        server->HoldPlays(false);
+        if (code == kCodeRtspSetup) {
+            ASSERT_TRUE(Eventually([&] { return server->Requests().size() == requests + 2; }));
+            const SimRtspRequest teardown = server->Requests().back();
+            EXPECT_EQ(teardown.method, "TEARDOWN");
+            EXPECT_FALSE(teardown.session.empty()) << "the session the late answer made";
+        }
+        modules.clear();
     }
 }
