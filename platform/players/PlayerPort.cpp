@@ -864,6 +864,10 @@ void PlayerPort::Show(WorkerState& w, const AVFrame* frame, int64_t ptsMs) {
         if (!m_havePts) {
             m_havePts = true;
             m_firstPtsMs = ptsMs;
+        } else if (ptsMs < m_lastPtsMs) {
+            // The stamps jumped back (the source started again): the played time goes on from
+            // where it was.
+            m_firstPtsMs = ptsMs - (m_lastPtsMs - m_firstPtsMs);
         }
         m_lastPtsMs = ptsMs;
         cb = m_callbacks;

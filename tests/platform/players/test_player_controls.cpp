@@ -455,6 +455,17 @@ TEST_F(PlayingPortTest, FilePlaysToItsEnd) {
     EXPECT_EQ(H264_PLAY_CloseFile(port), 1);
 }
 
+// A stream whose time stamps jump back (its source starts the clip again) goes on counting its
+// played time from where it was, not from zero until the stamps pass the first one again.
+TEST_F(PlayingPortTest, PlayedTimeGoesOnWhenTimeStampsJumpBack) {
+    const int port = 161;
+    PlayClip(port);
+    EXPECT_GE(H264_PLAY_GetPlayedTime(port), 1u);
+    Feed(port, Clip::Ps264);  // the same clip again: its stamps start over
+    EXPECT_GE(H264_PLAY_GetPlayedTime(port), 3u);
+    Close(port);
+}
+
 // Info packets of a program stream reach the info-frame callback; the pictures still play.
 TEST_F(PlayingPortTest, InfoFramesReachTheirCallback) {
     std::vector<uint8_t> clip = ReadBytes(ClipPath(Clip::Ps264));
