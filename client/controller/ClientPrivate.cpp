@@ -279,8 +279,10 @@ bool liveWallToKeep() {
     if (registry->runningPlanState == 1) {
         return true;
     }
+    // Windows counting down to a reopen or waiting for their device count too.
+    KeptLiveChannel kept;
     for (const CPlayWndInfo* record : registry->liveWindows()) {
-        if (record->openType == codeOf(LiveOpenKind::LivePage) && !record->channelId.isEmpty()) {
+        if (record->keptLiveChannel(&kept)) {
             return true;
         }
     }

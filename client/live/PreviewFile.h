@@ -9,6 +9,9 @@
 #include <QList>
 #include <QString>
 
+// "PlayStatus" of a window whose channel is to be opened again.
+constexpr int kPreviewOpened = 1;
+
 // One "Wnd" element.
 struct PreviewWindow {
     bool isMap = false;       // "WndNo" counts the map box's wall, not the live wall
@@ -26,7 +29,7 @@ struct PreviewWindow {
     int fluency = 0;
 
     // The channel is to be reopened in the live wall (when reopening is wanted).
-    bool reopens() const { return hasChannel && !isMap && playStatus == 1; }
+    bool reopens() const { return hasChannel && !isMap && playStatus == kPreviewOpened; }
 };
 
 // The "monitor" element and its windows.

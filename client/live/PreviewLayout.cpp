@@ -34,11 +34,14 @@ PreviewWindow windowOf(const CPlayWndInfo& record, int index, CVideoWnd* map, in
         w.isMap = true;
         w.wndNo = map->GetWndIndex(record.window);
     }
-    if (record.openType == codeOf(LiveOpenKind::LivePage)) {
+    // A window counting down to its reopen, or waiting for its device, is saved as opened: the
+    // next start or re-login opens it again.
+    KeptLiveChannel kept;
+    if (record.keptLiveChannel(&kept)) {
         w.hasChannel = true;
-        w.stream = record.stream;
-        w.channelId = record.channelId;
-        w.playStatus = record.state;
+        w.stream = kept.stream;
+        w.channelId = kept.channelId;
+        w.playStatus = kept.toReopen ? kPreviewOpened : record.state;
     }
     if (record.colorChanged) {
         w.hasColor = true;
@@ -84,8 +87,8 @@ bool CPreviewLayout::collect(PreviewLayout* layout) {
     const QMap<HWND, CPlayWndInfo*>& windows = registry->liveWindows();
     for (auto it = windows.constBegin(); it != windows.constEnd(); ++it) {
         const CPlayWndInfo* record = it.value();
-        if (record &&
-            (record->openType == codeOf(LiveOpenKind::LivePage) || record->colorChanged)) {
+        KeptLiveChannel kept;
+        if (record && (record->keptLiveChannel(&kept) || record->colorChanged)) {
             out.windows << windowOf(*record, live->GetWndIndex(it.key()), map, defaultFluency);
         }
     }

@@ -198,6 +198,19 @@ void CPlayWndInfo::showWaitingData() {
     emit offlineReconnection(channelId);
 }
 
+bool CPlayWndInfo::keptLiveChannel(KeptLiveChannel* out) const {
+    const ReconnectItem* waiting = state == OfflineWait ? reconnectItem : nullptr;
+    const QString& id = waiting ? waiting->channelId : channelId;
+    const int type = waiting ? waiting->openType : openType;
+    if (type != codeOf(LiveOpenKind::LivePage) || id.isEmpty()) {
+        return false;
+    }
+    out->channelId = id;
+    out->stream = waiting ? waiting->stream : stream;
+    out->toReopen = state == Requested || state == ReconnectCountdown || waiting != nullptr;
+    return true;
+}
+
 void CPlayWndInfo::disconnectWith(ReconnectItem* item) {
     reconnectItem = item;
     emit toDisconnect();

@@ -61,6 +61,15 @@ struct ReconnectItem {
     int openType = 0;
 };
 
+// The live-page channel a window shows or waits to show again, as the saved layout keeps it.
+struct KeptLiveChannel {
+    QString channelId;
+    int stream = 0;
+    // The window plays it, counts down to reopening it, or waits for its device to come back:
+    // it is to be opened again.
+    bool toReopen = false;
+};
+
 // The play-window record of one video window: what it shows (channel, play handle, stream, open
 // type), how (sound, recording, display options, colours, playback ranges) and its two
 // recovery loops: the reconnect countdown after a failed or broken stream and the offline wait
@@ -95,6 +104,10 @@ public:
     void startReconnect() { emit toReconnect(); }
     // Takes the offline wait's item and starts the wait.
     void disconnectWith(ReconnectItem* item);
+
+    // The live-page channel of the window: its own, or while it waits for its device (when the
+    // record itself was reset) that of its offline wait's item. False when it has none.
+    bool keptLiveChannel(KeptLiveChannel* out) const;
 
     bool reconnectTimerRunning() const { return reconnectTimer != 0; }
     bool offlineTimerRunning() const { return offlineTimer != 0; }

@@ -194,6 +194,46 @@ TEST_F(PreviewLayoutE2eTest, ALayoutThatCannotBeWrittenKeepsTheOldFile) {
     EXPECT_TRUE(fileText().contains("ChannelID=\"car-1-1\"")) << fileText().data();
 }
 
+// When the CMS drops, a window counting down to its reopen and a window waiting for its device
+// are saved as opened, and the re-login plays both again.
+TEST_F(PreviewLayoutE2eTest, WaitingWindowsAtACmsDropPlayAgainAfterTheRelogin) {
+    openPage();
+    // Neither loop ends by itself while the test runs.
+    constexpr int kHourMs = 3600 * 1000;
+    CPlayWndManager::instance()->intervals = PlayWindowIntervals{kHourMs, kHourMs};
+    CPreviewLayout layout(path());
+    QObject::connect(m_client, &CClient::savePreview, m_page.get(), [&](bool) { layout.save(); });
+    QObject::connect(m_client, &CClient::restorePreview, m_page.get(),
+                     [&](bool force) { layout.restore(force); });
+    wall()->SetShowWndNum(9, 0, true);
+    m_client->onOpenVideo(window(0), QStringLiteral("car-1-1"), 1, 1, QString());
+    m_client->onOpenVideo(window(5), QStringLiteral("car-1-2"), 2, 1, QString());
+    ASSERT_TRUE(waitVideo(0));
+    ASSERT_TRUE(waitVideo(5));
+    recordAt(0)->startReconnect();
+    m_client->disconnectChannel(QStringLiteral("car-1-2"));
+    ASSERT_TRUE(QtWaitUntil([&] {
+        return recordAt(0)->state == CPlayWndInfo::ReconnectCountdown &&
+               recordAt(5)->state == CPlayWndInfo::OfflineWait;
+    }));
+
+    QSignalSpy status(m_client, &CClient::cmsServerStatus);
+    m_platform->Cms().DropConnections();
+    ASSERT_TRUE(QtWaitUntil([&] { return status.count() >= 1; }));
+    const QByteArray text = fileText();
+    EXPECT_TRUE(
+        text.contains("WndNo=\"0\" RealPlayType=\"1\" ChannelID=\"car-1-1\" PlayStatus=\"1\""))
+        << text.data();
+    EXPECT_TRUE(
+        text.contains("WndNo=\"5\" RealPlayType=\"2\" ChannelID=\"car-1-2\" PlayStatus=\"1\""))
+        << text.data();
+
+    ASSERT_TRUE(QtWaitUntil([&] { return status.count() >= 2; }));
+    EXPECT_EQ(status.at(1).at(0).toInt(), 1);
+    EXPECT_TRUE(waitPlaying({"car-1-1", "", "", "", "", "car-1-2"}));
+    EXPECT_EQ(recordAt(5)->stream, 2);
+}
+
 // The CMS drops: the controller's savePreview writes the file; the re-login's restorePreview
 // reopens the channels (connected as the main window connects them).
 TEST_F(PreviewLayoutE2eTest, ACmsDropSavesAndTheReloginRestoresAndReopens) {
