@@ -73,6 +73,7 @@ constexpr ResultRow kResultRows[] = {
     {kPlaybackEvent, kEventDecodeFailed, kAny, P_CLIENT_ERR_NO_PICTURE},
     {kPlaybackEvent, kEventUnused2, kAny, P_CLIENT_ERR_PLAYBACK_EVENT_2},
     {kPlaybackEvent, kEventCmsEnded, kAny, P_CLIENT_ERR_PLAYBACK_ENDED},
+    {kPlaybackEvent, kEventRecorderDropped, kAny, P_CLIENT_ERR_PLAYBACK_ENDED},
     {kPlaybackEvent, kEventEndMark, kAny, P_CLIENT_ERR_PLAYBACK_END_MARK},
     {kLiveMediaServerLost, kAny, kAny, P_CLIENT_ERR_MEDIA_SERVER_LOST},
     {kLiveStopRecord, kLiveRecordNoPicture, kAny, P_CLIENT_ERR_NO_PICTURE},

@@ -275,6 +275,7 @@ TEST_F(DownloadTest, StalledMediaServerFailsTheDownload) {
         const std::vector<int> values = m_progress.Values(id);
         return !values.empty() && values.back() < 0;
     })) << "the stall is reported as a failure";
+    EXPECT_EQ(m_progress.Values(id).back(), P_CLIENT_ERR_PLAYBACK_ENDED) << "the media server lost";
     ASSERT_TRUE(m_status.WaitFor(Status(P_CLIENT_STATUS_PLAYBACK_CLOSED, 0, id)));
     const std::vector<int> values = m_progress.Values(id);
     EXPECT_EQ(std::count(values.begin(), values.end(), 100), 0) << "never reported complete";
