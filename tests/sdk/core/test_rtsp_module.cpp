@@ -546,3 +546,17 @@ TEST_F(RTSPModuleTest, UnansweredSetupAndPlayFailAtTheirDeadline) {
         modules.clear();
     }
 }
+
+// After the server has closed the connection, a TEARDOWN is answered at once without making a
+// connection again only to end a session the server no longer has; other requests reconnect.
+TEST_F(RTSPModuleTest, NoConnectionIsMadeOnlyToTearDownAfterTheServerClosed) {
+    CRTSPClientCommMdl& module = Module();
+    const std::string session = Ask(module, kCodeRtspSetup, "/live/1").body.textA;
+    server->DropConnections();
+    ASSERT_TRUE(Eventually([&] { return !module.IsConnected(); }));
+    EXPECT_EQ(Ask(module, kCodeRtspTeardown, "/live/1", session).body.result,
+              kRtspResultNoConnection);
+    EXPECT_EQ(server->Accepted(), 1);
+    EXPECT_EQ(Ask(module, kCodeRtspSetup, "/live/1").body.result, kBusOk);
+    EXPECT_EQ(server->Accepted(), 2);
+}
