@@ -25,8 +25,15 @@ namespace {
 constexpr int kSerialWidth = 50;
 constexpr int kDateWidth = 150;
 
-QColor readColour(const LogInfo& record) {
-    return record.released != 0 ? QColor(Qt::black) : QColor(Qt::red);
+// Read rows in the table's text colour; unread ones in a red that reads on the table's base: a
+// deep red on a light table, a light red on a dark one (each at least 4.5:1).
+QColor readColour(const LogInfo& record, const QWidget* table) {
+    const QPalette& palette = table->palette();
+    if (record.released != 0) {
+        return palette.color(QPalette::Text);
+    }
+    return palette.color(QPalette::Base).lightness() >= 128 ? QColor(200, 0, 0)
+                                                            : QColor(255, 128, 128);
 }
 
 QString alarmDescription(const LogInfo& record) {
@@ -195,7 +202,7 @@ void CLogInfoDlg::onCellClicked(int row, int) {
     record->released = 1;
     for (int column = 0; column < table->columnCount(); ++column) {
         if (QTableWidgetItem* item = table->item(row, column)) {
-            item->setForeground(readColour(*record));
+            item->setForeground(readColour(*record, table));
         }
     }
     emit hidePromote(id);
@@ -209,7 +216,7 @@ void CLogInfoDlg::insertRow(int serial, const LogInfo& record, const QString& de
                              description};
     for (int column = 0; column < 3; ++column) {
         auto* item = new QTableWidgetItem(texts[column]);
-        item->setForeground(readColour(record));
+        item->setForeground(readColour(record, table));
         if (column == 0) {
             item->setData(kIdRole, qlonglong(record.id));
         }

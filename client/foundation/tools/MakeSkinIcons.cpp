@@ -461,6 +461,13 @@ const Icon kIcons[] = {
     {"arrow_left", 8, 16, [](QPainter& p, double) { triangle(p, kInk, 0.1, 0.9, false); }},
     // A closed branch of the trees: its rows lie to the right of the arrow.
     {"arrow_right", 8, 16, [](QPainter& p, double) { triangle(p, kInk, 0.1, 0.9); }},
+    // The tick of a ticked check box, drawn over the selection colour.
+    {"check", 12, 12,
+     [](QPainter& p, double) {
+         p.setPen(pen(Qt::white, 0.16));
+         p.setBrush(Qt::NoBrush);
+         p.drawPolyline(QPolygonF({{0.2, 0.52}, {0.42, 0.74}, {0.8, 0.28}}));
+     }},
     // Split tool bar.
     {"1s", 20, 20, [](QPainter& p, double) { grid(p, 1); }},
     {"4s", 20, 20, [](QPainter& p, double) { grid(p, 4); }},

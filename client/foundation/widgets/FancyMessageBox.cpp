@@ -142,11 +142,13 @@ void FancyMessageBox::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     painter.setPen(QColor(127, 127, 127));
     QLinearGradient gradient(0, 0, 0, height());
-    gradient.setColorAt(0, QColor(170, 170, 170));
-    gradient.setColorAt(1, QColor(100, 100, 100));
+    // White text on a dark grey (at least 6.9:1 at the light top): the notice reads over any
+    // skin.
+    gradient.setColorAt(0, QColor(90, 90, 90));
+    gradient.setColorAt(1, QColor(50, 50, 50));
     painter.setBrush(gradient);
     painter.drawRect(rect().adjusted(0, 0, -1, -1));
-    painter.setPen(QColor(222, 222, 222));
+    painter.setPen(QColor(255, 255, 255));
     painter.setFont(noticeFont());
     painter.drawText(rect(), Qt::AlignCenter, text());
 }

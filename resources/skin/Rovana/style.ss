@@ -151,10 +151,12 @@ QCheckBox, QRadioButton, QLabel {
     background: transparent;
 }
 
-QCheckBox::indicator, QRadioButton::indicator {
+/* Boxes of check boxes and of checkable tree and list rows: the border in the muted text colour
+   reads against every background of the skin; a ticked box shows its tick. */
+QCheckBox::indicator, QRadioButton::indicator, QAbstractItemView::indicator {
     width: 12px;
     height: 12px;
-    border: 1px solid #Border;
+    border: 1px solid #Muted;
     background-color: #Input;
 }
 
@@ -162,9 +164,14 @@ QRadioButton::indicator {
     border-radius: 7px;
 }
 
-QCheckBox::indicator:checked, QRadioButton::indicator:checked {
+QCheckBox::indicator:checked, QRadioButton::indicator:checked,
+QAbstractItemView::indicator:checked {
     background-color: #Selection;
     border-color: #Title;
+}
+
+QCheckBox::indicator:checked, QAbstractItemView::indicator:checked {
+    image: url(@skinpath/icon/check.png);
 }
 
 QGroupBox {

@@ -53,8 +53,8 @@ inline const char kEnable[] =
     "anylize=\"0\" motionTime=\"0\" lostTime=\"0\" coverTime=\"0\" alizeTime=\"0\" /></Device>"
     "</ByDevice></AlarmEnable>";
 
-// The colours of a row's texts.
-inline const QColor kUnread(Qt::red);
+// The colours of a row's texts without a skin (a light table).
+inline const QColor kUnread(200, 0, 0);
 inline const QColor kRead(Qt::black);
 
 class NoticeLogTest : public cliente2e::ClientE2eTest {

@@ -7,6 +7,8 @@
 #include "client/alarm/LogTexts.h"
 #include "sdk/api/AlarmHandler.h"
 #include "tests/client/alarm/NoticeLogFixture.h"
+#include "tests/client/alarm/SkinTestSupport.h"
+#include "tests/support/TextInk.h"
 
 namespace {
 
@@ -491,5 +493,40 @@ TEST_F(NoticeLogTest, AlarmsOfUnnamedTypesAreListedOnNoPage) {
         EXPECT_EQ(rowOf(info->id), -1) << page;
     }
 }
+
+// Unread and read rows read against the table in both looks: the plain one and the default
+// skin (whose sheet is applied before the alarms come in, as the program applies it at start).
+class NoticeLogLooksTest : public NoticeLogTest, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(NoticeLogLooksTest, UnreadAndReadRowsRead) {
+    openLog();
+    if (GetParam()) {
+        const QString sheet = alarmskin::defaultSkinSheet();
+        ASSERT_FALSE(sheet.isEmpty());
+        m_dlg->setStyleSheet(sheet);
+    }
+    QSignalSpy logs(m_manager, &CAlarmManager::alarmLog);
+    ASSERT_EQ(m_platform->Dms().PushAlarm("car-7", 0, P_CLIENT_ALARM_MOTION, 1), 1);
+    ASSERT_EQ(m_platform->Dms().PushAlarm("truck-3", 1, P_CLIENT_ALARM_MOTION, 1), 1);
+    ASSERT_TRUE(QtWaitUntil([&] { return logs.count() == 2; }));
+    m_dlg->resize(720, 420);
+    clickRow(1);
+    table()->clearSelection();
+    table()->setCurrentItem(nullptr);
+    const QImage shot = table()->viewport()->grab().toImage();
+    for (int row = 0; row < 2; ++row) {
+        SCOPED_TRACE(row == 0 ? "unread" : "read");
+        const QRect r = table()
+                            ->visualRect(table()->model()->index(row, 0))
+                            .united(table()->visualRect(table()->model()->index(row, 2)))
+                            .adjusted(1, 1, -1, -1);
+        EXPECT_GE(sendral::test::inkContrast(shot, r), 4.5) << sendral::test::inkContrast(shot, r);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Looks, NoticeLogLooksTest, ::testing::Values(false, true),
+                         [](const ::testing::TestParamInfo<bool>& info) {
+                             return info.param ? std::string("DefaultSkin") : std::string("Plain");
+                         });
 
 }  // namespace
