@@ -281,7 +281,14 @@ void CDecoderDisplayBox::assignCamera(HWND window, const QString& cameraId) {
         return;
     }
     makeSingleSourceConfig(block, *device, *camera);
-    if (c->setDecoderConfig(decoderId, index, block, int(sizeof *block)) < 0) {
+    const int written = c->setDecoderConfig(decoderId, index, block, int(sizeof *block));
+    if (written == P_CLIENT_ERR_DEVICE_TIMEOUT) {
+        // Neither answered nor found on the decoder when read back: it may still take it.
+        showModalBox(ModalBoxKind::Warning, uiText("System.Prompt"),
+                     uiText("Tip.Decoder output outcome unknown").arg(index + 1));
+        return;
+    }
+    if (written < 0) {
         showPromptBox(nullptr, QStringLiteral("Tip.Upload Failed!"), ModalBoxKind::Critical);
         return;
     }

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <cstring>
+#include <vector>
 
 #include "client/controller/SdkMetaTypes.h"
 #include "client/foundation/WireText.h"
@@ -47,8 +48,19 @@ int setDecoderConfig(const QString& deviceId, int index, void* buffer, int buffe
     if (!buffer || bufferSize < size) {
         return P_CLIENT_ERR_BAD_ARGUMENT;
     }
-    return P_Client_SetDeviceConfig(kDecoderConfigType, toGb18030(deviceId).constData(), index,
-                                    buffer, size);
+    const int result = P_Client_SetDeviceConfig(kDecoderConfigType, toGb18030(deviceId).constData(),
+                                                index, buffer, size);
+    if (result != P_CLIENT_ERR_DEVICE_TIMEOUT) {
+        return result;
+    }
+    // Unanswered, the write may still have been made: the output is read back, and holding the
+    // block it counts as written.
+    std::vector<char> held(static_cast<size_t>(size));
+    if (getDecoderConfig(deviceId, index, held.data(), size) >= 0 &&
+        std::memcmp(held.data(), buffer, static_cast<size_t>(size)) == 0) {
+        return 0;
+    }
+    return result;
 }
 
 int splitModeOf(int windowCount) {

@@ -156,6 +156,36 @@ TEST_F(DecoderPageTest, RefusedReadOrWriteShowsItsBox) {
     EXPECT_EQ(record(1)->playing, 0);
 }
 
+// A write the decoder stores but answers too late is read back: found on the decoder, the
+// output is previewed as after an answer. When the read back goes unanswered too, the box says
+// that nobody knows whether the output took the camera.
+TEST_F(DecoderPageTest, AnUnansweredWriteIsReadBackBeforeItIsTold) {
+    openBox();
+    const int savedWait = Timeouts().deviceMs;
+    Timeouts().deviceMs = 300;
+    m_platform->Dms().DelayAnswers(CYQOP_cuDevSet, CSimServer::kHoldForever);
+    const auto camera = dragOf(QStringLiteral("dev1-1-1"));
+    dropOn(1, camera.get());
+    m_platform->Dms().ReleaseAnswers(CYQOP_cuDevSet);
+    EXPECT_TRUE(m_boxes.isEmpty()) << boxTexts().join(QLatin1Char('|')).toStdString();
+    const std::string expected = singleSourceOf(SimDecoderBlock("dec1-1", 1), "127.0.0.1",
+                                                kRecorderPort, "admin", kRecorderPassword, 0);
+    EXPECT_EQ(m_platform->Dms().Config("dec1-1", kSimDecoderBlockType, 1), expected);
+    EXPECT_TRUE(QtWaitUntil([&] { return record(1)->playing == 1; }));
+
+    // The read before the write is answered, the write and the read after it are not.
+    m_platform->Dms().DelayAnswers(CYQOP_cuDevSet, CSimServer::kHoldForever);
+    m_platform->Dms().DelayAnswers(CYQOP_cuQueryDevSetting, CSimServer::kHoldForever, 1, 1);
+    dropOn(2, camera.get());
+    m_platform->Dms().ReleaseAnswers(CYQOP_cuDevSet);
+    m_platform->Dms().ReleaseAnswers(CYQOP_cuQueryDevSetting);
+    Timeouts().deviceMs = savedWait;
+    ASSERT_EQ(boxTexts(), QStringList{ui("Tip.Decoder output outcome unknown").arg(3)});
+    EXPECT_EQ(m_boxes.first().kind, ModalBoxKind::Warning);
+    EXPECT_EQ(m_boxes.first().title, ui("System.Prompt"));
+    EXPECT_EQ(record(2)->playing, 0);
+}
+
 // A read answered with fewer or more bytes than an output's block fails like a refused one: the
 // box warns, writes nothing back and previews nothing. A block read before (another output's,
 // with its cameras' logins) must not make up the missing bytes.
