@@ -309,7 +309,7 @@ int CDecCofingPanel::onSavePreProgram(bool tell) {
 void CDecCofingPanel::reportUnsaved(int code) {
     CClientDocuments* documents = CClient::instance()->documents();
     const serverdocument::Save last = documents->lastSave(kScreenLayoutBlock);
-    if (last.outcome == DocumentSave::Unknown) {
+    if (last.outcome == DocumentSave::Unknown || last.outcome == DocumentSave::ReadInPart) {
         documentnotice::unwritten(nullptr, kScreenLayoutBlock, last.outcome, last.code);
         return;
     }
@@ -345,7 +345,7 @@ void CDecCofingPanel::onRemoveScheme() {
     // A store read incompletely is never uploaded (it would delete the unread schemes on the
     // server), so the delete could not reach the server: the scheme stays here too.
     if (const int incomplete = m_store->incompleteCode()) {
-        reportUploadFailure(incomplete);
+        documentnotice::readInPart(nullptr, kScreenLayoutBlock, incomplete);
         return;
     }
     PreProgram* removed = m_current;

@@ -81,10 +81,11 @@ private:
     void fillSchemes();
     void addSchemeEntry(PreProgram* program);
     PreProgram* schemeAt(int index) const;
-    // The failure box of an upload that did not happen or failed, with its code.
-    // A save that wrote nothing: read in part, changed on the server (with the choice to take
-    // the server's schemes), outcome unknown, or failed with `code`.
+    // A save that wrote nothing: read in part (named, with the code its read stopped at),
+    // changed on the server (with the choice to take the server's schemes), outcome unknown,
+    // or failed with `code` (reportUploadFailure).
     void reportUnsaved(int code);
+    // The failure box of an upload that failed, with its code.
     void reportUploadFailure(int code);
     // Runs the decoder menu's command for the menu target (see decoderMenu); others do nothing.
     void runMenuCommand(int command);

@@ -43,19 +43,11 @@ bool showTourSaveOutcome(QWidget* parent, bool saved) {
         documents->takeServerMonitorScheme(last.server);
         return true;
     }
-    if (last.outcome == DocumentSave::Unknown) {
+    if (last.outcome == DocumentSave::Unknown || last.outcome == DocumentSave::ReadInPart) {
         documentnotice::unwritten(parent, kMonitorSchemeBlock, last.outcome, last.code);
         return false;
     }
-    ModalBoxRequest box;
-    box.kind = ModalBoxKind::Critical;
-    box.title = uiText("System.Prompt");
-    box.text = uiText("Tip.Upload Failed!");
-    if (const int stopped = CClient::instance()->documents()->monitorSchemeReadCode()) {
-        box.text += QStringLiteral("error:%1").arg(stopped);
-    }
-    box.parent = parent;
-    askModalBox(box);
+    showPromptBox(parent, QStringLiteral("Tip.Upload Failed!"), ModalBoxKind::Critical);
     return false;
 }
 

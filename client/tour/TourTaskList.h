@@ -11,10 +11,11 @@ class QLineEdit;
 class XMLMonitorSchemeParser;
 
 // Tells the operator how a save of the monitor scheme went, in a box modal to `parent`:
-// "Tip.Upload successfully!", or "Tip.Upload Failed!", followed by the code of a read of the
-// scheme that stopped early when that kept the upload from being sent; a scheme changed on the
-// server since it was read asks whether to take the server's. True when the operator took it:
-// the scheme holds the server's tours now, and the caller shows them (CTourTaskList::reloadTasks).
+// "Tip.Upload successfully!", or "Tip.Upload Failed!"; a scheme read in part (nothing sent) is
+// named with the code its read stopped at, a save left unanswered is told as unknown; a scheme
+// changed on the server since it was read asks whether to take the server's. True when the
+// operator took it: the scheme holds the server's tours now, and the caller shows them
+// (CTourTaskList::reloadTasks).
 bool showTourSaveOutcome(QWidget* parent, bool saved);
 
 // The list's delegate: a task row's editor takes at most 63 characters and is announced; the

@@ -124,15 +124,23 @@ void CClientDocuments::takeServerMonitorScheme(const QByteArray& text) {
 
 int CClientDocuments::uploadMonitorScheme() {
     if (m_monitorSchemeReadCode != 0) {
-        return m_monitorSchemeReadCode;
+        return noteUnsent(kMonitorSchemeBlock, DocumentSave::ReadInPart, m_monitorSchemeReadCode);
     }
     const int size = m_printBufferBytes;
     std::vector<char> buffer(static_cast<size_t>(size), '\0');
     int length = 0;
     if (m_monitorScheme.Print(buffer.data(), size, &length) < 0) {
-        return -1;
+        return noteUnsent(kMonitorSchemeBlock, DocumentSave::Refused, -1);
     }
     return writeOverServer(kMonitorSchemeBlock, QByteArray(buffer.data(), length));
+}
+
+int CClientDocuments::noteUnsent(int type, DocumentSave outcome, int code) {
+    serverdocument::Save unsent;
+    unsent.outcome = outcome;
+    unsent.code = code;
+    m_lastSave.insert(type, unsent);
+    return code;
 }
 
 void CClientDocuments::noteSave(int type, const serverdocument::Save& save,
@@ -169,9 +177,9 @@ int CClientDocuments::uploadScreenLayout(int mode) {
     int result = -1;
     if (mode == 1) {
         // A store whose read stopped early lacks the server's later pre-programs: its print
-        // would delete them there. Nothing is sent; the page reports the code as a failed upload.
+        // would delete them there. Nothing is sent; the page names the document and the code.
         if (const int stopped = m_preProgram.incompleteCode()) {
-            return stopped;
+            return noteUnsent(kScreenLayoutBlock, DocumentSave::ReadInPart, stopped);
         }
         result = m_preProgram.saveToString(buffer.data(), size, &length);
     } else if (mode == 3) {
@@ -181,7 +189,7 @@ int CClientDocuments::uploadScreenLayout(int mode) {
     if (result < 0) {
         criticalBox(CInitLanguage::instance()->getString(
             QStringLiteral("Tip.Alarm scheme is too large to serialize!")));
-        return result;
+        return noteUnsent(kScreenLayoutBlock, DocumentSave::Refused, result);
     }
     // A local copy that nothing reads back: one that cannot be written is left as it was.
     filewrite::replace(CInitLanguage::instance()->appPath() + QStringLiteral("/decoder.xml"),

@@ -105,7 +105,8 @@ public:
     // box), or, without a box and without sending, the store's incompleteCode() when its read
     // stopped early; else as uploadMonitorScheme.
     int uploadScreenLayout(int mode);
-    // How the last write of block 1 or 6 went (with the server's text when it had changed).
+    // How the last save of block 1 or 6 went, also one that sent nothing (read in part, a
+    // print that failed), with the server's text when it had changed.
     serverdocument::Save lastSave(int type) const { return m_lastSave.value(type); }
     // Takes the server's text of block 1 or 6 (as a changed-elsewhere save read it) as the
     // monitor scheme (with its plan menu) or the pre-program store (emptied first: whoever
@@ -162,6 +163,9 @@ private:
     // What a save leaves of the document's base: the text saved, or the text of a save whose
     // outcome is unknown.
     void noteSave(int type, const serverdocument::Save& save, const QByteArray& printed);
+    // Keeps a save of block 1 or 6 that sent nothing (read in part, or a print that failed) as
+    // the last save, so that no earlier outcome is told for it; `code`.
+    int noteUnsent(int type, DocumentSave outcome, int code);
     // Writes a printed block 1 or 6 over the server's text; uploadMonitorScheme's result.
     int writeOverServer(int type, const QByteArray& printed);
     void stopMonitorPlan();

@@ -181,6 +181,47 @@ TEST_F(DecoderConfigPageTest, FailedSaveAndDeleteShowTheirBoxWithTheCode) {
     EXPECT_EQ(schemes(), QStringList{QStringLiteral("b")});
 }
 
+// Another desk saves the pre-programs after this page read them: Save writes nothing over that
+// save and asks. Kept (No), the page keeps its schemes; taken (Yes), it shows the other desk's,
+// and the next save writes over them.
+TEST_F(DecoderConfigPageTest, ASaveOverAnotherDesksSchemesWritesNothingAndOffersThem) {
+    openPage(
+        "<PPRPROGRAM><PROGRAM id=\"1\" name=\"a\" used=\"1\" /><GLOBAL index=\"2\" />"
+        "</PPRPROGRAM>");
+    const std::string theirs =
+        "<PPRPROGRAM><PROGRAM id=\"1\" name=\"a\" used=\"1\" /><PROGRAM id=\"2\" name=\"b\" "
+        "used=\"0\" /><GLOBAL index=\"3\" /></PPRPROGRAM>";
+    m_platform->Cms().SetDataBlock("1-nvrscreenLayout.xml", theirs);
+    const QString changed =
+        ui("Tip.Document changed elsewhere").arg(QStringLiteral("nvrscreenLayout.xml"));
+    const size_t before = saves();
+    struct Row {
+        ModalBoxButton answer;
+        QStringList shown;
+    } rows[] = {{ModalBoxButton::No, {QStringLiteral("a")}},
+                {ModalBoxButton::Yes, {QStringLiteral("a"), QStringLiteral("b")}}};
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.answer == ModalBoxButton::Yes ? "Yes" : "No");
+        m_boxes.clear();
+        m_answer = row.answer;
+        QTest::mouseClick(m_page->modifyButton(), Qt::LeftButton);
+        QTest::mouseClick(m_page->saveButton(), Qt::LeftButton);
+        ASSERT_EQ(m_boxes.size(), 1);
+        EXPECT_EQ(m_boxes[0].kind, ModalBoxKind::Question);
+        EXPECT_EQ(m_boxes[0].text, changed);
+        EXPECT_EQ(saves(), before);
+        EXPECT_EQ(m_platform->Cms().DataBlock("1-nvrscreenLayout.xml"), theirs);
+        EXPECT_EQ(schemes(), row.shown);
+    }
+    m_boxes.clear();
+    QTest::mouseClick(m_page->modifyButton(), Qt::LeftButton);
+    QTest::mouseClick(m_page->saveButton(), Qt::LeftButton);
+    ASSERT_EQ(m_boxes.size(), 1);
+    EXPECT_EQ(m_boxes[0].text, ui("Tip.Upload successfully!"));
+    EXPECT_EQ(saves(), before + 1);
+    EXPECT_EQ(uploadedNames(), (QStringList{QStringLiteral("a"), QStringLiteral("b")}));
+}
+
 // The page may go while the failure box of a delete is up (the embedding window closed): the
 // delete then touches nothing of it and shows nothing more.
 TEST_F(DecoderConfigPageTest, PageClosedUnderTheDeleteFailureBoxIsLeftAlone) {
@@ -211,7 +252,8 @@ TEST_F(DecoderConfigPageTest, IncompleteReadIsNeverUploaded) {
     openPage(block);
     CXmlDecoderPreProgramManager* store = CClient::instance()->documents()->preProgramManager();
     ASSERT_EQ(store->incompleteCode(), -401);
-    const QString failed = ui("Tip.Upload Failed!") + QStringLiteral("error:-401");
+    const QString failed =
+        ui("Tip.Document read in part").arg(QStringLiteral("nvrscreenLayout.xml")).arg(-401);
     const size_t before = saves();
     QTest::mouseClick(m_page->modifyButton(), Qt::LeftButton);
     QTest::mouseClick(m_page->saveButton(), Qt::LeftButton);

@@ -57,10 +57,81 @@ TEST_F(TourDocumentTest, AReadThatStoppedEarlyIsNeverUploaded) {
         ASSERT_EQ(m_boxes.size(), 1);
         EXPECT_EQ(m_boxes.at(0).kind, ModalBoxKind::Critical);
         EXPECT_EQ(m_boxes.at(0).title, ui("System.Prompt"));
-        EXPECT_EQ(m_boxes.at(0).text, ui("Tip.Upload Failed!") + QStringLiteral("error:-202"));
+        EXPECT_EQ(m_boxes.at(0).text,
+                  ui("Tip.Document read in part").arg(QStringLiteral("MonitorScheme")).arg(-202));
         EXPECT_EQ(m_platform->Cms().Log().Count(CYQOP_cuUploadMonitorPlay), uploads);
         EXPECT_EQ(m_platform->Cms().UserData(), block);
     }
+}
+
+// Another desk saves the tours after this editor read them: a save writes nothing over that
+// save and asks. Kept (No), the edit stays here; taken (Yes), the rows are the other desk's
+// tours, and the next save writes over them. A scheme taken from the server that reads only in
+// part is named at the next save, not asked about again, and never uploaded.
+TEST_F(TourDocumentTest, ASaveOverAnotherDesksSaveWritesNothingAndOffersItsTours) {
+    m_platform->Cms().SetUserData(
+        "<MonitorScheme><Tasks idCreator=\"3\"><Task id=\"2\" name=\"alpha\" windows=\"1\" />"
+        "<Task id=\"3\" name=\"beta\" windows=\"4\" /></Tasks></MonitorScheme>");
+    openEditor();
+    const std::string theirs =
+        "<MonitorScheme><Tasks idCreator=\"4\"><Task id=\"2\" name=\"alpha\" windows=\"1\" />"
+        "<Task id=\"3\" name=\"beta\" windows=\"4\" /><Task id=\"4\" name=\"gamma\" "
+        "windows=\"9\" /></Tasks></MonitorScheme>";
+    m_platform->Cms().SetUserData(theirs);
+    selectTask(QStringLiteral("alpha"));
+    chooseWindowCount(4);
+    const size_t uploads = m_platform->Cms().Log().Count(CYQOP_cuUploadMonitorPlay);
+    const QString changed =
+        ui("Tip.Document changed elsewhere").arg(QStringLiteral("MonitorScheme"));
+    m_answer = ModalBoxButton::No;
+    m_boxes.clear();
+    clickSaveAll();
+    ASSERT_EQ(m_boxes.size(), 1);
+    EXPECT_EQ(m_boxes.at(0).kind, ModalBoxKind::Question);
+    EXPECT_EQ(m_boxes.at(0).text, changed);
+    EXPECT_EQ(m_platform->Cms().UserData(), theirs);
+    EXPECT_EQ(taskRow(QStringLiteral("gamma")), nullptr);
+
+    m_answer = ModalBoxButton::Yes;
+    m_boxes.clear();
+    clickSaveCurrent();
+    ASSERT_EQ(m_boxes.size(), 1);
+    EXPECT_EQ(m_boxes.at(0).text, changed);
+    EXPECT_EQ(m_platform->Cms().Log().Count(CYQOP_cuUploadMonitorPlay), uploads);
+    EXPECT_EQ(m_platform->Cms().UserData(), theirs);
+    ASSERT_NE(taskRow(QStringLiteral("gamma")), nullptr);
+    selectTask(QStringLiteral("gamma"));
+    chooseWindowCount(4);
+    clickSaveCurrent();
+    ASSERT_EQ(lastBoxText(), ui("Tip.Upload successfully!"));
+    const auto stored = storedScheme();
+    EXPECT_EQ(stored->GetTaskCount(), 3);
+    EXPECT_EQ(stored->FindTaskByName("alpha")->GetWindowCount(), 1) << "the edit was dropped";
+    EXPECT_EQ(stored->FindTaskByName("gamma")->GetWindowCount(), 4);
+
+    // The other desk's next save reads only in part here (the reader stops at a stay missing).
+    const std::string inPart =
+        "<MonitorScheme><Tasks idCreator=\"3\"><Task id=\"1\" name=\"first\" windows=\"1\">"
+        "<Window wndNO=\"1\"><Channel id=\"car-1-1\" subStream=\"1\" presetPos=\"0\" />"
+        "</Window></Task><Task id=\"3\" name=\"third\" windows=\"1\" /></Tasks>"
+        "</MonitorScheme>";
+    m_platform->Cms().SetUserData(inPart);
+    selectTask(QStringLiteral("beta"));
+    chooseWindowCount(9);
+    clickSaveCurrent();
+    ASSERT_EQ(lastBoxText(), changed);
+    ASSERT_NE(taskRow(QStringLiteral("first")), nullptr);
+    const int stopped = m_client->documents()->monitorSchemeReadCode();
+    ASSERT_NE(stopped, 0);
+    const size_t before = m_platform->Cms().Log().Count(CYQOP_cuUploadMonitorPlay);
+    m_boxes.clear();
+    clickSaveAll();
+    ASSERT_EQ(m_boxes.size(), 1);
+    EXPECT_EQ(m_boxes.at(0).kind, ModalBoxKind::Critical);
+    EXPECT_EQ(m_boxes.at(0).text,
+              ui("Tip.Document read in part").arg(QStringLiteral("MonitorScheme")).arg(stopped));
+    EXPECT_EQ(m_platform->Cms().Log().Count(CYQOP_cuUploadMonitorPlay), before);
+    EXPECT_EQ(m_platform->Cms().UserData(), inPart);
 }
 
 // The server's counter lies below a stored tour's id: a new tour takes the next id no tour
