@@ -5,6 +5,7 @@
 
 #include <QApplication>
 #include <QHBoxLayout>
+#include <QPointer>
 #include <QPushButton>
 #include <QStandardItemModel>
 #include <QTreeView>
@@ -234,7 +235,10 @@ bool CFenceInfoManager::writtenOverServer(const QStringList& devices) {
     // server's links (dropping the ticks made here).
     if (QSet<QString>(server.devices.begin(), server.devices.end()) !=
         QSet<QString>(m_fence.devices.begin(), m_fence.devices.end())) {
-        if (documentnotice::askReloadChanged(this, m_fence.name)) {
+        // The dialog may go while the question is up (its fence list closed with the page).
+        const QPointer<CFenceInfoManager> self(this);
+        const bool reload = documentnotice::askReloadChanged(this, m_fence.name);
+        if (self && reload) {
             showFence(m_fence.id, server);
         }
         return false;

@@ -294,7 +294,9 @@ void CTourTaskList::onSaveTasks() {
         showPromptBox(this, QStringLiteral("Tip.This task has exits!"));
         return;
     }
-    if (showTourSaveOutcome(this, saveTasks() >= 0)) {
+    // The list may go while the outcome's box is up (the page closed).
+    const QPointer<CTourTaskList> self(this);
+    if (showTourSaveOutcome(this, saveTasks() >= 0) && self) {
         reloadTasks();
     }
 }

@@ -5,6 +5,7 @@
 #include "client/controller/documents/ClientDocuments.h"
 
 #include <QComboBox>
+#include <QPointer>
 #include <QTabBar>
 
 #include "client/controller/Client.h"
@@ -246,7 +247,12 @@ void CTourTaskManagePanel::RefreshAllPlanTable() {
 }
 
 void CTourTaskManagePanel::onSaveAll() {
+    // The save's boxes run loops of their own, in which the page may go.
+    const QPointer<CTourTaskManagePanel> self(this);
     emit saveAll();
+    if (!self) {
+        return;
+    }
     // The list gave every new task that the document took its id.
     m_isNewTask = m_currentTask && m_taskList->isUnsaved(m_currentTask);
 }
@@ -256,7 +262,9 @@ void CTourTaskManagePanel::onSaveCurrnent() {
     if (result < 0) {
         return;
     }
-    if (showTourSaveOutcome(this, result == 1)) {
+    // The page may go while the outcome's box is up.
+    const QPointer<CTourTaskManagePanel> self(this);
+    if (showTourSaveOutcome(this, result == 1) && self) {
         m_taskList->reloadTasks();
     }
 }

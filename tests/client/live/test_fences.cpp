@@ -396,6 +396,26 @@ TEST_F(FenceAssignmentTest, ALinkAnotherClientAddedSurvivesOk) {
     EXPECT_EQ(simDevices(), (std::vector<std::string>{"car-1", "van-1", "mp4-1"}));
 }
 
+// The dialog may go while the question about links changed elsewhere is up (its fence list
+// closes with the page): taking the server's links then touches nothing of it, and nothing is
+// written.
+TEST_F(FenceAssignmentTest, ADialogClosedUnderTheChangedQuestionIsLeftAlone) {
+    ASSERT_TRUE(m_platform->Cms().SetFenceDevices(m_fence, {"car-1", "ipc-1", "van-1"}));
+    tick("ipc-1");
+    const size_t writes = m_platform->Cms().Log().Count(CYQOP_cuSetFenceInfo);
+    setModalBoxPresenter([this](const ModalBoxRequest& r) {
+        m_boxes.append(r);
+        m_dialog.reset();
+        return ModalBoxButton::Yes;
+    });
+    clickOk();
+    EXPECT_EQ(m_dialog, nullptr);
+    ASSERT_EQ(m_boxes.size(), 1);
+    EXPECT_EQ(m_boxes[0].kind, ModalBoxKind::Question);
+    EXPECT_EQ(m_platform->Cms().Log().Count(CYQOP_cuSetFenceInfo), writes);
+    EXPECT_EQ(simDevices(), (std::vector<std::string>{"car-1", "ipc-1", "van-1"}));
+}
+
 // ---- The fence list on the live page with the real map page ----
 
 class FenceListTest : public FenceTest {

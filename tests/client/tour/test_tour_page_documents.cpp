@@ -134,6 +134,43 @@ TEST_F(TourDocumentTest, ASaveOverAnotherDesksSaveWritesNothingAndOffersItsTours
     EXPECT_EQ(m_platform->Cms().UserData(), inPart);
 }
 
+// The editor may go while the question about tours changed elsewhere is up (the page closed):
+// taking the server's tours then touches nothing of it, from either save.
+TEST_F(TourDocumentTest, AnEditorClosedUnderTheChangedQuestionIsLeftAlone) {
+    const struct {
+        const char* button;
+        std::function<void()> click;
+    } saves[] = {{"save current", [this] { clickSaveCurrent(); }},
+                 {"save all", [this] { clickSaveAll(); }}};
+    for (const auto& save : saves) {
+        SCOPED_TRACE(save.button);
+        m_platform->Cms().SetUserData(
+            "<MonitorScheme><Tasks idCreator=\"2\"><Task id=\"2\" name=\"alpha\" "
+            "windows=\"1\" /></Tasks></MonitorScheme>");
+        openEditor();
+        const std::string theirs =
+            "<MonitorScheme><Tasks idCreator=\"3\"><Task id=\"2\" name=\"alpha\" "
+            "windows=\"1\" /><Task id=\"3\" name=\"beta\" windows=\"4\" /></Tasks>"
+            "</MonitorScheme>";
+        m_platform->Cms().SetUserData(theirs);
+        selectTask(QStringLiteral("alpha"));
+        chooseWindowCount(4);
+        m_boxes.clear();
+        const ModalBoxPresenter before = setModalBoxPresenter([this](const ModalBoxRequest& r) {
+            m_boxes.append(r);
+            m_editor.reset();
+            return ModalBoxButton::Yes;
+        });
+        save.click();
+        setModalBoxPresenter(before);
+        EXPECT_EQ(m_editor, nullptr);
+        ASSERT_EQ(m_boxes.size(), 1);
+        EXPECT_EQ(m_boxes.at(0).kind, ModalBoxKind::Question);
+        EXPECT_EQ(m_platform->Cms().UserData(), theirs);
+        EXPECT_NE(m_client->documents()->monitorScheme()->FindTaskByName("beta"), nullptr);
+    }
+}
+
 // The server's counter lies below a stored tour's id: a new tour takes the next id no tour
 // holds, so its second save overwrites itself and not the other tour.
 TEST_F(TourDocumentTest, ANewTourTakesAnIdNoTourHolds) {
