@@ -116,6 +116,9 @@ private:
     void Drain(WorkerState& w);
     void HandleVideoFrame(WorkerState& w, AVFrame* frame);
     void HandleAudioFrame(WorkerState& w, const AVFrame* frame);
+    // A picture to show again (a refresh, or a step back or forward), a clone the caller frees;
+    // null when none is asked for. Called with m_mutex held.
+    AVFrame* TakeShownAgain(WorkerState& w);
     Wait WaitToShow(WorkerState& w, int64_t ptsMs);
     void Show(WorkerState& w, const AVFrame* frame, int64_t ptsMs);
     void WaitIdle(WorkerState& w);

@@ -140,6 +140,17 @@ bool CDeviceDataHandler::ReloadOrganization() {
     return ok;
 }
 
+void CDeviceDataHandler::FinishReload(bool loaded) {
+    CSDKContext& context = CSDKContext::Instance();
+    if (loaded) {
+        AfterReload();
+        QueryDeviceStatus();
+        context.SendStatus(P_CLIENT_STATUS_DEVICES_CHANGED, 0, nullptr, 0, nullptr);
+    } else {
+        context.SendStatus(P_CLIENT_STATUS_RELOAD_FAILED, 0, nullptr, 0, nullptr);
+    }
+}
+
 void CDeviceDataHandler::OnDataChanged(const LogicMsgBody& notice) {
     std::shared_ptr<CLogicMdl> core = Core();
     if (!core) {
@@ -157,13 +168,7 @@ void CDeviceDataHandler::OnDataChanged(const LogicMsgBody& notice) {
         case kCmsNoticeServerChanged:
         case kCmsNoticeServerStateChanged:
             ClearOrganization(false);
-            if (ReloadOrganization()) {
-                AfterReload();
-                QueryDeviceStatus();
-                context.SendStatus(P_CLIENT_STATUS_DEVICES_CHANGED, 0, nullptr, 0, nullptr);
-            } else {
-                context.SendStatus(P_CLIENT_STATUS_RELOAD_FAILED, 0, nullptr, 0, nullptr);
-            }
+            FinishReload(ReloadOrganization());
             break;
         case kCmsNoticeSessionEnded:
         case kCmsNoticeUserRemoved:
@@ -179,13 +184,7 @@ void CDeviceDataHandler::OnDataChanged(const LogicMsgBody& notice) {
             LogicMsgBody piece;
             piece.code = kCmsGetOrganization;
             LoginView(piece).SetServerId(changed.NoticeDetail());
-            if (Ask(piece, Timings().loginStepMs)) {
-                AfterReload();
-                QueryDeviceStatus();
-                context.SendStatus(P_CLIENT_STATUS_DEVICES_CHANGED, 0, nullptr, 0, nullptr);
-            } else {
-                context.SendStatus(P_CLIENT_STATUS_RELOAD_FAILED, 0, nullptr, 0, nullptr);
-            }
+            FinishReload(Ask(piece, Timings().loginStepMs));
             break;
         }
         case kCmsNoticePieceRemoved:

@@ -54,4 +54,7 @@ private:
     bool Ask(LogicMsgBody body, int timeoutMs);
     void ClearOrganization(bool keepPieces);
     void AfterReload();
+    // A reload ended: when it loaded, the steps after it and "devices changed"; else "reload
+    // failed".
+    void FinishReload(bool loaded);
 };

@@ -1,4 +1,7 @@
 // Playback and download by file and by time, the answers and events of plays, and stops.
+// It is past 600 lines: the plays, answers, events and stops share the handler's private record
+// builders (EntryOf, PlayRecord, PlayBody); the record queries and the download by time are in
+// PlaybackQuery.cpp.
 
 #include "sdk/api/PlaybackHandler.h"
 
@@ -240,6 +243,30 @@ int CPlaybackHandler::WaitForStart(CLogicMdl& core, LogicMsgBody& start, int32_t
     return answer.result == kBusOk ? number + P_CLIENT_PLAY_ID_BASE : answer.result;
 }
 
+int CPlaybackHandler::PlayTimeOnRecorder(CLogicMdl& core, const P_Client_PlaybackTimeParam& request,
+                                         P_Client_PlayProgressCallBack callback, void* user,
+                                         int64_t start, int64_t end) {
+    const int32_t n = CSDKContext::Instance().NextSeq();
+    TimePlaybackRecord record;
+    fieldtext::CutToFit(record.channelId, request.channelId, 31);
+    record.recordType = request.recordType;
+    record.start = record.base = start;
+    record.end = end;
+    record.direct = request.direct;
+    record.window = request.window;
+    record.streamCallback = request.streamCallback;
+    record.frameCallback = request.frameCallback;
+    record.streamUser = request.user;
+    record.callback = callback;
+    record.user = user;
+    record.flag = request.flag;
+    core.Store().TimePlays().Put(n, record);
+    ShowInWindow(request.window, record.channelId, n, start, end, 0, kDeviceSource, request.direct,
+                 true);
+    LogicMsgBody body = PlayBody(kPlaybackStart, n, kPlayByTime);
+    return WaitForStart(core, body, n, kPlayByTime);
+}
+
 int CPlaybackHandler::PlaybackByTime(CLogicMdl& core, const P_Client_PlaybackTimeParam& request,
                                      P_Client_PlayProgressCallBack callback, void* user) {
     if (request.window == nullptr) {
@@ -253,33 +280,9 @@ int CPlaybackHandler::PlaybackByTime(CLogicMdl& core, const P_Client_PlaybackTim
     const int64_t start = LocalSeconds(request.start);
     const int64_t end = LocalSeconds(request.end);
     if (request.source == 1) {
-        const int32_t n = CSDKContext::Instance().NextSeq();
-        TimePlaybackRecord record;
-        fieldtext::CutToFit(record.channelId, request.channelId, 31);
-        record.recordType = request.recordType;
-        record.start = record.base = start;
-        record.end = end;
-        record.direct = request.direct;
-        record.window = request.window;
-        record.streamCallback = request.streamCallback;
-        record.frameCallback = request.frameCallback;
-        record.streamUser = request.user;
-        record.callback = callback;
-        record.user = user;
-        record.flag = request.flag;
-        store.TimePlays().Put(n, record);
-        ShowInWindow(request.window, record.channelId, n, start, end, 0, kDeviceSource,
-                     request.direct, true);
-        LogicMsgBody body = PlayBody(kPlaybackStart, n, kPlayByTime);
-        return WaitForStart(core, body, n, kPlayByTime);
+        return PlayTimeOnRecorder(core, request, callback, user, start, end);
     }
-    P_Client_QueryRecordParam ask{};
-    memcpy(ask.channelId, request.channelId, sizeof ask.channelId);
-    ask.channelId[sizeof ask.channelId - 1] = '\0';
-    ask.recordType = request.recordType;
-    ask.start = request.start;
-    ask.end = request.end;
-    ask.direct = request.direct;
+    const P_Client_QueryRecordParam ask = RecordQueryOf(request);
     int32_t q = 0;
     if (const int queried = RunQuery(core, ask, &q)) {
         return queried;

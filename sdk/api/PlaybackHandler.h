@@ -7,6 +7,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
+#include <cstring>
 #include <functional>
 #include <mutex>
 #include <string>
@@ -54,6 +55,20 @@ inline int64_t SeekTarget(const FileSeekSpan& span, int64_t seconds) {
 
 // Calendar seconds of a local time (month 1-12), as the interface's records carry it.
 int64_t LocalSeconds(const P_Client_TIME& time);
+
+// The record query that a play or a download by time rests on: the request's channel, record
+// type, span and direct access (its source is the caller's to set).
+template <class Request>
+P_Client_QueryRecordParam RecordQueryOf(const Request& request) {
+    P_Client_QueryRecordParam ask{};
+    std::memcpy(ask.channelId, request.channelId, sizeof ask.channelId);
+    ask.channelId[sizeof ask.channelId - 1] = '\0';
+    ask.recordType = request.recordType;
+    ask.start = request.start;
+    ask.end = request.end;
+    ask.direct = request.direct;
+    return ask;
+}
 
 // Threads: the exports run on the callers' threads; OnResponse and OnEvent on the core's bus
 // thread. Playback window records are read and written under the handler's window lock. Status
@@ -137,6 +152,11 @@ private:
                       int64_t end, int32_t sizeKb, uint8_t source, int32_t direct, bool byTime);
     // Waits for the start answer of a play by time: the play id or an interface error.
     int WaitForStart(CLogicMdl& core, LogicMsgBody& start, int32_t number, int32_t kind);
+    // A play by time from the recorder's own storage (source 1), over [start, end) in local
+    // seconds: its record, its window and its start, waited for.
+    int PlayTimeOnRecorder(CLogicMdl& core, const P_Client_PlaybackTimeParam& request,
+                           P_Client_PlayProgressCallBack callback, void* user, int64_t start,
+                           int64_t end);
     void DownloadFileRecord(CLogicMdl& core, FilePlaybackRecord* record,
                             const P_Client_DownloadFileParam& request,
                             const P_Client_RecordFileInfo& file);

@@ -41,6 +41,44 @@ uint32_t Share(uint32_t sizeKb, int64_t from, int64_t to, const EstimateFile& f)
     return static_cast<uint32_t>(product / static_cast<uint32_t>(f.end - f.start));
 }
 
+// Every file a finished query found, in order; the query and its results are removed.
+std::vector<P_Client_RecordFileInfo> TakeQueryFiles(CDataStore& store, int32_t query) {
+    std::vector<P_Client_RecordFileInfo> found;
+    P_Client_RecordFileInfo file;
+    while (store.NextRecordFile(query, &file) == 1) {
+        found.push_back(file);
+    }
+    store.RemoveRecordQuery(query);
+    store.RemoveRecordQueryResult(query);
+    return found;
+}
+
+std::vector<EstimateFile> EstimateFilesOf(const std::vector<P_Client_RecordFileInfo>& found) {
+    std::vector<EstimateFile> files;
+    for (const P_Client_RecordFileInfo& f : found) {
+        files.push_back(
+            {LocalSeconds(f.start), LocalSeconds(f.end), static_cast<uint32_t>(f.sizeKb)});
+    }
+    return files;
+}
+
+// The record of a download by time from the recorder's own storage, over [start, end).
+TimePlaybackRecord TimeDownloadRecord(const P_Client_DownloadTimeParam& request, int64_t start,
+                                      int64_t end, uint32_t estimateKb) {
+    TimePlaybackRecord record;
+    fieldtext::CutToFit(record.channelId, request.channelId, 31);
+    record.recordType = request.recordType;
+    record.start = start;
+    record.end = end;
+    record.base = start;
+    record.total = static_cast<int32_t>(estimateKb);
+    record.direct = request.direct;
+    record.callback = request.callback;
+    record.user = request.user;
+    record.download = 1;
+    return record;
+}
+
 }  // namespace
 
 int ServerRecordType(int apiType, int internalSource) {
@@ -181,14 +219,8 @@ int CPlaybackHandler::DownLoadByTime(CLogicMdl& core, const P_Client_DownloadTim
     if (request.source != 0 && request.source != 1) {
         return P_CLIENT_ERR_INVALID_SOURCE;
     }
-    P_Client_QueryRecordParam ask{};
-    memcpy(ask.channelId, request.channelId, sizeof ask.channelId);
-    ask.channelId[sizeof ask.channelId - 1] = '\0';
+    P_Client_QueryRecordParam ask = RecordQueryOf(request);
     ask.source = request.source;
-    ask.recordType = request.recordType;
-    ask.start = request.start;
-    ask.end = request.end;
-    ask.direct = request.direct;
     int32_t q = 0;
     const int queried = RunQuery(core, ask, &q);
     if (queried != 0) {
@@ -196,13 +228,7 @@ int CPlaybackHandler::DownLoadByTime(CLogicMdl& core, const P_Client_DownloadTim
                                                                             : P_CLIENT_ERR_GENERAL;
     }
     CDataStore& store = core.Store();
-    std::vector<P_Client_RecordFileInfo> found;
-    P_Client_RecordFileInfo file;
-    while (store.NextRecordFile(q, &file) == 1) {
-        found.push_back(file);
-    }
-    store.RemoveRecordQuery(q);
-    store.RemoveRecordQueryResult(q);
+    const std::vector<P_Client_RecordFileInfo> found = TakeQueryFiles(store, q);
     if (found.empty()) {
         return P_CLIENT_ERR_NOTHING_FOUND;
     }
@@ -217,12 +243,7 @@ int CPlaybackHandler::DownLoadByTime(CLogicMdl& core, const P_Client_DownloadTim
     }
     const int64_t start = LocalSeconds(request.start);
     const int64_t end = LocalSeconds(request.end);
-    std::vector<EstimateFile> files;
-    for (const P_Client_RecordFileInfo& f : found) {
-        files.push_back(
-            {LocalSeconds(f.start), LocalSeconds(f.end), static_cast<uint32_t>(f.sizeKb)});
-    }
-    const uint32_t estimate = EstimateDownloadKb(files, start, end);
+    const uint32_t estimate = EstimateDownloadKb(EstimateFilesOf(found), start, end);
     const int32_t n = CSDKContext::Instance().NextSeq();
     LogicMsgBody body;
     body.code = kPlaybackStart;
@@ -241,18 +262,7 @@ int CPlaybackHandler::DownLoadByTime(CLogicMdl& core, const P_Client_DownloadTim
         download.SetKind(kDownloadByFile);
         download.SetSetupOnly(1);
     } else {
-        TimePlaybackRecord record;
-        fieldtext::CutToFit(record.channelId, request.channelId, 31);
-        record.recordType = request.recordType;
-        record.start = start;
-        record.end = end;
-        record.base = start;
-        record.total = static_cast<int32_t>(estimate);
-        record.direct = request.direct;
-        record.callback = request.callback;
-        record.user = request.user;
-        record.download = 1;
-        store.TimePlays().Put(n, record);
+        store.TimePlays().Put(n, TimeDownloadRecord(request, start, end, estimate));
         download.SetKind(kDownloadByTime);
         download.SetRecorderFileName(text);
     }

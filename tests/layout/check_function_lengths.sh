@@ -1,15 +1,16 @@
 #!/usr/bin/env bash
-# Fails when a client or common source has a function longer than 60 lines, or is longer than 600 lines,
-# and its purpose lines (the comment lines it opens with) do not say why: "runs past 60 lines"
-# or "past 600 lines" with the reason. A function is counted from the first line of its
-# signature (a line at column 0) to its closing brace alone at column 0, as .clang-format lays
-# out every definition outside a class; functions defined inside a class body are not counted.
-# Lists each place. The controller's header, client/controller/Client.h, is at most 300 lines.
+# Fails when a source of the project's own code (client/, common/, sdk/, platform/, embed/,
+# browser/, tools/) has a function longer than 60 lines, or is longer than 600 lines, and its
+# purpose lines (the comment lines it opens with) do not say why: "runs past 60 lines" or
+# "past 600 lines" with the reason. A function is counted from the first line of its signature
+# (a line at column 0) to its closing brace alone at column 0, as .clang-format lays out every
+# definition outside a class; functions defined inside a class body are not counted. Lists each
+# place. The controller's header, client/controller/Client.h, is at most 300 lines.
 set -u
 root=${1:?source root}
 cd "$root" || exit 2
 
-hits=$(find client common -type f \( -name '*.h' -o -name '*.cpp' \) -print0 2>/dev/null | sort -z |
+hits=$(find client common sdk platform embed browser tools -type f \( -name '*.h' -o -name '*.cpp' \) -print0 2>/dev/null | sort -z |
   xargs -0 -r awk -v function_limit=60 -v file_limit=600 '
     function file_end() {
       if (file != "" && lines > file_limit && !long_file)

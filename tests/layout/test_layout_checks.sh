@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # The layout checks pass a small tree that keeps their rules, and on the same tree with faults
 # added each check fails naming exactly the files it is there to catch: includes across the
-# layering, sources without their purpose line, long client and common functions and files without
-# a reason.
+# layering, sources without their purpose line, long functions and files without a reason
+# anywhere in the project's own code.
 set -u
 here=$(cd "$(dirname "$0")" && pwd)
 work=$(mktemp -d "${TMPDIR:-/tmp}/layout-checks.XXXXXX") || exit 2
@@ -107,6 +107,11 @@ faults=(
   "check_function_lengths.sh|client/shell/LateReason.cpp|// Late.\n#include <x>\n// It runs past 60 lines.\n$(function_of 70)"
   "check_function_lengths.sh|client/live/Big.cpp|// Big.\n$(lines 600 'int a;')"
   "check_function_lengths.sh|common/xml/LongRead.cpp|// Long.\n\n$(function_of 61)"
+  "check_function_lengths.sh|sdk/core/bus/LongRoute.cpp|// Long.\n\n$(function_of 61)"
+  "check_function_lengths.sh|platform/players/LongPort.cpp|// Long.\n\n$(function_of 61)"
+  "check_function_lengths.sh|embed/picturemaps/LongMap.cpp|// Long.\n\n$(function_of 61)"
+  "check_function_lengths.sh|browser/LongControl.cpp|// Long.\n\n$(function_of 61)"
+  "check_function_lengths.sh|tools/platform-sim/cms/BigCms.cpp|// Big.\n$(lines 601 'int a;')"
 )
 bad=$work/bad
 cp -r "$good" "$bad"

@@ -122,6 +122,31 @@ void CEMapDlg::buildForm() {
     auto* splitter = new QSplitter(Qt::Horizontal, this);
     splitter->setObjectName(QStringLiteral("splitter"));
     splitter->setHandleWidth(1);
+    QWidget* left = buildTreeColumn(splitter);
+
+    m_mapWidget = new QWidget(splitter);
+    m_mapWidget->setObjectName(QStringLiteral("m_mapWidget"));
+    m_mapWidget->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+    m_mapLayout = new QHBoxLayout(m_mapWidget);
+    m_mapLayout->setObjectName(QStringLiteral("m_mapLayout"));
+    m_mapLayout->setSpacing(0);
+    m_mapLayout->setContentsMargins(0, 0, 0, 0);
+    splitter->addWidget(left);
+    splitter->addWidget(m_mapWidget);
+    splitter->setStretchFactor(1, 255);
+    grid->addWidget(splitter, 1, 0);
+
+    auto* status = new QWidget(this);
+    status->setObjectName(QStringLiteral("statusBar"));
+    status->setFixedHeight(25);
+    status->setAttribute(Qt::WA_StyledBackground);
+    status->setStyleSheet(QStringLiteral(
+        "#statusBar{background:qlineargradient(x1:0,y1:0,x2:0,y2:1,stop:0 rgb(161,161,161),"
+        "stop:0.49 rgb(100,100,100),stop:0.5 rgb(80,80,80),stop:1 rgb(60,60,60));}"));
+    grid->addWidget(status, 2, 0);
+}
+
+QWidget* CEMapDlg::buildTreeColumn(QWidget* splitter) {
     auto* left = new QWidget(splitter);
     left->setObjectName(QStringLiteral("layoutWidget"));
     auto* column = new QVBoxLayout(left);
@@ -157,27 +182,7 @@ void CEMapDlg::buildForm() {
     range->setObjectName(QStringLiteral("label_2"));
     bottomGrid->addWidget(range, 1, 2);
     column->addWidget(bottom);
-
-    m_mapWidget = new QWidget(splitter);
-    m_mapWidget->setObjectName(QStringLiteral("m_mapWidget"));
-    m_mapWidget->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
-    m_mapLayout = new QHBoxLayout(m_mapWidget);
-    m_mapLayout->setObjectName(QStringLiteral("m_mapLayout"));
-    m_mapLayout->setSpacing(0);
-    m_mapLayout->setContentsMargins(0, 0, 0, 0);
-    splitter->addWidget(left);
-    splitter->addWidget(m_mapWidget);
-    splitter->setStretchFactor(1, 255);
-    grid->addWidget(splitter, 1, 0);
-
-    auto* status = new QWidget(this);
-    status->setObjectName(QStringLiteral("statusBar"));
-    status->setFixedHeight(25);
-    status->setAttribute(Qt::WA_StyledBackground);
-    status->setStyleSheet(QStringLiteral(
-        "#statusBar{background:qlineargradient(x1:0,y1:0,x2:0,y2:1,stop:0 rgb(161,161,161),"
-        "stop:0.49 rgb(100,100,100),stop:0.5 rgb(80,80,80),stop:1 rgb(60,60,60));}"));
-    grid->addWidget(status, 2, 0);
+    return left;
 }
 
 void CEMapDlg::createView() {

@@ -62,6 +62,8 @@ public slots:
 
 private:
     void buildForm();
+    // The left column of the form: the filter, the tree and the pop-up window settings.
+    QWidget* buildTreeColumn(QWidget* splitter);
     void rebuild(const QByteArray& text);
     // A document that was refused: logged, and told in a prompt box from the event loop once.
     void refuseDocument(const QByteArray& text);

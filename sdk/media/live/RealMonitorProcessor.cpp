@@ -1,5 +1,9 @@
 // Dispatch of the live-video codes and the start of a live stream: the server path (CMS video
 // address, SETUP, PLAY) and the device path.
+// It runs past 60 lines: OnVideoUrl takes the CMS's video address through each way the waiting
+// channel may have ended meanwhile (stopped, cancelled, refused, served already, gone from the
+// store) before it starts the session, in the order the stop paths rely on. It is past 600 lines:
+// the server and the device path of a start share the channel table and its reports.
 
 #include "sdk/media/live/RealMonitorProcessor.h"
 

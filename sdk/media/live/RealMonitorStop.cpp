@@ -1,5 +1,7 @@
 // The end of live streams: a viewer's stop, a lost media server, a video the CMS stopped, a
 // rights check that fails, a broken stream.
+// It runs past 60 lines: StopPlay takes one viewer off a shared stream in one order (its window,
+// its stream callback, then the session, the recorder or the CMS's video when none is left).
 
 #include "sdk/core/bus/LiveCodes.h"
 #include "sdk/core/bus/MediaServerNotice.h"

@@ -1,5 +1,6 @@
 // What a live window asks of its decoder: fluency, snapshot, sound, colour, display region,
 // on-screen text and local recording.
+// It runs past 60 lines: WindowAction is the one table of the window's requests, a case each.
 
 #include <cstring>
 

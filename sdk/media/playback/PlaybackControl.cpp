@@ -1,5 +1,7 @@
 // Stops, seeks and speed of plays, the re-check of rights and the CMS's end of a play, session
 // events and flow control, and the processor's small helpers.
+// It runs past 60 lines: HandleSeek turns one seek into the server path's PLAY range or the
+// recorder's seek by position or time, reopening an ended stream first.
 
 #include <fcntl.h>
 #include <unistd.h>

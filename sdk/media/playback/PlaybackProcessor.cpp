@@ -1,5 +1,7 @@
 // Dispatch of the playback codes, record queries and the start of a play: through the CMS and a
 // media server (1614, SETUP, PLAY) or straight from the recorder.
+// It runs past 60 lines: StartOnRecorder opens the device, the local file, the decode slot and
+// the recorder's stream in one order, each failure with its own code.
 
 #include "sdk/media/playback/PlaybackProcessor.h"
 

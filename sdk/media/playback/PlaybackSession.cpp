@@ -1,4 +1,6 @@
 // A playback session: data from its source, the file or player it feeds, its pump, end and seek.
+// It runs past 60 lines: Run, the pump, hands the buffer over under the callback lock and pauses
+// or resumes the source in one pass, which the comments inside walk through.
 
 #include "sdk/media/playback/PlaybackSession.h"
 

@@ -1,4 +1,6 @@
 // The field codecs: numbers, texts, lists and raw tails in forms and in XML answer attributes.
+// It runs past 600 lines: the form and the XML codecs read one field table and share its private
+// helpers (values, lists, marks); it splits along that line when a third form comes.
 
 #include "sdk/protocol/messages/CYQFieldCodec.h"
 
@@ -710,6 +712,17 @@ const char* SkipXmlSpace(const char* p, const char* end) {
 // names, then only blanks. Anything else (children, entities, other quoting, other characters,
 // more attributes than kMaxFlatAttributes) is left to the full parser; what this form yields is
 // what the full parser yields for it. text ends at its first NUL, as the parser reads it.
+// Whether one of the first n attributes has the name.
+bool Repeats(const FlatAttribute* attributes, size_t n, CYQView name) {
+    for (size_t i = 0; i < n; ++i) {
+        if (attributes[i].name.size == name.size &&
+            memcmp(attributes[i].name.data, name.data, name.size) == 0) {
+            return true;
+        }
+    }
+    return false;
+}
+
 bool ReadFlatBody(CYQView text, FlatAttribute* attributes, size_t* count) {
     static constexpr char kDeclaration[] = "<?xml version=\"1.0\" encoding=\"UTF-8\" ?>";
     static constexpr size_t kDeclarationSize = sizeof kDeclaration - 1;
@@ -754,11 +767,8 @@ bool ReadFlatBody(CYQView text, FlatAttribute* attributes, size_t* count) {
         if (p == end || *p != '"') {
             return false;
         }
-        for (size_t i = 0; i < n; ++i) {
-            if (attributes[i].name.size == key.size &&
-                memcmp(attributes[i].name.data, key.data, key.size) == 0) {
-                return false;  // a repeated name is an error of the full parser
-            }
+        if (Repeats(attributes, n, key)) {
+            return false;  // a repeated name is an error of the full parser
         }
         attributes[n++] = {key, {value, static_cast<size_t>(p - value)}};
         ++p;

@@ -285,6 +285,45 @@ size_t CCmdStreamParser::SkipToMessage(const char* p, size_t len, bool* ready) {
     return drop;
 }
 
+bool CCmdStreamParser::TakeMessage(char* at, size_t avail, size_t* used) {
+    *used = 0;
+    int consumed = 0;
+    CYQMessage* msg = CreateCYQPacket(at, static_cast<int>(avail), &consumed);
+    if (msg == nullptr) {
+        size_t frame = 0;
+        if (MeasureFrame(at, avail, static_cast<size_t>(m_maxLargeBody), &frame) ==
+            Frame::Incomplete) {
+            m_need = frame;
+            Report(ICmdListener::kIncomplete);
+            return false;
+        }
+        ReportSkipped();  // complete, but not decodable
+        const size_t n = frame < avail ? frame : avail;
+        m_discard = frame - n;
+        *used = n;
+        return true;
+    }
+    msg->AddRef();
+    if (msg->Http().contentLength > m_maxLargeBody) {
+        // Not waited for: the bytes after the head are searched for the next message.
+        int held = 0;
+        msg->Http().GetBody(&held);
+        ReportSkipped();
+        msg->Release();
+        *used = static_cast<size_t>(consumed - held);
+        return true;
+    }
+    *used = static_cast<size_t>(consumed);
+    m_skipping = false;
+    if (msg->Http().contentLength < kCYQLargeBody) {
+        m_owner->OnCmd(m_engineId, m_socket, msg);
+        msg->Release();
+    } else {
+        BeginLarge(msg);
+    }
+    return true;
+}
+
 int CCmdStreamParser::Parse(int len, const char* data) {
     if (data == nullptr || len <= 0) {
         return 0;
@@ -323,39 +362,11 @@ int CCmdStreamParser::Parse(int len, const char* data) {
         if (!ready) {
             break;
         }
-        int consumed = 0;
-        CYQMessage* msg = CreateCYQPacket(buf + pos, static_cast<int>(end - pos), &consumed);
-        if (msg == nullptr) {
-            size_t frame = 0;
-            if (MeasureFrame(buf + pos, end - pos, static_cast<size_t>(m_maxLargeBody), &frame) ==
-                Frame::Incomplete) {
-                m_need = frame;
-                Report(ICmdListener::kIncomplete);
-                break;
-            }
-            ReportSkipped();  // complete, but not decodable
-            const size_t n = frame < end - pos ? frame : end - pos;
-            m_discard = frame - n;
-            pos += n;
-            continue;
-        }
-        msg->AddRef();
-        if (msg->Http().contentLength > m_maxLargeBody) {
-            // Not waited for: the bytes after the head are searched for the next message.
-            int held = 0;
-            msg->Http().GetBody(&held);
-            ReportSkipped();
-            msg->Release();
-            pos += static_cast<size_t>(consumed - held);
-            continue;
-        }
-        pos += static_cast<size_t>(consumed);
-        m_skipping = false;
-        if (msg->Http().contentLength < kCYQLargeBody) {
-            m_owner->OnCmd(m_engineId, m_socket, msg);
-            msg->Release();
-        } else {
-            BeginLarge(msg);
+        size_t used = 0;
+        const bool more = TakeMessage(buf + pos, end - pos, &used);
+        pos += used;
+        if (!more) {
+            break;
         }
     }
     // Keep the unconsumed tail at the start of the buffer.

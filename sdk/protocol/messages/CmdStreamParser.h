@@ -68,6 +68,10 @@ private:
     // Bytes at the front that are no message start (the next start word is looked for anywhere
     // in them); *ready is false when more bytes are needed.
     size_t SkipToMessage(const char* p, size_t len, bool* ready);
+    // The message at the head of the avail bytes at `at`: delivered, begun as a large body, or
+    // skipped (undecodable, or a body too large to wait for); *used is the bytes taken. False
+    // when the message has not all arrived (nothing is taken).
+    bool TakeMessage(char* at, size_t avail, size_t* used);
     void Report(int status);
     // Reports skipped bytes once for each run of them (until the next message).
     void ReportSkipped();

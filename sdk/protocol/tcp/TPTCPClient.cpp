@@ -1,4 +1,6 @@
 // The TCP client: non-blocking connect, queued sends, and one Poll pass of reads and writes.
+// It runs past 60 lines: Connect drops the old connection's queued rows, resolves, connects
+// without blocking and waits without the lock, as one sequence the senders' threads depend on.
 
 #include "sdk/protocol/tcp/TPTCPClient.h"
 

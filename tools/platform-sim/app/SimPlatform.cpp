@@ -1,4 +1,6 @@
 // Starting and stopping the whole simulated platform, and the command line of its program.
+// It runs past 60 lines: Start starts each server in turn and hands the ports on, and
+// RunPlatformSim reads the program's options, a line each.
 
 #include "tools/platform-sim/app/SimPlatform.h"
 

@@ -1,4 +1,6 @@
 // The simulated CMS: its scripting for tests, and its answer to each operation it serves.
+// It is past 600 lines: the scripting and the answers share the CMS's state and lock; the
+// answers are one table, an operation a row.
 
 #include "tools/platform-sim/cms/SimCms.h"
 
