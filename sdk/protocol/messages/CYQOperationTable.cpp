@@ -96,6 +96,38 @@ const CYQOperationRow* CYQFindOperationByName(const char* name, size_t len) {
     return it == byName.end() ? nullptr : it->second;
 }
 
+namespace {
+
+// The operation a message's head names: between the first "operation=" and the '&' after it,
+// within the head; null when it names none the table knows.
+const CYQOperationRow* OperationInHead(const char* head, size_t headLen) {
+    const char* op = static_cast<const char*>(memmem(head, headLen, "operation=", 10));
+    if (op == nullptr) {
+        return nullptr;
+    }
+    op += 10;
+    const void* amp = memchr(op, '&', head + headLen - op);
+    return amp != nullptr ? CYQFindOperationByName(op, static_cast<const char*>(amp) - op)
+                          : nullptr;
+}
+
+// A new request or response of the row's operation; of the unknown packet when there is no row
+// or it makes none.
+CYQMessage* NewMessageOf(const CYQOperationRow* row, bool response) {
+    CYQMessage* msg = nullptr;
+    if (row != nullptr) {
+        msg = response ? static_cast<CYQMessage*>(row->newResponse())
+                       : static_cast<CYQMessage*>(row->newRequest());
+    }
+    if (msg == nullptr) {
+        msg = response ? static_cast<CYQMessage*>(NewResponse<CYQUnknownPacketResponse>())
+                       : static_cast<CYQMessage*>(NewRequest<CYQUnknownPacketRequest>());
+    }
+    return msg;
+}
+
+}  // namespace
+
 CYQMessage* CreateCYQPacket(const char* data, int len, int* consumed) {
     if (data == nullptr || len <= 0) {
         return nullptr;
@@ -121,25 +153,8 @@ CYQMessage* CreateCYQPacket(const char* data, int len, int* consumed) {
     if (!response && !request) {
         return nullptr;
     }
-    // The operation name: between the first "operation=" and the '&' after it, within the head.
-    const CYQOperationRow* row = nullptr;
-    const char* op = static_cast<const char*>(memmem(head, headLen, "operation=", 10));
-    if (op != nullptr) {
-        op += 10;
-        const void* amp = memchr(op, '&', head + headLen - op);
-        if (amp != nullptr) {
-            row = CYQFindOperationByName(op, static_cast<const char*>(amp) - op);
-        }
-    }
-    CYQMessage* msg = nullptr;
-    if (row != nullptr) {
-        msg = response ? static_cast<CYQMessage*>(row->newResponse())
-                       : static_cast<CYQMessage*>(row->newRequest());
-    }
-    if (msg == nullptr) {
-        msg = response ? static_cast<CYQMessage*>(NewResponse<CYQUnknownPacketResponse>())
-                       : static_cast<CYQMessage*>(NewRequest<CYQUnknownPacketRequest>());
-    }
+    const CYQOperationRow* row = OperationInHead(head, headLen);
+    CYQMessage* msg = NewMessageOf(row, response);
     if (msg == nullptr) {
         return nullptr;
     }
