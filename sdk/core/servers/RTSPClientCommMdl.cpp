@@ -159,12 +159,12 @@ int CRTSPClientCommMdl::OnRequest(const LogicMsg& msg) {
     return result == kBusOk ? kBusOk : Answer(msg, result);
 }
 
-int CRTSPClientCommMdl::Answer(const LogicMsg& request, int32_t result) {
+int CRTSPClientCommMdl::Answer(const LogicMsg& request, int32_t result, bool unanswered) {
     LogicMsg answer;
     MakeResponseMsg(&answer, request, result);
     RtspView words(answer.body);
     words.SetModuleKey(m_sessionKey);
-    words.SetUnanswered(false);
+    words.SetUnanswered(unanswered);
     Send(answer);
     return kBusOk;
 }
@@ -218,12 +218,7 @@ void CRTSPClientCommMdl::AnswerOverdue(int64_t now) {
         if (request.body.code == kCodeRtspSetup) {
             m_lateSetups[seq] = request;
         }
-        LogicMsg answer;
-        MakeResponseMsg(&answer, request, kBusRtspStatus);
-        RtspView words(answer.body);
-        words.SetModuleKey(m_sessionKey);
-        words.SetUnanswered(true);
-        Send(answer);
+        Answer(request, kBusRtspStatus, true);
     }
 }
 

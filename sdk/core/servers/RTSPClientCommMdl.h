@@ -74,8 +74,9 @@ public:
     virtual int onStreamEvent(int value);
 
 private:
-    // Answers request to the parent with result and the session key; returns 0.
-    int Answer(const LogicMsg& request, int32_t result);
+    // Answers request to the parent with result and the session key (unanswered: the server
+    // did not answer in time); returns 0.
+    int Answer(const LogicMsg& request, int32_t result, bool unanswered = false);
     int Connect();
     // One connection attempt; resolve allows a host name. 0 or -1.
     int ConnectOne(const char* address, int port, bool resolve);

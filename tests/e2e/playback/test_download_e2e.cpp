@@ -235,53 +235,47 @@ TEST_F(DownloadTest, UnwritableOrFullTargetReportsFailure) {
     EXPECT_TRUE(m_media.WaitUntil([&] { return Requests("TEARDOWN").size() == 1; }));
 }
 
-// The media server drops the connection in the middle of a download: the caller gets a failure
-// (never 100), the play is closed and the partial file is closed with what had arrived.
-TEST_F(DownloadTest, DroppedMediaConnectionFailsTheDownload) {
-    const std::vector<P_Client_RecordFileInfo> files = Query(kT0, kT0 + 4);
-    ASSERT_EQ(files.size(), 1u);
-    m_media.DropAfterFrames(4);
-    const std::string path = m_folder + "/dropped.ps";
-    const P_Client_DownloadFileParam request = FileRequest();
-    const int id = P_Client_DownLoadByFile(&request, path.c_str(), &files[0]);
-    ASSERT_GT(id, P_CLIENT_PLAY_ID_BASE);
-    ASSERT_TRUE(sendral::test::WaitUntil([&] {
-        const std::vector<int> values = m_progress.Values(id);
-        return !values.empty() && values.back() < 0;
-    })) << "the loss is reported as a failure";
-    ASSERT_TRUE(m_status.WaitFor(Status(P_CLIENT_STATUS_PLAYBACK_CLOSED, 0, id)));
-    const std::vector<int> values = m_progress.Values(id);
-    EXPECT_EQ(std::count(values.begin(), values.end(), 100), 0) << "never reported complete";
-    EXPECT_TRUE(sendral::test::WaitUntil([&] { return !FileIsOpen(path); }))
-        << "the partial file is closed";
-    const std::string written = mediatest::ReadFile(path);
-    EXPECT_LT(written.size(), m_twoColour.size());
-    EXPECT_TRUE(m_twoColour.compare(0, written.size(), written) == 0) << "what arrived, in order";
-}
-
-// The media server stops sending in the middle of a download and keeps the connection: once
-// nothing has come for the stall bound the download fails (never 100), the play is closed, the
-// partial file is closed, and no connection is made again only to end it.
-TEST_F(DownloadTest, StalledMediaServerFailsTheDownload) {
+// The media server drops the connection in the middle of a download, or stops sending and keeps
+// it (then once nothing has come for the stall bound): the caller gets a failure that says the
+// media server was lost (never 100), the play is closed, the partial file is closed with what
+// had arrived, and no connection is made again only to end the session.
+TEST_F(DownloadTest, LostMediaServerFailsTheDownload) {
     Timeouts().mediaStallMs = 1000;
     const std::vector<P_Client_RecordFileInfo> files = Query(kT0, kT0 + 4);
     ASSERT_EQ(files.size(), 1u);
-    m_media.StallAfterFrames(4);
-    const std::string path = m_folder + "/stalled.ps";
-    const P_Client_DownloadFileParam request = FileRequest();
-    const int id = P_Client_DownLoadByFile(&request, path.c_str(), &files[0]);
-    ASSERT_GT(id, P_CLIENT_PLAY_ID_BASE);
-    ASSERT_TRUE(sendral::test::WaitUntil([&] {
+    const struct {
+        const char* what;
+        std::function<void(size_t)> misbehave;
+    } cases[] = {
+        {"dropped", [&](size_t frames) { m_media.DropAfterFrames(frames); }},
+        {"stalled", [&](size_t frames) { m_media.StallAfterFrames(frames); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        c.misbehave(4);
+        const int accepted = m_media.Accepted();
+        const std::string path = m_folder + "/" + c.what + ".ps";
+        const P_Client_DownloadFileParam request = FileRequest();
+        const int id = P_Client_DownLoadByFile(&request, path.c_str(), &files[0]);
+        ASSERT_GT(id, P_CLIENT_PLAY_ID_BASE);
+        ASSERT_TRUE(sendral::test::WaitUntil([&] {
+            const std::vector<int> values = m_progress.Values(id);
+            return !values.empty() && values.back() < 0;
+        })) << "the loss is reported as a failure";
+        EXPECT_EQ(m_progress.Values(id).back(), P_CLIENT_ERR_PLAYBACK_ENDED);
+        ASSERT_TRUE(m_status.WaitFor(Status(P_CLIENT_STATUS_PLAYBACK_CLOSED, 0, id)));
         const std::vector<int> values = m_progress.Values(id);
-        return !values.empty() && values.back() < 0;
-    })) << "the stall is reported as a failure";
-    EXPECT_EQ(m_progress.Values(id).back(), P_CLIENT_ERR_PLAYBACK_ENDED) << "the media server lost";
-    ASSERT_TRUE(m_status.WaitFor(Status(P_CLIENT_STATUS_PLAYBACK_CLOSED, 0, id)));
-    const std::vector<int> values = m_progress.Values(id);
-    EXPECT_EQ(std::count(values.begin(), values.end(), 100), 0) << "never reported complete";
-    EXPECT_TRUE(sendral::test::WaitUntil([&] { return !FileIsOpen(path); }));
-    EXPECT_EQ(m_media.Accepted(), 1);
-    EXPECT_EQ(mediatest::RtspCount(m_media, "TEARDOWN"), 0);
+        EXPECT_EQ(std::count(values.begin(), values.end(), 100), 0) << "never reported complete";
+        EXPECT_TRUE(sendral::test::WaitUntil([&] { return !FileIsOpen(path); }))
+            << "the partial file is closed";
+        const std::string written = mediatest::ReadFile(path);
+        EXPECT_LT(written.size(), m_twoColour.size());
+        EXPECT_TRUE(m_twoColour.compare(0, written.size(), written) == 0)
+            << "what arrived, in order";
+        EXPECT_EQ(m_media.Accepted(), accepted + 1);
+        EXPECT_EQ(mediatest::RtspCount(m_media, "TEARDOWN"), 0);
+        c.misbehave(0);
+    }
 }
 
 // Paths that cannot be used whole are refused, never cut or ignored: downloads without a path
