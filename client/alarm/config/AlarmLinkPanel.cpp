@@ -107,6 +107,7 @@ CAlarmLinkPanel::~CAlarmLinkPanel() {
 void CAlarmLinkPanel::setTexts() {
     const CInitLanguage* lang = CInitLanguage::instance();
     m_ui->m_lbAlarmType->setText(lang->getString(QStringLiteral("Alarm.Alarm Type")));
+    m_ui->m_lbLinkParams->setText(lang->getString(QStringLiteral("Alarm.LinkParams")));
     m_ui->m_lbWndNo->setText(lang->getString(QStringLiteral("Alarm.Wnd")));
     m_ui->m_lbStayTime->setText(lang->getString(QStringLiteral("Alarm.Staytime")));
     m_ui->m_lbPreset->setText(lang->getString(QStringLiteral("Alarm.PresetPoint")));

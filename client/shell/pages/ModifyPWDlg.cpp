@@ -66,7 +66,8 @@ void CModifyPWDlg::OnBnClickedOk() {
     }
     CClient* client = CClient::instance();
     const int code = client->modifyPassword(oldPassword, newPassword);
-    warn(resulttext::key(ResultTextUse::PasswordChange, code));
+    showPromptBox(this, QLatin1String(resulttext::key(ResultTextUse::PasswordChange, code)),
+                  code == P_CLIENT_OK ? ModalBoxKind::Information : ModalBoxKind::Warning);
     if (code == P_CLIENT_OK) {
         if (!client->settings()->rememberPassword(newPassword)) {
             warn("Tip.Password not remembered");

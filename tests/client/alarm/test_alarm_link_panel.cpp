@@ -1,10 +1,14 @@
 // The video-linkage editor under a schedule row, as the operator uses it against the real SDK
 // and the simulated platform: cameras added from its tree, the warnings, deleting, the preset
 // box, and edits after the documents were reloaded.
-#include "client/controller/documents/ClientDocuments.h"
-#include "tests/client/alarm/AlarmConfigFixture.h"
+#include <QLabel>
 
+#include <algorithm>
 #include <cstring>
+
+#include "client/controller/documents/ClientDocuments.h"
+#include "client/foundation/InitLanguage.h"
+#include "tests/client/alarm/AlarmConfigFixture.h"
 
 namespace {
 
@@ -16,6 +20,22 @@ QStringList column(QTableWidget* table, int column) {
         texts << table->item(row, column)->text();
     }
     return texts;
+}
+
+// Every label of the editor comes from the language in use: none stays in Chinese when the
+// interface is not Chinese.
+TEST_F(AlarmConfigTest, EditorLabelsFollowTheLanguage) {
+    openPage();
+    pressDevice("bus-1");
+    openEditor("bus-1-1");
+    ASSERT_NE(CInitLanguage::instance()->language(), QStringLiteral("Chinese"));
+    for (const QLabel* label : linkPanel()->findChildren<QLabel*>()) {
+        const QString text = label->text();
+        const bool chinese = std::any_of(text.begin(), text.end(), [](QChar c) {
+            return c.unicode() >= 0x4E00 && c.unicode() <= 0x9FFF;
+        });
+        EXPECT_FALSE(chinese) << label->objectName().toStdString() << ": " << text.toStdString();
+    }
 }
 
 TEST_F(AlarmConfigTest, AutomaticWindowsFillOneToNineAndTheTenthIsRefused) {

@@ -52,8 +52,9 @@ protected:
     }
 
     // Types the three fields (empty ones are left alone), clicks OK and answers what the
-    // dialog showed: the text of its only message box.
-    QString submit(const QString& oldPassword, const QString& newPassword, const QString& confirm) {
+    // dialog showed: the text of its only message box, which is of the given kind.
+    QString submit(const QString& oldPassword, const QString& newPassword, const QString& confirm,
+                   ModalBoxKind kind = ModalBoxKind::Warning) {
         Ui::CModifyPWDlg* form = m_dialog->form();
         for (QLineEdit* box : {form->m_leOldPsw, form->m_leNewPsw, form->m_leConfirmPsw}) {
             box->clear();
@@ -66,7 +67,7 @@ protected:
         if (m_boxes.size() != 1) {
             return QStringLiteral("<%1 boxes>").arg(m_boxes.size());
         }
-        EXPECT_EQ(m_boxes[0].kind, ModalBoxKind::Warning);
+        EXPECT_EQ(m_boxes[0].kind, kind);
         EXPECT_EQ(m_boxes[0].title, uiText("System.Prompt"));
         EXPECT_EQ(m_boxes[0].buttons, ModalBoxButtons(ModalBoxButton::Ok));
         EXPECT_EQ(m_boxes[0].defaultButton, ModalBoxButton::NoButton);
@@ -177,7 +178,9 @@ TEST_F(PasswordDialogE2eTest, ThePlatformsAnswersAndTheirMessages) {
     ASSERT_TRUE(
         QtWaitUntil([&] { return m_platform->Cms().Password("admin") == twenty.toStdString(); }));
 
-    EXPECT_EQ(submit(twenty, "n3w", "n3w"), uiText("Tip.Success to modify password!"));
+    // Success is told, not warned of.
+    EXPECT_EQ(submit(twenty, "n3w", "n3w", ModalBoxKind::Information),
+              uiText("Tip.Success to modify password!"));
     EXPECT_EQ(m_platform->Cms().Password("admin"), "n3w");
     EXPECT_FALSE(m_dialog->isVisible());
     EXPECT_EQ(m_dialog->result(), QDialog::Accepted);
@@ -199,7 +202,8 @@ TEST_F(PasswordDialogE2eTest, ASuccessfulChangeUpdatesTheRememberedPasswordWhenI
         }
         const QString next = password + QStringLiteral("1");
         m_dialog->show();
-        EXPECT_EQ(submit(password, next, next), uiText("Tip.Success to modify password!"));
+        EXPECT_EQ(submit(password, next, next, ModalBoxKind::Information),
+                  uiText("Tip.Success to modify password!"));
         ASSERT_EQ(m_platform->Cms().Password("admin"), next.toStdString());
         password = next;
         CIniSettings ini(config);
@@ -245,7 +249,8 @@ TEST_F(PasswordDialogE2eTest, ALateAnswerStillUpdatesTheRememberedPassword) {
     };
     Timeouts().passwordMs = SdkTimeouts().passwordMs;
     m_platform->Cms().DelayAnswers(CYQOP_cuChangePassword, 2000);
-    EXPECT_EQ(submit("admin", "slow1", "slow1"), uiText("Tip.Success to modify password!"));
+    EXPECT_EQ(submit("admin", "slow1", "slow1", ModalBoxKind::Information),
+              uiText("Tip.Success to modify password!"));
     EXPECT_EQ(remembered(), QStringLiteral("slow1"));
 
     Timeouts().passwordMs = 300;

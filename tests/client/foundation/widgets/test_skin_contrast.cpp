@@ -103,7 +103,8 @@ TEST_P(SkinContrastTest, UntickedBoxesStandOutAndTickedOnesShowATick) {
         SCOPED_TRACE(c.what);
         // Around and on the unticked box: its border against what lies about it.
         const QRect around = c.unticked.adjusted(-2, -2, 2, 2);
-        EXPECT_GE(inkContrast(shot, around), 3.0) << "unticked border " << inkContrast(shot, around);
+        EXPECT_GE(inkContrast(shot, around), 3.0)
+            << "unticked border " << inkContrast(shot, around);
         EXPECT_GE(inkContrast(shot, tickArea(c.ticked)), 3.0)
             << "tick " << inkContrast(shot, tickArea(c.ticked));
     }
@@ -123,8 +124,7 @@ TEST_P(SkinContrastTest, NoticeTextReads) {
 
 INSTANTIATE_TEST_SUITE_P(Looks, SkinContrastTest, ::testing::Values(false, true),
                          [](const ::testing::TestParamInfo<bool>& info) {
-                             return info.param ? std::string("DefaultSkin")
-                                               : std::string("Plain");
+                             return info.param ? std::string("DefaultSkin") : std::string("Plain");
                          });
 
 }  // namespace
