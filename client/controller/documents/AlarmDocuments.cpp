@@ -17,10 +17,6 @@ constexpr int kEnableBlock = codeOf(AlarmBlock::Enable);
 constexpr int kLinkBlock = codeOf(AlarmBlock::Link);
 constexpr AlarmBlock kAlarmBlocks[] = {AlarmBlock::Global, AlarmBlock::Enable, AlarmBlock::Link};
 
-void criticalBox(const QString& text) {
-    showModalBox(ModalBoxKind::Critical, uiText("System.Prompt"), text);
-}
-
 }  // namespace
 
 // ---- reading ----------------------------------------------------------------------------------
@@ -119,7 +115,7 @@ CClientDocuments::BlockUpload CClientDocuments::uploadAlarmBlock(int type) {
             localsettings::writeAlarmSounds(CInitLanguage::instance()->appPath(), m_alarmSounds);
     }
     if (printCode < 0) {
-        criticalBox(uiText("Tip.Alarm scheme is too large to serialize!"));
+        documentnotice::critical(uiText("Tip.Alarm scheme is too large to serialize!"));
         upload.code = printCode;
         upload.reported = true;
         return upload;
@@ -173,14 +169,15 @@ bool CClientDocuments::reportUnwritten(int type, const BlockUpload& upload) {
 }
 
 void CClientDocuments::reportSoundsNotWritten() {
-    criticalBox(uiText("Tip.Save failed!"));
+    documentnotice::critical(uiText("Tip.Save failed!"));
 }
 
 int CClientDocuments::saveAlarmConfig(int type, bool showSuccess) {
     const BlockUpload upload = uploadAlarmBlock(type);
     if (!reportUnwritten(type, upload) && upload.outcome == DocumentSave::Refused &&
         !upload.reported) {
-        criticalBox(uiText("Tip.Upload Failed!") + QStringLiteral("error:%1").arg(upload.code));
+        documentnotice::critical(uiText("Tip.Upload Failed!") +
+                                 QStringLiteral("error:%1").arg(upload.code));
     }
     if (!upload.soundsWritten) {
         reportSoundsNotWritten();
@@ -210,7 +207,7 @@ int CClientDocuments::saveAllAlarmConfig() {
         soundsWritten = soundsWritten && upload.soundsWritten;
     }
     if (refused) {
-        criticalBox(uiText("Tip.Upload Failed!"));
+        documentnotice::critical(uiText("Tip.Upload Failed!"));
     }
     if (!soundsWritten) {
         reportSoundsNotWritten();

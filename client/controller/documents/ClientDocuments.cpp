@@ -3,6 +3,7 @@
 // stops.
 
 #include "client/controller/documents/ClientDocuments.h"
+#include "client/controller/documents/DocumentNotices.h"
 
 #include <QAction>
 #include <QActionGroup>
@@ -23,15 +24,6 @@
 #include "client/foundation/InitLanguage.h"
 #include "client/foundation/ModalBox.h"
 #include "client/foundation/WireText.h"
-
-namespace {
-
-void criticalBox(const QString& text) {
-    showModalBox(ModalBoxKind::Critical,
-                 CInitLanguage::instance()->getString(QStringLiteral("System.Prompt")), text);
-}
-
-}  // namespace
 
 CClientDocuments::CClientDocuments(const AlarmSoundMap& alarmSounds, QObject* parent)
     : QObject(parent), m_alarmSounds(alarmSounds) {}
@@ -187,7 +179,7 @@ int CClientDocuments::uploadScreenLayout(int mode) {
         m_cameraLayout.saveToFile();
     }
     if (result < 0) {
-        criticalBox(CInitLanguage::instance()->getString(
+        documentnotice::critical(CInitLanguage::instance()->getString(
             QStringLiteral("Tip.Alarm scheme is too large to serialize!")));
         return noteUnsent(kScreenLayoutBlock, DocumentSave::Refused, result);
     }

@@ -63,4 +63,8 @@ void unwritten(QWidget* parent, int type, DocumentSave outcome, int code) {
     }
 }
 
+void critical(const QString& text) {
+    box(nullptr, ModalBoxKind::Critical, text);
+}
+
 }  // namespace documentnotice

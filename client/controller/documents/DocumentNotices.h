@@ -23,5 +23,7 @@ bool askReloadChanged(QWidget* parent, const QString& name);
 // A box for a save not made or left unknown: read in part, not read again, outcome unknown.
 // Nothing for the other outcomes.
 void unwritten(QWidget* parent, int type, DocumentSave outcome, int code);
+// A critical box with the given text, modal to the application.
+void critical(const QString& text);
 
 }  // namespace documentnotice
