@@ -243,7 +243,8 @@ void CRealMonitorProcessor::OnStreamBroken(const LogicMsg& msg) {
             DropServerSession(session);
         }
     }
-    ReportWaiting(*record, kLiveNoSession, 0);
+    // Opens still waiting for PLAY's answer fail as the stream did: a lost media server says so.
+    ReportWaiting(*record, broken.StreamEvent() == 0 ? kLiveServerLostAtOpen : kLiveNoSession, 0);
     m_channels.erase(channel);
     ChannelStopped(channel, true);
     ReportException(broken.StreamEvent(), channel);

@@ -345,3 +345,16 @@ TEST_F(LiveE2eTest, CmsRefusalWithoutABodyFailsTheOpenWithItsCode) {
     EXPECT_EQ(m_status.Count(Live(P_CLIENT_ERR_NO_MEDIA_SERVER, id)), 1u);
     EXPECT_EQ(m_media.Accepted(), 0);
 }
+
+// A media server that closes the connection at PLAY: the open fails as a lost media server and
+// the stream ends as one (status 3, kind 0), what the live window reopens on.
+TEST_F(LiveE2eTest, CloseAtPlayEndsAsALostMediaServer) {
+    m_media.CloseAtPlays(1);
+    Window window(108);
+    const int id = OpenLive("a1-1-1", window.handle);
+    ASSERT_TRUE(m_status.WaitFor([&](const StatusEvent& e) {
+        return e.type == P_CLIENT_STATUS_LIVE && e.value == id && e.param < 0;
+    }));
+    EXPECT_EQ(m_status.Count(Live(P_CLIENT_ERR_MEDIA_SERVER_LOST, id)), 1u);
+    EXPECT_TRUE(m_status.WaitFor(LostMediaServer()));
+}
