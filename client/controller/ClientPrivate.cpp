@@ -362,6 +362,7 @@ void CClientPrivate::onCaptureResult(int result, QString file) {
 
 void CClientPrivate::announceVideoOpened(int handle) {
     if (CPlayWndInfo* info = CPlayWndManager::instance()->liveHandleInfo(handle)) {
+        info->liveOpened = 1;
         emit m_client->videoOpened(info->channelId, info->window);
     }
 }

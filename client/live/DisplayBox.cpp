@@ -212,7 +212,6 @@ int CDisplayBox::getWndCount() const {
 
 void CDisplayBox::onOpenVideo(const QString& channelId, int stream) {
     HWND active = static_cast<HWND>(m_wall->GetActiveWnd());
-    m_wall->ShowWndMessage(active, QString());
     if (channelId.isEmpty() || registry()->runningPlanState == 1) {
         return;
     }
@@ -224,6 +223,8 @@ void CDisplayBox::onOpenVideo(const QString& channelId, int stream) {
     if (channel->videoParams().stream != stream) {
         others = streamswitch::channelWindows(channelId, stream);
     }
+    const CPlayWndInfo* before = registry()->liveWindows().value(active);
+    const int handleBefore = before ? before->playHandle : 0;
     client()->onOpenVideo(active, channelId, stream, codeOf(LiveOpenKind::LivePage), QString());
     for (const SavedWindow& other : others) {
         if (other.window != active) {
@@ -231,7 +232,11 @@ void CDisplayBox::onOpenVideo(const QString& channelId, int stream) {
                                   QString());
         }
     }
-    m_wall->ShowWndMessage(active, QString());
+    // The window's text (the reason its last stream ended) goes only when an open started.
+    const CPlayWndInfo* after = registry()->liveWindows().value(active);
+    if (after && after->playHandle != 0 && after->playHandle != handleBefore) {
+        m_wall->ShowWndMessage(active, QString());
+    }
     m_wall->ActiveNext(false);
 }
 
@@ -437,12 +442,19 @@ void CDisplayBox::onVideoClosed(const QString&, HWND window) {
     // outline goes, so that the next video starts as the menu says.
     m_wall->SetSelectMode(window, 0);
     m_wall->ShowRegionOutline(window, QPoint(), QPoint());
+    // A stream that ended on its own keeps its reason over the window until the next open's
+    // texts replace it (a lost media server's countdown writes over it first).
+    const CPlayWndInfo* record = registry()->liveWindows().value(window);
+    const bool keepText = record && !record->endReason.isEmpty();
     QPointer<CVideoWnd> wall = m_wall;
-    QTimer::singleShot(1, this, [wall, window] {
-        if (wall) {
-            wall->ShowWndMessage(window, QString());
-            wall->UpdateWnd(window);
+    QTimer::singleShot(1, this, [wall, window, keepText] {
+        if (!wall) {
+            return;
         }
+        if (!keepText) {
+            wall->ShowWndMessage(window, QString());
+        }
+        wall->UpdateWnd(window);
     });
 }
 

@@ -51,6 +51,24 @@ bool reconnectsAfter(int code) {
     }
 }
 
+// Whether the window's record shows a live stream that the SDK has opened and that has not
+// failed since: opening its channel there again has nothing to do. A record that failed or
+// still waits for its stream is opened again (closed, then opened).
+bool showsOpenedStream(const CPlayWndInfo* info) {
+    return info->state == CPlayWndInfo::Requested && info->liveOpened != 0 &&
+           info->endReason.isEmpty();
+}
+
+// Whether the record holds a live session, or counts down to reopen one: a new open in its
+// window closes it first.
+bool holdsSession(const CPlayWndInfo* info) {
+    return (info->playHandle != 0 && info->playing == 1) ||
+           info->state == CPlayWndInfo::ReconnectCountdown;
+}
+
+// The stream-failure kind of a lost media server (status message 3): its windows reopen.
+constexpr int kMediaServerLostKind = 0;
+
 // Stream failures (status message 3) by kind.
 // Texts of the stream exception kinds; kind 5 is the device gone offline under the stream.
 constexpr const char* kStreamFailures[] = {
@@ -105,12 +123,14 @@ void CLiveVideo::onOpenVideo(HWND window, QString id, int stream, int openType, 
              openType == codeOf(LiveOpenKind::TourRunner)) &&
             playing != 0 && playing != stream) {
             onCloseVideo(id);
-        } else if (channel->playHandles().values().contains(window) && reason.isEmpty()) {
+        } else if (channel->playHandles().values().contains(window) && reason.isEmpty() &&
+                   showsOpenedStream(info)) {
             return;
         }
     }
-    if (info && info->playHandle != 0 && info->playing == 1) {
-        onCloseVideo(window);
+    if (info && holdsSession(info)) {
+        // The window's text (a failure's reason) stays until the new open really starts.
+        closeLiveRecord(info);
     }
     // A close may have ended the window (a receiver of videoClosed destroyed it).
     if (info) {
@@ -140,8 +160,8 @@ void CLiveVideo::onOpenVideo(HWND window, QString deviceId, uint number, int str
         return;
     }
     const QString channelId = channel->id;
-    if (info->playHandle != 0 && info->playing == 1) {
-        onCloseVideo(window);
+    if (holdsSession(info)) {
+        closeLiveRecord(info);
         // The close may have ended the window, or a receiver may have rebuilt the model.
         channel = registry->getChannel(channelId);
         if (!info || !channel) {
@@ -152,7 +172,7 @@ void CLiveVideo::onOpenVideo(HWND window, QString deviceId, uint number, int str
         const int playing = channel->videoParams().stream;
         if (openType == codeOf(LiveOpenKind::LivePage) && playing != 0 && playing != stream) {
             stream = playing;
-        } else if (channel->playHandles().values().contains(window)) {
+        } else if (channel->playHandles().values().contains(window) && showsOpenedStream(info)) {
             return;
         }
     }
@@ -178,6 +198,9 @@ void CLiveVideo::connectLive(HWND window, const QString& id, int stream, int ope
     info->stream = stream;
     info->openType = openType;
     info->state = CPlayWndInfo::Requested;
+    // An open really starts: the reason of the last one's end goes with it.
+    info->liveOpened = 0;
+    info->endReason.clear();
     registry->incOpenCount();
     if (stream == codeOf(LiveStream::Main)) {
         registry->addMainStreamHandle(handle);
@@ -201,7 +224,12 @@ int CLiveVideo::releaseLiveHandle(CPlayWndInfo* info) {
 
 int CLiveVideo::onCloseVideo(HWND window) {
     CPlayWndInfo* info = CPlayWndManager::instance()->getWndInfo(window);
-    return info ? closeLiveRecord(info) : 0;
+    if (!info) {
+        return 0;
+    }
+    // Closed on purpose, the window keeps no failure's text.
+    info->endReason.clear();
+    return closeLiveRecord(info);
 }
 
 int CLiveVideo::closeLiveRecord(CPlayWndInfo* info) {
@@ -264,6 +292,13 @@ void CLiveVideo::onCloseVideo(QModelIndex index) {
 
 void CLiveVideo::onCloseVideoAll() {
     CPlayWndManager* registry = CPlayWndManager::instance();
+    // Closed on purpose, no window keeps a failure's text.
+    for (const QMap<HWND, CPlayWndInfo*>* map :
+         {&registry->liveWindows(), &registry->alarmWindows()}) {
+        for (CPlayWndInfo* info : *map) {
+            info->endReason.clear();
+        }
+    }
     const QList<int> handles = registry->liveHandles().keys();
     for (int handle : handles) {
         const int result = P_Client_StopRealPlayByID(handle, false);
@@ -283,13 +318,24 @@ void CLiveVideo::onCloseVideoAll() {
             emit m_client.videoClosed(QString(), window);
         }
     }
-    // Windows waiting for their device do not come back after all were closed.
+    // Windows waiting for their device, or counting down to reopen a stream whose session has
+    // gone, do not come back after all were closed.
+    QList<QPointer<CPlayWndInfo>> countingDown;
     for (const QMap<HWND, CPlayWndInfo*>* map :
          {&registry->liveWindows(), &registry->alarmWindows()}) {
         for (CPlayWndInfo* info : *map) {
             if (info->state == CPlayWndInfo::OfflineWait) {
                 info->reset();
+            } else if (info->state == CPlayWndInfo::ReconnectCountdown) {
+                info->reset();
+                countingDown << info;
             }
+        }
+    }
+    for (const QPointer<CPlayWndInfo>& info : countingDown) {
+        // A receiver of an earlier notice may have destroyed this window and its record.
+        if (info) {
+            emit m_client.videoClosed(QString(), info->window);
         }
     }
     registry->resetOpenCount();
@@ -432,6 +478,9 @@ void CLiveVideo::showLiveResult(int handle, int code) {
     }
     const bool reconnect = reconnectsAfter(code);
     const QString text = resulttext::text(ResultTextUse::LiveOpen, code);
+    if (code < 0) {
+        info->endReason = text;
+    }
     QPointer<CPlayWndInfo> guard(info);
     emit m_client.videoException(info->window, text);
     // A receiver may have destroyed the window, and its record with it.
@@ -456,9 +505,30 @@ void CLiveVideo::closeFailedStream(int kind, const QString& channelId) {
             continue;
         }
         const HWND window = info->window;
+        info->endReason = text;
         emit m_client.videoException(window, text);
         if (info && registry->liveHandleInfo(handle) == info) {
-            closeLiveRecord(info);
+            endFailedStream(info, kind == kMediaServerLostKind);
         }
     }
+}
+
+void CLiveVideo::endFailedStream(CPlayWndInfo* record, bool reopen) {
+    QPointer<CPlayWndInfo> info(record);
+    const QString channelId = info->channelId;
+    const int stream = info->stream;
+    const int openType = info->openType;
+    closeLiveRecord(info);
+    // The close may have ended the window; a refused stop leaves the session registered, and
+    // its countdown's reopen closes it.
+    if (!reopen || !info || openType != codeOf(LiveOpenKind::LivePage) ||
+        CPlayWndManager::instance()->runningPlanState == 1) {
+        return;
+    }
+    if (info->playHandle == 0) {
+        info->channelId = channelId;
+        info->stream = stream;
+        info->openType = openType;
+    }
+    info->startReconnect();
 }

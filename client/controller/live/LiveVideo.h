@@ -124,6 +124,9 @@ private:
     // onCloseVideo(HWND) on that record. The videoClosed it may emit can reach a receiver that
     // destroys the window, and the record with it: callers hold the record no further.
     int closeLiveRecord(CPlayWndInfo* info);
+    // Closes the session of a stream that broke, its reason kept over the window; a live-page
+    // window whose media server was lost then counts down to reopen the channel.
+    void endFailedStream(CPlayWndInfo* info, bool reopen);
 
     CClient& m_client;
     QStandardItemModel m_presetModel;

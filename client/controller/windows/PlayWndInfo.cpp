@@ -111,6 +111,7 @@ void CPlayWndInfo::reset() {
         reconnectItem = nullptr;
     }
     state = Idle;
+    liveOpened = 0;
     playing = 0;
     openType = 0;
     alarmStart = 0;

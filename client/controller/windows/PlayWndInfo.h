@@ -90,8 +90,8 @@ public:
     ~CPlayWndInfo() override;
 
     // Kills both timers (giving the offline wait's item back to the queue) and returns the
-    // fields to their idle values, the zoom region too; window, index, colours and ranges'
-    // owner stay.
+    // fields to their idle values, the zoom region too; window, index, colours, ranges' owner
+    // and the end reason stay.
     void reset();
     // Ends the playback part only: window, channel and handle stay.
     void resetPlayback();
@@ -151,6 +151,11 @@ public:
     PlaybackFileList pbs;
     int playbackCounters[3] = {0, 0, 0};
     ReconnectItem* reconnectItem = nullptr;  // the offline wait's, owned by the queue
+    // The live stream has opened (the SDK said so) since its open started.
+    quint8 liveOpened = 0;
+    // How the window's last live open or stream ended, shown over it: kept through the close
+    // that follows (a reset leaves it) until an open really starts or the operator closes it.
+    QString endReason;
 
 signals:
     // Text to show over the window (empty clears it).

@@ -99,19 +99,27 @@ TEST_F(ClientLiveE2eTest, RefusedSetupCountsDownAndReopens) {
     EXPECT_EQ(CPlayWndManager::instance()->getOpenCount(), 1) << "the failed open is not counted";
 }
 
-// A dropped media connection shows the server-link text over the window and closes it.
-TEST_F(ClientLiveE2eTest, DroppedMediaConnectionShowsItsTextAndCloses) {
+// A dropped media connection shows the server-link text over the window and closes its session;
+// the window counts down and opens the channel again, and plays.
+TEST_F(ClientLiveE2eTest, DroppedMediaConnectionShowsItsTextAndReopens) {
     CClient* client = loggedIn();
     Window window(231);
     ASSERT_TRUE(openAndPlay(client, window, QStringLiteral("van-1-1")));
-    QSignalSpy closed(client, &CClient::videoClosed);
+    const int first = record(window)->playHandle;
     m_media.DropConnections();
     ASSERT_TRUE(QtWaitUntil([&] {
-        return m_display.of(window.handle).contains(ui("Tip.Mts disconnect.")) &&
-               record(window)->playHandle == 0;
-    }));
-    EXPECT_TRUE(findChannel("van-1-1")->playHandles().isEmpty());
-    EXPECT_EQ(CPlayWndManager::instance()->getOpenCount(), 0);
+        return m_display.of(window.handle).count(QStringLiteral("<opened>")) == 2;
+    })) << m_display.of(window.handle).join(" | ").toStdString();
+    const QStringList texts = m_display.of(window.handle);
+    const int lost = texts.indexOf(ui("Tip.Mts disconnect."));
+    ASSERT_GE(lost, 0) << texts.join(" | ").toStdString();
+    EXPECT_EQ(texts.mid(lost + 1, 6).last(), ui("reconnectting"))
+        << texts.join(" | ").toStdString();
+    EXPECT_NE(record(window)->playHandle, first);
+    EXPECT_EQ(record(window)->channelId, QStringLiteral("van-1-1"));
+    EXPECT_TRUE(window.More(3));
+    EXPECT_EQ(findChannel("van-1-1")->playHandles().size(), 1);
+    EXPECT_EQ(CPlayWndManager::instance()->getOpenCount(), 1);
 }
 
 // The device goes offline: both windows of its channel close and wait with the offline text;
