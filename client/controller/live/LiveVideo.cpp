@@ -13,6 +13,7 @@
 #include "client/controller/ClientCodes.h"
 #include "client/controller/ResultTexts.h"
 #include "client/controller/devices/DeviceManager.h"
+#include "client/controller/playback/Playback.h"
 #include "client/controller/windows/PlayWndManager.h"
 #include "client/controller/windows/WallAccess.h"
 #include "client/controller/windows/WindowFiles.h"
@@ -460,7 +461,9 @@ void CLiveVideo::onWindowDestroyed(HWND window) {
             closeLiveRecord(info);
         }
     }
-    // So does a playback shown in it: nothing would stop it once the record is gone.
+    // So does a playback shown in it, or starting there: nothing would stop it once the record
+    // is gone.
+    m_client.playback()->forgetStart(window);
     CPlayWndInfo* playback = registry->playbackWindows().value(window);
     if (playback && playback->playHandle != 0 &&
         registry->playbackHandleInfo(playback->playHandle) == playback) {

@@ -103,8 +103,10 @@ void CPlayback::stopWorker() {
     }
 }
 
-int CPlayback::startPlaybackByTime(HWND window, const char* channelId, int source, int recordType,
-                                   P_Client_TIME begin, P_Client_TIME end) {
+P_Client_PlaybackTimeParam CPlayback::playbackRequest(HWND window, const char* channelId,
+                                                      int source, int recordType,
+                                                      P_Client_TIME begin,
+                                                      P_Client_TIME end) const {
     P_Client_PlaybackTimeParam request{};
     if (channelId) {
         std::strncpy(request.channelId, channelId, sizeof request.channelId - 1);
@@ -117,6 +119,13 @@ int CPlayback::startPlaybackByTime(HWND window, const char* channelId, int sourc
     request.recordType = recordType;
     request.user = m_notices;
     request.flag = 1;
+    return request;
+}
+
+int CPlayback::startPlaybackByTime(HWND window, const char* channelId, int source, int recordType,
+                                   P_Client_TIME begin, P_Client_TIME end) {
+    P_Client_PlaybackTimeParam request =
+        playbackRequest(window, channelId, source, recordType, begin, end);
     return P_Client_PlaybackByTime(&request, &CClientPrivate::playbackCallBack, m_notices);
 }
 
@@ -217,20 +226,17 @@ void CPlayback::playbackByFile(HWND window, QString channelId, QList<TimeRange> 
         return;
     }
     const TimeRange first = ranges.first();
-    const int result = startPlaybackByTime(window, toGb18030(channelId).constData(), source, 0,
-                                           toSdkTime(first.first), toSdkTime(first.second));
-    if (result < 1) {
-        emit m_client.playBackClosed(channelId, window);
-        emit m_client.playBackFiled(window, result);
-        return;
-    }
-    info->pbs.ranges.clear();
-    for (const TimeRange& range : ranges) {
-        info->pbs.addRange(range);
-        emit m_client.playTimes(range.first, range.second, info->index);
-    }
-    info->pbs.setCurrent(first);
-    attachPlayback(info, channelId, result, source, recordType);
+    startInBackground(
+        window, channelId, source, 0, first,
+        [this, channelId, ranges, first, source, recordType](CPlayWndInfo* started, int playId) {
+            started->pbs.ranges.clear();
+            for (const TimeRange& range : ranges) {
+                started->pbs.addRange(range);
+                emit m_client.playTimes(range.first, range.second, started->index);
+            }
+            started->pbs.setCurrent(first);
+            attachPlayback(started, channelId, playId, source, recordType);
+        });
 }
 
 void CPlayback::playbackByTime(HWND window, QString channelId, int mode, int source, int recordType,
@@ -258,19 +264,15 @@ void CPlayback::playbackByTime(HWND window, QString channelId, int mode, int sou
         emit m_client.playBackFiled(window, loaded);
         return;
     }
-    const int result = startPlaybackByTime(window, toGb18030(channelId).constData(), source,
-                                           recordType, toSdkTime(begin), toSdkTime(end));
-    if (result < 1) {
-        m_search->clearQueriedRanges();
-        emit m_client.playBackClosed(channelId, window);
-        emit m_client.playBackFiled(window, result);
-        return;
-    }
-    emit m_client.playTimes(begin, end, info->index);
-    info->pbs.ranges.clear();
-    info->pbs.addRange({begin, end});
-    info->pbs.current = 0;
-    attachPlayback(info, channelId, result, source, recordType);
+    startInBackground(
+        window, channelId, source, recordType, {begin, end},
+        [this, channelId, begin, end, source, recordType](CPlayWndInfo* started, int playId) {
+            emit m_client.playTimes(begin, end, started->index);
+            started->pbs.ranges.clear();
+            started->pbs.addRange({begin, end});
+            started->pbs.current = 0;
+            attachPlayback(started, channelId, playId, source, recordType);
+        });
 }
 
 void CPlayback::onPlayBackFiled(int handle, int code) {
@@ -359,6 +361,8 @@ void CPlayback::stopPlayback(QString channelId, bool keepTimes, int downloadFlag
 }
 
 void CPlayback::closePlayback(HWND window, bool keepTimes) {
+    // A start still waiting for its answer closes its play when the answer comes.
+    forgetStart(window);
     CPlayWndInfo* info = CPlayWndManager::instance()->getPlaybackWndInfo(window);
     if (!info) {
         return;
@@ -371,6 +375,7 @@ void CPlayback::closePlayback(HWND window, bool keepTimes) {
 }
 
 void CPlayback::closeAllPlayback() {
+    m_startingIn.clear();
     const QList<CPlayWndInfo*> records = CPlayWndManager::instance()->playbackWindows().values();
     for (CPlayWndInfo* info : records) {
         if (info->playHandle != 0) {

@@ -3,6 +3,7 @@
 // worker, and the record search and download queue it owns.
 
 #include <QDateTime>
+#include <QHash>
 #include <QList>
 #include <QObject>
 #include <QPair>
@@ -10,6 +11,8 @@
 #include <QRecursiveMutex>
 #include <QString>
 #include <QTimer>
+
+#include <functional>
 
 #include "client/controller/SdkMetaTypes.h"
 #include "client/controller/playback/PlaybackProgress.h"
@@ -44,8 +47,14 @@ public:
     void playbackByTime(HWND window, QString channelId, int mode, int source, int recordType,
                         QDateTime begin, QDateTime end);
     // A by-time playback of the channel in the window; the play id or the SDK's negative code.
+    // It waits for the media server's answer: the pages' starts go through startInBackground.
     int startPlaybackByTime(HWND window, const char* channelId, int source, int recordType,
                             P_Client_TIME begin, P_Client_TIME end);
+    // Whether a start of a playback in the window waits for its answer (the page shows the
+    // window as requesting meanwhile).
+    bool isStarting(HWND window) const { return m_startingIn.contains(window); }
+    // The window wants the answer of its running start no more: a play it brings is stopped.
+    void forgetStart(HWND window) { m_startingIn.remove(window); }
     // The SDK's download of the span into the file: the play id, or the SDK's negative code.
     int startDownloadByTime(const char* channelId, const char* file, int source, int recordType,
                             P_Client_TIME begin, P_Client_TIME end, const char* text);
@@ -90,6 +99,11 @@ public:
     void setWorkerInterval(int ms) { m_workerIntervalMs = ms; }
     void setRecordCheckInterval(int ms) { m_recordCheck.setInterval(ms); }
 
+signals:
+    // The start of a playback in the window has its answer (attached to the window, or failed).
+    void startAnswered(HWND window);
+
+public:
     // The playback state lock (recursive). Wherever it and the download-list lock are held,
     // it is taken first.
     QRecursiveMutex* stateLock() { return &m_stateLock; }
@@ -104,6 +118,19 @@ private:
     bool freeChannelForPlayback(const QString& channelId, bool refuseDownloadLoudly);
     void attachPlayback(CPlayWndInfo* info, const QString& channelId, int playId, int source,
                         int recordType);
+    // The SDK's request of a by-time playback (the user word: CClient's receiver of callbacks).
+    P_Client_PlaybackTimeParam playbackRequest(HWND window, const char* channelId, int source,
+                                               int recordType, P_Client_TIME begin,
+                                               P_Client_TIME end) const;
+    // What a started playback of the window does with its record, under the state lock.
+    using StartedPlay = std::function<void(CPlayWndInfo* info, int playId)>;
+    // Starts the span's playback in the window off the GUI thread. Its answer, on the GUI
+    // thread: a failure is told as a synchronous start's (playBackClosed, playBackFiled); a play
+    // id goes to `started` while the window still wants it, and is stopped otherwise.
+    void startInBackground(HWND window, const QString& channelId, int source, int recordType,
+                           const QPair<QDateTime, QDateTime>& span, StartedPlay started);
+    void startAnswer(HWND window, quint64 start, const QString& channelId, int result,
+                     const StartedPlay& started);
 
     CClient& m_client;
     CClientPrivate* const& m_notices;
@@ -113,4 +140,7 @@ private:
     QTimer m_recordCheck;
     int m_timerId = 0;
     int m_workerIntervalMs = 500;
+    // The start each window waits for (GUI thread).
+    QHash<HWND, quint64> m_startingIn;
+    quint64 m_nextStart = 1;
 };

@@ -9,6 +9,7 @@
 
 #include "client/controller/Client.h"
 #include "client/controller/ResultTexts.h"
+#include "client/controller/playback/Playback.h"
 #include "client/controller/windows/PlayWndManager.h"
 #include "client/foundation/InitLanguage.h"
 #include "client/foundation/PictureFile.h"
@@ -86,6 +87,7 @@ void CPlaybackBox::connectController() {
     connect(c, &CClient::playPicture, this, &CPlaybackBox::onPlayPicture);
     connect(c, &CClient::stopPicture, this, &CPlaybackBox::onStopPicture);
     connect(c, &CClient::playbackPlayed, this, &CPlaybackBox::onPlayPlayed);
+    connect(c->playback(), &CPlayback::startAnswered, this, &CPlaybackBox::onStartAnswered);
     connect(c, &CClient::playBackFiled, this, &CPlaybackBox::onPlayFailed);
     connect(c, qOverload<QDateTime, QDateTime, int>(&CClient::recordTimes), this,
             &CPlaybackBox::updateTimes);
@@ -141,6 +143,7 @@ void CPlaybackBox::playRangesInEach(const QStringList& channelIds, const QList<R
         m_wall->ShowWndMessage(window, QString());
         // Every channel plays the ticked ranges as recordings.
         client()->playbackByFile(window, id, ranges, codeOf(PlayKind::Together), source, 0);
+        showRequesting(window);
         ++n;
     }
     if (n > 0) {
@@ -165,6 +168,7 @@ void CPlaybackBox::playRangesInActive(const QString& channelId, const QList<Rang
     }
     client()->playbackByFile(window, channelId, ranges, codeOf(PlayKind::ByFile), source,
                              recordType);
+    showRequesting(window);
     m_wall->ActiveNext(true);
 }
 
@@ -183,6 +187,7 @@ void CPlaybackBox::playTimeInEach(const QStringList& channelIds, const QDateTime
         }
         client()->playbackByTime(window, id, codeOf(PlayKind::ByTime), source, recordType, begin,
                                  end);
+        showRequesting(window);
         client()->emitPlayTimes(n);
         ++n;
     }
@@ -204,6 +209,7 @@ void CPlaybackBox::playTimeInActive(const QString& channelId, const QDateTime& b
     }
     client()->playbackByTime(window, channelId, codeOf(PlayKind::ByTime), source, recordType, begin,
                              end);
+    showRequesting(window);
     client()->emitPlayTimes(info ? info->index : m_wall->GetWndIndex(window));
     m_wall->ActiveNext(true);
 }
@@ -289,6 +295,19 @@ void CPlaybackBox::onPlayPlayed(HWND) {
         m_bar->setVoiceState(info->sound != 0, info->speed);
     } else {
         m_bar->setControlsEnabled(false);
+    }
+}
+
+void CPlaybackBox::showRequesting(HWND window) {
+    if (client()->playback()->isStarting(window)) {
+        m_wall->ShowWndMessage(window, uiText("Request channel"));
+    }
+}
+
+void CPlaybackBox::onStartAnswered(HWND window) {
+    const CPlayWndInfo* info = recordOf(window);
+    if (info && info->playHandle != 0) {
+        m_wall->ShowWndMessage(window, QString());
     }
 }
 

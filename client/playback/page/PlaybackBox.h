@@ -97,6 +97,8 @@ public slots:
     void onPlayPicture(HWND window);
     void onStopPicture(HWND window);
     void onPlayPlayed(HWND window);
+    // A start's answer came: a window that plays shows its video, not the requesting text.
+    void onStartAnswered(HWND window);
     void onPlayFailed(HWND window, int code);
     void onPlayBackProcess(int index, QDateTime time);
     // The window's row, message and, when it was the active one, the bar's controls go.
@@ -112,6 +114,8 @@ private:
     CPlayWndInfo* recordOf(void* window) const;
     HWND activeWindow() const;
     HWND windowAt(int index) const;
+    // Shows the window as requesting while its playback's start waits for its answer.
+    void showRequesting(HWND window);
     // The windows in use whose record has a play handle.
     QList<CPlayWndInfo*> playingRecords() const;
     // Stop: all windows when they play together, else the active one.

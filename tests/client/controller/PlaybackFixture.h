@@ -36,6 +36,12 @@ protected:
         qunsetenv("TMPDIR");
     }
 
+    // Waits until the start of a playback in the window (it runs off the GUI thread) has its
+    // answer.
+    static bool startAnswered(CClient* client, HWND window) {
+        return sendral::test::QtWaitUntil([&] { return !client->playback()->isStarting(window); });
+    }
+
     void configureCms(SimCmsConfig& config) override {
         LiveFixture::configureCms(config);
         config.playbackToken = kRecordingToken;

@@ -324,6 +324,7 @@ TEST_F(DownloadQueueE2eTest, PlaybackAndDownloadOfOneChannelWaitForEachOther) {
     QSignalSpy polled(client, &CClient::playProcess);
     client->playbackByFile(window.handle, longChannel(), {{at(kT0), at(kT0 + 3600)}}, 0,
                            kDeviceSource, 0);
+    ASSERT_TRUE(startAnswered(client, window.handle));
     ASSERT_NE(info->playHandle, 0);
     QPair<QDateTime, QDateTime> span = longSpan();
     client->downloadRecord(longChannel(), &span, kDeviceSource, 0, nullptr, QString());
@@ -342,11 +343,13 @@ TEST_F(DownloadQueueE2eTest, PlaybackAndDownloadOfOneChannelWaitForEachOther) {
     m_boxes.clear();
     client->playbackByFile(window.handle, longChannel(), {{at(kT0), at(kT0 + 10)}}, 0,
                            kDeviceSource, 0);
+    ASSERT_TRUE(startAnswered(client, window.handle));
     ASSERT_EQ(m_boxes.size(), 1);
     EXPECT_EQ(m_boxes.at(0).title, ui("System.Prompt"));
     EXPECT_EQ(m_boxes.at(0).text, ui("Tip.Camera playback or download is under process"));
     client->playbackByTime(window.handle, longChannel(), 2, kDeviceSource, 0, at(kT0),
                            at(kT0 + 10));
+    ASSERT_TRUE(startAnswered(client, window.handle));
     EXPECT_EQ(m_boxes.size(), 1) << "a playback by time is refused silently";
     EXPECT_EQ(m_platform->Cms().Playbacks().size(), plays);
     EXPECT_EQ(info->playHandle, 0);
@@ -407,6 +410,7 @@ TEST_F(CloseWhileDownloadingTest, ClosingStopsTheDownloadAndPlaybackBeforeTheLog
     CPlayWndInfo* info = playbackRecord(window, 0);
     client->playbackByTime(window.handle, QStringLiteral("van-1-1"), 2, kCentreSource, 0, at(kT0),
                            at(kT0 + 3600));
+    ASSERT_TRUE(startAnswered(client, window.handle));
     ASSERT_TRUE(QtWaitUntil([&] { return info->playHandle != 0; }));
     QPair<QDateTime, QDateTime> span = longSpan();
     client->downloadRecord(longChannel(), &span, kCentreSource, 0, nullptr, QString());

@@ -159,6 +159,7 @@ TEST_F(LiveWindowEndsE2eTest, DestroyedWindowStopsItsPlayback) {
     CPlayWndInfo* info = registry->getPlaybackWndInfo(window.handle);
     client->playbackByFile(window.handle, QStringLiteral("car-1-1"), {{at(kT0), at(kT0 + 4)}}, 0,
                            kDeviceSource, 0);
+    ASSERT_TRUE(startAnswered(client, window.handle));
     const int playId = info->playHandle;
     ASSERT_NE(playId, 0);
     ASSERT_TRUE(window.sink.WaitFor(window.sink.Count() + 2));

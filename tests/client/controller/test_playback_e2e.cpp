@@ -31,6 +31,7 @@ TEST_F(PlaybackE2eTest, ThreeRangesByFilePlayInTurn) {
         window.handle, QStringLiteral("car-1-1"),
         {{at(kT0), at(kT0 + 1)}, {at(kT0 + 4), at(kT0 + 5)}, {at(kT0 + 6), at(kT0 + 7)}}, 0,
         kDeviceSource, 0);
+    ASSERT_TRUE(startAnswered(client, window.handle));
     EXPECT_EQ(times.count(), 3);
     EXPECT_EQ(info->playing, 2);
     EXPECT_EQ(info->state, 1);
@@ -62,6 +63,7 @@ TEST_F(PlaybackE2eTest, RangesOutOfOrderPlayFromTheEarliest) {
         window.handle, QStringLiteral("car-1-1"),
         {{at(kT0 + 6), at(kT0 + 7)}, {at(kT0), at(kT0 + 1)}, {at(kT0 + 4), at(kT0 + 5)}}, 0,
         kDeviceSource, 0);
+    ASSERT_TRUE(startAnswered(client, window.handle));
     ASSERT_TRUE(QtWaitUntil([&] { return closed.count() == 3; }));
     const std::vector<SimCmsPlayback> plays = m_platform->Cms().Playbacks();
     ASSERT_EQ(plays.size(), 3u);
@@ -80,10 +82,31 @@ TEST_F(PlaybackE2eTest, DroppedPlaybackReportsAndStartsNothingMore) {
     client->playbackByFile(window.handle, QStringLiteral("car-1-1"),
                            {{at(kT0), at(kT0 + 4)}, {at(kT0 + 4), at(kT0 + 6)}}, 0, kDeviceSource,
                            0);
+    ASSERT_TRUE(startAnswered(client, window.handle));
     ASSERT_TRUE(QtWaitUntil([&] { return failed.count() > 0; }));
     EXPECT_EQ(failed.at(0).at(0).value<HWND>(), window.handle);
     EXPECT_LT(failed.at(0).at(1).toInt(), 0);
     EXPECT_EQ(m_platform->Cms().Playbacks().size(), 1u) << "the next range does not start";
+}
+
+// A start waits for the media server off the GUI thread; the window is closed meanwhile: the
+// answer never reaches it, and the playback that opened for it is stopped.
+TEST_F(PlaybackE2eTest, WindowClosedWhileItsStartWaitsGetsNoPlayback) {
+    CClient* client = loggedIn();
+    Window window(402);
+    CPlayWndInfo* info = playbackRecord(window, 1);
+    QSignalSpy failed(client, &CClient::playBackFiled);
+    m_media.HoldSetups(true);
+    client->playbackByFile(window.handle, longChannel(), {longSpan()}, 0, kDeviceSource, 0);
+    EXPECT_TRUE(client->playback()->isStarting(window.handle)) << "the call returned at once";
+    ASSERT_TRUE(QtWaitUntil([&] { return rtspCount("SETUP") == 1; }));
+    client->closePlayback(window.handle, false);
+    m_media.HoldSetups(false);
+    ASSERT_TRUE(QtWaitUntil([&] { return rtspCount("PLAY") == 1 && rtspCount("TEARDOWN") == 1; }));
+    EXPECT_FALSE(client->playback()->isStarting(window.handle));
+    EXPECT_EQ(info->playHandle, 0);
+    EXPECT_EQ(runningOn(longChannel()), 0);
+    EXPECT_TRUE(failed.isEmpty());
 }
 
 TEST_F(PlaybackE2eTest, SeekRestartsAtTheTimeInsideTheRanges) {
@@ -93,6 +116,7 @@ TEST_F(PlaybackE2eTest, SeekRestartsAtTheTimeInsideTheRanges) {
     QSignalSpy cleared(client, &CClient::clearTimes);
     client->playbackByFile(window.handle, QStringLiteral("car-1-1"), {{at(kT0), at(kT0 + 10)}}, 0,
                            kDeviceSource, 0);
+    ASSERT_TRUE(startAnswered(client, window.handle));
     ASSERT_NE(info->playHandle, 0);
     client->setPlaybackPos(window.handle, at(kT0));  // a range's begin: nothing (strict)
     client->setPlaybackPos(window.handle, at(kT0 + 20));
@@ -115,6 +139,7 @@ TEST_F(PlaybackE2eTest, CommandsPollSoundAndSnapshot) {
     QSignalSpy process(client, &CClient::playProcess);
     // A playback without end: it is still there to pause and step however slowly this runs.
     client->playbackByFile(window.handle, longChannel(), {longSpan()}, 0, kDeviceSource, 0);
+    ASSERT_TRUE(startAnswered(client, window.handle));
     ASSERT_NE(info->playHandle, 0);
     ASSERT_TRUE(QtWaitUntil([&] { return process.count() > 0; }));
     EXPECT_EQ(process.last().at(0).toInt(), 7);
@@ -173,6 +198,7 @@ TEST_F(PlaybackE2eTest, PlaybackSoundNeedsAPlaybackAndEndsWithIt) {
     EXPECT_EQ(registry->playbackSoundWindow, nullptr);
 
     client->playbackByFile(window.handle, longChannel(), {longSpan()}, 0, kDeviceSource, 0);
+    ASSERT_TRUE(startAnswered(client, window.handle));
     ASSERT_NE(info->playHandle, 0);
     ASSERT_TRUE(QtWaitUntil([&] { return process.count() > 0; }));
     ASSERT_EQ(client->openPlaybackSound(window.handle), 0);
@@ -189,6 +215,7 @@ TEST_F(PlaybackE2eTest, SplitRecordingWhilePaused) {
     CPlayWndInfo* info = playbackRecord(window, 3);
     client->playback()->setRecordCheckInterval(kTickMs);
     client->playbackByFile(window.handle, longChannel(), {longSpan()}, 0, kDeviceSource, 0);
+    ASSERT_TRUE(startAnswered(client, window.handle));
     ASSERT_NE(info->playHandle, 0);
     const auto named = [&](const QString& folder, const QString& suffix) {
         return folder + QStringLiteral("/bus%587_rear_") +
@@ -221,6 +248,7 @@ TEST_F(PlaybackE2eTest, SeekDuringARecordingGoesOnInANextFile) {
     Window window(406);
     CPlayWndInfo* info = playbackRecord(window, 4);
     client->playbackByFile(window.handle, longChannel(), {longSpan()}, 0, kDeviceSource, 0);
+    ASSERT_TRUE(startAnswered(client, window.handle));
     ASSERT_NE(info->playHandle, 0);
     ASSERT_TRUE(QtWaitUntil([&] {
         client->startPlaybackRecord(window.handle);
@@ -274,6 +302,7 @@ TEST_F(PlayByFileIntoLongTest, RecordingGoesOnIntoTheNextRange) {
     client->playbackByFile(window.handle, longChannel(),
                            {{at(kShortBegin), at(kShortBegin + 4)}, {at(kT0 + 10), at(kT0 + 3600)}},
                            0, kDeviceSource, 0);
+    ASSERT_TRUE(startAnswered(client, window.handle));
     const int first = info->playHandle;
     ASSERT_NE(first, 0);
     ASSERT_TRUE(QtWaitUntil([&] {
@@ -309,8 +338,10 @@ TEST_F(PlaybackE2eTest, PictureRecordTypeFetchesThePictureInstead) {
     QSignalSpy pictures(client, &CClient::playPicture);
     client->playbackByFile(window.handle, QStringLiteral("car-1-1"), {{at(kT0), at(kT0 + 1)}}, 0,
                            kDeviceSource, 7);
+    ASSERT_TRUE(startAnswered(client, window.handle));
     ASSERT_TRUE(QtWaitUntil([&] { return pictures.count() == 1; }));
     client->playbackByFile(window.handle, QStringLiteral("car-1-1"), ranges, 0, kDeviceSource, 7);
+    ASSERT_TRUE(startAnswered(client, window.handle));
     ASSERT_TRUE(QtWaitUntil([&] { return pictures.count() == 2; }));
     EXPECT_EQ(pictures.at(1).at(0).value<HWND>(), window.handle);
     EXPECT_EQ(info->playHandle, 0) << "no playback";
@@ -339,6 +370,7 @@ TEST_F(PlaybackE2eTest, PlayTimesRepeatTheLastQuerysRanges) {
     EXPECT_EQ(times.count(), 0) << "no query yet";
     client->playbackByTime(window.handle, QStringLiteral("car-1-1"), 2, kDeviceSource, 0, at(kT0),
                            at(kT0 + 10));
+    ASSERT_TRUE(startAnswered(client, window.handle));
     ASSERT_EQ(times.count(), 1);
     times.clear();
     client->emitPlayTimes(3);
@@ -364,6 +396,7 @@ TEST_F(PlaybackE2eTest, ARefusedPlayByTimeLeavesNoRangesForItsRow) {
     CPlayWndInfo* info = playbackRecord(window, 1);
     client->playbackByTime(window.handle, QStringLiteral("car-1-1"), 2, kDeviceSource, 0, at(kT0),
                            at(kT0 + 10));
+    ASSERT_TRUE(startAnswered(client, window.handle));
     ASSERT_NE(info->playHandle, 0);
     client->closePlayback(window.handle, false);
     ASSERT_TRUE(QtWaitUntil([&] { return info->playHandle == 0; }));
@@ -386,6 +419,7 @@ TEST_F(PlaybackE2eTest, ARefusedPlayByTimeLeavesNoRangesForItsRow) {
         times.clear();
         client->playbackByTime(window.handle, c.channel, 2, kDeviceSource, 0, at(c.begin),
                                at(c.begin + 10));
+        ASSERT_TRUE(startAnswered(client, window.handle));
         client->emitPlayTimes(1);
         EXPECT_EQ(times.count(), 0);
         EXPECT_EQ(info->playHandle, 0);
