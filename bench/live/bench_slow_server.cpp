@@ -161,6 +161,12 @@ void BM_AlarmPageApplies(benchmark::State& state) {
     CAlarmConfigPanel page(nullptr);
     page.resize(1100, 760);
     page.show();
+    // The first show reads the documents from the server: Apply waits for that.
+    if (!benchsupport::runUntil([&] { return !page.working(); }, kLimitMs)) {
+        state.SkipWithError("the page's first read did not end");
+        setModalBoxPresenter(previous);
+        return;
+    }
     platform.answerLate(int(state.range(0)));
     qint64 longest = 0;
     for (auto _ : state) {

@@ -129,6 +129,9 @@ void CAlarmConfigPanel::connectControls() {
     connect(m_ui->m_btnApply, &QToolButton::clicked, this, &CAlarmConfigPanel::onApply);
     connect(m_ui->m_btnDefault, &QToolButton::clicked, this, &CAlarmConfigPanel::onRefresh);
     connect(CClient::instance(), &CClient::alarmCfgUpdated, this, &CAlarmConfigPanel::onUpdateCfg);
+    CClientDocuments* documents = CClient::instance()->documents();
+    connect(documents, &CClientDocuments::alarmReloaded, this, &CAlarmConfigPanel::onReloaded);
+    connect(documents, &CClientDocuments::alarmSaveFinished, this, [this] { showWorking(false); });
 }
 
 CAlarmDefinedPanel* CAlarmConfigPanel::schedulePanel() const {
@@ -169,6 +172,10 @@ QToolButton* CAlarmConfigPanel::applyButton() const {
 }
 QToolButton* CAlarmConfigPanel::refreshButton() const {
     return m_ui->m_btnDefault;
+}
+
+bool CAlarmConfigPanel::working() const {
+    return CClient::instance()->documents()->alarmCallRunning();
 }
 
 bool CAlarmConfigPanel::globalChanged() const {
@@ -387,25 +394,35 @@ void CAlarmConfigPanel::onApply() {
     // Each document that uploads loses its mark, so that the next Apply retries only a failed
     // one. All three go as one combined save with one box; otherwise only the first document
     // uploaded reports success, and every failure reports itself.
-    if (marked.size() == 3) {
-        client->saveAllAlarmConfig();
-        return;
-    }
-    bool report = true;
-    for (AlarmBlock block : marked) {
-        client->saveAlarmConfig(codeOf(block), report);
-        report = false;
+    if (client->documents()->startAlarmSave(marked)) {
+        showWorking(true);
     }
 }
 
 void CAlarmConfigPanel::onRefresh() {
     // What was not applied is dropped from each document whose block is read again, and its
     // alarmCfgUpdated() shows them; a document that cannot be read keeps its edits and mark.
+    if (CClient::instance()->documents()->startAlarmReload()) {
+        showWorking(true);
+    }
+}
+
+void CAlarmConfigPanel::onReloaded(const QList<AlarmBlock>& read) {
+    showWorking(false);
     // The sound files go to sound.ini with the global settings, so they are read again only
     // with them: otherwise a file chosen but not applied would be lost while the global
     // settings still counted as edited.
-    const QList<AlarmBlock> read = CClient::instance()->documents()->reloadAlarmConfig();
     if (read.contains(AlarmBlock::Global)) {
         updateMusicPath();
+    }
+}
+
+void CAlarmConfigPanel::showWorking(bool working) {
+    m_ui->m_btnApply->setEnabled(!working);
+    m_ui->m_btnDefault->setEnabled(!working);
+    if (working) {
+        setCursor(Qt::BusyCursor);
+    } else {
+        unsetCursor();
     }
 }

@@ -2,8 +2,11 @@
 // CAlarmConfigPanel: the alarm configuration page (global settings, arm schedules, linkage).
 
 #include <QFrame>
+#include <QList>
 #include <QModelIndex>
 #include <QString>
+
+#include "client/controller/ClientCodes.h"
 
 class CAlarmDefinedPanel;
 class CMyFilterTreeView;
@@ -26,7 +29,10 @@ class CAlarmConfigPanel;
 // the mark of each one that uploaded; "Refresh" reloads all three as the server holds them and
 // drops the edits and marks of each one it could read. A reload the controller makes by itself
 // (each organisation update) keeps a marked document, and the page then shows what the
-// documents hold. The control panel creates it without a parent and
+// documents hold. Refresh and Apply talk to the server off the GUI thread: until their answers
+// came, the page shows a busy pointer and both buttons are off (working()); the page may be
+// closed meanwhile, and the documents still take the answers. The control panel creates it
+// without a parent and
 // the main window keeps it as a tab. GUI thread.
 class CAlarmConfigPanel : public QFrame {
     Q_OBJECT
@@ -55,6 +61,8 @@ public:
     QToolButton* browseButton() const;
     QToolButton* applyButton() const;
     QToolButton* refreshButton() const;
+    // A Refresh or Apply of the page waits for the server.
+    bool working() const;
 
     void setTexts();
     void showGlobalSettings();
@@ -93,6 +101,9 @@ private:
     int selectedKind() const;
     // Marks a document edited, unless the controls are being filled from the documents.
     void markEdited(int block);
+    // Shows that a Refresh or Apply waits for the server, or that none does any more.
+    void showWorking(bool working);
+    void onReloaded(const QList<AlarmBlock>& read);
 
     Ui::CAlarmConfigPanel* m_ui;
     FilterWidget* m_filter = nullptr;

@@ -3,7 +3,10 @@
 
 #include <QSet>
 
+#include <iterator>
+
 #include "client/controller/ClientCodes.h"
+#include "client/controller/calls/ServerCalls.h"
 #include "client/controller/documents/ClientDocuments.h"
 #include "client/controller/documents/DocumentNotices.h"
 #include "client/controller/settings/LocalSettings.h"
@@ -16,6 +19,8 @@ constexpr int kGlobalBlock = codeOf(AlarmBlock::Global);
 constexpr int kEnableBlock = codeOf(AlarmBlock::Enable);
 constexpr int kLinkBlock = codeOf(AlarmBlock::Link);
 constexpr AlarmBlock kAlarmBlocks[] = {AlarmBlock::Global, AlarmBlock::Enable, AlarmBlock::Link};
+// The server call of the alarm page's Refresh and Apply: one at a time, for the three documents.
+constexpr char kAlarmCall[] = "alarm documents";
 
 }  // namespace
 
@@ -46,22 +51,32 @@ int CClientDocuments::loadAlarmConfig() {
     return 0;
 }
 
-QList<AlarmBlock> CClientDocuments::reloadAlarmConfig() {
+QMap<int, serverdocument::Read> CClientDocuments::readAlarmBlocks(unsigned long waitMs) {
+    QMap<int, serverdocument::Read> fetched;
+    for (AlarmBlock block : kAlarmBlocks) {
+        fetched.insert(codeOf(block), serverdocument::readServer(codeOf(block), waitMs));
+    }
+    return fetched;
+}
+
+QList<AlarmBlock> CClientDocuments::takeAlarmBlocks(const QMap<int, serverdocument::Read>& fetched,
+                                                    const QMap<int, unsigned>& editsAtRead) {
     QList<AlarmBlock> read;
     QList<int> inPart;
     for (AlarmBlock block : kAlarmBlocks) {
         const int type = codeOf(block);
-        const serverdocument::Read fetched = serverdocument::readServer(type, m_serverWaitMs);
-        if (fetched.result < 0) {
+        const serverdocument::Read answer = fetched.value(type, serverdocument::Read{-1, {}});
+        // A document edited while it was read keeps the edits, as one not read does.
+        if (answer.result < 0 || m_alarmEdits.value(type) != editsAtRead.value(type)) {
             continue;
         }
-        if (fetched.text.isEmpty()) {
+        if (answer.text.isEmpty()) {
             // The server holds none: the document keeps what it has, and a save checks that
             // the server still holds none.
             m_base.insert(type, documentRead(QByteArray(), 0));
             continue;
         }
-        if (takeAlarmText(type, fetched.text) != 0) {
+        if (takeAlarmText(type, answer.text) != 0) {
             inPart << type;
         }
         m_alarmEdited.remove(type);
@@ -74,9 +89,27 @@ QList<AlarmBlock> CClientDocuments::reloadAlarmConfig() {
     return read;
 }
 
+QList<AlarmBlock> CClientDocuments::reloadAlarmConfig() {
+    return takeAlarmBlocks(readAlarmBlocks(m_serverWaitMs), m_alarmEdits);
+}
+
+bool CClientDocuments::startAlarmReload() {
+    const auto start = CServerCalls::run(
+        this, kAlarmCall, [waitMs = m_serverWaitMs] { return readAlarmBlocks(waitMs); },
+        [this, edits = m_alarmEdits](const QMap<int, serverdocument::Read>& fetched) {
+            emit alarmReloaded(takeAlarmBlocks(fetched, edits));
+        });
+    return start == CServerCalls::Start::Started;
+}
+
+bool CClientDocuments::alarmCallRunning() const {
+    return CServerCalls::isRunning(this, kAlarmCall);
+}
+
 void CClientDocuments::setAlarmEdited(AlarmBlock block, bool edited) {
     if (edited) {
         m_alarmEdited.insert(codeOf(block));
+        ++m_alarmEdits[codeOf(block)];
     } else {
         m_alarmEdited.remove(codeOf(block));
     }
@@ -105,38 +138,99 @@ int CClientDocuments::printAlarmBlock(int type, QByteArray* text) {
     return result;
 }
 
-CClientDocuments::BlockUpload CClientDocuments::uploadAlarmBlock(int type) {
-    BlockUpload upload;
-    QByteArray printed;
-    const int printCode = printAlarmBlock(type, &printed);
+CClientDocuments::AlarmSave CClientDocuments::prepareAlarmSave(int type) {
+    AlarmSave save;
+    save.type = type;
+    save.edits = m_alarmEdits.value(type);
+    const int printCode = printAlarmBlock(type, &save.printed);
     if (type == kGlobalBlock) {
         // The sound paths go to sound.ini whether or not the document printed.
-        upload.soundsWritten =
+        save.upload.soundsWritten =
             localsettings::writeAlarmSounds(CInitLanguage::instance()->appPath(), m_alarmSounds);
     }
     if (printCode < 0) {
-        documentnotice::critical(uiText("Tip.Alarm scheme is too large to serialize!"));
-        upload.code = printCode;
-        upload.reported = true;
-        return upload;
+        // Told with the outcome, so that no box runs before the save is under way.
+        save.upload.code = printCode;
+        save.upload.reported = true;
+        return save;
     }
     // A document read in part lacks what came after the reader stopped: written whole, it
     // would delete that on the server.
-    const ServerDocumentBase base = m_base.value(type);
-    if (base.readCode != 0) {
-        upload.outcome = DocumentSave::ReadInPart;
-        upload.code = base.readCode;
-        return upload;
+    save.base = m_base.value(type);
+    if (save.base.readCode != 0) {
+        save.upload.outcome = DocumentSave::ReadInPart;
+        save.upload.code = save.base.readCode;
+        return save;
     }
-    const serverdocument::Save save = serverdocument::saveOver(type, base, printed, m_serverWaitMs);
-    upload.outcome = save.outcome;
-    upload.code = save.outcome == DocumentSave::ChangedElsewhere ? -1 : save.code;
-    noteSave(type, save, printed);
-    if (save.outcome == DocumentSave::Saved && upload.soundsWritten) {
-        m_alarmEdited.remove(type);
+    save.send = true;
+    return save;
+}
+
+void CClientDocuments::sendAlarmSave(AlarmSave* save, unsigned long waitMs) {
+    if (save->send) {
+        save->save = serverdocument::saveOver(save->type, save->base, save->printed, waitMs);
     }
-    upload.server = save.server;
-    return upload;
+}
+
+void CClientDocuments::finishAlarmSave(AlarmSave* save) {
+    BlockUpload& upload = save->upload;
+    if (upload.reported) {
+        documentnotice::critical(uiText("Tip.Alarm scheme is too large to serialize!"));
+    }
+    if (!save->send) {
+        return;
+    }
+    const serverdocument::Save& sent = save->save;
+    upload.outcome = sent.outcome;
+    upload.code = sent.outcome == DocumentSave::ChangedElsewhere ? -1 : sent.code;
+    noteSave(save->type, sent, save->printed);
+    // An edit made while the save ran is not in what was saved: its mark stays.
+    if (sent.outcome == DocumentSave::Saved && upload.soundsWritten &&
+        m_alarmEdits.value(save->type) == save->edits) {
+        m_alarmEdited.remove(save->type);
+    }
+    upload.server = sent.server;
+}
+
+CClientDocuments::BlockUpload CClientDocuments::uploadAlarmBlock(int type) {
+    AlarmSave save = prepareAlarmSave(type);
+    sendAlarmSave(&save, m_serverWaitMs);
+    finishAlarmSave(&save);
+    return save.upload;
+}
+
+bool CClientDocuments::startAlarmSave(const QList<AlarmBlock>& blocks) {
+    if (blocks.isEmpty() || alarmCallRunning()) {
+        return false;
+    }
+    QList<AlarmSave> saves;
+    for (AlarmBlock block : blocks) {
+        saves << prepareAlarmSave(codeOf(block));
+    }
+    const auto send = [saves, waitMs = m_serverWaitMs]() mutable {
+        for (AlarmSave& save : saves) {
+            sendAlarmSave(&save, waitMs);
+        }
+        return saves;
+    };
+    const bool combined = blocks.size() == int(std::size(kAlarmBlocks));
+    const auto done = [this, combined](QList<AlarmSave> sent) {
+        bool saved = true;
+        for (AlarmSave& save : sent) {
+            finishAlarmSave(&save);
+        }
+        if (combined) {
+            saved = reportAllAlarmSaves(sent);
+        } else {
+            bool showSuccess = true;
+            for (const AlarmSave& save : sent) {
+                saved = reportAlarmSave(save.type, save.upload, showSuccess) && saved;
+                showSuccess = false;
+            }
+        }
+        emit alarmSaveFinished(saved);
+    };
+    return CServerCalls::run(this, kAlarmCall, send, done) == CServerCalls::Start::Started;
 }
 
 int CClientDocuments::uploadAlarmConfig(int type) {
@@ -173,7 +267,10 @@ void CClientDocuments::reportSoundsNotWritten() {
 }
 
 int CClientDocuments::saveAlarmConfig(int type, bool showSuccess) {
-    const BlockUpload upload = uploadAlarmBlock(type);
+    return reportAlarmSave(type, uploadAlarmBlock(type), showSuccess) ? 1 : 0;
+}
+
+bool CClientDocuments::reportAlarmSave(int type, const BlockUpload& upload, bool showSuccess) {
     if (!reportUnwritten(type, upload) && upload.outcome == DocumentSave::Refused &&
         !upload.reported) {
         documentnotice::critical(uiText("Tip.Upload Failed!") +
@@ -183,24 +280,34 @@ int CClientDocuments::saveAlarmConfig(int type, bool showSuccess) {
         reportSoundsNotWritten();
     }
     if (upload.outcome != DocumentSave::Saved || !upload.soundsWritten) {
-        return 0;
+        return false;
     }
     if (showSuccess) {
         showModalBox(ModalBoxKind::Information, uiText("System.Prompt"),
                      uiText("Tip.Upload successfully!"));
     }
-    return 1;
+    return true;
 }
 
 int CClientDocuments::saveAllAlarmConfig() {
+    QList<AlarmSave> saves;
+    for (AlarmBlock block : kAlarmBlocks) {
+        AlarmSave save = prepareAlarmSave(codeOf(block));
+        sendAlarmSave(&save, m_serverWaitMs);
+        finishAlarmSave(&save);
+        saves << save;
+    }
+    return reportAllAlarmSaves(saves) ? 1 : 0;
+}
+
+bool CClientDocuments::reportAllAlarmSaves(const QList<AlarmSave>& saves) {
     bool failed = false;
     bool refused = false;
     bool soundsWritten = true;
-    for (AlarmBlock block : kAlarmBlocks) {
-        const int type = codeOf(block);
-        const BlockUpload upload = uploadAlarmBlock(type);
+    for (const AlarmSave& save : saves) {
+        const BlockUpload& upload = save.upload;
         failed = failed || upload.outcome != DocumentSave::Saved;
-        if (!reportUnwritten(type, upload) && upload.outcome == DocumentSave::Refused &&
+        if (!reportUnwritten(save.type, upload) && upload.outcome == DocumentSave::Refused &&
             !upload.reported) {
             refused = true;
         }
@@ -213,9 +320,9 @@ int CClientDocuments::saveAllAlarmConfig() {
         reportSoundsNotWritten();
     }
     if (failed || !soundsWritten) {
-        return 0;
+        return false;
     }
     showModalBox(ModalBoxKind::Information, uiText("System.Prompt"),
                  uiText("Tip.Upload successfully!"));
-    return 1;
+    return true;
 }

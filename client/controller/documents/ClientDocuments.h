@@ -94,6 +94,18 @@ public:
     // 1 when all three uploaded and sound.ini was written, else 0. Each document that uploaded
     // loses its edited mark, so that a caller can retry only the others.
     int saveAllAlarmConfig();
+    // The alarm page's Refresh and Apply, with the server's reads and saves off the GUI thread
+    // (CServerCalls; one alarm-document call at a time). startAlarmReload reads blocks 3, 4, 5
+    // as reloadAlarmConfig does and ends with alarmReloaded. startAlarmSave prints the blocks'
+    // documents (and writes sound.ini) at once, then reads and writes the server: all three
+    // blocks are told as saveAllAlarmConfig tells them, fewer as saveAlarmConfig each, only the
+    // first telling success; then alarmSaveFinished. A document edited while its read or save
+    // runs keeps its edits and its edited mark. Both start nothing and return false while a call
+    // runs.
+    bool startAlarmReload();
+    bool startAlarmSave(const QList<AlarmBlock>& blocks);
+    // An alarm-document call runs (the page shows that it works).
+    bool alarmCallRunning() const;
     // Written over the server's text as uploadAlarmConfig does: 1 when saved, -1 when the print
     // failed or the server's text changed since the scheme was read (nothing sent; see
     // lastSave()), monitorSchemeReadCode() (nothing sent) when the last read stopped early,
@@ -135,6 +147,10 @@ public:
 
 signals:
     void alarmCfgUpdated();
+    // The end of startAlarmReload (the blocks read) and of startAlarmSave (all saved), once the
+    // documents took the answers and the operator was told.
+    void alarmReloaded(QList<AlarmBlock> read);
+    void alarmSaveFinished(bool saved);
     // The picture-map document, zero-terminated; valid only while the signal is delivered.
     void updateEMap(char* text);
 
@@ -147,7 +163,29 @@ private:
         bool soundsWritten = true;
         QByteArray server;  // the server's text, when it changed since the document was read
     };
+    // One alarm block's save: printed on the GUI thread (prepareAlarmSave), sent from any
+    // thread (sendAlarmSave: SDK calls only), taken back on the GUI thread (finishAlarmSave).
+    struct AlarmSave {
+        int type = 0;
+        QByteArray printed;
+        ServerDocumentBase base;
+        bool send = false;   // printed, and read whole: to be written over the server's text
+        unsigned edits = 0;  // the block's edit count when it was printed
+        serverdocument::Save save;
+        BlockUpload upload;
+    };
+    AlarmSave prepareAlarmSave(int type);
+    static void sendAlarmSave(AlarmSave* save, unsigned long waitMs);
+    void finishAlarmSave(AlarmSave* save);
     BlockUpload uploadAlarmBlock(int type);
+    // The boxes of saveAlarmConfig (one block) and saveAllAlarmConfig (all three); whether
+    // everything was saved.
+    bool reportAlarmSave(int type, const BlockUpload& upload, bool showSuccess);
+    bool reportAllAlarmSaves(const QList<AlarmSave>& saves);
+    // The server's blocks 3, 4, 5 (any thread), and what reloadAlarmConfig makes of them.
+    static QMap<int, serverdocument::Read> readAlarmBlocks(unsigned long waitMs);
+    QList<AlarmBlock> takeAlarmBlocks(const QMap<int, serverdocument::Read>& fetched,
+                                      const QMap<int, unsigned>& editsAtRead);
     // Prints a document of block 3, 4 or 5 into `text`; the print's result.
     int printAlarmBlock(int type, QByteArray* text);
     // Tells the operator about a block not written for what it was read from (read in part, not
@@ -182,6 +220,8 @@ private:
     CXmlCameraLayoutManager m_cameraLayout;
     // The alarm block types whose documents hold edits not uploaded yet.
     QSet<int> m_alarmEdited;
+    // By block type: how often the operator edited it (a save run meanwhile keeps the mark).
+    QMap<int, unsigned> m_alarmEdits;
     // By block type: what each server document was built from.
     QMap<int, ServerDocumentBase> m_base;
     QMap<int, serverdocument::Save> m_lastSave;

@@ -14,6 +14,7 @@
 #include <QSpinBox>
 #include <QTableWidget>
 #include <QTest>
+#include <QToolButton>
 #include <QTreeView>
 
 #include <memory>
@@ -121,7 +122,21 @@ protected:
         m_page->resize(1000, 700);
         m_page->show();
         EXPECT_TRUE(sendral::test::WaitExposed(m_page.get()));
+        // The first show reads the documents from the server.
+        waitIdle();
         return m_page.get();
+    }
+
+    // Presses Apply (or Refresh) as the operator does and waits until the page's server call
+    // answered and the operator was told.
+    void apply() { clickAndWait(m_page->applyButton()); }
+    void refresh() { clickAndWait(m_page->refreshButton()); }
+    void clickAndWait(QToolButton* button) {
+        QTest::mouseClick(button, Qt::LeftButton);
+        waitIdle();
+    }
+    void waitIdle() {
+        EXPECT_TRUE(sendral::test::QtWaitUntil([&] { return !m_page || !m_page->working(); }));
     }
 
     QString ui(const char* key) const {

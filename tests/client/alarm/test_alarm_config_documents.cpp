@@ -50,16 +50,16 @@ protected:
         EXPECT_EQ(newBoxes(), QStringList{box(ModalBoxKind::Critical, inPart)});
         newSaves();
         edit();
-        QTest::mouseClick(m_page->applyButton(), Qt::LeftButton);
+        apply();
         EXPECT_TRUE(newSaves().empty()) << "nothing uploaded";
         EXPECT_EQ(newBoxes(), QStringList{box(ModalBoxKind::Critical, inPart)});
         EXPECT_EQ(m_platform->Cms().DataBlock(c.block), c.text);
 
         m_platform->Cms().SetDataBlock(c.block, c.whole);
-        QTest::mouseClick(m_page->refreshButton(), Qt::LeftButton);
+        refresh();
         EXPECT_TRUE(newBoxes().isEmpty());
         edit();
-        QTest::mouseClick(m_page->applyButton(), Qt::LeftButton);
+        apply();
         EXPECT_EQ(newSaves(), std::vector<std::string>{c.block});
     }
 };
@@ -89,11 +89,12 @@ TEST_F(AlarmConfigTest, ASecondDeskSeesTheFirstDesksSaveAndNeverWritesOverIt) {
     m_page->resize(1000, 700);
     m_page->show();
     ASSERT_TRUE(sendral::test::WaitExposed(m_page.get()));
+    waitIdle();
     EXPECT_NE(m_client->documents()->alarmEnable()->FindDevice("coach-1"), nullptr);
     EXPECT_EQ(m_client->documents()->alarmEnable()->FindDevice("car-1"), nullptr);
 
     m_platform->Cms().SetDataBlock("1-enable.xml", otherDesksEnable("van-1"));
-    QTest::mouseClick(m_page->refreshButton(), Qt::LeftButton);
+    refresh();
     EXPECT_NE(m_client->documents()->alarmEnable()->FindDevice("van-1"), nullptr);
     EXPECT_EQ(m_client->documents()->alarmEnable()->FindDevice("coach-1"), nullptr);
 
@@ -107,7 +108,7 @@ TEST_F(AlarmConfigTest, ASecondDeskSeesTheFirstDesksSaveAndNeverWritesOverIt) {
     newBoxes();
     const QString changed = ui("Tip.Document changed elsewhere").arg(QLatin1String("enable.xml"));
     m_answer = ModalBoxButton::No;
-    QTest::mouseClick(m_page->applyButton(), Qt::LeftButton);
+    apply();
     EXPECT_TRUE(newSaves().empty());
     EXPECT_EQ(newBoxes(), QStringList{box(ModalBoxKind::Question, changed)});
     EXPECT_EQ(m_platform->Cms().DataBlock("1-enable.xml"), theirs);
@@ -115,7 +116,7 @@ TEST_F(AlarmConfigTest, ASecondDeskSeesTheFirstDesksSaveAndNeverWritesOverIt) {
     EXPECT_EQ(unit("car-1-2", 3)->status(), 2);
 
     m_answer = ModalBoxButton::Yes;
-    QTest::mouseClick(m_page->applyButton(), Qt::LeftButton);
+    apply();
     EXPECT_TRUE(newSaves().empty());
     EXPECT_EQ(newBoxes(), QStringList{box(ModalBoxKind::Question, changed)});
     EXPECT_FALSE(m_page->scheduleChanged());
@@ -124,7 +125,7 @@ TEST_F(AlarmConfigTest, ASecondDeskSeesTheFirstDesksSaveAndNeverWritesOverIt) {
 
     // Built from the server's text now: the edit made again is written over it.
     choose("car-1-2", 3, 2);
-    QTest::mouseClick(m_page->applyButton(), Qt::LeftButton);
+    apply();
     EXPECT_EQ(newSaves(), std::vector<std::string>{"1-enable.xml"});
     const auto enable = serverEnable();
     EXPECT_NE(enable->FindDevice("bus-1"), nullptr);

@@ -247,7 +247,7 @@ TEST_F(AlarmConfigTest, NoticeControlsFollowTheChosenKindAndEditOnlyIt) {
     EXPECT_TRUE(m_page->soundBox()->isChecked());
 
     newSaves();
-    QTest::mouseClick(m_page->applyButton(), Qt::LeftButton);
+    apply();
     EXPECT_EQ(newSaves(), std::vector<std::string>{"1-global.xml"});
     EXPECT_TRUE(readApp(QStringLiteral("sound.ini")).contains("/snd/gate.wav"));
     EXPECT_EQ(serverGlobal()->FindNotice(2)->sound, 1);
@@ -288,7 +288,7 @@ TEST_F(AlarmConfigTest, ApplySendsExactlyTheChangedDocumentsAndReportsOnce) {
             openEditor("bus-1-1");
             addCamera(c.edits == Linkage ? "van-1-2" : "van-1-1");
         }
-        QTest::mouseClick(m_page->applyButton(), Qt::LeftButton);
+        apply();
         EXPECT_EQ(newSaves(), c.saves);
         EXPECT_EQ(newBoxes(),
                   QStringList{box(ModalBoxKind::Information, ui("Tip.Upload successfully!"))});
@@ -309,7 +309,7 @@ TEST_F(AlarmConfigTest, ApplySendsExactlyTheChangedDocumentsAndReportsOnce) {
         }
     }
     // Nothing changed: nothing sent, nothing shown.
-    QTest::mouseClick(m_page->applyButton(), Qt::LeftButton);
+    apply();
     EXPECT_TRUE(newSaves().empty());
     EXPECT_TRUE(newBoxes().isEmpty());
 }
@@ -321,7 +321,7 @@ TEST_F(AlarmConfigTest, ARefusedSaveIsReportedWithItsCodeAndTheNextApplyRetriesI
     newSaves();
     newBoxes();
     m_platform->Cms().RefuseNext(CYQOP_cuSaveData, 500);
-    QTest::mouseClick(m_page->applyButton(), Qt::LeftButton);
+    apply();
     EXPECT_EQ(newSaves(), std::vector<std::string>{"1-enable.xml"});
     EXPECT_EQ(newBoxes(),
               QStringList{box(ModalBoxKind::Critical,
@@ -330,7 +330,7 @@ TEST_F(AlarmConfigTest, ARefusedSaveIsReportedWithItsCodeAndTheNextApplyRetriesI
     EXPECT_TRUE(m_page->scheduleChanged()) << "a failed save is not taken as saved";
     EXPECT_EQ(serverEnable()->FindDevice("bus-1"), nullptr);
 
-    QTest::mouseClick(m_page->applyButton(), Qt::LeftButton);
+    apply();
     EXPECT_EQ(newSaves(), std::vector<std::string>{"1-enable.xml"});
     EXPECT_EQ(newBoxes(),
               QStringList{box(ModalBoxKind::Information, ui("Tip.Upload successfully!"))});
@@ -343,7 +343,7 @@ TEST_F(AlarmConfigTest, ARefusedSaveIsReportedWithItsCodeAndTheNextApplyRetriesI
     QTest::keyClick(m_page->nightEndEdit(), Qt::Key_Up);
     choose("bus-1-1", 3, 2);
     m_platform->Cms().RefuseNext(CYQOP_cuSaveData, 500);
-    QTest::mouseClick(m_page->applyButton(), Qt::LeftButton);
+    apply();
     EXPECT_EQ(newSaves(), (std::vector<std::string>{"1-global.xml", "1-enable.xml"}));
     ASSERT_EQ(newBoxes().size(), 1);
     EXPECT_TRUE(m_page->globalChanged());
@@ -404,7 +404,7 @@ TEST_F(AlarmConfigTest, RefreshAfterARefusedApplyShowsTheServersCopyAndTheEditCa
         c.edit();
         ASSERT_EQ(c.shown(), c.editedValue);
         m_platform->Cms().RefuseNext(CYQOP_cuSaveData, 500);
-        QTest::mouseClick(m_page->applyButton(), Qt::LeftButton);
+        apply();
         EXPECT_EQ(newSaves(), std::vector<std::string>{c.block});
         EXPECT_EQ(newBoxes(),
                   QStringList{box(ModalBoxKind::Critical,
@@ -413,21 +413,21 @@ TEST_F(AlarmConfigTest, RefreshAfterARefusedApplyShowsTheServersCopyAndTheEditCa
         EXPECT_TRUE(c.marked());
         EXPECT_EQ(c.onServer(), c.serverValue);
 
-        QTest::mouseClick(m_page->refreshButton(), Qt::LeftButton);
+        refresh();
         EXPECT_EQ(c.shown(), c.serverValue);
         EXPECT_FALSE(c.marked());
-        QTest::mouseClick(m_page->applyButton(), Qt::LeftButton);
+        apply();
         EXPECT_TRUE(newSaves().empty());
         EXPECT_TRUE(newBoxes().isEmpty());
 
         // The same edit again, and the server takes it.
         c.edit();
-        QTest::mouseClick(m_page->applyButton(), Qt::LeftButton);
+        apply();
         EXPECT_EQ(newSaves(), std::vector<std::string>{c.block});
         EXPECT_EQ(newBoxes(),
                   QStringList{box(ModalBoxKind::Information, ui("Tip.Upload successfully!"))});
         EXPECT_EQ(c.onServer(), c.editedValue);
-        QTest::mouseClick(m_page->refreshButton(), Qt::LeftButton);
+        refresh();
         EXPECT_EQ(c.shown(), c.editedValue);
     }
 }
@@ -443,7 +443,7 @@ TEST_F(AlarmConfigTest, RefreshWithoutALinkToTheServerKeepsTheEditsToApply) {
     choose("car-1-2", 3, 2);
 
     loseServerLink();
-    QTest::mouseClick(m_page->refreshButton(), Qt::LeftButton);
+    refresh();
     EXPECT_EQ(m_page->nightEndEdit()->time(), QTime(7, 0));
     EXPECT_EQ(unit("car-1-2", 3)->status(), 2);
     EXPECT_EQ(m_client->documents()->alarmGlobal()->GetPeriod(1)->endHour, 7);
@@ -452,7 +452,7 @@ TEST_F(AlarmConfigTest, RefreshWithoutALinkToTheServerKeepsTheEditsToApply) {
     EXPECT_FALSE(m_page->linkageChanged());
 
     restoreServerLink();
-    QTest::mouseClick(m_page->applyButton(), Qt::LeftButton);
+    apply();
     EXPECT_EQ(newSaves(), (std::vector<std::string>{"1-global.xml", "1-enable.xml"}));
     EXPECT_EQ(newBoxes(),
               QStringList{box(ModalBoxKind::Information, ui("Tip.Upload successfully!"))});
@@ -473,13 +473,13 @@ TEST_F(AlarmConfigTest, RefreshWithoutALinkToTheServerKeepsAChosenSoundFileToApp
     ASSERT_TRUE(m_page->globalChanged());
 
     loseServerLink();
-    QTest::mouseClick(m_page->refreshButton(), Qt::LeftButton);
+    refresh();
     EXPECT_EQ(m_page->soundPathEdit()->text(), "/snd/chosen.wav");
     EXPECT_EQ(m_client->alarmSoundFiles().value(kAlarmMotion), "/snd/chosen.wav");
     EXPECT_TRUE(m_page->globalChanged());
 
     restoreServerLink();
-    QTest::mouseClick(m_page->applyButton(), Qt::LeftButton);
+    apply();
     EXPECT_EQ(newSaves(), std::vector<std::string>{"1-global.xml"});
     const QByteArray written = readApp(QStringLiteral("sound.ini"));
     EXPECT_TRUE(written.contains("/snd/chosen.wav")) << written.toStdString();
@@ -524,7 +524,7 @@ TEST_F(AlarmConfigTest, ASoundFileListThatCannotBeWrittenIsReportedAndAppliedAga
         QFile::remove(soundIni);
         ASSERT_TRUE(QDir().mkpath(soundIni));
 
-        QTest::mouseClick(m_page->applyButton(), Qt::LeftButton);
+        apply();
         EXPECT_EQ(newSaves(), c.saves);
         EXPECT_EQ(newBoxes(), QStringList{box(ModalBoxKind::Critical, ui("Tip.Save failed!"))});
         EXPECT_TRUE(m_page->globalChanged());
@@ -533,7 +533,7 @@ TEST_F(AlarmConfigTest, ASoundFileListThatCannotBeWrittenIsReportedAndAppliedAga
         EXPECT_TRUE(QFileInfo(soundIni).isDir());
 
         ASSERT_TRUE(QDir(soundIni).removeRecursively());
-        QTest::mouseClick(m_page->applyButton(), Qt::LeftButton);
+        apply();
         EXPECT_EQ(newSaves(), std::vector<std::string>{"1-global.xml"});
         EXPECT_EQ(newBoxes(),
                   QStringList{box(ModalBoxKind::Information, ui("Tip.Upload successfully!"))});
@@ -555,7 +555,7 @@ TEST_F(AlarmConfigTest, ACombinedSaveWithOneRefusedDocumentKeepsOnlyItsMark) {
     newSaves();
     newBoxes();
     m_platform->Cms().RefuseNext(CYQOP_cuSaveData, 500);  // the first: the global settings
-    QTest::mouseClick(m_page->applyButton(), Qt::LeftButton);
+    apply();
     EXPECT_EQ(newSaves(), (std::vector<std::string>{"1-global.xml", "1-enable.xml", "1-link.xml"}));
     EXPECT_EQ(newBoxes(), QStringList{box(ModalBoxKind::Critical, ui("Tip.Upload Failed!"))});
     EXPECT_TRUE(m_page->globalChanged());
@@ -567,7 +567,7 @@ TEST_F(AlarmConfigTest, ACombinedSaveWithOneRefusedDocumentKeepsOnlyItsMark) {
     ASSERT_NE(serverLink()->FindDevice("bus-1-2"), nullptr);
     EXPECT_TRUE(serverLink()->FindDevice("bus-1-2")->FindType(3)->HasPolicy("van-1-3"));
 
-    QTest::mouseClick(m_page->applyButton(), Qt::LeftButton);
+    apply();
     EXPECT_EQ(newSaves(), std::vector<std::string>{"1-global.xml"});
     EXPECT_EQ(newBoxes(),
               QStringList{box(ModalBoxKind::Information, ui("Tip.Upload successfully!"))});
@@ -584,7 +584,7 @@ TEST_F(AlarmConfigTest, AnEditMadeBeforeTheTabWasLeftIsStillApplied) {
     m_page->show();
     EXPECT_EQ(m_page->dayEndEdit()->time(), QTime(19, 0));
     EXPECT_TRUE(m_page->globalChanged());
-    QTest::mouseClick(m_page->applyButton(), Qt::LeftButton);
+    apply();
     EXPECT_EQ(newSaves(), std::vector<std::string>{"1-global.xml"});
     EXPECT_EQ(serverGlobal()->GetPeriod(0)->endHour, 19);
 }
@@ -602,7 +602,7 @@ TEST_F(AlarmConfigTest, RefreshShowsTheServersValuesAndLeavesNothingToApply) {
     m_chosenFile = QStringLiteral("/snd/local.wav");
     QTest::mouseClick(m_page->browseButton(), Qt::LeftButton);
 
-    QTest::mouseClick(m_page->refreshButton(), Qt::LeftButton);
+    refresh();
     EXPECT_EQ(m_page->nightStartEdit()->time(), QTime(20, 0));
     EXPECT_FALSE(m_page->autoCoverBox()->isChecked());
     EXPECT_EQ(m_page->soundPathEdit()->text(), "/snd/server.wav");
@@ -613,7 +613,7 @@ TEST_F(AlarmConfigTest, RefreshShowsTheServersValuesAndLeavesNothingToApply) {
               0);
     EXPECT_FALSE(m_page->globalChanged() || m_page->scheduleChanged() || m_page->linkageChanged());
 
-    QTest::mouseClick(m_page->applyButton(), Qt::LeftButton);
+    apply();
     EXPECT_TRUE(newSaves().empty());
     EXPECT_TRUE(newBoxes().isEmpty());
 }
@@ -656,7 +656,7 @@ TEST_F(AlarmConfigTest, ADeviceListPushBetweenAnEditAndApplyKeepsTheEdits) {
     EXPECT_EQ(policy.stay, 44);
     EXPECT_TRUE(m_page->linkageChanged());
 
-    QTest::mouseClick(m_page->applyButton(), Qt::LeftButton);
+    apply();
     EXPECT_EQ(newSaves(), (std::vector<std::string>{"1-global.xml", "1-enable.xml", "1-link.xml"}));
     EXPECT_EQ(newBoxes(),
               QStringList{box(ModalBoxKind::Information, ui("Tip.Upload successfully!"))});
@@ -836,7 +836,7 @@ TEST_F(AlarmConfigTest, AStoredTimeThatIsNoTimeOfDayShowsAsMidnight) {
         ASSERT_EQ(P_Client_SaveDataInfo(codeOf(AlarmBlock::Global), text.c_str(),
                                         static_cast<int>(text.size())),
                   1);
-        QTest::mouseClick(m_page->refreshButton(), Qt::LeftButton);
+        refresh();
         EXPECT_EQ(m_page->dayStartEdit()->time(), QTime(0, 0));
         EXPECT_EQ(m_page->dayEndEdit()->time(), QTime(18, 0));
         EXPECT_FALSE(m_page->globalChanged());
@@ -844,7 +844,7 @@ TEST_F(AlarmConfigTest, AStoredTimeThatIsNoTimeOfDayShowsAsMidnight) {
         ASSERT_EQ(P_Client_SaveDataInfo(codeOf(AlarmBlock::Global), kGlobalAtTen.c_str(),
                                         static_cast<int>(kGlobalAtTen.size())),
                   1);
-        QTest::mouseClick(m_page->refreshButton(), Qt::LeftButton);
+        refresh();
         ASSERT_EQ(m_page->dayStartEdit()->time(), QTime(10, 0));
     }
 }

@@ -123,6 +123,7 @@ TEST_F(AlarmVideoTest, TheSettingsAppliedOnThePageDriveTheNextSessionsAlarms) {
     page->resize(1000, 700);
     page->show();
     ASSERT_TRUE(sendral::test::WaitExposed(page.get()));
+    ASSERT_TRUE(QtWaitUntil([&] { return !page->working(); }));  // the first show's read
     clickRow(page->deviceTree(), QStringLiteral("car-1"));
     CAlarmChnlDefinedUint* row = page->schedulePanel()->row(QStringLiteral("car-1-2"));
     ASSERT_NE(row, nullptr);
@@ -157,6 +158,7 @@ TEST_F(AlarmVideoTest, TheSettingsAppliedOnThePageDriveTheNextSessionsAlarms) {
     EXPECT_EQ(table->item(0, CAlarmLinkPanel::PresetColumn)->text(), "7");
 
     QTest::mouseClick(page->applyButton(), Qt::LeftButton);
+    ASSERT_TRUE(QtWaitUntil([&] { return !page->working(); }));
     ASSERT_FALSE(page->scheduleChanged() || page->linkageChanged());
 
     // A fresh session: the documents come from the server again.

@@ -81,7 +81,7 @@ TEST_F(AlarmConfigTest, DeletingTheLastPolicyRemovesTheSourcesRecord) {
     EXPECT_EQ(m_client->documents()->alarmLink()->FindDevice("car-1-1"), nullptr);
     EXPECT_TRUE(m_page->linkageChanged());
     newSaves();
-    QTest::mouseClick(m_page->applyButton(), Qt::LeftButton);
+    apply();
     EXPECT_EQ(newSaves(), std::vector<std::string>{"1-link.xml"});
     EXPECT_EQ(serverLink()->FindDevice("car-1-1"), nullptr);
 }
@@ -111,7 +111,7 @@ TEST_F(AlarmConfigTest, ASingleNodeCamerasRowAddsItsPolicy) {
     EXPECT_EQ(column(table, CAlarmLinkPanel::CameraNameColumn), (QStringList{"van_v1", "ipc"}));
     EXPECT_EQ(newBoxes(), QStringList{});
     newSaves();
-    QTest::mouseClick(m_page->applyButton(), Qt::LeftButton);
+    apply();
     EXPECT_EQ(newSaves(), std::vector<std::string>{"1-link.xml"});
     const auto saved = serverLink();
     ASSERT_NE(saved->FindDevice("car-1-1"), nullptr);
@@ -149,7 +149,7 @@ TEST_F(AlarmConfigTest, AfterRefreshTheStayOfTheCurrentRowChangesTheReloadedReco
     openPage();
     pressDevice("car-1");
     openEditor("car-1-1");
-    QTest::mouseClick(m_page->refreshButton(), Qt::LeftButton);
+    refresh();
     EXPECT_EQ(linkPanel()->currentRow(), -1);
     pressPolicy(0);
     typeInto(linkPanel()->stayBox(), QStringLiteral("45"));
@@ -159,7 +159,7 @@ TEST_F(AlarmConfigTest, AfterRefreshTheStayOfTheCurrentRowChangesTheReloadedReco
               0);
     EXPECT_EQ(policy.stay, 45);
     newSaves();
-    QTest::mouseClick(m_page->applyButton(), Qt::LeftButton);
+    apply();
     EXPECT_EQ(newSaves(), std::vector<std::string>{"1-link.xml"});
     const auto link = serverLink();
     ASSERT_NE(link->FindDevice("car-1-1"), nullptr);
@@ -267,7 +267,7 @@ TEST_F(AlarmConfigTest, TheStayIsTakenWhenTypedNotAtEveryDigit) {
     stay->setFocus();
     QTest::keyClick(stay, Qt::Key_A, Qt::ControlModifier);
     QTest::keyClicks(stay, QStringLiteral("77"));
-    QTest::mouseClick(m_page->applyButton(), Qt::LeftButton);
+    apply();
     EXPECT_EQ(newSaves(), std::vector<std::string>{"1-link.xml"});
     AlarmLinkPolicy policy;
     ASSERT_EQ(serverLink()->FindDevice("car-1-1")->FindType(3)->GetPolicy("van-1-1", &policy), 0);

@@ -22,7 +22,6 @@
 #include <QWebPage>
 
 #include <algorithm>
-#include <chrono>
 #include <climits>
 #include <functional>
 
@@ -37,10 +36,12 @@
 #include "client/map/boundary/BoundaryInfoStore.h"
 #include "client/map/bridge/GoogleMapView.h"
 #include "tests/client/live/LivePageFixture.h"
+#include "tests/support/TickGaps.h"
 
 namespace {
 
 using sendral::test::QtWaitUntil;
+using sendral::test::TickGaps;
 
 const char* const kRegion = "示例区";
 const char* const kRegionText = "{(116.1,39.9)(116.2,39.9)(116.2,40.0)}{(117.0,40.1)(117.1,40.2)}";
@@ -739,42 +740,6 @@ TEST_F(FenceListTest, AnOutlineTimeOutKeepsTheDrawnFencesAndIsReported) {
     EXPECT_EQ(tracks.value(QString::number(yankee)).toArray().size(), 2);
     EXPECT_EQ(names(list), (QStringList{"Zulu", "Yankee"}));
 }
-
-// The longest time between two ticks of a 20-ms timer on the GUI thread: how long the thread
-// was kept from its event loop.
-class TickGaps {
-public:
-    TickGaps() {
-        m_timer.setInterval(20);
-        QObject::connect(&m_timer, &QTimer::timeout, [this] {
-            const auto now = std::chrono::steady_clock::now();
-            m_longest = std::max(m_longest, now - m_last);
-            m_last = now;
-        });
-        m_last = std::chrono::steady_clock::now();
-        m_timer.start();
-    }
-    // Runs the test's own step (a look at the page, a tab switched): its time is no gap.
-    template <class Step>
-    auto excluded(Step step) {
-        const auto before = std::chrono::steady_clock::now();
-        struct Shift {
-            TickGaps* gaps;
-            std::chrono::steady_clock::time_point before;
-            ~Shift() { gaps->m_last += std::chrono::steady_clock::now() - before; }
-        } shift{this, before};
-        return step();
-    }
-    long longestMs() const {
-        return static_cast<long>(
-            std::chrono::duration_cast<std::chrono::milliseconds>(m_longest).count());
-    }
-
-private:
-    QTimer m_timer;
-    std::chrono::steady_clock::time_point m_last;
-    std::chrono::steady_clock::duration m_longest{};
-};
 
 // A server that answers every request 0.3 s late never holds the GUI thread: the map's first
 // load of 50 fences, two presses of Refresh (the second joins the first) and an added fence

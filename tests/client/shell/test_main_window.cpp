@@ -484,6 +484,8 @@ TEST_F(MainWindowTest, AnAlarmSettingEditedBeforeAnotherTabIsAppliedLater) {
     ASSERT_NE(page, nullptr);
     const int alarmTab = w->tabBar()->currentId();
     ASSERT_TRUE(page->isVisible());
+    ASSERT_TRUE(
+        sendral::test::QtWaitUntil([&] { return !page->working(); }));  // the first show's read
     const QTime before = page->dayEndEdit()->time();
     page->dayEndEdit()->setFocus();
     QTest::keyClick(page->dayEndEdit(), Qt::Key_Up);  // one hour later
@@ -499,6 +501,7 @@ TEST_F(MainWindowTest, AnAlarmSettingEditedBeforeAnotherTabIsAppliedLater) {
 
     const size_t saves = m_platform->Cms().Log().OfOperation(CYQOP_cuSaveData).size();
     QTest::mouseClick(page->applyButton(), Qt::LeftButton);
+    ASSERT_TRUE(sendral::test::QtWaitUntil([&] { return !page->working(); }));
     const auto records = m_platform->Cms().Log().OfOperation(CYQOP_cuSaveData);
     ASSERT_EQ(records.size(), saves + 1);
     EXPECT_NE(records.back().body.find("global.xml"), std::string::npos);
