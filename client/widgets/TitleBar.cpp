@@ -207,12 +207,26 @@ CLogoTitle::CLogoTitle(QWidget* window)
     setTitleDrawn(false);  // the logo and its caption stand where a title would
     m_logo->setFixedSize(175, 56);
     m_logo->setPixmap(QPixmap(QLatin1String(kLogo)));
-    m_caption->setFixedSize(100, 20);
+    m_caption->setFixedHeight(20);
     m_caption->setTextFormat(Qt::PlainText);
 }
 
 void CLogoTitle::setLogoText(const QString& text) {
-    m_caption->setText(text);
+    m_captionText = text;
+    fitCaption();
+}
+
+// The caption as wide as its text, up to the room left of the buttons; cut short there, with the
+// whole text as its tip.
+void CLogoTitle::fitCaption() {
+    const QFontMetrics metrics = m_caption->fontMetrics();
+    const int room = qMax(0, titleRect().right() + 1 - m_caption->x());
+    const int wanted = metrics.horizontalAdvance(m_captionText) + 2;
+    const bool cut = wanted > room;
+    m_caption->setFixedWidth(cut ? room : wanted);
+    m_caption->setText(cut ? metrics.elidedText(m_captionText, Qt::ElideRight, room - 2)
+                           : m_captionText);
+    m_caption->setToolTip(cut ? plainToolTip(m_captionText) : QString());
 }
 
 void CLogoTitle::setSkinPath(const QString& skinFolder) {
@@ -225,6 +239,7 @@ void CLogoTitle::resizeEvent(QResizeEvent* event) {
     m_logo->move(2, top);
     m_caption->move(2 + m_logo->width() + 10, top + h / 2);
     CDialogTitle::resizeEvent(event);
+    fitCaption();
 }
 
 #include "moc_TitleBar.cpp"

@@ -125,6 +125,9 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
 
 private:
+    void fitCaption();
+
     QLabel* m_logo;
     QLabel* m_caption;
+    QString m_captionText;
 };

@@ -196,6 +196,35 @@ TEST(TitleBar, LogoTitlePlacesLogoAndCaption) {
     EXPECT_EQ(bar->closeButton()->geometry(), QRect(600 - 23, 23, 23, 23));
 }
 
+// A logo caption shows whole when the bar has room for it, and is cut short with the whole
+// caption as its tip when it has not; it never runs under the buttons.
+TEST(TitleBar, LogoCaptionFitsOrIsCutWithATip) {
+    struct Case {
+        const char* caption;
+        int barWidth;
+        bool whole;
+    };
+    const Case cases[] = {{"Client - Playback", 600, true},
+                          {"Client - Playback of a long named fleet", 600, true},
+                          {"Client - Playback of a long named fleet", 380, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.caption);
+        QWidget window(nullptr, Qt::FramelessWindowHint);
+        auto* bar = new CLogoTitle(&window);
+        bar->setSkinPath("skin");
+        bar->setLogoText(QString::fromLatin1(c.caption));
+        bar->setGeometry(0, 0, c.barWidth, 70);
+        window.resize(c.barWidth, 400);
+        window.show();
+        QLabel* caption = bar->captionLabel();
+        const int textWidth = caption->fontMetrics().horizontalAdvance(caption->text());
+        EXPECT_LE(textWidth, caption->contentsRect().width());
+        EXPECT_LE(caption->geometry().right(), bar->titleRect().right());
+        EXPECT_EQ(caption->text() == QLatin1String(c.caption), c.whole);
+        EXPECT_EQ(caption->toolTip(), c.whole ? QString() : QString::fromLatin1(c.caption));
+    }
+}
+
 // A dialog's bar draws its title in its title colour left of its buttons; a title longer than
 // the room there is cut short with the whole title as the bar's tip.
 TEST(TitleBar, DialogTitleDrawsItsTitleAndTipsWhenCut) {
